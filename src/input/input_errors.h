@@ -1,0 +1,51 @@
+// The input error reporter: every routine that finds bad input, or a
+// condition during the run that must end it, reports here by command code and
+// message code. The reporter writes the screen, the run report "kestova.info"
+// and one record of the error file "kestova.err".
+//
+// Errors end the run at once, except in pre-processing mode, where only a
+// report with the fatal flag 1 ends it (and the final exit code still says
+// that errors occurred); warnings never end it.
+#pragma once
+
+#include <cstdint>
+
+// Which deck entry a report is about. Never cleared by the reporter: a
+// routine can name its entry once and let the routines it calls report.
+struct ErrorContext {
+  int32_t command_code = 0;  // 0: run-time error without a deck position
+  int32_t entry_index = 0;   // 1-based entry of that command; 0: no position
+  int32_t line_offset = 0;   // line within the entry (file index for codes >= 10000)
+  int32_t extra_value = 0;   // field position on the card (line number for codes >= 10000)
+};
+
+inline ErrorContext error_context;
+
+// Number printed as " (N)" after the next message; -12345 means none.
+inline int32_t message_value = -12345;
+
+// Raised to at least 1 by every reported error (not by warnings).
+inline int32_t input_error_state = 0;
+
+// Stores each argument that is 0 or more into error_context; a negative
+// argument keeps the stored value.
+void set_error_context(int32_t command_code, int32_t entry_index, int32_t line_offset,
+                       int32_t extra_value);
+
+// Reports message_code under the given context. fatal 1 ends the run also in
+// pre-processing mode.
+void input_error(int32_t command_code, int32_t entry_index, int32_t line_offset,
+                 int32_t extra_value, int32_t message_code, int32_t fatal);
+
+// As input_error, with value printed as " (value)" after the message.
+void input_error_value(int32_t command_code, int32_t entry_index, int32_t line_offset,
+                       int32_t extra_value, int32_t message_code, int32_t fatal, int32_t value);
+
+// Reports a warning ("#W#" record); never stops the run.
+void input_warning(int32_t command_code, int32_t entry_index, int32_t line_offset,
+                   int32_t extra_value, int32_t message_code);
+
+// The reporter itself. command_code 0 takes the code of error_context; value
+// completes the run-time messages 100 and 102; warning 1 reports a warning.
+void report_input_error(int32_t command_code, int32_t message_code, int32_t value,
+                        int32_t warning);
