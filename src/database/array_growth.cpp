@@ -1,0 +1,195 @@
+// Growth of the work arrays, with a spill of the old contents to a scratch
+// file when the larger block cannot be had beside the old one.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "database/array_growth.h"
+#include "database/sizing_file.h"
+#include "database/work_arrays.h"
+
+namespace {
+
+void* array_storage(int kind) {
+  switch (kind) {
+    case db_kind_i: return ia;
+    case db_kind_r: return ra;
+    case db_kind_s: return sa;
+    default: return ca;
+  }
+}
+
+void set_array_storage(int kind, void* block) {
+  switch (kind) {
+    case db_kind_i: ia = static_cast<int32_t*>(block); break;
+    case db_kind_r: ra = static_cast<double*>(block); break;
+    case db_kind_s: sa = static_cast<float*>(block); break;
+    default: ca = static_cast<char*>(block); break;
+  }
+}
+
+// A block for entries 0..entries of the kind, or null.
+void* try_allocate(DbAllocAttempt attempt, int kind, int64_t entries) {
+  if (db_allocation_gate && !db_allocation_gate(attempt, kind, entries)) return nullptr;
+  const int64_t bytes_per_entry = db_entry_bytes(kind);
+  if (entries < 0 || entries >= INT64_MAX / bytes_per_entry - 1) return nullptr;
+  return std::malloc(static_cast<size_t>((entries + 1) * bytes_per_entry));
+}
+
+bool write_all(int fd, const char* data, int64_t bytes) {
+  while (bytes > 0) {
+    const ssize_t n = ::write(fd, data, static_cast<size_t>(std::min<int64_t>(bytes, 1 << 30)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    bytes -= n;
+  }
+  return true;
+}
+
+bool read_all(int fd, char* data, int64_t bytes) {
+  off_t offset = 0;
+  while (bytes > 0) {
+    const ssize_t n =
+        ::pread(fd, data, static_cast<size_t>(std::min<int64_t>(bytes, 1 << 30)), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    offset += n;
+    bytes -= n;
+  }
+  return true;
+}
+
+// The scratch file holding the old contents while an array is moved through
+// the disk. It is created only for a spill, and never over a file that is
+// already there: another run with the same output prefix may be spilling
+// into it, so this run then takes a name of its own beside it.
+struct ScratchFile {
+  std::string path;
+  int fd = -1;
+
+  bool create() {
+    const std::string base = db_file_path("mem.tmp");
+    path = base;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) return true;
+      if (errno != EEXIST) return false;
+      path = base + "." + std::to_string(::getpid()) + (attempt ? "." + std::to_string(attempt) : "");
+    }
+    return false;
+  }
+
+  void remove() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    ::unlink(path.c_str());
+  }
+};
+
+// Grows a held array from old_length to new_length entries, keeping entries
+// 1..old_length.
+void grow_held_array(int kind, int64_t old_length, int64_t new_length) {
+  void* old_block = array_storage(kind);
+  const int64_t kept_bytes = (old_length + 1) * db_entry_bytes(kind);
+
+  if (void* block = try_allocate(DbAllocAttempt::beside_old, kind, new_length)) {
+    std::memcpy(block, old_block, static_cast<size_t>(kept_bytes));
+    std::free(old_block);
+    set_array_storage(kind, block);
+    db_storage_length[kind] = new_length;
+    return;
+  }
+
+  // Not enough memory for both blocks: park the old contents on disk, give
+  // the old block back and try again.
+  ScratchFile scratch;
+  if (!scratch.create()) {
+    const std::string line = "Error: cannot create the scratch file " + scratch.path;
+    db_fatal("Error, out of memory", line.c_str());
+  }
+  if (!write_all(scratch.fd, static_cast<const char*>(old_block), kept_bytes)) {
+    scratch.remove();
+    const std::string line = "Error: cannot write the scratch file " + scratch.path;
+    db_fatal("Error, out of memory", line.c_str());
+  }
+  std::free(old_block);
+  set_array_storage(kind, nullptr);
+  db_storage_length[kind] = 0;
+
+  void* block = try_allocate(DbAllocAttempt::after_release, kind, new_length);
+  int64_t held_length = new_length;
+  if (!block) {
+    // Keep the model: take the old length back so the contents return to
+    // memory before the run stops.
+    block = try_allocate(DbAllocAttempt::restore_old, kind, old_length);
+    held_length = old_length;
+    if (!block) {
+      const std::string line = "The array contents are kept in " + scratch.path;
+      ::close(scratch.fd);
+      db_fatal("Error, out of memory", line.c_str());
+    }
+  }
+  if (!read_all(scratch.fd, static_cast<char*>(block), kept_bytes)) {
+    const std::string line = "Error: cannot read back the scratch file " + scratch.path;
+    ::close(scratch.fd);
+    db_fatal(line.c_str());
+  }
+  scratch.remove();
+  set_array_storage(kind, block);
+  db_storage_length[kind] = held_length;
+  if (held_length != new_length) db_fatal("Error, out of memory");
+}
+
+}  // namespace
+
+int64_t db_entry_bytes(int kind) {
+  switch (kind) {
+    case db_kind_i: return sizeof(int32_t);
+    case db_kind_r: return sizeof(double);
+    case db_kind_s: return sizeof(float);
+    default: return sizeof(char);
+  }
+}
+
+int64_t db_next_length(int kind, int64_t size, int64_t& increment, int64_t request) {
+  // The raise is formed in single precision and truncated to a 32-bit
+  // integer; a value beyond that range gives the most negative one, which
+  // leaves the increment as it was.
+  const float raise = static_cast<float>(size) * (kind == db_kind_c ? 0.2f : 0.1f);
+  const int32_t candidate = (raise >= 2147483648.0f || raise < -2147483648.0f || raise != raise)
+                                ? INT32_MIN
+                                : static_cast<int32_t>(raise);
+  increment = std::max<int64_t>(increment, candidate);
+  return std::max(size + increment, request + 1);
+}
+
+void db_alloc(int64_t request, std::string_view kind) {
+  const int k = db_kind_index(kind);
+  if (k < 0) db_fatal("Invalid array type in db_alloc");
+  WorkArrayCounters& counters = db_counters[k];
+  if (request < counters.size) return;
+
+  const int64_t new_length = db_next_length(k, counters.size, counters.increment, request);
+  if (counters.size == 0) {
+    // First allocation, or a fresh one for the restart reader: no contents.
+    std::free(array_storage(k));
+    set_array_storage(k, nullptr);
+    db_storage_length[k] = 0;
+    void* block = try_allocate(DbAllocAttempt::first, k, new_length);
+    if (!block) db_fatal("Error, out of memory");
+    set_array_storage(k, block);
+    db_storage_length[k] = new_length;
+  } else if (db_storage_length[k] < new_length) {
+    grow_held_array(k, counters.size, new_length);
+  }
+  // A compaction may have left more storage than recorded: it is used as is.
+  counters.size = new_length;
+}

@@ -1,0 +1,33 @@
+// Details of array growth that tests and the restart reader need.
+#pragma once
+
+#include <cstdint>
+
+// Entries (beyond entry 0) of the storage each array holds now; at least the
+// recorded length, larger after a compaction lowered the recorded length.
+inline int64_t db_storage_length[4] = {0, 0, 0, 0};
+
+// Which allocation a growth is attempting.
+enum class DbAllocAttempt {
+  first,          // the array has no recorded length yet
+  beside_old,     // a new block while the old one is still held
+  after_release,  // a new block after the old contents went to the scratch file
+  restore_old,    // the old length again, after the new block could not be had
+};
+
+// When set, every allocation attempt asks it first; false makes the attempt
+// fail as if memory were exhausted. Lets the spill and out-of-memory paths be
+// exercised without exhausting the machine.
+inline bool (*db_allocation_gate)(DbAllocAttempt attempt, int kind, int64_t entries) = nullptr;
+
+// The new recorded length for a growth of an array of the kind (a DbKind) from
+// size to hold request; raises increment to a tenth of size (a fifth for
+// "c"), computed in single precision as the growth rule always has been.
+int64_t db_next_length(int kind, int64_t size, int64_t& increment, int64_t request);
+
+// Bytes of one entry of the kind.
+int64_t db_entry_bytes(int kind);
+
+// Prints a fatal message of the model database (one blank in front of each
+// line) and ends the run with a non-zero code.
+[[noreturn]] void db_fatal(const char* line1, const char* line2 = nullptr);

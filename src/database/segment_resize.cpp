@@ -1,0 +1,145 @@
+// Resizing and appending segments, release of command data, compaction.
+#include "database/segment_resize.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "database/array_growth.h"
+#include "database/work_arrays.h"
+
+namespace {
+
+const char* const kind_letter[4] = {"i", "r", "s", "c"};
+
+char* array_bytes(int kind) {
+  switch (kind) {
+    case db_kind_i: return reinterpret_cast<char*>(ia);
+    case db_kind_r: return reinterpret_cast<char*>(ra);
+    case db_kind_s: return reinterpret_cast<char*>(sa);
+    default: return ca;
+  }
+}
+
+// Sets entries first..last of the kind's array to its cleared value.
+void clear_entries(int kind, int64_t first, int64_t last) {
+  if (last < first) return;
+  const int64_t width = db_entry_bytes(kind);
+  std::memset(array_bytes(kind) + first * width, kind == db_kind_c ? ' ' : 0,
+              static_cast<size_t>((last - first + 1) * width));
+}
+
+// The slot of name(index); an index past the name's slots stops the run.
+int64_t find_slot(int kind, std::string_view name, int32_t index) {
+  int64_t first = 0, after = 0;
+  db_find_slots(name, first, after, kind_letter[kind]);
+  const int64_t slot = first + std::max<int32_t>(index, 1) - 1;
+  if (slot >= after) db_fatal("Error: exceeding pointer array size");
+  return slot;
+}
+
+// Resizes the space of slot s by n entries; later segments move along.
+void resize_slot(int kind, int64_t slot, int64_t n) {
+  WorkArrayCounters& counters = db_counters[kind];
+  SlotRange* table = db_pointer_table[kind];
+  const int64_t after_space = table[slot + 1].start;
+
+  db_alloc(counters.used + n, kind_letter[kind]);
+
+  const int64_t width = db_entry_bytes(kind);
+  char* bytes = array_bytes(kind);
+  if (counters.used >= after_space) {
+    std::memmove(bytes + (after_space + n) * width, bytes + after_space * width,
+                 static_cast<size_t>((counters.used - after_space + 1) * width));
+  }
+  if (n > 0) clear_entries(kind, after_space, after_space + n - 1);
+  if (n < 0) clear_entries(kind, counters.used + n + 1, counters.used);
+
+  for (int64_t k = slot + 1; k <= db_slots_used[kind]; ++k) {
+    table[k].start += n;
+    table[k].end += n;
+  }
+  db_refresh_pointers(kind_letter[kind]);
+  counters.used += n;
+}
+
+void resize(int kind, std::string_view name, int32_t index, int64_t count) {
+  resize_slot(kind, find_slot(kind, name, index), count);
+}
+
+// Appends count values after the stored data of name(index).
+void reserve(int kind, std::string_view name, int32_t index, const void* values, int32_t count) {
+  const int64_t slot = find_slot(kind, name, index);
+  SlotRange* table = db_pointer_table[kind];
+  const int64_t shortfall = table[slot].end + count + 1 - table[slot + 1].start;
+  if (shortfall > 0) resize_slot(kind, slot, static_cast<int32_t>(std::max<int64_t>(shortfall, 10000)));
+  if (count > 0) {
+    const int64_t width = db_entry_bytes(kind);
+    std::memcpy(array_bytes(kind) + (table[slot].end + 1) * width, values,
+                static_cast<size_t>(count * width));
+  }
+  table[slot].end += count;
+}
+
+}  // namespace
+
+void db_resize(std::string_view name, int32_t index, int32_t count, std::string_view kind) {
+  db_resize_by(name, index, count, kind);
+}
+
+void db_resize_by(std::string_view name, int32_t index, int64_t count, std::string_view kind) {
+  const int k = db_kind_index(kind);
+  if (k >= 0) resize(k, name, index, count);
+}
+
+void db_resize_ia(std::string_view name, int32_t index, int64_t count) { resize(db_kind_i, name, index, count); }
+void db_resize_ra(std::string_view name, int32_t index, int64_t count) { resize(db_kind_r, name, index, count); }
+void db_resize_sa(std::string_view name, int32_t index, int64_t count) { resize(db_kind_s, name, index, count); }
+void db_resize_ca(std::string_view name, int32_t index, int64_t count) { resize(db_kind_c, name, index, count); }
+
+void db_reserve(std::string_view name, int32_t index, const void* values, int32_t count,
+                std::string_view kind) {
+  const int k = db_kind_index(kind);
+  if (k >= 0) reserve(k, name, index, values, count);
+}
+
+void db_reserve_ia(std::string_view name, int32_t index, const int32_t* values, int32_t count) {
+  reserve(db_kind_i, name, index, values, count);
+}
+void db_reserve_ra(std::string_view name, int32_t index, const double* values, int32_t count) {
+  reserve(db_kind_r, name, index, values, count);
+}
+void db_reserve_sa(std::string_view name, int32_t index, const float* values, int32_t count) {
+  reserve(db_kind_s, name, index, values, count);
+}
+void db_reserve_ca(std::string_view name, int32_t index, const char* values, int32_t count) {
+  reserve(db_kind_c, name, index, values, count);
+}
+
+void db_release_command_data() {
+  // Nodes, the element commands except the quadratic prisms (whose data
+  // stays), time, shells, GPU, output, springback, initial state, initial
+  // contact, and the collected state-deck (998) and deck (999) lines.
+  static constexpr int32_t released[] = {1,  2,  3,  4,  5,  6,  7,  21,  26,
+                                         30, 34, 36, 40, 50, 60, 71, 998, 999};
+  struct {
+    int kind;
+    const char* name;
+  } const records[] = {{db_kind_i, "ip_ikey"}, {db_kind_r, "ip_rkey"}, {db_kind_c, "ip_ckey"}};
+  for (int32_t code : released) {
+    for (const auto& record : records) {
+      const SlotRange* table = db_pointer_table[record.kind];
+      resize(record.kind, record.name, code, table[code].start - table[code + 1].start);
+    }
+    command_count[code] = 0;
+    for (const auto& record : records) {
+      SlotRange& slot = db_pointer_table[record.kind][code];
+      slot.end = slot.start - 1;
+    }
+  }
+}
+
+void db_shrink(std::string_view kind) {
+  const int k = db_kind_index(kind);
+  if (k < 0) return;
+  if (db_counters[k].size != 0) db_counters[k].size = db_counters[k].used + 1;
+}

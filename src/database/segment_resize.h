@@ -1,0 +1,42 @@
+// Resizing, appending, releasing and compacting segments of the work arrays.
+//
+// A resize inserts room at the end of a segment's space (count > 0, cleared:
+// 0 in ia, ra, sa, blanks in ca) or removes entries from the end of it
+// (count < 0). Every later segment of the same array moves by the count and
+// the cached starts of that kind are refreshed, so callers must re-read any
+// start they copied. An append stores values after a segment's stored data,
+// first enlarging its room by at least 10,000 entries when it is short.
+//
+// name(index) selects the slot of a name: single-slot names take index 1,
+// per-command names the command code; an index below 1 counts as 1, one past
+// the name's last slot stops the run. A kind letter other than "i", "r",
+// "s", "c" makes the kind-dispatching forms do nothing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+void db_resize(std::string_view name, int32_t index, int32_t count, std::string_view kind);
+void db_resize_by(std::string_view name, int32_t index, int64_t count, std::string_view kind);
+void db_resize_ia(std::string_view name, int32_t index, int64_t count);
+void db_resize_ra(std::string_view name, int32_t index, int64_t count);
+void db_resize_sa(std::string_view name, int32_t index, int64_t count);
+void db_resize_ca(std::string_view name, int32_t index, int64_t count);
+
+// values points to count entries of the kind's entry type (int32_t, double,
+// float or char).
+void db_reserve(std::string_view name, int32_t index, const void* values, int32_t count,
+                std::string_view kind);
+void db_reserve_ia(std::string_view name, int32_t index, const int32_t* values, int32_t count);
+void db_reserve_ra(std::string_view name, int32_t index, const double* values, int32_t count);
+void db_reserve_sa(std::string_view name, int32_t index, const float* values, int32_t count);
+void db_reserve_ca(std::string_view name, int32_t index, const char* values, int32_t count);
+
+// Removes the stored data of the commands that are no longer needed once the
+// model is set up (nodes, elements, time, output and a few more, and the
+// collected deck and state-deck lines) and zeroes their entry counts.
+void db_release_command_data();
+
+// Lowers the kind's recorded length to its used length plus one (unless it is
+// zero). The storage itself is kept; the next growth starts from there.
+void db_shrink(std::string_view kind);

@@ -1,0 +1,139 @@
+// Work arrays, segment table, name look-up and pointer refresh.
+#include "database/work_arrays.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/array_growth.h"
+#include "database/sizing_file.h"
+#include "run/run_control.h"
+
+SlotRange db_pointer_table[4][db_max_slots + 2];
+
+namespace {
+
+struct NameEntry {
+  std::string_view name;
+  int64_t first;
+  int64_t after;
+};
+
+// The name table and, per slot, the cached start variable that mirrors it;
+// both generated from the catalogue.
+struct Catalogue {
+  std::vector<NameEntry> names[4];
+  std::vector<int64_t*> slot_variable[4];  // index = slot; entry 0 unused
+
+  Catalogue() {
+    for (auto& v : slot_variable) v.push_back(nullptr);
+#define DB_SEGMENT(kind, name) add(db_kind_##kind, #name, &name, 1);
+#define DB_SEGMENTS(kind, name, count) add(db_kind_##kind, #name, &name[1], count);
+#include "database/segment_catalogue.def"
+#undef DB_SEGMENT
+#undef DB_SEGMENTS
+  }
+
+  void add(int kind, std::string_view name, int64_t* first_variable, int64_t count) {
+    const int64_t first = static_cast<int64_t>(slot_variable[kind].size());
+    names[kind].push_back({name, first, first + count});
+    for (int64_t j = 0; j < count; ++j) slot_variable[kind].push_back(first_variable + j);
+  }
+};
+
+const Catalogue& catalogue() {
+  static const Catalogue instance;
+  return instance;
+}
+
+}  // namespace
+
+int db_kind_index(std::string_view kind) {
+  if (kind.empty()) return -1;
+  switch (kind[0]) {
+    case 'i': return db_kind_i;
+    case 'r': return db_kind_r;
+    case 's': return db_kind_s;
+    case 'c': return db_kind_c;
+    default: return -1;
+  }
+}
+
+void db_fatal(const char* line1, const char* line2) {
+  std::printf(" %s\n", line1);
+  if (line2) std::printf(" %s\n", line2);
+  exit_program(1);
+}
+
+void db_reset() {
+  std::free(ia);
+  std::free(ra);
+  std::free(sa);
+  std::free(ca);
+  ia = nullptr;
+  ra = nullptr;
+  sa = nullptr;
+  ca = nullptr;
+  for (auto& n : db_storage_length) n = 0;
+  for (auto& c : db_counters) c = WorkArrayCounters{};
+  for (auto& n : db_slots_used) n = 0;
+  for (auto& table : db_pointer_table)
+    for (auto& slot : table) slot = SlotRange{};
+  for (auto& n : command_count) n = 0;
+  for (const char* kind : {"i", "r", "s", "c"}) db_refresh_pointers(kind);
+}
+
+void db_init() {
+  int64_t i_size = 6553600, r_size = 6553600, s_size = 6553600, c_size = 2000000;
+  db_read_sizes(i_size, r_size, s_size, c_size);
+  for (int64_t* size : {&i_size, &r_size, &s_size, &c_size})
+    if (*size <= 0) *size = 1;
+
+  db_alloc(i_size, "i");
+  db_alloc(r_size, "r");
+  db_alloc(s_size, "s");
+  db_alloc(c_size, "c");
+
+  std::memset(ia + 1, 0, static_cast<size_t>(i_size) * sizeof(int32_t));
+  std::memset(ra + 1, 0, static_cast<size_t>(r_size) * sizeof(double));
+  std::memset(sa + 1, 0, static_cast<size_t>(s_size) * sizeof(float));
+
+  ia_increment = 20000000;
+  ra_increment = 40000000;
+  sa_increment = 20000000;
+  ca_increment = 20000000;
+}
+
+void db_find_slots(std::string_view name, int64_t& first, int64_t& after, std::string_view kind) {
+  first = 0;
+  after = 1;
+  const size_t last = name.find_last_not_of(' ');
+  const std::string_view trimmed = last == std::string_view::npos ? "" : name.substr(0, last + 1);
+
+  const int k = db_kind_index(kind);
+  if (k >= 0) {
+    for (const NameEntry& entry : catalogue().names[k]) {
+      if (entry.name == trimmed) {
+        first = entry.first;
+        after = entry.after;
+        break;
+      }
+    }
+    db_slots_used[k] = db_end_marker_slot[k];
+  }
+  if (first == 0) {
+    const std::string shown = "      " + std::string(name.substr(0, 20));
+    db_fatal("Error: Invalid pointer name", shown.c_str());
+  }
+}
+
+void db_refresh_pointers(std::string_view kind) {
+  const int k = db_kind_index(kind);
+  if (k < 0) return;
+  const std::vector<int64_t*>& variables = catalogue().slot_variable[k];
+  const SlotRange* table = db_pointer_table[k];
+  const size_t slots = variables.size();
+  for (size_t slot = 1; slot < slots; ++slot) *variables[slot] = table[slot].start;
+}

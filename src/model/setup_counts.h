@@ -1,0 +1,22 @@
+// Counters and switches that the model set-up establishes while it builds the
+// model; read by the pre-sizing of the work arrays and by later stages.
+#pragma once
+
+#include <cstdint>
+
+inline int32_t n_shells = 0;
+// Elements of the nine solid families plus the shells.
+inline int32_t n_elements_total = 0;
+// Largest user node ID and largest user element ID over the solid families.
+inline int32_t max_node_uid = 0;
+inline int32_t max_element_uid = 0;
+// Total history values of each solid family, indexed by family code 1..9.
+inline int32_t history_size[10] = {};
+inline int32_t legacy_contact_count = 0;
+inline int32_t contact_count = 0;
+inline int32_t contact_on_gpu = 0;
+inline int32_t n_contact_points = 0;
+inline int32_t n_particle_domains = 0;
+inline int32_t particles_on_gpu = 0;
+// 1 when element processing runs on the GPU.
+inline int32_t elements_on_gpu = 0;

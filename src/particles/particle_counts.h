@@ -1,0 +1,10 @@
+// Counters of the particle-domain set-up.
+#pragma once
+
+#include <cstdint>
+
+inline int32_t n_domain_particles = 0;
+// Collision-list entries kept per particle when the particle step runs on the host.
+inline int32_t particle_list_length = 0;
+// 1 once the particle domain is built.
+inline int32_t particles_active = 0;
