@@ -8,7 +8,12 @@
 // that errors occurred); warnings never end it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#include "input/input_messages.h"
 
 // Which deck entry a report is about. Never cleared by the reporter: a
 // routine can name its entry once and let the routines it calls report.
@@ -49,3 +54,28 @@ void input_warning(int32_t command_code, int32_t entry_index, int32_t line_offse
 // completes the run-time messages 100 and 102; warning 1 reports a warning.
 void report_input_error(int32_t command_code, int32_t message_code, int32_t value,
                         int32_t warning);
+
+// Reports a run-time error (no deck position) by its message; value completes
+// the messages that name an element or node. Ends the run outside
+// pre-processing mode.
+void report_run_time_error(RunTimeMessage message, int32_t value);
+
+// The error file "kestova.err", opened (and emptied) by the first report of
+// the run and kept open so that its records follow in report order.
+inline std::FILE* error_file = nullptr;
+
+// Closes the error file; the next report starts it afresh.
+void close_error_file();
+
+// Reports may come from the contact worker threads (a curve or function
+// evaluated there). Such a thread must not end the process: a report that
+// would stop the run records its exit code here instead, and the main thread
+// calls stop_after_worker_errors once it has joined the workers.
+inline std::atomic<int32_t> worker_fatal_exit_code{0};
+
+// On the main thread: ends the run with the recorded exit code when a worker
+// thread recorded a fatal report; returns otherwise.
+void stop_after_worker_errors();
+
+// Serialises the reports of concurrent threads.
+inline std::mutex input_error_mutex;

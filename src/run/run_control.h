@@ -34,3 +34,22 @@ inline double end_time = 0.0;
 inline double history_elapsed = 0.0;
 inline double history_interval = 0.0;
 inline int32_t springback_active = 0;
+
+// Ten flags of the "m=" option (pre-processing mode), numbered 0 to 9: flag
+// k (0 to 8) is bit k of the option's number, flag 9 is set by any "m="
+// option. Flag 9 lets the input error reporter go on past errors, flag 0
+// selects the compact screen form of error reports, flag 3 the card echo.
+inline int32_t check_mode_flags[10] = {};
+
+// Sets check_mode_flags from the number given with "m=".
+void set_check_mode_flags(int32_t mode_value);
+
+// Ends a pre-processing run after its checks: exit code 0 when no input error
+// was reported, else 2 (the code of a deck with input errors), so that a
+// script never mistakes a deck with errors for a clean one.
+[[noreturn]] void end_preprocessing_run();
+
+// The version text (25 characters, blank-padded) and the build date text (30
+// characters, blank-padded) of this build.
+std::string version_text();
+std::string build_date_text();

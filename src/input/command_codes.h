@@ -1,0 +1,68 @@
+// The command codes of the deck keywords: which code a keyword card gives,
+// the family code of the subtype commands, and the name under which error
+// reports print a code.
+//
+// Codes 1 to 157 are the keywords' codes and the slots of the per-command
+// records. Eight commands carry a subtype (the material model of *MAT_...,
+// the shape of *GEOMETRY_..., ...); their family code, base plus subtype, is
+// used only by the error reporter and the unit tables, while their entries
+// are stored under the plain code (a *MAT_METAL entry under 9, subtype 3).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Codes of error reports that name no keyword of their own.
+inline constexpr int32_t code_parameter = 10000;        // expression or *PARAMETER line
+inline constexpr int32_t code_silent = 20000;           // reports nothing
+inline constexpr int32_t code_invalid_command = 30000;  // a card that is no keyword
+inline constexpr int32_t code_include = 40000;          // deck pass 1: *INCLUDE
+inline constexpr int32_t code_mat_library = 40001;      // deck pass 1: *MAT_LIBRARY
+inline constexpr int32_t code_element_solid = 40002;    // deck pass 1: *ELEMENT_SOLID
+inline constexpr int32_t code_mat_object = 40003;       // deck pass 1: *MAT_OBJECT
+
+// *OUTPUT_SECTION and *ORLU_TEMBA share the number 157 in the deck's code
+// table, with different card layouts. *OUTPUT_SECTION keeps 157 (the section
+// output set-up reads it); *ORLU_TEMBA is stored under this free slot so the
+// two never mix their entries. Error reports print no keyword name for
+// either, as they always have.
+inline constexpr int32_t code_orlu_temba = 158;
+
+// The keyword name printed in error reports for a command, family or pseudo
+// code; empty when the code prints no name.
+std::string reported_name(int32_t code);
+
+// The code under which deck positions of a code's entries are kept: the
+// plain command code for a family code, the code itself otherwise.
+int32_t position_code(int32_t code);
+
+enum class KeywordKind {
+  command,       // a data-carrying keyword: command_code, family_code, subtype
+  parameter,     // *PARAMETER: its lines go to the parameter reader
+  keyword,       // *KEYWORD: skipped
+  include,       // *INCLUDE: skipped (pass 1 has read the file)
+  end,           // *END: ends the deck
+  repeat_cycle,  // *REPEAT_CYCLE: sets a repeat-cycle counter
+  obsolete,      // a refused old keyword; message_code says which
+  unknown,       // no keyword: message_code 133
+};
+
+struct KeywordMatch {
+  KeywordKind kind = KeywordKind::unknown;
+  int32_t command_code = 0;  // code_invalid_command for obsolete and unknown cards
+  int32_t family_code = 0;   // base plus subtype, or command_code
+  int32_t subtype = -1;      // -1: the keyword sets no subtype
+  int32_t message_code = 0;  // 133 or 241 to 243 for refused cards
+};
+
+// Matches a keyword card ("*" in column 1, the keyword from column 2, upper
+// or lower case) to its command. Candidates are tried in ascending order of
+// their codes; a whole keyword must be followed by blanks up to column 80,
+// a prefix keyword accepts anything behind it.
+KeywordMatch match_keyword(std::string_view card);
+
+// As match_keyword, and reports an unknown or obsolete keyword as an input
+// error under code 30000 at the card's file and line; such a report ends the
+// run (also in pre-processing mode).
+KeywordMatch identify_keyword(std::string_view card, int32_t file_index, int32_t line);

@@ -1,0 +1,33 @@
+#include "input/input_positions.h"
+
+#include "database/work_arrays.h"
+
+namespace {
+
+constexpr int64_t file_name_length = 100;
+
+bool in_array(int64_t index, int64_t size) { return index >= 1 && index <= size; }
+
+}  // namespace
+
+EntryPosition entry_position(int32_t position_code, int32_t entry_index) {
+  EntryPosition position;
+  if (ia == nullptr || position_code < 1 || position_code > 1000 || entry_index < 1) {
+    return position;
+  }
+  // Two integers per entry: file index, then the line of its first card.
+  const int64_t first = ip_ipos[position_code] + 2 * static_cast<int64_t>(entry_index) - 2;
+  if (!in_array(first, ia_size) || !in_array(first + 1, ia_size)) return position;
+  position.file_index = ia[first];
+  position.line = ia[first + 1];
+  return position;
+}
+
+std::string input_file_name(int32_t file_index) {
+  std::string name(file_name_length, ' ');
+  if (ca == nullptr || file_index < 1) return name;
+  const int64_t first = ip_file_list + file_name_length * (file_index - 1);
+  if (!in_array(first, ca_size) || !in_array(first + file_name_length - 1, ca_size)) return name;
+  name.assign(ca + first, file_name_length);
+  return name;
+}

@@ -1,0 +1,21 @@
+// Paths of the output files, built from the output folder of the "o="
+// option. The folder text is used as a plain prefix: "o=run1/" writes
+// "run1/kestova.err", a blank option writes into the working directory.
+#pragma once
+
+#include <string>
+
+struct OutputFileNames {
+  std::string folder;          // the "o=" value without surrounding blanks
+  std::string error_file;      // kestova.err
+  std::string run_report;      // kestova.info
+  std::string binary_report;   // kestova.bnfo
+  std::string attention_file;  // kestova.att
+  std::string card_echo;       // kestova_cfile.k
+};
+
+inline OutputFileNames output_file_names;
+
+// Fills output_file_names from output_prefix. Called once the command line
+// has been read, before any output file is opened.
+void set_output_file_names();
