@@ -1,0 +1,74 @@
+// Translation between the user IDs of the input deck and the internal
+// (1-based) indices of the model database, and searches among the stored
+// command entries.
+//
+// Nodes, elements and paths have direct maps (one slot per possible user ID);
+// parts, materials, rigid bodies, coordinate systems, curves and functions,
+// fields, tables, sensors and joints are searched linearly, the first record
+// with the ID winning. An absent ID gives 0. node_u2i, part_u2i and csys_u2i
+// take a report code: when it is not 0, an absent ID is a fatal input error
+// reported under that command code.
+//
+// The maps read the model database only. The direct maps check their user
+// ID against the map's extent, so an ID from the deck or a plug-in never
+// reads outside the map.
+#pragma once
+
+#include <cstdint>
+
+int32_t node_u2i(int32_t user_id, int32_t report_code);
+// 0 for index 0.
+int32_t node_i2u(int32_t index);
+// Position of the first stored *NODE entry with the ID; 0 when none.
+int32_t node_command_search(int32_t user_id);
+// Current coordinates / velocity of a node; an unknown ID stops the run
+// (reported under *FUNCTION).
+void node_coord_by_user_id(int32_t user_id, double xyz[3]);
+void node_velocity_by_user_id(int32_t user_id, double v[3]);
+
+// Index within the family (0 when no element has the ID) and family code
+// (also the result).
+int32_t element_u2i(int32_t user_id, int32_t& index, int32_t& family);
+// Position of the element's entry among its element command's entries and
+// the command's family code (also the result); both 0 for family codes
+// other than 1..9 and 100.
+int32_t element_u2k(int32_t index, int32_t family, int32_t& entry, int32_t& command_family);
+// User ID of a solid element; 0 for family codes other than 1..9.
+int32_t solid_element_i2u(int32_t index, int32_t family);
+
+int32_t part_u2i(int32_t user_id, int32_t report_code);
+int32_t part_i2u(int32_t index);
+// Position of the first stored *PART entry whose first part ID is the ID.
+int32_t part_command_search(int32_t user_id);
+// Rigid body made of the part (internal part index); 0 when none.
+int32_t rigid_part_u2i(int32_t part_index);
+
+int32_t mat_i2u(int32_t index);
+int32_t material_index_search(int32_t user_id);
+int32_t eos_i2u(int32_t index);
+
+int32_t csys_u2i(int32_t user_id, int32_t report_code);
+int32_t csys_i2u(int32_t index);
+
+// Curves and functions share one ID space; curve records come first.
+int32_t curve_u2i_search(int32_t user_id);
+int32_t curve_i2u(int32_t index);
+int32_t curve3d_u2i(int32_t user_id);
+
+int32_t field_u2i(int32_t user_id);
+int32_t table_u2i(int32_t user_id);
+int32_t sensor_u2i(int32_t user_id);
+int32_t joint_u2i(int32_t user_id);
+
+// Position (1..n) of the first entry of list equal to value; 0 when none or
+// when n is 0 or less.
+int32_t find_in_list(int32_t value, const int32_t* list, int32_t n);
+
+// Message codes and command codes of the maps' fatal reports.
+inline constexpr int32_t message_invalid_part = 1;
+inline constexpr int32_t message_invalid_csys = 13;
+inline constexpr int32_t message_invalid_node = 16;
+inline constexpr int32_t command_node = 1;
+inline constexpr int32_t command_part = 10;
+inline constexpr int32_t command_coordinate_system = 38;
+inline constexpr int32_t command_function = 76;
