@@ -7,7 +7,7 @@
 #include "gpu/gpu_solver.h"
 #include "input/command_codes.h"
 #include "input/input_positions.h"
-#include "input/report_files.h"
+#include "input/report_writers.h"
 #include "input/text_fields.h"
 #include "output/output_file_names.h"
 #include "run/run_control.h"
@@ -31,20 +31,6 @@ void stop_run(int32_t exit_code) {
   }
   gpu_solver_destroy();
   exit_program(exit_code);
-}
-
-// Writes lines to the screen and, when output is on, to the run report. A
-// text line gets one leading blank; an empty line stays empty.
-void write_screen_and_report(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    const std::string text = line.empty() ? "\n" : " " + line + "\n";
-    std::fputs(text.c_str(), stdout);
-    if (output_enabled != 0 && report_files.run_report != nullptr) {
-      std::fputs(text.c_str(), report_files.run_report);
-    }
-  }
-  std::fflush(stdout);
-  if (report_files.run_report != nullptr) std::fflush(report_files.run_report);
 }
 
 void append_error_record(const std::string& record) {
@@ -80,7 +66,7 @@ void raise_error_state() {
 // flag 0 unless always_shown is set.
 void report_without_position(const std::string& message, bool always_shown) {
   if (always_shown || !preprocessing_mode() || check_mode_flags[0] != 0) {
-    write_screen_and_report({"", message, ""});
+    write_screen_lines(std::vector<std::string>{"", message, ""}, true);
   }
   raise_error_state();
   append_error_record("#E# # # #" + message + "#");
@@ -140,7 +126,7 @@ void report_deck_error(int32_t code, int32_t position, const std::string& name,
     lines.push_back(heading);
     lines.push_back(message);
     lines.push_back("");
-    write_screen_and_report(lines);
+    write_screen_lines(lines, true);
     raise_error_state();
   }
   const std::string kind = warning ? "#W#" : "#E#";

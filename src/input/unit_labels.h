@@ -1,0 +1,21 @@
+// Unit labels of time-history header lines: the unit of a quantity in a
+// unit system, in square brackets and followed by the closing brace of the
+// label, joined to a caller's name ("#.{Crush length" + " [mm]}").
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// The text of name before its "*" without trailing blanks, one blank, and
+// the unit text of the quantity code (1 to 30) in the unit system (1 to 7),
+// at most 80 characters. Quantity 11 and codes outside 1 to 30 have no unit
+// text; a unit system outside 1 to 7 gives "}" alone where the unit depends
+// on the system.
+std::string unit_label(int32_t quantity, int32_t unit_system, std::string_view name);
+
+// Writes unit_label of the run's unit system, without trailing blanks, as
+// one line to file.
+void write_function_curve_header(std::FILE* file, std::string_view name, int32_t quantity,
+                                 int32_t run_unit_system);

@@ -1,0 +1,46 @@
+#include "input/usage.h"
+
+#include <string>
+
+#include "input/report_writers.h"
+#include "input/text_fields.h"
+
+void print_usage() {
+  // The option lines keep their trailing blanks (56 characters each).
+  const std::string lines[] = {
+      "Usage: kestova [options]",
+      "",
+      "Options:",
+      "  i=<input file>       Start an analysis with input file",
+      "  d=<dump file>        Include data in dump file        ",
+      "  --version, -v        Print version number and exit    ",
+  };
+  write_screen_lines(lines, false);
+}
+
+void print_version(std::string_view version_text, std::string_view build_date) {
+  const std::string lines[] = {
+      "KESTOVA Osna Solver, " + std::string(version_text),
+      "",
+      "Built on " + std::string(build_date),
+  };
+  write_screen_lines(lines, false);
+}
+
+std::string entity_type_name(int32_t code) {
+  std::string_view label;
+  switch (code) {
+    case 0: label = "Node"; break;
+    case 1: label = "Node set"; break;
+    case 3: label = "Face set"; break;
+    case 4: label = "Element"; break;
+    case 5: label = "Element set"; break;
+    case 6: label = "Part"; break;
+    case 7: label = "Part set"; break;
+    case 8: label = "Geometry set"; break;
+    case 9: label = "Geometry"; break;
+    case 100: label = "ALL"; break;
+    default: break;
+  }
+  return pad_right(label, 20);
+}
