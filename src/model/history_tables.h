@@ -27,3 +27,15 @@ inline int32_t his_pos_plastic_strain[history_table_size] = {};
 // Material type that keeps its density per integration point as history
 // value 1 instead of in its parameters.
 inline constexpr int32_t material_type_jc_field = 29;
+
+// Clears every position that lies outside 1..his_length of its type (such a
+// value would be read from the next point's history), and returns how many
+// were cleared. The set-up calls it once the tables are filled.
+int32_t clear_history_positions_beyond_length();
+
+// The position of a named history value of type t as the accessors use it:
+// 0 when the type keeps none or the position lies beyond its his_length.
+inline int32_t history_position(const int32_t* table, int32_t t) {
+  const int32_t p = table[t];
+  return p <= his_length[t] ? p : 0;
+}

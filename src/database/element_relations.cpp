@@ -1,0 +1,43 @@
+#include "database/element_relations.h"
+
+#include "database/model_counts.h"
+#include "model/setup_counts.h"
+
+int32_t part_is_empty(int32_t part) {
+  for (int32_t f = 1; f <= 9; ++f) {
+    const int64_t pid = *family_segments[f].pid;
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      if (ia[pid + e - 1] == part) return 0;
+    }
+  }
+  for (int32_t e = 1; e <= n_shells; ++e) {
+    if (ia[ip_shell_pid + e - 1] == part) return 0;
+  }
+  return 1;
+}
+
+double part_volume(int32_t part) {
+  double sum = 0.0;
+  for (int32_t f = 1; f <= 9; ++f) {
+    const int64_t pid = *family_segments[f].pid;
+    const int64_t volume = *family_segments[f].volume;
+    const int32_t p = points_per_element[f];
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      if (ia[pid + e - 1] != part) continue;
+      const int64_t block = volume + static_cast<int64_t>(e - 1) * p;
+      for (int32_t i = 0; i < p; ++i) sum += ra[block + i];
+    }
+  }
+  return sum;
+}
+
+int32_t part_element_count(int32_t part) {
+  int32_t count = 0;
+  for (int32_t f = 1; f <= 9; ++f) {
+    const int64_t pid = *family_segments[f].pid;
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      if (ia[pid + e - 1] == part) ++count;
+    }
+  }
+  return count;
+}

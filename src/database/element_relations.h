@@ -1,0 +1,53 @@
+// The chain element -> part -> material (-> material type) and part ->
+// equation of state, and per-part summaries over the solid elements.
+//
+// Element-level accessors take (index within family, family code) and answer
+// 0 (0.0 for the mass) for codes they do not handle: the part and the
+// equation of state follow solids, shells and rebar trusses (200, whose part
+// is integer 10 of its 100-integer record); the material and its type
+// follow solids and shells only.
+#pragma once
+
+#include <cstdint>
+
+#include "database/element_families.h"
+#include "database/work_arrays.h"
+
+inline int32_t element_part(int32_t e, int32_t f) {
+  if (is_solid_family(f)) return ia[*family_segments[f].pid + e - 1];
+  if (f == family_shell) return ia[ip_shell_pid + e - 1];
+  if (f == family_rebar) return ia[ip_rebar_itruss + 100 * static_cast<int64_t>(e - 1) + 9];
+  return 0;
+}
+
+inline int32_t part_material(int32_t part) { return ia[ip_part_matid + part - 1]; }
+inline int32_t material_type_of(int32_t material) { return ia[ip_mat_type + material - 1]; }
+inline int32_t part_material_type(int32_t part) { return material_type_of(part_material(part)); }
+
+inline int32_t element_material(int32_t e, int32_t f) {
+  if (!is_solid_family(f) && f != family_shell) return 0;
+  return part_material(element_part(e, f));
+}
+
+inline int32_t element_material_type(int32_t e, int32_t f) {
+  if (!is_solid_family(f) && f != family_shell) return 0;
+  return material_type_of(element_material(e, f));
+}
+
+inline int32_t element_eos(int32_t e, int32_t f) {
+  if (!is_solid_family(f) && f != family_shell && f != family_rebar) return 0;
+  return ia[ip_part_eosid + element_part(e, f) - 1];
+}
+
+inline double element_mass(int32_t e, int32_t f) {
+  if (is_solid_family(f)) return ra[*family_segments[f].mass + e - 1];
+  if (f == family_shell) return ra[ip_shell_mass + e - 1];
+  return 0.0;
+}
+
+// 1 when no solid element and no shell belongs to the part, else 0.
+int32_t part_is_empty(int32_t part);
+// Sum of the current point volumes of the part's solid elements.
+double part_volume(int32_t part);
+// Number of solid elements of the part.
+int32_t part_element_count(int32_t part);

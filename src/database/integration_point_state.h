@@ -1,0 +1,88 @@
+// Element and integration-point state of the nine solid families, read and
+// written by (element index, family code, point index).
+//
+// A per-point segment of width w holds the elements in index order, each
+// element's points in point order, each point's w values together. The
+// segments exist for family codes 1..9 only; every other code gets a fixed
+// answer (zeros, 0, 1.0 for the mass scale, an unchanged output or no
+// store). Indices are not checked. The single-point tetrahedron (tetl) reads
+// and writes its one stress, strain and second-damage entry whatever point
+// or component index is passed.
+#pragma once
+
+#include <cstdint>
+
+void element_ip_stress_get(int32_t e, int32_t f, int32_t ip, double out[6]);
+void element_ip_stress_set(int32_t e, int32_t f, int32_t ip, const double in[6]);
+// Same effect as element_ip_stress_set.
+void element_ip_stress_put(int32_t e, int32_t f, int32_t ip, const double in[6]);
+void element_ip_stress_add(int32_t e, int32_t f, int32_t ip, const double in[6]);
+// ((s11 + s22) + s33) / -3.
+double element_ip_pressure(int32_t e, int32_t f, int32_t ip);
+// Multiplies every stress value of the element by factor.
+void element_stress_scale(int32_t e, int32_t f, double factor);
+
+void element_ip_strain_get(int32_t e, int32_t f, int32_t ip, double out[6]);
+void element_ip_strain_set(int32_t e, int32_t f, int32_t ip, const double in[6]);
+void element_ip_strain_add(int32_t e, int32_t f, int32_t ip, const double in[6]);
+
+// The point's stress, and its strain as a tensor (engineering shears
+// halved), rotated by the point's rotation R into R s R^T.
+void element_ip_stress_rotated(int32_t e, int32_t f, int32_t ip, double out[6]);
+void element_ip_strain_rotated(int32_t e, int32_t f, int32_t ip, double out[6]);
+
+void element_ip_deformation_gradient(int32_t e, int32_t f, int32_t ip, double out[9]);
+void element_ip_deformation_gradient_set(int32_t e, int32_t f, int32_t ip, const double in[9]);
+void element_ip_stretch_get(int32_t e, int32_t f, int32_t ip, double out[6]);
+
+// Stores the point's initial deformation gradient and flags the element.
+void element_initial_f_set(int32_t e, int32_t f, int32_t ip, const double in[9]);
+// Same effect as element_initial_f_set.
+void element_ip_initial_f_set(int32_t e, int32_t f, int32_t ip, const double in[9]);
+void element_ip_initial_f_get(int32_t e, int32_t f, int32_t ip, double out[9]);
+// Flags the element and stores, for every point, the inverse of its current
+// deformation gradient as its initial one.
+void element_initial_f_from_current(int32_t e, int32_t f);
+
+// Internal energies are single precision: an increment is added in double
+// and the sum rounded to single.
+void element_ip_energy_add(int32_t e, int32_t f, int32_t ip, double value);
+void element_ip_energies_get(int32_t e, int32_t f, float* out);
+void element_ip_energies_set(int32_t e, int32_t f, const float* in);
+
+double element_ip_dmgb_get(int32_t e, int32_t f, int32_t k);
+void element_ip_dmgb_set(int32_t e, int32_t f, int32_t k, double value);
+
+// Field value k (1..n_fields) of the point; the copy writes all n_fields.
+void element_ip_field_set(int32_t e, int32_t f, int32_t ip, int32_t k, double value);
+void element_ip_field_copy(int32_t e, int32_t f, int32_t ip, double* out);
+
+// The first of the point's three equation-of-state values; 0 for codes
+// other than 1..9. Callers that want another of the three read it through
+// element_ip_eos_values.
+double element_ip_eos_data(int32_t e, int32_t f, int32_t ip);
+void element_ip_eos_values(int32_t e, int32_t f, int32_t ip, double out[3]);
+
+double element_size(int32_t e, int32_t f);
+double element_stiffness_get(int32_t e, int32_t f, int32_t k);
+void element_tstiff_set(int32_t e, int32_t f, double value);
+double element_tstiff_get(int32_t e, int32_t f);
+// Stored in single precision.
+void element_sms_set(int32_t e, int32_t f, double value);
+// 0 while selective mass scaling is off.
+double element_sms_factor(int32_t e, int32_t f);
+int32_t element_restart_flag(int32_t e, int32_t f);
+void element_restart_mark(int32_t e, int32_t f);
+// The first of the element's two mass scaling factors; 1.0 for codes other
+// than 1..9.
+double element_mass_scale(int32_t e, int32_t f);
+void element_master_nodes_set(int32_t e, int32_t f, const int32_t* nodes);
+int32_t element_fail_get(int32_t e, int32_t f);
+void element_fail_set(int32_t e, int32_t f, int32_t value);
+// Same as the unguarded pair (the guard skips a position of 0, which only
+// codes other than 1..9 give).
+int32_t element_fail_get_guarded(int32_t e, int32_t f);
+void element_fail_set_guarded(int32_t e, int32_t f, int32_t value);
+
+// 32-bit sum of values[0..n-1]; 0 when n is 0 or less.
+int32_t int_array_sum(const int32_t* values, int32_t n);

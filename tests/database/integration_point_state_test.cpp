@@ -1,0 +1,183 @@
+// Per-point and per-element state of the solid families: the layout rule,
+// the single-point tetrahedron, fixed answers of other family codes.
+#include "database/integration_point_state.h"
+
+#include <cmath>
+
+#include "model_fixture.h"
+
+using IntegrationPointState = ModelTest;
+
+TEST_F(IntegrationPointState, PerPointLayoutOfTheStressSegments) {
+  element_count[2] = 3;
+  element_count[4] = 3;
+  room("ip_hexl_stress", "r", 6 * 8 * 3);
+  room("ip_hexq_stress", "r", 6 * 27 * 3);
+  const double s[6] = {1, 2, 3, 4, 5, 6};
+  element_ip_stress_set(3, 2, 2, s);
+  element_ip_stress_set(3, 4, 2, s);
+  for (int c = 0; c < 6; ++c) {
+    EXPECT_EQ(ra[ip_hexl_stress + 2 * 48 + 6 + c], s[c]) << "hexl element 3 point 2";
+    EXPECT_EQ(ra[ip_hexq_stress + 2 * 162 + 6 + c], s[c]) << "hexq element 3 point 2";
+  }
+  double out[6];
+  element_ip_stress_get(3, 2, 2, out);
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(out[c], s[c]);
+  element_ip_stress_get(3, 2, 3, out);
+  EXPECT_EQ(out[0], 0.0) << "neighbouring point untouched";
+}
+
+TEST_F(IntegrationPointState, SinglePointTetrahedronCollapsesPointIndices) {
+  element_count[1] = 2;
+  room("ip_tetl_stress", "r", 12);
+  room("ip_tetl_strain", "r", 12);
+  room("ip_tetl_dmgb", "r", 2);
+  const double s[6] = {-3, -6, -9, 1, 2, 3};
+  element_ip_stress_set(2, 1, 4, s);  // point index 4 still means point 1
+  double out[6];
+  element_ip_stress_get(2, 1, 2, out);
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(out[c], s[c]);
+  EXPECT_EQ(ra[ip_tetl_stress + 6], -3.0);
+  EXPECT_EQ(element_ip_pressure(2, 1, 3), 6.0);
+  element_ip_strain_set(1, 1, 2, s);
+  element_ip_strain_get(1, 1, 1, out);
+  EXPECT_EQ(out[5], 3.0);
+  element_ip_dmgb_set(2, 1, 5, 0.75);
+  EXPECT_EQ(ra[ip_tetl_dmgb + 1], 0.75);
+  EXPECT_EQ(element_ip_dmgb_get(2, 1, 1), 0.75);
+}
+
+TEST_F(IntegrationPointState, OtherFamilyCodesHaveFixedAnswersAndTouchNothing) {
+  element_count[2] = 1;
+  room("ip_hexl_stress", "r", 48);
+  const double s[6] = {1, 1, 1, 1, 1, 1};
+  for (int32_t f : {0, 100, 200}) {
+    SCOPED_TRACE(f);
+    double out[6] = {7, 7, 7, 7, 7, 7};
+    element_ip_stress_get(1, f, 1, out);
+    for (double v : out) EXPECT_EQ(v, 0.0);
+    element_ip_stress_set(1, f, 1, s);
+    double unchanged[9] = {7, 7, 7, 7, 7, 7, 7, 7, 7};
+    element_ip_stress_rotated(1, f, 1, unchanged);
+    element_ip_deformation_gradient(1, f, 1, unchanged);
+    for (double v : unchanged) EXPECT_EQ(v, 7.0);
+    EXPECT_EQ(element_mass_scale(1, f), 1.0);
+    EXPECT_EQ(element_size(1, f), 0.0);
+    EXPECT_EQ(element_stiffness_get(1, f, 1), 0.0);
+    EXPECT_EQ(element_tstiff_get(1, f), 0.0);
+    EXPECT_EQ(element_restart_flag(1, f), 0);
+    EXPECT_EQ(element_fail_get(1, f), 0);
+    EXPECT_EQ(element_fail_get_guarded(1, f), 0);
+    EXPECT_EQ(element_ip_pressure(1, f, 1), 0.0);
+    EXPECT_EQ(element_ip_eos_data(1, f, 1), 0.0);
+  }
+  for (int k = 0; k < 48; ++k) EXPECT_EQ(ra[ip_hexl_stress + k], 0.0);
+}
+
+TEST_F(IntegrationPointState, RotatedStressAndStrain) {
+  element_count[2] = 1;
+  room("ip_hexl_stress", "r", 48);
+  room("ip_hexl_strain", "r", 48);
+  room("ip_hexl_rmat", "r", 72);
+  // Point 2: rotation of 90 degrees about z (columns (0,1,0), (-1,0,0), (0,0,1)).
+  const double r[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (int k = 0; k < 9; ++k) {
+    ra[ip_hexl_rmat + 9 + k] = r[k];
+    ra[ip_hexl_rmat + k] = identity[k];
+  }
+  const double s[6] = {10, 20, 30, 4, 0, 0};
+  element_ip_stress_set(1, 2, 2, s);
+  element_ip_strain_set(1, 2, 1, s);
+  double out[6];
+  element_ip_stress_rotated(1, 2, 2, out);
+  const double expected[6] = {20, 10, 30, -4, 0, 0};  // R s R^T swaps x and y
+  for (int c = 0; c < 6; ++c) EXPECT_NEAR(out[c], expected[c], 1e-12) << c;
+  element_ip_strain_rotated(1, 2, 1, out);
+  const double halved[6] = {10, 20, 30, 2, 0, 0};
+  for (int c = 0; c < 6; ++c) EXPECT_NEAR(out[c], halved[c], 1e-12) << "identity rotation";
+  double stored[6];
+  element_ip_strain_get(1, 2, 1, stored);
+  EXPECT_EQ(stored[3], 4.0) << "stored strain unchanged";
+}
+
+TEST_F(IntegrationPointState, InitialDeformationGradientFromCurrent) {
+  element_count[7] = 2;
+  room("ip_pril_fmat", "r", 9 * 6 * 2);
+  room("ip_pril_ini_fmat", "r", 9 * 6 * 2);
+  room("ip_pril_inifmat_flg", "i", 2);
+  for (int ip = 1; ip <= 6; ++ip) {
+    const int64_t at = ip_pril_fmat + (6 + ip - 1) * 9;
+    ra[at] = 2.0; ra[at + 4] = 4.0; ra[at + 8] = 0.5;  // diag(2, 4, 0.5)
+  }
+  element_initial_f_from_current(2, 7);
+  EXPECT_EQ(ia[ip_pril_inifmat_flg], 0);
+  EXPECT_EQ(ia[ip_pril_inifmat_flg + 1], 1);
+  double out[9];
+  element_ip_initial_f_get(2, 7, 6, out);
+  EXPECT_NEAR(out[0], 0.5, 1e-15);
+  EXPECT_NEAR(out[4], 0.25, 1e-15);
+  EXPECT_NEAR(out[8], 2.0, 1e-15);
+  const double g[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  ia[ip_pril_inifmat_flg + 1] = 0;
+  element_ip_initial_f_set(2, 7, 3, g);
+  EXPECT_EQ(ia[ip_pril_inifmat_flg + 1], 1);
+  EXPECT_EQ(ra[ip_pril_ini_fmat + (6 + 2) * 9], 1.0);
+}
+
+TEST_F(IntegrationPointState, SinglePrecisionEnergiesAndMassScalingFactor) {
+  element_count[3] = 1;
+  room("ip_tetq_eint", "s", 4);
+  room("ip_tetq_sms", "s", 1);
+  const float e0[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+  element_ip_energies_set(1, 3, e0);
+  element_ip_energy_add(1, 3, 1, 0.1);
+  float out[4];
+  element_ip_energies_get(1, 3, out);
+  EXPECT_EQ(out[0], static_cast<float>(1.0 + 0.1));
+  EXPECT_EQ(out[3], 4.0f);
+  element_sms_set(1, 3, 1.0 / 3.0);
+  EXPECT_EQ(element_sms_factor(1, 3), 0.0) << "selective mass scaling off";
+  sms_active = 1;
+  EXPECT_EQ(element_sms_factor(1, 3), static_cast<double>(static_cast<float>(1.0 / 3.0)));
+}
+
+TEST_F(IntegrationPointState, PerElementValuesAndFields) {
+  element_count[9] = 2;
+  n_fields = 2;
+  room("ip_pric_field", "r", 2 * 28 * 2);
+  room("ip_pric_mscale", "r", 4);
+  room("ip_pric_mnode", "i", 80);
+  room("ip_pric_eosdata", "r", 3 * 28 * 2);
+  element_ip_field_set(2, 9, 28, 2, 5.5);
+  EXPECT_EQ(ra[ip_pric_field + (28 + 27) * 2 + 1], 5.5);
+  double fields[2];
+  element_ip_field_copy(2, 9, 28, fields);
+  EXPECT_EQ(fields[1], 5.5);
+  ra[ip_pric_mscale + 2] = 3.0;
+  EXPECT_EQ(element_mass_scale(2, 9), 3.0);
+  int32_t nodes[40];
+  for (int k = 0; k < 40; ++k) nodes[k] = k + 1;
+  element_master_nodes_set(2, 9, nodes);
+  EXPECT_EQ(ia[ip_pric_mnode + 40], 1);
+  EXPECT_EQ(ia[ip_pric_mnode + 79], 40);
+  EXPECT_EQ(ia[ip_pric_mnode + 39], 0);
+  const int64_t eos = ip_pric_eosdata + (28 + 1) * 3;
+  ra[eos] = 1.0; ra[eos + 1] = 2.0; ra[eos + 2] = 3.0;
+  EXPECT_EQ(element_ip_eos_data(2, 9, 2), 1.0);
+  double eos_values[3];
+  element_ip_eos_values(2, 9, 2, eos_values);
+  EXPECT_EQ(eos_values[1], 2.0);
+  n_fields = 0;
+  fields[0] = -1.0;
+  element_ip_field_copy(2, 9, 28, fields);
+  EXPECT_EQ(fields[0], -1.0) << "no fields: nothing written";
+}
+
+TEST_F(IntegrationPointState, IntArraySum) {
+  const int32_t values[] = {1, 2, 3, 2147483647};
+  EXPECT_EQ(int_array_sum(values, 3), 6);
+  EXPECT_EQ(int_array_sum(values, 0), 0);
+  EXPECT_EQ(int_array_sum(values, -2), 0);
+  EXPECT_EQ(int_array_sum(values, 4), static_cast<int32_t>(0x80000005u)) << "wraps in 32 bits";
+}
