@@ -1,0 +1,335 @@
+#include "numerics/topology/element_topology.h"
+
+#include <algorithm>
+
+#include "database/element_families.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "model/setup_counts.h"
+
+namespace {
+
+constexpr int32_t tet_faces[4][4] = {{1, 3, 2, 0}, {1, 2, 4, 0}, {3, 4, 2, 0}, {1, 4, 3, 0}};
+constexpr int32_t hex_faces[6][4] = {{1, 5, 8, 4}, {2, 3, 7, 6}, {1, 2, 6, 5},
+                                     {4, 8, 7, 3}, {1, 4, 3, 2}, {5, 6, 7, 8}};
+constexpr int32_t prism_faces[5][4] = {
+    {1, 4, 3, 2}, {2, 3, 6, 5}, {5, 6, 4, 1}, {1, 2, 5, 0}, {3, 4, 6, 0}};
+constexpr int32_t shell_face[1][4] = {{1, 2, 3, 4}};
+
+constexpr int32_t tet_edges[6][2] = {{1, 2}, {2, 3}, {3, 1}, {2, 4}, {3, 4}, {1, 4}};
+constexpr int32_t hex_edges[12][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7},
+                                      {7, 8}, {8, 5}, {1, 5}, {2, 6}, {3, 7}, {4, 8}};
+constexpr int32_t prism_edges[9][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6},
+                                       {1, 5}, {2, 5}, {3, 6}, {4, 6}};
+constexpr int32_t shell_edges[4][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}};
+
+constexpr int32_t tet_cycles[4][4] = {{-3, -2, -1, 0}, {1, 4, -6, 0}, {5, -4, 2, 0}, {6, -5, 3, 0}};
+constexpr int32_t hex_cycles[6][4] = {{9, -8, -12, 4}, {2, 11, -6, -10}, {1, 10, -5, -9},
+                                      {12, -7, -11, 3}, {-4, -3, -2, -1}, {5, 6, 7, 8}};
+constexpr int32_t prism_cycles[5][4] = {
+    {-4, -3, -2, -1}, {2, 8, -5, -7}, {5, -9, 4, 6}, {1, 7, -6, 0}, {3, 9, -8, 0}};
+constexpr int32_t shell_cycle[4] = {1, 2, 3, 4};
+
+}  // namespace
+
+ElementShape family_shape(int32_t family) {
+  switch (family) {
+    case 1: case 3: case 5: return ElementShape::tet;
+    case 2: case 4: case 6: return ElementShape::hex;
+    case 7: case 8: case 9: return ElementShape::prism;
+    case family_shell: return ElementShape::shell;
+    default: return ElementShape::none;
+  }
+}
+
+int32_t family_node_count(int32_t family) { return element_node_count(family); }
+
+int32_t family_corner_count(int32_t family) { return element_corner_count(family); }
+
+int32_t family_face_count(int32_t family) {
+  switch (family_shape(family)) {
+    case ElementShape::tet: return 4;
+    case ElementShape::hex: return 6;
+    case ElementShape::prism: return 5;
+    case ElementShape::shell: return 1;
+    default: return 0;
+  }
+}
+
+int32_t family_edge_count(int32_t family) {
+  switch (family_shape(family)) {
+    case ElementShape::tet: return 6;
+    case ElementShape::hex: return 12;
+    case ElementShape::prism: return 9;
+    case ElementShape::shell: return 4;
+    default: return 0;
+  }
+}
+
+int32_t family_degree(int32_t family) {
+  static constexpr int32_t degree[10] = {0, 1, 1, 2, 2, 3, 3, 1, 2, 3};
+  if (family >= 1 && family <= 9) return degree[family];
+  return family == family_shell ? 1 : 0;
+}
+
+int32_t family_element_count(int32_t family) {
+  if (family >= 1 && family <= 9) return element_count[family];
+  return family == family_shell ? n_shells : 0;
+}
+
+int32_t family_command_code(int32_t family) {
+  static constexpr int32_t command[10] = {0, 2, 3, 4, 5, 6, 7, 34, 53, 50};
+  if (family >= 1 && family <= 9) return command[family];
+  return family == family_shell ? 26 : 0;
+}
+
+int64_t family_node_start(int32_t family) {
+  if (is_solid_family(family)) return *family_segments[family].node;
+  return family == family_shell ? ip_shell_node : 0;
+}
+
+int64_t family_face_start(int32_t family) {
+  switch (family) {
+    case 1: return ip_tetl_face;
+    case 2: return ip_hexl_face;
+    case 3: return ip_tetq_face;
+    case 4: return ip_hexq_face;
+    case 5: return ip_tetc_face;
+    case 6: return ip_hexc_face;
+    case 7: return ip_pril_face;
+    case 8: return ip_priq_face;
+    case 9: return ip_pric_face;
+    case family_shell: return ip_shell_face;
+    default: return 0;
+  }
+}
+
+int64_t family_edge_start(int32_t family) {
+  switch (family) {
+    case 1: return ip_tetl_edge;
+    case 2: return ip_hexl_edge;
+    case 3: return ip_tetq_edge;
+    case 4: return ip_hexq_edge;
+    case 5: return ip_tetc_edge;
+    case 6: return ip_hexc_edge;
+    case 7: return ip_pril_edge;
+    case 8: return ip_priq_edge;
+    case 9: return ip_pric_edge;
+    case family_shell: return ip_shell_edge;
+    default: return 0;
+  }
+}
+
+int64_t family_ext_start(int32_t family) {
+  switch (family) {
+    case 1: return ip_tetl_ext;
+    case 2: return ip_hexl_ext;
+    case 3: return ip_tetq_ext;
+    case 4: return ip_hexq_ext;
+    case 5: return ip_tetc_ext;
+    case 6: return ip_hexc_ext;
+    case 7: return ip_pril_ext;
+    case 8: return ip_priq_ext;
+    case 9: return ip_pric_ext;
+    default: return 0;
+  }
+}
+
+int64_t family_pid_start(int32_t family) {
+  if (is_solid_family(family)) return *family_segments[family].pid;
+  return family == family_shell ? ip_shell_pid : 0;
+}
+
+int64_t element_node_slot(int32_t element, int32_t family, int32_t k) {
+  return family_node_start(family) + int64_t{family_node_count(family)} * (element - 1) + k - 1;
+}
+
+int32_t element_node(int32_t element, int32_t family, int32_t k) {
+  return ia[element_node_slot(element, family, k)];
+}
+
+const int32_t* local_face_corners(int32_t family, int32_t face) {
+  switch (family_shape(family)) {
+    case ElementShape::tet: return tet_faces[face - 1];
+    case ElementShape::hex: return hex_faces[face - 1];
+    case ElementShape::prism: return prism_faces[face - 1];
+    default: return shell_face[0];
+  }
+}
+
+int32_t local_face_corner_count(int32_t family, int32_t face) {
+  switch (family_shape(family)) {
+    case ElementShape::tet: return 3;
+    case ElementShape::prism: return face >= 4 ? 3 : 4;
+    default: return 4;
+  }
+}
+
+int32_t local_face_type(int32_t family, int32_t face) {
+  const int32_t d = family_degree(family);
+  return local_face_corner_count(family, face) == 3 ? 2 * d - 1 : 2 * d;
+}
+
+const int32_t* local_edge_nodes(int32_t family, int32_t edge) {
+  switch (family_shape(family)) {
+    case ElementShape::tet: return tet_edges[edge - 1];
+    case ElementShape::hex: return hex_edges[edge - 1];
+    case ElementShape::prism: return prism_edges[edge - 1];
+    default: return shell_edges[edge - 1];
+  }
+}
+
+const int32_t* local_face_edge_cycle(int32_t family, int32_t face) {
+  switch (family_shape(family)) {
+    case ElementShape::tet: return tet_cycles[face - 1];
+    case ElementShape::hex: return hex_cycles[face - 1];
+    case ElementShape::prism: return prism_cycles[face - 1];
+    default: return shell_cycle;
+  }
+}
+
+int32_t edge_inner_places(int32_t family, int32_t edge, int32_t places[2]) {
+  switch (family) {
+    case 3: places[0] = 4 + edge; return 1;
+    case 4: places[0] = 8 + edge; return 1;
+    case 8: places[0] = 6 + edge; return 1;
+    case 5: places[0] = 2 * edge + 3; places[1] = 2 * edge + 4; return 2;
+    case 6: places[0] = 2 * edge + 7; places[1] = 2 * edge + 8; return 2;
+    case 9: places[0] = 2 * edge + 5; places[1] = 2 * edge + 6; return 2;
+    default: return 0;
+  }
+}
+
+int32_t face_interior_places(int32_t family, int32_t face, int32_t places[4]) {
+  switch (family) {
+    case 4: places[0] = 20 + face; return 1;
+    case 8:
+      if (face > 3) return 0;
+      places[0] = 15 + face;
+      return 1;
+    case 5: places[0] = 16 + face; return 1;
+    case 6:
+      for (int32_t t = 0; t < 4; ++t) places[t] = 4 * face + 29 + t;
+      return 4;
+    case 9:
+      if (face >= 4) {
+        places[0] = 33 + face;
+        return 1;
+      }
+      for (int32_t t = 0; t < 4; ++t) places[t] = 4 * face + 21 + t;
+      return 4;
+    default: return 0;
+  }
+}
+
+int32_t body_node_places(int32_t family, int32_t places[8]) {
+  switch (family) {
+    case 4: places[0] = 27; return 1;
+    case 6:
+      for (int32_t t = 0; t < 8; ++t) places[t] = 57 + t;
+      return 8;
+    case 9: places[0] = 39; places[1] = 40; return 2;
+    default: return 0;
+  }
+}
+
+int32_t face_type_extra_node_count(int32_t face_type) {
+  static constexpr int32_t extra[7] = {0, 0, 0, 3, 5, 7, 12};
+  return face_type >= 1 && face_type <= 6 ? extra[face_type] : 0;
+}
+
+int32_t face_type_node_count(int32_t face_type) {
+  static constexpr int32_t nodes[7] = {0, 3, 4, 6, 9, 10, 16};
+  return face_type >= 1 && face_type <= 6 ? nodes[face_type] : 0;
+}
+
+int32_t element_local_face(int32_t element, int32_t family, const int32_t corners[4], int32_t m) {
+  const ElementShape shape = family_shape(family);
+  int32_t first = 0, last = 0, step = 1, need = m;
+  switch (shape) {
+    case ElementShape::tet:
+      if (m != 3) return 0;
+      first = 4, last = 1, step = -1;
+      break;
+    case ElementShape::hex:
+      // All four query entries take part, so a triangle (fourth entry 0)
+      // never matches a quadrilateral.
+      first = 6, last = 1, step = -1, need = 4;
+      break;
+    case ElementShape::prism:
+      if (m == 3) first = 4, last = 5;
+      else first = 1, last = 3;
+      break;
+    default: return 0;
+  }
+  int32_t found = 0;
+  for (int32_t j = first;; j += step) {
+    const int32_t* local = local_face_corners(family, j);
+    const int32_t n_local = local_face_corner_count(family, j);
+    int32_t equal = 0;
+    for (int32_t a = 0; a < n_local; ++a) {
+      const int32_t node = element_node(element, family, local[a]);
+      for (int32_t b = 0; b < need; ++b) equal += node == corners[b] ? 1 : 0;
+    }
+    if (equal == need) {
+      found = j;
+      // Tetrahedra and hexahedra take the first match; prisms the last.
+      if (shape != ElementShape::prism) return found;
+    }
+    if (j == last) break;
+  }
+  return found;
+}
+
+void match_face_corners(const int32_t a[4], const int32_t b[4], int32_t& position,
+                        int32_t& orientation) {
+  position = 0;
+  orientation = 0;
+  int32_t s = 0;
+  for (int32_t k = 0; k < 4; ++k) {
+    if (a[k] == b[0]) {
+      s = k;
+      break;
+    }
+    if (k == 3) return;
+  }
+  if (a[3] == 0 || b[3] == 0) {
+    if (s > 2) return;
+    const int32_t a1 = a[(s + 1) % 3], a2 = a[(s + 2) % 3];
+    if (a1 == b[1] && a2 == b[2]) {
+      position = s + 1;
+      orientation = 1;
+    } else if (a1 == b[2] && a2 == b[1]) {
+      position = s + 1;
+      orientation = -1;
+    }
+    return;
+  }
+  const int32_t a1 = a[(s + 1) % 4], a2 = a[(s + 2) % 4], a3 = a[(s + 3) % 4];
+  if (a1 == b[1] && a2 == b[2] && a3 == b[3]) {
+    position = s + 1;
+    orientation = 1;
+  } else if (a1 == b[3] && a2 == b[2] && a3 == b[1]) {
+    position = s + 1;
+    orientation = -1;
+  }
+}
+
+int32_t element_has_edge(int32_t element, int32_t family, int32_t a, int32_t b) {
+  const int32_t lo = std::min(a, b), hi = std::max(a, b);
+  const ElementShape shape = family_shape(family);
+  if (shape == ElementShape::none) return 0;
+  const int32_t edges = family_edge_count(family);
+  for (int32_t k = 1; k <= edges; ++k) {
+    const int32_t* ends = local_edge_nodes(family, k);
+    int32_t n1 = element_node(element, family, ends[0]);
+    int32_t n2 = element_node(element, family, ends[1]);
+    if (shape == ElementShape::shell) {
+      if (n1 == 0) n1 = element_node(element, family, 3);
+      if (n2 == 0) n2 = element_node(element, family, 3);
+      if (n1 == n2) continue;
+    }
+    if (std::min(n1, n2) == lo && std::max(n1, n2) == hi) return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,92 @@
+// The local topology of the element families: which nodes form each local
+// face and edge, how the edges run around each face, where the higher-order
+// nodes of an edge or face stand in the node list, and where each family's
+// node, face and edge maps start in the model database.
+//
+// An element is addressed by (index within its family, family code): codes
+// 1 to 9 are tetl, hexl, tetq, hexq, tetc, hexc, pril, priq, pric, code 100
+// is the four-node shell. Local numbers (nodes, faces, edges, corners) are
+// 1-based throughout.
+#pragma once
+
+#include <cstdint>
+
+#include "database/element_families.h"
+
+
+// Shape of a family: tetrahedron, hexahedron, prism, shell, or none.
+enum class ElementShape { none, tet, hex, prism, shell };
+
+ElementShape family_shape(int32_t family);
+// Nodes per element (4, 8, 10, 27, 20, 64, 6, 18, 40; 4 for shells); 0 else.
+int32_t family_node_count(int32_t family);
+// Corner nodes: 4 tetrahedra and shells, 8 hexahedra, 6 prisms; 0 else.
+int32_t family_corner_count(int32_t family);
+// Local faces: 4, 6, 5, and 1 for shells; 0 else.
+int32_t family_face_count(int32_t family);
+// Local edges: 6, 12, 9, and 4 for shells; 0 else.
+int32_t family_edge_count(int32_t family);
+// Polynomial degree: 1 linear families and shells, 2 quadratic, 3 cubic.
+int32_t family_degree(int32_t family);
+// Elements of the family (element_count, or n_shells for shells).
+int32_t family_element_count(int32_t family);
+// Deck command that defines elements of the family (for error reports).
+int32_t family_command_code(int32_t family);
+
+// Cached starts of the family's segments (element node lists, local face map,
+// local edge map, external-surface flags, part indices); 0 for codes that
+// have no such segment.
+int64_t family_node_start(int32_t family);
+int64_t family_face_start(int32_t family);
+int64_t family_edge_start(int32_t family);
+int64_t family_ext_start(int32_t family);
+int64_t family_pid_start(int32_t family);
+
+// Node k (1-based) of element e of the family, read from its node list.
+int32_t element_node(int32_t element, int32_t family, int32_t k);
+// Position of node k of element e within ia.
+int64_t element_node_slot(int32_t element, int32_t family, int32_t k);
+
+// Local face j: number of corners (3 or 4) and the local node numbers of its
+// corners in face order (corner 4 is 0 for a triangle). Shell face 1 is
+// 1 2 3 4 (the caller decides whether the shell is a triangle).
+int32_t local_face_corner_count(int32_t family, int32_t face);
+const int32_t* local_face_corners(int32_t family, int32_t face);
+// Face type of a local face: 2 degree - 1 for a triangle, 2 degree for a
+// quadrilateral.
+int32_t local_face_type(int32_t family, int32_t face);
+
+// Local edge k: the two local node numbers of its ends.
+const int32_t* local_edge_nodes(int32_t family, int32_t edge);
+
+// Edge cycle of a local face: entry i is +k when face edge i (corner i to
+// corner i + 1) runs along local edge k from its first to its second node,
+// -k when it runs the other way.
+const int32_t* local_face_edge_cycle(int32_t family, int32_t face);
+
+// Higher-order node places (local node numbers) of a family: the inner nodes
+// of local edge k (one for quadratic, two for cubic families, the first next
+// to the edge's first node), the interior nodes of local face j (0 to 4
+// places) and the body nodes. Each returns the count and fills places.
+int32_t edge_inner_places(int32_t family, int32_t edge, int32_t places[2]);
+int32_t face_interior_places(int32_t family, int32_t face, int32_t places[4]);
+int32_t body_node_places(int32_t family, int32_t places[8]);
+
+// Number of non-corner nodes of a face of a face type: 0, 0, 3, 5, 7, 12.
+int32_t face_type_extra_node_count(int32_t face_type);
+// Number of nodes of a face of a face type: 3, 4, 6, 9, 10, 16.
+int32_t face_type_node_count(int32_t face_type);
+
+// The local face of element e whose corners are exactly corners[0 .. m-1]
+// in any order (m = 3 or 4); 0 when none. Shells have none.
+int32_t element_local_face(int32_t element, int32_t family, const int32_t corners[4], int32_t m);
+
+// How cycle b lines up with cycle a (four entries each, a fourth 0 marks a
+// triangle): position is where b's first corner stands in a (1 to 4) and
+// orientation +1 when b runs the same way round, -1 the other way; both 0
+// when b is not a rotation or reversal of a.
+void match_face_corners(const int32_t a[4], const int32_t b[4], int32_t& position,
+                        int32_t& orientation);
+
+// 1 when the nodes a and b are the two ends of a local edge of the element.
+int32_t element_has_edge(int32_t element, int32_t family, int32_t a, int32_t b);

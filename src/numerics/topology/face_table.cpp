@@ -1,0 +1,191 @@
+#include "numerics/topology/face_table.h"
+
+#include <cmath>
+
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "model/setup_counts.h"
+#include "numerics/mesh_counts.h"
+#include "numerics/topology/element_topology.h"
+#include "numerics/topology/node_candidates.h"
+#include "numerics/topology/topology_reports.h"
+
+namespace {
+
+inline bool precedes(int32_t e1, int32_t f1, int32_t e2, int32_t f2) {
+  return f1 < f2 || (f1 == f2 && e1 < e2);
+}
+
+// Family order of the face build: by degree, then tetrahedra, hexahedra,
+// prisms.
+constexpr int32_t face_family_order[9] = {1, 2, 7, 3, 4, 8, 5, 6, 9};
+
+inline void append_owner(int64_t owners, int32_t& owner_count, int32_t element, int32_t family) {
+  ia[owners + 2 * int64_t{owner_count}] = element;
+  ia[owners + 2 * int64_t{owner_count} + 1] = family;
+  ++owner_count;
+}
+
+// Stops the run for an element whose corner nodes repeat: its faces and
+// edges could not be matched with its neighbours'.
+void check_distinct_corners(int32_t element, int32_t family) {
+  const int32_t corners = family_corner_count(family);
+  for (int32_t a = 1; a < corners; ++a) {
+    const int32_t node = element_node(element, family, a);
+    for (int32_t b = a + 1; b <= corners; ++b)
+      if (element_node(element, family, b) == node) report_bad_element_connectivity(element, family);
+  }
+}
+
+}  // namespace
+
+void add_family_faces(int32_t family, int32_t& owner_count) {
+  const int32_t count = family_element_count(family);
+  const int32_t faces = family_face_count(family);
+  NodeCandidates candidates;
+  for (int32_t e = 1; e <= count; ++e) {
+    check_distinct_corners(e, family);
+    for (int32_t j = 1; j <= faces; ++j) {
+      const int32_t type = local_face_type(family, j);
+      const int32_t m = local_face_corner_count(family, j);
+      const int32_t* local = local_face_corners(family, j);
+      int32_t corners[4] = {0, 0, 0, 0};
+      for (int32_t k = 0; k < m; ++k) corners[k] = element_node(e, family, local[k]);
+
+      candidates.gather(corners, m, e, family);
+      int32_t highest = type, lowest = type;
+      bool creates = true;
+      for (int32_t c = 0; c < candidates.size && creates; ++c) {
+        const NodeCandidate& cand = candidates.entry[c];
+        if (cand.count != m) continue;
+        const int32_t found = element_local_face(cand.element, cand.family, corners, m);
+        if (found == 0) continue;
+        const int32_t other = local_face_type(cand.family, found);
+        if (other > highest) highest = other;
+        if (other < lowest) lowest = other;
+        if (precedes(cand.element, cand.family, e, family)) creates = false;
+      }
+      if (!creates) continue;
+
+      const int32_t face = ++n_faces;
+      const int64_t record = ip_face_1 + 6 * int64_t{face - 1};
+      for (int32_t k = 0; k < m; ++k) ia[record + k] = corners[k];
+      ia[record + 4] = highest;
+      ia[record + 5] = lowest;
+      append_owner(ip_face_3, owner_count, e, family);
+      for (int32_t c = 0; c < candidates.size; ++c) {
+        const NodeCandidate& cand = candidates.entry[c];
+        if (cand.count != m || element_local_face(cand.element, cand.family, corners, m) == 0)
+          continue;
+        append_owner(ip_face_3, owner_count, cand.element, cand.family);
+      }
+      ia[ip_face_2 + face] = owner_count + 1;
+    }
+  }
+}
+
+void add_family_edges(int32_t family, int32_t& owner_count) {
+  const int32_t count = family_element_count(family);
+  const int32_t edges = family_edge_count(family);
+  const bool hexahedron = family_shape(family) == ElementShape::hex;
+  const bool shell = family == family_shell;
+  const int32_t degree = family_degree(family);
+  NodeCandidates candidates;
+  for (int32_t e = 1; e <= count; ++e) {
+    for (int32_t k = 1; k <= edges; ++k) {
+      const int32_t* ends = local_edge_nodes(family, k);
+      int32_t ab[2] = {element_node(e, family, ends[0]), element_node(e, family, ends[1])};
+      // A triangular shell may leave its fourth node 0: it stands for node 3.
+      if (shell) {
+        for (int32_t& n : ab)
+          if (n == 0) n = element_node(e, family, 3);
+      }
+      if (ab[0] == ab[1]) {
+        if (hexahedron) report_bad_element_connectivity(e, family);
+        continue;
+      }
+
+      candidates.gather(ab, 2, e, family);
+      int32_t highest = degree, lowest = degree;
+      bool creates = true;
+      for (int32_t c = 0; c < candidates.size; ++c) {
+        const NodeCandidate& cand = candidates.entry[c];
+        if (cand.count != 2 || element_has_edge(cand.element, cand.family, ab[0], ab[1]) == 0)
+          continue;
+        const int32_t other = family_degree(cand.family);
+        if (other > highest) highest = other;
+        if (other < lowest) lowest = other;
+        if (precedes(cand.element, cand.family, e, family)) creates = false;
+      }
+      if (!creates) continue;
+
+      const int32_t edge = ++n_edges;
+      const int64_t record = ip_edge_1 + 6 * int64_t{edge - 1};
+      ia[record] = ab[0];
+      ia[record + 1] = ab[1];
+      ia[record + 2] = 0;
+      ia[record + 3] = 0;
+      ia[record + 4] = highest;
+      ia[record + 5] = lowest;
+      append_owner(ip_edge_3, owner_count, e, family);
+      for (int32_t c = 0; c < candidates.size; ++c) {
+        const NodeCandidate& cand = candidates.entry[c];
+        if (cand.count != 2 || element_has_edge(cand.element, cand.family, ab[0], ab[1]) == 0)
+          continue;
+        append_owner(ip_edge_3, owner_count, cand.element, cand.family);
+      }
+      ia[ip_edge_2 + edge] = owner_count + 1;
+    }
+  }
+}
+
+int32_t build_face_and_edge_tables() {
+  ia[ip_face_2] = 1;
+  ia[ip_edge_2] = 1;
+  n_faces = 0;
+  int32_t owner_count = 0;
+  for (int32_t family : face_family_order) add_family_faces(family, owner_count);
+
+  for (int32_t s = 1; s <= n_shells; ++s) {
+    int32_t nodes[4];
+    for (int32_t k = 0; k < 4; ++k) nodes[k] = element_node(s, family_shell, k + 1);
+    const bool triangle = nodes[2] == nodes[3];
+    const int32_t type = triangle ? 1 : 2;
+    const int32_t face = ++n_faces;
+    const int64_t record = ip_face_1 + 6 * int64_t{face - 1};
+    for (int32_t k = 0; k < (triangle ? 3 : 4); ++k) ia[record + k] = nodes[k];
+    ia[record + 4] = type;
+    ia[record + 5] = type;
+    append_owner(ip_face_3, owner_count, s, family_shell);
+    ia[ip_face_2 + face] = owner_count + 1;
+  }
+
+  n_edges = 0;
+  owner_count = 0;
+  for (int32_t family = 1; family <= 9; ++family) add_family_edges(family, owner_count);
+  add_family_edges(family_shell, owner_count);
+
+  int32_t extra = 0;
+  for (int32_t f = 1; f <= n_faces; ++f)
+    extra += face_type_extra_node_count(ia[ip_face_1 + 6 * int64_t{f - 1} + 4]);
+  return extra;
+}
+
+void edge_segment_lengths() {
+  for (int32_t k = 1; k <= n_edges; ++k) {
+    const int64_t record = ip_edge_1 + 6 * int64_t{k - 1};
+    const int32_t degree = ia[record + 4];
+    int32_t path[4] = {ia[record], 0, 0, 0};
+    int32_t points = 1;
+    if (degree >= 2) path[points++] = ia[record + 2];
+    if (degree >= 3) path[points++] = ia[record + 3];
+    path[points++] = ia[record + 1];
+    for (int32_t i = 0; i + 1 < points; ++i) {
+      double d[3];
+      for (int32_t c = 0; c < 3; ++c)
+        d[c] = ra[ip_node_coord + 3 * int64_t{path[i + 1] - 1} + c] -
+               ra[ip_node_coord + 3 * int64_t{path[i] - 1} + c];
+      ra[ip_edge_size + 3 * int64_t{k - 1} + i] = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    }
+  }
+}

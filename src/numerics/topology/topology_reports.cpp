@@ -1,0 +1,113 @@
+#include "numerics/topology/topology_reports.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "database/identifier_maps.h"
+#include "database/work_arrays.h"
+#include "input/input_errors.h"
+#include "input/report_files.h"
+#include "numerics/topology/element_topology.h"
+#include "run/run_control.h"
+
+namespace {
+
+// Numbers stand right-aligned: in 8 columns on formatted lines, in 12 on
+// free-format lines.
+std::string field(int32_t value, int width) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%*d", width, value);
+  return text;
+}
+
+std::string right_aligned(const std::string& text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+void write_lines(std::FILE* file, std::initializer_list<std::string> lines) {
+  if (file == nullptr) return;
+  for (const std::string& line : lines) {
+    std::fputs(line.c_str(), file);
+    std::fputc('\n', file);
+  }
+  std::fflush(file);
+}
+
+// The lines on the screen, and then in the run report when also_run_report.
+[[noreturn]] void stop_with(std::initializer_list<std::string> lines, bool also_run_report) {
+  write_lines(stdout, lines);
+  if (also_run_report) write_lines(report_files.run_report, lines);
+  exit_program(1);
+}
+
+std::string face_corner_ids(int32_t face, bool keep_missing_fourth) {
+  std::string ids;
+  const int64_t record = ip_face_1 + 6 * int64_t{face - 1};
+  for (int32_t k = 0; k < 4; ++k) {
+    const int32_t node = ia[record + k];
+    if (k == 3 && node == 0 && !keep_missing_fourth) break;
+    ids += field(node_i2u(node), 8);
+  }
+  return ids;
+}
+
+}  // namespace
+
+void report_bad_element_connectivity(int32_t element, int32_t family) {
+  int32_t entry = 0, command_family = 0;
+  element_u2k(element, family, entry, command_family);
+  input_error(family_command_code(family), entry, 0, 0, 107, 1);
+  exit_program(1);  // a fatal report does not return
+}
+
+void report_node_valence(int32_t node) {
+  const int32_t user_id = node_i2u(node);
+  input_error_value(1, node_command_search(user_id), 1, 1, 240, 1, user_id);
+  exit_program(1);  // a fatal report does not return
+}
+
+void report_mixed_degree_face(int32_t face) {
+  stop_with({" Error: Quadratic and cubic elements must not share a common face",
+             "        Face corner nodes " + face_corner_ids(face, false)},
+            false);
+}
+
+void report_identical_elements(int32_t element1, int32_t family1, int32_t element2,
+                               int32_t family2) {
+  stop_with({"Error: Two identical overlapping elements",
+             "       Elements ID's:" + field(solid_element_i2u(element1, family1), 8) +
+                 field(solid_element_i2u(element2, family2), 8)},
+            true);
+}
+
+void report_overconnected_face(int32_t face) {
+  std::string owners;
+  const int32_t first = ia[ip_face_2 + face - 1], after = ia[ip_face_2 + face];
+  for (int32_t p = first; p < after && p < first + 4; ++p)
+    owners += field(solid_element_i2u(ia[ip_face_3 + 2 * int64_t{p - 1}],
+                                      ia[ip_face_3 + 2 * int64_t{p - 1} + 1]),
+                    8);
+  stop_with({right_aligned("Error: Connectivity error at face with corner nodes:", 53) +
+                 face_corner_ids(face, true),
+             right_aligned("       Elements connected to this face:             ", 53) + owners},
+            true);
+}
+
+void report_bad_face_connectivity(int32_t element, int32_t family) {
+  stop_with({" Error: Bad connectivity, please check element" +
+             field(solid_element_i2u(element, family), 12) + " and its neighbors"},
+            false);
+}
+
+void report_connectivity_error(int32_t element, int32_t family) {
+  std::string corners;
+  for (int32_t k = 1; k <= family_corner_count(family); ++k)
+    corners += field(node_i2u(element_node(element, family, k)), 8);
+  stop_with({"Error: Connectivity error at element with id: " +
+                 field(solid_element_i2u(element, family), 8),
+             "       Corner nodes: " + corners},
+            true);
+}
+
+void report_edge_completion_error() { stop_with({" Error: init_face_2"}, false); }
