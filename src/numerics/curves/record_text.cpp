@@ -1,0 +1,21 @@
+#include "numerics/curves/record_text.h"
+
+#include "database/work_arrays.h"
+#include "input/text_fields.h"
+
+std::string label_text(std::string_view name) {
+  return pad_right(std::string("  ") + std::string(name), label_width);
+}
+
+std::string title_or_default(std::string_view title, int32_t& has_text) {
+  const std::string_view text = trim(title);
+  has_text = text.empty() ? 0 : 1;
+  return text.empty() ? std::string("-no title-") : std::string(text);
+}
+
+int64_t stored_reals(int32_t command_code) {
+  int64_t first = 0, after = 0;
+  db_find_slots("ip_rkey", first, after, "r");
+  const SlotRange& range = db_pointer_table[db_kind_r][first + command_code - 1];
+  return range.end - range.start + 1;
+}
