@@ -1,0 +1,68 @@
+#include "input/deck_cards.h"
+
+#include "database/segment_resize.h"
+#include "database/work_arrays.h"
+#include "input/command_codes.h"
+#include "input/deck_line.h"
+#include "input/input_errors.h"
+#include "input/text_fields.h"
+#include "run/run_control.h"
+
+namespace {
+
+BufferedCard card_in_slot(int32_t slot, int32_t k) {
+  BufferedCard card;
+  const int64_t info = ip_ikey[slot] + 4 * static_cast<int64_t>(k - 1);
+  card.file_index = ia[info];
+  card.line = ia[info + 1];
+  card.wide_flag = ia[info + 2];
+  const int64_t offset = ia[info + 3];
+  const int32_t width = short_card_width * (1 + card.wide_flag);
+  card.text.assign(ca + ip_ckey[slot] + offset, static_cast<size_t>(width));
+  card.text.resize(line_width, ' ');
+  return card;
+}
+
+}  // namespace
+
+void reset_deck_cards() {
+  stored_card_count = 0;
+  stored_card_offset = 0;
+  repeat_buffer_count = 0;
+  repeat_buffer_offset = 0;
+  input_file_names.assign(1, std::string());
+}
+
+void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t wide_flag,
+                int32_t repeat_depth) {
+  const int32_t slot = repeat_depth == 0 ? card_list_slot : repeat_buffer_slot;
+  int32_t& count = repeat_depth == 0 ? stored_card_count : repeat_buffer_count;
+  int32_t& offset = repeat_depth == 0 ? stored_card_offset : repeat_buffer_offset;
+  const int32_t width = short_card_width * (1 + wide_flag);
+  const std::string card = pad_right(text, width);
+  db_reserve_ca("ip_ckey", slot, card.data(), width);
+  const int32_t info[4] = {file_index, line, wide_flag, offset};
+  for (const int32_t value : info) db_reserve_ia("ip_ikey", slot, &value, 1);
+  ++count;
+  offset += width;
+  if (check_mode_flags[3] != 0 && card_echo_file != nullptr) {
+    const std::string_view echoed = trim_right(card);
+    if (!echoed.empty()) std::fprintf(card_echo_file, "%.*s\n", static_cast<int>(echoed.size()), echoed.data());
+  }
+}
+
+BufferedCard stored_card(int32_t k) { return card_in_slot(card_list_slot, k); }
+
+BufferedCard repeat_buffer_card(int32_t k) { return card_in_slot(repeat_buffer_slot, k); }
+
+int32_t enter_input_file(std::string_view name, int32_t file_index, int32_t line) {
+  const int32_t index = static_cast<int32_t>(input_file_names.size());
+  if (index > max_input_files) {
+    input_error_value(code_include, 1, file_index, line, 212, 1, max_input_files);
+    exit_program(1);  // reached only when the reporter returns
+  }
+  const std::string entry = pad_right(name, file_name_width);
+  db_reserve_ca("ip_file_list", 1, entry.data(), file_name_width);
+  input_file_names.push_back(entry);
+  return index;
+}

@@ -1,0 +1,54 @@
+// The pre-processed deck that deck pass 1 builds and pass 2 reads: stored
+// cards (text, file index, line number, width) in the model database, the
+// repeat buffer that holds the cards of open repeat blocks, and the table
+// of input files that every input error names its file from.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Slots of ip_ckey / ip_ikey holding the card lists.
+inline constexpr int32_t card_list_slot = 999;
+inline constexpr int32_t unformatted_include_slot = 998;
+inline constexpr int32_t repeat_buffer_slot = 997;
+
+inline constexpr int32_t file_name_width = 100;
+inline constexpr int32_t max_input_files = 1000;
+
+inline int32_t stored_card_count = 0;
+inline int32_t stored_card_offset = 0;  // next free 0-based character offset
+inline int32_t repeat_buffer_count = 0;
+inline int32_t repeat_buffer_offset = 0;
+
+// Names of the input files by file index (entry 0 unused), 100 characters.
+inline std::vector<std::string> input_file_names(1);
+
+// Echo file of the stored cards (check-mode flag 3); null when not echoing.
+inline std::FILE* card_echo_file = nullptr;
+
+struct BufferedCard {
+  int32_t file_index = 0;
+  int32_t line = 0;
+  int32_t wide_flag = 0;
+  std::string text;  // 160 columns (80 text and 80 blanks for a short card)
+};
+
+// Clears the counters and the file table for a new pass 1.
+void reset_deck_cards();
+
+// Appends one card: to the stored cards at repeat depth 0, else to the
+// repeat buffer. 80 characters of text are kept, 160 when wide_flag is 1.
+void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t wide_flag,
+                int32_t repeat_depth);
+
+// Card k (1-based) of the stored cards or of the repeat buffer.
+BufferedCard stored_card(int32_t k);
+BufferedCard repeat_buffer_card(int32_t k);
+
+// Enters a file in the file table (its first 100 characters) and returns
+// its file index. file_index and line name the including position for the
+// report when the table is full.
+int32_t enter_input_file(std::string_view name, int32_t file_index, int32_t line);

@@ -1,0 +1,51 @@
+// Deck lines as the line reader hands them on: 160 columns, blank-padded,
+// column c of the deck at index c - 1 of the text. A mask marks the columns
+// that text rewriting must leave alone (quoted text, bracket expressions).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int line_width = 160;
+inline constexpr int short_card_width = 80;
+
+// One entry per column: 0 the column may change, 1 it is protected.
+using LineMask = std::array<int32_t, line_width>;
+
+// A line of 160 blanks.
+inline std::string blank_line() { return std::string(line_width, ' '); }
+
+// text cut or blank-padded to 160 columns.
+inline std::string deck_line(std::string_view text) {
+  std::string line(text.substr(0, line_width));
+  line.resize(line_width, ' ');
+  return line;
+}
+
+// True when columns first .. first + word length - 1 of line read word.
+inline bool columns_read(std::string_view line, int first, std::string_view word) {
+  const size_t start = static_cast<size_t>(first - 1);
+  return first >= 1 && start + word.size() <= line.size() && line.substr(start, word.size()) == word;
+}
+
+// True when the column before first is a field boundary (a blank or a comma,
+// or first is column 1).
+inline bool field_starts_at(std::string_view line, int first) {
+  return first <= 1 || line[first - 2] == ' ' || line[first - 2] == ',';
+}
+
+// True when the column after last is a field boundary (a blank or a comma,
+// or last is the line's last column).
+inline bool field_ends_at(std::string_view line, int last) {
+  return last >= static_cast<int>(line.size()) || line[last] == ' ' || line[last] == ',';
+}
+
+// True when no column of first .. last is masked.
+inline bool columns_unmasked(const LineMask& mask, int first, int last) {
+  for (int c = first; c <= last && c <= line_width; ++c) {
+    if (mask[c - 1] != 0) return false;
+  }
+  return true;
+}

@@ -1,0 +1,27 @@
+// Deck pass 1: reads the input files named on the command line, follows
+// their *INCLUDE files, drops comments and brace blocks, applies the "~"
+// directives and *PARAMETER lines, rewrites symbolic words and legacy
+// element cards, and stores what remains as the pre-processed deck with
+// the file and line of every card. Lists the files read in the run report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TopLevelFile {
+  std::string name;    // as written on the command line
+  std::string folder;  // the name up to and including its last "/" or "\"
+};
+
+// The folder part of a command-line file name.
+std::string top_level_folder(std::string_view name);
+
+inline constexpr int32_t max_include_levels = 79;
+
+void deck_preprocess(const std::vector<TopLevelFile>& files);
+
+// The "[ INPUT FILES ]" entries: each distinct file name once, followed by
+// " [N]" when it was read N > 1 times.
+std::vector<std::string> input_files_entries();

@@ -1,0 +1,119 @@
+#include "input/deck_reader.h"
+
+#include <cstring>
+
+#include "database/segment_resize.h"
+#include "database/work_arrays.h"
+#include "input/command_codes.h"
+#include "input/deck_cards.h"
+#include "input/deck_line.h"
+#include "input/deck_text.h"
+#include "input/input_errors.h"
+
+namespace {
+
+constexpr int32_t invalid_input_format = 119;
+
+int32_t& line_counter(const InputLevel& level) {
+  if (static_cast<size_t>(level.file_index) >= file_line_counts.size()) {
+    file_line_counts.resize(static_cast<size_t>(level.file_index) + 1, 0);
+  }
+  return file_line_counts[static_cast<size_t>(level.file_index)];
+}
+
+bool read_count(std::ifstream& in, uint32_t& value) {
+  unsigned char bytes[4];
+  if (!in.read(reinterpret_cast<char*>(bytes), 4)) return false;
+  value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+  return true;
+}
+
+}  // namespace
+
+std::streampos record_position(InputLevel& level) { return level.stream.tellg(); }
+
+void set_back(InputLevel& level, std::streampos position) {
+  level.stream.clear();
+  level.stream.seekg(position);
+}
+
+bool read_raw_line(InputLevel& level, std::string& line) {
+  std::string record;
+  if (!std::getline(level.stream, record)) {
+    line = blank_line();
+    return false;
+  }
+  if (!record.empty() && record.back() == '\r') record.pop_back();
+  int32_t& count = line_counter(level);
+  ++count;
+  if (record.size() > static_cast<size_t>(line_width) &&
+      record.find_first_not_of(" \t", line_width) != std::string::npos) {
+    // Only 160 columns are read; say so rather than lose the rest unseen.
+    input_warning(code_invalid_command, 1, level.file_index, count, invalid_input_format);
+  }
+  line = deck_line(record);
+  return true;
+}
+
+DeckLine deck_next_line(InputLevel& level) {
+  DeckLine result;
+  if (level.replaying) {
+    if (level.replay_next >= level.replay_count) {
+      level.replaying = false;
+      result.text = blank_line();
+      result.end_of_file = true;
+      return result;
+    }
+    const int64_t first = ip_ckey[unformatted_include_slot] + level.replay_offset +
+                          static_cast<int64_t>(short_card_width) * level.replay_next;
+    ++level.replay_next;
+    result.text = deck_line(std::string_view(ca + first, short_card_width));
+    ++line_counter(level);
+    return result;
+  }
+  if (!read_raw_line(level, result.text)) {
+    result.end_of_file = true;
+    return result;
+  }
+  adjust_marker_line(result.text);
+  strip_inline_comment(result.text);
+  result.wide_flag = line_wide_flag(result.text);
+  return result;
+}
+
+bool is_unformatted_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  uint32_t count = 0;
+  return read_count(in, count) && count == 4;
+}
+
+bool load_unformatted_include(InputLevel& level) {
+  std::error_code error;
+  const uintmax_t file_size = std::filesystem::file_size(level.path, error);
+  if (error) return false;
+  std::ifstream in(level.path, std::ios::binary);
+  uint32_t head = 0, tail = 0, cards = 0;
+  int32_t n = 0;
+  if (!read_count(in, head) || head != 4 || !read_count(in, cards) || !read_count(in, tail) ||
+      tail != 4) {
+    return false;
+  }
+  std::memcpy(&n, &cards, 4);
+  // The second record must hold exactly N cards and end the file.
+  const uint64_t text_bytes = static_cast<uint64_t>(short_card_width) * static_cast<uint32_t>(n);
+  if (n < 0 || file_size != 12 + 8 + text_bytes || text_bytes > 0x7fffffffu) return false;
+  if (!read_count(in, head) || head != text_bytes) return false;
+  std::string text(static_cast<size_t>(text_bytes), ' ');
+  if (n > 0 && !in.read(text.data(), static_cast<std::streamsize>(text_bytes))) return false;
+  if (!read_count(in, tail) || tail != text_bytes) return false;
+
+  level.replay_offset = unformatted_text_length;
+  if (n > 0) {
+    db_reserve_ca("ip_ckey", unformatted_include_slot, text.data(), static_cast<int32_t>(text_bytes));
+    unformatted_text_length += static_cast<int64_t>(text_bytes);
+  }
+  level.replaying = true;
+  level.replay_next = 0;
+  level.replay_count = n;
+  return true;
+}
