@@ -1,5 +1,6 @@
 #include "input/input_errors.h"
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
