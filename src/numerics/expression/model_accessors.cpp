@@ -1,0 +1,52 @@
+#include "numerics/expression/model_accessors.h"
+
+#include "database/work_arrays.h"
+#include "numerics/expression/expression_state.h"
+#include "numerics/curves/curve_table.h"
+
+int32_t run_step_count() { return 0; }
+double run_max_acceleration() { return 0.0; }
+int32_t repeat_cycle_value(int32_t) { return 0; }
+double run_time_step() { return shared_evaluation_context.cell[cell_dt]; }
+
+int32_t curve_phase_value() { return curve_phase; }
+
+// An unknown ID is reported for the FUNCTION command.
+int32_t curve_record_index(int32_t user_id) { return curve_u2i(user_id, 76); }
+
+double curve_value_at(int32_t record, double x) {
+  double value = 0.0;
+  load_curve(record, x, value);
+  return value;
+}
+
+int32_t field_number_of(int32_t) { return 0; }
+double point_field_value(int32_t field_number) {
+  if (field_number < 1 || field_number >= static_cast<int32_t>(point_field_values.size())) return 0.0;
+  return point_field_values[field_number];
+}
+double table_value_of(const double*, int32_t) { return 0.0; }
+double map_value_of(const double*, int32_t) { return 0.0; }
+double user_function_value(int32_t, const double*, int32_t) { return 0.0; }
+
+int32_t node_index(int32_t) { return 0; }
+int32_t part_index(int32_t) { return 0; }
+int32_t rigid_body_of_part(int32_t) { return 0; }
+int32_t sensor_index(int32_t) { return 0; }
+int32_t joint_index(int32_t) { return 0; }
+int32_t bc_motion_entry_count() { return 0; }
+double part_max_stress(int32_t) { return 0.0; }
+double element_set_max_value(int32_t) { return 0.0; }
+double output_sensor_value_of(int32_t) { return 0.0; }
+double specimen_value_at(double) { return 0.0; }
+int32_t run_unit_system_code() { return 0; }
+double length_unit_factor() { return 1.0; }
+double time_unit_factor() { return 1.0; }
+double pressure_unit_factor() { return 1.0; }
+double velocity_unit_factor() { return 1.0; }
+double value_in_run_units(double value, int32_t, int32_t) { return value; }
+
+double geometry_volume_of(int32_t, int32_t) { return 0.0; }
+double geometry_volume_rate_of(int32_t) { return 0.0; }
+double face_set_volume_of(int32_t) { return 0.0; }
+double distance_to_surface_of(const double*, const double*, int32_t) { return 1e20; }

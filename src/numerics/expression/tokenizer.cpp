@@ -1,0 +1,431 @@
+#include "numerics/expression/tokenizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "input/input_errors.h"
+#include "input/report_writers.h"
+#include "numerics/expression/model_accessors.h"
+#include "numerics/expression/parameters.h"
+#include "run/run_control.h"
+
+namespace {
+
+enum NameEffect : int32_t {
+  effect_none,
+  effect_work,       // raises work_output_request
+  effect_amax,       // raises amax_request
+  effect_mine,       // mine_load_state = 1
+  effect_dmg_es,     // raises dmg_es_request
+  effect_epsp,       // special_variable = 1
+  effect_rate,       // special_variable = 2
+  effect_curve,      // level 2 unless exempt
+  effect_pi,         // the constant pi
+  effect_repeat,     // r1..r6: a repeat cycle as a constant
+  effect_refused,    // a name without a defined meaning
+};
+
+struct BuiltinName {
+  const char* name;
+  int32_t code;
+  int32_t level;
+  int32_t offset_word;  // 1, 3 or 5: word of the ID offsets; 0 none
+  NameEffect effect;
+};
+
+// Every name of the language. Names that have no defined computation (wi and
+// the section quantities) and vabs, which has no meaning of its own, are
+// refused rather than compiled into a value that is never computed.
+constexpr BuiltinName builtin_names[] = {
+    {"H", 217, 0, 0, effect_none}, {"ln", 218, 0, 0, effect_none},
+    {"log", 218, 0, 0, effect_none}, {"sin", 200, 0, 0, effect_none},
+    {"cos", 201, 0, 0, effect_none}, {"exp", 202, 0, 0, effect_none},
+    {"tan", 252, 0, 0, effect_none}, {"dxp", 244, 0, 0, effect_none},
+    {"dyp", 245, 0, 0, effect_none}, {"dzp", 246, 0, 0, effect_none},
+    {"map", 264, 0, 0, effect_none}, {"min", 214, 0, 0, effect_none},
+    {"max", 215, 0, 0, effect_none}, {"abs", 219, 0, 0, effect_none},
+    {"erf", 220, 0, 0, effect_none}, {"dot", 267, 0, 0, effect_none},
+    {"inv", 272, 0, 0, effect_none}, {"sqrt", 227, 0, 0, effect_none},
+    {"sign", 216, 0, 0, effect_none}, {"tanh", 236, 0, 0, effect_none},
+    {"sinr", 257, 0, 0, effect_none}, {"cosr", 258, 0, 0, effect_none},
+    {"tanr", 259, 0, 0, effect_none}, {"asin", 273, 0, 0, effect_none},
+    {"acos", 274, 0, 0, effect_none}, {"atan", 275, 0, 0, effect_none},
+    {"floor", 260, 0, 0, effect_none}, {"round", 261, 0, 0, effect_none},
+    {"cross", 268, 0, 0, effect_none}, {"asinr", 276, 0, 0, effect_none},
+    {"acosr", 277, 0, 0, effect_none}, {"atanr", 278, 0, 0, effect_none},
+    {"matmul", 269, 0, 0, effect_none}, {"transp", 270, 0, 0, effect_none},
+    {"rotmat", 271, 0, 0, effect_none}, {"normalize", 266, 0, 0, effect_none},
+    {"T_sensor", 256, 0, 0, effect_none}, {"term", 3166, 0, 0, effect_none},
+    {"epsp", 3162, 0, 0, effect_epsp}, {"rate", 3170, 0, 0, effect_rate},
+    {"pi", 4000, 0, 0, effect_pi}, {"r1", 1, 0, 0, effect_repeat},
+    {"r2", 2, 0, 0, effect_repeat}, {"r3", 3, 0, 0, effect_repeat},
+    {"r4", 4, 0, 0, effect_repeat}, {"r5", 5, 0, 0, effect_repeat},
+    {"r6", 6, 0, 0, effect_repeat},
+    // level 1
+    {"t", 3165, 1, 0, effect_none}, {"p", 3151, 1, 0, effect_none},
+    {"fld", 243, 1, 0, effect_none}, {"airy", 238, 1, 0, effect_none},
+    {"smooth_a", 230, 1, 0, effect_none}, {"smooth_d", 228, 1, 0, effect_none},
+    {"smooth_v", 229, 1, 0, effect_none}, {"we", 248, 1, 0, effect_work},
+    {"wk", 249, 1, 0, effect_work}, {"wi", 250, 1, 0, effect_refused},
+    // level 2
+    {"dt", 3164, 2, 0, effect_none}, {"fc", 213, 2, 0, effect_none},
+    {"fr", 234, 2, 0, effect_none}, {"vn", 209, 2, 0, effect_none},
+    {"xn", 203, 2, 0, effect_none}, {"yn", 204, 2, 0, effect_none},
+    {"zn", 205, 2, 0, effect_none}, {"rnd", 247, 2, 0, effect_none},
+    {"wip", 221, 2, 0, effect_work}, {"wkp", 222, 2, 0, effect_work},
+    {"vol_fs", 226, 2, 0, effect_none}, {"volfs", 226, 2, 0, effect_none},
+    {"fnorm", 3185, 2, 0, effect_none}, {"ftang", 3186, 2, 0, effect_none},
+    {"dispx", 3187, 2, 0, effect_none}, {"dispy", 3188, 2, 0, effect_none},
+    {"dispz", 3189, 2, 0, effect_none}, {"epsps", 419, 2, 0, effect_none},
+    {"table", 265, 2, 0, effect_none}, {"thetax", 3179, 2, 0, effect_none},
+    {"thetay", 3180, 2, 0, effect_none}, {"thetaz", 3181, 2, 0, effect_none},
+    {"vol_geo", 254, 2, 0, effect_none}, {"vol_geo0", 255, 2, 0, effect_none},
+    {"dvol_geo", 263, 2, 0, effect_none}, {"specimen", 439, 2, 0, effect_none},
+    {"vxn", 206, 2, 1, effect_none}, {"vyn", 207, 2, 1, effect_none},
+    {"vzn", 208, 2, 1, effect_none},
+    {"vxp", 223, 2, 3, effect_none}, {"vyp", 224, 2, 3, effect_none},
+    {"vzp", 225, 2, 3, effect_none}, {"rxp", 430, 2, 3, effect_none},
+    {"ryp", 431, 2, 3, effect_none}, {"rzp", 432, 2, 3, effect_none},
+    {"mpp", 433, 2, 3, effect_none}, {"mpa", 434, 2, 3, effect_none},
+    {"xs", 410, 2, 5, effect_none}, {"ys", 411, 2, 5, effect_none},
+    {"zs", 412, 2, 5, effect_none}, {"axs", 401, 2, 5, effect_none},
+    {"ays", 402, 2, 5, effect_none}, {"azs", 403, 2, 5, effect_none},
+    {"vxs", 404, 2, 5, effect_none}, {"vys", 405, 2, 5, effect_none},
+    {"vzs", 406, 2, 5, effect_none}, {"dxs", 407, 2, 5, effect_none},
+    {"dys", 408, 2, 5, effect_none}, {"dzs", 409, 2, 5, effect_none},
+    {"xs_old", 413, 2, 5, effect_none}, {"ys_old", 414, 2, 5, effect_none},
+    {"zs_old", 415, 2, 5, effect_none}, {"fxc", 210, 2, 5, effect_none},
+    {"fyc", 211, 2, 5, effect_none}, {"fzc", 212, 2, 5, effect_none},
+    {"fxr", 231, 2, 5, effect_none}, {"fyr", 232, 2, 5, effect_none},
+    {"fzr", 233, 2, 5, effect_none}, {"fxj", 421, 2, 5, effect_none},
+    {"fyj", 422, 2, 5, effect_none}, {"fzj", 423, 2, 5, effect_none},
+    {"txj", 424, 2, 5, effect_none}, {"tyj", 425, 2, 5, effect_none},
+    {"tzj", 426, 2, 5, effect_none}, {"rxj", 427, 2, 5, effect_none},
+    {"ryj", 428, 2, 5, effect_none}, {"rzj", 429, 2, 5, effect_none},
+    {"sxj", 443, 2, 5, effect_none}, {"syj", 444, 2, 5, effect_none},
+    {"szj", 445, 2, 5, effect_none}, {"txr", 440, 2, 5, effect_none},
+    {"tyr", 441, 2, 5, effect_none}, {"tzr", 442, 2, 5, effect_none},
+    {"fsec", 449, 2, 5, effect_refused}, {"tsec", 453, 2, 5, effect_refused},
+    {"fxsec", 446, 2, 5, effect_refused}, {"fysec", 447, 2, 5, effect_refused},
+    {"fzsec", 448, 2, 5, effect_refused}, {"txsec", 450, 2, 5, effect_refused},
+    {"tysec", 451, 2, 5, effect_refused}, {"tzsec", 452, 2, 5, effect_refused},
+    {"fuser", 454, 2, 5, effect_none}, {"sigxxs", 436, 2, 5, effect_none},
+    {"sigyys", 437, 2, 5, effect_none}, {"sigzzs", 438, 2, 5, effect_none},
+    {"dmg_es", 435, 2, 5, effect_dmg_es}, {"dfcn", 262, 2, 5, effect_none},
+    {"crv", 235, 2, 5, effect_curve}, {"fcn", 235, 2, 5, effect_curve},
+    // level 3
+    {"x", 3152, 3, 0, effect_none}, {"y", 3153, 3, 0, effect_none},
+    {"z", 3154, 3, 0, effect_none}, {"X", 3176, 3, 0, effect_none},
+    {"Y", 3177, 3, 0, effect_none}, {"Z", 3178, 3, 0, effect_none},
+    {"R", 3174, 3, 0, effect_none}, {"T", 3168, 3, 0, effect_none},
+    {"vx", 3155, 3, 0, effect_none}, {"vy", 3156, 3, 0, effect_none},
+    {"vz", 3157, 3, 0, effect_none}, {"dmg", 3171, 3, 0, effect_none},
+    {"pres", 3151, 3, 0, effect_none}, {"dist", 3167, 3, 0, effect_none},
+    {"egeo", 3172, 3, 0, effect_none}, {"vabs", 3179, 3, 0, effect_refused},
+    {"amax", 251, 3, 0, effect_amax}, {"vnorm", 3158, 3, 0, effect_none},
+    {"xnorm", 3159, 3, 0, effect_none}, {"ynorm", 3160, 3, 0, effect_none},
+    {"znorm", 3161, 3, 0, effect_none}, {"sigy0", 3163, 3, 0, effect_none},
+    {"vtang", 3169, 3, 0, effect_none}, {"dnorm", 3173, 3, 0, effect_none},
+    {"theta", 3175, 3, 0, effect_none}, {"spinx", 3182, 3, 0, effect_none},
+    {"spiny", 3183, 3, 0, effect_none}, {"spinz", 3184, 3, 0, effect_none},
+    {"airy_vn", 239, 3, 0, effect_none}, {"airy_vp", 237, 3, 0, effect_none},
+    {"sig_eff", 253, 3, 0, effect_none}, {"mine_dry", 240, 3, 0, effect_mine},
+    {"dist_surf", 242, 3, 0, effect_none},
+};
+
+// pi as the language has always defined it: this decimal, not the double.
+constexpr double language_pi = 3.14159265359;
+
+bool is_delimiter(char c) {
+  switch (c) {
+    case ' ': case '&': case '(': case ')': case '*': case '+': case ',': case '-': case '/':
+    case ';': case '<': case '=': case '>': case '[': case ']': case '^': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+
+[[noreturn]] void fatal_expression_error(int32_t message_code) {
+  input_error(-1, -1, -1, -1, message_code, 1);
+  exit_program(1);  // not reached: a fatal report ends the run
+}
+
+// Cursor over text(first..last): characters past the end of the text or
+// past last read as blanks.
+struct Scan {
+  std::string& text;
+  int32_t last;
+  char at(int32_t position) const {
+    if (position < 1 || position > last || position > static_cast<int32_t>(text.size())) return ' ';
+    return text[position - 1];
+  }
+  // Position after last counts as a delimiter.
+  bool delimiter_at(int32_t position) const { return position > last || is_delimiter(at(position)); }
+};
+
+// Reads the digits after the prefix ending at position; position is left on
+// the last digit.
+int32_t read_entity_number(const Scan& scan, int32_t& position) {
+  int32_t p = position + 1;
+  while (p <= scan.last && scan.at(p) == ' ') ++p;
+  const int32_t digits_start = p;
+  if (p <= scan.last && (scan.at(p) == '+' || scan.at(p) == '-')) ++p;
+  while (p <= scan.last && scan.at(p) >= '0' && scan.at(p) <= '9') ++p;
+  if (p == digits_start || !(scan.at(p - 1) >= '0' && scan.at(p - 1) <= '9')) {
+    fatal_expression_error(119);
+  }
+  const std::string digits = scan.text.substr(digits_start - 1, p - digits_start);
+  const long value = std::strtol(digits.c_str(), nullptr, 10);
+  if (value > INT32_MAX || value < INT32_MIN) fatal_expression_error(119);
+  position = p - 1;
+  return static_cast<int32_t>(value);
+}
+
+// Scans the literal at position: digits, ".", one exponent letter and its
+// sign. position is left on the last character; bad is set for a malformed
+// literal (a second, separate "." or a second exponent).
+double read_number_literal(const Scan& scan, int32_t& position, bool& bad) {
+  const int32_t start = position;
+  int32_t p = start;
+  int32_t dots = 0, exponents = 0;
+  while (p <= scan.last) {
+    const char c = scan.at(p);
+    if (c == '.') {
+      if (scan.at(p + 1) == '.' && p + 1 <= scan.last) break;  // a range "..": ends here
+      ++dots;
+    } else if (c == 'e' || c == 'E') {
+      ++exponents;
+    } else if ((c == '+' || c == '-') && p > start &&
+               (scan.at(p - 1) == 'e' || scan.at(p - 1) == 'E')) {
+    } else if (!(c >= '0' && c <= '9')) {
+      break;
+    }
+    ++p;
+  }
+  position = p - 1;
+  const std::string literal = scan.text.substr(start - 1, p - start);
+  if (dots > 1 || exponents > 1) {
+    bad = true;
+    return 0.0;
+  }
+  char* end = nullptr;
+  const double value = std::strtod(literal.c_str(), &end);
+  if (end != literal.c_str() + literal.size()) stop_invalid_expression("Expression " + literal);
+  return value;
+}
+
+// Rewrites the literal at work(first..literal_last) as nint(v + o), widened
+// when the new ID needs more characters; the text after it moves right (what
+// passes last is lost) and shift grows by the widening.
+void offset_id_literal(std::string& work, int32_t last, int32_t literal_first,
+                       int32_t literal_last, int32_t& shift, double value, double offset) {
+  const int32_t length = literal_last - literal_first + 1;
+  const double shifted = value + offset;
+  const int32_t digits =
+      static_cast<int32_t>(std::lround(1.0 + std::log10(std::max(1.0, std::fabs(shifted)))));
+  const int32_t width = std::max(length, digits);
+  const int32_t widen = width - length;
+  const int32_t first = literal_first + shift;
+  if (first > last) return;
+  // Move the rest of the work copy right by widen.
+  for (int32_t p = last; p >= first + widen; --p) work[p - 1] = work[p - widen - 1];
+  std::string number = std::to_string(std::lround(shifted));
+  if (static_cast<int32_t>(number.size()) < width) {
+    number.insert(0, static_cast<size_t>(width) - number.size(), ' ');
+  }
+  for (int32_t i = 0; i < width && first + i <= last; ++i) work[first + i - 1] = number[i];
+  shift += widen;
+}
+
+}  // namespace
+
+[[noreturn]] void stop_invalid_expression(std::string_view detail) {
+  const std::vector<std::string> lines = {"", "", "Error: Invalid expression",
+                                          "      " + std::string(detail)};
+  write_screen_lines(lines, true);
+  exit_program(1);
+}
+
+int32_t parameter_number_by_name(std::string_view text, int32_t& position, int32_t last) {
+  int32_t p = position + 1;
+  std::string name;
+  while (p <= last && p <= static_cast<int32_t>(text.size()) && is_parameter_name_character(text[p - 1])) {
+    name.push_back(text[p - 1]);
+    ++p;
+  }
+  if (name.size() > static_cast<size_t>(parameter_name_length)) fatal_expression_error(49);
+  const int32_t number = find_parameter(name);
+  if (number == 0) fatal_expression_error(49);
+  position = p - 1;
+  return number;
+}
+
+void tokenize_expression(int32_t first, int32_t last, TokenList& tokens, std::string& text,
+                         int32_t& dependency_level, int32_t& special_variable,
+                         const TokenizeOptions& options) {
+  std::fill(std::begin(tokens.code), std::end(tokens.code), 0);
+  std::fill(std::begin(tokens.indexed), std::end(tokens.indexed), 0);
+  tokens.count = 0;
+  dependency_level = 0;
+  if (first < 1) {
+    stop_invalid_expression(" " + text.substr(0, static_cast<size_t>(std::max(last, 0))));
+  }
+  if (static_cast<int32_t>(text.size()) < last) text.resize(static_cast<size_t>(last), ' ');
+  std::string work = text;  // copy for ID rewriting
+  Scan scan{text, last};
+  int32_t shift = 0;
+  double pending_offset = 0.0;
+  bool offset_pending = false;
+  int32_t opened = 0, closed = 0;
+
+  auto raise = [&](int32_t level) { dependency_level = std::max(dependency_level, level); };
+  auto emit = [&](int32_t code) -> int32_t {
+    if (tokens.count == max_tokens) fatal_expression_error(49);  // no room in the slot
+    ++tokens.count;
+    tokens.code[tokens.count] = code;
+    return tokens.count;
+  };
+
+  int32_t p = first;
+  while (p <= last) {
+    const char c = scan.at(p);
+    const char next = scan.at(p + 1);
+    bool bad_literal = false;
+    switch (c) {
+      case '(': emit(tok::lparen); raise(1); ++opened; ++p; continue;
+      case ')': emit(tok::rparen); raise(1); ++closed; ++p; continue;
+      case '&': emit(tok::op_and); raise(1); ++p; continue;
+      case '|': emit(tok::op_or); raise(1); ++p; continue;
+      case '=': emit(tok::equal); raise(1); ++p; continue;
+      case '>': emit(tok::greater); raise(1); ++p; continue;
+      case '<': emit(tok::less); raise(1); ++p; continue;
+      default: break;
+    }
+    if (c == '!' && next == '=') {
+      emit(tok::not_equal);
+      raise(1);
+      p += 2;
+      continue;
+    }
+    if (c == 'G' || c == 'P' || c == 'N') {
+      int32_t code = c == 'G' ? tok::geometry : c == 'P' ? tok::part : tok::node;
+      if (c != 'G' && next == 'S') {
+        code = c == 'P' ? tok::part_set : tok::node_set;
+        ++p;
+      }
+      const int32_t t = emit(code);
+      raise(1);
+      tokens.ival[t] = read_entity_number(scan, p);
+      ++p;
+      continue;
+    }
+    switch (c) {
+      case '+': emit(tok::plus); ++p; continue;
+      case '-': emit(tok::minus); ++p; continue;
+      case '*':
+        if (next == '-') { emit(tok::times_neg); p += 2; } else { emit(tok::times); ++p; }
+        continue;
+      case '/':
+        if (next == '-') { emit(tok::divide_neg); p += 2; } else { emit(tok::divide); ++p; }
+        continue;
+      case '^': emit(tok::power); ++p; continue;
+      case ',': emit(tok::comma); raise(1); ++p; continue;
+      case ';': emit(tok::semicolon); raise(1); ++p; continue;
+      default: break;
+    }
+    if (c == '.' && next == '.') {
+      emit(tok::range);
+      raise(1);
+      p += 2;
+      continue;
+    }
+    if ((c >= '0' && c <= '9') || (c == '.' && next >= '0')) {
+      const int32_t literal_first = p;
+      const double value = read_number_literal(scan, p, bad_literal);
+      if (bad_literal) fatal_expression_error(49);
+      const int32_t t = emit(tok::constant);
+      tokens.rval[t] = value;
+      if (offset_pending && options.rewrite_ids == 1 && pending_offset != 0.0) {
+        offset_id_literal(work, last, literal_first, p, shift, value, pending_offset);
+      }
+      offset_pending = false;
+      ++p;
+      continue;
+    }
+    if (c == '%') {
+      const int32_t number = parameter_number_by_name(text, p, last);
+      const int32_t t = emit(tok::constant + number);
+      if (scan.at(p + 1) == '(' && p + 1 <= last) tokens.indexed[t] = 1;
+      ++p;
+      continue;
+    }
+    // Built-in names, longest first.
+    const BuiltinName* match = nullptr;
+    int32_t match_length = 0;
+    for (int32_t n = 9; n >= 1 && match == nullptr; --n) {
+      if (!scan.delimiter_at(p + n)) continue;
+      for (const BuiltinName& name : builtin_names) {
+        const std::string_view candidate(name.name);
+        if (static_cast<int32_t>(candidate.size()) != n) continue;
+        bool same = true;
+        for (int32_t i = 0; i < n && same; ++i) same = scan.at(p + i) == candidate[i];
+        if (same) {
+          match = &name;
+          match_length = n;
+          break;
+        }
+      }
+    }
+    if (match != nullptr) {
+      switch (match->effect) {
+        case effect_refused: fatal_expression_error(49);
+        case effect_pi: {
+          const int32_t t = emit(tok::constant);
+          tokens.rval[t] = language_pi;
+          break;
+        }
+        case effect_repeat: {
+          const int32_t t = emit(tok::constant);
+          tokens.rval[t] = static_cast<double>(static_cast<float>(repeat_cycle_value(match->code)));
+          break;
+        }
+        default: emit(match->code); break;
+      }
+      if (match->effect != effect_curve || options.curve_level_exempt == 0) raise(match->level);
+      switch (match->effect) {
+        case effect_work: work_output_request = 1; break;
+        case effect_amax: amax_request = 1; break;
+        case effect_mine: mine_load_state = 1; break;
+        case effect_dmg_es: dmg_es_request = 1; break;
+        case effect_epsp: special_variable = 1; break;
+        case effect_rate: special_variable = 2; break;
+        default: break;
+      }
+      if (match->offset_word != 0) {
+        // Offsets pass through single precision on their way to the ID.
+        pending_offset = static_cast<double>(static_cast<float>(options.id_offsets[match->offset_word - 1]));
+        offset_pending = true;
+      }
+      p += match_length;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == ',' || c == '[' || c == ']') {
+      ++p;
+      continue;
+    }
+    if (p == last - 1) {  // a stray character just before the end is skipped
+      ++p;
+      continue;
+    }
+    fatal_expression_error(49);
+  }
+  if (options.rewrite_ids == 1) {
+    for (int32_t q = first; q <= last; ++q) text[q - 1] = work[q - 1];
+  }
+  if (opened != closed) fatal_expression_error(132);
+}
