@@ -1,0 +1,201 @@
+#include "database/face_queries.h"
+
+#include "database/element_families.h"
+#include "database/identifier_maps.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "numerics/topology/element_topology.h"
+#include "numerics/vector_routines.h"
+
+namespace {
+
+inline int64_t face_record(int32_t face) { return ip_face_1 + 6 * int64_t{face - 1}; }
+
+bool in_list(int32_t value, const int32_t* list, int32_t count) {
+  for (int32_t k = 0; k < count; ++k)
+    if (list[k] == value) return true;
+  return false;
+}
+
+void append_once(int32_t value, int32_t* list, int32_t& count) {
+  if (!in_list(value, list, count)) list[count++] = value;
+}
+
+// Local coordinates of the nodes of each face type in node order.
+constexpr double third = 0.3333, two_thirds = 0.6667;
+constexpr double tri_nodes[10][3] = {
+    {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+    {two_thirds, third, 0}, {third, two_thirds, 0}, {0, two_thirds, third},
+    {0, third, two_thirds}, {third, 0, two_thirds}, {two_thirds, 0, third},
+    {third, third, third}};
+constexpr double tri6_nodes[3][3] = {{0.5, 0.5, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}};
+constexpr double quad9_nodes[5][3] = {{0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 0}};
+constexpr double quad_nodes[16][3] = {
+    {-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0},
+    {-third, -1, 0}, {third, -1, 0}, {1, -third, 0}, {1, third, 0},
+    {third, 1, 0}, {-third, 1, 0}, {-1, third, 0}, {-1, -third, 0},
+    {-third, -third, 0}, {third, -third, 0}, {third, third, 0}, {-third, third, 0}};
+
+const double* face_type_node_coords(int32_t type, int32_t i) {
+  switch (type) {
+    case 1: case 5: return tri_nodes[i];
+    case 3: return i < 3 ? tri_nodes[i] : tri6_nodes[i - 3];
+    case 4: return i < 4 ? quad_nodes[i] : quad9_nodes[i - 4];
+    default: return quad_nodes[i];
+  }
+}
+
+}  // namespace
+
+int32_t element_face(int32_t k, int32_t element, int32_t family) {
+  if (family == family_shell) return ia[ip_shell_face + element - 1];
+  if (!is_solid_family(family)) return 0;
+  return ia[family_face_start(family) + int64_t{family_face_count(family)} * (element - 1) + k - 1];
+}
+
+int32_t element_edge(int32_t k, int32_t element, int32_t family) {
+  if (!is_solid_family(family) && family != family_shell) return 0;
+  return ia[family_edge_start(family) + int64_t{family_edge_count(family)} * (element - 1) + k - 1];
+}
+
+int32_t face_type(int32_t face) { return ia[face_record(face) + 4]; }
+
+void face_nodes(int32_t face, int32_t nodes[max_face_nodes]) {
+  const int64_t record = face_record(face);
+  for (int32_t k = 0; k < max_face_nodes; ++k) nodes[k] = k < 4 ? ia[record + k] : 0;
+  int32_t slot = nodes[3] != 0 ? 4 : 3;
+  for (int32_t p = ia[ip_face_4 + face - 1]; p < ia[ip_face_4 + face] && slot < max_face_nodes; ++p)
+    nodes[slot++] = ia[ip_face_5 + p - 1];
+}
+
+void face_mnode_list(int32_t face, int32_t* nodes) {
+  const int32_t n = face_type_node_count(face_type(face));
+  const int64_t start = ip_face_mnode + ia[ip_face_mptr + face - 1] - 1;
+  for (int32_t k = 0; k < n; ++k) nodes[k] = ia[start + k];
+}
+
+void node_faces(int32_t node, int32_t* faces, int32_t& count) {
+  count = 0;
+  for (int32_t p = ia[ip_node_ccon1 + node - 1]; p < ia[ip_node_ccon1 + node]; ++p) {
+    const int32_t element = ia[ip_node_ccon2 + 2 * int64_t{p - 1}];
+    const int32_t family = ia[ip_node_ccon2 + 2 * int64_t{p - 1} + 1];
+    for (int32_t k = 1; k <= family_face_count(family); ++k) {
+      const int32_t face = element_face(k, element, family);
+      const int64_t record = face_record(face);
+      for (int32_t c = 0; c < 4; ++c) {
+        if (ia[record + c] == node) {
+          append_once(face, faces, count);
+          break;
+        }
+      }
+    }
+  }
+}
+
+void element_faces_with_node(int32_t node, int32_t user_id, int32_t* faces, int32_t& count) {
+  count = 0;
+  int32_t element = 0, family = 0;
+  element_u2i(user_id, element, family);
+  if (element == 0) return;
+  for (int32_t k = 1; k <= family_face_count(family); ++k) {
+    const int32_t face = element_face(k, element, family);
+    int32_t nodes[max_face_nodes];
+    face_nodes(face, nodes);
+    for (int32_t s = 0; s < max_face_nodes && nodes[s] != 0; ++s) {
+      if (nodes[s] == node) {
+        append_once(face, faces, count);
+        break;
+      }
+    }
+  }
+}
+
+void node_face_parts(int32_t node, int32_t& count, int32_t* parts) {
+  count = 0;
+  for (int32_t p = ia[ip_node_face_ptr + node - 1]; p < ia[ip_node_face_ptr + node]; ++p) {
+    const int32_t face = ia[ip_node_face_list + p - 1];
+    for (int32_t q = ia[ip_face_2 + face - 1]; q < ia[ip_face_2 + face]; ++q) {
+      const int32_t element = ia[ip_face_3 + 2 * int64_t{q - 1}];
+      const int32_t family = ia[ip_face_3 + 2 * int64_t{q - 1} + 1];
+      int32_t part = 0;
+      if (is_solid_family(family) || family == family_shell)
+        part = ia[family_pid_start(family) + element - 1];
+      else if (family == family_rebar)
+        part = ia[ip_rebar_itruss + 100 * int64_t{element - 1} + 9];
+      append_once(part, parts, count);
+    }
+  }
+}
+
+int32_t element_unshared_node_count(int32_t element, int32_t family) {
+  if (!is_solid_family(family)) return 0;
+  int32_t count = 0;
+  for (int32_t k = 1; k <= element_corner_count(family); ++k) {
+    const int32_t node = element_node(element, family, k);
+    if (ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1] == 1) ++count;
+  }
+  return count;
+}
+
+void element_ext_clear() {
+  for (int32_t family = 1; family <= 9; ++family)
+    for (int32_t e = 0; e < element_count[family]; ++e) ia[family_ext_start(family) + e] = 0;
+}
+
+void element_ext_mark(int32_t element, int32_t family) {
+  if (is_solid_family(family)) ia[family_ext_start(family) + element - 1] = 1;
+}
+
+int32_t element_ext_flag(int32_t element, int32_t family) {
+  return is_solid_family(family) ? ia[family_ext_start(family) + element - 1] : -1;
+}
+
+void element_face_normal(int32_t element, int32_t family, int32_t k, double normal[3]) {
+  normal[0] = normal[1] = normal[2] = 0.0;
+  if (!is_solid_family(family) && family != family_shell) return;
+  int32_t corner[4] = {0, 0, 0, 0};
+  if (family == family_shell) {
+    for (int32_t c = 0; c < 4; ++c) corner[c] = element_node(element, family, c + 1);
+    if (corner[3] == 0) corner[3] = corner[2];
+  } else {
+    const int32_t* local = local_face_corners(family, k);
+    const int32_t m = local_face_corner_count(family, k);
+    for (int32_t c = 0; c < m; ++c) corner[c] = element_node(element, family, local[c]);
+    if (m == 3) corner[3] = corner[2];
+  }
+  // Diagonals A-C and B-D (edges A-C and B-C of a triangle).
+  double d1[3], d2[3];
+  for (int32_t c = 0; c < 3; ++c) {
+    d1[c] = ra[ip_node_coord + 3 * int64_t{corner[2] - 1} + c] - ra[ip_node_coord + 3 * int64_t{corner[0] - 1} + c];
+    d2[c] = ra[ip_node_coord + 3 * int64_t{corner[3] - 1} + c] - ra[ip_node_coord + 3 * int64_t{corner[1] - 1} + c];
+  }
+  cross3(d1, d2, normal);
+  double length;
+  normalize3(normal, length);
+}
+
+void face_node_local_coords(int32_t face, int32_t node, double local[3]) {
+  local[0] = local[1] = local[2] = 0.0;
+  int32_t nodes[max_face_nodes];
+  face_nodes(face, nodes);
+  const int32_t type = face_type(face);
+  const int32_t n = face_type_node_count(type);
+  for (int32_t i = 0; i < n; ++i) {
+    if (nodes[i] == node) {
+      const double* coords = face_type_node_coords(type, i);
+      for (int32_t c = 0; c < 3; ++c) local[c] = coords[c];
+      return;
+    }
+  }
+}
+
+void face_initial_centre(int32_t face, double centre[3]) {
+  const int64_t record = face_record(face);
+  const int32_t corners = ia[record + 3] != 0 ? 4 : 3;
+  const double factor = corners == 4 ? 0.25 : 1.0 / 3.0;
+  for (int32_t c = 0; c < 3; ++c) {
+    double sum = 0.0;
+    for (int32_t k = 0; k < corners; ++k) sum += ra[ip_node_ini_coord + 3 * int64_t{ia[record + k] - 1} + c];
+    centre[c] = sum * factor;
+  }
+}
