@@ -1,0 +1,659 @@
+#include "input/card_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "database/segment_resize.h"
+#include "database/work_arrays.h"
+#include "input/deck_directives.h"
+#include "input/deck_line.h"
+#include "input/deck_text.h"
+#include "input/deck_units.h"
+#include "input/deck_services.h"
+#include "input/input_errors.h"
+#include "input/text_fields.h"
+#include "run/timers.h"
+
+namespace {
+
+constexpr int32_t transform_code = 74;
+constexpr int32_t curve_code = 23;
+constexpr int32_t function_code = 76;
+constexpr int32_t unit_system_code = 82;
+constexpr int32_t contact_code = 110;
+
+constexpr int32_t message_invalid_expression = 49;
+constexpr int32_t message_invalid_format = 119;
+constexpr int32_t message_no_input = 134;
+constexpr int32_t message_curve_units = 195;
+
+bool ends_keyword(const DeckCard& card) { return card.text[0] == '*' || card.text[0] == '~'; }
+
+// The text between the quotes of the card's last complete quoted string;
+// lone is true when the card holds nothing else.
+bool last_quoted_text(std::string_view card, std::string& quoted, bool& lone) {
+  size_t open = std::string_view::npos;
+  bool found = false;
+  for (size_t c = 0; c < card.size(); ++c) {
+    if (card[c] != '"') continue;
+    if (open == std::string_view::npos) {
+      open = c;
+    } else {
+      quoted = std::string(card.substr(open + 1, c - open - 1));
+      found = true;
+      open = std::string_view::npos;
+    }
+  }
+  lone = found && trim(card).size() <= quoted.size() + 2;
+  return found;
+}
+
+bool parse_integer(std::string_view text, int32_t& value) {
+  const std::string_view digits = trim(text);
+  if (digits.empty()) {
+    value = 0;
+    return true;
+  }
+  size_t k = digits[0] == '-' ? 1 : 0;
+  if (k == digits.size()) return false;
+  int64_t number = 0;
+  for (; k < digits.size(); ++k) {
+    if (!std::isdigit(static_cast<unsigned char>(digits[k]))) return false;
+    number = number * 10 + (digits[k] - '0');
+    if (number > 2147483647) return false;
+  }
+  value = static_cast<int32_t>(digits[0] == '-' ? -number : number);
+  return true;
+}
+
+// Free-form real: 1, 1.5, 1.5e3, 1.5d3 (with sign); blank is 0.
+bool parse_real(std::string_view text, double& value) {
+  std::string number(trim(text));
+  if (number.empty()) {
+    value = 0.0;
+    return true;
+  }
+  for (char& ch : number) {
+    if (ch == 'd' || ch == 'D') ch = 'E';
+  }
+  bool digit = false;
+  for (const char ch : number) {
+    if (std::isdigit(static_cast<unsigned char>(ch))) digit = true;
+    if (!std::isdigit(static_cast<unsigned char>(ch)) && std::string_view("+-.eE").find(ch) ==
+                                                             std::string_view::npos) {
+      return false;
+    }
+  }
+  if (!digit) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(number.c_str(), &end);
+  return end == number.c_str() + number.size() && errno != ERANGE;
+}
+
+struct Field {
+  std::string text;
+  bool expression = false;  // classed an expression by comma-mode scanning
+};
+
+// Reads one keyword's entries; one object per call.
+class EntryReader {
+ public:
+  explicit EntryReader(const KeywordSetup& setup)
+      : layout_(setup.layout),
+        code_(setup.layout.command_code),
+        family_(setup.family_code),
+        subtype_(setup.subtype),
+        state_(deck_read_state) {}
+
+  void read();
+
+ private:
+  // Appending to the records of this code.
+  void append_int(int32_t value) { db_reserve_ia("ip_ikey", code_, &value, 1); }
+  void append_real(double value) { db_reserve_ra("ip_rkey", code_, &value, 1); }
+  void append_text(std::string_view text) {
+    db_reserve_ca("ip_ckey", code_, text.data(), static_cast<int32_t>(text.size()));
+  }
+  void append_int_reference(int32_t value) {
+    if (layout_.function_data == 1) db_reserve_ia("ip_ifcn", code_, &value, 1);
+  }
+  void append_real_reference(double value) {
+    if (layout_.function_data == 1) db_reserve_ra("ip_rfcn", code_, &value, 1);
+  }
+  void append_position(const DeckCard& card) {
+    const int32_t position[2] = {card.file_index, card.line};
+    db_reserve_ia("ip_ipos", code_, position, 2);
+  }
+
+  void write_entry_width();
+  bool next_card();  // false when the card ends the keyword
+  void show_progress();
+  int32_t field_count() const { return static_cast<int32_t>(layout_.fields.size()); }
+  int32_t entry_number() const { return command_count[code_] + 1; }
+  // Line of the current card relative to the entry's first line (1 = first).
+  int32_t line_offset() const { return state_.card.line - first_line_ + 1; }
+  void report(int32_t message_code, int32_t field_position) {
+    input_error(family_, entry_number(), line_offset(), field_position, message_code, 1);
+  }
+
+  bool read_entry();  // false when the keyword has ended
+  bool read_title();
+  void write_title();
+  void read_fields_of_card();
+  Field extract_field(std::string& card, bool comma_mode, int32_t width, size_t& column);
+  bool evaluate_expression(const Field& field, int32_t integer_mode, int32_t position,
+                           double& value, int32_t& status, int32_t& reference);
+  void integer_field(const Field& field, int32_t position);
+  void real_field(const Field& field, int32_t position);
+  void text_field(const Field& field);
+  void list_field(const Field& field, int32_t position);
+  int32_t offset_of_class(int32_t id_class) const;
+  void store_integer(int32_t value, int32_t reference);
+  void end_of_data();
+  void default_fields(int32_t up_to);
+
+  const KeywordLayout& layout_;
+  const int32_t code_;
+  const int32_t family_;
+  const int32_t subtype_;
+  DeckReadState& state_;
+  int32_t offsets_[5] = {0, 0, 0, 0, 0};
+  int32_t transform_number_ = 0;
+  int32_t curve_quantity_[2] = {0, 0};
+  int32_t cards_read_ = 0;
+
+  // The entry being read.
+  int32_t x_ = 1;  // current field
+  int32_t first_line_ = 0;
+  bool begun_ = false;  // anything of the entry beyond its position is read
+  bool id_stored_ = false;
+  bool title_pending_ = false;
+  std::string title_;
+};
+
+void EntryReader::write_entry_width() {
+  int64_t integers = layout_.id_line;
+  int64_t reals = 0;
+  int64_t characters = 0;
+  for (const CardField& field : layout_.fields) {
+    if (field.kind == FieldKind::integer) ++integers;
+    if (field.kind == FieldKind::real) ++reals;
+    if (field.kind == FieldKind::text) characters += field.width;
+  }
+  const int64_t repeated = layout_.repeated_card != 0 ? 1 : 0;
+  entry_width[code_][0] = integers + repeated;
+  entry_width[code_][1] = reals + repeated;
+  entry_width[code_][3] = characters + repeated;
+}
+
+void EntryReader::show_progress() {
+  const int32_t total = stored_card_total();
+  if (total > 0 && state_.progress_percent < 100LL * deck_card_counter / total) {
+    state_.progress_percent += 2;
+    print_progress(state_.progress_percent, "Reading input");
+  }
+}
+
+bool EntryReader::next_card() {
+  for (;;) {
+    deck_read_line(state_.card);
+    show_progress();
+    const char first = state_.card.text[0];
+    if (first == '$' || first == '#') continue;
+    if (columns_read(state_.card.text, 1, "*REPEAT_CYCLE")) {
+      apply_repeat_cycle_card(state_.card.text);
+      continue;
+    }
+    ++cards_read_;
+    return !ends_keyword(state_.card);
+  }
+}
+
+void EntryReader::read() {
+  if (code_ != transform_code) compose_transform(state_.transforms, offsets_);
+  transform_number_ = static_cast<int32_t>(state_.transforms.events.size());
+  write_entry_width();
+  while (read_entry()) {
+  }
+}
+
+// Reads one entry; false when the keyword's data has ended.
+bool EntryReader::read_entry() {
+  x_ = 1;
+  begun_ = false;
+  id_stored_ = false;
+  title_pending_ = false;
+  title_.assign(static_cast<size_t>(layout_.title_width), ' ');
+  const bool has_data = next_card();
+  if (has_data || code_ == transform_code) {
+    append_position(state_.card);
+    first_line_ = state_.card.line;
+  }
+  if (!has_data) {
+    if (cards_read_ == 1 && code_ != transform_code) {
+      append_position(state_.card);
+      first_line_ = state_.card.line;
+      report(message_no_input, 0);
+      return false;
+    }
+    end_of_data();
+    return false;
+  }
+  if (layout_.title_width > 0 && !read_title()) {
+    end_of_data();
+    return false;
+  }
+
+  if (code_ == contact_code) {
+    // The contact ID card may be left out: a first card with more than ten
+    // characters or two commas is already the second card.
+    const std::string_view text = trim(state_.card.text);
+    if (text.size() > 10 || std::count(text.begin(), text.end(), ',') >= 2) {
+      store_integer(command_count[code_] + 1, 0);
+      id_stored_ = true;
+      x_ = 2;
+    }
+  } else if (layout_.id_line == 1) {
+    int32_t id = read_id_line(state_.card.text, transform_number_);
+    if (id != 0) {
+      const int32_t id_class = layout_.id_class[1];
+      if (transform_number_ != 0 && id > 0 && id_class >= 1 && id_class <= 5) {
+        id += offsets_[id_class - 1];
+      }
+    }
+    append_int(id);
+    append_int_reference(0);
+    id_stored_ = true;
+    begun_ = true;
+    if (id != 0 && !next_card()) {
+      end_of_data();
+      return false;
+    }
+  }
+
+  for (;;) {
+    read_fields_of_card();
+    if (x_ > field_count()) {
+      const int32_t last_card = layout_.fields.back().card;
+      if (layout_.repeated_card != 0 && layout_.repeated_card == last_card) {
+        x_ = 1;
+        while (layout_.fields[x_ - 1].card != layout_.repeated_card) ++x_;
+        if (!next_card()) {
+          end_of_data();
+          return false;
+        }
+        continue;
+      }
+      command_count[code_] += 1;
+      if (code_ == transform_code) {
+        next_card();
+        return false;
+      }
+      return true;
+    }
+    if (!next_card()) {
+      end_of_data();
+      return false;
+    }
+  }
+}
+
+// Title cards at the start of an entry: a card holding only a quoted text is
+// the title and is consumed; a quoted text among other fields is the title
+// too, and the card is read as data. False when the keyword ends instead.
+bool EntryReader::read_title() {
+  std::string quoted;
+  bool lone = false;
+  while (last_quoted_text(state_.card.text, quoted, lone)) {
+    const std::string text = std::string(trim(state_.transforms.title_path)) +
+                             std::string(trim(quoted));
+    title_ = pad_right(text, layout_.title_width);
+    title_pending_ = true;
+    begun_ = true;
+    if (!lone) break;
+    if (!next_card()) return false;
+  }
+  write_title();
+  return true;
+}
+
+void EntryReader::write_title() {
+  append_text(title_);
+  title_pending_ = false;
+  begun_ = true;
+}
+
+Field EntryReader::extract_field(std::string& card, bool comma_mode, int32_t width,
+                                 size_t& column) {
+  Field field;
+  if (!comma_mode) {
+    const size_t end = column + static_cast<size_t>(width);
+    if (end <= line_width) field.text = card.substr(column, static_cast<size_t>(width));
+    column = end;
+    return field;
+  }
+  if (column >= line_width) return field;
+  int depth = 0;
+  size_t c = column;
+  for (; c < line_width; ++c) {
+    if (card[c] == '[') card[c] = '(';
+    if (card[c] == ']') card[c] = ')';
+    if (card[c] == '(') ++depth;
+    if (card[c] == ')') --depth;
+    if (card[c] == ',' && depth == 0) break;
+  }
+  field.text = card.substr(column, c - column);
+  for (size_t k = column; k < c; ++k) {
+    const char ch = card[k];
+    const char before = k > 0 ? card[k - 1] : ' ';
+    if (std::string_view("%/[(*").find(ch) != std::string_view::npos ||
+        ((ch == '+' || ch == '-') && before != 'E')) {
+      field.expression = true;
+    }
+  }
+  column = c + 1;
+  return field;
+}
+
+void EntryReader::read_fields_of_card() {
+  if (title_pending_) write_title();
+  begun_ = true;
+  const int32_t card_number = layout_.fields[x_ - 1].card;
+  const CardField& first = layout_.fields[x_ - 1];
+  const bool long_text = first.kind == FieldKind::text && (first.width == 80 || first.width == 160);
+  const bool comma_mode = !long_text && card_format_kind(state_.card.text) != 1;
+  std::string card = state_.card.text;
+  size_t column = 0;
+  int32_t position = 1;
+  while (x_ <= field_count() && layout_.fields[x_ - 1].card == card_number) {
+    const CardField& spec = layout_.fields[x_ - 1];
+    const Field field = extract_field(card, comma_mode, spec.width, column);
+    switch (spec.kind) {
+      case FieldKind::integer:
+        integer_field(field, position);
+        break;
+      case FieldKind::real:
+        real_field(field, position);
+        break;
+      case FieldKind::text:
+        text_field(field);
+        break;
+      case FieldKind::list:
+        list_field(field, position);
+        break;
+    }
+    ++x_;
+    ++position;
+  }
+}
+
+int32_t EntryReader::offset_of_class(int32_t id_class) const {
+  if (id_class >= 1 && id_class <= 5) return offsets_[id_class - 1];
+  if (id_class == id_class_entity_type && state_.last_integer_class != 0) {
+    return offsets_[state_.last_integer_class - 1];
+  }
+  return 0;
+}
+
+// Evaluates the field when it is an expression (classed so by the comma
+// scan, or naming fcn or fld); false for a plain value.
+bool EntryReader::evaluate_expression(const Field& field, int32_t integer_mode, int32_t position,
+                                      double& value, int32_t& status, int32_t& reference) {
+  const bool expression = field.expression || field.text.find("fcn") != std::string::npos ||
+                          field.text.find("fld") != std::string::npos;
+  if (!expression) return false;
+  set_error_context(family_, entry_number(), line_offset(), position);
+  if (deck_services.evaluate_field_expression == nullptr) deck_service_missing("expression fields");
+  deck_services.evaluate_field_expression(field.text, integer_mode, transform_number_, value, status,
+                                          reference);
+  return true;
+}
+
+void EntryReader::integer_field(const Field& field, int32_t position) {
+  int32_t value = 0;
+  int32_t reference = 0;
+  double result = 0.0;
+  int32_t status = 0;
+  if (evaluate_expression(field, 1, position, result, status, reference)) {
+    if (status > 1 || !std::isfinite(result) || std::fabs(result) > 2147483647.0) {
+      report(message_invalid_format, position);
+      return;
+    }
+    value = static_cast<int32_t>(std::lround(result));
+  } else if (field.text.find_first_not_of(" -0123456789") != std::string::npos ||
+             !parse_integer(field.text, value)) {
+    report(message_invalid_expression, position);
+    return;
+  }
+
+  if (x_ == layout_.subtype_field) {
+    value = subtype_;
+  } else if (x_ == layout_.transform_field) {
+    value = transform_number_;
+  }
+  if (transform_number_ != 0 && value > 0) {
+    value += offset_of_class(layout_.id_class[layout_.id_line + x_]);
+  }
+  if (family_ == curve_code && (x_ == 4 || x_ == 5)) curve_quantity_[x_ - 4] = value;
+  if (code_ == function_code && x_ == 7) value = state_.block_unit_system;
+  if (code_ == unit_system_code && x_ == 1) run_unit_system = value;
+  store_integer(value, reference);
+}
+
+void EntryReader::store_integer(int32_t value, int32_t reference) {
+  append_int(value);
+  state_.last_integer_class = entity_type_id_class(value);
+  if (transform_number_ != 0 && reference > 0) reference += offsets_[4];
+  append_int_reference(reference);
+}
+
+void EntryReader::real_field(const Field& field, int32_t position) {
+  double value = 0.0;
+  int32_t reference = 0;
+  int32_t status = 0;
+  if (evaluate_expression(field, 0, position, value, status, reference)) {
+    if (status > 1) {
+      report(message_invalid_expression, position);
+      return;
+    }
+  } else if (!parse_real(field.text, value)) {
+    report(message_invalid_expression, position);
+    return;
+  }
+
+  const int32_t block = state_.block_unit_system;
+  if (block != 0) {
+    if (family_ != curve_code) {
+      value = convert_field_units(family_, x_, block, value);
+    } else if (layout_.fields[x_ - 1].card == 2) {
+      const int32_t run_system = unit_block_target_system(run_unit_system);
+      if (block != run_system && curve_quantity_[0] == 0 && curve_quantity_[1] == 0) {
+        report(message_curve_units, position);
+        return;
+      }
+      const int32_t quantity = position <= 2 ? curve_quantity_[position - 1] : 0;
+      if (quantity != 0) {
+        if (deck_services.unit_factor == nullptr) deck_service_missing("unit conversion");
+        value = deck_services.unit_factor(value, quantity, block);
+      }
+    }
+  }
+  if (transform_number_ != 0 && value > 0.0) {
+    const int32_t id_class = layout_.id_class[layout_.id_line + x_];
+    if (id_class >= 1 && id_class <= 5) value += offsets_[id_class - 1];
+  }
+  if (x_ == layout_.subtype_field) value = subtype_;
+  if (x_ == layout_.transform_field) value = transform_number_;
+  append_real(value);
+  if (transform_number_ != 0 && reference > 0) reference += offsets_[4];
+  append_real_reference(reference);
+}
+
+void EntryReader::text_field(const Field& field) {
+  const int32_t width = layout_.fields[x_ - 1].width;
+  std::string text = field.text;
+  for (char& ch : text) {
+    if (ch == '"') ch = ' ';
+  }
+  text = pad_right(trim(text), width);
+  if (code_ == function_code && (width == 80 || width == 160)) {
+    set_error_context(family_, entry_number(), line_offset(), 1);
+    if (deck_services.compile_function_text == nullptr) deck_service_missing("function expressions");
+    double parameters[100] = {};
+    deck_services.compile_function_text(trim(text), transform_number_, parameters);
+    db_reserve_ra("ip_rkey", code_, parameters, 100);
+  }
+  append_text(text);
+}
+
+void EntryReader::list_field(const Field& field, int32_t position) {
+  set_error_context(family_, entry_number(), line_offset(), position);
+  if (deck_services.evaluate_list_expression == nullptr) deck_service_missing("list expressions");
+  std::vector<int32_t> values;
+  int32_t status = 0;
+  deck_services.evaluate_list_expression(field.text, transform_number_, values, status);
+  if (status > 1) {
+    report(message_invalid_format, position);
+    return;
+  }
+  // The list ends at its first 0.
+  size_t count = 0;
+  while (count < values.size() && values[count] != 0) ++count;
+  if (count > static_cast<size_t>(list_field_capacity)) {
+    input_error_value(family_, entry_number(), line_offset(), position, message_invalid_format, 1,
+                      list_field_capacity);
+    return;
+  }
+  append_int(static_cast<int32_t>(count));
+  if (count > 0) db_reserve_ia("ip_ikey", code_, values.data(), static_cast<int32_t>(count));
+}
+
+// Defaults of fields x_ .. up_to.
+void EntryReader::default_fields(int32_t up_to) {
+  for (; x_ <= up_to; ++x_) {
+    const CardField& spec = layout_.fields[x_ - 1];
+    int32_t value = 0;
+    if (x_ == layout_.transform_field) value = transform_number_;
+    if (x_ == layout_.subtype_field) value = subtype_;
+    if (code_ == function_code && x_ == 7) value = state_.block_unit_system;
+    switch (spec.kind) {
+      case FieldKind::integer:
+      case FieldKind::list:
+        append_int(value);
+        if (spec.kind == FieldKind::integer) append_int_reference(0);
+        break;
+      case FieldKind::real:
+        append_real(value);
+        append_real_reference(0.0);
+        break;
+      case FieldKind::text:
+        append_text(std::string(static_cast<size_t>(spec.width), ' '));
+        break;
+    }
+  }
+}
+
+// The keyword's data ends within an entry. An entry that has begun (a title,
+// an ID line or any field read) is completed and counted, so that its
+// recorded position and values stay in step with the entries counted.
+void EntryReader::end_of_data() {
+  if (!begun_ && code_ != transform_code) return;
+  if (title_pending_) write_title();
+  if (layout_.repeated_card != 0) {
+    int32_t first_repeated = 1;
+    while (layout_.fields[first_repeated - 1].card != layout_.repeated_card) ++first_repeated;
+    if (x_ < first_repeated) default_fields(first_repeated - 1);
+    append_int(set_end_marker);
+    append_real(real_end_marker);
+    append_text("*");
+    append_int_reference(set_end_marker);
+    append_real_reference(real_end_marker);
+  } else {
+    if (layout_.id_line == 1 && !id_stored_) {
+      append_int(0);
+      append_int_reference(0);
+    }
+    default_fields(field_count());
+  }
+  command_count[code_] += 1;
+}
+
+}  // namespace
+
+void read_keyword_entries(const KeywordSetup& setup) {
+  EntryReader reader(setup);
+  reader.read();
+}
+
+int32_t read_id_line(std::string_view card, int32_t transform_number) {
+  const size_t limit = std::min<size_t>(card.size(), line_width);
+  size_t first = 0;
+  while (first < limit && card[first] == ' ') ++first;
+  if (first >= limit) return 0;
+  if (card[first] == '[' || card[first] == '%') {
+    int depth = 0;
+    for (size_t c = first; c < limit; ++c) {
+      if (card[c] == '[' || card[c] == '(') ++depth;
+      if (card[c] == ']' || card[c] == ')') --depth;
+      if (card[c] == ',' && depth <= 0) return 0;
+    }
+    const size_t close = card.rfind(']', limit - 1);
+    const std::string_view text =
+        close != std::string_view::npos && close > first ? card.substr(first, close - first + 1)
+                                                         : trim(card.substr(first, limit - first));
+    if (deck_services.evaluate_field_expression == nullptr) {
+      deck_service_missing("expression fields");
+    }
+    double value = 0.0;
+    int32_t status = 0;
+    int32_t reference = 0;
+    deck_services.evaluate_field_expression(text, 1, transform_number, value, status, reference);
+    if (status > 1 || !std::isfinite(value) || std::fabs(value) > 2147483647.0) return 0;
+    return static_cast<int32_t>(std::lround(value));
+  }
+  size_t end = first;
+  while (end < limit && std::isdigit(static_cast<unsigned char>(card[end]))) ++end;
+  if (end == first) return 0;
+  if (end < limit && card[end] != ',' && card[end] != ' ') return 0;
+  for (size_t c = end + 1; c < limit; ++c) {
+    if (card[c] != ' ') return 0;
+  }
+  int32_t value = 0;
+  if (end - first > 10 || !parse_integer(card.substr(first, end - first), value)) return 0;
+  return value;
+}
+
+double convert_field_units(int32_t family_code, int32_t field, int32_t unit_system, double value) {
+  if (deck_services.field_quantity_code == nullptr || deck_services.unit_factor == nullptr) {
+    deck_service_missing("unit conversion");
+  }
+  const int32_t quantity = deck_services.field_quantity_code(family_code, field);
+  if (quantity == 0) return value;
+  return deck_services.unit_factor(value, quantity, unit_system);
+}
+
+int32_t unit_system_from_name(std::string_view card) {
+  constexpr std::string_view names[] = {"SI", "MMTONS", "CMGUS", "IPS", "MMKGMS", "CMGS", "MMGMS"};
+  int32_t system = 0;
+  for (int32_t k = 0; k < 7; ++k) {
+    if (columns_read(card, 15, names[k])) system = k + 1;
+  }
+  return system;
+}
+
+void apply_repeat_cycle_card(std::string_view card) {
+  const auto number = [card](size_t first) {
+    const std::string text(trim(card.substr(first, 10)));
+    return text.empty() ? 0 : static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+  };
+  const int32_t level = number(19);
+  if (level >= 1 && level < static_cast<int32_t>(repeat_cycle.size())) {
+    repeat_cycle[level] = number(29);
+  }
+}

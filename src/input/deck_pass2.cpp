@@ -1,0 +1,149 @@
+#include "input/deck_pass2.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "database/work_arrays.h"
+#include "input/card_layouts.h"
+#include "input/card_reader.h"
+#include "input/command_codes.h"
+#include "input/deck_line.h"
+#include "input/deck_services.h"
+#include "input/input_errors.h"
+#include "input/report_files.h"
+#include "input/stored_cards.h"
+#include "input/text_fields.h"
+#include "input/transforms.h"
+#include "run/run_control.h"
+
+namespace {
+
+constexpr int32_t transform_code = 74;
+constexpr int32_t transform_end_code = 142;
+constexpr int32_t mat_user_js_family = 1019;
+constexpr int32_t message_unknown_card = 133;
+
+bool allowed_on_restart(int32_t code) {
+  constexpr int32_t codes[] = {11, 21, 30, 36, 40, transform_code, transform_end_code, 150};
+  for (const int32_t allowed : codes) {
+    if (code == allowed) return true;
+  }
+  return false;
+}
+
+[[noreturn]] void refuse_on_restart(const DeckCard& card) {
+  constexpr std::string_view message = "Error: command not allowed during restart";
+  std::printf("%s\n%.*s\n", card.text.c_str(), static_cast<int>(message.size()), message.data());
+  if (output_enabled == 1 && report_files.run_report != nullptr) {
+    std::fprintf(report_files.run_report, "%s\n%.*s\n", card.text.c_str(),
+                 static_cast<int>(message.size()), message.data());
+  }
+  exit_program(1);
+}
+
+void request_script_material() {
+  script_material_requested = 1;
+  if (deck_services.script_material_create != nullptr) {
+    deck_services.script_material_create(trim_right(script_material_name));
+  }
+}
+
+// Reads the data of the keyword whose card is current.
+void read_command(const KeywordMatch& match) {
+  DeckReadState& state = deck_read_state;
+  KeywordSetup setup;
+  if (!find_keyword_layout(match.command_code, match.family_code, setup.layout)) {
+    input_error(code_invalid_command, 1, state.card.file_index, state.card.line,
+                message_unknown_card, 1);
+    return;
+  }
+  setup.family_code = match.family_code;
+  // A keyword that names no subtype stores 0, never the subtype of the
+  // keyword read before it.
+  setup.subtype = match.subtype < 0 ? 0 : match.subtype;
+
+  if (pass2_restart_run == 1 && !allowed_on_restart(match.command_code)) {
+    refuse_on_restart(state.card);
+  }
+  std::vector<int32_t>& events = state.transforms.events;
+  if (match.command_code == transform_code) events.push_back(command_count[transform_code] + 1);
+  if (match.command_code == transform_end_code) events.push_back(closing_transform_event(events));
+  if (match.family_code == mat_user_js_family) request_script_material();
+
+  read_keyword_entries(setup);
+  if (match.command_code == transform_code) {
+    int32_t offsets[5];
+    compose_transform(state.transforms, offsets);
+  }
+}
+
+}  // namespace
+
+void deck_service_missing(std::string_view what) {
+  std::printf("Error: %.*s not available in this build\n", static_cast<int>(what.size()),
+              what.data());
+  exit_program(1);
+}
+
+void deck_parse_cards() {
+  DeckReadState& state = deck_read_state;
+  state = DeckReadState{};
+  state.transforms.title_path.clear();
+  deck_card_counter = 0;
+  deck_read_line(state.card);
+
+  for (;;) {
+    const std::string& text = state.card.text;
+    if (columns_read(text, 1, "~CONVERT_FROM")) {
+      state.block_unit_system = unit_system_from_name(text);
+      deck_read_line(state.card);
+      continue;
+    }
+    if (columns_read(text, 1, "~END_CONVERT")) {
+      state.block_unit_system = 0;
+      deck_read_line(state.card);
+      continue;
+    }
+    if (text[0] != '*') {
+      if (text[0] == '$' || text[0] == '#' || trim(text).empty()) {
+        deck_read_line(state.card);
+        continue;
+      }
+      input_error(code_invalid_command, 1, state.card.file_index, state.card.line,
+                  message_unknown_card, 1);
+      deck_read_line(state.card);
+      continue;
+    }
+
+    const KeywordMatch match =
+        identify_keyword(text, state.card.file_index, state.card.line);
+    switch (match.kind) {
+      case KeywordKind::parameter:
+        set_error_context(code_silent, -1, -1, -1);
+        if (deck_services.read_parameter_block == nullptr) deck_service_missing("deck parameters");
+        deck_services.read_parameter_block(state.block_unit_system);
+        break;
+      case KeywordKind::keyword:
+      case KeywordKind::include:
+        deck_read_line(state.card);
+        break;
+      case KeywordKind::repeat_cycle:
+        apply_repeat_cycle_card(text);
+        deck_read_line(state.card);
+        break;
+      case KeywordKind::end:
+        if (deck_services.register_random_seed != nullptr) deck_services.register_random_seed();
+        state.transforms.events.clear();
+        state.transforms.events.shrink_to_fit();
+        return;
+      case KeywordKind::command:
+        read_command(match);
+        break;
+      case KeywordKind::obsolete:
+      case KeywordKind::unknown:
+        // Reported by identify_keyword; a pre-processing run goes on.
+        deck_read_line(state.card);
+        break;
+    }
+  }
+}

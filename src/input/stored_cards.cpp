@@ -1,0 +1,41 @@
+#include "input/stored_cards.h"
+
+#include "database/work_arrays.h"
+#include "input/deck_cards.h"
+#include "input/deck_line.h"
+
+int64_t stored_values(std::string_view name, int32_t slot, std::string_view kind) {
+  int64_t first = 0;
+  int64_t after = 0;
+  db_find_slots(name, first, after, kind);
+  const SlotRange& range = db_pointer_table[db_kind_index(kind)][first + slot - 1];
+  return range.end - range.start + 1;
+}
+
+int32_t stored_card_total() { return stored_card_count; }
+
+void deck_card_at(int32_t k, DeckCard& card) {
+  const int32_t total = stored_card_total();
+  if (k < 1 || k > total) {
+    // Pass 1 always stores *END last; this guards a reader that runs past it.
+    const BufferedCard last = total > 0 ? stored_card(total) : BufferedCard{};
+    card.text = deck_line("*END");
+    card.file_index = last.file_index;
+    card.line = last.line;
+    card.wide = 0;
+    return;
+  }
+  const BufferedCard stored = stored_card(k);
+  card.text = deck_line(stored.text);
+  for (char& ch : card.text) {
+    if (ch == '\t') ch = ' ';
+  }
+  card.file_index = stored.file_index;
+  card.line = stored.line;
+  card.wide = stored.wide_flag;
+}
+
+void deck_read_line(DeckCard& card) {
+  ++deck_card_counter;
+  deck_card_at(deck_card_counter, card);
+}

@@ -1,0 +1,167 @@
+// Test fixture of deck pass 2: a fresh model database in a private folder,
+// cards stored through deck pass 1's store_card, and small stand-ins for the
+// expression language and the unit factors.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/segment_resize.h"
+#include "database/work_arrays.h"
+#include "input/card_reader.h"
+#include "input/deck_cards.h"
+#include "input/deck_line.h"
+#include "input/deck_text.h"
+#include "input/deck_pass2.h"
+#include "input/deck_services.h"
+#include "input/input_errors.h"
+#include "input/stored_cards.h"
+#include "input/text_fields.h"
+#include "output/output_file_names.h"
+#include "run/run_control.h"
+#include "run/timers.h"
+#include "temp_folder.h"
+
+namespace deck_test {
+
+// Expressions the stand-in understands: a number, optionally in brackets or
+// parentheses ("(7)", "[2*3]" is not understood); "crv(n)" gives 1 with
+// curve reference n, "fld(n)" gives 0 with reference -n; "bad" fails.
+inline void evaluate(std::string_view text, int32_t, int32_t, double& value, int32_t& status,
+                     int32_t& reference) {
+  std::string body(trim(text));
+  status = 0;
+  reference = 0;
+  if (body.rfind("crv(", 0) == 0 || body.rfind("fld(", 0) == 0) {
+    const int32_t id = std::atoi(body.c_str() + 4);
+    reference = body[1] == 'r' ? id : -id;
+    value = body[1] == 'r' ? 1.0 : 0.0;
+    return;
+  }
+  while (!body.empty() && (body.front() == '(' || body.front() == '[')) body.erase(0, 1);
+  while (!body.empty() && (body.back() == ')' || body.back() == ']')) body.pop_back();
+  char* end = nullptr;
+  value = std::strtod(body.c_str(), &end);
+  if (body.empty() || end != body.c_str() + body.size()) status = 2;
+}
+
+// Lists: "n" gives n; "a:b" the integers a to b.
+inline void evaluate_list(std::string_view text, int32_t, std::vector<int32_t>& values,
+                          int32_t& status) {
+  const std::string body(trim(text));
+  status = 0;
+  const size_t colon = body.find(':');
+  const int32_t first = std::atoi(body.c_str());
+  const int32_t last = colon == std::string::npos ? first : std::atoi(body.c_str() + colon + 1);
+  for (int32_t v = first; v <= last; ++v) values.push_back(v);
+}
+
+inline void compile_function(std::string_view, int32_t, double parameters[100]) {
+  for (int k = 0; k < 100; ++k) parameters[k] = 0.0;
+  parameters[0] = 42.0;  // as if the first operand named a parameter of value 42
+}
+
+// Unit stand-in: field 2 of every code is a length, field 3 a time; a length
+// written in system 2 is 1000 times the run's unit, a time 10 times.
+inline int32_t quantity_of_field(int32_t, int32_t field) {
+  return field == 2 ? 2 : (field == 3 ? 3 : 0);
+}
+inline double unit_factor(double value, int32_t quantity, int32_t system) {
+  if (system == (run_unit_system < 1 ? 1 : run_unit_system)) return value;
+  return quantity == 2 ? value * 1000.0 : (quantity == 3 ? value * 10.0 : value);
+}
+
+
+}  // namespace deck_test
+
+class DeckTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    output_prefix = "./";
+    db_reset();
+    for (int32_t& count : command_count) count = 0;
+    for (auto& row : entry_width) row[0] = row[1] = row[2] = row[3] = 0;
+    run_unit_system = 0;
+    pass2_restart_run = 0;
+    script_material_requested = 0;
+    error_context = ErrorContext{};
+    input_error_state = 0;
+    for (int32_t& flag : check_mode_flags) flag = 0;
+    output_file_names.error_file = "kestova.err";
+    deck_services = DeckServices{};
+    deck_services.evaluate_field_expression = deck_test::evaluate;
+    deck_services.evaluate_list_expression = deck_test::evaluate_list;
+    deck_services.compile_function_text = deck_test::compile_function;
+    deck_services.field_quantity_code = deck_test::quantity_of_field;
+    deck_services.unit_factor = deck_test::unit_factor;
+    reset_deck_cards();
+    set_progress_display(0);
+    line_ = 0;
+    add_file("deck.k");
+  }
+  void TearDown() override {
+    close_error_file();
+    deck_services = DeckServices{};
+    db_reset();
+    for (int32_t& count : command_count) count = 0;
+    output_prefix.clear();
+    TempFolderTest::TearDown();
+  }
+
+  // Enters an input file name (its file index is the order of the calls).
+  static void add_file(const std::string& name) { enter_input_file(name, 1, 1); }
+
+  // Stores one card as deck pass 1 does; line 0 counts on from the last.
+  void card(std::string_view text, int32_t file_index = 1, int32_t line = 0) {
+    const std::string full = deck_line(text);
+    line_ = line != 0 ? line : line_ + 1;
+    store_card(full, file_index, line_, line_wide_flag(full), 0);
+  }
+
+  // Stores the cards of a deck text, one per line, and a closing *END.
+  void deck(const std::string& text, int32_t file_index = 1) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) card(line, file_index);
+    card("*END", 1);
+  }
+
+  // Stored values of a record of code k.
+  static std::vector<int32_t> ints(int32_t k, std::string_view name = "ip_ikey") {
+    const int64_t n = stored_values(name, k, "i");
+    const int64_t start = name == "ip_ikey" ? ip_ikey[k] : (name == "ip_ifcn" ? ip_ifcn[k] : ip_ipos[k]);
+    return std::vector<int32_t>(ia + start, ia + start + n);
+  }
+  static std::vector<double> reals(int32_t k, std::string_view name = "ip_rkey") {
+    const int64_t n = stored_values(name, k, "r");
+    const int64_t start = name == "ip_rkey" ? ip_rkey[k] : ip_rfcn[k];
+    return std::vector<double>(ra + start, ra + start + n);
+  }
+  static std::string chars(int32_t k) {
+    const int64_t n = stored_values("ip_ckey", k, "c");
+    return std::string(ca + ip_ckey[k], static_cast<size_t>(n));
+  }
+
+  // Runs pass 2 in a child process that must stop with exit code 1, and
+  // returns the error file it wrote.
+  std::string error_records_of_failing_pass() {
+    EXPECT_EXIT(
+        {
+          ::dup2(STDERR_FILENO, STDOUT_FILENO);
+          deck_parse_cards();
+        },
+        testing::ExitedWithCode(1), "");
+    return read_file("kestova.err");
+  }
+
+ private:
+  int32_t line_ = 0;
+};
