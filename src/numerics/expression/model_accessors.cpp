@@ -1,5 +1,7 @@
 #include "numerics/expression/model_accessors.h"
 
+#include "database/element_geometry.h"
+#include "database/identifier_maps.h"
 #include "database/work_arrays.h"
 #include "numerics/expression/expression_state.h"
 #include "numerics/curves/curve_table.h"
@@ -29,14 +31,14 @@ double table_value_of(const double*, int32_t) { return 0.0; }
 double map_value_of(const double*, int32_t) { return 0.0; }
 double user_function_value(int32_t, const double*, int32_t) { return 0.0; }
 
-int32_t node_index(int32_t) { return 0; }
-int32_t part_index(int32_t) { return 0; }
-int32_t rigid_body_of_part(int32_t) { return 0; }
-int32_t sensor_index(int32_t) { return 0; }
-int32_t joint_index(int32_t) { return 0; }
+int32_t node_index(int32_t user_id) { return node_u2i(user_id, 0); }
+int32_t part_index(int32_t user_id) { return part_u2i(user_id, 0); }
+int32_t rigid_body_of_part(int32_t part) { return rigid_part_u2i(part); }
+int32_t sensor_index(int32_t user_id) { return sensor_u2i(user_id); }
+int32_t joint_index(int32_t user_id) { return joint_u2i(user_id); }
 int32_t bc_motion_entry_count() { return 0; }
-double part_max_stress(int32_t) { return 0.0; }
-double element_set_max_value(int32_t) { return 0.0; }
+double part_max_stress(int32_t part) { return max_stress_magnitude(part); }
+// element_set_max_value: the model database's (database/element_geometry).
 double output_sensor_value_of(int32_t) { return 0.0; }
 double specimen_value_at(double) { return 0.0; }
 int32_t run_unit_system_code() { return 0; }
