@@ -20,9 +20,13 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Deck reading is not built yet: until it is, this runs what exists.
+# Until model set-up and the time loop are built, the example deck is read
+# and checked in pre-processing mode (m=4 keeps the run report); the output
+# goes to $(BUILD)/example-run/.
+EXAMPLE ?= examples/one_hex.k
 run: build
-	$(BUILD)/kestova
+	$(BUILD)/kestova i=$(EXAMPLE) m=4 o=$(BUILD)/example-run
+	@echo "run report: $(BUILD)/example-run/kestova.info"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -20,3 +20,8 @@ inline int32_t n_particle_domains = 0;
 inline int32_t particles_on_gpu = 0;
 // 1 when element processing runs on the GPU.
 inline int32_t elements_on_gpu = 0;
+// The *GPU command's first fields: the GPUs given to the nodal time
+// integration, to element processing and to particle blast (0 = host).
+inline int32_t gpu_time_integration = 0;
+inline int32_t gpu_element_processing = 0;
+inline int32_t gpu_particle_blast = 0;

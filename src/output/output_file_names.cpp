@@ -4,11 +4,19 @@
 #include "run/run_control.h"
 
 void set_output_file_names() {
+  // The "o=" value names a folder: a separator is added when it is missing,
+  // to the option's value itself, so that every file of the run (the work
+  // arrays' sizing and scratch files too) lands inside the folder.
+  output_prefix = std::string(trim(output_prefix));
+  if (!output_prefix.empty() && output_prefix.back() != '/') output_prefix += '/';
   OutputFileNames& names = output_file_names;
-  names.folder = std::string(trim(output_prefix));
+  names.folder = output_prefix;
   names.error_file = names.folder + "kestova.err";
   names.run_report = names.folder + "kestova.info";
   names.binary_report = names.folder + "kestova.bnfo";
   names.attention_file = names.folder + "kestova.att";
   names.card_echo = names.folder + "kestova_cfile.k";
+  names.index_file = names.folder + "kestova.idx";
+  names.eroded_elements = names.folder + "eroded_elements.info";
+  names.result_database = names.folder + "kestova.kes";
 }

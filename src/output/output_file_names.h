@@ -1,6 +1,6 @@
 // Paths of the output files, built from the output folder of the "o="
-// option. The folder text is used as a plain prefix: "o=run1/" writes
-// "run1/kestova.err", a blank option writes into the working directory.
+// option. The option names a folder: "o=run1" and "o=run1/" both write
+// "run1/kestova.err"; a blank option writes into the working directory.
 #pragma once
 
 #include <string>
@@ -12,6 +12,9 @@ struct OutputFileNames {
   std::string binary_report;   // kestova.bnfo
   std::string attention_file;  // kestova.att
   std::string card_echo;       // kestova_cfile.k
+  std::string index_file;      // kestova.idx
+  std::string eroded_elements; // eroded_elements.info
+  std::string result_database; // kestova.kes
 };
 
 inline OutputFileNames output_file_names;

@@ -35,13 +35,23 @@ inline double history_elapsed = 0.0;
 inline double history_interval = 0.0;
 inline int32_t springback_active = 0;
 
+// Stage of the model build that curve look-ups and the model set-up consult:
+// -1 before the deck is read, 1 once a fresh deck has been read, 0 from the
+// start of a restart and once the model set-up runs.
+inline int32_t setup_stage = -1;
+
+// 1 when "--compress" asks for a compressed result database.
+inline int32_t compress_results = 0;
+
 // Ten flags of the "m=" option (pre-processing mode), numbered 0 to 9: flag
 // k (0 to 8) is bit k of the option's number, flag 9 is set by any "m="
 // option. Flag 9 lets the input error reporter go on past errors, flag 0
 // selects the compact screen form of error reports, flag 3 the card echo.
 inline int32_t check_mode_flags[10] = {};
 
-// Sets check_mode_flags from the number given with "m=".
+// Sets check_mode_flags from the number given with "m=": flag k for bit k
+// (clear bits keep their flag), all ten for 255 or more; otherwise flag 9,
+// and output is switched off unless flag 2 is set. Hides the progress bar.
 void set_check_mode_flags(int32_t mode_value);
 
 // Ends a pre-processing run after its checks: exit code 0 when no input error

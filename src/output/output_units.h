@@ -1,0 +1,32 @@
+// The run's numbered output units: each open output file is kept under a
+// unit number with its name, so that it can be flushed with its neighbours,
+// closed with or without deletion, and listed ("--list-out").
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct OutputUnit {
+  std::FILE* file = nullptr;
+  std::string name;
+};
+
+inline constexpr int32_t max_output_unit = 1000;
+
+// Units 0..max_output_unit; a unit is open while its file is not null.
+inline OutputUnit output_units[max_output_unit + 1];
+
+// Opens the unit on path: "w" creates or replaces, "a" appends. Returns false
+// (and leaves the unit closed) when the file cannot be opened.
+bool open_output_unit(int32_t unit, const std::string& path, const char* mode);
+
+// Closes the unit; with remove set the file is deleted as well.
+void close_output_unit(int32_t unit, bool remove);
+
+// Flushes the open units first..last.
+void flush_output_units(int32_t first, int32_t last);
+
+// Writes "list_out.txt": the first 40 characters of the name of every open
+// unit from 100 to 199, one per line.
+void list_open_output_files();

@@ -1,0 +1,183 @@
+#include "run/main_program.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#if defined(__x86_64__) || defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include "database/model_counts.h"
+#include "database/segment_resize.h"
+#include "database/work_arrays.h"
+#include "input/attention.h"
+#include "input/command_codes.h"
+#include "input/deck_pass1.h"
+#include "input/deck_pass2.h"
+#include "input/input_errors.h"
+#include "input/report_files.h"
+#include "input/report_writers.h"
+#include "input/usage.h"
+#include "model/setup_counts.h"
+#include "numerics/expression/parameters.h"
+#include "output/output_file_names.h"
+#include "output/output_units.h"
+#include "run/command_line.h"
+#include "run/run_control.h"
+#include "run/timers.h"
+
+namespace {
+
+// Command code of *SPH_FLUID.
+constexpr int32_t sph_fluid_command_code = 47;
+
+// Denormal numbers are flushed to zero: explicit dynamics runs long chains of
+// tiny wave fronts whose denormal arithmetic would slow every step.
+void set_floating_point_environment() {
+#if defined(__x86_64__) || defined(__SSE__)
+  _mm_setcsr(_mm_getcsr() | 0x8040);
+#endif
+}
+
+// Control files of an earlier run that would mislead this one.
+void delete_stale_control_files() {
+  std::error_code ignored;
+  for (const std::string& path :
+       {std::string(".kestova.command"), output_file_names.error_file,
+        output_file_names.eroded_elements, output_file_names.index_file})
+    std::filesystem::remove(path, ignored);
+}
+
+[[noreturn]] void not_available(const char* what) {
+  if (progress_display == 1) clear_progress_line();
+  std::printf(" Error: %s is not available in this build\n", what);
+  exit_program(1);
+}
+
+void read_input_decks() {
+  std::vector<TopLevelFile> files;
+  for (const std::string& name : input_files) files.push_back({name, top_level_folder(name)});
+  deck_preprocess(files);
+  deck_parse_cards();
+}
+
+// The common steps once the model exists, up to the time loop.
+void finish_start_up() {
+  if (output_enabled == 1) list_command_file_parameters();
+  db_release_command_data();
+  for (const char* kind : {"c", "s", "i", "r"}) db_shrink(kind);
+  attention_summary();
+  write_memory_report();
+  write_gpu_acceleration_table();
+  if (list_out_requested) list_open_output_files();
+}
+
+}  // namespace
+
+float cpu_memory_mb() {
+  const float mib = 1024.0f * 1024.0f;
+  return static_cast<float>(ia_used + sa_used + ca_used) * 4.0f / mib +
+         static_cast<float>(ra_used) * 8.0f / mib;
+}
+
+void write_memory_report() {
+  const float cpu = cpu_memory_mb();
+  if (cpu < 1.0f)
+    std::printf("%17s%6d%3s\n", "Used CPU memory:", static_cast<int>(cpu * 1024.0f), " kB");
+  else
+    std::printf("%17s%6d%3s\n", "Used CPU memory:", static_cast<int>(cpu), " MB");
+  if (gpu_memory_mb >= 1) std::printf("%17s%6d%3s\n", "Used GPU memory:", gpu_memory_mb, " MB");
+  std::fflush(stdout);
+
+  report_int("[ MEMORY USAGE ]", 0, 16, 0);
+  report_int("", 0, 0, 0);
+  char row[32];
+  std::snprintf(row, sizeof row, "%6d MB", static_cast<int>(cpu));
+  report_text("  CPU: ", row, 7);
+  if (gpu_memory_mb >= 1) {
+    std::snprintf(row, sizeof row, "%6d MB", gpu_memory_mb);
+    report_text("  GPU: ", row, 7);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  report_blank_line();
+}
+
+void write_gpu_acceleration_table() {
+  int64_t solids = 0;
+  for (int f = 1; f <= 9; ++f) solids += element_count[f];
+  if (solids == 0) gpu_run = 0;
+
+  const bool rows[] = {
+      gpu_time_integration >= 1 && (element_count[6] >= 1 || sms_active != 0),
+      gpu_element_processing >= 1 && solids >= 1,
+      gpu_run == 1,
+      contact_on_gpu >= 1 && contact_count >= 1,
+      gpu_particle_blast >= 1 && n_particle_domains >= 1,
+      command_count[sph_fluid_command_code] >= 1,
+  };
+  const char* const labels[] = {
+      "  Time integration            ", "  Element processing          ",
+      "  Stress update               ", "  Contact                     ",
+      "  Particle blast              ", "  SPH                         ",
+  };
+  report_int("[ GPU ACCELERATION ]", 0, 20, 0);
+  report_blank_line();
+  for (int row = 0; row < 6; ++row) report_text(labels[row], rows[row] ? "on" : "off", 30);
+  report_blank_line();
+}
+
+void main_program(const std::vector<std::string>& arguments) {
+  set_floating_point_environment();
+
+  // Module start values.
+  output_enabled = 1;
+  gpu_run = 1;
+  setup_stage = -1;
+  warning_flags.fill(0);
+  message_value = -12345;
+  db_reset();
+  timers_init();
+  output_prefix.clear();
+  restart_run = 0;
+  input_files.clear();
+  for (int32_t& flag : check_mode_flags) flag = 0;
+
+  if (arguments.empty()) {
+    print_usage();
+    exit_program(0);
+  }
+  read_command_line(arguments);
+
+  set_output_file_names();
+  if (!output_file_names.folder.empty()) {
+    // A missing output folder is made; one that cannot be made is reported
+    // when the first report file fails to open in it.
+    std::error_code ignored;
+    std::filesystem::create_directories(output_file_names.folder, ignored);
+  }
+  delete_stale_control_files();
+  if (output_enabled == 1) open_report_files(restart_run == 1);
+  write_date_stamp();
+
+  if (restart_run == 1) not_available("continuing a run from a restart dump");
+
+  // A run without an input deck has nothing to do: show how to give one.
+  if (input_files.empty()) {
+    print_usage();
+    exit_program(1);
+  }
+  reset_parameter_table();
+  if (check_mode_flags[9] == 0) write_log_header(version_text());
+  db_init();
+  read_input_decks();
+  setup_stage = 1;
+
+  // Model set-up and everything after it are built by later work; a deck
+  // check in pre-processing mode ends here with the code its errors call for.
+  if (check_mode_flags[9] == 0) not_available("model set-up (running a simulation)");
+  if (progress_display == 1) clear_progress_line();
+  std::printf(" Model set-up is not available in this build: the deck has been read and checked\n");
+  finish_start_up();
+  end_preprocessing_run();
+}

@@ -1,0 +1,26 @@
+// The solver's entry routine: start-up, command line, report files, the
+// model built from the input decks, the memory report and the table of GPU
+// use, then the time loop and shut-down.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Planned GPU memory of the run in MB (0 without a GPU solver).
+inline int32_t gpu_memory_mb = 0;
+
+// Runs the solver with the command-line arguments (program name excluded).
+// Returns after an orderly shut-down; every other end goes through
+// exit_program.
+void main_program(const std::vector<std::string>& arguments);
+
+// Used CPU memory in MB, from the used lengths of the four work arrays.
+float cpu_memory_mb();
+
+// The "Used CPU memory:" report on the screen and "[ MEMORY USAGE ]" in the
+// run report, with the GPU line when gpu_memory_mb is at least 1.
+void write_memory_report();
+
+// The "[ GPU ACCELERATION ]" table of the run report.
+void write_gpu_acceleration_table();

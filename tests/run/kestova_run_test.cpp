@@ -1,0 +1,152 @@
+// The kestova executable run on small decks in a private folder: what it
+// prints, the files it writes and its exit code.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exit_code = -1;
+  std::string output;
+};
+
+class KestovaRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("kestova_run_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void copy_deck(const std::string& name) {
+    fs::copy_file(fs::path(KESTOVA_DECKS) / "run" / name, folder_ / name);
+  }
+
+  // Runs the solver in the test's folder with the given arguments.
+  RunResult run(const std::vector<std::string>& arguments) {
+    const fs::path out = folder_ / "screen.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (::chdir(folder_.c_str()) != 0) _exit(127);
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(fd, STDOUT_FILENO);
+      ::dup2(fd, STDERR_FILENO);
+      std::vector<char*> argv{const_cast<char*>(KESTOVA_BINARY)};
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(KESTOVA_BINARY, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    RunResult result;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output = read(out);
+    fs::remove(out);
+    return result;
+  }
+
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(KestovaRun, UsageVersionAndMissingDeck) {
+  const struct {
+    std::vector<std::string> arguments;
+    int exit_code;
+    const char* shown;
+    const char* why;
+  } cases[] = {
+      {{}, 0, " Usage: kestova [options]", "no argument: the usage text"},
+      {{"--version"}, 0, "version 4.0.2614", "the version banner"},
+      {{"-v"}, 0, "version 4.0.2614", "short form"},
+      {{"o=out/"}, 1, " Usage: kestova [options]", "a run without a deck fails"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = run(c.arguments);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.why;
+    EXPECT_NE(r.output.find(c.shown), std::string::npos) << c.why << "\n" << r.output;
+  }
+}
+
+TEST_F(KestovaRun, DeckCheckReadsBothPassesAndWritesTheRunReport) {
+  copy_deck("one_hex.k");
+  const RunResult r = run({"i=one_hex.k", "m=4"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string info = read(folder_ / "kestova.info");
+  for (const char* section : {"[ INPUT FILES ]", "one_hex.k", "[ COMMAND FILE PARAMETERS ]",
+                              "[ MEMORY USAGE ]", "[ GPU ACCELERATION ]"})
+    EXPECT_NE(info.find(section), std::string::npos) << section << "\n" << info;
+  EXPECT_FALSE(fs::exists(folder_ / "kestova.err")) << "a clean deck writes no error records";
+}
+
+TEST_F(KestovaRun, SimulationStopsClearlyWhileModelSetUpIsMissing) {
+  copy_deck("one_hex.k");
+  const RunResult r = run({"i=one_hex.k"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find("Error: model set-up (running a simulation) is not available in this build"),
+            std::string::npos)
+      << r.output;
+}
+
+TEST_F(KestovaRun, InputErrorsGoToTheErrorFileWithFileAndLine) {
+  copy_deck("bad_node.k");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"i=bad_node.k"}, std::vector<std::string>{"i=bad_node.k", "m=4"}}) {
+    const RunResult r = run(arguments);
+    EXPECT_NE(r.exit_code, 0) << "a deck with errors never ends with 0 (" << arguments.size() << ")";
+    EXPECT_NE(r.output.find("Error in command *NODE at line 4"), std::string::npos) << r.output;
+    const std::string err = read(folder_ / "kestova.err");
+    EXPECT_EQ(err.rfind("#E#NODE#bad_node.k#4", 0), 0u) << err;
+  }
+}
+
+TEST_F(KestovaRun, OutputFolderHoldsEveryFile) {
+  copy_deck("one_hex.k");
+  const RunResult r = run({"i=one_hex.k", "m=4", "o=results"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  for (const char* name : {"kestova.info", "kestova.bnfo", "kestova.att"}) {
+    EXPECT_TRUE(fs::exists(folder_ / "results" / name)) << name;
+    EXPECT_FALSE(fs::exists(folder_ / name)) << name;
+  }
+}
+
+TEST_F(KestovaRun, StaleControlFilesOfAnEarlierRunAreDeleted) {
+  copy_deck("one_hex.k");
+  fs::create_directories(folder_ / "out");
+  for (const fs::path& stale : {folder_ / ".kestova.command", folder_ / "out" / "kestova.err",
+                                folder_ / "out" / "eroded_elements.info", folder_ / "out" / "kestova.idx"})
+    std::ofstream(stale) << "left by an earlier run\n";
+  const RunResult r = run({"i=one_hex.k", "m=4", "o=out"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  for (const char* name : {"kestova.err", "eroded_elements.info", "kestova.idx"})
+    EXPECT_FALSE(fs::exists(folder_ / "out" / name)) << name;
+  EXPECT_FALSE(fs::exists(folder_ / ".kestova.command"));
+}
+
+TEST_F(KestovaRun, ListOutWritesTheListOfOpenOutputFiles) {
+  copy_deck("one_hex.k");
+  const RunResult r = run({"i=one_hex.k", "m=4", "--list-out"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(fs::exists(folder_ / "list_out.txt"));
+}
+
+}  // namespace
