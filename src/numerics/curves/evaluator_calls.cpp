@@ -1,17 +1,21 @@
 #include "numerics/curves/evaluator_calls.h"
 
-#include <cstdio>
+#include "numerics/expression/expression_state.h"
+#include "numerics/expression/function_slots.h"
 
-#include "run/run_control.h"
+void evaluate_record(int32_t slot, double& value) { value = evaluate_function_value(slot); }
 
-// The expression evaluator is not part of the build yet: a function record
-// stops the run with a message rather than return a made-up value.
-void evaluate_record(int32_t slot, double& value) {
-  value = 0.0;
-  std::printf(" Error: function evaluation is not available (record %d)\n", slot);
-  exit_program(1);
+void set_variable_cell(int32_t variable, double value) {
+  // Name code 3000 + variable is context cell variable - 150.
+  const int32_t cell = variable - 150;
+  if (cell >= 1 && cell <= evaluation_cells) evaluation_context().cell[cell] = value;
 }
 
-void set_state_cells(double, double, double, double, double) {}
-
-void set_variable_cell(int32_t, double) {}
+void set_state_cells(double p, double epsp, double sigy0, double temperature, double dmg) {
+  EvaluationContext& context = evaluation_context();
+  context.cell[cell_p] = p;
+  context.cell[cell_epsp] = epsp;
+  context.cell[cell_sigy0] = sigy0;
+  context.cell[cell_T] = temperature;
+  context.cell[cell_dmg] = dmg;
+}

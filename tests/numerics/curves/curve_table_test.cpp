@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 
 #include "input/input_errors.h"
 #include "numerics/curves/curve_fixture.h"
+#include "numerics/expression/expression_state.h"
+#include "numerics/expression/function_slots.h"
 
 namespace {
 
@@ -128,6 +132,55 @@ TEST_F(CurveTableTest, DeckTimeEvaluationsGetAScratchRecord) {
   const int32_t r = add_tabulated(1, {{0.0, 0.0}, {1.0, 1.0}});
   EXPECT_EQ(curve_real_record(r), &lc_real(r, 1));
   EXPECT_EQ(lc_real(r, lc_value), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+class CurveFunctionTest : public CurveTest {
+ protected:
+  // A function record of the kind, its expression compiled into its slot.
+  int32_t add_function(int32_t user_id, std::string text, int32_t kind) {
+    const int32_t record = add_tabulated(user_id, {});
+    reserve_function_slots(record);
+    int32_t level = 0, special = 0;
+    compile_function_slot(record, text, 1, static_cast<int32_t>(text.size()), level, special, 0,
+                          0, 0);
+    lc_int(record, lc_kind) = kind;
+    return record;
+  }
+};
+
+TEST_F(CurveFunctionTest, FunctionRecordsAreEvaluatedNotLookedUp) {
+  const int32_t f = add_function(1, "2*t+1", kind_run_time);
+  evaluation_context().cell[cell_t] = 3.0;
+  double a = 0.0, b = 0.0;
+  load_curve(f, 0.0, a);
+  load_curve(f, 100.0, b);
+  EXPECT_EQ(a, 7.0) << "the function reads t, not x";
+  EXPECT_EQ(b, 7.0);
+  sim_time = 3.0;
+  curves_evaluate_all();
+  EXPECT_EQ(lc_real(f, lc_value), 7.0) << "the step pass stores the value";
+}
+
+TEST_F(CurveFunctionTest, LoadFunctionSetsTheStateCells) {
+  const int32_t f = add_function(1, "p+10*epsp+100*sigy0+1000*T+10000*dmg", kind_on_demand);
+  const double x = 0.0, p = 1.0, epsp = 2.0, sigy0 = 3.0, temperature = 4.0, dmg = 5.0;
+  double value = 0.0;
+  LOAD_FUNCTION(&f, &x, &value, &p, &epsp, &sigy0, &temperature, &dmg);
+  EXPECT_EQ(value, 54321.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CurveExports, UserMaterialInterfaceIsExportedUnderItsCNames) {
+  for (const char* name : {"LOAD_CURVE", "CURVE_U2I", "LOAD_FUNCTION"}) {
+    EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
+  }
 }
 
 }  // namespace
