@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "database/element_families.h"
+#include "database/element_relations.h"
 #include "database/history_access.h"
 #include "database/model_counts.h"
 #include "gpu/gpu_element_data.h"
@@ -31,6 +32,20 @@ void gather(int32_t e, int32_t f, const double* factor, int64_t values, double o
   }
 }
 
+// Value at a local point of the node quantity in `values`, interpolated
+// with the nodal functions of the family (shape values or weights).
+using NodalFunctions = void (*)(const double local[4], int32_t family, double* factors);
+void point_value(int32_t e, int32_t f, const double local[4], NodalFunctions functions,
+                 int64_t values, double out[3]) {
+  if (!is_solid_family(f)) {
+    out[0] = out[1] = out[2] = 0.0;
+    return;
+  }
+  double factors[max_element_nodes];
+  functions(local, f, factors);
+  gather(e, f, factors, values, out);
+}
+
 void corner_mean(int32_t e, int32_t f, int64_t coords, double xyz[3]) {
   xyz[0] = xyz[1] = xyz[2] = 0.0;
   const int32_t c = element_corner_count(f);
@@ -54,13 +69,7 @@ double von_mises_squared(const double* s) {
 }  // namespace
 
 void element_point_coords(int32_t e, int32_t f, const double local[4], double xyz[3]) {
-  if (!is_solid_family(f)) {
-    xyz[0] = xyz[1] = xyz[2] = 0.0;
-    return;
-  }
-  double values[max_element_nodes];
-  element_shape(local, f, values);
-  gather(e, f, values, ip_node_coord, xyz);
+  point_value(e, f, local, element_shape, ip_node_coord, xyz);
 }
 
 void element_point_coords_at(int32_t e, int32_t f, const double local[4], double xyz[3]) {
@@ -68,13 +77,7 @@ void element_point_coords_at(int32_t e, int32_t f, const double local[4], double
 }
 
 void element_point_velocity(int32_t e, int32_t f, const double local[4], double v[3]) {
-  if (!is_solid_family(f)) {
-    v[0] = v[1] = v[2] = 0.0;
-    return;
-  }
-  double weights[max_element_nodes];
-  element_weights(local, f, weights);
-  gather(e, f, weights, ip_node_velo, v);
+  point_value(e, f, local, element_weights, ip_node_velo, v);
 }
 
 void element_centroid(int32_t e, int32_t f, double xyz[3]) {
@@ -122,18 +125,13 @@ double max_stress_magnitude(int32_t part) {
     }
   }
   double largest = 0.0;
-  for (int32_t f = 1; f <= 9; ++f) {
-    const int64_t pid = *family_segments[f].pid;
-    const int64_t stress = *family_segments[f].stress;
+  for_each_solid_of_part(part, [&largest](int32_t f, int32_t e) {
     const int32_t p = points_per_element[f];
-    for (int32_t e = 1; e <= element_count[f]; ++e) {
-      if (ia[pid + e - 1] != part) continue;
-      const int64_t block = stress + 6 * static_cast<int64_t>(e - 1) * p;
-      for (int32_t i = 0; i < p; ++i) {
-        largest = std::max(largest, von_mises_squared(&ra[block + 6 * i]));
-      }
+    const int64_t block = *family_segments[f].stress + 6 * static_cast<int64_t>(e - 1) * p;
+    for (int32_t i = 0; i < p; ++i) {
+      largest = std::max(largest, von_mises_squared(&ra[block + 6 * i]));
     }
-  }
+  });
   return std::sqrt(largest);
 }
 

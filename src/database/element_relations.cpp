@@ -1,6 +1,5 @@
 #include "database/element_relations.h"
 
-#include "database/model_counts.h"
 #include "model/setup_counts.h"
 
 int32_t part_is_empty(int32_t part) {
@@ -18,26 +17,16 @@ int32_t part_is_empty(int32_t part) {
 
 double part_volume(int32_t part) {
   double sum = 0.0;
-  for (int32_t f = 1; f <= 9; ++f) {
-    const int64_t pid = *family_segments[f].pid;
-    const int64_t volume = *family_segments[f].volume;
+  for_each_solid_of_part(part, [&sum](int32_t f, int32_t e) {
     const int32_t p = points_per_element[f];
-    for (int32_t e = 1; e <= element_count[f]; ++e) {
-      if (ia[pid + e - 1] != part) continue;
-      const int64_t block = volume + static_cast<int64_t>(e - 1) * p;
-      for (int32_t i = 0; i < p; ++i) sum += ra[block + i];
-    }
-  }
+    const int64_t block = *family_segments[f].volume + static_cast<int64_t>(e - 1) * p;
+    for (int32_t i = 0; i < p; ++i) sum += ra[block + i];
+  });
   return sum;
 }
 
 int32_t part_element_count(int32_t part) {
   int32_t count = 0;
-  for (int32_t f = 1; f <= 9; ++f) {
-    const int64_t pid = *family_segments[f].pid;
-    for (int32_t e = 1; e <= element_count[f]; ++e) {
-      if (ia[pid + e - 1] == part) ++count;
-    }
-  }
+  for_each_solid_of_part(part, [&count](int32_t, int32_t) { ++count; });
   return count;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "database/element_families.h"
+#include "database/model_counts.h"
 #include "database/work_arrays.h"
 
 inline int32_t element_part(int32_t e, int32_t f) {
@@ -43,6 +44,18 @@ inline double element_mass(int32_t e, int32_t f) {
   if (is_solid_family(f)) return ra[*family_segments[f].mass + e - 1];
   if (f == family_shell) return ra[ip_shell_mass + e - 1];
   return 0.0;
+}
+
+// Calls visit(family, element) for every solid element of the part, families
+// in code order, elements in index order.
+template <class Visit>
+void for_each_solid_of_part(int32_t part, Visit visit) {
+  for (int32_t f = 1; f <= 9; ++f) {
+    const int64_t pid = *family_segments[f].pid;
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      if (ia[pid + e - 1] == part) visit(f, e);
+    }
+  }
 }
 
 // 1 when no solid element and no shell belongs to the part, else 0.
