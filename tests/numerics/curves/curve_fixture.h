@@ -11,6 +11,7 @@
 
 #include "database/model_fixture.h"
 #include "numerics/curves/curve_table.h"
+#include "numerics/expression/function_slots.h"
 
 using Pairs = std::vector<std::pair<double, double>>;
 
@@ -47,6 +48,17 @@ class CurveTest : public ModelTest {
     put_i("ip_lc_idat", ints);
     put_r("ip_lc_rdat", std::vector<double>(lc_record_width, 0.0));
     map_id(user_id, record);
+    return record;
+  }
+
+  // A function record of the kind, its expression compiled into its slot.
+  int32_t add_function(int32_t user_id, std::string text, int32_t kind) {
+    const int32_t record = add_tabulated(user_id, {});
+    reserve_function_slots(record);
+    int32_t level = 0, special = 0;
+    compile_function_slot(record, text, 1, static_cast<int32_t>(text.size()), level, special, 0,
+                          0, 0);
+    lc_int(record, lc_kind) = kind;
     return record;
   }
 

@@ -138,19 +138,7 @@ TEST_F(CurveTableTest, DeckTimeEvaluationsGetAScratchRecord) {
 
 namespace {
 
-class CurveFunctionTest : public CurveTest {
- protected:
-  // A function record of the kind, its expression compiled into its slot.
-  int32_t add_function(int32_t user_id, std::string text, int32_t kind) {
-    const int32_t record = add_tabulated(user_id, {});
-    reserve_function_slots(record);
-    int32_t level = 0, special = 0;
-    compile_function_slot(record, text, 1, static_cast<int32_t>(text.size()), level, special, 0,
-                          0, 0);
-    lc_int(record, lc_kind) = kind;
-    return record;
-  }
-};
+using CurveFunctionTest = CurveTest;
 
 TEST_F(CurveFunctionTest, FunctionRecordsAreEvaluatedNotLookedUp) {
   const int32_t f = add_function(1, "2*t+1", kind_run_time);

@@ -97,3 +97,37 @@ TEST_F(CurveUtilitiesTest, InverseOfTabulatedRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+using CurveInverseFunctionTest = CurveTest;
+using CurveInverseFunctionDeathTest = CurveTest;
+
+TEST_F(CurveInverseFunctionTest, FunctionIsMarchedToTheTarget) {
+  const int32_t f = add_function(1, "100*epsp", kind_on_demand);
+  double slope = 0.0, abscissa = 0.0;
+  curve_inverse(f, 50.0, slope, abscissa, 0.01, 162);
+  EXPECT_NEAR(abscissa, 0.5, 1e-9);
+  EXPECT_NEAR(slope, 100.0, 1e-6);
+  abscissa = 1.0;
+  curve_inverse(f, 20.0, slope, abscissa, 0.01, 162);
+  EXPECT_NEAR(abscissa, 0.2, 1e-9) << "downward march from the start";
+  EXPECT_NEAR(slope, 100.0, 1e-6);
+}
+
+TEST_F(CurveInverseFunctionDeathTest, FlatFunctionStops) {
+  const int32_t f = add_function(1, "3", kind_on_demand);
+  double slope = 0.0, abscissa = 0.0;
+  EXPECT_RUN_STOPS(curve_inverse(f, 5.0, slope, abscissa, 0.01, 162));
+  EXPECT_NE(error_file_text().find("monotonically increasing"), std::string::npos);
+}
+
+TEST_F(CurveInverseFunctionDeathTest, MarchThatNeverReachesTheTargetStops) {
+  // Falls while the march rises: without a bound it would march for ever.
+  const int32_t f = add_function(1, "1-epsp", kind_on_demand);
+  double slope = 0.0, abscissa = 0.0;
+  EXPECT_RUN_STOPS(curve_inverse(f, 2.0, slope, abscissa, 0.01, 162));
+  EXPECT_NE(error_file_text().find("monotonically increasing"), std::string::npos);
+}
+
+}  // namespace
