@@ -8,6 +8,7 @@
 #include "database/work_arrays.h"
 #include "input/deck_line.h"
 #include "input/input_errors.h"
+#include "input/material_objects.h"
 #include "input/stored_cards.h"
 #include "input/text_fields.h"
 #include "numerics/vector_routines.h"
@@ -255,6 +256,7 @@ void object_add(int32_t key1, int32_t key2, int32_t data3, int32_t data4,
   copy_name(second_name, 80);
   db_reserve_ia("ip_object_idata", 1, integers, 10);
   db_reserve_ca("ip_object_cdata", 1, names.data(), 160);
+  material_object_records += 1;
 }
 
 int32_t match_leading_word(std::string_view field, const std::vector<std::string_view>& names) {
