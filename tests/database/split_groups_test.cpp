@@ -1,0 +1,78 @@
+// Split-node groups and the face searches through them.
+#include <gtest/gtest.h>
+
+#include "database/split_groups.h"
+#include "elements/split_counts.h"
+#include "numerics/topology/mesh_fixture.h"
+
+using SplitGroups = TopologyTest;
+using std::vector;
+
+namespace {
+const vector<int32_t> hex_a = {1, 2, 3, 4, 5, 6, 7, 8};
+const vector<int32_t> hex_b = {2, 9, 10, 3, 6, 11, 12, 7};
+}  // namespace
+
+TEST_F(SplitGroups, FaceFoundFromItsCornersInAnyOrder) {
+  n_split_groups = 0;
+  // A tetrahedron on A's corners 1, 2, 5: its faces come first, its face 1
+  // (local 1 3 2) is the table's face 1 and A's face 2 is face 6.
+  load_mesh(13, {{2, hex_a}, {2, hex_b}, {1, {1, 5, 2, 13}}});
+  build_tables();
+  struct Case {
+    vector<int32_t> query;
+    int32_t face;
+    const char* why;
+  } cases[] = {
+      {{2, 3, 7, 6}, 6, "as stored"},
+      {{7, 6, 2, 3}, 6, "from another corner"},
+      {{6, 7, 3, 2}, 6, "reversed"},
+      {{2, 3, 6, 7}, 0, "crossed"},
+      {{1, 2, 5, 0}, 1, "a triangle"},
+      {{1, 2, 9, 0}, 0, "no such face"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(face_find_by_nodes(c.query.data()), c.face) << c.why;
+}
+
+TEST_F(SplitGroups, FaceOwner) {
+  n_split_groups = 0;
+  load_mesh(12, {{2, hex_a}, {2, hex_b}});
+  build_tables();
+  int32_t element = -1, family = -1;
+  const int32_t outer[4] = {10, 11, 12, 9};
+  face_owner_element(outer, element, family);
+  EXPECT_EQ(element, 0) << "no face has these corners";
+  EXPECT_EQ(family, 0);
+  const int32_t b_top[4] = {6, 11, 12, 7};
+  face_owner_element(b_top, element, family);
+  EXPECT_EQ(element, 2);
+  EXPECT_EQ(family, 2);
+  const int32_t shared[4] = {2, 3, 7, 6};
+  EXPECT_DB_STOP(face_owner_element(shared, element, family), "^ Error: Not an external face\n");
+}
+
+TEST_F(SplitGroups, GroupsAndExternalFlags) {
+  // Nodes 1 and 2 form group 1 as copies 1 and 2; node 3 stands alone.
+  n_split_groups = 1;
+  n_nodes = 3;
+  put_i("ip_split_n2g", {1, 1, 2, 1, 0, 0});
+  put_i("ip_split_ptr", {1, 3});
+  put_i("ip_split_list", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  put_i("ip_split_n2m", {0, 1, 0});
+  put_i("ip_node_ext", {0, 1, 0});
+  vector<int32_t> members;
+  node_split_group(2, members);
+  EXPECT_EQ(members, (vector<int32_t>{1, 2}));
+  node_split_group(3, members);
+  EXPECT_TRUE(members.empty());
+  split_group_nodes(3, members);
+  EXPECT_EQ(members, (vector<int32_t>{3}));
+  EXPECT_EQ(split_group_of_node(1), 1);
+  EXPECT_EQ(split_representative_node(2), 1);
+  EXPECT_EQ(split_representative_node(3), 3);
+  EXPECT_EQ(node_is_external(1), 0) << "only a node of another copy is external";
+  EXPECT_EQ(node_is_external(2), 1);
+  n_split_groups = 0;
+  EXPECT_EQ(split_group_of_node(1), 0) << "groups are not read with splitting off";
+  EXPECT_EQ(node_is_external(1), 0);
+}
