@@ -4,7 +4,8 @@
 #include "database/element_relations.h"
 #include "gpu/gpu_element_data.h"
 #include "model/history_tables.h"
-#include "numerics/curve_state.h"
+#include "numerics/curves/curve_table.h"
+#include "numerics/expression/expression_state.h"
 #include "run/run_control.h"
 
 namespace {
@@ -144,14 +145,15 @@ void element_density_init(int32_t e, int32_t f) {
   }
   for (int d = 0; d < 3; ++d) {
     centre[d] /= static_cast<double>(c);
-    function_point[d] = centre[d];
-    function_point[3 + d] = centre[d];
+    // Both coordinate triples of the function evaluator: (x, y, z), (X, Y, Z).
+    evaluation_context().cell[cell_x + d] = centre[d];
+    evaluation_context().cell[cell_X + d] = centre[d];
   }
 
   double value = 0.0;
   const int32_t reference = ia[ip_mat_fcn + static_cast<int64_t>(material - 1) * 100];
   if (reference != 0) {
-    load_curve_value(reference, 0.0, value);
+    load_curve(reference, 0.0, value);
   } else {
     value = material_parameter_1(material);
   }

@@ -4,6 +4,7 @@
 #include "database/history_access.h"
 
 #include "model_fixture.h"
+#include "numerics/expression/expression_state.h"
 
 namespace {
 
@@ -136,11 +137,27 @@ TEST_F(HistoryAccess, DensityFromParametersOrPerPointHistory) {
   element_density_init(1, 2);  // type 1: nothing stored
   element_density_init(2, 2);
   for (int ip = 1; ip <= 8; ++ip) EXPECT_EQ(ra[second(ip, 1, 29)], 2700.0) << ip;
-  EXPECT_EQ(function_point[0], 0.5) << "centre of the eight corners";
-  EXPECT_EQ(function_point[5], 0.5);
+  EXPECT_EQ(evaluation_context().cell[cell_x], 0.5) << "centre of the eight corners";
+  EXPECT_EQ(evaluation_context().cell[cell_Z], 0.5);
   ra[second(1, 1, 29)] = 1234.0;
   EXPECT_EQ(element_density(2, 2), 1234.0);
   EXPECT_EQ(element_density(1, 200), 0.0);
+}
+
+TEST_F(HistoryAccess, DensityFromTheMaterialsCurve) {
+  his_length[29] = 22;
+  model(1, 29);
+  n_nodes = 1;
+  put_r("ip_node_coord", {0.0, 0.0, 0.0});
+  put_i("ip_hexl_node", std::vector<int32_t>(16, 1));
+  // Curve record 1: (-1, 100), (1, 300), read at 0.
+  n_curves = 1;
+  put_i("ip_lc_idat", {5, 1, 2, 1, 0, 0, 0, 0, 0, 0});
+  room("ip_lc_rdat", "r", 10);
+  put_r("ip_lc_val", {-1.0, 100.0, 1.0, 300.0});
+  ia[ip_mat_fcn + 100] = 1;
+  element_density_init(2, 2);
+  EXPECT_DOUBLE_EQ(element_density(2, 2), 200.0);
 }
 
 TEST_F(HistoryAccess, DensityOfShells) {
