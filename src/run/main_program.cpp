@@ -19,6 +19,7 @@
 #include "input/report_writers.h"
 #include "input/usage.h"
 #include "model/setup_counts.h"
+#include "model/unit_systems.h"
 #include "numerics/expression/parameters.h"
 #include "output/output_file_names.h"
 #include "output/output_units.h"
@@ -136,6 +137,7 @@ void main_program(const std::vector<std::string>& arguments) {
   setup_stage = -1;
   warning_flags.fill(0);
   message_value = -12345;
+  init_unit_systems();
   db_reset();
   timers_init();
   output_prefix.clear();
