@@ -1,0 +1,263 @@
+// Set-up of the curve and function table from hand-built command records:
+// records, checks, scaling, tabulation of functions, integral curves, the
+// run-report sections and the tabulation files.
+#include "numerics/curves/curve_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "input/report_files.h"
+#include "numerics/curves/curve_fixture.h"
+#include "numerics/expression/expression_state.h"
+#include "output/output_file_names.h"
+
+namespace {
+
+class CurveSetupTest : public CurveTest {
+ protected:
+  void SetUp() override {
+    CurveTest::SetUp();
+    curve_phase = 1;
+    output_file_names.folder = folder_.string() + "/";
+  }
+  void TearDown() override {
+    if (report_files.run_report != nullptr) std::fclose(report_files.run_report);
+    report_files.run_report = nullptr;
+    output_file_names.folder.clear();
+    CurveTest::TearDown();
+  }
+
+  // The entries and the set-up, public for the table of bad entries.
+ public:
+  static void put_text(int32_t code, std::string text, size_t width) {
+    text.resize(width, ' ');
+    db_reserve_ca("ip_ckey", code, text.data(), static_cast<int32_t>(text.size()));
+  }
+
+  void add_curve(int32_t id, int32_t abscissa, int32_t ordinate, const std::string& title,
+                 double sx, double sy, const Pairs& pairs) {
+    put_i("ip_ikey", {id, abscissa, ordinate, -14378}, command_curve);
+    std::vector<double> reals = {sx, sy};
+    for (const auto& [x, y] : pairs) reals.insert(reals.end(), {x, y});
+    reals.push_back(-1e20);
+    put_r("ip_rkey", reals, command_curve);
+    put_text(command_curve, title, 80);
+    put_text(command_curve, "*", 1);
+    put_i("ip_ipos", {0, 10 * ++command_count[command_curve]}, command_curve);
+  }
+
+  void add_function_entry(int32_t id, const std::string& expression, int32_t argument = 0,
+                          int32_t value_quantity = 0, const std::string& title = "",
+                          int32_t order = 0, int32_t unit_system = 0) {
+    put_i("ip_ikey", {id, order, argument, value_quantity, unit_system, 0, 0}, command_function);
+    put_r("ip_rkey", std::vector<double>(function_entry_reals, 0.0), command_function);
+    std::string text = title;
+    text.resize(80, ' ');
+    put_text(command_function, text + expression, function_entry_text);
+    put_i("ip_ipos", {0, 10 * ++command_count[command_function]}, command_function);
+  }
+
+  void add_output_user(int32_t id) {
+    put_i("ip_ikey", {1, id, 0, 0, -14378}, command_output_user);
+    ++command_count[command_output_user];
+  }
+
+  // What the model set-up does around the three calls.
+  void set_up_table() {
+    int32_t pairs = 0;
+    build_curve_id_map(pairs);
+    room("ip_lc_idat", "i", 10 * (2 * n_curves + n_functions));
+    room("ip_lc_rdat", "r", 10 * (2 * n_curves + n_functions));
+    room("ip_lc_u2i", "i", max_curve_id);
+    room("ip_lc_val", "r", 2 * pairs);
+    room("ip_lc_expression", "c", 160 * (n_curves + n_functions));
+    curves_functions_echo();
+    curves_add_integrals();
+  }
+
+  std::string read(const std::string& name) const {
+    std::ifstream in(file(name));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  Pairs pairs_of(int32_t record) const {
+    Pairs p;
+    for (int32_t k = lc_int(record, lc_first_pair); k <= lc_int(record, lc_last_pair); ++k) {
+      p.emplace_back(pair_x(k), pair_y(k));
+    }
+    return p;
+  }
+};
+using CurveSetupDeathTest = CurveSetupTest;
+
+TEST_F(CurveSetupTest, RecordsScalingAndIntegralCurves) {
+  add_curve(42, 3, 10, "Pull", 2.0, 3.0, {{0, 0}, {1, 1}});
+  add_curve(7, 0, 0, "", 0.0, 0.0, {{0, 2}, {1, 2}, {3, 0}});
+  add_curve(9, 0, 0, "", 1.0, 1.0, {{0, 0}, {1, 0}, {1, 5}});
+  add_curve(1000001, 0, 0, "", 1.0, 1.0, {{0, 0}, {1, 1}});
+  set_up_table();
+  EXPECT_EQ(max_curve_id, 1000001);
+  EXPECT_EQ(n_curve_records, 8);
+  EXPECT_EQ(curve_u2i(42, 0), 1);
+  EXPECT_EQ(curve_u2i(7, 0), 2);
+  EXPECT_EQ(pairs_of(1), (Pairs{{0, 0}, {2, 3}})) << "scale factors 2 and 3";
+  EXPECT_EQ(pairs_of(2), (Pairs{{0, 2}, {1, 2}, {3, 0}})) << "scale factors 0 act as 1";
+  EXPECT_EQ(pairs_of(3), (Pairs{{0, 0}, {1, 0}, {1, 5}})) << "equal abscissas are a step";
+  EXPECT_EQ(pairs_of(6), (Pairs{{0, 0}, {1, 2}, {3, 4}})) << "integral curve of curve 7";
+  EXPECT_EQ(lc_int(6, lc_kind), kind_tabulated);
+  EXPECT_EQ(lc_int(6, lc_user_id), 0);
+  EXPECT_TRUE(std::filesystem::exists(file("curve_000042.out")));
+  EXPECT_FALSE(std::filesystem::exists(file("curve1000001.out"))) << "generated IDs get no file";
+}
+
+TEST_F(CurveSetupTest, ReportSectionsAndTabulationFiles) {
+  report_files.run_report = std::fopen(file("kestova.info").c_str(), "w");
+  end_time = 2.0;
+  add_curve(42, 3, 10, "Pull", 1.0, 1.0, {{0, 0}, {2, 3}});
+  add_curve(7, 0, 0, "", 1.0, 1.0, {{0, 1}, {1, 1}});
+  add_function_entry(5, "2*t+1", 3, 5, "Ramp");
+  add_function_entry(6, "3*epsp*epsp");
+  add_function_entry(8, "crv(42,t)");
+  add_output_user(7);
+  set_up_table();
+  std::fclose(report_files.run_report);
+  report_files.run_report = nullptr;
+
+  EXPECT_EQ(read("kestova.info"),
+            "[ CURVES ]\n"
+            "  CURVE ID                    42\n"
+            "  TITLE                       Pull\n"
+            "  Abscissa units              Time\n"
+            "  Oridinate units             Force\n"
+            "  Number of data pairs        2\n"
+            "\n"
+            "  CURVE ID                    7\n"
+            "  TITLE                       -no title-\n"
+            "  Abscissa units              \n"
+            "  Oridinate units             \n"
+            "  Number of data pairs        2\n"
+            "\n"
+            "[ ANALYTICALLY DEFINED FUNCTIONS ]\n"
+            "  FUNCTION ID                 5\n"
+            "  TITLE                       Ramp\n"
+            "  Type                        scalar\n"
+            "\n"
+            "  x           y\n"
+            "   0.0000E+00  1.0000E+00\n"
+            "   2.0000E+00  5.0000E+00\n"
+            "\n"
+            "  FUNCTION ID                 6\n"
+            "  TITLE                       -no title-\n"
+            "  Type                        scalar\n"
+            "  Expression                  3*epsp*epsp\n"
+            "\n"
+            "  FUNCTION ID                 8\n"
+            "  TITLE                       -no title-\n"
+            "  Type                        scalar\n"
+            "  Expression                  crv(42,t)\n"
+            "\n");
+  EXPECT_EQ(read("curve_000042.out"),
+            "#.x {Time [s]}\n"
+            "#!Pull {Force [N]}\n"
+            "    0.000000E+00   0.000000E+00\n"
+            "    2.000000E+00   3.000000E+00\n");
+  EXPECT_FALSE(std::filesystem::exists(file("curve_000007.out"))) << "written by the user output";
+  EXPECT_EQ(read("function_000005.out"),
+            "#.x {Time [s]}\n"
+            "#!Ramp {Stress [Pa]}\n"
+            "    0.000000E+00   1.000000E+00\n"
+            "    2.000000E+00   5.000000E+00\n");
+  EXPECT_EQ(read("function_000008.out"), "#.Time {Time [s]}\n#!Function value\n");
+
+  EXPECT_EQ(lc_int(curve_u2i(5, 0), lc_kind), kind_tabulated) << "function of time alone";
+  EXPECT_EQ(lc_int(curve_u2i(6, 0), lc_kind), kind_tabulated) << "function of epsp alone";
+  EXPECT_EQ(lc_int(curve_u2i(8, 0), lc_kind), kind_run_time) << "refers to a curve";
+  double value = 0.0;
+  load_curve(curve_u2i(6, 0), 12.0, value);
+  EXPECT_NEAR(value, 300.0 + 2.0 * 60.0, 1.0) << "beyond 10 the last segment is extended";
+
+  sim_time = 0.5;
+  evaluation_context().cell[cell_t] = 0.5;
+  append_function_tabulation();
+  EXPECT_EQ(read("function_000008.out"),
+            "#.Time {Time [s]}\n#!Function value\n    5.000000E-01   7.500000E-01\n");
+}
+
+TEST_F(CurveSetupDeathTest, BadEntriesStop) {
+  struct Case {
+    std::function<void(CurveSetupDeathTest&)> entries;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[](CurveSetupDeathTest& t) { t.add_curve(1, 0, 0, "", 1, 1, {{0, 0}}); },
+       "Too few data points in curve"},
+      {[](CurveSetupDeathTest& t) { t.add_curve(1, 0, 0, "", 1, 1, {{0, 0}, {2, 1}, {1, 2}}); },
+       "Curve is not a function"},
+      {[](CurveSetupDeathTest& t) { t.add_curve(0, 0, 0, "", 1, 1, {{0, 0}, {1, 1}}); },
+       "Invalid curve/function ID"},
+      {[](CurveSetupDeathTest& t) { t.add_function_entry(-3, "1"); }, "Invalid function ID"},
+      {[](CurveSetupDeathTest& t) {
+         t.add_curve(4, 0, 0, "", 1, 1, {{0, 0}, {1, 1}});
+         t.add_function_entry(4, "1");
+       },
+       "Multiply defined curve/function ID"},
+      {[](CurveSetupDeathTest& t) { t.add_function_entry(4, "1", 0, 0, "", 0, 2); },
+       "Unit system conversion requires data type information"},
+      {[](CurveSetupDeathTest& t) { t.add_function_entry(4, "t", 3, 0); },
+       "Invalid curve interval"},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    c.entries(*this);
+    EXPECT_RUN_STOPS(set_up_table());
+    EXPECT_NE(error_file_text().find(c.message), std::string::npos) << c.message;
+  }
+}
+
+TEST_F(CurveSetupTest, FunctionsKeepingManyPointsGrowThePairTable) {
+  end_time = 1.0;
+  add_curve(1, 0, 0, "", 1, 1, {{0, 1}, {2, 1}});
+  add_function_entry(2, "sin(360*t)+t*t", 3, 0);
+  set_up_table();
+  const int32_t f = curve_u2i(2, 0);
+  const Pairs kept = pairs_of(f);
+  EXPECT_GT(kept.size(), 400u) << "more than the 400 points reserved per function";
+  EXPECT_EQ(pairs_of(1), (Pairs{{0, 1}, {2, 1}}));
+  EXPECT_EQ(pairs_of(n_curves + n_functions + 1), (Pairs{{0, 0}, {2, 2}})) << "integral curve intact";
+  EXPECT_GT(lc_int(n_curves + n_functions + 1, lc_first_pair), lc_int(f, lc_last_pair));
+}
+
+TEST_F(CurveSetupTest, IntegratingAndPointFunctionsAreNotLookedUp) {
+  add_function_entry(3, "2", 0, 0, "", 1);
+  add_function_entry(4, "x*2");
+  add_function_entry(5, "crv(4,0)+1");
+  set_up_table();
+  EXPECT_EQ(lc_int(curve_u2i(3, 0), lc_kind), kind_run_time) << "integrates: always run-time";
+  EXPECT_EQ(lc_int(curve_u2i(4, 0), lc_kind), kind_on_demand) << "depends on the point";
+  EXPECT_EQ(lc_int(curve_u2i(5, 0), lc_kind), kind_on_demand) << "takes the kind of its callee";
+}
+
+TEST_F(CurveSetupTest, RestartWithALaterEndTimeTabulatesTheNewRange) {
+  end_time = 1.0;
+  add_function_entry(2, "t*t", 3, 0);
+  set_up_table();
+  const int32_t f = curve_u2i(2, 0);
+  EXPECT_NEAR(pair_x(lc_int(f, lc_last_pair)), 1.0, 1e-3);
+  sim_time = 0.75;
+  end_time = 3.0;
+  retabulate_time_functions(1.0);
+  EXPECT_EQ(sim_time, 0.75) << "the clock of the run is kept";
+  EXPECT_NEAR(pair_x(lc_int(f, lc_last_pair)), 3.0, 3e-3);
+  double value = 0.0;
+  load_curve(f, 2.5, value);
+  EXPECT_NEAR(value, 6.25, 1e-3) << "within the new range, not extrapolated";
+}
+
+}  // namespace
