@@ -4,8 +4,12 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "elements/integration_points.h"
+#include "numerics/face_shape.h"
 #include "numerics/topology/element_topology.h"
 #include "numerics/vector_routines.h"
+
+#include <cmath>
 
 namespace {
 
@@ -197,5 +201,145 @@ void face_initial_centre(int32_t face, double centre[3]) {
     double sum = 0.0;
     for (int32_t k = 0; k < corners; ++k) sum += ra[ip_node_ini_coord + 3 * int64_t{ia[record + k] - 1} + c];
     centre[c] = sum * factor;
+  }
+}
+
+void face_normal_at_point(int32_t face, double local[2], double normal[3]) {
+  int32_t nodes[max_face_nodes];
+  face_nodes(face, nodes);
+  const int32_t type = face_type(face);
+  const int32_t n = face_type_node_count(type);
+  double values[max_face_nodes], derivs[2 * max_face_nodes], t1[3], t2[3];
+  // Tangents: the local derivatives of the position, d1 and d2 the
+  // derivative columns of the shape functions.
+  auto tangents = [&](const double* d1, const double* d2) {
+    for (int32_t c = 0; c < 3; ++c) {
+      t1[c] = t2[c] = 0.0;
+      for (int32_t i = 0; i < n; ++i) {
+        const double x = ra[ip_node_coord + 3 * int64_t{nodes[i] - 1} + c];
+        t1[c] += d1[i] * x;
+        t2[c] += d2[i] * x;
+      }
+    }
+  };
+  if (type % 2 != 0) {
+    double l[3] = {local[0], local[1], 1.0 - local[0] - local[1]};
+    face_shape_derivs_tri(values, derivs, l, type);
+    tangents(derivs, derivs + 10);
+  } else {
+    constexpr double shrink = 0.949999988079071;  // 0.95 in single precision
+    for (int32_t evaluation = 1;; ++evaluation) {
+      face_shape_derivs_quad(values, derivs, local, type);
+      tangents(derivs, derivs + max_face_nodes);
+      double length;
+      normalize3(t1, length);
+      normalize3(t2, length);
+      if (std::fabs(dot3(t1, t2)) <= 0.99 || evaluation == 100) break;
+      local[0] *= shrink;
+      local[1] *= shrink;
+    }
+  }
+  cross3(t1, t2, normal);
+  double length;
+  normalize3(normal, length);
+}
+
+namespace {
+
+// The local faces that an integration point borders, and the share of each
+// face's area that it stands for. A point borders a face when it lies in the
+// layer of the family's points nearest that face; every point of the layer
+// gets the same share, one over the number of points in the layer, so the
+// shares of a face add up to one.
+struct BorderedFace {
+  int32_t face;
+  double share;
+};
+
+// Hexahedra: slot d takes the face at the low or the high end of local
+// direction d (faces 2d + 1 and 2d + 2).
+int32_t hex_bordered_faces(int32_t family, const double* c, BorderedFace out[3]) {
+  const double threshold = family == 6 ? 0.8 : 0.1;
+  const double share = family == 2 ? 0.25 : (family == 4 ? 1.0 / 9.0 : 0.0625);
+  for (int32_t d = 0; d < 3; ++d) {
+    out[d] = {0, 0.0};
+    if (c[d] < -threshold) out[d] = {2 * d + 1, share};
+    if (c[d] > threshold) out[d] = {2 * d + 2, share};
+  }
+  return 3;
+}
+
+// Tetrahedra: the face opposite corner i is where Li vanishes (faces 1 to 4
+// are opposite corners 4, 3, 1, 2). The quadratic rule's points each lie
+// near one corner and border the three faces through it; the cubic rule's
+// six edge points border the two faces along their edge.
+int32_t tet_bordered_faces(int32_t family, const double* c, BorderedFace out[4]) {
+  static constexpr int32_t opposite[4] = {3, 2, 0, 1};
+  int32_t count = 0;
+  for (int32_t j = 0; j < 4; ++j) {
+    const double l = c[opposite[j]];
+    if (family == 1) out[count++] = {j + 1, 1.0};
+    else if (family == 3 && l < 0.3) out[count++] = {j + 1, 1.0 / 3.0};
+    else if (family == 5 && l < 0.1) out[count++] = {j + 1, 1.0 / 3.0};
+  }
+  return count;
+}
+
+// Prisms: slots 1 and 2 the side faces across the point's small area
+// coordinates, slot 3 the end triangle on its side of zeta. Side faces 1, 2, 3
+// lie where La, Lc, Lb vanish in the linear prism and where Lc, La, Lb vanish
+// in the others (their corners are labelled differently).
+void prism_bordered_faces(int32_t family, const double* c, BorderedFace out[3]) {
+  static constexpr int32_t across_linear[3] = {0, 2, 1}, across[3] = {2, 0, 1};
+  const int32_t* coordinate = family == 7 ? across_linear : across;
+  // Layer bounds and per-point shares: (side faces, end faces).
+  const double side_bound = family == 9 ? 0.2 : 0.3;
+  const double side_share = family == 7 ? 0.25 : (family == 8 ? 1.0 / 6.0 : 1.0 / 12.0);
+  const double end_bound = family == 8 ? 0.1 : 0.0;
+  const double end_share = family == 9 ? 1.0 / 14.0 : 1.0 / 3.0;
+  out[0] = out[1] = out[2] = {0, 0.0};
+  int32_t slot = 0;
+  for (int32_t j = 0; j < 3 && slot < 2; ++j)
+    if (c[coordinate[j]] < side_bound) out[slot++] = {j + 1, side_share};
+  if (c[3] < -end_bound) out[2] = {4, end_share};
+  else if (c[3] > end_bound) out[2] = {5, end_share};
+}
+
+}  // namespace
+
+void ip_external_face_area(int32_t element, int32_t family, int32_t point, int32_t faces[3],
+                           double areas[3]) {
+  for (int32_t s = 0; s < 3; ++s) {
+    faces[s] = 0;
+    areas[s] = 0.0;
+  }
+  const double* c = integration_point_local(family, point);
+  if (c == nullptr) return;
+  BorderedFace bordered[4];
+  int32_t count = 3;
+  switch (family_shape(family)) {
+    case ElementShape::hex: hex_bordered_faces(family, c, bordered); break;
+    case ElementShape::tet: count = tet_bordered_faces(family, c, bordered); break;
+    case ElementShape::prism: prism_bordered_faces(family, c, bordered); break;
+    default: return;
+  }
+  const bool packed = family_shape(family) == ElementShape::tet;
+  int32_t slot = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (bordered[i].face == 0) {
+      ++slot;
+      continue;
+    }
+    const int32_t face = element_face(bordered[i].face, element, family);
+    if (ia[ip_face_ext + face - 1] != 1) {
+      if (!packed) ++slot;
+      continue;
+    }
+    // Tetrahedra fill their slots with external faces only: the linear one
+    // borders four faces with its single point.
+    if (slot == 3) break;
+    faces[slot] = face;
+    areas[slot] = bordered[i].share * ra[ip_face_area + face - 1];
+    ++slot;
   }
 }

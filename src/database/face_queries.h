@@ -48,3 +48,21 @@ void element_face_normal(int32_t element, int32_t family, int32_t k, double norm
 void face_node_local_coords(int32_t face, int32_t node, double local[3]);
 // Mean initial position of the face's corners.
 void face_initial_centre(int32_t face, double centre[3]);
+
+// Unit normal of the face at the local point (two area coordinates of a
+// triangle, or xi and eta), from the current coordinates and the face shape
+// derivatives. Where the two tangents of a quadrilateral are nearly parallel
+// (a corner of a face collapsed into a triangle) the point is drawn toward
+// the centre, by factors of 0.95 up to 100 times; the moved point is handed
+// back.
+void face_normal_at_point(int32_t face, double local[2], double normal[3]);
+
+// The external faces that integration point `point` of the element borders,
+// with the share of each face's area that the point stands for; slots
+// without a face hold face 0 and area 0. Over all points of an element the
+// shares of every external face add up to its area. (A linear tetrahedron
+// has one point for its four faces: its slots take its external faces in
+// local face order, so a tetrahedron with all four faces external leaves
+// out the fourth.)
+void ip_external_face_area(int32_t element, int32_t family, int32_t point, int32_t faces[3],
+                           double areas[3]);
