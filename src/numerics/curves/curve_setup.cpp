@@ -11,13 +11,13 @@
 #include "input/report_files.h"
 #include "input/report_writers.h"
 #include "input/text_fields.h"
+#include "model/unit_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/function_tabulation.h"
 #include "numerics/curves/record_text.h"
 #include "numerics/curves/tabulation_files.h"
 #include "numerics/expression/expression_state.h"
 #include "numerics/expression/function_slots.h"
-#include "numerics/expression/model_accessors.h"
 #include "numerics/expression/parameters.h"
 #include "run/run_control.h"
 
@@ -177,9 +177,9 @@ void list_curves() {
     const int32_t first = lc_int(m, lc_first_pair), last = lc_int(m, lc_last_pair);
     report_int(label_text("CURVE ID"), id, label_width, 10);
     report_text(label_text("TITLE"), title_or_default(curve_title_text(m), has_text), label_width);
-    report_text(label_text("Abscissa units"), quantity_listing_name(lc_int(m, lc_abscissa_quantity)),
+    report_text(label_text("Abscissa units"), quantity_name(lc_int(m, lc_abscissa_quantity)),
                 label_width);
-    report_text(label_text("Oridinate units"), quantity_listing_name(lc_int(m, lc_ordinate_quantity)),
+    report_text(label_text("Oridinate units"), quantity_name(lc_int(m, lc_ordinate_quantity)),
                 label_width);
     report_int(label_text("Number of data pairs"), last - first + 1, label_width, 10);
     report_blank_line();
@@ -208,7 +208,7 @@ SamplingPlan compile_function(int32_t m, int32_t& level, int32_t& special) {
     const int32_t k = parameter_of_position(code - tok::constant);
     double value = function_real(m, j + 2);
     if (plan.mode == sampling_not_sampled) {
-      value = value_in_run_units(value, parameter_table.quantity[k], parameter_table.unit_system[k]);
+      value = unit_factor(value, parameter_table.quantity[k], parameter_table.unit_system[k]);
     }
     code = tok::constant;
     ra[ip_function_rval + int64_t{max_tokens} * (record - 1) + j - 1] = value;
@@ -260,7 +260,7 @@ void tabulate_function(int32_t m, int32_t record, const SamplingPlan& plan, int3
   const int32_t system = function_int(m, 5);
   lc_int(record, lc_first_pair) = pairs_stored() + 1;
   for (const auto& [x, y] : kept) {
-    append_pair(value_in_run_units(x, argument, system), value_in_run_units(y, value_quantity, system));
+    append_pair(unit_factor(x, argument, system), unit_factor(y, value_quantity, system));
   }
   lc_int(record, lc_last_pair) = pairs_stored();
 }
@@ -278,8 +278,8 @@ void finish_function(int32_t m, bool& titled) {
   if (system != 0 && argument == 0 && value_quantity == 0) {
     input_error(command_function, m, 1, 5, message_units_need_quantities, 1);
   }
-  lc_real(record, lc_value) = value_in_run_units(function_real(m, 1), value_quantity, system);
-  lc_real(record, lc_slope) = value_in_run_units(function_real(m, 2), value_quantity, system);
+  lc_real(record, lc_value) = unit_factor(function_real(m, 1), value_quantity, system);
+  lc_real(record, lc_slope) = unit_factor(function_real(m, 2), value_quantity, system);
 
   int32_t kind = lc_int(record, lc_kind);
   const int32_t special = lc_int(record, lc_step_mark);

@@ -3,7 +3,7 @@
 #include "input/text_fields.h"
 #include "input/unit_labels.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/model_accessors.h"
+#include "model/unit_systems.h"
 #include "output/output_file_names.h"
 #include "run/run_control.h"
 
@@ -69,7 +69,7 @@ std::string curve_header_line(std::string_view text, int32_t quantity) {
   if (name.empty()) return std::string(trim_right(before));
   std::string label = std::string(trim_right(before)) + " {" + std::string(name) + "*";
   // The run's unit system 0 (none given) is SI.
-  const int32_t system = run_unit_system_code() == 0 ? 1 : run_unit_system_code();
+  const int32_t system = model_unit_system == 0 ? 1 : model_unit_system;
   return std::string(trim_right(unit_label(quantity, system, label)));
 }
 
@@ -77,10 +77,6 @@ std::string tabulation_row(double x, double y) {
   char text[64];
   std::snprintf(text, sizeof text, " %15.6E%15.6E", x, y);
   return text;
-}
-
-std::string quantity_listing_name(int32_t quantity) {
-  return pad_right(quantity_name_of(quantity), 20);
 }
 
 void write_tabulation_file(const std::string& path, std::string_view abscissa_text,

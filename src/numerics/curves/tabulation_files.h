@@ -1,6 +1,5 @@
 // The tabulation files of curves and functions ("curve_000042.out",
-// "function_000042.out" in the output folder) and the listing labels of
-// quantity codes.
+// "function_000042.out" in the output folder).
 //
 // A file starts with two header lines, "#." and the abscissa's label, "#!"
 // and the ordinate's label, each label the quantity's name and unit in the
@@ -24,10 +23,6 @@ std::string curve_header_line(std::string_view text, int32_t quantity);
 
 // One row of a tabulation file.
 std::string tabulation_row(double x, double y);
-
-// Name of a quantity code in listings, 20 characters, blank-padded (blank
-// for a code without a name).
-std::string quantity_listing_name(int32_t quantity);
 
 // Writes a whole tabulation file (replacing an old one): the two header
 // lines and the rows of pairs first..last of ip_lc_val (none when last <

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input/report_files.h"
+#include "model/unit_systems.h"
 #include "numerics/curves/curve_fixture.h"
 #include "numerics/expression/expression_state.h"
 #include "output/output_file_names.h"
@@ -133,14 +134,14 @@ TEST_F(CurveSetupTest, ReportSectionsAndTabulationFiles) {
             "[ CURVES ]\n"
             "  CURVE ID                    42\n"
             "  TITLE                       Pull\n"
-            "  Abscissa units              Time\n"
-            "  Oridinate units             Force\n"
+            "  Abscissa units              time\n"
+            "  Oridinate units             force\n"
             "  Number of data pairs        2\n"
             "\n"
             "  CURVE ID                    7\n"
             "  TITLE                       -no title-\n"
-            "  Abscissa units              \n"
-            "  Oridinate units             \n"
+            "  Abscissa units              unknown\n"
+            "  Oridinate units             unknown\n"
             "  Number of data pairs        2\n"
             "\n"
             "[ ANALYTICALLY DEFINED FUNCTIONS ]\n"
@@ -258,6 +259,14 @@ TEST_F(CurveSetupTest, RestartWithALaterEndTimeTabulatesTheNewRange) {
   double value = 0.0;
   load_curve(f, 2.5, value);
   EXPECT_NEAR(value, 6.25, 1e-3) << "within the new range, not extrapolated";
+}
+
+TEST_F(CurveSetupTest, SampledPointsAreConvertedFromTheFunctionsUnitSystem) {
+  init_unit_systems();
+  end_time = 1.0;
+  add_function_entry(2, "1000*t", 3, 2, "", 0, 2);  // millimetres per second, in MMTONS
+  set_up_table();
+  EXPECT_EQ(pairs_of(curve_u2i(2, 0)), (Pairs{{0.0, 0.0}, {1.0, 1.0}})) << "metres in the SI model";
 }
 
 }  // namespace
