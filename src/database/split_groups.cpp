@@ -1,8 +1,11 @@
 #include "database/split_groups.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "database/face_queries.h"
+#include "numerics/point_location.h"
 #include "database/work_arrays.h"
 #include "elements/split_counts.h"
 #include "numerics/topology/element_topology.h"
@@ -15,17 +18,29 @@ inline int32_t record_field(int32_t record, int32_t k) {
   return ia[ip_split_list + 12 * int64_t{record - 1} + k - 1];
 }
 
+// Split-group tables: the model's or a caller's (0-based arrays holding
+// the 1-based entries).
+struct GroupTables {
+  const int32_t* ptr;      // first record of each group
+  const int32_t* records;  // 12 integers per record
+  const int32_t* n2g;      // (record, group) per node
+};
+
+GroupTables model_groups() { return {&ia[ip_split_ptr], &ia[ip_split_list], &ia[ip_split_n2g]}; }
+
 // Where a search from node starts: the members of its group, or the node.
-void start_nodes(int32_t node, std::vector<int32_t>& nodes) {
+void start_nodes(int32_t node, std::vector<int32_t>& nodes, const GroupTables& groups) {
   nodes.clear();
-  const int32_t group = split_group_of_node(node);
+  const int32_t group = n_split_groups > 0 && node > 0 ? groups.n2g[2 * int64_t{node - 1} + 1] : 0;
   if (group == 0) {
     nodes.push_back(node);
     return;
   }
-  for (int32_t r = ia[ip_split_ptr + group - 1]; r < ia[ip_split_ptr + group]; ++r)
-    nodes.push_back(record_field(r, 1));
+  for (int32_t r = groups.ptr[group - 1]; r < groups.ptr[group]; ++r)
+    nodes.push_back(groups.records[12 * int64_t{r - 1}]);
 }
+
+void start_nodes(int32_t node, std::vector<int32_t>& nodes) { start_nodes(node, nodes, model_groups()); }
 
 // Lists the search reads: the model's, or a caller's.
 struct SearchLists {
@@ -129,4 +144,75 @@ void face_owner_element(const int32_t corners[4], int32_t& element, int32_t& fam
       return;
     }
   }
+}
+
+void locate_in_element(const double point[3], int32_t element, int32_t family, double local[4]) {
+  double coords[3 * max_element_nodes];
+  const int32_t nodes = family_node_count(family);
+  for (int32_t k = 1; k <= nodes; ++k) {
+    const int32_t node = element_node(element, family, k);
+    for (int32_t c = 0; c < 3; ++c) coords[3 * (k - 1) + c] = ra[ip_node_coord + 3 * int64_t{node - 1} + c];
+  }
+  locate_in_element_coords(family, coords, point, local, 0.0);
+}
+
+namespace {
+
+constexpr double inside_margin = 1e-4;
+
+bool contains(int32_t family, const double local[4]) {
+  auto largest_abs = [](double a, double b, double c) {
+    return std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
+  };
+  switch (family_shape(family)) {
+    case ElementShape::hex: return largest_abs(local[0], local[1], local[2]) < 1.0 + inside_margin;
+    case ElementShape::tet:
+      return std::min({local[0], local[1], local[2], local[3]}) > inside_margin;
+    case ElementShape::prism:
+      return std::min({local[0], local[1], local[2]}) > inside_margin &&
+             std::fabs(local[3]) < 1.0 + inside_margin;
+    default: return false;
+  }
+}
+
+// The candidates are tried in the order the search meets them (start nodes
+// in order, elements around each in list order, repeats included), so no
+// list of them is kept and no number of them is too many.
+void find_containing_element(const double point[3], int32_t node, double local[4], int32_t& element,
+                             int32_t& family, const int32_t* ccon1, const int32_t* ccon2,
+                             const GroupTables& groups) {
+  element = 0;
+  family = 0;
+  std::vector<int32_t> starts;
+  start_nodes(node, starts, groups);
+  for (int32_t start : starts) {
+    for (int32_t p = ccon1[start - 1]; p < ccon1[start]; ++p) {
+      const int32_t e = ccon2[2 * int64_t{p - 1}], f = ccon2[2 * int64_t{p - 1} + 1];
+      if (family_node_count(f) == 0) continue;
+      locate_in_element(point, e, f, local);
+      if (contains(f, local)) {
+        element = e;
+        family = f;
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void element_containing_point_near_node(const double point[3], int32_t node, double local[4],
+                                        int32_t& element, int32_t& family) {
+  find_containing_element(point, node, local, element, family, &ia[ip_node_ccon1], &ia[ip_node_ccon2],
+                          model_groups());
+}
+
+void element_containing_point_near_node_with_lists(const double point[3], int32_t node,
+                                                   double local[4], int32_t& element,
+                                                   int32_t& family, const int32_t* ccon1,
+                                                   const int32_t* ccon2, const int32_t* group_ptr,
+                                                   const int32_t* group_records,
+                                                   const int32_t* node_to_group) {
+  find_containing_element(point, node, local, element, family, ccon1, ccon2,
+                          {group_ptr, group_records, node_to_group});
 }

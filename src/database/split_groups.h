@@ -36,3 +36,27 @@ int32_t face_find_by_nodes_with_lists(const int32_t* ccon1, const int32_t* ccon2
 // the run ("Error: Not an external face"); no matching face gives element
 // and family 0.
 void face_owner_element(const int32_t corners[4], int32_t& element, int32_t& family);
+
+// Local coordinates of the point in the element (four doubles, as in
+// solid_shape.h), located from the current coordinates of its nodes with the
+// default tolerance. No success flag: callers judge the coordinates.
+void locate_in_element(const double point[3], int32_t element, int32_t family, double local[4]);
+
+// The first element around the node (or around every member of its group)
+// that contains the point, with the point's local coordinates in it; element
+// and family 0 when none does (local then holds the last candidate's
+// coordinates). Accepted: a hexahedron when every |local| is below 1.0001, a
+// tetrahedron when its smallest volume coordinate exceeds 0.0001, a prism
+// when both hold for its area coordinates and its axial coordinate; never a
+// shell.
+void element_containing_point_near_node(const double point[3], int32_t node, double local[4],
+                                        int32_t& element, int32_t& family);
+// The same over the caller's node-to-element lists (ccon1, ccon2 as in
+// face_find_by_nodes_with_lists), group record starts, group records (12
+// integers each) and node-to-group entries (2 integers per node).
+void element_containing_point_near_node_with_lists(const double point[3], int32_t node,
+                                                   double local[4], int32_t& element,
+                                                   int32_t& family, const int32_t* ccon1,
+                                                   const int32_t* ccon2, const int32_t* group_ptr,
+                                                   const int32_t* group_records,
+                                                   const int32_t* node_to_group);

@@ -76,3 +76,71 @@ TEST_F(SplitGroups, GroupsAndExternalFlags) {
   EXPECT_EQ(split_group_of_node(1), 0) << "groups are not read with splitting off";
   EXPECT_EQ(node_is_external(1), 0);
 }
+
+class PointNearNode : public SplitGroups {
+ protected:
+  // A unit cube (nodes 1-8), a tetrahedron at z = 5 (nodes 9-12) and a
+  // linear prism between z = 10 and 11 (nodes 13-18; its triangle 1-2-5 at
+  // the bottom, 4-3-6 above it).
+  void SetUp() override {
+    SplitGroups::SetUp();
+    n_split_groups = 0;
+    const vector<double> coords = {0, 0, 0,  1, 0, 0,  1, 1, 0,   0, 1, 0,   0, 0, 1,   1, 0, 1,
+                                   1, 1, 1,  0, 1, 1,  0, 0, 5,   1, 0, 5,   0, 1, 5,   0, 0, 6,
+                                   0, 0, 10, 1, 0, 10, 1, 0, 11,  0, 0, 11,  0, 1, 10,  0, 1, 11};
+    load_mesh(18, {{2, hex_a}, {1, {9, 10, 11, 12}}, {7, {13, 14, 15, 16, 17, 18}}}, coords);
+  }
+};
+
+TEST_F(PointNearNode, ElementsAcceptedByTheirBounds) {
+  struct Case {
+    vector<double> point;
+    int32_t node;
+    int32_t family;  // 0: none accepted
+    const char* why;
+  } cases[] = {
+      {{0.5, 0.5, 0.5}, 1, 2, "inside the hexahedron"},
+      {{1.0, 0.5, 0.5}, 1, 2, "on a face of the hexahedron"},
+      {{1.2, 0.5, 0.5}, 1, 0, "beside the hexahedron"},
+      {{0.2, 0.2, 5.2}, 9, 1, "inside the tetrahedron"},
+      {{0.0, 0.3, 5.3}, 9, 0, "on a face of the tetrahedron"},
+      {{0.25, 0.25, 10.5}, 13, 7, "inside the prism"},
+      {{0.8, 0.8, 10.5}, 13, 0, "beside the prism's slanted side"},
+      {{0.25, 0.25, 11.5}, 13, 0, "above the prism"},
+  };
+  for (const Case& c : cases) {
+    double local[4];
+    int32_t element = -1, family = -1;
+    element_containing_point_near_node(c.point.data(), c.node, local, element, family);
+    EXPECT_EQ(family, c.family) << c.why;
+    EXPECT_EQ(element, c.family == 0 ? 0 : 1) << c.why;
+  }
+  // The prism's local coordinates of its inside point.
+  double local[4];
+  int32_t element, family;
+  element_containing_point_near_node(vector<double>{0.25, 0.25, 10.5}.data(), 13, local, element, family);
+  EXPECT_NEAR(local[0] + local[1] + local[2], 1.0, 1e-9);
+  EXPECT_NEAR(local[3], 0.0, 1e-4);
+}
+
+TEST_F(PointNearNode, SearchFollowsTheCallersGroups) {
+  // One group holding node 13 (the prism's) and node 1 (the cube's): a point
+  // in the cube is found from node 13 once groups are on.
+  const vector<int32_t> ptr = {1, 3};
+  vector<int32_t> records(24, 0);
+  records[0] = 13;
+  records[12] = 1;
+  vector<int32_t> n2g(2 * 18, 0);
+  n2g[2 * 12] = 1, n2g[2 * 12 + 1] = 1;
+  n2g[0] = 2, n2g[1] = 1;
+  const double point[3] = {0.5, 0.5, 0.5};
+  double local[4];
+  int32_t element, family;
+  for (int32_t groups : {0, 1}) {
+    n_split_groups = groups;
+    element_containing_point_near_node_with_lists(point, 13, local, element, family, &ia[ip_node_ccon1],
+                                                  &ia[ip_node_ccon2], ptr.data(), records.data(), n2g.data());
+    EXPECT_EQ(family, groups == 1 ? 2 : 0) << groups;
+  }
+  n_split_groups = 0;
+}
