@@ -12,6 +12,10 @@
 
 #include "input/report_files.h"
 #include "model/unit_systems.h"
+#include "database/integration_point_state.h"
+#include "elements/ip_shape_tables.h"
+#include "numerics/curves/field_functions.h"
+#include "numerics/mesh_counts.h"
 #include "numerics/curves/curve_fixture.h"
 #include "numerics/expression/expression_state.h"
 #include "output/output_file_names.h"
@@ -53,8 +57,8 @@ class CurveSetupTest : public CurveTest {
 
   void add_function_entry(int32_t id, const std::string& expression, int32_t argument = 0,
                           int32_t value_quantity = 0, const std::string& title = "",
-                          int32_t order = 0, int32_t unit_system = 0) {
-    put_i("ip_ikey", {id, order, argument, value_quantity, unit_system, 0, 0}, command_function);
+                          int32_t order = 0, int32_t unit_system = 0, int32_t field = 0) {
+    put_i("ip_ikey", {id, order, argument, value_quantity, unit_system, field, 0}, command_function);
     put_r("ip_rkey", std::vector<double>(function_entry_reals, 0.0), command_function);
     std::string text = title;
     text.resize(80, ' ');
@@ -267,6 +271,55 @@ TEST_F(CurveSetupTest, SampledPointsAreConvertedFromTheFunctionsUnitSystem) {
   add_function_entry(2, "1000*t", 3, 2, "", 0, 2);  // millimetres per second, in MMTONS
   set_up_table();
   EXPECT_EQ(pairs_of(curve_u2i(2, 0)), (Pairs{{0.0, 0.0}, {1.0, 1.0}})) << "metres in the SI model";
+}
+
+TEST_F(CurveSetupTest, FieldFunctionsGiveEveryPointItsValue) {
+  add_function_entry(9, "X*10", 0, 0, "", 0, 0, 1);
+  add_function_entry(5, "t");
+  add_function_entry(3, "7", 0, 0, "", 0, 0, 1);
+  setup_curves_functions(1);
+  EXPECT_EQ(n_fields, 2);
+  room("ip_field_idata", "i", 10 * n_fields);
+  setup_curves_functions(2);
+  EXPECT_EQ(ia[ip_field_idata], 9) << "field 1 is the first field function in input order";
+  EXPECT_EQ(ia[ip_field_idata + 10], 3);
+  end_time = 1.0;
+  set_up_table();
+
+  // Two one-point tetrahedra with centroids at x = 0.25 and x = 1.25.
+  n_nodes = 8;
+  put_r("ip_node_coord", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 2, 0, 0, 1, 1, 0, 1, 0, 1});
+  put_i("ip_tetl_node", {1, 2, 3, 4, 5, 6, 7, 8});
+  put_i("ip_tetl_pid", {1, 1});
+  put_i("ip_part_matid", {1});
+  put_i("ip_mat_type", {0});
+  element_count[1] = 2;
+  for (double& v : ip_shape_value_tables.tetl) v = 0.25;
+  room("ip_tetl_field", "r", 2 * n_fields);
+  setup_curves_functions(3);
+
+  double values[2] = {};
+  element_ip_field_copy(1, 1, 1, values);
+  EXPECT_DOUBLE_EQ(values[0], 2.5);
+  EXPECT_DOUBLE_EQ(values[1], 7.0);
+  element_ip_field_copy(2, 1, 1, values);
+  EXPECT_DOUBLE_EQ(values[0], 12.5);
+  EXPECT_DOUBLE_EQ(values[1], 7.0);
+
+  const int32_t field = curve_u2i(9, 0);
+  EXPECT_EQ(lc_int(field, lc_field_number), 1);
+  EXPECT_EQ(lc_int(curve_u2i(5, 0), lc_field_number), 0);
+  curve_phase = 0;
+  point_field_values = {0.0, 12.5, 7.0};
+  double value = 0.0;
+  load_curve(field, 0.0, value);
+  EXPECT_EQ(value, 12.5) << "during the run: the point's value, not the expression";
+}
+
+TEST_F(CurveSetupTest, DeckWithoutFieldFunctionsHasNoFields) {
+  add_function_entry(5, "t");
+  setup_curves_functions(1);
+  EXPECT_EQ(n_fields, 0);
 }
 
 }  // namespace
