@@ -14,9 +14,11 @@
 #include "input/deck_line.h"
 #include "input/deck_text.h"
 #include "input/deck_units.h"
-#include "input/deck_services.h"
 #include "input/input_errors.h"
 #include "input/text_fields.h"
+#include "model/unit_systems.h"
+#include "numerics/expression/function_slots.h"
+#include "numerics/expression/parameters.h"
 #include "run/timers.h"
 
 namespace {
@@ -96,6 +98,29 @@ bool parse_real(std::string_view text, double& value) {
   return end == number.c_str() + number.size() && errno != ERANGE;
 }
 
+// The value of an expression written in a card field (integer_mode 1: a
+// condition or an integer, rounded half away from zero), with the ID offsets
+// of transformation entry transform_number. reference: the curve or function
+// ID the expression named (crv, fcn), minus the field ID it named (fld), 0
+// when none. Errors in the expression stop the run with their own report.
+double field_expression_value(std::string_view text, int32_t integer_mode,
+                              int32_t transform_number, int32_t& reference) {
+  const std::string field(text);
+  double values[max_tokens] = {};
+  int32_t integers[max_tokens] = {};
+  EvaluationOutput output{values, integers};
+  evaluate_field_expression(field, 1, static_cast<int32_t>(field.size()), output, integer_mode,
+                            transform_number);
+  reference = expression_curve_reference;
+  expression_curve_reference = 0;
+  return integer_mode == 1 ? integers[0] : values[0];
+}
+
+// A field that fails to read as an integer: not finite or out of range.
+bool integer_out_of_range(double value) {
+  return !std::isfinite(value) || std::fabs(value) > 2147483647.0;
+}
+
 struct Field {
   std::string text;
   bool expression = false;  // classed an expression by comma-mode scanning
@@ -148,7 +173,7 @@ class EntryReader {
   void read_fields_of_card();
   Field extract_field(std::string& card, bool comma_mode, int32_t width, size_t& column);
   bool evaluate_expression(const Field& field, int32_t integer_mode, int32_t position,
-                           double& value, int32_t& status, int32_t& reference);
+                           double& value, int32_t& reference);
   void integer_field(const Field& field, int32_t position);
   void real_field(const Field& field, int32_t position);
   void text_field(const Field& field);
@@ -404,14 +429,12 @@ int32_t EntryReader::offset_of_class(int32_t id_class) const {
 // Evaluates the field when it is an expression (classed so by the comma
 // scan, or naming fcn or fld); false for a plain value.
 bool EntryReader::evaluate_expression(const Field& field, int32_t integer_mode, int32_t position,
-                                      double& value, int32_t& status, int32_t& reference) {
+                                      double& value, int32_t& reference) {
   const bool expression = field.expression || field.text.find("fcn") != std::string::npos ||
                           field.text.find("fld") != std::string::npos;
   if (!expression) return false;
   set_error_context(family_, entry_number(), line_offset(), position);
-  if (deck_services.evaluate_field_expression == nullptr) deck_service_missing("expression fields");
-  deck_services.evaluate_field_expression(field.text, integer_mode, transform_number_, value, status,
-                                          reference);
+  value = field_expression_value(field.text, integer_mode, transform_number_, reference);
   return true;
 }
 
@@ -419,9 +442,8 @@ void EntryReader::integer_field(const Field& field, int32_t position) {
   int32_t value = 0;
   int32_t reference = 0;
   double result = 0.0;
-  int32_t status = 0;
-  if (evaluate_expression(field, 1, position, result, status, reference)) {
-    if (status > 1 || !std::isfinite(result) || std::fabs(result) > 2147483647.0) {
+  if (evaluate_expression(field, 1, position, result, reference)) {
+    if (integer_out_of_range(result)) {
       report(message_invalid_format, position);
       return;
     }
@@ -456,13 +478,7 @@ void EntryReader::store_integer(int32_t value, int32_t reference) {
 void EntryReader::real_field(const Field& field, int32_t position) {
   double value = 0.0;
   int32_t reference = 0;
-  int32_t status = 0;
-  if (evaluate_expression(field, 0, position, value, status, reference)) {
-    if (status > 1) {
-      report(message_invalid_expression, position);
-      return;
-    }
-  } else if (!parse_real(field.text, value)) {
+  if (!evaluate_expression(field, 0, position, value, reference) && !parse_real(field.text, value)) {
     report(message_invalid_expression, position);
     return;
   }
@@ -472,16 +488,13 @@ void EntryReader::real_field(const Field& field, int32_t position) {
     if (family_ != curve_code) {
       value = convert_field_units(family_, x_, block, value);
     } else if (layout_.fields[x_ - 1].card == 2) {
-      const int32_t run_system = unit_block_target_system(run_unit_system);
-      if (block != run_system && curve_quantity_[0] == 0 && curve_quantity_[1] == 0) {
+      const int32_t target = unit_block_target_system(run_unit_system);
+      if (block != target && curve_quantity_[0] == 0 && curve_quantity_[1] == 0) {
         report(message_curve_units, position);
         return;
       }
       const int32_t quantity = position <= 2 ? curve_quantity_[position - 1] : 0;
-      if (quantity != 0) {
-        if (deck_services.unit_factor == nullptr) deck_service_missing("unit conversion");
-        value = deck_services.unit_factor(value, quantity, block);
-      }
+      value = convert_quantity(value, quantity, block);
     }
   }
   if (transform_number_ != 0 && value > 0.0) {
@@ -504,24 +517,24 @@ void EntryReader::text_field(const Field& field) {
   text = pad_right(trim(text), width);
   if (code_ == function_code && (width == 80 || width == 160)) {
     set_error_context(family_, entry_number(), line_offset(), 1);
-    if (deck_services.compile_function_text == nullptr) deck_service_missing("function expressions");
-    double parameters[100] = {};
-    deck_services.compile_function_text(trim(text), transform_number_, parameters);
-    db_reserve_ra("ip_rkey", code_, parameters, 100);
+    double parameters[max_tokens] = {};
+    compile_function_parameters(trim(text), transform_number_, parameters);
+    db_reserve_ra("ip_rkey", code_, parameters, max_tokens);
   }
   append_text(text);
 }
 
 void EntryReader::list_field(const Field& field, int32_t position) {
   set_error_context(family_, entry_number(), line_offset(), position);
-  if (deck_services.evaluate_list_expression == nullptr) deck_service_missing("list expressions");
-  std::vector<int32_t> values;
-  int32_t status = 0;
-  deck_services.evaluate_list_expression(field.text, transform_number_, values, status);
-  if (status > 1) {
-    report(message_invalid_format, position);
-    return;
-  }
+  // One integer more than a list may hold, so that a list too long shows.
+  std::vector<int32_t> values(static_cast<size_t>(list_field_capacity) + 1, 0);
+  std::string text = field.text;
+  int32_t level = 0;
+  int32_t special = 0;
+  compile_function_slot(scratch_slot, text, 1, static_cast<int32_t>(text.size()), level, special,
+                        0, transform_number_, 0);
+  EvaluationOutput output{{}, values};
+  evaluate_function(scratch_slot, output, 1, 0);
   // The list ends at its first 0.
   size_t count = 0;
   while (count < values.size() && values[count] != 0) ++count;
@@ -607,14 +620,9 @@ int32_t read_id_line(std::string_view card, int32_t transform_number) {
     const std::string_view text =
         close != std::string_view::npos && close > first ? card.substr(first, close - first + 1)
                                                          : trim(card.substr(first, limit - first));
-    if (deck_services.evaluate_field_expression == nullptr) {
-      deck_service_missing("expression fields");
-    }
-    double value = 0.0;
-    int32_t status = 0;
     int32_t reference = 0;
-    deck_services.evaluate_field_expression(text, 1, transform_number, value, status, reference);
-    if (status > 1 || !std::isfinite(value) || std::fabs(value) > 2147483647.0) return 0;
+    const double value = field_expression_value(text, 1, transform_number, reference);
+    if (integer_out_of_range(value)) return 0;
     return static_cast<int32_t>(std::lround(value));
   }
   size_t end = first;
@@ -630,12 +638,32 @@ int32_t read_id_line(std::string_view card, int32_t transform_number) {
 }
 
 double convert_field_units(int32_t family_code, int32_t field, int32_t unit_system, double value) {
-  if (deck_services.field_quantity_code == nullptr || deck_services.unit_factor == nullptr) {
-    deck_service_missing("unit conversion");
+  return convert_quantity(value, field_quantity_code(family_code, field), unit_system);
+}
+
+double convert_quantity(double value, int32_t quantity_code, int32_t unit_system) {
+  const int32_t quantity = convertible_quantity_code(quantity_code);
+  // A block converts into the deck's declared system wherever it stands.
+  const int32_t target = unit_block_target_system(run_unit_system);
+  if (quantity == 0 || unit_system == 0 || unit_system == target) return value;
+  return unit_factor_between(value, quantity, unit_system, target);
+}
+
+void compile_function_parameters(std::string_view text, int32_t transform_number,
+                                 double parameters[max_tokens]) {
+  std::string expression(text);
+  int32_t level = 0;
+  int32_t special = 0;
+  compile_function_slot(scratch_slot, expression, 1, static_cast<int32_t>(expression.size()), level,
+                        special, 0, transform_number, 0);
+  // Operands that name a deck parameter (an element of one) carry code 4000
+  // plus its position in the parameter table.
+  for (int32_t k = 0; k < max_tokens; ++k) {
+    const int32_t code = ia[ip_function_type + k];
+    const int32_t position = code - tok::constant;
+    const bool named = code > tok::constant && position <= max_parameters * max_parameter_elements;
+    parameters[k] = named ? parameter_table.value[position] : 0.0;
   }
-  const int32_t quantity = deck_services.field_quantity_code(family_code, field);
-  if (quantity == 0) return value;
-  return deck_services.unit_factor(value, quantity, unit_system);
 }
 
 int32_t unit_system_from_name(std::string_view card) {

@@ -18,11 +18,11 @@
 //
 // Fields: fixed columns, or comma-separated when the card has an unquoted
 // comma, a "%" or a "]" in columns 1-80 (not when its first field is an
-// 80- or 160-character text). Expressions are evaluated through the
-// expression service; IDs under a transformation get the ID offsets of their
-// class (only IDs above 0: negative values are special selections such as
-// -100 for all parts); reals inside a unit block are converted into the
-// run's unit system.
+// 80- or 160-character text). Expressions are evaluated by the expression
+// language; IDs under a transformation get the ID offsets of their class
+// (only IDs above 0: negative values are special selections such as -100 for
+// all parts); reals inside a unit block are converted into the deck's unit
+// system.
 #pragma once
 
 #include <cstdint>
@@ -71,8 +71,19 @@ void read_keyword_entries(const KeywordSetup& setup);
 int32_t read_id_line(std::string_view card, int32_t transform_number);
 
 // value of field (1-based) of a family or command code, written in
-// unit_system, in the run's unit system.
+// unit_system, in the run's unit system (the deck's declared one, wherever
+// the unit block stands).
 double convert_field_units(int32_t family_code, int32_t field, int32_t unit_system, double value);
+
+// value of a quantity written in unit_system, in the run's unit system;
+// strain and codes without factors are not converted.
+double convert_quantity(double value, int32_t quantity_code, int32_t unit_system);
+
+// Compiles the expression of a *FUNCTION entry into the scratch slot and
+// gives, per operand of the slot, the current value of the deck parameter
+// it names (0 for an operand that names none).
+void compile_function_parameters(std::string_view text, int32_t transform_number,
+                                 double parameters[100]);
 
 // The unit system named from column 15 of a "~CONVERT_FROM" card: SI 1,
 // MMTONS 2, CMGUS 3, IPS 4, MMKGMS 5, CMGS 6, MMGMS 7; 0 for none.

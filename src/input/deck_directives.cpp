@@ -4,10 +4,11 @@
 
 #include "input/command_codes.h"
 #include "input/deck_cards.h"
-#include "input/deck_expressions.h"
 #include "input/deck_line.h"
 #include "input/input_errors.h"
 #include "input/text_fields.h"
+#include "numerics/expression/function_slots.h"
+#include "numerics/expression/parameters.h"
 #include "run/run_control.h"
 
 namespace {
@@ -30,6 +31,20 @@ std::string_view expression_after(std::string_view line, size_t width) {
   return line.substr(width, short_card_width);
 }
 
+// The integer of a condition (1 holds, 0 not) or a count (the value rounded
+// half away from zero) written in the 80 columns after a directive word.
+// Errors in it stop the run at the position in error_context.
+int32_t directive_integer(std::string_view text) {
+  std::string expression = pad_right(text, short_card_width);
+  int32_t level = 0;
+  int32_t special = 0;
+  compile_function_slot(scratch_slot, expression, 1, short_card_width, level, special, 0, 0, 0);
+  int32_t integers[max_tokens] = {};
+  EvaluationOutput output{{}, integers};
+  evaluate_function(scratch_slot, output, 1, 0);
+  return integers[0];
+}
+
 // A directive that does not fit the open levels stops the run at its line.
 [[noreturn]] void refuse_directive(int32_t file_index, int32_t line_number, int32_t value) {
   input_error_value(code_parameter, 1, file_index, line_number, invalid_input_format, 1, value);
@@ -44,14 +59,14 @@ void apply_conditional(Directive directive, std::string_view line, ConditionalSt
       if (static_cast<int32_t>(stack.size()) >= max_conditional_levels) {
         refuse_directive(file_index, line_number, max_conditional_levels);
       }
-      const bool holds = deck_expressions.directive_integer(expression_after(line, 3)) != 0;
+      const bool holds = directive_integer(expression_after(line, 3)) != 0;
       stack.push_back(holds ? ConditionalState::keep : ConditionalState::pending);
       break;
     }
     case Directive::else_if:
       if (stack.empty()) refuse_directive(file_index, line_number, 0);
       if (stack.back() == ConditionalState::pending) {
-        if (deck_expressions.directive_integer(expression_after(line, 8)) != 0) {
+        if (directive_integer(expression_after(line, 8)) != 0) {
           stack.back() = ConditionalState::keep;
         }
       } else {
@@ -154,7 +169,7 @@ void close_repeat_block(RepeatState& state, int32_t file_index, int32_t line_num
 
 void expand_repeat(const std::vector<RepeatRecord>& records, int32_t k) {
   const RepeatRecord& record = records[k - 1];
-  const int32_t cycles = deck_expressions.directive_integer(record.count_text);
+  const int32_t cycles = directive_integer(record.count_text);
   const std::vector<size_t> children = child_records(records, k);
   int32_t last_file = 0;
   int32_t last_line = 0;
@@ -192,7 +207,7 @@ void expand_repeat(const std::vector<RepeatRecord>& records, int32_t k) {
       } else if (card.text[0] == '~') {
         parameter_mode = false;
       } else if (parameter_mode) {
-        deck_expressions.parameter_line(card.text);
+        read_parameter_line(card.text, 0, 0, 0);
       }
       store_card(card.text, card.file_index, card.line, card.wide_flag, 0);
     }

@@ -3,13 +3,13 @@
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "input/command_codes.h"
 #include "input/deck_cards.h"
 #include "input/deck_directives.h"
-#include "input/deck_expressions.h"
 #include "input/deck_line.h"
 #include "input/deck_reader.h"
 #include "input/deck_text.h"
@@ -20,6 +20,7 @@
 #include "input/report_files.h"
 #include "input/report_writers.h"
 #include "input/text_fields.h"
+#include "numerics/expression/parameters.h"
 #include "output/output_file_names.h"
 #include "run/run_control.h"
 
@@ -87,6 +88,8 @@ class Pass1 {
 
   std::vector<std::unique_ptr<InputLevel>> levels_;
   int32_t brace_depth_ = 0;
+  // File index and line of each open "{", outermost first.
+  std::vector<std::pair<int32_t, int32_t>> open_braces_;
   bool drop_ = false;
   ConditionalStack conditionals_;
   RepeatState repeats_;
@@ -101,7 +104,9 @@ class Pass1 {
   int32_t last_line_ = 0;
 };
 
-void size_pass1_segments() {
+}  // namespace
+
+void size_deck_segments() {
   for (const SegmentSize& segment : pass1_segments) {
     db_resize(segment.name, segment.slot, segment.added, segment.kind);
   }
@@ -109,12 +114,14 @@ void size_pass1_segments() {
                    ia + ip_csys_unit, ia + ip_dmg_unit, ia + ip_his_unit);
 }
 
+namespace {
+
 void Pass1::run(const std::vector<TopLevelFile>& files) {
   reset_deck_cards();
   file_line_counts.assign(1, 0);
   unformatted_text_length = 0;
   deck_unit_system = 0;
-  size_pass1_segments();
+  size_deck_segments();
   for (const TopLevelFile& file : files) {
     open_top_level(file);
     drop_ = false;
@@ -158,11 +165,15 @@ void Pass1::handle_line(DeckLine& deck_line_read) {
   last_line_ = line_number();
   if (line[0] == '{') {
     ++brace_depth_;
+    open_braces_.emplace_back(file_index(), line_number());
     drop_ = true;
     return;
   }
   if (line[0] == '}') {
-    if (brace_depth_ > 0) --brace_depth_;
+    if (brace_depth_ > 0) {
+      --brace_depth_;
+      open_braces_.pop_back();
+    }
     if (brace_depth_ == 0) drop_ = false;
     if (conditionals_drop(conditionals_)) drop_ = true;
     return;
@@ -249,7 +260,7 @@ void Pass1::data_line(std::string& line, int32_t wide_flag) {
   if (parameter_mode_) {
     if (repeats_.depth == 0) {
       set_error_context(code_parameter, 1, file_index(), line_number());
-      deck_expressions.parameter_line(line);
+      read_parameter_line(line, 0, 0, 0);
     }
     store(line, wide_flag);
     return;
@@ -443,6 +454,12 @@ void Pass1::end_level() {
 }
 
 void Pass1::finish() {
+  // A brace block never closed has dropped the rest of the deck: name the
+  // line that opened it.
+  if (!open_braces_.empty()) {
+    input_error(code_parameter, 1, open_braces_.front().first, open_braces_.front().second,
+                unexpected_end_of_file, 1);
+  }
   // Blocks still open at the end of the deck would lose their lines unseen.
   if (repeats_.depth > 0 || !conditionals_.empty()) {
     input_error(code_parameter, 1, last_file_, last_line_, invalid_input_format, 1);

@@ -22,6 +22,11 @@ inline constexpr int32_t max_include_levels = 79;
 
 void deck_preprocess(const std::vector<TopLevelFile>& files);
 
+// Creates the segments the deck readers write (the scratch function slot,
+// the parameter descriptions, the transformation entries, ...) and fills the
+// quantity tables of the unit blocks. Pass 1 calls it at its start.
+void size_deck_segments();
+
 // The "[ INPUT FILES ]" entries: each distinct file name once, followed by
 // " [N]" when it was read N > 1 times.
 std::vector<std::string> input_files_entries();

@@ -14,6 +14,9 @@
 #include "input/stored_cards.h"
 #include "input/text_fields.h"
 #include "input/transforms.h"
+#include "input/deck_units.h"
+#include "numerics/expression/builtin_routines.h"
+#include "numerics/expression/parameters.h"
 #include "run/run_control.h"
 
 namespace {
@@ -48,6 +51,46 @@ void request_script_material() {
   }
 }
 
+// The lines of a *PARAMETER block, read from the stored cards; the card that
+// ends the block is left current.
+class StoredParameterLines : public ParameterLineSource {
+ public:
+  explicit StoredParameterLines(DeckCard& current) : current_(current) {}
+  bool peek(std::string& line) override {
+    if (!pending_) {
+      deck_read_line(current_);
+      pending_ = true;
+    }
+    line = current_.text;
+    return true;
+  }
+  void consume() override { pending_ = false; }
+  // The unit tag: the first word after a comma, from the last comma
+  // backwards, that names a quantity.
+  int32_t quantity_code(std::string_view line) override {
+    for (size_t comma = line.rfind(','); comma != std::string_view::npos;
+         comma = comma == 0 ? std::string_view::npos : line.rfind(',', comma - 1)) {
+      const size_t word = line.find_first_not_of(' ', comma + 1);
+      if (word == std::string_view::npos) continue;
+      const int32_t code = quantity_code_of_word(line, static_cast<int>(word) + 1);
+      if (code != 0) return code;
+    }
+    return 0;
+  }
+
+ private:
+  DeckCard& current_;
+  bool pending_ = false;
+};
+
+// At the deck's end: a seed of 0 asks for a fresh one, the time of day.
+void register_random_seed() {
+  const int32_t seed = find_parameter("seed");
+  if (seed != 0 && parameter_table.value[parameter_position(seed, 1)] == 0.0) {
+    register_parameter("seed", time_of_day_seconds());
+  }
+}
+
 // Reads the data of the keyword whose card is current.
 void read_command(const KeywordMatch& match) {
   DeckReadState& state = deck_read_state;
@@ -78,12 +121,6 @@ void read_command(const KeywordMatch& match) {
 }
 
 }  // namespace
-
-void deck_service_missing(std::string_view what) {
-  std::printf("Error: %.*s not available in this build\n", static_cast<int>(what.size()),
-              what.data());
-  exit_program(1);
-}
 
 void deck_parse_cards() {
   DeckReadState& state = deck_read_state;
@@ -118,11 +155,12 @@ void deck_parse_cards() {
     const KeywordMatch match =
         identify_keyword(text, state.card.file_index, state.card.line);
     switch (match.kind) {
-      case KeywordKind::parameter:
+      case KeywordKind::parameter: {
         set_error_context(code_silent, -1, -1, -1);
-        if (deck_services.read_parameter_block == nullptr) deck_service_missing("deck parameters");
-        deck_services.read_parameter_block(state.block_unit_system);
+        StoredParameterLines lines(state.card);
+        read_parameter_command(lines, 0, state.block_unit_system);
         break;
+      }
       case KeywordKind::keyword:
       case KeywordKind::include:
         deck_read_line(state.card);
@@ -132,7 +170,7 @@ void deck_parse_cards() {
         deck_read_line(state.card);
         break;
       case KeywordKind::end:
-        if (deck_services.register_random_seed != nullptr) deck_services.register_random_seed();
+        register_random_seed();
         state.transforms.events.clear();
         state.transforms.events.shrink_to_fit();
         return;

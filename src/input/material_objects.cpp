@@ -6,13 +6,13 @@
 #include "database/segment_resize.h"
 #include "input/command_codes.h"
 #include "input/deck_cards.h"
-#include "input/deck_expressions.h"
 #include "input/deck_line.h"
 #include "input/deck_reader.h"
 #include "input/deck_units.h"
 #include "input/input_errors.h"
 #include "input/legacy_elements.h"
 #include "input/text_fields.h"
+#include "numerics/expression/function_slots.h"
 #include "run/run_control.h"
 
 namespace {
@@ -88,9 +88,13 @@ void read_parameter_lines(InputLevel& level, int32_t command_code, LibraryCard& 
     const size_t comma = line.find(',');
     const size_t end = comma == std::string::npos ? n : comma;
     set_error_context(command_code, 1, level.file_index, current_line(level));
-    const double value =
-        deck_expressions.value(equals + 1 < end ? std::string_view(line).substr(equals + 1, end - equals - 1)
-                                                : std::string_view{});
+    // The expression runs from after the "=" to before the first comma.
+    std::string text = line;
+    int32_t level = 0;
+    int32_t special = 0;
+    compile_function_slot(scratch_slot, text, static_cast<int32_t>(equals) + 2,
+                          static_cast<int32_t>(end), level, special, 0, 0, 0);
+    const double value = evaluate_function_value(scratch_slot);
     char number[48];
     std::snprintf(number, sizeof number, "%.17g", value);
     std::string rewritten = line.substr(0, equals + 1) + number;

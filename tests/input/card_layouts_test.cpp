@@ -13,15 +13,19 @@ namespace {
 
 int32_t integer_value(int32_t field) { return 100 + field; }
 double real_value(int32_t field) { return field + 0.25; }
-std::string text_value(int32_t field) { return "T" + std::to_string(field); }
+// A function's expression names a deck parameter; other texts are words.
+std::string text_value(const KeywordLayout& layout, const CardField& spec, int32_t field) {
+  if (layout.command_code == 76 && spec.width >= 80) return "%fp*2";
+  return "T" + std::to_string(field);
+}
 
-std::string field_text(const CardField& spec, int32_t field) {
+std::string field_text(const KeywordLayout& layout, const CardField& spec, int32_t field) {
   if (spec.kind == FieldKind::real) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", real_value(field));
     return text;
   }
-  if (spec.kind == FieldKind::text) return text_value(field);
+  if (spec.kind == FieldKind::text) return text_value(layout, spec, field);
   return std::to_string(integer_value(field));
 }
 
@@ -35,7 +39,7 @@ std::vector<std::string> data_cards(const KeywordLayout& layout, bool comma) {
     const CardField& first = *std::find_if(layout.fields.begin(), layout.fields.end(),
                                            [&](const CardField& f) { return f.card == spec.card; });
     const bool long_text = first.kind == FieldKind::text && first.width >= 80;
-    const std::string text = field_text(spec, x);
+    const std::string text = field_text(layout, spec, x);
     if (comma && !long_text) {
       card += (card.empty() ? "" : ",") + text;
     } else {
@@ -81,10 +85,13 @@ Expected expected_records(const KeywordLayout& layout, int32_t family_code, int3
         break;
       case FieldKind::real: {
         double v = real_value(x);
-        // Stand-in units: field 2 a length (x1000), field 3 a time (x10);
-        // curves convert by the quantities of their header instead, which
-        // here name no convertible quantity.
-        if (unit_system != 0 && family_code != 23) v = deck_test::unit_factor(v, deck_test::quantity_of_field(0, x), unit_system);
+        // Inside the unit block each field converts by its quantity; curves
+        // convert by the quantities of their header instead, which here name
+        // no convertible quantity.
+        const int32_t quantity = convertible_quantity_code(field_quantity_code(family_code, x));
+        if (unit_system != 0 && family_code != 23 && quantity != 0) {
+          v = unit_factor_between(v, quantity, unit_system, 1);
+        }
         if (x == layout.transform_field) v = transform_number;
         e.reals.push_back(v);
         e.real_references.push_back(0.0);
@@ -92,12 +99,12 @@ Expected expected_records(const KeywordLayout& layout, int32_t family_code, int3
       }
       case FieldKind::text:
         // A function's expression text brings the values of the 100
-        // parameters its operands may name (the stand-in names one, 42).
+        // parameters its operands may name (its first operand names one, 42).
         if (layout.command_code == 76) {
           e.reals.push_back(42.0);
           e.reals.resize(e.reals.size() + 99, 0.0);
         }
-        e.chars += pad_right(text_value(x), spec.width);
+        e.chars += pad_right(text_value(layout, spec, x), spec.width);
         break;
     }
   }
@@ -130,6 +137,7 @@ TEST_P(LayoutTableTest, EveryKeywordReadsBackFieldByField) {
     ASSERT_EQ(match.kind, KeywordKind::command);
     ASSERT_EQ(match.command_code, layout.command_code);
     const int32_t code = layout.command_code;
+    register_parameter("fp", 42.0);
 
     if (variant.unit_system != 0) card("~CONVERT_FROM_MMTONS");
     card(keyword_card);

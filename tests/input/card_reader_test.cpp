@@ -82,10 +82,12 @@ TEST_F(CardReaderTest, AnEntryEndingAfterItsTitleKeepsRecordsInStep) {
 }
 
 TEST_F(CardReaderTest, ExpressionsListsAndReferences) {
-  // *TIME records the curve references of its expression fields.
-  deck("*TIME\n1.0,crv(7),fld(3)\n*PART\n5:7,1,2\n*FUNCTION\n9\nsin(t)");
+  // *TIME records the curve references of its expression fields; while the
+  // deck is read a curve call stands in as minus its ID.
+  register_parameter("amplitude", 42.0);
+  deck("*TIME\n1.0,crv(7),fld(3)\n*PART\n5..7,1,2\n*FUNCTION\n9\n%amplitude*sin(t)");
   deck_parse_cards();
-  EXPECT_EQ(reals(21), (Reals{1, 1, 0, 0, 0}));
+  EXPECT_EQ(reals(21), (Reals{1, -7, 0, 0, 0}));
   EXPECT_EQ(reals(21, "ip_rfcn"), (Reals{0, 7, -3, 0, 0}));
   // The part list: count 3, then the IDs.
   const Ints part = ints(10);
@@ -103,16 +105,17 @@ TEST_F(CardReaderTest, RepeatCycleCardsInsideDataAreNoData) {
 }
 
 TEST_F(CardReaderTest, UnitBlocksConvertByFieldAndCurvesByTheirHeader) {
-  // Stand-in units: system 2 writes field 2 (a length) in 1/1000 of the run's
-  // unit. A curve converts by the quantity codes of its header (2 and 0).
+  // Node coordinates are lengths: millimetres become metres in a run without
+  // *UNIT_SYSTEM. A curve converts by the quantity codes of its header (2
+  // and 0).
   deck("~CONVERT_FROM_MMTONS\n*NODE\n1,2,3\n*CURVE\n4,0,0,2,0\n1.5,2.5\n~END_CONVERT\n*NODE\n2,2");
   deck_parse_cards();
-  EXPECT_EQ(reals(1), (Reals{2000, 30, 0, 0, 0, 2, 0, 0, 0, 0}));
-  EXPECT_EQ(reals(23), (Reals{0, 0, 1500, 2.5, -1e20}));
+  EXPECT_EQ(reals(1), (Reals{0.002, 0.003, 0, 0, 0, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(reals(23), (Reals{0, 0, 0.0015, 2.5, -1e20}));
 }
 
 TEST_F(CardReaderTest, ListBeyondCapacityIsAnError) {
-  deck("*PART\n1:10001");
+  deck("*PART\n1..10001");
   const std::string records = error_records_of_failing_pass();
   EXPECT_NE(records.find("#E#PART#"), std::string::npos) << records;
   EXPECT_NE(records.find("(10000)"), std::string::npos) << records;

@@ -1,6 +1,7 @@
 // Test fixture of deck pass 2: a fresh model database in a private folder,
-// cards stored through deck pass 1's store_card, and small stand-ins for the
-// expression language and the unit factors.
+// cards stored through deck pass 1's store_card, the deck's segments and
+// quantity tables as pass 1 leaves them, an empty parameter table, and the
+// factor table of the unit systems.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,67 +20,19 @@
 #include "input/deck_cards.h"
 #include "input/deck_line.h"
 #include "input/deck_text.h"
+#include "input/deck_pass1.h"
 #include "input/deck_pass2.h"
 #include "input/deck_services.h"
+#include "input/deck_units.h"
 #include "input/input_errors.h"
 #include "input/stored_cards.h"
 #include "input/text_fields.h"
+#include "model/unit_systems.h"
+#include "numerics/expression/parameters.h"
 #include "output/output_file_names.h"
 #include "run/run_control.h"
 #include "run/timers.h"
 #include "temp_folder.h"
-
-namespace deck_test {
-
-// Expressions the stand-in understands: a number, optionally in brackets or
-// parentheses ("(7)", "[2*3]" is not understood); "crv(n)" gives 1 with
-// curve reference n, "fld(n)" gives 0 with reference -n; "bad" fails.
-inline void evaluate(std::string_view text, int32_t, int32_t, double& value, int32_t& status,
-                     int32_t& reference) {
-  std::string body(trim(text));
-  status = 0;
-  reference = 0;
-  if (body.rfind("crv(", 0) == 0 || body.rfind("fld(", 0) == 0) {
-    const int32_t id = std::atoi(body.c_str() + 4);
-    reference = body[1] == 'r' ? id : -id;
-    value = body[1] == 'r' ? 1.0 : 0.0;
-    return;
-  }
-  while (!body.empty() && (body.front() == '(' || body.front() == '[')) body.erase(0, 1);
-  while (!body.empty() && (body.back() == ')' || body.back() == ']')) body.pop_back();
-  char* end = nullptr;
-  value = std::strtod(body.c_str(), &end);
-  if (body.empty() || end != body.c_str() + body.size()) status = 2;
-}
-
-// Lists: "n" gives n; "a:b" the integers a to b.
-inline void evaluate_list(std::string_view text, int32_t, std::vector<int32_t>& values,
-                          int32_t& status) {
-  const std::string body(trim(text));
-  status = 0;
-  const size_t colon = body.find(':');
-  const int32_t first = std::atoi(body.c_str());
-  const int32_t last = colon == std::string::npos ? first : std::atoi(body.c_str() + colon + 1);
-  for (int32_t v = first; v <= last; ++v) values.push_back(v);
-}
-
-inline void compile_function(std::string_view, int32_t, double parameters[100]) {
-  for (int k = 0; k < 100; ++k) parameters[k] = 0.0;
-  parameters[0] = 42.0;  // as if the first operand named a parameter of value 42
-}
-
-// Unit stand-in: field 2 of every code is a length, field 3 a time; a length
-// written in system 2 is 1000 times the run's unit, a time 10 times.
-inline int32_t quantity_of_field(int32_t, int32_t field) {
-  return field == 2 ? 2 : (field == 3 ? 3 : 0);
-}
-inline double unit_factor(double value, int32_t quantity, int32_t system) {
-  if (system == (run_unit_system < 1 ? 1 : run_unit_system)) return value;
-  return quantity == 2 ? value * 1000.0 : (quantity == 3 ? value * 10.0 : value);
-}
-
-
-}  // namespace deck_test
 
 class DeckTest : public TempFolderTest {
  protected:
@@ -97,12 +50,12 @@ class DeckTest : public TempFolderTest {
     for (int32_t& flag : check_mode_flags) flag = 0;
     output_file_names.error_file = "kestova.err";
     deck_services = DeckServices{};
-    deck_services.evaluate_field_expression = deck_test::evaluate;
-    deck_services.evaluate_list_expression = deck_test::evaluate_list;
-    deck_services.compile_function_text = deck_test::compile_function;
-    deck_services.field_quantity_code = deck_test::quantity_of_field;
-    deck_services.unit_factor = deck_test::unit_factor;
+    deck_unit_system = 0;
+    model_unit_system = 0;
+    init_unit_systems();
     reset_deck_cards();
+    size_deck_segments();
+    reset_parameter_table();
     set_progress_display(0);
     line_ = 0;
     add_file("deck.k");

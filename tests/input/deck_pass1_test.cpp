@@ -14,41 +14,27 @@
 #include "../database/db_fixture.h"
 #include "input/deck_cards.h"
 #include "input/deck_directives.h"
-#include "input/deck_expressions.h"
 #include "input/deck_units.h"
 #include "input/input_errors.h"
 #include "input/material_objects.h"
 #include "input/report_files.h"
 #include "input/text_fields.h"
+#include "numerics/expression/parameters.h"
 #include "output/output_file_names.h"
 
 namespace {
 
 const std::string decks = std::string(KESTOVA_DECKS) + "/pass1/";
 
-// Test evaluator: "cycle==N" compares with the outer repeat cycle; anything
-// else is read as a number.
-int32_t test_directive_integer(std::string_view text) {
-  const std::string_view expression = trim(text);
-  if (expression.substr(0, 7) == "cycle==") {
-    return repeat_cycle[1] == std::stoi(std::string(expression.substr(7))) ? 1 : 0;
-  }
-  return number_directive_integer(text);
-}
-
-std::vector<std::string> parameter_lines_seen;
-void test_parameter_line(std::string_view line) { parameter_lines_seen.emplace_back(trim(line)); }
-
 class DeckPass1Test : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
     db_init();
-    deck_expressions = {test_directive_integer, number_value, test_parameter_line};
+    reset_parameter_table();
     material_sources = {library_not_loaded, no_object_source};
     matlib_load_status = 9;
     hidden_material_ids.clear();
-    parameter_lines_seen.clear();
     error_context = ErrorContext{};
     output_file_names.error_file = file("kestova.err").string();
     output_file_names.folder.clear();
@@ -57,7 +43,6 @@ class DeckPass1Test : public DatabaseTest {
   void TearDown() override {
     close_error_file();
     close_report_files();
-    deck_expressions = {number_directive_integer, number_value, refuse_parameter_line};
     matlib_load_status = 9;
     material_sources = {library_not_loaded, no_object_source};
     DatabaseTest::TearDown();
@@ -238,8 +223,11 @@ MaterialText test_library(std::string_view, int32_t, int32_t id_offset) {
   return answer;
 }
 
+std::vector<std::string> object_parameter_lines;
+
 MaterialText test_object(std::string_view name, int32_t calibration, int32_t revision,
                          int32_t material_id, int32_t, const std::vector<std::string>& lines) {
+  object_parameter_lines = lines;
   MaterialText answer;
   answer.text = "*MAT_ELASTIC\n\n" + std::string(name) + "," + std::to_string(calibration) + "," +
                 std::to_string(revision) + "," + std::to_string(material_id) + "," +
@@ -266,6 +254,7 @@ TEST_F(DeckPass1Test, MaterialObjectRecordsAndParameterLines) {
       "~END_CONVERT", "*PART"};
   const std::vector<std::string> texts = texts_of({decks + "material_object.k"});
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 7), expected);
+  EXPECT_EQ(object_parameter_lines, std::vector<std::string>{"thickness =12.5, LENGTH"});
   EXPECT_EQ(material_object_records, 1);
   EXPECT_EQ(ia[ip_object_idata + 1], 7);
   EXPECT_EQ(std::string(ca + ip_object_cdata, 10), "S355-plate");

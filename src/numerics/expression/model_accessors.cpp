@@ -3,12 +3,15 @@
 #include "database/element_geometry.h"
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
+#include "input/deck_directives.h"
 #include "numerics/expression/expression_state.h"
 #include "numerics/curves/curve_table.h"
 
 int32_t run_step_count() { return 0; }
 double run_max_acceleration() { return 0.0; }
-int32_t repeat_cycle_value(int32_t) { return 0; }
+int32_t repeat_cycle_value(int32_t level) {
+  return level >= 1 && level < static_cast<int32_t>(repeat_cycle.size()) ? repeat_cycle[level] : 0;
+}
 double run_time_step() { return shared_evaluation_context.cell[cell_dt]; }
 
 int32_t curve_phase_value() { return curve_phase; }

@@ -214,7 +214,7 @@ void read_parameter_command(ParameterLineSource& source, int32_t transform_index
     if (line[0] == '*' || line[0] == '~') return;
     source.consume();
     if (line[0] == '#' || line[0] == '$') continue;
-    read_parameter_line(line, 0, transform_index, unit_system);
+    read_parameter_line(line, source.quantity_code(line), transform_index, unit_system);
   }
 }
 

@@ -71,6 +71,8 @@ struct ParameterLineSource {
   // Returns the next line without consuming it, or false at the end.
   virtual bool peek(std::string& line) = 0;
   virtual void consume() = 0;
+  // The quantity code of the line's unit tag (0 for none).
+  virtual int32_t quantity_code(std::string_view) { return 0; }
   virtual ~ParameterLineSource() = default;
 };
 void read_parameter_line(std::string_view line, int32_t quantity_code, int32_t transform_index,

@@ -1,9 +1,8 @@
 $ Outer block of 2 cycles; inside it a conditional on the cycle and a
-$ nested block of 2 cycles. The test's evaluator reads "cycle==N" as a
-$ comparison with the current outer cycle.
+$ nested block of 2 cycles. r1 is the cycle of the outer block.
 *NODE
 ~repeat 2
-~if cycle==1
+~if r1=1
 1, 1.0, 0.0, 0.0
 ~else
 2, 2.0, 0.0, 0.0
