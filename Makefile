@@ -2,12 +2,18 @@
 #   make run        install, build and run the solver on the example deck
 #   make test       install, build and run every test
 #   make test-asan  the same suite under AddressSanitizer and UBSan
+#   make fuzz       fuzz the deck reader for FUZZ_SECONDS (clang build in
+#                   $(FUZZ_BUILD)); make test runs a short smoke of it
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 300
+FUZZ_SMOKE_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
 
-.PHONY: all deps build run test test-asan clean
+.PHONY: all deps build run test test-asan fuzz-deps fuzz-build fuzz fuzz-smoke clean
 
 all: build
 
@@ -28,7 +34,9 @@ run: build
 	$(BUILD)/kestova i=$(EXAMPLE) m=4 o=$(BUILD)/example-run
 	@echo "run report: $(BUILD)/example-run/kestova.info"
 
+# The fuzz smoke runs first so that ctest's summary closes the output.
 test: build
+	$(MAKE) fuzz-smoke
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 $(ASAN_BUILD)/build.ninja: CMakeLists.txt | deps
@@ -38,5 +46,23 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The deck fuzzer: a clang build of its own with libFuzzer, ASan and UBSan.
+# A machine where clang cannot be installed fails here: it never skips.
+fuzz-deps:
+	@tools/install-deps fuzz
+
+$(FUZZ_BUILD)/build.ninja: CMakeLists.txt | fuzz-deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DKESTOVA_FUZZ=ON -DKESTOVA_TESTS=OFF
+
+fuzz-build: fuzz-deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target deck_fuzzer
+
+fuzz: fuzz-build
+	tests/fuzz/run-fuzzer $(FUZZ_BUILD)/deck_fuzzer $(FUZZ_SECONDS) $(FUZZ_WORKERS)
+
+fuzz-smoke: fuzz-build
+	tests/fuzz/run-fuzzer $(FUZZ_BUILD)/deck_fuzzer $(FUZZ_SMOKE_SECONDS) 1
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -9,6 +9,12 @@
 // Every fatal stop of the solver goes through here.
 [[noreturn]] void exit_program(int32_t code);
 
+// Test hook, null (off) in the program. When a test harness sets it,
+// exit_program calls it with the code instead of ending the process; the
+// hook must not return (it unwinds back to the harness, e.g. by throwing).
+// Should it return, the process ends as usual.
+inline void (*exit_program_hook)(int32_t code) = nullptr;
+
 // Value of the "o=" command-line option (everything after "o="), blank when
 // absent. Set while the command line is read, before the work arrays are
 // first allocated; output files of the model database are named with it.

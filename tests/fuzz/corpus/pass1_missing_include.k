@@ -1,0 +1,3 @@
+$ Names a file that does not exist.
+*INCLUDE
+no_such_file.k
