@@ -464,7 +464,7 @@ void EntryReader::integer_field(const Field& field, int32_t position) {
   }
   if (family_ == curve_code && (x_ == 4 || x_ == 5)) curve_quantity_[x_ - 4] = value;
   if (code_ == function_code && x_ == 7) value = state_.block_unit_system;
-  if (code_ == unit_system_code && x_ == 1) run_unit_system = value;
+  if (code_ == unit_system_code && x_ == 1) model_unit_system = value;
   store_integer(value, reference);
 }
 
@@ -488,7 +488,7 @@ void EntryReader::real_field(const Field& field, int32_t position) {
     if (family_ != curve_code) {
       value = convert_field_units(family_, x_, block, value);
     } else if (layout_.fields[x_ - 1].card == 2) {
-      const int32_t target = unit_block_target_system(run_unit_system);
+      const int32_t target = unit_block_target_system(model_unit_system);
       if (block != target && curve_quantity_[0] == 0 && curve_quantity_[1] == 0) {
         report(message_curve_units, position);
         return;
@@ -644,7 +644,7 @@ double convert_field_units(int32_t family_code, int32_t field, int32_t unit_syst
 double convert_quantity(double value, int32_t quantity_code, int32_t unit_system) {
   const int32_t quantity = convertible_quantity_code(quantity_code);
   // A block converts into the deck's declared system wherever it stands.
-  const int32_t target = unit_block_target_system(run_unit_system);
+  const int32_t target = unit_block_target_system(model_unit_system);
   if (quantity == 0 || unit_system == 0 || unit_system == target) return value;
   return unit_factor_between(value, quantity, unit_system, target);
 }

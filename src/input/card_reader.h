@@ -53,8 +53,6 @@ inline DeckReadState deck_read_state;
 // one entry, written by the card reader each time it reads the code.
 inline int64_t entry_width[10001][4] = {};
 
-// The unit system of the run (0 until *UNIT_SYSTEM is read, counting as SI).
-inline int32_t run_unit_system = 0;
 
 struct KeywordSetup {
   KeywordLayout layout;

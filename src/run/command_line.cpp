@@ -28,7 +28,7 @@ void read_command_line(const std::vector<std::string>& arguments) {
       print_version(version_text(), build_date_text());
       exit_program(0);
     } else if (starts_with(arg, "i=")) {
-      if (static_cast<int32_t>(input_files.size()) == max_input_files)
+      if (static_cast<int32_t>(input_files.size()) == max_input_decks)
         stop("Error: too many input files; at most 25 can be given with i=");
       input_files.emplace_back(arg.substr(2));
     } else if (starts_with(arg, "d=")) {

@@ -11,7 +11,7 @@
 
 // Input decks of the "i=" options, read in this order.
 inline std::vector<std::string> input_files;
-inline constexpr int32_t max_input_files = 25;
+inline constexpr int32_t max_input_decks = 25;
 
 // Restart dump of "d=", and 1 when one is given.
 inline std::string dump_file_name;

@@ -128,10 +128,7 @@ void write_gpu_acceleration_table() {
   report_blank_line();
 }
 
-void main_program(const std::vector<std::string>& arguments) {
-  set_floating_point_environment();
-
-  // Module start values.
+void set_module_start_values() {
   output_enabled = 1;
   gpu_run = 1;
   setup_stage = -1;
@@ -144,6 +141,11 @@ void main_program(const std::vector<std::string>& arguments) {
   restart_run = 0;
   input_files.clear();
   for (int32_t& flag : check_mode_flags) flag = 0;
+}
+
+void main_program(const std::vector<std::string>& arguments) {
+  set_floating_point_environment();
+  set_module_start_values();
 
   if (arguments.empty()) {
     print_usage();

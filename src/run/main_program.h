@@ -10,6 +10,11 @@
 // Planned GPU memory of the run in MB (0 without a GPU solver).
 inline int32_t gpu_memory_mb = 0;
 
+// The start values of the run's module state, before the command line is
+// read: output on, GPU stress update assumed, no warnings, empty database
+// tables, the unit systems and the timers, no options.
+void set_module_start_values();
+
 // Runs the solver with the command-line arguments (program name excluded).
 // Returns after an orderly shut-down; every other end goes through
 // exit_program.

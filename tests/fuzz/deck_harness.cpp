@@ -26,8 +26,10 @@
 #include "input/stored_cards.h"
 #include "numerics/expression/parameters.h"
 #include "output/output_file_names.h"
+#include "run/main_program.h"
 #include "run/run_control.h"
 #include "run/timers.h"
+#include "model/unit_systems.h"
 
 namespace {
 
@@ -79,15 +81,7 @@ void close_card_echo() {
 
 // The start values of everything the main program and the two passes use.
 void reset_reader_state(const fs::path& folder) {
-  // As main_program sets them.
-  output_enabled = 1;
-  gpu_run = 1;
-  setup_stage = -1;
-  warning_flags.fill(0);
-  message_value = -12345;
-  db_reset();
-  timers_init();
-  for (int32_t& flag : check_mode_flags) flag = 0;
+  set_module_start_values();
 
   // Static start values that a fresh process has.
   error_context = ErrorContext{};
@@ -97,7 +91,7 @@ void reset_reader_state(const fs::path& folder) {
   repeat_cycle.assign(repeat_cycle.size(), 0);
   deck_read_state = DeckReadState{};
   std::memset(entry_width, 0, sizeof entry_width);
-  run_unit_system = 0;
+  model_unit_system = 0;
   pass2_restart_run = 0;
   script_material_requested = 0;
   material_object_records = 0;

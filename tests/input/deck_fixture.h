@@ -42,7 +42,7 @@ class DeckTest : public TempFolderTest {
     db_reset();
     for (int32_t& count : command_count) count = 0;
     for (auto& row : entry_width) row[0] = row[1] = row[2] = row[3] = 0;
-    run_unit_system = 0;
+    model_unit_system = 0;
     pass2_restart_run = 0;
     script_material_requested = 0;
     error_context = ErrorContext{};

@@ -57,7 +57,9 @@ TEST_F(CommandLine, LeadingCharactersDecide) {
     read_command_line({c.argument});
     EXPECT_EQ(compress_results == 1, c.compress) << c.why;
     EXPECT_EQ(!run_label.empty(), c.label) << c.why;
-    if (c.ignored) EXPECT_TRUE(input_files.empty() && output_prefix.empty()) << c.why;
+    if (c.ignored) {
+      EXPECT_TRUE(input_files.empty() && output_prefix.empty()) << c.why;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include "input/deck_directives.h"
 #include "numerics/expression/expression_state.h"
 #include "numerics/curves/curve_table.h"
+#include "model/unit_systems.h"
 
 int32_t run_step_count() { return 0; }
 double run_max_acceleration() { return 0.0; }
@@ -44,12 +45,14 @@ double part_max_stress(int32_t part) { return max_stress_magnitude(part); }
 // element_set_max_value: the model database's (database/element_geometry).
 double output_sensor_value_of(int32_t) { return 0.0; }
 double specimen_value_at(double) { return 0.0; }
-int32_t run_unit_system_code() { return 0; }
-double length_unit_factor() { return 1.0; }
-double time_unit_factor() { return 1.0; }
-double pressure_unit_factor() { return 1.0; }
-double velocity_unit_factor() { return 1.0; }
-double value_in_run_units(double value, int32_t, int32_t) { return value; }
+int32_t run_unit_system_code() { return model_unit_system; }
+double length_unit_factor() { return current_unit_factors[2]; }
+double time_unit_factor() { return current_unit_factors[3]; }
+double pressure_unit_factor() { return current_unit_factors[5]; }
+double velocity_unit_factor() { return current_unit_factors[7]; }
+double value_in_run_units(double value, int32_t quantity, int32_t unit_system) {
+  return unit_factor(value, quantity, unit_system);
+}
 
 double geometry_volume_of(int32_t, int32_t) { return 0.0; }
 double geometry_volume_rate_of(int32_t) { return 0.0; }
