@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "database/array_growth.h"
@@ -25,6 +26,7 @@ struct NameEntry {
 // both generated from the catalogue.
 struct Catalogue {
   std::vector<NameEntry> names[4];
+  std::unordered_map<std::string_view, size_t> position[4];  // name -> entry of names
   std::vector<int64_t*> slot_variable[4];  // index = slot; entry 0 unused
 
   Catalogue() {
@@ -38,6 +40,7 @@ struct Catalogue {
 
   void add(int kind, std::string_view name, int64_t* first_variable, int64_t count) {
     const int64_t first = static_cast<int64_t>(slot_variable[kind].size());
+    position[kind].emplace(name, names[kind].size());
     names[kind].push_back({name, first, first + count});
     for (int64_t j = 0; j < count; ++j) slot_variable[kind].push_back(first_variable + j);
   }
@@ -114,12 +117,11 @@ void db_find_slots(std::string_view name, int64_t& first, int64_t& after, std::s
 
   const int k = db_kind_index(kind);
   if (k >= 0) {
-    for (const NameEntry& entry : catalogue().names[k]) {
-      if (entry.name == trimmed) {
-        first = entry.first;
-        after = entry.after;
-        break;
-      }
+    const Catalogue& c = catalogue();
+    const auto found = c.position[k].find(trimmed);
+    if (found != c.position[k].end()) {
+      first = c.names[k][found->second].first;
+      after = c.names[k][found->second].after;
     }
     db_slots_used[k] = db_end_marker_slot[k];
   }

@@ -1,7 +1,5 @@
 #include "input/deck_cards.h"
 
-#include <limits>
-
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "input/command_codes.h"
@@ -41,16 +39,16 @@ void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t
   int32_t& count = repeat_depth == 0 ? stored_card_count : repeat_buffer_count;
   int32_t& offset = repeat_depth == 0 ? stored_card_offset : repeat_buffer_offset;
   const int32_t width = short_card_width * (1 + wide_flag);
-  // Card positions are kept as 32-bit character offsets: a deck that would
-  // expand beyond them (a huge repeat count, say) is refused, not wrapped.
-  if (offset > std::numeric_limits<int32_t>::max() - width) {
+  // A deck that would expand beyond the card offsets (a huge repeat count,
+  // say) is refused, not wrapped around.
+  if (offset > max_deck_characters - width) {
     input_error_value(code_parameter, 1, file_index, line, 212, 1, count);
     exit_program(1);  // reached only when the reporter returns
   }
   const std::string card = pad_right(text, width);
   db_reserve_ca("ip_ckey", slot, card.data(), width);
   const int32_t info[4] = {file_index, line, wide_flag, offset};
-  for (const int32_t value : info) db_reserve_ia("ip_ikey", slot, &value, 1);
+  db_reserve_ia("ip_ikey", slot, info, 4);
   ++count;
   offset += width;
   if (check_mode_flags[3] != 0 && card_echo_file != nullptr) {

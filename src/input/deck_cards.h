@@ -20,6 +20,11 @@ inline constexpr int32_t max_input_files = 1000;
 
 inline int32_t stored_card_count = 0;
 inline int32_t stored_card_offset = 0;  // next free 0-based character offset
+
+// Most characters the stored cards of a deck (and its repeat buffer) may
+// take. Card positions are 32-bit offsets, which sets the ceiling; a test
+// harness with little memory may lower it.
+inline int32_t max_deck_characters = 2147483647;
 inline int32_t repeat_buffer_count = 0;
 inline int32_t repeat_buffer_offset = 0;
 

@@ -119,6 +119,10 @@ DeckReaderOutcome run_deck_reader(std::string_view deck) {
   reset_parameter_table();
   write_file(folder / "kestova.mem", small_sizes);
   db_init();
+  // A deck may expand (through repeats) to the full 2 GB of card storage;
+  // the harness keeps far below the fuzzer's memory limit so such a deck
+  // ends in the same refusal, quickly.
+  max_deck_characters = 16 * 1024 * 1024;
 
   DeckReaderOutcome outcome;
   exit_program_hook = unwind_to_harness;

@@ -1,6 +1,4 @@
 // Card storage of deck pass 1.
-#include <limits>
-
 #include "deck_fixture.h"
 
 using DeckCards = DeckTest;
@@ -10,7 +8,7 @@ using DeckCards = DeckTest;
 // wrapping the offsets around.
 TEST_F(DeckCards, DeckBeyondTheCardOffsetsIsRefused) {
   card("*NODE");
-  stored_card_offset = std::numeric_limits<int32_t>::max() - 10;
+  stored_card_offset = max_deck_characters - 10;
   EXPECT_EXIT(
       {
         ::dup2(STDERR_FILENO, STDOUT_FILENO);
