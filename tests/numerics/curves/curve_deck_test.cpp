@@ -47,6 +47,12 @@ TEST_F(CurveDeckTest, DeckRecordsSetUpIntoTheTables) {
   deck_parse_cards();
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(input_error_state, 0);
+  // The entry widths the set-up steps through the records with.
+  EXPECT_EQ(entry_width[command_curve][0], 4);
+  EXPECT_EQ(entry_width[command_function][0], function_entry_ints);
+  EXPECT_EQ(entry_width[command_table][0], 4);
+  EXPECT_EQ(entry_width[command_map][0], 4);
+  EXPECT_EQ(entry_width[command_path][0], 3);
   curve_phase = 1;
 
   setup_curves_functions(1);

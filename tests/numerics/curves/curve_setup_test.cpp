@@ -15,6 +15,7 @@
 #include "database/integration_point_state.h"
 #include "elements/ip_shape_tables.h"
 #include "numerics/curves/field_functions.h"
+#include "numerics/curves/tabulation_files.h"
 #include "numerics/mesh_counts.h"
 #include "numerics/curves/curve_fixture.h"
 #include "numerics/expression/expression_state.h"
@@ -320,6 +321,14 @@ TEST_F(CurveSetupTest, DeckWithoutFieldFunctionsHasNoFields) {
   add_function_entry(5, "t");
   setup_curves_functions(1);
   EXPECT_EQ(n_fields, 0);
+}
+
+TEST_F(CurveSetupTest, TabulationFileNames) {
+  const std::string folder = output_file_names.folder;
+  EXPECT_EQ(tabulation_file_name("curve_000000", 42), folder + "curve_000042.out");
+  EXPECT_EQ(tabulation_file_name("curve_000000", 1100001), folder + "curve1100001.out")
+      << "seven digits overwrite the underscore";
+  EXPECT_EQ(tabulation_file_name("function_000000", 7), folder + "function_000007.out");
 }
 
 }  // namespace
