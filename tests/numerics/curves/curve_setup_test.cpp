@@ -187,6 +187,8 @@ TEST_F(CurveSetupTest, ReportSectionsAndTabulationFiles) {
   double value = 0.0;
   load_curve(curve_u2i(6, 0), 12.0, value);
   EXPECT_NEAR(value, 300.0 + 2.0 * 60.0, 1.0) << "beyond 10 the last segment is extended";
+  load_function(curve_u2i(6, 0), 2.0, value, 0.0, 5.0, 0.0, 0.0, 0.0);
+  EXPECT_NEAR(value, 12.0, 0.015) << "a table look-up at x: the epsp passed (5) changes nothing";
 
   sim_time = 0.5;
   evaluation_context().cell[cell_t] = 0.5;
