@@ -11,6 +11,7 @@
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/field_functions.h"
 #include "numerics/curves/paths.h"
+#include "numerics/curves/table_driver.h"
 #include "numerics/curves/tables_maps.h"
 #include "numerics/mesh_counts.h"
 
@@ -57,15 +58,7 @@ TEST_F(CurveDeckTest, DeckRecordsSetUpIntoTheTables) {
 
   setup_curves_functions(1);
   EXPECT_EQ(n_fields, 1) << "*FUNCTION_STATIC is a field";
-  int32_t pairs = 0;
-  build_curve_id_map(pairs);
-  room("ip_lc_idat", "i", 10 * (2 * n_curves + n_functions));
-  room("ip_lc_rdat", "r", 10 * (2 * n_curves + n_functions));
-  room("ip_lc_u2i", "i", max_curve_id);
-  room("ip_lc_val", "r", 2 * pairs);
-  room("ip_lc_expression", "c", 160 * (n_curves + n_functions));
-  curves_functions_echo();
-  curves_add_integrals();
+  set_up_curve_table();
 
   const int32_t pull = curve_u2i(42, 0);
   ASSERT_EQ(pull, 1);

@@ -18,6 +18,7 @@
 #include "numerics/curves/tabulation_files.h"
 #include "numerics/mesh_counts.h"
 #include "numerics/curves/curve_fixture.h"
+#include "numerics/curves/table_driver.h"
 #include "numerics/expression/expression_state.h"
 #include "output/output_file_names.h"
 
@@ -72,18 +73,7 @@ class CurveSetupTest : public CurveTest {
     ++command_count[command_output_user];
   }
 
-  // What the model set-up does around the three calls.
-  void set_up_table() {
-    int32_t pairs = 0;
-    build_curve_id_map(pairs);
-    room("ip_lc_idat", "i", 10 * (2 * n_curves + n_functions));
-    room("ip_lc_rdat", "r", 10 * (2 * n_curves + n_functions));
-    room("ip_lc_u2i", "i", max_curve_id);
-    room("ip_lc_val", "r", 2 * pairs);
-    room("ip_lc_expression", "c", 160 * (n_curves + n_functions));
-    curves_functions_echo();
-    curves_add_integrals();
-  }
+  static void set_up_table() { set_up_curve_table(); }
 
   std::string read(const std::string& name) const {
     std::ifstream in(file(name));
