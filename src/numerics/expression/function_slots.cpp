@@ -6,6 +6,7 @@
 
 #include "database/segment_resize.h"
 #include "input/input_errors.h"
+#include "numerics/curves/curve_setup.h"
 
 namespace {
 
@@ -128,4 +129,13 @@ void evaluate_field_expression(const std::string& text, int32_t first, int32_t l
   if (level >= 3) input_error(-1, -1, -1, -1, 49, 1);
   store_function_slot(scratch_slot, compiled);
   evaluate_function(scratch_slot, output, mode, 0);
+}
+
+int32_t function_key_lookup(int32_t id) {
+  const int64_t first = ip_ikey[command_function];
+  for (int32_t m = 1; m <= command_count[command_function]; ++m) {
+    const int64_t entry = first + int64_t{function_entry_ints} * (m - 1);
+    if (ia[entry] == id) return ia[entry + 1];
+  }
+  return 0;
 }

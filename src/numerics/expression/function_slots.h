@@ -45,3 +45,7 @@ double evaluate_function_value(int32_t slot);
 // evaluation point: such a field stops the run (message 49).
 void evaluate_field_expression(const std::string& text, int32_t first, int32_t last,
                                EvaluationOutput& output, int32_t mode, int32_t transform_index);
+
+// The integration order (integer 2) of the first *FUNCTION entry, in input
+// order, whose ID (integer 1) is id; 0 when no entry has it.
+int32_t function_key_lookup(int32_t id);

@@ -251,7 +251,8 @@ void offset_id_literal(std::string& work, int32_t last, int32_t literal_first,
   exit_program(1);
 }
 
-int32_t parameter_number_by_name(std::string_view text, int32_t& position, int32_t last) {
+int32_t parameter_number_by_name_optional(std::string_view text, int32_t& position, int32_t last,
+                                          int32_t must_exist) {
   int32_t p = position + 1;
   std::string name;
   while (p <= last && p <= static_cast<int32_t>(text.size()) && is_parameter_name_character(text[p - 1])) {
@@ -260,9 +261,13 @@ int32_t parameter_number_by_name(std::string_view text, int32_t& position, int32
   }
   if (name.size() > static_cast<size_t>(parameter_name_length)) fatal_expression_error(49);
   const int32_t number = find_parameter(name);
-  if (number == 0) fatal_expression_error(49);
+  if (number == 0 && must_exist == 1) fatal_expression_error(49);
   position = p - 1;
   return number;
+}
+
+int32_t parameter_number_by_name(std::string_view text, int32_t& position, int32_t last) {
+  return parameter_number_by_name_optional(text, position, last, 1);
 }
 
 void tokenize_expression(int32_t first, int32_t last, TokenList& tokens, std::string& text,

@@ -40,6 +40,10 @@ void tokenize_expression(int32_t first, int32_t last, TokenList& tokens, std::st
 // is left on the name's last character. An unknown or over-long name stops
 // the run (message 49).
 int32_t parameter_number_by_name(std::string_view text, int32_t& position, int32_t last);
+// The same look-up; a name that is not in the table gives 0 unless
+// must_exist is 1 (then it stops as above). An over-long name always stops.
+int32_t parameter_number_by_name_optional(std::string_view text, int32_t& position, int32_t last,
+                                          int32_t must_exist);
 
 // Writes two blank lines, "Error: Invalid expression" and the detail line to
 // the screen and the run report, then stops the run with code 1.

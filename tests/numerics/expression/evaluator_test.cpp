@@ -251,4 +251,23 @@ TEST(MatrixRoutines, SingularInverseAndUnnormalisedAxis) {
   EXPECT_NEAR(rot.R()[11], 4.0 * (1 - std::cos(3.141592653589793 / 2)), 1e-12) << "axis used as given";
 }
 
+TEST_F(ExpressionTest, FunctionKeyLookUpGivesTheIntegrationOrder) {
+  EXPECT_EQ(function_key_lookup(5), 0) << "no *FUNCTION entry";
+  // Entries of seven integers: ID, integration order, quantities, unit
+  // system, field flag, transform.
+  const std::vector<int32_t> ints = {5, 1, 0, 0, 0, 0, 0,  9, 2, 3, 4, 0, 0, 0,
+                                     5, 2, 0, 0, 0, 0, 0};
+  db_reserve_ia("ip_ikey", 76, ints.data(), static_cast<int32_t>(ints.size()));
+  command_count[76] = 3;
+  struct Case { int32_t id, order; const char* why; };
+  const Case cases[] = {
+      {9, 2, "second entry, read at its own stride"},
+      {5, 1, "the first entry with the ID wins"},
+      {7, 0, "no entry has the ID"},
+      {1, 0, "an integration order is no ID"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(function_key_lookup(c.id), c.order) << c.why;
+  command_count[76] = 0;
+}
+
 }  // namespace

@@ -128,4 +128,29 @@ TEST_F(TokenizerTest, StrayCharacterJustBeforeTheEndIsSkipped) {
   EXPECT_EQ(tokens.count, 3);
 }
 
+TEST_F(TokenizerTest, OptionalParameterLookUp) {
+  register_parameter("a", 3);
+  const std::string text = "%a+%b_2*%" + std::string(41, 'c');
+  struct Case { int32_t position, must_exist, number, end; const char* why; };
+  const Case cases[] = {
+      {1, 0, 2, 2, "a known name: its number (seed is 1)"},
+      {1, 1, 2, 2, "a known name needs no flag"},
+      {4, 0, 0, 7, "an unknown name gives 0, position on its last character"},
+      {4, 2, 0, 7, "only 1 makes the name required"},
+  };
+  for (const Case& c : cases) {
+    int32_t position = c.position;
+    EXPECT_EQ(parameter_number_by_name_optional(text, position, static_cast<int32_t>(text.size()),
+                                                c.must_exist),
+              c.number) << c.why;
+    EXPECT_EQ(position, c.end) << c.why;
+  }
+  int32_t position = 4;
+  EXPECT_EXPRESSION_STOP(parameter_number_by_name_optional(text, position, 30, 1), "Invalid expression")
+      << "an unknown name that must exist";
+  position = 9;
+  EXPECT_EXPRESSION_STOP(parameter_number_by_name_optional(text, position, 60, 0), "Invalid expression")
+      << "a name over 40 characters, even when optional";
+}
+
 }  // namespace
