@@ -18,7 +18,8 @@ class DatabaseTest : public testing::Test {
   void SetUp() override {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     folder_ = std::filesystem::temp_directory_path() /
-              ("kestova_db_" + std::string(info->test_suite_name()) + "_" + info->name());
+              ("kestova_db_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+               std::to_string(::getpid()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     output_prefix = folder_.string() + "/";

@@ -2,6 +2,7 @@
 #include "output/output_units.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(OutputUnits, OpenAppendCloseDeleteAndList) {
-  const fs::path folder = fs::temp_directory_path() / "kestova_output_units";
+  const fs::path folder = fs::temp_directory_path() / ("kestova_output_units_" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
   const fs::path previous = fs::current_path();

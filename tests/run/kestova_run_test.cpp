@@ -24,7 +24,8 @@ class KestovaRun : public testing::Test {
  protected:
   void SetUp() override {
     folder_ = fs::temp_directory_path() /
-              ("kestova_run_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("kestova_run_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }

@@ -1,5 +1,6 @@
 // Timer slots, progress bar, time-to-complete estimate and date stamp.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -106,7 +107,8 @@ TEST(Timers, DateStampOnATwelveHourDial) {
 }
 
 TEST(Timers, TimingRecordLine) {
-  const auto path = std::filesystem::temp_directory_path() / "kestova_timing_record.info";
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("kestova_timing_record_" + std::to_string(::getpid()) + ".info");
   std::filesystem::remove(path);
   TimingRecord record(path.string());
   record.totals[0] = 1.5f;
