@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "input/material_objects.h"
+
 inline constexpr int32_t command_curve = 23;
 inline constexpr int32_t command_function = 76;
 inline constexpr int32_t command_output_user = 141;
@@ -27,13 +29,11 @@ inline constexpr int32_t function_entry_reals = 102;
 inline constexpr int32_t function_entry_text = 240;
 inline constexpr int32_t expression_width = 160;
 
-// IDs from generated_ids_first to generated_ids_last belong to the curves and
+// IDs above generated_id_base, up to 100,000 more, belong to the curves and
 // functions of material library text: built like all others, but neither
 // listed nor written to tabulation files.
-inline constexpr int32_t generated_ids_first = 1000001;
-inline constexpr int32_t generated_ids_last = 1100000;
 inline bool is_generated_id(int32_t id) {
-  return id >= generated_ids_first && id <= generated_ids_last;
+  return id > generated_id_base && id <= generated_id_base + 100000;
 }
 
 // Sets n_curves, n_functions and max_curve_id (the largest curve or function
