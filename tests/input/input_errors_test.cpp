@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "input/report_files.h"
 #include "output/output_file_names.h"
@@ -23,26 +24,13 @@ class ReporterTest : public TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    saved_ia_ = ia;
-    saved_ca_ = ca;
-    saved_ia_size_ = ia_size;
-    saved_ca_size_ = ca_size;
-    saved_ipos_ = ip_ipos[9];
-    saved_file_list_ = ip_file_list;
-
-    integers_.assign(40, 0);
-    ia = integers_.data();
-    ia_size = 39;
-    ip_ipos[9] = 11;
+    db_reset();
     const int32_t positions[] = {1, 10, 1, 50, 1, 120};
-    for (int i = 0; i < 6; ++i) ia[11 + i] = positions[i];
-
-    characters_.assign(202, ' ');
-    ca = characters_.data();
-    ca_size = 201;
-    ip_file_list = 1;
-    std::memcpy(ca + 1, "deck.k", 6);
-    std::memcpy(ca + 101, "inc.k", 5);
+    db_reserve_ia("ip_ipos", 9, positions, 6);
+    std::string names(200, ' ');
+    names.replace(0, 6, "deck.k");
+    names.replace(100, 5, "inc.k");
+    db_reserve_ca("ip_file_list", 1, names.data(), 200);
 
     error_context = ErrorContext{};
     message_value = -12345;
@@ -57,12 +45,7 @@ class ReporterTest : public TempFolderTest {
   void TearDown() override {
     close_error_file();
     close_report_files();
-    ia = saved_ia_;
-    ca = saved_ca_;
-    ia_size = saved_ia_size_;
-    ca_size = saved_ca_size_;
-    ip_ipos[9] = saved_ipos_;
-    ip_file_list = saved_file_list_;
+    db_reset();
     for (int32_t& flag : check_mode_flags) flag = 0;
     worker_fatal_exit_code = 0;
     TempFolderTest::TearDown();
@@ -87,14 +70,6 @@ class ReporterTest : public TempFolderTest {
   }
 
  private:
-  std::vector<int32_t> integers_;
-  std::vector<char> characters_;
-  int32_t* saved_ia_ = nullptr;
-  char* saved_ca_ = nullptr;
-  int64_t saved_ia_size_ = 0;
-  int64_t saved_ca_size_ = 0;
-  int64_t saved_ipos_ = 1;
-  int64_t saved_file_list_ = 1;
 };
 
 struct DeckErrorCase {
@@ -322,6 +297,22 @@ TEST_F(ReporterDeathTest, WorkerThreadRecordsTheStopForTheMainThread) {
 TEST_F(ReporterTest, NoWorkerStopRecordedLetsTheMainThreadGoOn) {
   stop_after_worker_errors();
   SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+// An entry beyond the positions stored for its command never reads the
+// positions of the next command's segment.
+TEST_F(ReporterTest, PositionsAreReadOnlyFromTheirOwnCommand) {
+  const int32_t next_command[] = {2, 77};
+  db_reserve_ia("ip_ipos", 10, next_command, 2);
+  input_error(9, 4, 0, 0, 36, 0);
+  const std::string records = error_records();
+  EXPECT_EQ(records.find("inc.k"), std::string::npos) << records;
+  EXPECT_EQ(records.find("77"), std::string::npos) << records;
+  EXPECT_EQ(records.rfind("#E#MAT##", 0), 0u) << records;
 }
 
 }  // namespace
