@@ -6,6 +6,8 @@
 #include "input/deck_directives.h"
 #include "numerics/expression/expression_state.h"
 #include "numerics/curves/curve_table.h"
+#include "numerics/curves/surface_builtins.h"
+#include "numerics/curves/tables_maps.h"
 #include "model/unit_systems.h"
 
 int32_t run_step_count() { return 0; }
@@ -26,14 +28,37 @@ double curve_value_at(int32_t record, double x) {
   return value;
 }
 
-int32_t field_number_of(int32_t) { return 0; }
+int32_t field_number_of(int32_t user_id) { return field_u2i(user_id); }
 double point_field_value(int32_t field_number) {
   if (field_number < 1 || field_number >= static_cast<int32_t>(point_field_values.size())) return 0.0;
   return point_field_values[field_number];
 }
-double table_value_of(const double*, int32_t) { return 0.0; }
-double map_value_of(const double*, int32_t) { return 0.0; }
-double user_function_value(int32_t, const double*, int32_t) { return 0.0; }
+namespace {
+
+// The first three of n values, 0 where missing.
+void first_three(const double* values, int32_t n, double args[3]) {
+  for (int32_t k = 0; k < 3; ++k) args[k] = k < n ? values[k] : 0.0;
+}
+
+}  // namespace
+
+double table_value_of(const double* values, int32_t n) {
+  double args[3], value = 0.0;
+  first_three(values, n, args);
+  table_value(args, value);
+  return value;
+}
+double map_value_of(const double* values, int32_t n) {
+  double args[3], value = 0.0;
+  first_three(values, n, args);
+  map_value(args, value);
+  return value;
+}
+double user_function_value(int32_t mode, const double* values, int32_t n) {
+  double args[3];
+  first_three(values, n, args);
+  return user_function(mode, args);
+}
 
 int32_t node_index(int32_t user_id) { return node_u2i(user_id, 0); }
 int32_t part_index(int32_t user_id) { return part_u2i(user_id, 0); }
@@ -54,7 +79,12 @@ double value_in_run_units(double value, int32_t quantity, int32_t unit_system) {
   return unit_factor(value, quantity, unit_system);
 }
 
-double geometry_volume_of(int32_t, int32_t) { return 0.0; }
-double geometry_volume_rate_of(int32_t) { return 0.0; }
-double face_set_volume_of(int32_t) { return 0.0; }
-double distance_to_surface_of(const double*, const double*, int32_t) { return 1e20; }
+double geometry_volume_of(int32_t id, int32_t which) { return geometry_volume(id, which); }
+double geometry_volume_rate_of(int32_t id) { return geometry_volume_rate(id); }
+double face_set_volume_of(int32_t face_set) { return face_set_volume(face_set); }
+double distance_to_surface_of(const double* point, const double* args, int32_t n) {
+  double distance = 1e20;
+  int32_t face = 0;
+  distance_to_surface(point, distance, n >= 3 ? 1 : 0, args, face);
+  return distance;
+}

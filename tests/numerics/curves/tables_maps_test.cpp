@@ -9,6 +9,7 @@
 
 #include "input/report_files.h"
 #include "numerics/curves/curve_fixture.h"
+#include "numerics/expression/function_slots.h"
 
 namespace {
 
@@ -100,6 +101,26 @@ TEST_F(TablesMapsTest, TableLookUpWithRoundingAndBounds) {
   for (const auto& c : cases) EXPECT_EQ(table_at(c.id, c.row, c.column), c.value) << c.why;
   EXPECT_EQ(ia[ip_table_idata + 100 + 2], 2) << "row count of the second table";
   EXPECT_EQ(ia[ip_table_idata + 100 + 4], 77) << "third integer kept";
+}
+
+// The expression language reaches tables and maps through its built-ins.
+TEST_F(TablesMapsTest, ExpressionBuiltinsReadTablesAndMaps) {
+  add_table_entry(7, 3, "", {{1.0, 2.0, 3.0}, {4.0, 5.0, 6.0}});
+  set_up_tables();
+  add_map_entry(2, 2, 2, {0.0, 1.0, 2.0, 3.0});
+  set_up_maps();
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"table(7,2,3)", 6.0},
+      {"2*table(7,1,2)", 4.0},
+      {"map(2,0.5,0.5)", 1.5},
+  };
+  for (const auto& c : cases) {
+    const int32_t record = add_function(900 + static_cast<int32_t>(&c - cases), c.text, kind_on_demand);
+    EXPECT_EQ(evaluate_function_value(record), c.value) << c.text;
+  }
 }
 
 TEST_F(TablesMapsTest, TableListing) {
