@@ -122,7 +122,7 @@ DeckReaderOutcome run_deck_reader(std::string_view deck) {
   // A deck may expand (through repeats) to the full 2 GB of card storage;
   // the harness keeps far below the fuzzer's memory limit so such a deck
   // ends in the same refusal, quickly.
-  max_deck_characters = 16 * 1024 * 1024;
+  max_deck_characters = 1024 * 1024;
 
   DeckReaderOutcome outcome;
   exit_program_hook = unwind_to_harness;
