@@ -24,10 +24,13 @@ struct ErrorContext {
   int32_t extra_value = 0;   // field position on the card (line number for codes >= 10000)
 };
 
-inline ErrorContext error_context;
+// Each thread names its own entry: a contact worker evaluating a function
+// reports against that function while the main thread keeps its context.
+inline thread_local ErrorContext error_context;
 
-// Number printed as " (N)" after the next message; -12345 means none.
-inline int32_t message_value = -12345;
+// Number printed as " (N)" after the next message of this thread; -12345
+// means none.
+inline thread_local int32_t message_value = -12345;
 
 // Raised to at least 1 by every reported error (not by warnings).
 inline int32_t input_error_state = 0;

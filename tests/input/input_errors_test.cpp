@@ -316,3 +316,18 @@ TEST_F(ReporterTest, PositionsAreReadOnlyFromTheirOwnCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A worker names its own entry (a contact thread evaluating a function): its
+// report carries its position, and the main thread's context is untouched.
+TEST_F(ReporterTest, EachThreadReportsAgainstItsOwnContext) {
+  set_error_context(9, 3, 0, 0);
+  std::thread worker([] { input_warning(9, 2, 0, 0, 36); });
+  worker.join();
+  EXPECT_EQ(error_context.command_code, 9);
+  EXPECT_EQ(error_context.entry_index, 3);
+  EXPECT_EQ(error_records(), "#W#MAT#deck.k#      50#Invalid density#\n");
+}
+
+}  // namespace
