@@ -61,8 +61,10 @@ fuzz-build: fuzz-deps $(FUZZ_BUILD)/build.ninja
 fuzz: fuzz-build
 	tests/fuzz/run-fuzzer $(FUZZ_BUILD)/deck_fuzzer $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
+# The smoke runs on CI machines of two cores as well: an input counts as a
+# hang after 30 s there (10 s in make fuzz).
 fuzz-smoke: fuzz-build
-	tests/fuzz/run-fuzzer $(FUZZ_BUILD)/deck_fuzzer $(FUZZ_SMOKE_SECONDS) 1
+	FUZZ_TIMEOUT=30 tests/fuzz/run-fuzzer $(FUZZ_BUILD)/deck_fuzzer $(FUZZ_SMOKE_SECONDS) 1
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
