@@ -14,7 +14,9 @@ TEST(Timers, StopAccumulatesOnlyPositiveMeasurements) {
   timer_start(timer_stress_update);
   timer_slots[timer_stress_update].start -= std::chrono::milliseconds(250);
   timer_stop(timer_stress_update);
-  EXPECT_NEAR(timing_totals[timer_stress_update], 0.25f, 0.05f);
+  // At least the 250 ms put in front of the start; a loaded machine may add more.
+  EXPECT_GE(timing_totals[timer_stress_update], 0.25f);
+  EXPECT_LT(timing_totals[timer_stress_update], 10.0f);
   const float total = timing_totals[timer_stress_update];
 
   // A start in the future gives a negative measurement: recorded, not added.
