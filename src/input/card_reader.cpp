@@ -86,8 +86,8 @@ bool parse_real(std::string_view text, double& value) {
   bool digit = false;
   for (const char ch : number) {
     if (std::isdigit(static_cast<unsigned char>(ch))) digit = true;
-    if (!std::isdigit(static_cast<unsigned char>(ch)) && std::string_view("+-.eE").find(ch) ==
-                                                             std::string_view::npos) {
+    const bool number_sign = ch == '+' || ch == '-' || ch == '.' || ch == 'e' || ch == 'E';
+    if (!std::isdigit(static_cast<unsigned char>(ch)) && !number_sign) {
       return false;
     }
   }
@@ -377,8 +377,8 @@ Field EntryReader::extract_field(std::string& card, bool comma_mode, int32_t wid
   for (size_t k = column; k < c; ++k) {
     const char ch = card[k];
     const char before = k > 0 ? card[k - 1] : ' ';
-    if (std::string_view("%/[(*").find(ch) != std::string_view::npos ||
-        ((ch == '+' || ch == '-') && before != 'E')) {
+    const bool operator_sign = ch == '%' || ch == '/' || ch == '[' || ch == '(' || ch == '*';
+    if (operator_sign || ((ch == '+' || ch == '-') && before != 'E')) {
       field.expression = true;
     }
   }

@@ -1,7 +1,6 @@
 #include "input/legacy_elements.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "input/text_fields.h"
 
@@ -21,10 +20,13 @@ bool read_integer(std::string_view text, int32_t& value) {
 
 std::string joined(const int32_t* values, const int* widths, int count) {
   std::string card;
-  char field[32];
+  card.reserve(static_cast<size_t>(count) * 10);
   for (int k = 0; k < count; ++k) {
-    std::snprintf(field, sizeof field, "%*d", widths[k], values[k]);
-    card += field;
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, values[k]);
+    const auto length = static_cast<int>(result.ptr - digits);
+    if (length < widths[k]) card.append(static_cast<size_t>(widths[k] - length), ' ');
+    card.append(digits, static_cast<size_t>(length));
     if (k + 1 < count) card += ',';
   }
   return card;
