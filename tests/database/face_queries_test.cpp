@@ -13,8 +13,6 @@ using std::vector;
 
 namespace {
 
-const vector<int32_t> hex_a = {1, 2, 3, 4, 5, 6, 7, 8};
-const vector<int32_t> hex_b = {2, 9, 10, 3, 6, 11, 12, 7};
 // Unit cube A and its neighbour B along +x.
 const vector<double> two_cubes = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1,
                                   1, 1, 1, 0, 1, 1, 2, 0, 0, 2, 1, 0, 2, 0, 1, 2, 1, 1};

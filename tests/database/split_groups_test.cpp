@@ -8,11 +8,6 @@
 using SplitGroups = TopologyTest;
 using std::vector;
 
-namespace {
-const vector<int32_t> hex_a = {1, 2, 3, 4, 5, 6, 7, 8};
-const vector<int32_t> hex_b = {2, 9, 10, 3, 6, 11, 12, 7};
-}  // namespace
-
 TEST_F(SplitGroups, FaceFoundFromItsCornersInAnyOrder) {
   n_split_groups = 0;
   // A tetrahedron on A's corners 1, 2, 5: its faces come first, its face 1

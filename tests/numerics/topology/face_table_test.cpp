@@ -8,15 +8,6 @@
 using FaceTable = TopologyTest;
 using std::vector;
 
-namespace {
-
-// Unit hexahedron A (nodes 1-8) and hexahedron B (nodes 2, 9, 10, 3, 6, 11,
-// 12, 7) whose local face 1 is A's local face 2 (corners 2 3 7 6).
-const vector<int32_t> hex_a = {1, 2, 3, 4, 5, 6, 7, 8};
-const vector<int32_t> hex_b = {2, 9, 10, 3, 6, 11, 12, 7};
-
-}  // namespace
-
 TEST_F(FaceTable, TwoHexahedraSharingAFace) {
   load_mesh(12, {{2, hex_a}, {2, hex_b}});
   build_tables(false);

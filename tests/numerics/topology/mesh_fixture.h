@@ -19,6 +19,12 @@ struct MeshElement {
   std::vector<int32_t> nodes;  // internal node indices, 0 for a missing higher-order node
 };
 
+// Unit hexahedron A (nodes 1-8) and hexahedron B (nodes 2, 9, 10, 3, 6, 11,
+// 12, 7) beside it along +x: B's local face 1 is A's local face 2 (corners
+// 2 3 7 6).
+inline const std::vector<int32_t> hex_a = {1, 2, 3, 4, 5, 6, 7, 8};
+inline const std::vector<int32_t> hex_b = {2, 9, 10, 3, 6, 11, 12, 7};
+
 // User IDs: node k is 1000 + k; elements are numbered 1, 2, ... in input order.
 inline int32_t node_uid(int32_t node) { return 1000 + node; }
 
