@@ -69,6 +69,14 @@ class DeckTest : public TempFolderTest {
     TempFolderTest::TearDown();
   }
 
+  // For tests that run pass 1 itself, which enters the deck's files: an empty
+  // database with the deck segments sized and a fresh parameter table.
+  static void start_from_empty_database() {
+    db_reset();
+    size_deck_segments();
+    reset_parameter_table();
+  }
+
   // Enters an input file name (its file index is the order of the calls).
   static void add_file(const std::string& name) { enter_input_file(name, 1, 1); }
 

@@ -24,9 +24,7 @@ class DeckReadersTest : public DeckTest {
   // Pass 1 enters the deck's files itself: start from an empty database.
   void SetUp() override {
     DeckTest::SetUp();
-    db_reset();
-    size_deck_segments();
-    reset_parameter_table();
+    start_from_empty_database();
   }
   // Pass 1 and pass 2 over one deck, the console lines swallowed.
   static void read_deck(const std::string& name) {

@@ -21,9 +21,7 @@ class CurveDeckTest : public DeckTest {
  protected:
   void SetUp() override {
     DeckTest::SetUp();
-    db_reset();
-    size_deck_segments();
-    reset_parameter_table();
+    start_from_empty_database();
     n_fields = n_tables = n_maps = n_paths = 0;
     curve_phase = -1;
     end_time = 2.0;
