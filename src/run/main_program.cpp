@@ -11,7 +11,6 @@
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "input/attention.h"
-#include "input/command_codes.h"
 #include "input/deck_pass1.h"
 #include "input/deck_pass2.h"
 #include "input/input_errors.h"
