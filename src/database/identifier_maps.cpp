@@ -4,7 +4,7 @@
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "model/setup_counts.h"
 #include "numerics/curve_state.h"
 #include "numerics/mesh_counts.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "input/command_codes.h"
+#include "report/command_codes.h"
 
 namespace {
 

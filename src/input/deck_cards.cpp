@@ -2,10 +2,10 @@
 
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
-#include "input/command_codes.h"
+#include "report/command_codes.h"
 #include "input/deck_line.h"
-#include "input/input_errors.h"
-#include "input/text_fields.h"
+#include "report/input_errors.h"
+#include "report/text_fields.h"
 #include "run/run_control.h"
 
 namespace {

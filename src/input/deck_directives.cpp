@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "input/command_codes.h"
+#include "report/command_codes.h"
 #include "input/deck_cards.h"
 #include "input/deck_line.h"
-#include "input/input_errors.h"
-#include "input/text_fields.h"
+#include "report/input_errors.h"
+#include "report/text_fields.h"
 #include "numerics/expression/function_slots.h"
 #include "numerics/expression/parameters.h"
 #include "run/run_control.h"

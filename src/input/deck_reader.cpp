@@ -4,11 +4,11 @@
 
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
-#include "input/command_codes.h"
+#include "report/command_codes.h"
 #include "input/deck_cards.h"
 #include "input/deck_line.h"
 #include "input/deck_text.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 
 namespace {
 

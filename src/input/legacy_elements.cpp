@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "input/text_fields.h"
+#include "report/text_fields.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <cstdio>
 
 #include "database/segment_resize.h"
-#include "input/command_codes.h"
+#include "report/command_codes.h"
 #include "input/deck_cards.h"
 #include "input/deck_line.h"
 #include "input/deck_reader.h"
 #include "input/deck_units.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "input/legacy_elements.h"
-#include "input/text_fields.h"
+#include "report/text_fields.h"
 #include "numerics/expression/function_slots.h"
 #include "run/run_control.h"
 

@@ -7,10 +7,10 @@
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "input/deck_line.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "input/material_objects.h"
 #include "input/stored_cards.h"
-#include "input/text_fields.h"
+#include "report/text_fields.h"
 #include "numerics/vector_routines.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "input/report_writers.h"
-#include "input/text_fields.h"
+#include "report/report_writers.h"
+#include "report/text_fields.h"
 
 void print_usage() {
   // The option lines keep their trailing blanks (56 characters each).

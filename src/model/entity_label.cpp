@@ -1,6 +1,6 @@
 #include "model/entity_label.h"
 
-#include "input/text_fields.h"
+#include "report/text_fields.h"
 
 std::string entity_label(std::string_view title, int32_t id) {
   if (trim(title.substr(0, 10)).empty()) return std::to_string(id);

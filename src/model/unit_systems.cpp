@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "input/report_writers.h"
+#include "report/report_writers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "input/text_fields.h"
+#include "report/text_fields.h"
 
 std::string exponent_field(double value, int width, int digits) {
   if (std::isnan(value)) return pad_left("NaN", width);

@@ -1,6 +1,6 @@
 #include "output/output_file_names.h"
 
-#include "input/text_fields.h"
+#include "report/text_fields.h"
 #include "run/run_control.h"
 
 void set_output_file_names() {

@@ -1,4 +1,4 @@
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "run/run_control.h"
 #include "run/timers.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "input/text_fields.h"
+#include "report/text_fields.h"
 #include "input/usage.h"
 #include "run/run_control.h"
 

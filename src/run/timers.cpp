@@ -4,7 +4,7 @@
 #include <ctime>
 #include <iostream>
 
-#include "input/report_files.h"
+#include "report/report_files.h"
 #include "run/run_control.h"
 
 namespace {

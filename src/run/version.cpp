@@ -1,4 +1,4 @@
-#include "input/text_fields.h"
+#include "report/text_fields.h"
 #include "run/run_control.h"
 
 std::string version_text() { return pad_right("version 4.0.2614", 25); }

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "input/command_codes.h"
+#include "report/command_codes.h"
 #include "model_fixture.h"
 
 using IdentifierMaps = ModelTest;

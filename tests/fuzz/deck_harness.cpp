@@ -11,7 +11,7 @@
 #include <string>
 
 #include "database/work_arrays.h"
-#include "input/attention.h"
+#include "report/attention.h"
 #include "input/card_reader.h"
 #include "input/deck_cards.h"
 #include "input/deck_directives.h"
@@ -19,10 +19,10 @@
 #include "input/deck_pass2.h"
 #include "input/deck_reader.h"
 #include "input/deck_units.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "input/material_objects.h"
-#include "input/report_files.h"
-#include "input/report_writers.h"
+#include "report/report_files.h"
+#include "report/report_writers.h"
 #include "input/stored_cards.h"
 #include "numerics/expression/parameters.h"
 #include "output/output_file_names.h"

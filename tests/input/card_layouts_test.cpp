@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "deck_fixture.h"
-#include "input/command_codes.h"
+#include "report/command_codes.h"
 
 namespace {
 

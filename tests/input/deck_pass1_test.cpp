@@ -15,10 +15,10 @@
 #include "input/deck_cards.h"
 #include "input/deck_directives.h"
 #include "input/deck_units.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "input/material_objects.h"
-#include "input/report_files.h"
-#include "input/text_fields.h"
+#include "report/report_files.h"
+#include "report/text_fields.h"
 #include "numerics/expression/parameters.h"
 #include "output/output_file_names.h"
 

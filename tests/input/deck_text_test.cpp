@@ -6,7 +6,7 @@
 
 #include "input/deck_text.h"
 #include "input/deck_units.h"
-#include "input/text_fields.h"
+#include "report/text_fields.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "database/model_fixture.h"
 #include "input/card_reader.h"
-#include "input/command_codes.h"
-#include "input/report_files.h"
+#include "report/command_codes.h"
+#include "report/report_files.h"
 #include "output/output_file_names.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "database/segment_resize.h"
-#include "input/input_errors.h"
-#include "input/report_files.h"
-#include "input/report_writers.h"
-#include "input/text_fields.h"
+#include "report/input_errors.h"
+#include "report/report_files.h"
+#include "report/report_writers.h"
+#include "report/text_fields.h"
 #include "model/unit_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/function_tabulation.h"

@@ -1,6 +1,6 @@
 #include "numerics/curves/curve_table.h"
 
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "numerics/curves/evaluator_calls.h"
 #include "run/run_control.h"
 

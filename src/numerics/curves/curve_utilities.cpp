@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/evaluator_calls.h"
 

@@ -5,7 +5,7 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "numerics/curves/curve_setup.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/expression/expression_state.h"

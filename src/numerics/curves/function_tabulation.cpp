@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "run/run_control.h"
 
 namespace {

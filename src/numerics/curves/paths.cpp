@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "database/work_arrays.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "input/transforms.h"
 #include "numerics/curves/record_text.h"
 

@@ -1,7 +1,7 @@
 #include "numerics/curves/record_text.h"
 
 #include "database/work_arrays.h"
-#include "input/text_fields.h"
+#include "report/text_fields.h"
 
 std::string label_text(std::string_view name) {
   return pad_right(std::string("  ") + std::string(name), label_width);

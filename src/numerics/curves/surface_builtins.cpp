@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "database/work_arrays.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "numerics/vector_routines.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
-#include "input/input_errors.h"
-#include "input/report_writers.h"
-#include "input/text_fields.h"
+#include "report/input_errors.h"
+#include "report/report_writers.h"
+#include "report/text_fields.h"
 #include "numerics/curve_state.h"
 #include "numerics/curves/record_text.h"
 

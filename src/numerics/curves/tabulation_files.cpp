@@ -1,7 +1,7 @@
 #include "numerics/curves/tabulation_files.h"
 
-#include "input/text_fields.h"
-#include "input/unit_labels.h"
+#include "report/text_fields.h"
+#include "report/unit_labels.h"
 #include "numerics/curves/curve_table.h"
 #include "model/unit_systems.h"
 #include "output/output_file_names.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "input/input_errors.h"
-#include "input/report_writers.h"
+#include "report/input_errors.h"
+#include "report/report_writers.h"
 #include "numerics/expression/expression_state.h"
 #include "numerics/expression/model_accessors.h"
 #include "numerics/expression/parameters.h"

@@ -9,7 +9,7 @@
 
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "model/setup_counts.h"
 #include "numerics/expression/builtin_routines.h"
 #include "numerics/curves/curve_table.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "database/segment_resize.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "numerics/curves/curve_setup.h"
 
 namespace {

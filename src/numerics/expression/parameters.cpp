@@ -10,9 +10,9 @@
 
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
-#include "input/attention.h"
-#include "input/input_errors.h"
-#include "input/report_writers.h"
+#include "report/attention.h"
+#include "report/input_errors.h"
+#include "report/report_writers.h"
 #include "numerics/expression/function_slots.h"
 #include "run/run_control.h"
 

@@ -12,7 +12,7 @@
 #include "database/work_arrays.h"
 #include "elements/split_counts.h"
 #include "elements/split_services.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "numerics/face_shape.h"
 #include "numerics/mesh_counts.h"
 #include "numerics/solid_shape.h"

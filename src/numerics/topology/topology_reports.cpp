@@ -6,8 +6,8 @@
 
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
-#include "input/input_errors.h"
-#include "input/report_files.h"
+#include "report/input_errors.h"
+#include "report/report_files.h"
 #include "numerics/topology/element_topology.h"
 #include "run/run_control.h"
 

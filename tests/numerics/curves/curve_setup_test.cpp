@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "input/report_files.h"
+#include "report/report_files.h"
 #include "model/unit_systems.h"
 #include "database/integration_point_state.h"
 #include "elements/ip_shape_tables.h"

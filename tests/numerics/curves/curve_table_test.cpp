@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "numerics/curves/curve_fixture.h"
 #include "numerics/expression/expression_state.h"
 #include "numerics/expression/function_slots.h"

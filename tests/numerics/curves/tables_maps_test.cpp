@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "input/report_files.h"
+#include "report/report_files.h"
 #include "numerics/curves/curve_fixture.h"
 #include "numerics/expression/function_slots.h"
 

@@ -13,7 +13,7 @@
 #include "database/segment_resize.h"
 #include "model/setup_counts.h"
 #include "database/work_arrays.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/expression/compiler.h"
 #include "numerics/expression/function_slots.h"

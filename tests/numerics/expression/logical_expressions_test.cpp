@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "database/model_fixture.h"
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "numerics/expression/parameters.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "expression_fixture.h"
-#include "input/attention.h"
-#include "input/report_files.h"
+#include "report/attention.h"
+#include "report/report_files.h"
 
 namespace {
 

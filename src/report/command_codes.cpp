@@ -1,10 +1,10 @@
-#include "input/command_codes.h"
+#include "report/command_codes.h"
 
 #include <cctype>
 #include <span>
 #include <string>
 
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Golden output of the report writers: label fields, numbers by magnitude,
 // tables, ID ranges, binary records and the attention-file writers.
-#include "input/report_writers.h"
+#include "report/report_writers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "input/report_files.h"
+#include "report/report_files.h"
 #include "output/output_file_names.h"
 #include "run/run_control.h"
-#include "temp_folder.h"
+#include "input/temp_folder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "input/unit_labels.h"
+#include "report/unit_labels.h"
 
-#include "input/text_fields.h"
+#include "report/text_fields.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Keyword cards to command codes, and the names that error reports print.
-#include "input/command_codes.h"
+#include "report/command_codes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 #include "output/output_file_names.h"
 #include "run/run_control.h"
-#include "temp_folder.h"
+#include "input/temp_folder.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "input/input_messages.h"
+#include "report/input_messages.h"
 
 // Which deck entry a report is about. Never cleared by the reporter: a
 // routine can name its entry once and let the routines it calls report.

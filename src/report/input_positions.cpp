@@ -1,4 +1,4 @@
-#include "input/input_positions.h"
+#include "report/input_positions.h"
 
 #include "database/work_arrays.h"
 

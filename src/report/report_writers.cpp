@@ -1,4 +1,4 @@
-#include "input/report_writers.h"
+#include "report/report_writers.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "database/work_arrays.h"
-#include "input/report_files.h"
-#include "input/text_fields.h"
+#include "report/report_files.h"
+#include "report/text_fields.h"
 #include "run/run_control.h"
 
 static_assert(std::endian::native == std::endian::little,

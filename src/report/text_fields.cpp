@@ -1,4 +1,4 @@
-#include "input/text_fields.h"
+#include "report/text_fields.h"
 
 std::string integer_text(int64_t value, int width) {
   std::string text = std::to_string(value);

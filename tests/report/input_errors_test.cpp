@@ -1,6 +1,6 @@
 // The input error reporter: screen and run-report text, error-file records,
 // the error state, and when a report ends the run.
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
-#include "input/report_files.h"
+#include "report/report_files.h"
 #include "output/output_file_names.h"
 #include "run/run_control.h"
-#include "temp_folder.h"
+#include "input/temp_folder.h"
 
 namespace {
 

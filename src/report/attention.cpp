@@ -1,11 +1,11 @@
-#include "input/attention.h"
+#include "report/attention.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "input/report_writers.h"
-#include "input/text_fields.h"
+#include "report/report_writers.h"
+#include "report/text_fields.h"
 #include "run/run_control.h"
 
 namespace {

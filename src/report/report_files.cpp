@@ -1,4 +1,4 @@
-#include "input/report_files.h"
+#include "report/report_files.h"
 
 #include <string>
 

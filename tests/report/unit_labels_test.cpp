@@ -1,12 +1,12 @@
 // Unit labels of user-curve header lines.
-#include "input/unit_labels.h"
+#include "report/unit_labels.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "temp_folder.h"
+#include "input/temp_folder.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "input/input_messages.h"
+#include "report/input_messages.h"
 
 #include <string>
 
-#include "input/text_fields.h"
+#include "report/text_fields.h"
 
 namespace {
 

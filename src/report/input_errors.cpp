@@ -1,4 +1,4 @@
-#include "input/input_errors.h"
+#include "report/input_errors.h"
 
 #include <algorithm>
 #include <string>
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "gpu/gpu_solver.h"
-#include "input/command_codes.h"
-#include "input/input_positions.h"
-#include "input/report_writers.h"
-#include "input/text_fields.h"
+#include "report/command_codes.h"
+#include "report/input_positions.h"
+#include "report/report_writers.h"
+#include "report/text_fields.h"
 #include "output/output_file_names.h"
 #include "run/run_control.h"
 

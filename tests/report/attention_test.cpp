@@ -1,14 +1,14 @@
 // The attention-file header and the "Attention:" summary of raised flags.
-#include "input/attention.h"
+#include "report/attention.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "input/report_files.h"
+#include "report/report_files.h"
 #include "output/output_file_names.h"
 #include "run/run_control.h"
-#include "temp_folder.h"
+#include "input/temp_folder.h"
 
 namespace {
 
