@@ -256,6 +256,8 @@ constexpr MessageText input_messages[] = {
     {243, "*PSOIL is obsolete, please use *PARTICLE_DOMAIN"},
     {244, "Invalid path ID"},
     {245, "Missing input"},
+    // Codes of this build's own checks follow the numbered table.
+    {246, "Functions call each other in a cycle"},
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-// Text of an input message (codes 1 to 245); empty for any other code and
+// Text of an input message (codes 1 to 246); empty for any other code and
 // for the codes without text (133, 183).
 std::string_view input_message_text(int32_t message_code);
 

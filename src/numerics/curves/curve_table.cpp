@@ -44,7 +44,12 @@ double* curve_real_record(int32_t record) {
   return scratch_reals;
 }
 
-void tabulated_segment(int32_t first, int32_t last, double x, double& value, double& slope) {
+bool tabulated_segment(int32_t first, int32_t last, double x, double& value, double& slope) {
+  value = slope = 0.0;
+  // No pairs: an empty run (last below first), or a record whose pairs are
+  // not placed yet (first = last = 0, a time function that set-up has not
+  // tabulated when another function calls it).
+  if (last < 1 || last < first) return false;
   int32_t i = first + 1;
   if (last > first) {
     while (i <= last && pair_x(i) < x) ++i;
@@ -55,6 +60,7 @@ void tabulated_segment(int32_t first, int32_t last, double x, double& value, dou
   const double w = x0 == x1 ? 1.0 : (x - x0) / (x1 - x0);
   value = (1.0 - w) * y0 + w * y1;
   slope = (y1 - y0) / (x1 - x0);
+  return true;
 }
 
 int32_t curve_u2i(int32_t id, int32_t command_code) {
@@ -67,14 +73,10 @@ int32_t curve_u2i(int32_t id, int32_t command_code) {
 
 void load_curve(int32_t index, double x, double& value) {
   if (field_or_function(index, value)) return;
-  const int32_t first = lc_int(index, lc_first_pair);
-  const int32_t last = lc_int(index, lc_last_pair);
-  if (last < first) {
-    value = 0.0;
+  double slope = 0.0;
+  if (!tabulated_segment(lc_int(index, lc_first_pair), lc_int(index, lc_last_pair), x, value, slope)) {
     return;
   }
-  double slope = 0.0;
-  tabulated_segment(first, last, x, value, slope);
   store_shared_real(lc_real(index, lc_value), value);
   store_shared_real(lc_real(index, lc_slope), slope);
 }

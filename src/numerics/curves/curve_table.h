@@ -98,11 +98,12 @@ double* curve_real_record(int32_t record);
 
 // ---- look-ups -------------------------------------------------------------
 
-// Piecewise-linear value and slope at x of the pairs first..last (at least
-// two), without any store. The scan starts at the first pair on every call.
-// A segment of two equal abscissas gives weight 1 (its right value) and an
-// IEEE slope (infinite, or NaN when the values are equal as well).
-void tabulated_segment(int32_t first, int32_t last, double x, double& value, double& slope);
+// Piecewise-linear value and slope at x of the pairs first..last, without
+// any store. The scan starts at the first pair on every call. A segment of
+// two equal abscissas gives weight 1 (its right value) and an IEEE slope
+// (infinite, or NaN when the values are equal as well). A run without pairs
+// (last below first or below 1) gives value and slope 0 and returns false.
+bool tabulated_segment(int32_t first, int32_t last, double x, double& value, double& slope);
 
 // Record index of a user ID; 0 when no curve or function has it. With a
 // nonzero command code that case is a fatal input error (message 10) of the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "report/input_errors.h"
 #include "run/run_control.h"
@@ -23,6 +24,16 @@ double density_at(const std::vector<double>& w, double s) {
   return w[k - 1] + frac * (w[k] - w[k - 1]);
 }
 
+// |f0 - 2 f1 + f2|, or 0 when it is no larger than the rounding of the three
+// values: a straight line sampled in floating point has second differences
+// of a few units in the last place, which must not count as curvature.
+double second_difference(double f0, double f1, double f2) {
+  const double d = std::fabs(f0 - 2.0 * f1 + f2);
+  const double rounding =
+      8.0 * std::numeric_limits<double>::epsilon() * (std::fabs(f0) + 2.0 * std::fabs(f1) + std::fabs(f2));
+  return d <= rounding ? 0.0 : d;
+}
+
 // Curvature densities of the uniform samples, clamped into [0.2, 10] times
 // their mean; largest is the largest density before clamping, mean the mean
 // after it.
@@ -30,7 +41,7 @@ std::vector<double> sample_densities(const std::vector<double>& f, double& large
   const size_t n = f.size();
   std::vector<double> w(n, 1e-30);
   if (n >= 3) {
-    for (size_t k = 1; k + 1 < n; ++k) w[k] = std::fabs(f[k - 1] - 2.0 * f[k] + f[k + 1]) + 1e-30;
+    for (size_t k = 1; k + 1 < n; ++k) w[k] = second_difference(f[k - 1], f[k], f[k + 1]) + 1e-30;
     w[0] = w[1];
     w[n - 1] = w[n - 2];
   }
@@ -67,7 +78,8 @@ std::vector<double> redistribute_samples(const SamplingPlan& plan, const std::ve
   std::vector<double> x(n);
   marches = 0;
   if (largest <= mean) {
-    for (int32_t k = 1; k <= n; ++k) x[k - 1] = a + (k - 1) * (b - a) / (n - 1);
+    for (int32_t k = 1; k < n; ++k) x[k - 1] = a + (k - 1) * (b - a) / (n - 1);
+    x[n - 1] = b;
     return x;
   }
   // March through the interval with steps inversely proportional to the
@@ -101,6 +113,8 @@ std::vector<double> redistribute_samples(const SamplingPlan& plan, const std::ve
       factor /= std::max(q, u);
       continue;
     }
+    // The march ends within 0.1 % of the end: the last point is the end.
+    x[n - 1] = b;
     return x;
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <random>
+#include <vector>
 
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
@@ -125,6 +126,22 @@ double draw_random() {
   return static_cast<double>(static_cast<float>((random_generator() >> 8) * (1.0 / 16777216.0)));
 }
 
+// The function records whose evaluation waits, on this thread, for a
+// function they call. A callee already among them closes a cycle, which
+// would recurse without end: it is an input error naming that function (a
+// function calling itself directly reads its own last value instead).
+thread_local std::vector<int32_t> waiting_callers;
+constexpr int32_t message_function_cycle = 246;
+
+bool closes_cycle(int32_t callee) {
+  return std::find(waiting_callers.begin(), waiting_callers.end(), callee) != waiting_callers.end();
+}
+
+void report_function_cycle(int32_t callee) {
+  const int32_t entry = callee > n_curves ? callee - n_curves : 0;
+  input_error_value(function_command, entry, 2, 0, message_function_cycle, 1, record_int(callee, 1));
+}
+
 // crv/fcn: value of a curve, function or field (a1 the ID, a2 the abscissa).
 double curve_call(const double* a, int32_t n, int32_t function_index) {
   const int32_t id = nint(n > 0 ? a[0] : 0.0);
@@ -140,8 +157,13 @@ double curve_call(const double* a, int32_t n, int32_t function_index) {
   double result;
   if (caller_integrates || record_int(callee, 7) != 0 || callee == function_index) {
     result = record_real(callee, 2);
+  } else if (closes_cycle(callee)) {
+    report_function_cycle(callee);
+    result = 0.0;
   } else {
+    waiting_callers.push_back(function_index);
     result = curve_value_at(callee, n > 1 ? a[1] : 0.0);
+    waiting_callers.pop_back();
   }
   if (own_record) {
     std::lock_guard<std::recursive_mutex> lock(record_mutex);

@@ -259,7 +259,9 @@ void list_command_file_parameters() {
     bool integers = true;
     for (int32_t k = 1; k <= length; ++k) {
       const double v = parameter_table.value[parameter_position(n, k)];
-      if (!(v < 10000.0) || v != std::trunc(v)) integers = false;
+      // The magnitude, not the value: a large negative whole number does
+      // not fit the integer form.
+      if (!(std::fabs(v) < 10000.0) || v != std::trunc(v)) integers = false;
     }
     const int32_t rows = std::max(parameter_table.rows[n], 1);
     const int32_t columns = std::max(length / rows, 1);

@@ -13,6 +13,7 @@
 #include "numerics/curves/paths.h"
 #include "numerics/curves/table_driver.h"
 #include "numerics/curves/tables_maps.h"
+#include "numerics/expression/expression_state.h"
 #include "numerics/mesh_counts.h"
 
 namespace {
@@ -37,7 +38,18 @@ class CurveDeckTest : public DeckTest {
   static void room(std::string_view name, std::string_view kind, int64_t count) {
     db_resize_by(name, 1, count, kind);
   }
+  // Both deck passes over the fixture deck of this folder's decks/curves.
+  static void read_deck(const std::string& name) {
+    testing::internal::CaptureStdout();
+    const std::string decks = std::string(KESTOVA_DECKS) + "/curves/";
+    deck_preprocess({{decks + name, decks}});
+    deck_parse_cards();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(input_error_state, 0);
+    curve_phase = 1;
+  }
 };
+using CurveDeckDeathTest = CurveDeckTest;
 
 TEST_F(CurveDeckTest, DeckRecordsSetUpIntoTheTables) {
   testing::internal::CaptureStdout();
@@ -103,6 +115,45 @@ TEST_F(CurveDeckTest, DeckRecordsSetUpIntoTheTables) {
   read_paths();
   EXPECT_EQ(ia[ip_lc3d_u2i + 3], 1);
   EXPECT_EQ(ra[ip_lc3d_val + 3], 1.0);
+}
+
+TEST_F(CurveDeckDeathTest, FunctionsCallingEachOtherStopNamingTheFirst) {
+  read_deck("function_cycle.k");
+  EXPECT_EXIT(
+      {
+        set_up_curve_table();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), "");
+  const std::string err = read_file("kestova.err");
+  EXPECT_NE(err.find("#E#FUNCTION#"), std::string::npos) << err;
+  EXPECT_NE(err.find("Functions call each other in a cycle (20)"), std::string::npos) << err;
+}
+
+TEST_F(CurveDeckTest, LinearTimeFunctionEndsAtTheEndTime) {
+  end_time = 1.0;
+  read_deck("linear_time_function.k");
+  testing::internal::CaptureStdout();
+  set_up_curve_table();
+  testing::internal::GetCapturedStdout();
+  const int32_t line = curve_u2i(5, 0);
+  ASSERT_EQ(lc_int(line, lc_kind), kind_tabulated);
+  const int32_t first = lc_int(line, lc_first_pair), last = lc_int(line, lc_last_pair);
+  ASSERT_EQ(last - first + 1, 2) << "a straight line keeps its two ends";
+  EXPECT_EQ(pair_x(first), 0.0);
+  EXPECT_EQ(pair_y(first), 1.0);
+  EXPECT_EQ(pair_x(last), 1.0) << "the last pair at the end time";
+  EXPECT_EQ(pair_y(last), 3.0);
+  // The caller reads the line through its pairs once they are placed.
+  const int32_t caller = curve_u2i(6, 0);
+  EXPECT_EQ(lc_int(caller, lc_kind), kind_run_time);
+  double value = 0.0;
+  sim_time = 0.5;
+  evaluation_context().cell[cell_t] = 0.5;
+  load_curve(caller, 0.5, value);
+  EXPECT_DOUBLE_EQ(value, 3.0);
+  sim_time = 0.0;
+  evaluation_context().cell[cell_t] = 0.0;
 }
 
 }  // namespace

@@ -62,11 +62,24 @@ TEST_F(CurveTableTest, EqualFirstAbscissasGiveTheSecondValueBelowThem) {
 TEST_F(CurveTableTest, RecordWithoutPairsGivesZeroAndStoresNothing) {
   add_tabulated(1, {{0.0, 3.0}, {1.0, 3.0}});
   const int32_t empty = add_tabulated(2, {});
-  lc_real(empty, lc_value) = 7.0;
-  double value = -1.0;
-  load_curve(empty, 0.5, value);
-  EXPECT_EQ(value, 0.0);
-  EXPECT_EQ(lc_real(empty, lc_value), 7.0);
+  const struct {
+    int32_t first, last;
+    const char* why;
+  } cases[] = {
+      {3, 2, "an empty run after the pairs of record 1"},
+      {0, 0, "pairs not placed yet: a time function before set-up tabulates it"},
+  };
+  for (const auto& c : cases) {
+    lc_int(empty, lc_first_pair) = c.first;
+    lc_int(empty, lc_last_pair) = c.last;
+    lc_real(empty, lc_value) = 7.0;
+    lc_real(empty, lc_slope) = 8.0;
+    double value = -1.0;
+    load_curve(empty, 0.5, value);
+    EXPECT_EQ(value, 0.0) << c.why;
+    EXPECT_EQ(lc_real(empty, lc_value), 7.0) << c.why;
+    EXPECT_EQ(lc_real(empty, lc_slope), 8.0) << c.why;
+  }
 }
 
 TEST_F(CurveTableTest, IdMapGivesZeroForUnknownIdsWithoutAReport) {

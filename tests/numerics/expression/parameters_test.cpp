@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "expression_fixture.h"
+#include "numerics/kestova_binary.h"
 #include "report/attention.h"
 #include "report/report_files.h"
 
@@ -84,6 +85,28 @@ TEST_F(ExpressionTest, ListingGoldenOutput) {
   EXPECT_NE(read(attention).find("  seed"), std::string::npos);
   EXPECT_EQ(read(attention).find("  a\n"), std::string::npos);
   EXPECT_EQ(warning_flags[22], 1);
+}
+
+// Through the executable: the deck's parameters as the user reads them in
+// the run report of a deck check.
+TEST_F(ExpressionTest, LargeWholeNumbersAreListedInTheRealForm) {
+  const std::string deck = std::string(KESTOVA_DECKS) + "/expressions/large_parameters.k";
+  const auto out = file("out");
+  const int code = run_kestova({"i=" + deck, "m=4", "o=" + out.string()}, file("screen.txt").string());
+  ASSERT_EQ(code, 0);
+  std::ifstream in(out / "kestova.info");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string info = text.str();
+  const struct {
+    const char* row;
+    const char* why;
+  } cases[] = {
+      {"  small                      -7           a small negative whole number\n", "integer form"},
+      {"  big                        -1.000E+12   far below the 32-bit range\n", "not 727379968"},
+      {"  wide                        1.000E+12\n", "large positive: real form as before"},
+  };
+  for (const auto& c : cases) EXPECT_NE(info.find(c.row), std::string::npos) << c.why << "\n" << info;
 }
 
 }  // namespace
