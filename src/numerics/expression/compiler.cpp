@@ -9,6 +9,7 @@
 #include "report/report_writers.h"
 #include "numerics/expression/evaluator.h"
 #include "numerics/expression/model_accessors.h"
+#include "numerics/expression/operation_table.h"
 #include "numerics/expression/parameters.h"
 #include "run/run_control.h"
 
@@ -31,48 +32,6 @@ bool is_operator(int32_t code) {
 }
 bool is_comparison(int32_t code) { return code >= tok::op_and && code <= tok::not_equal; }
 bool is_function(int32_t code) { return code >= 200 && code <= 454 && code != 998 && code != 999; }
-
-enum class Shape { one_value, no_argument, list, vector, matrix };
-
-Shape shape_of(int32_t code) {
-  switch (code) {
-    case 247: case 248: case 249: case 251: return Shape::no_argument;
-    case 214: case 215: case 228: case 229: case 230: case 235: case 243: case 262: case 265:
-    case 264: case 439: case 242: case 238: case 237: case 239: case 240: return Shape::list;
-    case 266: case 267: case 268: case 454: return Shape::vector;
-    case 269: case 270: case 271: case 272: return Shape::matrix;
-    default: return Shape::one_value;
-  }
-}
-
-// Offset word (0-based) added to the ID argument of an ID-taking built-in,
-// or -1.
-int32_t offset_word_of(int32_t code) {
-  if (code >= 203 && code <= 209) return 0;
-  switch (code) {
-    case 221: case 222: case 223: case 224: case 225: case 244: case 245: case 246: case 430:
-    case 431: case 432: case 433: case 434: case 435:
-      return 2;
-    case 226: case 254: case 255: case 263: case 210: case 211: case 212: case 213: case 440:
-    case 441: case 442: case 443: case 444: case 445:
-      return 4;
-    default: break;
-  }
-  if (code >= 421 && code <= 429) return 4;
-  return -1;
-}
-
-// Functions whose compile-time value is their value (no model state).
-bool reads_no_state(int32_t code) {
-  switch (code) {
-    case 202: case 218: case 227: case 219: case 220: case 236: case 216: case 217: case 260:
-    case 261: case 200: case 201: case 252: case 257: case 258: case 259: case 273: case 274:
-    case 275: case 276: case 277: case 278: case 214: case 215: case 266: case 267: case 268:
-    case 269: case 270: case 271: case 272:
-      return true;
-    default: return false;
-  }
-}
 
 struct Generator {
   OperandSlots work;      // work copy: values and codes
@@ -252,7 +211,7 @@ struct Generator {
   bool constant_range(int32_t a, int32_t b) const {
     for (int32_t j = a; j <= b; ++j) {
       const int32_t k = original[j];
-      if (is_context_code(k) || (is_function(k) && !reads_no_state(k))) return false;
+      if (is_context_code(k) || (is_function(k) && !operation_info(k).reads_no_state)) return false;
     }
     return true;
   }
@@ -261,24 +220,24 @@ struct Generator {
     const int32_t fcode = code(fpos);
     int32_t only = 0;
     const int32_t values = values_between(o, c, only);
-    switch (shape_of(fcode)) {
-      case Shape::no_argument:
+    switch (operation_info(fcode).shape) {
+      case OperationShape::no_argument:
         if (values != 0) compile_error(49);
         emit(fpos, 0, fpos, fcode);
         clear(o);
         clear(c);
         return;
-      case Shape::one_value: {
+      default: {  // one value
         if (values != 1) compile_error(49);
         if (fcode == 227 && work.value[only] < 0.0 && constant_range(o, c)) compile_error(71);
-        const int32_t word = offset_word_of(fcode);
+        const int32_t word = operation_info(fcode).id_word;
         emit(only, 0, only, fcode, word >= 0 ? id_offsets[word] : 0);
         clear(fpos);
         clear(o);
         clear(c);
         return;
       }
-      case Shape::list: {
+      case OperationShape::list: {
         const bool marks_allowed = fcode == 214 || fcode == 215 || (fcode >= 228 && fcode <= 230);
         const bool lenient = fcode == 235 || fcode == 262;
         for (int32_t j = o + 1; j < c; ++j) {
@@ -293,7 +252,7 @@ struct Generator {
         for (int32_t j = o; j <= c; ++j) if (!is_value_code(code(j))) clear(j);
         return;
       }
-      case Shape::vector: {
+      case OperationShape::vector: {
         if (fcode == 268 && values != 6) compile_error(238);
         int32_t first = 0, last_value = 0;
         for (int32_t j = o + 1; j < c; ++j) if (is_value_code(code(j))) { if (!first) first = j; last_value = j; }
@@ -303,7 +262,7 @@ struct Generator {
         clear(fpos);
         break;
       }
-      case Shape::matrix: {
+      case OperationShape::matrix: {
         const int32_t negate = fold_leading_minus(fpos);
         const int32_t room = c - o - 1;
         if (fcode == 269) {
@@ -341,7 +300,7 @@ struct Generator {
   // No-argument built-ins written without brackets.
   void reduce_bare_names(int32_t o, int32_t c) {
     for (int32_t i = o + 1; i < c; ++i) {
-      if (shape_of(code(i)) != Shape::no_argument || !is_function(code(i))) continue;
+      if (operation_info(code(i)).shape != OperationShape::no_argument || !is_function(code(i))) continue;
       const int32_t j = next_used(i, c + 1);
       if (j != 0 && code(j) == tok::group_open) continue;
       emit(i, 0, i, code(i));

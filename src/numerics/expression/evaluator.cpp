@@ -15,6 +15,7 @@
 #include "numerics/expression/builtin_routines.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/expression/model_accessors.h"
+#include "numerics/expression/operation_table.h"
 #include "numerics/expression/parameters.h"
 #include "run/run_control.h"
 
@@ -477,24 +478,6 @@ void matrix_builtin(const int32_t* f, OperandSlots& s) {
   }
 }
 
-enum class Kind { arithmetic, power, negate, one_value, no_argument, list, vector, matrix, other };
-
-Kind kind_of(int32_t code) {
-  switch (code) {
-    case 100: case 101: case 102: case 103: case 107: case 108: return Kind::arithmetic;
-    case 104: return Kind::power;
-    case 5: return Kind::negate;
-    case 247: case 248: case 249: case 251: return Kind::no_argument;
-    case 214: case 215: case 228: case 229: case 230: case 235: case 243: case 262: case 265:
-    case 264: case 439: case 242: case 238: case 237: case 239: case 240: return Kind::list;
-    case 266: case 267: case 268: case 454: return Kind::vector;
-    case 269: case 270: case 271: case 272: return Kind::matrix;
-    default: break;
-  }
-  if ((code >= 200 && code <= 278) || (code >= 401 && code <= 445)) return Kind::one_value;
-  return Kind::other;
-}
-
 }  // namespace
 
 void execute_instruction(const int32_t* f, OperandSlots& s, bool compile_time,
@@ -504,19 +487,18 @@ void execute_instruction(const int32_t* f, OperandSlots& s, bool compile_time,
   s.value[f1] += f[5];
   const double x = s.value[f1];
   const int32_t code = f[4];
-  const Kind kind = kind_of(code);
-  switch (kind) {
-    case Kind::arithmetic: arithmetic(f, s); return;
-    case Kind::matrix: matrix_builtin(f, s); return;
-    case Kind::power: {
+  switch (operation_info(code).shape) {
+    case OperationShape::arithmetic: arithmetic(f, s); return;
+    case OperationShape::matrix: matrix_builtin(f, s); return;
+    case OperationShape::power: {
       const int32_t f2 = std::clamp(f[2], 1, max_tokens);
       const double r = std::pow(x, s.value[f2]);
       s.value[f1] = s.value[f2] = 0.0;
       s.value[f3] = r;
       break;
     }
-    case Kind::negate: s.value[f1] = 0.0; s.value[f3] = -x; break;
-    case Kind::one_value: {
+    case OperationShape::negate: s.value[f1] = 0.0; s.value[f3] = -x; break;
+    case OperationShape::one_value: {
       double r = 0.0;
       if (code == 226) {
         r = compile_time || geometry_flag != 0 ? 0.0 : face_set_volume_of(nint(x));
@@ -526,19 +508,19 @@ void execute_instruction(const int32_t* f, OperandSlots& s, bool compile_time,
       }
       break;
     }
-    case Kind::no_argument:
+    case OperationShape::no_argument:
       s.value[f3] = no_argument(code, compile_time);
       s.code[f3] = tok::constant;
       break;
-    case Kind::list: {
+    case OperationShape::list: {
       double args[max_tokens];
       const int32_t n = gather(s, f[1], f[2], args, max_tokens);
       s.value[f3] = list_function(code, args, n, compile_time, geometry_flag, function_index, return_cell);
       s.code[f3] = tok::constant;
       break;
     }
-    case Kind::vector: vector_builtin(f, s, compile_time, return_cell); break;
-    case Kind::other: break;
+    case OperationShape::vector: vector_builtin(f, s, compile_time, return_cell); break;
+    case OperationShape::value: break;
   }
   if (f1 != f3) s.code[f1] = 0;
   if (f[2] != 0 && f[2] != f3 && f[2] >= 1 && f[2] <= max_tokens) s.code[f[2]] = 0;

@@ -9,132 +9,11 @@
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "numerics/expression/model_accessors.h"
+#include "numerics/expression/operation_table.h"
 #include "numerics/expression/parameters.h"
 #include "run/run_control.h"
 
 namespace {
-
-enum NameEffect : int32_t {
-  effect_none,
-  effect_work,       // raises work_output_request
-  effect_amax,       // raises amax_request
-  effect_mine,       // mine_load_state = 1
-  effect_dmg_es,     // raises dmg_es_request
-  effect_epsp,       // special_variable = 1
-  effect_rate,       // special_variable = 2
-  effect_curve,      // level 2 unless exempt
-  effect_pi,         // the constant pi
-  effect_repeat,     // r1..r6: a repeat cycle as a constant
-  effect_refused,    // a name without a defined meaning
-};
-
-struct BuiltinName {
-  const char* name;
-  int32_t code;
-  int32_t level;
-  int32_t offset_word;  // 1, 3 or 5: word of the ID offsets; 0 none
-  NameEffect effect;
-};
-
-// Every name of the language. Names that have no defined computation (wi and
-// the section quantities) and vabs, which has no meaning of its own, are
-// refused rather than compiled into a value that is never computed.
-constexpr BuiltinName builtin_names[] = {
-    {"H", 217, 0, 0, effect_none}, {"ln", 218, 0, 0, effect_none},
-    {"log", 218, 0, 0, effect_none}, {"sin", 200, 0, 0, effect_none},
-    {"cos", 201, 0, 0, effect_none}, {"exp", 202, 0, 0, effect_none},
-    {"tan", 252, 0, 0, effect_none}, {"dxp", 244, 0, 0, effect_none},
-    {"dyp", 245, 0, 0, effect_none}, {"dzp", 246, 0, 0, effect_none},
-    {"map", 264, 0, 0, effect_none}, {"min", 214, 0, 0, effect_none},
-    {"max", 215, 0, 0, effect_none}, {"abs", 219, 0, 0, effect_none},
-    {"erf", 220, 0, 0, effect_none}, {"dot", 267, 0, 0, effect_none},
-    {"inv", 272, 0, 0, effect_none}, {"sqrt", 227, 0, 0, effect_none},
-    {"sign", 216, 0, 0, effect_none}, {"tanh", 236, 0, 0, effect_none},
-    {"sinr", 257, 0, 0, effect_none}, {"cosr", 258, 0, 0, effect_none},
-    {"tanr", 259, 0, 0, effect_none}, {"asin", 273, 0, 0, effect_none},
-    {"acos", 274, 0, 0, effect_none}, {"atan", 275, 0, 0, effect_none},
-    {"floor", 260, 0, 0, effect_none}, {"round", 261, 0, 0, effect_none},
-    {"cross", 268, 0, 0, effect_none}, {"asinr", 276, 0, 0, effect_none},
-    {"acosr", 277, 0, 0, effect_none}, {"atanr", 278, 0, 0, effect_none},
-    {"matmul", 269, 0, 0, effect_none}, {"transp", 270, 0, 0, effect_none},
-    {"rotmat", 271, 0, 0, effect_none}, {"normalize", 266, 0, 0, effect_none},
-    {"T_sensor", 256, 0, 0, effect_none}, {"term", 3166, 0, 0, effect_none},
-    {"epsp", 3162, 0, 0, effect_epsp}, {"rate", 3170, 0, 0, effect_rate},
-    {"pi", 4000, 0, 0, effect_pi}, {"r1", 1, 0, 0, effect_repeat},
-    {"r2", 2, 0, 0, effect_repeat}, {"r3", 3, 0, 0, effect_repeat},
-    {"r4", 4, 0, 0, effect_repeat}, {"r5", 5, 0, 0, effect_repeat},
-    {"r6", 6, 0, 0, effect_repeat},
-    // level 1
-    {"t", 3165, 1, 0, effect_none}, {"p", 3151, 1, 0, effect_none},
-    {"fld", 243, 1, 0, effect_none}, {"airy", 238, 1, 0, effect_none},
-    {"smooth_a", 230, 1, 0, effect_none}, {"smooth_d", 228, 1, 0, effect_none},
-    {"smooth_v", 229, 1, 0, effect_none}, {"we", 248, 1, 0, effect_work},
-    {"wk", 249, 1, 0, effect_work}, {"wi", 250, 1, 0, effect_refused},
-    // level 2
-    {"dt", 3164, 2, 0, effect_none}, {"fc", 213, 2, 0, effect_none},
-    {"fr", 234, 2, 0, effect_none}, {"vn", 209, 2, 0, effect_none},
-    {"xn", 203, 2, 0, effect_none}, {"yn", 204, 2, 0, effect_none},
-    {"zn", 205, 2, 0, effect_none}, {"rnd", 247, 2, 0, effect_none},
-    {"wip", 221, 2, 0, effect_work}, {"wkp", 222, 2, 0, effect_work},
-    {"vol_fs", 226, 2, 0, effect_none}, {"volfs", 226, 2, 0, effect_none},
-    {"fnorm", 3185, 2, 0, effect_none}, {"ftang", 3186, 2, 0, effect_none},
-    {"dispx", 3187, 2, 0, effect_none}, {"dispy", 3188, 2, 0, effect_none},
-    {"dispz", 3189, 2, 0, effect_none}, {"epsps", 419, 2, 0, effect_none},
-    {"table", 265, 2, 0, effect_none}, {"thetax", 3179, 2, 0, effect_none},
-    {"thetay", 3180, 2, 0, effect_none}, {"thetaz", 3181, 2, 0, effect_none},
-    {"vol_geo", 254, 2, 0, effect_none}, {"vol_geo0", 255, 2, 0, effect_none},
-    {"dvol_geo", 263, 2, 0, effect_none}, {"specimen", 439, 2, 0, effect_none},
-    {"vxn", 206, 2, 1, effect_none}, {"vyn", 207, 2, 1, effect_none},
-    {"vzn", 208, 2, 1, effect_none},
-    {"vxp", 223, 2, 3, effect_none}, {"vyp", 224, 2, 3, effect_none},
-    {"vzp", 225, 2, 3, effect_none}, {"rxp", 430, 2, 3, effect_none},
-    {"ryp", 431, 2, 3, effect_none}, {"rzp", 432, 2, 3, effect_none},
-    {"mpp", 433, 2, 3, effect_none}, {"mpa", 434, 2, 3, effect_none},
-    {"xs", 410, 2, 5, effect_none}, {"ys", 411, 2, 5, effect_none},
-    {"zs", 412, 2, 5, effect_none}, {"axs", 401, 2, 5, effect_none},
-    {"ays", 402, 2, 5, effect_none}, {"azs", 403, 2, 5, effect_none},
-    {"vxs", 404, 2, 5, effect_none}, {"vys", 405, 2, 5, effect_none},
-    {"vzs", 406, 2, 5, effect_none}, {"dxs", 407, 2, 5, effect_none},
-    {"dys", 408, 2, 5, effect_none}, {"dzs", 409, 2, 5, effect_none},
-    {"xs_old", 413, 2, 5, effect_none}, {"ys_old", 414, 2, 5, effect_none},
-    {"zs_old", 415, 2, 5, effect_none}, {"fxc", 210, 2, 5, effect_none},
-    {"fyc", 211, 2, 5, effect_none}, {"fzc", 212, 2, 5, effect_none},
-    {"fxr", 231, 2, 5, effect_none}, {"fyr", 232, 2, 5, effect_none},
-    {"fzr", 233, 2, 5, effect_none}, {"fxj", 421, 2, 5, effect_none},
-    {"fyj", 422, 2, 5, effect_none}, {"fzj", 423, 2, 5, effect_none},
-    {"txj", 424, 2, 5, effect_none}, {"tyj", 425, 2, 5, effect_none},
-    {"tzj", 426, 2, 5, effect_none}, {"rxj", 427, 2, 5, effect_none},
-    {"ryj", 428, 2, 5, effect_none}, {"rzj", 429, 2, 5, effect_none},
-    {"sxj", 443, 2, 5, effect_none}, {"syj", 444, 2, 5, effect_none},
-    {"szj", 445, 2, 5, effect_none}, {"txr", 440, 2, 5, effect_none},
-    {"tyr", 441, 2, 5, effect_none}, {"tzr", 442, 2, 5, effect_none},
-    {"fsec", 449, 2, 5, effect_refused}, {"tsec", 453, 2, 5, effect_refused},
-    {"fxsec", 446, 2, 5, effect_refused}, {"fysec", 447, 2, 5, effect_refused},
-    {"fzsec", 448, 2, 5, effect_refused}, {"txsec", 450, 2, 5, effect_refused},
-    {"tysec", 451, 2, 5, effect_refused}, {"tzsec", 452, 2, 5, effect_refused},
-    {"fuser", 454, 2, 5, effect_none}, {"sigxxs", 436, 2, 5, effect_none},
-    {"sigyys", 437, 2, 5, effect_none}, {"sigzzs", 438, 2, 5, effect_none},
-    {"dmg_es", 435, 2, 5, effect_dmg_es}, {"dfcn", 262, 2, 5, effect_none},
-    {"crv", 235, 2, 5, effect_curve}, {"fcn", 235, 2, 5, effect_curve},
-    // level 3
-    {"x", 3152, 3, 0, effect_none}, {"y", 3153, 3, 0, effect_none},
-    {"z", 3154, 3, 0, effect_none}, {"X", 3176, 3, 0, effect_none},
-    {"Y", 3177, 3, 0, effect_none}, {"Z", 3178, 3, 0, effect_none},
-    {"R", 3174, 3, 0, effect_none}, {"T", 3168, 3, 0, effect_none},
-    {"vx", 3155, 3, 0, effect_none}, {"vy", 3156, 3, 0, effect_none},
-    {"vz", 3157, 3, 0, effect_none}, {"dmg", 3171, 3, 0, effect_none},
-    {"pres", 3151, 3, 0, effect_none}, {"dist", 3167, 3, 0, effect_none},
-    {"egeo", 3172, 3, 0, effect_none}, {"vabs", 3179, 3, 0, effect_refused},
-    {"amax", 251, 3, 0, effect_amax}, {"vnorm", 3158, 3, 0, effect_none},
-    {"xnorm", 3159, 3, 0, effect_none}, {"ynorm", 3160, 3, 0, effect_none},
-    {"znorm", 3161, 3, 0, effect_none}, {"sigy0", 3163, 3, 0, effect_none},
-    {"vtang", 3169, 3, 0, effect_none}, {"dnorm", 3173, 3, 0, effect_none},
-    {"theta", 3175, 3, 0, effect_none}, {"spinx", 3182, 3, 0, effect_none},
-    {"spiny", 3183, 3, 0, effect_none}, {"spinz", 3184, 3, 0, effect_none},
-    {"airy_vn", 239, 3, 0, effect_none}, {"airy_vp", 237, 3, 0, effect_none},
-    {"sig_eff", 253, 3, 0, effect_none}, {"mine_dry", 240, 3, 0, effect_mine},
-    {"dist_surf", 242, 3, 0, effect_none},
-};
 
 // pi as the language has always defined it: this decimal, not the double.
 constexpr double language_pi = 3.14159265359;
@@ -370,11 +249,11 @@ void tokenize_expression(int32_t first, int32_t last, TokenList& tokens, std::st
       continue;
     }
     // Built-in names, longest first.
-    const BuiltinName* match = nullptr;
+    const LanguageName* match = nullptr;
     int32_t match_length = 0;
     for (int32_t n = 9; n >= 1 && match == nullptr; --n) {
       if (!scan.delimiter_at(p + n)) continue;
-      for (const BuiltinName& name : builtin_names) {
+      for (const LanguageName& name : language_names) {
         const std::string_view candidate(name.name);
         if (static_cast<int32_t>(candidate.size()) != n) continue;
         bool same = true;
@@ -411,9 +290,9 @@ void tokenize_expression(int32_t first, int32_t last, TokenList& tokens, std::st
         case effect_rate: special_variable = 2; break;
         default: break;
       }
-      if (match->offset_word != 0) {
+      if (match->rewrite_word != 0) {
         // Offsets pass through single precision on their way to the ID.
-        pending_offset = static_cast<double>(static_cast<float>(options.id_offsets[match->offset_word - 1]));
+        pending_offset = static_cast<double>(static_cast<float>(options.id_offsets[match->rewrite_word - 1]));
         offset_pending = true;
       }
       p += match_length;
