@@ -101,6 +101,15 @@ struct SlotStarts {
 // Number of stored entries per command code (1..1000; entry 0 unused).
 inline int32_t command_count[1001] = {};
 
+// Per command code (rows 1-10000): integers, reals, (unused), characters of
+// one entry, written by the card reader each time it reads the code.
+inline int64_t entry_width[10001][4] = {};
+
+// End markers that close an entry of a repeated card: in its integers and
+// in its reals (its text ends with "*").
+inline constexpr int32_t set_end_marker = -14378;
+inline constexpr double real_end_marker = -1.0e20;
+
 // ---- operations -----------------------------------------------------------
 
 // Brings the database into its start-up state: no storage, all counters zero,

@@ -28,12 +28,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "database/work_arrays.h"
 #include "input/card_layouts.h"
 #include "input/stored_cards.h"
 #include "input/transforms.h"
-
-inline constexpr int32_t set_end_marker = -14378;
-inline constexpr double real_end_marker = -1.0e20;
 
 // Integers a list field may hold.
 inline constexpr int32_t list_field_capacity = 10000;
@@ -49,9 +47,6 @@ struct DeckReadState {
 
 inline DeckReadState deck_read_state;
 
-// Per command code (rows 1-10000): integers, reals, (unused), characters of
-// one entry, written by the card reader each time it reads the code.
-inline int64_t entry_width[10001][4] = {};
 
 
 struct KeywordSetup {

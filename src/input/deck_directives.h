@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "numerics/expression/expression_state.h"  // repeat_cycle, max_repeat_records
+
 inline constexpr int32_t max_conditional_levels = 100;
-inline constexpr int32_t max_repeat_records = 100;
 
 enum class ConditionalState : int8_t {
   keep,     // the current branch is taken
@@ -42,9 +43,6 @@ struct RepeatState {
   int32_t depth = 0;
   std::vector<RepeatRecord> records;  // record k at index k - 1
 };
-
-// Cycle number per repeat depth during an expansion (entry 0 unused).
-inline std::vector<int32_t> repeat_cycle(max_repeat_records + 1, 0);
 
 // A "~repeat " line: opens a block whose cards go to the repeat buffer.
 void open_repeat_block(RepeatState& state, std::string_view line, int32_t file_index,

@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "numerics/curve_state.h"
+
 struct InputLevel;
 
-// First ID offset handed to the sources; each command moves it on by 2000.
-inline constexpr int32_t generated_id_base = 1000000;
+// The sources number their curves and functions from generated_id_base
+// (numerics/curve_state.h) on; each command moves the offset on by 2000.
 inline constexpr int32_t generated_id_step = 2000;
 
 // Load status of the material library plug-in (0 loaded). The plug-in does

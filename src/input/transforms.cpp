@@ -18,37 +18,12 @@ namespace {
 constexpr int32_t transform_code = 74;
 constexpr int32_t message_invalid_directions = 211;
 
-// A composed entry: x -> matrix x + translation, matrix column by column.
-struct Composed {
-  double translation[3] = {0.0, 0.0, 0.0};
-  double matrix[9] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
-  int32_t offsets[5] = {0, 0, 0, 0, 0};
-};
-
-Composed read_composed(int32_t t) {
-  Composed entry;
-  if (t <= 0) return entry;
-  const int64_t r = ip_transform_rdat + 15 * static_cast<int64_t>(t - 1);
-  const int64_t i = ip_transform_idat + 5 * static_cast<int64_t>(t - 1);
-  for (int k = 0; k < 3; ++k) entry.translation[k] = ra[r + k];
-  for (int k = 0; k < 9; ++k) entry.matrix[k] = ra[r + 3 + k];
-  for (int k = 0; k < 5; ++k) entry.offsets[k] = ia[i + k];
-  return entry;
-}
-
-void append_composed(const Composed& entry) {
+void append_composed(const TransformEntry& entry) {
   double reals[15] = {};
   std::copy(entry.translation, entry.translation + 3, reals);
   std::copy(entry.matrix, entry.matrix + 9, reals + 3);
   db_reserve_ra("ip_transform_rdat", 1, reals, 15);
   db_reserve_ia("ip_transform_idat", 1, entry.offsets, 5);
-}
-
-// y = m x for a 3x3 matrix stored column by column.
-void matrix_times(const double m[9], const double x[3], double y[3]) {
-  for (int row = 0; row < 3; ++row) {
-    y[row] = m[row] * x[0] + m[3 + row] * x[1] + m[6 + row] * x[2];
-  }
 }
 
 std::string transform_title(int32_t c) {
@@ -84,7 +59,7 @@ void entry_axes(int32_t c, const double* reals, double a[3], double e[3]) {
   if (length < 1.0e-8) input_error(transform_code, c, 0, 0, message_invalid_directions, 1);
 }
 
-Composed compose_opened(const Composed& base, int32_t c) {
+TransformEntry compose_opened(const TransformEntry& base, int32_t c) {
   const int64_t r = ip_rkey[transform_code] + 15 * static_cast<int64_t>(c - 1);
   const int64_t i = ip_ikey[transform_code] + 5 * static_cast<int64_t>(c - 1);
   const double* reals = ra + r;
@@ -106,14 +81,14 @@ Composed compose_opened(const Composed& base, int32_t c) {
     local[3 + k] = scale[1] * e[k];
     local[6 + k] = scale[2] * f[k];
   }
-  Composed entry;
+  TransformEntry entry;
   for (int column = 0; column < 3; ++column) {
-    matrix_times(base.matrix, local + 3 * column, entry.matrix + 3 * column);
+    rotate_point(local + 3 * column, entry.matrix + 3 * column, base.matrix, 0);
   }
   double moved_shift[3];
   double moved_origin[3];
-  matrix_times(base.matrix, shift, moved_shift);
-  matrix_times(entry.matrix, origin, moved_origin);
+  rotate_point(shift, moved_shift, base.matrix, 0);
+  rotate_point(origin, moved_origin, entry.matrix, 0);
   for (int k = 0; k < 3; ++k) {
     entry.translation[k] = base.translation[k] + moved_shift[k] - moved_origin[k];
   }
@@ -121,30 +96,12 @@ Composed compose_opened(const Composed& base, int32_t c) {
   return entry;
 }
 
-// The rotation of entry t; false when it is degenerate.
-bool entry_rotation(int32_t t, double a[3], double b[3], double c[3]) {
-  const int64_t r = ip_transform_rdat + 15 * static_cast<int64_t>(t - 1);
-  double length = 0.0;
-  for (int k = 0; k < 3; ++k) {
-    a[k] = ra[r + 3 + k];
-    b[k] = ra[r + 6 + k];
-  }
-  normalize3(a, length);
-  if (length == 0.0) return false;
-  const double along = dot3(a, b);
-  for (int k = 0; k < 3; ++k) b[k] -= along * a[k];
-  normalize3(b, length);
-  if (length == 0.0) return false;
-  cross3(a, b, c);
-  return true;
-}
-
 }  // namespace
 
 void compose_transform(TransformEvents& state, int32_t offsets[5]) {
   const auto p = static_cast<int32_t>(state.events.size());
   if (state.composed >= p) {
-    const Composed entry = read_composed(p);
+    const TransformEntry entry = transform_entry(p);
     std::copy(entry.offsets, entry.offsets + 5, offsets);
     return;
   }
@@ -164,8 +121,8 @@ void compose_transform(TransformEvents& state, int32_t offsets[5]) {
   if (c > 0) append_title(path, c);
   state.title_path = path;
 
-  const Composed base = read_composed(base_event);
-  const Composed entry = c > 0 ? compose_opened(base, c) : base;
+  const TransformEntry base = transform_entry(base_event);
+  const TransformEntry entry = c > 0 ? compose_opened(base, c) : base;
   append_composed(entry);
   state.composed += 1;
   std::copy(entry.offsets, entry.offsets + 5, offsets);
@@ -182,49 +139,6 @@ int32_t closing_transform_event(const std::vector<int32_t>& events) {
     }
   }
   return 0;
-}
-
-void transform_apply_point(double point[3], int32_t t) {
-  if (t <= 0) return;
-  const Composed entry = read_composed(t);
-  double moved[3];
-  matrix_times(entry.matrix, point, moved);
-  for (int k = 0; k < 3; ++k) point[k] = entry.translation[k] + moved[k];
-}
-
-void transform_scale_length(double& length, int32_t t) {
-  if (t <= 0) return;
-  const int64_t r = ip_transform_rdat + 15 * static_cast<int64_t>(t - 1);
-  length *= std::sqrt(ra[r + 3] * ra[r + 3] + ra[r + 4] * ra[r + 4] + ra[r + 5] * ra[r + 5]);
-}
-
-void transform_apply_vector(double vector[3], int32_t t) {
-  double a[3];
-  double b[3];
-  double c[3];
-  if (t <= 0 || !entry_rotation(t, a, b, c)) return;
-  const double x = vector[0], y = vector[1], z = vector[2];
-  for (int k = 0; k < 3; ++k) vector[k] = x * a[k] + y * b[k] + z * c[k];
-}
-
-void transform_apply_tensor(double array[9], int32_t t) {
-  double a[3];
-  double b[3];
-  double c[3];
-  if (t <= 0 || !entry_rotation(t, a, b, c)) return;
-  for (int column = 0; column < 3; ++column) {
-    double* v = array + 3 * column;
-    const double x = v[0], y = v[1], z = v[2];
-    for (int k = 0; k < 3; ++k) v[k] = x * a[k] + y * b[k] + z * c[k];
-  }
-}
-
-void transform_get_idata(int32_t& node_offset, int32_t& element_offset, int32_t& part_offset,
-                         int32_t t) {
-  const Composed entry = read_composed(t);
-  node_offset = entry.offsets[0];
-  element_offset = entry.offsets[1];
-  part_offset = entry.offsets[2];
 }
 
 int32_t object_count() { return static_cast<int32_t>(stored_values("ip_object_idata", 1, "i") / 10); }

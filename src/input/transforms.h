@@ -9,10 +9,8 @@
 // column) and the summed ID offsets of nodes, elements, parts, materials and
 // other definitions. An entry read by the card reader carries the number of
 // the composed entry in force (its transform number; 0 means none), and
-// set-up code applies that entry to what the entry defines.
-//
-// Composed entry t: 15 reals at ip_transform_rdat + 15 (t - 1) (translation,
-// matrix, three zeros) and 5 integers at ip_transform_idat + 5 (t - 1).
+// set-up code applies that entry to what the entry defines
+// (numerics/transform_entries.h, which also gives the entry layout).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "numerics/transform_entries.h"
 
 struct TransformEvents {
   std::vector<int32_t> events;  // event p at events[p - 1]
@@ -36,26 +36,6 @@ void compose_transform(TransformEvents& state, int32_t offsets[5]);
 // The closing event of a *TRANSFORM_END: the negated number of the innermost
 // open *TRANSFORM entry, 0 when none is open.
 int32_t closing_transform_event(const std::vector<int32_t>& events);
-
-// ---- applying an entry (t = 0: nothing changes) ----------------------------
-
-// point = translation + matrix x point.
-void transform_apply_point(double point[3], int32_t t);
-
-// length times the length of the matrix's first column (the scale).
-void transform_scale_length(double& length, int32_t t);
-
-// The rotation of the entry: a = first column, b = the second column made
-// orthogonal to a, c = a x b, all of unit length; vector becomes
-// x a + y b + z c. Unchanged when the rotation is degenerate.
-void transform_apply_vector(double vector[3], int32_t t);
-
-// The same rotation applied to each column of a 3x3 array (column order).
-void transform_apply_tensor(double array[9], int32_t t);
-
-// ID offsets of nodes, elements and parts of entry t.
-void transform_get_idata(int32_t& node_offset, int32_t& element_offset, int32_t& part_offset,
-                         int32_t t);
 
 // ---- named material objects --------------------------------------------------
 

@@ -6,11 +6,10 @@
 
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
-#include "input/card_reader.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "input/transforms.h"
+#include "numerics/transform_entries.h"
 #include "model/entity_label.h"
 #include "numerics/vector_routines.h"
 #include "output/exponent_field.h"

@@ -8,3 +8,8 @@
 inline int32_t n_curves = 0;
 inline int32_t n_functions = 0;
 inline int32_t n_tables = 0;
+
+// Curves and functions with IDs above this, up to 100,000 more, come from
+// material library text and material objects, whose texts number their own
+// curves and functions from here on.
+inline constexpr int32_t generated_id_base = 1000000;

@@ -23,8 +23,6 @@
 
 namespace {
 
-inline constexpr double end_marker = -1e20;
-inline constexpr int32_t end_marker_int = -14378;
 inline constexpr int32_t curve_entry_ints = 4;
 inline constexpr int32_t curve_entry_text = 81;
 inline constexpr int32_t title_width = 80;
@@ -39,9 +37,6 @@ inline constexpr int32_t message_units_need_quantities = 195;
 // ---- command records ----
 
 int32_t curve_int(int32_t e, int32_t f) { return ia[ip_ikey[command_curve] + curve_entry_ints * (e - 1) + f - 1]; }
-int32_t function_int(int32_t m, int32_t f) {
-  return ia[ip_ikey[command_function] + function_entry_ints * (m - 1) + f - 1];
-}
 double function_real(int32_t m, int32_t f) {
   return ra[ip_rkey[command_function] + int64_t{function_entry_reals} * (m - 1) + f - 1];
 }
@@ -118,7 +113,7 @@ void mark_output_curves() {
     if (id >= 1 && id <= max_curve_id && ia[ip_lc_u2i + id - 1] != 0) {
       lc_int(ia[ip_lc_u2i + id - 1], lc_listed_by_output) = 1;
     }
-    while (position <= stored && ia[ip_ikey[command_output_user] + position - 1] != end_marker_int) ++position;
+    while (position <= stored && ia[ip_ikey[command_output_user] + position - 1] != set_end_marker) ++position;
     ++position;
   }
 }
@@ -150,7 +145,7 @@ void read_curve_data() {
     if (sy == 0.0) sy = 1.0;
     const int32_t first = pairs_stored() + 1;
     lc_int(m, lc_first_pair) = first;
-    while (position <= stored && stream(position) != end_marker) {
+    while (position <= stored && stream(position) != real_end_marker) {
       const double x = stream(position) * sx, y = stream(position + 1) * sy;
       position += 2;
       const int32_t count = pairs_stored();
@@ -352,7 +347,7 @@ void build_curve_id_map(int32_t& pair_count) {
   const int64_t stored = stored_reals(command_curve);
   int64_t values = 0;
   for (int64_t k = 1; k <= stored; ++k) {
-    if (ra[ip_rkey[command_curve] + k - 1] != end_marker) ++values;
+    if (ra[ip_rkey[command_curve] + k - 1] != real_end_marker) ++values;
   }
   pair_count = static_cast<int32_t>(values) + 400 * n_functions;
 }

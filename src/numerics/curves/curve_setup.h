@@ -13,10 +13,11 @@
 
 #include <cstdint>
 
-#include "input/material_objects.h"
+#include "database/identifier_maps.h"
+#include "database/work_arrays.h"
+#include "numerics/curve_state.h"
 
 inline constexpr int32_t command_curve = 23;
-inline constexpr int32_t command_function = 76;
 inline constexpr int32_t command_output_user = 141;
 
 // Integers of one *FUNCTION entry: 1 ID, 2 integration order, 3 argument
@@ -25,6 +26,10 @@ inline constexpr int32_t function_entry_ints = 7;
 // Reals of one *FUNCTION entry: 1, 2 initial integrals, 3..102 the values of
 // the tokens that name deck parameters (token j at real j + 2).
 inline constexpr int32_t function_entry_reals = 102;
+// Integer f of *FUNCTION entry m.
+inline int32_t function_int(int32_t m, int32_t f) {
+  return ia[ip_ikey[command_function] + function_entry_ints * (m - 1) + f - 1];
+}
 // Characters of one *FUNCTION entry: the title (80), the expression (160).
 inline constexpr int32_t function_entry_text = 240;
 inline constexpr int32_t expression_width = 160;

@@ -19,10 +19,6 @@ inline constexpr int32_t field_flag = 6;
 inline constexpr int32_t field_record_width = 10;
 inline constexpr int32_t message_invalid_curve_id = 10;
 
-int32_t function_int(int32_t m, int32_t f) {
-  return ia[ip_ikey[command_function] + function_entry_ints * (m - 1) + f - 1];
-}
-
 // Value of the function at the point whose cells the caller has set: a
 // tabulated record is looked up at 0 (its value and slope stored as by any
 // look-up), any other evaluated.

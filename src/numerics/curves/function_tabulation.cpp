@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "database/identifier_maps.h"
 #include "report/input_errors.h"
 #include "run/run_control.h"
 
 namespace {
 
-inline constexpr int32_t command_function = 76;
 inline constexpr int32_t message_bad_convergence = 59;
 inline constexpr int32_t message_invalid_interval = 60;
 inline constexpr int32_t max_marches = 1000;

@@ -4,12 +4,11 @@
 
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
-#include "input/transforms.h"
+#include "numerics/transform_entries.h"
 #include "numerics/curves/record_text.h"
 
 namespace {
 
-inline constexpr double end_marker = -1e20;
 inline constexpr int32_t path_entry_ints = 3;
 inline constexpr int32_t path_record_width = 10;
 inline constexpr int32_t message_invalid_id = 10;
@@ -28,7 +27,7 @@ void path_sizes(int32_t& n_values, int32_t& max_id) {
   const int64_t stored = stored_reals(command_path);
   n_values = 0;
   for (int64_t k = 1; k <= stored; ++k) {
-    if (stream(k) != end_marker) ++n_values;
+    if (stream(k) != real_end_marker) ++n_values;
   }
 }
 
@@ -56,7 +55,7 @@ void read_paths() {
   int32_t points = 0;
   for (int32_t i = 1; i <= n_paths; ++i) {
     path_record(i, 2) = points + 1;
-    while (position + 2 <= stored && stream(position) != end_marker) {
+    while (position + 2 <= stored && stream(position) != real_end_marker) {
       double point[3] = {stream(position), stream(position + 1), stream(position + 2)};
       position += 3;
       transform_apply_point(point, entry_int(i, 2));

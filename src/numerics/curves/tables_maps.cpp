@@ -16,7 +16,6 @@
 
 namespace {
 
-inline constexpr double end_marker = -1e20;
 inline constexpr int32_t command_ints = 4;  // integers of one *TABLE or *MAP entry
 inline constexpr int32_t table_title_width = 160;
 inline constexpr int32_t table_text_width = 161;
@@ -40,7 +39,7 @@ double stream_real(int32_t code, int64_t position) { return ra[ip_rkey[code] + p
 // is moved past the table's end marker.
 int32_t count_rows(int64_t& position, int64_t stored) {
   int32_t rows = 0;
-  while (position <= stored && stream_real(command_table, position) != end_marker) {
+  while (position <= stored && stream_real(command_table, position) != real_end_marker) {
     ++rows;
     position += values_per_row;
   }
@@ -149,8 +148,8 @@ void map2d_setup(int32_t mode, int32_t& value_count) {
             position + k <= stored ? stream_real(command_map, position + k) : 0.0;
       }
       position += count;
-      if (count == 0 || stream_real(command_map, position - 1) != end_marker) {
-        while (position <= stored && stream_real(command_map, position) != end_marker) ++position;
+      if (count == 0 || stream_real(command_map, position - 1) != real_end_marker) {
+        while (position <= stored && stream_real(command_map, position) != real_end_marker) ++position;
         ++position;
       }
     }

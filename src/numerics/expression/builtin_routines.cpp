@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "database/identifier_maps.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "numerics/expression/expression_state.h"
@@ -135,7 +136,7 @@ double mine_dry_pressure(const double* a, int32_t count, const double p[3], cons
                          double t, double dist) {
   mine_load_state = 2;
   if (run_unit_system_code() == 0) {
-    input_error(76, 0, 0, 0, 81, 1);
+    input_error(command_function, 0, 0, 0, 81, 1);
     return 0.0;
   }
   const double W = a[0], mx = a[1], my = a[2], mz = a[3], zs = a[4];

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t function_command = 76;  // FUNCTION, the command named in reports
 constexpr double full_pi = 3.141592653589793;
 
 // Guards the function records of the curve table and the random generator
@@ -30,7 +30,7 @@ std::recursive_mutex record_mutex;  // an integrating function may call crv
 std::mutex random_mutex;
 std::mt19937 random_generator(1u);
 
-void report(int32_t message_code) { input_error(function_command, 0, 0, 0, message_code, 1); }
+void report(int32_t message_code) { input_error(command_function, 0, 0, 0, message_code, 1); }
 
 // Rounds half away from zero into a 32-bit integer, clamped to its range.
 int32_t nint(double x) {
@@ -140,7 +140,7 @@ bool closes_cycle(int32_t callee) {
 
 void report_function_cycle(int32_t callee) {
   const int32_t entry = callee > n_curves ? callee - n_curves : 0;
-  input_error_value(function_command, entry, 2, 0, message_function_cycle, 1, record_int(callee, 1));
+  input_error_value(command_function, entry, 2, 0, message_function_cycle, 1, record_int(callee, lc_user_id));
 }
 
 // crv/fcn: value of a curve, function or field (a1 the ID, a2 the abscissa).
@@ -154,10 +154,10 @@ double curve_call(const double* a, int32_t n, int32_t function_index) {
   const int32_t callee = curve_record_index(id);
   if (callee == 0) return 0.0;  // reported by the look-up
   const bool own_record = record_exists(function_index);
-  const bool caller_integrates = own_record && record_int(function_index, 7) != 0;
+  const bool caller_integrates = own_record && record_int(function_index, lc_integration_order) != 0;
   double result;
-  if (caller_integrates || record_int(callee, 7) != 0 || callee == function_index) {
-    result = record_real(callee, 2);
+  if (caller_integrates || record_int(callee, lc_integration_order) != 0 || callee == function_index) {
+    result = record_real(callee, lc_value);
   } else if (closes_cycle(callee)) {
     report_function_cycle(callee);
     result = 0.0;
@@ -168,7 +168,7 @@ double curve_call(const double* a, int32_t n, int32_t function_index) {
   }
   if (own_record) {
     std::lock_guard<std::recursive_mutex> lock(record_mutex);
-    record_int(function_index, 4) = std::max(record_int(function_index, 4), record_int(callee, 4));
+    record_int(function_index, lc_kind) = std::max(record_int(function_index, lc_kind), record_int(callee, lc_kind));
   }
   return result;
 }
@@ -263,7 +263,7 @@ bool one_value(int32_t code, double x, bool compile_time, double& r) {
     case 436: case 437: case 438: {
       if (guarded_off) return true;
       const int32_t sensor = sensor_index(id);
-      if (sensor == 0) { input_error_value(function_command, 0, 0, 0, 209, 1, id); return true; }
+      if (sensor == 0) { input_error_value(command_function, 0, 0, 0, 209, 1, id); return true; }
       const int32_t field = code >= 436 ? 41 + code - 436 : code - 380;
       r = ra[ip_sensor_rdata + 50 * (sensor - 1) + field - 1];
       return true;
@@ -325,7 +325,7 @@ double list_function(int32_t code, const double* a, int32_t n, bool compile_time
     case 243: expression_curve_reference = -nint(n > 0 ? a[0] : 0.0); return 0.0;
     case 262: {
       const int32_t k = curve_record_index(nint(n > 0 ? a[0] : 0.0));
-      return k == 0 ? 0.0 : record_real(k, 4);
+      return k == 0 ? 0.0 : record_real(k, lc_slope);
     }
     case 265: return return_cell = table_value_of(a, n);
     case 264: return return_cell = map_value_of(a, n);
@@ -603,12 +603,12 @@ void evaluate_compiled_function(const double* token_real, const int32_t* token_c
   std::unique_lock<std::recursive_mutex> integrating_lock(record_mutex, std::defer_lock);
   if (has_record && mode == 0) {
     integrating_lock.lock();
-    integration_order = record_int(function_index, 7);
+    integration_order = record_int(function_index, lc_integration_order);
     if (integration_order == 0) integrating_lock.unlock();
   }
   double cell = 0.0;  // output(1) as a return cell of some built-ins
-  if (integration_order >= 1 && record_real(function_index, 6) == sim_time) {
-    if (!output.values.empty()) output.values[0] = record_real(function_index, 2);
+  if (integration_order >= 1 && record_real(function_index, lc_eval_time) == sim_time) {
+    if (!output.values.empty()) output.values[0] = record_real(function_index, lc_value);
     return;
   }
 
@@ -693,21 +693,21 @@ void evaluate_compiled_function(const double* token_real, const int32_t* token_c
   const double dt = run_time_step();
   if (integration_order == 0) {
     std::lock_guard<std::recursive_mutex> lock(record_mutex);
-    const double previous = record_real(function_index, 2);
-    record_real(function_index, 2) = f;
-    if (sim_time > record_real(function_index, 6)) {
-      record_real(function_index, 4) = (f - previous) / dt;
-      record_real(function_index, 6) = sim_time;
+    const double previous = record_real(function_index, lc_value);
+    record_real(function_index, lc_value) = f;
+    if (sim_time > record_real(function_index, lc_eval_time)) {
+      record_real(function_index, lc_slope) = (f - previous) / dt;
+      record_real(function_index, lc_eval_time) = sim_time;
     }
   } else if (integration_order == 1) {
-    output.values[0] = record_real(function_index, 2) + dt * f;
-    record_real(function_index, 2) = output.values[0];
-    record_real(function_index, 4) = f;
-    record_real(function_index, 6) = sim_time;
+    output.values[0] = record_real(function_index, lc_value) + dt * f;
+    record_real(function_index, lc_value) = output.values[0];
+    record_real(function_index, lc_slope) = f;
+    record_real(function_index, lc_eval_time) = sim_time;
   } else {
-    record_real(function_index, 4) += dt * f;
-    record_real(function_index, 2) += dt * record_real(function_index, 4);
-    output.values[0] = record_real(function_index, 2);
-    record_real(function_index, 6) = sim_time;
+    record_real(function_index, lc_slope) += dt * f;
+    record_real(function_index, lc_value) += dt * record_real(function_index, lc_slope);
+    output.values[0] = record_real(function_index, lc_value);
+    record_real(function_index, lc_eval_time) = sim_time;
   }
 }

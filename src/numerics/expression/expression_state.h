@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // ---- compiled function slots ------------------------------------------------
 // Slot k owns 100 token codes (ip_function_type), 100 token integers
@@ -55,6 +56,13 @@ inline constexpr int32_t work_value = 4001;  // value in the compiler's work cop
 inline bool is_value_code(int32_t code) { return code >= tok::first_value; }
 inline bool is_parameter_code(int32_t code) { return code > tok::constant; }
 inline bool is_context_code(int32_t code) { return code > 3000 && code < 4000; }
+
+// ---- repeat cycles ------------------------------------------------------------
+// Deck reading sets the cycle number per ~repeat depth while it expands a
+// block (entry 0 unused); the names r1..r6 read it as a constant.
+
+inline constexpr int32_t max_repeat_records = 100;
+inline std::vector<int32_t> repeat_cycle(max_repeat_records + 1, 0);
 
 // ---- request flags raised by compiling (never cleared here) ------------------
 

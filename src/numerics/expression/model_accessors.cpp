@@ -3,7 +3,6 @@
 #include "database/element_geometry.h"
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
-#include "input/deck_directives.h"
 #include "numerics/expression/expression_state.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/surface_builtins.h"
@@ -20,7 +19,7 @@ double run_time_step() { return shared_evaluation_context.cell[cell_dt]; }
 int32_t curve_phase_value() { return curve_phase; }
 
 // An unknown ID is reported for the FUNCTION command.
-int32_t curve_record_index(int32_t user_id) { return curve_u2i(user_id, 76); }
+int32_t curve_record_index(int32_t user_id) { return curve_u2i(user_id, command_function); }
 
 double curve_value_at(int32_t record, double x) {
   double value = 0.0;
