@@ -6,14 +6,14 @@
 
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
-#include "report/input_errors.h"
-#include "report/report_writers.h"
-#include "report/text_fields.h"
-#include "numerics/transform_entries.h"
 #include "model/entity_label.h"
+#include "numerics/transform_entries.h"
 #include "numerics/vector_routines.h"
 #include "output/exponent_field.h"
 #include "output/output_file_names.h"
+#include "report/input_errors.h"
+#include "report/report_writers.h"
+#include "report/text_fields.h"
 #include "run/run_control.h"
 #include "run/timers.h"
 

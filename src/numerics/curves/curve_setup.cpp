@@ -36,7 +36,9 @@ inline constexpr int32_t message_units_need_quantities = 195;
 
 // ---- command records ----
 
-int32_t curve_int(int32_t e, int32_t f) { return ia[ip_ikey[command_curve] + curve_entry_ints * (e - 1) + f - 1]; }
+int32_t curve_int(int32_t e, int32_t f) {
+  return ia[ip_ikey[command_curve] + curve_entry_ints * (e - 1) + f - 1];
+}
 double function_real(int32_t m, int32_t f) {
   return ra[ip_rkey[command_function] + int64_t{function_entry_reals} * (m - 1) + f - 1];
 }
@@ -113,7 +115,8 @@ void mark_output_curves() {
     if (id >= 1 && id <= max_curve_id && ia[ip_lc_u2i + id - 1] != 0) {
       lc_int(ia[ip_lc_u2i + id - 1], lc_listed_by_output) = 1;
     }
-    while (position <= stored && ia[ip_ikey[command_output_user] + position - 1] != set_end_marker) ++position;
+    while (position <= stored && ia[ip_ikey[command_output_user] + position - 1] != set_end_marker)
+      ++position;
     ++position;
   }
 }

@@ -74,7 +74,8 @@ int32_t curve_u2i(int32_t id, int32_t command_code) {
 void load_curve(int32_t index, double x, double& value) {
   if (field_or_function(index, value)) return;
   double slope = 0.0;
-  if (!tabulated_segment(lc_int(index, lc_first_pair), lc_int(index, lc_last_pair), x, value, slope)) {
+  if (!tabulated_segment(lc_int(index, lc_first_pair), lc_int(index, lc_last_pair), x, value,
+                         slope)) {
     return;
   }
   store_shared_real(lc_real(index, lc_value), value);

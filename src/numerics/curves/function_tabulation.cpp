@@ -29,8 +29,8 @@ double density_at(const std::vector<double>& w, double s) {
 // of a few units in the last place, which must not count as curvature.
 double second_difference(double f0, double f1, double f2) {
   const double d = std::fabs(f0 - 2.0 * f1 + f2);
-  const double rounding =
-      8.0 * std::numeric_limits<double>::epsilon() * (std::fabs(f0) + 2.0 * std::fabs(f1) + std::fabs(f2));
+  const double rounding = 8.0 * std::numeric_limits<double>::epsilon() *
+                          (std::fabs(f0) + 2.0 * std::fabs(f1) + std::fabs(f2));
   return d <= rounding ? 0.0 : d;
 }
 

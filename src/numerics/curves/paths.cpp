@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "database/work_arrays.h"
-#include "report/input_errors.h"
-#include "numerics/transform_entries.h"
 #include "numerics/curves/record_text.h"
+#include "numerics/transform_entries.h"
+#include "report/input_errors.h"
 
 namespace {
 

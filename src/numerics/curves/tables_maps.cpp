@@ -149,7 +149,8 @@ void map2d_setup(int32_t mode, int32_t& value_count) {
       }
       position += count;
       if (count == 0 || stream_real(command_map, position - 1) != real_end_marker) {
-        while (position <= stored && stream_real(command_map, position) != real_end_marker) ++position;
+        while (position <= stored && stream_real(command_map, position) != real_end_marker)
+          ++position;
         ++position;
       }
     }

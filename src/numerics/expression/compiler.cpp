@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "report/input_errors.h"
-#include "report/report_writers.h"
 #include "numerics/expression/evaluator.h"
 #include "numerics/expression/model_accessors.h"
 #include "numerics/expression/operation_table.h"
 #include "numerics/expression/parameters.h"
+#include "report/input_errors.h"
+#include "report/report_writers.h"
 #include "run/run_control.h"
 
 namespace {
@@ -300,7 +300,8 @@ struct Generator {
   // No-argument built-ins written without brackets.
   void reduce_bare_names(int32_t o, int32_t c) {
     for (int32_t i = o + 1; i < c; ++i) {
-      if (operation_info(code(i)).shape != OperationShape::no_argument || !is_function(code(i))) continue;
+      if (operation_info(code(i)).shape != OperationShape::no_argument || !is_function(code(i)))
+        continue;
       const int32_t j = next_used(i, c + 1);
       if (j != 0 && code(j) == tok::group_open) continue;
       emit(i, 0, i, code(i));

@@ -140,7 +140,8 @@ bool closes_cycle(int32_t callee) {
 
 void report_function_cycle(int32_t callee) {
   const int32_t entry = callee > n_curves ? callee - n_curves : 0;
-  input_error_value(command_function, entry, 2, 0, message_function_cycle, 1, record_int(callee, lc_user_id));
+  input_error_value(command_function, entry, 2, 0, message_function_cycle, 1,
+                    record_int(callee, lc_user_id));
 }
 
 // crv/fcn: value of a curve, function or field (a1 the ID, a2 the abscissa).
@@ -154,9 +155,11 @@ double curve_call(const double* a, int32_t n, int32_t function_index) {
   const int32_t callee = curve_record_index(id);
   if (callee == 0) return 0.0;  // reported by the look-up
   const bool own_record = record_exists(function_index);
-  const bool caller_integrates = own_record && record_int(function_index, lc_integration_order) != 0;
+  const bool caller_integrates =
+      own_record && record_int(function_index, lc_integration_order) != 0;
   double result;
-  if (caller_integrates || record_int(callee, lc_integration_order) != 0 || callee == function_index) {
+  if (caller_integrates || record_int(callee, lc_integration_order) != 0 ||
+      callee == function_index) {
     result = record_real(callee, lc_value);
   } else if (closes_cycle(callee)) {
     report_function_cycle(callee);
@@ -168,7 +171,8 @@ double curve_call(const double* a, int32_t n, int32_t function_index) {
   }
   if (own_record) {
     std::lock_guard<std::recursive_mutex> lock(record_mutex);
-    record_int(function_index, lc_kind) = std::max(record_int(function_index, lc_kind), record_int(callee, lc_kind));
+    record_int(function_index, lc_kind) =
+        std::max(record_int(function_index, lc_kind), record_int(callee, lc_kind));
   }
   return result;
 }

@@ -3,11 +3,11 @@
 #include "database/element_geometry.h"
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
-#include "numerics/expression/expression_state.h"
+#include "model/unit_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/surface_builtins.h"
 #include "numerics/curves/tables_maps.h"
-#include "model/unit_systems.h"
+#include "numerics/expression/expression_state.h"
 
 int32_t run_step_count() { return 0; }
 double run_max_acceleration() { return 0.0; }
@@ -19,7 +19,9 @@ double run_time_step() { return shared_evaluation_context.cell[cell_dt]; }
 int32_t curve_phase_value() { return curve_phase; }
 
 // An unknown ID is reported for the FUNCTION command.
-int32_t curve_record_index(int32_t user_id) { return curve_u2i(user_id, command_function); }
+int32_t curve_record_index(int32_t user_id) {
+  return curve_u2i(user_id, command_function);
+}
 
 double curve_value_at(int32_t record, double x) {
   double value = 0.0;

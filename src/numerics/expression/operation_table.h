@@ -25,7 +25,15 @@ enum NameEffect : int32_t {
 
 // Operands of an operation; value marks a code that is no operation.
 enum class OperationShape : uint8_t {
-  value, one_value, no_argument, list, vector, matrix, arithmetic, power, negate,
+  value,
+  one_value,
+  no_argument,
+  list,
+  vector,
+  matrix,
+  arithmetic,
+  power,
+  negate,
 };
 
 struct LanguageName {
@@ -68,15 +76,18 @@ constexpr std::array<OperationInfo, max_operation_code + 1> build() {
 constexpr bool aliases_agree() {
   for (const LanguageName& a : language_names) {
     for (const LanguageName& b : language_names) {
-      if (a.shape == OperationShape::value || b.shape == OperationShape::value || a.code != b.code) continue;
-      if (a.shape != b.shape || a.id_word != b.id_word || a.reads_no_state != b.reads_no_state) return false;
+      if (a.shape == OperationShape::value || b.shape == OperationShape::value || a.code != b.code)
+        continue;
+      if (a.shape != b.shape || a.id_word != b.id_word || a.reads_no_state != b.reads_no_state)
+        return false;
     }
   }
   return true;
 }
 constexpr bool codes_in_range() {
   for (const LanguageName& n : language_names) {
-    if (n.shape != OperationShape::value && (n.code < 1 || n.code > max_operation_code)) return false;
+    if (n.shape != OperationShape::value && (n.code < 1 || n.code > max_operation_code))
+      return false;
   }
   return true;
 }

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "report/input_errors.h"
-#include "report/report_writers.h"
 #include "numerics/expression/model_accessors.h"
 #include "numerics/expression/operation_table.h"
 #include "numerics/expression/parameters.h"
+#include "report/input_errors.h"
+#include "report/report_writers.h"
 #include "run/run_control.h"
 
 namespace {
@@ -292,7 +292,8 @@ void tokenize_expression(int32_t first, int32_t last, TokenList& tokens, std::st
       }
       if (match->rewrite_word != 0) {
         // Offsets pass through single precision on their way to the ID.
-        pending_offset = static_cast<double>(static_cast<float>(options.id_offsets[match->rewrite_word - 1]));
+        pending_offset =
+            static_cast<double>(static_cast<float>(options.id_offsets[match->rewrite_word - 1]));
         offset_pending = true;
       }
       p += match_length;

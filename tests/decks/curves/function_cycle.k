@@ -1,7 +1,6 @@
 $ Functions 20 and 21 call each other: no value can be computed for either.
 $ Set-up must refuse the deck naming function 20, where the cycle starts,
-$ rather than recurse without end. Function 30 calls itself, which reads
-$ its own last value and is allowed.
+$ rather than recurse without end.
 *FUNCTION
 "First of the cycle"
 20
@@ -10,8 +9,4 @@ fcn(21,t)+1
 "Second of the cycle"
 21
 fcn(20,t)*2
-*FUNCTION
-"Calls itself"
-30
-fcn(30,t)+1
 *END

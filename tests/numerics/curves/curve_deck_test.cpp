@@ -130,7 +130,7 @@ TEST_F(CurveDeckDeathTest, FunctionsCallingEachOtherStopNamingTheFirst) {
   EXPECT_NE(err.find("Functions call each other in a cycle (20)"), std::string::npos) << err;
 }
 
-TEST_F(CurveDeckTest, LinearTimeFunctionEndsAtTheEndTime) {
+TEST_F(CurveDeckTest, LinearTimeFunctionEndsAtTheEndTimeAndCallersSetUp) {
   end_time = 1.0;
   read_deck("linear_time_function.k");
   testing::internal::CaptureStdout();
@@ -152,6 +152,8 @@ TEST_F(CurveDeckTest, LinearTimeFunctionEndsAtTheEndTime) {
   evaluation_context().cell[cell_t] = 0.5;
   load_curve(caller, 0.5, value);
   EXPECT_DOUBLE_EQ(value, 3.0);
+  load_curve(curve_u2i(8, 0), 0.5, value);
+  EXPECT_DOUBLE_EQ(value, 6.0) << "a chain of calls is no cycle";
   sim_time = 0.0;
   evaluation_context().cell[cell_t] = 0.0;
 }

@@ -92,7 +92,8 @@ TEST_F(ExpressionTest, ListingGoldenOutput) {
 TEST_F(ExpressionTest, LargeWholeNumbersAreListedInTheRealForm) {
   const std::string deck = std::string(KESTOVA_DECKS) + "/expressions/large_parameters.k";
   const auto out = file("out");
-  const int code = run_kestova({"i=" + deck, "m=4", "o=" + out.string()}, file("screen.txt").string());
+  const int code =
+      run_kestova({"i=" + deck, "m=4", "o=" + out.string()}, file("screen.txt").string());
   ASSERT_EQ(code, 0);
   std::ifstream in(out / "kestova.info");
   std::stringstream text;
@@ -106,7 +107,8 @@ TEST_F(ExpressionTest, LargeWholeNumbersAreListedInTheRealForm) {
       {"  big                        -1.000E+12   far below the 32-bit range\n", "not 727379968"},
       {"  wide                        1.000E+12\n", "large positive: real form as before"},
   };
-  for (const auto& c : cases) EXPECT_NE(info.find(c.row), std::string::npos) << c.why << "\n" << info;
+  for (const auto& c : cases)
+    EXPECT_NE(info.find(c.row), std::string::npos) << c.why << "\n" << info;
 }
 
 }  // namespace
