@@ -1,6 +1,7 @@
 #include "database/face_queries.h"
 
 #include "database/element_families.h"
+#include "database/element_relations.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
@@ -12,8 +13,6 @@
 #include <cmath>
 
 namespace {
-
-inline int64_t face_record(int32_t face) { return ip_face_1 + 6 * int64_t{face - 1}; }
 
 bool in_list(int32_t value, const int32_t* list, int32_t count) {
   for (int32_t k = 0; k < count; ++k)
@@ -121,12 +120,7 @@ void node_face_parts(int32_t node, int32_t& count, int32_t* parts) {
     for (int32_t q = ia[ip_face_2 + face - 1]; q < ia[ip_face_2 + face]; ++q) {
       const int32_t element = ia[ip_face_3 + 2 * int64_t{q - 1}];
       const int32_t family = ia[ip_face_3 + 2 * int64_t{q - 1} + 1];
-      int32_t part = 0;
-      if (is_solid_family(family) || family == family_shell)
-        part = ia[family_pid_start(family) + element - 1];
-      else if (family == family_rebar)
-        part = ia[ip_rebar_itruss + 100 * int64_t{element - 1} + 9];
-      append_once(part, parts, count);
+      append_once(element_part(element, family), parts, count);
     }
   }
 }

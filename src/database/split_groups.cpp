@@ -141,7 +141,7 @@ void face_owner_element(const int32_t corners[4], int32_t& element, int32_t& fam
       const int32_t face = element_face(k, e, f);
       if (face == 0) continue;
       int32_t position, orientation;
-      match_face_corners(&ia[ip_face_1 + 6 * int64_t{face - 1}], corners, position, orientation);
+      match_face_corners(&ia[face_record(face)], corners, position, orientation);
       if (position == 0) continue;
       const int32_t first = ia[ip_face_2 + face - 1];
       if (ia[ip_face_2 + face] != first + 1) {

@@ -83,65 +83,18 @@ int32_t family_command_code(int32_t family) {
   return family == family_shell ? 26 : 0;
 }
 
-int64_t family_node_start(int32_t family) {
-  if (is_solid_family(family)) return *family_segments[family].node;
-  return family == family_shell ? ip_shell_node : 0;
-}
-
 int64_t family_face_start(int32_t family) {
-  switch (family) {
-    case 1: return ip_tetl_face;
-    case 2: return ip_hexl_face;
-    case 3: return ip_tetq_face;
-    case 4: return ip_hexq_face;
-    case 5: return ip_tetc_face;
-    case 6: return ip_hexc_face;
-    case 7: return ip_pril_face;
-    case 8: return ip_priq_face;
-    case 9: return ip_pric_face;
-    case family_shell: return ip_shell_face;
-    default: return 0;
-  }
+  if (is_solid_family(family)) return *family_segments[family].face;
+  return family == family_shell ? ip_shell_face : 0;
 }
 
 int64_t family_edge_start(int32_t family) {
-  switch (family) {
-    case 1: return ip_tetl_edge;
-    case 2: return ip_hexl_edge;
-    case 3: return ip_tetq_edge;
-    case 4: return ip_hexq_edge;
-    case 5: return ip_tetc_edge;
-    case 6: return ip_hexc_edge;
-    case 7: return ip_pril_edge;
-    case 8: return ip_priq_edge;
-    case 9: return ip_pric_edge;
-    case family_shell: return ip_shell_edge;
-    default: return 0;
-  }
+  if (is_solid_family(family)) return *family_segments[family].edge;
+  return family == family_shell ? ip_shell_edge : 0;
 }
 
 int64_t family_ext_start(int32_t family) {
-  switch (family) {
-    case 1: return ip_tetl_ext;
-    case 2: return ip_hexl_ext;
-    case 3: return ip_tetq_ext;
-    case 4: return ip_hexq_ext;
-    case 5: return ip_tetc_ext;
-    case 6: return ip_hexc_ext;
-    case 7: return ip_pril_ext;
-    case 8: return ip_priq_ext;
-    case 9: return ip_pric_ext;
-    default: return 0;
-  }
-}
-
-int64_t family_pid_start(int32_t family) {
-  if (is_solid_family(family)) return *family_segments[family].pid;
-  return family == family_shell ? ip_shell_pid : 0;
-}
-
-int64_t element_node_slot(int32_t element, int32_t family, int32_t k) {
-  return family_node_start(family) + int64_t{family_node_count(family)} * (element - 1) + k - 1;
+  return is_solid_family(family) ? *family_segments[family].ext : 0;
 }
 
 int32_t element_node(int32_t element, int32_t family, int32_t k) {

@@ -14,6 +14,10 @@
 #include "database/element_families.h"
 
 
+// Family order of the face table and of the corner-order pass that
+// completes it: by degree, then tetrahedra, hexahedra, prisms.
+inline constexpr int32_t face_family_order[9] = {1, 2, 7, 3, 4, 8, 5, 6, 9};
+
 // Shape of a family: tetrahedron, hexahedron, prism, shell, or none.
 enum class ElementShape { none, tet, hex, prism, shell };
 
@@ -33,19 +37,16 @@ int32_t family_element_count(int32_t family);
 // Deck command that defines elements of the family (for error reports).
 int32_t family_command_code(int32_t family);
 
-// Cached starts of the family's segments (element node lists, local face map,
-// local edge map, external-surface flags, part indices); 0 for codes that
-// have no such segment.
-int64_t family_node_start(int32_t family);
+// Cached starts of the family's local face map, local edge map and
+// external-surface flags, from the family table (shells: their face and edge
+// maps); 0 for codes that have no such segment. The node lists' start is
+// family_node_start (database/element_families.h).
 int64_t family_face_start(int32_t family);
 int64_t family_edge_start(int32_t family);
 int64_t family_ext_start(int32_t family);
-int64_t family_pid_start(int32_t family);
 
 // Node k (1-based) of element e of the family, read from its node list.
 int32_t element_node(int32_t element, int32_t family, int32_t k);
-// Position of node k of element e within ia.
-int64_t element_node_slot(int32_t element, int32_t family, int32_t k);
 
 // Local face j: number of corners (3 or 4) and the local node numbers of its
 // corners in face order (corner 4 is 0 for a triangle). Shell face 1 is

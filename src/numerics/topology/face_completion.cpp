@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/setup_counts.h"
@@ -13,10 +14,6 @@
 
 namespace {
 
-constexpr int32_t face_family_order[9] = {1, 2, 7, 3, 4, 8, 5, 6, 9};
-
-inline int64_t face_record(int32_t face) { return ip_face_1 + 6 * int64_t{face - 1}; }
-inline int64_t edge_record(int32_t edge) { return ip_edge_1 + 6 * int64_t{edge - 1}; }
 inline int32_t owner_element(int64_t p) { return ia[ip_face_3 + 2 * (p - 1)]; }
 inline int32_t owner_family(int64_t p) { return ia[ip_face_3 + 2 * (p - 1) + 1]; }
 

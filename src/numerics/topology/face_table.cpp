@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/setup_counts.h"
@@ -15,10 +16,6 @@ namespace {
 inline bool precedes(int32_t e1, int32_t f1, int32_t e2, int32_t f2) {
   return f1 < f2 || (f1 == f2 && e1 < e2);
 }
-
-// Family order of the face build: by degree, then tetrahedra, hexahedra,
-// prisms.
-constexpr int32_t face_family_order[9] = {1, 2, 7, 3, 4, 8, 5, 6, 9};
 
 inline void append_owner(int64_t owners, int32_t& owner_count, int32_t element, int32_t family) {
   ia[owners + 2 * int64_t{owner_count}] = element;
@@ -68,7 +65,7 @@ void add_family_faces(int32_t family, int32_t& owner_count) {
       if (!creates) continue;
 
       const int32_t face = ++n_faces;
-      const int64_t record = ip_face_1 + 6 * int64_t{face - 1};
+      const int64_t record = face_record(face);
       for (int32_t k = 0; k < m; ++k) ia[record + k] = corners[k];
       ia[record + 4] = highest;
       ia[record + 5] = lowest;
@@ -120,7 +117,7 @@ void add_family_edges(int32_t family, int32_t& owner_count) {
       if (!creates) continue;
 
       const int32_t edge = ++n_edges;
-      const int64_t record = ip_edge_1 + 6 * int64_t{edge - 1};
+      const int64_t record = edge_record(edge);
       ia[record] = ab[0];
       ia[record + 1] = ab[1];
       ia[record + 2] = 0;
@@ -152,7 +149,7 @@ int32_t build_face_and_edge_tables() {
     const bool triangle = nodes[2] == nodes[3];
     const int32_t type = triangle ? 1 : 2;
     const int32_t face = ++n_faces;
-    const int64_t record = ip_face_1 + 6 * int64_t{face - 1};
+    const int64_t record = face_record(face);
     for (int32_t k = 0; k < (triangle ? 3 : 4); ++k) ia[record + k] = nodes[k];
     ia[record + 4] = type;
     ia[record + 5] = type;
@@ -167,13 +164,13 @@ int32_t build_face_and_edge_tables() {
 
   int32_t extra = 0;
   for (int32_t f = 1; f <= n_faces; ++f)
-    extra += face_type_extra_node_count(ia[ip_face_1 + 6 * int64_t{f - 1} + 4]);
+    extra += face_type_extra_node_count(ia[face_record(f) + 4]);
   return extra;
 }
 
 void edge_segment_lengths() {
   for (int32_t k = 1; k <= n_edges; ++k) {
-    const int64_t record = ip_edge_1 + 6 * int64_t{k - 1};
+    const int64_t record = edge_record(k);
     const int32_t degree = ia[record + 4];
     int32_t path[4] = {ia[record], 0, 0, 0};
     int32_t points = 1;

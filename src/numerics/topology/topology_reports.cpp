@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "database/face_queries.h"
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
@@ -43,7 +44,7 @@ void write_lines(std::FILE* file, std::initializer_list<std::string> lines) {
 
 std::string face_corner_ids(int32_t face, bool keep_missing_fourth) {
   std::string ids;
-  const int64_t record = ip_face_1 + 6 * int64_t{face - 1};
+  const int64_t record = face_record(face);
   for (int32_t k = 0; k < 4; ++k) {
     const int32_t node = ia[record + k];
     if (k == 3 && node == 0 && !keep_missing_fourth) break;
