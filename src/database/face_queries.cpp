@@ -84,6 +84,7 @@ void node_faces(int32_t node, int32_t* faces, int32_t& count) {
     const int32_t family = ia[ip_node_ccon2 + 2 * int64_t{p - 1} + 1];
     for (int32_t k = 1; k <= family_face_count(family); ++k) {
       const int32_t face = element_face(k, element, family);
+      if (face == 0) continue;  // a collapsed side of a degenerate element
       const int64_t record = face_record(face);
       for (int32_t c = 0; c < 4; ++c) {
         if (ia[record + c] == node) {
@@ -102,6 +103,7 @@ void element_faces_with_node(int32_t node, int32_t user_id, int32_t* faces, int3
   if (element == 0) return;
   for (int32_t k = 1; k <= family_face_count(family); ++k) {
     const int32_t face = element_face(k, element, family);
+    if (face == 0) continue;
     int32_t nodes[max_face_nodes];
     face_nodes(face, nodes);
     for (int32_t s = 0; s < max_face_nodes && nodes[s] != 0; ++s) {
@@ -130,7 +132,9 @@ int32_t element_unshared_node_count(int32_t element, int32_t family) {
   int32_t count = 0;
   for (int32_t k = 1; k <= element_corner_count(family); ++k) {
     const int32_t node = element_node(element, family, k);
-    if (ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1] == 1) ++count;
+    bool repeated = false;  // a degenerate element's node counts once
+    for (int32_t i = 1; i < k; ++i) repeated = repeated || element_node(element, family, i) == node;
+    if (!repeated && ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1] == 1) ++count;
   }
   return count;
 }
@@ -325,7 +329,7 @@ void ip_external_face_area(int32_t element, int32_t family, int32_t point, int32
       continue;
     }
     const int32_t face = element_face(bordered[i].face, element, family);
-    if (ia[ip_face_ext + face - 1] != 1) {
+    if (face == 0 || ia[ip_face_ext + face - 1] != 1) {
       if (!packed) ++slot;
       continue;
     }

@@ -56,6 +56,27 @@ const int32_t* local_face_corners(int32_t family, int32_t face);
 // Face type of a local face: 2 degree - 1 for a triangle, 2 degree for a
 // quadrilateral.
 int32_t local_face_type(int32_t family, int32_t face);
+// Face type of a face of the family with m corners (3 or 4).
+int32_t corner_face_type(int32_t family, int32_t m);
+
+// Degenerate elements: an element may list one node at two of its corners,
+// as old-style hexahedron cards do for the lower shapes (a linear prism
+// whose two ridge nodes coincide is a pyramid). A side whose corners repeat
+// is taken with each node once: a quadrilateral with one collapsed edge is a
+// triangle, and a side left with fewer than three nodes is no face at all.
+//
+// The corners of local face j of the element as nodes in face order, each
+// node once (the fourth entry 0 for a triangle); returns their number: 3 or
+// 4 for a face, fewer for a side that has collapsed to an edge or a point.
+int32_t element_face_corners(int32_t element, int32_t family, int32_t j, int32_t nodes[4]);
+// Whether two corners of the element are the same node.
+bool element_has_repeated_corners(int32_t element, int32_t family);
+// Whether the element's corners enclose a volume. An element with distinct
+// corners does. One with repeated corners does only when it is linear,
+// every repeated pair is the two ends of one of its edges, at least four
+// corners and four faces remain, and no two remaining faces share three
+// corners (two faces through three common corners lie in one plane).
+bool element_encloses_volume(int32_t element, int32_t family);
 
 // Local edge k: the two local node numbers of its ends.
 const int32_t* local_edge_nodes(int32_t family, int32_t edge);
@@ -78,8 +99,9 @@ int32_t face_type_extra_node_count(int32_t face_type);
 // Number of nodes of a face of a face type: 3, 4, 6, 9, 10, 16.
 int32_t face_type_node_count(int32_t face_type);
 
-// The local face of element e whose corners are exactly corners[0 .. m-1]
-// in any order (m = 3 or 4); 0 when none. Shells have none.
+// The local face of element e whose corners (each node once, see
+// element_face_corners) are exactly corners[0 .. m-1] in any order (m = 3 or
+// 4); 0 when none. Shells have none.
 int32_t element_local_face(int32_t element, int32_t family, const int32_t corners[4], int32_t m);
 
 // How cycle b lines up with cycle a (four entries each, a fourth 0 marks a

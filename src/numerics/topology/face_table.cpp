@@ -23,15 +23,16 @@ inline void append_owner(int64_t owners, int32_t& owner_count, int32_t element, 
   ++owner_count;
 }
 
-// Stops the run for an element whose corner nodes repeat: its faces and
-// edges could not be matched with its neighbours'.
-void check_distinct_corners(int32_t element, int32_t family) {
-  const int32_t corners = family_corner_count(family);
-  for (int32_t a = 1; a < corners; ++a) {
-    const int32_t node = element_node(element, family, a);
-    for (int32_t b = a + 1; b <= corners; ++b)
-      if (element_node(element, family, b) == node) report_bad_element_connectivity(element, family);
+// Whether local edge k of a degenerate element joins the same two nodes as
+// one of its earlier local edges (as two lateral edges of a prism do whose
+// triangle and ridge have both collapsed): the edge is made once.
+bool repeats_earlier_edge(int32_t element, int32_t family, int32_t k, const int32_t ab[2]) {
+  for (int32_t i = 1; i < k; ++i) {
+    const int32_t* ends = local_edge_nodes(family, i);
+    const int32_t a = element_node(element, family, ends[0]), b = element_node(element, family, ends[1]);
+    if ((a == ab[0] && b == ab[1]) || (a == ab[1] && b == ab[0])) return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -41,13 +42,14 @@ void add_family_faces(int32_t family, int32_t& owner_count) {
   const int32_t faces = family_face_count(family);
   NodeCandidates candidates;
   for (int32_t e = 1; e <= count; ++e) {
-    check_distinct_corners(e, family);
+    // An element with repeated corners is accepted while it keeps a volume;
+    // its collapsed sides are matched as the triangles they have become.
+    if (!element_encloses_volume(e, family)) report_bad_element_connectivity(e, family);
     for (int32_t j = 1; j <= faces; ++j) {
-      const int32_t type = local_face_type(family, j);
-      const int32_t m = local_face_corner_count(family, j);
-      const int32_t* local = local_face_corners(family, j);
-      int32_t corners[4] = {0, 0, 0, 0};
-      for (int32_t k = 0; k < m; ++k) corners[k] = element_node(e, family, local[k]);
+      int32_t corners[4];
+      const int32_t m = element_face_corners(e, family, j, corners);
+      if (m < 3) continue;  // a side collapsed to an edge or a point
+      const int32_t type = corner_face_type(family, m);
 
       candidates.gather(corners, m, e, family);
       int32_t highest = type, lowest = type;
@@ -57,7 +59,7 @@ void add_family_faces(int32_t family, int32_t& owner_count) {
         if (cand.count != m) continue;
         const int32_t found = element_local_face(cand.element, cand.family, corners, m);
         if (found == 0) continue;
-        const int32_t other = local_face_type(cand.family, found);
+        const int32_t other = corner_face_type(cand.family, m);
         if (other > highest) highest = other;
         if (other < lowest) lowest = other;
         if (precedes(cand.element, cand.family, e, family)) creates = false;
@@ -89,6 +91,7 @@ void add_family_edges(int32_t family, int32_t& owner_count) {
   const int32_t degree = family_degree(family);
   NodeCandidates candidates;
   for (int32_t e = 1; e <= count; ++e) {
+    const bool degenerate = !shell && element_has_repeated_corners(e, family);
     for (int32_t k = 1; k <= edges; ++k) {
       const int32_t* ends = local_edge_nodes(family, k);
       int32_t ab[2] = {element_node(e, family, ends[0]), element_node(e, family, ends[1])};
@@ -101,6 +104,7 @@ void add_family_edges(int32_t family, int32_t& owner_count) {
         if (hexahedron) report_bad_element_connectivity(e, family);
         continue;
       }
+      if (degenerate && repeats_earlier_edge(e, family, k, ab)) continue;
 
       candidates.gather(ab, 2, e, family);
       int32_t highest = degree, lowest = degree;

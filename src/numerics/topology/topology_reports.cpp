@@ -58,7 +58,8 @@ std::string face_corner_ids(int32_t face, bool keep_missing_fourth) {
 void report_bad_element_connectivity(int32_t element, int32_t family) {
   int32_t entry = 0, command_family = 0;
   element_u2k(element, family, entry, command_family);
-  input_error(family_command_code(family), entry, 0, 0, 107, 1);
+  input_error_value(family_command_code(family), entry, 0, 0, 107, 1,
+                    solid_element_i2u(element, family));
   exit_program(1);  // a fatal report does not return
 }
 
