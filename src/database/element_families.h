@@ -53,6 +53,9 @@ struct FamilySegments {
   int64_t* mnode;        // ia, master node list (element splitting)
   int64_t* fail;         // ia, failure flag
   int64_t* lochis;       // ia, start of the element's history block
+  int64_t* face;         // ia, face index of each local face (4, 6 or 5 per element)
+  int64_t* edge;         // ia, edge index of each local edge (6, 12 or 9 per element)
+  int64_t* ext;          // ia, 1 when the element lies on the external surface
   int64_t* mass;         // ra, per element
   int64_t* volume;       // ra, per point
   int64_t* inivol;       // ra, per point
@@ -79,7 +82,7 @@ struct FamilySegments {
   FamilySegments {                                                                          \
     &ip_##f##_node, &ip_##f##_i2u, &ip_##f##_pid, &ip_##f##_cluster_id,                     \
         &ip_##f##_inifmat_flg, &ip_##f##_restart, &ip_##f##_mnode, &ip_##f##_fail,          \
-        &ip_##f##_lochis, &ip_##f##_mass, &ip_##f##_volume, &ip_##f##_inivol,               \
+        &ip_##f##_lochis, &ip_##f##_face, &ip_##f##_edge, &ip_##f##_ext, &ip_##f##_mass, &ip_##f##_volume, &ip_##f##_inivol,               \
         &ip_##f##_stress, &ip_##f##_strain, &ip_##f##_fmat, &ip_##f##_rmat, &ip_##f##_umat, \
         &ip_##f##_ini_fmat, &ip_##f##_dmgb, &ip_##f##_field, &ip_##f##_eosdata,             \
         &ip_##f##_esize, &ip_##f##_stiffness, &ip_##f##_tstiff, &ip_##f##_mscale,           \
@@ -101,6 +104,19 @@ inline constexpr FamilySegments family_segments[10] = {
 };
 
 #undef KESTOVA_FAMILY_SEGMENTS
+
+// Start of the node lists of a family code: the solid families' from the
+// table, the shells' own; 0 for codes without node lists.
+inline int64_t family_node_start(int32_t family) {
+  if (is_solid_family(family)) return *family_segments[family].node;
+  return family == family_shell ? ip_shell_node : 0;
+}
+
+// Position in ia of node k (1-based) of element e; k = 1 is where the
+// element's node list starts.
+inline int64_t element_node_slot(int32_t element, int32_t family, int32_t k = 1) {
+  return family_node_start(family) + int64_t{element_node_count(family)} * (element - 1) + k - 1;
+}
 
 // Position in its work array of value c (1-based) of point ip of element e in
 // a per-point segment of width w starting at start.

@@ -15,17 +15,11 @@
 
 namespace {
 
-// Position in ia of the element's first node (solids and shells).
-int64_t node_list_at(int32_t e, int32_t f) {
-  if (f == family_shell) return ip_shell_node + static_cast<int64_t>(e - 1) * shell_nodes;
-  return *family_segments[f].node + static_cast<int64_t>(e - 1) * nodes_per_element[f];
-}
-
 // Sum over the element's nodes of factor(k) times the node's three values
 // in the node segment starting at `values`.
 void gather(int32_t e, int32_t f, const double* factor, int64_t values, double out[3]) {
   out[0] = out[1] = out[2] = 0.0;
-  const int64_t nodes = node_list_at(e, f);
+  const int64_t nodes = element_node_slot(e, f);
   for (int32_t k = 0; k < nodes_per_element[f]; ++k) {
     const int64_t at = values + 3 * static_cast<int64_t>(ia[nodes + k] - 1);
     for (int d = 0; d < 3; ++d) out[d] += factor[k] * ra[at + d];
@@ -50,7 +44,7 @@ void corner_mean(int32_t e, int32_t f, int64_t coords, double xyz[3]) {
   xyz[0] = xyz[1] = xyz[2] = 0.0;
   const int32_t c = element_corner_count(f);
   if (c == 0) return;
-  const int64_t nodes = node_list_at(e, f);
+  const int64_t nodes = element_node_slot(e, f);
   for (int32_t k = 0; k < c; ++k) {
     const int32_t node = ia[nodes + k];
     if (node == 0) continue;
@@ -95,7 +89,7 @@ void element_bounding_box(int32_t e, int32_t f, double box[6]) {
   }
   const int32_t n = element_node_count(f);
   if (n == 0) return;
-  const int64_t nodes = node_list_at(e, f);
+  const int64_t nodes = element_node_slot(e, f);
   for (int32_t k = 0; k < n; ++k) {
     const int32_t node = ia[nodes + k];
     if (node == 0) continue;  // the missing fourth node of a triangular shell

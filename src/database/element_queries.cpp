@@ -25,12 +25,6 @@ bool point_exists(int32_t e, int32_t f, int32_t ip) {
   return solid_exists(e, f) && (f == 1 || (ip >= 1 && ip <= points_per_element[f]));
 }
 
-// Position in ia of the element's first node.
-int64_t node_list_at(int32_t e, int32_t f) {
-  if (f == family_shell) return ip_shell_node + static_cast<int64_t>(e - 1) * shell_nodes;
-  return *family_segments[f].node + static_cast<int64_t>(e - 1) * nodes_per_element[f];
-}
-
 // Position in ra of the volume of point ip of a solid element.
 int64_t point_volume_at(int64_t start, int32_t e, int32_t f, int32_t ip) {
   return start + static_cast<int64_t>(e - 1) * points_per_element[f] + (f == 1 ? 0 : ip - 1);
@@ -51,7 +45,7 @@ void point_coordinates(int32_t e, int32_t f, int32_t ip, int64_t coords, double 
   const int32_t p = points_per_element[f];
   const int32_t i = f == 1 ? 1 : ip;
   const double* table = ip_shape_value_table(f);
-  const int64_t nodes = node_list_at(e, f);
+  const int64_t nodes = element_node_slot(e, f);
   for (int32_t k = 1; k <= nodes_per_element[f]; ++k) {
     const double value = table[static_cast<int64_t>(k - 1) * p + i - 1];
     const int64_t at = coords + 3 * static_cast<int64_t>(ia[nodes + k - 1] - 1);
@@ -74,7 +68,7 @@ void ELEMENT_NODES(const int32_t* element, const int32_t* family, int32_t* nodes
   const int32_t e = *element;
   const int32_t f = *family;
   if (!element_exists(e, f)) return;
-  const int64_t at = node_list_at(e, f);
+  const int64_t at = element_node_slot(e, f);
   for (int32_t k = 0; k < element_node_count(f); ++k) nodes[k] = ia[at + k];
 }
 
@@ -93,7 +87,7 @@ void ELEMENT_NEIGHBOR_LIST(const int32_t* element, const int32_t* family, int32_
   const int32_t f = *family;
   *count = 0;
   if (!element_exists(e, f)) return;
-  const int64_t nodes = node_list_at(e, f);
+  const int64_t nodes = element_node_slot(e, f);
   int32_t n = 0;
   for (int32_t k = 0; k < element_corner_count(f); ++k) {
     const int32_t node = ia[nodes + k];

@@ -1,6 +1,7 @@
 #include "database/face_queries.h"
 
 #include "database/element_families.h"
+#include "database/element_relations.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
@@ -12,8 +13,6 @@
 #include <cmath>
 
 namespace {
-
-inline int64_t face_record(int32_t face) { return ip_face_1 + 6 * int64_t{face - 1}; }
 
 bool in_list(int32_t value, const int32_t* list, int32_t count) {
   for (int32_t k = 0; k < count; ++k)
@@ -85,6 +84,7 @@ void node_faces(int32_t node, int32_t* faces, int32_t& count) {
     const int32_t family = ia[ip_node_ccon2 + 2 * int64_t{p - 1} + 1];
     for (int32_t k = 1; k <= family_face_count(family); ++k) {
       const int32_t face = element_face(k, element, family);
+      if (face == 0) continue;  // a collapsed side of a degenerate element
       const int64_t record = face_record(face);
       for (int32_t c = 0; c < 4; ++c) {
         if (ia[record + c] == node) {
@@ -103,6 +103,7 @@ void element_faces_with_node(int32_t node, int32_t user_id, int32_t* faces, int3
   if (element == 0) return;
   for (int32_t k = 1; k <= family_face_count(family); ++k) {
     const int32_t face = element_face(k, element, family);
+    if (face == 0) continue;
     int32_t nodes[max_face_nodes];
     face_nodes(face, nodes);
     for (int32_t s = 0; s < max_face_nodes && nodes[s] != 0; ++s) {
@@ -121,12 +122,7 @@ void node_face_parts(int32_t node, int32_t& count, int32_t* parts) {
     for (int32_t q = ia[ip_face_2 + face - 1]; q < ia[ip_face_2 + face]; ++q) {
       const int32_t element = ia[ip_face_3 + 2 * int64_t{q - 1}];
       const int32_t family = ia[ip_face_3 + 2 * int64_t{q - 1} + 1];
-      int32_t part = 0;
-      if (is_solid_family(family) || family == family_shell)
-        part = ia[family_pid_start(family) + element - 1];
-      else if (family == family_rebar)
-        part = ia[ip_rebar_itruss + 100 * int64_t{element - 1} + 9];
-      append_once(part, parts, count);
+      append_once(element_part(element, family), parts, count);
     }
   }
 }
@@ -136,7 +132,9 @@ int32_t element_unshared_node_count(int32_t element, int32_t family) {
   int32_t count = 0;
   for (int32_t k = 1; k <= element_corner_count(family); ++k) {
     const int32_t node = element_node(element, family, k);
-    if (ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1] == 1) ++count;
+    bool repeated = false;  // a degenerate element's node counts once
+    for (int32_t i = 1; i < k; ++i) repeated = repeated || element_node(element, family, i) == node;
+    if (!repeated && ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1] == 1) ++count;
   }
   return count;
 }
@@ -331,7 +329,7 @@ void ip_external_face_area(int32_t element, int32_t family, int32_t point, int32
       continue;
     }
     const int32_t face = element_face(bordered[i].face, element, family);
-    if (ia[ip_face_ext + face - 1] != 1) {
+    if (face == 0 || ia[ip_face_ext + face - 1] != 1) {
       if (!packed) ++slot;
       continue;
     }

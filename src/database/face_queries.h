@@ -9,6 +9,15 @@
 
 #include <cstdint>
 
+#include "database/work_arrays.h"
+
+// Position in ia of a face's record in ip_face_1 (six integers: corners 1
+// to 4, the fourth 0 for a triangle, then the highest and the lowest face
+// type of its owners) and of an edge's record in ip_edge_1 (end nodes, inner
+// nodes, highest and lowest degree).
+inline int64_t face_record(int32_t face) { return ip_face_1 + 6 * int64_t{face - 1}; }
+inline int64_t edge_record(int32_t edge) { return ip_edge_1 + 6 * int64_t{edge - 1}; }
+
 // Largest node count of a face (bicubic quadrilateral).
 inline constexpr int32_t max_face_nodes = 16;
 

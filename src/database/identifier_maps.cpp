@@ -3,6 +3,7 @@
 #include "connectors/connector_counts.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
+#include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
 #include "model/setup_counts.h"
@@ -35,14 +36,6 @@ int32_t existing_node_index(int32_t user_id) {
   const int32_t index = node_index(user_id);
   if (index == 0) input_error(command_function, 0, 0, 0, message_invalid_node, 1);
   return index;
-}
-
-// Entries in the space of a single-slot integer segment (its room).
-int64_t integer_segment_room(std::string_view name) {
-  int64_t first = 0;
-  int64_t after = 0;
-  db_find_slots(name, first, after, "i");
-  return db_pointer_table[db_kind_i][first + 1].start - db_pointer_table[db_kind_i][first].start;
 }
 
 }  // namespace
@@ -162,7 +155,7 @@ int32_t curve_i2u(int32_t index) {
 }
 
 int32_t curve3d_u2i(int32_t user_id) {
-  if (user_id < 1 || user_id > integer_segment_room("ip_lc3d_u2i")) return 0;
+  if (user_id < 1 || user_id > db_segment_room("ip_lc3d_u2i", db_kind_i)) return 0;
   return ia[ip_lc3d_u2i + user_id - 1];
 }
 

@@ -3,9 +3,11 @@
 #include "database/presizing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 
 #include "contact/contact_counts.h"
+#include "database/array_growth.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "elements/split_counts.h"
@@ -33,10 +35,13 @@ int64_t tetrahedra() { return int64_t{element_count[1]} + element_count[3] + ele
 int64_t hexahedra() { return int64_t{element_count[2]} + element_count[4] + element_count[6]; }
 int64_t prisms() { return int64_t{element_count[7]} + element_count[8] + element_count[9]; }
 
-// 1.2 times the sum, formed in single precision and truncated, as the
-// element-state estimate always has been.
+// 1.2 times the sum, truncated: the sum plus a fifth of it, in 64-bit
+// integers, so that no element count narrows or wraps the room. A room past
+// the 64-bit range could never be held: the run stops with the database's
+// out-of-memory message, as a growth that cannot be had does.
 int64_t with_allowance(int64_t sum) {
-  return static_cast<int32_t>(1.2f * static_cast<float>(sum));
+  if (sum > INT64_MAX - sum / 5) db_fatal("Error, out of memory");
+  return sum + sum / 5;
 }
 
 }  // namespace

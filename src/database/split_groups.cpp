@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "database/face_queries.h"
+#include "database/model_counts.h"
 #include "numerics/point_location.h"
 #include "database/work_arrays.h"
 #include "elements/split_counts.h"
@@ -12,6 +13,10 @@
 #include "run/run_control.h"
 
 namespace {
+
+// Whether the index names a node of the model: searches start from the
+// node's element list, and node 0 or one past the last has none.
+inline bool is_model_node(int32_t node) { return node >= 1 && node <= n_nodes; }
 
 inline int32_t group_field(int32_t node) { return ia[ip_split_n2g + 2 * int64_t{node} - 1]; }
 inline int32_t record_field(int32_t record, int32_t k) {
@@ -50,6 +55,7 @@ struct SearchLists {
 };
 
 int32_t find_face(const SearchLists& lists, const int32_t query[4]) {
+  if (!is_model_node(query[0])) return 0;
   std::vector<int32_t> starts;
   start_nodes(query[0], starts);
   for (int32_t node : starts) {
@@ -58,6 +64,7 @@ int32_t find_face(const SearchLists& lists, const int32_t query[4]) {
       const int32_t family = lists.ccon2[2 * int64_t{p - 1} + 1];
       for (int32_t k = 1; k <= family_face_count(family); ++k) {
         const int32_t face = element_face(k, element, family);
+        if (face == 0) continue;  // a collapsed side of a degenerate element
         int32_t corners[4];
         for (int32_t c = 0; c < 4; ++c) corners[c] = lists.faces[6 * int64_t{face - 1} + c];
         if (n_split_groups > 0) {
@@ -84,7 +91,7 @@ int32_t find_face(const SearchLists& lists, const int32_t query[4]) {
 }  // namespace
 
 int32_t split_group_of_node(int32_t node) {
-  if (n_split_groups <= 0 || node <= 0) return 0;
+  if (n_split_groups <= 0 || !is_model_node(node)) return 0;
   return group_field(node);
 }
 
@@ -126,13 +133,15 @@ void face_owner_element(const int32_t corners[4], int32_t& element, int32_t& fam
   element = 0;
   family = 0;
   const int32_t node = corners[0];
+  if (!is_model_node(node)) return;
   for (int32_t p = ia[ip_node_ccon1 + node - 1]; p < ia[ip_node_ccon1 + node]; ++p) {
     const int32_t e = ia[ip_node_ccon2 + 2 * int64_t{p - 1}];
     const int32_t f = ia[ip_node_ccon2 + 2 * int64_t{p - 1} + 1];
     for (int32_t k = 1; k <= family_face_count(f); ++k) {
       const int32_t face = element_face(k, e, f);
+      if (face == 0) continue;
       int32_t position, orientation;
-      match_face_corners(&ia[ip_face_1 + 6 * int64_t{face - 1}], corners, position, orientation);
+      match_face_corners(&ia[face_record(face)], corners, position, orientation);
       if (position == 0) continue;
       const int32_t first = ia[ip_face_2 + face - 1];
       if (ia[ip_face_2 + face] != first + 1) {
@@ -183,6 +192,7 @@ void find_containing_element(const double point[3], int32_t node, double local[4
                              const GroupTables& groups) {
   element = 0;
   family = 0;
+  if (!is_model_node(node)) return;
   std::vector<int32_t> starts;
   start_nodes(node, starts, groups);
   for (int32_t start : starts) {

@@ -24,7 +24,8 @@ int32_t node_is_external(int32_t node);
 
 // The first face whose corners match the query (any starting corner, either
 // orientation; query[3] 0 for a triangle), searched through the elements
-// around the first query node and its group; 0 when none.
+// around the first query node and its group; 0 when none, and when the first
+// query node is 0 or no node of the model.
 int32_t face_find_by_nodes(const int32_t query[4]);
 // The same over the caller's node-to-element lists (ccon1: starts per node,
 // ccon2: (element, family) pairs) and face table (6 integers per face).
@@ -33,8 +34,8 @@ int32_t face_find_by_nodes_with_lists(const int32_t* ccon1, const int32_t* ccon2
 
 // The one owner of the face with these corners, found through the elements
 // around the first corner. A matching face with other than one owner stops
-// the run ("Error: Not an external face"); no matching face gives element
-// and family 0.
+// the run ("Error: Not an external face"); no matching face, or a first
+// corner that is 0 or no node of the model, gives element and family 0.
 void face_owner_element(const int32_t corners[4], int32_t& element, int32_t& family);
 
 // Local coordinates of the point in the element (four doubles, as in
@@ -45,7 +46,7 @@ void locate_in_element(const double point[3], int32_t element, int32_t family, d
 // The first element around the node (or around every member of its group)
 // that contains the point, with the point's local coordinates in it; element
 // and family 0 when none does (local then holds the last candidate's
-// coordinates). Accepted: a hexahedron when every |local| is below 1.0001, a
+// coordinates) and when the node is 0 or no node of the model. Accepted: a hexahedron when every |local| is below 1.0001, a
 // tetrahedron when its smallest volume coordinate exceeds 0.0001, a prism
 // when both hold for its area coordinates and its axial coordinate; never a
 // shell.

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "database/element_families.h"
 #include "numerics/solid_shape.h"
 #include "numerics/tensor_algebra.h"
 #include "numerics/vector_routines.h"
 
 namespace {
-
-// Nodes per element by family code 1-9.
-constexpr int32_t family_nodes[10] = {0, 4, 8, 10, 27, 20, 64, 6, 18, 40};
 
 constexpr int max_steps = 201;
 constexpr int outside_check_from = 101;
@@ -25,7 +23,7 @@ struct Element {
     double n[64];
     element_shape(local, family, n);
     double x[3] = {0.0, 0.0, 0.0};
-    for (int32_t k = 0; k < family_nodes[family]; ++k)
+    for (int32_t k = 0; k < nodes_per_element[family]; ++k)
       for (int i = 0; i < 3; ++i) x[i] += n[k] * coords[3 * k + i];
     for (int i = 0; i < 3; ++i) r[i] = p[i] - x[i];
   }

@@ -24,6 +24,7 @@ inline void reset_model_counters() {
   n_shells = max_node_uid = max_element_uid = 0;
   elements_on_gpu = 0;
   n_fields = n_curves = n_functions = n_tables = 0;
+  n_faces = n_edges = 0;
   n_rigid_bodies = n_joints = n_sensors = n_element_sets = 0;
   for (auto& c : command_count) c = 0;
   for (int t = 0; t < history_table_size; ++t) {

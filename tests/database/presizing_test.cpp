@@ -1,5 +1,10 @@
 // Pre-sizing rooms, checked through the recorded lengths they produce.
 #include "database/presizing.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "database/model_counts.h"
 #include "db_fixture.h"
 #include "model/setup_counts.h"
@@ -40,6 +45,26 @@ TEST_F(Presizing, ElementStateModeTwoWithSinglePrecisionAllowance) {
   EXPECT_EQ(room(db_kind_r), 76800);
   EXPECT_EQ(room(db_kind_s), 28800);
   EXPECT_EQ(room(db_kind_i), 321603);
+}
+
+// 30 million hexahedra: the rooms pass 2^31 entries. They are formed in 64
+// bits, so the arrays are asked for all of it (here refused, as a machine
+// without that much memory refuses it) and the run stops with the
+// database's out-of-memory message instead of sizing nothing.
+TEST_F(Presizing, ElementStateRoomsBeyondThirtyTwoBitsAreAskedInFull) {
+  element_count[2] = 30'000'000;  // hexl: 180 million faces, 360 million edges
+  db_allocation_gate = [](DbAllocAttempt attempt, int kind, int64_t entries) {
+    if (attempt == DbAllocAttempt::restore_old) return true;
+    std::fprintf(stderr, "kind %d asks %lld\n", kind, static_cast<long long>(entries));
+    return false;
+  };
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        db_presize_element_state(2);
+      },
+      testing::ExitedWithCode(1),
+      "^(kind 1 asks 3888000001\n)+ Error, out of memory\n$");
 }
 
 TEST_F(Presizing, UnknownModesGrowNothing) {

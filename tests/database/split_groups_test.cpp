@@ -139,3 +139,49 @@ TEST_F(PointNearNode, SearchFollowsTheCallersGroups) {
   }
   n_split_groups = 0;
 }
+
+// A search asked from node 0 or from a node past the last has no element
+// list to start from: it finds nothing and reads no neighbouring entry.
+TEST_F(SplitGroups, QueriesFromNoNodeFindNothing) {
+  n_split_groups = 0;
+  load_mesh(12, {{2, hex_a}, {2, hex_b}});
+  build_tables();
+  // The caller's lists as exact copies, so a read before or past them is
+  // caught by the address sanitizer.
+  const vector<int32_t> ccon1(&ia[ip_node_ccon1], &ia[ip_node_ccon1] + n_nodes + 1);
+  const vector<int32_t> ccon2(&ia[ip_node_ccon2], &ia[ip_node_ccon2] + 2 * (ccon1.back() - 1));
+  const vector<int32_t> faces(&ia[ip_face_1], &ia[ip_face_1] + 6 * n_faces);
+  for (const vector<int32_t>& query : {vector<int32_t>{0, 2, 3, 7}, vector<int32_t>{13, 2, 3, 7},
+                                       vector<int32_t>{-1, 2, 3, 7}}) {
+    EXPECT_EQ(face_find_by_nodes(query.data()), 0) << query[0];
+    EXPECT_EQ(face_find_by_nodes_with_lists(ccon1.data(), ccon2.data(), faces.data(), query.data()), 0)
+        << query[0];
+    int32_t element = -1, family = -1;
+    face_owner_element(query.data(), element, family);
+    EXPECT_EQ(element, 0) << query[0];
+    EXPECT_EQ(family, 0) << query[0];
+  }
+}
+
+TEST_F(PointNearNode, SearchFromNoNodeFindsNoElement) {
+  // The caller's lists with an entry in front of them that reads as the
+  // cube listed at a node: a search that took node 0 as an index would find
+  // the cube.
+  vector<int32_t> ccon1 = {0};
+  ccon1.insert(ccon1.end(), &ia[ip_node_ccon1], &ia[ip_node_ccon1] + n_nodes + 1);
+  vector<int32_t> ccon2 = {1, 2};
+  ccon2.insert(ccon2.end(), &ia[ip_node_ccon2], &ia[ip_node_ccon2] + 2 * (ccon1.back() - 1));
+  const vector<int32_t> ptr = {1}, records, n2g(2 * 18, 0);
+  const double point[3] = {0.5, 0.5, 0.5};
+  for (int32_t node : {0, 19}) {
+    double local[4];
+    int32_t element = -1, family = -1;
+    element_containing_point_near_node_with_lists(point, node, local, element, family, ccon1.data() + 1,
+                                                  ccon2.data() + 2, ptr.data(), records.data(),
+                                                  n2g.data());
+    EXPECT_EQ(family, 0) << node;
+    EXPECT_EQ(element, 0) << node;
+    element_containing_point_near_node(point, node, local, element, family);
+    EXPECT_EQ(family, 0) << node;
+  }
+}

@@ -83,65 +83,18 @@ int32_t family_command_code(int32_t family) {
   return family == family_shell ? 26 : 0;
 }
 
-int64_t family_node_start(int32_t family) {
-  if (is_solid_family(family)) return *family_segments[family].node;
-  return family == family_shell ? ip_shell_node : 0;
-}
-
 int64_t family_face_start(int32_t family) {
-  switch (family) {
-    case 1: return ip_tetl_face;
-    case 2: return ip_hexl_face;
-    case 3: return ip_tetq_face;
-    case 4: return ip_hexq_face;
-    case 5: return ip_tetc_face;
-    case 6: return ip_hexc_face;
-    case 7: return ip_pril_face;
-    case 8: return ip_priq_face;
-    case 9: return ip_pric_face;
-    case family_shell: return ip_shell_face;
-    default: return 0;
-  }
+  if (is_solid_family(family)) return *family_segments[family].face;
+  return family == family_shell ? ip_shell_face : 0;
 }
 
 int64_t family_edge_start(int32_t family) {
-  switch (family) {
-    case 1: return ip_tetl_edge;
-    case 2: return ip_hexl_edge;
-    case 3: return ip_tetq_edge;
-    case 4: return ip_hexq_edge;
-    case 5: return ip_tetc_edge;
-    case 6: return ip_hexc_edge;
-    case 7: return ip_pril_edge;
-    case 8: return ip_priq_edge;
-    case 9: return ip_pric_edge;
-    case family_shell: return ip_shell_edge;
-    default: return 0;
-  }
+  if (is_solid_family(family)) return *family_segments[family].edge;
+  return family == family_shell ? ip_shell_edge : 0;
 }
 
 int64_t family_ext_start(int32_t family) {
-  switch (family) {
-    case 1: return ip_tetl_ext;
-    case 2: return ip_hexl_ext;
-    case 3: return ip_tetq_ext;
-    case 4: return ip_hexq_ext;
-    case 5: return ip_tetc_ext;
-    case 6: return ip_hexc_ext;
-    case 7: return ip_pril_ext;
-    case 8: return ip_priq_ext;
-    case 9: return ip_pric_ext;
-    default: return 0;
-  }
-}
-
-int64_t family_pid_start(int32_t family) {
-  if (is_solid_family(family)) return *family_segments[family].pid;
-  return family == family_shell ? ip_shell_pid : 0;
-}
-
-int64_t element_node_slot(int32_t element, int32_t family, int32_t k) {
-  return family_node_start(family) + int64_t{family_node_count(family)} * (element - 1) + k - 1;
+  return is_solid_family(family) ? *family_segments[family].ext : 0;
 }
 
 int32_t element_node(int32_t element, int32_t family, int32_t k) {
@@ -165,9 +118,82 @@ int32_t local_face_corner_count(int32_t family, int32_t face) {
   }
 }
 
-int32_t local_face_type(int32_t family, int32_t face) {
+int32_t corner_face_type(int32_t family, int32_t m) {
   const int32_t d = family_degree(family);
-  return local_face_corner_count(family, face) == 3 ? 2 * d - 1 : 2 * d;
+  return m == 3 ? 2 * d - 1 : 2 * d;
+}
+
+int32_t local_face_type(int32_t family, int32_t face) {
+  return corner_face_type(family, local_face_corner_count(family, face));
+}
+
+int32_t element_face_corners(int32_t element, int32_t family, int32_t j, int32_t nodes[4]) {
+  const int32_t* local = local_face_corners(family, j);
+  const int32_t m = local_face_corner_count(family, j);
+  int32_t count = 0;
+  nodes[0] = nodes[1] = nodes[2] = nodes[3] = 0;
+  for (int32_t k = 0; k < m; ++k) {
+    const int32_t node = element_node(element, family, local[k]);
+    bool seen = false;
+    for (int32_t c = 0; c < count; ++c) seen = seen || nodes[c] == node;
+    if (!seen) nodes[count++] = node;
+  }
+  return count;
+}
+
+bool element_has_repeated_corners(int32_t element, int32_t family) {
+  const int32_t corners = family_corner_count(family);
+  for (int32_t a = 1; a < corners; ++a) {
+    const int32_t node = element_node(element, family, a);
+    for (int32_t b = a + 1; b <= corners; ++b)
+      if (element_node(element, family, b) == node) return true;
+  }
+  return false;
+}
+
+namespace {
+
+bool is_local_edge(int32_t family, int32_t a, int32_t b) {
+  for (int32_t k = 1; k <= family_edge_count(family); ++k) {
+    const int32_t* ends = local_edge_nodes(family, k);
+    if ((ends[0] == a && ends[1] == b) || (ends[0] == b && ends[1] == a)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool element_encloses_volume(int32_t element, int32_t family) {
+  if (!element_has_repeated_corners(element, family)) return true;
+  if (family_degree(family) != 1) return false;
+  const int32_t corners = family_corner_count(family);
+  int32_t distinct = 0;
+  for (int32_t a = 1; a <= corners; ++a) {
+    bool first = true;
+    for (int32_t b = 1; b < a; ++b) {
+      if (element_node(element, family, a) != element_node(element, family, b)) continue;
+      if (!is_local_edge(family, a, b)) return false;  // a diagonal cannot collapse
+      first = false;
+    }
+    distinct += first ? 1 : 0;
+  }
+  if (distinct < 4) return false;
+
+  int32_t face_nodes[6][4], face_sizes[6], faces = 0;
+  for (int32_t j = 1; j <= family_face_count(family); ++j) {
+    face_sizes[faces] = element_face_corners(element, family, j, face_nodes[faces]);
+    if (face_sizes[faces] >= 3) ++faces;
+  }
+  if (faces < 4) return false;
+  for (int32_t f = 0; f < faces; ++f) {
+    for (int32_t g = f + 1; g < faces; ++g) {
+      int32_t shared = 0;
+      for (int32_t a = 0; a < face_sizes[f]; ++a)
+        for (int32_t b = 0; b < face_sizes[g]; ++b) shared += face_nodes[f][a] == face_nodes[g][b] ? 1 : 0;
+      if (shared >= 3) return false;
+    }
+  }
+  return true;
 }
 
 const int32_t* local_edge_nodes(int32_t family, int32_t edge) {
@@ -245,38 +271,24 @@ int32_t face_type_node_count(int32_t face_type) {
 
 int32_t element_local_face(int32_t element, int32_t family, const int32_t corners[4], int32_t m) {
   const ElementShape shape = family_shape(family);
-  int32_t first = 0, last = 0, step = 1, need = m;
-  switch (shape) {
-    case ElementShape::tet:
-      if (m != 3) return 0;
-      first = 4, last = 1, step = -1;
-      break;
-    case ElementShape::hex:
-      // All four query entries take part, so a triangle (fourth entry 0)
-      // never matches a quadrilateral.
-      first = 6, last = 1, step = -1, need = 4;
-      break;
-    case ElementShape::prism:
-      if (m == 3) first = 4, last = 5;
-      else first = 1, last = 3;
-      break;
-    default: return 0;
-  }
+  if (shape == ElementShape::none || shape == ElementShape::shell) return 0;
+  if (shape == ElementShape::tet && m != 3) return 0;
+  // A face matches only with as many corners as the query: a triangle never
+  // matches a quadrilateral.
+  const int32_t faces = family_face_count(family);
   int32_t found = 0;
-  for (int32_t j = first;; j += step) {
-    const int32_t* local = local_face_corners(family, j);
-    const int32_t n_local = local_face_corner_count(family, j);
+  for (int32_t i = 0; i < faces; ++i) {
+    // Tetrahedra and hexahedra try their faces from the last and take the
+    // first match; prisms try them from the first and take the last.
+    const int32_t j = shape == ElementShape::prism ? i + 1 : faces - i;
+    int32_t nodes[4];
+    if (element_face_corners(element, family, j, nodes) != m) continue;
     int32_t equal = 0;
-    for (int32_t a = 0; a < n_local; ++a) {
-      const int32_t node = element_node(element, family, local[a]);
-      for (int32_t b = 0; b < need; ++b) equal += node == corners[b] ? 1 : 0;
-    }
-    if (equal == need) {
-      found = j;
-      // Tetrahedra and hexahedra take the first match; prisms the last.
-      if (shape != ElementShape::prism) return found;
-    }
-    if (j == last) break;
+    for (int32_t a = 0; a < m; ++a)
+      for (int32_t b = 0; b < m; ++b) equal += nodes[a] == corners[b] ? 1 : 0;
+    if (equal != m) continue;
+    found = j;
+    if (shape != ElementShape::prism) return found;
   }
   return found;
 }

@@ -14,6 +14,10 @@
 #include "database/element_families.h"
 
 
+// Family order of the face table and of the corner-order pass that
+// completes it: by degree, then tetrahedra, hexahedra, prisms.
+inline constexpr int32_t face_family_order[9] = {1, 2, 7, 3, 4, 8, 5, 6, 9};
+
 // Shape of a family: tetrahedron, hexahedron, prism, shell, or none.
 enum class ElementShape { none, tet, hex, prism, shell };
 
@@ -33,19 +37,16 @@ int32_t family_element_count(int32_t family);
 // Deck command that defines elements of the family (for error reports).
 int32_t family_command_code(int32_t family);
 
-// Cached starts of the family's segments (element node lists, local face map,
-// local edge map, external-surface flags, part indices); 0 for codes that
-// have no such segment.
-int64_t family_node_start(int32_t family);
+// Cached starts of the family's local face map, local edge map and
+// external-surface flags, from the family table (shells: their face and edge
+// maps); 0 for codes that have no such segment. The node lists' start is
+// family_node_start (database/element_families.h).
 int64_t family_face_start(int32_t family);
 int64_t family_edge_start(int32_t family);
 int64_t family_ext_start(int32_t family);
-int64_t family_pid_start(int32_t family);
 
 // Node k (1-based) of element e of the family, read from its node list.
 int32_t element_node(int32_t element, int32_t family, int32_t k);
-// Position of node k of element e within ia.
-int64_t element_node_slot(int32_t element, int32_t family, int32_t k);
 
 // Local face j: number of corners (3 or 4) and the local node numbers of its
 // corners in face order (corner 4 is 0 for a triangle). Shell face 1 is
@@ -55,6 +56,27 @@ const int32_t* local_face_corners(int32_t family, int32_t face);
 // Face type of a local face: 2 degree - 1 for a triangle, 2 degree for a
 // quadrilateral.
 int32_t local_face_type(int32_t family, int32_t face);
+// Face type of a face of the family with m corners (3 or 4).
+int32_t corner_face_type(int32_t family, int32_t m);
+
+// Degenerate elements: an element may list one node at two of its corners,
+// as old-style hexahedron cards do for the lower shapes (a linear prism
+// whose two ridge nodes coincide is a pyramid). A side whose corners repeat
+// is taken with each node once: a quadrilateral with one collapsed edge is a
+// triangle, and a side left with fewer than three nodes is no face at all.
+//
+// The corners of local face j of the element as nodes in face order, each
+// node once (the fourth entry 0 for a triangle); returns their number: 3 or
+// 4 for a face, fewer for a side that has collapsed to an edge or a point.
+int32_t element_face_corners(int32_t element, int32_t family, int32_t j, int32_t nodes[4]);
+// Whether two corners of the element are the same node.
+bool element_has_repeated_corners(int32_t element, int32_t family);
+// Whether the element's corners enclose a volume. An element with distinct
+// corners does. One with repeated corners does only when it is linear,
+// every repeated pair is the two ends of one of its edges, at least four
+// corners and four faces remain, and no two remaining faces share three
+// corners (two faces through three common corners lie in one plane).
+bool element_encloses_volume(int32_t element, int32_t family);
 
 // Local edge k: the two local node numbers of its ends.
 const int32_t* local_edge_nodes(int32_t family, int32_t edge);
@@ -77,8 +99,9 @@ int32_t face_type_extra_node_count(int32_t face_type);
 // Number of nodes of a face of a face type: 3, 4, 6, 9, 10, 16.
 int32_t face_type_node_count(int32_t face_type);
 
-// The local face of element e whose corners are exactly corners[0 .. m-1]
-// in any order (m = 3 or 4); 0 when none. Shells have none.
+// The local face of element e whose corners (each node once, see
+// element_face_corners) are exactly corners[0 .. m-1] in any order (m = 3 or
+// 4); 0 when none. Shells have none.
 int32_t element_local_face(int32_t element, int32_t family, const int32_t corners[4], int32_t m);
 
 // How cycle b lines up with cycle a (four entries each, a fourth 0 marks a

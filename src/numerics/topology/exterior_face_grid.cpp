@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "numerics/mesh_counts.h"
@@ -44,7 +45,7 @@ void build_exterior_face_grid(int32_t& entry_count, int32_t pass) {
       if (ia[ip_face_ext + f - 1] == 0) continue;
       double lo[3] = {big, big, big}, hi[3] = {-big, -big, -big};
       for (int32_t k = 0; k < 4; ++k) {
-        const int32_t node = ia[ip_face_1 + 6 * int64_t{f - 1} + k];
+        const int32_t node = ia[face_record(f) + k];
         if (node == 0) continue;
         for (int32_t d = 0; d < 3; ++d) {
           const double v = ra[ip_node_coord + 3 * int64_t{node - 1} + d];

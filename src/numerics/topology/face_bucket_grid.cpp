@@ -119,7 +119,7 @@ void face_bucket_lists(const double lower[3], const double upper[3], int32_t tar
     const int32_t face = faces[i];
     const double* coords = &ra[ip_node_coord];
     double lo[3], hi[3];
-    node_box(&ia[ip_face_1 + 6 * int64_t{face - 1}], 4, coords, lo, hi);
+    node_box(&ia[face_record(face)], 4, coords, lo, hi);
     const double m = margin_mode == 1 ? margin + std::sqrt(ra[ip_face_area + face - 1]) : margin;
     CellRange r;
     for (int32_t d = 0; d < 3; ++d) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/setup_counts.h"
@@ -13,10 +14,6 @@
 
 namespace {
 
-constexpr int32_t face_family_order[9] = {1, 2, 7, 3, 4, 8, 5, 6, 9};
-
-inline int64_t face_record(int32_t face) { return ip_face_1 + 6 * int64_t{face - 1}; }
-inline int64_t edge_record(int32_t edge) { return ip_edge_1 + 6 * int64_t{edge - 1}; }
 inline int32_t owner_element(int64_t p) { return ia[ip_face_3 + 2 * (p - 1)]; }
 inline int32_t owner_family(int64_t p) { return ia[ip_face_3 + 2 * (p - 1) + 1]; }
 
@@ -51,14 +48,6 @@ int32_t find_local_edge(int32_t element, int32_t family, int32_t a, int32_t b) {
   return 0;
 }
 
-// Element nodes at the corners of local face j, in local order (fourth 0
-// for a triangle).
-void local_face_nodes(int32_t element, int32_t family, int32_t j, int32_t nodes[4]) {
-  const int32_t* local = local_face_corners(family, j);
-  const int32_t m = local_face_corner_count(family, j);
-  for (int32_t k = 0; k < 4; ++k) nodes[k] = k < m ? element_node(element, family, local[k]) : 0;
-}
-
 // The first local face of the element in first..last that lines up with the
 // face record; position and orientation as match_face_corners gives them.
 int32_t find_matching_face(int32_t element, int32_t family, int32_t face, int32_t first,
@@ -66,7 +55,7 @@ int32_t find_matching_face(int32_t element, int32_t family, int32_t face, int32_
   const int32_t* record = &ia[face_record(face)];
   for (int32_t j = first; j <= last; ++j) {
     int32_t nodes[4];
-    local_face_nodes(element, family, j, nodes);
+    if (element_face_corners(element, family, j, nodes) < 3) continue;
     match_face_corners(nodes, record, position, orientation);
     if (position != 0) return j;
   }
@@ -278,9 +267,9 @@ void fill_face_node_starts() {
 // nodes into the face's node list: the inner nodes of each edge in the
 // direction the face's cycle travels it, then the interior nodes.
 void write_face_from_owner(int32_t element, int32_t family, int32_t j, int32_t face) {
-  const int32_t m = local_face_corner_count(family, j);
-  const int32_t* local = local_face_corners(family, j);
-  for (int32_t k = 0; k < m; ++k) ia[face_record(face) + k] = element_node(element, family, local[k]);
+  int32_t corners[4];
+  const int32_t m = element_face_corners(element, family, j, corners);
+  for (int32_t k = 0; k < m; ++k) ia[face_record(face) + k] = corners[k];
 
   int64_t slot = ip_face_5 + ia[ip_face_4 + face - 1] - 1;
   const int32_t* cycle = local_face_edge_cycle(family, j);
@@ -303,11 +292,14 @@ void write_face_nodes() {
     const int64_t map = family_face_start(family);
     for (int32_t element = 1; element <= element_count[family]; ++element) {
       for (int32_t j = 1; j <= faces; ++j) {
+        int32_t corners[4];
+        const int32_t m = element_face_corners(element, family, j, corners);
+        if (m < 3) continue;  // the collapsed side of a degenerate element has no face
         const int32_t face = ia[map + int64_t{faces} * (element - 1) + j - 1];
         // Every element face must have been lined up with a face of the
         // table; writing through face 0 would spoil the segment before it.
         if (face == 0) report_bad_face_connectivity(element, family);
-        if (ia[face_record(face) + 4] == local_face_type(family, j))
+        if (ia[face_record(face) + 4] == corner_face_type(family, m))
           write_face_from_owner(element, family, j, face);
       }
     }

@@ -11,8 +11,6 @@
 
 namespace {
 
-inline int64_t face_record(int32_t face) { return ip_face_1 + 6 * int64_t{face - 1}; }
-
 void face_roots(int32_t face, int32_t roots[4]) {
   for (int32_t c = 0; c < 4; ++c) roots[c] = split_group_root_node(ia[face_record(face) + c]);
 }
@@ -67,7 +65,7 @@ void build_neighbours(int64_t table_start, Table table, bool first_only) {
       for (int32_t k = 1; k <= family_edge_count(family); ++k) {
         const int32_t candidate = element_edge(k, owner, family);
         if (candidate == 0) continue;
-        const int64_t record = ip_edge_1 + 6 * int64_t{candidate - 1};
+        const int64_t record = edge_record(candidate);
         const int32_t a = split_group_root_node(ia[record]);
         const int32_t b = split_group_root_node(ia[record + 1]);
         if ((a == ends[0] || a == ends[1]) && (b == ends[0] || b == ends[1])) edge = candidate;

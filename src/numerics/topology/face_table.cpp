@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/setup_counts.h"
@@ -16,25 +17,22 @@ inline bool precedes(int32_t e1, int32_t f1, int32_t e2, int32_t f2) {
   return f1 < f2 || (f1 == f2 && e1 < e2);
 }
 
-// Family order of the face build: by degree, then tetrahedra, hexahedra,
-// prisms.
-constexpr int32_t face_family_order[9] = {1, 2, 7, 3, 4, 8, 5, 6, 9};
-
 inline void append_owner(int64_t owners, int32_t& owner_count, int32_t element, int32_t family) {
   ia[owners + 2 * int64_t{owner_count}] = element;
   ia[owners + 2 * int64_t{owner_count} + 1] = family;
   ++owner_count;
 }
 
-// Stops the run for an element whose corner nodes repeat: its faces and
-// edges could not be matched with its neighbours'.
-void check_distinct_corners(int32_t element, int32_t family) {
-  const int32_t corners = family_corner_count(family);
-  for (int32_t a = 1; a < corners; ++a) {
-    const int32_t node = element_node(element, family, a);
-    for (int32_t b = a + 1; b <= corners; ++b)
-      if (element_node(element, family, b) == node) report_bad_element_connectivity(element, family);
+// Whether local edge k of a degenerate element joins the same two nodes as
+// one of its earlier local edges (as two lateral edges of a prism do whose
+// triangle and ridge have both collapsed): the edge is made once.
+bool repeats_earlier_edge(int32_t element, int32_t family, int32_t k, const int32_t ab[2]) {
+  for (int32_t i = 1; i < k; ++i) {
+    const int32_t* ends = local_edge_nodes(family, i);
+    const int32_t a = element_node(element, family, ends[0]), b = element_node(element, family, ends[1]);
+    if ((a == ab[0] && b == ab[1]) || (a == ab[1] && b == ab[0])) return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -44,13 +42,14 @@ void add_family_faces(int32_t family, int32_t& owner_count) {
   const int32_t faces = family_face_count(family);
   NodeCandidates candidates;
   for (int32_t e = 1; e <= count; ++e) {
-    check_distinct_corners(e, family);
+    // An element with repeated corners is accepted while it keeps a volume;
+    // its collapsed sides are matched as the triangles they have become.
+    if (!element_encloses_volume(e, family)) report_bad_element_connectivity(e, family);
     for (int32_t j = 1; j <= faces; ++j) {
-      const int32_t type = local_face_type(family, j);
-      const int32_t m = local_face_corner_count(family, j);
-      const int32_t* local = local_face_corners(family, j);
-      int32_t corners[4] = {0, 0, 0, 0};
-      for (int32_t k = 0; k < m; ++k) corners[k] = element_node(e, family, local[k]);
+      int32_t corners[4];
+      const int32_t m = element_face_corners(e, family, j, corners);
+      if (m < 3) continue;  // a side collapsed to an edge or a point
+      const int32_t type = corner_face_type(family, m);
 
       candidates.gather(corners, m, e, family);
       int32_t highest = type, lowest = type;
@@ -60,7 +59,7 @@ void add_family_faces(int32_t family, int32_t& owner_count) {
         if (cand.count != m) continue;
         const int32_t found = element_local_face(cand.element, cand.family, corners, m);
         if (found == 0) continue;
-        const int32_t other = local_face_type(cand.family, found);
+        const int32_t other = corner_face_type(cand.family, m);
         if (other > highest) highest = other;
         if (other < lowest) lowest = other;
         if (precedes(cand.element, cand.family, e, family)) creates = false;
@@ -68,7 +67,7 @@ void add_family_faces(int32_t family, int32_t& owner_count) {
       if (!creates) continue;
 
       const int32_t face = ++n_faces;
-      const int64_t record = ip_face_1 + 6 * int64_t{face - 1};
+      const int64_t record = face_record(face);
       for (int32_t k = 0; k < m; ++k) ia[record + k] = corners[k];
       ia[record + 4] = highest;
       ia[record + 5] = lowest;
@@ -92,6 +91,7 @@ void add_family_edges(int32_t family, int32_t& owner_count) {
   const int32_t degree = family_degree(family);
   NodeCandidates candidates;
   for (int32_t e = 1; e <= count; ++e) {
+    const bool degenerate = !shell && element_has_repeated_corners(e, family);
     for (int32_t k = 1; k <= edges; ++k) {
       const int32_t* ends = local_edge_nodes(family, k);
       int32_t ab[2] = {element_node(e, family, ends[0]), element_node(e, family, ends[1])};
@@ -104,6 +104,7 @@ void add_family_edges(int32_t family, int32_t& owner_count) {
         if (hexahedron) report_bad_element_connectivity(e, family);
         continue;
       }
+      if (degenerate && repeats_earlier_edge(e, family, k, ab)) continue;
 
       candidates.gather(ab, 2, e, family);
       int32_t highest = degree, lowest = degree;
@@ -120,7 +121,7 @@ void add_family_edges(int32_t family, int32_t& owner_count) {
       if (!creates) continue;
 
       const int32_t edge = ++n_edges;
-      const int64_t record = ip_edge_1 + 6 * int64_t{edge - 1};
+      const int64_t record = edge_record(edge);
       ia[record] = ab[0];
       ia[record + 1] = ab[1];
       ia[record + 2] = 0;
@@ -152,7 +153,7 @@ int32_t build_face_and_edge_tables() {
     const bool triangle = nodes[2] == nodes[3];
     const int32_t type = triangle ? 1 : 2;
     const int32_t face = ++n_faces;
-    const int64_t record = ip_face_1 + 6 * int64_t{face - 1};
+    const int64_t record = face_record(face);
     for (int32_t k = 0; k < (triangle ? 3 : 4); ++k) ia[record + k] = nodes[k];
     ia[record + 4] = type;
     ia[record + 5] = type;
@@ -167,13 +168,13 @@ int32_t build_face_and_edge_tables() {
 
   int32_t extra = 0;
   for (int32_t f = 1; f <= n_faces; ++f)
-    extra += face_type_extra_node_count(ia[ip_face_1 + 6 * int64_t{f - 1} + 4]);
+    extra += face_type_extra_node_count(ia[face_record(f) + 4]);
   return extra;
 }
 
 void edge_segment_lengths() {
   for (int32_t k = 1; k <= n_edges; ++k) {
-    const int64_t record = ip_edge_1 + 6 * int64_t{k - 1};
+    const int64_t record = edge_record(k);
     const int32_t degree = ia[record + 4];
     int32_t path[4] = {ia[record], 0, 0, 0};
     int32_t points = 1;

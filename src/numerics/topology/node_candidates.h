@@ -12,13 +12,15 @@ struct NodeCandidate {
   int32_t element;
   int32_t family;
   int32_t count;  // how many of the nodes list the element
+  int32_t last;   // the last of the nodes (0-based) that counted it
 };
 
 struct NodeCandidates {
   NodeCandidate entry[max_node_elements];
   int32_t size = 0;
 
-  // Every element listed at nodes[0] other than (element, family), with the
-  // number of nodes[0 .. m-1] whose element lists hold it.
+  // Every element listed at nodes[0] other than (element, family), once,
+  // with the number of nodes[0 .. m-1] whose element lists hold it (a
+  // degenerate element listed twice at one node counts there once).
   void gather(const int32_t* nodes, int32_t m, int32_t element, int32_t family);
 };

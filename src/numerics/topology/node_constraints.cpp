@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "database/face_queries.h"
+#include "database/segment_room.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
@@ -31,24 +33,17 @@ constexpr double third = 0.33333;
 
 // ---- segment room ---------------------------------------------------------
 
-int64_t room_of(std::string_view name, DbKind kind) {
-  static constexpr const char* letters[4] = {"i", "r", "s", "c"};
-  int64_t first = 0, after = 0;
-  db_find_slots(name, first, after, letters[kind]);
-  return db_pointer_table[kind][first + 1].start - db_pointer_table[kind][first].start;
-}
-
 // Grows the segment to hold at least count entries.
 void ensure_room(std::string_view name, DbKind kind, int64_t count) {
   static constexpr const char* letters[4] = {"i", "r", "s", "c"};
-  const int64_t room = room_of(name, kind);
+  const int64_t room = db_segment_room(name, kind);
   if (room < count) db_resize_by(name, 1, count - room, letters[kind]);
 }
 
 // ---- records --------------------------------------------------------------
 
-inline int32_t edge_field(int32_t edge, int32_t k) { return ia[ip_edge_1 + 6 * int64_t{edge - 1} + k - 1]; }
-inline int32_t face_field(int32_t face, int32_t k) { return ia[ip_face_1 + 6 * int64_t{face - 1} + k - 1]; }
+inline int32_t edge_field(int32_t edge, int32_t k) { return ia[edge_record(edge) + k - 1]; }
+inline int32_t face_field(int32_t face, int32_t k) { return ia[face_record(face) + k - 1]; }
 inline int32_t face_extra_count(int32_t face) { return ia[ip_face_4 + face] - ia[ip_face_4 + face - 1]; }
 // Extra node k (1-based) of a face.
 inline int32_t face_extra(int32_t face, int32_t k) { return ia[ip_face_5 + ia[ip_face_4 + face - 1] + k - 2]; }
@@ -291,7 +286,7 @@ inline int32_t& free_flag(int32_t k) { return ia[ip_jcon_free + k - 1]; }
 class LevelOrdering {
  public:
   LevelOrdering(int32_t* merge_records, int32_t& released_count)
-      : records_(merge_records), released_(released_count), type_{room_of("ip_node_type", db_kind_i) >= n_nodes} {}
+      : records_(merge_records), released_(released_count), type_{db_segment_room("ip_node_type", db_kind_i) >= n_nodes} {}
 
   void run() {
     for (int32_t k = 1; k <= n_nodes; ++k) {
@@ -601,8 +596,8 @@ void set_geofree_flags_with_segments(const GeofreeArrays& a) {
 void set_geofree_flags() {
   ensure_room("ip_node_geofree", db_kind_i, n_nodes);
   ensure_room("ip_face_geofree", db_kind_i, n_faces);
-  const bool rigid = room_of("ip_node_rigid", db_kind_i) >= n_nodes;
-  const bool free = room_of("ip_node_free", db_kind_i) >= n_nodes;
+  const bool rigid = db_segment_room("ip_node_rigid", db_kind_i) >= n_nodes;
+  const bool free = db_segment_room("ip_node_free", db_kind_i) >= n_nodes;
   set_geofree_flags_with_segments({&ia[ip_node_geofree], &ia[ip_face_geofree], &ia[ip_jcon_ptr_node],
                                    &ia[ip_jcon_node], &ia[ip_jcon1], &ia[ip_jcon2],
                                    rigid ? &ia[ip_node_rigid] : nullptr, free ? &ia[ip_node_free] : nullptr,

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "database/face_queries.h"
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
@@ -43,7 +44,7 @@ void write_lines(std::FILE* file, std::initializer_list<std::string> lines) {
 
 std::string face_corner_ids(int32_t face, bool keep_missing_fourth) {
   std::string ids;
-  const int64_t record = ip_face_1 + 6 * int64_t{face - 1};
+  const int64_t record = face_record(face);
   for (int32_t k = 0; k < 4; ++k) {
     const int32_t node = ia[record + k];
     if (k == 3 && node == 0 && !keep_missing_fourth) break;
@@ -57,7 +58,8 @@ std::string face_corner_ids(int32_t face, bool keep_missing_fourth) {
 void report_bad_element_connectivity(int32_t element, int32_t family) {
   int32_t entry = 0, command_family = 0;
   element_u2k(element, family, entry, command_family);
-  input_error(family_command_code(family), entry, 0, 0, 107, 1);
+  input_error_value(family_command_code(family), entry, 0, 0, 107, 1,
+                    solid_element_i2u(element, family));
   exit_program(1);  // a fatal report does not return
 }
 

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // Input message 107 " Bad nodal connectivity of element" under the command
-// of the element's family, naming the element's entry; ends the run.
+// of the element's family, at the element's entry, with the element's user
+// ID after the message; ends the run.
 [[noreturn]] void report_bad_element_connectivity(int32_t element, int32_t family);
 
 // Input message 240 " A node is not allowed to be connected to more than

@@ -119,7 +119,9 @@ TEST_F(FaceTable, DegeneratePrismMakesNoEdgeOfItsCollapsedSide) {
   ia[ip_edge_2] = 1;
   int32_t owners = 0;
   add_family_edges(7, owners);
-  EXPECT_EQ(n_edges, 8);
+  // Nine local edges: 3-4 has collapsed, and 3-6 and 4-6 are one edge.
+  EXPECT_EQ(n_edges, 7);
+  for (int32_t k = 1; k <= n_edges; ++k) EXPECT_NE(edge(k, 1), edge(k, 2)) << k;
 }
 
 TEST_F(FaceTable, UnusableConnectivityStopsTheBuild) {
