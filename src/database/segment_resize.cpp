@@ -1,7 +1,10 @@
 // Resizing and appending segments, release of command data, compaction.
 #include "database/segment_resize.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "database/array_growth.h"
@@ -20,12 +23,27 @@ char* array_bytes(int kind) {
   }
 }
 
+// Makes the pages of a large range present in one request before it is
+// written, rather than one page fault per page. Only a hint.
+void populate(char* bytes, size_t count) {
+  constexpr size_t large = size_t{1} << 20;
+  constexpr uintptr_t page = 4096;
+  if (count < large) return;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(bytes) & ~(page - 1);
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(bytes) + count + page - 1) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+}
+
 // Sets entries first..last of the kind's array to its cleared value.
 void clear_entries(int kind, int64_t first, int64_t last) {
   if (last < first) return;
   const int64_t width = db_entry_bytes(kind);
-  std::memset(array_bytes(kind) + first * width, kind == db_kind_c ? ' ' : 0,
-              static_cast<size_t>((last - first + 1) * width));
+  char* start = array_bytes(kind) + first * width;
+  const size_t count = static_cast<size_t>((last - first + 1) * width);
+  populate(start, count);
+  std::memset(start, kind == db_kind_c ? ' ' : 0, count);
 }
 
 // The slot of name(index); an index past the name's slots stops the run.
@@ -70,14 +88,15 @@ void resize(int kind, std::string_view name, int32_t index, int64_t count) {
 }
 
 // Room added by an append that does not fit: the shortfall, and at least
-// 10,000 entries or half the data the segment holds (up to 4 Mi entries), so
+// 10,000 entries or as much as the segment holds (up to 4 Mi entries), so
 // that a segment filled by many appends moves the later segments a number of
-// times that grows with the logarithm of its size, not with the size.
+// times that grows with the logarithm of its size, not with the size, while
+// the spare room stays below 4 Mi entries per segment.
 int64_t append_growth(const SlotRange& range, int64_t shortfall) {
   constexpr int64_t least = 10000;
   constexpr int64_t most_in_proportion = int64_t{1} << 22;
   const int64_t stored = range.end - range.start + 1;
-  return std::max({shortfall, least, std::min(stored / 2, most_in_proportion)});
+  return std::max({shortfall, least, std::min(stored, most_in_proportion)});
 }
 
 // Appends count values after the stored data of slot s.

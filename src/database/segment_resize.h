@@ -6,7 +6,7 @@
 // the cached starts of that kind are refreshed, so callers must re-read any
 // start they copied. An append stores values after a segment's stored data,
 // first enlarging its room when it is short: by the shortfall, and at least
-// by 10,000 entries or by half the data the segment holds (at most 4 Mi
+// by 10,000 entries or by as much as the segment holds (at most 4 Mi
 // entries), so that a long run of appends moves later segments only a few
 // times.
 //
