@@ -456,7 +456,8 @@ void EntryReader::integer_field(const Field& field, int32_t position) {
       return;
     }
     value = static_cast<int32_t>(std::lround(result));
-  } else if (field.text.find_first_not_of(" -0123456789") != std::string::npos ||
+  } else if (!std::all_of(field.text.begin(), field.text.end(),
+                          [](char ch) { return ch == ' ' || ch == '-' || (ch >= '0' && ch <= '9'); }) ||
              !parse_integer(field.text, value)) {
     report(message_invalid_expression, position);
     return;
