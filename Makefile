@@ -4,6 +4,8 @@
 #   make test-asan  the same suite under AddressSanitizer and UBSan
 #   make fuzz       fuzz the deck reader for FUZZ_SECONDS (clang build in
 #                   $(FUZZ_BUILD)); make test runs a short smoke of it
+#   make bench      time whole runs on the benchmark decks (never part of
+#                   make test)
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -13,7 +15,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_SMOKE_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 
-.PHONY: all deps build run test test-asan fuzz-deps fuzz-build fuzz fuzz-smoke clean
+.PHONY: all deps build run test test-asan fuzz-deps fuzz-build fuzz fuzz-smoke bench-deps bench clean
 
 all: build
 
@@ -65,6 +67,25 @@ fuzz: fuzz-build
 # hang after 30 s there (10 s in make fuzz).
 fuzz-smoke: fuzz-build
 	FUZZ_TIMEOUT=30 tests/fuzz/run-fuzzer $(FUZZ_BUILD)/deck_fuzzer $(FUZZ_SMOKE_SECONDS) 1
+
+# Whole-run benchmarks. The deck-reading one: a deck check (m=4) of a block
+# of 100 x 100 x 100 hexahedra in fixed columns (1,030,301 nodes, about
+# 140 MB), written once by tools/bench-deck; elapsed time and peak memory
+# from /usr/bin/time.
+BENCH_FOLDER ?= $(BUILD)/bench
+BENCH_DECK := $(BENCH_FOLDER)/hex_block_100.k
+
+bench-deps:
+	@tools/install-deps bench
+
+$(BENCH_DECK): tools/bench-deck | bench-deps
+	mkdir -p $(BENCH_FOLDER)
+	tools/bench-deck $@ 100
+
+bench: build bench-deps $(BENCH_DECK)
+	@echo "bench: deck check of $(BENCH_DECK)"
+	/usr/bin/time -f "bench: deck read %e s elapsed, %U s user, %S s system, %M KB peak" \
+	  $(BUILD)/kestova i=$(BENCH_DECK) m=4 o=$(BENCH_FOLDER)/out > $(BENCH_FOLDER)/deck_read.log
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

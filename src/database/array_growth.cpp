@@ -34,12 +34,30 @@ void set_array_storage(int kind, void* block) {
   }
 }
 
+// Bytes of a block for entries 0..entries of the kind; 0 when it cannot be
+// formed.
+size_t allocation_bytes(int kind, int64_t entries) {
+  const int64_t bytes_per_entry = db_entry_bytes(kind);
+  if (entries < 0 || entries >= INT64_MAX / bytes_per_entry - 1) return 0;
+  return static_cast<size_t>((entries + 1) * bytes_per_entry);
+}
+
 // A block for entries 0..entries of the kind, or null.
 void* try_allocate(DbAllocAttempt attempt, int kind, int64_t entries) {
   if (db_allocation_gate && !db_allocation_gate(attempt, kind, entries)) return nullptr;
-  const int64_t bytes_per_entry = db_entry_bytes(kind);
-  if (entries < 0 || entries >= INT64_MAX / bytes_per_entry - 1) return nullptr;
-  return std::malloc(static_cast<size_t>((entries + 1) * bytes_per_entry));
+  const size_t bytes = allocation_bytes(kind, entries);
+  return bytes == 0 ? nullptr : std::malloc(bytes);
+}
+
+// The held block enlarged to entries 0..entries, in place where the
+// allocator can (a large block is remapped, not copied), else moved; null,
+// with the held block intact, when the larger block cannot be had.
+void* try_enlarge(int kind, int64_t entries) {
+  if (db_allocation_gate && !db_allocation_gate(DbAllocAttempt::beside_old, kind, entries)) {
+    return nullptr;
+  }
+  const size_t bytes = allocation_bytes(kind, entries);
+  return bytes == 0 ? nullptr : std::realloc(array_storage(kind), bytes);
 }
 
 bool write_all(int fd, const char* data, int64_t bytes) {
@@ -100,9 +118,7 @@ void grow_held_array(int kind, int64_t old_length, int64_t new_length) {
   void* old_block = array_storage(kind);
   const int64_t kept_bytes = (old_length + 1) * db_entry_bytes(kind);
 
-  if (void* block = try_allocate(DbAllocAttempt::beside_old, kind, new_length)) {
-    std::memcpy(block, old_block, static_cast<size_t>(kept_bytes));
-    std::free(old_block);
+  if (void* block = try_enlarge(kind, new_length)) {
     set_array_storage(kind, block);
     db_storage_length[kind] = new_length;
     return;

@@ -10,7 +10,7 @@ inline int64_t db_storage_length[4] = {0, 0, 0, 0};
 // Which allocation a growth is attempting.
 enum class DbAllocAttempt {
   first,          // the array has no recorded length yet
-  beside_old,     // a new block while the old one is still held
+  beside_old,     // a larger block (enlarged in place or moved) while the old one is held
   after_release,  // a new block after the old contents went to the scratch file
   restore_old,    // the old length again, after the new block could not be had
 };

@@ -1,7 +1,10 @@
 // Resizing and appending segments, release of command data, compaction.
 #include "database/segment_resize.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "database/array_growth.h"
@@ -20,12 +23,27 @@ char* array_bytes(int kind) {
   }
 }
 
+// Makes the pages of a large range present in one request before it is
+// written, rather than one page fault per page. Only a hint.
+void populate(char* bytes, size_t count) {
+  constexpr size_t large = size_t{1} << 20;
+  constexpr uintptr_t page = 4096;
+  if (count < large) return;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(bytes) & ~(page - 1);
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(bytes) + count + page - 1) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+}
+
 // Sets entries first..last of the kind's array to its cleared value.
 void clear_entries(int kind, int64_t first, int64_t last) {
   if (last < first) return;
   const int64_t width = db_entry_bytes(kind);
-  std::memset(array_bytes(kind) + first * width, kind == db_kind_c ? ' ' : 0,
-              static_cast<size_t>((last - first + 1) * width));
+  char* start = array_bytes(kind) + first * width;
+  const size_t count = static_cast<size_t>((last - first + 1) * width);
+  populate(start, count);
+  std::memset(start, kind == db_kind_c ? ' ' : 0, count);
 }
 
 // The slot of name(index); an index past the name's slots stops the run.
@@ -44,6 +62,9 @@ void resize_slot(int kind, int64_t slot, int64_t n) {
   const int64_t after_space = table[slot + 1].start;
 
   db_alloc(counters.used + n, kind_letter[kind]);
+  // Nothing moves for an empty change (releasing a command that stored
+  // nothing, say): the later segments stay where they are.
+  if (n == 0) return;
 
   const int64_t width = db_entry_bytes(kind);
   char* bytes = array_bytes(kind);
@@ -66,12 +87,23 @@ void resize(int kind, std::string_view name, int32_t index, int64_t count) {
   resize_slot(kind, find_slot(kind, name, index), count);
 }
 
-// Appends count values after the stored data of name(index).
-void reserve(int kind, std::string_view name, int32_t index, const void* values, int32_t count) {
-  const int64_t slot = find_slot(kind, name, index);
+// Room added by an append that does not fit: the shortfall, and at least
+// 10,000 entries or as much as the segment holds (up to 4 Mi entries), so
+// that a segment filled by many appends moves the later segments a number of
+// times that grows with the logarithm of its size, not with the size, while
+// the spare room stays below 4 Mi entries per segment.
+int64_t append_growth(const SlotRange& range, int64_t shortfall) {
+  constexpr int64_t least = 10000;
+  constexpr int64_t most_in_proportion = int64_t{1} << 22;
+  const int64_t stored = range.end - range.start + 1;
+  return std::max({shortfall, least, std::min(stored, most_in_proportion)});
+}
+
+// Appends count values after the stored data of slot s.
+void append_to_slot(int kind, int64_t slot, const void* values, int32_t count) {
   SlotRange* table = db_pointer_table[kind];
   const int64_t shortfall = table[slot].end + count + 1 - table[slot + 1].start;
-  if (shortfall > 0) resize_slot(kind, slot, static_cast<int32_t>(std::max<int64_t>(shortfall, 10000)));
+  if (shortfall > 0) resize_slot(kind, slot, append_growth(table[slot], shortfall));
   if (count > 0) {
     const int64_t width = db_entry_bytes(kind);
     std::memcpy(array_bytes(kind) + (table[slot].end + 1) * width, values,
@@ -80,7 +112,24 @@ void reserve(int kind, std::string_view name, int32_t index, const void* values,
   table[slot].end += count;
 }
 
+// Appends count values after the stored data of name(index).
+void reserve(int kind, std::string_view name, int32_t index, const void* values, int32_t count) {
+  append_to_slot(kind, find_slot(kind, name, index), values, count);
+}
+
 }  // namespace
+
+DbSlot db_slot(std::string_view name, int32_t index, std::string_view kind) {
+  const int k = db_kind_index(kind);
+  if (k < 0) return DbSlot{};
+  return DbSlot{k, find_slot(k, name, index)};
+}
+
+void db_append(const DbSlot& slot, const void* values, int32_t count) {
+  if (slot.kind < 0) return;
+  db_slots_used[slot.kind] = db_end_marker_slot[slot.kind];
+  append_to_slot(slot.kind, slot.slot, values, count);
+}
 
 void db_resize(std::string_view name, int32_t index, int32_t count, std::string_view kind) {
   db_resize_by(name, index, count, kind);

@@ -5,7 +5,10 @@
 // (count < 0). Every later segment of the same array moves by the count and
 // the cached starts of that kind are refreshed, so callers must re-read any
 // start they copied. An append stores values after a segment's stored data,
-// first enlarging its room by at least 10,000 entries when it is short.
+// first enlarging its room when it is short: by the shortfall, and at least
+// by 10,000 entries or by as much as the segment holds (at most 4 Mi
+// entries), so that a long run of appends moves later segments only a few
+// times.
 //
 // name(index) selects the slot of a name: single-slot names take index 1,
 // per-command names the command code; an index below 1 counts as 1, one past
@@ -31,6 +34,19 @@ void db_reserve_ia(std::string_view name, int32_t index, const int32_t* values, 
 void db_reserve_ra(std::string_view name, int32_t index, const double* values, int32_t count);
 void db_reserve_sa(std::string_view name, int32_t index, const float* values, int32_t count);
 void db_reserve_ca(std::string_view name, int32_t index, const char* values, int32_t count);
+
+// A slot of the work arrays looked up once by name (name(index) of the kind)
+// for a run of appends: a reader storing many entries resolves its segments
+// once per keyword. Slots never move, so it stays valid for the whole run.
+// An unknown kind letter gives a slot whose appends do nothing.
+struct DbSlot {
+  int kind = -1;
+  int64_t slot = 0;
+};
+DbSlot db_slot(std::string_view name, int32_t index, std::string_view kind);
+
+// db_reserve on a slot already looked up; values as for db_reserve.
+void db_append(const DbSlot& slot, const void* values, int32_t count);
 
 // Removes the stored data of the commands that are no longer needed once the
 // model is set up (nodes, elements, time, output and a few more, and the

@@ -134,26 +134,32 @@ class EntryReader {
         code_(setup.layout.command_code),
         family_(setup.family_code),
         subtype_(setup.subtype),
-        state_(deck_read_state) {}
+        state_(deck_read_state),
+        ikey_(db_slot("ip_ikey", code_, "i")),
+        rkey_(db_slot("ip_rkey", code_, "r")),
+        ckey_(db_slot("ip_ckey", code_, "c")),
+        ifcn_(db_slot("ip_ifcn", code_, "i")),
+        rfcn_(db_slot("ip_rfcn", code_, "r")),
+        ipos_(db_slot("ip_ipos", code_, "i")) {}
 
   void read();
 
  private:
   // Appending to the records of this code.
-  void append_int(int32_t value) { db_reserve_ia("ip_ikey", code_, &value, 1); }
-  void append_real(double value) { db_reserve_ra("ip_rkey", code_, &value, 1); }
+  void append_int(int32_t value) { db_append(ikey_, &value, 1); }
+  void append_real(double value) { db_append(rkey_, &value, 1); }
   void append_text(std::string_view text) {
-    db_reserve_ca("ip_ckey", code_, text.data(), static_cast<int32_t>(text.size()));
+    db_append(ckey_, text.data(), static_cast<int32_t>(text.size()));
   }
   void append_int_reference(int32_t value) {
-    if (layout_.function_data == 1) db_reserve_ia("ip_ifcn", code_, &value, 1);
+    if (layout_.function_data == 1) db_append(ifcn_, &value, 1);
   }
   void append_real_reference(double value) {
-    if (layout_.function_data == 1) db_reserve_ra("ip_rfcn", code_, &value, 1);
+    if (layout_.function_data == 1) db_append(rfcn_, &value, 1);
   }
   void append_position(const DeckCard& card) {
     const int32_t position[2] = {card.file_index, card.line};
-    db_reserve_ia("ip_ipos", code_, position, 2);
+    db_append(ipos_, position, 2);
   }
 
   void write_entry_width();
@@ -188,6 +194,8 @@ class EntryReader {
   const int32_t family_;
   const int32_t subtype_;
   DeckReadState& state_;
+  // The segments of this code's records, looked up once per keyword.
+  const DbSlot ikey_, rkey_, ckey_, ifcn_, rfcn_, ipos_;
   int32_t offsets_[5] = {0, 0, 0, 0, 0};
   int32_t transform_number_ = 0;
   int32_t curve_quantity_[2] = {0, 0};
@@ -448,7 +456,8 @@ void EntryReader::integer_field(const Field& field, int32_t position) {
       return;
     }
     value = static_cast<int32_t>(std::lround(result));
-  } else if (field.text.find_first_not_of(" -0123456789") != std::string::npos ||
+  } else if (!std::all_of(field.text.begin(), field.text.end(),
+                          [](char ch) { return ch == ' ' || ch == '-' || (ch >= '0' && ch <= '9'); }) ||
              !parse_integer(field.text, value)) {
     report(message_invalid_expression, position);
     return;
@@ -519,7 +528,7 @@ void EntryReader::text_field(const Field& field) {
     set_error_context(family_, entry_number(), line_offset(), 1);
     double parameters[max_tokens] = {};
     compile_function_parameters(trim(text), transform_number_, parameters);
-    db_reserve_ra("ip_rkey", code_, parameters, max_tokens);
+    db_append(rkey_, parameters, max_tokens);
   }
   append_text(text);
 }
@@ -544,7 +553,7 @@ void EntryReader::list_field(const Field& field, int32_t position) {
     return;
   }
   append_int(static_cast<int32_t>(count));
-  if (count > 0) db_reserve_ia("ip_ikey", code_, values.data(), static_cast<int32_t>(count));
+  if (count > 0) db_append(ikey_, values.data(), static_cast<int32_t>(count));
 }
 
 // Defaults of fields x_ .. up_to.

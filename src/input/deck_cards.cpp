@@ -10,16 +10,27 @@
 
 namespace {
 
+// The segments of the stored cards and of the repeat buffer, looked up once.
+const DbSlot card_text_slot[2] = {db_slot("ip_ckey", card_list_slot, "c"),
+                                  db_slot("ip_ckey", repeat_buffer_slot, "c")};
+const DbSlot card_info_slot[2] = {db_slot("ip_ikey", card_list_slot, "i"),
+                                  db_slot("ip_ikey", repeat_buffer_slot, "i")};
+
+void copy_card_in_slot(int32_t slot, int32_t k, std::string& text, int32_t& file_index,
+                       int32_t& line, int32_t& wide_flag) {
+  const int64_t info = ip_ikey[slot] + 4 * static_cast<int64_t>(k - 1);
+  file_index = ia[info];
+  line = ia[info + 1];
+  wide_flag = ia[info + 2];
+  const int64_t offset = ia[info + 3];
+  const int32_t width = short_card_width * (1 + wide_flag);
+  text.assign(ca + ip_ckey[slot] + offset, static_cast<size_t>(width));
+  text.resize(line_width, ' ');
+}
+
 BufferedCard card_in_slot(int32_t slot, int32_t k) {
   BufferedCard card;
-  const int64_t info = ip_ikey[slot] + 4 * static_cast<int64_t>(k - 1);
-  card.file_index = ia[info];
-  card.line = ia[info + 1];
-  card.wide_flag = ia[info + 2];
-  const int64_t offset = ia[info + 3];
-  const int32_t width = short_card_width * (1 + card.wide_flag);
-  card.text.assign(ca + ip_ckey[slot] + offset, static_cast<size_t>(width));
-  card.text.resize(line_width, ' ');
+  copy_card_in_slot(slot, k, card.text, card.file_index, card.line, card.wide_flag);
   return card;
 }
 
@@ -35,7 +46,6 @@ void reset_deck_cards() {
 
 void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t wide_flag,
                 int32_t repeat_depth) {
-  const int32_t slot = repeat_depth == 0 ? card_list_slot : repeat_buffer_slot;
   int32_t& count = repeat_depth == 0 ? stored_card_count : repeat_buffer_count;
   int32_t& offset = repeat_depth == 0 ? stored_card_offset : repeat_buffer_offset;
   const int32_t width = short_card_width * (1 + wide_flag);
@@ -46,9 +56,10 @@ void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t
     exit_program(1);  // reached only when the reporter returns
   }
   const std::string card = pad_right(text, width);
-  db_reserve_ca("ip_ckey", slot, card.data(), width);
+  const int buffer = repeat_depth == 0 ? 0 : 1;
+  db_append(card_text_slot[buffer], card.data(), width);
   const int32_t info[4] = {file_index, line, wide_flag, offset};
-  db_reserve_ia("ip_ikey", slot, info, 4);
+  db_append(card_info_slot[buffer], info, 4);
   ++count;
   offset += width;
   if (check_mode_flags[3] != 0 && card_echo_file != nullptr) {
@@ -58,6 +69,11 @@ void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t
 }
 
 BufferedCard stored_card(int32_t k) { return card_in_slot(card_list_slot, k); }
+
+void copy_stored_card(int32_t k, std::string& text, int32_t& file_index, int32_t& line,
+                      int32_t& wide_flag) {
+  copy_card_in_slot(card_list_slot, k, text, file_index, line, wide_flag);
+}
 
 BufferedCard repeat_buffer_card(int32_t k) { return card_in_slot(repeat_buffer_slot, k); }
 

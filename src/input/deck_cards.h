@@ -53,6 +53,11 @@ void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t
 BufferedCard stored_card(int32_t k);
 BufferedCard repeat_buffer_card(int32_t k);
 
+// stored_card into fields that are reused from card to card (the text keeps
+// its storage).
+void copy_stored_card(int32_t k, std::string& text, int32_t& file_index, int32_t& line,
+                      int32_t& wide_flag);
+
 // Enters a file in the file table (its first 100 characters) and returns
 // its file index. file_index and line name the including position for the
 // report when the table is full.

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int32_t invalid_input_format = 119;
+constexpr int32_t cannot_read_input = 212;
 
 enum class Directive { none, if_, else_if, else_, end_if };
 
@@ -107,6 +108,33 @@ std::vector<size_t> child_records(const std::vector<RepeatRecord>& records, int3
   return children;
 }
 
+// The fewest characters one cycle of record k (1-based) stores: its
+// *REPEAT_CYCLE card and every card of its own that no conditional of the
+// block can drop. Nested blocks are left out, their counts being unknown
+// until the cycle runs.
+int64_t least_cycle_characters(const std::vector<RepeatRecord>& records, int32_t k,
+                               const std::vector<size_t>& children) {
+  const RepeatRecord& record = records[k - 1];
+  int64_t characters = short_card_width;
+  int32_t conditional_depth = 0;
+  size_t next_child = 0;
+  for (int32_t j = record.first_card; j <= record.last_card; ++j) {
+    while (next_child < children.size() && records[children[next_child]].last_card < j) ++next_child;
+    if (next_child < children.size() && records[children[next_child]].first_card <= j) continue;
+    const BufferedCard card = repeat_buffer_card(j);
+    switch (directive_of(lowered(card.text))) {
+      case Directive::if_: ++conditional_depth; break;
+      case Directive::end_if: --conditional_depth; break;
+      case Directive::else_if:
+      case Directive::else_: break;
+      case Directive::none:
+        if (conditional_depth <= 0) characters += short_card_width * (1 + card.wide_flag);
+        break;
+    }
+  }
+  return characters;
+}
+
 }  // namespace
 
 bool conditionals_drop(const ConditionalStack& stack) {
@@ -148,6 +176,8 @@ void open_repeat_block(RepeatState& state, std::string_view line, int32_t file_i
   record.first_card = repeat_buffer_count + 1;
   record.depth = state.depth;
   record.count_text = pad_right(line.size() > 8 ? line.substr(8) : std::string_view{}, short_card_width);
+  record.file_index = file_index;
+  record.line = line_number;
   state.records.push_back(record);
 }
 
@@ -171,6 +201,14 @@ void expand_repeat(const std::vector<RepeatRecord>& records, int32_t k) {
   const RepeatRecord& record = records[k - 1];
   const int32_t cycles = directive_integer(record.count_text);
   const std::vector<size_t> children = child_records(records, k);
+  // An expansion that cannot fit the card storage is refused before it
+  // starts, at its "~repeat" line, rather than after filling the storage.
+  if (cycles >= 1 && static_cast<int64_t>(cycles) * least_cycle_characters(records, k, children) >
+                         static_cast<int64_t>(max_deck_characters) - stored_card_offset) {
+    input_error_value(code_parameter, 1, record.file_index, record.line, cannot_read_input, 1,
+                      cycles);
+    exit_program(1);  // reached only when the reporter returns
+  }
   int32_t last_file = 0;
   int32_t last_line = 0;
   bool parameter_mode = false;

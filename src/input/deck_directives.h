@@ -37,6 +37,8 @@ struct RepeatRecord {
   int32_t last_card = 0;
   int32_t depth = 0;       // 1 for an outermost block
   std::string count_text;  // 80 characters after "~repeat "
+  int32_t file_index = 0;  // position of the "~repeat" line
+  int32_t line = 0;
 };
 
 struct RepeatState {

@@ -90,6 +90,8 @@ class Pass1 {
   int32_t brace_depth_ = 0;
   // File index and line of each open "{", outermost first.
   std::vector<std::pair<int32_t, int32_t>> open_braces_;
+  // File index and line of each open "~if", outermost first.
+  std::vector<std::pair<int32_t, int32_t>> open_ifs_;
   bool drop_ = false;
   ConditionalStack conditionals_;
   RepeatState repeats_;
@@ -141,7 +143,7 @@ void Pass1::open_top_level(const TopLevelFile& file) {
     report_text("Error: can not find input file ", file.name, 31);
     exit_program(1);
   }
-  top->canonical = fs::weakly_canonical(fs::absolute(top->path), error);
+  top->canonical = canonical_path(top->path);
   top->file_index = enter_input_file(file.name, last_file_, last_line_);
   file_line_counts.resize(input_file_names.size(), 0);
   levels_.push_back(std::move(top));
@@ -180,8 +182,11 @@ void Pass1::handle_line(DeckLine& deck_line_read) {
   }
   if (line[0] == '~') lowercase_directive(line);
   set_error_context(code_parameter, 1, file_index(), line_number());
+  const size_t open_levels = conditionals_.size();
   if (line[0] == '~' && conditional_directive(line, conditionals_, brace_depth_, repeats_.depth,
                                              drop_, file_index(), line_number())) {
+    if (conditionals_.size() > open_levels) open_ifs_.emplace_back(file_index(), line_number());
+    if (conditionals_.size() < open_levels) open_ifs_.pop_back();
     return;
   }
   if (drop_) return;
@@ -415,7 +420,7 @@ void Pass1::open_include(const std::string& name_line, int32_t name_line_number)
     return;
   }
   std::error_code error;
-  const fs::path canonical = fs::weakly_canonical(fs::absolute(path), error);
+  const fs::path canonical = canonical_path(path);
   for (const auto& open : levels_) {
     if (!open->canonical.empty() && open->canonical == canonical) {
       input_error(code_include, 1, including, name_line_number, open_recursively, 1);
@@ -460,9 +465,15 @@ void Pass1::finish() {
     input_error(code_parameter, 1, open_braces_.front().first, open_braces_.front().second,
                 unexpected_end_of_file, 1);
   }
-  // Blocks still open at the end of the deck would lose their lines unseen.
-  if (repeats_.depth > 0 || !conditionals_.empty()) {
-    input_error(code_parameter, 1, last_file_, last_line_, invalid_input_format, 1);
+  // Blocks still open at the end of the deck would lose their lines unseen:
+  // name the line that opened the outermost one.
+  if (!open_ifs_.empty()) {
+    input_error(code_parameter, 1, open_ifs_.front().first, open_ifs_.front().second,
+                invalid_input_format, 1);
+  }
+  if (repeats_.depth > 0) {
+    const RepeatRecord& outermost = repeats_.records.front();
+    input_error(code_parameter, 1, outermost.file_index, outermost.line, invalid_input_format, 1);
   }
   const int32_t first_file_lines = file_line_counts.size() > 1 ? file_line_counts[1] : 0;
   store_card("*END", 1, first_file_lines, 0, 0);

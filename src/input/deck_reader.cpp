@@ -45,6 +45,9 @@ bool read_raw_line(InputLevel& level, std::string& line) {
   }
   if (!record.empty() && record.back() == '\r') record.pop_back();
   int32_t& count = line_counter(level);
+  // Editors may open a text file with the UTF-8 byte-order mark: it is no
+  // part of the first line.
+  if (count == 0 && record.compare(0, 3, "\xEF\xBB\xBF") == 0) record.erase(0, 3);
   ++count;
   if (record.size() > static_cast<size_t>(line_width) &&
       record.find_first_not_of(" \t", line_width) != std::string::npos) {
@@ -79,6 +82,15 @@ DeckLine deck_next_line(InputLevel& level) {
   strip_inline_comment(result.text);
   result.wide_flag = line_wide_flag(result.text);
   return result;
+}
+
+std::filesystem::path canonical_path(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return {};
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+  if (error) return {};
+  return canonical;
 }
 
 bool is_unformatted_file(const std::filesystem::path& path) {

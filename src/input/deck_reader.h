@@ -46,6 +46,11 @@ bool read_raw_line(InputLevel& level, std::string& line);
 std::streampos record_position(InputLevel& level);
 void set_back(InputLevel& level, std::streampos position);
 
+// The absolute path of a file with "." and ".." resolved and the links of
+// its existing part followed; empty when it cannot be formed (an empty name,
+// say). Never throws.
+std::filesystem::path canonical_path(const std::filesystem::path& path);
+
 // True when the file starts with the framing of a sequential binary record.
 bool is_unformatted_file(const std::filesystem::path& path);
 

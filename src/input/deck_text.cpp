@@ -131,6 +131,8 @@ void adjust_marker_line(std::string& line) {
 }
 
 void strip_inline_comment(std::string& line) {
+  // Most lines hold no "#" after column 1: nothing to scan for.
+  if (line.size() < 2 || line.find('#', 1) == std::string::npos) return;
   int quotes = line.empty() || line[0] != '"' ? 0 : 1;
   for (size_t c = 1; c < line.size(); ++c) {
     if (line[c] == '"') ++quotes;
@@ -207,6 +209,15 @@ void lowercase_directive(std::string& line) {
 }
 
 void substitute_symbolic_words(std::string& line) {
+  // A line without quotes, brackets, "%" and "f" has nothing to protect (the
+  // mask is all 0, no lone quote): the usual numeric card is upper-cased and
+  // tested without building the mask.
+  if (std::none_of(line.begin(), line.end(),
+                   [](char ch) { return ch == '"' || ch == '[' || ch == '%' || ch == 'f'; })) {
+    static constexpr LineMask unmasked{};
+    upcase_plain_fields(line, line_width, unmasked);
+    if (!may_hold_words(line)) return;
+  }
   const CardMask card = mask_card_text(line);
   upcase_plain_fields(line, line_width, card.mask);
   if (card.lone_quote || !may_hold_words(line)) return;

@@ -228,6 +228,10 @@ int32_t convertible_quantity_code(int32_t quantity_code) {
 
 void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
   const int last_column = std::min<int>(n, static_cast<int>(line.size()));
+  if (std::none_of(line.begin(), line.begin() + last_column,
+                   [](char ch) { return ch >= 'a' && ch <= 'z'; })) {
+    return;  // no lower-case letter to change
+  }
   int field_start = 1;
   bool plain = true;
   for (int c = 1; c <= last_column; ++c) {

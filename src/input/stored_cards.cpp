@@ -25,14 +25,10 @@ void deck_card_at(int32_t k, DeckCard& card) {
     card.wide = 0;
     return;
   }
-  const BufferedCard stored = stored_card(k);
-  card.text = deck_line(stored.text);
+  copy_stored_card(k, card.text, card.file_index, card.line, card.wide);
   for (char& ch : card.text) {
     if (ch == '\t') ch = ' ';
   }
-  card.file_index = stored.file_index;
-  card.line = stored.line;
-  card.wide = stored.wide_flag;
 }
 
 void deck_read_line(DeckCard& card) {

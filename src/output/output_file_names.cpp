@@ -20,3 +20,11 @@ void set_output_file_names() {
   names.eroded_elements = names.folder + "eroded_elements.info";
   names.result_database = names.folder + "kestova.kes";
 }
+
+std::vector<std::string> output_file_paths() {
+  const OutputFileNames& names = output_file_names;
+  return {names.error_file,      names.run_report,      names.binary_report,
+          names.attention_file,  names.card_echo,       names.index_file,
+          names.eroded_elements, names.result_database, names.folder + "coordinate_system.out",
+          names.folder + "kestova.mem", "list_out.txt", ".kestova.command"};
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct OutputFileNames {
   std::string folder;          // the "o=" value without surrounding blanks
@@ -22,3 +23,9 @@ inline OutputFileNames output_file_names;
 // Fills output_file_names from output_prefix. Called once the command line
 // has been read, before any output file is opened.
 void set_output_file_names();
+
+// Every file the run may write or delete by a fixed name: the files above,
+// the coordinate-system listing, the sizing file, the list of open output
+// files and the command file of a running job. The start-up check refuses
+// an input deck that is one of them.
+std::vector<std::string> output_file_paths();

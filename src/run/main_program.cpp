@@ -23,6 +23,7 @@
 #include "output/output_file_names.h"
 #include "output/output_units.h"
 #include "run/command_line.h"
+#include "run/input_output_clash.h"
 #include "run/run_control.h"
 #include "run/timers.h"
 
@@ -153,6 +154,7 @@ void main_program(const std::vector<std::string>& arguments) {
   read_command_line(arguments);
 
   set_output_file_names();
+  refuse_output_over_input(input_files);
   if (!output_file_names.folder.empty()) {
     // A missing output folder is made; one that cannot be made is reported
     // when the first report file fails to open in it.

@@ -141,6 +141,20 @@ TEST_F(SegmentResize, AppendGrowsRoomOnlyWhenShort) {
   }
 }
 
+// A segment filled by many appends grows its room in proportion to what it
+// holds, so the later segments move a few times only.
+TEST_F(SegmentResize, AppendToALargeSegmentGrowsByWhatItHolds) {
+  db_resize("ip_ikey", 8, 3, "i");
+  const std::vector<int32_t> values(100000, 7);
+  db_reserve_ia("ip_ikey", 7, values.data(), 100000);
+  EXPECT_EQ(space(db_kind_i, 7), 100000) << "a large shortfall is filled exactly";
+  const int32_t one = 8;
+  db_reserve_ia("ip_ikey", 7, &one, 1);
+  EXPECT_EQ(space(db_kind_i, 7), 200000) << "as much as the 100,000 stored entries added";
+  EXPECT_EQ(ia[ip_ikey[7] + 100000], 8);
+  EXPECT_EQ(ia[ip_ikey[7] + 100001], 0) << "new room reads as zeros";
+}
+
 TEST_F(SegmentResize, AppendOfEveryKind) {
   const double reals[] = {1.5, 2.5};
   const float singles[] = {3.5f};

@@ -108,6 +108,25 @@ void reset_reader_state(const fs::path& folder) {
   set_output_file_names();
 }
 
+// How the deck is named on the command line: the main program takes "i="
+// as written, so a bare name, a relative and an absolute path each reach the
+// readers. The form follows from the deck's bytes, so that a saved input
+// replays the same way.
+struct DeckName {
+  fs::path working_folder;
+  std::string name;
+};
+
+DeckName deck_name_for(std::string_view deck, const fs::path& folder) {
+  unsigned sum = 0;
+  for (const char ch : deck) sum += static_cast<unsigned char>(ch);
+  switch (sum % 3) {
+    case 0: return {folder, "deck.k"};
+    case 1: return {folder.parent_path(), (folder.filename() / "deck.k").string()};
+    default: return {folder, (folder / "deck.k").string()};
+  }
+}
+
 }  // namespace
 
 DeckReaderOutcome run_deck_reader(std::string_view deck) {
@@ -125,17 +144,21 @@ DeckReaderOutcome run_deck_reader(std::string_view deck) {
   max_deck_characters = 1024 * 1024;
 
   DeckReaderOutcome outcome;
+  const DeckName deck_name = deck_name_for(deck, folder);
+  std::error_code ignored;
+  const fs::path original_folder = fs::current_path(ignored);
+  fs::current_path(deck_name.working_folder, ignored);
   exit_program_hook = unwind_to_harness;
   try {
     // As read_input_decks of the main program.
-    const std::string name = deck_path.string();
-    deck_preprocess({TopLevelFile{name, top_level_folder(name)}});
+    deck_preprocess({TopLevelFile{deck_name.name, top_level_folder(deck_name.name)}});
     deck_parse_cards();
     outcome.read = true;
   } catch (const ProgramExit& stop) {
     outcome.exit_code = stop.code;
   }
   exit_program_hook = nullptr;
+  fs::current_path(original_folder, ignored);
   outcome.error_state = input_error_state;
 
   close_card_echo();

@@ -7,7 +7,10 @@
 // file, parameter table, card and file tables, repeat counters, pass-2
 // reading state, material records, report files) is set afresh. The deck is
 // written to a private folder of the process, which also holds the run's
-// output files. A fatal stop of the run (exit_program) unwinds back here.
+// output files, and is named to the readers by a bare name, a relative or
+// an absolute path (chosen from its bytes; the working folder is set to
+// match for the run and restored after). A fatal stop of the run
+// (exit_program) unwinds back here.
 #pragma once
 
 #include <cstdint>

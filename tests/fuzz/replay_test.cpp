@@ -78,6 +78,19 @@ TEST(DeckHarness, NoStateLeaksFromOneDeckIntoTheNext) {
   }
 }
 
+// The deck reaches the readers by a bare name, a relative and an absolute
+// path (chosen from its bytes: trailing blanks of a comment select each
+// form once); an include without a file name is a missing file in each.
+TEST(DeckHarness, BlankIncludeNameStopsInOrderWhateverTheDeckName) {
+  for (const char* blanks : {"", " ", "  "}) {
+    const std::string deck = std::string("*INCLUDE\n\n*END\n$") + blanks + "\n";
+    const DeckReaderOutcome outcome = run_deck_reader(deck);
+    EXPECT_FALSE(outcome.read) << "blanks: " << std::string(blanks).size();
+    EXPECT_EQ(outcome.exit_code, 1) << "blanks: " << std::string(blanks).size();
+    EXPECT_EQ(outcome.error_state, 1) << "blanks: " << std::string(blanks).size();
+  }
+}
+
 // The seed decks and every saved reproducer of a past finding (a crash, a
 // hang or a sanitizer report, mended since) read to an orderly end.
 TEST(DeckHarness, EverySeedAndSavedReproducerEndsInOrder) {

@@ -1,0 +1,4 @@
+$ an include whose file-name line is blank
+*INCLUDE
+
+*END
