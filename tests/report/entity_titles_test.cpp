@@ -20,7 +20,7 @@ TEST(EntityTitles, TitleOrPlaceholder) {
        "leading blanks move to the end"},
       {"Plate", 0, 0, "", "a length of 0 holds no title"},
       {"Plate", -3, 0, "", "nor does a negative length"},
-      {"        Wall", 8, 0, "-no title", "only the first length characters count"},
+      {"        Wall", 8, 0, "-no titl", "only the first length characters count, and the placeholder is cut to them"},
       {"Steel plate", 5, 1, "Steel", "a longer title is cut to the length"},
   };
   for (const auto& c : cases) {
