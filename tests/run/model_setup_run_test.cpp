@@ -178,6 +178,44 @@ TEST_F(KestovaRun, SetUpStopsAndTheirExitCodes) {
   }
 }
 
+TEST_F(KestovaRun, AnalysisTypesAndTheDefaultsWithoutTimeOrOutput) {
+  const struct {
+    const char* deck;
+    const char* section;
+    const char* why;
+  } cases[] = {
+      {"defaults.k",
+       "[ ANALYSIS TYPE ]\n\n  Forming (explicit)          \n\n"
+       "[ TIME ]\n\n"
+       "  Termination time            0.0\n"
+       "  Time step scale factor      0.9\n"
+       "  Minimum allowed time step   0.0\n"
+       "  Maximum allowed time step   1.0000E+10\n"
+       "  Maximum mass scaling factor 1.0000E+20\n\n"
+       "[ OUTPUT ]\n\n"
+       "  Global output interval      0.0\n"
+       "  ASCII output interval       0.0\n"
+       "  Dump file output interval   1.0000E+20\n"
+       "  Fragment list output        no\n"
+       "  Part set in restart file    0\n\n",
+       "explicit types may repeat, the first counts; defaults without *TIME and *OUTPUT"},
+      {"buckling.k",
+       "[ ANALYSIS TYPE ]\n\n  Buckling modes              \n"
+       "  Number of buckling modes    4\n"
+       "  Max number of iterations    200\n"
+       "  Convergence tolerance       1.0000E-06\n"
+       "  Part set                    2\n\n",
+       "an implicit type with its parameters"},
+  };
+  for (const auto& c : cases) {
+    copy_deck(c.deck, "setup");
+    const RunResult r = run({std::string("i=") + c.deck, "m=4"});
+    EXPECT_EQ(r.exit_code, 0) << c.why << "\n" << r.output;
+    const std::string info = read(folder_ / "kestova.info");
+    EXPECT_NE(info.find(c.section), std::string::npos) << c.why << "\n" << info;
+  }
+}
+
 TEST_F(KestovaRun, ReportedErrorsStopTheSetUpBeforeTheElementStorage) {
   copy_deck("missing_node_line.k", "setup");
   const RunResult r = run({"i=missing_node_line.k", "m=4"});
