@@ -33,8 +33,9 @@ class KestovaRun : public testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  void copy_deck(const std::string& name) {
-    fs::copy_file(fs::path(KESTOVA_DECKS) / "run" / name, folder_ / name);
+  // Copies a deck of tests/decks/<from>/ into the test's folder.
+  void copy_deck(const std::string& name, const std::string& from = "run") {
+    fs::copy_file(fs::path(KESTOVA_DECKS) / from / name, folder_ / name);
   }
 
   // Runs the solver in the test's folder with the given arguments.
