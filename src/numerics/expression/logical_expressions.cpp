@@ -13,6 +13,7 @@
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
+#include "model/geometry/geometry_selection.h"
 #include "model/setup_counts.h"
 #include "numerics/expression/function_slots.h"
 #include "numerics/expression/tokenizer.h"
@@ -166,7 +167,12 @@ void resolve_operands(TokenList& tokens, std::span<int32_t> flags, NodeListStore
       stop_not_available("part set PS" + std::to_string(id) + " in a logical expression");
     }
     if (code == tok::geometry) {
-      stop_not_available("geometry G" + std::to_string(id) + " in a logical expression");
+      std::fill(flags.begin(), flags.end(), 0);
+      int32_t geometry_id = id;
+      geometry_select_nodes(geometry_id, flags, command_logical_expression);
+      tokens.code[i] = tok::node_list;
+      tokens.ival[i] = store.append(flagged_nodes(flags));
+      continue;
     }
     const int32_t part_index = part_u2i(id, 0);
     if (part_index == 0) {
