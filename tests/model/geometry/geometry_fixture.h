@@ -92,8 +92,12 @@ class GeometryTest : public TopologyTest {
   // The unit cube's surface (nodes 1..8 at unit_cube_corners: node 1 + b
   // with b = x + 2y + 4z) as twelve outward triangles, each owned by its
   // own linear tetrahedron of part `part` (user ID part_uid).
-  void cube_of_triangles(int32_t part_uid = 7, double face_size = 0.3) {
-    set_nodes(unit_cube_corners());
+  // Further nodes (outside every face) follow the corners.
+  void cube_of_triangles(int32_t part_uid = 7, double face_size = 0.3,
+                         const std::vector<double>& extra_nodes = {}) {
+    std::vector<double> xyz = unit_cube_corners();
+    xyz.insert(xyz.end(), extra_nodes.begin(), extra_nodes.end());
+    set_nodes(xyz);
     const int32_t quads[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5},
                                  {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
     std::vector<int32_t> table, owners_ptr = {1}, owners;
