@@ -14,6 +14,8 @@
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/geometry_selection.h"
+#include "model/geometry/point_in_geometry.h"
+#include "model/sets/set_lists.h"
 #include "numerics/curves/record_text.h"
 #include "numerics/curves/surface_builtins.h"
 #include "numerics/mesh_counts.h"
@@ -363,6 +365,21 @@ void geometry_echo(int32_t& list_length, int32_t pass) {
 
 void setup_geometry_objects() {
   geometry_count = command_count[command_geometry];
+  // Part sets defined by a geometry object test element nodes against it
+  // once the objects are set up.
+  part_set_geometry.find = [](int32_t id) {
+    int32_t type = 0, entry = 0;
+    double params[16];
+    geometry_find(id, type, params, 0, &entry);
+    return entry;
+  };
+  part_set_geometry.inside = [](int32_t entry, const double point[3]) {
+    int32_t id = geometry_entry_int(entry, 1), type = 0, inside = 0;
+    double params[16];
+    geometry_find(id, type, params, 0);
+    point_in_geometry(point, params, type, inside, 0.0);
+    return inside == 1;
+  };
   const int32_t g = geometry_count;
   if (g == 0) return;
   db_resize_by("ip_geo_buk0", 1, g + 1, "i");

@@ -1,4 +1,6 @@
 // Geometry objects, springs, ties, initial states and tie resolution.
+#include "model/geometry/geometry_setup.h"
+#include "model/geometry/haz_initial_state.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
 
@@ -6,6 +8,7 @@
 // (*MERGE), higher-order node classification, second merge search.
 void setup_geometry_springs_ties() {
   setup_progress(40, "Element properties");
+  setup_geometry_objects();
   setup_progress(45, "");
 }
 // Phase 36: overlapping elements; face, node and element sets; element
@@ -15,6 +18,7 @@ void setup_initial_states() {
   setup_progress(50, "");
   setup_progress(55, "");
   setup_progress(60, "");
+  init_state_haz();
 }
 // Phase 37: tie resolution, cohesive split data, spring entries, merge
 // reports; element quality check; part data and part sets echo; initial velocities.
