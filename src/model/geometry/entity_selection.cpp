@@ -9,6 +9,7 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "model/geometry/face_access.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/geometry_selection.h"
 #include "model/geometry/point_in_geometry.h"
@@ -40,11 +41,6 @@ enum EntityType : int32_t {
 
 void flag(std::span<int32_t> flags, int32_t k) {
   if (k >= 1 && static_cast<size_t>(k) <= flags.size()) flags[static_cast<size_t>(k - 1)] = 1;
-}
-
-int32_t face_corner(int32_t face, int32_t k) {
-  const int32_t node = ia[ip_face_1 + 6 * int64_t{face - 1} + k - 1];
-  return k == 4 && node == 0 ? ia[ip_face_1 + 6 * int64_t{face - 1} + 2] : node;
 }
 
 bool face_nodes_flagged(int32_t face, std::span<const int32_t> node_flags) {

@@ -12,6 +12,7 @@
 #include "database/work_arrays.h"
 #include "input/transforms.h"
 #include "model/geometry/entity_selection.h"
+#include "model/geometry/face_access.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/geometry_selection.h"
 #include "model/geometry/point_in_geometry.h"
@@ -32,7 +33,6 @@ constexpr int32_t message_invalid_definition = 188;
 constexpr int32_t command_bc_motion = 20;  // the node selection of the report reports under it
 
 int32_t rounded(double value) { return static_cast<int32_t>(std::lround(value)); }
-int32_t face_field(int32_t face, int32_t k) { return ia[ip_face_1 + 6 * int64_t{face - 1} + k - 1]; }
 
 // Stored parameters k..k+2 of entry w as a point, moved by the transform.
 void move_point(int32_t w, int32_t k, int32_t t, bool as_direction = false) {
@@ -72,20 +72,16 @@ void apply_transform(int32_t w) {
       scale_lengths(w, 4, 4, t);
       break;
     case geometry_pipe:
-      move_point(w, 1, t);
-      move_point(w, 4, t);
-      scale_lengths(w, 7, 10, t);
-      break;
     case geometry_efp:
+    case geometry_specimen: {
+      // Two points and the radii: four of a pipe, three of an EFP, two of
+      // a specimen.
+      const int32_t type = geometry_entry_int(w, 3);
       move_point(w, 1, t);
       move_point(w, 4, t);
-      scale_lengths(w, 7, 9, t);
+      scale_lengths(w, 7, type == geometry_pipe ? 10 : (type == geometry_efp ? 9 : 8), t);
       break;
-    case geometry_specimen:
-      move_point(w, 1, t);
-      move_point(w, 4, t);
-      scale_lengths(w, 7, 8, t);
-      break;
+    }
     case geometry_seed_node:
       offset_id(w, 1, node_offset);
       offset_id(w, 2, node_offset);
@@ -302,7 +298,7 @@ void report_selection(int32_t w) {
     if (ia[ip_face_ext + f - 1] == 0) continue;
     bool all = true;
     for (int32_t k = 1; k <= 4 && all; ++k) {
-      const int32_t node = face_field(f, k) != 0 ? face_field(f, k) : face_field(f, 3);
+      const int32_t node = face_corner(f, k);
       all = node_flags[static_cast<size_t>(node - 1)] != 0;
     }
     if (all) faces.push_back(f);

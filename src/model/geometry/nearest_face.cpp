@@ -1,40 +1,17 @@
 #include "model/geometry/nearest_face.h"
 
 #include "database/work_arrays.h"
+#include "model/geometry/face_access.h"
 #include "model/geometry/point_in_geometry.h"
 #include "numerics/vector_routines.h"
-
-namespace {
-
-const double* node_xyz(int32_t node) { return &ra[ip_node_coord + 3 * int64_t{node - 1}]; }
-int32_t face_field(int32_t face, int32_t k) { return ia[ip_face_1 + 6 * int64_t{face - 1} + k - 1]; }
-
-// Unit normal of the face from its diagonals (corner 3 for a missing
-// corner 4); its length before normalising is returned, 0 for none.
-double face_diagonal_normal(int32_t face, double normal[3]) {
-  const int32_t c4 = face_field(face, 4) != 0 ? face_field(face, 4) : face_field(face, 3);
-  const double* x1 = node_xyz(face_field(face, 1));
-  const double* x2 = node_xyz(face_field(face, 2));
-  const double* x3 = node_xyz(face_field(face, 3));
-  const double* x4 = node_xyz(c4);
-  const double d13[3] = {x3[0] - x1[0], x3[1] - x1[1], x3[2] - x1[2]};
-  const double d24[3] = {x4[0] - x2[0], x4[1] - x2[1], x4[2] - x2[2]};
-  cross3(d13, d24, normal);
-  double length = 0.0;
-  normalize3(normal, length);
-  return length;
-}
-
-}  // namespace
 
 bool face_point_distance(int32_t face, const double point[3], double& distance) {
   double normal[3];
   if (face_diagonal_normal(face, normal) == 0.0) return false;
-  const int32_t c4 = face_field(face, 4) != 0 ? face_field(face, 4) : face_field(face, 3);
-  const double* x1 = node_xyz(face_field(face, 1));
-  const double* x2 = node_xyz(face_field(face, 2));
-  const double* x3 = node_xyz(face_field(face, 3));
-  const double* x4 = node_xyz(c4);
+  const double* x1 = node_xyz(face_corner(face, 1));
+  const double* x2 = node_xyz(face_corner(face, 2));
+  const double* x3 = node_xyz(face_corner(face, 3));
+  const double* x4 = node_xyz(face_corner(face, 4));
   distance = 1e10;
   double plane = 0.0;
   point_triangle_plane_distance(x1, x2, x3, point, plane, distance);

@@ -5,15 +5,13 @@
 #include <vector>
 
 #include "database/work_arrays.h"
+#include "model/geometry/face_access.h"
 #include "model/geometry/geometry_objects.h"
 #include "numerics/curves/surface_builtins.h"
 #include "numerics/vector_routines.h"
 
 namespace {
 
-const double* node_xyz(int32_t node) { return &ra[ip_node_coord + 3 * int64_t{node - 1}]; }
-int32_t face_field(int32_t face, int32_t k) { return ia[ip_face_1 + 6 * int64_t{face - 1} + k - 1]; }
-bool triangle_face_type(int32_t type) { return type == 1 || type == 3 || type == 5; }
 
 // The point in the frame of the object's coordinate system.
 void local_point(const double point[3], const double params[16], double local[3]) {
@@ -104,7 +102,7 @@ bool face_ray_distance(int32_t face, const double p[3], int32_t axis, double& si
   const double* c2 = node_xyz(face_field(face, 2));
   const double* c3 = node_xyz(face_field(face, 3));
   triangle_ray_distance(c1, c2, c3, p, signed_distance, best, axis);
-  if (!triangle_face_type(face_field(face, 5)) && face_field(face, 4) != 0) {
+  if (!is_triangle_face_type(face_field(face, 5)) && face_field(face, 4) != 0) {
     triangle_ray_distance(c1, c3, node_xyz(face_field(face, 4)), p, signed_distance, best, axis);
   }
   return best < 1e20;

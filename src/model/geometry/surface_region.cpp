@@ -9,6 +9,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "elements/split_counts.h"
+#include "model/geometry/face_access.h"
 #include "model/geometry/geometry_objects.h"
 #include "numerics/mesh_counts.h"
 #include "numerics/vector_routines.h"
@@ -18,27 +19,8 @@ namespace {
 
 constexpr int32_t message_seeds_share_no_face = 33;
 
-const double* node_xyz(int32_t node) { return &ra[ip_node_coord + 3 * int64_t{node - 1}]; }
-int32_t face_field(int32_t face, int32_t k) { return ia[ip_face_1 + 6 * int64_t{face - 1} + k - 1]; }
 
-// Corner k (1..4) of the face; a triangle's third corner stands in for its
-// missing fourth.
-int32_t corner(int32_t face, int32_t k) {
-  const int32_t node = face_field(face, k);
-  return k == 4 && node == 0 ? face_field(face, 3) : node;
-}
 
-void unit_normal(int32_t face, double n[3]) {
-  const double* x1 = node_xyz(corner(face, 1));
-  const double* x2 = node_xyz(corner(face, 2));
-  const double* x3 = node_xyz(corner(face, 3));
-  const double* x4 = node_xyz(corner(face, 4));
-  const double a[3] = {x3[0] - x1[0], x3[1] - x1[1], x3[2] - x1[2]};
-  const double b[3] = {x4[0] - x2[0], x4[1] - x2[1], x4[2] - x2[2]};
-  cross3(a, b, n);
-  double length = 0.0;
-  normalize3(n, length);
-}
 
 // Local faces listed for an element of the family code.
 int32_t listed_faces(int32_t family) {
@@ -84,12 +66,12 @@ class RegionGrowth {
         continue;
       bool touches = false;
       for (int32_t c = 1; c <= 4 && !touches; ++c) {
-        const int32_t node = corner(h, c);
+        const int32_t node = face_corner(h, c);
         touches = g == 0 ? node == q : (node != 0 && split_group(node) == g);
       }
       if (!touches) continue;
       double m[3];
-      unit_normal(h, m);
+      face_diagonal_normal(h, m);
       const double cosine = std::clamp(dot3(n, m), -1.0, 1.0);
       if (std::acos(cosine) < limit_) flags_[h - 1] = -1;
     }
@@ -97,9 +79,9 @@ class RegionGrowth {
 
   void spread_from(int32_t f) {
     double n[3];
-    unit_normal(f, n);
+    face_diagonal_normal(f, n);
     for (int32_t c = 1; c <= 4; ++c) {
-      const int32_t q = corner(f, c);
+      const int32_t q = face_corner(f, c);
       for (int32_t p = ia[ip_node_ccon1 + q - 1]; p < ia[ip_node_ccon1 + q]; ++p) {
         offer_element(ia[ip_node_ccon2 + 2 * int64_t{p - 1}], ia[ip_node_ccon2 + 2 * int64_t{p - 1} + 1],
                       f, n, q, 0);
