@@ -124,6 +124,12 @@ class GeometryTest : public TopologyTest {
       }
     }
     put_r("ip_face_center", centres);
+    // Outward unit normals and areas (half a unit square each).
+    const double normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    for (const auto& n : normals) {
+      put_r("ip_face_norm", {n[0], n[1], n[2], n[0], n[1], n[2]});
+      put_r("ip_face_area", {0.5, 0.5});
+    }
     element_count[1] = 12;
     put_i("ip_tetl_pid", std::vector<int32_t>(12, 1));
     n_parts = 1;

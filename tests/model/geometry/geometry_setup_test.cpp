@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "model/geometry/geometry_fixture.h"
+#include "model/geometry/geometry_selection.h"
+#include "model/sets/set_lists.h"
 #include "model/geometry/geometry_setup.h"
 #include "output/output_file_names.h"
 #include "report/report_files.h"
@@ -108,6 +110,45 @@ TEST_F(GeometrySetupTest, PartGridAndFaceListsOfAUnitCube) {
       16, 3002, 2, 9, 10, 16,               // its exterior faces in x = 0
   };
   EXPECT_EQ(words, records);
+}
+
+TEST_F(GeometrySetupTest, PartObjectVolumeBoxAndPartSetServices) {
+  cube_of_triangles(7);
+  add_geometry(5, geometry_sphere, {9, 9, 9, 1});
+  add_geometry(1, geometry_part, {7});
+  setup_geometry_objects();
+  int32_t id = 1, type = 0;
+  double v[16];
+  geometry_find(id, type, v, 1);
+  EXPECT_DOUBLE_EQ(geometry_shape_volume(v, type), 1.0)
+      << "centre x times normal x times area over the filed faces";
+  float lo[3], hi[3];
+  double sum = 0.0;
+  const int32_t first = ia[ip_geo_list_ptr + ia[ip_geo_buk0 + 1]];
+  face_list_extent(&ia[ip_geo_list], &ra[ip_face_center], &ra[ip_face_norm], &ra[ip_face_area],
+                   &ia[ip_face_1], &ia[ip_face_ext], &ra[ip_node_coord], first, first + 11, lo, hi, sum);
+  for (int d = 0; d < 3; ++d) {
+    EXPECT_EQ(lo[d], 0.0f);
+    EXPECT_EQ(hi[d], 1.0f);
+  }
+  EXPECT_DOUBLE_EQ(sum, 1.0);
+  geometry_bounding_box(v, type, lo, hi);
+  EXPECT_FLOAT_EQ(lo[0], -0.001f) << "the part's grid box";
+  EXPECT_FLOAT_EQ(hi[2], 1.001f);
+
+  ASSERT_TRUE(part_set_geometry.find && part_set_geometry.inside);
+  EXPECT_EQ(part_set_geometry.find(1), 2) << "entry position of the object";
+  EXPECT_EQ(part_set_geometry.find(3), 0) << "unknown";
+  const double centre[3] = {0.5, 0.5, 0.5}, far[3] = {5, 5, 5};
+  EXPECT_TRUE(part_set_geometry.inside(2, centre));
+  EXPECT_FALSE(part_set_geometry.inside(2, far));
+
+  ra[ip_geo_rdata] = 3.0;
+  ra[ip_geo_rdata + 1] = 4.0;
+  geometry_reset_step();
+  EXPECT_EQ(ra[ip_geo_rdata], 3.0) << "the reference value stays";
+  EXPECT_EQ(ra[ip_geo_rdata + 1], 0.0) << "the step's value is cleared";
+  part_set_geometry = PartSetGeometry{};
 }
 
 TEST_F(GeometrySetupTest, TransformsScaleLengthsNotTheInnerRadius) {
