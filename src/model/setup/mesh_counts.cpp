@@ -2,7 +2,9 @@
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
 #include "database/model_counts.h"
+#include "model/geometry/geometry_objects.h"
 #include "model/setup_counts.h"
+#include "numerics/curves/surface_builtins.h"
 #include "report/command_codes.h"
 
 namespace {
@@ -15,9 +17,10 @@ constexpr int32_t command_element_shell = 26;
 }  // namespace
 
 // Phase 8: element counts per family from the element commands, n_nodes
-// (the geometry count comes with the geometry objects).
+// and the geometry count.
 void setup_element_counts() {
   n_nodes = entries_of(command_node);
+  geometry_count = entries_of(command_geometry);
   for (int32_t f = 1; f <= 9; ++f) element_count[f] = entries_of(family_commands[f]);
   n_shells = entries_of(command_element_shell);
 }
