@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int32_t message_invalid_element = 9;
-constexpr int32_t message_invalid_node = 16;
 constexpr int32_t message_set_defined_twice = 19;
 constexpr int32_t message_empty_set = 32;
 
