@@ -17,6 +17,7 @@
 #include "report/report_files.h"
 #include "report/report_writers.h"
 #include "input/usage.h"
+#include "model/model_setup.h"
 #include "model/setup_counts.h"
 #include "model/unit_systems.h"
 #include "numerics/expression/parameters.h"
@@ -176,11 +177,12 @@ void main_program(const std::vector<std::string>& arguments) {
   read_input_decks();
   setup_stage = 1;
 
-  // Model set-up and everything after it are built by later work; a deck
-  // check in pre-processing mode ends here with the code its errors call for.
-  if (check_mode_flags[9] == 0) not_available("model set-up (running a simulation)");
+  int32_t work_cell = 0;
+  model_setup(work_cell);
   if (progress_display == 1) clear_progress_line();
-  std::printf(" Model set-up is not available in this build: the deck has been read and checked\n");
   finish_start_up();
-  end_preprocessing_run();
+  // A pre-processing run ends before the time loop, with the code its input
+  // errors call for.
+  if (check_mode_flags[9] == 1) end_preprocessing_run();
+  not_available("the time loop (running the simulation after model set-up)");
 }

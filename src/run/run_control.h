@@ -37,6 +37,9 @@ inline int32_t sms_active = 0;
 inline int32_t output_enabled = 1;
 inline double sim_time = 0.0;
 inline double end_time = 0.0;
+// Steps taken; -1 from the start of the model set-up until the time loop
+// zeroes it, so set-up evaluations can tell they run before the first step.
+inline int32_t step_count = 0;
 inline double history_elapsed = 0.0;
 inline double history_interval = 0.0;
 inline int32_t springback_active = 0;

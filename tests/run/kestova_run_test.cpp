@@ -99,11 +99,12 @@ TEST_F(KestovaRun, DeckCheckReadsBothPassesAndWritesTheRunReport) {
   EXPECT_FALSE(fs::exists(folder_ / "kestova.err")) << "a clean deck writes no error records";
 }
 
-TEST_F(KestovaRun, SimulationStopsClearlyWhileModelSetUpIsMissing) {
+TEST_F(KestovaRun, SimulationStopsClearlyAfterModelSetUpWhileTheTimeLoopIsMissing) {
   copy_deck("one_hex.k");
   const RunResult r = run({"i=one_hex.k"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: model set-up (running a simulation) is not available in this build"),
+  EXPECT_NE(r.output.find("Error: the time loop (running the simulation after model set-up) is not "
+                          "available in this build"),
             std::string::npos)
       << r.output;
 }

@@ -1,0 +1,143 @@
+#include "model/setup/unavailable_features.h"
+
+#include <cstdio>
+#include <string>
+
+#include "database/work_arrays.h"
+#include "model/setup/setup_support.h"
+#include "report/command_codes.h"
+#include "run/run_control.h"
+#include "run/timers.h"
+
+namespace {
+
+struct UnavailableFeature {
+  int32_t command_code;
+  const char* feature;
+};
+
+// One row per command whose feature is not built yet; a row goes when its
+// feature lands.
+constexpr UnavailableFeature unavailable_features[] = {
+    {8, "polynomial order change"},
+    {20, "prescribed motion"},
+    {24, "initial velocities"},
+    {25, "contact"},
+    {26, "shell elements"},
+    {27, "pressure loads"},
+    {31, "mesh smoothing"},
+    {32, "force loads"},
+    {33, "thermal surface loads"},
+    {35, "tied interfaces"},
+    {37, "selective mass scaling"},
+    {39, "mass scaling"},
+    {40, "springback"},
+    {41, "mesh trimming"},
+    {44, "rigid-body damping"},
+    {45, "forming"},
+    {46, "element activation"},
+    {47, "SPH"},
+    {49, "rigid-body joints"},
+    {51, "wrap-up"},
+    {52, "gravity loads"},
+    {55, "SPR connectors"},
+    {56, "symmetry planes"},
+    {57, "particle blast"},
+    {58, "particle contact"},
+    {59, "thermal body loads"},
+    {60, "initial states"},
+    {64, "springs"},
+    {65, "damping"},
+    {66, "mass-scaling clusters"},
+    {69, "centrifugal loads"},
+    {70, "rigid connectors"},
+    {71, "initial contact"},
+    {72, "weld generation"},
+    {73, "rigid bodies"},
+    {75, "initial states"},
+    {77, "initial stresses"},
+    {79, "prescribed temperatures"},
+    {80, "heat transfer"},
+    {81, "initial temperatures"},
+    {83, "cohesive tie failure"},
+    {84, "pre-stressed bolts"},
+    {85, "particle blast"},
+    {86, "initial damage"},
+    {87, "SPH"},
+    {88, "SPH"},
+    {89, "heat-affected zone initial states"},
+    {90, "mesh refinement"},
+    {92, "generated components"},
+    {93, "merging of duplicated nodes"},
+    {95, "SPH"},
+    {96, "initial material directions"},
+    {97, "shear loads"},
+    {98, "initial yield stresses"},
+    {100, "sensors"},
+    {102, "initial damage"},
+    {104, "initial thickness"},
+    {105, "initial stresses"},
+    {106, "mesh transformation"},
+    {109, "mesh transformation"},
+    {110, "contact"},
+    {111, "initial material directions"},
+    {112, "SPH"},
+    {113, "added mass"},
+    {114, "initial damage"},
+    {116, "initial contact"},
+    {117, "rebar"},
+    {118, "rebar"},
+    {120, "powder burn"},
+    {121, "rebar contact"},
+    {122, "SPH"},
+    {123, "SPH"},
+    {124, "particle blast"},
+    {125, "mesh refinement"},
+    {126, "tied interfaces"},
+    {127, "particle erosion"},
+    {128, "blast pressure export"},
+    {129, "regularization"},
+    {131, "linear mass scaling"},
+    {132, "particle blast"},
+    {133, "particle blast"},
+    {134, "particle blast"},
+    {139, "pre-stressed bolts"},
+    {143, "rigid bodies"},
+    {144, "glue lines"},
+    {146, "spot welds"},
+    {147, "glue surfaces"},
+    {148, "air-blast loads"},
+    {151, "remapping"},
+    {152, "initial damage"},
+    {153, "mesh redistribution"},
+    {155, "specimen output"},
+    {156, "SPH"},
+    {157, "section output"},
+};
+
+// Material types whose model is not built yet, checked entry by entry.
+constexpr int32_t material_type_rigid = 4;
+constexpr int32_t command_material = 9;
+
+[[noreturn]] void stop(const std::string& what) {
+  if (progress_display == 1) clear_progress_line();
+  std::printf(" Error: %s is not available in this build\n", what.c_str());
+  exit_program(1);
+}
+
+}  // namespace
+
+std::string_view unavailable_feature(int32_t command_code) {
+  for (const UnavailableFeature& row : unavailable_features)
+    if (row.command_code == command_code) return row.feature;
+  return {};
+}
+
+void stop_on_unavailable_features() {
+  for (const UnavailableFeature& row : unavailable_features)
+    if (entries_of(row.command_code) > 0)
+      stop("*" + reported_name(row.command_code) + " (" + row.feature + ")");
+  for (int32_t k = 1; k <= entries_of(command_material); ++k)
+    if (entry_int(command_material, k, 2) == material_type_rigid)
+      stop("*MAT_RIGID (rigid bodies)");
+}
