@@ -120,6 +120,33 @@ class ModelDeckTest : public DeckTest {
     return std::vector<int32_t>(ia + start, ia + start + n);
   }
 
+  // Records of the binary report: (key, id, values) in file order.
+  struct BinaryRecord {
+    int32_t key;
+    int32_t id;
+    std::vector<int32_t> values;
+  };
+  static std::vector<BinaryRecord> binary_records() {
+    std::fflush(report_files.binary_report);
+    const std::string bytes = read_file("kestova.bnfo");
+    std::vector<BinaryRecord> found;
+    const auto word = [&](size_t p) {
+      int32_t v = 0;
+      std::memcpy(&v, bytes.data() + p, 4);
+      return v;
+    };
+    size_t at = 0;
+    while (at + 4 <= bytes.size()) {
+      const int32_t length = word(at);
+      if (length < 8 || at + 8 + static_cast<size_t>(length) > bytes.size()) break;
+      BinaryRecord record{word(at + 4), word(at + 8), {}};
+      for (int32_t k = 8; k + 4 <= length; k += 4) record.values.push_back(word(at + 4 + k));
+      found.push_back(record);
+      at += 8 + static_cast<size_t>(length);
+    }
+    return found;
+  }
+
   static std::string run_report() {
     std::fflush(report_files.run_report);
     return read_file("kestova.info");
