@@ -15,6 +15,7 @@
 #include "input/deck_fixture.h"
 #include "model/parts/part_tables.h"
 #include "model/set_counts.h"
+#include "numerics/curves/surface_builtins.h"
 #include "model/setup_counts.h"
 #include "output/output_file_names.h"
 #include "output/output_units.h"
@@ -42,7 +43,7 @@ class ModelDeckTest : public DeckTest {
   static void reset_counts() {
     n_parts = n_materials = n_eos = n_nodes = n_shells = 0;
     max_part_user_id = max_node_uid = max_element_uid = 0;
-    n_part_sets = n_element_sets = n_face_sets = 0;
+    n_part_sets = n_element_sets = face_set_count = 0;
     geometry_part_sets_built = 0;
     eos_volume_work_active = 0;
     for (int32_t& c : element_count) c = 0;

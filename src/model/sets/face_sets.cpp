@@ -9,6 +9,7 @@
 #include "elements/split_counts.h"
 #include "input/card_reader.h"
 #include "model/set_counts.h"
+#include "numerics/curves/surface_builtins.h"
 #include "model/sets/set_records.h"
 #include "numerics/curves/record_text.h"
 #include "numerics/mesh_counts.h"
@@ -67,7 +68,7 @@ int32_t nearest_split_face(const int32_t corners[4]) {
 
 void init_face_sets(int32_t& face_total, int32_t pass) {
   face_total = 0;
-  if (n_face_sets == 0) return;
+  if (face_set_count == 0) return;
   ia[ip_face_set_ptr] = 1;
   if (pass == 2) {
     report_int("[ FACE SETS ]", 0, 13, 0);
@@ -75,7 +76,7 @@ void init_face_sets(int32_t& face_total, int32_t pass) {
   }
   const int64_t words = command_int_words(code_set_face);
   int64_t p = 1;
-  for (int32_t e = 1; e <= n_face_sets && p <= words; ++e) {
+  for (int32_t e = 1; e <= face_set_count && p <= words; ++e) {
     const int32_t id = set_word(code_set_face, p);
     ia[ip_face_set_id + e - 1] = id;
     int32_t t = 0;

@@ -7,6 +7,7 @@
 
 #include "model/parts/part_report.h"
 #include "model/set_counts.h"
+#include "numerics/curves/surface_builtins.h"
 #include "model/sets/face_sets.h"
 #include "model/sets/set_lists.h"
 #include "model/sets/set_records.h"
@@ -22,11 +23,11 @@ void setup_face_node_element_sets() {
     std::vector<int32_t> ids(static_cast<size_t>(entries_of(code)), 0);
     if (!ids.empty()) check_duplicate_set_ids(code, ids);
   }
-  n_face_sets = entries_of(code_set_face);
-  if (n_face_sets > 0) {
+  face_set_count = entries_of(code_set_face);
+  if (face_set_count > 0) {
     stop_without_mesh_storage("*SET_FACE (face sets)");
-    create_segment("ip_face_set_id", "i", n_face_sets);
-    create_segment("ip_face_set_ptr", "i", n_face_sets + 1);
+    create_segment("ip_face_set_id", "i", face_set_count);
+    create_segment("ip_face_set_ptr", "i", face_set_count + 1);
     int32_t faces = 0;
     run_two_pass([&](int32_t pass) { init_face_sets(faces, pass); },
                  [&] { create_segment("ip_face_set_list", "i", faces); });
