@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include "report/command_codes.h"
 
 int32_t node_u2i(int32_t user_id, int32_t report_code);
 // 0 for index 0.
@@ -68,7 +69,3 @@ int32_t find_in_list(int32_t value, const int32_t* list, int32_t n);
 inline constexpr int32_t message_invalid_part = 1;
 inline constexpr int32_t message_invalid_csys = 13;
 inline constexpr int32_t message_invalid_node = 16;
-inline constexpr int32_t command_node = 1;
-inline constexpr int32_t command_part = 10;
-inline constexpr int32_t command_coordinate_system = 38;
-inline constexpr int32_t command_function = 76;

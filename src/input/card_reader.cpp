@@ -20,14 +20,9 @@
 #include "numerics/expression/function_slots.h"
 #include "numerics/expression/parameters.h"
 #include "run/timers.h"
+#include "report/command_codes.h"
 
 namespace {
-
-constexpr int32_t transform_code = 74;
-constexpr int32_t curve_code = 23;
-constexpr int32_t function_code = 76;
-constexpr int32_t unit_system_code = 82;
-constexpr int32_t contact_code = 110;
 
 constexpr int32_t message_invalid_expression = 49;
 constexpr int32_t message_invalid_format = 119;
@@ -241,7 +236,7 @@ bool EntryReader::next_card() {
 }
 
 void EntryReader::read() {
-  if (code_ != transform_code) compose_transform(state_.transforms, offsets_);
+  if (code_ != command_transform) compose_transform(state_.transforms, offsets_);
   transform_number_ = static_cast<int32_t>(state_.transforms.events.size());
   write_entry_width();
   while (read_entry()) {
@@ -256,12 +251,12 @@ bool EntryReader::read_entry() {
   title_pending_ = false;
   title_.assign(static_cast<size_t>(layout_.title_width), ' ');
   const bool has_data = next_card();
-  if (has_data || code_ == transform_code) {
+  if (has_data || code_ == command_transform) {
     append_position(state_.card);
     first_line_ = state_.card.line;
   }
   if (!has_data) {
-    if (cards_read_ == 1 && code_ != transform_code) {
+    if (cards_read_ == 1 && code_ != command_transform) {
       append_position(state_.card);
       first_line_ = state_.card.line;
       report(message_no_input, 0);
@@ -275,7 +270,7 @@ bool EntryReader::read_entry() {
     return false;
   }
 
-  if (code_ == contact_code) {
+  if (code_ == command_contact) {
     // The contact ID card may be left out: a first card with more than ten
     // characters or two commas is already the second card.
     const std::string_view text = trim(state_.card.text);
@@ -316,7 +311,7 @@ bool EntryReader::read_entry() {
         continue;
       }
       command_count[code_] += 1;
-      if (code_ == transform_code) {
+      if (code_ == command_transform) {
         next_card();
         return false;
       }
@@ -462,9 +457,9 @@ void EntryReader::integer_field(const Field& field, int32_t position) {
   if (transform_number_ != 0 && value > 0) {
     value += offset_of_class(layout_.id_class[layout_.id_line + x_]);
   }
-  if (family_ == curve_code && (x_ == 4 || x_ == 5)) curve_quantity_[x_ - 4] = value;
-  if (code_ == function_code && x_ == 7) value = state_.block_unit_system;
-  if (code_ == unit_system_code && x_ == 1) model_unit_system = value;
+  if (family_ == command_curve && (x_ == 4 || x_ == 5)) curve_quantity_[x_ - 4] = value;
+  if (code_ == command_function && x_ == 7) value = state_.block_unit_system;
+  if (code_ == command_unit_system && x_ == 1) model_unit_system = value;
   store_integer(value, reference);
 }
 
@@ -485,7 +480,7 @@ void EntryReader::real_field(const Field& field, int32_t position) {
 
   const int32_t block = state_.block_unit_system;
   if (block != 0) {
-    if (family_ != curve_code) {
+    if (family_ != command_curve) {
       value = convert_field_units(family_, x_, block, value);
     } else if (layout_.fields[x_ - 1].card == 2) {
       const int32_t target = unit_block_target_system(model_unit_system);
@@ -515,7 +510,7 @@ void EntryReader::text_field(const Field& field) {
     if (ch == '"') ch = ' ';
   }
   text = pad_right(trim(text), width);
-  if (code_ == function_code && (width == 80 || width == 160)) {
+  if (code_ == command_function && (width == 80 || width == 160)) {
     set_error_context(family_, entry_number(), line_offset(), 1);
     double parameters[max_tokens] = {};
     compile_function_parameters(trim(text), transform_number_, parameters);
@@ -554,7 +549,7 @@ void EntryReader::default_fields(int32_t up_to) {
     int32_t value = 0;
     if (x_ == layout_.transform_field) value = transform_number_;
     if (x_ == layout_.subtype_field) value = subtype_;
-    if (code_ == function_code && x_ == 7) value = state_.block_unit_system;
+    if (code_ == command_function && x_ == 7) value = state_.block_unit_system;
     switch (spec.kind) {
       case FieldKind::integer:
       case FieldKind::list:
@@ -576,7 +571,7 @@ void EntryReader::default_fields(int32_t up_to) {
 // an ID line or any field read) is completed and counted, so that its
 // recorded position and values stay in step with the entries counted.
 void EntryReader::end_of_data() {
-  if (!begun_ && code_ != transform_code) return;
+  if (!begun_ && code_ != command_transform) return;
   if (title_pending_) write_title();
   if (layout_.repeated_card != 0) {
     int32_t first_repeated = 1;

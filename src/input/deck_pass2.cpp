@@ -21,13 +21,11 @@
 
 namespace {
 
-constexpr int32_t transform_code = 74;
-constexpr int32_t transform_end_code = 142;
 constexpr int32_t mat_user_js_family = 1019;
 constexpr int32_t message_unknown_card = 133;
 
 bool allowed_on_restart(int32_t code) {
-  constexpr int32_t codes[] = {11, 21, 30, 36, 40, transform_code, transform_end_code, 150};
+  constexpr int32_t codes[] = {11, 21, 30, 36, 40, command_transform, command_transform_end, 150};
   for (const int32_t allowed : codes) {
     if (code == allowed) return true;
   }
@@ -109,12 +107,12 @@ void read_command(const KeywordMatch& match) {
     refuse_on_restart(state.card);
   }
   std::vector<int32_t>& events = state.transforms.events;
-  if (match.command_code == transform_code) events.push_back(command_count[transform_code] + 1);
-  if (match.command_code == transform_end_code) events.push_back(closing_transform_event(events));
+  if (match.command_code == command_transform) events.push_back(command_count[command_transform] + 1);
+  if (match.command_code == command_transform_end) events.push_back(closing_transform_event(events));
   if (match.family_code == mat_user_js_family) request_script_material();
 
   read_keyword_entries(setup);
-  if (match.command_code == transform_code) {
+  if (match.command_code == command_transform) {
     int32_t offsets[5];
     compose_transform(state.transforms, offsets);
   }

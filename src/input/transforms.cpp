@@ -12,10 +12,10 @@
 #include "input/stored_cards.h"
 #include "report/text_fields.h"
 #include "numerics/vector_routines.h"
+#include "report/command_codes.h"
 
 namespace {
 
-constexpr int32_t transform_code = 74;
 constexpr int32_t message_invalid_directions = 211;
 
 // A composed entry: x -> matrix x + translation, matrix column by column.
@@ -52,7 +52,7 @@ void matrix_times(const double m[9], const double x[3], double y[3]) {
 }
 
 std::string transform_title(int32_t c) {
-  const int64_t start = ip_ckey[transform_code] + 80 * static_cast<int64_t>(c - 1);
+  const int64_t start = ip_ckey[command_transform] + 80 * static_cast<int64_t>(c - 1);
   return std::string(trim(std::string_view(ca + start, 80)));
 }
 
@@ -81,12 +81,12 @@ void entry_axes(int32_t c, const double* reals, double a[3], double e[3]) {
   const double along = dot3(a, e);
   for (int k = 0; k < 3; ++k) e[k] -= along * a[k];
   normalize3(e, length);
-  if (length < 1.0e-8) input_error(transform_code, c, 0, 0, message_invalid_directions, 1);
+  if (length < 1.0e-8) input_error(command_transform, c, 0, 0, message_invalid_directions, 1);
 }
 
 Composed compose_opened(const Composed& base, int32_t c) {
-  const int64_t r = ip_rkey[transform_code] + 15 * static_cast<int64_t>(c - 1);
-  const int64_t i = ip_ikey[transform_code] + 5 * static_cast<int64_t>(c - 1);
+  const int64_t r = ip_rkey[command_transform] + 15 * static_cast<int64_t>(c - 1);
+  const int64_t i = ip_ikey[command_transform] + 5 * static_cast<int64_t>(c - 1);
   const double* reals = ra + r;
   const double scale[3] = {reals[0] != 0.0 ? reals[0] : 1.0, reals[1] != 0.0 ? reals[1] : 1.0,
                            reals[2] != 0.0 ? reals[2] : 1.0};

@@ -23,6 +23,19 @@ inline int32_t his_pos_damage_increment[history_table_size] = {};
 inline int32_t his_pos_yield_stress[history_table_size] = {};
 // Effective plastic strain.
 inline int32_t his_pos_plastic_strain[history_table_size] = {};
+// First of the material-direction values.
+inline int32_t his_pos_material_direction[history_table_size] = {};
+// Temperature.
+inline int32_t his_pos_temperature[history_table_size] = {};
+// Value by which a sensor divides its result (0: the quotient is 0).
+inline int32_t his_pos_sensor_divisor[history_table_size] = {};
+
+// Fills the tables with the layouts of the built-in material types (all
+// other entries 0) and clears the user-material slot table.
+void fill_history_tables();
+
+// True when every position of every table lies within 0..his_length.
+bool history_positions_within_length();
 
 // Material type that keeps its density per integration point as history
 // value 1 instead of in its parameters.
@@ -38,4 +51,21 @@ int32_t clear_history_positions_beyond_length();
 inline int32_t history_position(const int32_t* table, int32_t t) {
   const int32_t p = table[t];
   return p <= his_length[t] ? p : 0;
+}
+
+// ---- user-material slots --------------------------------------------------
+// Ten slots (material types 10 to 19) of the native user materials and the
+// script material, kept beside the history tables: per slot 25 name flags,
+// 25 names of 40 characters, a second table of 25 integers and one failure
+// setting.
+inline constexpr int32_t user_material_slots = 10;
+inline constexpr int32_t user_material_slot_values = 25;
+inline int32_t user_material_name_flags[user_material_slots][user_material_slot_values] = {};
+inline char user_material_names[user_material_slots * user_material_slot_values * 40] = {};
+inline int32_t user_material_slot_table[user_material_slots][user_material_slot_values] = {};
+inline int32_t user_material_failure[user_material_slots] = {};
+
+inline void clear_user_material_name_flags() {
+  for (auto& slot : user_material_name_flags)
+    for (int32_t& flag : slot) flag = 0;
 }

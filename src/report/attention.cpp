@@ -40,6 +40,8 @@ constexpr FlagText flag_texts[] = {
     {22, "There are unreferenced parameters (*PARAMETER) in the command file"},
     {23, "Failed to position point connectors (*CONNECTOR_SPOT_WELD)"},
     {24, "Failed to connect glue line (*CONNECTOR_GLUE_LINE)"},
+    {25, "Output intervals follow an open termination time (termination curve): no output "
+         "during the run"},
 };
 
 constexpr int header_width = 70;

@@ -26,11 +26,9 @@
 #include "run/command_line.h"
 #include "run/run_control.h"
 #include "run/timers.h"
+#include "report/command_codes.h"
 
 namespace {
-
-// Command code of *SPH_FLUID.
-constexpr int32_t sph_fluid_command_code = 47;
 
 // Denormal numbers are flushed to zero: explicit dynamics runs long chains of
 // tiny wave fronts whose denormal arithmetic would slow every step.
@@ -115,7 +113,7 @@ void write_gpu_acceleration_table() {
       gpu_run == 1,
       contact_on_gpu >= 1 && contact_count >= 1,
       gpu_particle_blast >= 1 && n_particle_domains >= 1,
-      command_count[sph_fluid_command_code] >= 1,
+      command_count[command_sph_fluid] >= 1,
   };
   const char* const labels[] = {
       "  Time integration            ", "  Element processing          ",

@@ -13,6 +13,7 @@
 #include "model/parts/part_tables.h"
 #include "model/setup_counts.h"
 #include "numerics/curves/record_text.h"
+#include "numerics/expression/function_slots.h"
 #include "report/report_writers.h"
 
 namespace {
@@ -39,7 +40,10 @@ void part_data_echo() {
   if (n_parts == 0) return;
   std::vector<double> moment(3 * static_cast<size_t>(n_parts), 0.0);
   std::vector<int32_t> elements(static_cast<size_t>(n_parts), 0);
-  for (int32_t h = 1; h <= max_element_uid; ++h) {
+  // Elements count once the element map holds them (the mesh build).
+  const int32_t mapped = static_cast<int32_t>(
+      std::min<int64_t>(max_element_uid, segment_room("ip_element_u2i", db_kind_i) / 3));
+  for (int32_t h = 1; h <= mapped; ++h) {
     int32_t e = 0;
     int32_t f = 0;
     element_u2i(h, e, f);

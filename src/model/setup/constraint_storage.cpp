@@ -65,6 +65,9 @@ void setup_initial_states() {
 // reports; element quality check; part data and part sets echo; initial velocities.
 void setup_tie_resolution() {
   part_data_echo();
-  print_part_sets();
+  if (n_part_sets > 0) {
+    stop_without_mesh_storage("*SET_PART (part-set masses)");
+    print_part_sets();
+  }
   setup_progress(65, "Boundary conditions");
 }

@@ -1,16 +1,32 @@
 // Mesh counts, part numbering, generated components, refinement and mesh editing.
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
+#include "database/model_counts.h"
+#include "model/setup_counts.h"
+#include "report/command_codes.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "database/model_counts.h"
 #include "model/parts/initial_displacement.h"
 #include "model/parts/part_tables.h"
 
-// Phase 8: element counts per family from the element commands, n_nodes, geometry count.
-void setup_element_counts() {}
+namespace {
+
+// The element command of each family, in family-code order: tetl, hexl, tetq,
+// hexq, tetc, hexc, pril, priq, pric.
+constexpr int32_t family_commands[10] = {0, 2, 3, 4, 5, 6, 7, 34, 53, 50};
+constexpr int32_t command_element_shell = 26;
+
+}  // namespace
+
+// Phase 8: element counts per family from the element commands, n_nodes
+// (the geometry count comes with the geometry objects).
+void setup_element_counts() {
+  n_nodes = entries_of(command_node);
+  for (int32_t f = 1; f <= 9; ++f) element_count[f] = entries_of(family_commands[f]);
+  n_shells = entries_of(command_element_shell);
+}
 // Phase 9: largest element user ID, part count, ip_scratch_1, ip_part_i2u, part IDs in order.
 void setup_part_numbering() {
   count_parts();
@@ -29,5 +45,11 @@ void setup_refinement() {}
 void setup_initial_displacement_and_merging() {
   if (entries_of(code_initial_displacement) > 0) apply_initial_displacement();
 }
-// Phase 16: n_elements, n_materials, equation-of-state count.
-void setup_model_totals() {}
+// Phase 16: element and material totals from the counts after generation
+// and merging (the equation-of-state count comes with their tables).
+void setup_model_totals() {
+  n_elements_total = n_shells;
+  for (int32_t f = 1; f <= 9; ++f) n_elements_total += element_count[f];
+  n_materials = entries_of(command_material);
+  legacy_contact_count = entries_of(command_contact_legacy);
+}

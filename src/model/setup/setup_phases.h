@@ -25,6 +25,9 @@ void setup_function_work_segments();       // 7
 void setup_map_storage();                  // 8 (maps)
 void setup_table_storage();                // 12
 void setup_curves_functions_paths();       // 18
+// The curve and function table: the ID map, the record segments sized from
+// the counts, the records with their report sections, the integral curves.
+void create_curve_table();
 
 // ---- mesh counts and mesh editing (mesh_counts.cpp) -----------------------
 void setup_element_counts();               // 8 (counts)
@@ -73,6 +76,8 @@ void setup_connectors_and_heat();          // 48
 
 // ---- counts report and the end (model_counts_report.cpp, end_of_setup.cpp)
 void setup_model_counts_report();          // 49
+// "[ NUMBER OF NODES ]" and "[ NUMBER OF ELEMENTS ]" of the run report.
+void write_model_counts();
 void setup_end_of_setup();                 // 50
 
 // One row of the driver's table: the phase number and one routine of it.

@@ -117,7 +117,6 @@ constexpr UnavailableFeature unavailable_features[] = {
 
 // Material types whose model is not built yet, checked entry by entry.
 constexpr int32_t material_type_rigid = 4;
-constexpr int32_t command_material = 9;
 
 [[noreturn]] void stop(const std::string& what) {
   if (progress_display == 1) clear_progress_line();

@@ -14,10 +14,8 @@
 #include <cstdint>
 
 #include "input/material_objects.h"
+#include "report/command_codes.h"
 
-inline constexpr int32_t command_curve = 23;
-inline constexpr int32_t command_function = 76;
-inline constexpr int32_t command_output_user = 141;
 
 // Integers of one *FUNCTION entry: 1 ID, 2 integration order, 3 argument
 // quantity, 4 value quantity, 5 unit system, 6 field flag, 7 transform.

@@ -5,11 +5,11 @@
 #include "report/input_errors.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/evaluator_calls.h"
+#include "report/command_codes.h"
 
 namespace {
 
 inline constexpr double not_available = 1e20;
-inline constexpr int32_t command_material = 9;
 inline constexpr int32_t message_hardening_not_monotonic = 79;
 
 bool is_tabulated(int32_t index) { return lc_int(index, lc_kind) == kind_tabulated; }

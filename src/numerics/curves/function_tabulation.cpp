@@ -5,10 +5,10 @@
 
 #include "report/input_errors.h"
 #include "run/run_control.h"
+#include "report/command_codes.h"
 
 namespace {
 
-inline constexpr int32_t command_function = 76;
 inline constexpr int32_t message_bad_convergence = 59;
 inline constexpr int32_t message_invalid_interval = 60;
 inline constexpr int32_t max_marches = 1000;

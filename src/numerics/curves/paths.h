@@ -10,8 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include "report/command_codes.h"
 
-inline constexpr int32_t command_path = 62;
 
 // Number of *PATH entries.
 inline int32_t n_paths = 0;

@@ -15,9 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include "report/command_codes.h"
 
-inline constexpr int32_t command_table = 145;
-inline constexpr int32_t command_map = 149;
 inline constexpr int32_t table_record_width = 100;
 inline constexpr int32_t map_record_width = 10;
 

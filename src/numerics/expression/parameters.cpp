@@ -287,7 +287,9 @@ void list_command_file_parameters() {
       }
       while (!row.empty() && (row.back() == ' ' || row.back() == '\0')) row.pop_back();
       report_text(row, "", static_cast<int32_t>(row.size()));
-      if (parameter_table.referenced[n] == 0) {
+      // The built-in seed (parameter 1) exists in every run; only parameters
+      // a deck defines can be left unreferenced by it.
+      if (n != 1 && parameter_table.referenced[n] == 0) {
         if (!attention_written) {
           const std::string heading = "List of unreferenced command file parameters:";
           attention_text(heading, "", static_cast<int32_t>(heading.size()), 0);

@@ -81,9 +81,25 @@ TEST_F(ExpressionTest, ListingGoldenOutput) {
             "  m(2,2)                      2.5\n"
             "\n");
   EXPECT_NE(read(attention).find("List of unreferenced command file parameters:"), std::string::npos);
-  EXPECT_NE(read(attention).find("  seed"), std::string::npos);
+  EXPECT_EQ(read(attention).find("  seed"), std::string::npos)
+      << "the built-in seed is no parameter of the deck";
+  EXPECT_NE(read(attention).find("  b"), std::string::npos);
   EXPECT_EQ(read(attention).find("  a\n"), std::string::npos);
   EXPECT_EQ(warning_flags[22], 1);
+}
+
+TEST_F(ExpressionTest, ADeckThatReadsAllItsParametersRaisesNoAttention) {
+  read_parameter_line("a = 2", 0, 0, 0);
+  values("%a");
+  const auto report = file("kestova.info"), attention = file("kestova.att");
+  report_files.run_report = std::fopen(report.c_str(), "w");
+  report_files.attention_file = std::fopen(attention.c_str(), "w");
+  output_enabled = 1;
+  warning_flags[22] = 0;
+  list_command_file_parameters();
+  close_report_files();
+  EXPECT_EQ(warning_flags[22], 0) << "seed is never read by this deck, and never counts";
+  EXPECT_EQ(std::filesystem::file_size(attention), 0u);
 }
 
 }  // namespace
