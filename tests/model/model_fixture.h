@@ -15,6 +15,7 @@
 #include "input/deck_fixture.h"
 #include "model/parts/part_tables.h"
 #include "model/set_counts.h"
+#include "numerics/curves/surface_builtins.h"
 #include "model/setup_counts.h"
 #include "output/output_file_names.h"
 #include "output/output_units.h"
@@ -42,7 +43,7 @@ class ModelDeckTest : public DeckTest {
   static void reset_counts() {
     n_parts = n_materials = n_eos = n_nodes = n_shells = 0;
     max_part_user_id = max_node_uid = max_element_uid = 0;
-    n_part_sets = n_element_sets = n_face_sets = 0;
+    n_part_sets = n_element_sets = face_set_count = 0;
     geometry_part_sets_built = 0;
     eos_volume_work_active = 0;
     for (int32_t& c : element_count) c = 0;
@@ -118,6 +119,33 @@ class ModelDeckTest : public DeckTest {
 
   static std::vector<int32_t> segment_ints(int64_t start, int64_t n) {
     return std::vector<int32_t>(ia + start, ia + start + n);
+  }
+
+  // Records of the binary report: (key, id, values) in file order.
+  struct BinaryRecord {
+    int32_t key;
+    int32_t id;
+    std::vector<int32_t> values;
+  };
+  static std::vector<BinaryRecord> binary_records() {
+    std::fflush(report_files.binary_report);
+    const std::string bytes = read_file("kestova.bnfo");
+    std::vector<BinaryRecord> found;
+    const auto word = [&](size_t p) {
+      int32_t v = 0;
+      std::memcpy(&v, bytes.data() + p, 4);
+      return v;
+    };
+    size_t at = 0;
+    while (at + 4 <= bytes.size()) {
+      const int32_t length = word(at);
+      if (length < 8 || at + 8 + static_cast<size_t>(length) > bytes.size()) break;
+      BinaryRecord record{word(at + 4), word(at + 8), {}};
+      for (int32_t k = 8; k + 4 <= length; k += 4) record.values.push_back(word(at + 4 + k));
+      found.push_back(record);
+      at += 8 + static_cast<size_t>(length);
+    }
+    return found;
   }
 
   static std::string run_report() {

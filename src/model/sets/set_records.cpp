@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int32_t message_invalid_element = 9;
-constexpr int32_t message_invalid_node = 16;
 constexpr int32_t message_set_defined_twice = 19;
 constexpr int32_t message_empty_set = 32;
 
@@ -167,7 +166,7 @@ void part_set_parts(std::span<int32_t> list, int32_t& count, int32_t& set_id,
   if (set != 0 && geometry_part_sets_built == 0 && command_count[code_set_part] > 0) {
     // Entries of *SET_PART are of one length: set ID, geometry ID, transform, marker.
     const int64_t width = command_int_words(code_set_part) / command_count[code_set_part];
-    if (set_word(code_set_part, (set - 1) * width + 2) != 0) {
+    if (width >= 2 && set_word(code_set_part, (set - 1) * width + 2) != 0) {
       write_screen_lines(
           std::vector<std::string>{"", "", "Error: part set " + std::to_string(set_id) +
                                                " is defined by a geometry, which is not set up "

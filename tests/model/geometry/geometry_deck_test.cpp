@@ -24,7 +24,22 @@ TEST_F(GeometryDeck, ObjectsAreSetUpAndReported) {
                       at),
             std::string::npos)
       << info;
+  EXPECT_NE(info.find("  R                           2.0\n"
+                      "  Number of nodes             0\n"
+                      "  Number of faces             0\n"),
+            std::string::npos)
+      << info;
   EXPECT_FALSE(fs::exists(folder_ / "kestova.err"));
+}
+
+TEST_F(GeometryDeck, ObjectsOverAMeshWaitForItsTables) {
+  copy_deck("geometry_on_mesh.k", "geometry");
+  const RunResult r = run({"i=geometry_on_mesh.k", "m=4"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find("*GEOMETRY_ (geometry objects) over the node and element tables of the "
+                          "mesh build is not available in this build"),
+            std::string::npos)
+      << r.output;
 }
 
 TEST_F(GeometryDeck, HeatAffectedZoneIsNotAvailable) {
