@@ -1,6 +1,7 @@
 // Geometry objects and the heat-affected zone through the solver binary.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "run/kestova_run.h"
@@ -9,6 +10,7 @@ namespace {
 
 using kestova_run::RunResult;
 using GeometryDeck = kestova_run::KestovaRun;
+namespace fs = std::filesystem;
 
 TEST_F(GeometryDeck, ObjectsAreSetUpAndReported) {
   copy_deck("geometry_objects.k", "geometry");
