@@ -23,6 +23,10 @@ namespace element_kernels {
 
 enum class Layout { natural, simplex, prism };
 
+// Loops over fewer elements than this run on the calling thread: starting
+// the threads would cost more than the work.
+inline constexpr int32_t parallel_threshold = 32;
+
 // How a collapsed point is handled (and whether it is tested).
 enum class Collapse {
   tetl,   // det <= 0: report, nothing written

@@ -3,6 +3,7 @@
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 
 void invalidate_force_gather_lists() { force_gather_lists.valid = false; }
@@ -62,7 +63,7 @@ void gather_element_forces() {
   const double* values = element_force_rows.data();
   double* force = ra + ip_node_force;
   const int32_t nodes = g.nodes;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (nodes > 8 * element_kernels::parallel_threshold)
   for (int32_t n = 0; n < nodes; ++n) {
     double fx = force[3 * n], fy = force[3 * n + 1], fz = force[3 * n + 2];
     for (int64_t i = first[n]; i < first[n + 1]; ++i) {
