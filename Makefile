@@ -2,6 +2,7 @@
 #   make run        install, build and run the solver on the example deck
 #   make test       install, build and run every test
 #   make test-asan  the same suite under AddressSanitizer and UBSan
+#   make bench      build and run the kernel benchmarks (never in make test)
 #   make fuzz       fuzz the deck reader for FUZZ_SECONDS (clang build in
 #                   $(FUZZ_BUILD)); make test runs a short smoke of it
 
@@ -13,7 +14,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_SMOKE_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 
-.PHONY: all deps build run test test-asan fuzz-deps fuzz-build fuzz fuzz-smoke clean
+.PHONY: all deps build run test test-asan bench fuzz-deps fuzz-build fuzz fuzz-smoke clean
 
 all: build
 
@@ -45,6 +46,11 @@ $(ASAN_BUILD)/build.ninja: CMakeLists.txt | deps
 test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Kernel benchmarks (Google Benchmark), one recipe line per benchmark program.
+bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target element_bench
+	$(BUILD)/tests/element_bench
 
 # The deck fuzzer: a clang build of its own with libFuzzer, ASan and UBSan.
 # A machine where clang cannot be installed fails here: it never skips.
