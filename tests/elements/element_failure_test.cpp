@@ -140,4 +140,38 @@ TEST_F(ElementFailure, StandInReportSetsTheFailFlagAndLogsTheElement) {
   EXPECT_EQ(ia[ip_tetq_fail], 1);
 }
 
+TEST_F(ElementFailure, QuadraticTetrahedronFloorKeepsTheRawTotalVolume) {
+  build_single(3);
+  set_up_reference();
+  double raw = 0.0;
+  for (int k = 1; k <= 4; ++k) raw += *at(3, &PhaseSegments::volume, 1, 1, k);
+  // Point 2's initial volume so large that its volume is below 0.001 of it.
+  *at(3, &PhaseSegments::inivol, 1, 1, 2) *= 1e4;
+  sim_time = 1e-3;
+  element_kinematics_cpu();
+  ASSERT_EQ(reports().size(), 1u);
+  double sum = 0.0;
+  for (int k = 1; k <= 4; ++k) sum += *at(3, &PhaseSegments::volume, 1, 1, k);
+  EXPECT_NEAR(sum, raw, 1e-15);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(at(3, &PhaseSegments::dxi_dx, 12, 1, 2)[i], 0.0);
+  EXPECT_GT(*at(3, &PhaseSegments::volume, 1, 1, 2), *at(3, &PhaseSegments::volume, 1, 1, 1));
+}
+
+TEST_F(ElementFailure, QuadraticTetrahedronAveragesItsVolumetricIncrements) {
+  build_single(3);
+  set_up_reference();
+  deform([](const double* x) {
+    return std::array<double, 3>{x[0] + 0.05 * x[0] * x[0], x[1] - 0.04 * x[1] * x[2], x[2]};
+  });
+  step_kinematics();
+  const double* d1 = at(3, &PhaseSegments::deps, 6, 1, 1);
+  for (int k = 2; k <= 4; ++k) {
+    const double* d = at(3, &PhaseSegments::deps, 6, 1, k);
+    EXPECT_NEAR(d[0] + d[1] + d[2], d1[0] + d1[1] + d1[2], 1e-15) << "point " << k;
+  }
+  EXPECT_GT(std::fabs(d1[0] - at(3, &PhaseSegments::deps, 6, 1, 2)[0]), 1e-4)
+      << "the deviatoric parts still differ";
+  EXPECT_TRUE(reports().empty());
+}
+
 }  // namespace

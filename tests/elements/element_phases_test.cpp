@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "element_fixture.h"
+#include "database/element_queries.h"
 #include "numerics/tensor_algebra.h"
 
 namespace {
@@ -278,6 +279,17 @@ TEST_F(ElementPhases, RigidElementsAreComputedAtTimeZeroOnly) {
     EXPECT_EQ(at(f, &PhaseSegments::deps, 6, 1, 1)[0], 0.0);
     TearDown();
   }
+}
+
+TEST_F(ElementPhases, IntegrationPointCoordinatesAnswerOnceTheTablesAreFilled) {
+  // The exported point query reads the shape-value tables that the set-up
+  // fills: point 1 of the hexahedron over [-1, 1]^3 sits at (-g, -g, -g).
+  build_single(2);
+  set_up_reference();
+  const int32_t element = 1, family = 2, point = 1;
+  double xyz[3];
+  IP_COORD(&element, &family, &point, xyz);
+  for (double c : xyz) EXPECT_NEAR(c, -0.57735, 1e-12);
 }
 
 }  // namespace
