@@ -89,9 +89,10 @@ void element_cycle(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Family codes in phase order, each on one thread and on all processors (0).
+// Family codes in phase order, each on 1, 2 and 4 threads and on all
+// processors (0).
 BENCHMARK(element_cycle)
-    ->ArgsProduct({{1, 3, 5, 2, 4, 6, 7, 8, 9}, {1, 0}})
+    ->ArgsProduct({{1, 3, 5, 2, 4, 6, 7, 8, 9}, {1, 2, 4, 0}})
     ->ArgNames({"family", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
