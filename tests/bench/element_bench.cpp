@@ -26,7 +26,14 @@ using namespace element_test;
 
 constexpr int64_t target_points = 200000;
 
+// The family whose block the database holds (0 none): Google Benchmark calls a
+// case several times while it sizes the iteration count, and the model is
+// built once per family.
+int built_family = 0;
+
 void build_family_block(int family) {
+  if (built_family == family) return;
+  built_family = family;
   db_reset();
   for (auto& c : element_count) c = 0;
   invalidate_force_gather_lists();
