@@ -225,16 +225,18 @@ inline void gather_coords(const int32_t* nodes, const double* coord, double (&x)
 }
 
 // s[c][i] = sum over nodes of x[i][a] d[c][a]: the derivatives of the
-// position with respect to the family's local coordinates.
+// position with respect to the family's local coordinates. The node loop is
+// outermost, so the 3 C sums advance side by side instead of one long chain
+// of dependent additions each; every sum still runs over the nodes in order.
 template <int N, int C>
 inline void position_derivatives(const double (&x)[3][N], const double (&d)[C][N],
                                  double (&s)[C][3]) {
+  double acc[C][3] = {};
+  for (int a = 0; a < N; ++a)
+    for (int c = 0; c < C; ++c)
+      for (int i = 0; i < 3; ++i) acc[c][i] += x[i][a] * d[c][a];
   for (int c = 0; c < C; ++c)
-    for (int i = 0; i < 3; ++i) {
-      double sum = 0.0;
-      for (int a = 0; a < N; ++a) sum += x[i][a] * d[c][a];
-      s[c][i] = sum;
-    }
+    for (int i = 0; i < 3; ++i) s[c][i] = acc[c][i];
 }
 
 // The 3 x 3 Jacobian (column order) from the derivative sums.
