@@ -7,6 +7,7 @@
 
 #include "element_fixture.h"
 #include "database/element_queries.h"
+#include "model/setup_counts.h"
 #include "numerics/tensor_algebra.h"
 
 namespace {
@@ -290,6 +291,53 @@ TEST_F(ElementPhases, IntegrationPointCoordinatesAnswerOnceTheTablesAreFilled) {
   double xyz[3];
   IP_COORD(&element, &family, &point, xyz);
   for (double c : xyz) EXPECT_NEAR(c, -0.57735, 1e-12);
+}
+
+TEST_F(ElementPhases, SkipRulesOfTheForceKernels) {
+  // Which failed or rigid elements still add forces: failed linear
+  // tetrahedra and prisms do, rigid elements only outside tetl and the
+  // hexahedra.
+  struct Case {
+    int family;
+    bool failed, rigid, adds;
+  } cases[] = {
+      {1, true, false, true},  {1, false, true, false}, {7, true, false, true},
+      {7, false, true, true},  {3, true, false, false}, {3, false, true, true},
+      {2, true, false, false}, {2, false, true, false}, {6, false, true, false},
+      {9, true, false, false}, {8, false, true, true},
+  };
+  const double sigma[6] = {1.0, 2.0, 3.0, 0.0, 0.0, 0.0};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(family_names[c.family]) + (c.failed ? " failed" : " rigid"));
+    SetUp();
+    build_single(c.family, c.rigid ? 4 : 1);
+    set_up_reference();
+    step_kinematics();
+    set_stress(c.family, sigma);
+    ia[*element_kernels::phase_segments[c.family].fail] = c.failed ? 1 : 0;
+    internal_forces();
+    double largest = 0.0;
+    for (int i = 0; i < 3 * n_nodes; ++i) largest = std::fmax(largest, std::fabs(ra[ip_node_force + i]));
+    EXPECT_EQ(largest > 0.0, c.adds);
+    TearDown();
+  }
+}
+
+TEST_F(ElementPhases, GpuElementProcessingAndStiffnessDampingAreRefused) {
+  build_single(2);
+  set_up_reference();
+  EXPECT_DB_STOP(
+      {
+        gpu_element_processing = 1;
+        element_kinematics_cpu();
+      },
+      "element processing on the GPU is not available in this build");
+  EXPECT_DB_STOP(
+      {
+        stiffness_damping_on = 1;
+        internal_forces();
+      },
+      "stiffness damping is not available in this build");
 }
 
 }  // namespace
