@@ -45,7 +45,7 @@ int64_t kinematics_kernel(const KinematicsArrays& a, int32_t count, uint8_t* mar
   const bool time_zero = sim_time == 0.0;
   int64_t marked = 0;
 
-#pragma omp parallel for schedule(static) reduction(+ : marked) if (count > parallel_threshold)
+#pragma omp parallel for schedule(dynamic, 16) reduction(+ : marked) if (count > parallel_threshold)
   for (int32_t e = 0; e < count; ++e) {
     if (T::code == 7 ? a.fail[e] != 0 : a.fail[e] == 1) continue;
     if constexpr (T::kin_skip_rigid) {

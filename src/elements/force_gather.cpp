@@ -63,7 +63,7 @@ void gather_element_forces() {
   const double* values = element_force_rows.data();
   double* force = ra + ip_node_force;
   const int32_t nodes = g.nodes;
-#pragma omp parallel for schedule(static) if (nodes > 8 * element_kernels::parallel_threshold)
+#pragma omp parallel for schedule(dynamic, 512) if (nodes > 8 * element_kernels::parallel_threshold)
   for (int32_t n = 0; n < nodes; ++n) {
     double fx = force[3 * n], fy = force[3 * n + 1], fz = force[3 * n + 2];
     for (int64_t i = first[n]; i < first[n + 1]; ++i) {

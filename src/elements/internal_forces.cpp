@@ -29,7 +29,7 @@ void forces_kernel(const ForceArrays& a, int32_t count) {
   constexpr Layout L = T::layout;
   const auto& rule = T::rule();
 
-#pragma omp parallel for schedule(static) if (count > parallel_threshold)
+#pragma omp parallel for schedule(dynamic, 16) if (count > parallel_threshold)
   for (int32_t e = 0; e < count; ++e) {
     double* rows = a.rows + static_cast<int64_t>(e) * N * 3;
     bool skip = false;

@@ -38,7 +38,7 @@ int64_t strains_kernel(const StrainArrays& a, int32_t count, uint8_t* marks) {
   constexpr int P = T::points;
   int64_t marked = 0;
 
-#pragma omp parallel for schedule(static) reduction(+ : marked) if (count > parallel_threshold)
+#pragma omp parallel for schedule(dynamic, 16) reduction(+ : marked) if (count > parallel_threshold)
   for (int32_t e = 0; e < count; ++e) {
     const int64_t p0 = static_cast<int64_t>(e) * P;
     bool skip = false;
