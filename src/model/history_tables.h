@@ -24,6 +24,10 @@ inline int32_t his_pos_yield_stress[history_table_size] = {};
 // Effective plastic strain.
 inline int32_t his_pos_plastic_strain[history_table_size] = {};
 
+// Temperature.
+inline int32_t his_pos_temperature[history_table_size] = {};
+// First of the nine values of the material axis matrix.
+inline int32_t his_pos_material_axes[history_table_size] = {};
 // Material type that keeps its density per integration point as history
 // value 1 instead of in its parameters.
 inline constexpr int32_t material_type_jc_field = 29;
