@@ -44,3 +44,11 @@ inline std::array<int32_t, 11> user_slot_used = {};
 inline int32_t user_history_named[11][26] = {};
 inline char user_history_names[11][25][40] = {};
 inline int32_t user_mat_failure_setting[100] = {};
+
+// Run flags that the material report sets (never cleared there): crack
+// modes and irregularization of node splitting, fracture energy tracking.
+inline int32_t split_mode_strain = 0;
+inline int32_t split_mode_stress = 0;
+inline int32_t split_mode_mixed = 0;
+inline int32_t irregularization_active = 0;
+inline int32_t fracture_energy_tracked = 0;
