@@ -52,14 +52,18 @@ std::string entry_title(int32_t code, int32_t entry, int32_t width) {
   return text;
 }
 
+// Label lines: the label after two blanks, padded to the label field.
+std::string padded(std::string_view label) {
+  return pad_right(std::string("  ") + std::string(label), material_label_width);
+}
 void line_int(std::string_view label, int32_t value) {
-  report_int(std::string("  ") + std::string(label), value, material_label_width, int_flag);
+  report_int(padded(label), value, material_label_width, int_flag);
 }
 void line_real(std::string_view label, double value) {
-  report_real(std::string("  ") + std::string(label), value, material_label_width);
+  report_real(padded(label), value, material_label_width);
 }
 void line_text(std::string_view label, std::string_view text) {
-  report_text(std::string("  ") + std::string(label), text, material_label_width);
+  report_text(padded(label), text, material_label_width);
 }
 
 // First curve or function record whose user ID is id; 0 when none.
@@ -304,7 +308,7 @@ const std::vector<std::vector<const char*>>& damage_labels() {
 
 void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t interface_flag,
                            const double* p, double factor, double cap, std::string_view title) {
-  report_int("  DAMAGE ID", id, material_label_width, 15);
+  report_int(padded("DAMAGE ID"), id, material_label_width, 15);
   line_text("TITLE", trim(title));
   line_text("Type", type >= 0 && type <= 13 ? damage_type_names[type] : "");
   static constexpr const char* failure_texts[] = {"zero stress", "element erosion",
@@ -420,8 +424,8 @@ void print_material_properties(int32_t& brittle_damage_present) {
     if (object_lookup(1, m.id, object) != 0) {
       line_text("Type", "Object");
       line_text("OBJECT ID", trim(object.first_name).substr(0, 80));
-      report_int("  Calibration number", object.data3, material_label_width, 10);
-      report_int("  Revision number", object.data4, material_label_width, 10);
+      report_int(padded("Calibration number"), object.data3, material_label_width, 10);
+      report_int(padded("Revision number"), object.data4, material_label_width, 10);
     }
     if (damage_id != 0) {
       line_int("Damage property ID", damage_id);
@@ -507,7 +511,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
       const double* functions = entry_functions(command_prop_thermal, j);
       int32_t titled = 0;
       const std::string title = title_or_default(entry_title(command_prop_thermal, j, 80), titled);
-      report_int("  THERMAL ID", ints[0], material_label_width, 15);
+      report_int(padded("THERMAL ID"), ints[0], material_label_width, 15);
       line_text("TITLE", trim(title).substr(0, 80));
       line_text("Type", ints[1] >= 0 && ints[1] <= 2 ? type_texts[ints[1]] : "");
       if (ints[1] == 1) {
