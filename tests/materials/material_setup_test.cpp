@@ -4,6 +4,7 @@
 #include "materials/material_setup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <vector>
@@ -51,6 +52,18 @@ TEST_F(MaterialSetupTest, RigidElementsGetNothing) {
   finish();
   init_materials();
   EXPECT_EQ(ra[*family_segments[1].stiffness], 0.0);
+}
+
+TEST_F(MaterialSetupTest, ATypeThisBuildLacksStopsTheSetUp) {
+  material(22, std::vector<double>(100, 0.0));
+  family(1, 1);
+  finish();
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        init_materials();
+      },
+      testing::ExitedWithCode(1), "Error: material type 22 is not available in this build");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -208,6 +209,36 @@ TEST_F(StressUpdateTest, MetalWithAnEquationOfStateTakesItsPressure) {
   stress_update_cpu();
   EXPECT_NEAR(stress(1, 1, 1)[0], -4.0, 1e-12) << "V = V0, S = Gamma = 0: the offset alone";
   EXPECT_EQ(ra[*family_segments[1].stiffness + 1], 200.0) << "bulk stiffness K";
+}
+
+TEST_F(StressUpdateTest, AStopOfTheDamageModelComesAfterTheReportsOfEarlierElements) {
+  // Metal with the anisotropic work damage, which cannot take a shear strain.
+  std::vector<double> p(100, 0.0);
+  p[0] = 1.0;
+  p[42] = 120.0;
+  p[43] = 200.0;
+  p[10] = 1.0;
+  for (int s : {14, 15, 18}) p[s - 1] = 1e20;
+  p[79] = 4.0;   // damage type
+  p[80] = 1.0;   // erosion flag
+  p[81] = 1.0;   // Aimp
+  p[84] = 100.0; // Wimp
+  material(3, p);
+  family(1, 3);
+  finish();
+  for (int e = 1; e <= 3; ++e) ra[*family_segments[1].history + (e - 1) * 26 + 4] = 1e9;
+  fail(1, 1) = 6;              // deactivated elsewhere: reported by this update
+  strain(1, 2, 1)[3] = 1e-3;   // element 2 stops the run
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        stress_update_cpu();
+      },
+      testing::ExitedWithCode(1), "Error: kestova damage not finished");
+  const std::vector<std::string> lines = lines_of(file("eroded_elements.info").string());
+  ASSERT_EQ(lines.size(), 17u) << "element 1 was reported before the stop";
+  EXPECT_EQ(lines[16].substr(0, 10), "      1234");
+  EXPECT_EQ(lines[16].substr(39, 6), "     6");
 }
 
 }  // namespace
