@@ -229,12 +229,16 @@ TEST_F(StressUpdateTest, AStopOfTheDamageModelComesAfterTheReportsOfEarlierEleme
   for (int e = 1; e <= 3; ++e) ra[*family_segments[1].history + (e - 1) * 26 + 4] = 1e9;
   fail(1, 1) = 6;              // deactivated elsewhere: reported by this update
   strain(1, 2, 1)[3] = 1e-3;   // element 2 stops the run
+  // The child is a fork: its loops run on one thread, since the thread pool
+  // of the parent does not exist in it.
+  omp_set_num_threads(1);
   EXPECT_EXIT(
       {
         ::dup2(STDERR_FILENO, STDOUT_FILENO);
         stress_update_cpu();
       },
       testing::ExitedWithCode(1), "Error: kestova damage not finished");
+  omp_set_num_threads(omp_get_num_procs());
   const std::vector<std::string> lines = lines_of(file("eroded_elements.info").string());
   ASSERT_EQ(lines.size(), 17u) << "element 1 was reported before the stop";
   EXPECT_EQ(lines[16].substr(0, 10), "      1234");
