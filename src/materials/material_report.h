@@ -14,8 +14,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "report/command_codes.h"
+
 // Command codes of the stored records.
-inline constexpr int32_t command_material = 9;
 inline constexpr int32_t command_prop_damage = 78;
 inline constexpr int32_t command_prop_thermal = 80;
 

@@ -1,7 +1,6 @@
 // The table of the 52 material types: the name printed in the material
-// report, whether the type has a device kernel family, the history layout of
-// its integration points, and whether this build holds its stress update and
-// set-up. A type whose model is not built stops the model set-up with
+// report, whether the type has a device kernel family, and whether this
+// build holds its stress update and set-up. A type whose model is not built stops the model set-up with
 // "material type N is not available in this build".
 #pragma once
 
@@ -12,13 +11,6 @@ inline constexpr int32_t max_material_type = 52;
 struct MaterialTypeInfo {
   const char* report_name;  // "" where the type has none (5)
   bool host_only;           // no device kernel family
-  int32_t history_values;   // -1: declared by the user library or script
-  int32_t pos_damage;
-  int32_t pos_split_damage;
-  int32_t pos_initial_damage;
-  int32_t pos_plastic_strain;
-  int32_t pos_temperature;
-  int32_t pos_material_axes;
 };
 
 // Indexed by material type 1..52 (entry 0 unused).
@@ -32,6 +24,3 @@ bool material_type_available(int32_t type);
 // Stops the run: "Error: material type N is not available in this build".
 [[noreturn]] void stop_material_type_not_available(int32_t type);
 
-// Fills his_length and the history position tables from the table (the user
-// slots keep what their library declared).
-void fill_material_history_tables();

@@ -37,10 +37,6 @@ void fill_history_tables();
 // True when every position of every table lies within 0..his_length.
 bool history_positions_within_length();
 
-// Temperature.
-inline int32_t his_pos_temperature[history_table_size] = {};
-// First of the nine values of the material axis matrix.
-inline int32_t his_pos_material_axes[history_table_size] = {};
 // Material type that keeps its density per integration point as history
 // value 1 instead of in its parameters.
 inline constexpr int32_t material_type_jc_field = 29;

@@ -20,7 +20,7 @@ class ElementModelTest : public ModelTest {
   void SetUp() override {
     ModelTest::SetUp();
     for (int32_t& n : n_element_groups) n = 0;
-    fill_material_history_tables();
+    fill_history_tables();
     output_file_names.eroded_elements = file("eroded_elements.info").string();
     erosion_in_step = topology_changed = elements_eroded = 0;
     n_eos = 0;
