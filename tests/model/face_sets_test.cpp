@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "database/identifier_maps.h"
 #include "database/split_groups.h"
 #include "input/card_reader.h"
 #include "output/output_file_names.h"
@@ -96,6 +97,23 @@ TEST_F(FaceSets, FacesInCardOrderAndTheRecord) {
   std::vector<int32_t> words(bytes.size() / 4);
   std::memcpy(words.data(), bytes.data(), words.size() * 4);
   EXPECT_EQ(words, (std::vector<int32_t>{20, 2002, 7, shared, side, side, 20}));
+}
+
+TEST_F(FaceSets, FaceTableRecordNamesCornersByUserId) {
+  exterior_face_ids();
+  close_report_files();
+  const std::string bytes = read(file("kestova.bnfo"));
+  std::vector<int32_t> words(bytes.size() / 4);
+  std::memcpy(words.data(), bytes.data(), words.size() * 4);
+  ASSERT_EQ(words.size(), 4u + 4u * static_cast<size_t>(n_faces));
+  EXPECT_EQ(words[1], 1001);
+  EXPECT_EQ(words[2], 0);
+  for (int32_t f = 1; f <= n_faces; ++f) {
+    for (int32_t c = 1; c <= 4; ++c) {
+      EXPECT_EQ(words[3 + 4 * (f - 1) + c - 1], node_i2u(face(f, c))) << "face " << f;
+    }
+  }
+  EXPECT_EQ(words[3], node_uid(face(1, 1)));
 }
 
 TEST_F(FaceSets, ErrorsNameTheFaceCard) {
