@@ -26,9 +26,9 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Until model set-up and the time loop are built, the example deck is read
-# and checked in pre-processing mode (m=4 keeps the run report); the output
-# goes to $(BUILD)/example-run/.
+# Until the time loop is built, the example deck is read, checked and set up
+# in pre-processing mode (m=4 keeps the run report), which stops before the
+# time loop; the output goes to $(BUILD)/example-run/.
 EXAMPLE ?= examples/one_hex.k
 run: build
 	$(BUILD)/kestova i=$(EXAMPLE) m=4 o=$(BUILD)/example-run

@@ -1,6 +1,6 @@
 # kestova example: one steel cube of 10 mm, unit system SI.
-# Today kestova reads and checks this deck (both passes) and writes the run
-# report; the simulation itself follows once model set-up is built.
+# Today kestova reads, checks and sets up this deck and writes the run
+# report; the simulation itself follows once the time loop is built.
 *NODE
 #  id      x       y       z
     1,   0.00,   0.00,   0.00

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr double fahrenheit_offset = 459.67;
+
 struct UnitSystem {
   const char *mass, *distance, *time, *temperature;
   double M, L, T, K;
@@ -83,9 +85,12 @@ double unit_factor_between(double value, int32_t quantity_code, int32_t from_sys
   // dimensionless: it keeps its value.
   if (from_factor == 0.0) return value;
   const double c = unit_factor_table[to][quantity_code] / from_factor;
+  // Kelvin and degrees Fahrenheit differ by a factor and an offset: F =
+  // 1.8 K - 459.67. The way back divides the same offset by the factor, so a
+  // temperature converted there and back comes out as it went in.
   if (quantity_code == 8) {
-    if (c > 1.0) return c * value - 459.67;
-    if (c < 1.0) return c * value + 255.37;
+    if (c > 1.0) return c * value - fahrenheit_offset;
+    if (c < 1.0) return c * value + fahrenheit_offset / 1.8;
   }
   return c * value;
 }

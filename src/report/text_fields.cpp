@@ -1,5 +1,7 @@
 #include "report/text_fields.h"
 
+#include <algorithm>
+
 std::string integer_text(int64_t value, int width) {
   std::string text = std::to_string(value);
   if (static_cast<int>(text.size()) > width) return std::string(width > 0 ? width : 0, '*');
@@ -28,4 +30,15 @@ std::string_view trim(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   return trim_right(text.substr(first));
+}
+
+std::string title_or_default(std::string_view title, int32_t length, int32_t& has_title) {
+  if (length <= 0) {
+    has_title = 0;
+    return {};
+  }
+  const std::string_view head = title.substr(0, std::min<size_t>(title.size(), static_cast<size_t>(length)));
+  const size_t first = head.find_first_not_of(' ');
+  has_title = first == std::string_view::npos ? 0 : 1;
+  return pad_right(has_title == 1 ? head.substr(first) : std::string_view("-no title-"), length);
 }

@@ -22,3 +22,10 @@ std::string_view trim_right(std::string_view text);
 
 // text without leading and trailing blanks.
 std::string_view trim(std::string_view text);
+
+// The title of a command entry as every report prints it next to a "TITLE"
+// label: the first length characters of title, left-adjusted (leading blanks
+// moved to the end), or "-no title-" blank-padded when they are all blank.
+// has_title is 1 when they hold a non-blank character, else 0 (also for a
+// length of 0 or less, which gives an empty text).
+std::string title_or_default(std::string_view title, int32_t length, int32_t& has_title);

@@ -89,7 +89,7 @@ TEST_F(DeckReadersTest, UnitBlocksConvertIntoTheDeclaredSystem) {
       {"unit_blocks.k", node_code, 2, 3.0, "MMTONS z: 3000 mm"},
       {"unit_blocks.k", node_code, 5, 2.54, "IPS x: 100 inch"},
       {"unit_blocks.k", prop_thermal_code, 4, 300.0, "MMTONS temperature: kelvin stays"},
-      {"unit_blocks.k", prop_thermal_code, 10, 80.33 / 1.8 + 255.37, "IPS temperature: F to K"},
+      {"unit_blocks.k", prop_thermal_code, 10, 300.0, "IPS temperature: 80.33 F is 300 K"},
       {"unit_block_before_declaration.k", node_code, 0, 1000.0, "SI x into MMTONS"},
       {"unit_block_before_declaration.k", node_code, 2, 3000.0, "SI z into MMTONS"},
   };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class UnitSystems : public testing::Test {
@@ -41,7 +43,8 @@ TEST_F(UnitSystems, ConversionIntoTheRunsSystem) {
     const char* why;
   } cases[] = {
       {4, 8, 1, 300.0, 80.33, "kelvin into Fahrenheit"},
-      {1, 8, 4, 80.33, 80.33 / 1.8 + 255.37, "Fahrenheit into kelvin"},
+      {1, 8, 4, 80.33, 300.0, "Fahrenheit into kelvin: the way back of the row above"},
+      {1, 8, 4, 32.0, 273.15, "freezing point"},
       {2, 4, 1, 7850.0, 7.85e-9, "steel density into MMTONS"},
       {1, 2, 2, 25.0, 0.025, "millimetres into an SI run"},
       {0, 2, 2, 25.0, 0.025, "no system given counts as SI"},
@@ -56,6 +59,20 @@ TEST_F(UnitSystems, ConversionIntoTheRunsSystem) {
     EXPECT_NEAR(unit_factor(c.value, c.quantity, c.from), c.expected, std::abs(c.expected) * 1e-12)
         << c.why;
   }
+}
+
+TEST_F(UnitSystems, EveryQuantityRoundTripsBetweenEverySystemPair) {
+  // Codes 0 to 41: the ones with a rule, the ones without (kept as they are)
+  // and one beyond the table.
+  for (int32_t q = 0; q <= quantity_code_count + 1; ++q)
+    for (int32_t a = 1; a <= unit_system_count; ++a)
+      for (int32_t b = 1; b <= unit_system_count; ++b) {
+        const double value = 123.456;
+        const double there = unit_factor_between(value, q, a, b);
+        ASSERT_TRUE(std::isfinite(there)) << "quantity " << q << " from " << a << " to " << b;
+        EXPECT_NEAR(unit_factor_between(there, q, b, a), value, 1e-9 * value)
+            << "quantity " << q << " from " << a << " to " << b << " and back";
+      }
 }
 
 TEST_F(UnitSystems, CurrentColumnFollowsTheRunsSystem) {

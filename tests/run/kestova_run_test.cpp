@@ -1,73 +1,12 @@
 // The kestova executable run on small decks in a private folder: what it
 // prints, the files it writes and its exit code.
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "run/kestova_run_fixture.h"
 
 namespace {
 
+using kestova_run::KestovaRun;
+using kestova_run::RunResult;
 namespace fs = std::filesystem;
-
-struct RunResult {
-  int exit_code = -1;
-  std::string output;
-};
-
-class KestovaRun : public testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("kestova_run_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-               "_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  void copy_deck(const std::string& name) {
-    fs::copy_file(fs::path(KESTOVA_DECKS) / "run" / name, folder_ / name);
-  }
-
-  // Runs the solver in the test's folder with the given arguments.
-  RunResult run(const std::vector<std::string>& arguments) {
-    const fs::path out = folder_ / "screen.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (::chdir(folder_.c_str()) != 0) _exit(127);
-      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(fd, STDOUT_FILENO);
-      ::dup2(fd, STDERR_FILENO);
-      std::vector<char*> argv{const_cast<char*>(KESTOVA_BINARY)};
-      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(KESTOVA_BINARY, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    RunResult result;
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.output = read(out);
-    fs::remove(out);
-    return result;
-  }
-
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  fs::path folder_;
-};
 
 TEST_F(KestovaRun, UsageVersionAndMissingDeck) {
   const struct {

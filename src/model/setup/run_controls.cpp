@@ -43,7 +43,8 @@ bool material_library_in_use() { return matlib_load_status == 0 && material_obje
 void warn_open_ended_output() {
   const std::string note = "Output intervals taken from an open termination time (termination curve): ";
   attention_text(note, "", static_cast<int32_t>(note.size()), 0);
-  attention_text("  give *OUTPUT intervals or output functions to get output during the run", "", 74, 0);
+  const std::string advice = "  give *OUTPUT intervals or output functions to get output during the run";
+  attention_text(advice, "", static_cast<int32_t>(advice.size()), 0);
   attention_blank_line();
   warning_flags[warning_open_ended_output] = 1;
 }

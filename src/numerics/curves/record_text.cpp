@@ -1,5 +1,7 @@
 #include "numerics/curves/record_text.h"
 
+#include <algorithm>
+
 #include "database/work_arrays.h"
 #include "report/text_fields.h"
 
@@ -8,9 +10,9 @@ std::string label_text(std::string_view name) {
 }
 
 std::string title_or_default(std::string_view title, int32_t& has_text) {
-  const std::string_view text = trim(title);
-  has_text = text.empty() ? 0 : 1;
-  return text.empty() ? std::string("-no title-") : std::string(text);
+  const std::string padded =
+      title_or_default(title, std::max<int32_t>(static_cast<int32_t>(title.size()), 10), has_text);
+  return std::string(trim_right(padded));
 }
 
 int64_t stored_entries(std::string_view name, int32_t index, std::string_view kind) {

@@ -9,8 +9,11 @@
 #include "numerics/curves/surface_builtins.h"
 #include "numerics/curves/tables_maps.h"
 #include "model/unit_systems.h"
+#include "run/run_control.h"
 
-int32_t run_step_count() { return 0; }
+// -1 during the model set-up, so set-up evaluations of the step-dependent
+// built-ins take their silent form.
+int32_t run_step_count() { return step_count; }
 double run_max_acceleration() { return 0.0; }
 int32_t repeat_cycle_value(int32_t level) {
   return level >= 1 && level < static_cast<int32_t>(repeat_cycle.size()) ? repeat_cycle[level] : 0;

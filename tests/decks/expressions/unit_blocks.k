@@ -1,7 +1,7 @@
 $ Node coordinates and a reference temperature written in other unit
 $ systems than the deck's, which declares SI after the blocks.
 $ MMTONS: lengths in mm (x 0.001 into SI), temperatures in K (unchanged).
-$ IPS: lengths in inch (x 0.0254), temperatures in F (/1.8 + 255.37).
+$ IPS: lengths in inch (x 0.0254), temperatures in F ((F + 459.67) / 1.8).
 ~CONVERT_FROM_MMTONS
 *NODE
 1, 1000.0, 2000.0, 3000.0

@@ -1,0 +1,9 @@
+$ Asks for nodal time integration and element processing on a GPU; this
+$ build has no GPU solver, so the run stays on the host.
+*NODE
+1, 0.0, 0.0, 0.0
+*GPU
+1, 1
+*TIME
+1.0e-3
+*END
