@@ -2,6 +2,7 @@
 
 #include "model/setup/setup_phases.h"
 #include "model/setup/unavailable_features.h"
+#include "numerics/curves/curve_table.h"
 
 const SetupPhase setup_phase_table[] = {
     {1, setup_run_control_defaults},
@@ -66,9 +67,14 @@ void model_setup(int32_t& work_cell) {
   // Commands of features this build lacks stop the run before anything is
   // built from a deck that could not run as written.
   stop_on_unavailable_features();
+  // Curves and functions now evaluate for real, except field functions,
+  // which wait for the integration points.
+  curve_phase = 1;
   for (int32_t row = 0; row < setup_phase_table_size; ++row) {
     setup_phase = setup_phase_table[row].number;
     setup_phase_table[row].run();
   }
   setup_phase = 0;
+  // Field functions read their stored point values from here on.
+  curve_phase = 0;
 }

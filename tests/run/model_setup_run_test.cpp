@@ -162,6 +162,8 @@ TEST_F(KestovaRun, SetUpStopsAndTheirExitCodes) {
        "#E#OUTPUT#negative_output.k#5,2#Negative output interval#", "named at its field"},
       {"contact.k", "setup", 1, "Error: *CONTACT (contact) is not available in this build", "",
        "a feature this build lacks is refused, never ignored"},
+      {"rigid_material.k", "setup", 1, "Error: *MAT_RIGID (rigid bodies) is not available in this build",
+       "", "rigid materials are found by their material type"},
       {"missing_node_line.k", "setup", 2, "Unexpected end of file",
        "#E#ELEMENT_SOLID#missing_node_line.k#       8#Unexpected end of file#",
        "an error reported without a stop ends pre-processing with 2"},
