@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "database/identifier_maps.h"
 #include "database/split_groups.h"
+#include "elements/split_counts.h"
 #include "input/card_reader.h"
 #include "output/output_file_names.h"
 #include "input/deck_cards.h"
@@ -96,6 +98,71 @@ TEST_F(FaceSets, FacesInCardOrderAndTheRecord) {
   std::vector<int32_t> words(bytes.size() / 4);
   std::memcpy(words.data(), bytes.data(), words.size() * 4);
   EXPECT_EQ(words, (std::vector<int32_t>{20, 2002, 7, shared, side, side, 20}));
+}
+
+TEST_F(FaceSets, FaceTableRecordNamesCornersByUserId) {
+  exterior_face_ids();
+  close_report_files();
+  const std::string bytes = read(file("kestova.bnfo"));
+  std::vector<int32_t> words(bytes.size() / 4);
+  std::memcpy(words.data(), bytes.data(), words.size() * 4);
+  ASSERT_EQ(words.size(), 4u + 4u * static_cast<size_t>(n_faces));
+  EXPECT_EQ(words[1], 1001);
+  EXPECT_EQ(words[2], 0);
+  for (int32_t f = 1; f <= n_faces; ++f) {
+    for (int32_t c = 1; c <= 4; ++c) {
+      EXPECT_EQ(words[3 + 4 * (f - 1) + c - 1], node_i2u(face(f, c))) << "face " << f;
+    }
+  }
+  EXPECT_EQ(words[3], node_uid(face(1, 1)));
+}
+
+// Hexahedron A and a tetrahedron on nodes 2 3 6 9; node 2 is in split group
+// 1, whose record names the tetrahedron's triangle 2 3 6. A quadrilateral
+// given by the hexahedron's face 2 3 7 6 resolves to the nearer triangle,
+// and the set data then name the triangle, its fourth node cleared.
+TEST_F(FaceSets, SplitFaceReplacesTheCornersAndClearsTheFourth) {
+  // This test's own mesh in place of the fixture's.
+  TearDown();
+  TopologyTest::SetUp();
+  enter_input_file("deck.k", 1, 1);
+  std::vector<double> xyz = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,
+                             0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1, 2, 0, 0};
+  load_mesh(9, {{2, hex_a}, {1, {2, 3, 6, 9}}}, xyz);
+  build_tables();
+  std::vector<int32_t> u2i(static_cast<size_t>(max_node_uid), 0);
+  for (int32_t k = 1; k <= 9; ++k) u2i[node_uid(k) - 1] = k;
+  put_i("ip_node_u2i", u2i);
+  open_report_files(false);
+  const int32_t triangle = face_find_by_nodes(std::vector<int32_t>{2, 3, 6, 0}.data());
+  ASSERT_NE(triangle, 0);
+  std::vector<double> centres;
+  for (int32_t f = 1; f <= n_faces; ++f) {
+    const int32_t corners = face(f, 4) == 0 ? 3 : 4;
+    for (int c = 0; c < 3; ++c) {
+      double sum = 0;
+      for (int32_t k = 1; k <= corners; ++k) sum += xyz[3 * (face(f, k) - 1) + c];
+      centres.push_back(sum / corners);
+    }
+  }
+  put_r("ip_face_center", centres);
+  std::vector<int32_t> n2g(18, 0);
+  n2g[2 * 1 + 1] = 1;  // node 2, group 1
+  put_i("ip_split_n2g", n2g);
+  put_i("ip_split_ptr", {1, 2});
+  std::vector<int32_t> record(12, 0);
+  record[0] = 2;
+  record[6] = triangle;
+  put_i("ip_split_list", record);
+  n_split_groups = 1;
+  face_set(5, {node_uid(2), node_uid(3), node_uid(7), node_uid(6)});
+  both_passes();
+  n_split_groups = 0;
+  EXPECT_EQ(ia[ip_face_set_list], triangle);
+  EXPECT_EQ(std::vector<int32_t>(ia + ip_ikey[code_set_face] + 1, ia + ip_ikey[code_set_face] + 5),
+            (std::vector<int32_t>{node_uid(face(triangle, 1)), node_uid(face(triangle, 2)),
+                                  node_uid(face(triangle, 3)), 0}))
+      << "the triangle's corners in the face table's order";
 }
 
 TEST_F(FaceSets, ErrorsNameTheFaceCard) {

@@ -211,6 +211,8 @@ TEST_F(PartsSetsRun, SetsOverMissingStorageStopAsNotAvailable) {
                                   " Invalid geometry ID"},
       {"*NODE\n1\n*SET_NODE\n2\n1\n", "Error: *SET_NODE (node sets) over the node and element "
                                      "tables of the mesh build is not available"},
+      {"*OUTPUT\n1e-4,1e-5\n0,0,100\n",
+       "Error: a restart part list in *OUTPUT (restart states) is not available"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deck);

@@ -6,6 +6,7 @@
 #include "database/element_families.h"
 #include "model/model_fixture.h"
 #include "model/parts/part_report.h"
+#include "numerics/curves/surface_builtins.h"
 
 namespace {
 
@@ -120,6 +121,65 @@ TEST_F(SetSummaries, ElementSetRecordAndMemberPositions) {
     SetUp();
     mesh(c.set);
     const std::string errors = error_records_of([] { init_element_sets(); });
+    EXPECT_NE(errors.find(c.record), std::string::npos) << errors;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Geometry objects 10 and 11 (ten integers each, the first the ID).
+class GeometrySets : public ModelDeckTest {
+ protected:
+  void SetUp() override {
+    ModelDeckTest::SetUp();
+    geometry_count = 2;
+    create("ip_geo_idata", 20, "i");
+    ia[ip_geo_idata] = 10;
+    ia[ip_geo_idata + 10] = 11;
+  }
+  void TearDown() override {
+    geometry_count = 0;
+    ModelDeckTest::TearDown();
+  }
+};
+
+TEST_F(GeometrySets, MembersListedUpToTheLastPositive) {
+  // The second integer of the first card (11) is a member too.
+  read("*SET_GEOMETRY\n1,11\n-10,10,-11\n*SET_GEOMETRY\n2\n-10\n");
+  print_geometry_sets();
+  const std::string report = run_report();
+  EXPECT_NE(report.find("  Geometries in set:          \n"
+                        "        11       -10        10\n\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("  SET ID                      2\n"
+                        "  TITLE                       -no title-\n\n"
+                        "  Geometries in set:          \n\n"),
+            std::string::npos)
+      << "only negative members: nothing listed\n" << report;
+}
+
+TEST_F(GeometrySets, Errors) {
+  const struct {
+    const char* deck;
+    const char* record;
+    const char* why;
+  } cases[] = {
+      {"*SET_GEOMETRY\n1,12\n10\n", "#E#SET_GEOMETRY#deck.k#2,2#Invalid geometry ID#",
+       "the second integer of the first card"},
+      {"*SET_GEOMETRY\n1\n10,10,10,10,10,10,10,10\n-12\n",
+       "#E#SET_GEOMETRY#deck.k#4,1#Invalid geometry ID#", "the ninth member"},
+      {"*SET_GEOMETRY\n1\n10\n*SET_GEOMETRY\n\"again\"\n1\n11\n",
+       "#E#SET_GEOMETRY#deck.k#6,1#Duplicated geometry set ID#", "the later entry's ID line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    TearDown();
+    SetUp();
+    read(c.deck);
+    const std::string errors = error_records_of([] { print_geometry_sets(); });
     EXPECT_NE(errors.find(c.record), std::string::npos) << errors;
   }
 }

@@ -70,9 +70,9 @@ void setup_initial_states() {
 // Phase 37: tie resolution, cohesive split data, spring entries, merge
 // reports; element quality check; part data and part sets echo; initial velocities.
 void setup_tie_resolution() {
-  part_data_echo();
-  if (n_part_sets > 0) {
-    stop_without_mesh_storage("*SET_PART (part-set masses)");
+  // Both sections sum element masses: they wait for the element tables.
+  if (mesh_tables_built()) {
+    part_data_echo();
     print_part_sets();
   }
   setup_progress(65, "Boundary conditions");

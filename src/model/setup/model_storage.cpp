@@ -50,8 +50,9 @@ void setup_geometry_part_sets() {
   geometry_part_sets_built = 1;
 }
 
-// Phase 21: specimen storage and fit files (the specimen output is not in
-// this build; its command stops the run before set-up).
+// Phase 21: with exactly one *SPECIMEN, the seven specimen segments and
+// open_specimen_fit_files. The specimen output is not in this build: its
+// command stops the run before the first phase.
 void setup_specimen() {}
 
 // Phase 22: equations of state, materials with the material report, parts.
@@ -85,8 +86,9 @@ void setup_restart_part_list() {
   }
 }
 
-// Phase 24: selective mass scaling parts; *SMS and *SMS_LINEAR stop before
-// set-up in this build.
+// Phase 24: sms_part_setup, then the *SMS_LINEAR count and its conflict
+// with *SMS (message 200). Selective mass scaling is not in this build:
+// both commands stop the run before the first phase.
 void setup_mass_scaling_parts() {}
 
 // Phase 29: element sets (two-pass).
