@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "model/parts/part_tables.h"
+
 // Element groups per family code 1..9 (entry 0 unused). The rows of
 // ip_solid_group hold 10 integers; column f of row g is the first element of
 // group g of family f, and the same column of row g + 1 ends the group.
@@ -15,8 +17,8 @@ inline int32_t n_element_groups[10] = {};
 // the end mark).
 int32_t group_first_element(int32_t family, int32_t group);
 
-// Number of equations of state (ip_eos_i2u, ip_eos_type, ip_eos_parm).
-inline int32_t n_eos = 0;
+// The number of equations of state (n_eos) and the switch of their volume
+// work (eos_volume_work_active) belong to the part tables.
 inline constexpr int32_t eos_parameter_count = 50;
 inline constexpr int32_t material_parameter_count = 100;
 inline constexpr int32_t part_real_count = 100;
@@ -25,8 +27,10 @@ inline constexpr int32_t part_real_count = 100;
 inline int32_t stress_on_gpu = 1;
 inline int32_t gpu_fetch_fmat = 0;
 inline int32_t gpu_fetch_umat = 0;
-// 0 turns the equation-of-state work of the stress update off.
-inline int32_t eos_work_active = 0;
+
+// Set by the material report when a material selects the damage model that
+// keeps one value per corner point; the element storage reads it.
+inline int32_t corner_damage_used = 0;
 
 // Flags that erosion raises for the time loop: an element left the model in
 // this step (cleared by the time loop), the exterior surface must be rebuilt,

@@ -72,7 +72,7 @@ double add_internal_energy(const double* stress, const double* deps, const doubl
 }
 
 void eos_volume_work(const double* deps, const double* volume, double* eosdata, int64_t count) {
-  if (eos_work_active == 0 || count < 1) return;
+  if (eos_volume_work_active == 0 || count < 1) return;
   for (int64_t i = 0; i < count; ++i) {
     const double* d = deps + 6 * i;
     eosdata[3 * i + 1] -= eosdata[3 * i] * 0.5 * (d[0] + d[1] + d[2]) * volume[i];

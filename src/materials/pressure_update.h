@@ -25,5 +25,5 @@ double add_internal_energy(const double* stress, const double* deps, const doubl
                            float* energy, double& total, int64_t count);
 
 // Pressure work -p x 0.5 tr(deps) x volume into the equation-of-state energy
-// (eosdata[1]) of count consecutive points; nothing while eos_work_active is 0.
+// (eosdata[1]) of count consecutive points; nothing while eos_volume_work_active is 0.
 void eos_volume_work(const double* deps, const double* volume, double* eosdata, int64_t count);

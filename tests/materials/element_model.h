@@ -24,7 +24,7 @@ class ElementModelTest : public ModelTest {
     output_file_names.eroded_elements = file("eroded_elements.info").string();
     erosion_in_step = topology_changed = elements_eroded = 0;
     n_eos = 0;
-    eos_work_active = 0;
+    eos_volume_work_active = 0;
   }
   void TearDown() override {
     close_output_unit(eroded_elements_unit, false);

@@ -15,6 +15,8 @@
 #include "input/deck_fixture.h"
 #include "model/parts/part_tables.h"
 #include "model/set_counts.h"
+#include "model/sets/set_records.h"
+#include "numerics/curves/record_text.h"
 #include "numerics/curves/surface_builtins.h"
 #include "model/setup_counts.h"
 #include "output/output_file_names.h"
@@ -58,6 +60,25 @@ class ModelDeckTest : public DeckTest {
 
   static void create(std::string_view name, int64_t count, std::string_view kind) {
     db_resize_by(name, 1, count, kind);
+  }
+
+  // The material tables straight from the *MAT records (ID, type, the
+  // entry's reals) in card order, without the material report's checks.
+  static void copy_material_records() {
+    const int32_t count = command_count[code_material];
+    if (count == 0) return;
+    const int64_t int_width = command_int_words(code_material) / count;
+    const int64_t real_width = stored_entries("ip_rkey", code_material, "r") / count;
+    const int64_t copied = std::min<int64_t>(real_width, mat_parm_width);
+    for (int32_t m = 1; m <= count && m <= n_materials; ++m) {
+      const int64_t entry = ip_ikey[code_material] + (m - 1) * int_width;
+      ia[ip_mat_i2u + m - 1] = ia[entry];
+      ia[ip_mat_type + m - 1] = int_width > 1 ? ia[entry + 1] : 0;
+      const int64_t from = ip_rkey[code_material] + (m - 1) * real_width;
+      for (int64_t k = 0; k < copied; ++k) {
+        ra[ip_mat_parm + static_cast<int64_t>(m - 1) * mat_parm_width + k] = ra[from + k];
+      }
+    }
   }
 
   // The equation-of-state, material and part tables as the set-up builds them.

@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <span>
 
-inline constexpr int32_t code_part = 10;
+#include "report/command_codes.h"
+
+inline constexpr int32_t code_part = command_part;
 inline constexpr int32_t code_eos = 61;
-inline constexpr int32_t code_material = 9;
+inline constexpr int32_t code_material = command_material;
 
 // Largest part ID met while ordering (offsets included).
 inline int32_t max_part_user_id = 0;
@@ -57,7 +59,3 @@ void part_table_setup(std::span<int32_t> used);
 // ip_eos_i2u, ip_eos_type, ip_eos_parm in ascending ID order.
 void eos_table_setup();
 
-// Stand-in of the material report until the material area lands: fills
-// ip_mat_i2u, ip_mat_type and ip_mat_parm from the *MAT records (ID, type,
-// the entry's reals) in card order, writing no report.
-void copy_material_records();

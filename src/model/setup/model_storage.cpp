@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "database/model_counts.h"
+#include "materials/material_report.h"
+#include "materials/material_state.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "model/set_counts.h"
@@ -67,8 +69,7 @@ void setup_materials_and_parts() {
   create_segment("ip_mat_type", "i", n_materials);
   create_segment("ip_mat_parm", "r", mat_parm_width * static_cast<int64_t>(n_materials));
   create_segment("ip_mat_fcn", "i", mat_parm_width * static_cast<int64_t>(n_materials));
-  // Stand-in of print_material_properties until the material report lands.
-  copy_material_records();
+  print_material_properties(corner_damage_used);
   const int64_t parts = std::max(n_parts, 1);
   create_segment("ip_part_matid", "i", parts);
   create_segment("ip_part_eosid", "i", parts);
