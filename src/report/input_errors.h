@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "report/input_messages.h"
 
@@ -62,6 +63,11 @@ void report_input_error(int32_t command_code, int32_t message_code, int32_t valu
 // the messages that name an element or node. Ends the run outside
 // pre-processing mode.
 void report_run_time_error(RunTimeMessage message, int32_t value);
+
+// Reports a run-time failure described by its own text (a file that cannot
+// be written, say) as one "#E# # # #" record and on the screen, also in
+// pre-processing mode, and ends the run with exit code 1.
+[[noreturn]] void report_run_time_failure(const std::string& message);
 
 // The error file "kestova.err", opened (and emptied) by the first report of
 // the run and kept open so that its records follow in report order.
