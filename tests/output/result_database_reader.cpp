@@ -122,3 +122,31 @@ StoredResultFile read_result_file(const std::string& path, bool with_header, int
   }
   return file;
 }
+
+StoredRangeTable parse_range_table(const byte_vector& body) {
+  if (body_int32(body, 0) != 1021) throw std::runtime_error("not a range table");
+  StoredRangeTable table;
+  table.state_index = body_int32(body, 4);
+  table.slot_count = body_int32(body, 8);
+  StoredRange current;
+  uint64_t at = 12;
+  while (at < body.size()) {
+    if (body[at] >= 'A') {
+      const char* name = reinterpret_cast<const char*>(body.data() + at);
+      current.name.assign(name, strnlen(name, 40));
+      current.entity_kind = body_int32(body, at + 40);
+      current.component = body_int32(body, at + 44);
+      ++table.headers;
+      at += 48;
+    } else if (table.headers == 0) {
+      throw std::runtime_error("range entry before any group header");
+    }
+    current.location = body_int32(body, at);
+    current.key = body_int32(body, at + 4);
+    current.min = body_float(body, at + 8);
+    current.max = body_float(body, at + 12);
+    table.entries.push_back(current);
+    at += 16;
+  }
+  return table;
+}

@@ -43,6 +43,22 @@ StoredResultFile read_result_file(const std::string& path, bool with_header, int
 byte_vector decode_lzma1_stream(const uint8_t* stream, uint64_t stream_length,
                                 uint8_t properties, uint32_t dictionary, uint64_t n);
 
+// One entry of a range table, with the group header it belongs to.
+struct StoredRange {
+  std::string name;
+  int32_t entity_kind = 0, component = 0, location = 0, key = 0;
+  float min = 0.0f, max = 0.0f;
+};
+struct StoredRangeTable {
+  int32_t state_index = 0;
+  int32_t slot_count = 0;
+  int32_t headers = 0;  // group headers written
+  std::vector<StoredRange> entries;
+};
+// Parses block 1021. A group header starts with a name (a letter), an
+// entry with its location (0 to 7).
+StoredRangeTable parse_range_table(const byte_vector& body);
+
 // Little-endian values of a body at a byte offset.
 int32_t body_int32(const byte_vector& body, uint64_t offset);
 float body_float(const byte_vector& body, uint64_t offset);
