@@ -4,8 +4,8 @@
 #   make test-asan  the same suite under AddressSanitizer and UBSan
 #   make fuzz       fuzz the deck reader for FUZZ_SECONDS (clang build in
 #                   $(FUZZ_BUILD)); make test runs a short smoke of it
-#   make bench      time whole runs on the benchmark decks (never part of
-#                   make test)
+#   make bench      the element kernel benchmarks and timed whole runs on the
+#                   benchmark decks (never part of make test)
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -82,7 +82,11 @@ $(BENCH_DECK): tools/bench-deck | bench-deps
 	mkdir -p $(BENCH_FOLDER)
 	tools/bench-deck $@ 100
 
+# Kernel benchmarks (Google Benchmark) first, one recipe line per program,
+# then the whole runs.
 bench: build bench-deps $(BENCH_DECK)
+	cmake --build $(BUILD) -j $(JOBS) --target element_bench
+	$(BUILD)/tests/element_bench
 	@echo "bench: deck check of $(BENCH_DECK)"
 	/usr/bin/time -f "bench: deck read %e s elapsed, %U s user, %S s system, %M KB peak" \
 	  $(BUILD)/kestova i=$(BENCH_DECK) m=4 o=$(BENCH_FOLDER)/out > $(BENCH_FOLDER)/deck_read.log

@@ -36,6 +36,8 @@ inline int32_t sms_active = 0;
 // Run clock and output state read by the set-up and output routines.
 inline int32_t output_enabled = 1;
 inline double sim_time = 0.0;
+// Size of the current time step; 1e-20 before the first step.
+inline double time_step = 1e-20;
 inline double end_time = 0.0;
 // Steps taken; -1 from the start of the model set-up until the time loop
 // zeroes it, so set-up evaluations can tell they run before the first step.

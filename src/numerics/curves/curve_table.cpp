@@ -22,7 +22,7 @@ bool table_holds(int32_t record) {
 inline bool field_or_function(int32_t index, double& value) {
   const int32_t field = lc_int(index, lc_field_number);
   if (field != 0 && curve_phase != 1) {
-    value = point_field_values[field];
+    value = point_field_row()[field];
     return true;
   }
   if (lc_int(index, lc_kind) != kind_tabulated) {

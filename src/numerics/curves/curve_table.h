@@ -70,6 +70,27 @@ inline int32_t curve_phase = -1;
 // returns the entry of its field number.
 inline std::vector<double> point_field_values(1, 0.0);
 
+// The row of field values the calling thread evaluates with: the shared
+// point_field_values unless the thread installed its own (FieldValueRowScope),
+// as the threads of the material loop do, each filling its own row per point.
+inline thread_local std::vector<double>* active_point_field_values = nullptr;
+inline std::vector<double>& point_field_row() {
+  return active_point_field_values != nullptr ? *active_point_field_values : point_field_values;
+}
+class FieldValueRowScope {
+ public:
+  explicit FieldValueRowScope(std::vector<double>& own) : previous_(active_point_field_values) {
+    own = point_field_values;
+    active_point_field_values = &own;
+  }
+  ~FieldValueRowScope() { active_point_field_values = previous_; }
+  FieldValueRowScope(const FieldValueRowScope&) = delete;
+  FieldValueRowScope& operator=(const FieldValueRowScope&) = delete;
+
+ private:
+  std::vector<double>* previous_;
+};
+
 // ---- record access --------------------------------------------------------
 
 inline int32_t& lc_int(int32_t record, int32_t field) {

@@ -20,11 +20,14 @@ const double* face_normal(int32_t face) { return &ra[ip_face_norm + 3 * int64_t{
 const double* node_coord(int32_t node) { return &ra[ip_node_coord + 3 * int64_t{node - 1}]; }
 const double* node_velocity(int32_t node) { return &ra[ip_node_velo + 3 * int64_t{node - 1}]; }
 
-// Faces of geometry g: entries first..last of ip_geo_list.
+// Faces of geometry g: entries first..last of ip_geo_list. Entry g of
+// ip_geo_buk0 counts the cells of the objects before g, so g's cells are
+// that count + 1 up to entry g + 1 (a part object has a grid of cells).
 void geometry_faces(int32_t g, int64_t& first, int64_t& last) {
-  const int32_t b = ia[ip_geo_buk0 + g - 1];
-  first = ia[ip_geo_list_ptr + b - 1];
-  last = ia[ip_geo_list_ptr + b] - 1;
+  const int32_t cells_before = ia[ip_geo_buk0 + g - 1];
+  const int32_t cells_through = ia[ip_geo_buk0 + g];
+  first = ia[ip_geo_list_ptr + cells_before];
+  last = ia[ip_geo_list_ptr + cells_through] - 1;
 }
 int32_t geometry_face(int64_t entry) { return ia[ip_geo_list + entry - 1]; }
 int32_t geometry_id(int32_t g) { return ia[ip_geo_idata + 10 * int64_t{g - 1}]; }

@@ -14,8 +14,10 @@
 // Number of geometry objects and of face sets, set by their set-up.
 // Geometry g: ten integers in ip_geo_idata (1 its user ID), ten reals in
 // ip_geo_rdata (1 the vol_geo0 cache, 2 the vol_geo cache); its faces are
-// the entries of ip_geo_list from entry b to entry b+1 of ip_geo_list_ptr
-// less one, b being entry g of ip_geo_buk0. Face set n: the entries of
+// the entries of ip_geo_list listed for its cells: from entry b + 1 to
+// entry c + 1 of ip_geo_list_ptr less one, b being entry g and c entry
+// g + 1 of ip_geo_buk0 (the cells of the objects before it, and through
+// it). Face set n: the entries of
 // ip_face_set_list from entry n to entry n+1 of ip_face_set_ptr less one.
 inline int32_t geometry_count = 0;
 inline int32_t face_set_count = 0;

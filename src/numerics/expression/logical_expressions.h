@@ -9,9 +9,9 @@
 // union. Brackets group. Every other token of the text (numbers, node and
 // node-set references, names) is ignored.
 //
-// Part sets and geometries belong to the set and geometry selection, which
-// this build does not have: an expression that names one stops the run with
-// "Error: ... is not available in this build".
+// A part set selects the nodes of its parts (an unknown set is " Empty
+// set"); a geometry selects the nodes inside it (an unknown ID is " Invalid
+// geometry ID"), both under the logical expression's command.
 #pragma once
 
 #include <cstdint>

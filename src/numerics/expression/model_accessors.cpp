@@ -35,8 +35,9 @@ double curve_value_at(int32_t record, double x) {
 
 int32_t field_number_of(int32_t user_id) { return field_u2i(user_id); }
 double point_field_value(int32_t field_number) {
-  if (field_number < 1 || field_number >= static_cast<int32_t>(point_field_values.size())) return 0.0;
-  return point_field_values[field_number];
+  const std::vector<double>& row = point_field_row();
+  if (field_number < 1 || field_number >= static_cast<int32_t>(row.size())) return 0.0;
+  return row[field_number];
 }
 namespace {
 

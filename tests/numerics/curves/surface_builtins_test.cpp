@@ -41,17 +41,20 @@ class SurfaceTest : public CurveTest {
 
   // Geometries with the user IDs and face lists given.
   void add_geometries(const std::vector<std::pair<int32_t, std::vector<int32_t>>>& geometries) {
+    // One cell per object: ip_geo_buk0 counts the cells before each
+    // object and ends with the total.
     std::vector<int32_t> ptr = {1}, list;
     for (const auto& [id, faces] : geometries) {
-      ++geometry_count;
       std::vector<int32_t> record(10, 0);
       record[0] = id;
       put_i("ip_geo_idata", record);
       put_r("ip_geo_rdata", std::vector<double>(10, 0.0));
       put_i("ip_geo_buk0", {geometry_count});
+      ++geometry_count;
       list.insert(list.end(), faces.begin(), faces.end());
       ptr.push_back(static_cast<int32_t>(list.size()) + 1);
     }
+    put_i("ip_geo_buk0", {geometry_count});
     put_i("ip_geo_list_ptr", ptr);
     put_i("ip_geo_list", list);
   }
@@ -94,6 +97,18 @@ TEST_F(SurfaceTest, GeometryVolumeWithItsCaches) {
   EXPECT_DOUBLE_EQ(geometry_volume(3, 1), 1.0) << "vol_geo0 has its own cache";
   EXPECT_EQ(geometry_volume(4, 0), 0.0) << "one flat face: closed enough (e = 0), no volume";
   EXPECT_EQ(geometry_volume(9, 0), 0.0) << "no geometry has the ID";
+}
+
+TEST_F(SurfaceTest, GeometryVolumeOverEveryCellOfAPartGrid) {
+  // A part object files its faces into a grid of cells: here two cells
+  // (faces 1-3, faces 4-6) after one single-cell object holding face 6.
+  geometry_count = 2;
+  put_i("ip_geo_idata", {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  put_r("ip_geo_rdata", std::vector<double>(20, 0.0));
+  put_i("ip_geo_buk0", {0, 1, 3});
+  put_i("ip_geo_list_ptr", {1, 2, 5, 8});
+  put_i("ip_geo_list", {6, 1, 2, 3, 4, 5, 6});
+  EXPECT_DOUBLE_EQ(geometry_volume(3, 0), 1.0) << "the faces of both cells";
 }
 
 TEST_F(SurfaceDeathTest, OpenSurfaceStops) {

@@ -11,7 +11,9 @@
 
 #include "database/model_fixture.h"
 #include "report/input_errors.h"
+#include "numerics/curves/surface_builtins.h"
 #include "numerics/expression/parameters.h"
+#include "model/set_counts.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ class LogicalExpressionTest : public ModelTest {
     put_i("ip_shell_node", {9, 10, 1, 0});
   }
   void TearDown() override {
+    geometry_count = 0;
     logical_expression_entries.clear();
     ModelTest::TearDown();
   }
@@ -123,14 +126,44 @@ TEST_F(LogicalExpressionTest, BadOperandsStopTheRun) {
     const char* regex;
   };
   const Case cases[] = {
-      {"P11-PS3", "Error: part set PS3 in a logical expression is not available in this build"},
-      {"G3&P11", "Error: geometry G3 in a logical expression is not available in this build"},
+      {"P11-PS3", "LOGICAL_EXPRESSION[^\n]*\n Empty set"},
+      {"G3&P11", "LOGICAL_EXPRESSION[^\n]*\n Invalid geometry ID"},
       {"P11-P99", "LOGICAL_EXPRESSION[^\n]*\n Invalid part ID \\(99\\)"},
       {")P11(", "LOGICAL_EXPRESSION[^\n]*\n Unbalanced parentheses"},
       {"(P11", "LOGICAL_EXPRESSION[^\n]*\n Unbalanced parentheses"},
       {"Pa", "LOGICAL_EXPRESSION[^\n]*\n Invalid input format"},
   };
   for (const Case& c : cases) EXPECT_DB_STOP(select(c.text), c.regex) << c.text;
+}
+
+TEST_F(LogicalExpressionTest, GeometryOperandsSelectTheNodesInside) {
+  // Node k at (k, 0, 0); geometry 3 a box from x 2.5 to 5.5.
+  std::vector<double> xyz;
+  for (int k = 1; k <= 10; ++k) xyz.insert(xyz.end(), {double(k), 0.0, 0.0});
+  put_r("ip_node_coord", xyz);
+  put_i("ip_ikey", {3, 0, 1, 0}, 54);
+  std::vector<double> reals(21, 0.0);
+  reals[5] = 2.5, reals[6] = -1, reals[7] = -1, reals[8] = 5.5, reals[9] = 1, reals[10] = 1;
+  put_r("ip_rkey", reals, 54);
+  geometry_count = 1;
+  EXPECT_EQ(select("G3"), (std::set<int32_t>{3, 4, 5}));
+  EXPECT_EQ(select("G3&P12"), (std::set<int32_t>{5}));
+  EXPECT_EQ(select("P12-G3"), (std::set<int32_t>{6, 7, 9}));
+}
+
+TEST_F(LogicalExpressionTest, PartSetsSelectTheNodesOfTheirParts) {
+  // Part set 3 holds parts 12 and 13.
+  command_count[11] = 1;
+  n_part_sets = 1;
+  geometry_part_sets_built = 1;
+  put_i("ip_part_set_id", {3});
+  put_i("ip_part_set_ptr", {1, 3});
+  put_i("ip_part_set_list", {12, 13});
+  EXPECT_EQ(select("PS3"), (std::set<int32_t>{1, 5, 6, 7, 9, 10}));
+  EXPECT_EQ(select("P11-PS3"), (std::set<int32_t>{2, 3, 4, 8}));
+  command_count[11] = 0;
+  n_part_sets = 0;
+  geometry_part_sets_built = 0;
 }
 
 TEST_F(LogicalExpressionTest, ByIdUsesTheFirstEntryAndNamesIt) {

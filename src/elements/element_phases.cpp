@@ -1,0 +1,59 @@
+#include "elements/element_phases.h"
+
+#include <cstdio>
+
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "elements/force_gather.h"
+#include "elements/ip_tables.h"
+#include "model/setup_counts.h"
+#include "run/run_control.h"
+#include "run/timers.h"
+
+namespace {
+
+// The GPU path and stiffness damping are not built: a model asking for them
+// stops here rather than running without them.
+void stop_not_available(const char* what) {
+  std::printf(" Error: %s is not available in this build\n", what);
+  exit_program(1);
+}
+
+void require_host_path() {
+  if (gpu_element_processing != 0) stop_not_available("element processing on the GPU");
+}
+
+}  // namespace
+
+void element_kinematics_cpu() {
+  timer_start(timer_strains_rotations);
+  require_host_path();
+  for (int32_t f : element_phase_order) family_kinematics(f, KinematicsSource::current);
+}
+
+void strains_and_rotations() {
+  ++strain_pass_count;
+  require_host_path();
+  for (int32_t f : element_phase_order) family_strains_and_rotations(f);
+  timer_stop(timer_strains_rotations);
+}
+
+void internal_forces() {
+  require_host_path();
+  if (stiffness_damping_on == 1) stop_not_available("stiffness damping");
+  timer_start(timer_internal_forces);
+  double* force = ra + ip_node_force;
+  const int64_t values = 3 * static_cast<int64_t>(n_nodes);
+  for (int64_t i = 0; i < values; ++i) force[i] = 0.0;
+  for (int32_t f : element_phase_order) family_internal_forces(f);
+  if (n_nodes > 0) {
+    ensure_force_gather_lists();
+    gather_element_forces();
+  }
+  timer_stop(timer_internal_forces);
+}
+
+void setup_element_reference_state() {
+  fill_ip_tables();
+  for (int32_t f : element_phase_order) family_kinematics(f, KinematicsSource::reference);
+}

@@ -1,0 +1,52 @@
+// The element work of a time step over the nine solid families, on the host:
+//
+//   element_kinematics_cpu  point volumes, coordinate gradients, F
+//   strains_and_rotations   F = R U, strain increments, total strains
+//   (stress update of the material area)
+//   internal_forces         nodal forces from the point stresses
+//
+// Each phase runs one kernel per family in the order tetl, tetq, tetc, hexl,
+// hexq, hexc, pril, priq, pric. A kernel is one template per phase,
+// instantiated per family (element_kernels.h); the element loops run on all
+// cores (OpenMP). Every element writes only its own point values and its own
+// rows of element forces; the nodal forces are then gathered node by node
+// through the force gather lists in a fixed order, so the results do not
+// depend on the number of threads.
+//
+// Element, point and node indices in the segments are 1-based; the layouts
+// are those of the per-family segments (element_kernels.h for the gradient
+// layouts).
+#pragma once
+
+#include <cstdint>
+
+// Family codes in the order the phases call the family kernels.
+inline constexpr int32_t element_phase_order[9] = {1, 3, 5, 2, 4, 6, 7, 8, 9};
+
+// Calls of strains_and_rotations; the time loop sets 10 before the first
+// step and the restart dump keeps it.
+inline int32_t strain_pass_count = 0;
+
+// 1 when a damping definition with stiffness damping exists.
+inline int32_t stiffness_damping_on = 0;
+
+// Which configuration a kinematics call measures. current: ip_node_coord,
+// into dxi_dx and volume, F against dxi_dy. reference (model set-up, before
+// the first step): ip_node_ini_coord, with dxi_dy standing for both gradient
+// arrays and volume for both volume arrays, which fills the reference
+// gradients and the initial point volumes.
+enum class KinematicsSource { current, reference };
+
+void family_kinematics(int32_t family, KinematicsSource source);
+void family_strains_and_rotations(int32_t family);
+// Writes the family's element force rows (force_gather.h); the nodal forces
+// follow from gather_element_forces.
+void family_internal_forces(int32_t family);
+
+void element_kinematics_cpu();
+void strains_and_rotations();
+void internal_forces();
+
+// Model set-up's part: the nine table routines, then the nine kinematics
+// kernels on the reference configuration.
+void setup_element_reference_state();

@@ -1,0 +1,31 @@
+// The damage models of the damage properties (*PROP_DAMAGE_...): DAMAGE
+// advances the damage D of one integration point by one step with the model
+// of its damage type (1 to 13) and updates one auxiliary state value r. It
+// only computes; what the material does at D >= 1 is the caller's business.
+// For failure codes 0 and 1 D is capped at 1.
+//
+// Tensors are six values 11, 22, 33, 12, 23, 13: the deviatoric stress with
+// tensor shears, the total strain with engineering shears. The pressure is
+// positive in compression. Every argument is passed by address.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/export.h"
+
+KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_code,
+                           const double* field_index, const double* parameters, double* damage,
+                           double* state, const double* s, double* equivalent,
+                           const double* pressure, const double* strain,
+                           const double* plastic_strain, const double* plastic_increment,
+                           double* strain_rate, const double* temperature,
+                           const double* volumetric_strain, const double* directions);
+
+// Inside the parallel material loop a damage model may not end the process:
+// the anisotropic work model with a shear strain records its stop here, and
+// the loop stops the run after it, in element order.
+inline thread_local int32_t damage_defer_stop = 0;
+inline thread_local int32_t damage_stop_requested = 0;
+// The message of that stop, printed before exit code 1.
+inline constexpr const char* damage_not_finished_text = "Error: kestova damage not finished";
+[[noreturn]] void stop_damage_not_finished();

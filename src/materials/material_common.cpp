@@ -1,0 +1,21 @@
+#include "materials/material_common.h"
+
+#include <atomic>
+
+#include "materials/damage_models.h"
+#include "materials/material_state.h"
+
+void material_damage(const double* prm, double& damage, double& state, const double s[6],
+                     double& equivalent, double pressure, const double strain[6],
+                     double plastic_strain, double plastic_increment, double& rate,
+                     double temperature, double volumetric_strain, const double* directions) {
+  const int32_t type = rounded(slot(prm, slot_damage_type));
+  const int32_t code = rounded(slot(prm, slot_erosion_flag));
+  DAMAGE(&type, &code, prm + slot_damage_fields - 1, prm + slot_damage_parameters - 1, &damage,
+         &state, s, &equivalent, &pressure, strain, &plastic_strain, &plastic_increment, &rate,
+         &temperature, &volumetric_strain, directions);
+}
+
+void raise_erosion_in_step() {
+  std::atomic_ref<int32_t>(erosion_in_step).store(1, std::memory_order_relaxed);
+}

@@ -1,0 +1,40 @@
+// Helpers shared by the material models: parameter slots, rounding of whole
+// numbers held in real slots, the deviatoric split, and the call of the
+// attached damage model with the parameter areas of the material block.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// Slot k (counted from 1) of a material parameter block.
+inline double slot(const double* prm, int32_t k) { return prm[k - 1]; }
+
+// A whole-number setting held in a real: rounded half away from zero.
+inline int32_t rounded(double x) { return static_cast<int32_t>(std::lround(x)); }
+
+// Slots of the common areas of the parameter block.
+inline constexpr int32_t slot_shear_modulus = 43;
+inline constexpr int32_t slot_bulk_modulus = 44;
+inline constexpr int32_t slot_damage_fields = 60;
+inline constexpr int32_t slot_heat_expansion = 71;
+inline constexpr int32_t slot_heat_capacity = 72;
+inline constexpr int32_t slot_work_conversion = 74;
+inline constexpr int32_t slot_reference_temperature = 75;
+inline constexpr int32_t slot_heat_expansion_curve = 77;
+inline constexpr int32_t slot_damage_type = 80;
+inline constexpr int32_t slot_erosion_flag = 81;
+inline constexpr int32_t slot_damage_parameters = 82;
+
+// Mean of the three normal components.
+inline double mean_normal(const double s[6]) { return (s[0] + s[1] + s[2]) / 3.0; }
+
+// Calls DAMAGE with the damage type, erosion flag and both parameter areas
+// of the material block; the other arguments as DAMAGE takes them.
+void material_damage(const double* prm, double& damage, double& state, const double s[6],
+                     double& equivalent, double pressure, const double strain[6],
+                     double plastic_strain, double plastic_increment, double& rate,
+                     double temperature, double volumetric_strain, const double* directions);
+
+// Raises the flag of the step that an element has left the model (safe from
+// the threads of the material loop).
+void raise_erosion_in_step();

@@ -1,0 +1,532 @@
+#include "materials/material_report.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "database/work_arrays.h"
+#include "database/identifier_maps.h"
+#include "database/model_counts.h"
+#include "input/card_reader.h"
+#include "input/stored_cards.h"
+#include "input/transforms.h"
+#include "materials/material_common.h"
+#include "materials/material_state.h"
+#include "materials/material_types.h"
+#include "model/unit_systems.h"
+#include "numerics/curve_state.h"
+#include "numerics/curves/curve_table.h"
+#include "numerics/curves/curve_utilities.h"
+#include "numerics/curves/record_text.h"
+#include "numerics/expression/expression_state.h"
+#include "report/attention.h"
+#include "report/input_errors.h"
+#include "report/report_writers.h"
+#include "report/text_fields.h"
+#include "run/run_control.h"
+
+namespace {
+
+constexpr int32_t material_label_width = 30;
+constexpr int32_t int_flag = 20;
+constexpr double unset_limit = static_cast<double>(1e20f);
+
+// The per-command records of one entry (1-based).
+const int32_t* entry_ints(int32_t code, int32_t entry) {
+  return ia + ip_ikey[code] + (entry - 1) * entry_width[code][0];
+}
+const double* entry_reals(int32_t code, int32_t entry) {
+  return ra + ip_rkey[code] + (entry - 1) * entry_width[code][1];
+}
+const double* entry_functions(int32_t code, int32_t entry) {
+  return ra + ip_rfcn[code] + (entry - 1) * entry_width[code][1];
+}
+std::string entry_title(int32_t code, int32_t entry, int32_t width) {
+  const int32_t count = command_count[code];
+  if (count < 1) return std::string();
+  const int64_t total = stored_values("ip_ckey", code, "c");
+  const int64_t per_entry = total / count;
+  if (per_entry < 1) return std::string();
+  std::string text(ca + ip_ckey[code] + (entry - 1) * per_entry,
+                   static_cast<size_t>(std::min<int64_t>(per_entry, width)));
+  return text;
+}
+
+// Label lines: the label after two blanks, padded to the label field.
+std::string padded(std::string_view label) {
+  return pad_right(std::string("  ") + std::string(label), material_label_width);
+}
+void line_int(std::string_view label, int32_t value) {
+  report_int(padded(label), value, material_label_width, int_flag);
+}
+void line_real(std::string_view label, double value) {
+  report_real(padded(label), value, material_label_width);
+}
+void line_text(std::string_view label, std::string_view text) {
+  report_text(padded(label), text, material_label_width);
+}
+
+// First curve or function record whose user ID is id; 0 when none.
+int32_t curve_record_of(int32_t id) {
+  for (int32_t r = 1; r <= n_curves + n_functions; ++r)
+    if (lc_int(r, lc_user_id) == id) return r;
+  return 0;
+}
+
+struct MaterialEntry {
+  int32_t index = 0;  // internal material index
+  int32_t entry = 0;  // entry of command 9
+  int32_t id = 0;
+  int32_t type = 0;
+  double* prm = nullptr;
+  int32_t code() const { return 1000 + type; }
+  void error(int32_t line, int32_t field, int32_t message) const {
+    input_error(code(), entry, line, field, message, 1);
+  }
+};
+
+struct Reference {
+  double e = 0.0, nu = 0.0, g = 0.0, k = 0.0;
+  bool has_yield = false;
+  double yield = 0.0, smallest_flow = 0.0;
+};
+
+void warn_flag9() {
+  attention_blank_line();
+  warning_flags[9] = 1;
+}
+
+void attach_damage(const MaterialEntry& m, int32_t damage_id) {
+  double* prm = m.prm;
+  for (int32_t j = 1; j <= command_count[command_prop_damage]; ++j) {
+    const int32_t* ints = entry_ints(command_prop_damage, j);
+    if (ints[0] != damage_id) continue;
+    const double* reals = entry_reals(command_prop_damage, j);
+    const double* functions = entry_functions(command_prop_damage, j);
+    prm[79] = ints[3];
+    prm[80] = ints[1];
+    prm[97] = ints[2];
+    prm[98] = reals[0];
+    prm[68] = (reals[1] == 0.0 && reals[0] != 0.0) ? 1.0 : reals[1];
+    for (int32_t i = 0; i < 16; ++i) prm[81 + i] = reals[2 + i];
+    for (int32_t i = 1; i <= 8; ++i) {
+      const int32_t field_id = rounded(functions[1 + i]);
+      if (field_id != 0) prm[58 + i] = field_u2i(field_id);
+    }
+    if (ints[1] == 2) split_mode_strain = 1;
+    if (ints[1] == 3) split_mode_stress = 1;
+    if (ints[1] == 4) split_mode_stress = split_mode_mixed = 1;
+    if (reals[0] != 0.0) irregularization_active = 1;
+    if (m.type == 1 && ints[3] != 5 && ints[3] != 6 && ints[3] != 8) m.error(1, 5, 62);
+    return;
+  }
+  m.error(1, 5, 61);
+}
+
+void attach_thermal(const MaterialEntry& m, int32_t thermal_id) {
+  double* prm = m.prm;
+  for (int32_t j = 1; j <= command_count[command_prop_thermal]; ++j) {
+    const int32_t* ints = entry_ints(command_prop_thermal, j);
+    if (ints[0] != thermal_id) continue;
+    const double* reals = entry_reals(command_prop_thermal, j);
+    const double* functions = entry_functions(command_prop_thermal, j);
+    prm[69] = ints[1];
+    for (int32_t c = 0; c < 3; ++c) {
+      const int32_t id = rounded(functions[c]);
+      prm[76 + c] = 0.0;
+      if (id != 0) {
+        const int32_t record = curve_u2i(id, 0);
+        if (record == 0) input_error(command_prop_thermal, j, 1, 2 + c, 10, 1);
+        prm[76 + c] = record + n_curves + n_functions;
+      }
+    }
+    for (int32_t c = 0; c < 6; ++c) prm[70 + c] = reals[c];
+    prm[70] *= 3.0;
+    if (prm[71] == 0.0) prm[71] = 1e20;
+    return;
+  }
+  for (int32_t s = 70; s <= 79; ++s) prm[s - 1] = 0.0;
+  m.error(1, 6, 63);
+}
+
+// The hardening curve of the metal: record index into slot 7, and the
+// reference yield stress and smallest flow stress of a tabulated curve.
+void metal_curve(const MaterialEntry& m, Reference& ref) {
+  const int32_t id = static_cast<int32_t>(slot(m.prm, 7));
+  const int32_t record = curve_record_of(id);
+  if (record == 0) m.error(2, 1, 10);
+  m.prm[6] = record;
+  for (double& cell : evaluation_context().cell) cell = 0.0;
+  if (curve_kind(record) == kind_tabulated) {
+    double value = 0.0, smallest = 0.0, largest = 0.0;
+    load_curve(record, 0.0, value);
+    curve_min_max_in_range(record, 0.0, 1e20, smallest, largest);
+    ref.has_yield = true;
+    ref.yield = value;
+    ref.smallest_flow = smallest;
+  } else {
+    gpu_run = 0;
+  }
+}
+
+void elastic_lines(const double* prm) {
+  line_real("Young's modulus", slot(prm, 2));
+  line_real("Poisson's ratio", slot(prm, 3));
+  line_real("a", slot(prm, 7));
+  line_real("b", slot(prm, 8));
+  line_real("c", slot(prm, 9));
+  line_real("cdec", slot(prm, 10));
+  if (slot(prm, 11) != 0.0) line_real("damp", slot(prm, 11));
+  if (slot(prm, 12) != 0.0) line_real("pc", slot(prm, 12));
+}
+
+void johnson_cook_rules(const MaterialEntry& m, Reference& ref, double r0) {
+  double* prm = m.prm;
+  if (prm[14] == 0.0) {
+    if (prm[71] < 1e20) prm[14] = prm[71];
+  } else if (prm[71] != 0.0 && prm[71] != 1e20 && prm[71] != prm[14]) {
+    m.error(3, 1, 198);
+  }
+  if (prm[15] == 0.0) {
+    prm[15] = prm[73];
+  } else if (prm[73] != 0.0 && prm[73] != prm[15]) {
+    m.error(4, 1, 199);
+  }
+  if (prm[12] == 0.0) prm[12] = unset_limit;
+  if (prm[13] == 0.0) prm[13] = r0;
+  if (prm[15] == 0.0) prm[15] = 0.9;
+  static constexpr const char* labels[] = {
+      "A",  "B",  "n", "C", "m", "T0", "Tm", "eps0", "Cp", "k", "d", "e",
+      "Transition strain (WeldSim)", "Thermal softening limit", "Thermal node split limit"};
+  line_real("Young's modulus", slot(prm, 2));
+  line_real("Poisson's ratio", slot(prm, 3));
+  for (int32_t i = 0; i < 15; ++i) line_real(labels[i], slot(prm, 7 + i));
+  if (slot(prm, 17) != 0.0 || slot(prm, 22) != 0.0 || slot(prm, 23) != 0.0) {
+    attention_int("The *MAT_JC keyword input has changed from version 2.0. Damage parameters and",
+                  0, 80, 0);
+    attention_int("element erosion flag are defined in *PROP_DAMAGE.", 0, 80, 0);
+    warn_flag9();
+  }
+  if (slot(prm, 13) < slot(prm, 12)) m.error(2, 6, 80);
+  ref.has_yield = true;
+  ref.yield = slot(prm, 7);
+  ref.smallest_flow = slot(prm, 8) < 0.0 ? 0.0 : slot(prm, 7);
+}
+
+void metal_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, 7));
+  if (prm[10] == 0.0) prm[10] = 1.0;
+  for (int32_t k : {14, 15, 18})
+    if (prm[k - 1] == 0.0) prm[k - 1] = unset_limit;
+  metal_curve(m, ref);
+  line_real("Young's modulus", slot(prm, 2));
+  line_real("Poisson's ratio", slot(prm, 3));
+  line_int("lcid", curve_id);
+  line_real("xi", slot(prm, 8));
+  line_int("tresca", rounded(slot(prm, 9)));
+  static constexpr const char* labels[] = {"C",  "eps0", "m",  "T0", "Tm", "s0", "s1",
+                                           "Thermal softening limit", "Plastic strain limit"};
+  for (int32_t i = 0; i < 9; ++i) line_real(labels[i], slot(prm, 10 + i));
+  if (slot(prm, 12) > 10.0) {
+    attention_int("Unusual thermal softening parameter of material with id ", m.id, 56, 15);
+    attention_real("  m = ", slot(prm, 12), 6, 15);
+    warn_flag9();
+  }
+}
+
+void eos_lines(int32_t eos_index) {
+  const int32_t type = ia[ip_eos_type + eos_index - 1];
+  const double* e = ra + ip_eos_parm + static_cast<int64_t>(eos_parameter_count) * (eos_index - 1);
+  static constexpr const char* names[] = {"", "Gruneisen ", "Polynomial", "Tait      ",
+                                          "JWL       ", "Tillotson "};
+  static const std::vector<std::vector<const char*>> labels = {
+      {},
+      {"S", "Gamma", "L"},
+      {"A", "B", "C"},
+      {"gamma"},
+      {"A", "B", "R1", "R2", "Omega", "E0"},
+      {"a", "b", "A", "B", "alpha", "beta", "eps_0", "eps_liquid", "eps_vapor", "rho_IV"}};
+  if (type < 1 || type > 5) return;
+  line_text("Equation-of-state type", names[type]);
+  for (size_t i = 0; i < labels[static_cast<size_t>(type)].size(); ++i)
+    line_real(labels[static_cast<size_t>(type)][i], e[i]);
+}
+
+void plausibility_warnings(const MaterialEntry& m, const Reference& ref, double rho) {
+  if (model_unit_system == 0 || m.type == 4) return;
+  const double* f = current_unit_factors;
+  if (rho / f[4] < 500.0 || rho / f[4] > 20000.0) {
+    attention_int("Unusual density of material with id ", m.id, 36, 15);
+    attention_real("  density = ", rho, 12, 15);
+    warn_flag9();
+  }
+  const double c = std::sqrt(ref.e / (3.0 * (1.0 - 2.0 * ref.nu) * rho));
+  if (c / f[7] < 100.0 || c / f[7] > 10000.0) {
+    attention_int("Unusual speed-of-sound in material with id ", m.id, 43, 10);
+    attention_real("  c = ", c, 6, 15);
+    warn_flag9();
+  }
+  if (ref.has_yield) {
+    if (ref.yield / f[5] < 1e6 || ref.yield / f[5] > 3e9) {
+      attention_int("Unusual yield stress in material with id ", m.id, 41, 10);
+      attention_real("  yield stress = ", ref.yield, 17, 15);
+      warn_flag9();
+    }
+    if (ref.smallest_flow < 0.5 * ref.yield) {
+      attention_int("Unusual softening in material with id ", m.id, 38, 10);
+      warn_flag9();
+    }
+  }
+}
+
+constexpr const char* damage_type_names[] = {
+    "none", "Johnson-Cook", "Cockcroft-Latham", "Kestova isotropic", "Kestova anisotropic",
+    "strain", "Kestova", "MTSB", "brittle", "C-L anisotropic", "C-L (0/45/90)",
+    "Adiabatic shear band", "Hosford-Coulomb", "Xue-Wierzbicki"};
+
+const std::vector<std::vector<const char*>>& damage_labels() {
+  static const std::vector<std::vector<const char*>> labels = {
+      {},
+      {"D1", "D2", "D3", "D4", "D5", "eps0", "T0", "Tm"},
+      {"Wc", "GI", "sigs", "ts", "as", "bs"},
+      {"Aimp", "Bimp", "Wimp"},
+      {"Aimp", "Bimp", "Cimp", "Wimp"},
+      {"Egeo_fail", "Emax_fail", "Emin_fail", "Evol_fail", "Edev_fail"},
+      {"Wc", "n"},
+      {"an", "bn", "a1", "b1"},
+      {"sigs", "Kc", "ts", "as", "bs"},
+      {"Wc1", "Wc2", "Wc3"},
+      {"Wc0", "Wc45", "Wc90"},
+      {"h0", "h1", "h2", "h3", "h4", "dmg_max"},
+      {"a", "b", "c", "n", "Ta", "Tb", "sigs", "ts", "as"},
+      {"c1", "c2", "c3", "c4", "n"}};
+  return labels;
+}
+
+}  // namespace
+
+void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t interface_flag,
+                           const double* p, double factor, double cap, std::string_view title) {
+  report_int(padded("DAMAGE ID"), id, material_label_width, 15);
+  line_text("TITLE", trim(title));
+  line_text("Type", type >= 0 && type <= 13 ? damage_type_names[type] : "");
+  static constexpr const char* failure_texts[] = {"zero stress", "element erosion",
+                                                  "node splitting", "node splitting",
+                                                  "node splitting"};
+  static constexpr const char* directions[] = {"", "", "strain based", "stress based", "mixed"};
+  if (failure >= 0 && failure <= 4) {
+    line_text("Failure type", failure_texts[failure]);
+    if (failure >= 2) {
+      line_text("Crack direction", directions[failure]);
+      line_text("Material interface cracks", interface_flag == 0 ? "allowed" : "not allowed");
+    }
+  }
+  if (type != 5 && type != 8) {
+    line_real("Irregularization factor", factor);
+    line_real("Irregularization cap", cap);
+  }
+  if (type >= 1 && type <= 13) {
+    const auto& labels = damage_labels()[static_cast<size_t>(type)];
+    for (size_t i = 0; i < labels.size(); ++i)
+      line_real(labels[i], (type == 1 && i == 2) ? std::fabs(p[i]) : p[i]);
+  }
+  if ((type == 2 && failure >= 2 && p[1] > 0.0) || (type == 8 && failure >= 2))
+    fracture_energy_tracked = 1;
+  report_blank_line();
+}
+
+void print_material_properties(int32_t& brittle_damage_present) {
+  const int32_t count = command_count[command_material];
+  // Duplicate IDs.
+  for (int32_t j = 2; j <= count; ++j)
+    for (int32_t i = 1; i < j; ++i)
+      if (entry_ints(command_material, i)[0] == entry_ints(command_material, j)[0])
+        input_error(1000 + entry_ints(command_material, j)[1], j, 1, 1, 50, 1);
+
+  // Ascending user IDs.
+  std::vector<int32_t> order;
+  std::vector<bool> taken(static_cast<size_t>(count) + 1, false);
+  for (int32_t k = 1; k <= n_materials && k <= count; ++k) {
+    int32_t best = 0, best_id = 1000000000;
+    for (int32_t j = 1; j <= count; ++j) {
+      const int32_t id = entry_ints(command_material, j)[0];
+      if (!taken[static_cast<size_t>(j)] && id > 0 && id < best_id) {
+        best = j;
+        best_id = id;
+      }
+    }
+    if (best == 0) break;
+    taken[static_cast<size_t>(best)] = true;
+    order.push_back(best);
+    ia[ip_mat_i2u + k - 1] = best_id;
+    ia[ip_mat_type + k - 1] = entry_ints(command_material, best)[1];
+    double* prm = ra + ip_mat_parm + static_cast<int64_t>(material_parameter_count) * (k - 1);
+    int32_t* fcn = ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (k - 1);
+    const double* reals = entry_reals(command_material, best);
+    const double* functions = entry_functions(command_material, best);
+    const int64_t width = std::min<int64_t>(entry_width[command_material][1], 100);
+    for (int64_t s = 0; s < width; ++s) {
+      prm[s] = reals[s];
+      fcn[s] = rounded(functions[s]);
+    }
+  }
+
+  const double r0 = model_unit_system == 3 ? 1e-6 : 1.0;
+  if (order.empty()) {
+    gpu_run = 0;
+  } else {
+    report_int("[ MATERIAL PROPERTIES ]", 0, 23, 0);
+    report_blank_line();
+  }
+  bool damage_needed = false, thermal_needed = false, all_rigid = !order.empty();
+
+  for (size_t k = 1; k <= order.size(); ++k) {
+    MaterialEntry m;
+    m.index = static_cast<int32_t>(k);
+    m.entry = order[k - 1];
+    m.id = ia[ip_mat_i2u + k - 1];
+    m.type = ia[ip_mat_type + k - 1];
+    m.prm = ra + ip_mat_parm + static_cast<int64_t>(material_parameter_count) * (k - 1);
+    double* prm = m.prm;
+    if (!material_type_available(m.type)) stop_material_type_not_available(m.type);
+    if (m.type != 4) all_rigid = false;
+    const double rho = slot(prm, 1);
+    const bool eos_type = m.type == 2 || m.type == 3 || m.type == 8 || m.type == 41;
+    const int32_t eos_id = eos_type ? rounded(slot(prm, 6)) : 0;
+    if (eos_type) prm[99] = eos_id;
+    int32_t has_title = 0;
+    const std::string title = title_or_default(entry_title(command_material, m.entry, 160),
+                                               has_title);
+
+    // Damage property.
+    int32_t damage_id = 0;
+    if (m.type == 1 || m.type == 2 || m.type == 3) {
+      damage_id = rounded(slot(prm, 4));
+      if (damage_id != 0) attach_damage(m, damage_id);
+    }
+    // Reference elastic constants.
+    Reference ref;
+    ref.e = m.type == 4 ? 1.0 : slot(prm, 2);
+    ref.nu = slot(prm, 3);
+    ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+    ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+    // Thermal property.
+    int32_t thermal_id = 0;
+    if (m.type >= 1 && m.type <= 4) {
+      thermal_id = rounded(slot(prm, 5));
+      if (thermal_id != 0) attach_thermal(m, thermal_id);
+    }
+    // Common lines.
+    line_int("MATERIAL ID", m.id);
+    line_text("TITLE", trim(title));
+    MaterialObject object;
+    if (object_lookup(1, m.id, object) != 0) {
+      line_text("Type", "Object");
+      line_text("OBJECT ID", trim(object.first_name).substr(0, 80));
+      report_int(padded("Calibration number"), object.data3, material_label_width, 10);
+      report_int(padded("Revision number"), object.data4, material_label_width, 10);
+    }
+    if (damage_id != 0) {
+      line_int("Damage property ID", damage_id);
+      damage_needed = true;
+    }
+    if (thermal_id != 0) {
+      line_int("Thermal property ID", thermal_id);
+      thermal_needed = true;
+    }
+    // Type lines and rules.
+    if (m.type != 5) {
+      line_text("Type", material_type_table[m.type].report_name);
+      line_real("Density", rho);
+    }
+    switch (m.type) {
+      case 1:
+        elastic_lines(prm);
+        break;
+      case 2:
+        johnson_cook_rules(m, ref, r0);
+        break;
+      case 3:
+        metal_rules(m, ref);
+        break;
+      default:
+        break;
+    }
+    if (rounded(slot(prm, slot_damage_type)) == 8) brittle_damage_present = 1;
+    if (eos_id != 0) {
+      int32_t eos_index = 0;
+      for (int32_t q = 1; q <= n_eos; ++q)
+        if (ia[ip_eos_i2u + q - 1] == eos_id) {
+          eos_index = q;
+          break;
+        }
+      if (eos_index == 0) m.error(1, 7, 162);
+      eos_lines(eos_index);
+    }
+    report_blank_line();
+    // Derived slots.
+    const double e = ref.e, nu = ref.nu;
+    prm[39] = e * (1.0 - nu) / ((1.0 + nu) * (1.0 - 2.0 * nu));
+    prm[40] = e * nu / ((1.0 + nu) * (1.0 - 2.0 * nu));
+    prm[41] = e / (2.0 * (1.0 + nu));
+    prm[42] = ref.g;
+    prm[43] = ref.k;
+    // Checks.
+    if (rho <= 0.0) m.error(1, 2, 36);
+    if (e <= 0.0) m.error(1, 3, 37);
+    if (m.type != 4 && (nu >= 0.5 || nu < 0.0)) m.error(1, 4, 38);
+    plausibility_warnings(m, ref, rho);
+  }
+  if (all_rigid) gpu_run = 0;
+
+  if (command_count[command_prop_damage] != 0 && damage_needed) {
+    report_int("[ DAMAGE PROPERTIES ]", 0, 21, 0);
+    report_blank_line();
+    const int32_t n = command_count[command_prop_damage];
+    for (int32_t j = 2; j <= n; ++j)
+      for (int32_t i = 1; i < j; ++i)
+        if (entry_ints(command_prop_damage, i)[0] == entry_ints(command_prop_damage, j)[0]) {
+          int32_t titled = 0;
+          title_or_default(entry_title(command_prop_damage, j, 80), titled);
+          input_error(command_prop_damage, j, 1 + titled, 1, 229, 1);
+        }
+    for (int32_t j = 1; j <= n; ++j) {
+      const int32_t* ints = entry_ints(command_prop_damage, j);
+      const double* reals = entry_reals(command_prop_damage, j);
+      int32_t titled = 0;
+      const std::string title = title_or_default(entry_title(command_prop_damage, j, 80), titled);
+      const double cap = (reals[0] != 0.0 && reals[1] == 0.0) ? 1.0 : reals[1];
+      print_damage_property(ints[0], ints[3], ints[1], ints[2], reals + 2, reals[0], cap,
+                            title.substr(0, 80));
+    }
+  }
+  if (command_count[command_prop_thermal] != 0 && thermal_needed) {
+    report_int("[ THERMAL PROPERTIES ]", 0, 22, 0);
+    report_blank_line();
+    static constexpr const char* type_texts[] = {"none", "constant", "temperature dependent"};
+    for (int32_t j = 1; j <= command_count[command_prop_thermal]; ++j) {
+      const int32_t* ints = entry_ints(command_prop_thermal, j);
+      const double* reals = entry_reals(command_prop_thermal, j);
+      const double* functions = entry_functions(command_prop_thermal, j);
+      int32_t titled = 0;
+      const std::string title = title_or_default(entry_title(command_prop_thermal, j, 80), titled);
+      report_int(padded("THERMAL ID"), ints[0], material_label_width, 15);
+      line_text("TITLE", trim(title).substr(0, 80));
+      line_text("Type", ints[1] >= 0 && ints[1] <= 2 ? type_texts[ints[1]] : "");
+      if (ints[1] == 1) {
+        const int32_t c1 = rounded(functions[0]), c2 = rounded(functions[1]),
+                      c3 = rounded(functions[2]);
+        if (c1 != 0) line_int("Heat expansion curve", c1);
+        else line_real("Heat expansion coefficient", reals[0]);
+        if (c2 != 0) line_int("Heat capacity curve", c2);
+        else line_real("Heat capacity", reals[1] == 0.0 ? 1e20 : reals[1]);
+        if (c3 != 0) line_int("Thermal conductivity curve", c3);
+        else line_real("Thermal conductivity", reals[2]);
+        line_real("Plastic work conversion", reals[3]);
+        line_real("Reference temperature", reals[4]);
+      }
+      report_blank_line();
+    }
+  }
+}

@@ -1,0 +1,29 @@
+// The material table set-up and report: turns the stored material commands
+// into the material tables (ip_mat_i2u, ip_mat_type, ip_mat_parm, ip_mat_fcn;
+// materials in ascending order of user ID), attaches the damage property,
+// thermal property and equation of state that each material names, applies
+// the input rules of its type (defaults, curve look-ups, derived constants),
+// checks the elastic data, writes "[ MATERIAL PROPERTIES ]" and the
+// plausibility warnings, then "[ DAMAGE PROPERTIES ]" and "[ THERMAL
+// PROPERTIES ]".
+//
+// The four material segments must be sized for n_materials before the call.
+// A type whose model this build lacks stops the run.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "report/command_codes.h"
+
+// Command codes of the stored records.
+inline constexpr int32_t command_prop_damage = 78;
+inline constexpr int32_t command_prop_thermal = 80;
+
+// brittle_damage_present is set to 1 when some material carries damage type 8.
+void print_material_properties(int32_t& brittle_damage_present);
+
+// One entry of "[ DAMAGE PROPERTIES ]": ID, title, type, failure type, the
+// irregularization lines and the model parameters p (sixteen) of the type.
+void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t interface_flag,
+                           const double* p, double factor, double cap, std::string_view title);

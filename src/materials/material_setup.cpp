@@ -1,0 +1,70 @@
+#include "materials/material_setup.h"
+
+#include <algorithm>
+
+#include "database/element_families.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "materials/mat_elastic.h"
+#include "materials/mat_johnson_cook.h"
+#include "materials/mat_metal.h"
+#include "materials/material_common.h"
+#include "materials/material_state.h"
+#include "materials/material_types.h"
+#include "model/history_tables.h"
+#include "numerics/mesh_counts.h"
+#include "run/run_control.h"
+
+void init_materials() {
+  user_slot_used.fill(0);
+  for (int32_t f = 1; f <= 9; ++f) material_init_dispatch(f);
+  for (int32_t slot_index = 1; slot_index <= 10; ++slot_index)
+    if (user_slot_used[static_cast<size_t>(slot_index)] == 0)
+      for (int32_t k = 1; k <= 25; ++k) user_history_named[slot_index][k] = 0;
+}
+
+void material_init_dispatch(int32_t family) {
+  const FamilySegments& s = family_segments[family];
+  const int32_t p = points_per_element[family];
+  const int32_t nfv = std::max(1, n_fields);
+  for (int32_t group = 1; group <= n_element_groups[family]; ++group) {
+    const int32_t first = group_first_element(family, group);
+    const int32_t last = group_first_element(family, group + 1) - 1;
+    if (last < first) continue;
+    const int32_t part = ia[*s.pid + first - 1];
+    const int32_t mat = ia[ip_part_matid + part - 1];
+    const int32_t type = ia[ip_mat_type + mat - 1];
+    if (type < 1 || type > max_material_type) continue;
+    if (!material_type_available(type)) stop_material_type_not_available(type);
+    double* prm = ra + ip_mat_parm + static_cast<int64_t>(material_parameter_count) * (mat - 1);
+    const int32_t hl = his_length[type];
+    for (int32_t e = first; e <= last; ++e) {
+      if (ia[*s.fail + e - 1] == 1) continue;
+      double* stiff = ra + *s.stiffness + 6 * static_cast<int64_t>(e - 1);
+      if (type != 4) {
+        stiff[0] = slot(prm, slot_shear_modulus);
+        stiff[1] = slot(prm, slot_bulk_modulus);
+      }
+      double s3 = 0.0;
+      for (int32_t k = 1; k <= p; ++k) {
+        const int64_t at = static_cast<int64_t>(e - 1) * p + (k - 1);
+        double* sig = ra + *s.stress + 6 * at;
+        double* his = ra + *s.history + ia[*s.lochis + e - 1] - 1 + static_cast<int64_t>(k - 1) * hl;
+        switch (type) {
+          case 1:
+            init_mat_elastic(prm, sig, ra + *s.strain + 6 * at, his, s3, e, family);
+            break;
+          case 2:
+            init_mat_jc(prm, sig, his);
+            break;
+          case 3:
+            init_mat_metal(prm, sig, his, ra + *s.field + at * nfv, e, family);
+            break;
+          default:
+            break;
+        }
+      }
+      if (type == 1) stiff[2] = s3;
+    }
+  }
+}

@@ -1,0 +1,76 @@
+#include "materials/material_types.h"
+
+#include <string>
+#include <vector>
+
+#include "report/report_writers.h"
+#include "run/run_control.h"
+
+// name, host only (the history layout of each type is the model set-up's
+// history tables)
+const MaterialTypeInfo material_type_table[max_material_type + 1] = {
+    {"", true},
+    {"elastic", false},
+    {"Johnson-Cook", false},
+    {"metal", false},
+    {"rigid", false},
+    {"", true},
+    {"forming", true},
+    {"granular", false},
+    {"fluid", true},
+    {"orthotropic elastic", false},
+    {"user defined 1", true},
+    {"user defined 2", true},
+    {"user defined 3", true},
+    {"user defined 4", true},
+    {"user defined 5", true},
+    {"user defined 6", true},
+    {"user defined 7", true},
+    {"user defined 8", true},
+    {"user defined 9", true},
+    {"user defined (javascript)", true},
+    {"Johnson-Holmquist ceramic", false},
+    {"Holmquist-Johnson-Cook concrete", false},
+    {"foam", false},
+    {"composite damage", true},
+    {"creep", false},
+    {"orthotropic for fiber composites", true},
+    {"multi-layer orthotropic", false},
+    {"granular with cap", false},
+    {"Mooney-Rivlin", false},
+    {"Johnson-Cook (field version)", false},
+    {"tissue dispersed", false},
+    {"ceramic", false},
+    {"visco-plastic", false},
+    {"forming with R-values", false},
+    {"concrete", false},
+    {"cable", false},
+    {"composite", true},
+    {"woven composite", true},
+    {"rebar", true},
+    {"powder burn", true},
+    {"Bergstrom-Boyce", false},
+    {"Zerilli-Armstrong", false},
+    {"Hoek-Brown", false},
+    {"Hybrix", false},
+    {"fabric", false},
+    {"viscous foam", false},
+    {"Lee-Tarver", false},
+    {"glass", false},
+    {"TRIP", false},
+    {"modified Cam clay", true},
+    {"HSS", false},
+    {"concrete 2018", false},
+    {"Tervane", true},
+};
+
+bool material_type_available(int32_t type) { return type >= 1 && type <= 5; }
+
+[[noreturn]] void stop_material_type_not_available(int32_t type) {
+  write_screen_lines(std::vector<std::string>{
+                         "", "Error: material type " + std::to_string(type) +
+                                 " is not available in this build"},
+                     true);
+  exit_program(1);
+}
+

@@ -1,0 +1,26 @@
+// The table of the 52 material types: the name printed in the material
+// report, whether the type has a device kernel family, and whether this
+// build holds its stress update and set-up. A type whose model is not built stops the model set-up with
+// "material type N is not available in this build".
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t max_material_type = 52;
+
+struct MaterialTypeInfo {
+  const char* report_name;  // "" where the type has none (5)
+  bool host_only;           // no device kernel family
+};
+
+// Indexed by material type 1..52 (entry 0 unused).
+extern const MaterialTypeInfo material_type_table[max_material_type + 1];
+
+// 1 when this build holds everything a model needs for the type: the
+// stress update and set-up of types 1, 2 and 3, and the types that have
+// none (4 rigid, 5).
+bool material_type_available(int32_t type);
+
+// Stops the run: "Error: material type N is not available in this build".
+[[noreturn]] void stop_material_type_not_available(int32_t type);
+

@@ -1,0 +1,297 @@
+#include "materials/stress_update.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "database/element_families.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "materials/damage_models.h"
+#include "materials/eroded_elements.h"
+#include "materials/mat_elastic.h"
+#include "materials/mat_johnson_cook.h"
+#include "materials/mat_metal.h"
+#include "materials/material_common.h"
+#include "materials/material_state.h"
+#include "materials/material_types.h"
+#include "materials/pressure_update.h"
+#include "model/history_tables.h"
+#include "numerics/curves/curve_table.h"
+#include "numerics/expression/expression_state.h"
+#include "numerics/mesh_counts.h"
+#include "run/run_control.h"
+#include "run/timers.h"
+
+namespace {
+
+// Strain increments per family code (not part of the shared family table).
+int64_t* const family_deps[10] = {nullptr,      &ip_tetl_deps, &ip_hexl_deps, &ip_tetq_deps,
+                                  &ip_hexq_deps, &ip_tetc_deps, &ip_hexc_deps, &ip_pril_deps,
+                                  &ip_priq_deps, &ip_pric_deps};
+
+// Per-element results of a loop, reported after it in element order.
+std::vector<int32_t> pending_code;
+std::vector<int32_t> pending_stop;
+std::vector<double> element_energy;
+
+void size_scratch(int32_t count) {
+  if (static_cast<int32_t>(pending_code.size()) < count) {
+    pending_code.resize(static_cast<size_t>(count));
+    pending_stop.resize(static_cast<size_t>(count));
+    element_energy.resize(static_cast<size_t>(count));
+  }
+}
+
+// Everything one group's loops need, looked up once per group.
+struct GroupData {
+  int32_t family = 0, p = 0, first = 0, last = 0, type = 0, hl = 0, nfv = 1;
+  const double* prm = nullptr;
+  const double* eos = nullptr;  // null: the part has no equation of state
+  double* part_real = nullptr;
+  const FamilySegments* s = nullptr;
+  int64_t deps = 0;
+
+  int64_t point(int32_t e, int32_t k) const {
+    return static_cast<int64_t>(e - 1) * p + (k - 1);
+  }
+  double* strain(int32_t e, int32_t k) const { return ra + *s->strain + 6 * point(e, k); }
+  double* increment(int32_t e, int32_t k) const { return ra + deps + 6 * point(e, k); }
+  double* stress(int32_t e, int32_t k) const { return ra + *s->stress + 6 * point(e, k); }
+  double* history(int32_t e, int32_t k) const {
+    return ra + *s->history + ia[*s->lochis + e - 1] - 1 + static_cast<int64_t>(k - 1) * hl;
+  }
+  int32_t& fail(int32_t e) const { return ia[*s->fail + e - 1]; }
+  double* stiffness(int32_t e) const { return ra + *s->stiffness + 6 * static_cast<int64_t>(e - 1); }
+};
+
+// Erosion checks of the part: geometric strain (code 2, NaN 5), volumetric
+// strain (3), strain increment (8); 0 when the element stays.
+int32_t erosion_check(const GroupData& g, int32_t e, double eg, double ev, bool check_increment) {
+  if (eg != 0.0) {
+    for (int32_t k = 1; k <= g.p; ++k) {
+      const double* x = g.strain(e, k);
+      const double m = (x[0] + x[1] + x[2]) / 3.0;
+      const double q = 2.0 / 3.0 *
+                       ((x[0] - m) * (x[0] - m) + (x[1] - m) * (x[1] - m) + (x[2] - m) * (x[2] - m) +
+                        0.5 * (x[3] * x[3] + x[4] * x[4] + x[5] * x[5]));
+      if (q >= eg * eg) return erosion_geometric_strain;
+      if (std::isnan(q)) return erosion_negative_volume;
+    }
+  }
+  if (ev != 0.0) {
+    for (int32_t k = 1; k <= g.p; ++k) {
+      const double* x = g.strain(e, k);
+      if (std::fabs(x[0] + x[1] + x[2]) > ev) return erosion_volumetric_strain;
+    }
+  }
+  if (check_increment) {
+    for (int32_t k = 1; k <= g.p; ++k) {
+      const double* d = g.increment(e, k);
+      for (int c = 0; c < 6; ++c)
+        if (std::isnan(d[c]) || std::fabs(d[c]) > 1.0) return erosion_strain_increment;
+    }
+  }
+  return 0;
+}
+
+void zero_stresses(const GroupData& g, int32_t e) {
+  double* s = g.stress(e, 1);
+  for (int32_t i = 0; i < 6 * g.p; ++i) s[i] = 0.0;
+}
+
+// One half of the stress work of the group: per element in parallel, the
+// part total in element order.
+void group_energy(const GroupData& g) {
+  const int32_t n = g.last - g.first + 1;
+#pragma omp parallel for schedule(static)
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t e = g.first + i;
+    const int64_t at = g.point(e, 1);
+    element_energy[static_cast<size_t>(i)] = 0.0;
+    add_internal_energy(g.stress(e, 1), g.increment(e, 1), ra + *g.s->volume + at,
+                        sa + *g.s->eint + at, element_energy[static_cast<size_t>(i)], g.p);
+  }
+  double sum = 0.0;
+  for (int32_t i = 0; i < n; ++i) sum += element_energy[static_cast<size_t>(i)];
+  g.part_real[11] += sum;
+}
+
+// The model calls of one live element; returns with the element's fail flag
+// set when it failed.
+void update_element(const GroupData& g, int32_t e) {
+  double contrast = 0.0;
+  if (g.family == 6 && slot(g.prm, 99) != 0.0)
+    contrast = hexc_strain_contrast(g.strain(e, 1), slot(g.prm, 99), slot(g.prm, 69));
+  int32_t nfail = 0;
+  double k1 = 0.0, k2 = 0.0, k3 = 0.0, k4 = 0.0;
+  bool quarter_rule = true;
+  switch (g.type) {
+    case 1:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_elastic(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
+                    g.prm, k1, k2, k4);
+      break;
+    case 2:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_jc(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k), g.prm);
+      break;
+    case 3:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_metal(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
+                  g.prm, ra + *g.s->field + g.point(e, k) * g.nfv, contrast, e, k);
+      break;
+    default:
+      quarter_rule = false;  // types without a model (4, 5): no call
+      return;
+  }
+  if (quarter_rule && nfail >= std::max(1, g.p / 4)) g.fail(e) = 1;
+  double* stiff = g.stiffness(e);
+  if (g.type == 1) {
+    stiff[0] = k1;
+    stiff[1] = k2;
+    stiff[3] = k4;
+  }
+  if ((g.type == 2 || g.type == 3) && g.eos != nullptr) {
+    k2 = 0.0;
+    k3 = 0.0;
+    for (int32_t k = 1; k <= g.p; ++k) {
+      const int64_t at = g.point(e, k);
+      pressure_bulk_viscosity(g.stress(e, k), g.increment(e, k), ra[*g.s->volume + at],
+                              ra[*g.s->inivol + at], g.eos, g.prm, ra + *g.s->eosdata + 3 * at, k2,
+                              k3);
+    }
+    stiff[1] = k2;
+    stiff[2] = k3;
+  }
+}
+
+}  // namespace
+
+int32_t group_first_element(int32_t family, int32_t group) {
+  return ia[ip_solid_group + 10 * static_cast<int64_t>(group - 1) + family - 1];
+}
+
+double hexc_strain_contrast(const double* strain, double scale, double cap) {
+  double a[6] = {}, b[6] = {};
+  for (int32_t k = 0; k < 8; ++k)
+    for (int c = 0; c < 6; ++c) {
+      a[c] += strain[6 * k + c];
+      b[c] += strain[6 * (56 + k) + c];
+    }
+  auto norm = [](const double* x) {
+    return std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2] +
+                     2.0 * (x[3] * x[3] + x[4] * x[4] + x[5] * x[5]));
+  };
+  double diff[6], sum[6];
+  for (int c = 0; c < 6; ++c) {
+    diff[c] = a[c] - b[c];
+    sum[c] = a[c] + b[c];
+  }
+  return std::min(scale * 0.125 * norm(diff) / std::max(1e-6, norm(sum)), cap);
+}
+
+void stress_update_cpu() {
+  timer_start(3);
+  for (int32_t f = 1; f <= 9; ++f)
+    if (element_count[f] > 0) material_update_dispatch(f);
+  timer_stop(3);
+}
+
+void material_update_dispatch(int32_t family) {
+  const int32_t n = element_count[family];
+  if (n < 1) return;
+  const FamilySegments& s = family_segments[family];
+  const int32_t p = points_per_element[family];
+  const int64_t deps = *family_deps[family];
+  eos_volume_work(ra + deps, ra + *s.volume, ra + *s.eosdata, static_cast<int64_t>(p) * n);
+  size_scratch(n);
+
+  for (int32_t group = 1; group <= n_element_groups[family]; ++group) {
+    GroupData g;
+    g.family = family;
+    g.p = p;
+    g.s = &s;
+    g.deps = deps;
+    g.nfv = std::max(1, n_fields);
+    g.first = group_first_element(family, group);
+    g.last = group_first_element(family, group + 1) - 1;
+    if (g.last < g.first) continue;
+    const int32_t part = ia[*s.pid + g.first - 1];
+    const int32_t mat = ia[ip_part_matid + part - 1];
+    const int32_t eos = ia[ip_part_eosid + part - 1];
+    g.type = ia[ip_mat_type + mat - 1];
+    g.hl = (g.type >= 1 && g.type < history_table_size) ? his_length[g.type] : 0;
+    g.prm = ra + ip_mat_parm + static_cast<int64_t>(material_parameter_count) * (mat - 1);
+    g.eos = eos > 0 ? ra + ip_eos_parm + static_cast<int64_t>(eos_parameter_count) * (eos - 1)
+                    : nullptr;
+    g.part_real = ra + ip_part_rdata + static_cast<int64_t>(part_real_count) * (part - 1);
+    const int32_t count = g.last - g.first + 1;
+
+    // Erosion checks, reported check by check in element order.
+    const double eg = g.part_real[6], ev = g.part_real[7];
+    const bool check_increment = g.type != 4;
+    if (eg != 0.0 || ev != 0.0 || check_increment) {
+#pragma omp parallel for schedule(static)
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t e = g.first + i;
+        pending_code[static_cast<size_t>(i)] =
+            g.fail(e) == 1 ? 0 : erosion_check(g, e, eg, ev, check_increment);
+      }
+      // Geometric (and its NaN case) first, then volumetric, then increment.
+      const int32_t order[3][2] = {{erosion_geometric_strain, erosion_negative_volume},
+                                   {erosion_volumetric_strain, erosion_volumetric_strain},
+                                   {erosion_strain_increment, erosion_strain_increment}};
+      for (const auto& codes : order)
+        for (int32_t i = 0; i < count; ++i) {
+          const int32_t c = pending_code[static_cast<size_t>(i)];
+          if (c == codes[0] || c == codes[1]) report_eroded_element(g.first + i, family, c);
+        }
+    }
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < count; ++i)
+      if (g.fail(g.first + i) == 1) zero_stresses(g, g.first + i);
+
+    const bool has_model = g.type != 4;
+    if (has_model) group_energy(g);
+
+    // The element loop: model calls in parallel, reports after it in order.
+#pragma omp parallel
+    {
+      EvaluationContext own_context;
+      EvaluationContextScope context_scope(own_context);
+      std::vector<double> own_fields;
+      FieldValueRowScope field_scope(own_fields);
+      damage_defer_stop = 1;
+#pragma omp for schedule(static)
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t e = g.first + i;
+        int32_t& flag = g.fail(e);
+        pending_code[static_cast<size_t>(i)] = 0;
+        pending_stop[static_cast<size_t>(i)] = 0;
+        if (flag >= 2) {
+          pending_code[static_cast<size_t>(i)] = flag;
+          continue;
+        }
+        if (flag == 1) {
+          zero_stresses(g, e);
+          continue;
+        }
+        if (!has_model) continue;
+        damage_stop_requested = 0;
+        update_element(g, e);
+        pending_stop[static_cast<size_t>(i)] = damage_stop_requested;
+        if (flag > 0) pending_code[static_cast<size_t>(i)] = erosion_material_failure;
+      }
+      damage_defer_stop = 0;
+      damage_stop_requested = 0;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      if (pending_stop[static_cast<size_t>(i)] != 0) stop_damage_not_finished();
+      if (pending_code[static_cast<size_t>(i)] != 0)
+        report_eroded_element(g.first + i, family, pending_code[static_cast<size_t>(i)]);
+    }
+    if (has_model) group_energy(g);
+  }
+  eos_volume_work(ra + deps, ra + *s.volume, ra + *s.eosdata, static_cast<int64_t>(p) * n);
+}

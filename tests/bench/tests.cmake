@@ -1,0 +1,7 @@
+# Kernel benchmarks (Google Benchmark), built only for make bench.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(element_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/element_bench.cpp)
+  target_include_directories(element_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(element_bench PRIVATE kestova_all benchmark::benchmark)
+endif()

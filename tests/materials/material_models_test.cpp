@@ -1,0 +1,237 @@
+// The elastic, metal and Johnson-Cook materials driven at a single
+// integration point along strain paths, against closed forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "materials/material_state.h"
+#include "numerics/curves/curve_fixture.h"
+#include "point_driver.h"
+
+namespace {
+
+constexpr double tol = 1e-9;
+
+class MaterialPointTest : public CurveTest {
+ protected:
+  void SetUp() override {
+    CurveTest::SetUp();
+    time_step = 1e-6;
+    sim_time = 1e-3;
+  }
+  void TearDown() override {
+    time_step = 1e-20;
+    sim_time = 0.0;
+    CurveTest::TearDown();
+  }
+};
+
+// ---- elastic ------------------------------------------------------------------
+
+TEST_F(MaterialPointTest, ElasticUniaxialStrainAndShearFollowTheModuli) {
+  struct Case {
+    Six d;
+    Six expected;  // in units of strain x (K + 4G/3), (K - 2G/3) or G
+    const char* why;
+  };
+  MaterialPoint m;
+  m.elastic(200e3, 0.25);
+  const double k = m.k(), g = m.g(), e = 1e-3;
+  const Case cases[] = {
+      {{e, 0, 0, 0, 0, 0}, {(k + 4 * g / 3) * e, (k - 2 * g / 3) * e, (k - 2 * g / 3) * e, 0, 0, 0},
+       "uniaxial strain: lambda + 2 mu on the axis, lambda across"},
+      {{0, 0, 0, 2 * e, 0, 0}, {0, 0, 0, 2 * g * e, 0, 0}, "engineering shear 2e gives G 2e"},
+  };
+  for (const Case& c : cases) {
+    MaterialPoint p = m;
+    p.path(1, c.d, 4);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(p.sig[i], c.expected[i], 1e-6) << c.why << " " << i;
+    EXPECT_DOUBLE_EQ(p.k1, g);
+    EXPECT_DOUBLE_EQ(p.k2, k);
+  }
+}
+
+TEST_F(MaterialPointTest, ElasticPressureCutOffCapsTheTensionPressure) {
+  MaterialPoint m;
+  m.elastic(300.0, 0.25);  // K = 200
+  m.prm[11] = -10.0;       // pc
+  const double ev = 0.1;   // K ev = 20: pressure -20
+  m.step(1, {ev / 3, ev / 3, ev / 3, 0, 0, 0});
+  EXPECT_NEAR(-m.mean(), -10.0, tol);
+}
+
+TEST_F(MaterialPointTest, ElasticDampingOnlyWhenTheStressPowerIsNegative) {
+  MaterialPoint m;
+  m.elastic(200e3, 0.25);
+  m.prm[10] = 0.1;  // damp
+  const double e = 1e-3;
+  m.step(1, {e, 0, 0, 0, 0, 0});
+  const double loaded = (m.k() + 4 * m.g() / 3) * e;
+  EXPECT_NEAR(m.sig[0], loaded, 1e-9) << "loading: positive power, no damping";
+  m.step(1, {-e / 2, 0, 0, 0, 0, 0});
+  EXPECT_NEAR(m.sig[0], 0.9 * loaded / 2, 1e-9) << "unloading: negative power, x 0.9";
+}
+
+// ---- metal --------------------------------------------------------------------
+
+class MetalTest : public MaterialPointTest {
+ protected:
+  MaterialPoint metal(double tresca = 0.0, double xi = 0.0) {
+    const int32_t curve = add_tabulated(5, {{0.0, 200.0}, {1.0, 1200.0}});  // 200 + 1000 ep
+    curve_phase = 0;
+    MaterialPoint m;
+    m.elastic(200e3, 0.3);
+    m.prm[0] = 7.85e-9;
+    m.prm[6] = curve;
+    m.prm[7] = xi;
+    m.prm[8] = tresca;
+    m.prm[10] = 1.0;
+    for (int s : {14, 15, 18}) m.prm[s - 1] = 1e20;
+    init_mat_metal(m.prm.data(), m.sig.data(), m.his.data(), nullptr, 0, 0);
+    return m;
+  }
+  static double flow(double ep) { return 200.0 + 1000.0 * ep; }
+};
+
+TEST_F(MetalTest, OnsetAndHardeningFollowTheCurveUnderShear) {
+  MaterialPoint m = metal();
+  const double g = m.g();
+  const double onset = 200.0 / (std::sqrt(3.0) * g);  // engineering shear at first yield
+  m.step(3, {0, 0, 0, 0.99 * onset, 0, 0});
+  EXPECT_EQ(m.his[0], 0.0) << "below the onset: elastic";
+  m.step(3, {0, 0, 0, 0.02 * onset, 0, 0});
+  EXPECT_GT(m.his[0], 0.0) << "past the onset: plastic";
+  for (int s = 0; s < 5; ++s) {
+    m.step(3, {0, 0, 0, 2.0 * onset, 0, 0});
+    EXPECT_NEAR(m.von_mises(), flow(m.his[0]), 1e-6) << "on the curve after step " << s;
+    EXPECT_NEAR(m.his[4], flow(m.his[0]), 1e-6) << "h5 holds the isotropic yield stress";
+  }
+}
+
+TEST_F(MetalTest, ALargeStepIsReturnedExactlyAndUnloadingIsElastic) {
+  MaterialPoint m = metal();
+  m.step(3, {0.05, -0.025, -0.025, 0, 0, 0});
+  const double ep = m.his[0];
+  EXPECT_NEAR(m.von_mises(), flow(ep), 1e-6);
+  const Six before = m.sig;
+  const double d = -1e-4;
+  m.step(3, {d, -d / 2, -d / 2, 0, 0, 0});
+  EXPECT_EQ(m.his[0], ep) << "unloading adds no plastic strain";
+  EXPECT_NEAR(m.sig[0] - before[0], 2.0 * m.g() * d, 1e-6);
+}
+
+TEST_F(MetalTest, TrescaSettingIsRoundedToTheNearestInteger) {
+  // A shear between the two onsets: von Mises (sqrt 3 tau) stays elastic,
+  // Tresca (2 tau) yields.
+  struct Case {
+    double tresca;
+    bool yields;
+    const char* why;
+  };
+  const Case cases[] = {{0.4, false, "0.4 rounds to 0: von Mises"},
+                        {0.5, true, "0.5 rounds to 1: Tresca"}};
+  for (const Case& c : cases) {
+    MaterialPoint m = metal(c.tresca);
+    const double tau = 200.0 / 1.9;  // sqrt 3 tau = 182, 2 tau = 210
+    m.step(3, {0, 0, 0, tau / m.g(), 0, 0});
+    EXPECT_EQ(m.his[0] > 0.0, c.yields) << c.why;
+  }
+}
+
+TEST_F(MetalTest, KinematicFractionOneKeepsTheIsotropicYieldStress) {
+  MaterialPoint m = metal(0.0, 1.0);
+  const double h5 = m.his[4];
+  m.path(3, {0.02, -0.01, -0.01, 0, 0, 0}, 4);
+  EXPECT_GT(m.his[0], 0.0);
+  EXPECT_EQ(m.his[4], h5) << "xi = 1: h5 does not grow";
+  EXPECT_GT(m.his[8], 0.0) << "the back stress carries the hardening";
+}
+
+TEST_F(MetalTest, PlasticStrainLimitFailsThePointAndCountsWithErosionFlagOne) {
+  MaterialPoint m = metal();
+  m.prm[17] = 0.001;  // plastic strain limit
+  m.prm[80] = 1.0;    // erosion flag
+  m.step(3, {0.02, -0.01, -0.01, 0, 0, 0});  // past the limit
+  EXPECT_EQ(m.nfail, 0);
+  m.step(3, {1e-5, 0, 0, 0, 0, 0});  // fails at the next update
+  EXPECT_GE(m.his[2], 1.0);
+  EXPECT_EQ(m.nfail, 1);
+  EXPECT_NEAR(m.sig[0] - m.mean(), 0.0, 1e-12) << "deviatoric stress zeroed";
+}
+
+// ---- Johnson-Cook ---------------------------------------------------------------
+
+class JohnsonCookTest : public MaterialPointTest {
+ protected:
+  static MaterialPoint jc() {
+    MaterialPoint m;
+    m.elastic(200e3, 0.3);
+    m.prm[0] = 7.85e-9;
+    m.prm[6] = 300.0;   // A
+    m.prm[7] = 500.0;   // B
+    m.prm[8] = 1.0;     // n: linear, the secant return is exact
+    m.prm[11] = 300.0;  // T0
+    m.prm[12] = 1300.0; // Tm
+    m.prm[13] = 1.0;    // eps0
+    m.prm[15] = 0.9;    // k
+    m.prm[19] = 0.0;    // softening limit
+    init_mat_jc(m.prm.data(), m.sig.data(), m.his.data());
+    return m;
+  }
+};
+
+TEST_F(JohnsonCookTest, FlowStressFollowsTheClosedFormOverStrainRateAndTemperature) {
+  struct Case {
+    double c, m, t, rate, dt;  // rate coefficient, thermal exponent, temperature, filtered rate, step
+    const char* why;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, 300.0, 0.0, 1e-6, "static, room temperature"},
+      {0.1, 0.0, 300.0, 0.5, 1.0, "rate up to eps0: U = 1"},
+      {0.1, 0.0, 300.0, 1e4, 1e-6, "rate above eps0: logarithmic factor"},
+      {0.0, 1.0, 800.0, 0.0, 1e-6, "half-way to melting: theta = 0.5"},
+  };
+  for (const Case& c : cases) {
+    for (double strain : {0.01, 0.05}) {
+      MaterialPoint m = jc();
+      m.prm[9] = c.c;
+      m.prm[10] = c.m;
+      m.his[2] = c.t;
+      m.his[1] = c.rate;
+      time_step = c.dt;
+      m.step(2, {strain, -strain / 2, -strain / 2, 0, 0, 0});
+      const double rate = c.c != 0.0 ? m.his[1] : 0.0;
+      const double u = (c.c != 0.0 && rate > 1.0) ? 1.0 + c.c * std::log(rate) : 1.0;
+      const double theta = c.m != 0.0 ? 1.0 - (c.t - 300.0) / 1000.0 : 1.0;
+      ASSERT_GT(m.his[0], 0.0) << c.why;
+      EXPECT_NEAR(m.von_mises(), (300.0 + 500.0 * m.his[0]) * theta * u, 1e-6)
+          << c.why << " at " << strain;
+      if (c.c != 0.0 && c.rate < 1.0) {
+        EXPECT_LE(m.his[1], 1.0) << c.why;
+      }
+    }
+  }
+}
+
+TEST_F(JohnsonCookTest, AdiabaticHeatingNeverPassesTheMeltingTemperature) {
+  MaterialPoint m = jc();
+  m.prm[14] = 1e-12;  // Cp tiny: a large rise
+  m.prm[10] = 1.0;
+  m.his[2] = 300.0;
+  m.step(2, {0.05, -0.025, -0.025, 0, 0, 0});
+  EXPECT_EQ(m.his[2], 1300.0);
+}
+
+TEST_F(JohnsonCookTest, SetUpPutsTheThermalPreStressOnTheNormalStresses) {
+  MaterialPoint m;
+  m.elastic(200e3, 0.3);
+  m.prm[70] = 3e-5;    // heat expansion (3 alpha)
+  m.prm[74] = 293.0;   // reference temperature
+  m.prm[11] = 393.0;   // T0
+  m.sig = {5, 5, 5, 1, 1, 1};
+  init_mat_jc(m.prm.data(), m.sig.data(), m.his.data());
+  EXPECT_EQ(m.his[2], 393.0);
+  EXPECT_NEAR(m.sig[0], -m.k() * 3e-5 * 100.0, 1e-9);
+}
+
+}  // namespace

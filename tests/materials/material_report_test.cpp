@@ -1,0 +1,250 @@
+// The material table set-up and report from small decks read by deck pass 2:
+// the "[ MATERIAL PROPERTIES ]" lines, the ordering by user ID, the input
+// errors and the plausibility warnings, and the rules that complete the
+// parameter blocks.
+#include "materials/material_report.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/model_counts.h"
+#include "database/segment_resize.h"
+#include "input/deck_fixture.h"
+#include "materials/material_state.h"
+#include "numerics/curve_state.h"
+#include "numerics/curves/curve_table.h"
+#include "report/attention.h"
+#include "report/report_files.h"
+
+namespace {
+
+class MaterialReportTest : public DeckTest {
+ protected:
+  void SetUp() override {
+    DeckTest::SetUp();
+    report_files.run_report = std::fopen("kestova.info", "w");
+    report_files.attention_file = std::fopen("kestova.att", "w");
+    warning_flags.fill(0);
+    n_curves = n_functions = n_curve_records = 0;
+    n_eos = 0;
+  }
+  void TearDown() override {
+    close_files();
+    n_curves = n_functions = n_curve_records = 0;
+    curve_phase = -1;
+    model_unit_system = 0;
+    n_materials = 0;
+    DeckTest::TearDown();
+  }
+  static void close_files() {
+    if (report_files.run_report != nullptr) std::fclose(report_files.run_report);
+    if (report_files.attention_file != nullptr) std::fclose(report_files.attention_file);
+    report_files.run_report = report_files.attention_file = nullptr;
+  }
+
+  // A tabulated curve record with the user ID, built as the set-up does.
+  static void add_curve(int32_t id, const std::vector<std::pair<double, double>>& pairs) {
+    const int32_t first = static_cast<int32_t>(stored_values("ip_lc_val", 1, "r") / 2) + 1;
+    for (const auto& [x, y] : pairs) {
+      const double xy[2] = {x, y};
+      db_reserve_ra("ip_lc_val", 1, xy, 2);
+    }
+    std::vector<int32_t> ints(10, 0);
+    ints[0] = id;
+    ints[1] = first;
+    ints[2] = first + static_cast<int32_t>(pairs.size()) - 1;
+    ints[3] = 1;
+    db_reserve_ia("ip_lc_idat", 1, ints.data(), 10);
+    const std::vector<double> reals(10, 0.0);
+    db_reserve_ra("ip_lc_rdat", 1, reals.data(), 10);
+    n_curves = n_curve_records = n_curves + 1;
+    curve_phase = 0;
+  }
+
+  // Reads the deck with pass 2, sizes the material segments, runs the report.
+  void run(const std::string& text) {
+    deck(text);
+    testing::internal::CaptureStdout();
+    deck_parse_cards();
+    testing::internal::GetCapturedStdout();
+    for (const auto& [id, pairs] : curves_) add_curve(id, pairs);
+    prepare_tables();
+    int32_t brittle = 0;
+    print_material_properties(brittle);
+    close_files();
+  }
+  static void prepare_tables() {
+    n_materials = command_count[command_material];
+    db_resize_by("ip_mat_i2u", 1, n_materials, "i");
+    db_resize_by("ip_mat_type", 1, n_materials, "i");
+    db_resize_by("ip_mat_fcn", 1, 100 * n_materials, "i");
+    db_resize_by("ip_mat_parm", 1, 100 * n_materials, "r");
+  }
+  // The report, or the error file, of a run that must stop with exit code 1.
+  std::string failing_run(const std::string& text) {
+    deck(text);
+    testing::internal::CaptureStdout();
+    deck_parse_cards();
+    testing::internal::GetCapturedStdout();
+    prepare_tables();
+    EXPECT_EXIT(
+        {
+          ::dup2(STDERR_FILENO, STDOUT_FILENO);
+          int32_t brittle = 0;
+          print_material_properties(brittle);
+        },
+        testing::ExitedWithCode(1), "");
+    return read_file("kestova.err");
+  }
+  static std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static double parameter(int32_t material, int32_t slot_number) {
+    return ra[ip_mat_parm + 100 * (material - 1) + slot_number - 1];
+  }
+
+  std::vector<std::pair<int32_t, std::vector<std::pair<double, double>>>> curves_;
+};
+
+TEST_F(MaterialReportTest, ElasticAndMetalEntriesAsGolden) {
+  curves_ = {{9, {{0.0, 200e6}, {1.0, 600e6}}}};
+  run("*MAT_ELASTIC\n\"rubber-ish\"\n3, 1000, 2.0e9, 0.3, 0, 0, 0, 0\n0.1, 0.2, 0, 0, 0, -5.0\n"
+      "*MAT_METAL\n\"steel\"\n1, 7850, 2.1e11, 0.3, 0, 0, 0, 0\n9, 0.5, 0.4\n");
+  const std::string expected =
+      "[ MATERIAL PROPERTIES ]\n"
+      "\n"
+      "  MATERIAL ID                 1\n"
+      "  TITLE                       steel\n"
+      "  Type                        metal\n"
+      "  Density                     7850.0\n"
+      "  Young's modulus             2.1000E+11\n"
+      "  Poisson's ratio             0.3\n"
+      "  lcid                        9\n"
+      "  xi                          0.5\n"
+      "  tresca                      0\n"
+      "  C                           0.0\n"
+      "  eps0                        1.0\n"
+      "  m                           0.0\n"
+      "  T0                          0.0\n"
+      "  Tm                          1.0000E+20\n"
+      "  s0                          1.0000E+20\n"
+      "  s1                          0.0\n"
+      "  Thermal softening limit     0.0\n"
+      "  Plastic strain limit        1.0000E+20\n"
+      "\n"
+      "  MATERIAL ID                 3\n"
+      "  TITLE                       rubber-ish\n"
+      "  Type                        elastic\n"
+      "  Density                     1000.0\n"
+      "  Young's modulus             2.0000E+09\n"
+      "  Poisson's ratio             0.3\n"
+      "  a                           0.1\n"
+      "  b                           0.2\n"
+      "  c                           0.0\n"
+      "  cdec                        0.0\n"
+      "  pc                         -5.0\n"  // the minus sign takes the last label column
+      "\n";
+  EXPECT_EQ(read_file("kestova.info"), expected);
+  EXPECT_EQ(parameter(1, 7), 1.0) << "the curve ID became its record index";
+  EXPECT_DOUBLE_EQ(parameter(1, 43), 2.1e11 / 2.6);
+  EXPECT_DOUBLE_EQ(parameter(1, 44), 2.1e11 / 1.2);
+}
+
+TEST_F(MaterialReportTest, MaterialsAreStoredInAscendingOrderOfTheirIDs) {
+  run("*MAT_ELASTIC\n7, 1000, 1e9, 0.3, 0, 0, 0, 0\n"
+      "*MAT_ELASTIC\n2, 1000, 1e9, 0.3, 0, 0, 0, 0\n"
+      "*MAT_ELASTIC\n5, 1000, 1e9, 0.3, 0, 0, 0, 0\n");
+  EXPECT_EQ(ia[ip_mat_i2u], 2);
+  EXPECT_EQ(ia[ip_mat_i2u + 1], 5);
+  EXPECT_EQ(ia[ip_mat_i2u + 2], 7);
+  const std::string report = read_file("kestova.info");
+  EXPECT_LT(report.find("ID                 2"), report.find("ID                 5"));
+  EXPECT_LT(report.find("ID                 5"), report.find("ID                 7"));
+}
+
+TEST_F(MaterialReportTest, InputErrorsStopTheRun) {
+  struct Case {
+    std::string deck;
+    std::string message;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"*MAT_ELASTIC\n5, 1000, 1e9, 0.3, 0, 0, 0, 0\n*MAT_ELASTIC\n5, 1000, 1e9, 0.3, 0, 0, 0, 0\n",
+       "Multiply defined material ID", "a second ID 5"},
+      {"*MAT_ELASTIC\n5, 1000, 1e9, 0.5, 0, 0, 0, 0\n", "Invalid Poisson's ratio",
+       "nu = 0.5 exactly"},
+      {"*PROP_THERMAL\n\"th\"\n4, 1e-5, 450, 0, 0, 293, 0, 1\n"
+       "*MAT_JC\n5, 7850, 2.1e11, 0.3, 0, 4, 0, 0\n3e8, 0, 1, 0, 0, 0, 1000, 0\n460, 0.9\n",
+       "Different heat capacities", "Cp 460 against 450 of the thermal property"},
+      {"*MAT_FOAM\n5, 100, 1e7, 0.1, 0, 0, 0, 0\n", "", "a type this build lacks"},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string errors = failing_run(c.deck);
+    if (!c.message.empty()) {
+      EXPECT_NE(errors.find(c.message), std::string::npos) << c.why << "\n" << errors;
+    }
+  }
+}
+
+TEST_F(MaterialReportTest, AnUnbuiltTypeNamesItself) {
+  deck("*MAT_FOAM\n5, 100, 1e7, 0.1, 0, 0, 0, 0\n");
+  testing::internal::CaptureStdout();
+  deck_parse_cards();
+  testing::internal::GetCapturedStdout();
+  prepare_tables();
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        int32_t brittle = 0;
+        print_material_properties(brittle);
+      },
+      testing::ExitedWithCode(1), "Error: material type 22 is not available in this build");
+}
+
+TEST_F(MaterialReportTest, SteelWithADensityInTheWrongUnitWarnsTwice) {
+  model_unit_system = 1;
+  init_unit_systems();
+  run("*MAT_ELASTIC\n1, 7850, 2.1e11, 0.3, 0, 0, 0, 0\n"
+      "*MAT_ELASTIC\n2, 7.85, 2.1e11, 0.3, 0, 0, 0, 0\n");
+  const std::string attention = read_file("kestova.att");
+  EXPECT_EQ(attention.find("id              1"), std::string::npos) << "the SI steel is plausible";
+  EXPECT_NE(attention.find("Unusual density of material with id"), std::string::npos);
+  EXPECT_NE(attention.find("Unusual speed-of-sound in material with id"), std::string::npos);
+  EXPECT_EQ(warning_flags[9], 1);
+}
+
+TEST_F(MaterialReportTest, JohnsonCookReferenceRateDependsOnTheUnitSystem) {
+  struct Case {
+    int32_t system;
+    double eps0;
+  };
+  for (const Case& c : {Case{1, 1.0}, Case{3, 1e-6}}) {
+    TearDown();
+    SetUp();
+    model_unit_system = c.system;
+    init_unit_systems();
+    run("*MAT_ELASTIC\n1, 7850, 2.1e11, 0.3, 0, 0, 0, 0\n"
+        "*MAT_JC\n5, 7850, 2.1e11, 0.3, 0, 0, 0, 0\n3e8, 0, 1, 0, 0, 0, 1000, 0\n");
+    EXPECT_EQ(parameter(2, 14), c.eps0) << "unit system " << c.system;
+    EXPECT_EQ(parameter(2, 16), 0.9) << "k defaults to 0.9";
+  }
+}
+
+TEST_F(MaterialReportTest, JohnsonCookTakesTheHeatCapacityOfItsThermalProperty) {
+  run("*PROP_THERMAL\n\"th\"\n4, 1e-5, 450, 0, 0, 293, 0, 1\n"
+      "*MAT_JC\n5, 7850, 2.1e11, 0.3, 0, 4, 0, 0\n3e8, 0, 1, 0, 0, 0, 1000, 0\n");
+  EXPECT_EQ(parameter(1, 15), 450.0);
+  EXPECT_NE(read_file("kestova.info").find("[ THERMAL PROPERTIES ]"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// A single-point driver of the material models: one integration point's
+// strain, stress and history, a parameter block, and a strain path applied
+// step by step through the real update routines.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "materials/mat_elastic.h"
+#include "materials/mat_johnson_cook.h"
+#include "materials/mat_metal.h"
+#include "run/run_control.h"
+
+using Six = std::array<double, 6>;
+
+struct MaterialPoint {
+  std::array<double, 100> prm{};
+  std::array<double, 30> his{};
+  Six eps{}, sig{};
+  int32_t nfail = 0;
+  double k1 = 0.0, k2 = 0.0, k4 = 0.0;
+
+  // Elastic constants into the derived slots the models read.
+  void elastic(double e, double nu) {
+    prm[1] = e;
+    prm[2] = nu;
+    prm[42] = e / (2.0 * (1.0 + nu));
+    prm[43] = e / (3.0 * (1.0 - 2.0 * nu));
+  }
+  double g() const { return prm[42]; }
+  double k() const { return prm[43]; }
+
+  // One step of the type with the strain increment d (engineering shears).
+  void step(int32_t type, const Six& d) {
+    for (int i = 0; i < 6; ++i) eps[i] += d[i];
+    switch (type) {
+      case 1: mat_elastic(eps.data(), d.data(), sig.data(), nfail, his.data(), prm.data(), k1, k2, k4); break;
+      case 2: mat_jc(eps.data(), d.data(), sig.data(), nfail, his.data(), prm.data()); break;
+      default: mat_metal(eps.data(), d.data(), sig.data(), nfail, his.data(), prm.data(), nullptr, 0.0, 1, 1); break;
+    }
+  }
+  // n equal steps to the total increment d.
+  void path(int32_t type, const Six& d, int n) {
+    Six part;
+    for (int i = 0; i < 6; ++i) part[i] = d[i] / n;
+    for (int s = 0; s < n; ++s) step(type, part);
+  }
+  double mean() const { return (sig[0] + sig[1] + sig[2]) / 3.0; }
+  double von_mises() const {
+    const double m = mean();
+    const double a = sig[0] - m, b = sig[1] - m, c = sig[2] - m;
+    return std::sqrt(1.5 * (a * a + b * b + c * c) +
+                     3.0 * (sig[3] * sig[3] + sig[4] * sig[4] + sig[5] * sig[5]));
+  }
+};
