@@ -10,7 +10,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/history_tables.h"
-#include "numerics/tensor_algebra.h"
+#include "materials/stress_invariants.h"
 #include "run/run_control.h"
 
 namespace {
@@ -132,7 +132,7 @@ void write_element_tensor(ResultWriter& writer, RangeSlots& slots, const ClassSt
           for (int k = 0; k < 6; ++k) ranges.update(part, k, t[k]);
           if (code == code_stress) {
             float values[12];
-            stress_measures_single(t, values);
+            principal_invariants_single(t, values);
             for (int k = 0; k < 12; ++k) measures.update(part, k, values[k]);
           }
         }
@@ -357,30 +357,6 @@ void rotate_ip_tensor(const float s[6], const double r[9], float t[6]) {
   t[4] = product(2, 1);
   t[5] = product(0, 2);
   t[2] = s[0] + s[1] + s[2] - t[0] - t[1];
-}
-
-void stress_measures_single(const float stress[6], float out[12]) {
-  double s[6];
-  for (int i = 0; i < 6; ++i) s[i] = stress[i];
-  double l[3];
-  EIGVAL_3X3_SYMM(s, l);
-  const double s1 = std::max({l[0], l[1], l[2]});
-  const double s3 = std::min({l[0], l[1], l[2]});
-  const double s2 = (l[0] + l[1] + l[2]) - s1 - s3;
-  const double j2 = ((s1 - s2) * (s1 - s2) + (s2 - s3) * (s2 - s3) + (s3 - s1) * (s3 - s1)) / 6.0;
-  const double mean = (s1 + s2 + s3) / 3.0;
-  const double d1 = s1 - mean, d2 = s2 - mean, d3 = s3 - mean;
-  const double effective = std::sqrt(3.0 * j2);
-  double lode = 0.0;
-  if (effective != 0.0) {
-    // sin(3 theta) = (3 sqrt(3) / 2) J3 / J2^1.5, clamped against round-off.
-    const double x = std::clamp(2.598076211353316 * d1 * d2 * d3 / std::pow(j2, 1.5), -1.0, 1.0);
-    lode = std::asin(x) / 3.0 * 180.0 / 3.141592653589793;
-  }
-  const double triaxiality = (mean != 0.0 && effective != 0.0) ? mean / effective : 0.0;
-  const double values[12] = {-mean, effective, s1, s2, s3, d1, d2, d3, (s1 - s3) / 2.0,
-                             triaxiality, lode / 30.0, lode};
-  for (int i = 0; i < 12; ++i) out[i] = static_cast<float>(values[i]);
 }
 
 void write_element_class_results(ResultWriter& writer, RangeSlots& slots,

@@ -18,11 +18,6 @@ int32_t result_output_points(int32_t family, int32_t header_flags);
 // trace.
 void rotate_ip_tensor(const float s[6], const double r[9], float t[6]);
 
-// Pressure, effective stress, the three principal stresses (largest first),
-// the three deviatoric principal stresses, maximum shear, triaxiality,
-// normalized Lode angle and Lode angle in degrees of a stress.
-void stress_measures_single(const float stress[6], float out[12]);
-
 // Writes the blocks of one class and adds its range records.
 void write_element_class_results(ResultWriter& writer, RangeSlots& slots,
                                  const ResultElementClass& element_class, int32_t state_index,

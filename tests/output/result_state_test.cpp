@@ -113,15 +113,6 @@ TEST(ResultState, RotateIpTensor) {
   for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(t[k], expected[k]) << "component " << k;
 }
 
-TEST(ResultState, StressMeasuresOfUniaxialTension) {
-  const float s[6] = {100, 0, 0, 0, 0, 0};
-  float m[12];
-  stress_measures_single(s, m);
-  const float expected[12] = {-100.0f / 3, 100, 100, 0, 0, 200.0f / 3, -100.0f / 3, -100.0f / 3,
-                              50, 1.0f / 3, 1, 30};
-  for (int k = 0; k < 12; ++k) EXPECT_NEAR(m[k], expected[k], 1e-3) << "measure " << k;
-}
-
 TEST(ResultState, RangeTableFillsEveryGroupToTheSlotCount) {
   // Three parts in four slots (a fourth group such as a particle
   // sub-domain): every group gets a filler entry with location and key 0.
