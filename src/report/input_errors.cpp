@@ -213,6 +213,15 @@ void report_run_time_error(RunTimeMessage message, int32_t value) {
   report_input_error(0, static_cast<int32_t>(message), value, 0);
 }
 
+void report_run_time_failure(const std::string& message) {
+  {
+    std::lock_guard<std::mutex> lock(input_error_mutex);
+    report_without_position(message, true);
+  }
+  gpu_solver_destroy();
+  exit_program(1);
+}
+
 void close_error_file() {
   std::lock_guard<std::mutex> lock(input_error_mutex);
   if (error_file != nullptr) std::fclose(error_file);

@@ -69,6 +69,11 @@ void report_input_error(int32_t command_code, int32_t message_code, int32_t valu
 // pre-processing mode.
 void report_run_time_error(RunTimeMessage message, int32_t value);
 
+// Reports a run-time failure described by its own text (a file that cannot
+// be written, say) as one "#E# # # #" record and on the screen, also in
+// pre-processing mode, and ends the run with exit code 1.
+[[noreturn]] void report_run_time_failure(const std::string& message);
+
 // The error file "kestova.err", opened (and emptied) by the first report of
 // the run and kept open so that its records follow in report order.
 inline std::FILE* error_file = nullptr;

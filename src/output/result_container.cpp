@@ -1,0 +1,205 @@
+#include "output/result_container.h"
+
+#include <lzma.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <ctime>
+#include <iostream>
+
+#include "report/input_errors.h"
+
+void append_bytes(const void* data, int64_t count, byte_vector& body) {
+  if (count <= 0) return;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  body.insert(body.end(), bytes, bytes + count);
+}
+
+int32_t result_header_flags(int32_t result_compress, int32_t result_point_setting) {
+  int32_t flags = 0;
+  if (result_compress == 1) flags |= result_flag_compressed;
+  if (result_point_setting == 0) flags |= result_flag_reduced_points;
+  return flags;
+}
+
+uint64_t compression_capacity(uint64_t n) {
+  if (n < 1024) return 2 * n + 13;
+  return 13 + static_cast<uint64_t>(static_cast<double>(n) * 1.1);
+}
+
+uint32_t stored_dictionary_size(uint32_t dictionary_size) {
+  for (int i = 11; i <= 30; ++i) {
+    if (dictionary_size <= (uint32_t{2} << i)) return uint32_t{2} << i;
+    if (dictionary_size <= (uint32_t{3} << i)) return uint32_t{3} << i;
+  }
+  return dictionary_size;
+}
+
+namespace {
+
+void put_little_endian(uint64_t value, int bytes, uint8_t* out) {
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void report_compression_failure(uint64_t length, uint64_t n) {
+  std::cout << "Error in compressing output file!" << std::endl;
+  std::cout << "compressed size: " << length << std::endl;
+  std::cout << "uncompressed size: " << n << std::endl;
+}
+
+// Runs the encoder to the end of the input; false when the stream does not
+// fit the output room or the encoder reports an error.
+bool encode_all(lzma_stream& stream) {
+  for (;;) {
+    const lzma_ret status = lzma_code(&stream, LZMA_FINISH);
+    if (status == LZMA_STREAM_END) return true;
+    if (status != LZMA_OK) return false;
+    if (stream.avail_out == 0) {
+      // The room is used up: the stream fits only when nothing is left.
+      return lzma_code(&stream, LZMA_FINISH) == LZMA_STREAM_END;
+    }
+  }
+}
+
+}  // namespace
+
+bool compress_lzma_block(const uint8_t* source, uint64_t n, uint8_t* buffer, uint64_t& length) {
+  if (buffer == nullptr) return false;
+  put_little_endian(n, 8, buffer);
+
+  lzma_options_lzma options;
+  if (lzma_lzma_preset(&options, lzma_preset_level)) {
+    report_compression_failure(length, n);
+    return false;
+  }
+  options.dict_size = lzma_dictionary_size;
+  options.lc = lzma_literal_context_bits;
+  options.lp = lzma_literal_position_bits;
+  options.pb = lzma_position_bits;
+  options.nice_len = lzma_fast_bytes;
+  // The extended LZMA1 filter writes no end marker unless asked to: the
+  // reader knows the size from the compressed-part header.
+  options.ext_flags = 0;
+  options.ext_size_low = 0;
+  options.ext_size_high = 0;
+  const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options},
+                                 {LZMA_VLI_UNKNOWN, nullptr}};
+
+  buffer[8] = static_cast<uint8_t>((options.pb * 5 + options.lp) * 9 + options.lc);
+  put_little_endian(stored_dictionary_size(options.dict_size), 4, buffer + 9);
+
+  lzma_stream stream = LZMA_STREAM_INIT;
+  if (lzma_raw_encoder(&stream, filters) != LZMA_OK) {
+    report_compression_failure(length, n);
+    return false;
+  }
+  stream.next_in = source;
+  stream.avail_in = n;
+  stream.next_out = buffer + compressed_part_header;
+  stream.avail_out = length;
+  const bool done = encode_all(stream);
+  const uint64_t written = stream.total_out;
+  lzma_end(&stream);
+  if (!done) {
+    report_compression_failure(written, n);
+    return false;
+  }
+  length = compressed_part_header + written;
+  return true;
+}
+
+std::string make_state_file_name(const std::string& main_path, int32_t state_index) {
+  char index[16];
+  std::snprintf(index, sizeof index, "%04" PRId32, state_index);
+  std::string path = main_path;
+  const size_t dot = path.rfind('.');
+  path.insert(dot == std::string::npos ? path.size() : dot, std::string("_") + index);
+  return path;
+}
+
+ResultStream::ResultStream(int32_t version, int32_t flags, int32_t benchmark)
+    : version_(version), flags_(flags), benchmark_(benchmark) {}
+
+ResultStream::~ResultStream() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool ResultStream::open(const std::string& path, bool append) {
+  if (file_ != nullptr) close();
+  path_ = path;
+  file_ = std::fopen(path.c_str(), append ? "ab" : "wb");
+  if (file_ == nullptr) fail("Error: Can not open the result database file " + path);
+  return true;
+}
+
+void ResultStream::fail(const std::string& what) {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  report_run_time_failure(what);
+}
+
+void ResultStream::write_bytes(const void* data, uint64_t count) {
+  if (file_ == nullptr) fail("Error: Can not write the result database file " + path_ +
+                             " (the file is not open)");
+  if (count == 0) return;
+  if (std::fwrite(data, 1, count, file_) != count) {
+    fail("Error: Can not write the result database file " + path_);
+  }
+}
+
+void ResultStream::write_word(uint32_t value) {
+  uint8_t bytes[4];
+  put_little_endian(value, 4, bytes);
+  write_bytes(bytes, 4);
+}
+
+bool block_length_fits(uint64_t total_length) { return total_length <= uint64_t{INT32_MAX}; }
+
+void ResultStream::check_block_length(uint64_t total) {
+  // In benchmark mode the prefix is always 1 and holds no length.
+  if (benchmark_ != 0 || block_length_fits(total)) return;
+  fail("Error: A result block of " + std::to_string(total) +
+       " bytes exceeds the 2 GiB limit of a block in the result database file " + path_);
+}
+
+void ResultStream::write_header() {
+  write_bytes(benchmark_ != 0 ? "KEBM" : "KEDB", 4);
+  write_word(static_cast<uint32_t>(version_));
+  write_word(result_header_length);
+  write_word(static_cast<uint32_t>(flags_));
+  write_word(static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr)) & 0xffffffffu));
+}
+
+void ResultStream::write_block(const byte_vector& body) {
+  const uint64_t body_length = body.size();
+  if ((flags_ & result_flag_compressed) != 0 && body_length > result_plain_head) {
+    // Compress outside the mutex; only the writes of the block hold it.
+    const uint64_t n = body_length - result_plain_head;
+    uint64_t length = compression_capacity(n);
+    byte_vector buffer(compressed_part_header + length);
+    if (!compress_lzma_block(body.data() + result_plain_head, n, buffer.data(), length)) {
+      fail("Error: Can not compress a block of the result database file " + path_);
+    }
+    const uint64_t total = result_plain_head + 4 + length;
+    check_block_length(total);
+    std::lock_guard<std::mutex> lock(block_mutex_);
+    write_word(benchmark_ != 0 ? 1u : static_cast<uint32_t>(total));
+    write_bytes(body.data(), result_plain_head);
+    write_bytes(buffer.data(), length);
+    return;
+  }
+  const uint64_t total = body_length + 4;
+  check_block_length(total);
+  std::lock_guard<std::mutex> lock(block_mutex_);
+  write_word(benchmark_ != 0 ? 1u : static_cast<uint32_t>(total));
+  write_bytes(body.data(), body_length);
+}
+
+void ResultStream::close() {
+  if (file_ == nullptr) return;
+  std::FILE* file = file_;
+  file_ = nullptr;
+  if (std::fclose(file) != 0) {
+    report_run_time_failure("Error: Can not write the result database file " + path_);
+  }
+}

@@ -1,0 +1,49 @@
+#include "output/result_database.h"
+
+#include <filesystem>
+
+#include "database/model_counts.h"
+#include "model/setup_counts.h"
+#include "output/result_files.h"
+
+namespace {
+
+bool model_is_empty() {
+  int32_t total = n_nodes + n_shells;
+  for (int32_t f = 1; f <= 9; ++f) total += element_count[f];
+  return total == 0;
+}
+
+}  // namespace
+
+void reset_result_database() { result_database = ResultDatabaseState{}; }
+
+void write_result_state(const std::string& folder, const std::vector<RunInformationRow>& rows,
+                        int32_t result_output_count, int32_t restart_run, double time,
+                        double time_step, const ResultWriterSettings& settings) {
+  if (model_is_empty()) return;
+  ResultDatabaseState& state = result_database;
+  const int32_t k = result_output_count - 1;
+  if (state.main_path.empty()) state.main_path = result_main_file_path(folder, settings.benchmark);
+  if (state.first_call) {
+    bool fresh = restart_run == 0;
+    int32_t extra_state = 0;
+    std::error_code error;
+    if (!fresh && !std::filesystem::exists(state.main_path, error)) {
+      fresh = true;
+      extra_state = k;
+    }
+    if (fresh && settings.benchmark == 0) delete_earlier_result_files(folder);
+    state.writer = std::make_unique<ResultWriter>(state.main_path, settings, rows);
+    write_mesh_section(*state.writer, fresh);
+    if (extra_state != 0) write_state(*state.writer, 0.0f, 0.0f, 0);
+    state.first_call = false;
+  }
+  write_state(*state.writer, static_cast<float>(time), static_cast<float>(time_step), k);
+}
+
+void write_result_mesh_only(const std::string& folder, int32_t node_splitting_active) {
+  if (model_is_empty()) return;
+  delete_earlier_result_files(folder);
+  write_mesh_only_database(result_main_file_path(folder, 0), node_splitting_active);
+}
