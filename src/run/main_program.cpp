@@ -1,6 +1,7 @@
 #include "run/main_program.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #if defined(__x86_64__) || defined(__SSE__)
@@ -66,6 +67,12 @@ void finish_start_up() {
   write_memory_report();
   write_gpu_acceleration_table();
   if (list_out_requested) list_open_output_files();
+}
+
+void remove_benchmark_deck() {
+  std::error_code ignored;
+  if (!benchmark_deck.empty()) std::filesystem::remove(benchmark_deck, ignored);
+  benchmark_deck.clear();
 }
 
 }  // namespace
@@ -141,6 +148,8 @@ void set_module_start_values() {
   output_prefix.clear();
   restart_run = 0;
   input_files.clear();
+  benchmark_mode = 0;
+  benchmark_deck.clear();
   for (int32_t& flag : check_mode_flags) flag = 0;
 }
 
@@ -154,6 +163,14 @@ void main_program(const std::vector<std::string>& arguments) {
     exit_program(0);
   }
   read_command_line(arguments);
+  if (benchmark_mode == 1) {
+    // The generated deck is the only one; nothing is written. A stop while
+    // it is read still removes it.
+    std::atexit(remove_benchmark_deck);
+    input_files = {benchmark_deck};
+    restart_run = 0;
+    output_enabled = 0;
+  }
 
   set_output_file_names();
   refuse_output_over_input(input_files);
@@ -178,6 +195,7 @@ void main_program(const std::vector<std::string>& arguments) {
   if (check_mode_flags[9] == 0) write_log_header(version_text());
   db_init();
   read_input_decks();
+  if (benchmark_mode == 1) remove_benchmark_deck();
   setup_stage = 1;
 
   int32_t work_cell = 0;
