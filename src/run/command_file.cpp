@@ -46,9 +46,7 @@ void remove_command_file() {
 }
 
 [[noreturn]] void kill_run() {
-  char line[64];
-  std::snprintf(line, sizeof line, "Simulation killed at time %.17g", sim_time);
-  const std::string text = line;
+  const std::string text = "Simulation killed at time " + free_format(sim_time);
   write_screen_lines({&text, 1}, output_enabled == 1);
   remove_command_file();
   write_date_stamp();
@@ -95,7 +93,7 @@ std::string command_file_path() { return output_file_names.folder + ".kestova.co
 
 void poll_command_file() {
   if (console_closed.load() != 0) {
-    const std::string line = "Console closed: simulation stopped at time " + std::to_string(sim_time);
+    const std::string line = "Console closed: simulation stopped at time " + free_format(sim_time);
     write_screen_lines({&line, 1}, output_enabled == 1);
     gpu_solver_destroy();
     exit_program(1);

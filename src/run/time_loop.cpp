@@ -32,12 +32,6 @@ inline void call(std::string_view name) {
   if (step_phase_observer != nullptr) step_phase_observer(name);
 }
 
-std::string shortest(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
-
 // The time variables of the expression language: dt, t and the end time.
 void write_expression_clock() {
   EvaluationContext& context = shared_evaluation_context;
@@ -322,7 +316,7 @@ void end_of_step() {
 }
 
 void terminate_run() {
-  std::string line = "Termination at time " + shortest(sim_time);
+  std::string line = "Termination at time " + free_format(sim_time);
   write_screen_lines({&line, 1}, output_enabled == 1);
   if (blast_export_active == 1) {
     call("blast_export_step");
@@ -345,7 +339,13 @@ void terminate_run() {
 
 }  // namespace
 
-std::string time_dt_line() { return "Time, dt: " + shortest(sim_time) + "  " + shortest(time_step); }
+std::string free_format(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+std::string time_dt_line() { return "Time, dt: " + free_format(sim_time) + "  " + free_format(time_step); }
 
 void print_time_dt_line() {
   const std::string line = time_dt_line();

@@ -66,6 +66,9 @@ void run_time_loop();
 // there unless springback relaxation goes on; then the output clocks.
 void advance_time();
 
+// A time in the run's messages: the shortest text that reads back exactly.
+std::string free_format(double value);
+
 // The line " Time, dt: <sim_time>  <time_step>" (shortest exact renderings).
 std::string time_dt_line();
 // Prints time_dt_line to the screen and, with output on, the run report.

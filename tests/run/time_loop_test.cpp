@@ -3,6 +3,11 @@
 // file and the stops.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -355,4 +360,92 @@ TEST_F(TimeLoop, ConsolePromptWritesTheCommandFile) {
     }
     std::filesystem::remove("out/.kestova.command");
   }
+}
+
+// The console signals go to the one handler thread; each case runs in a
+// fresh process, so that the thread and the signal mask are its own.
+TEST(ConsoleSignals, HangUpStopsTheRunAtTheNextStepWithANonZeroCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        install_console_handler();
+        ::kill(::getpid(), SIGHUP);
+        for (int wait = 0; wait < 1000 && console_closed.load() == 0; ++wait) ::usleep(10000);
+        sim_time = 0.5;
+        poll_command_file();
+        std::exit(3);
+      },
+      testing::ExitedWithCode(1), "Console closed: simulation stopped at time 0.5");
+}
+
+TEST(ConsoleSignals, BeforeTheLoopAnInterruptEndsTheProcessAsUsual) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        start_console_signal_thread();
+        ::kill(::getpid(), SIGINT);
+        for (int wait = 0; wait < 1000; ++wait) ::usleep(10000);
+        std::exit(3);
+      },
+      testing::KilledBySignal(SIGINT), "");
+}
+
+namespace {
+
+size_t occurrences(const std::string& seen, const std::string& text) {
+  size_t count = 0;
+  for (size_t at = seen.find(text); at != std::string::npos; at = seen.find(text, at + 1)) ++count;
+  return count;
+}
+
+// Reads the terminal's output side until text has appeared `times` times
+// (or about ten seconds have passed); returns whether it did.
+bool wait_for_text(int master, const std::string& text, std::string& seen, size_t times = 1) {
+  for (int wait = 0; wait < 1000; ++wait) {
+    char buffer[256];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) seen.append(buffer, static_cast<size_t>(n));
+    if (occurrences(seen, text) >= times) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+}  // namespace
+
+// Ctrl-C on a terminal: "t" then "n" writes nothing; the next interrupt's
+// "o" is written.
+TEST(ConsoleSignals, PromptOnAPseudoTerminal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) std::exit(10);
+        const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        if (terminal < 0) std::exit(11);
+        ::dup2(terminal, STDIN_FILENO);
+        ::dup2(terminal, STDOUT_FILENO);
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        output_file_names.folder.clear();
+        std::filesystem::remove(".kestova.command");
+        install_console_handler();
+        std::string seen;
+        if (::write(master, "t\nn\n", 4) != 4) std::exit(12);
+        ::kill(::getpid(), SIGINT);
+        if (!wait_for_text(master, "(y=yes n=no)?", seen)) std::exit(13);
+        ::kill(::getpid(), SIGINT);
+        // The second prompt starts only once the first has returned.
+        if (!wait_for_text(master, " (t=terminate", seen, 2)) std::exit(15);
+        const bool first_wrote = std::filesystem::exists(".kestova.command");
+        if (::write(master, "o\n", 2) != 2) std::exit(14);
+        for (int wait = 0; wait < 1000 && !std::filesystem::exists(".kestova.command"); ++wait) ::usleep(10000);
+        ::usleep(100000);
+        std::ifstream file(".kestova.command");
+        std::string content;
+        file >> content;
+        std::filesystem::remove(".kestova.command");
+        std::exit(first_wrote ? 16 : content == "o" ? 0 : 17);
+      },
+      testing::ExitedWithCode(0), "");
 }
