@@ -26,5 +26,5 @@ std::vector<std::string> output_file_paths() {
   return {names.error_file,      names.run_report,      names.binary_report,
           names.attention_file,  names.card_echo,       names.index_file,
           names.eroded_elements, names.result_database, names.folder + "coordinate_system.out",
-          names.folder + "kestova.mem", "list_out.txt", ".kestova.command"};
+          names.folder + "kestova.mem", "list_out.txt", names.folder + ".kestova.command"};
 }

@@ -6,6 +6,7 @@
 
 #include "report/text_fields.h"
 #include "input/usage.h"
+#include "run/benchmark.h"
 #include "run/run_control.h"
 
 namespace {
@@ -46,7 +47,8 @@ void read_command_line(const std::vector<std::string>& arguments) {
     } else if (starts_with(arg, "l=")) {
       run_label = "\"" + std::string(trim(arg.substr(2))) + "\"";
     } else if (starts_with(arg, "bm=")) {
-      stop("Error: benchmark tests are not available in this build");
+      benchmark_deck = run_benchmark(trim(arg.substr(3)));
+      benchmark_mode = 1;
     } else if (starts_with(arg, "dll=")) {
       stop("Error: user-material libraries are not available in this build: " +
            std::string(trim(arg.substr(4))));
@@ -57,7 +59,7 @@ void read_command_line(const std::vector<std::string>& arguments) {
     } else if (starts_with(arg, "--list-attr")) {
       // accepted, no effect
     } else if (starts_with(arg, "--list-bm")) {
-      stop("Error: benchmark tests are not available in this build");
+      print_benchmark_usage();
     } else if (starts_with(arg, "--compress")) {
       compress_results = 1;
     }

@@ -26,5 +26,9 @@ inline int32_t x_flag = 0;
 // 1 when "--list-out" asks for the list of open output files.
 inline int32_t list_out_requested = 0;
 
+// The generated deck of benchmark mode ("bm="), read as the only deck and
+// deleted once read.
+inline std::string benchmark_deck;
+
 // Sets the run's options from the arguments (program name excluded).
 void read_command_line(const std::vector<std::string>& arguments);

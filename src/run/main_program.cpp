@@ -1,6 +1,7 @@
 #include "run/main_program.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #if defined(__x86_64__) || defined(__SSE__)
@@ -23,9 +24,11 @@
 #include "numerics/expression/parameters.h"
 #include "output/output_file_names.h"
 #include "output/output_units.h"
+#include "run/command_file.h"
 #include "run/command_line.h"
 #include "run/input_output_clash.h"
 #include "run/run_control.h"
+#include "run/time_loop.h"
 #include "run/timers.h"
 #include "report/command_codes.h"
 
@@ -43,15 +46,9 @@ void set_floating_point_environment() {
 void delete_stale_control_files() {
   std::error_code ignored;
   for (const std::string& path :
-       {std::string(".kestova.command"), output_file_names.error_file,
+       {command_file_path(), output_file_names.error_file,
         output_file_names.eroded_elements, output_file_names.index_file})
     std::filesystem::remove(path, ignored);
-}
-
-[[noreturn]] void not_available(const char* what) {
-  if (progress_display == 1) clear_progress_line();
-  std::printf(" Error: %s is not available in this build\n", what);
-  exit_program(1);
 }
 
 void read_input_decks() {
@@ -72,7 +69,19 @@ void finish_start_up() {
   if (list_out_requested) list_open_output_files();
 }
 
+void remove_benchmark_deck() {
+  std::error_code ignored;
+  if (!benchmark_deck.empty()) std::filesystem::remove(benchmark_deck, ignored);
+  benchmark_deck.clear();
+}
+
 }  // namespace
+
+void stop_not_available(const char* what) {
+  if (progress_display == 1) clear_progress_line();
+  std::printf(" Error: %s is not available in this build\n", what);
+  exit_program(1);
+}
 
 float cpu_memory_mb() {
   const float mib = 1024.0f * 1024.0f;
@@ -139,11 +148,14 @@ void set_module_start_values() {
   output_prefix.clear();
   restart_run = 0;
   input_files.clear();
+  benchmark_mode = 0;
+  benchmark_deck.clear();
   for (int32_t& flag : check_mode_flags) flag = 0;
 }
 
 void main_program(const std::vector<std::string>& arguments) {
   set_floating_point_environment();
+  start_console_signal_thread();
   set_module_start_values();
 
   if (arguments.empty()) {
@@ -151,6 +163,14 @@ void main_program(const std::vector<std::string>& arguments) {
     exit_program(0);
   }
   read_command_line(arguments);
+  if (benchmark_mode == 1) {
+    // The generated deck is the only one; nothing is written. A stop while
+    // it is read still removes it.
+    std::atexit(remove_benchmark_deck);
+    input_files = {benchmark_deck};
+    restart_run = 0;
+    output_enabled = 0;
+  }
 
   set_output_file_names();
   refuse_output_over_input(input_files);
@@ -164,7 +184,7 @@ void main_program(const std::vector<std::string>& arguments) {
   if (output_enabled == 1) open_report_files(restart_run == 1);
   write_date_stamp();
 
-  if (restart_run == 1) not_available("continuing a run from a restart dump");
+  if (restart_run == 1) stop_not_available("continuing a run from a restart dump");
 
   // A run without an input deck has nothing to do: show how to give one.
   if (input_files.empty()) {
@@ -175,14 +195,14 @@ void main_program(const std::vector<std::string>& arguments) {
   if (check_mode_flags[9] == 0) write_log_header(version_text());
   db_init();
   read_input_decks();
+  if (benchmark_mode == 1) remove_benchmark_deck();
   setup_stage = 1;
 
   int32_t work_cell = 0;
   model_setup(work_cell);
   if (progress_display == 1) clear_progress_line();
   finish_start_up();
-  // A pre-processing run ends before the time loop, with the code its input
-  // errors call for.
-  if (check_mode_flags[9] == 1) end_preprocessing_run();
-  not_available("the time loop (running the simulation after model set-up)");
+  run_time_loop();
+  write_date_stamp();
+  close_report_files();
 }

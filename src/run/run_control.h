@@ -9,6 +9,10 @@
 // Every fatal stop of the solver goes through here.
 [[noreturn]] void exit_program(int32_t code);
 
+// Stops the run, exit code 1, with " Error: <what> is not available in this
+// build": the answer of every feature this build does not have yet.
+[[noreturn]] void stop_not_available(const char* what);
+
 // Test hook, null (off) in the program. When a test harness sets it,
 // exit_program calls it with the code instead of ending the process; the
 // hook must not return (it unwinds back to the harness, e.g. by throwing).

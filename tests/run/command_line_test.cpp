@@ -79,8 +79,7 @@ TEST_F(CommandLine, StopsWithAClearMessage) {
       {{"m=abc"}, 1, "^ Error: the value of m= must be an integer: abc\n$"},
       {{"dll=  libmat.so  "}, 1,
        "^ Error: user-material libraries are not available in this build: libmat.so\n$"},
-      {{"bm=t1"}, 1, "^ Error: benchmark tests are not available in this build\n$"},
-      {{"--list-bm"}, 1, "^ Error: benchmark tests are not available in this build\n$"},
+      {{"bm=g1"}, 1, "^ Invalid benchmark test id\n$"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(

@@ -45,12 +45,12 @@ TEST_F(KestovaRun, DeckCheckReadsBothPassesAndWritesTheRunReport) {
   EXPECT_FALSE(fs::exists(folder_ / "kestova.err")) << "a clean deck writes no error records";
 }
 
-TEST_F(KestovaRun, SimulationStopsClearlyAfterModelSetUpWhileTheTimeLoopIsMissing) {
+TEST_F(KestovaRun, SimulationStopsClearlyAtTheFirstUnbuiltPhaseOfTheTimeLoop) {
   copy_deck("one_hex.k");
   const RunResult r = run({"i=one_hex.k"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: the time loop (running the simulation after model set-up) is not "
-                          "available in this build"),
+  EXPECT_NE(r.output.find("Error: result output (result states and restart dumps) is not available "
+                          "in this build"),
             std::string::npos)
       << r.output;
 }
@@ -80,14 +80,16 @@ TEST_F(KestovaRun, OutputFolderHoldsEveryFile) {
 TEST_F(KestovaRun, StaleControlFilesOfAnEarlierRunAreDeleted) {
   copy_deck("one_hex.k");
   fs::create_directories(folder_ / "out");
-  for (const fs::path& stale : {folder_ / ".kestova.command", folder_ / "out" / "kestova.err",
+  std::ofstream(folder_ / ".kestova.command") << "k";  // a run in the working folder steers with it
+  for (const fs::path& stale : {folder_ / "out" / ".kestova.command", folder_ / "out" / "kestova.err",
                                 folder_ / "out" / "eroded_elements.info", folder_ / "out" / "kestova.idx"})
     std::ofstream(stale) << "left by an earlier run\n";
   const RunResult r = run({"i=one_hex.k", "m=4", "o=out"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   for (const char* name : {"kestova.err", "eroded_elements.info", "kestova.idx"})
     EXPECT_FALSE(fs::exists(folder_ / "out" / name)) << name;
-  EXPECT_FALSE(fs::exists(folder_ / ".kestova.command"));
+  EXPECT_FALSE(fs::exists(folder_ / "out" / ".kestova.command")) << "this run's command file";
+  EXPECT_TRUE(fs::exists(folder_ / ".kestova.command")) << "another run's command file stays";
 }
 
 TEST_F(KestovaRun, ListOutWritesTheListOfOpenOutputFiles) {

@@ -82,12 +82,12 @@ TEST_F(KestovaRun, OnePartDeckGoesThroughTheWholeSetUp) {
   EXPECT_FALSE(fs::exists(folder_ / "kestova.err"));
 }
 
-TEST_F(KestovaRun, ANormalRunStopsAfterSetUpBeforeTheMissingTimeLoop) {
+TEST_F(KestovaRun, ANormalRunStopsAfterSetUpAtTheInitialResultState) {
   copy_deck("one_part.k", "setup");
   const RunResult r = run({"i=one_part.k"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: the time loop (running the simulation after model set-up) is not "
-                          "available in this build"),
+  EXPECT_NE(r.output.find("Error: result output (result states and restart dumps) is not available "
+                          "in this build"),
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("External loads"), std::string::npos) << "the progress line of the set-up";

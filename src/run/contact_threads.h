@@ -1,0 +1,26 @@
+// The contact work of a step in worker threads beside the element phases of
+// the main thread: one thread per legacy contact interface, or one search
+// thread for all *CONTACT definitions (then the legacy interfaces get none).
+// Each thread times itself; the longest time of the step goes to timer 6.
+#pragma once
+
+#include <cstdint>
+
+// At most this many threads in one step; set-up refuses more legacy
+// interfaces.
+inline constexpr int32_t max_contact_threads = 200;
+
+// Starts the threads of the step and returns at once.
+void start_worker_threads(const int32_t& legacy_count, const int32_t& search_count);
+// Joins every thread started by the matching start, adds the longest thread
+// time to the contact timer, and stops the run when a thread reported a
+// fatal error.
+void wait_worker_threads(const int32_t& legacy_count, const int32_t& search_count);
+
+// The routines the threads run, replaceable until host contact is built:
+// the work of legacy interface number (1-based) and the contact search.
+inline void (*legacy_contact_thread)(int32_t interface_number) = nullptr;
+inline void (*contact_search_thread)() = nullptr;
+
+// Seconds measured by each thread of the last step (read after the join).
+inline float contact_thread_times[max_contact_threads] = {};

@@ -1,0 +1,79 @@
+#include "run/step_stand_ins.h"
+
+#include "numerics/curves/curve_setup.h"
+#include "run/run_control.h"
+#include "run/time_loop.h"
+
+namespace {
+
+// A phase every run needs: stops the run unless a test drives the loop.
+void needed(const char* what) {
+  if (step_phase_observer == nullptr) stop_not_available(what);
+}
+
+}  // namespace
+
+namespace stand_in {
+
+// Later features: set-up refuses every deck that uses one, so their phases
+// have nothing to do in this build.
+void element_activation_step() {}
+void activation_mask_elements(int32_t) {}
+void fragment_output_step() {}
+void rebuild_exterior_surface() {}
+void periodic_geometry_update() {}
+void geometry_reset_step() {}
+void springback_relaxation_step() {}
+void apply_thermal_loads() {}
+void efc_node_grid() {}
+void update_contact_heat() {}
+void powder_burn_step(int32_t) {}
+void write_specimen_test() {}
+void update_rebar_contact() {}
+void contact_step_cpu() {}
+void contact_step_gpu() {}
+void clear_legacy_contact_flags() {}
+void report_initial_penetrations() {}
+void check_contact_face_orientation() {}
+void set_geofree_flags() {}
+void trim_mesh_step() {}
+void merge_step(int32_t) {}
+void rigid_body_joints_step() {}
+void spr_connectors_step() {}
+void springs_step() {}
+void glue_lines_step() {}
+void glue_surfaces_step() {}
+void spot_welds_step() {}
+void compute_rebar_forces() {}
+void rigid_body_step(int32_t) {}
+void discrete_particle_step() {}
+void sph_step() {}
+void zero_free_node_velocities() {}
+void gpu_send_nodal_vector() {}
+void gpu_wait_and_add_forces() {}
+void blast_export_step() {}
+void sph_destroy() {}
+void matlib_unload() {}
+
+// Phases of every run.
+void element_kinematics_cpu() { needed("the element phases (kinematics, strains, forces)"); }
+void strains_and_rotations() { needed("the element phases (kinematics, strains, forces)"); }
+void stress_update_cpu() { needed("the stress update"); }
+void internal_forces() { needed("the element phases (kinematics, strains, forces)"); }
+void update_face_geometry() { needed("the element geometry update"); }
+void update_element_sizes() { needed("the element geometry update"); }
+void compute_time_step() { needed("the critical time step control"); }
+void update_nodal_accelerations() { needed("nodal integration (accelerations, velocities)"); }
+void update_nodal_velocities() { needed("nodal integration (accelerations, velocities)"); }
+void apply_external_loads() { needed("loads and boundary conditions in the time loop"); }
+void prescribed_motion_step(int32_t) { needed("loads and boundary conditions in the time loop"); }
+void update_added_mass(int32_t) {}
+void flush_output_units(int32_t& flush) { flush = 0; }
+void history_output_step() {
+  needed("time-history output");
+  // The tabulation files of run-time functions grow with the history rows.
+  if (history_elapsed >= history_interval) append_function_tabulation();
+}
+void result_output_step(int32_t) { needed("result output (result states and restart dumps)"); }
+
+}  // namespace stand_in

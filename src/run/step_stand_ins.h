@@ -1,0 +1,75 @@
+// Stand-ins for the phases of the step whose areas are not built yet. Each
+// keeps its call site in the time loop under the name of the area's routine.
+// A stand-in for a later feature returns at once when the model has none of
+// it (set-up refuses decks that use one); a stand-in for a phase every run
+// needs stops the run with "... is not available in this build" when it has
+// work to do. While step_phase_observer is set they all return, so that
+// tests drive the loop through the observer. When an area lands, its routine
+// replaces the stand-in at the call site and the stand-in is deleted.
+#pragma once
+
+#include <cstdint>
+
+namespace stand_in {
+
+// Element set-up and activation.
+void element_activation_step();
+void activation_mask_elements(int32_t mode);
+void fragment_output_step();
+// Element phases, stress update, geometry and time step.
+void element_kinematics_cpu();
+void strains_and_rotations();
+void stress_update_cpu();
+void internal_forces();
+void update_face_geometry();
+void update_element_sizes();
+void compute_time_step();
+void rebuild_exterior_surface();
+void periodic_geometry_update();
+void geometry_reset_step();
+// Nodal integration.
+void update_nodal_accelerations();
+void springback_relaxation_step();
+void update_nodal_velocities();
+// Loads, boundary conditions, thermal.
+void apply_thermal_loads();
+void apply_external_loads();
+void efc_node_grid();
+void update_contact_heat();
+void powder_burn_step(int32_t phase);
+void prescribed_motion_step(int32_t phase);
+void update_added_mass(int32_t mode);
+// Output.
+void flush_output_units(int32_t& flush);
+void write_specimen_test();
+void history_output_step();
+void result_output_step(int32_t initial);
+// Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
+void update_rebar_contact();
+void contact_step_cpu();
+void contact_step_gpu();
+void clear_legacy_contact_flags();
+void report_initial_penetrations();
+void check_contact_face_orientation();
+void set_geofree_flags();
+void trim_mesh_step();
+void merge_step(int32_t mode);
+void rigid_body_joints_step();
+void spr_connectors_step();
+void springs_step();
+void glue_lines_step();
+void glue_surfaces_step();
+void spot_welds_step();
+void compute_rebar_forces();
+void rigid_body_step(int32_t phase);
+void discrete_particle_step();
+void sph_step();
+void zero_free_node_velocities();
+void gpu_send_nodal_vector();
+void gpu_wait_and_add_forces();
+// Shut-down.
+void blast_export_step();
+void sph_destroy();
+void matlib_unload();
+
+}  // namespace stand_in

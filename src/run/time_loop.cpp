@@ -1,0 +1,397 @@
+#include "run/time_loop.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "database/model_counts.h"
+#include "gpu/gpu_solver.h"
+#include "model/run_controls.h"
+#include "model/setup_counts.h"
+#include "numerics/coordinate_systems.h"
+#include "numerics/curves/curve_table.h"
+#include "numerics/expression/expression_state.h"
+#include "particles/particle_counts.h"
+#include "report/input_errors.h"
+#include "report/input_messages.h"
+#include "report/report_files.h"
+#include "report/report_writers.h"
+#include "run/command_file.h"
+#include "run/contact_threads.h"
+#include "run/run_control.h"
+#include "run/step_stand_ins.h"
+#include "run/timers.h"
+#include "run/timing_report.h"
+#include "sph/sph_counts.h"
+
+namespace {
+
+// Names the coming call to the test observer; nothing in the program.
+inline void call(std::string_view name) {
+  if (step_phase_observer != nullptr) step_phase_observer(name);
+}
+
+// The time variables of the expression language: dt, t and the end time.
+void write_expression_clock() {
+  EvaluationContext& context = shared_evaluation_context;
+  context.cell[cell_dt] = time_step;
+  context.cell[cell_t] = sim_time;
+  context.cell[cell_term] = end_time;
+}
+
+double curve_value(int32_t curve, double x) {
+  double value = 0.0;
+  LOAD_CURVE(&curve, &x, &value);
+  return value;
+}
+
+// The intervals in force: from their curves at sim_time when given.
+void evaluate_output_intervals() {
+  if (result_output_curve != 0) result_interval = curve_value(result_output_curve, sim_time);
+  if (history_output_curve != 0) history_interval = curve_value(history_output_curve, sim_time);
+}
+
+void reset_fresh_run_state() {
+  sim_time = 0.0;
+  time_step = previous_time_step = 1e-20;
+  internal_energy_total = 0.0;
+  eroded_mass_total = 0.0;
+  call("element_activation_step");
+  stand_in::element_activation_step();
+}
+
+void set_up_before_first_step() {
+  std::srand(1000);
+  reset_fresh_run_state();
+  // Nothing more goes into the binary run report once the steps begin.
+  if (report_files.binary_report != nullptr) std::fclose(report_files.binary_report);
+  report_files.binary_report = nullptr;
+
+  result_interval = result_output_interval;
+  history_interval = history_output_interval;
+  evaluate_output_intervals();
+  // Both clocks start due, so that the first step writes a history row and
+  // prints the "Time, dt:" line.
+  result_elapsed = result_interval;
+  history_elapsed = history_interval;
+  dump_elapsed = 0.0;
+  output_request = 1;
+  dump_request = terminate_request = timing_request = flush_request = 0;
+  step_count = 0;
+  write_expression_clock();
+
+  call("rigid_body_step(1)");
+  stand_in::rigid_body_step(1);
+  if (check_mode_flags[1] == 1 || check_mode_flags[9] == 0) {
+    call("activation_mask_elements(1)");
+    stand_in::activation_mask_elements(1);
+    call("result_output_step(1)");
+    stand_in::result_output_step(1);
+    call("activation_mask_elements(2)");
+    stand_in::activation_mask_elements(2);
+  }
+  call("update_added_mass(1)");
+  stand_in::update_added_mass(1);
+  if (check_mode_flags[9] == 1) end_preprocessing_run();
+  call("install_console_handler");
+  install_console_handler();
+}
+
+// Steps 1 to 11 of a step: up to the start of the contact threads.
+void start_of_step() {
+  call("timer_start(12)");
+  timer_start(timer_total);
+  call("update_coordinate_systems(1)");
+  update_coordinate_systems(1);
+  call("poll_command_file");
+  poll_command_file();
+  call("flush_output_units");
+  stand_in::flush_output_units(flush_request);
+  call("curves_evaluate_all");
+  curves_evaluate_all();
+  contact_mass_added = 0;
+  if ((gpu_element_processing > 0 || contact_on_gpu > 0) && n_nodes != 0) {
+    call("gpu_send_nodal_vector");
+    timer_start(timer_strains_rotations);
+    stand_in::gpu_send_nodal_vector();
+    timer_stop(timer_strains_rotations);
+  }
+  call("update_rebar_contact");
+  stand_in::update_rebar_contact();
+  if (contact_on_gpu > 0) {
+    call("contact_step_gpu");
+    stand_in::contact_step_gpu();
+  } else {
+    call("contact_step_cpu");
+    stand_in::contact_step_cpu();
+  }
+  call("clear_legacy_contact_flags");
+  stand_in::clear_legacy_contact_flags();
+  call("start_worker_threads");
+  start_worker_threads(legacy_contact_count, contact_count);
+}
+
+// Steps 12 to 23: the element work of the main thread while the contact
+// threads run, then their join.
+void element_phases() {
+  call("element_kinematics_cpu");
+  stand_in::element_kinematics_cpu();
+  call("strains_and_rotations");
+  stand_in::strains_and_rotations();
+  call("activation_mask_elements(1)");
+  stand_in::activation_mask_elements(1);
+  call("apply_thermal_loads");
+  stand_in::apply_thermal_loads();
+  call("activation_mask_elements(2)");
+  stand_in::activation_mask_elements(2);
+  call("write_specimen_test");
+  stand_in::write_specimen_test();
+  element_eroded_in_step = 0;
+  call("stress_update_cpu");
+  stand_in::stress_update_cpu();
+  call("trim_mesh_step");
+  stand_in::trim_mesh_step();
+  call("internal_forces");
+  stand_in::internal_forces();
+  call("activation_mask_elements(1)");
+  stand_in::activation_mask_elements(1);
+  call("apply_external_loads");
+  stand_in::apply_external_loads();
+  call("merge_step(2)");
+  stand_in::merge_step(2);
+  call("rigid_body_joints_step");
+  stand_in::rigid_body_joints_step();
+  call("spr_connectors_step");
+  stand_in::spr_connectors_step();
+  call("wait_worker_threads");
+  wait_worker_threads(legacy_contact_count, contact_count);
+}
+
+// Steps 24 to 42: after the join up to the surface bookkeeping.
+void after_contact_join() {
+  call("efc_node_grid");
+  stand_in::efc_node_grid();
+  call("update_contact_heat");
+  stand_in::update_contact_heat();
+  call("report_initial_penetrations");
+  stand_in::report_initial_penetrations();
+  call("activation_mask_elements(2)");
+  stand_in::activation_mask_elements(2);
+  call("history_output_step");
+  stand_in::history_output_step();
+  call("update_face_geometry");
+  stand_in::update_face_geometry();
+  call("update_element_sizes");
+  stand_in::update_element_sizes();
+  // After a termination command the step size of the previous step stays.
+  if (terminate_request != 1) {
+    call("compute_time_step");
+    stand_in::compute_time_step();
+  }
+  call("activation_mask_elements(1)");
+  stand_in::activation_mask_elements(1);
+  call("gpu_wait_and_add_forces");
+  timer_start(timer_internal_forces);
+  stand_in::gpu_wait_and_add_forces();
+  timer_stop(timer_internal_forces);
+  call("powder_burn_step(1)");
+  stand_in::powder_burn_step(1);
+  if (surface_rebuild_state > 0) {
+    call("rebuild_exterior_surface");
+    stand_in::rebuild_exterior_surface();
+  }
+  if (particles_active != 0) {
+    call("discrete_particle_step");
+    stand_in::discrete_particle_step();
+  }
+  call("sph_step");
+  stand_in::sph_step();
+  call("springs_step");
+  stand_in::springs_step();
+  call("glue_lines_step");
+  stand_in::glue_lines_step();
+  call("glue_surfaces_step");
+  stand_in::glue_surfaces_step();
+  call("spot_welds_step");
+  stand_in::spot_welds_step();
+  call("compute_rebar_forces");
+  stand_in::compute_rebar_forces();
+  call("prescribed_motion_step(1)");
+  stand_in::prescribed_motion_step(1);
+  call("activation_mask_elements(2)");
+  stand_in::activation_mask_elements(2);
+  if (surface_rebuild_state > 0) {
+    call("rebuild_exterior_surface");
+    stand_in::rebuild_exterior_surface();
+    call("set_geofree_flags");
+    stand_in::set_geofree_flags();
+    if (legacy_contact_count != 0 || n_particle_domains != 0 || n_sph_particles != 0) {
+      call("check_contact_face_orientation");
+      stand_in::check_contact_face_orientation();
+    }
+    surface_rebuild_state = -1;
+  } else if (surface_rebuild_state < 0) {
+    surface_rebuild_state = 0;
+  }
+  if (perode_active == 1) {
+    call("zero_free_node_velocities");
+    stand_in::zero_free_node_velocities();
+  }
+  if (erosion_pending == 1) {
+    contact_update_request = 1;
+    erosion_pending = 0;
+  }
+}
+
+// Steps 43 to 50: accelerations, velocities and positions.
+void nodal_integration() {
+  call("update_added_mass(1)");
+  stand_in::update_added_mass(1);
+  call("update_nodal_accelerations");
+  stand_in::update_nodal_accelerations();
+  call("update_added_mass(2)");
+  stand_in::update_added_mass(2);
+  call("rigid_body_step(0)");
+  stand_in::rigid_body_step(0);
+  call("powder_burn_step(2)");
+  stand_in::powder_burn_step(2);
+  call("prescribed_motion_step(2)");
+  stand_in::prescribed_motion_step(2);
+  call("springback_relaxation_step");
+  stand_in::springback_relaxation_step();
+  call("update_nodal_velocities");
+  stand_in::update_nodal_velocities();
+  call("update_coordinate_systems(2)");
+  update_coordinate_systems(2);
+  call("merge_step(1)");
+  stand_in::merge_step(1);
+  call("periodic_geometry_update");
+  stand_in::periodic_geometry_update();
+}
+
+// Step 51: the output clocks, and the "Time, dt:" line once per result
+// interval.
+void output_clocks_and_screen_line() {
+  if (history_elapsed >= history_interval) history_elapsed -= history_interval;
+  if (dump_elapsed >= dump_interval) dump_elapsed -= dump_interval;
+  if (result_elapsed >= result_interval) {
+    result_elapsed -= result_interval;
+    call("print_time_dt_line");
+    print_time_dt_line();
+    update_time_to_complete();
+  }
+}
+
+// Steps 52 to 62: time advance, step count, termination tests, result
+// output and the timing report on request.
+void end_of_step() {
+  call("reset_function_marks");
+  reset_function_marks();
+  call("advance_time");
+  advance_time();
+  call("geometry_reset_step");
+  stand_in::geometry_reset_step();
+  step_count += 1;
+  call("element_activation_step");
+  stand_in::element_activation_step();
+  write_expression_clock();
+  if (termination_curve != 0 && curve_value(termination_curve, sim_time) > 0.0)
+    terminate_request = 1;
+  if (std::isnan(internal_energy_total))
+    report_run_time_error(RunTimeMessage::infinite_internal_energy, 0);
+  call("activation_mask_elements(1)");
+  stand_in::activation_mask_elements(1);
+  call("result_output_step(0)");
+  stand_in::result_output_step(0);
+  call("activation_mask_elements(2)");
+  stand_in::activation_mask_elements(2);
+  if (timing_request == 1) {
+    call("print_timing_information");
+    print_timing_information();
+    timing_request = 0;
+  }
+  call("timer_stop(12)");
+  timer_stop(timer_total);
+}
+
+void terminate_run() {
+  std::string line = "Termination at time " + free_format(sim_time);
+  write_screen_lines({&line, 1}, output_enabled == 1);
+  if (blast_export_active == 1) {
+    call("blast_export_step");
+    stand_in::blast_export_step();
+  }
+  call("print_timing_information");
+  print_timing_information();
+  call("sph_destroy");
+  stand_in::sph_destroy();
+  call("gpu_solver_destroy");
+  gpu_solver_destroy();
+  if (material_library_status == 0) {
+    call("matlib_unload");
+    stand_in::matlib_unload();
+  }
+  call("timers_free");
+  timers_free();
+  if (output_enabled == 1 && report_files.run_report != nullptr) std::fflush(report_files.run_report);
+}
+
+}  // namespace
+
+std::string free_format(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+std::string time_dt_line() { return "Time, dt: " + free_format(sim_time) + "  " + free_format(time_step); }
+
+void print_time_dt_line() {
+  const std::string line = time_dt_line();
+  write_screen_lines({&line, 1}, output_enabled == 1);
+}
+
+void advance_time() {
+  const double t = sim_time, dt = time_step, end = end_time;
+  if (t >= end) {
+    if (springback_active == 0) {
+      terminate_request = 1;
+      return;
+    }
+    sim_time = t + dt;
+  } else {
+    const double remainder = end - t;
+    if (t + dt > end || 0.01 * dt > remainder - dt) {
+      sim_time = end;
+      time_step = remainder == 0.0 ? 1e-20 : remainder;
+      if (springback_active != 1) terminate_request = 1;
+    } else {
+      sim_time = t + dt;
+    }
+  }
+  const double step = time_step;
+  result_elapsed += step;
+  dump_elapsed += step;
+  // A history row in the next step and in the last one.
+  if (sim_time + 2.0 * step >= end)
+    history_elapsed = history_interval;
+  else
+    history_elapsed += step;
+  call("fragment_output_step");
+  stand_in::fragment_output_step();
+  evaluate_output_intervals();
+}
+
+void run_time_loop() {
+  set_up_before_first_step();
+  while (terminate_request == 0) {
+    start_of_step();
+    element_phases();
+    after_contact_join();
+    nodal_integration();
+    output_clocks_and_screen_line();
+    end_of_step();
+  }
+  terminate_run();
+}
