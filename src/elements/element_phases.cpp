@@ -12,13 +12,6 @@
 
 namespace {
 
-// The GPU path and stiffness damping are not built: a model asking for them
-// stops here rather than running without them.
-void stop_not_available(const char* what) {
-  std::printf(" Error: %s is not available in this build\n", what);
-  exit_program(1);
-}
-
 void require_host_path() {
   if (gpu_element_processing != 0) stop_not_available("element processing on the GPU");
 }

@@ -91,9 +91,9 @@ void report_eroded_element(int32_t element, int32_t family, int32_t code) {
                  eroded_element_row(ELEMENT_I2U(&element, &family), part_id, sim_time, code).c_str());
     std::fflush(unit.file);
   }
-  erosion_in_step = 1;
-  topology_changed = 1;
-  elements_eroded = 1;
+  element_eroded_in_step = 1;
+  surface_rebuild_state = 1;
+  erosion_pending = 1;
   if (is_solid_family(family)) {
     element_fail_set(element, family, 1);
     if (n_split_groups != 0) detach_from_split_data(element, family);

@@ -17,5 +17,5 @@ void material_damage(const double* prm, double& damage, double& state, const dou
 }
 
 void raise_erosion_in_step() {
-  std::atomic_ref<int32_t>(erosion_in_step).store(1, std::memory_order_relaxed);
+  std::atomic_ref<int32_t>(element_eroded_in_step).store(1, std::memory_order_relaxed);
 }

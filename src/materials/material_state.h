@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "model/parts/part_tables.h"
+#include "run/time_loop.h"
 
 // Element groups per family code 1..9 (entry 0 unused). The rows of
 // ip_solid_group hold 10 integers; column f of row g is the first element of
@@ -32,14 +33,11 @@ inline int32_t gpu_fetch_umat = 0;
 // keeps one value per corner point; the element storage reads it.
 inline int32_t corner_damage_used = 0;
 
-// Flags that erosion raises for the time loop: an element left the model in
-// this step (cleared by the time loop), the exterior surface must be rebuilt,
-// and the contact surfaces must be rebuilt.
-inline int32_t erosion_in_step = 0;
-inline int32_t topology_changed = 0;
-inline int32_t elements_eroded = 0;
-// 1 while *PERODE turns eroded elements into particles (a later feature).
-inline int32_t perode_active = 0;
+// The flags that erosion raises for the time loop (an element left the
+// model in this step, the exterior surface must be rebuilt, the contact
+// surfaces must follow) and the *PERODE gate are the loop's:
+// element_eroded_in_step, surface_rebuild_state, erosion_pending and
+// perode_active in run/time_loop.h.
 
 // User-material slots 1..10 (slot 10 the script material): used in the
 // model, which history variables have a name, the names (40 characters

@@ -32,6 +32,6 @@ void principal_invariants_single(const float* stress, float* out) {
 }
 
 void clear_element_failure(int32_t element, int32_t family) {
-  topology_changed = 1;
+  surface_rebuild_state = 1;
   if (is_solid_family(family)) element_fail_set(element, family, 0);
 }

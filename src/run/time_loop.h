@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "run/run_control.h"
+
 // ---- run clock and requests (sim_time, end_time, step_count and the history
 // clock live in run_control.h) -------------------------------------------------
 
-// Step size of the current step; 1e-20 before the first step of a fresh run.
-inline double time_step = 1e-20;
+// Step size of the current step (time_step) lives in run_control.h.
 // Step size of the previous step.
 inline double previous_time_step = 1e-20;
 

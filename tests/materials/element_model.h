@@ -22,7 +22,7 @@ class ElementModelTest : public ModelTest {
     for (int32_t& n : n_element_groups) n = 0;
     fill_history_tables();
     output_file_names.eroded_elements = file("eroded_elements.info").string();
-    erosion_in_step = topology_changed = elements_eroded = 0;
+    element_eroded_in_step = surface_rebuild_state = erosion_pending = 0;
     n_eos = 0;
     eos_volume_work_active = 0;
   }

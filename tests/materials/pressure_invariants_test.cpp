@@ -79,10 +79,10 @@ TEST(StressInvariants, UniaxialAndHydrostaticStress) {
 }
 
 TEST(FailureReset, AnOtherFamilyCodeOnlyRaisesTheFlag) {
-  topology_changed = 0;
+  surface_rebuild_state = 0;
   clear_element_failure(1, 100);
-  EXPECT_EQ(topology_changed, 1);
-  topology_changed = 0;
+  EXPECT_EQ(surface_rebuild_state, 1);
+  surface_rebuild_state = 0;
 }
 
 }  // namespace

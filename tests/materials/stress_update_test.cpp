@@ -92,7 +92,7 @@ TEST_F(StressUpdateTest, QuarterRuleFailsAnElementWhenAQuarterOfItsPointsFailed)
   EXPECT_EQ(row.substr(26, 13), " 0.250000E-02") << "time in columns 27-39";
   EXPECT_EQ(row.substr(39, 6), "     4") << "code in column 45";
   EXPECT_EQ(lines[17].substr(0, 10), "      1235");
-  EXPECT_EQ(topology_changed, 1);
+  EXPECT_EQ(surface_rebuild_state, 1);
 }
 
 TEST_F(StressUpdateTest, ErosionChecksAtTheirLimits) {
