@@ -36,8 +36,12 @@ void populate(char* bytes, size_t count) {
 #endif
 }
 
-// Sets entries first..last of the kind's array to its cleared value.
+// Sets entries first..last of the kind's array to its cleared value. The
+// integer and real arrays are zero past their written end already, so only
+// the part up to that mark is cleared; the characters' cleared value is a
+// blank, which fresh storage does not hold.
 void clear_entries(int kind, int64_t first, int64_t last) {
+  if (kind != db_kind_c) last = std::min(last, db_written_end[kind]);
   if (last < first) return;
   const int64_t width = db_entry_bytes(kind);
   char* start = array_bytes(kind) + first * width;
@@ -81,6 +85,7 @@ void resize_slot(int kind, int64_t slot, int64_t n) {
   }
   db_refresh_pointers(kind_letter[kind]);
   counters.used += n;
+  db_written_end[kind] = std::max(db_written_end[kind], counters.used);
 }
 
 void resize(int kind, std::string_view name, int32_t index, int64_t count) {
