@@ -1,6 +1,7 @@
 // Growth of the work arrays, with a spill of the old contents to a scratch
 // file when the larger block cannot be had beside the old one.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,22 +43,30 @@ size_t allocation_bytes(int kind, int64_t entries) {
   return static_cast<size_t>((entries + 1) * bytes_per_entry);
 }
 
-// A block for entries 0..entries of the kind, or null.
+// A block for entries 0..entries of the kind, zero-filled, or null. The
+// block is an anonymous mapping: its pages are zero and take memory only
+// when first written, so a large array costs nothing for the room it does
+// not use yet, and no start-up clearing is needed.
 void* try_allocate(DbAllocAttempt attempt, int kind, int64_t entries) {
   if (db_allocation_gate && !db_allocation_gate(attempt, kind, entries)) return nullptr;
   const size_t bytes = allocation_bytes(kind, entries);
-  return bytes == 0 ? nullptr : std::malloc(bytes);
+  if (bytes == 0) return nullptr;
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
 }
 
-// The held block enlarged to entries 0..entries, in place where the
-// allocator can (a large block is remapped, not copied), else moved; null,
-// with the held block intact, when the larger block cannot be had.
+// The held block enlarged to entries 0..entries, in place where the system
+// can, else remapped elsewhere (never copied); the added pages are zero.
+// Null, with the held block intact, when the larger block cannot be had.
 void* try_enlarge(int kind, int64_t entries) {
   if (db_allocation_gate && !db_allocation_gate(DbAllocAttempt::beside_old, kind, entries)) {
     return nullptr;
   }
   const size_t bytes = allocation_bytes(kind, entries);
-  return bytes == 0 ? nullptr : std::realloc(array_storage(kind), bytes);
+  if (bytes == 0) return nullptr;
+  void* block = ::mremap(array_storage(kind), allocation_bytes(kind, db_storage_length[kind]),
+                         bytes, MREMAP_MAYMOVE);
+  return block == MAP_FAILED ? nullptr : block;
 }
 
 bool write_all(int fd, const char* data, int64_t bytes) {
@@ -136,9 +145,8 @@ void grow_held_array(int kind, int64_t old_length, int64_t new_length) {
     const std::string line = "Error: cannot write the scratch file " + scratch.path;
     db_fatal("Error, out of memory", line.c_str());
   }
-  std::free(old_block);
-  set_array_storage(kind, nullptr);
-  db_storage_length[kind] = 0;
+  const int64_t written_end = db_written_end[kind];
+  db_release_array(kind);
 
   void* block = try_allocate(DbAllocAttempt::after_release, kind, new_length);
   int64_t held_length = new_length;
@@ -161,10 +169,18 @@ void grow_held_array(int kind, int64_t old_length, int64_t new_length) {
   scratch.remove();
   set_array_storage(kind, block);
   db_storage_length[kind] = held_length;
+  db_written_end[kind] = written_end;
   if (held_length != new_length) db_fatal("Error, out of memory");
 }
 
 }  // namespace
+
+void db_release_array(int kind) {
+  if (void* block = array_storage(kind)) ::munmap(block, allocation_bytes(kind, db_storage_length[kind]));
+  set_array_storage(kind, nullptr);
+  db_storage_length[kind] = 0;
+  db_written_end[kind] = 0;
+}
 
 int64_t db_entry_bytes(int kind) {
   switch (kind) {
@@ -196,9 +212,7 @@ void db_alloc(int64_t request, std::string_view kind) {
   const int64_t new_length = db_next_length(k, counters.size, counters.increment, request);
   if (counters.size == 0) {
     // First allocation, or a fresh one for the restart reader: no contents.
-    std::free(array_storage(k));
-    set_array_storage(k, nullptr);
-    db_storage_length[k] = 0;
+    db_release_array(k);
     void* block = try_allocate(DbAllocAttempt::first, k, new_length);
     if (!block) db_fatal("Error, out of memory");
     set_array_storage(k, block);

@@ -7,6 +7,16 @@
 // recorded length, larger after a compaction lowered the recorded length.
 inline int64_t db_storage_length[4] = {0, 0, 0, 0};
 
+// Per kind, the last entry that may hold anything but zero bytes. The arrays
+// are anonymous mappings, which the system hands out zero-filled and whose
+// pages cost nothing until first touched; every entry past this mark is
+// still zero, so clearing it again is skipped. Entries are written only
+// within segment space (up to the used length), which raises the mark.
+inline int64_t db_written_end[4] = {0, 0, 0, 0};
+
+// Gives the kind's storage back to the system and forgets it.
+void db_release_array(int kind);
+
 // Which allocation a growth is attempting.
 enum class DbAllocAttempt {
   first,          // the array has no recorded length yet

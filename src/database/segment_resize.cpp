@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -36,14 +37,42 @@ void populate(char* bytes, size_t count) {
 #endif
 }
 
-// Sets entries first..last of the kind's array to its cleared value.
+// Sets entries first..last of the kind's array to its cleared value. The
+// integer and real arrays are zero past their written end already, so only
+// the part up to that mark is cleared; the characters' cleared value is a
+// blank, which fresh storage does not hold.
 void clear_entries(int kind, int64_t first, int64_t last) {
+  if (kind != db_kind_c) last = std::min(last, db_written_end[kind]);
   if (last < first) return;
   const int64_t width = db_entry_bytes(kind);
   char* start = array_bytes(kind) + first * width;
   const size_t count = static_cast<size_t>((last - first + 1) * width);
   populate(start, count);
   std::memset(start, kind == db_kind_c ? ' ' : 0, count);
+}
+
+// Clears entries first..last, which no segment holds any longer after a
+// removal. The whole pages among them go back to the system, which hands
+// them out zero-filled again (a released deck gives its memory back); the
+// entries on partial pages at either end are cleared. Room handed out later
+// is cleared when it is inserted, so the characters given back as zero bytes
+// are never seen.
+void discard_entries(int kind, int64_t first, int64_t last) {
+  if (last < first) return;
+  constexpr uintptr_t page = 4096;
+  const int64_t width = db_entry_bytes(kind);
+  char* begin = array_bytes(kind) + first * width;
+  char* end = array_bytes(kind) + (last + 1) * width;
+  char* page_begin = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1));
+  char* page_end = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(end) & ~(page - 1));
+  const int cleared = kind == db_kind_c ? ' ' : 0;
+  if (page_end - page_begin < static_cast<std::ptrdiff_t>(16 * page) ||
+      ::madvise(page_begin, static_cast<size_t>(page_end - page_begin), MADV_DONTNEED) != 0) {
+    std::memset(begin, cleared, static_cast<size_t>(end - begin));
+    return;
+  }
+  std::memset(begin, cleared, static_cast<size_t>(page_begin - begin));
+  std::memset(page_end, cleared, static_cast<size_t>(end - page_end));
 }
 
 // The slot of name(index); an index past the name's slots stops the run.
@@ -73,7 +102,10 @@ void resize_slot(int kind, int64_t slot, int64_t n) {
                  static_cast<size_t>((counters.used - after_space + 1) * width));
   }
   if (n > 0) clear_entries(kind, after_space, after_space + n - 1);
-  if (n < 0) clear_entries(kind, counters.used + n + 1, counters.used);
+  if (n < 0) {
+    discard_entries(kind, counters.used + n + 1, counters.used);
+    if (db_written_end[kind] <= counters.used) db_written_end[kind] = counters.used + n;
+  }
 
   for (int64_t k = slot + 1; k <= db_slots_used[kind]; ++k) {
     table[k].start += n;
@@ -81,6 +113,7 @@ void resize_slot(int kind, int64_t slot, int64_t n) {
   }
   db_refresh_pointers(kind_letter[kind]);
   counters.used += n;
+  db_written_end[kind] = std::max(db_written_end[kind], counters.used);
 }
 
 void resize(int kind, std::string_view name, int32_t index, int64_t count) {
@@ -129,6 +162,21 @@ void db_append(const DbSlot& slot, const void* values, int32_t count) {
   if (slot.kind < 0) return;
   db_slots_used[slot.kind] = db_end_marker_slot[slot.kind];
   append_to_slot(slot.kind, slot.slot, values, count);
+}
+
+int64_t db_stored(const DbSlot& slot) {
+  if (slot.kind < 0) return 0;
+  const SlotRange& range = db_pointer_table[slot.kind][slot.slot];
+  return range.end - range.start + 1;
+}
+
+void db_expect(const DbSlot& slot, int64_t count) {
+  if (slot.kind < 0 || count <= 0) return;
+  const SlotRange* table = db_pointer_table[slot.kind];
+  const int64_t shortfall = table[slot.slot].end + count + 1 - table[slot.slot + 1].start;
+  if (shortfall <= 0) return;
+  db_slots_used[slot.kind] = db_end_marker_slot[slot.kind];
+  resize_slot(slot.kind, slot.slot, shortfall);
 }
 
 void db_resize(std::string_view name, int32_t index, int32_t count, std::string_view kind) {

@@ -48,6 +48,14 @@ DbSlot db_slot(std::string_view name, int32_t index, std::string_view kind);
 // db_reserve on a slot already looked up; values as for db_reserve.
 void db_append(const DbSlot& slot, const void* values, int32_t count);
 
+// Entries stored in a slot so far.
+int64_t db_stored(const DbSlot& slot);
+
+// Makes room for count more entries after the stored data of a slot in one
+// step, so that a reader that knows how much is coming moves the later
+// segments once rather than at every growth. Room already there counts.
+void db_expect(const DbSlot& slot, int64_t count);
+
 // Removes the stored data of the commands that are no longer needed once the
 // model is set up (nodes, elements, time, output and a few more, and the
 // collected deck and state-deck lines) and zeroes their entry counts.

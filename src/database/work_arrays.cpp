@@ -71,15 +71,7 @@ void db_fatal(const char* line1, const char* line2) {
 }
 
 void db_reset() {
-  std::free(ia);
-  std::free(ra);
-  std::free(sa);
-  std::free(ca);
-  ia = nullptr;
-  ra = nullptr;
-  sa = nullptr;
-  ca = nullptr;
-  for (auto& n : db_storage_length) n = 0;
+  for (int k = 0; k < 4; ++k) db_release_array(k);
   for (auto& c : db_counters) c = WorkArrayCounters{};
   for (auto& n : db_slots_used) n = 0;
   for (auto& table : db_pointer_table)
@@ -98,10 +90,7 @@ void db_init() {
   db_alloc(r_size, "r");
   db_alloc(s_size, "s");
   db_alloc(c_size, "c");
-
-  std::memset(ia + 1, 0, static_cast<size_t>(i_size) * sizeof(int32_t));
-  std::memset(ra + 1, 0, static_cast<size_t>(r_size) * sizeof(double));
-  std::memset(sa + 1, 0, static_cast<size_t>(s_size) * sizeof(float));
+  // The integer and real arrays start cleared: their storage comes zero-filled.
 
   ia_increment = 20000000;
   ra_increment = 40000000;

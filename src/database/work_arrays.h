@@ -116,7 +116,7 @@ inline constexpr double real_end_marker = -1.0e20;
 // every slot start 1 and end 0, every cached start refreshed to 1.
 void db_reset();
 
-// Allocates and clears the four arrays for a fresh run, at the lengths of the
+// Allocates the four arrays for a fresh run (zero-filled storage), at the lengths of the
 // sizing file when one is present.
 void db_init();
 
@@ -132,6 +132,6 @@ void db_refresh_pointers(std::string_view kind);
 // Makes the array of the kind hold index request: when request is not below
 // the recorded length, the array grows to the larger of request + 1 and the
 // recorded length plus its increment (raised to a tenth of the length, a
-// fifth for "c"). Entries 1..old recorded length keep their values; new
-// entries are not cleared.
+// fifth for "c"). Entries 1..old recorded length keep their values; storage
+// added by a growth comes zero-filled.
 void db_alloc(int64_t request, std::string_view kind);

@@ -10,6 +10,7 @@
 
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
+#include "input/deck_cards.h"
 #include "input/deck_directives.h"
 #include "input/deck_line.h"
 #include "input/deck_text.h"
@@ -158,6 +159,7 @@ class EntryReader {
   }
 
   void write_entry_width();
+  void expect_entries_like_the_first(int32_t cards_before, const int64_t stored_before[6]);
   bool next_card();  // false when the card ends the keyword
   void show_progress();
   int32_t field_count() const { return static_cast<int32_t>(layout_.fields.size()); }
@@ -247,7 +249,27 @@ void EntryReader::read() {
   if (code_ != command_transform) compose_transform(state_.transforms, offsets_);
   transform_number_ = static_cast<int32_t>(state_.transforms.events.size());
   write_entry_width();
+  const int32_t cards_before = deck_card_counter;
+  const int64_t stored_before[6] = {db_stored(ikey_), db_stored(rkey_), db_stored(ckey_),
+                                    db_stored(ifcn_), db_stored(rfcn_), db_stored(ipos_)};
+  if (!read_entry()) return;
+  expect_entries_like_the_first(cards_before, stored_before);
   while (read_entry()) {
+  }
+}
+
+// Room for the rest of the keyword, taken as entries like the first one over
+// the stored cards up to the next keyword: the records then grow once instead
+// of moving the later segments at every growth. Only a size hint; a keyword
+// whose entries differ grows as usual.
+void EntryReader::expect_entries_like_the_first(int32_t cards_before, const int64_t stored_before[6]) {
+  const int32_t cards_per_entry = deck_card_counter - cards_before;
+  if (cards_per_entry <= 0) return;
+  const int64_t entries_left = cards_before_next_keyword(deck_card_counter) / cards_per_entry;
+  if (entries_left <= 0) return;
+  const DbSlot* slots[6] = {&ikey_, &rkey_, &ckey_, &ifcn_, &rfcn_, &ipos_};
+  for (int j = 0; j < 6; ++j) {
+    db_expect(*slots[j], (db_stored(*slots[j]) - stored_before[j]) * entries_left);
   }
 }
 

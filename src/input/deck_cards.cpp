@@ -1,5 +1,7 @@
 #include "input/deck_cards.h"
 
+#include <algorithm>
+
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "report/command_codes.h"
@@ -41,6 +43,7 @@ void reset_deck_cards() {
   stored_card_offset = 0;
   repeat_buffer_count = 0;
   repeat_buffer_offset = 0;
+  keyword_card_numbers.clear();
   input_file_names.assign(1, std::string());
 }
 
@@ -62,10 +65,17 @@ void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t
   db_append(card_info_slot[buffer], info, 4);
   ++count;
   offset += width;
+  if (buffer == 0 && !text.empty() && text[0] == '*') keyword_card_numbers.push_back(count);
   if (check_mode_flags[3] != 0 && card_echo_file != nullptr) {
     const std::string_view echoed = trim_right(card);
     if (!echoed.empty()) std::fprintf(card_echo_file, "%.*s\n", static_cast<int>(echoed.size()), echoed.data());
   }
+}
+
+int32_t cards_before_next_keyword(int32_t k) {
+  const auto next = std::upper_bound(keyword_card_numbers.begin(), keyword_card_numbers.end(), k);
+  const int32_t end = next == keyword_card_numbers.end() ? stored_card_count + 1 : *next;
+  return std::max(end - k - 1, 0);
 }
 
 BufferedCard stored_card(int32_t k) { return card_in_slot(card_list_slot, k); }

@@ -28,6 +28,9 @@ inline int32_t max_deck_characters = 2147483647;
 inline int32_t repeat_buffer_count = 0;
 inline int32_t repeat_buffer_offset = 0;
 
+// Numbers of the stored cards that begin with "*" (keywords), ascending.
+inline std::vector<int32_t> keyword_card_numbers;
+
 // Names of the input files by file index (entry 0 unused), 100 characters.
 inline std::vector<std::string> input_file_names(1);
 
@@ -48,6 +51,9 @@ void reset_deck_cards();
 // repeat buffer. 80 characters of text are kept, 160 when wide_flag is 1.
 void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t wide_flag,
                 int32_t repeat_depth);
+
+// Stored cards after card k up to the next keyword card (or the last card).
+int32_t cards_before_next_keyword(int32_t k);
 
 // Card k (1-based) of the stored cards or of the repeat buffer.
 BufferedCard stored_card(int32_t k);

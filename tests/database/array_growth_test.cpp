@@ -134,3 +134,28 @@ TEST_F(ArrayGrowth, OutOfMemoryKeepsTheContentsAndStops) {
       testing::ExitedWithCode(1), "^ Error, out of memory\ncontents intact\n$");
   EXPECT_TRUE(folder_is_empty()) << "the scratch file is removed once the contents are back";
 }
+
+// Storage added by a growth comes zero-filled through either path: the
+// clearing of new room relies on it past the last entry ever written.
+TEST_F(ArrayGrowth, GrownStorageReadsZero) {
+  for (bool spill : {false, true}) {
+    db_reset();
+    db_allocation_gate = spill ? refuse_beside_old : nullptr;
+    for (const char* kind : {"i", "r", "s", "c"}) db_alloc(1000, kind);
+    for (int k = 1; k <= 1001; ++k) {
+      ia[k] = -1;
+      ra[k] = -1.0;
+      sa[k] = -1.0f;
+      ca[k] = 'x';
+    }
+    for (const char* kind : {"i", "r", "s", "c"}) db_alloc(300000, kind);
+    for (int k = 1002; k <= 300001; ++k) {
+      ASSERT_EQ(ia[k], 0) << "spill " << spill << " entry " << k;
+      ASSERT_EQ(ra[k], 0.0) << "spill " << spill << " entry " << k;
+      ASSERT_EQ(sa[k], 0.0f) << "spill " << spill << " entry " << k;
+      ASSERT_EQ(ca[k], '\0') << "spill " << spill << " entry " << k;
+    }
+    EXPECT_EQ(ia[1001], -1) << "spill " << spill;
+  }
+  db_allocation_gate = nullptr;
+}

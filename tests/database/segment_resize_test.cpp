@@ -1,4 +1,5 @@
 // Resizing and appending segments, release of command data and compaction.
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -223,4 +224,65 @@ TEST_F(SegmentResize, CompactionLowersTheRecordedLengthOnly) {
   db_shrink("r");
   EXPECT_EQ(ra_size, 0) << "an array never allocated stays at zero";
   db_shrink("x");
+}
+
+// Large removals give whole pages back; whatever room is handed out again,
+// at the same place or further on, reads cleared (0, or blanks in "c").
+TEST_F(SegmentResize, LargeRemovalsLeaveNoOldValuesInLaterRoom) {
+  constexpr int64_t large = 300000;  // far more than a few pages of any kind
+  for (const char* kind : {"i", "r", "s", "c"}) {
+    db_reset();
+    const int k = db_kind_index(kind);
+    const char* const name = k == db_kind_i   ? "ip_ikey"
+                             : k == db_kind_r ? "ip_rkey"
+                             : k == db_kind_s ? "ip_sms_val"
+                                              : "ip_ckey";
+    db_resize(name, 1, large, kind);
+    const int64_t width = db_entry_bytes(k);
+    char* bytes = k == db_kind_i   ? reinterpret_cast<char*>(ia)
+                  : k == db_kind_r ? reinterpret_cast<char*>(ra)
+                  : k == db_kind_s ? reinterpret_cast<char*>(sa)
+                                   : ca;
+    std::memset(bytes + width, 0x5a, static_cast<size_t>(large * width));
+    db_resize(name, 1, -(large - 3), kind);  // keeps 3 entries at the front
+    EXPECT_EQ(db_counters[k].used, 3) << kind;
+    db_resize(name, 1, large + 1000, kind);
+    bytes = k == db_kind_i   ? reinterpret_cast<char*>(ia)
+            : k == db_kind_r ? reinterpret_cast<char*>(ra)
+            : k == db_kind_s ? reinterpret_cast<char*>(sa)
+                             : ca;
+    const char cleared = k == db_kind_c ? ' ' : 0;
+    for (int64_t e = 4; e <= large + 1003; ++e) {
+      for (int64_t b = 0; b < width; ++b) {
+        ASSERT_EQ(bytes[e * width + b], cleared) << kind << " entry " << e;
+      }
+    }
+    for (int64_t b = width; b < 4 * width; ++b) ASSERT_EQ(bytes[b], 0x5a) << kind;
+  }
+}
+
+TEST_F(SegmentResize, ExpectedRoomIsTakenInOneStep) {
+  db_resize("ip_ikey", 8, 3, "i");
+  for (int k = 0; k < 3; ++k) ia[ip_ikey[8] + k] = 900 + k;
+  const DbSlot slot = db_slot("ip_ikey", 7, "i");
+  const int32_t first[2] = {1, 2};
+  db_append(slot, first, 2);
+  const int64_t room_after_first = space(db_kind_i, 7);
+  db_expect(slot, 50000);
+  EXPECT_EQ(space(db_kind_i, 7), 50002) << "the stored entries and exactly the room expected";
+  EXPECT_EQ(db_stored(slot), 2);
+  const int64_t later = ip_ikey[8];
+  const std::vector<int32_t> values(50000, 7);
+  for (int32_t v : values) db_append(slot, &v, 1);
+  EXPECT_EQ(ip_ikey[8], later) << "appends within the expected room move nothing";
+  EXPECT_EQ(db_stored(slot), 50002);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(ia[ip_ikey[8] + k], 900 + k);
+  db_expect(slot, 0);
+  db_expect(slot, -5);
+  EXPECT_EQ(ip_ikey[8], later) << "nothing expected, nothing moves";
+  EXPECT_GT(room_after_first, 2);
+  db_resize("ip_ikey", 7, 10, "i");
+  const int64_t moved = ip_ikey[8];
+  db_expect(slot, 10);
+  EXPECT_EQ(ip_ikey[8], moved) << "room already there counts";
 }
