@@ -193,6 +193,15 @@ void input_error_value(int32_t command_code, int32_t entry_index, int32_t line_o
   input_error(command_code, entry_index, line_offset, extra_value, message_code, fatal);
 }
 
+void append_input_error_record(int32_t command_code, const std::string& message) {
+  std::lock_guard<std::mutex> lock(input_error_mutex);
+  const std::string name(trim_right(reported_name(command_code)));
+  const DeckPosition position = lookup_input_position(position_code(command_code));
+  raise_error_state();
+  append_error_record("#E#" + name + "#" + std::string(trim(position.file)) + "#" +
+                      std::string(trim(line_text(position))) + "#" + message + "#");
+}
+
 void input_warning(int32_t command_code, int32_t entry_index, int32_t line_offset,
                    int32_t extra_value, int32_t message_code) {
   set_error_context(command_code, entry_index, line_offset, extra_value);

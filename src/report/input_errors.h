@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "report/input_messages.h"
 
@@ -48,6 +49,11 @@ void input_error(int32_t command_code, int32_t entry_index, int32_t line_offset,
 // As input_error, with value printed as " (value)" after the message.
 void input_error_value(int32_t command_code, int32_t entry_index, int32_t line_offset,
                        int32_t extra_value, int32_t message_code, int32_t fatal, int32_t value);
+
+// Writes one "#E#" record naming the command and the file and line of the
+// entry in error_context, with a message of the caller's own, and raises
+// input_error_state. For stops that print their own screen and report lines.
+void append_input_error_record(int32_t command_code, const std::string& message);
 
 // Reports a warning ("#W#" record); never stops the run.
 void input_warning(int32_t command_code, int32_t entry_index, int32_t line_offset,

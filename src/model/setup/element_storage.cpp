@@ -1,6 +1,7 @@
 // Per-family element storage, element sorting, faces and edges.
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
+#include "model/sets/face_sets.h"
 #include "report/input_errors.h"
 #include "run/run_control.h"
 #include "run/timers.h"
@@ -20,7 +21,10 @@ void setup_faces_and_edges() {
   setup_progress(25, "");
 }
 // Phase 32: mesh connectivity check, exterior face IDs, rebar elements, node storage.
-void setup_mesh_check_and_rebar() { setup_progress(30, ""); }
+void setup_mesh_check_and_rebar() {
+  exterior_face_ids();
+  setup_progress(30, "");
+}
 // Phase 33: higher-order nodes and node types; the input-error stop;
 // split-node map and element splitting storage.
 void setup_higher_order_nodes() {

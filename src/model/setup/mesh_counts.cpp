@@ -5,6 +5,12 @@
 #include "model/setup_counts.h"
 #include "report/command_codes.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "model/parts/initial_displacement.h"
+#include "model/parts/part_tables.h"
+
 namespace {
 
 // The element command of each family, in family-code order: tetl, hexl, tetq,
@@ -22,7 +28,13 @@ void setup_element_counts() {
   n_shells = entries_of(command_element_shell);
 }
 // Phase 9: largest element user ID, part count, ip_scratch_1, ip_part_i2u, part IDs in order.
-void setup_part_numbering() {}
+void setup_part_numbering() {
+  count_parts();
+  const int32_t parts = std::max(n_parts, 1);
+  create_segment("ip_part_i2u", "i", parts);
+  std::vector<int32_t> used(static_cast<size_t>(parts), 0);
+  order_part_ids(used);
+}
 // Phase 11: per-node *TRANSFORM; coordinate systems (*COORDINATE_SYSTEM).
 void setup_transforms_and_coordinate_systems() {}
 // Phase 13: generated components (two-pass; adds nodes, hexahedra and prisms).
@@ -30,7 +42,9 @@ void setup_components() {}
 // Phase 14: *REFINE (two-pass; adds nodes and hexahedra).
 void setup_refinement() {}
 // Phase 15: initial displacements; merging of duplicated nodes.
-void setup_initial_displacement_and_merging() {}
+void setup_initial_displacement_and_merging() {
+  if (entries_of(code_initial_displacement) > 0) apply_initial_displacement();
+}
 // Phase 16: element and material totals from the counts after generation
 // and merging (the equation-of-state count comes with their tables).
 void setup_model_totals() {

@@ -13,6 +13,8 @@
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
+#include "model/parts/node_marking.h"
+#include "model/sets/set_records.h"
 #include "model/setup_counts.h"
 #include "numerics/expression/function_slots.h"
 #include "numerics/expression/tokenizer.h"
@@ -106,25 +108,6 @@ class NodeListStore {
   int64_t live_ = 0;           // entries held by live lists
 };
 
-void flag_node(std::span<int32_t> flags, int32_t node) {
-  if (node >= 1 && node <= static_cast<int32_t>(flags.size()))
-    flags[static_cast<size_t>(node - 1)] = 1;
-}
-
-// Flags the nodes of the part's solid elements that have not failed and of
-// its shells. Node entries 0 (unused places of higher-order elements, the
-// missing corner of a triangular shell) flag nothing.
-void mark_part_nodes(int32_t part_index, std::span<int32_t> flags) {
-  for_each_solid_of_part(part_index, [&](int32_t f, int32_t e) {
-    if (element_fail_get(e, f) != 0) return;
-    for (int32_t k = 1; k <= nodes_per_element[f]; ++k) flag_node(flags, element_node(e, f, k));
-  });
-  for (int32_t s = 1; s <= n_shells; ++s) {
-    if (element_part(s, family_shell) != part_index) continue;
-    for (int32_t k = 1; k <= shell_nodes; ++k) flag_node(flags, element_node(s, family_shell, k));
-  }
-}
-
 // The flagged nodes in increasing node number.
 std::vector<int32_t> flagged_nodes(std::span<const int32_t> flags) {
   std::vector<int32_t> nodes;
@@ -162,19 +145,24 @@ void resolve_operands(TokenList& tokens, std::span<int32_t> flags, NodeListStore
     }
     if (code != tok::part && code != tok::part_set && code != tok::geometry) continue;
     const int32_t id = tokens.ival[i];
-    if (code == tok::part_set) {
-      stop_not_available("part set PS" + std::to_string(id) + " in a logical expression");
-    }
     if (code == tok::geometry) {
       stop_not_available("geometry G" + std::to_string(id) + " in a logical expression");
     }
-    const int32_t part_index = part_u2i(id, 0);
-    if (part_index == 0) {
-      input_error_value(command_logical_expression, -1, -1, -1, message_invalid_part_id, 1, id);
-      exit_program(1);  // not reached: a fatal report ends the run
-    }
     std::fill(flags.begin(), flags.end(), 0);
-    mark_part_nodes(part_index, flags);
+    if (code == tok::part_set) {
+      // An unknown part set is " Empty set" under the expression's command.
+      std::vector<int32_t> parts(static_cast<size_t>(std::max(n_parts, 1)), 0);
+      int32_t count = 0;
+      int32_t set_id = id;
+      part_set_parts(parts, count, set_id, command_logical_expression);
+      for (int32_t k = 0; k < count; ++k) mark_part_nodes(parts[k], flags);
+    } else {
+      if (part_u2i(id, 0) == 0) {
+        input_error_value(command_logical_expression, -1, -1, -1, message_invalid_part_id, 1, id);
+        exit_program(1);  // not reached: a fatal report ends the run
+      }
+      mark_part_nodes(id, flags);
+    }
     tokens.code[i] = tok::node_list;
     tokens.ival[i] = store.append(flagged_nodes(flags));
   }

@@ -9,9 +9,10 @@
 // union. Brackets group. Every other token of the text (numbers, node and
 // node-set references, names) is ignored.
 //
-// Part sets and geometries belong to the set and geometry selection, which
-// this build does not have: an expression that names one stops the run with
-// "Error: ... is not available in this build".
+// A part set selects the nodes of its parts (an unknown set is " Empty
+// set"). Geometries belong to the geometry selection, which this build does
+// not have: an expression that names one stops the run with "Error: ... is
+// not available in this build".
 #pragma once
 
 #include <cstdint>

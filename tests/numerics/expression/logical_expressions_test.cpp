@@ -12,6 +12,7 @@
 #include "database/model_fixture.h"
 #include "report/input_errors.h"
 #include "numerics/expression/parameters.h"
+#include "model/set_counts.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(LogicalExpressionTest, BadOperandsStopTheRun) {
     const char* regex;
   };
   const Case cases[] = {
-      {"P11-PS3", "Error: part set PS3 in a logical expression is not available in this build"},
+      {"P11-PS3", "LOGICAL_EXPRESSION[^\n]*\n Empty set"},
       {"G3&P11", "Error: geometry G3 in a logical expression is not available in this build"},
       {"P11-P99", "LOGICAL_EXPRESSION[^\n]*\n Invalid part ID \\(99\\)"},
       {")P11(", "LOGICAL_EXPRESSION[^\n]*\n Unbalanced parentheses"},
@@ -131,6 +132,21 @@ TEST_F(LogicalExpressionTest, BadOperandsStopTheRun) {
       {"Pa", "LOGICAL_EXPRESSION[^\n]*\n Invalid input format"},
   };
   for (const Case& c : cases) EXPECT_DB_STOP(select(c.text), c.regex) << c.text;
+}
+
+TEST_F(LogicalExpressionTest, PartSetsSelectTheNodesOfTheirParts) {
+  // Part set 3 holds parts 12 and 13.
+  command_count[11] = 1;
+  n_part_sets = 1;
+  geometry_part_sets_built = 1;
+  put_i("ip_part_set_id", {3});
+  put_i("ip_part_set_ptr", {1, 3});
+  put_i("ip_part_set_list", {12, 13});
+  EXPECT_EQ(select("PS3"), (std::set<int32_t>{1, 5, 6, 7, 9, 10}));
+  EXPECT_EQ(select("P11-PS3"), (std::set<int32_t>{2, 3, 4, 8}));
+  command_count[11] = 0;
+  n_part_sets = 0;
+  geometry_part_sets_built = 0;
 }
 
 TEST_F(LogicalExpressionTest, ByIdUsesTheFirstEntryAndNamesIt) {

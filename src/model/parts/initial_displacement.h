@@ -1,0 +1,13 @@
+// *INITIAL_DISPLACEMENT: moves the nodes of the *NODE records before the
+// model is built, so every later stage takes the displaced positions as the
+// initial geometry. Entries that move the same node add up.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t code_initial_displacement = 22;
+
+// Applies every entry (entity type 0 node, 6 part; the transform rotates the
+// displacement and offsets the IDs). Sets max_node_uid to the largest
+// *NODE ID.
+void apply_initial_displacement();

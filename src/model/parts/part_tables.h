@@ -1,0 +1,63 @@
+// The part and equation-of-state tables.
+//
+// *PART entries (command 10) hold n, the n part IDs of the card, the
+// material ID, the equation-of-state ID, the number of discrete particles
+// and the transform number (n + 5 integers), six reals (shell thickness,
+// smoothing angle in degrees, erosion time step, geometric and volumetric
+// erosion strain, particle radius) and a 160-character title. Parts are
+// numbered internally in ascending order of their user IDs (the transform's
+// part offset added), equal IDs in card order; so are the equations of
+// state (*EOS, command 61: ID, type, reals).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+inline constexpr int32_t code_part = 10;
+inline constexpr int32_t code_eos = 61;
+inline constexpr int32_t code_material = 9;
+
+// Largest part ID met while ordering (offsets included).
+inline int32_t max_part_user_id = 0;
+// 1 when any part has an equation of state.
+inline int32_t eos_volume_work_active = 0;
+inline int32_t n_eos = 0;
+
+// Slots of ip_part_rdata (100 doubles per part, 1-based).
+inline constexpr int32_t part_rdata_width = 100;
+inline constexpr int32_t part_slot_thickness = 2;
+inline constexpr int32_t part_slot_smoothing_angle = 3;  // radians
+inline constexpr int32_t part_slot_erosion_step = 6;
+inline constexpr int32_t part_slot_erosion_strain = 7;
+inline constexpr int32_t part_slot_volumetric_erosion = 8;
+inline constexpr int32_t part_slot_mass = 10;
+inline constexpr int32_t part_slot_particles = 44;
+inline constexpr int32_t part_slot_particle_radius = 45;
+inline constexpr int32_t part_title_width = 160;
+inline constexpr int32_t mat_parm_width = 100;
+inline constexpr int32_t eos_parm_width = 50;
+
+// Output unit of "part.out".
+inline constexpr int32_t part_out_unit = 106;
+
+// n_parts = the number of part IDs over all *PART entries.
+void count_parts();
+
+// ip_part_i2u(1..n_parts) = the part IDs in ascending order (1,000,000,000
+// where no positive ID is left); marks the ID slots taken in used (one per
+// ID slot in card order, cleared by the caller) and sets max_part_user_id.
+void order_part_ids(std::span<int32_t> used);
+
+// Builds ip_part_i2u, ip_part_matid, ip_part_eosid, ip_part_title and the
+// slots of ip_part_rdata named above; opens "part.out" and writes its header
+// when output is enabled. Needs the material and equation-of-state tables.
+// used: one integer per ID slot (cleared here).
+void part_table_setup(std::span<int32_t> used);
+
+// ip_eos_i2u, ip_eos_type, ip_eos_parm in ascending ID order.
+void eos_table_setup();
+
+// Stand-in of the material report until the material area lands: fills
+// ip_mat_i2u, ip_mat_type and ip_mat_parm from the *MAT records (ID, type,
+// the entry's reals) in card order, writing no report.
+void copy_material_records();
