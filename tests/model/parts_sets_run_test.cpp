@@ -207,8 +207,6 @@ TEST_F(PartsSetsRun, SetsOverMissingStorageStopAsNotAvailable) {
     const char* message;
   } cases[] = {
       {"*SET_GEOMETRY\n1\n5\n", "Error: *SET_GEOMETRY (geometry sets) is not available"},
-      {"*NODE\n1\n*SET_NODE\n2\n1\n", "Error: *SET_NODE (node sets) over the node and element "
-                                     "tables of the mesh build is not available"},
       {"*OUTPUT\n1e-4,1e-5\n0,0,100\n",
        "Error: a restart part list in *OUTPUT (restart states) is not available"},
   };
@@ -218,6 +216,9 @@ TEST_F(PartsSetsRun, SetsOverMissingStorageStopAsNotAvailable) {
     EXPECT_NE(read_file("screen.txt").find(c.message), std::string::npos)
         << read_file("screen.txt");
   }
+  // A node set over the node tables of the mesh build sets up.
+  EXPECT_EQ(run("*NODE\n1\n*SET_NODE\n2\n1\n*TIME\n1.0\n*END\n"), 0)
+      << read_file("screen.txt");
 }
 
 }  // namespace
