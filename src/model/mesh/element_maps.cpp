@@ -43,9 +43,11 @@ int32_t checked_corner(int32_t family, int32_t entry, int32_t corner) {
 // Run report list and screen lines of the duplicated IDs, then the stop.
 [[noreturn]] void stop_on_duplicates(const std::vector<int32_t>& ids, int32_t family,
                                      int32_t entry) {
-  report_text("  Error: The model contains duplicated element ID's", "", 0);
+  const std::string title = "  Error: The model contains duplicated element ID's";
+  report_text(title, "", static_cast<int32_t>(title.size()));
   report_blank_line();
-  report_text("  List of duplicated elements:                     ", "", 0);
+  const std::string list_title = "  List of duplicated elements:                     ";
+  report_text(list_title, "", static_cast<int32_t>(list_title.size()));
   for (size_t at = 0; at < ids.size(); at += 8) {
     const size_t n = std::min<size_t>(8, ids.size() - at);
     report_id_ranges(std::span<const int32_t>(ids.data() + at, n), 1, static_cast<int32_t>(n), 0);
