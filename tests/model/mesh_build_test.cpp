@@ -33,9 +33,10 @@ class MeshBuild : public ModelDeckTest {
 
   // The set-up phases of the mesh build, from the element counts to the
   // state segments, over the deck read.
-  static void build_mesh() {
+  static void build_mesh(int32_t material_type = 0) {
     setup_element_counts();
     build_part_tables();
+    if (material_type != 0) ia[ip_mat_type] = material_type;
     find_max_element_user_id();
     setup_node_check_and_split_parts();
     setup_node_storage();
@@ -245,6 +246,32 @@ TEST_F(MeshBuild, EveryFamilyGetsItsSegmentsWithTheLayoutLengths) {
     db_find_slots(family_segment_name(1, row.quantity), first, after, row.kind);
     EXPECT_EQ(length(first), 0) << "families without elements hold nothing";
   }
+}
+
+// Shells join the lists after the solids; a blank fourth node makes a
+// triangle with three incidences.
+TEST_F(MeshBuild, ShellsJoinTheNodeElementListsAndTheirTables) {
+  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_LHEX\n"
+       "4,1,1,2,3,4,5,6,7,8\n*ELEMENT_SHELL\n9,1,5,6,7,8\n3,1,9,10,11\n");
+  build_mesh(4);
+  ASSERT_EQ(n_shells, 2);
+  EXPECT_EQ(max_element_uid, 9);
+  EXPECT_EQ(segment_ints(ip_shell_i2u, 2), (std::vector<int32_t>{3, 9})) << "by ascending ID";
+  EXPECT_EQ(segment_ints(ip_shell_node, 8), (std::vector<int32_t>{9, 10, 11, 11, 5, 6, 7, 8}))
+      << "the triangle repeats its third node";
+  EXPECT_EQ(ia[ip_node_ccon1 + 12], 8 + 4 + 3 + 1) << "closing entry: all incidences + 1";
+  // Node 5: the shell first (filled last, from the end), then the hexahedron.
+  const int32_t first = ia[ip_node_ccon1 + 4];
+  EXPECT_EQ(segment_ints(ip_node_ccon2 + 2 * (first - 1), 4),
+            (std::vector<int32_t>{2, family_shell, 1, 2}));
+}
+
+TEST_F(MeshBuild, AShellOfADeformablePartStops) {
+  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_SHELL\n9,1,5,6,7,8\n");
+  const std::string records = error_records_of([] { build_mesh(); });
+  EXPECT_NE(records.find("#E#ELEMENT_SHELL#deck.k#19,2#Shell elements must be rigid#"),
+            std::string::npos)
+      << records;
 }
 
 }  // namespace
