@@ -248,6 +248,39 @@ TEST_F(MeshBuild, EveryFamilyGetsItsSegmentsWithTheLayoutLengths) {
   }
 }
 
+// One element of every family: the per-element lengths of the layout.
+TEST_F(MeshBuild, SegmentLengthsFollowTheFamilyLayout) {
+  for (int32_t f = 1; f <= 9; ++f) element_count[f] = 1;
+  setup_element_segments();
+  setup_element_state_segments();
+  const struct {
+    const char* quantity;
+    const char* kind;
+    int64_t per_family[10];
+    const char* why;
+  } rows[] = {
+      {"node", "i", {0, 4, 8, 10, 27, 20, 64, 6, 18, 40}, "nodes per element"},
+      {"dxi_dx", "r", {0, 12, 72, 48, 243, 120, 576, 54, 108, 336},
+       "points x 12 for tetrahedra and the higher prisms, x 9 otherwise"},
+      {"stress", "r", {0, 6, 48, 24, 162, 60, 384, 36, 54, 168}, "points x 6"},
+      {"eint", "s", {0, 1, 8, 4, 27, 10, 64, 6, 9, 28}, "one per point"},
+      {"size_sf", "r", {0, 2, 4, 2, 4, 2, 4, 3, 3, 3}, "2, 4 or 3 per element"},
+      {"cluster_id", "i", {0, 1, 3, 1, 3, 1, 3, 2, 2, 2}, "1, 3 or 2 per element"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    const int32_t kind = std::string(row.kind) == "i" ? db_kind_i
+                         : std::string(row.kind) == "r" ? db_kind_r : db_kind_s;
+    for (int32_t f = 1; f <= 9; ++f) {
+      int64_t first = 0, after = 0;
+      db_find_slots(family_segment_name(f, row.quantity), first, after, row.kind);
+      EXPECT_EQ(db_pointer_table[kind][first + 1].start - db_pointer_table[kind][first].start,
+                row.per_family[f])
+          << family_stems[f] << " " << row.quantity;
+    }
+  }
+}
+
 // Shells join the lists after the solids; a blank fourth node makes a
 // triangle with three incidences.
 TEST_F(MeshBuild, ShellsJoinTheNodeElementListsAndTheirTables) {
