@@ -20,3 +20,8 @@ int32_t shell_field(int32_t entry, int32_t field);
 // Position in ia of a field of a keyword record (for the routines that
 // normalise records in place).
 int64_t keyword_field_slot(int32_t command_code, int32_t entry, int32_t field);
+
+// Internal index of a node ID named in field `field` of a record; an unknown
+// ID is " Invalid node ID" with the ID, at that field of the record's first
+// line (fatal).
+int32_t record_node(int32_t command_code, int32_t entry, int32_t field, int32_t node_id);

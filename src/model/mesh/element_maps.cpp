@@ -26,16 +26,12 @@ constexpr bool is_prism_family(int32_t f) { return f >= 7 && f <= 9; }
 // Internal node of a corner of a record; reports an unknown node ID.
 int32_t checked_corner(int32_t family, int32_t entry, int32_t corner) {
   const int32_t code = family_keyword_code[family];
-  set_error_context(code, entry, 1, 2 + corner);
   const int32_t id = keyword_field(family, entry, 2 + corner);
+  if (!is_prism_family(family)) return record_node(code, entry, 2 + corner, id);
   const int32_t node = node_u2i(id, 0);
   if (node == 0) {
-    if (is_prism_family(family)) {
-      input_error_value(code, entry, 1, 2 + corner, message_bad_connectivity, 1,
-                        keyword_field(family, entry, 1));
-    } else {
-      input_error_value(code, entry, 1, 2 + corner, message_invalid_node, 1, id);
-    }
+    input_error_value(code, entry, 1, 2 + corner, message_bad_connectivity, 1,
+                      keyword_field(family, entry, 1));
   }
   return node;
 }

@@ -117,8 +117,7 @@ FamilySortResult sort_elements_by_family() {
       const int32_t node_id = keyword_field(keyword, entry, 2 + i);
       // A node left 0 in the deck is placed with the higher-order nodes.
       if (node_id == 0) continue;
-      set_error_context(family_keyword_code[keyword], entry, 1, 2 + i);
-      ia[slot + i - 1] = node_u2i(node_id, family_keyword_code[keyword]);
+      ia[slot + i - 1] = record_node(family_keyword_code[keyword], entry, 2 + i, node_id);
     }
   }
 

@@ -22,8 +22,7 @@ void shell_corners(int32_t row, int32_t node[4]) {
   for (int32_t i = 0; i < 4; ++i) {
     int32_t id = shell_field(row, 3 + i);
     if (i == 3 && id == 0) id = shell_field(row, 5);
-    set_error_context(shell_keyword_code, row, 1, 3 + i);
-    node[i] = node_u2i(id, shell_keyword_code);
+    node[i] = record_node(shell_keyword_code, row, 3 + i, id);
   }
 }
 
