@@ -182,8 +182,8 @@ TEST_F(MeshBuild, BadElementReferencesStop) {
        "unknown prism corner: the element ID"},
       {"*ELEMENT_LHEX\n4,3,1,2,3,4,5,6,7,8\n", "#E#ELEMENT_LHEX#deck.k#19,2#Invalid part ID#",
        "unknown part"},
-      {"*ELEMENT_QTET\n4,1\n1,2,3,5,6,7,8,9,10,99\n", "#E#ELEMENT_QTET#deck.k#20,12#Invalid node ID (99)#",
-       "unknown midside node: reported at its card and field"},
+      {"*ELEMENT_QTET\n4,1\n1,2,3,5,6,7,8,9,10,99\n", "#E#ELEMENT_QTET#deck.k#19,12#Invalid node ID (99)#",
+       "unknown midside node: the entry's first line and the node's field"},
       {"*ELEMENT_SHELL\n4,1,1,2,99,4\n", "#E#ELEMENT_SHELL#deck.k#19,5#Invalid node ID (99)#",
        "unknown shell node"},
   };
