@@ -9,8 +9,8 @@
 #include "model/setup/setup_support.h"
 #include "model/setup_counts.h"
 
-// Phase 25: node ID check. Split parts add no nodes in this build: their
-// command stops the run before the set-up starts.
+// Phase 25: node ID check. Split parts come with element splitting; until
+// then no split group exists and no node is added here.
 void setup_node_check_and_split_parts() { check_node_ids(); }
 
 // Phase 26: node storage and node ID maps.
