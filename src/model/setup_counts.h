@@ -12,6 +12,12 @@ inline int32_t max_node_uid = 0;
 inline int32_t max_element_uid = 0;
 // Total history values of each solid family, indexed by family code 1..9.
 inline int32_t history_size[10] = {};
+// 1 once the solid elements are sorted into their families: from then on
+// element data comes from the family segments, not the keyword records.
+inline int32_t elements_sorted = 0;
+// n_nodes before the connectivity check numbers the open higher-order
+// nodes: the nodes of the deck.
+inline int32_t base_node_count = 0;
 inline int32_t legacy_contact_count = 0;
 inline int32_t contact_count = 0;
 inline int32_t contact_on_gpu = 0;

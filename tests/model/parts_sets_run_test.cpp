@@ -209,8 +209,6 @@ TEST_F(PartsSetsRun, SetsOverMissingStorageStopAsNotAvailable) {
       // Geometry sets are resolved now: one naming no object is an input error.
       {"*SET_GEOMETRY\n1\n5\n", "Error in command *SET_GEOMETRY at line 3,1 in file deck.k\n"
                                   " Invalid geometry ID"},
-      {"*NODE\n1\n*SET_NODE\n2\n1\n", "Error: *SET_NODE (node sets) over the node and element "
-                                     "tables of the mesh build is not available"},
       {"*OUTPUT\n1e-4,1e-5\n0,0,100\n",
        "Error: a restart part list in *OUTPUT (restart states) is not available"},
   };
@@ -220,6 +218,9 @@ TEST_F(PartsSetsRun, SetsOverMissingStorageStopAsNotAvailable) {
     EXPECT_NE(read_file("screen.txt").find(c.message), std::string::npos)
         << read_file("screen.txt");
   }
+  // A node set over the node tables of the mesh build sets up.
+  EXPECT_EQ(run("*NODE\n1\n*SET_NODE\n2\n1\n*TIME\n1.0\n*END\n"), 0)
+      << read_file("screen.txt");
 }
 
 }  // namespace

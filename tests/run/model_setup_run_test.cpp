@@ -21,7 +21,13 @@ TEST_F(KestovaRun, OnePartDeckGoesThroughTheWholeSetUp) {
   copy_deck("one_part.k", "setup");
   const RunResult r = run({"i=one_part.k", "m=4"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  const std::string info = read(folder_ / "kestova.info");
+  std::string info = read(folder_ / "kestova.info");
+  // The part data section follows the output section once the element
+  // tables exist; its masses wait for the element volumes, so only its
+  // element count is checked here and the section is cut from the golden.
+  const std::string part_data = between(info, "[ PART DATA ]", "[ NUMBER OF NODES ]");
+  EXPECT_NE(part_data.find("  Number of elements          1\n"), std::string::npos) << part_data;
+  if (part_data.rfind("(missing)", 0) != 0) info.erase(info.find(part_data), part_data.size());
   EXPECT_EQ(between(info, "[ ANALYSIS TYPE ]", "[ COMMAND FILE PARAMETERS ]"),
             "[ ANALYSIS TYPE ]\n"
             "\n"

@@ -1,33 +1,194 @@
 // Per-family element storage, element sorting, faces and edges.
+#include <string>
+
+#include "database/element_families.h"
+#include "database/presizing.h"
+#include "model/mesh/element_layout.h"
+#include "model/mesh/element_sorting.h"
+#include "model/mesh/shell_topology.h"
 #include "model/setup/setup_phases.h"
+#include "model/setup_counts.h"
+#include "model/setup/set_phase_support.h"
+#include "database/segment_resize.h"
+#include "numerics/mesh_counts.h"
+#include "numerics/topology/face_completion.h"
+#include "numerics/topology/face_table.h"
+#include "sph/sph_counts.h"
+#include <algorithm>
 #include "model/setup/setup_support.h"
 #include "model/sets/face_sets.h"
 #include "report/input_errors.h"
 #include "run/run_control.h"
 #include "run/timers.h"
 
-// Phase 28: per-family element segments.
-void setup_element_segments() { setup_progress(10, ""); }
+namespace {
+
+int64_t one(int32_t) { return 1; }
+
+// Removes count entries from the end of a segment.
+void shrink_segment(std::string_view name, int64_t count) {
+  if (count > 0) db_resize_by(name, 1, -count, "i");
+}
+
+// The shell tables, whose lengths come with the per-family ones.
+void create_shell_segments(std::string_view quantity, std::string_view kind, int32_t width) {
+  create_segment("ip_shell_" + std::string(quantity), kind, int64_t{n_shells} * width);
+}
+
+}  // namespace
+
+// Phase 28: per-family element segments, sized by the recounted families.
+void setup_element_segments() {
+  db_presize_element_state(1);
+  create_family_segments("restart", "i", one);
+  create_family_segments("i2u", "i", one);
+  create_family_segments("node", "i", [](int32_t f) { return nodes_per_element[f]; });
+  create_family_segments("pid", "i", one);
+  create_family_segments("lochis", "i", one);
+  create_shell_segments("i2u", "i", 1);
+  create_shell_segments("node", "i", shell_nodes);
+  create_shell_segments("pid", "i", 1);
+  create_family_segments("dxi_dx", "r", [](int32_t f) { return per_point(f, natural_derivative_width[f]); });
+  create_family_segments("dxi_dy", "r", [](int32_t f) { return per_point(f, natural_derivative_width[f]); });
+  create_family_segments("volume", "r", [](int32_t f) { return per_point(f, 1); });
+  create_shell_segments("volume", "r", 1);
+  create_family_segments("inivol", "r", [](int32_t f) { return per_point(f, 1); });
+  create_family_segments("mass", "r", one);
+  create_shell_segments("mass", "r", 1);
+  create_family_segments("mscale", "r", [](int32_t) { return 2; });
+  create_family_segments("fmat", "r", [](int32_t f) { return per_point(f, 9); });
+  create_family_segments("inifmat_flg", "i", one);
+  create_family_segments("ini_fmat", "r", [](int32_t f) { return per_point(f, 9); });
+  create_family_segments("umat", "r", [](int32_t f) { return per_point(f, 6); });
+  create_family_segments("uinv", "r", [](int32_t f) { return per_point(f, 6); });
+  create_family_segments("rmat", "r", [](int32_t f) { return per_point(f, 9); });
+  create_family_segments("stress", "r", [](int32_t f) { return per_point(f, 6); });
+  create_family_segments("strain", "r", [](int32_t f) { return per_point(f, 6); });
+  create_family_segments("deps", "r", [](int32_t f) { return per_point(f, 6); });
+  create_family_segments("eint", "s", [](int32_t f) { return per_point(f, 1); });
+  create_family_segments("psmooth", "r", [](int32_t f) { return per_point(f, 1); });
+  setup_progress(10, "");
+}
+
 // Phase 29: element sorting by family; shell connectivity.
-void setup_element_sorting() {}
+void setup_element_sorting() {
+  const FamilySortResult sorted = sort_elements_by_family();
+  // Totals are checked against the 32-bit block starts by the sort.
+  for (int32_t f = 1; f <= 9; ++f) history_size[f] = static_cast<int32_t>(sorted.history_total[f]);
+  shell_connectivity();
+}
+
 // Phase 30: history, energy, flag, equation-of-state and size-factor segments;
 // cluster IDs; solid groups (two-pass); specimen elements (two-pass).
-void setup_element_state_segments() {}
-// Phase 31: face and edge tables, exterior faces, mesh transformation,
-// redistribution, per-face and per-element segments.
+void setup_element_state_segments() {
+  elements_sorted = 1;
+  db_presize_element_state(2);
+  for (int32_t f = 1; f <= 9; ++f) {
+    create_segment(family_segment_name(f, "history"), "r", history_size[f]);
+  }
+  create_family_segments("energy", "s", one);
+  create_family_segments("invflg", "i", one);
+  create_family_segments("fail", "i", one);
+  create_family_segments("ext", "i", one);
+  create_family_segments("eosdata", "r", [](int32_t f) { return per_point(f, 3); });
+  create_family_segments("size_sf", "r", [](int32_t f) { return size_factor_width[f]; });
+  create_family_segments("cluster_id", "i", [](int32_t f) { return cluster_width[f]; });
+}
+// Phase 31: face and edge tables, exterior faces, per-face and per-element
+// segments (mesh transformation and redistribution stop the run before the
+// set-up in this build).
 void setup_faces_and_edges() {
   setup_progress(15, "Faces and edges");
+  int64_t faces = n_shells, edges = 4 * int64_t{n_shells};
+  for (int32_t f = 1; f <= 9; ++f) {
+    faces += int64_t{family_faces[f]} * element_count[f];
+    edges += int64_t{family_edges[f]} * element_count[f];
+  }
+  create_segment("ip_face_1", "i", 6 * faces);
+  create_segment("ip_face_2", "i", faces + 1);
+  create_segment("ip_face_3", "i", 4 * faces);
+  create_segment("ip_edge_1", "i", 6 * edges);
+  create_segment("ip_edge_2", "i", edges + 1);
+  create_segment("ip_edge_3", "i", 4 * edges);
+  const int32_t face_node_entries = build_face_and_edge_tables();
   setup_progress(20, "");
+  // Cut the tables to the faces and edges found; ip_face_3 and ip_edge_3
+  // keep their bounds.
+  shrink_segment("ip_face_1", 6 * (faces - n_faces));
+  shrink_segment("ip_face_2", faces - n_faces);
+  shrink_segment("ip_edge_1", 6 * (edges - n_edges));
+  shrink_segment("ip_edge_2", edges - n_edges);
+  const int64_t F = n_faces, K = n_edges;
+  create_segment("ip_edge_sharp", "r", K);
+  create_segment("ip_edge_size", "r", 3 * K);
+  create_segment("ip_face_4", "i", F + 1);
+  create_segment("ip_face_5", "i", face_node_entries);
+  create_segment("ip_face_6", "i", 4 * F);
+  create_segment("ip_face_refine", "i", F);
+  for (const char* name : {"ip_face_area", "ip_face_padding", "ip_face_vmax", "ip_face_size"}) {
+    create_segment(name, "r", F);
+  }
+  create_segment("ip_face_norm", "r", 3 * F);
+  create_segment("ip_face_center", "r", 3 * F);
+  create_segment("ip_face_neigh", "i", 4 * F);
+  create_segment("ip_face_velo", "s", 6 * F);
+  create_family_segments("face", "i", [](int32_t f) { return family_faces[f]; });
+  create_family_segments("edge", "i", [](int32_t f) { return family_edges[f]; });
+  create_family_segments("esize", "r", one);
+  create_family_segments("stiffness", "r", [](int32_t) { return 6; });
+  create_family_segments("tstiff", "r", one);
+  create_shell_segments("edge", "i", 4);
+  create_shell_segments("face", "i", 1);
   setup_progress(25, "");
 }
-// Phase 32: mesh connectivity check, exterior face IDs, rebar elements, node storage.
+
+// Phase 32: mesh connectivity check (it numbers the nodes that higher-order
+// elements leave open, after n_nodes), exterior face IDs, node storage. Rebar
+// stops the run before the set-up in this build.
 void setup_mesh_check_and_rebar() {
+  base_node_count = n_nodes;
+  init_face_2();
   exterior_face_ids();
+  const int64_t n = n_nodes, added = n - base_node_count, F = n_faces;
+  db_presize_mesh(2);
+  create_segment("ip_scratch_1", "i",
+                 std::max({3 * int64_t{n_elements_total}, 3 * int64_t{n_sph_particles}, 3 * F, 6 * n}) + 3);
+  create_segment("ip_scratch_2", "r", F + 6 * n);
+  for (const char* name : {"ip_node_i2u", "ip_node_u2i", "ip_node_u2k", "ip_node_bc"}) {
+    create_segment(name, "i", added);
+  }
+  create_segment("ip_node_ptr_pre", "i", 6 * n + 6);
+  create_segment("ip_cnorm_ptr", "i", n + 1);
+  for (const char* name : {"ip_node_type", "ip_node_type2", "ip_node_ext", "ip_node_free", "ip_node_rigid"}) {
+    create_segment(name, "i", n);
+  }
+  create_segment("ip_node_predir", "i", 3 * n);
+  create_segment("ip_face_ext", "i", F);
+  for (const char* name : {"ip_node_coord", "ip_node_ini_coord", "ip_node_old_coord", "ip_node_velo"}) {
+    create_segment(name, "r", 3 * n);
+  }
+  create_segment("ip_node_vabs", "r", n);
+  for (const char* name : {"ip_node_acc", "ip_node_disp", "ip_node_force", "ip_node_eforce", "ip_node_mforce"}) {
+    create_segment(name, "r", 3 * n);
+  }
+  create_segment("ip_node_mass", "r", n);
+  create_segment("ip_node_norm", "r", 3 * n);
+  for (const char* name : {"ip_node_area", "ip_node_addstat", "ip_node_addmass"}) create_segment(name, "r", n);
+  create_segment("ip_node_rad", "r", 3 * n);
+  create_segment("ip_node_precoord", "r", 3 * n);
+  create_segment("ip_face_pressure", "s", F);
+  create_segment("ip_node_pressure", "s", n);
+  create_segment("ip_logical", "i", 6 * n);
   setup_progress(30, "");
 }
+
 // Phase 33: higher-order nodes and node types; the input-error stop;
 // split-node map and element splitting storage.
 void setup_higher_order_nodes() {
+  // Nodes that the deck leaves open on higher-order elements were numbered
+  // by the connectivity check; their placement is not built yet, and a
+  // model must not run with them at the origin.
+  if (n_nodes > base_node_count) stop_unavailable("generation of higher-order nodes");
   setup_progress(35, "");
   // A run in which input errors were reported without a stop (pre-processing
   // mode goes on past them) never gets beyond this point. The result output

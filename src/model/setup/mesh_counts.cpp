@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/mesh/element_maps.h"
 #include "model/parts/initial_displacement.h"
 #include "model/parts/part_tables.h"
 
@@ -32,6 +33,7 @@ void setup_element_counts() {
 }
 // Phase 9: largest element user ID, part count, ip_scratch_1, ip_part_i2u, part IDs in order.
 void setup_part_numbering() {
+  find_max_element_user_id();
   count_parts();
   const int32_t parts = std::max(n_parts, 1);
   create_segment("ip_part_i2u", "i", parts);

@@ -1,14 +1,42 @@
 // Node numbering, split parts, node storage and element connectivity.
+#include "database/element_families.h"
+#include "database/model_counts.h"
+#include "database/presizing.h"
+#include "model/mesh/element_maps.h"
+#include "model/mesh/node_numbering.h"
+#include "model/mesh/shell_topology.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
+#include "model/setup_counts.h"
 
-// Phase 25: node ID check; split parts (two-pass, not in a pre-processing run).
-void setup_node_check_and_split_parts() {}
+// Phase 25: node ID check. Split parts come with element splitting; until
+// then no split group exists and no node is added here.
+void setup_node_check_and_split_parts() { check_node_ids(); }
+
 // Phase 26: node storage and node ID maps.
-void setup_node_storage() {}
+void setup_node_storage() {
+  db_presize_mesh(1);
+  create_segment("ip_node_i2u", "i", n_nodes);
+  create_segment("ip_node_u2i", "i", max_node_uid);
+  create_segment("ip_node_u2k", "i", max_node_uid);
+  create_segment("ip_node_bc", "i", n_nodes);
+  create_segment("ip_node_coord", "r", 3 * int64_t{n_nodes});
+  build_node_id_maps();
+}
+
 // Phase 27: node-element incidence, element ID maps, duplicated IDs, shells,
-// *CHANGE_P-ORDER, element recount by family.
+// element recount by family (a polynomial order change stops the run before
+// the set-up in this build).
 void setup_element_connectivity() {
+  create_segment("ip_node_ccon1", "i", int64_t{n_nodes} + 1);
+  create_segment("ip_node_ccon2", "i", 2 * corner_incidence_count());
+  count_corner_node_elements();
+  shell_node_incidence_count();
+  create_segment("ip_element_u2i", "i", 3 * int64_t{max_element_uid});
+  create_segment("ip_element_u2k", "i", 2 * int64_t{max_element_uid});
   setup_progress(0, "Element connectivity");
+  build_element_id_maps();
+  shell_node_incidence_fill();
   setup_progress(5, "");
+  recount_family_elements();
 }

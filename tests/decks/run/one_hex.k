@@ -1,4 +1,5 @@
-# One linear hexahedron, the smallest deck that both passes read.
+# One linear hexahedron of one elastic part, the smallest deck that both
+# passes read and the model set-up builds.
 *NODE
 1, 0.0, 0.0, 0.0
 2, 1.0, 0.0, 0.0
@@ -10,6 +11,12 @@
 8, 0.0, 1.0, 1.0
 *ELEMENT_SOLID
 1, 1, 1, 2, 3, 4, 5, 6, 7, 8
+*PART
+"Cube"
+1, 1
+*MAT_ELASTIC
+"Steel"
+1, 7850.0, 2.1e11, 0.3
 *TIME
 1.0e-3
 *END

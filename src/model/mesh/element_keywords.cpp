@@ -1,0 +1,25 @@
+#include "model/mesh/element_keywords.h"
+
+#include "database/identifier_maps.h"
+#include "input/card_reader.h"
+#include "report/input_errors.h"
+#include "model/setup/setup_support.h"
+
+int32_t keyword_field(int32_t family, int32_t entry, int32_t field) {
+  return entry_int(family_keyword_code[family], entry, field);
+}
+
+int32_t shell_field(int32_t entry, int32_t field) {
+  return entry_int(shell_keyword_code, entry, field);
+}
+
+int64_t keyword_field_slot(int32_t command_code, int32_t entry, int32_t field) {
+  return ip_ikey[command_code] +
+         (static_cast<int64_t>(entry) - 1) * entry_width[command_code][db_kind_i] + field - 1;
+}
+
+int32_t record_node(int32_t command_code, int32_t entry, int32_t field, int32_t node_id) {
+  const int32_t node = node_u2i(node_id, 0);
+  if (node == 0) input_error_value(command_code, entry, 1, field, message_invalid_node, 1, node_id);
+  return node;
+}

@@ -1,0 +1,314 @@
+// The mesh build of the model set-up: node numbering, element maps and
+// node-element lists, collapsed prisms, duplicated and invalid IDs, sorting
+// by family and part, history blocks and the per-family segments.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "database/element_families.h"
+#include "database/identifier_maps.h"
+#include "database/segment_resize.h"
+#include "model/history_tables.h"
+#include "model/mesh/element_layout.h"
+#include "model/mesh/element_maps.h"
+#include "model/model_fixture.h"
+#include "model/setup/setup_phases.h"
+
+namespace {
+
+class MeshBuild : public ModelDeckTest {
+ protected:
+  void TearDown() override {
+    his_length[elastic_type()] = 0;
+    ModelDeckTest::TearDown();
+  }
+  // A fresh database and report files for the next case of a table.
+  void start_afresh() {
+    TearDown();
+    SetUp();
+  }
+  static int32_t elastic_type() { return n_materials > 0 ? ia[ip_mat_type] : 0; }
+
+  // The set-up phases of the mesh build, from the element counts to the
+  // state segments, over the deck read.
+  static void build_mesh(int32_t material_type = 0) {
+    setup_element_counts();
+    build_part_tables();
+    if (material_type != 0) ia[ip_mat_type] = material_type;
+    find_max_element_user_id();
+    setup_node_check_and_split_parts();
+    setup_node_storage();
+    setup_element_connectivity();
+    setup_element_segments();
+    setup_element_sorting();
+    setup_element_state_segments();
+  }
+  static std::vector<int32_t> nodes_of(int32_t e, int32_t f) {
+    return segment_ints(element_node_slot(e, f), nodes_per_element[f]);
+  }
+  static std::vector<int32_t> user_ids(int32_t f) {
+    return segment_ints(*family_segments[f].i2u, element_count[f]);
+  }
+};
+
+constexpr const char* material = "*MAT_ELASTIC\n1,7800,2e11,0.3\n";
+
+// Eight nodes of a unit cube plus four more above it, numbered 1..12.
+constexpr const char* cube_nodes =
+    "*NODE\n1,0,0,0\n2,1,0,0\n3,1,1,0\n4,0,1,0\n5,0,0,1\n6,1,0,1\n7,1,1,1\n8,0,1,1\n"
+    "9,0,0,2\n10,1,0,2\n11,1,1,2\n12,0,1,2\n";
+
+TEST_F(MeshBuild, NodesAreNumberedByAscendingUserId) {
+  read("*NODE\n30,3.0,0,0,0\n10,1.0,0,0,6.5\n20,2.0,0,0,7\n");
+  setup_element_counts();
+  setup_node_check_and_split_parts();
+  setup_node_storage();
+  ASSERT_EQ(max_node_uid, 30);
+  EXPECT_EQ(segment_ints(ip_node_i2u, 3), (std::vector<int32_t>{10, 20, 30}));
+  std::vector<int32_t> u2k(30, 0), u2i(30, 0);
+  u2k[9] = 2, u2k[19] = 3, u2k[29] = 1;
+  u2i[9] = 1, u2i[19] = 2, u2i[29] = 3;
+  EXPECT_EQ(segment_ints(ip_node_u2k, 30), u2k) << "entry of each ID, 0 in the gaps";
+  EXPECT_EQ(segment_ints(ip_node_u2i, 30), u2i);
+  EXPECT_EQ(segment_ints(ip_node_bc, 3), (std::vector<int32_t>{7, 7, 0}))
+      << "6.5 rounds half away from zero to 7";
+  EXPECT_EQ(ra[ip_node_coord], 1.0);
+  EXPECT_EQ(ra[ip_node_coord + 6], 3.0);
+}
+
+TEST_F(MeshBuild, BadNodeEntriesStopAtTheirCard) {
+  const struct {
+    const char* deck;
+    const char* record;
+    const char* why;
+  } cases[] = {
+      {"*NODE\n1\n0\n", "#E#NODE#deck.k#3,1#Invalid node ID#", "ID 0 at its own entry"},
+      {"*NODE\n4\n5\n4\n", "#E#NODE#deck.k#2,1#Multiply defined node ID#",
+       "a repeated ID points at the entry that used it first"},
+      {"*NODE\n1,0,0,0,8\n", "#E#NODE#deck.k#2,5#Invalid translational constraint (8)#",
+       "boundary code above 7"},
+      {"*NODE\n1,0,0,0,-1\n", "#E#NODE#deck.k#2,5#Invalid translational constraint (-1)#",
+       "negative boundary code"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    start_afresh();
+    read(c.deck);
+    const std::string records = error_records_of([] {
+      setup_element_counts();
+      setup_node_check_and_split_parts();
+      setup_node_storage();
+    });
+    EXPECT_NE(records.find(c.record), std::string::npos) << records;
+  }
+}
+
+TEST_F(MeshBuild, ElementsSortByPartThenUserIdAndListTheirNodes) {
+  // Parts 1, 1, 2, 2, 2, 5 given out of order: part 5 first, part 1 in
+  // descending user IDs, part 2 interleaved with part 1.
+  read(std::string(cube_nodes) + material +
+       "*PART\n1,1\n*PART\n2,1\n*PART\n5,1\n"
+       "*ELEMENT_LHEX\n"
+       "60,5,5,6,7,8,9,10,11,12\n"
+       "40,1,1,2,3,4,5,6,7,8\n"
+       "31,2,1,2,3,4,5,6,7,8\n"
+       "20,1,5,6,7,8,9,10,11,12\n"
+       "32,2,5,6,7,8,9,10,11,12\n"
+       "33,2,1,2,3,4,5,6,7,8\n");
+  build_mesh();
+  ASSERT_EQ(element_count[2], 6);
+  EXPECT_EQ(user_ids(2), (std::vector<int32_t>{20, 40, 31, 32, 33, 60}))
+      << "part 1 from index 1, part 2 from 3, part 5 from 6; ascending IDs inside a part";
+  EXPECT_EQ(segment_ints(ip_hexl_pid, 6), (std::vector<int32_t>{1, 1, 2, 2, 2, 3}));
+  EXPECT_EQ(nodes_of(1, 2), (std::vector<int32_t>{5, 6, 7, 8, 9, 10, 11, 12}));
+  int32_t index = 0, family = 0;
+  element_u2i(33, index, family);
+  EXPECT_EQ(index, 5);
+  EXPECT_EQ(family, 2);
+  EXPECT_EQ(max_element_uid, 60);
+}
+
+TEST_F(MeshBuild, NodeElementListsHoldIndexAndFamilyPairs) {
+  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_LHEX\n"
+       "7,1,5,6,7,8,9,10,11,12\n3,1,1,2,3,4,5,6,7,8\n");
+  build_mesh();
+  // Nodes 1-4 belong to element 3 only, 5-8 to both, 9-12 to element 7.
+  std::vector<int32_t> starts = segment_ints(ip_node_ccon1, 13);
+  EXPECT_EQ(starts, (std::vector<int32_t>{1, 2, 3, 4, 5, 7, 9, 11, 13, 14, 15, 16, 17}));
+  // Elements in keyword order, each node's entries filled from the end.
+  EXPECT_EQ(segment_ints(ip_node_ccon2 + 2 * 4, 4), (std::vector<int32_t>{1, 2, 2, 2}))
+      << "node 5: user 3 (index 1) then user 7 (index 2), both hexl";
+}
+
+TEST_F(MeshBuild, CollapsedLinearPrismKeepsItsSixNodes) {
+  read(std::string(cube_nodes) + material +
+       "*PART\n1,1\n*ELEMENT_LPRISM\n1,1,1,2,3,4,5,5,6,6\n");
+  build_mesh();
+  ASSERT_EQ(element_count[7], 1);
+  EXPECT_EQ(nodes_of(1, 7), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(MeshBuild, DuplicatedElementIdsAreListedAndStopNamingTheKeyword) {
+  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_LTET\n"
+       "5,1,1,2,3,5\n6,1,1,2,3,5\n7,1,1,2,3,5\n12,1,1,2,3,5\n"
+       "*ELEMENT_LHEX\n"
+       "5,1,1,2,3,4,5,6,7,8\n6,1,1,2,3,4,5,6,7,8\n7,1,1,2,3,4,5,6,7,8\n"
+       "12,1,1,2,3,4,5,6,7,8\n9,1,1,2,3,4,5,6,7,8\n");
+  const std::string records = error_records_of([] { build_mesh(); });
+  EXPECT_NE(records.find("#E#ELEMENT_LHEX#deck.k#24,1#"), std::string::npos)
+      << "the keyword, file and line of the first duplicate: " << records;
+  const std::string info = read_file("kestova.info");
+  EXPECT_NE(info.find("  Error: The model contains duplicated element ID's\n\n"
+                      "  List of duplicated elements:"),
+            std::string::npos)
+      << info;
+  EXPECT_NE(info.find("  5..7, 12 "), std::string::npos) << "runs compacted to ranges\n" << info;
+}
+
+TEST_F(MeshBuild, BadElementReferencesStop) {
+  const struct {
+    const char* elements;
+    const char* record;
+    const char* why;
+  } cases[] = {
+      {"*ELEMENT_LHEX\n0,1,1,2,3,4,5,6,7,8\n", "#E#ELEMENT_LHEX#deck.k#19,1#Invalid element ID (0)#",
+       "an ID below 1 would index the maps directly"},
+      {"*ELEMENT_LHEX\n4,1,1,2,3,99,5,6,7,8\n", "#E#ELEMENT_LHEX#deck.k#19,6#Invalid node ID (99)#",
+       "unknown hexahedron corner: the node ID"},
+      {"*ELEMENT_LPRISM\n4,1,1,2,3,99,5,6,7,8\n",
+       "#E#ELEMENT_LPRISM#deck.k#19,6#Bad nodal connectivity of element (4)#",
+       "unknown prism corner: the element ID"},
+      {"*ELEMENT_LHEX\n4,3,1,2,3,4,5,6,7,8\n", "#E#ELEMENT_LHEX#deck.k#19,2#Invalid part ID#",
+       "unknown part"},
+      {"*ELEMENT_QTET\n4,1\n1,2,3,5,6,7,8,9,10,99\n", "#E#ELEMENT_QTET#deck.k#19,12#Invalid node ID (99)#",
+       "unknown midside node: the entry's first line and the node's field"},
+      {"*ELEMENT_SHELL\n4,1,1,2,99,4\n", "#E#ELEMENT_SHELL#deck.k#19,5#Invalid node ID (99)#",
+       "unknown shell node"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    start_afresh();
+    read(std::string(cube_nodes) + material + "*PART\n1,1\n" + c.elements);
+    const std::string records = error_records_of([] { build_mesh(4); });
+    EXPECT_NE(records.find(c.record), std::string::npos) << records;
+  }
+}
+
+TEST_F(MeshBuild, HistoryBlocksFollowTheElementsOfEachFamily) {
+  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_LHEX\n"
+       "1,1,1,2,3,4,5,6,7,8\n2,1,5,6,7,8,9,10,11,12\n*ELEMENT_LTET\n3,1,1,2,3,5\n");
+  setup_element_counts();
+  build_part_tables();
+  his_length[elastic_type()] = 5;
+  build_mesh();
+  EXPECT_EQ(segment_ints(ip_hexl_lochis, 2), (std::vector<int32_t>{1, 41}))
+      << "5 values x 8 points per hexahedron";
+  EXPECT_EQ(history_size[2], 80);
+  EXPECT_EQ(history_size[1], 5);
+  EXPECT_EQ(history_size[3], 0);
+}
+
+TEST_F(MeshBuild, AFamilyHistoryBeyondThirtyTwoBitsStopsClearly) {
+  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_LHEX\n"
+       "1,1,1,2,3,4,5,6,7,8\n2,1,5,6,7,8,9,10,11,12\n");
+  setup_element_counts();
+  build_part_tables();
+  his_length[elastic_type()] = 1 << 27;  // 2^30 values per hexahedron
+  const std::string records = error_records_of([] { build_mesh(); });
+  EXPECT_NE(records.find("#E#ELEMENT_LHEX#deck.k#20,1#The history variables of the hexl "
+                         "elements exceed 2147483647 values (2147483648 up to element 2)#"),
+            std::string::npos)
+      << records;
+}
+
+TEST_F(MeshBuild, EveryFamilyGetsItsSegmentsWithTheLayoutLengths) {
+  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_LHEX\n"
+       "1,1,1,2,3,4,5,6,7,8\n2,1,5,6,7,8,9,10,11,12\n");
+  build_mesh();
+  const struct {
+    const char* quantity;
+    const char* kind;
+    int64_t per_hexl;
+  } rows[] = {
+      {"node", "i", 8}, {"dxi_dx", "r", 8 * 9}, {"stress", "r", 8 * 6}, {"fmat", "r", 8 * 9},
+      {"eint", "s", 8}, {"mscale", "r", 2},     {"size_sf", "r", 4},    {"cluster_id", "i", 3},
+      {"eosdata", "r", 8 * 3}, {"mass", "r", 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.quantity);
+    int64_t first = 0, after = 0;
+    db_find_slots(family_segment_name(2, row.quantity), first, after, row.kind);
+    const int32_t kind = std::string(row.kind) == "i" ? db_kind_i
+                         : std::string(row.kind) == "r" ? db_kind_r : db_kind_s;
+    // A segment's room runs up to the start of the next slot.
+    auto length = [kind](int64_t slot) {
+      return db_pointer_table[kind][slot + 1].start - db_pointer_table[kind][slot].start;
+    };
+    EXPECT_EQ(length(first), 2 * row.per_hexl);
+    db_find_slots(family_segment_name(1, row.quantity), first, after, row.kind);
+    EXPECT_EQ(length(first), 0) << "families without elements hold nothing";
+  }
+}
+
+// One element of every family: the per-element lengths of the layout.
+TEST_F(MeshBuild, SegmentLengthsFollowTheFamilyLayout) {
+  for (int32_t f = 1; f <= 9; ++f) element_count[f] = 1;
+  setup_element_segments();
+  setup_element_state_segments();
+  const struct {
+    const char* quantity;
+    const char* kind;
+    int64_t per_family[10];
+    const char* why;
+  } rows[] = {
+      {"node", "i", {0, 4, 8, 10, 27, 20, 64, 6, 18, 40}, "nodes per element"},
+      {"dxi_dx", "r", {0, 12, 72, 48, 243, 120, 576, 54, 108, 336},
+       "points x 12 for tetrahedra and the higher prisms, x 9 otherwise"},
+      {"stress", "r", {0, 6, 48, 24, 162, 60, 384, 36, 54, 168}, "points x 6"},
+      {"eint", "s", {0, 1, 8, 4, 27, 10, 64, 6, 9, 28}, "one per point"},
+      {"size_sf", "r", {0, 2, 4, 2, 4, 2, 4, 3, 3, 3}, "2, 4 or 3 per element"},
+      {"cluster_id", "i", {0, 1, 3, 1, 3, 1, 3, 2, 2, 2}, "1, 3 or 2 per element"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    const int32_t kind = std::string(row.kind) == "i" ? db_kind_i
+                         : std::string(row.kind) == "r" ? db_kind_r : db_kind_s;
+    for (int32_t f = 1; f <= 9; ++f) {
+      int64_t first = 0, after = 0;
+      db_find_slots(family_segment_name(f, row.quantity), first, after, row.kind);
+      EXPECT_EQ(db_pointer_table[kind][first + 1].start - db_pointer_table[kind][first].start,
+                row.per_family[f])
+          << family_stems[f] << " " << row.quantity;
+    }
+  }
+}
+
+// Shells join the lists after the solids; a blank fourth node makes a
+// triangle with three incidences.
+TEST_F(MeshBuild, ShellsJoinTheNodeElementListsAndTheirTables) {
+  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_LHEX\n"
+       "4,1,1,2,3,4,5,6,7,8\n*ELEMENT_SHELL\n9,1,5,6,7,8\n3,1,9,10,11\n");
+  build_mesh(4);
+  ASSERT_EQ(n_shells, 2);
+  EXPECT_EQ(max_element_uid, 9);
+  EXPECT_EQ(segment_ints(ip_shell_i2u, 2), (std::vector<int32_t>{3, 9})) << "by ascending ID";
+  EXPECT_EQ(segment_ints(ip_shell_node, 8), (std::vector<int32_t>{9, 10, 11, 11, 5, 6, 7, 8}))
+      << "the triangle repeats its third node";
+  EXPECT_EQ(ia[ip_node_ccon1 + 12], 8 + 4 + 3 + 1) << "closing entry: all incidences + 1";
+  // Node 5: the shell first (filled last, from the end), then the hexahedron.
+  const int32_t first = ia[ip_node_ccon1 + 4];
+  EXPECT_EQ(segment_ints(ip_node_ccon2 + 2 * (first - 1), 4),
+            (std::vector<int32_t>{2, family_shell, 1, 2}));
+}
+
+TEST_F(MeshBuild, AShellOfADeformablePartStops) {
+  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_SHELL\n9,1,5,6,7,8\n");
+  const std::string records = error_records_of([] { build_mesh(); });
+  EXPECT_NE(records.find("#E#ELEMENT_SHELL#deck.k#19,2#Shell elements must be rigid#"),
+            std::string::npos)
+      << records;
+}
+
+}  // namespace
