@@ -1,6 +1,6 @@
-# A geometry object over a mesh: selecting its nodes and faces needs the
-# node and face tables of the mesh build, which this build does not have,
-# so the run stops with a clear message.
+# Geometry objects over a one-hexahedron mesh: the box holds the four nodes
+# of the face x = 0, the sphere (inner radius 0.5 around node 7) every node
+# but node 7.
 *NODE
 1, 0.0, 0.0, 0.0
 2, 1.0, 0.0, 0.0
@@ -21,6 +21,12 @@
 4, 0
 1.0, 1.0, 1.0, 2.0, 0.5, 0.0, 0.0, 0.0
 0.0
+*PART
+"Cube"
+1, 1
+*MAT_ELASTIC
+"Steel"
+1, 7850.0, 2.1e11, 0.3
 *TIME
 1.0e-3
 *END

@@ -35,14 +35,19 @@ TEST_F(GeometryDeck, ObjectsAreSetUpAndReported) {
   EXPECT_FALSE(fs::exists(folder_ / "kestova.err"));
 }
 
-TEST_F(GeometryDeck, ObjectsOverAMeshWaitForItsTables) {
+TEST_F(GeometryDeck, ObjectsOverAMeshSelectTheirNodes) {
   copy_deck("geometry_on_mesh.k", "geometry");
   const RunResult r = run({"i=geometry_on_mesh.k", "m=4"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("*GEOMETRY_ (geometry objects) over the node and element tables of the "
-                          "mesh build is not available in this build"),
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string info = read(folder_ / "kestova.info");
+  EXPECT_NE(info.find("  z2                          1.0\n"
+                      "  Number of nodes             4\n"),
             std::string::npos)
-      << r.output;
+      << info;
+  EXPECT_NE(info.find("  R                           2.0\n"
+                      "  Number of nodes             7\n"),
+            std::string::npos)
+      << info;
 }
 
 TEST_F(GeometryDeck, HeatAffectedZoneIsNotAvailable) {
