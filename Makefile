@@ -28,7 +28,7 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Until the time loop is built, the example deck is read, checked and set up
+# Until a simulation runs, the example deck is read, checked and set up
 # in pre-processing mode (m=4 keeps the run report), which stops before the
 # time loop; the output goes to $(BUILD)/example-run/.
 EXAMPLE ?= examples/one_hex.k

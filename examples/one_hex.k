@@ -1,6 +1,6 @@
 # kestova example: one steel cube of 10 mm, unit system SI.
-# Today kestova reads, checks and sets up this deck and writes the run
-# report; the simulation itself follows once the time loop is built.
+# kestova reads, checks and sets this deck up in pre-processing mode (m=)
+# and writes the run report.
 *NODE
 #  id      x       y       z
     1,   0.00,   0.00,   0.00
@@ -14,6 +14,15 @@
 *ELEMENT_SOLID
 #  id  part  nodes
     1,    1,  1, 2, 3, 4, 5, 6, 7, 8
+*PART
+# title line, then: part id, material id
+"Cube"
+    1,    1
+*MAT_ELASTIC
+# title line, then: material id, density [kg/m^3], Young's modulus [Pa],
+# Poisson's ratio
+"Steel"
+    1, 7850.0, 2.1e11, 0.3
 *TIME
 #  end time
    1.0e-4

@@ -34,6 +34,14 @@ TEST_F(KestovaRun, UsageVersionAndMissingDeck) {
   }
 }
 
+// make run checks the example deck this way: it must stay clean.
+TEST_F(KestovaRun, ExampleDeckSetsUpCleanly) {
+  const fs::path example = fs::path(KESTOVA_DECKS) / ".." / ".." / "examples" / "one_hex.k";
+  const RunResult r = run({"i=" + example.string(), "m=4", "o=out"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(fs::exists(folder_ / "out" / "kestova.err")) << read(folder_ / "out" / "kestova.err");
+}
+
 TEST_F(KestovaRun, DeckCheckReadsBothPassesAndWritesTheRunReport) {
   copy_deck("one_hex.k");
   const RunResult r = run({"i=one_hex.k", "m=4"});
