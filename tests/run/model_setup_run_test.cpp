@@ -186,6 +186,12 @@ TEST_F(KestovaRun, SetUpStopsAndTheirExitCodes) {
       {"missing_node_line.k", "setup", 2, "Unexpected end of file",
        "#E#ELEMENT_SOLID#missing_node_line.k#       8#Unexpected end of file#",
        "an error reported without a stop ends pre-processing with 2"},
+      {"unknown_part.k", "setup", 2, "Invalid part ID",
+       "#E#ELEMENT_LHEX#unknown_part.k#13,2#Invalid part ID#",
+       "an element naming an unknown part: reported at its card, pre-processing ends with 2"},
+      {"unknown_material.k", "setup", 1, "Invalid material ID",
+       "#E#PART#unknown_material.k#16,2#Invalid material ID#",
+       "a part naming an unknown material stops the part table at once"},
   };
   for (const auto& c : cases) {
     copy_deck(c.deck, c.from);
