@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int32_t record_width = 20;
-constexpr int32_t type_fixed = 0;
+// System types: 0 fixed, 1 node-based, 2 cylindrical, 3 from points.
 constexpr int32_t type_node = 1;
 constexpr int32_t type_cylindrical = 2;
 constexpr int32_t type_points = 3;
