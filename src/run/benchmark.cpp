@@ -140,7 +140,7 @@ void parse_benchmark_spec(std::string_view spec, int32_t& test, int32_t& device)
   if (digits == 0 || !read_number(after_t.substr(0, digits), test) || test <= 0)
     invalid("Invalid benchmark test id");
   if (g == std::string_view::npos) return;
-  // A "g" after the "t" names no device: the specification is refused.
+  // A "g" after the "t" names no device: the request is refused.
   if (g > t) invalid("Invalid benchmark test id");
   if (t == g + 1) {
     device = 0;

@@ -20,7 +20,7 @@ std::vector<BenchmarkTest> benchmark_catalogue();
 
 // Reads "t<id>", "gt<id>" or "g<device>t<id>": the test number and the device
 // (0 the default device; left unchanged without "g", the caller sets -1 for
-// a host run). A specification naming no valid test stops with a message and
+// a host run). A request naming no valid test stops with a message and
 // exit code 1.
 void parse_benchmark_spec(std::string_view spec, int32_t& test, int32_t& device);
 
@@ -36,9 +36,9 @@ std::string random_deck_name();
 // the name, empty when no file could be written.
 std::string create_deck_file(const std::string& deck);
 
-// Parses the specification and writes the test's deck to a new file of a
+// Parses the benchmark request and writes the test's deck to a new file of a
 // random name in the current folder (never over an existing file); returns
-// the name. Stops with exit code 1 for an invalid specification.
+// the name. Stops with exit code 1 for an invalid request.
 std::string run_benchmark(std::string_view spec);
 
 // Prints the benchmark usage and the numbered list of tests; exit code 0.

@@ -1,4 +1,4 @@
-// Benchmark mode: the specification, the generated decks and whole runs of
+// Benchmark mode: the "bm=" request, the generated decks and whole runs of
 // the binary with "bm=" and "--list-bm".
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ struct Stop {
 
 }  // namespace
 
-TEST(Benchmark, SpecificationTable) {
+TEST(Benchmark, RequestTable) {
   struct Case {
     const char* spec;
     int32_t test, device, exit_code;
@@ -48,7 +48,7 @@ TEST(Benchmark, SpecificationTable) {
       code = stop.code;
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.spec;
-    EXPECT_EQ(code, c.exit_code) << c.spec << ": an invalid specification is an error";
+    EXPECT_EQ(code, c.exit_code) << c.spec << ": an invalid request is an error";
     if (code == -1) {
       EXPECT_EQ(test, c.test) << c.spec;
       EXPECT_EQ(device, c.device) << c.spec;
