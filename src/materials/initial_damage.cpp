@@ -248,6 +248,27 @@ double curve_at(int32_t index, double x) {
   return v;
 }
 
+// Smooths the damage of the target points over radius r (window picks the
+// grid cells searched around a point) and writes the filtered values back,
+// with the yield stress of curve cid (0: none) at the new damage.
+template <typename Window>
+void filter_damage_points(const std::vector<ElementRef>& grid,
+                          const std::vector<std::pair<int32_t, int32_t>>& targets, double r,
+                          int32_t cid, Window window) {
+  auto value = [&](int32_t g, int32_t k) {
+    return element_ip_damage_get(grid[static_cast<size_t>(g)].e, grid[static_cast<size_t>(g)].f, k);
+  };
+  const std::vector<double> result = radius_filter(
+      grid, targets, r, true, value, [&](int32_t) { return r; }, window,
+      [](int32_t, int32_t) { return true; });
+  for (size_t t = 0; t < targets.size(); ++t) {
+    const ElementRef& el = grid[static_cast<size_t>(targets[t].first)];
+    const int32_t k = targets[t].second;
+    element_ip_damage_add(el.e, el.f, k, result[t] - element_ip_damage_get(el.e, el.f, k));
+    if (cid != 0) element_ip_yield_stress_put(el.e, el.f, k, curve_at(cid, result[t]));
+  }
+}
+
 }  // namespace
 
 void random_reseed(int32_t seed) {
@@ -304,21 +325,9 @@ void init_damage_random() {
       for (size_t g = 0; g < grid.size(); ++g)
         for (int32_t k = 1; k <= points_per_element[grid[g].f]; ++k)
           targets.emplace_back(static_cast<int32_t>(g), k);
-      auto value = [&](int32_t g, int32_t k) {
-        return element_ip_damage_get(grid[static_cast<size_t>(g)].e, grid[static_cast<size_t>(g)].f, k);
-      };
-      auto window = [&](const BucketGrid& bg, int32_t, const double x[3], int32_t lo[3], int32_t hi[3]) {
-        wide_window(bg, x, lo, hi);
-      };
-      const std::vector<double> result = radius_filter(
-          grid, targets, r, true, value, [&](int32_t) { return r; }, window,
-          [](int32_t, int32_t) { return true; });
-      for (size_t t = 0; t < targets.size(); ++t) {
-        const ElementRef& el = grid[static_cast<size_t>(targets[t].first)];
-        const int32_t k = targets[t].second;
-        element_ip_damage_add(el.e, el.f, k, result[t] - element_ip_damage_get(el.e, el.f, k));
-        if (cid != 0) element_ip_yield_stress_put(el.e, el.f, k, curve_at(cid, result[t]));
-      }
+      filter_damage_points(grid, targets, r, cid,
+                           [](const BucketGrid& bg, int32_t, const double x[3], int32_t lo[3],
+                              int32_t hi[3]) { wide_window(bg, x, lo, hi); });
     }
     if (!titled && i == 1) {
       report_int("[ INITIAL DAMAGE RANDOM ]", 0, 25, 0);
@@ -398,21 +407,9 @@ void init_damage_surface_random() {
         }
       }
     if (r != 0.0 && !grid.empty()) {
-      auto value = [&](int32_t g, int32_t k) {
-        return element_ip_damage_get(grid[static_cast<size_t>(g)].e, grid[static_cast<size_t>(g)].f, k);
-      };
-      auto window = [&](const BucketGrid& bg, int32_t g, const double*, int32_t lo[3], int32_t hi[3]) {
-        block_window(bg, grid[static_cast<size_t>(g)], lo, hi);
-      };
-      const std::vector<double> result = radius_filter(
-          grid, targets, r, true, value, [&](int32_t) { return r; }, window,
-          [](int32_t, int32_t) { return true; });
-      for (size_t t = 0; t < targets.size(); ++t) {
-        const ElementRef& el = grid[static_cast<size_t>(targets[t].first)];
-        const int32_t k = targets[t].second;
-        element_ip_damage_add(el.e, el.f, k, result[t] - element_ip_damage_get(el.e, el.f, k));
-        if (cid != 0) element_ip_yield_stress_put(el.e, el.f, k, curve_at(cid, result[t]));
-      }
+      filter_damage_points(grid, targets, r, cid,
+                           [&](const BucketGrid& bg, int32_t g, const double*, int32_t lo[3],
+                               int32_t hi[3]) { block_window(bg, grid[static_cast<size_t>(g)], lo, hi); });
     }
   }
 }

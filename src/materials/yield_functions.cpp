@@ -10,6 +10,18 @@
 
 namespace {
 
+// The rate returns bracket the plastic strain rate: the rate that a guess
+// produces and the guess itself bound the answer from both sides.
+inline void narrow_rate_bracket(double guess, double produced, double& lower, double& upper) {
+  if (produced > guess) {
+    lower = std::max(lower, guess);
+    upper = std::min(upper, produced);
+  } else if (produced < guess) {
+    lower = std::max(lower, produced);
+    upper = std::min(upper, guess);
+  }
+}
+
 constexpr double yield_tolerance = 1.00001;
 
 // Flag and estimate of a check from its equivalent stress.
@@ -132,13 +144,7 @@ KESTOVA_EXPORT void VONMISES_2_RATE(const double* g, const double* yield,
     c = v / std::max(a * (*probe_yield - sy) + v, 0.5 * v);
     dep = v * c / g3;
     const double inc_rate = dep / *dt;
-    if (inc_rate > guess) {
-      lower = std::max(lower, guess);
-      upper = std::min(upper, inc_rate);
-    } else if (inc_rate < guess) {
-      lower = std::max(lower, inc_rate);
-      upper = std::min(upper, guess);
-    }
+    narrow_rate_bracket(guess, inc_rate, lower, upper);
     error = std::fabs(factor(inc_rate) / a - 1.0);
     guess = 0.5 * (lower + upper);
     a = factor(guess);
@@ -222,13 +228,7 @@ KESTOVA_EXPORT void TRESCA_2_RATE(const double* g, const double* yield, const do
     multiplier = (t - *yield * af) / denominator;
     dep = b * multiplier;
     const double inc_rate = dep / *dt;
-    if (inc_rate > guess) {
-      lower = std::max(lower, guess);
-      upper = std::min(upper, inc_rate);
-    } else if (inc_rate < guess) {
-      lower = std::max(lower, inc_rate);
-      upper = std::min(upper, guess);
-    }
+    narrow_rate_bracket(guess, inc_rate, lower, upper);
     const double error = std::fabs(factor(inc_rate) / af - 1.0);
     guess = 0.5 * (lower + upper);
     af = factor(guess);
