@@ -4,14 +4,6 @@
 #include "input/deck_cards.h"
 #include "input/deck_line.h"
 
-int64_t stored_values(std::string_view name, int32_t slot, std::string_view kind) {
-  int64_t first = 0;
-  int64_t after = 0;
-  db_find_slots(name, first, after, kind);
-  const SlotRange& range = db_pointer_table[db_kind_index(kind)][first + slot - 1];
-  return range.end - range.start + 1;
-}
-
 int32_t stored_card_total() { return stored_card_count; }
 
 void deck_card_at(int32_t k, DeckCard& card) {

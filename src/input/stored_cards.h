@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-// Values stored so far in segment name(slot) of the kind ("i", "r", "c").
-int64_t stored_values(std::string_view name, int32_t slot, std::string_view kind);
+#include "database/segment_room.h"
 
 // Number of stored cards.
 int32_t stored_card_total();

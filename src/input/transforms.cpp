@@ -141,7 +141,7 @@ int32_t closing_transform_event(const std::vector<int32_t>& events) {
   return 0;
 }
 
-int32_t object_count() { return static_cast<int32_t>(stored_values("ip_object_idata", 1, "i") / 10); }
+int32_t object_count() { return static_cast<int32_t>(stored_entries("ip_object_idata", 1, "i") / 10); }
 
 int32_t object_lookup(int32_t key1, int32_t key2, MaterialObject& object) {
   const int32_t count = object_count();

@@ -44,7 +44,7 @@ const double* entry_functions(int32_t code, int32_t entry) {
 std::string entry_title(int32_t code, int32_t entry, int32_t width) {
   const int32_t count = command_count[code];
   if (count < 1) return std::string();
-  const int64_t total = stored_values("ip_ckey", code, "c");
+  const int64_t total = stored_entries("ip_ckey", code, "c");
   const int64_t per_entry = total / count;
   if (per_entry < 1) return std::string();
   std::string text(ca + ip_ckey[code] + (entry - 1) * per_entry,

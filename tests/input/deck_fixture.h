@@ -97,17 +97,17 @@ class DeckTest : public TempFolderTest {
 
   // Stored values of a record of code k.
   static std::vector<int32_t> ints(int32_t k, std::string_view name = "ip_ikey") {
-    const int64_t n = stored_values(name, k, "i");
+    const int64_t n = stored_entries(name, k, "i");
     const int64_t start = name == "ip_ikey" ? ip_ikey[k] : (name == "ip_ifcn" ? ip_ifcn[k] : ip_ipos[k]);
     return std::vector<int32_t>(ia + start, ia + start + n);
   }
   static std::vector<double> reals(int32_t k, std::string_view name = "ip_rkey") {
-    const int64_t n = stored_values(name, k, "r");
+    const int64_t n = stored_entries(name, k, "r");
     const int64_t start = name == "ip_rkey" ? ip_rkey[k] : ip_rfcn[k];
     return std::vector<double>(ra + start, ra + start + n);
   }
   static std::string chars(int32_t k) {
-    const int64_t n = stored_values("ip_ckey", k, "c");
+    const int64_t n = stored_entries("ip_ckey", k, "c");
     return std::string(ca + ip_ckey[k], static_cast<size_t>(n));
   }
 

@@ -49,7 +49,7 @@ class MaterialReportTest : public DeckTest {
 
   // A tabulated curve record with the user ID, built as the set-up does.
   static void add_curve(int32_t id, const std::vector<std::pair<double, double>>& pairs) {
-    const int32_t first = static_cast<int32_t>(stored_values("ip_lc_val", 1, "r") / 2) + 1;
+    const int32_t first = static_cast<int32_t>(stored_entries("ip_lc_val", 1, "r") / 2) + 1;
     for (const auto& [x, y] : pairs) {
       const double xy[2] = {x, y};
       db_reserve_ra("ip_lc_val", 1, xy, 2);

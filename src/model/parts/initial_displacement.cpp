@@ -23,7 +23,7 @@ constexpr int32_t message_invalid_node = 16;
 
 void apply_initial_displacement() {
   const int32_t nodes = command_count[code_node];
-  const int64_t node_reals = nodes > 0 ? stored_values("ip_rkey", code_node, "r") / nodes : 0;
+  const int64_t node_reals = nodes > 0 ? stored_entries("ip_rkey", code_node, "r") / nodes : 0;
   max_node_uid = 0;
   for (int32_t e = 0; e < nodes; ++e) max_node_uid = std::max(max_node_uid, ia[ip_ikey[code_node] + e]);
   // *NODE entry of each user node ID (the last entry of an ID given twice).

@@ -40,7 +40,7 @@ void flag(std::span<int32_t> flags, int32_t position) {
 
 }  // namespace
 
-int64_t command_int_words(int32_t code) { return stored_values("ip_ikey", code, "i"); }
+int64_t command_int_words(int32_t code) { return stored_entries("ip_ikey", code, "i"); }
 
 bool find_set(int32_t keyword, int32_t id, SetRecord& record) {
   record = SetRecord{};

@@ -15,9 +15,3 @@ std::string title_or_default(std::string_view title, int32_t& has_text) {
   return std::string(trim_right(padded));
 }
 
-int64_t stored_entries(std::string_view name, int32_t index, std::string_view kind) {
-  int64_t first = 0, after = 0;
-  db_find_slots(name, first, after, kind);
-  const SlotRange& range = db_pointer_table[db_kind_index(kind)][first + index - 1];
-  return range.end - range.start + 1;
-}

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "database/segment_room.h"
+
 // Width of the label column of the run report.
 inline constexpr int32_t label_width = 30;
 
@@ -16,8 +18,6 @@ std::string label_text(std::string_view name);
 // has_text is 1 when it had text.
 std::string title_or_default(std::string_view title, int32_t& has_text);
 
-// Number of entries stored (appended) in segment name(index) of the kind.
-int64_t stored_entries(std::string_view name, int32_t index, std::string_view kind);
 
 // Number of reals stored for the command code (its real record stream).
 inline int64_t stored_reals(int32_t command_code) {
