@@ -66,7 +66,6 @@ void compute_time_step() { needed("the critical time step control"); }
 void update_nodal_accelerations() { needed("nodal integration (accelerations, velocities)"); }
 void update_nodal_velocities() { needed("nodal integration (accelerations, velocities)"); }
 void apply_external_loads() { needed("loads and boundary conditions in the time loop"); }
-void prescribed_motion_step(int32_t) { needed("loads and boundary conditions in the time loop"); }
 void update_added_mass(int32_t) {}
 void flush_output_units(int32_t& flush) { flush = 0; }
 void history_output_step() {

@@ -37,7 +37,6 @@ void apply_external_loads();
 void efc_node_grid();
 void update_contact_heat();
 void powder_burn_step(int32_t phase);
-void prescribed_motion_step(int32_t phase);
 void update_added_mass(int32_t mode);
 // Output.
 void flush_output_units(int32_t& flush);

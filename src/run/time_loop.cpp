@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "boundary/prescribed_motion.h"
 #include "database/model_counts.h"
 #include "gpu/gpu_solver.h"
 #include "model/run_controls.h"
@@ -218,7 +219,7 @@ void after_contact_join() {
   call("compute_rebar_forces");
   stand_in::compute_rebar_forces();
   call("prescribed_motion_step(1)");
-  stand_in::prescribed_motion_step(1);
+  prescribed_motion_step(1);
   call("activation_mask_elements(2)");
   stand_in::activation_mask_elements(2);
   if (surface_rebuild_state > 0) {
@@ -257,7 +258,7 @@ void nodal_integration() {
   call("powder_burn_step(2)");
   stand_in::powder_burn_step(2);
   call("prescribed_motion_step(2)");
-  stand_in::prescribed_motion_step(2);
+  prescribed_motion_step(2);
   call("springback_relaxation_step");
   stand_in::springback_relaxation_step();
   call("update_nodal_velocities");

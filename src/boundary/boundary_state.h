@@ -1,0 +1,45 @@
+// Module state of prescribed motion and symmetry planes: the record counts
+// that the set-up leaves for the model set-up driver and the per-step
+// routines, the step values the per-step phases share, and the symmetry
+// plane settings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Command codes of the keywords this area reads.
+inline constexpr int32_t command_bc_motion = 20;
+inline constexpr int32_t command_bc_symmetry = 56;
+inline constexpr int32_t command_connector_rigid = 70;
+
+// Unit of the time-history file "prescribed.out".
+inline constexpr int32_t prescribed_out_unit = 103;
+
+// Width of one record of the node and rigid-body prescription stores (10
+// integers and 10 doubles each) and of the per-entry accumulators.
+inline constexpr int32_t presc_record_width = 10;
+inline constexpr int32_t presc_data_width = 100;
+
+// Number of node prescription records (after phase 1 of init_bc_motion).
+inline int32_t n_node_presc = 0;
+// Number of rigid-body prescription records (after phase 1).
+inline int32_t n_rigid_presc = 0;
+
+// (previous_time_step + time_step) / 2 of the current step, and 1 when a
+// record of the step asked for predicted coordinates.
+inline double mid_step_increment = 0.0;
+inline int32_t predicted_coordinates_needed = 0;
+
+// Nonzero while the selective-mass-scaling solver reorders the nodes; the
+// per-node flags of ip_sms_bc then stand at the node's reordered position.
+inline int32_t sms_reorder_active = 0;
+
+// The three symmetry planes: 1 while plane k (1 to 3) is in use (index
+// k - 1), and the tolerance the symmetry set-up used.
+inline int32_t symmetry_plane_active[3] = {0, 0, 0};
+inline double symmetry_tolerance = 0.0;
+
+// The *KWIL write-file name last checked and the path it stands for, so
+// that the name is checked once rather than at every exchange.
+inline std::string kwil_checked_name;
+inline std::string kwil_checked_path;

@@ -1,0 +1,33 @@
+// Prescribed motion in every time step. The time loop calls
+// prescribed_motion_step twice per step: phase 1 before the nodal
+// accelerations (nodes of rigid bodies that carry records of their own are
+// pulled along by forces), phase 2 after the accelerations and before the
+// velocity and position update (the records of all other nodes overwrite
+// velocity and acceleration components, the reactions are booked, symmetry
+// planes hold their nodes and "prescribed.out" gets its rows). After either
+// phase the *KWIL coordinate-file exchange runs when one is configured.
+//
+// Per-entry accumulators (ip_presc_data, 100 doubles per *BC_MOTION entry):
+//   1-3   reaction force of the step (global)     4-6   its moment
+//   7-9   fields 1-3 of the previous step          10-12 displacement and
+//   velocity booked in this step (per translational degree of freedom)
+//   13-15 prescribed displacement, summed (local)  16-18 prescribed velocity
+//   31-33 fields 4-6 of the previous step
+#pragma once
+
+#include <cstdint>
+
+// Phase 1 runs drive_rigid_body_nodes, phase 2 apply_prescribed_motion; any
+// other phase only the coordinate-file exchange check.
+void prescribed_motion_step(int32_t phase);
+
+// Phase 2: the node records, reactions, symmetry planes and history rows.
+void apply_prescribed_motion();
+
+// Phase 1: the per-step state that phase 2 relies on, and the pull forces
+// that bring nodes of rigid bodies onto their prescribed targets.
+void drive_rigid_body_nodes();
+
+// The history row of every entry, format (e13.6, i10, 16e13.5): time, entry
+// number, |F|, |M|, |u|, |v|, then F, M, u and v by component.
+void write_prescribed_rows();

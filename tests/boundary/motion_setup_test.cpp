@@ -1,0 +1,310 @@
+// *BC_MOTION from deck to records to steps: node sets given a velocity curve
+// and a fixed face, the reactions and rows of "prescribed.out", the run
+// report, conflicting records, the completion of quadratic faces and the
+// input errors of the set-up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "boundary_fixture.h"
+#include "motion_deck.h"
+#include "numerics/curves/surface_builtins.h"
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+// Nodes 1, 2 (set 10) pulled along x by curve 5 (2 + 3t); nodes 3, 4 (set
+// 20) fixed. Entry 1 has a title, both have IDs.
+const std::string pull_and_hold =
+    "*NODE\n1, 0.0, 0.0, 0.0\n2, 1.0, 0.0, 0.0\n3, 0.0, 1.0, 0.0\n4, 1.0, 1.0, 0.0\n"
+    "*CURVE\n5\n0, 2\n1, 5\n"
+    "*SET_NODE\n10\n1, 2\n*SET_NODE\n20\n3, 4\n" +
+    bc_motion("1, 10, 0, 0, 0, 0, 0.0, 0.0", {"1, 1, 5, 1.0, 0"}, "\"pull\"\n11\n") +
+    bc_motion("1, 20, 7, 0, 0, 0, 0.0, 0.0", {}, "12\n");
+
+class MotionSetup : public BoundaryTest {
+ protected:
+  // Moves every node by v dt, as the nodal integration would.
+  static void move_nodes(double dt) {
+    for (int32_t n = 1; n <= n_nodes; ++n) {
+      for (int c = 0; c < 3; ++c) coordinates(n)[c] += velocity(n)[c] * dt;
+    }
+  }
+  static void clear_external_forces() {
+    for (int64_t k = 0; k < 3 * int64_t{n_nodes}; ++k) ra[ip_node_eforce + k] = 0.0;
+  }
+};
+
+TEST_F(MotionSetup, VelocityCurveIsFollowedAndFixedNodesHold) {
+  model(pull_and_hold);
+  setup_bc_motion();
+  ASSERT_EQ(input_error_state, 0);
+  set(velocity(3), {0.5, 0, 0});
+  set(velocity(4), {0, 0.5, 0});
+  const double dt = 0.1;
+  for (int32_t k = 0; k < 4; ++k) {
+    const double t = k * dt;
+    clear_external_forces();
+    step(t, dt);
+    for (int32_t n : {1, 2}) EXPECT_NEAR(velocity(n)[0], 2.0 + 3.0 * t, 1e-12) << "t " << t;
+    for (int32_t n : {3, 4}) EXPECT_EQ(vec(velocity(n)), (Vec{0, 0, 0})) << "t " << t;
+    move_nodes(dt);
+  }
+  EXPECT_EQ(vec(coordinates(3)), (Vec{0, 1, 0}));
+  EXPECT_EQ(vec(coordinates(4)), (Vec{1, 1, 0}));
+  // The pulled nodes moved by the integral of the velocity steps.
+  EXPECT_NEAR(coordinates(2)[0], 1.0 + dt * (2.0 + 2.3 + 2.6 + 2.9), 1e-12);
+}
+
+TEST_F(MotionSetup, ReactionsAreTheNegatedForcesWithTheMomentumJumpInTheFirstStep) {
+  model(pull_and_hold);
+  setup_bc_motion();
+  set(velocity(3), {0.5, 0, 0});
+  set(velocity(4), {0, 0.5, 0});
+  set(force(3), {1, 2, 3});
+  set(force(4), {4, 5, 6});
+  history_elapsed = history_interval;  // a history output step
+  step(0.0, 0.1);
+  // Fixed nodes: the force is cancelled, and the first active step adds
+  // half the momentum jump over the step (m = 1, jump 0.5, dt = 0.1).
+  EXPECT_EQ(vec(external_force(3)), (Vec{-3.5, -2, -3}));
+  EXPECT_EQ(vec(external_force(4)), (Vec{-4, -7.5, -6}));
+  // The pulled nodes jump from 0 to 2.
+  EXPECT_EQ(vec(external_force(1)), (Vec{10, 0, 0}));
+  // Previous-step reaction of entry 2: the negated forces, moments F x r.
+  EXPECT_EQ((Vec{entry_data(2)[6], entry_data(2)[7], entry_data(2)[8]}), (Vec{-5, -7, -9}));
+  EXPECT_EQ((Vec{entry_data(2)[30], entry_data(2)[31], entry_data(2)[32]}), (Vec{9, -6, 0}));
+
+  // A later step books no momentum jump.
+  clear_external_forces();
+  history_elapsed = 0.0;
+  step(0.1, 0.1);
+  EXPECT_EQ(vec(external_force(3)), (Vec{-1, -2, -3}));
+  EXPECT_EQ(vec(external_force(1)), (Vec{0, 0, 0}));
+
+  close_output_unit(prescribed_out_unit, false);
+  EXPECT_EQ(read_file("prescribed.out"),
+            "#----------------------------------------------------------------------------------|"
+            "--------|\n"
+            "#                                      title                                       |"
+            "   id   |\n"
+            "#----------------------------------------------------------------------------------|"
+            "--------|\n"
+            "#%pull (1)" + std::string(72, ' ') + "         1\n"
+            "#%" + std::string(80, ' ') + "         2\n"
+            "#\n"
+            " 0.000000E+00         1  0.00000E+00  0.00000E+00  0.20000E+00  0.20000E+01"
+            "  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00"
+            "  0.20000E+00  0.00000E+00  0.00000E+00  0.20000E+01  0.00000E+00  0.00000E+00\n"
+            " 0.000000E+00         2  0.12450E+02  0.10817E+02  0.00000E+00  0.00000E+00"
+            " -0.50000E+01 -0.70000E+01 -0.90000E+01  0.90000E+01 -0.60000E+01  0.00000E+00"
+            "  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00\n");
+}
+
+TEST_F(MotionSetup, RunReportSection) {
+  model(pull_and_hold);
+  setup_bc_motion();
+  const std::string report = run_report();
+  const size_t at = report.find("[ BC MOTION ]");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(report.substr(at),
+            "[ BC MOTION ]\n"
+            "\n"
+            "  DEFINITION                  1\n"
+            "  COMMAND ID                  11\n"
+            "  TITLE                       pull\n"
+            "  Node set ID                 10\n"
+            "  Translational constraint    none\n"
+            "  Rotational constraint       none\n"
+            "  Coord. system ID (transl)   global\n"
+            "  Coord. system ID (rot)      global\n"
+            "  Number of nodes             2\n"
+            "\n"
+            "  Prescribed velocity:\n"
+            "  Direction                   X\n"
+            "  Curve ID                    5\n"
+            "  Curve scale factor          1.0\n"
+            "\n"
+            "  DEFINITION                  2\n"
+            "  COMMAND ID                  12\n"
+            "  TITLE                       not defined\n"
+            "  Node set ID                 20\n"
+            "  Translational constraint    XYZ\n"
+            "  Rotational constraint       none\n"
+            "  Coord. system ID (transl)   global\n"
+            "  Coord. system ID (rot)      global\n"
+            "  Number of nodes             2\n"
+            "\n");
+}
+
+// Two commands on degree of freedom x of node 1.
+struct ConflictCase {
+  const char* reason;
+  std::string first, first_motion, second, second_motion;
+  bool conflict;
+};
+
+const ConflictCase conflict_cases[] = {
+    {"velocity to 1e-3, then fixed from 1e-3: the later command takes over",
+     "0, 1, 0, 0, 0, 0, 0.0, 1.0e-3", "1, 1, 5, 1.0, 0", "0, 1, 1, 0, 0, 0, 1.0e-3, 0.0", "",
+     false},
+    {"fixed from 1e-3, then velocity to 1e-3: the later command overlaps the earlier",
+     "0, 1, 1, 0, 0, 0, 1.0e-3, 0.0", "", "0, 1, 0, 0, 0, 0, 0.0, 1.0e-3", "1, 1, 5, 1.0, 0",
+     true},
+    {"a direction-1 card and code X in one command", "0, 1, 1, 0, 0, 0, 0.0, 0.0",
+     "1, 1, 5, 1.0, 0", "", "", true},
+    {"two fixed records never conflict", "0, 1, 1, 0, 0, 0, 0.0, 0.0", "",
+     "0, 1, 7, 0, 0, 0, 0.0, 0.0", "", false},
+};
+
+TEST_F(MotionSetup, ConflictingNodeRecords) {
+  for (const ConflictCase& c : conflict_cases) {
+    SCOPED_TRACE(c.reason);
+    std::string deck = "*NODE\n1, 0.0, 0.0, 0.0\n*CURVE\n5\n0, 2\n1, 5\n" +
+                       bc_motion(c.first, {c.first_motion});
+    if (!c.second.empty()) deck += bc_motion(c.second, {c.second_motion});
+    model(deck);
+    if (c.conflict) {
+      const std::string errors = error_records_of([] { setup_bc_motion(); });
+      EXPECT_NE(errors.find("#E#BC_MOTION#deck.k#"), std::string::npos) << errors;
+      EXPECT_NE(errors.find("#Conflicting node definitions#"), std::string::npos) << errors;
+    } else {
+      setup_bc_motion();
+      EXPECT_EQ(input_error_state, 0);
+      // Later commands stand first in the list of the node's x records.
+      const auto records = node_records(1, 1);
+      ASSERT_FALSE(records.empty());
+      EXPECT_EQ(records.front()[2], c.second.empty() ? 1 : 2);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// One quadratic quadrilateral face: corners 1-4, edge nodes 5 (1-2), 6 (2-3),
+// 7 (3-4), 8 (4-1), interior node 9; its edges and face as the mesh tables
+// hold them.
+class QuadraticFace : public MotionSetup {
+ protected:
+  void build(const std::string& selection_deck, const std::string& card1) {
+    std::string nodes = "*NODE\n";
+    for (int32_t n = 1; n <= 9; ++n) nodes += std::to_string(n) + ", 0.0, 0.0, 0.0\n";
+    model(nodes + selection_deck + bc_motion(card1));
+    n_edges = 4;
+    create("ip_edge_1", 24, "i");
+    const int32_t edges[4][3] = {{1, 2, 5}, {2, 3, 6}, {3, 4, 7}, {4, 1, 8}};
+    for (int e = 0; e < 4; ++e) {
+      for (int k = 0; k < 3; ++k) ia[ip_edge_1 + 6 * e + k] = edges[e][k];
+    }
+    n_faces = 1;
+    create("ip_face_1", 6, "i");
+    const int32_t face[5] = {1, 2, 3, 4, 4};
+    for (int k = 0; k < 5; ++k) ia[ip_face_1 + k] = face[k];
+    create("ip_face_4", 2, "i");
+    ia[ip_face_4] = 1;
+    ia[ip_face_4 + 1] = 6;
+    create("ip_face_5", 5, "i");
+    for (int k = 0; k < 5; ++k) ia[ip_face_5 + k] = 5 + k;
+  }
+  static std::vector<int32_t> nodes_with_records() {
+    std::vector<int32_t> found;
+    for (int32_t n = 1; n <= n_nodes; ++n) {
+      if (!node_records(n, 1).empty()) found.push_back(n);
+    }
+    return found;
+  }
+};
+
+TEST_F(QuadraticFace, AllCornersSelectEdgeAndInteriorNodes) {
+  build("*SET_NODE\n10\n1, 2, 3, 4\n", "1, 10, 1, 0, 0, 0, 0.0, 0.0");
+  setup_bc_motion();
+  EXPECT_EQ(nodes_with_records(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(QuadraticFace, PartOfTheCornersDeselectsWhatTheyDoNotBound) {
+  // The set names nodes 7, 8 and 9 too, but corner 4 is missing.
+  build("*SET_NODE\n10\n1, 2, 3, 5, 6, 7, 8, 9\n", "1, 10, 1, 0, 0, 0, 0.0, 0.0");
+  setup_bc_motion();
+  EXPECT_EQ(nodes_with_records(), (std::vector<int32_t>{1, 2, 3, 5, 6}));
+}
+
+TEST_F(QuadraticFace, FaceSetSelectsItsFaceWithEdgeAndInteriorNodes) {
+  build("", "3, 30, 1, 0, 0, 0, 0.0, 0.0");
+  face_set_count = 1;
+  create("ip_face_set_id", 1, "i");
+  create("ip_face_set_ptr", 2, "i");
+  create("ip_face_set_list", 1, "i");
+  ia[ip_face_set_id] = 30;
+  ia[ip_face_set_ptr] = 1;
+  ia[ip_face_set_ptr + 1] = 2;
+  ia[ip_face_set_list] = 1;
+  setup_bc_motion();
+  EXPECT_EQ(input_error_state, 0);
+  EXPECT_EQ(nodes_with_records(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// Input errors of the set-up: the deck is *NODE (lines 1-2), *CURVE (3-6),
+// *SET_NODE (7-9), then *BC_MOTION from line 10, card 1 on line 11.
+struct ErrorCase {
+  const char* reason;
+  std::string card1, motion, head;
+  std::string record;  // position and message of the "#E#" record
+};
+
+const ErrorCase error_cases[] = {
+    {"unknown node", "0, 99, 0, 0, 0, 0, 0.0, 0.0", "", "", "#11,2#Invalid node ID#"},
+    {"unknown node set", "1, 99, 1, 0, 0, 0, 0.0, 0.0", "", "", "#11,2#Invalid node set ID#"},
+    {"unknown face set", "3, 99, 1, 0, 0, 0, 0.0, 0.0", "", "", "#11,2#Invalid face set ID#"},
+    {"entity type not in the table", "4, 1, 1, 0, 0, 0, 0.0, 0.0", "", "",
+     "#11,1#Invalid entity type#"},
+    {"translational code 8", "0, 1, 8, 0, 0, 0, 0.0, 0.0", "", "",
+     "#11,3#Invalid translational constraint#"},
+    {"rotational constraint on a node set", "1, 10, 0, 1, 0, 0, 0.0, 0.0", "", "",
+     "#11,4#Rotational constraints are only allowed for rigid bodies#"},
+    {"unknown coordinate system", "0, 1, 1, 0, 4, 0, 0.0, 0.0", "", "",
+     "#11,5#Invalid coodinate system ID#"},
+    {"termination before activation", "0, 1, 1, 0, 0, 0, 2.0, 1.0", "", "",
+     "#11,8#Termination time occurs before activation time#"},
+    {"a kind without a direction", "0, 1, 0, 0, 0, 0, 0.0, 0.0", "1, 0, 5, 1.0, 0", "",
+     "#12,2#Invalid definition of direction#"},
+    {"direction 7", "0, 1, 0, 0, 0, 0, 0.0, 0.0", "1, 7, 5, 1.0, 0", "",
+     "#12,2#Invalid definition of direction#"},
+    {"unknown curve, behind an ID line", "0, 1, 0, 0, 0, 0, 0.0, 0.0", "1, 1, 77, 1.0, 0", "4\n",
+     "#13,3#Invalid curve/function ID#"},
+};
+
+TEST_F(MotionSetup, InputErrorsNameTheLineAndField) {
+  for (const ErrorCase& c : error_cases) {
+    SCOPED_TRACE(c.reason);
+    model("*NODE\n1, 0.0, 0.0, 0.0\n*CURVE\n5\n0, 2\n1, 5\n*SET_NODE\n10\n1\n" +
+          bc_motion(c.card1, {c.motion.empty() ? "0, 0, 0, 0.0, 0" : c.motion}, c.head));
+    const std::string errors = error_records_of([] { setup_bc_motion(); });
+    EXPECT_NE(errors.find("#E#BC_MOTION#deck.k" + c.record), std::string::npos) << errors;
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(MotionSetup, CommandsWithAndWithoutIdsMixed) {
+  model("*NODE\n1, 0.0, 0.0, 0.0\n" + bc_motion("0, 1, 1, 0, 0, 0, 0.0, 0.0", {}, "3\n") +
+        bc_motion("0, 1, 2, 0, 0, 0, 0.0, 0.0"));
+  const std::string errors = error_records_of([] { setup_bc_motion(); });
+  EXPECT_NE(errors.find(
+                "#E#BC_MOTION#deck.k#      13#ID's must either be defined for all commands or for none"),
+            std::string::npos)
+      << errors;
+}
+
+TEST_F(MotionSetup, NoCommandsNoRecords) {
+  model("*NODE\n1, 0.0, 0.0, 0.0\n");
+  setup_bc_motion();
+  EXPECT_EQ(n_node_presc, 0);
+  EXPECT_EQ(output_units[prescribed_out_unit].file, nullptr);
+  set(velocity(1), {1, 2, 3});
+  step(0.0, 0.1);
+  EXPECT_EQ(vec(velocity(1)), (Vec{1, 2, 3}));
+}
+
+}  // namespace
