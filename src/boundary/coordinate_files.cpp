@@ -39,18 +39,25 @@ constexpr int32_t mode_write = 2;
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec1, ec2;
-  const fs::path ca = fs::weakly_canonical(a, ec1), cb = fs::weakly_canonical(b, ec2);
-  return !ec1 && !ec2 && ca == cb;
+  // Made absolute first: a relative path whose folders do not exist would
+  // otherwise stay relative and never compare equal.
+  std::error_code ec1, ec2, ec3, ec4;
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec1), ec2);
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec3), ec4);
+  if (ec1 || ec2 || ec3 || ec4) return false;
+  if (ca == cb) return true;
+  // The same file under another name (a hard link).
+  std::error_code ec5;
+  return fs::exists(ca, ec5) && fs::exists(cb, ec5) && fs::equivalent(ca, cb, ec5) && !ec5;
 }
 
 // Every deck file the run read, and every file it writes by a fixed name.
 std::vector<fs::path> protected_files() {
   std::vector<fs::path> files;
   for (int32_t k = 1; k <= max_input_files; ++k) {
-    const std::string_view name = trim(input_file_name(k));
+    const std::string name(trim(input_file_name(k)));
     if (name.empty()) break;
-    files.emplace_back(std::string(name));
+    files.emplace_back(name);
   }
   for (const std::string& deck : input_files) files.emplace_back(deck);
   for (const std::string& out : output_file_paths()) files.emplace_back(out);
