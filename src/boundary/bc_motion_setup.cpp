@@ -673,6 +673,7 @@ void open_prescribed_out() {
 void init_bc_motion(int32_t phase, int32_t& rigid_record_count) {
   if (phase == 2 && input_error_state != 0) return;
   const int32_t entries = command_count[command_bc_motion];
+  if (phase == 2) presc_entry_count = entries;
   selection.assign(static_cast<size_t>(std::max(n_nodes, 0)), 0);
   if (phase == 1 && output_enabled != 0 && entries > 0) {
     open_prescribed_out();

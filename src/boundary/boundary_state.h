@@ -20,6 +20,10 @@ inline constexpr int32_t prescribed_out_unit = 103;
 inline constexpr int32_t presc_record_width = 10;
 inline constexpr int32_t presc_data_width = 100;
 
+// Number of *BC_MOTION entries whose ID and accumulators are stored
+// (ip_presc_id, ip_presc_data); 0 until phase 2 of the set-up.
+inline int32_t presc_entry_count = 0;
+
 // Number of node prescription records (after phase 1 of init_bc_motion).
 inline int32_t n_node_presc = 0;
 // Number of rigid-body prescription records (after phase 1).

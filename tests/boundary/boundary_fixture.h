@@ -37,7 +37,7 @@ class BoundaryTest : public ModelDeckTest {
   }
 
   static void reset_state() {
-    n_node_presc = n_rigid_presc = n_rigid_bodies = 0;
+    n_node_presc = n_rigid_presc = n_rigid_bodies = presc_entry_count = 0;
     n_faces = n_edges = face_set_count = n_split_groups = 0;
     for (int32_t& flag : symmetry_plane_active) flag = 0;
     symmetry_tolerance = 0.0;
@@ -72,8 +72,12 @@ class BoundaryTest : public ModelDeckTest {
     for (const char* name : {"ip_node_type", "ip_node_bc", "ip_node_rigid"}) create(name, n, "i");
     create("ip_node_predir", 3 * n, "i");
     if (command_count[command_curve] + command_count[command_function] > 0) {
+      // Built as during set-up (step count -1), when look-ups of later
+      // set-up records are not checked yet.
+      step_count = -1;
       setup_function_work_segments();
       create_curve_table();
+      step_count = 0;
     }
   }
 

@@ -103,6 +103,17 @@ TEST_F(MotionSetup, ReactionsAreTheNegatedForcesWithTheMomentumJumpInTheFirstSte
             "  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00\n");
 }
 
+TEST_F(MotionSetup, FunctionsReadTheReactionOfTheCommandId) {
+  model(pull_and_hold + "*FUNCTION\n9\nfxr(12)\n");
+  setup_bc_motion();
+  set(force(3), {1, 2, 3});
+  set(force(4), {4, 5, 6});
+  step(0.0, 0.1);
+  double value = 0.0;
+  load_curve(curve_u2i(9, 0), 0.0, value);
+  EXPECT_EQ(value, -5.0);
+}
+
 TEST_F(MotionSetup, RunReportSection) {
   model(pull_and_hold);
   setup_bc_motion();
@@ -305,6 +316,68 @@ TEST_F(MotionSetup, NoCommandsNoRecords) {
   set(velocity(1), {1, 2, 3});
   step(0.0, 0.1);
   EXPECT_EQ(vec(velocity(1)), (Vec{1, 2, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+// Rigid body 1 made of nodes 3 and 4 (its tables built by hand, as the
+// rigid-body set-up will leave them); nodes 1 and 2 are deformable.
+class RigidBodyNodes : public MotionSetup {
+ protected:
+  void build(const std::string& set_members, const std::string& motion = "") {
+    model("*NODE\n1, 0.0, 0.0, 0.0\n2, 1.0, 0.0, 0.0\n3, 0.0, 1.0, 0.0\n4, 1.0, 1.0, 0.0\n"
+          "*CURVE\n5\n0, 2\n1, 5\n*SET_NODE\n10\n" + set_members + "\n" +
+          bc_motion("1, 10, 1, 0, 0, 0, 0.0, 0.0", {motion.empty() ? "0, 0, 0, 0.0, 0" : motion}));
+    n_rigid_bodies = 1;
+    create("ip_rigid_nptr", 2, "i");
+    ia[ip_rigid_nptr] = 1;
+    ia[ip_rigid_nptr + 1] = 3;
+    create("ip_rigid_node", 2, "i");
+    ia[ip_rigid_node] = 3;
+    ia[ip_rigid_node + 1] = 4;
+    create("ip_rigid_pid", 1, "i");
+    ia[ip_rigid_pid] = 1;
+    ia[ip_node_rigid + 2] = ia[ip_node_rigid + 3] = 1;
+  }
+  static std::vector<int32_t> nodes_with_records() {
+    std::vector<int32_t> found;
+    for (int32_t n = 1; n <= n_nodes; ++n) {
+      if (!node_records(n, 1).empty()) found.push_back(n);
+    }
+    return found;
+  }
+};
+
+TEST_F(RigidBodyNodes, OneSelectedNodeOfABodyKeepsItsOwnRecords) {
+  build("1, 3");
+  setup_bc_motion();
+  EXPECT_EQ(input_error_state, 0);
+  EXPECT_EQ(nodes_with_records(), (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(n_rigid_presc, 0);
+}
+
+TEST_F(RigidBodyNodes, TwoSelectedNodesGiveTheBodyRecordsInstead) {
+  build("1, 3, 4");
+  setup_bc_motion();
+  EXPECT_EQ(input_error_state, 0);
+  EXPECT_EQ(nodes_with_records(), (std::vector<int32_t>{1}));
+  // Line along x with X held: x, and rotation about y and z.
+  EXPECT_EQ(n_rigid_presc, 3);
+  const int32_t* ptr = &ia[ip_rigid_ptr_pre];
+  for (int32_t d = 1; d <= 6; ++d) {
+    EXPECT_EQ(ptr[6 + d - 1] - ptr[d - 1], d == 1 || d == 5 || d == 6 ? 1 : 0) << d;
+  }
+}
+
+TEST_F(RigidBodyNodes, RotationPrescribedOnASingleBodyNodeIsRefused) {
+  build("3", "1, 6, 5, 1.0, 0");
+  const std::string errors = error_records_of([] { setup_bc_motion(); });
+  EXPECT_NE(errors.find("#Rotational motion can not be prescribed for the single node 3 of a rigid "
+                        "body#"),
+            std::string::npos)
+      << errors;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "numerics/expression/model_accessors.h"
+#include "boundary/boundary_state.h"
 
 #include "database/element_geometry.h"
 #include "database/identifier_maps.h"
@@ -71,7 +72,7 @@ int32_t part_index(int32_t user_id) { return part_u2i(user_id, 0); }
 int32_t rigid_body_of_part(int32_t part) { return rigid_part_u2i(part); }
 int32_t sensor_index(int32_t user_id) { return sensor_u2i(user_id); }
 int32_t joint_index(int32_t user_id) { return joint_u2i(user_id); }
-int32_t bc_motion_entry_count() { return 0; }
+int32_t bc_motion_entry_count() { return presc_entry_count; }
 double part_max_stress(int32_t part) { return max_stress_magnitude(part); }
 // element_set_max_value: the model database's (database/element_geometry).
 double output_sensor_value_of(int32_t) { return 0.0; }
