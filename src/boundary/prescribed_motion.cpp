@@ -1,5 +1,6 @@
 #include "boundary/prescribed_motion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -203,30 +204,50 @@ void start_of_phase() {
   predicted_coordinates_needed = 0;
 }
 
+// A node's velocity, acceleration and position in the frame of a record.
+struct LocalState {
+  NodeFrame frame;
+  double rel[3];  // position relative to the frame origin, global components
+  double v[3], a[3], r[3];
+};
+
+LocalState local_state(int32_t record, int32_t node) {
+  LocalState s;
+  const double* x = node_vector(ip_node_coord, node);
+  s.frame = node_frame(ia[record_i(record) + 3], x);
+  for (int c = 0; c < 3; ++c) s.rel[c] = x[c] - s.frame.origin[c];
+  to_local(s.frame, node_vector(ip_node_velo, node), s.v);
+  to_local(s.frame, node_vector(ip_node_acc, node), s.a);
+  to_local(s.frame, s.rel, s.r);
+  return s;
+}
+
+// A translational record of an on-demand function in the global frame asks
+// for the node's predicted coordinates along d (unless the node never needs
+// them).
+void mark_predicted_direction(int32_t record, int32_t d, int32_t node) {
+  const int64_t ri = record_i(record);
+  if (d > 3 || !on_demand_curve(ia[ri]) || ia[ri + 3] != 0 || ia[ip_node_type + node - 1] == 1) return;
+  predicted_coordinates_needed = 1;
+  ia[ip_node_predir + 3 * int64_t{node - 1} + d - 1] = 1;
+}
+
 // One active record of a node outside rigid bodies: velocity and
 // acceleration overwritten, the reaction booked.
 void apply_node_record(int32_t record, int32_t d) {
   const int64_t ri = record_i(record), rr = record_r(record);
   const int32_t node = ia[ri + 4];
-  double* x = node_vector(ip_node_coord, node);
   double* vg = node_vector(ip_node_velo, node);
   double* ag = node_vector(ip_node_acc, node);
-  const NodeFrame frame = node_frame(ia[ri + 3], x);
-  double v[3], a[3], r[3];
-  const double rel[3] = {x[0] - frame.origin[0], x[1] - frame.origin[1], x[2] - frame.origin[2]};
-  to_local(frame, vg, v);
-  to_local(frame, ag, a);
-  to_local(frame, rel, r);
-  prescribe_local(record, d, node, v, a, r);
-  const int32_t curve = ia[ri];
-  if (curve == 0 && d <= 3 && sms_active != 0) ia[ip_node_bc + node - 1] += d * d;
-  if (d <= 3 && on_demand_curve(curve) && ia[ri + 3] == 0 && ia[ip_node_type + node - 1] != 1) {
-    predicted_coordinates_needed = 1;
-    ia[ip_node_predir + 3 * int64_t{node - 1} + d - 1] = 1;
-  }
+  LocalState s = local_state(record, node);
+  const NodeFrame& frame = s.frame;
+  const double* rel = s.rel;
+  prescribe_local(record, d, node, s.v, s.a, s.r);
+  if (ia[ri] == 0 && d <= 3 && sms_active != 0) ia[ip_node_bc + node - 1] += d * d;
+  mark_predicted_direction(record, d, node);
   const double before[3] = {vg[0], vg[1], vg[2]};
-  to_global(frame, v, vg);
-  to_global(frame, a, ag);
+  to_global(frame, s.v, vg);
+  to_global(frame, s.a, ag);
 
   const double* f = node_vector(ip_node_force, node);
   double force[3] = {-f[0], -f[1], -f[2]};
@@ -415,22 +436,14 @@ void drive_rigid_body_nodes() {
       if (!node_in_rigid_body(node)) continue;
       if (!record_active(ra[rr + 1], ra[rr + 2])) continue;
       if (d <= 3 && ia[ri + 3] == 0 && sms_active != 0) sms_flags(node)[d - 1] = 0;
-      const double* x = node_vector(ip_node_coord, node);
-      const NodeFrame frame = node_frame(ia[ri + 3], x);
-      double v[3], a[3], r[3];
-      const double rel[3] = {x[0] - frame.origin[0], x[1] - frame.origin[1], x[2] - frame.origin[2]};
-      to_local(frame, node_vector(ip_node_velo, node), v);
-      to_local(frame, node_vector(ip_node_acc, node), a);
-      to_local(frame, rel, r);
-      prescribe_local(record, d, node, v, a, r);
-      if (d <= 3 && on_demand_curve(ia[ri]) && ia[ri + 3] == 0 && ia[ip_node_type + node - 1] != 1) {
-        predicted_coordinates_needed = 1;
-        ia[ip_node_predir + 3 * int64_t{node - 1} + d - 1] = 1;
-      }
+      LocalState s = local_state(record, node);
+      prescribe_local(record, d, node, s.v, s.a, s.r);
+      mark_predicted_direction(record, d, node);
       // The target moves with the prescribed velocity; the node is pulled
       // onto it within one step of the largest step size seen.
+      const double* x = node_vector(ip_node_coord, node);
       double vg[3];
-      to_global(frame, v, vg);
+      to_global(s.frame, s.v, vg);
       double* target = &ra[rr + 3];
       for (int c = 0; c < 3; ++c) target[c] += time_step * vg[c];
       ra[rr + 6] = std::max(ra[rr + 6], time_step);
@@ -439,7 +452,7 @@ void drive_rigid_body_nodes() {
       double pull[3];
       for (int c = 0; c < 3; ++c) pull[c] = mass * (target[c] - x[c]) / step2;
       if (d > 3) continue;
-      const double* e = frame.axis[d - 1];
+      const double* e = s.frame.axis[d - 1];
       const double along = dot3(pull, e);
       double* data = entry_data(ia[ri + 2]);
       double* eforce = node_vector(ip_node_eforce, node);

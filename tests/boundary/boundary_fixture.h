@@ -101,6 +101,15 @@ class BoundaryTest : public ModelDeckTest {
     for (int c = 0; c < 3; ++c) target[c] = v[c];
   }
 
+  // The nodes that hold records for degree of freedom x.
+  static std::vector<int32_t> nodes_with_records() {
+    std::vector<int32_t> found;
+    for (int32_t n = 1; n <= n_nodes; ++n) {
+      if (!node_records(n, 1).empty()) found.push_back(n);
+    }
+    return found;
+  }
+
   // Node records of (node, d): curve index, kind, entry of each, in list order.
   static std::vector<std::array<int32_t, 3>> node_records(int32_t node, int32_t d) {
     std::vector<std::array<int32_t, 3>> found;

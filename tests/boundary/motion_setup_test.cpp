@@ -219,13 +219,6 @@ class QuadraticFace : public MotionSetup {
     create("ip_face_5", 5, "i");
     for (int k = 0; k < 5; ++k) ia[ip_face_5 + k] = 5 + k;
   }
-  static std::vector<int32_t> nodes_with_records() {
-    std::vector<int32_t> found;
-    for (int32_t n = 1; n <= n_nodes; ++n) {
-      if (!node_records(n, 1).empty()) found.push_back(n);
-    }
-    return found;
-  }
 };
 
 TEST_F(QuadraticFace, AllCornersSelectEdgeAndInteriorNodes) {
@@ -326,10 +319,11 @@ namespace {
 // rigid-body set-up will leave them); nodes 1 and 2 are deformable.
 class RigidBodyNodes : public MotionSetup {
  protected:
-  void build(const std::string& set_members, const std::string& motion = "") {
+  void build(const std::string& set_members, const std::string& motion = "",
+             const std::string& card1 = "1, 10, 1, 0, 0, 0, 0.0, 0.0") {
     model("*NODE\n1, 0.0, 0.0, 0.0\n2, 1.0, 0.0, 0.0\n3, 0.0, 1.0, 0.0\n4, 1.0, 1.0, 0.0\n"
           "*CURVE\n5\n0, 2\n1, 5\n*SET_NODE\n10\n" + set_members + "\n" +
-          bc_motion("1, 10, 1, 0, 0, 0, 0.0, 0.0", {motion.empty() ? "0, 0, 0, 0.0, 0" : motion}));
+          bc_motion(card1, {motion.empty() ? "0, 0, 0, 0.0, 0" : motion}));
     n_rigid_bodies = 1;
     create("ip_rigid_nptr", 2, "i");
     ia[ip_rigid_nptr] = 1;
@@ -340,13 +334,6 @@ class RigidBodyNodes : public MotionSetup {
     create("ip_rigid_pid", 1, "i");
     ia[ip_rigid_pid] = 1;
     ia[ip_node_rigid + 2] = ia[ip_node_rigid + 3] = 1;
-  }
-  static std::vector<int32_t> nodes_with_records() {
-    std::vector<int32_t> found;
-    for (int32_t n = 1; n <= n_nodes; ++n) {
-      if (!node_records(n, 1).empty()) found.push_back(n);
-    }
-    return found;
   }
 };
 
@@ -378,6 +365,23 @@ TEST_F(RigidBodyNodes, RotationPrescribedOnASingleBodyNodeIsRefused) {
                         "body#"),
             std::string::npos)
       << errors;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RigidBodyNodes, SingleBodyNodeIsPulledTowardsItsTargetNotMoved) {
+  build("3", "1, 1, 5, 1.0, 0", "1, 10, 0, 0, 0, 0, 0.0, 0.0");
+  setup_bc_motion();
+  set(velocity(3), {0.5, 0, 0});
+  step(0.0, 0.1);
+  // Target (0, 1, 0) + 0.1 (2, 0, 0); pull m dx / dt^2 along x only.
+  EXPECT_NEAR(external_force(3)[0], 20.0, 1e-12);
+  EXPECT_EQ(external_force(3)[1], 0.0);
+  // Phase 2 leaves nodes of rigid bodies alone.
+  EXPECT_EQ(vec(velocity(3)), (Vec{0.5, 0, 0}));
+  EXPECT_NEAR(entry_data(1)[6], 20.0, 1e-12);
 }
 
 }  // namespace
