@@ -331,7 +331,7 @@ void enforce_symmetry_planes() {
 void write_prescribed_rows() {
   std::FILE* file = output_units[prescribed_out_unit].file;
   if (file == nullptr) return;
-  const int32_t entries = command_count[command_bc_motion];
+  const int32_t entries = presc_entry_count;
   for (int32_t entry = 1; entry <= entries; ++entry) {
     const double* data = entry_data(entry);
     auto magnitude = [&](int32_t first) {
@@ -400,7 +400,7 @@ void apply_prescribed_motion() {
       }
     }
   }
-  const int32_t entries = command_count[command_bc_motion];
+  const int32_t entries = presc_entry_count;
   for (int32_t entry = 1; entry <= entries; ++entry) {
     double* data = entry_data(entry);
     for (int k = 0; k < 3; ++k) {
@@ -419,10 +419,10 @@ void drive_rigid_body_nodes() {
       flags[0] = flags[1] = flags[2] = 1;
     }
   }
-  if (n_node_presc > 0 || command_count[command_bc_motion] > 0) {
+  if (n_node_presc > 0 || presc_entry_count > 0) {
     for (int64_t k = 0; k < 3 * int64_t{n_nodes}; ++k) ia[ip_node_predir + k] = 0;
   }
-  const int32_t entries = command_count[command_bc_motion];
+  const int32_t entries = presc_entry_count;
   for (int32_t entry = 1; entry <= entries; ++entry) {
     double* data = entry_data(entry);
     data[9] = data[10] = data[11] = 0.0;
