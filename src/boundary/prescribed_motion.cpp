@@ -6,6 +6,7 @@
 #include <string>
 
 #include "boundary/boundary_state.h"
+#include "boundary/constraint_codes.h"
 #include "boundary/coordinate_files.h"
 #include "connectors/connector_counts.h"
 #include "database/model_counts.h"
@@ -315,14 +316,12 @@ void enforce_symmetry_planes() {
     } else {
       flags[0] = flags[1] = flags[2] = 0;
     }
-    int32_t bits = 0;
-    constexpr int32_t code_bits[8] = {0, 1, 2, 4, 3, 6, 5, 7};
-    constexpr int32_t bits_code[8] = {0, 1, 2, 4, 3, 6, 5, 7};
-    bits = code_bits[ia[ip_node_bc + node - 1] & 7];
+    // The node's constrained axes together with the axes of the planes in use.
+    int32_t bits = constraint_bits(ia[ip_node_bc + node - 1]);
     for (int k = 0; k < 3; ++k) {
       if (symmetry_plane_active[k] != 0) bits |= 1 << k;
     }
-    ia[ip_node_bc + node - 1] = bits_code[bits];
+    ia[ip_node_bc + node - 1] = constraint_code_of_bits(bits);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "boundary_fixture.h"
+#include "motion_deck.h"
 
 namespace {
 
@@ -196,6 +197,27 @@ TEST_F(SymmetryPlanes, PhaseTwoHoldsNodesOnTheirPlanes) {
     TearDown();
     SetUp();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SymmetryPlanes, SelectiveMassScalingReceivesTheConstrainedAxes) {
+  model("*NODE\n1, 0.0, 0.0, 1.0\n2, 1.0, 0.0, 0.0\n*BC_SYMMETRY\n3, 0, 0, 0, 1.0e-3\n" +
+        bc_motion("0, 1, 4, 0, 0, 0, 0.0, 0.0"));
+  setup_bc_symmetry();
+  setup_bc_motion();
+  sms_active = 1;
+  create("ip_sms_bc", 6, "i");
+  step(0.0, 0.1);
+  // Node 1: fixed XY (d^2 sums 1 + 4), off the plane.
+  EXPECT_EQ(ia[ip_node_bc], 4);
+  // Node 2 on the plane z = 0: code Z, its z flag cleared.
+  EXPECT_EQ(ia[ip_node_bc + 1], 3);
+  EXPECT_EQ(std::vector<int32_t>(ia + ip_sms_bc, ia + ip_sms_bc + 6),
+            (std::vector<int32_t>{1, 1, 1, 1, 1, 0}));
+  sms_active = 0;
 }
 
 }  // namespace
