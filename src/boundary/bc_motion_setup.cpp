@@ -322,8 +322,9 @@ bool select_parts(int32_t phase, const MotionEntry& e) {
     if (e.rotational != 0) error_at(e, e.base + 1, 4, 65);
     mark_part_nodes(ids[static_cast<size_t>(k)], selection);
     if (phase == 1 && output_enabled != 0) {
-      const std::string note = "*BC_MOTION applied to a deformable part with id ";
-      attention_int(note, ids[static_cast<size_t>(k)], static_cast<int32_t>(note.size()), 10);
+      const std::string note = "*BC_MOTION applied to a deformable part with id " +
+                               std::to_string(ids[static_cast<size_t>(k)]);
+      attention_text(note, "", static_cast<int32_t>(note.size()), 0);
       attention_blank_line();
     }
   }
@@ -432,7 +433,8 @@ void report_entry(const MotionEntry& e, bool rigid) {
     case entity_part: report_int(label_text("Part ID"), e.entity_id, label_width, 10); break;
     case entity_part_set:
       if (e.entity_id == all_parts_set) {
-        report_text(label_text("All parts included"), "", label_width);
+        const std::string_view all = "  All parts included";
+        report_text(all, "", static_cast<int32_t>(all.size()));
       } else {
         report_int(label_text("Part set ID"), e.entity_id, label_width, 10);
       }
@@ -558,7 +560,8 @@ void read_motion_cards(int32_t phase, MotionEntry& e) {
     if (phase == 1 && curve_last_abscissa(card.curve_id) < std::min(e.termination, end_time)) {
       const std::string note = "Curve is being used beyond its last data point in *BC_MOTION";
       attention_text(note, "", static_cast<int32_t>(note.size()), 0);
-      attention_int("  Curve ID = ", card.curve_id, 13, 10);
+      const std::string id = "  Curve ID = " + std::to_string(card.curve_id);
+      attention_text(id, "", static_cast<int32_t>(id.size()), 0);
       attention_blank_line();
       warning_flags[warning_curve_beyond_data] = 1;
     }

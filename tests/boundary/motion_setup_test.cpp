@@ -304,6 +304,19 @@ TEST_F(MotionSetup, CommandsWithAndWithoutIdsMixed) {
       << errors;
 }
 
+TEST_F(MotionSetup, CurveEndingBeforeTheRunEndsIsNoted) {
+  // Curve 5 ends at t = 1; the record is active to the end time 2.
+  end_time = 2.0;
+  model(pull_and_hold);
+  setup_bc_motion();
+  std::fflush(report_files.attention_file);
+  EXPECT_NE(read_file("kestova.att").find(
+                "Curve is being used beyond its last data point in *BC_MOTION\n  Curve ID = 5\n\n"),
+            std::string::npos)
+      << read_file("kestova.att");
+  EXPECT_EQ(warning_flags[15], 1);
+}
+
 TEST_F(MotionSetup, NoCommandsNoRecords) {
   model("*NODE\n1, 0.0, 0.0, 0.0\n");
   setup_bc_motion();
@@ -385,6 +398,72 @@ TEST_F(RigidBodyNodes, SingleBodyNodeIsPulledTowardsItsTargetNotMoved) {
   // Phase 2 leaves nodes of rigid bodies alone.
   EXPECT_EQ(vec(velocity(3)), (Vec{0.5, 0, 0}));
   EXPECT_NEAR(entry_data(1)[6], 20.0, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// Parts 1 and 2 of one elastic material, each one linear tetrahedron
+// (nodes 1-4 and 5-8); their tables built by hand as set-up leaves them.
+class PartSelection : public MotionSetup {
+ protected:
+  void build(const std::string& card1) {
+    std::string nodes = "*NODE\n";
+    for (int32_t n = 1; n <= 8; ++n) nodes += std::to_string(n) + ", 0.0, 0.0, 0.0\n";
+    model(nodes + bc_motion(card1));
+    n_parts = 2;
+    create("ip_part_i2u", 2, "i");
+    ia[ip_part_i2u] = 1;
+    ia[ip_part_i2u + 1] = 2;
+    create("ip_part_matid", 2, "i");
+    ia[ip_part_matid] = ia[ip_part_matid + 1] = 1;
+    create("ip_mat_type", 1, "i");
+    ia[ip_mat_type] = 1;
+    element_count[1] = 2;
+    create("ip_tetl_node", 8, "i");
+    for (int k = 0; k < 8; ++k) ia[ip_tetl_node + k] = k + 1;
+    create("ip_tetl_pid", 2, "i");
+    ia[ip_tetl_pid] = 1;
+    ia[ip_tetl_pid + 1] = 2;
+    create("ip_tetl_fail", 2, "i");
+  }
+  void TearDown() override {
+    n_parts = 0;
+    MotionSetup::TearDown();
+  }
+  static std::string attention() {
+    std::fflush(report_files.attention_file);
+    return read_file("kestova.att");
+  }
+};
+
+TEST_F(PartSelection, AllPartsSelectEveryDeformablePartWithItsNote) {
+  build("100, 0, 1, 0, 0, 0, 0.0, 0.0");
+  setup_bc_motion();
+  EXPECT_EQ(input_error_state, 0);
+  EXPECT_EQ(nodes_with_records(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_NE(run_report().find("  All parts included\n"), std::string::npos);
+  const std::string text = attention();
+  for (const char* id : {"1", "2"}) {
+    EXPECT_NE(text.find("*BC_MOTION applied to a deformable part with id " + std::string(id) + "\n"),
+              std::string::npos)
+        << text;
+  }
+}
+
+TEST_F(PartSelection, OnePartSelectsItsOwnNodes) {
+  build("6, 2, 1, 0, 0, 0, 0.0, 0.0");
+  setup_bc_motion();
+  EXPECT_EQ(nodes_with_records(), (std::vector<int32_t>{5, 6, 7, 8}));
+}
+
+TEST_F(PartSelection, RotationalConstraintOnADeformablePartIsRefused) {
+  build("6, 2, 0, 1, 0, 0, 0.0, 0.0");
+  const std::string errors = error_records_of([] { setup_bc_motion(); });
+  EXPECT_NE(errors.find("#Rotational constraints are only allowed for rigid bodies#"),
+            std::string::npos)
+      << errors;
 }
 
 }  // namespace
