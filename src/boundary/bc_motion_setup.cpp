@@ -93,8 +93,8 @@ constexpr int32_t int_card1 = 2;
 constexpr int32_t int_motion(int32_t k) { return 8 + 4 * (k - 1); }
 constexpr int32_t int_transform = 32;
 
-// The node selection of the entry being processed (node k at k - 1).
-std::vector<int32_t> selection;
+// The selection of the entry being processed (boundary_state.h).
+std::vector<int32_t>& selection = presc_node_selection;
 
 void error_at(const MotionEntry& e, int32_t line, int32_t field, int32_t message) {
   input_error(command_bc_motion, e.number, line, field, message, 0);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Command codes of the keywords this area reads.
 inline constexpr int32_t command_bc_motion = 20;
@@ -23,6 +24,11 @@ inline constexpr int32_t presc_data_width = 100;
 // Number of *BC_MOTION entries whose ID and accumulators are stored
 // (ip_presc_id, ip_presc_data); 0 until phase 2 of the set-up.
 inline int32_t presc_entry_count = 0;
+
+// Set-up scratch: the node selection of the *BC_MOTION entry being
+// processed (node k at k - 1): 0 not selected, 1 selected, 2 the single
+// selected node of a rigid body. Released when the set-up phase ends.
+inline std::vector<int32_t> presc_node_selection;
 
 // Number of node prescription records (after phase 1 of init_bc_motion).
 inline int32_t n_node_presc = 0;
