@@ -1,6 +1,6 @@
 #include "numerics/expression/model_accessors.h"
-#include "boundary/boundary_state.h"
 
+#include "boundary/boundary_state.h"
 #include "database/element_geometry.h"
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
