@@ -304,7 +304,8 @@ void smallest_time_steps_report() {
 std::string dt_history_row(const double values[9], int32_t element_id, int32_t calls, double clock) {
   std::string row = " ";
   for (int k = 0; k < 9; ++k) row += exponent_field(values[k], 15, 7);
-  row += integer_text(element_id, 10) + integer_text(calls, 10) + exponent_field(clock, 13, 5);
+  row += pad_left(std::to_string(element_id), 10) + pad_left(std::to_string(calls), 10) +
+         exponent_field(clock, 13, 5);
   return row;
 }
 
