@@ -6,6 +6,7 @@
 #include "database/face_queries.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
+#include "nodes/nodal_state.h"
 #include "database/model_counts.h"
 #include "elements/split_counts.h"
 #include "geometry_update/geometry_state.h"
@@ -150,7 +151,7 @@ void update_face_geometry() {
   double* size = ra + ip_face_size;
   double* norm = ra + ip_face_norm;
   double* area = ra + ip_face_area;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (faces > nodal_parallel_threshold)
   for (int32_t i = 0; i < faces; ++i) {
     const int32_t flag = statics != nullptr ? statics[i] : 0;
     if (flag == 2) continue;
@@ -188,7 +189,7 @@ void update_face_geometry() {
     float* box = sa + ip_face_velo;
     double* vmax = ra + ip_face_vmax;
     double* padding = ra + ip_face_padding;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (faces > nodal_parallel_threshold)
     for (int32_t i = 0; i < faces; ++i) {
       if (ext[i] == 0) continue;
       float* b = box + 6 * int64_t{i};
@@ -269,7 +270,7 @@ void update_node_normals() {
       for (int d = 0; d < 3; ++d) norm[3 * node + d] += face_norm[3 * a + d];
     }
   }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
   for (int32_t i = 0; i < n; ++i) {
     double* m = norm + 3 * i;
     const double length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);

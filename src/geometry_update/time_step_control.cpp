@@ -9,6 +9,7 @@
 #include "database/element_queries.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "nodes/nodal_state.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/eroded_elements.h"
 #include "model/parts/part_tables.h"
@@ -162,7 +163,7 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
   double* raw = raw_steps.data();
 
   // The square roots: every live, non-rigid element on its own.
-#pragma omp parallel for schedule(static) if (count > 256)
+#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
   for (int32_t k = 0; k < count; ++k) {
     if (fail[k] == 1) continue;
     const int32_t material = ia[ip_part_matid + pid[k] - 1];
@@ -249,7 +250,7 @@ void apply_mass_scaling() {
   const int32_t n = n_nodes;
   double* added = ra + ip_node_addmass;
   const double* fixed = ra + ip_node_addstat;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
   for (int32_t i = 0; i < n; ++i) added[i] = fixed[i];
   // Added masses scatter into shared nodes: serial, families and elements in order.
   for (int32_t family = 1; family <= 9; ++family) {

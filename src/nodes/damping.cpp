@@ -170,7 +170,7 @@ void mass_damping() {
     double f = 0.0;
     LOAD_CURVE(&curve, &sim_time, &f);
     // A node appears once per definition: its rows are its own.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (end - first > nodal_parallel_threshold)
     for (int32_t p = first; p < end; ++p) {
       const int32_t node = ia[ip_damp_list + p - 1];
       double mean[3] = {0.0, 0.0, 0.0};
@@ -203,7 +203,7 @@ void stiffness_damping_stress(int32_t mode) {
     const double* volume = ra + *s.volume;
     if (element_work.size() < static_cast<size_t>(count)) element_work.resize(count);
     double* partial = element_work.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
     for (int32_t e = 0; e < count; ++e) {
       partial[e] = 0.0;
       const int32_t element = e + 1;
@@ -248,7 +248,7 @@ void stiffness_damping_update() {
     if (count == 0) continue;
     const float* data = sa + *damp_data_start[family];
     double* stiffness = ra + *family_segments[family].stiffness;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
     for (int32_t e = 0; e < count; ++e) {
       const double tau = data[2 * e + 1];
       if (tau != 0.0) stiffness[6 * int64_t{e} + 3] = std::exp(-dt / tau);

@@ -60,7 +60,7 @@ void stop_if_unbuilt() {
 void assemble_forces(double* force, double* w) {
   const int32_t n = n_nodes;
   const int32_t* free_flag = ia + ip_node_free;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
   for (int32_t i = 0; i < n; ++i)
     if (free_flag[i] == 1) force[3 * i] = force[3 * i + 1] = force[3 * i + 2] = 0.0;
 
@@ -79,7 +79,7 @@ void assemble_forces(double* force, double* w) {
   const double* mforce = merge_failure_record_count != 0 ? ra + ip_node_mforce : nullptr;
   const float* csup = contact_count != 0 ? sa + ip_csup_force : nullptr;
   const double* cforce = blocks > 0 ? ra + ip_node_cforce : nullptr;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
   for (int32_t i = 0; i < n; ++i) {
     double* f = force + 3 * i;
     const bool held = free_flag[i] != 1;
@@ -104,7 +104,7 @@ void assemble_masses(double* t, double* m) {
   const double* added = ra + ip_node_addmass;
   const bool contact_mass = contact_mass_added == 1;
   const int32_t definitions = contact_count;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
   for (int32_t i = 0; i < n; ++i) {
     double total = mass[i] + added[i];
     if (contact_mass) {
@@ -186,7 +186,7 @@ int32_t nodal_force_check() {
   const int32_t n = n_nodes;
   double* force = ra + ip_node_force;
   int32_t nan_nodes = 0;
-#pragma omp parallel for schedule(static) reduction(+ : nan_nodes)
+#pragma omp parallel for schedule(static) reduction(+ : nan_nodes) if (n > nodal_parallel_threshold)
   for (int32_t i = 0; i < n; ++i)
     if (has_nan(force + 3 * i)) ++nan_nodes;
   if (nan_nodes == 0) return 0;
@@ -241,7 +241,7 @@ void redistribute_hexc_interior_forces(const double* force, double* w, const int
 
 void add_interior_force_shares(double* w, const double* a) {
   const int64_t count = 3 * int64_t{n_nodes};
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
   for (int64_t i = 0; i < count; ++i) w[i] += a[i];
 }
 
@@ -265,7 +265,7 @@ void nodal_accelerations_sms() {
   transfer_constraints(force, w, t, m);
 
   double* acc = ra + ip_node_acc;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
   for (int32_t i = 0; i < n; ++i) {
     for (int d = 0; d < 3; ++d) force[3 * i + d] = w[3 * i + d];
     // A node without working mass keeps its acceleration (a NaN mass divides).
@@ -277,7 +277,7 @@ void nodal_accelerations_sms() {
     // Massless nodes have no acceleration to report; they are left out.
     const double* mass = ra + ip_node_mass;
     double largest = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : largest)
+#pragma omp parallel for schedule(static) reduction(max : largest) if (n > nodal_parallel_threshold)
     for (int32_t i = 0; i < n; ++i) {
       if (!(mass[i] > 0.0)) continue;
       const double* f = force + 3 * i;

@@ -63,13 +63,13 @@ void move_level(int32_t level, double dt, double* x, double* v, double* u) {
   const int32_t* n2f = ia + ip_merge_n2f;
   const int32_t free_first = ia[ip_jcon_ptr_free + level - 1], free_end = ia[ip_jcon_ptr_free + level];
   const int32_t tied_first = ia[ip_jcon_ptr_node + level - 1], tied_end = ia[ip_jcon_ptr_node + level];
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (free_end - free_first > nodal_parallel_threshold)
   for (int32_t p = free_first; p < free_end; ++p) {
     const int64_t i = ia[ip_jcon_free + p - 1] - 1;
     const double* m = mask_of(bc[i]);
     for (int d = 0; d < 3; ++d) u[3 * i + d] += dt * m[d] * v[3 * i + d];
   }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (tied_end - tied_first > nodal_parallel_threshold)
   for (int32_t p = tied_first; p < tied_end; ++p) {
     const int32_t node = ia[ip_jcon_node + p - 1];
     const int64_t i = node - 1;
@@ -98,7 +98,7 @@ void move_level(int32_t level, double dt, double* x, double* v, double* u) {
       }
     }
   }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (free_end - free_first > nodal_parallel_threshold)
   for (int32_t p = free_first; p < free_end; ++p) {
     const int32_t node = ia[ip_jcon_free + p - 1];
     const int64_t i = node - 1;
@@ -121,7 +121,7 @@ void enforce_symmetry_planes(const double* p, double* x, double* v) {
     if (symmetry_plane_flags[plane - 1] == 0) continue;
     const double* c = ra + ip_symm_plane_coord + 3 * (plane - 1);
     const double* nk = ra + ip_symm_plane_dir + 3 * (plane - 1);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
     for (int32_t i = 0; i < n; ++i) {
       if (rigid[i] != 0 || symmetry_code_lists_plane(codes[i], plane)) continue;
       double s0 = 0.0, s1 = 0.0;
@@ -165,7 +165,7 @@ void clear_step_forces() {
   const int64_t count = 3 * int64_t{n_nodes};
   auto clear = [count](int64_t start) {
     double* f = ra + start;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
     for (int64_t i = 0; i < count; ++i) f[i] = 0.0;
   };
   if (mass_damping_count != 0) clear(ip_node_dforce);
@@ -217,7 +217,7 @@ void update_hexc_interior_positions() {
   const double dt = time_step;
   double* x = ra + ip_node_coord;
   const double* v = ra + ip_node_velo;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
   for (int32_t e = 0; e < count; ++e) {
     const int32_t* nodes = ia + ip_hexc_node + 64 * int64_t{e};
     const bool own_motion =
@@ -246,7 +246,7 @@ void update_nodal_positions() {
   double* u = ra + ip_node_disp;
   double* old = ra + ip_node_old_coord;
   double* p = ra + ip_scratch_2;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (3 * int64_t{n} > nodal_parallel_threshold)
   for (int64_t i = 0; i < 3 * int64_t{n}; ++i) old[i] = p[i] = x[i];
 
   release_ties_of_free_masters();
@@ -257,7 +257,7 @@ void update_nodal_positions() {
   if (prescribed_coordinates_pending == 1) {
     const int32_t* predir = ia + ip_node_predir;
     const double* precoord = ra + ip_node_precoord;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
     for (int32_t i = 0; i < n; ++i)
       for (int d = 2; d >= 0; --d)
         if (predir[3 * i + d] == 1) x[3 * i + d] = precoord[3 * i + d];
@@ -278,7 +278,7 @@ void update_nodal_velocities() {
   const double* acc = ra + ip_node_acc;
   const int32_t* bc = ia + ip_node_bc;
   const int32_t* rigid = ia + ip_node_rigid;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
   for (int32_t i = 0; i < n; ++i) {
     const double* m = mask_of(bc[i]);
     for (int d = 0; d < 3; ++d)
@@ -286,7 +286,7 @@ void update_nodal_velocities() {
   }
   const double cap = velocity_cap_nodes;
   if (cap != 0.0) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
     for (int32_t i = 0; i < n; ++i) {
       if (rigid[i] != 0) continue;
       double* vi = v + 3 * i;
