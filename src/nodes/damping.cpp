@@ -27,6 +27,7 @@ namespace {
 constexpr int32_t damp_data_width = 10;
 constexpr int32_t rigid_material_type = 4;
 constexpr int32_t label_width = 30;
+constexpr int32_t title_width = 80;
 
 const char* const family_stems[10] = {"", "tetl", "hexl", "tetq", "hexq", "tetc", "hexc", "pril", "priq", "pric"};
 
@@ -103,7 +104,10 @@ void print_damping(int32_t pass, int32_t& total_nodes) {
     if (curve < 0) curve = 0;
     ia[ip_damp_data + int64_t{damp_data_width} * (m - 1)] = curve;
     int32_t has_title = 0;
-    const std::string title = title_or_default(entry_text(command_load_damping, m, 1, 80), 80, has_title);
+    // Every entry stores its 80-character title, blank when none was given.
+    const std::string_view raw(ca + ip_ckey[command_load_damping] + int64_t{title_width} * (m - 1),
+                               title_width);
+    const std::string title = title_or_default(raw, title_width, has_title);
     if (type == 100) {
       type = 7;
       id = -100;
