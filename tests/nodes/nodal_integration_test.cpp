@@ -223,3 +223,31 @@ TEST_F(ForceCheck, FiniteStressesAroundANanNodeErodeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class CubicInterior : public SolidModelTest {};
+
+TEST_F(CubicInterior, InteriorForcesSpreadOverTheElementKeepTheTotal) {
+  build_lone(6);
+  for (int32_t n = 0; n < n_nodes; ++n) ra[ip_node_mass + n] = 1.0;
+  for (int32_t q = 57; q <= 64; ++q) {
+    ia[ip_node_geofree + q - 1] = 2;
+    ra[ip_node_force + 3 * (q - 1)] = q;  // x forces on the interior nodes
+  }
+  ra[ip_node_force + 1] = 7.0;  // and a y force on corner 1
+  update_nodal_accelerations();
+  double total_x = 0.0, total_y = 0.0;
+  for (int32_t n = 0; n < n_nodes; ++n) {
+    total_x += ra[ip_node_force + 3 * n];
+    total_y += ra[ip_node_force + 3 * n + 1];
+  }
+  double applied = 0.0;
+  for (int32_t q = 57; q <= 64; ++q) applied += q;
+  EXPECT_NEAR(total_x, applied, 1e-5 * applied) << "the columns sum to 1 (single-precision weights)";
+  EXPECT_EQ(total_y, 7.0) << "ordinary nodes keep their forces";
+  EXPECT_GT(ra[ip_node_force], 0.0) << "a corner takes a share";
+  EXPECT_LT(ra[ip_node_force + 3 * 56], 57.0) << "an interior node keeps only its share";
+}
+
+}  // namespace
