@@ -15,6 +15,7 @@
 #include "nodes/nodal_accelerations.h"
 #include "nodes/nodal_velocities.h"
 #include "numerics/expression/expression_state.h"
+#include "numerics/expression/model_accessors.h"
 #include "output/output_file_names.h"
 #include "output/output_units.h"
 
@@ -171,6 +172,7 @@ TEST_F(NodalIntegration, MasslessNodesKeepTheirAccelerationAndStayOutOfTheMaximu
   update_nodal_accelerations();
   EXPECT_EQ(a(1, 0), 5.0) << "no working mass: the previous acceleration stays";
   EXPECT_EQ(max_nodal_acceleration, 3.0) << "the massless node is left out";
+  EXPECT_EQ(run_max_acceleration(), 3.0) << "the expression language reads it";
 }
 
 class ForceCheck : public SolidModelTest {
