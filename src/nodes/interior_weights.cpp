@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "database/work_arrays.h"
 #include "numerics/solid_shape.h"
 
 namespace {
@@ -97,4 +98,10 @@ InteriorWeightTables build_tables() {
 const InteriorWeightTables& interior_weight_tables() {
   static const InteriorWeightTables tables = build_tables();
   return tables;
+}
+
+void geofree_face_nodes(int32_t face, int32_t nodes[16]) {
+  for (int c = 0; c < 4; ++c) nodes[c] = ia[ip_face_1 + 6 * int64_t{face - 1} + c];
+  const int64_t extra = ip_face_5 + ia[ip_face_4 + face - 1] - 1;
+  for (int k = 0; k < 12; ++k) nodes[4 + k] = ia[extra + k];
 }

@@ -22,3 +22,8 @@ struct InteriorWeightTables {
 
 // Built once on first use.
 const InteriorWeightTables& interior_weight_tables();
+
+// The sixteen nodes of a geometry-free exterior face in weight-table order:
+// its four corners, then the twelve extra nodes of its list (edge nodes,
+// then the interior nodes 9..12).
+void geofree_face_nodes(int32_t face, int32_t nodes[16]);

@@ -210,9 +210,7 @@ void redistribute_face_interior_forces() {
   for (int32_t face = 1; face <= n_faces; ++face) {
     if (ia[ip_face_geofree + face - 1] != 1) continue;
     int32_t nodes[16];
-    for (int c = 0; c < 4; ++c) nodes[c] = ia[ip_face_1 + 6 * int64_t{face - 1} + c];
-    const int64_t extra = ip_face_5 + ia[ip_face_4 + face - 1] - 1;
-    for (int k = 0; k < 12; ++k) nodes[4 + k] = ia[extra + k];
+    geofree_face_nodes(face, nodes);
     for (int j = 0; j < 16; ++j)
       for (int k = 0; k < 4; ++k) {
         const double weight = tables.face[j][k];

@@ -12,6 +12,7 @@
 #include "materials/eroded_elements.h"
 #include "model/run_controls.h"
 #include "node_model.h"
+#include "nodes/interior_weights.h"
 #include "nodes/nodal_accelerations.h"
 #include "nodes/nodal_velocities.h"
 #include "numerics/expression/expression_state.h"
@@ -250,6 +251,31 @@ TEST_F(CubicInterior, InteriorForcesSpreadOverTheElementKeepTheTotal) {
   EXPECT_EQ(total_y, 7.0) << "ordinary nodes keep their forces";
   EXPECT_GT(ra[ip_node_force], 0.0) << "a corner takes a share";
   EXPECT_LT(ra[ip_node_force + 3 * 56], 57.0) << "an interior node keeps only its share";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CubicInterior, GeometryFreeFaceSpreadsItsInteriorForcesOverItsSixteenNodes) {
+  build_lone(6);
+  for (int32_t n = 0; n < n_nodes; ++n) ra[ip_node_mass + n] = 1.0;
+  const int32_t face = 1;
+  ia[ip_face_geofree + face - 1] = 1;
+  int32_t nodes[16];
+  geofree_face_nodes(face, nodes);
+  for (int k = 12; k < 16; ++k) {
+    ia[ip_node_geofree + nodes[k] - 1] = 1;
+    ra[ip_node_force + 3 * (nodes[k] - 1) + 2] = 2.0;
+  }
+  update_nodal_accelerations();
+  double total = 0.0, on_face = 0.0;
+  for (int32_t n = 0; n < n_nodes; ++n) total += ra[ip_node_force + 3 * n + 2];
+  for (int k = 0; k < 16; ++k) on_face += ra[ip_node_force + 3 * (nodes[k] - 1) + 2];
+  EXPECT_NEAR(total, 8.0, 1e-5);
+  EXPECT_NEAR(on_face, 8.0, 1e-5) << "all of it stays on the face's nodes";
+  EXPECT_NEAR(ra[ip_node_force + 3 * (nodes[0] - 1) + 2], 2.0 * (0.197528884 + 2 * 0.0493829623 + 0.0123459259),
+              1e-6) << "a corner: aa + 2 ab + bb of the four interior nodes";
 }
 
 }  // namespace
