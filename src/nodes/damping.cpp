@@ -127,8 +127,10 @@ void print_damping(int32_t pass, int32_t& total_nodes) {
         for (int32_t f : flags) total += f == 1;
         pointer = total;
       } else {
+        // From the definition's last position downwards: the list ends up
+        // in descending node order, and the pointer at the entry before it.
         for (int32_t node = 1; node <= n_nodes; ++node)
-          if (flags[node - 1] == 1) ia[ip_damp_list + --pointer - 1] = node;
+          if (flags[node - 1] == 1) ia[ip_damp_list + pointer-- - 1] = node;
       }
     } else if (pass == 1) {
       ia[ip_damp_ptr + m - 1] = total;

@@ -51,8 +51,7 @@ void erode_nan_elements_around(int32_t node) {
 void stop_if_unbuilt() {
   if (rebar_node_count != 0) stop_not_available("rebar embedded in solids");
   if (sms_active != 0) stop_not_available("selective mass scaling");
-  if (merge_failure_record_count > 0 && n_split_groups > 0)
-    stop_not_available("node splitting");
+  if (n_split_groups != 0) stop_not_available("node splitting");
 }
 
 // Steps 2 to 9: the contributions accumulated apart go into ip_node_force,

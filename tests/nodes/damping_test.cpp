@@ -11,6 +11,7 @@
 #include "../numerics/curves/curve_fixture.h"
 #include "elements/element_phases.h"
 #include "model/model_fixture.h"
+#include "model/setup/setup_phases.h"
 #include "nodes/nodal_state.h"
 #include "run/run_control.h"
 
@@ -28,7 +29,7 @@ class DampingSetup : public ModelDeckTest {
   }
   // One hexahedron on nodes 1-8 of part 1, node 9 outside it, and the
   // damping cards; then the whole damping set-up.
-  void build(const std::string& damping_cards) {
+  void build(const std::string& damping_cards, bool curves = false) {
     std::string deck = "*MAT_ELASTIC\n1,1000,2e11,0.3\n*PART\n1,1\n*NODE\n";
     for (int k = 1; k <= 9; ++k) deck += std::to_string(k) + ",0,0,0\n";
     read(deck + damping_cards);
@@ -43,6 +44,10 @@ class DampingSetup : public ModelDeckTest {
     create("ip_hexl_stiffness", 6, "r");
     ra[ip_hexl_stiffness] = shear;
     ra[ip_hexl_stiffness + 1] = bulk;
+    if (curves) {
+      setup_function_work_segments();
+      create_curve_table();
+    }
     setup_damping();
   }
 };
@@ -94,6 +99,20 @@ TEST_F(DampingSetup, AnElementWithACornerOutsideGetsNoStiffnessDamping) {
   EXPECT_EQ(stiffness_damping_on, 0);
   EXPECT_EQ(ra[ip_hexl_stiffness + 2], 0.0);
   EXPECT_EQ(ia[ip_damp_ptr], ia[ip_damp_ptr + 1]) << "curve ID 0: an empty node list";
+}
+
+TEST_F(DampingSetup, MassDampingNodeListsInDescendingOrder) {
+  build("*CURVE\n5\n0,0\n1,2\n"
+        "*LOAD_DAMPING\n0,9,5,0.,0.\n"
+        "*LOAD_DAMPING\n0,3,0,0.,0.\n"
+        "*LOAD_DAMPING\n100,0,5,0.,0.\n",
+        true);
+  ASSERT_NE(ia[ip_damp_data], 0) << "the curve index of definition 1";
+  EXPECT_EQ(ia[ip_damp_data + 10], 0) << "curve ID 0";
+  EXPECT_EQ(segment_ints(ip_damp_ptr, 4), (std::vector<int32_t>{1, 2, 2, 10}))
+      << "start pointers; the definition without a curve has no nodes";
+  EXPECT_EQ(segment_ints(ip_damp_list, 9), (std::vector<int32_t>{9, 8, 7, 6, 5, 4, 3, 2, 1}))
+      << "node 9 alone, then the part's nodes in descending order";
 }
 
 class MassDamping : public CurveTest {
