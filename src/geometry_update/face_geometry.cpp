@@ -241,7 +241,7 @@ void update_node_normals() {
       area[i] = 0.0;
     }
     if (free_flag[i] == 1) {
-      const double r = ra[ip_node_rad + i];
+      const double r = ra[ip_node_rad + 3 * int64_t{i}];  // three values per node
       area[i] = 3.1416 * r * r;
     }
   }

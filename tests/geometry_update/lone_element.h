@@ -64,8 +64,9 @@ class SolidModelTest : public TopologyTest {
                              "ip_node_disp", "ip_node_old_coord", "ip_node_norm"})
       room(name, "r", 3 * n);
     for (const char* name : {"ip_node_mass", "ip_node_addmass", "ip_node_addstat", "ip_node_vabs",
-                             "ip_node_area", "ip_node_rad"})
+                             "ip_node_area"})
       room(name, "r", n);
+    room("ip_node_rad", "r", 3 * n);
     for (const char* name : {"ip_node_ext", "ip_node_free", "ip_node_bc", "ip_node_rigid",
                              "ip_node_geofree", "ip_node_type2"})
       room(name, "i", n);

@@ -263,6 +263,11 @@ TEST_F(SurfaceGeometry, ErodingOneOfTwoHexahedraExposesTheSharedFace) {
   EXPECT_EQ(ia[ip_hexl_ext + 1], 1);
   EXPECT_EQ(ext(face_with({1, 2, 3, 4})), 0) << "faces of the eroded element disappear";
   EXPECT_EQ(ia[ip_node_ext], 1) << "the surface flag of a node only grows";
+  // A free node's area is pi r^2 of its first radius value (pi as 3.1416).
+  ra[ip_node_rad + 3 * 7] = 0.5;
+  ra[ip_node_rad + 3 * 7 + 1] = 9.0;
+  update_node_normals();
+  EXPECT_DOUBLE_EQ(ra[ip_node_area + 7], 3.1416 * 0.25);
 }
 
 TEST_F(SurfaceGeometry, SymmetryFacesNeverExterior) {

@@ -106,8 +106,9 @@ class TimeLoop : public TempFolderTest {
                              "ip_node_norm"})
       db_resize_by(name, 1, 3, "r");
     for (const char* name : {"ip_node_mass", "ip_node_addmass", "ip_node_addstat", "ip_node_vabs",
-                             "ip_node_area", "ip_node_rad"})
+                             "ip_node_area"})
       db_resize_by(name, 1, 1, "r");
+    db_resize_by("ip_node_rad", 1, 3, "r");
     for (const char* name : {"ip_node_free", "ip_node_geofree", "ip_node_bc", "ip_node_rigid"})
       db_resize_by(name, 1, 1, "i");
     db_resize_by("ip_scratch_2", 1, 6, "r");
