@@ -295,3 +295,40 @@ TEST_F(SurfaceGeometry, EdgeInnerNodeFreedLowersEntryFive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SurfaceGeometry, ContactVelocityBoxOfExteriorFaces) {
+  build_lone(2);
+  room("ip_face_velo", "s", 6 * int64_t{n_faces});
+  room("ip_face_vmax", "r", n_faces);
+  room("ip_face_padding", "r", n_faces);
+  rebuild_exterior_surface();
+  for (int32_t n = 1; n <= 8; ++n) ra[ip_node_velo + 3 * (n - 1)] = n;  // vx = node number
+  ra[ip_node_velo + 3 * 2 + 1] = -4.0;                                    // node 3: vy = -4
+  ra[ip_node_coord + 3 * 2 + 2] = 0.1;                                    // node 3 lifted off the bottom
+  update_face_geometry();
+  EXPECT_EQ(ra[ip_face_vmax], 0.0) << "without legacy contact, particles or water entry: not written";
+  legacy_contact_count = 1;
+  update_face_geometry();
+  const int32_t bottom = face_with({1, 2, 3, 4});
+  const float* box = sa + ip_face_velo + 6 * (bottom - 1);
+  EXPECT_EQ(box[0], 1.0f);
+  EXPECT_EQ(box[3], 4.0f);
+  EXPECT_EQ(box[1], -4.0f);
+  EXPECT_EQ(box[4], 0.0f);
+  EXPECT_DOUBLE_EQ(ra[ip_face_vmax + bottom - 1], 5.0) << "node 3: (3, -4, 0)";
+  // Padding: 1.3 times the largest distance of a face node from the plane
+  // through the centre along the stored normal.
+  const double* n = ra + ip_face_norm + 3 * (bottom - 1);
+  const double* c = ra + ip_face_center + 3 * (bottom - 1);
+  double largest = 0.0;
+  for (int32_t node : {1, 2, 3, 4}) {
+    const double* x = ra + ip_node_coord + 3 * (node - 1);
+    largest = std::max(largest, std::fabs(n[0] * (x[0] - c[0]) + n[1] * (x[1] - c[1]) + n[2] * (x[2] - c[2])));
+  }
+  EXPECT_GT(largest, 0.0);
+  EXPECT_NEAR(ra[ip_face_padding + bottom - 1], 1.3 * largest, 1e-15);
+}
+
+}  // namespace

@@ -307,3 +307,16 @@ TEST_F(TimeStepControl, DroppingStepWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TimeStepControl, RigidElementsTakeNoPartWithoutThermalLimits) {
+  prepare(2);
+  ia[ip_mat_type] = 4;
+  compute_time_step();
+  EXPECT_EQ(critical_time_step, 1e20);
+  EXPECT_EQ(smallest_time_steps.count, 0) << "not listed either";
+  EXPECT_DOUBLE_EQ(time_step, 1.00001) << "the step comes from the end time";
+}
+
+}  // namespace

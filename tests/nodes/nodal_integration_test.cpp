@@ -2,6 +2,7 @@
 // the central-difference update with its masks, cap, ties and symmetry
 // planes, and the force check on a hexahedron.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <fstream>
@@ -276,6 +277,50 @@ TEST_F(CubicInterior, GeometryFreeFaceSpreadsItsInteriorForcesOverItsSixteenNode
   EXPECT_NEAR(on_face, 8.0, 1e-5) << "all of it stays on the face's nodes";
   EXPECT_NEAR(ra[ip_node_force + 3 * (nodes[0] - 1) + 2], 2.0 * (0.197528884 + 2 * 0.0493829623 + 0.0123459259),
               1e-6) << "a corner: aa + 2 ab + bb of the four interior nodes";
+}
+
+}  // namespace
+
+namespace {
+
+// Above the threshold the nodal loops run on all threads: the results are
+// the same bits for any thread count.
+TEST_F(NodalIntegration, ResultsDoNotDependOnTheThreadCount) {
+  const int32_t n = 3 * nodal_parallel_threshold;
+  std::vector<double> coords(3 * n), masses(n);
+  for (int32_t i = 0; i < n; ++i) {
+    masses[i] = 1.0 + (i % 7);
+    for (int d = 0; d < 3; ++d) coords[3 * i + d] = 0.001 * i + d;
+  }
+  build_nodes(coords, masses);
+  amax_request = 1;
+  auto run = [&](int threads) {
+    omp_set_num_threads(threads);
+    for (int32_t i = 0; i < n; ++i)
+      for (int d = 0; d < 3; ++d) {
+        x(i + 1, d) = coords[3 * i + d];
+        v(i + 1, d) = 0.0;
+      }
+    external_work = 0.0;
+    time_step = previous_time_step = 1e-20;
+    for (int s = 0; s < 3; ++s) {
+      for (int32_t i = 1; i <= n; ++i)
+        for (int d = 0; d < 3; ++d) {
+          f(i, d) = std::sin(0.37 * i + d + s);
+          fe(i, d) = 0.1 * std::cos(0.11 * i - d);
+        }
+      step(1e-4);
+    }
+    std::vector<double> state(ra + ip_node_coord, ra + ip_node_coord + 3 * int64_t{n});
+    state.insert(state.end(), ra + ip_node_velo, ra + ip_node_velo + 3 * int64_t{n});
+    state.push_back(external_work);
+    state.push_back(max_nodal_acceleration);
+    return state;
+  };
+  const int previous = omp_get_max_threads();
+  const std::vector<double> one = run(1), several = run(4);
+  omp_set_num_threads(previous);
+  EXPECT_TRUE(one == several);
 }
 
 }  // namespace
