@@ -1,6 +1,8 @@
 #include "nodes/nodal_velocities.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "database/element_relations.h"
 #include "database/model_counts.h"
@@ -18,6 +20,9 @@
 namespace {
 
 constexpr int32_t rigid_material_type = 4;
+
+// Work sums per block of nodes; grown once to the model.
+std::vector<double> block_work;
 
 // Boundary codes outside 0..7 are refused at set-up; a stray one moves freely.
 inline const double* mask_of(int32_t code) {
@@ -138,24 +143,39 @@ void enforce_symmetry_planes(const double* p, double* x, double* v) {
   }
 }
 
-// Step 8: speeds of the step and the work of the external and damping forces,
-// summed in node order so that the totals do not depend on the thread count.
+// Step 8: speeds of the step and the work of the external and damping
+// forces. The work is summed per block of nodes of a fixed size, then over
+// the blocks in order, so the totals do not depend on the thread count.
 void book_speeds_and_work(const double* p, const double* x, double dt) {
   const int32_t n = n_nodes;
   double* vabs = ra + ip_node_vabs;
   const double* eforce = ra + ip_node_eforce;
   const double* dforce = mass_damping_count != 0 ? ra + ip_node_dforce : nullptr;
-  double external = 0.0, damping = 0.0;
-  for (int32_t i = 0; i < n; ++i) {
-    double dx[3], length = 0.0;
-    for (int d = 0; d < 3; ++d) {
-      dx[d] = x[3 * i + d] - p[3 * i + d];
-      length += dx[d] * dx[d];
+  constexpr int32_t block = 1024;
+  const int32_t blocks = (n + block - 1) / block;
+  if (block_work.size() < 2 * static_cast<size_t>(blocks)) block_work.resize(2 * static_cast<size_t>(blocks));
+  double* partial = block_work.data();
+#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
+  for (int32_t b = 0; b < blocks; ++b) {
+    double external = 0.0, damping = 0.0;
+    for (int32_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
+      double dx[3], length = 0.0;
+      for (int d = 0; d < 3; ++d) {
+        dx[d] = x[3 * i + d] - p[3 * i + d];
+        length += dx[d] * dx[d];
+      }
+      vabs[i] = std::sqrt(length) / dt;
+      for (int d = 0; d < 3; ++d) external += eforce[3 * i + d] * dx[d];
+      if (dforce != nullptr)
+        for (int d = 0; d < 3; ++d) damping += dforce[3 * i + d] * dx[d];
     }
-    vabs[i] = std::sqrt(length) / dt;
-    for (int d = 0; d < 3; ++d) external += eforce[3 * i + d] * dx[d];
-    if (dforce != nullptr)
-      for (int d = 0; d < 3; ++d) damping += dforce[3 * i + d] * dx[d];
+    partial[2 * b] = external;
+    partial[2 * b + 1] = damping;
+  }
+  double external = 0.0, damping = 0.0;
+  for (int32_t b = 0; b < blocks; ++b) {
+    external += partial[2 * b];
+    damping += partial[2 * b + 1];
   }
   external_work += external;
   damping_energy -= damping;
