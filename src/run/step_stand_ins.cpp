@@ -20,8 +20,6 @@ namespace stand_in {
 void element_activation_step() {}
 void activation_mask_elements(int32_t) {}
 void fragment_output_step() {}
-void rebuild_exterior_surface() {}
-void periodic_geometry_update() {}
 void geometry_reset_step() {}
 void springback_relaxation_step() {}
 void apply_thermal_loads() {}
@@ -60,11 +58,6 @@ void element_kinematics_cpu() { needed("the element phases (kinematics, strains,
 void strains_and_rotations() { needed("the element phases (kinematics, strains, forces)"); }
 void stress_update_cpu() { needed("the stress update"); }
 void internal_forces() { needed("the element phases (kinematics, strains, forces)"); }
-void update_face_geometry() { needed("the element geometry update"); }
-void update_element_sizes() { needed("the element geometry update"); }
-void compute_time_step() { needed("the critical time step control"); }
-void update_nodal_accelerations() { needed("nodal integration (accelerations, velocities)"); }
-void update_nodal_velocities() { needed("nodal integration (accelerations, velocities)"); }
 void apply_external_loads() { needed("loads and boundary conditions in the time loop"); }
 void update_added_mass(int32_t) {}
 void flush_output_units(int32_t& flush) { flush = 0; }

@@ -21,16 +21,9 @@ void element_kinematics_cpu();
 void strains_and_rotations();
 void stress_update_cpu();
 void internal_forces();
-void update_face_geometry();
-void update_element_sizes();
-void compute_time_step();
-void rebuild_exterior_surface();
-void periodic_geometry_update();
 void geometry_reset_step();
 // Nodal integration.
-void update_nodal_accelerations();
 void springback_relaxation_step();
-void update_nodal_velocities();
 // Loads, boundary conditions, thermal.
 void apply_thermal_loads();
 void apply_external_loads();

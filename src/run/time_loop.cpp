@@ -7,12 +7,19 @@
 
 #include "boundary/prescribed_motion.h"
 #include "database/model_counts.h"
+#include "geometry_update/element_sizes.h"
+#include "geometry_update/exterior_surface.h"
+#include "geometry_update/face_geometry.h"
+#include "geometry_update/geometry_state.h"
+#include "geometry_update/time_step_control.h"
 #include "gpu/gpu_solver.h"
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/expression/expression_state.h"
+#include "nodes/nodal_accelerations.h"
+#include "nodes/nodal_velocities.h"
 #include "particles/particle_counts.h"
 #include "report/input_errors.h"
 #include "report/input_messages.h"
@@ -56,6 +63,7 @@ void evaluate_output_intervals() {
 void reset_fresh_run_state() {
   sim_time = 0.0;
   time_step = previous_time_step = 1e-20;
+  reset_time_step_control();
   internal_energy_total = 0.0;
   eroded_mass_total = 0.0;
   call("element_activation_step");
@@ -182,13 +190,13 @@ void after_contact_join() {
   call("history_output_step");
   stand_in::history_output_step();
   call("update_face_geometry");
-  stand_in::update_face_geometry();
+  update_face_geometry();
   call("update_element_sizes");
-  stand_in::update_element_sizes();
+  update_element_sizes();
   // After a termination command the step size of the previous step stays.
   if (terminate_request != 1) {
     call("compute_time_step");
-    stand_in::compute_time_step();
+    compute_time_step();
   }
   call("activation_mask_elements(1)");
   stand_in::activation_mask_elements(1);
@@ -200,7 +208,7 @@ void after_contact_join() {
   stand_in::powder_burn_step(1);
   if (surface_rebuild_state > 0) {
     call("rebuild_exterior_surface");
-    stand_in::rebuild_exterior_surface();
+    rebuild_exterior_surface();
   }
   if (particles_active != 0) {
     call("discrete_particle_step");
@@ -224,7 +232,7 @@ void after_contact_join() {
   stand_in::activation_mask_elements(2);
   if (surface_rebuild_state > 0) {
     call("rebuild_exterior_surface");
-    stand_in::rebuild_exterior_surface();
+    rebuild_exterior_surface();
     call("set_geofree_flags");
     stand_in::set_geofree_flags();
     if (legacy_contact_count != 0 || n_particle_domains != 0 || n_sph_particles != 0) {
@@ -250,7 +258,7 @@ void nodal_integration() {
   call("update_added_mass(1)");
   stand_in::update_added_mass(1);
   call("update_nodal_accelerations");
-  stand_in::update_nodal_accelerations();
+  update_nodal_accelerations();
   call("update_added_mass(2)");
   stand_in::update_added_mass(2);
   call("rigid_body_step(0)");
@@ -262,13 +270,13 @@ void nodal_integration() {
   call("springback_relaxation_step");
   stand_in::springback_relaxation_step();
   call("update_nodal_velocities");
-  stand_in::update_nodal_velocities();
+  update_nodal_velocities();
   call("update_coordinate_systems(2)");
   update_coordinate_systems(2);
   call("merge_step(1)");
   stand_in::merge_step(1);
   call("periodic_geometry_update");
-  stand_in::periodic_geometry_update();
+  periodic_geometry_update();
 }
 
 // Step 51: the output clocks, and the "Time, dt:" line once per result

@@ -19,6 +19,8 @@
 
 #include "../input/temp_folder.h"
 #include "database/model_counts.h"
+#include "database/segment_resize.h"
+#include "database/work_arrays.h"
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
 #include "output/output_file_names.h"
@@ -45,8 +47,8 @@ void observe(std::string_view call) {
   if (call == "timer_start(12)") record->steps.emplace_back();
   const int step = static_cast<int>(record->steps.size()) - 1;
   record->steps.back().emplace_back(call);
-  // The critical time step of the stand-in model: a quarter.
-  if (call == "compute_time_step") time_step = 0.25;
+  // The model has no elements: the step control takes the maximum step, a
+  // quarter (set in SetUp).
   if (record->act) record->act(call, step);
 }
 
@@ -56,6 +58,7 @@ class TimeLoop : public TempFolderTest {
     TempFolderTest::SetUp();
     timers_init();
     end_time = 1.0;
+    max_time_step = 0.25;
     result_output_interval = history_output_interval = 0.5;
     result_output_curve = history_output_curve = termination_curve = 0;
     dump_interval = 1e20;
@@ -73,6 +76,7 @@ class TimeLoop : public TempFolderTest {
   void TearDown() override {
     step_phase_observer = nullptr;
     exit_program_hook = nullptr;
+    max_time_step = 1e10;
     output_file_names.folder.clear();
     internal_energy_total = 0.0;
     record = nullptr;
@@ -90,6 +94,26 @@ class TimeLoop : public TempFolderTest {
   }
   static bool contains(const std::vector<std::string>& calls, const std::string& name) {
     return std::find(calls.begin(), calls.end(), name) != calls.end();
+  }
+  // A model of one node without elements, with one legacy contact interface
+  // that sets no step limit: the nodal phases, the step control and the
+  // surface rebuild find their segments.
+  static void give_one_node_model() {
+    db_reset();
+    n_nodes = 1;
+    for (const char* name : {"ip_node_force", "ip_node_eforce", "ip_node_cforce", "ip_node_acc",
+                             "ip_node_velo", "ip_node_coord", "ip_node_disp", "ip_node_old_coord",
+                             "ip_node_norm"})
+      db_resize_by(name, 1, 3, "r");
+    for (const char* name : {"ip_node_mass", "ip_node_addmass", "ip_node_addstat", "ip_node_vabs",
+                             "ip_node_area"})
+      db_resize_by(name, 1, 1, "r");
+    db_resize_by("ip_node_rad", 1, 3, "r");
+    for (const char* name : {"ip_node_free", "ip_node_geofree", "ip_node_bc", "ip_node_rigid"})
+      db_resize_by(name, 1, 1, "i");
+    db_resize_by("ip_scratch_2", 1, 6, "r");
+    db_resize_by("ip_cont_rdata", 1, 50, "r");
+    ra[ip_cont_rdata + 6] = 1e20;
   }
   LoopRecord loop;
 };
@@ -154,7 +178,7 @@ TEST_F(TimeLoop, GatedCallsTakeTheirPlaces) {
   // A GPU run with one node, particles, one legacy contact interface and a
   // surface rebuild raised by an erosion in the first step.
   gpu_element_processing = 1;
-  n_nodes = 1;
+  give_one_node_model();
   particles_active = 1;
   legacy_contact_count = 1;
   loop.act = [&](std::string_view call, int step) {
@@ -165,6 +189,7 @@ TEST_F(TimeLoop, GatedCallsTakeTheirPlaces) {
   };
   EXPECT_EQ(run(), -1);
   gpu_element_processing = n_nodes = particles_active = legacy_contact_count = 0;
+  db_reset();
   const std::vector<std::string>& s1 = loop.steps[1];
   std::vector<std::string> expected = plain_step;
   auto at = [&](const char* name) { return std::find(expected.begin(), expected.end(), name); };

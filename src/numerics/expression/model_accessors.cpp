@@ -10,12 +10,15 @@
 #include "numerics/curves/tables_maps.h"
 #include "numerics/expression/expression_state.h"
 #include "model/unit_systems.h"
+#include "nodes/nodal_state.h"
 #include "run/run_control.h"
 
 // -1 during the model set-up, so set-up evaluations of the step-dependent
 // built-ins take their silent form.
 int32_t run_step_count() { return step_count; }
-double run_max_acceleration() { return 0.0; }
+// The largest nodal acceleration of the last step, computed by the
+// acceleration phase while amax_request is set.
+double run_max_acceleration() { return max_nodal_acceleration; }
 int32_t repeat_cycle_value(int32_t level) {
   return level >= 1 && level < static_cast<int32_t>(repeat_cycle.size()) ? repeat_cycle[level] : 0;
 }

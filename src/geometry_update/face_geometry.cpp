@@ -1,0 +1,305 @@
+#include "geometry_update/face_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "database/face_queries.h"
+#include "database/segment_room.h"
+#include "database/work_arrays.h"
+#include "nodes/nodal_state.h"
+#include "database/model_counts.h"
+#include "elements/split_counts.h"
+#include "geometry_update/geometry_state.h"
+#include "model/run_controls.h"
+#include "model/setup_counts.h"
+#include "numerics/face_shape.h"
+#include "numerics/mesh_counts.h"
+#include "run/run_control.h"
+#include "run/time_loop.h"
+#include "run/timers.h"
+
+namespace {
+
+constexpr int32_t timer_node_normals = 18;
+
+// Per-face or per-node flags that exist only in models that set them.
+const int32_t* optional_flags(const char* name, int64_t start, int64_t count) {
+  return count > 0 && db_segment_room(name, db_kind_i) >= count ? ia + start : nullptr;
+}
+
+inline void cross(const double a[3], const double b[3], double c[3]) {
+  c[0] = a[1] * b[2] - a[2] * b[1];
+  c[1] = a[2] * b[0] - a[0] * b[2];
+  c[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// Quadrature of the node-normal rule (single-precision point data).
+constexpr float gauss2 = 0.57735f;
+constexpr float gauss3 = 0.7746f;
+constexpr float nine_weights[9] = {0.30864f, 0.49383f, 0.30864f, 0.49383f, 0.79012f,
+                                   0.49383f, 0.30864f, 0.49383f, 0.30864f};
+constexpr float six_points[6][3] = {{0.108104f, 0.445948f, 0.445948f}, {0.445948f, 0.108104f, 0.445948f},
+                                    {0.445948f, 0.445948f, 0.108104f}, {0.816848f, 0.091576f, 0.091576f},
+                                    {0.091576f, 0.816848f, 0.091576f}, {0.091576f, 0.091576f, 0.816848f}};
+// |t1 x t2| of a triangle in area coordinates is twice its area: the
+// triangle weights are halved so that a face's measures add up to its area.
+constexpr double six_weights[6] = {0.5 * 0.2233815f, 0.5 * 0.2233815f, 0.5 * 0.2233815f,
+                                   0.5 * 0.1099517f, 0.5 * 0.1099517f, 0.5 * 0.1099517f};
+
+int32_t face_node_count(int32_t type) {
+  constexpr int32_t counts[7] = {0, 3, 4, 6, 9, 10, 16};
+  return type >= 1 && type <= 6 ? counts[type] : 0;
+}
+
+struct NormalSums {
+  double* norm;
+  double* area;
+  const int32_t* nodes;
+};
+
+void add_to_nodes(void* context, const double* weights, int32_t count, double measure,
+                  const double unit[3]) {
+  auto* sums = static_cast<NormalSums*>(context);
+  for (int32_t a = 0; a < count; ++a) {
+    const int64_t node = sums->nodes[a] - 1;
+    const double share = weights[a] * measure;
+    sums->area[node] += share;
+    for (int d = 0; d < 3; ++d) sums->norm[3 * node + d] += share * unit[d];
+  }
+}
+
+}  // namespace
+
+double integrate_face(int32_t type, const double (*x)[3], bool reversed,
+                      void (*visit)(void*, const double*, int32_t, double, const double[3]),
+                      void* context) {
+  const int32_t count = face_node_count(type);
+  const bool triangle = type % 2 == 1;
+  double area = 0.0;
+  auto point = [&](const double* derivs, int32_t stride, const double* weights, double weight) {
+    double t1[3] = {0, 0, 0}, t2[3] = {0, 0, 0}, m[3];
+    for (int32_t a = 0; a < count; ++a)
+      for (int d = 0; d < 3; ++d) {
+        t1[d] += derivs[a] * x[a][d];
+        t2[d] += derivs[stride + a] * x[a][d];
+      }
+    cross(t1, t2, m);
+    if (reversed)
+      for (double& c : m) c = -c;
+    const double length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    double unit[3] = {0, 0, 0};
+    if (length > 0.0)
+      for (int d = 0; d < 3; ++d) unit[d] = m[d] / length;
+    const double measure = length * weight;
+    area += measure;
+    if (visit != nullptr) visit(context, weights, count, measure, unit);
+  };
+  double values[16], derivs[32], weights[16];
+  if (triangle) {
+    double d[20];
+    if (type == 1) {
+      double local[3] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
+      face_weights_tri(weights, local, type);
+      face_shape_derivs_tri(values, d, local, type);
+      point(d, 10, weights, 0.5);
+    } else {
+      for (int q = 0; q < 6; ++q) {
+        double local[3] = {six_points[q][0], six_points[q][1], six_points[q][2]};
+        face_weights_tri(weights, local, type);
+        face_shape_derivs_tri(values, d, local, type);
+        point(d, 10, weights, six_weights[q]);
+      }
+    }
+  } else if (type == 2) {
+    for (float xi : {-gauss2, gauss2})
+      for (float eta : {-gauss2, gauss2}) {
+        const double local[2] = {xi, eta};
+        face_weights_quad(weights, local, type);
+        face_shape_derivs_quad(values, derivs, local, type);
+        point(derivs, 16, weights, 1.0);
+      }
+  } else {
+    int q = 0;
+    for (float xi : {-gauss3, 0.0f, gauss3})
+      for (float eta : {-gauss3, 0.0f, gauss3}) {
+        const double local[2] = {xi, eta};
+        face_weights_quad(weights, local, type);
+        face_shape_derivs_quad(values, derivs, local, type);
+        point(derivs, 16, weights, nine_weights[q++]);
+      }
+  }
+  return area;
+}
+
+bool face_geometry_due() {
+  if (particle_fixed_grid != 0 && sim_time != 0.0) return false;
+  return surface_rebuild_state != 0 || step_count % 3 == 0 || legacy_contact_count != 0 ||
+         sim_time == 0.0 || powder_burn_active == 1;
+}
+
+void update_face_geometry() {
+  timer_start(timer_geometry_functions);
+  if (!face_geometry_due() || n_faces == 0) {
+    timer_stop(timer_geometry_functions);
+    return;
+  }
+  const int32_t faces = n_faces;
+  const int32_t* statics = optional_flags("ip_face_static", ip_face_static, faces);
+  const int32_t* ext = ia + ip_face_ext;
+  const double* x = ra + ip_node_coord;
+  double* centre = ra + ip_face_center;
+  double* size = ra + ip_face_size;
+  double* norm = ra + ip_face_norm;
+  double* area = ra + ip_face_area;
+#pragma omp parallel for schedule(static) if (faces > nodal_parallel_threshold)
+  for (int32_t i = 0; i < faces; ++i) {
+    const int32_t flag = statics != nullptr ? statics[i] : 0;
+    if (flag == 2) continue;
+    const int32_t* corner = ia + ip_face_1 + 6 * int64_t{i};
+    const bool quad = corner[3] != 0;
+    const double* p[4];
+    for (int c = 0; c < (quad ? 4 : 3); ++c) p[c] = x + 3 * int64_t{corner[c] - 1};
+    double d1[3], d2[3];
+    for (int d = 0; d < 3; ++d) {
+      d1[d] = p[2][d] - p[0][d];
+      if (quad) {
+        d2[d] = p[3][d] - p[1][d];
+        centre[3 * i + d] = (p[0][d] + p[1][d] + p[2][d] + p[3][d]) * 0.25;
+      } else {
+        d2[d] = p[2][d] - p[1][d];
+        centre[3 * i + d] = (p[0][d] + p[1][d] + p[2][d]) * 0.3333333333333333;
+      }
+    }
+    if (flag == 1) continue;
+    const double l1 = d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2];
+    const double l2 = d2[0] * d2[0] + d2[1] * d2[1] + d2[2] * d2[2];
+    size[i] = std::sqrt(std::max(l1, l2));
+    double n[3];
+    cross(d1, d2, n);
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    area[i] = 0.5 * length;
+    if (length > 0.0)
+      for (double& c : n) c /= length;
+    if (ext[i] == 1 || ext[i] == -1)
+      for (int d = 0; d < 3; ++d) norm[3 * i + d] = ext[i] * n[d];
+  }
+
+  if (legacy_contact_count != 0 || n_particle_domains != 0 || water_entry_lab_on != 0) {
+    const double* v = ra + ip_node_velo;
+    float* box = sa + ip_face_velo;
+    double* vmax = ra + ip_face_vmax;
+    double* padding = ra + ip_face_padding;
+#pragma omp parallel for schedule(static) if (faces > nodal_parallel_threshold)
+    for (int32_t i = 0; i < faces; ++i) {
+      if (ext[i] == 0) continue;
+      float* b = box + 6 * int64_t{i};
+      if (statics != nullptr && statics[i] == 2) {
+        for (int k = 0; k < 6; ++k) b[k] = 0.0f;
+        vmax[i] = 0.0;
+        continue;
+      }
+      const double* n = norm + 3 * i;
+      const double nc = n[0] * centre[3 * i] + n[1] * centre[3 * i + 1] + n[2] * centre[3 * i + 2];
+      double low[3] = {1e20, 1e20, 1e20}, high[3] = {-1e20, -1e20, -1e20};
+      double speed2 = 0.0, distance = 0.0;
+      auto visit = [&](int32_t node, bool corner) {
+        const double* vn = v + 3 * int64_t{node - 1};
+        const double* xn = x + 3 * int64_t{node - 1};
+        if (corner)
+          for (int d = 0; d < 3; ++d) {
+            low[d] = std::min(low[d], vn[d]);
+            high[d] = std::max(high[d], vn[d]);
+          }
+        speed2 = std::max(speed2, vn[0] * vn[0] + vn[1] * vn[1] + vn[2] * vn[2]);
+        distance = std::max(distance, std::fabs(n[0] * xn[0] + n[1] * xn[1] + n[2] * xn[2] - nc));
+      };
+      const int32_t* corner = ia + ip_face_1 + 6 * int64_t{i};
+      for (int c = 0; c < 4; ++c)
+        if (corner[c] != 0) visit(corner[c], true);
+      for (int32_t k = ia[ip_face_4 + i]; k < ia[ip_face_4 + i + 1]; ++k) visit(ia[ip_face_5 + k - 1], false);
+      for (int d = 0; d < 3; ++d) {
+        b[d] = static_cast<float>(low[d]);
+        b[3 + d] = static_cast<float>(high[d]);
+      }
+      vmax[i] = std::sqrt(speed2);
+      padding[i] = 1.3 * distance;
+    }
+  }
+  timer_stop(timer_geometry_functions);
+}
+
+void update_node_normals() {
+  const int32_t n = n_nodes;
+  const int32_t* node_static = optional_flags("ip_node_static", ip_node_static, n);
+  const int32_t* face_static = optional_flags("ip_face_static", ip_face_static, n_faces);
+  double* norm = ra + ip_node_norm;
+  double* area = ra + ip_node_area;
+  const int32_t* free_flag = ia + ip_node_free;
+  for (int32_t i = 0; i < n; ++i) {
+    if (node_static == nullptr || node_static[i] == 0) {
+      norm[3 * i] = norm[3 * i + 1] = norm[3 * i + 2] = 0.0;
+      area[i] = 0.0;
+    }
+    if (free_flag[i] == 1) {
+      const double r = ra[ip_node_rad + 3 * int64_t{i}];  // three values per node
+      area[i] = 3.1416 * r * r;
+    }
+  }
+  // Faces scatter into their nodes: serial, in face order.
+  const double* x = ra + ip_node_coord;
+  for (int32_t face = 1; face <= n_faces; ++face) {
+    const int32_t ext = ia[ip_face_ext + face - 1];
+    if (ext == 0 || (face_static != nullptr && face_static[face - 1] != 0)) continue;
+    int32_t nodes[max_face_nodes];
+    face_nodes(face, nodes);
+    const int32_t type = face_type(face);
+    double xyz[max_face_nodes][3] = {};
+    const int32_t count = face_node_count(type);
+    for (int32_t a = 0; a < count; ++a)
+      for (int d = 0; d < 3; ++d) xyz[a][d] = x[3 * int64_t{nodes[a] - 1} + d];
+    // A face's sums go to its nodes once the face is done.
+    double face_norm[max_face_nodes * 3] = {}, face_area[max_face_nodes] = {};
+    int32_t local[max_face_nodes];
+    for (int32_t a = 0; a < count; ++a) local[a] = a + 1;
+    NormalSums sums{face_norm, face_area, local};
+    integrate_face(type, xyz, ext == -1, add_to_nodes, &sums);
+    for (int32_t a = 0; a < count; ++a) {
+      const int64_t node = nodes[a] - 1;
+      if (node < 0) continue;
+      area[node] += face_area[a];
+      for (int d = 0; d < 3; ++d) norm[3 * node + d] += face_norm[3 * a + d];
+    }
+  }
+#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
+  for (int32_t i = 0; i < n; ++i) {
+    double* m = norm + 3 * i;
+    const double length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    if (length > 0.0)
+      for (int d = 0; d < 3; ++d) m[d] /= length;
+  }
+  if (symmetry_plane_flags[0] != 1 && symmetry_plane_flags[1] != 1 && symmetry_plane_flags[2] != 1) return;
+  const int32_t* plane_of = ia + ip_symm_plane_node;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t p = plane_of[i];
+    if (p < 1 || p > 3) continue;
+    const double* e = ra + ip_symm_plane_dir + 3 * (p - 1);
+    double* m = norm + 3 * i;
+    const double d = m[0] * e[0] + m[1] * e[1] + m[2] * e[2];
+    if (std::fabs(d) >= 0.98) continue;
+    for (int k = 0; k < 3; ++k) m[k] -= d * e[k];
+    const double length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    if (length > 0.0)
+      for (int k = 0; k < 3; ++k) m[k] /= length;
+  }
+}
+
+void periodic_geometry_update() {
+  timer_start(timer_geometry_functions);
+  timer_start(timer_node_normals);
+  if (!(particle_fixed_grid != 0 && sim_time != 0.0)) {
+    if (surface_rebuild_state != 0 || step_count % 3 == 0) update_node_normals();
+    if (n_split_groups != 0) stop_not_available("node splitting");
+  }
+  timer_stop(timer_node_normals);
+  timer_stop(timer_geometry_functions);
+}

@@ -1,0 +1,350 @@
+#include "geometry_update/time_step_control.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "database/element_families.h"
+#include "database/element_queries.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "nodes/nodal_state.h"
+#include "geometry_update/geometry_state.h"
+#include "materials/eroded_elements.h"
+#include "model/parts/part_tables.h"
+#include "model/run_controls.h"
+#include "model/setup_counts.h"
+#include "numerics/curves/curve_table.h"
+#include "numerics/curves/curve_utilities.h"
+#include "output/exponent_field.h"
+#include "report/report_writers.h"
+#include "report/text_fields.h"
+#include "run/run_control.h"
+#include "run/time_loop.h"
+#include "run/timers.h"
+
+namespace {
+
+constexpr int32_t rigid_material_type = 4;
+constexpr int32_t eigenmode_analysis = 3;
+constexpr int32_t part_slot_largest_mass_factor = 40;
+constexpr int32_t part_slot_largest_factor_element = 41;
+constexpr int32_t part_slot_smallest_step_element = 51;
+constexpr int32_t part_slot_smallest_step = 52;
+constexpr int32_t legacy_contact_record = 50;
+constexpr int32_t contact_record = 100;
+
+double& part_slot(int32_t part, int32_t slot) {
+  return ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + slot - 1];
+}
+
+// Raw element steps of a family, formed in parallel before the serial pass
+// that applies them; grown once to the largest family.
+std::vector<double> raw_steps;
+
+int32_t element_user_id(int32_t element, int32_t family) { return ELEMENT_I2U(&element, &family); }
+
+// Steps 1 to 3 of the rule: the contact limit.
+double contact_limit() {
+  double c = 1e20;
+  for (int32_t i = 0; i < legacy_contact_count; ++i)
+    c = std::min(c, ra[ip_cont_rdata + int64_t{legacy_contact_record} * i + 6]);
+  if (contact_count > 0)
+    for (int32_t i = 0; i < contact_count; ++i)
+      c = std::min(c, ra[ip_csup_rdat + int64_t{contact_record} * i + 2]);
+  if (n_particle_domains != 0) c = std::min(c, particle_contact_time_step);
+  if (contact_count > 0 && sim_time == 0.0) c = std::min(c, ra[ip_csup_rdat + 33]);
+  return c;
+}
+
+void write_dropping_warning(double smallest, int32_t element, int32_t family) {
+  const std::vector<std::string> lines = {
+      "Warning: Rapidly dropping time step",
+      "         time         = " + free_format(sim_time),
+      "         dt_min       = " + free_format(smallest),
+      "         element id   = " + std::to_string(element > 0 ? element_user_id(element, family) : 0),
+      "         element type = " + std::to_string(family),
+      ""};
+  write_screen_lines(lines, output_enabled == 1);
+}
+
+// Steps 13 to 15: the "dt.out" row on the change test.
+void write_dt_history(double smallest, double contact, int32_t element, int32_t family) {
+  auto shown = [](double limit) { return limit == 1e20 ? 0.0 : limit; };
+  const double values[9] = {sim_time,
+                            time_step,
+                            shown(smallest),
+                            shown(sph_time_step),
+                            shown(particle_time_step_limit),
+                            shown(contact),
+                            shown(connector_time_step_limit),
+                            shown(thermal_time_step),
+                            shown(joint_time_step)};
+  const double* last = dt_history_last;
+  double change = std::fabs(time_step - last[0]) / last[0];
+  change = std::max(change, (values[3] - last[1]) / last[1]);
+  change = std::max(change, (values[4] - last[2]) / last[2]);
+  change = std::max(change, (values[5] - last[3]) / last[3]);
+  const bool due = history_elapsed >= history_interval ||
+                   (sim_time >= end_time && springback_active == 0) || change > 0.001;
+  if (due) {
+    if (sim_time == 0.0) {
+      report_int("[ SIMULATION OUTPUT ]", 0, 21, 0);
+      report_blank_line();
+    }
+    if (output_enabled == 1 && dt_history_file != nullptr) {
+      const int32_t id = smallest != 1e20 && element > 0 ? element_user_id(element, family) : 0;
+      const std::string row = dt_history_row(values, id, time_step_calls, timing_totals[timer_total]);
+      std::fprintf(dt_history_file, "%s\n", row.c_str());
+    }
+  }
+  dt_history_last[0] = std::max(1e-20, time_step);
+  dt_history_last[1] = std::max(1e-20, values[3]);
+  dt_history_last[2] = std::max(1e-20, values[4]);
+  dt_history_last[3] = std::max(1e-20, values[5]);
+}
+
+}  // namespace
+
+void reset_time_step_control() {
+  critical_time_step = 1e20;
+  thermal_time_step = 1e20;
+  joint_time_step = 1e20;
+  time_step_envelope = 0.0;
+  dropping_step_reference = 0.0;
+  dropping_step_warnings = 0;
+  time_step_calls = 0;
+  for (double& w : dt_history_last) w = 1e-20;
+  smallest_time_steps = SmallestTimeSteps{};
+}
+
+double element_critical_step(double h, double shear, double bulk, double density, double beta) {
+  const double ratio = std::min(2.0, std::max(1.0, 0.2 * bulk / shear));
+  const double c = std::sqrt((1.333333 * shear + ratio * bulk) / density);
+  return std::sqrt(1.0 + 0.9 * beta) / c * h;
+}
+
+double mass_scaling_weight(int32_t family, int32_t k) {
+  switch (family) {
+    case 1: return 0.25;
+    case 2: return 0.125;
+    case 3: return k <= 4 ? 0.15625 : 0.0625;
+    case 4:
+      return k <= 8 ? 125.0 / 1728 : k <= 20 ? 50.0 / 1728 : k <= 26 ? 20.0 / 1728 : 8.0 / 1728;
+    case 5: return k <= 4 ? 0.09 : k <= 16 ? 0.032 : 0.064;
+    case 6: return k <= 8 ? 1.0 / 27 : k <= 32 ? 1.0 / 54 : k <= 56 ? 1.0 / 108 : 1.0 / 216;
+    case 7: return 1.0 / 6;
+    case 8: return k <= 6 ? 0.088235 : k <= 15 ? 0.031372 : 0.062745;
+    case 9:
+      if (k <= 6) return 0.055803571428571425;
+      if (k == 7 || k == 8 || k == 11 || k == 12 || (k >= 17 && k <= 24)) return 0.022321428571428572;
+      if (k <= 16) return 0.027901785714285712;
+      if (k <= 36) return 0.011160714285714286;
+      return k <= 38 ? 0.03198939732142857 : 0.015994977937745194;
+    default: return 0.0;
+  }
+}
+
+void family_time_step(int32_t family, double& smallest, int32_t& smallest_element,
+                      int32_t& smallest_family) {
+  double target = std::min(std::max(min_time_step, 0.0), particle_time_step_limit);
+  if (time_step != 1e-20) target = std::min(target, 1.1 * time_step / time_step_scale);
+  const int32_t count = element_count[family];
+  if (count == 0) return;
+  const FamilySegments& s = family_segments[family];
+  const int32_t* fail = ia + *s.fail;
+  const int32_t* pid = ia + *s.pid;
+  const double* esize = ra + *s.esize;
+  const double* stiffness = ra + *s.stiffness;
+  const double* tstiff = ra + *s.tstiff;
+  double* mscale = ra + *s.mscale;
+  if (raw_steps.size() < static_cast<size_t>(count)) raw_steps.resize(count);
+  double* raw = raw_steps.data();
+
+  // The square roots: every live, non-rigid element on its own.
+#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
+  for (int32_t k = 0; k < count; ++k) {
+    if (fail[k] == 1) continue;
+    const int32_t material = ia[ip_part_matid + pid[k] - 1];
+    if (ia[ip_mat_type + material - 1] == rigid_material_type) continue;
+    const double* w = stiffness + 6 * int64_t{k};
+    const double density = ra[ip_mat_parm + int64_t{mat_parm_width} * (material - 1)];
+    // Selective mass scaling is refused at set-up in this build: beta 0.
+    double step = element_critical_step(esize[k], w[0], w[1], density, 0.0);
+    if (w[2] != 0.0) {
+      const double xi = (1.0 - w[3]) * w[2] / esize[k];
+      step *= std::sqrt(xi * xi + 1.0) - xi;
+    }
+    raw[k] = step;
+  }
+
+  // The rest in element order: the running thermal limit, the smallest-step
+  // list, erosion and the part records depend on it, and ties keep the
+  // first element.
+  for (int32_t k = 0; k < count; ++k) {
+    if (fail[k] == 1) continue;
+    const int32_t element = k + 1;
+    const int32_t part = pid[k];
+    const int32_t material = ia[ip_part_matid + part - 1];
+    const double h = esize[k];
+    const double tau = tstiff[k];
+    if (ia[ip_mat_type + material - 1] == rigid_material_type) {
+      if (thermal_analysis_on != 1 || tau == 0.0) continue;
+      thermal_time_step = std::min(thermal_time_step, 0.3 * tau * h * h);
+      if (smallest > thermal_time_step) {
+        smallest = thermal_time_step;
+        smallest_element = element;
+        smallest_family = family;
+      }
+      if (part_slot(part, part_slot_smallest_step) > thermal_time_step) {
+        part_slot(part, part_slot_smallest_step_element) = element_user_id(element, family);
+        part_slot(part, part_slot_smallest_step) = thermal_time_step;
+      }
+      critical_time_step = std::max(std::min(critical_time_step, thermal_time_step), target);
+      continue;
+    }
+    double step = raw[k];
+    if (sim_time == 0.0) track_smallest_time_steps(element, family, step);
+    if (tau != 0.0) {
+      thermal_time_step = std::min(thermal_time_step, 0.3 * tau * h * h);
+      step = std::min(step, thermal_time_step);
+    }
+    if (sim_time > 0.0 && step < part_slot(part, part_slot_erosion_step)) {
+      report_eroded_element(element, family, erosion_small_time_step);
+      continue;
+    }
+    if (step < smallest) {
+      smallest = step;
+      smallest_element = element;
+      smallest_family = family;
+    }
+    if (step < part_slot(part, part_slot_smallest_step)) {
+      // User IDs are kept exact (a double holds every 32-bit ID).
+      part_slot(part, part_slot_smallest_step_element) = element_user_id(element, family);
+      part_slot(part, part_slot_smallest_step) = step;
+    }
+    double* m = mscale + 2 * int64_t{k};
+    if (step < target) {
+      m[1] = std::max(m[0], m[1]);
+      const double r = (target / step) * (target / step);
+      if (r > max_mass_scaling) {
+        m[0] = max_mass_scaling;
+        step = target * std::sqrt(max_mass_scaling / r);
+      } else {
+        m[0] = r;
+        step = target;
+      }
+      if (m[0] > part_slot(part, part_slot_largest_mass_factor)) {
+        part_slot(part, part_slot_largest_mass_factor) = m[0];
+        part_slot(part, part_slot_largest_factor_element) = element_user_id(element, family);
+      }
+    } else {
+      m[0] = 0.0;
+    }
+    critical_time_step = std::min(critical_time_step, step);
+  }
+}
+
+void apply_mass_scaling() {
+  const int32_t n = n_nodes;
+  double* added = ra + ip_node_addmass;
+  const double* fixed = ra + ip_node_addstat;
+#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
+  for (int32_t i = 0; i < n; ++i) added[i] = fixed[i];
+  // Added masses scatter into shared nodes: serial, families and elements in order.
+  for (int32_t family = 1; family <= 9; ++family) {
+    const int32_t count = element_count[family];
+    if (count == 0) continue;
+    const FamilySegments& s = family_segments[family];
+    const int32_t nodes = nodes_per_element[family];
+    for (int32_t k = 0; k < count; ++k) {
+      if (ia[*s.fail + k] == 1) continue;
+      const double factor = ra[*s.mscale + 2 * int64_t{k}];
+      if (!(factor > 1.0)) continue;
+      const double extra = (factor - 1.0) * ra[*s.mass + k];
+      const int32_t* list = ia + *s.node + int64_t{nodes} * k;
+      for (int32_t a = 0; a < nodes; ++a)
+        if (list[a] > 0) added[list[a] - 1] += extra * mass_scaling_weight(family, a + 1);
+    }
+  }
+}
+
+void track_smallest_time_steps(int32_t element, int32_t family, double step) {
+  SmallestTimeSteps& list = smallest_time_steps;
+  const int32_t n = std::min(list.count + 1, smallest_step_capacity);
+  list.count = n;
+  if (!(step < list.step[n - 1])) return;
+  int32_t i = 0;
+  while (i < n && !(list.step[i] > step)) ++i;
+  for (int32_t j = n - 1; j > i; --j) {
+    list.step[j] = list.step[j - 1];
+    list.id[j] = list.id[j - 1];
+  }
+  list.step[i] = step;
+  list.id[i] = element_user_id(element, family);
+}
+
+std::string smallest_time_step_line(int32_t id, double step) {
+  return "  " + pad_right(std::to_string(id), 8) + "    " + exponent_field(step, 12, 4) + "    ";
+}
+
+void smallest_time_steps_report() {
+  const SmallestTimeSteps& list = smallest_time_steps;
+  if (list.count == 0 || output_enabled == 0) return;
+  report_int("[ ELEMENTS WITH SMALLEST CRITICAL TIME STEPS ]", 0, 46, 0);
+  report_blank_line();
+  report_int("  Element ID    Time step size", 0, 30, 0);
+  for (int32_t i = 0; i < list.count; ++i) {
+    const std::string line = smallest_time_step_line(list.id[i], list.step[i]);
+    report_int(line, 0, static_cast<int32_t>(line.size()), 0);
+  }
+  report_blank_line();
+}
+
+std::string dt_history_row(const double values[9], int32_t element_id, int32_t calls, double clock) {
+  std::string row = " ";
+  for (int k = 0; k < 9; ++k) row += exponent_field(values[k], 15, 7);
+  row += pad_left(std::to_string(element_id), 10) + pad_left(std::to_string(calls), 10) +
+         exponent_field(clock, 13, 5);
+  return row;
+}
+
+void compute_time_step() {
+  if (sms_active != 0) stop_not_available("selective mass scaling");
+  for (int32_t part = 1; part <= n_parts; ++part) {
+    part_slot(part, part_slot_smallest_step_element) = 0.0;
+    part_slot(part, part_slot_smallest_step) = 1e20;
+  }
+  sms_matrix_changed = 0;
+  if (min_time_step_curve != 0) LOAD_CURVE(&min_time_step_curve, &sim_time, &min_time_step);
+  const double contact = contact_limit();
+  critical_time_step = std::min({std::max(min_time_step, contact), joint_time_step, sph_time_step,
+                                 connector_time_step_limit, particle_time_step_limit});
+  double smallest = 1e20;
+  int32_t smallest_element = 0, smallest_family = 0;
+  thermal_time_step = 1e20;
+  for (int32_t family = 1; family <= 9; ++family)
+    family_time_step(family, smallest, smallest_element, smallest_family);
+  apply_mass_scaling();
+  if (analysis_type != eigenmode_analysis && sim_time == 0.0) smallest_time_steps_report();
+
+  const double old = time_step;
+  previous_time_step = old;
+  double step = std::min({time_step_scale * critical_time_step, max_time_step,
+                          1.00001 * (end_time - sim_time)});
+  if (old != 1e-20) step = std::min(step, 1.1 * old);
+  time_step = step;
+  time_step_envelope = sim_time == 0.0 ? time_step : std::max(0.99 * time_step_envelope, time_step);
+  if (time_step_curve != 0) time_step = std::min(time_step, curve_lookup(time_step_curve, sim_time));
+
+  if (smallest < 0.5 * dropping_step_reference && dropping_step_warnings < 10) {
+    ++dropping_step_warnings;
+    output_request = 1;
+    write_dropping_warning(smallest, smallest_element, smallest_family);
+  }
+  dropping_step_reference = smallest;
+  ++time_step_calls;
+  write_dt_history(smallest, contact, smallest_element, smallest_family);
+  timer_stop(timer_time_step);
+}

@@ -1,0 +1,39 @@
+// Module state of the nodal phases of a step: the step sizes the velocity
+// update uses, the work totals it books, the counts that select which
+// per-step force arrays exist, and the largest nodal acceleration that the
+// expression language asks for.
+#pragma once
+
+#include <cstdint>
+
+// 0.5 (previous_time_step + time_step): the interval a half-step velocity
+// advances over; written by the velocity update, read by later phases.
+inline double velocity_time_step = 0.0;
+
+// Accumulated work of the external forces and of the damping (the mass
+// damping work is subtracted by the position update, the stiffness damping
+// work added by the damping stresses).
+inline double external_work = 0.0;
+inline double damping_energy = 0.0;
+
+// Largest |F| / m over the nodes with mass, computed by the acceleration
+// phase when the expression language asks for it (amax_request).
+inline double max_nodal_acceleration = 0.0;
+
+// Number of *LOAD_DAMPING definitions; nonzero makes the acceleration phase
+// add ip_node_dforce and the position update book and clear it.
+inline int32_t mass_damping_count = 0;
+// Tie failure records; nonzero makes ip_node_mforce take part.
+inline int32_t merge_failure_record_count = 0;
+// 1: the prescribed-motion step left coordinates to impose this step.
+inline int32_t prescribed_coordinates_pending = 0;
+// 1: contact force blocks act on free nodes too.
+inline int32_t contact_on_free_nodes = 0;
+// Counts of later features; every path that needs them is count-0 here.
+inline int32_t rebar_node_count = 0;
+inline int32_t spr_connector_count = 0;
+
+// Loops over fewer nodes (faces, elements of the cheap per-step passes) than
+// this run on the calling thread: starting the threads would cost more than
+// the work.
+inline constexpr int32_t nodal_parallel_threshold = 4096;
