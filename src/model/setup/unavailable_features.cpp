@@ -21,7 +21,6 @@ struct UnavailableFeature {
 constexpr UnavailableFeature unavailable_features[] = {
     {8, "polynomial order change"},
     {20, "prescribed motion"},
-    {24, "initial velocities"},
     {25, "contact"},
     {26, "shell elements"},
     {27, "pressure loads"},
@@ -102,6 +101,7 @@ constexpr UnavailableFeature unavailable_features[] = {
     {133, "particle blast"},
     {134, "particle blast"},
     {139, "pre-stressed bolts"},
+    {141, "user output files"},
     {143, "rigid bodies"},
     {144, "glue lines"},
     {146, "spot welds"},
