@@ -52,6 +52,15 @@ void write_segments(int32_t code) {
   int same = 1;
   for (int64_t i = 0; i < 3 * int64_t{n_nodes}; ++i) same &= ra[ip_node_old_coord + i] == ra[ip_node_coord + i];
   std::fprintf(out, "old_equals_current %d\n", same);
+  // Every point of the hexahedron starts undeformed.
+  int identity = 1;
+  for (int64_t p = 0; p < 8; ++p)
+    for (int32_t i = 0; i < 9; ++i) {
+      const double one = i % 4 == 0 ? 1.0 : 0.0;
+      identity &= ra[ip_hexl_rmat + 9 * p + i] == one && ra[ip_hexl_ini_fmat + 9 * p + i] == one;
+      if (i < 6) identity &= ra[ip_hexl_umat + 6 * p + i] == (i < 3 ? 1.0 : 0.0) && ra[ip_hexl_uinv + 6 * p + i] == (i < 3 ? 1.0 : 0.0);
+    }
+  std::fprintf(out, "points_undeformed %d\n", identity);
   std::fclose(out);
 }
 
@@ -125,6 +134,7 @@ TEST_F(SetupStorageRun, SegmentLengthsOfAModelWithoutPhysicsFeatures) {
       {"ip_cont_rdata", 0, "no legacy contact"},
       {"ip_csup_node", 0, "no *CONTACT"},
       {"old_equals_current", 1, "old coordinates are the coordinates"},
+      {"points_undeformed", 1, "identity rotations, gradients and stretch tensors"},
   };
   for (const Row& row : rows) EXPECT_EQ(got[row.name], row.length) << row.name << " " << row.why;
 }

@@ -21,6 +21,7 @@
 #include "model/mesh/element_masses.h"
 #include "model/run_controls.h"
 #include "model/setup/pending_routines.h"
+#include "model/setup/point_identities.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup_counts.h"
 #include "database/element_families.h"
@@ -136,6 +137,7 @@ void setup_geometry_springs_ties() {
 void setup_initial_states() {
   setup_face_node_element_sets();
   setup_progress(50, "");
+  if (mesh_tables_built()) set_point_identities();
   apply_binary_and_initial_states();
   setup_progress(55, "");
   if (mesh_tables_built()) {
