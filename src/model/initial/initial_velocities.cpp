@@ -122,20 +122,69 @@ void add_velocity(int32_t k, const double v[3], double weight) {
   for (int32_t c = 0; c < 3; ++c) velocity[c] += weight * v[c];
 }
 
+// Adds the element's lumped nodal masses to its nodes (node entries 0 skipped).
+void add_element_masses(int32_t e, int32_t f, std::span<double> mass) {
+  double nodal[max_element_nodes], added[max_element_nodes];
+  element_nodal_masses(e, f, nodal, added);
+  const int64_t slot = element_node_slot(e, f);
+  for (int32_t i = 0; i < element_node_count(f); ++i) {
+    const int32_t node = ia[slot + i];
+    if (node > 0) mass[static_cast<size_t>(node - 1)] += nodal[i];
+  }
+}
+
+// The elements of every part (solids in family-code order, then shells,
+// element order kept), so that part masses are summed part by part without
+// a pass over all elements per part.
+struct PartElements {
+  struct Ref {
+    int32_t e, f;
+  };
+  std::vector<int64_t> start;  // part p: order[start[p] .. start[p + 1])
+  std::vector<Ref> order;
+
+  void add_masses(int32_t part, std::span<double> mass) const {
+    for (int64_t i = start[static_cast<size_t>(part)]; i < start[static_cast<size_t>(part) + 1]; ++i)
+      add_element_masses(order[static_cast<size_t>(i)].e, order[static_cast<size_t>(i)].f, mass);
+  }
+};
+
+PartElements elements_by_part() {
+  PartElements parts;
+  // Slot 0 gathers elements without a valid part, which no part walks.
+  parts.start.assign(static_cast<size_t>(n_parts) + 2, 0);
+  const auto part_of = [](int32_t e, int32_t f) {
+    const int32_t p = element_part(e, f);
+    return static_cast<size_t>(p >= 1 && p <= n_parts ? p : 0);
+  };
+  const auto each_element = [](auto&& visit) {
+    for (int32_t f = 1; f <= 9; ++f)
+      for (int32_t e = 1; e <= element_count[f]; ++e) visit(e, f);
+    for (int32_t s = 1; s <= n_shells; ++s) visit(s, family_shell);
+  };
+  each_element([&](int32_t e, int32_t f) { ++parts.start[part_of(e, f) + 1]; });
+  for (size_t p = 1; p < parts.start.size(); ++p) parts.start[p] += parts.start[p - 1];
+  parts.order.resize(static_cast<size_t>(parts.start.back()));
+  std::vector<int64_t> next(parts.start.begin(), parts.start.end() - 1);
+  each_element([&](int32_t e, int32_t f) { parts.order[static_cast<size_t>(next[part_of(e, f)]++)] = {e, f}; });
+  return parts;
+}
+
 [[noreturn]] void entry_error(int32_t e, int32_t field, int32_t message) {
   input_error(code_initial_velocity, e, 1, field, message, 1);
   exit_program(1);  // not reached: the report is fatal
 }
 
 // Flags the nodes of a part and adds its nodal masses.
-void select_part(int32_t e, int32_t part_id, std::span<int32_t> flags, std::span<double> part_mass) {
+void select_part(int32_t e, int32_t part_id, const PartElements& elements, std::span<int32_t> flags,
+                 std::span<double> part_mass) {
   const int32_t part = part_u2i(part_id, 0);
   if (part == 0) {
     input_error_value(code_initial_velocity, e, 1, field_entity_id, message_invalid_part, 1, part_id);
     exit_program(1);
   }
   mark_part_nodes(part_id, flags);
-  sum_part_nodal_masses(part, part_mass);
+  elements.add_masses(part, part_mass);
 }
 
 bool logical_expression_exists(int32_t id) {
@@ -145,17 +194,18 @@ bool logical_expression_exists(int32_t id) {
 
 // Flags the nodes of an entry of a type other than 0 (and fills the part
 // masses of part and part-set entries).
-void select_nodes(int32_t e, int32_t type, int32_t id, std::span<int32_t> flags, std::span<double> part_mass) {
+void select_nodes(int32_t e, int32_t type, int32_t id, const PartElements& elements, std::span<int32_t> flags,
+                  std::span<double> part_mass) {
   int32_t found = id;
   switch (type) {
-    case entity_part: select_part(e, id, flags, part_mass); return;
+    case entity_part: select_part(e, id, elements, flags, part_mass); return;
     case entity_part_set: {
       std::vector<int32_t> parts(static_cast<size_t>(std::max(n_parts, 1)), 0);
       int32_t count = 0;
       part_set_parts(parts, count, found, 0);
       if (found == -1) entry_error(e, field_entity_id, message_invalid_part_set);
       for (int32_t m = 0; m < count; ++m)
-        if (parts[static_cast<size_t>(m)] != 0) select_part(e, parts[static_cast<size_t>(m)], flags, part_mass);
+        if (parts[static_cast<size_t>(m)] != 0) select_part(e, parts[static_cast<size_t>(m)], elements, flags, part_mass);
       return;
     }
     case entity_node_set:
@@ -223,7 +273,8 @@ void report_entry(int32_t e, const VelocityEntry& entry) {
 void node_pass() {
   const auto n = static_cast<size_t>(n_nodes);
   std::vector<double> total_mass(n, 0.0), part_mass(n, 0.0);
-  sum_nodal_masses(total_mass);
+  const PartElements elements = elements_by_part();
+  for (int32_t p = 1; p <= n_parts; ++p) elements.add_masses(p, total_mass);
   std::vector<int32_t> flags(n, 0);
   report_int("[ INITIAL VELOCITIES ]", 0, 22, 0);
   report_blank_line();
@@ -253,7 +304,7 @@ void node_pass() {
       }
     } else {
       std::fill(flags.begin(), flags.end(), 0);
-      select_nodes(e, type, id, flags, part_mass);
+      select_nodes(e, type, id, elements, flags, part_mass);
       for (int32_t k = 1; k <= n_nodes; ++k) {
         const auto i = static_cast<size_t>(k - 1);
         if (flags[i] == 0) continue;
@@ -276,17 +327,6 @@ void node_pass() {
   }
 }
 
-// Adds the element's lumped nodal masses to its nodes (node entries 0 skipped).
-void add_element_masses(int32_t e, int32_t f, std::span<double> mass) {
-  double nodal[max_element_nodes], added[max_element_nodes];
-  element_nodal_masses(e, f, nodal, added);
-  const int64_t slot = element_node_slot(e, f);
-  for (int32_t i = 0; i < element_node_count(f); ++i) {
-    const int32_t node = ia[slot + i];
-    if (node > 0) mass[static_cast<size_t>(node - 1)] += nodal[i];
-  }
-}
-
 int32_t node_type(int32_t k, bool typed) { return typed ? ia[ip_node_type + k - 1] : 0; }
 
 }  // namespace
@@ -304,29 +344,8 @@ void sum_part_nodal_masses(int32_t part_index, std::span<double> mass) {
 }
 
 void sum_nodal_masses(std::span<double> mass) {
-  // Parts in turn, without a pass over all elements per part: the elements
-  // are bucketed by part first, keeping family-code and element order.
-  struct Ref {
-    int32_t e, f;
-  };
-  std::vector<int64_t> start(static_cast<size_t>(n_parts) + 2, 0);
-  const auto part_of = [](int32_t e, int32_t f) {
-    const int32_t p = element_part(e, f);
-    return p >= 1 && p <= n_parts ? p : 0;
-  };
-  const auto each_element = [](auto&& visit) {
-    for (int32_t f = 1; f <= 9; ++f)
-      for (int32_t e = 1; e <= element_count[f]; ++e) visit(e, f);
-    for (int32_t s = 1; s <= n_shells; ++s) visit(s, family_shell);
-  };
-  each_element([&](int32_t e, int32_t f) { ++start[static_cast<size_t>(part_of(e, f)) + 1]; });
-  for (size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
-  std::vector<Ref> order(static_cast<size_t>(start.back()));
-  std::vector<int64_t> next(start.begin(), start.end() - 1);
-  each_element([&](int32_t e, int32_t f) { order[static_cast<size_t>(next[static_cast<size_t>(part_of(e, f))]++)] = {e, f}; });
-
-  // Bucket 0 holds elements without a valid part, which no part walks.
-  for (size_t i = static_cast<size_t>(start[1]); i < order.size(); ++i) add_element_masses(order[i].e, order[i].f, mass);
+  const PartElements elements = elements_by_part();
+  for (int32_t p = 1; p <= n_parts; ++p) elements.add_masses(p, mass);
 }
 
 void fit_constrained_velocities(std::span<double> v) {
