@@ -203,3 +203,18 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SetupStorageRun, InitialDamageAndYieldStressDrawsRunAtSetUp) {
+  write("deck.k", deck_with("*INITIAL_DAMAGE_RANDOM\n6, 1, 1.0, 1.0, 0.5, 0.0\n"
+                            "*INITIAL_YIELD_STRESS_RANDOM\n6, 1, 1.0, 1.0, 0.5, 1.0, 0.8, 1.2\n"
+                            "*INITIAL_DAMAGE_FUNCTION\n6, 1, 7\n*FUNCTION\n7\n0.1*x\n"));
+  const RunResult r = run({"i=deck.k", "m=4"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string info = read(folder_ / "kestova.info");
+  for (const char* section : {"[ INITIAL DAMAGE RANDOM ]", "[ INITIAL DAMAGE FUNCTION ]"})
+    EXPECT_NE(info.find(section), std::string::npos) << section << "\n" << info;
+}
+
+}  // namespace
