@@ -163,10 +163,9 @@ void setup_tie_resolution() {
   create_segment("ip_merge_type", "i", n);
   int32_t released = 0;
   if (n > 0) resolve_merge_constraints(tie_work.face_records.data(), released);
-  // Without springs and ties there are no spring entries to flag, no tied
-  // faces to report and no failure records.
   if (tied_spring_entry_count + spring_count > 0)
     create_segment("ip_spring_fail", "i", int64_t{tied_spring_entry_count} + spring_count);
+  merge_report_tied_faces();
   create_segment("ip_merge_n2f", "i", n);
   merge_failure_record_count = 0;
   if (mesh_tables_built()) {
@@ -177,6 +176,7 @@ void setup_tie_resolution() {
     part_data_echo();
     print_part_sets();
   }
+  spring_init_tied_entries();
   setup_progress(65, "Boundary conditions");
   if (entries_of(code_initial_velocity) > 0) {
     stop_without_mesh_storage("*INITIAL_VELOCITY (initial velocities)");

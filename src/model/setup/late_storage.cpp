@@ -85,8 +85,8 @@ void setup_mass_scaling() {
   if (sms_active != 0) stop_unavailable("selective mass scaling");
   create_segment("ip_sms_nsf", "r", n_nodes);
   if (sms_cluster_count > 0) stop_unavailable("*SMS_CLUSTER (mass-scaling clusters)");
-  // The tie time-step factors have no tied nodes to lower; the constrained
-  // node flags of the tie set-up are released here.
+  merge_time_step_factors();
+  // The constrained-node flags of the tie set-up are not needed any more.
   tie_work.constrained = {};
   scale_mass_count = entries_of(code_scale_mass);
   if (scale_mass_count > 0) stop_unavailable("*SCALE_MASS (mass scaling)");
@@ -115,7 +115,7 @@ void setup_particles() {
   n_particle_domains = domains + powder_burn_active;
   create_segment("ip_perode_idata", "i", 100);
   create_segment("ip_perode_rdata", "r", 100);
-  // Particle erosion is refused with its command, so perode_active stays 0.
+  perode_setup();
   if (perode_active == 1) n_particle_domains = std::max(n_particle_domains, 1);
   if (entries_of(code_sph_fluid) > 0) {
     particle_coupling_mode = -1;
@@ -154,9 +154,13 @@ void setup_joints_and_body_loads() {
 void setup_connectors_and_heat() {
   spr_connector_count = entries_of(code_connector_spr);
   if (spr_connector_count > 0) stop_unavailable("*CONNECTOR_SPR (SPR connectors)");
-  // Heat flux comes with the heat transfer, which the deck cannot name in
-  // this build: its element and face records have length 0.
-  heat_flux_element_count = heat_flux_face_count = 0;
+  run_two_pass([](int32_t pass) { init_heat_flux(pass, heat_flux_element_count, heat_flux_face_count); },
+               [] {
+                 create_segment("ip_hflux_ielement", "i", 22 * int64_t{heat_flux_element_count});
+                 create_segment("ip_hflux_relement", "r", 10 * int64_t{heat_flux_element_count});
+                 create_segment("ip_hflux_iface", "i", 10 * int64_t{heat_flux_face_count});
+                 create_segment("ip_hflux_rface", "r", 10 * int64_t{heat_flux_face_count});
+               });
   if (entries_of(code_prestress_bolt) + entries_of(code_blind_hole_bolt) > 0)
     stop_unavailable("*PRESTRESS_BOLT (pre-stressed bolts)");
   if (particle_coupling_mode != 0) {

@@ -75,3 +75,17 @@ void setup_damping(int32_t pass, int32_t& list_length) {
   if (entries_of(code_load_damping) > 0) stop_unavailable("damping");
   list_length = 0;
 }
+
+void init_heat_flux(int32_t pass, int32_t& element_count, int32_t& face_count) {
+  (void)pass;
+  element_count = face_count = 0;
+}
+
+// *PERODE is refused before set-up, so particle erosion is never in force.
+void perode_setup() {}
+
+void merge_time_step_factors() {}
+
+void merge_report_tied_faces() {}
+
+void spring_init_tied_entries() {}

@@ -37,3 +37,18 @@ void setup_rigid_body_constraints();
 // *LOAD_DAMPING set-up: pass 1 returns the damping list length and raises
 // the element damping switch, pass 2 fills and writes "[ DAMPING ]".
 void setup_damping(int32_t pass, int32_t& list_length);
+
+// Routines that every run calls and that have nothing to do until their
+// features are built (the deck cannot name them in this build): each keeps
+// its call site and gives the result of a model without the feature.
+
+// Heat-flux elements and faces: pass 1 counts them (none).
+void init_heat_flux(int32_t pass, int32_t& element_count, int32_t& face_count);
+// *PERODE: whether particle erosion is in force (it never is here).
+void perode_setup();
+// Lowers the time-step factors of elements around tied nodes (none).
+void merge_time_step_factors();
+// The tie faces of the run report (none).
+void merge_report_tied_faces();
+// The state of the tied spring entries (none).
+void spring_init_tied_entries();
