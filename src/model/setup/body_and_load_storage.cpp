@@ -2,6 +2,7 @@
 #include "database/model_counts.h"
 #include "connectors/connector_counts.h"
 #include "model/setup/pending_routines.h"
+#include "boundary/bc_motion_setup.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup/set_phase_support.h"
 #include "model/setup/setup_phases.h"
@@ -43,9 +44,7 @@ void setup_rigid_bodies() {
 // and force loads; face shielding.
 void setup_prescribed_motion_and_loads() {
   bc_motion_count = entries_of(code_bc_motion);
-  prescribed_node_count = 0;
-  int32_t rigid_prescriptions = 0;
-  setup_bc_motion(1, rigid_prescriptions);
+  setup_bc_motion();
   bc_temperature_count = entries_of(code_bc_temperature);
   create_segment("ip_pre_temp_ptr", "i", 101);
   if (bc_temperature_count > 0) stop_unavailable("*BC_TEMPERATURE (prescribed temperatures)");

@@ -21,6 +21,7 @@
 #include "model/mesh/element_masses.h"
 #include "model/run_controls.h"
 #include "model/setup/pending_routines.h"
+#include "geometry_update/face_geometry.h"
 #include "model/setup/point_identities.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup_counts.h"
@@ -170,7 +171,7 @@ void setup_tie_resolution() {
   merge_failure_record_count = 0;
   if (mesh_tables_built()) {
     // The shape check compares element volumes with face areas.
-    setup_face_geometry();
+    update_face_geometry();
     element_masses_and_quality_check();
     // Both sections sum element masses.
     part_data_echo();

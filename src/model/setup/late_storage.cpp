@@ -6,6 +6,8 @@
 #include "database/model_counts.h"
 #include "model/run_controls.h"
 #include "model/setup/pending_routines.h"
+#include "geometry_update/exterior_surface.h"
+#include "nodes/damping.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup/set_phase_support.h"
 #include "model/setup/setup_phases.h"
@@ -136,16 +138,7 @@ void setup_joints_and_body_loads() {
   centrifugal_count = entries_of(code_load_centrifugal);
   if (centrifugal_count > 0) stop_unavailable("*LOAD_CENTRIFUGAL (centrifugal loads)");
   damping_count = entries_of(code_load_damping);
-  if (damping_count > 0) {
-    create_segment("ip_damp_data", "i", 10 * int64_t{damping_count});
-    create_segment("ip_damp_ptr", "i", int64_t{damping_count} + 1);
-    int32_t list_length = 0;
-    run_two_pass([&](int32_t pass) { setup_damping(pass, list_length); },
-                 [&] {
-                   create_segment("ip_damp_list", "i", list_length);
-                   create_segment("ip_node_dforce", "r", 3 * int64_t{n_nodes});
-                 });
-  }
+  setup_damping();
 }
 
 // Phase 48: SPR connectors, heat flux, bolts, particle forces, thermal body
@@ -172,7 +165,7 @@ void setup_connectors_and_heat() {
   activation_count = 0;
   if (entries_of(code_activate_element) > 0) stop_unavailable("*ACTIVATE_ELEMENT (element activation)");
   if (add_mass_count >= 1) stop_unavailable("*ADD_MASS (added mass)");
-  setup_exterior_surface_rebuild();
+  rebuild_exterior_surface();
   if (rebar_truss_count > 0) stop_unavailable("rebar");
   glue_line_count = entries_of(code_glue_line);
   glue_surface_count = entries_of(code_glue_surface);

@@ -6,6 +6,7 @@
 #include "model/sets/output_lists.h"
 #include "model/setup/set_phase_support.h"
 #include "model/setup/pending_routines.h"
+#include "geometry_update/face_geometry.h"
 #include "model/setup/physics_counts.h"
 #include "run/run_control.h"
 
@@ -42,7 +43,7 @@ void setup_output_lists() {
   if (sensor_count > 0) stop_unavailable("*OUTPUT_SENSOR (sensors)");
   user_output_count = entries_of(code_output_user);
   if (user_output_count > 0) stop_unavailable("*OUTPUT_USER (user output files)");
-  setup_face_geometry();
+  update_face_geometry();
   if (entries_of(code_weld) > 0) stop_unavailable("*WELD (weld generation)");
 }
 // Phase 43: creation of the GPU solver when the deck asks for GPU use.

@@ -32,7 +32,6 @@ inline int32_t particle_contact_active = 0;
 
 // ---- prescribed motion, temperatures, loads ---------------------------------
 inline int32_t bc_motion_count = 0;
-inline int32_t prescribed_node_count = 0;
 inline int32_t bc_temperature_count = 0;
 inline int32_t load_force_count = 0;
 inline int32_t load_pressure_count = 0;

@@ -20,7 +20,6 @@ struct UnavailableFeature {
 // feature lands.
 constexpr UnavailableFeature unavailable_features[] = {
     {8, "polynomial order change"},
-    {20, "prescribed motion"},
     {25, "contact"},
     {26, "shell elements"},
     {27, "pressure loads"},
