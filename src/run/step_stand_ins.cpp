@@ -56,10 +56,6 @@ void sph_destroy() {}
 void matlib_unload() {}
 
 // Phases of every run.
-void element_kinematics_cpu() { needed("the element phases (kinematics, strains, forces)"); }
-void strains_and_rotations() { needed("the element phases (kinematics, strains, forces)"); }
-void stress_update_cpu() { needed("the stress update"); }
-void internal_forces() { needed("the element phases (kinematics, strains, forces)"); }
 void update_face_geometry() { needed("the element geometry update"); }
 void update_element_sizes() { needed("the element geometry update"); }
 void compute_time_step() { needed("the critical time step control"); }

@@ -16,11 +16,7 @@ namespace stand_in {
 void element_activation_step();
 void activation_mask_elements(int32_t mode);
 void fragment_output_step();
-// Element phases, stress update, geometry and time step.
-void element_kinematics_cpu();
-void strains_and_rotations();
-void stress_update_cpu();
-void internal_forces();
+// Element geometry and time step.
 void update_face_geometry();
 void update_element_sizes();
 void compute_time_step();

@@ -1,0 +1,146 @@
+// The element phases and the stress update in the time loop: one step of a
+// one-element model through run_time_loop (the phases of areas not built
+// yet are stand-ins that the test observer lets return), the elastic
+// stresses and nodal forces it leaves, and an inverted element's erosion
+// reaching the eroded-element list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/model_fixture.h"
+#include "elements/element_erosion.h"
+#include "elements/element_mesh.h"
+#include "elements/force_gather.h"
+#include "materials/eroded_elements.h"
+#include "materials/material_state.h"
+#include "model/run_controls.h"
+#include "output/output_file_names.h"
+#include "output/output_units.h"
+#include "run/run_control.h"
+#include "run/time_loop.h"
+#include "run/timers.h"
+
+namespace {
+
+using namespace element_test;
+
+struct Stop {
+  int32_t code;
+};
+
+constexpr double shear_modulus = 80.0, bulk_modulus = 160.0;
+
+// One linear hexahedron (ID 31) of part 7 with the elastic law (type 1),
+// set up as model set-up leaves it, with an end time of one step.
+class LoopElements : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    timers_init();
+    fill_history_tables();
+    build_single(2, 1);
+    std::vector<double> prm(material_parameter_count, 0.0);
+    prm[42] = shear_modulus;
+    prm[43] = bulk_modulus;
+    put_r("ip_mat_parm", prm);
+    put_i("ip_mat_i2u", {1});
+    put_i("ip_part_i2u", {7});
+    put_i("ip_part_eosid", {0});
+    put_r("ip_part_rdata", std::vector<double>(part_real_count, 0.0));
+    put_i("ip_hexl_i2u", {31});
+    put_i("ip_hexl_lochis", {1});
+    room("ip_hexl_history", "r", 8 * his_length[1]);
+    room("ip_hexl_eosdata", "r", 3 * 8);
+    room("ip_hexl_field", "r", 8);
+    room("ip_hexl_stiffness", "r", 6);
+    room("ip_hexl_eint", "s", 8);
+    n_element_groups[2] = 1;
+    std::vector<int32_t> groups(20, 0);
+    groups[1] = 1;
+    groups[11] = 2;
+    put_i("ip_solid_group", groups);
+    invalidate_force_gather_lists();
+    set_up_reference();
+
+    end_time = 0.25;
+    result_output_interval = history_output_interval = 0.25;
+    result_output_curve = history_output_curve = termination_curve = 0;
+    for (int32_t& flag : check_mode_flags) flag = 0;
+    springback_active = surface_rebuild_state = erosion_pending = contact_update_request = 0;
+    output_enabled = 1;
+    output_file_names.folder = folder_.string() + "/";
+    output_file_names.eroded_elements = file("eroded_elements.info").string();
+    step_phase_observer = [](std::string_view call) {
+      if (call == "compute_time_step") time_step = 0.25;
+    };
+    exit_program_hook = [](int32_t code) { throw Stop{code}; };
+  }
+  void TearDown() override {
+    close_output_unit(eroded_elements_unit, false);
+    step_phase_observer = nullptr;
+    exit_program_hook = nullptr;
+    output_file_names.folder.clear();
+    output_file_names.eroded_elements.clear();
+    output_enabled = 1;
+    for (int32_t& n : n_element_groups) n = 0;
+    surface_rebuild_state = erosion_pending = contact_update_request = element_eroded_in_step = 0;
+    invalidate_force_gather_lists();
+    ModelTest::TearDown();
+  }
+  static void run_one_step() {
+    testing::internal::CaptureStdout();
+    run_time_loop();
+    testing::internal::GetCapturedStdout();
+  }
+  static double* stress(int point) { return ra + ip_hexl_stress + 6 * (point - 1); }
+  static double* force(int node) { return ra + ip_node_force + 3 * (node - 1); }
+};
+
+}  // namespace
+
+TEST_F(LoopElements, OneStepLeavesTheElasticStressAndItsNodalForces) {
+  const double lambda = 1.02;  // stretch in x of the cube [-1, 1]^3
+  deform([&](const double* x) { return std::array<double, 3>{lambda * x[0], x[1], x[2]}; });
+  run_one_step();
+  EXPECT_EQ(step_count, 1);
+  EXPECT_EQ(strain_pass_count, 11) << "10 at the start of a fresh run, one step";
+  // The midpoint increment e11 gives the deviatoric strain; the mean
+  // dilatation of the linear hexahedron makes the volumetric strain
+  // ln(V / V0) = ln(lambda).
+  const double e11 = (lambda - 1.0) * (1.0 + 1.0 / lambda) / 2.0;
+  const double volumetric = std::log(lambda);
+  for (int k = 1; k <= 8; ++k) {
+    EXPECT_NEAR(stress(k)[0], 2.0 * shear_modulus * 2.0 / 3.0 * e11 + bulk_modulus * volumetric, 1e-9)
+        << "point " << k;
+    EXPECT_NEAR(stress(k)[1], -2.0 * shear_modulus / 3.0 * e11 + bulk_modulus * volumetric, 1e-9)
+        << "point " << k;
+    EXPECT_NEAR(stress(k)[3], 0.0, 1e-12) << "point " << k;
+  }
+  // A uniform stress in the stretched box: each +x node carries sigma11
+  // times a quarter of the face area (4), subtracted as internal force.
+  double sum[3] = {};
+  for (int node = 1; node <= 8; ++node) {
+    const double x = ra[ip_node_ini_coord + 3 * (node - 1)];
+    EXPECT_NEAR(force(node)[0], (x > 0 ? -1.0 : 1.0) * stress(1)[0], 1e-9) << "node " << node;
+    for (int i = 0; i < 3; ++i) sum[i] += force(node)[i];
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(sum[i], 0.0, 1e-9) << "the forces are in balance";
+}
+
+TEST_F(LoopElements, AnElementInvertedInTheStepIsListedAsEroded) {
+  deform([](const double* x) { return std::array<double, 3>{-x[0], x[1], x[2]}; });
+  run_one_step();
+  EXPECT_EQ(ia[ip_hexl_fail], 1);
+  EXPECT_EQ(contact_update_request, 1) << "the erosion asks for a contact update";
+  std::ifstream list(output_file_names.eroded_elements);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(list, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 17u) << "the header and one row";
+  EXPECT_EQ(lines[16], eroded_element_row(31, 7, 0.0, erosion_negative_volume));
+  for (int node = 1; node <= 8; ++node)
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(force(node)[i], 0.0) << "a failed element has no forces";
+}
