@@ -258,12 +258,14 @@ byte_vector sph_failed_block(int32_t state_index) {
 void write_particle_blocks(ResultWriter& writer, RangeSlots& slots, int32_t state_index) {
   ResultStream& stream = writer.stream;
   const std::vector<Subdomain> domains = particle_subdomains();
-  const int64_t history_particles =
-      domains.empty() ? 0 : [&] {
-        for (const Subdomain& d : domains)
-          if (d.type > subdomain_history_type) return n_domain_particles - d.offset;
-        return int64_t{0};
-      }();
+  // Density and history hold the particles from the first sub-domain of a
+  // type above 4000 on; each history section has that many values.
+  int64_t history_particles = 0;
+  for (const Subdomain& d : domains) {
+    if (d.type <= subdomain_history_type) continue;
+    history_particles = n_domain_particles - d.offset;
+    break;
+  }
   auto locked = [&](auto build) {
     byte_vector body;
     {

@@ -97,6 +97,7 @@ void set_up_metal_law(int family) {
   room(stem + "field", "r", points);
   room(stem + "stiffness", "r", 6 * static_cast<int64_t>(count));
   room(stem + "eint", "s", points);
+  room(stem + "restart", "i", count);
   for (int32_t& groups : n_element_groups) groups = 0;
   n_element_groups[family] = 1;
   std::vector<int32_t> rows(20, 0);

@@ -4,7 +4,10 @@
 // stresses and nodal forces it leaves, and an inverted element's erosion
 // reaching the eroded-element list.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -34,8 +37,9 @@ struct Stop {
 
 constexpr double shear_modulus = 80.0, bulk_modulus = 160.0;
 
-// One linear hexahedron (ID 31) of part 7 with the elastic law (type 1),
-// set up as model set-up leaves it, with an end time of one step.
+// Linear hexahedra of part 7 with the elastic law (type 1), set up as model
+// set-up leaves them, with an end time of one step. By default one element
+// (ID 31) on the cube [-1, 1]^3.
 class LoopElements : public ModelTest {
  protected:
   void SetUp() override {
@@ -43,6 +47,29 @@ class LoopElements : public ModelTest {
     timers_init();
     fill_history_tables();
     build_single(2, 1);
+    set_up_model();
+  }
+  // A block of n x n x n unit hexahedra (IDs 31, 32, ...) in place of the
+  // single element.
+  void build_block(int n) {
+    std::vector<std::array<double, 3>> nodes;
+    for (int k = 0; k <= n; ++k)
+      for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) nodes.push_back({1.0 * i, 1.0 * j, 1.0 * k});
+    auto id = [&](int i, int j, int k) { return 1 + i + (n + 1) * (j + (n + 1) * k); };
+    std::vector<std::vector<int32_t>> elements[10];
+    for (int k = 0; k < n; ++k)
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+          elements[2].push_back({id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
+                                 id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1),
+                                 id(i, j + 1, k + 1)});
+    db_reset();
+    build_model(nodes, elements, 1);
+    set_up_model();
+  }
+  void set_up_model() {
+    const int32_t count = element_count[2];
     std::vector<double> prm(material_parameter_count, 0.0);
     prm[42] = shear_modulus;
     prm[43] = bulk_modulus;
@@ -51,17 +78,22 @@ class LoopElements : public ModelTest {
     put_i("ip_part_i2u", {7});
     put_i("ip_part_eosid", {0});
     put_r("ip_part_rdata", std::vector<double>(part_real_count, 0.0));
-    put_i("ip_hexl_i2u", {31});
-    put_i("ip_hexl_lochis", {1});
-    room("ip_hexl_history", "r", 8 * his_length[1]);
-    room("ip_hexl_eosdata", "r", 3 * 8);
-    room("ip_hexl_field", "r", 8);
-    room("ip_hexl_stiffness", "r", 6);
-    room("ip_hexl_eint", "s", 8);
+    std::vector<int32_t> ids, lochis;
+    for (int32_t e = 0; e < count; ++e) {
+      ids.push_back(31 + e);
+      lochis.push_back(1 + 8 * his_length[1] * e);
+    }
+    put_i("ip_hexl_i2u", ids);
+    put_i("ip_hexl_lochis", lochis);
+    room("ip_hexl_history", "r", 8 * his_length[1] * count);
+    room("ip_hexl_eosdata", "r", 3 * 8 * count);
+    room("ip_hexl_field", "r", 8 * count);
+    room("ip_hexl_stiffness", "r", 6 * count);
+    room("ip_hexl_eint", "s", 8 * count);
     n_element_groups[2] = 1;
     std::vector<int32_t> groups(20, 0);
     groups[1] = 1;
-    groups[11] = 2;
+    groups[11] = count + 1;
     put_i("ip_solid_group", groups);
     invalidate_force_gather_lists();
     set_up_reference();
@@ -143,4 +175,33 @@ TEST_F(LoopElements, AnElementInvertedInTheStepIsListedAsEroded) {
   EXPECT_EQ(lines[16], eroded_element_row(31, 7, 0.0, erosion_negative_volume));
   for (int node = 1; node <= 8; ++node)
     for (int i = 0; i < 3; ++i) EXPECT_EQ(force(node)[i], 0.0) << "a failed element has no forces";
+}
+
+// The element loops and the stress update run on all cores; the step's
+// stresses and nodal forces must not depend on how many.
+TEST_F(LoopElements, OneStepGivesTheSameBitsOnOneThreadAndOnAll) {
+  auto run_with = [&](int threads) {
+    build_block(6);  // 216 elements: the element loops run in parallel
+    deform([](const double* x) {
+      return std::array<double, 3>{x[0] + 0.01 * std::sin(x[1] + 2 * x[2]),
+                                   x[1] + 0.02 * std::cos(x[0] * x[2]), 0.99 * x[2]};
+    });
+    invalidate_force_gather_lists();
+    omp_set_num_threads(threads);
+    timers_init();
+    run_one_step();
+    std::vector<double> result(ra + ip_hexl_stress, ra + ip_hexl_stress + 6 * 8 * 216);
+    result.insert(result.end(), ra + ip_node_force, ra + ip_node_force + 3 * n_nodes);
+    return result;
+  };
+  const std::vector<double> one = run_with(1);
+  const std::vector<double> all = run_with(omp_get_num_procs());
+  omp_set_num_threads(omp_get_num_procs());
+  ASSERT_EQ(one.size(), all.size());
+  double largest = 0.0;
+  for (size_t i = 0; i < one.size(); ++i) {
+    ASSERT_EQ(one[i], all[i]) << "value " << i;
+    largest = std::max(largest, std::fabs(one[i]));
+  }
+  EXPECT_GT(largest, 0.0) << "the step did work";
 }
