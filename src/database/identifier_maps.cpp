@@ -87,6 +87,8 @@ int32_t element_u2k(int32_t index, int32_t family, int32_t& entry, int32_t& comm
     if (index >= 1 && index <= n_shells) user_id = ia[ip_shell_i2u + index - 1];
   }
   if (user_id < 1 || user_id > max_element_uid) return command_family;
+  // The map is emptied at the end of set-up; from then on nothing is found.
+  if (db_segment_room("ip_element_u2k", db_kind_i) < 2 * static_cast<int64_t>(user_id)) return command_family;
   const int64_t at = ip_element_u2k + 2 * static_cast<int64_t>(user_id - 1);
   entry = ia[at];
   command_family = ia[at + 1];

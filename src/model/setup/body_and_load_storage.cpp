@@ -1,11 +1,69 @@
 // Rigid bodies, prescribed motion, temperatures and loads.
+#include "database/model_counts.h"
+#include "connectors/connector_counts.h"
+#include "model/setup/pending_routines.h"
+#include "model/setup/physics_counts.h"
+#include "model/setup/set_phase_support.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
+#include "numerics/mesh_counts.h"
+
+namespace {
+
+constexpr int32_t code_bc_motion = 20;
+constexpr int32_t code_bc_temperature = 79;
+constexpr int32_t code_load_force = 32;
+constexpr int32_t code_load_pressure = 27;
+constexpr int32_t code_load_shear = 97;
+constexpr int32_t code_load_air_blast = 148;
+constexpr int32_t code_load_thermal_surface = 33;
+
+}  // namespace
 
 // Phase 40: rigid bodies; added rigid nodes.
 void setup_rigid_bodies() {
-  setup_progress(75, "Rigid bodies");
+  const int32_t rigid_nodes = setup_rigid_body_node_lists();
+  const int64_t r = n_rigid_bodies;
+  // The label changes only for a model with rigid bodies.
+  setup_progress(75, r > 0 ? "Rigid bodies" : "");
+  create_segment("ip_rigid_rdata", "r", 100 * r);
+  create_segment("ip_rigid_rload", "r", 600 * r);
+  create_segment("ip_rigid_force", "r", 6 * r);
+  create_segment("ip_rigid_idata", "i", 10 * r);
+  create_segment("ip_rigid_nptr", "i", r + 1);
+  create_segment("ip_rigid_node", "i", rigid_nodes);
+  create_segment("ip_rigid_pid", "i", r);
+  create_segment("ip_rigid_iload", "i", 600 * r);
+  create_segment("ip_rigid_ptr_pre", "i", 6 * r + 6);
+  if (r > 0) stop_unavailable("rigid bodies");
   setup_progress(77, "Boundary conditions");
 }
-// Phase 41: prescribed motion and temperatures; surface, shear, air-blast and force loads.
-void setup_prescribed_motion_and_loads() { setup_progress(80, "External loads"); }
+
+// Phase 41: prescribed motion and temperatures; surface, shear, air-blast
+// and force loads; face shielding.
+void setup_prescribed_motion_and_loads() {
+  bc_motion_count = entries_of(code_bc_motion);
+  prescribed_node_count = 0;
+  int32_t rigid_prescriptions = 0;
+  setup_bc_motion(1, rigid_prescriptions);
+  bc_temperature_count = entries_of(code_bc_temperature);
+  create_segment("ip_pre_temp_ptr", "i", 101);
+  if (bc_temperature_count > 0) stop_unavailable("*BC_TEMPERATURE (prescribed temperatures)");
+  setup_progress(80, "External loads");
+  load_force_count = entries_of(code_load_force);
+  load_pressure_count = entries_of(code_load_pressure);
+  load_air_blast_count = entries_of(code_load_air_blast);
+  const int64_t loads = int64_t{load_force_count} + load_pressure_count + entries_of(code_load_shear) +
+                        load_air_blast_count;
+  create_segment("ip_load_ioutput", "i", 10 * loads);
+  create_segment("ip_load_routput", "r", 10 * loads);
+  load_face_count = 0;
+  if (load_pressure_count > 0) stop_unavailable("*LOAD_PRESSURE (pressure loads)");
+  create_segment("ip_face_shield", "r", n_faces);
+  thermal_surface_face_count = 0;
+  if (entries_of(code_load_thermal_surface) > 0) stop_unavailable("*LOAD_THERMAL_SURFACE (thermal surface loads)");
+  if (entries_of(code_load_shear) > 0) stop_unavailable("*LOAD_SHEAR (shear loads)");
+  if (load_air_blast_count > 0) stop_unavailable("*LOAD_AIR_BLAST (air-blast loads)");
+  load_node_count = 0;
+  if (load_force_count > 0) stop_unavailable("*LOAD_FORCE (force loads)");
+}

@@ -16,6 +16,23 @@
 #include "model/sets/set_records.h"
 #include "model/sets/set_summaries.h"
 #include "model/setup/set_phase_support.h"
+#include "model/initial/initial_velocities.h"
+#include "model/parts/node_marking.h"
+#include "model/mesh/element_masses.h"
+#include "model/run_controls.h"
+#include "model/setup/pending_routines.h"
+#include "model/setup/point_identities.h"
+#include "model/setup/physics_counts.h"
+#include "model/setup_counts.h"
+#include "database/element_families.h"
+#include "database/model_counts.h"
+#include "database/presizing.h"
+#include "database/segment_resize.h"
+#include "database/segment_room.h"
+#include "materials/initial_damage.h"
+#include "materials/material_setup.h"
+#include "numerics/mesh_counts.h"
+#include "numerics/topology/node_constraints.h"
 
 namespace {
 
@@ -42,12 +59,47 @@ void setup_face_node_element_sets() {
   init_element_sets();
 }
 
+// Removes what is left of a segment's room.
+void remove_segment(std::string_view name, DbKind kind, std::string_view letter) {
+  const int64_t room = db_segment_room(name, kind);
+  if (room > 0) db_resize_by(name, 1, -room, letter);
+}
+
+constexpr int32_t code_merge = 35;
+constexpr int32_t code_merge_node_to_face = 126;
+constexpr int32_t code_connector_spring = 64;
+constexpr int32_t code_initial_state = 60;
+constexpr int32_t code_include_binary = 108;
+
+bool ties_present() { return merge_command_count > 0 || entries_of(code_merge_node_to_face) > 0; }
+
+// Binary state and keyword initial states. They are applied twice, before
+// the reference kinematics and after the temperatures and coordinate
+// systems; the state routines overwrite, so the second application wins.
+void apply_binary_and_initial_states() {
+  if (entries_of(code_include_binary) > 0) stop_unavailable("*INCLUDE_BINARY (binary initial states)");
+  if (entries_of(code_initial_state) > 0) stop_unavailable("*INITIAL_STATE (initial states)");
+}
+
+// The reference volume of every integration point, in family-code order of
+// the copy: tetrahedra, hexahedra, prisms, each linear to cubic.
+void copy_initial_volumes() {
+  for (const int32_t f : {1, 3, 5, 2, 4, 6, 7, 8, 9}) {
+    const int64_t count = int64_t{points_per_element[f]} * element_count[f];
+    if (count > 0) copy_double_array(&ra[*family_segments[f].volume], &ra[*family_segments[f].inivol], count);
+  }
+}
+
 }  // namespace
 
 // Phase 35: geometry objects and geometry sets, springs, tied interfaces
-// (*MERGE), higher-order node classification, second merge search.
+// (*MERGE), higher-order node classification, constraint lists.
 void setup_geometry_springs_ties() {
   setup_progress(40, "Element properties");
+  const int64_t n = n_nodes;
+  // The nodal-normal lists of the surface set-up are not needed any more.
+  remove_segment("ip_cnorm_ptr", db_kind_i, "i");
+  remove_segment("ip_cnorm_val", db_kind_r, "r");
   if (entries_of(command_geometry) > 0) stop_without_mesh_storage("*GEOMETRY_ (geometry objects)");
   setup_geometry_objects();
   if (entries_of(code_set_geometry) > 0) {
@@ -55,25 +107,79 @@ void setup_geometry_springs_ties() {
     print_geometry_sets();
   }
   setup_geometry_part_sets();
-  setup_progress(45, "");
+  create_segment("ip_icon1", "i", n + 1);
+  create_segment("ip_jcon1", "i", 2 * n + 2);
+  spring_count = entries_of(code_connector_spring);
+  if (spring_count > 0) stop_unavailable("*CONNECTOR_SPRING (springs)");
+  create_segment("ip_node_merge", "i", n);
+  create_segment("ip_node_merge_face", "i", n);
+  tie_work.face_records.assign(static_cast<size_t>(merge_record_size) * static_cast<size_t>(n), 0);
+  tie_work.constrained.assign(static_cast<size_t>(n), 0);
+  // Refined regions (their automatic tie) are not part of this build.
+  merge_command_count = entries_of(code_merge);
+  tied_spring_entry_count = 0;
+  if (ties_present()) stop_unavailable("*MERGE (tied interfaces)");
+  setup_progress(45, "Element properties");
+  int32_t interpolation_total = 0, constraint_total = 0;
+  size_node_constraint_lists(tie_work.constrained.data(), interpolation_total, constraint_total);
+  db_presize_connections(interpolation_total, constraint_total);
+  create_segment("ip_icon2", "i", interpolation_total);
+  create_segment("ip_jcon2", "i", constraint_total);
+  for (const char* name : {"ip_jcon_ptr_free", "ip_jcon_ptr_node", "ip_jcon_ptr_edge", "ip_jcon_ptr_face"})
+    create_segment(name, "i", 10000);
+  create_segment("ip_jcon_free", "i", n);
+  create_segment("ip_jcon_node", "i", n);
+  create_segment("ip_rcon2", "r", interpolation_total);
+  create_segment("ip_scon2", "r", 3 * int64_t{constraint_total});
 }
-// Phase 36: overlapping elements; face, node and element sets; element
-// matrices; binary state; element kinematics; initial states, damage,
-// temperatures, material directions; materials.
+// Phase 36: face, node and element sets; binary and keyword initial states;
+// reference kinematics and initial volumes; initial conditions; materials.
 void setup_initial_states() {
   setup_face_node_element_sets();
   setup_progress(50, "");
+  if (mesh_tables_built()) set_point_identities();
+  apply_binary_and_initial_states();
   setup_progress(55, "");
-  setup_progress(60, "");
-  init_state_haz();
-}
-// Phase 37: tie resolution, cohesive split data, spring entries, merge
-// reports; element quality check; part data and part sets echo; initial velocities.
-void setup_tie_resolution() {
-  // Both sections sum element masses: they wait for the element tables.
   if (mesh_tables_built()) {
+    setup_reference_kinematics();
+    setup_progress(60, "");
+    copy_initial_volumes();
+  } else {
+    setup_progress(60, "");
+  }
+  apply_binary_and_initial_states();
+  init_damage_random();
+  init_damage_surface_random();
+  init_damage_function();
+  init_state_haz();
+  init_yield_stress_random();
+  if (mesh_tables_built()) init_materials();
+}
+// Phase 37: tie resolution, spring entries and failure flags, tie reports;
+// element masses and quality check; part data and part sets echo; initial
+// velocities.
+void setup_tie_resolution() {
+  const int64_t n = n_nodes;
+  create_segment("ip_merge_type", "i", n);
+  int32_t released = 0;
+  if (n > 0) resolve_merge_constraints(tie_work.face_records.data(), released);
+  // Without springs and ties there are no spring entries to flag, no tied
+  // faces to report and no failure records.
+  if (tied_spring_entry_count + spring_count > 0)
+    create_segment("ip_spring_fail", "i", int64_t{tied_spring_entry_count} + spring_count);
+  create_segment("ip_merge_n2f", "i", n);
+  merge_failure_record_count = 0;
+  if (mesh_tables_built()) {
+    // The shape check compares element volumes with face areas.
+    setup_face_geometry();
+    element_masses_and_quality_check();
+    // Both sections sum element masses.
     part_data_echo();
     print_part_sets();
   }
   setup_progress(65, "Boundary conditions");
+  if (entries_of(code_initial_velocity) > 0) {
+    stop_without_mesh_storage("*INITIAL_VELOCITY (initial velocities)");
+    initial_velocity_setup(1);
+  }
 }

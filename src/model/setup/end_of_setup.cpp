@@ -1,8 +1,60 @@
-// The end of the set-up: blast export, linear mass scaling, remapping, sections, regularization, fragments.
+// The end of the set-up: blast export, linear mass scaling, remapping,
+// sections, regularization, fragments; old coordinates; the set-up maps go.
+#include "database/model_counts.h"
+#include "database/segment_resize.h"
+#include "database/segment_room.h"
+#include "elements/split_counts.h"
+#include "model/parts/node_marking.h"
+#include "model/setup/physics_counts.h"
+#include "model/setup/set_phase_support.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
+#include "model/setup_counts.h"
+#include "report/input_errors.h"
+#include "run/time_loop.h"
+
+namespace {
+
+constexpr int32_t code_export_pressure = 128;
+constexpr int32_t code_sms_linear = 131;
+constexpr int32_t code_remap = 151;
+constexpr int32_t code_output_section = 157;
+constexpr int32_t code_regularize = 129;
+constexpr int32_t message_multiple_commands = 20;
+
+void empty_segment(std::string_view name) {
+  const int64_t room = db_segment_room(name, db_kind_i);
+  if (room > 0) db_resize_by(name, 1, -room, "i");
+}
+
+}  // namespace
 
 // Phase 50: blast pressure export, linear mass scaling, remapping, output
 // sections, regularization, fragment storage; old coordinates = coordinates;
-// ip_element_u2k and ip_node_u2k removed; refinement work lists released.
-void setup_end_of_setup() {}
+// ip_element_u2k and ip_node_u2k removed.
+void setup_end_of_setup() {
+  // A second export would switch the export off without a word: it is
+  // refused at the second entry.
+  blast_export_active = 0;
+  if (entries_of(code_export_pressure) > 1)
+    input_error(code_export_pressure, 2, 1, 0, message_multiple_commands, 1);
+  if (entries_of(code_export_pressure) == 1) stop_unavailable("*EXPORT_PRESSURE (blast pressure export)");
+  if (entries_of(code_sms_linear) > 0) stop_unavailable("*SMS_LINEAR (linear mass scaling)");
+  if (entries_of(code_remap) > 0) stop_unavailable("*REMAP (remapping)");
+  section_count = entries_of(code_output_section);
+  if (section_count > 0) stop_unavailable("*OUTPUT_SECTION (section output)");
+  regularization_active = entries_of(code_regularize) > 0 ? 1 : 0;
+  if (regularization_active == 1) stop_unavailable("*REGULARIZE (regularization)");
+  if (n_split_groups > 0) {
+    const int64_t m = n_elements_total;
+    create_segment("ip_frag_num", "i", m);
+    create_segment("ip_frag_list", "i", m);
+    create_segment("ip_frag_mass", "s", m);
+    for (const char* name : {"ip_frag_cog", "ip_frag_velo", "ip_frag_spin"}) create_segment(name, "s", 3 * m);
+  }
+  copy_double_array(&ra[ip_node_coord], &ra[ip_node_old_coord], 3 * int64_t{n_nodes});
+  // Only the set-up looks elements and nodes up by their keyword entry.
+  empty_segment("ip_element_u2k");
+  empty_segment("ip_node_u2k");
+  tie_work = TieWork{};
+}

@@ -1,17 +1,178 @@
 // Mass scaling, forming, particles, joints, body loads, connectors and heat.
+#include <algorithm>
+
+#include "connectors/connector_counts.h"
+#include "database/element_families.h"
+#include "database/model_counts.h"
+#include "model/run_controls.h"
+#include "model/setup/pending_routines.h"
+#include "model/setup/physics_counts.h"
+#include "model/setup/set_phase_support.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
+#include "model/setup_counts.h"
+#include "numerics/mesh_counts.h"
+#include "numerics/topology/node_constraints.h"
+#include "run/run_control.h"
+#include "report/input_errors.h"
+#include "run/time_loop.h"
 
-// Phase 44: selective mass scaling storage, mass-scaling clusters, mass boost, springback.
-void setup_mass_scaling() { setup_progress(90, ""); }
-// Phase 45: trim lines, rigid-body damping, rigid constraints, forming arrays,
-// geometry-free flags.
-void setup_forming() {}
+namespace {
+
+constexpr int32_t code_scale_mass = 39;
+constexpr int32_t code_springback = 40;
+constexpr int32_t code_trim = 41;
+constexpr int32_t code_rigid_damping = 44;
+constexpr int32_t code_forming = 45;
+constexpr int32_t code_particle_domain = 132;
+constexpr int32_t code_sph_fluid = 47;
+constexpr int32_t code_joint = 49;
+constexpr int32_t code_load_gravity = 52;
+constexpr int32_t code_load_centrifugal = 69;
+constexpr int32_t code_load_damping = 65;
+constexpr int32_t code_connector_spr = 55;
+constexpr int32_t code_prestress_bolt = 84;
+constexpr int32_t code_blind_hole_bolt = 139;
+constexpr int32_t code_load_thermal_body = 59;
+constexpr int32_t code_activate_element = 46;
+constexpr int32_t code_glue_line = 144;
+constexpr int32_t code_glue_surface = 147;
+constexpr int32_t code_spot_weld = 146;
+constexpr int32_t analysis_forming = 901;
+constexpr int32_t message_multiple_commands = 20;
+constexpr int32_t message_invalid_value = 171;
+// "m=" flag that leaves the particle domains out of a pre-processing run.
+constexpr int32_t check_flag_no_particles = 4;
+
+// Whether the forming arrays are built: the switch of the one *FORMING
+// entry, else the forming analysis type.
+int32_t forming_switch() {
+  const int32_t c = entries_of(code_forming);
+  if (c == 1) {
+    const int32_t value = entry_int(code_forming, 1, 1);
+    if (value != 0 && value != 1) input_error(code_forming, 1, 1, 0, message_invalid_value, 1);
+    return value;
+  }
+  if (c > 1) input_error(code_forming, 2, 1, 0, message_multiple_commands, 1);
+  return analysis_type == analysis_forming ? 1 : 0;
+}
+
+// The forming arrays: rigid-body node flags, per-node thickness values and
+// the thinnest direction of each hexahedron and prism. The thickness
+// completion from the surface faces is not part of this build, so a model
+// with element faces stops; a model without any is complete as it stands.
+void build_forming_arrays() {
+  const int64_t n = n_nodes;
+  create_segment("ip_forming_rigid", "i", n);
+  create_segment("ip_forming_thick", "s", 3 * n);
+  struct Direction {
+    const char* segment;
+    int32_t family;
+  };
+  for (const Direction& d : {Direction{"ip_hexl_forming_dir", 2}, Direction{"ip_hexq_forming_dir", 4},
+                             Direction{"ip_hexc_forming_dir", 6}, Direction{"ip_pril_forming_dir", 7},
+                             Direction{"ip_priq_forming_dir", 8}, Direction{"ip_pric_forming_dir", 9}})
+    create_segment(d.segment, "i", element_count[d.family]);
+  if (n_faces > 0) stop_unavailable("the forming arrays (element thickness directions)");
+}
+
+}  // namespace
+
+// Phase 44: selective mass scaling storage, mass-scaling clusters, mass
+// boost, springback.
+void setup_mass_scaling() {
+  setup_progress(90, sms_active == 1 || sms_cluster_count > 0 ? "Selective mass scaling" : "");
+  if (sms_active != 0) stop_unavailable("selective mass scaling");
+  create_segment("ip_sms_nsf", "r", n_nodes);
+  if (sms_cluster_count > 0) stop_unavailable("*SMS_CLUSTER (mass-scaling clusters)");
+  // The tie time-step factors have no tied nodes to lower; the constrained
+  // node flags of the tie set-up are released here.
+  tie_work.constrained = {};
+  scale_mass_count = entries_of(code_scale_mass);
+  if (scale_mass_count > 0) stop_unavailable("*SCALE_MASS (mass scaling)");
+  springback_active = 0;
+  if (entries_of(code_springback) > 0) stop_unavailable("*SPRINGBACK (springback)");
+}
+
+// Phase 45: trim lines, rigid-body damping, rigid constraints, forming
+// arrays, geometry-free flags.
+void setup_forming() {
+  trim_count = entries_of(code_trim);
+  if (trim_count > 0) stop_unavailable("*TRIM (mesh trimming)");
+  rigid_damping_count = entries_of(code_rigid_damping);
+  if (rigid_damping_count > 0) stop_unavailable("*RIGID_BODY_DAMPING (rigid-body damping)");
+  if (n_rigid_bodies > 0) setup_rigid_body_constraints();
+  forming_active = forming_switch();
+  if (forming_active == 1) build_forming_arrays();
+  create_segment("ip_node_geofree", "i", n_nodes);
+  create_segment("ip_face_geofree", "i", n_faces);
+  if (n_nodes > 0) set_geofree_flags();
+}
+
 // Phase 46: particle erosion, powder burn, particle domains.
-void setup_particles() { setup_progress(95, ""); }
-// Phase 47: joints, wrap-up flag, gravity, centrifugal loads, damping.
-void setup_joints_and_body_loads() {}
-// Phase 48: SPR connectors, heat flux, bolts, preload, thermal body loads,
-// element activation, added mass, exterior surface, rebar coupling and
-// contact, glue lines and surfaces, spot welds.
-void setup_connectors_and_heat() {}
+void setup_particles() {
+  const int32_t domains = check_mode_flags[check_flag_no_particles] != 0 ? 0 : entries_of(code_particle_domain);
+  n_particle_domains = domains + powder_burn_active;
+  create_segment("ip_perode_idata", "i", 100);
+  create_segment("ip_perode_rdata", "r", 100);
+  // Particle erosion is refused with its command, so perode_active stays 0.
+  if (perode_active == 1) n_particle_domains = std::max(n_particle_domains, 1);
+  if (entries_of(code_sph_fluid) > 0) {
+    particle_coupling_mode = -1;
+  } else if (n_particle_domains > 0) {
+    particle_coupling_mode = 1;
+  }
+  if (powder_burn_active == 1) stop_unavailable("powder burn");
+  setup_progress(95, n_particle_domains > 0 ? "Particle blast" : "");
+  n_particles = 0;
+  if (n_particle_domains > 0) stop_unavailable("*PARTICLE_DOMAIN (particle blast)");
+}
+
+// Phase 47: joints, gravity, centrifugal loads, damping.
+void setup_joints_and_body_loads() {
+  joint_count = entries_of(code_joint);
+  if (joint_count > 0) stop_unavailable("*RIGID_BODY_JOINT (rigid-body joints)");
+  if (entries_of(code_load_gravity) > 0) stop_unavailable("*LOAD_GRAVITY (gravity loads)");
+  centrifugal_count = entries_of(code_load_centrifugal);
+  if (centrifugal_count > 0) stop_unavailable("*LOAD_CENTRIFUGAL (centrifugal loads)");
+  damping_count = entries_of(code_load_damping);
+  if (damping_count > 0) {
+    create_segment("ip_damp_data", "i", 10 * int64_t{damping_count});
+    create_segment("ip_damp_ptr", "i", int64_t{damping_count} + 1);
+    int32_t list_length = 0;
+    run_two_pass([&](int32_t pass) { setup_damping(pass, list_length); },
+                 [&] {
+                   create_segment("ip_damp_list", "i", list_length);
+                   create_segment("ip_node_dforce", "r", 3 * int64_t{n_nodes});
+                 });
+  }
+}
+
+// Phase 48: SPR connectors, heat flux, bolts, particle forces, thermal body
+// loads, element activation, added mass, exterior surface, rebar coupling
+// and contact, glue lines and surfaces, spot welds; the thermal switch.
+void setup_connectors_and_heat() {
+  spr_connector_count = entries_of(code_connector_spr);
+  if (spr_connector_count > 0) stop_unavailable("*CONNECTOR_SPR (SPR connectors)");
+  // Heat flux comes with the heat transfer, which the deck cannot name in
+  // this build: its element and face records have length 0.
+  heat_flux_element_count = heat_flux_face_count = 0;
+  if (entries_of(code_prestress_bolt) + entries_of(code_blind_hole_bolt) > 0)
+    stop_unavailable("*PRESTRESS_BOLT (pre-stressed bolts)");
+  if (particle_coupling_mode != 0) {
+    create_segment("ip_node_pforce", "r", 3 * int64_t{n_nodes});
+    create_segment("ip_node_impulse", "s", n_nodes);
+  }
+  thermal_body_count = entries_of(code_load_thermal_body);
+  if (thermal_body_count > 0) stop_unavailable("*LOAD_THERMAL_BODY (thermal body loads)");
+  activation_count = 0;
+  if (entries_of(code_activate_element) > 0) stop_unavailable("*ACTIVATE_ELEMENT (element activation)");
+  if (add_mass_count >= 1) stop_unavailable("*ADD_MASS (added mass)");
+  setup_exterior_surface_rebuild();
+  if (rebar_truss_count > 0) stop_unavailable("rebar");
+  glue_line_count = entries_of(code_glue_line);
+  glue_surface_count = entries_of(code_glue_surface);
+  spot_weld_count = entries_of(code_spot_weld);
+  if (glue_line_count + glue_surface_count + spot_weld_count > 0) stop_unavailable("glue lines, glue surfaces and spot welds");
+  thermal_active = bc_temperature_count != 0 || thermal_body_count != 0 || heat_flux_element_count != 0 ? 1 : 0;
+}

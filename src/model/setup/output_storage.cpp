@@ -5,6 +5,18 @@
 #include "model/run_controls.h"
 #include "model/sets/output_lists.h"
 #include "model/setup/set_phase_support.h"
+#include "model/setup/pending_routines.h"
+#include "model/setup/physics_counts.h"
+#include "run/run_control.h"
+
+namespace {
+
+constexpr int32_t code_output_sensor = 100;
+constexpr int32_t code_output_user = 141;
+constexpr int32_t code_weld = 72;
+constexpr int32_t code_sms_cluster = 66;
+
+}  // namespace
 
 // Phase 42: output element and node lists, sensors, user output files, face
 // geometry; weld generation (ends the run).
@@ -14,13 +26,27 @@ void setup_output_lists() {
     run_two_pass([](int32_t pass) { build_output_element_list(pass); },
                  [] { create_segment("ip_output_element", "i", 2 * int64_t{output_element_count}); });
   }
+  gpu_damage_copy = output_element_count > 0 ? 1 : 0;
+  // Element processing runs on the host: no GPU material classes, no GPU
+  // damage copies.
+  gpu_run = 0;
   if (entries_of(code_output_node) > 0) {
     stop_without_mesh_storage("*OUTPUT_NODE (node output)");
     run_two_pass([](int32_t pass) { build_output_node_list(pass); },
-                 [] { create_segment("ip_output_inode", "i", output_node_count); });
+                 [] {
+                   create_segment("ip_output_inode", "i", output_node_count);
+                   create_segment("ip_output_rnode", "r", 10 * int64_t{output_node_count});
+                 });
   }
+  sensor_count = entries_of(code_output_sensor);
+  if (sensor_count > 0) stop_unavailable("*OUTPUT_SENSOR (sensors)");
+  user_output_count = entries_of(code_output_user);
+  if (user_output_count > 0) stop_unavailable("*OUTPUT_USER (user output files)");
+  setup_face_geometry();
+  if (entries_of(code_weld) > 0) stop_unavailable("*WELD (weld generation)");
 }
 // Phase 43: creation of the GPU solver when the deck asks for GPU use.
 void setup_gpu_solver() {
   if (gpu_use_requested()) setup_progress(85, "Initializing GPU");
+  sms_cluster_count = entries_of(code_sms_cluster);
 }
