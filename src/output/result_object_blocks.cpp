@@ -4,12 +4,12 @@
 #include <mutex>
 #include <utility>
 
-#include "connectors/connector_counts.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "elements/split_counts.h"
 #include "model/run_controls.h"
+#include "model/setup/physics_counts.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ std::vector<int32_t> rebar_groups() {
 
 byte_vector failed_tie_nodes_block(int32_t state_index) {
   byte_vector body = block_start(block_failed_tie_nodes, state_index);
-  for (int32_t r = 1; r <= tie_failure_record_count; ++r) {
+  for (int32_t r = 1; r <= merge_failure_record_count; ++r) {
     if (ia[word_at(ip_merge_ifail, tie_failure_record_words, r, 3)] != 2) continue;
     const int32_t node = ia[word_at(ip_merge_ifail, tie_failure_record_words, r, 1)];
     if (ia[ip_node_free + node - 1] == 0) append_int32(node_i2u(node), body);
@@ -66,7 +66,7 @@ byte_vector failed_tie_nodes_block(int32_t state_index) {
 
 byte_vector failed_tie_values_block(int32_t state_index) {
   byte_vector body = block_start(block_failed_tie_values, state_index);
-  for (int32_t r = 1; r <= tie_failure_record_count; ++r) {
+  for (int32_t r = 1; r <= merge_failure_record_count; ++r) {
     if (ia[word_at(ip_merge_ifail, tie_failure_record_words, r, 3)] != 2) continue;
     append_int32(ia[word_at(ip_merge_ifail, tie_failure_record_words, r, 4)], body);
   }
@@ -198,7 +198,7 @@ byte_vector direction_vectors_block(int32_t state_index, const MaterialDirection
 }
 
 void write_failed_tie_blocks(ResultWriter& writer, int32_t state_index) {
-  if (tie_failure_record_count == 0) return;
+  if (merge_failure_record_count == 0) return;
   write_if_any(writer.stream, failed_tie_nodes_block(state_index));
   write_if_any(writer.stream, failed_tie_values_block(state_index));
 }
@@ -245,6 +245,6 @@ void write_object_blocks(ResultWriter& writer, RangeSlots& slots, int32_t state_
     stream.write_block(direction_elements_block(state_index, directions, g));
     stream.write_block(direction_vectors_block(state_index, directions, g));
   }
-  for (int32_t list = 1; list <= spot_weld_list_count; ++list)
+  for (int32_t list = 1; list <= spot_weld_count; ++list)
     stream.write_block(spot_weld_list_block(state_index, list));
 }

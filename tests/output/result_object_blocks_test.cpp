@@ -10,9 +10,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "connectors/connector_counts.h"
 #include "elements/split_counts.h"
 #include "model/run_controls.h"
+#include "model/setup/physics_counts.h"
 #include "output/result_model_fixture.h"
 #include "output/result_object_blocks.h"
 #include "output/result_particle_blocks.h"
@@ -42,8 +42,8 @@ std::vector<float> floats_from(const byte_vector& body, uint64_t offset) {
 
 // Every count this file sets, back to 0 (a real run's values).
 void reset_object_counts() {
-  tie_failure_record_count = spring_count = spr_connector_count = 0;
-  glue_line_count = spot_weld_list_count = rebar_truss_count = fragment_count = 0;
+  merge_failure_record_count = spring_count = spr_connector_count = 0;
+  glue_line_count = spot_weld_count = rebar_truss_count = fragment_count = 0;
   n_domain_particles = particle_subdomain_count = n_sph_particles = 0;
   for (int32_t& flag : sph_history_output) flag = 0;
 }
@@ -198,7 +198,7 @@ TEST_F(ResultObjects, RebarGroupsInOrderOfFirstAppearance) {
 TEST_F(ResultObjects, TiesAndSpringsListOnlyWhatFailed) {
   nodes_only();
   // Three tie records: node 2 failed, node 3 failed but free, node 4 intact.
-  tie_failure_record_count = 3;
+  merge_failure_record_count = 3;
   std::vector<int32_t> records(30, 0);
   const int32_t rows[3][4] = {{2, 0, 2, 502}, {3, 0, 2, 503}, {4, 0, 1, 504}};
   for (int r = 0; r < 3; ++r)
@@ -459,7 +459,7 @@ TEST_F(ResultObjects, SphBlocksRangesAndFailedList) {
 // file with its slots.
 TEST_F(ResultObjects, AStateWithEveryObjectKindReadBack) {
   nodes_only();
-  tie_failure_record_count = 1;
+  merge_failure_record_count = 1;
   put_i("ip_merge_ifail", {2, 0, 2, 77, 0, 0, 0, 0, 0, 0});
   spring_count = 1;
   put_i("ip_spring_i2u", {71});
@@ -510,4 +510,24 @@ TEST_F(ResultObjects, AStateWithEveryObjectKindReadBack) {
   EXPECT_EQ(rebar_diameters, 4) << "three groups and a filler";
   EXPECT_EQ(subdomain_pressures, 2) << "one per sub-domain";
   EXPECT_EQ(sph_pressures, 4) << "one per slot";
+}
+
+// An SPH-only model (one part, no nodes) whose particles belong to three
+// SPH parts: each SPH part gets its own range slot, none past the end.
+TEST_F(ResultObjects, AnSphOnlyModelHasASlotForEverySphPart) {
+  n_parts = 1;
+  sph_particles();
+  ia[ip_sph_part + 2] = 11;  // parts 5, 9, 11, 9
+  ResultWriter writer(path(), ResultWriterSettings{}, {});
+  ASSERT_EQ(writer.range_slot_count, 3);
+  write_state(writer, 0.0f, 0.0f, 0);
+  const StoredResultFile state = read_result_file(make_state_file_name(path(), 0), false);
+  EXPECT_EQ(block_kinds(state), (std::vector<int32_t>{1013, 1013, 1014, 1014, 1014, 1018}))
+      << "no node blocks: only the SPH section";
+  const StoredResultFile main = read_result_file(path(), false);
+  const StoredRangeTable table = parse_range_table(main.blocks.at(1).body);
+  std::vector<int32_t> keys;
+  for (const StoredRange& r : table.entries)
+    if (r.name == "SPH density") keys.push_back(r.key);
+  EXPECT_EQ(keys, (std::vector<int32_t>{5, 9, 11}));
 }
