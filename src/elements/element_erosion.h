@@ -7,24 +7,25 @@
 // on the calling thread, so the list is the same for any thread count.
 //
 // The report itself goes through eroded_element_reporter, the material
-// area's eroded-element report once it is linked in. Until then the stand-in
-// sets the element's fail flag and appends the element to
-// element_erosion_log, so later calls skip it as a reported element would be.
+// area's eroded-element report (which marks the element failed, raises the
+// loop's rebuild flags and lists it in "eroded_elements.info"). A test that
+// sets it to null gets the recording form instead: the element's fail flag
+// is set and the element appended to element_erosion_log, so later calls
+// skip it as a reported element would be.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-// Erosion code of a collapsed or inverted element (negative volume).
-inline constexpr int32_t erosion_code_negative_volume = 5;
+#include "materials/eroded_elements.h"
 
 using ErodedElementReporter = void (*)(int32_t element, int32_t family, int32_t code);
-inline ErodedElementReporter eroded_element_reporter = nullptr;
+inline ErodedElementReporter eroded_element_reporter = report_eroded_element;
 
 struct ErodedElement {
   int32_t element, family, code;
 };
-// Elements reported by the stand-in, in report order.
+// Elements reported by the recording form, in report order.
 inline std::vector<ErodedElement> element_erosion_log;
 
 // One mark row per family code 1..9, sized to the family's element count.
@@ -39,5 +40,5 @@ uint8_t* erosion_mark_row(int32_t family);
 void report_marked_erosions(int32_t family, int32_t code);
 
 // Reports one element: through eroded_element_reporter when set, otherwise
-// the stand-in above.
+// the recording form above.
 void report_element_erosion(int32_t element, int32_t family, int32_t code);

@@ -164,7 +164,7 @@ void run_kinematics(KinematicsSource source) {
   if (count <= 0) return;
   uint8_t* marks = erosion_mark_row(T::code);
   if (kinematics_kernel<T>(a, count, marks) > 0)
-    report_marked_erosions(T::code, erosion_code_negative_volume);
+    report_marked_erosions(T::code, erosion_negative_volume);
 }
 
 }  // namespace

@@ -5,3 +5,7 @@
 
 // Split-node groups; 0 when element splitting is off.
 inline int32_t n_split_groups = 0;
+
+// Fragments of the fragment list (ip_frag_*); 0 until fragment detection
+// is built.
+inline int32_t fragment_count = 0;

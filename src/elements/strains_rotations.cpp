@@ -137,7 +137,7 @@ void run_strains() {
   a.inivol = ra + *s.inivol;
   uint8_t* marks = erosion_mark_row(T::code);
   if (strains_kernel<T>(a, count, marks) > 0)
-    report_marked_erosions(T::code, erosion_code_negative_volume);
+    report_marked_erosions(T::code, erosion_negative_volume);
 }
 
 }  // namespace

@@ -5,12 +5,17 @@
 #include "database/model_counts.h"
 #include "model/setup_counts.h"
 #include "output/result_files.h"
+#include "particles/particle_counts.h"
+#include "sph/sph_counts.h"
 
 namespace {
 
-bool model_is_empty() {
-  int32_t total = n_nodes + n_shells;
+// Nothing to write: no nodes, elements or shells (and, for the states, no
+// SPH or discrete particles either).
+bool model_is_empty(bool count_particles) {
+  int64_t total = static_cast<int64_t>(n_nodes) + n_shells;
   for (int32_t f = 1; f <= 9; ++f) total += element_count[f];
+  if (count_particles) total += static_cast<int64_t>(n_sph_particles) + n_domain_particles;
   return total == 0;
 }
 
@@ -20,8 +25,9 @@ void reset_result_database() { result_database = ResultDatabaseState{}; }
 
 void write_result_state(const std::string& folder, const std::vector<RunInformationRow>& rows,
                         int32_t result_output_count, int32_t restart_run, double time,
-                        double time_step, const ResultWriterSettings& settings) {
-  if (model_is_empty()) return;
+                        double time_step, const ResultWriterSettings& settings,
+                        const MaterialDirections& directions) {
+  if (model_is_empty(true)) return;
   ResultDatabaseState& state = result_database;
   const int32_t k = result_output_count - 1;
   if (state.main_path.empty()) state.main_path = result_main_file_path(folder, settings.benchmark);
@@ -39,11 +45,12 @@ void write_result_state(const std::string& folder, const std::vector<RunInformat
     if (extra_state != 0) write_state(*state.writer, 0.0f, 0.0f, 0);
     state.first_call = false;
   }
+  state.writer->directions = directions;
   write_state(*state.writer, static_cast<float>(time), static_cast<float>(time_step), k);
 }
 
 void write_result_mesh_only(const std::string& folder, int32_t node_splitting_active) {
-  if (model_is_empty()) return;
+  if (model_is_empty(false)) return;
   delete_earlier_result_files(folder);
   write_mesh_only_database(result_main_file_path(folder, 0), node_splitting_active);
 }

@@ -153,16 +153,12 @@ void append_name(const std::string& name, byte_vector& body) {
   body.insert(body.end(), result_name_width - length, 0);
 }
 
-namespace {
-
 byte_vector block_start(int32_t kind, int32_t state_word) {
   byte_vector body;
   append_int32(kind, body);
   append_int32(state_word, body);
   return body;
 }
-
-}  // namespace
 
 byte_vector run_information_block(const std::vector<RunInformationRow>& rows) {
   byte_vector body = block_start(block_run_information, 0);

@@ -77,6 +77,9 @@ void append_float(float value, byte_vector& body);
 void append_double(double value, byte_vector& body);
 void append_name(const std::string& name, byte_vector& body);
 
+// A body that starts with the kind and the state word.
+byte_vector block_start(int32_t kind, int32_t state_word);
+
 // Block bodies.
 byte_vector run_information_block(const std::vector<RunInformationRow>& rows);
 byte_vector node_ids_block(int32_t state_word);

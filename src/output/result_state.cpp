@@ -1,5 +1,6 @@
 #include "output/result_state.h"
 
+#include <algorithm>
 #include <iostream>
 #include <tuple>
 
@@ -7,7 +8,13 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/setup_counts.h"
+#include "model/run_controls.h"
+#include "model/setup/physics_counts.h"
 #include "output/result_element_blocks.h"
+#include "output/result_object_blocks.h"
+#include "output/result_particle_blocks.h"
+#include "particles/particle_counts.h"
+#include "sph/sph_counts.h"
 #include "report/input_errors.h"
 
 std::string result_variable_name(int32_t code) {
@@ -96,7 +103,18 @@ byte_vector range_table_block(const RangeSlots& slots, int32_t state_index) {
   return body;
 }
 
-int32_t result_range_slot_count() { return n_parts; }
+int32_t result_range_slot_count(int32_t particle_output, int32_t rebar_group_count,
+                                int32_t sph_part_group_count) {
+  int32_t slots = n_parts;
+  if (n_domain_particles >= 1) slots = std::max(slots, 4);
+  if (spr_connector_count >= 1) slots = std::max(slots, spr_connector_count);
+  if (rebar_truss_count != 0) slots = std::max(slots, rebar_group_count);
+  if (n_domain_particles != 0 && particle_output == 1)
+    slots = std::max(slots, particle_subdomain_count);
+  // Every SPH part group addresses its own slot.
+  if (n_sph_particles != 0) slots = std::max(slots, sph_part_group_count);
+  return slots;
+}
 
 ResultWriter::ResultWriter(const std::string& main_file_path,
                            const ResultWriterSettings& writer_settings,
@@ -106,12 +124,24 @@ ResultWriter::ResultWriter(const std::string& main_file_path,
       stream(result_format_version,
              result_header_flags(writer_settings.compress, writer_settings.point_setting),
              writer_settings.benchmark),
-      range_slot_count(result_range_slot_count()),
       run_information(std::move(rows)) {
   if (settings.thickness_output != 0) {
     report_run_time_failure(
         "Error: Thickness output to the result database is not available in this build");
   }
+  if (rebar_truss_count != 0) rebar_group_keys = rebar_groups();
+  if (n_sph_particles > 0) {
+    SphPartGroups groups = sph_part_groups();
+    sph_parts = std::move(groups.parts);
+    sph_particle_group = std::move(groups.particle_group);
+    const size_t n = static_cast<size_t>(n_sph_particles);
+    sph_smoothing.assign(n, 0.0f);
+    sph_mass.assign(n, 0.0f);
+    sph_reference.assign(sa + ip_sph_coord, sa + ip_sph_coord + 4 * n);
+  }
+  range_slot_count = result_range_slot_count(settings.particle_output,
+                                             static_cast<int32_t>(rebar_group_keys.size()),
+                                             static_cast<int32_t>(sph_parts.size()));
 }
 
 void write_mesh_section(ResultWriter& writer, bool fresh) {
@@ -161,8 +191,10 @@ void write_state(ResultWriter& writer, float time, float time_step, int32_t stat
 
   if (n_nodes != 0) {
     stream.write_block(node_vector_block(state_index, node_vector_coordinates, ip_node_coord));
+    write_failed_tie_blocks(writer, state_index);
     const byte_vector free_nodes = free_nodes_block(state_index);
     if (free_nodes.size() > 8) stream.write_block(free_nodes);
+    write_object_blocks(writer, slots, state_index);
     if (settings.state_output_level == 0 || settings.state_output_level == 2) {
       stream.write_block(node_scalar_block(state_index, "Surface pressure", ip_node_pressure));
       if (settings.friction_output != 0) {
@@ -174,8 +206,9 @@ void write_state(ResultWriter& writer, float time, float time_step, int32_t stat
         stream.write_block(node_scalar_block(state_index, "Contact wear", ip_node_wear));
       }
       if (settings.impulse_output != 0) {
-        stream.write_block(
-            node_scalar_block(state_index, impulse_intensity_name(0, 0), ip_node_impulse));
+        stream.write_block(node_scalar_block(
+            state_index, impulse_intensity_name(n_domain_particles, n_sph_particles),
+            ip_node_impulse));
       }
       stream.write_block(node_vector_block(state_index, node_vector_velocities, ip_node_velo));
     }
@@ -184,6 +217,9 @@ void write_state(ResultWriter& writer, float time, float time_step, int32_t stat
       write_element_class_results(writer, slots, element_class, state_index, time_step);
     }
   }
+  if (settings.particle_output != 0 && settings.state_output_level < 2)
+    write_particle_blocks(writer, slots, state_index);
+  if (n_sph_particles != 0) write_sph_blocks(writer, slots, state_index);
   stream.close();
 
   stream.open(writer.main_path, true);

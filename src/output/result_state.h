@@ -12,6 +12,7 @@
 
 #include "output/result_container.h"
 #include "output/result_mesh_section.h"
+#include "output/result_variable_names.h"
 
 // Block kinds of the states (beyond the shared ones).
 inline constexpr int32_t block_element_scalar = 1008;
@@ -75,6 +76,21 @@ struct ResultWriterSettings {
   int32_t particle_output = 0;
 };
 
+// The material directions of one state, built by the result output for
+// every state: per group the user material ID, the directions per element
+// and the 1-based starts of its elements and of its direction vectors (each
+// start list holds group count + 1 entries, the last one past the end);
+// the user element IDs; 3 values per direction vector.
+struct MaterialDirections {
+  int32_t group_count = 0;
+  std::vector<int32_t> material_ids;
+  std::vector<int32_t> directions_per_element;
+  std::vector<int32_t> element_start;
+  std::vector<int32_t> vector_start;
+  std::vector<int32_t> elements;
+  std::vector<double> vectors;
+};
+
 struct ResultWriter {
   ResultWriter(const std::string& main_file_path, const ResultWriterSettings& writer_settings,
                std::vector<RunInformationRow> rows);
@@ -82,15 +98,30 @@ struct ResultWriter {
   ResultWriterSettings settings;
   std::string main_path;
   ResultStream stream;
+  ResultVariableNames names;
   int32_t range_slot_count = 0;
   std::vector<RunInformationRow> run_information;
   // Per solid family code 1 to 9 (entry 0 unused).
   std::array<ElementOutputFlags, 10> element_flags{};
+  // The rebar group keys, fixed at creation.
+  std::vector<int32_t> rebar_group_keys;
+  // SPH part groups, fixed at creation: the distinct part numbers and each
+  // particle's group; per particle the smoothing length and mass (refilled
+  // every state) and the reference coordinates of the displacement ranges
+  // (4 per particle, the coordinates at creation).
+  std::vector<int32_t> sph_parts;
+  std::vector<int32_t> sph_particle_group;
+  std::vector<float> sph_smoothing, sph_mass, sph_reference;
+  // Replaced by the entry at every state.
+  MaterialDirections directions;
 };
 
-// Range slots of the writer: the part count, raised for the groups of the
-// subsystems that add their own (none in this build).
-int32_t result_range_slot_count();
+// Range slots of a writer: the part count, raised to 4 with discrete
+// particles, to the SPR connector count, to the rebar group count, to the
+// sub-domain count when particle output is on, and to the SPH part group
+// count (so every group a block writer addresses has its slot).
+int32_t result_range_slot_count(int32_t particle_output, int32_t rebar_group_count,
+                                int32_t sph_part_group_count);
 
 // Computes the element output flags, then (fresh) writes the header and the
 // mesh section.

@@ -8,3 +8,5 @@ inline int32_t n_domain_particles = 0;
 inline int32_t particle_list_length = 0;
 // 1 once the particle domain is built.
 inline int32_t particles_active = 0;
+// Sub-domains of the particle domains (records of ip_pdomain_ipart).
+inline int32_t particle_subdomain_count = 0;

@@ -54,10 +54,6 @@ void sph_destroy() {}
 void matlib_unload() {}
 
 // Phases of every run.
-void element_kinematics_cpu() { needed("the element phases (kinematics, strains, forces)"); }
-void strains_and_rotations() { needed("the element phases (kinematics, strains, forces)"); }
-void stress_update_cpu() { needed("the stress update"); }
-void internal_forces() { needed("the element phases (kinematics, strains, forces)"); }
 void apply_external_loads() { needed("loads and boundary conditions in the time loop"); }
 void update_added_mass(int32_t) {}
 void flush_output_units(int32_t& flush) { flush = 0; }

@@ -16,11 +16,6 @@ namespace stand_in {
 void element_activation_step();
 void activation_mask_elements(int32_t mode);
 void fragment_output_step();
-// Element phases, stress update, geometry and time step.
-void element_kinematics_cpu();
-void strains_and_rotations();
-void stress_update_cpu();
-void internal_forces();
 void geometry_reset_step();
 // Nodal integration.
 void springback_relaxation_step();

@@ -12,7 +12,9 @@
 #include "geometry_update/face_geometry.h"
 #include "geometry_update/geometry_state.h"
 #include "geometry_update/time_step_control.h"
+#include "elements/element_phases.h"
 #include "gpu/gpu_solver.h"
+#include "materials/stress_update.h"
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
 #include "numerics/coordinate_systems.h"
@@ -64,6 +66,7 @@ void reset_fresh_run_state() {
   sim_time = 0.0;
   time_step = previous_time_step = 1e-20;
   reset_time_step_control();
+  strain_pass_count = 10;
   internal_energy_total = 0.0;
   eroded_mass_total = 0.0;
   call("element_activation_step");
@@ -145,9 +148,9 @@ void start_of_step() {
 // threads run, then their join.
 void element_phases() {
   call("element_kinematics_cpu");
-  stand_in::element_kinematics_cpu();
+  element_kinematics_cpu();
   call("strains_and_rotations");
-  stand_in::strains_and_rotations();
+  strains_and_rotations();
   call("activation_mask_elements(1)");
   stand_in::activation_mask_elements(1);
   call("apply_thermal_loads");
@@ -158,11 +161,11 @@ void element_phases() {
   stand_in::write_specimen_test();
   element_eroded_in_step = 0;
   call("stress_update_cpu");
-  stand_in::stress_update_cpu();
+  stress_update_cpu();
   call("trim_mesh_step");
   stand_in::trim_mesh_step();
   call("internal_forces");
-  stand_in::internal_forces();
+  internal_forces();
   call("activation_mask_elements(1)");
   stand_in::activation_mask_elements(1);
   call("apply_external_loads");

@@ -130,7 +130,7 @@ TEST_F(ElementFailure, NonPositiveVolumeRatioErodesAndKeepsFiniteStrains) {
   }
 }
 
-TEST_F(ElementFailure, StandInReportSetsTheFailFlagAndLogsTheElement) {
+TEST_F(ElementFailure, RecordingReportSetsTheFailFlagAndLogsTheElement) {
   eroded_element_reporter = nullptr;
   build_single(3);
   mirror_after_setup();

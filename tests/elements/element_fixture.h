@@ -31,7 +31,7 @@ class ElementTest : public ModelTest {
     sim_time = 0.0;
   }
   void TearDown() override {
-    eroded_element_reporter = nullptr;
+    eroded_element_reporter = report_eroded_element;
     element_erosion_log.clear();
     invalidate_force_gather_lists();
     sim_time = 0.0;

@@ -2,12 +2,21 @@
 // the longest thread time on the contact timer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "database/model_fixture.h"
+#include "input/deck_cards.h"
+#include "model/setup_counts.h"
+#include "report/command_codes.h"
 #include "report/input_errors.h"
 #include "run/contact_threads.h"
 #include "run/run_control.h"
@@ -79,4 +88,77 @@ TEST(ContactThreads, AFatalReportOfAThreadStopsTheRunAfterTheJoin) {
   contact_search_thread = nullptr;
   worker_fatal_exit_code = 0;
   EXPECT_EQ(stopped, 1) << "the main thread ends the run with the recorded code";
+}
+
+namespace {
+
+// A deck whose *CONTACT_LEGACY entry k starts at line 10 + 4 k of deck.k.
+class ContactKinds : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    enter_input_file("deck.k", 1, 1);
+  }
+  void TearDown() override {
+    legacy_contact_count = contact_count = 0;
+    close_error_file();
+    ModelTest::TearDown();
+  }
+  static std::string read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static void legacy_entries(int32_t count) {
+    std::vector<int32_t> positions;
+    for (int32_t k = 1; k <= count; ++k) positions.insert(positions.end(), {1, 10 + 4 * k});
+    put_i("ip_ipos", positions, command_contact_legacy);
+  }
+};
+
+}  // namespace
+
+TEST_F(ContactKinds, LegacyInterfacesBesideContactDefinitionsAreIgnoredWithAWarning) {
+  struct Case {
+    int32_t legacy, search;
+    bool warning;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, 0, false, "no contact"},
+      {3, 0, false, "legacy interfaces alone act"},
+      {0, 2, false, "*CONTACT alone"},
+      {3, 2, true, "both kinds: the legacy interfaces are ignored"},
+      {250, 1, true, "ignored interfaces need no thread: no limit"},
+      {200, 0, false, "200 legacy interfaces fit the threads of a step"},
+  };
+  for (const Case& c : cases) {
+    legacy_contact_count = c.legacy;
+    contact_count = c.search;
+    testing::internal::CaptureStdout();
+    check_contact_kinds();
+    const std::string screen = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(screen.find(" Warning: *CONTACT_LEGACY interfaces are ignored") != std::string::npos,
+              c.warning)
+        << c.why << ": " << screen;
+  }
+}
+
+TEST_F(ContactKinds, MoreThan200LegacyInterfacesAloneAreAnInputError) {
+  legacy_entries(201);
+  legacy_contact_count = 201;
+  contact_count = 0;
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        check_contact_kinds();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1),
+      "Error in command \\*CONTACT_LEGACY\n More than 200 contact interfaces \\(201\\)");
+  EXPECT_EQ(read(file("kestova.err")),
+            "#E#CONTACT_LEGACY#deck.k#814#More than 200 contact interfaces (201): one step runs "
+            "at most 200#\n")
+      << "the record names the first entry too many";
 }

@@ -21,6 +21,7 @@
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
+#include "elements/force_gather.h"
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
 #include "output/output_file_names.h"
@@ -175,9 +176,10 @@ TEST_F(TimeLoop, CallOrderOfTheSetUpAndOfEveryStep) {
 }
 
 TEST_F(TimeLoop, GatedCallsTakeTheirPlaces) {
-  // A GPU run with one node, particles, one legacy contact interface and a
-  // surface rebuild raised by an erosion in the first step.
-  gpu_element_processing = 1;
+  // Contact on the GPU (the elements stay on the host), one node, particles,
+  // one legacy contact interface and a surface rebuild raised by an erosion
+  // in the first step.
+  contact_on_gpu = 1;
   give_one_node_model();
   particles_active = 1;
   legacy_contact_count = 1;
@@ -188,12 +190,14 @@ TEST_F(TimeLoop, GatedCallsTakeTheirPlaces) {
     }
   };
   EXPECT_EQ(run(), -1);
-  gpu_element_processing = n_nodes = particles_active = legacy_contact_count = 0;
+  contact_on_gpu = n_nodes = particles_active = legacy_contact_count = 0;
+  invalidate_force_gather_lists();
   db_reset();
   const std::vector<std::string>& s1 = loop.steps[1];
   std::vector<std::string> expected = plain_step;
   auto at = [&](const char* name) { return std::find(expected.begin(), expected.end(), name); };
   expected.insert(at("update_rebar_contact"), "gpu_send_nodal_vector");
+  *at("contact_step_cpu") = "contact_step_gpu";
   expected.insert(at("sph_step"), {"rebuild_exterior_surface", "discrete_particle_step"});
   expected.insert(at("update_added_mass(1)") , {"rebuild_exterior_surface", "set_geofree_flags",
                                                 "check_contact_face_orientation"});
@@ -203,6 +207,23 @@ TEST_F(TimeLoop, GatedCallsTakeTheirPlaces) {
   EXPECT_FALSE(contains(loop.steps[2], "rebuild_exterior_surface")) << "state -1 in the second step";
   EXPECT_EQ(surface_rebuild_state, 0) << "and 0 after it";
   contact_update_request = 0;
+}
+
+// This build has no GPU solver (set-up clears the switches); should element
+// processing on the GPU still be asked for, the first element phase says so
+// instead of running the host kernels on a model meant for the devices.
+TEST_F(TimeLoop, ElementProcessingOnTheGpuStopsAsNotAvailable) {
+  gpu_element_processing = 1;
+  testing::internal::CaptureStdout();
+  const int code = run();
+  const std::string screen = testing::internal::GetCapturedStdout();
+  gpu_element_processing = 0;
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(screen.find(" Error: element processing on the GPU is not available in this build"),
+            std::string::npos)
+      << screen;
+  ASSERT_EQ(loop.steps.size(), 2u);
+  EXPECT_EQ(loop.steps[1].back(), "element_kinematics_cpu") << "nothing after the first element phase";
 }
 
 TEST_F(TimeLoop, TimeAdvanceTable) {

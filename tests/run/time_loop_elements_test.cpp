@@ -1,0 +1,213 @@
+// The element phases and the stress update in the time loop: one step of a
+// one-element model through run_time_loop (the phases of areas not built
+// yet are stand-ins that the test observer lets return), the elastic
+// stresses and nodal forces it leaves, and an inverted element's erosion
+// reaching the eroded-element list.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/model_fixture.h"
+#include "elements/element_erosion.h"
+#include "elements/element_mesh.h"
+#include "elements/force_gather.h"
+#include "materials/eroded_elements.h"
+#include "materials/material_state.h"
+#include "model/run_controls.h"
+#include "output/output_file_names.h"
+#include "output/output_units.h"
+#include "run/run_control.h"
+#include "run/time_loop.h"
+#include "run/timers.h"
+
+namespace {
+
+using namespace element_test;
+
+struct Stop {
+  int32_t code;
+};
+
+constexpr double shear_modulus = 80.0, bulk_modulus = 160.0;
+
+// Linear hexahedra of part 7 with the elastic law (type 1), set up as model
+// set-up leaves them, with an end time of one step. By default one element
+// (ID 31) on the cube [-1, 1]^3.
+class LoopElements : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    timers_init();
+    fill_history_tables();
+    build_single(2, 1);
+    set_up_model();
+  }
+  // A block of n x n x n unit hexahedra (IDs 31, 32, ...) in place of the
+  // single element.
+  void build_block(int n) {
+    std::vector<std::array<double, 3>> nodes;
+    for (int k = 0; k <= n; ++k)
+      for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) nodes.push_back({1.0 * i, 1.0 * j, 1.0 * k});
+    auto id = [&](int i, int j, int k) { return 1 + i + (n + 1) * (j + (n + 1) * k); };
+    std::vector<std::vector<int32_t>> elements[10];
+    for (int k = 0; k < n; ++k)
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+          elements[2].push_back({id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
+                                 id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1),
+                                 id(i, j + 1, k + 1)});
+    db_reset();
+    build_model(nodes, elements, 1);
+    set_up_model();
+  }
+  void set_up_model() {
+    const int32_t count = element_count[2];
+    std::vector<double> prm(material_parameter_count, 0.0);
+    prm[42] = shear_modulus;
+    prm[43] = bulk_modulus;
+    put_r("ip_mat_parm", prm);
+    put_i("ip_mat_i2u", {1});
+    put_i("ip_part_i2u", {7});
+    put_i("ip_part_eosid", {0});
+    put_r("ip_part_rdata", std::vector<double>(part_real_count, 0.0));
+    std::vector<int32_t> ids, lochis;
+    for (int32_t e = 0; e < count; ++e) {
+      ids.push_back(31 + e);
+      lochis.push_back(1 + 8 * his_length[1] * e);
+    }
+    put_i("ip_hexl_i2u", ids);
+    put_i("ip_hexl_lochis", lochis);
+    room("ip_hexl_history", "r", 8 * his_length[1] * count);
+    room("ip_hexl_eosdata", "r", 3 * 8 * count);
+    room("ip_hexl_field", "r", 8 * count);
+    room("ip_hexl_stiffness", "r", 6 * count);
+    room("ip_hexl_eint", "s", 8 * count);
+    n_element_groups[2] = 1;
+    std::vector<int32_t> groups(20, 0);
+    groups[1] = 1;
+    groups[11] = count + 1;
+    put_i("ip_solid_group", groups);
+    invalidate_force_gather_lists();
+    set_up_reference();
+
+    end_time = 0.25;
+    result_output_interval = history_output_interval = 0.25;
+    result_output_curve = history_output_curve = termination_curve = 0;
+    for (int32_t& flag : check_mode_flags) flag = 0;
+    springback_active = surface_rebuild_state = erosion_pending = contact_update_request = 0;
+    output_enabled = 1;
+    output_file_names.folder = folder_.string() + "/";
+    output_file_names.eroded_elements = file("eroded_elements.info").string();
+    // The element phases run for real; the step is a quarter whatever the
+    // time step control makes of the bare test model, and the nodal forces
+    // are taken before the nodal phases use them up.
+    step_phase_observer = [](std::string_view call) {
+      if (call == "activation_mask_elements(1)") time_step = 0.25;
+      if (call == "update_nodal_accelerations")
+        gathered_forces.assign(ra + ip_node_force, ra + ip_node_force + 3 * int64_t{n_nodes});
+    };
+    exit_program_hook = [](int32_t code) { throw Stop{code}; };
+  }
+  void TearDown() override {
+    close_output_unit(eroded_elements_unit, false);
+    step_phase_observer = nullptr;
+    exit_program_hook = nullptr;
+    output_file_names.folder.clear();
+    output_file_names.eroded_elements.clear();
+    output_enabled = 1;
+    for (int32_t& n : n_element_groups) n = 0;
+    surface_rebuild_state = erosion_pending = contact_update_request = element_eroded_in_step = 0;
+    invalidate_force_gather_lists();
+    ModelTest::TearDown();
+  }
+  static void run_one_step() {
+    testing::internal::CaptureStdout();
+    run_time_loop();
+    testing::internal::GetCapturedStdout();
+  }
+  static double* stress(int point) { return ra + ip_hexl_stress + 6 * (point - 1); }
+  static inline std::vector<double> gathered_forces;
+  static double* force(int node) { return gathered_forces.data() + 3 * (node - 1); }
+};
+
+}  // namespace
+
+TEST_F(LoopElements, OneStepLeavesTheElasticStressAndItsNodalForces) {
+  const double lambda = 1.02;  // stretch in x of the cube [-1, 1]^3
+  deform([&](const double* x) { return std::array<double, 3>{lambda * x[0], x[1], x[2]}; });
+  run_one_step();
+  EXPECT_EQ(step_count, 1);
+  EXPECT_EQ(strain_pass_count, 11) << "10 at the start of a fresh run, one step";
+  // The midpoint increment e11 gives the deviatoric strain; the mean
+  // dilatation of the linear hexahedron makes the volumetric strain
+  // ln(V / V0) = ln(lambda).
+  const double e11 = (lambda - 1.0) * (1.0 + 1.0 / lambda) / 2.0;
+  const double volumetric = std::log(lambda);
+  for (int k = 1; k <= 8; ++k) {
+    EXPECT_NEAR(stress(k)[0], 2.0 * shear_modulus * 2.0 / 3.0 * e11 + bulk_modulus * volumetric, 1e-9)
+        << "point " << k;
+    EXPECT_NEAR(stress(k)[1], -2.0 * shear_modulus / 3.0 * e11 + bulk_modulus * volumetric, 1e-9)
+        << "point " << k;
+    EXPECT_NEAR(stress(k)[3], 0.0, 1e-12) << "point " << k;
+  }
+  // A uniform stress in the stretched box: each +x node carries sigma11
+  // times a quarter of the face area (4), subtracted as internal force.
+  double sum[3] = {};
+  for (int node = 1; node <= 8; ++node) {
+    const double x = ra[ip_node_ini_coord + 3 * (node - 1)];
+    EXPECT_NEAR(force(node)[0], (x > 0 ? -1.0 : 1.0) * stress(1)[0], 1e-9) << "node " << node;
+    for (int i = 0; i < 3; ++i) sum[i] += force(node)[i];
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(sum[i], 0.0, 1e-9) << "the forces are in balance";
+}
+
+TEST_F(LoopElements, AnElementInvertedInTheStepIsListedAsEroded) {
+  deform([](const double* x) { return std::array<double, 3>{-x[0], x[1], x[2]}; });
+  run_one_step();
+  EXPECT_EQ(ia[ip_hexl_fail], 1);
+  EXPECT_EQ(contact_update_request, 1) << "the erosion asks for a contact update";
+  std::ifstream list(output_file_names.eroded_elements);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(list, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 17u) << "the header and one row";
+  EXPECT_EQ(lines[16], eroded_element_row(31, 7, 0.0, erosion_negative_volume));
+  for (int node = 1; node <= 8; ++node)
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(force(node)[i], 0.0) << "a failed element has no forces";
+}
+
+// The element loops and the stress update run on all cores; the step's
+// stresses and nodal forces must not depend on how many.
+TEST_F(LoopElements, OneStepGivesTheSameBitsOnOneThreadAndOnAll) {
+  auto run_with = [&](int threads) {
+    build_block(6);  // 216 elements: the element loops run in parallel
+    deform([](const double* x) {
+      return std::array<double, 3>{x[0] + 0.01 * std::sin(x[1] + 2 * x[2]),
+                                   x[1] + 0.02 * std::cos(x[0] * x[2]), 0.99 * x[2]};
+    });
+    invalidate_force_gather_lists();
+    omp_set_num_threads(threads);
+    timers_init();
+    run_one_step();
+    std::vector<double> result(ra + ip_hexl_stress, ra + ip_hexl_stress + 6 * 8 * 216);
+    result.insert(result.end(), gathered_forces.begin(), gathered_forces.end());
+    return result;
+  };
+  const std::vector<double> one = run_with(1);
+  const std::vector<double> all = run_with(omp_get_num_procs());
+  omp_set_num_threads(omp_get_num_procs());
+  ASSERT_EQ(one.size(), all.size());
+  double largest = 0.0;
+  for (size_t i = 0; i < one.size(); ++i) {
+    ASSERT_EQ(one[i], all[i]) << "value " << i;
+    largest = std::max(largest, std::fabs(one[i]));
+  }
+  EXPECT_GT(largest, 0.0) << "the step did work";
+}
