@@ -68,12 +68,5 @@ void update_nodal_velocities() { needed("nodal integration (accelerations, veloc
 void apply_external_loads() { needed("loads and boundary conditions in the time loop"); }
 void prescribed_motion_step(int32_t) { needed("loads and boundary conditions in the time loop"); }
 void update_added_mass(int32_t) {}
-void flush_output_units(int32_t& flush) { flush = 0; }
-void history_output_step() {
-  needed("time-history output");
-  // The tabulation files of run-time functions grow with the history rows.
-  if (history_elapsed >= history_interval) append_function_tabulation();
-}
-void result_output_step(int32_t) { needed("result output (result states and restart dumps)"); }
 
 }  // namespace stand_in

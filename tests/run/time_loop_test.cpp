@@ -22,6 +22,7 @@
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
 #include "output/output_file_names.h"
+#include "output/result_output.h"
 #include "particles/particle_counts.h"
 #include "run/command_file.h"
 #include "run/run_control.h"
@@ -155,6 +156,10 @@ TEST_F(TimeLoop, GatedCallsTakeTheirPlaces) {
   // surface rebuild raised by an erosion in the first step.
   gpu_element_processing = 1;
   n_nodes = 1;
+  // A benchmark run without an output folder writes no result states: the
+  // one node has no model behind it.
+  benchmark_mode = 1;
+  output_file_names.folder.clear();
   particles_active = 1;
   legacy_contact_count = 1;
   loop.act = [&](std::string_view call, int step) {
@@ -164,7 +169,7 @@ TEST_F(TimeLoop, GatedCallsTakeTheirPlaces) {
     }
   };
   EXPECT_EQ(run(), -1);
-  gpu_element_processing = n_nodes = particles_active = legacy_contact_count = 0;
+  gpu_element_processing = n_nodes = particles_active = legacy_contact_count = benchmark_mode = 0;
   const std::vector<std::string>& s1 = loop.steps[1];
   std::vector<std::string> expected = plain_step;
   auto at = [&](const char* name) { return std::find(expected.begin(), expected.end(), name); };
@@ -316,9 +321,9 @@ TEST_F(TimeLoop, CommandWrittenMidRunTerminatesAfterThatStep) {
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(loop.steps.size(), 3u) << "the run ends after the step that read the command";
   EXPECT_FALSE(contains(loop.steps[2], "compute_time_step")) << "the previous step size stays";
-  EXPECT_EQ(dump_request, 1) << "t also asks for a restart dump";
+  EXPECT_EQ(state_cycle_index, 1) << "t also asks for a restart dump, which takes the request";
+  EXPECT_EQ(dump_request, 0);
   EXPECT_EQ(sim_time, 0.5);
-  dump_request = 0;
 }
 
 TEST_F(TimeLoop, KillCommandEndsWithCodeZero) {
