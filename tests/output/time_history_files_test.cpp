@@ -11,6 +11,7 @@
 
 #include "input/temp_folder.h"
 #include "model/unit_systems.h"
+#include "numerics/coordinate_systems.h"
 #include "output/output_file_names.h"
 #include "output/output_units.h"
 #include "run/run_control.h"
@@ -156,4 +157,28 @@ TEST_F(TimeHistoryFiles, FreshRunStopsWhenAFileCannotBeCreated) {
   } catch (const Stop& stop) {
     EXPECT_EQ(stop.code, 1);
   }
+}
+
+TEST_F(TimeHistoryFiles, CoordinateSystemListingIsHeadedAfterItsTitlesAndAppendedOnRestart) {
+  model_unit_system = 1;
+  HistoryFileConditions c;
+  c.coordinate_systems = 1;
+  // The coordinate-system set-up opened the listing and wrote its titles.
+  coordinate_system_file = std::fopen("coordinate_system.out", "w");
+  std::fputs("#%titles\n#\n", coordinate_system_file);
+  open_time_history_files(0, c);
+  std::fclose(coordinate_system_file);
+  coordinate_system_file = nullptr;
+  const std::string fresh = read_file("coordinate_system.out");
+  EXPECT_EQ(fresh.substr(0, 108),
+            "#%titles\n#\n#. Time {Time [s]}\n#$ Coordinate system id\n#. Coordinate system type\n"
+            "#! X0 {Coordinate [m]}\n#! Y0");
+  EXPECT_EQ(fresh.substr(fresh.size() - 14), "------------|\n");
+
+  open_time_history_files(1, c);
+  ASSERT_NE(coordinate_system_file, nullptr);
+  std::fputs("row\n", coordinate_system_file);
+  std::fclose(coordinate_system_file);
+  coordinate_system_file = nullptr;
+  EXPECT_EQ(read_file("coordinate_system.out"), fresh + "row\n") << "rows continue, no second header";
 }
