@@ -1,6 +1,5 @@
 #include "run/step_stand_ins.h"
 
-#include "numerics/curves/curve_setup.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 

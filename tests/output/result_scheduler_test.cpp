@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -192,4 +193,37 @@ TEST_F(ResultScheduler, BenchmarkWithoutOutputFolderWritesNoState) {
   EXPECT_EQ(w.states_after_setup, 0);
   EXPECT_TRUE(w.state_steps.empty());
   EXPECT_TRUE(w.dump_steps.empty());
+}
+
+TEST(OutputTests, HistoryAndResultTestsTable) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double clock, interval, t, end;
+    int32_t springback, output, terminate;
+    bool history, result;
+    const char* why;
+  } cases[] = {
+      {0.5, 0.5, 0.2, 1.0, 0, 0, 0, true, true, "clock reached its interval"},
+      {0.4, 0.5, 0.2, 1.0, 0, 0, 0, false, false, "neither"},
+      {0.4, 0.5, 1.0, 1.0, 0, 0, 0, true, false, "at the end time: rows; a state only past it"},
+      {0.4, 0.5, 1.5, 1.0, 0, 0, 0, true, true, "past the end time"},
+      {0.4, 0.5, 1.5, 1.0, 1, 0, 0, false, false, "springback: the end-time clauses do not hold"},
+      {0.4, 0.5, nan, 1.0, 0, 0, 0, false, false, "a NaN time: only the clock counts"},
+      {nan, 0.5, 0.2, 1.0, 0, 0, 0, false, false, "a NaN clock"},
+      {0.4, 0.5, 0.2, 1.0, 0, 1, 0, false, true, "output request: a state"},
+      {0.4, 0.5, 0.2, 1.0, 0, 0, 1, false, true, "termination: a state"},
+  };
+  for (const auto& c : cases) {
+    history_elapsed = result_elapsed = c.clock;
+    history_interval = result_interval = c.interval;
+    sim_time = c.t;
+    end_time = c.end;
+    springback_active = c.springback;
+    output_request = c.output;
+    terminate_request = c.terminate;
+    EXPECT_EQ(history_output_due(), c.history) << c.why;
+    EXPECT_EQ(result_state_due(), c.result) << c.why;
+  }
+  sim_time = end_time = 0.0;
+  springback_active = output_request = terminate_request = 0;
 }
