@@ -88,6 +88,7 @@ class ResultScheduler : public TempFolderTest {
     written = nullptr;
     dump_beyond_end = 0;
     dump_interval = 1e20;
+    max_time_step = 1e10;
     output_prefix.clear();
     set_output_file_names();
     TempFolderTest::TearDown();
@@ -95,6 +96,8 @@ class ResultScheduler : public TempFolderTest {
   Written run(const Schedule& s) {
     schedule = s;
     end_time = s.end;
+    // The step size of a model without elements: the largest step allowed.
+    max_time_step = s.dt;
     result_output_interval = s.result_interval;
     history_output_interval = s.history_interval;
     dump_interval = s.dump_interval;

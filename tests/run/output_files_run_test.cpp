@@ -48,7 +48,7 @@ TEST_F(KestovaRun, UserCurveOutputIsRefusedAtSetUp) {
   copy_deck("output_user.k");
   const RunResult r = run({"i=output_user.k"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: *OUTPUT_USER (user curve output) is not available in this build"),
+  EXPECT_NE(r.output.find("Error: *OUTPUT_USER (user output files) is not available in this build"),
             std::string::npos)
       << r.output;
 }
