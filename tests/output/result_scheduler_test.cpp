@@ -18,6 +18,7 @@
 #include "output/history_output.h"
 #include "output/output_file_names.h"
 #include "particles/particle_counts.h"
+#include "report/input_errors.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
@@ -76,6 +77,7 @@ class ResultScheduler : public TempFolderTest {
     for (auto& c : element_count) c = 0;
     result_output_curve = history_output_curve = termination_curve = 0;
     orlu_temba_option = 0;
+    input_error_state = 0;
     analysis_type = 900;
     output_enabled = 1;
     output_prefix = "out";

@@ -24,6 +24,7 @@
 #include "output/output_file_names.h"
 #include "output/result_output.h"
 #include "particles/particle_counts.h"
+#include "report/input_errors.h"
 #include "run/command_file.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
@@ -76,6 +77,7 @@ class TimeLoop : public TempFolderTest {
     exit_program_hook = nullptr;
     output_file_names.folder.clear();
     internal_energy_total = 0.0;
+    input_error_state = 0;  // raised by the run-time error of the NaN energy
     record = nullptr;
     TempFolderTest::TearDown();
   }
