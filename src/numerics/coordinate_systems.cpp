@@ -283,7 +283,8 @@ void write_rows() {
 
 void read_coordinate_systems(int32_t phase) {
   if (phase == 1 && output_enabled != 0 && coordinate_system_file == nullptr) {
-    const std::string path = output_file_names.folder + "coordinate_system.out";
+    const std::string path =
+        output_file_names.folder + std::string(output_file_base_name(file_coordinate_system));
     coordinate_system_file = std::fopen(path.c_str(), "w");
   }
   const int32_t n = system_count();

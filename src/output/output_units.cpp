@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "report/report_files.h"
+
 bool open_output_unit(int32_t unit, const std::string& path, const char* mode) {
   close_output_unit(unit, false);
   std::FILE* file = std::fopen(path.c_str(), mode);
@@ -25,6 +27,13 @@ void close_output_unit(int32_t unit, bool remove) {
 void flush_output_units(int32_t first, int32_t last) {
   for (int32_t unit = std::max(first, 0); unit <= std::min(last, max_output_unit); ++unit)
     if (output_units[unit].file) std::fflush(output_units[unit].file);
+}
+
+void flush_output_units(int32_t& flag) {
+  if (flag != 1) return;
+  if (report_files.attention_file != nullptr) std::fflush(report_files.attention_file);
+  flush_output_units(99, 134);
+  flag = 0;
 }
 
 void list_open_output_files() {

@@ -27,6 +27,12 @@ void close_output_unit(int32_t unit, bool remove);
 // Flushes the open units first..last.
 void flush_output_units(int32_t first, int32_t last);
 
+// The flush request of the run (the command letter "f", the end of the
+// run): with flag 1 flushes the attention file and units 99 to 134 and
+// clears the flag; any other value leaves the flag and the files alone.
+// Units that are not open are passed over, failed flushes are ignored.
+void flush_output_units(int32_t& flag);
+
 // Writes "list_out.txt": the first 40 characters of the name of every open
 // unit from 100 to 199, one per line.
 void list_open_output_files();

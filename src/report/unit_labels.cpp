@@ -59,7 +59,60 @@ std::string unit_text(int32_t quantity, int32_t unit_system) {
   return "}";
 }
 
+// Names of the quantity codes 1 to 30 in the labels of the time-history
+// headers; empty where a code has no label (11, and 15, whose header lines
+// name torques and moments without a unit).
+constexpr std::string_view quantity_names[31] = {
+    "",
+    "Mass",
+    "Displacement",
+    "Time",
+    "Density",
+    "Stress",
+    "Energy",
+    "Velocity",
+    "Temperature",
+    "Acceleration",
+    "Force",
+    "",
+    "Strain rate",
+    "Rotation",
+    "Spin",
+    "",
+    "Momentum",
+    "Impulse intensity",
+    "Volume",
+    "Area",
+    "Time step size",
+    "Coordinate",
+    "Distance",
+    "Penetration",
+    "Damage",
+    "Effective plastic strain",
+    "Impulse",
+    "Pressure",
+    "Strain",
+    "Flow",
+    "Torque",
+};
+
 }  // namespace
+
+std::string label_for_quantity(int32_t quantity, int32_t unit_system) {
+  // Time in seconds: the clock time column, whatever the run's units.
+  if (quantity == 100) return "{Time [s]}";
+  if (quantity < 1 || quantity > 30 || quantity_names[quantity].empty()) return {};
+  const std::string unit = unit_text(quantity, unit_system);
+  const std::string name = "{" + std::string(quantity_names[quantity]);
+  return unit == "}" ? name + unit : name + " " + unit;
+}
+
+std::string curve_header_line(std::string_view text, int32_t quantity, int32_t unit_system) {
+  const std::string_view name = text.substr(0, text.find('*'));
+  std::string label = label_for_quantity(quantity, unit_system);
+  if (label.size() > 40) label.resize(40);
+  return std::string(trim_right(std::string(name) + " " + label));
+}
 
 std::string unit_label(int32_t quantity, int32_t unit_system, std::string_view name) {
   const std::string_view before_star = name.substr(0, name.find('*'));

@@ -15,6 +15,20 @@
 // on the system.
 std::string unit_label(int32_t quantity, int32_t unit_system, std::string_view name);
 
+// The label of a time-history header line: "{", the quantity's name, " [",
+// its unit in the unit system, "]}" ("{Energy [mJ]}"); without the unit part
+// ("{Energy}") for a unit system outside 1 to 7 unless the unit is the same
+// in all of them ("{Rotation [rad]}"). Code 100 is "{Time [s]}" in every
+// system. Codes 11, 15, 31 to 99, 0, negative codes and codes above 100
+// have no label: the result is empty.
+std::string label_for_quantity(int32_t quantity, int32_t unit_system);
+
+// One header line of a time-history file: text up to its first "*" (all of
+// it when there is none), a blank and the quantity's label (at most 40
+// characters), without trailing blanks: "#! Internal - elastic energy
+// {Energy [J]}", or "#$ Node id" for a code without a label.
+std::string curve_header_line(std::string_view text, int32_t quantity, int32_t unit_system);
+
 // Writes unit_label of the run's unit system, without trailing blanks, as
 // one line to file.
 void write_function_curve_header(std::FILE* file, std::string_view name, int32_t quantity,

@@ -23,7 +23,9 @@
 #include "model/unit_systems.h"
 #include "numerics/expression/parameters.h"
 #include "output/output_file_names.h"
+#include "output/launcher_summary.h"
 #include "output/output_units.h"
+#include "output/time_history_files.h"
 #include "run/command_file.h"
 #include "run/command_line.h"
 #include "run/input_output_clash.h"
@@ -67,6 +69,7 @@ void finish_start_up() {
   write_memory_report();
   write_gpu_acceleration_table();
   if (list_out_requested) list_open_output_files();
+  write_launcher_info(gpu_memory_mb);
 }
 
 void remove_benchmark_deck() {
@@ -197,12 +200,19 @@ void main_program(const std::vector<std::string>& arguments) {
   read_input_decks();
   if (benchmark_mode == 1) remove_benchmark_deck();
   setup_stage = 1;
+  // The time-history files of an earlier run go, unless this run writes no
+  // output (a deck check, a benchmark) and so would leave nothing in their
+  // place.
+  if (output_enabled == 1) delete_old_output_files();
 
   int32_t work_cell = 0;
   model_setup(work_cell);
   if (progress_display == 1) clear_progress_line();
+  if (output_enabled == 1) open_time_history_files(0);
   finish_start_up();
   run_time_loop();
+  flush_request = 1;
+  flush_output_units(flush_request);
   write_date_stamp();
   close_report_files();
 }

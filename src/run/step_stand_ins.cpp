@@ -1,6 +1,5 @@
 #include "run/step_stand_ins.h"
 
-#include "numerics/curves/curve_setup.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 
@@ -56,12 +55,5 @@ void matlib_unload() {}
 // Phases of every run.
 void apply_external_loads() { needed("loads and boundary conditions in the time loop"); }
 void update_added_mass(int32_t) {}
-void flush_output_units(int32_t& flush) { flush = 0; }
-void history_output_step() {
-  needed("time-history output");
-  // The tabulation files of run-time functions grow with the history rows.
-  if (history_elapsed >= history_interval) append_function_tabulation();
-}
-void result_output_step(int32_t) { needed("result output (result states and restart dumps)"); }
 
 }  // namespace stand_in

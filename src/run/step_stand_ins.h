@@ -27,10 +27,7 @@ void update_contact_heat();
 void powder_burn_step(int32_t phase);
 void update_added_mass(int32_t mode);
 // Output.
-void flush_output_units(int32_t& flush);
 void write_specimen_test();
-void history_output_step();
-void result_output_step(int32_t initial);
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
 void update_rebar_contact();
 void contact_step_cpu();

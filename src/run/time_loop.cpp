@@ -22,6 +22,9 @@
 #include "numerics/expression/expression_state.h"
 #include "nodes/nodal_accelerations.h"
 #include "nodes/nodal_velocities.h"
+#include "output/history_output.h"
+#include "output/output_units.h"
+#include "output/result_output.h"
 #include "particles/particle_counts.h"
 #include "report/input_errors.h"
 #include "report/input_messages.h"
@@ -69,6 +72,7 @@ void reset_fresh_run_state() {
   strain_pass_count = 10;
   internal_energy_total = 0.0;
   eroded_mass_total = 0.0;
+  result_output_count = state_cycle_index = history_output_count = 0;
   call("element_activation_step");
   stand_in::element_activation_step();
 }
@@ -99,7 +103,7 @@ void set_up_before_first_step() {
     call("activation_mask_elements(1)");
     stand_in::activation_mask_elements(1);
     call("result_output_step(1)");
-    stand_in::result_output_step(1);
+    result_output_step(1);
     call("activation_mask_elements(2)");
     stand_in::activation_mask_elements(2);
   }
@@ -119,7 +123,7 @@ void start_of_step() {
   call("poll_command_file");
   poll_command_file();
   call("flush_output_units");
-  stand_in::flush_output_units(flush_request);
+  flush_output_units(flush_request);
   call("curves_evaluate_all");
   curves_evaluate_all();
   contact_mass_added = 0;
@@ -191,7 +195,7 @@ void after_contact_join() {
   call("activation_mask_elements(2)");
   stand_in::activation_mask_elements(2);
   call("history_output_step");
-  stand_in::history_output_step();
+  history_output_step();
   call("update_face_geometry");
   update_face_geometry();
   call("update_element_sizes");
@@ -315,7 +319,7 @@ void end_of_step() {
   call("activation_mask_elements(1)");
   stand_in::activation_mask_elements(1);
   call("result_output_step(0)");
-  stand_in::result_output_step(0);
+  result_output_step(0);
   call("activation_mask_elements(2)");
   stand_in::activation_mask_elements(2);
   if (timing_request == 1) {

@@ -145,7 +145,9 @@ TEST_F(PartsSetsRun, PartAndSetSectionsPartOutAndRecords) {
   const std::string header =
       rule + "\n#" + std::string(43, ' ') + "title" + std::string(44, ' ') + "|   id   |\n" + rule;
   EXPECT_EQ(rule.size(), 103u);
-  EXPECT_EQ(read_file("part.out"),
+  // The title block; the header lines of the columns follow it.
+  const std::string part_out = read_file("part.out");
+  EXPECT_EQ(part_out.substr(0, part_out.find("#. Time")),
             header + "\n#%Plate (3)" + std::string(81, ' ') + std::string(9, ' ') + "3\n" +
                 "#%Plate (5)" + std::string(81, ' ') + std::string(9, ' ') + "5\n" + "#%" +
                 std::string(90, ' ') + std::string(8, ' ') + "12\n" + "#%TOTAL" +

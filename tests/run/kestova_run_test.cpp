@@ -57,10 +57,9 @@ TEST_F(KestovaRun, SimulationStopsClearlyAtTheFirstUnbuiltPhaseOfTheTimeLoop) {
   copy_deck("one_hex.k");
   const RunResult r = run({"i=one_hex.k"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: result output (result states and restart dumps) is not available "
-                          "in this build"),
-            std::string::npos)
-      << r.output;
+  EXPECT_NE(r.output.find(" is not available in this build"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("result output"), std::string::npos) << "the result output is built\n" << r.output;
+  EXPECT_TRUE(fs::exists(folder_ / "kestova.kes")) << "the initial result state is written first";
 }
 
 TEST_F(KestovaRun, InputErrorsGoToTheErrorFileWithFileAndLine) {

@@ -88,14 +88,12 @@ TEST_F(KestovaRun, OnePartDeckGoesThroughTheWholeSetUp) {
   EXPECT_FALSE(fs::exists(folder_ / "kestova.err"));
 }
 
-TEST_F(KestovaRun, ANormalRunStopsAfterSetUpAtTheInitialResultState) {
+TEST_F(KestovaRun, ANormalRunWritesTheInitialResultStateAfterSetUp) {
   copy_deck("one_part.k", "setup");
   const RunResult r = run({"i=one_part.k"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: result output (result states and restart dumps) is not available "
-                          "in this build"),
-            std::string::npos)
-      << r.output;
+  EXPECT_EQ(r.exit_code, 1) << "a phase of the step that is not built yet stops the run";
+  EXPECT_NE(r.output.find(" is not available in this build"), std::string::npos) << r.output;
+  EXPECT_TRUE(fs::exists(folder_ / "kestova.kes")) << "the initial result state";
   EXPECT_NE(r.output.find("External loads"), std::string::npos) << "the progress line of the set-up";
   const std::string info = read(folder_ / "kestova.info");
   EXPECT_NE(info.find("[ NUMBER OF ELEMENTS ]"), std::string::npos) << "set-up ran to its end";

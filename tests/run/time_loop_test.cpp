@@ -25,7 +25,9 @@
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
 #include "output/output_file_names.h"
+#include "output/result_output.h"
 #include "particles/particle_counts.h"
+#include "report/input_errors.h"
 #include "run/command_file.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
@@ -80,6 +82,7 @@ class TimeLoop : public TempFolderTest {
     max_time_step = 1e10;
     output_file_names.folder.clear();
     internal_energy_total = 0.0;
+    input_error_state = 0;  // raised by the run-time error of the NaN energy
     record = nullptr;
     TempFolderTest::TearDown();
   }
@@ -178,9 +181,12 @@ TEST_F(TimeLoop, CallOrderOfTheSetUpAndOfEveryStep) {
 TEST_F(TimeLoop, GatedCallsTakeTheirPlaces) {
   // Contact on the GPU (the elements stay on the host), one node, particles,
   // one legacy contact interface and a surface rebuild raised by an erosion
-  // in the first step.
+  // in the first step. A benchmark run without an output folder writes no
+  // result states: the one node has no model behind it.
   contact_on_gpu = 1;
   give_one_node_model();
+  benchmark_mode = 1;
+  output_file_names.folder.clear();
   particles_active = 1;
   legacy_contact_count = 1;
   loop.act = [&](std::string_view call, int step) {
@@ -190,7 +196,7 @@ TEST_F(TimeLoop, GatedCallsTakeTheirPlaces) {
     }
   };
   EXPECT_EQ(run(), -1);
-  contact_on_gpu = n_nodes = particles_active = legacy_contact_count = 0;
+  contact_on_gpu = n_nodes = particles_active = legacy_contact_count = benchmark_mode = 0;
   invalidate_force_gather_lists();
   db_reset();
   const std::vector<std::string>& s1 = loop.steps[1];
@@ -362,9 +368,9 @@ TEST_F(TimeLoop, CommandWrittenMidRunTerminatesAfterThatStep) {
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(loop.steps.size(), 3u) << "the run ends after the step that read the command";
   EXPECT_FALSE(contains(loop.steps[2], "compute_time_step")) << "the previous step size stays";
-  EXPECT_EQ(dump_request, 1) << "t also asks for a restart dump";
+  EXPECT_EQ(state_cycle_index, 1) << "t also asks for a restart dump, which takes the request";
+  EXPECT_EQ(dump_request, 0);
   EXPECT_EQ(sim_time, 0.5);
-  dump_request = 0;
 }
 
 TEST_F(TimeLoop, KillCommandEndsWithCodeZero) {

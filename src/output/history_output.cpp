@@ -1,0 +1,42 @@
+#include "output/history_output.h"
+
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "numerics/curves/curve_setup.h"
+#include "numerics/expression/expression_state.h"
+#include "output/node_element_history.h"
+#include "output/output_stand_ins.h"
+#include "particles/particle_counts.h"
+#include "run/run_control.h"
+#include "run/timers.h"
+
+bool history_output_due() {
+  return history_elapsed >= history_interval || (sim_time >= end_time && springback_active == 0);
+}
+
+void history_output_step() {
+  if (output_enabled == 0) {
+    stand_in::update_output_sensors(0);
+    return;
+  }
+  timer_start(timer_output);
+  stand_in::write_contact_history();
+  stand_in::update_output_sensors(1);
+  if (history_output_due()) {
+    history_output_count += 1;
+    stand_in::write_part_output(1);
+    // The particle sensor and contact rows come with the particle domain,
+    // which this build does not build (particles_active stays 0).
+    stand_in::write_rebar_sensors();
+    stand_in::write_rebar_output();
+    stand_in::write_user_curve_rows();
+    append_function_tabulation();
+    write_element_history();
+    write_node_history();
+    // Output sections: none in this build (the keyword is refused).
+  } else if (work_output_request == 1) {
+    stand_in::write_part_output(0);
+  }
+  // The contact energy sums belong to the contact area; none in this build.
+  timer_stop(timer_output);
+}

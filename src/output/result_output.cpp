@@ -1,0 +1,91 @@
+#include "output/result_output.h"
+
+#include <ctime>
+
+#include "model/run_controls.h"
+#include "model/setup_counts.h"
+#include "output/damage_list.h"
+#include "output/history_output.h"
+#include "output/output_file_names.h"
+#include "output/output_stand_ins.h"
+#include "output/result_database.h"
+#include "report/input_errors.h"
+#include "report/text_fields.h"
+#include "run/command_line.h"
+#include "run/run_control.h"
+#include "run/time_loop.h"
+#include "run/timers.h"
+
+namespace {
+
+bool state_output_due() {
+  return dump_elapsed >= dump_interval || terminate_request == 1 || dump_request == 1;
+}
+
+ResultWriterSettings writer_settings() {
+  ResultWriterSettings settings;
+  settings.benchmark = benchmark_mode;
+  settings.compress = compress_results;
+  return settings;
+}
+
+}  // namespace
+
+bool result_state_due() {
+  return result_elapsed >= result_interval || (sim_time > end_time && springback_active != 1) ||
+         output_request == 1 || terminate_request == 1;
+}
+
+std::vector<RunInformationRow> result_run_information() {
+  static const std::string date = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::string(trim(date_stamp_line(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                            local.tm_hour, local.tm_min, local.tm_sec)));
+  }();
+  return {{"Solver Version", std::string(trim(version_text()))}, {"Simulation Date", date}};
+}
+
+void result_output_step(int32_t initial) {
+  if (benchmark_mode == 1 && output_file_names.folder.empty()) return;
+
+  if (result_state_due()) {
+    result_output_count += 1;
+    if (orlu_temba_option == 1) write_damage_list();
+    // The static analyses count their result states in the time column.
+    if (analysis_type == 1 || analysis_type == 5) {
+      sim_time = static_cast<double>(static_cast<float>(result_output_count - 1));
+      history_output_step();
+    }
+  }
+  timer_start(timer_output);
+  // Nodal contact and particle fields are gathered by the contact and
+  // particle areas, which this build does not have (set-up refuses both);
+  // element results never live on a device in this build.
+
+  if (result_state_due()) {
+    output_request = 0;
+    if (input_error_state == 1) {
+      write_result_mesh_only(output_file_names.folder, 0);
+      timer_stop(timer_output);
+      exit_program(2);
+    }
+    // No material directions in this build: the direction arrays are empty.
+    write_result_state(output_file_names.folder, result_run_information(), result_output_count,
+                       restart_run, sim_time, time_step, writer_settings());
+  }
+  if (input_error_state != 0) {
+    timer_stop(timer_output);
+    return;
+  }
+
+  if (dump_beyond_end == 0 && initial != 1 && state_output_due()) {
+    state_cycle_index = state_cycle_index % 9 + 1;
+    stand_in::write_database_dump(state_cycle_index);
+    stand_in::write_state_files(state_cycle_index);
+    dump_request = 0;
+    dump_elapsed -= dump_interval;
+  }
+  timer_stop(timer_output);
+}

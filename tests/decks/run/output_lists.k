@@ -1,0 +1,29 @@
+# One linear hexahedron with a node and an element in the time-history
+# output, and output intervals of its own.
+*NODE
+1, 0.0, 0.0, 0.0
+2, 1.0, 0.0, 0.0
+3, 1.0, 1.0, 0.0
+4, 0.0, 1.0, 0.0
+5, 0.0, 0.0, 1.0
+6, 1.0, 0.0, 1.0
+7, 1.0, 1.0, 1.0
+8, 0.0, 1.0, 1.0
+*ELEMENT_SOLID
+1, 1, 1, 2, 3, 4, 5, 6, 7, 8
+*PART
+"Cube"
+1, 1
+*MAT_ELASTIC
+"Steel"
+1, 7850.0, 2.1e11, 0.3
+*TIME
+1.0e-3
+# node 7, element 1
+*OUTPUT_NODE
+0, 7
+*OUTPUT_ELEMENT
+4, 1
+*OUTPUT
+2.0e-4, 1.0e-4
+*END
