@@ -280,6 +280,57 @@ void plausibility_warnings(const MaterialEntry& m, const Reference& ref, double 
   }
 }
 
+bool takes_damage_property(int32_t type) {
+  switch (type) {
+    case 1: case 2: case 3: case 6: case 22: case 24: case 32: case 33: case 41: case 50:
+      return true;
+    default:
+      return false;
+  }
+}
+bool takes_thermal_property(int32_t type) {
+  switch (type) {
+    case 1: case 2: case 3: case 4: case 6: case 24: case 32: case 41: case 50: case 52:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Zerilli-Armstrong: the reference rate in the run's units, the grain size
+// default, and a thermal property that the model cannot do without.
+void zerilli_armstrong_rules(const MaterialEntry& m, int32_t thermal_id) {
+  double* prm = m.prm;
+  if (prm[18] == 0.0) prm[18] = model_unit_system == 0 ? 1.0 : current_unit_factors[12];
+  if (prm[8] == 0.0) prm[8] = 1.0;
+  static constexpr const char* labels[] = {"sig_g", "k_h", "l", "K", "n", "B", "B0"};
+  line_real("Young's modulus", slot(prm, 2));
+  line_real("Poisson's ratio", slot(prm, 3));
+  for (int32_t i = 0; i < 7; ++i) line_real(labels[i], slot(prm, 7 + i));
+  static constexpr const char* activation[] = {"alpha_0", "alpha_1", "beta_0", "beta_1", "e0"};
+  for (int32_t i = 0; i < 5; ++i) line_real(activation[i], slot(prm, 15 + i));
+  if (thermal_id == 0) m.error(1, 6, 203);
+}
+
+// Visco-plastic: the viscosity curve, when given, as a record index.
+void visco_plastic_rules(const MaterialEntry& m) {
+  double* prm = m.prm;
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, 12));
+  if (curve_id != 0) {
+    const int32_t record = curve_record_of(curve_id);
+    if (record == 0) m.error(2, 6, 10);
+    prm[11] = record;
+    if (curve_kind(record) != kind_tabulated) gpu_run = 0;
+  }
+  line_real("Young's modulus", slot(prm, 2));
+  line_real("Poisson's ratio", slot(prm, 3));
+  static constexpr const char* labels[] = {"sigy", "Q1", "C1", "Q2", "C2"};
+  for (int32_t i = 0; i < 5; ++i) line_real(labels[i], slot(prm, 7 + i));
+  line_int("lcv", curve_id);
+  static constexpr const char* rest[] = {"cdec", "alpha", "beta", "m", "T0", "Tm"};
+  for (int32_t i = 0; i < 6; ++i) line_real(rest[i], slot(prm, 13 + i));
+}
+
 constexpr const char* damage_type_names[] = {
     "none", "Johnson-Cook", "Cockcroft-Latham", "Kestova isotropic", "Kestova anisotropic",
     "strain", "Kestova", "MTSB", "brittle", "C-L anisotropic", "C-L (0/45/90)",
@@ -401,7 +452,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
 
     // Damage property.
     int32_t damage_id = 0;
-    if (m.type == 1 || m.type == 2 || m.type == 3) {
+    if (takes_damage_property(m.type)) {
       damage_id = rounded(slot(prm, 4));
       if (damage_id != 0) attach_damage(m, damage_id);
     }
@@ -413,7 +464,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
     ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
     // Thermal property.
     int32_t thermal_id = 0;
-    if (m.type >= 1 && m.type <= 4) {
+    if (takes_thermal_property(m.type)) {
       thermal_id = rounded(slot(prm, 5));
       if (thermal_id != 0) attach_thermal(m, thermal_id);
     }
@@ -449,6 +500,12 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 3:
         metal_rules(m, ref);
+        break;
+      case 32:
+        visco_plastic_rules(m);
+        break;
+      case 41:
+        zerilli_armstrong_rules(m, thermal_id);
         break;
       default:
         break;

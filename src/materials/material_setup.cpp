@@ -8,12 +8,21 @@
 #include "materials/mat_elastic.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_metal.h"
+#include "materials/mat_visco_plastic.h"
+#include "materials/mat_zerilli_armstrong.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
 #include "model/history_tables.h"
 #include "numerics/mesh_counts.h"
 #include "run/run_control.h"
+
+namespace {
+
+// Types whose set-up returns the two stiffness values itself.
+bool setup_returns_stiffness(int32_t type) { return type == 41; }
+
+}  // namespace
 
 void init_materials() {
   user_slot_used.fill(0);
@@ -45,7 +54,7 @@ void material_init_dispatch(int32_t family) {
         stiff[0] = slot(prm, slot_shear_modulus);
         stiff[1] = slot(prm, slot_bulk_modulus);
       }
-      double s3 = 0.0;
+      double s1 = 0.0, s2 = 0.0, s3 = 0.0;
       for (int32_t k = 1; k <= p; ++k) {
         const int64_t at = static_cast<int64_t>(e - 1) * p + (k - 1);
         double* sig = ra + *s.stress + 6 * at;
@@ -60,11 +69,23 @@ void material_init_dispatch(int32_t family) {
           case 3:
             init_mat_metal(prm, sig, his, ra + *s.field + at * nfv, e, family);
             break;
+          case 32: {
+            double unused = 0.0;
+            init_mat_visco_plastic(prm, sig, his, unused);
+            break;
+          }
+          case 41:
+            init_mat_za(prm, his, s1, s2);
+            break;
           default:
             break;
         }
       }
       if (type == 1) stiff[2] = s3;
+      if (setup_returns_stiffness(type)) {
+        stiff[0] = s1;
+        stiff[1] = s2;
+      }
     }
   }
 }

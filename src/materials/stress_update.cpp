@@ -12,6 +12,8 @@
 #include "materials/mat_elastic.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_metal.h"
+#include "materials/mat_visco_plastic.h"
+#include "materials/mat_zerilli_armstrong.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
@@ -141,6 +143,15 @@ void update_element(const GroupData& g, int32_t e) {
         mat_metal(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
                   g.prm, ra + *g.s->field + g.point(e, k) * g.nfv, contrast, e, k);
       break;
+    case 32:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_visco_plastic(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail,
+                          g.history(e, k), g.prm, k4, k1, k3);
+      break;
+    case 41:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_za(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, nfail);
+      break;
     default:
       quarter_rule = false;  // types without a model (4, 5): no call
       return;
@@ -151,8 +162,12 @@ void update_element(const GroupData& g, int32_t e) {
     stiff[0] = k1;
     stiff[1] = k2;
     stiff[3] = k4;
+  } else if (g.type == 32) {
+    stiff[0] = k1;
+    stiff[2] = k3;
+    stiff[3] = k4;
   }
-  if ((g.type == 2 || g.type == 3) && g.eos != nullptr) {
+  if ((g.type == 2 || g.type == 3 || g.type == 41) && g.eos != nullptr) {
     k2 = 0.0;
     k3 = 0.0;
     for (int32_t k = 1; k <= g.p; ++k) {

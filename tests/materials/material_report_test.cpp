@@ -247,4 +247,84 @@ TEST_F(MaterialReportTest, JohnsonCookTakesTheHeatCapacityOfItsThermalProperty) 
   EXPECT_NE(read_file("kestova.info").find("[ THERMAL PROPERTIES ]"), std::string::npos);
 }
 
+// ---- further metal models ---------------------------------------------------
+
+const char* const thermal_4 = "*PROP_THERMAL\n\"th\"\n4, 1e-5, 450, 0, 0, 293, 0, 1\n";
+
+TEST_F(MaterialReportTest, ZerilliArmstrongLinesAndDefaults) {
+  run(std::string(thermal_4) +
+      "*MAT_ZA\n\"za\"\n2, 7850, 2e11, 0.3, 0, 4, 0, 0\n"
+      "1e8, 2e5, 0, 2e8, 0.5, 5e8, 3e8, 0\n0.001, 1e-5, 0.002, 1e-4, 0\n");
+  const std::string expected =
+      "  MATERIAL ID                 2\n"
+      "  TITLE                       za\n"
+      "  Thermal property ID         4\n"
+      "  Type                        Zerilli-Armstrong\n"
+      "  Density                     7850.0\n"
+      "  Young's modulus             2.0000E+11\n"
+      "  Poisson's ratio             0.3\n"
+      "  sig_g                       1.0000E+08\n"
+      "  k_h                         2.0000E+05\n"
+      "  l                           1.0\n"
+      "  K                           2.0000E+08\n"
+      "  n                           0.5\n"
+      "  B                           5.0000E+08\n"
+      "  B0                          3.0000E+08\n"
+      "  alpha_0                     0.001\n"
+      "  alpha_1                     0.00001\n"
+      "  beta_0                      0.002\n"
+      "  beta_1                      0.0001\n"
+      "  e0                          1.0\n";
+  const std::string report = read_file("kestova.info");
+  EXPECT_NE(report.find(expected), std::string::npos) << report;
+  EXPECT_EQ(parameter(1, 72), 450.0) << "the thermal property is attached";
+}
+
+TEST_F(MaterialReportTest, ZerilliArmstrongReferenceRateInTheRunsUnits) {
+  struct Case {
+    int32_t system;
+    double e0;
+  };
+  for (const Case& c : {Case{0, 1.0}, Case{1, 1.0}, Case{3, 1e-6}}) {
+    TearDown();
+    SetUp();
+    model_unit_system = c.system;
+    init_unit_systems();
+    run(std::string(thermal_4) + "*MAT_ZA\n2, 7850, 2e11, 0.3, 0, 4, 0, 0\n1e8\n");
+    EXPECT_DOUBLE_EQ(parameter(1, 19), c.e0) << "unit system " << c.system;
+  }
+}
+
+TEST_F(MaterialReportTest, VoceViscosityCurveBecomesItsRecord) {
+  curves_ = {{3, {{0.0, 1.0}, {1.0, 2.0}}}, {8, {{0.0, 10.0}, {1e3, 10.0}}}};
+  run("*MAT_VISCO_PLASTIC\n\"vp\"\n6, 7850, 2e11, 0.3, 0, 0, 0, 0\n"
+      "3e8, 2e8, 20, 1e8, 2, 8, 1e-5, 0\n0.5, 1, 300, 1700\n");
+  const std::string report = read_file("kestova.info");
+  EXPECT_NE(report.find("  Type                        visco-plastic\n"), std::string::npos);
+  EXPECT_NE(report.find("  lcv                         8\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  Tm                          1700.0\n"), std::string::npos) << report;
+  EXPECT_EQ(parameter(1, 12), 2.0) << "the second record";
+  EXPECT_DOUBLE_EQ(parameter(1, 42), 2e11 / 2.6) << "C44";
+}
+
+TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
+  struct Case {
+    std::string deck;
+    std::string message;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"*MAT_ZA\n2, 7850, 2e11, 0.3, 0, 0, 0, 0\n1e8\n", "Thermal property command ID is missing",
+       "the Zerilli-Armstrong model heats"},
+      {"*MAT_VISCO_PLASTIC\n6, 7850, 2e11, 0.3, 0, 0, 0, 0\n3e8, 0, 0, 0, 0, 99\n",
+       "Invalid curve/function ID", "no curve 99"},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string errors = failing_run(c.deck);
+    EXPECT_NE(errors.find(c.message), std::string::npos) << c.why << "\n" << errors;
+  }
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 #include "materials/mat_elastic.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_metal.h"
+#include "materials/mat_visco_plastic.h"
+#include "materials/mat_zerilli_armstrong.h"
 #include "run/run_control.h"
 
 using Six = std::array<double, 6>;
@@ -19,7 +21,8 @@ struct MaterialPoint {
   std::array<double, 30> his{};
   Six eps{}, sig{};
   int32_t nfail = 0;
-  double k1 = 0.0, k2 = 0.0, k4 = 0.0;
+  double* outside = nullptr;  // a history block elsewhere (guard tests), or none
+  double k1 = 0.0, k2 = 0.0, k3 = 0.0, k4 = 0.0;
 
   // Elastic constants into the derived slots the models read.
   void elastic(double e, double nu) {
@@ -34,10 +37,13 @@ struct MaterialPoint {
   // One step of the type with the strain increment d (engineering shears).
   void step(int32_t type, const Six& d) {
     for (int i = 0; i < 6; ++i) eps[i] += d[i];
+    double* h = outside != nullptr ? outside : his.data();
     switch (type) {
-      case 1: mat_elastic(eps.data(), d.data(), sig.data(), nfail, his.data(), prm.data(), k1, k2, k4); break;
-      case 2: mat_jc(eps.data(), d.data(), sig.data(), nfail, his.data(), prm.data()); break;
-      default: mat_metal(eps.data(), d.data(), sig.data(), nfail, his.data(), prm.data(), nullptr, 0.0, 1, 1); break;
+      case 1: mat_elastic(eps.data(), d.data(), sig.data(), nfail, h, prm.data(), k1, k2, k4); break;
+      case 2: mat_jc(eps.data(), d.data(), sig.data(), nfail, h, prm.data()); break;
+      case 32: mat_visco_plastic(eps.data(), d.data(), sig.data(), nfail, h, prm.data(), k4, k1, k3); break;
+      case 41: mat_za(eps.data(), d.data(), sig.data(), h, prm.data(), nfail); break;
+      default: mat_metal(eps.data(), d.data(), sig.data(), nfail, h, prm.data(), nullptr, 0.0, 1, 1); break;
     }
   }
   // n equal steps to the total increment d.

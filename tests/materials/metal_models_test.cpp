@@ -1,0 +1,307 @@
+// The further metal models driven at a single integration point: flow
+// stresses against their closed forms, heating, damage hand-over and the
+// edge cases of each model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "materials/mat_visco_plastic.h"
+#include "materials/mat_zerilli_armstrong.h"
+#include "numerics/curves/curve_fixture.h"
+#include "point_driver.h"
+
+namespace {
+
+class MetalModelTest : public CurveTest {
+ protected:
+  void SetUp() override {
+    CurveTest::SetUp();
+    time_step = 1e-6;
+    sim_time = 1e-3;
+  }
+  void TearDown() override {
+    time_step = 1e-20;
+    sim_time = 0.0;
+    CurveTest::TearDown();
+  }
+};
+
+// Plain shear at a given engineering shear per step.
+Six shear(double gamma) { return {0, 0, 0, gamma, 0, 0}; }
+
+// ---- Zerilli-Armstrong (41) -------------------------------------------------------
+
+MaterialPoint zerilli_armstrong(double alpha1, double beta1, double k_hard, double b0) {
+  MaterialPoint m;
+  m.prm[0] = 7850.0;
+  m.elastic(2e11, 0.3);
+  m.prm[6] = 100e6;   // sig_g
+  m.prm[7] = 0.0;     // k_h
+  m.prm[8] = 1.0;     // l
+  m.prm[9] = k_hard;  // K
+  m.prm[10] = 0.5;    // n
+  m.prm[11] = 500e6;  // B
+  m.prm[12] = b0;     // B0
+  m.prm[14] = 0.001;  // alpha_0
+  m.prm[15] = alpha1;
+  m.prm[16] = 0.002;  // beta_0
+  m.prm[17] = beta1;
+  m.prm[18] = 1.0;  // e0
+  m.his[2] = 300.0;
+  double s1 = 0.0, s2 = 0.0;
+  init_mat_za(m.prm.data(), m.his.data(), s1, s2);
+  EXPECT_EQ(s1, m.g());
+  EXPECT_EQ(s2, m.k());
+  return m;
+}
+
+TEST_F(MetalModelTest, ZerilliArmstrongFlowStressAtFixedTemperatureAndRate) {
+  struct Case {
+    double alpha1, beta1, gamma_per_step;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, 2e-3, "no rate terms"},
+      {1e-5, 1e-4, 2e-3, "rate terms at about 1e3/s"},
+      {1e-5, 1e-4, 2e-5, "rate near 10/s"},
+  };
+  for (const Case& c : cases) {
+    MaterialPoint m = zerilli_armstrong(c.alpha1, c.beta1, 200e6, 300e6);
+    EXPECT_NEAR(m.his[1], 100e6 + 500e6 * std::exp(-0.002 * 300.0), 1e-3) << "initial yield";
+    double ep_before = 0.0;
+    for (int s = 0; s < static_cast<int>(0.12 / c.gamma_per_step); ++s) {
+      ep_before = m.his[0];
+      m.step(41, shear(c.gamma_per_step));
+    }
+    const double dep = m.his[0] - ep_before;
+    ASSERT_GT(dep, 0.0) << c.why;
+    EXPECT_EQ(m.his[2], 300.0) << c.why << ": no heat capacity, no heating";
+    const double expected = za_flow_stress(m.prm.data(), m.his[0], 300.0, dep / time_step);
+    EXPECT_NEAR(m.von_mises() / expected, 1.0, 0.01) << c.why;
+  }
+}
+
+TEST_F(MetalModelTest, ZerilliArmstrongRatesBelowTheReferenceHaveNoEffect) {
+  const MaterialPoint m = zerilli_armstrong(1e-5, 1e-4, 200e6, 300e6);
+  for (double r : {0.0, 0.5, 1.0})
+    EXPECT_EQ(za_flow_stress(m.prm.data(), 0.1, 300.0, r),
+              za_flow_stress(m.prm.data(), 0.1, 300.0, 1.0));
+  EXPECT_GT(za_flow_stress(m.prm.data(), 0.1, 300.0, 1e3),
+            za_flow_stress(m.prm.data(), 0.1, 300.0, 1.0))
+      << "the activation coefficients fall with the rate: the thermal terms rise";
+}
+
+TEST_F(MetalModelTest, ZerilliArmstrongWithoutRateOrStrainTermsReturnsInOnePass) {
+  MaterialPoint m = zerilli_armstrong(0.0, 0.0, 0.0, 0.0);
+  const double y = za_flow_stress(m.prm.data(), 0.0, 300.0, 1.0);
+  const double q = 1.5 * y;
+  double s[6] = {2.0 / 3.0 * q, -1.0 / 3.0 * q, -1.0 / 3.0 * q, 0, 0, 0};
+  double equivalent = q, ep = 0.0, estimate = (q - y) / (3.0 * m.g()), dep = 0.0;
+  const int32_t passes = za_rate_return(m.prm.data(), m.g(), s, equivalent, 300.0, ep, estimate, dep);
+  EXPECT_EQ(passes, 1);
+  EXPECT_NEAR(equivalent, y, 1e-6 * y);
+  EXPECT_NEAR(s[0], 2.0 / 3.0 * y, 1e-6 * y);
+  EXPECT_NEAR(dep, (q - y) / (3.0 * m.g()), 1e-15);
+  EXPECT_EQ(ep, dep);
+}
+
+// Heating: T rises by conversion x the plastic work / (rho c), step by step.
+TEST_F(MetalModelTest, ZerilliArmstrongHeatsByThePlasticWork) {
+  MaterialPoint m = zerilli_armstrong(1e-5, 1e-4, 200e6, 300e6);
+  m.prm[71] = 450.0;  // heat capacity
+  m.prm[73] = 0.9;    // conversion
+  double work = 0.0;
+  for (int s = 0; s < 40; ++s) {
+    const double ep = m.his[0];
+    m.step(41, shear(2e-3));
+    work += m.von_mises() * (m.his[0] - ep);
+  }
+  ASSERT_GT(work, 0.0);
+  EXPECT_NEAR(m.his[2] - 300.0, 0.9 * work / (7850.0 * 450.0), 1e-9);
+}
+
+// ---- visco-plastic with Voce hardening (32) ----------------------------------------
+
+MaterialPoint visco_plastic() {
+  MaterialPoint m;
+  m.prm[0] = 7850.0;
+  m.elastic(2e11, 0.3);
+  m.prm[41] = m.g();  // C44
+  m.prm[6] = 300e6;   // sigy
+  m.prm[7] = 200e6;   // Q1
+  m.prm[8] = 20.0;    // C1
+  m.prm[9] = 100e6;   // Q2
+  m.prm[10] = 2.0;    // C2
+  m.prm[74] = 293.0;  // reference temperature
+  std::array<double, 6> sig{};
+  double unused = 1.0;
+  init_mat_visco_plastic(m.prm.data(), sig.data(), m.his.data(), unused);
+  EXPECT_EQ(m.his[3], 293.0) << "the temperature starts at the reference";
+  EXPECT_EQ(unused, 0.0);
+  return m;
+}
+
+double voce(double ep) {
+  return 300e6 + 200e6 * (1 - std::exp(-20 * ep)) + 100e6 * (1 - std::exp(-2 * ep));
+}
+
+TEST_F(MetalModelTest, VoceHardeningFollowsTheTwoTermCurve) {
+  MaterialPoint m = visco_plastic();
+  for (int s = 0; s < 400; ++s) {
+    m.step(32, shear(2e-3));
+    if (s % 100 == 99) {
+      ASSERT_GT(m.his[0], 0.0);
+      EXPECT_NEAR(m.von_mises() / voce(m.his[0]), 1.0, 2e-3) << "step " << s;
+    }
+  }
+  EXPECT_GT(m.his[0], 0.3) << "well into the second term";
+}
+
+TEST_F(MetalModelTest, VoceYieldFactorsOfTemperatureAndPressure) {
+  MaterialPoint m = visco_plastic();
+  m.prm[14] = 2.0;     // beta
+  m.prm[15] = 1.0;     // m
+  m.prm[16] = 300.0;   // T0
+  m.prm[17] = 1300.0;  // Tm
+  struct Case {
+    double t, p, factor;
+    const char* why;
+  };
+  const Case cases[] = {
+      {200.0, 0.0, 1.0, "below T0: no softening"},
+      {800.0, 0.0, 0.5, "half way to Tm"},
+      {1300.0, 0.0, 0.0, "at Tm"},
+      {1500.0, 0.0, 0.0, "beyond Tm"},
+      {300.0, 30e6, 1.2, "compression raises: 1 + beta P / sigy"},
+      {300.0, 1e9, 1.5, "large compression: at most 1.5"},
+      {300.0, -1e9, 0.5, "large tension: at least 0.5"},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(visco_plastic_thermal_factor(m.prm.data(), c.t) *
+                    visco_plastic_pressure_factor(m.prm.data(), c.p),
+                c.factor, 1e-12)
+        << c.why;
+  m.prm[15] = 0.5;  // a fractional exponent below T0
+  EXPECT_EQ(visco_plastic_thermal_factor(m.prm.data(), 200.0), 1.0);
+}
+
+TEST_F(MetalModelTest, VoceYieldIsZeroFromTheMeltingTemperature) {
+  MaterialPoint m = visco_plastic();
+  m.prm[15] = 1.0;
+  m.prm[16] = 300.0;
+  m.prm[17] = 1300.0;
+  m.his[3] = 1300.0;
+  m.step(32, shear(1e-3));
+  EXPECT_NEAR(m.von_mises(), 0.0, 1e-6) << "no deviatoric stress at all";
+  EXPECT_NEAR(m.his[0], 1e-3 / std::sqrt(3.0), 1e-9) << "all shear is plastic";
+}
+
+TEST_F(MetalModelTest, VoceFailedPointKeepsOnlyItsPressure) {
+  MaterialPoint m = visco_plastic();
+  m.prm[11] = add_tabulated(7, {{0.0, 1e4}, {1e9, 1e4}});  // constant viscosity
+  m.prm[79] = 9;    // damage: anisotropic Cockcroft-Latham
+  m.prm[80] = 1;    // erosion flag
+  m.prm[81] = 1e6;  // small critical work
+  m.prm[82] = 1e6;
+  m.prm[83] = 1e6;
+  for (int s = 0; s < 20 && m.nfail == 0; ++s) m.step(32, {3e-3, -1e-3, -1e-3, 0, 0, 0});
+  ASSERT_EQ(m.nfail, 1);
+  EXPECT_GE(m.his[1], 1.0);
+  const double p = -m.k() * (m.eps[0] + m.eps[1] + m.eps[2]);
+  const Six expected = {-p, -p, -p, 0, 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(m.sig[i], expected[i], 1e-6 * m.k()) << i;
+  EXPECT_NEAR(m.his[19], 0.5 * p * p / m.k(), 1e-9 * std::fabs(p)) << "only the pressure energy";
+}
+
+TEST_F(MetalModelTest, VoceStiffnessValuesForTheTimeStep) {
+  MaterialPoint m = visco_plastic();
+  const double eta = 1e4, cdec = 1e-5, alpha = 50.0;
+  m.prm[11] = add_tabulated(7, {{0.0, eta}, {1e9, eta}});
+  m.prm[12] = cdec;
+  m.prm[13] = alpha;
+  const double gamma = 1e-4;
+  m.step(32, shear(gamma));
+  const double y = std::sqrt(2.0 / 3.0 * 2.0 * (gamma / 2) * (gamma / 2));
+  EXPECT_NEAR(m.k1, m.g() * (1 + 2 * alpha * y), 1e-9 * m.g());
+  EXPECT_NEAR(m.k3, eta / std::sqrt(2 * 7850.0 * m.g()), 1e-15);
+  EXPECT_DOUBLE_EQ(m.k4, std::exp(-time_step / cdec));
+  // The shear stress: elastic, stiffening and viscous parts.
+  const double f = std::exp(-time_step / cdec);
+  const double rate = (1 - f) * 0.5 * gamma / time_step;
+  EXPECT_NEAR(m.sig[3], m.g() * gamma + 2 * m.g() * alpha * y * gamma / 2 + eta * rate, 1e-3);
+}
+
+TEST_F(MetalModelTest, VoceHeatsByThePlasticWork) {
+  MaterialPoint m = visco_plastic();
+  m.prm[71] = 450.0;
+  m.prm[73] = 0.9;
+  double work = 0.0;
+  for (int s = 0; s < 40; ++s) {
+    const double ep = m.his[0];
+    m.step(32, shear(2e-3));
+    work += m.von_mises() * (m.his[0] - ep);
+  }
+  ASSERT_GT(work, 0.0);
+  EXPECT_NEAR(m.his[3] - 293.0, 0.9 * work / (7850.0 * 450.0), 1e-9);
+}
+
+// ---- damage hand-over ----------------------------------------------------------
+
+// A model's history block inside a buffer of guard values: with the
+// anisotropic damage types (which read nine axis values) attached, the
+// values around the block stay intact and the damage follows the global axes.
+struct GuardCase {
+  int32_t type;
+  int32_t history_length;
+  int32_t damage_position;
+  MaterialPoint (*make)();
+};
+
+// The damage after 30 steps of tension along x, with the critical work wx
+// along the first axis and 1e12 along the others.
+double guarded_damage(const GuardCase& c, int32_t damage_type, double wx) {
+  constexpr double guard = -12345.0;
+  MaterialPoint m = c.make();
+  m.prm[79] = damage_type;
+  m.prm[80] = 0.0;  // erosion flag: zero stress
+  m.prm[81] = wx;
+  m.prm[82] = 1e12;
+  m.prm[83] = 1e12;
+  std::vector<double> buffer(static_cast<size_t>(c.history_length) + 40, guard);
+  double* block = buffer.data() + 20;
+  for (int32_t i = 0; i < c.history_length; ++i) block[i] = m.his[static_cast<size_t>(i)];
+  m.outside = block;
+  for (int s = 0; s < 30; ++s) m.step(c.type, {4e-3, -2e-3, -2e-3, 0, 0, 0});
+  for (int32_t i = 0; i < 20; ++i) {
+    EXPECT_EQ(buffer[static_cast<size_t>(i)], guard) << "type " << c.type << " before " << i;
+    EXPECT_EQ(block[c.history_length + i], guard) << "type " << c.type << " after " << i;
+  }
+  return block[c.damage_position - 1];
+}
+
+void check_guards(const GuardCase& c) {
+  for (int32_t damage_type : {9, 10}) {
+    const double along = guarded_damage(c, damage_type, 1e9);
+    const double across = guarded_damage(c, damage_type, 1e12);
+    ASSERT_GT(across, 0.0) << "type " << c.type << " damage type " << damage_type;
+    EXPECT_LT(along, 1.0) << "type " << c.type;
+    EXPECT_NEAR(along / across, 1000.0, 1.0)
+        << "type " << c.type << " damage type " << damage_type
+        << ": the principal direction x meets the critical work of the first global axis";
+  }
+}
+
+MaterialPoint vp_for_guards() { return visco_plastic(); }
+MaterialPoint za_for_guards() { return zerilli_armstrong(1e-5, 1e-4, 200e6, 300e6); }
+
+TEST_F(MetalModelTest, DamageOfAnisotropicTypesLeavesTheValuesAroundTheBlockIntact) {
+  const GuardCase cases[] = {
+      {41, 5, 4, za_for_guards},
+      {32, 20, 2, vp_for_guards},
+  };
+  for (const GuardCase& c : cases) check_guards(c);
+}
+
+}  // namespace
