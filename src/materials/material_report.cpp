@@ -312,6 +312,53 @@ void zerilli_armstrong_rules(const MaterialEntry& m, int32_t thermal_id) {
   if (thermal_id == 0) m.error(1, 6, 203);
 }
 
+// The deck position (line, field) of parameter slot k of a material card
+// set: line 1 holds the ID and slots 1 to 6, then eight slots a line.
+void slot_position(int32_t k, int32_t& line, int32_t& field) {
+  if (k <= 6) {
+    line = 1;
+    field = k + 1;
+  } else {
+    line = 2 + (k - 7) / 8;
+    field = (k - 7) % 8 + 1;
+  }
+}
+
+// A parameter line, or its function line when the function block names one.
+void pair_line(const char* label, const char* id_suffix, const double* prm, const int32_t* fcn,
+               int32_t k) {
+  if (fcn[k - 1] != 0) line_int(std::string(label) + id_suffix, fcn[k - 1]);
+  else line_real(label, slot(prm, k));
+}
+
+// Johnson-Cook with field functions: defaults, the graded parameters'
+// functions as record indices, and T0 below Tm where the model softens.
+void jc_field_rules(const MaterialEntry& m, double r0) {
+  double* prm = m.prm;
+  int32_t* fcn = ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
+  if (prm[13] == 0.0) prm[13] = r0;
+  prm[80] = prm[19];
+  split_mode_strain = 1;
+  split_mode_stress = 1;
+  pair_line("Density", " (function)", prm, fcn, 1);
+  static constexpr const char* labels[] = {"Young's modulus", "Poisson's ratio", "", "", "",
+                                           "A", "B", "n", "C", "m", "T0", "Tm", "eps0", "Cp",
+                                           "k", "Wc0", "c1", "c2"};
+  for (int32_t k = 2; k <= 19; ++k)
+    if (k <= 3 || k >= 7) pair_line(labels[k - 2], " (function)", prm, fcn, k);
+  line_int("erode", rounded(slot(prm, 20)));
+  for (int32_t k = 1; k <= 19; ++k) {
+    if (fcn[k - 1] == 0) continue;
+    const int32_t record = curve_record_of(fcn[k - 1]);
+    int32_t line = 0, field = 0;
+    slot_position(k, line, field);
+    if (record == 0) m.error(line, field, 10);
+    fcn[k - 1] = record;
+  }
+  const bool graded = fcn[10] != 0 || fcn[11] != 0 || fcn[12] != 0;
+  if (!graded && slot(prm, 11) != 0.0 && slot(prm, 13) <= slot(prm, 12)) m.error(2, 6, 80);
+}
+
 // Visco-plastic: the viscosity curve, when given, as a record index.
 void visco_plastic_rules(const MaterialEntry& m) {
   double* prm = m.prm;
@@ -356,6 +403,17 @@ const std::vector<std::vector<const char*>>& damage_labels() {
 }
 
 }  // namespace
+
+int32_t material_index_of_parameters(const double* prm) {
+  return static_cast<int32_t>((prm - (ra + ip_mat_parm)) / material_parameter_count) + 1;
+}
+
+int32_t material_entry_of(int32_t material_index) {
+  const int32_t id = ia[ip_mat_i2u + material_index - 1];
+  for (int32_t j = 1; j <= command_count[command_material]; ++j)
+    if (entry_ints(command_material, j)[0] == id) return j;
+  return 0;
+}
 
 void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t interface_flag,
                            const double* p, double factor, double cap, std::string_view title) {
@@ -489,7 +547,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
     // Type lines and rules.
     if (m.type != 5) {
       line_text("Type", material_type_table[m.type].report_name);
-      line_real("Density", rho);
+      if (m.type != 29) line_real("Density", rho);  // type 29 prints its own pair
     }
     switch (m.type) {
       case 1:
@@ -500,6 +558,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 3:
         metal_rules(m, ref);
+        break;
+      case 29:
+        jc_field_rules(m, r0);
         break;
       case 32:
         visco_plastic_rules(m);

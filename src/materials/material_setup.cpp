@@ -7,6 +7,7 @@
 #include "database/work_arrays.h"
 #include "materials/mat_elastic.h"
 #include "materials/mat_johnson_cook.h"
+#include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
@@ -47,10 +48,13 @@ void material_init_dispatch(int32_t family) {
     if (!material_type_available(type)) stop_material_type_not_available(type);
     double* prm = ra + ip_mat_parm + static_cast<int64_t>(material_parameter_count) * (mat - 1);
     const int32_t hl = his_length[type];
+    const int32_t* fcn = ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (mat - 1);
     for (int32_t e = first; e <= last; ++e) {
       if (ia[*s.fail + e - 1] == 1) continue;
       double* stiff = ra + *s.stiffness + 6 * static_cast<int64_t>(e - 1);
-      if (type != 4) {
+      if (type == 29) {
+        stiff[0] = stiff[1] = 0.0;  // raised by the set-up to the points' moduli
+      } else if (type != 4) {
         stiff[0] = slot(prm, slot_shear_modulus);
         stiff[1] = slot(prm, slot_bulk_modulus);
       }
@@ -68,6 +72,9 @@ void material_init_dispatch(int32_t family) {
             break;
           case 3:
             init_mat_metal(prm, sig, his, ra + *s.field + at * nfv, e, family);
+            break;
+          case 29:
+            init_mat_jc_field(prm, fcn, his, stiff, e, k, family);
             break;
           case 32: {
             double unused = 0.0;

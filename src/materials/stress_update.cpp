@@ -11,6 +11,7 @@
 #include "materials/eroded_elements.h"
 #include "materials/mat_elastic.h"
 #include "materials/mat_johnson_cook.h"
+#include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
@@ -142,6 +143,11 @@ void update_element(const GroupData& g, int32_t e) {
       for (int32_t k = 1; k <= g.p; ++k)
         mat_metal(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
                   g.prm, ra + *g.s->field + g.point(e, k) * g.nfv, contrast, e, k);
+      break;
+    case 29:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_jc_field(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
+                     g.prm);
       break;
     case 32:
       for (int32_t k = 1; k <= g.p; ++k)

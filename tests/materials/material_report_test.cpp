@@ -307,6 +307,28 @@ TEST_F(MaterialReportTest, VoceViscosityCurveBecomesItsRecord) {
   EXPECT_DOUBLE_EQ(parameter(1, 42), 2e11 / 2.6) << "C44";
 }
 
+TEST_F(MaterialReportTest, FieldJohnsonCookLinesAndFunctionRecords) {
+  curves_ = {{3, {{0.0, 1.0}, {1.0, 2.0}}}, {5, {{0.0, 3e8}, {1.0, 3e8}}}};
+  run("*MAT_JC_FIELD\n\"graded\"\n4, 7850, 2e11, 0.3, 0, 0, 0, 0\n"
+      "fcn(5), 5e8, 0.3, 0, 0, 300, 1800, 0\n0, 0, 0, 0, 0, 2\n");
+  const std::string expected =
+      "  Type                        Johnson-Cook (field version)\n"
+      "  Density                     7850.0\n"
+      "  Young's modulus             2.0000E+11\n"
+      "  Poisson's ratio             0.3\n"
+      "  A (function)                5\n"
+      "  B                           5.0000E+08\n"
+      "  n                           0.3\n";
+  const std::string report = read_file("kestova.info");
+  EXPECT_NE(report.find(expected), std::string::npos) << report;
+  EXPECT_NE(report.find("  c2                          0.0\n  erode                       2\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(ia[ip_mat_fcn + 6], 2) << "function ID 5 became record 2";
+  EXPECT_EQ(parameter(1, 14), 1.0) << "eps0 defaults to the reference rate";
+  EXPECT_EQ(parameter(1, 81), 2.0) << "the erosion flag of slot 20";
+}
+
 TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
   struct Case {
     std::string deck;
@@ -318,6 +340,10 @@ TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
        "the Zerilli-Armstrong model heats"},
       {"*MAT_VISCO_PLASTIC\n6, 7850, 2e11, 0.3, 0, 0, 0, 0\n3e8, 0, 0, 0, 0, 99\n",
        "Invalid curve/function ID", "no curve 99"},
+      {"*MAT_JC_FIELD\n4, 7850, 2e11, 0.3, 0, 0, 0, 0\nfcn(77), 5e8, 0.3, 0, 1, 300, 1800\n",
+       "Invalid curve/function ID", "a graded parameter naming no function"},
+      {"*MAT_JC_FIELD\n4, 7850, 2e11, 0.3, 0, 0, 0, 0\n3e8, 5e8, 0.3, 0, 1, 300, 300\n",
+       "Reference temperature (T0) must not be higher", "softening with Tm = T0"},
   };
   for (const Case& c : cases) {
     TearDown();

@@ -5,9 +5,15 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "element_model.h"
+#include "elements/ip_shape_tables.h"
+#include "numerics/curves/curve_table.h"
+#include "numerics/expression/function_slots.h"
+#include "report/input_errors.h"
 #include "materials/material_setup.h"
 #include "materials/stress_update.h"
 
@@ -95,6 +101,94 @@ TEST_F(MetalDispatchTest, StiffnessValuesOfEachType) {
     EXPECT_NEAR(stress(1, 1, 1)[3], g_steel * c.gamma, 0.2 * g_steel * c.gamma)
         << "type " << c.type << ": an elastic shear step";
   }
+}
+
+// Two linear tetrahedra whose points lie at x = 0 and x = 1, and functions
+// of the position compiled into curve records.
+class GradedMaterialTest : public MetalDispatchTest {
+ protected:
+  void SetUp() override {
+    MetalDispatchTest::SetUp();
+    n_curves = n_functions = n_integral_curves = n_curve_records = max_curve_id = 0;
+    curve_phase = 0;
+    for (double& v : ip_shape_value_tables.tetl) v = 0.25;
+  }
+  void TearDown() override {
+    for (double& v : ip_shape_value_tables.tetl) v = 0.0;
+    n_curves = n_functions = n_curve_records = max_curve_id = 0;
+    MetalDispatchTest::TearDown();
+  }
+  // A function record of the position (evaluated on demand).
+  int32_t position_function(int32_t user_id, std::string text) {
+    const int32_t record = ++n_curve_records;
+    n_functions = record;
+    std::vector<int32_t> ints(lc_record_width, 0);
+    ints[lc_user_id - 1] = user_id;
+    ints[lc_kind - 1] = kind_on_demand;
+    put_i("ip_lc_idat", ints);
+    put_r("ip_lc_rdat", std::vector<double>(lc_record_width, 0.0));
+    reserve_function_slots(record);
+    int32_t level = 0, special = 0;
+    compile_function_slot(record, text, 1, static_cast<int32_t>(text.size()), level, special, 0,
+                          0, 0);
+    return record;
+  }
+  // The model: material of type 29 with the function references, elements
+  // whose corner nodes are centred on x = 0 and x = 1.
+  void build(const std::vector<double>& p, const std::vector<std::pair<int, int32_t>>& functions) {
+    material(29, p);
+    std::vector<int32_t> fcn(100, 0);
+    for (auto [k, record] : functions) fcn[static_cast<size_t>(k - 1)] = record;
+    put_i("ip_mat_fcn", fcn);
+    family(1, 2);
+    finish();
+    std::vector<double> xyz;
+    for (double x0 : {0.0, 1.0})
+      for (int c = 0; c < 4; ++c) xyz.insert(xyz.end(), {x0 + (c == 1 ? 0.4 : -0.4 / 3), c == 2 ? 1.0 : 0.0, c == 3 ? 1.0 : 0.0});
+    put_r("ip_node_coord", xyz);
+    put_i(seg(1, "node"), {1, 2, 3, 4, 5, 6, 7, 8});
+  }
+  static double point_history(int32_t e, int32_t h) { return history()[(e - 1) * 22 + h - 1]; }
+};
+
+TEST_F(GradedMaterialTest, FieldParametersVaryFromPointToPoint) {
+  std::vector<double> p = steel();
+  p[6] = 300e6;  // A (replaced by its function)
+  p[7] = 500e6;  // B, the same everywhere
+  p[11] = 300.0;
+  p[12] = 1800.0;
+  p[13] = 0.0;   // eps0: 1
+  const int32_t a = position_function(5, "3e8*(1+x)");
+  const int32_t e = position_function(6, "2e11+1e11*x");
+  build(p, {{7, a}, {2, e}});
+  history()[18] = 999.0;  // reset to T0 by the set-up
+  init_materials();
+  for (int32_t el : {1, 2}) {
+    const double x = el - 1.0;
+    EXPECT_NEAR(point_history(el, 4), 3e8 * (1 + x), 1e-3) << "A of element " << el;
+    EXPECT_EQ(point_history(el, 5), 500e6) << "B without a function";
+    EXPECT_NEAR(point_history(el, 2), (2e11 + 1e11 * x) / 2.6, 1.0) << "G of element " << el;
+    EXPECT_EQ(point_history(el, 11), 1.0) << "eps0 0 becomes 1";
+    EXPECT_EQ(point_history(el, 13), 0.9) << "k 0 becomes 0.9";
+    EXPECT_EQ(point_history(el, 19), 300.0) << "T starts at T0";
+    EXPECT_NEAR(point_history(el, 22), 3e8 * (1 + x), 1e-3) << "yield output starts at A";
+    EXPECT_NEAR(stiffness()[6 * (el - 1)], (2e11 + 1e11 * x) / 2.6, 1.0) << "the point's G";
+  }
+}
+
+TEST_F(GradedMaterialTest, SofteningNeedsTmAboveT0AtEveryPoint) {
+  std::vector<double> p = steel();
+  p[6] = 300e6;
+  p[10] = 1.0;    // m
+  p[11] = 300.0;  // T0
+  const int32_t tm = position_function(7, "1800-2000*x");  // 1800, then -200
+  build(p, {{13, tm}});
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        init_materials();
+      },
+      testing::ExitedWithCode(1), "Reference temperature");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "materials/mat_jc_field.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
 #include "numerics/curves/curve_fixture.h"
@@ -245,6 +246,79 @@ TEST_F(MetalModelTest, VoceHeatsByThePlasticWork) {
   }
   ASSERT_GT(work, 0.0);
   EXPECT_NEAR(m.his[3] - 293.0, 0.9 * work / (7850.0 * 450.0), 1e-9);
+}
+
+// ---- Johnson-Cook with field parameters (29) ------------------------------------
+
+// A point as the set-up leaves it: its own parameters in h1..h16, T = T0.
+MaterialPoint jc_field(double a, double b, double n, double c, double m, double wc0) {
+  MaterialPoint p;
+  p.prm[80] = 1;  // erosion flag
+  const double e = 2e11;  // nu 0.3
+  const double h[16] = {7850.0, e / 2.6, e / 1.2, a, b, n, c, m, 300.0, 1800.0, 1.0, 0.0, 0.9,
+                        wc0, 0.0, 0.0};
+  for (int i = 0; i < 16; ++i) p.his[static_cast<size_t>(i)] = h[i];
+  p.his[18] = 300.0;
+  p.his[21] = a;
+  return p;
+}
+
+TEST_F(MetalModelTest, FieldJohnsonCookFollowsEachPointsOwnParameters) {
+  struct Case {
+    double a, b, n, c, m, t;
+    const char* why;
+  };
+  const Case cases[] = {
+      {300e6, 500e6, 0.3, 0.0, 0.0, 300.0, "plain power law"},
+      {450e6, 200e6, 0.5, 0.0, 0.0, 300.0, "a second point of the same part"},
+      {300e6, 500e6, 0.3, 0.02, 0.0, 300.0, "rate factor"},
+      {300e6, 500e6, 0.3, 0.0, 1.0, 1050.0, "softening half way to Tm"},
+      {300e6, 500e6, 0.3, 0.0, 0.5, 200.0, "below T0: no softening"},
+  };
+  for (const Case& c : cases) {
+    MaterialPoint p = jc_field(c.a, c.b, c.n, c.c, c.m, 0.0);
+    p.his[18] = c.t;
+    for (int s = 0; s < 300; ++s) p.step(29, shear(2e-3));
+    const double ep = p.his[16];
+    ASSERT_GT(ep, 0.1) << c.why;
+    const double v = c.c != 0.0 ? 1.0 + c.c * std::log(p.his[19] / 1.0) : 1.0;
+    const double theta = jc_field_softening(p.his.data(), c.t);
+    EXPECT_NEAR(p.von_mises() / ((c.a + c.b * std::pow(ep, c.n)) * v * theta), 1.0, 2e-3) << c.why;
+    EXPECT_NEAR(p.his[21], theta * (c.a + c.b * std::pow(ep, c.n)), 1e-6 * c.a) << c.why;
+    EXPECT_EQ(p.his[17], 0.0) << c.why << ": Wc0 = 0 never fails";
+    EXPECT_EQ(p.nfail, 0);
+  }
+  const MaterialPoint p = jc_field(1, 1, 1, 0, 1.0, 0);
+  EXPECT_EQ(jc_field_softening(p.his.data(), 300.0 + 0.5 * 1500.0), 0.5);
+  EXPECT_NEAR(jc_field_softening(p.his.data(), 5000.0), 0.01, 1e-15) << "at most 0.99 softened";
+}
+
+TEST_F(MetalModelTest, FieldJohnsonCookWorkCriterionCountsOnlyTension) {
+  struct Case {
+    Six d;
+    bool damages;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{2e-3, -1e-3, -1e-3, 0, 0, 0}, true, "uniaxial tension"},
+      {{-2e-3, 0, 0, 0, 0, 0}, false, "uniaxial strain compression: the mean stress dominates"},
+      {{-4e-3, -1e-3, -1e-3, 0, 0, 0}, false, "compression with pressure"},
+  };
+  for (const Case& c : cases) {
+    MaterialPoint p = jc_field(300e6, 500e6, 0.3, 0.0, 0.0, 50e6);
+    for (int s = 0; s < 40; ++s) p.step(29, c.d);
+    ASSERT_GT(p.his[16], 0.0) << c.why;
+    if (c.damages) {
+      EXPECT_GT(p.his[17], 0.0) << c.why;
+      EXPECT_EQ(p.his[20], 50e6) << "the current critical work";
+    } else {
+      EXPECT_EQ(p.his[17], 0.0) << c.why;
+    }
+  }
+  MaterialPoint p = jc_field(300e6, 500e6, 0.3, 0.0, 0.0, 1e6);
+  for (int s = 0; s < 40 && p.nfail == 0; ++s) p.step(29, {2e-3, -1e-3, -1e-3, 0, 0, 0});
+  EXPECT_EQ(p.nfail, 1) << "a small critical work fails the point";
+  EXPECT_EQ(p.von_mises(), 0.0);
 }
 
 // ---- damage hand-over ----------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "materials/mat_elastic.h"
 #include "materials/mat_johnson_cook.h"
+#include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
@@ -41,6 +42,7 @@ struct MaterialPoint {
     switch (type) {
       case 1: mat_elastic(eps.data(), d.data(), sig.data(), nfail, h, prm.data(), k1, k2, k4); break;
       case 2: mat_jc(eps.data(), d.data(), sig.data(), nfail, h, prm.data()); break;
+      case 29: mat_jc_field(eps.data(), d.data(), sig.data(), nfail, h, prm.data()); break;
       case 32: mat_visco_plastic(eps.data(), d.data(), sig.data(), nfail, h, prm.data(), k4, k1, k3); break;
       case 41: mat_za(eps.data(), d.data(), sig.data(), h, prm.data(), nfail); break;
       default: mat_metal(eps.data(), d.data(), sig.data(), nfail, h, prm.data(), nullptr, 0.0, 1, 1); break;
