@@ -70,11 +70,8 @@ void mat_visco_plastic(const double* eps, const double* deps, double* sig, int32
   }
   const int32_t damage_type = rounded(slot(prm, slot_damage_type));
   if (damage_type != 0) {
-    // The point keeps no material axes: the damage models that read axes
-    // get the global ones.
-    static constexpr double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     double rate = dep / time_step;
-    material_damage(prm, d, his[2], s, equivalent, p, eps, ep, dep, rate, t, ev, identity);
+    material_damage(prm, d, his[2], s, equivalent, p, eps, ep, dep, rate, t, ev, global_axes);
   }
   for (int i = 0; i < 6; ++i) sig[i] = s[i];
   sig[0] -= p;

@@ -101,11 +101,8 @@ void mat_za(const double* eps, const double* deps, double* sig, double* his, con
   }
   const int32_t erosion = rounded(slot(prm, slot_erosion_flag));
   if (rounded(slot(prm, slot_damage_type)) != 0 && (d < 1.0 || erosion >= 2)) {
-    // The point keeps no material axes: the damage models that read axes
-    // get the global ones.
-    static constexpr double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     double rate = dep / time_step;
-    material_damage(prm, d, his[4], s, equivalent, p, eps, ep, dep, rate, t, ev, identity);
+    material_damage(prm, d, his[4], s, equivalent, p, eps, ep, dep, rate, t, ev, global_axes);
   }
   if (d >= 1.0 && erosion <= 1) {
     for (int i = 0; i < 6; ++i) s[i] = 0.0;

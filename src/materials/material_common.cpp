@@ -4,6 +4,17 @@
 
 #include "materials/damage_models.h"
 #include "materials/material_state.h"
+#include "numerics/curves/curve_table.h"
+
+double thermal_volumetric_strain(const double* prm, double t) {
+  const double t_ref = slot(prm, slot_reference_temperature);
+  const int32_t expansion_curve = rounded(slot(prm, slot_heat_expansion_curve));
+  if (expansion_curve == 0) return -(t - t_ref) * slot(prm, slot_heat_expansion);
+  double c_ref = 0.0, c_t = 0.0;
+  load_curve(expansion_curve, t_ref, c_ref);
+  load_curve(expansion_curve, t, c_t);
+  return 3.0 * (c_ref - c_t);
+}
 
 void material_damage(const double* prm, double& damage, double& state, const double s[6],
                      double& equivalent, double pressure, const double strain[6],

@@ -28,6 +28,15 @@ inline constexpr int32_t slot_damage_parameters = 82;
 // Mean of the three normal components.
 inline double mean_normal(const double s[6]) { return (s[0] + s[1] + s[2]) / 3.0; }
 
+// The thermal part to add to a volumetric strain at temperature t: 3 (c(Tref)
+// - c(t)) with a heat expansion curve c, else -(t - Tref) times the heat
+// expansion coefficient.
+double thermal_volumetric_strain(const double* prm, double t);
+
+// The axis argument of DAMAGE for a point that keeps no material axes: the
+// damage models that read axes measure along the global ones.
+inline constexpr double global_axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
 // Calls DAMAGE with the damage type, erosion flag and both parameter areas
 // of the material block; the other arguments as DAMAGE takes them.
 void material_damage(const double* prm, double& damage, double& state, const double s[6],

@@ -359,6 +359,35 @@ void jc_field_rules(const MaterialEntry& m, double r0) {
   if (!graded && slot(prm, 11) != 0.0 && slot(prm, 13) <= slot(prm, 12)) m.error(2, 6, 80);
 }
 
+// Creep: the curves over temperature of E, nu and A to c3 as record indices
+// in slots 22, 23 and 27 to 33, and the reference moduli from E and nu at 0.
+void creep_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  const int32_t* fcn =
+      ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
+  static constexpr int32_t slots[] = {2, 3, 7, 8, 9, 10, 11, 12, 13};
+  static constexpr const char* labels[] = {"Young's modulus", "Poisson's ratio", "A", "B", "n",
+                                           "c0", "c1", "c2", "c3"};
+  for (int32_t i = 0; i < 9; ++i) {
+    const int32_t k = slots[i];
+    const int32_t id = fcn[k - 1];
+    const int32_t target = 20 + k;  // 22, 23, 27..33
+    prm[target - 1] = 0.0;
+    if (id != 0) {
+      const int32_t record = curve_record_of(id);
+      if (record == 0) m.error(k <= 3 ? 1 : 2, k <= 3 ? k + 1 : k - 6, 10);
+      prm[target - 1] = record;
+      if (curve_kind(record) == 2) gpu_run = 0;
+    }
+    pair_line(labels[i], " (curve ID)", prm, fcn, k);
+  }
+  for (double& cell : evaluation_context().cell) cell = 0.0;
+  if (prm[21] != 0.0) load_curve(rounded(prm[21]), 0.0, ref.e);
+  if (prm[22] != 0.0) load_curve(rounded(prm[22]), 0.0, ref.nu);
+  ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+  ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+}
+
 // Visco-plastic: the viscosity curve, when given, as a record index.
 void visco_plastic_rules(const MaterialEntry& m) {
   double* prm = m.prm;
@@ -558,6 +587,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 3:
         metal_rules(m, ref);
+        break;
+      case 24:
+        creep_rules(m, ref);
         break;
       case 29:
         jc_field_rules(m, r0);

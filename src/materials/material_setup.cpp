@@ -7,6 +7,7 @@
 #include "database/work_arrays.h"
 #include "materials/mat_elastic.h"
 #include "materials/mat_johnson_cook.h"
+#include "materials/mat_creep.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
 #include "materials/mat_visco_plastic.h"
@@ -72,6 +73,9 @@ void material_init_dispatch(int32_t family) {
             break;
           case 3:
             init_mat_metal(prm, sig, his, ra + *s.field + at * nfv, e, family);
+            break;
+          case 24:
+            init_mat_creep(prm, sig, his);
             break;
           case 29:
             init_mat_jc_field(prm, fcn, his, stiff, e, k, family);

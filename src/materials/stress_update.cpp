@@ -11,6 +11,7 @@
 #include "materials/eroded_elements.h"
 #include "materials/mat_elastic.h"
 #include "materials/mat_johnson_cook.h"
+#include "materials/mat_creep.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
 #include "materials/mat_visco_plastic.h"
@@ -144,6 +145,12 @@ void update_element(const GroupData& g, int32_t e) {
         mat_metal(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
                   g.prm, ra + *g.s->field + g.point(e, k) * g.nfv, contrast, e, k);
       break;
+    case 24:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_creep(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, k1,
+                  k2);
+      break;
     case 29:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_jc_field(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
@@ -168,6 +175,9 @@ void update_element(const GroupData& g, int32_t e) {
     stiff[0] = k1;
     stiff[1] = k2;
     stiff[3] = k4;
+  } else if (g.type == 24) {
+    stiff[0] = k1;
+    stiff[1] = k2;
   } else if (g.type == 32) {
     stiff[0] = k1;
     stiff[2] = k3;

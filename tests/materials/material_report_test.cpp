@@ -329,6 +329,27 @@ TEST_F(MaterialReportTest, FieldJohnsonCookLinesAndFunctionRecords) {
   EXPECT_EQ(parameter(1, 81), 2.0) << "the erosion flag of slot 20";
 }
 
+TEST_F(MaterialReportTest, CreepCurvesOverTemperature) {
+  curves_ = {{3, {{0.0, 1.0}, {1.0, 2.0}}}, {12, {{0.0, 1.8e11}, {1000.0, 0.9e11}}}};
+  run("*MAT_CREEP\n\"hot\"\n8, 7850, crv(12), 0.3, 0, 0, 0, 0\n1e8, 2e8, 0.4, crv(3), 1e9\n");
+  const std::string expected =
+      "  Type                        creep\n"
+      "  Density                     7850.0\n"
+      "  Young's modulus (curve ID)  12\n"
+      "  Poisson's ratio             0.3\n"
+      "  A                           1.0000E+08\n"
+      "  B                           2.0000E+08\n"
+      "  n                           0.4\n"
+      "  c0 (curve ID)               3\n"
+      "  c1                          1.0000E+09\n";
+  const std::string report = read_file("kestova.info");
+  EXPECT_NE(report.find(expected), std::string::npos) << report;
+  EXPECT_EQ(parameter(1, 22), 2.0) << "the E curve's record";
+  EXPECT_EQ(parameter(1, 23), 0.0) << "no nu curve";
+  EXPECT_EQ(parameter(1, 30), 1.0) << "the c0 curve's record";
+  EXPECT_DOUBLE_EQ(parameter(1, 43), 1.8e11 / 2.6) << "G from E at temperature 0";
+}
+
 TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
   struct Case {
     std::string deck;
@@ -342,6 +363,8 @@ TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
        "Invalid curve/function ID", "no curve 99"},
       {"*MAT_JC_FIELD\n4, 7850, 2e11, 0.3, 0, 0, 0, 0\nfcn(77), 5e8, 0.3, 0, 1, 300, 1800\n",
        "Invalid curve/function ID", "a graded parameter naming no function"},
+      {"*MAT_CREEP\n8, 7850, 2e11, 0.3, 0, 0, 0, 0\n1e8, 2e8, 0.4, crv(44)\n",
+       "Invalid curve/function ID", "a creep curve that does not exist"},
       {"*MAT_JC_FIELD\n4, 7850, 2e11, 0.3, 0, 0, 0, 0\n3e8, 5e8, 0.3, 0, 1, 300, 300\n",
        "Reference temperature (T0) must not be higher", "softening with Tm = T0"},
   };

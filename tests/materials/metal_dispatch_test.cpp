@@ -71,6 +71,9 @@ TEST_F(MetalDispatchTest, StiffnessValuesOfEachType) {
        [](double* h) { h[2] = 300.0; }, 1e-4,
        {{1, g_steel}, {2, k_steel}},
        {{1, g_steel}, {2, k_steel}, {3, 0.0}}},
+      {24, [](std::vector<double>& p) { p[6] = 1e9; }, [](double*) {}, 1e-4,
+       {{1, g_steel}, {2, k_steel}},
+       {{1, g_steel}, {2, k_steel}, {3, 0.0}}},
       {32,
        [alpha](std::vector<double>& p) {
          p[6] = 300e6;

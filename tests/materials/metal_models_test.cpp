@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "materials/mat_creep.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
@@ -321,6 +322,89 @@ TEST_F(MetalModelTest, FieldJohnsonCookWorkCriterionCountsOnlyTension) {
   EXPECT_EQ(p.von_mises(), 0.0);
 }
 
+// ---- creep with plasticity (24) ------------------------------------------------
+
+// E 2e11, nu 0.3, yield 1e9 + 1e9 ep^0.5, creep resistance c1 with exponent c0.
+MaterialPoint creep(double c0, double c1) {
+  MaterialPoint m;
+  m.prm[0] = 7850.0;
+  m.elastic(2e11, 0.3);
+  m.prm[6] = 1e9;
+  m.prm[7] = 1e9;
+  m.prm[8] = 0.5;
+  m.prm[9] = c0;
+  m.prm[10] = c1;
+  init_mat_creep(m.prm.data(), m.sig.data(), m.his.data());
+  return m;
+}
+
+TEST_F(MetalModelTest, CreepNeedsAStressOfTheLastStep) {
+  MaterialPoint m = creep(3.0, 1e8);
+  m.step(24, shear(2e-3));
+  EXPECT_EQ(m.his[1], 0.0) << "the first step has no stress of a last step: no creep";
+  EXPECT_NEAR(m.sig[3], m.g() * 2e-3, 1e-6 * m.g() * 2e-3);
+  EXPECT_EQ(m.k1, m.g());
+  EXPECT_EQ(m.k2, m.k());
+  MaterialPoint quiet = creep(3.0, 0.0);
+  EXPECT_EQ(quiet.prm[10], 1e20) << "c1 0 becomes 1e20";
+  quiet.step(24, shear(2e-3));
+  for (int s = 0; s < 100; ++s) quiet.step(24, shear(0.0));
+  EXPECT_NEAR(quiet.sig[3], quiet.g() * 2e-3, 1e-9 * quiet.g()) << "practically no creep";
+}
+
+TEST_F(MetalModelTest, CreepRelaxesAtFixedStrainWithoutChangingSign) {
+  struct Case {
+    double c0, c1, dt;
+    const char* why;
+  };
+  const Case cases[] = {
+      {3.0, 2e8, 1e-5, "gradual relaxation"},
+      {5.0, 1e7, 1e-3, "fast creep"},
+      {0.5, 1e7, 1e-3, "an exponent below 1: the creep step goes beyond the elastic strain"},
+  };
+  for (const Case& c : cases) {
+    time_step = c.dt;
+    MaterialPoint m = creep(c.c0, c.c1);
+    m.step(24, shear(2e-3));
+    double last = m.sig[3];
+    for (int s = 0; s < 200; ++s) {
+      m.step(24, shear(0.0));
+      EXPECT_GE(m.sig[3], 0.0) << c.why << " step " << s;
+      EXPECT_LE(m.sig[3], last) << c.why << " step " << s;
+      last = m.sig[3];
+    }
+    EXPECT_LT(last, 0.5 * m.g() * 2e-3) << c.why << ": the stress relaxed";
+    EXPECT_GT(m.his[1], 0.0);
+    EXPECT_LE(m.his[1], 2e-3 / std::sqrt(3.0) * (1 + 1e-12)) << c.why << ": no more creep than elastic strain";
+  }
+}
+
+TEST_F(MetalModelTest, CreepInitialStressBecomesTheElasticStrain) {
+  MaterialPoint m;
+  m.prm[0] = 7850.0;
+  m.elastic(2e11, 0.3);
+  m.prm[6] = 1e9;
+  m.sig = {3e8, -1e8, 5e7, 4e7, -2e7, 1e7};
+  const Six before = m.sig;
+  init_mat_creep(m.prm.data(), m.sig.data(), m.his.data());
+  EXPECT_EQ(m.sig, before) << "the set-up keeps the stress";
+  m.step(24, shear(0.0));
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(m.sig[i], before[i], 1e-6 * 3e8) << i;
+}
+
+TEST_F(MetalModelTest, CreepPlasticityFollowsThePowerLaw) {
+  MaterialPoint m = creep(3.0, 0.0);
+  for (int s = 0; s < 100; ++s) m.step(24, shear(2e-3));
+  ASSERT_GT(m.his[0], 0.05);
+  EXPECT_NEAR(m.von_mises() / (1e9 + 1e9 * std::sqrt(m.his[0])), 1.0, 1e-3);
+  int32_t passes = 0;
+  const double a = creep_plastic_fraction(1e9, 1e9, 0.5, 0.1, 2e9, m.g(), passes);
+  EXPECT_GT(a, 0.0);
+  EXPECT_LE(passes, creep_plastic_max_passes);
+  creep_plastic_fraction(1e9, 1e12, 0.01, 0.0, 5e12, m.g(), passes);
+  EXPECT_LE(passes, creep_plastic_max_passes) << "a hard case stops at the pass bound";
+}
+
 // ---- damage hand-over ----------------------------------------------------------
 
 // A model's history block inside a buffer of guard values: with the
@@ -367,6 +451,7 @@ void check_guards(const GuardCase& c) {
   }
 }
 
+MaterialPoint creep_for_guards() { return creep(3.0, 1e9); }
 MaterialPoint vp_for_guards() { return visco_plastic(); }
 MaterialPoint za_for_guards() { return zerilli_armstrong(1e-5, 1e-4, 200e6, 300e6); }
 
@@ -374,6 +459,7 @@ TEST_F(MetalModelTest, DamageOfAnisotropicTypesLeavesTheValuesAroundTheBlockInta
   const GuardCase cases[] = {
       {41, 5, 4, za_for_guards},
       {32, 20, 2, vp_for_guards},
+      {24, 14, 5, creep_for_guards},
   };
   for (const GuardCase& c : cases) check_guards(c);
 }
