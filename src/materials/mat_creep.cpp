@@ -27,11 +27,6 @@ double parameter(const double* prm, int32_t k, double t) {
   return at_temperature(prm, k, curve_slot, t);
 }
 
-double von_mises(const double s[6]) {
-  return std::sqrt(1.5 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) +
-                   3.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
-}
-
 }  // namespace
 
 double creep_plastic_fraction(double a_coef, double b_coef, double n, double ep, double u,
@@ -73,7 +68,7 @@ void mat_creep(const double* eps, const double* deps, double* sig, double* his, 
                   his[9] + 0.5 * deps[3], his[10] + 0.5 * deps[4], his[11] + 0.5 * deps[5]};
   double s[6];
   for (int i = 0; i < 6; ++i) s[i] = 2.0 * g * el[i];
-  double u = von_mises(s);
+  double u = von_mises_of(s);
   if (u == 0.0) u = 1e-20;
 
   // Creep, semi-implicit in the stress. The factor stays within [0, 1]: a

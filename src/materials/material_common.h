@@ -25,6 +25,12 @@ inline constexpr int32_t slot_damage_type = 80;
 inline constexpr int32_t slot_erosion_flag = 81;
 inline constexpr int32_t slot_damage_parameters = 82;
 
+// Von Mises equivalent of a deviatoric tensor with tensor shears.
+inline double von_mises_of(const double s[6]) {
+  return std::sqrt(1.5 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) +
+                   3.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
+}
+
 // Mean of the three normal components.
 inline double mean_normal(const double s[6]) { return (s[0] + s[1] + s[2]) / 3.0; }
 

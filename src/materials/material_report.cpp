@@ -388,6 +388,37 @@ void creep_rules(const MaterialEntry& m, Reference& ref) {
   ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
 }
 
+// Sheet plasticity with Lankford coefficients: the hardening curve and the
+// curves of xi and the R-values as record indices (slots 7 and 24 to 27).
+void forming_r_rules(const MaterialEntry& m) {
+  double* prm = m.prm;
+  const int32_t* fcn =
+      ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, 7));
+  const int32_t record = curve_record_of(curve_id);
+  if (record == 0) m.error(2, 1, 10);
+  prm[6] = record;
+  line_real("Young's modulus", slot(prm, 2));
+  line_real("Poisson's ratio", slot(prm, 3));
+  line_int("lcid", curve_id);
+  static constexpr const char* curve_labels[] = {"lcxi", "lc00", "lc45", "lc90"};
+  static constexpr const char* value_labels[] = {"xi", "R00", "R45", "R90"};
+  for (int32_t i = 0; i < 4; ++i) {
+    const int32_t k = 8 + i, id = fcn[k - 1];
+    prm[23 + i] = 0.0;
+    if (id != 0) {
+      line_int(curve_labels[i], id);
+      const int32_t found = curve_record_of(id);
+      if (found == 0) m.error(2, 2 + i, 10);
+      prm[23 + i] = found;
+    } else {
+      line_real(value_labels[i], slot(prm, k));
+    }
+  }
+  line_real("s0", slot(prm, 12));
+  line_real("s1", slot(prm, 13));
+}
+
 // Visco-plastic: the viscosity curve, when given, as a record index.
 void visco_plastic_rules(const MaterialEntry& m) {
   double* prm = m.prm;
@@ -596,6 +627,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 32:
         visco_plastic_rules(m);
+        break;
+      case 33:
+        forming_r_rules(m);
         break;
       case 41:
         zerilli_armstrong_rules(m, thermal_id);

@@ -6,6 +6,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "materials/mat_elastic.h"
+#include "materials/mat_forming_r.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_creep.h"
 #include "materials/mat_jc_field.h"
@@ -85,6 +86,9 @@ void material_init_dispatch(int32_t family) {
             init_mat_visco_plastic(prm, sig, his, unused);
             break;
           }
+          case 33:
+            init_mat_forming_r(prm, his, e, k, family);
+            break;
           case 41:
             init_mat_za(prm, his, s1, s2);
             break;

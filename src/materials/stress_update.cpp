@@ -10,6 +10,7 @@
 #include "materials/damage_models.h"
 #include "materials/eroded_elements.h"
 #include "materials/mat_elastic.h"
+#include "materials/mat_forming_r.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_creep.h"
 #include "materials/mat_jc_field.h"
@@ -160,6 +161,12 @@ void update_element(const GroupData& g, int32_t e) {
       for (int32_t k = 1; k <= g.p; ++k)
         mat_visco_plastic(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail,
                           g.history(e, k), g.prm, k4, k1, k3);
+      break;
+    case 33:
+      quarter_rule = false;  // the model raises the element's fail flag itself
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_forming_R(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
+                      g.history(e, k), g.prm, e, k);
       break;
     case 41:
       for (int32_t k = 1; k <= g.p; ++k)

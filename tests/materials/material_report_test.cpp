@@ -350,6 +350,28 @@ TEST_F(MaterialReportTest, CreepCurvesOverTemperature) {
   EXPECT_DOUBLE_EQ(parameter(1, 43), 1.8e11 / 2.6) << "G from E at temperature 0";
 }
 
+TEST_F(MaterialReportTest, LankfordLinesAndCurves) {
+  curves_ = {{3, {{0.0, 200e6}, {1.0, 600e6}}}, {4, {{0.0, 1.0}, {1.0, 1.5}}}};
+  run("*MAT_FORMING_R\n\"sheet\"\n9, 7850, 2e11, 0.3, 0, 0, 0, 0\n3, 0.2, crv(4), 1.2, 0.9, 0.3, 0.5\n");
+  const std::string expected =
+      "  Type                        forming with R-values\n"
+      "  Density                     7850.0\n"
+      "  Young's modulus             2.0000E+11\n"
+      "  Poisson's ratio             0.3\n"
+      "  lcid                        3\n"
+      "  xi                          0.2\n"
+      "  lc00                        4\n"
+      "  R45                         1.2\n"
+      "  R90                         0.9\n"
+      "  s0                          0.3\n"
+      "  s1                          0.5\n";
+  const std::string report = read_file("kestova.info");
+  EXPECT_NE(report.find(expected), std::string::npos) << report;
+  EXPECT_EQ(parameter(1, 7), 1.0) << "the hardening curve's record";
+  EXPECT_EQ(parameter(1, 25), 2.0) << "the R00 curve's record";
+  EXPECT_EQ(parameter(1, 24), 0.0) << "no xi curve";
+}
+
 TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
   struct Case {
     std::string deck;
@@ -363,6 +385,8 @@ TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
        "Invalid curve/function ID", "no curve 99"},
       {"*MAT_JC_FIELD\n4, 7850, 2e11, 0.3, 0, 0, 0, 0\nfcn(77), 5e8, 0.3, 0, 1, 300, 1800\n",
        "Invalid curve/function ID", "a graded parameter naming no function"},
+      {"*MAT_FORMING_R\n9, 7850, 2e11, 0.3, 0, 0, 0, 0\n3\n", "Invalid curve/function ID",
+       "the hardening curve is required"},
       {"*MAT_CREEP\n8, 7850, 2e11, 0.3, 0, 0, 0, 0\n1e8, 2e8, 0.4, crv(44)\n",
        "Invalid curve/function ID", "a creep curve that does not exist"},
       {"*MAT_JC_FIELD\n4, 7850, 2e11, 0.3, 0, 0, 0, 0\n3e8, 5e8, 0.3, 0, 1, 300, 300\n",

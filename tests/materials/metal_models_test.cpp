@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "materials/mat_creep.h"
+#include "materials/mat_forming_r.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
@@ -405,6 +406,76 @@ TEST_F(MetalModelTest, CreepPlasticityFollowsThePowerLaw) {
   EXPECT_LE(passes, creep_plastic_max_passes) << "a hard case stops at the pass bound";
 }
 
+// ---- sheet plasticity with Lankford coefficients (33) -----------------------------
+
+// Hardening 200 + 1000 ep (record curve), R-values as given.
+MaterialPoint forming_r(int32_t curve, double r00, double r45, double r90, double e = 200e3) {
+  MaterialPoint m;
+  m.prm[0] = 7850.0;
+  m.elastic(e, 0.3);
+  m.prm[6] = curve;
+  m.prm[8] = r00;
+  m.prm[9] = r45;
+  m.prm[10] = r90;
+  init_mat_forming_r(m.prm.data(), m.his.data(), 1, 1, 1);
+  return m;
+}
+
+TEST_F(MetalModelTest, LankfordWithUnitRValuesIsVonMises) {
+  const int32_t curve = add_tabulated(5, {{0.0, 200.0}, {1.0, 1200.0}});
+  MaterialPoint m = forming_r(curve, 0.0, 0.0, 0.0);
+  EXPECT_EQ(m.prm[8], 1.0) << "R-values 0 become 1";
+  EXPECT_EQ(m.his[1], 200.0) << "the yield stress starts at the curve's first value";
+  EXPECT_EQ(m.his[19], 200.0);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(m.his[4 + i], i % 4 == 0 ? 1.0 : 0.0) << "identity axes";
+  struct Case {
+    Six d;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{2e-4, -1e-4, -1e-4, 0, 0, 0}, "uniaxial"},
+      {{0, 0, 0, 3e-4, 0, 0}, "shear"},
+      {{1e-4, 1e-4, -2e-4, 1e-4, 2e-4, 0}, "mixed"},
+  };
+  for (const Case& c : cases) {
+    MaterialPoint p = m;
+    for (int s = 0; s < 60; ++s) p.step(33, c.d);
+    ASSERT_GT(p.his[0], 0.0) << c.why;
+    EXPECT_NEAR(p.von_mises(), 200.0 + 1000.0 * p.his[0], 1e-6) << c.why;
+    EXPECT_EQ(p.nfail, 0);
+  }
+  // One return from a trial stress: radial, in one pass.
+  double xi[6] = {300.0, -100.0, -200.0, 50.0, 0.0, 20.0};
+  double q = std::sqrt(1.5 * (300.0 * 300 + 100.0 * 100 + 200.0 * 200) + 3.0 * (2500 + 400));
+  const double q0 = q;
+  const double trial[6] = {300.0, -100.0, -200.0, 50.0, 0.0, 20.0};
+  int32_t passes = 0;
+  double error = 0.0;
+  const double g = m.g();
+  const double dep = forming_r_return(xi, q, g, 1.0, 200.0, 1000.0, 1.0, 1.0, 1.0, passes, error);
+  EXPECT_EQ(passes, 1);
+  EXPECT_NEAR(dep, (q0 - 200.0) / (3 * g + 1000.0), 1e-12);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(xi[i], trial[i] * q / q0, 1e-9) << i;
+}
+
+TEST_F(MetalModelTest, LankfordReturnReportsBadConvergenceAfterTenPasses) {
+  const int32_t curve = add_tabulated(5, {{0.0, 200.0}, {1.0, 1200.0}});
+  MaterialPoint m = forming_r(curve, 0.05, 50.0, 0.05);
+  double xi[6] = {2000.0, -1000.0, -1000.0, 300.0, 0.0, 0.0};
+  double q = std::sqrt(1.5 * (4e6 + 1e6 + 1e6) + 3.0 * 9e4);
+  int32_t passes = 0;
+  double error = 0.0;
+  forming_r_return(xi, q, m.g(), 1.0, 200.0, 1000.0, 0.05, 50.0, 0.05, passes, error);
+  ASSERT_EQ(passes, forming_r_max_passes);
+  ASSERT_GT(error, 1e-5);
+  testing::internal::CaptureStdout();
+  m.sig = {2000.0, -1000.0, -1000.0, 300.0, 0.0, 0.0};
+  m.step(33, {0, 0, 0, 0, 0, 0});
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Bad convergence in mat_forming_R: 1 1 "), std::string::npos) << out;
+  EXPECT_TRUE(std::isfinite(m.sig[0])) << "the run goes on with the last state";
+}
+
 // ---- damage hand-over ----------------------------------------------------------
 
 // A model's history block inside a buffer of guard values: with the
@@ -451,13 +522,17 @@ void check_guards(const GuardCase& c) {
   }
 }
 
+int32_t guard_curve = 0;
+MaterialPoint forming_r_for_guards() { return forming_r(guard_curve, 1.5, 1.0, 0.8, 2e11); }
 MaterialPoint creep_for_guards() { return creep(3.0, 1e9); }
 MaterialPoint vp_for_guards() { return visco_plastic(); }
 MaterialPoint za_for_guards() { return zerilli_armstrong(1e-5, 1e-4, 200e6, 300e6); }
 
 TEST_F(MetalModelTest, DamageOfAnisotropicTypesLeavesTheValuesAroundTheBlockIntact) {
+  guard_curve = add_tabulated(5, {{0.0, 200e6}, {1.0, 1200e6}});
   const GuardCase cases[] = {
       {41, 5, 4, za_for_guards},
+      {33, 20, 3, forming_r_for_guards},
       {32, 20, 2, vp_for_guards},
       {24, 14, 5, creep_for_guards},
   };
