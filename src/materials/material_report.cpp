@@ -359,6 +359,20 @@ void jc_field_rules(const MaterialEntry& m, double r0) {
   if (!graded && slot(prm, 11) != 0.0 && slot(prm, 13) <= slot(prm, 12)) m.error(2, 6, 80);
 }
 
+// Forming: the hardening curve as for the metal, then its lines.
+void forming_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, 7));
+  metal_curve(m, ref);
+  line_real("Young's modulus", slot(prm, 2));
+  line_real("Poisson's ratio", slot(prm, 3));
+  line_int("lcid", curve_id);
+  static constexpr const char* labels[] = {"xi", "a0", "a1"};
+  for (int32_t i = 0; i < 3; ++i) line_real(labels[i], slot(prm, 8 + i));
+  static constexpr const char* tensors[] = {"e11", "e22", "e33", "s11", "s22", "s33"};
+  for (int32_t i = 0; i < 6; ++i) line_real(tensors[i], slot(prm, 15 + i));
+}
+
 // Creep: the curves over temperature of E, nu and A to c3 as record indices
 // in slots 22, 23 and 27 to 33, and the reference moduli from E and nu at 0.
 void creep_rules(const MaterialEntry& m, Reference& ref) {
@@ -618,6 +632,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 3:
         metal_rules(m, ref);
+        break;
+      case 6:
+        forming_rules(m, ref);
         break;
       case 24:
         creep_rules(m, ref);

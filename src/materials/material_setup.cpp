@@ -6,6 +6,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "materials/mat_elastic.h"
+#include "materials/mat_forming.h"
 #include "materials/mat_forming_r.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_creep.h"
@@ -74,6 +75,9 @@ void material_init_dispatch(int32_t family) {
             break;
           case 3:
             init_mat_metal(prm, sig, his, ra + *s.field + at * nfv, e, family);
+            break;
+          case 6:
+            init_mat_forming(prm, sig, his);
             break;
           case 24:
             init_mat_creep(prm, sig, his);

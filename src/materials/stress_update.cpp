@@ -10,6 +10,7 @@
 #include "materials/damage_models.h"
 #include "materials/eroded_elements.h"
 #include "materials/mat_elastic.h"
+#include "materials/mat_forming.h"
 #include "materials/mat_forming_r.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_creep.h"
@@ -145,6 +146,11 @@ void update_element(const GroupData& g, int32_t e) {
       for (int32_t k = 1; k <= g.p; ++k)
         mat_metal(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
                   g.prm, ra + *g.s->field + g.point(e, k) * g.nfv, contrast, e, k);
+      break;
+    case 6:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_forming(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
+                    g.prm);
       break;
     case 24:
       quarter_rule = false;

@@ -372,6 +372,28 @@ TEST_F(MaterialReportTest, LankfordLinesAndCurves) {
   EXPECT_EQ(parameter(1, 24), 0.0) << "no xi curve";
 }
 
+TEST_F(MaterialReportTest, FormingLines) {
+  curves_ = {{3, {{0.0, 200e6}, {1.0, 600e6}}}};
+  run("*MAT_FORMING\n\"texture\"\n7, 7850, 2e11, 0.3, 0, 0, 0, 0\n3, 0.5, 1, 2, 0, 0, 0, 0\n"
+      "0.01, 0, 0, 1e7\n");
+  const std::string expected =
+      "  Type                        forming\n"
+      "  Density                     7850.0\n"
+      "  Young's modulus             2.0000E+11\n"
+      "  Poisson's ratio             0.3\n"
+      "  lcid                        3\n"
+      "  xi                          0.5\n"
+      "  a0                          1.0\n"
+      "  a1                          2.0\n"
+      "  e11                         0.01\n"
+      "  e22                         0.0\n"
+      "  e33                         0.0\n"
+      "  s11                         1.0000E+07\n";
+  const std::string report = read_file("kestova.info");
+  EXPECT_NE(report.find(expected), std::string::npos) << report;
+  EXPECT_EQ(parameter(1, 7), 1.0);
+}
+
 TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
   struct Case {
     std::string deck;
@@ -385,6 +407,8 @@ TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
        "Invalid curve/function ID", "no curve 99"},
       {"*MAT_JC_FIELD\n4, 7850, 2e11, 0.3, 0, 0, 0, 0\nfcn(77), 5e8, 0.3, 0, 1, 300, 1800\n",
        "Invalid curve/function ID", "a graded parameter naming no function"},
+      {"*MAT_FORMING\n7, 7850, 2e11, 0.3, 0, 0, 0, 0\n3\n", "Invalid curve/function ID",
+       "the forming hardening curve is required"},
       {"*MAT_FORMING_R\n9, 7850, 2e11, 0.3, 0, 0, 0, 0\n3\n", "Invalid curve/function ID",
        "the hardening curve is required"},
       {"*MAT_CREEP\n8, 7850, 2e11, 0.3, 0, 0, 0, 0\n1e8, 2e8, 0.4, crv(44)\n",

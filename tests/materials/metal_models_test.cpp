@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "materials/mat_creep.h"
+#include "materials/mat_forming.h"
 #include "materials/mat_forming_r.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_visco_plastic.h"
@@ -476,6 +477,74 @@ TEST_F(MetalModelTest, LankfordReturnReportsBadConvergenceAfterTenPasses) {
   EXPECT_TRUE(std::isfinite(m.sig[0])) << "the run goes on with the last state";
 }
 
+// ---- forming with induced anisotropy (6) ------------------------------------------
+
+MaterialPoint forming(int32_t curve, double a0, double a1, const Six& back = {}, double e = 200e3) {
+  MaterialPoint m;
+  m.prm[0] = 7850.0;
+  m.elastic(e, 0.3);
+  m.prm[6] = curve;
+  m.prm[8] = a0;
+  m.prm[9] = a1;
+  for (int i = 0; i < 3; ++i) m.prm[17 + i] = back[static_cast<size_t>(i)];
+  init_mat_forming(m.prm.data(), m.sig.data(), m.his.data());
+  return m;
+}
+
+TEST_F(MetalModelTest, FormingWithoutAnisotropyFollowsTheVonMisesCurve) {
+  const int32_t curve = add_tabulated(5, {{0.0, 200.0}, {1.0, 1200.0}});
+  const MaterialPoint m = forming(curve, 0.0, 0.0);
+  EXPECT_EQ(m.prm[10], 1e20) << "no damage anisotropy";
+  EXPECT_EQ(m.his[13], 200.0);
+  const Six paths[] = {{2e-4, -1e-4, -1e-4, 0, 0, 0}, {0, 0, 0, 3e-4, 0, 0}, {1e-4, 1e-4, -2e-4, 1e-4, 2e-4, 0}};
+  for (const Six& d : paths) {
+    MaterialPoint p = m;
+    for (int s = 0; s < 60; ++s) p.step(6, d);
+    ASSERT_GT(p.his[0], 0.0);
+    EXPECT_NEAR(p.von_mises(), 200.0 + 1000.0 * p.his[0], 1e-4);
+    EXPECT_NEAR(p.his[13], 200.0 + 1000.0 * p.his[0], 1e-4);
+    EXPECT_LE(forming_last_passes, 3) << "a von Mises return converges at once";
+  }
+  const double l0[3] = {0, 0, 0};
+  double w[6];
+  forming_weights(m.prm.data(), l0, 0.0, w);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(w[i], i < 3 ? 1.0 : 2.0) << i;
+}
+
+TEST_F(MetalModelTest, FormingBackStressLowersTheFirstYield) {
+  const int32_t curve = add_tabulated(5, {{0.0, 200.0}, {1.0, 1200.0}});
+  MaterialPoint m = forming(curve, 0.0, 0.0, {30.0, -15.0, -15.0});
+  const double measure = std::sqrt(1.5 * (900.0 + 225.0 + 225.0));
+  EXPECT_NEAR(m.his[13], 200.0 - measure, 1e-12);
+  EXPECT_EQ(m.his[7], 30.0) << "identity axes keep the back stress";
+  // Loading against the back stress: the relative stress reaches the lowered
+  // yield stress when the stress itself is only 155 - 45 = 110.
+  for (int s = 0; s < 200 && m.his[0] == 0.0; ++s) m.step(6, {-2e-5, 1e-5, 1e-5, 0, 0, 0});
+  ASSERT_GT(m.his[0], 0.0);
+  const double rel = (m.sig[0] - m.sig[1]) - (m.his[7] - m.his[8]);
+  EXPECT_NEAR(rel, -m.his[13], 1e-3) << "relative uniaxial stress at the yield stress";
+  EXPECT_GT(m.sig[0] - m.sig[1], -115.0) << "first yield near 110, not at the curve's 200";
+}
+
+TEST_F(MetalModelTest, FormingAnisotropicWeightsAndThePassBound) {
+  const int32_t curve = add_tabulated(5, {{0.0, 200.0}, {1.0, 1200.0}});
+  MaterialPoint m = forming(curve, 2.0, 3.0);
+  const double l[3] = {0.2, -0.1, -0.1};
+  double w[6];
+  forming_weights(m.prm.data(), l, 0.0, w);
+  const double t = std::sqrt(25.0 / 54.0 * 0.06);
+  EXPECT_NEAR(w[3], 2 * (1 + 2 * t), 1e-12);
+  EXPECT_NEAR(w[0], std::max(0.0, 1 + 3 * std::atan(t) * (1 - 0.2 / t)), 1e-12);
+  m.prm[10] = 0.0;  // damage anisotropy from D = 0
+  m.prm[11] = 0.01;
+  m.his[14] = 0.99;
+  for (int s = 0; s < 40; ++s) {
+    m.step(6, {4e-4, -2e-4, -2e-4, 1e-4, 0, 0});
+    EXPECT_LE(forming_last_passes, forming_max_passes);
+    for (double x : m.sig) ASSERT_TRUE(std::isfinite(x)) << "step " << s;
+  }
+}
+
 // ---- damage hand-over ----------------------------------------------------------
 
 // A model's history block inside a buffer of guard values: with the
@@ -524,6 +593,7 @@ void check_guards(const GuardCase& c) {
 
 int32_t guard_curve = 0;
 MaterialPoint forming_r_for_guards() { return forming_r(guard_curve, 1.5, 1.0, 0.8, 2e11); }
+MaterialPoint forming_for_guards() { return forming(guard_curve, 0.5, 0.5, {}, 2e11); }
 MaterialPoint creep_for_guards() { return creep(3.0, 1e9); }
 MaterialPoint vp_for_guards() { return visco_plastic(); }
 MaterialPoint za_for_guards() { return zerilli_armstrong(1e-5, 1e-4, 200e6, 300e6); }
@@ -533,6 +603,7 @@ TEST_F(MetalModelTest, DamageOfAnisotropicTypesLeavesTheValuesAroundTheBlockInta
   const GuardCase cases[] = {
       {41, 5, 4, za_for_guards},
       {33, 20, 3, forming_r_for_guards},
+      {6, 27, 15, forming_for_guards},
       {32, 20, 2, vp_for_guards},
       {24, 14, 5, creep_for_guards},
   };

@@ -9,6 +9,7 @@
 
 #include "materials/mat_creep.h"
 #include "materials/mat_elastic.h"
+#include "materials/mat_forming.h"
 #include "materials/mat_forming_r.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_jc_field.h"
@@ -44,6 +45,7 @@ struct MaterialPoint {
     switch (type) {
       case 1: mat_elastic(eps.data(), d.data(), sig.data(), nfail, h, prm.data(), k1, k2, k4); break;
       case 2: mat_jc(eps.data(), d.data(), sig.data(), nfail, h, prm.data()); break;
+      case 6: mat_forming(eps.data(), d.data(), sig.data(), nfail, h, prm.data()); break;
       case 24: mat_creep(eps.data(), d.data(), sig.data(), h, prm.data(), k1, k2); break;
       case 29: mat_jc_field(eps.data(), d.data(), sig.data(), nfail, h, prm.data()); break;
       case 32: mat_visco_plastic(eps.data(), d.data(), sig.data(), nfail, h, prm.data(), k4, k1, k3); break;
