@@ -433,6 +433,44 @@ void forming_r_rules(const MaterialEntry& m) {
   line_real("s1", slot(prm, 13));
 }
 
+// HSS: the curves of E, nu, A, B, n over temperature and of the viscous
+// stress as record indices in slots 31 to 36, E and nu at temperature 0 in
+// slots 2 and 3, and a localisation rate that the softening can divide by.
+void hss_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  const int32_t* fcn =
+      ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
+  static constexpr int32_t slots[] = {2, 3, 7, 8, 9, 10};
+  for (int32_t i = 0; i < 6; ++i) {
+    const int32_t k = slots[i], id = fcn[k - 1];
+    prm[30 + i] = 0.0;
+    if (id == 0) continue;
+    const int32_t record = curve_record_of(id);
+    int32_t line = 0, field = 0;
+    slot_position(k, line, field);
+    if (record == 0) m.error(line, field, 10);
+    prm[30 + i] = record;
+    if (curve_kind(record) == 2) gpu_run = 0;
+  }
+  for (double& cell : evaluation_context().cell) cell = 0.0;
+  if (prm[30] != 0.0) load_curve(rounded(prm[30]), 0.0, prm[1]);
+  if (prm[31] != 0.0) load_curve(rounded(prm[31]), 0.0, prm[2]);
+  static constexpr const char* labels[] = {"Young's modulus", "Poisson's ratio", "A", "B", "n"};
+  for (int32_t i = 0; i < 5; ++i) pair_line(labels[i], " (curve ID)", prm, fcn, slots[i]);
+  if (fcn[9] != 0) line_int("viscous stress (curve ID)", fcn[9]);
+  else line_real("c", slot(prm, 10));
+  static constexpr const char* rest[] = {"c_dec", "triax", "hosford"};
+  for (int32_t i = 0; i < 3; ++i) line_real(rest[i], slot(prm, 11 + i));
+  static constexpr const char* soft[] = {"edot_soft", "eps0_soft", "C_soft", "eta_soft",
+                                         "Tmax_soft", "Lref_soft"};
+  for (int32_t i = 0; i < 6; ++i) line_real(soft[i], slot(prm, 15 + i));
+  if (slot(prm, 16) != 0.0 && slot(prm, 15) <= 0.0) m.error(3, 1, 171);
+  ref.e = slot(prm, 2);
+  ref.nu = slot(prm, 3);
+  ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+  ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+}
+
 // Visco-plastic: the viscosity curve, when given, as a record index.
 void visco_plastic_rules(const MaterialEntry& m) {
   double* prm = m.prm;
@@ -647,6 +685,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 33:
         forming_r_rules(m);
+        break;
+      case 50:
+        hss_rules(m, ref);
         break;
       case 41:
         zerilli_armstrong_rules(m, thermal_id);

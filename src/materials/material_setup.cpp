@@ -10,6 +10,7 @@
 #include "materials/mat_forming_r.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_creep.h"
+#include "materials/mat_hss.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
 #include "materials/mat_visco_plastic.h"
@@ -92,6 +93,9 @@ void material_init_dispatch(int32_t family) {
           }
           case 33:
             init_mat_forming_r(prm, his, e, k, family);
+            break;
+          case 50:
+            init_mat_hss(prm, his, ra[*s.volume + at]);
             break;
           case 41:
             init_mat_za(prm, his, s1, s2);

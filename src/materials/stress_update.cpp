@@ -14,6 +14,7 @@
 #include "materials/mat_forming_r.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_creep.h"
+#include "materials/mat_hss.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
 #include "materials/mat_visco_plastic.h"
@@ -178,6 +179,11 @@ void update_element(const GroupData& g, int32_t e) {
       for (int32_t k = 1; k <= g.p; ++k)
         mat_za(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, nfail);
       break;
+    case 50:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_hss(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, k4, k3,
+                nfail, e, k);
+      break;
     default:
       quarter_rule = false;  // types without a model (4, 5): no call
       return;
@@ -191,6 +197,9 @@ void update_element(const GroupData& g, int32_t e) {
   } else if (g.type == 24) {
     stiff[0] = k1;
     stiff[1] = k2;
+  } else if (g.type == 50) {
+    stiff[2] = k3;
+    stiff[3] = k4;
   } else if (g.type == 32) {
     stiff[0] = k1;
     stiff[2] = k3;

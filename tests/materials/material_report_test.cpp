@@ -394,6 +394,31 @@ TEST_F(MaterialReportTest, FormingLines) {
   EXPECT_EQ(parameter(1, 7), 1.0);
 }
 
+TEST_F(MaterialReportTest, HssLinesAndCurvesOverTemperature) {
+  curves_ = {{3, {{0.0, 1.9e11}, {1000.0, 1.0e11}}}};
+  run("*MAT_HSS\n\"hss\"\n11, 7850, crv(3), 0.3, 0, 0, 0, 0\n4e8, 2e8, 0.5, 100, 1e-5, 0, 7\n"
+      "1e3, 0.01, 50, 0.5\n");
+  const std::string expected =
+      "  Type                        HSS\n"
+      "  Density                     7850.0\n"
+      "  Young's modulus (curve ID)  3\n"
+      "  Poisson's ratio             0.3\n"
+      "  A                           4.0000E+08\n"
+      "  B                           2.0000E+08\n"
+      "  n                           0.5\n"
+      "  c                           100.0\n"
+      "  c_dec                       0.00001\n"
+      "  triax                       0.0\n"
+      "  hosford                     7.0\n"
+      "  edot_soft                   1000.0\n"
+      "  eps0_soft                   0.01\n";
+  const std::string report = read_file("kestova.info");
+  EXPECT_NE(report.find(expected), std::string::npos) << report;
+  EXPECT_EQ(parameter(1, 31), 1.0) << "the E curve's record";
+  EXPECT_EQ(parameter(1, 2), 1.9e11) << "E at temperature 0";
+  EXPECT_DOUBLE_EQ(parameter(1, 43), 1.9e11 / 2.6);
+}
+
 TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
   struct Case {
     std::string deck;
@@ -409,6 +434,10 @@ TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
        "Invalid curve/function ID", "a graded parameter naming no function"},
       {"*MAT_FORMING\n7, 7850, 2e11, 0.3, 0, 0, 0, 0\n3\n", "Invalid curve/function ID",
        "the forming hardening curve is required"},
+      {"*MAT_HSS\n11, 7850, 2e11, 0.3, 0, 0, 0, 0\n4e8, 0, 0, 0, 1e-5\n0, 0.01, 50, 0.5\n",
+       "Invalid value", "softening with no localisation rate"},
+      {"*MAT_HSS\n11, 7850, 2e11, 0.3, 0, 0, 0, 0\n4e8, crv(8)\n",
+       "deck.k#3,2#Invalid curve/function ID", "a missing curve at the material's own card"},
       {"*MAT_FORMING_R\n9, 7850, 2e11, 0.3, 0, 0, 0, 0\n3\n", "Invalid curve/function ID",
        "the hardening curve is required"},
       {"*MAT_CREEP\n8, 7850, 2e11, 0.3, 0, 0, 0, 0\n1e8, 2e8, 0.4, crv(44)\n",

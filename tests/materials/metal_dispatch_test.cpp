@@ -74,6 +74,15 @@ TEST_F(MetalDispatchTest, StiffnessValuesOfEachType) {
       {24, [](std::vector<double>& p) { p[6] = 1e9; }, [](double*) {}, 1e-4,
        {{1, g_steel}, {2, k_steel}},
        {{1, g_steel}, {2, k_steel}, {3, 0.0}}},
+      {50,
+       [](std::vector<double>& p) {
+         p[6] = 400e6;
+         p[9] = 1e4;
+         p[10] = 1e-5;
+       },
+       [](double* h) { h[1] = 293.0; }, 1e-4,
+       {{1, g_steel}, {2, k_steel}},
+       {{1, g_steel}, {2, k_steel}, {3, 1e4 / std::sqrt(2 * 2e11 * 7850.0)}, {4, std::exp(-0.1)}}},
       {32,
        [alpha](std::vector<double>& p) {
          p[6] = 300e6;

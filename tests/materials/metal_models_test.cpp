@@ -10,6 +10,7 @@
 #include "materials/mat_creep.h"
 #include "materials/mat_forming.h"
 #include "materials/mat_forming_r.h"
+#include "materials/mat_hss.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
@@ -545,6 +546,91 @@ TEST_F(MetalModelTest, FormingAnisotropicWeightsAndThePassBound) {
   }
 }
 
+// ---- HSS with Hosford yield (50) ---------------------------------------------------
+
+MaterialPoint hss(double hosford, double b = 0.0) {
+  MaterialPoint m;
+  m.prm[0] = 7850.0;
+  m.elastic(2e11, 0.3);
+  m.prm[6] = 400e6;  // A
+  m.prm[7] = b;      // B
+  m.prm[8] = 0.5;
+  m.prm[10] = 1e-5;  // c_dec
+  m.prm[12] = hosford;
+  m.his[1] = 293.0;
+  init_mat_hss(m.prm.data(), m.his.data(), 1e-6);
+  EXPECT_EQ(m.prm[18], 1e20) << "Tmax_soft 0 becomes 1e20";
+  EXPECT_EQ(m.his[20], 1.0) << "no reference length: ratio 1";
+  return m;
+}
+
+TEST_F(MetalModelTest, HssHosfordExponentAndShearYield) {
+  struct Case {
+    double hosford;
+    int32_t exponent;
+    double shear_factor;  // equivalent / shear stress on the surface
+  };
+  const Case cases[] = {
+      {0.0, 0, std::sqrt(3.0)},
+      {0.9, 0, std::sqrt(3.0)},
+      {1.0, 2, std::sqrt(3.0)},
+      {7.0, 8, std::pow(129.0, 1.0 / 8.0)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hss_hosford_exponent(c.hosford), c.exponent) << c.hosford;
+    MaterialPoint m = hss(c.hosford);
+    for (int s = 0; s < 30; ++s) m.step(50, shear(1e-3));
+    ASSERT_GT(m.his[0], 0.0) << c.hosford;
+    EXPECT_NEAR(m.sig[3] * c.shear_factor / 400e6, 1.0, 2e-3) << "hosford " << c.hosford;
+  }
+  EXPECT_EQ(hss_hosford_exponent(3.0), 4);
+  EXPECT_EQ(hss_hosford_exponent(-1.0), -2) << "halves away from zero";
+}
+
+TEST_F(MetalModelTest, HssSoftensOnlyPastTheLocalisationStrain) {
+  struct Case {
+    double eps0_soft;
+    bool softens;
+  };
+  for (const Case& c : {Case{0.0, false}, Case{0.01, true}}) {
+    MaterialPoint m = hss(0.0, 200e6);
+    m.prm[14] = 100.0;  // edot_soft: plastic rates near 577/s localise
+    m.prm[15] = c.eps0_soft;
+    m.prm[16] = 50.0;  // C_soft
+    m.prm[17] = 0.5;   // eta_soft
+    for (int s = 0; s < 200; ++s) m.step(50, shear(1e-3));
+    ASSERT_GT(m.his[0], 0.05);
+    if (c.softens) {
+      EXPECT_GT(m.his[6], c.eps0_soft) << "the localisation measure grew past eps0_soft";
+      EXPECT_GT(m.his[7], 0.0);
+      EXPECT_LE(m.his[7], 0.5);
+    } else {
+      EXPECT_EQ(m.his[6], 0.0) << "no localisation measure";
+      EXPECT_EQ(m.his[7], 0.0) << "no softening";
+      EXPECT_NEAR(m.his[5], 400e6 + 200e6 * std::sqrt(m.his[0]), 1.0);
+    }
+  }
+}
+
+TEST_F(MetalModelTest, HssHeatsByThePlasticWorkAndSetsItsStiffness) {
+  MaterialPoint m = hss(0.0, 200e6);
+  m.prm[9] = 1e4;     // c
+  m.prm[71] = 450.0;  // heat capacity
+  m.prm[73] = 0.9;
+  double work = 0.0;
+  for (int s = 0; s < 40; ++s) {
+    const double ep = m.his[0];
+    m.step(50, shear(2e-3));
+    // The heating uses the returned equivalent before the viscous stress.
+    const double viscous_free = std::sqrt(3.0) * 2.0 * m.g() * m.his[17];
+    work += viscous_free * (m.his[0] - ep);
+  }
+  ASSERT_GT(work, 0.0);
+  EXPECT_NEAR((m.his[1] - 293.0) / (0.9 * work / (7850.0 * 450.0)), 1.0, 1e-9);
+  EXPECT_NEAR(m.k3, 1e4 / std::sqrt(2 * 2e11 * 7850.0), 1e-15);
+  EXPECT_DOUBLE_EQ(m.k4, std::exp(-time_step / 1e-5));
+}
+
 // ---- damage hand-over ----------------------------------------------------------
 
 // A model's history block inside a buffer of guard values: with the
@@ -594,6 +680,7 @@ void check_guards(const GuardCase& c) {
 int32_t guard_curve = 0;
 MaterialPoint forming_r_for_guards() { return forming_r(guard_curve, 1.5, 1.0, 0.8, 2e11); }
 MaterialPoint forming_for_guards() { return forming(guard_curve, 0.5, 0.5, {}, 2e11); }
+MaterialPoint hss_for_guards() { return hss(0.0, 200e6); }
 MaterialPoint creep_for_guards() { return creep(3.0, 1e9); }
 MaterialPoint vp_for_guards() { return visco_plastic(); }
 MaterialPoint za_for_guards() { return zerilli_armstrong(1e-5, 1e-4, 200e6, 300e6); }
@@ -604,6 +691,7 @@ TEST_F(MetalModelTest, DamageOfAnisotropicTypesLeavesTheValuesAroundTheBlockInta
       {41, 5, 4, za_for_guards},
       {33, 20, 3, forming_r_for_guards},
       {6, 27, 15, forming_for_guards},
+      {50, 21, 3, hss_for_guards},
       {32, 20, 2, vp_for_guards},
       {24, 14, 5, creep_for_guards},
   };
