@@ -471,6 +471,42 @@ void hss_rules(const MaterialEntry& m, Reference& ref) {
   ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
 }
 
+// TRIP: the run needs the thermal solution; the twelve curves over
+// temperature (E, nu and five properties of each phase) and the kinetics
+// curve of slot 28 as record indices.
+void trip_rules(const MaterialEntry& m) {
+  double* prm = m.prm;
+  const int32_t* fcn =
+      ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
+  thermal_solution_active = 1;
+  trip_material_present = 1;
+  // Deck slot -> slot of its curve's record.
+  static constexpr int32_t pairs[12][2] = {{2, 45},  {3, 46},  {7, 31},  {8, 32},
+                                           {10, 33}, {11, 34}, {12, 35}, {15, 36},
+                                           {16, 37}, {18, 38}, {19, 39}, {20, 47}};
+  for (const auto& [k, target] : pairs) {
+    const int32_t id = fcn[k - 1];
+    prm[target - 1] = 0.0;
+    if (id == 0) continue;
+    const int32_t record = curve_record_of(id);
+    int32_t line = 0, field = 0;
+    slot_position(k, line, field);
+    if (record == 0) m.error(line, field, 10);
+    prm[target - 1] = record;
+    if (curve_kind(record) == 2) gpu_run = 0;
+  }
+  const int32_t kinetics = static_cast<int32_t>(slot(prm, 28));
+  if (kinetics != 0) {
+    const int32_t record = curve_record_of(kinetics);
+    int32_t line = 0, field = 0;
+    slot_position(28, line, field);
+    if (record == 0) m.error(line, field, 10);
+    prm[27] = record;
+  }
+  line_real("Young's modulus", slot(prm, 2));
+  line_real("Poisson's ratio", slot(prm, 3));
+}
+
 // Visco-plastic: the viscosity curve, when given, as a record index.
 void visco_plastic_rules(const MaterialEntry& m) {
   double* prm = m.prm;
@@ -685,6 +721,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 33:
         forming_r_rules(m);
+        break;
+      case 48:
+        trip_rules(m);
         break;
       case 50:
         hss_rules(m, ref);

@@ -13,6 +13,7 @@
 #include "materials/mat_hss.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
+#include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
 #include "materials/material_common.h"
@@ -25,7 +26,7 @@
 namespace {
 
 // Types whose set-up returns the two stiffness values itself.
-bool setup_returns_stiffness(int32_t type) { return type == 41; }
+bool setup_returns_stiffness(int32_t type) { return type == 41 || type == 48; }
 
 }  // namespace
 
@@ -93,6 +94,9 @@ void material_init_dispatch(int32_t family) {
           }
           case 33:
             init_mat_forming_r(prm, his, e, k, family);
+            break;
+          case 48:
+            init_mat_trip(prm, sig, his, s1, s2);
             break;
           case 50:
             init_mat_hss(prm, his, ra[*s.volume + at]);

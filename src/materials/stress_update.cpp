@@ -17,6 +17,7 @@
 #include "materials/mat_hss.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
+#include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
 #include "materials/material_common.h"
@@ -179,6 +180,11 @@ void update_element(const GroupData& g, int32_t e) {
       for (int32_t k = 1; k <= g.p; ++k)
         mat_za(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, nfail);
       break;
+    case 48:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_trip(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, k1, k2);
+      break;
     case 50:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_hss(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, k4, k3,
@@ -194,7 +200,7 @@ void update_element(const GroupData& g, int32_t e) {
     stiff[0] = k1;
     stiff[1] = k2;
     stiff[3] = k4;
-  } else if (g.type == 24) {
+  } else if (g.type == 24 || g.type == 48) {
     stiff[0] = k1;
     stiff[1] = k2;
   } else if (g.type == 50) {

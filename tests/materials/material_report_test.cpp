@@ -419,6 +419,26 @@ TEST_F(MaterialReportTest, HssLinesAndCurvesOverTemperature) {
   EXPECT_DOUBLE_EQ(parameter(1, 43), 1.9e11 / 2.6);
 }
 
+TEST_F(MaterialReportTest, TripLinesFlagsAndKineticsCurve) {
+  curves_ = {{3, {{0.0, 1.0}, {1.0, 2.0}}}, {6, {{0.0, 0.0}, {1000.0, 1.0}}}};
+  trip_material_present = thermal_solution_active = 0;
+  run("*MAT_TRIP\n\"trip\"\n12, 7850, 2e11, 0.3, 0, 0, 0, 0\n2e8, 1e9, 0, 500, crv(3)\n"
+      "1e9, 2e9, 0.5, 500, 1e-5\n700, 0.01, 0, 1, 1, 6\n");
+  const std::string expected =
+      "  Type                        TRIP\n"
+      "  Density                     7850.0\n"
+      "  Young's modulus             2.0000E+11\n"
+      "  Poisson's ratio             0.3\n"
+      "\n";
+  const std::string report = read_file("kestova.info");
+  EXPECT_NE(report.find(expected), std::string::npos) << report;
+  EXPECT_EQ(trip_material_present, 1);
+  EXPECT_EQ(thermal_solution_active, 1);
+  EXPECT_EQ(parameter(1, 34), 1.0) << "the austenite expansion curve's record";
+  EXPECT_EQ(parameter(1, 28), 2.0) << "the kinetics curve's record";
+  trip_material_present = thermal_solution_active = 0;
+}
+
 TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
   struct Case {
     std::string deck;
@@ -438,6 +458,8 @@ TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
        "Invalid value", "softening with no localisation rate"},
       {"*MAT_HSS\n11, 7850, 2e11, 0.3, 0, 0, 0, 0\n4e8, crv(8)\n",
        "deck.k#3,2#Invalid curve/function ID", "a missing curve at the material's own card"},
+      {"*MAT_TRIP\n12, 7850, 2e11, 0.3, 0, 0, 0, 0\n2e8\n1e9\n700, 0.01, 0, 1, 1, 66\n",
+       "Invalid curve/function ID", "a kinetics curve that does not exist"},
       {"*MAT_FORMING_R\n9, 7850, 2e11, 0.3, 0, 0, 0, 0\n3\n", "Invalid curve/function ID",
        "the hardening curve is required"},
       {"*MAT_CREEP\n8, 7850, 2e11, 0.3, 0, 0, 0, 0\n1e8, 2e8, 0.4, crv(44)\n",

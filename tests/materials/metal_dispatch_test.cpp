@@ -74,6 +74,15 @@ TEST_F(MetalDispatchTest, StiffnessValuesOfEachType) {
       {24, [](std::vector<double>& p) { p[6] = 1e9; }, [](double*) {}, 1e-4,
        {{1, g_steel}, {2, k_steel}},
        {{1, g_steel}, {2, k_steel}, {3, 0.0}}},
+      {48,
+       [](std::vector<double>& p) {
+         p[6] = 200e6;
+         p[14] = 1e9;
+         p[22] = 700.0;
+       },
+       [](double* h) { h[4] = 900.0; }, 1e-4,
+       {{1, g_steel}, {2, k_steel}},
+       {{1, g_steel}, {2, k_steel}, {3, 0.0}}},
       {50,
        [](std::vector<double>& p) {
          p[6] = 400e6;

@@ -12,6 +12,7 @@
 #include "materials/mat_forming_r.h"
 #include "materials/mat_hss.h"
 #include "materials/mat_jc_field.h"
+#include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
 #include "numerics/curves/curve_fixture.h"
@@ -629,6 +630,114 @@ TEST_F(MetalModelTest, HssHeatsByThePlasticWorkAndSetsItsStiffness) {
   EXPECT_NEAR((m.his[1] - 293.0) / (0.9 * work / (7850.0 * 450.0)), 1.0, 1e-9);
   EXPECT_NEAR(m.k3, 1e4 / std::sqrt(2 * 2e11 * 7850.0), 1e-15);
   EXPECT_DOUBLE_EQ(m.k4, std::exp(-time_step / 1e-5));
+}
+
+// ---- TRIP steel (48) ------------------------------------------------------------
+
+// Austenite at 900 (Ms 700), coefficient kinetics b per degree.
+MaterialPoint trip(double b, double latent = 0.0, double c = 500.0) {
+  MaterialPoint m;
+  m.prm[0] = 7850.0;
+  m.elastic(2e11, 0.3);
+  m.prm[6] = 200e6;   // sigma0 austenite
+  m.prm[9] = c;       // heat capacity austenite
+  m.prm[14] = 1e9;    // sigma0 martensite
+  m.prm[17] = c;      // heat capacity martensite
+  m.prm[13] = m.prm[21] = 293.0;
+  m.prm[22] = 700.0;  // Ms
+  m.prm[23] = b;
+  m.prm[28] = latent;
+  m.his[4] = 900.0;
+  double k1 = 0.0, k2 = 0.0;
+  init_mat_trip(m.prm.data(), m.sig.data(), m.his.data(), k1, k2);
+  EXPECT_EQ(k1, m.g());
+  EXPECT_EQ(k2, m.k());
+  EXPECT_EQ(m.his[7], trip_fraction_min) << "no martensite given: the lower bound";
+  EXPECT_EQ(m.his[21], 900.0) << "the lowest temperature starts at T";
+  return m;
+}
+
+// One step at temperature t (the thermal solution sets h5).
+void trip_step_at(MaterialPoint& m, double t) {
+  m.his[4] = t;
+  m.step(48, shear(0.0));
+}
+
+TEST_F(MetalModelTest, TripTransformsOnlyBelowMsAtANewLowestTemperature) {
+  MaterialPoint m = trip(0.01);
+  trip_step_at(m, 750.0);
+  EXPECT_EQ(m.his[7], trip_fraction_min) << "above Ms";
+  trip_step_at(m, 600.0);
+  const double after_cooling = m.his[7];
+  EXPECT_GT(after_cooling, trip_fraction_min);
+  EXPECT_NEAR(m.his[6] + m.his[7], 1.0, 1e-15);
+  trip_step_at(m, 650.0);
+  trip_step_at(m, 620.0);
+  EXPECT_EQ(m.his[7], after_cooling) << "warmer than the lowest temperature: no transformation";
+  for (double t = 590.0; t > -300.0; t -= 10.0) {
+    trip_step_at(m, t);
+    EXPECT_GE(m.his[7], trip_fraction_min);
+    EXPECT_LE(m.his[7], trip_fraction_max);
+  }
+  EXPECT_EQ(m.his[7], trip_fraction_max) << "fully transformed stops at the upper bound";
+}
+
+TEST_F(MetalModelTest, TripWithoutAKineticRateTransformsNothing) {
+  MaterialPoint m = trip(0.0, 1e8);
+  trip_step_at(m, 500.0);
+  EXPECT_EQ(m.his[7], trip_fraction_min);
+  EXPECT_EQ(m.his[4], 500.0);
+  for (double x : m.sig) EXPECT_TRUE(std::isfinite(x));
+}
+
+TEST_F(MetalModelTest, TripLatentHeatUsesTheChangeTheBoundsAllow) {
+  struct Case {
+    double b, latent;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1e-3, 2e8, "within the bounds"},
+      {10.0, 2e8, "a change cut at the upper bound"},
+      {10.0, 0.0, "no latent heat, no temperature change"},
+  };
+  for (const Case& c : cases) {
+    MaterialPoint m = trip(c.b, c.latent);
+    trip_step_at(m, 690.0);
+    const double df = m.his[7] - trip_fraction_min;
+    ASSERT_GT(df, 0.0) << c.why;
+    EXPECT_NEAR(m.his[4] - 690.0, c.latent * df / (7850.0 * 500.0), 1e-9) << c.why;
+    EXPECT_NEAR(m.his[5], m.his[4], 1e-12) << "h6 is the temperature after the transformation";
+  }
+}
+
+TEST_F(MetalModelTest, TripFlowStartsAtNinetyNinePercentOfTheYieldStress) {
+  struct Case {
+    double fraction;
+    bool scaled;
+  };
+  for (const Case& c : {Case{0.98, false}, Case{0.995, true}}) {
+    MaterialPoint m = trip(0.01);
+    const double sig_y = (1 - 1e-4) * 200e6 + 1e-4 * 1e9;
+    const double gamma = c.fraction * sig_y / (std::sqrt(3.0) * m.g());
+    m.step(48, shear(gamma));
+    if (c.scaled) {
+      // The mixture return acts from 0.99 of the yield stress; below the
+      // yield stress itself it moves the stress onto it without plastic strain.
+      EXPECT_GT(std::fabs(m.sig[3] / (m.g() * gamma) - 1.0), 1e-4) << "the mixture return acted";
+      EXPECT_NEAR(m.sig[3] * std::sqrt(3.0) / sig_y, 1.0, 1e-3);
+      EXPECT_EQ(m.his[0], 0.0);
+    } else {
+      EXPECT_NEAR(m.sig[3], m.g() * gamma, 1e-9 * m.g() * gamma) << "elastic";
+    }
+  }
+}
+
+TEST_F(MetalModelTest, TripWithoutHeatCapacityStillFlows) {
+  MaterialPoint m = trip(0.01, 0.0, 0.0);
+  for (int s = 0; s < 20; ++s) m.step(48, shear(2e-3));
+  EXPECT_GT(m.his[0], 0.0) << "austenite flows";
+  EXPECT_EQ(m.his[4], 900.0) << "no heat capacity: no heating, no division by zero";
+  EXPECT_TRUE(std::isfinite(m.sig[3]));
 }
 
 // ---- damage hand-over ----------------------------------------------------------
