@@ -507,6 +507,47 @@ void trip_rules(const MaterialEntry& m) {
   line_real("Poisson's ratio", slot(prm, 3));
 }
 
+// Dislocation density: the curves of E and nu over temperature (records in
+// slots 38 and 39, their values at 0 in slots 2 and 3) and the required
+// Burgers-vector curve (its record in slot 27).
+void tervane_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  const int32_t* fcn =
+      ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
+  for (int32_t k : {2, 3}) {
+    const int32_t id = fcn[k - 1];
+    prm[36 + k] = 0.0;
+    if (id == 0) continue;
+    const int32_t record = curve_record_of(id);
+    if (record == 0) m.error(1, k + 1, 10);
+    prm[36 + k] = record;
+    if (curve_kind(record) == 2) gpu_run = 0;
+  }
+  const int32_t burgers_id = static_cast<int32_t>(slot(prm, 27));
+  const int32_t burgers = curve_record_of(burgers_id);
+  int32_t line = 0, field = 0;
+  slot_position(27, line, field);
+  if (burgers == 0) m.error(line, field, 10);
+  prm[26] = burgers;
+  if (curve_kind(burgers) == 2) gpu_run = 0;
+  for (double& cell : evaluation_context().cell) cell = 0.0;
+  if (prm[37] != 0.0) load_curve(rounded(prm[37]), 0.0, prm[1]);
+  if (prm[38] != 0.0) load_curve(rounded(prm[38]), 0.0, prm[2]);
+  pair_line("Young's modulus", " (curve ID)", prm, fcn, 2);
+  pair_line("Poisson's ratio", " (curve ID)", prm, fcn, 3);
+  static constexpr const char* labels[] = {
+      "sig0", "alpha", "m",   "rp",  "fp",  "r0",  "L0",  "L1",  "L2",  "ohm",
+      "k",    "kv1",   "kv2", "M0",  "Dm0", "Qm0", "Qv",  "Qmd", "rho0", "rho_rec0"};
+  for (int32_t i = 0; i < 20; ++i) line_real(labels[i], slot(prm, 7 + i));
+  line_int("Burgers vector (curve ID)", burgers_id);
+  static constexpr const char* rest[] = {"gamma_gb", "kg", "Mg0", "cd", "cm", "QN", "kN", "kr"};
+  for (int32_t i = 0; i < 8; ++i) line_real(rest[i], slot(prm, 28 + i));
+  ref.e = slot(prm, 2);
+  ref.nu = slot(prm, 3);
+  ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+  ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+}
+
 // Visco-plastic: the viscosity curve, when given, as a record index.
 void visco_plastic_rules(const MaterialEntry& m) {
   double* prm = m.prm;
@@ -557,6 +598,7 @@ int32_t material_index_of_parameters(const double* prm) {
 }
 
 int32_t material_entry_of(int32_t material_index) {
+  if (material_index < 1 || material_index > n_materials) return 0;
   const int32_t id = ia[ip_mat_i2u + material_index - 1];
   for (int32_t j = 1; j <= command_count[command_material]; ++j)
     if (entry_ints(command_material, j)[0] == id) return j;
@@ -721,6 +763,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 33:
         forming_r_rules(m);
+        break;
+      case 52:
+        tervane_rules(m, ref);
         break;
       case 48:
         trip_rules(m);

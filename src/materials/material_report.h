@@ -24,7 +24,8 @@ inline constexpr int32_t command_prop_thermal = 80;
 void print_material_properties(int32_t& brittle_damage_present);
 
 // The internal index of the material whose parameter block starts at prm,
-// and the entry of its material command (for input errors found at set-up).
+// and the entry of its material command (for input errors found at set-up);
+// 0 for a block outside the material table or a material without a command.
 int32_t material_index_of_parameters(const double* prm);
 int32_t material_entry_of(int32_t material_index);
 

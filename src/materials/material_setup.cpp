@@ -13,6 +13,7 @@
 #include "materials/mat_hss.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
+#include "materials/mat_tervane.h"
 #include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
@@ -98,6 +99,9 @@ void material_init_dispatch(int32_t family) {
           case 48:
             init_mat_trip(prm, sig, his, s1, s2);
             break;
+          case 52:
+            init_mat_tervane(prm, his);
+            break;
           case 50:
             init_mat_hss(prm, his, ra[*s.volume + at]);
             break;
@@ -109,6 +113,7 @@ void material_init_dispatch(int32_t family) {
         }
       }
       if (type == 1) stiff[2] = s3;
+      if (type == 52) stiff[2] = 0.0;
       if (setup_returns_stiffness(type)) {
         stiff[0] = s1;
         stiff[1] = s2;

@@ -67,7 +67,7 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
 bool material_type_available(int32_t type) {
   switch (type) {
     case 1: case 2: case 3: case 4: case 5:
-    case 6: case 24: case 29: case 32: case 33: case 41: case 48: case 50:
+    case 6: case 24: case 29: case 32: case 33: case 41: case 48: case 50: case 52:
       return true;
     default:
       return false;

@@ -17,6 +17,7 @@
 #include "materials/mat_hss.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
+#include "materials/mat_tervane.h"
 #include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
@@ -189,6 +190,11 @@ void update_element(const GroupData& g, int32_t e) {
       for (int32_t k = 1; k <= g.p; ++k)
         mat_hss(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, k4, k3,
                 nfail, e, k);
+      break;
+    case 52:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_tervane(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm,
+                    nfail, e, k);
       break;
     default:
       quarter_rule = false;  // types without a model (4, 5): no call

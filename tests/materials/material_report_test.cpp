@@ -439,6 +439,22 @@ TEST_F(MaterialReportTest, TripLinesFlagsAndKineticsCurve) {
   trip_material_present = thermal_solution_active = 0;
 }
 
+TEST_F(MaterialReportTest, TervaneLinesAndBurgersCurve) {
+  curves_ = {{4, {{0.0, 2.5e-10}, {3000.0, 2.6e-10}}}};
+  run("*MAT_TERVANE\n\"al\"\n13, 2700, 7e10, 0.33, 0, 0, 0, 0\n"
+      "5e7, 0.3, 3.06, 1e-7, 1e-3, 5e-5, 1, 1\n30, 5, 0, 1e-3, 1e3, 1e4, 1e-5, 2e5\n"
+      "1.1e5, 0, 1e12, 1e10, 4, 0.3, 1, 1e-4\n");
+  const std::string report = read_file("kestova.info");
+  EXPECT_NE(report.find("  Type                        Tervane\n"), std::string::npos);
+  EXPECT_NE(report.find("  Young's modulus             7.0000E+10\n"), std::string::npos);
+  EXPECT_NE(report.find("  rho_rec0                    1.0000E+10\n"
+                        "  Burgers vector (curve ID)   4\n"
+                        "  gamma_gb                    0.3\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(parameter(1, 27), 1.0) << "the Burgers-vector curve's record";
+}
+
 TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
   struct Case {
     std::string deck;
@@ -460,6 +476,8 @@ TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
        "deck.k#3,2#Invalid curve/function ID", "a missing curve at the material's own card"},
       {"*MAT_TRIP\n12, 7850, 2e11, 0.3, 0, 0, 0, 0\n2e8\n1e9\n700, 0.01, 0, 1, 1, 66\n",
        "Invalid curve/function ID", "a kinetics curve that does not exist"},
+      {"*MAT_TERVANE\n13, 2700, 7e10, 0.33, 0, 0, 0, 0\n5e7\n", "Invalid curve/function ID",
+       "the Burgers-vector curve is required"},
       {"*MAT_FORMING_R\n9, 7850, 2e11, 0.3, 0, 0, 0, 0\n3\n", "Invalid curve/function ID",
        "the hardening curve is required"},
       {"*MAT_CREEP\n8, 7850, 2e11, 0.3, 0, 0, 0, 0\n1e8, 2e8, 0.4, crv(44)\n",

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
 #include <limits>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "materials/mat_forming_r.h"
 #include "materials/mat_hss.h"
 #include "materials/mat_jc_field.h"
+#include "materials/mat_tervane.h"
 #include "materials/mat_trip.h"
+#include "model/unit_systems.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
 #include "numerics/curves/curve_fixture.h"
@@ -740,6 +743,85 @@ TEST_F(MetalModelTest, TripWithoutHeatCapacityStillFlows) {
   EXPECT_TRUE(std::isfinite(m.sig[3]));
 }
 
+// ---- dislocation density with recrystallization (52) -----------------------------
+
+// An aluminium-like point at temperature t (SI), Burgers vector from curve b.
+MaterialPoint tervane(int32_t b, double t, double m0 = 1e4) {
+  MaterialPoint m;
+  m.prm[0] = 2700.0;
+  m.elastic(70e9, 0.33);
+  const double p[29] = {50e6, 0.3, 3.06, 1e-7, 1e-3, 50e-6, 1.0, 1.0, 30.0, 5.0, 0.0, 1e-3, 1e3,
+                        m0, 1e-5, 2e5, 1.1e5, 0.0, 1e12, 1e10, static_cast<double>(b), 0.3, 1.0,
+                        1e-4, 0.5, 1.0, 2e5, 1e20, 1.0};
+  for (int i = 0; i < 29; ++i) m.prm[static_cast<size_t>(6 + i)] = p[i];
+  m.his[1] = t;
+  init_mat_tervane(m.prm.data(), m.his.data());
+  EXPECT_EQ(m.his[4], 1e12);
+  EXPECT_EQ(m.his[5], 0.0) << "no recrystallized material yet";
+  EXPECT_EQ(m.his[9], 50e-6);
+  EXPECT_NEAR(m.his[7], std::exp(-1.1e5 / (8.314499855041504 * t)), 1e-20);
+  return m;
+}
+
+TEST_F(MetalModelTest, DislocationGasConstantInTheRunsUnits) {
+  struct Case {
+    int32_t system;
+    double r;
+  };
+  for (const Case& c : {Case{0, 8.3145}, Case{1, 8.3145}, Case{2, 8314.5}}) {
+    model_unit_system = c.system;
+    init_unit_systems();
+    EXPECT_NEAR(gas_constant_in_run_units(8.3145) / c.r, 1.0, 1e-12) << "system " << c.system;
+  }
+  model_unit_system = 0;
+}
+
+TEST_F(MetalModelTest, DislocationRecoveryIsBoundedPerStepAndBelow) {
+  const int32_t b = add_tabulated(9, {{0.0, 2.5e-10}, {3000.0, 2.5e-10}});
+  MaterialPoint m = tervane(b, 900.0, 1e25);  // a climb mobility that would wipe the density out
+  double last = m.his[4];
+  for (int s = 0; s < 200; ++s) {
+    m.step(52, shear(0.0));
+    EXPECT_GE(m.his[4], 0.9 * last * (1 - 1e-7)) << "at most 10 % recovered in step " << s;
+    EXPECT_GE(m.his[4], 0.01 * 1e12 * (1 - 1e-12)) << "step " << s;
+    EXPECT_GE(m.his[5], 0.01 * 1e12 * (1 - 1e-12)) << "the recrystallized density too";
+    last = m.his[4];
+  }
+  EXPECT_NEAR(m.his[4], 0.01 * 1e12, 1e-3 * 1e10) << "recovered down to the floor";
+}
+
+TEST_F(MetalModelTest, DislocationHistoryStaysFiniteOverManyHotSteps) {
+  const int32_t b = add_tabulated(9, {{0.0, 2.5e-10}, {3000.0, 2.6e-10}});
+  MaterialPoint m = tervane(b, 700.0);
+  m.prm[71] = 900.0;  // heat capacity
+  m.prm[73] = 0.9;
+  double work = 0.0;
+  for (int s = 0; s < 10000; ++s) {
+    const double ep = m.his[0];
+    m.step(52, shear(s < 3000 ? 1e-4 : 0.0));
+    work += m.von_mises() * (m.his[0] - ep);
+    if (s % 1000 == 999) {
+      for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(std::isfinite(m.his[static_cast<size_t>(i)])) << "h" << i + 1 << " step " << s;
+    }
+  }
+  EXPECT_GT(m.his[0], 0.1);
+  EXPECT_GT(m.his[4], 1e12) << "the plastic strain stored dislocations";
+  EXPECT_NEAR((m.his[1] - 700.0) / (0.9 * work / (2700.0 * 900.0)), 1.0, 1e-9) << "heating";
+}
+
+TEST_F(MetalModelTest, DislocationSetUpRefusesAZeroTemperature) {
+  const int32_t b = add_tabulated(9, {{0.0, 2.5e-10}});
+  MaterialPoint m;
+  m.prm[26] = b;
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        init_mat_tervane(m.prm.data(), m.his.data());
+      },
+      testing::ExitedWithCode(1), "Invalid value");
+}
+
 // ---- damage hand-over ----------------------------------------------------------
 
 // A model's history block inside a buffer of guard values: with the
@@ -786,7 +868,8 @@ void check_guards(const GuardCase& c) {
   }
 }
 
-int32_t guard_curve = 0;
+int32_t guard_curve = 0, guard_burgers = 0;
+MaterialPoint tervane_for_guards() { return tervane(guard_burgers, 700.0); }
 MaterialPoint forming_r_for_guards() { return forming_r(guard_curve, 1.5, 1.0, 0.8, 2e11); }
 MaterialPoint forming_for_guards() { return forming(guard_curve, 0.5, 0.5, {}, 2e11); }
 MaterialPoint hss_for_guards() { return hss(0.0, 200e6); }
@@ -796,11 +879,13 @@ MaterialPoint za_for_guards() { return zerilli_armstrong(1e-5, 1e-4, 200e6, 300e
 
 TEST_F(MetalModelTest, DamageOfAnisotropicTypesLeavesTheValuesAroundTheBlockIntact) {
   guard_curve = add_tabulated(5, {{0.0, 200e6}, {1.0, 1200e6}});
+  guard_burgers = add_tabulated(9, {{0.0, 2.5e-10}, {3000.0, 2.5e-10}});
   const GuardCase cases[] = {
       {41, 5, 4, za_for_guards},
       {33, 20, 3, forming_r_for_guards},
       {6, 27, 15, forming_for_guards},
       {50, 21, 3, hss_for_guards},
+      {52, 20, 3, tervane_for_guards},
       {32, 20, 2, vp_for_guards},
       {24, 14, 5, creep_for_guards},
   };

@@ -15,6 +15,7 @@
 #include "materials/mat_hss.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
+#include "materials/mat_tervane.h"
 #include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
@@ -53,6 +54,7 @@ struct MaterialPoint {
       case 32: mat_visco_plastic(eps.data(), d.data(), sig.data(), nfail, h, prm.data(), k4, k1, k3); break;
       case 33: mat_forming_R(eps.data(), d.data(), sig.data(), nfail, h, prm.data(), 1, 1); break;
       case 48: mat_trip(eps.data(), d.data(), sig.data(), h, prm.data(), k1, k2); break;
+      case 52: mat_tervane(eps.data(), d.data(), sig.data(), h, prm.data(), nfail, 1, 1); break;
       case 50: mat_hss(eps.data(), d.data(), sig.data(), h, prm.data(), k4, k3, nfail, 1, 1); break;
       case 41: mat_za(eps.data(), d.data(), sig.data(), h, prm.data(), nfail); break;
       default: mat_metal(eps.data(), d.data(), sig.data(), nfail, h, prm.data(), nullptr, 0.0, 1, 1); break;
