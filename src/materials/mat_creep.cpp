@@ -14,23 +14,15 @@ constexpr int32_t s_e = 2, s_nu = 3, s_a = 7, s_b = 8, s_n = 9, s_c0 = 10, s_c1 
                   s_c3 = 13;
 constexpr int32_t curve_e = 22, curve_nu = 23, curve_a = 27;  // A..c3: 27..33
 
-// Parameter k at temperature t: its curve when it has one.
-double at_temperature(const double* prm, int32_t k, int32_t curve_slot, double t) {
-  const int32_t curve = rounded(slot(prm, curve_slot));
-  if (curve == 0) return slot(prm, k);
-  double value = 0.0;
-  load_curve(curve, t, value);
-  return value;
-}
 double parameter(const double* prm, int32_t k, double t) {
   const int32_t curve_slot = k == s_e ? curve_e : k == s_nu ? curve_nu : curve_a + (k - s_a);
-  return at_temperature(prm, k, curve_slot, t);
+  return parameter_or_curve(prm, k, curve_slot, t);
 }
 
 }  // namespace
 
-double creep_plastic_fraction(double a_coef, double b_coef, double n, double ep, double u,
-                              double g, int32_t& passes) {
+double creep_plastic_fraction(double a_coef, double b_coef, double n, double ep, double u, double g,
+                              int32_t& passes) {
   const double s0 = a_coef + b_coef * std::pow(ep, n);
   const double d = u - s0, e0 = d / (3.0 * g);
   double a = 1.0;
@@ -64,7 +56,7 @@ void mat_creep(const double* eps, const double* deps, double* sig, double* his, 
   const double ev = eps[0] + eps[1] + eps[2] + his[13] + thermal_volumetric_strain(prm, t);
   const double p = -k * ev;
   const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
-  double el[6] = {his[6] + deps[0] - dv, his[7] + deps[1] - dv, his[8] + deps[2] - dv,
+  double el[6] = {his[6] + deps[0] - dv,  his[7] + deps[1] - dv,   his[8] + deps[2] - dv,
                   his[9] + 0.5 * deps[3], his[10] + 0.5 * deps[4], his[11] + 0.5 * deps[5]};
   double s[6];
   for (int i = 0; i < 6; ++i) s[i] = 2.0 * g * el[i];
@@ -103,10 +95,7 @@ void mat_creep(const double* eps, const double* deps, double* sig, double* his, 
     double rate = 0.0;
     material_damage(prm, d, his[5], s, u, p, eps, ep, dep, rate, t, ev, global_axes);
   }
-  for (int i = 0; i < 6; ++i) sig[i] = s[i];
-  sig[0] -= p;
-  sig[1] -= p;
-  sig[2] -= p;
+  store_stress(s, p, sig);
   const double cp = slot(prm, slot_heat_capacity);
   if (cp != 0.0) t += slot(prm, slot_work_conversion) * (dep + dec) * u / (slot(prm, 1) * cp);
   his[0] = ep;
@@ -136,8 +125,8 @@ void init_mat_creep(double* prm, double* sig, double* his) {
     for (int i = 0; i < 3; ++i) his[6 + i] = normal[i] - sum / 3.0;
     for (int i = 3; i < 6; ++i) his[6 + i] = sig[i] / (2.0 * g);
   } else {
-    const double pre = -slot(prm, slot_heat_expansion) *
-                       (t - slot(prm, slot_reference_temperature)) * k;
+    const double pre =
+        -slot(prm, slot_heat_expansion) * (t - slot(prm, slot_reference_temperature)) * k;
     sig[0] = sig[1] = sig[2] = pre;
     for (int i = 6; i < 12; ++i) his[i] = 0.0;
     his[13] = 0.0;

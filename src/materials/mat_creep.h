@@ -17,8 +17,8 @@ inline constexpr int32_t creep_plastic_max_passes = 100;
 
 // The plastic fraction a of the estimate (U - s0) / 3G at which
 // A + B (ep + a e0)^n = U - a (U - s0); passes returns the Newton passes.
-double creep_plastic_fraction(double a_coef, double b_coef, double n, double ep, double u,
-                              double g, int32_t& passes);
+double creep_plastic_fraction(double a_coef, double b_coef, double n, double ep, double u, double g,
+                              int32_t& passes);
 
 void mat_creep(const double* eps, const double* deps, double* sig, double* his, const double* prm,
                double& k1, double& k2);

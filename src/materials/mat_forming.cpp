@@ -25,9 +25,11 @@ double weighted_equivalent(const double w[6], const double x[6]) {
 }  // namespace
 
 void forming_weights(const double* prm, const double l[3], double d, double w[6]) {
-  const double t = std::max(1e-6, std::sqrt(25.0 / 54.0 * (l[0] * l[0] + l[1] * l[1] + l[2] * l[2])));
+  const double t =
+      std::max(1e-6, std::sqrt(25.0 / 54.0 * (l[0] * l[0] + l[1] * l[1] + l[2] * l[2])));
   const double a0 = slot(prm, s_a0), a1 = slot(prm, s_a1);
-  for (int i = 0; i < 3; ++i) w[i] = std::max(0.0, 1.0 + a1 * std::atan(t) * (1.0 - std::fabs(l[i]) / t));
+  for (int i = 0; i < 3; ++i)
+    w[i] = std::max(0.0, 1.0 + a1 * std::atan(t) * (1.0 - std::fabs(l[i]) / t));
   for (int i = 3; i < 6; ++i) w[i] = 2.0 * (1.0 + a0 * t);
   const double start = slot(prm, s_damage_start);
   if (d > start) {
@@ -48,15 +50,12 @@ void forming_weights(const double* prm, const double l[3], double d, double w[6]
 void mat_forming(const double* eps, const double* deps, double* sig, int32_t& nfail, double* his,
                  const double* prm) {
   const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
-  const double ev = eps[0] + eps[1] + eps[2] -
-                    slot(prm, slot_heat_expansion) * (his[16] - slot(prm, slot_reference_temperature));
+  const double ev =
+      eps[0] + eps[1] + eps[2] -
+      slot(prm, slot_heat_expansion) * (his[16] - slot(prm, slot_reference_temperature));
   const double p = -k * ev;
-  const double mean = mean_normal(sig);
-  const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
-  const double de[6] = {deps[0] - dv, deps[1] - dv, deps[2] - dv,
-                        0.5 * deps[3], 0.5 * deps[4], 0.5 * deps[5]};
   double s[6];
-  for (int i = 0; i < 6; ++i) s[i] = (i < 3 ? sig[i] - mean : sig[i]) + 2.0 * g * de[i];
+  deviatoric_trial(sig, deps, g, s);
   forming_last_passes = 0;
 
   double* x = his + 1;
@@ -112,7 +111,8 @@ void mat_forming(const double* eps, const double* deps, double* sig, int32_t& nf
     }
     double t = his[16];
     const double cp = slot(prm, slot_heat_capacity);
-    if (cp != 0.0 && dep != 0.0) t += slot(prm, slot_work_conversion) * sy * dep / (slot(prm, 1) * cp);
+    if (cp != 0.0 && dep != 0.0)
+      t += slot(prm, slot_work_conversion) * sy * dep / (slot(prm, 1) * cp);
     double dpg[6];
     rotate_sym_tensor6(sl, frame, s, 0);
     rotate_sym_tensor6(al, frame, alpha_global, 0);
@@ -135,10 +135,7 @@ void mat_forming(const double* eps, const double* deps, double* sig, int32_t& nf
     for (double& c : s) c = 0.0;
     if (erosion == 1) ++nfail;
   }
-  for (int i = 0; i < 6; ++i) sig[i] = s[i];
-  sig[0] -= p;
-  sig[1] -= p;
-  sig[2] -= p;
+  store_stress(s, p, sig);
 }
 
 void init_mat_forming(double* prm, double* sig, double* his) {
@@ -155,10 +152,10 @@ void init_mat_forming(double* prm, double* sig, double* his) {
                      (his[16] - slot(prm, slot_reference_temperature));
   sig[0] = sig[1] = sig[2] = pre;
   his[0] = 0.0;
-  const double texture[6] = {slot(prm, s_texture), slot(prm, s_texture + 1),
-                             slot(prm, s_texture + 2), 0.0, 0.0, 0.0};
-  const double back[6] = {slot(prm, s_back), slot(prm, s_back + 1), slot(prm, s_back + 2),
-                          0.0, 0.0, 0.0};
+  const double texture[6] = {
+      slot(prm, s_texture), slot(prm, s_texture + 1), slot(prm, s_texture + 2), 0.0, 0.0, 0.0};
+  const double back[6] = {
+      slot(prm, s_back), slot(prm, s_back + 1), slot(prm, s_back + 2), 0.0, 0.0, 0.0};
   rotate_sym_tensor6(texture, axes, his + 1, 0);
   rotate_sym_tensor6(back, axes, his + 7, 0);
   his[13] = sigma0 - std::sqrt(1.5 * (back[0] * back[0] + back[1] * back[1] + back[2] * back[2]));

@@ -107,8 +107,8 @@ void material_axes(const double* prm, double* axes, int32_t elem, int32_t ip, in
 
 }  // namespace
 
-double forming_r_return(double* xi, double& q, double g, double l, double sy, double h,
-                        double r00, double r45, double r90, int32_t& passes, double& error) {
+double forming_r_return(double* xi, double& q, double g, double l, double sy, double h, double r00,
+                        double r45, double r90, int32_t& passes, double& error) {
   double dep = 0.0, y_current = l * sy;
   const double w = 3.0 / (1.0 + 2.0 * r45);
   passes = 0;
@@ -122,7 +122,7 @@ double forming_r_return(double* xi, double& q, double g, double l, double sy, do
       v = std::max(0.0, xi[0] * xi[0] / s - 1.0 / 6.0) * xi[0] * (r00 - 1.0) / (r00 + 1.0);
     }
     const double n[6] = {w * (xi[0] - u), w * (xi[1] - v), w * (xi[2] + u + v),
-                         xi[3], xi[4], xi[5]};
+                         xi[3],           xi[4],           xi[5]};
     const double n_eq = von_mises_of(n);
     const double contraction = xi[0] * n[0] + xi[1] * n[1] + xi[2] * n[2] +
                                2.0 * (xi[3] * n[3] + xi[4] * n[4] + xi[5] * n[5]);
@@ -151,12 +151,9 @@ void mat_forming_R(const double* eps, const double* deps, double* sig, int32_t& 
                r90 = over_strain(prm, s_r90, ep);
   const double ev = eps[0] + eps[1] + eps[2];
   const double p = -k * ev;
-  const double mean = mean_normal(sig);
-  const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
-  const double de[6] = {deps[0] - dv, deps[1] - dv, deps[2] - dv,
-                        0.5 * deps[3], 0.5 * deps[4], 0.5 * deps[5]};
   double xi[6];
-  for (int i = 0; i < 6; ++i) xi[i] = (i < 3 ? sig[i] - mean : sig[i]) + 2.0 * g * de[i] - alpha[i];
+  deviatoric_trial(sig, deps, g, xi);
+  for (int i = 0; i < 6; ++i) xi[i] -= alpha[i];
   double q = von_mises_of(xi);
   double l = 1.0;
   const double s0 = slot(prm, s_s0), s1 = slot(prm, s_s1);
@@ -210,10 +207,7 @@ void mat_forming_R(const double* eps, const double* deps, double* sig, int32_t& 
     for (double& x : s) x = 0.0;
     if (erosion == 1) ++fail;
   }
-  for (int i = 0; i < 6; ++i) sig[i] = s[i];
-  sig[0] -= p;
-  sig[1] -= p;
-  sig[2] -= p;
+  store_stress(s, p, sig);
   his[0] = ep;
   his[1] = sy;
   his[2] = d;
@@ -228,8 +222,8 @@ void init_mat_forming_r(double* prm, double* his, int32_t elem, int32_t ip, int3
   if (fresh) his[1] = curve_at(rounded(slot(prm, s_curve)), 0.0);
   if (axes[0] == 0.0 && axes[1] == 0.0 && axes[2] == 0.0) material_axes(prm, axes, elem, ip, fam);
   if (fresh) {
-    const double local[6] = {slot(prm, s_back), slot(prm, s_back + 1), slot(prm, s_back + 2),
-                             0.0, 0.0, 0.0};
+    const double local[6] = {
+        slot(prm, s_back), slot(prm, s_back + 1), slot(prm, s_back + 2), 0.0, 0.0, 0.0};
     rotate_sym_tensor6(local, axes, his + 13, 0);
   }
   his[19] = his[1];

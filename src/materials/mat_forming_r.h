@@ -18,8 +18,8 @@ inline constexpr int32_t forming_r_max_passes = 10;
 // tensor shears) with equivalent q to the yield stress l (sy + dep h): the
 // plastic increment, xi and q updated; passes and the last relative error
 // returned.
-double forming_r_return(double* xi, double& q, double g, double l, double sy, double h,
-                        double r00, double r45, double r90, int32_t& passes, double& error);
+double forming_r_return(double* xi, double& q, double g, double l, double sy, double h, double r00,
+                        double r45, double r90, int32_t& passes, double& error);
 
 void mat_forming_R(const double* eps, const double* deps, double* sig, int32_t& fail, double* his,
                    const double* prm, int32_t elem, int32_t ip);

@@ -16,18 +16,11 @@ constexpr int32_t s_c = 10, s_cdec = 11, s_triax = 12, s_hosford = 13, s_edot_so
                   s_lref_soft = 20, s_damage_rise = 21;
 constexpr int32_t curve_e = 31, curve_viscous = 36, curve_heat_capacity = 78;
 
-// Slot k, or its curve (in curve_slot) at x when it has one.
-double value_or_curve(const double* prm, int32_t k, int32_t curve_slot, double x) {
-  const int32_t curve = rounded(slot(prm, curve_slot));
-  if (curve == 0) return slot(prm, k);
-  double value = 0.0;
-  load_curve(curve, x, value);
-  return value;
-}
-
 }  // namespace
 
-int32_t hss_hosford_exponent(double hosford) { return 2 * rounded(hosford / 2.0); }
+int32_t hss_hosford_exponent(double hosford) {
+  return 2 * rounded(hosford / 2.0);
+}
 
 void mat_hss(const double* eps, const double* deps, double* sig, double* his, const double* prm,
              double& k4, double& k3, int32_t& nfail, int32_t /*elem*/, int32_t /*ip*/) {
@@ -38,10 +31,11 @@ void mat_hss(const double* eps, const double* deps, double* sig, double* his, co
     f = 1.0 - slot(prm, s_eta_soft) *
                   (1.0 - std::exp(-(his[6] - eps0_soft) * slot(prm, s_c_soft) * his[20]));
   double t = his[1];
-  const double e = value_or_curve(prm, 2, curve_e, t), nu = value_or_curve(prm, 3, curve_e + 1, t);
-  const double cp = value_or_curve(prm, slot_heat_capacity, curve_heat_capacity, t);
-  const double a_coef = value_or_curve(prm, 7, 33, t), b_coef = value_or_curve(prm, 8, 34, t),
-               n = value_or_curve(prm, 9, 35, t);
+  const double e = parameter_or_curve(prm, 2, curve_e, t),
+               nu = parameter_or_curve(prm, 3, curve_e + 1, t);
+  const double cp = parameter_or_curve(prm, slot_heat_capacity, curve_heat_capacity, t);
+  const double a_coef = parameter_or_curve(prm, 7, 33, t),
+               b_coef = parameter_or_curve(prm, 8, 34, t), n = parameter_or_curve(prm, 9, 35, t);
   const double g = e / (2.0 * (1.0 + nu)), k = e / (3.0 * (1.0 - 2.0 * nu));
   const double rho = slot(prm, 1);
   const double ev = eps[0] + eps[1] + eps[2] + thermal_volumetric_strain(prm, t);
@@ -53,7 +47,7 @@ void mat_hss(const double* eps, const double* deps, double* sig, double* his, co
     double* el = his + 14;
     double* rate = his + 8;
     const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
-    const double de[6] = {deps[0] - dv, deps[1] - dv, deps[2] - dv,
+    const double de[6] = {deps[0] - dv,  deps[1] - dv,  deps[2] - dv,
                           0.5 * deps[3], 0.5 * deps[4], 0.5 * deps[5]};
     for (int i = 0; i < 6; ++i) {
       el[i] += de[i];
@@ -62,9 +56,10 @@ void mat_hss(const double* eps, const double* deps, double* sig, double* his, co
     const double a = std::exp(-dt / slot(prm, s_cdec));
     k4 = a;
     for (int i = 0; i < 6; ++i) rate[i] = a * rate[i] + (1.0 - a) * de[i] / dt;
-    const double req = std::sqrt(2.0 / 3.0 *
-                                 (rate[0] * rate[0] + rate[1] * rate[1] + rate[2] * rate[2] +
-                                  2.0 * (rate[3] * rate[3] + rate[4] * rate[4] + rate[5] * rate[5])));
+    const double req =
+        std::sqrt(2.0 / 3.0 *
+                  (rate[0] * rate[0] + rate[1] * rate[1] + rate[2] * rate[2] +
+                   2.0 * (rate[3] * rate[3] + rate[4] * rate[4] + rate[5] * rate[5])));
     const double wave = std::sqrt(2.0 * e * rho);
     const int32_t viscous = rounded(slot(prm, curve_viscous));
     double sv = 0.0;
@@ -118,9 +113,8 @@ void mat_hss(const double* eps, const double* deps, double* sig, double* his, co
       double t_damage = t + slot(prm, s_damage_rise) * (1.0 - f);
       double vm = von_mises_of(s), rate_eq = req;
       // The point keeps no material axes: the global ones go to the damage model.
-      DAMAGE(&damage_type, &setting, prm + slot_damage_fields - 1,
-             prm + slot_damage_parameters - 1, his + 2, his + 3, s, &vm, &p, eps, his, &dep,
-             &rate_eq, &t_damage, &ev, global_axes);
+      DAMAGE(&damage_type, &setting, prm + slot_damage_fields - 1, prm + slot_damage_parameters - 1,
+             his + 2, his + 3, s, &vm, &p, eps, his, &dep, &rate_eq, &t_damage, &ev, global_axes);
       d = std::max(his[2], his[3]);
     }
   }
@@ -128,10 +122,7 @@ void mat_hss(const double* eps, const double* deps, double* sig, double* his, co
     for (double& c : s) c = 0.0;
     if (setting == 1) ++nfail;
   }
-  for (int i = 0; i < 6; ++i) sig[i] = s[i];
-  sig[0] -= p;
-  sig[1] -= p;
-  sig[2] -= p;
+  store_stress(s, p, sig);
   his[1] = t;
   his[4] = d;
   his[7] = 1.0 - f;

@@ -17,8 +17,28 @@ namespace {
 
 // History positions (from 0) of the point's parameters and state.
 enum : int32_t {
-  h_rho = 0, h_g, h_k, h_a, h_b, h_n, h_c, h_m, h_t0, h_tm, h_eps0, h_cp, h_kq, h_wc0, h_c1, h_c2,
-  h_epsp, h_damage, h_temperature, h_rate, h_wc, h_yield
+  h_rho = 0,
+  h_g,
+  h_k,
+  h_a,
+  h_b,
+  h_n,
+  h_c,
+  h_m,
+  h_t0,
+  h_tm,
+  h_eps0,
+  h_cp,
+  h_kq,
+  h_wc0,
+  h_c1,
+  h_c2,
+  h_epsp,
+  h_damage,
+  h_temperature,
+  h_rate,
+  h_wc,
+  h_yield
 };
 
 }  // namespace
@@ -31,18 +51,17 @@ double jc_field_softening(const double* his, double t) {
   return 1.0 - std::pow(std::min(0.99, ratio), m);
 }
 
-void mat_jc_field(const double* eps, const double* deps, double* sig, int32_t& nfail,
-                  double* his, const double* prm) {
+void mat_jc_field(const double* eps, const double* deps, double* sig, int32_t& nfail, double* his,
+                  const double* prm) {
   const double g = his[h_g], k = his[h_k];
   const double a = his[h_a], b = his[h_b], n = his[h_n], c = his[h_c];
   double ep = his[h_epsp], d = his[h_damage], t = his[h_temperature], rate = his[h_rate];
-  const double mean = mean_normal(sig);
   const double big_n = k * (eps[0] + eps[1] + eps[2]);
   const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
-  const double de[6] = {deps[0] - dv, deps[1] - dv, deps[2] - dv,
+  const double de[6] = {deps[0] - dv,  deps[1] - dv,  deps[2] - dv,
                         0.5 * deps[3], 0.5 * deps[4], 0.5 * deps[5]};
   double s[6];
-  for (int i = 0; i < 6; ++i) s[i] = (i < 3 ? sig[i] - mean : sig[i]) + 2.0 * g * de[i];
+  deviatoric_trial(sig, deps, g, s);
   const double dede = de[0] * de[0] + de[1] * de[1] + de[2] * de[2] +
                       2.0 * (de[3] * de[3] + de[4] * de[4] + de[5] * de[5]);
   rate = 0.9 * rate + 0.1 * std::sqrt(2.0 / 3.0 * dede) / time_step;
@@ -72,10 +91,7 @@ void mat_jc_field(const double* eps, const double* deps, double* sig, int32_t& n
     for (int i = 0; i < 6; ++i) s[i] = 0.0;
     if (erosion == 1) ++nfail;
   }
-  for (int i = 0; i < 6; ++i) sig[i] = s[i];
-  sig[0] += big_n;
-  sig[1] += big_n;
-  sig[2] += big_n;
+  store_stress(s, -big_n, sig);
   his[h_epsp] = ep;
   his[h_damage] = d;
   his[h_temperature] = t;

@@ -15,8 +15,8 @@
 // The thermal softening factor with the point's T0, Tm and m: 1 below T0.
 double jc_field_softening(const double* his, double t);
 
-void mat_jc_field(const double* eps, const double* deps, double* sig, int32_t& nfail,
-                  double* his, const double* prm);
+void mat_jc_field(const double* eps, const double* deps, double* sig, int32_t& nfail, double* his,
+                  const double* prm);
 // fcn: the material's 100 function references (record indices, 0 none);
 // stiffness: the element's stiffness record, raised to the point's G and K.
 void init_mat_jc_field(const double* prm, const int32_t* fcn, double* his, double* stiffness,

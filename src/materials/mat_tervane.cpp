@@ -14,25 +14,56 @@
 namespace {
 
 enum : int32_t {
-  s_sig0 = 7, s_alpha, s_m, s_rp, s_fp, s_r0, s_l0, s_l1, s_l2, s_ohm, s_k, s_kv1, s_kv2, s_m0,
-  s_dm0, s_qm0, s_qv, s_qmd, s_rho0, s_rho_rec0, s_burgers, s_gamma_gb, s_kg, s_mg0, s_cd, s_cm,
-  s_qn, s_kn, s_kr
+  s_sig0 = 7,
+  s_alpha,
+  s_m,
+  s_rp,
+  s_fp,
+  s_r0,
+  s_l0,
+  s_l1,
+  s_l2,
+  s_ohm,
+  s_k,
+  s_kv1,
+  s_kv2,
+  s_m0,
+  s_dm0,
+  s_qm0,
+  s_qv,
+  s_qmd,
+  s_rho0,
+  s_rho_rec0,
+  s_burgers,
+  s_gamma_gb,
+  s_kg,
+  s_mg0,
+  s_cd,
+  s_cm,
+  s_qn,
+  s_kn,
+  s_kr
 };
 constexpr int32_t curve_e = 38, curve_nu = 39;
 constexpr double four_pi = 12.566370614359172, four_pi_thirds = 4.1887902047863905;
 
 enum : int32_t {
-  h_ep = 0, h_t, h_d, h_aux, h_rho1, h_rho2, h_rho_ref, h_cv1, h_cv2, h_r_un, h_rg, h_l, h_x,
-  h_ng = 14, h_nn = 15
+  h_ep = 0,
+  h_t,
+  h_d,
+  h_aux,
+  h_rho1,
+  h_rho2,
+  h_rho_ref,
+  h_cv1,
+  h_cv2,
+  h_r_un,
+  h_rg,
+  h_l,
+  h_x,
+  h_ng = 14,
+  h_nn = 15
 };
-
-double value_or_curve(const double* prm, int32_t k, int32_t curve_slot, double t) {
-  const int32_t curve = rounded(slot(prm, curve_slot));
-  if (curve == 0) return slot(prm, k);
-  double value = 0.0;
-  load_curve(curve, t, value);
-  return value;
-}
 
 // Change of one dislocation density over the step: storage and dynamic
 // recovery with the plastic strain, static recovery (none at zero density,
@@ -59,13 +90,14 @@ double gas_constant_in_run_units(double value_si) {
   return value_si * f[6] / f[8];
 }
 
-void mat_tervane(const double* eps, const double* deps, double* sig, double* his,
-                 const double* prm, int32_t& nfail, int32_t /*elem*/, int32_t /*ip*/) {
+void mat_tervane(const double* eps, const double* deps, double* sig, double* his, const double* prm,
+                 int32_t& nfail, int32_t /*elem*/, int32_t /*ip*/) {
   const double dt = time_step;
   const double r_gas = gas_constant_in_run_units(8.3145);
   double t = his[h_t];
   const double t_start = t;
-  const double e = value_or_curve(prm, 2, curve_e, t), nu = value_or_curve(prm, 3, curve_nu, t);
+  const double e = parameter_or_curve(prm, 2, curve_e, t),
+               nu = parameter_or_curve(prm, 3, curve_nu, t);
   double b = 0.0;
   load_curve(rounded(slot(prm, s_burgers)), t, b);
   const double g = e / (2.0 * (1.0 + nu)), k = e / (3.0 * (1.0 - 2.0 * nu));
@@ -75,19 +107,15 @@ void mat_tervane(const double* eps, const double* deps, double* sig, double* his
                     g * b * b / t;
   double rho1 = his[h_rho1], rho2 = his[h_rho2], x = his[h_x];
   const double rho1_start = rho1, rho2_start = rho2;
-  const double r0 = slot(prm, s_r0), l1 = slot(prm, s_l1), l2 = slot(prm, s_l2), rp = slot(prm, s_rp),
-               fp = slot(prm, s_fp);
+  const double r0 = slot(prm, s_r0), l1 = slot(prm, s_l1), l2 = slot(prm, s_l2),
+               rp = slot(prm, s_rp), fp = slot(prm, s_fp);
   double l = 1.0 / (1.0 / (l1 * r0) + std::sqrt(rho1) / l2);
   if (l < rp) l = 1.0 / (fp / (slot(prm, s_l0) * rp) + 1.0 / (l1 * r0) + std::sqrt(rho1) / l2);
-  const double ev = eps[0] + eps[1] + eps[2] - slot(prm, slot_heat_expansion) *
-                                                   (t - slot(prm, slot_reference_temperature));
+  const double ev = eps[0] + eps[1] + eps[2] -
+                    slot(prm, slot_heat_expansion) * (t - slot(prm, slot_reference_temperature));
   double p = -k * ev;
-  const double mean = mean_normal(sig);
-  const double dvol = (deps[0] + deps[1] + deps[2]) / 3.0;
-  const double de[6] = {deps[0] - dvol, deps[1] - dvol, deps[2] - dvol,
-                        0.5 * deps[3], 0.5 * deps[4], 0.5 * deps[5]};
   double s[6];
-  for (int i = 0; i < 6; ++i) s[i] = (i < 3 ? sig[i] - mean : sig[i]) + 2.0 * g * de[i];
+  deviatoric_trial(sig, deps, g, s);
   const double taylor = slot(prm, s_alpha) * slot(prm, s_m) * g * b;
   double sig_y = slot(prm, s_sig0) + taylor * (std::sqrt(rho1) * (1.0 - x) + x * std::sqrt(rho2));
   double equivalent = 0.0, estimate = 0.0, dep = 0.0, storage = 0.0;
@@ -99,8 +127,8 @@ void mat_tervane(const double* eps, const double* deps, double* sig, double* his
     storage = slot(prm, s_m) * estimate / (l * b);
     const double d1 = density_change(prm, rho1, cv1, estimate, l, b, mc);
     const double d2 = density_change(prm, rho2, cv2, estimate, l, b, mc);
-    const double probe = slot(prm, s_sig0) +
-                         taylor * (std::sqrt(rho1 + d1) * (1.0 - x) + std::sqrt(rho2 + d2) * x);
+    const double probe =
+        slot(prm, s_sig0) + taylor * (std::sqrt(rho1 + d1) * (1.0 - x) + std::sqrt(rho2 + d2) * x);
     VONMISES_2(&sig_y, &probe, &equivalent, s, &estimate, &ep, &dep);
   }
   rho1 += density_change(prm, rho1, cv1, dep, l, b, mc);
@@ -108,10 +136,13 @@ void mat_tervane(const double* eps, const double* deps, double* sig, double* his
   his[h_rho_ref] += storage;
   const double ceq = std::exp(-qv / (r_gas * t_start));
   const double kv1 = slot(prm, s_kv1), kv2 = slot(prm, s_kv2);
-  const double cv1_new = cv1 + kv1 * std::sqrt(rho1_start) * (b * dep - kv2 * cv1 * dv * dt * (cv1 - ceq));
-  const double cv2_new = cv2 + kv1 * std::sqrt(rho2_start) * (b * dep - kv2 * cv2 * dv * dt * (cv2 - ceq));
+  const double cv1_new =
+      cv1 + kv1 * std::sqrt(rho1_start) * (b * dep - kv2 * cv1 * dv * dt * (cv1 - ceq));
+  const double cv2_new =
+      cv2 + kv1 * std::sqrt(rho2_start) * (b * dep - kv2 * cv2 * dv * dt * (cv2 - ceq));
   const double cp = slot(prm, slot_heat_capacity);
-  if (cp != 0.0 && dep > 0.0) t += equivalent * slot(prm, slot_work_conversion) * dep / (slot(prm, 1) * cp);
+  if (cp != 0.0 && dep > 0.0)
+    t += equivalent * slot(prm, slot_work_conversion) * dep / (slot(prm, 1) * cp);
 
   double d = his[h_d];
   const int32_t setting = rounded(slot(prm, slot_erosion_flag));
@@ -133,7 +164,8 @@ void mat_tervane(const double* eps, const double* deps, double* sig, double* his
   const double force = gamma / l - gamma_gb / rg + g * slot(prm, s_cd) * (rho1 - rho_rec0) * b * b -
                        1.5 * fp * gamma / rp;
   if (gamma / gamma_gb > 0.75 && force > 0.0) {
-    const double growth = slot(prm, s_kg) * (gamma_gb / rg - 0.75 * fp * gamma_gb / rp) * cv2_new * mg;
+    const double growth =
+        slot(prm, s_kg) * (gamma_gb / rg - 0.75 * fp * gamma_gb / rp) * cv2_new * mg;
     const double dng = -3.0 * his[h_ng] * growth / rg;
     const double dnn = slot(prm, s_kn) * (1.0 - x) / (his[h_r_un] * four_pi_thirds * l * l) *
                        std::exp(-slot(prm, s_qn) / (r_gas * t));
@@ -141,7 +173,8 @@ void mat_tervane(const double* eps, const double* deps, double* sig, double* his
     his[h_ng] += dng;
     his[h_nn] += dnn;
     const double dr = slot(prm, s_kr) * 0.5 * (cv1_new + cv2_new) * mg * force * his[h_nn] / n +
-                      his[h_ng] * growth / n + (l * l * l - rg * rg * rg) / (3.0 * rg * rg * n) * dnn;
+                      his[h_ng] * growth / n +
+                      (l * l * l - rg * rg * rg) / (3.0 * rg * rg * n) * dnn;
     const double dvolume = ((dng + dnn) * rg + 3.0 * n * dr) * rg * rg * four_pi_thirds;
     rg += dr;
     const double dx = std::min(1.0 - x, dvolume);
@@ -152,10 +185,7 @@ void mat_tervane(const double* eps, const double* deps, double* sig, double* his
     if (x > 0.0) rho2 = (x_old * rho2 + rho_rec0 * dx) / x;
     his[h_r_un] -= r0 / 3.0 * std::pow(1.0 - x_old, 2.0 / 3.0) * dx;
   }
-  for (int i = 0; i < 6; ++i) sig[i] = s[i];
-  sig[0] -= p;
-  sig[1] -= p;
-  sig[2] -= p;
+  store_stress(s, p, sig);
   his[h_ep] = ep;
   his[h_t] = t;
   his[h_d] = d;

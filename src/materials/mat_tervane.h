@@ -19,6 +19,6 @@
 // The gas constant 8.3145 J/(mol K) (value_si) in the run's units.
 double gas_constant_in_run_units(double value_si);
 
-void mat_tervane(const double* eps, const double* deps, double* sig, double* his,
-                 const double* prm, int32_t& nfail, int32_t elem, int32_t ip);
+void mat_tervane(const double* eps, const double* deps, double* sig, double* his, const double* prm,
+                 int32_t& nfail, int32_t elem, int32_t ip);
 void init_mat_tervane(double* prm, double* his);

@@ -16,14 +16,6 @@ constexpr int32_t s_sigma0_m = 15, s_h_m = 16, s_w = 17, s_c_m = 18, s_alpha_m =
 constexpr int32_t s_ms = 23, s_b = 24, s_tp = 25, s_k = 26, s_q = 27, s_kinetics = 28,
                   s_latent = 29, s_initial_fm = 30;
 
-// Slot k at temperature t: its curve when the curve slot names one.
-double at(const double* prm, int32_t k, int32_t curve_slot, double t) {
-  const int32_t curve = curve_slot != 0 ? rounded(slot(prm, curve_slot)) : 0;
-  if (curve == 0) return slot(prm, k);
-  double value = 0.0;
-  load_curve(curve, t, value);
-  return value;
-}
 double curve_value(int32_t curve, double t) {
   double value = 0.0;
   load_curve(curve, t, value);
@@ -45,20 +37,24 @@ void mat_trip(const double* eps, const double* deps, double* sig, double* his, c
   double ea = his[0], em = his[1];
   const double h3 = his[2], h4 = his[3], h6_before = his[5];
   const double rho = slot(prm, 1);
-  const double e = at(prm, 2, 45, t), nu = at(prm, 3, 46, t);
-  const double sigma0_a = at(prm, s_sigma0_a, 31, t), h_a = at(prm, s_h_a, 32, t),
-               c_a = at(prm, s_c_a, 33, t), alpha_a = at(prm, s_alpha_a, 34, t),
-               p3_a = at(prm, s_p3_a, 35, t);
-  const double sigma0_m = at(prm, s_sigma0_m, 36, t), h_m = at(prm, s_h_m, 37, t),
-               c_m = at(prm, s_c_m, 38, t), alpha_m = at(prm, s_alpha_m, 39, t),
-               p3_m = at(prm, s_p3_m, 47, t);
+  const double e = parameter_or_curve(prm, 2, 45, t), nu = parameter_or_curve(prm, 3, 46, t);
+  const double sigma0_a = parameter_or_curve(prm, s_sigma0_a, 31, t),
+               h_a = parameter_or_curve(prm, s_h_a, 32, t),
+               c_a = parameter_or_curve(prm, s_c_a, 33, t),
+               alpha_a = parameter_or_curve(prm, s_alpha_a, 34, t),
+               p3_a = parameter_or_curve(prm, s_p3_a, 35, t);
+  const double sigma0_m = parameter_or_curve(prm, s_sigma0_m, 36, t),
+               h_m = parameter_or_curve(prm, s_h_m, 37, t),
+               c_m = parameter_or_curve(prm, s_c_m, 38, t),
+               alpha_m = parameter_or_curve(prm, s_alpha_m, 39, t),
+               p3_m = parameter_or_curve(prm, s_p3_m, 47, t);
   const double g = e / (2.0 * (1.0 + nu)), k = e / (3.0 * (1.0 - 2.0 * nu));
   const double c = fa * c_a + fm * c_m, alpha = fa * alpha_a + fm * alpha_m;
   const double p3 = fa * p3_a + fm * p3_m, p4 = fa * slot(prm, s_p4_a) + fm * slot(prm, s_p4_m);
   const double tr = fa * slot(prm, s_tref_a) + fm * slot(prm, s_tref_m);
 
   const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
-  double el[6] = {his[13] + deps[0] - dv, his[14] + deps[1] - dv, his[15] + deps[2] - dv,
+  double el[6] = {his[13] + deps[0] - dv,  his[14] + deps[1] - dv,  his[15] + deps[2] - dv,
                   his[16] + 0.5 * deps[3], his[17] + 0.5 * deps[4], his[18] + 0.5 * deps[5]};
   double s[6];
   for (int i = 0; i < 6; ++i) s[i] = 2.0 * g * el[i];
@@ -104,9 +100,9 @@ void mat_trip(const double* eps, const double* deps, double* sig, double* his, c
   double dea = 0.0, dem = 0.0;
   if (u > 0.99 * sig_y) {
     const double z = 1.0 + w * zeta;
-    const double lambda = (u - sig_y - fm * d * h_m) * 0.816496580927726 /
-                          (2.449489742783178 * g +
-                           0.816496580927726 * (h_a * fa + fm * z * h_m / (1.0 + zeta)));
+    const double lambda =
+        (u - sig_y - fm * d * h_m) * 0.816496580927726 /
+        (2.449489742783178 * g + 0.816496580927726 * (h_a * fa + fm * z * h_m / (1.0 + zeta)));
     const double scale = 1.0 / (1.0 + 6.0 * g * lambda / (2.0 * u));
     for (int i = 0; i < 6; ++i) {
       s[i] *= scale;
@@ -122,8 +118,8 @@ void mat_trip(const double* eps, const double* deps, double* sig, double* his, c
       const double mismatch =
           std::fabs(3.0 * (alpha_a - alpha_m) * fm * (t - h6_before) * std::log(fm));
       const double fo = fm - df;
-      const double r = 3.0 * slot(prm, s_tp) *
-                       (fm * (1.0 - std::log(fm)) - fo * (1.0 - std::log(fo)));
+      const double r =
+          3.0 * slot(prm, s_tp) * (fm * (1.0 - std::log(fm)) - fo * (1.0 - std::log(fo)));
       double lower = 0.0, upper = 1.0, delta = 0.0;
       a = 0.5;
       for (int32_t pass = 1; pass <= 100; ++pass) {
@@ -134,8 +130,10 @@ void mat_trip(const double* eps, const double* deps, double* sig, double* his, c
         delta = au * (std::max(0.0, 1.5 * fa * (au - s0) / e) + mismatch + mult * r) / h;
         const double residual = ((1.0 - a) * u - 3.0 * g * delta) / u;
         if (std::fabs(residual) < 1e-5) break;
-        if (residual < 0.0) upper = a;
-        else lower = a;
+        if (residual < 0.0)
+          upper = a;
+        else
+          lower = a;
         a = 0.5 * (lower + upper);
       }
       dea = std::max(0.0, delta / fa);
@@ -149,10 +147,7 @@ void mat_trip(const double* eps, const double* deps, double* sig, double* his, c
   }
   ea += dea;
   em += dem;
-  for (int i = 0; i < 6; ++i) sig[i] = s[i];
-  sig[0] -= p;
-  sig[1] -= p;
-  sig[2] -= p;
+  store_stress(s, p, sig);
   his[0] = ea;
   his[1] = em;
   his[2] = dea;
@@ -178,8 +173,9 @@ void init_mat_trip(double* prm, double* sig, double* his, double& k1, double& k2
     his[6] = 1.0 - slot(prm, s_initial_fm);
   }
   const double t = his[4];
-  const double e = at(prm, 2, 45, t), nu = at(prm, 3, 46, t);
-  const double alpha_a = at(prm, s_alpha_a, 34, t), alpha_m = at(prm, s_alpha_m, 39, t);
+  const double e = parameter_or_curve(prm, 2, 45, t), nu = parameter_or_curve(prm, 3, 46, t);
+  const double alpha_a = parameter_or_curve(prm, s_alpha_a, 34, t),
+               alpha_m = parameter_or_curve(prm, s_alpha_m, 39, t);
   const double g = e / (2.0 * (1.0 + nu)), k = e / (3.0 * (1.0 - 2.0 * nu));
   his[6] = std::min(his[6], trip_fraction_max);
   his[7] = std::max(his[7], trip_fraction_min);

@@ -41,20 +41,21 @@ void mat_visco_plastic(const double* eps, const double* deps, double* sig, int32
   const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
   double ep = his[0], d = his[1], t = his[3];
   const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
-  double e[6] = {his[7] + deps[0] - dv, his[8] + deps[1] - dv, his[9] + deps[2] - dv,
+  double e[6] = {his[7] + deps[0] - dv,   his[8] + deps[1] - dv,   his[9] + deps[2] - dv,
                  his[10] + 0.5 * deps[3], his[11] + 0.5 * deps[4], his[12] + 0.5 * deps[5]};
   double s[6];
   for (int i = 0; i < 6; ++i) s[i] = 2.0 * g * e[i];
   const double evt = eps[0] + eps[1] + eps[2];
   const double bar[6] = {eps[0] - evt / 3.0, eps[1] - evt / 3.0, eps[2] - evt / 3.0,
-                         0.5 * eps[3], 0.5 * eps[4], 0.5 * eps[5]};
-  const double y_total = std::sqrt(
-      2.0 / 3.0 * (bar[0] * bar[0] + bar[1] * bar[1] + bar[2] * bar[2] +
-                   2.0 * (bar[3] * bar[3] + bar[4] * bar[4] + bar[5] * bar[5])));
+                         0.5 * eps[3],       0.5 * eps[4],       0.5 * eps[5]};
+  const double y_total = std::sqrt(2.0 / 3.0 *
+                                   (bar[0] * bar[0] + bar[1] * bar[1] + bar[2] * bar[2] +
+                                    2.0 * (bar[3] * bar[3] + bar[4] * bar[4] + bar[5] * bar[5])));
   const double ev =
       evt - slot(prm, slot_heat_expansion) * (t - slot(prm, slot_reference_temperature));
   const double p = -k * ev;
-  const double factor = visco_plastic_thermal_factor(prm, t) * visco_plastic_pressure_factor(prm, p);
+  const double factor =
+      visco_plastic_thermal_factor(prm, t) * visco_plastic_pressure_factor(prm, p);
   double sig_y = voce(prm, ep) * factor;
   double equivalent = 0.0, estimate = 0.0, dep = 0.0;
   int32_t flag = 0;
@@ -73,10 +74,7 @@ void mat_visco_plastic(const double* eps, const double* deps, double* sig, int32
     double rate = dep / time_step;
     material_damage(prm, d, his[2], s, equivalent, p, eps, ep, dep, rate, t, ev, global_axes);
   }
-  for (int i = 0; i < 6; ++i) sig[i] = s[i];
-  sig[0] -= p;
-  sig[1] -= p;
-  sig[2] -= p;
+  store_stress(s, p, sig);
   const double alpha = slot(prm, stiffening);
   double stiffening_energy = 0.0;
   if (alpha != 0.0) {
@@ -132,7 +130,8 @@ void mat_visco_plastic(const double* eps, const double* deps, double* sig, int32
 void init_mat_visco_plastic(double* prm, double* sig, double* his, double& unused) {
   const double t_ref = slot(prm, slot_reference_temperature);
   if (his[3] == 0.0) his[3] = t_ref;
-  const double pre = -slot(prm, slot_bulk_modulus) * slot(prm, slot_heat_expansion) * (his[3] - t_ref);
+  const double pre =
+      -slot(prm, slot_bulk_modulus) * slot(prm, slot_heat_expansion) * (his[3] - t_ref);
   sig[0] = sig[1] = sig[2] = pre;
   his[2] = his[1];
   unused = 0.0;

@@ -78,12 +78,8 @@ void mat_za(const double* eps, const double* deps, double* sig, double* his, con
   const double ev = eps[0] + eps[1] + eps[2] -
                     slot(prm, slot_heat_expansion) * (t - slot(prm, slot_reference_temperature));
   const double p = -k * ev;
-  const double mean = mean_normal(sig);
-  const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
-  const double de[6] = {deps[0] - dv, deps[1] - dv, deps[2] - dv,
-                        0.5 * deps[3], 0.5 * deps[4], 0.5 * deps[5]};
   double s[6];
-  for (int i = 0; i < 6; ++i) s[i] = (i < 3 ? sig[i] - mean : sig[i]) + 2.0 * g * de[i];
+  deviatoric_trial(sig, deps, g, s);
   double equivalent = 0.0, estimate = 0.0, dep = 0.0;
   int32_t flag = 0;
   VONMISES_1(&g, &sig_y, &equivalent, s, &estimate, &flag);
@@ -91,8 +87,7 @@ void mat_za(const double* eps, const double* deps, double* sig, double* his, con
     const double ep_before = ep, t_before = t;
     za_rate_return(prm, g, s, equivalent, t, ep, estimate, dep);
     const double cp = slot(prm, slot_heat_capacity);
-    if (cp != 0.0)
-      t += equivalent * slot(prm, slot_work_conversion) * dep / (slot(prm, 1) * cp);
+    if (cp != 0.0) t += equivalent * slot(prm, slot_work_conversion) * dep / (slot(prm, 1) * cp);
     if (estimate > 0.0) {
       const double static_flow =
           flow(prm, ep_before + estimate, t_before, slot(prm, alpha0), slot(prm, beta0));
@@ -108,10 +103,7 @@ void mat_za(const double* eps, const double* deps, double* sig, double* his, con
     for (int i = 0; i < 6; ++i) s[i] = 0.0;
     if (erosion == 1) ++nfail;
   }
-  for (int i = 0; i < 6; ++i) sig[i] = s[i];
-  sig[0] -= p;
-  sig[1] -= p;
-  sig[2] -= p;
+  store_stress(s, p, sig);
   his[0] = ep;
   his[1] = sig_y;
   his[2] = t;

@@ -2,20 +2,20 @@
 // one linear tetrahedron: the stiffness values each type writes for the
 // critical time step, at set-up and after a step.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "element_model.h"
 #include "elements/ip_shape_tables.h"
+#include "materials/material_setup.h"
+#include "materials/stress_update.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/expression/function_slots.h"
 #include "report/input_errors.h"
-#include "materials/material_setup.h"
-#include "materials/stress_update.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ constexpr double g_steel = 2e11 / 2.6, k_steel = 2e11 / 1.2;
 struct Case {
   int32_t type;
   std::function<void(std::vector<double>&)> parameters;
-  std::function<void(double*)> history;  // before the set-up
-  double gamma;                          // engineering shear of the step
+  std::function<void(double*)> history;                         // before the set-up
+  double gamma;                                                 // engineering shear of the step
   std::vector<std::pair<int, double>> after_setup, after_step;  // slot (from 1), value
 };
 
@@ -68,10 +68,14 @@ TEST_F(MetalDispatchTest, StiffnessValuesOfEachType) {
          p[16] = 0.002;
          p[18] = 1.0;
        },
-       [](double* h) { h[2] = 300.0; }, 1e-4,
+       [](double* h) { h[2] = 300.0; },
+       1e-4,
        {{1, g_steel}, {2, k_steel}},
        {{1, g_steel}, {2, k_steel}, {3, 0.0}}},
-      {24, [](std::vector<double>& p) { p[6] = 1e9; }, [](double*) {}, 1e-4,
+      {24,
+       [](std::vector<double>& p) { p[6] = 1e9; },
+       [](double*) {},
+       1e-4,
        {{1, g_steel}, {2, k_steel}},
        {{1, g_steel}, {2, k_steel}, {3, 0.0}}},
       {48,
@@ -80,7 +84,8 @@ TEST_F(MetalDispatchTest, StiffnessValuesOfEachType) {
          p[14] = 1e9;
          p[22] = 700.0;
        },
-       [](double* h) { h[4] = 900.0; }, 1e-4,
+       [](double* h) { h[4] = 900.0; },
+       1e-4,
        {{1, g_steel}, {2, k_steel}},
        {{1, g_steel}, {2, k_steel}, {3, 0.0}}},
       {50,
@@ -89,7 +94,8 @@ TEST_F(MetalDispatchTest, StiffnessValuesOfEachType) {
          p[9] = 1e4;
          p[10] = 1e-5;
        },
-       [](double* h) { h[1] = 293.0; }, 1e-4,
+       [](double* h) { h[1] = 293.0; },
+       1e-4,
        {{1, g_steel}, {2, k_steel}},
        {{1, g_steel}, {2, k_steel}, {3, 1e4 / std::sqrt(2 * 2e11 * 7850.0)}, {4, std::exp(-0.1)}}},
       {32,
@@ -97,7 +103,8 @@ TEST_F(MetalDispatchTest, StiffnessValuesOfEachType) {
          p[6] = 300e6;
          p[13] = alpha;
        },
-       [](double*) {}, gamma,
+       [](double*) {},
+       gamma,
        {{1, g_steel}, {2, k_steel}},
        {{1, g_steel * (1 + 2 * alpha * y)}, {2, k_steel}, {3, 0.0}, {4, 0.0}}},
   };
@@ -150,8 +157,8 @@ class GradedMaterialTest : public MetalDispatchTest {
     put_r("ip_lc_rdat", std::vector<double>(lc_record_width, 0.0));
     reserve_function_slots(record);
     int32_t level = 0, special = 0;
-    compile_function_slot(record, text, 1, static_cast<int32_t>(text.size()), level, special, 0,
-                          0, 0);
+    compile_function_slot(record, text, 1, static_cast<int32_t>(text.size()), level, special, 0, 0,
+                          0);
     return record;
   }
   // The model: material of type 29 with the function references, elements
@@ -165,7 +172,9 @@ class GradedMaterialTest : public MetalDispatchTest {
     finish();
     std::vector<double> xyz;
     for (double x0 : {0.0, 1.0})
-      for (int c = 0; c < 4; ++c) xyz.insert(xyz.end(), {x0 + (c == 1 ? 0.4 : -0.4 / 3), c == 2 ? 1.0 : 0.0, c == 3 ? 1.0 : 0.0});
+      for (int c = 0; c < 4; ++c)
+        xyz.insert(xyz.end(),
+                   {x0 + (c == 1 ? 0.4 : -0.4 / 3), c == 2 ? 1.0 : 0.0, c == 3 ? 1.0 : 0.0});
     put_r("ip_node_coord", xyz);
     put_i(seg(1, "node"), {1, 2, 3, 4, 5, 6, 7, 8});
   }
@@ -178,7 +187,7 @@ TEST_F(GradedMaterialTest, FieldParametersVaryFromPointToPoint) {
   p[7] = 500e6;  // B, the same everywhere
   p[11] = 300.0;
   p[12] = 1800.0;
-  p[13] = 0.0;   // eps0: 1
+  p[13] = 0.0;  // eps0: 1
   const int32_t a = position_function(5, "3e8*(1+x)");
   const int32_t e = position_function(6, "2e11+1e11*x");
   build(p, {{7, a}, {2, e}});
@@ -200,8 +209,8 @@ TEST_F(GradedMaterialTest, FieldParametersVaryFromPointToPoint) {
 TEST_F(GradedMaterialTest, SofteningNeedsTmAboveT0AtEveryPoint) {
   std::vector<double> p = steel();
   p[6] = 300e6;
-  p[10] = 1.0;    // m
-  p[11] = 300.0;  // T0
+  p[10] = 1.0;                                             // m
+  p[11] = 300.0;                                           // T0
   const int32_t tm = position_function(7, "1800-2000*x");  // 1800, then -200
   build(p, {{13, tm}});
   EXPECT_EXIT(

@@ -2,9 +2,9 @@
 // stresses against their closed forms, heating, damage hand-over and the
 // edge cases of each model.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
-#include <unistd.h>
 #include <limits>
 #include <vector>
 
@@ -15,30 +15,20 @@
 #include "materials/mat_jc_field.h"
 #include "materials/mat_tervane.h"
 #include "materials/mat_trip.h"
-#include "model/unit_systems.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
+#include "model/unit_systems.h"
 #include "numerics/curves/curve_fixture.h"
 #include "point_driver.h"
 
 namespace {
 
-class MetalModelTest : public CurveTest {
- protected:
-  void SetUp() override {
-    CurveTest::SetUp();
-    time_step = 1e-6;
-    sim_time = 1e-3;
-  }
-  void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
-    CurveTest::TearDown();
-  }
-};
+class MetalModelTest : public MaterialPointTest {};
 
 // Plain shear at a given engineering shear per step.
-Six shear(double gamma) { return {0, 0, 0, gamma, 0, 0}; }
+Six shear(double gamma) {
+  return {0, 0, 0, gamma, 0, 0};
+}
 
 // ---- Zerilli-Armstrong (41) -------------------------------------------------------
 
@@ -108,27 +98,13 @@ TEST_F(MetalModelTest, ZerilliArmstrongWithoutRateOrStrainTermsReturnsInOnePass)
   const double q = 1.5 * y;
   double s[6] = {2.0 / 3.0 * q, -1.0 / 3.0 * q, -1.0 / 3.0 * q, 0, 0, 0};
   double equivalent = q, ep = 0.0, estimate = (q - y) / (3.0 * m.g()), dep = 0.0;
-  const int32_t passes = za_rate_return(m.prm.data(), m.g(), s, equivalent, 300.0, ep, estimate, dep);
+  const int32_t passes =
+      za_rate_return(m.prm.data(), m.g(), s, equivalent, 300.0, ep, estimate, dep);
   EXPECT_EQ(passes, 1);
   EXPECT_NEAR(equivalent, y, 1e-6 * y);
   EXPECT_NEAR(s[0], 2.0 / 3.0 * y, 1e-6 * y);
   EXPECT_NEAR(dep, (q - y) / (3.0 * m.g()), 1e-15);
   EXPECT_EQ(ep, dep);
-}
-
-// Heating: T rises by conversion x the plastic work / (rho c), step by step.
-TEST_F(MetalModelTest, ZerilliArmstrongHeatsByThePlasticWork) {
-  MaterialPoint m = zerilli_armstrong(1e-5, 1e-4, 200e6, 300e6);
-  m.prm[71] = 450.0;  // heat capacity
-  m.prm[73] = 0.9;    // conversion
-  double work = 0.0;
-  for (int s = 0; s < 40; ++s) {
-    const double ep = m.his[0];
-    m.step(41, shear(2e-3));
-    work += m.von_mises() * (m.his[0] - ep);
-  }
-  ASSERT_GT(work, 0.0);
-  EXPECT_NEAR(m.his[2] - 300.0, 0.9 * work / (7850.0 * 450.0), 1e-9);
 }
 
 // ---- visco-plastic with Voce hardening (32) ----------------------------------------
@@ -210,9 +186,9 @@ TEST_F(MetalModelTest, VoceYieldIsZeroFromTheMeltingTemperature) {
 TEST_F(MetalModelTest, VoceFailedPointKeepsOnlyItsPressure) {
   MaterialPoint m = visco_plastic();
   m.prm[11] = add_tabulated(7, {{0.0, 1e4}, {1e9, 1e4}});  // constant viscosity
-  m.prm[79] = 9;    // damage: anisotropic Cockcroft-Latham
-  m.prm[80] = 1;    // erosion flag
-  m.prm[81] = 1e6;  // small critical work
+  m.prm[79] = 9;                                           // damage: anisotropic Cockcroft-Latham
+  m.prm[80] = 1;                                           // erosion flag
+  m.prm[81] = 1e6;                                         // small critical work
   m.prm[82] = 1e6;
   m.prm[83] = 1e6;
   for (int s = 0; s < 20 && m.nfail == 0; ++s) m.step(32, {3e-3, -1e-3, -1e-3, 0, 0, 0});
@@ -242,18 +218,33 @@ TEST_F(MetalModelTest, VoceStiffnessValuesForTheTimeStep) {
   EXPECT_NEAR(m.sig[3], m.g() * gamma + 2 * m.g() * alpha * y * gamma / 2 + eta * rate, 1e-3);
 }
 
-TEST_F(MetalModelTest, VoceHeatsByThePlasticWork) {
-  MaterialPoint m = visco_plastic();
-  m.prm[71] = 450.0;
-  m.prm[73] = 0.9;
-  double work = 0.0;
-  for (int s = 0; s < 40; ++s) {
-    const double ep = m.his[0];
-    m.step(32, shear(2e-3));
-    work += m.von_mises() * (m.his[0] - ep);
+// Heating: the temperature rises by the conversion times the plastic work
+// over rho c, step by step.
+TEST_F(MetalModelTest, HeatingIsTheConvertedPlasticWork) {
+  struct Case {
+    int32_t type;
+    MaterialPoint m;
+    size_t temperature;  // history position (from 0)
+  };
+  const Case cases[] = {
+      {41, zerilli_armstrong(1e-5, 1e-4, 200e6, 300e6), 2},
+      {32, visco_plastic(), 3},
+  };
+  for (const Case& c : cases) {
+    MaterialPoint m = c.m;
+    m.prm[71] = 450.0;  // heat capacity
+    m.prm[73] = 0.9;    // conversion
+    const double t0 = m.his[c.temperature];
+    double work = 0.0;
+    for (int s = 0; s < 40; ++s) {
+      const double ep = m.his[0];
+      m.step(c.type, shear(2e-3));
+      work += m.von_mises() * (m.his[0] - ep);
+    }
+    ASSERT_GT(work, 0.0) << "type " << c.type;
+    EXPECT_NEAR(m.his[c.temperature] - t0, 0.9 * work / (7850.0 * 450.0), 1e-9)
+        << "type " << c.type;
   }
-  ASSERT_GT(work, 0.0);
-  EXPECT_NEAR(m.his[3] - 293.0, 0.9 * work / (7850.0 * 450.0), 1e-9);
 }
 
 // ---- Johnson-Cook with field parameters (29) ------------------------------------
@@ -261,10 +252,10 @@ TEST_F(MetalModelTest, VoceHeatsByThePlasticWork) {
 // A point as the set-up leaves it: its own parameters in h1..h16, T = T0.
 MaterialPoint jc_field(double a, double b, double n, double c, double m, double wc0) {
   MaterialPoint p;
-  p.prm[80] = 1;  // erosion flag
+  p.prm[80] = 1;          // erosion flag
   const double e = 2e11;  // nu 0.3
-  const double h[16] = {7850.0, e / 2.6, e / 1.2, a, b, n, c, m, 300.0, 1800.0, 1.0, 0.0, 0.9,
-                        wc0, 0.0, 0.0};
+  const double h[16] = {7850.0, e / 2.6, e / 1.2, a,   b,   n,   c,   m,
+                        300.0,  1800.0,  1.0,     0.0, 0.9, wc0, 0.0, 0.0};
   for (int i = 0; i < 16; ++i) p.his[static_cast<size_t>(i)] = h[i];
   p.his[18] = 300.0;
   p.his[21] = a;
@@ -382,7 +373,8 @@ TEST_F(MetalModelTest, CreepRelaxesAtFixedStrainWithoutChangingSign) {
     }
     EXPECT_LT(last, 0.5 * m.g() * 2e-3) << c.why << ": the stress relaxed";
     EXPECT_GT(m.his[1], 0.0);
-    EXPECT_LE(m.his[1], 2e-3 / std::sqrt(3.0) * (1 + 1e-12)) << c.why << ": no more creep than elastic strain";
+    EXPECT_LE(m.his[1], 2e-3 / std::sqrt(3.0) * (1 + 1e-12))
+        << c.why << ": no more creep than elastic strain";
   }
 }
 
@@ -501,7 +493,8 @@ TEST_F(MetalModelTest, FormingWithoutAnisotropyFollowsTheVonMisesCurve) {
   const MaterialPoint m = forming(curve, 0.0, 0.0);
   EXPECT_EQ(m.prm[10], 1e20) << "no damage anisotropy";
   EXPECT_EQ(m.his[13], 200.0);
-  const Six paths[] = {{2e-4, -1e-4, -1e-4, 0, 0, 0}, {0, 0, 0, 3e-4, 0, 0}, {1e-4, 1e-4, -2e-4, 1e-4, 2e-4, 0}};
+  const Six paths[] = {
+      {2e-4, -1e-4, -1e-4, 0, 0, 0}, {0, 0, 0, 3e-4, 0, 0}, {1e-4, 1e-4, -2e-4, 1e-4, 2e-4, 0}};
   for (const Six& d : paths) {
     MaterialPoint p = m;
     for (int s = 0; s < 60; ++s) p.step(6, d);
@@ -642,10 +635,10 @@ MaterialPoint trip(double b, double latent = 0.0, double c = 500.0) {
   MaterialPoint m;
   m.prm[0] = 7850.0;
   m.elastic(2e11, 0.3);
-  m.prm[6] = 200e6;   // sigma0 austenite
-  m.prm[9] = c;       // heat capacity austenite
-  m.prm[14] = 1e9;    // sigma0 martensite
-  m.prm[17] = c;      // heat capacity martensite
+  m.prm[6] = 200e6;  // sigma0 austenite
+  m.prm[9] = c;      // heat capacity austenite
+  m.prm[14] = 1e9;   // sigma0 martensite
+  m.prm[17] = c;     // heat capacity martensite
   m.prm[13] = m.prm[21] = 293.0;
   m.prm[22] = 700.0;  // Ms
   m.prm[23] = b;
@@ -750,9 +743,11 @@ MaterialPoint tervane(int32_t b, double t, double m0 = 1e4) {
   MaterialPoint m;
   m.prm[0] = 2700.0;
   m.elastic(70e9, 0.33);
-  const double p[29] = {50e6, 0.3, 3.06, 1e-7, 1e-3, 50e-6, 1.0, 1.0, 30.0, 5.0, 0.0, 1e-3, 1e3,
-                        m0, 1e-5, 2e5, 1.1e5, 0.0, 1e12, 1e10, static_cast<double>(b), 0.3, 1.0,
-                        1e-4, 0.5, 1.0, 2e5, 1e20, 1.0};
+  const double p[29] = {50e6, 0.3,  3.06,  1e-7, 1e-3, 50e-6, 1.0,
+                        1.0,  30.0, 5.0,   0.0,  1e-3, 1e3,   m0,
+                        1e-5, 2e5,  1.1e5, 0.0,  1e12, 1e10,  static_cast<double>(b),
+                        0.3,  1.0,  1e-4,  0.5,  1.0,  2e5,   1e20,
+                        1.0};
   for (int i = 0; i < 29; ++i) m.prm[static_cast<size_t>(6 + i)] = p[i];
   m.his[1] = t;
   init_mat_tervane(m.prm.data(), m.his.data());
@@ -869,24 +864,35 @@ void check_guards(const GuardCase& c) {
 }
 
 int32_t guard_curve = 0, guard_burgers = 0;
-MaterialPoint tervane_for_guards() { return tervane(guard_burgers, 700.0); }
-MaterialPoint forming_r_for_guards() { return forming_r(guard_curve, 1.5, 1.0, 0.8, 2e11); }
-MaterialPoint forming_for_guards() { return forming(guard_curve, 0.5, 0.5, {}, 2e11); }
-MaterialPoint hss_for_guards() { return hss(0.0, 200e6); }
-MaterialPoint creep_for_guards() { return creep(3.0, 1e9); }
-MaterialPoint vp_for_guards() { return visco_plastic(); }
-MaterialPoint za_for_guards() { return zerilli_armstrong(1e-5, 1e-4, 200e6, 300e6); }
+MaterialPoint tervane_for_guards() {
+  return tervane(guard_burgers, 700.0);
+}
+MaterialPoint forming_r_for_guards() {
+  return forming_r(guard_curve, 1.5, 1.0, 0.8, 2e11);
+}
+MaterialPoint forming_for_guards() {
+  return forming(guard_curve, 0.5, 0.5, {}, 2e11);
+}
+MaterialPoint hss_for_guards() {
+  return hss(0.0, 200e6);
+}
+MaterialPoint creep_for_guards() {
+  return creep(3.0, 1e9);
+}
+MaterialPoint vp_for_guards() {
+  return visco_plastic();
+}
+MaterialPoint za_for_guards() {
+  return zerilli_armstrong(1e-5, 1e-4, 200e6, 300e6);
+}
 
 TEST_F(MetalModelTest, DamageOfAnisotropicTypesLeavesTheValuesAroundTheBlockIntact) {
   guard_curve = add_tabulated(5, {{0.0, 200e6}, {1.0, 1200e6}});
   guard_burgers = add_tabulated(9, {{0.0, 2.5e-10}, {3000.0, 2.5e-10}});
   const GuardCase cases[] = {
-      {41, 5, 4, za_for_guards},
-      {33, 20, 3, forming_r_for_guards},
-      {6, 27, 15, forming_for_guards},
-      {50, 21, 3, hss_for_guards},
-      {52, 20, 3, tervane_for_guards},
-      {32, 20, 2, vp_for_guards},
+      {41, 5, 4, za_for_guards},       {33, 20, 3, forming_r_for_guards},
+      {6, 27, 15, forming_for_guards}, {50, 21, 3, hss_for_guards},
+      {52, 20, 3, tervane_for_guards}, {32, 20, 2, vp_for_guards},
       {24, 14, 5, creep_for_guards},
   };
   for (const GuardCase& c : cases) check_guards(c);

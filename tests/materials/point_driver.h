@@ -19,6 +19,7 @@
 #include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
+#include "numerics/curves/curve_fixture.h"
 #include "run/run_control.h"
 
 using Six = std::array<double, 6>;
@@ -72,5 +73,20 @@ struct MaterialPoint {
     const double a = sig[0] - m, b = sig[1] - m, c = sig[2] - m;
     return std::sqrt(1.5 * (a * a + b * b + c * c) +
                      3.0 * (sig[3] * sig[3] + sig[4] * sig[4] + sig[5] * sig[5]));
+  }
+};
+
+// A fresh curve table, a time step of 1e-6 at time 1e-3.
+class MaterialPointTest : public CurveTest {
+ protected:
+  void SetUp() override {
+    CurveTest::SetUp();
+    time_step = 1e-6;
+    sim_time = 1e-3;
+  }
+  void TearDown() override {
+    time_step = 1e-20;
+    sim_time = 0.0;
+    CurveTest::TearDown();
   }
 };
