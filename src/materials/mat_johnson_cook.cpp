@@ -57,10 +57,7 @@ void mat_jc(const double* eps, const double* deps, double* sig, int32_t& nfail, 
     for (int i = 0; i < 6; ++i) s[i] = 0.0;
     if (erosion == 1) ++nfail;
   }
-  for (int i = 0; i < 6; ++i) sig[i] = s[i];
-  sig[0] -= p;
-  sig[1] -= p;
-  sig[2] -= p;
+  store_stress(s, p, sig);
   his[6] = sig_y / u;
   his[0] = epsp;
   his[1] = rate;

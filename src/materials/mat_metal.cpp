@@ -64,17 +64,7 @@ void mat_metal(const double* eps, const double* deps, double* sig, int32_t& nfai
   double* alpha = his + 8;
 
   // Volumetric strain with thermal expansion and damage softening.
-  double ev = eps[0] + eps[1] + eps[2];
-  const double t_ref = slot(prm, slot_reference_temperature);
-  const int32_t expansion_curve = rounded(slot(prm, slot_heat_expansion_curve));
-  if (expansion_curve != 0) {
-    double c_ref = 0.0, c_t = 0.0;
-    load_curve(expansion_curve, t_ref, c_ref);
-    load_curve(expansion_curve, t, c_t);
-    ev += 3.0 * (c_ref - c_t);
-  } else {
-    ev -= (t - t_ref) * slot(prm, slot_heat_expansion);
-  }
+  double ev = eps[0] + eps[1] + eps[2] + thermal_volumetric_strain(prm, t);
   const double damage_share =
       d > s0 ? std::min(1.0, (std::min(1.0, d) - s0) / (1.0 - s0)) : 0.0;
   if (d > s0 && slot(prm, 19) > 0.0) ev -= slot(prm, 19) * damage_share;

@@ -25,8 +25,40 @@ inline constexpr int32_t slot_damage_type = 80;
 inline constexpr int32_t slot_erosion_flag = 81;
 inline constexpr int32_t slot_damage_parameters = 82;
 
+// Von Mises equivalent of a deviatoric tensor with tensor shears.
+inline double von_mises_of(const double s[6]) {
+  return std::sqrt(1.5 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) +
+                   3.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
+}
+
 // Mean of the three normal components.
 inline double mean_normal(const double s[6]) { return (s[0] + s[1] + s[2]) / 3.0; }
+
+// Trial deviatoric stress: the deviator of the old stress plus 2 G times the
+// deviatoric strain increment (engineering shear increments halved).
+void deviatoric_trial(const double* sig, const double* deps, double g, double s[6]);
+
+// The point's stress: the deviator s with the pressure p (positive in
+// compression) taken off the normal components.
+inline void store_stress(const double s[6], double p, double* sig) {
+  for (int i = 0; i < 6; ++i) sig[i] = s[i];
+  sig[0] -= p;
+  sig[1] -= p;
+  sig[2] -= p;
+}
+
+// Slot k of the block, or the value at x of the curve whose record index
+// curve_slot holds (when it holds one).
+double parameter_or_curve(const double* prm, int32_t k, int32_t curve_slot, double x);
+
+// The thermal part to add to a volumetric strain at temperature t: 3 (c(Tref)
+// - c(t)) with a heat expansion curve c, else -(t - Tref) times the heat
+// expansion coefficient.
+double thermal_volumetric_strain(const double* prm, double t);
+
+// The axis argument of DAMAGE for a point that keeps no material axes: the
+// damage models that read axes measure along the global ones.
+inline constexpr double global_axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 // Calls DAMAGE with the damage type, erosion flag and both parameter areas
 // of the material block; the other arguments as DAMAGE takes them.

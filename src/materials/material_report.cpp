@@ -280,6 +280,293 @@ void plausibility_warnings(const MaterialEntry& m, const Reference& ref, double 
   }
 }
 
+bool takes_damage_property(int32_t type) {
+  switch (type) {
+    case 1: case 2: case 3: case 6: case 22: case 24: case 32: case 33: case 41: case 50:
+      return true;
+    default:
+      return false;
+  }
+}
+bool takes_thermal_property(int32_t type) {
+  switch (type) {
+    case 1: case 2: case 3: case 4: case 6: case 24: case 32: case 41: case 50: case 52:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Zerilli-Armstrong: the reference rate in the run's units, the grain size
+// default, and a thermal property that the model cannot do without.
+void zerilli_armstrong_rules(const MaterialEntry& m, int32_t thermal_id) {
+  double* prm = m.prm;
+  if (prm[18] == 0.0) prm[18] = model_unit_system == 0 ? 1.0 : current_unit_factors[12];
+  if (prm[8] == 0.0) prm[8] = 1.0;
+  static constexpr const char* labels[] = {"sig_g", "k_h", "l", "K", "n", "B", "B0"};
+  line_real("Young's modulus", slot(prm, 2));
+  line_real("Poisson's ratio", slot(prm, 3));
+  for (int32_t i = 0; i < 7; ++i) line_real(labels[i], slot(prm, 7 + i));
+  static constexpr const char* activation[] = {"alpha_0", "alpha_1", "beta_0", "beta_1", "e0"};
+  for (int32_t i = 0; i < 5; ++i) line_real(activation[i], slot(prm, 15 + i));
+  if (thermal_id == 0) m.error(1, 6, 203);
+}
+
+// The deck position (line, field) of parameter slot k of a material card
+// set: line 1 holds the ID and slots 1 to 6, then eight slots a line.
+void slot_position(int32_t k, int32_t& line, int32_t& field) {
+  if (k <= 6) {
+    line = 1;
+    field = k + 1;
+  } else {
+    line = 2 + (k - 7) / 8;
+    field = (k - 7) % 8 + 1;
+  }
+}
+
+// A parameter line, or its function line when the function block names one.
+void pair_line(const char* label, const char* id_suffix, const double* prm, const int32_t* fcn,
+               int32_t k) {
+  if (fcn[k - 1] != 0) line_int(std::string(label) + id_suffix, fcn[k - 1]);
+  else line_real(label, slot(prm, k));
+}
+
+// Johnson-Cook with field functions: defaults, the graded parameters'
+// functions as record indices, and T0 below Tm where the model softens.
+void jc_field_rules(const MaterialEntry& m, double r0) {
+  double* prm = m.prm;
+  int32_t* fcn = ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
+  if (prm[13] == 0.0) prm[13] = r0;
+  prm[80] = prm[19];
+  split_mode_strain = 1;
+  split_mode_stress = 1;
+  pair_line("Density", " (function)", prm, fcn, 1);
+  static constexpr const char* labels[] = {"Young's modulus", "Poisson's ratio", "", "", "",
+                                           "A", "B", "n", "C", "m", "T0", "Tm", "eps0", "Cp",
+                                           "k", "Wc0", "c1", "c2"};
+  for (int32_t k = 2; k <= 19; ++k)
+    if (k <= 3 || k >= 7) pair_line(labels[k - 2], " (function)", prm, fcn, k);
+  line_int("erode", rounded(slot(prm, 20)));
+  for (int32_t k = 1; k <= 19; ++k) {
+    if (fcn[k - 1] == 0) continue;
+    const int32_t record = curve_record_of(fcn[k - 1]);
+    int32_t line = 0, field = 0;
+    slot_position(k, line, field);
+    if (record == 0) m.error(line, field, 10);
+    fcn[k - 1] = record;
+  }
+  const bool graded = fcn[10] != 0 || fcn[11] != 0 || fcn[12] != 0;
+  if (!graded && slot(prm, 11) != 0.0 && slot(prm, 13) <= slot(prm, 12)) m.error(2, 6, 80);
+}
+
+// Forming: the hardening curve as for the metal, then its lines.
+void forming_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, 7));
+  metal_curve(m, ref);
+  line_real("Young's modulus", slot(prm, 2));
+  line_real("Poisson's ratio", slot(prm, 3));
+  line_int("lcid", curve_id);
+  static constexpr const char* labels[] = {"xi", "a0", "a1"};
+  for (int32_t i = 0; i < 3; ++i) line_real(labels[i], slot(prm, 8 + i));
+  static constexpr const char* tensors[] = {"e11", "e22", "e33", "s11", "s22", "s33"};
+  for (int32_t i = 0; i < 6; ++i) line_real(tensors[i], slot(prm, 15 + i));
+}
+
+// Creep: the curves over temperature of E, nu and A to c3 as record indices
+// in slots 22, 23 and 27 to 33, and the reference moduli from E and nu at 0.
+void creep_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  const int32_t* fcn =
+      ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
+  static constexpr int32_t slots[] = {2, 3, 7, 8, 9, 10, 11, 12, 13};
+  static constexpr const char* labels[] = {"Young's modulus", "Poisson's ratio", "A", "B", "n",
+                                           "c0", "c1", "c2", "c3"};
+  for (int32_t i = 0; i < 9; ++i) {
+    const int32_t k = slots[i];
+    const int32_t id = fcn[k - 1];
+    const int32_t target = 20 + k;  // 22, 23, 27..33
+    prm[target - 1] = 0.0;
+    if (id != 0) {
+      const int32_t record = curve_record_of(id);
+      if (record == 0) m.error(k <= 3 ? 1 : 2, k <= 3 ? k + 1 : k - 6, 10);
+      prm[target - 1] = record;
+      if (curve_kind(record) == 2) gpu_run = 0;
+    }
+    pair_line(labels[i], " (curve ID)", prm, fcn, k);
+  }
+  for (double& cell : evaluation_context().cell) cell = 0.0;
+  if (prm[21] != 0.0) load_curve(rounded(prm[21]), 0.0, ref.e);
+  if (prm[22] != 0.0) load_curve(rounded(prm[22]), 0.0, ref.nu);
+  ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+  ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+}
+
+// Sheet plasticity with Lankford coefficients: the hardening curve and the
+// curves of xi and the R-values as record indices (slots 7 and 24 to 27).
+void forming_r_rules(const MaterialEntry& m) {
+  double* prm = m.prm;
+  const int32_t* fcn =
+      ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, 7));
+  const int32_t record = curve_record_of(curve_id);
+  if (record == 0) m.error(2, 1, 10);
+  prm[6] = record;
+  line_real("Young's modulus", slot(prm, 2));
+  line_real("Poisson's ratio", slot(prm, 3));
+  line_int("lcid", curve_id);
+  static constexpr const char* curve_labels[] = {"lcxi", "lc00", "lc45", "lc90"};
+  static constexpr const char* value_labels[] = {"xi", "R00", "R45", "R90"};
+  for (int32_t i = 0; i < 4; ++i) {
+    const int32_t k = 8 + i, id = fcn[k - 1];
+    prm[23 + i] = 0.0;
+    if (id != 0) {
+      line_int(curve_labels[i], id);
+      const int32_t found = curve_record_of(id);
+      if (found == 0) m.error(2, 2 + i, 10);
+      prm[23 + i] = found;
+    } else {
+      line_real(value_labels[i], slot(prm, k));
+    }
+  }
+  line_real("s0", slot(prm, 12));
+  line_real("s1", slot(prm, 13));
+}
+
+// HSS: the curves of E, nu, A, B, n over temperature and of the viscous
+// stress as record indices in slots 31 to 36, E and nu at temperature 0 in
+// slots 2 and 3, and a localisation rate that the softening can divide by.
+void hss_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  const int32_t* fcn =
+      ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
+  static constexpr int32_t slots[] = {2, 3, 7, 8, 9, 10};
+  for (int32_t i = 0; i < 6; ++i) {
+    const int32_t k = slots[i], id = fcn[k - 1];
+    prm[30 + i] = 0.0;
+    if (id == 0) continue;
+    const int32_t record = curve_record_of(id);
+    int32_t line = 0, field = 0;
+    slot_position(k, line, field);
+    if (record == 0) m.error(line, field, 10);
+    prm[30 + i] = record;
+    if (curve_kind(record) == 2) gpu_run = 0;
+  }
+  for (double& cell : evaluation_context().cell) cell = 0.0;
+  if (prm[30] != 0.0) load_curve(rounded(prm[30]), 0.0, prm[1]);
+  if (prm[31] != 0.0) load_curve(rounded(prm[31]), 0.0, prm[2]);
+  static constexpr const char* labels[] = {"Young's modulus", "Poisson's ratio", "A", "B", "n"};
+  for (int32_t i = 0; i < 5; ++i) pair_line(labels[i], " (curve ID)", prm, fcn, slots[i]);
+  if (fcn[9] != 0) line_int("viscous stress (curve ID)", fcn[9]);
+  else line_real("c", slot(prm, 10));
+  static constexpr const char* rest[] = {"c_dec", "triax", "hosford"};
+  for (int32_t i = 0; i < 3; ++i) line_real(rest[i], slot(prm, 11 + i));
+  static constexpr const char* soft[] = {"edot_soft", "eps0_soft", "C_soft", "eta_soft",
+                                         "Tmax_soft", "Lref_soft"};
+  for (int32_t i = 0; i < 6; ++i) line_real(soft[i], slot(prm, 15 + i));
+  if (slot(prm, 16) != 0.0 && slot(prm, 15) <= 0.0) m.error(3, 1, 171);
+  ref.e = slot(prm, 2);
+  ref.nu = slot(prm, 3);
+  ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+  ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+}
+
+// TRIP: the run needs the thermal solution; the twelve curves over
+// temperature (E, nu and five properties of each phase) and the kinetics
+// curve of slot 28 as record indices.
+void trip_rules(const MaterialEntry& m) {
+  double* prm = m.prm;
+  const int32_t* fcn =
+      ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
+  thermal_solution_active = 1;
+  trip_material_present = 1;
+  // Deck slot -> slot of its curve's record.
+  static constexpr int32_t pairs[12][2] = {{2, 45},  {3, 46},  {7, 31},  {8, 32},
+                                           {10, 33}, {11, 34}, {12, 35}, {15, 36},
+                                           {16, 37}, {18, 38}, {19, 39}, {20, 47}};
+  for (const auto& [k, target] : pairs) {
+    const int32_t id = fcn[k - 1];
+    prm[target - 1] = 0.0;
+    if (id == 0) continue;
+    const int32_t record = curve_record_of(id);
+    int32_t line = 0, field = 0;
+    slot_position(k, line, field);
+    if (record == 0) m.error(line, field, 10);
+    prm[target - 1] = record;
+    if (curve_kind(record) == 2) gpu_run = 0;
+  }
+  const int32_t kinetics = static_cast<int32_t>(slot(prm, 28));
+  if (kinetics != 0) {
+    const int32_t record = curve_record_of(kinetics);
+    int32_t line = 0, field = 0;
+    slot_position(28, line, field);
+    if (record == 0) m.error(line, field, 10);
+    prm[27] = record;
+  }
+  line_real("Young's modulus", slot(prm, 2));
+  line_real("Poisson's ratio", slot(prm, 3));
+}
+
+// Dislocation density: the curves of E and nu over temperature (records in
+// slots 38 and 39, their values at 0 in slots 2 and 3) and the required
+// Burgers-vector curve (its record in slot 27).
+void tervane_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  const int32_t* fcn =
+      ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
+  for (int32_t k : {2, 3}) {
+    const int32_t id = fcn[k - 1];
+    prm[36 + k] = 0.0;
+    if (id == 0) continue;
+    const int32_t record = curve_record_of(id);
+    if (record == 0) m.error(1, k + 1, 10);
+    prm[36 + k] = record;
+    if (curve_kind(record) == 2) gpu_run = 0;
+  }
+  const int32_t burgers_id = static_cast<int32_t>(slot(prm, 27));
+  const int32_t burgers = curve_record_of(burgers_id);
+  int32_t line = 0, field = 0;
+  slot_position(27, line, field);
+  if (burgers == 0) m.error(line, field, 10);
+  prm[26] = burgers;
+  if (curve_kind(burgers) == 2) gpu_run = 0;
+  for (double& cell : evaluation_context().cell) cell = 0.0;
+  if (prm[37] != 0.0) load_curve(rounded(prm[37]), 0.0, prm[1]);
+  if (prm[38] != 0.0) load_curve(rounded(prm[38]), 0.0, prm[2]);
+  pair_line("Young's modulus", " (curve ID)", prm, fcn, 2);
+  pair_line("Poisson's ratio", " (curve ID)", prm, fcn, 3);
+  static constexpr const char* labels[] = {
+      "sig0", "alpha", "m",   "rp",  "fp",  "r0",  "L0",  "L1",  "L2",  "ohm",
+      "k",    "kv1",   "kv2", "M0",  "Dm0", "Qm0", "Qv",  "Qmd", "rho0", "rho_rec0"};
+  for (int32_t i = 0; i < 20; ++i) line_real(labels[i], slot(prm, 7 + i));
+  line_int("Burgers vector (curve ID)", burgers_id);
+  static constexpr const char* rest[] = {"gamma_gb", "kg", "Mg0", "cd", "cm", "QN", "kN", "kr"};
+  for (int32_t i = 0; i < 8; ++i) line_real(rest[i], slot(prm, 28 + i));
+  ref.e = slot(prm, 2);
+  ref.nu = slot(prm, 3);
+  ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+  ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+}
+
+// Visco-plastic: the viscosity curve, when given, as a record index.
+void visco_plastic_rules(const MaterialEntry& m) {
+  double* prm = m.prm;
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, 12));
+  if (curve_id != 0) {
+    const int32_t record = curve_record_of(curve_id);
+    if (record == 0) m.error(2, 6, 10);
+    prm[11] = record;
+    if (curve_kind(record) != kind_tabulated) gpu_run = 0;
+  }
+  line_real("Young's modulus", slot(prm, 2));
+  line_real("Poisson's ratio", slot(prm, 3));
+  static constexpr const char* labels[] = {"sigy", "Q1", "C1", "Q2", "C2"};
+  for (int32_t i = 0; i < 5; ++i) line_real(labels[i], slot(prm, 7 + i));
+  line_int("lcv", curve_id);
+  static constexpr const char* rest[] = {"cdec", "alpha", "beta", "m", "T0", "Tm"};
+  for (int32_t i = 0; i < 6; ++i) line_real(rest[i], slot(prm, 13 + i));
+}
+
 constexpr const char* damage_type_names[] = {
     "none", "Johnson-Cook", "Cockcroft-Latham", "Kestova isotropic", "Kestova anisotropic",
     "strain", "Kestova", "MTSB", "brittle", "C-L anisotropic", "C-L (0/45/90)",
@@ -305,6 +592,18 @@ const std::vector<std::vector<const char*>>& damage_labels() {
 }
 
 }  // namespace
+
+int32_t material_index_of_parameters(const double* prm) {
+  return static_cast<int32_t>((prm - (ra + ip_mat_parm)) / material_parameter_count) + 1;
+}
+
+int32_t material_entry_of(int32_t material_index) {
+  if (material_index < 1 || material_index > n_materials) return 0;
+  const int32_t id = ia[ip_mat_i2u + material_index - 1];
+  for (int32_t j = 1; j <= command_count[command_material]; ++j)
+    if (entry_ints(command_material, j)[0] == id) return j;
+  return 0;
+}
 
 void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t interface_flag,
                            const double* p, double factor, double cap, std::string_view title) {
@@ -401,7 +700,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
 
     // Damage property.
     int32_t damage_id = 0;
-    if (m.type == 1 || m.type == 2 || m.type == 3) {
+    if (takes_damage_property(m.type)) {
       damage_id = rounded(slot(prm, 4));
       if (damage_id != 0) attach_damage(m, damage_id);
     }
@@ -413,7 +712,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
     ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
     // Thermal property.
     int32_t thermal_id = 0;
-    if (m.type >= 1 && m.type <= 4) {
+    if (takes_thermal_property(m.type)) {
       thermal_id = rounded(slot(prm, 5));
       if (thermal_id != 0) attach_thermal(m, thermal_id);
     }
@@ -438,7 +737,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
     // Type lines and rules.
     if (m.type != 5) {
       line_text("Type", material_type_table[m.type].report_name);
-      line_real("Density", rho);
+      if (m.type != 29) line_real("Density", rho);  // type 29 prints its own pair
     }
     switch (m.type) {
       case 1:
@@ -449,6 +748,33 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 3:
         metal_rules(m, ref);
+        break;
+      case 6:
+        forming_rules(m, ref);
+        break;
+      case 24:
+        creep_rules(m, ref);
+        break;
+      case 29:
+        jc_field_rules(m, r0);
+        break;
+      case 32:
+        visco_plastic_rules(m);
+        break;
+      case 33:
+        forming_r_rules(m);
+        break;
+      case 52:
+        tervane_rules(m, ref);
+        break;
+      case 48:
+        trip_rules(m);
+        break;
+      case 50:
+        hss_rules(m, ref);
+        break;
+      case 41:
+        zerilli_armstrong_rules(m, thermal_id);
         break;
       default:
         break;

@@ -23,6 +23,12 @@ inline constexpr int32_t command_prop_thermal = 80;
 // brittle_damage_present is set to 1 when some material carries damage type 8.
 void print_material_properties(int32_t& brittle_damage_present);
 
+// The internal index of the material whose parameter block starts at prm,
+// and the entry of its material command (for input errors found at set-up);
+// 0 for a block outside the material table or a material without a command.
+int32_t material_index_of_parameters(const double* prm);
+int32_t material_entry_of(int32_t material_index);
+
 // One entry of "[ DAMAGE PROPERTIES ]": ID, title, type, failure type, the
 // irregularization lines and the model parameters p (sixteen) of the type.
 void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t interface_flag,

@@ -6,14 +6,30 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "materials/mat_elastic.h"
+#include "materials/mat_forming.h"
+#include "materials/mat_forming_r.h"
 #include "materials/mat_johnson_cook.h"
+#include "materials/mat_creep.h"
+#include "materials/mat_hss.h"
+#include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
+#include "materials/mat_tervane.h"
+#include "materials/mat_trip.h"
+#include "materials/mat_visco_plastic.h"
+#include "materials/mat_zerilli_armstrong.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
 #include "model/history_tables.h"
 #include "numerics/mesh_counts.h"
 #include "run/run_control.h"
+
+namespace {
+
+// Types whose set-up returns the two stiffness values itself.
+bool setup_returns_stiffness(int32_t type) { return type == 41 || type == 48; }
+
+}  // namespace
 
 void init_materials() {
   user_slot_used.fill(0);
@@ -38,14 +54,17 @@ void material_init_dispatch(int32_t family) {
     if (!material_type_available(type)) stop_material_type_not_available(type);
     double* prm = ra + ip_mat_parm + static_cast<int64_t>(material_parameter_count) * (mat - 1);
     const int32_t hl = his_length[type];
+    const int32_t* fcn = ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (mat - 1);
     for (int32_t e = first; e <= last; ++e) {
       if (ia[*s.fail + e - 1] == 1) continue;
       double* stiff = ra + *s.stiffness + 6 * static_cast<int64_t>(e - 1);
-      if (type != 4) {
+      if (type == 29) {
+        stiff[0] = stiff[1] = 0.0;  // raised by the set-up to the points' moduli
+      } else if (type != 4) {
         stiff[0] = slot(prm, slot_shear_modulus);
         stiff[1] = slot(prm, slot_bulk_modulus);
       }
-      double s3 = 0.0;
+      double s1 = 0.0, s2 = 0.0, s3 = 0.0;
       for (int32_t k = 1; k <= p; ++k) {
         const int64_t at = static_cast<int64_t>(e - 1) * p + (k - 1);
         double* sig = ra + *s.stress + 6 * at;
@@ -60,11 +79,45 @@ void material_init_dispatch(int32_t family) {
           case 3:
             init_mat_metal(prm, sig, his, ra + *s.field + at * nfv, e, family);
             break;
+          case 6:
+            init_mat_forming(prm, sig, his);
+            break;
+          case 24:
+            init_mat_creep(prm, sig, his);
+            break;
+          case 29:
+            init_mat_jc_field(prm, fcn, his, stiff, e, k, family);
+            break;
+          case 32: {
+            double unused = 0.0;
+            init_mat_visco_plastic(prm, sig, his, unused);
+            break;
+          }
+          case 33:
+            init_mat_forming_r(prm, his, e, k, family);
+            break;
+          case 48:
+            init_mat_trip(prm, sig, his, s1, s2);
+            break;
+          case 52:
+            init_mat_tervane(prm, his);
+            break;
+          case 50:
+            init_mat_hss(prm, his, ra[*s.volume + at]);
+            break;
+          case 41:
+            init_mat_za(prm, his, s1, s2);
+            break;
           default:
             break;
         }
       }
       if (type == 1) stiff[2] = s3;
+      if (type == 52) stiff[2] = 0.0;
+      if (setup_returns_stiffness(type)) {
+        stiff[0] = s1;
+        stiff[1] = s2;
+      }
     }
   }
 }

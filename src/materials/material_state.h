@@ -29,6 +29,11 @@ inline int32_t stress_on_gpu = 1;
 inline int32_t gpu_fetch_fmat = 0;
 inline int32_t gpu_fetch_umat = 0;
 
+// Raised by the material report for a model with a material of type 48
+// (transformation-induced plasticity), which needs the thermal solution.
+inline int32_t trip_material_present = 0;
+inline int32_t thermal_solution_active = 0;
+
 // Set by the material report when a material selects the damage model that
 // keeps one value per corner point; the element storage reads it.
 inline int32_t corner_damage_used = 0;

@@ -64,7 +64,15 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"Tervane", true},
 };
 
-bool material_type_available(int32_t type) { return type >= 1 && type <= 5; }
+bool material_type_available(int32_t type) {
+  switch (type) {
+    case 1: case 2: case 3: case 4: case 5:
+    case 6: case 24: case 29: case 32: case 33: case 41: case 48: case 50: case 52:
+      return true;
+    default:
+      return false;
+  }
+}
 
 [[noreturn]] void stop_material_type_not_available(int32_t type) {
   write_screen_lines(std::vector<std::string>{

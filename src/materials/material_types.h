@@ -17,7 +17,7 @@ struct MaterialTypeInfo {
 extern const MaterialTypeInfo material_type_table[max_material_type + 1];
 
 // 1 when this build holds everything a model needs for the type: the
-// stress update and set-up of types 1, 2 and 3, and the types that have
+// stress update and set-up of the built models, and the types that have
 // none (4 rigid, 5).
 bool material_type_available(int32_t type);
 

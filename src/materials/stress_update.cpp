@@ -10,8 +10,17 @@
 #include "materials/damage_models.h"
 #include "materials/eroded_elements.h"
 #include "materials/mat_elastic.h"
+#include "materials/mat_forming.h"
+#include "materials/mat_forming_r.h"
 #include "materials/mat_johnson_cook.h"
+#include "materials/mat_creep.h"
+#include "materials/mat_hss.h"
+#include "materials/mat_jc_field.h"
 #include "materials/mat_metal.h"
+#include "materials/mat_tervane.h"
+#include "materials/mat_trip.h"
+#include "materials/mat_visco_plastic.h"
+#include "materials/mat_zerilli_armstrong.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
@@ -141,6 +150,52 @@ void update_element(const GroupData& g, int32_t e) {
         mat_metal(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
                   g.prm, ra + *g.s->field + g.point(e, k) * g.nfv, contrast, e, k);
       break;
+    case 6:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_forming(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
+                    g.prm);
+      break;
+    case 24:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_creep(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, k1,
+                  k2);
+      break;
+    case 29:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_jc_field(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
+                     g.prm);
+      break;
+    case 32:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_visco_plastic(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail,
+                          g.history(e, k), g.prm, k4, k1, k3);
+      break;
+    case 33:
+      quarter_rule = false;  // the model raises the element's fail flag itself
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_forming_R(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
+                      g.history(e, k), g.prm, e, k);
+      break;
+    case 41:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_za(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, nfail);
+      break;
+    case 48:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_trip(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, k1, k2);
+      break;
+    case 50:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_hss(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, k4, k3,
+                nfail, e, k);
+      break;
+    case 52:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_tervane(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm,
+                    nfail, e, k);
+      break;
     default:
       quarter_rule = false;  // types without a model (4, 5): no call
       return;
@@ -151,8 +206,18 @@ void update_element(const GroupData& g, int32_t e) {
     stiff[0] = k1;
     stiff[1] = k2;
     stiff[3] = k4;
+  } else if (g.type == 24 || g.type == 48) {
+    stiff[0] = k1;
+    stiff[1] = k2;
+  } else if (g.type == 50) {
+    stiff[2] = k3;
+    stiff[3] = k4;
+  } else if (g.type == 32) {
+    stiff[0] = k1;
+    stiff[2] = k3;
+    stiff[3] = k4;
   }
-  if ((g.type == 2 || g.type == 3) && g.eos != nullptr) {
+  if ((g.type == 2 || g.type == 3 || g.type == 41) && g.eos != nullptr) {
     k2 = 0.0;
     k3 = 0.0;
     for (int32_t k = 1; k <= g.p; ++k) {

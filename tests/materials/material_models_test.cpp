@@ -12,20 +12,6 @@ namespace {
 
 constexpr double tol = 1e-9;
 
-class MaterialPointTest : public CurveTest {
- protected:
-  void SetUp() override {
-    CurveTest::SetUp();
-    time_step = 1e-6;
-    sim_time = 1e-3;
-  }
-  void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
-    CurveTest::TearDown();
-  }
-};
-
 // ---- elastic ------------------------------------------------------------------
 
 TEST_F(MaterialPointTest, ElasticUniaxialStrainAndShearFollowTheModuli) {
