@@ -1,0 +1,157 @@
+// The surface set-up: node normals, areas and corner normals, edge
+// sharpness, and the curving of generated surface nodes (a ring of
+// quadratic hexahedra whose circumferential mid-edge nodes move onto the
+// circles, a flat slab that stays flat, creases that stay straight).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "database/face_queries.h"
+#include "mesh_edit/higher_order_nodes.h"
+#include "mesh_edit/mesh_edit_fixture.h"
+#include "mesh_edit/mesh_smoothing.h"
+#include "mesh_edit/node_face_lists.h"
+
+namespace {
+
+class MeshSmoothing : public MeshEditTest {
+ protected:
+  // Everything smooth_mesh reads besides the mesh: one part with the given
+  // smoothing angle, the external faces (one owner) and their nodes, the
+  // corner counts and the surface segments.
+  void prepare_surface(double part_angle_degrees) {
+    for (int32_t f = 1; f <= 9; ++f)
+      if (element_count[f] > 0)
+        put_i(std::string("ip_") + stem(f) + "_pid", std::vector<int32_t>(element_count[f], 1));
+    std::vector<double> part(100, 0.0);
+    part[2] = part_angle_degrees * 3.141592653589793 / 180.0;
+    put_r("ip_part_rdata", part);
+    n_parts = 1;
+    room("ip_face_refine", "i", n_faces);
+    room("ip_node_ext", "i", n_nodes);
+    for (int32_t f = 1; f <= n_faces; ++f) {
+      if (ia[ip_face_2 + f] - ia[ip_face_2 + f - 1] != 1) continue;
+      ia[ip_face_ext + f - 1] = 1;
+      int32_t nodes[max_face_nodes];
+      face_nodes(f, nodes);
+      for (int32_t node : nodes)
+        if (node != 0) ia[ip_node_ext + node - 1] = 1;
+    }
+    room("ip_cnorm_ptr", "i", n_nodes + 1);
+    const int32_t corners = count_node_faces();
+    room("ip_cnorm_val", "r", 3 * int64_t{corners});
+    room("ip_node_norm", "r", 3 * int64_t{n_nodes});
+    room("ip_node_area", "r", n_nodes);
+    room("ip_edge_sharp", "r", n_edges);
+  }
+  static double radius(int32_t node) { return std::hypot(x(node)[0], x(node)[1]); }
+  static std::vector<double> normal(int32_t node) {
+    const double* n = &ra[ip_node_norm + 3 * int64_t{node - 1}];
+    return {n[0], n[1], n[2]};
+  }
+};
+
+// A ring of quadratic hexahedra around the z axis: `around` elements,
+// inner radius 1, outer radius 2, height 1; corners 4i+1..4i+4 are inner
+// bottom, outer bottom, inner top, outer top at angle i.
+void ring_mesh(int32_t around, std::vector<MeshElement>& elements, std::vector<double>& coords) {
+  for (int32_t i = 0; i < around; ++i) {
+    const double phi = 2 * 3.141592653589793 * i / around;
+    for (double z : {0.0, 1.0})
+      for (double r : {1.0, 2.0}) coords.insert(coords.end(), {r * std::cos(phi), r * std::sin(phi), z});
+  }
+  for (int32_t i = 0; i < around; ++i) {
+    const int32_t a = 4 * i, b = 4 * ((i + 1) % around);
+    std::vector<int32_t> nodes(27, 0);
+    const int32_t corners[8] = {a + 1, a + 2, b + 2, b + 1, a + 3, a + 4, b + 4, b + 3};
+    std::copy(corners, corners + 8, nodes.begin());
+    elements.push_back({4, nodes});
+  }
+}
+
+TEST_F(MeshSmoothing, ACubesCornerNormalsAreDiagonalAndItsEdgesRightAngles) {
+  build_mesh(8, {{2, {1, 2, 3, 4, 5, 6, 7, 8}}}, box_corners(1, 1, 1));
+  generate_higher_order_nodes(input_nodes);
+  prepare_surface(0.0);
+  smooth_mesh(input_nodes);
+  const double s = 1 / std::sqrt(3.0);
+  EXPECT_LT(distance(&normal(1)[0], {-s, -s, -s}), 1e-15);
+  EXPECT_LT(distance(&normal(7)[0], {s, s, s}), 1e-15);
+  for (int32_t k = 1; k <= 8; ++k) EXPECT_DOUBLE_EQ(ra[ip_node_area + k - 1], 0.75);
+  // Degrees by the established factor 180 / 3.141592: a right angle reads
+  // 90.0000187.
+  for (int32_t e = 1; e <= n_edges; ++e)
+    EXPECT_DOUBLE_EQ(ra[ip_edge_sharp + e - 1], 3.141592653589793 / 2 * 57.29579143313326);
+  // Node 1's three slots hold the normals of faces 5, 3, 1 (-z, -y, -x),
+  // filled from the end of its range; the pointers now start each range.
+  EXPECT_EQ(ia[ip_cnorm_ptr], 1);
+  EXPECT_EQ(ia[ip_cnorm_ptr + 1], 4);
+  EXPECT_EQ(ia[ip_cnorm_ptr + 8], 25);
+  const double* slots = &ra[ip_cnorm_val];
+  EXPECT_EQ(std::vector<double>(slots, slots + 9), (std::vector<double>{0, 0, -1, 0, -1, 0, -1, 0, 0}));
+}
+
+TEST_F(MeshSmoothing, RingMidEdgeNodesMoveOntoTheCircles) {
+  std::vector<MeshElement> elements;
+  std::vector<double> coords;
+  ring_mesh(16, elements, coords);
+  build_mesh(64, elements, coords);
+  generate_higher_order_nodes(input_nodes);
+  prepare_surface(45.0);
+  smooth_mesh(input_nodes);
+  // Chord of 22.5 degrees: the middle of the straight edge lies at
+  // r cos(11.25 deg) = 0.98079 r; bowed by theta L / 8 it lies within
+  // 6e-5 r of the circle, inside and outside alike.
+  for (int32_t e = 1; e <= element_count[4]; ++e) {
+    for (int32_t local : {9, 11, 13, 15}) {  // mid (1,2) (3,4) (5,6) (7,8): radial edges
+      EXPECT_NEAR(radius(node_of(e, 4, local)), 1.5, 1e-12) << "radial edge stays straight";
+    }
+    for (int32_t local : {10, 14}) EXPECT_NEAR(radius(node_of(e, 4, local)), 2.0, 2e-4);  // outer
+    for (int32_t local : {12, 16}) EXPECT_NEAR(radius(node_of(e, 4, local)), 1.0, 1e-4);  // inner
+    // The vertical edges are straight along z.
+    EXPECT_NEAR(x(node_of(e, 4, 18))[2], 0.5, 1e-14);
+    // The outer face centre follows its bowed edges.
+    EXPECT_NEAR(radius(node_of(e, 4, 22)), 2.0, 2e-4);
+  }
+  for (int32_t i = 0; i < 3 * n_nodes; ++i) EXPECT_EQ(ra[ip_node_ini_coord + i], ra[ip_node_coord + i]);
+}
+
+TEST_F(MeshSmoothing, FlatSurfacesAndRightAngleCreasesStayStraight) {
+  // Two quadratic hexahedra side by side: a flat top, and 90-degree edges
+  // all round, under a 60-degree limit.
+  std::vector<double> coords = box_corners(1, 1, 1);
+  coords.insert(coords.end(), {2, 0, 0, 2, 1, 0, 2, 0, 1, 2, 1, 1});
+  std::vector<int32_t> a = open_element(4), b = open_element(4);
+  std::copy(hex_a.begin(), hex_a.end(), a.begin());
+  std::copy(hex_b.begin(), hex_b.end(), b.begin());
+  build_mesh(12, {{4, a}, {4, b}}, coords);
+  generate_higher_order_nodes(input_nodes);
+  const std::vector<double> generated(&ra[ip_node_coord], &ra[ip_node_coord] + 3 * n_nodes);
+  prepare_surface(60.0);
+  smooth_mesh(input_nodes);
+  for (int32_t i = 0; i < 3 * n_nodes; ++i)
+    EXPECT_NEAR(ra[ip_node_coord + i], generated[static_cast<size_t>(i)], 1e-14) << "coordinate " << i;
+  // The four edges of the shared side (nodes 2, 3, 6, 7) lie between two
+  // coplanar boundary faces: 0 degrees, even where the cosine rounds above 1.
+  int32_t flat = 0;
+  auto on_shared_side = [](int32_t node) { return node == 2 || node == 3 || node == 6 || node == 7; };
+  for (int32_t e = 1; e <= n_edges; ++e) {
+    if (!on_shared_side(edge(e, 1)) || !on_shared_side(edge(e, 2))) continue;
+    ++flat;
+    EXPECT_EQ(ra[ip_edge_sharp + e - 1], 0.0) << "edge " << edge(e, 1) << "-" << edge(e, 2);
+  }
+  EXPECT_EQ(flat, 4);
+}
+
+TEST_F(MeshSmoothing, WithoutAnAngleNothingIsCurved) {
+  std::vector<MeshElement> elements;
+  std::vector<double> coords;
+  ring_mesh(16, elements, coords);
+  build_mesh(64, elements, coords);
+  generate_higher_order_nodes(input_nodes);
+  prepare_surface(0.0);
+  smooth_mesh(input_nodes);
+  EXPECT_NEAR(radius(node_of(1, 4, 10)), 2 * std::cos(3.141592653589793 / 16), 1e-14);
+}
+
+}  // namespace
