@@ -11,6 +11,7 @@
 #include "mesh_edit/mesh_edit_fixture.h"
 #include "mesh_edit/mesh_smoothing.h"
 #include "mesh_edit/node_face_lists.h"
+#include "mesh_edit/surface_curving.h"
 
 namespace {
 
@@ -51,21 +52,29 @@ class MeshSmoothing : public MeshEditTest {
   }
 };
 
-// A ring of quadratic hexahedra around the z axis: `around` elements,
-// inner radius 1, outer radius 2, height 1; corners 4i+1..4i+4 are inner
-// bottom, outer bottom, inner top, outer top at angle i.
-void ring_mesh(int32_t around, std::vector<MeshElement>& elements, std::vector<double>& coords) {
+// A ring of hexahedra of the family around the z axis: `around` elements,
+// `layers` radial layers from radius 1 to 2, height 1. Ring position j of
+// angle i holds corners j (bottom) and layers + 1 + j (top) of column i.
+void ring_mesh(int32_t around, std::vector<MeshElement>& elements, std::vector<double>& coords,
+               int32_t family = 4, int32_t layers = 1) {
+  const int32_t column = 2 * (layers + 1);
   for (int32_t i = 0; i < around; ++i) {
     const double phi = 2 * 3.141592653589793 * i / around;
     for (double z : {0.0, 1.0})
-      for (double r : {1.0, 2.0}) coords.insert(coords.end(), {r * std::cos(phi), r * std::sin(phi), z});
+      for (int32_t j = 0; j <= layers; ++j) {
+        const double r = 1.0 + double(j) / layers;
+        coords.insert(coords.end(), {r * std::cos(phi), r * std::sin(phi), z});
+      }
   }
   for (int32_t i = 0; i < around; ++i) {
-    const int32_t a = 4 * i, b = 4 * ((i + 1) % around);
-    std::vector<int32_t> nodes(27, 0);
-    const int32_t corners[8] = {a + 1, a + 2, b + 2, b + 1, a + 3, a + 4, b + 4, b + 3};
-    std::copy(corners, corners + 8, nodes.begin());
-    elements.push_back({4, nodes});
+    const int32_t a = column * i, b = column * ((i + 1) % around), top = layers + 1;
+    for (int32_t j = 0; j < layers; ++j) {
+      std::vector<int32_t> nodes(static_cast<size_t>(nodes_per_element[family]), 0);
+      const int32_t corners[8] = {a + j + 1,       a + j + 2,       b + j + 2,       b + j + 1,
+                                  a + top + j + 1, a + top + j + 2, b + top + j + 2, b + top + j + 1};
+      std::copy(corners, corners + 8, nodes.begin());
+      elements.push_back({family, nodes});
+    }
   }
 }
 
@@ -114,6 +123,51 @@ TEST_F(MeshSmoothing, RingMidEdgeNodesMoveOntoTheCircles) {
     EXPECT_NEAR(radius(node_of(e, 4, 22)), 2.0, 2e-4);
   }
   for (int32_t i = 0; i < 3 * n_nodes; ++i) EXPECT_EQ(ra[ip_node_ini_coord + i], ra[ip_node_coord + i]);
+}
+
+TEST_F(MeshSmoothing, CubicRingEdgePairsAndFaceNodesMoveOntoTheCircles) {
+  std::vector<MeshElement> elements;
+  std::vector<double> coords;
+  ring_mesh(16, elements, coords, 6);
+  build_mesh(64, elements, coords);
+  generate_higher_order_nodes(input_nodes);
+  prepare_surface(45.0);
+  smooth_mesh(input_nodes);
+  // Third points bowed by theta L / 9: within 1e-4 of the circle. Local
+  // nodes 11, 12 lie on edge (2,3) (outer bottom), 15, 16 on (4,1) (inner
+  // bottom); 37..40 are the four inner nodes of face 2 (outer side).
+  for (int32_t e = 1; e <= element_count[6]; ++e) {
+    for (int32_t local : {11, 12}) EXPECT_NEAR(radius(node_of(e, 6, local)), 2.0, 2e-4);
+    for (int32_t local : {15, 16}) EXPECT_NEAR(radius(node_of(e, 6, local)), 1.0, 1e-4);
+    for (int32_t local = 37; local <= 40; ++local) EXPECT_NEAR(radius(node_of(e, 6, local)), 2.0, 2e-4);
+  }
+}
+
+TEST_F(MeshSmoothing, InteriorMarksCarryTheBowingIntoTheLayerBelow) {
+  // Two radial layers of quadratic hexahedra: the circumferential mid-edge
+  // nodes of the middle cylinder (radius 1.5) receive the mean of the
+  // bowing of the two surfaces facing them, which lands them on their own
+  // circle; without the marks they stay on the chords.
+  for (int32_t marked : {0, 1}) {
+    start_afresh();
+    std::vector<MeshElement> elements;
+    std::vector<double> coords;
+    ring_mesh(16, elements, coords, 4, 2);
+    build_mesh(96, elements, coords);
+    generate_higher_order_nodes(input_nodes);
+    prepare_surface(0.0);
+    smooth_mesh(input_nodes);  // normals only: no angle, nothing curved
+    SmoothingSettings settings(n_nodes);
+    std::fill(settings.angle_limit.begin(), settings.angle_limit.end(), 45 * 3.141592653589793 / 180);
+    std::fill(settings.interior_mark.begin(), settings.interior_mark.end(), marked);
+    curve_surface_nodes(settings, input_nodes);
+    const double chord = 1.5 * std::cos(3.141592653589793 / 16);
+    for (int32_t e = 1; e <= element_count[4]; e += 2) {  // the inner layer: its outer side
+      const int32_t middle = node_of(e, 4, 10);             // mid (2,3): radius 1.5, bottom
+      EXPECT_NEAR(radius(middle), marked ? 1.5 : chord, marked ? 2e-4 : 1e-14) << "marks " << marked;
+      EXPECT_NEAR(radius(node_of(e + 1, 4, 10)), 2.0, 2e-4);  // the outer surface, bowed either way
+    }
+  }
 }
 
 TEST_F(MeshSmoothing, FlatSurfacesAndRightAngleCreasesStayStraight) {
