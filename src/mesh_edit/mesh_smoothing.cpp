@@ -20,6 +20,7 @@
 #include "model/parts/part_tables.h"
 #include "model/setup/setup_support.h"
 #include "numerics/coordinate_systems.h"
+#include "numerics/curves/record_text.h"
 #include "numerics/mesh_counts.h"
 #include "numerics/topology/element_topology.h"
 #include "numerics/vector_routines.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr int32_t command_smooth_mesh = 31;
 constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t label_width = 30;
 constexpr int32_t title_length = 160;
 constexpr int32_t entity_all = 100, entity_part_set = 7, all_parts = -100;
 constexpr double degrees_to_radians = 3.141592653589793 / 180.0;
@@ -56,15 +56,15 @@ bool on_surface(int32_t node) {
 void report_entry(int32_t k, int32_t type, int32_t id, double alpha_max, int32_t interior,
                   int32_t geometry_id) {
   int32_t has_title = 0;
-  const std::string title =
-      title_or_default(entry_text(command_smooth_mesh, k, 1, title_length), title_length, has_title);
-  report_int("  COMMAND ID", k, label_width, 10);
-  report_text("  TITLE", title, label_width);
-  report_text("  Entity type", entity_type_name(type), label_width);
-  report_int("  Entity ID", id, label_width, 10);
-  report_real("  alpha_max", alpha_max, label_width);
-  report_int("  Interior", interior, label_width, 10);
-  report_int("  Geometry ID", geometry_id, label_width, 10);
+  const std::string title(trim_right(
+      title_or_default(entry_text(command_smooth_mesh, k, 1, title_length), title_length, has_title)));
+  report_int(label_text("COMMAND ID"), k, label_width, 10);
+  report_text(label_text("TITLE"), title, label_width);
+  report_text(label_text("Entity type"), trim_right(entity_type_name(type)), label_width);
+  report_int(label_text("Entity ID"), id, label_width, 10);
+  report_real(label_text("alpha_max"), alpha_max, label_width);
+  report_int(label_text("Interior"), interior, label_width, 10);
+  report_int(label_text("Geometry ID"), geometry_id, label_width, 10);
   report_blank_line();
 }
 
@@ -82,7 +82,7 @@ void read_entries(SmoothingSettings& settings) {
     double max_edge_length = entry_real(command_smooth_mesh, k, 2);
     const int32_t csys_id = entry_int(command_smooth_mesh, k, 7);
     if (k == 1) {
-      report_int("[ SMOOTH MESH ]", 0, label_width, 0);
+      report_int("[ SMOOTH MESH ]", 0, 15, 0);
       report_blank_line();
     }
     if (id == all_parts) id = 0;
