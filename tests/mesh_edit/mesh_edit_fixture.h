@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "database/face_queries.h"
 #include "numerics/topology/mesh_fixture.h"
 
 class MeshEditTest : public TopologyTest {
@@ -65,4 +66,17 @@ inline std::vector<int32_t> open_element(int32_t family) {
   std::vector<int32_t> nodes(static_cast<size_t>(nodes_per_element[family]), 0);
   for (int32_t k = 0; k < corner_node_count[family]; ++k) nodes[static_cast<size_t>(k)] = k + 1;
   return nodes;
+}
+
+// The exterior flags of a mesh whose elements are all live, as the surface
+// rebuild sets them: faces with one owner, and every node of those faces.
+inline void mark_exterior_by_owners() {
+  for (int32_t f = 1; f <= n_faces; ++f) {
+    if (ia[ip_face_2 + f] - ia[ip_face_2 + f - 1] != 1) continue;
+    ia[ip_face_ext + f - 1] = 1;
+    int32_t nodes[max_face_nodes];
+    face_nodes(f, nodes);
+    for (int32_t node : nodes)
+      if (node != 0) ia[ip_node_ext + node - 1] = 1;
+  }
 }

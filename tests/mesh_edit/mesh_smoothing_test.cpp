@@ -15,43 +15,6 @@
 
 namespace {
 
-class MeshSmoothing : public MeshEditTest {
- protected:
-  // Everything smooth_mesh reads besides the mesh: one part with the given
-  // smoothing angle, the external faces (one owner) and their nodes, the
-  // corner counts and the surface segments.
-  void prepare_surface(double part_angle_degrees) {
-    for (int32_t f = 1; f <= 9; ++f)
-      if (element_count[f] > 0)
-        put_i(std::string("ip_") + stem(f) + "_pid", std::vector<int32_t>(element_count[f], 1));
-    std::vector<double> part(100, 0.0);
-    part[2] = part_angle_degrees * 3.141592653589793 / 180.0;
-    put_r("ip_part_rdata", part);
-    n_parts = 1;
-    room("ip_face_refine", "i", n_faces);
-    room("ip_node_ext", "i", n_nodes);
-    for (int32_t f = 1; f <= n_faces; ++f) {
-      if (ia[ip_face_2 + f] - ia[ip_face_2 + f - 1] != 1) continue;
-      ia[ip_face_ext + f - 1] = 1;
-      int32_t nodes[max_face_nodes];
-      face_nodes(f, nodes);
-      for (int32_t node : nodes)
-        if (node != 0) ia[ip_node_ext + node - 1] = 1;
-    }
-    room("ip_cnorm_ptr", "i", n_nodes + 1);
-    const int32_t corners = count_node_faces();
-    room("ip_cnorm_val", "r", 3 * int64_t{corners});
-    room("ip_node_norm", "r", 3 * int64_t{n_nodes});
-    room("ip_node_area", "r", n_nodes);
-    room("ip_edge_sharp", "r", n_edges);
-  }
-  static double radius(int32_t node) { return std::hypot(x(node)[0], x(node)[1]); }
-  static std::vector<double> normal(int32_t node) {
-    const double* n = &ra[ip_node_norm + 3 * int64_t{node - 1}];
-    return {n[0], n[1], n[2]};
-  }
-};
-
 // A ring of hexahedra of the family around the z axis: `around` elements,
 // `layers` radial layers from radius 1 to 2, height 1. Ring position j of
 // angle i holds corners j (bottom) and layers + 1 + j (top) of column i.
@@ -78,6 +41,47 @@ void ring_mesh(int32_t around, std::vector<MeshElement>& elements, std::vector<d
   }
 }
 
+class MeshSmoothing : public MeshEditTest {
+ protected:
+  // Everything smooth_mesh reads besides the mesh: one part with the given
+  // smoothing angle, the external faces (one owner) and their nodes, the
+  // corner counts and the surface segments.
+  void prepare_surface(double part_angle_degrees) {
+    for (int32_t f = 1; f <= 9; ++f)
+      if (element_count[f] > 0)
+        put_i(std::string("ip_") + stem(f) + "_pid", std::vector<int32_t>(element_count[f], 1));
+    std::vector<double> part(100, 0.0);
+    part[2] = part_angle_degrees * 3.141592653589793 / 180.0;
+    put_r("ip_part_rdata", part);
+    n_parts = 1;
+    room("ip_face_refine", "i", n_faces);
+    room("ip_node_ext", "i", n_nodes);
+    mark_exterior_by_owners();
+    room("ip_cnorm_ptr", "i", n_nodes + 1);
+    const int32_t corners = count_node_faces();
+    room("ip_cnorm_val", "r", 3 * int64_t{corners});
+    room("ip_node_norm", "r", 3 * int64_t{n_nodes});
+    room("ip_node_area", "r", n_nodes);
+    room("ip_edge_sharp", "r", n_edges);
+  }
+  // A ring of 16 elements of the family, its higher-order nodes generated
+  // and the surface set up with the part angle (degrees).
+  void smoothed_ring(int32_t family, int32_t layers, double part_angle_degrees) {
+    std::vector<MeshElement> elements;
+    std::vector<double> coords;
+    ring_mesh(16, elements, coords, family, layers);
+    build_mesh(16 * 2 * (layers + 1), elements, coords);
+    generate_higher_order_nodes(input_nodes);
+    prepare_surface(part_angle_degrees);
+    smooth_mesh(input_nodes);
+  }
+  static double radius(int32_t node) { return std::hypot(x(node)[0], x(node)[1]); }
+  static std::vector<double> normal(int32_t node) {
+    const double* n = &ra[ip_node_norm + 3 * int64_t{node - 1}];
+    return {n[0], n[1], n[2]};
+  }
+};
+
 TEST_F(MeshSmoothing, ACubesCornerNormalsAreDiagonalAndItsEdgesRightAngles) {
   build_mesh(8, {{2, {1, 2, 3, 4, 5, 6, 7, 8}}}, box_corners(1, 1, 1));
   generate_higher_order_nodes(input_nodes);
@@ -101,13 +105,7 @@ TEST_F(MeshSmoothing, ACubesCornerNormalsAreDiagonalAndItsEdgesRightAngles) {
 }
 
 TEST_F(MeshSmoothing, RingMidEdgeNodesMoveOntoTheCircles) {
-  std::vector<MeshElement> elements;
-  std::vector<double> coords;
-  ring_mesh(16, elements, coords);
-  build_mesh(64, elements, coords);
-  generate_higher_order_nodes(input_nodes);
-  prepare_surface(45.0);
-  smooth_mesh(input_nodes);
+  smoothed_ring(4, 1, 45.0);
   // Chord of 22.5 degrees: the middle of the straight edge lies at
   // r cos(11.25 deg) = 0.98079 r; bowed by theta L / 8 it lies within
   // 6e-5 r of the circle, inside and outside alike.
@@ -126,13 +124,7 @@ TEST_F(MeshSmoothing, RingMidEdgeNodesMoveOntoTheCircles) {
 }
 
 TEST_F(MeshSmoothing, CubicRingEdgePairsAndFaceNodesMoveOntoTheCircles) {
-  std::vector<MeshElement> elements;
-  std::vector<double> coords;
-  ring_mesh(16, elements, coords, 6);
-  build_mesh(64, elements, coords);
-  generate_higher_order_nodes(input_nodes);
-  prepare_surface(45.0);
-  smooth_mesh(input_nodes);
+  smoothed_ring(6, 1, 45.0);
   // Third points bowed by theta L / 9: within 1e-4 of the circle. Local
   // nodes 11, 12 lie on edge (2,3) (outer bottom), 15, 16 on (4,1) (inner
   // bottom); 37..40 are the four inner nodes of face 2 (outer side).
@@ -150,13 +142,7 @@ TEST_F(MeshSmoothing, InteriorMarksCarryTheBowingIntoTheLayerBelow) {
   // circle; without the marks they stay on the chords.
   for (int32_t marked : {0, 1}) {
     start_afresh();
-    std::vector<MeshElement> elements;
-    std::vector<double> coords;
-    ring_mesh(16, elements, coords, 4, 2);
-    build_mesh(96, elements, coords);
-    generate_higher_order_nodes(input_nodes);
-    prepare_surface(0.0);
-    smooth_mesh(input_nodes);  // normals only: no angle, nothing curved
+    smoothed_ring(4, 2, 0.0);  // normals only: no angle, nothing curved
     SmoothingSettings settings(n_nodes);
     std::fill(settings.angle_limit.begin(), settings.angle_limit.end(), 45 * 3.141592653589793 / 180);
     std::fill(settings.interior_mark.begin(), settings.interior_mark.end(), marked);
@@ -198,13 +184,7 @@ TEST_F(MeshSmoothing, FlatSurfacesAndRightAngleCreasesStayStraight) {
 }
 
 TEST_F(MeshSmoothing, WithoutAnAngleNothingIsCurved) {
-  std::vector<MeshElement> elements;
-  std::vector<double> coords;
-  ring_mesh(16, elements, coords);
-  build_mesh(64, elements, coords);
-  generate_higher_order_nodes(input_nodes);
-  prepare_surface(0.0);
-  smooth_mesh(input_nodes);
+  smoothed_ring(4, 1, 0.0);
   EXPECT_NEAR(radius(node_of(1, 4, 10)), 2 * std::cos(3.141592653589793 / 16), 1e-14);
 }
 

@@ -10,6 +10,7 @@
 #include "database/element_families.h"
 #include "database/face_queries.h"
 #include "mesh_edit/higher_order_nodes.h"
+#include "mesh_edit/mesh_edit_fixture.h"
 #include "mesh_edit/mesh_smoothing.h"
 #include "mesh_edit/node_face_lists.h"
 #include "model/mesh/element_maps.h"
@@ -37,14 +38,7 @@ class SmoothMeshEntries : public ModelDeckTest {
     setup_faces_and_edges();
     setup_mesh_check_and_rebar();
     generate_higher_order_nodes(base_node_count);
-    for (int32_t f = 1; f <= n_faces; ++f) {
-      if (ia[ip_face_2 + f] - ia[ip_face_2 + f - 1] != 1) continue;
-      ia[ip_face_ext + f - 1] = 1;
-      int32_t nodes[max_face_nodes];
-      face_nodes(f, nodes);
-      for (int32_t node : nodes)
-        if (node != 0) ia[ip_node_ext + node - 1] = 1;
-    }
+    mark_exterior_by_owners();
     create("ip_cnorm_val", 3 * int64_t{count_node_faces()}, "r");
     smooth_mesh(base_node_count);
   }
