@@ -129,6 +129,34 @@ TEST_F(HigherOrderNodes, QuadraticHexahedronCentresAreCornerMeans) {
   }
 }
 
+TEST_F(HigherOrderNodes, CubicTetrahedronAndQuadraticPrismPlaces) {
+  struct Place {
+    int32_t family, local;
+    std::vector<double> at;
+    const char* why;
+  };
+  const std::vector<double> tet = {0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 3};
+  const std::vector<double> prism = {0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0, 1, 0, 2, 1, 2, 2};
+  const Place places[] = {
+      {5, 5, {1, 0, 0}, "tetc edge (1,2), third from 1"},
+      {5, 8, {1, 2, 0}, "tetc edge (2,3), third from 3"},
+      {5, 16, {0, 0, 2}, "tetc edge (1,4), third from 4"},
+      {5, 17, {1, 1, 0}, "tetc centre of (1,2,3)"},
+      {5, 19, {1, 1, 1}, "tetc centre of (2,3,4)"},
+      {5, 20, {0, 1, 1}, "tetc centre of (1,3,4)"},
+      {8, 11, {1, 1, 2}, "priq mid (5,6): the ridge"},
+      {8, 13, {1.5, 0, 1}, "priq mid (2,5)"},
+      {8, 16, {1, 1, 0}, "priq centre of (1,4,3,2)"},
+      {8, 18, {0.5, 1, 1}, "priq centre of (5,6,4,1)"},
+  };
+  for (const Place& p : places) {
+    start_afresh();
+    build_mesh(p.family == 5 ? 4 : 6, {{p.family, open_element(p.family)}}, p.family == 5 ? tet : prism);
+    generate_higher_order_nodes(input_nodes);
+    EXPECT_LT(distance(x(node_of(1, p.family, p.local)), p.at), 1e-15) << p.why;
+  }
+}
+
 TEST_F(HigherOrderNodes, CubicPrismInteriorNodesSplitTheCentreLineInThirds) {
   // Prism: quadrilateral 1-2-3-4 at z = 0, ridge 5 (over 1-2) and 6 (over 3-4).
   const std::vector<double> corners = {0, 0, 0, 3, 0, 0, 3, 3, 0, 0, 3, 0, 1.5, 0, 3, 1.5, 3, 3};
