@@ -156,6 +156,20 @@ TEST_F(MeshSmoothing, InteriorMarksCarryTheBowingIntoTheLayerBelow) {
   }
 }
 
+TEST_F(MeshSmoothing, AnEdgeLongerThanTheLimitOfAnEndStaysStraight) {
+  // The outer chords are 2 x 2 sin(11.25 deg) = 0.780 long.
+  for (double limit : {0.5, 1.0}) {
+    start_afresh();
+    smoothed_ring(4, 1, 0.0);
+    SmoothingSettings settings(n_nodes);
+    std::fill(settings.angle_limit.begin(), settings.angle_limit.end(), 45 * 3.141592653589793 / 180);
+    std::fill(settings.max_edge_length.begin(), settings.max_edge_length.end(), limit);
+    curve_surface_nodes(settings, input_nodes);
+    const double expected = limit < 0.78 ? 2 * std::cos(3.141592653589793 / 16) : 2.0;
+    EXPECT_NEAR(radius(node_of(1, 4, 10)), expected, 2e-4) << "limit " << limit;
+  }
+}
+
 TEST_F(MeshSmoothing, FlatSurfacesAndRightAngleCreasesStayStraight) {
   // Two quadratic hexahedra side by side: a flat top, and 90-degree edges
   // all round, under a 60-degree limit.
