@@ -16,12 +16,28 @@
 #include "sph/sph_counts.h"
 #include <algorithm>
 #include "model/setup/setup_support.h"
+#include "model/mesh/size_factor_limits.h"
+#include "model/mesh/solid_groups.h"
+#include "model/setup/mesh_edit_calls.h"
+#include "numerics/coordinate_systems.h"
+#include "numerics/curves/curve_table.h"
+#include "numerics/curves/field_functions.h"
+#include "numerics/topology/exterior_face_grid.h"
+#include "numerics/topology/face_neighbours.h"
+#include "elements/split_counts.h"
+#include "report/command_codes.h"
 #include "model/sets/face_sets.h"
 #include "report/input_errors.h"
 #include "run/run_control.h"
 #include "run/timers.h"
 
 namespace {
+
+constexpr int32_t command_bc_symmetry = 56;
+constexpr int32_t message_multiple_commands = 20;
+
+// The largest user part ID that a solid element names (from the sort).
+int32_t largest_element_part_id = 0;
 
 int64_t one(int32_t) { return 1; }
 
@@ -33,6 +49,44 @@ void shrink_segment(std::string_view name, int64_t count) {
 // The shell tables, whose lengths come with the per-family ones.
 void create_shell_segments(std::string_view quantity, std::string_view kind, int32_t width) {
   create_segment("ip_shell_" + std::string(quantity), kind, int64_t{n_shells} * width);
+}
+
+// The stop of a run in which input errors were reported without a stop.
+// When the sort met an element of a part that does not exist (state 2),
+// the part table becomes parts 1 to P without material, P the largest part
+// ID of a solid element, so that the mesh can be written. "m=" bit 1 asks
+// for that result output of the mesh first.
+[[noreturn]] void stop_on_reported_input_errors() {
+  if (input_error_state == 2) {
+    const int32_t parts = largest_element_part_id;
+    create_segment("ip_part_i2u", "i", parts);
+    create_segment("ip_part_matid", "i", parts);
+    n_parts = parts;
+    for (int32_t k = 1; k <= parts; ++k) {
+      ia[ip_part_i2u + k - 1] = k;
+      ia[ip_part_matid + k - 1] = 0;
+    }
+  }
+  if (check_mode_flags[1] == 1) call_mesh_result_output();
+  if (progress_display == 1) clear_progress_line();
+  exit_program(2);
+}
+
+// The one *BC_SYMMETRY command: its plane, then the exterior surface and
+// the nodal normals without the nodes on the plane.
+void setup_symmetry_plane() {
+  const int32_t commands = entries_of(command_bc_symmetry);
+  if (commands == 0) return;
+  if (commands > 1) input_error(command_bc_symmetry, 2, 0, 0, message_multiple_commands, 1);
+  const int64_t n = n_nodes, F = n_faces;
+  create_segment("ip_symm_plane_dir", "r", 18);
+  create_segment("ip_symm_plane_coord", "r", 9);
+  create_segment("ip_symm_plane_node", "i", n);
+  create_segment("ip_symm_plane_face", "i", F);
+  call_init_bc_symmetry();
+  for (int64_t k = 0; k < n; ++k) ia[ip_node_ext + k] = 0;
+  call_rebuild_exterior_surface();
+  call_periodic_geometry_update();
 }
 
 }  // namespace
@@ -73,6 +127,7 @@ void setup_element_segments() {
 // Phase 29: element sorting by family; shell connectivity.
 void setup_element_sorting() {
   const FamilySortResult sorted = sort_elements_by_family();
+  largest_element_part_id = sorted.max_part_id;
   // Totals are checked against the 32-bit block starts by the sort.
   for (int32_t f = 1; f <= 9; ++f) history_size[f] = static_cast<int32_t>(sorted.history_total[f]);
   shell_connectivity();
@@ -92,7 +147,13 @@ void setup_element_state_segments() {
   create_family_segments("ext", "i", one);
   create_family_segments("eosdata", "r", [](int32_t f) { return per_point(f, 3); });
   create_family_segments("size_sf", "r", [](int32_t f) { return size_factor_width[f]; });
+  limit_free_element_size_factors();
   create_family_segments("cluster_id", "i", [](int32_t f) { return cluster_width[f]; });
+  run_two_pass([](int32_t pass) { build_solid_groups(pass); },
+               [] { create_segment("ip_solid_group", "i", 10 * (int64_t{largest_solid_group_count()} + 1)); });
+  // Specimen elements come with the specimen output, whose command stops
+  // the run before the set-up in this build.
+  if (entries_of(command_specimen) == 1) stop_unavailable("*SPECIMEN (specimen output)");
 }
 // Phase 31: face and edge tables, exterior faces, per-face and per-element
 // segments (mesh transformation and redistribution stop the run before the
@@ -185,19 +246,54 @@ void setup_mesh_check_and_rebar() {
 // Phase 33: higher-order nodes and node types; the input-error stop;
 // split-node map and element splitting storage.
 void setup_higher_order_nodes() {
-  // Nodes that the deck leaves open on higher-order elements were numbered
-  // by the connectivity check; their placement is not built yet, and a
-  // model must not run with them at the origin.
-  if (n_nodes > base_node_count) stop_unavailable("generation of higher-order nodes");
+  call_generate_higher_order_nodes();
+  call_set_node_types();
   setup_progress(35, "");
   // A run in which input errors were reported without a stop (pre-processing
-  // mode goes on past them) never gets beyond this point. The result output
-  // asked for by "m=" bit 1 comes with the result writer.
-  if (input_error_state != 0) {
-    if (progress_display == 1) clear_progress_line();
-    exit_program(2);
-  }
+  // mode goes on past them) never gets beyond this point.
+  if (input_error_state != 0) stop_on_reported_input_errors();
+  create_segment("ip_split_n2m", "i", n_nodes);
+  for (int32_t k = 1; k <= n_nodes; ++k) ia[ip_split_n2m + k - 1] = k;
+  // Split groups come with element splitting, whose commands stop the run
+  // before the set-up in this build; a pre-processing run reads none.
+  if (n_split_groups > 0 && check_mode_flags[9] == 0) stop_unavailable("element splitting");
 }
 // Phase 34: edges, exterior surface, smoothing, the pre-processing stop,
 // node-face lists, face geometry, symmetry planes, face bucket grid, fields.
-void setup_surface_topology() {}
+void setup_surface_topology() {
+  build_face_edge_neighbours();
+  call_rebuild_exterior_surface();
+  const int64_t corner_normals = call_count_node_faces();
+  create_segment("ip_cnorm_val", "r", 3 * corner_normals);
+  call_smooth_mesh();
+  call_straighten_element_edges();
+  // "m=" with bit 1 and without bit 2 asks for the finished mesh only.
+  if (check_mode_flags[9] == 1 && check_mode_flags[1] == 1 && check_mode_flags[2] == 0) {
+    call_mesh_result_output();
+    if (progress_display == 1) clear_progress_line();
+    exit_program(0);
+  }
+  const int64_t n = n_nodes, F = n_faces;
+  create_segment("ip_node_face_ptr", "i", n + 1);
+  int32_t node_faces = 0;
+  run_two_pass([&](int32_t pass) { call_build_node_face_list(node_faces, pass); },
+               [&] { create_segment("ip_node_face_list", "i", node_faces); });
+  create_segment("ip_node_static", "i", n);
+  create_segment("ip_face_static", "i", F);
+  call_update_face_geometry();
+  if (entries_of(command_coordinate_system) > 0) read_coordinate_systems(2);
+  setup_symmetry_plane();
+  create_segment("ip_face_ext_ptr", "i", F + 1);
+  create_segment("ip_face_ext_nbuk", "i", 3);
+  create_segment("ip_face_ext_bound", "r", 6);
+  int32_t bucket_entries = 0;
+  run_two_pass([&](int32_t pass) { build_exterior_face_grid(bucket_entries, pass); },
+               [&] { create_segment("ip_face_ext_buk", "i", bucket_entries); });
+  call_update_node_normals();
+  if (n_fields > 0) {
+    create_family_segments("field", "r", [](int32_t f) { return per_point(f, n_fields); });
+    setup_curves_functions(3);
+    // Field functions read their stored point values from here on.
+    curve_phase = 0;
+  }
+}
