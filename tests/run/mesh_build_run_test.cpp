@@ -41,8 +41,8 @@ TEST_F(KestovaRun, BadMeshesStopWithTheirKeywordFileAndLine) {
       {nodes + "*ELEMENT_LHEX\n-3,1,1,2,3,4,5,6,7,8\n" + part,
        "#E#ELEMENT_LHEX#deck.k#11,1#Invalid element ID (-3)#", "", "an element ID below 1"},
       {nodes + "*ELEMENT_QTET\n1,1\n1,2,3,5,0,0,0,0,0,0\n" + part, "",
-       "Error: generation of higher-order nodes is not available in this build",
-       "open higher-order nodes are not placed yet"},
+       "Error: curving of generated higher-order surface nodes is not available in this build",
+       "open higher-order nodes are placed, but not yet curved to the surface"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -60,6 +60,37 @@ TEST_F(KestovaRun, BadMeshesStopWithTheirKeywordFileAndLine) {
   write("deck.k", cases[0].deck + "*END\n");
   run({"i=deck.k", "m=4"});
   EXPECT_NE(read(folder_ / "kestova.info").find("  5..7, 12 "), std::string::npos);
+}
+
+// One element of each of the nine families, every higher-order node given:
+// the model sets up, each family in its part, and each part's mass is
+// density x volume to the precision of the family's stored point weights
+// (the quadratic and cubic weights add up to a little less than exact).
+TEST_F(KestovaRun, ANineFamilyModelSetsUp) {
+  copy_deck("nine_families.k", "model");
+  const RunResult r = run({"i=nine_families.k", "m=4"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(fs::exists(folder_ / "kestova.err")) << read(folder_ / "kestova.err");
+  const std::string info = read(folder_ / "kestova.info");
+  for (const char* line : {"  Linear tetrahedra           1\n", "  Linear pentahedra           1\n",
+                           "  Linear hexahedra            1\n", "  Quadratic tetrahedra        1\n",
+                           "  Quadratic pentahedra        1\n", "  Quadratic hexahedra         1\n",
+                           "  Cubic tetrahedra            1\n", "  Cubic pentahedra            1\n",
+                           "  Cubic hexahedra             1\n"}) {
+    EXPECT_NE(info.find(line), std::string::npos) << line;
+  }
+  // Parts 1 to 9 are the families in family-code order.
+  const double volume[10] = {0, 1.0 / 6, 1, 1.0 / 6, 1, 1.0 / 6, 1, 0.5, 0.5, 0.5};
+  const std::string label = "  Mass                        ";
+  size_t at = 0;
+  for (int32_t f = 1; f <= 9; ++f) {
+    at = info.find(label, at);
+    ASSERT_NE(at, std::string::npos) << "part " << f;
+    at += label.size();
+    const double mass = std::stod(info.substr(at, info.find('\n', at) - at));
+    EXPECT_NEAR(mass, 1000.0 * volume[f], 1.5e-4 * 1000.0 * volume[f]) << "family " << f;
+  }
+  EXPECT_EQ(read(folder_ / "kestova.att").find("bad aspect ratio"), std::string::npos);
 }
 
 // Hexahedra, pyramids written as old-style hexahedron cards with a repeated

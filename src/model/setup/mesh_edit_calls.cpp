@@ -4,6 +4,10 @@
 
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "mesh_edit/higher_order_nodes.h"
+#include "mesh_edit/interior_recentring.h"
+#include "mesh_edit/node_face_lists.h"
+#include "mesh_edit/node_types.h"
 #include "model/setup/set_phase_support.h"
 #include "model/setup/setup_support.h"
 #include "model/setup_counts.h"
@@ -18,56 +22,26 @@ constexpr int32_t command_smooth_mesh = 31;
 // Nodes the connectivity check numbered for open higher-order positions.
 bool has_generated_nodes() { return n_nodes > base_node_count; }
 
-bool has_higher_order_elements() {
-  for (const int32_t f : {3, 4, 5, 6, 8, 9}) {
-    if (element_count[f] > 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-void call_generate_higher_order_nodes() {
-  // Open nodes left at the origin would make a model that runs wrong.
-  if (has_generated_nodes()) stop_unavailable("generation of higher-order nodes");
-  const int64_t values = 3 * int64_t{n_nodes};
-  for (int64_t i = 0; i < values; ++i) ra[ip_node_ini_coord + i] = ra[ip_node_coord + i];
-}
+void call_generate_higher_order_nodes() { generate_higher_order_nodes(base_node_count); }
 
-void call_set_node_types() {
-  if (has_higher_order_elements()) stop_unavailable("node types of quadratic and cubic elements");
-  for (int32_t k = 0; k < n_nodes; ++k) {
-    ia[ip_node_type + k] = 1;
-    ia[ip_node_type2 + k] = 1;
-  }
-}
+void call_set_node_types() { set_node_types(); }
 
-int64_t call_count_node_faces() {
-  // The counts feed only the smoothing, which has nothing to do here (see
-  // call_smooth_mesh); its corner-normal room stays empty.
-  return 0;
-}
+int64_t call_count_node_faces() { return count_node_faces(); }
 
 void call_smooth_mesh() {
   if (entries_of(command_smooth_mesh) > 0) stop_unavailable("*SMOOTH_MESH (mesh smoothing)");
-  // Without *SMOOTH_MESH the smoothing curves only generated surface nodes
-  // (stopped above, in call_generate_higher_order_nodes); the surface
-  // normals and areas come from call_update_node_normals.
+  // Without *SMOOTH_MESH the smoothing curves the generated surface nodes
+  // of quadratic and cubic elements; left straight they would give another
+  // model than the one meant. The surface normals and areas come from
+  // call_update_node_normals.
+  if (has_generated_nodes()) stop_unavailable("curving of generated higher-order surface nodes");
 }
 
-void call_straighten_element_edges() {
-  // Only generated interior nodes are re-centred.
-  if (has_generated_nodes()) stop_unavailable("re-centring of generated interior nodes");
-}
+void call_straighten_element_edges() { recenter_interior_nodes(base_node_count); }
 
-void call_build_node_face_list(int32_t& length, int32_t pass) {
-  // Until the node-to-face lists are built, every node starts an empty list.
-  if (pass == 1) {
-    length = 0;
-    return;
-  }
-  for (int32_t k = 0; k <= n_nodes; ++k) ia[ip_node_face_ptr + k] = 1;
-}
+void call_build_node_face_list(int32_t& length, int32_t pass) { length = build_node_face_list(pass); }
 
 void call_rebuild_exterior_surface() {
   // The exterior flags stay 0 until the surface rebuild is wired in; the

@@ -1,11 +1,11 @@
 // The set-up's calls of the mesh-editing, face-geometry, symmetry-plane and
 // result-output routines that the surface phases (33 and 34) need. Each call
 // goes through one small function here, so that the phase code keeps its
-// call order while these routines land one by one. A function does what a
-// model that gives the routine nothing to do needs (copying the initial
-// coordinates, the node types of a linear mesh, an empty list), and stops
-// the run with " Error: ... is not available in this build" when the model
-// has work for a routine this build lacks.
+// call order while these routines land one by one. A function whose routine
+// is in this build calls it; one whose routine is not does what a model that
+// gives the routine nothing to do needs (an empty list, flags left 0) and
+// stops the run with " Error: ... is not available in this build" when the
+// model has work for it.
 #pragma once
 
 #include <cstdint>
