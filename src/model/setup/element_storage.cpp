@@ -41,10 +41,7 @@ int32_t largest_element_part_id = 0;
 
 int64_t one(int32_t) { return 1; }
 
-// Removes count entries from the end of a segment.
-void shrink_segment(std::string_view name, int64_t count) {
-  if (count > 0) db_resize_by(name, 1, -count, "i");
-}
+
 
 // The shell tables, whose lengths come with the per-family ones.
 void create_shell_segments(std::string_view quantity, std::string_view kind, int32_t width) {
@@ -94,6 +91,7 @@ void setup_symmetry_plane() {
 // Phase 28: per-family element segments, sized by the recounted families.
 void setup_element_segments() {
   db_presize_element_state(1);
+  begin_segment_batch();
   create_family_segments("restart", "i", one);
   create_family_segments("i2u", "i", one);
   create_family_segments("node", "i", [](int32_t f) { return nodes_per_element[f]; });
@@ -121,6 +119,7 @@ void setup_element_segments() {
   create_family_segments("deps", "r", [](int32_t f) { return per_point(f, 6); });
   create_family_segments("eint", "s", [](int32_t f) { return per_point(f, 1); });
   create_family_segments("psmooth", "r", [](int32_t f) { return per_point(f, 1); });
+  end_segment_batch();
   setup_progress(10, "");
 }
 
@@ -138,6 +137,7 @@ void setup_element_sorting() {
 void setup_element_state_segments() {
   elements_sorted = 1;
   db_presize_element_state(2);
+  begin_segment_batch();
   for (int32_t f = 1; f <= 9; ++f) {
     create_segment(family_segment_name(f, "history"), "r", history_size[f]);
   }
@@ -147,8 +147,9 @@ void setup_element_state_segments() {
   create_family_segments("ext", "i", one);
   create_family_segments("eosdata", "r", [](int32_t f) { return per_point(f, 3); });
   create_family_segments("size_sf", "r", [](int32_t f) { return size_factor_width[f]; });
-  limit_free_element_size_factors();
   create_family_segments("cluster_id", "i", [](int32_t f) { return cluster_width[f]; });
+  end_segment_batch();
+  limit_free_element_size_factors();
   run_two_pass([](int32_t pass) { build_solid_groups(pass); },
                [] { create_segment("ip_solid_group", "i", 10 * (int64_t{largest_solid_group_count()} + 1)); });
   // Specimen elements come with the specimen output, whose command stops
@@ -165,21 +166,24 @@ void setup_faces_and_edges() {
     faces += int64_t{family_faces[f]} * element_count[f];
     edges += int64_t{family_edges[f]} * element_count[f];
   }
+  begin_segment_batch();
   create_segment("ip_face_1", "i", 6 * faces);
   create_segment("ip_face_2", "i", faces + 1);
   create_segment("ip_face_3", "i", 4 * faces);
   create_segment("ip_edge_1", "i", 6 * edges);
   create_segment("ip_edge_2", "i", edges + 1);
   create_segment("ip_edge_3", "i", 4 * edges);
+  end_segment_batch();
   const int32_t face_node_entries = build_face_and_edge_tables();
   setup_progress(20, "");
-  // Cut the tables to the faces and edges found; ip_face_3 and ip_edge_3
-  // keep their bounds.
-  shrink_segment("ip_face_1", 6 * (faces - n_faces));
-  shrink_segment("ip_face_2", faces - n_faces);
-  shrink_segment("ip_edge_1", 6 * (edges - n_edges));
-  shrink_segment("ip_edge_2", edges - n_edges);
+  // Cut the tables to the faces and edges found (ip_face_3 and ip_edge_3
+  // keep their bounds), in the same step as the segments that follow.
   const int64_t F = n_faces, K = n_edges;
+  begin_segment_batch();
+  cut_segment("ip_face_1", 6 * (faces - n_faces));
+  cut_segment("ip_face_2", faces - n_faces);
+  cut_segment("ip_edge_1", 6 * (edges - n_edges));
+  cut_segment("ip_edge_2", edges - n_edges);
   create_segment("ip_edge_sharp", "r", K);
   create_segment("ip_edge_size", "r", 3 * K);
   create_segment("ip_face_4", "i", F + 1);
@@ -200,6 +204,7 @@ void setup_faces_and_edges() {
   create_family_segments("tstiff", "r", one);
   create_shell_segments("edge", "i", 4);
   create_shell_segments("face", "i", 1);
+  end_segment_batch();
   setup_progress(25, "");
 }
 
@@ -212,6 +217,7 @@ void setup_mesh_check_and_rebar() {
   exterior_face_ids();
   const int64_t n = n_nodes, added = n - base_node_count, F = n_faces;
   db_presize_mesh(2);
+  begin_segment_batch();
   create_segment("ip_scratch_1", "i",
                  std::max({3 * int64_t{n_elements_total}, 3 * int64_t{n_sph_particles}, 3 * F, 6 * n}) + 3);
   create_segment("ip_scratch_2", "r", F + 6 * n);
@@ -240,6 +246,7 @@ void setup_mesh_check_and_rebar() {
   create_segment("ip_face_pressure", "s", F);
   create_segment("ip_node_pressure", "s", n);
   create_segment("ip_logical", "i", 6 * n);
+  end_segment_batch();
   setup_progress(30, "");
 }
 
@@ -263,8 +270,18 @@ void setup_higher_order_nodes() {
 void setup_surface_topology() {
   build_face_edge_neighbours();
   call_rebuild_exterior_surface();
+  const int64_t n = n_nodes, F = n_faces;
   const int64_t corner_normals = call_count_node_faces();
+  // The segments whose lengths are known here are made in one step.
+  begin_segment_batch();
   create_segment("ip_cnorm_val", "r", 3 * corner_normals);
+  create_segment("ip_node_face_ptr", "i", n + 1);
+  create_segment("ip_node_static", "i", n);
+  create_segment("ip_face_static", "i", F);
+  create_segment("ip_face_ext_ptr", "i", F + 1);
+  create_segment("ip_face_ext_nbuk", "i", 3);
+  create_segment("ip_face_ext_bound", "r", 6);
+  end_segment_batch();
   call_smooth_mesh();
   call_straighten_element_edges();
   // "m=" with bit 1 and without bit 2 asks for the finished mesh only.
@@ -273,19 +290,12 @@ void setup_surface_topology() {
     if (progress_display == 1) clear_progress_line();
     exit_program(0);
   }
-  const int64_t n = n_nodes, F = n_faces;
-  create_segment("ip_node_face_ptr", "i", n + 1);
   int32_t node_faces = 0;
   run_two_pass([&](int32_t pass) { call_build_node_face_list(node_faces, pass); },
                [&] { create_segment("ip_node_face_list", "i", node_faces); });
-  create_segment("ip_node_static", "i", n);
-  create_segment("ip_face_static", "i", F);
   call_update_face_geometry();
   if (entries_of(command_coordinate_system) > 0) read_coordinate_systems(2);
   setup_symmetry_plane();
-  create_segment("ip_face_ext_ptr", "i", F + 1);
-  create_segment("ip_face_ext_nbuk", "i", 3);
-  create_segment("ip_face_ext_bound", "r", 6);
   int32_t bucket_entries = 0;
   run_two_pass([&](int32_t pass) { build_exterior_face_grid(bucket_entries, pass); },
                [&] { create_segment("ip_face_ext_buk", "i", bucket_entries); });
