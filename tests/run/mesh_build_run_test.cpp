@@ -201,4 +201,46 @@ TEST_F(KestovaRun, PreprocessingStopsAfterTheMeshOrOnReportedErrors) {
   }
 }
 
+// *CHANGE_P-ORDER: the requested family of a part's, a part set's or all
+// parts' elements changes; its report block counts the converted elements.
+TEST_F(KestovaRun, PolynomialOrderChangesMoveElementsToTheirNewFamily) {
+  const std::string mesh =
+      "*NODE\n1,0,0,0\n2,1,0,0\n3,1,1,0\n4,0,1,0\n5,0,0,1\n6,1,0,1\n7,1,1,1\n8,0,1,1\n"
+      "11,3,0,0\n12,4,0,0\n13,3,1,0\n14,3,0,1\n"
+      "*ELEMENT_QTET\n1,2\n11,12,13,14,0,0,0,0,0,0\n*ELEMENT_LHEX\n2,1,1,2,3,4,5,6,7,8\n"
+      "*PART\n1,1\n*PART\n2,1\n*MAT_ELASTIC\n1,1000,2.1e11,0.3\n*TIME\n1e-3\n";
+  const struct {
+    const char* command;
+    int exit_code;
+    std::vector<std::string> shown;
+    const char* why;
+  } cases[] = {
+      {"*CHANGE_P-ORDER\n\"to linear\"\n6,2,1\n", 0,
+       {"  TITLE                       to linear\n  Entity type                 Part",
+        "  Entity ID                   2\n  Polynomial order            1\n"
+        "  Geometry ID                 0\n  Converted elements          1\n",
+        "  Linear tetrahedra           1\n", "  Quadratic tetrahedra        0\n"},
+       "order 1 on a part of quadratic tetrahedra (open nodes need no placing then)"},
+      {"*CHANGE_P-ORDER\n100,0,1\n", 0,
+       {"  TITLE                       -no title-", "  Entity ID                   0\n",
+        "  Converted elements          2\n", "  Linear hexahedra            1\n"},
+       "all parts: every linear and quadratic element counts"},
+      {"*CHANGE_P-ORDER\n6,1,2\n", 1,
+       {"  Converted elements          1\n",
+        "curving of generated higher-order surface nodes is not available"},
+       "order 2 on a part of linear hexahedra: their new nodes are generated"},
+      {"*CHANGE_P-ORDER\n6,1,4\n", 1, {"Invalid polynomial order"}, "order 4"},
+      {"*CHANGE_P-ORDER\n3,1,1\n", 1, {"Invalid entity type"}, "a face set is no entity here"},
+      {"*CHANGE_P-ORDER\n7,9,1\n", 1, {"Invalid part set ID"}, "an unknown part set"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    write("deck.k", mesh + c.command + "*END\n");
+    const RunResult r = run({"i=deck.k", "m=4"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    const std::string text = r.output + read(folder_ / "kestova.info");
+    for (const std::string& shown : c.shown) EXPECT_NE(text.find(shown), std::string::npos) << shown << text;
+  }
+}
+
 }  // namespace
