@@ -3,6 +3,8 @@
 // by family and part, history blocks and the per-family segments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "elements/element_kernels.h"
 #include "model/model_fixture.h"
 #include "model/setup/setup_phases.h"
+#include "numerics/mesh_counts.h"
 
 namespace {
 
@@ -410,6 +413,31 @@ TEST_F(MeshBuild, KeywordRecordsReadAndWriteBack) {
   EXPECT_EQ(id, 19);
   EXPECT_EQ(part, 7);
   EXPECT_EQ(std::vector<int32_t>(nodes, nodes + 27), std::vector<int32_t>(written, written + 27));
+}
+
+// A field function gets its value at every integration point from the
+// point's own coordinates when the surface phase stores the fields.
+TEST_F(MeshBuild, FieldValuesFollowThePointCoordinates) {
+  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n"
+       "*FUNCTION_STATIC\n9\nX*10+Z\n*TIME\n1e-3\n");
+  setup_function_work_segments();
+  setup_curves_functions_paths();
+  ASSERT_EQ(n_fields, 1);
+  build_mesh();
+  setup_faces_and_edges();
+  setup_mesh_check_and_rebar();
+  setup_higher_order_nodes();
+  setup_surface_topology();
+  // The unit cube's eight points lie at 0.5 -+ 0.5/sqrt(3) in each direction.
+  const double low = 0.5 - 0.5 / std::sqrt(3.0), high = 0.5 + 0.5 / std::sqrt(3.0);
+  double smallest = 1e9, largest = -1e9;
+  for (int32_t p = 0; p < 8; ++p) {
+    const double value = ra[*family_segments[2].field + p];
+    smallest = std::min(smallest, value);
+    largest = std::max(largest, value);
+  }
+  EXPECT_NEAR(smallest, 11 * low, 1e-5) << "the stored point coordinates have six digits";
+  EXPECT_NEAR(largest, 11 * high, 1e-5);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "numerics/curves/field_functions.h"
 #include "numerics/topology/exterior_face_grid.h"
 #include "numerics/topology/face_neighbours.h"
+#include "elements/ip_tables.h"
 #include "elements/split_counts.h"
 #include "report/command_codes.h"
 #include "model/sets/face_sets.h"
@@ -302,6 +303,10 @@ void setup_surface_topology() {
   call_update_node_normals();
   if (n_fields > 0) {
     create_family_segments("field", "r", [](int32_t f) { return per_point(f, n_fields); });
+    // The field functions are evaluated at the integration points, whose
+    // coordinates come from the shape-value tables: fill them first (the
+    // element set-up fills them again before the reference geometry).
+    fill_ip_tables();
     setup_curves_functions(3);
     // Field functions read their stored point values from here on.
     curve_phase = 0;
