@@ -19,7 +19,6 @@ struct UnavailableFeature {
 // One row per command whose feature is not built yet; a row goes when its
 // feature lands.
 constexpr UnavailableFeature unavailable_features[] = {
-    {8, "polynomial order change"},
     {20, "prescribed motion"},
     {24, "initial velocities"},
     {25, "contact"},
@@ -124,6 +123,13 @@ constexpr int32_t material_type_rigid = 4;
   exit_program(1);
 }
 
+// The name the command is reported under; the keyword word when that is
+// blank (the component family, for one), never a bare "*".
+std::string command_name(int32_t code) {
+  const std::string name = reported_name(code);
+  return name.empty() ? keyword_word(code) : name;
+}
+
 }  // namespace
 
 std::string_view unavailable_feature(int32_t command_code) {
@@ -135,7 +141,7 @@ std::string_view unavailable_feature(int32_t command_code) {
 void stop_on_unavailable_features() {
   for (const UnavailableFeature& row : unavailable_features)
     if (entries_of(row.command_code) > 0)
-      stop("*" + reported_name(row.command_code) + " (" + row.feature + ")");
+      stop("*" + command_name(row.command_code) + " (" + row.feature + ")");
   for (int32_t k = 1; k <= entries_of(command_material); ++k)
     if (entry_int(command_material, k, 2) == material_type_rigid)
       stop("*MAT_RIGID (rigid bodies)");
