@@ -40,9 +40,6 @@ TEST_F(KestovaRun, BadMeshesStopWithTheirKeywordFileAndLine) {
        "", "a boundary code outside 0..7"},
       {nodes + "*ELEMENT_LHEX\n-3,1,1,2,3,4,5,6,7,8\n" + part,
        "#E#ELEMENT_LHEX#deck.k#11,1#Invalid element ID (-3)#", "", "an element ID below 1"},
-      {nodes + "*ELEMENT_QTET\n1,1\n1,2,3,5,0,0,0,0,0,0\n" + part, "",
-       "Error: curving of generated higher-order surface nodes is not available in this build",
-       "open higher-order nodes are placed, but not yet curved to the surface"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -225,9 +222,8 @@ TEST_F(KestovaRun, PolynomialOrderChangesMoveElementsToTheirNewFamily) {
        {"  TITLE                       -no title-", "  Entity ID                   0\n",
         "  Converted elements          2\n", "  Linear hexahedra            1\n"},
        "all parts: every linear and quadratic element counts"},
-      {"*CHANGE_P-ORDER\n6,1,2\n", 1,
-       {"  Converted elements          1\n",
-        "curving of generated higher-order surface nodes is not available"},
+      {"*CHANGE_P-ORDER\n6,1,2\n", 0,
+       {"  Converted elements          1\n", "  Quadratic hexahedra         1\n"},
        "order 2 on a part of linear hexahedra: their new nodes are generated"},
       {"*CHANGE_P-ORDER\n6,1,4\n", 1, {"Invalid polynomial order"}, "order 4"},
       {"*CHANGE_P-ORDER\n3,1,1\n", 1, {"Invalid entity type"}, "a face set is no entity here"},

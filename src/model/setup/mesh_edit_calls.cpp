@@ -6,6 +6,7 @@
 #include "database/work_arrays.h"
 #include "mesh_edit/higher_order_nodes.h"
 #include "mesh_edit/interior_recentring.h"
+#include "mesh_edit/mesh_smoothing.h"
 #include "mesh_edit/node_face_lists.h"
 #include "mesh_edit/node_types.h"
 #include "model/setup/set_phase_support.h"
@@ -19,9 +20,6 @@ namespace {
 
 constexpr int32_t command_smooth_mesh = 31;
 
-// Nodes the connectivity check numbered for open higher-order positions.
-bool has_generated_nodes() { return n_nodes > base_node_count; }
-
 }  // namespace
 
 void call_generate_higher_order_nodes() { generate_higher_order_nodes(base_node_count); }
@@ -31,12 +29,10 @@ void call_set_node_types() { set_node_types(); }
 int64_t call_count_node_faces() { return count_node_faces(); }
 
 void call_smooth_mesh() {
+  // The smoothing settings of *SMOOTH_MESH entries select surface nodes by
+  // the exterior flags, which the surface rebuild has not set in this build.
   if (entries_of(command_smooth_mesh) > 0) stop_unavailable("*SMOOTH_MESH (mesh smoothing)");
-  // Without *SMOOTH_MESH the smoothing curves the generated surface nodes
-  // of quadratic and cubic elements; left straight they would give another
-  // model than the one meant. The surface normals and areas come from
-  // call_update_node_normals.
-  if (has_generated_nodes()) stop_unavailable("curving of generated higher-order surface nodes");
+  smooth_mesh(base_node_count);
 }
 
 void call_straighten_element_edges() { recenter_interior_nodes(base_node_count); }
