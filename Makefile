@@ -74,6 +74,9 @@ fuzz-smoke: fuzz-build
 # from /usr/bin/time.
 BENCH_FOLDER ?= $(BUILD)/bench
 BENCH_DECK := $(BENCH_FOLDER)/hex_block_100.k
+# The set-up benchmark: the same block with its part and material, read and
+# set up in pre-processing mode (m=4), which stops before the time loop.
+BENCH_SETUP_DECK := $(BENCH_FOLDER)/hex_model_100.k
 
 bench-deps:
 	@tools/install-deps bench
@@ -82,14 +85,22 @@ $(BENCH_DECK): tools/bench-deck | bench-deps
 	mkdir -p $(BENCH_FOLDER)
 	tools/bench-deck $@ 100
 
+$(BENCH_SETUP_DECK): tools/bench-deck | bench-deps
+	mkdir -p $(BENCH_FOLDER)
+	tools/bench-deck $@ 100 model
+
 # Kernel benchmarks (Google Benchmark) first, one recipe line per program,
 # then the whole runs.
-bench: build bench-deps $(BENCH_DECK)
+bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK)
 	cmake --build $(BUILD) -j $(JOBS) --target element_bench
 	$(BUILD)/tests/element_bench
 	@echo "bench: deck check of $(BENCH_DECK)"
 	/usr/bin/time -f "bench: deck read %e s elapsed, %U s user, %S s system, %M KB peak" \
 	  $(BUILD)/kestova i=$(BENCH_DECK) m=4 o=$(BENCH_FOLDER)/out > $(BENCH_FOLDER)/deck_read.log
+	@echo "bench: read and model set-up of $(BENCH_SETUP_DECK)"
+	mkdir -p $(BENCH_FOLDER)/setup
+	/usr/bin/time -f "bench: read and set-up %e s elapsed, %U s user, %S s system, %M KB peak" \
+	  $(BUILD)/kestova i=$(BENCH_SETUP_DECK) m=4 o=$(BENCH_FOLDER)/setup/ > $(BENCH_FOLDER)/setup.log
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

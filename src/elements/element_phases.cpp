@@ -7,6 +7,7 @@
 #include "elements/force_gather.h"
 #include "elements/ip_tables.h"
 #include "model/setup_counts.h"
+#include "nodes/damping.h"
 #include "run/run_control.h"
 #include "run/timers.h"
 
@@ -33,8 +34,10 @@ void strains_and_rotations() {
 
 void internal_forces() {
   require_host_path();
-  if (stiffness_damping_on == 1) stop_not_available("stiffness damping");
   timer_start(timer_internal_forces);
+  // Stiffness damping adds its stress to the points for the force kernels
+  // and takes it out again afterwards.
+  stiffness_damping_stress(1);
   double* force = ra + ip_node_force;
   const int64_t values = 3 * static_cast<int64_t>(n_nodes);
   for (int64_t i = 0; i < values; ++i) force[i] = 0.0;
@@ -43,6 +46,8 @@ void internal_forces() {
     ensure_force_gather_lists();
     gather_element_forces();
   }
+  stiffness_damping_stress(2);
+  stiffness_damping_update();
   timer_stop(timer_internal_forces);
 }
 

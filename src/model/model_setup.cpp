@@ -43,6 +43,7 @@ const SetupPhase setup_phase_table[] = {
     {33, setup_higher_order_nodes},
     {34, setup_surface_topology},
     {35, setup_geometry_springs_ties},
+    {36, setup_overlap_check},
     {36, setup_initial_states},
     {37, setup_tie_resolution},
     {38, setup_contact_storage},

@@ -465,6 +465,13 @@ std::string reported_name(int32_t code) {
   return {};
 }
 
+std::string keyword_word(int32_t code) {
+  for (const Candidate& candidate : candidates) {
+    if (candidate.code == code && candidate.kind == KeywordKind::command) return std::string(candidate.word);
+  }
+  return {};
+}
+
 int32_t position_code(int32_t code) {
   static constexpr int32_t family_commands[9] = {0, 9, 92, 54, 38, 111, 78, 133, 83};
   if (code >= 1001 && code <= 8999) {

@@ -70,6 +70,11 @@ inline constexpr int32_t code_orlu_temba = 158;
 // code; empty when the code prints no name.
 std::string reported_name(int32_t code);
 
+// The keyword word a plain command code is read from ("COMPONENT" for the
+// component family); empty for a code no keyword has. For messages about a
+// command whose reported name is blank.
+std::string keyword_word(int32_t code);
+
 // The code under which deck positions of a code's entries are kept: the
 // plain command code for a family code, the code itself otherwise.
 int32_t position_code(int32_t code);

@@ -1,16 +1,8 @@
 #include "run/step_stand_ins.h"
 
+#include "nodes/damping.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
-
-namespace {
-
-// A phase every run needs: stops the run unless a test drives the loop.
-void needed(const char* what) {
-  if (step_phase_observer == nullptr) stop_not_available(what);
-}
-
-}  // namespace
 
 namespace stand_in {
 
@@ -53,7 +45,9 @@ void sph_destroy() {}
 void matlib_unload() {}
 
 // Phases of every run.
-void apply_external_loads() { needed("loads and boundary conditions in the time loop"); }
+// Set-up refuses every load command, so of the load phase only the mass
+// damping has work to do.
+void apply_external_loads() { mass_damping(); }
 void update_added_mass(int32_t) {}
 
 }  // namespace stand_in

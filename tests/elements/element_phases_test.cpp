@@ -323,7 +323,7 @@ TEST_F(ElementPhases, SkipRulesOfTheForceKernels) {
   }
 }
 
-TEST_F(ElementPhases, GpuElementProcessingAndStiffnessDampingAreRefused) {
+TEST_F(ElementPhases, GpuElementProcessingIsRefused) {
   build_single(2);
   set_up_reference();
   EXPECT_DB_STOP(
@@ -332,12 +332,6 @@ TEST_F(ElementPhases, GpuElementProcessingAndStiffnessDampingAreRefused) {
         element_kinematics_cpu();
       },
       "element processing on the GPU is not available in this build");
-  EXPECT_DB_STOP(
-      {
-        stiffness_damping_on = 1;
-        internal_forces();
-      },
-      "stiffness damping is not available in this build");
 }
 
 }  // namespace

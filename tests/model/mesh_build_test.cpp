@@ -3,6 +3,8 @@
 // by family and part, history blocks and the per-family segments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,9 +14,14 @@
 #include "database/segment_resize.h"
 #include "model/history_tables.h"
 #include "model/mesh/element_layout.h"
+#include "model/mesh/element_keywords.h"
 #include "model/mesh/element_maps.h"
+#include "model/mesh/point_matrices.h"
+#include "model/mesh/solid_groups.h"
+#include "elements/element_kernels.h"
 #include "model/model_fixture.h"
 #include "model/setup/setup_phases.h"
+#include "numerics/mesh_counts.h"
 
 namespace {
 
@@ -309,6 +316,128 @@ TEST_F(MeshBuild, AShellOfADeformablePartStops) {
   EXPECT_NE(records.find("#E#ELEMENT_SHELL#deck.k#19,2#Shell elements must be rigid#"),
             std::string::npos)
       << records;
+}
+
+// Solid groups: runs of one part in each family's internal order.
+TEST_F(MeshBuild, SolidGroupsStartAtEachNewPart) {
+  read(std::string(cube_nodes) + material +
+       "*PART\n1,1\n*PART\n2,1\n*PART\n5,1\n*ELEMENT_LHEX\n"
+       "60,5,5,6,7,8,9,10,11,12\n40,1,1,2,3,4,5,6,7,8\n31,2,1,2,3,4,5,6,7,8\n"
+       "20,1,5,6,7,8,9,10,11,12\n32,2,5,6,7,8,9,10,11,12\n33,2,1,2,3,4,5,6,7,8\n");
+  build_mesh();
+  ASSERT_EQ(n_element_groups[2], 3) << "parts 1, 1, 2, 2, 2, 5";
+  auto entry = [](int32_t f, int32_t j) { return ia[ip_solid_group + solid_group_entry(f, j)]; };
+  EXPECT_EQ((std::vector<int32_t>{entry(2, 1), entry(2, 2), entry(2, 3), entry(2, 4)}),
+            (std::vector<int32_t>{1, 3, 6, 7}))
+      << "starts 1, 3, 6 and the end marker 7";
+  EXPECT_EQ(n_element_groups[1], 0);
+  EXPECT_EQ(entry(1, 1), 1) << "a family without elements still holds 1 in its first column";
+  EXPECT_EQ(entry(10, 1), 1);
+  // Counting only leaves the table as it is.
+  ia[ip_solid_group + solid_group_entry(2, 2)] = -5;
+  build_solid_groups(1);
+  EXPECT_EQ(n_element_groups[2], 3);
+  EXPECT_EQ(entry(2, 2), -5);
+}
+
+// The last size factor of an element: 0.75 when many of its corners belong
+// to no other element, else 1.
+TEST_F(MeshBuild, FreeElementsGetTheReducedSizeFactor) {
+  const struct {
+    std::string elements;
+    int32_t family;
+    std::vector<double> factors;
+    const char* why;
+  } cases[] = {
+      {"*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n", 2, {0.75}, "a lone hexahedron: 8 free corners"},
+      {"*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n2,1,5,6,7,8,9,10,11,12\n", 2, {1.0, 1.0},
+       "two stacked hexahedra: 4 free corners each"},
+      {"*ELEMENT_LTET\n1,1,1,2,3,5\n", 1, {0.75}, "a lone tetrahedron"},
+      {"*ELEMENT_LTET\n1,1,1,2,3,5\n2,1,2,3,5,6\n", 1, {1.0, 1.0},
+       "two tetrahedra sharing a face: one free corner each"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    start_afresh();
+    read(std::string(cube_nodes) + material + "*PART\n1,1\n" + c.elements);
+    build_mesh();
+    const int32_t width = size_factor_width[c.family];
+    std::vector<double> factors;
+    for (int32_t k = 1; k <= element_count[c.family]; ++k) {
+      factors.push_back(ra[*element_kernels::phase_segments[c.family].size_sf + int64_t{width} * k - 1]);
+    }
+    EXPECT_EQ(factors, c.factors);
+  }
+}
+
+// After the identity start every point of every family holds the identity
+// rotation and initial gradient (column order) and the identity stretch.
+TEST_F(MeshBuild, PointMatricesStartFromTheIdentity) {
+  for (int32_t f = 1; f <= 9; ++f) element_count[f] = 1;
+  setup_element_segments();
+  set_identity_point_matrices();
+  const std::vector<double> matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1}, tensor = {1, 1, 1, 0, 0, 0};
+  for (int32_t f = 1; f <= 9; ++f) {
+    const auto& seg = element_kernels::phase_segments[f];
+    for (int32_t p = 0; p < points_per_element[f]; ++p) {
+      SCOPED_TRACE(std::string(family_stems[f]) + " point " + std::to_string(p + 1));
+      auto values = [p](int64_t start, int32_t width) {
+        return std::vector<double>(ra + start + int64_t{p} * width, ra + start + int64_t{p + 1} * width);
+      };
+      EXPECT_EQ(values(*seg.rmat, 9), matrix);
+      EXPECT_EQ(values(*seg.ini_fmat, 9), matrix);
+      EXPECT_EQ(values(*seg.umat, 6), tensor);
+      EXPECT_EQ(values(*seg.uinv, 6), tensor);
+    }
+  }
+}
+
+// Keyword records by entry and keyword family: a prism collapsed as 5 5 6 6
+// reads as six nodes, a pyramid's six nodes as they stand; a quadratic
+// hexahedron's 27 node IDs written back read back the same.
+TEST_F(MeshBuild, KeywordRecordsReadAndWriteBack) {
+  read("*ELEMENT_LPRISM\n1,1,1,2,3,4,5,6\n2,1,1,2,3,4,5,6\n3,4,7,8,9,10,11,11,12,12\n"
+       "4,4,5,6,7,8,13,13\n*ELEMENT_QHEX\n9,2\n1,2,3,4,5,6,7,8,9,10\n0,0,0,0,0,0,0,0,0,0\n"
+       "0,0,0,0,0,0,0\n");
+  int32_t id = 0, part = 0, nodes[27] = {};
+  locate_keyword_record(3, 7, id, part, nodes);
+  EXPECT_EQ(id, 3);
+  EXPECT_EQ(part, 4);
+  EXPECT_EQ(std::vector<int32_t>(nodes, nodes + 6), (std::vector<int32_t>{7, 8, 9, 10, 11, 12}));
+  locate_keyword_record(4, 7, id, part, nodes);
+  EXPECT_EQ(std::vector<int32_t>(nodes, nodes + 6), (std::vector<int32_t>{5, 6, 7, 8, 13, 13}));
+  int32_t written[27];
+  for (int32_t k = 0; k < 27; ++k) written[k] = 101 + 3 * k;
+  store_keyword_record(1, 4, 19, 7, written);
+  locate_keyword_record(1, 4, id, part, nodes);
+  EXPECT_EQ(id, 19);
+  EXPECT_EQ(part, 7);
+  EXPECT_EQ(std::vector<int32_t>(nodes, nodes + 27), std::vector<int32_t>(written, written + 27));
+}
+
+// A field function gets its value at every integration point from the
+// point's own coordinates when the surface phase stores the fields.
+TEST_F(MeshBuild, FieldValuesFollowThePointCoordinates) {
+  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n"
+       "*FUNCTION_STATIC\n9\nX*10+Z\n*TIME\n1e-3\n");
+  setup_function_work_segments();
+  setup_curves_functions_paths();
+  ASSERT_EQ(n_fields, 1);
+  build_mesh();
+  setup_faces_and_edges();
+  setup_mesh_check_and_rebar();
+  setup_higher_order_nodes();
+  setup_surface_topology();
+  // The unit cube's eight points lie at 0.5 -+ 0.5/sqrt(3) in each direction.
+  const double low = 0.5 - 0.5 / std::sqrt(3.0), high = 0.5 + 0.5 / std::sqrt(3.0);
+  double smallest = 1e9, largest = -1e9;
+  for (int32_t p = 0; p < 8; ++p) {
+    const double value = ra[*family_segments[2].field + p];
+    smallest = std::min(smallest, value);
+    largest = std::max(largest, value);
+  }
+  EXPECT_NEAR(smallest, 11 * low, 1e-5) << "the stored point coordinates have six digits";
+  EXPECT_NEAR(largest, 11 * high, 1e-5);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST_F(BenchmarkRun, ListAndRuns) {
   // its deck nor any report behind.
   r = run({"bm=t1"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: *CHANGE_P-ORDER (polynomial order change) is not available in this build"),
+  EXPECT_NE(r.output.find("Error: *COMPONENT (generated components) is not available in this build"),
             std::string::npos)
       << r.output;
   r = run({"bm=t5"});

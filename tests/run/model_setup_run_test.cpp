@@ -22,11 +22,29 @@ TEST_F(KestovaRun, OnePartDeckGoesThroughTheWholeSetUp) {
   const RunResult r = run({"i=one_part.k", "m=4"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   std::string info = read(folder_ / "kestova.info");
-  // The part data section follows the output section once the element
-  // tables exist; its masses wait for the element volumes, so only its
-  // element count is checked here and the section is cut from the golden.
+  // The unit steel cube: its mass is density x volume, its centre of
+  // gravity the cube's centre.
   const std::string part_data = between(info, "[ PART DATA ]", "[ NUMBER OF NODES ]");
-  EXPECT_NE(part_data.find("  Number of elements          1\n"), std::string::npos) << part_data;
+  EXPECT_EQ(part_data,
+            "[ PART DATA ]\n"
+            "\n"
+            "  PART ID                     1\n"
+            "  TITLE                       Cube\n"
+            "  Material ID                 1\n"
+            "  Equation-of-state ID        0\n"
+            "  Shell thickness             1.0\n"
+            "  Smoothing angle             0.0\n"
+            "  Erosion time step           0.0\n"
+            "  Erosion strain (geometric)  not active\n"
+            "  Volumetric erosion strain   not active\n"
+            "  Discrete particles          0\n"
+            "  Discrete particle radius    0.0\n"
+            "  Mass                        7850.0\n"
+            "  x-center of gravity         0.5\n"
+            "  y-center of gravity         0.5\n"
+            "  z-center of gravity         0.5\n"
+            "  Number of elements          1\n"
+            "\n");
   if (part_data.rfind("(missing)", 0) != 0) info.erase(info.find(part_data), part_data.size());
   EXPECT_EQ(between(info, "[ ANALYSIS TYPE ]", "[ COMMAND FILE PARAMETERS ]"),
             "[ ANALYSIS TYPE ]\n"

@@ -25,3 +25,14 @@ int64_t keyword_field_slot(int32_t command_code, int32_t entry, int32_t field);
 // ID is " Invalid node ID" with the ID, at that field of the record's first
 // line (fatal).
 int32_t record_node(int32_t command_code, int32_t entry, int32_t field, int32_t node_id);
+
+// One solid element's keyword record by its entry number within its keyword
+// and its keyword family (1..9), as ip_element_u2k holds them. The node IDs
+// are the family's node list: for family 7 the six prism nodes, node 6
+// taken from node 7 of a record collapsed as 5 5 6 6 (a pyramid's six
+// nodes, 5 equal to 6 and no node 7, are read as they stand).
+void locate_keyword_record(int32_t entry, int32_t family, int32_t& user_id, int32_t& part_id,
+                           int32_t* node_ids);
+// Writes the user ID, part ID and node IDs (six for family 7) back.
+void store_keyword_record(int32_t entry, int32_t family, int32_t user_id, int32_t part_id,
+                          const int32_t* node_ids);

@@ -86,10 +86,12 @@ int64_t corner_incidence_count() {
 
 void count_corner_node_elements() {
   // A linear prism written as a hexahedron collapsed along one edge repeats
-  // node 5 as node 6: its ridge is nodes 5 and 7.
+  // node 5 as node 6: its ridge is nodes 5 and 7. A six-node record whose
+  // ridge nodes coincide (a pyramid, as old-style hexahedron cards with a
+  // repeated apex become) has no node 7 and stays as it is.
   for (int32_t j = 1; j <= entries_of(lprism_keyword_code); ++j) {
     const int64_t node5 = keyword_field_slot(lprism_keyword_code, j, 7);
-    if (ia[node5] == ia[node5 + 1]) ia[node5 + 1] = ia[node5 + 2];
+    if (ia[node5] == ia[node5 + 1] && ia[node5 + 2] != 0) ia[node5 + 1] = ia[node5 + 2];
   }
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t j = 1; j <= entries_of(family_keyword_code[f]); ++j) {

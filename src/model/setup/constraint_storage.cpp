@@ -22,7 +22,8 @@
 #include "model/run_controls.h"
 #include "model/setup/pending_routines.h"
 #include "geometry_update/face_geometry.h"
-#include "model/setup/point_identities.h"
+#include "model/mesh/point_matrices.h"
+#include "elements/element_phases.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup_counts.h"
 #include "database/element_families.h"
@@ -138,11 +139,11 @@ void setup_geometry_springs_ties() {
 void setup_initial_states() {
   setup_face_node_element_sets();
   setup_progress(50, "");
-  if (mesh_tables_built()) set_point_identities();
+  if (mesh_tables_built()) set_identity_point_matrices();
   apply_binary_and_initial_states();
   setup_progress(55, "");
   if (mesh_tables_built()) {
-    setup_reference_kinematics();
+    setup_element_reference_state();
     setup_progress(60, "");
     copy_initial_volumes();
   } else {

@@ -16,6 +16,17 @@
 #include "sph/sph_counts.h"
 #include <algorithm>
 #include "model/setup/setup_support.h"
+#include "model/mesh/size_factor_limits.h"
+#include "model/mesh/solid_groups.h"
+#include "model/setup/mesh_edit_calls.h"
+#include "numerics/coordinate_systems.h"
+#include "numerics/curves/curve_table.h"
+#include "numerics/curves/field_functions.h"
+#include "numerics/topology/exterior_face_grid.h"
+#include "numerics/topology/face_neighbours.h"
+#include "elements/ip_tables.h"
+#include "elements/split_counts.h"
+#include "report/command_codes.h"
 #include "model/sets/face_sets.h"
 #include "report/input_errors.h"
 #include "run/run_control.h"
@@ -23,16 +34,57 @@
 
 namespace {
 
+constexpr int32_t command_bc_symmetry = 56;
+constexpr int32_t message_multiple_commands = 20;
+
+// The largest user part ID that a solid element names (from the sort).
+int32_t largest_element_part_id = 0;
+
 int64_t one(int32_t) { return 1; }
 
-// Removes count entries from the end of a segment.
-void shrink_segment(std::string_view name, int64_t count) {
-  if (count > 0) db_resize_by(name, 1, -count, "i");
-}
+
 
 // The shell tables, whose lengths come with the per-family ones.
 void create_shell_segments(std::string_view quantity, std::string_view kind, int32_t width) {
   create_segment("ip_shell_" + std::string(quantity), kind, int64_t{n_shells} * width);
+}
+
+// The stop of a run in which input errors were reported without a stop.
+// When the sort met an element of a part that does not exist (state 2),
+// the part table becomes parts 1 to P without material, P the largest part
+// ID of a solid element, so that the mesh can be written. "m=" bit 1 asks
+// for that result output of the mesh first.
+[[noreturn]] void stop_on_reported_input_errors() {
+  if (input_error_state == 2) {
+    const int32_t parts = largest_element_part_id;
+    create_segment("ip_part_i2u", "i", parts);
+    create_segment("ip_part_matid", "i", parts);
+    n_parts = parts;
+    for (int32_t k = 1; k <= parts; ++k) {
+      ia[ip_part_i2u + k - 1] = k;
+      ia[ip_part_matid + k - 1] = 0;
+    }
+  }
+  if (check_mode_flags[1] == 1) call_mesh_result_output();
+  if (progress_display == 1) clear_progress_line();
+  exit_program(2);
+}
+
+// The one *BC_SYMMETRY command: its plane, then the exterior surface and
+// the nodal normals without the nodes on the plane.
+void setup_symmetry_plane() {
+  const int32_t commands = entries_of(command_bc_symmetry);
+  if (commands == 0) return;
+  if (commands > 1) input_error(command_bc_symmetry, 2, 0, 0, message_multiple_commands, 1);
+  const int64_t n = n_nodes, F = n_faces;
+  create_segment("ip_symm_plane_dir", "r", 18);
+  create_segment("ip_symm_plane_coord", "r", 9);
+  create_segment("ip_symm_plane_node", "i", n);
+  create_segment("ip_symm_plane_face", "i", F);
+  call_init_bc_symmetry();
+  for (int64_t k = 0; k < n; ++k) ia[ip_node_ext + k] = 0;
+  call_rebuild_exterior_surface();
+  call_periodic_geometry_update();
 }
 
 }  // namespace
@@ -40,6 +92,7 @@ void create_shell_segments(std::string_view quantity, std::string_view kind, int
 // Phase 28: per-family element segments, sized by the recounted families.
 void setup_element_segments() {
   db_presize_element_state(1);
+  begin_segment_batch();
   create_family_segments("restart", "i", one);
   create_family_segments("i2u", "i", one);
   create_family_segments("node", "i", [](int32_t f) { return nodes_per_element[f]; });
@@ -67,12 +120,14 @@ void setup_element_segments() {
   create_family_segments("deps", "r", [](int32_t f) { return per_point(f, 6); });
   create_family_segments("eint", "s", [](int32_t f) { return per_point(f, 1); });
   create_family_segments("psmooth", "r", [](int32_t f) { return per_point(f, 1); });
+  end_segment_batch();
   setup_progress(10, "");
 }
 
 // Phase 29: element sorting by family; shell connectivity.
 void setup_element_sorting() {
   const FamilySortResult sorted = sort_elements_by_family();
+  largest_element_part_id = sorted.max_part_id;
   // Totals are checked against the 32-bit block starts by the sort.
   for (int32_t f = 1; f <= 9; ++f) history_size[f] = static_cast<int32_t>(sorted.history_total[f]);
   shell_connectivity();
@@ -83,6 +138,7 @@ void setup_element_sorting() {
 void setup_element_state_segments() {
   elements_sorted = 1;
   db_presize_element_state(2);
+  begin_segment_batch();
   for (int32_t f = 1; f <= 9; ++f) {
     create_segment(family_segment_name(f, "history"), "r", history_size[f]);
   }
@@ -93,6 +149,13 @@ void setup_element_state_segments() {
   create_family_segments("eosdata", "r", [](int32_t f) { return per_point(f, 3); });
   create_family_segments("size_sf", "r", [](int32_t f) { return size_factor_width[f]; });
   create_family_segments("cluster_id", "i", [](int32_t f) { return cluster_width[f]; });
+  end_segment_batch();
+  limit_free_element_size_factors();
+  run_two_pass([](int32_t pass) { build_solid_groups(pass); },
+               [] { create_segment("ip_solid_group", "i", 10 * (int64_t{largest_solid_group_count()} + 1)); });
+  // Specimen elements come with the specimen output, whose command stops
+  // the run before the set-up in this build.
+  if (entries_of(command_specimen) == 1) stop_unavailable("*SPECIMEN (specimen output)");
 }
 // Phase 31: face and edge tables, exterior faces, per-face and per-element
 // segments (mesh transformation and redistribution stop the run before the
@@ -104,21 +167,24 @@ void setup_faces_and_edges() {
     faces += int64_t{family_faces[f]} * element_count[f];
     edges += int64_t{family_edges[f]} * element_count[f];
   }
+  begin_segment_batch();
   create_segment("ip_face_1", "i", 6 * faces);
   create_segment("ip_face_2", "i", faces + 1);
   create_segment("ip_face_3", "i", 4 * faces);
   create_segment("ip_edge_1", "i", 6 * edges);
   create_segment("ip_edge_2", "i", edges + 1);
   create_segment("ip_edge_3", "i", 4 * edges);
+  end_segment_batch();
   const int32_t face_node_entries = build_face_and_edge_tables();
   setup_progress(20, "");
-  // Cut the tables to the faces and edges found; ip_face_3 and ip_edge_3
-  // keep their bounds.
-  shrink_segment("ip_face_1", 6 * (faces - n_faces));
-  shrink_segment("ip_face_2", faces - n_faces);
-  shrink_segment("ip_edge_1", 6 * (edges - n_edges));
-  shrink_segment("ip_edge_2", edges - n_edges);
+  // Cut the tables to the faces and edges found (ip_face_3 and ip_edge_3
+  // keep their bounds), in the same step as the segments that follow.
   const int64_t F = n_faces, K = n_edges;
+  begin_segment_batch();
+  cut_segment("ip_face_1", 6 * (faces - n_faces));
+  cut_segment("ip_face_2", faces - n_faces);
+  cut_segment("ip_edge_1", 6 * (edges - n_edges));
+  cut_segment("ip_edge_2", edges - n_edges);
   create_segment("ip_edge_sharp", "r", K);
   create_segment("ip_edge_size", "r", 3 * K);
   create_segment("ip_face_4", "i", F + 1);
@@ -139,6 +205,7 @@ void setup_faces_and_edges() {
   create_family_segments("tstiff", "r", one);
   create_shell_segments("edge", "i", 4);
   create_shell_segments("face", "i", 1);
+  end_segment_batch();
   setup_progress(25, "");
 }
 
@@ -151,6 +218,7 @@ void setup_mesh_check_and_rebar() {
   exterior_face_ids();
   const int64_t n = n_nodes, added = n - base_node_count, F = n_faces;
   db_presize_mesh(2);
+  begin_segment_batch();
   create_segment("ip_scratch_1", "i",
                  std::max({3 * int64_t{n_elements_total}, 3 * int64_t{n_sph_particles}, 3 * F, 6 * n}) + 3);
   create_segment("ip_scratch_2", "r", F + 6 * n);
@@ -179,25 +247,68 @@ void setup_mesh_check_and_rebar() {
   create_segment("ip_face_pressure", "s", F);
   create_segment("ip_node_pressure", "s", n);
   create_segment("ip_logical", "i", 6 * n);
+  end_segment_batch();
   setup_progress(30, "");
 }
 
 // Phase 33: higher-order nodes and node types; the input-error stop;
 // split-node map and element splitting storage.
 void setup_higher_order_nodes() {
-  // Nodes that the deck leaves open on higher-order elements were numbered
-  // by the connectivity check; their placement is not built yet, and a
-  // model must not run with them at the origin.
-  if (n_nodes > base_node_count) stop_unavailable("generation of higher-order nodes");
+  call_generate_higher_order_nodes();
+  call_set_node_types();
   setup_progress(35, "");
   // A run in which input errors were reported without a stop (pre-processing
-  // mode goes on past them) never gets beyond this point. The result output
-  // asked for by "m=" bit 1 comes with the result writer.
-  if (input_error_state != 0) {
-    if (progress_display == 1) clear_progress_line();
-    exit_program(2);
-  }
+  // mode goes on past them) never gets beyond this point.
+  if (input_error_state != 0) stop_on_reported_input_errors();
+  create_segment("ip_split_n2m", "i", n_nodes);
+  for (int32_t k = 1; k <= n_nodes; ++k) ia[ip_split_n2m + k - 1] = k;
+  // Split groups come with element splitting, whose commands stop the run
+  // before the set-up in this build; a pre-processing run reads none.
+  if (n_split_groups > 0 && check_mode_flags[9] == 0) stop_unavailable("element splitting");
 }
 // Phase 34: edges, exterior surface, smoothing, the pre-processing stop,
 // node-face lists, face geometry, symmetry planes, face bucket grid, fields.
-void setup_surface_topology() {}
+void setup_surface_topology() {
+  build_face_edge_neighbours();
+  call_rebuild_exterior_surface();
+  const int64_t n = n_nodes, F = n_faces;
+  const int64_t corner_normals = call_count_node_faces();
+  // The segments whose lengths are known here are made in one step.
+  begin_segment_batch();
+  create_segment("ip_cnorm_val", "r", 3 * corner_normals);
+  create_segment("ip_node_face_ptr", "i", n + 1);
+  create_segment("ip_node_static", "i", n);
+  create_segment("ip_face_static", "i", F);
+  create_segment("ip_face_ext_ptr", "i", F + 1);
+  create_segment("ip_face_ext_nbuk", "i", 3);
+  create_segment("ip_face_ext_bound", "r", 6);
+  end_segment_batch();
+  call_smooth_mesh();
+  call_straighten_element_edges();
+  // "m=" with bit 1 and without bit 2 asks for the finished mesh only.
+  if (check_mode_flags[9] == 1 && check_mode_flags[1] == 1 && check_mode_flags[2] == 0) {
+    call_mesh_result_output();
+    if (progress_display == 1) clear_progress_line();
+    exit_program(0);
+  }
+  int32_t node_faces = 0;
+  run_two_pass([&](int32_t pass) { call_build_node_face_list(node_faces, pass); },
+               [&] { create_segment("ip_node_face_list", "i", node_faces); });
+  call_update_face_geometry();
+  if (entries_of(command_coordinate_system) > 0) read_coordinate_systems(2);
+  setup_symmetry_plane();
+  int32_t bucket_entries = 0;
+  run_two_pass([&](int32_t pass) { build_exterior_face_grid(bucket_entries, pass); },
+               [&] { create_segment("ip_face_ext_buk", "i", bucket_entries); });
+  call_update_node_normals();
+  if (n_fields > 0) {
+    create_family_segments("field", "r", [](int32_t f) { return per_point(f, n_fields); });
+    // The field functions are evaluated at the integration points, whose
+    // coordinates come from the shape-value tables: fill them first (the
+    // element set-up fills them again before the reference geometry).
+    fill_ip_tables();
+    setup_curves_functions(3);
+    // Field functions read their stored point values from here on.
+    curve_phase = 0;
+  }
+}

@@ -4,6 +4,7 @@
 #include "database/model_counts.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/setup_counts.h"
+#include "numerics/coordinate_systems.h"
 #include "numerics/curves/surface_builtins.h"
 #include "report/command_codes.h"
 
@@ -20,6 +21,8 @@ namespace {
 // hexq, tetc, hexc, pril, priq, pric.
 constexpr int32_t family_commands[10] = {0, 2, 3, 4, 5, 6, 7, 34, 53, 50};
 constexpr int32_t command_element_shell = 26;
+// Integers and reals per coordinate-system record.
+constexpr int32_t csys_record_width = 20;
 
 }  // namespace
 
@@ -41,7 +44,15 @@ void setup_part_numbering() {
   order_part_ids(used);
 }
 // Phase 11: per-node *TRANSFORM; coordinate systems (*COORDINATE_SYSTEM).
-void setup_transforms_and_coordinate_systems() {}
+// The deck reader has already moved each node by the *TRANSFORM its record
+// names, so no node is transformed here a second time.
+void setup_transforms_and_coordinate_systems() {
+  const int32_t systems = entries_of(command_coordinate_system);
+  if (systems == 0) return;
+  create_segment("ip_csys_idat", "i", int64_t{csys_record_width} * systems);
+  create_segment("ip_csys_rdat", "r", int64_t{csys_record_width} * systems);
+  read_coordinate_systems(1);
+}
 // Phase 13: generated components (two-pass; adds nodes, hexahedra and prisms).
 void setup_components() {}
 // Phase 14: *REFINE (two-pass; adds nodes and hexahedra).

@@ -4,6 +4,7 @@
 #include "database/presizing.h"
 #include "model/mesh/element_maps.h"
 #include "model/mesh/node_numbering.h"
+#include "model/mesh/polynomial_order.h"
 #include "model/mesh/shell_topology.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
@@ -25,8 +26,7 @@ void setup_node_storage() {
 }
 
 // Phase 27: node-element incidence, element ID maps, duplicated IDs, shells,
-// element recount by family (a polynomial order change stops the run before
-// the set-up in this build).
+// *CHANGE_P-ORDER; element recount by family.
 void setup_element_connectivity() {
   create_segment("ip_node_ccon1", "i", int64_t{n_nodes} + 1);
   create_segment("ip_node_ccon2", "i", 2 * corner_incidence_count());
@@ -37,6 +37,7 @@ void setup_element_connectivity() {
   setup_progress(0, "Element connectivity");
   build_element_id_maps();
   shell_node_incidence_fill();
+  change_polynomial_order();
   setup_progress(5, "");
   recount_family_elements();
 }

@@ -10,13 +10,6 @@
 #include "model/setup/set_phase_support.h"
 #include "model/setup/setup_support.h"
 
-void setup_reference_kinematics() {
-  // Nothing has moved a node since the deck was read: the coordinates are
-  // the initial ones.
-  copy_double_array(&ra[ip_node_coord], &ra[ip_node_ini_coord], 3 * int64_t{n_nodes});
-  setup_element_reference_state();
-}
-
 int32_t setup_rigid_body_node_lists() {
   n_rigid_bodies = 0;
   return 0;

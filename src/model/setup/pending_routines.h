@@ -7,11 +7,6 @@
 
 #include <cstdint>
 
-// Initial coordinates (the current ones at set-up), then the reference
-// kinematics of every solid family on them: the reference gradients and the
-// point volumes.
-void setup_reference_kinematics();
-
 
 
 

@@ -58,6 +58,9 @@ void setup_mesh_check_and_rebar();         // 32
 void setup_higher_order_nodes();           // 33
 void setup_surface_topology();             // 34
 
+// ---- element properties from the mesh (element_properties.cpp) -----------
+void setup_overlap_check();                // 36 (overlapping elements)
+
 // ---- constraints, states, contact, loads (later_phases.cpp ...) -----------
 void setup_geometry_springs_ties();        // 35
 void setup_initial_states();               // 36

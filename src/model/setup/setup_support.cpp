@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include "database/segment_batch.h"
 
 #include "database/segment_resize.h"
 #include "input/card_reader.h"
@@ -53,8 +56,45 @@ int32_t round_half_away(double value) {
   return static_cast<int32_t>(std::lround(value));
 }
 
+namespace {
+
+// The growths collected while a segment batch is open, with their names.
+struct PendingGrowth {
+  std::string name, kind;
+  int64_t count;
+};
+bool batch_open = false;
+std::vector<PendingGrowth> pending_growths;
+
+}  // namespace
+
 void create_segment(std::string_view name, std::string_view kind, int64_t count) {
-  if (count > 0) db_resize_by(name, 1, count, kind);
+  if (count <= 0) return;
+  if (batch_open) {
+    pending_growths.push_back({std::string(name), std::string(kind), count});
+  } else {
+    db_resize_by(name, 1, count, kind);
+  }
+}
+
+void cut_segment(std::string_view name, int64_t count) {
+  if (count <= 0) return;
+  if (batch_open) {
+    pending_growths.push_back({std::string(name), "i", -count});
+  } else {
+    db_resize_by(name, 1, -count, "i");
+  }
+}
+
+void begin_segment_batch() { batch_open = true; }
+
+void end_segment_batch() {
+  batch_open = false;
+  std::vector<SegmentGrowth> growths;
+  growths.reserve(pending_growths.size());
+  for (const PendingGrowth& g : pending_growths) growths.push_back({g.name, g.kind, g.count});
+  db_grow_segments(growths);
+  pending_growths.clear();
 }
 
 void setup_progress(int32_t percent, std::string_view label) {

@@ -26,6 +26,16 @@ int32_t round_half_away(double value);
 // count of 0. Lengths beyond 2^31 pass through the 64-bit resize.
 void create_segment(std::string_view name, std::string_view kind, int64_t count);
 
+// Removes count entries from the end of an integer segment.
+void cut_segment(std::string_view name, int64_t count);
+
+// Between these two calls create_segment and cut_segment only collect their
+// changes, and the end applies them in one step, so that segments created
+// below large ones move those once rather than once per segment. Nothing
+// may read a segment changed in between before the end.
+void begin_segment_batch();
+void end_segment_batch();
+
 // The two-pass protocol of routines that must count before they store: pass 1
 // counts (the routine returns its counts through its own arguments), then
 // the caller's create_segments makes room from those counts, then pass 2

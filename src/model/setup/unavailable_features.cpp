@@ -19,11 +19,9 @@ struct UnavailableFeature {
 // One row per command whose feature is not built yet; a row goes when its
 // feature lands.
 constexpr UnavailableFeature unavailable_features[] = {
-    {8, "polynomial order change"},
     {25, "contact"},
     {26, "shell elements"},
     {27, "pressure loads"},
-    {31, "mesh smoothing"},
     {32, "force loads"},
     {33, "thermal surface loads"},
     {35, "tied interfaces"},
@@ -39,13 +37,11 @@ constexpr UnavailableFeature unavailable_features[] = {
     {51, "wrap-up"},
     {52, "gravity loads"},
     {55, "SPR connectors"},
-    {56, "symmetry planes"},
     {57, "particle blast"},
     {58, "particle contact"},
     {59, "thermal body loads"},
     {60, "initial states"},
     {64, "springs"},
-    {65, "damping"},
     {66, "mass-scaling clusters"},
     {69, "centrifugal loads"},
     {70, "rigid connectors"},
@@ -119,6 +115,13 @@ constexpr int32_t material_type_rigid = 4;
   exit_program(1);
 }
 
+// The name the command is reported under; the keyword word when that is
+// blank (the component family, for one), never a bare "*".
+std::string command_name(int32_t code) {
+  const std::string name = reported_name(code);
+  return name.empty() ? keyword_word(code) : name;
+}
+
 }  // namespace
 
 std::string_view unavailable_feature(int32_t command_code) {
@@ -130,7 +133,7 @@ std::string_view unavailable_feature(int32_t command_code) {
 void stop_on_unavailable_features() {
   for (const UnavailableFeature& row : unavailable_features)
     if (entries_of(row.command_code) > 0)
-      stop("*" + reported_name(row.command_code) + " (" + row.feature + ")");
+      stop("*" + command_name(row.command_code) + " (" + row.feature + ")");
   for (int32_t k = 1; k <= entries_of(command_material); ++k)
     if (entry_int(command_material, k, 2) == material_type_rigid)
       stop("*MAT_RIGID (rigid bodies)");

@@ -1,0 +1,22 @@
+// Growing (or cutting) many segments in one step. Each resize of a segment moves every
+// later segment of its array; a stage that creates dozens of segments below
+// large ones (the node tables of the model set-up below the per-family
+// element tables) would move those large ones once per segment. A batch
+// growth moves every later segment once, by the sum of the growths below it.
+// The result is the same as resizing the segments one by one: new room is
+// added at the end of each segment's space and reads 0 (blanks in "c"); a
+// negative count removes entries from the end of the space.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+struct SegmentGrowth {
+  std::string_view name;  // single-slot segment name
+  std::string_view kind;  // "i", "r", "s" or "c"
+  int64_t count;          // entries added (removed when negative)
+};
+
+// Applies the changes. A name may appear more than once; its counts add up.
+void db_grow_segments(std::span<const SegmentGrowth> growths);

@@ -1,0 +1,84 @@
+#include "model/mesh/overlap_check.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/element_families.h"
+#include "database/element_geometry.h"
+#include "database/model_counts.h"
+#include "report/report_writers.h"
+#include "report/text_fields.h"
+#include "run/run_control.h"
+#include "run/timers.h"
+
+namespace {
+
+constexpr size_t recorded_pair_limit = 10;
+
+// Part and the centroid's bits (after turning -0.0 into 0.0), then the
+// internal index: equal keys up to the index are exactly coincident.
+struct ElementKey {
+  int32_t part;
+  std::array<uint64_t, 3> centroid;
+  int32_t element;
+  bool operator<(const ElementKey& o) const {
+    if (part != o.part) return part < o.part;
+    if (centroid != o.centroid) return centroid < o.centroid;
+    return element < o.element;
+  }
+  bool coincides(const ElementKey& o) const { return part == o.part && centroid == o.centroid; }
+};
+
+void check_family(int32_t f, int64_t& pairs, std::vector<std::pair<int32_t, int32_t>>& recorded) {
+  const int32_t n = element_count[f];
+  std::vector<ElementKey> keys;
+  keys.reserve(static_cast<size_t>(n));
+  for (int32_t k = 1; k <= n; ++k) {
+    double c[3];
+    element_centroid(k, f, c);
+    // A centroid that is not a number coincides with nothing.
+    if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
+    ElementKey key{ia[*family_segments[f].pid + k - 1], {}, k};
+    for (int32_t d = 0; d < 3; ++d) key.centroid[static_cast<size_t>(d)] = std::bit_cast<uint64_t>(c[d] + 0.0);
+    keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());
+  for (size_t first = 0; first < keys.size();) {
+    size_t end = first + 1;
+    while (end < keys.size() && keys[end].coincides(keys[first])) ++end;
+    for (size_t i = first; i < end; ++i) {
+      for (size_t j = i + 1; j < end; ++j) {
+        ++pairs;
+        if (recorded.size() < recorded_pair_limit) {
+          const int64_t i2u = *family_segments[f].i2u - 1;
+          recorded.emplace_back(ia[i2u + keys[i].element], ia[i2u + keys[j].element]);
+        }
+      }
+    }
+    first = end;
+  }
+}
+
+}  // namespace
+
+void check_overlapping_elements() {
+  int64_t pairs = 0;
+  std::vector<std::pair<int32_t, int32_t>> recorded;
+  for (int32_t f = 1; f <= 9; ++f) check_family(f, pairs, recorded);
+  if (pairs == 0) return;
+  if (progress_display == 1) clear_progress_line();
+  std::vector<std::string> lines = {"", "Error: Overlapping elements", "",
+                                    "Number of overlapping element pairs: " + std::to_string(pairs),
+                                    "First 10 element pairs:"};
+  for (auto it = recorded.rbegin(); it != recorded.rend(); ++it) {
+    lines.push_back(pad_left(std::to_string(it->first), 12) + pad_left(std::to_string(it->second), 12));
+  }
+  write_screen_lines(lines, true);
+  exit_program(1);
+}
