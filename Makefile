@@ -94,13 +94,13 @@ $(BENCH_SETUP_DECK): tools/bench-deck | bench-deps
 bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK)
 	cmake --build $(BUILD) -j $(JOBS) --target element_bench
 	$(BUILD)/tests/element_bench
-	@echo "bench: deck check of $(BENCH_DECK)"
-	/usr/bin/time -f "bench: deck read %e s elapsed, %U s user, %S s system, %M KB peak" \
-	  $(BUILD)/kestova i=$(BENCH_DECK) m=4 o=$(BENCH_FOLDER)/out > $(BENCH_FOLDER)/deck_read.log
 	@echo "bench: read and model set-up of $(BENCH_SETUP_DECK)"
 	mkdir -p $(BENCH_FOLDER)/setup
 	/usr/bin/time -f "bench: read and set-up %e s elapsed, %U s user, %S s system, %M KB peak" \
 	  $(BUILD)/kestova i=$(BENCH_SETUP_DECK) m=4 o=$(BENCH_FOLDER)/setup/ > $(BENCH_FOLDER)/setup.log
+	@echo "bench: deck check of $(BENCH_DECK)"
+	/usr/bin/time -f "bench: deck read %e s elapsed, %U s user, %S s system, %M KB peak" \
+	  $(BUILD)/kestova i=$(BENCH_DECK) m=4 o=$(BENCH_FOLDER)/out > $(BENCH_FOLDER)/deck_read.log
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
