@@ -28,7 +28,11 @@ void write_columns(std::string& line, int first, std::string_view text) {
 // Only lines holding one of these letters (or "E " / "E,") can contain a
 // symbolic word; purely numeric cards skip the substitution.
 bool may_hold_words(std::string_view line) {
-  for (int c = 1; c <= line_width - 1; ++c) {
+  // Past the last text only blanks follow: no letter to find there.
+  const size_t text_end = line.find_last_not_of(' ');
+  if (text_end == std::string_view::npos) return false;
+  const int last = std::min<int>(line_width - 1, static_cast<int>(text_end) + 1);
+  for (int c = 1; c <= last; ++c) {
     switch (line[c - 1]) {
       case 'A': case 'D': case 'F': case 'G': case 'M': case 'N': case 'P':
       case 'R': case 'S': case 'V': case 'X': case 'Y': case 'Z':
