@@ -1,6 +1,7 @@
 #include "input/deck_text.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "input/deck_units.h"
 
@@ -216,7 +217,9 @@ void substitute_symbolic_words(std::string& line) {
   // A line without quotes, brackets, "%" and "f" has nothing to protect (the
   // mask is all 0, no lone quote): the usual numeric card is upper-cased and
   // tested without building the mask.
-  if (std::none_of(line.begin(), line.end(),
+  // Blanks close the line: the scan stops at its last text.
+  const auto text_end = line.begin() + static_cast<std::ptrdiff_t>(line.find_last_not_of(' ') + 1);
+  if (std::none_of(line.begin(), text_end,
                    [](char ch) { return ch == '"' || ch == '[' || ch == '%' || ch == 'f'; })) {
     static constexpr LineMask unmasked{};
     upcase_plain_fields(line, line_width, unmasked);
