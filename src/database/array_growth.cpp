@@ -63,7 +63,7 @@ void* try_allocate(DbAllocAttempt attempt, int kind, int64_t entries) {
   const size_t bytes = allocation_bytes(kind, entries);
   if (bytes == 0) return nullptr;
   const size_t reserved = std::max(whole_pages(bytes), whole_pages(db_reservation_bytes));
-  void* block = ::mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+  void* block = ::mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS,
                        -1, 0);
   if (block != MAP_FAILED) {
     // Large pages where the system offers them: far fewer pages to map and
