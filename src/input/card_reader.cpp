@@ -433,7 +433,7 @@ void EntryReader::read_fields_of_card() {
   // The fields are views of this copy, which comma-mode reading may change.
   std::string& card = card_;
   card = state_.card.text;
-  card_text_end_ = card.find_last_not_of(' ') + 1;  // 0 for a blank card
+  card_text_end_ = text_length(card);
   size_t column = 0;
   int32_t position = 1;
   while (x_ <= field_count() && layout_.fields[x_ - 1].card == card_number) {

@@ -30,9 +30,9 @@ void write_columns(std::string& line, int first, std::string_view text) {
 // symbolic word; purely numeric cards skip the substitution.
 bool may_hold_words(std::string_view line) {
   // Past the last text only blanks follow: no letter to find there.
-  const size_t text_end = line.find_last_not_of(' ');
-  if (text_end == std::string_view::npos) return false;
-  const int last = std::min<int>(line_width - 1, static_cast<int>(text_end) + 1);
+  const size_t length = text_length(line);
+  if (length == 0) return false;
+  const int last = std::min<int>(line_width - 1, static_cast<int>(length));
   for (int c = 1; c <= last; ++c) {
     switch (line[c - 1]) {
       case 'A': case 'D': case 'F': case 'G': case 'M': case 'N': case 'P':
@@ -218,7 +218,7 @@ void substitute_symbolic_words(std::string& line) {
   // mask is all 0, no lone quote): the usual numeric card is upper-cased and
   // tested without building the mask.
   // Blanks close the line: the scan stops at its last text.
-  const auto text_end = line.begin() + static_cast<std::ptrdiff_t>(line.find_last_not_of(' ') + 1);
+  const auto text_end = line.begin() + static_cast<std::ptrdiff_t>(text_length(line));
   if (std::none_of(line.begin(), text_end,
                    [](char ch) { return ch == '"' || ch == '[' || ch == '%' || ch == 'f'; })) {
     static constexpr LineMask unmasked{};

@@ -240,8 +240,8 @@ void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
   };
   // The blanks after the last text change nothing: the scan stops there and
   // the field open at that point closes as it would at column 160.
-  int text_end = last_column;
-  while (text_end > 0 && line[text_end - 1] == ' ') --text_end;
+  const int text_end =
+      static_cast<int>(text_length(std::string_view(line).substr(0, static_cast<size_t>(last_column))));
   int field_start = 1;
   bool plain = true;
   for (int c = 1; c <= text_end; ++c) {
