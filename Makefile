@@ -68,7 +68,8 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	FUZZ_TIMEOUT=30 tests/fuzz/run-fuzzer $(FUZZ_BUILD)/deck_fuzzer $(FUZZ_SMOKE_SECONDS) 1
 
-# Whole-run benchmarks. The deck-reading one: a deck check (m=4) of a block
+# Whole-run benchmarks. The deck read alone (tests/bench/deck_read_bench:
+# start-up and both deck passes, no model set-up), then a deck check (m=4) of a block
 # of 100 x 100 x 100 hexahedra in fixed columns (1,030,301 nodes, about
 # 140 MB), written once by tools/bench-deck; elapsed time and peak memory
 # from /usr/bin/time.
@@ -92,15 +93,15 @@ $(BENCH_SETUP_DECK): tools/bench-deck | bench-deps
 # Kernel benchmarks (Google Benchmark) first, one recipe line per program,
 # then the whole runs.
 bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK)
-	cmake --build $(BUILD) -j $(JOBS) --target element_bench
+	cmake --build $(BUILD) -j $(JOBS) --target element_bench deck_read_bench
 	$(BUILD)/tests/element_bench
+	@echo "bench: deck read alone (passes 1 and 2) of $(BENCH_DECK)"
+	/usr/bin/time -f "bench: deck read alone %e s elapsed, %U s user, %S s system, %M KB peak" \
+	  $(BUILD)/tests/deck_read_bench $(BENCH_DECK) $(BENCH_FOLDER)/read
 	@echo "bench: read and model set-up of $(BENCH_SETUP_DECK)"
 	mkdir -p $(BENCH_FOLDER)/setup
 	/usr/bin/time -f "bench: read and set-up %e s elapsed, %U s user, %S s system, %M KB peak" \
 	  $(BUILD)/kestova i=$(BENCH_SETUP_DECK) m=4 o=$(BENCH_FOLDER)/setup/ > $(BENCH_FOLDER)/setup.log
-	@echo "bench: deck check of $(BENCH_DECK)"
-	/usr/bin/time -f "bench: deck read %e s elapsed, %U s user, %S s system, %M KB peak" \
-	  $(BUILD)/kestova i=$(BENCH_DECK) m=4 o=$(BENCH_FOLDER)/out > $(BENCH_FOLDER)/deck_read.log
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

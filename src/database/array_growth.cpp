@@ -43,30 +43,70 @@ size_t allocation_bytes(int kind, int64_t entries) {
   return static_cast<size_t>((entries + 1) * bytes_per_entry);
 }
 
+constexpr size_t page_bytes = 4096;
+
+// Bytes of the address range held for each array (its reservation, or its
+// block when no reservation could be had).
+size_t held_bytes[4] = {0, 0, 0, 0};
+
+size_t whole_pages(size_t bytes) { return (bytes + page_bytes - 1) & ~(page_bytes - 1); }
+
 // A block for entries 0..entries of the kind, zero-filled, or null. The
 // block is an anonymous mapping: its pages are zero and take memory only
 // when first written, so a large array costs nothing for the room it does
-// not use yet, and no start-up clearing is needed.
+// not use yet, and no start-up clearing is needed. It opens a reservation
+// of address space that later growth fills in place: an array that moved
+// would leave every page of it to be mapped again at its next touch, which
+// costs more than the contents' copy.
 void* try_allocate(DbAllocAttempt attempt, int kind, int64_t entries) {
   if (db_allocation_gate && !db_allocation_gate(attempt, kind, entries)) return nullptr;
   const size_t bytes = allocation_bytes(kind, entries);
   if (bytes == 0) return nullptr;
-  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return block == MAP_FAILED ? nullptr : block;
+  const size_t reserved = std::max(whole_pages(bytes), whole_pages(db_reservation_bytes));
+  void* block = ::mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS,
+                       -1, 0);
+  if (block != MAP_FAILED) {
+    // Large pages where the system offers them: far fewer pages to map and
+    // zero as the arrays fill. Only a hint.
+    ::madvise(block, reserved, MADV_HUGEPAGE);
+    if (::mprotect(block, bytes, PROT_READ | PROT_WRITE) == 0) {
+      held_bytes[kind] = reserved;
+      return block;
+    }
+    ::munmap(block, reserved);
+  }
+  // No reservation to be had: a block of the size asked, grown by remapping.
+  block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  held_bytes[kind] = whole_pages(bytes);
+  return block;
 }
 
-// The held block enlarged to entries 0..entries, in place where the system
-// can, else remapped elsewhere (never copied); the added pages are zero.
-// Null, with the held block intact, when the larger block cannot be had.
+// The held block enlarged to entries 0..entries: in place within its
+// reservation, else remapped elsewhere (never copied); the added pages are
+// zero. Null, with the held block intact, when the larger block cannot be
+// had.
 void* try_enlarge(int kind, int64_t entries) {
   if (db_allocation_gate && !db_allocation_gate(DbAllocAttempt::beside_old, kind, entries)) {
     return nullptr;
   }
   const size_t bytes = allocation_bytes(kind, entries);
   if (bytes == 0) return nullptr;
-  void* block = ::mremap(array_storage(kind), allocation_bytes(kind, db_storage_length[kind]),
-                         bytes, MREMAP_MAYMOVE);
-  return block == MAP_FAILED ? nullptr : block;
+  char* held = static_cast<char*>(array_storage(kind));
+  const size_t open_bytes = whole_pages(allocation_bytes(kind, db_storage_length[kind]));
+  if (bytes <= held_bytes[kind]) {
+    if (bytes <= open_bytes) return held;
+    return ::mprotect(held + open_bytes, bytes - open_bytes, PROT_READ | PROT_WRITE) == 0 ? held
+                                                                                         : nullptr;
+  }
+  // Past the reservation: a mapping of its own, into which the open part
+  // moves (the reservation's closed part is given back first).
+  if (held_bytes[kind] > open_bytes) ::munmap(held + open_bytes, held_bytes[kind] - open_bytes);
+  held_bytes[kind] = open_bytes;
+  void* block = ::mremap(held, open_bytes, bytes, MREMAP_MAYMOVE);
+  if (block == MAP_FAILED) return nullptr;
+  held_bytes[kind] = whole_pages(bytes);
+  return block;
 }
 
 bool write_all(int fd, const char* data, int64_t bytes) {
@@ -176,7 +216,8 @@ void grow_held_array(int kind, int64_t old_length, int64_t new_length) {
 }  // namespace
 
 void db_release_array(int kind) {
-  if (void* block = array_storage(kind)) ::munmap(block, allocation_bytes(kind, db_storage_length[kind]));
+  if (void* block = array_storage(kind)) ::munmap(block, held_bytes[kind]);
+  held_bytes[kind] = 0;
   set_array_storage(kind, nullptr);
   db_storage_length[kind] = 0;
   db_written_end[kind] = 0;

@@ -14,6 +14,12 @@ inline int64_t db_storage_length[4] = {0, 0, 0, 0};
 // within segment space (up to the used length), which raises the mark.
 inline int64_t db_written_end[4] = {0, 0, 0, 0};
 
+// Address space set aside for each array at its first allocation, so that
+// its storage grows in place, never moved: only the part in use is readable
+// and writable, the rest an inaccessible reservation that takes no memory.
+// Growth past it moves the array into a mapping of its own.
+inline size_t db_reservation_bytes = size_t{1} << 36;  // 64 GiB per array
+
 // Gives the kind's storage back to the system and forgets it.
 void db_release_array(int kind);
 

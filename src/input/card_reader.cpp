@@ -71,27 +71,32 @@ bool parse_integer(std::string_view text, int32_t& value) {
 
 // Free-form real: 1, 1.5, 1.5e3, 1.5d3 (with sign); blank is 0.
 bool parse_real(std::string_view text, double& value) {
-  std::string number(trim(text));
-  if (number.empty()) {
+  const std::string_view trimmed = trim(text);
+  if (trimmed.empty()) {
     value = 0.0;
     return true;
   }
-  for (char& ch : number) {
-    if (ch == 'd' || ch == 'D') ch = 'E';
-  }
+  // A field is at most one card wide: the number is formed in a buffer of
+  // that size, never in storage of its own.
+  char number[line_width + 1];
+  if (trimmed.size() > static_cast<size_t>(line_width)) return false;
   bool digit = false;
-  for (const char ch : number) {
+  for (size_t k = 0; k < trimmed.size(); ++k) {
+    char ch = trimmed[k];
+    if (ch == 'd' || ch == 'D') ch = 'E';
     if (std::isdigit(static_cast<unsigned char>(ch))) digit = true;
     const bool number_sign = ch == '+' || ch == '-' || ch == '.' || ch == 'e' || ch == 'E';
     if (!std::isdigit(static_cast<unsigned char>(ch)) && !number_sign) {
       return false;
     }
+    number[k] = ch;
   }
   if (!digit) return false;
+  number[trimmed.size()] = '\0';
   char* end = nullptr;
   errno = 0;
-  value = std::strtod(number.c_str(), &end);
-  return end == number.c_str() + number.size() && errno != ERANGE;
+  value = std::strtod(number, &end);
+  return end == number + trimmed.size() && errno != ERANGE;
 }
 
 // The value of an expression written in a card field (integer_mode 1: a
@@ -118,7 +123,7 @@ bool integer_out_of_range(double value) {
 }
 
 struct Field {
-  std::string text;
+  std::string_view text;    // columns of the card being read
   bool expression = false;  // classed an expression by comma-mode scanning
 };
 
@@ -205,6 +210,8 @@ class EntryReader {
   bool id_stored_ = false;
   bool title_pending_ = false;
   std::string title_;
+  std::string card_;  // the card whose fields are being read
+  size_t card_text_end_ = 0;  // columns of card_ up to its last non-blank
 };
 
 void EntryReader::write_entry_width() {
@@ -384,22 +391,27 @@ Field EntryReader::extract_field(std::string& card, bool comma_mode, int32_t wid
   Field field;
   if (!comma_mode) {
     const size_t end = column + static_cast<size_t>(width);
-    if (end <= line_width) field.text = card.substr(column, static_cast<size_t>(width));
+    if (end <= line_width) field.text = std::string_view(card).substr(column, static_cast<size_t>(width));
     column = end;
     return field;
   }
   if (column >= line_width) return field;
+  // The blanks after the card's last text change nothing and end no field:
+  // a field reaching them runs to the card's end.
+  const size_t text_end = std::min(card_text_end_, static_cast<size_t>(line_width));
   int depth = 0;
   size_t c = column;
-  for (; c < line_width; ++c) {
+  for (; c < text_end; ++c) {
     if (card[c] == '[') card[c] = '(';
     if (card[c] == ']') card[c] = ')';
     if (card[c] == '(') ++depth;
     if (card[c] == ')') --depth;
     if (card[c] == ',' && depth == 0) break;
   }
-  field.text = card.substr(column, c - column);
-  for (size_t k = column; k < c; ++k) {
+  const size_t scanned = c;
+  if (c >= text_end) c = line_width;
+  field.text = std::string_view(card).substr(column, c - column);
+  for (size_t k = column; k < scanned; ++k) {
     const char ch = card[k];
     const char before = k > 0 ? card[k - 1] : ' ';
     const bool operator_sign = ch == '%' || ch == '/' || ch == '[' || ch == '(' || ch == '*';
@@ -418,7 +430,10 @@ void EntryReader::read_fields_of_card() {
   const CardField& first = layout_.fields[x_ - 1];
   const bool long_text = first.kind == FieldKind::text && (first.width == 80 || first.width == 160);
   const bool comma_mode = !long_text && card_format_kind(state_.card.text) != 1;
-  std::string card = state_.card.text;
+  // The fields are views of this copy, which comma-mode reading may change.
+  std::string& card = card_;
+  card = state_.card.text;
+  card_text_end_ = text_length(card);
   size_t column = 0;
   int32_t position = 1;
   while (x_ <= field_count() && layout_.fields[x_ - 1].card == card_number) {
@@ -455,8 +470,10 @@ int32_t EntryReader::offset_of_class(int32_t id_class) const {
 // scan, or naming fcn or fld); false for a plain value.
 bool EntryReader::evaluate_expression(const Field& field, int32_t integer_mode, int32_t position,
                                       double& value, int32_t& reference) {
-  const bool expression = field.expression || field.text.find("fcn") != std::string::npos ||
-                          field.text.find("fld") != std::string::npos;
+  const bool names_field_or_function =
+      field.text.find('f') != std::string_view::npos &&
+      (field.text.find("fcn") != std::string_view::npos || field.text.find("fld") != std::string_view::npos);
+  const bool expression = field.expression || names_field_or_function;
   if (!expression) return false;
   set_error_context(family_, entry_number(), line_offset(), position);
   value = field_expression_value(field.text, integer_mode, transform_number_, reference);
@@ -536,7 +553,7 @@ void EntryReader::real_field(const Field& field, int32_t position) {
 
 void EntryReader::text_field(const Field& field) {
   const int32_t width = layout_.fields[x_ - 1].width;
-  std::string text = field.text;
+  std::string text(field.text);
   for (char& ch : text) {
     if (ch == '"') ch = ' ';
   }
@@ -554,7 +571,7 @@ void EntryReader::list_field(const Field& field, int32_t position) {
   set_error_context(family_, entry_number(), line_offset(), position);
   // One integer more than a list may hold, so that a list too long shows.
   std::vector<int32_t> values(static_cast<size_t>(list_field_capacity) + 1, 0);
-  std::string text = field.text;
+  std::string text(field.text);
   int32_t level = 0;
   int32_t special = 0;
   compile_function_slot(scratch_slot, text, 1, static_cast<int32_t>(text.size()), level, special,

@@ -1,6 +1,7 @@
 #include "input/deck_cards.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -25,9 +26,12 @@ void copy_card_in_slot(int32_t slot, int32_t k, std::string& text, int32_t& file
   line = ia[info + 1];
   wide_flag = ia[info + 2];
   const int64_t offset = ia[info + 3];
-  const int32_t width = short_card_width * (1 + wide_flag);
-  text.assign(ca + ip_ckey[slot] + offset, static_cast<size_t>(width));
+  const int32_t width = std::min(short_card_width * (1 + wide_flag), line_width);
+  // Into the text's own storage: a short card leaves the columns after it
+  // blank.
   text.resize(line_width, ' ');
+  std::memcpy(text.data(), ca + ip_ckey[slot] + offset, static_cast<size_t>(width));
+  if (width < line_width) std::memset(text.data() + width, ' ', static_cast<size_t>(line_width - width));
 }
 
 BufferedCard card_in_slot(int32_t slot, int32_t k) {
@@ -58,9 +62,15 @@ void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t
     input_error_value(code_parameter, 1, file_index, line, 212, 1, count);
     exit_program(1);  // reached only when the reporter returns
   }
-  const std::string card = pad_right(text, width);
+  // The text cut or blank-padded to the card's width, placed without a copy
+  // of its own.
+  const std::string_view card = text.substr(0, static_cast<size_t>(width));
   const int buffer = repeat_depth == 0 ? 0 : 1;
-  db_append(card_text_slot[buffer], card.data(), width);
+  db_append(card_text_slot[buffer], card.data(), static_cast<int32_t>(card.size()));
+  if (card.size() < static_cast<size_t>(width)) {
+    const std::string blanks(static_cast<size_t>(width) - card.size(), ' ');
+    db_append(card_text_slot[buffer], blanks.data(), static_cast<int32_t>(blanks.size()));
+  }
   const int32_t info[4] = {file_index, line, wide_flag, offset};
   db_append(card_info_slot[buffer], info, 4);
   ++count;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -48,4 +49,19 @@ inline bool columns_unmasked(const LineMask& mask, int first, int last) {
     if (mask[c - 1] != 0) return false;
   }
   return true;
+}
+
+// Length of the text up to its last non-blank character (0 for blanks
+// only). Lines end in long runs of blanks; they are passed eight at a time.
+inline size_t text_length(std::string_view text) {
+  constexpr uint64_t eight_blanks = 0x2020202020202020ULL;
+  size_t end = text.size();
+  while (end >= 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + end - 8, sizeof word);
+    if (word != eight_blanks) break;
+    end -= 8;
+  }
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return end;
 }

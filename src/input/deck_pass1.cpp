@@ -150,8 +150,9 @@ void Pass1::open_top_level(const TopLevelFile& file) {
 }
 
 void Pass1::read_lines() {
+  DeckLine line;
   while (!levels_.empty()) {
-    DeckLine line = deck_next_line(level());
+    deck_next_line(level(), line);
     if (function_line_ != 0 && line.text[0] != '"') ++function_line_;
     if (line.end_of_file) {
       end_level();

@@ -38,9 +38,9 @@ void set_back(InputLevel& level, std::streampos position) {
 }
 
 bool read_raw_line(InputLevel& level, std::string& line) {
-  std::string record;
+  std::string& record = level.record;
   if (!std::getline(level.stream, record)) {
-    line = blank_line();
+    line.assign(line_width, ' ');
     return false;
   }
   if (!record.empty() && record.back() == '\r') record.pop_back();
@@ -54,34 +54,42 @@ bool read_raw_line(InputLevel& level, std::string& line) {
     // Only 160 columns are read; say so rather than lose the rest unseen.
     input_warning(code_invalid_command, 1, level.file_index, count, invalid_input_format);
   }
-  line = deck_line(record);
+  line.assign(record, 0, line_width);
+  line.resize(line_width, ' ');
   return true;
 }
 
 DeckLine deck_next_line(InputLevel& level) {
   DeckLine result;
+  deck_next_line(level, result);
+  return result;
+}
+
+void deck_next_line(InputLevel& level, DeckLine& result) {
+  result.end_of_file = false;
+  result.wide_flag = 0;
   if (level.replaying) {
     if (level.replay_next >= level.replay_count) {
       level.replaying = false;
-      result.text = blank_line();
+      result.text.assign(line_width, ' ');
       result.end_of_file = true;
-      return result;
+      return;
     }
     const int64_t first = ip_ckey[unformatted_include_slot] + level.replay_offset +
                           static_cast<int64_t>(short_card_width) * level.replay_next;
     ++level.replay_next;
-    result.text = deck_line(std::string_view(ca + first, short_card_width));
+    result.text.assign(ca + first, short_card_width);
+    result.text.resize(line_width, ' ');
     ++line_counter(level);
-    return result;
+    return;
   }
   if (!read_raw_line(level, result.text)) {
     result.end_of_file = true;
-    return result;
+    return;
   }
   adjust_marker_line(result.text);
   strip_inline_comment(result.text);
   result.wide_flag = line_wide_flag(result.text);
-  return result;
 }
 
 std::filesystem::path canonical_path(const std::filesystem::path& path) {

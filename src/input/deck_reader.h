@@ -20,6 +20,7 @@ struct InputLevel {
   int64_t replay_offset = 0;        // 0-based offset of its first card
   int32_t replay_next = 0;          // cards replayed so far
   int32_t replay_count = 0;
+  std::string record;  // the physical line last read, kept for its storage
 };
 
 // Physical lines read so far, by file index (entry 0 unused).
@@ -37,6 +38,8 @@ struct DeckLine {
 // Reads the level's next line: aligned markers, in-line comment removed,
 // counted in the file's line counter. At end of file the line is blank.
 DeckLine deck_next_line(InputLevel& level);
+// The same into a line whose storage is reused from line to line.
+void deck_next_line(InputLevel& level, DeckLine& result);
 
 // Reads the next physical line as it stands (160 columns, counted); false at
 // end of file.

@@ -1,6 +1,7 @@
 #include "input/deck_text.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "input/deck_units.h"
 
@@ -28,7 +29,11 @@ void write_columns(std::string& line, int first, std::string_view text) {
 // Only lines holding one of these letters (or "E " / "E,") can contain a
 // symbolic word; purely numeric cards skip the substitution.
 bool may_hold_words(std::string_view line) {
-  for (int c = 1; c <= line_width - 1; ++c) {
+  // Past the last text only blanks follow: no letter to find there.
+  const size_t length = text_length(line);
+  if (length == 0) return false;
+  const int last = std::min<int>(line_width - 1, static_cast<int>(length));
+  for (int c = 1; c <= last; ++c) {
     switch (line[c - 1]) {
       case 'A': case 'D': case 'F': case 'G': case 'M': case 'N': case 'P':
       case 'R': case 'S': case 'V': case 'X': case 'Y': case 'Z':
@@ -212,7 +217,9 @@ void substitute_symbolic_words(std::string& line) {
   // A line without quotes, brackets, "%" and "f" has nothing to protect (the
   // mask is all 0, no lone quote): the usual numeric card is upper-cased and
   // tested without building the mask.
-  if (std::none_of(line.begin(), line.end(),
+  // Blanks close the line: the scan stops at its last text.
+  const auto text_end = line.begin() + static_cast<std::ptrdiff_t>(text_length(line));
+  if (std::none_of(line.begin(), text_end,
                    [](char ch) { return ch == '"' || ch == '[' || ch == '%' || ch == 'f'; })) {
     static constexpr LineMask unmasked{};
     upcase_plain_fields(line, line_width, unmasked);

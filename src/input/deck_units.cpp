@@ -232,9 +232,19 @@ void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
                    [](char ch) { return ch >= 'a' && ch <= 'z'; })) {
     return;  // no lower-case letter to change
   }
+  const auto upcase_columns = [&line, &mask](int first, int last) {
+    for (int k = first; k <= last; ++k) {
+      char& letter = line[k - 1];
+      if (letter >= 'a' && letter <= 'z' && mask[k - 1] == 0) letter = static_cast<char>(letter - 32);
+    }
+  };
+  // The blanks after the last text change nothing: the scan stops there and
+  // the field open at that point closes as it would at column 160.
+  const int text_end =
+      static_cast<int>(text_length(std::string_view(line).substr(0, static_cast<size_t>(last_column))));
   int field_start = 1;
   bool plain = true;
-  for (int c = 1; c <= last_column; ++c) {
+  for (int c = 1; c <= text_end; ++c) {
     const char ch = line[c - 1];
     if (ch == '(' || ch == '[' || ch == '%') plain = false;
     if ((ch == '*' || ch == '/') && c != 1) plain = false;
@@ -243,15 +253,13 @@ void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
       if (before != 'e' && before != 'E') plain = false;
     }
     if (ch == ',' || c == line_width) {
-      if (plain) {
-        for (int k = field_start; k <= c; ++k) {
-          char& letter = line[k - 1];
-          if (letter >= 'a' && letter <= 'z' && mask[k - 1] == 0) letter = static_cast<char>(letter - 32);
-        }
-      }
+      if (plain) upcase_columns(field_start, c);
       field_start = c + 1;
       plain = true;
     }
+  }
+  if (text_end < last_column && last_column == line_width && plain) {
+    upcase_columns(field_start, text_end);
   }
 }
 

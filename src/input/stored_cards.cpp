@@ -18,6 +18,7 @@ void deck_card_at(int32_t k, DeckCard& card) {
     return;
   }
   copy_stored_card(k, card.text, card.file_index, card.line, card.wide);
+  if (card.text.find('\t') == std::string::npos) return;
   for (char& ch : card.text) {
     if (ch == '\t') ch = ' ';
   }

@@ -39,8 +39,12 @@ double segment_sum(std::string_view name) {
   if (ra == nullptr) return 0.0;
   int64_t first = 0, after = 0;
   db_find_slots(name, first, after, "r");
+  // The catalogue gives the segment's slots; each slot's range holds the data.
   double sum = 0.0;
-  for (int64_t slot = first; slot < after; ++slot) sum += ra[slot];
+  for (int64_t slot = first; slot < after; ++slot) {
+    const SlotRange& range = db_pointer_table[db_kind_r][slot];
+    for (int64_t k = range.start; k <= range.end; ++k) sum += ra[k];
+  }
   return sum;
 }
 

@@ -5,3 +5,8 @@ if(benchmark_FOUND)
   target_include_directories(element_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(element_bench PRIVATE kestova_all benchmark::benchmark)
 endif()
+
+# The deck read alone, without the model set-up (make bench).
+add_executable(deck_read_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/deck_read_bench.cpp)
+target_include_directories(deck_read_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(deck_read_bench PRIVATE kestova_all)

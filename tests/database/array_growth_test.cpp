@@ -159,3 +159,42 @@ TEST_F(ArrayGrowth, GrownStorageReadsZero) {
   }
   db_allocation_gate = nullptr;
 }
+
+// Growth within an array's reserved address space leaves it where it is;
+// growth past the reservation moves it with its contents, the added storage
+// zero. Either way nothing is copied entry by entry by the caller.
+TEST_F(ArrayGrowth, GrowthStaysInPlaceWithinTheReservation) {
+  const size_t reservation = db_reservation_bytes;
+  for (const size_t reserved : {reservation, size_t{65536}}) {
+    db_reset();
+    db_reservation_bytes = reserved;
+    for (const char* kind : {"i", "r", "s", "c"}) db_alloc(1000, kind);
+    for (int k = 1; k <= 1001; ++k) {
+      ia[k] = 3 * k;
+      ra[k] = 0.5 * k;
+      sa[k] = 0.25f * k;
+      ca[k] = static_cast<char>('a' + k % 26);
+    }
+    const void* before[4] = {ia, ra, sa, ca};
+    for (const char* kind : {"i", "r", "s", "c"}) db_alloc(100000, kind);
+    const void* after[4] = {ia, ra, sa, ca};
+    if (reserved == reservation) {
+      for (int kind = 0; kind < 4; ++kind) EXPECT_EQ(after[kind], before[kind]) << "kind " << kind;
+    }
+    for (int k = 1; k <= 1001; ++k) {
+      ASSERT_EQ(ia[k], 3 * k) << "reservation " << reserved;
+      ASSERT_EQ(ra[k], 0.5 * k) << "reservation " << reserved;
+      ASSERT_EQ(sa[k], 0.25f * k) << "reservation " << reserved;
+      ASSERT_EQ(ca[k], static_cast<char>('a' + k % 26)) << "reservation " << reserved;
+    }
+    for (int k = 1002; k <= 100001; ++k) {
+      ASSERT_EQ(ia[k], 0) << "reservation " << reserved << " entry " << k;
+      ASSERT_EQ(ra[k], 0.0) << "reservation " << reserved << " entry " << k;
+      ASSERT_EQ(ca[k], '\0') << "reservation " << reserved << " entry " << k;
+    }
+    ra[100001] = 1.0;  // the last entry is writable
+    ca[100001] = 'z';
+  }
+  db_reservation_bytes = reservation;
+  db_reset();
+}

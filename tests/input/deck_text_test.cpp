@@ -34,6 +34,11 @@ TEST(SymbolicWords, WholeUnquotedFieldsOnly) {
       {"1, ns, rb", "1, 1 , -8", "lower-case plain fields are upper-cased first"},
       {"1, [X+1], fcn", "1, [X+1], fcn", "expressions and fcn keep their text"},
       {"1.0e-3, 2", "1.0E-3, 2", "numbers stay numbers"},
+      {"       1  1.00000000e-02  5.00000000e-01", "       1  1.00000000E-02  5.00000000E-01",
+       "a fixed-column card is one field, upper-cased to its last text"},
+      {"       1  1.00000000e-02 -5.00000000e-01", "       1  1.00000000e-02 -5.00000000e-01",
+       "a minus sign not after an exponent leaves the card's letters alone"},
+      {"1, 2, E", "1, 2, 4", "a single letter as the card's last text"},
   };
   for (const Case& c : cases) EXPECT_EQ(substituted(c.in), c.out) << c.why;
 }

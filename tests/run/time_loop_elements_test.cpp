@@ -104,7 +104,10 @@ class LoopElements : public ModelTest {
     for (int32_t& flag : check_mode_flags) flag = 0;
     springback_active = surface_rebuild_state = erosion_pending = contact_update_request = 0;
     output_enabled = 1;
-    output_file_names.folder = folder_.string() + "/";
+    // A benchmark run without an output folder writes no result states:
+    // the bare model has none of the nodal values they hold.
+    benchmark_mode = 1;
+    output_file_names.folder.clear();
     output_file_names.eroded_elements = file("eroded_elements.info").string();
     // The element phases run for real; the step is a quarter whatever the
     // time step control makes of the bare test model, and the nodal forces
@@ -120,7 +123,7 @@ class LoopElements : public ModelTest {
     close_output_unit(eroded_elements_unit, false);
     step_phase_observer = nullptr;
     exit_program_hook = nullptr;
-    output_file_names.folder.clear();
+    benchmark_mode = 0;
     output_file_names.eroded_elements.clear();
     output_enabled = 1;
     for (int32_t& n : n_element_groups) n = 0;
@@ -130,7 +133,12 @@ class LoopElements : public ModelTest {
   }
   static void run_one_step() {
     testing::internal::CaptureStdout();
-    run_time_loop();
+    try {
+      run_time_loop();
+    } catch (const Stop& stop) {
+      const std::string screen = testing::internal::GetCapturedStdout();
+      FAIL() << "the run stopped with " << stop.code << ":\n" << screen;
+    }
     testing::internal::GetCapturedStdout();
   }
   static double* stress(int point) { return ra + ip_hexl_stress + 6 * (point - 1); }
