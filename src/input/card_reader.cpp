@@ -226,7 +226,8 @@ void EntryReader::write_entry_width() {
   const int64_t repeated = layout_.repeated_card != 0 ? 1 : 0;
   entry_width[code_][0] = integers + repeated;
   entry_width[code_][1] = reals + repeated;
-  entry_width[code_][3] = characters + repeated;
+  // The title is stored with each entry, ahead of its text fields.
+  entry_width[code_][3] = layout_.title_width + characters + repeated;
 }
 
 void EntryReader::show_progress() {

@@ -162,12 +162,13 @@ TEST_P(LayoutTableTest, EveryKeywordReadsBackFieldByField) {
       EXPECT_EQ(reals(code, "ip_rfcn"), e.real_references);
     }
     // The entry widths agree with what one entry stored (a list field and
-    // the function parameters are outside them; the title too).
+    // the function parameters are outside them; the title is inside, so the
+    // text of entry k starts k - 1 widths in).
     const bool has_list = std::any_of(layout.fields.begin(), layout.fields.end(),
                                       [](const CardField& f) { return f.kind == FieldKind::list; });
     EXPECT_EQ(entry_width[code][0] + (has_list ? 2 : 0), static_cast<int64_t>(e.ints.size()));
     EXPECT_EQ(entry_width[code][1] + (code == 76 ? 100 : 0), static_cast<int64_t>(e.reals.size()));
-    EXPECT_EQ(entry_width[code][3] + layout.title_width, static_cast<int64_t>(e.chars.size()));
+    EXPECT_EQ(entry_width[code][3], static_cast<int64_t>(e.chars.size()));
   }
 }
 
