@@ -40,6 +40,10 @@ int64_t* const family_deps[10] = {nullptr,      &ip_tetl_deps, &ip_hexl_deps, &i
                                   &ip_priq_deps, &ip_pric_deps};
 
 // Per-element results of a loop, reported after it in element order.
+// Groups of fewer elements run on the calling thread: waking the team costs
+// more than their updates.
+constexpr int32_t parallel_threshold = 32;
+
 std::vector<int32_t> pending_code;
 std::vector<int32_t> pending_stop;
 std::vector<double> element_energy;
@@ -113,7 +117,7 @@ void zero_stresses(const GroupData& g, int32_t e) {
 // part total in element order.
 void group_energy(const GroupData& g) {
   const int32_t n = g.last - g.first + 1;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n > parallel_threshold)
   for (int32_t i = 0; i < n; ++i) {
     const int32_t e = g.first + i;
     const int64_t at = g.point(e, 1);
@@ -297,7 +301,7 @@ void material_update_dispatch(int32_t family) {
     const double eg = g.part_real[6], ev = g.part_real[7];
     const bool check_increment = g.type != 4;
     if (eg != 0.0 || ev != 0.0 || check_increment) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count > parallel_threshold)
       for (int32_t i = 0; i < count; ++i) {
         const int32_t e = g.first + i;
         pending_code[static_cast<size_t>(i)] =
@@ -313,7 +317,7 @@ void material_update_dispatch(int32_t family) {
           if (c == codes[0] || c == codes[1]) report_eroded_element(g.first + i, family, c);
         }
     }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count > parallel_threshold)
     for (int32_t i = 0; i < count; ++i)
       if (g.fail(g.first + i) == 1) zero_stresses(g, g.first + i);
 
@@ -321,7 +325,7 @@ void material_update_dispatch(int32_t family) {
     if (has_model) group_energy(g);
 
     // The element loop: model calls in parallel, reports after it in order.
-#pragma omp parallel
+#pragma omp parallel if (count > parallel_threshold)
     {
       EvaluationContext own_context;
       EvaluationContextScope context_scope(own_context);
