@@ -28,12 +28,11 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Until a simulation runs, the example deck is read, checked and set up
-# in pre-processing mode (m=4 keeps the run report), which stops before the
-# time loop; the output goes to $(BUILD)/example-run/.
+# The example deck is simulated to its end time; the run report, result
+# states and time histories go to $(BUILD)/example-run/.
 EXAMPLE ?= examples/one_hex.k
 run: build
-	$(BUILD)/kestova i=$(EXAMPLE) m=4 o=$(BUILD)/example-run
+	$(BUILD)/kestova i=$(EXAMPLE) o=$(BUILD)/example-run
 	@echo "run report: $(BUILD)/example-run/kestova.info"
 
 # The fuzz smoke runs first so that ctest's summary closes the output.

@@ -2,6 +2,8 @@
 // prints, the files it writes and its exit code.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,13 +37,6 @@ TEST_F(KestovaRun, UsageVersionAndMissingDeck) {
 }
 
 // make run checks the example deck this way: it must stay clean.
-TEST_F(KestovaRun, ExampleDeckSetsUpCleanly) {
-  const fs::path example = fs::path(KESTOVA_DECKS) / ".." / ".." / "examples" / "one_hex.k";
-  const RunResult r = run({"i=" + example.string(), "m=4", "o=out"});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_FALSE(fs::exists(folder_ / "out" / "kestova.err")) << read(folder_ / "out" / "kestova.err");
-}
-
 TEST_F(KestovaRun, DeckCheckReadsBothPassesAndWritesTheRunReport) {
   copy_deck("one_hex.k");
   const RunResult r = run({"i=one_hex.k", "m=4"});
@@ -53,13 +48,54 @@ TEST_F(KestovaRun, DeckCheckReadsBothPassesAndWritesTheRunReport) {
   EXPECT_FALSE(fs::exists(folder_ / "kestova.err")) << "a clean deck writes no error records";
 }
 
-TEST_F(KestovaRun, SimulationStopsClearlyAtTheFirstUnbuiltPhaseOfTheTimeLoop) {
+TEST_F(KestovaRun, ExampleDeckRunsToItsEndTime) {
+  const fs::path example = fs::path(KESTOVA_DECKS) / ".." / ".." / "examples" / "one_hex.k";
+  const RunResult r = run({"i=" + example.string(), "o=out"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("Termination at time"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(folder_ / "out" / "kestova.err")) << read(folder_ / "out" / "kestova.err");
+  // Result states every 10 us over 0.1 ms: the initial one and ten more.
+  EXPECT_TRUE(fs::exists(folder_ / "out" / "kestova_0010.kes"));
+}
+
+// A cube in free flight: nothing acts on it, so node 7 keeps its 10 m/s and
+// its displacement is the velocity times the time in every history row.
+TEST_F(KestovaRun, AFreeCubeKeepsItsVelocity) {
+  copy_deck("free_cube.k");
+  const RunResult r = run({"i=free_cube.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::istringstream rows(read(folder_ / "node.out"));
+  int32_t count = 0;
+  double last_time = 0.0;
+  for (std::string line; std::getline(rows, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    double time = 0.0, x = 0.0, y = 0.0, z = 0.0, ux = 0.0, uy = 0.0, uz = 0.0, vx = 0.0, vy = 0.0, vz = 0.0;
+    int32_t node = 0;
+    fields >> time >> node >> x >> y >> z >> ux >> uy >> uz >> vx >> vy >> vz;
+    ASSERT_TRUE(fields) << line;
+    EXPECT_EQ(node, 7);
+    // Rows hold five significant digits.
+    EXPECT_NEAR(ux, 10.0 * time, 1e-4 * 10.0 * time + 1e-12) << line;
+    EXPECT_NEAR(vx, 10.0, 1e-4) << line;
+    EXPECT_NEAR(vy, 0.0, 1e-9) << line;
+    EXPECT_NEAR(vz, 0.0, 1e-9) << line;
+    last_time = time;
+    ++count;
+  }
+  // The step (about 1.125 us) is longer than the 1 us interval: a row every step.
+  EXPECT_GE(count, 88);
+  EXPECT_GT(last_time, 0.98e-4);
+}
+
+TEST_F(KestovaRun, ARunThatEndsWithARestartDumpStopsClearly) {
+  // Without *OUTPUT a restart dump falls due at the end of the run, and
+  // restart dumps are not built yet.
   copy_deck("one_hex.k");
   const RunResult r = run({"i=one_hex.k"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find(" is not available in this build"), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("result output"), std::string::npos) << "the result output is built\n" << r.output;
-  EXPECT_TRUE(fs::exists(folder_ / "kestova.kes")) << "the initial result state is written first";
+  EXPECT_NE(r.output.find("restart dumps is not available in this build"), std::string::npos) << r.output;
+  EXPECT_TRUE(fs::exists(folder_ / "kestova.kes")) << "the result states are written first";
 }
 
 TEST_F(KestovaRun, InputErrorsGoToTheErrorFileWithFileAndLine) {
