@@ -40,16 +40,6 @@
 namespace {
 
 // Entity type codes a *BC_MOTION entry may name.
-constexpr int32_t entity_node = 0;
-constexpr int32_t entity_node_set = 1;
-constexpr int32_t entity_face_set = 3;
-constexpr int32_t entity_part = 6;
-constexpr int32_t entity_part_set = 7;
-constexpr int32_t entity_geometry_set = 8;
-constexpr int32_t entity_geometry = 9;
-constexpr int32_t entity_logical = 10;
-constexpr int32_t entity_all_parts = 100;
-constexpr int32_t all_parts_set = -100;
 constexpr int32_t rigid_material_type = 4;
 
 // Curve-beyond-its-data warning flag of the attention summary.

@@ -8,34 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "database/array_bytes.h"
 #include "database/array_growth.h"
 #include "database/work_arrays.h"
 
 namespace {
-
-const char* const kind_letter[4] = {"i", "r", "s", "c"};
-
-char* array_bytes(int kind) {
-  switch (kind) {
-    case db_kind_i: return reinterpret_cast<char*>(ia);
-    case db_kind_r: return reinterpret_cast<char*>(ra);
-    case db_kind_s: return reinterpret_cast<char*>(sa);
-    default: return ca;
-  }
-}
-
-// Makes the pages of a large range present in one request before it is
-// written, rather than one page fault per page. Only a hint.
-void populate(char* bytes, size_t count) {
-  constexpr size_t large = size_t{1} << 20;
-  constexpr uintptr_t page = 4096;
-  if (count < large) return;
-  const uintptr_t first = reinterpret_cast<uintptr_t>(bytes) & ~(page - 1);
-  const uintptr_t last = (reinterpret_cast<uintptr_t>(bytes) + count + page - 1) & ~(page - 1);
-#ifdef MADV_POPULATE_WRITE
-  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#endif
-}
 
 // Sets entries first..last of the kind's array to its cleared value. The
 // integer and real arrays are zero past their written end already, so only

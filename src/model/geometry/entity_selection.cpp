@@ -26,19 +26,6 @@ namespace {
 constexpr int32_t message_invalid_geometry_set = 89;
 constexpr int32_t message_invalid_entity_type = 123;
 
-enum EntityType : int32_t {
-  entity_node = 0,
-  entity_node_set = 1,
-  entity_material = 2,
-  entity_element_set = 5,
-  entity_part = 6,
-  entity_part_set = 7,
-  entity_geometry_set = 8,
-  entity_geometry = 9,
-  entity_function = 10,
-  entity_all = 100,
-};
-
 void flag(std::span<int32_t> flags, int32_t k) {
   if (k >= 1 && static_cast<size_t>(k) <= flags.size()) flags[static_cast<size_t>(k - 1)] = 1;
 }
@@ -178,7 +165,7 @@ void mark_entity_nodes(std::span<int32_t> node_flags, int32_t& type, int32_t& id
       break;
     }
     case entity_geometry: geometry_select_nodes(id, node_flags, command_code); break;
-    case entity_function: {
+    case entity_logical: {
       // The expression works in a flag array of its own, so that the flags
       // the caller gathered before stay.
       std::vector<int32_t> selected(static_cast<size_t>(n_nodes), 0);
@@ -188,7 +175,7 @@ void mark_entity_nodes(std::span<int32_t> node_flags, int32_t& type, int32_t& id
       }
       break;
     }
-    case entity_all:
+    case entity_all_parts:
       for (int32_t k = 1; k <= n_nodes; ++k) flag(node_flags, k);
       break;
     default:

@@ -15,6 +15,21 @@
 #include <cstdint>
 #include <span>
 
+// The entity type codes with which a command names what it applies to.
+inline constexpr int32_t entity_node = 0;
+inline constexpr int32_t entity_node_set = 1;
+inline constexpr int32_t entity_material = 2;
+inline constexpr int32_t entity_face_set = 3;
+inline constexpr int32_t entity_element_set = 5;
+inline constexpr int32_t entity_part = 6;
+inline constexpr int32_t entity_part_set = 7;
+inline constexpr int32_t entity_geometry_set = 8;
+inline constexpr int32_t entity_geometry = 9;
+inline constexpr int32_t entity_logical = 10;  // a logical expression
+inline constexpr int32_t entity_all_parts = 100;
+// The part-set ID that stands for every part.
+inline constexpr int32_t all_parts_set = -100;
+
 // Every node of the entity gets flag 1. Codes 3, 4 and unknown codes: with
 // a command code the fatal " Invalid entity type", else type -1.
 void mark_entity_nodes(std::span<int32_t> node_flags, int32_t& type, int32_t& id,

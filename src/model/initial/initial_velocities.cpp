@@ -31,15 +31,7 @@
 
 namespace {
 
-constexpr int32_t entity_node = 0;
-constexpr int32_t entity_node_set = 1;
-constexpr int32_t entity_part = 6;
-constexpr int32_t entity_part_set = 7;
-constexpr int32_t entity_geometry = 9;
-constexpr int32_t entity_logical = 10;
-constexpr int32_t entity_all_parts = 100;
 constexpr int32_t entity_particle_part = -7;
-constexpr int32_t all_parts_set = -100;
 
 constexpr int32_t message_invalid_part = 1;
 constexpr int32_t message_invalid_part_set = 2;
