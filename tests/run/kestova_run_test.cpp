@@ -88,6 +88,20 @@ TEST_F(KestovaRun, AFreeCubeKeepsItsVelocity) {
   EXPECT_GT(last_time, 0.98e-4);
 }
 
+TEST_F(KestovaRun, CoordinateSystemsAreReportedEachUnderItsOwnTitle) {
+  copy_deck("two_frames.k");
+  const RunResult r = run({"i=two_frames.k", "m=4"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string info = read(folder_ / "kestova.info");
+  const size_t section = info.find("[ LOCAL COORDINATE SYSTEMS ]");
+  ASSERT_NE(section, std::string::npos) << info;
+  const size_t one = info.find("TITLE                       Frame one", section);
+  const size_t two = info.find("TITLE                       Frame two", section);
+  EXPECT_NE(one, std::string::npos) << info;
+  EXPECT_NE(two, std::string::npos) << info;
+  EXPECT_LT(one, two);
+}
+
 TEST_F(KestovaRun, ARunThatEndsWithARestartDumpStopsClearly) {
   // Without *OUTPUT a restart dump falls due at the end of the run, and
   // restart dumps are not built yet.

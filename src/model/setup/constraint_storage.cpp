@@ -34,9 +34,16 @@
 #include "materials/initial_damage.h"
 #include "materials/material_setup.h"
 #include "numerics/mesh_counts.h"
+#include "report/command_codes.h"
+#include "report/report_writers.h"
+#include "report/attention.h"
+#include "numerics/coordinate_systems.h"
 #include "numerics/topology/node_constraints.h"
 
 namespace {
+
+constexpr int32_t code_prop_thermal = 80;
+constexpr int32_t code_initial_temperature = 81;
 
 // Face, node and element sets: duplicated IDs, then the members and the
 // run-report sections.
@@ -148,6 +155,18 @@ void setup_initial_states() {
     copy_initial_volumes();
   } else {
     setup_progress(60, "");
+  }
+  // Temperatures (initial temperatures are refused before set-up in this
+  // build), then the coordinate systems with their report section.
+  if (entries_of(code_prop_thermal) > 0 && entries_of(code_initial_temperature) == 0) {
+    const std::string_view note = "Thermal properties but no initial temperatures have been defined";
+    attention_int(note, 0, static_cast<int32_t>(note.size()), 0);
+    attention_blank_line();
+    warning_flags[21] = 1;
+  }
+  if (entries_of(command_coordinate_system) > 0) {
+    read_coordinate_systems(3);
+    update_coordinate_systems(2);
   }
   apply_binary_and_initial_states();
   init_damage_random();
