@@ -1,6 +1,7 @@
 // Part sums, the rows of "part.out" and "energy.out", and the elastic
 // energy of single elements, on hand-built one-element models.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,8 @@
 #include "output/part_output.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
+#include "run/timing_report.h"
+#include "sph/sph_counts.h"
 
 namespace {
 
@@ -202,6 +205,30 @@ TEST_F(PartOutput, ModelWithoutMassivePartsWritesOnlyTheTotalRow) {
   EXPECT_EQ(part[0].substr(13, 10), "         0");
   EXPECT_EQ(part[0].substr(13 + 10 + 26 * 13), "  0.00000E+00         0") << "no minimum step, eid 0";
   EXPECT_EQ(internal_energy_total, 0.0) << "a part that never had mass is not counted";
+}
+
+// Features whose share of the part sums this build does not form stop the
+// run instead of leaving their share out of the rows.
+TEST_F(PartOutput, MissingFeaturesStopAsNotAvailable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  one_part(2);
+  unit_hex([](const double*) { return std::array<double, 3>{1.0, 0.0, 0.0}; });
+  const struct {
+    int32_t* count;
+    const char* message;
+  } cases[] = {{&sms_active, "part sums with selective mass scaling is not available in this build"},
+               {&n_sph_particles, "SPH part sums is not available in this build"},
+               {&rigid_body_count, "rigid-body part sums is not available in this build"}};
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          ::dup2(STDERR_FILENO, STDOUT_FILENO);
+          *c.count = 1;
+          write_part_output(1);
+          std::exit(0);
+        },
+        testing::ExitedWithCode(1), c.message);
+  }
 }
 
 // Elastic energy of one linear tetrahedron (one point of volume 2) with
