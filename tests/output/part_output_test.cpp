@@ -152,6 +152,29 @@ TEST_F(PartOutput, RigidlyMovingHexahedronGoldenRows) {
   EXPECT_EQ(slot(43), 8.0) << "largest mass so far";
 }
 
+// With stress (3, 0, 0, 1, 0, 0) at every point, p = -1 and Q = 2: elastic
+// energy 8 x 1/8 x (1/2 + 2) = 2.5 (K = G = 1). At time 0 it becomes the
+// reference elastic energy, so the plastic work column is slot 12 alone.
+TEST_F(PartOutput, PlasticWorkAtTimeZeroIsTheInternalEnergy) {
+  one_part(2);
+  unit_hex([](const double*) { return std::array<double, 3>{0.0, 0.0, 0.0}; });
+  for (int32_t ip = 0; ip < 8; ++ip) {
+    ra[ip_hexl_stress + 6 * ip] = 3.0;
+    ra[ip_hexl_stress + 6 * ip + 3] = 1.0;
+  }
+  slot(12) = 4.0;
+  write_part_output(1);
+  sim_time = 1e-3;
+  slot(12) = 5.0;
+  write_part_output(1);
+  const std::vector<std::string> part = lines_of(rows("part.out"));
+  ASSERT_EQ(part.size(), 4u);
+  const auto elastic_and_plastic = [](const std::string& row) { return row.substr(23 + 7 * 13, 26); };
+  EXPECT_EQ(elastic_and_plastic(part[0]), "  0.25000E+01  0.40000E+01");
+  EXPECT_EQ(elastic_and_plastic(part[2]), "  0.25000E+01  0.50000E+01") << "the time-0 elastic energy is kept";
+  EXPECT_EQ(slot(48), 2.5);
+}
+
 TEST_F(PartOutput, ComputeOnlyWritesNothingButRefreshesTheTotals) {
   one_part(2);
   unit_hex([](const double*) { return std::array<double, 3>{0.0, 3.0, 0.0}; });
