@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include "model/setup/physics_counts.h"
 
 // 0.5 (previous_time_step + time_step): the interval a half-step velocity
 // advances over; written by the velocity update, read by later phases.
@@ -23,15 +24,15 @@ inline double max_nodal_acceleration = 0.0;
 // Number of *LOAD_DAMPING definitions; nonzero makes the acceleration phase
 // add ip_node_dforce and the position update book and clear it.
 inline int32_t mass_damping_count = 0;
-// Tie failure records; nonzero makes ip_node_mforce take part.
-inline int32_t merge_failure_record_count = 0;
+// Tie failure records (merge_failure_record_count, nonzero makes
+// ip_node_mforce take part) and SPR connectors (spr_connector_count) are
+// counted by the set-up.
 // 1: the prescribed-motion step left coordinates to impose this step.
 inline int32_t prescribed_coordinates_pending = 0;
 // 1: contact force blocks act on free nodes too.
 inline int32_t contact_on_free_nodes = 0;
 // Counts of later features; every path that needs them is count-0 here.
 inline int32_t rebar_node_count = 0;
-inline int32_t spr_connector_count = 0;
 
 // Loops over fewer nodes (faces, elements of the cheap per-step passes) than
 // this run on the calling thread: starting the threads would cost more than

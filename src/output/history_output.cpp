@@ -6,6 +6,7 @@
 #include "numerics/expression/expression_state.h"
 #include "output/node_element_history.h"
 #include "output/output_stand_ins.h"
+#include "output/part_output.h"
 #include "particles/particle_counts.h"
 #include "run/run_control.h"
 #include "run/timers.h"
@@ -24,7 +25,7 @@ void history_output_step() {
   stand_in::update_output_sensors(1);
   if (history_output_due()) {
     history_output_count += 1;
-    stand_in::write_part_output(1);
+    write_part_output(1);
     // The particle sensor and contact rows come with the particle domain,
     // which this build does not build (particles_active stays 0).
     stand_in::write_rebar_sensors();
@@ -35,7 +36,7 @@ void history_output_step() {
     write_node_history();
     // Output sections: none in this build (the keyword is refused).
   } else if (work_output_request == 1) {
-    stand_in::write_part_output(0);
+    write_part_output(0);
   }
   // The contact energy sums belong to the contact area; none in this build.
   timer_stop(timer_output);

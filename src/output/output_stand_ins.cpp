@@ -12,9 +12,6 @@ void update_output_sensors(int32_t) {}
 void write_rebar_sensors() {}
 void write_rebar_output() {}
 void write_user_curve_rows() {}
-// The part and energy rows come with the part output; until then both files
-// hold their headers only.
-void write_part_output(int32_t) {}
 
 void write_database_dump(int32_t) {
   if (step_phase_observer == nullptr) stop_not_available("restart dumps");

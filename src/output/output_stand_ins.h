@@ -2,8 +2,7 @@
 // and the result output scheduler call: their call sites stay in place and
 // a stand-in takes each call until its area lands. Rows of features that no
 // deck of this build can have (contact, sensors, rebar, user curves) have
-// nothing to write; the part output keeps "part.out" and "energy.out" at
-// their headers; a restart dump or state file that falls due stops the run
+// nothing to write; a restart dump or state file that falls due stops the run
 // as not available (tests that drive the time loop through its observer
 // are let through).
 #pragma once
@@ -14,7 +13,6 @@ namespace stand_in {
 
 void write_contact_history();
 void update_output_sensors(int32_t write_rows);
-void write_part_output(int32_t mode);
 void write_rebar_sensors();
 void write_rebar_output();
 void write_user_curve_rows();

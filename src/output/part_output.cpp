@@ -1,0 +1,482 @@
+#include "output/part_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "database/element_families.h"
+#include "database/element_queries.h"
+#include "database/element_relations.h"
+#include "database/history_access.h"
+#include "database/integration_point_state.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "model/mesh/nodal_masses.h"
+#include "model/parts/part_tables.h"
+#include "model/setup_counts.h"
+#include "nodes/nodal_state.h"
+#include "numerics/tensor_algebra.h"
+#include "numerics/vector_routines.h"
+#include "output/exponent_field.h"
+#include "output/output_units.h"
+#include "report/text_fields.h"
+#include "run/run_control.h"
+#include "run/time_loop.h"
+
+namespace {
+
+// Output unit of "energy.out".
+constexpr int32_t energy_out_unit = 100;
+// The material type whose chemical energy the part records carry.
+constexpr int32_t type_lee_tarver = 46;
+
+double& slot(int32_t part, int32_t k) {
+  return ra[ip_part_rdata + static_cast<int64_t>(part_rdata_width) * (part - 1) + k - 1];
+}
+double mat_parm(int32_t material, int32_t k) {
+  return ra[ip_mat_parm + static_cast<int64_t>(mat_parm_width) * (material - 1) + k - 1];
+}
+const double* node_velocity(int32_t n) { return &ra[ip_node_velo + 3 * (static_cast<int64_t>(n) - 1)]; }
+const double* node_position(int32_t n) { return &ra[ip_node_coord + 3 * (static_cast<int64_t>(n) - 1)]; }
+double single(double value) { return static_cast<double>(static_cast<float>(value)); }
+double square(double value) { return value * value; }
+
+// Slots rebuilt from scratch by every call.
+void clear_part_sums() {
+  for (int32_t p = 1; p <= n_parts; ++p) {
+    slot(p, 10) = 0.0;
+    for (int32_t k = 13; k <= 17; ++k) slot(p, k) = 0.0;
+    for (int32_t k = 19; k <= 36; ++k) slot(p, k) = 0.0;
+    for (int32_t k = 80; k <= 82; ++k) slot(p, k) = 0.0;
+    slot(p, 11) = slot(p, 18);
+  }
+}
+
+// Adds one element's lumped nodal masses to part p (lumped-mass variant).
+void add_element(int32_t p, const int32_t* nodes, int32_t count, const double* m, const double* s) {
+  double* r = &slot(p, 1) - 1;  // r[k] is slot k
+  for (int32_t i = 0; i < count; ++i) {
+    r[10] += m[i];
+    r[11] += s[i];
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const double* v = node_velocity(nodes[i]);
+    const double* x = node_position(nodes[i]);
+    const double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    const double mi = m[i], ms = m[i] + s[i];
+    r[13] += 0.5 * mi * v2;
+    r[14] += 0.5 * s[i] * v2;
+    for (int32_t d = 0; d < 3; ++d) {
+      r[15 + d] += mi * v[d];
+      r[20 + d] += ms * x[d];
+      r[25 + d] += ms * v[d];
+    }
+    r[28] += mi * (x[1] * v[2] - x[2] * v[1]);
+    r[29] += mi * (x[2] * v[0] - x[0] * v[2]);
+    r[30] += mi * (x[0] * v[1] - x[1] * v[0]);
+    r[31] += mi * (x[1] * x[1] + x[2] * x[2]);
+    r[32] += mi * (x[2] * x[2] + x[0] * x[0]);
+    r[33] += mi * (x[0] * x[0] + x[1] * x[1]);
+    r[34] -= mi * x[0] * x[1];
+    r[35] -= mi * x[1] * x[2];
+    r[36] -= mi * x[2] * x[0];
+  }
+}
+
+// Mass, kinetic energies, momenta and inertia sums of the solid and shell
+// elements with lumped masses; failed elements go to the eroded columns.
+void lumped_mass_sums() {
+  eroded_mass_total = 0.0;
+  int32_t nodes[max_element_nodes];
+  double m[max_element_nodes], s[max_element_nodes];
+  for (int32_t f = 1; f <= 9; ++f) {
+    const int32_t count = nodes_per_element[f];
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      ELEMENT_NODES(&e, &f, nodes);
+      element_nodal_masses(e, f, m, s);
+      const int32_t p = element_part(e, f);
+      if (element_fail_get(e, f) == 1) {
+        if (perode_active != 0) continue;
+        for (int32_t i = 0; i < count; ++i) {
+          const double* v = node_velocity(nodes[i]);
+          slot(p, 19) += 0.5 * m[i] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+          for (int32_t d = 0; d < 3; ++d) slot(p, 80 + d) += m[i] * v[d];
+          eroded_mass_total += m[i];
+        }
+        continue;
+      }
+      add_element(p, nodes, count, m, s);
+      slot(p, 23) += ELEMENT_VOLUME(&e, &f);
+    }
+  }
+  int32_t shell = family_shell;
+  for (int32_t e = 1; e <= n_shells; ++e) {
+    ELEMENT_NODES(&e, &shell, nodes);
+    element_nodal_masses(e, shell, m, s);
+    const int32_t p = element_part(e, shell);
+    add_element(p, nodes, shell_nodes, m, s);
+    slot(p, 23) += ELEMENT_VOLUME(&e, &shell);
+  }
+}
+
+// Velocity and centre of gravity of each part, then its spin from the
+// angular momentum and inertia about the centre of gravity.
+void finish_part_kinematics() {
+  for (int32_t p = 1; p <= n_parts; ++p) {
+    double* r = &slot(p, 1) - 1;
+    const double m = r[10];
+    if (m != 0.0) {
+      for (int32_t d = 0; d < 3; ++d) {
+        r[15 + d] /= m;
+        r[20 + d] /= m + r[11];
+      }
+    }
+    const double vx = r[15], vy = r[16], vz = r[17];
+    const double cx = r[20], cy = r[21], cz = r[22];
+    const double l[3] = {r[28] - m * (cy * vz - cz * vy), r[29] - m * (cz * vx - cx * vz),
+                         r[30] - m * (cx * vy - cy * vx)};
+    const double ixx = r[31] - m * (cy * cy + cz * cz);
+    const double iyy = r[32] - m * (cz * cz + cx * cx);
+    const double izz = r[33] - m * (cx * cx + cy * cy);
+    const double ixy = r[34] + m * cx * cy;
+    const double iyz = r[35] + m * cy * cz;
+    const double ixz = r[36] + m * cx * cz;
+    if (ixx == 0.0) continue;
+    const double inertia[9] = {ixx, ixy, ixz, ixy, iyy, iyz, ixz, iyz, izz};
+    double inverse[9], det = 0.0;
+    INV_3X3(inertia, inverse, &det);
+    for (int32_t i = 0; i < 3; ++i)
+      r[37 + i] = inverse[i] * l[0] + inverse[3 + i] * l[1] + inverse[6 + i] * l[2];
+  }
+}
+
+std::string real_column(double value) { return exponent_field(value, 13, 5); }
+
+void write_line(int32_t unit, const std::string& line) {
+  std::FILE* file = output_units[unit].file;
+  if (file != nullptr) std::fprintf(file, "%s\n", line.c_str());
+}
+
+// One "part.out" row: time, part ID, 27 reals, element ID.
+std::string part_row(int32_t id, const double (&values)[27], int64_t element) {
+  std::string row = exponent_field(sim_time, 13, 6) + pad_left(integer_text(id, 10), 10);
+  for (double v : values) row += real_column(v);
+  return row + pad_left(integer_text(element, 10), 10);
+}
+
+// Nearest integer, halves away from zero.
+int64_t element_id_of(double value) { return static_cast<int64_t>(std::llround(value)); }
+
+// The sums over the parts counted in a call.
+struct PartTotals {
+  double mass = 0.0, added = 0.0, volume = 0.0;
+  double kinetic = 0.0, nonphysical = 0.0, eroded = 0.0;
+  double elastic = 0.0, internal = 0.0;
+  double thermal = 0.0, chemical = 0.0, chemical_work = 0.0, elastic_start = 0.0;
+  double momentum[3] = {}, eroded_momentum[3] = {}, mass_velocity[3] = {}, mass_position[3] = {};
+};
+
+void add_to_totals(PartTotals& t, const double* r) {
+  t.mass += r[10];
+  t.added += r[11];
+  t.volume += r[23];
+  t.kinetic += r[13];
+  t.nonphysical += r[14];
+  t.eroded += r[19];
+  t.elastic += r[24];
+  t.internal += r[12];
+  t.thermal += r[42];
+  t.chemical += r[45];
+  t.chemical_work += r[47];
+  t.elastic_start += r[48];
+  for (int32_t d = 0; d < 3; ++d) {
+    t.momentum[d] += r[25 + d];
+    t.eroded_momentum[d] += r[80 + d];
+    t.mass_velocity[d] += r[10] * r[15 + d];
+    t.mass_position[d] += (r[10] + r[11]) * r[20 + d];
+  }
+}
+
+std::string part_record_row(int32_t p, double min_step) {
+  const double* r = &slot(p, 1) - 1;
+  const float quotient = static_cast<float>(r[11] / std::max(r[10], 1e-20));
+  double values[27] = {r[23], r[10], r[11], static_cast<double>(quotient * 100.0f),
+                       single(r[13]), single(r[14]), single(r[19]), single(r[24]),
+                       single(r[12] - r[24] + r[47] + r[48]), single(r[42]),
+                       single(r[15]), single(r[16]), single(r[17]),
+                       single(r[25]), single(r[26]), single(r[27]),
+                       single(r[80]), single(r[81]), single(r[82]),
+                       r[20], r[21], r[22], r[37], r[38], r[39], r[40], min_step};
+  return part_row(ia[ip_part_i2u + p - 1], values, element_id_of(r[51]));
+}
+
+std::string total_row(const PartTotals& t, double lmax, double dmin, int64_t eid) {
+  const ModelEnergyTerms& g = energy_terms;
+  const double mass = t.mass + g.added_mass_total;
+  double velocity[3], centre[3];
+  for (int32_t d = 0; d < 3; ++d) {
+    velocity[d] = t.mass_velocity[d] + g.added_mass_momentum[d];
+    centre[d] = t.mass_position[d] + g.added_mass_moment[d];
+    if (mass > 0.0) {
+      velocity[d] /= mass;
+      centre[d] /= mass + t.added;
+    }
+  }
+  const double values[27] = {
+      t.volume, mass, t.added, single(100.0 * t.added / std::max(mass, 1e-20)),
+      t.kinetic, t.nonphysical, single(t.eroded + g.added_mass_kinetic_energy), single(t.elastic),
+      g.rebar_plastic_work + std::max(0.0, t.internal - t.elastic + t.elastic_start + t.chemical_work),
+      t.thermal, single(velocity[0]), single(velocity[1]), single(velocity[2]),
+      single(t.momentum[0]), single(t.momentum[1]), single(t.momentum[2]),
+      single(t.eroded_momentum[0]), single(t.eroded_momentum[1]), single(t.eroded_momentum[2]),
+      centre[0], centre[1], centre[2], 0.0, 0.0, 0.0, lmax, eid == 0 ? 0.0 : dmin};
+  return part_row(0, values, eid);
+}
+
+std::string energy_row(const PartTotals& t, double balance) {
+  const ModelEnergyTerms& g = energy_terms;
+  const double values[25] = {
+      g.spring_elastic_energy + t.elastic + g.glue_elastic_energy + g.spot_weld_elastic_energy -
+          g.sph_viscosity_energy,
+      t.internal - t.elastic + t.chemical_work + t.elastic_start + g.rebar_plastic_work,
+      single(t.thermal),
+      single(t.chemical),
+      g.fracture_energy + g.glue_fracture_energy,
+      g.rigid_body_kinetic_energy,
+      g.spring_kinetic_energy + t.kinetic - g.rigid_body_kinetic_energy,
+      t.nonphysical,  // plus the linear mass-scaling term, 0 without selective mass scaling
+      0.0,            // artificial contact mass: none in this build
+      t.eroded + g.added_mass_kinetic_energy,
+      external_work,
+      g.thermal_work,
+      damping_energy,
+      g.contact_elastic_energy,
+      g.contact_friction_energy + g.particle_contact_friction_energy,
+      g.contact_damping_energy + g.particle_contact_damping_energy,
+      g.particle_internal_energy,
+      g.particle_kinetic_energy,
+      g.powder_burn_unburned_energy,
+      g.particle_flux_energy,
+      g.sph_viscosity_energy,
+      g.joint_elastic_energy,
+      g.joint_dissipated_energy,
+      g.spr_connector_energy + g.spot_weld_dissipated_energy,
+      balance};
+  std::string row = exponent_field(sim_time, 13, 6);
+  for (double v : values) row += real_column(v);
+  return row;
+}
+
+double energy_balance(const PartTotals& t) {
+  const ModelEnergyTerms& g = energy_terms;
+  double b = t.eroded + t.chemical + t.chemical_work + t.internal + (t.kinetic + t.nonphysical) +
+             g.added_mass_kinetic_energy + g.rebar_plastic_work + g.particle_internal_energy +
+             g.particle_kinetic_energy + g.fracture_energy + g.particle_flux_energy + damping_energy +
+             g.spring_elastic_energy + g.spring_kinetic_energy + g.contact_elastic_energy +
+             g.contact_friction_energy + g.contact_damping_energy + g.joint_elastic_energy +
+             g.joint_dissipated_energy + g.spr_connector_energy + g.particle_contact_damping_energy +
+             g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +
+             g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work;
+  if (powder_burn_material_present == 1) b += g.powder_burn_unburned_energy;
+  return b;
+}
+
+// Chemical energy (slot 45) and chemical work term (slot 47) of the parts'
+// reactive-explosive elements, rebuilt on every call when the model has any.
+void chemical_energies() {
+  bool present = false;
+  for (int32_t p = 1; p <= n_parts; ++p) present = present || part_material_type(p) == type_lee_tarver;
+  if (!present) return;
+  for (int32_t p = 1; p <= n_parts; ++p) slot(p, 45) = slot(p, 47) = 0.0;
+  for (int32_t f = 1; f <= 9; ++f) {
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      if (element_material_type(e, f) != type_lee_tarver) continue;
+      const int32_t mat = element_material(e, f), p = element_part(e, f);
+      const double p20 = mat_parm(mat, 20), p39 = mat_parm(mat, 39);
+      for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
+        double h2 = 0.0, h11 = 0.0, h12 = 0.0;
+        element_ip_history_get(e, f, ip, 2, h2);
+        element_ip_history_get(e, f, ip, 11, h11);
+        element_ip_history_get(e, f, ip, 12, h12);
+        slot(p, 45) += (1.0 - h2) * p20 * h11;
+        slot(p, 47) += h12 - h11 * p39;
+      }
+    }
+  }
+}
+
+// Pressure and deviatoric measure Q of a stress state.
+void pressure_and_q(const double s[6], double& p, double& q) {
+  p = -(s[0] + s[1] + s[2]) / 3.0;
+  q = (square(s[0] + p) + square(s[1] + p) + square(s[2] + p) +
+       2.0 * (square(s[3]) + square(s[4]) + square(s[5]))) /
+      4.0;
+}
+
+}  // namespace
+
+void write_part_output(int32_t write_flag) {
+  // Element energies are kept on the host in this build, and the part
+  // thermal energies (slot 42) come with the thermal solution, which this
+  // build does not have: slot 42 keeps its value.
+  chemical_energies();
+  compute_part_energies(write_flag);
+}
+
+void compute_part_energies(int32_t write_flag) {
+  refuse_missing_part_sum_features();
+  clear_part_sums();
+  for (int32_t f = 1; f <= 9; ++f) {
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      if (element_fail_get(e, f) != 1) slot(element_part(e, f), 24) += element_elastic_energy(e, f);
+    }
+  }
+  lumped_mass_sums();
+  finish_part_kinematics();
+
+  PartTotals totals;
+  double dmin = 1e20, lmax = 0.0;
+  int64_t eid = 0;
+  for (int32_t p = 1; p <= n_parts; ++p) {
+    double* r = &slot(p, 1) - 1;
+    if (sim_time == 0.0) r[46] = r[45];
+    r[43] = std::max(r[43], r[10]);
+    if (r[43] == 0.0) continue;
+    if (sim_time == 0.0) r[48] = r[24];
+    add_to_totals(totals, r);
+    double step = r[52];
+    if (write_flag == 1) {
+      step = r[51] != 0.0 ? r[52] : 0.0;
+      write_line(part_out_unit, part_record_row(p, step));
+      if (r[51] == 0.0) r[52] = 0.0;
+    }
+    lmax = std::max(lmax, r[40]);
+    if (dmin > step && step > 0.0) {
+      dmin = step;
+      eid = element_id_of(r[51]);
+    }
+    r[40] = r[41] = 0.0;
+  }
+  internal_energy_total = totals.internal;
+  if (write_flag == 1) write_line(part_out_unit, total_row(totals, lmax, dmin, eid));
+
+  const double rigid = energy_terms.rigid_body_kinetic_energy;
+  kinetic_energy_totals[0] = totals.kinetic + totals.nonphysical - rigid;
+  kinetic_energy_totals[1] = totals.kinetic - rigid;
+  if (write_flag == 1) write_line(energy_out_unit, energy_row(totals, energy_balance(totals)));
+}
+
+double element_elastic_energy(int32_t element, int32_t family) {
+  const int32_t e = element, f = family;
+  if (!is_solid_family(f)) return 0.0;
+  const int32_t type = element_material_type(e, f);
+  const int32_t mat = element_material(e, f);
+  const auto P = [mat](int32_t k) { return mat_parm(mat, k); };
+  const double G = P(43), K = P(44);
+  const int32_t points = points_per_element[f];
+  float eip[max_element_points] = {};
+  element_ip_energies_get(e, f, eip);
+  const auto h = [e, f](int32_t ip, int32_t k) {
+    double value = 0.0;
+    element_ip_history_get(e, f, ip, k, value);
+    return value;
+  };
+  double sum = 0.0;
+  for (int32_t ip = 1; ip <= points; ++ip) {
+    const double V = IP_VOLUME(&e, &f, &ip);
+    const double ei = static_cast<double>(eip[ip - 1]);
+    double sig[6], eps[6], p = 0.0, Q = 0.0;
+    element_ip_stress_get(e, f, ip, sig);
+    element_ip_strain_get(e, f, ip, eps);
+    pressure_and_q(sig, p, Q);
+    const double mu = eps[0] + eps[1] + eps[2];
+    switch (type) {
+      case 1: {
+        if (P(9) == 0.0) {
+          sum += ei;
+          break;
+        }
+        const double d[3] = {eps[0] - mu / 3.0, eps[1] - mu / 3.0, eps[2] - mu / 3.0};
+        const double eq = std::sqrt(2.0 / 3.0 *
+                                    (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] +
+                                     0.5 * (eps[3] * eps[3] + eps[4] * eps[4] + eps[5] * eps[5])));
+        sum += V * (K * (mu - 1.0 + std::exp(-mu)) +
+                    3.0 * G * eq * eq * (0.5 + P(7) * eq / 3.0 + P(8) * eq * eq / 4.0));
+        break;
+      }
+      case 4:
+      case 39: break;
+      case 8: sum += V * p * p / (2.0 * K); break;
+      case 9: {
+        if (h(ip, 7) == 1.0 || h(ip, 8) == 1.0 || h(ip, 9) == 1.0 || h(ip, 10) == 1.0) break;
+        if (P(7) == 0.0) {
+          sum += ei;
+          break;
+        }
+        double r[9];
+        element_ip_history_copy(e, f, ip, 11, 19, r);
+        const double half[6] = {eps[0], eps[1], eps[2], 0.5 * eps[3], 0.5 * eps[4], 0.5 * eps[5]};
+        double t[6];
+        rotate_sym_tensor(half, r, t, 1);
+        const double s1 = P(24) * t[0] + P(26) * (t[1] + t[2]);
+        const double s2 = P(26) * t[0] + P(25) * t[1] + P(27) * t[2];
+        const double s3 = P(26) * t[0] + P(27) * t[1] + P(25) * t[2];
+        sum += V * (0.5 * (t[0] * s1 + t[1] * s2 + t[2] * s3) + P(28) * t[3] * t[3] +
+                    P(29) * t[4] * t[4] + P(28) * t[5] * t[5]);
+        break;
+      }
+      case 20:
+        sum += V * (P(20) * mu * mu / 2.0 + P(21) * mu * mu * mu / 3.0 + P(22) * std::pow(mu, 4) / 4.0 +
+                    Q / G);
+        break;
+      case 21: sum += V * (p * p / (2.0 * P(22)) + Q / G); break;
+      case 23: {
+        double w = 0.0;
+        for (int32_t k = 0; k < 6; ++k) w += sig[k] * eps[k];
+        sum += V * 0.5 * w;
+        break;
+      }
+      case 26: sum += V * h(ip, 11); break;
+      case 28: sum += ei - V * h(ip, 61); break;
+      case 30:
+      case 35: sum += ei; break;
+      case 31:
+        sum += std::max(0.0, V * ((0.5 * P(15) * (mu - h(ip, 2)) + P(16) * mu * mu / 3.0) * mu +
+                                  P(17) * std::pow(mu, 4) / 4.0 + Q / G));
+        break;
+      case 32: sum += V * h(ip, 20); break;
+      case 34: {
+        double shifted[6];
+        for (int32_t k = 0; k < 6; ++k) shifted[k] = sig[k] - h(ip, 13 + k);
+        pressure_and_q(shifted, p, Q);
+        const double x = h(ip, 2) / P(11);
+        const double k2 = (1.0 - x) * P(7) + x * P(8);
+        sum += V * (p * p / (2.0 * k2) + Q / G);
+        break;
+      }
+      case 40: sum += h(ip, 6); break;
+      case 43: sum += ei - h(ip, 10); break;
+      case 44: sum += ei - h(ip, 2); break;
+      case 45: sum += ei - h(ip, 7); break;
+      case 46: {
+        const double h2 = h(ip, 2);
+        const double a = h2 < 1.0 ? h(ip, 5) / h(ip, 9) + h(ip, 6) / h(ip, 10) + Q / ((1.0 - h2) * G)
+                                  : h(ip, 6) / h(ip, 10);
+        sum += V * a - h(ip, 11) * P(39);
+        break;
+      }
+      default: {
+        double u = p * p / (2.0 * K);
+        if (element_eos(e, f) != 0) {
+          double eos[3];
+          element_ip_eos_values(e, f, ip, eos);
+          u = eos[1];
+        }
+        sum += V * (u + Q / G);
+        break;
+      }
+    }
+  }
+  return sum;
+}

@@ -1,0 +1,296 @@
+// Part sums, the rows of "part.out" and "energy.out", and the elastic
+// energy of single elements, on hand-built one-element models.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "database/model_fixture.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "model/parts/part_tables.h"
+#include "nodes/nodal_state.h"
+#include "output/output_units.h"
+#include "output/part_output.h"
+#include "run/run_control.h"
+#include "run/time_loop.h"
+#include "run/timing_report.h"
+#include "sph/sph_counts.h"
+
+namespace {
+
+constexpr int32_t energy_unit = 100;
+
+class PartOutput : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    sim_time = 0.0;
+    external_work = damping_energy = 0.0;
+    ASSERT_TRUE(open_output_unit(part_out_unit, file("part.out").string(), "w"));
+    ASSERT_TRUE(open_output_unit(energy_unit, file("energy.out").string(), "w"));
+  }
+  void TearDown() override {
+    close_output_unit(part_out_unit, false);
+    close_output_unit(energy_unit, false);
+    sim_time = 0.0;
+    external_work = damping_energy = 0.0;
+    internal_energy_total = eroded_mass_total = 0.0;
+    kinetic_energy_totals[0] = kinetic_energy_totals[1] = 0.0;
+    ModelTest::TearDown();
+  }
+  std::string rows(const char* name) {
+    close_output_unit(part_out_unit, false);
+    close_output_unit(energy_unit, false);
+    std::ifstream in(file(name));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // One part (user ID 7) of material type `type` with parameters G = P43 = 1
+  // and K = P44 = 1 unless given.
+  void one_part(int32_t type, std::vector<double> parameters = {}) {
+    n_parts = n_materials = 1;
+    put_i("ip_part_i2u", {7});
+    put_i("ip_part_matid", {1});
+    put_i("ip_part_eosid", {0});
+    put_i("ip_mat_type", {type});
+    parameters.resize(100, 0.0);
+    if (parameters[42] == 0.0) parameters[42] = 1.0;
+    if (parameters[43] == 0.0) parameters[43] = 1.0;
+    put_r("ip_mat_parm", parameters);
+    put_r("ip_part_rdata", std::vector<double>(100, 0.0));
+  }
+  static double& slot(int32_t k) { return ra[ip_part_rdata + k - 1]; }
+
+  // A unit cube hexahedron of mass 8 (1 per node) moving with the
+  // velocity v(x) given per node; point volumes 1/8, stresses zero.
+  template <class Velocity>
+  void unit_hex(Velocity velocity) {
+    n_nodes = 8;
+    std::vector<double> coords, velo;
+    const double corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                 {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    for (const auto& x : corner) {
+      coords.insert(coords.end(), {x[0], x[1], x[2]});
+      const std::array<double, 3> v = velocity(x);
+      velo.insert(velo.end(), v.begin(), v.end());
+    }
+    put_r("ip_node_coord", coords);
+    put_r("ip_node_velo", velo);
+    element_count[2] = 1;
+    put_i("ip_hexl_node", {1, 2, 3, 4, 5, 6, 7, 8});
+    put_i("ip_hexl_pid", {1});
+    put_i("ip_hexl_fail", {0});
+    put_i("ip_hexl_lochis", {1});
+    put_r("ip_hexl_mass", {8.0});
+    put_r("ip_hexl_mscale", {1.0, 1.0});
+    put_r("ip_hexl_volume", std::vector<double>(8, 0.125));
+    put_r("ip_hexl_stress", std::vector<double>(48, 0.0));
+    put_r("ip_hexl_strain", std::vector<double>(48, 0.0));
+    put_s("ip_hexl_eint", std::vector<float>(8, 0.0f));
+  }
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(PartOutput, RigidlyMovingHexahedronGoldenRows) {
+  one_part(2);
+  unit_hex([](const double*) { return std::array<double, 3>{2.0, -1.0, 0.5}; });
+  slot(12) = 1.00005;  // internal energy: single precision in the part row, double in the totals
+  slot(40) = 3.0;      // largest mass-scaling factor, cleared once reported
+  slot(41) = 11.0;
+  slot(51) = 42.0;     // element with the smallest step, and the step
+  slot(52) = 1e-6;
+  external_work = 1.5;
+  write_part_output(1);
+
+  const std::vector<std::string> part = lines_of(rows("part.out"));
+  ASSERT_EQ(part.size(), 2u);
+  EXPECT_EQ(part[0],
+            " 0.000000E+00         7  0.10000E+01  0.80000E+01  0.00000E+00  0.00000E+00  0.21000E+02"
+            "  0.00000E+00  0.00000E+00  0.00000E+00  0.10000E+01  0.00000E+00  0.20000E+01 -0.10000E+01"
+            "  0.50000E+00  0.16000E+02 -0.80000E+01  0.40000E+01  0.00000E+00  0.00000E+00  0.00000E+00"
+            "  0.50000E+00  0.50000E+00  0.50000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.30000E+01"
+            "  0.10000E-05        42");
+  EXPECT_EQ(part[1],
+            " 0.000000E+00         0  0.10000E+01  0.80000E+01  0.00000E+00  0.00000E+00  0.21000E+02"
+            "  0.00000E+00  0.00000E+00  0.00000E+00  0.10001E+01  0.00000E+00  0.20000E+01 -0.10000E+01"
+            "  0.50000E+00  0.16000E+02 -0.80000E+01  0.40000E+01  0.00000E+00  0.00000E+00  0.00000E+00"
+            "  0.50000E+00  0.50000E+00  0.50000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.30000E+01"
+            "  0.10000E-05        42")
+      << "the TOTAL row writes its plastic work from doubles";
+  EXPECT_EQ(part[0].size(), 13u + 10u + 27u * 13u + 10u);
+
+  const std::vector<std::string> energy = lines_of(rows("energy.out"));
+  ASSERT_EQ(energy.size(), 1u);
+  EXPECT_EQ(energy[0],
+            " 0.000000E+00  0.00000E+00  0.10001E+01  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00"
+            "  0.21000E+02  0.00000E+00  0.00000E+00  0.00000E+00  0.15000E+01  0.00000E+00  0.00000E+00"
+            "  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00"
+            "  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.20500E+02")
+      << "balance = internal + kinetic - external work";
+  EXPECT_EQ(energy[0].size(), 13u + 25u * 13u);
+
+  EXPECT_DOUBLE_EQ(internal_energy_total, 1.00005);
+  EXPECT_DOUBLE_EQ(kinetic_energy_totals[0], 21.0);
+  EXPECT_DOUBLE_EQ(kinetic_energy_totals[1], 21.0);
+  EXPECT_EQ(slot(40), 0.0);
+  EXPECT_EQ(slot(41), 0.0);
+  EXPECT_EQ(slot(52), 1e-6) << "kept while an element is named";
+  EXPECT_EQ(slot(43), 8.0) << "largest mass so far";
+}
+
+// With stress (3, 0, 0, 1, 0, 0) at every point, p = -1 and Q = 2: elastic
+// energy 8 x 1/8 x (1/2 + 2) = 2.5 (K = G = 1). At time 0 it becomes the
+// reference elastic energy, so the plastic work column is slot 12 alone.
+TEST_F(PartOutput, PlasticWorkAtTimeZeroIsTheInternalEnergy) {
+  one_part(2);
+  unit_hex([](const double*) { return std::array<double, 3>{0.0, 0.0, 0.0}; });
+  for (int32_t ip = 0; ip < 8; ++ip) {
+    ra[ip_hexl_stress + 6 * ip] = 3.0;
+    ra[ip_hexl_stress + 6 * ip + 3] = 1.0;
+  }
+  slot(12) = 4.0;
+  write_part_output(1);
+  sim_time = 1e-3;
+  slot(12) = 5.0;
+  write_part_output(1);
+  const std::vector<std::string> part = lines_of(rows("part.out"));
+  ASSERT_EQ(part.size(), 4u);
+  const auto elastic_and_plastic = [](const std::string& row) { return row.substr(23 + 7 * 13, 26); };
+  EXPECT_EQ(elastic_and_plastic(part[0]), "  0.25000E+01  0.40000E+01");
+  EXPECT_EQ(elastic_and_plastic(part[2]), "  0.25000E+01  0.50000E+01") << "the time-0 elastic energy is kept";
+  EXPECT_EQ(slot(48), 2.5);
+}
+
+TEST_F(PartOutput, ComputeOnlyWritesNothingButRefreshesTheTotals) {
+  one_part(2);
+  unit_hex([](const double*) { return std::array<double, 3>{0.0, 3.0, 0.0}; });
+  slot(12) = 2.5;
+  sim_time = 1e-3;
+  write_part_output(0);
+  EXPECT_EQ(rows("part.out"), "");
+  EXPECT_EQ(rows("energy.out"), "");
+  EXPECT_DOUBLE_EQ(internal_energy_total, 2.5);
+  EXPECT_DOUBLE_EQ(kinetic_energy_totals[0], 36.0);
+  EXPECT_DOUBLE_EQ(slot(16), 3.0) << "velocity of the part";
+}
+
+TEST_F(PartOutput, SpinningPartGivesTheSpinAboutItsCentreOfGravity) {
+  // v = w x (x - c) with w = (0, 0, 2) about the cube's centre.
+  one_part(2);
+  unit_hex([](const double* x) { return std::array<double, 3>{-2.0 * (x[1] - 0.5), 2.0 * (x[0] - 0.5), 0.0}; });
+  write_part_output(0);
+  EXPECT_NEAR(slot(37), 0.0, 1e-12);
+  EXPECT_NEAR(slot(38), 0.0, 1e-12);
+  EXPECT_NEAR(slot(39), 2.0, 1e-12);
+  EXPECT_NEAR(slot(15), 0.0, 1e-12) << "no translation";
+  EXPECT_DOUBLE_EQ(slot(13), 0.5 * 8 * 4 * 0.5) << "1/2 sum m |w x r|^2";
+}
+
+TEST_F(PartOutput, FailedElementGoesToTheErodedColumnsUnlessNodesSplit) {
+  one_part(2);
+  unit_hex([](const double*) { return std::array<double, 3>{1.0, 0.0, 0.0}; });
+  ia[ip_hexl_fail] = 1;
+  write_part_output(0);
+  EXPECT_EQ(slot(10), 0.0);
+  EXPECT_EQ(slot(23), 0.0) << "its volume is not added";
+  EXPECT_DOUBLE_EQ(slot(19), 4.0);
+  EXPECT_DOUBLE_EQ(slot(80), 8.0);
+  EXPECT_DOUBLE_EQ(eroded_mass_total, 8.0);
+  perode_active = 1;
+  write_part_output(0);
+  perode_active = 0;
+  EXPECT_EQ(slot(19), 0.0);
+  EXPECT_EQ(eroded_mass_total, 0.0);
+}
+
+TEST_F(PartOutput, ModelWithoutMassivePartsWritesOnlyTheTotalRow) {
+  one_part(2);
+  slot(51) = 5.0;
+  slot(52) = 1e-7;
+  slot(12) = 9.0;
+  write_part_output(1);
+  const std::vector<std::string> part = lines_of(rows("part.out"));
+  ASSERT_EQ(part.size(), 1u);
+  EXPECT_EQ(part[0].substr(13, 10), "         0");
+  EXPECT_EQ(part[0].substr(13 + 10 + 26 * 13), "  0.00000E+00         0") << "no minimum step, eid 0";
+  EXPECT_EQ(internal_energy_total, 0.0) << "a part that never had mass is not counted";
+}
+
+// Features whose share of the part sums this build does not form stop the
+// run instead of leaving their share out of the rows.
+TEST_F(PartOutput, MissingFeaturesStopAsNotAvailable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  one_part(2);
+  unit_hex([](const double*) { return std::array<double, 3>{1.0, 0.0, 0.0}; });
+  const struct {
+    int32_t* count;
+    const char* message;
+  } cases[] = {{&sms_active, "part sums with selective mass scaling is not available in this build"},
+               {&n_sph_particles, "SPH part sums is not available in this build"},
+               {&rigid_body_count, "rigid-body part sums is not available in this build"}};
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          ::dup2(STDERR_FILENO, STDOUT_FILENO);
+          *c.count = 1;
+          write_part_output(1);
+          std::exit(0);
+        },
+        testing::ExitedWithCode(1), c.message);
+  }
+}
+
+// Elastic energy of one linear tetrahedron (one point of volume 2) with
+// stress (3, 0, 0, 1, 0, 0): p = -1, deviator (2, -1, -1), Q = (4 + 1 + 1 +
+// 2) / 4 = 2; strain (0.01, 0, 0, 0, 0, 0); point energy 0.75.
+struct ElasticCase {
+  int32_t type;
+  double c;  // P9 of type 1
+  double expected;
+};
+
+class ElementElasticEnergy : public PartOutput, public ::testing::WithParamInterface<ElasticCase> {};
+
+TEST_P(ElementElasticEnergy, ByMaterialType) {
+  const ElasticCase c = GetParam();
+  std::vector<double> parameters(100, 0.0);
+  parameters[8] = c.c;
+  parameters[42] = 4.0;   // G
+  parameters[43] = 0.5;   // K
+  one_part(c.type, parameters);
+  element_count[1] = 1;
+  put_i("ip_tetl_pid", {1});
+  put_i("ip_tetl_lochis", {1});
+  put_r("ip_tetl_volume", {2.0});
+  put_r("ip_tetl_stress", {3.0, 0.0, 0.0, 1.0, 0.0, 0.0});
+  put_r("ip_tetl_strain", {0.01, 0.0, 0.0, 0.0, 0.0, 0.0});
+  put_s("ip_tetl_eint", {0.75f});
+  EXPECT_NEAR(element_elastic_energy(1, 1), c.expected, 1e-12 * std::max(1.0, c.expected));
+}
+
+// Type 1 closed form with c = 1 (P7 = P8 = 0): mu = 0.01, d = (2/3, -1/3,
+// -1/3) 0.01, eq^2 = 2/3 (6/9) 1e-4, energy V [K (mu - 1 + e^-mu) + 1.5 G eq^2].
+const double mu = 0.01;
+const double eq2 = 2.0 / 3.0 * (6.0 / 9.0) * 1e-4;
+INSTANTIATE_TEST_SUITE_P(Types, ElementElasticEnergy,
+                         ::testing::Values(ElasticCase{1, 0.0, 0.75},
+                                           ElasticCase{1, 1.0, 2.0 * (0.5 * (mu - 1.0 + std::exp(-mu)) + 1.5 * 4.0 * eq2)},
+                                           ElasticCase{2, 0.0, 2.0 * (1.0 / (2 * 0.5) + 2.0 / 4.0)},
+                                           ElasticCase{3, 0.0, 2.0 * (1.0 / (2 * 0.5) + 2.0 / 4.0)},
+                                           ElasticCase{4, 0.0, 0.0}));
+
+}  // namespace

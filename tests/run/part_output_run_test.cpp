@@ -1,0 +1,53 @@
+// "part.out" and "energy.out" rows through the whole program.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/kestova_run.h"
+
+namespace {
+
+using kestova_run::KestovaRun;
+using kestova_run::RunResult;
+
+// The data rows of a time-history file (lines not starting with "#").
+std::vector<std::string> data_rows(const std::string& text) {
+  std::vector<std::string> rows;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') rows.push_back(line);
+  return rows;
+}
+
+// Column k (1-based, after the time) of an "energy.out" row.
+std::string energy_column(const std::string& row, int k) { return row.substr(13 + 13 * (k - 1), 13); }
+
+TEST_F(KestovaRun, FreeFlyingCubeKeepsItsKineticEnergyAndEnergyBalance) {
+  copy_deck("flying_cube.k");
+  const RunResult r = run({"i=flying_cube.k"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::vector<std::string> energy = data_rows(read(folder_ / "energy.out"));
+  ASSERT_GE(energy.size(), 5u) << r.output;
+  for (const std::string& row : energy) {
+    ASSERT_EQ(row.size(), 13u + 25u * 13u) << row;
+    EXPECT_EQ(energy_column(row, 7), "  0.20606E+05") << row;
+    EXPECT_EQ(energy_column(row, 25), "  0.20606E+05") << row;
+  }
+  EXPECT_EQ(energy.front().substr(0, 13), " 0.000000E+00");
+  EXPECT_NE(energy.back().substr(0, 13), " 0.000000E+00");
+
+  // One part row and one TOTAL row per history output, as many as "energy.out" rows.
+  const std::vector<std::string> part = data_rows(read(folder_ / "part.out"));
+  ASSERT_EQ(part.size(), 2 * energy.size());
+  for (size_t i = 0; i < part.size(); ++i) {
+    ASSERT_EQ(part[i].size(), 13u + 10u + 27u * 13u + 10u) << part[i];
+    EXPECT_EQ(part[i].substr(13, 10), i % 2 == 0 ? "         1" : "         0") << part[i];
+    EXPECT_EQ(part[i].substr(23 + 13, 13), "  0.78500E+04") << "mass\n" << part[i];
+    EXPECT_EQ(part[i].substr(23 + 4 * 13, 13), "  0.20606E+05") << "physical kinetic energy\n" << part[i];
+    EXPECT_EQ(part[i].substr(23 + 13 * 13, 39), "  0.15700E+05 -0.78500E+04  0.39250E+04") << part[i];
+  }
+}
+
+}  // namespace
