@@ -2,6 +2,8 @@
 // prints, the files it writes and its exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sstream>
 
 #include <filesystem>
@@ -100,6 +102,24 @@ TEST_F(KestovaRun, CoordinateSystemsAreReportedEachUnderItsOwnTitle) {
   EXPECT_NE(one, std::string::npos) << info;
   EXPECT_NE(two, std::string::npos) << info;
   EXPECT_LT(one, two);
+}
+
+// A symmetry plane stands for the missing half: the half bar on the plane
+// x = 0 writes the same history of its end node as the whole bar.
+TEST_F(KestovaRun, AHalfModelOnASymmetryPlaneWritesTheHistoryOfTheWholeModel) {
+  std::string rows[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string deck = k == 0 ? "half_bar.k" : "full_bar.k";
+    copy_deck(deck);
+    const RunResult r = run({"i=" + deck, "o=" + std::to_string(k)});
+    ASSERT_EQ(r.exit_code, 0) << deck << "\n" << r.output;
+    std::istringstream lines(read(folder_ / std::to_string(k) / "node.out"));
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] != '#') rows[k] += line + "\n";
+  }
+  EXPECT_GT(std::count(rows[0].begin(), rows[0].end(), '\n'), 50);
+  EXPECT_EQ(rows[0], rows[1]);
+  EXPECT_NE(rows[0].find(" 0.65154E+01"), std::string::npos) << "the bar rings\n" << rows[0];
 }
 
 TEST_F(KestovaRun, ARunThatEndsWithARestartDumpStopsClearly) {
