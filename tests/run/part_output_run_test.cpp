@@ -50,4 +50,23 @@ TEST_F(KestovaRun, FreeFlyingCubeKeepsItsKineticEnergyAndEnergyBalance) {
   }
 }
 
+// A spinning elastic cube over about 1000 steps: kinetic plus internal
+// energy, and the energy balance column, stay within 0.1 % of the start.
+TEST_F(KestovaRun, SpinningCubeKeepsItsEnergyOverAThousandSteps) {
+  copy_deck("spinning_cube.k");
+  const RunResult r = run({"i=spinning_cube.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::vector<std::string> energy = data_rows(read(folder_ / "energy.out"));
+  ASSERT_GE(energy.size(), 100u);
+  const double start = std::stod(energy_column(energy.front(), 25));
+  EXPECT_NEAR(start, 0.19625, 1e-5);
+  for (const std::string& row : energy) {
+    const double internal = std::stod(energy_column(row, 1));
+    const double kinetic = std::stod(energy_column(row, 7));
+    EXPECT_NEAR(internal + kinetic, start, 1e-3 * start) << row.substr(0, 13);
+    EXPECT_NEAR(std::stod(energy_column(row, 25)), start, 1e-3 * start) << row.substr(0, 13);
+  }
+  EXPECT_GT(std::stod(energy.back().substr(0, 13)), 1.0e-3) << "the run reached its end";
+}
+
 }  // namespace
