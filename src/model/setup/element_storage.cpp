@@ -18,7 +18,16 @@
 #include "model/setup/setup_support.h"
 #include "model/mesh/size_factor_limits.h"
 #include "model/mesh/solid_groups.h"
-#include "model/setup/mesh_edit_calls.h"
+#include "boundary/symmetry_planes.h"
+#include "geometry_update/exterior_surface.h"
+#include "geometry_update/face_geometry.h"
+#include "mesh_edit/higher_order_nodes.h"
+#include "mesh_edit/interior_recentring.h"
+#include "mesh_edit/mesh_smoothing.h"
+#include "mesh_edit/node_face_lists.h"
+#include "mesh_edit/node_types.h"
+#include "output/output_file_names.h"
+#include "output/result_database.h"
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/field_functions.h"
@@ -65,7 +74,7 @@ void create_shell_segments(std::string_view quantity, std::string_view kind, int
       ia[ip_part_matid + k - 1] = 0;
     }
   }
-  if (check_mode_flags[1] == 1) call_mesh_result_output();
+  if (check_mode_flags[1] == 1) write_result_mesh_only(output_file_names.folder, 0);
   if (progress_display == 1) clear_progress_line();
   exit_program(2);
 }
@@ -81,10 +90,10 @@ void setup_symmetry_plane() {
   create_segment("ip_symm_plane_coord", "r", 9);
   create_segment("ip_symm_plane_node", "i", n);
   create_segment("ip_symm_plane_face", "i", F);
-  call_init_bc_symmetry();
+  setup_bc_symmetry();
   for (int64_t k = 0; k < n; ++k) ia[ip_node_ext + k] = 0;
-  call_rebuild_exterior_surface();
-  call_periodic_geometry_update();
+  rebuild_exterior_surface();
+  periodic_geometry_update();
 }
 
 }  // namespace
@@ -254,8 +263,8 @@ void setup_mesh_check_and_rebar() {
 // Phase 33: higher-order nodes and node types; the input-error stop;
 // split-node map and element splitting storage.
 void setup_higher_order_nodes() {
-  call_generate_higher_order_nodes();
-  call_set_node_types();
+  generate_higher_order_nodes(base_node_count);
+  set_node_types();
   setup_progress(35, "");
   // A run in which input errors were reported without a stop (pre-processing
   // mode goes on past them) never gets beyond this point.
@@ -270,9 +279,9 @@ void setup_higher_order_nodes() {
 // node-face lists, face geometry, symmetry planes, face bucket grid, fields.
 void setup_surface_topology() {
   build_face_edge_neighbours();
-  call_rebuild_exterior_surface();
+  rebuild_exterior_surface();
   const int64_t n = n_nodes, F = n_faces;
-  const int64_t corner_normals = call_count_node_faces();
+  const int64_t corner_normals = count_node_faces();
   // The segments whose lengths are known here are made in one step.
   begin_segment_batch();
   create_segment("ip_cnorm_val", "r", 3 * corner_normals);
@@ -283,24 +292,24 @@ void setup_surface_topology() {
   create_segment("ip_face_ext_nbuk", "i", 3);
   create_segment("ip_face_ext_bound", "r", 6);
   end_segment_batch();
-  call_smooth_mesh();
-  call_straighten_element_edges();
+  smooth_mesh(base_node_count);
+  recenter_interior_nodes(base_node_count);
   // "m=" with bit 1 and without bit 2 asks for the finished mesh only.
   if (check_mode_flags[9] == 1 && check_mode_flags[1] == 1 && check_mode_flags[2] == 0) {
-    call_mesh_result_output();
+    write_result_mesh_only(output_file_names.folder, 0);
     if (progress_display == 1) clear_progress_line();
     exit_program(0);
   }
   int32_t node_faces = 0;
-  run_two_pass([&](int32_t pass) { call_build_node_face_list(node_faces, pass); },
+  run_two_pass([&](int32_t pass) { node_faces = build_node_face_list(pass); },
                [&] { create_segment("ip_node_face_list", "i", node_faces); });
-  call_update_face_geometry();
+  update_face_geometry();
   if (entries_of(command_coordinate_system) > 0) read_coordinate_systems(2);
   setup_symmetry_plane();
   int32_t bucket_entries = 0;
   run_two_pass([&](int32_t pass) { build_exterior_face_grid(bucket_entries, pass); },
                [&] { create_segment("ip_face_ext_buk", "i", bucket_entries); });
-  call_update_node_normals();
+  update_node_normals();
   if (n_fields > 0) {
     create_family_segments("field", "r", [](int32_t f) { return per_point(f, n_fields); });
     // The field functions are evaluated at the integration points, whose
