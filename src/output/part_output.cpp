@@ -15,6 +15,9 @@
 #include "model/mesh/nodal_masses.h"
 #include "model/parts/part_tables.h"
 #include "model/setup_counts.h"
+#include "sph/sph_counts.h"
+#include "run/timing_report.h"
+#include "model/setup/physics_counts.h"
 #include "nodes/nodal_state.h"
 #include "numerics/tensor_algebra.h"
 #include "numerics/vector_routines.h"
@@ -25,6 +28,17 @@
 #include "run/time_loop.h"
 
 namespace {
+
+// Each of these features adds its own share to the part sums; rather than
+// leave a share out of the rows, the run stops.
+void refuse_missing_part_sum_features() {
+  if (sms_active == 1) stop_not_available("part sums with selective mass scaling");
+  if (sms_cluster_count != 0) stop_not_available("part sums of mass-scaling clusters");
+  if (n_sph_particles != 0) stop_not_available("SPH part sums");
+  if (rigid_body_count != 0) stop_not_available("rigid-body part sums");
+  if (legacy_contact_count != 0 || contact_count != 0)
+    stop_not_available("kinetic energy of artificial contact mass");
+}
 
 // Output unit of "energy.out".
 constexpr int32_t energy_out_unit = 100;

@@ -60,11 +60,6 @@ void write_part_output(int32_t write_flag);
 // row per part that has had mass, the TOTAL row, and the "energy.out" row.
 void compute_part_energies(int32_t write_flag);
 
-// Stops the run as not available when the model has a feature whose share
-// of the part sums this build does not form (selective mass scaling, its
-// clusters, SPH, rigid bodies, contact masses).
-void refuse_missing_part_sum_features();
-
 // Elastic (recoverable) energy of solid element `element` of family code
 // `family` (1..9), by its material type.
 double element_elastic_energy(int32_t element, int32_t family);
