@@ -170,16 +170,32 @@ KESTOVA_EXPORT void TRESCA_1(const double* g, const double* yield, double* equiv
   yield_decision(*g, *yield, *equivalent, *estimate, *flag);
 }
 
+namespace {
+
+// The start of both Tresca returns: the principal directions, the flow
+// normal in principal space, and the plastic-strain measure b and the
+// denominator of the plastic multiplier along it.
+struct TrescaReturn {
+  double v[9], n[3], b, denominator;
+  TrescaReturn(double g, double hardening, double equivalent, const double* s, double* principal) {
+    tresca_vectors(s, principal, v);
+    tresca_normal(principal, equivalent, n);
+    const double a = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    b = std::sqrt(2.0 / 3.0 * a);
+    denominator = hardening * b + 2.0 * g * a;
+  }
+};
+
+}  // namespace
+
 KESTOVA_EXPORT void TRESCA_2(const double* g, const double* yield, const double* hardening,
                              double* equivalent, double* s, double* principal,
                              double* plastic_strain, double* increment, int32_t* passes) {
-  double v[9], n[3];
-  tresca_vectors(s, principal, v);
+  TrescaReturn r(*g, *hardening, *equivalent, s, principal);
+  double* const v = r.v;
+  const double* const n = r.n;
   double t = *equivalent;
-  tresca_normal(principal, t, n);
-  const double a = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-  const double b = std::sqrt(2.0 / 3.0 * a);
-  const double denominator = *hardening * b + 2.0 * *g * a;
+  const double b = r.b, denominator = r.denominator;
   double y = *yield, dep = 0.0;
   int32_t count = 0;
   // Bounded like the rate form: a strongly negative hardening need not
@@ -206,13 +222,11 @@ KESTOVA_EXPORT void TRESCA_2_RATE(const double* g, const double* yield, const do
                                   double* increment, const double* exponent,
                                   const double* reference_rate, const double* dt, double* rate,
                                   int32_t* passes) {
-  double v[9], n[3];
-  tresca_vectors(s, principal, v);
+  TrescaReturn r(*g, *hardening, *equivalent, s, principal);
+  double* const v = r.v;
+  const double* const n = r.n;
   double t = *equivalent;
-  tresca_normal(principal, t, n);
-  const double a = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-  const double b = std::sqrt(2.0 / 3.0 * a);
-  const double denominator = *hardening * b + 2.0 * *g * a;
+  const double b = r.b, denominator = r.denominator;
   auto factor = [&](double x) { return rate_factor(x, *reference_rate, *exponent); };
   double af = factor(*rate);
   double guess = *rate;
