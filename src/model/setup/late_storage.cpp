@@ -31,7 +31,6 @@ constexpr int32_t code_sph_fluid = 47;
 constexpr int32_t code_joint = 49;
 constexpr int32_t code_load_gravity = 52;
 constexpr int32_t code_load_centrifugal = 69;
-constexpr int32_t code_load_damping = 65;
 constexpr int32_t code_connector_spr = 55;
 constexpr int32_t code_prestress_bolt = 84;
 constexpr int32_t code_blind_hole_bolt = 139;
@@ -137,7 +136,6 @@ void setup_joints_and_body_loads() {
   if (entries_of(code_load_gravity) > 0) stop_unavailable("*LOAD_GRAVITY (gravity loads)");
   centrifugal_count = entries_of(code_load_centrifugal);
   if (centrifugal_count > 0) stop_unavailable("*LOAD_CENTRIFUGAL (centrifugal loads)");
-  damping_count = entries_of(code_load_damping);
   setup_damping();
 }
 
