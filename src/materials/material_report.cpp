@@ -10,6 +10,7 @@
 #include "input/card_reader.h"
 #include "input/stored_cards.h"
 #include "input/transforms.h"
+#include "materials/brittle_material_rules.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
@@ -777,6 +778,8 @@ void print_material_properties(int32_t& brittle_damage_present) {
         zerilli_armstrong_rules(m, thermal_id);
         break;
       default:
+        if (is_brittle_material_type(m.type))
+          brittle_material_rules(m.type, m.entry, m.id, prm, ref.e, ref.nu, ref.g, ref.k, r0);
         break;
     }
     if (rounded(slot(prm, slot_damage_type)) == 8) brittle_damage_present = 1;

@@ -5,6 +5,7 @@
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "materials/brittle_dispatch.h"
 #include "materials/mat_elastic.h"
 #include "materials/mat_forming.h"
 #include "materials/mat_forming_r.h"
@@ -65,6 +66,10 @@ void material_init_dispatch(int32_t family) {
         stiff[1] = slot(prm, slot_bulk_modulus);
       }
       double s1 = 0.0, s2 = 0.0, s3 = 0.0;
+      double element_volume = 0.0;
+      if (type == 46)
+        for (int32_t k = 1; k <= p; ++k)
+          element_volume += ra[*s.volume + static_cast<int64_t>(e - 1) * p + (k - 1)];
       for (int32_t k = 1; k <= p; ++k) {
         const int64_t at = static_cast<int64_t>(e - 1) * p + (k - 1);
         double* sig = ra + *s.stress + 6 * at;
@@ -109,9 +114,13 @@ void material_init_dispatch(int32_t family) {
             init_mat_za(prm, his, s1, s2);
             break;
           default:
+            if (is_brittle_material_type(type))
+              brittle_point_setup(type, prm, sig, his, ra[*s.volume + at], element_volume, s1, s2,
+                                  s3);
             break;
         }
       }
+      if (is_brittle_material_type(type)) store_brittle_setup_stiffness(type, stiff, s1, s2, s3);
       if (type == 1) stiff[2] = s3;
       if (type == 52) stiff[2] = 0.0;
       if (setup_returns_stiffness(type)) {

@@ -9,7 +9,9 @@
 #include "database/work_arrays.h"
 #include "materials/damage_models.h"
 #include "materials/eroded_elements.h"
+#include "materials/brittle_dispatch.h"
 #include "materials/mat_elastic.h"
+#include "materials/mat_lee_tarver.h"
 #include "materials/mat_forming.h"
 #include "materials/mat_forming_r.h"
 #include "materials/mat_johnson_cook.h"
@@ -201,6 +203,15 @@ void update_element(const GroupData& g, int32_t e) {
                     nfail, e, k);
       break;
     default:
+      if (is_brittle_material_type(g.type)) {
+        quarter_rule = false;
+        BrittlePoints points{g.p, g.family, e, g.prm, ra + *g.s->volume + g.point(e, 1),
+                             ra + *g.s->inivol + g.point(e, 1), g.fail(e)};
+        for (int32_t k = 1; k <= g.p; ++k)
+          brittle_point_update(g.type, points, k, g.strain(e, k), g.increment(e, k),
+                               g.stress(e, k), g.history(e, k), k1, k2, k4);
+        break;
+      }
       quarter_rule = false;  // types without a model (4, 5): no call
       return;
   }
@@ -220,10 +231,12 @@ void update_element(const GroupData& g, int32_t e) {
     stiff[0] = k1;
     stiff[2] = k3;
     stiff[3] = k4;
+  } else if (is_brittle_material_type(g.type)) {
+    store_brittle_stiffness(g.type, stiff, k1, k2, k4);
   }
-  if ((g.type == 2 || g.type == 3 || g.type == 41) && g.eos != nullptr) {
+  if ((g.type == 2 || g.type == 3 || g.type == 8 || g.type == 41) && g.eos != nullptr) {
     k2 = 0.0;
-    k3 = 0.0;
+    k3 = g.type == 8 ? stiff[2] : 0.0;  // the fluid's term builds on its stored value
     for (int32_t k = 1; k <= g.p; ++k) {
       const int64_t at = g.point(e, k);
       pressure_bulk_viscosity(g.stress(e, k), g.increment(e, k), ra[*g.s->volume + at],
@@ -357,6 +370,7 @@ void material_update_dispatch(int32_t family) {
     }
     for (int32_t i = 0; i < count; ++i) {
       if (pending_stop[static_cast<size_t>(i)] != 0) stop_damage_not_finished();
+      lee_tarver_stop_if_due(g.first + i);
       if (pending_code[static_cast<size_t>(i)] != 0)
         report_eroded_element(g.first + i, family, pending_code[static_cast<size_t>(i)]);
     }

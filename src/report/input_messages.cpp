@@ -258,6 +258,7 @@ constexpr MessageText input_messages[] = {
     {245, "Missing input"},
     // Codes of this build's own checks follow the numbered table.
     {246, "Functions call each other in a cycle"},
+    {271, "Invalid material parameter: the model divides by it or it lies out of range"},
 };
 
 }  // namespace

@@ -1,0 +1,180 @@
+#include "materials/mat_granular.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "materials/material_common.h"
+#include "numerics/curves/curve_table.h"
+
+namespace {
+
+double curve_value(const double* prm, int32_t k, double x) {
+  double value = 0.0;
+  load_curve(rounded(slot(prm, k)), x, value);
+  return value;
+}
+
+}  // namespace
+
+void init_mat_granular(double* his) { his[1] = 1.0; }
+
+int32_t granular_cap_project(GranularCapProjection& c, int32_t max_passes) {
+  double qq = c.p - c.pc0;
+  double f = (qq / c.w) * (qq / c.w) + (c.q / c.o) * (c.q / c.o);
+  int32_t passes = 0;
+  while (f > 1.0 && passes < max_passes && std::sqrt(f) - 1.0 > 0.001) {
+    ++passes;
+    const double v = std::sqrt(f);
+    double e = v - 1.0;
+    const double a = c.q / (v * c.o * c.o), b = qq / (v * c.w * c.w);
+    e /= a * a + b * b;
+    if (c.q != 0.0) {
+      const double scale = std::max(0.0, 1.0 - a * e / c.q);
+      c.q *= scale;
+      for (double& t : c.s) t *= scale;
+      c.plastic += (1.0 - scale) * c.q / (3.0 * c.g);
+    }
+    if (qq != 0.0) {
+      const double dc = qq * std::min(1.0, b * e / qq) / c.k;
+      c.compaction += dc;
+      c.p -= c.k * dc;
+      if (c.compaction < c.ev) c.healed = true;
+      qq = c.p - c.pc0;
+    }
+    f = (qq / c.w) * (qq / c.w) + (c.q / c.o) * (c.q / c.o);
+  }
+  return passes;
+}
+void init_mat_granular_cap(double* his) { his[1] = 1.0; }
+
+void mat_granular(const double* eps, const double* deps, double* sig, double* his,
+                  const double* prm) {
+  const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
+  const double ev = -(eps[0] + eps[1] + eps[2]);
+  double d = his[4];
+
+  // 1, 2. Envelope or unloading.
+  const double em = std::max(his[2], ev);
+  double p;
+  if (em <= ev) {
+    p = curve_value(prm, 7, ev);
+    his[3] = p;
+  } else {
+    p = his[3] - k * (em - ev);
+  }
+
+  // 3. Tensile limit.
+  const double pt = slot(prm, 10) != 0.0 ? curve_value(prm, 10, em) : 0.0;
+  if (p < pt) {
+    d = 1.0;
+    p = 0.0;
+  }
+
+  // 4. Strength.
+  double y = std::max(0.0, curve_value(prm, 8, p));
+  if (slot(prm, 9) != 0.0 && d < 1.0) y += curve_value(prm, 9, em);
+
+  // 5. Shear return and damage.
+  double s[6];
+  deviatoric_trial(sig, deps, g, s);
+  const double q = von_mises_of(s);
+  if (q > y) {
+    const double f = y / q;
+    for (double& x : s) x *= f;
+    const double dep = q * (1.0 - f) / (2.0 * g);
+    his[0] += dep;
+    const double b0 = slot(prm, 11), b1 = slot(prm, 12);
+    if (b0 != 0.0 && his[3] > 0.0) {
+      d += b1 == 0.0 ? dep / b0 : dep * std::pow(1.0 - p / his[3], b1) / b0;
+    }
+  }
+
+  // 6, 7. Healing on the envelope; full damage carries no tension.
+  if (ev == em) d = 0.0;
+  if (d >= 1.0) {
+    d = 1.0;
+    p = std::max(0.0, p);
+  }
+
+  // 8. Stress and history.
+  store_stress(s, p, sig);
+  his[1] = std::exp(ev);
+  his[2] = em;
+  his[4] = d;
+}
+
+void mat_granular_cap(const double* eps, const double* deps, double* sig, double* his,
+                      const double* prm) {
+  const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
+  const double ev = static_cast<double>(static_cast<float>(-(eps[0] + eps[1] + eps[2])));
+  double d = his[4];
+
+  // 1. Trial.
+  double p = -mean_normal(sig) - k * (deps[0] + deps[1] + deps[2]);
+  double s[6];
+  deviatoric_trial(sig, deps, g, s);
+  double q = von_mises_of(s);
+
+  // 2. Cap, shear limit and cohesion at the compaction measure.
+  const double c = slot(prm, 14) + his[2];
+  const double x = std::max(1e-10, curve_value(prm, 7, c));
+  const double xi = slot(prm, 9);
+  const double ys = std::min(slot(prm, 11), slot(prm, 10) * x);
+  const double m = (slot(prm, 8) != 0.0 && d < 1.0) ? curve_value(prm, 8, c) : 0.0;
+
+  // 3. Cap ratio.
+  const double n = xi != 0.0 ? p / (xi * x) : 0.0;
+  const double b0 = slot(prm, 12), b1 = std::round(slot(prm, 13));
+  if (n < 1.0) {
+    // 4. Shear region.
+    double y;
+    if (n >= 0.0) y = m + ys * n;
+    else if (m != 0.0) y = (1.0 - std::min(1.0, std::fabs(p) / std::fabs(m))) * m;
+    else y = his[3];
+    y = std::max(0.0, y);
+    his[3] = y;
+    if (q > y) {
+      const double f = y / q;
+      for (double& v : s) v *= f;
+      const double dep = q * (1.0 - f) / (3.0 * g);
+      his[0] += dep;
+      if (b0 != 0.0 && x > 0.0)
+        d += b1 == 0.0 ? dep / b0 : dep * std::pow(1.0 - p / x, b1) / b0;
+    }
+  } else {
+    // 5. Cap region: projection onto the ellipse.
+    GranularCapProjection c;
+    c.q = q;
+    c.p = p;
+    for (int i = 0; i < 6; ++i) c.s[i] = s[i];
+    c.pc0 = xi * x;
+    c.w = std::max(1e-10, (1.0 - xi) * x);
+    c.o = std::max(1e-10, ys + m);
+    c.k = k;
+    c.g = g;
+    c.ev = ev;
+    c.plastic = his[0];
+    c.compaction = his[2];
+    his[3] = c.o;
+    granular_cap_project(c, granular_cap_max_passes);
+    q = c.q;
+    p = c.p;
+    for (int i = 0; i < 6; ++i) s[i] = c.s[i];
+    his[0] = c.plastic;
+    his[2] = c.compaction;
+    if (c.healed) d = 0.0;
+  }
+
+  // 6. Tension beyond the cohesion fails the point; full damage carries no
+  // tension.
+  if (p <= -m) d = 1.0;
+  if (d >= 1.0) {
+    d = 1.0;
+    p = std::max(0.0, p);
+  }
+
+  // 7. Stress and history.
+  store_stress(s, p, sig);
+  his[1] = static_cast<double>(std::exp(static_cast<float>(ev))) - p / k;
+  his[4] = d;
+}

@@ -1,0 +1,136 @@
+#include "materials/mat_jh_ceramic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "materials/material_common.h"
+#include "run/run_control.h"
+
+namespace {
+
+constexpr int32_t s_a = 7, s_b = 8, s_c = 9, s_m = 10, s_n = 11, s_eps0 = 12, s_t = 13,
+                  s_phel = 16, s_beta = 17, s_d1 = 18, s_d2 = 19, s_k1 = 20, s_k2 = 21,
+                  s_k3 = 22, s_erode = 23, s_y = 24, s_shel = 25;
+
+}  // namespace
+
+double ceramic_cubic_pressure(double k1, double k2, double k3, double mu, double& tangent) {
+  if (mu > 0.0) {
+    tangent = (k1 + 2.0 * k2 * mu + 3.0 * k3 * mu * mu) * std::exp(mu);
+    return k1 * mu + k2 * mu * mu + k3 * mu * mu * mu;
+  }
+  tangent = k1;
+  return k1 * mu;
+}
+
+double jh_ceramic_hel_pressure(double hel, double k1, double k2, double k3, double g) {
+  const double g43 = 4.0 * g / 3.0;
+  const double limit = 10.0 * hel / (k1 + g43);
+  const double step = hel / (k1 + g43) * 0.001;
+  double best = static_cast<double>(1e20f), found = 0.0;
+  for (int64_t i = 1;; ++i) {
+    const double mu = static_cast<double>(i) * step;
+    const double p = ((k3 * mu + k2) * mu + k1) * mu;
+    const double miss = std::fabs(mu / (1.0 + mu) * g43 - hel + p);
+    if (miss < best) {
+      best = miss;
+      found = p;
+    }
+    if (mu >= limit || !(step > 0.0)) break;
+  }
+  return found;
+}
+
+void init_mat_jh_ceramic(double* prm, double* his) {
+  if (slot(prm, s_eps0) == 0.0) prm[s_eps0 - 1] = 1.0;
+  if (slot(prm, s_d1) == 0.0) prm[s_d1 - 1] = 1e-10;
+  if (his[4] == 0.0) his[4] = 1.0;
+}
+
+void mat_jh_ceramic(const double* deps, double* sig, int32_t& fail, double* his,
+                    const double* prm, double vol, double vol0, double& k2, int32_t /*elem*/,
+                    int32_t /*ip*/) {
+  const double dt = time_step, g = slot(prm, slot_shear_modulus);
+  const double k1 = slot(prm, s_k1);
+  const int32_t erode = rounded(slot(prm, s_erode));
+
+  // 1, 2. Pressure law.
+  const double mu = vol0 / vol - 1.0;
+  double tangent = 0.0;
+  const double p = ceramic_cubic_pressure(k1, slot(prm, s_k2), slot(prm, s_k3), mu, tangent);
+  k2 = std::max(k2, tangent);
+
+  // 3. Deviatoric trial.
+  double s[6];
+  deviatoric_trial(sig, deps, g, s);
+  const double q = von_mises_of(s);
+
+  // 4. Filtered equivalent stress.
+  double qf = q;
+  const double y = slot(prm, s_y);
+  if (y != 0.0) {
+    const double z = std::exp(-y * dt);
+    qf = his[2] * z + (1.0 - z) * q;
+  }
+  his[2] = qf;
+
+  // 5. Rate factor.
+  const double dm = (deps[0] + deps[1] + deps[2]) / 3.0;
+  const double e0 = deps[0] - dm, e1 = deps[1] - dm, e2 = deps[2] - dm;
+  const double h3 = 0.5 * deps[3], h4 = 0.5 * deps[4], h5 = 0.5 * deps[5];
+  const double rate =
+      std::sqrt(2.0 / 3.0 * (e0 * e0 + e1 * e1 + e2 * e2 + 2.0 * (h3 * h3 + h4 * h4 + h5 * h5))) /
+      dt;
+  const double rf = 1.0 + slot(prm, s_c) * std::log(std::max(1.0, rate / slot(prm, s_eps0)));
+
+  // 6, 7. Strengths and fracture strain.
+  double bulking = his[1];
+  const double phel = slot(prm, s_phel), shel = slot(prm, s_shel);
+  const double ps = (p + bulking) / phel, ts = slot(prm, s_t) / phel;
+  const double sum = std::max(0.0, ps + ts);
+  const double si = slot(prm, s_a) * shel * std::pow(sum, slot(prm, s_n)) * rf;
+  const double sf = erode < 2
+                        ? slot(prm, s_b) * shel * std::pow(std::max(0.0, ps), slot(prm, s_m)) * rf
+                        : si;
+  const double d2 = slot(prm, s_d2);
+  const double ef = d2 != 0.0 ? slot(prm, s_d1) * std::pow(sum, d2) : slot(prm, s_d1);
+
+  // 8, 9. Yield with damage and bulking.
+  double d = his[3];
+  const double sd = si + d * (sf - si);
+  if (qf > sd && q > sd) {
+    double a;
+    if (d < 1.0) {
+      const double num = sd * 3.0 * g * ef + q * (sf - si);
+      if (num > 0.0) a = num / (3.0 * g * ef * q + q * (sf - si));
+      else a = sd > 0.0 ? sf / sd : 0.0;
+    } else {
+      a = sd / q;
+    }
+    for (double& x : s) x *= a;
+    const double dep = q * (1.0 - a) / (3.0 * g);
+    his[0] += dep;
+    d = std::min(1.0, d + dep / ef);
+    if (mu > 0.0) {
+      const double snew = si + (sf - si) * d;
+      // The released energy can be smaller than the stored bulking energy
+      // when the fractured strength exceeds the intact one: the radicand is
+      // held at 0 then, so the pressure stays a number.
+      const double radicand = (bulking + k1 * mu) * (bulking + k1 * mu) +
+                              2.0 * slot(prm, s_beta) * k1 * (sd * sd - snew * snew) / (6.0 * g);
+      bulking = std::sqrt(std::max(0.0, radicand)) - k1 * mu;
+    }
+    his[1] = bulking;
+    his[3] = d;
+  }
+
+  // 10, 11. Total pressure, failure.
+  his[4] = mu + 1.0;
+  double total = p + bulking;
+  if (erode < 2 && d == 1.0) total = std::max(0.0, total);
+  store_stress(s, total, sig);
+  if (erode == 1 && d == 1.0 && fail != 1) {
+    fail = 1;
+    raise_erosion_in_step();
+  }
+}

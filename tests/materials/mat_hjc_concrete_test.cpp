@@ -1,0 +1,118 @@
+// Concrete with the crush law: the elastic range below uc, a crush
+// load-unload-reload cycle, the compacted law's tangent, and the failure of
+// a fully damaged point with erode 1.
+#include "materials/mat_hjc_concrete.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "brittle_point.h"
+
+namespace {
+
+constexpr double pc = 16e6, uc = 0.001, pl = 800e6, ul = 0.1, k1 = 85e9, k2c = -171e9,
+                 k3c = 208e9;
+
+BrittlePoint concrete(double erode) {
+  BrittlePoint c(21);
+  c.at(1) = 2440.0;
+  c.at(7) = 0.79;
+  c.at(8) = 1.6;
+  c.at(9) = 0.61;
+  c.at(10) = 0.007;
+  c.at(11) = 48e6;
+  c.at(12) = 4e6;
+  c.at(13) = 1.0;
+  c.at(14) = 0.01;
+  c.at(15) = 7.0;
+  c.at(16) = pc;
+  c.at(17) = uc;
+  c.at(18) = pl;
+  c.at(19) = ul;
+  c.at(20) = 0.04;
+  c.at(21) = 1.0;
+  c.at(22) = k1;
+  c.at(23) = k2c;
+  c.at(24) = k3c;
+  c.at(25) = erode;
+  c.moduli(14.86e9, k1);
+  c.setup();
+  return c;
+}
+
+// The volumetric strain of the model: 1 - exp(trace) in single precision.
+double mu_of(const BrittlePoint& c) {
+  return 1.0 - static_cast<double>(std::exp(static_cast<float>(c.eps[0] + c.eps[1] + c.eps[2])));
+}
+
+class HjcConcreteTest : public BrittlePointTest {};
+
+TEST_F(HjcConcreteTest, BelowCrushingThePressureIsElastic) {
+  BrittlePoint c = concrete(0.0);
+  EXPECT_DOUBLE_EQ(c.at(27), (pl - pc) / (ul - uc));
+  c.step(hydrostatic(-2e-4));
+  EXPECT_NEAR(c.pressure(), pc / uc * mu_of(c), 1e-6 * c.pressure());
+  EXPECT_DOUBLE_EQ(c.k2, pc / uc);
+  EXPECT_DOUBLE_EQ(c.h(3), 0.0);
+}
+
+TEST_F(HjcConcreteTest, CrushLoadUnloadReload) {
+  BrittlePoint c = concrete(0.0);
+  // Loading past uc follows the crush line between pc and pl.
+  double last = 0.0;
+  for (int i = 0; i < 20; ++i) {
+    const double r = c.h(3) / ul;
+    c.step(hydrostatic(-2e-4));
+    if (mu_of(c) > 2.0 * uc) {
+      EXPECT_NEAR(c.pressure(), (1.0 - r) * pc + r * pl, 1e-9 * pl);
+      EXPECT_GT(c.pressure(), last);
+    }
+    last = c.pressure();
+  }
+  const double crushed = c.h(3);
+  ASSERT_GT(crushed, 0.0);
+  // Unloading follows Ku = Ki (1 - r) + K1 r; the crush strain stays.
+  const double r = crushed / ul, ku = pc / uc * (1.0 - r) + k1 * r;
+  const double mu_before = mu_of(c), p_before = c.pressure();
+  c.step(hydrostatic(2e-4));
+  EXPECT_NEAR(c.pressure(), p_before - ku * (mu_before - mu_of(c)), 1e-6 * p_before);
+  EXPECT_DOUBLE_EQ(c.h(3), crushed);
+  EXPECT_DOUBLE_EQ(c.k2, ku);
+  // Reloading back past the crush pressure resumes crushing.
+  c.path(hydrostatic(-1e-3), 5);
+  EXPECT_GT(c.h(3), crushed);
+}
+
+TEST_F(HjcConcreteTest, FullyCompactedLawReturnsItsTangent) {
+  BrittlePoint c = concrete(0.0);
+  c.h(3) = ul;  // fully compacted
+  c.step(hydrostatic(-0.04));
+  const double mb = mu_of(c) - ul;
+  EXPECT_NEAR(c.pressure(), ((k3c * mb + k2c) * mb + k1) * mb, 1e-6 * std::fabs(c.pressure()));
+  EXPECT_DOUBLE_EQ(c.k2, k1 + (2.0 * k2c + 3.0 * k3c * mb) * mb);
+}
+
+TEST_F(HjcConcreteTest, ErodeOneFailsAFullyDamagedPoint) {
+  for (const double erode : {0.0, 1.0}) {
+    SCOPED_TRACE(erode);
+    BrittlePoint c = concrete(erode);
+    c.h(2) = 1.0;
+    c.step({-1e-4, 0, 0, 1e-3, 0, 0});
+    EXPECT_EQ(c.fail, erode == 1.0 ? 1 : 0);
+    if (erode == 1.0)
+      for (double s : c.sig) EXPECT_DOUBLE_EQ(s, 0.0);
+    else
+      EXPECT_NE(c.sig[0], 0.0);
+  }
+}
+
+TEST_F(HjcConcreteTest, TensionStopsAtTheCutOffWhereTheStrengthVanishes) {
+  BrittlePoint c = concrete(0.0);
+  c.step({1e-3, 1e-3, 1e-3, 1e-4, 0, 0});
+  EXPECT_NEAR(c.pressure(), -4e6, 1e-6);
+  EXPECT_NEAR(c.von_mises(), 0.0, 1e-6);
+  EXPECT_GT(c.h(2), 0.0);  // the tensile plastic volume damages
+}
+
+}  // namespace
