@@ -10,6 +10,7 @@
 #include "materials/mat_lee_tarver.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
+#include "numerics/curve_state.h"
 #include "numerics/curves/curve_table.h"
 #include "report/attention.h"
 #include "report/input_errors.h"
@@ -51,7 +52,9 @@ struct Rules {
   int32_t curve(int32_t k, bool required) const {
     const int32_t user = static_cast<int32_t>(at(k));
     if (user == 0 && !required) return 0;
-    const int32_t record = curve_u2i(user, 0);
+    int32_t record = 0;
+    for (int32_t r = 1; r <= n_curves + n_functions && record == 0; ++r)
+      if (lc_int(r, lc_user_id) == user) record = r;
     if (record == 0) error_at(k, 10);
     at(k) = record;
     return user;

@@ -37,7 +37,8 @@ struct BrittlePoint {
   void step(const Six& d) {
     for (int i = 0; i < 6; ++i) eps[i] += d[i];
     volume = volume0 * std::exp(eps[0] + eps[1] + eps[2]);
-    BrittlePoints element{1, 2, 1, prm.data(), &volume, &volume0, fail};
+    // Family 0: no element table, so messages name the element by its index.
+    BrittlePoints element{1, 0, 1, prm.data(), &volume, &volume0, fail};
     k1 = k2 = k4 = 0.0;
     brittle_point_update(type, element, 1, eps.data(), d.data(), sig.data(), his.data(), k1, k2,
                          k4);
