@@ -153,19 +153,22 @@ TEST_F(ConcreteCapTest, BulkViscosityInCompression) {
 }
 
 TEST_F(ConcreteCapTest, ViscousFilterAtTimeZeroAndWithoutATimeConstant) {
-  BrittlePoint c = concrete(34);
-  c.at(19) = 1e3;  // viscosity
-  sim_time = 0.0;
-  c.step({1e-6, 0, 0, 0, 0, 0});
-  EXPECT_DOUBLE_EQ(c.k4, 0.0);
-  EXPECT_DOUBLE_EQ(c.h(13), 0.0);
-  sim_time = 1e-3;  // G_I = 0: alpha = 0, the viscous stress is c times the rate
-  c.step({1e-6, 0, 0, 0, 0, 0});
-  EXPECT_DOUBLE_EQ(c.k4, 0.0);
-  EXPECT_DOUBLE_EQ(c.h(13), 1.0);
-  c.at(20) = 1e-5;
-  c.step({1e-6, 0, 0, 0, 0, 0});
-  EXPECT_DOUBLE_EQ(c.k4, std::exp(-0.1));
+  for (const int32_t type : {34, 51}) {
+    SCOPED_TRACE(type);
+    BrittlePoint c = concrete(type);
+    c.at(19) = 1e3;  // viscosity
+    sim_time = 0.0;
+    c.step({1e-6, 0, 0, 0, 0, 0});
+    EXPECT_DOUBLE_EQ(c.k4, 0.0);
+    EXPECT_DOUBLE_EQ(c.h(13), 0.0);
+    sim_time = 1e-3;  // G_I = 0: alpha = 0, the viscous stress is c times the rate
+    c.step({1e-6, 0, 0, 0, 0, 0});
+    EXPECT_DOUBLE_EQ(c.k4, 0.0);
+    EXPECT_DOUBLE_EQ(c.h(13), 1.0);
+    c.at(20) = 1e-5;
+    c.step({1e-6, 0, 0, 0, 0, 0});
+    EXPECT_DOUBLE_EQ(c.k4, std::exp(-0.1));
+  }
 }
 
 // The critical step of a unit hexahedron (h = 1) with the concrete's stiffness
@@ -182,19 +185,22 @@ TEST_F(ConcreteCapTest, UnitHexahedronTimeStepAtRestAndCompressed) {
   const Case cases[] = {{"at rest", 0.0, 14e9, 2.7445847874038874e-4},
                         {"compressed", 0.5 * eps_l, 22e9, 2.4386275438736986e-4}};
   for (const Case& item : cases) {
-    SCOPED_TRACE(item.what);
-    BrittlePoint c = concrete(34);
-    c.at(19) = 1e5;
-    const auto s = c.setup(1.0);
-    EXPECT_NEAR(s[2], 8.811342210628017e-3, 1e-15);
-    c.h(2) = item.compaction;
-    c.step(hydrostatic(-1e-9));
-    EXPECT_DOUBLE_EQ(c.k2, item.k2);
-    EXPECT_DOUBLE_EQ(c.k4, 0.0);
-    double dt = element_critical_step(1.0, g, c.k2, rho, 0.0);
-    const double xi = (1.0 - c.k4) * s[2] / 1.0;
-    dt *= std::sqrt(xi * xi + 1.0) - xi;
-    EXPECT_NEAR(dt, item.step, 1e-12 * item.step);
+    for (const int32_t type : {34, 51}) {
+      SCOPED_TRACE(item.what);
+      SCOPED_TRACE(type);
+      BrittlePoint c = concrete(type);
+      c.at(19) = 1e5;
+      const auto s = c.setup(1.0);
+      EXPECT_NEAR(s[2], 8.811342210628017e-3, 1e-15);
+      c.h(2) = item.compaction;
+      c.step(hydrostatic(-1e-9));
+      EXPECT_DOUBLE_EQ(c.k2, item.k2);
+      EXPECT_DOUBLE_EQ(c.k4, 0.0);
+      double dt = element_critical_step(1.0, g, c.k2, rho, 0.0);
+      const double xi = (1.0 - c.k4) * s[2] / 1.0;
+      dt *= std::sqrt(xi * xi + 1.0) - xi;
+      EXPECT_NEAR(dt, item.step, 1e-12 * item.step);
+    }
   }
 }
 

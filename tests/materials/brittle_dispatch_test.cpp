@@ -1,0 +1,181 @@
+// The pressure-dependent, brittle and reactive models and the fluid through
+// the set-up and stress-update dispatch of one linear tetrahedron: the
+// stiffness values each type leaves for the critical time step, the element
+// failure of the concrete with the crush law, and the stop of the explosive
+// named by the element's own user ID.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "element_model.h"
+#include "materials/mat_lee_tarver.h"
+#include "materials/material_setup.h"
+#include "materials/stress_update.h"
+#include "output/output_file_names.h"
+
+namespace {
+
+class BrittleDispatchTest : public ElementModelTest {
+ protected:
+  void SetUp() override {
+    ElementModelTest::SetUp();
+    time_step = 1e-6;
+    sim_time = 1e-3;
+    output_file_names.folder = file("x").parent_path().string() + "/";
+  }
+  void TearDown() override {
+    close_output_unit(lee_tarver_diag_unit, false);
+    output_file_names.folder.clear();
+    time_step = 1e-20;
+    sim_time = 0.0;
+    ElementModelTest::TearDown();
+  }
+  static double* stiffness() { return ra + *family_segments[1].stiffness; }
+  static double* history() { return ra + *family_segments[1].history; }
+  // A hydrostatic strain step of the single point.
+  static void compress(double e) {
+    for (int i = 0; i < 3; ++i) {
+      deps(1, 1, 1)[i] = e;
+      strain(1, 1, 1)[i] += e;
+    }
+  }
+};
+
+std::vector<double> block(double rho, double g, double k) {
+  std::vector<double> p(100, 0.0);
+  p[0] = rho;
+  p[42] = g;
+  p[43] = k;
+  return p;
+}
+
+struct Case {
+  int32_t type;
+  std::function<void(std::vector<double>&)> parameters;
+  double step;  // hydrostatic strain increment
+  std::vector<std::pair<int, double>> after_setup, after_step;  // slot (from 1), value
+};
+
+TEST_F(BrittleDispatchTest, StiffnessValuesOfEachType) {
+  const double g = 12e9, k = 14e9;
+  const double e_concrete = 28e9, s3_concrete = 1e5 / std::sqrt(2.0 * e_concrete * 2300.0);
+  const std::vector<Case> cases = {
+      {34,
+       [&](std::vector<double>& p) {
+         p[1] = e_concrete;
+         const std::vector<double> deck = {14e9, 30e9, 30e6, 500e6, 0.05, 0, 4e6, 40e6, 0, 1,
+                                           0.001, 0.01, 1e5};
+         for (size_t i = 0; i < deck.size(); ++i) p[6 + i] = deck[i];
+         p[20] = 40.0 / 60.0;
+         p[30] = -5e6;
+         p[31] = 48.0 / 44.0;
+       },
+       -1e-7,
+       {{1, g}, {2, k}, {3, s3_concrete}},
+       {{1, g}, {2, 14e9}, {3, s3_concrete}, {4, 0.0}}},
+      {47,
+       [](std::vector<double>& p) {
+         p[1] = 30e9;
+         p[6] = 10.0;   // c
+         p[7] = 1e-5;   // c_dec
+         p[8] = 50e6;   // sig_c
+       },
+       -1e-7,
+       {{1, g}, {2, k}, {3, 10.0 / std::sqrt(2.0 * 30e9 * 2300.0)}},
+       {{1, g}, {2, k}, {4, std::exp(-0.1)}}},
+      {49,
+       [](std::vector<double>& p) {
+         p[2] = 0.3;
+         p[6] = 1.2;
+         p[7] = 0.2;
+         p[8] = 0.05;
+         p[9] = 1.0;
+         p[10] = 1e6;
+         p[11] = 2e5;
+       },
+       -1e-7,
+       {{1, 1e6 * 0.6 / 1.3}, {2, 1e6}},
+       {{1, 1e6 * 0.6 / 1.3}, {2, 1e6}}},
+      {21,
+       [](std::vector<double>& p) {
+         const std::vector<double> deck = {0.79, 1.6, 0.61, 0.007, 48e6, 4e6, 1.0, 0.01, 7.0,
+                                           16e6, 0.001, 800e6, 0.1, 0.04, 1.0, 85e9};
+         for (size_t i = 0; i < deck.size(); ++i) p[6 + i] = deck[i];
+       },
+       -1e-6,
+       {{1, g}, {2, k}},
+       {{1, g}, {2, 16e9}}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    std::vector<double> p = block(2300.0, g, k);
+    c.parameters(p);
+    material(c.type, p);
+    family(1, 1);
+    finish();
+    init_materials();
+    for (auto [s, v] : c.after_setup)
+      EXPECT_NEAR(stiffness()[s - 1], v, 1e-9 * std::fabs(v)) << "type " << c.type << " slot " << s;
+    compress(c.step);
+    stress_update_cpu();
+    for (auto [s, v] : c.after_step)
+      EXPECT_NEAR(stiffness()[s - 1], v, 1e-9 * std::fabs(v) + 1e-12)
+          << "type " << c.type << " slot " << s << " after a step";
+    EXPECT_EQ(fail(1, 1), 0) << "type " << c.type;
+  }
+}
+
+TEST_F(BrittleDispatchTest, CrushConcreteWithErodeOneFailsItsElement) {
+  std::vector<double> p = block(2440.0, 14.86e9, 16e9);
+  const std::vector<double> deck = {0.79, 1.6, 0.61, 0.007, 48e6, 4e6, 1.0, 0.01, 7.0,
+                                    16e6, 0.001, 800e6, 0.1, 0.04, 1.0, 85e9, 0, 0, 1.0};
+  for (size_t i = 0; i < deck.size(); ++i) p[6 + i] = deck[i];
+  material(21, p);
+  family(1, 2);
+  finish();
+  init_materials();
+  const int32_t hl = his_length[21];
+  history()[hl + 1] = 1.0;  // the second element's point is fully damaged
+  stress_update_cpu();
+  EXPECT_EQ(fail(1, 1), 0);
+  EXPECT_EQ(fail(1, 2), 1);
+  close_output_unit(eroded_elements_unit, false);
+  std::ifstream in(output_file_names.eroded_elements);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("1235"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("1234"), std::string::npos) << text.str();
+}
+
+TEST_F(BrittleDispatchTest, ExplosiveStopNamesTheElementOfItsOwnFamily) {
+  std::vector<double> p = block(1842.0, 3.54e9, 1e9);
+  p[13] = 0.5;  // unreacted pressure 0.5 e; no products' pressure, no chemical energy
+  material(46, p);
+  family(1, 2);
+  finish();
+  init_materials();
+  const int32_t hl = his_length[46];
+  for (int32_t e = 0; e < 2; ++e) {
+    double* h = history() + e * hl;
+    h[1] = 0.5;
+    h[4] = 1e6;
+    h[5] = 1e6;
+  }
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        stress_update_cpu();
+      },
+      testing::ExitedWithCode(1),
+      "Error: no pressure equilibrium of the reactive explosive in element 1234, integration "
+      "point 1");
+}
+
+}  // namespace
