@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "materials/mat_jh_ceramic.h"
 #include "materials/material_common.h"
 #include "numerics/curves/curve_table.h"
 #include "run/run_control.h"
@@ -111,12 +112,7 @@ void mat_hjc_concrete(const double* eps, const double* deps, double* sig, int32_
   double eq = q / (3.0 * g);
 
   // 5. Rate factor (the logarithm in single precision).
-  const double dm = (deps[0] + deps[1] + deps[2]) / 3.0;
-  const double e0 = deps[0] - dm, e1 = deps[1] - dm, e2 = deps[2] - dm;
-  const double h3 = 0.5 * deps[3], h4 = 0.5 * deps[4], h5 = 0.5 * deps[5];
-  const double rate =
-      std::sqrt(2.0 / 3.0 * (e0 * e0 + e1 * e1 + e2 * e2 + 2.0 * (h3 * h3 + h4 * h4 + h5 * h5))) /
-      dt;
+  const double rate = equivalent_deviatoric_rate(deps, dt);
   const double rf = 1.0 + c * static_cast<double>(std::log(
                               static_cast<float>(std::max(1.0, rate / slot(prm, s_eps0)))));
 

@@ -23,6 +23,14 @@ double ceramic_cubic_pressure(double k1, double k2, double k3, double mu, double
   return k1 * mu;
 }
 
+double equivalent_deviatoric_rate(const double* deps, double dt) {
+  const double dm = (deps[0] + deps[1] + deps[2]) / 3.0;
+  const double e0 = deps[0] - dm, e1 = deps[1] - dm, e2 = deps[2] - dm;
+  const double h3 = 0.5 * deps[3], h4 = 0.5 * deps[4], h5 = 0.5 * deps[5];
+  return std::sqrt(2.0 / 3.0 * (e0 * e0 + e1 * e1 + e2 * e2 + 2.0 * (h3 * h3 + h4 * h4 + h5 * h5))) /
+         dt;
+}
+
 double jh_ceramic_hel_pressure(double hel, double k1, double k2, double k3, double g) {
   const double g43 = 4.0 * g / 3.0;
   const double limit = 10.0 * hel / (k1 + g43);
@@ -75,12 +83,7 @@ void mat_jh_ceramic(const double* deps, double* sig, int32_t& fail, double* his,
   his[2] = qf;
 
   // 5. Rate factor.
-  const double dm = (deps[0] + deps[1] + deps[2]) / 3.0;
-  const double e0 = deps[0] - dm, e1 = deps[1] - dm, e2 = deps[2] - dm;
-  const double h3 = 0.5 * deps[3], h4 = 0.5 * deps[4], h5 = 0.5 * deps[5];
-  const double rate =
-      std::sqrt(2.0 / 3.0 * (e0 * e0 + e1 * e1 + e2 * e2 + 2.0 * (h3 * h3 + h4 * h4 + h5 * h5))) /
-      dt;
+  const double rate = equivalent_deviatoric_rate(deps, dt);
   const double rf = 1.0 + slot(prm, s_c) * std::log(std::max(1.0, rate / slot(prm, s_eps0)));
 
   // 6, 7. Strengths and fracture strain.

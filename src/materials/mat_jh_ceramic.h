@@ -23,6 +23,11 @@ void mat_jh_ceramic(const double* deps, double* sig, int32_t& fail, double* his,
                     int32_t ip);
 void init_mat_jh_ceramic(double* prm, double* his);
 
+// The equivalent strain rate sqrt(2/3 de : de) / dt of the deviatoric
+// strain increment (engineering shears halved). Shared with the concrete of
+// type 21.
+double equivalent_deviatoric_rate(const double* deps, double dt);
+
 // The pressure at the Hugoniot elastic limit found by the scan over the
 // volumetric strain (material report).
 double jh_ceramic_hel_pressure(double hel, double k1, double k2, double k3, double g);

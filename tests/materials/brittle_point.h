@@ -9,10 +9,8 @@
 #include <cstdint>
 
 #include "materials/brittle_dispatch.h"
-#include "numerics/curves/curve_fixture.h"
+#include "point_driver.h"
 #include "run/run_control.h"
-
-using Six = std::array<double, 6>;
 
 struct BrittlePoint {
   int32_t type = 0;
@@ -69,16 +67,4 @@ struct BrittlePoint {
 inline Six hydrostatic(double e) { return {e, e, e, 0.0, 0.0, 0.0}; }
 
 // A fresh curve table, a time step of 1e-6 at time 1e-3.
-class BrittlePointTest : public CurveTest {
- protected:
-  void SetUp() override {
-    CurveTest::SetUp();
-    time_step = 1e-6;
-    sim_time = 1e-3;
-  }
-  void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
-    CurveTest::TearDown();
-  }
-};
+using BrittlePointTest = MaterialPointTest;
