@@ -19,6 +19,8 @@
 #include "materials/stress_update.h"
 #include "output/output_file_names.h"
 
+#include <omp.h>
+
 namespace {
 
 class BrittleDispatchTest : public ElementModelTest {
@@ -176,6 +178,54 @@ TEST_F(BrittleDispatchTest, ExplosiveStopNamesTheElementOfItsOwnFamily) {
       testing::ExitedWithCode(1),
       "Error: no pressure equilibrium of the reactive explosive in element 1234, integration "
       "point 1");
+}
+
+// Points of one group at different degradations: each point's spall
+// strength is its own, whatever thread updates it.
+TEST_F(BrittleDispatchTest, CeramicSpallStrengthIsEachPointsOwnInParallel) {
+  constexpr int32_t n = 64;
+  auto run = [&](int threads) {
+    TearDown();
+    SetUp();
+    std::vector<double> p = block(3800.0, 150e9, 200e9);
+    const std::vector<double> deck = {2e9, 1.0, 0.2e9, 1.0, 0.02, 0.3e9, 1e-6, 1.0, 200e9};
+    for (size_t i = 0; i < deck.size(); ++i) p[6 + i] = deck[i];
+    p[17] = 1.0;
+    p[18] = p[19] = p[20] = 1e20;
+    p[21] = 0.1;
+    p[79] = 8.0;
+    p[80] = 3.0;
+    p[82] = 1e20;
+    p[83] = 1e-6;
+    p[84] = 1.0;
+    material(31, p);
+    family(1, n);
+    finish();
+    init_materials();
+    const int32_t hl = his_length[31];
+    for (int32_t e = 0; e < n; ++e) {
+      history()[e * hl] = 0.02 * e / n;      // h1
+      history()[e * hl + 3] = 0.9 * e / n;   // h4: degradation
+      for (int i = 0; i < 3; ++i) {
+        deps(1, e + 1, 1)[i] = 1e-4 / 3.0;
+        strain(1, e + 1, 1)[i] = 1e-4 / 3.0;
+      }
+      ra[*family_segments[1].volume + e] = 1.0004;  // 80 MPa of tension
+    }
+    const int previous = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    stress_update_cpu();
+    omp_set_num_threads(previous);
+    std::vector<double> spall(n);
+    for (int32_t e = 0; e < n; ++e) spall[static_cast<size_t>(e)] = history()[e * hl + 4];
+    return spall;
+  };
+  const std::vector<double> serial = run(1), parallel = run(3);
+  // The spall strength sig_spall (1 - D): intact points hold, degraded ones spall.
+  EXPECT_DOUBLE_EQ(serial.front(), 0.0);
+  EXPECT_DOUBLE_EQ(serial.back(), 1.0);
+  for (int32_t e = 0; e < n; ++e)
+    EXPECT_EQ(parallel[static_cast<size_t>(e)], serial[static_cast<size_t>(e)]) << e;
 }
 
 }  // namespace
