@@ -23,7 +23,7 @@
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
-#include "sms/sms_matrix.h"
+#include "sms/sms_updates.h"
 
 namespace {
 
@@ -44,12 +44,6 @@ double& part_slot(int32_t part, int32_t slot) {
 // that applies them; grown once to the largest family.
 std::vector<double> raw_steps;
 
-// The element block of the run-time matrix updates, zeroed by the builder.
-float* sms_work_block() {
-  static std::vector<float> block(sms_block_size * sms_block_size);
-  return block.data();
-}
-
 int32_t element_user_id(int32_t element, int32_t family) { return ELEMENT_I2U(&element, &family); }
 
 // Steps 1 to 3 of the rule: the contact limit.
@@ -63,61 +57,6 @@ double contact_limit() {
   if (n_particle_domains != 0) c = std::min(c, particle_contact_time_step);
   if (contact_count > 0 && sim_time == 0.0) c = std::min(c, ra[ip_csup_rdat + 33]);
   return c;
-}
-
-// The matrix share of an eroded scaled element goes: its coupling for the
-// factor the matrix carries (the larger of the two kept factors; set-up
-// leaves both at 1) is taken out again.
-void remove_sms_coupling(int32_t element, int32_t family, double beta, const double* m) {
-  const double carried = std::max(m[0], m[1]);
-  if (!(carried > 0.0)) return;
-  sms_matrix_changed = 1;
-  int32_t nodes[sms_block_size];
-  sms_element_matrix(element, family, beta, 0.0, carried, nodes, sms_work_block());
-  sms_assemble_type(family, nodes, sms_work_block(), 0);
-}
-
-// Contact masses of the step enter the matrix diagonal (with a margin) as
-// far as they exceed what was added before.
-void add_sms_contact_masses() {
-  if (contact_mass_added != 1) return;
-  const int32_t n = n_nodes;
-  float* kept = sa + ip_cont_mass;
-  for (int32_t i = 0; i < n; ++i) kept[2 * i] = 0.0f;
-  for (int32_t c = 0; c < legacy_contact_count; ++c)
-    for (int32_t i = 0; i < n; ++i)
-      kept[2 * i] = static_cast<float>(kept[2 * i] + ra[ip_node_cmass + int64_t{c} * n + i]);
-  for (int32_t i = 0; i < n; ++i) {
-    if (!(kept[2 * i] > kept[2 * i + 1])) continue;
-    const double dm = 1.1 * (static_cast<double>(kept[2 * i]) - kept[2 * i + 1]);
-    kept[2 * i + 1] = static_cast<float>(kept[2 * i + 1] + dm);
-    sms_add_node_mass(i + 1, dm);
-    sms_matrix_changed = 1;
-  }
-}
-
-// Conventional mass scaling of a model with the matrix: an element whose
-// factor rose above what the matrix carries adds the increment (with a
-// margin) as an element block.
-void add_sms_mass_scaling() {
-  for (int32_t family = 1; family <= 9; ++family) {
-    const int32_t count = element_count[family];
-    if (count == 0) continue;
-    const FamilySegments& s = family_segments[family];
-    for (int32_t k = 0; k < count; ++k) {
-      if (ia[*s.fail + k] == 1) continue;
-      double* m = ra + *s.mscale + 2 * int64_t{k};
-      if (!(m[0] > 1.0) || !(m[0] > m[1])) continue;
-      const double x = mass_scaling_margin(m[0]);
-      const double old = m[1];
-      sms_matrix_changed = 1;
-      m[0] = m[1] = x;
-      int32_t nodes[sms_block_size];
-      const int32_t element = k + 1;
-      sms_element_matrix(element, family, sa[*s.sms + k], x, old, nodes, sms_work_block());
-      sms_assemble_type(family, nodes, sms_work_block(), 0);
-    }
-  }
 }
 
 void write_dropping_warning(double smallest, int32_t element, int32_t family) {
@@ -274,7 +213,7 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
       step = std::min(step, thermal_time_step);
     }
     if (sim_time > 0.0 && step < part_slot(part, part_slot_erosion_step)) {
-      if (sms_active == 1 && beta[k] != 0.0) remove_sms_coupling(element, family, beta[k], mscale + 2 * int64_t{k});
+      if (sms_active == 1 && beta[k] != 0.0) sms_remove_element_coupling(element, family, beta[k], mscale + 2 * int64_t{k});
       report_eroded_element(element, family, erosion_small_time_step);
       continue;
     }
@@ -317,8 +256,7 @@ void apply_mass_scaling() {
 #pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
   for (int32_t i = 0; i < n; ++i) added[i] = fixed[i];
   if (sms_active == 1) {
-    add_sms_contact_masses();
-    add_sms_mass_scaling();
+    sms_apply_mass_scaling();
     return;
   }
   // Added masses scatter into shared nodes: serial, families and elements in order.

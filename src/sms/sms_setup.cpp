@@ -2,6 +2,7 @@
 
 #include "boundary/boundary_state.h"
 #include "database/model_counts.h"
+#include "database/segment_room.h"
 #include "geometry_update/element_sizes.h"
 #include "geometry_update/face_geometry.h"
 #include "model/mesh/element_layout.h"
@@ -45,6 +46,10 @@ void setup_selective_mass_scaling() {
                    create_segment("ip_sms_precon", "r", n);
                  });
     if (device) sms_index_shift();
+    // The contact masses requested and added per node (the contact storage
+    // makes them with selective mass scaling; made here when it did not).
+    const int64_t held = db_segment_room("ip_cont_mass", db_kind_s);
+    if (held < 2 * n) create_segment("ip_cont_mass", "s", 2 * n - held);
   }
   const int32_t entries = entries_of(code_sms_cluster);
   if (entries == 0) return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sms/sms_model.h"
+#include "sms/sms_updates.h"
 
 namespace {
 
@@ -284,6 +285,46 @@ TEST(SmsFactor, FollowsTheTargetStep) {
   for (const FactorCase& c : cases)
     EXPECT_DOUBLE_EQ(sms_factor_for_step(c.beta_max, c.target, c.element_step), c.beta)
         << c.beta_max << " " << c.target << " " << c.element_step;
+}
+
+}  // namespace
+
+namespace {
+
+// The run-time changes: an eroded element's coupling goes for the scale the
+// matrix carries, and a conventional mass-scaling factor above that scale
+// adds its increment (1.1 times the factor) as an element block.
+TEST_F(SmsModelTest, RunTimeUpdatesChangeTheMatrix) {
+  chain(1, 2, 3);
+  build(2.0);
+  std::vector<double> x(n_nodes);
+  for (int32_t i = 0; i < n_nodes; ++i) x[i] = std::cos(2.3 * i);
+  for (int32_t e = 1; e <= 2; ++e) sms_remove_element_coupling(e, 1, 2.0, ra + ip_tetl_mscale + 2 * (e - 1));
+  const std::vector<double> lumped_only = mass_times(x);
+  for (int32_t i = 0; i < n_nodes; ++i)
+    EXPECT_NEAR(lumped_only[i], lumped(i + 1) * x[i], 1e-5) << "both couplings removed, node " << i + 1;
+
+  const struct {
+    double beta_max;
+    double increment;  // per node of the lone tetl of mass 10 (D = 2.5)
+    const char* why;
+  } cases[] = {{2.0, 2.0 * 2.3 * 2.5, "scaled element: beta (x - 1) D, coupling of zero net mass"},
+               {0.0, 2.3 * 2.5, "unscaled element: (x - 1) D on the diagonal"}};
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    chain(1, 1, 0);
+    build(c.beta_max);
+    ra[ip_tetl_mscale] = 3.0;
+    sms_apply_mass_scaling();
+    EXPECT_DOUBLE_EQ(ra[ip_tetl_mscale], 3.3) << c.why;
+    EXPECT_DOUBLE_EQ(ra[ip_tetl_mscale + 1], 3.3) << c.why;
+    const std::vector<double> sums = mass_times(std::vector<double>(n_nodes, 1.0));
+    for (int32_t i = 1; i <= n_nodes; ++i) EXPECT_NEAR(sums[i - 1], lumped(i) + c.increment, 1e-5) << c.why;
+    sms_apply_mass_scaling();
+    EXPECT_NEAR(mass_times(std::vector<double>(n_nodes, 1.0))[0], lumped(1) + c.increment, 1e-5)
+        << c.why << ": a factor already carried adds nothing";
+  }
 }
 
 }  // namespace
