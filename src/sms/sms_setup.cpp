@@ -25,6 +25,9 @@ void setup_selective_mass_scaling() {
   if (sms_active != 0)
     for (int32_t f = 1; f <= 9; ++f) create_segment(family_segment_name(f, "sms"), "s", element_count[f]);
   create_segment("ip_sms_nsf", "r", n);
+  // The prescribed-motion phase keeps the free flags of every node whenever
+  // scaling is on, the linear variant included.
+  if (sms_active == 2) create_segment("ip_sms_bc", "i", 3 * n);
   if (sms_active == 1) {
     const bool device = sms_device_form();
     create_segment("ip_sms_reorder", "i", 2 * n);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +71,16 @@ TEST_F(SmsRun, CriticalStepGrowsByTheScalingFactor) {
     ASSERT_EQ(r.exit_code, 0) << c.scaling << r.output;
     EXPECT_NEAR(first_step(r.output) / unscaled, c.factor, 1e-6 * c.factor) << c.scaling;
   }
+
+  // A target step 1.5 times the elements' own step (the unscaled step over
+  // the scale 0.7) gives them beta = 2.25, below the largest factor 10.
+  const double own = unscaled / 0.7;
+  char card[160];
+  std::snprintf(card, sizeof card, "*SMS\n    6,    1,  10.0, %.9e,   0.0,    0\n", 1.5 * own);
+  write_bar("target.k", card);
+  const RunResult r = run({"i=target.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NEAR(first_step(r.output) / unscaled, std::sqrt(1.0 + 0.9 * 2.25), 1e-5) << card;
 }
 
 // The free bar under *SMS: every "part.out" row keeps the bar's momentum and

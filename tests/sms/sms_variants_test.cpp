@@ -10,6 +10,7 @@
 #include "sms/sms_cluster.h"
 #include "sms/sms_linear.h"
 #include "sms/sms_model.h"
+#include "sms/sms_setup.h"
 
 namespace {
 
@@ -276,6 +277,21 @@ TEST(SmsClusterGrid, CellsFollowSpacingAndDistance) {
       EXPECT_TRUE(std::isfinite(edge[j]));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The linear variant's set-up gives every node its three free flags: the
+// prescribed-motion phase writes them whenever scaling is on.
+TEST_F(SmsModelTest, LinearScalingHasTheFreeFlags) {
+  n_nodes = 5;
+  sms_active = 2;
+  setup_selective_mass_scaling();
+  EXPECT_EQ(db_segment_room("ip_sms_bc", db_kind_i), 15);
+  EXPECT_EQ(db_segment_room("ip_sms_nsf", db_kind_r), 5);
+  EXPECT_EQ(db_segment_room("ip_sms_row", db_kind_i), 0) << "no matrix without *SMS";
 }
 
 }  // namespace
