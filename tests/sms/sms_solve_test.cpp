@@ -257,6 +257,24 @@ TEST_F(SmsModelTest, FreeScaledBodyKeepsItsMomentum) {
     EXPECT_NEAR(rate, 0.0, 1e-4 * scale) << "direction " << d;
   }
 
+  // A push on node 1 alone over 50 steps: the momentum gained is the
+  // impulse, while the pushed node accelerates less than its lumped mass
+  // alone would let it (the deformation it starts is slowed).
+  const double push[3] = {40.0, -10.0, 5.0}, dt = 1e-3;
+  std::vector<double> velocity(3 * n, 0.0);
+  f.assign(3 * n, 0.0);
+  for (int32_t d = 0; d < 3; ++d) f[d] = push[d];
+  for (int32_t step = 0; step < 50; ++step) {
+    solve();
+    for (int32_t k = 0; k < 3 * n; ++k) velocity[k] += acc[k] * dt;
+  }
+  for (int32_t d = 0; d < 3; ++d) {
+    double momentum = 0.0;
+    for (int32_t i = 0; i < n; ++i) momentum += lumped(i + 1) * velocity[3 * i + d];
+    EXPECT_NEAR(momentum, push[d] * 50 * dt, 1e-6 * 40.0 * 50 * dt) << "direction " << d;
+    EXPECT_LT(std::fabs(acc[d]), 0.9 * std::fabs(push[d]) / lumped(1)) << "direction " << d;
+  }
+
   TearDown();
   SetUp();
   chain(2, 1, 0);
