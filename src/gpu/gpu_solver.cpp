@@ -8,3 +8,5 @@ void gpu_solver_destroy() {}
 void gpu_cg_solve(double*, const double*, const int32_t*) {
   stop_not_available("the GPU solve of selective mass scaling");
 }
+
+void gpu_cg_copy(const float*) { stop_not_available("the GPU copy of the selective mass matrix"); }

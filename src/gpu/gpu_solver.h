@@ -13,3 +13,7 @@ void gpu_solver_destroy();
 // in the device numbering) with the right-hand side force and the free
 // flags bc. This build has no GPU solver: the call stops the run.
 void gpu_cg_solve(double* acc, const double* force, const int32_t* bc);
+
+// Hands the changed values of the selective mass matrix to the device copy.
+// This build has no GPU solver: the call stops the run.
+void gpu_cg_copy(const float* values);

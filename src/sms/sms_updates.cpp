@@ -7,6 +7,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
+#include "gpu/gpu_solver.h"
 #include "model/setup_counts.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
@@ -80,4 +81,5 @@ void sms_remove_element_coupling(int32_t element, int32_t family, double beta, c
 void sms_apply_mass_scaling() {
   add_contact_masses();
   add_mass_scaling_increments();
+  if (sms_device_form() && sms_matrix_changed == 1) gpu_cg_copy(sa + ip_sms_val);
 }

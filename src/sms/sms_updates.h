@@ -14,5 +14,6 @@ void sms_remove_element_coupling(int32_t element, int32_t family, double beta, c
 // The contact masses of the step (with a margin of 1.1 on what exceeds the
 // mass added before) onto the diagonal, then every live element whose
 // mass-scaling factor rose above what the matrix carries: the increment to
-// 1.1 times the factor as an element block.
+// 1.1 times the factor as an element block. A changed device form is handed
+// to the device.
 void sms_apply_mass_scaling();

@@ -164,3 +164,26 @@ TEST_F(SmsRun, TooManyNodesInOneFrontStopTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Neighbours closer than dist_max join one cluster; a node farther than
+// that from every other is in none, and so are nodes of a too small
+// distance. Node set 5: the bottom edge nodes 1 to 4 (10 mm apart) and
+// node 13 (14 mm from node 1).
+TEST_F(SmsRun, ClusterCountFollowsTheDistance) {
+  const struct {
+    const char* dist_max;
+    const char* clusters;
+  } cases[] = {{"0.0101", "1"}, {"0.0050", "0"}, {"0.0150", "1"}, {"0.0", "1"}};
+  for (const auto& c : cases) {
+    write_bar("set.k", std::string("*SET_NODE\n    5\n    1, 2, 3, 4, 13\n*SMS_CLUSTER\n    1,    5,   3.0,   ") +
+                           c.dist_max + "\n");
+    const RunResult r = run({"i=set.k", "m=4"});
+    const std::string report = read(folder_ / "kestova.info");
+    EXPECT_NE(report.find(std::string("  Number of clusters          ") + c.clusters + "\n"), std::string::npos)
+        << c.dist_max << "\n" << report << r.output;
+  }
+}
+
+}  // namespace

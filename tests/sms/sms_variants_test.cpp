@@ -295,3 +295,39 @@ TEST_F(SmsModelTest, LinearScalingHasTheFreeFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MarkCase {
+  int32_t family;
+  std::vector<int32_t> clusters;  // cluster of each element node
+  std::vector<int32_t> before;    // cluster-id slots before
+  std::vector<int32_t> after;
+  const char* why;
+};
+
+// The cluster-id slots an element gets from its nodes' clusters (entry 2).
+TEST_F(SmsModelTest, ElementMarksFollowTheNodeClusters) {
+  const MarkCase cases[] = {
+      {1, {1, 1, 1, 1}, {0}, {2}, "a tetrahedron inside one cluster"},
+      {1, {1, 1, 3, 1}, {5}, {5}, "a tetrahedron across two clusters keeps its mark"},
+      {1, {1, 1, 0, 1}, {5}, {5}, "a node outside every cluster: unchanged"},
+      {2, {1, 1, 1, 1, 4, 4, 4, 4}, {7, 7, 7}, {2, 2, 0}, "a hexahedron split across its local z"},
+      {2, {1, 4, 4, 1, 1, 4, 4, 1}, {0, 0, 0}, {0, 2, 2}, "split across x"},
+      {7, {1, 1, 3, 3, 1, 3}, {0, 6}, {2, 6}, "prism: test A holds, slot 2 keeps its value"},
+      {7, {1, 3, 3, 1, 5, 5}, {0, 0}, {0, 2}, "prism: test B holds"},
+  };
+  for (const MarkCase& c : cases) {
+    TearDown();
+    SetUp();
+    chain(c.family, 1, 0);
+    room("ip_sms_cluster_n2c", "i", n_nodes);
+    for (int32_t i = 0; i < n_nodes; ++i) ia[ip_sms_cluster_n2c + i] = c.clusters[i];
+    put_i(family_segment_name(c.family, "cluster_id"), c.before);
+    sms_cluster_mark_element(1, c.family, 2);
+    const int32_t* slots = ia + *family_segments[c.family].cluster_id;
+    EXPECT_EQ(std::vector<int32_t>(slots, slots + c.after.size()), c.after) << c.why;
+  }
+}
+
+}  // namespace
