@@ -97,7 +97,10 @@ TEST_F(SmsRun, ScaledFreeBarKeepsItsMomentum) {
     EXPECT_EQ(part_column(row, 11, 3), "  0.20000E+01 -0.10000E+01  0.50000E+00") << "velocity\n" << row;
     EXPECT_EQ(part_column(row, 14, 3), "  0.47100E-01 -0.23550E-01  0.11775E-01") << "momentum\n" << row;
   }
-  EXPECT_GT(std::stod(part_column(part.front(), 6)), 0.1) << "non-physical kinetic energy\n" << part.front();
+  // At the start the added kinetic energy is that of the couplings: per
+  // element 16 node pairs across x differ by 10 m/s, each pair carrying
+  // beta m / 56: 3 x 1/2 x 4 x (0.00785 / 56) x 16 x 100 = 1.3457 J.
+  EXPECT_EQ(part_column(part.front(), 6), "  0.13457E+01") << "non-physical kinetic energy\n" << part.front();
   EXPECT_GT(std::stod(part.back().substr(0, 13)), 9.9e-5) << "the run reached its end";
 }
 
