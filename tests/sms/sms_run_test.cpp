@@ -190,3 +190,31 @@ TEST_F(SmsRun, ClusterCountFollowsTheDistance) {
 }
 
 }  // namespace
+
+namespace {
+
+// The velocity relaxation of *SMS_LINEAR shows as artificial damping energy
+// ("energy.out" column 13); without relaxation (b = 1) that column stays 0
+// but for rounding.
+TEST_F(SmsRun, LinearRelaxationEnergyIsReported) {
+  const struct {
+    const char* base;
+    bool damped;
+  } cases[] = {{"1.0", false}, {"4.0", true}};
+  for (const auto& c : cases) {
+    write_bar("lin.k", std::string("*SMS_LINEAR\n    1\n    6,    1,   2.0,   ") + c.base +
+                           ", 0.0, 0.0, 0.0\n    1, 0, 0\n    0, 0, 0\n    0, 0, 0\n");
+    const RunResult r = run({"i=lin.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::vector<std::string> energy = data_rows(read(folder_ / "energy.out"));
+    ASSERT_GE(energy.size(), 2u);
+    const double damping = std::stod(energy.back().substr(13 + 13 * 12, 13));
+    // Without relaxation only rounding is left.
+    if (c.damped)
+      EXPECT_GT(std::fabs(damping), 1e-4) << energy.back();
+    else
+      EXPECT_LT(std::fabs(damping), 1e-12) << energy.back();
+  }
+}
+
+}  // namespace
