@@ -23,6 +23,7 @@
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
+#include "sms/sms_updates.h"
 
 namespace {
 
@@ -159,6 +160,8 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
   const double* stiffness = ra + *s.stiffness;
   const double* tstiff = ra + *s.tstiff;
   double* mscale = ra + *s.mscale;
+  // The selective mass scaling factor beta of each element (0 when off).
+  const float* beta = sms_active != 0 ? sa + *s.sms : nullptr;
   if (raw_steps.size() < static_cast<size_t>(count)) raw_steps.resize(count);
   double* raw = raw_steps.data();
 
@@ -170,8 +173,7 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
     if (ia[ip_mat_type + material - 1] == rigid_material_type) continue;
     const double* w = stiffness + 6 * int64_t{k};
     const double density = ra[ip_mat_parm + int64_t{mat_parm_width} * (material - 1)];
-    // Selective mass scaling is refused at set-up in this build: beta 0.
-    double step = element_critical_step(esize[k], w[0], w[1], density, 0.0);
+    double step = element_critical_step(esize[k], w[0], w[1], density, beta != nullptr ? beta[k] : 0.0);
     if (w[2] != 0.0) {
       const double xi = (1.0 - w[3]) * w[2] / esize[k];
       step *= std::sqrt(xi * xi + 1.0) - xi;
@@ -211,6 +213,7 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
       step = std::min(step, thermal_time_step);
     }
     if (sim_time > 0.0 && step < part_slot(part, part_slot_erosion_step)) {
+      if (sms_active == 1 && beta[k] != 0.0) sms_remove_element_coupling(element, family, beta[k], mscale + 2 * int64_t{k});
       report_eroded_element(element, family, erosion_small_time_step);
       continue;
     }
@@ -252,6 +255,10 @@ void apply_mass_scaling() {
   const double* fixed = ra + ip_node_addstat;
 #pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
   for (int32_t i = 0; i < n; ++i) added[i] = fixed[i];
+  if (sms_active == 1) {
+    sms_apply_mass_scaling();
+    return;
+  }
   // Added masses scatter into shared nodes: serial, families and elements in order.
   for (int32_t family = 1; family <= 9; ++family) {
     const int32_t count = element_count[family];
@@ -311,7 +318,6 @@ std::string dt_history_row(const double values[9], int32_t element_id, int32_t c
 }
 
 void compute_time_step() {
-  if (sms_active != 0) stop_not_available("selective mass scaling");
   for (int32_t part = 1; part <= n_parts; ++part) {
     part_slot(part, part_slot_smallest_step_element) = 0.0;
     part_slot(part, part_slot_smallest_step) = 1e20;

@@ -21,6 +21,10 @@
 #include "run/time_loop.h"
 #include "run/timers.h"
 #include "run/timing_report.h"
+#include "sms/sms_cluster.h"
+#include "sms/sms_linear.h"
+#include "sms/sms_matrix.h"
+#include "sms/sms_solve.h"
 
 namespace {
 
@@ -50,7 +54,6 @@ void erode_nan_elements_around(int32_t node) {
 
 void stop_if_unbuilt() {
   if (rebar_node_count != 0) stop_not_available("rebar embedded in solids");
-  if (sms_active != 0) stop_not_available("selective mass scaling");
   if (n_split_groups != 0) stop_not_available("node splitting");
 }
 
@@ -258,16 +261,25 @@ void nodal_accelerations_sms() {
   redistribute_hexc_interior_forces(force, w, ia + ip_node_geofree);
   add_interior_force_shares(w, a);
 
+  const bool matrix_solve = sms_active == 1 && sim_time >= sms_start_time;
+  if (sms_active == 0 || sim_time < sms_start_time) sms_cluster_step(w, m, 1);
   assemble_masses(t, m);
   transfer_constraints(force, w, t, m);
 
   double* acc = ra + ip_node_acc;
+  if (matrix_solve) {
+    for (int64_t i = 0; i < 3 * int64_t{n}; ++i) force[i] = w[i];
+    sms_accelerations(force);
+  } else {
+    sms_cluster_step(w, m, 2);
+    if (sms_linear_count > 0) sms_linear_step(w, m);
 #pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
-  for (int32_t i = 0; i < n; ++i) {
-    for (int d = 0; d < 3; ++d) force[3 * i + d] = w[3 * i + d];
-    // A node without working mass keeps its acceleration (a NaN mass divides).
-    if (m[i] != 0.0)
-      for (int d = 0; d < 3; ++d) acc[3 * i + d] = w[3 * i + d] / m[i];
+    for (int32_t i = 0; i < n; ++i) {
+      for (int d = 0; d < 3; ++d) force[3 * i + d] = w[3 * i + d];
+      // A node without working mass keeps its acceleration (a NaN mass divides).
+      if (m[i] != 0.0)
+        for (int d = 0; d < 3; ++d) acc[3 * i + d] = w[3 * i + d] / m[i];
+    }
   }
 
   if (amax_request == 1) {

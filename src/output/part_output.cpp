@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "database/element_families.h"
 #include "database/element_queries.h"
@@ -18,6 +19,9 @@
 #include "sph/sph_counts.h"
 #include "run/timing_report.h"
 #include "model/setup/physics_counts.h"
+#include "sms/sms_cluster.h"
+#include "sms/sms_linear.h"
+#include "sms/sms_matrix.h"
 #include "nodes/nodal_state.h"
 #include "numerics/tensor_algebra.h"
 #include "numerics/vector_routines.h"
@@ -32,8 +36,6 @@ namespace {
 // Each of these features adds its own share to the part sums; rather than
 // leave a share out of the rows, the run stops.
 void refuse_missing_part_sum_features() {
-  if (sms_active == 1) stop_not_available("part sums with selective mass scaling");
-  if (sms_cluster_count != 0) stop_not_available("part sums of mass-scaling clusters");
   if (n_sph_particles != 0) stop_not_available("SPH part sums");
   if (rigid_body_count != 0) stop_not_available("rigid-body part sums");
   if (legacy_contact_count != 0 || contact_count != 0)
@@ -98,6 +100,103 @@ void add_element(int32_t p, const int32_t* nodes, int32_t count, const double* m
   }
 }
 
+// The kinetic energy of the cluster nodes' motion relative to their cluster,
+// with the cluster's scale factor, goes to the non-physical share.
+void add_cluster_energy(int32_t p, const int32_t* nodes, int32_t count, const double* m, const double* s) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t c = ia[ip_sms_cluster_n2c + nodes[i] - 1];
+    if (c == 0) continue;
+    const double* record = ra + ip_sms_cluster_data + int64_t{sms_cluster_record} * (c - 1);
+    const double sf = ra[ip_sms_cluster_sf + static_cast<int64_t>(record[0]) - 1];
+    const double* v = node_velocity(nodes[i]);
+    const double dv[3] = {v[0] - record[5], v[1] - record[6], v[2] - record[7]};
+    slot(p, 14) += 0.5 * (m[i] + s[i]) * sf * (dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
+  }
+}
+
+// Mass, kinetic energies and momenta with the selective mass matrix: each
+// live element's coupling block gives the kinetic energy of the added mass.
+// Angular momentum, inertia, spin and the eroded columns are not formed.
+void matrix_mass_sums() {
+  static std::vector<float> block(sms_block_size * sms_block_size);
+  std::vector<double> added(sms_block_size * sms_block_size);
+  int32_t nodes[max_element_nodes];
+  double m[max_element_nodes], s[max_element_nodes];
+  for (int32_t f = 1; f <= 9; ++f) {
+    const int32_t n = nodes_per_element[f];
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      if (element_fail_get(e, f) == 1) continue;
+      element_nodal_masses(e, f, m, s);
+      const int32_t p = element_part(e, f);
+      sms_element_matrix(e, f, element_sms_factor(e, f), 1.0, 0.0, nodes, block.data());
+      for (int32_t k = 0; k < n; ++k) {
+        double off = 0.0;
+        for (int32_t j = 0; j < n; ++j) {
+          if (j == k) continue;
+          added[n * j + k] = -static_cast<double>(block[sms_block_size * j + k]);
+          off += block[sms_block_size * k + j];
+        }
+        added[n * k + k] = off;
+      }
+      for (int32_t k = 0; k < n; ++k) {
+        if (ia[ip_jcon1 + 2 * (nodes[k] - 1)] >= ia[ip_jcon1 + 2 * nodes[k]]) continue;
+        for (int32_t j = 0; j < n; ++j)
+          if (j != k) added[n * j + k] = added[n * k + j] = 0.0;
+      }
+      double* r = &slot(p, 1) - 1;
+      for (int32_t l = 0; l < n; ++l) {
+        const double* v = node_velocity(nodes[l]);
+        const double* x = node_position(nodes[l]);
+        double w[3] = {m[l] * v[0], m[l] * v[1], m[l] * v[2]};
+        for (int32_t j = 0; j < n; ++j) {
+          const double* vj = node_velocity(nodes[j]);
+          for (int32_t d = 0; d < 3; ++d) w[d] += added[n * j + l] * vj[d];
+        }
+        r[10] += m[l];
+        r[11] += s[l];
+        r[14] += 0.5 * (v[0] * w[0] + v[1] * w[1] + v[2] * w[2]);
+        r[13] += 0.5 * m[l] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (int32_t d = 0; d < 3; ++d) {
+          r[15 + d] += m[l] * v[d];
+          r[25 + d] += (m[l] + s[l]) * v[d];
+          r[20 + d] += (m[l] + s[l]) * x[d];
+        }
+      }
+      r[23] += ELEMENT_VOLUME(&e, &f);
+    }
+  }
+  int32_t shell = family_shell;
+  for (int32_t e = 1; e <= n_shells; ++e) {
+    ELEMENT_NODES(&e, &shell, nodes);
+    element_nodal_masses(e, shell, m, s);
+    double* r = &slot(element_part(e, shell), 1) - 1;
+    for (int32_t l = 0; l < shell_nodes; ++l) {
+      const double* v = node_velocity(nodes[l]);
+      const double* x = node_position(nodes[l]);
+      const double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+      r[10] += m[l];
+      r[11] += s[l];
+      r[13] += 0.5 * m[l] * v2;
+      r[14] += 0.5 * (m[l] + s[l]) * v2;
+      for (int32_t d = 0; d < 3; ++d) {
+        r[15 + d] += m[l] * v[d];
+        r[25 + d] += (m[l] + s[l]) * v[d];
+        r[20 + d] += (m[l] + s[l]) * x[d];
+      }
+    }
+    r[23] += ELEMENT_VOLUME(&e, &shell);
+  }
+  for (int32_t p = 1; p <= n_parts; ++p) {
+    double* r = &slot(p, 1) - 1;
+    if (r[10] == 0.0) continue;
+    for (int32_t d = 0; d < 3; ++d) {
+      r[15 + d] /= r[10];
+      r[20 + d] /= r[10] + r[11];
+    }
+    r[14] -= r[13];
+  }
+}
+
 // Mass, kinetic energies, momenta and inertia sums of the solid and shell
 // elements with lumped masses; failed elements go to the eroded columns.
 void lumped_mass_sums() {
@@ -120,6 +219,7 @@ void lumped_mass_sums() {
         }
         continue;
       }
+      if (sms_cluster_count != 0) add_cluster_energy(p, nodes, count, m, s);
       add_element(p, nodes, count, m, s);
       slot(p, 23) += ELEMENT_VOLUME(&e, &f);
     }
@@ -248,8 +348,20 @@ std::string total_row(const PartTotals& t, double lmax, double dmin, int64_t eid
   return part_row(0, values, eid);
 }
 
+// Sums over the *SMS_LINEAR entries of the blend work of the last step
+// (word 3) and of the relaxation term (word 4).
+void linear_mass_scaling_energies(double& blend, double& relaxation) {
+  blend = relaxation = 0.0;
+  for (int32_t i = 0; i < sms_linear_count; ++i) {
+    blend += ra[ip_sms_l_rdata + int64_t{sms_linear_record} * i + 2];
+    relaxation += ra[ip_sms_l_rdata + int64_t{sms_linear_record} * i + 3];
+  }
+}
+
 std::string energy_row(const PartTotals& t, double balance) {
   const ModelEnergyTerms& g = energy_terms;
+  double blend = 0.0, relaxation = 0.0;
+  linear_mass_scaling_energies(blend, relaxation);
   const double values[25] = {
       g.spring_elastic_energy + t.elastic + g.glue_elastic_energy + g.spot_weld_elastic_energy -
           g.sph_viscosity_energy,
@@ -259,12 +371,12 @@ std::string energy_row(const PartTotals& t, double balance) {
       g.fracture_energy + g.glue_fracture_energy,
       g.rigid_body_kinetic_energy,
       g.spring_kinetic_energy + t.kinetic - g.rigid_body_kinetic_energy,
-      t.nonphysical,  // plus the linear mass-scaling term, 0 without selective mass scaling
+      t.nonphysical + blend,
       0.0,            // artificial contact mass: none in this build
       t.eroded + g.added_mass_kinetic_energy,
       external_work,
       g.thermal_work,
-      damping_energy,
+      relaxation + damping_energy,
       g.contact_elastic_energy,
       g.contact_friction_energy + g.particle_contact_friction_energy,
       g.contact_damping_energy + g.particle_contact_damping_energy,
@@ -293,7 +405,9 @@ double energy_balance(const PartTotals& t) {
              g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +
              g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work;
   if (powder_burn_material_present == 1) b += g.powder_burn_unburned_energy;
-  return b;
+  double blend = 0.0, relaxation = 0.0;
+  linear_mass_scaling_energies(blend, relaxation);
+  return b + blend + relaxation;
 }
 
 // Chemical energy (slot 45) and chemical work term (slot 47) of the parts'
@@ -346,8 +460,12 @@ void compute_part_energies(int32_t write_flag) {
       if (element_fail_get(e, f) != 1) slot(element_part(e, f), 24) += element_elastic_energy(e, f);
     }
   }
-  lumped_mass_sums();
-  finish_part_kinematics();
+  if (sms_active == 1) {
+    matrix_mass_sums();
+  } else {
+    lumped_mass_sums();
+    finish_part_kinematics();
+  }
 
   PartTotals totals;
   double dmin = 1e20, lmax = 0.0;

@@ -187,7 +187,6 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
       {"*BC_TEMPERATURE\n1, 1, 1, 300.0\n", "*BC_TEMPERATURE (prescribed temperatures)"},
       {"*INITIAL_STATE\n1\n0\n0\n0\n0\n0\n0\n0\n0\n", "*INITIAL_STATE (initial states)"},
       {"*PARTICLE_DOMAIN\n1\n0\n0\n0\n", "*PARTICLE_DOMAIN (particle blast)"},
-      {"*SMS\n1, 1, 0.1\n", "*SMS (selective mass scaling)"},
       {"*TRIM\n1, 1, 1\n0, 0, 0\n", "*TRIM (mesh trimming)"},
       {"*OUTPUT_SENSOR\n1, 1\n", "*OUTPUT_SENSOR (sensors)"},
       {"*WELD\n1, 1\n0\n", "*WELD (weld generation)"},

@@ -12,11 +12,11 @@
 #include "model/setup_counts.h"
 #include "report/input_errors.h"
 #include "run/time_loop.h"
+#include "sms/sms_setup.h"
 
 namespace {
 
 constexpr int32_t code_export_pressure = 128;
-constexpr int32_t code_sms_linear = 131;
 constexpr int32_t code_remap = 151;
 constexpr int32_t code_output_section = 157;
 constexpr int32_t code_regularize = 129;
@@ -39,7 +39,7 @@ void setup_end_of_setup() {
   if (entries_of(code_export_pressure) > 1)
     input_error(code_export_pressure, 2, 1, 0, message_multiple_commands, 1);
   if (entries_of(code_export_pressure) == 1) stop_unavailable("*EXPORT_PRESSURE (blast pressure export)");
-  if (entries_of(code_sms_linear) > 0) stop_unavailable("*SMS_LINEAR (linear mass scaling)");
+  setup_linear_mass_scaling();
   if (entries_of(code_remap) > 0) stop_unavailable("*REMAP (remapping)");
   section_count = entries_of(code_output_section);
   if (section_count > 0) stop_unavailable("*OUTPUT_SECTION (section output)");

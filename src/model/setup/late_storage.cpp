@@ -18,10 +18,12 @@
 #include "run/run_control.h"
 #include "report/input_errors.h"
 #include "run/time_loop.h"
+#include "sms/sms_setup.h"
 
 namespace {
 
 constexpr int32_t code_scale_mass = 39;
+constexpr int32_t code_sms_cluster = 66;
 constexpr int32_t code_springback = 40;
 constexpr int32_t code_trim = 41;
 constexpr int32_t code_rigid_damping = 44;
@@ -82,10 +84,8 @@ void build_forming_arrays() {
 // Phase 44: selective mass scaling storage, mass-scaling clusters, mass
 // boost, springback.
 void setup_mass_scaling() {
-  setup_progress(90, sms_active == 1 || sms_cluster_count > 0 ? "Selective mass scaling" : "");
-  if (sms_active != 0) stop_unavailable("selective mass scaling");
-  create_segment("ip_sms_nsf", "r", n_nodes);
-  if (sms_cluster_count > 0) stop_unavailable("*SMS_CLUSTER (mass-scaling clusters)");
+  setup_progress(90, sms_active == 1 || entries_of(code_sms_cluster) > 0 ? "Selective mass scaling" : "");
+  setup_selective_mass_scaling();
   merge_time_step_factors();
   // The constrained-node flags of the tie set-up are not needed any more.
   tie_work.constrained = {};

@@ -15,10 +15,15 @@
 #include "model/setup/setup_support.h"
 #include "model/setup/set_phase_support.h"
 #include "model/setup_counts.h"
+#include "report/input_errors.h"
+#include "sms/sms_linear.h"
+#include "sms/sms_matrix.h"
 
 namespace {
 
 constexpr int32_t code_restart_parts_all = 100;
+constexpr int32_t code_sms_linear_entries = 131;
+constexpr int32_t message_sms_combined = 200;
 
 // Part-set lists in two passes; geometry 1 fills the sets defined by a
 // geometry object as well. A rebuild grows the list by what it lacks.
@@ -88,9 +93,14 @@ void setup_restart_part_list() {
 }
 
 // Phase 24: sms_part_setup, then the *SMS_LINEAR count and its conflict
-// with *SMS (message 200). Selective mass scaling is not in this build:
-// both commands stop the run before the first phase.
-void setup_mass_scaling_parts() {}
+// with *SMS (message 200).
+void setup_mass_scaling_parts() {
+  sms_part_setup();
+  sms_linear_count = entries_of(code_sms_linear_entries);
+  if (sms_linear_count == 0) return;
+  if (sms_active == 1) input_error(code_sms_linear_entries, 1, 0, 0, message_sms_combined, 1);
+  sms_active = 2;
+}
 
 // Phase 29: element sets (two-pass).
 void setup_element_sets() {

@@ -15,7 +15,6 @@ namespace {
 constexpr int32_t code_output_sensor = 100;
 constexpr int32_t code_output_user = 141;
 constexpr int32_t code_weld = 72;
-constexpr int32_t code_sms_cluster = 66;
 
 }  // namespace
 
@@ -49,5 +48,6 @@ void setup_output_lists() {
 // Phase 43: creation of the GPU solver when the deck asks for GPU use.
 void setup_gpu_solver() {
   if (gpu_use_requested()) setup_progress(85, "Initializing GPU");
-  sms_cluster_count = entries_of(code_sms_cluster);
+  // The clusters themselves are counted by their set-up (phase 44).
+  sms_cluster_count = 0;
 }
