@@ -1,6 +1,5 @@
 #include "run/step_stand_ins.h"
 
-#include "nodes/damping.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 
@@ -43,11 +42,5 @@ void gpu_wait_and_add_forces() {}
 void blast_export_step() {}
 void sph_destroy() {}
 void matlib_unload() {}
-
-// Phases of every run.
-// Set-up refuses every load command, so of the load phase only the mass
-// damping has work to do.
-void apply_external_loads() { mass_damping(); }
-void update_added_mass(int32_t) {}
 
 }  // namespace stand_in

@@ -14,6 +14,8 @@
 #include "geometry_update/time_step_control.h"
 #include "elements/element_phases.h"
 #include "gpu/gpu_solver.h"
+#include "loads/added_mass.h"
+#include "loads/external_loads.h"
 #include "materials/stress_update.h"
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
@@ -107,9 +109,13 @@ void set_up_before_first_step() {
     call("activation_mask_elements(2)");
     stand_in::activation_mask_elements(2);
   }
-  call("update_added_mass(1)");
-  stand_in::update_added_mass(1);
-  if (check_mode_flags[9] == 1) end_preprocessing_run();
+  // The added mass of time 0 is written once, in pre-processing mode only:
+  // a run adds it at the start of every step.
+  if (check_mode_flags[9] == 1) {
+    call("update_added_mass(1)");
+    update_added_mass(1);
+    end_preprocessing_run();
+  }
   call("install_console_handler");
   install_console_handler();
 }
@@ -173,7 +179,7 @@ void element_phases() {
   call("activation_mask_elements(1)");
   stand_in::activation_mask_elements(1);
   call("apply_external_loads");
-  stand_in::apply_external_loads();
+  apply_external_loads();
   call("merge_step(2)");
   stand_in::merge_step(2);
   call("rigid_body_joints_step");
@@ -263,11 +269,11 @@ void after_contact_join() {
 // Steps 43 to 50: accelerations, velocities and positions.
 void nodal_integration() {
   call("update_added_mass(1)");
-  stand_in::update_added_mass(1);
+  update_added_mass(1);
   call("update_nodal_accelerations");
   update_nodal_accelerations();
   call("update_added_mass(2)");
-  stand_in::update_added_mass(2);
+  update_added_mass(2);
   call("rigid_body_step(0)");
   stand_in::rigid_body_step(0);
   call("powder_burn_step(2)");

@@ -1,0 +1,86 @@
+// Loaded cubes run through the kestova executable: the accelerations their
+// history files show, the force and added-mass rows, and the one added-mass
+// row of a pre-processing run.
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/kestova_run.h"
+
+namespace {
+
+using kestova_run::KestovaRun;
+using kestova_run::RunResult;
+
+// The data rows of a history file, split into numbers.
+std::vector<std::vector<double>> data_rows(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::vector<double> row;
+    for (double value = 0.0; fields >> value;) row.push_back(value);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class LoadsRun : public KestovaRun {
+ protected:
+  // node.out of node 7: time and velocity component c (0 x, 2 z), first
+  // and last row.
+  void expect_acceleration(int c, double expected) {
+    const auto rows = data_rows(read(folder_ / "node.out"));
+    ASSERT_GE(rows.size(), 20u);
+    const auto& first = rows[1];
+    const auto& last = rows.back();
+    ASSERT_GE(first.size(), 14u);
+    const double a = (last[8 + c] - first[8 + c]) / (last[0] - first[0]);
+    EXPECT_NEAR(a, expected, 1e-4 * std::abs(expected));
+    EXPECT_NEAR(last[11 + c], expected, 1e-4 * std::abs(expected)) << "the acceleration column";
+  }
+};
+
+TEST_F(LoadsRun, PushedFreeBlockAcceleratesAtForceOverMassPlusAddedMass) {
+  copy_deck("pushed_block.k", "loads");
+  const RunResult r = run({"i=pushed_block.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  expect_acceleration(0, 100.0 / (0.00785 + 0.00785));
+  const auto forces = data_rows(read(folder_ / "load_force.out"));
+  ASSERT_FALSE(forces.empty());
+  for (const auto& row : forces) {
+    EXPECT_EQ(row[1], 1.0) << "the entry number stands for the missing ID";
+    EXPECT_EQ(row[2], 100.0);
+    EXPECT_EQ(row[3], 100.0);
+  }
+  // Work of the force: F times the distance moved, a F^2 t^2 / (2 m_total).
+  const auto& last = forces.back();
+  const double t = last[0];
+  EXPECT_NEAR(last[6], 100.0 * 0.5 * 6369.43 * t * t, 0.06 * last[6]);
+  const auto added = data_rows(read(folder_ / "add_mass.out"));
+  ASSERT_FALSE(added.empty());
+  EXPECT_EQ(added.front()[1], 3.0);
+  EXPECT_NEAR(added.front()[2], 0.00785, 1e-9);
+  EXPECT_NEAR(added.back()[5], 0.005, 1e-9) << "the centre of the added mass";
+}
+
+TEST_F(LoadsRun, GravityPullsTheNodalMassOnlyWhileAddedMassIsAbsent) {
+  copy_deck("falling_block.k", "loads");
+  const RunResult r = run({"i=falling_block.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  expect_acceleration(2, -9.81 / 2.0);
+}
+
+TEST_F(LoadsRun, PreprocessingWritesOneAddedMassRowAtTimeZero) {
+  copy_deck("falling_block.k", "loads");
+  const RunResult r = run({"i=falling_block.k", "m=4"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto rows = data_rows(read(folder_ / "add_mass.out"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], 0.0);
+  EXPECT_NEAR(rows[0][2], 0.00785, 1e-9);
+}
+
+}  // namespace
