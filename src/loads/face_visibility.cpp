@@ -16,6 +16,7 @@ constexpr double pi = 3.14159265358979323846;
 using Vec = std::array<double, 3>;
 
 Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec add(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double norm(const Vec& a) { return std::sqrt(dot(a, a)); }
 Vec scaled(const Vec& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
@@ -78,6 +79,30 @@ FaceShape face_shape(int32_t face, const Frame& frame, bool mirrored) {
   return s;
 }
 
+// X inside the triangle seen along d (barycentric coordinates of the
+// projections, with a margin of 1 %).
+bool crosses_triangle(const Vec& x, const Vec& d, const Vec& p1, const Vec& p2, const Vec& p3) {
+  auto project = [&](const Vec& p) { return sub(p, scaled(d, dot(sub(p, x), d))); };
+  const Vec a = project(p1), b = project(p2), c = project(p3);
+  const Vec v0 = sub(b, a), v1 = sub(c, a), v2 = sub(x, a);
+  const double d00 = dot(v0, v0), d01 = dot(v0, v1), d11 = dot(v1, v1);
+  const double d20 = dot(v2, v0), d21 = dot(v2, v1);
+  const double denominator = d00 * d11 - d01 * d01;
+  if (denominator == 0.0) return false;
+  const double v = (d11 * d20 - d01 * d21) / denominator;
+  const double w = (d00 * d21 - d01 * d20) / denominator;
+  const double u = 1.0 - v - w;
+  auto inside = [](double value) { return value > -0.01 && value < 1.01; };
+  return inside(u) && inside(v) && inside(w);
+}
+
+bool ray_crosses(const FaceShape& s, const Vec& x, const Vec& d) {
+  if (s.corner_count < 3) return false;
+  if (crosses_triangle(x, d, s.corners[0], s.corners[1], s.corners[2])) return true;
+  return s.corner_count == 4 && s.corners[3] != s.corners[2] &&
+         crosses_triangle(x, d, s.corners[0], s.corners[2], s.corners[3]);
+}
+
 // The bin range a face covers seen from the viewpoint; false when it covers
 // none (no corner seen from the face's front, not near the viewpoint).
 bool bin_range(const FaceShape& s, double area, const Frame& frame, int32_t range[4]) {
@@ -107,35 +132,22 @@ bool bin_range(const FaceShape& s, double area, const Frame& frame, int32_t rang
   }
   if (i_high == 0) return false;
   if (positive && negative) j_high = bins_per_angle;
+  // A face that the axis itself pierces covers the smallest (or largest)
+  // polar angles and every azimuth, though none of its corners lies there.
+  for (const double sign : {1.0, -1.0}) {
+    const Vec direction = scaled(frame.a, sign);
+    const double t = dot(sub(s.centre, frame.viewpoint), direction);
+    if (!(t > 0.0)) continue;
+    if (!ray_crosses(s, add(frame.viewpoint, scaled(direction, t)), direction)) continue;
+    (sign > 0.0 ? i_low : i_high) = sign > 0.0 ? 1 : bins_per_angle;
+    j_low = 1;
+    j_high = bins_per_angle;
+  }
   range[0] = std::clamp(i_low, 1, bins_per_angle);
   range[1] = std::clamp(i_high, 1, bins_per_angle);
   range[2] = std::clamp(j_low, 1, bins_per_angle);
   range[3] = std::clamp(j_high, 1, bins_per_angle);
   return true;
-}
-
-// X inside the triangle seen along d (barycentric coordinates of the
-// projections, with a margin of 1 %).
-bool crosses_triangle(const Vec& x, const Vec& d, const Vec& p1, const Vec& p2, const Vec& p3) {
-  auto project = [&](const Vec& p) { return sub(p, scaled(d, dot(sub(p, x), d))); };
-  const Vec a = project(p1), b = project(p2), c = project(p3);
-  const Vec v0 = sub(b, a), v1 = sub(c, a), v2 = sub(x, a);
-  const double d00 = dot(v0, v0), d01 = dot(v0, v1), d11 = dot(v1, v1);
-  const double d20 = dot(v2, v0), d21 = dot(v2, v1);
-  const double denominator = d00 * d11 - d01 * d01;
-  if (denominator == 0.0) return false;
-  const double v = (d11 * d20 - d01 * d21) / denominator;
-  const double w = (d00 * d21 - d01 * d20) / denominator;
-  const double u = 1.0 - v - w;
-  auto inside = [](double value) { return value > -0.01 && value < 1.01; };
-  return inside(u) && inside(v) && inside(w);
-}
-
-bool ray_crosses(const FaceShape& s, const Vec& x, const Vec& d) {
-  if (s.corner_count < 3) return false;
-  if (crosses_triangle(x, d, s.corners[0], s.corners[1], s.corners[2])) return true;
-  return s.corner_count == 4 && s.corners[3] != s.corners[2] &&
-         crosses_triangle(x, d, s.corners[0], s.corners[2], s.corners[3]);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "loads/air_blast_pressure.h"
 #include "loads/face_loads.h"
+#include "model/unit_systems.h"
 #include "load_model.h"
 #include "numerics/topology/mesh_fixture.h"
 #include "output/output_units.h"
@@ -185,6 +187,26 @@ TEST_F(FaceLoads, GoldenPressureRows) {
             " 0.000000E+00         7  0.20000E+01  0.00000E+00  0.00000E+00 -0.20000E+01  0.10000E+01  0.20000E-02\n"
             " 0.100000E+01         7  0.59999E+01  0.00000E+00  0.00000E+00 -0.59999E+01  0.10000E+01  0.12000E-01\n")
       << "a row at the first history time and at the end time, none in between";
+}
+
+TEST_F(FaceLoads, AirBlastFaceTakesTheBlastPressureTimesItsWeight) {
+  init_unit_systems();
+  unit_cube();
+  const int32_t top = face_at({0.5, 0.5, 1.0});
+  // Weight 0.5, path 4, normal incidence, end time 1, 2 kg, shifted to
+  // 0.1 ms after arrival.
+  const double shift = blast_arrival_time(2.0, 4.0) + 1e-4;
+  put_i("ip_load_iface", {top, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  put_r("ip_load_rface", {0.5, 4.0, 0.0, 0, 0, 0, 1.0, 2.0, shift, 0});
+  load_face_count = 1;
+  apply_face_loads();
+  const double p = 0.5 * air_blast_pressure(2.0, shift, 4.0, 0.0);
+  ASSERT_GT(p, 0.0);
+  EXPECT_NEAR(total_eforce()[2], -p * 0.99999, 1e-8 * p);
+  sim_time = 1.5;
+  clear_forces();
+  apply_face_loads();
+  EXPECT_EQ(total_eforce()[2], 0.0) << "after its end time";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace {
 
 using kestova_run::KestovaRun;
 using kestova_run::RunResult;
+namespace fs = std::filesystem;
 
 // The data rows of a history file, split into numbers.
 std::vector<std::vector<double>> data_rows(const std::string& text) {
@@ -81,6 +82,29 @@ TEST_F(LoadsRun, PreprocessingWritesOneAddedMassRowAtTimeZero) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], 0.0);
   EXPECT_NEAR(rows[0][2], 0.00785, 1e-9);
+}
+
+TEST_F(LoadsRun, ChargeAndShadowedPressureLoadTheFaceThatSeesThem) {
+  copy_deck("blast_block.k", "loads");
+  const RunResult r = run({"i=blast_block.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string info = read(folder_ / "kestova.info");
+  EXPECT_NE(info.find("  Number of discrete loads    1\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("  Number of faces             1\n"), std::string::npos) << info;
+  const auto rows = data_rows(read(folder_ / "load_pressure.out"));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0][3], -0.99999e6) << "the face x = 1 pushed inwards";
+  EXPECT_EQ(rows[0][6], 1.0) << "the area of the one visible face";
+}
+
+TEST_F(LoadsRun, ChargeWithoutMassIsRefused) {
+  std::string deck = read(fs::path(KESTOVA_DECKS) / "loads" / "blast_block.k");
+  const std::string charge = "6,    1, 10.0,";
+  deck.replace(deck.find(charge), charge.size(), "6,    1,  0.0,");
+  write("deck.k", deck);
+  const RunResult r = run({"i=deck.k", "m=4"});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(read(folder_ / "kestova.err").find("Mass must be positive"), std::string::npos);
 }
 
 }  // namespace

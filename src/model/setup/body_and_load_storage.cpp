@@ -3,6 +3,7 @@
 #include "connectors/connector_counts.h"
 #include "model/setup/pending_routines.h"
 #include "boundary/bc_motion_setup.h"
+#include "loads/air_blast_setup.h"
 #include "loads/face_load_setup.h"
 #include "loads/force_load_setup.h"
 #include "model/setup/physics_counts.h"
@@ -63,6 +64,6 @@ void setup_prescribed_motion_and_loads() {
   create_segment("ip_face_shield", "r", n_faces);
   thermal_surface_face_count = 0;
   if (entries_of(code_load_thermal_surface) > 0) stop_unavailable("*LOAD_THERMAL_SURFACE (thermal surface loads)");
-  if (load_air_blast_count > 0) stop_unavailable("*LOAD_AIR_BLAST (air-blast loads)");
+  setup_air_blast_loads();
   setup_load_force();
 }

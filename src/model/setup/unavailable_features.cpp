@@ -91,7 +91,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {144, "glue lines"},
     {146, "spot welds"},
     {147, "glue surfaces"},
-    {148, "air-blast loads"},
     {151, "remapping"},
     {152, "initial damage"},
     {153, "mesh redistribution"},
