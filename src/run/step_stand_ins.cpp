@@ -39,7 +39,6 @@ void sph_step() {}
 void zero_free_node_velocities() {}
 void gpu_send_nodal_vector() {}
 void gpu_wait_and_add_forces() {}
-void blast_export_step() {}
 void sph_destroy() {}
 void matlib_unload() {}
 

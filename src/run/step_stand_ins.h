@@ -50,7 +50,6 @@ void zero_free_node_velocities();
 void gpu_send_nodal_vector();
 void gpu_wait_and_add_forces();
 // Shut-down.
-void blast_export_step();
 void sph_destroy();
 void matlib_unload();
 

@@ -15,6 +15,7 @@
 #include "elements/element_phases.h"
 #include "gpu/gpu_solver.h"
 #include "loads/added_mass.h"
+#include "loads/blast_export.h"
 #include "loads/external_loads.h"
 #include "materials/stress_update.h"
 #include "model/run_controls.h"
@@ -342,7 +343,7 @@ void terminate_run() {
   write_screen_lines({&line, 1}, output_enabled == 1);
   if (blast_export_active == 1) {
     call("blast_export_step");
-    stand_in::blast_export_step();
+    blast_export_step();
   }
   call("print_timing_information");
   print_timing_information();

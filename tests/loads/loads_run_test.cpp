@@ -107,4 +107,16 @@ TEST_F(LoadsRun, ChargeWithoutMassIsRefused) {
   EXPECT_NE(read(folder_ / "kestova.err").find("Mass must be positive"), std::string::npos);
 }
 
+TEST_F(LoadsRun, BlastExportIsWrittenIntoTheOutputFolder) {
+  std::string deck = read(fs::path(KESTOVA_DECKS) / "loads" / "pushed_block.k");
+  deck.replace(deck.find("*END"), 4, "*EXPORT_PRESSURE\n  100,    0,    1,    0\n*END");
+  write("deck.k", deck);
+  fs::create_directories(folder_ / "results");
+  const RunResult r = run({"i=deck.k", "o=results/"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(fs::exists(folder_ / "blast_export.inc"));
+  // Without particle blast no face takes an impulse: the deck is empty.
+  EXPECT_EQ(read(folder_ / "results" / "blast_export.inc"), "*END\n");
+}
+
 }  // namespace

@@ -79,7 +79,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {125, "mesh refinement"},
     {126, "tied interfaces"},
     {127, "particle erosion"},
-    {128, "blast pressure export"},
     {129, "regularization"},
     {131, "linear mass scaling"},
     {132, "particle blast"},
