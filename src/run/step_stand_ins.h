@@ -21,7 +21,6 @@ void geometry_reset_step();
 void springback_relaxation_step();
 // Loads, boundary conditions, thermal.
 void apply_thermal_loads();
-void efc_node_grid();
 void update_contact_heat();
 void powder_burn_step(int32_t phase);
 // Output.

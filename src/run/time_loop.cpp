@@ -16,6 +16,7 @@
 #include "gpu/gpu_solver.h"
 #include "loads/added_mass.h"
 #include "loads/blast_export.h"
+#include "loads/cone_contact.h"
 #include "loads/external_loads.h"
 #include "materials/stress_update.h"
 #include "model/run_controls.h"
@@ -194,7 +195,7 @@ void element_phases() {
 // Steps 24 to 42: after the join up to the surface bookkeeping.
 void after_contact_join() {
   call("efc_node_grid");
-  stand_in::efc_node_grid();
+  efc_node_grid();
   call("update_contact_heat");
   stand_in::update_contact_heat();
   call("report_initial_penetrations");
