@@ -14,7 +14,6 @@ void geometry_reset_step() {}
 void springback_relaxation_step() {}
 void apply_thermal_loads() {}
 void update_contact_heat() {}
-void powder_burn_step(int32_t) {}
 void write_specimen_test() {}
 void update_rebar_contact() {}
 void contact_step_cpu() {}

@@ -22,7 +22,6 @@ void springback_relaxation_step();
 // Loads, boundary conditions, thermal.
 void apply_thermal_loads();
 void update_contact_heat();
-void powder_burn_step(int32_t phase);
 // Output.
 void write_specimen_test();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.

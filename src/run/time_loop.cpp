@@ -17,6 +17,7 @@
 #include "loads/added_mass.h"
 #include "loads/blast_export.h"
 #include "loads/cone_contact.h"
+#include "loads/powder_burn.h"
 #include "loads/external_loads.h"
 #include "materials/stress_update.h"
 #include "model/run_controls.h"
@@ -220,7 +221,7 @@ void after_contact_join() {
   stand_in::gpu_wait_and_add_forces();
   timer_stop(timer_internal_forces);
   call("powder_burn_step(1)");
-  stand_in::powder_burn_step(1);
+  powder_burn_step(1);
   if (surface_rebuild_state > 0) {
     call("rebuild_exterior_surface");
     rebuild_exterior_surface();
@@ -279,7 +280,7 @@ void nodal_integration() {
   call("rigid_body_step(0)");
   stand_in::rigid_body_step(0);
   call("powder_burn_step(2)");
-  stand_in::powder_burn_step(2);
+  powder_burn_step(2);
   call("prescribed_motion_step(2)");
   prescribed_motion_step(2);
   call("springback_relaxation_step");
