@@ -49,7 +49,14 @@ TEST_F(LoadsRun, PushedFreeBlockAcceleratesAtForceOverMassPlusAddedMass) {
   const RunResult r = run({"i=pushed_block.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   expect_acceleration(0, 100.0 / (0.00785 + 0.00785));
-  const auto forces = data_rows(read(folder_ / "load_force.out"));
+  const std::string force_file = read(folder_ / "load_force.out");
+  const std::string title_block =
+            "#----------------------------------------------------------------------------------|--------|\n"
+            "#                                      title                                       |   id   |\n"
+            "#----------------------------------------------------------------------------------|--------|\n"
+            "#%Push                                                                                     1\n#\n";
+  EXPECT_EQ(force_file.substr(0, title_block.size()), title_block) << force_file;
+  const auto forces = data_rows(force_file);
   ASSERT_FALSE(forces.empty());
   for (const auto& row : forces) {
     EXPECT_EQ(row[1], 1.0) << "the entry number stands for the missing ID";
@@ -117,6 +124,20 @@ TEST_F(LoadsRun, BlastExportIsWrittenIntoTheOutputFolder) {
   EXPECT_FALSE(fs::exists(folder_ / "blast_export.inc"));
   // Without particle blast no face takes an impulse: the deck is empty.
   EXPECT_EQ(read(folder_ / "results" / "blast_export.inc"), "*END\n");
+}
+
+TEST_F(LoadsRun, CentrifugalLoadStartsEachNodeAtOmegaSquaredTimesItsRadius) {
+  copy_deck("spun_block.k", "loads");
+  const RunResult r = run({"i=spun_block.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto rows = data_rows(read(folder_ / "node.out"));
+  ASSERT_GE(rows.size(), 2u);
+  // The first step's accelerations, before the cube deforms.
+  EXPECT_NEAR(rows[1][11], 0.0, 1e-3);
+  EXPECT_NEAR(rows[1][12], 100.0, 1e-2);
+  EXPECT_NEAR(rows[1][13], 100.0, 1e-2);
+  const std::string info = read(folder_ / "kestova.info");
+  EXPECT_NE(info.find("  End time                    1.0000E+20\n"), std::string::npos) << info;
 }
 
 }  // namespace
