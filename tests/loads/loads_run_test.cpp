@@ -140,4 +140,26 @@ TEST_F(LoadsRun, CentrifugalLoadStartsEachNodeAtOmegaSquaredTimesItsRadius) {
   EXPECT_NE(info.find("  End time                    1.0000E+20\n"), std::string::npos) << info;
 }
 
+TEST_F(LoadsRun, DiffractionCarriesTheBlastAroundTheCubesEdges) {
+  // Level 1 reaches the four side faces from the edges of the lit face,
+  // level 2 the back face as well; a level above 2 counts as 2.
+  const struct {
+    int level, shown, records;
+  } cases[] = {{0, 0, 1}, {1, 1, 5}, {2, 2, 6}, {5, 2, 6}};
+  const std::string deck = read(fs::path(KESTOVA_DECKS) / "loads" / "blast_block.k");
+  const std::string card = "6,    1, 10.0, 6.0, 0.5, 0.5,    0,    0";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    std::string text = deck;
+    text.replace(text.find(card), card.size(), card.substr(0, card.size() - 1) + std::to_string(c.level));
+    write("deck.k", text);
+    const RunResult r = run({"i=deck.k", "m=4"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string info = read(folder_ / "kestova.info");
+    EXPECT_NE(info.find("  Diffraction level           " + std::to_string(c.shown) + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("  Number of discrete loads    " + std::to_string(c.records) + "\n"), std::string::npos)
+        << info;
+  }
+}
+
 }  // namespace
