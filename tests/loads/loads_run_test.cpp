@@ -162,4 +162,42 @@ TEST_F(LoadsRun, DiffractionCarriesTheBlastAroundTheCubesEdges) {
   }
 }
 
+TEST_F(LoadsRun, WallReflectsTheBlastOnlyWhereItsRectangleIsHit) {
+  // A wall in the plane y = -1 facing the charge: its mirror image of the
+  // charge reaches the faces x = 1 and y = 0 when the rectangle spans the
+  // cube; a wall too short in z, behind the charge or without its
+  // coordinate system reflects nothing.
+  const struct {
+    const char* row;
+    const char* origin;
+    int records;
+    const char* error;
+  } cases[] = {{"7, 20.0, 20.0", " 7, -5.0, -1.0, 10.0, 0, 0", 3, nullptr},
+               {"7, 20.0, 5.0", " 7, -5.0, -1.0, 10.0, 0, 0", 1, nullptr},
+               {"7, 20.0, 20.0", " 7, -5.0, 2.0, 10.0, 0, 0", 1, nullptr},
+               {"8, 20.0, 20.0", " 7, -5.0, -1.0, 10.0, 0, 0", 0, "Invalid coodinate system ID (8)"}};
+  const std::string base = read(fs::path(KESTOVA_DECKS) / "loads" / "blast_block.k");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    std::string deck = base;
+    const std::string walls = std::string("*COORDINATE_SYSTEM_FIXED\n\"Wall\"\n") + c.origin +
+                              "\n 1.0, 0.0, 0.0, 0.0, 0.0, -1.0\n*TABLE\n\"Walls\"\n9, 3, 0\n" + c.row +
+                              "\n*LOAD_AIR_BLAST";
+    deck.replace(deck.find("*LOAD_AIR_BLAST"), 15, walls);
+    const std::string card = "6,    1, 10.0, 6.0, 0.5, 0.5,    0,";
+    deck.replace(deck.find(card), card.size(), "6,    1, 10.0, 6.0, 0.5, 0.5,    9,");
+    write("deck.k", deck);
+    const RunResult r = run({"i=deck.k", "m=4"});
+    if (c.error != nullptr) {
+      EXPECT_NE(r.exit_code, 0);
+      EXPECT_NE(read(folder_ / "kestova.err").find(c.error), std::string::npos);
+      continue;
+    }
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string info = read(folder_ / "kestova.info");
+    EXPECT_NE(info.find("  Number of discrete loads    " + std::to_string(c.records) + "\n"), std::string::npos)
+        << info;
+  }
+}
+
 }  // namespace
