@@ -200,4 +200,20 @@ TEST_F(LoadsRun, WallReflectsTheBlastOnlyWhereItsRectangleIsHit) {
   }
 }
 
+TEST_F(LoadsRun, ShearEntriesLoadTheExteriorFacesOfTheirParts) {
+  std::string deck = read(fs::path(KESTOVA_DECKS) / "loads" / "pushed_block.k");
+  deck.replace(deck.find("*TIME"), 5,
+               "*LOAD_SHEAR\n\"Drag\"\n    6,    1,    5,    0,    0,    0,  0.0,  0.0\n"
+               "*LOAD_SHEAR\n    6,    1,    5,    5\n*TIME");
+  write("deck.k", deck);
+  const RunResult r = run({"i=deck.k", "m=4"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string info = read(folder_ / "kestova.info");
+  const size_t section = info.find("[ LOAD SHEAR ]");
+  ASSERT_NE(section, std::string::npos) << info;
+  EXPECT_NE(info.find("  TITLE                       Drag\n", section), std::string::npos) << info;
+  EXPECT_NE(info.find("  Number of faces             6\n", section), std::string::npos) << info;
+  EXPECT_NE(info.find("  x-velocity curve ID         5\n", section), std::string::npos) << info;
+}
+
 }  // namespace
