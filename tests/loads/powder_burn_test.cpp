@@ -128,4 +128,21 @@ TEST_F(PowderBurn, GasWorkComesOutOfTheGrainParticles) {
   EXPECT_EQ(ra[ip_sburn_rdata], 0.0);
 }
 
+TEST_F(PowderBurn, GrainMovesAsOneRigidBodyUnderItsNodalForces) {
+  // 1 N along x on every node of the 1000 kg grain: a = 0.008 m/s^2.
+  for (int32_t n = 1; n <= n_nodes; ++n) {
+    ra[ip_node_force + 3 * (n - 1)] = 1.0;
+    ra[ip_node_acc + 3 * (n - 1)] = 5.0;
+  }
+  time_step = previous_time_step = 1e-3;
+  powder_grain_motion();
+  for (int32_t n = 1; n <= n_nodes; ++n) {
+    EXPECT_NEAR(ra[ip_node_velo + 3 * (n - 1)], 1e-3 * 0.008, 1e-12) << n;
+    EXPECT_NEAR(ra[ip_node_velo + 3 * (n - 1) + 1], 0.0, 1e-12);
+    EXPECT_EQ(ra[ip_node_acc + 3 * (n - 1)], 0.0) << "the nodal update only follows the grain";
+  }
+  EXPECT_NEAR(rgrain(11), 1e-3 * 0.008, 1e-15);
+  EXPECT_NEAR(rgrain(17), 0.5 + 1e-3 * 1e-3 * 0.008, 1e-12) << "the centre moved on";
+}
+
 }  // namespace
