@@ -216,4 +216,28 @@ TEST_F(LoadsRun, ShearEntriesLoadTheExteriorFacesOfTheirParts) {
   EXPECT_NE(info.find("  x-velocity curve ID         5\n", section), std::string::npos) << info;
 }
 
+TEST_F(LoadsRun, BadCentrifugalEntriesAreRefused) {
+  const struct {
+    const char* card;
+    const char* message;
+  } cases[] = {{"    6,    1,    5,    9,  0.0,  0.0,    0", "Invalid coodinate system ID"},
+               {"    6,    1,    6,    4,  0.0,  0.0,    0", "Invalid curve/function ID"},
+               {"    6,    7,    5,    4,  0.0,  0.0,    0", "Invalid part ID"},
+               {"    9,    3,    5,    4,  0.0,  0.0,    0", "Invalid geometry ID"},
+               {"    3,    1,    5,    4,  0.0,  0.0,    0", "Invalid entity type"}};
+  const std::string base = read(fs::path(KESTOVA_DECKS) / "loads" / "spun_block.k");
+  const std::string card = "    6,    1,    5,    4,  0.0,  0.0,    0";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    std::string deck = base;
+    deck.replace(deck.find(card), card.size(), c.card);
+    write("deck.k", deck);
+    const RunResult r = run({"i=deck.k", "m=4"});
+    EXPECT_NE(r.exit_code, 0);
+    const std::string errors = read(folder_ / "kestova.err");
+    EXPECT_NE(errors.find("#E#LOAD_CENTRIFUGAL#deck.k#"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+  }
+}
+
 }  // namespace
