@@ -1,6 +1,5 @@
 #include "run/step_stand_ins.h"
 
-#include "nodes/damping.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 
@@ -14,9 +13,7 @@ void fragment_output_step() {}
 void geometry_reset_step() {}
 void springback_relaxation_step() {}
 void apply_thermal_loads() {}
-void efc_node_grid() {}
 void update_contact_heat() {}
-void powder_burn_step(int32_t) {}
 void write_specimen_test() {}
 void update_rebar_contact() {}
 void contact_step_cpu() {}
@@ -40,14 +37,7 @@ void sph_step() {}
 void zero_free_node_velocities() {}
 void gpu_send_nodal_vector() {}
 void gpu_wait_and_add_forces() {}
-void blast_export_step() {}
 void sph_destroy() {}
 void matlib_unload() {}
-
-// Phases of every run.
-// Set-up refuses every load command, so of the load phase only the mass
-// damping has work to do.
-void apply_external_loads() { mass_damping(); }
-void update_added_mass(int32_t) {}
 
 }  // namespace stand_in

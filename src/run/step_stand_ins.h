@@ -21,11 +21,7 @@ void geometry_reset_step();
 void springback_relaxation_step();
 // Loads, boundary conditions, thermal.
 void apply_thermal_loads();
-void apply_external_loads();
-void efc_node_grid();
 void update_contact_heat();
-void powder_burn_step(int32_t phase);
-void update_added_mass(int32_t mode);
 // Output.
 void write_specimen_test();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
@@ -52,7 +48,6 @@ void zero_free_node_velocities();
 void gpu_send_nodal_vector();
 void gpu_wait_and_add_forces();
 // Shut-down.
-void blast_export_step();
 void sph_destroy();
 void matlib_unload();
 

@@ -14,6 +14,11 @@
 #include "geometry_update/time_step_control.h"
 #include "elements/element_phases.h"
 #include "gpu/gpu_solver.h"
+#include "loads/added_mass.h"
+#include "loads/blast_export.h"
+#include "loads/cone_contact.h"
+#include "loads/powder_burn.h"
+#include "loads/external_loads.h"
 #include "materials/stress_update.h"
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
@@ -107,9 +112,13 @@ void set_up_before_first_step() {
     call("activation_mask_elements(2)");
     stand_in::activation_mask_elements(2);
   }
-  call("update_added_mass(1)");
-  stand_in::update_added_mass(1);
-  if (check_mode_flags[9] == 1) end_preprocessing_run();
+  // The added mass of time 0 is written once, in pre-processing mode only:
+  // a run adds it at the start of every step.
+  if (check_mode_flags[9] == 1) {
+    call("update_added_mass(1)");
+    update_added_mass(1);
+    end_preprocessing_run();
+  }
   call("install_console_handler");
   install_console_handler();
 }
@@ -173,7 +182,7 @@ void element_phases() {
   call("activation_mask_elements(1)");
   stand_in::activation_mask_elements(1);
   call("apply_external_loads");
-  stand_in::apply_external_loads();
+  apply_external_loads();
   call("merge_step(2)");
   stand_in::merge_step(2);
   call("rigid_body_joints_step");
@@ -187,7 +196,7 @@ void element_phases() {
 // Steps 24 to 42: after the join up to the surface bookkeeping.
 void after_contact_join() {
   call("efc_node_grid");
-  stand_in::efc_node_grid();
+  efc_node_grid();
   call("update_contact_heat");
   stand_in::update_contact_heat();
   call("report_initial_penetrations");
@@ -212,7 +221,7 @@ void after_contact_join() {
   stand_in::gpu_wait_and_add_forces();
   timer_stop(timer_internal_forces);
   call("powder_burn_step(1)");
-  stand_in::powder_burn_step(1);
+  powder_burn_step(1);
   if (surface_rebuild_state > 0) {
     call("rebuild_exterior_surface");
     rebuild_exterior_surface();
@@ -263,15 +272,15 @@ void after_contact_join() {
 // Steps 43 to 50: accelerations, velocities and positions.
 void nodal_integration() {
   call("update_added_mass(1)");
-  stand_in::update_added_mass(1);
+  update_added_mass(1);
   call("update_nodal_accelerations");
   update_nodal_accelerations();
   call("update_added_mass(2)");
-  stand_in::update_added_mass(2);
+  update_added_mass(2);
   call("rigid_body_step(0)");
   stand_in::rigid_body_step(0);
   call("powder_burn_step(2)");
-  stand_in::powder_burn_step(2);
+  powder_burn_step(2);
   call("prescribed_motion_step(2)");
   prescribed_motion_step(2);
   call("springback_relaxation_step");
@@ -336,7 +345,7 @@ void terminate_run() {
   write_screen_lines({&line, 1}, output_enabled == 1);
   if (blast_export_active == 1) {
     call("blast_export_step");
-    stand_in::blast_export_step();
+    blast_export_step();
   }
   call("print_timing_information");
   print_timing_information();

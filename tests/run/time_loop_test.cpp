@@ -157,8 +157,7 @@ TEST_F(TimeLoop, CallOrderOfTheSetUpAndOfEveryStep) {
   EXPECT_EQ(loop.steps[0],
             (std::vector<std::string>{"element_activation_step", "rigid_body_step(1)",
                                       "activation_mask_elements(1)", "result_output_step(1)",
-                                      "activation_mask_elements(2)", "update_added_mass(1)",
-                                      "install_console_handler"}))
+                                      "activation_mask_elements(2)", "install_console_handler"}))
       << "set-up before the first step, with the initial result state";
   ASSERT_EQ(loop.steps.size(), 5u) << "four steps of 0.25 to the end time 1";
   // The first step prints "Time, dt:" (both clocks start due), the third

@@ -3,6 +3,9 @@
 #include "connectors/connector_counts.h"
 #include "model/setup/pending_routines.h"
 #include "boundary/bc_motion_setup.h"
+#include "loads/air_blast_setup.h"
+#include "loads/face_load_setup.h"
+#include "loads/force_load_setup.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup/set_phase_support.h"
 #include "model/setup/setup_phases.h"
@@ -57,12 +60,10 @@ void setup_prescribed_motion_and_loads() {
   create_segment("ip_load_ioutput", "i", 10 * loads);
   create_segment("ip_load_routput", "r", 10 * loads);
   load_face_count = 0;
-  if (load_pressure_count > 0) stop_unavailable("*LOAD_PRESSURE (pressure loads)");
+  setup_pressure_and_shear_loads();
   create_segment("ip_face_shield", "r", n_faces);
   thermal_surface_face_count = 0;
   if (entries_of(code_load_thermal_surface) > 0) stop_unavailable("*LOAD_THERMAL_SURFACE (thermal surface loads)");
-  if (entries_of(code_load_shear) > 0) stop_unavailable("*LOAD_SHEAR (shear loads)");
-  if (load_air_blast_count > 0) stop_unavailable("*LOAD_AIR_BLAST (air-blast loads)");
-  load_node_count = 0;
-  if (load_force_count > 0) stop_unavailable("*LOAD_FORCE (force loads)");
+  setup_air_blast_loads();
+  setup_load_force();
 }

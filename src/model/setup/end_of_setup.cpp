@@ -4,6 +4,7 @@
 #include "database/segment_resize.h"
 #include "database/segment_room.h"
 #include "elements/split_counts.h"
+#include "loads/blast_export.h"
 #include "model/parts/node_marking.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup/set_phase_support.h"
@@ -38,7 +39,7 @@ void setup_end_of_setup() {
   blast_export_active = 0;
   if (entries_of(code_export_pressure) > 1)
     input_error(code_export_pressure, 2, 1, 0, message_multiple_commands, 1);
-  if (entries_of(code_export_pressure) == 1) stop_unavailable("*EXPORT_PRESSURE (blast pressure export)");
+  blast_export_setup();
   setup_linear_mass_scaling();
   if (entries_of(code_remap) > 0) stop_unavailable("*REMAP (remapping)");
   section_count = entries_of(code_output_section);

@@ -7,6 +7,8 @@
 #include "model/run_controls.h"
 #include "model/setup/pending_routines.h"
 #include "geometry_update/exterior_surface.h"
+#include "loads/added_mass.h"
+#include "loads/body_load_setup.h"
 #include "nodes/damping.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup/set_phase_support.h"
@@ -31,8 +33,6 @@ constexpr int32_t code_forming = 45;
 constexpr int32_t code_particle_domain = 132;
 constexpr int32_t code_sph_fluid = 47;
 constexpr int32_t code_joint = 49;
-constexpr int32_t code_load_gravity = 52;
-constexpr int32_t code_load_centrifugal = 69;
 constexpr int32_t code_connector_spr = 55;
 constexpr int32_t code_prestress_bolt = 84;
 constexpr int32_t code_blind_hole_bolt = 139;
@@ -133,9 +133,7 @@ void setup_particles() {
 void setup_joints_and_body_loads() {
   joint_count = entries_of(code_joint);
   if (joint_count > 0) stop_unavailable("*RIGID_BODY_JOINT (rigid-body joints)");
-  if (entries_of(code_load_gravity) > 0) stop_unavailable("*LOAD_GRAVITY (gravity loads)");
-  centrifugal_count = entries_of(code_load_centrifugal);
-  if (centrifugal_count > 0) stop_unavailable("*LOAD_CENTRIFUGAL (centrifugal loads)");
+  setup_body_loads();
   setup_damping();
 }
 
@@ -162,7 +160,7 @@ void setup_connectors_and_heat() {
   if (thermal_body_count > 0) stop_unavailable("*LOAD_THERMAL_BODY (thermal body loads)");
   activation_count = 0;
   if (entries_of(code_activate_element) > 0) stop_unavailable("*ACTIVATE_ELEMENT (element activation)");
-  if (add_mass_count >= 1) stop_unavailable("*ADD_MASS (added mass)");
+  setup_add_mass();
   rebuild_exterior_surface();
   if (rebar_truss_count > 0) stop_unavailable("rebar");
   glue_line_count = entries_of(code_glue_line);

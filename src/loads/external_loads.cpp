@@ -1,0 +1,138 @@
+#include "loads/external_loads.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "database/element_families.h"
+#include "database/element_queries.h"
+#include "database/element_relations.h"
+#include "database/integration_point_state.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "elements/split_counts.h"
+#include "loads/face_loads.h"
+#include "loads/load_state.h"
+#include "loads/point_forces.h"
+#include "model/setup/physics_counts.h"
+#include "model/setup_counts.h"
+#include "nodes/damping.h"
+#include "numerics/coordinate_systems.h"
+#include "numerics/curves/curve_table.h"
+#include "particles/particle_counts.h"
+#include "report/input_errors.h"
+#include "run/run_control.h"
+#include "run/timers.h"
+
+namespace {
+
+// Loops of fewer nodes stay on the calling thread.
+constexpr int32_t parallel_node_threshold = 4096;
+
+[[noreturn]] void stop_unavailable(const char* what) {
+  std::printf(" Error: %s is not available in this build\n", what);
+  exit_program(1);
+}
+
+void frame_axis(int32_t csys, int32_t axis, double d[3]) {
+  int32_t type = 0;
+  double origin[3], axes[3][3], velocity[3];
+  get_coordinate_system(csys, 0, 0, type, origin, axes[0], axes[1], axes[2], velocity);
+  for (int c = 0; c < 3; ++c) d[c] = axes[axis - 1][c];
+}
+
+}  // namespace
+
+void reset_load_state() {
+  for (int32_t h = 0; h < gravity_slot_count; ++h) {
+    gravity_direction[h] = gravity_curve[h] = gravity_added_mass[h] = gravity_csys[h] = 0;
+    gravity_value[h] = 0.0;
+  }
+  particle_gravity_work = 0.0;
+  added_mass_totals = AddedMassTotals{};
+}
+
+double centrifugal_node_share(int32_t family, int32_t k) {
+  if (family == 6) {
+    if (k < 8) return 1.0 / 512.0;
+    if (k < 32) return 3.0 / 512.0;
+    if (k < 56) return 9.0 / 512.0;
+    return 27.0 / 512.0;
+  }
+  return 1.0 / element_node_count(family);
+}
+
+void apply_gravity() {
+  for (int32_t h = 0; h < gravity_slot_count && gravity_direction[h] != 0; ++h) {
+    double g = 0.0;
+    load_curve(gravity_curve[h], sim_time, g);
+    gravity_value[h] = g;
+    double d[3] = {0.0, 0.0, 0.0};
+    if (gravity_csys[h] == 0) {
+      d[gravity_direction[h] - 1] = 1.0;
+    } else {
+      frame_axis(gravity_csys[h], gravity_direction[h], d);
+    }
+    const bool added = gravity_added_mass[h] == 1;
+    const int32_t n = n_nodes;
+    double* force = &ra[ip_node_eforce];
+    const double* mass = &ra[ip_node_mass];
+    const double* added_mass = &ra[ip_node_addmass];
+#pragma omp parallel for if (n >= parallel_node_threshold)
+    for (int32_t j = 0; j < n; ++j) {
+      const double m = added ? mass[j] + added_mass[j] : mass[j];
+      for (int c = 0; c < 3; ++c) force[3 * j + c] -= g * m * d[c];
+    }
+    // The discrete particles feel gravity too; the particle domain is not
+    // part of this build, so a model never gets here with one.
+    if (particles_active == 1 || n_particle_domains == 1) stop_unavailable("gravity on discrete particles");
+  }
+}
+
+void apply_centrifugal_loads() {
+  for (int32_t i = 1; i <= centrifugal_count; ++i) {
+    const int64_t idata = ip_cent_idata + load_record_width * int64_t{i - 1};
+    const int64_t rdata = ip_cent_rdata + load_record_width * int64_t{i - 1};
+    const double start = ra[rdata], end = ra[rdata + 1];
+    // The load acts from its start time up to and including its end time.
+    if (sim_time < start || sim_time > end) continue;
+    int32_t type = 0;
+    double o[3], a[3], unused[3][3];
+    get_coordinate_system(ia[idata], 0, 0, type, o, a, unused[0], unused[1], unused[2]);
+    double omega = 0.0;
+    load_curve(ia[idata + 1], sim_time - start, omega);
+    const double s = ia[idata + 2] == 1 ? -1.0 : 1.0;
+    for (int32_t p = ia[ip_cent_ptr + i - 1]; p < ia[ip_cent_ptr + i]; ++p) {
+      int32_t element = ia[ip_cent_node + 2 * int64_t{p - 1}];
+      int32_t family = ia[ip_cent_node + 2 * int64_t{p - 1} + 1];
+      if (element_fail_get(element, family) == 1) continue;
+      int32_t nodes[max_element_nodes];
+      ELEMENT_NODES(&element, &family, nodes);
+      const double factor = s * element_mass(element, family) * omega * omega;
+      for (int32_t k = 0; k < element_node_count(family); ++k) {
+        const int32_t node = nodes[k];
+        const double* x = &ra[ip_node_coord + 3 * int64_t{node - 1}];
+        const double r[3] = {x[0] - o[0], x[1] - o[1], x[2] - o[2]};
+        const double t[3] = {r[1] * a[2] - r[2] * a[1], r[2] * a[0] - r[0] * a[2],
+                             r[0] * a[1] - r[1] * a[0]};
+        const double u[3] = {a[1] * t[2] - a[2] * t[1], a[2] * t[0] - a[0] * t[2],
+                             a[0] * t[1] - a[1] * t[0]};
+        const double w = centrifugal_node_share(family, k) * factor;
+        double* f = &ra[ip_node_eforce + 3 * int64_t{node - 1}];
+        for (int c = 0; c < 3; ++c) f[c] += w * u[c];
+      }
+    }
+  }
+}
+
+void apply_external_loads() {
+  timer_start(timer_external_forces);
+  apply_face_loads();
+  apply_point_forces();
+  apply_gravity();
+  mass_damping();
+  apply_centrifugal_loads();
+  // Cohesive tractions between separated split faces come with element
+  // splitting, which set-up refuses in this build.
+  if (n_split_groups > 0) stop_unavailable("cohesive forces between split faces");
+  timer_stop(timer_external_forces);
+}

@@ -1,0 +1,22 @@
+// The external-load phase of the time step: face loads, point forces,
+// gravity, mass damping and centrifugal loads, added to the nodal external
+// forces (ip_node_eforce) after the internal forces.
+#pragma once
+
+#include <cstdint>
+
+// The whole phase, timed in the "external forces" slot.
+void apply_external_loads();
+
+// Gravity of the filled slots on every node: -g * m * d, with m the nodal
+// mass plus (when the slot asks for it) the added nodal mass.
+void apply_gravity();
+
+// The centrifugal loads of the entries whose time window holds sim_time:
+// each live element's mass spread over its nodes, times omega^2 and the
+// node's distance vector from the axis.
+void apply_centrifugal_loads();
+
+// Share of an element's mass that node k (0-based) of its node list gets in
+// the centrifugal load.
+double centrifugal_node_share(int32_t family, int32_t k);
