@@ -13,7 +13,6 @@ void activation_mask_elements(int32_t) {}
 void fragment_output_step() {}
 void geometry_reset_step() {}
 void springback_relaxation_step() {}
-void apply_thermal_loads() {}
 void efc_node_grid() {}
 void update_contact_heat() {}
 void powder_burn_step(int32_t) {}

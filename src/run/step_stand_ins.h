@@ -20,7 +20,6 @@ void geometry_reset_step();
 // Nodal integration.
 void springback_relaxation_step();
 // Loads, boundary conditions, thermal.
-void apply_thermal_loads();
 void apply_external_loads();
 void efc_node_grid();
 void update_contact_heat();

@@ -37,6 +37,7 @@
 #include "run/timers.h"
 #include "run/timing_report.h"
 #include "sph/sph_counts.h"
+#include "thermal/thermal_load_phase.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ void element_phases() {
   call("activation_mask_elements(1)");
   stand_in::activation_mask_elements(1);
   call("apply_thermal_loads");
-  stand_in::apply_thermal_loads();
+  apply_thermal_loads();
   call("activation_mask_elements(2)");
   stand_in::activation_mask_elements(2);
   call("write_specimen_test");

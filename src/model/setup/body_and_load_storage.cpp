@@ -8,6 +8,8 @@
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
 #include "numerics/mesh_counts.h"
+#include "thermal/surface_heat_loads.h"
+#include "thermal/temperature_conditions.h"
 
 namespace {
 
@@ -47,7 +49,15 @@ void setup_prescribed_motion_and_loads() {
   setup_bc_motion();
   bc_temperature_count = entries_of(code_bc_temperature);
   create_segment("ip_pre_temp_ptr", "i", 101);
-  if (bc_temperature_count > 0) stop_unavailable("*BC_TEMPERATURE (prescribed temperatures)");
+  if (bc_temperature_count > 0) {
+    create_segment("ip_bc_rtherm", "r", 2 * int64_t{bc_temperature_count});
+    int32_t records = 0;
+    run_two_pass([&records](int32_t pass) { init_bc_temperature(pass, records); },
+                 [&records] {
+                   create_segment("ip_pre_temp_idata", "i", 10 * int64_t{records});
+                   create_segment("ip_pre_temp_rdata", "r", 10 * int64_t{records});
+                 });
+  }
   setup_progress(80, "External loads");
   load_force_count = entries_of(code_load_force);
   load_pressure_count = entries_of(code_load_pressure);
@@ -60,7 +70,13 @@ void setup_prescribed_motion_and_loads() {
   if (load_pressure_count > 0) stop_unavailable("*LOAD_PRESSURE (pressure loads)");
   create_segment("ip_face_shield", "r", n_faces);
   thermal_surface_face_count = 0;
-  if (entries_of(code_load_thermal_surface) > 0) stop_unavailable("*LOAD_THERMAL_SURFACE (thermal surface loads)");
+  if (entries_of(code_load_thermal_surface) > 0) {
+    run_two_pass([](int32_t pass) { init_load_thermal_surface(pass); },
+                 [] {
+                   create_segment("ip_load_therm_iface", "i", 10 * int64_t{thermal_surface_face_count});
+                   create_segment("ip_load_therm_rface", "r", 10 * int64_t{thermal_surface_face_count});
+                 });
+  }
   if (entries_of(code_load_shear) > 0) stop_unavailable("*LOAD_SHEAR (shear loads)");
   if (load_air_blast_count > 0) stop_unavailable("*LOAD_AIR_BLAST (air-blast loads)");
   load_node_count = 0;
