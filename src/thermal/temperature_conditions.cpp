@@ -18,6 +18,7 @@
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
 #include "numerics/curves/record_text.h"
+#include "output/exponent_field.h"
 #include "output/output_file_names.h"
 #include "output/output_units.h"
 #include "report/input_errors.h"
@@ -89,7 +90,7 @@ void write_title_block(int32_t e, const Entry& x) {
                  "#                  title                   |   id   |", rule);
   }
   if (std::FILE* file = output_units[prescribed_thermal_unit].file) {
-    std::fprintf(file, "#%%%s%s\n", pad_right(x.title.substr(0, 40), 40).c_str(), integer_text(e, 10).c_str());
+    std::fprintf(file, "#%%%s%s\n", pad_right(x.title.substr(0, 40), 40).c_str(), pad_left(integer_text(e, 10), 10).c_str());
   }
 }
 
@@ -198,8 +199,10 @@ void apply_bc_temperature() {
   if (history_elapsed >= history_interval) {
     if (std::FILE* file = output_units[prescribed_thermal_unit].file) {
       for (int32_t e = 1; e <= bc_temperature_count; ++e) {
-        std::fprintf(file, "%13.6E%10d%13.5E%13.5E\n", t, e, ra[ip_bc_rtherm + 2 * int64_t{e - 1}],
-                     ra[ip_bc_rtherm + 2 * int64_t{e - 1} + 1]);
+        const std::string row = exponent_field(t, 13, 6) + pad_left(integer_text(e, 10), 10) +
+                                exponent_field(ra[ip_bc_rtherm + 2 * int64_t{e - 1}], 13, 5) +
+                                exponent_field(ra[ip_bc_rtherm + 2 * int64_t{e - 1} + 1], 13, 5);
+        std::fprintf(file, "%s\n", row.c_str());
       }
     }
   }
