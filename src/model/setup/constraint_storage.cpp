@@ -41,6 +41,7 @@
 #include "numerics/topology/node_constraints.h"
 #include "model/initial/initial_fields.h"
 #include "model/initial/material_directions.h"
+#include "model/initial/surface_flaws.h"
 #include "model/initial/weld_state.h"
 
 namespace {
@@ -179,6 +180,7 @@ void setup_initial_states() {
   init_damage_random();
   init_damage_surface_random();
   init_damage_function();
+  init_flaw_surface_random();
   if (!haz_history_update)
     haz_history_update = [](int32_t element, int32_t family, int32_t point, double v1, double v2) {
       update_mapped_history(element, family, point, v1, v2);

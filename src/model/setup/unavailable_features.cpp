@@ -88,7 +88,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {147, "glue surfaces"},
     {148, "air-blast loads"},
     {151, "remapping"},
-    {152, "initial damage"},
     {153, "mesh redistribution"},
     {155, "specimen output"},
     {156, "SPH"},
