@@ -14,7 +14,6 @@ void fragment_output_step() {}
 void geometry_reset_step() {}
 void springback_relaxation_step() {}
 void efc_node_grid() {}
-void update_contact_heat() {}
 void powder_burn_step(int32_t) {}
 void write_specimen_test() {}
 void update_rebar_contact() {}

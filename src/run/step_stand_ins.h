@@ -22,7 +22,6 @@ void springback_relaxation_step();
 // Loads, boundary conditions, thermal.
 void apply_external_loads();
 void efc_node_grid();
-void update_contact_heat();
 void powder_burn_step(int32_t phase);
 void update_added_mass(int32_t mode);
 // Output.

@@ -37,6 +37,7 @@
 #include "run/timers.h"
 #include "run/timing_report.h"
 #include "sph/sph_counts.h"
+#include "thermal/contact_heat_exchange.h"
 #include "thermal/thermal_load_phase.h"
 
 namespace {
@@ -190,7 +191,7 @@ void after_contact_join() {
   call("efc_node_grid");
   stand_in::efc_node_grid();
   call("update_contact_heat");
-  stand_in::update_contact_heat();
+  update_contact_heat();
   call("report_initial_penetrations");
   stand_in::report_initial_penetrations();
   call("activation_mask_elements(2)");
