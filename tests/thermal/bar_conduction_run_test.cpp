@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "run/kestova_run.h"
 
@@ -46,6 +47,27 @@ TEST_F(KestovaRun, BarBetweenPrescribedEndTemperaturesApproachesTheLinearProfile
     EXPECT_NEAR(e.at(i) - e.at(i + 1), step / 17.0, 0.02 * step / 17.0) << "element " << i;
   }
   EXPECT_NEAR(e.at(2), 90.0, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// Zerilli-Armstrong metal needs a thermal property: with one, the deck runs
+// and the heat of its plastic work appears as the part's thermal energy.
+TEST_F(KestovaRun, ZerilliArmstrongMetalRunsWithItsThermalProperty) {
+  copy_deck("zerilli_armstrong_heating.k", "thermal");
+  const RunResult r = run({"i=zerilli_armstrong_heating.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::vector<double> thermal;
+  std::stringstream in(read(folder_ / "part.out"));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#' && std::stoi(line.substr(13, 10)) == 1)
+      thermal.push_back(std::stod(line.substr(23 + 9 * 13, 13)));
+  ASSERT_GE(thermal.size(), 2u);
+  EXPECT_EQ(thermal.front(), 0.0) << "starts at the reference temperature";
+  EXPECT_GT(thermal.back(), 0.0) << "plastic work turned into heat";
+  EXPECT_EQ(read(folder_ / "kestova.att").find("*PROP_THERMAL is normally used together"), std::string::npos);
 }
 
 }  // namespace

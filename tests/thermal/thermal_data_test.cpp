@@ -112,3 +112,28 @@ TEST_F(PartThermalEnergy, FollowsTheHeatCapacityCurveAndGoesNegativeBelowTheRefe
 }
 
 }  // namespace
+
+namespace {
+
+// The expansion curve of a thermal property is read through a curve's
+// integral record, which a *FUNCTION lacks; the heat capacity and
+// conductivity curves are stored as plain record indices.
+TEST_F(PartThermalEnergy, ThermalPropertyCurveSlots) {
+  const std::string mesh = thermal_test::cube_row(1, 2.0, false) +
+                           "*PART\n\"cube\"\n1, 1\n*MAT_ELASTIC\n1, 1.0, 1.0e6, 0.3, 0, 4\n"
+                           "*CURVE\n12\n0, 1\n100, 2\n*FUNCTION\n13\n1 + T\n";
+  auto v = after_setup(mesh + "*PROP_THERMAL\n4, fcn(13), 3.0, 0.0, 0.0, 20.0, 0.0, 1\n*END\n", [] {});
+  EXPECT_NE(v.at("exit"), 0);
+  EXPECT_NE(read(folder_ / "kestova.err").find("Invalid curve/function ID"), std::string::npos);
+  v = after_setup(mesh + "*PROP_THERMAL\n4, fcn(12), fcn(12), fcn(13), 0.0, 20.0, 0.0, 1\n*END\n", [] {
+    keep("c_curve", material_curve(1, parm_heat_capacity_curve));
+    keep("k_curve", material_curve(1, parm_conductivity_curve));
+    keep("expansion", material_curve(1, 77));
+  });
+  ASSERT_EQ(v.at("exit"), 0) << screen();
+  EXPECT_EQ(v.at("c_curve"), 1) << "the first curve record";
+  EXPECT_EQ(v.at("k_curve"), 2) << "the function's record after the one curve";
+  EXPECT_EQ(v.at("expansion"), 1 + 2) << "the curve's integral record after the curve and the function";
+}
+
+}  // namespace
