@@ -163,11 +163,19 @@ double spread_face_increment(int32_t face, double dt) {
 
 namespace {
 
+constexpr int32_t command_contact = 110;
+constexpr int32_t contact_thermal_function_field = 11;
+
 // The legacy contact and *CONTACT exchanges read the contact areas' own
-// records; a thermal run with either contact stops until those areas hand
-// them over.
+// records; a thermal run that needs either stops until those areas hand
+// them over. *CONTACT definitions without a thermal function exchange no
+// heat.
 void legacy_contact_heat() { stop_not_available("heat exchange across *CONTACT_LEGACY interfaces"); }
-void contact_definition_heat() { stop_not_available("heat exchange across *CONTACT surfaces"); }
+void contact_definition_heat() {
+  for (int32_t k = 1; k <= entries_of(command_contact); ++k)
+    if (entry_int(command_contact, k, contact_thermal_function_field) != 0)
+      stop_not_available("heat exchange across *CONTACT surfaces");
+}
 
 // Ties come with *MERGE, which this build refuses before set-up: no node is
 // ever tied, so the sweep finds nothing to do.
