@@ -13,6 +13,7 @@
 #include "model/setup_counts.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/mesh_counts.h"
+#include "numerics/topology/node_constraints.h"
 #include "numerics/vector_routines.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
@@ -177,12 +178,173 @@ void contact_definition_heat() {
       stop_not_available("heat exchange across *CONTACT surfaces");
 }
 
-// Ties come with *MERGE, which this build refuses before set-up: no node is
-// ever tied, so the sweep finds nothing to do.
+constexpr double facing_limit = -0.30000001192092896;
+
+// The conductivity of the element's material at temperature t.
+double conductivity_at(int32_t material, double t) {
+  const int32_t curve = material_curve(material, parm_conductivity_curve);
+  if (curve == 0) return material_parameter(material, parm_conductivity);
+  double k = 0.0;
+  load_curve(curve, t, k);
+  return k;
+}
+
+// Sums of one face over its points: capacity C, C T and volume, with the
+// capacity curve at each point's temperature; lowers k_min by the
+// conductivity met at each point. False when the face has no temperature.
+struct FaceSums {
+  int32_t face = 0, part = 0;
+  double weight = 0.0, c = 0.0, ct = 0.0, volume = 0.0;
+  double mean() const { return c != 0.0 ? ct / c : 0.0; }
+};
+
+bool face_sums(int32_t face, FaceSums& sums, double& k_min) {
+  int32_t e = 0, f = 0, position = 0, points[16] = {}, count = 0;
+  face_heat_points(face, e, f, position, points, count);
+  const int32_t material = element_material(e, f);
+  sums.face = face;
+  sums.part = element_part(e, f);
+  sums.c = sums.ct = sums.volume = 0.0;
+  if (count == 0) {
+    k_min = std::min(k_min, material_parameter(material, parm_conductivity));
+    return false;
+  }
+  const double rho = material_parameter(material, parm_density);
+  for (int32_t k = 0; k < count; ++k) {
+    const double t = ip_temperature(e, f, points[k], position);
+    const double v = ip_volume(e, f, points[k]);
+    const double c = capacity_at(material, t) * rho * v;
+    sums.c += c;
+    sums.ct += c * t;
+    sums.volume += v;
+    k_min = std::min(k_min, conductivity_at(material, t));
+  }
+  return true;
+}
+
+// Weighted sums of a side: capacity and C T.
+void side_sums(const std::vector<FaceSums>& faces, double& c, double& ct) {
+  c = ct = 0.0;
+  for (const FaceSums& s : faces) {
+    c += s.weight * s.c;
+    ct += s.weight * s.ct;
+  }
+}
+
+// Stencils and face lists of the tie exchange, kept between calls so that
+// the sweep allocates only when a node needs more room than before.
+struct TieWorkspace {
+  std::vector<StencilFace> stencil;
+  std::vector<FaceSums> master, slave;
+};
+TieWorkspace tie_workspace;
+
+// Adds each face's increment to its points, with the heat to the points'
+// internal energies.
+void apply_face_increments(const double* increment) {
+  for (int32_t face = 1; face <= n_faces; ++face) {
+    const double dt = increment[face - 1];
+    if (dt == 0.0) continue;
+    int32_t e = 0, f = 0, position = 0, points[16] = {}, count = 0;
+    face_heat_points(face, e, f, position, points, count);
+    const int32_t material = element_material(e, f);
+    const double rho = material_parameter(material, parm_density);
+    for (int32_t k = 0; k < count; ++k) {
+      const double t = ip_temperature(e, f, points[k], position) + dt;
+      set_ip_temperature(e, f, points[k], position, t);
+      element_ip_energy_add(e, f, points[k], capacity_at(material, t) * dt * rho * ip_volume(e, f, points[k]));
+    }
+  }
+}
+
+// Heat across the faces of *MERGE ties: each tied node's faces (slave side)
+// exchange with a stencil around its point on the tie face (master side).
 void merge_tie_heat() {
-  if (heat_flux_element_count == 0 || ip_merge_n2f == 0) return;
-  for (int32_t node = 1; node <= n_nodes; ++node)
-    if (ia[ip_merge_n2f + node - 1] > 0) stop_not_available("heat exchange across *MERGE ties");
+  if (heat_flux_element_count == 0) return;
+  double* increment = ra + ip_scratch_2;
+  for (int32_t face = 0; face < n_faces; ++face) {
+    increment[face] = 0.0;
+    ra[ip_face_shield + face] = 0.0;
+  }
+  TieWorkspace& w = tie_workspace;
+  for (int32_t level = 1; level <= constraint_level_count; ++level) {
+    for (int32_t p = ia[ip_jcon_ptr_node + level - 1]; p < ia[ip_jcon_ptr_node + level]; ++p) {
+      const int32_t node = ia[ip_jcon_node + p - 1];
+      const int32_t record = ia[ip_merge_n2f + node - 1];
+      if (ia[ip_node_free + node - 1] == 1 || record <= 0) continue;
+      const int32_t tie_face = ia[ip_merge_ifail + 10 * int64_t{record - 1} + 1];
+      const double* r = &ra[ip_merge_rfail + 20 * int64_t{record - 1}];
+      const double area = r[8];
+      const int32_t* neighbours = &ia[ip_face_neigh + 4 * int64_t{tie_face - 1}];
+      master_stencil(tie_face, r[0], r[1], neighbours, true, w.stencil);
+      double k_master = 1e20, k_slave = 1e20, v_master = 0.0, v_slave = 0.0, weighted_area = 0.0;
+      w.master.clear();
+      for (const StencilFace& s : w.stencil) {
+        FaceSums sums;
+        face_sums(s.face, sums, k_master);
+        sums.weight = s.weight;
+        v_master += sums.volume;
+        weighted_area += s.weight * ra[ip_face_area + s.face - 1];
+        w.master.push_back(sums);
+      }
+      double c_master = 0.0, s_master = 0.0;
+      side_sums(w.master, c_master, s_master);
+      if (c_master == 0.0) continue;
+      double t_master = s_master / c_master;
+      const double* n = face_normal(tie_face);
+      w.slave.clear();
+      double slave_area = 0.0;
+      for (int32_t q = ia[ip_node_face_ptr + node - 1]; q < ia[ip_node_face_ptr + node]; ++q) {
+        const int32_t face = ia[ip_node_face_list + q - 1];
+        if (ia[ip_face_ext + face - 1] == 0 || dot3(face_normal(face), n) > facing_limit) continue;
+        FaceSums sums;
+        if (!face_sums(face, sums, k_slave)) continue;
+        slave_area += ra[ip_face_area + face - 1];
+        v_slave += sums.volume;
+        w.slave.push_back(sums);
+      }
+      if (w.slave.empty()) continue;
+      const double share = 1.0 / static_cast<double>(w.slave.size());
+      for (FaceSums& s : w.slave) s.weight = share;
+      double c_slave = 0.0, s_slave = 0.0;
+      for (const FaceSums& s : w.slave) {
+        c_slave += s.c;
+        s_slave += s.ct;
+      }
+      if (c_slave == 0.0) continue;
+      double t_slave = s_slave / c_slave;
+      // Only faces on the hotter side that are not colder than the other
+      // side take part.
+      if (t_master > t_slave) {
+        for (FaceSums& s : w.master)
+          if (s.mean() < 0.999 * t_slave) s.weight = 0.0;
+        side_sums(w.master, c_master, s_master);
+        if (c_master == 0.0) continue;
+        t_master = s_master / c_master;
+        c_slave /= static_cast<double>(w.slave.size());
+      } else {
+        for (FaceSums& s : w.slave)
+          if (s.mean() < 0.999 * t_master) s.weight = 0.0;
+        side_sums(w.slave, c_slave, s_slave);
+        if (c_slave == 0.0) continue;
+        t_slave = s_slave / c_slave;
+      }
+      const double thickness = 2.0 * std::min(v_slave, v_master) / area;
+      const double h = thickness > 0.0 ? std::min(k_slave, k_master) / thickness : 0.0;
+      if (h == 0.0) continue;
+      const double q = exchange_heat(c_master, t_master, c_slave, t_slave, time_step * area * h);
+      for (const FaceSums& s : w.master) {
+        if (s.face == 0 || s.part == 0) continue;
+        increment[s.face - 1] -= q * s.weight / c_master;
+        if (weighted_area > 0.0) ra[ip_face_shield + s.face - 1] += s.weight * area / weighted_area;
+      }
+      for (const FaceSums& s : w.slave) {
+        increment[s.face - 1] += q * s.weight / c_slave;
+        if (slave_area > 0.0) ra[ip_face_shield + s.face - 1] += s.weight * area / slave_area;
+      }
+    }
+  }
+  apply_face_increments(increment);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "database/face_queries.h"
+#include "model/setup/setup_support.h"
+#include "numerics/topology/node_constraints.h"
+#include "run/run_control.h"
 #include "database/work_arrays.h"
 #include "numerics/mesh_counts.h"
 #include "thermal/contact_heat_exchange.h"
@@ -147,6 +150,86 @@ TEST_F(ContactHeatPlate, AFaceIncrementKeepsTheCapacityWeightedMeanExact) {
   EXPECT_NEAR(v.at("loss_mean"), 4.375 - 4.0, 1e-9);
   EXPECT_GT(v.at("loss_coldest"), -1e-4);
   EXPECT_LT(v.at("loss_hottest"), -4.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Two unit cubes stacked in z without shared nodes, the lower one's top
+// face tied to the upper one's bottom nodes (fixture tie records: *MERGE
+// is not read in this build). The tie moves heat from the hot lower cube
+// to the cold upper one, conserving it, at most halfway to equal.
+TEST_F(ContactHeatPlate, TiedFacesExchangeHeat) {
+  std::string deck = "*NODE\n";
+  char line[120];
+  for (int cube = 0; cube < 2; ++cube)
+    for (int k = 0; k <= 1; ++k)
+      for (const auto& p : {std::pair{0, 0}, std::pair{1, 0}, std::pair{1, 1}, std::pair{0, 1}}) {
+        std::snprintf(line, sizeof line, "%d, %d, %d, %d\n", 1 + 8 * cube + 4 * k + (p == std::pair{0, 0}   ? 0
+                                                                                     : p == std::pair{1, 0} ? 1
+                                                                                     : p == std::pair{1, 1} ? 2
+                                                                                                            : 3),
+                      p.first, p.second, cube + k);
+        deck += line;
+      }
+  deck += "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n2, 1, 9, 10, 11, 12, 13, 14, 15, 16\n"
+          "*PART\n\"cubes\"\n1, 1\n*MAT_ELASTIC\n1, 1000.0, 1.0e9, 0.3, 0, 4\n"
+          "*PROP_THERMAL\n4, 0.0, 500.0, 50.0, 0.0, 0.0, 0.0, 1\n*END\n";
+  const auto v = after_setup(deck, [] {
+    for (int32_t p = 1; p <= 8; ++p) {
+      set_ip_temperature(1, 2, p, element_temperature_position(1, 2), 100.0);
+      set_ip_temperature(2, 2, p, element_temperature_position(2, 2), 0.0);
+    }
+    const auto heat = [](int32_t e) {
+      double h = 0.0;
+      for (int32_t p = 1; p <= 8; ++p) h += 500.0 * 1000.0 * ip_volume(e, 2, p) * ip_temperature(e, 2, p, element_temperature_position(e, 2));
+      return h;
+    };
+    const double before = heat(1) + heat(2);
+    // The lower cube's top face: the face of element 1 holding nodes 5 to 8.
+    int32_t top = 0;
+    for (int32_t k = 1; k <= 6; ++k) {
+      int32_t nodes[16] = {};
+      const int32_t face = element_face(k, 1, 2);
+      face_nodes(face, nodes);
+      if (std::count(nodes, nodes + 4, 5) + std::count(nodes, nodes + 4, 7) == 2) top = face;
+    }
+    create_segment("ip_merge_ifail", "i", 40);
+    create_segment("ip_merge_rfail", "r", 80);
+    constraint_level_count = 1;
+    ia[ip_jcon_ptr_node] = 1;
+    ia[ip_jcon_ptr_node + 1] = 5;
+    for (int32_t j = 0; j < 4; ++j) {
+      const int32_t slave = 9 + j, below = 5 + j;
+      ia[ip_jcon_node + j] = slave;
+      ia[ip_merge_n2f + slave - 1] = j + 1;
+      ia[ip_merge_ifail + 10 * j + 1] = top;
+      double local[3] = {};
+      face_node_local_coords(top, below, local);
+      ra[ip_merge_rfail + 20 * j] = local[0];
+      ra[ip_merge_rfail + 20 * j + 1] = local[1];
+      ra[ip_merge_rfail + 20 * j + 8] = 0.25;
+    }
+    sim_time = 1e-3;
+    time_step = 100.0;
+    update_contact_heat();
+    keep("conserved", heat(1) + heat(2) - before);
+    keep("lower", heat(1));
+    keep("upper", heat(2));
+    double lower_face = 0.0, upper_face = 0.0;
+    for (int32_t p : {5, 6, 7, 8}) lower_face += ip_temperature(1, 2, p, element_temperature_position(1, 2)) / 4;
+    for (int32_t p : {1, 2, 3, 4}) upper_face += ip_temperature(2, 2, p, element_temperature_position(2, 2)) / 4;
+    keep("lower_face", lower_face);
+    keep("upper_face", upper_face);
+    keep("top", top);
+  });
+  ASSERT_EQ(v.at("exit"), 0) << screen();
+  ASSERT_NE(v.at("top"), 0);
+  EXPECT_NEAR(v.at("conserved"), 0.0, 1e-6 * 5e7);
+  EXPECT_GT(v.at("upper"), 0.0);
+  EXPECT_LT(v.at("lower"), 5.0e7);
+  EXPECT_GE(v.at("lower_face"), v.at("upper_face")) << "at most halfway to equal";
 }
 
 }  // namespace
