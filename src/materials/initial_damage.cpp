@@ -271,6 +271,10 @@ void filter_damage_points(const std::vector<ElementRef>& grid,
 
 }  // namespace
 
+void random_seed_once() {
+  if (random_seeded == 0) seed_from_parameter();
+}
+
 void random_reseed(int32_t seed) {
   generator.seed(static_cast<std::minstd_rand::result_type>(seed <= 0 ? 1 : seed));
 }

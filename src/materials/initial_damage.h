@@ -24,6 +24,8 @@ inline int32_t random_seeded = 0;
 // The run's uniform generator: reseeding, and single-precision draws in [0, 1).
 void random_reseed(int32_t seed);
 float random_draw();
+// Seeds the generator from "seed" unless that was done already.
+void random_seed_once();
 
 void init_damage_random();
 void init_damage_surface_random();

@@ -137,8 +137,11 @@ void attach_thermal(const MaterialEntry& m, int32_t thermal_id) {
       prm[76 + c] = 0.0;
       if (id != 0) {
         const int32_t record = curve_u2i(id, 0);
-        if (record == 0) input_error(command_prop_thermal, j, 1, 2 + c, 10, 1);
-        prm[76 + c] = record + n_curves + n_functions;
+        // The expansion curve is read through its integral record, which
+        // only a tabulated *CURVE has; the heat capacity and conductivity
+        // curves are read as they stand.
+        if (record == 0 || (c == 0 && record > n_curves)) input_error(command_prop_thermal, j, 1, 2 + c, 10, 1);
+        prm[76 + c] = c == 0 ? record + n_curves + n_functions : record;
       }
     }
     for (int32_t c = 0; c < 6; ++c) prm[70 + c] = reals[c];

@@ -30,6 +30,7 @@
 #include "report/text_fields.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
+#include "thermal/thermal_data.h"
 
 namespace {
 
@@ -445,9 +446,9 @@ void pressure_and_q(const double s[6], double& p, double& q) {
 }  // namespace
 
 void write_part_output(int32_t write_flag) {
-  // Element energies are kept on the host in this build, and the part
-  // thermal energies (slot 42) come with the thermal solution, which this
-  // build does not have: slot 42 keeps its value.
+  // Element energies are kept on the host in this build; the part thermal
+  // energies (slot 42) are rebuilt from the temperatures.
+  compute_part_thermal_energy();
   chemical_energies();
   compute_part_energies(write_flag);
 }

@@ -12,8 +12,6 @@ void activation_mask_elements(int32_t) {}
 void fragment_output_step() {}
 void geometry_reset_step() {}
 void springback_relaxation_step() {}
-void apply_thermal_loads() {}
-void update_contact_heat() {}
 void write_specimen_test() {}
 void update_rebar_contact() {}
 void contact_step_cpu() {}

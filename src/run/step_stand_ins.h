@@ -20,8 +20,6 @@ void geometry_reset_step();
 // Nodal integration.
 void springback_relaxation_step();
 // Loads, boundary conditions, thermal.
-void apply_thermal_loads();
-void update_contact_heat();
 // Output.
 void write_specimen_test();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.

@@ -42,6 +42,8 @@
 #include "run/timers.h"
 #include "run/timing_report.h"
 #include "sph/sph_counts.h"
+#include "thermal/contact_heat_exchange.h"
+#include "thermal/thermal_load_phase.h"
 
 namespace {
 
@@ -167,7 +169,7 @@ void element_phases() {
   call("activation_mask_elements(1)");
   stand_in::activation_mask_elements(1);
   call("apply_thermal_loads");
-  stand_in::apply_thermal_loads();
+  apply_thermal_loads();
   call("activation_mask_elements(2)");
   stand_in::activation_mask_elements(2);
   call("write_specimen_test");
@@ -198,7 +200,7 @@ void after_contact_join() {
   call("efc_node_grid");
   efc_node_grid();
   call("update_contact_heat");
-  stand_in::update_contact_heat();
+  update_contact_heat();
   call("report_initial_penetrations");
   stand_in::report_initial_penetrations();
   call("activation_mask_elements(2)");

@@ -11,6 +11,8 @@
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
 #include "numerics/mesh_counts.h"
+#include "thermal/surface_heat_loads.h"
+#include "thermal/temperature_conditions.h"
 
 namespace {
 
@@ -50,7 +52,15 @@ void setup_prescribed_motion_and_loads() {
   setup_bc_motion();
   bc_temperature_count = entries_of(code_bc_temperature);
   create_segment("ip_pre_temp_ptr", "i", 101);
-  if (bc_temperature_count > 0) stop_unavailable("*BC_TEMPERATURE (prescribed temperatures)");
+  if (bc_temperature_count > 0) {
+    create_segment("ip_bc_rtherm", "r", 2 * int64_t{bc_temperature_count});
+    int32_t records = 0;
+    run_two_pass([&records](int32_t pass) { init_bc_temperature(pass, records); },
+                 [&records] {
+                   create_segment("ip_pre_temp_idata", "i", 10 * int64_t{records});
+                   create_segment("ip_pre_temp_rdata", "r", 10 * int64_t{records});
+                 });
+  }
   setup_progress(80, "External loads");
   load_force_count = entries_of(code_load_force);
   load_pressure_count = entries_of(code_load_pressure);
@@ -63,7 +73,13 @@ void setup_prescribed_motion_and_loads() {
   setup_pressure_and_shear_loads();
   create_segment("ip_face_shield", "r", n_faces);
   thermal_surface_face_count = 0;
-  if (entries_of(code_load_thermal_surface) > 0) stop_unavailable("*LOAD_THERMAL_SURFACE (thermal surface loads)");
+  if (entries_of(code_load_thermal_surface) > 0) {
+    run_two_pass([](int32_t pass) { init_load_thermal_surface(pass); },
+                 [] {
+                   create_segment("ip_load_therm_iface", "i", 10 * int64_t{thermal_surface_face_count});
+                   create_segment("ip_load_therm_rface", "r", 10 * int64_t{thermal_surface_face_count});
+                 });
+  }
   setup_air_blast_loads();
   setup_load_force();
 }

@@ -39,6 +39,10 @@
 #include "report/attention.h"
 #include "numerics/coordinate_systems.h"
 #include "numerics/topology/node_constraints.h"
+#include "model/initial/initial_fields.h"
+#include "model/initial/material_directions.h"
+#include "model/initial/surface_flaws.h"
+#include "model/initial/weld_state.h"
 
 namespace {
 
@@ -153,12 +157,16 @@ void setup_initial_states() {
     setup_element_reference_state();
     setup_progress(60, "");
     copy_initial_volumes();
+    init_state_weldsim();
+    init_stress_weldsim();
+    init_state_texture();
   } else {
     setup_progress(60, "");
   }
-  // Temperatures (initial temperatures are refused before set-up in this
-  // build), then the coordinate systems with their report section.
-  if (entries_of(code_prop_thermal) > 0 && entries_of(code_initial_temperature) == 0) {
+  // Temperatures, then the coordinate systems with their report section.
+  if (entries_of(code_initial_temperature) > 0) {
+    if (mesh_tables_built()) init_temperature();
+  } else if (entries_of(code_prop_thermal) > 0) {
     const std::string_view note = "Thermal properties but no initial temperatures have been defined";
     attention_int(note, 0, static_cast<int32_t>(note.size()), 0);
     attention_blank_line();
@@ -172,9 +180,18 @@ void setup_initial_states() {
   init_damage_random();
   init_damage_surface_random();
   init_damage_function();
+  init_flaw_surface_random();
+  if (!haz_history_update)
+    haz_history_update = [](int32_t element, int32_t family, int32_t point, double v1, double v2) {
+      update_mapped_history(element, family, point, v1, v2);
+    };
   init_state_haz();
   init_yield_stress_random();
-  if (mesh_tables_built()) init_materials();
+  if (mesh_tables_built()) {
+    if (entries_of(command_initial_stress_function) > 0) init_stress_function();
+    if (entries_of(command_initial_material_direction) > 0) init_material_direction();
+    init_materials();
+  }
 }
 // Phase 37: tie resolution, spring entries and failure flags, tie reports;
 // element masses and quality check; part data and part sets echo; initial

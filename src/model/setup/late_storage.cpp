@@ -21,6 +21,10 @@
 #include "report/input_errors.h"
 #include "run/time_loop.h"
 #include "sms/sms_setup.h"
+#include "geometry_update/geometry_state.h"
+#include "thermal/body_heat_loads.h"
+#include "thermal/heat_conduction.h"
+#include "thermal/thermal_state.h"
 
 namespace {
 
@@ -36,7 +40,6 @@ constexpr int32_t code_joint = 49;
 constexpr int32_t code_connector_spr = 55;
 constexpr int32_t code_prestress_bolt = 84;
 constexpr int32_t code_blind_hole_bolt = 139;
-constexpr int32_t code_load_thermal_body = 59;
 constexpr int32_t code_activate_element = 46;
 constexpr int32_t code_glue_line = 144;
 constexpr int32_t code_glue_surface = 147;
@@ -156,8 +159,16 @@ void setup_connectors_and_heat() {
     create_segment("ip_node_pforce", "r", 3 * int64_t{n_nodes});
     create_segment("ip_node_impulse", "s", n_nodes);
   }
-  thermal_body_count = entries_of(code_load_thermal_body);
-  if (thermal_body_count > 0) stop_unavailable("*LOAD_THERMAL_BODY (thermal body loads)");
+  thermal_body_count = entries_of(command_load_thermal_body);
+  thermal_body_entry_count = 0;
+  if (thermal_body_count > 0) {
+    run_two_pass([](int32_t pass) { init_load_thermal_body(pass); },
+                 [] {
+                   create_segment("ip_load_therm_data", "i", 10 * int64_t{thermal_body_count});
+                   create_segment("ip_load_itherm", "i", 5 * int64_t{thermal_body_entry_count});
+                   create_segment("ip_load_rtherm", "r", 5 * int64_t{thermal_body_entry_count});
+                 });
+  }
   activation_count = 0;
   if (entries_of(code_activate_element) > 0) stop_unavailable("*ACTIVATE_ELEMENT (element activation)");
   setup_add_mass();
@@ -167,5 +178,9 @@ void setup_connectors_and_heat() {
   glue_surface_count = entries_of(code_glue_surface);
   spot_weld_count = entries_of(code_spot_weld);
   if (glue_line_count + glue_surface_count + spot_weld_count > 0) stop_unavailable("glue lines, glue surfaces and spot welds");
-  thermal_active = bc_temperature_count != 0 || thermal_body_count != 0 || heat_flux_element_count != 0 ? 1 : 0;
+  thermal_active = bc_temperature_count != 0 || thermal_body_count != 0 || thermal_surface_face_count != 0 ||
+                           heat_flux_element_count != 0
+                       ? 1
+                       : 0;
+  thermal_analysis_on = thermal_active;
 }

@@ -19,11 +19,6 @@ void setup_rigid_body_constraints() {
   if (n_rigid_bodies > 0) stop_unavailable("rigid bodies");
 }
 
-void init_heat_flux(int32_t pass, int32_t& element_count, int32_t& face_count) {
-  (void)pass;
-  element_count = face_count = 0;
-}
-
 // *PERODE is refused before set-up, so particle erosion is never in force.
 void perode_setup() {}
 

@@ -23,8 +23,6 @@ void setup_rigid_body_constraints();
 // features are built (the deck cannot name them in this build): each keeps
 // its call site and gives the result of a model without the feature.
 
-// Heat-flux elements and faces: pass 1 counts them (none).
-void init_heat_flux(int32_t pass, int32_t& element_count, int32_t& face_count);
 // *PERODE: whether particle erosion is in force (it never is here).
 void perode_setup();
 // Lowers the time-step factors of elements around tied nodes (none).

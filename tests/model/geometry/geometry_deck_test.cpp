@@ -50,12 +50,13 @@ TEST_F(GeometryDeck, ObjectsOverAMeshSelectTheirNodes) {
       << info;
 }
 
-TEST_F(GeometryDeck, HeatAffectedZoneIsNotAvailable) {
+// The material history update of the heat-affected zone is built: the deck
+// runs to its end.
+TEST_F(GeometryDeck, HeatAffectedZoneRunsWithTheMaterialHistoryUpdate) {
   copy_deck("heat_affected_zone.k", "geometry");
   const RunResult r = run({"i=heat_affected_zone.k"});
-  EXPECT_NE(r.exit_code, 0);
-  EXPECT_NE(r.output.find("*INITIAL_STATE_HAZ"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("is not available in this build"), std::string::npos) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("is not available in this build"), std::string::npos) << r.output;
 }
 
 }  // namespace
