@@ -1,6 +1,7 @@
 #include "materials/material_report.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -548,6 +549,61 @@ void tervane_rules(const MaterialEntry& m, Reference& ref) {
   ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
 }
 
+// Labelled value lines of consecutive slots from first on.
+void slot_lines(const double* prm, int32_t first, std::initializer_list<const char*> labels) {
+  int32_t k = first;
+  for (const char* label : labels) line_real(label, slot(prm, k++));
+}
+
+// A curve slot on line 2: the user ID is printed, the record index kept.
+void curve_slot(const MaterialEntry& m, int32_t k, const char* label, bool required) {
+  const int32_t id = static_cast<int32_t>(slot(m.prm, k));
+  line_int(label, id);
+  if (id == 0 && !required) return;
+  const int32_t record = curve_record_of(id);
+  int32_t line = 0, field = 0;
+  slot_position(k, line, field);
+  if (record == 0) m.error(line, field, 10);
+  m.prm[k - 1] = record;
+}
+
+// Orthotropic elastic: the erosion choice becomes the failure type, or with
+// 2 or more the brittle damage model on the fibre strength.
+void orthotropic_rules(const MaterialEntry& m, int32_t& brittle_damage_present) {
+  double* prm = m.prm;
+  slot_lines(prm, 2, {"E1", "E2", "G12", "pr12", "pr23", "c", "cdec", "Xt", "Xc", "Yt", "Yc",
+                      "beta", "S"});
+  line_int("erode", rounded(slot(prm, 15)));
+  slot_lines(prm, 16, {"Residual strength", "Kc", "tc", "ac"});
+  if (slot(prm, 15) < 2.0) {
+    prm[80] = prm[14];
+  } else {
+    prm[79] = 8.0;
+    prm[80] = 3.0;
+    prm[81] = prm[8];
+    prm[82] = prm[16];
+    prm[83] = prm[17];
+    prm[84] = prm[18];
+    brittle_damage_present = 1;
+  }
+}
+
+// Mooney-Rivlin: the small-strain E and nu of the rubber constants and the
+// bulk modulus, written back where the common slots expect them.
+void mooney_rivlin_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  const double bulk = slot(prm, 2);
+  ref.e = 6.0 * (slot(prm, 7) + slot(prm, 8));
+  ref.nu = (3.0 * bulk - ref.e) / (6.0 * bulk);
+  ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+  ref.k = bulk;
+  if (ref.nu < 0.0 || ref.nu > 0.5) input_error_value(m.code(), m.entry, 1, 1, 220, 1, m.id);
+  line_real("Bulk modulus", bulk);
+  slot_lines(prm, 7, {"C1", "C2", "G1", "beta1", "G2", "beta2", "G3", "beta3", "G4", "beta4"});
+  prm[1] = ref.e;
+  prm[2] = ref.nu;
+}
+
 // Visco-plastic: the viscosity curve, when given, as a record index.
 void visco_plastic_rules(const MaterialEntry& m) {
   double* prm = m.prm;
@@ -775,6 +831,24 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 41:
         zerilli_armstrong_rules(m, thermal_id);
+        break;
+      case 9:
+        ref.nu = slot(prm, 5);
+        ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+        ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+        orthotropic_rules(m, brittle_damage_present);
+        break;
+      case 22:
+        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+        curve_slot(m, 7, "lcid", true);
+        slot_lines(prm, 8, {"Tensile stress cutoff", "Damping coefficient"});
+        break;
+      case 28:
+        mooney_rivlin_rules(m, ref);
+        break;
+      case 35:
+        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+        slot_lines(prm, 7, {"Ef", "Ef2"});
         break;
       default:
         break;

@@ -17,6 +17,10 @@
 #include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
+#include "materials/mat_cable.h"
+#include "materials/mat_crushable_foam.h"
+#include "materials/mat_mooney_rivlin.h"
+#include "materials/mat_orthotropic.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
@@ -27,7 +31,12 @@
 namespace {
 
 // Types whose set-up returns the two stiffness values itself.
-bool setup_returns_stiffness(int32_t type) { return type == 41 || type == 48; }
+bool setup_returns_stiffness(int32_t type) {
+  return type == 41 || type == 48 || type == 35;
+}
+
+// Types whose set-up assigns the bulk-viscosity damping term s3.
+bool setup_returns_damping(int32_t type) { return type == 1 || type == 9 || type == 28; }
 
 }  // namespace
 
@@ -65,7 +74,9 @@ void material_init_dispatch(int32_t family) {
         stiff[1] = slot(prm, slot_bulk_modulus);
       }
       double s1 = 0.0, s2 = 0.0, s3 = 0.0;
-      for (int32_t k = 1; k <= p; ++k) {
+      // The cable's set-up runs once per element.
+      const int32_t calls = type == 35 ? 1 : p;
+      for (int32_t k = 1; k <= calls; ++k) {
         const int64_t at = static_cast<int64_t>(e - 1) * p + (k - 1);
         double* sig = ra + *s.stress + 6 * at;
         double* his = ra + *s.history + ia[*s.lochis + e - 1] - 1 + static_cast<int64_t>(k - 1) * hl;
@@ -108,11 +119,23 @@ void material_init_dispatch(int32_t family) {
           case 41:
             init_mat_za(prm, his, s1, s2);
             break;
+          case 9:
+            init_mat_orthotropic(prm, his, s3);
+            break;
+          case 22:
+            init_mat_foam(his);
+            break;
+          case 28:
+            init_mat_mooney_rivlin(prm, s3);
+            break;
+          case 35:
+            init_mat_cable(prm, s1, s2);
+            break;
           default:
             break;
         }
       }
-      if (type == 1) stiff[2] = s3;
+      if (setup_returns_damping(type)) stiff[2] = s3;
       if (type == 52) stiff[2] = 0.0;
       if (setup_returns_stiffness(type)) {
         stiff[0] = s1;

@@ -21,6 +21,10 @@
 #include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
+#include "materials/mat_cable.h"
+#include "materials/mat_crushable_foam.h"
+#include "materials/mat_mooney_rivlin.h"
+#include "materials/mat_orthotropic.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
@@ -76,6 +80,9 @@ struct GroupData {
   }
   int32_t& fail(int32_t e) const { return ia[*s->fail + e - 1]; }
   double* stiffness(int32_t e) const { return ra + *s->stiffness + 6 * static_cast<int64_t>(e - 1); }
+  double* fmat(int32_t e, int32_t k) const { return ra + *s->fmat + 9 * point(e, k); }
+  double* umat(int32_t e, int32_t k) const { return ra + *s->umat + 6 * point(e, k); }
+  double esize(int32_t e) const { return ra[*s->esize + e - 1]; }
 };
 
 // Erosion checks of the part: geometric strain (code 2, NaN 5), volumetric
@@ -200,6 +207,29 @@ void update_element(const GroupData& g, int32_t e) {
         mat_tervane(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm,
                     nfail, e, k);
       break;
+    case 9:
+      quarter_rule = false;  // the model raises the element's fail flag itself
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_orthotropic(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
+                        g.history(e, k), g.prm, k4);
+      break;
+    case 22:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_foam(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.esize(e), g.history(e, k),
+                 g.prm, nfail);
+      break;
+    case 28:
+      quarter_rule = false;
+      k4 = 1.0;  // lowered to the smallest relaxation factor
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_mooney_rivlin(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fmat(e, k),
+                          g.history(e, k), g.prm, k4);
+      break;
+    case 35:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_cable(g.strain(e, k), g.umat(e, k), g.stress(e, k), g.prm, k1, k2);
+      break;
     default:
       quarter_rule = false;  // types without a model (4, 5): no call
       return;
@@ -216,6 +246,11 @@ void update_element(const GroupData& g, int32_t e) {
   } else if (g.type == 50) {
     stiff[2] = k3;
     stiff[3] = k4;
+  } else if (g.type == 9 || g.type == 28) {
+    stiff[3] = k4;
+  } else if (g.type == 35) {
+    stiff[0] = k1;
+    stiff[1] = k2;
   } else if (g.type == 32) {
     stiff[0] = k1;
     stiff[2] = k3;
