@@ -55,6 +55,9 @@ void hexahedron_axes(const double corners[8][3], const double x0[3], const doubl
   double n[3], centroid[3], b[3], c[3];
   largest_hexahedron_face(corners, x0, n, centroid);
   cross3(d, n, b);
+  // b (and with it c) is a unit vector only when a lies in the face; the
+  // axes must be unit vectors for any direction given.
+  normalize3(b, length);
   cross3(n, b, c);
   const double s = std::sin(alpha), k = std::cos(alpha);
   for (int i = 0; i < 3; ++i) {

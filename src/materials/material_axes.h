@@ -30,7 +30,7 @@ int32_t largest_hexahedron_face(const double corners[8][3], const double x0[3], 
 // Axes of a hexahedron from its largest face and a direction a (normalised
 // here) turned by alpha (radians) about the face normal n:
 // axis 1 = cos(alpha) c + sin(alpha) b, axis 2 = cos(alpha) b - sin(alpha) c,
-// axis 3 = -n, with b = a x n and c = n x b.
+// axis 3 = -n, with b = a x n (made a unit vector) and c = n x b.
 void hexahedron_axes(const double corners[8][3], const double x0[3], const double a[3],
                      double alpha, double q[9]);
 

@@ -1,5 +1,6 @@
 #include "materials/material_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -588,6 +589,21 @@ void orthotropic_rules(const MaterialEntry& m, int32_t& brittle_damage_present) 
   }
 }
 
+// Multilayer orthotropic: signed failure strains, the ply angles in radians
+// (printed in degrees) and the erosion choice as the failure type.
+void multilayer_rules(const MaterialEntry& m) {
+  double* prm = m.prm;
+  prm[11] = std::fabs(prm[11]);
+  prm[12] = -std::fabs(prm[12]);
+  slot_lines(prm, 2, {"E1", "E2", "G12", "pr12"});
+  slot_lines(prm, 7, {"E3", "G13", "G23", "pr13", "pr23", "eps_t", "eps_c"});
+  line_int("erode", rounded(slot(prm, 14)));
+  line_int("ndir", rounded(slot(prm, 15)));
+  slot_lines(prm, 16, {"dir1", "dir2", "dir3", "dir4", "dir5", "dir6", "dir7", "c"});
+  for (int32_t k = 16; k <= 22; ++k) prm[k - 1] *= 0.017453292519943295;
+  prm[80] = prm[13];
+}
+
 // Mooney-Rivlin: the small-strain E and nu of the rubber constants and the
 // bulk modulus, written back where the common slots expect them.
 void mooney_rivlin_rules(const MaterialEntry& m, Reference& ref) {
@@ -849,6 +865,34 @@ void print_material_properties(int32_t& brittle_damage_present) {
       case 35:
         slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
         slot_lines(prm, 7, {"Ef", "Ef2"});
+        break;
+      case 25:
+        slot_lines(prm, 2, {"Young's modulus (matrix)", "Poisson's ratio (matrix)",
+                            "Young's modulus (fiber)"});
+        slot_lines(prm, 7, {"x0", "y0", "z0", "xn", "yn", "zn", "alpha"});
+        curve_slot(m, 15, "lcid", true);
+        slot_lines(prm, 16, {"eta", "c", "Wc", "sig_fail"});
+        line_int("erode", rounded(slot(prm, 20)));
+        break;
+      case 26:
+        ref.e = std::max({slot(prm, 2), slot(prm, 3), slot(prm, 7)});
+        ref.nu = slot(prm, 5);
+        ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+        ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+        multilayer_rules(m);
+        break;
+      case 43:
+        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+        slot_lines(prm, 7, {"Glue stiffness", "eps_gap", "beta", "p_buckling", "t_0", "t_max",
+                            "s_0", "s_max"});
+        break;
+      case 45:
+        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+        line_real("eta", slot(prm, 7));
+        curve_slot(m, 8, "lc_e", true);
+        curve_slot(m, 9, "lc_v", false);
+        slot_lines(prm, 10, {"cdec", "sig_cap", "gamma"});
+        if (prm[10] == 0.0) prm[10] = 1e20;
         break;
       default:
         break;

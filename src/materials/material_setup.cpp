@@ -19,6 +19,10 @@
 #include "materials/mat_zerilli_armstrong.h"
 #include "materials/mat_cable.h"
 #include "materials/mat_crushable_foam.h"
+#include "materials/mat_fibre.h"
+#include "materials/mat_laminate.h"
+#include "materials/mat_multilayer.h"
+#include "materials/mat_porous_foam.h"
 #include "materials/mat_mooney_rivlin.h"
 #include "materials/mat_orthotropic.h"
 #include "materials/material_common.h"
@@ -32,11 +36,13 @@ namespace {
 
 // Types whose set-up returns the two stiffness values itself.
 bool setup_returns_stiffness(int32_t type) {
-  return type == 41 || type == 48 || type == 35;
+  return type == 41 || type == 48 || type == 35 || type == 43 || type == 45;
 }
 
 // Types whose set-up assigns the bulk-viscosity damping term s3.
-bool setup_returns_damping(int32_t type) { return type == 1 || type == 9 || type == 28; }
+bool setup_returns_damping(int32_t type) {
+  return type == 1 || type == 9 || type == 26 || type == 28 || type == 45;
+}
 
 }  // namespace
 
@@ -130,6 +136,18 @@ void material_init_dispatch(int32_t family) {
             break;
           case 35:
             init_mat_cable(prm, s1, s2);
+            break;
+          case 25:
+            init_mat_orthotropic_2(prm, his, stiff, ra + ip_node_coord, e, family);
+            break;
+          case 26:
+            init_mat_multilayer_orthotropic(prm, his, s3);
+            break;
+          case 43:
+            init_mat_hybrix(prm, his, s1, s2);
+            break;
+          case 45:
+            init_mat_viscous_foam(prm, his, s1, s2, s3);
             break;
           default:
             break;

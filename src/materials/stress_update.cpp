@@ -23,6 +23,10 @@
 #include "materials/mat_zerilli_armstrong.h"
 #include "materials/mat_cable.h"
 #include "materials/mat_crushable_foam.h"
+#include "materials/mat_fibre.h"
+#include "materials/mat_laminate.h"
+#include "materials/mat_multilayer.h"
+#include "materials/mat_porous_foam.h"
 #include "materials/mat_mooney_rivlin.h"
 #include "materials/mat_orthotropic.h"
 #include "materials/material_common.h"
@@ -83,6 +87,7 @@ struct GroupData {
   double* fmat(int32_t e, int32_t k) const { return ra + *s->fmat + 9 * point(e, k); }
   double* umat(int32_t e, int32_t k) const { return ra + *s->umat + 6 * point(e, k); }
   double esize(int32_t e) const { return ra[*s->esize + e - 1]; }
+  double volume(int32_t e, int32_t k) const { return ra[*s->volume + point(e, k)]; }
 };
 
 // Erosion checks of the part: geometric strain (code 2, NaN 5), volumetric
@@ -225,6 +230,27 @@ void update_element(const GroupData& g, int32_t e) {
         mat_mooney_rivlin(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fmat(e, k),
                           g.history(e, k), g.prm, k4);
       break;
+    case 25:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_orthotropic_2(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k),
+                          g.fmat(e, k), nfail, g.prm);
+      break;
+    case 26:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_multilayer_orthotropic(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail,
+                                   g.history(e, k), g.prm);
+      break;
+    case 43:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_hybrix(g.strain(e, k), g.stress(e, k), g.history(e, k), g.volume(e, k), g.prm);
+      break;
+    case 45:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_viscous_foam(g.increment(e, k), g.umat(e, k), g.stress(e, k), g.history(e, k), g.prm,
+                         g.volume(e, k), k4);
+      break;
     case 35:
       quarter_rule = false;
       for (int32_t k = 1; k <= g.p; ++k)
@@ -246,7 +272,7 @@ void update_element(const GroupData& g, int32_t e) {
   } else if (g.type == 50) {
     stiff[2] = k3;
     stiff[3] = k4;
-  } else if (g.type == 9 || g.type == 28) {
+  } else if (g.type == 9 || g.type == 28 || g.type == 45) {
     stiff[3] = k4;
   } else if (g.type == 35) {
     stiff[0] = k1;
