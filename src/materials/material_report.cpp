@@ -604,6 +604,42 @@ void multilayer_rules(const MaterialEntry& m) {
   prm[80] = prm[13];
 }
 
+// Soft tissue: the reference E from the matrix and fibre moduli, nu 0, the
+// bulk parameter as the bulk modulus.
+void tissue_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  line_real("Isotropic shear modulus", slot(prm, 2));
+  slot_lines(prm, 7, {"zeta", "f", "kappa"});
+  line_int("Type", rounded(slot(prm, 15)));
+  slot_lines(prm, 16, {"(A/H0)", "(B/R0)", "Ef"});
+  line_int("Number of fibers", rounded(slot(prm, 19)));
+  line_real("theta", slot(prm, 20));
+  line_int("Stiffness calculation", rounded(slot(prm, 21)));
+  line_int("Texture", rounded(slot(prm, 23)));
+  ref.e = std::max(2.0 * slot(prm, 2), slot(prm, 18));
+  ref.nu = 0.0;
+  ref.g = ref.e / 2.0;
+  ref.k = slot(prm, 9);
+}
+
+// Eight-chain rubber: G = mu and K = the deck's bulk modulus; slots 2 and 3
+// then hold 3 mu and 0.49, and the erosion choice is the failure type.
+void bergstrom_boyce_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  ref.g = slot(prm, 7);
+  ref.k = slot(prm, 2);
+  line_real("bulk", ref.k);
+  slot_lines(prm, 7, {"mu", "lam_lock", "a0", "a1", "vf_max", "gamma0", "xi", "B", "tau0", "Q",
+                      "C", "m", "cdec", "beta", "Wc"});
+  line_int("erode", rounded(slot(prm, 22)));
+  slot_lines(prm, 23, {"b0", "b1", "b2"});
+  ref.e = 3.0 * slot(prm, 7);
+  ref.nu = 0.49;
+  prm[1] = ref.e;
+  prm[2] = ref.nu;
+  prm[80] = prm[21];
+}
+
 // Mooney-Rivlin: the small-strain E and nu of the rubber constants and the
 // bulk modulus, written back where the common slots expect them.
 void mooney_rivlin_rules(const MaterialEntry& m, Reference& ref) {
@@ -880,6 +916,12 @@ void print_material_properties(int32_t& brittle_damage_present) {
         ref.g = ref.e / (2.0 * (1.0 + ref.nu));
         ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
         multilayer_rules(m);
+        break;
+      case 30:
+        tissue_rules(m, ref);
+        break;
+      case 40:
+        bergstrom_boyce_rules(m, ref);
         break;
       case 43:
         slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});

@@ -19,6 +19,8 @@
 #include "materials/mat_zerilli_armstrong.h"
 #include "materials/mat_cable.h"
 #include "materials/mat_crushable_foam.h"
+#include "materials/mat_eight_chain.h"
+#include "materials/mat_tissue.h"
 #include "materials/mat_fibre.h"
 #include "materials/mat_laminate.h"
 #include "materials/mat_multilayer.h"
@@ -36,12 +38,12 @@ namespace {
 
 // Types whose set-up returns the two stiffness values itself.
 bool setup_returns_stiffness(int32_t type) {
-  return type == 41 || type == 48 || type == 35 || type == 43 || type == 45;
+  return type == 41 || type == 48 || type == 35 || type == 40 || type == 43 || type == 45;
 }
 
 // Types whose set-up assigns the bulk-viscosity damping term s3.
 bool setup_returns_damping(int32_t type) {
-  return type == 1 || type == 9 || type == 26 || type == 28 || type == 45;
+  return type == 1 || type == 9 || type == 26 || type == 28 || type == 40 || type == 45;
 }
 
 }  // namespace
@@ -145,6 +147,12 @@ void material_init_dispatch(int32_t family) {
             break;
           case 43:
             init_mat_hybrix(prm, his, s1, s2);
+            break;
+          case 30:
+            init_mat_tissue_dispersed(his, prm);
+            break;
+          case 40:
+            init_mat_bergstrom_boyce(prm, his, s1, s2, s3);
             break;
           case 45:
             init_mat_viscous_foam(prm, his, s1, s2, s3);

@@ -23,6 +23,8 @@
 #include "materials/mat_zerilli_armstrong.h"
 #include "materials/mat_cable.h"
 #include "materials/mat_crushable_foam.h"
+#include "materials/mat_eight_chain.h"
+#include "materials/mat_tissue.h"
 #include "materials/mat_fibre.h"
 #include "materials/mat_laminate.h"
 #include "materials/mat_multilayer.h"
@@ -251,6 +253,17 @@ void update_element(const GroupData& g, int32_t e) {
         mat_viscous_foam(g.increment(e, k), g.umat(e, k), g.stress(e, k), g.history(e, k), g.prm,
                          g.volume(e, k), k4);
       break;
+    case 30:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_tissue_dispersed(g.stress(e, k), g.fmat(e, k), g.umat(e, k), g.history(e, k), g.prm,
+                             k1, k2);
+      break;
+    case 40:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_bergstrom_boyce(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fmat(e, k),
+                            g.history(e, k), g.prm, g.volume(e, k), k4, nfail);
+      break;
     case 35:
       quarter_rule = false;
       for (int32_t k = 1; k <= g.p; ++k)
@@ -272,11 +285,14 @@ void update_element(const GroupData& g, int32_t e) {
   } else if (g.type == 50) {
     stiff[2] = k3;
     stiff[3] = k4;
-  } else if (g.type == 9 || g.type == 28 || g.type == 45) {
+  } else if (g.type == 9 || g.type == 28 || g.type == 40 || g.type == 45) {
     stiff[3] = k4;
   } else if (g.type == 35) {
     stiff[0] = k1;
     stiff[1] = k2;
+  } else if (g.type == 30) {
+    if (k1 != 0.0) stiff[0] = k1;
+    if (k2 != 0.0) stiff[1] = k2;
   } else if (g.type == 32) {
     stiff[0] = k1;
     stiff[2] = k3;
