@@ -640,6 +640,22 @@ void bergstrom_boyce_rules(const MaterialEntry& m, Reference& ref) {
   prm[80] = prm[21];
 }
 
+// Fabric: failure strains of 0 mean no limit, the strains' consistency, and
+// the angles in radians (printed in degrees).
+void fabric_rules(const MaterialEntry& m) {
+  double* prm = m.prm;
+  for (int32_t k : {9, 10, 11})
+    if (prm[k - 1] == 0.0) prm[k - 1] = 1e20;
+  if (slot(prm, 9) < slot(prm, 8)) m.error(2, 3, 230);
+  if (slot(prm, 10) < slot(prm, 9)) m.error(2, 4, 231);
+  if (slot(prm, 24) > 0.0 && slot(prm, 8) > 0.0) m.error(2, 2, 236);
+  slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+  slot_lines(prm, 7, {"E_f", "eps_l", "eps_f0", "eps_f1", "eps_erode", "sig_y"});
+  slot_lines(prm, 15, {"ang_1", "ang_2", "ang_3", "ang_4", "vf_1", "vf_2", "vf_3", "vf_4", "c",
+                       "xi", "c", "eps_0"});
+  for (int32_t k = 15; k <= 18; ++k) prm[k - 1] *= 0.017453292519943295;
+}
+
 // Mooney-Rivlin: the small-strain E and nu of the rubber constants and the
 // bulk modulus, written back where the common slots expect them.
 void mooney_rivlin_rules(const MaterialEntry& m, Reference& ref) {
@@ -919,6 +935,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 30:
         tissue_rules(m, ref);
+        break;
+      case 44:
+        fabric_rules(m);
         break;
       case 40:
         bergstrom_boyce_rules(m, ref);

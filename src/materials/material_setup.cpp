@@ -20,6 +20,7 @@
 #include "materials/mat_cable.h"
 #include "materials/mat_crushable_foam.h"
 #include "materials/mat_eight_chain.h"
+#include "materials/mat_fabric.h"
 #include "materials/mat_tissue.h"
 #include "materials/mat_fibre.h"
 #include "materials/mat_laminate.h"
@@ -38,12 +39,14 @@ namespace {
 
 // Types whose set-up returns the two stiffness values itself.
 bool setup_returns_stiffness(int32_t type) {
-  return type == 41 || type == 48 || type == 35 || type == 40 || type == 43 || type == 45;
+  return type == 41 || type == 48 || type == 35 || type == 40 || type == 43 || type == 44 ||
+         type == 45;
 }
 
 // Types whose set-up assigns the bulk-viscosity damping term s3.
 bool setup_returns_damping(int32_t type) {
-  return type == 1 || type == 9 || type == 26 || type == 28 || type == 40 || type == 45;
+  return type == 1 || type == 9 || type == 26 || type == 28 || type == 40 || type == 44 ||
+         type == 45;
 }
 
 }  // namespace
@@ -150,6 +153,9 @@ void material_init_dispatch(int32_t family) {
             break;
           case 30:
             init_mat_tissue_dispersed(his, prm);
+            break;
+          case 44:
+            init_mat_fabric(prm, his, s1, s2, s3);
             break;
           case 40:
             init_mat_bergstrom_boyce(prm, his, s1, s2, s3);

@@ -24,6 +24,7 @@
 #include "materials/mat_cable.h"
 #include "materials/mat_crushable_foam.h"
 #include "materials/mat_eight_chain.h"
+#include "materials/mat_fabric.h"
 #include "materials/mat_tissue.h"
 #include "materials/mat_fibre.h"
 #include "materials/mat_laminate.h"
@@ -246,6 +247,11 @@ void update_element(const GroupData& g, int32_t e) {
       quarter_rule = false;
       for (int32_t k = 1; k <= g.p; ++k)
         mat_hybrix(g.strain(e, k), g.stress(e, k), g.history(e, k), g.volume(e, k), g.prm);
+      break;
+    case 44:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_fabric(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k),
+                   g.volume(e, k), g.prm, g.umat(e, k), nfail);
       break;
     case 45:
       quarter_rule = false;
