@@ -656,6 +656,38 @@ void fabric_rules(const MaterialEntry& m) {
   for (int32_t k = 15; k <= 18; ++k) prm[k - 1] *= 0.017453292519943295;
 }
 
+// Composite damage: with erode 2 or more failed elements are kept (no
+// damage model, failure type 3).
+void composite_damage_rules(const MaterialEntry& m) {
+  double* prm = m.prm;
+  slot_lines(prm, 2, {"e11", "e22", "e33", "nu21", "nu31"});
+  slot_lines(prm, 7, {"nu32", "g12", "g23", "g13", "bmod", "smod", "xt", "xc", "yt", "yc", "zt",
+                      "zc", "sfs", "s12", "s23", "s31", "sffc", "phic", "elim", "sdel", "omax",
+                      "ecrh", "eexp", "crat", "eref", "am1", "am2", "am3", "am4", "cra2", "cra3",
+                      "cra4", "erode"});
+  slot_lines(prm, 50, {"x0(1)", "x0(2)", "x0(3)", "xn(1)", "xn(2)", "xn(3)", "alpha"});
+  if (slot(prm, 39) > 1.0) {
+    prm[79] = 0.0;
+    prm[80] = 3.0;
+  }
+}
+
+// Rate-dependent composites: a reference rate of 0 takes the run's default
+// rate, and with erode 2 or more failed elements are kept.
+void composite_rules(const MaterialEntry& m, double r0) {
+  double* prm = m.prm;
+  if (prm[25] == 0.0) prm[25] = r0;
+  slot_lines(prm, 2, {"Ea", "Eb", "Ec"});
+  slot_lines(prm, 7, {"nuba", "nuca", "nucb", "Gab", "Gbc", "Gca", "Sat", "Sac", "Sbt", "Sbc",
+                      "Sfc", "Sfs", "S_ab", "Sffc", "elim", "omax", "erch", "eexp", "cral",
+                      "eref", "am1", "am2", "am3", "am4", "cra2", "cra3", "cra4", "phic",
+                      "erode"});
+  if (slot(prm, 35) > 1.0) {
+    prm[79] = 0.0;
+    prm[80] = 3.0;
+  }
+}
+
 // Mooney-Rivlin: the small-strain E and nu of the rubber constants and the
 // bulk modulus, written back where the common slots expect them.
 void mooney_rivlin_rules(const MaterialEntry& m, Reference& ref) {
@@ -935,6 +967,19 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 30:
         tissue_rules(m, ref);
+        break;
+      case 23:
+        ref.nu = slot(prm, 5) * slot(prm, 2) / slot(prm, 3);
+        ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+        ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+        composite_damage_rules(m);
+        break;
+      case 36:
+      case 37:
+        ref.nu = slot(prm, 7) * slot(prm, 2) / slot(prm, 3);
+        ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+        ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+        composite_rules(m, r0);
         break;
       case 44:
         fabric_rules(m);

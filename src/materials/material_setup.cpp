@@ -18,6 +18,8 @@
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
 #include "materials/mat_cable.h"
+#include "materials/mat_composite_damage.h"
+#include "materials/mat_composite_rate.h"
 #include "materials/mat_crushable_foam.h"
 #include "materials/mat_eight_chain.h"
 #include "materials/mat_fabric.h"
@@ -39,8 +41,8 @@ namespace {
 
 // Types whose set-up returns the two stiffness values itself.
 bool setup_returns_stiffness(int32_t type) {
-  return type == 41 || type == 48 || type == 35 || type == 40 || type == 43 || type == 44 ||
-         type == 45;
+  return type == 41 || type == 48 || type == 35 || type == 36 || type == 37 || type == 40 ||
+         type == 43 || type == 44 || type == 45;
 }
 
 // Types whose set-up assigns the bulk-viscosity damping term s3.
@@ -156,6 +158,13 @@ void material_init_dispatch(int32_t family) {
             break;
           case 44:
             init_mat_fabric(prm, his, s1, s2, s3);
+            break;
+          case 23:
+            init_mat_composite_damage(prm, his, ra + ip_node_coord, e, family);
+            break;
+          case 36:
+          case 37:
+            init_mat_composite(prm, his, s1, s2);
             break;
           case 40:
             init_mat_bergstrom_boyce(prm, his, s1, s2, s3);

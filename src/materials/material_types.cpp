@@ -69,7 +69,7 @@ bool material_type_available(int32_t type) {
     case 1: case 2: case 3: case 4: case 5:
     case 6: case 24: case 29: case 32: case 33: case 41: case 48: case 50: case 52:
       return true;
-    case 9: case 22: case 25: case 26: case 28: case 30: case 35: case 40: case 43: case 44: case 45:
+    case 9: case 22: case 23: case 25: case 26: case 28: case 30: case 35: case 36: case 37: case 40: case 43: case 44: case 45:
       return true;
     default:
       return false;

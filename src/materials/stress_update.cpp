@@ -22,6 +22,8 @@
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
 #include "materials/mat_cable.h"
+#include "materials/mat_composite_damage.h"
+#include "materials/mat_composite_rate.h"
 #include "materials/mat_crushable_foam.h"
 #include "materials/mat_eight_chain.h"
 #include "materials/mat_fabric.h"
@@ -91,6 +93,7 @@ struct GroupData {
   double* umat(int32_t e, int32_t k) const { return ra + *s->umat + 6 * point(e, k); }
   double esize(int32_t e) const { return ra[*s->esize + e - 1]; }
   double volume(int32_t e, int32_t k) const { return ra[*s->volume + point(e, k)]; }
+  double initial_volume(int32_t e, int32_t k) const { return ra[*s->inivol + point(e, k)]; }
 };
 
 // Erosion checks of the part: geometric strain (code 2, NaN 5), volumetric
@@ -232,6 +235,24 @@ void update_element(const GroupData& g, int32_t e) {
       for (int32_t k = 1; k <= g.p; ++k)
         mat_mooney_rivlin(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fmat(e, k),
                           g.history(e, k), g.prm, k4);
+      break;
+    case 23:
+      quarter_rule = false;  // the model raises the element's fail flag itself
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_composite_damage(g.strain(e, k), g.stress(e, k), g.fail(e), g.history(e, k), g.prm,
+                             g.volume(e, k), g.initial_volume(e, k));
+      break;
+    case 36:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_composite(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
+                      g.history(e, k), g.prm, g.volume(e, k), g.initial_volume(e, k));
+      break;
+    case 37:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_composite_woven(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
+                            g.history(e, k), g.prm, g.volume(e, k), g.initial_volume(e, k));
       break;
     case 25:
       for (int32_t k = 1; k <= g.p; ++k)
