@@ -19,7 +19,9 @@ void mat_mooney_rivlin(const double* eps, const double* deps, double* sig, const
   principal_directions(c, l2, v);
   const double u = std::pow(l2[0] * l2[1] * l2[2], -1.0 / 3.0);
   const double a1 = u * l2[0], a2 = u * l2[1], a3 = u * l2[2];
-  const double c1 = slot(prm, 7), c2 = slot(prm, 8), bulk = slot(prm, 2);
+  // The bulk modulus from slot 44: the material report leaves the small-strain
+  // Young's modulus 6 (C1 + C2) in slot 2.
+  const double c1 = slot(prm, 7), c2 = slot(prm, 8), bulk = slot(prm, slot_bulk_modulus);
   const double h1 = 2.0 * c1 * (a1 - a3) - 2.0 * c2 * (1.0 / a1 - 1.0 / a3);
   const double h2 = 2.0 * c1 * (a2 - a3) - 2.0 * c2 * (1.0 / a2 - 1.0 / a3);
   const double volumetric = bulk * (eps[0] + eps[1] + eps[2]);
@@ -54,5 +56,5 @@ void mat_mooney_rivlin(const double* eps, const double* deps, double* sig, const
 void init_mat_mooney_rivlin(const double* prm, double& s3) {
   double sum = 0.0;
   for (int32_t i = 0; i < mooney_rivlin_maxwell_elements; ++i) sum += slot(prm, 9 + 2 * i);
-  s3 = sum / std::sqrt(2.0 * slot(prm, 2) * slot(prm, 1));
+  s3 = sum / std::sqrt(2.0 * slot(prm, slot_bulk_modulus) * slot(prm, 1));
 }

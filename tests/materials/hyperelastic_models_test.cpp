@@ -46,7 +46,8 @@ struct Rubber {
   double k4 = 1.0;
   Rubber(double c1, double c2, double bulk) {
     prm[0] = 1100.0;
-    prm[1] = bulk;
+    prm[1] = 6.0 * (c1 + c2);  // as the material report leaves it
+    prm[43] = bulk;
     prm[6] = c1;
     prm[7] = c2;
   }
