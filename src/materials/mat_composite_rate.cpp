@@ -6,7 +6,6 @@
 #include "materials/composite_common.h"
 #include "materials/material_axes.h"
 #include "materials/material_common.h"
-#include "numerics/tensor_algebra.h"
 #include "run/run_control.h"
 
 namespace {
@@ -21,17 +20,9 @@ double damage_cap(const double* prm) { return std::min(slot(prm, 22), 1.0 - 1e-6
 void damaged_stiffness(double ea, double eb, double ec, const double w[3], const double* prm,
                        double c[6]) {
   const double nuba = slot(prm, 7), nuca = slot(prm, 8), nucb = slot(prm, 9);
-  const double s[9] = {1.0 / (ea * (1.0 - w[0])), -nuba / eb, -nuca / ec,
-                       -nuba / eb, 1.0 / (eb * (1.0 - w[1])), -nucb / ec,
-                       -nuca / ec, -nucb / ec, 1.0 / (ec * (1.0 - w[2]))};
-  double inv[9], det = 0.0;
-  INV_3X3(s, inv, &det);
-  c[0] = inv[0];
-  c[1] = inv[4];
-  c[2] = inv[8];
-  c[3] = inv[3];
-  c[4] = inv[7];
-  c[5] = inv[6];
+  const double s[6] = {1.0 / (ea * (1.0 - w[0])), 1.0 / (eb * (1.0 - w[1])),
+                       1.0 / (ec * (1.0 - w[2])), -nuba / eb, -nucb / ec, -nuca / ec};
+  stiffness_of_compliance(s, c);
 }
 
 void update(bool woven, const double* eps, const double* deps, double* sig, int32_t& fail,

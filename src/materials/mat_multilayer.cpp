@@ -6,7 +6,6 @@
 #include "geometry_update/geometry_state.h"
 #include "materials/material_axes.h"
 #include "materials/material_common.h"
-#include "numerics/tensor_algebra.h"
 #include "run/run_control.h"
 
 void mat_multilayer_orthotropic(const double* eps, const double* deps, double* sig,
@@ -65,17 +64,8 @@ void init_mat_multilayer_orthotropic(double* prm, const double* his, double& s3)
   if (prm[11] == 0.0) prm[11] = 1e20;
   if (prm[12] == 0.0) prm[12] = -1e20;
   const double pr12 = slot(prm, 5), pr13 = slot(prm, 10), pr23 = slot(prm, 11);
-  const double compliance[9] = {1.0 / e1,   -pr12 / e1, -pr13 / e1,  // column 1
-                                -pr12 / e1, 1.0 / e2,   -pr23 / e2,  // column 2
-                                -pr13 / e1, -pr23 / e2, 1.0 / e3};
-  double c[9], det = 0.0;
-  INV_3X3(compliance, c, &det);
-  prm[30] = c[0];
-  prm[31] = c[4];
-  prm[32] = c[8];
-  prm[33] = c[3];
-  prm[34] = c[7];
-  prm[35] = c[6];
+  const double compliance[6] = {1.0 / e1, 1.0 / e2, 1.0 / e3, -pr12 / e1, -pr23 / e2, -pr13 / e1};
+  stiffness_of_compliance(compliance, prm + 30);
   prm[36] = 2.0 * slot(prm, 4);
   prm[37] = 2.0 * e2 / (2.0 * (1.0 + pr23));
   prm[38] = 2.0 * slot(prm, 8);

@@ -5,7 +5,6 @@
 
 #include "materials/material_axes.h"
 #include "materials/material_common.h"
-#include "numerics/tensor_algebra.h"
 #include "run/run_control.h"
 
 namespace {
@@ -89,15 +88,13 @@ void init_mat_orthotropic(double* prm, const double* his, double& s3) {
   for (int32_t k : {9, 10, 11, 12, 14})
     if (prm[k - 1] == 0.0) prm[k - 1] = 1e20;
   const double e1 = slot(prm, 2), e2 = slot(prm, 3), pr12 = slot(prm, 5), pr23 = slot(prm, 6);
-  const double compliance[9] = {1.0 / e1,    -pr12 / e1, -pr12 / e1,  // column 1
-                                -pr12 / e1,  1.0 / e2,   -pr23 / e2,  // column 2
-                                -pr12 / e1,  -pr23 / e2, 1.0 / e2};
-  double stiffness[9], det = 0.0;
-  INV_3X3(compliance, stiffness, &det);
-  prm[23] = stiffness[0];
-  prm[24] = stiffness[4];
-  prm[25] = stiffness[3];
-  prm[26] = stiffness[7];
+  const double compliance[6] = {1.0 / e1, 1.0 / e2, 1.0 / e2, -pr12 / e1, -pr23 / e2, -pr12 / e1};
+  double c[6];
+  stiffness_of_compliance(compliance, c);
+  prm[23] = c[0];
+  prm[24] = c[1];
+  prm[25] = c[3];
+  prm[26] = c[4];
   prm[27] = 2.0 * slot(prm, 4);
   prm[28] = 2.0 * e2 / (2.0 * (1.0 + pr23));
   if (axes_missing(his + orthotropic_axes_position - 1)) stop_material_axes_missing();

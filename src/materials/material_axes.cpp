@@ -6,6 +6,7 @@
 #include "database/element_queries.h"
 #include "report/input_errors.h"
 #include "run/run_control.h"
+#include "numerics/tensor_algebra.h"
 #include "numerics/vector_routines.h"
 
 void to_material_axes(const double s[6], const double q[9], double t[6]) {
@@ -96,6 +97,19 @@ void element_corners(int32_t e, int32_t family, const double* node_coord, double
   for (int32_t k = 0; k < 8; ++k)
     for (int i = 0; i < 3; ++i)
       corners[k][i] = node_coord[3 * static_cast<int64_t>(nodes[k] - 1) + i];
+}
+
+void stiffness_of_compliance(const double compliance[6], double stiffness[6]) {
+  const double* s = compliance;
+  const double full[9] = {s[0], s[3], s[5], s[3], s[1], s[4], s[5], s[4], s[2]};
+  double inverse[9], det = 0.0;
+  INV_3X3(full, inverse, &det);
+  stiffness[0] = inverse[0];
+  stiffness[1] = inverse[4];
+  stiffness[2] = inverse[8];
+  stiffness[3] = inverse[3];
+  stiffness[4] = inverse[7];
+  stiffness[5] = inverse[6];
 }
 
 void stop_material_axes_missing() {

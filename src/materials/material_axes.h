@@ -53,5 +53,10 @@ inline bool axes_missing(const double q[9]) {
   return q[0] == 0.0 && q[1] == 0.0 && q[2] == 0.0;
 }
 
+// The normal-stress stiffness of an orthotropic solid in its axes: the
+// inverse of the symmetric compliance (11, 22, 33, 12, 23, 13), as the
+// stiffness (11, 22, 33, 12, 23, 13).
+void stiffness_of_compliance(const double compliance[6], double stiffness[6]);
+
 // Stops the run: an orthotropic point has no material directions.
 [[noreturn]] void stop_material_axes_missing();

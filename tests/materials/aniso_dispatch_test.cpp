@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "element_model.h"
+#include "rigid_rotation.h"
 #include "materials/material_setup.h"
 #include "materials/stress_update.h"
 #include "numerics/curves/curve_table.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-using Nine = std::array<double, 9>;
+using Nine = rigid_rotation::Nine;
 using Six = std::array<double, 6>;
 
 class AnisoDispatchTest : public ElementModelTest {
@@ -92,11 +93,9 @@ class AnisoDispatchTest : public ElementModelTest {
         deps(1, 1, 1)[i] = eps[static_cast<size_t>(i)] - eps_old[static_cast<size_t>(i)];
       }
       eps_old = eps;
+      const Nine f = rigid_rotation::product(turn, u);
       double* fm = ra + *family_segments[1].fmat;
-      for (int i = 0; i < 9; ++i) fm[i] = 0.0;
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-          for (int k = 0; k < 3; ++k) fm[i + 3 * j] += turn[static_cast<size_t>(i + 3 * k)] * u[static_cast<size_t>(k + 3 * j)];
+      for (int i = 0; i < 9; ++i) fm[i] = f[static_cast<size_t>(i)];
       double* um = ra + *family_segments[1].umat;
       const double sym[6] = {u[0], u[4], u[8], u[3], u[7], u[6]};
       for (int i = 0; i < 6; ++i) um[i] = sym[i];
@@ -144,17 +143,9 @@ std::vector<TypeCase> type_cases() {
 }
 
 TEST_F(AnisoDispatchTest, ARigidRotationOnTheDeformationGradientChangesNothing) {
-  const double a = 0.8, c = std::cos(a), s = std::sin(a);
   // A rotation about (0, 0.6, 0.8).
   const double n[3] = {0.0, 0.6, 0.8};
-  Nine r{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      double v = (1.0 - c) * n[i] * n[j] + (i == j ? c : 0.0);
-      const int k = 3 - i - j;
-      if (i != j) v += ((j == (i + 1) % 3) ? -1.0 : 1.0) * s * n[k];
-      r[static_cast<size_t>(i + 3 * j)] = v;
-    }
+  const Nine r = rigid_rotation::about(n, 0.8);
   const Nine identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
   for (const TypeCase& t : type_cases()) {
     const Result plain = run(t.type, t.prm, identity, t.axes_at);

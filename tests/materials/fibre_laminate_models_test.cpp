@@ -9,10 +9,11 @@
 #include "materials/mat_laminate.h"
 #include "materials/mat_multilayer.h"
 #include "point_driver.h"
+#include "rigid_rotation.h"
 
 namespace {
 
-using Nine = std::array<double, 9>;
+using Nine = rigid_rotation::Nine;
 
 class FibreLaminateTest : public MaterialPointTest {};
 
@@ -91,10 +92,7 @@ TEST_F(FibreLaminateTest, FibreSolidIsObjective) {
   const double a = 0.6, c = std::cos(a), s = std::sin(a);
   const Nine r{c, s, 0, -s, c, 0, 0, 0, 1};
   const Nine u{1.003, 0.001, 0, 0.001, 0.999, 0, 0, 0, 1.0};
-  Nine f{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) f[static_cast<size_t>(i + 3 * j)] += r[static_cast<size_t>(i + 3 * k)] * u[static_cast<size_t>(k + 3 * j)];
+  const Nine f = rigid_rotation::product(r, u);
   const Six d{3e-3, -1e-3, 0, 2e-3, 0, 0};
   plain.update(d, u);
   turned.update(d, f);

@@ -10,33 +10,18 @@
 #include "materials/mat_cable.h"
 #include "materials/mat_mooney_rivlin.h"
 #include "point_driver.h"
+#include "rigid_rotation.h"
 
 namespace {
 
-using Nine = std::array<double, 9>;
+using Nine = rigid_rotation::Nine;
 
-// F = R U, both in column order.
-Nine product(const Nine& r, const Nine& u) {
-  Nine f{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) f[i + 3 * j] += r[i + 3 * k] * u[k + 3 * j];
-  return f;
-}
+using rigid_rotation::product;
 
 // A rotation of 40 degrees about the axis (1, 2, 2) / 3.
 Nine rotation() {
-  const double a = 40.0 * 3.14159265358979 / 180.0, c = std::cos(a), s = std::sin(a);
   const double n[3] = {1.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0};
-  Nine r{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      double v = (1.0 - c) * n[i] * n[j] + (i == j ? c : 0.0);
-      const int k = 3 - i - j;
-      if (i != j) v += ((j == (i + 1) % 3) ? -1.0 : 1.0) * s * n[k];
-      r[i + 3 * j] = v;
-    }
-  return r;
+  return rigid_rotation::about(n, 40.0 * 3.14159265358979 / 180.0);
 }
 
 struct Rubber {

@@ -9,20 +9,13 @@
 #include "materials/mat_eight_chain.h"
 #include "materials/mat_tissue.h"
 #include "point_driver.h"
+#include "rigid_rotation.h"
 
 namespace {
 
-using Nine = std::array<double, 9>;
+using Nine = rigid_rotation::Nine;
 
 class RubberTissueTest : public MaterialPointTest {};
-
-Nine times(const Nine& a, const Nine& b) {
-  Nine c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) c[static_cast<size_t>(i + 3 * j)] += a[static_cast<size_t>(i + 3 * k)] * b[static_cast<size_t>(k + 3 * j)];
-  return c;
-}
 
 Nine turn_about_z(double a) {
   const double c = std::cos(a), s = std::sin(a);
@@ -129,7 +122,7 @@ TEST_F(RubberTissueTest, EightChainIsObjective) {
   const Nine u{1.3, 0.05, 0, 0.05, 0.9, 0, 0, 0, 0.86};
   const Six eps{0.26, -0.1, -0.15, 0.1, 0, 0}, deps{1e-4, -5e-5, -5e-5, 2e-5, 0, 0};
   plain.update(eps, deps, u);
-  turned.update(eps, deps, times(turn_about_z(0.7), u));
+  turned.update(eps, deps, rigid_rotation::product(turn_about_z(0.7), u));
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(turned.sig[static_cast<size_t>(i)], plain.sig[static_cast<size_t>(i)], 1e-6 * std::fabs(plain.sig[0])) << i;
   for (int i = 0; i < 12; ++i) EXPECT_NEAR(turned.his[static_cast<size_t>(i)], plain.his[static_cast<size_t>(i)], 1e-9 * (1.0 + std::fabs(plain.his[static_cast<size_t>(i)]))) << i;
 }
