@@ -70,6 +70,29 @@ TEST_F(PorousFoamTest, UniaxialCompressionFollowsTheCrushCurveCappedByE) {
   EXPECT_NEAR(sig[0], -5e6 * 0.1, 1.0);
 }
 
+TEST_F(PorousFoamTest, BeyondThePorosityTheSolidResponds) {
+  setup();
+  // Uniaxial compression to l = 0.35, below the solid limit 1 - eta = 0.4:
+  // the stretch is projected onto the limit (l' = 0.4), the direction
+  // follows E beyond the crush value at eta, and the compacted solid adds
+  // its logarithmic bulk and shear response.
+  update(0.35);
+  const double e = 20e6, g = prm[42], k = prm[43];
+  const double u = 0.35 / 0.4 - 0.4, v = 0.6;
+  const double direction = std::min((v - u) * e + prm[30], e * v);
+  const double a = std::log(0.35 / 0.4);
+  const double s1 = direction - (2.0 * g * (a - a / 3.0) + k * a);
+  const double s2 = -(2.0 * g * (-a / 3.0) + k * a);
+  EXPECT_NEAR(sig[0], -s1, 1e-6 * s1);
+  EXPECT_NEAR(sig[1], -s2, 1e-3 * std::fabs(s1));
+  EXPECT_NEAR(his[7], 0.35, 1e-12);
+  EXPECT_NEAR(his[8], 0.65, 1e-12);
+  // Further compression stiffens by E and the solid.
+  const double at = sig[0];
+  update(0.34);
+  EXPECT_LT(sig[0], at - 0.01 * e);
+}
+
 TEST_F(PorousFoamTest, TensionIsCappedAndSoftens) {
   prm[10] = 0.2e6;  // sig_cap
   prm[12] = 0.1;    // softening range
