@@ -174,8 +174,10 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
     const double* w = stiffness + 6 * int64_t{k};
     const double density = ra[ip_mat_parm + int64_t{mat_parm_width} * (material - 1)];
     double step = element_critical_step(esize[k], w[0], w[1], density, beta != nullptr ? beta[k] : 0.0);
-    if (w[2] != 0.0) {
-      const double xi = (1.0 - w[3]) * w[2] / esize[k];
+    // Viscous terms of the material (words 3, 4) and of stiffness damping
+    // (words 5, 6), each with its own relaxation factor.
+    if (w[2] != 0.0 || w[4] != 0.0) {
+      const double xi = ((1.0 - w[3]) * w[2] + (1.0 - w[5]) * w[4]) / esize[k];
       step *= std::sqrt(xi * xi + 1.0) - xi;
     }
     raw[k] = step;

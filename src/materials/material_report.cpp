@@ -1,6 +1,8 @@
 #include "materials/material_report.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -552,6 +554,160 @@ void tervane_rules(const MaterialEntry& m, Reference& ref) {
   ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
 }
 
+// Labelled value lines of consecutive slots from first on.
+void slot_lines(const double* prm, int32_t first, std::initializer_list<const char*> labels) {
+  int32_t k = first;
+  for (const char* label : labels) line_real(label, slot(prm, k++));
+}
+
+// A curve slot on line 2: the user ID is printed, the record index kept.
+void curve_slot(const MaterialEntry& m, int32_t k, const char* label, bool required) {
+  const int32_t id = static_cast<int32_t>(slot(m.prm, k));
+  line_int(label, id);
+  if (id == 0 && !required) return;
+  const int32_t record = curve_record_of(id);
+  int32_t line = 0, field = 0;
+  slot_position(k, line, field);
+  if (record == 0) m.error(line, field, 10);
+  m.prm[k - 1] = record;
+}
+
+// Orthotropic elastic: the erosion choice becomes the failure type, or with
+// 2 or more the brittle damage model on the fibre strength.
+void orthotropic_rules(const MaterialEntry& m, int32_t& brittle_damage_present) {
+  double* prm = m.prm;
+  slot_lines(prm, 2, {"E1", "E2", "G12", "pr12", "pr23", "c", "cdec", "Xt", "Xc", "Yt", "Yc",
+                      "beta", "S"});
+  line_int("erode", rounded(slot(prm, 15)));
+  slot_lines(prm, 16, {"Residual strength", "Kc", "tc", "ac"});
+  if (slot(prm, 15) < 2.0) {
+    prm[80] = prm[14];
+  } else {
+    prm[79] = 8.0;
+    prm[80] = 3.0;
+    prm[81] = prm[8];
+    prm[82] = prm[16];
+    prm[83] = prm[17];
+    prm[84] = prm[18];
+    brittle_damage_present = 1;
+  }
+}
+
+// Multilayer orthotropic: signed failure strains, the ply angles in radians
+// (printed in degrees) and the erosion choice as the failure type.
+void multilayer_rules(const MaterialEntry& m) {
+  double* prm = m.prm;
+  prm[11] = std::fabs(prm[11]);
+  prm[12] = -std::fabs(prm[12]);
+  slot_lines(prm, 2, {"E1", "E2", "G12", "pr12"});
+  slot_lines(prm, 7, {"E3", "G13", "G23", "pr13", "pr23", "eps_t", "eps_c"});
+  line_int("erode", rounded(slot(prm, 14)));
+  line_int("ndir", rounded(slot(prm, 15)));
+  slot_lines(prm, 16, {"dir1", "dir2", "dir3", "dir4", "dir5", "dir6", "dir7", "c"});
+  for (int32_t k = 16; k <= 22; ++k) prm[k - 1] *= 0.017453292519943295;
+  prm[80] = prm[13];
+}
+
+// Soft tissue: the reference E from the matrix and fibre moduli, nu 0, the
+// bulk parameter as the bulk modulus.
+void tissue_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  line_real("Isotropic shear modulus", slot(prm, 2));
+  slot_lines(prm, 7, {"zeta", "f", "kappa"});
+  line_int("Type", rounded(slot(prm, 15)));
+  slot_lines(prm, 16, {"(A/H0)", "(B/R0)", "Ef"});
+  line_int("Number of fibers", rounded(slot(prm, 19)));
+  line_real("theta", slot(prm, 20));
+  line_int("Stiffness calculation", rounded(slot(prm, 21)));
+  line_int("Texture", rounded(slot(prm, 23)));
+  ref.e = std::max(2.0 * slot(prm, 2), slot(prm, 18));
+  ref.nu = 0.0;
+  ref.g = ref.e / 2.0;
+  ref.k = slot(prm, 9);
+}
+
+// Eight-chain rubber: G = mu and K = the deck's bulk modulus; slots 2 and 3
+// then hold 3 mu and 0.49, and the erosion choice is the failure type.
+void bergstrom_boyce_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  ref.g = slot(prm, 7);
+  ref.k = slot(prm, 2);
+  line_real("bulk", ref.k);
+  slot_lines(prm, 7, {"mu", "lam_lock", "a0", "a1", "vf_max", "gamma0", "xi", "B", "tau0", "Q",
+                      "C", "m", "cdec", "beta", "Wc"});
+  line_int("erode", rounded(slot(prm, 22)));
+  slot_lines(prm, 23, {"b0", "b1", "b2"});
+  ref.e = 3.0 * slot(prm, 7);
+  ref.nu = 0.49;
+  prm[1] = ref.e;
+  prm[2] = ref.nu;
+  prm[80] = prm[21];
+}
+
+// Fabric: failure strains of 0 mean no limit, the strains' consistency, and
+// the angles in radians (printed in degrees).
+void fabric_rules(const MaterialEntry& m) {
+  double* prm = m.prm;
+  for (int32_t k : {9, 10, 11})
+    if (prm[k - 1] == 0.0) prm[k - 1] = 1e20;
+  if (slot(prm, 9) < slot(prm, 8)) m.error(2, 3, 230);
+  if (slot(prm, 10) < slot(prm, 9)) m.error(2, 4, 231);
+  if (slot(prm, 24) > 0.0 && slot(prm, 8) > 0.0) m.error(2, 2, 236);
+  slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+  slot_lines(prm, 7, {"E_f", "eps_l", "eps_f0", "eps_f1", "eps_erode", "sig_y"});
+  slot_lines(prm, 15, {"ang_1", "ang_2", "ang_3", "ang_4", "vf_1", "vf_2", "vf_3", "vf_4", "c",
+                       "xi", "c", "eps_0"});
+  for (int32_t k = 15; k <= 18; ++k) prm[k - 1] *= 0.017453292519943295;
+}
+
+// Composite damage: with erode 2 or more failed elements are kept (no
+// damage model, failure type 3).
+void composite_damage_rules(const MaterialEntry& m) {
+  double* prm = m.prm;
+  slot_lines(prm, 2, {"e11", "e22", "e33", "nu21", "nu31"});
+  slot_lines(prm, 7, {"nu32", "g12", "g23", "g13", "bmod", "smod", "xt", "xc", "yt", "yc", "zt",
+                      "zc", "sfs", "s12", "s23", "s31", "sffc", "phic", "elim", "sdel", "omax",
+                      "ecrh", "eexp", "crat", "eref", "am1", "am2", "am3", "am4", "cra2", "cra3",
+                      "cra4", "erode"});
+  slot_lines(prm, 50, {"x0(1)", "x0(2)", "x0(3)", "xn(1)", "xn(2)", "xn(3)", "alpha"});
+  if (slot(prm, 39) > 1.0) {
+    prm[79] = 0.0;
+    prm[80] = 3.0;
+  }
+}
+
+// Rate-dependent composites: a reference rate of 0 takes the run's default
+// rate, and with erode 2 or more failed elements are kept.
+void composite_rules(const MaterialEntry& m, double r0) {
+  double* prm = m.prm;
+  if (prm[25] == 0.0) prm[25] = r0;
+  slot_lines(prm, 2, {"Ea", "Eb", "Ec"});
+  slot_lines(prm, 7, {"nuba", "nuca", "nucb", "Gab", "Gbc", "Gca", "Sat", "Sac", "Sbt", "Sbc",
+                      "Sfc", "Sfs", "S_ab", "Sffc", "elim", "omax", "erch", "eexp", "cral",
+                      "eref", "am1", "am2", "am3", "am4", "cra2", "cra3", "cra4", "phic",
+                      "erode"});
+  if (slot(prm, 35) > 1.0) {
+    prm[79] = 0.0;
+    prm[80] = 3.0;
+  }
+}
+
+// Mooney-Rivlin: the small-strain E and nu of the rubber constants and the
+// bulk modulus, written back where the common slots expect them.
+void mooney_rivlin_rules(const MaterialEntry& m, Reference& ref) {
+  double* prm = m.prm;
+  const double bulk = slot(prm, 2);
+  ref.e = 6.0 * (slot(prm, 7) + slot(prm, 8));
+  ref.nu = (3.0 * bulk - ref.e) / (6.0 * bulk);
+  ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+  ref.k = bulk;
+  if (ref.nu < 0.0 || ref.nu > 0.5) input_error_value(m.code(), m.entry, 1, 1, 220, 1, m.id);
+  line_real("Bulk modulus", bulk);
+  slot_lines(prm, 7, {"C1", "C2", "G1", "beta1", "G2", "beta2", "G3", "beta3", "G4", "beta4"});
+  prm[1] = ref.e;
+  prm[2] = ref.nu;
+}
+
 // Visco-plastic: the viscosity curve, when given, as a record index.
 void visco_plastic_rules(const MaterialEntry& m) {
   double* prm = m.prm;
@@ -779,6 +935,74 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 41:
         zerilli_armstrong_rules(m, thermal_id);
+        break;
+      case 9:
+        ref.nu = slot(prm, 5);
+        ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+        ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+        orthotropic_rules(m, brittle_damage_present);
+        break;
+      case 22:
+        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+        curve_slot(m, 7, "lcid", true);
+        slot_lines(prm, 8, {"Tensile stress cutoff", "Damping coefficient"});
+        break;
+      case 28:
+        mooney_rivlin_rules(m, ref);
+        break;
+      case 35:
+        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+        slot_lines(prm, 7, {"Ef", "Ef2"});
+        break;
+      case 25:
+        slot_lines(prm, 2, {"Young's modulus (matrix)", "Poisson's ratio (matrix)",
+                            "Young's modulus (fiber)"});
+        slot_lines(prm, 7, {"x0", "y0", "z0", "xn", "yn", "zn", "alpha"});
+        curve_slot(m, 15, "lcid", true);
+        slot_lines(prm, 16, {"eta", "c", "Wc", "sig_fail"});
+        line_int("erode", rounded(slot(prm, 20)));
+        break;
+      case 26:
+        ref.e = std::max({slot(prm, 2), slot(prm, 3), slot(prm, 7)});
+        ref.nu = slot(prm, 5);
+        ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+        ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+        multilayer_rules(m);
+        break;
+      case 30:
+        tissue_rules(m, ref);
+        break;
+      case 23:
+        ref.nu = slot(prm, 5) * slot(prm, 2) / slot(prm, 3);
+        ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+        ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+        composite_damage_rules(m);
+        break;
+      case 36:
+      case 37:
+        ref.nu = slot(prm, 7) * slot(prm, 2) / slot(prm, 3);
+        ref.g = ref.e / (2.0 * (1.0 + ref.nu));
+        ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
+        composite_rules(m, r0);
+        break;
+      case 44:
+        fabric_rules(m);
+        break;
+      case 40:
+        bergstrom_boyce_rules(m, ref);
+        break;
+      case 43:
+        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+        slot_lines(prm, 7, {"Glue stiffness", "eps_gap", "beta", "p_buckling", "t_0", "t_max",
+                            "s_0", "s_max"});
+        break;
+      case 45:
+        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+        line_real("eta", slot(prm, 7));
+        curve_slot(m, 8, "lc_e", true);
+        curve_slot(m, 9, "lc_v", false);
+        slot_lines(prm, 10, {"cdec", "sig_cap", "gamma"});
+        if (prm[10] == 0.0) prm[10] = 1e20;
         break;
       default:
         if (is_brittle_material_type(m.type))

@@ -18,6 +18,19 @@
 #include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
+#include "materials/mat_cable.h"
+#include "materials/mat_composite_damage.h"
+#include "materials/mat_composite_rate.h"
+#include "materials/mat_crushable_foam.h"
+#include "materials/mat_eight_chain.h"
+#include "materials/mat_fabric.h"
+#include "materials/mat_tissue.h"
+#include "materials/mat_fibre.h"
+#include "materials/mat_laminate.h"
+#include "materials/mat_multilayer.h"
+#include "materials/mat_porous_foam.h"
+#include "materials/mat_mooney_rivlin.h"
+#include "materials/mat_orthotropic.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
@@ -28,7 +41,16 @@
 namespace {
 
 // Types whose set-up returns the two stiffness values itself.
-bool setup_returns_stiffness(int32_t type) { return type == 41 || type == 48; }
+bool setup_returns_stiffness(int32_t type) {
+  return type == 41 || type == 48 || type == 35 || type == 36 || type == 37 || type == 40 ||
+         type == 43 || type == 44 || type == 45;
+}
+
+// Types whose set-up assigns the bulk-viscosity damping term s3.
+bool setup_returns_damping(int32_t type) {
+  return type == 1 || type == 9 || type == 26 || type == 28 || type == 40 || type == 44 ||
+         type == 45;
+}
 
 }  // namespace
 
@@ -70,7 +92,9 @@ void material_init_dispatch(int32_t family) {
       if (type == 46)
         for (int32_t k = 1; k <= p; ++k)
           element_volume += ra[*s.volume + static_cast<int64_t>(e - 1) * p + (k - 1)];
-      for (int32_t k = 1; k <= p; ++k) {
+      // The cable's set-up runs once per element.
+      const int32_t calls = type == 35 ? 1 : p;
+      for (int32_t k = 1; k <= calls; ++k) {
         const int64_t at = static_cast<int64_t>(e - 1) * p + (k - 1);
         double* sig = ra + *s.stress + 6 * at;
         double* his = ra + *s.history + ia[*s.lochis + e - 1] - 1 + static_cast<int64_t>(k - 1) * hl;
@@ -113,6 +137,46 @@ void material_init_dispatch(int32_t family) {
           case 41:
             init_mat_za(prm, his, s1, s2);
             break;
+          case 9:
+            init_mat_orthotropic(prm, his, s3);
+            break;
+          case 22:
+            init_mat_foam(his);
+            break;
+          case 28:
+            init_mat_mooney_rivlin(prm, s3);
+            break;
+          case 35:
+            init_mat_cable(prm, s1, s2);
+            break;
+          case 25:
+            init_mat_orthotropic_2(prm, his, stiff, ra + ip_node_coord, e, family);
+            break;
+          case 26:
+            init_mat_multilayer_orthotropic(prm, his, s3);
+            break;
+          case 43:
+            init_mat_hybrix(prm, his, s1, s2);
+            break;
+          case 30:
+            init_mat_tissue_dispersed(his, prm);
+            break;
+          case 44:
+            init_mat_fabric(prm, his, s1, s2, s3);
+            break;
+          case 23:
+            init_mat_composite_damage(prm, his, ra + ip_node_coord, e, family);
+            break;
+          case 36:
+          case 37:
+            init_mat_composite(prm, his, s1, s2);
+            break;
+          case 40:
+            init_mat_bergstrom_boyce(prm, his, s1, s2, s3);
+            break;
+          case 45:
+            init_mat_viscous_foam(prm, his, s1, s2, s3);
+            break;
           default:
             if (is_brittle_material_type(type))
               brittle_point_setup(type, prm, sig, his, ra[*s.volume + at], element_volume, s1, s2,
@@ -121,7 +185,7 @@ void material_init_dispatch(int32_t family) {
         }
       }
       if (is_brittle_material_type(type)) store_brittle_setup_stiffness(type, stiff, s1, s2, s3);
-      if (type == 1) stiff[2] = s3;
+      if (setup_returns_damping(type)) stiff[2] = s3;
       if (type == 52) stiff[2] = 0.0;
       if (setup_returns_stiffness(type)) {
         stiff[0] = s1;

@@ -72,6 +72,7 @@ bool material_type_available(int32_t type) {
     // Pressure-dependent, brittle and reactive models and the fluid.
     case 7: case 8: case 20: case 21: case 27: case 31: case 34: case 42: case 46: case 47:
     case 49: case 51:
+    case 9: case 22: case 23: case 25: case 26: case 28: case 30: case 35: case 36: case 37: case 40: case 43: case 44: case 45:
       return true;
     default:
       return false;

@@ -23,6 +23,19 @@
 #include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
+#include "materials/mat_cable.h"
+#include "materials/mat_composite_damage.h"
+#include "materials/mat_composite_rate.h"
+#include "materials/mat_crushable_foam.h"
+#include "materials/mat_eight_chain.h"
+#include "materials/mat_fabric.h"
+#include "materials/mat_tissue.h"
+#include "materials/mat_fibre.h"
+#include "materials/mat_laminate.h"
+#include "materials/mat_multilayer.h"
+#include "materials/mat_porous_foam.h"
+#include "materials/mat_mooney_rivlin.h"
+#include "materials/mat_orthotropic.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
@@ -78,6 +91,11 @@ struct GroupData {
   }
   int32_t& fail(int32_t e) const { return ia[*s->fail + e - 1]; }
   double* stiffness(int32_t e) const { return ra + *s->stiffness + 6 * static_cast<int64_t>(e - 1); }
+  double* fmat(int32_t e, int32_t k) const { return ra + *s->fmat + 9 * point(e, k); }
+  double* umat(int32_t e, int32_t k) const { return ra + *s->umat + 6 * point(e, k); }
+  double esize(int32_t e) const { return ra[*s->esize + e - 1]; }
+  double volume(int32_t e, int32_t k) const { return ra[*s->volume + point(e, k)]; }
+  double initial_volume(int32_t e, int32_t k) const { return ra[*s->inivol + point(e, k)]; }
 };
 
 // Erosion checks of the part: geometric strain (code 2, NaN 5), volumetric
@@ -202,6 +220,84 @@ void update_element(const GroupData& g, int32_t e) {
         mat_tervane(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm,
                     nfail, e, k);
       break;
+    case 9:
+      quarter_rule = false;  // the model raises the element's fail flag itself
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_orthotropic(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
+                        g.history(e, k), g.prm, k4);
+      break;
+    case 22:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_foam(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.esize(e), g.history(e, k),
+                 g.prm, nfail);
+      break;
+    case 28:
+      quarter_rule = false;
+      k4 = 1.0;  // lowered to the smallest relaxation factor
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_mooney_rivlin(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fmat(e, k),
+                          g.history(e, k), g.prm, k4);
+      break;
+    case 23:
+      quarter_rule = false;  // the model raises the element's fail flag itself
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_composite_damage(g.strain(e, k), g.stress(e, k), g.fail(e), g.history(e, k), g.prm,
+                             g.volume(e, k), g.initial_volume(e, k));
+      break;
+    case 36:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_composite(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
+                      g.history(e, k), g.prm, g.volume(e, k), g.initial_volume(e, k));
+      break;
+    case 37:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_composite_woven(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
+                            g.history(e, k), g.prm, g.volume(e, k), g.initial_volume(e, k));
+      break;
+    case 25:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_orthotropic_2(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k),
+                          g.fmat(e, k), nfail, g.prm);
+      break;
+    case 26:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_multilayer_orthotropic(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail,
+                                   g.history(e, k), g.prm);
+      break;
+    case 43:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_hybrix(g.strain(e, k), g.stress(e, k), g.history(e, k), g.volume(e, k), g.prm);
+      break;
+    case 44:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_fabric(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k),
+                   g.volume(e, k), g.prm, g.umat(e, k), nfail);
+      break;
+    case 45:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_viscous_foam(g.increment(e, k), g.umat(e, k), g.stress(e, k), g.history(e, k), g.prm,
+                         g.volume(e, k), k4);
+      break;
+    case 30:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_tissue_dispersed(g.stress(e, k), g.fmat(e, k), g.umat(e, k), g.history(e, k), g.prm,
+                             k1, k2);
+      break;
+    case 40:
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_bergstrom_boyce(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fmat(e, k),
+                            g.history(e, k), g.prm, g.volume(e, k), k4, nfail);
+      break;
+    case 35:
+      quarter_rule = false;
+      for (int32_t k = 1; k <= g.p; ++k)
+        mat_cable(g.strain(e, k), g.umat(e, k), g.stress(e, k), g.prm, k1, k2);
+      break;
     default:
       if (is_brittle_material_type(g.type)) {
         quarter_rule = false;
@@ -227,6 +323,14 @@ void update_element(const GroupData& g, int32_t e) {
   } else if (g.type == 50) {
     stiff[2] = k3;
     stiff[3] = k4;
+  } else if (g.type == 9 || g.type == 28 || g.type == 40 || g.type == 45) {
+    stiff[3] = k4;
+  } else if (g.type == 35) {
+    stiff[0] = k1;
+    stiff[1] = k2;
+  } else if (g.type == 30) {
+    if (k1 != 0.0) stiff[0] = k1;
+    if (k2 != 0.0) stiff[1] = k2;
   } else if (g.type == 32) {
     stiff[0] = k1;
     stiff[2] = k3;

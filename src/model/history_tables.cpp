@@ -43,7 +43,7 @@ constexpr HistoryLayout history_layouts[] = {
     {40, 12, 5, 2, 2, 0, 0, 0, 0, 0},     // *MAT_BERGSTROM_BOYCE
     {41, 5, 1, 4, 4, 0, 0, 0, 3, 0},      // *MAT_ZA
     {42, 2, 0, 0, 0, 0, 0, 0, 0, 0},      // *MAT_HOEK_BROWN
-    {43, 17, 0, 11, 11, 0, 0, 1, 0, 0},   // *MAT_HYBRIX
+    {43, 17, 0, 12, 12, 0, 0, 1, 0, 0},   // *MAT_HYBRIX: the model keeps its damage at 12
     {44, 38, 0, 3, 3, 0, 0, 17, 0, 0},    // *MAT_FABRIC
     {45, 17, 0, 10, 10, 0, 0, 0, 0, 0},   // *MAT_VISCOUS_FOAM
     {46, 15, 0, 0, 0, 0, 0, 0, 0, 0},     // *MAT_LEE_TARVER

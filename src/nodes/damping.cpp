@@ -83,7 +83,9 @@ void damp_elements(int32_t pass, const int32_t* flags, double beta, double tau) 
       float* data = sa + *damp_data_start[family] + 2 * int64_t{e};
       data[0] = static_cast<float>(beta);
       data[1] = static_cast<float>(tau);
-      w[2] += beta / std::sqrt(2.0 * density * young);
+      // Words 5 and 6 are the damping's own: the material models write words
+      // 3 and 4 every step, and the critical time step adds both pairs.
+      w[4] += beta / std::sqrt(2.0 * density * young);
     }
   }
 }
@@ -257,7 +259,7 @@ void stiffness_damping_update() {
 #pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
     for (int32_t e = 0; e < count; ++e) {
       const double tau = data[2 * e + 1];
-      if (tau != 0.0) stiffness[6 * int64_t{e} + 3] = std::exp(-dt / tau);
+      if (tau != 0.0) stiffness[6 * int64_t{e} + 5] = std::exp(-dt / tau);
     }
   }
 }

@@ -10,6 +10,8 @@
 
 #include "materials/material_report_fixture.h"
 
+#include "material_report_fixture.h"
+
 namespace {
 
 TEST_F(MaterialReportTest, ElasticAndMetalEntriesAsGolden) {
@@ -82,7 +84,7 @@ TEST_F(MaterialReportTest, InputErrorsStopTheRun) {
       {"*PROP_THERMAL\n\"th\"\n4, 1e-5, 450, 0, 0, 293, 0, 1\n"
        "*MAT_JC\n5, 7850, 2.1e11, 0.3, 0, 4, 0, 0\n3e8, 0, 1, 0, 0, 0, 1000, 0\n460, 0.9\n",
        "Different heat capacities", "Cp 460 against 450 of the thermal property"},
-      {"*MAT_FOAM\n5, 100, 1e7, 0.1, 0, 0, 0, 0\n", "", "a type this build lacks"},
+      {"*MAT_REBAR\n5, 100, 1e7, 0.1, 0, 0, 0, 0\n", "", "a type this build lacks"},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -95,7 +97,7 @@ TEST_F(MaterialReportTest, InputErrorsStopTheRun) {
 }
 
 TEST_F(MaterialReportTest, AnUnbuiltTypeNamesItself) {
-  deck("*MAT_FOAM\n5, 100, 1e7, 0.1, 0, 0, 0, 0\n");
+  deck("*MAT_REBAR\n5, 100, 1e7, 0.1, 0, 0, 0, 0\n");
   testing::internal::CaptureStdout();
   deck_parse_cards();
   testing::internal::GetCapturedStdout();
@@ -106,7 +108,7 @@ TEST_F(MaterialReportTest, AnUnbuiltTypeNamesItself) {
         int32_t brittle = 0;
         print_material_properties(brittle);
       },
-      testing::ExitedWithCode(1), "Error: material type 22 is not available in this build");
+      testing::ExitedWithCode(1), "Error: material type 38 is not available in this build");
 }
 
 TEST_F(MaterialReportTest, SteelWithADensityInTheWrongUnitWarnsTwice) {

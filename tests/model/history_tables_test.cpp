@@ -22,6 +22,7 @@ TEST(HistoryTables, LayoutsOfTheBuiltInMaterialTypes) {
       {38, 0, 0, 0, 0, 0, 0, 0, 0, 0, "rebar keeps no history"},
       {10, 0, 0, 0, 0, 0, 0, 0, 0, 0, "user-material slots start empty"},
       {50, 21, 1, 5, 5, 0, 0, 0, 2, 6, "*MAT_HSS divides its sensors by value 6"},
+      {43, 17, 0, 12, 12, 0, 0, 1, 0, 0, "*MAT_HYBRIX: damage where the model writes it"},
   };
   for (const auto& c : cases) {
     const int32_t t = c.type;

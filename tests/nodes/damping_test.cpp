@@ -59,8 +59,9 @@ TEST_F(DampingSetup, ReportSectionAndElementData) {
   EXPECT_EQ(mass_damping_count, 3);
   EXPECT_EQ(stiffness_damping_on, 1);
   const double term = 1.0 / std::sqrt(2.0 * density * young);
-  EXPECT_NEAR(ra[ip_hexl_stiffness + 2], (0.002 + 0.004) * term, 1e-18)
-      << "word 3 sums both definitions that select the element";
+  EXPECT_NEAR(ra[ip_hexl_stiffness + 4], (0.002 + 0.004) * term, 1e-18)
+      << "word 5 sums both definitions that select the element";
+  EXPECT_EQ(ra[ip_hexl_stiffness + 2], 0.0) << "word 3 stays the material's";
   EXPECT_EQ(sa[ip_hexl_damp_data], 0.004f) << "beta of the later definition";
   EXPECT_EQ(sa[ip_hexl_damp_data + 1], 0.0f) << "and its tau";
   const std::string report = run_report();
@@ -97,7 +98,7 @@ TEST_F(DampingSetup, ReportSectionAndElementData) {
 TEST_F(DampingSetup, AnElementWithACornerOutsideGetsNoStiffnessDamping) {
   build("*LOAD_DAMPING\n0,9,0,0.5,0.\n");
   EXPECT_EQ(stiffness_damping_on, 0);
-  EXPECT_EQ(ra[ip_hexl_stiffness + 2], 0.0);
+  EXPECT_EQ(ra[ip_hexl_stiffness + 4], 0.0);
   EXPECT_EQ(ia[ip_damp_ptr], ia[ip_damp_ptr + 1]) << "curve ID 0: an empty node list";
 }
 
@@ -210,10 +211,11 @@ TEST_F(StiffnessDamping, RecurrenceAndBracket) {
     EXPECT_GT(damping_energy, 0.0) << c.why;
   }
   stiffness_damping_update();
-  EXPECT_EQ(ra[ip_hexl_stiffness + 3], 0.0) << "tau 0 leaves word 4";
+  EXPECT_EQ(ra[ip_hexl_stiffness + 5], 0.0) << "tau 0 leaves word 6";
   sa[ip_hexl_damp_data + 1] = 1e-4f;
   stiffness_damping_update();
-  EXPECT_DOUBLE_EQ(ra[ip_hexl_stiffness + 3], std::exp(-1e-5 / double{1e-4f}));
+  EXPECT_DOUBLE_EQ(ra[ip_hexl_stiffness + 5], std::exp(-1e-5 / double{1e-4f}));
+  EXPECT_EQ(ra[ip_hexl_stiffness + 3], 0.0) << "word 4 stays the material's";
 }
 
 TEST_F(StiffnessDamping, NothingAtTimeZeroNorOnFailedElements) {

@@ -1,0 +1,17 @@
+// Pieces shared by the progressive-damage composites (material types 23, 36
+// and 37): the damage function of a failure threshold and the stop of a
+// material whose stiffness is not positive definite.
+#pragma once
+
+#include <cmath>
+
+// d(r, m) = 1 - exp((1 - r^m) / m) of a threshold r >= 1; with m = 0 its
+// limit 1 - 1/r (the formula itself is 0/0 at r = 1).
+inline double composite_damage(double r, double m) {
+  if (m == 0.0) return 1.0 - 1.0 / r;
+  return 1.0 - std::exp((1.0 - std::pow(r, m)) / m);
+}
+
+// Writes "Thermodynamically Unstable Material" and the three diagonal terms
+// to the screen and ends the run with exit code 1.
+[[noreturn]] void stop_unstable_composite(double c11, double c22, double c33);

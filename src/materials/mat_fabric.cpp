@@ -1,0 +1,145 @@
+#include "materials/mat_fabric.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "materials/material_common.h"
+#include "numerics/vector_routines.h"
+#include "run/run_control.h"
+
+namespace {
+
+double fibre_fraction(const double* prm) {
+  return slot(prm, 19) + slot(prm, 20) + slot(prm, 21) + slot(prm, 22);
+}
+
+double matrix_shear(const double* prm) {
+  const double v = fibre_fraction(prm), nu = slot(prm, 3);
+  return std::min(v * slot(prm, 7) / (2.0 * (1.0 + nu)),
+                  slot(prm, 2) / (std::max(1.0 - v, 1e-6) * 2.0 * (1.0 + nu)));
+}
+
+// (base + 1)^exponent with the base floored at 0; 1 for a zero reference.
+double scaling(double value, double reference, double exponent) {
+  if (reference == 0.0) return 1.0;
+  return std::pow(std::max(value / reference + 1.0, 0.0), exponent);
+}
+
+}  // namespace
+
+void fabric_fibre_stress(double ek, double e, double locking, double xi, double& s, double& w) {
+  if (e >= 0.0 || xi == 0.0) {
+    if (e < locking) {
+      s = std::max(0.0, ek * e * e / (2.0 * locking));
+      w = std::max(0.0, ek * e * e * e / (6.0 * locking));
+    } else {
+      s = ek * (e - locking / 2.0);
+      w = ek * (3.0 * e * (e - locking) + locking * locking) / 6.0;
+    }
+  } else {
+    s = xi * ek * e;
+    w = e * s / 2.0;
+  }
+}
+
+void mat_fabric(const double* eps, const double* deps, double* sig, double* his, double vol,
+                const double* prm, const double* umat, int32_t& nfail) {
+  const double dt = time_step, v = fibre_fraction(prm), gm = matrix_shear(prm);
+  const double bulk = slot(prm, slot_bulk_modulus), yield = slot(prm, 12);
+  // 1. Elastic-perfectly-plastic matrix deviator.
+  double* dev = his + 6;
+  const double mean = (deps[0] + deps[1] + deps[2]) / 3.0;
+  for (int k = 0; k < 3; ++k) dev[k] += 2.0 * gm * (deps[k] - mean);
+  for (int k = 3; k < 6; ++k) dev[k] += gm * deps[k];
+  const double q = vonmises_norm(dev);
+  if (q > yield) {
+    for (int k = 0; k < 6; ++k) dev[k] *= yield / q;
+    const double dp = (1.0 - yield / q) * yield / (3.0 * gm);
+    his[0] += dp;
+    his[1] += vol * yield * (1.0 - v) * dp;
+  }
+  // 2. Pressure with compaction.
+  const double ev = eps[0] + eps[1] + eps[2];
+  double p = -bulk * ev;
+  if (ev < 0.0) p += v * slot(prm, 13) * std::pow(std::fabs(ev), slot(prm, 14));
+  for (int k = 0; k < 3; ++k) sig[k] = dev[k] - p;
+  for (int k = 3; k < 6; ++k) sig[k] = dev[k];
+  // 3. Fibre families.
+  const double ef = slot(prm, 7), locking = slot(prm, 8), xi = slot(prm, 24);
+  const int32_t families = std::clamp(rounded(slot(prm, 30)), 0, 4);
+  double largest = -1e30;
+  for (int32_t k = 0; k < families; ++k) {
+    const double fraction = slot(prm, 19 + k);
+    if (fraction == 0.0) continue;
+    const double* a = his + 16 + 3 * k;
+    double n[3] = {umat[0] * a[0] + umat[3] * a[1] + umat[5] * a[2],
+                   umat[3] * a[0] + umat[1] * a[1] + umat[4] * a[2],
+                   umat[5] * a[0] + umat[4] * a[1] + umat[2] * a[2]};
+    double stretch = 0.0;
+    normalize3(n, stretch);
+    const double e = std::log(stretch);
+    largest = std::max(largest, e);
+    double& family_damage = his[12 + k];
+    double& last = his[34 + k];
+    if ((e > 0.0 || xi != 0.0) && family_damage < 1.0) {
+      const double r = scaling(std::fabs(e - last) / dt, slot(prm, 26), slot(prm, 25));
+      const double pq = scaling(p, slot(prm, 28), slot(prm, 27));
+      const double e0 = slot(prm, 9) * r * pq, e1 = slot(prm, 10) * r * pq;
+      double d = family_damage > 0.0 ? family_damage : 0.0;
+      if (e > e1) d = 1.0;
+      else if (e > e0) d = std::max(family_damage, (e - e0) / (e1 - e0));
+      d = std::min(d, 1.0);
+      const double ek = fraction * ef * (1.0 - d * d);
+      double s = 0.0, w = 0.0;
+      fabric_fibre_stress(ek, e, locking, xi, s, w);
+      his[1] += (d - family_damage) * vol * w;
+      family_damage = d;
+      sig[0] += s * n[0] * n[0];
+      sig[1] += s * n[1] * n[1];
+      sig[2] += s * n[2] * n[2];
+      sig[3] += s * n[0] * n[1];
+      sig[4] += s * n[1] * n[2];
+      sig[5] += s * n[0] * n[2];
+    }
+    last = e;
+  }
+  // 4. Viscous stress on the deviatoric rate.
+  const double c = slot(prm, 23);
+  if (c != 0.0 && sim_time > 0.0) {
+    double* viscous = his + 28;
+    const double rate[6] = {deps[0] - mean, deps[1] - mean, deps[2] - mean,
+                            0.5 * deps[3],  0.5 * deps[4],  0.5 * deps[5]};
+    for (int k = 0; k < 6; ++k) {
+      const double qk = 2.0 * c * rate[k] / dt;
+      his[1] += vol / 2.0 * (viscous[k] + qk) * deps[k];
+      sig[k] += qk;
+      viscous[k] = qk;
+    }
+  }
+  // 5. Largest damage and failure of a fully broken, stretched point.
+  his[2] = std::max({his[12], his[13], his[14], his[15]});
+  const double total = his[12] + his[13] + his[14] + his[15];
+  if (families > 0 && largest >= slot(prm, 11) && total == static_cast<double>(families)) ++nfail;
+}
+
+void init_mat_fabric(double* prm, double* his, double& s1, double& s2, double& s3) {
+  double* q = his + fabric_axes_position - 1;
+  double a[3] = {q[0], q[1], q[2]}, b[3] = {q[3], q[4], q[5]}, c[3] = {q[6], q[7], q[8]};
+  if (a[0] == 0.0 && a[1] == 0.0 && a[2] == 0.0) {
+    a[0] = b[1] = c[2] = 1.0;
+    a[1] = a[2] = b[0] = b[2] = c[0] = c[1] = 0.0;
+  }
+  int32_t families = 0;
+  for (int32_t k = 0; k < 4; ++k) {
+    const double t = slot(prm, 15 + k);
+    for (int i = 0; i < 3; ++i) his[16 + 3 * k + i] = std::cos(t) * a[i] + std::sin(t) * b[i];
+    if (slot(prm, 19 + k) > 0.0) ++families;
+  }
+  for (int i = 0; i < 3; ++i) his[3 + i] = c[i];
+  for (int k = 0; k < 4; ++k) his[34 + k] = 0.0;
+  prm[29] = families;
+  const double ef = slot(prm, 7);
+  s1 = ef / 2.0 + matrix_shear(prm);
+  s2 = slot(prm, slot_bulk_modulus) + ef / 3.0;
+  s3 = slot(prm, 23) / std::sqrt(2.0 * slot(prm, 1) * std::max(slot(prm, 2), ef));
+}

@@ -1,0 +1,120 @@
+#include "materials/mat_porous_foam.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "materials/material_common.h"
+#include "materials/principal_directions.h"
+#include "numerics/curves/curve_table.h"
+#include "numerics/curves/curve_utilities.h"
+#include "numerics/vector_routines.h"
+#include "run/run_control.h"
+
+namespace {
+
+// Uniaxial stress of one principal direction, positive in compression.
+double direction_stress(double projected, double j, const double* prm) {
+  if (projected == 1.0) return 0.0;
+  const double e = slot(prm, 2), eta = slot(prm, 7), solid = 1.0 - eta;
+  const double u = std::min(std::max(std::min(1.0, j / projected) - solid, 0.0), eta);
+  const double v = 1.0 - projected;
+  if (u == 0.0) return e * v;
+  if (u > v) {
+    double crush = 0.0;
+    load_curve(rounded(slot(prm, 8)), eta * v / u, crush);
+    return std::min(crush, e * v);
+  }
+  return std::min((v - u) * e + slot(prm, 31), e * v);
+}
+
+}  // namespace
+
+void mat_viscous_foam(const double* deps, const double* umat, double* sig, double* his,
+                      const double* prm, double vol, double& k4) {
+  const double e = slot(prm, 2), eta = slot(prm, 7);
+  const double g = slot(prm, slot_shear_modulus), bulk = slot(prm, slot_bulk_modulus);
+  const double dt = time_step;
+  double* branch = his + 11;
+  const double start_damage = his[9];
+  double damage = start_damage;
+  // 1. Deviatoric branch.
+  const double limit = slot(prm, 14);
+  if (limit > 0.0) {
+    const double mean = (deps[0] + deps[1] + deps[2]) / 3.0;
+    for (int k = 0; k < 3; ++k) branch[k] += e * (deps[k] - mean);
+    for (int k = 3; k < 6; ++k) branch[k] += 0.5 * e * deps[k];
+    const double q = vonmises_norm(branch), cap = limit * (1.0 - damage);
+    if (q > cap)
+      for (int k = 0; k < 6; ++k) branch[k] *= cap / q;
+  }
+  // 2-4. Principal stretches, unloading factor, projection onto the solid.
+  double l[3], d[9];
+  principal_directions(umat, l, d);
+  const double j = l[0] * l[1] * l[2];
+  const double smallest = his[7];
+  const double factor = j <= smallest ? 1.0 : std::pow(smallest / std::min(j, 1.0), slot(prm, 12));
+  const double solid = 1.0 - eta;
+  const bool beyond = j < solid;
+  double lp[3] = {l[0], l[1], l[2]};
+  if (beyond) {
+    const double k = std::log(solid) / std::log(j);
+    for (double& x : lp) x = std::pow(x, k);
+  }
+  // 5. Direction stresses (compression positive), tension capped.
+  const double strength = slot(prm, 11), range = slot(prm, 13);
+  double s[3];
+  for (int i = 0; i < 3; ++i) {
+    s[i] = direction_stress(lp[i], j, prm);
+    if (s[i] < 0.0) s[i] *= 1.0 - damage;
+    if (-s[i] > strength * (1.0 - start_damage)) {
+      if (his[10] == 0.0) his[10] = l[i];
+      s[i] = -strength * (1.0 - start_damage);
+      damage = range > 0.0 ? std::min(std::max(damage, (l[i] - his[10]) / range), 1.0) : 1.0;
+    }
+  }
+  // 6. The solid beyond the porosity.
+  if (beyond) {
+    const double a = std::log(j / solid);
+    for (int i = 0; i < 3; ++i) s[i] -= 2.0 * g * (std::log(l[i] / lp[i]) - a / 3.0) + bulk * a;
+  }
+  // 7. Viscous stress.
+  const int32_t viscous_curve = rounded(slot(prm, 9));
+  if (viscous_curve != 0 && dt > 1e-20) {
+    const double y[6] = {deps[0] / dt,       deps[1] / dt,       deps[2] / dt,
+                         0.5 * deps[3] / dt, 0.5 * deps[4] / dt, 0.5 * deps[5] / dt};
+    const double norm = std::sqrt(y[0] * y[0] + y[1] * y[1] + y[2] * y[2] +
+                                  2.0 * (y[3] * y[3] + y[4] * y[4] + y[5] * y[5]));
+    double sv = 0.0;
+    load_curve(viscous_curve, norm, sv);
+    const double cdec = slot(prm, 10);
+    const double r = cdec == 0.0 ? 0.0 : std::exp(-dt / cdec);
+    k4 = r;
+    for (int k = 0; k < 6; ++k) his[k] = r * his[k] + (1.0 - r) * sv / std::max(norm, 1e-30) * y[k];
+    his[6] += (his[0] * y[0] + his[1] * y[1] + his[2] * y[2] +
+               2.0 * (his[3] * y[3] + his[4] * y[4] + his[5] * y[5])) *
+              vol * dt;
+  }
+  // 8. Stress.
+  double principal[6];
+  const double tension_positive[3] = {-s[0], -s[1], -s[2]};
+  from_principal(tension_positive, d, principal);
+  for (int k = 0; k < 6; ++k) sig[k] = factor * (his[k] + principal[k]) + branch[k];
+  // 9. History.
+  his[7] = std::min(j, smallest);
+  his[8] = 1.0 - j;
+  his[9] = damage;
+}
+
+void init_mat_viscous_foam(double* prm, double* his, double& s1, double& s2, double& s3) {
+  if (prm[10] == 0.0) prm[10] = 1e20;
+  load_curve(rounded(slot(prm, 8)), slot(prm, 7), prm[30]);
+  his[7] = 1.0;
+  s1 = slot(prm, slot_shear_modulus);
+  s2 = slot(prm, slot_bulk_modulus);
+  const int32_t viscous_curve = rounded(slot(prm, 9));
+  if (viscous_curve != 0) {
+    double slope = 0.0;
+    curve_max_secant_slope(viscous_curve, slope);
+    s3 = slope / std::sqrt(2.0 * s2 * slot(prm, 1));
+  }
+}

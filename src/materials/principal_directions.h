@@ -1,0 +1,32 @@
+// Principal values and directions of a symmetric tensor (11, 22, 33, 12,
+// 23, 13; tensor shears) and the tensor rebuilt from them, as the
+// hyperelastic, cable and foam models use them.
+#pragma once
+
+#include "numerics/tensor_algebra.h"
+
+// Values (largest, smallest, middle) and unit directions as the columns of v.
+inline void principal_directions(const double s[6], double values[3], double v[9]) {
+  EIGVAL_3X3_SYMM(s, values);
+  EIGVEC_3X3_SYMM(s, values, v);
+}
+
+// s += sum over i of values[i] v_i v_i^T.
+inline void add_principal(const double values[3], const double v[9], double s[6]) {
+  for (int i = 0; i < 3; ++i) {
+    const double* d = v + 3 * i;
+    const double x = values[i];
+    s[0] += x * d[0] * d[0];
+    s[1] += x * d[1] * d[1];
+    s[2] += x * d[2] * d[2];
+    s[3] += x * d[0] * d[1];
+    s[4] += x * d[1] * d[2];
+    s[5] += x * d[0] * d[2];
+  }
+}
+
+// s = sum over i of values[i] v_i v_i^T.
+inline void from_principal(const double values[3], const double v[9], double s[6]) {
+  for (int k = 0; k < 6; ++k) s[k] = 0.0;
+  add_principal(values, v, s);
+}

@@ -1,0 +1,169 @@
+// The orthotropic elastic material (9) at a single integration point:
+// uniaxial response in turned axes, the four failure criteria and their
+// reductions, the viscous stress, and the stop without material axes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+
+#include "materials/mat_orthotropic.h"
+#include "point_driver.h"
+
+namespace {
+
+struct Ortho {
+  std::array<double, 100> prm{};
+  std::array<double, 19> his{};
+  std::array<double, 6> sig{};
+  int32_t fail = 0;
+  double k4 = -1.0, s3 = 0.0;
+  // Axis 1 along global y, axis 2 along -x, axis 3 along z.
+  explicit Ortho(double residual = 0.5, double erode = 0.0) {
+    prm[0] = 1600.0;
+    prm[1] = 140e9;  // E1
+    prm[2] = 10e9;   // E2
+    prm[3] = 5e9;    // G12
+    prm[4] = 0.3;    // pr12
+    prm[5] = 0.4;    // pr23
+    prm[8] = 1.5e9;  // Xt
+    prm[9] = 1.2e9;  // Xc
+    prm[10] = 50e6;  // Yt
+    prm[11] = 200e6; // Yc
+    prm[12] = 0.5;   // beta
+    prm[13] = 70e6;  // S
+    prm[15] = residual;
+    prm[80] = erode;
+    const double q[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i) his[static_cast<size_t>(10 + i)] = q[i];
+    init_mat_orthotropic(prm.data(), his.data(), s3);
+  }
+  // A strain given in material axes (engineering shears), turned to global.
+  void strain_in_axes(double e11, double e22, double e33, double g12) {
+    eps = {e22, e11, e33, -g12, 0, 0};
+  }
+  void update() {
+    mat_orthotropic(eps.data(), deps.data(), sig.data(), fail, his.data(), prm.data(), k4);
+  }
+  // Stress components in material axes.
+  double s11() const { return sig[1]; }
+  double s22() const { return sig[0]; }
+  double s12() const { return -sig[3]; }
+  std::array<double, 6> eps{}, deps{};
+};
+
+class OrthotropicTest : public MaterialPointTest {};
+
+TEST_F(OrthotropicTest, UniaxialStressAlongAxisOne) {
+  const double stress = 300e6, e1 = 140e9, nu12 = 0.3;
+  Ortho m;
+  m.strain_in_axes(stress / e1, -nu12 * stress / e1, -nu12 * stress / e1, 0.0);
+  m.update();
+  EXPECT_NEAR(m.s11(), stress, 1e-6 * stress);
+  EXPECT_NEAR(m.s22(), 0.0, 1e-6 * stress);
+  EXPECT_NEAR(m.sig[2], 0.0, 1e-6 * stress);
+  EXPECT_EQ(m.k4, 0.0) << "no viscous coefficient";
+  for (int i = 6; i < 10; ++i) EXPECT_EQ(m.his[static_cast<size_t>(i)], 0.0);
+}
+
+TEST_F(OrthotropicTest, FailureCriteriaAndReductions) {
+  struct Case {
+    double e11, e22, g12;
+    int flag;  // history position 7..10 expected set, 0 none
+    const char* why;
+  };
+  const double e1 = 140e9;
+  const Case cases[] = {
+      {1.6e9 / e1, -0.3 * 1.6e9 / e1, 0.0, 7, "fibre tension above Xt"},
+      {-1.3e9 / e1, 0.3 * 1.3e9 / e1, 0.0, 8, "fibre compression beyond Xc"},
+      {0.0, 60e6 / 10e9, 0.0, 9, "matrix tension above Yt"},
+      {0.0, -260e6 / 10e9, 0.0, 10, "matrix compression"},
+      {0.0, 0.0, 0.5, 0, "pure shear, however large, sets no flag"},
+  };
+  for (const Case& c : cases) {
+    Ortho m(0.5, 0.0);
+    m.strain_in_axes(c.e11, c.e22, 0.0, c.g12);
+    m.update();
+    for (int i = 7; i <= 10; ++i)
+      EXPECT_EQ(m.his[static_cast<size_t>(i - 1)], i == c.flag ? 1.0 : 0.0) << c.why << " " << i;
+    EXPECT_EQ(m.fail, 0) << c.why;
+  }
+}
+
+TEST_F(OrthotropicTest, ReductionsAfterFailure) {
+  // Fibre tension with residual 0 and failure type 0: zero stress, element kept.
+  Ortho a(0.0, 0.0);
+  a.strain_in_axes(1.6e9 / 140e9, 0.0, 0.0, 0.0);
+  a.update();
+  a.strain_in_axes(1e-3, 1e-3, 0.0, 1e-3);
+  a.update();
+  for (double s : a.sig) EXPECT_EQ(s, 0.0);
+  EXPECT_EQ(a.fail, 0);
+  // Failure type 1 fails the element.
+  Ortho b(0.0, 1.0);
+  b.strain_in_axes(1.6e9 / 140e9, 0.0, 0.0, 0.0);
+  b.update();
+  EXPECT_EQ(b.fail, 1);
+  // After fibre compression failure: compressive s11 reduced, tensile kept.
+  Ortho c(0.25, 0.0);
+  c.strain_in_axes(-1.3e9 / 140e9, 0.0, 0.0, 0.0);
+  c.update();
+  Ortho reference(0.25, 0.0);
+  reference.strain_in_axes(-1e-3, 0.0, 0.0, 0.0);
+  reference.update();
+  c.strain_in_axes(-1e-3, 0.0, 0.0, 0.0);
+  c.update();
+  EXPECT_NEAR(c.s11(), 0.25 * reference.s11(), 1e-6 * std::fabs(reference.s11()));
+  reference.strain_in_axes(1e-3, 0.0, 0.0, 0.0);
+  reference.update();
+  c.strain_in_axes(1e-3, 0.0, 0.0, 0.0);
+  c.update();
+  EXPECT_NEAR(c.s11(), reference.s11(), 1e-6 * reference.s11());
+  // After matrix failure: tensile s22 reduced, compressive kept.
+  Ortho d(0.25, 0.0);
+  d.strain_in_axes(0.0, 60e6 / 10e9, 0.0, 0.0);
+  d.update();
+  Ortho plain(0.25, 0.0);
+  for (double e22 : {2e-3, -2e-3}) {
+    plain.strain_in_axes(0.0, e22, 0.0, 0.0);
+    plain.update();
+    d.strain_in_axes(0.0, e22, 0.0, 0.0);
+    d.update();
+    const double expected = e22 > 0.0 ? 0.25 * plain.s22() : plain.s22();
+    EXPECT_NEAR(d.s22(), expected, 1e-6 * std::fabs(plain.s22())) << e22;
+  }
+}
+
+TEST_F(OrthotropicTest, ViscousStressWithoutFilterFollowsTheRate) {
+  Ortho m;
+  m.prm[6] = 1e5;  // c
+  m.prm[7] = 0.0;  // cdec
+  double s3 = 0.0;
+  init_mat_orthotropic(m.prm.data(), m.his.data(), s3);
+  EXPECT_DOUBLE_EQ(s3, 1e5 / std::sqrt(2.0 * 10e9 * 1600.0));
+  m.deps = {0, 1e-6, 0, 0, 0, 0};  // along axis 1
+  m.update();
+  EXPECT_NEAR(m.s11(), 1e5 * 1e-6 / time_step, 1e-6);
+  EXPECT_EQ(m.k4, 0.0);
+  m.prm[7] = 1e-5;  // a filter
+  m.update();
+  EXPECT_DOUBLE_EQ(m.k4, std::exp(-time_step / 1e-5));
+}
+
+TEST_F(OrthotropicTest, MissingAxesStopTheRun) {
+  std::array<double, 100> prm{};
+  prm[0] = 1600.0;
+  prm[1] = 140e9;
+  prm[2] = 10e9;
+  prm[4] = 0.3;
+  std::array<double, 19> his{};
+  double s3 = 0.0;
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        init_mat_orthotropic(prm.data(), his.data(), s3);
+      },
+      testing::ExitedWithCode(1), "No material directions defined for orthotropic material");
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// The eight-chain rubber (40) and the dispersed-fibre soft tissue (30) at a
+// single integration point.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+
+#include "materials/mat_eight_chain.h"
+#include "materials/mat_tissue.h"
+#include "point_driver.h"
+#include "rigid_rotation.h"
+
+namespace {
+
+using Nine = rigid_rotation::Nine;
+
+class RubberTissueTest : public MaterialPointTest {};
+
+Nine turn_about_z(double a) {
+  const double c = std::cos(a), s = std::sin(a);
+  return {c, s, 0, -s, c, 0, 0, 0, 1};
+}
+
+// ---- eight-chain rubber (40) -------------------------------------------------------
+
+struct EightChain {
+  std::array<double, 100> prm{};
+  std::array<double, 12> his{};
+  std::array<double, 6> sig{};
+  double k4 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  int32_t nfail = 0;
+  EightChain() {
+    prm[0] = 1100.0;
+    prm[1] = 3e6;    // 3 mu
+    prm[2] = 0.49;
+    prm[6] = 1e6;    // mu
+    prm[7] = 3.0;    // lam_lock
+    prm[8] = 0.5;    // a0
+    prm[9] = 1.0;    // a1
+    prm[10] = 0.3;   // vf_max
+    prm[11] = 1.0;   // gamma0
+    prm[12] = 0.0;   // xi
+    prm[13] = -1.0;  // B
+    prm[14] = 2e5;   // tau0
+    prm[17] = 2.0;   // m
+    prm[21] = 1.0;   // erode
+    prm[42] = 1e6;
+    prm[43] = 1e9;
+    init_mat_bergstrom_boyce(prm.data(), his.data(), s1, s2, s3);
+  }
+  void update(const Six& eps, const Six& deps, const Nine& f) {
+    mat_bergstrom_boyce(eps.data(), deps.data(), sig.data(), f.data(), his.data(), prm.data(), 1.0,
+                        k4, nfail);
+  }
+};
+
+TEST_F(RubberTissueTest, EightChainSetUp) {
+  EightChain m;
+  EXPECT_DOUBLE_EQ(m.s1, 20e6);
+  EXPECT_DOUBLE_EQ(m.s2, 1e9);
+  EXPECT_DOUBLE_EQ(m.s3, 2e5 / std::sqrt(2.0 * 1100.0 * 1e9));
+  EXPECT_DOUBLE_EQ(m.prm[29], inverse_langevin(1.0 / 3.0));
+  EXPECT_EQ(m.his[2], 1.0);
+  EXPECT_EQ(inverse_langevin(1.0), 100.0) << "at the locking stretch";
+  EXPECT_NEAR(inverse_langevin(0.9), 1.0 / (1.0 - 0.9), 1e-12);
+}
+
+TEST_F(RubberTissueTest, EightChainUndeformedHasNoNetworkAStress) {
+  EightChain m;
+  m.prm[11] = 0.0;  // no network B
+  const Six eps{1e-3, 1e-3, 1e-3, 0, 0, 0};
+  m.update(eps, {}, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+  const double p = -1e9 * 3e-3;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(m.sig[static_cast<size_t>(i)], -p, 1e-6);
+  for (int i = 3; i < 6; ++i) EXPECT_NEAR(m.sig[static_cast<size_t>(i)], 0.0, 1e-9);
+  EXPECT_NEAR(m.his[5], -0.5 * 3e-3 * p, 1e-6) << "energy measure of the pressure alone";
+}
+
+TEST_F(RubberTissueTest, EightChainViscousNetwork) {
+  struct Case {
+    double gamma0, xi, cdec;
+    bool viscous;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, 0.0, false, "gamma0 = 0: no network B"},
+      {1.0, 0.0, 0.0, true, "second flow law at L = 1 with xi = 0: finite"},
+      {1.0, 0.1, 1e-5, true, "filtered rate"},
+  };
+  for (const Case& c : cases) {
+    EightChain m, elastic;
+    m.prm[11] = c.gamma0;
+    m.prm[12] = c.xi;
+    m.prm[18] = c.cdec;
+    elastic.prm[11] = 0.0;
+    const Six deps{1e-5, -1e-5, 0, 0, 0, 0};
+    m.update({}, deps, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+    elastic.update({}, deps, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+    const double viscous = m.sig[0] - elastic.sig[0];
+    EXPECT_TRUE(std::isfinite(viscous)) << c.why;
+    if (c.viscous) EXPECT_GT(viscous, 0.0) << c.why;
+    else EXPECT_EQ(viscous, 0.0) << c.why;
+    const double r = c.cdec > 0.0 ? std::exp(-time_step / c.cdec) : 0.0;
+    EXPECT_DOUBLE_EQ(m.k4, r) << c.why;
+    EXPECT_NEAR(m.his[6], (1.0 - r) * 1e-5 / time_step, 1e-9) << c.why << ": filtered rate 11";
+  }
+}
+
+TEST_F(RubberTissueTest, EightChainFullDamageKeepsThePressure) {
+  EightChain m;
+  m.his[1] = 1.0;
+  const Six eps{2e-3, 0, 0, 1e-3, 0, 0};
+  m.update(eps, {}, {1.002, 0, 0, 0.001, 1, 0, 0, 0, 1});
+  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(m.sig[static_cast<size_t>(i)], 1e9 * 2e-3);
+  EXPECT_EQ(m.sig[3], 0.0);
+  EXPECT_EQ(m.nfail, 1);
+}
+
+TEST_F(RubberTissueTest, EightChainIsObjective) {
+  EightChain plain, turned;
+  const Nine u{1.3, 0.05, 0, 0.05, 0.9, 0, 0, 0, 0.86};
+  const Six eps{0.26, -0.1, -0.15, 0.1, 0, 0}, deps{1e-4, -5e-5, -5e-5, 2e-5, 0, 0};
+  plain.update(eps, deps, u);
+  turned.update(eps, deps, rigid_rotation::product(turn_about_z(0.7), u));
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(turned.sig[static_cast<size_t>(i)], plain.sig[static_cast<size_t>(i)], 1e-6 * std::fabs(plain.sig[0])) << i;
+  for (int i = 0; i < 12; ++i) EXPECT_NEAR(turned.his[static_cast<size_t>(i)], plain.his[static_cast<size_t>(i)], 1e-9 * (1.0 + std::fabs(plain.his[static_cast<size_t>(i)]))) << i;
+}
+
+// ---- dispersed-fibre tissue (30) ----------------------------------------------------
+
+struct Tissue {
+  std::array<double, 100> prm{};
+  std::array<double, 12> his{};
+  std::array<double, 6> sig{};
+  double k1 = 0.0, k2 = 0.0;
+  Tissue(double zeta, double k1_fibre) {
+    prm[0] = 1000.0;
+    prm[1] = 1e4;   // mu
+    prm[6] = zeta;
+    prm[7] = 0.5;   // f
+    prm[8] = 1e6;   // kappa
+    prm[14] = 0.0;  // exponential law
+    prm[15] = k1_fibre;
+    prm[16] = 2.0;  // k2
+    prm[18] = 1.0;  // one family
+    prm[20] = 0.0;  // full tangent
+    // a along y, b along z (lengths 2 and 0.5: texture weights when asked).
+    his[1] = 2.0;
+    his[5] = 0.5;
+    init_mat_tissue_dispersed(his.data(), prm.data());
+  }
+  void update(const Nine& f, const Six& u) {
+    mat_tissue_dispersed(sig.data(), f.data(), u.data(), his.data(), prm.data(), k1, k2);
+  }
+};
+
+TEST_F(RubberTissueTest, TissueSetUpBuildsOrthonormalAxes) {
+  Tissue t(0.0, 1e5);
+  const double expected[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(t.his[static_cast<size_t>(i)], expected[i], 1e-15) << i;
+  EXPECT_EQ(t.his[9], 2.0);
+  EXPECT_EQ(t.his[10], 0.5);
+  EXPECT_EQ(t.his[11], 1.0 - 2.5);
+  std::array<double, 12> none{};
+  init_mat_tissue_dispersed(none.data(), t.prm.data());
+  const double global[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(none[static_cast<size_t>(i)], global[i]) << "missing directions";
+}
+
+TEST_F(RubberTissueTest, TissueWithoutDispersionLoadsOnlyItsAxis) {
+  // zeta = 0: weights (1, 0, 0), the fibres act along a (global y) alone.
+  const double l = 1.1, t = 1.0 / std::sqrt(l);
+  struct Case {
+    Nine f;
+    Six u;
+    bool fibre_loaded;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{l, 0, 0, 0, t, 0, 0, 0, t}, {l, t, t, 0, 0, 0}, false, "stretch across the fibre axis"},
+      {{t, 0, 0, 0, l, 0, 0, 0, t}, {t, l, t, 0, 0, 0}, true, "stretch along the fibre axis"},
+  };
+  for (const Case& c : cases) {
+    Tissue fibres(0.0, 1e5), matrix(0.0, 0.0);
+    fibres.update(c.f, c.u);
+    matrix.update(c.f, c.u);
+    const double difference = fibres.sig[1] - matrix.sig[1];
+    if (c.fibre_loaded) {
+      EXPECT_GT(difference, 1e3) << c.why;
+    } else {
+      // Under the isochoric lateral contraction the fibre is compressed: the
+      // exponential law then gives a (small) negative factor.
+      EXPECT_LT(difference, 0.0) << c.why;
+    }
+    EXPECT_NEAR(fibres.sig[0] - matrix.sig[0] - (fibres.sig[2] - matrix.sig[2]), 0.0,
+                1e-9 * std::fabs(fibres.sig[1]) + 1e-9)
+        << c.why << ": nothing along b or c";
+  }
+}
+
+TEST_F(RubberTissueTest, TissueEstimatesBoundTheTangent) {
+  Tissue m(0.2, 1e5);
+  const Nine f{1.08, 0, 0, 0, 0.97, 0, 0, 0, 0.96};
+  const Six u{1.08, 0.97, 0.96, 0, 0, 0};
+  m.update(f, u);
+  // Finite-difference tangent of the stress under a small strain eps on
+  // top of the state: F' = (I + eps) F for diagonal states, U' likewise.
+  const double h = 1e-7;
+  double shear = 0.0, volumetric = 0.0;
+  for (int c = 0; c < 6; ++c) {
+    Nine fp = f;
+    Six up = u;
+    if (c < 3) {
+      fp[static_cast<size_t>(4 * c)] *= 1.0 + h;
+      up[static_cast<size_t>(c)] *= 1.0 + h;
+    } else {
+      const int a = c == 3 ? 0 : (c == 4 ? 1 : 0), b = c == 3 ? 1 : (c == 4 ? 2 : 2);
+      fp[static_cast<size_t>(a + 3 * b)] += 0.5 * h * f[static_cast<size_t>(4 * b)];
+      fp[static_cast<size_t>(b + 3 * a)] += 0.5 * h * f[static_cast<size_t>(4 * a)];
+      up[static_cast<size_t>(c)] += 0.5 * h * 0.5 * (u[static_cast<size_t>(a)] + u[static_cast<size_t>(b)]);
+    }
+    Tissue p(0.2, 1e5);
+    p.update(fp, up);
+    if (c < 3) {
+      for (int r = 0; r < 3; ++r) volumetric += (p.sig[static_cast<size_t>(r)] - m.sig[static_cast<size_t>(r)]) / h / 9.0;
+    } else {
+      shear = std::max(shear, (p.sig[static_cast<size_t>(c)] - m.sig[static_cast<size_t>(c)]) / h);
+    }
+  }
+  EXPECT_GT(shear, 0.0);
+  EXPECT_GE(m.k1, shear);
+  EXPECT_GE(m.k2, volumetric);
+  EXPECT_GT(volumetric, 0.5e6) << "the bulk parameter dominates";
+}
+
+TEST_F(RubberTissueTest, TissueCrimpedLawStraightensAtItsStretch) {
+  std::array<double, 100> prm{};
+  prm[14] = 1.0;   // crimped
+  prm[15] = 0.2;   // v
+  prm[16] = 0.05;  // w0
+  prm[17] = 1e8;   // Ef
+  const double w = std::sqrt(0.04 + std::pow(2.0 * 3.14159265358979323846 * 0.05, 2));
+  const double ls = w / 0.2;
+  double g = 0.0, ff = 0.0;
+  tissue_fibre_law(prm.data(), ls * ls, g, ff);
+  EXPECT_EQ(ff, 1e8) << "exactly at the straightening stretch: the straight branch";
+  double g_below = 0.0, ff_below = 0.0;
+  tissue_fibre_law(prm.data(), ls * ls * (1.0 - 1e-12), g_below, ff_below);
+  EXPECT_NEAR(g_below, g, 1e-6 * g) << "the two branches meet";
+  EXPECT_NEAR(ff_below, 1e8, 0.02 * 1e8);
+  tissue_fibre_law(prm.data(), 1.0 + 0.5 * (ls * ls - 1.0), g_below, ff_below);
+  EXPECT_GT(g_below, 0.0);
+  EXPECT_LT(ff_below, 1e8) << "crimped fibres are softer";
+  tissue_fibre_law(prm.data(), 1.0, g, ff);
+  EXPECT_EQ(g, 0.0) << "no fibre force at unit stretch";
+}
+
+TEST_F(RubberTissueTest, TwoFamiliesWithoutAngleStopTheSetUp) {
+  std::array<double, 100> prm{};
+  prm[18] = 2.0;
+  std::array<double, 12> his{};
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        init_mat_tissue_dispersed(his.data(), prm.data());
+      },
+      testing::ExitedWithCode(1), "Angle of separation is equal to zero");
+}
+
+}  // namespace
