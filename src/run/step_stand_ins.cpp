@@ -19,7 +19,6 @@ void update_contact_heat() {}
 void powder_burn_step(int32_t) {}
 void write_specimen_test() {}
 void update_rebar_contact() {}
-void contact_step_cpu() {}
 void contact_step_gpu() {}
 void clear_legacy_contact_flags() {}
 void report_initial_penetrations() {}

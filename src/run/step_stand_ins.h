@@ -30,7 +30,6 @@ void update_added_mass(int32_t mode);
 void write_specimen_test();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
 void update_rebar_contact();
-void contact_step_cpu();
 void contact_step_gpu();
 void clear_legacy_contact_flags();
 void report_initial_penetrations();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "boundary/prescribed_motion.h"
+#include "contact/contact_update.h"
 #include "database/model_counts.h"
 #include "geometry_update/element_sizes.h"
 #include "geometry_update/exterior_surface.h"
@@ -140,7 +141,7 @@ void start_of_step() {
     stand_in::contact_step_gpu();
   } else {
     call("contact_step_cpu");
-    stand_in::contact_step_cpu();
+    contact_step_cpu();
   }
   call("clear_legacy_contact_flags");
   stand_in::clear_legacy_contact_flags();
