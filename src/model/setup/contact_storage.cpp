@@ -2,6 +2,7 @@
 // kinds, legacy contact interfaces and *CONTACT definitions, face neighbours.
 #include <algorithm>
 
+#include "contact/contact_state.h"
 #include "database/model_counts.h"
 #include "database/presizing.h"
 #include "model/setup/physics_counts.h"
@@ -24,7 +25,7 @@ constexpr int32_t message_multiple_commands = 20;
 // Phase 38: per-node contact results, legacy contact interfaces, refined
 // interface faces.
 void setup_contact_storage() {
-  contact_wear_active = 0;
+  wear_active = 0;
   const int64_t n = n_nodes;
   db_presize_contact(1, entries_of(code_contact), 0);
   for (const char* name : {"ip_node_nfric", "ip_node_tfric", "ip_node_fricenrg"}) create_segment(name, "s", n);
@@ -42,7 +43,7 @@ void setup_contact_definitions() {
   if (contact_count > 0 || entries_of(code_contact) > 0) stop_unavailable("*CONTACT (contact)");
   build_face_neighbours();
   contact_dt_limit = 1e20;
-  particle_contact_active = 0;
+  free_node_contact = 0;
   // A second particle contact would switch the feature off without a word:
   // it is refused at the second entry.
   if (entries_of(code_contact_particle) > 1)
