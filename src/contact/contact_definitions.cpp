@@ -473,12 +473,15 @@ void init_contacts(int32_t pass) {
     }
 
     std::fill(node_flags.begin(), node_flags.end(), 0);
-    for (int32_t side = 0; side < 2; ++side) mark_entity_nodes(node_flags, type[side], id[side], code);
+    // A side naming no existing part has been reported and marks nothing.
+    for (int32_t side = 0; side < 2; ++side)
+      if (type[side] == entity_part_set || !parts[side].empty())
+        mark_entity_nodes(node_flags, type[side], id[side], code);
     if (e.initial_geometry != 0) {
       int32_t geometry = e.initial_geometry;
       std::fill(geometry_flags.begin(), geometry_flags.end(), 0);
       geometry_select_nodes(geometry, geometry_flags, 0);
-      if (geometry == -1) contact_input_error(i, 3, 3, message_invalid_geometry);
+      if (geometry == -1 && pass == 1) contact_input_error(i, 3, 3, message_invalid_geometry);
       for (size_t n = 0; n < node_flags.size(); ++n)
         if (geometry_flags[n] == 0) node_flags[n] = 0;
     }
@@ -486,7 +489,7 @@ void init_contacts(int32_t pass) {
       int32_t geometry = e.moving_geometry, geometry_type = 0;
       double parameters[16] = {};
       geometry_find(geometry, geometry_type, parameters, 0);
-      if (geometry == -1) contact_input_error(i, 3, 4, message_invalid_geometry);
+      if (geometry == -1 && pass == 1) contact_input_error(i, 3, 4, message_invalid_geometry);
     }
     const int32_t face_count = select_faces(e, node_flags, used, geometry_mark);
     if (pass == 1) write_record(i, e);
