@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "contact/contact_state.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "database/element_relations.h"
@@ -265,9 +266,9 @@ std::string energy_row(const PartTotals& t, double balance) {
       external_work,
       g.thermal_work,
       damping_energy,
-      g.contact_elastic_energy,
-      g.contact_friction_energy + g.particle_contact_friction_energy,
-      g.contact_damping_energy + g.particle_contact_damping_energy,
+      contact_energy_sums[0],
+      contact_energy_sums[1] + g.particle_contact_friction_energy,
+      contact_energy_sums[2] + g.particle_contact_damping_energy,
       g.particle_internal_energy,
       g.particle_kinetic_energy,
       g.powder_burn_unburned_energy,
@@ -287,8 +288,8 @@ double energy_balance(const PartTotals& t) {
   double b = t.eroded + t.chemical + t.chemical_work + t.internal + (t.kinetic + t.nonphysical) +
              g.added_mass_kinetic_energy + g.rebar_plastic_work + g.particle_internal_energy +
              g.particle_kinetic_energy + g.fracture_energy + g.particle_flux_energy + damping_energy +
-             g.spring_elastic_energy + g.spring_kinetic_energy + g.contact_elastic_energy +
-             g.contact_friction_energy + g.contact_damping_energy + g.joint_elastic_energy +
+             g.spring_elastic_energy + g.spring_kinetic_energy + contact_energy_sums[0] +
+             contact_energy_sums[1] + contact_energy_sums[2] + g.joint_elastic_energy +
              g.joint_dissipated_energy + g.spr_connector_energy + g.particle_contact_damping_energy +
              g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +
              g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work;
