@@ -15,6 +15,7 @@
 #include "database/work_arrays.h"
 #include "model/mesh/nodal_masses.h"
 #include "model/parts/part_tables.h"
+#include "model/run_controls.h"
 #include "model/setup_counts.h"
 #include "sph/sph_counts.h"
 #include "run/timing_report.h"
@@ -37,7 +38,8 @@ void refuse_missing_part_sum_features() {
   if (sms_cluster_count != 0) stop_not_available("part sums of mass-scaling clusters");
   if (n_sph_particles != 0) stop_not_available("SPH part sums");
   if (rigid_body_count != 0) stop_not_available("rigid-body part sums");
-  if (legacy_contact_count != 0 || contact_count != 0)
+  // *CONTACT adds contact mass only under a minimum time step.
+  if (legacy_contact_count != 0 || (contact_count != 0 && (min_time_step > 0.0 || min_time_step_curve != 0)))
     stop_not_available("kinetic energy of artificial contact mass");
 }
 

@@ -3,10 +3,17 @@
 // pushed g into it, with one definition between their parts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "contact/contact_search_thread.h"
 #include "contact_step_fixture.h"
+#include "numerics/curves/curve_table.h"
+#include "numerics/expression/expression_state.h"
+#include "numerics/expression/function_slots.h"
 
 namespace {
 
@@ -78,4 +85,73 @@ TEST_F(ContactForces, FrictionOfASlidingSquareIsCappedAtMuTimesTheNormalForce) {
   const double rho = mu * g / (0.1 * dx);
   const double expected_work = (1.0 - rho) * mu * normal * dx;
   EXPECT_NEAR(contact_rdat(1, 17), expected_work, 1e-3 * expected_work);
+}
+
+namespace {
+
+// Function record 1: mu = 1e-5 * pres, compiled as set-up compiles it.
+int32_t friction_of_pressure() {
+  n_curve_records = n_functions = 1;
+  curve_phase = 0;
+  std::vector<int32_t> ints(lc_record_width, 0);
+  ints[lc_user_id - 1] = 1;
+  ints[lc_kind - 1] = kind_on_demand;
+  db_reserve_ia("ip_lc_idat", 1, ints.data(), lc_record_width);
+  const std::vector<double> reals(lc_record_width, 0.0);
+  db_reserve_ra("ip_lc_rdat", 1, reals.data(), lc_record_width);
+  reserve_function_slots(1);
+  std::string text = "1e-5*pres";
+  int32_t level = 0, special = 0;
+  compile_function_slot(1, text, 1, static_cast<int32_t>(text.size()), level, special, 0, 0, 0);
+  return 1;
+}
+
+void forget_functions() {
+  n_curve_records = n_functions = 0;
+  curve_phase = -1;
+}
+
+}  // namespace
+
+TEST_F(ContactForces, AFrictionFunctionOfPressureSeesItsOwnPressureBesideTheMainThread) {
+  // Two identical runs of two steps (rest, then square 2 slides 0.05): the
+  // search thread alone, and the search thread while the main thread keeps
+  // evaluating the same function with pres = 5e4 (mu would be 0.5).
+  const double dx = 0.05;
+  std::vector<float> alone, beside;
+  for (int run = 0; run < 2; ++run) {
+    two_squares(0.0);
+    contact_idat(1, 14) = friction_of_pressure();
+    step();
+    next_step(1e-4);
+    for (int32_t node = 5; node <= 8; ++node) move_node(node, {dx, 0.0, 0.0});
+    if (run == 0) {
+      step();
+    } else {
+      contact_step_cpu();
+      std::atomic<bool> done{false};
+      std::thread search([&] {
+        contact_search_thread();
+        done = true;
+      });
+      int64_t evaluations = 0;
+      double mu = 0.0;
+      while (!done || evaluations < 1000) {
+        shared_evaluation_context.cell[cell_p] = 5e4;
+        load_curve(1, 0.0, mu);
+        ++evaluations;
+      }
+      search.join();
+      EXPECT_DOUBLE_EQ(mu, 0.5) << "the main thread sees its own pressure";
+    }
+    std::vector<float>& result = run == 0 ? alone : beside;
+    result.assign(&sa[ip_csup_force], &sa[ip_csup_force] + 3 * n_nodes);
+    result.insert(result.end(), &sa[ip_csup_fvec], &sa[ip_csup_fvec] + 3 * n_contact_points);
+    const double normal = g * 0.5 * k;
+    EXPECT_NEAR(square_force(1, 0), 0.1 * normal, 1e-3 * 0.1 * normal) << "mu = 1e-5 * (k g) = 0.1";
+    forget_functions();
+    TearDown();
+    SetUp();
+  }
+  EXPECT_EQ(alone, beside) << "the same answers as the thread alone";
 }

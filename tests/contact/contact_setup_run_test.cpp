@@ -246,14 +246,14 @@ TEST_F(ContactSetupRun, UnknownPartSetAndMissingUnitSystem) {
   EXPECT_EQ(read(folder_ / "kestova.err"), "#E#CONTACT#no_unit_system.k#23,6#Invalid penalty stiffness#\n");
 }
 
-TEST_F(ContactSetupRun, ARunBeyondSetUpIsStillRefused) {
-  // The per-step contact is not in this build: only pre-processing sets
-  // *CONTACT up.
+TEST_F(ContactSetupRun, ARunBeyondSetUpRunsTheContact) {
+  // The per-step contact is built: *CONTACT is no longer refused and the
+  // steps run (this deck asks for restart dumps, which stop it later).
   copy_deck("two_cubes_all.k", "contact");
   copy_deck("two_cubes_base.inc", "contact");
   const RunResult r = run({"i=two_cubes_all.k"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: *CONTACT (contact) is not available in this build"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("*CONTACT (contact) is not available"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Time, dt:"), std::string::npos) << r.output;
 }
 
 // Contact points per face: 12 (or 19 for the ballistic, accurate and 907

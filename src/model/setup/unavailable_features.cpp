@@ -70,7 +70,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {105, "initial stresses"},
     {106, "mesh transformation"},
     {109, "mesh transformation"},
-    {110, "contact"},
     {111, "initial material directions"},
     {112, "SPH"},
     {113, "added mass"},
@@ -130,24 +129,9 @@ std::string_view unavailable_feature(int32_t command_code) {
   return {};
 }
 
-namespace {
-
-// Commands whose set-up is built while their per-step work is not: a
-// pre-processing run ("m="), which stops before the first step, sets them up.
-constexpr int32_t setup_only_commands[] = {110};
-
-bool set_up_only(int32_t command_code) {
-  if (check_mode_flags[9] != 1) return false;
-  for (const int32_t code : setup_only_commands)
-    if (code == command_code) return true;
-  return false;
-}
-
-}  // namespace
-
 void stop_on_unavailable_features() {
   for (const UnavailableFeature& row : unavailable_features)
-    if (entries_of(row.command_code) > 0 && !set_up_only(row.command_code))
+    if (entries_of(row.command_code) > 0)
       stop("*" + command_name(row.command_code) + " (" + row.feature + ")");
   for (int32_t k = 1; k <= entries_of(command_material); ++k)
     if (entry_int(command_material, k, 2) == material_type_rigid)
