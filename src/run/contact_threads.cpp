@@ -17,7 +17,10 @@
 
 namespace {
 
-std::thread contact_threads[max_contact_threads];
+// Never destroyed: a fatal stop on the main thread while a contact thread
+// runs ends the process through exit(), which must not meet the destructor
+// of a thread that is still joinable (that would abort the process).
+std::thread* const contact_threads = new std::thread[max_contact_threads];
 TimerSlot contact_thread_timers[max_contact_threads];
 
 int32_t threads_of_step(int32_t legacy_count, int32_t search_count) {

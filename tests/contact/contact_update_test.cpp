@@ -4,13 +4,19 @@
 // candidate lists.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "contact/contact_candidates.h"
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_face_activation.h"
 #include "contact_step_fixture.h"
+#include "run/contact_threads.h"
 
 namespace {
 
@@ -182,4 +188,48 @@ TEST_F(ContactUpdate, ACollapsedFaceIsLeftOutWhileDegenerate) {
   for (int64_t k = 0; k < int64_t{n_contact_points} * slots; ++k)
     ASSERT_NE(ia[ip_csup_gpu_coll + k], 4) << "never a candidate";
   for (int32_t k = 1; k <= 6 * n_contact_faces; ++k) ASSERT_FALSE(std::isnan(sa[ip_csup_bound + k - 1]));
+}
+
+TEST_F(ContactUpdate, NodeBoxesWithoutExtent) {
+  struct Row {
+    const char* why;
+    std::vector<Square> squares;
+    int32_t longest;
+  };
+  const Row rows[] = {
+      {"two coincident squares in the plane z = 0: the z extent is floored, every point finds the other square",
+       {square_at(0.0, true), square_at(0.0, false)}, 2},
+      {"every node at one point: one empty cell, no candidates",
+       {square_at(0.0, true, 0.0, 0.0, 0.0), square_at(0.0, false, 0.0, 0.0, 0.0)}, 0},
+  };
+  for (const Row& row : rows) {
+    build(row.squares);
+    contact_step_cpu();
+    EXPECT_EQ(contact_idat(1, 31), row.longest) << row.why;
+    // Point 2 of square 1 lies at (0.5, 0.113), over one triangle of the
+    // other square only.
+    int32_t listed = 0;
+    for (int32_t k = 1; k <= slots; ++k) listed += ia[ip_csup_gpu_coll + (k - 1) * n_contact_points + 1] != 0;
+    EXPECT_EQ(listed, row.longest == 0 ? 0 : 1) << row.why;
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ContactUpdate, TheDatabaseMustNotGrowWhileAContactThreadRuns) {
+  // The search thread reads the segments where they stand: a growth by the
+  // main thread meanwhile would move them under it.
+  build({square_at(0.0, true)});
+  contact_search_thread_hook = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        start_worker_threads(0, 1);
+        db_resize_by("ip_csup_force", 1, 1000, "s");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), "the model database cannot grow while contact threads run");
+  contact_search_thread_hook = nullptr;
+  db_resize_by("ip_csup_force", 1, 3, "s");
+  EXPECT_EQ(db_worker_threads_running.load(), 0) << "outside the threads the database grows";
 }
