@@ -32,7 +32,6 @@ void write_specimen_test();
 void update_rebar_contact();
 void contact_step_cpu();
 void contact_step_gpu();
-void clear_legacy_contact_flags();
 void report_initial_penetrations();
 void check_contact_face_orientation();
 void set_geofree_flags();
