@@ -495,7 +495,7 @@ void init_contacts(int32_t pass) {
     if (pass == 1) write_record(i, e);
     if (pass == 2) echo(e, face_count);
   }
-  if (pass == 1 && output_enabled == 1) write_contact_definition_list(labels);
+  if (pass == 1 && output_enabled == 1) write_contact_definition_list(contact_label_width, labels);
 
   build_contact_faces(pass, used, geometry_mark, node_flags);
   if (pass == 2) write_stiffness_table();

@@ -19,7 +19,6 @@ namespace {
 constexpr int32_t contact_history_entry = 2;
 // Words of one legacy interface record.
 constexpr int32_t legacy_record_words = 50;
-constexpr int32_t label_width = 60;
 
 void write_line(std::FILE* file, const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), file);
@@ -108,20 +107,26 @@ void rebar_row() {
 
 }  // namespace
 
-void write_contact_definition_list(const std::vector<std::pair<std::string, int32_t>>& definitions) {
+void write_contact_definition_list(int32_t label_width,
+                                   const std::vector<std::pair<std::string, int32_t>>& definitions) {
   if (output_enabled == 0) return;
-  if (!open_output_unit(contact_history_unit, output_file_path(contact_history_entry), "w")) {
+  // The first list of a fresh run creates the file; a second one (both
+  // contact kinds) follows the first.
+  if (output_units[contact_history_unit].file == nullptr &&
+      !open_output_unit(contact_history_unit, output_file_path(contact_history_entry), "w")) {
     std::printf(" Error: cannot create the time-history file %s\n",
                 output_file_path(contact_history_entry).c_str());
     exit_program(1);
   }
   std::FILE* file = output_units[contact_history_unit].file;
-  const std::string ruler = "#" + std::string(label_width + 2, '-') + "|--------|";
+  const std::string ruler = "#" + std::string(static_cast<size_t>(label_width) + 2, '-') + "|--------|";
+  const int32_t spare = label_width + 2 - 5;
   write_line(file, ruler);
-  write_line(file, "#                            title                             |   id   |");
+  write_line(file, "#" + std::string(static_cast<size_t>(spare / 2), ' ') + "title" +
+                       std::string(static_cast<size_t>(spare - spare / 2), ' ') + "|   id   |");
   write_line(file, ruler);
   for (const auto& [label, id] : definitions)
-    write_line(file, "#%" + pad_right(std::string_view(label).substr(0, label_width), label_width) +
+    write_line(file, "#%" + pad_right(std::string_view(label).substr(0, static_cast<size_t>(label_width)), label_width) +
                          pad_left(integer_text(id, 10), 10));
   if (rebar_truss_count == 0) write_line(file, "#");
 }

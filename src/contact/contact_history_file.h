@@ -12,11 +12,17 @@
 // Unit of "contact.out" among the output units.
 inline constexpr int32_t contact_history_unit = 101;
 
-// Opens "contact.out" afresh (when output is on) and writes the *CONTACT
-// definition list: rulers, one "#%" line per definition (label in 60
-// characters, ID in 10) and, when the model has no rebar trusses, a closing
-// "#".
-void write_contact_definition_list(const std::vector<std::pair<std::string, int32_t>>& definitions);
+// Label widths of the definition lists: *CONTACT_LEGACY interfaces and
+// *CONTACT definitions.
+inline constexpr int32_t legacy_contact_label_width = 40;
+inline constexpr int32_t contact_label_width = 60;
+
+// Writes a definition list at the top of "contact.out" (when output is on),
+// creating the file when no list is there yet: rulers, one "#%" line per
+// definition (label in label_width characters, ID in 10) and, when the
+// model has no rebar trusses, a closing "#".
+void write_contact_definition_list(int32_t label_width,
+                                   const std::vector<std::pair<std::string, int32_t>>& definitions);
 
 // The values of one row of "contact.out".
 struct ContactHistoryRow {

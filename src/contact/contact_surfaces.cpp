@@ -226,12 +226,16 @@ void build_face_points(int32_t e, int32_t rule_level, std::vector<FacePoint>& po
   face_point_rule(type, n_s, n_t, points, half_height);
   const int32_t corner_count = triangle ? 3 : 4;
   for (FacePoint& point : points) {
+    point.mesh_edges = 0;
     for (int32_t& edge : point.edges) {
       if (edge == 0) continue;
       int32_t a = 0, b = 0;
       face_edge_corners(corners, corner_count, edge, a, b);
       const int32_t found = element_edge_between(e, a, b);
-      if (found != 0) edge = found;
+      if (found != 0) {
+        edge = found;
+        ++point.mesh_edges;
+      }
     }
   }
 }
@@ -418,8 +422,9 @@ void prepare_contact_surfaces(int32_t pass, int64_t& point_count) {
       ra[ip_csup_qw + p] = point.weight;
       ia[ip_csup_p2e + 2 * p] = point.edges[0];
       ia[ip_csup_p2e + 2 * p + 1] = point.edges[1];
-      if (ia[ip_face_ext + e - 1] != 0 && point.edges[0] > 0 && point.edges[1] > 0 &&
-          face_record(e) > 0 && point.edges[0] <= n_edges && point.edges[1] <= n_edges &&
+      // Only edges found in the edge table name their nodes; a face edge
+      // number kept in their place is not an edge index.
+      if (ia[ip_face_ext + e - 1] != 0 && point.mesh_edges == 2 &&
           sharp_corner(e, point.edges[0], point.edges[1])) {
         ia[ip_csup_p2e + 2 * p] = -1;
         ia[ip_csup_p2e + 2 * p + 1] = 0;

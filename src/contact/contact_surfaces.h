@@ -29,6 +29,7 @@ struct FacePoint {
   double xi[3] = {0.0, 0.0, 0.0};  // (L1, L2, L3) on a triangle, (s, t, 0) on a quadrilateral
   double weight = 0.0;
   int32_t edges[2] = {0, 0};       // face edges (1 to 4) the point lies on, 0 = none
+  int32_t mesh_edges = 0;          // set-up: how many of them were found as mesh edges
 };
 
 // The contact points of a face of type face_type with the direction

@@ -20,7 +20,6 @@ void powder_burn_step(int32_t) {}
 void write_specimen_test() {}
 void update_rebar_contact() {}
 void contact_step_gpu() {}
-void clear_legacy_contact_flags() {}
 void report_initial_penetrations() {}
 void check_contact_face_orientation() {}
 void set_geofree_flags() {}

@@ -14,6 +14,7 @@
 #include "database/model_fixture.h"
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
+#include "output/output_file_names.h"
 #include "output/output_units.h"
 #include "run/run_control.h"
 
@@ -110,6 +111,32 @@ TEST_F(ContactHistory, RowsOnlyAtOutputTimesTheEndOrEveryStepWhenAsked) {
     const std::string text = rows();
     EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')), c.rows) << c.why;
   }
+}
+
+TEST_F(ContactHistory, DefinitionListsOfBothKindsOneAfterTheOther) {
+  close_output_unit(contact_history_unit, false);
+  output_prefix = file("").string();
+  set_output_file_names();
+  write_contact_definition_list(legacy_contact_label_width, {{"Legacy one (3)", 3}});
+  write_contact_definition_list(contact_label_width, {{"12", 12}, {"Cubes (5)", 5}});
+  close_output_unit(contact_history_unit, false);
+  std::ifstream in(output_file_path(2));
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "#------------------------------------------|--------|\n"
+            "#                  title                   |   id   |\n"
+            "#------------------------------------------|--------|\n"
+            "#%Legacy one (3)                                   3\n"
+            "#\n"
+            "#--------------------------------------------------------------|--------|\n"
+            "#                            title                             |   id   |\n"
+            "#--------------------------------------------------------------|--------|\n"
+            "#%12                                                                  12\n"
+            "#%Cubes (5)                                                            5\n"
+            "#\n");
+  output_prefix.clear();
+  set_output_file_names();
 }
 
 }  // namespace

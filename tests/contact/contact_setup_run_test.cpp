@@ -43,7 +43,7 @@ void write_contact_state(int32_t code) {
   put(out, "counts", {double(n_contact_faces), double(n_contact_points), double(n_contact_nodes),
                       double(n_exterior_contact_faces), double(max_contact_candidates)});
   if (contact_count > 0 && code == 0) {
-    std::vector<double> pairs, stiffness, pointers, weights, nodes, exclude;
+    std::vector<double> pairs, stiffness, pointers, weights, nodes, exclude, sharp;
     for (int32_t b = 1; b <= n_parts; ++b)
       for (int32_t a = 1; a <= n_parts; ++a) pairs.push_back(contact_part_pair(a, b));
     for (int32_t p = 1; p <= n_parts; ++p) stiffness.push_back(sa[ip_csup_pstiff + p - 1]);
@@ -56,12 +56,19 @@ void write_contact_state(int32_t code) {
     for (const auto& [face, sum] : by_face) weights.push_back(sum);
     for (int32_t k = 0; k < n_contact_nodes; ++k) nodes.push_back(ia[ip_csup_node + k]);
     for (int32_t f = 0; f < n_faces; ++f) exclude.push_back(ia[ip_csup_exclude + f]);
+    int32_t sharp_points = 0, edge_points = 0;
+    for (int32_t p = 0; p < n_contact_points; ++p) {
+      sharp_points += ia[ip_csup_p2e + 2 * p] == -1 && ia[ip_csup_p2e + 2 * p + 1] == 0;
+      edge_points += ia[ip_csup_p2e + 2 * p] > 0;
+    }
+    sharp = {double(sharp_points), double(edge_points)};
     put(out, "pairs", pairs);
     put(out, "stiffness", stiffness);
     put(out, "pointers", pointers);
     put(out, "face_weights", weights);
     put(out, "nodes", nodes);
     put(out, "exclude", exclude);
+    put(out, "sharp_and_edge_points", sharp);
     for (int32_t i = 1; i <= contact_count; ++i) {
       std::vector<double> idat, rdat;
       for (const int32_t w : {1, 2, 3, 4, 13, 14, 15}) idat.push_back(ia[ip_csup_idat + 100 * (i - 1) + w - 1]);
@@ -290,6 +297,20 @@ TEST_F(ContactSetupRun, ContactPointsOfTheFaceTypes) {
       EXPECT_GT(empty, 0) << "some contact faces of a bicubic face get no point";
     }
   }
+}
+
+TEST_F(ContactSetupRun, CornerPointsWhereTheSurfaceFoldsBack) {
+  // A lone pair of cubes apart has no sharp corner; cubes meeting on an
+  // edge have some, next to that edge.
+  Values apart = set_up("two_cubes_all.k");
+  ASSERT_EQ(apart["exit"], V{0});
+  EXPECT_EQ(apart["sharp_and_edge_points"][0], 0);
+  EXPECT_EQ(apart["sharp_and_edge_points"][1], 12 * 8) << "eight of the nine points of a square lie on edges";
+  Values folded = set_up("cubes_on_an_edge.k");
+  ASSERT_EQ(folded["exit"], V{0}) << read(folder_ / "screen.txt");
+  EXPECT_GT(folded["sharp_and_edge_points"][0], 0);
+  EXPECT_LE(folded["sharp_and_edge_points"][0], 4 * 2) << "at most the two corner points on the shared edge of "
+                                                         "each of the four faces that meet there";
 }
 
 }  // namespace
