@@ -110,8 +110,8 @@ void project_point_on_face(const ProjectionFace& face, const ProjectionPoint& po
   double shift[3] = {s0[0] - point.x[0], s0[1] - point.x[1], s0[2] - point.x[2]};
   const double along = dot3(shift, n);
   for (int d = 0; d < 3; ++d) shift[d] -= along * n[d];
-  xi[0] -= area_coordinate(face.frame[0], shift) * 1.0;
-  xi[1] -= area_coordinate(face.frame[1], shift) * 1.0;
+  xi[0] -= area_coordinate(face.frame[0], shift);
+  xi[1] -= area_coordinate(face.frame[1], shift);
   xi[2] = 1.0 - xi[0] - xi[1];
   parent_coordinates(face, xi, r);
   if (triangle) {
