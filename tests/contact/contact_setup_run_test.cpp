@@ -16,6 +16,7 @@
 #include "contact/contact_definitions.h"
 #include "contact/contact_state.h"
 #include "database/model_counts.h"
+#include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "numerics/mesh_counts.h"
 #include "run/kestova_run.h"
@@ -40,6 +41,8 @@ void write_contact_state(int32_t code) {
   std::FILE* out = std::fopen("contact_state.txt", "w");
   if (out == nullptr) return;
   put(out, "exit", {double(code)});
+  put(out, "wear", {double(wear_active), double(db_segment_room("ip_cont_wear", db_kind_s)),
+                    double(db_segment_room("ip_node_wear", db_kind_s))});
   put(out, "counts", {double(n_contact_faces), double(n_contact_points), double(n_contact_nodes),
                       double(n_exterior_contact_faces), double(max_contact_candidates)});
   if (contact_count > 0 && code == 0) {
@@ -311,6 +314,24 @@ TEST_F(ContactSetupRun, CornerPointsWhereTheSurfaceFoldsBack) {
   EXPECT_GT(folded["sharp_and_edge_points"][0], 0);
   EXPECT_LE(folded["sharp_and_edge_points"][0], 4 * 2) << "at most the two corner points on the shared edge of "
                                                          "each of the four faces that meet there";
+}
+
+TEST_F(ContactSetupRun, FrictionWearAndThermalFunctions) {
+  Values v = set_up("two_cubes_functions.k");
+  ASSERT_EQ(v["exit"], V{0}) << read(folder_ / "screen.txt");
+  const V& idat = v["idat1"];  // words 1, 2, 3, 4, 13, 14, 15
+  EXPECT_GT(idat[1], 0) << "wear curve 7 as an internal index";
+  EXPECT_EQ(idat[2], 0) << "no second wear function";
+  EXPECT_GT(idat[3], 0) << "thermal function 8";
+  EXPECT_EQ(idat[5], idat[3]) << "friction names the same function 8";
+  EXPECT_NE(idat[1], idat[3]);
+  // A wear function switches wear on; its node slices grow after each pass.
+  EXPECT_EQ(v["wear"], (V{1, 2 * 16, 2 * 16}));
+  const std::string echo = report_section("[ CONTACT DEFINITIONS ]");
+  EXPECT_NE(echo.find("  Friction function ID        8\n"), std::string::npos);
+  EXPECT_EQ(echo.find("Friction coefficient"), std::string::npos);
+  EXPECT_NE(echo.find("  Wear function ID 1          7\n"), std::string::npos);
+  EXPECT_NE(echo.find("  Thermal function ID         8\n"), std::string::npos);
 }
 
 }  // namespace
