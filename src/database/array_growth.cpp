@@ -247,6 +247,8 @@ int64_t db_next_length(int kind, int64_t size, int64_t& increment, int64_t reque
 void db_alloc(int64_t request, std::string_view kind) {
   const int k = db_kind_index(kind);
   if (k < 0) db_fatal("Invalid array type in db_alloc");
+  if (db_worker_threads_running.load() != 0)
+    db_fatal("Error: the model database cannot grow while contact threads run");
   WorkArrayCounters& counters = db_counters[k];
   if (request < counters.size) return;
 

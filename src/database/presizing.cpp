@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "contact/contact_counts.h"
+#include "contact/contact_state.h"
 #include "database/array_growth.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
@@ -107,7 +107,7 @@ void db_presize_contact(int32_t mode, int32_t q, int32_t f) {
     room.s = (int64_t{contact_count} + 12) * N + 39 * F + 4 * E + 2 * int64_t{f};
     room.i = E + 17 * F + q + 1 + (contact_on_gpu == 0 ? 40 * F : 0);
   } else if (mode == 3) {
-    const int64_t P = n_contact_points, K = contact_collision_slots;
+    const int64_t P = n_contact_points, K = max_contact_candidates;
     room.r = 10 * int64_t{q};
     room.s = 7 * int64_t{q} + 2 * P * K;
     room.i = N + P + P * K + q;

@@ -16,6 +16,7 @@
 // Only the main thread changes the arrays, the table or the starts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -135,3 +136,8 @@ void db_refresh_pointers(std::string_view kind);
 // fifth for "c"). Entries 1..old recorded length keep their values; storage
 // added by a growth comes zero-filled.
 void db_alloc(int64_t request, std::string_view kind);
+
+// 1 while contact worker threads run beside the main thread: they read the
+// segments at their starts, so nothing may grow or move them then; any
+// growth attempt in that time stops the run.
+inline std::atomic<int32_t> db_worker_threads_running{0};

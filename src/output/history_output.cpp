@@ -1,5 +1,7 @@
 #include "output/history_output.h"
 
+#include "contact/contact_history_file.h"
+#include "contact/contact_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "numerics/curves/curve_setup.h"
@@ -21,7 +23,7 @@ void history_output_step() {
     return;
   }
   timer_start(timer_output);
-  stand_in::write_contact_history();
+  write_contact_history();
   stand_in::update_output_sensors(1);
   if (history_output_due()) {
     history_output_count += 1;
@@ -38,6 +40,7 @@ void history_output_step() {
   } else if (work_output_request == 1) {
     write_part_output(0);
   }
-  // The contact energy sums belong to the contact area; none in this build.
+  // The contact energy totals hold only over a step with history output.
+  if (!history_output_due()) contact_energy_sums[0] = contact_energy_sums[1] = contact_energy_sums[2] = 0.0;
   timer_stop(timer_output);
 }

@@ -5,9 +5,8 @@
 
 namespace stand_in {
 
-// Contact, sensors, rebar and user curves: set-up refuses every deck that
-// uses one, so there is nothing to write.
-void write_contact_history() {}
+// Sensors, rebar and user curves: set-up refuses every deck that uses one,
+// so there is nothing to write.
 void update_output_sensors(int32_t) {}
 void write_rebar_sensors() {}
 void write_rebar_output() {}

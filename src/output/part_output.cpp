@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "contact/contact_state.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "database/element_relations.h"
@@ -15,6 +16,7 @@
 #include "database/work_arrays.h"
 #include "model/mesh/nodal_masses.h"
 #include "model/parts/part_tables.h"
+#include "model/run_controls.h"
 #include "model/setup_counts.h"
 #include "sph/sph_counts.h"
 #include "run/timing_report.h"
@@ -39,7 +41,8 @@ namespace {
 void refuse_missing_part_sum_features() {
   if (n_sph_particles != 0) stop_not_available("SPH part sums");
   if (rigid_body_count != 0) stop_not_available("rigid-body part sums");
-  if (legacy_contact_count != 0 || contact_count != 0)
+  // *CONTACT adds contact mass only under a minimum time step.
+  if (legacy_contact_count != 0 || (contact_count != 0 && (min_time_step > 0.0 || min_time_step_curve != 0)))
     stop_not_available("kinetic energy of artificial contact mass");
 }
 
@@ -378,9 +381,9 @@ std::string energy_row(const PartTotals& t, double balance) {
       external_work,
       g.thermal_work,
       relaxation + damping_energy,
-      g.contact_elastic_energy,
-      g.contact_friction_energy + g.particle_contact_friction_energy,
-      g.contact_damping_energy + g.particle_contact_damping_energy,
+      contact_energy_sums[0],
+      contact_energy_sums[1] + g.particle_contact_friction_energy,
+      contact_energy_sums[2] + g.particle_contact_damping_energy,
       g.particle_internal_energy,
       g.particle_kinetic_energy,
       g.powder_burn_unburned_energy,
@@ -400,8 +403,8 @@ double energy_balance(const PartTotals& t) {
   double b = t.eroded + t.chemical + t.chemical_work + t.internal + (t.kinetic + t.nonphysical) +
              g.added_mass_kinetic_energy + g.rebar_plastic_work + g.particle_internal_energy +
              g.particle_kinetic_energy + g.fracture_energy + g.particle_flux_energy + damping_energy +
-             g.spring_elastic_energy + g.spring_kinetic_energy + g.contact_elastic_energy +
-             g.contact_friction_energy + g.contact_damping_energy + g.joint_elastic_energy +
+             g.spring_elastic_energy + g.spring_kinetic_energy + contact_energy_sums[0] +
+             contact_energy_sums[1] + contact_energy_sums[2] + g.joint_elastic_energy +
              g.joint_dissipated_energy + g.spr_connector_energy + g.particle_contact_damping_energy +
              g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +
              g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work;

@@ -16,7 +16,7 @@ inline double kinetic_energy_totals[2] = {0.0, 0.0};
 
 // Energy accumulators that other subsystems keep and the "energy.out" row
 // sums. The subsystems behind most of them (springs, glue, spot welds,
-// joints, contact, discrete particles, SPH, rebar, added masses, rigid
+// joints, discrete particles, SPH, rebar, added masses, rigid
 // bodies) are not in this build, so these stay 0.
 struct ModelEnergyTerms {
   double spring_elastic_energy = 0.0;
@@ -34,9 +34,6 @@ struct ModelEnergyTerms {
   double added_mass_moment[3] = {0.0, 0.0, 0.0};
   double rebar_plastic_work = 0.0;
   double thermal_work = 0.0;
-  double contact_elastic_energy = 0.0;
-  double contact_friction_energy = 0.0;
-  double contact_damping_energy = 0.0;
   double particle_internal_energy = 0.0;
   double particle_kinetic_energy = 0.0;
   double particle_flux_energy = 0.0;

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "contact/nodal_contact_results.h"
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
 #include "output/damage_list.h"
@@ -60,9 +61,11 @@ void result_output_step(int32_t initial) {
     }
   }
   timer_start(timer_output);
-  // Nodal contact and particle fields are gathered by the contact and
-  // particle areas, which this build does not have (set-up refuses both);
-  // element results never live on a device in this build.
+  // Nodal particle fields come with the particle area, which this build
+  // does not have; element results never live on a device in this build.
+  // Face loads write no slice of their own into the contact results yet.
+  if (legacy_contact_count + contact_count != 0 && (history_output_due() || result_state_due()))
+    contact_node_results(0);
 
   if (result_state_due()) {
     output_request = 0;

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "contact/contact_search_thread.h"
+#include "database/work_arrays.h"
 #include "model/setup_counts.h"
 #include "report/command_codes.h"
 #include "report/input_errors.h"
@@ -15,7 +17,10 @@
 
 namespace {
 
-std::thread contact_threads[max_contact_threads];
+// Never destroyed: a fatal stop on the main thread while a contact thread
+// runs ends the process through exit(), which must not meet the destructor
+// of a thread that is still joinable (that would abort the process).
+std::thread* const contact_threads = new std::thread[max_contact_threads];
 TimerSlot contact_thread_timers[max_contact_threads];
 
 int32_t threads_of_step(int32_t legacy_count, int32_t search_count) {
@@ -27,7 +32,11 @@ void run_timed(int32_t slot, int32_t interface_number) {
   TimerSlot& timer = contact_thread_timers[slot];
   timer.start = std::chrono::steady_clock::now();
   if (interface_number == 0) {
-    if (contact_search_thread != nullptr) contact_search_thread();
+    if (contact_search_thread_hook != nullptr) {
+      contact_search_thread_hook();
+    } else {
+      contact_search_thread();
+    }
   } else if (legacy_contact_thread != nullptr) {
     legacy_contact_thread(interface_number);
   }
@@ -61,6 +70,7 @@ void check_contact_kinds() {
 void start_worker_threads(const int32_t& legacy_count, const int32_t& search_count) {
   const int32_t n = threads_of_step(legacy_count, search_count);
   if (n > max_contact_threads) stop_not_available("contact with more than 200 legacy interfaces");
+  if (n > 0) db_worker_threads_running = 1;
   for (int32_t i = 0; i < n; ++i) {
     contact_thread_times[i] = 0.0f;
     contact_thread_timers[i] = TimerSlot{};
@@ -74,6 +84,7 @@ void wait_worker_threads(const int32_t& legacy_count, const int32_t& search_coun
   if (n <= 0) return;
   for (int32_t i = 0; i < n; ++i)
     if (contact_threads[i].joinable()) contact_threads[i].join();
+  db_worker_threads_running = 0;
   // The threads overlap each other and the element work: the longest counts.
   const float longest = *std::max_element(contact_thread_times, contact_thread_times + n);
   contact_thread_times[0] = longest;

@@ -25,10 +25,12 @@ void start_worker_threads(const int32_t& legacy_count, const int32_t& search_cou
 // fatal error.
 void wait_worker_threads(const int32_t& legacy_count, const int32_t& search_count);
 
-// The routines the threads run, replaceable until host contact is built:
-// the work of legacy interface number (1-based) and the contact search.
+// The routine of a legacy interface's thread (1-based interface number),
+// replaceable until legacy contact is built. The search thread runs
+// contact_search_thread (contact/contact_search_thread.h) unless a test sets
+// contact_search_thread_hook in its place.
 inline void (*legacy_contact_thread)(int32_t interface_number) = nullptr;
-inline void (*contact_search_thread)() = nullptr;
+inline void (*contact_search_thread_hook)() = nullptr;
 
 // Seconds measured by each thread of the last step (read after the join).
 inline float contact_thread_times[max_contact_threads] = {};

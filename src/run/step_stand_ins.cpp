@@ -14,9 +14,7 @@ void geometry_reset_step() {}
 void springback_relaxation_step() {}
 void write_specimen_test() {}
 void update_rebar_contact() {}
-void contact_step_cpu() {}
 void contact_step_gpu() {}
-void clear_legacy_contact_flags() {}
 void report_initial_penetrations() {}
 void check_contact_face_orientation() {}
 void set_geofree_flags() {}

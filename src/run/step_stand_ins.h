@@ -24,9 +24,7 @@ void springback_relaxation_step();
 void write_specimen_test();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
 void update_rebar_contact();
-void contact_step_cpu();
 void contact_step_gpu();
-void clear_legacy_contact_flags();
 void report_initial_penetrations();
 void check_contact_face_orientation();
 void set_geofree_flags();

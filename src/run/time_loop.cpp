@@ -6,6 +6,8 @@
 #include <string>
 
 #include "boundary/prescribed_motion.h"
+#include "contact/contact_update.h"
+#include "contact/nodal_contact_results.h"
 #include "database/model_counts.h"
 #include "geometry_update/element_sizes.h"
 #include "geometry_update/exterior_surface.h"
@@ -151,10 +153,11 @@ void start_of_step() {
     stand_in::contact_step_gpu();
   } else {
     call("contact_step_cpu");
-    stand_in::contact_step_cpu();
+    contact_step_cpu();
   }
   call("clear_legacy_contact_flags");
-  stand_in::clear_legacy_contact_flags();
+  // Pressure loads that shadow contact are not in this build: no count.
+  clear_legacy_contact_flags(0);
   call("start_worker_threads");
   start_worker_threads(legacy_contact_count, contact_count);
 }

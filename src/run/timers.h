@@ -29,6 +29,7 @@ enum TimerId : int32_t {
   timer_particle_contact = 16,
   timer_sph_contact = 17,
   timer_contact_setup = 19,
+  timer_contact_search = 21,
   timer_thermal_conduction = 23,
   timer_thermal_contact = 24,
   timer_thermal_loads = 25,

@@ -39,7 +39,7 @@ void search_stub() { ++searches; }
 
 TEST(ContactThreads, WhichThreadsRunAndWhatTheContactTimerGets) {
   legacy_contact_thread = legacy_stub;
-  contact_search_thread = search_stub;
+  contact_search_thread_hook = search_stub;
   struct Case {
     int32_t legacy, search;
     std::set<int32_t> legacy_run;
@@ -71,11 +71,11 @@ TEST(ContactThreads, WhichThreadsRunAndWhatTheContactTimerGets) {
     }
   }
   legacy_contact_thread = nullptr;
-  contact_search_thread = nullptr;
+  contact_search_thread_hook = nullptr;
 }
 
 TEST(ContactThreads, AFatalReportOfAThreadStopsTheRunAfterTheJoin) {
-  contact_search_thread = [] { worker_fatal_exit_code = 1; };
+  contact_search_thread_hook = [] { worker_fatal_exit_code = 1; };
   exit_program_hook = [](int32_t code) { throw code; };
   int32_t stopped = -1;
   start_worker_threads(0, 1);
@@ -85,7 +85,7 @@ TEST(ContactThreads, AFatalReportOfAThreadStopsTheRunAfterTheJoin) {
     stopped = code;
   }
   exit_program_hook = nullptr;
-  contact_search_thread = nullptr;
+  contact_search_thread_hook = nullptr;
   worker_fatal_exit_code = 0;
   EXPECT_EQ(stopped, 1) << "the main thread ends the run with the recorded code";
 }

@@ -195,8 +195,6 @@ TEST_F(KestovaRun, SetUpStopsAndTheirExitCodes) {
        "#E#TIME#two_time.k#       9#Multiple commands not allowed#", "run-control errors are fatal"},
       {"negative_output.k", "setup", 1, "Negative output interval",
        "#E#OUTPUT#negative_output.k#5,2#Negative output interval#", "named at its field"},
-      {"contact.k", "setup", 1, "Error: *CONTACT (contact) is not available in this build", "",
-       "a feature this build lacks is refused, never ignored"},
       {"rigid_material.k", "setup", 1, "Error: *MAT_RIGID (rigid bodies) is not available in this build",
        "", "rigid materials are found by their material type"},
       {"missing_node_line.k", "setup", 2, "Unexpected end of file",

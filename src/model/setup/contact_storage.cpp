@@ -2,7 +2,11 @@
 // kinds, legacy contact interfaces and *CONTACT definitions, face neighbours.
 #include <algorithm>
 
+#include "contact/contact_definitions.h"
+#include "contact/contact_state.h"
+#include "contact/contact_surfaces.h"
 #include "database/model_counts.h"
+#include "numerics/mesh_counts.h"
 #include "database/presizing.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup/set_phase_support.h"
@@ -19,12 +23,91 @@ constexpr int32_t code_contact = 110;
 constexpr int32_t code_contact_particle = 58;
 constexpr int32_t message_multiple_commands = 20;
 
+// Wear segments grow by one node slice after each pass of the definitions
+// while a definition names a wear function.
+void grow_wear_segments() {
+  if (wear_active != 1) return;
+  create_segment("ip_cont_wear", "s", n_nodes);
+  create_segment("ip_node_wear", "s", n_nodes);
+}
+
+// The *CONTACT definitions in three stages: definition and node storage;
+// the contact faces sized from the first pass of the definitions; the
+// contact points sized from the first pass of the surfaces.
+void setup_contact_surfaces() {
+  const int64_t n = n_nodes, F = n_faces, parts = n_parts, Cc = contact_count;
+  create_segment("ip_csup_p2p_cid", "i", parts * parts);
+  create_segment("ip_csup_node", "i", n);
+  create_segment("ip_csup_rdat", "r", contact_record_words * int64_t{entries_of(code_contact)});
+  create_segment("ip_csup_xf", "r", 48 * F);
+  create_segment("ip_csup_xf0", "r", 48 * F);
+  create_segment("ip_csup_pstiff", "s", parts);
+
+  init_contacts(1);
+  const int64_t Nf = n_contact_faces;
+  db_presize_contact(2, static_cast<int32_t>(Cc + 20 * Nf), static_cast<int32_t>(Cc * n));
+  create_segment("ip_csup_conn", "i", 3 * Nf);
+  create_segment("ip_csup_ptr", "i", Cc + 20 * Nf);
+  for (const char* name : {"ip_csup_face", "ip_csup_mark", "ip_csup_active"}) create_segment(name, "i", Nf);
+  create_segment("ip_csup_ischeme", "i", 2 * Nf);
+  create_segment("ip_csup_exclude", "i", F);
+  create_segment("ip_csup_part", "i", Nf);
+  create_segment("ip_csup_ptr_pene", "i", Nf + 1);
+  create_segment("ip_csup_idgeo", "i", Nf);
+  create_segment("ip_csup_element", "i", 2 * Nf);
+  create_segment("ip_csup_edge", "i", 3 * Nf);
+  create_segment("ip_csup_gpu_part", "i", Nf);
+  create_segment("ip_csup_parloc", "s", 6 * Nf);
+  for (const char* name : {"ip_csup_norm", "ip_csup_h1", "ip_csup_h2", "ip_csup_h3"})
+    create_segment(name, "s", 4 * Nf);
+  create_segment("ip_csup_area", "s", Nf);
+  create_segment("ip_csup_npene", "s", 5 * n);
+  create_segment("ip_csup_force", "s", 3 * n);
+  create_segment("ip_csup_dens", "s", Nf);
+  create_segment("ip_csup_crv", "s", Nf);
+  create_segment("ip_csup_bound", "s", 6 * Nf);
+  create_segment("ip_csup_mscale", "s", 2 * F);
+  create_segment("ip_csup_addmass", "s", Cc * n);
+  create_segment("ip_csup_pressure", "s", Cc * n);
+  create_segment("ip_csup_friction", "s", Cc * n);
+  create_segment("ip_csup_gpu_pene", "s", Nf);
+  for (const char* name : {"ip_csup_gpu_crv", "ip_csup_wtri", "ip_csup_dt"}) create_segment(name, "s", 2 * Nf);
+  create_segment("ip_csup_tdisp", "s", Nf);
+  create_segment("ip_csup_fcrv", "s", 2 * F);
+  create_segment("ip_csup_ndisp", "s", 4 * n);
+  if (contact_on_gpu == 0) create_segment("ip_csup_list", "i", 40 * Nf);
+  grow_wear_segments();
+  init_contacts(2);
+  grow_wear_segments();
+
+  int64_t P = 0;
+  prepare_contact_surfaces(1, P);
+  n_contact_points = static_cast<int32_t>(P);
+  db_presize_contact(3, n_contact_points, 0);
+  const int64_t W = max_contact_candidates;
+  create_segment("ip_csup_master", "i", P);
+  create_segment("ip_csup_gpu_coll", "i", P * W);
+  create_segment("ip_csup_gpu_nactive", "i", n);
+  create_segment("ip_csup_gpu_ncoll", "i", Nf);
+  for (const char* name : {"ip_csup_xc", "ip_csup_xc0", "ip_csup_xi"}) create_segment(name, "r", 3 * P);
+  create_segment("ip_csup_qw", "r", P);
+  create_segment("ip_csup_pene", "s", P);
+  create_segment("ip_csup_dmin", "s", 2 * P);
+  create_segment("ip_csup_fvec", "s", 3 * P);
+  create_segment("ip_csup_offset", "s", P);
+  create_segment("ip_csup_p2e", "i", 2 * P);
+  if (contact_on_gpu == 1) create_segment("ip_csup_gpu_gauss", "s", 24 * P);
+  create_segment("ip_csup_gpu_dist", "s", contact_on_gpu == 1 ? 4 * P : P * W);
+  create_segment("ip_csup_slide", "s", Nf);
+  prepare_contact_surfaces(2, P);
+}
+
 }  // namespace
 
 // Phase 38: per-node contact results, legacy contact interfaces, refined
 // interface faces.
 void setup_contact_storage() {
-  contact_wear_active = 0;
+  wear_active = 0;
   const int64_t n = n_nodes;
   db_presize_contact(1, entries_of(code_contact), 0);
   for (const char* name : {"ip_node_nfric", "ip_node_tfric", "ip_node_fricenrg"}) create_segment(name, "s", n);
@@ -39,10 +122,14 @@ void setup_contact_storage() {
 // Phase 39: *CONTACT definitions and surfaces, face neighbours, the
 // free-surface contact record of *CONTACT_PARTICLE.
 void setup_contact_definitions() {
-  if (contact_count > 0 || entries_of(code_contact) > 0) stop_unavailable("*CONTACT (contact)");
+  if (contact_count > 0) {
+    // The search runs on the GPU for any positive request.
+    if (contact_on_gpu > 0) contact_on_gpu = 1;
+    setup_contact_surfaces();
+  }
   build_face_neighbours();
   contact_dt_limit = 1e20;
-  particle_contact_active = 0;
+  free_node_contact = 0;
   // A second particle contact would switch the feature off without a word:
   // it is refused at the second entry.
   if (entries_of(code_contact_particle) > 1)

@@ -26,9 +26,7 @@ struct TieWork {
 inline TieWork tie_work;
 
 // ---- contact ----------------------------------------------------------------
-inline int32_t contact_wear_active = 0;
 inline double contact_dt_limit = 1e20;
-inline int32_t particle_contact_active = 0;
 
 // ---- prescribed motion, temperatures, loads ---------------------------------
 inline int32_t bc_motion_count = 0;

@@ -53,7 +53,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {104, "initial thickness"},
     {106, "mesh transformation"},
     {109, "mesh transformation"},
-    {110, "contact"},
     {112, "SPH"},
     {116, "initial contact"},
     {117, "rebar"},

@@ -109,6 +109,14 @@ class EvaluationContextScope {
     own = shared_evaluation_context;
     active_evaluation_context = &own;
   }
+  // The same, starting from a copy the caller took earlier (a worker thread
+  // started while the main thread goes on evaluating takes its copy before
+  // the start, never the shared context itself).
+  EvaluationContextScope(EvaluationContext& own, const EvaluationContext& seed)
+      : previous_(active_evaluation_context) {
+    own = seed;
+    active_evaluation_context = &own;
+  }
   ~EvaluationContextScope() { active_evaluation_context = previous_; }
   EvaluationContextScope(const EvaluationContextScope&) = delete;
   EvaluationContextScope& operator=(const EvaluationContextScope&) = delete;

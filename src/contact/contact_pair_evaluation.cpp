@@ -1,0 +1,312 @@
+#include "contact/contact_pair_evaluation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "contact/contact_face_geometry.h"
+#include "contact/contact_projection.h"
+#include "contact/contact_state.h"
+#include "contact/contact_update.h"
+#include "database/face_queries.h"
+#include "database/history_access.h"
+#include "database/identifier_maps.h"
+#include "database/integration_point_state.h"
+#include "model/run_controls.h"
+#include "numerics/curves/curve_table.h"
+#include "numerics/expression/expression_state.h"
+#include "numerics/face_shape.h"
+#include "numerics/topology/element_topology.h"
+#include "numerics/vector_routines.h"
+#include "run/run_control.h"
+
+namespace {
+
+inline int32_t corner(int32_t face, int k) { return ia[ip_csup_conn + 3 * int64_t{face - 1} + k]; }
+inline int32_t parent(int32_t face) { return ia[ip_csup_face + face - 1]; }
+inline void normal_of(int32_t face, double n[3]) {
+  for (int d = 0; d < 3; ++d) n[d] = contact_face_word(ip_csup_norm, face, d + 1);
+}
+
+// Half the area of the parent face of a contact face.
+inline double half_parent_area(int32_t face) { return 0.5 * ra[ip_face_area + parent(face) - 1]; }
+
+// Contact mass per unit area and density: the face's thickness share.
+double face_thickness(int32_t face, double half_area) {
+  return sa[ip_csup_dens + face - 1] / (part_density(std::abs(ia[ip_csup_part + face - 1])) * half_area);
+}
+
+bool faces_share_node(const int32_t* a, int32_t na, const int32_t* b, int32_t nb) {
+  for (int32_t i = 0; i < na; ++i)
+    for (int32_t j = 0; j < nb; ++j)
+      if (a[i] != 0 && a[i] == b[j]) return true;
+  return false;
+}
+
+void fill_projection_face(int32_t c, ProjectionFace& face) {
+  for (int k = 0; k < 3; ++k) {
+    const int64_t frame = k == 0 ? ip_csup_h1 : k == 1 ? ip_csup_h2 : ip_csup_h3;
+    for (int w = 0; w < 4; ++w) face.frame[k][w] = contact_face_word(frame, c, w + 1);
+    const double* x = &ra[ip_node_coord + 3 * int64_t{corner(c, k) - 1}];
+    for (int d = 0; d < 3; ++d) face.corner[k][d] = x[d];
+  }
+  for (int w = 0; w < 6; ++w) face.parloc[w] = sa[ip_csup_parloc + 6 * int64_t{c - 1} + w];
+  const int32_t pf = parent(c);
+  face.face_type = face_type(pf);
+  face.nodes = &ra[current_face_buffer() + 48 * int64_t{pf - 1}];
+  face.nodes_old = &ra[previous_face_buffer() + 48 * int64_t{pf - 1}];
+  normal_of(c, face.normal);
+}
+
+void record_node_penetration(int32_t node, double g, const double direction[3]) {
+  float* record = &sa[ip_csup_npene + 5 * int64_t{node - 1}];
+  if (record[0] >= g) return;
+  record[0] = static_cast<float>(g);
+  for (int d = 0; d < 3; ++d) record[2 + d] = static_cast<float>(direction[d]);
+}
+
+void shape_values_at(int32_t type, const double* local, double values[16]) {
+  if (type % 2 == 1) {
+    face_shape_values_tri(values, local, type);
+  } else {
+    face_shape_values_quad(values, local, type);
+  }
+}
+
+// The contact variables of the function language, in the calling thread's
+// context.
+void set_contact_variables(int32_t f, double pressure, const double v[3], double sliding_speed) {
+  EvaluationContext& context = evaluation_context();
+  context.cell[cell_p] = pressure;
+  context.cell[cell_vx] = v[0];
+  context.cell[cell_vy] = v[1];
+  context.cell[cell_vz] = v[2];
+  context.cell[cell_vtang] = sliding_speed;
+  double now[3] = {0.0, 0.0, 0.0}, initial[3] = {0.0, 0.0, 0.0};
+  for (int k = 0; k < 3; ++k)
+    for (int d = 0; d < 3; ++d) {
+      now[d] += ra[ip_node_coord + 3 * int64_t{corner(f, k) - 1} + d] / 3.0;
+      initial[d] += ra[ip_node_ini_coord + 3 * int64_t{corner(f, k) - 1} + d] / 3.0;
+    }
+  context.cell[cell_x] = now[0];
+  context.cell[cell_y] = now[1];
+  context.cell[cell_z] = now[2];
+  context.cell[cell_X] = initial[0];
+  context.cell[cell_Y] = initial[1];
+  context.cell[cell_Z] = initial[2];
+}
+
+double curve_at(int32_t index, double x) {
+  double value = 0.0;
+  load_curve(index, x, value);
+  return value;
+}
+
+void mass_scaling_demand(int32_t face, double step, double weight, int32_t definition) {
+  const double limit = min_time_step;
+  if (!(step < limit)) return;
+  const double e = (limit - step) / step;
+  float* demand = &sa[ip_csup_mscale + 2 * int64_t{face - 1}];
+  if (weight * e * e > demand[0]) {
+    demand[0] = static_cast<float>(weight * e * e);
+    demand[1] = static_cast<float>(definition);
+  }
+}
+
+}  // namespace
+
+double contact_face_mass_factor(int32_t face) {
+  const int32_t e = ia[ip_csup_element + 2 * int64_t{face - 1}];
+  const int32_t t = ia[ip_csup_element + 2 * int64_t{face - 1} + 1];
+  return std::max(1.0, element_mass_scale(e, t)) * std::sqrt(1.0 + element_sms_factor(e, t));
+}
+
+int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, int32_t f, int32_t c,
+                              const int32_t edge_nodes[4], double previous_penetration, double& distance) {
+  distance = 0.0;
+  const int32_t d = parameters.definition;
+  const int32_t face_f = parent(f), face_c = parent(c);
+  const double area_f = half_parent_area(f), area_c = half_parent_area(c);
+  double k = parameters.stiffness, kt = parameters.tangential_stiffness;
+  if (area_f > area_c) {
+    k *= area_c / area_f;
+    kt *= area_c / area_f;
+  }
+  double n_f[3], n_c[3];
+  normal_of(f, n_f);
+  normal_of(c, n_c);
+  const double a = dot3(n_f, n_c);
+  if (a > 0.0) return 0;
+  if (a > -parameters.edge_cosine) {
+    if (parameters.edge_flag == 0) return 0;
+    for (int i = 0; i < 4; ++i) {
+      const int32_t node = edge_nodes[i];
+      if (node == 0 || (node != corner(f, 0) && node != corner(f, 1) && node != corner(f, 2))) continue;
+      const double* nn = &ra[ip_node_norm + 3 * int64_t{node - 1}];
+      if (dot3(nn, n_c) > -0.1) return 0;
+    }
+  }
+  int32_t nodes_f[max_face_nodes], nodes_c[max_face_nodes];
+  face_nodes(face_f, nodes_f);
+  face_nodes(face_c, nodes_c);
+  const int32_t type_f = face_type(face_f), type_c = face_type(face_c);
+  const int32_t count_f = face_type_node_count(type_f), count_c = face_type_node_count(type_c);
+  bool shared = face_f == face_c;
+  if (!shared && faces_share_node(nodes_f, count_f, nodes_c, count_c)) {
+    if (a > -0.5) return 0;
+    shared = true;
+  }
+
+  const double dens_f = sa[ip_csup_dens + f - 1], dens_c = sa[ip_csup_dens + c - 1];
+  const double thickness_f = face_thickness(f, area_f);
+  ProjectionPoint point;
+  point.initial_allowance = (sim_time != 0.0 || shared) ? 0.0
+                            : parameters.max_initial_penetration != 0.0
+                                ? parameters.max_initial_penetration
+                                : std::abs(a) * 0.4 * thickness_f;
+  const int32_t m = ia[ip_csup_ptr_pene + f] - ia[ip_csup_ptr_pene + f - 1];
+  point.size = contact_point_size_factor(m) *
+               std::max({contact_face_word(ip_csup_h1, f, 4), contact_face_word(ip_csup_h2, f, 4),
+                         contact_face_word(ip_csup_h3, f, 4)});
+  point.half_thickness = 0.5 * thickness_f;
+  const double* x = &ra[current_point_buffer() + 3 * int64_t{p - 1}];
+  const double* x_old = &ra[previous_point_buffer() + 3 * int64_t{p - 1}];
+  for (int i = 0; i < 3; ++i) {
+    point.x[i] = x[i];
+    point.x_old[i] = x_old[i];
+    point.edge[i] = ia[ip_csup_edge + 3 * int64_t{f - 1} + i];
+  }
+  point.previous_penetration = previous_penetration;
+  point.normal_dot = a;
+  point.shared = shared;
+  point.curvature_f = sa[ip_csup_crv + f - 1];
+  point.curvature_c = sa[ip_csup_crv + c - 1];
+  point.initial_offset = parameters.initial_penetration_offset;
+  ProjectionFace candidate;
+  fill_projection_face(c, candidate);
+  float& pene = sa[ip_csup_pene + p - 1];
+  float& offset = sa[ip_csup_offset + p - 1];
+  ProjectionResult projection;
+  project_point_on_face(candidate, point, pene, offset, projection);
+  distance = projection.distance;
+  float& closest = sa[ip_csup_dmin + 2 * int64_t{p - 1} + 1];
+  closest = static_cast<float>(std::min(static_cast<double>(closest), distance));
+
+  const double dt = time_step;
+  double v[3];
+  for (int i = 0; i < 3; ++i) v[i] = projection.u[i] / dt;
+  const double q_p = ra[ip_csup_qw + p - 1];
+  const double motion_bound = contact_rdat(1, 99);
+  double weight_f = 1.0, step_f = 1e20, step_c = 1e20;
+  if (distance < motion_bound || projection.g_eff > 0.0) {
+    weight_f = contact_face_mass_factor(f);
+    const double weight_c = contact_face_mass_factor(c);
+    step_f = std::sqrt(dens_f * weight_f / (area_f * k));
+    step_c = std::sqrt(weight_c * dens_c / (k * area_f));
+    for (int32_t face : {f, c}) {
+      float* sums = &sa[ip_csup_dt + 2 * int64_t{face - 1}];
+      sums[0] = static_cast<float>(sums[0] + k * area_f * q_p);
+      sums[1] = static_cast<float>(d);
+    }
+  }
+  if (projection.capture == 1) {
+    distance = 0.0;
+    closest = 0.0f;
+  }
+  if (projection.contact == 0 || projection.g_eff == 0.0) return projection.contact == 1 ? c : 0;
+
+  const double* n = projection.normal;
+  const double g = projection.g;
+  double inward[3];
+  for (int i = 0; i < 3; ++i) inward[i] = -n[i];
+  for (int i = 0; i < 3; ++i) record_node_penetration(corner(f, i), g, inward);
+  for (int i = 0; i < 3; ++i) record_node_penetration(corner(c, i), g, n);
+
+  const double w_f = sa[ip_csup_wtri + 2 * int64_t{f - 1}];
+  const double a_p = area_f * q_p;
+  const double a_min = std::min(area_f, area_c) * q_p;
+  double shape_f[16] = {};
+  shape_values_at(type_f, &ra[ip_csup_xi + 3 * int64_t{p - 1}], shape_f);
+  const double normal_force = w_f * projection.g_eff * a_p * k;
+  double force[3];
+  for (int i = 0; i < 3; ++i) force[i] = -normal_force * n[i];
+  const double vn = dot3(v, n);
+  double v_n[3], v_t[3];
+  for (int i = 0; i < 3; ++i) {
+    v_n[i] = vn * n[i];
+    v_t[i] = v[i] - v_n[i];
+  }
+  double speed_n = 0.0, speed_t = 0.0;
+  normalize3(v_n, speed_n);
+  normalize3(v_t, speed_t);
+  const double damping_force = speed_n * parameters.damping * std::sqrt(std::min(dens_f, dens_c) * a_min);
+  for (int i = 0; i < 3; ++i) force[i] += damping_force * v_n[i];
+
+  double mu = parameters.friction;
+  if (parameters.friction_function != 0 || parameters.wear_own != 0 || parameters.wear_candidate != 0) {
+    set_contact_variables(f, normal_force / (w_f * a_p), v, speed_t);
+    if (parameters.friction_function != 0) mu = curve_at(parameters.friction_function, normal_force / (w_f * a_p));
+  }
+
+  float* spring = &sa[ip_csup_fvec + 3 * int64_t{p - 1}];
+  double friction_force = 0.0, stretch = 0.0, ratio = 1.0;
+  if (mu > 0.0) {
+    double s[3];
+    for (int i = 0; i < 3; ++i) s[i] = spring[i] + speed_t * dt * v_t[i];
+    const double sn = dot3(s, n);
+    for (int i = 0; i < 3; ++i) s[i] -= sn * n[i];
+    normalize3(s, stretch);
+    friction_force = w_f * a_p * stretch * kt;
+    if (friction_force > mu * normal_force) {
+      ratio = mu * normal_force / friction_force;
+      friction_force = mu * normal_force;
+    }
+    for (int i = 0; i < 3; ++i) {
+      force[i] += friction_force * s[i];
+      spring[i] = static_cast<float>(ratio * stretch * s[i]);
+    }
+  }
+
+  double* r = &contact_rdat(d, 1);
+  r[12] += std::abs(force[0]);
+  r[13] += std::abs(force[1]);
+  r[14] += std::abs(force[2]);
+  r[15] += 0.5 * (ratio * friction_force * stretch + (static_cast<double>(pene) - offset) * normal_force);
+  r[30] += (1.0 - ratio) * friction_force * stretch;
+  r[31] += speed_n * damping_force * dt;
+  if (pene > r[18]) {
+    r[18] = pene;
+    contact_idat(d, 12) = node_i2u(corner(f, 0));
+  }
+  r[29] = std::max(r[29], static_cast<double>(offset));
+  for (int32_t face : {f, c}) {
+    const int32_t part = ia[ip_csup_part + face - 1];
+    if (part > 0) ra[ip_part_rdata + 100 * int64_t{part - 1} + 59] = 1.0;
+  }
+
+  const double wear_f = parameters.wear_own != 0 ? curve_at(parameters.wear_own, 0.0) : 0.0;
+  const double wear_c = parameters.wear_candidate != 0 ? curve_at(parameters.wear_candidate, 0.0) : 0.0;
+  const double* shape_c = projection.shape;
+  for (int32_t i = 0; i < count_f; ++i) {
+    const int32_t node = nodes_f[i];
+    if (node == 0) continue;
+    float* nodal = &sa[ip_csup_force + 3 * int64_t{node - 1}];
+    for (int j = 0; j < 3; ++j) nodal[j] = static_cast<float>(nodal[j] - shape_f[i] * force[j]);
+    sa[ip_csup_pressure + node - 1] += static_cast<float>(shape_f[i] * normal_force);
+    sa[ip_csup_friction + node - 1] += static_cast<float>(shape_f[i] * friction_force);
+    if (parameters.wear_own != 0)
+      sa[ip_cont_wear + node - 1] += static_cast<float>(shape_f[i] * wear_f * dt * w_f * a_p);
+  }
+  for (int32_t i = 0; i < count_c; ++i) {
+    const int32_t node = nodes_c[i];
+    if (node == 0) continue;
+    float* nodal = &sa[ip_csup_force + 3 * int64_t{node - 1}];
+    for (int j = 0; j < 3; ++j) nodal[j] = static_cast<float>(nodal[j] + shape_c[i] * force[j]);
+    sa[ip_csup_pressure + node - 1] += static_cast<float>(shape_c[i] * normal_force);
+    sa[ip_csup_friction + node - 1] += static_cast<float>(shape_c[i] * friction_force);
+    if (parameters.wear_candidate != 0)
+      sa[ip_cont_wear + node - 1] += static_cast<float>(shape_c[i] * wear_c * dt * w_f * a_p);
+  }
+  mass_scaling_demand(face_f, step_f, weight_f, d);
+  mass_scaling_demand(face_c, step_c, weight_f, d);
+  return projection.contact == 1 ? c : 0;
+}

@@ -1,0 +1,47 @@
+// Evaluation of one pair (contact point p of its own contact face f,
+// candidate contact face c) in the contact search thread: whether they touch
+// and, when p has penetrated c, the penalty normal force with viscous
+// damping, Coulomb friction from an elastic tangential spring, wear, and
+// their distribution over the nodes of both parent faces. It also keeps the
+// per-node penetration records, the contact stiffness sums behind the
+// critical contact time step, the mass-scaling demand of both parent faces,
+// and the definition's force and energy sums.
+//
+// The friction and wear functions are evaluated with the contact variables
+// (pres, x y z, X Y Z, vx vy vz, vtang) stored in the calling thread's
+// evaluation context, which the search thread owns for its lifetime.
+#pragma once
+
+#include <cstdint>
+
+// The parameters of the definition that governs a pair, collected by the
+// point search before each evaluation.
+struct ContactParameters {
+  int32_t definition = 0;
+  double stiffness = 0.0;          // k
+  double tangential_stiffness = 0.0;
+  double friction = 0.0;           // mu
+  double damping = 0.0;            // c_d
+  double max_initial_penetration = 0.0;    // real word 24
+  double initial_penetration_offset = 0.0; // real word 25
+  double edge_cosine = 0.0;        // real word 6
+  int32_t friction_function = 0;   // internal curve index, 0 none
+  int32_t wear_own = 0, wear_candidate = 0;
+  int32_t edge_flag = 0;
+};
+
+// max(1, mass scale) * sqrt(1 + selective mass scaling factor) of the
+// element that owns the contact face.
+double contact_face_mass_factor(int32_t face);
+
+// Returns c when p is in contact with c, else 0; distance receives the
+// pair's distance. edge_nodes: the up to four nodes of the point's edge
+// (0 where none); previous_penetration: P_prev of the point search.
+int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, int32_t f, int32_t c,
+                              const int32_t edge_nodes[4], double previous_penetration, double& distance);
+
+// Share of the largest corner height that sizes a contact point, by the
+// number m of points of its contact face.
+inline double contact_point_size_factor(int32_t m) {
+  return m == 1 ? 0.5 : m == 3 ? 0.25 : m == 6 ? 0.17 : 0.1;
+}

@@ -1,0 +1,303 @@
+#include "contact/contact_point_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "contact/contact_face_geometry.h"
+#include "contact/contact_pair_evaluation.h"
+#include "contact/contact_state.h"
+#include "contact/contact_update.h"
+#include "database/element_relations.h"
+#include "database/face_queries.h"
+#include "database/model_counts.h"
+#include "model/run_controls.h"
+#include "numerics/mesh_counts.h"
+#include "numerics/vector_routines.h"
+#include "report/input_errors.h"
+#include "run/run_control.h"
+#include "run/time_loop.h"
+#include "run/timers.h"
+
+namespace {
+
+inline int32_t corner(int32_t face, int k) { return ia[ip_csup_conn + 3 * int64_t{face - 1} + k]; }
+inline int32_t parent(int32_t face) { return ia[ip_csup_face + face - 1]; }
+inline int32_t part_of(int32_t face) { return ia[ip_csup_part + face - 1]; }
+inline int32_t family_of(int32_t face) { return ia[ip_csup_element + 2 * int64_t{face - 1} + 1]; }
+inline void normal_of(int32_t face, double n[3]) {
+  for (int d = 0; d < 3; ++d) n[d] = contact_face_word(ip_csup_norm, face, d + 1);
+}
+
+// Slot k (1-based) of point p's candidate list and of its distances.
+inline int32_t& slot_face(int32_t p, int32_t k) {
+  return ia[ip_csup_gpu_coll + int64_t{k - 1} * n_contact_points + p - 1];
+}
+inline float& slot_distance(int32_t p, int32_t k) {
+  return sa[ip_csup_gpu_dist + int64_t{k - 1} * n_contact_points + p - 1];
+}
+inline float& budget(int32_t p) { return sa[ip_csup_dmin + 2 * int64_t{p - 1}]; }
+inline float& closest(int32_t p) { return sa[ip_csup_dmin + 2 * int64_t{p - 1} + 1]; }
+
+// Entry of the part pair table: the definition, negative with the sides
+// exchanged, 0 when the parts make no contact.
+inline int32_t pair_definition(int32_t part_a, int32_t part_b) {
+  if (part_a <= 0 || part_b <= 0) return 0;
+  return ia[ip_csup_p2p_cid + int64_t{part_b - 1} * n_parts + part_a - 1];
+}
+
+bool node_merged(int32_t node) {
+  return ia[ip_node_merge + node - 1] != 0 && ia[ip_merge_n2f + node - 1] >= 0;
+}
+bool all_corners_merged(int32_t face) {
+  return node_merged(corner(face, 0)) && node_merged(corner(face, 1)) && node_merged(corner(face, 2));
+}
+
+// Either contact face turned against its parent face's normal.
+bool turned_against_parent(int32_t f, int32_t c) {
+  for (int32_t face : {f, c}) {
+    double n[3];
+    normal_of(face, n);
+    if (dot3(n, &ra[ip_face_norm + 3 * int64_t{parent(face) - 1}]) < 0.0) return true;
+  }
+  return false;
+}
+
+// The parameters of the pair's definition; false when the time lies outside
+// the definition's activation window.
+bool collect_parameters(int32_t entry, int32_t f, int32_t c, double sharpness, ContactParameters& out) {
+  const int32_t d = std::abs(entry);
+  out.definition = d;
+  double k = contact_rdat(d, 1);
+  if (k == 0.0)
+    k = std::min(sa[ip_csup_pstiff + part_of(f) - 1], sa[ip_csup_pstiff + part_of(c) - 1]);
+  out.stiffness = k;
+  out.tangential_stiffness = 0.1 * k;
+  out.friction = contact_rdat(d, 2);
+  out.damping = std::sqrt(k) * contact_rdat(d, 26);
+  out.max_initial_penetration = contact_rdat(d, 24);
+  out.initial_penetration_offset = contact_rdat(d, 25);
+  out.friction_function = contact_idat(d, 14);
+  out.wear_own = entry > 0 ? contact_idat(d, 2) : contact_idat(d, 3);
+  out.wear_candidate = entry > 0 ? contact_idat(d, 3) : contact_idat(d, 2);
+  out.edge_flag = sharpness > contact_rdat(d, 5) ? 1 : 0;
+  out.edge_cosine = contact_rdat(d, 6);
+  return !(sim_time < contact_rdat(d, 28) || sim_time > contact_rdat(d, 29));
+}
+
+void reset_step_results() {
+  for (int32_t e = 1; e <= n_faces; ++e) {
+    float& demand = sa[ip_csup_mscale + 2 * int64_t{e - 1}];
+    demand = static_cast<float>(0.99 * demand);
+  }
+  std::fill(&sa[ip_csup_addmass], &sa[ip_csup_addmass] + int64_t{contact_count} * n_nodes, 0.0f);
+  std::fill(&sa[ip_csup_pressure], &sa[ip_csup_pressure] + n_nodes, 0.0f);
+  std::fill(&sa[ip_csup_friction], &sa[ip_csup_friction] + n_nodes, 0.0f);
+  for (int32_t f = 1; f <= n_contact_faces; ++f) {
+    sa[ip_csup_dt + 2 * int64_t{f - 1}] = sa[ip_csup_dt + 2 * int64_t{f - 1} + 1] = 0.0f;
+    ia[ip_csup_mark + f - 1] = 0;
+  }
+  for (int32_t d = 1; d <= contact_count; ++d) {
+    contact_rdat(d, 3) = static_cast<double>(1e20f);
+    for (int32_t w : {13, 14, 15, 16, 19, 30, 31, 32}) contact_rdat(d, w) = 0.0;
+    contact_idat(d, 12) = 0;
+  }
+  for (int32_t p = 1; p <= n_contact_points; ++p) closest(p) = 1e20f;
+}
+
+// Largest displacement of a corner in this step, per active contact face;
+// returns the largest over all of them.
+double face_displacements() {
+  double largest = 0.0;
+  for (int32_t f = 1; f <= n_contact_faces; ++f) {
+    if (ia[ip_csup_active + f - 1] != 1) continue;
+    float t = 0.0f;
+    for (int k = 0; k < 3; ++k) t = std::max(t, sa[ip_csup_ndisp + 4 * int64_t{corner(f, k) - 1} + 3]);
+    sa[ip_csup_tdisp + f - 1] = t;
+    largest = std::max(largest, static_cast<double>(t));
+  }
+  return largest;
+}
+
+void finish_step_results() {
+  for (int32_t p = 1; p <= n_contact_points; ++p) budget(p) = std::min(budget(p), closest(p));
+  if (min_time_step > 0.0) {
+    for (int32_t d = 1; d <= contact_count; ++d) contact_rdat(d, 4) = 0.0;
+    for (int32_t e = 1; e <= n_faces; ++e) {
+      const float* demand = &sa[ip_csup_mscale + 2 * int64_t{e - 1}];
+      if (!(demand[0] > 0.0f)) continue;
+      const int32_t d = static_cast<int32_t>(std::lround(demand[1]));
+      if (d < 1 || d > contact_count) continue;
+      contact_mass_added = 1;
+      int32_t nodes[max_face_nodes];
+      face_nodes(e, nodes);
+      for (int32_t k = 0; k < max_face_nodes && nodes[k] != 0; ++k) {
+        float& added = sa[ip_csup_addmass + d - 1 + int64_t{nodes[k] - 1} * contact_count];
+        added = static_cast<float>(std::max(static_cast<double>(added), ra[ip_node_mass + nodes[k] - 1] * demand[0]));
+      }
+    }
+  }
+  for (int32_t d = 1; d <= contact_count; ++d) contact_rdat(d, 3) = 1e20;
+  for (int32_t f = 1; f <= n_contact_faces; ++f) {
+    const float* sums = &sa[ip_csup_dt + 2 * int64_t{f - 1}];
+    if (sums[0] == 0.0f) continue;
+    const int32_t d = static_cast<int32_t>(std::lround(sums[1]));
+    if (d < 1 || d > contact_count) continue;
+    const double w = contact_face_mass_factor(f);
+    const double step = analysis_type == 907 ? std::sqrt(w / sums[0])
+                                             : 2.0 * std::sqrt(w * sa[ip_csup_dens + f - 1] / sums[0]);
+    contact_rdat(d, 3) = std::min(contact_rdat(d, 3), step);
+  }
+  for (int32_t d = 1; d <= contact_count; ++d) {
+    contact_rdat(d, 17) += contact_rdat(d, 31);
+    contact_rdat(d, 18) += contact_rdat(d, 32);
+  }
+}
+
+// The point's edge sharpness and edge nodes.
+double point_edge(int32_t p, int32_t edge_nodes[4]) {
+  const int32_t first = ia[ip_csup_p2e + 2 * int64_t{p - 1}];
+  const int32_t second = ia[ip_csup_p2e + 2 * int64_t{p - 1} + 1];
+  for (int k = 0; k < 4; ++k) edge_nodes[k] = 0;
+  if (first == -1) return 100.0;
+  if (first <= 0) return 0.0;
+  for (int k = 0; k < 4; ++k) edge_nodes[k] = ia[ip_edge_1 + 6 * int64_t{first - 1} + k];
+  return ra[ip_edge_sharp + (second != 0 ? second : first) - 1];
+}
+
+// Previous penetration of the point's face from its corner nodes' records:
+// the largest of the last step whose push direction agrees with n_f.
+double corner_penetration(int32_t f, const double n_f[3]) {
+  double value = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const float* record = &sa[ip_csup_npene + 5 * int64_t{corner(f, k) - 1}];
+    const double direction[3] = {record[2], record[3], record[4]};
+    if (dot3(direction, n_f) > 0.05) value = std::max(value, static_cast<double>(record[1]));
+  }
+  return value;
+}
+
+struct FaceOfPoints {
+  int32_t f;
+  double n[3];
+  double size;  // s_f
+  double travel;  // tdisp(f)
+};
+
+// The evaluation of one point p of face f; the budget tests are done.
+void examine_point(const FaceOfPoints& own, int32_t p, double previous) {
+  const int32_t f = own.f;
+  const int32_t slots = max_contact_candidates;
+  int32_t edge_nodes[4];
+  const double sharpness = point_edge(p, edge_nodes);
+  int32_t& master = ia[ip_csup_master + p - 1];
+  ContactParameters parameters;
+  double distance = 0.0;
+
+  const int32_t q = master;
+  if (q != 0 && ia[ip_csup_active + q - 1] == 1 && !contact_face_degenerate(q)) {
+    ia[ip_csup_mark + q - 1] = p;
+    const int32_t entry = pair_definition(part_of(f), part_of(q));
+    if (entry == 0) return;
+    if (!collect_parameters(entry, f, q, sharpness, parameters)) return;
+    if (evaluate_contact_pair(parameters, p, f, q, edge_nodes, previous, distance) != 0) return;
+    for (int32_t k = 1; k <= slots; ++k) slot_distance(p, k) = 0.0f;
+  }
+  master = 0;
+
+  const int32_t listed = contact_idat(1, 31);
+  const bool own_rigid = part_material_type(part_of(f)) == 4;
+  const int32_t own_parent = parent(f);
+  for (int pass = 1; pass <= 2; ++pass) {
+    for (int32_t k = 1; k <= listed; ++k) {
+      const int32_t c = slot_face(p, k);
+      if (c == 0) break;
+      if (ia[ip_csup_mark + c - 1] == p) continue;
+      float& gap = slot_distance(p, k);
+      if (pass == 1) gap = static_cast<float>(gap - 1.1 * (own.travel + sa[ip_csup_tdisp + c - 1]));
+      double n_c[3];
+      normal_of(c, n_c);
+      const double a = dot3(own.n, n_c);
+      double reach = previous;
+      if (a < -0.8) reach += std::sqrt(1.0 - std::min(1.0, a * a)) * own.size;
+      if ((pass == 1) != (a <= -0.707)) continue;
+      if (reach < gap) {
+        closest(p) = std::min(closest(p), gap);
+        continue;
+      }
+      if (ia[ip_csup_active + c - 1] != 1 || contact_face_degenerate(c)) continue;
+      if (family_of(f) == 100 && family_of(c) == 100 && turned_against_parent(f, c)) continue;
+      if (ia[ip_face_ext + parent(c) - 1] == 0) continue;
+      const int32_t entry = pair_definition(part_of(f), part_of(c));
+      if (entry == 0) continue;
+      if (!collect_parameters(entry, f, c, sharpness, parameters)) continue;
+      const bool merged_faces = contact_idat(std::abs(entry), 15) != 0;
+      if (!merged_faces && all_corners_merged(f)) continue;
+      if (parent(c) == ia[ip_csup_exclude + own_parent - 1]) continue;
+      if (!merged_faces && all_corners_merged(c)) continue;
+      ia[ip_csup_mark + c - 1] = p;
+      if (own_rigid && part_material_type(part_of(c)) == 4 && turned_against_parent(f, c)) continue;
+      if (previous == 0.0) previous = corner_penetration(f, own.n);
+      if (evaluate_contact_pair(parameters, p, f, c, edge_nodes, previous, distance) != 0) {
+        master = c;
+        return;
+      }
+      gap = static_cast<float>(distance);
+    }
+  }
+  sa[ip_csup_pene + p - 1] = 0.0f;
+  sa[ip_csup_offset + p - 1] = 0.0f;
+  for (int d = 0; d < 3; ++d) sa[ip_csup_fvec + 3 * int64_t{p - 1} + d] = 0.0f;
+}
+
+}  // namespace
+
+void contact_point_search_cpu() {
+  timer_start(timer_contact_search);
+  reset_step_results();
+  const double bound = contact_rdat(1, 99);
+  const double largest_travel = face_displacements();
+  const int32_t slots = max_contact_candidates;
+
+  for (int32_t f = 1; f <= n_contact_faces; ++f) {
+    if (ia[ip_csup_active + f - 1] != 1 || ia[ip_face_ext + parent(f) - 1] == 0) continue;
+    if (analysis_type == 901 && part_material_type(part_of(f)) == 4) continue;
+    // A degenerate face has no normal or frames until it regains its shape.
+    if (contact_face_degenerate(f)) continue;
+    FaceOfPoints own;
+    own.f = f;
+    normal_of(f, own.n);
+    const int32_t m = ia[ip_csup_ptr_pene + f] - ia[ip_csup_ptr_pene + f - 1];
+    own.size = contact_point_size_factor(m) *
+               std::max({contact_face_word(ip_csup_h1, f, 4), contact_face_word(ip_csup_h2, f, 4),
+                         contact_face_word(ip_csup_h3, f, 4)});
+    own.travel = sa[ip_csup_tdisp + f - 1];
+    for (int32_t p = ia[ip_csup_ptr_pene + f - 1]; p < ia[ip_csup_ptr_pene + f]; ++p) {
+      const double previous = sa[ip_csup_pene + p - 1];
+      const float remaining = static_cast<float>(budget(p) - bound);
+      if (remaining > bound) {
+        budget(p) = remaining;
+        const double shrink = 1.1 * (largest_travel + own.travel);
+        for (int32_t k = 1; k <= slots; ++k) slot_distance(p, k) = static_cast<float>(slot_distance(p, k) - shrink);
+        continue;
+      }
+      if (slot_face(p, 1) == 0) {
+        budget(p) = remaining;
+        continue;
+      }
+      budget(p) = 1e20f;
+      examine_point(own, p, previous);
+    }
+  }
+  finish_step_results();
+  timer_stop(timer_contact_search);
+}
+
+void contact_point_search_gpu() {
+  // Reported from the search thread: the main thread ends the run after the
+  // join.
+  std::printf(" Error: contact search on the GPU is not available in this build\n");
+  std::fflush(stdout);
+  int32_t expected = 0;
+  worker_fatal_exit_code.compare_exchange_strong(expected, 1);
+}

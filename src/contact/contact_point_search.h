@@ -1,0 +1,20 @@
+// The contact point search of the search thread when the search runs on the
+// host: every contact point of every active contact face is evaluated
+// against its previous master and its candidate list.
+//
+// Each point carries a distance budget: a point found far from all its
+// candidates keeps the smallest such distance, the budget shrinks every step
+// by the motion bound of the step, and the point is not examined again until
+// it is used up; each candidate slot keeps its own distance, shrunk the same
+// way. Candidates facing the point (normals at least 135 degrees apart) are
+// tried in a first pass, the others in a second. A mark per contact face
+// keeps every (point, face) pair to one evaluation per step. Around the
+// point loop the search resets and finishes the per-step results: nodal
+// pressure and friction sums, mass-scaling demand and added contact mass,
+// the definitions' sums and their critical contact time step.
+#pragma once
+
+void contact_point_search_cpu();
+// The search with the candidates of the device search; this build has no
+// device solver, so it reports that it is not available.
+void contact_point_search_gpu();

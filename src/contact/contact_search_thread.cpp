@@ -1,0 +1,48 @@
+#include "contact/contact_search_thread.h"
+
+#include "contact/contact_point_search.h"
+#include "contact/contact_state.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "numerics/expression/expression_state.h"
+#include "run/timers.h"
+
+namespace {
+
+// The main thread's context at the end of its contact update.
+EvaluationContext search_context_seed;
+
+}  // namespace
+
+void seed_contact_search_context() { search_context_seed = shared_evaluation_context; }
+
+void age_contact_history() {
+  for (int32_t n = 1; n <= n_nodes; ++n) {
+    float* record = &sa[ip_csup_npene + 5 * int64_t{n - 1}];
+    record[1] = record[0];
+    record[0] = 0.0f;
+  }
+  // Face f is selected by the first distance word of point number f; faces
+  // numbered beyond the last point have no such word and always decay.
+  for (int32_t f = 1; f <= n_contact_faces; ++f) {
+    if (ia[ip_csup_active + f - 1] != 1) continue;
+    if (f <= n_contact_points && sa[ip_csup_dmin + 2 * int64_t{f - 1}] > 0.0f) continue;
+    for (int32_t k = ia[ip_csup_ptr_pene + f - 1]; k < ia[ip_csup_ptr_pene + f]; ++k) {
+      float& offset = sa[ip_csup_offset + k - 1];
+      offset = static_cast<float>(0.999 * offset);
+    }
+  }
+}
+
+void contact_search_thread() {
+  EvaluationContext own;
+  EvaluationContextScope scope(own, search_context_seed);
+  timer_start(timer_contact_search);
+  age_contact_history();
+  timer_stop(timer_contact_search);
+  if (contact_on_gpu > 0) {
+    contact_point_search_gpu();
+  } else {
+    contact_point_search_cpu();
+  }
+}

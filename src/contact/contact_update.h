@@ -1,0 +1,52 @@
+// The per-step *CONTACT update of the main thread when the contact search
+// runs on the host (contact_step_cpu), before the search thread starts.
+//
+// It clears the contact accumulators, runs face activation, measures how far
+// the contact nodes moved in the step, fills the face-node and contact-point
+// position buffers of the current and previous step, keeps the contact
+// time-step bound at time 0, and decides when the candidate lists must be
+// rebuilt. The lists work like neighbour lists with a skin: a margin is
+// chosen at each rebuild from the motion and the mesh size, every step
+// spends the largest node displacement of that step, and the lists are
+// rebuilt when it is used up, when a definition's activation time is
+// passed, or when the contact faces changed.
+//
+// Run-wide words of the first definition's records: integer 13 cell ratio
+// of the grid, 31 longest candidate list, 32 steps since the last rebuild;
+// real 33 the margin of the last rebuild (before the first: the first
+// definition's max penetration offset), 34 the contact time-step bound at
+// time 0, 99 the motion bound of the step (1.1 times the diagonal of the
+// box of the contact nodes' displacements).
+#pragma once
+
+#include <cstdint>
+
+#include "database/work_arrays.h"
+#include "geometry_update/geometry_state.h"
+
+// The double buffers of face-node and contact-point positions swap roles
+// every step: with an even count of time-step calls ip_csup_xf / ip_csup_xc
+// hold the current step and ip_csup_xf0 / ip_csup_xc0 the previous one, with
+// an odd count the other way round.
+inline bool contact_buffers_swapped() { return (time_step_calls & 1) != 0; }
+inline int64_t current_face_buffer() { return contact_buffers_swapped() ? ip_csup_xf0 : ip_csup_xf; }
+inline int64_t previous_face_buffer() { return contact_buffers_swapped() ? ip_csup_xf : ip_csup_xf0; }
+inline int64_t current_point_buffer() { return contact_buffers_swapped() ? ip_csup_xc0 : ip_csup_xc; }
+inline int64_t previous_point_buffer() { return contact_buffers_swapped() ? ip_csup_xc : ip_csup_xc0; }
+
+// Word k (1-based) of definition i's integer or real record.
+inline int32_t& contact_idat(int32_t i, int32_t k) { return ia[ip_csup_idat + 100 * int64_t{i - 1} + k - 1]; }
+inline double& contact_rdat(int32_t i, int32_t k) { return ra[ip_csup_rdat + 100 * int64_t{i - 1} + k - 1]; }
+
+void contact_step_cpu();
+
+// Displacements of the step of the contact nodes on the exterior that are
+// not free (ip_csup_ndisp), the motion bound (real word 99 of the first
+// definition); returns the largest displacement length.
+double contact_node_displacements();
+// Node positions of every exterior face into the current face buffer; the
+// previous buffer too when the topology changed or at time 0.
+void gather_face_node_positions();
+// Current and previous position of every contact point of a face on the
+// exterior, from its parent face's node slots in both buffers.
+void contact_point_positions();

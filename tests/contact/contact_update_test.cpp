@@ -1,0 +1,235 @@
+// The per-step contact update of the main thread: when the candidate lists
+// are rebuilt and with which margin, the face activation states and the
+// cadence of the on-the-fly geometry test, and the truncation of long
+// candidate lists.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "contact/contact_candidates.h"
+#include "contact/contact_face_geometry.h"
+#include "contact/contact_face_activation.h"
+#include "contact_step_fixture.h"
+#include "run/contact_threads.h"
+
+namespace {
+
+class ContactUpdate : public ContactStepTest {};
+
+// The squares' characteristic length: the square root of the smallest
+// contact face area (0.5).
+const double length = std::sqrt(0.5);
+
+}  // namespace
+
+TEST_F(ContactUpdate, ScriptedStepsHitEveryRebuildTrigger) {
+  build({square_at(0.0, true), square_at(0.5, false)});
+  pair(1, 2, 1);
+  time_step = 1e-4;
+  // At time 0 the displacements come from the velocities: square 2 moves
+  // down at 100, D = 0.01.
+  for (int32_t node = 5; node <= 8; ++node) ra[ip_node_velo + 3 * (node - 1) + 2] = -100.0;
+  struct Row {
+    const char* why;
+    std::function<void()> act;
+    bool rebuilt;
+    double margin;
+  };
+  auto move_square_2 = [](double dz) {
+    return [dz] {
+      for (int32_t node = 5; node <= 8; ++node) move_node(node, {0.0, 0.0, dz});
+    };
+  };
+  const Row rows[] = {
+      {"first step: no margin yet and every face activated; the smaller factors: min(0.05 L, 5 D)", [] {},
+       true, 0.05 * length},
+      {"nothing moves: the margin lasts", [] {}, false, 0.05 * length},
+      {"a move of 0.02 spends part of it", move_square_2(-0.02), false, 0.05 * length - 0.02},
+      {"another 0.02 uses it up: min(0.4 L, 40 D), bounded by 1.1 times the last margin", move_square_2(-0.02),
+       true, 1.1 * 0.05 * length},
+      {"a definition's activation time is passed: the lists start afresh; no motion, the floor 0.01 L",
+       [] { contact_rdat(1, 28) = sim_time; }, true, 0.01 * length},
+      {"the surface changed (erosion): min(0.05 L, 5 D) against the floor 1.1 D + 0.01 L",
+       [&] {
+         contact_rdat(1, 28) = 0.0;
+         contact_topology_changed = 1;
+         move_square_2(-0.001)();
+       },
+       true, 1.1 * 0.001 + 0.01 * length},
+      {"square 1 leaves the surface: its faces switch off, nothing to rebuild",
+       [] { ia[ip_face_ext] = 0; }, false, 1.1 * 0.001 + 0.01 * length},
+      {"it comes back: activated again, a topology change", [] { ia[ip_face_ext] = 1; }, true, 0.01 * length},
+  };
+  int32_t steps_since = -1;
+  for (const Row& row : rows) {
+    if (steps_since >= 0) next_step(1e-4);
+    row.act();
+    contact_step_cpu();
+    const int32_t expected_count = row.rebuilt ? 0 : steps_since + 1;
+    EXPECT_EQ(contact_idat(1, 32), expected_count) << row.why;
+    EXPECT_NEAR(contact_search_margin, row.margin, 1e-6) << row.why;
+    if (row.rebuilt) {
+      EXPECT_DOUBLE_EQ(contact_rdat(1, 33), contact_search_margin) << row.why;
+      EXPECT_EQ(sa[ip_csup_dmin], 0.0f) << row.why << ": every budget starts at 0";
+    }
+    EXPECT_EQ(contact_topology_changed, 0) << row.why;
+    steps_since = contact_idat(1, 32);
+  }
+  EXPECT_EQ(ia[ip_csup_active], 1);
+}
+
+TEST_F(ContactUpdate, TheMaxPenetrationOffsetBoundsTheFirstMargin) {
+  build({square_at(0.0, true), square_at(0.5, false)});
+  pair(1, 2, 1);
+  time_step = 1e-4;
+  for (int32_t node = 5; node <= 8; ++node) ra[ip_node_velo + 3 * (node - 1) + 2] = -100.0;
+  contact_rdat(1, 33) = 0.02;  // what set-up stores: the first definition's max penetration offset
+  contact_step_cpu();
+  EXPECT_NEAR(contact_search_margin, 1.1 * 0.02, 1e-9) << "min(0.05 L, 5 D) = 0.035 is bounded by 0.022";
+  EXPECT_NEAR(contact_rdat(1, 99), 1.1 * 0.01, 1e-9) << "motion bound: 1.1 times the displacement box diagonal";
+}
+
+TEST_F(ContactUpdate, ActivationStatesOfTheFaces) {
+  // 1 plain; 2 its parent face eroded; 3 its parent face used reversed;
+  // 4 all corners merged; 5 outside its on-the-fly geometry; 6 inside.
+  build({square_at(0, true), square_at(2, true), square_at(4, true), square_at(6, true), square_at(8, true),
+         square_at(10, true)});
+  add_box_geometry(7, {-1, -1, 19, 2, 2, 21});
+  add_box_geometry(8, {-1, -1, 9, 2, 2, 11});
+  ia[ip_face_ext + 1] = 0;
+  ia[ip_face_ext + 2] = -1;
+  for (int32_t node = 13; node <= 16; ++node) ia[ip_node_merge + node - 1] = 1;
+  for (int32_t j : {9, 10}) ia[ip_csup_idgeo + j - 1] = 7;
+  for (int32_t j : {11, 12}) ia[ip_csup_idgeo + j - 1] = 8;
+  update_contact_face_activity();
+  const int32_t active[12] = {1, 1, 0, 0, 1, 1, 0, 0, -1, -1, 1, 1};
+  for (int32_t j = 1; j <= 12; ++j) {
+    EXPECT_EQ(ia[ip_csup_active + j - 1], active[j - 1]) << "contact face " << j;
+    EXPECT_FLOAT_EQ(sa[ip_csup_dens + j - 1], active[j - 1] == 1 ? 0.1f * shell_mass : 0.0f) << "contact face " << j;
+  }
+  EXPECT_EQ(contact_topology_changed, 1) << "faces were activated";
+  // Square 3 (nodes 9-12): triangle (2, 3, 1) = (10, 11, 9) becomes (9, 11, 10).
+  const std::vector<int32_t> reversed = {9, 11, 10};
+  EXPECT_EQ(std::vector<int32_t>(&ia[ip_csup_conn + 12], &ia[ip_csup_conn + 15]), reversed);
+  const std::vector<float> reversed_coordinates = {-1, -1, 1, 1, 1, -1};
+  EXPECT_EQ(std::vector<float>(&sa[ip_csup_parloc + 24], &sa[ip_csup_parloc + 30]), reversed_coordinates);
+  EXPECT_EQ(ia[ip_csup_element + 2 * 4], 3);
+  EXPECT_EQ(ia[ip_csup_element + 2 * 4 + 1], family_shell);
+
+  // A second activation of the reversed face keeps its order.
+  ia[ip_face_ext + 2] = 0;
+  update_contact_face_activity();
+  EXPECT_EQ(ia[ip_csup_active + 4], 0);
+  ia[ip_face_ext + 2] = -1;
+  update_contact_face_activity();
+  EXPECT_EQ(ia[ip_csup_active + 4], 1);
+  EXPECT_EQ(std::vector<int32_t>(&ia[ip_csup_conn + 12], &ia[ip_csup_conn + 15]), reversed)
+      << "activated again, the face keeps the reversed order";
+
+  // Merged faces stay active for all contacts once any definition admits them.
+  contact_idat(1, 15) = 1;
+  update_contact_face_activity();
+  EXPECT_EQ(ia[ip_csup_active + 6], 1);
+}
+
+TEST_F(ContactUpdate, TheGeometryTestRunsInTheFirstCallAndThenEvery101st) {
+  build({square_at(8, true)});
+  add_box_geometry(7, {-1, -1, 19, 2, 2, 21});
+  for (int32_t j : {1, 2}) ia[ip_csup_idgeo + j - 1] = 7;
+  update_contact_face_activity();
+  EXPECT_EQ(ia[ip_csup_active], -1) << "call 1 tests: outside";
+  for (int32_t node = 1; node <= 4; ++node) move_node(node, {0.0, 0.0, 12.0});
+  for (int32_t call = 2; call <= 101; ++call) {
+    contact_topology_changed = 0;
+    update_contact_face_activity();
+    ASSERT_EQ(ia[ip_csup_active], -1) << "call " << call << " does not test";
+    ASSERT_EQ(contact_topology_changed, 0) << "call " << call;
+  }
+  update_contact_face_activity();
+  EXPECT_EQ(ia[ip_csup_active], 1) << "call 102 tests again: inside";
+  EXPECT_FLOAT_EQ(sa[ip_csup_dens], 0.1f * shell_mass) << "first activation gives the face its mass";
+  EXPECT_EQ(contact_topology_changed, 1);
+}
+
+TEST_F(ContactUpdate, ATruncatedCandidateListKeepsTheHighestFaceIndices) {
+  // Square 1 faces up at z = 0; squares 2 to 41 face down just above it.
+  // Point 4 of square 1 lies at (0.887, 0.113), over the second contact
+  // face (4, 1, 3) of every square above: 40 candidates for 30 slots.
+  std::vector<Square> squares = {square_at(0.0, true)};
+  for (int32_t q = 2; q <= 41; ++q) squares.push_back(square_at(0.0001 * q, false));
+  build(squares);
+  contact_step_cpu();
+  EXPECT_EQ(contact_idat(1, 31), slots) << "the longest list is full";
+  std::vector<int32_t> listed, expected;
+  for (int32_t k = 1; k <= slots; ++k) listed.push_back(ia[ip_csup_gpu_coll + (k - 1) * n_contact_points + 3]);
+  for (int32_t q = 41; q > 41 - slots; --q) expected.push_back(2 * q);
+  EXPECT_EQ(listed, expected) << "the first ones in cell order: the highest indices";
+}
+
+TEST_F(ContactUpdate, ACollapsedFaceIsLeftOutWhileDegenerate) {
+  build({square_at(0.0, true), square_at(0.001, false)});
+  pair(1, 2, 1);
+  // Corner 4 of square 2 (node 8) onto corner 1 (node 5): its triangle
+  // (4, 1, 3) has two coincident corners.
+  for (int c = 0; c < 3; ++c) ra[ip_node_coord + 3 * 7 + c] = ra[ip_node_coord + 3 * 4 + c];
+  contact_step_cpu();
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_EQ(contact_face_word(ip_csup_h1, 4, k), 0.0f);
+    EXPECT_EQ(contact_face_word(ip_csup_norm, 4, k), 0.0f);
+  }
+  EXPECT_TRUE(contact_face_degenerate(4));
+  EXPECT_FALSE(contact_face_degenerate(3));
+  for (int64_t k = 0; k < int64_t{n_contact_points} * slots; ++k)
+    ASSERT_NE(ia[ip_csup_gpu_coll + k], 4) << "never a candidate";
+  for (int32_t k = 1; k <= 6 * n_contact_faces; ++k) ASSERT_FALSE(std::isnan(sa[ip_csup_bound + k - 1]));
+}
+
+TEST_F(ContactUpdate, NodeBoxesWithoutExtent) {
+  struct Row {
+    const char* why;
+    std::vector<Square> squares;
+    int32_t longest;
+  };
+  const Row rows[] = {
+      {"two coincident squares in the plane z = 0: the z extent is floored, every point finds the other square",
+       {square_at(0.0, true), square_at(0.0, false)}, 2},
+      {"every node at one point: one empty cell, no candidates",
+       {square_at(0.0, true, 0.0, 0.0, 0.0), square_at(0.0, false, 0.0, 0.0, 0.0)}, 0},
+  };
+  for (const Row& row : rows) {
+    build(row.squares);
+    contact_step_cpu();
+    EXPECT_EQ(contact_idat(1, 31), row.longest) << row.why;
+    // Point 2 of square 1 lies at (0.5, 0.113), over one triangle of the
+    // other square only.
+    int32_t listed = 0;
+    for (int32_t k = 1; k <= slots; ++k) listed += ia[ip_csup_gpu_coll + (k - 1) * n_contact_points + 1] != 0;
+    EXPECT_EQ(listed, row.longest == 0 ? 0 : 1) << row.why;
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ContactUpdate, TheDatabaseMustNotGrowWhileAContactThreadRuns) {
+  // The search thread reads the segments where they stand: a growth by the
+  // main thread meanwhile would move them under it.
+  build({square_at(0.0, true)});
+  contact_search_thread_hook = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        start_worker_threads(0, 1);
+        db_resize_by("ip_csup_force", 1, 1000, "s");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), "the model database cannot grow while contact threads run");
+  contact_search_thread_hook = nullptr;
+  db_resize_by("ip_csup_force", 1, 3, "s");
+  EXPECT_EQ(db_worker_threads_running.load(), 0) << "outside the threads the database grows";
+}
