@@ -17,12 +17,12 @@
 #include "numerics/topology/node_constraints.h"
 #include "run/run_control.h"
 #include "report/input_errors.h"
+#include "run/springback_relaxation.h"
 #include "run/time_loop.h"
 
 namespace {
 
 constexpr int32_t code_scale_mass = 39;
-constexpr int32_t code_springback = 40;
 constexpr int32_t code_trim = 41;
 constexpr int32_t code_rigid_damping = 44;
 constexpr int32_t code_forming = 45;
@@ -91,8 +91,7 @@ void setup_mass_scaling() {
   tie_work.constrained = {};
   scale_mass_count = entries_of(code_scale_mass);
   if (scale_mass_count > 0) stop_unavailable("*SCALE_MASS (mass scaling)");
-  springback_active = 0;
-  if (entries_of(code_springback) > 0) stop_unavailable("*SPRINGBACK (springback)");
+  setup_springback();
 }
 
 // Phase 45: trim lines, rigid-body damping, rigid constraints, forming

@@ -27,7 +27,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {35, "tied interfaces"},
     {37, "selective mass scaling"},
     {39, "mass scaling"},
-    {40, "springback"},
     {41, "mesh trimming"},
     {44, "rigid-body damping"},
     {45, "forming"},
