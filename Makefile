@@ -29,11 +29,15 @@ build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The example deck is simulated to its end time; the run report, result
-# states and time histories go to $(BUILD)/example-run/.
-EXAMPLE ?= examples/one_hex.k
+# states and time histories go to $(RUN_FOLDER)/, whose files the last line
+# names. Waiting threads sleep (OMP_WAIT_POLICY), so that the run stays
+# quick on a machine busy with other work.
+EXAMPLE ?= examples/cylinder_impact.k
+RUN_FOLDER ?= $(BUILD)/example-run
 run: build
-	$(BUILD)/kestova i=$(EXAMPLE) o=$(BUILD)/example-run
-	@echo "run report: $(BUILD)/example-run/kestova.info"
+	rm -rf $(RUN_FOLDER)
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/kestova i=$(EXAMPLE) o=$(RUN_FOLDER)
+	@echo "make run: results of $(EXAMPLE) in $(RUN_FOLDER)/: $$(ls $(RUN_FOLDER) | tr '\n' ' ')"
 
 # The fuzz smoke runs first so that ctest's summary closes the output.
 test: build

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 namespace {
 
 using kestova_run::RunResult;
+namespace fs = std::filesystem;
 
 // Runs the binary with its waiting threads asleep, so that a loaded machine
 // (make test runs several tests at once) does not stall a thread team that
@@ -232,6 +234,59 @@ TEST_F(PhysicsRun, HistoryFilesAreBitIdenticalOnOneThreadAndOnSeveral) {
   }
   // The block was hit: plastic work in the energy rows.
   EXPECT_GT(number(rows_of(first["energy.out"]).back()[2]), 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The example decks of examples/ run to their end with the results their
+// comments promise.
+TEST_F(PhysicsRun, ExampleDecksRunToTheirEnd) {
+  const fs::path examples = fs::path(KESTOVA_DECKS) / ".." / ".." / "examples";
+  struct Case {
+    const char* deck;
+    size_t states;
+  } cases[] = {{"bar_impact.k", 9}, {"spinning_cube.k", 11}, {"cylinder_impact.k", 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deck);
+    fs::copy_file(examples / c.deck, folder_ / c.deck);
+    const std::string out = std::string(c.deck) + ".out";
+    const RunResult r = run({std::string("i=") + c.deck, "o=" + out + "/"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find(" Termination at time "), std::string::npos);
+    size_t states = 0;
+    for (const auto& entry : fs::directory_iterator(folder_ / out))
+      states += entry.path().filename().string().rfind("kestova_", 0) == 0;
+    EXPECT_EQ(states, c.states);
+    const auto energy = rows_of(read(folder_ / out / "energy.out"));
+    ASSERT_FALSE(energy.empty());
+    const double start = number(energy.front()[25]), end = number(energy.back()[25]);
+    if (std::string(c.deck) == "cylinder_impact.k") {
+      // The foot spread and the kinetic energy went into plastic work.
+      double rim = 0.0;
+      for (const auto& row : rows_of(read(folder_ / out / "node.out")))
+        if (row[1] == "15") rim = number(row[2]);
+      EXPECT_GT(rim, 0.006) << "foot radius";
+      EXPECT_GT(number(energy.back()[2]), 0.9 * start) << "plastic work";
+    } else if (std::string(c.deck) == "bar_impact.k") {
+      // The struck end carries about rho c v = 406 MPa of compression.
+      std::map<std::string, double> mean;
+      for (const auto& row : rows_of(read(folder_ / out / "element.out")))
+        if (row[1] == "1") mean[row[0]] += number(row[stress_xx]) / 8.0;
+      double sum = 0.0;
+      int count = 0;
+      for (const auto& [time, s] : mean)
+        if (number(time) > 5e-6 && number(time) < 2e-5) {
+          sum += s;
+          ++count;
+        }
+      ASSERT_GT(count, 10);
+      EXPECT_NEAR(sum / count, -406e6, 0.1 * 406e6);
+    } else {
+      EXPECT_NEAR(end, start, 1e-3 * start) << "energy balance";
+    }
+  }
 }
 
 }  // namespace
