@@ -29,7 +29,8 @@ void write_state_files(int32_t) {
   const std::string note = "state files are not available in this build: only the restart dump is written";
   std::printf(" Warning: %s\n", note.c_str());
   std::fflush(stdout);
-  attention_text(" Warning: " + note, "", 0, 0);
+  const std::string line = " Warning: " + note;
+  attention_text("", line, 0, static_cast<int32_t>(line.size()));
   attention_blank_line();
 }
 

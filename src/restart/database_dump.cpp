@@ -171,12 +171,19 @@ void read_exact(RecordFile& file, void* data, size_t bytes) {
   if (file.read({&target, 1}) != record_ok) corrupt();
 }
 
+void attention_line(const std::string& line) {
+  attention_text("", line, 0, static_cast<int32_t>(line.size()));
+}
+
 void version_mismatch(const std::string& built, const std::string& read) {
-  attention_text("This version of the solver differs from the one generating the database file", "", 0, 0);
-  attention_text("  this version:", built.substr(8), 40, 0);
-  attention_text("  version generating the database file:", read.substr(8), 40, 0);
+  auto labelled = [](std::string label, const std::string& version) {
+    label.resize(40, ' ');
+    return label + version.substr(8);
+  };
+  attention_line("This version of the solver differs from the one generating the database file");
+  attention_line(labelled("  this version:", built));
+  attention_line(labelled("  version generating the database file:", read));
   attention_blank_line();
-  warning_flags[12] = 1;
 }
 
 void read_blocks(RecordFile& file, std::span<const RunStateBlock> blocks) {
@@ -233,7 +240,8 @@ void read_database_dump(const std::string& name) {
   const std::string built = dump_version_text();
   std::string read(25, ' ');
   read_exact(file, read.data(), 25);
-  if (read != built) version_mismatch(built, read);
+  const bool other_version = read != built;
+  if (other_version) version_mismatch(built, read);
 
   // Sizes first, checked against each other and against the file before
   // anything is allocated from them.
@@ -274,6 +282,8 @@ void read_database_dump(const std::string& name) {
   read_blocks(file, run_state_reals());
   read_blocks(file, run_state_integers());
   read_texts(file);
+  // The restored warning flags are those of the run that wrote the dump.
+  if (other_version) warning_flags[12] = 1;
   for (int t = 1; t <= timer_slot_count; ++t) read_exact(file, &timing_totals[t], sizeof(float));
   for (int table_index = 0; table_index < 4; ++table_index)
     for (int n = 1; n <= history_entries; ++n)

@@ -67,7 +67,8 @@ std::string base_name(const std::string& path) {
 
 void warn(const std::string& what) {
   std::printf(" Warning: %s\n", what.c_str());
-  attention_text(" Warning: " + what, "", 0, 0);
+  const std::string line = " Warning: " + what;
+  attention_text("", line, 0, static_cast<int32_t>(line.size()));
 }
 
 struct Block {

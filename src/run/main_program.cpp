@@ -75,6 +75,21 @@ void finish_start_up() {
   write_launcher_info(gpu_memory_mb);
 }
 
+// The deck positions the dump carries belong to the deck of the run that
+// wrote it: a restart deck records its own from the start, so that its
+// errors name its own file and lines. The space stays as room.
+void forget_deck_positions() {
+  for (const auto& [name, kind] : {std::pair<const char*, const char*>{"ip_file_list", "c"},
+                                   std::pair<const char*, const char*>{"ip_ipos", "i"}}) {
+    int64_t first = 0, after = 0;
+    db_find_slots(name, first, after, kind);
+    for (int64_t slot = first; slot < after; ++slot) {
+      SlotRange& range = db_pointer_table[db_kind_index(kind)][slot];
+      range.end = range.start - 1;
+    }
+  }
+}
+
 // A run given "d=": the model comes back whole from the dump; a deck given
 // as well may change the run controls, then the loop goes on.
 void continue_from_dump() {
@@ -82,6 +97,7 @@ void continue_from_dump() {
   if (check_mode_flags[9] == 0) write_log_header(version_text());
   read_database_dump(dump_file_name);
   if (!input_files.empty()) {
+    forget_deck_positions();
     pass2_restart_run = 1;
     read_input_decks();
     pass2_restart_run = 0;
