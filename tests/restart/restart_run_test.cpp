@@ -140,7 +140,9 @@ TEST_F(RestartRun, DumpAskedForByTheCommandFileContinuesTheRun) {
     if (fs::exists(energy) && fs::file_size(energy, ignored) > 4000) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  write_bytes(folder_ / "asked" / ".kestova.command", "d\n");
+  // Written aside and renamed, so the run never reads it half written.
+  write_bytes(folder_ / "asked" / "command.tmp", "d\n");
+  fs::rename(folder_ / "asked" / "command.tmp", folder_ / "asked" / ".kestova.command");
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << bytes_of(folder_ / "asked" / "screen.txt");
