@@ -182,7 +182,7 @@ void restore_input_archive(const std::string& folder, const std::string& dump_pa
     const std::string target = folder + block.name;
     std::FILE* out = std::fopen(target.c_str(), "wb");
     if (out == nullptr) continue;  // a target that cannot be created is skipped
-    std::fwrite(block.contents.data(), 1, block.contents.size(), out);
+    if (!block.contents.empty()) std::fwrite(block.contents.data(), 1, block.contents.size(), out);
     std::fclose(out);
   }
 }
