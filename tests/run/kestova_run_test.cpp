@@ -128,7 +128,7 @@ TEST_F(KestovaRun, ARunThatEndsWithARestartDumpWritesItAndSaysWhatItLeftOut) {
   copy_deck("one_hex.k");
   const RunResult r = run({"i=one_hex.k"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("state files are not available in this build"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("the state deck is not available in this build"), std::string::npos) << r.output;
   EXPECT_TRUE(fs::exists(folder_ / "kestova.kes")) << "the result states are written first";
   EXPECT_TRUE(fs::exists(folder_ / "kestova_database1.bin"));
   EXPECT_TRUE(fs::exists(folder_ / "kestova_database1.dat"));

@@ -185,7 +185,6 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
       {"*LOAD_PRESSURE\n1, 1, 1, 1.0\n0\n", "*LOAD_PRESSURE (pressure loads)"},
       {"*LOAD_GRAVITY\n1, 1, 1\n", "*LOAD_GRAVITY (gravity loads)"},
       {"*BC_TEMPERATURE\n1, 1, 1, 300.0\n", "*BC_TEMPERATURE (prescribed temperatures)"},
-      {"*INITIAL_STATE\n1\n0\n0\n0\n0\n0\n0\n0\n0\n", "*INITIAL_STATE (initial states)"},
       {"*PARTICLE_DOMAIN\n1\n0\n0\n0\n", "*PARTICLE_DOMAIN (particle blast)"},
       {"*SMS\n1, 1, 0.1\n", "*SMS (selective mass scaling)"},
       {"*TRIM\n1, 1, 1\n0, 0, 0\n", "*TRIM (mesh trimming)"},

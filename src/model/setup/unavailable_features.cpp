@@ -40,7 +40,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {57, "particle blast"},
     {58, "particle contact"},
     {59, "thermal body loads"},
-    {60, "initial states"},
     {64, "springs"},
     {66, "mass-scaling clusters"},
     {69, "centrifugal loads"},
