@@ -1,5 +1,6 @@
-# One elastic linear hexahedron at rest (1 mm cube, material 1), its
-# element history written at every step; a state output at the end.
+# One linear hexahedron of metal at rest (1 mm cube, material 1, yield
+# stress 1 GPa), its element history written at every step; a state output
+# at the end.
 *NODE
 1, 0.0, 0.0, 0.0
 2, 0.001, 0.0, 0.0
@@ -14,9 +15,14 @@
 *PART
 "Cube"
 1, 1
-*MAT_ELASTIC
+*MAT_METAL
 "Steel"
-1, 7850.0, 2.1e11, 0.3
+1, 7850.0, 2.1e11, 0.3, 0, 0, 0, 0
+9, 0.0, 0.0
+*CURVE
+9
+0.0, 1.0e9
+1.0, 1.0e9
 *TIME
 1.0e-7
 *OUTPUT_ELEMENT
