@@ -110,6 +110,18 @@ TEST_F(StateFilesRun, BinaryAndKeywordStatesAreAppliedInOrder) {
   EXPECT_DOUBLE_EQ(rows[1].first, 5.0e6) << "point 2 from the keyword";
   EXPECT_DOUBLE_EQ(rows[1].second, 4e-3);
   for (size_t p = 2; p < 8; ++p) EXPECT_DOUBLE_EQ(rows[p].first, 1.0e6) << p + 1;
+  // The internal energies of the first file stay (8 x 2.0); the later
+  // file's 9.0 for points 1 and 2 would give 30. They are the plastic work
+  // column of energy.out.
+  std::istringstream lines(read(folder_ / "energy.out"));
+  std::string line;
+  while (std::getline(lines, line) && (line.empty() || line[0] == '#')) {
+  }
+  std::istringstream fields(line);
+  double time = -1.0, elastic = 0.0, plastic = 0.0;
+  fields >> time >> elastic >> plastic;
+  EXPECT_EQ(time, 0.0);
+  EXPECT_DOUBLE_EQ(plastic, 16.0) << line;
 }
 
 TEST_F(StateFilesRun, MissingFileAndWrongFamilyStop) {
