@@ -9,6 +9,7 @@
 #include "elements/element_kernels.h"
 #include "model/run_controls.h"
 #include "run/run_control.h"
+#include "run/time_loop.h"
 #include "run/timers.h"
 
 namespace {
@@ -50,7 +51,7 @@ void element_family_sizes(const double* face_area, const double* volume, const i
 
 void update_element_sizes() {
   timer_start(timer_time_step);
-  if (analysis_type == forming_analysis && sim_time != 0.0 && step_count % 3 != 0) return;
+  if (analysis_type == forming_analysis && sim_time != 0.0 && rhythm_step_count % 3 != 0) return;
   const double* face_area = ra + ip_face_area;
   for (const ElementSizeFamily& family : element_size_families) {
     const int32_t count = element_count[family.code];

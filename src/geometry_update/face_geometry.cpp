@@ -133,7 +133,7 @@ double integrate_face(int32_t type, const double (*x)[3], bool reversed,
 
 bool face_geometry_due() {
   if (particle_fixed_grid != 0 && sim_time != 0.0) return false;
-  return surface_rebuild_state != 0 || step_count % 3 == 0 || legacy_contact_count != 0 ||
+  return surface_rebuild_state != 0 || rhythm_step_count % 3 == 0 || legacy_contact_count != 0 ||
          sim_time == 0.0 || powder_burn_active == 1;
 }
 
@@ -297,7 +297,7 @@ void periodic_geometry_update() {
   timer_start(timer_geometry_functions);
   timer_start(timer_node_normals);
   if (!(particle_fixed_grid != 0 && sim_time != 0.0)) {
-    if (surface_rebuild_state != 0 || step_count % 3 == 0) update_node_normals();
+    if (surface_rebuild_state != 0 || rhythm_step_count % 3 == 0) update_node_normals();
     if (n_split_groups != 0) stop_not_available("node splitting");
   }
   timer_stop(timer_node_normals);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -515,4 +516,19 @@ void init_yield_stress_random() {
     const ElementRef& el = grid[static_cast<size_t>(targets[t].first)];
     element_ip_yield_stress_put(el.e, el.f, targets[t].second, result[t]);
   }
+}
+
+std::string random_generator_state() {
+  std::ostringstream text;
+  text << generator;
+  return text.str();
+}
+
+bool random_generator_restore(const std::string& state) {
+  std::istringstream text(state);
+  std::minstd_rand restored;
+  text >> restored;
+  if (text.fail()) return false;
+  generator = restored;
+  return true;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 inline constexpr int32_t command_initial_damage_random = 86;
 inline constexpr int32_t command_initial_yield_stress_random = 98;
@@ -37,3 +38,7 @@ void init_yield_stress_random();
 double random_damage_draw(double v, double a, double b, double d_max);
 // Yield-stress factor of a point of volume v, clamped to [f_min, f_max].
 double yield_factor_draw(double v, double a, double b, double f_min, double f_max);
+
+// The generator's state as text, and its restoration (kept in restart dumps).
+std::string random_generator_state();
+bool random_generator_restore(const std::string& state);

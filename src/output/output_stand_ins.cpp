@@ -12,11 +12,4 @@ void write_rebar_sensors() {}
 void write_rebar_output() {}
 void write_user_curve_rows() {}
 
-void write_database_dump(int32_t) {
-  if (step_phase_observer == nullptr) stop_not_available("restart dumps");
-}
-void write_state_files(int32_t) {
-  if (step_phase_observer == nullptr) stop_not_available("state files");
-}
-
 }  // namespace stand_in

@@ -2,9 +2,7 @@
 // and the result output scheduler call: their call sites stay in place and
 // a stand-in takes each call until its area lands. Rows of features that no
 // deck of this build can have (sensors, rebar, user curves) have
-// nothing to write; a restart dump or state file that falls due stops the run
-// as not available (tests that drive the time loop through its observer
-// are let through).
+// nothing to write.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +13,5 @@ void update_output_sensors(int32_t write_rows);
 void write_rebar_sensors();
 void write_rebar_output();
 void write_user_curve_rows();
-void write_database_dump(int32_t cycle);
-void write_state_files(int32_t cycle);
 
 }  // namespace stand_in

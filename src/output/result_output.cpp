@@ -14,6 +14,8 @@
 #include "output/result_database.h"
 #include "report/input_errors.h"
 #include "report/text_fields.h"
+#include "restart/database_dump.h"
+#include "restart/state_files.h"
 #include "run/command_line.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
@@ -88,8 +90,11 @@ void result_output_step(int32_t initial) {
 
   if (dump_beyond_end == 0 && initial != 1 && state_output_due()) {
     state_cycle_index = state_cycle_index % 9 + 1;
-    stand_in::write_database_dump(state_cycle_index);
-    stand_in::write_state_files(state_cycle_index);
+    // Tests that drive the loop through its observer have no output files.
+    if (step_phase_observer == nullptr) {
+      write_database_dump(state_cycle_index);
+      write_state_files(state_cycle_index);
+    }
     dump_request = 0;
     dump_elapsed -= dump_interval;
   }

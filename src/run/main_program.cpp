@@ -33,6 +33,9 @@
 #include "run/time_loop.h"
 #include "run/timers.h"
 #include "report/command_codes.h"
+#include "restart/database_dump.h"
+#include "restart/input_archive.h"
+#include "restart/restart_setup.h"
 
 namespace {
 
@@ -70,6 +73,46 @@ void finish_start_up() {
   write_gpu_acceleration_table();
   if (list_out_requested) list_open_output_files();
   write_launcher_info(gpu_memory_mb);
+}
+
+// The deck positions the dump carries belong to the deck of the run that
+// wrote it: a restart deck records its own from the start, so that its
+// errors name its own file and lines. The space stays as room.
+void forget_deck_positions() {
+  for (const auto& [name, kind] : {std::pair<const char*, const char*>{"ip_file_list", "c"},
+                                   std::pair<const char*, const char*>{"ip_ipos", "i"}}) {
+    int64_t first = 0, after = 0;
+    db_find_slots(name, first, after, kind);
+    for (int64_t slot = first; slot < after; ++slot) {
+      SlotRange& range = db_pointer_table[db_kind_index(kind)][slot];
+      range.end = range.start - 1;
+    }
+  }
+}
+
+// A run given "d=": the model comes back whole from the dump; a deck given
+// as well may change the run controls, then the loop goes on.
+void continue_from_dump() {
+  setup_stage = 0;
+  if (check_mode_flags[9] == 0) write_log_header(version_text());
+  read_database_dump(dump_file_name);
+  if (!input_files.empty()) {
+    forget_deck_positions();
+    pass2_restart_run = 1;
+    read_input_decks();
+    pass2_restart_run = 0;
+  }
+  if (!std::filesystem::exists(output_file_names.result_database))
+    report_run_time_error(RunTimeMessage::result_database_missing, 0);
+  restart_run_setup();
+  if (progress_display == 1) clear_progress_line();
+  if (output_enabled == 1) open_time_history_files(1);
+  finish_start_up();
+  run_time_loop();
+  flush_request = 1;
+  flush_output_units(flush_request);
+  write_date_stamp();
+  close_report_files();
 }
 
 void remove_benchmark_deck() {
@@ -184,10 +227,14 @@ void main_program(const std::vector<std::string>& arguments) {
     std::filesystem::create_directories(output_file_names.folder, ignored);
   }
   delete_stale_control_files();
+  if (restart_run == 1) restore_input_archive(output_file_names.folder, dump_file_name);
   if (output_enabled == 1) open_report_files(restart_run == 1);
   write_date_stamp();
 
-  if (restart_run == 1) stop_not_available("continuing a run from a restart dump");
+  if (restart_run == 1) {
+    continue_from_dump();
+    return;
+  }
 
   // A run without an input deck has nothing to do: show how to give one.
   if (input_files.empty()) {

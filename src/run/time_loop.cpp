@@ -39,6 +39,7 @@
 #include "report/report_writers.h"
 #include "run/command_file.h"
 #include "run/contact_threads.h"
+#include "run/command_line.h"
 #include "run/run_control.h"
 #include "run/springback_relaxation.h"
 #include "run/step_stand_ins.h"
@@ -83,13 +84,17 @@ void reset_fresh_run_state() {
   internal_energy_total = 0.0;
   eroded_mass_total = 0.0;
   result_output_count = state_cycle_index = history_output_count = 0;
+  rhythm_step_count = 0;
   call("element_activation_step");
   stand_in::element_activation_step();
 }
 
 void set_up_before_first_step() {
   std::srand(1000);
-  reset_fresh_run_state();
+  // A run continued from a restart dump keeps its clock, totals, counters
+  // and output clocks as the dump holds them.
+  const bool fresh = restart_run == 0;
+  if (fresh) reset_fresh_run_state();
   // Nothing more goes into the binary run report once the steps begin.
   if (report_files.binary_report != nullptr) std::fclose(report_files.binary_report);
   report_files.binary_report = nullptr;
@@ -99,9 +104,11 @@ void set_up_before_first_step() {
   evaluate_output_intervals();
   // Both clocks start due, so that the first step writes a history row and
   // prints the "Time, dt:" line.
-  result_elapsed = result_interval;
-  history_elapsed = history_interval;
-  dump_elapsed = 0.0;
+  if (fresh) {
+    result_elapsed = result_interval;
+    history_elapsed = history_interval;
+    dump_elapsed = 0.0;
+  }
   output_request = 1;
   dump_request = terminate_request = timing_request = flush_request = 0;
   step_count = 0;
@@ -324,6 +331,7 @@ void end_of_step() {
   call("geometry_reset_step");
   stand_in::geometry_reset_step();
   step_count += 1;
+  rhythm_step_count += 1;
   call("element_activation_step");
   stand_in::element_activation_step();
   write_expression_clock();

@@ -17,6 +17,10 @@
 inline double previous_time_step = 1e-20;
 
 // 1 ends the loop after the current step.
+// Steps of the whole run, across restarts (step_count counts this
+// execution only); the every-third-step rhythms read it, so a continued run
+// keeps their phase.
+inline int32_t rhythm_step_count = 0;
 inline int32_t terminate_request = 0;
 // 1 writes a result state at the end of the step (the scheduler clears it).
 inline int32_t output_request = 0;

@@ -19,7 +19,7 @@ class SurfaceGeometry : public SolidModelTest {
   void SetUp() override {
     SolidModelTest::SetUp();
     sim_time = 0.0;
-    step_count = 0;
+    step_count = rhythm_step_count = 0;
     surface_rebuild_state = 0;
   }
   void TearDown() override {
@@ -137,7 +137,7 @@ TEST_F(SurfaceGeometry, RefreshRhythmTable) {
       {0, 0, 0.0, 0, 0, 1, true, "fixed particle grid at time zero"},
   };
   for (const Case& c : cases) {
-    step_count = c.step;
+    step_count = rhythm_step_count = c.step;
     surface_rebuild_state = c.rebuild;
     sim_time = c.t;
     legacy_contact_count = c.legacy;
@@ -165,7 +165,7 @@ TEST_F(SurfaceGeometry, ElementSizesEveryStepExceptInFormingAnalyses) {
   };
   for (const Case& c : cases) {
     analysis_type = c.analysis;
-    step_count = c.step;
+    step_count = rhythm_step_count = c.step;
     sim_time = c.t;
     esize(2, 1) = -1.0;
     update_element_sizes();

@@ -122,14 +122,16 @@ TEST_F(KestovaRun, AHalfModelOnASymmetryPlaneWritesTheHistoryOfTheWholeModel) {
   EXPECT_NE(rows[0].find(" 0.65154E+01"), std::string::npos) << "the bar rings\n" << rows[0];
 }
 
-TEST_F(KestovaRun, ARunThatEndsWithARestartDumpStopsClearly) {
-  // Without *OUTPUT a restart dump falls due at the end of the run, and
-  // restart dumps are not built yet.
+TEST_F(KestovaRun, ARunThatEndsWithARestartDumpWritesItAndSaysWhatItLeftOut) {
+  // Without *OUTPUT a restart dump falls due at the end of the run; the
+  // state files beside it are not built yet.
   copy_deck("one_hex.k");
   const RunResult r = run({"i=one_hex.k"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("restart dumps is not available in this build"), std::string::npos) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("the state deck is not available in this build"), std::string::npos) << r.output;
   EXPECT_TRUE(fs::exists(folder_ / "kestova.kes")) << "the result states are written first";
+  EXPECT_TRUE(fs::exists(folder_ / "kestova_database1.bin"));
+  EXPECT_TRUE(fs::exists(folder_ / "kestova_database1.dat"));
 }
 
 TEST_F(KestovaRun, InputErrorsGoToTheErrorFileWithFileAndLine) {

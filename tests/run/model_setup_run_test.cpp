@@ -109,8 +109,7 @@ TEST_F(KestovaRun, OnePartDeckGoesThroughTheWholeSetUp) {
 TEST_F(KestovaRun, ANormalRunWritesTheInitialResultStateAfterSetUp) {
   copy_deck("one_part.k", "setup");
   const RunResult r = run({"i=one_part.k"});
-  EXPECT_EQ(r.exit_code, 1) << "a phase of the step that is not built yet stops the run";
-  EXPECT_NE(r.output.find(" is not available in this build"), std::string::npos) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(fs::exists(folder_ / "kestova.kes")) << "the initial result state";
   EXPECT_NE(r.output.find("External loads"), std::string::npos) << "the progress line of the set-up";
   const std::string info = read(folder_ / "kestova.info");

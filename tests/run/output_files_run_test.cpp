@@ -21,7 +21,7 @@ TEST_F(KestovaRun, OutputFilesOfARunBeforeItsFirstStep) {
   for (const char* earlier : {"spring.out", "contact.out", "glue_surface.out", "kestova.launcher"})
     std::ofstream(folder_ / "out" / earlier) << "earlier run\n";
   const RunResult r = run({"i=output_lists.k", "o=out"});
-  EXPECT_EQ(r.exit_code, 1) << "a phase of the step that is not built yet stops the run\n" << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   const fs::path out = folder_ / "out";
   EXPECT_FALSE(fs::exists(out / "spring.out")) << "time-history files of an earlier run go";
   EXPECT_FALSE(fs::exists(out / "contact.out"));

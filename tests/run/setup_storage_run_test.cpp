@@ -182,7 +182,6 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
       {"*MERGE\n1, 1, 1, 1\n", "*MERGE (tied interfaces)"},
       {"*CONNECTOR_SPRING\n1, 1, 2, 1.0\n", "*CONNECTOR_SPRING (springs)"},
       {"*CURVE\n1\n0, 1\n1, 1\n*LOAD_FORCE\n6, 1, 1, 1, 1.0\n", "*LOAD_FORCE on a part (rigid-body forces)"},
-      {"*INITIAL_STATE\n1\n0\n0\n0\n0\n0\n0\n0\n0\n", "*INITIAL_STATE (initial states)"},
       {"*PARTICLE_DOMAIN\n1\n0\n0\n0\n", "*PARTICLE_DOMAIN (particle blast)"},
       {"*TRIM\n1, 1, 1\n0, 0, 0\n", "*TRIM (mesh trimming)"},
       {"*OUTPUT_SENSOR\n1, 1\n", "*OUTPUT_SENSOR (sensors)"},

@@ -2,6 +2,7 @@
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/geometry_setup.h"
 #include "model/geometry/haz_initial_state.h"
+#include "restart/state_binaries.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
 
@@ -90,8 +91,10 @@ bool ties_present() { return merge_command_count > 0 || entries_of(code_merge_no
 // the reference kinematics and after the temperatures and coordinate
 // systems; the state routines overwrite, so the second application wins.
 void apply_binary_and_initial_states() {
-  if (entries_of(code_include_binary) > 0) stop_unavailable("*INCLUDE_BINARY (binary initial states)");
-  if (entries_of(code_initial_state) > 0) stop_unavailable("*INITIAL_STATE (initial states)");
+  if (entries_of(code_include_binary) == 0 && entries_of(code_initial_state) == 0) return;
+  int32_t mode = 0;
+  read_binary_state(state_kind_elements, mode);
+  apply_initial_states();
 }
 
 // The reference volume of every integration point, in family-code order of

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "database/identifier_maps.h"
@@ -714,4 +715,21 @@ void evaluate_compiled_function(const double* token_real, const int32_t* token_c
     output.values[0] = record_real(function_index, lc_value);
     record_real(function_index, lc_eval_time) = sim_time;
   }
+}
+
+std::string expression_random_state() {
+  std::lock_guard<std::mutex> lock(random_mutex);
+  std::ostringstream text;
+  text << random_generator;
+  return text.str();
+}
+
+bool expression_random_restore(const std::string& state) {
+  std::lock_guard<std::mutex> lock(random_mutex);
+  std::istringstream text(state);
+  std::mt19937 restored;
+  text >> restored;
+  if (text.fail()) return false;
+  random_generator = restored;
+  return true;
 }

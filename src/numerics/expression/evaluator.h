@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "numerics/expression/expression_state.h"
 
@@ -57,3 +58,8 @@ void evaluate_compiled_function(const double* token_real, const int32_t* token_c
 
 // Degrees to radians the language's way: 180/pi rounded to single precision.
 inline constexpr double degree_factor = 57.295780181884766;
+
+// The state of the expression language's random generator as text, and its
+// restoration (restart dumps keep it so that a continued run draws on).
+std::string expression_random_state();
+bool expression_random_restore(const std::string& state);

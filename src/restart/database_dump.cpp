@@ -1,0 +1,320 @@
+#include "restart/database_dump.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "database/array_growth.h"
+#include "database/work_arrays.h"
+#include "model/history_tables.h"
+#include "output/output_file_names.h"
+#include "output/result_output.h"
+#include "report/attention.h"
+#include "report/input_errors.h"
+#include "report/report_writers.h"
+#include "restart/input_archive.h"
+#include "restart/record_file.h"
+#include "restart/run_state_registry.h"
+#include "run/run_control.h"
+#include "run/timers.h"
+
+namespace {
+
+constexpr int32_t dump_unit = 11;
+constexpr int32_t command_codes = 10000;
+constexpr int32_t history_entries = 100;
+constexpr size_t element_bytes[4] = {sizeof(int32_t), sizeof(double), sizeof(float), sizeof(char)};
+
+void* array_data(int kind) {
+  switch (kind) {
+    case db_kind_i: return ia;
+    case db_kind_r: return ra;
+    case db_kind_s: return sa;
+    default: return ca;
+  }
+}
+
+int32_t command_count_of(int32_t code) { return code <= 1000 ? command_count[code] : 0; }
+
+// The four history-layout tables the dump keeps (entry n for material type n).
+int32_t* history_table(int t) {
+  switch (t) {
+    case 0: return his_length;
+    case 1: return his_pos_damage;
+    case 2: return his_pos_yield_stress;
+    default: return his_pos_plastic_strain;
+  }
+}
+
+void write_one(RecordFile& file, const void* data, size_t bytes) {
+  const RecordItem item{data, bytes};
+  record_write_or_stop(file, {&item, 1});
+}
+
+std::vector<char> run_state_text_record() {
+  std::vector<char> out;
+  for (const RunStateText& t : run_state_texts()) {
+    const std::string text = t.save();
+    const int32_t length = static_cast<int32_t>(text.size());
+    const char* p = reinterpret_cast<const char*>(&length);
+    out.insert(out.end(), p, p + 4);
+    out.insert(out.end(), text.begin(), text.end());
+  }
+  return out;
+}
+
+void write_blocks(RecordFile& file, std::span<const RunStateBlock> blocks) {
+  std::vector<RecordItem> items;
+  for (const RunStateBlock& b : blocks) items.push_back({b.data, b.bytes});
+  record_write_or_stop(file, items);
+}
+
+}  // namespace
+
+std::string dump_version_text() {
+  std::string text(version_text());
+  text.resize(25, ' ');
+  return text;
+}
+
+std::string dump_path(int32_t cycle) {
+  std::string path = output_file_path(file_dump);
+  while (!path.empty() && path.back() == ' ') path.pop_back();
+  if (path.size() >= 5) path[path.size() - 5] = static_cast<char>('0' + cycle);
+  return path;
+}
+
+void write_database_dump(int32_t cycle) {
+  const std::string path = dump_path(cycle);
+  RecordFile file;
+  record_open_write_or_stop(file, path, dump_unit);
+
+  const std::string version = dump_version_text();
+  write_one(file, version.data(), version.size());
+
+  int64_t counters[16];
+  for (int k = 0; k < 4; ++k) {
+    counters[k] = db_counters[k].size;
+    counters[4 + k] = db_counters[k].used;
+    counters[8 + k] = db_slots_used[k];
+    counters[12 + k] = db_counters[k].increment;
+  }
+  write_one(file, counters, sizeof counters);
+
+  for (int slot = 1; slot <= db_max_slots; ++slot)
+    for (int k = 0; k < 4; ++k) {
+      const int64_t range[2] = {db_pointer_table[k][slot].start, db_pointer_table[k][slot].end};
+      write_one(file, range, sizeof range);
+    }
+  for (int32_t code = 1; code <= command_codes; ++code) {
+    const int32_t count = command_count_of(code);
+    const RecordItem items[] = {record_item(count), {entry_width[code], sizeof entry_width[code]}};
+    record_write_or_stop(file, items);
+  }
+
+  write_blocks(file, run_state_reals());
+  write_blocks(file, run_state_integers());
+  const std::vector<char> texts = run_state_text_record();
+  write_one(file, texts.data(), texts.size());
+
+  for (int t = 1; t <= timer_slot_count; ++t) write_one(file, &timing_totals[t], sizeof(float));
+  for (int table = 0; table < 4; ++table)
+    for (int n = 1; n <= history_entries; ++n)
+      write_one(file, &history_table(table)[n], sizeof(int32_t));
+
+  // The run information rows as the result database carries them.
+  std::string labels(200, ' ');
+  std::string values(200, ' ');
+  const std::vector<RunInformationRow> rows = result_run_information();
+  for (size_t r = 0; r < rows.size() && r < 2; ++r) {
+    labels.replace(100 * r, std::min<size_t>(100, rows[r].label.size()), rows[r].label.substr(0, 100));
+    values.replace(100 * r, std::min<size_t>(100, rows[r].value.size()), rows[r].value.substr(0, 100));
+  }
+  for (int w = 0; w < 200; ++w) {
+    write_one(file, &labels[w], 1);
+    write_one(file, &values[w], 1);
+  }
+
+  for (int k = 0; k < 4; ++k) {
+    const int64_t used = std::max<int64_t>(0, db_counters[k].used);
+    const char* data = static_cast<const char*>(array_data(k));
+    write_one(file, used == 0 ? nullptr : data + element_bytes[k], static_cast<size_t>(used) * element_bytes[k]);
+  }
+  file.rewind();
+  file.close();
+
+  // The archive copies the output files as they stand: what the run has
+  // written to them so far must be on disk, not in its buffers.
+  std::fflush(nullptr);
+  write_input_archive(output_file_names.folder, path);
+}
+
+// ---- reading ----------------------------------------------------------------
+
+namespace {
+
+std::string dump_name;
+
+[[noreturn]] void corrupt() {
+  std::printf(" Error: restart dump %s is corrupt or truncated\n", dump_name.c_str());
+  std::fflush(stdout);
+  exit_program(1);
+}
+
+// Reads one record that must hold exactly bytes data bytes.
+void read_exact(RecordFile& file, void* data, size_t bytes) {
+  int64_t length = 0;
+  if (file.peek_length(length) != record_ok || length != static_cast<int64_t>(bytes)) corrupt();
+  const RecordTarget target{data, bytes};
+  if (file.read({&target, 1}) != record_ok) corrupt();
+}
+
+void attention_line(const std::string& line) {
+  attention_text("", line, 0, static_cast<int32_t>(line.size()));
+}
+
+void version_mismatch(const std::string& built, const std::string& read) {
+  auto labelled = [](std::string label, const std::string& version) {
+    label.resize(40, ' ');
+    return label + version.substr(8);
+  };
+  attention_line("This version of the solver differs from the one generating the database file");
+  attention_line(labelled("  this version:", built));
+  attention_line(labelled("  version generating the database file:", read));
+  attention_blank_line();
+}
+
+void read_blocks(RecordFile& file, std::span<const RunStateBlock> blocks) {
+  const size_t expected = run_state_bytes(blocks);
+  int64_t length = 0;
+  const int status = file.peek_length(length);
+  if (status == record_ok && length != static_cast<int64_t>(expected)) {
+    report_run_time_error(RunTimeMessage::binary_database_unreadable, 0);
+    exit_program(1);
+  }
+  if (status != record_ok) corrupt();
+  std::vector<char> bytes(expected);
+  read_exact(file, bytes.data(), bytes.size());
+  size_t offset = 0;
+  for (const RunStateBlock& b : blocks) {
+    std::memcpy(b.data, bytes.data() + offset, b.bytes);
+    offset += b.bytes;
+  }
+}
+
+void read_texts(RecordFile& file) {
+  int64_t length = 0;
+  if (file.peek_length(length) != record_ok || length < 0 || length > (int64_t{1} << 20)) corrupt();
+  std::vector<char> bytes(static_cast<size_t>(length));
+  read_exact(file, bytes.data(), bytes.size());
+  size_t offset = 0;
+  for (const RunStateText& t : run_state_texts()) {
+    int32_t size = 0;
+    if (offset + 4 > bytes.size()) corrupt();
+    std::memcpy(&size, bytes.data() + offset, 4);
+    offset += 4;
+    if (size < 0 || offset + static_cast<size_t>(size) > bytes.size()) corrupt();
+    if (!t.restore(std::string(bytes.data() + offset, static_cast<size_t>(size)))) corrupt();
+    offset += static_cast<size_t>(size);
+  }
+  if (offset != bytes.size()) corrupt();
+}
+
+}  // namespace
+
+void read_database_dump(const std::string& name) {
+  dump_name = name.substr(0, 198);
+  while (!dump_name.empty() && dump_name.back() == ' ') dump_name.pop_back();
+  RecordFile file;
+  if (!file.open_read(dump_name, dump_unit)) {
+    std::printf(" Error: cannot open restart dump %s\n", dump_name.c_str());
+    std::fflush(stdout);
+    exit_program(1);
+  }
+  std::error_code error;
+  const auto file_bytes = static_cast<int64_t>(std::filesystem::file_size(dump_name, error));
+  if (error) corrupt();
+
+  const std::string built = dump_version_text();
+  std::string read(25, ' ');
+  read_exact(file, read.data(), 25);
+  const bool other_version = read != built;
+  if (other_version) version_mismatch(built, read);
+
+  // Sizes first, checked against each other and against the file before
+  // anything is allocated from them.
+  int64_t counters[16];
+  read_exact(file, counters, sizeof counters);
+  int64_t array_bytes = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int64_t size = counters[k], used = counters[4 + k], slots = counters[8 + k],
+                  increment = counters[12 + k];
+    if (size < 0 || used < 0 || used > size || slots < 0 || slots > db_max_slots || increment < 0)
+      corrupt();
+    if (static_cast<uint64_t>(size) >= db_reservation_bytes / element_bytes[k]) corrupt();
+    array_bytes += used * static_cast<int64_t>(element_bytes[k]) + 8;
+  }
+
+  SlotRange table[4][db_max_slots + 2];
+  for (int slot = 1; slot <= db_max_slots; ++slot)
+    for (int k = 0; k < 4; ++k) {
+      int64_t range[2];
+      read_exact(file, range, sizeof range);
+      // A segment lies inside the used part of its array.
+      const int64_t used = counters[4 + k];
+      if (range[0] < 1 || range[1] < range[0] - 1 || range[1] > used || range[0] > used + 1) corrupt();
+      table[k][slot] = {range[0], range[1]};
+    }
+  std::vector<int32_t> counts(command_codes + 1, 0);
+  std::vector<std::array<int64_t, 4>> widths(command_codes + 1);
+  for (int32_t code = 1; code <= command_codes; ++code) {
+    char bytes[36];
+    read_exact(file, bytes, sizeof bytes);
+    std::memcpy(&counts[code], bytes, 4);
+    std::memcpy(widths[code].data(), bytes + 4, 32);
+    if (counts[code] < 0 || (code > 1000 && counts[code] != 0)) corrupt();
+    for (int64_t w : widths[code])
+      if (w < 0) corrupt();
+  }
+
+  read_blocks(file, run_state_reals());
+  read_blocks(file, run_state_integers());
+  read_texts(file);
+  // The restored warning flags are those of the run that wrote the dump.
+  if (other_version) warning_flags[12] = 1;
+  for (int t = 1; t <= timer_slot_count; ++t) read_exact(file, &timing_totals[t], sizeof(float));
+  for (int table_index = 0; table_index < 4; ++table_index)
+    for (int n = 1; n <= history_entries; ++n)
+      read_exact(file, &history_table(table_index)[n], sizeof(int32_t));
+  for (int w = 0; w < 200; ++w) {
+    read_exact(file, &restored_run_labels[w], 1);
+    read_exact(file, &restored_run_values[w], 1);
+  }
+
+  // The four arrays must be all that is left, whole.
+  const off_t position = ftello(file.stream());
+  if (position < 0 || file_bytes - position != array_bytes) corrupt();
+
+  for (int k = 0; k < 4; ++k) {
+    for (int slot = 1; slot <= db_max_slots; ++slot) db_pointer_table[k][slot] = table[k][slot];
+    db_counters[k].used = counters[4 + k];
+    db_slots_used[k] = counters[8 + k];
+    db_counters[k].increment = counters[12 + k];
+    db_counters[k].size = 0;
+    db_alloc(counters[k], std::string_view("irsc" + k, 1));
+  }
+  for (int32_t code = 1; code <= command_codes; ++code) {
+    if (code <= 1000) command_count[code] = counts[code];
+    std::copy(widths[code].begin(), widths[code].end(), entry_width[code]);
+  }
+  for (int k = 0; k < 4; ++k) {
+    const int64_t used = db_counters[k].used;
+    char* data = static_cast<char*>(array_data(k)) + element_bytes[k];
+    read_exact(file, used == 0 ? data : data, static_cast<size_t>(used) * element_bytes[k]);
+    db_written_end[k] = std::max(db_written_end[k], used);
+  }
+  for (const char* kind : {"i", "r", "s", "c"}) db_refresh_pointers(kind);
+  file.close();
+}

@@ -1,0 +1,188 @@
+#include "restart/input_archive.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "report/report_writers.h"
+#include "run/run_control.h"
+
+namespace {
+
+constexpr int32_t block_header = 1;
+constexpr int32_t block_text = 2;
+constexpr int32_t block_binary = 3;
+constexpr size_t name_field = 40;
+constexpr char header_name[] = "KESTOVA DATABASE DATA";
+
+void append(std::vector<char>& out, const void* data, size_t bytes) {
+  const char* p = static_cast<const char*>(data);
+  out.insert(out.end(), p, p + bytes);
+}
+
+void append_block(std::vector<char>& out, int32_t type, const std::string& name,
+                  const std::vector<char>& contents) {
+  const int32_t length = static_cast<int32_t>(4 + name_field + contents.size());
+  append(out, &length, 4);
+  append(out, &type, 4);
+  char field[name_field] = {};
+  std::memcpy(field, name.data(), std::min(name.size(), name_field - 1));
+  append(out, field, name_field);
+  append(out, contents.data(), contents.size());
+}
+
+bool read_bytes(const std::string& path, std::vector<char>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Each line followed by exactly one line feed, whatever its line end was.
+std::vector<char> text_lines(const std::vector<char>& bytes) {
+  std::vector<char> out;
+  out.reserve(bytes.size() + 1);
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = start;
+    while (end < bytes.size() && bytes[end] != '\n') ++end;
+    size_t stop = end;
+    if (stop > start && bytes[stop - 1] == '\r') --stop;
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
+               bytes.begin() + static_cast<std::ptrdiff_t>(stop));
+    out.push_back('\n');
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string base_name(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void warn(const std::string& what) {
+  std::printf(" Warning: %s\n", what.c_str());
+  const std::string line = " Warning: " + what;
+  attention_text("", line, 0, static_cast<int32_t>(line.size()));
+}
+
+struct Block {
+  int32_t type;
+  std::string name;
+  std::vector<char> contents;
+};
+
+// A name that stays inside the target folder.
+bool safe_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
+[[noreturn]] void damaged(const std::string& path, const char* what) {
+  std::printf(" Error: input archive %s is damaged (%s); nothing was restored\n", path.c_str(), what);
+  std::fflush(stdout);
+  exit_program(1);
+}
+
+}  // namespace
+
+std::string archive_path(const std::string& dump_path) {
+  if (dump_path.size() < 4) return {};
+  return dump_path.substr(0, dump_path.size() - 4) + ".dat";
+}
+
+std::vector<std::string> list_output_files(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  const std::filesystem::path where = folder.empty() ? "." : folder;
+  for (const auto& entry : std::filesystem::directory_iterator(where, error)) {
+    std::error_code kind_error;
+    if (!entry.is_regular_file(kind_error)) continue;
+    const std::string name = entry.path().filename().string();
+    if (name.find(".out") != std::string::npos || name.find(".info") != std::string::npos)
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (std::string& name : names) name = folder + name;
+  return names;
+}
+
+void write_input_archive(const std::string& folder, const std::string& dump_path) {
+  const std::string path = archive_path(dump_path);
+  if (path.empty()) return;
+  const std::vector<std::string> listed = list_output_files(folder);
+  const std::string results[] = {folder + "kestova.kes", folder + "kestova_0000.kes",
+                                 folder + "kestova.bnfo"};
+  if (listed.empty() && !std::filesystem::exists(results[0])) return;
+
+  std::vector<char> out;
+  int32_t one = 1;
+  std::vector<char> header;
+  append(header, &one, 4);
+  append_block(out, block_header, header_name, header);
+  std::vector<char> bytes;
+  for (const std::string& file : listed) {
+    if (!read_bytes(file, bytes)) {
+      warn("the input archive leaves out " + file + ", which cannot be read");
+      continue;
+    }
+    append_block(out, block_text, base_name(file), text_lines(bytes));
+  }
+  for (const std::string& file : results) {
+    if (!std::filesystem::exists(file)) continue;
+    if (!read_bytes(file, bytes)) {
+      warn("the input archive leaves out " + file + ", which cannot be read");
+      continue;
+    }
+    append_block(out, block_binary, base_name(file), bytes);
+  }
+
+  std::FILE* archive = std::fopen(path.c_str(), "wb");
+  if (archive == nullptr || std::fwrite(out.data(), 1, out.size(), archive) != out.size()) {
+    warn("the input archive " + path + " cannot be written");
+  }
+  if (archive != nullptr) std::fclose(archive);
+}
+
+void restore_input_archive(const std::string& folder, const std::string& dump_path) {
+  const std::string path = archive_path(dump_path);
+  std::vector<char> bytes;
+  if (path.empty() || !read_bytes(path, bytes)) return;
+
+  // Every block is checked before any file is written.
+  std::vector<Block> blocks;
+  size_t at = 0;
+  while (at + 4 <= bytes.size()) {
+    int32_t length = 0;
+    std::memcpy(&length, bytes.data() + at, 4);
+    at += 4;
+    if (length == 0) continue;
+    if (length < 0) break;
+    if (static_cast<size_t>(length) < 4 + name_field) damaged(path, "a block shorter than its header");
+    if (bytes.size() - at < static_cast<size_t>(length)) damaged(path, "a block cut short");
+    Block block;
+    std::memcpy(&block.type, bytes.data() + at, 4);
+    const char* field = bytes.data() + at + 4;
+    block.name.assign(field, strnlen(field, name_field));
+    block.contents.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4 + name_field),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(at + static_cast<size_t>(length)));
+    at += static_cast<size_t>(length);
+    if (block.type == block_header) continue;
+    if (block.type != block_text && block.type != block_binary) damaged(path, "an unknown block type");
+    if (!safe_name(block.name)) damaged(path, "a file name outside the output folder");
+    blocks.push_back(std::move(block));
+  }
+  if (at < bytes.size() && at + 4 > bytes.size()) damaged(path, "a block cut short");
+
+  for (const Block& block : blocks) {
+    const std::string target = folder + block.name;
+    std::FILE* out = std::fopen(target.c_str(), "wb");
+    if (out == nullptr) continue;  // a target that cannot be created is skipped
+    if (!block.contents.empty()) std::fwrite(block.contents.data(), 1, block.contents.size(), out);
+    std::fclose(out);
+  }
+}

@@ -1,0 +1,101 @@
+// Unformatted record files: every binary file of the system with record
+// structure (restart dump, state binaries) is a sequence of records, each
+// framed by a leading and a trailing signed 32-bit little-endian byte count.
+// A record longer than the subrecord limit is a chain of subrecords; the
+// signs of the length fields tell a chain apart from plain records (leading
+// field negative when another subrecord follows, trailing field negative
+// when the subrecord continues a record begun earlier).
+//
+// Items are laid end to end, without padding or tags. A write makes its
+// record the last of the file (whatever lay beyond it is cut off); a read
+// may take fewer items than the record holds and skips the rest.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+// Data bytes of one subrecord at most: eight less than 2^31 - 1.
+inline constexpr int64_t record_subrecord_limit = 2147483639;
+
+// One item of a record: its bytes in memory.
+struct RecordItem {
+  const void* data;
+  size_t bytes;
+};
+// One destination of a read.
+struct RecordTarget {
+  void* data;
+  size_t bytes;
+};
+
+template <class T>
+RecordItem record_item(const T& value) {
+  return {&value, sizeof(T)};
+}
+template <class T>
+RecordItem record_items(std::span<const T> values) {
+  return {values.data(), values.size_bytes()};
+}
+template <class T>
+RecordTarget record_target(T& value) {
+  return {&value, sizeof(T)};
+}
+
+// Read statuses: 0 success, positive error, negative end of file.
+inline constexpr int record_ok = 0;
+inline constexpr int record_short = 1;      // the record holds fewer bytes than asked for
+inline constexpr int record_broken = 2;     // framing that no writer produces
+inline constexpr int record_end_of_file = -1;
+
+class RecordFile {
+ public:
+  RecordFile() = default;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
+  // Opens the file (trailing blanks of the name ignored): for writing from
+  // its start (created when missing), or for reading. Returns false when
+  // the system refuses.
+  bool open_write(const std::string& path, int32_t unit);
+  bool open_read(const std::string& path, int32_t unit);
+
+  // Writes one record of the items; false when the system refuses a write.
+  bool write(std::span<const RecordItem> items);
+  // Reads one record into the targets; returns a read status.
+  int read(std::span<const RecordTarget> targets);
+  // Total data bytes of the next record (all its subrecords), without
+  // consuming it; a read status when there is no well-formed record.
+  int peek_length(int64_t& bytes);
+
+  void rewind();
+  void close();
+
+  bool is_open() const { return file_ != nullptr; }
+  std::FILE* stream() { return file_; }
+  const std::string& path() const { return path_; }
+  int32_t unit() const { return unit_; }
+
+  // Subrecord limit (lowered only by tests of the chaining rule).
+  int64_t subrecord_limit = record_subrecord_limit;
+
+ private:
+  bool write_length(int32_t value);
+  int read_length(int32_t& value);
+  bool finish_subrecord(int64_t start, int64_t bytes, bool continues, bool more_follow);
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  int32_t unit_ = 0;
+  bool writing_ = false;
+};
+
+// The same operations, stopping the run with a message that names the unit
+// and the file when they fail.
+void record_open_write_or_stop(RecordFile& file, const std::string& path, int32_t unit);
+void record_write_or_stop(RecordFile& file, std::span<const RecordItem> items);
+void record_read_or_stop(RecordFile& file, std::span<const RecordTarget> targets);

@@ -1,0 +1,86 @@
+#include "restart/restart_setup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "elements/ip_tables.h"
+#include "model/run_controls.h"
+#include "model/set_counts.h"
+#include "model/setup/physics_counts.h"
+#include "model/setup/setup_support.h"
+#include "model/setup_counts.h"
+#include "report/command_codes.h"
+#include "report/input_errors.h"
+#include "report/report_writers.h"
+#include "run/run_control.h"
+
+namespace {
+
+constexpr int32_t code_springback = 40;
+constexpr int32_t message_multiple_commands = 20;
+constexpr int32_t code_restart_parts_all = 100;
+
+void restart_time_controls() {
+  if (entries_of(command_time) == 0) return;
+  end_time = entry_real(command_time, 1, 1);
+  const double scale = entry_real(command_time, 1, 2);
+  time_step_scale = scale == 0.0 ? 0.9 : scale;
+  min_time_step = entry_real(command_time, 1, 3);
+}
+
+void restart_output_controls() {
+  if (entries_of(command_output) == 0) return;
+  restart_part_mode = entry_int(command_output, 1, 3);
+  restart_part_id = entry_int(command_output, 1, 4);
+  const double result = entry_real(command_output, 1, 1);
+  const double history = entry_real(command_output, 1, 2);
+  const double dump = entry_real(command_output, 1, 3);
+  result_output_interval = result == 0.0 ? end_time / 100.0 : result;
+  history_output_interval = history == 0.0 ? end_time / 1000.0 : history;
+  dump_interval = dump == 0.0 ? 1e20 : dump;
+}
+
+// This build has no GPU solver: switches a restart deck sets are cleared,
+// as in a fresh run, with the same note.
+void restart_gpu_switches() {
+  const int32_t n = entries_of(command_gpu);
+  if (n == 0) return;
+  for (int32_t k = 1; k <= 8; ++k) gpu_switches[k] = entry_int(command_gpu, 1, k);
+  if (n > 1) {
+    std::printf("Warning: more than one *GPU command\n");
+    std::fflush(stdout);
+  }
+  const int32_t largest = *std::max_element(gpu_switches + 1, gpu_switches + 9);
+  if (largest <= 0) return;
+  for (int32_t& s : gpu_switches) s = 0;
+  gpu_run = 0;
+  gpu_time_integration = gpu_element_processing = gpu_particle_blast = 0;
+  contact_on_gpu = elements_on_gpu = particles_on_gpu = 0;
+  const std::string note = "GPU use requested (*GPU): this build has no GPU solver, the run uses the host only";
+  std::printf(" Warning: %s\n", note.c_str());
+  std::fflush(stdout);
+  attention_text(note, "", static_cast<int32_t>(note.size()), 0);
+  attention_blank_line();
+}
+
+void restart_springback() {
+  const int32_t n = entries_of(code_springback);
+  if (n > 1) input_error(code_springback, 2, 0, 0, message_multiple_commands, 1);
+  if (n == 1) stop_not_available("*SPRINGBACK (springback)");
+  springback_active = 0;
+}
+
+}  // namespace
+
+void restart_run_setup() {
+  fill_ip_tables();
+  restart_time_controls();
+  restart_output_controls();
+  if (entries_of(command_set_part) != 0) stop_not_available("*SET_PART in a restart deck");
+  if (restart_part_id != 0 || restart_part_mode == code_restart_parts_all)
+    stop_not_available("a restart part list in *OUTPUT (restart states)");
+  restart_gpu_switches();
+  restart_springback();
+  if (user_output_count > 0) stop_not_available("user output files");
+}

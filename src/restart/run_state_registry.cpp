@@ -1,0 +1,350 @@
+#include "restart/run_state_registry.h"
+
+#include <type_traits>
+
+#include "database/model_counts.h"
+#include "numerics/topology/node_constraints.h"
+#include "contact/contact_counts.h"
+#include "numerics/curves/surface_builtins.h"
+#include "elements/split_counts.h"
+#include "model/geometry/haz_initial_state.h"
+#include "run/timing_report.h"
+#include "output/part_output.h"
+#include "particles/particle_counts.h"
+#include "connectors/connector_counts.h"
+#include "numerics/curves/tables_maps.h"
+#include "numerics/curves/paths.h"
+#include "output/sensor_counts.h"
+#include "sph/sph_counts.h"
+#include "model/sets/output_lists.h"
+#include "input/deck_units.h"
+#include "elements/element_phases.h"
+#include "geometry_update/geometry_state.h"
+#include "materials/initial_damage.h"
+#include "materials/material_state.h"
+#include "model/history_tables.h"
+#include "model/parts/part_tables.h"
+#include "model/run_controls.h"
+#include "model/set_counts.h"
+#include "model/setup/physics_counts.h"
+#include "model/setup_counts.h"
+#include "model/unit_systems.h"
+#include "boundary/boundary_state.h"
+#include "nodes/nodal_state.h"
+#include "numerics/curve_state.h"
+#include "numerics/curves/curve_table.h"
+#include "numerics/expression/evaluator.h"
+#include "numerics/expression/expression_state.h"
+#include "numerics/expression/parameters.h"
+#include "numerics/mesh_counts.h"
+#include "output/history_output.h"
+#include "output/result_output.h"
+#include "report/attention.h"
+#include "run/command_line.h"
+#include "run/run_control.h"
+#include "run/time_loop.h"
+
+namespace {
+
+template <class T>
+constexpr RunStateBlock block(const char* name, T& variable) {
+  static_assert(std::is_trivially_copyable_v<T>, "run state is kept byte for byte");
+  return {name, &variable, sizeof(T)};
+}
+
+#define RUN_STATE(variable) block(#variable, variable)
+
+// One line per variable or array. Areas that bring run state of their own
+// add their lines here.
+const RunStateBlock reals[] = {
+    // run clock and output clocks
+    RUN_STATE(sim_time),
+    RUN_STATE(end_time),
+    RUN_STATE(time_step),
+    RUN_STATE(previous_time_step),
+    RUN_STATE(result_output_interval),
+    RUN_STATE(history_output_interval),
+    RUN_STATE(dump_interval),
+    RUN_STATE(result_elapsed),
+    RUN_STATE(result_interval),
+    RUN_STATE(history_elapsed),
+    RUN_STATE(history_interval),
+    RUN_STATE(dump_elapsed),
+    // time-step control
+    RUN_STATE(time_step_scale),
+    RUN_STATE(min_time_step),
+    RUN_STATE(max_time_step),
+    RUN_STATE(max_mass_scaling),
+    RUN_STATE(thermal_time_step_limit),
+    RUN_STATE(connector_time_step_limit),
+    RUN_STATE(particle_time_step_limit),
+    RUN_STATE(critical_time_step),
+    RUN_STATE(thermal_time_step),
+    RUN_STATE(sph_time_step),
+    RUN_STATE(joint_time_step),
+    RUN_STATE(particle_contact_time_step),
+    RUN_STATE(time_step_envelope),
+    RUN_STATE(dropping_step_reference),
+    RUN_STATE(dt_history_last),
+    RUN_STATE(contact_dt_limit),
+    // energies and totals
+    RUN_STATE(internal_energy_total),
+    RUN_STATE(eroded_mass_total),
+    RUN_STATE(external_work),
+    RUN_STATE(damping_energy),
+    RUN_STATE(max_nodal_acceleration),
+    RUN_STATE(mid_step_increment),
+    RUN_STATE(symmetry_tolerance),
+    RUN_STATE(velocity_time_step),
+    RUN_STATE(kinetic_energy_totals),
+    RUN_STATE(haz_distance),
+    // settings of the deck
+    RUN_STATE(velocity_cap_nodes),
+    RUN_STATE(velocity_cap_particles),
+    RUN_STATE(particle_model_settings),
+    RUN_STATE(unit_factor_table),
+    RUN_STATE(current_unit_factors),
+};
+
+const RunStateBlock integers[] = {
+    // counts of the model
+    RUN_STATE(element_count),
+    RUN_STATE(n_nodes),
+    RUN_STATE(n_parts),
+    RUN_STATE(n_materials),
+    RUN_STATE(n_shells),
+    RUN_STATE(n_elements_total),
+    RUN_STATE(max_node_uid),
+    RUN_STATE(max_element_uid),
+    RUN_STATE(history_size),
+    RUN_STATE(elements_sorted),
+    RUN_STATE(base_node_count),
+    RUN_STATE(n_element_groups),
+    RUN_STATE(n_element_sets),
+    RUN_STATE(n_part_sets),
+    RUN_STATE(geometry_part_sets_built),
+    RUN_STATE(n_functions),
+    RUN_STATE(n_tables),
+    RUN_STATE(n_faces),
+    RUN_STATE(n_edges),
+    RUN_STATE(n_fields),
+    RUN_STATE(n_integral_curves),
+    RUN_STATE(n_curve_records),
+    RUN_STATE(max_curve_id),
+    RUN_STATE(curve_phase),
+    RUN_STATE(max_part_user_id),
+    RUN_STATE(n_eos),
+    // counts of definitions
+    RUN_STATE(constraint_level_count),
+    RUN_STATE(contact_collision_slots),
+    RUN_STATE(eos_volume_work_active),
+    RUN_STATE(face_set_count),
+    RUN_STATE(fragment_count),
+    RUN_STATE(geometry_count),
+    RUN_STATE(heat_flux_count),
+    RUN_STATE(irregularization_active),
+    RUN_STATE(n_contact_faces),
+    RUN_STATE(n_curves),
+    RUN_STATE(n_domain_particles),
+    RUN_STATE(n_joints),
+    RUN_STATE(n_maps),
+    RUN_STATE(n_paths),
+    RUN_STATE(n_rigid_bodies),
+    RUN_STATE(n_sensors),
+    RUN_STATE(n_sph_particles),
+    RUN_STATE(n_split_groups),
+    RUN_STATE(output_element_count),
+    RUN_STATE(output_node_count),
+    RUN_STATE(particle_fixed_grid),
+    RUN_STATE(particle_list_length),
+    RUN_STATE(particle_subdomain_count),
+    RUN_STATE(particles_active),
+    RUN_STATE(powder_burn_material_present),
+    RUN_STATE(rebar_contact_active),
+    RUN_STATE(rigid_body_count),
+    RUN_STATE(sms_matrix_changed),
+    RUN_STATE(sms_reorder_active),
+    RUN_STATE(sph_history_output),
+    RUN_STATE(thermal_analysis_on),
+    RUN_STATE(thermal_solution_active),
+    RUN_STATE(water_entry_lab_on),
+    RUN_STATE(deck_unit_system),
+    RUN_STATE(debug_flags),
+    RUN_STATE(legacy_contact_count),
+    RUN_STATE(contact_count),
+    RUN_STATE(n_contact_points),
+    RUN_STATE(n_particle_domains),
+    RUN_STATE(merge_command_count),
+    RUN_STATE(merge_failure_record_count),
+    RUN_STATE(fracture_energy_output),
+    RUN_STATE(contact_wear_active),
+    RUN_STATE(particle_contact_active),
+    RUN_STATE(bc_motion_count),
+    RUN_STATE(bc_temperature_count),
+    RUN_STATE(load_force_count),
+    RUN_STATE(load_pressure_count),
+    RUN_STATE(load_air_blast_count),
+    RUN_STATE(load_face_count),
+    RUN_STATE(thermal_surface_face_count),
+    RUN_STATE(load_node_count),
+    RUN_STATE(contact_release_requests),
+    RUN_STATE(sensor_count),
+    RUN_STATE(user_output_count),
+    RUN_STATE(sms_cluster_count),
+    RUN_STATE(scale_mass_count),
+    RUN_STATE(trim_count),
+    RUN_STATE(rigid_damping_count),
+    RUN_STATE(forming_active),
+    RUN_STATE(particle_coupling_mode),
+    RUN_STATE(n_particles),
+    RUN_STATE(joint_count),
+    RUN_STATE(centrifugal_count),
+    RUN_STATE(spr_connector_count),
+    RUN_STATE(heat_flux_element_count),
+    RUN_STATE(heat_flux_face_count),
+    RUN_STATE(thermal_body_count),
+    RUN_STATE(activation_count),
+    RUN_STATE(glue_line_count),
+    RUN_STATE(glue_surface_count),
+    RUN_STATE(spot_weld_count),
+    RUN_STATE(thermal_active),
+    RUN_STATE(section_count),
+    RUN_STATE(regularization_active),
+    RUN_STATE(presc_entry_count),
+    RUN_STATE(n_node_presc),
+    RUN_STATE(n_rigid_presc),
+    RUN_STATE(predicted_coordinates_needed),
+    RUN_STATE(symmetry_plane_active),
+    RUN_STATE(symmetry_plane_flags),
+    RUN_STATE(mass_damping_count),
+    RUN_STATE(prescribed_coordinates_pending),
+    RUN_STATE(contact_on_free_nodes),
+    RUN_STATE(rebar_node_count),
+    RUN_STATE(spring_count),
+    RUN_STATE(tied_spring_entry_count),
+    RUN_STATE(rebar_truss_count),
+    RUN_STATE(add_mass_count),
+    RUN_STATE(add_mass_active),
+    // run clock, requests and output counters
+    RUN_STATE(step_count),
+    RUN_STATE(rhythm_step_count),
+    RUN_STATE(output_request),
+    RUN_STATE(terminate_request),
+    RUN_STATE(timing_request),
+    RUN_STATE(dump_request),
+    RUN_STATE(flush_request),
+    RUN_STATE(state_cycle_index),
+    RUN_STATE(result_output_count),
+    RUN_STATE(history_output_count),
+    RUN_STATE(surface_rebuild_state),
+    RUN_STATE(element_eroded_in_step),
+    RUN_STATE(erosion_pending),
+    RUN_STATE(contact_update_request),
+    RUN_STATE(perode_active),
+    RUN_STATE(blast_export_active),
+    RUN_STATE(strain_pass_count),
+    RUN_STATE(stiffness_damping_on),
+    RUN_STATE(dropping_step_warnings),
+    RUN_STATE(time_step_calls),
+    RUN_STATE(smallest_time_steps),
+    // GPU switches
+    RUN_STATE(gpu_run),
+    RUN_STATE(contact_on_gpu),
+    RUN_STATE(particles_on_gpu),
+    RUN_STATE(elements_on_gpu),
+    RUN_STATE(gpu_time_integration),
+    RUN_STATE(gpu_element_processing),
+    RUN_STATE(gpu_particle_blast),
+    RUN_STATE(gpu_switches),
+    RUN_STATE(gpu_device_lists),
+    RUN_STATE(gpu_device_id),
+    RUN_STATE(gpu_priority),
+    RUN_STATE(stress_on_gpu),
+    RUN_STATE(gpu_fetch_fmat),
+    RUN_STATE(gpu_fetch_umat),
+    RUN_STATE(gpu_damage_copy),
+    RUN_STATE(sms_active),
+    // settings of the deck
+    RUN_STATE(parameter_table),
+    RUN_STATE(model_unit_system),
+    RUN_STATE(warning_flags),
+    RUN_STATE(check_mode_flags),
+    RUN_STATE(output_enabled),
+    RUN_STATE(analysis_type),
+    RUN_STATE(eigenmode_count),
+    RUN_STATE(analysis_part_set),
+    RUN_STATE(analysis_option),
+    RUN_STATE(powder_burn_active),
+    RUN_STATE(anisotropic_damage_used),
+    RUN_STATE(beta_switch),
+    RUN_STATE(debug_flag),
+    RUN_STATE(speed_options),
+    RUN_STATE(orlu_temba_option),
+    RUN_STATE(kwil_options),
+    RUN_STATE(smp_thread_count),
+    RUN_STATE(contact_rebar_option),
+    RUN_STATE(time_step_curve),
+    RUN_STATE(termination_curve),
+    RUN_STATE(min_time_step_curve),
+    RUN_STATE(fragment_list_output),
+    RUN_STATE(result_output_curve),
+    RUN_STATE(history_output_curve),
+    RUN_STATE(result_output_mode),
+    RUN_STATE(restart_part_mode),
+    RUN_STATE(restart_part_id),
+    RUN_STATE(result_output_option),
+    RUN_STATE(dump_beyond_end),
+    RUN_STATE(state_output_options),
+    RUN_STATE(state_deck_unformatted),
+    RUN_STATE(springback_active),
+    RUN_STATE(x_flag),
+    // materials
+    RUN_STATE(his_length),
+    RUN_STATE(his_pos_damage),
+    RUN_STATE(his_pos_crack_damage),
+    RUN_STATE(his_pos_damage_increment),
+    RUN_STATE(his_pos_yield_stress),
+    RUN_STATE(his_pos_plastic_strain),
+    RUN_STATE(his_pos_material_direction),
+    RUN_STATE(his_pos_temperature),
+    RUN_STATE(his_pos_sensor_divisor),
+    RUN_STATE(user_material_name_flags),
+    RUN_STATE(user_material_names),
+    RUN_STATE(user_material_slot_table),
+    RUN_STATE(user_material_failure),
+    RUN_STATE(trip_material_present),
+    RUN_STATE(corner_damage_used),
+    RUN_STATE(user_slot_used),
+    RUN_STATE(user_history_named),
+    RUN_STATE(user_history_names),
+    RUN_STATE(user_mat_failure_setting),
+    RUN_STATE(split_mode_strain),
+    RUN_STATE(split_mode_stress),
+    RUN_STATE(split_mode_mixed),
+    RUN_STATE(fracture_energy_tracked),
+    RUN_STATE(random_seeded),
+    RUN_STATE(rnd_seeded),
+    RUN_STATE(work_output_request),
+    RUN_STATE(amax_request),
+    RUN_STATE(mine_load_state),
+    RUN_STATE(dmg_es_request),
+};
+
+#undef RUN_STATE
+
+const RunStateText texts[] = {
+    {"expression random generator", expression_random_state, expression_random_restore},
+    {"material random generator", random_generator_state, random_generator_restore},
+};
+
+}  // namespace
+
+std::span<const RunStateBlock> run_state_reals() { return reals; }
+std::span<const RunStateBlock> run_state_integers() { return integers; }
+std::span<const RunStateText> run_state_texts() { return texts; }
+
+size_t run_state_bytes(std::span<const RunStateBlock> blocks) {
+  size_t total = 0;
+  for (const RunStateBlock& b : blocks) total += b.bytes;
+  return total;
+}

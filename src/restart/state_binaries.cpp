@@ -1,0 +1,293 @@
+#include "restart/state_binaries.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "database/element_families.h"
+#include "database/element_relations.h"
+#include "database/history_access.h"
+#include "database/identifier_maps.h"
+#include "database/integration_point_state.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "elements/split_counts.h"
+#include "model/history_tables.h"
+#include "model/setup/setup_support.h"
+#include "model/unit_systems.h"
+#include "numerics/tensor_algebra.h"
+#include "numerics/transform_entries.h"
+#include "report/input_errors.h"
+#include "restart/record_file.h"
+#include "run/run_control.h"
+
+namespace {
+
+constexpr int32_t code_include_binary = 108;
+constexpr int32_t code_initial_state = 60;
+constexpr int32_t tag_short = 1000;
+constexpr int32_t tag_long = 1001;
+constexpr int32_t tag_velocities = 1002;
+constexpr int32_t words_long = 54;
+constexpr int32_t words_short = 46;
+constexpr int32_t message_file_missing = 138;
+constexpr int32_t message_wrong_family = 98;
+constexpr int32_t quantity_stress = 5;
+constexpr int32_t quantity_energy = 6;
+constexpr int32_t quantity_volume = 16;
+constexpr int32_t quantity_velocity = 7;
+constexpr int32_t state_unit = 12;
+constexpr int32_t part_rdata_width = 100;
+constexpr int32_t part_energy_word = 12;
+
+void write_record(RecordFile& file, const void* data, size_t bytes) {
+  const RecordItem item{data, bytes};
+  record_write_or_stop(file, {&item, 1});
+}
+
+int32_t element_user_id(int32_t e, int32_t f) { return ia[*family_segments[f].i2u + e - 1]; }
+
+double inivol_get(int32_t e, int32_t f, int32_t ip) {
+  return ra[point_entry(*family_segments[f].inivol, f, e, ip, 1, 1)];
+}
+
+float& energy_cell(int32_t e, int32_t f, int32_t ip) {
+  return sa[point_entry(*family_segments[f].eint, f, e, ip, 1, 1)];
+}
+
+// F of a point in column order, as a record's nine words row by row.
+void f_rows(const double col[9], double* rows) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) rows[3 * r + c] = col[r + 3 * c];
+}
+void f_columns(const double* rows, double col[9]) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) col[r + 3 * c] = rows[3 * r + c];
+}
+
+std::string include_name(int32_t entry) {
+  std::string name(entry_text(code_include_binary, entry, 1, 80));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+[[noreturn]] void stop_on_read(const RecordFile& file) {
+  std::printf(" Error: the record read from unit %d, file %s, is cut short or damaged\n", file.unit(),
+              file.path().c_str());
+  std::fflush(stdout);
+  exit_program(1);
+}
+
+void read_exact(RecordFile& file, void* data, size_t bytes) {
+  int64_t length = 0;
+  if (file.peek_length(length) != record_ok || length < static_cast<int64_t>(bytes)) stop_on_read(file);
+  const RecordTarget target{data, bytes};
+  if (file.read({&target, 1}) != record_ok) stop_on_read(file);
+}
+
+// The model element of a state's user ID: index 0 when the model has none;
+// a family other than the state's is a fatal input error.
+int32_t find_element(int32_t user_id, int32_t family, int32_t code, int32_t entry) {
+  int32_t index = 0, model_family = 0;
+  element_u2i(user_id, index, model_family);
+  if (index == 0) return 0;
+  if (model_family != family)
+    input_error_value(code, entry, 0, 0, message_wrong_family, 1, user_id);
+  return index;
+}
+
+void apply_element_block(RecordFile& file, int32_t n, int32_t words, int32_t entry, int32_t transform,
+                         int32_t unit_system) {
+  std::vector<std::array<int32_t, 4>> keys(static_cast<size_t>(n));
+  std::vector<double> values(static_cast<size_t>(n) * static_cast<size_t>(words));
+  read_exact(file, keys.data(), keys.size() * sizeof keys[0]);
+  read_exact(file, values.data(), values.size() * sizeof(double));
+  const int32_t carried = words - 23;  // 31 or 23 history values
+  for (int32_t j = 0; j < n; ++j) {
+    const double* w = &values[static_cast<size_t>(j) * static_cast<size_t>(words)];
+    const auto [user_id, family, point, material_type] = keys[static_cast<size_t>(j)];
+    PointState state;
+    state.material_type = material_type;
+    state.volume = unit_factor(w[0], quantity_volume, unit_system);
+    f_columns(w + 1, state.f);
+    if (transform != 0) transform_apply_tensor(state.f, transform);
+    for (int k = 0; k < 6; ++k) {
+      state.stress[k] = unit_factor(w[10 + k], quantity_stress, unit_system);
+      state.strain[k] = w[16 + k];
+    }
+    state.history_carried = carried;
+    for (int32_t l = 0; l < carried; ++l) {
+      double v = w[22 + l];
+      if (material_type >= 1 && material_type <= 100) {
+        const int32_t quantity = ia[ip_his_unit + 100 * (material_type - 1) + l];
+        if (quantity != 0) v = unit_factor(v, quantity, unit_system);
+      }
+      state.history[l] = v;
+    }
+    state.energy = unit_factor(w[words - 1], quantity_energy, unit_system);
+    if (!is_solid_family(family)) continue;
+    const int32_t e = find_element(user_id, family, code_include_binary, entry);
+    if (e == 0 || point < 1 || point > points_per_element[family]) continue;
+    element_restart_mark(e, family);
+    apply_point_state(e, family, point, state);
+  }
+}
+
+void apply_velocity_block(RecordFile& file, int32_t n, int32_t unit_system) {
+  std::vector<int32_t> ids(static_cast<size_t>(n));
+  std::vector<double> v(3 * static_cast<size_t>(n));
+  read_exact(file, ids.data(), ids.size() * sizeof(int32_t));
+  read_exact(file, v.data(), v.size() * sizeof(double));
+  if (n_split_groups != 0) stop_not_available("velocities of split node groups from a state file");
+  // Velocities were stored in the unit system of the run that wrote them:
+  // they are converted like the file's other quantities.
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t k = node_u2i(ids[static_cast<size_t>(j)], 0);
+    if (k == 0) continue;
+    for (int c = 0; c < 3; ++c) ra[ip_node_velo + 3 * (int64_t{k} - 1) + c] =
+          unit_factor(v[3 * static_cast<size_t>(j) + c], quantity_velocity, unit_system);
+  }
+}
+
+void apply_kind_one(RecordFile& file, int32_t entry, int32_t transform, int32_t unit_system) {
+  for (;;) {
+    int32_t header[2] = {};
+    int64_t length = 0;
+    if (file.peek_length(length) != record_ok || length < 8) return;
+    const RecordTarget target{header, sizeof header};
+    if (file.read({&target, 1}) != record_ok) return;
+    const int32_t tag = header[0], n = header[1];
+    if (n < 0) stop_on_read(file);
+    if (tag == tag_long || tag == tag_short)
+      apply_element_block(file, n, tag == tag_long ? words_long : words_short, entry, transform, unit_system);
+    else if (tag == tag_velocities)
+      apply_velocity_block(file, n, unit_system);
+  }
+}
+
+}  // namespace
+
+int64_t write_element_state_file(const std::string& path) {
+  std::vector<std::array<int32_t, 4>> keys;
+  std::vector<double> values;
+  for (int32_t f = 1; f <= 9; ++f) {
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      if (element_fail_get(e, f) == 1) continue;
+      const int32_t m = element_material_type(e, f);
+      const int32_t h = m >= 1 && m <= 100 ? his_length[m] : 0;
+      for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
+        keys.push_back({element_user_id(e, f), f, ip, m});
+        double w[words_long] = {};
+        w[0] = inivol_get(e, f, ip);
+        double col[9];
+        element_ip_deformation_gradient(e, f, ip, col);
+        f_rows(col, w + 1);
+        element_ip_stress_get(e, f, ip, w + 10);
+        element_ip_strain_get(e, f, ip, w + 16);
+        for (int32_t l = 1; l <= std::min(h, 31); ++l) element_ip_history_get(e, f, ip, l, w[21 + l]);
+        w[53] = energy_cell(e, f, ip);
+        values.insert(values.end(), w, w + words_long);
+      }
+    }
+  }
+  const int64_t n = static_cast<int64_t>(keys.size());
+  if (n == 0) return 0;
+  RecordFile file;
+  record_open_write_or_stop(file, path, 13);
+  const int32_t kind = state_kind_elements;
+  write_record(file, &kind, 4);
+  const int32_t header[2] = {tag_long, static_cast<int32_t>(n)};
+  write_record(file, header, sizeof header);
+  write_record(file, keys.data(), keys.size() * sizeof keys[0]);
+  write_record(file, values.data(), values.size() * sizeof(double));
+  file.close();
+  return n;
+}
+
+void write_velocity_file(const std::string& path) {
+  std::vector<int32_t> ids(static_cast<size_t>(n_nodes));
+  for (int32_t k = 1; k <= n_nodes; ++k) ids[static_cast<size_t>(k - 1)] = ia[ip_node_i2u + k - 1];
+  RecordFile file;
+  record_open_write_or_stop(file, path, 12);
+  const int32_t kind = state_kind_elements;
+  write_record(file, &kind, 4);
+  const int32_t header[2] = {tag_velocities, n_nodes};
+  write_record(file, header, sizeof header);
+  write_record(file, ids.data(), ids.size() * sizeof(int32_t));
+  write_record(file, n_nodes == 0 ? nullptr : &ra[ip_node_velo], 3 * static_cast<size_t>(n_nodes) * sizeof(double));
+  file.close();
+}
+
+void read_binary_state(int32_t kind, int32_t& mode) {
+  for (int32_t i = 1; i <= entries_of(code_include_binary); ++i) {
+    const std::string name = include_name(i);
+    RecordFile file;
+    if (!file.open_read(name, state_unit)) input_error(code_include_binary, i, 0, 0, message_file_missing, 1);
+    int32_t tag = 0;
+    read_exact(file, &tag, sizeof tag);
+    if (mode == -1) {
+      if (tag == kind) {
+        mode = i;
+        if (tag == state_kind_particles) stop_not_available("particle state files (*INCLUDE_BINARY)");
+        return;
+      }
+      continue;
+    }
+    if (tag != kind) continue;
+    if (kind != state_kind_elements) stop_not_available("particle state files (*INCLUDE_BINARY)");
+    apply_kind_one(file, i, entry_int(code_include_binary, i, 1), entry_int(code_include_binary, i, 2));
+  }
+}
+
+void apply_point_state(int32_t e, int32_t f, int32_t ip, const PointState& state) {
+  const int32_t m = element_material_type(e, f);
+  const int32_t h = m >= 1 && m <= 100 ? his_length[m] : 0;
+  ra[point_entry(*family_segments[f].inivol, f, e, ip, 1, 1)] = state.volume;
+  element_ip_initial_f_set(e, f, ip, state.f);  // flags the element too
+  element_ip_deformation_gradient_set(e, f, ip, state.f);
+  if (m != 4) element_ip_stress_set(e, f, ip, state.stress);
+  element_ip_strain_set(e, f, ip, state.strain);
+  double r[9], u[6], uinv[6];
+  POLAR_DECOMPOSITION(state.f, r, u, uinv);
+  std::memcpy(&ra[point_entry(*family_segments[f].rmat, f, e, ip, 9, 1)], r, sizeof r);
+  std::memcpy(&ra[point_entry(*family_segments[f].umat, f, e, ip, 6, 1)], u, sizeof u);
+  // Only the values the record carries: slots beyond them keep theirs.
+  if (m == state.material_type && h > 0)
+    for (int32_t l = 1; l <= std::min(h, state.history_carried); ++l)
+      element_ip_history_set(e, f, ip, l, state.history[l - 1]);
+  float& energy = energy_cell(e, f, ip);
+  if (energy == 0.0f) {
+    energy = static_cast<float>(state.energy);
+    const int32_t part = element_part(e, f);
+    ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_energy_word - 1] += state.energy;
+  }
+}
+
+void apply_initial_states() {
+  for (int32_t r = 1; r <= entries_of(code_initial_state); ++r) {
+    const int32_t user_id = entry_int(code_initial_state, r, 1);
+    const int32_t family = entry_int(code_initial_state, r, 2);
+    const int32_t point = entry_int(code_initial_state, r, 3);
+    PointState state;
+    state.material_type = entry_int(code_initial_state, r, 4);
+    const int32_t transform = entry_int(code_initial_state, r, 5);
+    auto real = [&](int32_t n) { return entry_real(code_initial_state, r, n); };
+    state.volume = real(1);
+    double rows[9];
+    for (int k = 0; k < 9; ++k) rows[k] = real(2 + k);
+    f_columns(rows, state.f);
+    if (transform != 0) transform_apply_tensor(state.f, transform);
+    for (int k = 0; k < 6; ++k) {
+      state.stress[k] = real(11 + k);
+      state.strain[k] = real(17 + k);
+    }
+    state.history_carried = 23;
+    for (int l = 0; l < 24; ++l) state.history[l] = real(23 + l);
+    state.energy = real(46);
+    if (!is_solid_family(family)) continue;
+    const int32_t e = find_element(user_id, family, code_initial_state, r);
+    if (e == 0 || point < 1 || point > points_per_element[family]) continue;
+    apply_point_state(e, family, point, state);
+  }
+}

@@ -1,0 +1,49 @@
+// Binary state files: the integration-point states of the solid elements and
+// the nodal velocities, written as record files, and read back at set-up
+// through *INCLUDE_BINARY; *INITIAL_STATE gives the same per-point state as
+// text.
+//
+// Element-state and velocity files (kind 1): a record with the kind tag 1,
+// then blocks of a header record (tag, count n) and two data records:
+//   1001: n quadruples (element user ID, family, point, material type), then
+//         n records of 54 doubles (initial volume, F row by row, stress,
+//         strain, history 1-31, internal energy);
+//   1000: the same with 46 doubles (history 1-23);
+//   1002: n node user IDs, then n velocity triples.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr int32_t state_kind_elements = 1;
+inline constexpr int32_t state_kind_blast = 10;
+inline constexpr int32_t state_kind_particles = 11;
+
+// Writes the states of every point of every element not failed, in family
+// order, element index order, point order. Returns the number of points
+// (no file is written for 0).
+int64_t write_element_state_file(const std::string& path);
+
+// Writes the velocities of all nodes in index order.
+void write_velocity_file(const std::string& path);
+
+// Works through the *INCLUDE_BINARY entries for files of the kind: mode -1
+// probes (mode becomes the first entry of the kind), mode 0 applies every
+// entry of the kind in deck order.
+void read_binary_state(int32_t kind, int32_t& mode);
+
+// One point's state, put into element e (index in family f), point ip.
+struct PointState {
+  int32_t material_type = 0;
+  double volume = 0.0;
+  double f[9] = {};  // column order
+  double stress[6] = {};
+  double strain[6] = {};
+  double history[32] = {};
+  int32_t history_carried = 0;  // values the record holds (31 or 23)
+  double energy = 0.0;
+};
+void apply_point_state(int32_t e, int32_t f, int32_t ip, const PointState& state);
+
+// Applies the *INITIAL_STATE entries in deck order.
+void apply_initial_states();

@@ -1,0 +1,207 @@
+// Runs continued from a restart dump, through the program: the history files
+// of a run restarted from a dump are byte for byte those of the run that was
+// never interrupted; damaged dumps are refused before anything is restored.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "../run/kestova_run.h"
+
+namespace {
+
+using namespace kestova_run;
+
+const char* const history_files[] = {"node.out", "energy.out", "part.out", "dt.out", "curve_000009.out"};
+
+class RestartRun : public KestovaRun {
+ protected:
+  // The uninterrupted run of the metal impact deck in folder "whole".
+  void run_whole() {
+    fs::create_directories(folder_ / "whole");
+    fs::copy_file(fs::path(KESTOVA_DECKS) / "restart" / "metal_impact.k", folder_ / "whole" / "metal_impact.k");
+    const RunResult r = run_in("whole", {"i=metal_impact.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+  }
+  static void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string bytes_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+// Each dump of the run (after 20 us and after 40 us) continues into the
+// same history rows; the output folder starts empty and gets the files of
+// the dump's input archive.
+TEST_F(RestartRun, RestartedRunsWriteTheHistoryRowsOfTheUninterruptedRun) {
+  run_whole();
+  for (const char* dump : {"kestova_database1.bin", "kestova_database2.bin"}) {
+    SCOPED_TRACE(dump);
+    const std::string out = std::string("from_") + dump[16];
+    fs::create_directories(folder_ / out);
+    const RunResult r = run_in(out, {std::string("d=../whole/") + dump});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    for (const char* file : history_files) {
+      const std::string whole = bytes_of(folder_ / "whole" / file);
+      EXPECT_FALSE(whole.empty()) << file;
+      EXPECT_EQ(bytes_of(folder_ / out / file), whole) << file;
+    }
+  }
+}
+
+TEST_F(RestartRun, RestartWithoutResultDatabaseStops) {
+  run_whole();
+  // Keep the dump, drop its archive: the output folder has no kestova.kes.
+  fs::create_directories(folder_ / "bare");
+  fs::copy_file(folder_ / "whole" / "kestova_database1.bin", folder_ / "bare" / "kestova_database1.bin");
+  const RunResult r = run_in("bare", {"d=kestova_database1.bin"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find("Can not find kestova.kes"), std::string::npos) << r.output;
+}
+
+// Damaged dumps: each is refused with one message and exit code 1.
+TEST_F(RestartRun, CorruptDumpsAreRefused) {
+  run_whole();
+  const std::string good = bytes_of(folder_ / "whole" / "kestova_database1.bin");
+  ASSERT_GT(good.size(), 200000u);
+  auto with_int64 = [&](size_t offset, int64_t value) {
+    std::string b = good;
+    std::memcpy(b.data() + offset, &value, 8);
+    return b;
+  };
+  auto with_int32 = [&](size_t offset, int32_t value) {
+    std::string b = good;
+    std::memcpy(b.data() + offset, &value, 4);
+    return b;
+  };
+  // Layout: version record 33 bytes; counters record at 33, data at 37.
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"cut inside the version", good.substr(0, 20)},
+      {"cut inside the counters", good.substr(0, 100)},
+      {"cut inside the pointer slots", good.substr(0, 5000)},
+      {"cut inside the run state", good.substr(0, good.size() / 4)},
+      {"cut inside the work arrays", good.substr(0, good.size() - 100)},
+      {"empty file", ""},
+      {"counters record longer", with_int32(33, 136)},
+      {"used length beyond the size", with_int64(37 + 4 * 8, int64_t{1} << 40)},
+      {"array size beyond any memory", with_int64(37, int64_t{1} << 50)},
+      {"slot count beyond the table", with_int64(37 + 8 * 8, 20000)},
+      {"a pointer slot beyond the array", with_int64(33 + 136 + 4 + 8, int64_t{1} << 40)},
+      {"not a dump", std::string("*NODE\n1, 0, 0, 0\n*END\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_ / "bad");
+    fs::create_directories(folder_ / "bad");
+    write_bytes(folder_ / "bad" / "kestova_database1.bin", c.bytes);
+    const RunResult r = run_in("bad", {"d=kestova_database1.bin"});
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("Error: restart dump kestova_database1.bin is corrupt or truncated"),
+              std::string::npos)
+        << r.output;
+  }
+}
+
+// The command letter "d" written while the run goes: the dump it asks for
+// continues into the rows of the run that was not interrupted.
+TEST_F(RestartRun, DumpAskedForByTheCommandFileContinuesTheRun) {
+  const std::string deck = bytes_of(fs::path(KESTOVA_DECKS) / "restart" / "metal_impact.k");
+  std::string long_deck = deck;
+  // A long run (10 ms), history rows every 10 us, dumps only on request.
+  long_deck.replace(long_deck.find("   6.0e-5, 0.7"), 14, "   1.0e-2, 0.7");
+  long_deck.replace(long_deck.find("   1.0e-5, 1.0e-6, 2.0e-5"), 25, "   1.0e-3, 1.0e-5, 0");
+  fs::create_directories(folder_ / "asked");
+  write_bytes(folder_ / "asked" / "long.k", long_deck);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (::chdir((folder_ / "asked").c_str()) != 0) _exit(127);
+    const int fd = ::open("screen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, STDOUT_FILENO);
+    ::execl(KESTOVA_BINARY, KESTOVA_BINARY, "i=long.k", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Once the run has written some rows, ask for a dump.
+  const fs::path energy = folder_ / "asked" / "energy.out";
+  for (int wait = 0; wait < 6000; ++wait) {
+    std::error_code ignored;
+    if (fs::exists(energy) && fs::file_size(energy, ignored) > 4000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Written aside and renamed, so the run never reads it half written.
+  write_bytes(folder_ / "asked" / "command.tmp", "d\n");
+  fs::rename(folder_ / "asked" / "command.tmp", folder_ / "asked" / ".kestova.command");
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << bytes_of(folder_ / "asked" / "screen.txt");
+  ASSERT_TRUE(fs::exists(folder_ / "asked" / "kestova_database2.bin"))
+      << "the asked-for dump and the one at the end";
+
+  fs::create_directories(folder_ / "again");
+  const RunResult r = run_in("again", {"d=../asked/kestova_database1.bin"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  for (const char* file : {"node.out", "energy.out", "part.out"})
+    EXPECT_EQ(bytes_of(folder_ / "again" / file), bytes_of(folder_ / "asked" / file)) << file;
+}
+
+// A dump of another version is read all the same, with the attention lines
+// and the start-up warning.
+TEST_F(RestartRun, DumpOfAnotherVersionIsReadWithAWarning) {
+  run_whole();
+  std::string bytes = bytes_of(folder_ / "whole" / "kestova_database1.bin");
+  ASSERT_EQ(bytes.substr(4, 16), "version 4.0.2614");
+  bytes[4 + 15] = '3';
+  fs::create_directories(folder_ / "other");
+  write_bytes(folder_ / "other" / "kestova_database1.bin", bytes);
+  fs::copy_file(folder_ / "whole" / "kestova_database1.dat", folder_ / "other" / "kestova_database1.dat");
+  const RunResult r = run_in("other", {"d=kestova_database1.bin"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("Using dump file that was generated with a different solver version"),
+            std::string::npos)
+      << r.output;
+  const std::string attention = read(folder_ / "other" / "kestova.att");
+  EXPECT_NE(attention.find("This version of the solver differs from the one generating the database file\n"
+                           "  this version:                         4.0.2614"),
+            std::string::npos)
+      << attention;
+  EXPECT_NE(attention.find("  version generating the database file: 4.0.2613"), std::string::npos) << attention;
+  EXPECT_EQ(bytes_of(folder_ / "other" / "node.out"), bytes_of(folder_ / "whole" / "node.out"));
+}
+
+// A deck given with the restart: *TIME and *OUTPUT replace the restored
+// controls (the result interval then follows the new end time); a second
+// *SPRINGBACK is refused under the restart deck's own file and line.
+TEST_F(RestartRun, RestartDeckControls) {
+  run_whole();
+  fs::create_directories(folder_ / "longer");
+  write("longer/more.k", "*TIME\n 8.0e-5\n*OUTPUT\n 0, 1.0e-6, 1.0\n*END\n");
+  RunResult r = run_in("longer", {"d=../whole/kestova_database3.bin", "i=more.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("Termination at time 8e-05"), std::string::npos) << r.output;
+  // Result states every 0.8 us over the 20 us added: 25 more than the 7
+  // states of the dumped run (state 0 to 6).
+  EXPECT_TRUE(fs::exists(folder_ / "longer" / "kestova_0031.kes"));
+  const std::string energy = read(folder_ / "longer" / "energy.out");
+  EXPECT_NE(energy.find("\n 0.796010E-04"), std::string::npos) << "rows go on to the new end";
+
+  fs::create_directories(folder_ / "spring");
+  write("spring/sb.k", "*SPRINGBACK\n 1.0, 0, 0, 0, 0, 0, 0, 0\n*SPRINGBACK\n 1.0, 0, 0, 0, 0, 0, 0, 0\n*END\n");
+  r = run_in("spring", {"d=../whole/kestova_database3.bin", "i=sb.k"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find("Multiple commands not allowed"), std::string::npos) << r.output;
+  EXPECT_EQ(read(folder_ / "spring" / "kestova.err"), "#E#SPRINGBACK#sb.k#       4#Multiple commands not allowed#\n");
+}
+
+}  // namespace
