@@ -5,6 +5,7 @@
 #include "numerics/curves/curve_setup.h"
 #include "numerics/expression/expression_state.h"
 #include "output/node_element_history.h"
+#include "output/output_sensors.h"
 #include "output/output_stand_ins.h"
 #include "output/part_output.h"
 #include "particles/particle_counts.h"
@@ -17,12 +18,12 @@ bool history_output_due() {
 
 void history_output_step() {
   if (output_enabled == 0) {
-    stand_in::update_output_sensors(0);
+    update_output_sensors(0);
     return;
   }
   timer_start(timer_output);
   stand_in::write_contact_history();
-  stand_in::update_output_sensors(1);
+  update_output_sensors(1);
   if (history_output_due()) {
     history_output_count += 1;
     write_part_output(1);

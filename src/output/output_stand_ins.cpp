@@ -5,10 +5,9 @@
 
 namespace stand_in {
 
-// Contact, sensors, rebar and user curves: set-up refuses every deck that
+// Contact, rebar and user curves: set-up refuses every deck that
 // uses one, so there is nothing to write.
 void write_contact_history() {}
-void update_output_sensors(int32_t) {}
 void write_rebar_sensors() {}
 void write_rebar_output() {}
 void write_user_curve_rows() {}

@@ -12,7 +12,6 @@
 namespace stand_in {
 
 void write_contact_history();
-void update_output_sensors(int32_t write_rows);
 void write_rebar_sensors();
 void write_rebar_output();
 void write_user_curve_rows();

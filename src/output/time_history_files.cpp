@@ -14,6 +14,7 @@
 #include "numerics/coordinate_systems.h"
 #include "output/output_file_names.h"
 #include "output/output_units.h"
+#include "output/output_sensors.h"
 #include "output/sensor_counts.h"
 #include "particles/particle_counts.h"
 #include "report/command_codes.h"
@@ -219,7 +220,8 @@ HistoryFileConditions history_file_conditions() {
   c.prescribed_motions = command_count[codes::bc_motion];
   c.output_nodes = output_node_count;
   c.output_elements = output_element_count;
-  c.fe_sensors = n_sensors;
+  c.fe_sensors = n_element_sensors;
+  c.rebar_sensors = n_rebar_sensors;
   c.springs = spring_count;
   c.merges = command_count[codes::merge];
   c.sph_pressure_sensors = command_count[codes::sph_sensor_pressure];

@@ -8,6 +8,8 @@
 #include "model/setup/pending_routines.h"
 #include "geometry_update/face_geometry.h"
 #include "model/setup/physics_counts.h"
+#include "output/output_sensors.h"
+#include "output/sensor_counts.h"
 #include "run/run_control.h"
 
 namespace {
@@ -39,11 +41,18 @@ void setup_output_lists() {
                    create_segment("ip_output_rnode", "r", 10 * int64_t{output_node_count});
                  });
   }
-  sensor_count = entries_of(code_output_sensor);
-  if (sensor_count > 0) stop_unavailable("*OUTPUT_SENSOR (sensors)");
   user_output_count = entries_of(code_output_user);
   if (user_output_count > 0) stop_unavailable("*OUTPUT_USER (user output files)");
   update_face_geometry();
+  // Sensors are placed on the current face geometry.
+  sensor_count = entries_of(code_output_sensor);
+  n_sensors = sensor_count;
+  if (n_sensors > 0) {
+    create_segment("ip_sensor_idata", "i", sensor_idata_width * int64_t{n_sensors});
+    create_segment("ip_sensor_rdata", "r", sensor_rdata_width * int64_t{n_sensors});
+    create_segment("ip_sensor_title", "c", sensor_title_width * int64_t{n_sensors});
+    init_output_sensors();
+  }
   if (entries_of(code_weld) > 0) stop_unavailable("*WELD (weld generation)");
 }
 // Phase 43: creation of the GPU solver when the deck asks for GPU use.

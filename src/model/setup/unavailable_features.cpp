@@ -65,7 +65,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {95, "SPH"},
     {96, "initial material directions"},
     {97, "shear loads"},
-    {100, "sensors"},
     {104, "initial thickness"},
     {105, "initial stresses"},
     {106, "mesh transformation"},
