@@ -8,6 +8,7 @@
 #include "output/output_sensors.h"
 #include "output/output_stand_ins.h"
 #include "output/part_output.h"
+#include "output/user_curve_files.h"
 #include "particles/particle_counts.h"
 #include "run/run_control.h"
 #include "run/timers.h"
@@ -31,7 +32,7 @@ void history_output_step() {
     // which this build does not build (particles_active stays 0).
     stand_in::write_rebar_sensors();
     stand_in::write_rebar_output();
-    stand_in::write_user_curve_rows();
+    write_user_curve_rows();
     append_function_tabulation();
     write_element_history();
     write_node_history();

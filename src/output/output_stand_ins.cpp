@@ -5,12 +5,11 @@
 
 namespace stand_in {
 
-// Contact, rebar and user curves: set-up refuses every deck that
+// Contact and rebar: set-up refuses every deck that
 // uses one, so there is nothing to write.
 void write_contact_history() {}
 void write_rebar_sensors() {}
 void write_rebar_output() {}
-void write_user_curve_rows() {}
 
 void write_database_dump(int32_t) {
   if (step_phase_observer == nullptr) stop_not_available("restart dumps");

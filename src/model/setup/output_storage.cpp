@@ -10,6 +10,7 @@
 #include "model/setup/physics_counts.h"
 #include "output/output_sensors.h"
 #include "output/sensor_counts.h"
+#include "output/user_curve_files.h"
 #include "run/run_control.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr int32_t code_output_sensor = 100;
 constexpr int32_t code_output_user = 141;
 constexpr int32_t code_weld = 72;
 constexpr int32_t code_sms_cluster = 66;
+int32_t user_curve_columns = 0;
 
 }  // namespace
 
@@ -42,7 +44,12 @@ void setup_output_lists() {
                  });
   }
   user_output_count = entries_of(code_output_user);
-  if (user_output_count > 0) stop_unavailable("*OUTPUT_USER (user output files)");
+  n_user_curve_files = user_output_count;
+  if (n_user_curve_files > 0) {
+    create_segment("ip_output_cdat", "c", user_curve_path_width * int64_t{n_user_curve_files});
+    run_two_pass([](int32_t pass) { user_curve_columns = init_user_curve_files(pass); },
+                 [] { create_segment("ip_output_idat", "i", 10 * int64_t{user_curve_columns}); });
+  }
   update_face_geometry();
   // Sensors are placed on the current face geometry.
   sensor_count = entries_of(code_output_sensor);

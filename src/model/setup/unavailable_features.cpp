@@ -91,7 +91,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {133, "particle blast"},
     {134, "particle blast"},
     {139, "pre-stressed bolts"},
-    {141, "user output files"},
     {143, "rigid bodies"},
     {144, "glue lines"},
     {146, "spot welds"},
