@@ -1,5 +1,7 @@
 // The end of the set-up: blast export, linear mass scaling, remapping,
 // sections, regularization, fragments; old coordinates; the set-up maps go.
+#include <string>
+
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/segment_room.h"
@@ -10,6 +12,7 @@
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
 #include "model/setup_counts.h"
+#include "output/regularization_stats.h"
 #include "report/input_errors.h"
 #include "run/time_loop.h"
 
@@ -44,7 +47,16 @@ void setup_end_of_setup() {
   section_count = entries_of(code_output_section);
   if (section_count > 0) stop_unavailable("*OUTPUT_SECTION (section output)");
   regularization_active = entries_of(code_regularize) > 0 ? 1 : 0;
-  if (regularization_active == 1) stop_unavailable("*REGULARIZE (regularization)");
+  if (regularization_active == 1) {
+    create_segment("ip_reg_rdata", "r", regularization_record_width * int64_t{entries_of(code_regularize)});
+    const char* suffixes[] = {"tetl", "hexl", "tetq", "hexq", "tetc", "hexc", "pril", "priq", "pric"};
+    for (int32_t f = 1; f <= 9; ++f) {
+      create_segment(std::string("ip_reg_") + suffixes[f - 1], "i", element_count[f]);
+      create_segment(std::string("ip_reg_eps_") + suffixes[f - 1], "r",
+                     regularization_stats_width * int64_t{element_count[f]});
+    }
+    init_regularization();
+  }
   if (n_split_groups > 0) {
     const int64_t m = n_elements_total;
     create_segment("ip_frag_num", "i", m);

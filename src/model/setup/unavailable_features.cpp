@@ -85,7 +85,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {126, "tied interfaces"},
     {127, "particle erosion"},
     {128, "blast pressure export"},
-    {129, "regularization"},
     {131, "linear mass scaling"},
     {132, "particle blast"},
     {133, "particle blast"},
