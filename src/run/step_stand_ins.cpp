@@ -17,7 +17,6 @@ void apply_thermal_loads() {}
 void efc_node_grid() {}
 void update_contact_heat() {}
 void powder_burn_step(int32_t) {}
-void write_specimen_test() {}
 void update_rebar_contact() {}
 void contact_step_cpu() {}
 void contact_step_gpu() {}

@@ -26,8 +26,6 @@ void efc_node_grid();
 void update_contact_heat();
 void powder_burn_step(int32_t phase);
 void update_added_mass(int32_t mode);
-// Output.
-void write_specimen_test();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
 void update_rebar_contact();
 void contact_step_cpu();

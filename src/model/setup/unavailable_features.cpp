@@ -98,7 +98,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {151, "remapping"},
     {152, "initial damage"},
     {153, "mesh redistribution"},
-    {155, "specimen output"},
     {156, "SPH"},
     {157, "section output"},
 };
