@@ -5,7 +5,8 @@
 #   make fuzz       fuzz the deck reader for FUZZ_SECONDS (clang build in
 #                   $(FUZZ_BUILD)); make test runs a short smoke of it
 #   make bench      the element kernel benchmarks and timed whole runs on the
-#                   benchmark decks (never part of make test)
+#                   benchmark decks, the impact block last (never part of
+#                   make test)
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -29,11 +30,15 @@ build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The example deck is simulated to its end time; the run report, result
-# states and time histories go to $(BUILD)/example-run/.
-EXAMPLE ?= examples/one_hex.k
+# states and time histories go to $(RUN_FOLDER)/, whose files the last line
+# names. Waiting threads sleep (OMP_WAIT_POLICY), so that the run stays
+# quick on a machine busy with other work.
+EXAMPLE ?= examples/cylinder_impact.k
+RUN_FOLDER ?= $(BUILD)/example-run
 run: build
-	$(BUILD)/kestova i=$(EXAMPLE) o=$(BUILD)/example-run
-	@echo "run report: $(BUILD)/example-run/kestova.info"
+	rm -rf $(RUN_FOLDER)
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/kestova i=$(EXAMPLE) o=$(RUN_FOLDER)
+	@echo "make run: results of $(EXAMPLE) in $(RUN_FOLDER)/: $$(ls $(RUN_FOLDER) | tr '\n' ' ')"
 
 # The fuzz smoke runs first so that ctest's summary closes the output.
 test: build
@@ -89,9 +94,18 @@ $(BENCH_SETUP_DECK): tools/bench-deck | bench-deps
 	mkdir -p $(BENCH_FOLDER)
 	tools/bench-deck $@ 100 model
 
+# The step benchmark: a block of BENCH_N^3 linear hexahedra (Johnson-Cook)
+# hitting a fixed plane for BENCH_STEPS steps, on one thread and on all.
+BENCH_N ?= 45
+BENCH_STEPS ?= 50
+BENCH_IMPACT_DECK := $(BENCH_FOLDER)/impact_$(BENCH_N)_$(BENCH_STEPS).k
+$(BENCH_IMPACT_DECK): tools/bench-deck | bench-deps
+	mkdir -p $(BENCH_FOLDER)
+	tools/bench-deck $@ $(BENCH_N) impact $(BENCH_STEPS)
+
 # Kernel benchmarks (Google Benchmark) first, one recipe line per program,
 # then the whole runs.
-bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK)
+bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_IMPACT_DECK)
 	cmake --build $(BUILD) -j $(JOBS) --target element_bench deck_read_bench
 	$(BUILD)/tests/element_bench
 	@echo "bench: deck read alone (passes 1 and 2) of $(BENCH_DECK)"
@@ -101,6 +115,7 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK)
 	mkdir -p $(BENCH_FOLDER)/setup
 	/usr/bin/time -f "bench: read and set-up %e s elapsed, %U s user, %S s system, %M KB peak" \
 	  $(BUILD)/kestova i=$(BENCH_SETUP_DECK) m=4 o=$(BENCH_FOLDER)/setup/ > $(BENCH_FOLDER)/setup.log
+	tools/bench-impact $(BUILD)/kestova $(BENCH_IMPACT_DECK) $(BENCH_FOLDER)/impact $(BENCH_N) $(BENCH_STEPS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

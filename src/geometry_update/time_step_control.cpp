@@ -331,8 +331,11 @@ void compute_time_step() {
 
   const double old = time_step;
   previous_time_step = old;
-  double step = std::min({time_step_scale * critical_time_step, max_time_step,
-                          1.00001 * (end_time - sim_time)});
+  // The remaining time bounds the step, except while springback relaxation
+  // carries the run past the end time (the bound would be 0 or negative).
+  const double remaining =
+      springback_active == 1 && sim_time >= end_time ? 1e20 : 1.00001 * (end_time - sim_time);
+  double step = std::min({time_step_scale * critical_time_step, max_time_step, remaining});
   if (old != 1e-20) step = std::min(step, 1.1 * old);
   time_step = step;
   time_step_envelope = sim_time == 0.0 ? time_step : std::max(0.99 * time_step_envelope, time_step);

@@ -11,6 +11,7 @@
 #include "output/user_curve_files.h"
 #include "particles/particle_counts.h"
 #include "run/run_control.h"
+#include "run/springback_relaxation.h"
 #include "run/timers.h"
 
 bool history_output_due() {
@@ -37,7 +38,9 @@ void history_output_step() {
     write_element_history();
     write_node_history();
     // Output sections: none in this build (the keyword is refused).
-  } else if (work_output_request == 1) {
+  } else if (work_output_request == 1 || springback_relaxation_running()) {
+    // The springback damping reads the kinetic and internal energy totals
+    // every step of the relaxation, so they are refreshed without rows.
     write_part_output(0);
   }
   // The contact energy sums belong to the contact area; none in this build.

@@ -4,7 +4,9 @@
 
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
+#include "model/setup/physics_counts.h"
 #include "output/damage_list.h"
+#include "output/forming_thickness.h"
 #include "output/history_output.h"
 #include "output/output_file_names.h"
 #include "output/output_stand_ins.h"
@@ -71,6 +73,7 @@ void result_output_step(int32_t initial) {
       timer_stop(timer_output);
       exit_program(2);
     }
+    if (forming_active == 1) face_node_values(0);
     // No material directions in this build: the direction arrays are empty.
     write_result_state(output_file_names.folder, result_run_information(), result_output_count,
                        restart_run, sim_time, time_step, writer_settings());

@@ -12,7 +12,6 @@ void element_activation_step() {}
 void activation_mask_elements(int32_t) {}
 void fragment_output_step() {}
 void geometry_reset_step() {}
-void springback_relaxation_step() {}
 void apply_thermal_loads() {}
 void efc_node_grid() {}
 void update_contact_heat() {}

@@ -17,8 +17,6 @@ void element_activation_step();
 void activation_mask_elements(int32_t mode);
 void fragment_output_step();
 void geometry_reset_step();
-// Nodal integration.
-void springback_relaxation_step();
 // Loads, boundary conditions, thermal.
 void apply_thermal_loads();
 void apply_external_loads();

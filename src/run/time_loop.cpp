@@ -34,6 +34,7 @@
 #include "run/command_file.h"
 #include "run/contact_threads.h"
 #include "run/run_control.h"
+#include "run/springback_relaxation.h"
 #include "run/step_stand_ins.h"
 #include "run/timers.h"
 #include "run/timing_report.h"
@@ -276,7 +277,7 @@ void nodal_integration() {
   call("prescribed_motion_step(2)");
   prescribed_motion_step(2);
   call("springback_relaxation_step");
-  stand_in::springback_relaxation_step();
+  springback_relaxation_step();
   call("update_nodal_velocities");
   update_nodal_velocities();
   call("update_coordinate_systems(2)");

@@ -146,6 +146,30 @@ TEST_F(TimeStepControl, StepRuleTable) {
   }
 }
 
+TEST_F(TimeStepControl, SpringbackRelaxationPastTheEndTimeDropsTheEndTimeCap) {
+  prepare(2);
+  const double element = 0.75 / wave_speed;
+  struct Case {
+    int32_t springback;
+    double t, expected;
+    const char* why;
+  } cases[] = {
+      {1, 1.5, 0.9 * element, "relaxing past the end: the element's step"},
+      {1, 1.0, 0.9 * element, "relaxing at the end time"},
+      {1, 0.99999, 1.00001 * (1.0 - 0.99999), "before the end the cap holds"},
+      {0, 0.99999, 1.00001 * (1.0 - 0.99999), "no relaxation: the cap holds"},
+  };
+  for (const Case& c : cases) {
+    time_step = 1e-20;
+    sim_time = c.t;
+    end_time = 1.0;
+    springback_active = c.springback;
+    compute_time_step();
+    EXPECT_NEAR(time_step, c.expected, 1e-9 * c.expected) << c.why;
+  }
+  springback_active = 0;
+}
+
 TEST_F(TimeStepControl, MassScalingToTheMinimumStep) {
   prepare(2);
   const double element = 0.75 / wave_speed;

@@ -1,15 +1,22 @@
 // Result states: a small model written as two states and read back field
 // by field, the range table, and the element block rules (rigid elements,
-// failed classes, damage clamping, tensor rotation).
+// failed classes, damage clamping, tensor rotation), and the emergency
+// result state of a fatal GPU error.
 #include "output/result_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "model/history_tables.h"
+#include "output/forming_thickness.h"
+#include "output/output_file_names.h"
+#include "output/result_database.h"
 #include "output/result_element_blocks.h"
 #include "output/result_model_fixture.h"
+#include "output/result_output.h"
+#include "run/time_loop.h"
 
 namespace {
 
@@ -276,4 +283,30 @@ TEST_F(ResultStateTest, ReducedOutputLevelsAndSplitting) {
   EXPECT_EQ(block_kinds(state), (std::vector<int32_t>{1007, 1032, 1009, 1008, 1008, 1008, 1008}))
       << "no nodal scalars or velocities at level 1; connectivity per state with splitting; "
          "reduced set: effective stress, strain rate, plastic strain, damage";
+}
+
+// The emergency output of a fatal GPU error: one result state of the host
+// data at once, whatever the clocks say.
+TEST_F(ResultStateTest, GpuErrorOutputWritesOneResultStateAtOnce) {
+  reset_result_database();
+  const std::string folder = output_file_names.folder;
+  output_file_names.folder = file("kestova.kes").parent_path().string() + "/";
+  sim_time = 0.1;
+  end_time = 1.0;
+  result_elapsed = 0.0;
+  result_interval = 1.0;
+  output_request = terminate_request = 0;
+  ASSERT_FALSE(result_state_due());
+  result_output_count = 0;
+  write_results_on_gpu_error();
+  EXPECT_EQ(result_output_count, 1);
+  EXPECT_EQ(output_request, 0) << "the scheduler clears the request it served";
+  const StoredResultFile state = read_result_file(state_path(0), false, 0);
+  ASSERT_FALSE(state.blocks.empty());
+  EXPECT_EQ(body_double(state.blocks[0].body, 52), ra[ip_node_coord]) << "the current coordinates";
+  EXPECT_FALSE(std::filesystem::exists(state_path(1)));
+  reset_result_database();
+  output_file_names.folder = folder;
+  sim_time = end_time = 0.0;
+  result_output_count = 0;
 }

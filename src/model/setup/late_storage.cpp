@@ -8,6 +8,7 @@
 #include "model/setup/pending_routines.h"
 #include "geometry_update/exterior_surface.h"
 #include "nodes/damping.h"
+#include "output/forming_thickness.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup/set_phase_support.h"
 #include "model/setup/setup_phases.h"
@@ -17,12 +18,12 @@
 #include "numerics/topology/node_constraints.h"
 #include "run/run_control.h"
 #include "report/input_errors.h"
+#include "run/springback_relaxation.h"
 #include "run/time_loop.h"
 
 namespace {
 
 constexpr int32_t code_scale_mass = 39;
-constexpr int32_t code_springback = 40;
 constexpr int32_t code_trim = 41;
 constexpr int32_t code_rigid_damping = 44;
 constexpr int32_t code_forming = 45;
@@ -59,9 +60,9 @@ int32_t forming_switch() {
 }
 
 // The forming arrays: rigid-body node flags, per-node thickness values and
-// the thinnest direction of each hexahedron and prism. The thickness
-// completion from the surface faces is not part of this build, so a model
-// with element faces stops; a model without any is complete as it stands.
+// the thinnest direction of each hexahedron and prism, then the first
+// thickness field (rigid bodies are refused at set-up in this build, so no
+// node is flagged as rigid).
 void build_forming_arrays() {
   const int64_t n = n_nodes;
   create_segment("ip_forming_rigid", "i", n);
@@ -74,7 +75,10 @@ void build_forming_arrays() {
                              Direction{"ip_hexc_forming_dir", 6}, Direction{"ip_pril_forming_dir", 7},
                              Direction{"ip_priq_forming_dir", 8}, Direction{"ip_pric_forming_dir", 9}})
     create_segment(d.segment, "i", element_count[d.family]);
-  if (n_faces > 0) stop_unavailable("the forming arrays (element thickness directions)");
+  if (n_rigid_bodies > 0) stop_unavailable("rigid bodies in forming runs");
+  element_thin_direction();
+  node_values_from_ids();
+  face_node_values(1);
 }
 
 }  // namespace
@@ -91,8 +95,7 @@ void setup_mass_scaling() {
   tie_work.constrained = {};
   scale_mass_count = entries_of(code_scale_mass);
   if (scale_mass_count > 0) stop_unavailable("*SCALE_MASS (mass scaling)");
-  springback_active = 0;
-  if (entries_of(code_springback) > 0) stop_unavailable("*SPRINGBACK (springback)");
+  setup_springback();
 }
 
 // Phase 45: trim lines, rigid-body damping, rigid constraints, forming

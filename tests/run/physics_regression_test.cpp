@@ -1,0 +1,292 @@
+// Physics regression decks through the whole program, checked on the
+// time-history files they write: the elastic wave speed and the stress
+// behind the front in a bar, the patch tests of linear hexahedra and
+// tetrahedra, a rigid rotation without strain energy, a free spinning body
+// keeping its energy and momentum, and the same history files on one
+// thread and on several.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run/kestova_run.h"
+
+namespace {
+
+using kestova_run::RunResult;
+namespace fs = std::filesystem;
+
+// Runs the binary with its waiting threads asleep, so that a loaded machine
+// (make test runs several tests at once) does not stall a thread team that
+// spins at its barriers.
+class PhysicsRun : public kestova_run::KestovaRun {
+ protected:
+  void SetUp() override {
+    kestova_run::KestovaRun::SetUp();
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("OMP_WAIT_POLICY");
+    kestova_run::KestovaRun::TearDown();
+  }
+};
+
+// The data rows of a time-history file, split into fields.
+std::vector<std::vector<std::string>> rows_of(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::stringstream fields(line);
+    std::vector<std::string> row;
+    for (std::string f; fields >> f;) row.push_back(f);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+double number(const std::string& field) { return std::stod(field); }
+
+// "element.out" fields: time, element ID, point, six stresses, ...
+constexpr int stress_xx = 3;
+
+TEST_F(PhysicsRun, BarWaveRunsAtTheBarSpeedWithTheImpedanceStressBehindItsFront) {
+  copy_deck("bar_wave.k");
+  const RunResult r = run({"i=bar_wave.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  // Mean axial stress of each element over its eight points, by time.
+  std::map<int, std::map<double, double>> mean;
+  for (const auto& row : rows_of(read(folder_ / "element.out")))
+    mean[std::stoi(row[1])][number(row[0])] += number(row[stress_xx]) / 8.0;
+  ASSERT_EQ(mean.size(), 2u);
+  const double rho = 7850.0, e = 2.1e11, v = 1.0;
+  const double c = std::sqrt(e / rho), front = -rho * c * v;
+  // Arrival: the time the mean stress passes half the front stress.
+  std::map<int, double> arrival;
+  for (const auto& [element, history] : mean) {
+    double t0 = 0.0, s0 = 0.0;
+    for (const auto& [t, s] : history) {
+      if (s0 > front / 2 && s <= front / 2) {
+        arrival[element] = t0 + (front / 2 - s0) / (s - s0) * (t - t0);
+        break;
+      }
+      t0 = t;
+      s0 = s;
+    }
+    ASSERT_EQ(arrival.count(element), 1u) << "the front reached element " << element;
+  }
+  const double speed = 0.060 / (arrival[80] - arrival[20]);
+  EXPECT_NEAR(speed, c, 0.01 * c);
+  // Behind the front the stress rings about rho c v: its mean over 2 to 6
+  // us after the arrival.
+  for (const auto& [element, history] : mean) {
+    double sum = 0.0;
+    int count = 0;
+    for (const auto& [t, s] : history)
+      if (t > arrival[element] + 2e-6 && t < arrival[element] + 6e-6) {
+        sum += s;
+        ++count;
+      }
+    ASSERT_GT(count, 10);
+    EXPECT_NEAR(sum / count, front, 0.02 * std::fabs(front)) << "element " << element;
+  }
+}
+
+// Every point of every element: the same stress, to round-off.
+void expect_uniform_stress(const std::string& element_out, size_t points) {
+  std::map<std::string, std::vector<std::vector<std::string>>> by_time;
+  for (const auto& row : rows_of(element_out)) by_time[row[0]].push_back(row);
+  ASSERT_GT(by_time.size(), 20u);
+  double largest = 0.0;
+  for (const auto& [time, rows] : by_time) {
+    ASSERT_EQ(rows.size(), points) << time;
+    for (const auto& row : rows) {
+      for (int k = 0; k < 6; ++k) largest = std::max(largest, std::fabs(number(row[stress_xx + k])));
+    }
+  }
+  EXPECT_GT(largest, 1e8) << "the patch was loaded";
+  // The rows hold five digits: equal stresses print alike, or differ in the
+  // last digit when they straddle a rounding step; shears stay at round-off.
+  for (const auto& [time, rows] : by_time)
+    for (const auto& row : rows) {
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(number(row[stress_xx + k]), number(rows[0][stress_xx + k]), 1e-5 * largest) << time;
+      for (int k = 3; k < 6; ++k) EXPECT_LT(std::fabs(number(row[stress_xx + k])), 1e-9 * largest) << time;
+    }
+}
+
+TEST_F(PhysicsRun, PatchTestsGiveUniformStressForAHomogeneousDeformation) {
+  struct Case {
+    const char* deck;
+    size_t points;
+  } cases[] = {{"hex_patch.k", 8 * 8}, {"tet_patch.k", 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deck);
+    copy_deck(c.deck);
+    const RunResult r = run({std::string("i=") + c.deck, "o=" + std::string(c.deck) + ".out/"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string out = std::string(c.deck) + ".out";
+    expect_uniform_stress(read(folder_ / out / "element.out"), c.points);
+    // The free centre node keeps the velocity of the field, A X.
+    for (const auto& row : rows_of(read(folder_ / out / "node.out"))) {
+      EXPECT_EQ(row[8], "0.15600E+01") << row[0];
+      EXPECT_EQ(row[9], "-0.73500E+00") << row[0];
+      EXPECT_EQ(row[10], "0.45900E+00") << row[0];
+    }
+  }
+}
+
+TEST_F(PhysicsRun, RigidRotationOfNinetyDegreesStoresNoStrainEnergy) {
+  copy_deck("rigid_rotation.k");
+  const RunResult r = run({"i=rigid_rotation.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto energy = rows_of(read(folder_ / "energy.out"));
+  ASSERT_GT(energy.size(), 100u);
+  for (const auto& row : energy) {
+    // Column 1 internal elastic energy, column 7 physical kinetic energy.
+    EXPECT_LT(std::fabs(number(row[1])), 1e-15) << row[0];
+    if (number(row[0]) > 0.0) {
+      EXPECT_EQ(row[7], "0.19625E+00") << row[0];
+    }
+  }
+  // Node 3 went from (5, 5) mm to (-5, 5) mm.
+  const auto node = rows_of(read(folder_ / "node.out")).back();
+  EXPECT_NEAR(number(node[2]), -0.005, 1e-5);
+  EXPECT_NEAR(number(node[3]), 0.005, 1e-5);
+  EXPECT_NEAR(number(node[0]), 1.5708e-3, 2e-6) << "the run reached its end time";
+}
+
+TEST_F(PhysicsRun, SpinningCubeKeepsItsLinearMomentumToRoundOff) {
+  copy_deck("spinning_cube.k");
+  const RunResult r = run({"i=spinning_cube.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto part = rows_of(read(folder_ / "part.out"));
+  ASSERT_GT(part.size(), 200u);
+  size_t rows = 0;
+  for (const auto& row : part) {
+    if (row[1] != "1") continue;
+    ++rows;
+    // Fields 15 to 17: the momentum; its nodes carry |m v| of about 4e-2 in
+    // all, so round-off is below 1e-15.
+    for (int k = 15; k <= 17; ++k) EXPECT_LT(std::fabs(number(row[k])), 1e-15) << row[0];
+  }
+  EXPECT_GT(rows, 100u);
+}
+
+// A block of n^3 linear hexahedra of 1 mm (Johnson-Cook steel) moving at
+// 100 m/s onto the plane z = 0, which holds its bottom face; a fixed step of
+// 0.1 us for `steps` steps.
+std::string impact_block(int n, int steps) {
+  const int m = n + 1;
+  std::ostringstream d;
+  d << "*NODE\n";
+  for (int k = 0; k < m; ++k)
+    for (int j = 0; j < m; ++j)
+      for (int i = 0; i < m; ++i) d << 1 + i + m * j + m * m * k << ", " << i * 1e-3 << ", " << j * 1e-3 << ", " << k * 1e-3 << "\n";
+  d << "*ELEMENT_SOLID\n";
+  int e = 0;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const int a = 1 + i + m * j + m * m * k, b = a + 1, c = a + 1 + m, q = a + m;
+        d << ++e << ", 1, " << a << ", " << b << ", " << c << ", " << q << ", " << a + m * m << ", "
+          << b + m * m << ", " << c + m * m << ", " << q + m * m << "\n";
+      }
+  d << "*PART\n\"Block\"\n1, 1\n*MAT_JC\n\"Steel\"\n1, 7850, 210e9, 0.3\n"
+       "350e6, 275e6, 0.36, 0.022, 1.0, 293, 1809, 1\n"
+       "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, -100.0, 0.0, 0.0, 0.0\n0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n"
+       "*BC_SYMMETRY\n3, 0, 0, 0, 1.0e-9\n"
+    << "*TIME\n" << steps * 1e-7 << ", 0.9, 0.0, 1.0e-7\n*OUTPUT\n1.0, 5.0e-7, 1.0\n"
+    << "*OUTPUT_NODE\n0, " << m * m * m << "\n0, 1\n*OUTPUT_ELEMENT\n4, 1\n4, " << e << "\n*END\n";
+  return d.str();
+}
+
+TEST_F(PhysicsRun, HistoryFilesAreBitIdenticalOnOneThreadAndOnSeveral) {
+  // 4096 elements and 4913 nodes: enough for the element and node loops
+  // to run threaded.
+  write("block.k", impact_block(16, 40));
+  const int several = std::max(2, std::min(4, static_cast<int>(std::thread::hardware_concurrency())));
+  const char* files[] = {"energy.out", "part.out", "node.out", "element.out"};
+  std::map<std::string, std::string> first;
+  for (int threads : {1, several}) {
+    SCOPED_TRACE(threads);
+    ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    const std::string out = "threads" + std::to_string(threads);
+    const RunResult r = run({"i=block.k", "o=" + out + "/"});
+    ::unsetenv("OMP_NUM_THREADS");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    for (const char* f : files) {
+      const std::string text = read(folder_ / out / f);
+      ASSERT_GT(rows_of(text).size(), 5u) << f;
+      if (threads == 1) {
+        first[f] = text;
+      } else {
+        EXPECT_TRUE(text == first[f]) << f << " differs between 1 and " << threads << " threads";
+      }
+    }
+  }
+  // The block was hit: plastic work in the energy rows.
+  EXPECT_GT(number(rows_of(first["energy.out"]).back()[2]), 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The example decks of examples/ run to their end with the results their
+// comments promise.
+TEST_F(PhysicsRun, ExampleDecksRunToTheirEnd) {
+  const fs::path examples = fs::path(KESTOVA_DECKS) / ".." / ".." / "examples";
+  struct Case {
+    const char* deck;
+    size_t states;
+  } cases[] = {{"bar_impact.k", 9}, {"spinning_cube.k", 11}, {"cylinder_impact.k", 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deck);
+    fs::copy_file(examples / c.deck, folder_ / c.deck);
+    const std::string out = std::string(c.deck) + ".out";
+    const RunResult r = run({std::string("i=") + c.deck, "o=" + out + "/"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find(" Termination at time "), std::string::npos);
+    size_t states = 0;
+    for (const auto& entry : fs::directory_iterator(folder_ / out))
+      states += entry.path().filename().string().rfind("kestova_", 0) == 0;
+    EXPECT_EQ(states, c.states);
+    const auto energy = rows_of(read(folder_ / out / "energy.out"));
+    ASSERT_FALSE(energy.empty());
+    const double start = number(energy.front()[25]), end = number(energy.back()[25]);
+    if (std::string(c.deck) == "cylinder_impact.k") {
+      // The foot spread and the kinetic energy went into plastic work.
+      double rim = 0.0;
+      for (const auto& row : rows_of(read(folder_ / out / "node.out")))
+        if (row[1] == "15") rim = number(row[2]);
+      EXPECT_GT(rim, 0.006) << "foot radius";
+      EXPECT_GT(number(energy.back()[2]), 0.9 * start) << "plastic work";
+    } else if (std::string(c.deck) == "bar_impact.k") {
+      // The struck end carries about rho c v = 406 MPa of compression.
+      std::map<std::string, double> mean;
+      for (const auto& row : rows_of(read(folder_ / out / "element.out")))
+        if (row[1] == "1") mean[row[0]] += number(row[stress_xx]) / 8.0;
+      double sum = 0.0;
+      int count = 0;
+      for (const auto& [time, s] : mean)
+        if (number(time) > 5e-6 && number(time) < 2e-5) {
+          sum += s;
+          ++count;
+        }
+      ASSERT_GT(count, 10);
+      EXPECT_NEAR(sum / count, -406e6, 0.1 * 406e6);
+    } else {
+      EXPECT_NEAR(end, start, 1e-3 * start) << "energy balance";
+    }
+  }
+}
+
+}  // namespace
