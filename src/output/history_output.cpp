@@ -5,6 +5,7 @@
 #include "numerics/curves/curve_setup.h"
 #include "numerics/expression/expression_state.h"
 #include "output/node_element_history.h"
+#include "output/output_sections.h"
 #include "output/output_sensors.h"
 #include "output/output_stand_ins.h"
 #include "output/part_output.h"
@@ -37,7 +38,7 @@ void history_output_step() {
     append_function_tabulation();
     write_element_history();
     write_node_history();
-    // Output sections: none in this build (the keyword is refused).
+    section_output_step();
   } else if (work_output_request == 1 || springback_relaxation_running()) {
     // The springback damping reads the kinetic and internal energy totals
     // every step of the relaxation, so they are refreshed without rows.

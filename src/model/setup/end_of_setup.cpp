@@ -12,6 +12,7 @@
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
 #include "model/setup_counts.h"
+#include "output/output_sections.h"
 #include "output/regularization_stats.h"
 #include "report/input_errors.h"
 #include "run/time_loop.h"
@@ -45,7 +46,19 @@ void setup_end_of_setup() {
   if (entries_of(code_sms_linear) > 0) stop_unavailable("*SMS_LINEAR (linear mass scaling)");
   if (entries_of(code_remap) > 0) stop_unavailable("*REMAP (remapping)");
   section_count = entries_of(code_output_section);
-  if (section_count > 0) stop_unavailable("*OUTPUT_SECTION (section output)");
+  n_output_sections = section_count;
+  if (n_output_sections > 0) {
+    create_segment("ip_section_idata", "i", section_record_width * int64_t{n_output_sections});
+    create_segment("ip_section_rdata", "r", section_record_width * int64_t{n_output_sections});
+    SectionCounts counts;
+    run_two_pass([&counts](int32_t pass) { counts = init_output_sections(pass); },
+                 [&counts] {
+                   create_segment("ip_section_node", "i", counts.nodes);
+                   create_segment("ip_section_element", "i", 2 * int64_t{counts.elements});
+                   create_segment("ip_section_face", "i", counts.faces);
+                   create_segment("ip_section_ip", "i", 4 * int64_t{counts.samples});
+                 });
+  }
   regularization_active = entries_of(code_regularize) > 0 ? 1 : 0;
   if (regularization_active == 1) {
     create_segment("ip_reg_rdata", "r", regularization_record_width * int64_t{entries_of(code_regularize)});

@@ -97,7 +97,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {152, "initial damage"},
     {153, "mesh redistribution"},
     {156, "SPH"},
-    {157, "section output"},
 };
 
 // Material types whose model is not built yet, checked entry by entry.
