@@ -7,6 +7,7 @@
 #include "database/segment_room.h"
 #include "elements/split_counts.h"
 #include "model/parts/node_marking.h"
+#include "model/setup/part_state_remap.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup/set_phase_support.h"
 #include "model/setup/setup_phases.h"
@@ -44,7 +45,7 @@ void setup_end_of_setup() {
     input_error(code_export_pressure, 2, 1, 0, message_multiple_commands, 1);
   if (entries_of(code_export_pressure) == 1) stop_unavailable("*EXPORT_PRESSURE (blast pressure export)");
   if (entries_of(code_sms_linear) > 0) stop_unavailable("*SMS_LINEAR (linear mass scaling)");
-  if (entries_of(code_remap) > 0) stop_unavailable("*REMAP (remapping)");
+  if (entries_of(code_remap) > 0) init_remap();
   section_count = entries_of(code_output_section);
   n_output_sections = section_count;
   if (n_output_sections > 0) {

@@ -93,7 +93,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {146, "spot welds"},
     {147, "glue surfaces"},
     {148, "air-blast loads"},
-    {151, "remapping"},
     {152, "initial damage"},
     {153, "mesh redistribution"},
     {156, "SPH"},
