@@ -345,9 +345,11 @@ int32_t sampling_section(int32_t s, int32_t id, int32_t target, const std::vecto
       k = sweep.points, na = sweep.na, nb = sweep.nb;
       ra[rdata(s, 100)] = h;
       if (pass == 2 || k >= target) break;
-      // No grid point, or too few, after many refinements: the section's
-      // elements cannot hold sampling points (prisms, say).
-      if (sweep_number >= max_sweeps)
+      // No grid point, or too few, after many refinements, or a grid far
+      // beyond the target: the section's elements cannot hold sampling
+      // points (prisms, say).
+      const double next_points = (sweep.na + 2.0) * (sweep.nb + 2.0);
+      if (sweep_number >= max_sweeps || next_points > 100.0 * target + 1e5)
         stop_section(s, id, "its elements hold only " + std::to_string(k) + " of the " + std::to_string(target) +
                                 " sampling points asked for");
       h = h * 0.9 * std::max(0.2, std::sqrt(static_cast<double>(static_cast<float>(k) / static_cast<float>(target))));

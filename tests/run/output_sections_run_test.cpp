@@ -104,3 +104,42 @@ TEST_F(KestovaRun, SectionsThatCannotBeBuiltAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two elements stacked along z (0..1 and 1..2): prisms (hexahedra collapsed
+// along a ridge) or a hexahedron under a column of tetrahedra.
+std::string stacked_deck(const std::string& elements, int target) {
+  return "*NODE\n"
+         "1, 0.0, 0.0, 0.0\n2, 1.0, 0.0, 0.0\n3, 1.0, 1.0, 0.0\n4, 0.0, 1.0, 0.0\n"
+         "5, 0.0, 0.0, 1.0\n6, 1.0, 0.0, 1.0\n7, 1.0, 1.0, 1.0\n8, 0.0, 1.0, 1.0\n"
+         "9, 0.0, 0.0, 2.0\n10, 1.0, 0.0, 2.0\n11, 1.0, 1.0, 2.0\n12, 0.0, 1.0, 2.0\n" +
+         elements +
+         "*PART\n\"Stack\"\n1, 1\n*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n"
+         "*COORDINATE_SYSTEM_FIXED\n\"Mid\"\n 1, 0.5, 0.5, 1.0, 0, 0\n 1.0, 0.0, 0.0, 0.0, 1.0, 0.0\n"
+         "*OUTPUT_SECTION\n\"Cut\"\n4, 6, 1, 1, 0.0, " +
+         std::to_string(target) + "\n*TIME\n1.0e-3\n*END\n";
+}
+
+TEST_F(KestovaRun, SectionsOfPrismsOrBesideTetrahedraAreRefused) {
+  const struct {
+    std::string deck;
+    const char* message;
+  } rows[] = {
+      {stacked_deck("*ELEMENT_LPRISM\n1, 1, 1, 2, 3, 4, 5, 5, 8, 8\n2, 1, 5, 6, 7, 8, 9, 9, 12, 12\n", 16),
+       "Output section 4: its elements hold only 0 of the 16 sampling points asked for"},
+      {stacked_deck("*ELEMENT_LHEX\n1, 1, 5, 6, 7, 8, 9, 10, 11, 12\n"
+                    "*ELEMENT_LTET\n2, 1, 1, 2, 4, 5\n3, 1, 2, 3, 4, 7\n4, 1, 2, 6, 5, 7\n5, 1, 4, 5, 7, 8\n"
+                    "6, 1, 2, 4, 5, 7\n",
+                    -1),
+       "on the side of the face patch is no hexahedron"},
+  };
+  for (const auto& row : rows) {
+    write("deck.k", row.deck);
+    const RunResult r = run({"i=deck.k", "m=4"});
+    EXPECT_EQ(r.exit_code, 1) << row.deck << r.output;
+    EXPECT_NE(r.output.find(row.message), std::string::npos) << r.output;
+  }
+}
+
+}  // namespace
