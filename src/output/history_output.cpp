@@ -7,8 +7,11 @@
 #include "numerics/curves/curve_setup.h"
 #include "numerics/expression/expression_state.h"
 #include "output/node_element_history.h"
+#include "output/output_sections.h"
+#include "output/output_sensors.h"
 #include "output/output_stand_ins.h"
 #include "output/part_output.h"
+#include "output/user_curve_files.h"
 #include "particles/particle_counts.h"
 #include "run/run_control.h"
 #include "run/springback_relaxation.h"
@@ -20,12 +23,12 @@ bool history_output_due() {
 
 void history_output_step() {
   if (output_enabled == 0) {
-    stand_in::update_output_sensors(0);
+    update_output_sensors(0);
     return;
   }
   timer_start(timer_output);
   write_contact_history();
-  stand_in::update_output_sensors(1);
+  update_output_sensors(1);
   if (history_output_due()) {
     history_output_count += 1;
     write_part_output(1);
@@ -33,11 +36,11 @@ void history_output_step() {
     // which this build does not build (particles_active stays 0).
     stand_in::write_rebar_sensors();
     stand_in::write_rebar_output();
-    stand_in::write_user_curve_rows();
+    write_user_curve_rows();
     append_function_tabulation();
     write_element_history();
     write_node_history();
-    // Output sections: none in this build (the keyword is refused).
+    section_output_step();
   } else if (work_output_request == 1 || springback_relaxation_running()) {
     // The springback damping reads the kinetic and internal energy totals
     // every step of the relaxation, so they are refreshed without rows.

@@ -5,11 +5,9 @@
 
 namespace stand_in {
 
-// Sensors, rebar and user curves: set-up refuses every deck that uses one,
-// so there is nothing to write.
-void update_output_sensors(int32_t) {}
+// Rebar: set-up refuses every deck that uses it, so there is nothing to
+// write.
 void write_rebar_sensors() {}
 void write_rebar_output() {}
-void write_user_curve_rows() {}
 
 }  // namespace stand_in

@@ -14,6 +14,8 @@
 #include "numerics/coordinate_systems.h"
 #include "output/output_file_names.h"
 #include "output/output_units.h"
+#include "output/output_sections.h"
+#include "output/output_sensors.h"
 #include "output/sensor_counts.h"
 #include "particles/particle_counts.h"
 #include "report/command_codes.h"
@@ -219,7 +221,9 @@ HistoryFileConditions history_file_conditions() {
   c.prescribed_motions = command_count[codes::bc_motion];
   c.output_nodes = output_node_count;
   c.output_elements = output_element_count;
-  c.fe_sensors = n_sensors;
+  c.fe_sensors = n_element_sensors;
+  c.rebar_sensors = n_rebar_sensors;
+  c.output_sections = n_output_sections;
   c.springs = spring_count;
   c.merges = command_count[codes::merge];
   c.sph_pressure_sensors = command_count[codes::sph_sensor_pressure];
@@ -244,8 +248,8 @@ HistoryFileConditions history_file_conditions() {
   for (int32_t f = 1; f <= 9; ++f) c.solid_elements += element_count[f];
   c.impulse_output = n_particle_domains != 0 || n_sph_particles != 0 ? 1 : 0;
   // Rigid bodies and connectors, sensors of rebar, particles and SPH, SPR
-  // connectors, spot welds, glue, thermal loads, output sections and the
-  // particle sub-domains are not in this build: their counts stay 0.
+  // connectors, spot welds, glue, thermal loads and the particle
+  // sub-domains are not in this build: their counts stay 0.
   return c;
 }
 

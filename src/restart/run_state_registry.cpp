@@ -4,7 +4,7 @@
 
 #include "database/model_counts.h"
 #include "numerics/topology/node_constraints.h"
-#include "contact/contact_counts.h"
+#include "contact/contact_state.h"
 #include "numerics/curves/surface_builtins.h"
 #include "elements/split_counts.h"
 #include "model/geometry/haz_initial_state.h"
@@ -136,7 +136,7 @@ const RunStateBlock integers[] = {
     RUN_STATE(n_eos),
     // counts of definitions
     RUN_STATE(constraint_level_count),
-    RUN_STATE(contact_collision_slots),
+    RUN_STATE(max_contact_candidates),
     RUN_STATE(eos_volume_work_active),
     RUN_STATE(face_set_count),
     RUN_STATE(fragment_count),
@@ -177,8 +177,8 @@ const RunStateBlock integers[] = {
     RUN_STATE(merge_command_count),
     RUN_STATE(merge_failure_record_count),
     RUN_STATE(fracture_energy_output),
-    RUN_STATE(contact_wear_active),
-    RUN_STATE(particle_contact_active),
+    RUN_STATE(wear_active),
+    RUN_STATE(free_node_contact),
     RUN_STATE(bc_motion_count),
     RUN_STATE(bc_temperature_count),
     RUN_STATE(load_force_count),

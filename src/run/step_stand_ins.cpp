@@ -11,7 +11,6 @@ void element_activation_step() {}
 void activation_mask_elements(int32_t) {}
 void fragment_output_step() {}
 void geometry_reset_step() {}
-void write_specimen_test() {}
 void update_rebar_contact() {}
 void contact_step_gpu() {}
 void report_initial_penetrations() {}

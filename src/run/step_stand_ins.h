@@ -18,8 +18,6 @@ void activation_mask_elements(int32_t mode);
 void fragment_output_step();
 void geometry_reset_step();
 // Loads, boundary conditions, thermal.
-// Output.
-void write_specimen_test();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
 void update_rebar_contact();
 void contact_step_gpu();

@@ -32,6 +32,7 @@
 #include "output/history_output.h"
 #include "output/output_units.h"
 #include "output/result_output.h"
+#include "output/specimen_test.h"
 #include "particles/particle_counts.h"
 #include "report/input_errors.h"
 #include "report/input_messages.h"
@@ -184,7 +185,7 @@ void element_phases() {
   call("activation_mask_elements(2)");
   stand_in::activation_mask_elements(2);
   call("write_specimen_test");
-  stand_in::write_specimen_test();
+  write_specimen_test();
   element_eroded_in_step = 0;
   call("stress_update_cpu");
   stress_update_cpu();

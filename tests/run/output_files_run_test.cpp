@@ -44,12 +44,11 @@ TEST_F(KestovaRun, DeckCheckLeavesTheOutputOfAnEarlierRunAlone) {
   EXPECT_EQ(read(folder_ / "out" / "energy.out"), "earlier run\n") << "a run without output deletes nothing";
 }
 
-TEST_F(KestovaRun, UserCurveOutputIsRefusedAtSetUp) {
+TEST_F(KestovaRun, UserCurveFileWithoutColumnsIsRefusedAtSetUp) {
   copy_deck("output_user.k");
   const RunResult r = run({"i=output_user.k"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: *OUTPUT_USER (user output files) is not available in this build"),
-            std::string::npos)
+  EXPECT_NE(r.output.find("A user output file needs at least one column besides the abscissa"), std::string::npos)
       << r.output;
 }
 

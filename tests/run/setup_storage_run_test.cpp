@@ -184,7 +184,7 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
       {"*CURVE\n1\n0, 1\n1, 1\n*LOAD_FORCE\n6, 1, 1, 1, 1.0\n", "*LOAD_FORCE on a part (rigid-body forces)"},
       {"*PARTICLE_DOMAIN\n1\n0\n0\n0\n", "*PARTICLE_DOMAIN (particle blast)"},
       {"*TRIM\n1, 1, 1\n0, 0, 0\n", "*TRIM (mesh trimming)"},
-      {"*OUTPUT_SENSOR\n1, 1\n", "*OUTPUT_SENSOR (sensors)"},
+      {"*OUTPUT_SENSOR\n1, -9\n", "*OUTPUT_SENSOR (SPH sensors)"},
       {"*WELD\n1, 1\n0\n", "*WELD (weld generation)"},
   };
   for (const Row& row : rows) {

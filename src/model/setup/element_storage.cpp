@@ -8,6 +8,7 @@
 #include "model/mesh/shell_topology.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup_counts.h"
+#include "output/specimen_test.h"
 #include "model/setup/set_phase_support.h"
 #include "database/segment_resize.h"
 #include "numerics/mesh_counts.h"
@@ -162,9 +163,11 @@ void setup_element_state_segments() {
   limit_free_element_size_factors();
   run_two_pass([](int32_t pass) { build_solid_groups(pass); },
                [] { create_segment("ip_solid_group", "i", 10 * (int64_t{largest_solid_group_count()} + 1)); });
-  // Specimen elements come with the specimen output, whose command stops
-  // the run before the set-up in this build.
-  if (entries_of(command_specimen) == 1) stop_unavailable("*SPECIMEN (specimen output)");
+  if (n_specimens == 1) {
+    int32_t count = 0;
+    run_two_pass([&count](int32_t pass) { count = init_specimen_elements(pass); },
+                 [&count] { create_segment("ip_specimen_element", "i", 2 * int64_t{count}); });
+  }
 }
 // Phase 31: face and edge tables, exterior faces, per-face and per-element
 // segments (mesh transformation and redistribution stop the run before the

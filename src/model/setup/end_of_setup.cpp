@@ -1,16 +1,21 @@
 // The end of the set-up: blast export, linear mass scaling, remapping,
 // sections, regularization, fragments; old coordinates; the set-up maps go.
+#include <string>
+
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/segment_room.h"
 #include "elements/split_counts.h"
 #include "loads/blast_export.h"
 #include "model/parts/node_marking.h"
+#include "model/setup/part_state_remap.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup/set_phase_support.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
 #include "model/setup_counts.h"
+#include "output/output_sections.h"
+#include "output/regularization_stats.h"
 #include "report/input_errors.h"
 #include "run/time_loop.h"
 #include "sms/sms_setup.h"
@@ -41,11 +46,32 @@ void setup_end_of_setup() {
     input_error(code_export_pressure, 2, 1, 0, message_multiple_commands, 1);
   blast_export_setup();
   setup_linear_mass_scaling();
-  if (entries_of(code_remap) > 0) stop_unavailable("*REMAP (remapping)");
+  if (entries_of(code_remap) > 0) init_remap();
   section_count = entries_of(code_output_section);
-  if (section_count > 0) stop_unavailable("*OUTPUT_SECTION (section output)");
+  n_output_sections = section_count;
+  if (n_output_sections > 0) {
+    create_segment("ip_section_idata", "i", section_record_width * int64_t{n_output_sections});
+    create_segment("ip_section_rdata", "r", section_record_width * int64_t{n_output_sections});
+    SectionCounts counts;
+    run_two_pass([&counts](int32_t pass) { counts = init_output_sections(pass); },
+                 [&counts] {
+                   create_segment("ip_section_node", "i", counts.nodes);
+                   create_segment("ip_section_element", "i", 2 * int64_t{counts.elements});
+                   create_segment("ip_section_face", "i", counts.faces);
+                   create_segment("ip_section_ip", "i", 4 * int64_t{counts.samples});
+                 });
+  }
   regularization_active = entries_of(code_regularize) > 0 ? 1 : 0;
-  if (regularization_active == 1) stop_unavailable("*REGULARIZE (regularization)");
+  if (regularization_active == 1) {
+    create_segment("ip_reg_rdata", "r", regularization_record_width * int64_t{entries_of(code_regularize)});
+    const char* suffixes[] = {"tetl", "hexl", "tetq", "hexq", "tetc", "hexc", "pril", "priq", "pric"};
+    for (int32_t f = 1; f <= 9; ++f) {
+      create_segment(std::string("ip_reg_") + suffixes[f - 1], "i", element_count[f]);
+      create_segment(std::string("ip_reg_eps_") + suffixes[f - 1], "r",
+                     regularization_stats_width * int64_t{element_count[f]});
+    }
+    init_regularization();
+  }
   if (n_split_groups > 0) {
     const int64_t m = n_elements_total;
     create_segment("ip_frag_num", "i", m);

@@ -15,6 +15,8 @@
 #include "model/setup/setup_support.h"
 #include "model/setup/set_phase_support.h"
 #include "model/setup_counts.h"
+#include "output/specimen_test.h"
+#include "report/command_codes.h"
 #include "report/input_errors.h"
 #include "sms/sms_linear.h"
 #include "sms/sms_matrix.h"
@@ -58,9 +60,20 @@ void setup_geometry_part_sets() {
 }
 
 // Phase 21: with exactly one *SPECIMEN, the seven specimen segments and
-// open_specimen_fit_files. The specimen output is not in this build: its
-// command stops the run before the first phase.
-void setup_specimen() {}
+// open_specimen_fit_files (a second entry is refused there).
+void setup_specimen() {
+  n_specimens = entries_of(command_specimen);
+  if (n_specimens == 0) return;
+  if (n_specimens == 1) {
+    create_segment("ip_specimen_idata", "i", specimen_record_size);
+    create_segment("ip_specimen_rdata", "r", specimen_record_size);
+    create_segment("ip_specimen_val", "r", specimen_table_size);
+    create_segment("ip_specimen_dist", "r", specimen_dist_size);
+    for (const char* name : {"ip_specimen_enrg", "ip_specimen_force", "ip_specimen_elong"})
+      create_segment(name, "r", specimen_fit_records);
+  }
+  open_specimen_fit_files();
+}
 
 // Phase 22: equations of state, materials with the material report, parts.
 void setup_materials_and_parts() {

@@ -8,6 +8,9 @@
 #include "model/setup/pending_routines.h"
 #include "geometry_update/face_geometry.h"
 #include "model/setup/physics_counts.h"
+#include "output/output_sensors.h"
+#include "output/sensor_counts.h"
+#include "output/user_curve_files.h"
 #include "run/run_control.h"
 
 namespace {
@@ -15,6 +18,7 @@ namespace {
 constexpr int32_t code_output_sensor = 100;
 constexpr int32_t code_output_user = 141;
 constexpr int32_t code_weld = 72;
+int32_t user_curve_columns = 0;
 
 }  // namespace
 
@@ -38,11 +42,23 @@ void setup_output_lists() {
                    create_segment("ip_output_rnode", "r", 10 * int64_t{output_node_count});
                  });
   }
-  sensor_count = entries_of(code_output_sensor);
-  if (sensor_count > 0) stop_unavailable("*OUTPUT_SENSOR (sensors)");
   user_output_count = entries_of(code_output_user);
-  if (user_output_count > 0) stop_unavailable("*OUTPUT_USER (user output files)");
+  n_user_curve_files = user_output_count;
+  if (n_user_curve_files > 0) {
+    create_segment("ip_output_cdat", "c", user_curve_path_width * int64_t{n_user_curve_files});
+    run_two_pass([](int32_t pass) { user_curve_columns = init_user_curve_files(pass); },
+                 [] { create_segment("ip_output_idat", "i", 10 * int64_t{user_curve_columns}); });
+  }
   update_face_geometry();
+  // Sensors are placed on the current face geometry.
+  sensor_count = entries_of(code_output_sensor);
+  n_sensors = sensor_count;
+  if (n_sensors > 0) {
+    create_segment("ip_sensor_idata", "i", sensor_idata_width * int64_t{n_sensors});
+    create_segment("ip_sensor_rdata", "r", sensor_rdata_width * int64_t{n_sensors});
+    create_segment("ip_sensor_title", "c", sensor_title_width * int64_t{n_sensors});
+    init_output_sensors();
+  }
   if (entries_of(code_weld) > 0) stop_unavailable("*WELD (weld generation)");
 }
 // Phase 43: creation of the GPU solver when the deck asks for GPU use.

@@ -1,4 +1,5 @@
-# One linear hexahedron whose deck asks for a user curve file.
+# One linear hexahedron whose deck asks for a user curve file with an
+# abscissa and no further column.
 *NODE
 1, 0.0, 0.0, 0.0
 2, 1.0, 0.0, 0.0

@@ -1,0 +1,265 @@
+#include "output/specimen_test.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "database/element_queries.h"
+#include "database/element_relations.h"
+#include "database/history_access.h"
+#include "database/identifier_maps.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "model/parts/part_tables.h"
+#include "model/setup/setup_support.h"
+#include "numerics/curves/curve_table.h"
+#include "numerics/curves/curve_utilities.h"
+#include "output/output_file_names.h"
+#include "output/output_units.h"
+#include "report/input_errors.h"
+#include "report/report_writers.h"
+#include "run/run_control.h"
+#include "run/time_loop.h"
+
+namespace {
+
+constexpr int32_t code_specimen = 155;
+constexpr int32_t unit_test = 334;
+constexpr int32_t unit_slope = 335;
+constexpr int32_t unit_voce = 336;
+constexpr int32_t message_invalid_curve = 10;
+constexpr int32_t message_multiple = 20;
+
+int32_t& idata(int32_t n) { return ia[ip_specimen_idata + n - 1]; }
+double& rdata(int32_t n) { return ra[ip_specimen_rdata + n - 1]; }
+double& table(int32_t k) { return ra[ip_specimen_val + k - 1]; }
+
+double curve_at(int32_t index, double x) {
+  double value = 0.0;
+  load_curve(index, x, value);
+  return value;
+}
+
+std::string in_output_folder(const char* name) { return output_file_names.folder + name; }
+
+void open_unit(int32_t unit, const char* name) {
+  const std::string path = in_output_folder(name);
+  if (!open_output_unit(unit, path, "w")) report_run_time_failure("Cannot create the file " + path);
+}
+
+void write_text(int32_t unit, const std::string& line) {
+  std::FILE* file = output_units[unit].file;
+  if (file == nullptr) return;
+  std::fputs(line.c_str(), file);
+  std::fputc('\n', file);
+}
+
+// A list-directed record of reals.
+std::string reals_line(std::initializer_list<double> values) {
+  std::string line;
+  char field[32];
+  for (const double v : values) {
+    std::snprintf(field, sizeof field, "  %.15G", v);
+    line += field;
+  }
+  return line;
+}
+
+double hardening_law(double sigma0, double h, double q, double c, double e) {
+  return sigma0 + h * e + q * (1.0 - std::exp(-c * e));
+}
+
+bool fitting_stopped = false;
+
+}  // namespace
+
+void open_specimen_fit_files() {
+  if (n_specimens > 1) input_error(code_specimen, 2, 1, 0, message_multiple, 1);
+  const int32_t part = part_u2i(entry_int(code_specimen, 1, 2), 0);
+  if (part == 0) input_error(code_specimen, 1, 2, 1, message_invalid_part, 1);
+  int32_t curves[3];
+  for (int32_t k = 0; k < 3; ++k) {
+    curves[k] = curve_u2i(entry_int(code_specimen, 1, 3 + k), 0);
+    if (curves[k] == 0) input_error(code_specimen, 1, 2, 2 + k, message_invalid_curve, 1);
+  }
+  open_unit(unit_slope, "specimen_slope.out");
+  write_text(unit_slope, "#.time");
+  write_text(unit_slope, "#!slope");
+  open_unit(unit_voce, "specimen_voce.out");
+  for (const char* line : {"#.time", "#!sigy", "#!Q1", "#!Q2", "#!C1", "#!C2", "#!H"}) write_text(unit_voce, line);
+
+  const double sigma0 = entry_real(code_specimen, 1, 1);
+  const double h0 = entry_real(code_specimen, 1, 2);
+  const double length = entry_real(code_specimen, 1, 3);
+  const double area = entry_real(code_specimen, 1, 4);
+  const double interval = entry_real(code_specimen, 1, 5);
+  double stored = entry_real(code_specimen, 1, 6);
+  if (stored == 0.0) stored = 10.0;
+  const int32_t force_curve = curves[0];
+  double e1 = 0.0, h = h0, force = 0.0;
+  if (length != 0.0) {
+    for (int32_t i = 0; i < 100; ++i) {
+      const double e = i * 0.01;
+      e1 = e;
+      if ((1.0 + e) * curve_at(force_curve, length * e) / area > sigma0) {
+        e1 = e + interval / 2.0;
+        const double e2 = e + interval;
+        h = ((1.0 + e2) * curve_at(force_curve, length * e2) / area -
+             (1.0 + e1) * curve_at(force_curve, length * e1) / area) /
+            (e2 - e1);
+        break;
+      }
+    }
+    force = curve_at(force_curve, length * e1);
+  } else {
+    force = curve_max_ordinate(force_curve);
+  }
+  idata(1) = entry_int(code_specimen, 1, 1);
+  idata(2) = part;
+  for (int32_t k = 0; k < 3; ++k) idata(3 + k) = curves[k];
+  idata(6) = 1;
+  idata(7) = 2;
+  idata(8) = specimen_bins;
+  rdata(1) = sigma0;
+  rdata(2) = specimen_bin_width;
+  rdata(3) = sigma0;
+  rdata(5) = e1;
+  rdata(6) = force;
+  rdata(9) = h;
+  rdata(10) = h;
+  rdata(13) = stored;
+  rdata(14) = force;
+  for (int32_t k = 1; k <= specimen_bins; ++k) table(k) = sigma0 + (k - 1) * specimen_bin_width * h;
+  fitting_stopped = false;
+}
+
+int32_t init_specimen_elements(int32_t pass) {
+  int32_t count = 0;
+  const int32_t part = idata(2);
+  for (int32_t f = 1; f <= 9; ++f)
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      if (element_part(e, f) != part) continue;
+      count += 1;
+      if (pass == 2) {
+        ia[ip_specimen_element + 2 * int64_t{count - 1}] = e;
+        ia[ip_specimen_element + 2 * int64_t{count - 1} + 1] = f;
+      }
+    }
+  idata(9) = count;
+  return count;
+}
+
+double specimen_value(double x) {
+  // The table ends at entry specimen_table_size: a strain beyond it reads
+  // the last entry, a negative one the first.
+  const double top = specimen_bin_width * (specimen_table_size - 1);
+  x = std::clamp(x, 0.0, top);
+  int32_t d = static_cast<int32_t>(x / specimen_bin_width);
+  d = std::min(d, specimen_table_size - 2);
+  const double f = (x - specimen_bin_width * d) / specimen_bin_width;
+  idata(6) = std::max(idata(6), f != 0.0 ? d + 2 : d + 1);
+  return (1.0 - f) * table(d + 1) + f * table(d + 2);
+}
+
+double fit_specimen_hardening(const double* rows, double* values, const double* forces, const double* elongations,
+                              int32_t n, int32_t bins, double bin_width, double sigma0, double& q_best, double& c_best,
+                              double& h_best) {
+  double best = 1e20;
+  q_best = c_best = h_best = 0.0;
+  for (int32_t qi = 0; qi <= 100; ++qi) {
+    const double q = (qi / 100.0) * 2.0 * sigma0;
+    for (int32_t ci = 1; ci <= 100; ++ci) {
+      const double c = 0.3 * ci;
+      for (int32_t hi = -49; hi <= 50; ++hi) {
+        const double h = (hi / 100.0) * sigma0;
+        double misfit = 0.0;
+        for (int32_t i = 2; i <= n; ++i) {
+          const double* now = rows + static_cast<int64_t>(i - 1) * bins;
+          const double* before = rows + static_cast<int64_t>(i - 2) * bins;
+          double work = 0.0;
+          for (int32_t k = 0; k < bins && now[k] > 0.0; ++k)
+            work += (now[k] - before[k]) * bin_width * hardening_law(sigma0, h, q, c, bin_width * k);
+          misfit += std::fabs(work / (elongations[i - 1] - elongations[i - 2]) - forces[i - 1]);
+        }
+        if (misfit < best) {
+          best = misfit;
+          q_best = q;
+          c_best = c;
+          h_best = h;
+        }
+      }
+    }
+  }
+  for (int32_t k = 1; k <= bins; ++k)
+    values[k - 1] = hardening_law(sigma0, h_best, q_best, c_best, bin_width * (k - 1));
+  return best;
+}
+
+void write_specimen_test() {
+  if (n_specimens != 1 || ip_specimen_idata <= 0) return;
+  const double u = curve_at(idata(5), sim_time);
+  const double force = curve_at(idata(3), u);
+  const double simulated = curve_at(idata(4), sim_time);
+  if (idata(6) == 2) rdata(14) = std::min(rdata(14), force);
+  rdata(8) += time_step;
+  rdata(7) += (simulated - force) * time_step;
+  const double mean = rdata(7) / rdata(8);
+  if (idata(6) > idata(7) && !fitting_stopped) {
+    const int32_t j = idata(10);
+    if (j >= specimen_max_fits) {
+      // The distribution rows are full: the table keeps its last fit.
+      fitting_stopped = true;
+      write_screen_lines(std::vector<std::string>{"Warning: *SPECIMEN has made " + std::to_string(specimen_max_fits) +
+                                                  " fits; the flow-stress table keeps the last one"},
+                         true);
+    } else {
+      const int32_t n = j + 1;
+      idata(10) = n;
+      double* row = &ra[ip_specimen_dist + static_cast<int64_t>(j) * specimen_bins];
+      for (int32_t s = 1; s <= idata(9); ++s) {
+        int32_t e = ia[ip_specimen_element + 2 * int64_t{s - 1}];
+        int32_t f = ia[ip_specimen_element + 2 * int64_t{s - 1} + 1];
+        for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
+          const double eps = element_ip_plastic_strain_get(e, f, ip);
+          if (eps == 0.0) continue;
+          const double volume = IP_VOLUME(&e, &f, &ip);
+          const double y = eps / specimen_bin_width;
+          const int32_t b = static_cast<int32_t>(std::min(y, static_cast<double>(specimen_bins)));
+          for (int32_t k = 0; k < std::min(b, specimen_bins); ++k) row[k] += volume;
+          if (b < specimen_bins) row[b] += volume * (y - b);
+        }
+      }
+      const double work = curve_integral(idata(3), 0.0, u);
+      const double part_energy = ra[ip_part_rdata + part_rdata_width * int64_t{idata(2) - 1} + 23];
+      ra[ip_specimen_elong + n - 1] = u;
+      ra[ip_specimen_enrg + n - 1] = std::max(0.0, work - part_energy);
+      ra[ip_specimen_force + n - 1] = force;
+      if (n >= 2) {
+        double q, c, h;
+        fit_specimen_hardening(&ra[ip_specimen_dist], &ra[ip_specimen_val], &ra[ip_specimen_force],
+                               &ra[ip_specimen_elong], n, specimen_bins, specimen_bin_width, rdata(1), q, c, h);
+        std::printf("%s\n", reals_line({sim_time, u, q, c, h, ra[ip_specimen_enrg + n - 1]}).c_str());
+      }
+      const double factor = force > simulated ? 1.1 * rdata(10) : 0.5 * rdata(10);
+      idata(7) = idata(6);
+      rdata(7) = rdata(8) = 0.0;
+      rdata(10) = factor;
+      rdata(12) = rdata(11);
+      rdata(11) = mean;
+      rdata(15) = u;
+    }
+  }
+  if (result_elapsed >= result_interval) {
+    open_unit(unit_test, "specimen_test.out");
+    write_text(unit_test, "#.epsp");
+    write_text(unit_test, "#!sig");
+    const int32_t last = std::min(idata(6) + 1, specimen_table_size);
+    for (int32_t k = 1; k <= last; ++k) write_text(unit_test, reals_line({(k - 1) * specimen_bin_width, table(k)}));
+    close_output_unit(unit_test, false);
+    write_text(unit_slope, reals_line({sim_time, rdata(4)}));
+    write_text(unit_voce, reals_line({sim_time, rdata(1), rdata(20), rdata(21), rdata(22), rdata(23), rdata(24)}));
+    flush_output_units(unit_slope, unit_voce);
+  }
+}
