@@ -1,7 +1,5 @@
 #include "output/output_stand_ins.h"
 
-#include "run/run_control.h"
-#include "run/time_loop.h"
 
 namespace stand_in {
 

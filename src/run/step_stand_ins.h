@@ -17,7 +17,6 @@ void element_activation_step();
 void activation_mask_elements(int32_t mode);
 void fragment_output_step();
 void geometry_reset_step();
-// Loads, boundary conditions, thermal.
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
 void update_rebar_contact();
 void contact_step_gpu();
