@@ -341,7 +341,8 @@ TEST_F(MeshBuild, SolidGroupsStartAtEachNewPart) {
 }
 
 // The last size factor of an element: 0.75 when many of its corners belong
-// to no other element, else 1.
+// to no other element, 0.85 for a hexahedron in a layer one element thick,
+// else 1.
 TEST_F(MeshBuild, FreeElementsGetTheReducedSizeFactor) {
   const struct {
     std::string elements;
@@ -350,8 +351,8 @@ TEST_F(MeshBuild, FreeElementsGetTheReducedSizeFactor) {
     const char* why;
   } cases[] = {
       {"*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n", 2, {0.75}, "a lone hexahedron: 8 free corners"},
-      {"*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n2,1,5,6,7,8,9,10,11,12\n", 2, {1.0, 1.0},
-       "two stacked hexahedra: 4 free corners each"},
+      {"*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n2,1,5,6,7,8,9,10,11,12\n", 2, {0.85, 0.85},
+       "two stacked hexahedra: 4 free corners each, a column one element across"},
       {"*ELEMENT_LTET\n1,1,1,2,3,5\n", 1, {0.75}, "a lone tetrahedron"},
       {"*ELEMENT_LTET\n1,1,1,2,3,5\n2,1,2,3,5,6\n", 1, {1.0, 1.0},
        "two tetrahedra sharing a face: one free corner each"},
@@ -367,6 +368,45 @@ TEST_F(MeshBuild, FreeElementsGetTheReducedSizeFactor) {
       factors.push_back(ra[*element_kernels::phase_segments[c.family].size_sf + int64_t{width} * k - 1]);
     }
     EXPECT_EQ(factors, c.factors);
+  }
+}
+
+// Blocks of n x n x m linear hexahedra: the elements of a layer one element
+// thick take 0.85; a block two elements thick keeps 1 in every element, even
+// in its corners, since each element has a corner inside the block.
+TEST_F(MeshBuild, HexahedraOfALayerOneElementThickGetTheThinLayerFactor) {
+  const struct {
+    int32_t nx, ny, nz;
+    double factor;
+  } cases[] = {{3, 1, 1, 0.85}, {3, 3, 1, 0.85}, {2, 2, 2, 1.0}, {3, 3, 2, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " x " << c.nz);
+    start_afresh();
+    auto id = [&](int32_t i, int32_t j, int32_t k) { return 1 + i + (c.nx + 1) * (j + (c.ny + 1) * k); };
+    std::string deck = "*NODE\n";
+    for (int32_t k = 0; k <= c.nz; ++k)
+      for (int32_t j = 0; j <= c.ny; ++j)
+        for (int32_t i = 0; i <= c.nx; ++i)
+          deck += std::to_string(id(i, j, k)) + "," + std::to_string(i) + "," + std::to_string(j) + "," +
+                  std::to_string(k) + "\n";
+    deck += std::string(material) + "*PART\n1,1\n*ELEMENT_LHEX\n";
+    int32_t e = 0;
+    for (int32_t k = 0; k < c.nz; ++k)
+      for (int32_t j = 0; j < c.ny; ++j)
+        for (int32_t i = 0; i < c.nx; ++i) {
+          const int32_t n[8] = {id(i, j, k),         id(i + 1, j, k),         id(i + 1, j + 1, k),
+                                id(i, j + 1, k),     id(i, j, k + 1),         id(i + 1, j, k + 1),
+                                id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)};
+          deck += std::to_string(++e) + ",1";
+          for (int32_t v : n) deck += "," + std::to_string(v);
+          deck += "\n";
+        }
+    read(deck);
+    build_mesh();
+    const int32_t width = size_factor_width[2];
+    for (int32_t k = 1; k <= element_count[2]; ++k)
+      EXPECT_EQ(ra[*element_kernels::phase_segments[2].size_sf + int64_t{width} * k - 1], c.factor)
+          << "element " << k;
   }
 }
 

@@ -194,7 +194,10 @@ TEST_F(RestartRun, RestartDeckControls) {
   // states of the dumped run (state 0 to 6).
   EXPECT_TRUE(fs::exists(folder_ / "longer" / "kestova_0031.kes"));
   const std::string energy = read(folder_ / "longer" / "energy.out");
-  EXPECT_NE(energy.find("\n 0.796010E-04"), std::string::npos) << "rows go on to the new end";
+  // The last row lies within a step (under 1 us here) of the new end.
+  const size_t last = energy.rfind('\n', energy.size() - 2);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_GT(std::stod(energy.substr(last + 1, 14)), 7.9e-5) << "rows go on to the new end";
 
   fs::create_directories(folder_ / "spring");
   write("spring/sb.k", "*SPRINGBACK\n 1.0, 0, 0, 0, 0, 0, 0, 0\n*SPRINGBACK\n 1.0, 0, 0, 0, 0, 0, 0, 0\n*END\n");

@@ -7,12 +7,33 @@
 #include "database/work_arrays.h"
 #include "elements/element_kernels.h"
 #include "model/mesh/element_layout.h"
+#include "numerics/topology/element_topology.h"
 
 namespace {
 
 using element_kernels::phase_segments;
 
 constexpr double free_element_factor = 0.75;
+
+// A hexahedron none of whose corners belongs to more than four elements
+// lies in a layer one element thick (a plate of one layer, a bar one element
+// across). The face-area size overestimates the stable step of such a layer:
+// with the default step scale of 0.9 a one-layer plate sits at the limit and
+// a bar one element across beyond it, so their elements take this factor.
+constexpr double thin_layer_factor = 0.85;
+constexpr int32_t thin_layer_max_sharing = 4;
+
+bool is_hexahedron_family(int32_t family) { return family == 2 || family == 4 || family == 6; }
+
+// The most elements any corner of the element belongs to.
+int32_t corner_sharing(int32_t element, int32_t family) {
+  int32_t most = 0;
+  for (int32_t k = 1; k <= element_corner_count(family); ++k) {
+    const int32_t node = element_node(element, family, k);
+    most = std::max(most, ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1]);
+  }
+  return most;
+}
 
 // Corner nodes of no other element from which a family's elements count as
 // free: tetrahedra 3, hexahedra 5, prisms 4.
@@ -31,7 +52,10 @@ void limit_free_element_size_factors() {
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t k = 1; k <= element_count[f]; ++k) {
       const bool free = element_unshared_node_count(k, f) >= free_corner_threshold[f];
-      limit_element_size_factor(k, f, free ? free_element_factor : 1.0);
+      double factor = free ? free_element_factor : 1.0;
+      if (!free && is_hexahedron_family(f) && corner_sharing(k, f) <= thin_layer_max_sharing)
+        factor = thin_layer_factor;
+      limit_element_size_factor(k, f, factor);
     }
   }
 }

@@ -10,5 +10,7 @@ void limit_element_size_factor(int32_t element, int32_t family, double factor);
 
 // Set-up: every solid element gets 0.75 when many of its corner nodes
 // belong to no other element (3 or more of a tetrahedron, more than 4 of a
-// hexahedron, more than 3 of a prism), else 1.
+// hexahedron, more than 3 of a prism); a hexahedron in a layer one element
+// thick (no corner shared by more than four elements) gets 0.85; every other
+// element 1.
 void limit_free_element_size_factors();
