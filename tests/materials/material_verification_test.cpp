@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <cmath>
 #include <vector>
 
@@ -243,6 +244,42 @@ TEST_F(MaterialVerificationTest, ClosedStrainCyclesDissipateNoNegativeWork) {
         EXPECT_NEAR(run.work, 0.0, 1e-3 * scale) << "path " << static_cast<int>(path);
       }
     }
+  }
+}
+
+// 10^4 random bounded increments per type, each step a new stretch within
+// the type's range and a new rotation: stress and history stay finite, the
+// guard values on both sides of the history block stay intact, and a
+// repeated set-up leaves the parameter block as the first one left it.
+TEST_F(MaterialVerificationTest, RandomBoundedIncrementsKeepEverythingFinite) {
+  std::mt19937 random(20261214);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (const Case& c : verification::all_cases()) {
+    SCOPED_TRACE(c.name);
+    PointDriver driver(c.material);
+    ASSERT_TRUE(driver.guards_intact());
+    const std::vector<double> first(driver.parameters(), driver.parameters() + 100);
+    driver.setup_again();
+    for (size_t k = 0; k < 100; ++k)
+      ASSERT_EQ(driver.parameters()[k], first[k]) << "slot " << k + 1 << " after a second set-up";
+    double e[6] = {};
+    bool finite = true;
+    for (int n = 0; n < 10000 && finite; ++n) {
+      // A random walk of the stretch, each component within +-range.
+      for (double& x : e) x = std::clamp(x + 0.1 * c.range * unit(random), -c.range, c.range);
+      const Nine u{1.0 + e[0], e[3], e[5], e[3], 1.0 + e[1], e[4], e[5], e[4], 1.0 + e[2]};
+      const double axis_raw[3] = {unit(random), unit(random), unit(random)};
+      const double norm = std::sqrt(axis_raw[0] * axis_raw[0] + axis_raw[1] * axis_raw[1] +
+                                    axis_raw[2] * axis_raw[2]) + 1e-12;
+      const double axis[3] = {axis_raw[0] / norm, axis_raw[1] / norm, axis_raw[2] / norm};
+      const Row row = driver.step(u, rotation(axis, 3.0 * unit(random)), 1e-6);
+      for (double x : row.stress) finite = finite && std::isfinite(x);
+      for (double x : row.history) finite = finite && std::isfinite(x);
+      EXPECT_TRUE(finite) << "step " << n;
+    }
+    EXPECT_TRUE(driver.guards_intact());
+    for (size_t k = 0; k < 100; ++k)
+      EXPECT_EQ(driver.parameters()[k], first[k]) << "slot " << k + 1 << " after the steps";
   }
 }
 

@@ -104,7 +104,7 @@ PointDriver::PointDriver(const Material& m) : type_(m.type) {
   const int32_t hl = history_length();
   put_i("ip_tetl_pid", {1});
   put_i("ip_tetl_fail", {0});
-  put_i("ip_tetl_lochis", {1});
+  put_i("ip_tetl_lochis", {1 + PointDriver::guard_count});
   put_i("ip_tetl_i2u", {1});
   for (const char* q : {"ip_tetl_strain", "ip_tetl_deps", "ip_tetl_stress", "ip_tetl_umat"})
     room(q, "r", 6);
@@ -113,7 +113,7 @@ PointDriver::PointDriver(const Material& m) : type_(m.type) {
   room("ip_tetl_stiffness", "r", 6);
   room("ip_tetl_fmat", "r", 9);
   room("ip_tetl_rmat", "r", 9);
-  room("ip_tetl_history", "r", std::max(1, hl));
+  room("ip_tetl_history", "r", std::max(1, hl) + 2 * guard_count);
   room("ip_tetl_eint", "s", 1);
   put_r("ip_tetl_volume", {1.0});
   put_r("ip_tetl_inivol", {1.0});
@@ -129,6 +129,9 @@ PointDriver::PointDriver(const Material& m) : type_(m.type) {
   for (int i = 0; i < 9; ++i) segment(s.fmat)[i] = identity[static_cast<size_t>(i)];
   for (int i = 0; i < 9; ++i) segment(s.rmat)[i] = identity[static_cast<size_t>(i)];
   for (int i = 0; i < 6; ++i) segment(s.umat)[i] = u_old_[static_cast<size_t>(i)];
+  double* block_start = segment(s.history);
+  const int32_t guarded = std::max(1, hl) + 2 * guard_count;
+  for (int32_t i = 0; i < guard_count; ++i) block_start[i] = block_start[guarded - 1 - i] = guard_value;
   for (const auto& [slot, value] : m.initial_history)
     if (slot >= 1 && slot <= hl) history()[slot - 1] = value;
   init_materials();
@@ -141,7 +144,17 @@ PointDriver::~PointDriver() {
 }
 
 const double* PointDriver::parameters() const { return ra + ip_mat_parm; }
-double* PointDriver::history() { return segment(family_segments[tet].history); }
+double* PointDriver::history() { return segment(family_segments[tet].history) + guard_count; }
+
+bool PointDriver::guards_intact() const {
+  const double* block_start = ra + *family_segments[tet].history;
+  const int32_t block = std::max(1, history_length()) + 2 * guard_count;
+  for (int32_t i = 0; i < guard_count; ++i)
+    if (block_start[i] != guard_value || block_start[block - 1 - i] != guard_value) return false;
+  return true;
+}
+
+void PointDriver::setup_again() { init_materials(); }
 int32_t PointDriver::history_length() const {
   return (type_ >= 1 && type_ < history_table_size) ? his_length[type_] : 0;
 }
@@ -186,7 +199,7 @@ Row PointDriver::state() const {
     row.corotational_stress[static_cast<size_t>(i)] = stress[i];
   }
   rotate_sym_tensor6(row.corotational_stress.data(), r_.data(), row.stress.data(), 0);
-  const double* h = ra + *s.history;
+  const double* h = ra + *s.history + guard_count;
   row.history.assign(h, h + history_length());
   row.energy = sa[*s.eint];
   const double* k = ra + *s.stiffness;

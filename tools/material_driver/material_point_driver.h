@@ -70,6 +70,15 @@ class PointDriver {
   const double* parameters() const;
   double* history();
   int32_t history_length() const;
+  // The history block lies between two runs of guard_count guard values;
+  // true while every guard still holds guard_value.
+  bool guards_intact() const;
+  // Runs the material set-up again on the same parameter block (the set-up
+  // must leave the block as it found it the first time).
+  void setup_again();
+
+  static constexpr int32_t guard_count = 8;
+  static constexpr double guard_value = -7.25e33;
 
  private:
   int32_t type_;
