@@ -283,4 +283,33 @@ TEST_F(MaterialVerificationTest, RandomBoundedIncrementsKeepEverythingFinite) {
   }
 }
 
+// The same monotonic uniaxial strain path (compression) at 1/s and at
+// 10^4/s: the rate-dependent types of the table answer with a different
+// stress, every other type with the same one.
+TEST_F(MaterialVerificationTest, RatePairSeparatesTheRateDependentTypes) {
+  // Fluid viscosity, foam damping, Maxwell elements (Mooney-Rivlin),
+  // composite rate factors, the viscous network (Bergstrom-Boyce), fabric,
+  // glass, HSS viscosity and the 2018 concrete's rate power law.
+  const std::vector<int32_t> rate_dependent = {8, 22, 28, 36, 40, 44, 47, 50, 51};
+  for (const Case& c : verification::all_cases()) {
+    SCOPED_TRACE(c.name);
+    const int n = 20;
+    const double slow = c.range / n, fast = slow * 1e-4;  // steps of 1/s and 10^4/s
+    const Row a = drive(c.material, Path::uniaxial_strain, {-c.range}, n, slow).rows.back();
+    const Row b = drive(c.material, Path::uniaxial_strain, {-c.range}, n, fast).rows.back();
+    double scale = 0.0, diff = 0.0;
+    for (size_t i = 0; i < 6; ++i) {
+      ASSERT_TRUE(std::isfinite(a.stress[i]) && std::isfinite(b.stress[i]));
+      scale = std::max(scale, std::fabs(a.stress[i]));
+      diff = std::max(diff, std::fabs(a.stress[i] - b.stress[i]));
+    }
+    EXPECT_GT(scale, 0.0) << "the path loads the point";
+    if (std::find(rate_dependent.begin(), rate_dependent.end(), c.material.type) !=
+        rate_dependent.end())
+      EXPECT_GT(diff, 1e-6 * scale);
+    else
+      EXPECT_LE(diff, 1e-12 * scale);
+  }
+}
+
 }  // namespace
