@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "material_point_driver.h"
+#include "geometry_update/time_step_control.h"
 #include "run/run_control.h"
 #include "verification_cases.h"
 
@@ -309,6 +310,55 @@ TEST_F(MaterialVerificationTest, RatePairSeparatesTheRateDependentTypes) {
       EXPECT_GT(diff, 1e-6 * scale);
     else
       EXPECT_LE(diff, 1e-12 * scale);
+  }
+}
+
+// The critical step of a unit hexahedron from the stiffness slots, by hand:
+// c = sqrt((1.333333 G + w K) / rho), w = min(2, max(1, 0.2 K / G)), the
+// step 1 / c, shortened by the stiffness damping (s3, s4) as
+// sqrt(xi^2 + 1) - xi with xi = (1 - s4) s3. It agrees with the time-step
+// control's own routine; for the elastic and metal types it is the step of
+// the block's E and nu after the set-up and after a small step.
+double hand_step(const Six& k, double rho) {
+  const double w = std::min(2.0, std::max(1.0, 0.2 * k[1] / k[0]));
+  const double c = std::sqrt((1.333333 * k[0] + w * k[1]) / rho);
+  const double xi = (1.0 - k[3]) * k[2];
+  return (std::sqrt(xi * xi + 1.0) - xi) / c;
+}
+
+TEST_F(MaterialVerificationTest, CriticalStepOfAUnitHexahedronFromTheStiffnessSlots) {
+  const double g = verification::g_steel, k = verification::k_steel;
+  const double steel_step = 1.0 / std::sqrt((1.333333 * g + k) / 7850.0);
+  std::vector<int32_t> closed_form;
+  for (const Case& c : verification::metal_cases()) closed_form.push_back(c.material.type);
+  for (const Case& c : verification::all_cases()) {
+    SCOPED_TRACE(c.name);
+    PointDriver driver(c.material);
+    const Row set_up = driver.state();
+    const Row stepped = driver.step(uniaxial_strain(1.0 + 1e-5), identity, 1e-6);
+    const double rho = c.material.prm[0];
+    for (const Row* row : {&set_up, &stepped}) {
+      const double dt = hand_step(row->stiffness, rho);
+      ASSERT_TRUE(std::isfinite(dt) && dt > 0.0);
+      const double xi = (1.0 - row->stiffness[3]) * row->stiffness[2];
+      EXPECT_NEAR(dt,
+                  element_critical_step(1.0, row->stiffness[0], row->stiffness[1], rho, 0.0) *
+                      (std::sqrt(xi * xi + 1.0) - xi),
+                  1e-12 * dt);
+    }
+    const bool metal =
+        std::find(closed_form.begin(), closed_form.end(), c.material.type) != closed_form.end();
+    if (!metal) continue;
+    EXPECT_NEAR(hand_step(set_up.stiffness, rho), steel_step, 1e-12 * steel_step);
+    // The visco-plastic model stiffens its shear slot with the rate (its
+    // own rule); HSS adds its viscous damping terms after the first step.
+    if (c.material.type == 32) {
+      EXPECT_LT(hand_step(stepped.stiffness, rho), steel_step);
+    } else if (c.material.type == 50) {
+      EXPECT_LE(hand_step(stepped.stiffness, rho), steel_step);
+    } else {
+      EXPECT_NEAR(hand_step(stepped.stiffness, rho), steel_step, 1e-12 * steel_step);
+    }
   }
 }
 
