@@ -362,4 +362,53 @@ TEST_F(MaterialVerificationTest, CriticalStepOfAUnitHexahedronFromTheStiffnessSl
   }
 }
 
+// Uniaxial stress in tension and compression: the lateral stresses vanish
+// (to 1e-6 of the axial one); the elastic and metal types follow E and nu
+// below yield, and the plasticity types yield at their yield stress.
+TEST_F(MaterialVerificationTest, UniaxialStressFollowsEAndNuAndYields) {
+  const double e_modulus = verification::e_steel, nu = verification::nu_steel;
+  for (const Case& c : verification::metal_cases()) {
+    SCOPED_TRACE(c.name);
+    // The visco-plastic model's shear modulus grows with its equivalent
+    // strain, G (1 + 2 alpha y) (its own rule): not E and nu.
+    if (c.material.type == 32) continue;
+    for (double sign : {1.0, -1.0}) {
+      PointDriver driver(c.material);
+      const double x = sign * 1e-4;
+      Row row;
+      // Steps of 1 s: the viscous terms of the rate-dependent types vanish.
+      for (int n = 1; n <= 10; ++n) row = driver.step_uniaxial_stress(1.0 + x * n / 10, identity, 1.0);
+      const Six& s = row.corotational_stress;
+      EXPECT_LE(std::fabs(s[1]), 1e-6 * std::fabs(s[0]));
+      EXPECT_LE(std::fabs(s[2]), 1e-6 * std::fabs(s[0]));
+      EXPECT_NEAR(s[0], e_modulus * row.strain[0], 1e-4 * std::fabs(s[0]));
+      EXPECT_NEAR(row.strain[1], -nu * row.strain[0], 1e-4 * std::fabs(row.strain[0]));
+    }
+  }
+  for (int32_t type : {2, 3}) {
+    SCOPED_TRACE(type);
+    Material m;
+    for (const Case& c : verification::metal_cases())
+      if (c.material.type == type) m = c.material;
+    for (double sign : {1.0, -1.0}) {
+      PointDriver driver(m);
+      double first_plastic = 0.0;
+      for (int n = 1; n <= 40; ++n) {
+        const Row row = driver.step_uniaxial_stress(1.0 + sign * 0.004 * n / 40, identity, 1e-6);
+        EXPECT_LE(std::fabs(row.corotational_stress[1]),
+                  1e-6 * std::fabs(row.corotational_stress[0]));
+        if (first_plastic == 0.0 && row.history[0] > 0.0)
+          first_plastic = std::fabs(row.corotational_stress[0]);
+        if (row.history[0] == 0.0) {
+          EXPECT_LE(std::fabs(row.corotational_stress[0]), 300e6 * (1.0 + 1e-9));
+        }
+      }
+      // Yield onset: the first plastic step ends at the yield stress plus
+      // the hardening of its own plastic strain (a step is 1e-4).
+      EXPECT_GE(first_plastic, 300e6);
+      EXPECT_LE(first_plastic, 300e6 + 500e6 * 1e-4 * 2.0);
+    }
+  }
+}
+
 }  // namespace

@@ -11,7 +11,7 @@
 //   size H            element size
 //   curve X1 Y1 X2 Y2 ...  a tabulated curve; user IDs 1, 2, ... in order
 // Lines starting with '#' or '$' are comments. PATH is uniaxial_strain,
-// hydrostatic or shear; AMOUNT the final stretch minus 1 (the engineering
+// uniaxial_stress, hydrostatic or shear; AMOUNT the final stretch minus 1 (the engineering
 // shear for shear); ANGLE_PER_STEP (radians, about the axis (0, 0.6, 0.8))
 // turns the point rigidly on top of the path.
 #include <cstdio>
@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     turn = std::strtod(argv[6], &end);
     if (*end != '\0') return fail("bad ANGLE_PER_STEP");
   }
-  if (path != "uniaxial_strain" && path != "hydrostatic" && path != "shear")
+  if (path != "uniaxial_strain" && path != "uniaxial_stress" && path != "hydrostatic" &&
+      path != "shear")
     return fail("unknown path " + path);
 
   PointDriver driver(m);
@@ -104,6 +105,10 @@ int main(int argc, char** argv) {
   for (long n = 1; n <= steps; ++n) {
     const double x = amount * static_cast<double>(n) / static_cast<double>(steps);
     Nine u = identity, r = rotation(axis, turn * static_cast<double>(n));
+    if (path == "uniaxial_stress") {
+      std::cout << csv_line(driver.step_uniaxial_stress(1.0 + x, r, dt)) << '\n';
+      continue;
+    }
     if (path == "uniaxial_strain") u = uniaxial_strain(1.0 + x);
     else if (path == "hydrostatic") u = hydrostatic(1.0 + x);
     else {

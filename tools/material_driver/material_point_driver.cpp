@@ -188,6 +188,88 @@ Row PointDriver::step(const Nine& u, const Nine& r, double dt) {
   return state();
 }
 
+// Everything a step changes, to try a step again.
+struct PointDriver::Snapshot {
+  std::vector<double> reals;
+  int32_t fail = 0;
+  float energy = 0.0f;
+  double time = 0.0;
+  Six u_old{}, ui_old{};
+  Nine r{};
+};
+
+namespace {
+
+// The real-valued pieces of the element's state: (segment start, count).
+std::vector<std::pair<double*, int32_t>> state_pieces(int32_t history_count) {
+  const FamilySegments& s = family_segments[tet];
+  return {{ra + *s.strain, 6},  {ra + *s.stress, 6}, {ra + ip_tetl_deps, 6},
+          {ra + *s.history, history_count}, {ra + *s.eosdata, 3}, {ra + *s.stiffness, 6},
+          {ra + *s.umat, 6},    {ra + *s.fmat, 9},   {ra + *s.rmat, 9},
+          {ra + *s.volume, 1},  {ra + ip_part_rdata, part_real_count}};
+}
+
+}  // namespace
+
+PointDriver::Snapshot PointDriver::save() const {
+  Snapshot out;
+  for (const auto& [at, n] : state_pieces(std::max(1, history_length()) + 2 * guard_count))
+    out.reals.insert(out.reals.end(), at, at + n);
+  out.fail = ia[*family_segments[tet].fail];
+  out.energy = sa[*family_segments[tet].eint];
+  out.time = time_;
+  out.u_old = u_old_;
+  out.ui_old = ui_old_;
+  out.r = r_;
+  return out;
+}
+
+void PointDriver::restore(const Snapshot& snap) {
+  size_t k = 0;
+  for (const auto& [at, n] : state_pieces(std::max(1, history_length()) + 2 * guard_count))
+    for (int32_t i = 0; i < n; ++i) at[i] = snap.reals[k++];
+  ia[*family_segments[tet].fail] = snap.fail;
+  sa[*family_segments[tet].eint] = snap.energy;
+  time_ = snap.time;
+  u_old_ = snap.u_old;
+  ui_old_ = snap.ui_old;
+  r_ = snap.r;
+}
+
+Row PointDriver::step_uniaxial_stress(double a, const Nine& r, double dt) {
+  const Snapshot before = save();
+  double last = 0.0;  // lateral stretch of the last trial
+  auto trial = [&](double lateral, Row& row) {
+    last = lateral;
+    restore(before);
+    row = step({a, 0, 0, 0, lateral, 0, 0, 0, lateral}, r, dt);
+    return 0.5 * (row.corotational_stress[1] + row.corotational_stress[2]);
+  };
+  // The first correction from the constrained modulus of the stiffness slots.
+  const Row start = state();
+  const double modulus = std::max(1.0, start.stiffness[1] + 4.0 / 3.0 * start.stiffness[0]);
+  Row row;
+  double x0 = lateral_;
+  double f0 = trial(x0, row);
+  double x1 = x0 * (1.0 - f0 / modulus);
+  for (int pass = 0; pass < 50; ++pass) {
+    if (std::fabs(f0) <= 1e-6 * std::fabs(row.corotational_stress[0]) + 1e-12 * modulus) break;
+    const double f1 = trial(x1, row);
+    if (std::fabs(f1) <= 1e-6 * std::fabs(row.corotational_stress[0]) + 1e-12 * modulus) {
+      x0 = x1;
+      f0 = f1;
+      break;
+    }
+    const double slope = (f1 - f0) / (x1 - x0);
+    x0 = x1;
+    f0 = f1;
+    x1 = slope != 0.0 && std::isfinite(slope) ? x1 - f1 / slope : x1 * (1.0 - f1 / modulus);
+  }
+  if (last != x0) trial(x0, row);
+  lateral_ = x0;
+  return row;
+}
+
 Row PointDriver::state() const {
   const FamilySegments& s = family_segments[tet];
   Row row;

@@ -62,6 +62,15 @@ class PointDriver {
 
   // One step of size dt to the deformation gradient r u.
   Row step(const Nine& u, const Nine& r, double dt);
+  // One step of uniaxial stress: axial stretch a along axis 1 under the
+  // rotation r, the two lateral stretches (kept equal) found by secant
+  // iteration from the previous ones until the mean lateral stress is below
+  // 1e-6 of the axial one. Each trial restarts from the state before the
+  // step. Exact for the isotropic types; for the others the mean lateral
+  // stress is what vanishes.
+  Row step_uniaxial_stress(double a, const Nine& r, double dt);
+  double lateral_stretch() const { return lateral_; }
+
   // The current state without stepping (after set-up: the set-up's values).
   Row state() const;
 
@@ -85,6 +94,11 @@ class PointDriver {
   double time_ = 0.0;
   Six u_old_{1, 1, 1, 0, 0, 0}, ui_old_{1, 1, 1, 0, 0, 0};
   Nine r_ = identity;
+  double lateral_ = 1.0;
+
+  struct Snapshot;
+  Snapshot save() const;
+  void restore(const Snapshot& s);
 };
 
 // One CSV line of the row: time, strains, stresses, energy, stiffness slots,
