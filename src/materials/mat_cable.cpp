@@ -20,7 +20,7 @@ void mat_cable(const double* eps, const double* umat, double* sig, const double*
   sig[5] = g * eps[5];
 
   double stretch[3], v[9];
-  principal_directions(umat, stretch, v);
+  principal_directions_near_identity(umat, stretch, v);
   double strain[3], fibre[3], largest = 0.0;
   for (int i = 0; i < 3; ++i) {
     strain[i] = stretch[i] > 1.0 ? std::log(stretch[i]) : 0.0;

@@ -16,7 +16,7 @@ void mat_mooney_rivlin(const double* eps, const double* deps, double* sig, const
   auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
   const double c[6] = {dot(f1, f1), dot(f2, f2), dot(f3, f3), dot(f1, f2), dot(f2, f3), dot(f1, f3)};
   double l2[3], v[9];
-  principal_directions(c, l2, v);
+  principal_directions_near_identity(c, l2, v);
   const double u = std::pow(l2[0] * l2[1] * l2[2], -1.0 / 3.0);
   const double a1 = u * l2[0], a2 = u * l2[1], a3 = u * l2[2];
   // The bulk modulus from slot 44: the material report leaves the small-strain

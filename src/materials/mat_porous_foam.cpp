@@ -49,7 +49,7 @@ void mat_viscous_foam(const double* deps, const double* umat, double* sig, doubl
   }
   // 2-4. Principal stretches, unloading factor, projection onto the solid.
   double l[3], d[9];
-  principal_directions(umat, l, d);
+  principal_directions_near_identity(umat, l, d);
   const double j = l[0] * l[1] * l[2];
   const double smallest = his[7];
   const double factor = j <= smallest ? 1.0 : std::pow(smallest / std::min(j, 1.0), slot(prm, 12));

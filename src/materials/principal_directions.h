@@ -11,6 +11,17 @@ inline void principal_directions(const double s[6], double values[3], double v[9
   EIGVEC_3X3_SYMM(s, values, v);
 }
 
+// As principal_directions for a tensor near the identity (a stretch U or
+// C = F^T F): solved for s - I, whose values are small, and shifted back, so
+// that small strains keep their precision. The closed-form solution of s
+// itself loses about half the digits when the three values nearly coincide,
+// which turned a pure rotation into a stretch of order 1e-8.
+inline void principal_directions_near_identity(const double s[6], double values[3], double v[9]) {
+  const double d[6] = {s[0] - 1.0, s[1] - 1.0, s[2] - 1.0, s[3], s[4], s[5]};
+  principal_directions(d, values, v);
+  for (int i = 0; i < 3; ++i) values[i] += 1.0;
+}
+
 // s += sum over i of values[i] v_i v_i^T.
 inline void add_principal(const double values[3], const double v[9], double s[6]) {
   for (int i = 0; i < 3; ++i) {
