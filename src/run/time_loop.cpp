@@ -7,6 +7,8 @@
 
 #include "boundary/prescribed_motion.h"
 #include "contact/contact_update.h"
+#include "contact/legacy_interface_step.h"
+#include "contact/legacy_penetration_report.h"
 #include "contact/nodal_contact_results.h"
 #include "database/model_counts.h"
 #include "geometry_update/element_sizes.h"
@@ -159,6 +161,7 @@ void start_of_step() {
   // Pressure loads that shadow contact are not in this build: no count.
   clear_legacy_contact_flags(0);
   call("start_worker_threads");
+  if (legacy_contact_count > 0) seed_legacy_contact_context();
   start_worker_threads(legacy_contact_count, contact_count);
 }
 
@@ -205,7 +208,7 @@ void after_contact_join() {
   call("update_contact_heat");
   update_contact_heat();
   call("report_initial_penetrations");
-  stand_in::report_initial_penetrations();
+  report_initial_penetrations();
   call("activation_mask_elements(2)");
   stand_in::activation_mask_elements(2);
   call("history_output_step");
