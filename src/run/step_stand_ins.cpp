@@ -15,7 +15,6 @@ void springback_relaxation_step() {}
 void write_specimen_test() {}
 void update_rebar_contact() {}
 void contact_step_gpu() {}
-void check_contact_face_orientation() {}
 void set_geofree_flags() {}
 void trim_mesh_step() {}
 void merge_step(int32_t) {}

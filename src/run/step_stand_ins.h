@@ -25,7 +25,6 @@ void write_specimen_test();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
 void update_rebar_contact();
 void contact_step_gpu();
-void check_contact_face_orientation();
 void set_geofree_flags();
 void trim_mesh_step();
 void merge_step(int32_t mode);

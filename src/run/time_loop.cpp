@@ -8,6 +8,7 @@
 #include "boundary/prescribed_motion.h"
 #include "contact/contact_update.h"
 #include "contact/legacy_interface_step.h"
+#include "contact/legacy_master_neighbours.h"
 #include "contact/legacy_penetration_report.h"
 #include "contact/nodal_contact_results.h"
 #include "database/model_counts.h"
@@ -261,7 +262,7 @@ void after_contact_join() {
     stand_in::set_geofree_flags();
     if (legacy_contact_count != 0 || n_particle_domains != 0 || n_sph_particles != 0) {
       call("check_contact_face_orientation");
-      stand_in::check_contact_face_orientation();
+      check_contact_face_orientation();
     }
     surface_rebuild_state = -1;
   } else if (surface_rebuild_state < 0) {

@@ -6,6 +6,7 @@
 #include "contact/contact_state.h"
 #include "contact/contact_surfaces.h"
 #include "contact/legacy_contact_definitions.h"
+#include "contact/legacy_master_neighbours.h"
 #include "database/model_counts.h"
 #include "numerics/mesh_counts.h"
 #include "database/presizing.h"
@@ -147,6 +148,7 @@ void setup_legacy_contacts() {
     create_segment("ip_node_wear", "s", n);
   }
   init_legacy_contacts(2, c);
+  check_contact_face_orientation();
 }
 
 }  // namespace
