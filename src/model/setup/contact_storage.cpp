@@ -183,5 +183,5 @@ void setup_contact_definitions() {
   // it is refused at the second entry.
   if (entries_of(code_contact_particle) > 1)
     input_error(code_contact_particle, 2, 1, 0, message_multiple_commands, 1);
-  if (entries_of(code_contact_particle) == 1) stop_unavailable("*CONTACT_PARTICLE (particle contact)");
+  if (entries_of(code_contact_particle) == 1) fill_contact_record();
 }

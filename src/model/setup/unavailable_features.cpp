@@ -32,7 +32,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {51, "wrap-up"},
     {55, "SPR connectors"},
     {57, "particle blast"},
-    {58, "particle contact"},
     {60, "initial states"},
     {64, "springs"},
     {70, "rigid connectors"},
