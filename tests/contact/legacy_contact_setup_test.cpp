@@ -93,6 +93,17 @@ TEST_F(LegacySetup, InputErrorsNameTheirCardAndField) {
   }
 }
 
+TEST_F(LegacySetup, SharpEdgesStopTheRunUntilEdgeContactIsBuilt) {
+  const RunResult r = set_up(interface("1\n", "6, 2, 6, 1", "0, 0.0, 0, 0, 0.0, 0.0, 10.0"));
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(" Error: *CONTACT_LEGACY edge-to-edge contact (edge-angle threshold) is not available in "
+                          "this build"),
+            std::string::npos)
+      << r.output;
+  // The echo before the stop shows the edges the threshold collected.
+  EXPECT_EQ(echo_values("Number of slave edges"), std::vector<std::string>{"12"});
+}
+
 TEST_F(LegacySetup, EntriesWithoutIdsAreNumberedAndAskedForIds) {
   copy_deck("two_cubes_base.inc", "contact");
   write("deck.k", "*INCLUDE\ntwo_cubes_base.inc\n" + interface("", "6, 2, 6, 1") + interface("", "6, 1, 6, 2") +

@@ -17,6 +17,7 @@
 #include "model/setup_counts.h"
 #include "numerics/topology/face_neighbours.h"
 #include "report/input_errors.h"
+#include "run/contact_threads.h"
 
 namespace {
 
@@ -149,6 +150,13 @@ void setup_legacy_contacts() {
   }
   init_legacy_contacts(2, c);
   check_contact_face_orientation();
+  // Crossing sharp edges need the edge-to-edge contact, which this build
+  // does not have: no interface may silently go without it.
+  for (int32_t i = 1; i <= legacy_contact_count; ++i) {
+    const bool slave_edges = ia[ip_cont_ptr_se + i] > ia[ip_cont_ptr_se + i - 1];
+    const bool master_edges = ia[ip_cont_ptr_me + i] > ia[ip_cont_ptr_me + i - 1];
+    if (slave_edges && master_edges) stop_unavailable("*CONTACT_LEGACY edge-to-edge contact (edge-angle threshold)");
+  }
 }
 
 }  // namespace
@@ -165,7 +173,10 @@ void setup_contact_storage() {
   for (const char* name : {"ip_cont_pressure", "ip_cont_friction", "ip_cont_fricenrg"})
     create_segment(name, "s", blocks * n);
   if (legacy_contact_count + contact_count > 0) setup_progress(70, "Contact");
-  if (legacy_contact_count > 0) setup_legacy_contacts();
+  if (legacy_contact_count > 0) {
+    check_contact_kinds();
+    setup_legacy_contacts();
+  }
 }
 
 // Phase 39: *CONTACT definitions and surfaces, face neighbours, the
