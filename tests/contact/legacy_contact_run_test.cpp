@@ -101,3 +101,26 @@ TEST_F(KestovaRun, SeveralLegacyInterfacesGiveTheSameResultsRunAfterRun) {
     EXPECT_EQ(read(folder_ / "contact.out"), contact_out);
   }
 }
+
+TEST_F(KestovaRun, InitialPenetrationReportListsTheReleasedNodesOnce) {
+  copy_deck("two_blocks_overlap.k", "contact");
+  const RunResult r = run({"i=two_blocks_overlap.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string att = read(folder_ / "kestova.att");
+  const std::string golden =
+      "  total number of penetrating nodes:                      4         \n"
+      "  number of released nodes:                               4         \n"
+      "\n"
+      "Released nodes in contact interface 3         \n"
+      "Slave node ID   Penetration vector  \n"
+      "           11   0.0000E+00  0.0000E+00  0.2000E-02\n"
+      "           12   0.0000E+00  0.0000E+00  0.2000E-02\n"
+      "           13   0.0000E+00  0.0000E+00  0.2000E-02\n"
+      "           14   0.0000E+00  0.0000E+00  0.2000E-02\n";
+  EXPECT_NE(att.find(golden), std::string::npos) << att;
+  EXPECT_NE(att.find("  largest initial penetration:                            0.00200000"), std::string::npos);
+  // Written in the first step only.
+  const std::string title = "There are initial penetrations in contact interface 3";
+  ASSERT_NE(att.find(title), std::string::npos) << att;
+  EXPECT_EQ(att.find(title, att.find(title) + 1), std::string::npos) << att;
+}

@@ -99,7 +99,9 @@ TEST_F(LegacyNodeFaceCheck, AcceptanceBandAndRamp) {
     LegacyFaceCheck check = check_of(1, 0.01);
     check_node_face_tracked(check);
     EXPECT_EQ(check.flag, c.flag) << "z = " << c.z;
-    if (c.flag == 1) EXPECT_NEAR(check.ramp, c.ramp, 1e-9) << "z = " << c.z;
+    if (c.flag == 1) {
+      EXPECT_NEAR(check.ramp, c.ramp, 1e-9) << "z = " << c.z;
+    }
   }
 }
 
