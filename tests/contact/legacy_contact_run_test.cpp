@@ -77,7 +77,9 @@ TEST_F(KestovaRun, LegacyContactStopsADroppedCubeAndReportsItsForce) {
   int touching = 0;
   for (const auto& v : number_rows(contact_out)) {
     ASSERT_GE(v.size(), 5u);
-    if (v[0] < 4.9e-3) EXPECT_EQ(v[4], 0.0) << "force before contact at t=" << v[0];
+    if (v[0] < 4.9e-3) {
+      EXPECT_EQ(v[4], 0.0) << "force before contact at t=" << v[0];
+    }
     if (v[4] > 0.0) ++touching;
   }
   EXPECT_GE(touching, 3) << contact_out;
