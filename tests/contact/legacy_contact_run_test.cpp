@@ -126,3 +126,24 @@ TEST_F(KestovaRun, InitialPenetrationReportListsTheReleasedNodesOnce) {
   ASSERT_NE(att.find(title), std::string::npos) << att;
   EXPECT_EQ(att.find(title, att.find(title) + 1), std::string::npos) << att;
 }
+
+TEST_F(KestovaRun, InterfaceBeforeItsBirthTimeLeavesTheCubesAlone) {
+  copy_deck("two_blocks_legacy.k", "contact");
+  std::string deck = read(folder_ / "two_blocks_legacy.k");
+  const std::string card = "6, 2, 6, 1, 0.0, 0.0, 0.0, 0.0";
+  ASSERT_NE(deck.find(card), std::string::npos);
+  deck.replace(deck.find(card), card.size(), "6, 2, 6, 1, 0.0, 0.0, 1.0, 0.0");
+  write("late.k", deck);
+  const RunResult r = run({"i=late.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  // No force, no penetration, dt written as 0 (none found) in every row.
+  for (const auto& v : number_rows(read(folder_ / "contact.out"))) {
+    ASSERT_GE(v.size(), 16u);
+    EXPECT_EQ(v[2], 0.0);
+    EXPECT_EQ(v[3], 0.0);
+    EXPECT_EQ(v[4], 0.0);
+    EXPECT_EQ(v[13], 0.0) << "dt";
+    EXPECT_EQ(v[14], 0.0) << "max pene";
+  }
+  EXPECT_LT(closest_centres(part_rows(read(folder_ / "part.out"))), 0.95) << "the cubes passed into each other";
+}
