@@ -41,8 +41,8 @@ namespace {
 void refuse_missing_part_sum_features() {
   if (n_sph_particles != 0) stop_not_available("SPH part sums");
   if (rigid_body_count != 0) stop_not_available("rigid-body part sums");
-  // *CONTACT adds contact mass only under a minimum time step.
-  if (legacy_contact_count != 0 || (contact_count != 0 && (min_time_step > 0.0 || min_time_step_curve != 0)))
+  // Both contact kinds add contact mass only under a minimum time step.
+  if ((legacy_contact_count != 0 || contact_count != 0) && (min_time_step > 0.0 || min_time_step_curve != 0))
     stop_not_available("kinetic energy of artificial contact mass");
 }
 

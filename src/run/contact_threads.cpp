@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contact/contact_search_thread.h"
+#include "contact/legacy_interface_step.h"
 #include "database/work_arrays.h"
 #include "model/setup_counts.h"
 #include "report/command_codes.h"
@@ -39,6 +40,8 @@ void run_timed(int32_t slot, int32_t interface_number) {
     }
   } else if (legacy_contact_thread != nullptr) {
     legacy_contact_thread(interface_number);
+  } else {
+    legacy_contact_thread_body(interface_number);
   }
   timer_record_stop(timer);
 }

@@ -13,8 +13,6 @@ void fragment_output_step() {}
 void geometry_reset_step() {}
 void update_rebar_contact() {}
 void contact_step_gpu() {}
-void report_initial_penetrations() {}
-void check_contact_face_orientation() {}
 void set_geofree_flags() {}
 void trim_mesh_step() {}
 void merge_step(int32_t) {}

@@ -20,8 +20,6 @@ void geometry_reset_step();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
 void update_rebar_contact();
 void contact_step_gpu();
-void report_initial_penetrations();
-void check_contact_face_orientation();
 void set_geofree_flags();
 void trim_mesh_step();
 void merge_step(int32_t mode);

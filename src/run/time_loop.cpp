@@ -7,6 +7,9 @@
 
 #include "boundary/prescribed_motion.h"
 #include "contact/contact_update.h"
+#include "contact/legacy_interface_step.h"
+#include "contact/legacy_master_neighbours.h"
+#include "contact/legacy_penetration_report.h"
 #include "contact/nodal_contact_results.h"
 #include "database/model_counts.h"
 #include "geometry_update/element_sizes.h"
@@ -168,6 +171,7 @@ void start_of_step() {
   // Pressure loads that shadow contact are not in this build: no count.
   clear_legacy_contact_flags(0);
   call("start_worker_threads");
+  if (legacy_contact_count > 0) seed_legacy_contact_context();
   start_worker_threads(legacy_contact_count, contact_count);
 }
 
@@ -214,7 +218,7 @@ void after_contact_join() {
   call("update_contact_heat");
   update_contact_heat();
   call("report_initial_penetrations");
-  stand_in::report_initial_penetrations();
+  report_initial_penetrations();
   call("activation_mask_elements(2)");
   stand_in::activation_mask_elements(2);
   call("history_output_step");
@@ -267,7 +271,7 @@ void after_contact_join() {
     stand_in::set_geofree_flags();
     if (legacy_contact_count != 0 || n_particle_domains != 0 || n_sph_particles != 0) {
       call("check_contact_face_orientation");
-      stand_in::check_contact_face_orientation();
+      check_contact_face_orientation();
     }
     surface_rebuild_state = -1;
   } else if (surface_rebuild_state < 0) {

@@ -177,7 +177,6 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
     const char* command;
     const char* message;
   } rows[] = {
-      {"*CONTACT_LEGACY\n1, 1, 1, 1\n0\n0\n", "*CONTACT_LEGACY (contact)"},
       {"*MAT_RIGID\n2, 7850.0\n", "*MAT_RIGID (rigid bodies)"},
       {"*MERGE\n1, 1, 1, 1\n", "*MERGE (tied interfaces)"},
       {"*CONNECTOR_SPRING\n1, 1, 2, 1.0\n", "*CONNECTOR_SPRING (springs)"},

@@ -28,6 +28,7 @@
 #include "output/result_output.h"
 #include "particles/particle_counts.h"
 #include "report/input_errors.h"
+#include "run/contact_threads.h"
 #include "run/command_file.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
@@ -188,6 +189,8 @@ TEST_F(TimeLoop, GatedCallsTakeTheirPlaces) {
   output_file_names.folder.clear();
   particles_active = 1;
   legacy_contact_count = 1;
+  // The interface has no set-up behind it: its thread does nothing.
+  legacy_contact_thread = [](int32_t) {};
   loop.act = [&](std::string_view call, int step) {
     if (call == "stress_update_cpu" && step == 1) {
       surface_rebuild_state = 1;
@@ -196,6 +199,7 @@ TEST_F(TimeLoop, GatedCallsTakeTheirPlaces) {
   };
   EXPECT_EQ(run(), -1);
   contact_on_gpu = n_nodes = particles_active = legacy_contact_count = benchmark_mode = 0;
+  legacy_contact_thread = nullptr;
   invalidate_force_gather_lists();
   db_reset();
   const std::vector<std::string>& s1 = loop.steps[1];

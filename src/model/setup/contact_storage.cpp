@@ -5,6 +5,8 @@
 #include "contact/contact_definitions.h"
 #include "contact/contact_state.h"
 #include "contact/contact_surfaces.h"
+#include "contact/legacy_contact_definitions.h"
+#include "contact/legacy_master_neighbours.h"
 #include "database/model_counts.h"
 #include "numerics/mesh_counts.h"
 #include "database/presizing.h"
@@ -15,10 +17,10 @@
 #include "model/setup_counts.h"
 #include "numerics/topology/face_neighbours.h"
 #include "report/input_errors.h"
+#include "run/contact_threads.h"
 
 namespace {
 
-constexpr int32_t code_contact_legacy = 25;
 constexpr int32_t code_contact = 110;
 constexpr int32_t code_contact_particle = 58;
 constexpr int32_t message_multiple_commands = 20;
@@ -102,6 +104,61 @@ void setup_contact_surfaces() {
   prepare_contact_surfaces(2, P);
 }
 
+// The legacy interfaces: records and pointers, pass 1, the lists sized
+// from its counts, pass 2.
+void setup_legacy_contacts() {
+  const int64_t n = n_nodes, Lc = legacy_contact_count;
+  create_segment("ip_node_cforce", "r", 3 * Lc * n);
+  create_segment("ip_node_cmass", "r", Lc * n);
+  for (const char* name : {"ip_cont_ptr_sn", "ip_cont_ptr_mn", "ip_cont_ptr_sf", "ip_cont_ptr_mf", "ip_cont_ptr_se",
+                           "ip_cont_ptr_me"})
+    create_segment(name, "i", Lc + 1);
+  create_segment("ip_cont_rdata", "r", 50 * Lc);
+  LegacyContactCounts c;
+  init_legacy_contacts(1, c);
+  const int64_t Ns = c.slave_nodes, Nm = c.master_nodes, Fm = c.master_faces, Es = c.slave_edges,
+                Em = c.master_edges;
+  create_segment("ip_cont_snode", "i", Ns);
+  create_segment("ip_cont_mnode", "i", Nm);
+  create_segment("ip_cont_sface", "i", c.slave_faces);
+  create_segment("ip_cont_mface", "i", Fm);
+  create_segment("ip_cont_sedge", "i", Es);
+  create_segment("ip_cont_edge_idat", "i", 10 * Es);
+  create_segment("ip_cont_edge_rdat", "r", 10 * Es);
+  create_segment("ip_cont_edge_box", "r", 6 * Em);
+  create_segment("ip_cont_edge_ptr", "i", Em + Lc);
+  create_segment("ip_cont_edge_buk", "i", 10 * Em);
+  create_segment("ip_cont_medge", "i", Em);
+  create_segment("ip_cont_idface", "i", Ns);
+  create_segment("ip_cont_ptr_buk", "i", Fm + Lc);
+  create_segment("ip_cont_buk", "i", 40 * Fm);
+  create_segment("ip_cont_mfbuk", "i", 6 * Fm);
+  create_segment("ip_cont_parloc", "r", 4 * Ns);
+  create_segment("ip_cont_xfn", "r", 3 * Ns);
+  create_segment("ip_cont_tsearch", "r", Ns);
+  create_segment("ip_cont_neigh", "i", 4 * Fm);
+  create_segment("ip_cont_fdisp", "r", 3 * Ns);
+  create_segment("ip_cont_ptr_buk2", "i", n);
+  create_segment("ip_cont_buk2", "i", n);
+  create_segment("ip_cont_vmax", "r", 2 * Fm);
+  create_segment("ip_cont_pfac_sf", "r", Ns);
+  create_segment("ip_cont_inipflg", "i", Ns);
+  create_segment("ip_cont_inipmag", "r", 3 * Ns);
+  if (wear_active == 1) {
+    create_segment("ip_cont_wear", "s", Lc * n);
+    create_segment("ip_node_wear", "s", n);
+  }
+  init_legacy_contacts(2, c);
+  check_contact_face_orientation();
+  // Crossing sharp edges need the edge-to-edge contact, which this build
+  // does not have: no interface may silently go without it.
+  for (int32_t i = 1; i <= legacy_contact_count; ++i) {
+    const bool slave_edges = ia[ip_cont_ptr_se + i] > ia[ip_cont_ptr_se + i - 1];
+    const bool master_edges = ia[ip_cont_ptr_me + i] > ia[ip_cont_ptr_me + i - 1];
+    if (slave_edges && master_edges) stop_unavailable("*CONTACT_LEGACY edge-to-edge contact (edge-angle threshold)");
+  }
+}
+
 }  // namespace
 
 // Phase 38: per-node contact results, legacy contact interfaces, refined
@@ -116,7 +173,10 @@ void setup_contact_storage() {
   for (const char* name : {"ip_cont_pressure", "ip_cont_friction", "ip_cont_fricenrg"})
     create_segment(name, "s", blocks * n);
   if (legacy_contact_count + contact_count > 0) setup_progress(70, "Contact");
-  if (legacy_contact_count > 0 || entries_of(code_contact_legacy) > 0) stop_unavailable("*CONTACT_LEGACY (contact)");
+  if (legacy_contact_count > 0) {
+    check_contact_kinds();
+    setup_legacy_contacts();
+  }
 }
 
 // Phase 39: *CONTACT definitions and surfaces, face neighbours, the
@@ -134,5 +194,5 @@ void setup_contact_definitions() {
   // it is refused at the second entry.
   if (entries_of(code_contact_particle) > 1)
     input_error(code_contact_particle, 2, 1, 0, message_multiple_commands, 1);
-  if (entries_of(code_contact_particle) == 1) stop_unavailable("*CONTACT_PARTICLE (particle contact)");
+  if (entries_of(code_contact_particle) == 1) fill_contact_record();
 }

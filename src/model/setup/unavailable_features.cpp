@@ -19,7 +19,6 @@ struct UnavailableFeature {
 // One row per command whose feature is not built yet; a row goes when its
 // feature lands.
 constexpr UnavailableFeature unavailable_features[] = {
-    {25, "contact"},
     {26, "shell elements"},
     {35, "tied interfaces"},
     {39, "mass scaling"},
@@ -32,7 +31,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {51, "wrap-up"},
     {55, "SPR connectors"},
     {57, "particle blast"},
-    {58, "particle contact"},
     {64, "springs"},
     {70, "rigid connectors"},
     {71, "initial contact"},

@@ -1,0 +1,18 @@
+// The per-step work of one *CONTACT_LEGACY interface, run in the interface's
+// own worker thread: the face grid of its master side, the tracking walk of
+// each slave node across the master faces, the bucket search for new
+// contact faces, the contact response and the interface's step results.
+#pragma once
+
+#include <cstdint>
+
+// The body of interface i's thread (1-based): clears its contact-mass slice
+// and runs the interface step with its slices.
+void legacy_contact_thread_body(int32_t interface_number);
+
+// One interface for the current step.
+void legacy_interface_step(int32_t i);
+
+// Takes the main thread's expression context for the threads of the step;
+// called before they start.
+void seed_legacy_contact_context();

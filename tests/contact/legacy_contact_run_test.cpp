@@ -1,0 +1,149 @@
+// *CONTACT_LEGACY through the binary: a cube dropped on another one is
+// pushed back without passing into it, the interface's force shows in
+// "contact.out" only while the cubes touch, and several interfaces give
+// the same results run after run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/kestova_run.h"
+
+using kestova_run::KestovaRun;
+using kestova_run::RunResult;
+
+namespace {
+
+struct PartRow {
+  double time;
+  int part;
+  double vz, cz;
+};
+
+std::vector<std::vector<double>> number_rows(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::vector<double> v;
+    double x = 0.0;
+    while (fields >> x) v.push_back(x);
+    rows.push_back(v);
+  }
+  return rows;
+}
+
+// Part rows of "part.out" without the TOTAL rows: time, part, z velocity
+// and z centre of gravity.
+std::vector<PartRow> part_rows(const std::string& text) {
+  std::vector<PartRow> rows;
+  for (const auto& v : number_rows(text))
+    if (v.size() >= 24 && v[1] != 0.0) rows.push_back({v[0], static_cast<int>(v[1]), v[14], v[23]});
+  return rows;
+}
+
+// Closest distance of the two cubes' centres over the run.
+double closest_centres(const std::vector<PartRow>& rows) {
+  double closest = 1e20, lower_z = 0.0;
+  for (const PartRow& row : rows) {
+    if (row.part == 1) lower_z = row.cz;
+    if (row.part == 2) closest = std::min(closest, row.cz - lower_z);
+  }
+  return closest;
+}
+
+}  // namespace
+
+TEST_F(KestovaRun, LegacyContactStopsADroppedCubeAndReportsItsForce) {
+  copy_deck("two_blocks_legacy.k", "contact");
+  const RunResult r = run({"i=two_blocks_legacy.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::vector<PartRow> rows = part_rows(read(folder_ / "part.out"));
+  ASSERT_GE(rows.size(), 20u);
+  // The centres start 1.1 apart; touching cubes have them 1.0 apart.
+  const double closest = closest_centres(rows);
+  EXPECT_GT(closest, 0.98) << "the upper cube passed into the lower one";
+  EXPECT_LT(closest, 1.01) << "the cubes met";
+  EXPECT_GT(rows.back().vz, rows[rows.size() - 2].vz) << "the cubes move apart at the end";
+
+  // contact.out: the interface's list line, no force before the cubes meet
+  // (about 5 ms), an upward push on the slave cube's faces while they touch.
+  const std::string contact_out = read(folder_ / "contact.out");
+  EXPECT_NE(contact_out.find("#%Cubes (1)"), std::string::npos) << contact_out;
+  int touching = 0;
+  for (const auto& v : number_rows(contact_out)) {
+    ASSERT_GE(v.size(), 5u);
+    if (v[0] < 4.9e-3) {
+      EXPECT_EQ(v[4], 0.0) << "force before contact at t=" << v[0];
+    }
+    if (v[4] > 0.0) ++touching;
+  }
+  EXPECT_GE(touching, 3) << contact_out;
+  const std::string info = read(folder_ / "kestova.info");
+  for (const char* line : {"  Penalty coefficient         0.1", "  Damping                     0.05",
+                           "  Number of slave nodes       8", "  Number of master faces      6"})
+    EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+}
+
+TEST_F(KestovaRun, SeveralLegacyInterfacesGiveTheSameResultsRunAfterRun) {
+  copy_deck("two_blocks_legacy_both_ways.k", "contact");
+  const RunResult first = run({"i=two_blocks_legacy_both_ways.k"});
+  ASSERT_EQ(first.exit_code, 0) << first.output;
+  const std::string part_out = read(folder_ / "part.out");
+  const std::string contact_out = read(folder_ / "contact.out");
+  EXPECT_GT(closest_centres(part_rows(part_out)), 0.98);
+  for (int run_count = 0; run_count < 2; ++run_count) {
+    const RunResult again = run({"i=two_blocks_legacy_both_ways.k"});
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_EQ(read(folder_ / "part.out"), part_out);
+    EXPECT_EQ(read(folder_ / "contact.out"), contact_out);
+  }
+}
+
+TEST_F(KestovaRun, InitialPenetrationReportListsTheReleasedNodesOnce) {
+  copy_deck("two_blocks_overlap.k", "contact");
+  const RunResult r = run({"i=two_blocks_overlap.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string att = read(folder_ / "kestova.att");
+  const std::string golden =
+      "  total number of penetrating nodes:                      4         \n"
+      "  number of released nodes:                               4         \n"
+      "\n"
+      "Released nodes in contact interface 3         \n"
+      "Slave node ID   Penetration vector  \n"
+      "           11   0.0000E+00  0.0000E+00  0.2000E-02\n"
+      "           12   0.0000E+00  0.0000E+00  0.2000E-02\n"
+      "           13   0.0000E+00  0.0000E+00  0.2000E-02\n"
+      "           14   0.0000E+00  0.0000E+00  0.2000E-02\n";
+  EXPECT_NE(att.find(golden), std::string::npos) << att;
+  EXPECT_NE(att.find("  largest initial penetration:                            0.00200000"), std::string::npos);
+  // Written in the first step only.
+  const std::string title = "There are initial penetrations in contact interface 3";
+  ASSERT_NE(att.find(title), std::string::npos) << att;
+  EXPECT_EQ(att.find(title, att.find(title) + 1), std::string::npos) << att;
+}
+
+TEST_F(KestovaRun, InterfaceBeforeItsBirthTimeLeavesTheCubesAlone) {
+  copy_deck("two_blocks_legacy.k", "contact");
+  std::string deck = read(folder_ / "two_blocks_legacy.k");
+  const std::string card = "6, 2, 6, 1, 0.0, 0.0, 0.0, 0.0";
+  ASSERT_NE(deck.find(card), std::string::npos);
+  deck.replace(deck.find(card), card.size(), "6, 2, 6, 1, 0.0, 0.0, 1.0, 0.0");
+  write("late.k", deck);
+  const RunResult r = run({"i=late.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  // No force, no penetration, dt written as 0 (none found) in every row.
+  for (const auto& v : number_rows(read(folder_ / "contact.out"))) {
+    ASSERT_GE(v.size(), 16u);
+    EXPECT_EQ(v[2], 0.0);
+    EXPECT_EQ(v[3], 0.0);
+    EXPECT_EQ(v[4], 0.0);
+    EXPECT_EQ(v[13], 0.0) << "dt";
+    EXPECT_EQ(v[14], 0.0) << "max pene";
+  }
+  EXPECT_LT(closest_centres(part_rows(read(folder_ / "part.out"))), 0.95) << "the cubes passed into each other";
+}

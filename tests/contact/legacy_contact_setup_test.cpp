@@ -1,0 +1,119 @@
+// *CONTACT_LEGACY at set-up (m=4) on two unit cubes: the stored forms of
+// the penalty, friction function, death time and damping in the echo, the
+// doubled slave entries of eroding option 2, the input errors with their
+// card and field, the IDs given to entries without one, and the orientation
+// warning of master faces of opposite node order.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/kestova_run.h"
+
+using kestova_run::KestovaRun;
+using kestova_run::RunResult;
+
+namespace {
+
+class LegacySetup : public KestovaRun {
+ protected:
+  RunResult set_up(const std::string& contact_commands) {
+    if (!std::filesystem::exists(folder_ / "two_cubes_base.inc")) copy_deck("two_cubes_base.inc", "contact");
+    write("deck.k", "*INCLUDE\ntwo_cubes_base.inc\n" + contact_commands + "*END\n");
+    return run({"i=deck.k", "m=4"});
+  }
+  // Values of the echo lines with this label, in order.
+  std::vector<std::string> echo_values(const std::string& label) {
+    std::vector<std::string> values;
+    std::istringstream lines(read(folder_ / "kestova.info"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("  " + label, 0) != 0 || line.size() < 30) continue;
+      // A sign may stand in the last column of the label field.
+      std::string value = line.substr(28);
+      value.erase(0, value.find_first_not_of(' '));
+      values.push_back(value);
+    }
+    return values;
+  }
+  static std::string interface(const std::string& id, const std::string& card1, const std::string& card2 = "0",
+                               const std::string& card3 = "0") {
+    return "*CONTACT_LEGACY\n" + id + card1 + "\n" + card2 + "\n" + card3 + "\n";
+  }
+};
+
+TEST_F(LegacySetup, StoredFormsOfThePenaltyDeathTimeAndDamping) {
+  const RunResult r = set_up(interface("1\n", "6, 2, 6, 1, 0.0, 0.0") + interface("2\n", "6, 2, 6, 1, 0.0, 0.1") +
+                             interface("3\n", "6, 2, 6, 1, 0.0, 0.2") + interface("4\n", "6, 2, 6, 1, 0.0, -0.2"));
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(echo_values("Penalty coefficient"), (std::vector<std::string>{"0.1", "0.1", "-0.2", "-0.2"}));
+  EXPECT_EQ(echo_values("Death time"), std::vector<std::string>(4, "1.0000E+10"));
+  EXPECT_EQ(echo_values("Damping"), std::vector<std::string>(4, "0.05"));
+  EXPECT_EQ(echo_values("Number of slave nodes"), std::vector<std::string>(4, "8"));
+  EXPECT_EQ(echo_values("Number of master faces"), std::vector<std::string>(4, "6"));
+  EXPECT_EQ(echo_values("Number of slave edges"), std::vector<std::string>(4, "0"));
+  const std::string contact_out = read(folder_ / "contact.out");
+  EXPECT_NE(contact_out.find("#%part 2 / part 1                                  4"), std::string::npos) << contact_out;
+}
+
+TEST_F(LegacySetup, FrictionFunctionAndEroding) {
+  const RunResult r = set_up("*FUNCTION\n7\n0.3\n" + interface("1\n", "6, 2, 6, 1, crv(7), 0.0", "2, 0.0"));
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(echo_values("Friction function ID"), std::vector<std::string>{"7"});
+  EXPECT_TRUE(echo_values("Friction  ").empty());
+  EXPECT_EQ(echo_values("Eroding contact"), std::vector<std::string>{"yes"});
+  // Option 2 lists each of the upper cube's 8 nodes twice.
+  EXPECT_EQ(echo_values("Number of slave nodes"), std::vector<std::string>{"16"});
+}
+
+TEST_F(LegacySetup, InputErrorsNameTheirCardAndField) {
+  const struct Case {
+    std::string commands;
+    std::string message;
+  } cases[] = {
+      {interface("1\n", "6, 9, 6, 1"), "at line 5,2 in file deck.k\n Invalid part ID"},
+      {interface("1\n", "7, 9, 6, 1"), "Invalid part set ID"},
+      {interface("1\n", "6, 2, 6, 1", "0", "9"), "Invalid curve/function ID"},
+      {interface("1\n", "6, 2, 6, 1, crv(9)"), "Invalid curve/function ID"},
+      {interface("1\n", "3, 2, 6, 1"), "Invalid entity type"},
+      {interface("1\n", "6, 2, 6, 1, -0.1"), "at line 5,5 in file deck.k\n A negative coefficient of friction"},
+      {interface("", "6, 2, 6, 1") + interface("2\n", "6, 1, 6, 2"),
+       "ID's must either be defined for all commands or for none of the commands"},
+      {"*PART\n\"Empty\"\n3, 1\n" + interface("1\n", "6, 3, 6, 1"), "There are no slave nodes"},
+      {"*PART\n\"Empty\"\n3, 1\n" + interface("1\n", "6, 2, 6, 3"), "There are no master faces"},
+      {interface("1\n", "6, 2, 6, 1") + "*CONTACT_PARTICLE\n9\n", "Invalid geometry type"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = set_up(c.commands);
+    EXPECT_NE(r.exit_code, 0) << c.commands << r.output;
+    const std::string errors = read(folder_ / "kestova.err") + r.output;
+    EXPECT_NE(errors.find(c.message), std::string::npos) << c.commands << errors;
+  }
+}
+
+TEST_F(LegacySetup, SharpEdgesStopTheRunUntilEdgeContactIsBuilt) {
+  const RunResult r = set_up(interface("1\n", "6, 2, 6, 1", "0, 0.0, 0, 0, 0.0, 0.0, 10.0"));
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(" Error: *CONTACT_LEGACY edge-to-edge contact (edge-angle threshold) is not available in "
+                          "this build"),
+            std::string::npos)
+      << r.output;
+  // The echo before the stop shows the edges the threshold collected.
+  EXPECT_EQ(echo_values("Number of slave edges"), std::vector<std::string>{"12"});
+}
+
+TEST_F(LegacySetup, EntriesWithoutIdsAreNumberedAndAskedForIds) {
+  copy_deck("two_cubes_base.inc", "contact");
+  write("deck.k", "*INCLUDE\ntwo_cubes_base.inc\n" + interface("", "6, 2, 6, 1") + interface("", "6, 1, 6, 2") +
+                      "*OUTPUT\n0, 0, 1.0\n*END\n");
+  const RunResult r = run({"i=deck.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(echo_values("CONTACT ID"), (std::vector<std::string>{"1", "2"}));
+  // The end-of-run attention summary on the screen.
+  EXPECT_NE(r.output.find("Attention:"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Please define ID's to the contact commands"), std::string::npos) << r.output;
+}
+
+}  // namespace

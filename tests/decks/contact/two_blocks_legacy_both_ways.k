@@ -1,0 +1,58 @@
+$ Two unit steel cubes 0.1 apart along z, one hexahedron each: the lower
+$ cube rests, the upper one moves down at 20 m/s. They meet after 5 ms,
+$ two *CONTACT_LEGACY interfaces, each cube once the slave side and once
+$ the master side (the second with an absolute penalty and friction 0.2),
+$ push them apart: several interface threads in every step.
+*UNIT_SYSTEM
+SI
+*NODE
+1, 0.0, 0.0, 0.0
+2, 1.0, 0.0, 0.0
+3, 1.0, 1.0, 0.0
+4, 0.0, 1.0, 0.0
+5, 0.0, 0.0, 1.0
+6, 1.0, 0.0, 1.0
+7, 1.0, 1.0, 1.0
+8, 0.0, 1.0, 1.0
+11, 0.0, 0.0, 1.1
+12, 1.0, 0.0, 1.1
+13, 1.0, 1.0, 1.1
+14, 0.0, 1.0, 1.1
+15, 0.0, 0.0, 2.1
+16, 1.0, 0.0, 2.1
+17, 1.0, 1.0, 2.1
+18, 0.0, 1.0, 2.1
+*ELEMENT_SOLID
+1, 1, 1, 2, 3, 4, 5, 6, 7, 8
+2, 2, 11, 12, 13, 14, 15, 16, 17, 18
+*PART
+"Lower cube"
+1, 1
+*PART
+"Upper cube"
+2, 1
+*MAT_ELASTIC
+"Steel"
+1, 7850.0, 2.1e11, 0.3
+$ part 2 moves down
+*INITIAL_VELOCITY
+6, 2, 0.0, 0.0, -20.0, 0, 0, 0
+0, 0, 0, 0, 0, 0
+*CONTACT_LEGACY
+"Upper on lower"
+1
+6, 2, 6, 1, 0.0, 0.0, 0.0, 0.0
+0, 0.0, 0, 0, 0.0, 0.0, 0.0, 0
+0, 0, 0
+*CONTACT_LEGACY
+"Lower on upper"
+2
+6, 1, 6, 2, 0.2, -1.0e12, 0.0, 0.0
+0, 0.0, 0, 0, 0.0, 0.0, 0.0, 0
+0, 0, 0
+*TIME
+1.0e-2
+*OUTPUT
+$ default result and history intervals; no restart dump
+0, 0, 1.0
+*END
