@@ -41,16 +41,19 @@ run: build
 	@echo "make run: results of $(EXAMPLE) in $(RUN_FOLDER)/: $$(ls $(RUN_FOLDER) | tr '\n' ' ')"
 
 # The fuzz smoke runs first so that ctest's summary closes the output.
+# The tests run side by side, several of them solver runs on all cores:
+# waiting OpenMP threads sleep rather than spin, or a loaded machine spends
+# its time spinning.
 test: build
 	$(MAKE) fuzz-smoke
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} ctest --output-on-failure -j $(JOBS)
 
 $(ASAN_BUILD)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTOVA_SANITIZE=ON
 
 test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} ctest --output-on-failure -j $(JOBS)
 
 # The deck fuzzer: a clang build of its own with libFuzzer, ASan and UBSan.
 # A machine where clang cannot be installed fails here: it never skips.
