@@ -186,7 +186,7 @@ void db_release_command_data() {
       const int64_t space = table[slot + 1].start - table[slot].start;
       if (space != 0) cuts[slot] = -space;
     }
-    if (!cuts.empty()) db_resize_slots(kind, cuts);
+    if (!cuts.empty()) db_resize_slots(kind, cuts, true);
     for (int32_t code : released) {
       SlotRange& slot = db_pointer_table[kind][first + code - 1];
       slot.end = slot.start - 1;
