@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "database/array_growth.h"
 #include "database/work_arrays.h"
 
 inline const char* const kind_letter[4] = {"i", "r", "s", "c"};
@@ -31,4 +33,28 @@ inline void populate(char* bytes, size_t count) {
 #ifdef MADV_POPULATE_WRITE
   ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 #endif
+}
+
+// Clears entries first..last, which no segment holds any longer after a
+// removal. The whole pages among them go back to the system, which hands
+// them out zero-filled again (a released deck gives its memory back); the
+// entries on partial pages at either end are cleared. Room handed out later
+// is cleared when it is inserted, so the characters given back as zero bytes
+// are never seen.
+inline void discard_entries(int kind, int64_t first, int64_t last) {
+  if (last < first) return;
+  constexpr uintptr_t page = 4096;
+  const int64_t width = db_entry_bytes(kind);
+  char* begin = array_bytes(kind) + first * width;
+  char* end = array_bytes(kind) + (last + 1) * width;
+  char* page_begin = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1));
+  char* page_end = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(end) & ~(page - 1));
+  const int cleared = kind == db_kind_c ? ' ' : 0;
+  if (page_end - page_begin < static_cast<std::ptrdiff_t>(16 * page) ||
+      ::madvise(page_begin, static_cast<size_t>(page_end - page_begin), MADV_DONTNEED) != 0) {
+    std::memset(begin, cleared, static_cast<size_t>(end - begin));
+    return;
+  }
+  std::memset(begin, cleared, static_cast<size_t>(page_begin - begin));
+  std::memset(page_end, cleared, static_cast<size_t>(end - page_end));
 }

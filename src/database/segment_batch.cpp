@@ -12,10 +12,7 @@
 #include "database/array_growth.h"
 #include "database/work_arrays.h"
 
-namespace {
-
-// Changes of one kind, by slot in ascending order.
-void grow_kind(int kind, const std::map<int64_t, int64_t>& by_slot) {
+void db_resize_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_back_tail) {
   WorkArrayCounters& counters = db_counters[kind];
   SlotRange* table = db_pointer_table[kind];
   int64_t total = 0, added = 0;
@@ -89,16 +86,21 @@ void grow_kind(int kind, const std::map<int64_t, int64_t>& by_slot) {
   }
   counters.used += total;
   if (total < 0) {
-    // The vacated tail reads as cleared room again.
-    std::memset(bytes + (counters.used + 1) * width, kind == db_kind_c ? ' ' : 0,
-                static_cast<size_t>(-total * width));
+    // The vacated tail reads as cleared room again. Its pages stay mapped
+    // unless asked otherwise: a set-up stage that cuts a segment usually
+    // grows the array again soon after, and pages given back would be
+    // mapped and cleared once more.
+    if (give_back_tail) {
+      discard_entries(kind, counters.used + 1, old_used);
+    } else {
+      std::memset(bytes + (counters.used + 1) * width, kind == db_kind_c ? ' ' : 0,
+                  static_cast<size_t>(-total * width));
+    }
     if (db_written_end[kind] <= old_used) db_written_end[kind] = counters.used;
   }
   db_written_end[kind] = std::max(db_written_end[kind], counters.used);
   db_refresh_pointers(kind_letter[kind]);
 }
-
-}  // namespace
 
 void db_grow_segments(std::span<const SegmentGrowth> growths) {
   std::map<int64_t, int64_t> by_slot[4];
@@ -110,6 +112,6 @@ void db_grow_segments(std::span<const SegmentGrowth> growths) {
     by_slot[kind][first] += g.count;
   }
   for (int kind = 0; kind < 4; ++kind) {
-    if (!by_slot[kind].empty()) grow_kind(kind, by_slot[kind]);
+    if (!by_slot[kind].empty()) db_resize_slots(kind, by_slot[kind]);
   }
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string_view>
 
@@ -20,3 +21,10 @@ struct SegmentGrowth {
 
 // Applies the changes. A name may appear more than once; its counts add up.
 void db_grow_segments(std::span<const SegmentGrowth> growths);
+
+// The same for slots of one kind (a DbKind): slot -> entries added (removed
+// when negative). Every later segment moves once, by the sum of the changes
+// below it. With give_back_tail, the whole pages of the tail that a net cut
+// vacates go back to the system (zero-filled when touched again); else the
+// tail is cleared in place.
+void db_resize_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_back_tail = false);

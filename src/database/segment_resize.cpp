@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 
 #include "database/array_bytes.h"
 #include "database/array_growth.h"
+#include "database/segment_batch.h"
 #include "database/work_arrays.h"
 
 namespace {
@@ -26,30 +28,6 @@ void clear_entries(int kind, int64_t first, int64_t last) {
   const size_t count = static_cast<size_t>((last - first + 1) * width);
   populate(start, count);
   std::memset(start, kind == db_kind_c ? ' ' : 0, count);
-}
-
-// Clears entries first..last, which no segment holds any longer after a
-// removal. The whole pages among them go back to the system, which hands
-// them out zero-filled again (a released deck gives its memory back); the
-// entries on partial pages at either end are cleared. Room handed out later
-// is cleared when it is inserted, so the characters given back as zero bytes
-// are never seen.
-void discard_entries(int kind, int64_t first, int64_t last) {
-  if (last < first) return;
-  constexpr uintptr_t page = 4096;
-  const int64_t width = db_entry_bytes(kind);
-  char* begin = array_bytes(kind) + first * width;
-  char* end = array_bytes(kind) + (last + 1) * width;
-  char* page_begin = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1));
-  char* page_end = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(end) & ~(page - 1));
-  const int cleared = kind == db_kind_c ? ' ' : 0;
-  if (page_end - page_begin < static_cast<std::ptrdiff_t>(16 * page) ||
-      ::madvise(page_begin, static_cast<size_t>(page_end - page_begin), MADV_DONTNEED) != 0) {
-    std::memset(begin, cleared, static_cast<size_t>(end - begin));
-    return;
-  }
-  std::memset(begin, cleared, static_cast<size_t>(page_begin - begin));
-  std::memset(page_end, cleared, static_cast<size_t>(end - page_end));
 }
 
 // The slot of name(index); an index past the name's slots stops the run.
@@ -195,21 +173,26 @@ void db_release_command_data() {
   // contact, and the collected state-deck (998) and deck (999) lines.
   static constexpr int32_t released[] = {1,  2,  3,  4,  5,  6,  7,  21,  26,
                                          30, 34, 36, 40, 50, 60, 71, 998, 999};
-  struct {
-    int kind;
-    const char* name;
-  } const records[] = {{db_kind_i, "ip_ikey"}, {db_kind_r, "ip_rkey"}, {db_kind_c, "ip_ckey"}};
-  for (int32_t code : released) {
-    for (const auto& record : records) {
-      const SlotRange* table = db_pointer_table[record.kind];
-      resize(record.kind, record.name, code, table[code].start - table[code + 1].start);
+  // All codes of a kind leave in one step, so the large segments behind the
+  // command records move once per kind rather than once per code.
+  for (const int kind : {db_kind_i, db_kind_r, db_kind_c}) {
+    static constexpr const char* record_names[4] = {"ip_ikey", "ip_rkey", "", "ip_ckey"};
+    int64_t first = 0, after = 0;
+    db_find_slots(record_names[kind], first, after, kind_letter[kind]);
+    const SlotRange* table = db_pointer_table[kind];
+    std::map<int64_t, int64_t> cuts;
+    for (int32_t code : released) {
+      const int64_t slot = first + code - 1;
+      const int64_t space = table[slot + 1].start - table[slot].start;
+      if (space != 0) cuts[slot] = -space;
     }
-    command_count[code] = 0;
-    for (const auto& record : records) {
-      SlotRange& slot = db_pointer_table[record.kind][code];
+    if (!cuts.empty()) db_resize_slots(kind, cuts, true);
+    for (int32_t code : released) {
+      SlotRange& slot = db_pointer_table[kind][first + code - 1];
       slot.end = slot.start - 1;
     }
   }
+  for (int32_t code : released) command_count[code] = 0;
 }
 
 void db_shrink(std::string_view kind) {
