@@ -1,0 +1,101 @@
+// Models whose run state the restart dump does not carry: which feature
+// each command or switch names, and the runs that stop on it.
+#include "restart/unregistered_state.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "../run/kestova_run.h"
+#include "database/work_arrays.h"
+#include "model/setup/physics_counts.h"
+#include "numerics/mesh_counts.h"
+#include "output/sensor_counts.h"
+
+namespace {
+
+struct FeatureCase {
+  const char* what;
+  std::function<void(int32_t)> set;
+  const char* feature;
+};
+
+auto command(int32_t code) {
+  return [code](int32_t value) { command_count[code] = value; };
+}
+
+TEST(UnregisteredState, EachAreaInUseIsNamed) {
+  const FeatureCase cases[] = {
+      {"*CONTACT", command(110), "*CONTACT"},
+      {"*INITIAL_CONTACT", command(116), "*CONTACT"},
+      {"*CONTACT_LEGACY", command(25), "*CONTACT_LEGACY"},
+      {"*LOAD_PRESSURE", command(27), "external loads"},
+      {"*LOAD_GRAVITY", command(52), "external loads"},
+      {"*LOAD_AIR_BLAST", command(148), "external loads"},
+      {"*BC_TEMPERATURE", command(79), "thermal analysis"},
+      {"thermal switch", [](int32_t v) { thermal_active = v; }, "thermal analysis"},
+      {"*SMS_LINEAR", command(131), "selective mass scaling"},
+      {"*SPRINGBACK", command(40), "*SPRINGBACK"},
+      {"sensor count", [](int32_t v) { n_sensors = v; }, "output sensors"},
+      {"*REGULARIZE", command(129), "*REGULARIZE"},
+      {"*SPECIMEN", command(155), "*SPECIMEN"},
+      {"*OUTPUT_SECTION", command(157), "*OUTPUT_SECTION"},
+      {"*KWIL", command(138), "*KWIL"},
+      {"field count", [](int32_t v) { n_fields = v; }, "field functions"},
+  };
+  // A model of plain parts, materials and curves is carried whole.
+  command_count[1] = 8;
+  command_count[9] = 1;
+  command_count[23] = 1;
+  EXPECT_EQ(unregistered_state_feature(), "");
+  for (const FeatureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set(1);
+    EXPECT_EQ(unregistered_state_feature(), c.feature);
+    c.set(0);
+    EXPECT_EQ(unregistered_state_feature(), "");
+  }
+  command_count[1] = command_count[9] = command_count[23] = 0;
+}
+
+using namespace kestova_run;
+
+class UnregisteredStateRun : public KestovaRun {};
+
+// The gravity deck: a dump asked for by the output interval stops the run;
+// the dump written at the end is kept, and a run continued from it stops.
+TEST_F(UnregisteredStateRun, DumpAndRestartOfAModelWithExternalLoadsStop) {
+  const std::string message =
+      " Error: restart dumps of models with external loads are not available in this build";
+  std::ifstream in(fs::path(KESTOVA_DECKS) / "restart" / "gravity_cube.k");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string deck = text.str();
+  const std::string whole_run = "1.0e-5, 1.0e-6, 0.0\n";
+  const size_t at = deck.find(whole_run);
+  ASSERT_NE(at, std::string::npos);
+
+  fs::create_directories(folder_ / "interval");
+  std::ofstream(folder_ / "interval" / "cube.k")
+      << deck.substr(0, at) + "1.0e-5, 1.0e-6, 2.0e-5\n" + deck.substr(at + whole_run.size());
+  RunResult r = run_in("interval", {"i=cube.k"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(folder_ / "interval" / "kestova_database1.bin"));
+
+  fs::create_directories(folder_ / "whole");
+  std::ofstream(folder_ / "whole" / "cube.k") << deck;
+  r = run_in("whole", {"i=cube.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find(message), std::string::npos) << r.output;
+  ASSERT_TRUE(fs::exists(folder_ / "whole" / "kestova_database1.bin"));
+
+  fs::create_directories(folder_ / "again");
+  r = run_in("again", {"d=../whole/kestova_database1.bin"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
+}
+
+}  // namespace
