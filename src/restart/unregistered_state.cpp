@@ -24,10 +24,8 @@ struct UnregisteredArea {
 };
 
 // Command codes: *CONTACT / *CONTACT_SUPER 110, *INITIAL_CONTACT 116,
-// *CONTACT_LEGACY 25, *INITIAL_CONTACT_LEGACY 71; the external loads
-// *LOAD_PRESSURE 27, *LOAD_FORCE 32, *LOAD_GRAVITY 52, *LOAD_DAMPING 65,
-// *LOAD_CENTRIFUGAL 69, *LOAD_SHEAR 97, *POWDER_BURN 120, *LOAD_AIR_BLAST 148;
-// the thermal commands *LOAD_THERMAL_SURFACE 33, *LOAD_THERMAL_BODY 59,
+// *CONTACT_LEGACY 25, *INITIAL_CONTACT_LEGACY 71; the thermal commands
+// *LOAD_THERMAL_SURFACE 33, *LOAD_THERMAL_BODY 59,
 // *BC_TEMPERATURE 79, *PROP_THERMAL 80, *INITIAL_TEMPERATURE 81;
 // *SMS 37, *SMS_CLUSTER 66, *SMS_LINEAR 131; *SPRINGBACK 40;
 // *OUTPUT_SENSOR 100; *REGULARIZE 129; *SPECIMEN 155; *OUTPUT_SECTION 157;
@@ -35,7 +33,6 @@ struct UnregisteredArea {
 constexpr UnregisteredArea areas[] = {
     {"*CONTACT", [] { return any_command({110, 116}); }},
     {"*CONTACT_LEGACY", [] { return any_command({25, 71}); }},
-    {"external loads", [] { return any_command({27, 32, 52, 65, 69, 97, 120, 148}); }},
     {"thermal analysis", [] { return thermal_active != 0 || any_command({33, 59, 79, 80, 81}); }},
     {"selective mass scaling", [] { return any_command({37, 66, 131}); }},
     {"*SPRINGBACK", [] { return any_command({40}); }},

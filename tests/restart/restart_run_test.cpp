@@ -57,6 +57,28 @@ TEST_F(RestartRun, RestartedRunsWriteTheHistoryRowsOfTheUninterruptedRun) {
   }
 }
 
+// A falling cube under gravity: the gravity set up from the deck and the
+// load totals come back with the dump, so the restarted rows are those of
+// the uninterrupted run.
+TEST_F(RestartRun, RestartOfAGravityRunWritesTheRowsOfTheUninterruptedRun) {
+  fs::create_directories(folder_ / "whole");
+  fs::copy_file(fs::path(KESTOVA_DECKS) / "restart" / "gravity_cube.k", folder_ / "whole" / "cube.k");
+  RunResult r = run_in("whole", {"i=cube.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  for (const char* dump : {"kestova_database1.bin", "kestova_database2.bin"}) {
+    SCOPED_TRACE(dump);
+    const std::string out = std::string("from_") + dump[16];
+    fs::create_directories(folder_ / out);
+    r = run_in(out, {std::string("d=../whole/") + dump});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    for (const char* file : {"node.out", "energy.out", "part.out", "dt.out", "curve_000005.out"}) {
+      const std::string whole = bytes_of(folder_ / "whole" / file);
+      EXPECT_FALSE(whole.empty()) << file;
+      EXPECT_EQ(bytes_of(folder_ / out / file), whole) << file;
+    }
+  }
+}
+
 TEST_F(RestartRun, RestartWithoutResultDatabaseStops) {
   run_whole();
   // Keep the dump, drop its archive: the output folder has no kestova.kes.

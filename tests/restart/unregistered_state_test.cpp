@@ -31,9 +31,6 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
       {"*CONTACT", command(110), "*CONTACT"},
       {"*INITIAL_CONTACT", command(116), "*CONTACT"},
       {"*CONTACT_LEGACY", command(25), "*CONTACT_LEGACY"},
-      {"*LOAD_PRESSURE", command(27), "external loads"},
-      {"*LOAD_GRAVITY", command(52), "external loads"},
-      {"*LOAD_AIR_BLAST", command(148), "external loads"},
       {"*BC_TEMPERATURE", command(79), "thermal analysis"},
       {"thermal switch", [](int32_t v) { thermal_active = v; }, "thermal analysis"},
       {"*SMS_LINEAR", command(131), "selective mass scaling"},
@@ -45,10 +42,11 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
       {"*KWIL", command(138), "*KWIL"},
       {"field count", [](int32_t v) { n_fields = v; }, "field functions"},
   };
-  // A model of plain parts, materials and curves is carried whole.
+  // A model of parts, materials, curves and external loads is carried whole.
   command_count[1] = 8;
   command_count[9] = 1;
   command_count[23] = 1;
+  command_count[52] = 1;
   EXPECT_EQ(unregistered_state_feature(), "");
   for (const FeatureCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -57,37 +55,40 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
     c.set(0);
     EXPECT_EQ(unregistered_state_feature(), "");
   }
-  command_count[1] = command_count[9] = command_count[23] = 0;
+  command_count[1] = command_count[9] = command_count[23] = command_count[52] = 0;
 }
 
 using namespace kestova_run;
 
 class UnregisteredStateRun : public KestovaRun {};
 
-// The gravity deck: a dump asked for by the output interval stops the run;
-// the dump written at the end is kept, and a run continued from it stops.
-TEST_F(UnregisteredStateRun, DumpAndRestartOfAModelWithExternalLoadsStop) {
+// The thermal bar deck: a dump asked for by the output interval stops the
+// run; the dump written at the end is kept, and a run continued from it stops.
+TEST_F(UnregisteredStateRun, DumpAndRestartOfAThermalModelStop) {
   const std::string message =
-      " Error: restart dumps of models with external loads are not available in this build";
-  std::ifstream in(fs::path(KESTOVA_DECKS) / "restart" / "gravity_cube.k");
+      " Error: restart dumps of models with thermal analysis are not available in this build";
+  std::ifstream in(fs::path(KESTOVA_DECKS) / "thermal" / "bar_20.k");
   std::stringstream text;
   text << in.rdbuf();
-  std::string deck = text.str();
-  const std::string whole_run = "1.0e-5, 1.0e-6, 0.0\n";
-  const size_t at = deck.find(whole_run);
+  const std::string deck = text.str();
+  const std::string output_card = "0.1, 0.02, 1.0\n";
+  const size_t at = deck.find(output_card);
   ASSERT_NE(at, std::string::npos);
+  auto with_dump_interval = [&](const char* interval) {
+    return deck.substr(0, at) + "0.1, 0.02, " + interval + "\n" + deck.substr(at + output_card.size());
+  };
 
   fs::create_directories(folder_ / "interval");
-  std::ofstream(folder_ / "interval" / "cube.k")
-      << deck.substr(0, at) + "1.0e-5, 1.0e-6, 2.0e-5\n" + deck.substr(at + whole_run.size());
-  RunResult r = run_in("interval", {"i=cube.k"});
+  std::ofstream(folder_ / "interval" / "bar.k") << with_dump_interval("0.1");
+  RunResult r = run_in("interval", {"i=bar.k"});
   EXPECT_EQ(r.exit_code, 1) << r.output;
   EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(folder_ / "interval" / "kestova_database1.bin"));
 
+  // Dump interval 0: the only dump is the one written at the end.
   fs::create_directories(folder_ / "whole");
-  std::ofstream(folder_ / "whole" / "cube.k") << deck;
-  r = run_in("whole", {"i=cube.k"});
+  std::ofstream(folder_ / "whole" / "bar.k") << with_dump_interval("0.0");
+  r = run_in("whole", {"i=bar.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output.find(message), std::string::npos) << r.output;
   ASSERT_TRUE(fs::exists(folder_ / "whole" / "kestova_database1.bin"));

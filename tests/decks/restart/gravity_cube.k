@@ -1,5 +1,5 @@
 # A free steel cube of 10 mm falling under gravity 9.81 along -z; node 7's
-# history at every microsecond, no restart dump before the end.
+# history at every microsecond, restart dumps at 20 and 40 us.
 *NODE
     1,   0.00,   0.00,   0.00
     2,   0.01,   0.00,   0.00
@@ -30,7 +30,7 @@
    5.0e-5
 *OUTPUT
 # result states, history rows, restart dumps
-   1.0e-5, 1.0e-6, 0.0
+   1.0e-5, 1.0e-6, 2.0e-5
 *OUTPUT_NODE
     0,    7
 *END
