@@ -46,6 +46,7 @@
 #include "run/command_line.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
+#include "thermal/thermal_state.h"
 
 namespace {
 
@@ -112,6 +113,10 @@ const RunStateBlock reals[] = {
     RUN_STATE(particle_gravity_work),
     RUN_STATE(added_mass_totals),
     RUN_STATE(powder_chemical_energy),
+    // thermal solution: sub-cycling clock and heat totals
+    RUN_STATE(thermal_step_time),
+    RUN_STATE(total_heat_input),
+    RUN_STATE(prescribed_heat_total),
 };
 
 const RunStateBlock integers[] = {
@@ -342,6 +347,9 @@ const RunStateBlock integers[] = {
     RUN_STATE(gravity_added_mass),
     RUN_STATE(gravity_csys),
     RUN_STATE(efc_record_count),
+    // thermal solution
+    RUN_STATE(thermal_step_counter),
+    RUN_STATE(thermal_body_entry_count),
 };
 
 #undef RUN_STATE

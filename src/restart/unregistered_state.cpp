@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "database/work_arrays.h"
-#include "model/setup/physics_counts.h"
 #include "numerics/mesh_counts.h"
 #include "output/sensor_counts.h"
 #include "run/run_control.h"
@@ -24,16 +23,13 @@ struct UnregisteredArea {
 };
 
 // Command codes: *CONTACT / *CONTACT_SUPER 110, *INITIAL_CONTACT 116,
-// *CONTACT_LEGACY 25, *INITIAL_CONTACT_LEGACY 71; the thermal commands
-// *LOAD_THERMAL_SURFACE 33, *LOAD_THERMAL_BODY 59,
-// *BC_TEMPERATURE 79, *PROP_THERMAL 80, *INITIAL_TEMPERATURE 81;
+// *CONTACT_LEGACY 25, *INITIAL_CONTACT_LEGACY 71;
 // *SMS 37, *SMS_CLUSTER 66, *SMS_LINEAR 131; *SPRINGBACK 40;
 // *OUTPUT_SENSOR 100; *REGULARIZE 129; *SPECIMEN 155; *OUTPUT_SECTION 157;
 // *KWIL 138.
 constexpr UnregisteredArea areas[] = {
     {"*CONTACT", [] { return any_command({110, 116}); }},
     {"*CONTACT_LEGACY", [] { return any_command({25, 71}); }},
-    {"thermal analysis", [] { return thermal_active != 0 || any_command({33, 59, 79, 80, 81}); }},
     {"selective mass scaling", [] { return any_command({37, 66, 131}); }},
     {"*SPRINGBACK", [] { return any_command({40}); }},
     {"output sensors", [] { return n_sensors > 0 || any_command({100}); }},
