@@ -17,7 +17,10 @@
 #include "restart/input_archive.h"
 #include "restart/record_file.h"
 #include "restart/run_state_registry.h"
+#include "restart/unregistered_state.h"
 #include "run/run_control.h"
+#include "model/run_controls.h"
+#include "run/time_loop.h"
 #include "run/timers.h"
 
 namespace {
@@ -87,6 +90,10 @@ std::string dump_path(int32_t cycle) {
 }
 
 void write_database_dump(int32_t cycle) {
+  // A dump asked for (by the output interval or the command file) of a model
+  // whose state it does not carry stops the run. The dump every run writes
+  // when it ends is kept: a restart from it stops on reading.
+  if (dump_request == 1 || dump_elapsed >= dump_interval) refuse_dump_of_unregistered_state();
   const std::string path = dump_path(cycle);
   RecordFile file;
   record_open_write_or_stop(file, path, dump_unit);
@@ -309,6 +316,8 @@ void read_database_dump(const std::string& name) {
     if (code <= 1000) command_count[code] = counts[code];
     std::copy(widths[code].begin(), widths[code].end(), entry_width[code]);
   }
+  // A dump of a model whose state it does not carry is not continued.
+  refuse_dump_of_unregistered_state();
   for (int k = 0; k < 4; ++k) {
     const int64_t used = db_counters[k].used;
     char* data = static_cast<char*>(array_data(k)) + element_bytes[k];

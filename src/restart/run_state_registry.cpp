@@ -18,6 +18,9 @@
 #include "sph/sph_counts.h"
 #include "model/sets/output_lists.h"
 #include "input/deck_units.h"
+#include "loads/cone_contact.h"
+#include "loads/load_state.h"
+#include "loads/powder_burn.h"
 #include "elements/element_phases.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/initial_damage.h"
@@ -43,6 +46,7 @@
 #include "run/command_line.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
+#include "thermal/thermal_state.h"
 
 namespace {
 
@@ -104,6 +108,15 @@ const RunStateBlock reals[] = {
     RUN_STATE(particle_model_settings),
     RUN_STATE(unit_factor_table),
     RUN_STATE(current_unit_factors),
+    // external loads: gravity set up from the deck, load work and totals
+    RUN_STATE(gravity_value),
+    RUN_STATE(particle_gravity_work),
+    RUN_STATE(added_mass_totals),
+    RUN_STATE(powder_chemical_energy),
+    // thermal solution: sub-cycling clock and heat totals
+    RUN_STATE(thermal_step_time),
+    RUN_STATE(total_heat_input),
+    RUN_STATE(prescribed_heat_total),
 };
 
 const RunStateBlock integers[] = {
@@ -328,6 +341,15 @@ const RunStateBlock integers[] = {
     RUN_STATE(amax_request),
     RUN_STATE(mine_load_state),
     RUN_STATE(dmg_es_request),
+    // external loads
+    RUN_STATE(gravity_direction),
+    RUN_STATE(gravity_curve),
+    RUN_STATE(gravity_added_mass),
+    RUN_STATE(gravity_csys),
+    RUN_STATE(efc_record_count),
+    // thermal solution
+    RUN_STATE(thermal_step_counter),
+    RUN_STATE(thermal_body_entry_count),
 };
 
 #undef RUN_STATE

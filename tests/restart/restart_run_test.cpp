@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "../run/kestova_run.h"
@@ -54,6 +55,54 @@ TEST_F(RestartRun, RestartedRunsWriteTheHistoryRowsOfTheUninterruptedRun) {
       EXPECT_FALSE(whole.empty()) << file;
       EXPECT_EQ(bytes_of(folder_ / out / file), whole) << file;
     }
+  }
+}
+
+// A falling cube under gravity: the gravity set up from the deck and the
+// load totals come back with the dump, so the restarted rows are those of
+// the uninterrupted run.
+TEST_F(RestartRun, RestartOfAGravityRunWritesTheRowsOfTheUninterruptedRun) {
+  fs::create_directories(folder_ / "whole");
+  fs::copy_file(fs::path(KESTOVA_DECKS) / "restart" / "gravity_cube.k", folder_ / "whole" / "cube.k");
+  RunResult r = run_in("whole", {"i=cube.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  for (const char* dump : {"kestova_database1.bin", "kestova_database2.bin"}) {
+    SCOPED_TRACE(dump);
+    const std::string out = std::string("from_") + dump[16];
+    fs::create_directories(folder_ / out);
+    r = run_in(out, {std::string("d=../whole/") + dump});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    for (const char* file : {"node.out", "energy.out", "part.out", "dt.out", "curve_000005.out"}) {
+      const std::string whole = bytes_of(folder_ / "whole" / file);
+      EXPECT_FALSE(whole.empty()) << file;
+      EXPECT_EQ(bytes_of(folder_ / out / file), whole) << file;
+    }
+  }
+}
+
+// The thermal bar of 20 hexahedra, hot at one end: the sub-cycling clock of
+// the thermal update and the heat totals come back with the dump.
+TEST_F(RestartRun, RestartOfAThermalRunWritesTheRowsOfTheUninterruptedRun) {
+  std::ifstream in(fs::path(KESTOVA_DECKS) / "thermal" / "bar_20.k");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string deck = text.str();
+  // A restart dump at 0.1, half-way.
+  const std::string output_card = "0.1, 0.02, 1.0\n";
+  const size_t at = deck.find(output_card);
+  ASSERT_NE(at, std::string::npos);
+  deck.replace(at, output_card.size(), "0.1, 0.02, 0.1\n");
+  fs::create_directories(folder_ / "whole");
+  std::ofstream(folder_ / "whole" / "bar.k") << deck;
+  RunResult r = run_in("whole", {"i=bar.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  fs::create_directories(folder_ / "from_1");
+  r = run_in("from_1", {"d=../whole/kestova_database1.bin"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  for (const char* file : {"energy.out", "part.out", "dt.out", "prescribed_thermal.out", "curve_000010.out"}) {
+    const std::string whole = bytes_of(folder_ / "whole" / file);
+    EXPECT_FALSE(whole.empty()) << file;
+    EXPECT_EQ(bytes_of(folder_ / "from_1" / file), whole) << file;
   }
 }
 

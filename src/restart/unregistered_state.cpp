@@ -1,0 +1,58 @@
+#include "restart/unregistered_state.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+
+#include "database/work_arrays.h"
+#include "numerics/mesh_counts.h"
+#include "output/sensor_counts.h"
+#include "run/run_control.h"
+
+namespace {
+
+bool any_command(std::initializer_list<int32_t> codes) {
+  for (const int32_t code : codes)
+    if (command_count[code] > 0) return true;
+  return false;
+}
+
+struct UnregisteredArea {
+  const char* feature;
+  bool (*in_use)();
+};
+
+// Command codes: *CONTACT / *CONTACT_SUPER 110, *INITIAL_CONTACT 116,
+// *CONTACT_LEGACY 25, *INITIAL_CONTACT_LEGACY 71;
+// *SMS 37, *SMS_CLUSTER 66, *SMS_LINEAR 131; *SPRINGBACK 40;
+// *OUTPUT_SENSOR 100; *REGULARIZE 129; *SPECIMEN 155; *OUTPUT_SECTION 157;
+// *KWIL 138.
+constexpr UnregisteredArea areas[] = {
+    {"*CONTACT", [] { return any_command({110, 116}); }},
+    {"*CONTACT_LEGACY", [] { return any_command({25, 71}); }},
+    {"selective mass scaling", [] { return any_command({37, 66, 131}); }},
+    {"*SPRINGBACK", [] { return any_command({40}); }},
+    {"output sensors", [] { return n_sensors > 0 || any_command({100}); }},
+    {"*REGULARIZE", [] { return any_command({129}); }},
+    {"*SPECIMEN", [] { return any_command({155}); }},
+    {"*OUTPUT_SECTION", [] { return any_command({157}); }},
+    {"*KWIL", [] { return any_command({138}); }},
+    {"field functions", [] { return n_fields > 0; }},
+};
+
+}  // namespace
+
+std::string unregistered_state_feature() {
+  for (const UnregisteredArea& area : areas)
+    if (area.in_use()) return area.feature;
+  return {};
+}
+
+void refuse_dump_of_unregistered_state() {
+  const std::string feature = unregistered_state_feature();
+  if (feature.empty()) return;
+  std::printf(" Error: restart dumps of models with %s are not available in this build\n",
+              feature.c_str());
+  std::fflush(stdout);
+  exit_program(1);
+}

@@ -1,0 +1,104 @@
+// Models whose run state the restart dump does not carry: which feature
+// each command or switch names, and the runs that stop on it.
+#include "restart/unregistered_state.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "../run/kestova_run.h"
+#include "database/work_arrays.h"
+#include "model/setup/physics_counts.h"
+#include "numerics/mesh_counts.h"
+#include "output/sensor_counts.h"
+
+namespace {
+
+struct FeatureCase {
+  const char* what;
+  std::function<void(int32_t)> set;
+  const char* feature;
+};
+
+auto command(int32_t code) {
+  return [code](int32_t value) { command_count[code] = value; };
+}
+
+TEST(UnregisteredState, EachAreaInUseIsNamed) {
+  const FeatureCase cases[] = {
+      {"*CONTACT", command(110), "*CONTACT"},
+      {"*INITIAL_CONTACT", command(116), "*CONTACT"},
+      {"*CONTACT_LEGACY", command(25), "*CONTACT_LEGACY"},
+      {"*SMS_LINEAR", command(131), "selective mass scaling"},
+      {"*SPRINGBACK", command(40), "*SPRINGBACK"},
+      {"sensor count", [](int32_t v) { n_sensors = v; }, "output sensors"},
+      {"*REGULARIZE", command(129), "*REGULARIZE"},
+      {"*SPECIMEN", command(155), "*SPECIMEN"},
+      {"*OUTPUT_SECTION", command(157), "*OUTPUT_SECTION"},
+      {"*KWIL", command(138), "*KWIL"},
+      {"field count", [](int32_t v) { n_fields = v; }, "field functions"},
+  };
+  // A model of parts, materials, curves, external loads and thermal
+  // analysis is carried whole.
+  command_count[1] = 8;
+  command_count[9] = 1;
+  command_count[23] = 1;
+  command_count[52] = 1;
+  command_count[79] = 1;
+  thermal_active = 1;
+  EXPECT_EQ(unregistered_state_feature(), "");
+  for (const FeatureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set(1);
+    EXPECT_EQ(unregistered_state_feature(), c.feature);
+    c.set(0);
+    EXPECT_EQ(unregistered_state_feature(), "");
+  }
+  command_count[1] = command_count[9] = command_count[23] = command_count[52] = command_count[79] = 0;
+  thermal_active = 0;
+}
+
+using namespace kestova_run;
+
+class UnregisteredStateRun : public KestovaRun {};
+
+// Two blocks meeting under *CONTACT: a dump asked for by the output interval stops the
+// run; the dump written at the end is kept, and a run continued from it stops.
+TEST_F(UnregisteredStateRun, DumpAndRestartOfAContactModelStop) {
+  const std::string message =
+      " Error: restart dumps of models with *CONTACT are not available in this build";
+  std::ifstream in(fs::path(KESTOVA_DECKS) / "contact" / "two_blocks_meet.k");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string deck = text.str();
+  const std::string output_card = "0, 0, 1.0\n";
+  const size_t at = deck.find(output_card);
+  ASSERT_NE(at, std::string::npos);
+  auto with_dump_interval = [&](const char* interval) {
+    return deck.substr(0, at) + "0, 0, " + interval + "\n" + deck.substr(at + output_card.size());
+  };
+
+  fs::create_directories(folder_ / "interval");
+  std::ofstream(folder_ / "interval" / "blocks.k") << with_dump_interval("5.0e-3");
+  RunResult r = run_in("interval", {"i=blocks.k"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(folder_ / "interval" / "kestova_database1.bin"));
+
+  // Dump interval 0: the only dump is the one written at the end.
+  fs::create_directories(folder_ / "whole");
+  std::ofstream(folder_ / "whole" / "blocks.k") << with_dump_interval("0.0");
+  r = run_in("whole", {"i=blocks.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find(message), std::string::npos) << r.output;
+  ASSERT_TRUE(fs::exists(folder_ / "whole" / "kestova_database1.bin"));
+
+  fs::create_directories(folder_ / "again");
+  r = run_in("again", {"d=../whole/kestova_database1.bin"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
+}
+
+}  // namespace
