@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "material_report_fixture.h"
+#include "materials/material_report_fixture.h"
 
 namespace {
 

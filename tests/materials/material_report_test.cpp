@@ -10,8 +10,6 @@
 
 #include "materials/material_report_fixture.h"
 
-#include "material_report_fixture.h"
-
 namespace {
 
 TEST_F(MaterialReportTest, ElasticAndMetalEntriesAsGolden) {
