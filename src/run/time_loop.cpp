@@ -35,7 +35,7 @@
 #include "output/history_output.h"
 #include "output/output_units.h"
 #include "output/result_output.h"
-#include "output/specimen_test.h"
+#include "output/hardening_fit.h"
 #include "particles/particle_counts.h"
 #include "report/input_errors.h"
 #include "report/input_messages.h"

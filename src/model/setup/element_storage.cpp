@@ -8,7 +8,7 @@
 #include "model/mesh/shell_topology.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup_counts.h"
-#include "output/specimen_test.h"
+#include "output/hardening_fit.h"
 #include "model/setup/set_phase_support.h"
 #include "database/segment_resize.h"
 #include "numerics/mesh_counts.h"

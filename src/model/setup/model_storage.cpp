@@ -15,7 +15,7 @@
 #include "model/setup/setup_support.h"
 #include "model/setup/set_phase_support.h"
 #include "model/setup_counts.h"
-#include "output/specimen_test.h"
+#include "output/hardening_fit.h"
 #include "report/command_codes.h"
 #include "report/input_errors.h"
 #include "sms/sms_linear.h"

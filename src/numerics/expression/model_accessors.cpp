@@ -10,7 +10,7 @@
 #include "numerics/curves/tables_maps.h"
 #include "numerics/expression/expression_state.h"
 #include "output/output_sensors.h"
-#include "output/specimen_test.h"
+#include "output/hardening_fit.h"
 #include "model/unit_systems.h"
 #include "nodes/nodal_state.h"
 #include "run/run_control.h"

@@ -9,9 +9,9 @@ using kestova_run::RunResult;
 namespace fs = std::filesystem;
 
 TEST_F(KestovaRun, SpecimenFilesGoToTheOutputFolder) {
-  copy_deck("specimen.k", "output");
+  copy_deck("hardening_fit.k", "output");
   fs::create_directories(folder_ / "out");
-  const RunResult r = run({"i=specimen.k", "o=out"});
+  const RunResult r = run({"i=hardening_fit.k", "o=out"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_FALSE(fs::exists(folder_ / "specimen_slope.out"));
   EXPECT_EQ(read(folder_ / "out" / "specimen_test.out"), "#.epsp\n#!sig\n  0  100\n  0.01  112.15\n")
@@ -32,7 +32,7 @@ TEST_F(KestovaRun, SpecimenEntriesRefusedAtSetUp) {
       {"1, 7, 8, 9, 100.0", "1, 7, 6, 9, 100.0", "Invalid curve/function ID"},
   };
   for (const auto& row : rows) {
-    std::string deck = read(fs::path(KESTOVA_DECKS) / "output" / "specimen.k");
+    std::string deck = read(fs::path(KESTOVA_DECKS) / "output" / "hardening_fit.k");
     deck.replace(deck.find(row.from), std::string(row.from).size(), row.to);
     write("deck.k", deck);
     const RunResult r = run({"i=deck.k"});

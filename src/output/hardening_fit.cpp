@@ -1,4 +1,4 @@
-#include "output/specimen_test.h"
+#include "output/hardening_fit.h"
 
 #include <algorithm>
 #include <cmath>

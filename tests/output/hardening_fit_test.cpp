@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/model_fixture.h"
-#include "output/specimen_test.h"
+#include "output/hardening_fit.h"
 
 namespace {
 
