@@ -133,7 +133,7 @@ void build_contact_face_grid(ContactFaceGrid& grid, double extents[3]) {
     dims[0] = dims[1] = dims[2] = 1;
   }
   int32_t* ptr = &ia[ip_csup_ptr];
-  int64_t cells = 0, total = 0;
+  int64_t cells = 0, total = 0, visits = 0;
   int32_t fullest = 0;
   for (;;) {
     while (int64_t{dims[0]} * dims[1] * dims[2] > std::max<int64_t>(1, n * ratio)) lower_largest(dims);
@@ -144,16 +144,22 @@ void build_contact_face_grid(ContactFaceGrid& grid, double extents[3]) {
     for (int64_t c = 0; c < cells; ++c) fullest = std::max(fullest, ptr[c]);
     for (int64_t c = 1; c <= cells; ++c) ptr[c] += ptr[c - 1];
     total = ptr[cells];
+    visits += total;
     if (total <= list_entries_per_face * n) break;
     for (int d = 0; d < 3; ++d) dims[d] = std::max(1, nint(0.8 * (dims[d] - 1)));
   }
   // The running sums hold the last entry of each cell; filling each cell
   // from its end leaves its faces in descending order and its sum at its
   // start minus one.
+  int32_t entered = 0, last_face = 0;
   for_each_face_cell(grid, [&](int32_t face, int64_t cell) {
     ia[ip_csup_list + ptr[cell - 1] - 1] = face;
     --ptr[cell - 1];
+    if (face != last_face) ++entered;
+    last_face = face;
   });
+  contact_search_work.cell_visits.fetch_add(visits + total, std::memory_order_relaxed);
+  contact_search_work.faces_entered.fetch_add(entered, std::memory_order_relaxed);
   for (int64_t c = 0; c <= cells; ++c) ++ptr[c];
   if (fullest < 10) --ratio;
   if (fullest > 100) ++ratio;
@@ -166,8 +172,10 @@ int32_t find_contact_candidates(const ContactFaceGrid& grid, double margin2) {
   std::fill(&ia[ip_csup_gpu_coll], &ia[ip_csup_gpu_coll] + points * slots, 0);
   const int64_t xc = current_point_buffer();
   int32_t max_found = 0;
+  int64_t searched = 0, tests = 0;
   const int32_t faces = n_contact_faces;
-#pragma omp parallel for schedule(dynamic, 64) reduction(max : max_found) if (faces > 4096)
+#pragma omp parallel for schedule(dynamic, 64) reduction(max : max_found) reduction(+ : searched, tests) \
+    if (faces > 4096)
   for (int32_t i = 1; i <= faces; ++i) {
     if (ia[ip_csup_active + i - 1] != 1 || !on_exterior(i)) continue;
     const double ni[3] = {contact_face_word(ip_csup_norm, i, 1), contact_face_word(ip_csup_norm, i, 2),
@@ -182,6 +190,8 @@ int32_t find_contact_candidates(const ContactFaceGrid& grid, double margin2) {
       }
       const int64_t cell = index[0] + int64_t{grid.dims[0]} * ((index[1] - 1) + int64_t{grid.dims[1]} * (index[2] - 1));
       int32_t m = 0;
+      ++searched;
+      tests += ia[ip_csup_ptr + cell] - ia[ip_csup_ptr + cell - 1];
       for (int32_t at = ia[ip_csup_ptr + cell - 1]; at < ia[ip_csup_ptr + cell]; ++at) {
         const int32_t q = ia[ip_csup_list + at - 1];
         const double nq[3] = {contact_face_word(ip_csup_norm, q, 1), contact_face_word(ip_csup_norm, q, 2),
@@ -215,10 +225,13 @@ int32_t find_contact_candidates(const ContactFaceGrid& grid, double margin2) {
       max_found = std::max(max_found, m);
     }
   }
+  contact_search_work.points_searched.fetch_add(searched, std::memory_order_relaxed);
+  contact_search_work.candidate_tests.fetch_add(tests, std::memory_order_relaxed);
   return max_found;
 }
 
 void search_contact_candidates(int32_t& max_found) {
+  contact_search_work.rebuilds.fetch_add(1, std::memory_order_relaxed);
   const double margin2 = 2.0 * contact_search_margin;
   double extents[3];
   contact_face_bounds(margin2, extents);

@@ -148,6 +148,10 @@ void write_contact_history() {
   timer_start(timer_contact_update);
   const bool every_step = contact_count > 0 && ia[ip_csup_idat + 16] == 1;
   if (history_elapsed >= history_interval || (sim_time >= end_time && springback_active == 0) || every_step) {
+    // The totals hold the rows of this output only: two output steps in a
+    // row (history every step) would otherwise add up the elastic energy of
+    // each step and count the friction and damping work totals again.
+    contact_energy_sums[0] = contact_energy_sums[1] = contact_energy_sums[2] = 0.0;
     legacy_rows();
     definition_rows();
     if (contact_rebar_option == 1) rebar_row();

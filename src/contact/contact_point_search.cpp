@@ -185,7 +185,8 @@ struct FaceOfPoints {
 };
 
 // The evaluation of one point p of face f; the budget tests are done.
-void examine_point(const FaceOfPoints& own, int32_t p, double previous) {
+// evaluations counts the pairs evaluated.
+void examine_point(const FaceOfPoints& own, int32_t p, double previous, int64_t& evaluations) {
   const int32_t f = own.f;
   const int32_t slots = max_contact_candidates;
   int32_t edge_nodes[4];
@@ -200,6 +201,7 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous) {
     const int32_t entry = pair_definition(part_of(f), part_of(q));
     if (entry == 0) return;
     if (!collect_parameters(entry, f, q, sharpness, parameters)) return;
+    ++evaluations;
     if (evaluate_contact_pair(parameters, p, f, q, edge_nodes, previous, distance) != 0) return;
     for (int32_t k = 1; k <= slots; ++k) slot_distance(p, k) = 0.0f;
   }
@@ -238,6 +240,7 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous) {
       ia[ip_csup_mark + c - 1] = p;
       if (own_rigid && part_material_type(part_of(c)) == 4 && turned_against_parent(f, c)) continue;
       if (previous == 0.0) previous = corner_penetration(f, own.n);
+      ++evaluations;
       if (evaluate_contact_pair(parameters, p, f, c, edge_nodes, previous, distance) != 0) {
         master = c;
         return;
@@ -258,6 +261,7 @@ void contact_point_search_cpu() {
   const double bound = contact_rdat(1, 99);
   const double largest_travel = face_displacements();
   const int32_t slots = max_contact_candidates;
+  int64_t evaluations = 0;
 
   for (int32_t f = 1; f <= n_contact_faces; ++f) {
     if (ia[ip_csup_active + f - 1] != 1 || ia[ip_face_ext + parent(f) - 1] == 0) continue;
@@ -286,9 +290,10 @@ void contact_point_search_cpu() {
         continue;
       }
       budget(p) = 1e20f;
-      examine_point(own, p, previous);
+      examine_point(own, p, previous, evaluations);
     }
   }
+  contact_search_work.pair_evaluations.fetch_add(evaluations, std::memory_order_relaxed);
   finish_step_results();
   timer_stop(timer_contact_search);
 }

@@ -5,6 +5,7 @@
 // definition).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "model/setup_counts.h"  // contact_count, n_contact_points, contact_on_gpu
@@ -37,6 +38,27 @@ inline int32_t wear_active = 0;
 inline int32_t free_node_contact = 0;
 
 // Run totals of contact energy, [0] elastic, [1] friction, [2] damping:
-// summed by the contact history rows at each history output, read by the
-// part output of the same step, zeroed in a step without history output.
+// the sums of the contact history rows of one history output (zeroed before
+// the rows are summed), read by the part output of the same step, zeroed in
+// a step without history output.
 inline double contact_energy_sums[3] = {0.0, 0.0, 0.0};
+
+// Work counts of the contact search since the start of the run (or the last
+// reset), read by the contact-search benchmark and the tests of its scaling.
+// The candidate search adds its counts once per rebuild and the point search
+// once per step, so counting costs nothing in the inner loops; atomics,
+// since the point search runs in the search thread.
+struct ContactSearchWork {
+  std::atomic<int64_t> rebuilds{0};          // candidate searches (list rebuilds)
+  std::atomic<int64_t> faces_entered{0};     // contact faces entered into the grid
+  std::atomic<int64_t> cell_visits{0};       // cells visited entering faces, every pass of every build
+  std::atomic<int64_t> points_searched{0};   // contact points that scanned their cell
+  std::atomic<int64_t> candidate_tests{0};   // faces of a cell tested against a point
+  std::atomic<int64_t> pair_evaluations{0};  // contact pairs evaluated by the point search
+  void reset() {
+    for (std::atomic<int64_t>* count :
+         {&rebuilds, &faces_entered, &cell_visits, &points_searched, &candidate_tests, &pair_evaluations})
+      count->store(0, std::memory_order_relaxed);
+  }
+};
+inline ContactSearchWork contact_search_work;

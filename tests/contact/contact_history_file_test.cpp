@@ -90,6 +90,17 @@ TEST_F(ContactHistory, LegacyDefinitionAndRebarRowsInThatOrder) {
   EXPECT_DOUBLE_EQ(contact_energy_sums[2], 6 + 9);
 }
 
+TEST_F(ContactHistory, EnergyTotalsOfTwoOutputStepsInARowHoldTheLastRowsOnly) {
+  // History every step: the elastic energy of a step and the work totals
+  // are not added again at the next output.
+  write_contact_history();
+  sim_time = 0.35;
+  write_contact_history();
+  EXPECT_DOUBLE_EQ(contact_energy_sums[0], 4 + 7 + 11);
+  EXPECT_DOUBLE_EQ(contact_energy_sums[1], 5 + 8);
+  EXPECT_DOUBLE_EQ(contact_energy_sums[2], 6 + 9);
+}
+
 TEST_F(ContactHistory, RowsOnlyAtOutputTimesTheEndOrEveryStepWhenAsked) {
   const struct {
     double elapsed, time;

@@ -5,6 +5,7 @@
 // or more contact definitions between the parts.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -63,12 +64,18 @@ class ContactStepTest : public ModelTest {
   }
 
   // Builds the model: square q is exterior face q, shell q, part q and
-  // material q. definitions: pairs (part a, part b) with penalty stiffness
-  // k, one definition each, two-way.
-  void build(const std::vector<Square>& squares, double k = 1e6, int32_t definitions = 1) {
+  // material q, or part (and material) part_of_square[q] when given.
+  // definitions: pairs (part a, part b) with penalty stiffness k, one
+  // definition each, two-way.
+  void build(const std::vector<Square>& squares, double k = 1e6, int32_t definitions = 1,
+             const std::vector<int32_t>& part_of_square = {}) {
     const int32_t quads = static_cast<int32_t>(squares.size());
+    const auto part_of = [&](int32_t q) { return part_of_square.empty() ? q + 1 : part_of_square[q]; };
+    int32_t parts_used = 0;
+    for (int32_t q = 0; q < quads; ++q) parts_used = std::max(parts_used, part_of(q));
     n_nodes = 4 * quads;
-    n_parts = n_materials = n_shells = n_faces = quads;
+    n_shells = n_faces = quads;
+    n_parts = n_materials = parts_used;
     contact_count = definitions;
     max_contact_candidates = slots;
     n_contact_faces = 2 * quads;
@@ -118,19 +125,19 @@ class ContactStepTest : public ModelTest {
     room("ip_edge_sharp", "r", 1);
 
     std::vector<int32_t> parts, matids, types;
-    std::vector<double> params(100 * quads, 0.0);
-    for (int32_t q = 0; q < quads; ++q) {
-      parts.push_back(q + 1);
-      matids.push_back(q + 1);
+    std::vector<double> params(100 * int64_t{parts_used}, 0.0);
+    for (int32_t q = 0; q < quads; ++q) parts.push_back(part_of(q));
+    for (int32_t part = 0; part < parts_used; ++part) {
+      matids.push_back(part + 1);
       types.push_back(1);
-      params[100 * q] = density;
+      params[100 * part] = density;
     }
     put_i("ip_shell_pid", parts);
     put_r("ip_shell_mass", std::vector<double>(quads, shell_mass));
     put_i("ip_part_matid", matids);
     put_i("ip_mat_type", types);
     put_r("ip_mat_parm", params);
-    room("ip_part_rdata", "r", 100 * int64_t{quads});
+    room("ip_part_rdata", "r", 100 * int64_t{parts_used});
 
     // Definition records: stiffness k, damping 0.1 (the default), edge
     // angle 40, activation window [0, 1e20], cell ratio 20.
@@ -167,7 +174,7 @@ class ContactStepTest : public ModelTest {
       const int32_t c[4] = {4 * q + 1, 4 * q + 2, 4 * q + 3, 4 * q + 4};
       conn.insert(conn.end(), {c[1], c[2], c[0], c[3], c[0], c[2]});
       face.insert(face.end(), {q + 1, q + 1});
-      part.insert(part.end(), {q + 1, q + 1});
+      part.insert(part.end(), {part_of(q), part_of(q)});
       parloc.insert(parloc.end(), {1, -1, 1, 1, -1, -1, -1, 1, -1, -1, 1, 1});
       wtri.insert(wtri.end(), {1, 0, 1, 0});
       for (int triangle = 0; triangle < 2; ++triangle) {

@@ -1,0 +1,394 @@
+// Contact verification decks through the whole program, checked on their
+// time-history files against closed forms: the head-on impact of two bars
+// with *CONTACT, a block sliding to a stop under gravity with friction (and
+// gliding on without), and an elastic ball dropped on a plate with
+// *CONTACT_LEGACY. Each check also runs once on the same deck without its
+// contact definition, where the bodies pass through each other and the
+// check must fail, so that none passes vacuously. The figures measured are
+// printed with the test output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/kestova_run.h"
+
+namespace {
+
+using kestova_run::RunResult;
+namespace fs = std::filesystem;
+using Row = std::vector<double>;
+using Failures = std::vector<std::string>;
+
+// Runs the binary on one thread with its waiting threads asleep: the decks
+// are small, and make test runs several tests side by side.
+class ContactVerify : public kestova_run::KestovaRun {
+ protected:
+  void SetUp() override {
+    kestova_run::KestovaRun::SetUp();
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+    ::setenv("OMP_NUM_THREADS", "1", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("OMP_WAIT_POLICY");
+    ::unsetenv("OMP_NUM_THREADS");
+    kestova_run::KestovaRun::TearDown();
+  }
+
+  // The deck of tests/decks/contact_verify/ as text.
+  static std::string deck(const std::string& name) {
+    return read(fs::path(KESTOVA_DECKS) / "contact_verify" / name);
+  }
+
+  // Writes the deck into the test's folder and runs it.
+  void run_deck(const std::string& name, const std::string& text) {
+    write(name, text);
+    const RunResult r = run({"i=" + name});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+  }
+
+  std::vector<Row> history(const std::string& file) { return rows_of(read(folder_ / file)); }
+
+  // The data rows of a time-history file as numbers.
+  static std::vector<Row> rows_of(const std::string& text) {
+    std::vector<Row> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      Row row;
+      for (double x = 0.0; fields >> x;) row.push_back(x);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  // The deck without its contact keyword (all of its cards, up to the next
+  // keyword).
+  static std::string without(const std::string& text, const std::string& keyword) {
+    std::istringstream lines(text);
+    std::string out;
+    bool skipping = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line[0] == '*') skipping = line == keyword;
+      if (!skipping) out += line + "\n";
+    }
+    return out;
+  }
+
+  static std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  }
+};
+
+// Columns of "part.out": time, part ID (0 for the total), volume, mass, ...
+namespace part_col {
+constexpr int time = 0, id = 1, mass = 3, vx = 12, vz = 14, px = 15, cogx = 21, min_dt = 28;
+}
+// Columns of "energy.out": time, ..., physical kinetic energy, ..., balance.
+namespace energy_col {
+constexpr int kinetic = 7, balance = 25;
+}
+// Columns of "contact.out": time, ID, force x y z, ..., largest penetration.
+namespace contact_col {
+constexpr int fx = 2, penetration = 14;
+}
+
+std::vector<Row> rows_of_part(const std::vector<Row>& rows, int part) {
+  std::vector<Row> out;
+  for (const Row& row : rows)
+    if (static_cast<int>(row[part_col::id]) == part) out.push_back(row);
+  return out;
+}
+
+void check(Failures& failures, bool ok, const std::string& what) {
+  if (!ok) failures.push_back(what);
+}
+
+std::string figure(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+double force_of(const Row& row) {
+  return std::fabs(row[contact_col::fx]) + std::fabs(row[contact_col::fx + 1]) + std::fabs(row[contact_col::fx + 2]);
+}
+
+// The time contact lasted, from the rows of "contact.out" (a row every
+// step): from halfway between the last row without force and the first row
+// with force to halfway between the last row with force and the next.
+// Returns 0 without any force; *rows_after counts the rows after the last
+// force.
+double contact_duration(const std::vector<Row>& rows, size_t* rows_after) {
+  size_t first = rows.size(), last = 0;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (force_of(rows[i]) > 0.0) {
+      first = std::min(first, i);
+      last = i;
+    }
+  *rows_after = first < rows.size() ? rows.size() - 1 - last : 0;
+  if (first >= rows.size() || first == 0 || last + 1 >= rows.size()) return 0.0;
+  return 0.5 * (rows[last][0] + rows[last + 1][0]) - 0.5 * (rows[first - 1][0] + rows[first][0]);
+}
+
+double largest(const std::vector<Row>& rows, int column) {
+  double value = 0.0;
+  for (const Row& row : rows) value = std::max(value, row[column]);
+  return value;
+}
+
+// Largest deviation of the energy balance from the initial kinetic energy,
+// relative to it.
+double energy_drift(const std::vector<Row>& energy) {
+  const double initial = energy.front()[energy_col::kinetic];
+  double drift = 0.0;
+  for (const Row& row : energy) drift = std::max(drift, std::fabs(row[energy_col::balance] - initial) / initial);
+  return drift;
+}
+
+// ---------------------------------------------------------------------------
+// Head-on impact of two identical bars (bar_impact.k): E, rho and the bar
+// length of the deck.
+constexpr double bar_e = 2.1e11, bar_rho = 7850.0, bar_length = 0.020, bar_element = 0.00025;
+
+Failures bar_impact_failures(const std::vector<Row>& part, const std::vector<Row>& energy,
+                             const std::vector<Row>& contact, std::string& figures) {
+  Failures f;
+  const std::vector<Row> a = rows_of_part(part, 1), b = rows_of_part(part, 2), total = rows_of_part(part, 0);
+  if (a.size() < 20 || b.size() != a.size() || total.size() != a.size() || energy.size() < 20)
+    return {"too few history rows"};
+  const double c = std::sqrt(bar_e / bar_rho), v = a.front()[part_col::vx];
+  check(f, std::fabs(v - c / 500.0) < 1e-4 * v, "bar A starts at c/500");
+  // Velocities exchanged after separation: A at rest, B at v.
+  const double va = a.back()[part_col::vx], vb = b.back()[part_col::vx];
+  const double exchange = std::max(std::fabs(va), std::fabs(vb - v)) / v;
+  check(f, exchange < 0.03, "velocities exchanged within 3 % of v");
+  // Total energy.
+  const double drift = energy_drift(energy);
+  check(f, drift < 0.01, "total energy within 1 % of the initial kinetic energy");
+  // Momentum of both bars, to the five digits of the file.
+  const double p0 = total.front()[part_col::px];
+  double momentum = 0.0;
+  for (const Row& row : total) momentum = std::max(momentum, std::fabs(row[part_col::px] - p0) / p0);
+  check(f, momentum < 1e-4, "momentum constant to round-off");
+  // Duration 2L/c.
+  size_t after = 0;
+  const double duration = contact_duration(contact, &after), expected = 2.0 * bar_length / c;
+  check(f, std::fabs(duration - expected) < 0.05 * expected, "contact lasts 2L/c within 5 %");
+  // Penetration.
+  const double penetration = largest(contact, contact_col::penetration);
+  check(f, penetration < 0.01 * bar_element, "penetration below 1 % of the element length");
+  figures = "v " + figure("%.4f", v) + " m/s; after separation vA/v " + figure("%.5f", va / v) + ", vB/v " +
+            figure("%.5f", vb / v) + "; energy drift " + figure("%.3e", drift) + "; momentum drift " +
+            figure("%.2e", momentum) + "; contact " + figure("%.4e", duration) + " s against 2L/c " +
+            figure("%.4e", expected) + " s (" + figure("%+.2f", 100.0 * (duration / expected - 1.0)) +
+            " %); largest penetration " + figure("%.3e", penetration) + " m (" +
+            figure("%.3f", 100.0 * penetration / bar_element) + " % of the element)";
+  return f;
+}
+
+TEST_F(ContactVerify, BarsMeetingHeadOnExchangeTheirVelocitiesAfterTwoWaveTransits) {
+  const std::string text = deck("bar_impact.k");
+  run_deck("bar_impact.k", text);
+  std::string figures;
+  const Failures with = bar_impact_failures(history("part.out"), history("energy.out"), history("contact.out"), figures);
+  std::printf("bar impact: %s\n", figures.c_str());
+  EXPECT_TRUE(with.empty()) << testing::PrintToString(with) << "\n" << figures;
+
+  run_deck("bar_impact.k", without(text, "*CONTACT"));
+  const Failures no_contact = bar_impact_failures(history("part.out"), history("energy.out"), {}, figures);
+  EXPECT_NE(std::find(no_contact.begin(), no_contact.end(), "velocities exchanged within 3 % of v"), no_contact.end())
+      << "the bars did not pass through each other: " << figures;
+}
+
+// ---------------------------------------------------------------------------
+// Block sliding under gravity (sliding_block.k).
+constexpr double gravity = 9.81;
+
+struct SlideFigures {
+  double deceleration = 0.0, stop_time = 0.0, distance = 0.0;
+};
+
+// Deceleration fitted over 10 % to 80 % of the closed-form stopping time,
+// the time the velocity first reaches 0 and the distance slid by then.
+Failures sliding_failures(const std::vector<Row>& part, double mu, std::string& figures) {
+  const std::vector<Row> block = rows_of_part(part, 1);
+  if (block.size() < 50) return {"too few history rows"};
+  const double v0 = block.front()[part_col::vx], x0 = block.front()[part_col::cogx];
+  const double a = mu * gravity, stop = v0 / a, distance = v0 * v0 / (2.0 * a);
+  double st = 0.0, sv = 0.0, stt = 0.0, stv = 0.0, n = 0.0;
+  for (const Row& row : block) {
+    const double t = row[part_col::time];
+    if (t < 0.1 * stop || t > 0.8 * stop) continue;
+    st += t, sv += row[part_col::vx], stt += t * t, stv += t * row[part_col::vx], n += 1.0;
+  }
+  SlideFigures m;
+  m.deceleration = n > 2.0 ? -(n * stv - st * sv) / (n * stt - st * st) : 0.0;
+  for (size_t i = 1; i < block.size(); ++i)
+    if (block[i][part_col::vx] <= 0.0) {
+      const Row &p = block[i - 1], &q = block[i];
+      const double w = p[part_col::vx] / (p[part_col::vx] - q[part_col::vx]);
+      m.stop_time = p[0] + w * (q[0] - p[0]);
+      m.distance = p[part_col::cogx] + w * (q[part_col::cogx] - p[part_col::cogx]) - x0;
+      break;
+    }
+  Failures f;
+  check(f, std::fabs(m.deceleration - a) < 0.02 * a, "deceleration mu g within 2 %");
+  check(f, std::fabs(m.stop_time - stop) < 0.03 * stop, "stops after v0/(mu g) within 3 %");
+  check(f, std::fabs(m.distance - distance) < 0.03 * distance, "slides v0^2/(2 mu g) within 3 %");
+  figures = "mu " + figure("%.2f", mu) + ": deceleration " + figure("%.5f", m.deceleration) + " m/s^2 against " +
+            figure("%.5f", a) + " (" + figure("%+.3f", 100.0 * (m.deceleration / a - 1.0)) + " %); stop " +
+            figure("%.5f", m.stop_time) + " s against " + figure("%.5f", stop) + " (" +
+            figure("%+.3f", 100.0 * (m.stop_time / stop - 1.0)) + " %); distance " + figure("%.5f", m.distance) +
+            " m against " + figure("%.5f", distance) + " (" + figure("%+.3f", 100.0 * (m.distance / distance - 1.0)) +
+            " %)";
+  return f;
+}
+
+// Without friction the block keeps v0, to the five digits of the file, and
+// stays on the plate.
+Failures gliding_failures(const std::vector<Row>& part, std::string& figures) {
+  const std::vector<Row> block = rows_of_part(part, 1);
+  if (block.size() < 50) return {"too few history rows"};
+  const double v0 = block.front()[part_col::vx];
+  double change = 0.0, sink = 0.0;
+  for (const Row& row : block) {
+    change = std::max(change, std::fabs(row[part_col::vx] - v0) / v0);
+    sink = std::max(sink, block.front()[part_col::cogx + 2] - row[part_col::cogx + 2]);
+  }
+  Failures f;
+  check(f, change <= 1e-5, "keeps v0 to round-off");
+  check(f, sink < 1e-3, "stays on the plate");
+  figures = "mu 0: largest change of the velocity " + figure("%.2e", change) + " of v0; largest sinking " +
+            figure("%.2e", sink) + " m";
+  return f;
+}
+
+TEST_F(ContactVerify, BlockSlidingUnderGravityStopsAtTheFrictionDecelerationAndGlidesWithoutFriction) {
+  const std::string text = deck("sliding_block.k");
+  const std::string friction_card = "6, 1, 6, 2, 0.3, 0.0, 0.0, 0.0";
+  std::string figures;
+  run_deck("sliding_block.k", text);
+  const Failures with = sliding_failures(history("part.out"), 0.3, figures);
+  std::printf("sliding block: %s\n", figures.c_str());
+  EXPECT_TRUE(with.empty()) << testing::PrintToString(with) << "\n" << figures;
+
+  run_deck("sliding_block.k", replaced(text, friction_card, "6, 1, 6, 2, 0.0, 0.0, 0.0, 0.0"));
+  const Failures gliding = gliding_failures(history("part.out"), figures);
+  std::printf("sliding block: %s\n", figures.c_str());
+  EXPECT_TRUE(gliding.empty()) << testing::PrintToString(gliding) << "\n" << figures;
+
+  // Without contact the block falls through the plate at v0.
+  run_deck("sliding_block.k", without(text, "*CONTACT"));
+  const Failures sliding = sliding_failures(history("part.out"), 0.3, figures);
+  EXPECT_NE(std::find(sliding.begin(), sliding.end(), "deceleration mu g within 2 %"), sliding.end()) << figures;
+  const Failures falling = gliding_failures(history("part.out"), figures);
+  EXPECT_NE(std::find(falling.begin(), falling.end(), "stays on the plate"), falling.end()) << figures;
+}
+
+// ---------------------------------------------------------------------------
+// Elastic ball dropped on a rigid plate (ball_drop.k).
+constexpr double ball_radius = 0.010, ball_e = 2.1e11, ball_nu = 0.3;
+
+// The ball's mesh: a cube of n x n x n hexahedra over [-1, 1]^3 blended into
+// a ball of radius R: a point of the cube whose largest coordinate is m
+// moves to (1 - m) times its place in a cube of half-width 0.6 R plus m
+// times its place on the sphere of radius m R, so the outer layer is the
+// sphere and the core stays a cube. Nodes and elements from 1001, part 1;
+// the lowest node, on the axis (n even), at z = lift.
+std::string ball_mesh(int n, double lift) {
+  std::string text = "$ An elastic ball of radius " + figure("%g", ball_radius) + " m: " + std::to_string(n * n * n) +
+                     " hexahedra blended from a cube onto the sphere\n*NODE\n";
+  const auto id = [n](int i, int j, int k) { return 1001 + i + (n + 1) * (j + (n + 1) * k); };
+  for (int k = 0; k <= n; ++k)
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) {
+        const double p[3] = {2.0 * i / n - 1.0, 2.0 * j / n - 1.0, 2.0 * k / n - 1.0};
+        const double m = std::max({std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])});
+        const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        double x[3];
+        for (int d = 0; d < 3; ++d) {
+          const double sphere = length > 0.0 ? p[d] / length * m * ball_radius : 0.0;
+          x[d] = (1.0 - m) * 0.6 * ball_radius * p[d] + m * sphere;
+        }
+        x[2] += ball_radius + lift;
+        char line[96];
+        std::snprintf(line, sizeof line, "%d, %.10g, %.10g, %.10g\n", id(i, j, k), x[0], x[1], x[2]);
+        text += line;
+      }
+  text += "*ELEMENT_SOLID\n";
+  int element = 1001;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const int c[8] = {id(i, j, k),         id(i + 1, j, k),         id(i + 1, j + 1, k),         id(i, j + 1, k),
+                          id(i, j, k + 1),     id(i + 1, j, k + 1),     id(i + 1, j + 1, k + 1),     id(i, j + 1, k + 1)};
+        text += std::to_string(element++) + ", 1";
+        for (const int node : c) text += ", " + std::to_string(node);
+        text += "\n";
+      }
+  return text;
+}
+
+Failures ball_drop_failures(const std::vector<Row>& part, const std::vector<Row>& energy,
+                            const std::vector<Row>& contact, std::string& figures) {
+  const std::vector<Row> ball = rows_of_part(part, 1);
+  if (ball.size() < 20 || energy.size() < 20) return {"too few history rows"};
+  const double v = -ball.front()[part_col::vz], m = ball.front()[part_col::mass];
+  const double rebound = ball.back()[part_col::vz];
+  const double e_star = ball_e / (1.0 - ball_nu * ball_nu);  // against a rigid plate
+  const double hertz = 2.87 * std::pow(m * m / (ball_radius * e_star * e_star * v), 0.2);
+  size_t after = 0;
+  const double duration = contact_duration(contact, &after);
+  const double drift = energy_drift(energy);
+  const double penetration = largest(contact, contact_col::penetration);
+  // The band in which the interface takes a node that reaches a face: its
+  // tolerance, 0.001 times the size of the plate's faces (10 mm) plus the
+  // reach of a step at the relative speed r = 1.5 v, 1.5 dt r / 0.57. The
+  // step is the critical element step of the ball ("part.out") times the
+  // default scale 0.9.
+  double critical = 1e20;
+  for (const Row& row : ball)
+    if (row[part_col::min_dt] > 0.0) critical = std::min(critical, row[part_col::min_dt]);
+  const double band = 0.001 * 0.010 + 1.5 * 0.9 * critical * 1.5 * v / 0.57;
+  Failures f;
+  check(f, rebound > 0.9 * v && rebound <= v, "rebound speed between 0.9 v and v");
+  check(f, drift < 0.02, "total energy within 2 %");
+  check(f, penetration > 0.0 && penetration < band, "penetration within the acceptance band");
+  check(f, std::fabs(duration - hertz) < 0.25 * hertz, "contact duration within 25 % of Hertz's");
+  check(f, after >= 10, "contact.out shows zero force after the contact");
+  figures = "v " + figure("%.4f", v) + " m/s, mass " + figure("%.5e", m) + " kg; rebound " +
+            figure("%.5f", rebound / v) + " v; energy drift " + figure("%.3e", drift) + "; largest penetration " +
+            figure("%.3e", penetration) + " m against the band " + figure("%.3e", band) + " m; contact " +
+            figure("%.4e", duration) + " s against Hertz " + figure("%.4e", hertz) + " s (" +
+            figure("%+.1f", 100.0 * (duration / hertz - 1.0)) + " %); rows with zero force after it " +
+            std::to_string(after);
+  return f;
+}
+
+TEST_F(ContactVerify, ElasticBallDroppedOnAPlateReboundsAfterHertzsContactTime) {
+  write("ball_mesh.inc", ball_mesh(6, 1e-6));
+  const std::string text = deck("ball_drop.k");
+  run_deck("ball_drop.k", text);
+  std::string figures;
+  const Failures with = ball_drop_failures(history("part.out"), history("energy.out"), history("contact.out"), figures);
+  std::printf("ball drop: %s\n", figures.c_str());
+  EXPECT_TRUE(with.empty()) << testing::PrintToString(with) << "\n" << figures;
+
+  run_deck("ball_drop.k", without(text, "*CONTACT_LEGACY"));
+  const Failures no_contact = ball_drop_failures(history("part.out"), history("energy.out"), {}, figures);
+  EXPECT_NE(std::find(no_contact.begin(), no_contact.end(), "rebound speed between 0.9 v and v"), no_contact.end())
+      << "the ball did not pass through the plate: " << figures;
+}
+
+}  // namespace
