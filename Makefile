@@ -5,8 +5,8 @@
 #   make fuzz       fuzz the deck reader for FUZZ_SECONDS (clang build in
 #                   $(FUZZ_BUILD)); make test runs a short smoke of it
 #   make bench      the element kernel benchmarks and timed whole runs on the
-#                   benchmark decks, the impact block last (never part of
-#                   make test)
+#                   benchmark decks, then the impact block and the contact
+#                   search (never part of make test)
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -119,6 +119,8 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_IMPACT_DECK)
 	/usr/bin/time -f "bench: read and set-up %e s elapsed, %U s user, %S s system, %M KB peak" \
 	  $(BUILD)/kestova i=$(BENCH_SETUP_DECK) m=4 o=$(BENCH_FOLDER)/setup/ > $(BENCH_FOLDER)/setup.log
 	tools/bench-impact $(BUILD)/kestova $(BENCH_IMPACT_DECK) $(BENCH_FOLDER)/impact $(BENCH_N) $(BENCH_STEPS)
+	cmake --build $(BUILD) -j $(JOBS) --target contact_bench
+	tools/bench-contact $(BUILD)/contact_bench $(BENCH_FOLDER)/contact
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
