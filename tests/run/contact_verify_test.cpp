@@ -92,7 +92,7 @@ class ContactVerify : public kestova_run::KestovaRun {
 
 // Columns of "part.out": time, part ID (0 for the total), volume, mass, ...
 namespace part_col {
-constexpr int time = 0, id = 1, mass = 3, vx = 12, vz = 14, px = 15, cogx = 21, min_dt = 28;
+constexpr int time = 0, id = 1, mass = 3, vx = 12, vz = 14, px = 15, cogx = 21;
 }
 // Columns of "energy.out": time, ..., physical kinetic energy, ..., balance.
 namespace energy_col {
@@ -128,15 +128,17 @@ double force_of(const Row& row) {
 // step): from halfway between the last row without force and the first row
 // with force to halfway between the last row with force and the next.
 // Returns 0 without any force; *rows_after counts the rows after the last
-// force.
-double contact_duration(const std::vector<Row>& rows, size_t* rows_after) {
-  size_t first = rows.size(), last = 0;
+// force and *gaps the rows without force between the first and the last.
+double contact_duration(const std::vector<Row>& rows, size_t* rows_after, size_t* gaps = nullptr) {
+  size_t first = rows.size(), last = 0, with_force = 0;
   for (size_t i = 0; i < rows.size(); ++i)
     if (force_of(rows[i]) > 0.0) {
       first = std::min(first, i);
       last = i;
+      ++with_force;
     }
   *rows_after = first < rows.size() ? rows.size() - 1 - last : 0;
+  if (gaps != nullptr) *gaps = first < rows.size() ? last - first + 1 - with_force : 0;
   if (first >= rows.size() || first == 0 || last + 1 >= rows.size()) return 0.0;
   return 0.5 * (rows[last][0] + rows[last + 1][0]) - 0.5 * (rows[first - 1][0] + rows[first][0]);
 }
@@ -348,31 +350,40 @@ Failures ball_drop_failures(const std::vector<Row>& part, const std::vector<Row>
   const double rebound = ball.back()[part_col::vz];
   const double e_star = ball_e / (1.0 - ball_nu * ball_nu);  // against a rigid plate
   const double hertz = 2.87 * std::pow(m * m / (ball_radius * e_star * e_star * v), 0.2);
-  size_t after = 0;
-  const double duration = contact_duration(contact, &after);
+  // Hertz's largest approach of the ball's centre, for scale.
+  const double approach = std::pow(15.0 * m * v * v / (16.0 * e_star * std::sqrt(ball_radius)), 0.4);
+  size_t after = 0, gaps = 0;
+  const double duration = contact_duration(contact, &after, &gaps);
   const double drift = energy_drift(energy);
   const double penetration = largest(contact, contact_col::penetration);
-  // The band in which the interface takes a node that reaches a face: its
-  // tolerance, 0.001 times the size of the plate's faces (10 mm) plus the
-  // reach of a step at the relative speed r = 1.5 v, 1.5 dt r / 0.57. The
-  // step is the critical element step of the ball ("part.out") times the
-  // default scale 0.9.
-  double critical = 1e20;
-  for (const Row& row : ball)
-    if (row[part_col::min_dt] > 0.0) critical = std::min(critical, row[part_col::min_dt]);
-  const double band = 0.001 * 0.010 + 1.5 * 0.9 * critical * 1.5 * v / 0.57;
+  // The interface accepts in each step a penetration up to its tolerance
+  // beyond the penetration it already tracks: 0.001 times the size of the
+  // plate's faces (10 mm) plus the reach of the step at the relative speed
+  // r = 1.5 v, 1.5 dt r / 0.57. With a row every step (the history
+  // interval is below the step), no row's penetration may exceed the last
+  // one's by more.
+  double beyond_band = 0.0;
+  for (size_t i = 1; i < contact.size(); ++i) {
+    const double dt = contact[i][0] - contact[i - 1][0];
+    const double band = 0.001 * 0.010 + 1.5 * dt * 1.5 * v / 0.57;
+    const double growth = contact[i][contact_col::penetration] - contact[i - 1][contact_col::penetration];
+    beyond_band = std::max(beyond_band, growth / band);
+  }
   Failures f;
   check(f, rebound > 0.9 * v && rebound <= v, "rebound speed between 0.9 v and v");
   check(f, drift < 0.02, "total energy within 2 %");
-  check(f, penetration > 0.0 && penetration < band, "penetration within the acceptance band");
+  check(f, penetration > 0.0 && beyond_band < 1.0, "penetration within the acceptance band");
   check(f, std::fabs(duration - hertz) < 0.25 * hertz, "contact duration within 25 % of Hertz's");
+  check(f, gaps == 0, "contact.out shows the force in every row while in contact");
   check(f, after >= 10, "contact.out shows zero force after the contact");
   figures = "v " + figure("%.4f", v) + " m/s, mass " + figure("%.5e", m) + " kg; rebound " +
             figure("%.5f", rebound / v) + " v; energy drift " + figure("%.3e", drift) + "; largest penetration " +
-            figure("%.3e", penetration) + " m against the band " + figure("%.3e", band) + " m; contact " +
+            figure("%.3e", penetration) + " m (Hertz's approach " + figure("%.3e", approach) +
+            " m), its growth in a step at most " + figure("%.3f", beyond_band) +
+            " of the band; contact " +
             figure("%.4e", duration) + " s against Hertz " + figure("%.4e", hertz) + " s (" +
-            figure("%+.1f", 100.0 * (duration / hertz - 1.0)) + " %); rows with zero force after it " +
-            std::to_string(after);
+            figure("%+.1f", 100.0 * (duration / hertz - 1.0)) + " %); rows without force within it " +
+            std::to_string(gaps) + ", after it " + std::to_string(after);
   return f;
 }
 

@@ -8,7 +8,7 @@ $ 1 m/s. The plate (part 2): 3 x 3 hexahedra of 10 mm, 5 mm thick, top face
 $ z = 0, every node held, so it acts as a rigid plate. In Hertz's theory
 $ the ball touches the plate for 2.87 (m^2 / (R E*^2 v))^(1/5) = 53 us
 $ (E* = E / (1 - nu^2) against a rigid plate) and rebounds at v. History
-$ every 0.5 us in "part.out", "energy.out" and "contact.out".
+$ every step in "part.out", "energy.out" and "contact.out".
 *UNIT_SYSTEM
 SI
 *INCLUDE
@@ -94,6 +94,6 @@ $ relative penalty 0.1 and damping 0.05
 *TIME
 9.0e-5
 *OUTPUT
-$ results at the end only; history every 0.5 us; no restart dump
-9.0e-5, 5.0e-7, 1.0
+$ results at the end only; history every 0.1 us (every step); no restart dump
+9.0e-5, 1.0e-7, 1.0
 *END
