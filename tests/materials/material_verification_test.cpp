@@ -95,6 +95,13 @@ TEST_F(MaterialVerificationTest, SmallStrainModuliOfTheElasticAndMetalTypes) {
   }
 }
 
+// The Lankford sheet with R00 = R45 = R90 = 1: von Mises plasticity (the
+// closed forms below are von Mises ones).
+void isotropic_lankford(Material& m) {
+  if (m.type == 33)
+    for (size_t k : {8, 9, 10}) m.prm[k] = 1.0;
+}
+
 // Uniaxial strain of the plasticity types: the von Mises stress follows the
 // elastic line to the yield stress and then rises along the hardening.
 TEST_F(MaterialVerificationTest, YieldOnsetUnderUniaxialStrain) {
@@ -103,11 +110,13 @@ TEST_F(MaterialVerificationTest, YieldOnsetUnderUniaxialStrain) {
     double yield;
   };
   const double g = verification::g_steel;
-  for (const Expect& want : {Expect{2, 300e6}, Expect{3, 300e6}}) {
+  for (const Expect& want : {Expect{2, 300e6}, Expect{3, 300e6}, Expect{6, 300e6}, Expect{29, 300e6},
+                             Expect{33, 300e6}}) {
     SCOPED_TRACE(want.type);
     Material m;
     for (const Case& c : verification::metal_cases())
       if (c.material.type == want.type) m = c.material;
+    isotropic_lankford(m);
     const PathRun run = drive(m, Path::uniaxial_strain, {0.01}, 200);
     double before = 0.0, after = 0.0;
     for (const Row& row : run.rows) {
@@ -385,11 +394,12 @@ TEST_F(MaterialVerificationTest, UniaxialStressFollowsEAndNuAndYields) {
       EXPECT_NEAR(row.strain[1], -nu * row.strain[0], 1e-4 * std::fabs(row.strain[0]));
     }
   }
-  for (int32_t type : {2, 3}) {
+  for (int32_t type : {2, 3, 6, 29, 33}) {
     SCOPED_TRACE(type);
     Material m;
     for (const Case& c : verification::metal_cases())
       if (c.material.type == type) m = c.material;
+    isotropic_lankford(m);
     for (double sign : {1.0, -1.0}) {
       PointDriver driver(m);
       double first_plastic = 0.0;
@@ -397,9 +407,10 @@ TEST_F(MaterialVerificationTest, UniaxialStressFollowsEAndNuAndYields) {
         const Row row = driver.step_uniaxial_stress(1.0 + sign * 0.004 * n / 40, identity, 1e-6);
         EXPECT_LE(std::fabs(row.corotational_stress[1]),
                   1e-6 * std::fabs(row.corotational_stress[0]));
-        if (first_plastic == 0.0 && row.history[0] > 0.0)
+        const double plastic = row.history[type == 29 ? 16 : 0];  // 29 keeps it in h17
+        if (first_plastic == 0.0 && plastic > 0.0)
           first_plastic = std::fabs(row.corotational_stress[0]);
-        if (row.history[0] == 0.0) {
+        if (plastic == 0.0) {
           EXPECT_LE(std::fabs(row.corotational_stress[0]), 300e6 * (1.0 + 1e-9));
         }
       }

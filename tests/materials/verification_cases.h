@@ -59,8 +59,20 @@ inline Material with_curve(Material m, std::vector<std::pair<double, double>> c)
   return m;
 }
 
+// The dislocation-density model's block (slots 7 to 35) on steel's
+// elasticity, its Burgers vector curve 1.
+inline Material tervane() {
+  Material m = steel(52, {});
+  const double p[29] = {50e6, 0.3, 3.06, 1e-7, 1e-3, 50e-6, 1.0, 1.0, 30.0, 5.0,
+                        0.0,  1e-3, 1e3, 1e4,  1e-5, 2e5,   1.1e5, 0.0, 1e12, 1e10,
+                        1.0,  0.3, 1.0, 1e-4, 0.5,  1.0,   2e5, 1e20, 1.0};
+  for (size_t i = 0; i < 29; ++i) m.prm[6 + i] = p[i];
+  return m;
+}
+
 // The elastic and metal types.
 inline std::vector<Case> metal_cases() {
+  const std::vector<std::pair<double, double>> hardening = {{0.0, 300e6}, {1.0, 800e6}};
   return {
       {"elastic", steel(1, {}), 0.01, true},
       {"Johnson-Cook", steel(2, {{7, 300e6}, {8, 500e6}, {9, 1.0}, {12, 300.0}, {13, 1300.0},
@@ -78,6 +90,21 @@ inline std::vector<Case> metal_cases() {
        false},
       {"HSS", with_history(steel(50, {{7, 400e6}, {10, 1e4}, {11, 1e-5}}), {{2, 293.0}}), 0.01,
        false},
+      // a0 = a1 = 0.5: the texture weights act once the point flows.
+      {"forming", with_curve(steel(6, {{7, 1}, {9, 0.5}, {10, 0.5}}), hardening), 0.01, false},
+      // The point's density h1 as the element set-up leaves it.
+      {"Johnson-Cook field",
+       with_history(steel(29, {{7, 300e6}, {8, 500e6}, {9, 1.0}, {12, 300.0}, {13, 1300.0},
+                               {14, 1.0}, {16, 0.9}}),
+                    {{1, 7850.0}}),
+       0.01, false},
+      {"Lankford sheet", with_curve(steel(33, {{7, 1}, {9, 1.5}, {10, 1.0}, {11, 0.8}}), hardening),
+       0.01, false},
+      // Hot aluminium-like dislocation densities on steel's elasticity;
+      // Burgers vector from curve 1 over the temperature.
+      {"dislocation density", with_curve(with_history(tervane(), {{2, 700.0}}),
+                                         {{0.0, 2.5e-10}, {3000.0, 2.5e-10}}),
+       0.01, false},
   };
 }
 

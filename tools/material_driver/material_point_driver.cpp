@@ -87,6 +87,7 @@ PointDriver::PointDriver(const Material& m) : type_(m.type) {
   put_i("ip_mat_type", {m.type});
   put_i("ip_mat_i2u", {1});
   put_r("ip_mat_parm", block);
+  put_i("ip_mat_fcn", std::vector<int32_t>(material_parameter_count, 0));  // no field functions
   put_i("ip_part_matid", {1});
   put_i("ip_part_i2u", {1});
   put_i("ip_part_eosid", {m.eos.empty() ? 0 : 1});
