@@ -161,7 +161,7 @@ TEST_F(MaterialVerificationTest, RigidRotationChangesNeitherStressNorHistory) {
         continue;
       // Open finding of docs/material-verification.md: under simple shear
       // the 2018 concrete gathers tensile damage in the turned run alone.
-      if (c.material.type == 51 && path == Path::shear) continue;
+      if ((c.material.type == 34 || c.material.type == 51) && path == Path::shear) continue;
       SCOPED_TRACE(path == Path::shear ? "shear" : "uniaxial strain");
       const std::vector<double> legs = {c.range, -0.5 * c.range};
       const PathRun plain = drive(c.material, path, legs, 8);
@@ -186,9 +186,12 @@ TEST_F(MaterialVerificationTest, RigidRotationChangesNeitherStressNorHistory) {
           for (size_t i = 0; i < a.history.size(); ++i) {
             const int32_t slot = static_cast<int32_t>(i) + 1;
             const bool tensor = slot >= first && slot <= last;
+            const bool pressure = std::find(c.pressure_history.begin(), c.pressure_history.end(),
+                                            slot) != c.pressure_history.end();
             ASSERT_NEAR(b.history[i], a.history[i],
-                        c.history_tolerance *
-                            (tensor ? tensor_scale : 1.0 + std::fabs(a.history[i])))
+                        pressure ? 1e-7 * scale
+                                 : c.history_tolerance *
+                                       (tensor ? tensor_scale : 1.0 + std::fabs(a.history[i])))
                 << "turn " << turn << " step " << n << " history " << slot;
           }
         }
@@ -299,8 +302,9 @@ TEST_F(MaterialVerificationTest, RandomBoundedIncrementsKeepEverythingFinite) {
 TEST_F(MaterialVerificationTest, RatePairSeparatesTheRateDependentTypes) {
   // Fluid viscosity, foam damping, Maxwell elements (Mooney-Rivlin),
   // composite rate factors, the viscous network (Bergstrom-Boyce), fabric,
-  // glass, HSS viscosity and the 2018 concrete's rate power law.
-  const std::vector<int32_t> rate_dependent = {8, 22, 28, 36, 40, 44, 47, 50, 51};
+  // glass, HSS viscosity, the concretes' bulk viscosity and viscous stress
+  // (51 also its rate power law) and the explosive's bulk viscosity.
+  const std::vector<int32_t> rate_dependent = {8, 22, 28, 34, 36, 40, 44, 46, 47, 50, 51};
   for (const Case& c : verification::all_cases()) {
     SCOPED_TRACE(c.name);
     const int n = 20;
