@@ -79,6 +79,27 @@ TEST_F(ClosedFormResponse, MooneyRivlinFollowsItsStrainEnergy) {
   }
 }
 
+// Mooney-Rivlin in simple shear to gamma = 0.5 (J = 1): the shear stress
+// 2 (C1 + C2) gamma and the normal stress differences s11 - s33 = 2 C1
+// gamma^2, s22 - s33 = -2 C2 gamma^2, in the global frame.
+TEST_F(ClosedFormResponse, MooneyRivlinSimpleShear) {
+  Material m = table(28);
+  for (size_t k = 8; k < 12; ++k) m.prm[k] = 0.0;  // no Maxwell elements
+  const double c1 = m.prm[6], c2 = m.prm[7];
+  PointDriver driver(m);
+  for (int n = 1; n <= 50; ++n) {
+    const double gamma = 0.5 * n / 50;
+    const Row row = driver.step(simple_shear_stretch(gamma), simple_shear_rotation(gamma), 1e-4);
+    const Six& s = row.stress;
+    const double scale = 2.0 * (c1 + c2) * gamma;
+    EXPECT_NEAR(s[3], 2.0 * (c1 + c2) * gamma, 1e-6 * scale) << gamma;
+    EXPECT_NEAR(s[0] - s[2], 2.0 * c1 * gamma * gamma, 1e-6 * scale) << gamma;
+    EXPECT_NEAR(s[1] - s[2], -2.0 * c2 * gamma * gamma, 1e-6 * scale) << gamma;
+    EXPECT_NEAR(s[4], 0.0, 1e-9 * scale);
+    EXPECT_NEAR(s[5], 0.0, 1e-9 * scale);
+  }
+}
+
 // The cable: a matrix from the total strain plus (Ef + Ef2 e) e along each
 // principal stretch above 1 (e = ln stretch); nothing of the fibres in
 // compression. Uniaxial strain and three unequal stretches.

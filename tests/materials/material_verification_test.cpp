@@ -200,6 +200,33 @@ TEST_F(MaterialVerificationTest, RigidRotationChangesNeitherStressNorHistory) {
   }
 }
 
+// Simple shear to gamma = 0.5 in 50 steps, every type: the stress and the
+// history stay finite, the guard values intact, and the first step answers
+// with a positive shear stress. Excepted: the types without shear strength
+// at zero pressure (granular, granular with cap, Cam clay) and the
+// Johnson-Holmquist ceramic, whose fracture strain at zero pressure,
+// D1 T*^D2 = 7e-4, the first step's plastic strain passes: fractured, it
+// has no strength at zero pressure either.
+TEST_F(MaterialVerificationTest, SimpleShearToHalfKeepsEveryTypeFinite) {
+  for (const Case& c : verification::all_cases()) {
+    SCOPED_TRACE(c.name);
+    PointDriver driver(c.material);
+    for (int n = 1; n <= 50; ++n) {
+      const double gamma = 0.5 * n / 50;
+      const Row row = driver.step(simple_shear_stretch(gamma), simple_shear_rotation(gamma), 1e-6);
+      bool finite = true;
+      for (double x : row.stress) finite = finite && std::isfinite(x);
+      for (double x : row.history) finite = finite && std::isfinite(x);
+      ASSERT_TRUE(finite) << "step " << n;
+      const int32_t t = c.material.type;
+      if (n == 1 && t != 7 && t != 20 && t != 27 && t != 49) {
+        EXPECT_GT(row.stress[3], 0.0);
+      }
+    }
+    EXPECT_TRUE(driver.guards_intact());
+  }
+}
+
 // A pure rotation from rest strains nothing: zero stress, every type.
 TEST_F(MaterialVerificationTest, PureRotationFromRestGivesNoStress) {
   const double axis[3] = {0.48, 0.6, 0.64};
