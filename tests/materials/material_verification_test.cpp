@@ -27,7 +27,9 @@ class MaterialVerificationTest : public testing::Test {
 };
 
 // The path U(s) for s in 0..1 of the named kind with the largest strain x.
-enum class Path { uniaxial_strain, hydrostatic, shear };
+// Confined shear: simple shear on top of a hydrostatic compression of 1e-4
+// (the stretch 1 - 1e-4 on every axis), held from the first step.
+enum class Path { uniaxial_strain, hydrostatic, shear, confined_shear };
 
 struct PathRun {
   std::vector<Row> rows;
@@ -55,6 +57,8 @@ PathRun drive(const Material& m, Path path, const std::vector<double>& legs, int
       else {
         u = simple_shear_stretch(x);
         r = product(r, simple_shear_rotation(x));
+        if (path == Path::confined_shear)
+          for (double& v : u) v *= 1.0 - 1e-4;
       }
       Row row = driver.step(u, r, dt);
       for (size_t k = 0; k < 6; ++k)
@@ -150,19 +154,24 @@ TEST_F(MaterialVerificationTest, RigidRotationChangesNeitherStressNorHistory) {
   };
   for (const Case& c : verification::all_cases()) {
     SCOPED_TRACE(c.name);
-    for (Path path : {Path::uniaxial_strain, Path::shear}) {
-      // Simple shear keeps the volume: the granular media and the clay of the
-      // table sit at zero pressure, where they have no shear strength without
-      // cohesion (the clay no shear stiffness either),
-      // and where the round-off sign of the volumetric strain decides
-      // between intact and fully damaged (the strict test p < limit).
-      if ((c.material.type == 7 || c.material.type == 27 || c.material.type == 49) &&
-          path == Path::shear)
-        continue;
-      // Open finding of docs/material-verification.md: under simple shear
-      // the 2018 concrete gathers tensile damage in the turned run alone.
-      if ((c.material.type == 34 || c.material.type == 51) && path == Path::shear) continue;
-      SCOPED_TRACE(path == Path::shear ? "shear" : "uniaxial strain");
+    // Simple shear keeps the volume, so the pressure is the round-off of a
+    // zero volumetric strain (about 1e-16), whose sign differs between the
+    // turned and the unturned run. The pressure-dependent types branch at
+    // exactly zero pressure: the granular media and the clay have no shear
+    // strength there without cohesion (the clay no shear stiffness either)
+    // and granular's strict test p < limit decides between intact and fully
+    // damaged; the concretes put the shear branch's damage into the tensile
+    // variable at p <= 0 and into the compressive one at p > 0 (ten times
+    // slower here), with dilatancy only at p > 0. These types take the shear
+    // under a small confining compression, which leaves no knife edge;
+    // granular (7) not even then: it heals its damage on the loading
+    // envelope, at ev == em exactly, and under held confinement the
+    // volumetric strain sits on its own largest value up to round-off.
+    const int32_t t = c.material.type;
+    const bool knife_edge = t == 27 || t == 34 || t == 49 || t == 51;
+    for (Path path : {Path::uniaxial_strain, knife_edge ? Path::confined_shear : Path::shear}) {
+      if (t == 7 && path == Path::shear) continue;
+      SCOPED_TRACE(path == Path::uniaxial_strain ? "uniaxial strain" : "shear");
       const std::vector<double> legs = {c.range, -0.5 * c.range};
       const PathRun plain = drive(c.material, path, legs, 8);
       double scale = 1.0;

@@ -178,8 +178,9 @@ inline std::vector<Case> brittle_cases() {
       {"Hoek-Brown", block(42, {{1, 2600}, {7, 100e6}, {8, 10.0}, {9, 50.0}, {10, 0.0}, {11, 0.0}, {12, 20e6}, {43, 10e9}, {44, 15e9}}), 0.002, false},
       {"glass", block(47, {{1, 2300}, {2, 30e9}, {7, 10.0}, {8, 1e-5}, {9, 50e6}, {43, g}, {44, k0}}), 0.001, false},
       {"modified Cam clay", block(49, {{1, 2300}, {3, 0.3}, {7, 1.2}, {8, 0.2}, {9, 0.05}, {10, 1.0}, {11, 1e6}, {12, 2e5}, {43, g}, {44, k0}}), 0.002, false},
-      // The same damage-plasticity model as the 2018 concrete, its older card.
-      {"concrete", block(34, {{1, 2300}, {2, 2.0 * g * (1.0 + nu)}, {3, nu}, {7, k0}, {8, 30e9}, {9, p0}, {10, 500e6}, {11, 0.05}, {13, ft}, {14, fc}, {16, 1.0}, {17, 0.001}, {18, 0.01}, {21, fc / (2.0 * p0)}, {31, -3.0 * ft * fc / ((ft + fc) * 2.0 * eta)}, {32, eta}, {43, g}, {44, k0}}), 0.002, false, {13, 18}, false, 1e-6},
+      // The same damage-plasticity model as the 2018 concrete, its older card
+      // (its history compared as the 2018 concrete's, below).
+      {"concrete", block(34, {{1, 2300}, {2, 2.0 * g * (1.0 + nu)}, {3, nu}, {7, k0}, {8, 30e9}, {9, p0}, {10, 500e6}, {11, 0.05}, {13, ft}, {14, fc}, {16, 1.0}, {17, 0.001}, {18, 0.01}, {21, fc / (2.0 * p0)}, {31, -3.0 * ft * fc / ((ft + fc) * 2.0 * eta)}, {32, eta}, {43, g}, {44, k0}}), 0.002, false, {13, 18}, false, 1e-6, {11, 19}},
       // Unreacted explosive below its ignition compression (0.05): the
       // paths of the table stay below it, the reaction is not exercised.
       // Its phase pressures h7, h8 and bulk-viscosity pressure h14 are
@@ -189,7 +190,10 @@ inline std::vector<Case> brittle_cases() {
       {"concrete 2018", block(51, {{1, 2300}, {2, 2.0 * g * (1.0 + nu)}, {3, nu}, {7, k0}, {8, 30e9}, {9, p0}, {10, 500e6}, {11, 0.05}, {13, ft}, {14, fc}, {16, 1.0}, {17, 0.001}, {18, 0.01}, {21, fc / (2.0 * p0)}, {31, -3.0 * ft * fc / ((ft + fc) * 2.0 * eta)}, {32, eta}, {43, g}, {44, k0}}), 0.002, false, {13, 18}, false,
        // The strength rises with a power of the filtered strain rate, which
        // carries the strain increments' round-off divided by the step.
-       1e-6},
+       1e-6,
+       // The bulk-viscosity pressure h11 (from the round-off of a zero
+       // volume rate under shear) and the strength h19 compare as stresses.
+       {11, 19}},
   };
 }
 
