@@ -1,6 +1,7 @@
 // Closed-form responses through the single-point driver: the Mooney-Rivlin
 // rubber against its strain energy, the cable's tension-only fibres, the
-// crushable foam's crush curve and the Johnson-Cook rate factor, each on
+// crushable foam's crush curve, the fibre-reinforced solid's fibre and the
+// Johnson-Cook rate factor, each on
 // the driver's own strain path (so the forms use the strains it reports).
 #include <gtest/gtest.h>
 
@@ -180,6 +181,41 @@ TEST_F(ClosedFormResponse, FoamStressFollowsTheCrushCurve) {
           << "unloading " << n;
     EXPECT_NEAR(row.history[6], compaction, 1e-12) << "largest compaction kept";
   }
+}
+
+// The fibre-reinforced solid (type 25) with a matrix that stays elastic:
+// the corotational stress is (1 - eta) times the matrix stress of the
+// accumulated strain plus eta Ef (|U a| - 1) n n, n = U a / |U a|, a the
+// fibre direction; once the fibre stress passes its failure stress the
+// fibre is gone for good.
+TEST_F(ClosedFormResponse, FibreAlongTheStretchedDirection) {
+  Material m = table(25);
+  m.curves[0] = {{0.0, 1e15}, {1.0, 1e15}};  // a matrix that never yields
+  const double g = m.prm[42], bulk = m.prm[43], ef = m.prm[3], eta = m.prm[15], limit = m.prm[18];
+  const double a[3] = {2.0 / std::sqrt(5.0), 1.0 / std::sqrt(5.0), 0.0};  // slots 10-12 (1, 0.5, 0)
+  PointDriver driver(m);
+  bool failed = false;
+  for (int n = 1; n <= 40; ++n) {
+    // To a stretch of 1.08 along x and back to 1.02.
+    const double l = n <= 30 ? 1.0 + 0.08 * n / 30 : 1.08 - 0.06 * (n - 30) / 10;
+    const Row row = driver.step(uniaxial_strain(l), identity, 1e-6);
+    const double ua[3] = {l * a[0], a[1], a[2]};
+    const double length = std::sqrt(ua[0] * ua[0] + ua[1] * ua[1]);
+    const double nv[3] = {ua[0] / length, ua[1] / length, 0.0};
+    double fibre = ef * (length - 1.0);
+    failed = failed || fibre > limit;
+    if (failed) fibre = 0.0;
+    const Six& e = row.strain;
+    const double ev = e[0] + e[1] + e[2];
+    const double matrix[6] = {2.0 * g * (e[0] - ev / 3.0) + bulk * ev, 2.0 * g * (e[1] - ev / 3.0) + bulk * ev,
+                              2.0 * g * (e[2] - ev / 3.0) + bulk * ev, g * e[3], g * e[4], g * e[5]};
+    const double nn[6] = {nv[0] * nv[0], nv[1] * nv[1], 0.0, nv[0] * nv[1], 0.0, 0.0};
+    for (size_t i = 0; i < 6; ++i)
+      EXPECT_NEAR(row.corotational_stress[i], (1.0 - eta) * matrix[i] + eta * fibre * nn[i], 1e-9 * limit)
+          << "l " << l << " component " << i;
+    EXPECT_EQ(row.history[2], failed ? 1.0 : 0.0) << "l " << l;
+  }
+  EXPECT_TRUE(failed) << "the path passes the fibre's failure stress";
 }
 
 // Johnson-Cook's rate factor 1 + C ln(rate / eps0) on the filtered
