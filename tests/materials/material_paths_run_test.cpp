@@ -1,6 +1,8 @@
 // The material paths through the whole program against the single-point
 // driver: the deck material_paths.k strains one cube per material and path
-// homogeneously (uniaxial strain along x, simple shear in x-y), and the
+// homogeneously (uniaxial strain along x, simple shear in x-y; the foam in
+// uniaxial strain only, since its principal caps under turning principal
+// axes depend on the step size, which the driver does not share), and the
 // stresses of "element.out" (in the element's corotational frame) turned by
 // the stretch's rotation R equal the driver's global stresses along the same
 // F(t) for the same card, read from the same deck, to output precision. This
@@ -31,8 +33,8 @@ struct Cube {
 
 // The cubes of the deck (element, material ID, path, speed); edge 10 mm.
 const Cube cubes[] = {
-    {1, 1, false, 0.5}, {2, 1, true, 1.0},  {3, 2, false, 0.5},
-    {4, 2, true, 1.0},  {5, 3, false, 15.0}, {6, 3, true, 25.0},
+    {1, 1, false, 0.5}, {2, 1, true, 1.0},   {3, 2, false, 0.5}, {4, 2, true, 1.0},
+    {5, 3, false, 15.0}, {6, 3, true, 25.0}, {7, 4, false, -5.0},
 };
 constexpr double edge = 0.01;
 

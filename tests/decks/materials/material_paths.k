@@ -1,14 +1,17 @@
-# Material paths through the whole program: for each of three materials
-# (elastic steel, Johnson-Cook steel, Mooney-Rivlin rubber) two cubes of
-# 10 mm, one in uniaxial strain along x and one in simple shear, every node
-# prescribed so that each cube deforms homogeneously:
+# Material paths through the whole program: for each of four materials
+# (elastic steel, Johnson-Cook steel, Mooney-Rivlin rubber, crushable foam)
+# cubes of 10 mm, one in uniaxial strain along x and one in simple shear
+# (the foam in uniaxial strain only: its principal caps under turning
+# principal axes depend on the step size), every node prescribed so that
+# each cube deforms homogeneously:
 #   uniaxial cube: face x = 0 held in x, face x = 10 mm moved in x at the
 #     cube's speed, every node held in y and z: F = diag(1 + v t / L, 1, 1);
 #   shear cube: face y = 0 held, face y = 10 mm moved in x at the cube's
 #     speed, every node held in y and z: F = I + (v t / L) e1 (x) e2.
 # The material test drives the same materials along the same F(t) with the
 # single-point driver and compares the stresses of "element.out".
-# Cubes 1-2 elastic, 3-4 Johnson-Cook, 5-6 rubber; nodes 8 per cube.
+# Cubes 1-2 elastic, 3-4 Johnson-Cook, 5-6 rubber, 7 foam (compressed by
+# 10 %); nodes 8 per cube.
 *NODE
     1,   0.0000,   0.0000,   0.0000
     2,   0.0100,   0.0000,   0.0000
@@ -58,6 +61,14 @@
    46,   0.1100,   0.0000,   0.0100
    47,   0.1100,   0.0100,   0.0100
    48,   0.1000,   0.0100,   0.0100
+   49,   0.1200,   0.0000,   0.0000
+   50,   0.1300,   0.0000,   0.0000
+   51,   0.1300,   0.0100,   0.0000
+   52,   0.1200,   0.0100,   0.0000
+   53,   0.1200,   0.0000,   0.0100
+   54,   0.1300,   0.0000,   0.0100
+   55,   0.1300,   0.0100,   0.0100
+   56,   0.1200,   0.0100,   0.0100
 *ELEMENT_SOLID
     1,    1, 1, 2, 3, 4, 5, 6, 7, 8
     2,    1, 9, 10, 11, 12, 13, 14, 15, 16
@@ -65,6 +76,7 @@
     4,    2, 25, 26, 27, 28, 29, 30, 31, 32
     5,    3, 33, 34, 35, 36, 37, 38, 39, 40
     6,    3, 41, 42, 43, 44, 45, 46, 47, 48
+    7,    4, 49, 50, 51, 52, 53, 54, 55, 56
 *PART
 "elastic steel"
     1,    1
@@ -74,6 +86,9 @@
 *PART
 "Mooney-Rivlin rubber"
     3,    3
+*PART
+"Foam"
+    4,    4
 *MAT_ELASTIC
 "Steel"
     1, 7850.0, 2.0e11, 0.3
@@ -87,11 +102,21 @@
 # id, density, bulk modulus; C1, C2
     3, 1000.0, 1.0e8
     0.4e6, 0.1e6
+*MAT_FOAM
+"Foam"
+# id, density, E, nu; crush curve, tensile cut-off, damping
+    4, 100.0, 1.0e8, 0.25
+    2, 1.0e6, 0.0
 *CURVE
 # a constant speed of 1 from the start
     1
     0.0, 1.0
     1.0, 1.0
+*CURVE
+# the foam's crush stress over the compaction 1 - J
+    2
+    0.0, 1.0e6
+    1.0, 3.0e6
 *SET_NODE
 # cube 1 (uniaxial strain): every node
   101
@@ -164,6 +189,18 @@
 # cube 6: the moved face, 25 m/s in x
   603
     43, 44, 47, 48
+*SET_NODE
+# cube 7 (uniaxial strain): every node
+  701
+    49, 50, 51, 52, 53, 54, 55, 56
+*SET_NODE
+# cube 7: the held face
+  702
+    49, 52, 53, 56
+*SET_NODE
+# cube 7: the moved face, -5 m/s in x
+  703
+    50, 51, 54, 55
 *BC_MOTION
     1,   101,    5,    0,    0,    0,   0.0,   0.0
     0,    0,    0,  0.0,    0
@@ -308,6 +345,30 @@
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
+*BC_MOTION
+    1,   701,    5,    0,    0,    0,   0.0,   0.0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
+*BC_MOTION
+    1,   702,    1,    0,    0,    0,   0.0,   0.0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
+*BC_MOTION
+    1,   703,    0,    0,    0,    0,   0.0,   0.0
+    1,    1,    1,     -5,    0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
+    0,    0,    0,  0.0,    0
 *TIME
    0.0002
 *OUTPUT
@@ -319,4 +380,5 @@
     4,    4
     4,    5
     4,    6
+    4,    7
 *END
