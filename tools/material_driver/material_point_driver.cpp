@@ -86,7 +86,11 @@ PointDriver::PointDriver(const Material& m) : type_(m.type) {
   reset_counts();
   fill_history_tables();
   add_curves(m.curves, m.curve_ids);
-  if (output_file_names.eroded_elements.empty()) output_file_names.eroded_elements = "/dev/null";
+  // The erosion notes of the point go nowhere: the caller's file name (it
+  // may name a folder that is gone) comes back with the destructor.
+  close_output_unit(eroded_elements_unit, false);
+  saved_eroded_name_ = output_file_names.eroded_elements;
+  output_file_names.eroded_elements = "/dev/null";
 
   std::vector<double> block(material_parameter_count, 0.0);
   std::copy_n(m.prm.begin(), std::min<size_t>(m.prm.size(), block.size()), block.begin());
@@ -146,6 +150,7 @@ PointDriver::PointDriver(const Material& m) : type_(m.type) {
 
 PointDriver::~PointDriver() {
   close_output_unit(eroded_elements_unit, false);
+  output_file_names.eroded_elements = saved_eroded_name_;
   reset_counts();
   add_curves({}, {});
 }

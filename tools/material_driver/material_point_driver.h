@@ -97,6 +97,7 @@ class PointDriver {
   Six u_old_{1, 1, 1, 0, 0, 0}, ui_old_{1, 1, 1, 0, 0, 0};
   Nine r_ = identity;
   double lateral_ = 1.0;
+  std::string saved_eroded_name_;
 
   struct Snapshot;
   Snapshot save() const;
