@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "input/temp_folder.h"
 
@@ -74,6 +75,67 @@ TEST_F(MaterialDriverProgram, BadInputStopsWithFileAndLine) {
   EXPECT_NE(err.find("unknown path twist"), std::string::npos) << err;
   EXPECT_EQ(run("missing.mat shear 0.1 2 1e-6", out, err), 1);
   EXPECT_NE(err.find("cannot open missing.mat"), std::string::npos) << err;
+}
+
+// The rows of the program's CSV output as numbers (the header skipped).
+std::vector<std::vector<double>> rows_of(const std::string& out) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(out);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::vector<double> row;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) row.push_back(std::stod(cell));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// A Johnson-Cook card read by the solver's deck reader and completed by the
+// material report: E and nu of the card give the elastic rows, A and B the
+// flow stress under uniaxial stress, sigma = (A + B e) / (1 + B / E) for
+// n = 1 (no rate term, no heating).
+TEST_F(MaterialDriverProgram, DeckCardGoesThroughTheReaderAndTheReport) {
+  write("jc.k",
+        "# A Johnson-Cook steel\n*MAT_JC\n\"Steel\"\n"
+        "    5, 7850.0, 2.0e11, 0.3, 0, 0, 0, 0\n"
+        "    3e8, 5e8, 1.0, 0, 1.0, 300, 1300, 1\n");
+  const double e = 2e11, nu = 0.3, g = e / (2.0 * (1.0 + nu)), k = e / (3.0 * (1.0 - 2.0 * nu));
+  std::string out, err;
+  ASSERT_EQ(run("--deck jc.k 5 uniaxial_strain 1e-3 5 1e-6", out, err), 0) << err;
+  auto rows = rows_of(out);
+  ASSERT_EQ(rows.size(), 5u);
+  for (const auto& r : rows) {
+    EXPECT_NEAR(r[7], (k + 4.0 * g / 3.0) * r[1], 1e-6 * std::fabs(r[7]));
+    EXPECT_NEAR(r[8], (k - 2.0 * g / 3.0) * r[1], 1e-6 * std::fabs(r[7]));
+    EXPECT_NEAR(r[14], g, 1e-9 * g) << "shear modulus slot";
+    EXPECT_NEAR(r[15], k, 1e-9 * k) << "bulk modulus slot";
+  }
+  ASSERT_EQ(run("--deck jc.k 5 uniaxial_stress 0.01 20 1e-6", out, err), 0) << err;
+  rows = rows_of(out);
+  ASSERT_EQ(rows.size(), 20u);
+  const double a = 3e8, b = 5e8;
+  for (const auto& r : rows) {
+    if (std::fabs(r[7]) < a) continue;
+    EXPECT_NEAR(r[7], (a + b * r[1]) / (1.0 + b / e), 2e-3 * r[7]) << "e11 " << r[1];
+  }
+  EXPECT_GT(rows.back()[7], a);
+}
+
+TEST_F(MaterialDriverProgram, DeckErrorsStopAsInARun) {
+  write("jc.k", "*MAT_JC\n    5, 7850.0, 2.0e11, 0.3\n");
+  std::string out, err;
+  EXPECT_EQ(run("--deck jc.k 6 shear 0.01 2 1e-6", out, err), 1);
+  EXPECT_NE(err.find("jc.k: no material with ID 6"), std::string::npos) << err;
+  EXPECT_EQ(out, "") << "no rows";
+  write("bad.k", "*MAT_JC\n    5, 7850.0, 2.0e11, 0.7\n");
+  EXPECT_EQ(run("--deck bad.k 5 shear 0.01 2 1e-6", out, err), 1);
+  EXPECT_NE(err.find("Error in command *MAT_JC at line 2,4 in file bad.k"), std::string::npos) << err;
+  EXPECT_NE(read("kestova.err").find("Invalid Poisson's ratio"), std::string::npos);
+  EXPECT_EQ(run("--deck missing.k 5 shear 0.01 2 1e-6", out, err), 1);
+  EXPECT_EQ(run("--deck jc.k five shear 0.01 2 1e-6", out, err), 1);
+  EXPECT_NE(err.find("bad MATERIAL_ID"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ class MaterialVerificationTest : public testing::Test {
 };
 
 // The path U(s) for s in 0..1 of the named kind with the largest strain x.
-enum class Path { uniaxial_strain, hydrostatic, shear };
+// Confined shear: simple shear on top of a hydrostatic compression of 1e-4
+// (the stretch 1 - 1e-4 on every axis), held from the first step.
+enum class Path { uniaxial_strain, hydrostatic, shear, confined_shear };
 
 struct PathRun {
   std::vector<Row> rows;
@@ -55,6 +57,8 @@ PathRun drive(const Material& m, Path path, const std::vector<double>& legs, int
       else {
         u = simple_shear_stretch(x);
         r = product(r, simple_shear_rotation(x));
+        if (path == Path::confined_shear)
+          for (double& v : u) v *= 1.0 - 1e-4;
       }
       Row row = driver.step(u, r, dt);
       for (size_t k = 0; k < 6; ++k)
@@ -95,6 +99,13 @@ TEST_F(MaterialVerificationTest, SmallStrainModuliOfTheElasticAndMetalTypes) {
   }
 }
 
+// The Lankford sheet with R00 = R45 = R90 = 1: von Mises plasticity (the
+// closed forms below are von Mises ones).
+void isotropic_lankford(Material& m) {
+  if (m.type == 33)
+    for (size_t k : {8, 9, 10}) m.prm[k] = 1.0;
+}
+
 // Uniaxial strain of the plasticity types: the von Mises stress follows the
 // elastic line to the yield stress and then rises along the hardening.
 TEST_F(MaterialVerificationTest, YieldOnsetUnderUniaxialStrain) {
@@ -103,11 +114,13 @@ TEST_F(MaterialVerificationTest, YieldOnsetUnderUniaxialStrain) {
     double yield;
   };
   const double g = verification::g_steel;
-  for (const Expect& want : {Expect{2, 300e6}, Expect{3, 300e6}}) {
+  for (const Expect& want : {Expect{2, 300e6}, Expect{3, 300e6}, Expect{6, 300e6}, Expect{29, 300e6},
+                             Expect{33, 300e6}}) {
     SCOPED_TRACE(want.type);
     Material m;
     for (const Case& c : verification::metal_cases())
       if (c.material.type == want.type) m = c.material;
+    isotropic_lankford(m);
     const PathRun run = drive(m, Path::uniaxial_strain, {0.01}, 200);
     double before = 0.0, after = 0.0;
     for (const Row& row : run.rows) {
@@ -141,19 +154,24 @@ TEST_F(MaterialVerificationTest, RigidRotationChangesNeitherStressNorHistory) {
   };
   for (const Case& c : verification::all_cases()) {
     SCOPED_TRACE(c.name);
-    for (Path path : {Path::uniaxial_strain, Path::shear}) {
-      // Simple shear keeps the volume: the granular media and the clay of the
-      // table sit at zero pressure, where they have no shear strength without
-      // cohesion (the clay no shear stiffness either),
-      // and where the round-off sign of the volumetric strain decides
-      // between intact and fully damaged (the strict test p < limit).
-      if ((c.material.type == 7 || c.material.type == 27 || c.material.type == 49) &&
-          path == Path::shear)
-        continue;
-      // Open finding of docs/material-verification.md: under simple shear
-      // the 2018 concrete gathers tensile damage in the turned run alone.
-      if (c.material.type == 51 && path == Path::shear) continue;
-      SCOPED_TRACE(path == Path::shear ? "shear" : "uniaxial strain");
+    // Simple shear keeps the volume, so the pressure is the round-off of a
+    // zero volumetric strain (about 1e-16), whose sign differs between the
+    // turned and the unturned run. The pressure-dependent types branch at
+    // exactly zero pressure: the granular media and the clay have no shear
+    // strength there without cohesion (the clay no shear stiffness either)
+    // and granular's strict test p < limit decides between intact and fully
+    // damaged; the concretes put the shear branch's damage into the tensile
+    // variable at p <= 0 and into the compressive one at p > 0 (ten times
+    // slower here), with dilatancy only at p > 0. These types take the shear
+    // under a small confining compression, which leaves no knife edge;
+    // granular (7) not even then: it heals its damage on the loading
+    // envelope, at ev == em exactly, and under held confinement the
+    // volumetric strain sits on its own largest value up to round-off.
+    const int32_t t = c.material.type;
+    const bool knife_edge = t == 27 || t == 34 || t == 49 || t == 51;
+    for (Path path : {Path::uniaxial_strain, knife_edge ? Path::confined_shear : Path::shear}) {
+      if (t == 7 && path == Path::shear) continue;
+      SCOPED_TRACE(path == Path::uniaxial_strain ? "uniaxial strain" : "shear");
       const std::vector<double> legs = {c.range, -0.5 * c.range};
       const PathRun plain = drive(c.material, path, legs, 8);
       double scale = 1.0;
@@ -177,14 +195,44 @@ TEST_F(MaterialVerificationTest, RigidRotationChangesNeitherStressNorHistory) {
           for (size_t i = 0; i < a.history.size(); ++i) {
             const int32_t slot = static_cast<int32_t>(i) + 1;
             const bool tensor = slot >= first && slot <= last;
+            const bool pressure = std::find(c.pressure_history.begin(), c.pressure_history.end(),
+                                            slot) != c.pressure_history.end();
             ASSERT_NEAR(b.history[i], a.history[i],
-                        c.history_tolerance *
-                            (tensor ? tensor_scale : 1.0 + std::fabs(a.history[i])))
+                        pressure ? 1e-7 * scale
+                                 : c.history_tolerance *
+                                       (tensor ? tensor_scale : 1.0 + std::fabs(a.history[i])))
                 << "turn " << turn << " step " << n << " history " << slot;
           }
         }
       }
     }
+  }
+}
+
+// Simple shear to gamma = 0.5 in 50 steps, every type: the stress and the
+// history stay finite, the guard values intact, and the first step answers
+// with a positive shear stress. Excepted: the types without shear strength
+// at zero pressure (granular, granular with cap, Cam clay) and the
+// Johnson-Holmquist ceramic, whose fracture strain at zero pressure,
+// D1 T*^D2 = 7e-4, the first step's plastic strain passes: fractured, it
+// has no strength at zero pressure either.
+TEST_F(MaterialVerificationTest, SimpleShearToHalfKeepsEveryTypeFinite) {
+  for (const Case& c : verification::all_cases()) {
+    SCOPED_TRACE(c.name);
+    PointDriver driver(c.material);
+    for (int n = 1; n <= 50; ++n) {
+      const double gamma = 0.5 * n / 50;
+      const Row row = driver.step(simple_shear_stretch(gamma), simple_shear_rotation(gamma), 1e-6);
+      bool finite = true;
+      for (double x : row.stress) finite = finite && std::isfinite(x);
+      for (double x : row.history) finite = finite && std::isfinite(x);
+      ASSERT_TRUE(finite) << "step " << n;
+      const int32_t t = c.material.type;
+      if (n == 1 && t != 7 && t != 20 && t != 27 && t != 49) {
+        EXPECT_GT(row.stress[3], 0.0);
+      }
+    }
+    EXPECT_TRUE(driver.guards_intact());
   }
 }
 
@@ -290,8 +338,9 @@ TEST_F(MaterialVerificationTest, RandomBoundedIncrementsKeepEverythingFinite) {
 TEST_F(MaterialVerificationTest, RatePairSeparatesTheRateDependentTypes) {
   // Fluid viscosity, foam damping, Maxwell elements (Mooney-Rivlin),
   // composite rate factors, the viscous network (Bergstrom-Boyce), fabric,
-  // glass, HSS viscosity and the 2018 concrete's rate power law.
-  const std::vector<int32_t> rate_dependent = {8, 22, 28, 36, 40, 44, 47, 50, 51};
+  // glass, HSS viscosity, the concretes' bulk viscosity and viscous stress
+  // (51 also its rate power law) and the explosive's bulk viscosity.
+  const std::vector<int32_t> rate_dependent = {8, 22, 28, 34, 36, 40, 44, 46, 47, 50, 51};
   for (const Case& c : verification::all_cases()) {
     SCOPED_TRACE(c.name);
     const int n = 20;
@@ -385,11 +434,12 @@ TEST_F(MaterialVerificationTest, UniaxialStressFollowsEAndNuAndYields) {
       EXPECT_NEAR(row.strain[1], -nu * row.strain[0], 1e-4 * std::fabs(row.strain[0]));
     }
   }
-  for (int32_t type : {2, 3}) {
+  for (int32_t type : {2, 3, 6, 29, 33}) {
     SCOPED_TRACE(type);
     Material m;
     for (const Case& c : verification::metal_cases())
       if (c.material.type == type) m = c.material;
+    isotropic_lankford(m);
     for (double sign : {1.0, -1.0}) {
       PointDriver driver(m);
       double first_plastic = 0.0;
@@ -397,9 +447,10 @@ TEST_F(MaterialVerificationTest, UniaxialStressFollowsEAndNuAndYields) {
         const Row row = driver.step_uniaxial_stress(1.0 + sign * 0.004 * n / 40, identity, 1e-6);
         EXPECT_LE(std::fabs(row.corotational_stress[1]),
                   1e-6 * std::fabs(row.corotational_stress[0]));
-        if (first_plastic == 0.0 && row.history[0] > 0.0)
+        const double plastic = row.history[type == 29 ? 16 : 0];  // 29 keeps it in h17
+        if (first_plastic == 0.0 && plastic > 0.0)
           first_plastic = std::fabs(row.corotational_stress[0]);
-        if (row.history[0] == 0.0) {
+        if (plastic == 0.0) {
           EXPECT_LE(std::fabs(row.corotational_stress[0]), 300e6 * (1.0 + 1e-9));
         }
       }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "material_point_driver.h"
+#include "materials/mat_lee_tarver.h"
 
 namespace verification {
 
@@ -48,6 +49,8 @@ struct Case {
   bool nonlinear_elastic = false;
   // Relative agreement of the history under rigid rotation.
   double history_tolerance = 1e-7;
+  // History slots that hold pressures: compared as the stress is.
+  std::vector<int32_t> pressure_history{};
 };
 
 inline Material with_history(Material m, std::initializer_list<std::pair<int32_t, double>> h) {
@@ -59,8 +62,20 @@ inline Material with_curve(Material m, std::vector<std::pair<double, double>> c)
   return m;
 }
 
+// The dislocation-density model's block (slots 7 to 35) on steel's
+// elasticity, its Burgers vector curve 1.
+inline Material tervane() {
+  Material m = steel(52, {});
+  const double p[29] = {50e6, 0.3, 3.06, 1e-7, 1e-3, 50e-6, 1.0, 1.0, 30.0, 5.0,
+                        0.0,  1e-3, 1e3, 1e4,  1e-5, 2e5,   1.1e5, 0.0, 1e12, 1e10,
+                        1.0,  0.3, 1.0, 1e-4, 0.5,  1.0,   2e5, 1e20, 1.0};
+  for (size_t i = 0; i < 29; ++i) m.prm[6 + i] = p[i];
+  return m;
+}
+
 // The elastic and metal types.
 inline std::vector<Case> metal_cases() {
+  const std::vector<std::pair<double, double>> hardening = {{0.0, 300e6}, {1.0, 800e6}};
   return {
       {"elastic", steel(1, {}), 0.01, true},
       {"Johnson-Cook", steel(2, {{7, 300e6}, {8, 500e6}, {9, 1.0}, {12, 300.0}, {13, 1300.0},
@@ -78,6 +93,21 @@ inline std::vector<Case> metal_cases() {
        false},
       {"HSS", with_history(steel(50, {{7, 400e6}, {10, 1e4}, {11, 1e-5}}), {{2, 293.0}}), 0.01,
        false},
+      // a0 = a1 = 0.5: the texture weights act once the point flows.
+      {"forming", with_curve(steel(6, {{7, 1}, {9, 0.5}, {10, 0.5}}), hardening), 0.01, false},
+      // The point's density h1 as the element set-up leaves it.
+      {"Johnson-Cook field",
+       with_history(steel(29, {{7, 300e6}, {8, 500e6}, {9, 1.0}, {12, 300.0}, {13, 1300.0},
+                               {14, 1.0}, {16, 0.9}}),
+                    {{1, 7850.0}}),
+       0.01, false},
+      {"Lankford sheet", with_curve(steel(33, {{7, 1}, {9, 1.5}, {10, 1.0}, {11, 0.8}}), hardening),
+       0.01, false},
+      // Hot aluminium-like dislocation densities on steel's elasticity;
+      // Burgers vector from curve 1 over the temperature.
+      {"dislocation density", with_curve(with_history(tervane(), {{2, 700.0}}),
+                                         {{0.0, 2.5e-10}, {3000.0, 2.5e-10}}),
+       0.01, false},
   };
 }
 
@@ -118,6 +148,20 @@ inline std::vector<Case> aniso_cases() {
   };
 }
 
+// The reactive explosive's block: unreacted explosive and products with the
+// pressure law A e^(-R1 V) + B e^(-R2 V) + ohm e of each phase; the bulk
+// modulus slot from the unreacted law at zero pressure.
+inline Material explosive() {
+  Material m = block(46, {{1, 1842}, {7, 0.2e9}, {10, 7.781e13}, {11, -5.031e9}, {12, 11.3},
+                          {13, 1.13}, {14, 0.8938}, {15, 8.524e11}, {16, 1.802e10}, {17, 4.6},
+                          {18, 1.3}, {19, 0.38}, {20, 8.5e9}, {23, 0.05}, {24, 0.667},
+                          {25, 0.667}, {26, 0.333}, {29, 1e12}, {30, 4.0}, {31, 2.0}, {33, 0.3},
+                          {34, 1.0}, {35, 1.0}, {36, 1e-18}, {43, 3.54e9}});
+  const double eur0 = lee_tarver_zero_pressure_energy(m.prm.data());
+  m.prm[43] = lee_tarver_jwl_pressure(7.781e13, -5.031e9, 11.3, 1.13, 0.8938, 1.0, eur0, 0.0);
+  return m;
+}
+
 // The pressure-dependent, brittle and reactive types and the fluid.
 inline std::vector<Case> brittle_cases() {
   const double g = 12e9, k0 = 14e9, ft = 4e6, fc = 40e6, p0 = 30e6;
@@ -134,10 +178,22 @@ inline std::vector<Case> brittle_cases() {
       {"Hoek-Brown", block(42, {{1, 2600}, {7, 100e6}, {8, 10.0}, {9, 50.0}, {10, 0.0}, {11, 0.0}, {12, 20e6}, {43, 10e9}, {44, 15e9}}), 0.002, false},
       {"glass", block(47, {{1, 2300}, {2, 30e9}, {7, 10.0}, {8, 1e-5}, {9, 50e6}, {43, g}, {44, k0}}), 0.001, false},
       {"modified Cam clay", block(49, {{1, 2300}, {3, 0.3}, {7, 1.2}, {8, 0.2}, {9, 0.05}, {10, 1.0}, {11, 1e6}, {12, 2e5}, {43, g}, {44, k0}}), 0.002, false},
+      // The same damage-plasticity model as the 2018 concrete, its older card
+      // (its history compared as the 2018 concrete's, below).
+      {"concrete", block(34, {{1, 2300}, {2, 2.0 * g * (1.0 + nu)}, {3, nu}, {7, k0}, {8, 30e9}, {9, p0}, {10, 500e6}, {11, 0.05}, {13, ft}, {14, fc}, {16, 1.0}, {17, 0.001}, {18, 0.01}, {21, fc / (2.0 * p0)}, {31, -3.0 * ft * fc / ((ft + fc) * 2.0 * eta)}, {32, eta}, {43, g}, {44, k0}}), 0.002, false, {13, 18}, false, 1e-6, {11, 19}},
+      // Unreacted explosive below its ignition compression (0.05): the
+      // paths of the table stay below it, the reaction is not exercised.
+      // Its phase pressures h7, h8 and bulk-viscosity pressure h14 are
+      // compared as the stress is (under shear they are the round-off of a
+      // zero pressure and of a zero volume rate).
+      {"Lee-Tarver explosive", explosive(), 0.005, false, {0, -1}, false, 1e-7, {7, 8, 14}},
       {"concrete 2018", block(51, {{1, 2300}, {2, 2.0 * g * (1.0 + nu)}, {3, nu}, {7, k0}, {8, 30e9}, {9, p0}, {10, 500e6}, {11, 0.05}, {13, ft}, {14, fc}, {16, 1.0}, {17, 0.001}, {18, 0.01}, {21, fc / (2.0 * p0)}, {31, -3.0 * ft * fc / ((ft + fc) * 2.0 * eta)}, {32, eta}, {43, g}, {44, k0}}), 0.002, false, {13, 18}, false,
        // The strength rises with a power of the filtered strain rate, which
        // carries the strain increments' round-off divided by the step.
-       1e-6},
+       1e-6,
+       // The bulk-viscosity pressure h11 (from the round-off of a zero
+       // volume rate under shear) and the strength h19 compare as stresses.
+       {11, 19}},
   };
 }
 

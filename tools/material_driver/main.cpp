@@ -2,6 +2,7 @@
 // one CSV row per step to standard output.
 //
 //   material_driver MATERIAL_FILE PATH AMOUNT STEPS DT [ANGLE_PER_STEP]
+//   material_driver --deck DECK MATERIAL_ID PATH AMOUNT STEPS DT [ANGLE_PER_STEP]
 //
 // MATERIAL_FILE holds the completed parameter block, one item a line:
 //   type N            material type
@@ -10,10 +11,14 @@
 //   history K VALUE   history slot K before the set-up
 //   size H            element size
 //   curve X1 Y1 X2 Y2 ...  a tabulated curve; user IDs 1, 2, ... in order
-// Lines starting with '#' or '$' are comments. PATH is uniaxial_strain,
-// uniaxial_stress, hydrostatic or shear; AMOUNT the final stretch minus 1 (the engineering
-// shear for shear); ANGLE_PER_STEP (radians, about the axis (0, 0.6, 0.8))
-// turns the point rigidly on top of the path.
+// Lines starting with '#' or '$' are comments. With --deck the material
+// MATERIAL_ID of the keyword deck DECK (its *MAT_ card with its curves,
+// properties and, through a *PART, its equation of state) is read and
+// completed by the solver's deck reader and material report, as in a run.
+// PATH is uniaxial_strain, uniaxial_stress, hydrostatic or shear; AMOUNT the
+// final stretch minus 1 (the engineering shear for shear); ANGLE_PER_STEP
+// (radians, about the axis (0, 0.6, 0.8)) turns the point rigidly on top of
+// the path.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "material_deck.h"
 #include "material_point_driver.h"
 
 namespace {
@@ -32,15 +38,10 @@ int fail(const std::string& message) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using namespace material_driver;
-  if (argc < 6 || argc > 7)
-    return fail("usage: material_driver MATERIAL_FILE PATH AMOUNT STEPS DT [ANGLE_PER_STEP]");
-  std::ifstream in(argv[1]);
-  if (!in) return fail(std::string("cannot open ") + argv[1]);
-  Material m;
+// Reads the completed block of a material file; an empty message when fine.
+std::string read_material_file(const char* name, material_driver::Material& m) {
+  std::ifstream in(name);
+  if (!in) return std::string("cannot open ") + name;
   m.prm.assign(100, 0.0);
   std::string line;
   int32_t number = 0;
@@ -50,37 +51,62 @@ int main(int argc, char** argv) {
     std::istringstream words(line);
     std::string key;
     if (!(words >> key) || key[0] == '#' || key[0] == '$') continue;
-    const std::string where = std::string(argv[1]) + " line " + std::to_string(number);
+    const std::string where = std::string(name) + " line " + std::to_string(number);
     if (key == "type") {
-      if (!(words >> m.type) || m.type < 1 || m.type > 52) return fail(where + ": bad type");
+      if (!(words >> m.type) || m.type < 1 || m.type > 52) return where + ": bad type";
       have_type = true;
     } else if (key == "slot") {
       int32_t k = 0;
       double v = 0.0;
-      if (!(words >> k >> v) || k < 1 || k > 100) return fail(where + ": bad slot");
+      if (!(words >> k >> v) || k < 1 || k > 100) return where + ": bad slot";
       m.prm[static_cast<size_t>(k - 1)] = v;
     } else if (key == "eos") {
       double v = 0.0;
       while (words >> v) m.eos.push_back(v);
-      if (m.eos.empty()) return fail(where + ": no equation-of-state values");
+      if (m.eos.empty()) return where + ": no equation-of-state values";
     } else if (key == "history") {
       int32_t k = 0;
       double v = 0.0;
-      if (!(words >> k >> v) || k < 1) return fail(where + ": bad history slot");
+      if (!(words >> k >> v) || k < 1) return where + ": bad history slot";
       m.initial_history.emplace_back(k, v);
     } else if (key == "curve") {
       std::vector<std::pair<double, double>> pairs;
       double x = 0.0, y = 0.0;
       while (words >> x >> y) pairs.emplace_back(x, y);
-      if (pairs.empty()) return fail(where + ": no curve points");
+      if (pairs.empty()) return where + ": no curve points";
       m.curves.push_back(std::move(pairs));
     } else if (key == "size") {
-      if (!(words >> m.element_size) || !(m.element_size > 0.0)) return fail(where + ": bad size");
+      if (!(words >> m.element_size) || !(m.element_size > 0.0)) return where + ": bad size";
     } else {
-      return fail(where + ": unknown item " + key);
+      return where + ": unknown item " + key;
     }
   }
-  if (!have_type) return fail(std::string(argv[1]) + ": no material type");
+  if (!have_type) return std::string(name) + ": no material type";
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace material_driver;
+  // With --deck the material takes three arguments instead of one.
+  const bool deck = argc > 1 && std::string(argv[1]) == "--deck";
+  const int shift = deck ? 2 : 0;
+  if (argc < 6 + shift || argc > 7 + shift)
+    return fail("usage: material_driver MATERIAL_FILE PATH AMOUNT STEPS DT [ANGLE_PER_STEP]\n"
+                "   or: material_driver --deck DECK MATERIAL_ID PATH AMOUNT STEPS DT [ANGLE_PER_STEP]");
+  argv += shift;
+  argc -= shift;
+  Material m;
+  if (deck) {
+    char* end = nullptr;
+    const long id = std::strtol(argv[1], &end, 10);
+    if (*end != '\0' || id < 1 || id > 2147483647L) return fail("bad MATERIAL_ID");
+    m = read_material_deck(argv[0], static_cast<int32_t>(id));
+  } else {
+    const std::string problem = read_material_file(argv[1], m);
+    if (!problem.empty()) return fail(problem);
+  }
 
   const std::string path = argv[2];
   char* end = nullptr;

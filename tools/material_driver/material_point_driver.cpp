@@ -52,26 +52,32 @@ void reset_counts() {
   element_eroded_in_step = surface_rebuild_state = erosion_pending = 0;
 }
 
-// The tabulated curves with user IDs 1..n, records in the same order.
-void add_curves(const std::vector<std::vector<std::pair<double, double>>>& curves) {
+// The tabulated curves with user IDs ids (1..n when empty), records in the
+// same order.
+void add_curves(const std::vector<std::vector<std::pair<double, double>>>& curves,
+                const std::vector<int32_t>& ids) {
   n_curves = n_functions = n_integral_curves = n_curve_records = max_curve_id = 0;
   if (curves.empty()) return;
   const int32_t n = static_cast<int32_t>(curves.size());
-  room("ip_lc_u2i", "i", n);
+  auto id_of = [&](int32_t c) { return ids.empty() ? c + 1 : ids[static_cast<size_t>(c)]; };
+  int32_t largest = n;
+  for (int32_t c = 0; c < n; ++c) largest = std::max(largest, id_of(c));
+  room("ip_lc_u2i", "i", largest);
   int32_t first = 1;
   for (int32_t c = 0; c < n; ++c) {
     for (const auto& [x, y] : curves[static_cast<size_t>(c)]) put_r("ip_lc_val", {x, y});
     std::vector<int32_t> ints(lc_record_width, 0);
-    ints[lc_user_id - 1] = c + 1;
+    ints[lc_user_id - 1] = id_of(c);
     ints[lc_first_pair - 1] = first;
     first += static_cast<int32_t>(curves[static_cast<size_t>(c)].size());
     ints[lc_last_pair - 1] = first - 1;
     ints[lc_kind - 1] = kind_tabulated;
     put_i("ip_lc_idat", ints);
     put_r("ip_lc_rdat", std::vector<double>(lc_record_width, 0.0));
-    ia[ip_lc_u2i + c] = c + 1;
+    ia[ip_lc_u2i + id_of(c) - 1] = c + 1;
   }
-  n_curves = n_curve_records = max_curve_id = n;
+  n_curves = n_curve_records = n;
+  max_curve_id = largest;
 }
 
 }  // namespace
@@ -79,14 +85,19 @@ void add_curves(const std::vector<std::vector<std::pair<double, double>>>& curve
 PointDriver::PointDriver(const Material& m) : type_(m.type) {
   reset_counts();
   fill_history_tables();
-  add_curves(m.curves);
-  if (output_file_names.eroded_elements.empty()) output_file_names.eroded_elements = "/dev/null";
+  add_curves(m.curves, m.curve_ids);
+  // The erosion notes of the point go nowhere: the caller's file name (it
+  // may name a folder that is gone) comes back with the destructor.
+  close_output_unit(eroded_elements_unit, false);
+  saved_eroded_name_ = output_file_names.eroded_elements;
+  output_file_names.eroded_elements = "/dev/null";
 
   std::vector<double> block(material_parameter_count, 0.0);
   std::copy_n(m.prm.begin(), std::min<size_t>(m.prm.size(), block.size()), block.begin());
   put_i("ip_mat_type", {m.type});
   put_i("ip_mat_i2u", {1});
   put_r("ip_mat_parm", block);
+  put_i("ip_mat_fcn", std::vector<int32_t>(material_parameter_count, 0));  // no field functions
   put_i("ip_part_matid", {1});
   put_i("ip_part_i2u", {1});
   put_i("ip_part_eosid", {m.eos.empty() ? 0 : 1});
@@ -139,8 +150,9 @@ PointDriver::PointDriver(const Material& m) : type_(m.type) {
 
 PointDriver::~PointDriver() {
   close_output_unit(eroded_elements_unit, false);
+  output_file_names.eroded_elements = saved_eroded_name_;
   reset_counts();
-  add_curves({});
+  add_curves({}, {});
 }
 
 const double* PointDriver::parameters() const { return ra + ip_mat_parm; }

@@ -34,8 +34,10 @@ struct Material {
   std::vector<double> prm;
   std::vector<double> eos;
   std::vector<std::pair<int32_t, double>> initial_history;  // slot (from 1), value
-  // Tabulated curves with user IDs 1, 2, ... (x, y pairs).
+  // Tabulated curves (x, y pairs) with the user IDs of curve_ids, or 1, 2,
+  // ... when curve_ids is empty.
   std::vector<std::vector<std::pair<double, double>>> curves;
+  std::vector<int32_t> curve_ids;
   double element_size = 0.01;
 };
 
@@ -95,6 +97,7 @@ class PointDriver {
   Six u_old_{1, 1, 1, 0, 0, 0}, ui_old_{1, 1, 1, 0, 0, 0};
   Nine r_ = identity;
   double lateral_ = 1.0;
+  std::string saved_eroded_name_;
 
   struct Snapshot;
   Snapshot save() const;

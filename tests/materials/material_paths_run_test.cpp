@@ -1,0 +1,109 @@
+// The material paths through the whole program against the single-point
+// driver: the deck material_paths.k strains one cube per material and path
+// homogeneously (uniaxial strain along x, simple shear in x-y; the foam in
+// uniaxial strain only, since its principal caps under turning principal
+// axes depend on the step size, which the driver does not share), and the
+// stresses of "element.out" (in the element's corotational frame) turned by
+// the stretch's rotation R equal the driver's global stresses along the same
+// F(t) for the same card, read from the same deck, to output precision. This
+// checks the card fields against the parameter slots as well.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/kestova_run.h"
+
+namespace {
+
+using kestova_run::KestovaRun;
+using kestova_run::RunResult;
+
+struct Cube {
+  int element, material;
+  bool shear;
+  double speed;  // of the moved face, m/s
+};
+
+// The cubes of the deck (element, material ID, path, speed); edge 10 mm.
+const Cube cubes[] = {
+    {1, 1, false, 0.5}, {2, 1, true, 1.0},   {3, 2, false, 0.5}, {4, 2, true, 1.0},
+    {5, 3, false, 15.0}, {6, 3, true, 25.0}, {7, 4, false, -5.0},
+};
+constexpr double edge = 0.01;
+
+// The last CSV row the driver program prints for the arguments.
+std::vector<double> driver_row(const std::string& folder, const std::string& arguments) {
+  const std::string command = "cd '" + folder + "' && " + MATERIAL_DRIVER_BINARY + " " + arguments +
+                              " > driver.csv 2> driver.err";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << arguments;
+  std::FILE* f = std::fopen((folder + "/driver.csv").c_str(), "r");
+  std::vector<double> row;
+  if (f == nullptr) return row;
+  char line[8192];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (line[0] == 't') continue;  // the header
+    row.clear();
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) row.push_back(std::stod(cell));
+  }
+  std::fclose(f);
+  return row;
+}
+
+TEST_F(KestovaRun, MaterialPathsEqualTheDriver) {
+  copy_deck("material_paths.k", "materials");
+  const RunResult r = run({"i=material_paths.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+
+  // element.out rows of point 1: time, element, point, six stresses, ...
+  std::map<int, std::vector<std::vector<double>>> rows;
+  std::istringstream lines(read(folder_ / "element.out"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::vector<double> v;
+    for (double x; fields >> x;) v.push_back(x);
+    if (v.size() >= 9 && v[0] > 0.0 && static_cast<int>(v[2]) == 1) rows[static_cast<int>(v[1])].push_back(v);
+  }
+  for (const Cube& c : cubes) {
+    SCOPED_TRACE("element " + std::to_string(c.element));
+    ASSERT_GE(rows[c.element].size(), 3u);
+    for (const std::vector<double>& out : rows[c.element]) {
+      const double t = out[0], amount = c.speed * t / edge;
+      char arguments[256];
+      std::snprintf(arguments, sizeof arguments, "--deck material_paths.k %d %s %.12g 200 %.12g",
+                    c.material, c.shear ? "shear" : "uniaxial_strain", amount, t / 200);
+      const std::vector<double> d = driver_row(folder_.string(), arguments);
+      ASSERT_GE(d.size(), 13u);
+      // The corotational stress of the output turned into the global frame:
+      // R turns by -atan(gamma / 2) about z in simple shear, none otherwise.
+      const double a = c.shear ? -std::atan(amount / 2.0) : 0.0, co = std::cos(a), si = std::sin(a);
+      const double sx = out[3], sy = out[4], sxy = out[6];
+      const double global[6] = {co * co * sx + si * si * sy - 2.0 * co * si * sxy,
+                                si * si * sx + co * co * sy + 2.0 * co * si * sxy,
+                                out[5],
+                                co * si * (sx - sy) + (co * co - si * si) * sxy,
+                                co * out[7] + si * out[8],
+                                -si * out[7] + co * out[8]};
+      double scale = 0.0;
+      for (double s : global) scale = std::max(scale, std::fabs(s));
+      ASSERT_GT(scale, 0.0);
+      // Output precision: half a unit of the fifth printed digit of the
+      // largest component (the turn combines up to three printed values),
+      // and the time's six printed digits (5e-6 of it).
+      const double half_unit = 0.5 * std::pow(10.0, std::floor(std::log10(scale)) - 4.0);
+      for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(d[static_cast<size_t>(7 + i)], global[i], 1.5 * half_unit + 5e-6 * scale)
+            << "t " << t << " stress " << i;
+    }
+  }
+}
+
+}  // namespace
