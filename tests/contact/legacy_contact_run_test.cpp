@@ -147,3 +147,134 @@ TEST_F(KestovaRun, InterfaceBeforeItsBirthTimeLeavesTheCubesAlone) {
   }
   EXPECT_LT(closest_centres(part_rows(read(folder_ / "part.out"))), 0.95) << "the cubes passed into each other";
 }
+
+namespace {
+
+// The dropped-cube deck with the upper cube also sliding along x at 50 m/s
+// and the friction of the interface given by `friction` (a coefficient or
+// crv(7)), with `function` as the body of *FUNCTION 7 when not empty.
+std::string sliding_deck(const std::string& deck, const std::string& friction, const std::string& function) {
+  std::string text = deck;
+  const std::string velocity = "6, 2, 0.0, 0.0, -20.0", card = "6, 2, 6, 1, 0.0, 0.0, 0.0, 0.0";
+  text.replace(text.find(velocity), velocity.size(), "6, 2, 50.0, 0.0, -20.0");
+  text.replace(text.find(card), card.size(), "6, 2, 6, 1, " + friction + ", 0.0, 0.0, 0.0");
+  if (!function.empty()) text.replace(text.find("*TIME"), 5, "*FUNCTION\n7\n" + function + "\n*TIME");
+  return text;
+}
+
+}  // namespace
+
+TEST_F(KestovaRun, LegacyFrictionFunctionActsAsItsValueAndWorkKeepsGrowing) {
+  copy_deck("two_blocks_legacy.k", "contact");
+  const std::string deck = read(folder_ / "two_blocks_legacy.k");
+  ASSERT_NE(deck.find("6, 2, 0.0, 0.0, -20.0"), std::string::npos);
+  const auto contact_out = [&](const std::string& friction, const std::string& function) {
+    write("slide.k", sliding_deck(deck, friction, function));
+    const RunResult r = run({"i=slide.k"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return read(folder_ / "contact.out");
+  };
+  // The interface stores the function's ID as a negative friction and
+  // evaluates the function: a function of value 0.3 gives the rows of the
+  // coefficient 0.3, a function of value 0 no friction work at all.
+  const std::string coefficient = contact_out("0.3", "");
+  const std::string function = contact_out("crv(7)", "0.3");
+  const std::string frictionless = contact_out("crv(7)", "0.0");
+  const auto rows = number_rows(coefficient);
+  ASSERT_EQ(number_rows(function), rows);
+  for (const auto& v : number_rows(frictionless)) EXPECT_EQ(v[6], 0.0) << "friction work at t=" << v[0];
+  // Friction work: zero before contact, growing while the cubes slide on
+  // each other, and kept as the run total after they part.
+  double largest = 0.0;
+  int growing = 0;
+  for (size_t k = 1; k < rows.size(); ++k) {
+    EXPECT_GE(rows[k][6], rows[k - 1][6]) << "t=" << rows[k][0];
+    if (rows[k][6] > rows[k - 1][6]) ++growing;
+    if (rows[k][0] < 4.9e-3) {
+      EXPECT_EQ(rows[k][6], 0.0);
+    }
+    largest = std::max(largest, rows[k][6]);
+  }
+  EXPECT_GE(growing, 2) << coefficient;
+  EXPECT_GT(largest, 0.0);
+  EXPECT_EQ(rows.back()[6], largest);
+  EXPECT_EQ(rows.back()[4], 0.0) << "the cubes have parted at the end";
+}
+
+TEST_F(KestovaRun, LegacyOptionTwoCountsBothCopiesAndListsEachNodeOnce) {
+  copy_deck("two_blocks_overlap.k", "contact");
+  std::string deck = read(folder_ / "two_blocks_overlap.k");
+  const std::string card = "0, 0.0, 0, 0, 0.0, 0.0, 0.0, 0";
+  ASSERT_NE(deck.find(card), std::string::npos);
+  deck.replace(deck.find(card), card.size(), "2, 0.0, 0, 0, 0.0, 0.0, 0.0, 0");
+  write("paired.k", deck);
+  const RunResult r = run({"i=paired.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string att = read(folder_ / "kestova.att");
+  const std::string golden =
+      "  total number of penetrating nodes:                      8         \n"
+      "  number of released nodes:                               8         \n"
+      "\n"
+      "Released nodes in contact interface 3         \n"
+      "Slave node ID   Penetration vector  \n"
+      "           11   0.0000E+00  0.0000E+00  0.2000E-02\n"
+      "           12   0.0000E+00  0.0000E+00  0.2000E-02\n"
+      "           13   0.0000E+00  0.0000E+00  0.2000E-02\n"
+      "           14   0.0000E+00  0.0000E+00  0.2000E-02\n"
+      "\n";
+  EXPECT_NE(att.find(golden), std::string::npos) << att;
+}
+
+TEST_F(KestovaRun, LegacyPositivePenaltyGivesNoForceAtTimeZero) {
+  // The overlapping cubes with a max initial penetration of 0.01: the upper
+  // cube's bottom nodes start in contact, 0.002 deep. The relative penalty
+  // (positive) pushes only from the second step on; the absolute one
+  // (negative) already in the first.
+  copy_deck("two_blocks_overlap.k", "contact");
+  const std::string deck = read(folder_ / "two_blocks_overlap.k");
+  const std::string card1 = "6, 2, 6, 1, 0.0, 0.0, 0.0, 0.0", card2 = "0, 0.0, 0, 0, 0.0, 0.0, 0.0, 0";
+  ASSERT_NE(deck.find(card1), std::string::npos);
+  const struct Case {
+    std::string penalty;
+    bool force_at_start;
+  } cases[] = {{"0.0", false}, {"-1.0e9", true}};
+  for (const Case& c : cases) {
+    std::string text = deck;
+    text.replace(text.find(card1), card1.size(), "6, 2, 6, 1, 0.0, " + c.penalty + ", 0.0, 0.0");
+    text.replace(text.find(card2), card2.size(), "0, 0.0, 0, 0, 0.0, 0.01, 0.0, 0");
+    text.replace(text.find("1.0e-4"), 6, "1.0e-3");
+    write("start.k", text);
+    const RunResult r = run({"i=start.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto rows = number_rows(read(folder_ / "contact.out"));
+    ASSERT_GE(rows.size(), 3u);
+    ASSERT_EQ(rows[0][0], 0.0);
+    EXPECT_EQ(rows[0][4] != 0.0, c.force_at_start) << c.penalty;
+    EXPECT_GT(rows[2][4], 0.0) << c.penalty << ": pushed apart later";
+  }
+}
+
+TEST_F(KestovaRun, LegacyEdgeContactStopsCrossingRidges) {
+  // Centres 1.514 apart at the start, 1.414 when the ridges touch.
+  copy_deck("crossing_ridges_legacy.k", "contact");
+  const RunResult r = run({"i=crossing_ridges_legacy.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const double closest = closest_centres(part_rows(read(folder_ / "part.out")));
+  EXPECT_GT(closest, 1.38) << "the ridges passed into each other";
+  EXPECT_LT(closest, 1.42) << "the ridges met";
+  bool pushed = false;
+  for (const auto& v : number_rows(read(folder_ / "contact.out"))) pushed = pushed || v[4] > 0.0;
+  EXPECT_TRUE(pushed);
+
+  // Without sharp edges only the node-to-face check acts, and no node meets
+  // a face: the ridges pass into each other for the rest of the run (0.1
+  // in its last 5 ms).
+  std::string deck = read(folder_ / "crossing_ridges_legacy.k");
+  const std::string card = "0, 0.0, 0, 0, 0.0, 0.0, 10.0, 0";
+  ASSERT_NE(deck.find(card), std::string::npos);
+  deck.replace(deck.find(card), card.size(), "0, 0.0, 0, 0, 0.0, 0.0, 0.0, 0");
+  write("no_edges.k", deck);
+  const RunResult without = run({"i=no_edges.k"});
+  ASSERT_EQ(without.exit_code, 0) << without.output;
+  EXPECT_LT(closest_centres(part_rows(read(folder_ / "part.out"))), 1.35);
+}

@@ -93,15 +93,19 @@ TEST_F(LegacySetup, InputErrorsNameTheirCardAndField) {
   }
 }
 
-TEST_F(LegacySetup, SharpEdgesStopTheRunUntilEdgeContactIsBuilt) {
-  const RunResult r = set_up(interface("1\n", "6, 2, 6, 1", "0, 0.0, 0, 0, 0.0, 0.0, 10.0"));
-  EXPECT_EQ(r.exit_code, 1) << r.output;
-  EXPECT_NE(r.output.find(" Error: *CONTACT_LEGACY edge-to-edge contact (edge-angle threshold) is not available in "
-                          "this build"),
-            std::string::npos)
-      << r.output;
-  // The echo before the stop shows the edges the threshold collected.
-  EXPECT_EQ(echo_values("Number of slave edges"), std::vector<std::string>{"12"});
+TEST_F(LegacySetup, EdgeAngleThresholdCollectsTheSharpEdgesOfBothSides) {
+  // A cube's 12 edges are all sharp (90 degrees); a threshold above that,
+  // or none, collects no edge.
+  const struct Case {
+    std::string threshold;
+    std::string edges;
+  } cases[] = {{"10.0", "12"}, {"95.0", "0"}, {"0.0", "0"}};
+  for (const Case& c : cases) {
+    const RunResult r = set_up(interface("1\n", "6, 2, 6, 1", "0, 0.0, 0, 0, 0.0, 0.0, " + c.threshold + ", 0"));
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(echo_values("Number of slave edges"), std::vector<std::string>{c.edges}) << c.threshold;
+    EXPECT_EQ(echo_values("Number of master edges"), std::vector<std::string>{c.edges}) << c.threshold;
+  }
 }
 
 TEST_F(LegacySetup, EntriesWithoutIdsAreNumberedAndAskedForIds) {

@@ -150,13 +150,6 @@ void setup_legacy_contacts() {
   }
   init_legacy_contacts(2, c);
   check_contact_face_orientation();
-  // Crossing sharp edges need the edge-to-edge contact, which this build
-  // does not have: no interface may silently go without it.
-  for (int32_t i = 1; i <= legacy_contact_count; ++i) {
-    const bool slave_edges = ia[ip_cont_ptr_se + i] > ia[ip_cont_ptr_se + i - 1];
-    const bool master_edges = ia[ip_cont_ptr_me + i] > ia[ip_cont_ptr_me + i - 1];
-    if (slave_edges && master_edges) stop_unavailable("*CONTACT_LEGACY edge-to-edge contact (edge-angle threshold)");
-  }
 }
 
 }  // namespace
