@@ -278,3 +278,41 @@ TEST_F(KestovaRun, LegacyEdgeContactStopsCrossingRidges) {
   ASSERT_EQ(without.exit_code, 0) << without.output;
   EXPECT_LT(closest_centres(part_rows(read(folder_ / "part.out"))), 1.35);
 }
+
+TEST_F(KestovaRun, InitialContactSeedsTheTrackedFaceAndTheSticking) {
+  // The overlapping cubes, the upper one's bottom nodes 0.002 deep and held
+  // in contact from the start (absolute penalty, friction 0.5). Seeded with
+  // a sticking displacement of 1e-4 along x on the top face of the lower
+  // cube, they are pushed sideways in the very first step; unseeded, or
+  // seeded on a face that is not a master face, they are not. An entry
+  // naming an unknown node is skipped.
+  copy_deck("two_blocks_overlap.k", "contact");
+  const std::string deck = read(folder_ / "two_blocks_overlap.k");
+  const std::string card1 = "6, 2, 6, 1, 0.0, 0.0, 0.0, 0.0", card2 = "0, 0.0, 0, 0, 0.0, 0.0, 0.0, 0";
+  ASSERT_NE(deck.find(card1), std::string::npos);
+  const auto seeds = [](const std::string& face) {
+    std::string block = "*INITIAL_CONTACT_LEGACY\n99, 5, 6, 7, 8, -0.002, 1.0e-4, 0.0, 0.0\n";
+    for (const char* node : {"11", "12", "13", "14"})
+      block += std::string(node) + ", " + face + ", -0.002, 1.0e-4, 0.0, 0.0\n";
+    return block;
+  };
+  const struct Case {
+    std::string block;
+    bool pushed_sideways;
+  } cases[] = {{"", false}, {seeds("5, 6, 7, 8"), true}, {seeds("1, 2, 3, 4"), false}};
+  for (const Case& c : cases) {
+    std::string text = deck;
+    text.replace(text.find(card1), card1.size(), "6, 2, 6, 1, 0.5, -1.0e9, 0.0, 0.0");
+    text.replace(text.find(card2), card2.size(), "0, 0.0, 0, 0, 0.0, 0.01, 0.0, 0");
+    text.replace(text.find("*TIME"), 5, c.block + "*TIME");
+    write("seeded.k", text);
+    const RunResult r = run({"i=seeded.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto rows = number_rows(read(folder_ / "contact.out"));
+    ASSERT_GE(rows.size(), 1u);
+    ASSERT_EQ(rows[0][0], 0.0);
+    EXPECT_GT(rows[0][4], 0.0) << c.block;
+    // Unseeded, only rounding leaves a sideways force.
+    EXPECT_EQ(rows[0][2] > 0.01 * rows[0][4], c.pushed_sideways) << c.block << rows[0][2] << " " << rows[0][4];
+  }
+}

@@ -108,6 +108,42 @@ TEST_F(LegacySetup, EdgeAngleThresholdCollectsTheSharpEdgesOfBothSides) {
   }
 }
 
+TEST_F(LegacySetup, GoldenEchoAndContactOutList) {
+  const RunResult r = set_up("*FUNCTION\n7\n0.3\n*CONTACT_LEGACY\n\"Upper on lower\"\n5\n"
+                             "6, 2, 6, 1, crv(7), 0.2, 0.001, 0.5\n1, 0.01, 0, 0, 0.002, 0.003, 30.0, 0\n0, 0, 0\n");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string golden =
+      "[ CONTACT DEFINITIONS ]\n"
+      "\n"
+      "  CONTACT ID                  5\n"
+      "  TITLE                       Upper on lower\n"
+      "  Penalty coefficient        -0.2\n"
+      "  Friction function ID        7\n"
+      "  Damping                     0.01\n"
+      "  Eroding contact             yes\n"
+      "  Initial penetration offset  0.002\n"
+      "  Max initial penetration     0.003\n"
+      "  Birth time                  0.001\n"
+      "  Death time                  0.5\n"
+      "  Number of slave nodes       8\n"
+      "  Number of slave faces       6\n"
+      "  Number of slave edges       12\n"
+      "  Number of master nodes      8\n"
+      "  Number of master faces      6\n"
+      "  Number of master edges      12\n"
+      "\n";
+  const std::string info = read(folder_ / "kestova.info");
+  EXPECT_NE(info.find(golden), std::string::npos) << info;
+  const std::string list =
+      "#------------------------------------------|--------|\n"
+      "#                  title                   |   id   |\n"
+      "#------------------------------------------|--------|\n"
+      "#%Upper on lower (5)                               5\n"
+      "#\n";
+  const std::string contact_out = read(folder_ / "contact.out");
+  EXPECT_EQ(contact_out.substr(0, list.size()), list) << contact_out;
+}
+
 TEST_F(LegacySetup, EntriesWithoutIdsAreNumberedAndAskedForIds) {
   copy_deck("two_cubes_base.inc", "contact");
   write("deck.k", "*INCLUDE\ntwo_cubes_base.inc\n" + interface("", "6, 2, 6, 1") + interface("", "6, 1, 6, 2") +
