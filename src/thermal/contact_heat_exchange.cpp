@@ -18,6 +18,7 @@
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
+#include "thermal/legacy_contact_heat.h"
 #include "thermal/thermal_data.h"
 
 namespace {
@@ -167,11 +168,9 @@ namespace {
 constexpr int32_t command_contact = 110;
 constexpr int32_t contact_thermal_function_field = 11;
 
-// The legacy contact and *CONTACT exchanges read the contact areas' own
-// records; a thermal run that needs either stops until those areas hand
-// them over. *CONTACT definitions without a thermal function exchange no
-// heat.
-void legacy_contact_heat() { stop_not_available("heat exchange across *CONTACT_LEGACY interfaces"); }
+// The *CONTACT exchange reads the contact area's own records; a thermal run
+// that needs it stops until that area hands them over. *CONTACT definitions
+// without a thermal function exchange no heat.
 void contact_definition_heat() {
   for (int32_t k = 1; k <= entries_of(command_contact); ++k)
     if (entry_int(command_contact, k, contact_thermal_function_field) != 0)

@@ -316,3 +316,55 @@ TEST_F(KestovaRun, InitialContactSeedsTheTrackedFaceAndTheSticking) {
     EXPECT_EQ(rows[0][2] > 0.01 * rows[0][4], c.pushed_sideways) << c.block << rows[0][2] << " " << rows[0][4];
   }
 }
+
+namespace {
+
+// The thermal energy of part `part` in every row of "part.out".
+std::vector<std::pair<double, double>> thermal_energy_rows(const std::string& text, int part) {
+  std::vector<std::pair<double, double>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#' || std::stoi(line.substr(13, 10)) != part) continue;
+    rows.emplace_back(std::stod(line.substr(0, 13)), std::stod(line.substr(23 + 9 * 13, 13)));
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(KestovaRun, LegacyInterfaceCarriesHeatWhileTheCubesTouch) {
+  copy_deck("two_blocks_legacy_heat.k", "contact");
+  const RunResult r = run({"i=two_blocks_legacy_heat.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  // The time in contact, from the rows of "contact.out" with a force.
+  double first = 1e20, last = 0.0;
+  for (const auto& v : number_rows(read(folder_ / "contact.out")))
+    if (v[4] > 0.0) {
+      first = std::min(first, v[0]);
+      last = std::max(last, v[0]);
+    }
+  ASSERT_LT(first, last);
+  const auto rows = thermal_energy_rows(read(folder_ / "part.out"), 1);
+  ASSERT_GE(rows.size(), 20u);
+  // A node within the contact tolerance of the face already exchanges heat
+  // (at pressure 0, where this function is not 0): allow two rows early.
+  for (const auto& [t, heat] : rows)
+    if (t < first - 3e-4) {
+      EXPECT_EQ(heat, 0.0) << "heat before contact at t=" << t;
+    }
+  // h A dT = 1e6 x 1 x 100 W over the time in contact (known to a few row
+  // intervals), kept after the cubes part.
+  const double heat = rows.back().second;
+  EXPECT_GT(heat, 0.8e8 * (last - first));
+  EXPECT_LT(heat, 1.2e8 * (last - first + 6e-4));
+  EXPECT_EQ(rows[rows.size() - 2].second, heat);
+
+  // Without a thermal function the interface carries no heat.
+  std::string deck = read(folder_ / "two_blocks_legacy_heat.k");
+  ASSERT_NE(deck.find("0, 0, 8\n"), std::string::npos);
+  deck.replace(deck.find("0, 0, 8\n"), 8, "0, 0, 0\n");
+  write("no_function.k", deck);
+  const RunResult without = run({"i=no_function.k"});
+  ASSERT_EQ(without.exit_code, 0) << without.output;
+  for (const auto& [t, h] : thermal_energy_rows(read(folder_ / "part.out"), 1)) EXPECT_EQ(h, 0.0) << t;
+}
