@@ -144,6 +144,37 @@ TEST_F(LegacySetup, GoldenEchoAndContactOutList) {
   EXPECT_EQ(contact_out.substr(0, list.size()), list) << contact_out;
 }
 
+TEST_F(LegacySetup, ErodingOptionTakesInteriorFacesAndEveryNodeOfTheSlaveParts) {
+  // A block of 2 x 2 x 2 hexahedra (part 3): 27 nodes, one of them inside;
+  // 24 exterior and 12 interior faces.
+  std::string block = "*NODE\n";
+  for (int k = 0; k <= 2; ++k)
+    for (int j = 0; j <= 2; ++j)
+      for (int i = 0; i <= 2; ++i)
+        block += std::to_string(101 + i + 3 * j + 9 * k) + ", " + std::to_string(i) + ", " + std::to_string(j) +
+                 ", " + std::to_string(k + 5) + "\n";
+  block += "*ELEMENT_SOLID\n";
+  int id = 10;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) {
+        const int n = 101 + i + 3 * j + 9 * k;
+        block += std::to_string(++id) + ", 3, " + std::to_string(n) + ", " + std::to_string(n + 1) + ", " +
+                 std::to_string(n + 4) + ", " + std::to_string(n + 3) + ", " + std::to_string(n + 9) + ", " +
+                 std::to_string(n + 10) + ", " + std::to_string(n + 13) + ", " + std::to_string(n + 12) + "\n";
+      }
+  block += "*PART\n\"Block\"\n3, 1\n";
+  const struct Case {
+    std::string option, nodes, faces;
+  } cases[] = {{"0", "26", "24"}, {"1", "27", "36"}};
+  for (const Case& c : cases) {
+    const RunResult r = set_up(block + interface("1\n", "6, 3, 6, 1", c.option));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(echo_values("Number of slave nodes"), std::vector<std::string>{c.nodes}) << c.option;
+    EXPECT_EQ(echo_values("Number of slave faces"), std::vector<std::string>{c.faces}) << c.option;
+  }
+}
+
 TEST_F(LegacySetup, EntriesWithoutIdsAreNumberedAndAskedForIds) {
   copy_deck("two_cubes_base.inc", "contact");
   write("deck.k", "*INCLUDE\ntwo_cubes_base.inc\n" + interface("", "6, 2, 6, 1") + interface("", "6, 1, 6, 2") +

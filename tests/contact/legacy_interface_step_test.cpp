@@ -152,3 +152,34 @@ TEST_F(LegacyInterfaceStep, AFaceNeverChecksItsOwnNodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LegacyInterfaceStep, SetUpStoresTheFrictionFunctionNegatedAndPairsTheSlaveNodes) {
+  std::string deck = patch_deck();
+  const std::string card = "6, 2, 6, 1, 0.0, 0.0, 0.0, 0.0\n0\n";
+  ASSERT_NE(deck.find(card), std::string::npos);
+  deck.replace(deck.find(card), card.size(), "6, 2, 6, 1, crv(7), 0.0, 0.0, 0.0\n2\n");
+  deck.replace(deck.find("*END"), 4, "*FUNCTION\n7\n0.3\n*END");
+  const auto v = after_setup(deck, [] {
+    keep("friction", legacy_rdata(1, 2));
+    keep("friction_index", legacy_idata(1, 17));
+    keep("pairing", legacy_idata(1, 14));
+    keep("entries", ia[ip_cont_ptr_sn + 1] - ia[ip_cont_ptr_sn]);
+    bool pairs = true;
+    for (int32_t j = ia[ip_cont_ptr_sn]; j < ia[ip_cont_ptr_sn + 1]; j += 2)
+      pairs = pairs && ia[ip_cont_snode + j - 1] == ia[ip_cont_snode + j] &&
+              (j == ia[ip_cont_ptr_sn] || ia[ip_cont_snode + j - 2] < ia[ip_cont_snode + j - 1]);
+    keep("pairs", pairs ? 1.0 : 0.0);
+    keep("other_friction", legacy_rdata(2, 2));
+  });
+  ASSERT_EQ(v.at("exit"), 0) << screen();
+  EXPECT_EQ(v.at("friction"), -7.0);
+  EXPECT_NE(v.at("friction_index"), 0.0) << "resolved at set-up";
+  EXPECT_EQ(v.at("pairing"), 1.0);
+  EXPECT_EQ(v.at("entries"), 16.0);
+  EXPECT_EQ(v.at("pairs"), 1.0) << "each of the cube's nodes twice in a row, ascending";
+  EXPECT_EQ(v.at("other_friction"), 0.0);
+}
+
+}  // namespace
