@@ -183,3 +183,36 @@ TEST_F(LegacyInterfaceStep, SetUpStoresTheFrictionFunctionNegatedAndPairsTheSlav
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LegacyInterfaceStep, WearKeepsGrowingWhileInContactAndStaysAfter) {
+  // Wear function 9 of value 2 on the slave side (card 3, field 1).
+  std::string deck = patch_deck();
+  const std::string card = "6, 2, 6, 1, 0.0, 0.0, 0.0, 0.0\n0\n0\n";
+  ASSERT_NE(deck.find(card), std::string::npos);
+  deck.replace(deck.find(card), card.size(), "6, 2, 6, 1, 0.0, 0.0, 0.0, 0.0\n0\n9\n");
+  deck.replace(deck.find("*END"), 4, "*FUNCTION\n9\n2.0\n*END");
+  const auto v = after_setup(deck, [] {
+    const int32_t node = node_u2i(23, 0);
+    const auto wear = [node] { return static_cast<double>(sa[ip_cont_wear + node - 1]); };
+    keep("active", wear_active);
+    step(1, 3);
+    keep("first", wear());
+    step(1, 4);
+    keep("second", wear());
+    // Lifted off the plate: no more wear, none lost.
+    for (int32_t id = 21; id <= 28; ++id) ra[ip_node_coord + 3 * int64_t{node_u2i(id, 0) - 1} + 2] += 0.1;
+    step(1, 6);
+    keep("apart", wear());
+    keep("step_wear", 2.0 * 1e-6 * ra[ip_node_area + node - 1]);
+  });
+  ASSERT_EQ(v.at("exit"), 0) << screen();
+  EXPECT_EQ(v.at("active"), 1.0);
+  // Function value x step x node area per step in contact.
+  EXPECT_NEAR(v.at("first"), v.at("step_wear"), 1e-6 * v.at("step_wear"));
+  EXPECT_NEAR(v.at("second"), 2.0 * v.at("step_wear"), 1e-6 * v.at("step_wear"));
+  EXPECT_EQ(v.at("apart"), v.at("second"));
+}
+
+}  // namespace
