@@ -39,6 +39,28 @@ void edge_nodes(int32_t edge, int32_t nodes[4]) {
   for (int k = 0; k < 4; ++k) nodes[k] = ia[edge_record(edge) + k];
 }
 
+// The box of an edge's nodes (minimum x, y, z, maximum x, y, z), grown on
+// all sides by 0.1 of its largest extent; returns that margin.
+double enlarged_box(const double* coord, const int32_t nodes[4], double box[6]) {
+  for (int d = 0; d < 3; ++d) {
+    box[d] = 1e20;
+    box[3 + d] = -1e20;
+  }
+  for (int k = 0; k < 4; ++k) {
+    if (nodes[k] == 0) continue;
+    for (int d = 0; d < 3; ++d) {
+      box[d] = std::min(box[d], at(coord, nodes[k])[d]);
+      box[3 + d] = std::max(box[3 + d], at(coord, nodes[k])[d]);
+    }
+  }
+  const double margin = 0.1 * std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
+  for (int d = 0; d < 3; ++d) {
+    box[d] -= margin;
+    box[3 + d] += margin;
+  }
+  return margin;
+}
+
 bool shares_end(const int32_t a[4], const int32_t b[4]) {
   return a[0] == b[0] || a[0] == b[1] || a[1] == b[0] || a[1] == b[1];
 }
@@ -203,21 +225,8 @@ void legacy_edge_contact(int32_t i) {
     int32_t nodes[4];
     edge_nodes(edge, nodes);
     double* box = &ra[ip_cont_edge_box + 6 * int64_t{p - 1}];
+    enlarged_box(fields.coord, nodes, box);
     for (int d = 0; d < 3; ++d) {
-      box[d] = 1e20;
-      box[3 + d] = -1e20;
-    }
-    for (const int32_t node : nodes) {
-      if (node == 0) continue;
-      for (int d = 0; d < 3; ++d) {
-        box[d] = std::min(box[d], at(fields.coord, node)[d]);
-        box[3 + d] = std::max(box[3 + d], at(fields.coord, node)[d]);
-      }
-    }
-    const double grow = 0.1 * std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
-    for (int d = 0; d < 3; ++d) {
-      box[d] -= grow;
-      box[3 + d] += grow;
       lo[d] = std::min(lo[d], box[d]);
       hi[d] = std::max(hi[d], box[3 + d]);
     }
@@ -307,20 +316,8 @@ void legacy_edge_contact(int32_t i) {
       record[2] -= dd;
       continue;
     }
-    double box[6] = {1e20, 1e20, 1e20, -1e20, -1e20, -1e20};
-    for (const int32_t node : A) {
-      if (node == 0) continue;
-      for (int d = 0; d < 3; ++d) {
-        box[d] = std::min(box[d], at(fields.coord, node)[d]);
-        box[3 + d] = std::max(box[3 + d], at(fields.coord, node)[d]);
-      }
-    }
-    const double e = 0.1 * std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
-    for (int d = 0; d < 3; ++d) {
-      box[d] -= e;
-      box[3 + d] += e;
-    }
-    double bmin = e;
+    double box[6];
+    double bmin = enlarged_box(fields.coord, A, box);
     for (int32_t k = 0; k < 2; ++k) {
       int32_t P = partner[k];
       const double pk = record[k];

@@ -44,7 +44,8 @@ bool face_element_live(int32_t face) {
 
 bool triangular(int32_t face) { return face_type(face) % 2 == 1; }
 
-// Heat capacity per unit mass of the element's material at temperature t.
+}  // namespace
+
 double capacity_at(int32_t material, double t) {
   const int32_t curve = material_curve(material, parm_heat_capacity_curve);
   if (curve == 0) return material_heat_capacity(material);
@@ -52,8 +53,6 @@ double capacity_at(int32_t material, double t) {
   load_curve(curve, t, c);
   return c;
 }
-
-}  // namespace
 
 double exchange_heat(double c1, double t1, double c2, double t2, double k) {
   if (c1 <= 0.0 || c2 <= 0.0 || k == 0.0) return 0.0;

@@ -124,16 +124,6 @@ void exchange_interface(int32_t i, double* increment) {
   }
 }
 
-// Heat capacity per unit mass at temperature t: the material's curve when
-// it has one, else its constant.
-double capacity_at(int32_t material, double t) {
-  const int32_t curve = material_curve(material, parm_heat_capacity_curve);
-  if (curve == 0) return material_heat_capacity(material);
-  double c = 0.0;
-  load_curve(curve, t, c);
-  return c;
-}
-
 }  // namespace
 
 void legacy_contact_heat() {

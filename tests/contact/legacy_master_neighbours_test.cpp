@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,8 +12,7 @@
 #include "contact/legacy_master_neighbours.h"
 #include "database/face_queries.h"
 #include "numerics/topology/mesh_fixture.h"
-#include "output/output_file_names.h"
-#include "report/report_files.h"
+#include "contact/report_files_fixture.h"
 #include "run/run_control.h"
 
 namespace {
@@ -38,11 +34,7 @@ class LegacyMasterNeighbours : public TopologyTest {
     put_i("ip_cont_ptr_mf", {1, 3});
     put_i("ip_cont_mface", {top_a_, top_b_});
     room("ip_cont_neigh", "i", 8);
-    output_enabled = 1;
-    output_file_names.run_report = file("kestova.info").string();
-    output_file_names.binary_report = file("kestova.bnfo").string();
-    output_file_names.attention_file = file("kestova.att").string();
-    open_report_files(false);
+    open_test_reports(folder_);
     sim_time = 0.0;
   }
   void TearDown() override {
@@ -62,11 +54,7 @@ class LegacyMasterNeighbours : public TopologyTest {
   }
   // Turns the node order of face f (corners 2 and 4 exchanged).
   static void turn(int32_t f) { std::swap(ia[face_record(f) + 1], ia[face_record(f) + 3]); }
-  std::string attention() {
-    std::fflush(report_files.attention_file);
-    std::ifstream in(file("kestova.att"));
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string attention() { return attention_text(folder_); }
   static int32_t neighbour(int32_t position, int32_t k) { return ia[ip_cont_neigh + 4 * (position - 1) + k]; }
   int32_t top_a_ = 0, top_b_ = 0;
 };

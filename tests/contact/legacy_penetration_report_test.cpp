@@ -5,16 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "contact/contact_state.h"
 #include "contact/legacy_contact_definitions.h"
 #include "contact/legacy_penetration_report.h"
 #include "database/model_fixture.h"
-#include "output/output_file_names.h"
-#include "report/report_files.h"
+#include "contact/report_files_fixture.h"
 #include "run/run_control.h"
 
 namespace {
@@ -37,11 +34,7 @@ class LegacyPenetrationReport : public ModelTest {
     legacy_idata(1, 1) = 4;
     legacy_rdata(1, 6) = 0.001;
     legacy_rdata(1, 8) = 0.0005;
-    output_enabled = 1;
-    output_file_names.run_report = file("kestova.info").string();
-    output_file_names.binary_report = file("kestova.bnfo").string();
-    output_file_names.attention_file = file("kestova.att").string();
-    open_report_files(false);
+    open_test_reports(folder_);
     sim_time = 0.0;
   }
   void TearDown() override {
@@ -50,11 +43,7 @@ class LegacyPenetrationReport : public ModelTest {
     sim_time = 0.0;
     ModelTest::TearDown();
   }
-  std::string attention() {
-    std::fflush(report_files.attention_file);
-    std::ifstream in(file("kestova.att"));
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string attention() { return attention_text(folder_); }
 };
 
 TEST_F(LegacyPenetrationReport, GoldenReportAtTheStart) {
