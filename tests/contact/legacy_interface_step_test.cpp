@@ -12,6 +12,7 @@
 #include "contact/contact_state.h"
 #include "contact/legacy_contact_definitions.h"
 #include "contact/legacy_interface_step.h"
+#include "database/face_queries.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
@@ -213,6 +214,56 @@ TEST_F(LegacyInterfaceStep, WearKeepsGrowingWhileInContactAndStaysAfter) {
   EXPECT_NEAR(v.at("first"), v.at("step_wear"), 1e-6 * v.at("step_wear"));
   EXPECT_NEAR(v.at("second"), 2.0 * v.at("step_wear"), 1e-6 * v.at("step_wear"));
   EXPECT_EQ(v.at("apart"), v.at("second"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LegacyInterfaceStep, InitialContactSeedsTriangularFaces) {
+  // A tetrahedron (part 2) standing on the face z = 0 of another one
+  // (part 1); entries for its base corner 11 on that triangle (fourth
+  // corner 0), for node 12 on a face of part 2 (not a master face: no
+  // effect) and for an unknown node (skipped).
+  const std::string deck =
+      "*NODE\n1, 0, 0, 0\n2, 0, 1, 0\n3, 1, 0, 0\n4, 0, 0, -1\n"
+      "11, 0.2, 0.2, 0\n12, 0.6, 0.2, 0\n13, 0.2, 0.6, 0\n14, 0.2, 0.2, 0.5\n"
+      "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4\n2, 2, 11, 12, 13, 14\n"
+      "*PART\n\"Base\"\n1, 1\n*PART\n\"Top\"\n2, 1\n"
+      "*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n"
+      "*CONTACT_LEGACY\n\"Top on base\"\n1\n6, 2, 6, 1, 0.0, 0.0, 0.0, 0.0\n0\n0\n"
+      "*INITIAL_CONTACT_LEGACY\n"
+      "11, 1, 2, 3, 0, -0.001, 1.0e-4, 2.0e-4, 0.0\n"
+      "12, 11, 13, 14, 0, -0.001, 1.0e-4, 2.0e-4, 0.0\n"
+      "99, 1, 2, 3, 0, -0.001, 1.0e-4, 2.0e-4, 0.0\n"
+      "*END\n";
+  const auto v = after_setup(deck, [] {
+    const int32_t seeded = slave_position(1, 11), other = slave_position(1, 12);
+    keep("positions", seeded != 0 && other != 0 ? 1.0 : 0.0);
+    if (seeded == 0 || other == 0) return;
+    const int32_t p = ia[ip_cont_idface + seeded - 1];
+    const int32_t face = p != 0 ? ia[ip_cont_mface + p - 1] : 0;
+    int32_t corners[3] = {};
+    if (face != 0) std::copy_n(&ia[face_record(face)], 3, corners);
+    std::sort(corners, corners + 3);
+    keep("face", face != 0 && corners[0] == node_u2i(1, 0) && corners[1] == node_u2i(2, 0) &&
+                         corners[2] == node_u2i(3, 0) && ia[face_record(face) + 3] == 0
+                     ? 1.0
+                     : 0.0);
+    keep("gap", ra[ip_cont_parloc + 4 * int64_t{seeded - 1} + 3]);
+    keep("stick_x", ra[ip_cont_fdisp + 3 * int64_t{seeded - 1}]);
+    keep("stick_y", ra[ip_cont_fdisp + 3 * int64_t{seeded - 1} + 1]);
+    keep("other", ia[ip_cont_idface + other - 1]);
+    keep("other_stick", ra[ip_cont_fdisp + 3 * int64_t{other - 1}]);
+  });
+  ASSERT_EQ(v.at("exit"), 0) << screen();
+  ASSERT_EQ(v.at("positions"), 1.0);
+  EXPECT_EQ(v.at("face"), 1.0) << "the base's triangle z = 0";
+  EXPECT_EQ(v.at("gap"), -0.001);
+  EXPECT_EQ(v.at("stick_x"), 1.0e-4);
+  EXPECT_EQ(v.at("stick_y"), 2.0e-4);
+  EXPECT_EQ(v.at("other"), 0.0);
+  EXPECT_EQ(v.at("other_stick"), 0.0);
 }
 
 }  // namespace
