@@ -9,6 +9,7 @@
 
 #include "contact/contact_history_file.h"
 #include "contact/contact_state.h"
+#include "contact/legacy_initial_contact.h"
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
@@ -353,6 +354,7 @@ void init_legacy_contacts(int32_t pass, LegacyContactCounts& counts) {
     ia[ip_cont_ptr_mn + i] = counts.master_nodes + 1;
     ia[ip_cont_ptr_mf + i] = counts.master_faces + 1;
     ia[ip_cont_ptr_me + i] = counts.master_edges + 1;
+    if (pass == 2) seed_legacy_initial_contacts(i);
     if (pass == 2) echo(i, e);
   }
   if (pass == 1 && output_enabled == 1) write_contact_definition_list(legacy_contact_label_width, labels);

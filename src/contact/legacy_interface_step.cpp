@@ -6,6 +6,7 @@
 #include "contact/contact_state.h"
 #include "contact/legacy_contact_definitions.h"
 #include "contact/legacy_contact_response.h"
+#include "contact/legacy_edge_contact.h"
 #include "contact/legacy_node_face_check.h"
 #include "contact/node_bucket_grid.h"
 #include "database/face_queries.h"
@@ -109,6 +110,7 @@ void legacy_contact_thread_body(int32_t interface_number) {
   const int64_t n = n_nodes;
   std::fill_n(&ra[ip_node_cmass + (interface_number - 1) * n], n, 0.0);
   legacy_interface_step(interface_number);
+  legacy_edge_contact(interface_number);
 }
 
 void legacy_interface_step(int32_t i) {

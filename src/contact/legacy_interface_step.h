@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // The body of interface i's thread (1-based): clears its contact-mass slice
-// and runs the interface step with its slices.
+// and runs the interface step with its slices, then its edge-to-edge
+// contact.
 void legacy_contact_thread_body(int32_t interface_number);
 
 // One interface for the current step.

@@ -18,6 +18,7 @@
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
+#include "thermal/legacy_contact_heat.h"
 #include "thermal/thermal_data.h"
 
 namespace {
@@ -43,7 +44,8 @@ bool face_element_live(int32_t face) {
 
 bool triangular(int32_t face) { return face_type(face) % 2 == 1; }
 
-// Heat capacity per unit mass of the element's material at temperature t.
+}  // namespace
+
 double capacity_at(int32_t material, double t) {
   const int32_t curve = material_curve(material, parm_heat_capacity_curve);
   if (curve == 0) return material_heat_capacity(material);
@@ -51,8 +53,6 @@ double capacity_at(int32_t material, double t) {
   load_curve(curve, t, c);
   return c;
 }
-
-}  // namespace
 
 double exchange_heat(double c1, double t1, double c2, double t2, double k) {
   if (c1 <= 0.0 || c2 <= 0.0 || k == 0.0) return 0.0;
@@ -167,11 +167,9 @@ namespace {
 constexpr int32_t command_contact = 110;
 constexpr int32_t contact_thermal_function_field = 11;
 
-// The legacy contact and *CONTACT exchanges read the contact areas' own
-// records; a thermal run that needs either stops until those areas hand
-// them over. *CONTACT definitions without a thermal function exchange no
-// heat.
-void legacy_contact_heat() { stop_not_available("heat exchange across *CONTACT_LEGACY interfaces"); }
+// The *CONTACT exchange reads the contact area's own records; a thermal run
+// that needs it stops until that area hands them over. *CONTACT definitions
+// without a thermal function exchange no heat.
 void contact_definition_heat() {
   for (int32_t k = 1; k <= entries_of(command_contact); ++k)
     if (entry_int(command_contact, k, contact_thermal_function_field) != 0)

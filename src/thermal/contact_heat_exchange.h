@@ -13,6 +13,10 @@
 // the legacy contact, *CONTACT and tie exchanges, each behind its own gate.
 void update_contact_heat();
 
+// Heat capacity per unit mass of the material at temperature t: its curve
+// when it has one, else its constant.
+double capacity_at(int32_t material, double t);
+
 // Heat leaving side 1 for capacities c1, c2 at temperatures t1, t2 and a
 // conductance-time product k: the exact equalisation of two lumped
 // capacities, limited to half of it per step.

@@ -93,15 +93,86 @@ TEST_F(LegacySetup, InputErrorsNameTheirCardAndField) {
   }
 }
 
-TEST_F(LegacySetup, SharpEdgesStopTheRunUntilEdgeContactIsBuilt) {
-  const RunResult r = set_up(interface("1\n", "6, 2, 6, 1", "0, 0.0, 0, 0, 0.0, 0.0, 10.0"));
-  EXPECT_EQ(r.exit_code, 1) << r.output;
-  EXPECT_NE(r.output.find(" Error: *CONTACT_LEGACY edge-to-edge contact (edge-angle threshold) is not available in "
-                          "this build"),
-            std::string::npos)
-      << r.output;
-  // The echo before the stop shows the edges the threshold collected.
-  EXPECT_EQ(echo_values("Number of slave edges"), std::vector<std::string>{"12"});
+TEST_F(LegacySetup, EdgeAngleThresholdCollectsTheSharpEdgesOfBothSides) {
+  // A cube's 12 edges are all sharp (90 degrees); a threshold above that,
+  // or none, collects no edge.
+  const struct Case {
+    std::string threshold;
+    std::string edges;
+  } cases[] = {{"10.0", "12"}, {"95.0", "0"}, {"0.0", "0"}};
+  for (const Case& c : cases) {
+    const RunResult r = set_up(interface("1\n", "6, 2, 6, 1", "0, 0.0, 0, 0, 0.0, 0.0, " + c.threshold + ", 0"));
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(echo_values("Number of slave edges"), std::vector<std::string>{c.edges}) << c.threshold;
+    EXPECT_EQ(echo_values("Number of master edges"), std::vector<std::string>{c.edges}) << c.threshold;
+  }
+}
+
+TEST_F(LegacySetup, GoldenEchoAndContactOutList) {
+  const RunResult r = set_up("*FUNCTION\n7\n0.3\n*CONTACT_LEGACY\n\"Upper on lower\"\n5\n"
+                             "6, 2, 6, 1, crv(7), 0.2, 0.001, 0.5\n1, 0.01, 0, 0, 0.002, 0.003, 30.0, 0\n0, 0, 0\n");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string golden =
+      "[ CONTACT DEFINITIONS ]\n"
+      "\n"
+      "  CONTACT ID                  5\n"
+      "  TITLE                       Upper on lower\n"
+      "  Penalty coefficient        -0.2\n"
+      "  Friction function ID        7\n"
+      "  Damping                     0.01\n"
+      "  Eroding contact             yes\n"
+      "  Initial penetration offset  0.002\n"
+      "  Max initial penetration     0.003\n"
+      "  Birth time                  0.001\n"
+      "  Death time                  0.5\n"
+      "  Number of slave nodes       8\n"
+      "  Number of slave faces       6\n"
+      "  Number of slave edges       12\n"
+      "  Number of master nodes      8\n"
+      "  Number of master faces      6\n"
+      "  Number of master edges      12\n"
+      "\n";
+  const std::string info = read(folder_ / "kestova.info");
+  EXPECT_NE(info.find(golden), std::string::npos) << info;
+  const std::string list =
+      "#------------------------------------------|--------|\n"
+      "#                  title                   |   id   |\n"
+      "#------------------------------------------|--------|\n"
+      "#%Upper on lower (5)                               5\n"
+      "#\n";
+  const std::string contact_out = read(folder_ / "contact.out");
+  EXPECT_EQ(contact_out.substr(0, list.size()), list) << contact_out;
+}
+
+TEST_F(LegacySetup, ErodingOptionTakesInteriorFacesAndEveryNodeOfTheSlaveParts) {
+  // A block of 2 x 2 x 2 hexahedra (part 3): 27 nodes, one of them inside;
+  // 24 exterior and 12 interior faces.
+  std::string block = "*NODE\n";
+  for (int k = 0; k <= 2; ++k)
+    for (int j = 0; j <= 2; ++j)
+      for (int i = 0; i <= 2; ++i)
+        block += std::to_string(101 + i + 3 * j + 9 * k) + ", " + std::to_string(i) + ", " + std::to_string(j) +
+                 ", " + std::to_string(k + 5) + "\n";
+  block += "*ELEMENT_SOLID\n";
+  int id = 10;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) {
+        const int n = 101 + i + 3 * j + 9 * k;
+        block += std::to_string(++id) + ", 3, " + std::to_string(n) + ", " + std::to_string(n + 1) + ", " +
+                 std::to_string(n + 4) + ", " + std::to_string(n + 3) + ", " + std::to_string(n + 9) + ", " +
+                 std::to_string(n + 10) + ", " + std::to_string(n + 13) + ", " + std::to_string(n + 12) + "\n";
+      }
+  block += "*PART\n\"Block\"\n3, 1\n";
+  const struct Case {
+    std::string option, nodes, faces;
+  } cases[] = {{"0", "26", "24"}, {"1", "27", "36"}};
+  for (const Case& c : cases) {
+    const RunResult r = set_up(block + interface("1\n", "6, 3, 6, 1", c.option));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(echo_values("Number of slave nodes"), std::vector<std::string>{c.nodes}) << c.option;
+    EXPECT_EQ(echo_values("Number of slave faces"), std::vector<std::string>{c.faces}) << c.option;
+  }
 }
 
 TEST_F(LegacySetup, EntriesWithoutIdsAreNumberedAndAskedForIds) {

@@ -10,6 +10,7 @@
 
 #include "contact/legacy_node_face_check.h"
 #include "database/model_fixture.h"
+#include "numerics/face_shape.h"
 #include "run/run_control.h"
 
 namespace {
@@ -158,6 +159,146 @@ TEST_F(LegacyNodeFaceCheck, InitialOffsetTakesTheStartingPenetration) {
   LegacyFaceCheck none = check_of(1, 0.0002);
   check_node_face_tracked(none);
   EXPECT_NEAR(none.gap, -0.03, 1e-12);
+}
+
+// Curved faces of order 2 and 3 whose nodes lie on a polynomial surface
+// z = f(x, y) that the face's own functions reproduce exactly: the unit
+// square for quadrilaterals (x = (xi + 1) / 2), the triangle (0,0), (1,0),
+// (0,1) for triangles. The node places are found from the face functions
+// themselves (where node k's function is 1), so the test does not restate
+// the node order.
+struct CurvedCase {
+  int32_t type;
+  double (*surface)(double, double);
+  double x, y;  // slave position in the plane
+};
+
+double quadratic_cap(double x, double y) { return 0.08 * x * (1.0 - x) + 0.05 * y * y - 0.03 * x * y; }
+double cubic_cap(double x, double y) { return 0.1 * x * x * (1.0 - x) + 0.06 * x * y * y - 0.04 * y; }
+
+// Local coordinates of node k of a face type (triangles: three area
+// coordinates; quadrilaterals: xi, eta).
+std::vector<double> node_local(int32_t type, int32_t k) {
+  const double picks[] = {-1.0, -1.0 / 3.0, 0.0, 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0};
+  double values[16];
+  for (const double a : picks)
+    for (const double b : picks) {
+      std::vector<double> local = type % 2 == 1 ? std::vector<double>{a, b, 1.0 - a - b} : std::vector<double>{a, b, 0.0};
+      if (type % 2 == 1 && (a < 0.0 || b < 0.0 || local[2] < -1e-12)) continue;
+      face_shape_values(local.data(), type, values);
+      if (std::fabs(values[k] - 1.0) < 1e-9) return local;
+    }
+  ADD_FAILURE() << "no place found for node " << k << " of type " << type;
+  return {0.0, 0.0, 0.0};
+}
+
+void plane_point(int32_t type, const std::vector<double>& local, double& x, double& y) {
+  if (type % 2 == 1) {
+    x = local[1];
+    y = local[2];
+  } else {
+    x = 0.5 * (local[0] + 1.0);
+    y = 0.5 * (local[1] + 1.0);
+  }
+}
+
+// Unit upward normal of the surface at (x, y).
+void surface_normal(double (*f)(double, double), double x, double y, double n[3]) {
+  const double h = 1e-6;
+  const double fx = (f(x + h, y) - f(x - h, y)) / (2 * h), fy = (f(x, y + h) - f(x, y - h)) / (2 * h);
+  const double l = std::sqrt(1.0 + fx * fx + fy * fy);
+  n[0] = -fx / l;
+  n[1] = -fy / l;
+  n[2] = 1.0 / l;
+}
+
+class LegacyCurvedFaceCheck : public ModelTest {
+ protected:
+  void TearDown() override {
+    sim_time = 0.0;
+    time_step = 1e-20;
+    ModelTest::TearDown();
+  }
+  // Builds the face and places the slave node (the last node); normals are
+  // either all vertical or, with exact_normals, the surface's own.
+  LegacyFaceCheck build(const CurvedCase& c, double slave[3], bool exact_normals) {
+    const int32_t count = legacy_face_node_count(c.type);
+    n_nodes = count + 1;
+    n_faces = 1;
+    std::vector<double> coords, normals;
+    for (int32_t k = 0; k < count; ++k) {
+      double x = 0.0, y = 0.0;
+      plane_point(c.type, node_local(c.type, k), x, y);
+      coords.insert(coords.end(), {x, y, c.surface(x, y)});
+      double n[3] = {0.0, 0.0, 1.0};
+      if (exact_normals) surface_normal(c.surface, x, y, n);
+      normals.insert(normals.end(), n, n + 3);
+    }
+    coords.insert(coords.end(), slave, slave + 3);
+    normals.insert(normals.end(), {0.0, 0.0, -1.0});
+    put_r("ip_node_coord", coords);
+    put_r("ip_node_norm", normals);
+    put_r("ip_face_norm", {0, 0, 1});
+    put_r("ip_face_area", {c.type % 2 == 1 ? 0.5 : 1.0});
+    put_i("ip_face_ext", {1});
+    sim_time = 1e-3;
+    time_step = 1e-6;
+    LegacyFaceCheck check;
+    check.node = count + 1;
+    std::copy_n(slave, 3, check.x);
+    check.face = 1;
+    check.type = c.type;
+    for (int32_t k = 0; k < count; ++k) check.nodes[k] = k + 1;
+    check.tolerance = 0.01;
+    check.max_initial = 0.05;
+    check.initial_vector = initial_;
+    return check;
+  }
+  double initial_[3] = {};
+};
+
+const CurvedCase curved_cases[] = {
+    {3, quadratic_cap, 0.23, 0.41}, {4, quadratic_cap, 0.37, 0.61},
+    {5, cubic_cap, 0.23, 0.41},     {6, cubic_cap, 0.37, 0.61},
+};
+
+TEST_F(LegacyCurvedFaceCheck, GapsOnCurvedCapsMatchTheSurface) {
+  for (const CurvedCase& c : curved_cases)
+    for (const double distance : {0.003, -0.004}) {
+      double slave[3] = {c.x, c.y, c.surface(c.x, c.y) + distance};
+      LegacyFaceCheck check = build(c, slave, false);
+      check_node_face_tracked(check);
+      EXPECT_NEAR(check.gap, distance, 1e-6) << "type " << c.type << ", distance " << distance;
+      EXPECT_EQ(check.flag, 1) << "type " << c.type;
+      // The contact point is the slave's place in the plane.
+      std::vector<double> local(check.local, check.local + 3);
+      double x = 0.0, y = 0.0;
+      plane_point(c.type, local, x, y);
+      EXPECT_NEAR(x, c.x, 1e-5) << "type " << c.type;
+      EXPECT_NEAR(y, c.y, 1e-5) << "type " << c.type;
+      db_reset();
+    }
+}
+
+TEST_F(LegacyCurvedFaceCheck, NodeAboveAnEdgeOrInteriorNodeAlongItsNormal) {
+  // The slave sits at distance 0.002 along the surface normal of the last
+  // node of the face (an edge node of the quadratic triangle, an interior
+  // node otherwise): the gap is that distance and the whole weight goes to
+  // that node.
+  for (const CurvedCase& c : curved_cases) {
+    const int32_t count = legacy_face_node_count(c.type);
+    double x = 0.0, y = 0.0;
+    plane_point(c.type, node_local(c.type, count - 1), x, y);
+    double n[3];
+    surface_normal(c.surface, x, y, n);
+    double slave[3] = {x + 0.002 * n[0], y + 0.002 * n[1], c.surface(x, y) + 0.002 * n[2]};
+    LegacyFaceCheck check = build(c, slave, true);
+    check_node_face_tracked(check);
+    EXPECT_NEAR(check.gap, 0.002, 1e-6) << "type " << c.type;
+    EXPECT_NEAR(check.weights[count - 1], 1.0, 1e-5) << "type " << c.type;
+    for (int32_t k = 0; k + 1 < count; ++k) EXPECT_NEAR(check.weights[k], 0.0, 1e-5) << "type " << c.type << " node " << k;
+    db_reset();
+  }
 }
 
 TEST(ReverseFaceNodes, EveryFaceTypeKeepsEdgeAndInteriorNodesInPlace) {

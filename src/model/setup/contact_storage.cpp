@@ -6,6 +6,7 @@
 #include "contact/contact_state.h"
 #include "contact/contact_surfaces.h"
 #include "contact/legacy_contact_definitions.h"
+#include "contact/legacy_initial_contact.h"
 #include "contact/legacy_master_neighbours.h"
 #include "database/model_counts.h"
 #include "numerics/mesh_counts.h"
@@ -114,6 +115,13 @@ void setup_legacy_contacts() {
                            "ip_cont_ptr_me"})
     create_segment(name, "i", Lc + 1);
   create_segment("ip_cont_rdata", "r", 50 * Lc);
+  if (entries_of(command_initial_contact_legacy) > 0) {
+    const int64_t entries = entries_of(command_initial_contact_legacy);
+    create_segment("ip_init_cont_ptr", "i", n + 1);
+    create_segment("ip_init_cont_idata", "i", 4 * entries);
+    create_segment("ip_init_cont_rdata", "r", 4 * entries);
+    index_initial_contacts();
+  }
   LegacyContactCounts c;
   init_legacy_contacts(1, c);
   const int64_t Ns = c.slave_nodes, Nm = c.master_nodes, Fm = c.master_faces, Es = c.slave_edges,
@@ -150,13 +158,6 @@ void setup_legacy_contacts() {
   }
   init_legacy_contacts(2, c);
   check_contact_face_orientation();
-  // Crossing sharp edges need the edge-to-edge contact, which this build
-  // does not have: no interface may silently go without it.
-  for (int32_t i = 1; i <= legacy_contact_count; ++i) {
-    const bool slave_edges = ia[ip_cont_ptr_se + i] > ia[ip_cont_ptr_se + i - 1];
-    const bool master_edges = ia[ip_cont_ptr_me + i] > ia[ip_cont_ptr_me + i - 1];
-    if (slave_edges && master_edges) stop_unavailable("*CONTACT_LEGACY edge-to-edge contact (edge-angle threshold)");
-  }
 }
 
 }  // namespace
