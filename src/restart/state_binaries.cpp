@@ -241,6 +241,8 @@ void write_velocity_file(const std::string& path, const std::vector<int32_t>& ma
 void read_binary_state(int32_t kind, int32_t& mode) {
   for (int32_t i = 1; i <= entries_of(code_include_binary); ++i) {
     const std::string name = include_name(i);
+    if (std::find(included_binary_files.begin(), included_binary_files.end(), name) == included_binary_files.end())
+      included_binary_files.push_back(name);
     RecordFile file;
     if (!file.open_read(name, state_unit)) input_error(code_include_binary, i, 0, 0, message_file_missing, 1);
     int32_t tag = 0;

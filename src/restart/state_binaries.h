@@ -43,6 +43,10 @@ void write_element_state_file(const std::string& path, const ElementStates& stat
 // order.
 void write_velocity_file(const std::string& path, const std::vector<int32_t>& marks);
 
+// The files the *INCLUDE_BINARY entries of this run named, as the deck
+// reader resolved them: the state files of the run do not overwrite them.
+inline std::vector<std::string> included_binary_files;
+
 // Works through the *INCLUDE_BINARY entries for files of the kind: mode -1
 // probes (mode becomes the first entry of the kind), mode 0 applies every
 // entry of the kind in deck order.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <map>
 
 #include "connectors/connector_counts.h"
@@ -52,13 +53,17 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+// An input deck of the run, or a binary state file it read ("a/./b" and
+// "a/b" are the same name).
 bool is_input_file(const std::string& path) {
+  const std::filesystem::path target = std::filesystem::path(path).lexically_normal();
+  auto same = [&](const std::string& name) { return std::filesystem::path(name).lexically_normal() == target; };
   for (size_t k = 1; k < input_file_names.size(); ++k) {
     const std::string name = trimmed(input_file_names[k]);
     if (name.empty()) break;
-    if (name == path) return true;
+    if (same(name)) return true;
   }
-  return false;
+  return std::any_of(included_binary_files.begin(), included_binary_files.end(), same);
 }
 
 // Node as written: its split representative, then its user ID.

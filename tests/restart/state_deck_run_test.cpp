@@ -135,6 +135,8 @@ TEST_F(StateDeckRun, ANewRunStartsFromTheStateDeck) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const std::string state_deck = read(folder_ / "kestova_state1.k");
   ASSERT_NE(state_deck.find("*ELEMENT_SOLID"), std::string::npos) << state_deck;
+  const std::string element_states = read(folder_ / "kestova_state1.bin");
+  const std::string velocities = read(folder_ / "kestova_state_velo1.bin");
   // The node row of the step of the state output: the first at 10 us or
   // later.
   std::vector<double> at_state;
@@ -161,10 +163,15 @@ TEST_F(StateDeckRun, ANewRunStartsFromTheStateDeck) {
   for (size_t k : {1, 2, 3, 4, 8, 9, 10}) EXPECT_EQ(first_node[k], at_state[k]) << "column " << k;
   for (size_t k : {5, 6, 7}) EXPECT_EQ(first_node[k], 0.0) << "column " << k;
 
-  // The deck read is kept: the new one carries an underscore.
+  // The deck and the binaries read are kept: the new ones carry an
+  // underscore, and the new deck includes its own element states.
   EXPECT_EQ(read(folder_ / "kestova_state1.k"), state_deck);
+  EXPECT_EQ(read(folder_ / "kestova_state1.bin"), element_states);
+  EXPECT_EQ(read(folder_ / "kestova_state_velo1.bin"), velocities);
   ASSERT_TRUE(fs::exists(folder_ / "_kestova_state1.k"));
-  EXPECT_NE(read(folder_ / "_kestova_state1.k").find("*INCLUDE_BINARY\nkestova_state1.bin\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists(folder_ / "_kestova_state1.bin"));
+  EXPECT_TRUE(fs::exists(folder_ / "_kestova_state_velo1.bin"));
+  EXPECT_NE(read(folder_ / "_kestova_state1.k").find("*INCLUDE_BINARY\n_kestova_state1.bin\n"), std::string::npos);
   EXPECT_TRUE(fs::exists(folder_ / "_kestova_state2.k")) << "the underscore stays for the rest of the run";
 }
 
