@@ -175,6 +175,36 @@ TEST_F(StateDeckRun, ANewRunStartsFromTheStateDeck) {
   EXPECT_TRUE(fs::exists(folder_ / "_kestova_state2.k")) << "the underscore stays for the rest of the run";
 }
 
+// Two cubes in contact at the end of the run: the state deck holds the
+// contact points as *INITIAL_CONTACT cards, and a run started from it (one
+// step) reads them and is in contact at the same points.
+TEST_F(StateDeckRun, ContactPointsCarryOver) {
+  std::string deck = read(fs::path(KESTOVA_DECKS) / "contact" / "two_blocks_meet.k");
+  deck.replace(deck.find("1.0e-2\n"), 7, "5.3e-3\n");
+  deck = with_output(deck, "0, 0, 0\n0, 0, 100\n");
+  write("meet.k", deck);
+  RunResult r = run({"i=meet.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  auto contact_cards = [](const std::string& text) {
+    std::vector<std::string> cards;
+    std::istringstream lines(text.substr(std::min(text.size(), text.find("*INITIAL_CONTACT\n"))));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line[0] != '*') cards.push_back(line.substr(0, 52));  // point and faces
+    return cards;
+  };
+  const std::vector<std::string> first = contact_cards(read(folder_ / "kestova_state1.k"));
+  ASSERT_GE(first.size(), 4u) << read(folder_ / "kestova_state1.k");
+
+  const size_t part = deck.find("*PART"), velocity = deck.find("$ part 2 moves"), contact = deck.find("*CONTACT\n");
+  write("again.k", "*UNIT_SYSTEM\nSI\n*INCLUDE\nkestova_state1.k\n*INCLUDE_BINARY\nkestova_state_velo1.bin\n" +
+                       deck.substr(part, velocity - part) + deck.substr(contact, deck.find("*TIME\n") - contact) +
+                       "*TIME\n1.0e-7\n*OUTPUT\n0, 0, 0\n0, 0, 100\n*END\n");
+  r = run({"i=again.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(contact_cards(read(folder_ / "_kestova_state1.k")), first);
+}
+
 // A state file name that is an input file of the run gets an underscore,
 // and the deck's *INCLUDE_BINARY line names the file written.
 TEST_F(StateDeckRun, IncludeLineNamesTheElementStateFileWritten) {
