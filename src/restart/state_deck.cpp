@@ -188,6 +188,41 @@ void write_node_section(DeckFile& deck, const std::vector<int32_t>& marks) {
   }
 }
 
+std::vector<int32_t> state_node_marks(const std::vector<char>& part_flagged) {
+  std::vector<int32_t> marks(static_cast<size_t>(n_nodes), 0);
+  for (int32_t part = 1; part <= static_cast<int32_t>(part_flagged.size()); ++part)
+    if (part_flagged[static_cast<size_t>(part - 1)]) mark_part_nodes(part_i2u(part), marks);
+  auto mark = [&](int32_t k) -> int32_t& { return marks[static_cast<size_t>(ia[ip_rigid_node + k - 1] - 1)]; };
+  for (int32_t b = 1; b <= n_rigid_bodies; ++b) {
+    if (ia[ip_rigid_pid + b - 1] >= 1) continue;
+    const int32_t first = ia[ip_rigid_nptr + b - 1], last = ia[ip_rigid_nptr + b] - 1;
+    bool any = false;
+    for (int32_t k = first; k <= last && !any; ++k) any = mark(k) != 0;
+    if (any)
+      for (int32_t k = first; k <= last; ++k) mark(k) = 1;
+  }
+  if (n_split_groups != 0) {
+    for (int32_t k = 1; k <= n_nodes; ++k) {
+      const int32_t representative = ia[ip_split_n2m + k - 1];
+      if (representative != 0 && representative != k) marks[static_cast<size_t>(k - 1)] = 0;
+    }
+  }
+  return marks;
+}
+
+void write_thickness_section(DeckFile& deck, const std::vector<int32_t>& marks) {
+  if (forming_active != 1) return;
+  bool first = true;
+  for (int32_t k = 1; k <= n_nodes; ++k) {
+    if (marks[static_cast<size_t>(k - 1)] == 0) continue;
+    const float t = sa[ip_forming_thick + n_nodes + k - 1];
+    if (t == 0.0f) continue;  // a NaN is written
+    if (first) deck.write_deck_line("*INITIAL_THICKNESS");
+    first = false;
+    deck.write_deck_line(int_field(node_i2u(k), 10) + "," + exp_field(t, 10, 3));
+  }
+}
+
 void write_element_sections(DeckFile& deck, const std::vector<char>& part_flagged) {
   bool first = true;
   for (int32_t s = 1; s <= n_shells; ++s) {
@@ -283,31 +318,12 @@ void write_state_deck(int32_t cycle) {
   bolt_deck.open(bolt_name, unit_bolt_deck);
   if (rebar_node_count >= 1) rebar_deck.open(rebar_name, unit_rebar_deck);
 
-  // The parts of the list and the nodes of their elements that have not
-  // failed; node-defined rigid bodies with a marked node whole; only the
-  // representative of a split node.
-  std::vector<int32_t> marks(static_cast<size_t>(n_nodes), 0);
   std::vector<char> part_flagged(static_cast<size_t>(std::max(n_parts, 0)), 0);
   for (int32_t k = 0; k < restart_part_count; ++k) {
     const int32_t part = ia[ip_restart_list + k];
-    if (part < 1 || part > n_parts) continue;
-    part_flagged[static_cast<size_t>(part - 1)] = 1;
-    mark_part_nodes(part_i2u(part), marks);
+    if (part >= 1 && part <= n_parts) part_flagged[static_cast<size_t>(part - 1)] = 1;
   }
-  for (int32_t b = 1; b <= n_rigid_bodies; ++b) {
-    if (ia[ip_rigid_pid + b - 1] >= 1) continue;
-    const int32_t first = ia[ip_rigid_nptr + b - 1], last = ia[ip_rigid_nptr + b] - 1;
-    bool any = false;
-    for (int32_t k = first; k <= last && !any; ++k) any = marks[static_cast<size_t>(ia[ip_rigid_node + k - 1] - 1)] != 0;
-    if (any)
-      for (int32_t k = first; k <= last; ++k) marks[static_cast<size_t>(ia[ip_rigid_node + k - 1] - 1)] = 1;
-  }
-  if (n_split_groups != 0) {
-    for (int32_t k = 1; k <= n_nodes; ++k) {
-      const int32_t representative = ia[ip_split_n2m + k - 1];
-      if (representative != 0 && representative != k) marks[static_cast<size_t>(k - 1)] = 0;
-    }
-  }
+  const std::vector<int32_t> marks = state_node_marks(part_flagged);
 
   ElementStates states;
   if (options.element_states) states = gather_element_states(part_flagged);
@@ -320,17 +336,7 @@ void write_state_deck(int32_t cycle) {
   }
   write_node_section(deck, marks);
   if (options.velocities) write_velocity_file(velocity_name, marks);
-  if (forming_active == 1) {
-    bool first = true;
-    for (int32_t k = 1; k <= n_nodes; ++k) {
-      if (marks[static_cast<size_t>(k - 1)] == 0) continue;
-      const float t = sa[ip_forming_thick + n_nodes + k - 1];
-      if (t == 0.0f) continue;  // a NaN is written
-      if (first) deck.write_deck_line("*INITIAL_THICKNESS");
-      first = false;
-      deck.write_deck_line(int_field(node_i2u(k), 10) + "," + exp_field(t, 10, 3));
-    }
-  }
+  write_thickness_section(deck, marks);
   write_element_sections(deck, part_flagged);
   write_joint_section(deck, part_flagged);
   write_sensor_section(deck);

@@ -36,9 +36,17 @@ std::string state_output_name(std::string_view base_name, int32_t cycle, bool un
 // Forgets the underscores given so far (a new run in the same process).
 void reset_state_output_names();
 
-// The deck sections that depend only on the node marks: the nodal
-// coordinates of the marked nodes; elements of flagged parts.
+// The nodes a state deck writes (1 = written), for the flagged parts
+// (internal part index k at part_flagged[k - 1]): the nodes of their solid
+// elements that have not failed and of their shells; every node of a
+// node-defined rigid body that has one of them; only the representative of
+// a split node.
+std::vector<int32_t> state_node_marks(const std::vector<char>& part_flagged);
+
+// The deck sections: nodal coordinates and forming thicknesses of the
+// marked nodes; elements, joints of flagged parts; element sensors.
 void write_node_section(DeckFile& deck, const std::vector<int32_t>& marks);
+void write_thickness_section(DeckFile& deck, const std::vector<int32_t>& marks);
 void write_element_sections(DeckFile& deck, const std::vector<char>& part_flagged);
 void write_joint_section(DeckFile& deck, const std::vector<char>& part_flagged);
 void write_sensor_section(DeckFile& deck);

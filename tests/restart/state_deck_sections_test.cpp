@@ -13,6 +13,8 @@
 #include "database/model_fixture.h"
 #include "elements/split_counts.h"
 #include "model/run_controls.h"
+#include "model/setup/physics_counts.h"
+#include "connectors/connector_counts.h"
 #include "nodes/nodal_state.h"
 #include "output/output_sensors.h"
 #include "restart/state_deck.h"
@@ -117,6 +119,51 @@ TEST_F(StateDeckSections, OneElementOfEachSolidFamily) {
 
   // A part that is not in the list writes no section at all.
   EXPECT_TRUE(lines_of([](DeckFile& d) { write_element_sections(d, {0}); }).empty());
+}
+
+// Part 1: hexahedron 1 (nodes 1-8); part 2: hexahedron 2 (nodes 9-16),
+// failed. A node-defined rigid body of nodes 8, 17, 18 and one of 19, 20;
+// node 3 split from node 2.
+TEST_F(StateDeckSections, NodesOfTheListedParts) {
+  nodes(20);
+  n_parts = 2;
+  put_i("ip_part_i2u", {5, 6});
+  element_count[2] = 2;
+  put_i("ip_hexl_node", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  put_i("ip_hexl_pid", {1, 2});
+  put_i("ip_hexl_fail", {0, 0});
+  n_rigid_bodies = 3;
+  put_i("ip_rigid_pid", {0, 0, 2});
+  put_i("ip_rigid_nptr", {1, 4, 6, 6});
+  put_i("ip_rigid_node", {8, 17, 18, 19, 20});
+  std::vector<int32_t> expected(20, 0);
+  for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 17, 18}) expected[static_cast<size_t>(k - 1)] = 1;
+  EXPECT_EQ(state_node_marks({1, 0}), expected);
+
+  n_split_groups = 1;
+  std::vector<int32_t> split(20, 0);
+  split[1] = split[2] = 2;
+  put_i("ip_split_n2m", split);
+  expected[2] = 0;
+  EXPECT_EQ(state_node_marks({1, 0}), expected) << "only the representative of a split node";
+  n_split_groups = 0;
+
+  ia[ip_hexl_fail + 1] = 1;
+  EXPECT_EQ(state_node_marks({0, 1}), std::vector<int32_t>(20, 0)) << "part 2's only element has failed";
+  n_rigid_bodies = 0;
+}
+
+TEST_F(StateDeckSections, FormingThicknessOfMarkedNodes) {
+  nodes(4);
+  std::vector<float> thick(12, 0.0f);
+  thick[4] = 1.25e-3f;  // node 1
+  thick[5] = 2.0e-3f;   // node 2, not marked
+  thick[7] = std::nanf("");
+  put_s("ip_forming_thick", thick);
+  forming_active = 1;
+  const auto lines = lines_of([](DeckFile& d) { write_thickness_section(d, {1, 0, 1, 1}); });
+  forming_active = 0;
+  EXPECT_EQ(lines, (std::vector<std::string>{"*INITIAL_THICKNESS", "1, 0.125E-02", "4,       NaN"}));
 }
 
 TEST_F(StateDeckSections, NodesOfTheMarkedNodes) {
