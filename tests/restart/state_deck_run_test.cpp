@@ -175,6 +175,24 @@ TEST_F(StateDeckRun, ANewRunStartsFromTheStateDeck) {
   EXPECT_TRUE(fs::exists(folder_ / "_kestova_state2.k")) << "the underscore stays for the rest of the run";
 }
 
+// A run restarted from its dump at 10 us names the same parts for its state
+// files and writes, at the end, the state deck and binaries of the run that
+// was never interrupted.
+TEST_F(StateDeckRun, ARestartedRunWritesTheStateFilesOfTheUninterruptedRun) {
+  fs::create_directories(folder_ / "whole");
+  fs::create_directories(folder_ / "again");
+  fs::copy_file(fs::path(KESTOVA_DECKS) / "restart" / "state_bar.k", folder_ / "whole" / "state_bar.k");
+  RunResult r = run_in("whole", {"i=state_bar.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  r = run_in("again", {"d=../whole/kestova_database1.bin"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  for (const char* file : {"kestova_state2.k", "kestova_state2.bin", "kestova_state_velo2.bin", "element.out"}) {
+    const std::string whole = read(folder_ / "whole" / file);
+    EXPECT_FALSE(whole.empty()) << file;
+    EXPECT_EQ(read(folder_ / "again" / file), whole) << file;
+  }
+}
+
 // Two cubes in contact at the end of the run: the state deck holds the
 // contact points as *INITIAL_CONTACT cards, and a run started from it (one
 // step) reads them and is in contact at the same points.
