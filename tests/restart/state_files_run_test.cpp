@@ -159,6 +159,17 @@ TEST_F(StateFilesRun, StatesOfAnotherUnitSystemAreConverted) {
   EXPECT_DOUBLE_EQ(v[10], -0.5);
 }
 
+// The card's fields take the columns after the name's 80: a longer name,
+// or a field longer than ten characters, cannot be read.
+TEST_F(StateFilesRun, IncludeBinaryCardsThatCannotBeReadStop) {
+  for (const std::string& card : {std::string(81, 'a') + ".bin", std::string("a.bin, 12345678901, 2")}) {
+    write("deck.k", deck_with("*INCLUDE_BINARY\n" + card + "\n"));
+    const RunResult r = run({"i=deck.k"});
+    EXPECT_EQ(r.exit_code, 1) << card;
+    EXPECT_NE(r.output.find("Can not read input"), std::string::npos) << r.output;
+  }
+}
+
 TEST_F(StateFilesRun, MissingFileAndWrongFamilyStop) {
   write("missing.k", deck_with("*INCLUDE_BINARY\nnone.bin\n"));
   RunResult r = run({"i=missing.k"});
