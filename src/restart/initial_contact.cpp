@@ -7,10 +7,10 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
 #include "model/setup/setup_support.h"
 #include "model/setup_counts.h"
 #include "report/input_errors.h"
+#include "restart/state_deck_sections.h"
 #include "restart/state_deck_text.h"
 #include "run/run_control.h"
 
@@ -21,20 +21,12 @@ constexpr int32_t message_invalid_value = 171;
 constexpr int32_t face_words = 6;
 constexpr int32_t legacy_rdata_words = 50;
 
-int32_t representative(int32_t node) {
-  if (n_split_groups > 0 && node != 0) {
-    const int32_t r = ia[ip_split_n2m + node - 1];
-    if (r != 0) return r;
-  }
-  return node;
-}
-
 bool marked(const std::vector<int32_t>& marks, int32_t node) {
   return node >= 1 && node <= static_cast<int32_t>(marks.size()) && marks[static_cast<size_t>(node - 1)] != 0;
 }
 
 void contact_face_nodes(int32_t face, int32_t nodes[3]) {
-  for (int k = 0; k < 3; ++k) nodes[k] = representative(ia[ip_csup_conn + 3 * int64_t{face - 1} + k]);
+  for (int k = 0; k < 3; ++k) nodes[k] = split_representative(ia[ip_csup_conn + 3 * int64_t{face - 1} + k]);
 }
 
 }  // namespace
@@ -93,7 +85,7 @@ void write_initial_contact_legacy(DeckFile& deck, const std::vector<int32_t>& ma
       int32_t corners[4];
       bool all = true;
       for (int q = 0; q < 4; ++q) {
-        corners[q] = representative(ia[ip_face_1 + int64_t{face_words} * (face - 1) + q]);
+        corners[q] = split_representative(ia[ip_face_1 + int64_t{face_words} * (face - 1) + q]);
         if (corners[q] != 0) all = all && marked(marks, corners[q]);
       }
       const double* parloc = &ra[ip_cont_parloc + 4 * int64_t{k - 1}];

@@ -188,14 +188,16 @@ void gather_point_states(int32_t e, int32_t f, ElementStates& states) {
   }
 }
 
+bool element_in_state(int32_t e, int32_t f, const std::vector<char>& part_flagged) {
+  if (element_fail_get(e, f) == 1) return false;
+  const int32_t part = element_part(e, f);
+  return part >= 1 && part <= static_cast<int32_t>(part_flagged.size()) && part_flagged[static_cast<size_t>(part - 1)];
+}
+
 ElementStates gather_element_states(const std::vector<char>& part_flagged) {
   ElementStates states;
   int64_t n = 0;
-  auto included = [&](int32_t e, int32_t f) {
-    if (element_fail_get(e, f) == 1) return false;
-    const int32_t part = element_part(e, f);
-    return part >= 1 && part <= static_cast<int32_t>(part_flagged.size()) && part_flagged[static_cast<size_t>(part - 1)];
-  };
+  auto included = [&](int32_t e, int32_t f) { return element_in_state(e, f, part_flagged); };
   for (int32_t f = 1; f <= 9; ++f)
     for (int32_t e = 1; e <= element_count[f]; ++e)
       if (included(e, f)) n += points_per_element[f];

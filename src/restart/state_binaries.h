@@ -25,6 +25,10 @@ inline constexpr int32_t state_kind_particles = 11;
 // part is flagged (internal part index k at part_flagged[k - 1]), in family
 // order, element index order, point order: a quadruple (element user ID,
 // family, point, material type) and a record of 54 doubles per point.
+// Whether the state files hold element e of family f: it has not failed and
+// its part is flagged.
+bool element_in_state(int32_t e, int32_t f, const std::vector<char>& part_flagged);
+
 struct ElementStates {
   std::vector<std::array<int32_t, 4>> keys;
   std::vector<double> values;

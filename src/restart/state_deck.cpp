@@ -67,19 +67,7 @@ bool is_input_file(const std::string& path) {
 }
 
 // Node as written: its split representative, then its user ID.
-int32_t written_node(int32_t node) {
-  if (n_split_groups != 0 && node != 0) {
-    const int32_t representative = ia[ip_split_n2m + node - 1];
-    if (representative != 0) node = representative;
-  }
-  return node_i2u(node);
-}
-
-bool skipped(int32_t e, int32_t f, const std::vector<char>& part_flagged) {
-  if (element_fail_get(e, f) == 1) return true;
-  const int32_t part = element_part(e, f);
-  return part < 1 || part > static_cast<int32_t>(part_flagged.size()) || !part_flagged[static_cast<size_t>(part - 1)];
-}
+int32_t written_node(int32_t node) { return node_i2u(split_representative(node)); }
 
 // " I10" then ", I10" for each further value, composed in fixed columns.
 std::string comma_fields(const int32_t* values, int32_t count) {
@@ -239,7 +227,7 @@ void write_element_sections(DeckFile& deck, const std::vector<char>& part_flagge
   for (const FamilySection& section : family_sections) {
     const int32_t f = section.family;
     for (int32_t e = 1; e <= element_count[f]; ++e) {
-      if (skipped(e, f, part_flagged)) continue;
+      if (!element_in_state(e, f, part_flagged)) continue;
       if (open_keyword != section.keyword) deck.write_deck_line(section.keyword);
       open_keyword = section.keyword;
       write_solid_element(deck, e, f);

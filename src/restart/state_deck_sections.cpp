@@ -17,14 +17,6 @@ constexpr int32_t face_words = 6;
 constexpr int32_t bolt_words = 10;
 constexpr int32_t rebar_words = 100;
 
-int32_t representative(int32_t node) {
-  if (n_split_groups > 0 && node != 0) {
-    const int32_t r = ia[ip_split_n2m + node - 1];
-    if (r != 0) return r;
-  }
-  return node;
-}
-
 int32_t face_corner(int32_t face, int32_t k) { return ia[ip_face_1 + int64_t{face_words} * (face - 1) + k - 1]; }
 
 // A number in a field of the width, without its blanks.
@@ -35,6 +27,14 @@ std::string plain_digits(int32_t value, int width) {
 }
 
 }  // namespace
+
+int32_t split_representative(int32_t node) {
+  if (n_split_groups > 0 && node != 0) {
+    const int32_t r = ia[ip_split_n2m + node - 1];
+    if (r != 0) return r;
+  }
+  return node;
+}
 
 void write_merge_node_to_face(DeckFile& deck, const std::vector<int32_t>& marks) {
   bool first = true;
@@ -47,7 +47,7 @@ void write_merge_node_to_face(DeckFile& deck, const std::vector<int32_t>& marks)
     if (c[3] == 0) c[3] = c[2];
     bool all_marked = true;
     for (int32_t& node : c) {
-      node = representative(node);
+      node = split_representative(node);
       all_marked = all_marked && node >= 1 && marks[static_cast<size_t>(node - 1)] != 0;
     }
     if (!all_marked) continue;
@@ -77,7 +77,7 @@ void write_bolt_deck(DeckFile& deck) {
   for (int32_t i = 1; i <= pairs; ++i) {
     auto word = [&](int32_t n) { return ia[ip_bolt_idata + int64_t{bolt_words} * (i - 1) + n - 1]; };
     const int32_t g = bolt_geometry_base + 2 * (i - 1);
-    const int32_t bolt_node = representative(word(4)), nut_node = representative(word(5));
+    const int32_t bolt_node = split_representative(word(4)), nut_node = split_representative(word(5));
     deck.write_deck_line("*MERGE");
     deck.write_deck_line("\"bolt (" + plain_digits(word(2), 8) + "," + plain_digits(word(3), 8) + ")\"");
     deck.write_deck_line("G, " + int_field(g, 5) + ", G, " + int_field(g + 1, 5));

@@ -17,6 +17,10 @@ inline int32_t prestressed_bolt_pair_count = 0;
 // bolt_geometry_base + 2(i - 1) and the ID after it.
 inline constexpr int32_t bolt_geometry_base = 10001;
 
+// The node a state deck names for a node: its split group's representative
+// when it has one (only with split groups), otherwise the node itself.
+int32_t split_representative(int32_t node);
+
 // *MERGE_NODE_TO_FACE: every tie still in force whose node and four face
 // nodes (split representatives) are marked.
 void write_merge_node_to_face(DeckFile& deck, const std::vector<int32_t>& marks);
