@@ -117,6 +117,9 @@ double field_expression_value(std::string_view text, int32_t integer_mode,
   return integer_mode == 1 ? integers[0] : values[0];
 }
 
+// *INCLUDE_BINARY: a file name, the transform ID and the unit system.
+constexpr int32_t command_include_binary = 108;
+
 // A field that fails to read as an integer: not finite or out of range.
 bool integer_out_of_range(double value) {
   return !std::isfinite(value) || std::fabs(value) > 2147483647.0;
@@ -498,7 +501,11 @@ void EntryReader::integer_field(const Field& field, int32_t position) {
     return;
   }
 
-  if (x_ == layout_.subtype_field) {
+  if (code_ == command_include_binary) {
+    // The card's own transform ID and unit system stay: the keyword has no
+    // subtype, and a blank or 0 transform takes the enclosing block's.
+    if (x_ == layout_.transform_field && value == 0) value = transform_number_;
+  } else if (x_ == layout_.subtype_field) {
     value = subtype_;
   } else if (x_ == layout_.transform_field) {
     value = transform_number_;

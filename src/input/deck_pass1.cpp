@@ -358,16 +358,36 @@ void Pass1::include(const std::string& keyword) {
   }
   const int32_t name_line_number = line_number();
   if (binary) {
-    const std::string name(trim(line));
+    // "name[, transform ID[, unit system]]": the name ends at the first
+    // comma. The card is stored in its fixed columns (the resolved name in
+    // 1-80, the two fields in 81-90 and 91-100) for the card reader.
+    const std::string_view card_text = trim(line);
+    const size_t comma = card_text.find(',');
+    const std::string name(trim(card_text.substr(0, comma)));
+    std::string fields[2];
+    if (comma != std::string_view::npos) {
+      std::string_view rest = card_text.substr(comma + 1);
+      for (std::string& field : fields) {
+        const size_t next = rest.find(',');
+        field = std::string(trim(rest.substr(0, next)));
+        rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
+      }
+    }
     const fs::path path = fs::path(name).is_absolute() ? fs::path(name) : level().folder / name;
     const std::string text = path.string();
-    if (text.size() > static_cast<size_t>(line_width)) {
+    const bool too_long = text.size() > static_cast<size_t>(short_card_width) || fields[0].size() > 10 ||
+                          fields[1].size() > 10;
+    if (too_long) {
       input_error_value(code_include, 1, file_index(), name_line_number, cannot_read_input, 1,
-                        line_width);
+                        short_card_width);
       return;
     }
     store(keyword, 0);
-    store(text, text.size() > static_cast<size_t>(short_card_width) ? 1 : 0);
+    if (fields[0].empty() && fields[1].empty()) {
+      store(text, 0);
+    } else {
+      store(pad_right(text, short_card_width) + pad_left(fields[0], 10) + pad_left(fields[1], 10), 1);
+    }
     return;
   }
   store("*TRANSFORM", 0);

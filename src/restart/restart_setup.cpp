@@ -13,13 +13,13 @@
 #include "report/command_codes.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
+#include "restart/state_part_list.h"
 #include "run/run_control.h"
 
 namespace {
 
 constexpr int32_t code_springback = 40;
 constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t code_restart_parts_all = 100;
 
 void restart_time_controls() {
   if (entries_of(command_time) == 0) return;
@@ -78,8 +78,7 @@ void restart_run_setup() {
   restart_time_controls();
   restart_output_controls();
   if (entries_of(command_set_part) != 0) stop_not_available("*SET_PART in a restart deck");
-  if (restart_part_id != 0 || restart_part_mode == code_restart_parts_all)
-    stop_not_available("a restart part list in *OUTPUT (restart states)");
+  build_restart_part_list();
   restart_gpu_switches();
   restart_springback();
   if (user_output_count > 0) stop_not_available("user output files");

@@ -168,60 +168,83 @@ void apply_kind_one(RecordFile& file, int32_t entry, int32_t transform, int32_t 
 
 }  // namespace
 
-int64_t write_element_state_file(const std::string& path) {
-  std::vector<std::array<int32_t, 4>> keys;
-  std::vector<double> values;
-  for (int32_t f = 1; f <= 9; ++f) {
-    for (int32_t e = 1; e <= element_count[f]; ++e) {
-      if (element_fail_get(e, f) == 1) continue;
-      const int32_t m = element_material_type(e, f);
-      const int32_t h = m >= 1 && m <= 100 ? his_length[m] : 0;
-      for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
-        keys.push_back({element_user_id(e, f), f, ip, m});
-        double w[words_long] = {};
-        w[0] = inivol_get(e, f, ip);
-        double col[9];
-        element_ip_deformation_gradient(e, f, ip, col);
-        f_rows(col, w + 1);
-        element_ip_stress_get(e, f, ip, w + 10);
-        element_ip_strain_get(e, f, ip, w + 16);
-        for (int32_t l = 1; l <= std::min(h, 31); ++l) element_ip_history_get(e, f, ip, l, w[21 + l]);
-        w[53] = energy_cell(e, f, ip);
-        values.insert(values.end(), w, w + words_long);
-      }
-    }
+void gather_point_states(int32_t e, int32_t f, ElementStates& states) {
+  const int32_t m = element_material_type(e, f);
+  // Only the first 31 history values are kept: the copy never reads beyond
+  // the material's own history.
+  const int32_t h = m >= 1 && m < history_table_size ? std::min(his_length[m], 31) : 0;
+  for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
+    states.keys.push_back({element_user_id(e, f), f, ip, m});
+    double w[words_long] = {};
+    w[0] = inivol_get(e, f, ip);
+    double col[9];
+    element_ip_deformation_gradient(e, f, ip, col);
+    f_rows(col, w + 1);
+    element_ip_stress_get(e, f, ip, w + 10);
+    element_ip_strain_get(e, f, ip, w + 16);
+    for (int32_t l = 1; l <= h; ++l) element_ip_history_get(e, f, ip, l, w[21 + l]);
+    w[53] = energy_cell(e, f, ip);
+    states.values.insert(states.values.end(), w, w + words_long);
   }
-  const int64_t n = static_cast<int64_t>(keys.size());
-  if (n == 0) return 0;
-  RecordFile file;
-  record_open_write_or_stop(file, path, 13);
-  const int32_t kind = state_kind_elements;
-  write_record(file, &kind, 4);
-  const int32_t header[2] = {tag_long, static_cast<int32_t>(n)};
-  write_record(file, header, sizeof header);
-  write_record(file, keys.data(), keys.size() * sizeof keys[0]);
-  write_record(file, values.data(), values.size() * sizeof(double));
-  file.close();
-  return n;
 }
 
-void write_velocity_file(const std::string& path) {
-  std::vector<int32_t> ids(static_cast<size_t>(n_nodes));
-  for (int32_t k = 1; k <= n_nodes; ++k) ids[static_cast<size_t>(k - 1)] = ia[ip_node_i2u + k - 1];
+bool element_in_state(int32_t e, int32_t f, const std::vector<char>& part_flagged) {
+  if (element_fail_get(e, f) == 1) return false;
+  const int32_t part = element_part(e, f);
+  return part >= 1 && part <= static_cast<int32_t>(part_flagged.size()) && part_flagged[static_cast<size_t>(part - 1)];
+}
+
+ElementStates gather_element_states(const std::vector<char>& part_flagged) {
+  ElementStates states;
+  int64_t n = 0;
+  auto included = [&](int32_t e, int32_t f) { return element_in_state(e, f, part_flagged); };
+  for (int32_t f = 1; f <= 9; ++f)
+    for (int32_t e = 1; e <= element_count[f]; ++e)
+      if (included(e, f)) n += points_per_element[f];
+  states.keys.reserve(static_cast<size_t>(n));
+  states.values.reserve(static_cast<size_t>(n) * words_long);
+  for (int32_t f = 1; f <= 9; ++f)
+    for (int32_t e = 1; e <= element_count[f]; ++e)
+      if (included(e, f)) gather_point_states(e, f, states);
+  return states;
+}
+
+void write_element_state_file(const std::string& path, const ElementStates& states, int32_t unit) {
+  RecordFile file;
+  record_open_write_or_stop(file, path, unit);
+  const int32_t kind = state_kind_elements;
+  write_record(file, &kind, 4);
+  const int32_t header[2] = {tag_long, static_cast<int32_t>(states.points())};
+  write_record(file, header, sizeof header);
+  write_record(file, states.keys.data(), states.keys.size() * sizeof states.keys[0]);
+  write_record(file, states.values.data(), states.values.size() * sizeof(double));
+  file.close();
+}
+
+void write_velocity_file(const std::string& path, const std::vector<int32_t>& marks) {
+  std::vector<int32_t> ids;
+  std::vector<double> v;
+  for (int32_t k = 1; k <= n_nodes; ++k) {
+    if (marks[static_cast<size_t>(k - 1)] == 0) continue;
+    ids.push_back(ia[ip_node_i2u + k - 1]);
+    for (int c = 0; c < 3; ++c) v.push_back(ra[ip_node_velo + 3 * int64_t{k - 1} + c]);
+  }
   RecordFile file;
   record_open_write_or_stop(file, path, 12);
   const int32_t kind = state_kind_elements;
   write_record(file, &kind, 4);
-  const int32_t header[2] = {tag_velocities, n_nodes};
+  const int32_t header[2] = {tag_velocities, static_cast<int32_t>(ids.size())};
   write_record(file, header, sizeof header);
   write_record(file, ids.data(), ids.size() * sizeof(int32_t));
-  write_record(file, n_nodes == 0 ? nullptr : &ra[ip_node_velo], 3 * static_cast<size_t>(n_nodes) * sizeof(double));
+  write_record(file, v.data(), v.size() * sizeof(double));
   file.close();
 }
 
 void read_binary_state(int32_t kind, int32_t& mode) {
   for (int32_t i = 1; i <= entries_of(code_include_binary); ++i) {
     const std::string name = include_name(i);
+    if (std::find(included_binary_files.begin(), included_binary_files.end(), name) == included_binary_files.end())
+      included_binary_files.push_back(name);
     RecordFile file;
     if (!file.open_read(name, state_unit)) input_error(code_include_binary, i, 0, 0, message_file_missing, 1);
     int32_t tag = 0;
@@ -242,7 +265,7 @@ void read_binary_state(int32_t kind, int32_t& mode) {
 
 void apply_point_state(int32_t e, int32_t f, int32_t ip, const PointState& state) {
   const int32_t m = element_material_type(e, f);
-  const int32_t h = m >= 1 && m <= 100 ? his_length[m] : 0;
+  const int32_t h = m >= 1 && m < history_table_size ? his_length[m] : 0;
   ra[point_entry(*family_segments[f].inivol, f, e, ip, 1, 1)] = state.volume;
   element_ip_initial_f_set(e, f, ip, state.f);  // flags the element too
   element_ip_deformation_gradient_set(e, f, ip, state.f);

@@ -13,19 +13,43 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <string>
+#include <vector>
 
 inline constexpr int32_t state_kind_elements = 1;
 inline constexpr int32_t state_kind_blast = 10;
 inline constexpr int32_t state_kind_particles = 11;
 
-// Writes the states of every point of every element not failed, in family
-// order, element index order, point order. Returns the number of points
-// (no file is written for 0).
-int64_t write_element_state_file(const std::string& path);
+// The states of the points of the elements that have not failed and whose
+// part is flagged (internal part index k at part_flagged[k - 1]), in family
+// order, element index order, point order: a quadruple (element user ID,
+// family, point, material type) and a record of 54 doubles per point.
+// Whether the state files hold element e of family f: it has not failed and
+// its part is flagged.
+bool element_in_state(int32_t e, int32_t f, const std::vector<char>& part_flagged);
 
-// Writes the velocities of all nodes in index order.
-void write_velocity_file(const std::string& path);
+struct ElementStates {
+  std::vector<std::array<int32_t, 4>> keys;
+  std::vector<double> values;
+  int64_t points() const { return static_cast<int64_t>(keys.size()); }
+};
+ElementStates gather_element_states(const std::vector<char>& part_flagged);
+
+// Appends the points of element e of family f (part flags checked by the
+// caller).
+void gather_point_states(int32_t e, int32_t f, ElementStates& states);
+
+// Writes the element-state file of the gathered points on the unit.
+void write_element_state_file(const std::string& path, const ElementStates& states, int32_t unit);
+
+// Writes the velocities of the marked nodes (marks[k - 1] != 0) in index
+// order.
+void write_velocity_file(const std::string& path, const std::vector<int32_t>& marks);
+
+// The files the *INCLUDE_BINARY entries of this run named, as the deck
+// reader resolved them: the state files of the run do not overwrite them.
+inline std::vector<std::string> included_binary_files;
 
 // Works through the *INCLUDE_BINARY entries for files of the kind: mode -1
 // probes (mode becomes the first entry of the kind), mode 0 applies every

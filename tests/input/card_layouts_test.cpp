@@ -72,8 +72,14 @@ Expected expected_records(const KeywordLayout& layout, int32_t family_code, int3
     switch (spec.kind) {
       case FieldKind::integer: {
         int32_t v = integer_value(x);
-        if (x == layout.subtype_field) v = subtype;
-        if (x == layout.transform_field) v = transform_number;
+        if (layout.command_code == 108) {
+          // *INCLUDE_BINARY keeps its card's unit system, and its transform
+          // ID unless that is 0.
+          if (x == layout.transform_field && v == 0) v = transform_number;
+        } else {
+          if (x == layout.subtype_field) v = subtype;
+          if (x == layout.transform_field) v = transform_number;
+        }
         if (layout.command_code == 76 && x == 7) v = unit_system;  // the function's unit system
         e.ints.push_back(v);
         e.int_references.push_back(0);

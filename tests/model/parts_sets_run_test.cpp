@@ -211,8 +211,10 @@ TEST_F(PartsSetsRun, SetsOverMissingStorageStopAsNotAvailable) {
       // Geometry sets are resolved now: one naming no object is an input error.
       {"*SET_GEOMETRY\n1\n5\n", "Error in command *SET_GEOMETRY at line 3,1 in file deck.k\n"
                                   " Invalid geometry ID"},
-      {"*OUTPUT\n1e-4,1e-5\n0,0,100\n",
-       "Error: a restart part list in *OUTPUT (restart states) is not available"},
+      // The parts of the state files are built; a part set that does not
+      // exist is an input error.
+      {"*OUTPUT\n1e-4,1e-5\n0,0,7,99\n", "Error in command *OUTPUT at line 3,4 in file deck.k\n"
+                                         " Invalid part set ID"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deck);

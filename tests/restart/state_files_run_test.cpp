@@ -32,13 +32,13 @@ class StateFilesRun : public KestovaRun {
   // which forms the pressure from the volume, keeps it), its strain alike,
   // and an internal energy; F the identity.
   void write_state(const fs::path& path, const std::vector<int32_t>& points, double stress_xx,
-                   double strain_xx, double energy) {
+                   double strain_xx, double energy, double volume = 1.25e-10) {
     std::vector<std::array<int32_t, 4>> keys;
     std::vector<double> words;
     for (int32_t p : points) {
       keys.push_back({1, 2, p, 3});
       double w[54] = {};
-      w[0] = 1.25e-10;
+      w[0] = volume;
       w[1] = w[5] = w[9] = 1.0;
       w[10] = stress_xx;
       w[11] = -stress_xx;
@@ -122,6 +122,52 @@ TEST_F(StateFilesRun, BinaryAndKeywordStatesAreAppliedInOrder) {
   fields >> time >> elastic >> plastic;
   EXPECT_EQ(time, 0.0);
   EXPECT_DOUBLE_EQ(plastic, 16.0) << line;
+}
+
+// The unit system on the *INCLUDE_BINARY card converts the file's values:
+// stresses in MPa and velocities in mm/s (system 2) into the deck's SI.
+TEST_F(StateFilesRun, StatesOfAnotherUnitSystemAreConverted) {
+  write_state(folder_ / "mm.bin", {1, 2, 3, 4, 5, 6, 7, 8}, 3.0, 1e-3, 0.0, 0.125);
+  {
+    RecordFile f;
+    ASSERT_TRUE(f.open_write((folder_ / "velocities.bin").string(), 12));
+    const int32_t kind = 1, header[2] = {1002, 1}, id = 7;
+    const double v[3] = {250.0, 0.0, -500.0};
+    const RecordItem records[][1] = {{record_item(kind)}, {{header, sizeof header}}, {record_item(id)}, {{v, sizeof v}}};
+    for (const auto& r : records) ASSERT_TRUE(f.write(r));
+  }
+  write("deck.k", deck_with("*OUTPUT_NODE\n0, 7\n*INCLUDE_BINARY\nmm.bin, 0, 2\n"
+                            "*INCLUDE_BINARY\nvelocities.bin, , 2\n"));
+  const RunResult r = run({"i=deck.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto rows = first_rows(folder_ / "element.out");
+  ASSERT_EQ(rows.size(), 8u);
+  for (size_t p = 0; p < 8; ++p) {
+    EXPECT_DOUBLE_EQ(rows[p].first, 3.0e6) << p + 1;
+    EXPECT_DOUBLE_EQ(rows[p].second, 1e-3) << "a strain has no unit";
+  }
+  std::istringstream lines(read(folder_ / "node.out"));
+  std::string line;
+  while (std::getline(lines, line) && (line.empty() || line[0] == '#')) {
+  }
+  std::istringstream fields(line);
+  std::vector<double> v;
+  for (double x; fields >> x;) v.push_back(x);
+  ASSERT_GE(v.size(), 11u) << line;
+  EXPECT_EQ(v[1], 7.0);
+  EXPECT_DOUBLE_EQ(v[8], 0.25);
+  EXPECT_DOUBLE_EQ(v[10], -0.5);
+}
+
+// The card's fields take the columns after the name's 80: a longer name,
+// or a field longer than ten characters, cannot be read.
+TEST_F(StateFilesRun, IncludeBinaryCardsThatCannotBeReadStop) {
+  for (const std::string& card : {std::string(81, 'a') + ".bin", std::string("a.bin, 12345678901, 2")}) {
+    write("deck.k", deck_with("*INCLUDE_BINARY\n" + card + "\n"));
+    const RunResult r = run({"i=deck.k"});
+    EXPECT_EQ(r.exit_code, 1) << card;
+    EXPECT_NE(r.output.find("Can not read input"), std::string::npos) << r.output;
+  }
 }
 
 TEST_F(StateFilesRun, MissingFileAndWrongFamilyStop) {

@@ -123,12 +123,14 @@ TEST_F(KestovaRun, AHalfModelOnASymmetryPlaneWritesTheHistoryOfTheWholeModel) {
 }
 
 TEST_F(KestovaRun, ARunThatEndsWithARestartDumpWritesItAndSaysWhatItLeftOut) {
-  // Without *OUTPUT a restart dump falls due at the end of the run; the
-  // state files beside it are not built yet.
+  // Without *OUTPUT a restart dump falls due at the end of the run; no part
+  // is named for the state files, so none is written, and nothing is said.
   copy_deck("one_hex.k");
   const RunResult r = run({"i=one_hex.k"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("the state deck is not available in this build"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("not available"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(folder_ / "kestova_state1.k"));
+  EXPECT_FALSE(fs::exists(folder_ / "kestova_state_velo1.bin"));
   EXPECT_TRUE(fs::exists(folder_ / "kestova.kes")) << "the result states are written first";
   EXPECT_TRUE(fs::exists(folder_ / "kestova_database1.bin"));
   EXPECT_TRUE(fs::exists(folder_ / "kestova_database1.dat"));

@@ -18,6 +18,7 @@
 #include "model/setup_counts.h"
 #include "numerics/topology/face_neighbours.h"
 #include "report/input_errors.h"
+#include "restart/initial_contact.h"
 #include "run/contact_threads.h"
 
 namespace {
@@ -188,6 +189,7 @@ void setup_contact_definitions() {
     if (contact_on_gpu > 0) contact_on_gpu = 1;
     setup_contact_surfaces();
   }
+  setup_initial_contact();
   build_face_neighbours();
   contact_dt_limit = 1e20;
   free_node_contact = 0;

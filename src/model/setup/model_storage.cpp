@@ -18,12 +18,12 @@
 #include "output/hardening_fit.h"
 #include "report/command_codes.h"
 #include "report/input_errors.h"
+#include "restart/state_part_list.h"
 #include "sms/sms_linear.h"
 #include "sms/sms_matrix.h"
 
 namespace {
 
-constexpr int32_t code_restart_parts_all = 100;
 constexpr int32_t code_sms_linear_entries = 131;
 constexpr int32_t message_sms_combined = 200;
 
@@ -97,13 +97,8 @@ void setup_materials_and_parts() {
   part_table_setup(used);
 }
 
-// Phase 23: restart part list (two-pass); the restart states of a part list
-// are not in this build.
-void setup_restart_part_list() {
-  if (restart_part_id != 0 || restart_part_mode == code_restart_parts_all) {
-    stop_unavailable("a restart part list in *OUTPUT (restart states)");
-  }
-}
+// Phase 23: the parts of the state files (two-pass).
+void setup_restart_part_list() { build_restart_part_list(); }
 
 // Phase 24: sms_part_setup, then the *SMS_LINEAR count and its conflict
 // with *SMS (message 200).

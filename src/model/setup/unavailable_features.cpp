@@ -47,7 +47,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {106, "mesh transformation"},
     {109, "mesh transformation"},
     {112, "SPH"},
-    {116, "initial contact"},
     {117, "rebar"},
     {118, "rebar"},
     {120, "powder burn"},

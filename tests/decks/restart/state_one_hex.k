@@ -1,6 +1,6 @@
 # One linear hexahedron of metal at rest (1 mm cube, material 1, yield
 # stress 1 GPa), its element history written at every step; a state output
-# at the end.
+# of all parts at the end.
 *NODE
 1, 0.0, 0.0, 0.0
 2, 0.001, 0.0, 0.0
@@ -29,3 +29,4 @@
 4, 1
 *OUTPUT
 1.0e-7, 1.0e-7, 0
+0, 0, 100
