@@ -28,8 +28,7 @@ auto command(int32_t code) {
 
 TEST(UnregisteredState, EachAreaInUseIsNamed) {
   const FeatureCase cases[] = {
-      {"*CONTACT", command(110), "*CONTACT"},
-      {"*INITIAL_CONTACT", command(116), "*CONTACT"},
+      {"*INITIAL_CONTACT", command(116), "*INITIAL_CONTACT"},
       {"*CONTACT_LEGACY", command(25), "*CONTACT_LEGACY"},
       {"*SMS_LINEAR", command(131), "selective mass scaling"},
       {"*SPRINGBACK", command(40), "*SPRINGBACK"},
@@ -40,8 +39,9 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
       {"*KWIL", command(138), "*KWIL"},
       {"field count", [](int32_t v) { n_fields = v; }, "field functions"},
   };
-  // A model of parts, materials, curves, external loads and thermal
-  // analysis is carried whole.
+  // A model of parts, materials, curves, external loads, thermal analysis
+  // and *CONTACT is carried whole.
+  command_count[110] = 1;
   command_count[1] = 8;
   command_count[9] = 1;
   command_count[23] = 1;
@@ -56,7 +56,7 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
     c.set(0);
     EXPECT_EQ(unregistered_state_feature(), "");
   }
-  command_count[1] = command_count[9] = command_count[23] = command_count[52] = command_count[79] = 0;
+  command_count[110] = command_count[1] = command_count[9] = command_count[23] = command_count[52] = command_count[79] = 0;
   thermal_active = 0;
 }
 
@@ -64,12 +64,13 @@ using namespace kestova_run;
 
 class UnregisteredStateRun : public KestovaRun {};
 
-// Two blocks meeting under *CONTACT: a dump asked for by the output interval stops the
-// run; the dump written at the end is kept, and a run continued from it stops.
-TEST_F(UnregisteredStateRun, DumpAndRestartOfAContactModelStop) {
+// A model with output sections: a dump asked for by the output interval stops
+// the run; the dump written at the end is kept, and a run continued from it
+// stops.
+TEST_F(UnregisteredStateRun, DumpAndRestartOfAModelWithOutputSectionsStop) {
   const std::string message =
-      " Error: restart dumps of models with *CONTACT are not available in this build";
-  std::ifstream in(fs::path(KESTOVA_DECKS) / "contact" / "two_blocks_meet.k");
+      " Error: restart dumps of models with *OUTPUT_SECTION are not available in this build";
+  std::ifstream in(fs::path(KESTOVA_DECKS) / "output" / "sections.k");
   std::stringstream text;
   text << in.rdbuf();
   const std::string deck = text.str();
@@ -81,16 +82,16 @@ TEST_F(UnregisteredStateRun, DumpAndRestartOfAContactModelStop) {
   };
 
   fs::create_directories(folder_ / "interval");
-  std::ofstream(folder_ / "interval" / "blocks.k") << with_dump_interval("5.0e-3");
-  RunResult r = run_in("interval", {"i=blocks.k"});
+  std::ofstream(folder_ / "interval" / "model.k") << with_dump_interval("1.0e-4");
+  RunResult r = run_in("interval", {"i=model.k"});
   EXPECT_EQ(r.exit_code, 1) << r.output;
   EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(folder_ / "interval" / "kestova_database1.bin"));
 
   // Dump interval 0: the only dump is the one written at the end.
   fs::create_directories(folder_ / "whole");
-  std::ofstream(folder_ / "whole" / "blocks.k") << with_dump_interval("0.0");
-  r = run_in("whole", {"i=blocks.k"});
+  std::ofstream(folder_ / "whole" / "model.k") << with_dump_interval("0.0");
+  r = run_in("whole", {"i=model.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output.find(message), std::string::npos) << r.output;
   ASSERT_TRUE(fs::exists(folder_ / "whole" / "kestova_database1.bin"));
