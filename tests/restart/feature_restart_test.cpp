@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct FeatureDeck {
   const char* deck;  // below tests/decks/restart/
   std::vector<int> dumps;  // dump cycles to continue from
 };
+
+void PrintTo(const FeatureDeck& c, std::ostream* out) { *out << c.deck; }
 
 std::string bytes_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,6 +70,7 @@ TEST_P(FeatureRestart, RestartedRunWritesTheHistoryRowsOfTheUninterruptedRun) {
 const FeatureDeck decks[] = {
     // before the cubes meet (3 ms) and while they are in contact (6 ms)
     {"Contact", "contact_blocks.k", {1, 2}},
+    {"LegacyContact", "legacy_contact_blocks.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

@@ -29,7 +29,7 @@ auto command(int32_t code) {
 TEST(UnregisteredState, EachAreaInUseIsNamed) {
   const FeatureCase cases[] = {
       {"*INITIAL_CONTACT", command(116), "*INITIAL_CONTACT"},
-      {"*CONTACT_LEGACY", command(25), "*CONTACT_LEGACY"},
+      {"*INITIAL_CONTACT_LEGACY", command(71), "*INITIAL_CONTACT_LEGACY"},
       {"*SMS_LINEAR", command(131), "selective mass scaling"},
       {"*SPRINGBACK", command(40), "*SPRINGBACK"},
       {"sensor count", [](int32_t v) { n_sensors = v; }, "output sensors"},
@@ -40,8 +40,8 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
       {"field count", [](int32_t v) { n_fields = v; }, "field functions"},
   };
   // A model of parts, materials, curves, external loads, thermal analysis
-  // and *CONTACT is carried whole.
-  command_count[110] = 1;
+  // and both kinds of contact is carried whole.
+  command_count[110] = command_count[25] = 1;
   command_count[1] = 8;
   command_count[9] = 1;
   command_count[23] = 1;
@@ -56,7 +56,7 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
     c.set(0);
     EXPECT_EQ(unregistered_state_feature(), "");
   }
-  command_count[110] = command_count[1] = command_count[9] = command_count[23] = command_count[52] = command_count[79] = 0;
+  command_count[110] = command_count[25] = command_count[1] = command_count[9] = command_count[23] = command_count[52] = command_count[79] = 0;
   thermal_active = 0;
 }
 
