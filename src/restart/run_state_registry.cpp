@@ -18,6 +18,9 @@
 #include "numerics/curves/tables_maps.h"
 #include "numerics/curves/paths.h"
 #include "output/sensor_counts.h"
+#include "sms/sms_linear.h"
+#include "sms/sms_matrix.h"
+#include "sms/sms_solve.h"
 #include "sph/sph_counts.h"
 #include "model/sets/output_lists.h"
 #include "input/deck_units.h"
@@ -125,6 +128,8 @@ const RunStateBlock reals[] = {
     RUN_STATE(contact_search_margin),
     RUN_STATE(contact_energy_sums),
     RUN_STATE(shared_evaluation_context),
+    // selective mass scaling: time from which the matrix solve is used
+    RUN_STATE(sms_start_time),
 };
 
 const RunStateBlock integers[] = {
@@ -364,6 +369,11 @@ const RunStateBlock integers[] = {
     RUN_STATE(n_contact_nodes),
     RUN_STATE(contact_topology_changed),
     RUN_STATE(contact_geometry_check_counter),
+    // selective mass scaling: matrix size, last solve's iterations, linear
+    // scaling entries
+    RUN_STATE(sms_entry_end),
+    RUN_STATE(sms_last_iterations),
+    RUN_STATE(sms_linear_count),
 };
 
 #undef RUN_STATE

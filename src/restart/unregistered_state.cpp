@@ -23,13 +23,12 @@ struct UnregisteredArea {
 };
 
 // Command codes: *INITIAL_CONTACT 116, *INITIAL_CONTACT_LEGACY 71;
-// *SMS 37, *SMS_CLUSTER 66, *SMS_LINEAR 131; *SPRINGBACK 40;
+// *SPRINGBACK 40;
 // *OUTPUT_SENSOR 100; *REGULARIZE 129; *SPECIMEN 155; *OUTPUT_SECTION 157;
 // *KWIL 138.
 constexpr UnregisteredArea areas[] = {
     {"*INITIAL_CONTACT", [] { return any_command({116}); }},
     {"*INITIAL_CONTACT_LEGACY", [] { return any_command({71}); }},
-    {"selective mass scaling", [] { return any_command({37, 66, 131}); }},
     {"*SPRINGBACK", [] { return any_command({40}); }},
     {"output sensors", [] { return n_sensors > 0 || any_command({100}); }},
     {"*REGULARIZE", [] { return any_command({129}); }},

@@ -71,6 +71,9 @@ const FeatureDeck decks[] = {
     // before the cubes meet (3 ms) and while they are in contact (6 ms)
     {"Contact", "contact_blocks.k", {1, 2}},
     {"LegacyContact", "legacy_contact_blocks.k", {1, 2}},
+    // before the scaling starts (20 us) and after (60 us)
+    {"SelectiveMassScaling", "sms_bar.k", {1, 3}},
+    {"LinearSelectiveMassScaling", "sms_linear_bar.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

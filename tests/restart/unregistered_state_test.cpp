@@ -30,7 +30,6 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
   const FeatureCase cases[] = {
       {"*INITIAL_CONTACT", command(116), "*INITIAL_CONTACT"},
       {"*INITIAL_CONTACT_LEGACY", command(71), "*INITIAL_CONTACT_LEGACY"},
-      {"*SMS_LINEAR", command(131), "selective mass scaling"},
       {"*SPRINGBACK", command(40), "*SPRINGBACK"},
       {"sensor count", [](int32_t v) { n_sensors = v; }, "output sensors"},
       {"*REGULARIZE", command(129), "*REGULARIZE"},
@@ -40,8 +39,8 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
       {"field count", [](int32_t v) { n_fields = v; }, "field functions"},
   };
   // A model of parts, materials, curves, external loads, thermal analysis
-  // and both kinds of contact is carried whole.
-  command_count[110] = command_count[25] = 1;
+  // both kinds of contact and selective mass scaling is carried whole.
+  command_count[110] = command_count[25] = command_count[37] = command_count[66] = command_count[131] = 1;
   command_count[1] = 8;
   command_count[9] = 1;
   command_count[23] = 1;
@@ -56,7 +55,8 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
     c.set(0);
     EXPECT_EQ(unregistered_state_feature(), "");
   }
-  command_count[110] = command_count[25] = command_count[1] = command_count[9] = command_count[23] = command_count[52] = command_count[79] = 0;
+  command_count[110] = command_count[25] = command_count[37] = command_count[66] = command_count[131] = 0;
+  command_count[1] = command_count[9] = command_count[23] = command_count[52] = command_count[79] = 0;
   thermal_active = 0;
 }
 
