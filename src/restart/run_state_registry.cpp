@@ -17,6 +17,7 @@
 #include "connectors/connector_counts.h"
 #include "numerics/curves/tables_maps.h"
 #include "numerics/curves/paths.h"
+#include "output/output_sensors.h"
 #include "output/sensor_counts.h"
 #include "sms/sms_linear.h"
 #include "sms/sms_matrix.h"
@@ -374,6 +375,11 @@ const RunStateBlock integers[] = {
     RUN_STATE(sms_entry_end),
     RUN_STATE(sms_last_iterations),
     RUN_STATE(sms_linear_count),
+    // output sensors by kind
+    RUN_STATE(n_element_sensors),
+    RUN_STATE(n_particle_sensors),
+    RUN_STATE(n_rebar_sensors),
+    RUN_STATE(n_sph_sensors),
 };
 
 #undef RUN_STATE

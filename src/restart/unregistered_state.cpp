@@ -24,13 +24,12 @@ struct UnregisteredArea {
 
 // Command codes: *INITIAL_CONTACT 116, *INITIAL_CONTACT_LEGACY 71;
 // *SPRINGBACK 40;
-// *OUTPUT_SENSOR 100; *REGULARIZE 129; *SPECIMEN 155; *OUTPUT_SECTION 157;
+// *REGULARIZE 129; *SPECIMEN 155; *OUTPUT_SECTION 157;
 // *KWIL 138.
 constexpr UnregisteredArea areas[] = {
     {"*INITIAL_CONTACT", [] { return any_command({116}); }},
     {"*INITIAL_CONTACT_LEGACY", [] { return any_command({71}); }},
     {"*SPRINGBACK", [] { return any_command({40}); }},
-    {"output sensors", [] { return n_sensors > 0 || any_command({100}); }},
     {"*REGULARIZE", [] { return any_command({129}); }},
     {"*SPECIMEN", [] { return any_command({155}); }},
     {"*OUTPUT_SECTION", [] { return any_command({157}); }},

@@ -74,6 +74,7 @@ const FeatureDeck decks[] = {
     // before the scaling starts (20 us) and after (60 us)
     {"SelectiveMassScaling", "sms_bar.k", {1, 3}},
     {"LinearSelectiveMassScaling", "sms_linear_bar.k", {1, 2}},
+    {"OutputSensors", "sensors_block.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

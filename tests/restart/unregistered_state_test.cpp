@@ -31,21 +31,18 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
       {"*INITIAL_CONTACT", command(116), "*INITIAL_CONTACT"},
       {"*INITIAL_CONTACT_LEGACY", command(71), "*INITIAL_CONTACT_LEGACY"},
       {"*SPRINGBACK", command(40), "*SPRINGBACK"},
-      {"sensor count", [](int32_t v) { n_sensors = v; }, "output sensors"},
       {"*REGULARIZE", command(129), "*REGULARIZE"},
       {"*SPECIMEN", command(155), "*SPECIMEN"},
       {"*OUTPUT_SECTION", command(157), "*OUTPUT_SECTION"},
       {"*KWIL", command(138), "*KWIL"},
       {"field count", [](int32_t v) { n_fields = v; }, "field functions"},
   };
-  // A model of parts, materials, curves, external loads, thermal analysis
-  // both kinds of contact and selective mass scaling is carried whole.
-  command_count[110] = command_count[25] = command_count[37] = command_count[66] = command_count[131] = 1;
-  command_count[1] = 8;
-  command_count[9] = 1;
-  command_count[23] = 1;
-  command_count[52] = 1;
-  command_count[79] = 1;
+  // A model of parts (1), materials (9), curves (23), external loads (52,
+  // 79), thermal analysis, *CONTACT (110), *CONTACT_LEGACY (25), selective
+  // mass scaling (37, 66, 131) and output sensors (100) is carried whole.
+  const int32_t carried[] = {1, 9, 23, 52, 79, 110, 25, 37, 66, 131, 100};
+  for (const int32_t code : carried) command_count[code] = 1;
+  n_sensors = 1;
   thermal_active = 1;
   EXPECT_EQ(unregistered_state_feature(), "");
   for (const FeatureCase& c : cases) {
@@ -55,8 +52,8 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
     c.set(0);
     EXPECT_EQ(unregistered_state_feature(), "");
   }
-  command_count[110] = command_count[25] = command_count[37] = command_count[66] = command_count[131] = 0;
-  command_count[1] = command_count[9] = command_count[23] = command_count[52] = command_count[79] = 0;
+  for (const int32_t code : carried) command_count[code] = 0;
+  n_sensors = 0;
   thermal_active = 0;
 }
 
