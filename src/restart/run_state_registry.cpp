@@ -17,6 +17,7 @@
 #include "connectors/connector_counts.h"
 #include "numerics/curves/tables_maps.h"
 #include "numerics/curves/paths.h"
+#include "output/output_sections.h"
 #include "output/output_sensors.h"
 #include "output/sensor_counts.h"
 #include "sms/sms_linear.h"
@@ -380,6 +381,8 @@ const RunStateBlock integers[] = {
     RUN_STATE(n_particle_sensors),
     RUN_STATE(n_rebar_sensors),
     RUN_STATE(n_sph_sensors),
+    // output sections
+    RUN_STATE(n_output_sections),
 };
 
 #undef RUN_STATE

@@ -24,7 +24,7 @@ struct UnregisteredArea {
 
 // Command codes: *INITIAL_CONTACT 116, *INITIAL_CONTACT_LEGACY 71;
 // *SPRINGBACK 40;
-// *REGULARIZE 129; *SPECIMEN 155; *OUTPUT_SECTION 157;
+// *REGULARIZE 129; *SPECIMEN 155;
 // *KWIL 138.
 constexpr UnregisteredArea areas[] = {
     {"*INITIAL_CONTACT", [] { return any_command({116}); }},
@@ -32,7 +32,6 @@ constexpr UnregisteredArea areas[] = {
     {"*SPRINGBACK", [] { return any_command({40}); }},
     {"*REGULARIZE", [] { return any_command({129}); }},
     {"*SPECIMEN", [] { return any_command({155}); }},
-    {"*OUTPUT_SECTION", [] { return any_command({157}); }},
     {"*KWIL", [] { return any_command({138}); }},
     {"field functions", [] { return n_fields > 0; }},
 };

@@ -75,6 +75,7 @@ const FeatureDeck decks[] = {
     {"SelectiveMassScaling", "sms_bar.k", {1, 3}},
     {"LinearSelectiveMassScaling", "sms_linear_bar.k", {1, 2}},
     {"OutputSensors", "sensors_block.k", {1, 2}},
+    {"OutputSections", "sections_block.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

@@ -33,14 +33,14 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
       {"*SPRINGBACK", command(40), "*SPRINGBACK"},
       {"*REGULARIZE", command(129), "*REGULARIZE"},
       {"*SPECIMEN", command(155), "*SPECIMEN"},
-      {"*OUTPUT_SECTION", command(157), "*OUTPUT_SECTION"},
       {"*KWIL", command(138), "*KWIL"},
       {"field count", [](int32_t v) { n_fields = v; }, "field functions"},
   };
   // A model of parts (1), materials (9), curves (23), external loads (52,
   // 79), thermal analysis, *CONTACT (110), *CONTACT_LEGACY (25), selective
-  // mass scaling (37, 66, 131) and output sensors (100) is carried whole.
-  const int32_t carried[] = {1, 9, 23, 52, 79, 110, 25, 37, 66, 131, 100};
+  // mass scaling (37, 66, 131), output sensors (100) and output sections
+  // (157) is carried whole.
+  const int32_t carried[] = {1, 9, 23, 52, 79, 110, 25, 37, 66, 131, 100, 157};
   for (const int32_t code : carried) command_count[code] = 1;
   n_sensors = 1;
   thermal_active = 1;
@@ -61,13 +61,12 @@ using namespace kestova_run;
 
 class UnregisteredStateRun : public KestovaRun {};
 
-// A model with output sections: a dump asked for by the output interval stops
-// the run; the dump written at the end is kept, and a run continued from it
-// stops.
-TEST_F(UnregisteredStateRun, DumpAndRestartOfAModelWithOutputSectionsStop) {
+// A specimen test: a dump asked for by the output interval stops the run;
+// the dump written at the end is kept, and a run continued from it stops.
+TEST_F(UnregisteredStateRun, DumpAndRestartOfASpecimenModelStop) {
   const std::string message =
-      " Error: restart dumps of models with *OUTPUT_SECTION are not available in this build";
-  std::ifstream in(fs::path(KESTOVA_DECKS) / "output" / "sections.k");
+      " Error: restart dumps of models with *SPECIMEN are not available in this build";
+  std::ifstream in(fs::path(KESTOVA_DECKS) / "output" / "hardening_fit.k");
   std::stringstream text;
   text << in.rdbuf();
   const std::string deck = text.str();
@@ -79,7 +78,7 @@ TEST_F(UnregisteredStateRun, DumpAndRestartOfAModelWithOutputSectionsStop) {
   };
 
   fs::create_directories(folder_ / "interval");
-  std::ofstream(folder_ / "interval" / "model.k") << with_dump_interval("1.0e-4");
+  std::ofstream(folder_ / "interval" / "model.k") << with_dump_interval("5.0e-4");
   RunResult r = run_in("interval", {"i=model.k"});
   EXPECT_EQ(r.exit_code, 1) << r.output;
   EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
