@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "../run/kestova_run.h"
 
@@ -81,17 +82,26 @@ TEST_F(RestartRun, RestartOfAGravityRunWritesTheRowsOfTheUninterruptedRun) {
 }
 
 // The thermal bar of 20 hexahedra, hot at one end: the sub-cycling clock of
-// the thermal update and the heat totals come back with the dump.
+// the thermal update and the heat totals come back with the dump. The bar is
+// made 100 times stiffer, so that the mechanical step is about a tenth of the
+// thermal one and the thermal update runs every few steps: a restart that
+// lost the sub-cycling clock would update the temperatures in other steps.
 TEST_F(RestartRun, RestartOfAThermalRunWritesTheRowsOfTheUninterruptedRun) {
   std::ifstream in(fs::path(KESTOVA_DECKS) / "thermal" / "bar_20.k");
   std::stringstream text;
   text << in.rdbuf();
   std::string deck = text.str();
-  // A restart dump at 0.1, half-way.
-  const std::string output_card = "0.1, 0.02, 1.0\n";
-  const size_t at = deck.find(output_card);
-  ASSERT_NE(at, std::string::npos);
-  deck.replace(at, output_card.size(), "0.1, 0.02, 0.1\n");
+  // Stiffer material, end time 0.02, a restart dump at 0.01, half-way.
+  const std::pair<std::string, std::string> edits[] = {
+      {"    1, 1000.0, 1.0e8, 0.3, 0, 7\n", "    1, 1000.0, 1.0e10, 0.3, 0, 7\n"},
+      {"   0.2, 0.7\n", "   0.02, 0.7\n"},
+      {"   0.1, 0.02, 1.0\n", "   0.01, 0.002, 0.01\n"},
+  };
+  for (const auto& [from, to] : edits) {
+    const size_t at = deck.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    deck.replace(at, from.size(), to);
+  }
   fs::create_directories(folder_ / "whole");
   std::ofstream(folder_ / "whole" / "bar.k") << deck;
   RunResult r = run_in("whole", {"i=bar.k"});
