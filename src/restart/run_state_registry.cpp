@@ -413,6 +413,9 @@ const RunStateText texts[] = {
 
 const RunStateList lists[] = {
     RUN_STATE_LIST(contact_face_reversed),
+    // field functions: the row of field values of the point being worked on,
+    // one entry per field function and entry 0
+    RUN_STATE_LIST(point_field_values),
 };
 
 #undef RUN_STATE_LIST

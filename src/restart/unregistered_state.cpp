@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "database/work_arrays.h"
-#include "numerics/mesh_counts.h"
 #include "output/sensor_counts.h"
 #include "run/run_control.h"
 
@@ -33,7 +32,6 @@ constexpr UnregisteredArea areas[] = {
     {"*REGULARIZE", [] { return any_command({129}); }},
     {"*SPECIMEN", [] { return any_command({155}); }},
     {"*KWIL", [] { return any_command({138}); }},
-    {"field functions", [] { return n_fields > 0; }},
 };
 
 }  // namespace

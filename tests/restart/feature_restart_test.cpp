@@ -76,6 +76,7 @@ const FeatureDeck decks[] = {
     {"LinearSelectiveMassScaling", "sms_linear_bar.k", {1, 2}},
     {"OutputSensors", "sensors_block.k", {1, 2}},
     {"OutputSections", "sections_block.k", {1, 2}},
+    {"FieldFunctions", "field_yield_bar.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

@@ -34,15 +34,15 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
       {"*REGULARIZE", command(129), "*REGULARIZE"},
       {"*SPECIMEN", command(155), "*SPECIMEN"},
       {"*KWIL", command(138), "*KWIL"},
-      {"field count", [](int32_t v) { n_fields = v; }, "field functions"},
   };
   // A model of parts (1), materials (9), curves (23), external loads (52,
   // 79), thermal analysis, *CONTACT (110), *CONTACT_LEGACY (25), selective
-  // mass scaling (37, 66, 131), output sensors (100) and output sections
-  // (157) is carried whole.
+  // mass scaling (37, 66, 131), output sensors (100), output sections (157)
+  // and field functions is carried whole.
   const int32_t carried[] = {1, 9, 23, 52, 79, 110, 25, 37, 66, 131, 100, 157};
   for (const int32_t code : carried) command_count[code] = 1;
   n_sensors = 1;
+  n_fields = 1;
   thermal_active = 1;
   EXPECT_EQ(unregistered_state_feature(), "");
   for (const FeatureCase& c : cases) {
@@ -54,6 +54,7 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
   }
   for (const int32_t code : carried) command_count[code] = 0;
   n_sensors = 0;
+  n_fields = 0;
   thermal_active = 0;
 }
 
