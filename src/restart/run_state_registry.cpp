@@ -416,6 +416,11 @@ const RunStateList lists[] = {
     // field functions: the row of field values of the point being worked on,
     // one entry per field function and entry 0
     RUN_STATE_LIST(point_field_values),
+    // *KWIL: the two coordinate-file names
+    {"kwil_file_names[0]", [] { return kwil_file_names[0]; },
+     [](std::string_view bytes) { return kwil_file_names[0].assign(bytes), true; }},
+    {"kwil_file_names[1]", [] { return kwil_file_names[1]; },
+     [](std::string_view bytes) { return kwil_file_names[1].assign(bytes), true; }},
 };
 
 #undef RUN_STATE_LIST

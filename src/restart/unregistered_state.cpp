@@ -23,15 +23,13 @@ struct UnregisteredArea {
 
 // Command codes: *INITIAL_CONTACT 116, *INITIAL_CONTACT_LEGACY 71;
 // *SPRINGBACK 40;
-// *REGULARIZE 129; *SPECIMEN 155;
-// *KWIL 138.
+// *REGULARIZE 129; *SPECIMEN 155.
 constexpr UnregisteredArea areas[] = {
     {"*INITIAL_CONTACT", [] { return any_command({116}); }},
     {"*INITIAL_CONTACT_LEGACY", [] { return any_command({71}); }},
     {"*SPRINGBACK", [] { return any_command({40}); }},
     {"*REGULARIZE", [] { return any_command({129}); }},
     {"*SPECIMEN", [] { return any_command({155}); }},
-    {"*KWIL", [] { return any_command({138}); }},
 };
 
 }  // namespace

@@ -30,11 +30,15 @@ std::string bytes_of(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The history files a run wrote, by name.
+// The history files a run wrote (".out", or ".OUT" for a file named in the
+// deck, whose names the reader turns to capitals), by name.
 std::vector<std::string> history_files(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-    if (entry.is_regular_file() && entry.path().extension() == ".out") names.push_back(entry.path().filename());
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const fs::path extension = entry.path().extension();
+    if (entry.is_regular_file() && (extension == ".out" || extension == ".OUT"))
+      names.push_back(entry.path().filename());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -77,6 +81,7 @@ const FeatureDeck decks[] = {
     {"OutputSensors", "sensors_block.k", {1, 2}},
     {"OutputSections", "sections_block.k", {1, 2}},
     {"FieldFunctions", "field_yield_bar.k", {1, 2}},
+    {"CoordinateFile", "kwil_cube.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),
