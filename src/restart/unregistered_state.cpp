@@ -21,14 +21,12 @@ struct UnregisteredArea {
   bool (*in_use)();
 };
 
-// Command codes: *INITIAL_CONTACT 116, *INITIAL_CONTACT_LEGACY 71;
-// *SPRINGBACK 40;
-// *REGULARIZE 129; *SPECIMEN 155.
+// Command codes: *INITIAL_CONTACT 116, *INITIAL_CONTACT_LEGACY 71,
+// *SPRINGBACK 40, *SPECIMEN 155.
 constexpr UnregisteredArea areas[] = {
     {"*INITIAL_CONTACT", [] { return any_command({116}); }},
     {"*INITIAL_CONTACT_LEGACY", [] { return any_command({71}); }},
     {"*SPRINGBACK", [] { return any_command({40}); }},
-    {"*REGULARIZE", [] { return any_command({129}); }},
     {"*SPECIMEN", [] { return any_command({155}); }},
 };
 

@@ -82,6 +82,8 @@ const FeatureDeck decks[] = {
     {"OutputSections", "sections_block.k", {1, 2}},
     {"FieldFunctions", "field_yield_bar.k", {1, 2}},
     {"CoordinateFile", "kwil_cube.k", {1, 2}},
+    // The regularization markers and statistics live in the work arrays.
+    {"Regularize", "regularized_impact.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

@@ -31,14 +31,13 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
       {"*INITIAL_CONTACT", command(116), "*INITIAL_CONTACT"},
       {"*INITIAL_CONTACT_LEGACY", command(71), "*INITIAL_CONTACT_LEGACY"},
       {"*SPRINGBACK", command(40), "*SPRINGBACK"},
-      {"*REGULARIZE", command(129), "*REGULARIZE"},
       {"*SPECIMEN", command(155), "*SPECIMEN"},
   };
   // A model of parts (1), materials (9), curves (23), external loads (52,
   // 79), thermal analysis, *CONTACT (110), *CONTACT_LEGACY (25), selective
   // mass scaling (37, 66, 131), output sensors (100), output sections (157),
-  // *KWIL (138) and field functions is carried whole.
-  const int32_t carried[] = {1, 9, 23, 52, 79, 110, 25, 37, 66, 131, 100, 157, 138};
+  // *KWIL (138), *REGULARIZE (129) and field functions is carried whole.
+  const int32_t carried[] = {1, 9, 23, 52, 79, 110, 25, 37, 66, 131, 100, 157, 138, 129};
   for (const int32_t code : carried) command_count[code] = 1;
   n_sensors = 1;
   n_fields = 1;
