@@ -17,6 +17,7 @@
 #include "connectors/connector_counts.h"
 #include "numerics/curves/tables_maps.h"
 #include "numerics/curves/paths.h"
+#include "output/hardening_fit.h"
 #include "output/output_sections.h"
 #include "output/output_sensors.h"
 #include "output/sensor_counts.h"
@@ -383,6 +384,9 @@ const RunStateBlock integers[] = {
     RUN_STATE(n_sph_sensors),
     // output sections
     RUN_STATE(n_output_sections),
+    // *SPECIMEN: entries and the switch that ends the fitting
+    RUN_STATE(n_specimens),
+    RUN_STATE(specimen_fitting_stopped),
 };
 
 #undef RUN_STATE

@@ -22,12 +22,12 @@ struct UnregisteredArea {
 };
 
 // Command codes: *INITIAL_CONTACT 116, *INITIAL_CONTACT_LEGACY 71,
-// *SPRINGBACK 40, *SPECIMEN 155.
+// *SPRINGBACK 40.
 constexpr UnregisteredArea areas[] = {
     {"*INITIAL_CONTACT", [] { return any_command({116}); }},
     {"*INITIAL_CONTACT_LEGACY", [] { return any_command({71}); }},
-    {"*SPRINGBACK", [] { return any_command({40}); }},
-    {"*SPECIMEN", [] { return any_command({155}); }},
+    // The set-up releases the command records, so the switch names it too.
+    {"*SPRINGBACK", [] { return springback_active == 1 || any_command({40}); }},
 };
 
 }  // namespace

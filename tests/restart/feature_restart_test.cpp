@@ -84,6 +84,7 @@ const FeatureDeck decks[] = {
     {"CoordinateFile", "kwil_cube.k", {1, 2}},
     // The regularization markers and statistics live in the work arrays.
     {"Regularize", "regularized_impact.k", {1, 2}},
+    {"Specimen", "specimen_hex.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),
