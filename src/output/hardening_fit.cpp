@@ -75,7 +75,9 @@ double hardening_law(double sigma0, double h, double q, double c, double e) {
 }  // namespace
 
 void reopen_specimen_fit_files() {
-  for (const auto& [unit, name] : {std::pair{unit_slope, "specimen_slope.out"}, std::pair{unit_voce, "specimen_voce.out"}}) {
+  const std::pair<int32_t, const char*> files[] = {{unit_slope, "specimen_slope.out"},
+                                                   {unit_voce, "specimen_voce.out"}};
+  for (const auto& [unit, name] : files) {
     const std::string path = in_output_folder(name);
     if (!open_output_unit(unit, path, "a")) report_run_time_failure("Cannot open the file " + path);
   }
