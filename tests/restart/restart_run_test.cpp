@@ -142,6 +142,17 @@ TEST_F(RestartRun, CorruptDumpsAreRefused) {
     return b;
   };
   // Layout: version record 33 bytes; counters record at 33, data at 37.
+  // The record of variable-length lists of this model (no contact faces, no
+  // field functions, no *KWIL): 40 data bytes, the face flags (count 0), the
+  // field value row (count 8, one 0.0) and two empty file names.
+  std::string lists(48, '\0');
+  const int32_t list_bytes = 40;
+  const int64_t row_bytes = 8;
+  std::memcpy(lists.data(), &list_bytes, 4);
+  std::memcpy(lists.data() + 12, &row_bytes, 8);
+  std::memcpy(lists.data() + 44, &list_bytes, 4);
+  const size_t lists_at = good.find(lists);
+  ASSERT_NE(lists_at, std::string::npos);
   struct Case {
     const char* what;
     std::string bytes;
@@ -159,6 +170,7 @@ TEST_F(RestartRun, CorruptDumpsAreRefused) {
       {"slot count beyond the table", with_int64(37 + 8 * 8, 20000)},
       {"a pointer slot beyond the array", with_int64(33 + 136 + 4 + 8, int64_t{1} << 40)},
       {"not a dump", std::string("*NODE\n1, 0, 0, 0\n*END\n")},
+      {"a list longer than its record", with_int64(lists_at + 4, 1000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
