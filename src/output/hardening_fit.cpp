@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/element_queries.h"
@@ -71,9 +72,16 @@ double hardening_law(double sigma0, double h, double q, double c, double e) {
   return sigma0 + h * e + q * (1.0 - std::exp(-c * e));
 }
 
-bool fitting_stopped = false;
-
 }  // namespace
+
+void reopen_specimen_fit_files() {
+  const std::pair<int32_t, const char*> files[] = {{unit_slope, "specimen_slope.out"},
+                                                   {unit_voce, "specimen_voce.out"}};
+  for (const auto& [unit, name] : files) {
+    const std::string path = in_output_folder(name);
+    if (!open_output_unit(unit, path, "a")) report_run_time_failure("Cannot open the file " + path);
+  }
+}
 
 void open_specimen_fit_files() {
   if (n_specimens > 1) input_error(code_specimen, 2, 1, 0, message_multiple, 1);
@@ -132,7 +140,7 @@ void open_specimen_fit_files() {
   rdata(13) = stored;
   rdata(14) = force;
   for (int32_t k = 1; k <= specimen_bins; ++k) table(k) = sigma0 + (k - 1) * specimen_bin_width * h;
-  fitting_stopped = false;
+  specimen_fitting_stopped = false;
 }
 
 int32_t init_specimen_elements(int32_t pass) {
@@ -206,11 +214,11 @@ void write_specimen_test() {
   rdata(8) += time_step;
   rdata(7) += (simulated - force) * time_step;
   const double mean = rdata(7) / rdata(8);
-  if (idata(6) > idata(7) && !fitting_stopped) {
+  if (idata(6) > idata(7) && !specimen_fitting_stopped) {
     const int32_t j = idata(10);
     if (j >= specimen_max_fits) {
       // The distribution rows are full: the table keeps its last fit.
-      fitting_stopped = true;
+      specimen_fitting_stopped = true;
       write_screen_lines(std::vector<std::string>{"Warning: *SPECIMEN has made " + std::to_string(specimen_max_fits) +
                                                   " fits; the flow-stress table keeps the last one"},
                          true);

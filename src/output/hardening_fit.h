@@ -32,6 +32,8 @@ inline constexpr int32_t specimen_fit_records = 100000;
 
 // Entries of *SPECIMEN; the set-up runs for exactly one.
 inline int32_t n_specimens = 0;
+// Set once a fit has failed: no further fits are tried in the run.
+inline bool specimen_fitting_stopped = false;
 
 // Set-up: checks the entry, opens "specimen_slope.out" and
 // "specimen_voce.out" in the output folder, measures the initial slope and
@@ -40,6 +42,10 @@ void open_specimen_fit_files();
 
 // The elements of the specimen part: pass 1 counts, pass 2 stores.
 int32_t init_specimen_elements(int32_t pass);
+
+// A restart: the two fit files of the dumped run are reopened for appending
+// (created when missing).
+void reopen_specimen_fit_files();
 
 // Every step, before the stress update.
 void write_specimen_test();

@@ -68,6 +68,19 @@ std::vector<char> run_state_text_record() {
   return out;
 }
 
+// Each list as its byte count (8 bytes) and its bytes, in registry order.
+std::vector<char> run_state_list_record() {
+  std::vector<char> out;
+  for (const RunStateList& l : run_state_lists()) {
+    const std::string bytes = l.save();
+    const int64_t length = static_cast<int64_t>(bytes.size());
+    const char* p = reinterpret_cast<const char*>(&length);
+    out.insert(out.end(), p, p + 8);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  return out;
+}
+
 void write_blocks(RecordFile& file, std::span<const RunStateBlock> blocks) {
   std::vector<RecordItem> items;
   for (const RunStateBlock& b : blocks) items.push_back({b.data, b.bytes});
@@ -125,6 +138,8 @@ void write_database_dump(int32_t cycle) {
   write_blocks(file, run_state_integers());
   const std::vector<char> texts = run_state_text_record();
   write_one(file, texts.data(), texts.size());
+  const std::vector<char> lists = run_state_list_record();
+  write_one(file, lists.data(), lists.size());
 
   for (int t = 1; t <= timer_slot_count; ++t) write_one(file, &timing_totals[t], sizeof(float));
   for (int table = 0; table < 4; ++table)
@@ -229,6 +244,26 @@ void read_texts(RecordFile& file) {
   if (offset != bytes.size()) corrupt();
 }
 
+// The lists record: its length is checked against what is left of the file
+// before anything is allocated, each list's count against the record.
+void read_lists(RecordFile& file, int64_t file_bytes) {
+  int64_t length = 0;
+  if (file.peek_length(length) != record_ok || length < 0 || length > file_bytes) corrupt();
+  std::vector<char> bytes(static_cast<size_t>(length));
+  read_exact(file, bytes.data(), bytes.size());
+  size_t offset = 0;
+  for (const RunStateList& l : run_state_lists()) {
+    int64_t size = 0;
+    if (offset + 8 > bytes.size()) corrupt();
+    std::memcpy(&size, bytes.data() + offset, 8);
+    offset += 8;
+    if (size < 0 || static_cast<uint64_t>(size) > bytes.size() - offset) corrupt();
+    if (!l.restore(std::string_view(bytes.data() + offset, static_cast<size_t>(size)))) corrupt();
+    offset += static_cast<size_t>(size);
+  }
+  if (offset != bytes.size()) corrupt();
+}
+
 }  // namespace
 
 void read_database_dump(const std::string& name) {
@@ -289,6 +324,7 @@ void read_database_dump(const std::string& name) {
   read_blocks(file, run_state_reals());
   read_blocks(file, run_state_integers());
   read_texts(file);
+  read_lists(file, file_bytes);
   // The restored warning flags are those of the run that wrote the dump.
   if (other_version) warning_flags[12] = 1;
   for (int t = 1; t <= timer_slot_count; ++t) read_exact(file, &timing_totals[t], sizeof(float));

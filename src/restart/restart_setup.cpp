@@ -6,6 +6,7 @@
 
 #include "elements/ip_tables.h"
 #include "model/run_controls.h"
+#include "output/hardening_fit.h"
 #include "model/set_counts.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup/setup_support.h"
@@ -82,4 +83,7 @@ void restart_run_setup() {
   restart_gpu_switches();
   restart_springback();
   if (user_output_count > 0) stop_not_available("user output files");
+  // The specimen test's fit files are opened by the set-up, which a restart
+  // does not run: they go on after their last row.
+  if (n_specimens > 0 && output_enabled == 1) reopen_specimen_fit_files();
 }

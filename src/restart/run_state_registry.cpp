@@ -1,9 +1,12 @@
 #include "restart/run_state_registry.h"
 
+#include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "database/model_counts.h"
 #include "numerics/topology/node_constraints.h"
+#include "contact/contact_face_activation.h"
 #include "contact/contact_state.h"
 #include "numerics/curves/surface_builtins.h"
 #include "elements/split_counts.h"
@@ -14,7 +17,13 @@
 #include "connectors/connector_counts.h"
 #include "numerics/curves/tables_maps.h"
 #include "numerics/curves/paths.h"
+#include "output/hardening_fit.h"
+#include "output/output_sections.h"
+#include "output/output_sensors.h"
 #include "output/sensor_counts.h"
+#include "sms/sms_linear.h"
+#include "sms/sms_matrix.h"
+#include "sms/sms_solve.h"
 #include "sph/sph_counts.h"
 #include "model/sets/output_lists.h"
 #include "input/deck_units.h"
@@ -117,6 +126,13 @@ const RunStateBlock reals[] = {
     RUN_STATE(thermal_step_time),
     RUN_STATE(total_heat_input),
     RUN_STATE(prescribed_heat_total),
+    // *CONTACT: search margin of the candidate lists, contact energy totals,
+    // and the main thread's evaluation context the search thread starts from
+    RUN_STATE(contact_search_margin),
+    RUN_STATE(contact_energy_sums),
+    RUN_STATE(shared_evaluation_context),
+    // selective mass scaling: time from which the matrix solve is used
+    RUN_STATE(sms_start_time),
 };
 
 const RunStateBlock integers[] = {
@@ -350,18 +366,73 @@ const RunStateBlock integers[] = {
     // thermal solution
     RUN_STATE(thermal_step_counter),
     RUN_STATE(thermal_body_entry_count),
+    // *CONTACT: sizes of the contact surfaces, topology flag, geometry-test
+    // clock of face activation
+    RUN_STATE(n_exterior_contact_faces),
+    RUN_STATE(n_contact_nodes),
+    RUN_STATE(contact_topology_changed),
+    RUN_STATE(contact_geometry_check_counter),
+    // selective mass scaling: matrix size, last solve's iterations, linear
+    // scaling entries
+    RUN_STATE(sms_entry_end),
+    RUN_STATE(sms_last_iterations),
+    RUN_STATE(sms_linear_count),
+    // output sensors by kind
+    RUN_STATE(n_element_sensors),
+    RUN_STATE(n_particle_sensors),
+    RUN_STATE(n_rebar_sensors),
+    RUN_STATE(n_sph_sensors),
+    // output sections
+    RUN_STATE(n_output_sections),
+    // *SPECIMEN: entries and the switch that ends the fitting
+    RUN_STATE(n_specimens),
+    RUN_STATE(specimen_fitting_stopped),
 };
 
 #undef RUN_STATE
+
+// A growable list of fixed-size entries, kept as its entries' bytes.
+template <auto& list>
+std::string save_list() {
+  using Entry = typename std::remove_reference_t<decltype(list)>::value_type;
+  static_assert(std::is_trivially_copyable_v<Entry>, "run state is kept byte for byte");
+  return std::string(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(Entry));
+}
+
+template <auto& list>
+bool restore_list(std::string_view bytes) {
+  using Entry = typename std::remove_reference_t<decltype(list)>::value_type;
+  if (bytes.size() % sizeof(Entry) != 0) return false;
+  list.resize(bytes.size() / sizeof(Entry));
+  if (!bytes.empty()) std::memcpy(list.data(), bytes.data(), bytes.size());
+  return true;
+}
+
+#define RUN_STATE_LIST(variable) RunStateList{#variable, save_list<variable>, restore_list<variable>}
 
 const RunStateText texts[] = {
     {"expression random generator", expression_random_state, expression_random_restore},
     {"material random generator", random_generator_state, random_generator_restore},
 };
 
+const RunStateList lists[] = {
+    RUN_STATE_LIST(contact_face_reversed),
+    // field functions: the row of field values of the point being worked on,
+    // one entry per field function and entry 0
+    RUN_STATE_LIST(point_field_values),
+    // *KWIL: the two coordinate-file names
+    {"kwil_file_names[0]", [] { return kwil_file_names[0]; },
+     [](std::string_view bytes) { return kwil_file_names[0].assign(bytes), true; }},
+    {"kwil_file_names[1]", [] { return kwil_file_names[1]; },
+     [](std::string_view bytes) { return kwil_file_names[1].assign(bytes), true; }},
+};
+
+#undef RUN_STATE_LIST
+
 }  // namespace
 
 std::span<const RunStateBlock> run_state_reals() { return reals; }
+std::span<const RunStateList> run_state_lists() { return lists; }
 std::span<const RunStateBlock> run_state_integers() { return integers; }
 std::span<const RunStateText> run_state_texts() { return texts; }
 

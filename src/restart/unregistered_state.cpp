@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "database/work_arrays.h"
-#include "numerics/mesh_counts.h"
 #include "output/sensor_counts.h"
 #include "run/run_control.h"
 
@@ -22,22 +21,13 @@ struct UnregisteredArea {
   bool (*in_use)();
 };
 
-// Command codes: *CONTACT / *CONTACT_SUPER 110, *INITIAL_CONTACT 116,
-// *CONTACT_LEGACY 25, *INITIAL_CONTACT_LEGACY 71;
-// *SMS 37, *SMS_CLUSTER 66, *SMS_LINEAR 131; *SPRINGBACK 40;
-// *OUTPUT_SENSOR 100; *REGULARIZE 129; *SPECIMEN 155; *OUTPUT_SECTION 157;
-// *KWIL 138.
+// Command codes: *INITIAL_CONTACT 116, *INITIAL_CONTACT_LEGACY 71,
+// *SPRINGBACK 40.
 constexpr UnregisteredArea areas[] = {
-    {"*CONTACT", [] { return any_command({110, 116}); }},
-    {"*CONTACT_LEGACY", [] { return any_command({25, 71}); }},
-    {"selective mass scaling", [] { return any_command({37, 66, 131}); }},
-    {"*SPRINGBACK", [] { return any_command({40}); }},
-    {"output sensors", [] { return n_sensors > 0 || any_command({100}); }},
-    {"*REGULARIZE", [] { return any_command({129}); }},
-    {"*SPECIMEN", [] { return any_command({155}); }},
-    {"*OUTPUT_SECTION", [] { return any_command({157}); }},
-    {"*KWIL", [] { return any_command({138}); }},
-    {"field functions", [] { return n_fields > 0; }},
+    {"*INITIAL_CONTACT", [] { return any_command({116}); }},
+    {"*INITIAL_CONTACT_LEGACY", [] { return any_command({71}); }},
+    // The set-up releases the command records, so the switch names it too.
+    {"*SPRINGBACK", [] { return springback_active == 1 || any_command({40}); }},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "../run/kestova_run.h"
 
@@ -81,17 +82,26 @@ TEST_F(RestartRun, RestartOfAGravityRunWritesTheRowsOfTheUninterruptedRun) {
 }
 
 // The thermal bar of 20 hexahedra, hot at one end: the sub-cycling clock of
-// the thermal update and the heat totals come back with the dump.
+// the thermal update and the heat totals come back with the dump. The bar is
+// made 100 times stiffer, so that the mechanical step is about a tenth of the
+// thermal one and the thermal update runs every few steps: a restart that
+// lost the sub-cycling clock would update the temperatures in other steps.
 TEST_F(RestartRun, RestartOfAThermalRunWritesTheRowsOfTheUninterruptedRun) {
   std::ifstream in(fs::path(KESTOVA_DECKS) / "thermal" / "bar_20.k");
   std::stringstream text;
   text << in.rdbuf();
   std::string deck = text.str();
-  // A restart dump at 0.1, half-way.
-  const std::string output_card = "0.1, 0.02, 1.0\n";
-  const size_t at = deck.find(output_card);
-  ASSERT_NE(at, std::string::npos);
-  deck.replace(at, output_card.size(), "0.1, 0.02, 0.1\n");
+  // Stiffer material, end time 0.02, a restart dump at 0.01, half-way.
+  const std::pair<std::string, std::string> edits[] = {
+      {"    1, 1000.0, 1.0e8, 0.3, 0, 7\n", "    1, 1000.0, 1.0e10, 0.3, 0, 7\n"},
+      {"   0.2, 0.7\n", "   0.02, 0.7\n"},
+      {"   0.1, 0.02, 1.0\n", "   0.01, 0.002, 0.01\n"},
+  };
+  for (const auto& [from, to] : edits) {
+    const size_t at = deck.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    deck.replace(at, from.size(), to);
+  }
   fs::create_directories(folder_ / "whole");
   std::ofstream(folder_ / "whole" / "bar.k") << deck;
   RunResult r = run_in("whole", {"i=bar.k"});
@@ -132,6 +142,17 @@ TEST_F(RestartRun, CorruptDumpsAreRefused) {
     return b;
   };
   // Layout: version record 33 bytes; counters record at 33, data at 37.
+  // The record of variable-length lists of this model (no contact faces, no
+  // field functions, no *KWIL): 40 data bytes, the face flags (count 0), the
+  // field value row (count 8, one 0.0) and two empty file names.
+  std::string lists(48, '\0');
+  const int32_t list_bytes = 40;
+  const int64_t row_bytes = 8;
+  std::memcpy(lists.data(), &list_bytes, 4);
+  std::memcpy(lists.data() + 12, &row_bytes, 8);
+  std::memcpy(lists.data() + 44, &list_bytes, 4);
+  const size_t lists_at = good.find(lists);
+  ASSERT_NE(lists_at, std::string::npos);
   struct Case {
     const char* what;
     std::string bytes;
@@ -149,6 +170,7 @@ TEST_F(RestartRun, CorruptDumpsAreRefused) {
       {"slot count beyond the table", with_int64(37 + 8 * 8, 20000)},
       {"a pointer slot beyond the array", with_int64(33 + 136 + 4 + 8, int64_t{1} << 40)},
       {"not a dump", std::string("*NODE\n1, 0, 0, 0\n*END\n")},
+      {"a list longer than its record", with_int64(lists_at + 4, 1000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

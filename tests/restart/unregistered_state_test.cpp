@@ -13,6 +13,7 @@
 #include "model/setup/physics_counts.h"
 #include "numerics/mesh_counts.h"
 #include "output/sensor_counts.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -28,25 +29,20 @@ auto command(int32_t code) {
 
 TEST(UnregisteredState, EachAreaInUseIsNamed) {
   const FeatureCase cases[] = {
-      {"*CONTACT", command(110), "*CONTACT"},
-      {"*INITIAL_CONTACT", command(116), "*CONTACT"},
-      {"*CONTACT_LEGACY", command(25), "*CONTACT_LEGACY"},
-      {"*SMS_LINEAR", command(131), "selective mass scaling"},
+      {"*INITIAL_CONTACT", command(116), "*INITIAL_CONTACT"},
+      {"*INITIAL_CONTACT_LEGACY", command(71), "*INITIAL_CONTACT_LEGACY"},
       {"*SPRINGBACK", command(40), "*SPRINGBACK"},
-      {"sensor count", [](int32_t v) { n_sensors = v; }, "output sensors"},
-      {"*REGULARIZE", command(129), "*REGULARIZE"},
-      {"*SPECIMEN", command(155), "*SPECIMEN"},
-      {"*OUTPUT_SECTION", command(157), "*OUTPUT_SECTION"},
-      {"*KWIL", command(138), "*KWIL"},
-      {"field count", [](int32_t v) { n_fields = v; }, "field functions"},
+      {"springback switch", [](int32_t v) { springback_active = v; }, "*SPRINGBACK"},
   };
-  // A model of parts, materials, curves, external loads and thermal
-  // analysis is carried whole.
-  command_count[1] = 8;
-  command_count[9] = 1;
-  command_count[23] = 1;
-  command_count[52] = 1;
-  command_count[79] = 1;
+  // A model of parts (1), materials (9), curves (23), external loads (52,
+  // 79), thermal analysis, *CONTACT (110), *CONTACT_LEGACY (25), selective
+  // mass scaling (37, 66, 131), output sensors (100), output sections (157),
+  // *KWIL (138), *REGULARIZE (129), *SPECIMEN (155) and field functions is
+  // carried whole.
+  const int32_t carried[] = {1, 9, 23, 52, 79, 110, 25, 37, 66, 131, 100, 157, 138, 129, 155};
+  for (const int32_t code : carried) command_count[code] = 1;
+  n_sensors = 1;
+  n_fields = 1;
   thermal_active = 1;
   EXPECT_EQ(unregistered_state_feature(), "");
   for (const FeatureCase& c : cases) {
@@ -56,7 +52,9 @@ TEST(UnregisteredState, EachAreaInUseIsNamed) {
     c.set(0);
     EXPECT_EQ(unregistered_state_feature(), "");
   }
-  command_count[1] = command_count[9] = command_count[23] = command_count[52] = command_count[79] = 0;
+  for (const int32_t code : carried) command_count[code] = 0;
+  n_sensors = 0;
+  n_fields = 0;
   thermal_active = 0;
 }
 
@@ -64,41 +62,26 @@ using namespace kestova_run;
 
 class UnregisteredStateRun : public KestovaRun {};
 
-// Two blocks meeting under *CONTACT: a dump asked for by the output interval stops the
-// run; the dump written at the end is kept, and a run continued from it stops.
-TEST_F(UnregisteredStateRun, DumpAndRestartOfAContactModelStop) {
+// A springback relaxation: a dump asked for by the output interval stops the
+// run before anything is written. (A springback run writes no other dump: a
+// dump interval beyond the end time writes none, and the relaxation runs
+// past the end time.)
+TEST_F(UnregisteredStateRun, DumpOfASpringbackModelStops) {
   const std::string message =
-      " Error: restart dumps of models with *CONTACT are not available in this build";
-  std::ifstream in(fs::path(KESTOVA_DECKS) / "contact" / "two_blocks_meet.k");
+      " Error: restart dumps of models with *SPRINGBACK are not available in this build";
+  std::ifstream in(fs::path(KESTOVA_DECKS) / "run" / "springback_bar.k");
   std::stringstream text;
   text << in.rdbuf();
-  const std::string deck = text.str();
-  const std::string output_card = "0, 0, 1.0\n";
+  std::string deck = text.str();
+  const std::string output_card = "   1.0, 1.0e-5, 1.0\n";
   const size_t at = deck.find(output_card);
   ASSERT_NE(at, std::string::npos);
-  auto with_dump_interval = [&](const char* interval) {
-    return deck.substr(0, at) + "0, 0, " + interval + "\n" + deck.substr(at + output_card.size());
-  };
-
-  fs::create_directories(folder_ / "interval");
-  std::ofstream(folder_ / "interval" / "blocks.k") << with_dump_interval("5.0e-3");
-  RunResult r = run_in("interval", {"i=blocks.k"});
+  deck.replace(at, output_card.size(), "   1.0, 1.0e-5, 2.0e-6\n");
+  std::ofstream(folder_ / "model.k") << deck;
+  const RunResult r = run({"i=model.k"});
   EXPECT_EQ(r.exit_code, 1) << r.output;
   EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
-  EXPECT_FALSE(fs::exists(folder_ / "interval" / "kestova_database1.bin"));
-
-  // Dump interval 0: the only dump is the one written at the end.
-  fs::create_directories(folder_ / "whole");
-  std::ofstream(folder_ / "whole" / "blocks.k") << with_dump_interval("0.0");
-  r = run_in("whole", {"i=blocks.k"});
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_EQ(r.output.find(message), std::string::npos) << r.output;
-  ASSERT_TRUE(fs::exists(folder_ / "whole" / "kestova_database1.bin"));
-
-  fs::create_directories(folder_ / "again");
-  r = run_in("again", {"d=../whole/kestova_database1.bin"});
-  EXPECT_EQ(r.exit_code, 1) << r.output;
-  EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(folder_ / "kestova_database1.bin"));
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+// Runs of one feature each, continued from their restart dumps: every
+// history file (*.out) the restarted run writes is byte for byte the file of
+// the run that was never interrupted. Each deck is small and makes the
+// feature's run state matter after the dump, so a variable of that feature
+// missing from the dump's registry shows as a changed row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "../run/kestova_run.h"
+
+namespace {
+
+using namespace kestova_run;
+
+struct FeatureDeck {
+  const char* name;  // test name
+  const char* deck;  // below tests/decks/restart/
+  std::vector<int> dumps;  // dump cycles to continue from
+};
+
+void PrintTo(const FeatureDeck& c, std::ostream* out) { *out << c.deck; }
+
+std::string bytes_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The history files a run wrote (".out", or ".OUT" for a file named in the
+// deck, whose names the reader turns to capitals), by name.
+std::vector<std::string> history_files(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const fs::path extension = entry.path().extension();
+    if (entry.is_regular_file() && (extension == ".out" || extension == ".OUT"))
+      names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class FeatureRestart : public KestovaRun, public testing::WithParamInterface<FeatureDeck> {};
+
+TEST_P(FeatureRestart, RestartedRunWritesTheHistoryRowsOfTheUninterruptedRun) {
+  const FeatureDeck& c = GetParam();
+  fs::create_directories(folder_ / "whole");
+  fs::copy_file(fs::path(KESTOVA_DECKS) / "restart" / c.deck, folder_ / "whole" / c.deck);
+  RunResult r = run_in("whole", {std::string("i=") + c.deck});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::vector<std::string> files = history_files(folder_ / "whole");
+  ASSERT_GE(files.size(), 2u);
+  for (const int cycle : c.dumps) {
+    SCOPED_TRACE("dump " + std::to_string(cycle));
+    const std::string dump = "kestova_database" + std::to_string(cycle) + ".bin";
+    ASSERT_TRUE(fs::exists(folder_ / "whole" / dump));
+    const std::string out = "from_" + std::to_string(cycle);
+    fs::create_directories(folder_ / out);
+    r = run_in(out, {"d=../whole/" + dump});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(history_files(folder_ / out), files);
+    for (const std::string& file : files) {
+      const std::string whole = bytes_of(folder_ / "whole" / file);
+      EXPECT_FALSE(whole.empty()) << file;
+      // Compared whole; a difference names the file only (the rows run long).
+      EXPECT_TRUE(bytes_of(folder_ / out / file) == whole) << file << " differs from the uninterrupted run's";
+    }
+  }
+}
+
+const FeatureDeck decks[] = {
+    // before the cubes meet (3 ms) and while they are in contact (6 ms)
+    {"Contact", "contact_blocks.k", {1, 2}},
+    {"LegacyContact", "legacy_contact_blocks.k", {1, 2}},
+    // before the scaling starts (20 us) and after (60 us)
+    {"SelectiveMassScaling", "sms_bar.k", {1, 3}},
+    {"LinearSelectiveMassScaling", "sms_linear_bar.k", {1, 2}},
+    {"OutputSensors", "sensors_block.k", {1, 2}},
+    {"OutputSections", "sections_block.k", {1, 2}},
+    {"FieldFunctions", "field_yield_bar.k", {1, 2}},
+    {"CoordinateFile", "kwil_cube.k", {1, 2}},
+    // The regularization markers and statistics live in the work arrays.
+    {"Regularize", "regularized_impact.k", {1, 2}},
+    {"Specimen", "specimen_hex.k", {1, 2}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),
+                         [](const testing::TestParamInfo<FeatureDeck>& info) { return info.param.name; });
+
+}  // namespace
