@@ -38,13 +38,11 @@ void internal_forces() {
   // Stiffness damping adds its stress to the points for the force kernels
   // and takes it out again afterwards.
   stiffness_damping_stress(1);
-  double* force = ra + ip_node_force;
-  const int64_t values = 3 * static_cast<int64_t>(n_nodes);
-  for (int64_t i = 0; i < values; ++i) force[i] = 0.0;
+  // The nodal forces restart from zero in the gather, in parallel.
   for (int32_t f : element_phase_order) family_internal_forces(f);
   if (n_nodes > 0) {
     ensure_force_gather_lists();
-    gather_element_forces();
+    gather_element_forces(true);
   }
   stiffness_damping_stress(2);
   stiffness_damping_update();

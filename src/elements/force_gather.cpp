@@ -56,7 +56,7 @@ void ensure_force_gather_lists() {
   g.valid = true;
 }
 
-void gather_element_forces() {
+void gather_element_forces(bool from_zero) {
   const ForceGatherLists& g = force_gather_lists;
   const int64_t* first = g.first.data();
   const int64_t* rows = g.rows.data();
@@ -65,7 +65,12 @@ void gather_element_forces() {
   const int32_t nodes = g.nodes;
 #pragma omp parallel for schedule(dynamic, 512) if (nodes > 8 * element_kernels::parallel_threshold)
   for (int32_t n = 0; n < nodes; ++n) {
-    double fx = force[3 * n], fy = force[3 * n + 1], fz = force[3 * n + 2];
+    double fx = 0.0, fy = 0.0, fz = 0.0;
+    if (!from_zero) {
+      fx = force[3 * n];
+      fy = force[3 * n + 1];
+      fz = force[3 * n + 2];
+    }
     for (int64_t i = first[n]; i < first[n + 1]; ++i) {
       const double* r = values + 3 * rows[i];
       fx -= r[0];

@@ -48,5 +48,7 @@ inline double* element_force_row(int32_t family, int32_t element, int32_t nodes_
          3 * (force_gather_lists.first_row[family] + static_cast<int64_t>(element - 1) * nodes_per);
 }
 
-// ip_node_force(n) -= the rows of the elements around n, for every node.
-void gather_element_forces();
+// ip_node_force(n) -= the rows of the elements around n, for every node;
+// with from_zero the nodal forces start from zero (the same bits as zeroing
+// them first, without a separate pass over the nodes on one thread).
+void gather_element_forces(bool from_zero = false);

@@ -20,10 +20,10 @@ namespace {
 // of an analytic hardening function in the inverse look-up.
 constexpr int32_t plastic_strain_variable = 150 + cell_epsp;
 
+// The hardening look-up of every point runs in the parallel element loop:
+// it leaves the curve record alone (load_curve_value).
 double hardening_curve(const double* prm, double x) {
-  double value = 0.0;
-  load_curve(rounded(slot(prm, 7)), x, value);
-  return value;
+  return load_curve_value(rounded(slot(prm, 7)), x);
 }
 
 void set_material_cells(double epsp, double dmg, double p, double t, double rate, double sigy0) {

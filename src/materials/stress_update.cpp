@@ -59,15 +59,20 @@ int64_t* const family_deps[10] = {nullptr,      &ip_tetl_deps, &ip_hexl_deps, &i
 // more than their updates.
 constexpr int32_t parallel_threshold = 32;
 
-std::vector<int32_t> pending_code;
+std::vector<int32_t> pending_check;  // erosion check code per element
+std::vector<int32_t> pending_code;   // material failure or kept fail flag
 std::vector<int32_t> pending_stop;
-std::vector<double> element_energy;
+std::vector<double> energy_before;   // the two halves of the stress work
+std::vector<double> energy_after;
 
 void size_scratch(int32_t count) {
   if (static_cast<int32_t>(pending_code.size()) < count) {
-    pending_code.resize(static_cast<size_t>(count));
-    pending_stop.resize(static_cast<size_t>(count));
-    element_energy.resize(static_cast<size_t>(count));
+    const size_t n = static_cast<size_t>(count);
+    pending_check.resize(n);
+    pending_code.resize(n);
+    pending_stop.resize(n);
+    energy_before.resize(n);
+    energy_after.resize(n);
   }
 }
 
@@ -133,21 +138,14 @@ void zero_stresses(const GroupData& g, int32_t e) {
   for (int32_t i = 0; i < 6 * g.p; ++i) s[i] = 0.0;
 }
 
-// One half of the stress work of the group: per element in parallel, the
-// part total in element order.
-void group_energy(const GroupData& g) {
-  const int32_t n = g.last - g.first + 1;
-#pragma omp parallel for schedule(static) if (n > parallel_threshold)
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t e = g.first + i;
-    const int64_t at = g.point(e, 1);
-    element_energy[static_cast<size_t>(i)] = 0.0;
-    add_internal_energy(g.stress(e, 1), g.increment(e, 1), ra + *g.s->volume + at,
-                        sa + *g.s->eint + at, element_energy[static_cast<size_t>(i)], g.p);
-  }
-  double sum = 0.0;
-  for (int32_t i = 0; i < n; ++i) sum += element_energy[static_cast<size_t>(i)];
-  g.part_real[11] += sum;
+// One half of the stress work of element e (the part total is summed after
+// the loop in element order).
+double element_energy(const GroupData& g, int32_t e) {
+  const int64_t at = g.point(e, 1);
+  double energy = 0.0;
+  add_internal_energy(g.stress(e, 1), g.increment(e, 1), ra + *g.s->volume + at,
+                      sa + *g.s->eint + at, energy, g.p);
+  return energy;
 }
 
 // The model calls of one live element; returns with the element's fail flag
@@ -414,34 +412,16 @@ void material_update_dispatch(int32_t family) {
     g.part_real = ra + ip_part_rdata + static_cast<int64_t>(part_real_count) * (part - 1);
     const int32_t count = g.last - g.first + 1;
 
-    // Erosion checks, reported check by check in element order.
+    // One pass over the group's elements, so that each element's point data
+    // is read from memory once: the erosion checks, the first half of the
+    // stress work, the model calls and the second half. Everything that
+    // reports or stops runs after the pass in element order, in the order of
+    // separate passes: the erosion checks check by check, then per element
+    // a requested stop and the material failure.
     const double eg = g.part_real[6], ev = g.part_real[7];
     const bool check_increment = g.type != 4;
-    if (eg != 0.0 || ev != 0.0 || check_increment) {
-#pragma omp parallel for schedule(static) if (count > parallel_threshold)
-      for (int32_t i = 0; i < count; ++i) {
-        const int32_t e = g.first + i;
-        pending_code[static_cast<size_t>(i)] =
-            g.fail(e) == 1 ? 0 : erosion_check(g, e, eg, ev, check_increment);
-      }
-      // Geometric (and its NaN case) first, then volumetric, then increment.
-      const int32_t order[3][2] = {{erosion_geometric_strain, erosion_negative_volume},
-                                   {erosion_volumetric_strain, erosion_volumetric_strain},
-                                   {erosion_strain_increment, erosion_strain_increment}};
-      for (const auto& codes : order)
-        for (int32_t i = 0; i < count; ++i) {
-          const int32_t c = pending_code[static_cast<size_t>(i)];
-          if (c == codes[0] || c == codes[1]) report_eroded_element(g.first + i, family, c);
-        }
-    }
-#pragma omp parallel for schedule(static) if (count > parallel_threshold)
-    for (int32_t i = 0; i < count; ++i)
-      if (g.fail(g.first + i) == 1) zero_stresses(g, g.first + i);
-
+    const bool check = eg != 0.0 || ev != 0.0 || check_increment;
     const bool has_model = g.type != 4;
-    if (has_model) group_energy(g);
-
-    // The element loop: model calls in parallel, reports after it in order.
 #pragma omp parallel if (count > parallel_threshold)
     {
       EvaluationContext own_context;
@@ -453,24 +433,44 @@ void material_update_dispatch(int32_t family) {
       for (int32_t i = 0; i < count; ++i) {
         const int32_t e = g.first + i;
         int32_t& flag = g.fail(e);
-        pending_code[static_cast<size_t>(i)] = 0;
-        pending_stop[static_cast<size_t>(i)] = 0;
-        if (flag >= 2) {
-          pending_code[static_cast<size_t>(i)] = flag;
-          continue;
+        const size_t at = static_cast<size_t>(i);
+        // An element the checks erode is failed (flag 1) from here on.
+        const int32_t eroded =
+            check && flag != 1 ? erosion_check(g, e, eg, ev, check_increment) : 0;
+        pending_check[at] = eroded;
+        pending_code[at] = 0;
+        pending_stop[at] = 0;
+        const int32_t state = eroded != 0 ? 1 : flag;
+        if (state == 1) zero_stresses(g, e);
+        if (has_model) energy_before[at] = element_energy(g, e);
+        if (state >= 2) {
+          pending_code[at] = state;
+        } else if (state == 0 && has_model) {
+          damage_stop_requested = 0;
+          update_element(g, e);
+          pending_stop[at] = damage_stop_requested;
+          if (flag > 0) pending_code[at] = erosion_material_failure;
         }
-        if (flag == 1) {
-          zero_stresses(g, e);
-          continue;
-        }
-        if (!has_model) continue;
-        damage_stop_requested = 0;
-        update_element(g, e);
-        pending_stop[static_cast<size_t>(i)] = damage_stop_requested;
-        if (flag > 0) pending_code[static_cast<size_t>(i)] = erosion_material_failure;
+        if (has_model) energy_after[at] = element_energy(g, e);
       }
       damage_defer_stop = 0;
       damage_stop_requested = 0;
+    }
+    if (check) {
+      // Geometric (and its NaN case) first, then volumetric, then increment.
+      const int32_t order[3][2] = {{erosion_geometric_strain, erosion_negative_volume},
+                                   {erosion_volumetric_strain, erosion_volumetric_strain},
+                                   {erosion_strain_increment, erosion_strain_increment}};
+      for (const auto& codes : order)
+        for (int32_t i = 0; i < count; ++i) {
+          const int32_t c = pending_check[static_cast<size_t>(i)];
+          if (c == codes[0] || c == codes[1]) report_eroded_element(g.first + i, family, c);
+        }
+    }
+    if (has_model) {
+      double sum = 0.0;
+      for (int32_t i = 0; i < count; ++i) sum += energy_before[static_cast<size_t>(i)];
+      g.part_real[11] += sum;
     }
     for (int32_t i = 0; i < count; ++i) {
       if (pending_stop[static_cast<size_t>(i)] != 0) stop_damage_not_finished();
@@ -478,7 +478,11 @@ void material_update_dispatch(int32_t family) {
       if (pending_code[static_cast<size_t>(i)] != 0)
         report_eroded_element(g.first + i, family, pending_code[static_cast<size_t>(i)]);
     }
-    if (has_model) group_energy(g);
+    if (has_model) {
+      double sum = 0.0;
+      for (int32_t i = 0; i < count; ++i) sum += energy_after[static_cast<size_t>(i)];
+      g.part_real[11] += sum;
+    }
   }
   eos_volume_work(ra + deps, ra + *s.volume, ra + *s.eosdata, static_cast<int64_t>(p) * n);
 }

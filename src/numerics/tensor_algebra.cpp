@@ -256,18 +256,70 @@ KESTOVA_EXPORT void EIGVEC_3X3_SYMM(const double* s, const double* lambda, doubl
   symmetric_eigenvectors(s, lambda, v);
 }
 
+// U and U^-1 as functions of E = F^T F - I without its eigenvectors: a
+// function g of a symmetric tensor with eigenvalues a, b, c equals its
+// Newton interpolation polynomial through them,
+//   g(E) = g(a) I + g[a,b] (E - a I) + g[a,b,c] (E - a I)(E - b I),
+// exact also for repeated eigenvalues. For g(mu) = sqrt(1 + mu) - 1 and
+// g(mu) = 1 / sqrt(1 + mu) the divided differences have closed forms in the
+// principal stretches l = sqrt(1 + mu) without differences of eigenvalues:
+//   U - I:  g(a) = a / (1 + la), g[a,b] = 1 / (la + lb),
+//           g[a,b,c] = -1 / ((la + lb)(lb + lc)(la + lc));
+//   U^-1:   g(a) = 1 / la, g[a,b] = -1 / (la lb (la + lb)),
+//           g[a,b,c] = (la + lb + lc) / (la lb lc (la + lb)(lb + lc)(la + lc)).
+// So U - I keeps the accuracy of small strains, and an error of the
+// eigenvalues (near a double root the trigonometric solution loses digits)
+// enters only to second order. R = F U^-1.
 KESTOVA_EXPORT void POLAR_DECOMPOSITION(const double* f, double* r, double* u, double* uinv) {
-  double n[9], stretch[3];
-  stretch_eigensystem(f, n, stretch);
+  const double* f1 = f;
+  const double* f2 = f + 3;
+  const double* f3 = f + 6;
+  const double e[6] = {
+      f1[0] * f1[0] + f1[1] * f1[1] + f1[2] * f1[2] - 1.0,
+      f2[0] * f2[0] + f2[1] * f2[1] + f2[2] * f2[2] - 1.0,
+      f3[0] * f3[0] + f3[1] * f3[1] + f3[2] * f3[2] - 1.0,
+      f1[0] * f2[0] + f1[1] * f2[1] + f1[2] * f2[2],
+      f2[0] * f3[0] + f2[1] * f3[1] + f2[2] * f3[2],
+      f1[0] * f3[0] + f1[1] * f3[1] + f1[2] * f3[2],
+  };
+  double mu[3];
+  symmetric_eigenvalues(e, mu);
+  const double a = mu[0], b = mu[1];
+  const double la = std::sqrt(1.0 + a), lb = std::sqrt(1.0 + b), lc = std::sqrt(1.0 + mu[2]);
+  const double sab = la + lb, sbc = lb + lc, sac = la + lc;
+  const double pab = la * lb, pabc = pab * lc;
+  const double rs = 1.0 / (sab * sbc * sac);
+  // A = E - a I, B = E - b I and their product A B (symmetric: A and B
+  // commute).
+  const double a11 = e[0] - a, a22 = e[1] - a, a33 = e[2] - a;
+  const double b11 = e[0] - b, b22 = e[1] - b, b33 = e[2] - b;
+  const double e12 = e[3], e23 = e[4], e13 = e[5];
+  const double ab[6] = {
+      a11 * b11 + e12 * e12 + e13 * e13,
+      e12 * e12 + a22 * b22 + e23 * e23,
+      e13 * e13 + e23 * e23 + a33 * b33,
+      a11 * e12 + e12 * b22 + e13 * e23,
+      e12 * e13 + a22 * e23 + e23 * b33,
+      a11 * e13 + e12 * e23 + e13 * b33,
+  };
+  const double am[6] = {a11, a22, a33, e12, e23, e13};
+  const double u0 = a / (1.0 + la), u1 = 1.0 / sab, u2 = -rs;
+  const double v0 = 1.0 / la, v1 = -1.0 / (pab * sab), v2 = (la + lb + lc) * rs / pabc;
   for (int i = 0; i < 6; ++i) {
-    u[i] = 0.0;
-    uinv[i] = 0.0;
+    u[i] = u1 * am[i] + u2 * ab[i];
+    uinv[i] = v1 * am[i] + v2 * ab[i];
   }
-  for (int k = 0; k < 3; ++k) {
-    add_dyad(u, stretch[k], n + 3 * k);
-    add_dyad(uinv, 1.0 / stretch[k], n + 3 * k);
+  for (int i = 0; i < 3; ++i) {
+    u[i] += 1.0 + u0;
+    uinv[i] += v0;
   }
-  rotation_from_stretch(f, n, stretch, r);
+  // R = F U^-1 (column order).
+  const double w[3][3] = {{uinv[0], uinv[3], uinv[5]},
+                          {uinv[3], uinv[1], uinv[4]},
+                          {uinv[5], uinv[4], uinv[2]}};
+  for (int col = 0; col < 3; ++col)
+    for (int i = 0; i < 3; ++i)
+      r[i + 3 * col] = f[i] * w[0][col] + f[i + 3] * w[1][col] + f[i + 6] * w[2][col];
 }
 
 void polar_decomposition_log(const double f[9], double r[9], double eps[6], double v[9],

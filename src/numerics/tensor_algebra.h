@@ -31,8 +31,9 @@ KESTOVA_EXPORT void EIGVAL_3X3_SYMM(const double* s, double* lambda);
 KESTOVA_EXPORT void EIGVEC_3X3_SYMM(const double* s, const double* lambda, double* v);
 
 // User-material interface. F = R U with R a rotation and U the symmetric right
-// stretch; uinv = U^-1. Solved through the eigen-system of F^T F - I, which
-// keeps small strains accurate. f must not share storage with u or uinv.
+// stretch; uinv = U^-1. U and U^-1 follow from the eigenvalues of F^T F - I
+// alone (no eigenvectors), in a form that keeps small strains accurate; then
+// R = F U^-1. f must not share storage with r, u or uinv.
 KESTOVA_EXPORT void POLAR_DECOMPOSITION(const double* f, double* r, double* u, double* uinv);
 
 // B = inverse of the 4x4 matrix A by cofactors, det its determinant.

@@ -157,6 +157,9 @@ void move_nodes(int64_t cycle) {
   const double s = (cycle / 40) % 2 == 0 ? 1e-4 : -1e-4;
   double* x = ra + ip_node_coord;
   const double* x0 = ra + ip_node_ini_coord;
+  // In parallel, as the nodal update is: a pass on one thread over the
+  // nodes of the separate-element blocks would be counted as element time.
+#pragma omp parallel for schedule(static)
   for (int64_t n = 0; n < n_nodes; ++n) x[3 * n] += s * x0[3 * n];
 }
 

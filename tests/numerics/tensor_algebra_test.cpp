@@ -213,6 +213,39 @@ TEST(PolarDecomposition, RandomGradientsSplitIntoRotationAndStretch) {
   }
 }
 
+// Small strains with two principal stretches equal or nearly equal (a bar
+// stretched along a rotated axis): U must keep the digits of the strain, as
+// the strain increment of a step is the difference of two such U. The
+// eigenvalues of a near double root carry only half the digits; the stretch
+// must not inherit that.
+TEST(PolarDecomposition, NearDoubleRootsKeepSmallStrainsAccurate) {
+  std::mt19937 gen(29);
+  const double gaps[] = {0.0, 1e-13, 1e-10, 1e-7, 1e-5};
+  for (double strain : {1e-3, 1e-5}) {
+    for (double gap : gaps) {
+      for (int trial = 0; trial < 50; ++trial) {
+        double q[9], q2[9], u_true[6], u_full[9], f[9];
+        random_rotation(gen, q);
+        random_rotation(gen, q2);
+        rotated_diagonal(q2, 1.0 + strain, 1.0 + strain + gap * strain, 1.0 - 0.5 * strain,
+                         u_true);
+        sym_to_full(u_true, u_full);
+        multiply(q, u_full, f);
+        double r[9], u[6], uinv[6];
+        POLAR_DECOMPOSITION(f, r, u, uinv);
+        // Round-off of U itself (entries near 1), not a fraction of the strain.
+        EXPECT_LT(max_diff(u, u_true, 6), 2e-15) << "strain " << strain << " gap " << gap;
+        EXPECT_LT(max_diff(r, q, 9), 1e-14) << "strain " << strain << " gap " << gap;
+        double uf[9], uif[9], p[9];
+        sym_to_full(u, uf);
+        sym_to_full(uinv, uif);
+        multiply(uf, uif, p);
+        EXPECT_LT(identity_error(p), 1e-14);
+      }
+    }
+  }
+}
+
 TEST(PolarDecomposition, IdentityAndPureRotation) {
   const double eye[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const double eye6[6] = {1, 1, 1, 0, 0, 0};

@@ -38,10 +38,20 @@ TEST_F(KestovaRun, SectionsThroughAStretchedBlock) {
   std::string first;
   const auto rows = section_rows(read(folder_ / "section.out"), &first);
   EXPECT_EQ(first.size(), 296u);
-  EXPECT_EQ(first,
-            " 0.000000E+00         1  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00"
-            "  0.00000E+00  0.00000E+00  0.57600E+01  0.10000E+01  0.10000E+01  0.78868E+00  0.10000E+01  0.00000E+00"
+  // At time 0 the block is unloaded: the forces and moments (the first eight
+  // numbers) are zero up to the round-off of F = I from the current and
+  // reference Jacobians (about 1e-21 against the 1e7 of the stretched block);
+  // the area, centre and axes follow exactly.
+  EXPECT_EQ(first.substr(0, 23), " 0.000000E+00         1");
+  EXPECT_EQ(first.substr(23 + 8 * 13),
+            "  0.57600E+01  0.10000E+01  0.10000E+01  0.78868E+00  0.10000E+01  0.00000E+00"
             "  0.00000E+00  0.00000E+00  0.10000E+01  0.00000E+00  0.00000E+00  0.00000E+00  0.10000E+01");
+  {
+    std::istringstream fields(first.substr(23, 8 * 13));
+    int count = 0;
+    for (double v; fields >> v; ++count) EXPECT_LT(std::fabs(v), 1e-12) << first;
+    EXPECT_EQ(count, 8);
+  }
   ASSERT_EQ(rows.size(), 3u);
   const size_t last = rows.at(1).size() - 1;
   ASSERT_GT(last, 0u);

@@ -82,6 +82,13 @@ void load_curve(int32_t index, double x, double& value) {
   store_shared_real(lc_real(index, lc_slope), slope);
 }
 
+double load_curve_value(int32_t index, double x) {
+  double value = 0.0, slope = 0.0;
+  if (field_or_function(index, value)) return value;
+  tabulated_segment(lc_int(index, lc_first_pair), lc_int(index, lc_last_pair), x, value, slope);
+  return value;
+}
+
 void load_function(int32_t index, double x, double& value, double p, double epsp, double sigy0,
                    double temperature, double dmg) {
   set_state_cells(p, epsp, sigy0, temperature, dmg);

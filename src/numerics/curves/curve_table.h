@@ -137,6 +137,13 @@ int32_t curve_u2i(int32_t id, int32_t command_code);
 // caller's to check; a tabulated record without pairs gives 0.
 void load_curve(int32_t index, double x, double& value);
 
+// The same value as load_curve without storing value and slope in the
+// record when the record is tabulated: for look-ups of every point in a
+// parallel element loop, where the stores of all threads into the one record
+// would bounce its cache line between the cores at every point (and leave a
+// last value that depends on the thread count).
+double load_curve_value(int32_t index, double x);
+
 // Sets the evaluator cells p, epsp, sigy0, T and dmg, then does load_curve.
 void load_function(int32_t index, double x, double& value, double p, double epsp, double sigy0,
                    double temperature, double dmg);
