@@ -10,9 +10,47 @@
 
 #include "database/array_bytes.h"
 #include "database/array_growth.h"
+#include "database/held_room.h"
 #include "database/work_arrays.h"
 
-void db_resize_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_back_tail) {
+namespace {
+
+constexpr uintptr_t page_bytes = 4096;
+
+// Moves count bytes at source down by distance bytes, a whole number of
+// large pages, by handing the whole pages of the range to their new place
+// (no copy, and pages never written stay unwritten); the partial pages at
+// both ends are copied. Everything between the destination's start and the
+// source's end may be overwritten; the vacated end reads as zero.
+void move_pages_down(char* source, size_t count, size_t distance) {
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(source);
+  const uintptr_t end = begin + count;
+  const uintptr_t inner_begin = (begin + page_bytes - 1) & ~(page_bytes - 1);
+  const uintptr_t inner_end = end & ~(page_bytes - 1);
+  // The head first: it lies where the first pages land.
+  std::memmove(source - distance, source, inner_begin - begin);
+  // Pieces no longer than the distance, lowest first, so that no piece
+  // lands on pages not yet moved.
+  for (uintptr_t at = inner_begin; at < inner_end; at += distance) {
+    const size_t piece = std::min<size_t>(distance, inner_end - at);
+    void* moved = ::mremap(reinterpret_cast<void*>(at), piece, piece, MREMAP_MAYMOVE | MREMAP_FIXED,
+                           reinterpret_cast<void*>(at - distance));
+    if (moved == MAP_FAILED) db_fatal("Error: the model database could not move its pages");
+  }
+  // The pages the last pieces left are mapped afresh (zero), then the tail
+  // follows the moved pages.
+  const uintptr_t hole = std::max(inner_begin, inner_end >= distance ? inner_end - distance : 0);
+  if (inner_end > hole) {
+    void* fresh = ::mmap(reinterpret_cast<void*>(hole), inner_end - hole, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (fresh == MAP_FAILED) db_fatal("Error: the model database could not move its pages");
+    ::madvise(fresh, inner_end - hole, MADV_HUGEPAGE);
+  }
+  std::memmove(reinterpret_cast<char*>(inner_end - distance), reinterpret_cast<char*>(inner_end),
+               end - inner_end);
+}
+
+void move_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_back_tail) {
   WorkArrayCounters& counters = db_counters[kind];
   SlotRange* table = db_pointer_table[kind];
   int64_t total = 0, added = 0;
@@ -47,6 +85,13 @@ void db_resize_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool g
   // Ranges moving down go first, lowest first; then those moving up,
   // highest first: no range is overwritten before it has moved.
   auto move = [&](const Range& r) {
+    const int64_t distance = -r.shift * width;
+    if (r.shift < 0 && distance % db_page_move_bytes == 0 &&
+        (r.last - r.first + 1) * width >= db_page_move_least) {
+      move_pages_down(bytes + r.first * width, static_cast<size_t>((r.last - r.first + 1) * width),
+                      static_cast<size_t>(distance));
+      return;
+    }
     // The destination's pages in one request rather than a fault per page.
     populate(bytes + (r.first + r.shift) * width, static_cast<size_t>((r.last - r.first + 1) * width));
     std::memmove(bytes + (r.first + r.shift) * width, bytes + r.first * width,
@@ -100,6 +145,27 @@ void db_resize_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool g
   }
   db_written_end[kind] = std::max(db_written_end[kind], counters.used);
   db_refresh_pointers(kind_letter[kind]);
+}
+
+}  // namespace
+
+void db_resize_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_back_tail) {
+  std::map<int64_t, int64_t> changes = by_slot;
+  std::vector<std::pair<int64_t, int64_t>> cleared;
+  db_absorb_in_held_room(kind, changes, cleared);
+  move_slots(kind, changes, give_back_tail);
+  // Entries that a holding slot's own cut gave to its held room: the held
+  // room reads as cleared.
+  const int64_t width = db_entry_bytes(kind);
+  for (const auto& [slot, entries] : cleared) {
+    const int64_t first = db_pointer_table[kind][slot + 1].start - db_held_entries(kind, slot);
+    const int64_t last = kind == db_kind_c ? first + entries - 1
+                                           : std::min(first + entries - 1, db_written_end[kind]);
+    if (last >= first) {
+      std::memset(array_bytes(kind) + first * width, kind == db_kind_c ? ' ' : 0,
+                  static_cast<size_t>((last - first + 1) * width));
+    }
+  }
 }
 
 void db_grow_segments(std::span<const SegmentGrowth> growths) {
