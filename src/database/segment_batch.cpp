@@ -50,7 +50,11 @@ void move_pages_down(char* source, size_t count, size_t distance) {
                end - inner_end);
 }
 
-void move_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_back_tail) {
+// held: per holding slot whose held room stays (part of it) after the step,
+// the entries it held before; the range of segments that ends at such a slot
+// ends at its last segment entry, as the held room reads 0 wherever it lies.
+void move_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_back_tail,
+                const std::map<int64_t, int64_t>& held) {
   WorkArrayCounters& counters = db_counters[kind];
   SlotRange* table = db_pointer_table[kind];
   int64_t total = 0, added = 0;
@@ -70,16 +74,23 @@ void move_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_b
   struct Range {
     int64_t first, last, shift;
   };
-  std::vector<Range> ranges;
+  std::vector<Range> ranges, vacated;
   int64_t shift = 0;
   for (auto it = by_slot.begin(); it != by_slot.end(); ++it) {
     shift += it->second;
     const int64_t first = table[it->first + 1].start;
     const auto next = std::next(it);
     // The entries a cut removes from the end of the next slot stay behind.
-    const int64_t last = next == by_slot.end()
-                             ? old_used
-                             : table[next->first + 1].start - 1 - std::max<int64_t>(-next->second, 0);
+    int64_t last = next == by_slot.end()
+                       ? old_used
+                       : table[next->first + 1].start - 1 - std::max<int64_t>(-next->second, 0);
+    std::map<int64_t, int64_t>::const_iterator holder;
+    if (next != by_slot.end() && (holder = held.find(next->first)) != held.end()) {
+      last = table[next->first + 1].start - 1 - holder->second;
+      // Moving down leaves the end of what moved behind: it joins the held
+      // room (or the slot's own new entries) and must read 0.
+      if (last >= first && shift < 0) vacated.push_back({last + shift + 1, last, 0});
+    }
     if (last >= first && shift != 0) ranges.push_back({first, last, shift});
   }
   // Ranges moving down go first, lowest first; then those moving up,
@@ -102,6 +113,10 @@ void move_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_b
   }
   for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) {
     if (r->shift > 0) move(*r);
+  }
+  for (const Range& r : vacated) {
+    std::memset(bytes + r.first * width, kind == db_kind_c ? ' ' : 0,
+                static_cast<size_t>((r.last - r.first + 1) * width));
   }
   // The new room of each grown slot: only what lies within the old written
   // end can hold stale values; beyond it the array is still zero.
@@ -152,8 +167,13 @@ void move_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_b
 void db_resize_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_back_tail) {
   std::map<int64_t, int64_t> changes = by_slot;
   std::vector<std::pair<int64_t, int64_t>> cleared;
+  std::map<int64_t, int64_t> held = db_held_room[kind];
   db_absorb_in_held_room(kind, changes, cleared);
-  move_slots(kind, changes, give_back_tail);
+  // A held room used up moves along with the segments, as room does.
+  for (auto it = held.begin(); it != held.end();) {
+    it = db_held_entries(kind, it->first) > 0 ? std::next(it) : held.erase(it);
+  }
+  move_slots(kind, changes, give_back_tail, held);
   // Entries that a holding slot's own cut gave to its held room: the held
   // room reads as cleared.
   const int64_t width = db_entry_bytes(kind);
