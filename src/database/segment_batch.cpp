@@ -85,7 +85,10 @@ void move_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_b
                        ? old_used
                        : table[next->first + 1].start - 1 - std::max<int64_t>(-next->second, 0);
     std::map<int64_t, int64_t>::const_iterator holder;
-    if (next != by_slot.end() && (holder = held.find(next->first)) != held.end()) {
+    // Only while the segments above the holding slot stay in place: else the
+    // held room must move along to fill the space they leave.
+    if (next != by_slot.end() && shift + next->second == 0 &&
+        (holder = held.find(next->first)) != held.end()) {
       last = table[next->first + 1].start - 1 - holder->second;
       // Moving down leaves the end of what moved behind: it joins the held
       // room (or the slot's own new entries) and must read 0.

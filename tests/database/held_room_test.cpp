@@ -180,3 +180,49 @@ TEST_F(HeldRoom, GivingBackBeforeMuchDataLeavesLessThanALargePage) {
   for (int64_t k = 0; k < big; ++k) wrong += ra[ip_hexl_stress + k] != static_cast<double>(k);
   EXPECT_EQ(wrong, 0);
 }
+
+// Growths and cuts of one step below a holding slot, also when a growth goes
+// beyond the held room: after the room is given back, the same database as
+// the same step without held room.
+TEST_F(HeldRoom, BatchesBelowAHoldingSlotEndAsWithoutIt) {
+  constexpr int64_t held = 50;
+  const struct {
+    std::vector<SegmentGrowth> changes;
+    const char* why;
+  } cases[] = {
+      {{{"ip_face_area", "r", -2}, {"ip_node_coord", "r", 7}, {"ip_cnorm_val", "r", 4}},
+       "a cut, a growth and the holding slot's own growth"},
+      {{{"ip_node_coord", "r", held + 8}, {"ip_node_velo", "r", -3}, {"ip_node_type", "i", 9}},
+       "a growth beyond the held room before a cut"},
+      {{{"ip_node_coord", "r", -5}, {"ip_hexl_stress", "r", 3}, {"ip_hexl_node", "i", -2}},
+       "a cut below and changes above"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    db_reset();
+    fill_model();
+    db_resize_by("ip_node_velo", 1, 4, "r");
+    db_grow_segments(c.changes);
+    // The holding slot's next growth takes what is left of the held room:
+    // it must read 0.
+    db_resize_by("ip_cnorm_val", 1, 3, "r");
+    db_release_command_data();
+    const Snapshot plain = snapshot();
+
+    db_reset();
+    fill_model();
+    db_resize_by("ip_node_velo", 1, 4, "r");
+    db_hold_room(db_kind_r, "ip_cnorm_val", held);
+    db_hold_room(db_kind_i, "ip_hex_edge", held);
+    db_grow_segments(c.changes);
+    // The holding slot's next growth takes what is left of the held room:
+    // it must read 0.
+    db_resize_by("ip_cnorm_val", 1, 3, "r");
+    db_release_command_data();
+    const Snapshot held_then_given = snapshot();
+    EXPECT_EQ(held_then_given.starts[db_kind_r], plain.starts[db_kind_r]);
+    EXPECT_EQ(held_then_given.starts[db_kind_i], plain.starts[db_kind_i]);
+    EXPECT_EQ(held_then_given.reals, plain.reals);
+    EXPECT_EQ(held_then_given.ints, plain.ints);
+  }
+}
