@@ -13,6 +13,12 @@
 #include <span>
 #include <string_view>
 
+// A range of at least db_page_move_least bytes that moves down by a whole
+// number of db_page_move_bytes (large pages) moves its pages rather than its
+// contents.
+inline constexpr int64_t db_page_move_bytes = int64_t{1} << 21;
+inline constexpr int64_t db_page_move_least = int64_t{1} << 25;
+
 struct SegmentGrowth {
   std::string_view name;  // single-slot segment name
   std::string_view kind;  // "i", "r", "s" or "c"

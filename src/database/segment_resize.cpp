@@ -11,6 +11,7 @@
 
 #include "database/array_bytes.h"
 #include "database/array_growth.h"
+#include "database/held_room.h"
 #include "database/segment_batch.h"
 #include "database/work_arrays.h"
 
@@ -41,6 +42,11 @@ int64_t find_slot(int kind, std::string_view name, int32_t index) {
 
 // Resizes the space of slot s by n entries; later segments move along.
 void resize_slot(int kind, int64_t slot, int64_t n) {
+  // Below a holding slot the held room takes the change.
+  if (n != 0 && db_held_room[kind].lower_bound(slot) != db_held_room[kind].end()) {
+    db_resize_slots(kind, {{slot, n}}, n < 0);
+    return;
+  }
   WorkArrayCounters& counters = db_counters[kind];
   SlotRange* table = db_pointer_table[kind];
   const int64_t after_space = table[slot + 1].start;
@@ -90,7 +96,8 @@ int64_t append_growth(const SlotRange& range, int64_t shortfall) {
 // Appends count values after the stored data of slot s.
 void append_to_slot(int kind, int64_t slot, const void* values, int32_t count) {
   SlotRange* table = db_pointer_table[kind];
-  const int64_t shortfall = table[slot].end + count + 1 - table[slot + 1].start;
+  const int64_t shortfall =
+      table[slot].end + count + 1 - (table[slot + 1].start - db_held_entries(kind, slot));
   if (shortfall > 0) resize_slot(kind, slot, append_growth(table[slot], shortfall));
   if (count > 0) {
     const int64_t width = db_entry_bytes(kind);
@@ -128,7 +135,8 @@ int64_t db_stored(const DbSlot& slot) {
 void db_expect(const DbSlot& slot, int64_t count) {
   if (slot.kind < 0 || count <= 0) return;
   const SlotRange* table = db_pointer_table[slot.kind];
-  const int64_t shortfall = table[slot.slot].end + count + 1 - table[slot.slot + 1].start;
+  const int64_t shortfall = table[slot.slot].end + count + 1 -
+                           (table[slot.slot + 1].start - db_held_entries(slot.kind, slot.slot));
   if (shortfall <= 0) return;
   db_slots_used[slot.kind] = db_end_marker_slot[slot.kind];
   resize_slot(slot.kind, slot.slot, shortfall);
@@ -186,6 +194,8 @@ void db_release_command_data() {
       const int64_t space = table[slot + 1].start - table[slot].start;
       if (space != 0) cuts[slot] = -space;
     }
+    // The room held for the set-up goes in the same step.
+    db_give_back_held_room(kind, cuts);
     if (!cuts.empty()) db_resize_slots(kind, cuts, true);
     for (int32_t code : released) {
       SlotRange& slot = db_pointer_table[kind][first + code - 1];
@@ -193,6 +203,9 @@ void db_release_command_data() {
     }
   }
   for (int32_t code : released) command_count[code] = 0;
+  std::map<int64_t, int64_t> held_singles;
+  db_give_back_held_room(db_kind_s, held_singles);
+  if (!held_singles.empty()) db_resize_slots(db_kind_s, held_singles, true);
 }
 
 void db_shrink(std::string_view kind) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/array_growth.h"
+#include "database/held_room.h"
 #include "database/sizing_file.h"
 #include "run/run_control.h"
 
@@ -77,6 +78,7 @@ void db_reset() {
   for (auto& table : db_pointer_table)
     for (auto& slot : table) slot = SlotRange{};
   for (auto& n : command_count) n = 0;
+  for (auto& held : db_held_room) held.clear();
   for (const char* kind : {"i", "r", "s", "c"}) db_refresh_pointers(kind);
 }
 

@@ -11,6 +11,7 @@
 
 #include "database/element_families.h"
 #include "database/identifier_maps.h"
+#include "database/integration_point_state.h"
 #include "database/segment_resize.h"
 #include "model/history_tables.h"
 #include "model/mesh/element_layout.h"
@@ -19,7 +20,9 @@
 #include "model/mesh/point_matrices.h"
 #include "model/mesh/solid_groups.h"
 #include "elements/element_kernels.h"
+#include "materials/material_state.h"
 #include "model/model_fixture.h"
+#include "model/parts/part_tables.h"
 #include "model/setup/setup_phases.h"
 #include "numerics/mesh_counts.h"
 
@@ -289,6 +292,59 @@ TEST_F(MeshBuild, SegmentLengthsFollowTheFamilyLayout) {
                 row.per_family[f])
           << family_stems[f] << " " << row.quantity;
     }
+  }
+}
+
+// Damage per corner point: one segment per family with the family's corner
+// points, only when the material report flags a material that keeps it.
+TEST_F(MeshBuild, CornerDamageSegmentsComeWithTheFlagAndHoldOneValuePerCornerPoint) {
+  const struct {
+    int32_t flag;
+    int64_t per_family[10];
+  } rows[] = {
+      {1, {0, 1, 8, 4, 8, 4, 8, 6, 6, 6}},
+      {0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.flag);
+    start_afresh();
+    for (int32_t f = 1; f <= 9; ++f) element_count[f] = 2;
+    corner_damage_used = row.flag;
+    setup_element_segments();
+    for (int32_t f = 1; f <= 9; ++f) {
+      int64_t first = 0, after = 0;
+      db_find_slots(family_segment_name(f, "dmgb"), first, after, "r");
+      EXPECT_EQ(db_pointer_table[db_kind_r][first + 1].start - db_pointer_table[db_kind_r][first].start,
+                2 * row.per_family[f])
+          << family_stems[f];
+      // Written and read back through the accessors, element by element.
+      for (int32_t k = 1; k <= row.per_family[f]; ++k) element_ip_dmgb_set(2, f, k, 10.0 * f + k);
+      for (int32_t k = 1; k <= row.per_family[f]; ++k) EXPECT_EQ(element_ip_dmgb_get(2, f, k), 10.0 * f + k);
+    }
+    corner_damage_used = 0;
+  }
+}
+
+// The material report of phase 22 sets the flag for a material that keeps
+// damage per corner point (glass) and leaves it clear otherwise, whatever it
+// held before.
+TEST_F(MeshBuild, TheMaterialReportSetsTheCornerDamageFlagAfresh) {
+  const struct {
+    std::string material;
+    int32_t flag;
+  } rows[] = {
+      {"*MAT_GLASS\n1, 2500, 70e9, 0.22, 0, 0, 0, 0\n0, 0, 50e6, 0.75e6, 1e-6, 2\n", 1},
+      {material, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.material);
+    start_afresh();
+    read(std::string(cube_nodes) + row.material + "*PART\n1,1\n*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n");
+    corner_damage_used = 1 - row.flag;
+    count_parts();
+    setup_materials_and_parts();
+    EXPECT_EQ(corner_damage_used, row.flag);
+    corner_damage_used = 0;
   }
 }
 

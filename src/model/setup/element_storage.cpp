@@ -2,6 +2,8 @@
 #include <string>
 
 #include "database/element_families.h"
+#include "materials/material_state.h"
+#include "database/held_room.h"
 #include "database/presizing.h"
 #include "model/mesh/element_layout.h"
 #include "model/mesh/element_sorting.h"
@@ -99,11 +101,42 @@ void setup_symmetry_plane() {
 
 }  // namespace
 
+// Room for the face, edge and node tables that phases 31 to 35 create below
+// the per-family element tables, held in front of those tables so that they
+// do not move each time (the room goes back when the command data is
+// released). Bounds from the element counts: every face and edge of every
+// element counted once, and every higher-order node generated.
+namespace {
+void hold_room_for_mesh_tables() {
+  int64_t faces = n_shells, edges = 4 * int64_t{n_shells}, nodes = n_nodes, elements = n_shells;
+  for (int32_t f = 1; f <= 9; ++f) {
+    faces += int64_t{family_faces[f]} * element_count[f];
+    edges += int64_t{family_edges[f]} * element_count[f];
+    nodes += int64_t{nodes_per_element[f] - element_corner_count(f)} * element_count[f];
+    elements += element_count[f];
+  }
+  // Reals: face areas, normals, centres and sizes (10 per face), edge sizes
+  // (3 per edge), the scratch table (one per face, 6 per node), 41 node
+  // values and the corner normals (3 for each of 4 corners of a face).
+  db_hold_room(db_kind_r, "ip_cnorm_val", 10 * faces + 3 * edges + faces + 47 * nodes + 12 * faces);
+  // Integers: face flags (2 per face), node-face lists (4 per face), node
+  // tables (22 per node) and the scratch table.
+  db_hold_room(db_kind_i, "ip_hex_edge",
+               6 * faces + 22 * nodes + 3 * std::max({elements, faces, 2 * nodes}) + 16);
+}
+}  // namespace
+
 // Phase 28: per-family element segments, sized by the recounted families.
 void setup_element_segments() {
+  hold_room_for_mesh_tables();
   db_presize_element_state(1);
   begin_segment_batch();
   create_family_segments("restart", "i", one);
+  // Damage per corner point, only for a model whose materials keep it (the
+  // material report sets the flag).
+  if (corner_damage_used == 1) {
+    create_family_segments("dmgb", "r", [](int32_t f) { return int64_t{dmgb_values_per_element[f]}; });
+  }
   create_family_segments("i2u", "i", one);
   create_family_segments("node", "i", [](int32_t f) { return nodes_per_element[f]; });
   create_family_segments("pid", "i", one);

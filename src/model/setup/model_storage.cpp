@@ -87,6 +87,8 @@ void setup_materials_and_parts() {
   create_segment("ip_mat_type", "i", n_materials);
   create_segment("ip_mat_parm", "r", mat_parm_width * static_cast<int64_t>(n_materials));
   create_segment("ip_mat_fcn", "i", mat_parm_width * static_cast<int64_t>(n_materials));
+  // The report only ever sets the flag: it starts clear for every model.
+  corner_damage_used = 0;
   print_material_properties(corner_damage_used);
   const int64_t parts = std::max(n_parts, 1);
   create_segment("ip_part_matid", "i", parts);
