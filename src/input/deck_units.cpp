@@ -228,7 +228,11 @@ int32_t convertible_quantity_code(int32_t quantity_code) {
 
 void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
   const int last_column = std::min<int>(n, static_cast<int>(line.size()));
-  if (std::none_of(line.begin(), line.begin() + last_column,
+  // The blanks after the last text change nothing: the scans stop there and
+  // the field open at that point closes as it would at column 160.
+  const int text_end =
+      static_cast<int>(text_length(std::string_view(line).substr(0, static_cast<size_t>(last_column))));
+  if (std::none_of(line.begin(), line.begin() + text_end,
                    [](char ch) { return ch >= 'a' && ch <= 'z'; })) {
     return;  // no lower-case letter to change
   }
@@ -238,10 +242,6 @@ void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
       if (letter >= 'a' && letter <= 'z' && mask[k - 1] == 0) letter = static_cast<char>(letter - 32);
     }
   };
-  // The blanks after the last text change nothing: the scan stops there and
-  // the field open at that point closes as it would at column 160.
-  const int text_end =
-      static_cast<int>(text_length(std::string_view(line).substr(0, static_cast<size_t>(last_column))));
   int field_start = 1;
   bool plain = true;
   for (int c = 1; c <= text_end; ++c) {
