@@ -129,16 +129,21 @@ BufferedCard card_in_buffer(int buffer, int32_t k) {
 }  // namespace
 
 void reset_deck_cards() {
+  release_stored_cards();
+  input_file_names.assign(1, std::string());
+}
+
+void release_stored_cards() {
   stored_card_count = 0;
   stored_card_offset = 0;
   repeat_buffer_count = 0;
   repeat_buffer_offset = 0;
   keyword_card_numbers.clear();
+  keyword_card_numbers.shrink_to_fit();
   for (CardBuffer& buffer : card_buffers) {
     buffer.text.release();
     buffer.records.release();
   }
-  input_file_names.assign(1, std::string());
 }
 
 void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t wide_flag,

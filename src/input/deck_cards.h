@@ -49,6 +49,10 @@ struct BufferedCard {
 // the stored cards.
 void reset_deck_cards();
 
+// Gives back the stored cards and the repeat buffer once pass 2 has read
+// them; the file table stays, since errors name their files from it.
+void release_stored_cards();
+
 // Appends one card: to the stored cards at repeat depth 0, else to the
 // repeat buffer. 80 characters of text are kept, 160 when wide_flag is 1.
 void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t wide_flag,
