@@ -69,6 +69,62 @@ bool parse_integer(std::string_view text, int32_t& value) {
   return true;
 }
 
+// The value of a plain decimal number (sign, digits with at most one point,
+// an exponent "e" or "E" with optional sign) whose digits fit a double
+// exactly and whose power of ten is within 1e22, so that one multiplication
+// or division, rounded once, gives the correctly rounded value that strtod
+// gives. False for any other text, which strtod then reads.
+bool exact_decimal(std::string_view text, double& value) {
+  static constexpr double powers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  size_t k = 0;
+  const size_t n = text.size();
+  const bool negative = k < n && text[k] == '-';
+  if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
+  uint64_t digits = 0;
+  int significant = 0;
+  int scale = 0;  // decimal places after the point
+  bool any_digit = false;
+  bool point = false;
+  for (; k < n; ++k) {
+    const char ch = text[k];
+    if (ch >= '0' && ch <= '9') {
+      any_digit = true;
+      if (digits != 0 || ch != '0') ++significant;
+      if (significant > 15) return false;
+      digits = digits * 10 + static_cast<uint64_t>(ch - '0');
+      if (point) ++scale;
+    } else if (ch == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any_digit) return false;
+  int exponent = 0;
+  if (k < n && (text[k] == 'e' || text[k] == 'E')) {
+    ++k;
+    const bool negative_exponent = k < n && text[k] == '-';
+    if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
+    const size_t first = k;
+    for (; k < n && text[k] >= '0' && text[k] <= '9'; ++k) {
+      if (k - first >= 4) return false;
+      exponent = exponent * 10 + (text[k] - '0');
+    }
+    if (k == first) return false;
+    if (negative_exponent) exponent = -exponent;
+  }
+  if (k != n) return false;
+  const int power = exponent - scale;
+  if (power < -22 || power > 22) return false;
+  // At most 15 significant digits: below 2^53, exact in a double.
+  const double mantissa = static_cast<double>(digits);
+  const double magnitude = power >= 0 ? mantissa * powers[power] : mantissa / powers[-power];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 // Free-form real: 1, 1.5, 1.5e3, 1.5d3 (with sign); blank is 0.
 bool parse_real(std::string_view text, double& value) {
   const std::string_view trimmed = trim(text);
@@ -92,6 +148,7 @@ bool parse_real(std::string_view text, double& value) {
     number[k] = ch;
   }
   if (!digit) return false;
+  if (exact_decimal(std::string_view(number, trimmed.size()), value)) return true;
   number[trimmed.size()] = '\0';
   char* end = nullptr;
   errno = 0;

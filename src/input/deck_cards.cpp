@@ -1,8 +1,11 @@
 #include "input/deck_cards.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 
+#include "database/array_growth.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "report/command_codes.h"
@@ -13,42 +16,134 @@
 
 namespace {
 
-// The segments of the stored cards and of the repeat buffer, looked up once.
-const DbSlot card_text_slot[2] = {db_slot("ip_ckey", card_list_slot, "c"),
-                                  db_slot("ip_ckey", repeat_buffer_slot, "c")};
-const DbSlot card_info_slot[2] = {db_slot("ip_ikey", card_list_slot, "i"),
-                                  db_slot("ip_ikey", repeat_buffer_slot, "i")};
+// A growing array of plain values in address space of its own. A large
+// range is reserved once and opened as the array grows, so the array never
+// moves: a moved array would have every page mapped again at its next touch,
+// which costs more than the copy itself.
+template <typename T>
+class AppendBuffer {
+ public:
+  AppendBuffer() = default;
+  AppendBuffer(const AppendBuffer&) = delete;
+  AppendBuffer& operator=(const AppendBuffer&) = delete;
+  ~AppendBuffer() { release(); }
 
-void copy_card_in_slot(int32_t slot, int32_t k, std::string& text, int32_t& file_index,
-                       int32_t& line, int32_t& wide_flag) {
-  const int64_t info = ip_ikey[slot] + 4 * static_cast<int64_t>(k - 1);
-  file_index = ia[info];
-  line = ia[info + 1];
-  wide_flag = ia[info + 2];
-  const int64_t offset = ia[info + 3];
-  const int32_t width = std::min(short_card_width * (1 + wide_flag), line_width);
-  // Into the text's own storage: a short card leaves the columns after it
-  // blank.
+  // Room for n more values at the end; the caller fills them.
+  T* append(size_t n) {
+    if ((size_ + n) * sizeof(T) > open_bytes_) grow((size_ + n) * sizeof(T));
+    T* at = data() + size_;
+    size_ += n;
+    return at;
+  }
+  T* data() const { return reinterpret_cast<T*>(base_); }
+  size_t size() const { return size_; }
+  void release() {
+    if (base_ != nullptr) ::munmap(base_, held_bytes_);
+    base_ = nullptr;
+    size_ = open_bytes_ = held_bytes_ = 0;
+  }
+
+ private:
+  static constexpr size_t page_bytes = 4096;
+  static constexpr size_t reserved_bytes = size_t{1} << 33;
+
+  static size_t whole_pages(size_t bytes) { return (bytes + page_bytes - 1) & ~(page_bytes - 1); }
+
+  void grow(size_t needed) {
+    const size_t bytes = whole_pages(std::max({needed, 2 * open_bytes_, size_t{1} << 20}));
+    if (base_ == nullptr) {
+      void* block = ::mmap(nullptr, reserved_bytes, PROT_NONE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (block != MAP_FAILED) {
+        // Large pages where the system offers them; only a hint.
+        ::madvise(block, reserved_bytes, MADV_HUGEPAGE);
+        base_ = static_cast<char*>(block);
+        held_bytes_ = reserved_bytes;
+      }
+    }
+    if (base_ != nullptr && bytes <= held_bytes_) {
+      if (::mprotect(base_ + open_bytes_, bytes - open_bytes_, PROT_READ | PROT_WRITE) != 0) {
+        db_fatal("Error, out of memory", "the deck's cards do not fit");
+      }
+      open_bytes_ = bytes;
+      return;
+    }
+    // No reservation to be had, or past it: a block of its own, into which
+    // the values move.
+    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) db_fatal("Error, out of memory", "the deck's cards do not fit");
+    if (size_ > 0) std::memcpy(block, base_, size_ * sizeof(T));
+    if (base_ != nullptr) ::munmap(base_, held_bytes_);
+    base_ = static_cast<char*>(block);
+    open_bytes_ = held_bytes_ = bytes;
+  }
+
+  char* base_ = nullptr;
+  size_t size_ = 0;
+  size_t open_bytes_ = 0;  // readable and writable from base_
+  size_t held_bytes_ = 0;  // address range held from base_
+};
+
+struct CardRecord {
+  int32_t file_index;
+  int32_t line;
+  int32_t start;   // 0-based offset of the card's text in the text buffer
+  int16_t length;  // characters of text kept (up to the last non-blank)
+  int16_t wide_flag;
+};
+
+// The cards of the stored deck (0) and of the repeat buffer (1): the text of
+// each card up to its last non-blank character, one after another, and per
+// card its position, wide flag and text span. Only the deck passes read
+// them, so they stay outside the model database: a deck of millions of cards
+// neither moves the database's later segments as it grows nor has its room
+// blank-filled before the text arrives.
+struct CardBuffer {
+  AppendBuffer<char> text;
+  AppendBuffer<CardRecord> records;
+};
+CardBuffer card_buffers[2];
+
+// Card k (1-based) of a buffer into text (160 columns, blank after the kept
+// text); returns the characters of kept text.
+int32_t copy_card_in_buffer(int buffer, int32_t k, std::string& text, int32_t& file_index,
+                            int32_t& line, int32_t& wide_flag) {
+  const CardRecord& record = card_buffers[buffer].records.data()[k - 1];
+  file_index = record.file_index;
+  line = record.line;
+  wide_flag = record.wide_flag;
+  // Into the text's own storage.
   text.resize(line_width, ' ');
-  std::memcpy(text.data(), ca + ip_ckey[slot] + offset, static_cast<size_t>(width));
-  if (width < line_width) std::memset(text.data() + width, ' ', static_cast<size_t>(line_width - width));
+  const size_t length = static_cast<size_t>(record.length);
+  std::memcpy(text.data(), card_buffers[buffer].text.data() + record.start, length);
+  std::memset(text.data() + length, ' ', static_cast<size_t>(line_width) - length);
+  return record.length;
 }
 
-BufferedCard card_in_slot(int32_t slot, int32_t k) {
+BufferedCard card_in_buffer(int buffer, int32_t k) {
   BufferedCard card;
-  copy_card_in_slot(slot, k, card.text, card.file_index, card.line, card.wide_flag);
+  copy_card_in_buffer(buffer, k, card.text, card.file_index, card.line, card.wide_flag);
   return card;
 }
 
 }  // namespace
 
 void reset_deck_cards() {
+  release_stored_cards();
+  input_file_names.assign(1, std::string());
+}
+
+void release_stored_cards() {
   stored_card_count = 0;
   stored_card_offset = 0;
   repeat_buffer_count = 0;
   repeat_buffer_offset = 0;
   keyword_card_numbers.clear();
-  input_file_names.assign(1, std::string());
+  keyword_card_numbers.shrink_to_fit();
+  for (CardBuffer& buffer : card_buffers) {
+    buffer.text.release();
+    buffer.records.release();
+  }
 }
 
 void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t wide_flag,
@@ -62,17 +157,16 @@ void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t
     input_error_value(code_parameter, 1, file_index, line, 212, 1, count);
     exit_program(1);  // reached only when the reporter returns
   }
-  // The text cut or blank-padded to the card's width, placed without a copy
-  // of its own.
+  // The text cut to the card's width; the blanks that pad it to the width
+  // are not kept but given back when the card is read.
   const std::string_view card = text.substr(0, static_cast<size_t>(width));
   const int buffer = repeat_depth == 0 ? 0 : 1;
-  db_append(card_text_slot[buffer], card.data(), static_cast<int32_t>(card.size()));
-  if (card.size() < static_cast<size_t>(width)) {
-    const std::string blanks(static_cast<size_t>(width) - card.size(), ' ');
-    db_append(card_text_slot[buffer], blanks.data(), static_cast<int32_t>(blanks.size()));
-  }
-  const int32_t info[4] = {file_index, line, wide_flag, offset};
-  db_append(card_info_slot[buffer], info, 4);
+  const size_t length = text_length(card);
+  CardBuffer& cards = card_buffers[buffer];
+  const size_t start = cards.text.size();
+  if (length > 0) std::memcpy(cards.text.append(length), card.data(), length);
+  *cards.records.append(1) = CardRecord{file_index, line, static_cast<int32_t>(start),
+                                        static_cast<int16_t>(length), static_cast<int16_t>(wide_flag)};
   ++count;
   offset += width;
   if (buffer == 0 && !text.empty() && text[0] == '*') keyword_card_numbers.push_back(count);
@@ -88,14 +182,14 @@ int32_t cards_before_next_keyword(int32_t k) {
   return std::max(end - k - 1, 0);
 }
 
-BufferedCard stored_card(int32_t k) { return card_in_slot(card_list_slot, k); }
+BufferedCard stored_card(int32_t k) { return card_in_buffer(0, k); }
 
-void copy_stored_card(int32_t k, std::string& text, int32_t& file_index, int32_t& line,
-                      int32_t& wide_flag) {
-  copy_card_in_slot(card_list_slot, k, text, file_index, line, wide_flag);
+int32_t copy_stored_card(int32_t k, std::string& text, int32_t& file_index, int32_t& line,
+                         int32_t& wide_flag) {
+  return copy_card_in_buffer(0, k, text, file_index, line, wide_flag);
 }
 
-BufferedCard repeat_buffer_card(int32_t k) { return card_in_slot(repeat_buffer_slot, k); }
+BufferedCard repeat_buffer_card(int32_t k) { return card_in_buffer(1, k); }
 
 int32_t enter_input_file(std::string_view name, int32_t file_index, int32_t line) {
   const int32_t index = static_cast<int32_t>(input_file_names.size());
@@ -108,3 +202,4 @@ int32_t enter_input_file(std::string_view name, int32_t file_index, int32_t line
   input_file_names.push_back(entry);
   return index;
 }
+

@@ -1,7 +1,8 @@
 // The pre-processed deck that deck pass 1 builds and pass 2 reads: stored
-// cards (text, file index, line number, width) in the model database, the
-// repeat buffer that holds the cards of open repeat blocks, and the table
-// of input files that every input error names its file from.
+// cards (text, file index, line number, width), the repeat buffer that holds
+// the cards of open repeat blocks, and the table of input files that every
+// input error names its file from. The cards are the readers' own working
+// store, kept outside the model database.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +11,16 @@
 #include <string_view>
 #include <vector>
 
-// Slots of ip_ckey / ip_ikey holding the card lists.
-inline constexpr int32_t card_list_slot = 999;
+// Slot of ip_ckey holding the cards of unformatted includes.
 inline constexpr int32_t unformatted_include_slot = 998;
-inline constexpr int32_t repeat_buffer_slot = 997;
 
 inline constexpr int32_t file_name_width = 100;
 inline constexpr int32_t max_input_files = 1000;
 
 inline int32_t stored_card_count = 0;
-inline int32_t stored_card_offset = 0;  // next free 0-based character offset
+// Characters the stored cards take at their full width (80, or 160 when
+// wide), which the ceiling below limits.
+inline int32_t stored_card_offset = 0;
 
 // Most characters the stored cards of a deck (and its repeat buffer) may
 // take. Card positions are 32-bit offsets, which sets the ceiling; a test
@@ -44,8 +45,13 @@ struct BufferedCard {
   std::string text;  // 160 columns (80 text and 80 blanks for a short card)
 };
 
-// Clears the counters and the file table for a new pass 1.
+// Clears the counters and the file table for a new pass 1, and gives back
+// the stored cards.
 void reset_deck_cards();
+
+// Gives back the stored cards and the repeat buffer once pass 2 has read
+// them; the file table stays, since errors name their files from it.
+void release_stored_cards();
 
 // Appends one card: to the stored cards at repeat depth 0, else to the
 // repeat buffer. 80 characters of text are kept, 160 when wide_flag is 1.
@@ -60,9 +66,10 @@ BufferedCard stored_card(int32_t k);
 BufferedCard repeat_buffer_card(int32_t k);
 
 // stored_card into fields that are reused from card to card (the text keeps
-// its storage).
-void copy_stored_card(int32_t k, std::string& text, int32_t& file_index, int32_t& line,
-                      int32_t& wide_flag);
+// its storage). Returns the length of the card's text: past it the text is
+// blank.
+int32_t copy_stored_card(int32_t k, std::string& text, int32_t& file_index, int32_t& line,
+                         int32_t& wide_flag);
 
 // Enters a file in the file table (its first 100 characters) and returns
 // its file index. file_index and line name the including position for the

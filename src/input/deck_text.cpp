@@ -150,8 +150,8 @@ void strip_inline_comment(std::string& line) {
 
 int32_t line_wide_flag(std::string_view line) {
   if (line.empty() || line[0] == '#' || line[0] == '$') return 0;
-  if (line.size() <= short_card_width) return 0;
-  return line.substr(short_card_width).find_first_not_of(' ') == std::string_view::npos ? 0 : 1;
+  // Text past column 80: the last non-blank character stands beyond it.
+  return text_length(line) > static_cast<size_t>(short_card_width) ? 1 : 0;
 }
 
 CardMask mask_card_text(std::string_view line) {
@@ -197,6 +197,11 @@ CardMask mask_card_text(std::string_view line) {
 
 int32_t card_format_kind(std::string_view line) {
   const std::string_view head = line.substr(0, std::min<size_t>(line.size(), short_card_width));
+  // Most cards hold none of "]", "," and "%": fixed columns, whatever their
+  // quotes. The test runs over the whole head without stopping early.
+  bool marked = false;
+  for (const char ch : head) marked |= ch == ']' || ch == ',' || ch == '%';
+  if (!marked) return 1;
   if (head.find(']') != std::string_view::npos) return -1;
   int quotes = 0;
   for (const char ch : head) {

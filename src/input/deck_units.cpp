@@ -228,7 +228,11 @@ int32_t convertible_quantity_code(int32_t quantity_code) {
 
 void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
   const int last_column = std::min<int>(n, static_cast<int>(line.size()));
-  if (std::none_of(line.begin(), line.begin() + last_column,
+  // The blanks after the last text change nothing: the scans stop there and
+  // the field open at that point closes as it would at column 160.
+  const int text_end =
+      static_cast<int>(text_length(std::string_view(line).substr(0, static_cast<size_t>(last_column))));
+  if (std::none_of(line.begin(), line.begin() + text_end,
                    [](char ch) { return ch >= 'a' && ch <= 'z'; })) {
     return;  // no lower-case letter to change
   }
@@ -238,10 +242,26 @@ void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
       if (letter >= 'a' && letter <= 'z' && mask[k - 1] == 0) letter = static_cast<char>(letter - 32);
     }
   };
-  // The blanks after the last text change nothing: the scan stops there and
-  // the field open at that point closes as it would at column 160.
-  const int text_end =
-      static_cast<int>(text_length(std::string_view(line).substr(0, static_cast<size_t>(last_column))));
+  // A card without commas (most fixed-column cards) is one field: it is
+  // plain when no character marks an expression, tested over the whole text
+  // without branching on each character. Upper-casing changes letters only,
+  // which mark nothing (an exponent letter stays one), so the test may run
+  // before it.
+  bool comma = false;
+  bool marked = false;
+  for (int c = 1; c <= text_end; ++c) {
+    const char ch = line[c - 1];
+    const char before = c > 1 ? line[c - 2] : ' ';
+    const bool sign = (ch == '+' || ch == '-') && before != 'e' && before != 'E';
+    comma |= ch == ',';
+    marked |= ch == '(' || ch == '[' || ch == '%' || (c != 1 && (ch == '*' || ch == '/' || sign));
+  }
+  if (!comma) {
+    // The field closes at column 160, or after the last text of a full
+    // 160-column line: only then is it upper-cased.
+    if (!marked && last_column == line_width) upcase_columns(1, text_end);
+    return;
+  }
   int field_start = 1;
   bool plain = true;
   for (int c = 1; c <= text_end; ++c) {

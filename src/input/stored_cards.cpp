@@ -1,5 +1,7 @@
 #include "input/stored_cards.h"
 
+#include <cstring>
+
 #include "database/work_arrays.h"
 #include "input/deck_cards.h"
 #include "input/deck_line.h"
@@ -17,10 +19,10 @@ void deck_card_at(int32_t k, DeckCard& card) {
     card.wide = 0;
     return;
   }
-  copy_stored_card(k, card.text, card.file_index, card.line, card.wide);
-  if (card.text.find('\t') == std::string::npos) return;
-  for (char& ch : card.text) {
-    if (ch == '\t') ch = ' ';
+  const int32_t length = copy_stored_card(k, card.text, card.file_index, card.line, card.wide);
+  if (std::memchr(card.text.data(), '\t', static_cast<size_t>(length)) == nullptr) return;
+  for (int32_t c = 0; c < length; ++c) {
+    if (card.text[c] == '\t') card.text[c] = ' ';
   }
 }
 

@@ -12,6 +12,7 @@
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "report/attention.h"
+#include "input/deck_cards.h"
 #include "input/deck_pass1.h"
 #include "input/deck_pass2.h"
 #include "report/input_errors.h"
@@ -61,6 +62,7 @@ void read_input_decks() {
   for (const std::string& name : input_files) files.push_back({name, top_level_folder(name)});
   deck_preprocess(files);
   deck_parse_cards();
+  release_stored_cards();
 }
 
 // The common steps once the model exists, up to the time loop.

@@ -6,10 +6,10 @@
 //
 // Prints the seconds of pass 1 and pass 2; the whole process is timed from
 // outside (elapsed time and peak memory). With DUMP it also writes the
-// database as the read left it (the used part of each work array, the slot
-// table, the command counts and entry widths, the file table and the
-// parameter values) for tools/deck-layout-compare, which checks that two
-// builds store a deck alike.
+// database as the read left it (the content of every slot, the command
+// counts and entry widths, the file table and the parameter values) for
+// tools/deck-layout-compare, which checks that two builds store a deck alike.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +29,19 @@
 
 namespace {
 
+// Slots of the readers' own card lists (the stored deck and the repeat
+// buffer) in ip_ikey / ip_ckey, which earlier builds kept in the database:
+// they are left out, so that builds with and without them compare alike.
+bool card_list_slot(int kind, int64_t slot) {
+  static const char* const names[4] = {"ip_ikey", nullptr, nullptr, "ip_ckey"};
+  if (names[kind] == nullptr) return false;
+  int64_t first = 0, after = 0;
+  db_find_slots(names[kind], first, after, kind == 0 ? "i" : "c");
+  return slot == first + 996 || slot == first + 998;
+}
+
+// Per kind, the content of each slot in slot order (its entry count, then its
+// entries): what the readers stored, whatever the positions of the segments.
 void write_database(const char* path) {
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return;
@@ -36,11 +49,14 @@ void write_database(const char* path) {
                                  reinterpret_cast<const char*>(sa), ca};
   const size_t widths[4] = {sizeof(int32_t), sizeof(double), sizeof(float), sizeof(char)};
   for (int kind = 0; kind < 4; ++kind) {
-    const int64_t used = db_counters[kind].used;
-    std::fwrite(&used, sizeof used, 1, file);
-    std::fwrite(db_pointer_table[kind], sizeof(SlotRange), db_max_slots + 2, file);
-    if (arrays[kind] != nullptr && used > 0) {
-      std::fwrite(arrays[kind] + widths[kind], widths[kind], static_cast<size_t>(used), file);
+    for (int64_t slot = 1; slot <= db_max_slots; ++slot) {
+      const SlotRange& range = db_pointer_table[kind][slot];
+      const int64_t count = card_list_slot(kind, slot) ? 0 : std::max<int64_t>(range.end - range.start + 1, 0);
+      std::fwrite(&count, sizeof count, 1, file);
+      if (arrays[kind] != nullptr && count > 0) {
+        std::fwrite(arrays[kind] + range.start * static_cast<int64_t>(widths[kind]), widths[kind],
+                    static_cast<size_t>(count), file);
+      }
     }
   }
   std::fwrite(command_count, sizeof command_count, 1, file);

@@ -3,6 +3,8 @@
 // records of malformed cards.
 #include "input/card_reader.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "deck_fixture.h"
@@ -62,6 +64,40 @@ TEST_F(CardReaderTest, EntriesAsStored) {
     EXPECT_EQ(stored, c.ints);
     if (c.code != 20) {
       EXPECT_EQ(stored_reals, c.reals);
+    }
+  }
+}
+
+// Each written real is stored as the correctly rounded double of its text
+// (the C library's strtod), bit for bit: short and long mantissas, leading
+// and trailing zeros, exponents near the ends of the exactly scaled range
+// and past them, signed zeros, values no decimal holds exactly.
+TEST_F(CardReaderTest, RealsAreStoredAsTheirCorrectlyRoundedValue) {
+  const char* const texts[] = {
+      "0.1", "-0.0", "+0.0", "1.00000000e-02", "3.1415926535897", "3.14159265358979", "123456789012345",
+      "1234567890123456", "9007199254740993", ".0000000000001", "1e22", "1e23", "1.5e-22", "1.5e-23",
+      "-2.5E+3", ".5", "5.", "0007.2500", "8.9884656743e307", "2.225073859e-308", "1e0001", "1.5D3"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    TearDown();
+    SetUp();
+    // Fixed columns (the text in columns 9-24) and comma-separated.
+    char fixed[80];
+    std::snprintf(fixed, sizeof fixed, "%8d%16s", 1, text);
+    deck(std::string("*NODE\n") + fixed + "\n*NODE\n2," + text);
+    deck_parse_cards();
+    const Reals stored = reals(1);
+    ASSERT_EQ(stored.size(), 10U);
+    std::string c_text(text);
+    for (char& ch : c_text) {
+      if (ch == 'D') ch = 'E';
+    }
+    const double expected = std::strtod(c_text.c_str(), nullptr);
+    for (const double value : {stored[0], stored[5]}) {
+      uint64_t stored_bits = 0, expected_bits = 0;
+      std::memcpy(&stored_bits, &value, sizeof value);
+      std::memcpy(&expected_bits, &expected, sizeof expected);
+      EXPECT_EQ(stored_bits, expected_bits) << value << " against " << expected;
     }
   }
 }

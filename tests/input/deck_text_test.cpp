@@ -100,6 +100,29 @@ TEST(UnitWords, UpcasePlainFields) {
   mask[24] = 1;  // the x is protected
   upcase_plain_fields(line, line_width, mask);
   EXPECT_EQ(trim_right(line), "*NODE, a-b, 1.0E-3, %p, x");
+
+  // Cards without commas are one field.
+  struct Case {
+    std::string in;
+    int columns;  // columns the call looks at
+    std::string out;
+    const char* why;
+  };
+  const std::string full(line_width - 2, 'x');
+  const Case cases[] = {
+      {"*node_x  1.0e-3", line_width, "*NODE_X  1.0E-3", "a star in column 1 marks nothing"},
+      {"1.0e-3 2*x", line_width, "1.0e-3 2*x", "a star after column 1 marks an expression"},
+      {"-1.0e-3 x", line_width, "-1.0E-3 X", "a sign in column 1 marks nothing"},
+      {"1.0e-3 (x)", line_width, "1.0e-3 (x)", "a bracket marks an expression"},
+      {"1.0e-3 x", 80, "1.0e-3 x", "looked at short of column 160, the field never closes"},
+      {"a" + full + "b", line_width, "A" + std::string(line_width - 2, 'X') + "B",
+       "a line filled to column 160 closes there"},
+  };
+  for (const Case& c : cases) {
+    std::string text = deck_line(c.in);
+    upcase_plain_fields(text, c.columns, LineMask{});
+    EXPECT_EQ(trim_right(text), c.out) << c.why;
+  }
 }
 
 TEST(UnitWords, StrainAndUnknownCodesAreDimensionless) {
