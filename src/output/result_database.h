@@ -30,7 +30,7 @@ void reset_result_database();
 // to it, one whose main file is missing writes the mesh and, for a state
 // index above 0, an extra state 0 at time 0 first. A model without nodes
 // and elements writes nothing.
-// directions: the material directions of this state (none in this build).
+// directions: the material directions of this state (material_direction_arrays).
 void write_result_state(const std::string& folder, const std::vector<RunInformationRow>& rows,
                         int32_t result_output_count, int32_t restart_run, double time,
                         double time_step, const ResultWriterSettings& settings,

@@ -393,6 +393,10 @@ void write_element_class_results(ResultWriter& writer, RangeSlots& slots,
     if (settings.contact_wear != 0) {
       add_node_scalar_ranges(writer, slots, c, ip_node_wear, "Contact wear");
     }
+    if (settings.thickness_output != 0) {
+      add_node_scalar_ranges(writer, slots, c, forming_thinning_start(), "Thickness reduction");
+      add_node_scalar_ranges(writer, slots, c, ip_forming_thick, "Thickness");
+    }
     if (settings.impulse_output != 0) {
       add_node_scalar_ranges(writer, slots, c, ip_node_impulse, impulse_intensity_name(0, 0));
     }

@@ -12,6 +12,7 @@
 #include "output/output_file_names.h"
 #include "output/output_stand_ins.h"
 #include "output/result_database.h"
+#include "output/result_material_directions.h"
 #include "report/input_errors.h"
 #include "report/text_fields.h"
 #include "restart/database_dump.h"
@@ -31,6 +32,8 @@ ResultWriterSettings writer_settings() {
   ResultWriterSettings settings;
   settings.benchmark = benchmark_mode;
   settings.compress = compress_results;
+  // Forming runs write the sheet thickness and thinning of every state.
+  settings.thickness_output = forming_active;
   return settings;
 }
 
@@ -79,9 +82,9 @@ void result_output_step(int32_t initial) {
       exit_program(2);
     }
     if (forming_active == 1) face_node_values(0);
-    // No material directions in this build: the direction arrays are empty.
     write_result_state(output_file_names.folder, result_run_information(), result_output_count,
-                       restart_run, sim_time, time_step, writer_settings());
+                       restart_run, sim_time, time_step, writer_settings(),
+                       material_direction_arrays());
   }
   if (input_error_state != 0) {
     timer_stop(timer_output);

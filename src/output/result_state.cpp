@@ -15,7 +15,6 @@
 #include "output/result_particle_blocks.h"
 #include "particles/particle_counts.h"
 #include "sph/sph_counts.h"
-#include "report/input_errors.h"
 
 std::string result_variable_name(int32_t code) {
   static const char* const names[] = {
@@ -125,10 +124,6 @@ ResultWriter::ResultWriter(const std::string& main_file_path,
              result_header_flags(writer_settings.compress, writer_settings.point_setting),
              writer_settings.benchmark),
       run_information(std::move(rows)) {
-  if (settings.thickness_output != 0) {
-    report_run_time_failure(
-        "Error: Thickness output to the result database is not available in this build");
-  }
   if (rebar_truss_count != 0) rebar_group_keys = rebar_groups();
   if (n_sph_particles > 0) {
     SphPartGroups groups = sph_part_groups();
@@ -172,6 +167,8 @@ byte_vector free_nodes_block(int32_t state_index) {
   return body;
 }
 
+int64_t forming_thinning_start() { return ip_forming_thick + 2 * static_cast<int64_t>(n_nodes); }
+
 byte_vector node_scalar_block(int32_t state_index, const std::string& name, int64_t start) {
   byte_vector body;
   append_int32(block_node_scalar, body);
@@ -204,6 +201,11 @@ void write_state(ResultWriter& writer, float time, float time_step, int32_t stat
       }
       if (settings.contact_wear != 0) {
         stream.write_block(node_scalar_block(state_index, "Contact wear", ip_node_wear));
+      }
+      if (settings.thickness_output != 0) {
+        stream.write_block(node_scalar_block(state_index, "Thickness reduction",
+                                             forming_thinning_start()));
+        stream.write_block(node_scalar_block(state_index, "Thickness", ip_forming_thick));
       }
       if (settings.impulse_output != 0) {
         stream.write_block(node_scalar_block(

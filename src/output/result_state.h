@@ -133,6 +133,11 @@ std::string impulse_intensity_name(int32_t discrete_particles, int32_t sph_parti
 // Block 1032: the user IDs of the free nodes (ip_node_free 1); empty when
 // there is none.
 byte_vector free_nodes_block(int32_t state_index);
+// Start of the thinning in percent (the third per-node array of
+// ip_forming_thick), written as "Thickness reduction"; "Thickness" is the
+// current thickness, the first array.
+int64_t forming_thinning_start();
+
 // Block 1020: one float per node from the sa segment starting at start.
 byte_vector node_scalar_block(int32_t state_index, const std::string& name, int64_t start);
 

@@ -285,6 +285,72 @@ TEST_F(ResultStateTest, ReducedOutputLevelsAndSplitting) {
          "reduced set: effective stress, strain rate, plastic strain, damage";
 }
 
+// Forming runs: every state carries the thinning as "Thickness reduction"
+// and the current thickness as "Thickness", after the contact fields and
+// before the velocities, with their ranges per part over the nodes of the
+// part's elements (free nodes left out).
+TEST_F(ResultStateTest, ThicknessOutputWritesThinningAndThicknessPerNode) {
+  std::vector<float> thick(3 * n_nodes);
+  for (int32_t i = 0; i < n_nodes; ++i) {
+    thick[i] = 2.0f - 0.001f * i;                   // current thickness
+    thick[n_nodes + i] = 2.0f;                      // initial thickness
+    thick[2 * n_nodes + i] = 0.05f * i;             // thinning in percent
+  }
+  thick[4] = 100.0f;  // the free node 5 stays out of the ranges
+  thick[2 * n_nodes + 4] = -50.0f;
+  put_s("ip_forming_thick", thick);
+  ResultWriterSettings settings;
+  settings.thickness_output = 1;
+  ResultWriter writer(file("kestova.kes").string(), settings, {});
+  write_mesh_section(writer, true);
+  write_state(writer, 0.0f, 1e-6f, 0);
+
+  const StoredResultFile state = read_result_file(state_path(0), false, 0);
+  const std::vector<int32_t> kinds = block_kinds(state);
+  ASSERT_EQ(std::vector<int32_t>(kinds.begin(), kinds.begin() + 6),
+            (std::vector<int32_t>{1007, 1032, 1020, 1020, 1020, 1007}));
+  const struct {
+    size_t block;
+    const char* name;
+    int64_t offset;
+  } cases[] = {{3, "Thickness reduction", 2 * static_cast<int64_t>(n_nodes)},
+               {4, "Thickness", 0}};
+  for (const auto& c : cases) {
+    const byte_vector& body = state.blocks[c.block].body;
+    ASSERT_EQ(body.size(), 52u + 4u * n_nodes) << c.name;
+    EXPECT_EQ(body_int32(body, 8), 3998) << c.name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(body.data() + 12)), c.name);
+    for (int32_t i = 0; i < n_nodes; ++i)
+      ASSERT_EQ(body_float(body, 52 + 4 * i), thick[c.offset + i]) << c.name << " node " << i;
+  }
+
+  const StoredResultFile main = read_result_file(file("kestova.kes").string(), true);
+  const StoredRangeTable table = parse_range_table(main.blocks.back().body);
+  const std::vector<StoredRange> reduction = group(table, "Thickness reduction");
+  const std::vector<StoredRange> thickness = group(table, "Thickness");
+  ASSERT_EQ(reduction.size(), 2u);
+  ASSERT_EQ(thickness.size(), 2u);
+  // Node 1 (index 0) belongs to element 1 (part 8); the highest node index
+  // n_nodes - 1 to the last element (part 7).
+  const float last_thinning = 0.05f * (n_nodes - 1);
+  EXPECT_EQ(reduction[0].key, 7);
+  EXPECT_EQ(reduction[0].component, component_node_scalar);
+  EXPECT_EQ(reduction[0].max, last_thinning);
+  EXPECT_EQ(reduction[1].key, 8);
+  EXPECT_EQ(reduction[1].min, 0.0f) << "the free node's -50 is left out";
+  EXPECT_EQ(thickness[1].max, 2.0f) << "the free node's 100 is left out";
+  EXPECT_EQ(thickness[0].min, 2.0f - 0.001f * (n_nodes - 1));
+}
+
+TEST_F(ResultStateTest, WithoutThicknessOutputNoThicknessBlocks) {
+  ResultWriter writer(file("kestova.kes").string(), ResultWriterSettings{}, {});
+  write_mesh_section(writer, true);
+  write_state(writer, 0.0f, 1e-6f, 0);
+  const StoredResultFile state = read_result_file(state_path(0), false, 0);
+  EXPECT_THROW(find_block(state, 1020, "Thickness"), std::runtime_error);
+  EXPECT_THROW(find_block(state, 1020, "Thickness reduction"), std::runtime_error);
+}
+
 // The emergency output of a fatal GPU error: one result state of the host
 // data at once, whatever the clocks say.
 TEST_F(ResultStateTest, GpuErrorOutputWritesOneResultStateAtOnce) {
