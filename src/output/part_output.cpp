@@ -33,6 +33,7 @@
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "thermal/thermal_data.h"
+#include "thermal/thermal_state.h"
 
 namespace {
 
@@ -379,7 +380,7 @@ std::string energy_row(const PartTotals& t, double balance) {
       0.0,            // artificial contact mass: none in this build
       t.eroded + g.added_mass_kinetic_energy,
       external_work,
-      g.thermal_work,
+      g.thermal_work + total_heat_input + prescribed_heat_total,  // heat loads and prescribed temperatures
       relaxation + damping_energy,
       contact_energy_sums[0],
       contact_energy_sums[1] + g.particle_contact_friction_energy,

@@ -18,6 +18,7 @@
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
+#include "thermal/contact_definition_heat.h"
 #include "thermal/legacy_contact_heat.h"
 #include "thermal/thermal_data.h"
 
@@ -163,18 +164,6 @@ double spread_face_increment(int32_t face, double dt) {
 }
 
 namespace {
-
-constexpr int32_t command_contact = 110;
-constexpr int32_t contact_thermal_function_field = 11;
-
-// The *CONTACT exchange reads the contact area's own records; a thermal run
-// that needs it stops until that area hands them over. *CONTACT definitions
-// without a thermal function exchange no heat.
-void contact_definition_heat() {
-  for (int32_t k = 1; k <= entries_of(command_contact); ++k)
-    if (entry_int(command_contact, k, contact_thermal_function_field) != 0)
-      stop_not_available("heat exchange across *CONTACT surfaces");
-}
 
 constexpr double facing_limit = -0.30000001192092896;
 
