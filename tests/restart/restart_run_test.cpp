@@ -59,6 +59,24 @@ TEST_F(RestartRun, RestartedRunsWriteTheHistoryRowsOfTheUninterruptedRun) {
   }
 }
 
+// The dump written as the run reaches its end time (the third, at 60 us)
+// leaves nothing to do: the restart writes no step, no history row and no
+// further dump, and says where it stopped.
+TEST_F(RestartRun, RestartFromTheEndDumpWritesNothingNew) {
+  run_whole();
+  ASSERT_FALSE(fs::exists(folder_ / "whole" / "kestova_database4.bin"));
+  fs::create_directories(folder_ / "from_end");
+  const RunResult r = run_in("from_end", {"d=../whole/kestova_database3.bin"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("Termination at time 6e-05"), std::string::npos) << r.output;
+  for (const char* file : history_files) {
+    const std::string whole = bytes_of(folder_ / "whole" / file);
+    EXPECT_FALSE(whole.empty()) << file;
+    EXPECT_EQ(bytes_of(folder_ / "from_end" / file), whole) << file;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "from_end" / "kestova_database1.bin"));
+}
+
 // A falling cube under gravity: the gravity set up from the deck and the
 // load totals come back with the dump, so the restarted rows are those of
 // the uninterrupted run.
