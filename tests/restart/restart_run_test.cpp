@@ -77,6 +77,27 @@ TEST_F(RestartRun, RestartFromTheEndDumpWritesNothingNew) {
   EXPECT_FALSE(fs::exists(folder_ / "from_end" / "kestova_database1.bin"));
 }
 
+// A dump interval of 0 means no interval dumps (1e20): the run writes only
+// the dump at its end, and a restart from it has nothing left to do.
+TEST_F(RestartRun, DumpIntervalOfZeroDumpsAtTheEndOnly) {
+  std::string deck = bytes_of(fs::path(KESTOVA_DECKS) / "restart" / "metal_impact.k");
+  const std::string card = "   1.0e-5, 1.0e-6, 2.0e-5";
+  ASSERT_NE(deck.find(card), std::string::npos);
+  deck.replace(deck.find(card), card.size(), "   1.0e-5, 1.0e-6, 0.0");
+  fs::create_directories(folder_ / "zero");
+  write_bytes(folder_ / "zero" / "zero.k", deck);
+  RunResult r = run_in("zero", {"i=zero.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(bytes_of(folder_ / "zero" / "kestova.info").find("  Dump file output interval   1.0000E+20"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(folder_ / "zero" / "kestova_database1.bin"));
+  EXPECT_FALSE(fs::exists(folder_ / "zero" / "kestova_database2.bin"));
+  fs::create_directories(folder_ / "again");
+  r = run_in("again", {"d=../zero/kestova_database1.bin"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(bytes_of(folder_ / "again" / "node.out"), bytes_of(folder_ / "zero" / "node.out"));
+}
+
 // A falling cube under gravity: the gravity set up from the deck and the
 // load totals come back with the dump, so the restarted rows are those of
 // the uninterrupted run.
