@@ -290,6 +290,43 @@ TEST_F(RestartRun, DumpOfAnotherVersionIsReadWithAWarning) {
   EXPECT_EQ(bytes_of(folder_ / "other" / "node.out"), bytes_of(folder_ / "whole" / "node.out"));
 }
 
+// A restart deck holding *SPRINGBACK starts the relaxation in a run dumped
+// without it: the bar stretched for 5 us, dumped at 2 us and continued with
+// the relaxation (and no more interval dumps, which a springback model
+// cannot write), writes the rows of the run that had *SPRINGBACK from the
+// start, to the same end of the relaxation.
+TEST_F(RestartRun, RestartDeckStartsASpringbackRelaxation) {
+  const std::string deck = bytes_of(fs::path(KESTOVA_DECKS) / "run" / "springback_bar.k");
+  fs::create_directories(folder_ / "whole");
+  write_bytes(folder_ / "whole" / "sb.k", deck);
+  RunResult r = run_in("whole", {"i=sb.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const size_t at = r.output.find("Termination at time");
+  ASSERT_NE(at, std::string::npos) << r.output;
+  const std::string end_line = r.output.substr(at, r.output.find('\n', at) - at);
+
+  std::string plain = deck;
+  plain.erase(plain.find("*SPRINGBACK"), plain.find("*TIME") - plain.find("*SPRINGBACK"));
+  const std::string output_card = "   1.0, 1.0e-5, 1.0\n";
+  ASSERT_NE(plain.find(output_card), std::string::npos);
+  plain.replace(plain.find(output_card), output_card.size(), "   1.0, 1.0e-5, 2.0e-6\n");
+  fs::create_directories(folder_ / "plain");
+  write_bytes(folder_ / "plain" / "plain.k", plain);
+  r = run_in("plain", {"i=plain.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+
+  fs::create_directories(folder_ / "relaxed");
+  write("relaxed/sb.k", "*SPRINGBACK\n   1.0e-3, 0.0\n*OUTPUT\n   1.0, 1.0e-5, 0.0\n*END\n");
+  r = run_in("relaxed", {"d=../plain/kestova_database1.bin", "i=sb.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find(end_line), std::string::npos) << end_line << "\n" << r.output;
+  for (const char* file : {"energy.out", "part.out", "dt.out"}) {
+    const std::string whole = bytes_of(folder_ / "whole" / file);
+    EXPECT_FALSE(whole.empty()) << file;
+    EXPECT_TRUE(bytes_of(folder_ / "relaxed" / file) == whole) << file << " differs from the uninterrupted run's";
+  }
+}
+
 // A deck given with the restart: *TIME and *OUTPUT replace the restored
 // controls (the result interval then follows the new end time); a second
 // *SPRINGBACK is refused under the restart deck's own file and line.
