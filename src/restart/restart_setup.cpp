@@ -16,6 +16,7 @@
 #include "report/report_writers.h"
 #include "restart/state_part_list.h"
 #include "run/run_control.h"
+#include "run/springback_relaxation.h"
 
 namespace {
 
@@ -65,10 +66,16 @@ void restart_gpu_switches() {
   attention_blank_line();
 }
 
+// A restart deck holding *SPRINGBACK starts the relaxation afresh: its
+// parameters and reference coordinates get new room, as in a fresh set-up.
+// Without it the relaxation is off, whatever the dumped run had.
 void restart_springback() {
   const int32_t n = entries_of(code_springback);
   if (n > 1) input_error(code_springback, 2, 0, 0, message_multiple_commands, 1);
-  if (n == 1) stop_not_available("*SPRINGBACK (springback)");
+  if (n == 1) {
+    setup_springback();
+    return;
+  }
   springback_active = 0;
 }
 

@@ -21,11 +21,10 @@ struct UnregisteredArea {
   bool (*in_use)();
 };
 
-// Command codes: *INITIAL_CONTACT 116, *INITIAL_CONTACT_LEGACY 71,
-// *SPRINGBACK 40.
+// Command code: *SPRINGBACK 40. (*INITIAL_CONTACT and
+// *INITIAL_CONTACT_LEGACY seed the contact data in the work arrays once, at
+// set-up, and are carried with them.)
 constexpr UnregisteredArea areas[] = {
-    {"*INITIAL_CONTACT", [] { return any_command({116}); }},
-    {"*INITIAL_CONTACT_LEGACY", [] { return any_command({71}); }},
     // The set-up releases the command records, so the switch names it too.
     {"*SPRINGBACK", [] { return springback_active == 1 || any_command({40}); }},
 };

@@ -428,6 +428,16 @@ void advance_time() {
 }
 
 void run_time_loop() {
+  // A run continued from the dump written as it reached its end time (or
+  // given an end time it has passed) has no step left: it stops at once and
+  // writes nothing beyond what the first run wrote. A springback relaxation
+  // runs past the end time and is not stopped here.
+  if (restart_run != 0 && sim_time >= end_time && springback_active == 0) {
+    if (report_files.binary_report != nullptr) std::fclose(report_files.binary_report);
+    report_files.binary_report = nullptr;
+    terminate_run();
+    return;
+  }
   set_up_before_first_step();
   while (terminate_request == 0) {
     start_of_step();

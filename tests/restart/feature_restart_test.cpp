@@ -85,6 +85,13 @@ const FeatureDeck decks[] = {
     // The regularization markers and statistics live in the work arrays.
     {"Regularize", "regularized_impact.k", {1, 2}},
     {"Specimen", "specimen_hex.k", {1, 2}},
+    // *BC_MOTION selects its nodes through a node set; the selection is
+    // scratch of the set-up, the records live in the work arrays
+    {"PrescribedMotionOnANodeSet", "driven_block.k", {1, 2}},
+    // contact points seeded at set-up; dumps before and during contact
+    {"InitialContact", "initial_contact_blocks.k", {1, 2}},
+    // tracked faces and sticking seeded at set-up, in contact throughout
+    {"LegacyInitialContact", "legacy_initial_contact_blocks.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

@@ -59,6 +59,45 @@ TEST_F(RestartRun, RestartedRunsWriteTheHistoryRowsOfTheUninterruptedRun) {
   }
 }
 
+// The dump written as the run reaches its end time (the third, at 60 us)
+// leaves nothing to do: the restart writes no step, no history row and no
+// further dump, and says where it stopped.
+TEST_F(RestartRun, RestartFromTheEndDumpWritesNothingNew) {
+  run_whole();
+  ASSERT_FALSE(fs::exists(folder_ / "whole" / "kestova_database4.bin"));
+  fs::create_directories(folder_ / "from_end");
+  const RunResult r = run_in("from_end", {"d=../whole/kestova_database3.bin"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("Termination at time 6e-05"), std::string::npos) << r.output;
+  for (const char* file : history_files) {
+    const std::string whole = bytes_of(folder_ / "whole" / file);
+    EXPECT_FALSE(whole.empty()) << file;
+    EXPECT_EQ(bytes_of(folder_ / "from_end" / file), whole) << file;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "from_end" / "kestova_database1.bin"));
+}
+
+// A dump interval of 0 means no interval dumps (1e20): the run writes only
+// the dump at its end, and a restart from it has nothing left to do.
+TEST_F(RestartRun, DumpIntervalOfZeroDumpsAtTheEndOnly) {
+  std::string deck = bytes_of(fs::path(KESTOVA_DECKS) / "restart" / "metal_impact.k");
+  const std::string card = "   1.0e-5, 1.0e-6, 2.0e-5";
+  ASSERT_NE(deck.find(card), std::string::npos);
+  deck.replace(deck.find(card), card.size(), "   1.0e-5, 1.0e-6, 0.0");
+  fs::create_directories(folder_ / "zero");
+  write_bytes(folder_ / "zero" / "zero.k", deck);
+  RunResult r = run_in("zero", {"i=zero.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(bytes_of(folder_ / "zero" / "kestova.info").find("  Dump file output interval   1.0000E+20"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(folder_ / "zero" / "kestova_database1.bin"));
+  EXPECT_FALSE(fs::exists(folder_ / "zero" / "kestova_database2.bin"));
+  fs::create_directories(folder_ / "again");
+  r = run_in("again", {"d=../zero/kestova_database1.bin"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(bytes_of(folder_ / "again" / "node.out"), bytes_of(folder_ / "zero" / "node.out"));
+}
+
 // A falling cube under gravity: the gravity set up from the deck and the
 // load totals come back with the dump, so the restarted rows are those of
 // the uninterrupted run.
@@ -249,6 +288,43 @@ TEST_F(RestartRun, DumpOfAnotherVersionIsReadWithAWarning) {
       << attention;
   EXPECT_NE(attention.find("  version generating the database file: 4.0.2613"), std::string::npos) << attention;
   EXPECT_EQ(bytes_of(folder_ / "other" / "node.out"), bytes_of(folder_ / "whole" / "node.out"));
+}
+
+// A restart deck holding *SPRINGBACK starts the relaxation in a run dumped
+// without it: the bar stretched for 5 us, dumped at 2 us and continued with
+// the relaxation (and no more interval dumps, which a springback model
+// cannot write), writes the rows of the run that had *SPRINGBACK from the
+// start, to the same end of the relaxation.
+TEST_F(RestartRun, RestartDeckStartsASpringbackRelaxation) {
+  const std::string deck = bytes_of(fs::path(KESTOVA_DECKS) / "run" / "springback_bar.k");
+  fs::create_directories(folder_ / "whole");
+  write_bytes(folder_ / "whole" / "sb.k", deck);
+  RunResult r = run_in("whole", {"i=sb.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const size_t at = r.output.find("Termination at time");
+  ASSERT_NE(at, std::string::npos) << r.output;
+  const std::string end_line = r.output.substr(at, r.output.find('\n', at) - at);
+
+  std::string plain = deck;
+  plain.erase(plain.find("*SPRINGBACK"), plain.find("*TIME") - plain.find("*SPRINGBACK"));
+  const std::string output_card = "   1.0, 1.0e-5, 1.0\n";
+  ASSERT_NE(plain.find(output_card), std::string::npos);
+  plain.replace(plain.find(output_card), output_card.size(), "   1.0, 1.0e-5, 2.0e-6\n");
+  fs::create_directories(folder_ / "plain");
+  write_bytes(folder_ / "plain" / "plain.k", plain);
+  r = run_in("plain", {"i=plain.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+
+  fs::create_directories(folder_ / "relaxed");
+  write("relaxed/sb.k", "*SPRINGBACK\n   1.0e-3, 0.0\n*OUTPUT\n   1.0, 1.0e-5, 0.0\n*END\n");
+  r = run_in("relaxed", {"d=../plain/kestova_database1.bin", "i=sb.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find(end_line), std::string::npos) << end_line << "\n" << r.output;
+  for (const char* file : {"energy.out", "part.out", "dt.out"}) {
+    const std::string whole = bytes_of(folder_ / "whole" / file);
+    EXPECT_FALSE(whole.empty()) << file;
+    EXPECT_TRUE(bytes_of(folder_ / "relaxed" / file) == whole) << file << " differs from the uninterrupted run's";
+  }
 }
 
 // A deck given with the restart: *TIME and *OUTPUT replace the restored

@@ -29,17 +29,15 @@ auto command(int32_t code) {
 
 TEST(UnregisteredState, EachAreaInUseIsNamed) {
   const FeatureCase cases[] = {
-      {"*INITIAL_CONTACT", command(116), "*INITIAL_CONTACT"},
-      {"*INITIAL_CONTACT_LEGACY", command(71), "*INITIAL_CONTACT_LEGACY"},
       {"*SPRINGBACK", command(40), "*SPRINGBACK"},
       {"springback switch", [](int32_t v) { springback_active = v; }, "*SPRINGBACK"},
   };
   // A model of parts (1), materials (9), curves (23), external loads (52,
   // 79), thermal analysis, *CONTACT (110), *CONTACT_LEGACY (25), selective
   // mass scaling (37, 66, 131), output sensors (100), output sections (157),
-  // *KWIL (138), *REGULARIZE (129), *SPECIMEN (155) and field functions is
-  // carried whole.
-  const int32_t carried[] = {1, 9, 23, 52, 79, 110, 25, 37, 66, 131, 100, 157, 138, 129, 155};
+  // *KWIL (138), *REGULARIZE (129), *SPECIMEN (155), *INITIAL_CONTACT (116),
+  // *INITIAL_CONTACT_LEGACY (71) and field functions is carried whole.
+  const int32_t carried[] = {1, 9, 23, 52, 79, 110, 25, 37, 66, 131, 100, 157, 138, 129, 155, 116, 71};
   for (const int32_t code : carried) command_count[code] = 1;
   n_sensors = 1;
   n_fields = 1;
