@@ -29,13 +29,10 @@ struct Cube {
   int element, material;
   bool shear;
   double speed;  // of the moved face, m/s
+  double step = 0.0;  // the deck's fixed step, taken by the driver too; 0: 200 driver steps
 };
 
-// The cubes of the deck (element, material ID, path, speed); edge 10 mm.
-const Cube cubes[] = {
-    {1, 1, false, 0.5}, {2, 1, true, 1.0},   {3, 2, false, 0.5}, {4, 2, true, 1.0},
-    {5, 3, false, 15.0}, {6, 3, true, 25.0}, {7, 4, false, -5.0},
-};
+// Edge of the cubes of the decks: 10 mm.
 constexpr double edge = 0.01;
 
 // The last CSV row the driver program prints for the arguments.
@@ -57,9 +54,16 @@ std::vector<double> driver_row(const std::string& folder, const std::string& arg
   return row;
 }
 
-TEST_F(KestovaRun, MaterialPathsEqualTheDriver) {
-  copy_deck("material_paths.k", "materials");
-  const RunResult r = run({"i=material_paths.k"});
+// Runs the deck and compares the point-1 stresses of "element.out" of each
+// cube at every output time with the driver's for the same card and F(t).
+class MaterialPaths : public KestovaRun {
+ protected:
+  void compare_with_driver(const std::string& deck, const std::vector<Cube>& cubes);
+};
+
+void MaterialPaths::compare_with_driver(const std::string& deck, const std::vector<Cube>& cubes) {
+  copy_deck(deck, "materials");
+  const RunResult r = run({"i=" + deck});
   ASSERT_EQ(r.exit_code, 0) << r.output;
 
   // element.out rows of point 1: time, element, point, six stresses, ...
@@ -78,8 +82,9 @@ TEST_F(KestovaRun, MaterialPathsEqualTheDriver) {
     for (const std::vector<double>& out : rows[c.element]) {
       const double t = out[0], amount = c.speed * t / edge;
       char arguments[256];
-      std::snprintf(arguments, sizeof arguments, "--deck material_paths.k %d %s %.12g 200 %.12g",
-                    c.material, c.shear ? "shear" : "uniaxial_strain", amount, t / 200);
+      const int steps = c.step > 0.0 ? static_cast<int>(std::lround(t / c.step)) : 200;
+      std::snprintf(arguments, sizeof arguments, "--deck %s %d %s %.12g %d %.12g", deck.c_str(), c.material,
+                    c.shear ? "shear" : "uniaxial_strain", amount, steps, t / steps);
       const std::vector<double> d = driver_row(folder_.string(), arguments);
       ASSERT_GE(d.size(), 13u);
       // The corotational stress of the output turned into the global frame:
@@ -104,6 +109,27 @@ TEST_F(KestovaRun, MaterialPathsEqualTheDriver) {
             << "t " << t << " stress " << i;
     }
   }
+}
+
+
+TEST_F(MaterialPaths, MaterialPathsEqualTheDriver) {
+  compare_with_driver("material_paths.k", {{1, 1, false, 0.5}, {2, 1, true, 1.0}, {3, 2, false, 0.5},
+                                                  {4, 2, true, 1.0}, {5, 3, false, 15.0}, {6, 3, true, 25.0},
+                                                  {7, 4, false, -5.0}});
+}
+
+// The rate-dependent and further isotropic family at constant rates with
+// the rate filters off and the deck's fixed step (the plastic normal
+// stresses under shear and the viscous rubber depend on the step size): visco-plastic, HSS and Zerilli-Armstrong metals,
+// glass, a viscous fluid and Bergstrom-Boyce rubber.
+TEST_F(MaterialPaths, ViscousMaterialPathsEqualTheDriver) {
+  std::vector<Cube> cubes;
+  for (int k = 0; k < 6; ++k) {
+    const bool rubber = k == 5;  // strained further
+    cubes.push_back({2 * k + 1, k + 1, false, rubber ? 15.0 : 0.5, 4e-8});
+    cubes.push_back({2 * k + 2, k + 1, true, rubber ? 25.0 : 1.0, 4e-8});
+  }
+  compare_with_driver("viscous_material_paths.k", cubes);
 }
 
 }  // namespace
