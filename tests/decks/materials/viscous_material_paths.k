@@ -625,9 +625,9 @@
 *TIME
 # end time, step scale, smallest and largest step: a fixed step of 40 ns
 # (below the critical one), which the driver takes too
-   0.0002, 0.9, 0.0, 4.0e-8
+   0.00018, 0.9, 0.0, 4.0e-8
 *OUTPUT
-# results at the end; history every 90 us (three rows per element)
+# results at the end; history every 90 us (three rows per element with the end)
    1.0e-3, 9.0e-5
 *OUTPUT_ELEMENT
     4,    1
