@@ -1,7 +1,7 @@
 // Closed-form rate responses of the types with a viscous stress: the fluid
 // (8), the visco-plastic metal (32, viscosity from a curve of the
-// equivalent rate), the glass (47) and the HSS metal (50, viscous
-// overstress). Each runs the same uniaxial compression at 1/s and at
+// equivalent rate), the glass (47), the HSS metal (50, viscous
+// overstress) and the crushable foam's damping (22). Each runs the same uniaxial compression at 1/s and at
 // 10^4/s in its elastic range, with the rate filters off (decay time 0), so
 // the stress is the elastic (K + 4G/3, K - 2G/3) e plus the viscous law at
 // the step's rate r = de11/dt.
@@ -33,8 +33,14 @@ Material table(int32_t type) {
 struct ViscousCase {
   const char* name;
   Material material;
-  // The viscous stresses (11, 22) at the axial strain rate r.
-  std::function<std::pair<double, double>(double r)> viscous;
+  // The viscous stresses (11, 22) at the axial strain rate r and the
+  // accumulated axial strain e.
+  std::function<std::pair<double, double>(double r, double e)> viscous;
+  // Relative agreement. The foam rebuilds every stress from the principal
+  // values of its trial stress (its caps act on them); the two equal
+  // lateral values of uniaxial strain are a double root, which the
+  // closed-form eigenvalues resolve to about 8 digits.
+  double tolerance = 1e-9;
 };
 
 // The visco-plastic metal's viscosity curve over the equivalent rate.
@@ -47,7 +53,7 @@ std::vector<ViscousCase> viscous_cases() {
     const double mu = 10.0;
     m.prm[2] = mu;  // viscosity
     // Normal viscous stresses mu de_ii / dt, not only their deviator.
-    cases.push_back({"fluid", m, [mu](double r) { return std::pair{mu * r, 0.0}; }});
+    cases.push_back({"fluid", m, [mu](double r, double) { return std::pair{mu * r, 0.0}; }});
   }
   {
     Material m = table(32);
@@ -56,7 +62,7 @@ std::vector<ViscousCase> viscous_cases() {
     m.prm[13] = 0.0;   // no elastic stiffening
     m.curves = {{{0.0, curve_viscosity(0.0)}, {1e5, curve_viscosity(1e5)}}};
     // eta(q) times the filtered rate (r, 0, 0), q = sqrt(2/3) |r|.
-    cases.push_back({"visco-plastic", m, [](double r) {
+    cases.push_back({"visco-plastic", m, [](double r, double) {
                        return std::pair{curve_viscosity(std::sqrt(2.0 / 3.0) * std::fabs(r)) * r, 0.0};
                      }});
   }
@@ -65,14 +71,28 @@ std::vector<ViscousCase> viscous_cases() {
     m.prm[7] = 0.0;  // c_dec
     const double c = m.prm[6];
     // 2 c dev(rate).
-    cases.push_back({"glass", m, [c](double r) { return std::pair{2.0 * c * 2.0 / 3.0 * r, -2.0 * c / 3.0 * r}; }});
+    cases.push_back({"glass", m, [c](double r, double) { return std::pair{2.0 * c * 2.0 / 3.0 * r, -2.0 * c / 3.0 * r}; }});
   }
   {
     Material m = table(50);
     m.prm[10] = 0.0;  // c_dec
     const double c = m.prm[9];
     // c times the equivalent rate along the deviatoric rate: c dev(rate).
-    cases.push_back({"HSS", m, [c](double r) { return std::pair{c * 2.0 / 3.0 * r, -c / 3.0 * r}; }});
+    cases.push_back({"HSS", m, [c](double r, double) { return std::pair{c * 2.0 / 3.0 * r, -c / 3.0 * r}; }});
+  }
+  {
+    // The crushable foam below its crush stress: a damping stress eta de/dt
+    // on every component, eta = damping rho c h with the current density
+    // rho = rho0 / J, its wave speed c = sqrt((K + 4G/3) / rho) and the
+    // element size h.
+    Material m = table(22);
+    const double damping = m.prm[8], rho0 = m.prm[0], h = m.element_size;
+    const double modulus = m.prm[43] + 4.0 * m.prm[42] / 3.0;
+    cases.push_back({"crushable foam", m, [=](double r, double e) {
+                       const double rho = rho0 / std::exp(e);
+                       return std::pair{damping * rho * std::sqrt(modulus / rho) * h * r, 0.0};
+                     },
+                     1e-7});
   }
   return cases;
 }
@@ -99,12 +119,12 @@ TEST_P(ViscousRateClosedForm, ElasticPlusViscousLawAtBothRates) {
       const Row row = driver.step(uniaxial_strain(1.0 - 1e-4 * n), identity, dt);
       const double e = row.strain[0], r = (e - last) / dt;
       last = e;
-      const auto [v11, v22] = vc.viscous(r);
+      const auto [v11, v22] = vc.viscous(r, e);
       const double scale = bulk * std::fabs(e) + std::fabs(v11) + std::fabs(v22);
-      EXPECT_NEAR(row.stress[0], (bulk + 4.0 * g / 3.0) * e + v11, 1e-9 * scale) << n;
-      EXPECT_NEAR(row.stress[1], (bulk - 2.0 * g / 3.0) * e + v22, 1e-9 * scale) << n;
-      EXPECT_NEAR(row.stress[2], row.stress[1], 1e-9 * scale) << n;
-      for (size_t k = 3; k < 6; ++k) EXPECT_NEAR(row.stress[k], 0.0, 1e-9 * scale) << n;
+      EXPECT_NEAR(row.stress[0], (bulk + 4.0 * g / 3.0) * e + v11, vc.tolerance * scale) << n;
+      EXPECT_NEAR(row.stress[1], (bulk - 2.0 * g / 3.0) * e + v22, vc.tolerance * scale) << n;
+      EXPECT_NEAR(row.stress[2], row.stress[1], vc.tolerance * scale) << n;
+      for (size_t k = 3; k < 6; ++k) EXPECT_NEAR(row.stress[k], 0.0, vc.tolerance * scale) << n;
       if (n == 10) viscous_at[which] = v11;
     }
     ++which;
