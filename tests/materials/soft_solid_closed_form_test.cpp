@@ -1,5 +1,6 @@
-// Closed-form responses of the dispersed-fibre tissue (type 30) and the
-// Bergstrom-Boyce rubber (type 40) through the single-point driver.
+// Closed-form responses of the dispersed-fibre tissue (type 30), the
+// Mooney-Rivlin rubber's Maxwell elements (type 28) and the Bergstrom-Boyce
+// rubber (type 40) through the single-point driver.
 //
 // Both are total-strain hyperelastic laws in F: on a stretch U with
 // principal axes along the global axes (turned rigidly by R on top) their
@@ -158,6 +159,41 @@ TEST_F(SoftSolidClosedForm, TissueCrimpedFibreStraightens) {
     EXPECT_NEAR(row.corotational_stress[3], 0.0, 1e-9 * ef);
   }
   EXPECT_GT(straight_steps, 10) << "the path passes the straightening stretch";
+}
+
+// ------------------------------------------------------- Mooney-Rivlin --
+
+// The Mooney-Rivlin rubber's Maxwell elements at 1/s and 1e4/s: uniaxial
+// strain in equal stretch ratios e^k a step, whose midpoint strain
+// increment (U_new - U_old) (1/U_new + 1/U_old) / 2 = sinh(k) is the same
+// every step. At its rate r each element's filtered deviatoric rate after
+// n steps is r (1 - x^n), x = exp(-dt / beta), and sigma_11 - sigma_22 is
+// the elastic H1 = 2 C1 (a1 - a3) - 2 C2 (1/a1 - 1/a3) plus the sum of
+// 2 G_i r (1 - x_i^n).
+TEST_F(SoftSolidClosedForm, MooneyRivlinMaxwellElementsAtTwoRates) {
+  const Material m = table(28);
+  const double c1 = m.prm[6], c2 = m.prm[7];
+  const double g[2] = {m.prm[8], m.prm[10]}, beta[2] = {m.prm[9], m.prm[11]};
+  ASSERT_GT(g[1], 0.0);
+  ASSERT_EQ(m.prm[12], 0.0) << "two Maxwell elements";
+  const double step = 1e-3;  // logarithmic strain per step
+  for (double rate : {1.0, 1e4}) {
+    SCOPED_TRACE(rate);
+    PointDriver driver(m);
+    const double dt = step / rate, r = std::sinh(step) / dt;
+    for (int n = 1; n <= 50; ++n) {
+      const double l = std::exp(step * n);
+      const Row row = driver.step(uniaxial_strain(l), identity, dt);
+      const double a1 = std::pow(l, 4.0 / 3.0), a3 = std::pow(l, -2.0 / 3.0);
+      double want = 2.0 * c1 * (a1 - a3) - 2.0 * c2 * (1.0 / a1 - 1.0 / a3);
+      double viscous = 0.0;
+      for (int i = 0; i < 2; ++i) viscous += 2.0 * g[i] * r * (1.0 - std::pow(std::exp(-dt / beta[i]), n));
+      want += viscous;
+      const Six& s = row.corotational_stress;
+      EXPECT_NEAR(s[0] - s[1], want, 1e-8 * std::max(std::fabs(want), 2.0 * (c1 + c2))) << n;
+      EXPECT_NEAR(s[1], s[2], 1e-8 * std::max(std::fabs(want), 2.0 * (c1 + c2))) << n;
+    }
+  }
 }
 
 // ------------------------------------------------------- Bergstrom-Boyce --
