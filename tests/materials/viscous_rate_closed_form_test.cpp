@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,9 @@ struct ViscousCase {
   // closed-form eigenvalues resolve to about 8 digits.
   double tolerance = 1e-9;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const ViscousCase& c, std::ostream* os) { *os << c.name; }
 
 // The visco-plastic metal's viscosity curve over the equivalent rate.
 double curve_viscosity(double q) { return 1e4 + q; }
