@@ -29,37 +29,42 @@ struct Cube {
   int element, material;
   bool shear;
   double speed;  // of the moved face, m/s
+  double step = 0.0;  // the deck's fixed step, taken by the driver too; 0: 200 driver steps
 };
 
-// The cubes of the deck (element, material ID, path, speed); edge 10 mm.
-const Cube cubes[] = {
-    {1, 1, false, 0.5}, {2, 1, true, 1.0},   {3, 2, false, 0.5}, {4, 2, true, 1.0},
-    {5, 3, false, 15.0}, {6, 3, true, 25.0}, {7, 4, false, -5.0},
-};
+// Edge of the cubes of the decks: 10 mm.
 constexpr double edge = 0.01;
 
-// The last CSV row the driver program prints for the arguments.
-std::vector<double> driver_row(const std::string& folder, const std::string& arguments) {
+// The CSV rows the driver program prints for the arguments.
+std::vector<std::vector<double>> driver_rows(const std::string& folder, const std::string& arguments) {
   const std::string command = "cd '" + folder + "' && " + MATERIAL_DRIVER_BINARY + " " + arguments +
                               " > driver.csv 2> driver.err";
   EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << arguments;
   std::FILE* f = std::fopen((folder + "/driver.csv").c_str(), "r");
-  std::vector<double> row;
-  if (f == nullptr) return row;
+  std::vector<std::vector<double>> rows;
+  if (f == nullptr) return rows;
   char line[8192];
   while (std::fgets(line, sizeof line, f) != nullptr) {
     if (line[0] == 't') continue;  // the header
-    row.clear();
+    std::vector<double> row;
     std::istringstream cells(line);
     for (std::string cell; std::getline(cells, cell, ',');) row.push_back(std::stod(cell));
+    rows.push_back(row);
   }
   std::fclose(f);
-  return row;
+  return rows;
 }
 
-TEST_F(KestovaRun, MaterialPathsEqualTheDriver) {
-  copy_deck("material_paths.k", "materials");
-  const RunResult r = run({"i=material_paths.k"});
+// Runs the deck and compares the point-1 stresses of "element.out" of each
+// cube at every output time with the driver's for the same card and F(t).
+class MaterialPaths : public KestovaRun {
+ protected:
+  void compare_with_driver(const std::string& deck, const std::vector<Cube>& cubes);
+};
+
+void MaterialPaths::compare_with_driver(const std::string& deck, const std::vector<Cube>& cubes) {
+  copy_deck(deck, "materials");
+  const RunResult r = run({"i=" + deck});
   ASSERT_EQ(r.exit_code, 0) << r.output;
 
   // element.out rows of point 1: time, element, point, six stresses, ...
@@ -75,12 +80,32 @@ TEST_F(KestovaRun, MaterialPathsEqualTheDriver) {
   for (const Cube& c : cubes) {
     SCOPED_TRACE("element " + std::to_string(c.element));
     ASSERT_GE(rows[c.element].size(), 3u);
+    // With the deck's fixed step one driver run to the last output time
+    // gives every earlier one as well (its row n is at n steps).
+    std::vector<std::vector<double>> fixed_step_rows;
+    if (c.step > 0.0) {
+      const double t = rows[c.element].back()[0];
+      const long steps = std::lround(t / c.step);
+      char arguments[256];
+      std::snprintf(arguments, sizeof arguments, "--deck %s %d %s %.12g %ld %.12g", deck.c_str(), c.material,
+                    c.shear ? "shear" : "uniaxial_strain", c.speed * steps * c.step / edge, steps, c.step);
+      fixed_step_rows = driver_rows(folder_.string(), arguments);
+      ASSERT_EQ(fixed_step_rows.size(), static_cast<size_t>(steps));
+    }
     for (const std::vector<double>& out : rows[c.element]) {
       const double t = out[0], amount = c.speed * t / edge;
-      char arguments[256];
-      std::snprintf(arguments, sizeof arguments, "--deck material_paths.k %d %s %.12g 200 %.12g",
-                    c.material, c.shear ? "shear" : "uniaxial_strain", amount, t / 200);
-      const std::vector<double> d = driver_row(folder_.string(), arguments);
+      std::vector<double> d;
+      if (c.step > 0.0) {
+        d = fixed_step_rows[static_cast<size_t>(std::lround(t / c.step) - 1)];
+        ASSERT_NEAR(d[0], t, 1e-5 * t) << "the driver's row of the output time";
+      } else {
+        char arguments[256];
+        std::snprintf(arguments, sizeof arguments, "--deck %s %d %s %.12g 200 %.12g", deck.c_str(), c.material,
+                      c.shear ? "shear" : "uniaxial_strain", amount, t / 200);
+        const std::vector<std::vector<double>> all = driver_rows(folder_.string(), arguments);
+        ASSERT_FALSE(all.empty());
+        d = all.back();
+      }
       ASSERT_GE(d.size(), 13u);
       // The corotational stress of the output turned into the global frame:
       // R turns by -atan(gamma / 2) about z in simple shear, none otherwise.
@@ -104,6 +129,39 @@ TEST_F(KestovaRun, MaterialPathsEqualTheDriver) {
             << "t " << t << " stress " << i;
     }
   }
+}
+
+
+TEST_F(MaterialPaths, MaterialPathsEqualTheDriver) {
+  compare_with_driver("material_paths.k", {{1, 1, false, 0.5}, {2, 1, true, 1.0}, {3, 2, false, 0.5},
+                                                  {4, 2, true, 1.0}, {5, 3, false, 15.0}, {6, 3, true, 25.0},
+                                                  {7, 4, false, -5.0}});
+}
+
+// The rate-dependent and further isotropic family at constant rates with
+// the rate filters off and the deck's fixed step (the plastic normal
+// stresses under shear and the viscous rubber depend on the step size): visco-plastic, HSS and Zerilli-Armstrong metals,
+// glass, a viscous fluid and Bergstrom-Boyce rubber.
+TEST_F(MaterialPaths, ViscousMaterialPathsEqualTheDriver) {
+  std::vector<Cube> cubes;
+  for (int k = 0; k < 6; ++k) {
+    const bool rubber = k == 5;  // strained further
+    cubes.push_back({2 * k + 1, k + 1, false, rubber ? 15.0 : 0.5, 4e-8});
+    cubes.push_back({2 * k + 2, k + 1, true, rubber ? 25.0 : 1.0, 4e-8});
+  }
+  compare_with_driver("viscous_material_paths.k", cubes);
+}
+
+// Further isotropic metals at the deck's fixed step: tabulated hardening,
+// forming with texture weights, field Johnson-Cook with constant
+// parameters, creep.
+TEST_F(MaterialPaths, MetalPathsEqualTheDriver) {
+  std::vector<Cube> cubes;
+  for (int k = 0; k < 4; ++k) {
+    cubes.push_back({2 * k + 1, k + 1, false, 0.5, 2e-7});
+    cubes.push_back({2 * k + 2, k + 1, true, 1.0, 2e-7});
+  }
+  compare_with_driver("metal_paths.k", cubes);
 }
 
 }  // namespace
