@@ -14,6 +14,7 @@
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 #include "numerics/tensor_algebra.h"
+#include "numerics/tensor_kernels.h"
 #include "numerics/vector_routines.h"
 
 using namespace element_kernels;
@@ -62,7 +63,7 @@ int64_t strains_kernel(const StrainArrays& a, int32_t count, uint8_t* marks) {
         for (int i = 0; i < 6; ++i) eps_old[k][i] = a.strain[p * 6 + i];
       double* u = a.umat + p * 6;
       double* ui = a.uinv + p * 6;
-      POLAR_DECOMPOSITION(a.fmat + p * 9, a.rmat + p * 9, u, ui);
+      tensor_kernels::polar_decomposition(a.fmat + p * 9, a.rmat + p * 9, u, ui);
       strain_increment_midpoint(u, u_old, ui, ui_old, a.deps + p * 6);
     }
 
