@@ -64,6 +64,25 @@ inline void inverse_3x3(const double* a, double* b, double& det) {
   b[6] = c31 * rd; b[7] = c32 * rd; b[8] = c33 * rd;
 }
 
+// t = inverse of the symmetric tensor s (six components) by its adjugate.
+// t must not share storage with s.
+inline void symmetric_inverse(const double s[6], double t[6]) {
+  const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s23 = s[4], s13 = s[5];
+  const double c11 = s22 * s33 - s23 * s23;
+  const double c22 = s11 * s33 - s13 * s13;
+  const double c33 = s11 * s22 - s12 * s12;
+  const double c12 = s13 * s23 - s12 * s33;
+  const double c23 = s12 * s13 - s11 * s23;
+  const double c13 = s12 * s23 - s13 * s22;
+  const double rd = 1.0 / (s11 * c11 + s12 * c12 + s13 * c13);
+  t[0] = c11 * rd;
+  t[1] = c22 * rd;
+  t[2] = c33 * rd;
+  t[3] = c12 * rd;
+  t[4] = c23 * rd;
+  t[5] = c13 * rd;
+}
+
 // U and U^-1 as functions of E = F^T F - I without its eigenvectors: a
 // function g of a symmetric tensor with eigenvalues a, b, c equals its
 // Newton interpolation polynomial through them,
