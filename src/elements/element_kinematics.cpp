@@ -13,6 +13,7 @@
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 #include "numerics/tensor_algebra.h"
+#include "numerics/tensor_kernels.h"
 #include "run/run_control.h"
 
 using namespace element_kernels;
@@ -63,7 +64,7 @@ int64_t kinematics_kernel(const KinematicsArrays& a, int32_t count, uint8_t* mar
       double s[C][3], j[9], b[9], det;
       position_derivatives<N, C>(x, rule.d[k], s);
       jacobian<L, C>(s, j);
-      INV_3X3(j, b, &det);
+      tensor_kernels::inverse_3x3(j, b, det);
       const double v = det * rule.factor[k];
       double* g = a.dxi_dx + p * G;
       double f[9];

@@ -3,6 +3,7 @@
 
 #include "elements/element_kernels.h"
 #include "numerics/tensor_algebra.h"
+#include "numerics/tensor_kernels.h"
 #include "numerics/vector_routines.h"
 
 using namespace element_kernels;
@@ -43,7 +44,7 @@ int32_t element_forces(int32_t element, double* out) {
     double d[3][3], j[9], g[9], det = 0.0;
     position_derivatives<N, 3>(x, rule.d[k], d);
     jacobian<Layout::natural, 3>(d, j);
-    INV_3X3(j, g, &det);
+    tensor_kernels::inverse_3x3(j, g, det);
     // A degenerate point has no gradients to integrate against.
     if (det == 0.0) continue;
     // The quadratic hexahedron weighs the current Jacobian; the others use

@@ -14,6 +14,7 @@
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 #include "numerics/tensor_algebra.h"
+#include "numerics/tensor_kernels.h"
 #include "numerics/vector_routines.h"
 
 using namespace element_kernels;
@@ -26,7 +27,6 @@ struct StrainArrays {
   const double* fmat;
   double* rmat;
   double* umat;
-  double* uinv;
   double* strain;
   double* deps;
   const double* volume;
@@ -53,16 +53,15 @@ int64_t strains_kernel(const StrainArrays& a, int32_t count, uint8_t* marks) {
     double eps_old[T::volumetric == Volumetric::mean_dilatation ? P : 1][6];
     for (int k = 0; k < P; ++k) {
       const int64_t p = p0 + k;
-      double u_old[6], ui_old[6];
-      for (int i = 0; i < 6; ++i) {
-        u_old[i] = a.umat[p * 6 + i];
-        ui_old[i] = a.uinv[p * 6 + i];
-      }
+      // The old inverse stretch follows from the old stretch: cheaper than
+      // storing U^-1 with U and reading it back at the next step.
+      double u_old[6], ui_old[6], ui[6];
+      for (int i = 0; i < 6; ++i) u_old[i] = a.umat[p * 6 + i];
+      tensor_kernels::symmetric_inverse(u_old, ui_old);
       if constexpr (T::volumetric == Volumetric::mean_dilatation)
         for (int i = 0; i < 6; ++i) eps_old[k][i] = a.strain[p * 6 + i];
       double* u = a.umat + p * 6;
-      double* ui = a.uinv + p * 6;
-      POLAR_DECOMPOSITION(a.fmat + p * 9, a.rmat + p * 9, u, ui);
+      tensor_kernels::polar_decomposition(a.fmat + p * 9, a.rmat + p * 9, u, ui);
       strain_increment_midpoint(u, u_old, ui, ui_old, a.deps + p * 6);
     }
 
@@ -130,7 +129,6 @@ void run_strains() {
   a.fmat = ra + *s.fmat;
   a.rmat = ra + *s.rmat;
   a.umat = ra + *s.umat;
-  a.uinv = ra + *s.uinv;
   a.strain = ra + *s.strain;
   a.deps = ra + *s.deps;
   a.volume = ra + *s.volume;

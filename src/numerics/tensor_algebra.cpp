@@ -3,38 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "numerics/tensor_kernels.h"
 #include "run/run_control.h"
 
+using tensor_kernels::symmetric_eigenvalues;
+
 namespace {
-
-constexpr double sqrt3_half = 0.8660254037844386;
-
-// The trigonometric solution of the characteristic cubic. theta lies in
-// [0, pi/3], so lambda[0] >= lambda[2] >= lambda[1]. A tensor whose deviator
-// vanishes (q close to 0) takes the isotropic branch and gets I1/3 three times.
-inline void symmetric_eigenvalues(const double s[6], double lambda[3]) {
-  const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s23 = s[4], s13 = s[5];
-  const double i1 = s11 + s22 + s33;
-  const double i2 = s11 * s22 + s22 * s33 + s33 * s11 - s12 * s12 - s23 * s23 - s13 * s13;
-  const double i3 = s11 * s22 * s33 + 2.0 * s12 * s23 * s13 - s33 * s12 * s12 -
-                    s11 * s23 * s23 - s22 * s13 * s13;
-  double q = i2 * (1.0 / 3.0) - i1 * i1 * (1.0 / 9.0);
-  if (q > 0.0) q = 0.0;
-  double a = 0.0, b = 0.0;
-  if (q < -1e-50) {
-    double r = ((i2 / 6.0 - i1 * i1 / 27.0) * (-i1) + 0.5 * i3) / std::sqrt(-q * q * q);
-    if (r > 1.0) r = 1.0;
-    if (r < -1.0) r = -1.0;
-    const double theta = std::acos(r) / 3.0;
-    const double amp = 2.0 * std::sqrt(-q);
-    a = amp * std::sin(theta);
-    b = amp * std::cos(theta);
-  }
-  const double m = i1 / 3.0;
-  lambda[0] = m + b;
-  lambda[1] = m - 0.5 * b - sqrt3_half * a;
-  lambda[2] = m - 0.5 * b + sqrt3_half * a;
-}
 
 // Eigenvectors for lambda[0] and lambda[1] from the largest 2x2 minor of
 // S - l I (Cramer's rule with one component fixed to 1); a repeated root has
@@ -202,25 +176,7 @@ inline void normal_matrix(const double* v, const double* w, int32_t n, double nn
 }  // namespace
 
 KESTOVA_EXPORT void INV_3X3(const double* a, double* b, double* det) {
-  const double a11 = a[0], a21 = a[1], a31 = a[2];
-  const double a12 = a[3], a22 = a[4], a32 = a[5];
-  const double a13 = a[6], a23 = a[7], a33 = a[8];
-  const double c11 = a22 * a33 - a23 * a32;
-  const double c12 = a23 * a31 - a21 * a33;
-  const double c13 = a21 * a32 - a22 * a31;
-  const double c21 = a13 * a32 - a12 * a33;
-  const double c22 = a11 * a33 - a13 * a31;
-  const double c23 = a12 * a31 - a11 * a32;
-  const double c31 = a12 * a23 - a13 * a22;
-  const double c32 = a13 * a21 - a11 * a23;
-  const double c33 = a11 * a22 - a12 * a21;
-  const double d = a11 * c11 + a12 * c12 + a13 * c13;
-  *det = d;
-  const double rd = 1.0 / d;
-  // B(i,j) = C(j,i) / det.
-  b[0] = c11 * rd; b[1] = c12 * rd; b[2] = c13 * rd;
-  b[3] = c21 * rd; b[4] = c22 * rd; b[5] = c23 * rd;
-  b[6] = c31 * rd; b[7] = c32 * rd; b[8] = c33 * rd;
+  tensor_kernels::inverse_3x3(a, b, *det);
 }
 
 void inv_4x4(const double a[16], double b[16], double& det) {
@@ -249,77 +205,15 @@ void inv_4x4(const double a[16], double b[16], double& det) {
 }
 
 KESTOVA_EXPORT void EIGVAL_3X3_SYMM(const double* s, double* lambda) {
-  symmetric_eigenvalues(s, lambda);
+  tensor_kernels::symmetric_eigenvalues(s, lambda);
 }
 
 KESTOVA_EXPORT void EIGVEC_3X3_SYMM(const double* s, const double* lambda, double* v) {
   symmetric_eigenvectors(s, lambda, v);
 }
 
-// U and U^-1 as functions of E = F^T F - I without its eigenvectors: a
-// function g of a symmetric tensor with eigenvalues a, b, c equals its
-// Newton interpolation polynomial through them,
-//   g(E) = g(a) I + g[a,b] (E - a I) + g[a,b,c] (E - a I)(E - b I),
-// exact also for repeated eigenvalues. For g(mu) = sqrt(1 + mu) - 1 and
-// g(mu) = 1 / sqrt(1 + mu) the divided differences have closed forms in the
-// principal stretches l = sqrt(1 + mu) without differences of eigenvalues:
-//   U - I:  g(a) = a / (1 + la), g[a,b] = 1 / (la + lb),
-//           g[a,b,c] = -1 / ((la + lb)(lb + lc)(la + lc));
-//   U^-1:   g(a) = 1 / la, g[a,b] = -1 / (la lb (la + lb)),
-//           g[a,b,c] = (la + lb + lc) / (la lb lc (la + lb)(lb + lc)(la + lc)).
-// So U - I keeps the accuracy of small strains, and an error of the
-// eigenvalues (near a double root the trigonometric solution loses digits)
-// enters only to second order. R = F U^-1.
 KESTOVA_EXPORT void POLAR_DECOMPOSITION(const double* f, double* r, double* u, double* uinv) {
-  const double* f1 = f;
-  const double* f2 = f + 3;
-  const double* f3 = f + 6;
-  const double e[6] = {
-      f1[0] * f1[0] + f1[1] * f1[1] + f1[2] * f1[2] - 1.0,
-      f2[0] * f2[0] + f2[1] * f2[1] + f2[2] * f2[2] - 1.0,
-      f3[0] * f3[0] + f3[1] * f3[1] + f3[2] * f3[2] - 1.0,
-      f1[0] * f2[0] + f1[1] * f2[1] + f1[2] * f2[2],
-      f2[0] * f3[0] + f2[1] * f3[1] + f2[2] * f3[2],
-      f1[0] * f3[0] + f1[1] * f3[1] + f1[2] * f3[2],
-  };
-  double mu[3];
-  symmetric_eigenvalues(e, mu);
-  const double a = mu[0], b = mu[1];
-  const double la = std::sqrt(1.0 + a), lb = std::sqrt(1.0 + b), lc = std::sqrt(1.0 + mu[2]);
-  const double sab = la + lb, sbc = lb + lc, sac = la + lc;
-  const double pab = la * lb, pabc = pab * lc;
-  const double rs = 1.0 / (sab * sbc * sac);
-  // A = E - a I, B = E - b I and their product A B (symmetric: A and B
-  // commute).
-  const double a11 = e[0] - a, a22 = e[1] - a, a33 = e[2] - a;
-  const double b11 = e[0] - b, b22 = e[1] - b, b33 = e[2] - b;
-  const double e12 = e[3], e23 = e[4], e13 = e[5];
-  const double ab[6] = {
-      a11 * b11 + e12 * e12 + e13 * e13,
-      e12 * e12 + a22 * b22 + e23 * e23,
-      e13 * e13 + e23 * e23 + a33 * b33,
-      a11 * e12 + e12 * b22 + e13 * e23,
-      e12 * e13 + a22 * e23 + e23 * b33,
-      a11 * e13 + e12 * e23 + e13 * b33,
-  };
-  const double am[6] = {a11, a22, a33, e12, e23, e13};
-  const double u0 = a / (1.0 + la), u1 = 1.0 / sab, u2 = -rs;
-  const double v0 = 1.0 / la, v1 = -1.0 / (pab * sab), v2 = (la + lb + lc) * rs / pabc;
-  for (int i = 0; i < 6; ++i) {
-    u[i] = u1 * am[i] + u2 * ab[i];
-    uinv[i] = v1 * am[i] + v2 * ab[i];
-  }
-  for (int i = 0; i < 3; ++i) {
-    u[i] += 1.0 + u0;
-    uinv[i] += v0;
-  }
-  // R = F U^-1 (column order).
-  const double w[3][3] = {{uinv[0], uinv[3], uinv[5]},
-                          {uinv[3], uinv[1], uinv[4]},
-                          {uinv[5], uinv[4], uinv[2]}};
-  for (int col = 0; col < 3; ++col)
-    for (int i = 0; i < 3; ++i)
-      r[i + 3 * col] = f[i] * w[0][col] + f[i + 3] * w[1][col] + f[i + 6] * w[2][col];
+  tensor_kernels::polar_decomposition(f, r, u, uinv);
 }
 
 void polar_decomposition_log(const double f[9], double r[9], double eps[6], double v[9],

@@ -62,11 +62,56 @@ inline void to_local_coords(const double x[3], double y[3], const double origin[
   rotate_point(d, y, r, flag);
 }
 
+namespace vector_detail {
+
+// The frame vectors c1, c2, c3 of a tensor rotation: the columns of R for
+// flag 1 (T = R^T S R), its rows otherwise (T = R S R^T).
+inline void frame_vectors(const double r[9], int32_t flag, double c[3][3]) {
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < 3; ++i) c[k][i] = (flag == 1) ? r[i + 3 * k] : r[k + 3 * i];
+}
+
+// t = a . S b with S the full symmetric form of the six components.
+inline double quadratic_form(const double s[6], const double a[3], const double b[3]) {
+  const double sb0 = s[0] * b[0] + s[3] * b[1] + s[5] * b[2];
+  const double sb1 = s[3] * b[0] + s[1] * b[1] + s[4] * b[2];
+  const double sb2 = s[5] * b[0] + s[4] * b[1] + s[2] * b[2];
+  return a[0] * sb0 + a[1] * sb1 + a[2] * sb2;
+}
+
+// The rotated components in the order 11, 22, 33, 12, 23, 13. T33 is taken
+// from the trace, which a rotation preserves, unless direct33 asks for it.
+inline void rotated_components(const double s[6], const double r[9], int32_t flag, bool direct33,
+                               double t[6]) {
+  double c[3][3];
+  frame_vectors(r, flag, c);
+  const double t11 = quadratic_form(s, c[0], c[0]);
+  const double t22 = quadratic_form(s, c[1], c[1]);
+  const double t12 = quadratic_form(s, c[1], c[0]);
+  const double t23 = quadratic_form(s, c[1], c[2]);
+  const double t13 = quadratic_form(s, c[2], c[0]);
+  const double t33 =
+      direct33 ? quadratic_form(s, c[2], c[2]) : s[0] + s[1] + s[2] - t11 - t22;
+  t[0] = t11;
+  t[1] = t22;
+  t[2] = t33;
+  t[3] = t12;
+  t[4] = t23;
+  t[5] = t13;
+}
+
+}  // namespace vector_detail
+
 // T = R^T S R (flag 1) or R S R^T; T33 from the preserved trace. T may be S.
-void rotate_sym_tensor(const double s[6], const double r[9], double t[6], int32_t flag);
+// Inline: the element kernels call it at every point.
+inline void rotate_sym_tensor(const double s[6], const double r[9], double t[6], int32_t flag) {
+  vector_detail::rotated_components(s, r, flag, false, t);
+}
 
 // As rotate_sym_tensor with T33 computed directly. T may be S.
-void rotate_sym_tensor6(const double s[6], const double r[9], double t[6], int32_t flag);
+inline void rotate_sym_tensor6(const double s[6], const double r[9], double t[6], int32_t flag) {
+  vector_detail::rotated_components(s, r, flag, true, t);
+}
 
 // As rotate_sym_tensor, each component into its own argument.
 void sym_tensor_frame_components(const double s[6], const double r[9], double& t11, double& t22,
@@ -75,8 +120,29 @@ void sym_tensor_frame_components(const double s[6], const double r[9], double& t
 
 // Strain increment between two stretch states: (Unew - Uold) times the mean
 // of the two inverse stretches, with engineering shears.
-void strain_increment_midpoint(const double unew[6], const double uold[6], const double ninew[6],
-                               const double niold[6], double deps[6]);
+inline void strain_increment_midpoint(const double unew[6], const double uold[6],
+                                      const double ninew[6], const double niold[6],
+                                      double deps[6]) {
+  // A = Unew - Uold and M = (Ninew + Niold)/2 as full symmetric matrices.
+  double a[6], m[6];
+  for (int i = 0; i < 6; ++i) {
+    a[i] = unew[i] - uold[i];
+    m[i] = 0.5 * (ninew[i] + niold[i]);
+  }
+  const double a_full[3][3] = {{a[0], a[3], a[5]}, {a[3], a[1], a[4]}, {a[5], a[4], a[2]}};
+  const double m_full[3][3] = {{m[0], m[3], m[5]}, {m[3], m[1], m[4]}, {m[5], m[4], m[2]}};
+  double p[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      p[i][j] = a_full[i][0] * m_full[0][j] + a_full[i][1] * m_full[1][j] +
+                a_full[i][2] * m_full[2][j];
+  deps[0] = p[0][0];
+  deps[1] = p[1][1];
+  deps[2] = p[2][2];
+  deps[3] = p[0][1] + p[1][0];
+  deps[4] = p[1][2] + p[2][1];
+  deps[5] = p[0][2] + p[2][0];
+}
 
 // Von Mises norm of a deviatoric tensor (no mean stress is subtracted).
 inline double vonmises_norm(const double s[6]) {
