@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "report/input_errors.h"
 #include "report/text_fields.h"
 #include "run/run_control.h"
 
@@ -98,6 +99,9 @@ void set_output_file_names() {
     names.entry[index] = base_names[index].empty() ? std::string() : names.folder + std::string(base_names[index]);
   }
   names.error_file = names.entry[file_error];
+  // An error file still open belongs to an earlier run of this process (a
+  // second model set up in it): this run's records go to its own file.
+  close_error_file();
   names.run_report = names.entry[file_run_report];
   names.binary_report = names.entry[file_binary_report];
   names.attention_file = names.entry[file_attention];

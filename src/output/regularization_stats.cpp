@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "database/history_access.h"
+#include "database/element_families.h"
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "materials/material_state.h"
 #include "model/geometry/entity_selection.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup/setup_support.h"
@@ -29,6 +31,14 @@ constexpr int32_t scanned_points[10] = {0, 0, 8, 4, 8, 4, 8, 6, 6, 6};
 bool full_record(int32_t family) { return family == family_hexq || family == family_hexc; }
 
 int64_t stats_at(int32_t e, int32_t f) { return *stats_segment[f] + regularization_stats_width * int64_t{e - 1}; }
+
+// Second damage of point ip: an element keeps one value per corner point, and
+// only when a material keeps corner damage (else the segments do not exist).
+// Points past the corner values have none and read 0.
+double corner_damage(int32_t e, int32_t f, int32_t ip) {
+  if (corner_damage_used != 1 || ip > dmgb_values_per_element[f]) return 0.0;
+  return element_ip_dmgb_get(e, f, ip);
+}
 
 }  // namespace
 
@@ -59,15 +69,15 @@ void regularization_element_stats() {
         const double eps = element_ip_plastic_strain(e, f, ip);
         stats[0] = std::min(stats[0], eps);
         stats[1] = std::max(stats[1], eps);
-        stats[2] = std::max(stats[2], element_ip_dmgb_get(e, f, ip));
+        stats[2] = std::max(stats[2], corner_damage(e, f, ip));
       }
       if (f == family_hexq) {
         stats[3] = element_ip_plastic_strain(e, f, 27);
-        stats[4] = element_ip_dmgb_get(e, f, 27);
+        stats[4] = corner_damage(e, f, 27);
       } else if (f == family_hexc) {
         for (int32_t ip = 57; ip <= 64; ++ip) {
           stats[3] = std::max(stats[3], element_ip_plastic_strain(e, f, ip));
-          stats[4] = std::max(stats[4], element_ip_dmgb_get(e, f, ip));
+          stats[4] = std::max(stats[4], corner_damage(e, f, ip));
         }
       }
       set_regularization_stats(e, f, stats);

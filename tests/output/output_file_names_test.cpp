@@ -10,6 +10,7 @@
 
 #include "input/temp_folder.h"
 #include "output/output_units.h"
+#include "report/input_errors.h"
 #include "run/run_control.h"
 
 namespace {
@@ -64,6 +65,23 @@ TEST_F(OutputFileTable, EntriesAreTheFolderAndTheFileName) {
   EXPECT_EQ(output_file_path(15), "res/dt.out") << "one separator, also when the option has one";
   for (const int32_t unused : {0, 18, 19, 30, 66}) EXPECT_EQ(output_file_path(unused), "") << unused;
   EXPECT_EQ(output_file_names.error_file, output_file_path(37));
+}
+
+// Two runs set up in one process, each with its own output folder: the
+// second one's error records must not go to the file the first one opened.
+TEST_F(OutputFileTable, EachRunWritesItsErrorRecordsToItsOwnFolder) {
+  for (const char* run : {"first", "second"}) {
+    std::filesystem::create_directory(run);
+    output_prefix = run;
+    set_output_file_names();
+    append_input_error_record(0, std::string(run) + " run");
+  }
+  close_error_file();
+  input_error_state = 0;
+  const std::string first = read_file("first/kestova.err"), second = read_file("second/kestova.err");
+  EXPECT_NE(first.find("first run"), std::string::npos) << first;
+  EXPECT_EQ(first.find("second run"), std::string::npos) << first;
+  EXPECT_NE(second.find("second run"), std::string::npos) << second;
 }
 
 TEST_F(OutputFileTable, DeletePassRemovesTheThirtyNineHistoryFilesAndKeepsGlueSurfaces) {

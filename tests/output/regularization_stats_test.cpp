@@ -4,6 +4,7 @@
 
 #include "database/model_fixture.h"
 #include "input/card_reader.h"
+#include "materials/material_state.h"
 #include "model/history_tables.h"
 #include "model/set_counts.h"
 #include "model/setup/physics_counts.h"
@@ -105,6 +106,55 @@ TEST_F(RegularizationTest, NothingWhileInactive) {
   double s[5];
   get_regularization_stats(2, 2, s);
   EXPECT_EQ(s[1], 0.0);
+}
+
+// Four quadratic hexahedra, the first one marked. Each keeps eight corner
+// damage values; those of elements 2 to 4 are 9, so a read past the first
+// element's own values would show.
+class RegularizationCornerDamageTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    his_length[type] = 3;
+    his_pos_plastic_strain[type] = 2;
+    n_parts = n_materials = 1;
+    element_count[4] = 4;
+    put_i("ip_part_matid", {1});
+    put_i("ip_mat_type", {type});
+    put_i("ip_hexq_pid", {1, 1, 1, 1});
+    put_i("ip_hexq_lochis", {1, 1 + 27 * 3, 1 + 54 * 3, 1 + 81 * 3});
+    room("ip_hexq_history", "r", 4 * 27 * 3);
+    room("ip_hexq_dmgb", "r", 4 * 8);
+    room("ip_reg_hexq", "i", 4);
+    room("ip_reg_eps_hexq", "r", 4 * regularization_stats_width);
+    ia[ip_reg_hexq] = 1;
+    for (int32_t k = 1; k <= 8; ++k) ra[ip_hexq_dmgb + k - 1] = 0.1 * k;
+    for (int32_t k = 9; k <= 32; ++k) ra[ip_hexq_dmgb + k - 1] = 9.0;
+    ra[ip_hexq_history + 26 * 3 + 1] = 0.25;  // plastic strain of point 27
+    regularization_active = 1;
+  }
+  void TearDown() override {
+    regularization_active = 0;
+    corner_damage_used = 0;
+    ModelTest::TearDown();
+  }
+};
+
+TEST_F(RegularizationCornerDamageTest, ReadsOnlyTheCornerValuesTheElementKeeps) {
+  struct Case {
+    int32_t flag;
+    double largest_corner_damage;
+  };
+  for (const Case c : {Case{1, 0.8}, Case{0, 0.0}}) {
+    SCOPED_TRACE(c.flag);
+    corner_damage_used = c.flag;
+    regularization_element_stats();
+    double s[5];
+    get_regularization_stats(1, 4, s);
+    EXPECT_DOUBLE_EQ(s[2], c.largest_corner_damage) << "without the flag no material keeps corner damage";
+    EXPECT_DOUBLE_EQ(s[3], 0.25);
+    EXPECT_EQ(s[4], 0.0) << "point 27 is no corner point and keeps no second damage";
+  }
 }
 
 }  // namespace

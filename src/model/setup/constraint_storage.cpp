@@ -7,6 +7,7 @@
 #include "model/setup/setup_support.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "model/parts/part_report.h"
@@ -129,7 +130,10 @@ void setup_geometry_springs_ties() {
   if (spring_count > 0) stop_unavailable("*CONNECTOR_SPRING (springs)");
   create_segment("ip_node_merge", "i", n);
   create_segment("ip_node_merge_face", "i", n);
-  tie_work.face_records.assign(static_cast<size_t>(merge_record_size) * static_cast<size_t>(n), 0);
+  tie_work.face_records.reset(static_cast<int32_t*>(
+      std::calloc(static_cast<size_t>(merge_record_size) * static_cast<size_t>(std::max<int64_t>(n, 1)),
+                  sizeof(int32_t))));
+  if (!tie_work.face_records) throw std::bad_alloc();
   tie_work.constrained.assign(static_cast<size_t>(n), 0);
   // Refined regions (their automatic tie) are not part of this build.
   merge_command_count = entries_of(code_merge);
@@ -203,7 +207,7 @@ void setup_tie_resolution() {
   const int64_t n = n_nodes;
   create_segment("ip_merge_type", "i", n);
   int32_t released = 0;
-  if (n > 0) resolve_merge_constraints(tie_work.face_records.data(), released);
+  if (n > 0) resolve_merge_constraints(tie_work.face_records.get(), released);
   if (tied_spring_entry_count + spring_count > 0)
     create_segment("ip_spring_fail", "i", int64_t{tied_spring_entry_count} + spring_count);
   merge_report_tied_faces();

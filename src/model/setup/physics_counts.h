@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 // ---- ties and springs -------------------------------------------------------
@@ -19,8 +21,14 @@ inline int32_t fracture_energy_output = 0;
 // Node work arrays of the tie set-up, alive from the constraint lists to the
 // end of set-up: 32 integers per node of tie face records (also the merge
 // records of the constraint resolution) and the constrained-node flags.
+// The face records start zero from calloc, which leaves the pages of a large
+// block unwritten until a record is set: without ties only the released
+// nodes' records are written, so most of them are never touched.
+struct FreeIntegers {
+  void operator()(int32_t* p) const { std::free(p); }
+};
 struct TieWork {
-  std::vector<int32_t> face_records;
+  std::unique_ptr<int32_t[], FreeIntegers> face_records;
   std::vector<int32_t> constrained;
 };
 inline TieWork tie_work;

@@ -97,10 +97,6 @@ int64_t family_ext_start(int32_t family) {
   return is_solid_family(family) ? *family_segments[family].ext : 0;
 }
 
-int32_t element_node(int32_t element, int32_t family, int32_t k) {
-  return ia[element_node_slot(element, family, k)];
-}
-
 const int32_t* local_face_corners(int32_t family, int32_t face) {
   switch (family_shape(family)) {
     case ElementShape::tet: return tet_faces[face - 1];

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "database/element_families.h"
+#include "database/work_arrays.h"
 
 
 // Family order of the face table and of the corner-order pass that
@@ -46,7 +47,10 @@ int64_t family_edge_start(int32_t family);
 int64_t family_ext_start(int32_t family);
 
 // Node k (1-based) of element e of the family, read from its node list.
-int32_t element_node(int32_t element, int32_t family, int32_t k);
+// Inline: the face, edge and node tables call it for every corner.
+inline int32_t element_node(int32_t element, int32_t family, int32_t k) {
+  return ia[element_node_slot(element, family, k)];
+}
 
 // Local face j: number of corners (3 or 4) and the local node numbers of its
 // corners in face order (corner 4 is 0 for a triangle). Shell face 1 is

@@ -54,11 +54,13 @@ void add_family_faces(int32_t family, int32_t& owner_count) {
       candidates.gather(corners, m, e, family);
       int32_t highest = type, lowest = type;
       bool creates = true;
+      // Whether each candidate owns the face; when the face is made every
+      // candidate has been looked at, and the owner list reuses the answers.
+      bool owns[max_node_elements];
       for (int32_t c = 0; c < candidates.size && creates; ++c) {
         const NodeCandidate& cand = candidates.entry[c];
-        if (cand.count != m) continue;
-        const int32_t found = element_local_face(cand.element, cand.family, corners, m);
-        if (found == 0) continue;
+        owns[c] = cand.count == m && element_local_face(cand.element, cand.family, corners, m) != 0;
+        if (!owns[c]) continue;
         const int32_t other = corner_face_type(cand.family, m);
         if (other > highest) highest = other;
         if (other < lowest) lowest = other;
@@ -72,12 +74,8 @@ void add_family_faces(int32_t family, int32_t& owner_count) {
       ia[record + 4] = highest;
       ia[record + 5] = lowest;
       append_owner(ip_face_3, owner_count, e, family);
-      for (int32_t c = 0; c < candidates.size; ++c) {
-        const NodeCandidate& cand = candidates.entry[c];
-        if (cand.count != m || element_local_face(cand.element, cand.family, corners, m) == 0)
-          continue;
-        append_owner(ip_face_3, owner_count, cand.element, cand.family);
-      }
+      for (int32_t c = 0; c < candidates.size; ++c)
+        if (owns[c]) append_owner(ip_face_3, owner_count, candidates.entry[c].element, candidates.entry[c].family);
       ia[ip_face_2 + face] = owner_count + 1;
     }
   }
@@ -109,10 +107,13 @@ void add_family_edges(int32_t family, int32_t& owner_count) {
       candidates.gather(ab, 2, e, family);
       int32_t highest = degree, lowest = degree;
       bool creates = true;
-      for (int32_t c = 0; c < candidates.size; ++c) {
+      // As for faces: the search stops at an earlier owner, which makes the
+      // edge, and the owner list reuses the answers.
+      bool owns[max_node_elements];
+      for (int32_t c = 0; c < candidates.size && creates; ++c) {
         const NodeCandidate& cand = candidates.entry[c];
-        if (cand.count != 2 || element_has_edge(cand.element, cand.family, ab[0], ab[1]) == 0)
-          continue;
+        owns[c] = cand.count == 2 && element_has_edge(cand.element, cand.family, ab[0], ab[1]) != 0;
+        if (!owns[c]) continue;
         const int32_t other = family_degree(cand.family);
         if (other > highest) highest = other;
         if (other < lowest) lowest = other;
@@ -129,12 +130,8 @@ void add_family_edges(int32_t family, int32_t& owner_count) {
       ia[record + 4] = highest;
       ia[record + 5] = lowest;
       append_owner(ip_edge_3, owner_count, e, family);
-      for (int32_t c = 0; c < candidates.size; ++c) {
-        const NodeCandidate& cand = candidates.entry[c];
-        if (cand.count != 2 || element_has_edge(cand.element, cand.family, ab[0], ab[1]) == 0)
-          continue;
-        append_owner(ip_edge_3, owner_count, cand.element, cand.family);
-      }
+      for (int32_t c = 0; c < candidates.size; ++c)
+        if (owns[c]) append_owner(ip_edge_3, owner_count, candidates.entry[c].element, candidates.entry[c].family);
       ia[ip_edge_2 + edge] = owner_count + 1;
     }
   }
