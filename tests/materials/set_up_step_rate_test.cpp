@@ -24,14 +24,7 @@
 namespace {
 
 using namespace material_driver;
-using verification::Case;
-
-Material listed(int32_t type) {
-  for (const Case& c : verification::all_cases())
-    if (c.material.type == type) return c.material;
-  ADD_FAILURE() << "type " << type << " not in the table";
-  return {};
-}
+using verification::material_of;
 
 struct RateCase {
   const char* name;
@@ -53,12 +46,12 @@ std::pair<double, double> deviatoric(double c, double r) {
 std::vector<RateCase> rate_cases() {
   std::vector<RateCase> cases;
   {
-    Material m = listed(8);
+    Material m = material_of(8);
     m.prm[2] = 10.0;  // viscosity
     cases.push_back({"fluid", m, 2, [](double r, double) { return std::pair{10.0 * r, 0.0}; }});
   }
   {
-    Material m = listed(32);
+    Material m = material_of(32);
     m.prm[11] = 1.0;  // viscosity curve 1: 1e4 + q
     m.prm[12] = 0.0;  // no rate filter
     m.prm[13] = 0.0;  // no elastic stiffening
@@ -68,13 +61,13 @@ std::vector<RateCase> rate_cases() {
                      }});
   }
   {
-    Material m = listed(47);
+    Material m = material_of(47);
     m.prm[7] = 0.0;  // no rate filter
     const double c = m.prm[6];
     cases.push_back({"glass", m, 6, [c](double r, double) { return deviatoric(c, r); }});
   }
   {
-    Material m = listed(50);
+    Material m = material_of(50);
     m.prm[10] = 0.0;  // no rate filter
     const double c = m.prm[9];
     cases.push_back({"HSS", m, 9, [c](double r, double) { return deviatoric(c / 2.0, r); }});
@@ -83,7 +76,7 @@ std::vector<RateCase> rate_cases() {
     // Damping rho c h r with rho = rho0 / J and c = sqrt((K + 4G/3) / rho).
     // The foam rebuilds its stress from principal values (a double root
     // here), good to about 8 digits.
-    Material m = listed(22);
+    Material m = material_of(22);
     const double damping = m.prm[8], rho0 = m.prm[0], h = m.element_size;
     const double modulus = m.prm[43] + 4.0 * m.prm[42] / 3.0;
     cases.push_back({"crushable foam", m, 8,
@@ -94,7 +87,7 @@ std::vector<RateCase> rate_cases() {
                      1e-7});
   }
   {
-    Material m = listed(44);
+    Material m = material_of(44);
     const double c = m.prm[22];
     cases.push_back({"fabric", m, 22, [c](double r, double) { return deviatoric(c, r); }});
   }
@@ -119,6 +112,7 @@ class SetUpStepRate : public testing::TestWithParam<RateCase> {
 
 TEST_P(SetUpStepRate, RoundOffStrainHasNoRateANormalStepHasItsViscousLaw) {
   const RateCase& rc = GetParam();
+  ASSERT_NE(rc.material.type, 0) << "a type of the table";
   Material plain = rc.material;
   plain.prm[rc.viscosity] = 0.0;
   const auto [plain_set_up, plain_normal] = run(plain);
