@@ -40,11 +40,12 @@ void mat_foam(const double* eps, const double* deps, double* sig, double esize, 
   his[7] += crush_increment;
   double stress[6];
   from_principal(s, v, stress);
-  // 6. Damping stress.
+  // 6. Damping stress. The set-up cycle runs with the step still at 1e-20: a
+  // round-off strain there is no rate and gives no damping.
   const double rho = slot(prm, 1) / j;
   const double eta = slot(prm, 9) * rho * std::sqrt((4.0 * g / 3.0 + bulk) / rho) * esize;
   double damping[6];
-  for (int k = 0; k < 6; ++k) damping[k] = dt > 0.0 ? eta * deps[k] / dt : 0.0;
+  for (int k = 0; k < 6; ++k) damping[k] = dt > 1e-20 ? eta * deps[k] / dt : 0.0;
   // 7-8. Damage of the damage property.
   const int32_t damage_type = rounded(slot(prm, slot_damage_type));
   const int32_t failure = rounded(slot(prm, slot_erosion_flag));

@@ -82,7 +82,10 @@ void mat_fabric(const double* eps, const double* deps, double* sig, double* his,
     double& family_damage = his[12 + k];
     double& last = his[34 + k];
     if ((e > 0.0 || xi != 0.0) && family_damage < 1.0) {
-      const double r = scaling(std::fabs(e - last) / dt, slot(prm, 26), slot(prm, 25));
+      // A step of 1e-20 (the set-up cycle) has no rate: its round-off strain
+      // would read as a large one.
+      const double fibre_rate = dt > 1e-20 ? std::fabs(e - last) / dt : 0.0;
+      const double r = scaling(fibre_rate, slot(prm, 26), slot(prm, 25));
       const double pq = scaling(p, slot(prm, 28), slot(prm, 27));
       const double e0 = slot(prm, 9) * r * pq, e1 = slot(prm, 10) * r * pq;
       double d = family_damage > 0.0 ? family_damage : 0.0;
@@ -103,9 +106,10 @@ void mat_fabric(const double* eps, const double* deps, double* sig, double* his,
     }
     last = e;
   }
-  // 4. Viscous stress on the deviatoric rate.
+  // 4. Viscous stress on the deviatoric rate; none at time 0 or on a step of
+  // 1e-20 (the set-up cycle), where a round-off strain is no rate.
   const double c = slot(prm, 23);
-  if (c != 0.0 && sim_time > 0.0) {
+  if (c != 0.0 && sim_time > 0.0 && dt > 1e-20) {
     double* viscous = his + 28;
     const double rate[6] = {deps[0] - mean, deps[1] - mean, deps[2] - mean,
                             0.5 * deps[3],  0.5 * deps[4],  0.5 * deps[5]};

@@ -75,9 +75,13 @@ void mat_glass(const double* eps, const double* deps, double* sig, double* his, 
     const double alpha = c_dec != 0.0 ? std::exp(-dt / c_dec) : 0.0;
     k4 = alpha;
     const double dm = (deps[0] + deps[1] + deps[2]) / 3.0;
-    double rate[6];
-    for (int i = 0; i < 3; ++i) rate[i] = (deps[i] - dm) / dt;
-    for (int i = 3; i < 6; ++i) rate[i] = 0.5 * deps[i] / dt;
+    // The set-up cycle runs with the step still at 1e-20: a round-off strain
+    // there is no rate, so the step's rate counts as 0.
+    double rate[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    if (dt > 1e-20) {
+      for (int i = 0; i < 3; ++i) rate[i] = (deps[i] - dm) / dt;
+      for (int i = 3; i < 6; ++i) rate[i] = 0.5 * deps[i] / dt;
+    }
     for (int i = 0; i < 6; ++i) {
       his[1 + i] = alpha * his[1 + i] + 2.0 * c * (1.0 - alpha) * rate[i];
       sig[i] += his[1 + i];

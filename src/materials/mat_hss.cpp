@@ -55,7 +55,10 @@ void mat_hss(const double* eps, const double* deps, double* sig, double* his, co
     }
     const double a = std::exp(-dt / slot(prm, s_cdec));
     k4 = a;
-    for (int i = 0; i < 6; ++i) rate[i] = a * rate[i] + (1.0 - a) * de[i] / dt;
+    // The set-up cycle runs with the step still at 1e-20: a round-off strain
+    // there is no rate, so the step's rate counts as 0.
+    const bool timed = dt > 1e-20;
+    for (int i = 0; i < 6; ++i) rate[i] = a * rate[i] + (1.0 - a) * (timed ? de[i] / dt : 0.0);
     const double req =
         std::sqrt(2.0 / 3.0 *
                   (rate[0] * rate[0] + rate[1] * rate[1] + rate[2] * rate[2] +

@@ -205,4 +205,14 @@ inline std::vector<Case> all_cases() {
   return all;
 }
 
+// The table's material of a type; type 0 and no parameters when the table
+// has none.
+inline Material material_of(int32_t type) {
+  for (Case& c : all_cases())
+    if (c.material.type == type) return std::move(c.material);
+  Material none;
+  none.type = 0;
+  return none;
+}
+
 }  // namespace verification

@@ -1,0 +1,146 @@
+// The set-up cycle runs the stress update at time 0 with the step still at
+// 1e-20. A round-off strain there (about 1e-16) is no strain rate: read as
+// one it is about 1e4/s, and a viscous law turns it into stresses of up to
+// 1e9 Pa. Each rate-dependent type runs the same path twice, with its
+// viscosity and without (rate filters off): a 1e-20 step to a round-off
+// strain, then a normal step of uniaxial compression at 1e4/s. After the
+// first the two runs agree (no viscous stress); after the second they
+// differ by the type's viscous law at the step's rate.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "material_point_driver.h"
+#include "run/run_control.h"
+#include "verification_cases.h"
+
+namespace {
+
+using namespace material_driver;
+using verification::material_of;
+
+struct RateCase {
+  const char* name;
+  Material material;
+  size_t viscosity;  // parameter index of the viscous coefficient (0 turns it off)
+  // The viscous stresses (11, 22) at the axial strain rate r and the axial
+  // strain e.
+  std::function<std::pair<double, double>(double r, double e)> viscous;
+  double tolerance = 1e-9;  // relative
+};
+
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+
+// 2 c dev(r) of a uniaxial rate r: (4/3 c r, -2/3 c r).
+std::pair<double, double> deviatoric(double c, double r) {
+  return {4.0 / 3.0 * c * r, -2.0 / 3.0 * c * r};
+}
+
+std::vector<RateCase> rate_cases() {
+  std::vector<RateCase> cases;
+  {
+    Material m = material_of(8);
+    m.prm[2] = 10.0;  // viscosity
+    cases.push_back({"fluid", m, 2, [](double r, double) { return std::pair{10.0 * r, 0.0}; }});
+  }
+  {
+    Material m = material_of(32);
+    m.prm[11] = 1.0;  // viscosity curve 1: 1e4 + q
+    m.prm[12] = 0.0;  // no rate filter
+    m.prm[13] = 0.0;  // no elastic stiffening
+    m.curves = {{{0.0, 1e4}, {1e5, 1e4 + 1e5}}};
+    cases.push_back({"visco-plastic", m, 11, [](double r, double) {
+                       return std::pair{(1e4 + std::sqrt(2.0 / 3.0) * std::fabs(r)) * r, 0.0};
+                     }});
+  }
+  {
+    Material m = material_of(47);
+    m.prm[7] = 0.0;  // no rate filter
+    const double c = m.prm[6];
+    cases.push_back({"glass", m, 6, [c](double r, double) { return deviatoric(c, r); }});
+  }
+  {
+    Material m = material_of(50);
+    m.prm[10] = 0.0;  // no rate filter
+    const double c = m.prm[9];
+    cases.push_back({"HSS", m, 9, [c](double r, double) { return deviatoric(c / 2.0, r); }});
+  }
+  {
+    // Damping rho c h r with rho = rho0 / J and c = sqrt((K + 4G/3) / rho).
+    // The foam rebuilds its stress from principal values (a double root
+    // here), good to about 8 digits.
+    Material m = material_of(22);
+    const double damping = m.prm[8], rho0 = m.prm[0], h = m.element_size;
+    const double modulus = m.prm[43] + 4.0 * m.prm[42] / 3.0;
+    cases.push_back({"crushable foam", m, 8,
+                     [=](double r, double e) {
+                       const double rho = rho0 / std::exp(e);
+                       return std::pair{damping * rho * std::sqrt(modulus / rho) * h * r, 0.0};
+                     },
+                     1e-7});
+  }
+  {
+    Material m = material_of(44);
+    const double c = m.prm[22];
+    cases.push_back({"fabric", m, 22, [c](double r, double) { return deviatoric(c, r); }});
+  }
+  return cases;
+}
+
+// The rows after the set-up step and after the normal step.
+std::pair<Row, Row> run(const Material& material) {
+  PointDriver driver(material);
+  const Row set_up = driver.step(uniaxial_strain(std::nextafter(1.0, 0.0)), identity, 1e-20);
+  const Row normal = driver.step(uniaxial_strain(1.0 - 1e-4), identity, 1e-8);
+  return {set_up, normal};
+}
+
+class SetUpStepRate : public testing::TestWithParam<RateCase> {
+ protected:
+  void TearDown() override {
+    time_step = 1e-20;
+    sim_time = 0.0;
+  }
+};
+
+TEST_P(SetUpStepRate, RoundOffStrainHasNoRateANormalStepHasItsViscousLaw) {
+  const RateCase& rc = GetParam();
+  ASSERT_NE(rc.material.type, 0) << "a type of the table";
+  Material plain = rc.material;
+  plain.prm[rc.viscosity] = 0.0;
+  const auto [plain_set_up, plain_normal] = run(plain);
+  const auto [set_up, normal] = run(rc.material);
+
+  // The set-up step carried a round-off strain, and no viscous stress.
+  ASSERT_NE(set_up.strain[0], 0.0);
+  ASSERT_LT(std::fabs(set_up.strain[0]), 1e-15);
+  for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(set_up.stress[k], plain_set_up.stress[k], 1e-6) << k;
+
+  // The normal step: the difference is the viscous law at the step's rate.
+  const double e = normal.strain[0], r = (e - set_up.strain[0]) / 1e-8;
+  const auto [v11, v22] = rc.viscous(r, e);
+  ASSERT_LT(v11, -1e3) << "a measurable viscous stress";
+  const double scale = std::fabs(plain_normal.stress[0]) + std::fabs(v11) + std::fabs(v22);
+  EXPECT_NEAR(normal.stress[0] - plain_normal.stress[0], v11, rc.tolerance * scale);
+  EXPECT_NEAR(normal.stress[1] - plain_normal.stress[1], v22, rc.tolerance * scale);
+  EXPECT_NEAR(normal.stress[2] - plain_normal.stress[2], v22, rc.tolerance * scale);
+  for (size_t k = 3; k < 6; ++k)
+    EXPECT_NEAR(normal.stress[k] - plain_normal.stress[k], 0.0, rc.tolerance * scale) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SetUpStepRate, testing::ValuesIn(rate_cases()),
+                         [](const testing::TestParamInfo<RateCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+}  // namespace
