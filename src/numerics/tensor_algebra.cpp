@@ -6,6 +6,7 @@
 #include "numerics/tensor_kernels.h"
 #include "run/run_control.h"
 
+using tensor_kernels::stretch_tensor_e;
 using tensor_kernels::symmetric_eigenvalues;
 
 namespace {
@@ -100,17 +101,8 @@ inline void symmetric_eigenvectors(const double s[6], const double lambda[3], do
 
 // Principal stretches and directions of F through E = F^T F - I.
 inline void stretch_eigensystem(const double f[9], double n[9], double stretch[3]) {
-  const double* f1 = f;
-  const double* f2 = f + 3;
-  const double* f3 = f + 6;
-  const double e[6] = {
-      f1[0] * f1[0] + f1[1] * f1[1] + f1[2] * f1[2] - 1.0,
-      f2[0] * f2[0] + f2[1] * f2[1] + f2[2] * f2[2] - 1.0,
-      f3[0] * f3[0] + f3[1] * f3[1] + f3[2] * f3[2] - 1.0,
-      f1[0] * f2[0] + f1[1] * f2[1] + f1[2] * f2[2],
-      f2[0] * f3[0] + f2[1] * f3[1] + f2[2] * f3[2],
-      f1[0] * f3[0] + f1[1] * f3[1] + f1[2] * f3[2],
-  };
+  double e[6];
+  stretch_tensor_e(f, e);
   double mu[3];
   symmetric_eigenvalues(e, mu);
   symmetric_eigenvectors(e, mu, n);

@@ -83,6 +83,20 @@ inline void symmetric_inverse(const double s[6], double t[6]) {
   t[5] = c13 * rd;
 }
 
+// E = F^T F - I of F given by rows (f, f + 3, f + 6), as (11, 22, 33, 12,
+// 23, 13).
+inline void stretch_tensor_e(const double* f, double e[6]) {
+  const double* f1 = f;
+  const double* f2 = f + 3;
+  const double* f3 = f + 6;
+  e[0] = f1[0] * f1[0] + f1[1] * f1[1] + f1[2] * f1[2] - 1.0;
+  e[1] = f2[0] * f2[0] + f2[1] * f2[1] + f2[2] * f2[2] - 1.0;
+  e[2] = f3[0] * f3[0] + f3[1] * f3[1] + f3[2] * f3[2] - 1.0;
+  e[3] = f1[0] * f2[0] + f1[1] * f2[1] + f1[2] * f2[2];
+  e[4] = f2[0] * f3[0] + f2[1] * f3[1] + f2[2] * f3[2];
+  e[5] = f1[0] * f3[0] + f1[1] * f3[1] + f1[2] * f3[2];
+}
+
 // U and U^-1 as functions of E = F^T F - I without its eigenvectors: a
 // function g of a symmetric tensor with eigenvalues a, b, c equals its
 // Newton interpolation polynomial through them,
@@ -101,17 +115,8 @@ inline void symmetric_inverse(const double s[6], double t[6]) {
 // the strain kernel runs about 60 fewer instructions per point.
 [[gnu::always_inline]] inline void polar_decomposition(const double* f, double* r, double* u,
                                                       double* uinv) {
-  const double* f1 = f;
-  const double* f2 = f + 3;
-  const double* f3 = f + 6;
-  const double e[6] = {
-      f1[0] * f1[0] + f1[1] * f1[1] + f1[2] * f1[2] - 1.0,
-      f2[0] * f2[0] + f2[1] * f2[1] + f2[2] * f2[2] - 1.0,
-      f3[0] * f3[0] + f3[1] * f3[1] + f3[2] * f3[2] - 1.0,
-      f1[0] * f2[0] + f1[1] * f2[1] + f1[2] * f2[2],
-      f2[0] * f3[0] + f2[1] * f3[1] + f2[2] * f3[2],
-      f1[0] * f3[0] + f1[1] * f3[1] + f1[2] * f3[2],
-  };
+  double e[6];
+  stretch_tensor_e(f, e);
   double mu[3];
   symmetric_eigenvalues(e, mu);
   const double a = mu[0], b = mu[1];

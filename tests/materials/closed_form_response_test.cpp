@@ -15,7 +15,6 @@
 namespace {
 
 using namespace material_driver;
-using verification::Case;
 
 class ClosedFormResponse : public testing::Test {
  protected:
@@ -24,10 +23,9 @@ class ClosedFormResponse : public testing::Test {
     sim_time = 0.0;
   }
   static Material table(int32_t type) {
-    for (const Case& c : verification::all_cases())
-      if (c.material.type == type) return c.material;
-    ADD_FAILURE() << "type " << type << " not in the table";
-    return {};
+    Material m = verification::material_of(type);
+    if (m.type == 0) ADD_FAILURE() << "type " << type << " not in the table";
+    return m;
   }
 };
 

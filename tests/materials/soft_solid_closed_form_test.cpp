@@ -18,7 +18,6 @@
 namespace {
 
 using namespace material_driver;
-using verification::Case;
 
 class SoftSolidClosedForm : public testing::Test {
  protected:
@@ -27,10 +26,9 @@ class SoftSolidClosedForm : public testing::Test {
     sim_time = 0.0;
   }
   static Material table(int32_t type) {
-    for (const Case& c : verification::all_cases())
-      if (c.material.type == type) return c.material;
-    ADD_FAILURE() << "type " << type << " not in the table";
-    return {};
+    Material m = verification::material_of(type);
+    if (m.type == 0) ADD_FAILURE() << "type " << type << " not in the table";
+    return m;
   }
 };
 
