@@ -84,7 +84,7 @@ const FeatureDeck decks[] = {
     {"CoordinateFile", "kwil_cube.k", {1, 2}},
     // The regularization markers and statistics live in the work arrays.
     {"Regularize", "regularized_impact.k", {1, 2}},
-    {"Specimen", "specimen_hex.k", {1, 2}},
+    {"HardeningFit", "hardening_fit_hex.k", {1, 2}},
     // *BC_MOTION selects its nodes through a node set; the selection is
     // scratch of the set-up, the records live in the work arrays
     {"PrescribedMotionOnANodeSet", "driven_block.k", {1, 2}},
