@@ -77,6 +77,20 @@ void finish_start_up() {
   write_launcher_info(gpu_memory_mb);
 }
 
+// Once the model exists, fresh or from a dump: the start-up's last steps,
+// the time loop and the closing of every output. history_open_mode goes to
+// open_time_history_files (1 for a restart).
+void run_model(int32_t history_open_mode) {
+  if (progress_display == 1) clear_progress_line();
+  if (output_enabled == 1) open_time_history_files(history_open_mode);
+  finish_start_up();
+  run_time_loop();
+  flush_request = 1;
+  flush_output_units(flush_request);
+  write_date_stamp();
+  close_report_files();
+}
+
 // The deck positions the dump carries belong to the deck of the run that
 // wrote it: a restart deck records its own from the start, so that its
 // errors name its own file and lines. The space stays as room.
@@ -107,14 +121,7 @@ void continue_from_dump() {
   if (!std::filesystem::exists(output_file_names.result_database))
     report_run_time_error(RunTimeMessage::result_database_missing, 0);
   restart_run_setup();
-  if (progress_display == 1) clear_progress_line();
-  if (output_enabled == 1) open_time_history_files(1);
-  finish_start_up();
-  run_time_loop();
-  flush_request = 1;
-  flush_output_units(flush_request);
-  write_date_stamp();
-  close_report_files();
+  run_model(1);
 }
 
 void remove_benchmark_deck() {
@@ -256,12 +263,5 @@ void main_program(const std::vector<std::string>& arguments) {
 
   int32_t work_cell = 0;
   model_setup(work_cell);
-  if (progress_display == 1) clear_progress_line();
-  if (output_enabled == 1) open_time_history_files(0);
-  finish_start_up();
-  run_time_loop();
-  flush_request = 1;
-  flush_output_units(flush_request);
-  write_date_stamp();
-  close_report_files();
+  run_model(0);
 }
