@@ -1,0 +1,135 @@
+// The comparison of material paths through the whole program with the
+// single-point driver: a deck strains cubes homogeneously (uniaxial strain
+// along x or simple shear in x-y), and the stresses of "element.out" (in the
+// element's corotational frame) turned by the stretch's rotation R must equal
+// the driver's global stresses along the same F(t) for the same card, read
+// from the same deck, to output precision. Each deck test file of material
+// paths derives its fixture from MaterialPaths.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/kestova_run.h"
+
+namespace material_paths {
+
+using kestova_run::KestovaRun;
+using kestova_run::RunResult;
+
+struct Cube {
+  int element, material;
+  bool shear;
+  double speed;  // of the moved face, m/s
+  double step = 0.0;  // the deck's fixed step, taken by the driver too; 0: 200 driver steps
+};
+
+// Edge of the cubes of the decks: 10 mm.
+constexpr double edge = 0.01;
+
+// The CSV rows the driver program prints for the arguments.
+inline std::vector<std::vector<double>> driver_rows(const std::string& folder, const std::string& arguments) {
+  const std::string command = "cd '" + folder + "' && " + MATERIAL_DRIVER_BINARY + " " + arguments +
+                              " > driver.csv 2> driver.err";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << arguments;
+  std::FILE* f = std::fopen((folder + "/driver.csv").c_str(), "r");
+  std::vector<std::vector<double>> rows;
+  if (f == nullptr) return rows;
+  char line[8192];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (line[0] == 't') continue;  // the header
+    std::vector<double> row;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) row.push_back(std::stod(cell));
+    rows.push_back(row);
+  }
+  std::fclose(f);
+  return rows;
+}
+
+// Runs the deck and compares the point-1 stresses of "element.out" of each
+// cube at every output time with the driver's for the same card and F(t).
+class MaterialPaths : public KestovaRun {
+ protected:
+  void compare_with_driver(const std::string& deck, const std::vector<Cube>& cubes);
+};
+
+inline void MaterialPaths::compare_with_driver(const std::string& deck, const std::vector<Cube>& cubes) {
+  copy_deck(deck, "materials");
+  const RunResult r = run({"i=" + deck});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+
+  // element.out rows of point 1: time, element, point, six stresses, ...
+  std::map<int, std::vector<std::vector<double>>> rows;
+  std::istringstream lines(read(folder_ / "element.out"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::vector<double> v;
+    for (double x; fields >> x;) v.push_back(x);
+    if (v.size() >= 9 && v[0] > 0.0 && static_cast<int>(v[2]) == 1) rows[static_cast<int>(v[1])].push_back(v);
+  }
+  for (const Cube& c : cubes) {
+    SCOPED_TRACE("element " + std::to_string(c.element));
+    ASSERT_GE(rows[c.element].size(), 3u);
+    // With the deck's fixed step one driver run to the last output time
+    // gives every earlier one as well (its row n is at n steps).
+    std::vector<std::vector<double>> fixed_step_rows;
+    if (c.step > 0.0) {
+      const double t = rows[c.element].back()[0];
+      const long steps = std::lround(t / c.step);
+      char arguments[256];
+      std::snprintf(arguments, sizeof arguments, "--deck %s %d %s %.12g %ld %.12g", deck.c_str(), c.material,
+                    c.shear ? "shear" : "uniaxial_strain", c.speed * steps * c.step / edge, steps, c.step);
+      fixed_step_rows = driver_rows(folder_.string(), arguments);
+      ASSERT_EQ(fixed_step_rows.size(), static_cast<size_t>(steps));
+    }
+    for (const std::vector<double>& out : rows[c.element]) {
+      const double t = out[0], amount = c.speed * t / edge;
+      std::vector<double> d;
+      if (c.step > 0.0) {
+        d = fixed_step_rows[static_cast<size_t>(std::lround(t / c.step) - 1)];
+        ASSERT_NEAR(d[0], t, 1e-5 * t) << "the driver's row of the output time";
+      } else {
+        char arguments[256];
+        std::snprintf(arguments, sizeof arguments, "--deck %s %d %s %.12g 200 %.12g", deck.c_str(), c.material,
+                      c.shear ? "shear" : "uniaxial_strain", amount, t / 200);
+        const std::vector<std::vector<double>> all = driver_rows(folder_.string(), arguments);
+        ASSERT_FALSE(all.empty());
+        d = all.back();
+      }
+      ASSERT_GE(d.size(), 13u);
+      // The corotational stress of the output turned into the global frame:
+      // R turns by -atan(gamma / 2) about z in simple shear, none otherwise.
+      const double a = c.shear ? -std::atan(amount / 2.0) : 0.0, co = std::cos(a), si = std::sin(a);
+      const double sx = out[3], sy = out[4], sxy = out[6];
+      const double global[6] = {co * co * sx + si * si * sy - 2.0 * co * si * sxy,
+                                si * si * sx + co * co * sy + 2.0 * co * si * sxy,
+                                out[5],
+                                co * si * (sx - sy) + (co * co - si * si) * sxy,
+                                co * out[7] + si * out[8],
+                                -si * out[7] + co * out[8]};
+      double scale = 0.0;
+      for (double s : global) scale = std::max(scale, std::fabs(s));
+      ASSERT_GT(scale, 0.0);
+      // Output precision: half a unit of the fifth printed digit of the
+      // largest component (the turn combines up to three printed values),
+      // and the time's six printed digits (5e-6 of it).
+      const double half_unit = 0.5 * std::pow(10.0, std::floor(std::log10(scale)) - 4.0);
+      for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(d[static_cast<size_t>(7 + i)], global[i], 1.5 * half_unit + 5e-6 * scale)
+            << "t " << t << " stress " << i;
+    }
+  }
+}
+
+}  // namespace material_paths
