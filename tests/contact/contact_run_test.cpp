@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "contact/part_rows.h"
 #include "run/kestova_run.h"
 
 using kestova_run::KestovaRun;
@@ -14,29 +15,8 @@ using kestova_run::RunResult;
 
 namespace {
 
-struct PartRow {
-  double time;
-  int part;
-  double vz, cz;
-};
-
-// Part rows of "part.out" (the TOTAL rows left out): time, part, z
-// velocity and z centre of gravity.
-std::vector<PartRow> part_rows(const std::string& text) {
-  std::vector<PartRow> rows;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::vector<double> v;
-    double x = 0.0;
-    while (fields >> x) v.push_back(x);
-    if (v.size() < 24 || v[1] == 0.0) continue;
-    rows.push_back({v[0], static_cast<int>(v[1]), v[14], v[23]});
-  }
-  return rows;
-}
+using contact_test::part_rows;
+using contact_test::PartRow;
 
 }  // namespace
 

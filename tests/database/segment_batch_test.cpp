@@ -30,7 +30,7 @@ RealState state() {
 
 // Three real segments and two integer ones holding data; the values tell
 // segment and entry apart.
-void fill_model() {
+void fill_batch_model() {
   db_resize_by("ip_node_coord", 1, 6, "r");
   db_resize_by("ip_node_velo", 1, 4, "r");
   db_resize_by("ip_node_mass", 1, 3, "r");
@@ -61,12 +61,12 @@ TEST_F(SegmentBatch, OneStepEqualsOneByOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     db_reset();
-    fill_model();
+    fill_batch_model();
     for (const SegmentGrowth& g : c.changes) db_resize_by(g.name, 1, g.count, g.kind);
     const RealState one_by_one = state();
     const int64_t used = ra_used;
     db_reset();
-    fill_model();
+    fill_batch_model();
     db_grow_segments(c.changes);
     const RealState batch = state();
     EXPECT_EQ(batch.starts, one_by_one.starts);

@@ -11,7 +11,7 @@
 #include "input/deck_directives.h"
 #include "input/deck_pass1.h"
 
-namespace {
+namespace deck_readers_test {
 
 const std::string decks = std::string(KESTOVA_DECKS) + "/expressions/";
 
@@ -111,4 +111,4 @@ TEST_F(DeckReadersTest, UnclosedBraceBlockIsReportedAtItsOpeningLine) {
       testing::ExitedWithCode(1), "line +4 in file .*unclosed_brace.k.*Unexpected end of file");
 }
 
-}  // namespace
+}  // namespace deck_readers_test

@@ -12,7 +12,7 @@
 #include "run/run_control.h"
 #include "verification_cases.h"
 
-namespace {
+namespace closed_form_response_test {
 
 using namespace material_driver;
 
@@ -247,4 +247,4 @@ TEST_F(ClosedFormResponse, JohnsonCookRateFactor) {
   }
 }
 
-}  // namespace
+}  // namespace closed_form_response_test

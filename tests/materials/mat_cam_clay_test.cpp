@@ -8,7 +8,7 @@
 
 #include "brittle_point.h"
 
-namespace {
+namespace mat_cam_clay_test {
 
 constexpr double nu = 0.3, slope = 1.2, lambda = 0.2, kappa = 0.05, e0 = 1.0, kmin = 1e6,
                  cp = 200e3;
@@ -88,4 +88,4 @@ TEST_F(CamClayTest, TensionClampsThePressureAtZero) {
   EXPECT_DOUBLE_EQ(c.h(5), 1.0);
 }
 
-}  // namespace
+}  // namespace mat_cam_clay_test

@@ -9,7 +9,7 @@
 
 #include "brittle_point.h"
 
-namespace {
+namespace mat_ceramic_test {
 
 constexpr double k1 = 200e9, g = 150e9;
 
@@ -83,4 +83,4 @@ TEST_F(CeramicTest, FullDegradationFreezesTheSpallDamage) {
   EXPECT_DOUBLE_EQ(spent.pressure(), 0.0);  // no tension at full degradation
 }
 
-}  // namespace
+}  // namespace mat_ceramic_test

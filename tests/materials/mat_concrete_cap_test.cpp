@@ -13,7 +13,7 @@
 #include "brittle_point.h"
 #include "geometry_update/time_step_control.h"
 
-namespace {
+namespace mat_concrete_cap_test {
 
 constexpr double g = 12e9, k0 = 14e9, kl = 30e9, p0 = 30e6, pl = 500e6, eps_l = 0.05, ft = 4e6,
                  fc = 40e6, rho = 2300.0;
@@ -204,4 +204,4 @@ TEST_F(ConcreteCapTest, UnitHexahedronTimeStepAtRestAndCompressed) {
   }
 }
 
-}  // namespace
+}  // namespace mat_concrete_cap_test

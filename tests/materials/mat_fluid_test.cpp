@@ -7,7 +7,7 @@
 
 #include "brittle_point.h"
 
-namespace {
+namespace mat_fluid_test {
 
 constexpr double bulk = 2.0e9;
 
@@ -75,4 +75,4 @@ TEST_F(FluidTest, SetUpStressFollowsTheTemperature) {
   for (double s : rest.sig) EXPECT_DOUBLE_EQ(s, 0.0);
 }
 
-}  // namespace
+}  // namespace mat_fluid_test

@@ -10,7 +10,7 @@
 
 #include "brittle_point.h"
 
-namespace {
+namespace mat_glass_test {
 
 constexpr double e = 70e9, nu = 0.22, rho = 2500.0;
 constexpr double g = e / (2.0 * (1.0 + nu)), k = e / (3.0 * (1.0 - 2.0 * nu));
@@ -80,4 +80,4 @@ TEST_F(GlassTest, ViscousTermsOfTheTimeStep) {
   EXPECT_DOUBLE_EQ(plain.h(2), 0.0);
 }
 
-}  // namespace
+}  // namespace mat_glass_test

@@ -9,7 +9,7 @@
 
 #include "brittle_point.h"
 
-namespace {
+namespace mat_granular_test {
 
 constexpr double g = 3e9, k = 5e9;
 
@@ -114,4 +114,4 @@ TEST_F(GranularTest, CapProjectionEndsAtItsPassLimit) {
   EXPECT_NEAR(cut.s[3], cut.q / std::sqrt(3.0), 1e-9 * cut.q);
 }
 
-}  // namespace
+}  // namespace mat_granular_test

@@ -9,7 +9,7 @@
 
 #include "brittle_point.h"
 
-namespace {
+namespace mat_hjc_concrete_test {
 
 constexpr double pc = 16e6, uc = 0.001, pl = 800e6, ul = 0.1, k1 = 85e9, k2c = -171e9,
                  k3c = 208e9;
@@ -115,4 +115,4 @@ TEST_F(HjcConcreteTest, TensionStopsAtTheCutOffWhereTheStrengthVanishes) {
   EXPECT_GT(c.h(2), 0.0);  // the tensile plastic volume damages
 }
 
-}  // namespace
+}  // namespace mat_hjc_concrete_test

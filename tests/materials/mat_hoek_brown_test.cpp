@@ -8,7 +8,7 @@
 
 #include "brittle_point.h"
 
-namespace {
+namespace mat_hoek_brown_test {
 
 BrittlePoint rock(double gsi, double d, double psi_max) {
   BrittlePoint r(42);
@@ -73,4 +73,4 @@ TEST_F(HoekBrownTest, DeepTensionUsesTheStrengthFloor) {
                    100e6 * std::pow(1e-6, r.prm[32]));
 }
 
-}  // namespace
+}  // namespace mat_hoek_brown_test

@@ -9,7 +9,7 @@
 
 #include "brittle_point.h"
 
-namespace {
+namespace mat_jh_ceramic_test {
 
 constexpr double g = 90.16e9, k1 = 130.95e9, phel = 1.46e9, hel = 2.79e9;
 
@@ -101,4 +101,4 @@ TEST_F(JhCeramicTest, TheElasticLimitScanFindsThePressureOfTheLimit) {
   EXPECT_NEAR(mu / (1.0 + mu) * 4.0 * g / 3.0 + p, hel, 2e-3 * hel);
 }
 
-}  // namespace
+}  // namespace mat_jh_ceramic_test

@@ -17,7 +17,7 @@
 #include "output/output_units.h"
 #include "materials/damage_models.h"
 
-namespace {
+namespace mat_lee_tarver_test {
 
 constexpr double rho = 1842.0, g = 3.54e9, e0 = 8.5e9;
 
@@ -200,4 +200,4 @@ TEST_F(LeeTarverTest, InsideTheMaterialLoopTheStopWaitsForItsElement) {
   lee_tarver_stop = LeeTarverStop{};
 }
 
-}  // namespace
+}  // namespace mat_lee_tarver_test

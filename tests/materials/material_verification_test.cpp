@@ -13,9 +13,13 @@
 #include "run/run_control.h"
 #include "verification_cases.h"
 
-namespace {
+namespace material_verification_test {
 
 using namespace material_driver;
+// Declared here so that these, not same-named helpers of other material
+// tests, are found.
+using material_driver::hydrostatic;
+using material_driver::product;
 using verification::Case;
 
 class MaterialVerificationTest : public testing::Test {
@@ -462,4 +466,4 @@ TEST_F(MaterialVerificationTest, UniaxialStressFollowsEAndNuAndYields) {
   }
 }
 
-}  // namespace
+}  // namespace material_verification_test

@@ -17,7 +17,7 @@
 #include "numerics/expression/function_slots.h"
 #include "report/input_errors.h"
 
-namespace {
+namespace metal_dispatch_test {
 
 class MetalDispatchTest : public ElementModelTest {
  protected:
@@ -221,4 +221,4 @@ TEST_F(GradedMaterialTest, SofteningNeedsTmAboveT0AtEveryPoint) {
       testing::ExitedWithCode(1), "Reference temperature");
 }
 
-}  // namespace
+}  // namespace metal_dispatch_test

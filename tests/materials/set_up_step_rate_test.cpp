@@ -21,7 +21,7 @@
 #include "run/run_control.h"
 #include "verification_cases.h"
 
-namespace {
+namespace set_up_step_rate_test {
 
 using namespace material_driver;
 using verification::material_of;
@@ -143,4 +143,4 @@ INSTANTIATE_TEST_SUITE_P(Types, SetUpStepRate, testing::ValuesIn(rate_cases()),
                            return name;
                          });
 
-}  // namespace
+}  // namespace set_up_step_rate_test

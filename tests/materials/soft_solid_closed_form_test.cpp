@@ -15,7 +15,7 @@
 #include "run/run_control.h"
 #include "verification_cases.h"
 
-namespace {
+namespace soft_solid_closed_form_test {
 
 using namespace material_driver;
 
@@ -288,4 +288,4 @@ TEST_F(SoftSolidClosedForm, BergstromBoyceSofteningOnLoadingOnly) {
   EXPECT_GT(driver.state().history[0], 0.1) << "the path softens the network";
 }
 
-}  // namespace
+}  // namespace soft_solid_closed_form_test

@@ -19,7 +19,7 @@
 #include "run/run_control.h"
 #include "verification_cases.h"
 
-namespace {
+namespace viscous_rate_closed_form_test {
 
 using namespace material_driver;
 using verification::Case;
@@ -146,4 +146,4 @@ INSTANTIATE_TEST_SUITE_P(Types, ViscousRateClosedForm, testing::ValuesIn(viscous
                            return name;
                          });
 
-}  // namespace
+}  // namespace viscous_rate_closed_form_test

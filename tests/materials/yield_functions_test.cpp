@@ -8,7 +8,7 @@
 #include "materials/material_state.h"
 #include "model/history_tables.h"
 
-namespace {
+namespace yield_functions_test {
 
 using Check = void (*)(const double*, const double*, double*, const double*, double*, int*);
 using Return = void (*)(const double*, const double*, double*, double*, const double*, double*,
@@ -162,4 +162,4 @@ TEST_F(YieldPluginTest, SetDamageWithAPositiveFlagStoresItsNegative) {
   his_pos_damage[11] = his_pos_crack_damage[11] = user_mat_failure_setting[11] = 0;
 }
 
-}  // namespace
+}  // namespace yield_functions_test

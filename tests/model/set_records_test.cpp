@@ -6,7 +6,7 @@
 
 #include "model/model_fixture.h"
 
-namespace {
+namespace set_records_test {
 
 class SetRecords : public ModelDeckTest {};
 
@@ -90,4 +90,4 @@ TEST_F(SetRecords, DuplicatedNodeSetStopsAtTheThirdEntry) {
       << errors;
 }
 
-}  // namespace
+}  // namespace set_records_test

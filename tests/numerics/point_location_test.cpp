@@ -10,13 +10,13 @@
 
 #include "numerics/reference_nodes.h"
 #include "numerics/solid_shape.h"
+#include "numerics/element_families.h"
 
 namespace {
 
-constexpr double third = 1.0 / 3.0;
-
-bool is_tetrahedron(int family) { return family == 1 || family == 3 || family == 5; }
-bool is_prism(int family) { return family >= 7; }
+using element_families::is_prism;
+using element_families::is_tetrahedron;
+using element_families::third;
 
 // Straight-sided element in space: a tetrahedron, a box or a triangular prism.
 std::array<double, 3> undistorted(int family, const reference_nodes::Local& l) {

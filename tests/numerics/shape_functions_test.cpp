@@ -10,16 +10,17 @@
 #include "numerics/face_shape.h"
 #include "numerics/reference_nodes.h"
 #include "numerics/solid_shape.h"
+#include "numerics/element_families.h"
 
 namespace {
 
 constexpr int face_nodes[7] = {0, 3, 4, 6, 9, 10, 16};
 constexpr int solid_nodes[10] = {0, 4, 8, 10, 27, 20, 64, 6, 18, 40};
-constexpr double third = 1.0 / 3.0;
+using element_families::is_prism;
+using element_families::is_tetrahedron;
+using element_families::third;
 
 bool is_triangle(int type) { return type % 2 == 1; }
-bool is_tetrahedron(int family) { return family == 1 || family == 3 || family == 5; }
-bool is_prism(int family) { return family >= 7; }
 
 // Random point inside the reference face or element.
 std::array<double, 4> random_face_point(std::mt19937& gen, int type) {

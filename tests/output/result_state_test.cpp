@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int32_t points = 8;  // linear hexahedra
+constexpr int32_t hex_points = 8;  // linear hexahedra
 constexpr int32_t history_per_element = 64;
 
 // The block of the model fixture with a state: part 7 of material type 2
@@ -52,7 +52,7 @@ class ResultStateTest : public ResultModelTest {
 
     std::vector<double> stress, strain, deps, rotation, history;
     std::vector<int32_t> lochis;
-    for (int32_t k = 0; k < count * points; ++k) {
+    for (int32_t k = 0; k < count * hex_points; ++k) {
       stress.insert(stress.end(), {1.0 * k, -1.0 * k, 0.5 * k, 1.0, 2.0, 3.0});
       strain.insert(strain.end(), {1e-3, 2e-3, 3e-3, 4e-3, 6e-3, 8e-3});
       deps.insert(deps.end(), {1e-6, 0.0, 0.0, 0.0, 0.0, 0.0});
@@ -61,7 +61,7 @@ class ResultStateTest : public ResultModelTest {
     for (int32_t e = 1; e <= count; ++e) {
       lochis.push_back(1 + history_per_element * (e - 1));
       const bool rigid = e % 2 == 1;
-      for (int32_t p = 0; p < points; ++p) {
+      for (int32_t p = 0; p < hex_points; ++p) {
         std::vector<double> values(8, 0.0);
         if (rigid) {
           values[0] = 300.0;
@@ -189,8 +189,8 @@ TEST_F(ResultStateTest, TwoStatesReadBackFieldByField) {
       EXPECT_EQ(body_int32(stress, 12), 4001);
       const float factor = k == 0 ? 1.0f : 2.0f;
       for (int32_t e = 1; e <= 1000; ++e) {
-        for (int32_t p = 0; p < points; ++p) {
-          const int32_t point = (e - 1) * points + p;
+        for (int32_t p = 0; p < hex_points; ++p) {
+          const int32_t point = (e - 1) * hex_points + p;
           const float expected[6] = {1.0f * point, -1.0f * point, 0.5f * point, 1, 2, 3};
           for (int c = 0; c < 6; ++c) {
             const float value = body_float(stress, 56 + 24 * point + 4 * c);

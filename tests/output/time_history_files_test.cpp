@@ -1,6 +1,7 @@
 // Time-history files: header lines with their labels, ruler blocks, title
 // blocks, which files a model has, and the open rules of a fresh run and a
 // restart.
+#include "run/program_stop.h"
 #include "output/time_history_files.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Stop {
-  int32_t code;
-};
+using program_stop::Stop;
 
 // A model of solid elements with node, element and prescribed-motion
 // output, and nothing else.

@@ -16,7 +16,7 @@
 
 #include "../run/kestova_run.h"
 
-namespace {
+namespace restart_run_test {
 
 using namespace kestova_run;
 
@@ -354,4 +354,4 @@ TEST_F(RestartRun, RestartDeckControls) {
   EXPECT_EQ(read(folder_ / "spring" / "kestova.err"), "#E#SPRINGBACK#sb.k#       4#Multiple commands not allowed#\n");
 }
 
-}  // namespace
+}  // namespace restart_run_test

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "run/program_stop.h"
 #include "../input/temp_folder.h"
 #include "kestova_run.h"
 #include "run/benchmark.h"
@@ -13,9 +14,7 @@
 
 namespace {
 
-struct Stop {
-  int32_t code;
-};
+using program_stop::Stop;
 
 }  // namespace
 

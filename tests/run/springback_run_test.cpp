@@ -8,7 +8,7 @@
 
 #include "run/kestova_run.h"
 
-namespace {
+namespace springback_run_test {
 
 using kestova_run::KestovaRun;
 using kestova_run::RunResult;
@@ -56,4 +56,4 @@ TEST_F(KestovaRun, SecondSpringbackCommandIsRefused) {
   EXPECT_NE(r.output.find("Multiple commands not allowed"), std::string::npos) << r.output;
 }
 
-}  // namespace
+}  // namespace springback_run_test

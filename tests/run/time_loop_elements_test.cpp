@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "run/program_stop.h"
 #include "database/model_fixture.h"
 #include "elements/element_erosion.h"
 #include "elements/element_mesh.h"
@@ -31,9 +32,7 @@ namespace {
 
 using namespace element_test;
 
-struct Stop {
-  int32_t code;
-};
+using program_stop::Stop;
 
 constexpr double shear_modulus = 80.0, bulk_modulus = 160.0;
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "run/program_stop.h"
 #include "../input/temp_folder.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
@@ -36,9 +37,7 @@
 
 namespace {
 
-struct Stop {
-  int32_t code;
-};
+using program_stop::Stop;
 
 // What the observer saw: every call, split into steps at "timer_start(12)".
 struct LoopRecord {

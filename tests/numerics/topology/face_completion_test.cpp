@@ -5,6 +5,7 @@
 
 #include <numeric>
 
+#include "numerics/topology/corner_lists.h"
 #include "mesh_fixture.h"
 
 using FaceCompletion = TopologyTest;
@@ -12,10 +13,7 @@ using std::vector;
 
 namespace {
 
-vector<int32_t> with_zeros(vector<int32_t> corners, size_t total) {
-  corners.resize(total, 0);
-  return corners;
-}
+using corner_lists::with_zeros;
 
 vector<int32_t> node_list(int32_t element, int32_t family) {
   vector<int32_t> nodes;

@@ -5,6 +5,7 @@
 
 #include <numeric>
 
+#include "numerics/topology/corner_lists.h"
 #include "elements/split_counts.h"
 #include "mesh_fixture.h"
 #include "numerics/topology/node_constraints.h"
@@ -13,10 +14,7 @@ using std::vector;
 
 namespace {
 
-vector<int32_t> with_zeros(vector<int32_t> corners, size_t total) {
-  corners.resize(total, 0);
-  return corners;
-}
+using corner_lists::with_zeros;
 
 struct Interp {
   int32_t node;
