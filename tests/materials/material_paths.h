@@ -93,6 +93,12 @@ inline void MaterialPaths::compare_with_driver(const std::string& deck, const st
       fixed_step_rows = driver_rows(folder_.string(), arguments);
       ASSERT_EQ(fixed_step_rows.size(), static_cast<size_t>(steps));
     }
+    // The largest printed stress of the path: a failed point's stresses
+    // are zero in both runs up to round-off, which is far below it.
+    double path_largest = 0.0;
+    for (const std::vector<double>& out : rows[c.element])
+      for (size_t i = 3; i < 9; ++i) path_largest = std::max(path_largest, std::fabs(out[i]));
+    ASSERT_GT(path_largest, 0.0);
     for (const std::vector<double>& out : rows[c.element]) {
       const double t = out[0], amount = c.speed * t / edge;
       std::vector<double> d;
@@ -120,13 +126,16 @@ inline void MaterialPaths::compare_with_driver(const std::string& deck, const st
                                 -si * out[7] + co * out[8]};
       double scale = 0.0;
       for (double s : global) scale = std::max(scale, std::fabs(s));
-      ASSERT_GT(scale, 0.0);
       // Output precision: half a unit of the fifth printed digit of the
       // largest component (the turn combines up to three printed values),
-      // and the time's six printed digits (5e-6 of it).
-      const double half_unit = 0.5 * std::pow(10.0, std::floor(std::log10(scale)) - 4.0);
+      // and the time's six printed digits (5e-6 of it); for a row of a
+      // failed point (zero stresses up to round-off) 1e-9 of the path's
+      // largest stress.
+      const double half_unit =
+          scale > 0.0 ? 0.5 * std::pow(10.0, std::floor(std::log10(scale)) - 4.0) : 0.0;
+      const double tolerance = std::max(1.5 * half_unit + 5e-6 * scale, 1e-9 * path_largest);
       for (int i = 0; i < 6; ++i)
-        EXPECT_NEAR(d[static_cast<size_t>(7 + i)], global[i], 1.5 * half_unit + 5e-6 * scale)
+        EXPECT_NEAR(d[static_cast<size_t>(7 + i)], global[i], tolerance)
             << "t " << t << " stress " << i;
     }
   }
