@@ -36,18 +36,23 @@ class BrittlePaths : public MaterialPaths {
   void compare(const std::vector<BrittleCube>& cubes);
 };
 
-// Erosion times of "eroded_elements.info" by element, for material failure.
-std::map<int, double> material_erosion_times(const std::string& text) {
-  std::map<int, double> times;
+struct Erosion {
+  double time;
+  int code;
+};
+
+// The rows of "eroded_elements.info" by element.
+std::map<int, Erosion> erosions(const std::string& text) {
+  std::map<int, Erosion> found;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
     int element = 0, part = 0, code = 0;
     double time = 0.0;
-    if (fields >> element >> part >> time >> code && code == 4) times[element] = time;
+    if (fields >> element >> part >> time >> code) found[element] = {time, code};
   }
-  return times;
+  return found;
 }
 
 void BrittlePaths::compare(const std::vector<BrittleCube>& cubes) {
@@ -56,19 +61,10 @@ void BrittlePaths::compare(const std::vector<BrittleCube>& cubes) {
   compare_with_driver("brittle_paths.k", plain);
   if (HasFatalFailure()) return;
 
-  std::map<int, std::vector<std::vector<double>>> rows;
-  std::istringstream lines(read(folder_ / "element.out"));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::vector<double> v;
-    for (double x; fields >> x;) v.push_back(x);
-    if (v.size() > output_damage_column && v[0] > 0.0 && static_cast<int>(v[2]) == 1)
-      rows[static_cast<int>(v[1])].push_back(v);
-  }
+  auto rows = material_paths::point_one_rows(read(folder_ / "element.out"));
   const std::filesystem::path eroded = folder_ / "eroded_elements.info";
-  const std::map<int, double> erosion =
-      material_erosion_times(std::filesystem::exists(eroded) ? read(eroded) : std::string());
+  const std::map<int, Erosion> eroded_at =
+      erosions(std::filesystem::exists(eroded) ? read(eroded) : std::string());
 
   for (const BrittleCube& b : cubes) {
     const Cube& c = b.cube;
@@ -91,11 +87,12 @@ void BrittlePaths::compare(const std::vector<BrittleCube>& cubes) {
         break;
       }
     }
-    const auto found = erosion.find(c.element);
+    const auto found = eroded_at.find(c.element);
     EXPECT_EQ(b.fails, failed_at > 0.0) << "the driver's point fails";
-    EXPECT_EQ(b.fails, found != erosion.end()) << "the run erodes the element";
-    if (failed_at > 0.0 && found != erosion.end()) {
-      EXPECT_NEAR(found->second, failed_at, 5e-7 * failed_at)
+    EXPECT_EQ(b.fails, found != eroded_at.end()) << "the run erodes the element";
+    if (failed_at > 0.0 && found != eroded_at.end()) {
+      EXPECT_EQ(found->second.code, 4) << "eroded for material failure";
+      EXPECT_NEAR(found->second.time, failed_at, 5e-7 * failed_at)
           << "erosion time (six printed digits)";
     }
 
@@ -104,6 +101,7 @@ void BrittlePaths::compare(const std::vector<BrittleCube>& cubes) {
     if (b.damage == 0) continue;
     double largest = 0.0;
     for (const std::vector<double>& out : rows[c.element]) {
+      ASSERT_GT(out.size(), output_damage_column);
       const double t = out[0];
       const std::vector<double>& d = driver[static_cast<size_t>(std::lround(t / c.step) - 1)];
       const double expected =

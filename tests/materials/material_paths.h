@@ -56,6 +56,22 @@ inline std::vector<std::vector<double>> driver_rows(const std::string& folder, c
   return rows;
 }
 
+// The "element.out" rows of point 1 after time 0, by element: time, element,
+// point, six stresses, six strains, volume, plastic strain, damage.
+inline std::map<int, std::vector<std::vector<double>>> point_one_rows(const std::string& text) {
+  std::map<int, std::vector<std::vector<double>>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::vector<double> v;
+    for (double x; fields >> x;) v.push_back(x);
+    if (v.size() >= 9 && v[0] > 0.0 && static_cast<int>(v[2]) == 1)
+      rows[static_cast<int>(v[1])].push_back(v);
+  }
+  return rows;
+}
+
 // Runs the deck and compares the point-1 stresses of "element.out" of each
 // cube at every output time with the driver's for the same card and F(t).
 class MaterialPaths : public KestovaRun {
@@ -68,16 +84,7 @@ inline void MaterialPaths::compare_with_driver(const std::string& deck, const st
   const RunResult r = run({"i=" + deck});
   ASSERT_EQ(r.exit_code, 0) << r.output;
 
-  // element.out rows of point 1: time, element, point, six stresses, ...
-  std::map<int, std::vector<std::vector<double>>> rows;
-  std::istringstream lines(read(folder_ / "element.out"));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::vector<double> v;
-    for (double x; fields >> x;) v.push_back(x);
-    if (v.size() >= 9 && v[0] > 0.0 && static_cast<int>(v[2]) == 1) rows[static_cast<int>(v[1])].push_back(v);
-  }
+  auto rows = point_one_rows(read(folder_ / "element.out"));
   for (const Cube& c : cubes) {
     SCOPED_TRACE("element " + std::to_string(c.element));
     ASSERT_GE(rows[c.element].size(), 3u);

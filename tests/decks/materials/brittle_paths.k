@@ -13,9 +13,9 @@
 # strength are sheared away, the Johnson-Holmquist ceramic fails in tension
 # and in shear and the concrete in shear (both erode), the concrete crushes
 # in compression, the spall damage of the ceramic grows in tension, and the
-# foam's tension cap softens in shear. The material
-# test drives the same cards along the same F(t) with the single-point
-# driver and compares the stresses of "element.out" and the erosion times.
+# foam's tension cap softens in shear. The material test drives the same
+# cards along the same F(t) with the single-point driver and compares the
+# stresses and damage of "element.out" and the erosion times.
 #   cubes  1-2  granular (compression 1 %, shear 2 %)
 #   cubes  3-4  granular with cap (compression 1 %, shear 5 %)
 #   cubes  5-6  Johnson-Holmquist ceramic (tension 0.4 %, shear 1 %)
@@ -247,12 +247,12 @@
     0.0, 1e6
     1.0, 1e6
 *CURVE
-# viscous foam: crush stress over volumetric strain
+# viscous foam: crush stress over the normalised compaction
     71
     0.0, 1e6
     1.0, 3e6
 *CURVE
-# viscous foam: viscous stress over strain rate
+# viscous foam: viscous stress over the strain-rate norm
     72
     0.0, 0.0
     1000.0, 1e5
