@@ -92,8 +92,9 @@ void BrittlePaths::compare(const std::vector<BrittleCube>& cubes) {
     EXPECT_EQ(b.fails, found != eroded_at.end()) << "the run erodes the element";
     if (failed_at > 0.0 && found != eroded_at.end()) {
       EXPECT_EQ(found->second.code, 4) << "eroded for material failure";
-      EXPECT_NEAR(found->second.time, failed_at, 5e-7 * failed_at)
-          << "erosion time (six printed digits)";
+      // Half a unit of the sixth printed digit (E13.6).
+      const double half_unit = 0.5 * std::pow(10.0, std::floor(std::log10(failed_at)) - 5.0);
+      EXPECT_NEAR(found->second.time, failed_at, half_unit) << "erosion time";
     }
 
     // Damage at every output time, to its five printed digits (1.5 half
@@ -132,7 +133,7 @@ TEST_F(BrittlePaths, GranularPathsEqualTheDriver) {
 // The Johnson-Holmquist ceramic fails in tension and in shear (erode 1),
 // the ceramic with spall accumulates spall damage in tension and loses its
 // intact strength in shear.
-TEST_F(BrittlePaths, CeramicPathsFailAsTheDriver) {
+TEST_F(BrittlePaths, CeramicPathsSoftenAndFailAsTheDriver) {
   compare({{{5, 3, false, 0.2, step}, 4, 1.0, true},
            {{6, 3, true, 0.5, step}, 4, 1.0, true},
            {{7, 4, false, 0.2, step}, 6, 1.0, false},
