@@ -56,6 +56,22 @@ inline std::vector<std::vector<double>> driver_rows(const std::string& folder, c
   return rows;
 }
 
+// The "element.out" rows of point 1 after time 0, by element: time, element,
+// point, six stresses, six strains, volume, plastic strain, damage.
+inline std::map<int, std::vector<std::vector<double>>> point_one_rows(const std::string& text) {
+  std::map<int, std::vector<std::vector<double>>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::vector<double> v;
+    for (double x; fields >> x;) v.push_back(x);
+    if (v.size() >= 9 && v[0] > 0.0 && static_cast<int>(v[2]) == 1)
+      rows[static_cast<int>(v[1])].push_back(v);
+  }
+  return rows;
+}
+
 // Runs the deck and compares the point-1 stresses of "element.out" of each
 // cube at every output time with the driver's for the same card and F(t).
 class MaterialPaths : public KestovaRun {
@@ -68,16 +84,7 @@ inline void MaterialPaths::compare_with_driver(const std::string& deck, const st
   const RunResult r = run({"i=" + deck});
   ASSERT_EQ(r.exit_code, 0) << r.output;
 
-  // element.out rows of point 1: time, element, point, six stresses, ...
-  std::map<int, std::vector<std::vector<double>>> rows;
-  std::istringstream lines(read(folder_ / "element.out"));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::vector<double> v;
-    for (double x; fields >> x;) v.push_back(x);
-    if (v.size() >= 9 && v[0] > 0.0 && static_cast<int>(v[2]) == 1) rows[static_cast<int>(v[1])].push_back(v);
-  }
+  auto rows = point_one_rows(read(folder_ / "element.out"));
   for (const Cube& c : cubes) {
     SCOPED_TRACE("element " + std::to_string(c.element));
     ASSERT_GE(rows[c.element].size(), 3u);
@@ -93,6 +100,12 @@ inline void MaterialPaths::compare_with_driver(const std::string& deck, const st
       fixed_step_rows = driver_rows(folder_.string(), arguments);
       ASSERT_EQ(fixed_step_rows.size(), static_cast<size_t>(steps));
     }
+    // The largest printed stress of the path: a failed point's stresses
+    // are zero in both runs up to round-off, which is far below it.
+    double path_largest = 0.0;
+    for (const std::vector<double>& out : rows[c.element])
+      for (size_t i = 3; i < 9; ++i) path_largest = std::max(path_largest, std::fabs(out[i]));
+    ASSERT_GT(path_largest, 0.0);
     for (const std::vector<double>& out : rows[c.element]) {
       const double t = out[0], amount = c.speed * t / edge;
       std::vector<double> d;
@@ -120,13 +133,16 @@ inline void MaterialPaths::compare_with_driver(const std::string& deck, const st
                                 -si * out[7] + co * out[8]};
       double scale = 0.0;
       for (double s : global) scale = std::max(scale, std::fabs(s));
-      ASSERT_GT(scale, 0.0);
       // Output precision: half a unit of the fifth printed digit of the
       // largest component (the turn combines up to three printed values),
-      // and the time's six printed digits (5e-6 of it).
-      const double half_unit = 0.5 * std::pow(10.0, std::floor(std::log10(scale)) - 4.0);
+      // and the time's six printed digits (5e-6 of it); for a row of a
+      // failed point (zero stresses up to round-off) 1e-9 of the path's
+      // largest stress.
+      const double half_unit =
+          scale > 0.0 ? 0.5 * std::pow(10.0, std::floor(std::log10(scale)) - 4.0) : 0.0;
+      const double tolerance = std::max(1.5 * half_unit + 5e-6 * scale, 1e-9 * path_largest);
       for (int i = 0; i < 6; ++i)
-        EXPECT_NEAR(d[static_cast<size_t>(7 + i)], global[i], 1.5 * half_unit + 5e-6 * scale)
+        EXPECT_NEAR(d[static_cast<size_t>(7 + i)], global[i], tolerance)
             << "t " << t << " stress " << i;
     }
   }
