@@ -39,11 +39,11 @@ TEST_F(MaterialPaths, OrthotropicElasticPathsEqualTheDriver) {
   compare_with_driver("aniso_paths.k", cubes);
 }
 
-// Composites with damage: the composite damage solid (axes from the
-// element's face and a direction), the rate-dependent unidirectional and
-// woven composites.
+// Composites whose damage grows on both paths: the composite damage solid
+// (axes from the element's face and a direction), the rate-dependent
+// unidirectional and woven composites.
 TEST_F(MaterialPaths, CompositePathsEqualTheDriver) {
-  compare_with_driver("aniso_paths.k", cubes_of({2, 7, 8}));
+  compare_with_driver("aniso_paths.k", cubes_of({2, 7, 8}, 1.0, 2.5));
 }
 
 // Fibres in a matrix: the fibre-reinforced solid with a yielding matrix

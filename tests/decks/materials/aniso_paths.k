@@ -19,9 +19,10 @@
 # Elements 2k - 1 (uniaxial) and 2k (shear) of part k, material k:
 # 1 orthotropic, 2 composite damage, 3 fibre reinforced, 4 multilayer,
 # 5 tissue, 6 Lankford sheet, 7 composite, 8 woven composite, 9 Hybrix,
-# 10 fabric; 0.5 m/s uniaxial and 1 m/s in shear (the tissue 10 and
-# 20 m/s; the Hybrix compressed at 0.5 m/s, so that its glue acts across
-# the skew stacking direction); nodes 8 per element.
+# 10 fabric; 0.5 m/s uniaxial and 1 m/s in shear, but the composites
+# (1 and 2.5 m/s, so that their damage grows), the tissue (10 and 20 m/s)
+# and the Hybrix (compressed at 0.5 m/s, so that its glue acts across the
+# skew stacking direction); nodes 8 per element.
 *NODE
     1,   0.0000,   0.0000,   0.0000
     2,   0.0100,   0.0000,   0.0000
@@ -245,7 +246,7 @@
 # id, density, e11, e22, e33, nu21, nu31; nu32, g12, g23, g13, -, -, xt, xc;
 # yt, yc, zt (none), zc, sfs, s12, s23, s31 (none); sffc, phic, elim, -,
 # omax, ecrh, eexp, -; -, am1..am4, -, -, -; erode, ...; x0 below the
-# cubes, the fibre direction (0.8, 0.6, 0) in their bottom face, alpha 0
+# elements, the fibre direction (0.8, 0.6, 0) in their bottom face, alpha 0
     2, 1600.0, 130e9, 9e9, 9e9, 0.02, 0.02, 0
     0.4, 5e9, 3e9, 5e9, 0, 0, 2e9, 1.5e9
     50e6, 200e6, 0, 300e6, 100e6, 70e6, 60e6, 0
@@ -256,7 +257,7 @@
     0.0, 0.0, 0, 0, 0, 0, 0, 0
 *MAT_ORTHOTROPIC_2
 "fibre reinforced"
-# id, density, matrix E, nu, fibre modulus Ef; x0 below the cubes, the
+# id, density, matrix E, nu, fibre modulus Ef; x0 below the elements, the
 # fibre direction (0.8, 0.6, 0) in their bottom face, alpha 0, -, matrix
 # yield curve; fibre fraction, -, Wc, fibre failure stress, erode
     3, 1800.0, 1e9, 0.3, 200e9, 0, 0, 0
@@ -401,7 +402,7 @@
   302
     17, 20, 21, 24
 *SET_NODE
-# element 3: the moved face, 0.5 m/s in x
+# element 3: the moved face, 1 m/s in x
   303
     18, 19, 22, 23
 *SET_NODE
@@ -413,7 +414,7 @@
   402
     25, 26, 29, 30
 *SET_NODE
-# element 4: the moved face, 1 m/s in x
+# element 4: the moved face, 2.5 m/s in x
   403
     27, 28, 31, 32
 *SET_NODE
@@ -521,7 +522,7 @@
  1302
     97, 100, 101, 104
 *SET_NODE
-# element 13: the moved face, 0.5 m/s in x
+# element 13: the moved face, 1 m/s in x
  1303
     98, 99, 102, 103
 *SET_NODE
@@ -533,7 +534,7 @@
  1402
     105, 106, 109, 110
 *SET_NODE
-# element 14: the moved face, 1 m/s in x
+# element 14: the moved face, 2.5 m/s in x
  1403
     107, 108, 111, 112
 *SET_NODE
@@ -545,7 +546,7 @@
  1502
     113, 116, 117, 120
 *SET_NODE
-# element 15: the moved face, 0.5 m/s in x
+# element 15: the moved face, 1 m/s in x
  1503
     114, 115, 118, 119
 *SET_NODE
@@ -557,7 +558,7 @@
  1602
     121, 122, 125, 126
 *SET_NODE
-# element 16: the moved face, 1 m/s in x
+# element 16: the moved face, 2.5 m/s in x
  1603
     123, 124, 127, 128
 *SET_NODE
@@ -674,7 +675,7 @@
     0,    0,    0,  0.0,    0
 *BC_MOTION
     1,   303,    0,    0,    0,    0,   0.0,   0.0
-    1,    1,    1,    0.5,    0
+    1,    1,    1,      1,    0
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
@@ -698,7 +699,7 @@
     0,    0,    0,  0.0,    0
 *BC_MOTION
     1,   403,    0,    0,    0,    0,   0.0,   0.0
-    1,    1,    1,      1,    0
+    1,    1,    1,    2.5,    0
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
@@ -914,7 +915,7 @@
     0,    0,    0,  0.0,    0
 *BC_MOTION
     1,  1303,    0,    0,    0,    0,   0.0,   0.0
-    1,    1,    1,    0.5,    0
+    1,    1,    1,      1,    0
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
@@ -938,7 +939,7 @@
     0,    0,    0,  0.0,    0
 *BC_MOTION
     1,  1403,    0,    0,    0,    0,   0.0,   0.0
-    1,    1,    1,      1,    0
+    1,    1,    1,    2.5,    0
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
@@ -962,7 +963,7 @@
     0,    0,    0,  0.0,    0
 *BC_MOTION
     1,  1503,    0,    0,    0,    0,   0.0,   0.0
-    1,    1,    1,    0.5,    0
+    1,    1,    1,      1,    0
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
@@ -986,7 +987,7 @@
     0,    0,    0,  0.0,    0
 *BC_MOTION
     1,  1603,    0,    0,    0,    0,   0.0,   0.0
-    1,    1,    1,      1,    0
+    1,    1,    1,    2.5,    0
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
     0,    0,    0,  0.0,    0
