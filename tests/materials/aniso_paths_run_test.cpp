@@ -53,6 +53,41 @@ TEST_F(MaterialPaths, FibreAndSheetPathsEqualTheDriver) {
   compare_with_driver("aniso_paths.k", cubes_of({3, 10, 6}));
 }
 
+// The orthotropic card of the deck (E1 140 GPa, E2 10 GPa, G12 5 GPa,
+// pr12 0.3, pr23 0.4) in its skew axes: the driver's stress turned into the
+// material axes satisfies the transversely isotropic compliance, giving the
+// uniaxial strain along x turned into those axes. This checks the card's
+// fields and the axes of the direction command without the solver's own
+// stiffness routine.
+TEST_F(MaterialPaths, OrthotropicCardGivesItsComplianceInTheSkewAxes) {
+  copy_deck("aniso_paths.k", "materials");
+  const std::vector<std::vector<double>> rows =
+      material_paths::driver_rows(folder_.string(), "--deck aniso_paths.k 1 uniaxial_strain 0.006 10 2e-7");
+  ASSERT_EQ(rows.size(), 10u);
+  const double e1 = 140e9, e2 = 10e9, g12 = 5e9, pr12 = 0.3, pr23 = 0.4;
+  const double q[3][3] = {{0.8, 0.6, 0.0}, {-0.36, 0.48, 0.8}, {0.48, -0.64, 0.6}};  // axes a, b, c
+  for (const std::vector<double>& row : rows) {
+    const double e = row[1];
+    const double s[3][3] = {{row[7], row[10], row[12]}, {row[10], row[8], row[11]}, {row[12], row[11], row[9]}};
+    double m[3][3];  // the stress in material axes: m_ij = q_i . s q_j
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        m[i][j] = 0.0;
+        for (int k = 0; k < 3; ++k)
+          for (int l = 0; l < 3; ++l) m[i][j] += q[i][k] * s[k][l] * q[j][l];
+      }
+    // Strain e along x in material axes: e q_i,x q_j,x (tensor components).
+    const double strain[6] = {m[0][0] / e1 - pr12 / e1 * (m[1][1] + m[2][2]),
+                              -pr12 / e1 * m[0][0] + (m[1][1] - pr23 * m[2][2]) / e2,
+                              -pr12 / e1 * m[0][0] + (m[2][2] - pr23 * m[1][1]) / e2,
+                              m[0][1] / (2.0 * g12), m[1][2] * (1.0 + pr23) / e2, m[0][2] / (2.0 * g12)};
+    const int pairs[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {1, 2}, {0, 2}};
+    for (int k = 0; k < 6; ++k)
+      EXPECT_NEAR(strain[k], e * q[pairs[k][0]][0] * q[pairs[k][1]][0], 1e-8 * e) << "t " << row[0] << " strain " << k;
+  }
+  EXPECT_GT(std::fabs(rows.back()[10]), 0.1 * rows.back()[7]) << "shear stress of the skew axes";
+}
+
 // The driver gives the point of a material with material axes the frame
 // that *INITIAL_MATERIAL_DIRECTION_VECTOR gives its part in a run: axis 1
 // along a, axis 3 along a x b, axis 2 completing them; any other form of
