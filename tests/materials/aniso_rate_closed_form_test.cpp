@@ -39,6 +39,29 @@ void set_axes(Material& m, int32_t at, const double q[9]) {
   for (int32_t i = 0; i < 9; ++i) m.initial_history.emplace_back(at + i, q[i]);
 }
 
+// One step of a compression: the row, its axial strain e and the step's
+// axial strain rate r.
+struct Step {
+  Row row;
+  double e, r;
+};
+
+// Uniaxial compression along x at the rate: 10 steps of 1e-4 each.
+std::vector<Step> compression(const Material& m, double rate) {
+  PointDriver driver(m);
+  const double dt = 1e-4 / rate;
+  std::vector<Step> steps;
+  double last = 0.0;
+  for (int n = 1; n <= 10; ++n) {
+    const Row row = driver.step(uniaxial_strain(1.0 - 1e-4 * n), identity, dt);
+    steps.push_back({row, row.strain[0], (row.strain[0] - last) / dt});
+    last = row.strain[0];
+  }
+  return steps;
+}
+
+constexpr double rates[2] = {1.0, 1e4};
+
 class AnisoRateClosedForm : public testing::Test {
  protected:
   void TearDown() override {
@@ -70,19 +93,14 @@ TEST_F(AnisoRateClosedForm, CompositeModuliGrowWithTheLogarithmOfTheRate) {
     set_axes(m, 1, along.axes);
     const double nuba = m.prm[6], nuca = m.prm[7], nucb = m.prm[8], eref = m.prm[25];
     double stress_at[2] = {0.0, 0.0};
-    int which = 0;
-    for (double rate : {1.0, 1e4}) {
-      SCOPED_TRACE(rate);
-      PointDriver driver(m);
-      const double dt = 1e-4 / rate;
-      double last = 0.0;
-      for (int n = 1; n <= 10; ++n) {
-        const Row row = driver.step(uniaxial_strain(1.0 - 1e-4 * n), identity, dt);
-        const double e = row.strain[0], r = std::fabs(e - last) / dt;
-        last = e;
+    for (int which = 0; which < 2; ++which) {
+      SCOPED_TRACE(rates[which]);
+      int n = 0;
+      for (const auto& [row, e, r] : compression(m, rates[which])) {
+        ++n;
         double moduli[3] = {m.prm[1], m.prm[2], m.prm[3]};
         moduli[along.scaled] *= 1.0 + m.prm[static_cast<size_t>(along.coefficient - 1)] *
-                                          std::log(std::max(1.0, r / eref));
+                                          std::log(std::max(1.0, std::fabs(r) / eref));
         const double ea = moduli[0], eb = moduli[1], ec = moduli[2];
         const double sa = row.stress[static_cast<size_t>(along.global_of[0])];
         const double sb = row.stress[static_cast<size_t>(along.global_of[1])];
@@ -94,9 +112,8 @@ TEST_F(AnisoRateClosedForm, CompositeModuliGrowWithTheLogarithmOfTheRate) {
         EXPECT_NEAR(-nuba / eb * sa + sb / eb - nucb / ec * sc, strain[1], 1e-9 * scale) << n;
         EXPECT_NEAR(-nuca / ec * sa - nucb / ec * sb + sc / ec, strain[2], 1e-9 * scale) << n;
         for (size_t k = 3; k < 6; ++k) EXPECT_EQ(row.stress[k], 0.0) << n;
-        if (n == 10) stress_at[which] = row.stress[0];
+        stress_at[which] = row.stress[0];
       }
-      ++which;
     }
     // ln(1e4) of the coefficient: the stiffer answer at the high rate.
     EXPECT_LT(stress_at[1], 1.3 * stress_at[0]);
@@ -115,25 +132,19 @@ TEST_F(AnisoRateClosedForm, FabricViscousStressOnTheDeviatoricRate) {
   const double v = m.prm[18] + m.prm[19], nu = m.prm[2];
   const double g = std::min(v * m.prm[6] / (2.0 * (1.0 + nu)), m.prm[1] / ((1.0 - v) * 2.0 * (1.0 + nu)));
   double viscous_at[2] = {0.0, 0.0};
-  int which = 0;
-  for (double rate : {1.0, 1e4}) {
-    SCOPED_TRACE(rate);
-    PointDriver driver(m);
-    const double dt = 1e-4 / rate;
-    double last = 0.0;
-    for (int n = 1; n <= 10; ++n) {
-      const Row row = driver.step(uniaxial_strain(1.0 - 1e-4 * n), identity, dt);
-      const double e = row.strain[0], r = (e - last) / dt;
-      last = e;
+  for (int which = 0; which < 2; ++which) {
+    SCOPED_TRACE(rates[which]);
+    int n = 0;
+    for (const auto& [row, e, r] : compression(m, rates[which])) {
+      ++n;
       const double v11 = 2.0 * c * 2.0 / 3.0 * r, v22 = -2.0 * c / 3.0 * r;
       const double scale = bulk * std::fabs(e) + std::fabs(v11);
       EXPECT_NEAR(row.stress[0], (bulk + 4.0 * g / 3.0) * e + v11, 1e-9 * scale) << n;
       EXPECT_NEAR(row.stress[1], (bulk - 2.0 * g / 3.0) * e + v22, 1e-9 * scale) << n;
       EXPECT_NEAR(row.stress[2], row.stress[1], 1e-9 * scale) << n;
       for (size_t k = 3; k < 6; ++k) EXPECT_NEAR(row.stress[k], 0.0, 1e-9 * scale) << n;
-      if (n == 10) viscous_at[which] = v11;
+      viscous_at[which] = v11;
     }
-    ++which;
   }
   EXPECT_LT(viscous_at[1], 1e3 * viscous_at[0]) << "grows with the rate";
   EXPECT_LT(viscous_at[1], -1e3);
@@ -153,12 +164,11 @@ TEST_F(AnisoRateClosedForm, FabricFailureStrainsScaleWithTheFibreRate) {
   m.prm[25] = 10.0;  // eps_0
   const double f0 = m.prm[8], f1 = m.prm[9], exponent = m.prm[24], eps0 = m.prm[25];
   double onset_at[2] = {0.0, 0.0};
-  int which = 0;
-  for (double rate : {1.0, 1e4}) {
-    SCOPED_TRACE(rate);
+  for (int which = 0; which < 2; ++which) {
+    SCOPED_TRACE(rates[which]);
     PointDriver driver(m);
     const int steps = 160;
-    const double dt = 0.16 / steps / rate;
+    const double dt = 0.16 / steps / rates[which];
     double last = 0.0;
     onset_at[which] = 1.0;
     for (int n = 1; n <= steps; ++n) {
@@ -172,7 +182,6 @@ TEST_F(AnisoRateClosedForm, FabricFailureStrainsScaleWithTheFibreRate) {
       EXPECT_NEAR(row.history[12], damage, 1e-9) << "step " << n << " log strain " << e;
       if (row.history[12] > 0.0 && onset_at[which] == 1.0) onset_at[which] = e;
     }
-    ++which;
   }
   // The scale at 1e4/s is 1001^0.1 / 1.1^0.1 = 1.98 times that at 1/s.
   EXPECT_GT(onset_at[1], 1.8 * onset_at[0]);
