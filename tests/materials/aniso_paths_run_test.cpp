@@ -8,8 +8,8 @@
 // the element's corotational frame, the axes turning with it) turned by
 // the stretch's rotation R equal the driver's global stresses along the
 // same F(t) for the same card and axes, read from the same deck, to output
-// precision. This checks the card fields against the parameter slots and
-// the axes of the run against those of the driver.
+// precision. This checks the run's set-up (its axes, parameter slots and
+// history) and update of each card against the driver's.
 #include "material_paths.h"
 
 namespace {
@@ -30,10 +30,11 @@ std::vector<Cube> cubes_of(std::initializer_list<int> materials, double uniaxial
   return cubes;
 }
 
-// Orthotropic elasticity in skew axes: the transversely isotropic solid,
-// the multilayer laminate (two plies) and the glued sheet stack (its glue
-// across the skew stacking direction, its tensile damage in shear).
-TEST_F(MaterialPaths, OrthotropicElasticPathsEqualTheDriver) {
+// Orthotropic solids in skew axes: the transversely isotropic elastic
+// solid, the multilayer laminate (two plies, its ply damage growing) and the
+// glued sheet stack (its glue across the skew stacking direction, its
+// tensile damage in shear).
+TEST_F(MaterialPaths, OrthotropicAndLaminatePathsEqualTheDriver) {
   std::vector<Cube> cubes = cubes_of({1, 4, 9});
   cubes[4].speed = -0.5;  // the sheet stack compressed: its glue acts
   compare_with_driver("aniso_paths.k", cubes);
