@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "database/model_counts.h"
@@ -10,9 +11,13 @@
 #include "input/deck_pass1.h"
 #include "input/deck_pass2.h"
 #include "materials/material_state.h"
+#include "model/geometry/entity_selection.h"
+#include "model/history_tables.h"
+#include "model/initial/material_directions.h"
 #include "model/model_setup.h"
 #include "model/parts/part_tables.h"
 #include "model/setup/setup_phases.h"
+#include "model/setup/setup_support.h"
 #include "model/setup/unavailable_features.h"
 #include "numerics/curve_state.h"
 #include "numerics/curves/curve_table.h"
@@ -36,6 +41,56 @@ constexpr int32_t material_phase = 22;
   std::printf(" Error: %s\n", message.c_str());
   std::fflush(stdout);
   exit_program(1);
+}
+
+void cross(const double a[3], const double b[3], double c[3]) {
+  c[0] = a[1] * b[2] - a[2] * b[1];
+  c[1] = a[2] * b[0] - a[0] * b[2];
+  c[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+bool unit(double v[3]) {
+  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (!(length > 0.0)) return false;
+  for (int i = 0; i < 3; ++i) v[i] /= length;
+  return true;
+}
+
+// The material directions a run gives the points of the material's parts:
+// the first *INITIAL_MATERIAL_DIRECTION_VECTOR entry that names one of
+// them by part ID, with constant vectors a and b, as the frame the run
+// builds (a, (a x b) x a, a x b, each a unit vector), placed at the type's
+// direction slots before the set-up. Other selections (sets, elements) and
+// the wrap variant, which need the element, stop the driver.
+void add_material_directions(const std::string& path, int32_t index, Material& m) {
+  fill_history_tables();
+  const int32_t position = history_position(his_pos_material_direction, m.type);
+  const int32_t code = command_initial_material_direction;
+  for (int32_t k = 1; k <= entries_of(code); ++k) {
+    if (entry_int(code, k, 2) != entity_part) continue;
+    bool ours = false;
+    for (int32_t part = 1; part <= n_parts && !ours; ++part)
+      ours = ia[ip_part_matid + part - 1] == index && ia[ip_part_i2u + part - 1] == entry_int(code, k, 3);
+    if (!ours) continue;
+    double a[3], b[3];
+    bool constant = entry_int(code, k, 8) != 1;  // not the wrap variant
+    for (int32_t d = 0; d < 3; ++d) {
+      a[d] = entry_real(code, k, 1 + d);
+      b[d] = entry_real(code, k, 4 + d);
+      constant = constant && entry_curve(code, k, 1 + d) == 0 && entry_curve(code, k, 4 + d) == 0;
+    }
+    double c[3];
+    cross(a, b, c);
+    if (!constant || !unit(a) || !unit(c))
+      stop(path + ": the driver takes material directions from constant, non-parallel vectors a and b of "
+                  "*INITIAL_MATERIAL_DIRECTION_VECTOR only");
+    if (position == 0) return;  // the type keeps no directions
+    cross(c, a, b);
+    unit(b);
+    const double* columns[3] = {a, b, c};
+    for (int32_t q = 0; q < 9; ++q) m.initial_history.emplace_back(position + q, columns[q / 3][q % 3]);
+    return;
+  }
 }
 
 }  // namespace
@@ -86,6 +141,7 @@ Material read_material_deck(const std::string& path, int32_t id) {
     }
     break;
   }
+  add_material_directions(path, index, m);
   for (int32_t record = 1; record <= n_curve_records; ++record) {
     if (lc_int(record, lc_kind) != kind_tabulated)
       stop(path + ": curve " + std::to_string(lc_int(record, lc_user_id)) +
