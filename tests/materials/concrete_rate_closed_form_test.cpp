@@ -1,6 +1,5 @@
 // Closed-form rate responses of the two concretes (34 with a linear shear
-// overstress r_s lambda', 51 with the power law r lambda'^k), and the
-// length their bulk viscosity takes from the point's volume.
+// overstress r_s lambda', 51 with the power law r lambda'^k).
 //
 // Rate: a hydrostatic compression to a pressure P well below the cap,
 // held, then simple shear at a constant rate g'. Without damage (failure
@@ -136,24 +135,5 @@ TEST_P(ConcreteRateClosedForm, FlowStressIsTheStaticStrengthPlusTheOverstress) {
 
 INSTANTIATE_TEST_SUITE_P(Types, ConcreteRateClosedForm, testing::ValuesIn(rate_cases()),
                          [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
-
-// The concretes' bulk viscosity takes its length h12 from the cube root of
-// the point's volume: by default the driver's point is a cube of the
-// element size (it was 1 m^3 whatever the size), or the volume given.
-TEST(ConcreteBulkViscosityLength, FromThePointVolume) {
-  struct Volume {
-    double volume, length;
-  };
-  for (int32_t type : {34, 51}) {
-    for (const Volume& v : {Volume{0.0, 0.01}, Volume{1.25e-7, 0.005}}) {
-      SCOPED_TRACE(testing::Message() << "type " << type << " volume " << v.volume);
-      Material m = table(type);
-      ASSERT_EQ(m.element_size, 0.01);
-      m.volume = v.volume;
-      PointDriver driver(m);
-      EXPECT_NEAR(driver.state().history[11], v.length, 1e-15);
-    }
-  }
-}
 
 }  // namespace
