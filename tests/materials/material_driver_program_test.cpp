@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,45 @@ TEST_F(MaterialDriverProgram, DeckErrorsStopAsInARun) {
   EXPECT_EQ(run("--deck missing.k 5 shear 0.01 2 1e-6", out, err), 1);
   EXPECT_EQ(run("--deck jc.k five shear 0.01 2 1e-6", out, err), 1);
   EXPECT_NE(err.find("bad MATERIAL_ID"), std::string::npos) << err;
+}
+
+// The confined shear path: simple shear with axis 3 pressed in by a tenth
+// of the shear (det F = 1 - g / 10, the shear strain that of plain shear);
+// --volume sets the point's volume, from which the concrete takes its
+// bulk-viscosity length h12 (by default a cube of the element size).
+TEST_F(MaterialDriverProgram, ConfinedShearAndPointVolume) {
+  write("steel.mat", "type 1\nslot 1 7850\nslot 2 2e11\nslot 3 0.3\nslot 43 7.6923076923e10\n"
+                     "slot 44 1.6666666667e11\n");
+  std::string out, err;
+  ASSERT_EQ(run("steel.mat shear 0.01 4 1e-6", out, err), 0) << err;
+  const auto plain = rows_of(out);
+  ASSERT_EQ(run("steel.mat confined_shear 0.01 4 1e-6", out, err), 0) << err;
+  const auto confined = rows_of(out);
+  ASSERT_EQ(confined.size(), 4u);
+  for (size_t n = 0; n < 4; ++n) {
+    const double g = 0.0025 * static_cast<double>(n + 1);
+    EXPECT_NEAR(confined[n][21], 1.0 - g / 10.0, 1e-14) << "det F";
+    EXPECT_NEAR(plain[n][21], 1.0, 1e-14);
+    EXPECT_NEAR(confined[n][4], plain[n][4], 1e-12) << "shear strain";
+    EXPECT_NEAR(confined[n][3], std::log(1.0 - g / 10.0), 1e-9) << "e33";
+    EXPECT_LT(confined[n][9], 0.0) << "s33 compressive";
+  }
+
+  write("concrete.k", "*MAT_CONCRETE\n7, 2300, 12e9, 0, 0, 0, 0, 0\n"
+                      "14e9, 30e9, 30e6, 500e6, 0.05, 1.6, 4e6, 40e6\n0, 0, 0.001, 0.01, 0, 0, 0, 0\n");
+  struct Case {
+    const char* option;
+    double length;
+  };
+  for (const Case& c : {Case{"", 0.01}, Case{"--volume 1.25e-7 ", 0.005}}) {
+    ASSERT_EQ(run(std::string(c.option) + "--deck concrete.k 7 shear 0.001 1 1e-6", out, err), 0) << err;
+    const size_t h12 = out.find(",h12,");
+    ASSERT_NE(h12, std::string::npos) << out;
+    const size_t column = static_cast<size_t>(std::count(out.begin(), out.begin() + static_cast<long>(h12), ',')) + 1;
+    EXPECT_NEAR(rows_of(out).at(0).at(column), c.length, 1e-15) << c.option;
+  }
+  EXPECT_EQ(run("--volume 0 steel.mat shear 0.01 4 1e-6", out, err), 1);
+  EXPECT_NE(err.find("bad volume"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The comparison of material paths through the whole program with the
 // single-point driver: a deck strains cubes homogeneously (uniaxial strain
-// along x or simple shear in x-y), and the stresses of "element.out" (in the
-// element's corotational frame) turned by the stretch's rotation R must equal
-// the driver's global stresses along the same F(t) for the same card, read
-// from the same deck, to output precision. Each deck test file of material
-// paths derives its fixture from MaterialPaths.
+// along x, or simple shear in x-y, plain or with the z faces pressed in),
+// and the stresses of "element.out" (in the element's corotational frame)
+// turned by the stretch's rotation R must equal the driver's global
+// stresses along the same F(t) for the same card, read from the same deck,
+// to output precision. Each deck test file of material paths derives its
+// fixture from MaterialPaths.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,10 +32,20 @@ struct Cube {
   bool shear;
   double speed;  // of the moved face, m/s
   double step = 0.0;  // the deck's fixed step, taken by the driver too; 0: 200 driver steps
+  // Shear with the faces z = 0 and z = L pressed together at a tenth of the
+  // shear speed (the driver's path confined_shear); R is that of the shear.
+  bool confined = false;
 };
+
+inline const char* path_name(const Cube& c) {
+  return !c.shear ? "uniaxial_strain" : c.confined ? "confined_shear" : "shear";
+}
 
 // Edge of the cubes of the decks: 10 mm.
 constexpr double edge = 0.01;
+// The volume of a point of the cubes (eight points each), which the driver's
+// point takes: the concretes take their bulk-viscosity length from it.
+constexpr double point_volume = edge * edge * edge / 8.0;
 
 // The CSV rows the driver program prints for the arguments.
 inline std::vector<std::vector<double>> driver_rows(const std::string& folder, const std::string& arguments) {
@@ -95,8 +106,9 @@ inline void MaterialPaths::compare_with_driver(const std::string& deck, const st
       const double t = rows[c.element].back()[0];
       const long steps = std::lround(t / c.step);
       char arguments[256];
-      std::snprintf(arguments, sizeof arguments, "--deck %s %d %s %.12g %ld %.12g", deck.c_str(), c.material,
-                    c.shear ? "shear" : "uniaxial_strain", c.speed * steps * c.step / edge, steps, c.step);
+      std::snprintf(arguments, sizeof arguments, "--volume %.12g --deck %s %d %s %.12g %ld %.12g", point_volume,
+                    deck.c_str(), c.material,
+                    path_name(c), c.speed * steps * c.step / edge, steps, c.step);
       fixed_step_rows = driver_rows(folder_.string(), arguments);
       ASSERT_EQ(fixed_step_rows.size(), static_cast<size_t>(steps));
     }
@@ -114,8 +126,9 @@ inline void MaterialPaths::compare_with_driver(const std::string& deck, const st
         ASSERT_NEAR(d[0], t, 1e-5 * t) << "the driver's row of the output time";
       } else {
         char arguments[256];
-        std::snprintf(arguments, sizeof arguments, "--deck %s %d %s %.12g 200 %.12g", deck.c_str(), c.material,
-                      c.shear ? "shear" : "uniaxial_strain", amount, t / 200);
+        std::snprintf(arguments, sizeof arguments, "--volume %.12g --deck %s %d %s %.12g 200 %.12g", point_volume,
+                      deck.c_str(), c.material,
+                      path_name(c), amount, t / 200);
         const std::vector<std::vector<double>> all = driver_rows(folder_.string(), arguments);
         ASSERT_FALSE(all.empty());
         d = all.back();

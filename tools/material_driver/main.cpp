@@ -1,8 +1,12 @@
 // material_driver: runs one material point along a standard path and writes
 // one CSV row per step to standard output.
 //
-//   material_driver MATERIAL_FILE PATH AMOUNT STEPS DT [ANGLE_PER_STEP]
-//   material_driver --deck DECK MATERIAL_ID PATH AMOUNT STEPS DT [ANGLE_PER_STEP]
+//   material_driver [--volume V] MATERIAL_FILE PATH AMOUNT STEPS DT [ANGLE_PER_STEP]
+//   material_driver [--volume V] --deck DECK MATERIAL_ID PATH AMOUNT STEPS DT [ANGLE_PER_STEP]
+//
+// --volume V sets the point's volume (default: the cube of the element
+// size), e.g. that of one of the eight points of a hexahedron to compare
+// with a run, for the models that take a length from it.
 //
 // MATERIAL_FILE holds the completed parameter block, one item a line:
 //   type N            material type
@@ -15,8 +19,10 @@
 // MATERIAL_ID of the keyword deck DECK (its *MAT_ card with its curves,
 // properties and, through a *PART, its equation of state) is read and
 // completed by the solver's deck reader and material report, as in a run.
-// PATH is uniaxial_strain, uniaxial_stress, hydrostatic or shear; AMOUNT the
-// final stretch minus 1 (the engineering shear for shear); ANGLE_PER_STEP
+// PATH is uniaxial_strain, uniaxial_stress, hydrostatic, shear or
+// confined_shear (simple shear with axis 3 pressed in by a tenth of the
+// shear); AMOUNT the final stretch minus 1 (the engineering shear for the
+// shears); ANGLE_PER_STEP
 // (radians, about the axis (0, 0.6, 0.8)) turns the point rigidly on top of
 // the path.
 #include <cstdio>
@@ -89,12 +95,21 @@ std::string read_material_file(const char* name, material_driver::Material& m) {
 
 int main(int argc, char** argv) {
   using namespace material_driver;
+  double volume = 0.0;
+  if (argc > 2 && std::string(argv[1]) == "--volume") {
+    char* end = nullptr;
+    volume = std::strtod(argv[2], &end);
+    if (*end != '\0' || !(volume > 0.0)) return fail("bad volume");
+    argv += 2;
+    argc -= 2;
+  }
   // With --deck the material takes three arguments instead of one.
   const bool deck = argc > 1 && std::string(argv[1]) == "--deck";
   const int shift = deck ? 2 : 0;
   if (argc < 6 + shift || argc > 7 + shift)
-    return fail("usage: material_driver MATERIAL_FILE PATH AMOUNT STEPS DT [ANGLE_PER_STEP]\n"
-                "   or: material_driver --deck DECK MATERIAL_ID PATH AMOUNT STEPS DT [ANGLE_PER_STEP]");
+    return fail("usage: material_driver [--volume V] MATERIAL_FILE PATH AMOUNT STEPS DT [ANGLE_PER_STEP]\n"
+                "   or: material_driver [--volume V] --deck DECK MATERIAL_ID PATH AMOUNT STEPS DT "
+                "[ANGLE_PER_STEP]");
   argv += shift;
   argc -= shift;
   Material m;
@@ -108,6 +123,7 @@ int main(int argc, char** argv) {
     if (!problem.empty()) return fail(problem);
   }
 
+  if (volume > 0.0) m.volume = volume;
   const std::string path = argv[2];
   char* end = nullptr;
   const double amount = std::strtod(argv[3], &end);
@@ -122,7 +138,7 @@ int main(int argc, char** argv) {
     if (*end != '\0') return fail("bad ANGLE_PER_STEP");
   }
   if (path != "uniaxial_strain" && path != "uniaxial_stress" && path != "hydrostatic" &&
-      path != "shear")
+      path != "shear" && path != "confined_shear")
     return fail("unknown path " + path);
 
   PointDriver driver(m);
@@ -138,7 +154,7 @@ int main(int argc, char** argv) {
     if (path == "uniaxial_strain") u = uniaxial_strain(1.0 + x);
     else if (path == "hydrostatic") u = hydrostatic(1.0 + x);
     else {
-      u = simple_shear_stretch(x);
+      u = path == "shear" ? simple_shear_stretch(x) : confined_shear_stretch(x);
       r = product(r, simple_shear_rotation(x));
     }
     std::cout << csv_line(driver.step(u, r, dt)) << '\n';

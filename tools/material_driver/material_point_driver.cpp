@@ -126,8 +126,12 @@ PointDriver::PointDriver(const Material& m) : type_(m.type) {
   room("ip_tetl_rmat", "r", 9);
   room("ip_tetl_history", "r", std::max(1, hl) + 2 * guard_count);
   room("ip_tetl_eint", "s", 1);
-  put_r("ip_tetl_volume", {1.0});
-  put_r("ip_tetl_inivol", {1.0});
+  // The point's volume, by default that of a cube of the element size: the
+  // models that take a length from the volume (bulk viscosity) see the same
+  // length as those that take the size.
+  const double volume = m.volume > 0.0 ? m.volume : m.element_size * m.element_size * m.element_size;
+  put_r("ip_tetl_volume", {volume});
+  put_r("ip_tetl_inivol", {volume});
   put_r("ip_tetl_esize", {m.element_size});
   element_count[tet] = 1;
   n_element_groups[tet] = 1;
@@ -345,6 +349,11 @@ Nine simple_shear_stretch(double gamma) {
   u[1] = u[3] = a;
   u[2] = u[6] = b;
   u[5] = u[7] = c;
+  return u;
+}
+Nine confined_shear_stretch(double gamma) {
+  Nine u = simple_shear_stretch(gamma);
+  u[8] = 1.0 - gamma / 10.0;
   return u;
 }
 

@@ -39,6 +39,8 @@ struct Material {
   std::vector<std::vector<std::pair<double, double>>> curves;
   std::vector<int32_t> curve_ids;
   double element_size = 0.01;
+  // The point's volume (and its element's); 0: the cube of element_size.
+  double volume = 0.0;
 };
 
 // One row of the driver's output: after the step at `time`.
@@ -119,6 +121,12 @@ Nine hydrostatic(double stretch);
 Nine simple_shear_stretch(double gamma);
 // The rotation part of simple shear (F = R U).
 Nine simple_shear_rotation(double gamma);
+// Confined simple shear: F = I + gamma e1 (x) e2 - (gamma / 10) e3 (x) e3,
+// simple shear with axis 3 pressed in at a tenth of the shear, so that the
+// pressure is a definite compression from the first step on (plain simple
+// shear keeps the volume, and its pressure is round-off of either sign).
+// The stretch part; the rotation is simple_shear_rotation(gamma).
+Nine confined_shear_stretch(double gamma);
 // A rotation by angle (radians) about the unit axis n.
 Nine rotation(const double n[3], double angle);
 Nine product(const Nine& a, const Nine& b);
