@@ -18,7 +18,7 @@
 #include "numerics/tensor_algebra.h"
 #include "run/run_control.h"
 
-namespace {
+namespace aniso_dispatch_test {
 
 using Nine = rigid_rotation::Nine;
 using Six = std::array<double, 6>;
@@ -195,4 +195,4 @@ TEST_F(AnisoDispatchTest, StiffnessValuesForTheTimeStep) {
   }
 }
 
-}  // namespace
+}  // namespace aniso_dispatch_test

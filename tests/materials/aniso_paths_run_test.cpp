@@ -12,7 +12,7 @@
 // history) and update of each card against the driver's.
 #include "material_paths.h"
 
-namespace {
+namespace aniso_paths_run_test {
 
 using material_paths::Cube;
 using material_paths::MaterialPaths;
@@ -134,4 +134,4 @@ TEST_F(MaterialPaths, TissuePathsEqualTheDriver) {
   compare_with_driver("aniso_paths.k", cubes_of({5}, 10.0, 20.0));
 }
 
-}  // namespace
+}  // namespace aniso_paths_run_test

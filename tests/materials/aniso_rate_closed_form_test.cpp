@@ -22,7 +22,7 @@
 #include "run/run_control.h"
 #include "verification_cases.h"
 
-namespace {
+namespace aniso_rate_closed_form_test {
 
 using namespace material_driver;
 
@@ -187,4 +187,4 @@ TEST_F(AnisoRateClosedForm, FabricFailureStrainsScaleWithTheFibreRate) {
   EXPECT_GT(onset_at[1], 1.8 * onset_at[0]);
 }
 
-}  // namespace
+}  // namespace aniso_rate_closed_form_test

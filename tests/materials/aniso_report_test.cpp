@@ -8,7 +8,7 @@
 
 #include "materials/material_report_fixture.h"
 
-namespace {
+namespace aniso_report_test {
 
 TEST_F(MaterialReportTest, RubberAndTissueElasticConstants) {
   run("*MAT_MOONEY_RIVLIN\n1, 1100, 1e9\n0.4e6, 0.1e6\n"
@@ -92,4 +92,4 @@ TEST_F(MaterialReportTest, InconsistentInputOfTheNewTypes) {
   }
 }
 
-}  // namespace
+}  // namespace aniso_report_test

@@ -21,7 +21,7 @@
 
 #include <omp.h>
 
-namespace {
+namespace brittle_dispatch_test {
 
 class BrittleDispatchTest : public ElementModelTest {
  protected:
@@ -228,4 +228,4 @@ TEST_F(BrittleDispatchTest, CeramicSpallStrengthIsEachPointsOwnInParallel) {
     EXPECT_EQ(parallel[static_cast<size_t>(e)], serial[static_cast<size_t>(e)]) << e;
 }
 
-}  // namespace
+}  // namespace brittle_dispatch_test

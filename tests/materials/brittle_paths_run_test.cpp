@@ -13,7 +13,7 @@
 
 #include "material_paths.h"
 
-namespace {
+namespace brittle_paths_run_test {
 
 using material_paths::Cube;
 using material_paths::MaterialPaths;
@@ -156,4 +156,4 @@ TEST_F(BrittlePaths, CableAndViscousFoamPathsEqualTheDriver) {
            {{14, 7, true, 15.0, step}, 10, 0.5, false}});
 }
 
-}  // namespace
+}  // namespace brittle_paths_run_test

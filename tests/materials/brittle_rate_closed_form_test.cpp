@@ -18,7 +18,7 @@
 #include "run/run_control.h"
 #include "verification_cases.h"
 
-namespace {
+namespace brittle_rate_closed_form_test {
 
 using namespace material_driver;
 
@@ -110,4 +110,4 @@ INSTANTIATE_TEST_SUITE_P(Types, BrittleRateClosedForm, testing::ValuesIn(rate_ca
                            return name;
                          });
 
-}  // namespace
+}  // namespace brittle_rate_closed_form_test

@@ -13,7 +13,7 @@
 #include "materials/mat_lee_tarver.h"
 #include "materials/material_report_fixture.h"
 
-namespace {
+namespace brittle_report_test {
 
 class BrittleReportTest : public MaterialReportTest {};
 
@@ -197,4 +197,4 @@ TEST_F(BrittleReportTest, GranularCurvesBecomeRecordsAndAMissingOneStops) {
   EXPECT_NE(errors.find("Invalid curve/function ID"), std::string::npos) << errors;
 }
 
-}  // namespace
+}  // namespace brittle_report_test

@@ -13,7 +13,7 @@
 #include "numerics/tensor_algebra.h"
 #include "point_driver.h"
 
-namespace {
+namespace composites_test {
 
 class CompositesTest : public MaterialPointTest {};
 
@@ -256,4 +256,4 @@ TEST_F(CompositesTest, RateCompositesRelativeVolume) {
   EXPECT_EQ(m.fail, 1);
 }
 
-}  // namespace
+}  // namespace composites_test

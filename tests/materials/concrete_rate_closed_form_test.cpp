@@ -23,7 +23,7 @@
 #include "run/run_control.h"
 #include "verification_cases.h"
 
-namespace {
+namespace concrete_rate_closed_form_test {
 
 using namespace material_driver;
 
@@ -136,4 +136,4 @@ TEST_P(ConcreteRateClosedForm, FlowStressIsTheStaticStrengthPlusTheOverstress) {
 INSTANTIATE_TEST_SUITE_P(Types, ConcreteRateClosedForm, testing::ValuesIn(rate_cases()),
                          [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace concrete_rate_closed_form_test

@@ -9,7 +9,7 @@
 #include "materials/mat_crushable_foam.h"
 #include "point_driver.h"
 
-namespace {
+namespace crushable_foam_test {
 
 class CrushableFoamTest : public MaterialPointTest {
  protected:
@@ -72,4 +72,4 @@ TEST_F(CrushableFoamTest, DampingStressIsKeptAndTakenOutNextStep) {
   EXPECT_NEAR(sig[0], elastic, 1e-6 * std::fabs(elastic));
 }
 
-}  // namespace
+}  // namespace crushable_foam_test

@@ -10,7 +10,7 @@
 
 #include "run/run_control.h"
 
-namespace {
+namespace damage_models_test {
 
 struct Path {
   int32_t type;
@@ -132,4 +132,4 @@ TEST_F(DamageTest, UndefinedInvariantsLeaveTheDamageFinite) {
   }
 }
 
-}  // namespace
+}  // namespace damage_models_test

@@ -9,7 +9,7 @@
 #include "materials/mat_fabric.h"
 #include "point_driver.h"
 
-namespace {
+namespace fabric_test {
 
 class FabricTest : public MaterialPointTest {
  protected:
@@ -121,4 +121,4 @@ TEST_F(FabricTest, RateFactorRaisesTheFailureStrains) {
   EXPECT_EQ(his[12], 0.0);
 }
 
-}  // namespace
+}  // namespace fabric_test

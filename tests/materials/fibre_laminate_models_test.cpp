@@ -11,7 +11,7 @@
 #include "point_driver.h"
 #include "rigid_rotation.h"
 
-namespace {
+namespace fibre_laminate_models_test {
 
 using Nine = rigid_rotation::Nine;
 
@@ -243,4 +243,4 @@ TEST_F(FibreLaminateTest, LaminateTensileDamage) {
   EXPECT_NEAR(m.his[11], 0.5, 1e-12) << "never decreases";
 }
 
-}  // namespace
+}  // namespace fibre_laminate_models_test

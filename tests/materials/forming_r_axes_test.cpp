@@ -14,7 +14,7 @@
 #include "report/command_codes.h"
 #include "run/run_control.h"
 
-namespace {
+namespace forming_r_axes_test {
 
 constexpr double degree = 0.017453292519943295;
 
@@ -123,4 +123,4 @@ TEST_F(FormingRAxes, CylindricalSystemPointsTheFirstAxisAwayFromItsAxis) {
   EXPECT_GT(std::fabs(axes(3, 1, 1)[1] - axes(3, 1, 7)[1]), 1e-3);
 }
 
-}  // namespace
+}  // namespace forming_r_axes_test

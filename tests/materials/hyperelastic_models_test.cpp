@@ -12,7 +12,7 @@
 #include "point_driver.h"
 #include "rigid_rotation.h"
 
-namespace {
+namespace hyperelastic_models_test {
 
 using Nine = rigid_rotation::Nine;
 
@@ -204,4 +204,4 @@ TEST(CableModel, SetUpStiffness) {
   EXPECT_DOUBLE_EQ(s2, 5e9 / 3.0 + m.k());
 }
 
-}  // namespace
+}  // namespace hyperelastic_models_test

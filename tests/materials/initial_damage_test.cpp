@@ -16,7 +16,7 @@
 #include "input/card_reader.h"
 #include "report/report_files.h"
 
-namespace {
+namespace initial_damage_test {
 
 constexpr int32_t tets = 30;
 
@@ -158,4 +158,4 @@ TEST(YieldFactor, DrawsStayWithinTheirBounds) {
   }
 }
 
-}  // namespace
+}  // namespace initial_damage_test

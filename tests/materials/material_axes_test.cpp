@@ -7,7 +7,7 @@
 
 #include "materials/material_axes.h"
 
-namespace {
+namespace material_axes_test {
 
 // A brick [0, lx] x [0, ly] x [0, lz] in the usual corner order.
 void brick(double lx, double ly, double lz, double x[8][3]) {
@@ -83,4 +83,4 @@ TEST(MaterialAxes, TensorIntoAxesAndBack) {
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(back[i], s[i], 1e-14) << i;
 }
 
-}  // namespace
+}  // namespace material_axes_test

@@ -15,7 +15,7 @@
 
 #include "input/temp_folder.h"
 
-namespace {
+namespace material_driver_program_test {
 
 class MaterialDriverProgram : public TempFolderTest {
  protected:
@@ -178,4 +178,4 @@ TEST_F(MaterialDriverProgram, ConfinedShearAndPointVolume) {
   EXPECT_NE(err.find("bad volume"), std::string::npos) << err;
 }
 
-}  // namespace
+}  // namespace material_driver_program_test

@@ -8,7 +8,7 @@
 #include "numerics/curves/curve_fixture.h"
 #include "point_driver.h"
 
-namespace {
+namespace material_models_test {
 
 constexpr double tol = 1e-9;
 
@@ -220,4 +220,4 @@ TEST_F(JohnsonCookTest, SetUpPutsTheThermalPreStressOnTheNormalStresses) {
   EXPECT_NEAR(m.sig[0], -m.k() * 3e-5 * 100.0, 1e-9);
 }
 
-}  // namespace
+}  // namespace material_models_test

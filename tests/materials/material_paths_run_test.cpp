@@ -9,7 +9,7 @@
 // checks the card fields against the parameter slots as well.
 #include "material_paths.h"
 
-namespace {
+namespace material_paths_run_test {
 
 using material_paths::Cube;
 using material_paths::MaterialPaths;
@@ -46,4 +46,4 @@ TEST_F(MaterialPaths, MetalPathsEqualTheDriver) {
   compare_with_driver("metal_paths.k", cubes);
 }
 
-}  // namespace
+}  // namespace material_paths_run_test

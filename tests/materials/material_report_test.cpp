@@ -10,7 +10,7 @@
 
 #include "materials/material_report_fixture.h"
 
-namespace {
+namespace material_report_test {
 
 TEST_F(MaterialReportTest, ElasticAndMetalEntriesAsGolden) {
   curves_ = {{9, {{0.0, 200e6}, {1.0, 600e6}}}};
@@ -391,4 +391,4 @@ TEST_F(MaterialReportTest, FurtherMetalInputErrors) {
   }
 }
 
-}  // namespace
+}  // namespace material_report_test

@@ -11,7 +11,7 @@
 
 #include "element_model.h"
 
-namespace {
+namespace material_setup_test {
 
 class MaterialSetupTest : public ElementModelTest {};
 
@@ -66,4 +66,4 @@ TEST_F(MaterialSetupTest, ATypeThisBuildLacksStopsTheSetUp) {
       testing::ExitedWithCode(1), "Error: material type 38 is not available in this build");
 }
 
-}  // namespace
+}  // namespace material_setup_test

@@ -21,7 +21,7 @@
 #include "numerics/curves/curve_fixture.h"
 #include "point_driver.h"
 
-namespace {
+namespace metal_models_test {
 
 class MetalModelTest : public MaterialPointTest {};
 
@@ -898,4 +898,4 @@ TEST_F(MetalModelTest, DamageOfAnisotropicTypesLeavesTheValuesAroundTheBlockInta
   for (const GuardCase& c : cases) check_guards(c);
 }
 
-}  // namespace
+}  // namespace metal_models_test

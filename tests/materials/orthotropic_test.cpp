@@ -10,7 +10,7 @@
 #include "materials/mat_orthotropic.h"
 #include "point_driver.h"
 
-namespace {
+namespace orthotropic_test {
 
 struct Ortho {
   std::array<double, 100> prm{};
@@ -166,4 +166,4 @@ TEST_F(OrthotropicTest, MissingAxesStopTheRun) {
       testing::ExitedWithCode(1), "No material directions defined for orthotropic material");
 }
 
-}  // namespace
+}  // namespace orthotropic_test

@@ -9,7 +9,7 @@
 #include "materials/mat_porous_foam.h"
 #include "point_driver.h"
 
-namespace {
+namespace porous_foam_test {
 
 class PorousFoamTest : public MaterialPointTest {
  protected:
@@ -133,4 +133,4 @@ TEST_F(PorousFoamTest, UnloadingFactorAndViscousFilter) {
   EXPECT_EQ(k4, 0.0);
 }
 
-}  // namespace
+}  // namespace porous_foam_test

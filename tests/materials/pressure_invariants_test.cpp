@@ -9,7 +9,7 @@
 #include "materials/stress_invariants.h"
 #include "run/run_control.h"
 
-namespace {
+namespace pressure_invariants_test {
 
 class PressureTest : public testing::Test {
  protected:
@@ -85,4 +85,4 @@ TEST(FailureReset, AnOtherFamilyCodeOnlyRaisesTheFlag) {
   surface_rebuild_state = 0;
 }
 
-}  // namespace
+}  // namespace pressure_invariants_test

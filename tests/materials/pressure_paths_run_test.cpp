@@ -12,7 +12,7 @@
 // strength, and the rock's dilation angle goes to 90 degrees.
 #include "material_paths.h"
 
-namespace {
+namespace pressure_paths_run_test {
 
 using material_paths::Cube;
 using material_paths::MaterialPaths;
@@ -53,4 +53,4 @@ TEST_F(MaterialPaths, TripAndDislocationDensityPathsEqualTheDriver) {
                                            {14, 7, true, 1.0, step}});
 }
 
-}  // namespace
+}  // namespace pressure_paths_run_test

@@ -9,7 +9,7 @@
 #include "materials/mat_cable.h"
 #include "materials/principal_directions.h"
 
-namespace {
+namespace principal_stretch_test {
 
 TEST(PrincipalStretches, NearTheIdentityKeepTheSmallStrains) {
   // The stretch of a pure rotation after the decomposition's round-off.
@@ -38,4 +38,4 @@ TEST(PrincipalStretches, CableUnderARotatedIdentityCarriesNoStress) {
   for (double s : sig) EXPECT_NEAR(s, 0.0, 1e-5);
 }
 
-}  // namespace
+}  // namespace principal_stretch_test

@@ -10,7 +10,7 @@
 
 #include "run/kestova_run.h"
 
-namespace {
+namespace rubber_block_run_test {
 
 using kestova_run::KestovaRun;
 using kestova_run::RunResult;
@@ -56,4 +56,4 @@ TEST_F(KestovaRun, RubberBlockStretchedByPrescribedMotion) {
   EXPECT_LT(std::fabs(element[4]), 0.02 * stress);
 }
 
-}  // namespace
+}  // namespace rubber_block_run_test

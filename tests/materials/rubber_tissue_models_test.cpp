@@ -11,7 +11,7 @@
 #include "point_driver.h"
 #include "rigid_rotation.h"
 
-namespace {
+namespace rubber_tissue_models_test {
 
 using Nine = rigid_rotation::Nine;
 
@@ -268,4 +268,4 @@ TEST_F(RubberTissueTest, TwoFamiliesWithoutAngleStopTheSetUp) {
       testing::ExitedWithCode(1), "Angle of separation is equal to zero");
 }
 
-}  // namespace
+}  // namespace rubber_tissue_models_test

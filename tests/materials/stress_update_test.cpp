@@ -15,7 +15,7 @@
 #include "element_model.h"
 #include "materials/pressure_update.h"
 
-namespace {
+namespace stress_update_test {
 
 // Elastic: density 1, E 300, nu 0.25 (G 120, K 200).
 std::vector<double> elastic_parameters() {
@@ -245,4 +245,4 @@ TEST_F(StressUpdateTest, AStopOfTheDamageModelComesAfterTheReportsOfEarlierEleme
   EXPECT_EQ(lines[16].substr(39, 6), "     6");
 }
 
-}  // namespace
+}  // namespace stress_update_test

@@ -9,7 +9,7 @@
 
 #include "materials/material_types.h"
 
-namespace {
+namespace verification_table_test {
 
 TEST(MaterialVerificationTable, EveryRegisteredTypeHasARow) {
   std::ifstream in(KESTOVA_DECKS "/../../docs/material-verification.md");
@@ -35,4 +35,4 @@ TEST(MaterialVerificationTable, EveryRegisteredTypeHasARow) {
   EXPECT_GT(registered, 30);
 }
 
-}  // namespace
+}  // namespace verification_table_test
