@@ -12,6 +12,7 @@
 #include "loads/air_blast_pressure.h"
 #include "loads/face_visibility.h"
 #include "loads/load_setup_support.h"
+#include "loads/vec3.h"
 #include "loads/load_state.h"
 #include "model/geometry/entity_selection.h"
 #include "model/setup/physics_counts.h"
@@ -33,22 +34,7 @@ constexpr int32_t message_positive_mass = 159;
 constexpr int32_t message_invalid_value = 171;
 constexpr int32_t message_invalid_table = 221;
 
-using Vec = std::array<double, 3>;
-
-Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec add(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec scaled(const Vec& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double norm(const Vec& a) { return std::sqrt(dot(a, a)); }
-Vec unit(const Vec& a) {
-  const double length = norm(a);
-  return length > 0.0 ? scaled(a, 1.0 / length) : Vec{0.0, 0.0, 0.0};
-}
-Vec read3(int64_t segment, int32_t item) {
-  const double* p = &ra[segment + 3 * int64_t{item - 1}];
-  return {p[0], p[1], p[2]};
-}
-double clamped_acos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
+using namespace vec3;
 
 int32_t corner_count(int32_t face) { return ia[ip_face_1 + 6 * int64_t{face - 1} + 3] != 0 ? 4 : 3; }
 int32_t corner(int32_t face, int32_t k) { return ia[ip_face_1 + 6 * int64_t{face - 1} + k]; }

@@ -8,6 +8,7 @@
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
+#include "loads/vec3.h"
 #include "model/setup/setup_support.h"
 #include "model/setup_counts.h"
 #include "run/run_control.h"
@@ -18,21 +19,9 @@ constexpr int32_t record_width = 100;
 constexpr int32_t kind_cone = 5;
 constexpr int32_t max_cells = 1000;
 
-using Vec = std::array<double, 3>;
+using namespace vec3;
 
-Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec cross(const Vec& a, const Vec& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-Vec unit(const Vec& a) {
-  const double length = std::sqrt(dot(a, a));
-  return length > 0.0 ? Vec{a[0] / length, a[1] / length, a[2] / length} : Vec{0.0, 0.0, 0.0};
-}
-Vec node_position(int32_t node) {
-  const double* x = &ra[ip_node_coord + 3 * int64_t{node - 1}];
-  return {x[0], x[1], x[2]};
-}
+Vec node_position(int32_t node) { return read3(ip_node_coord, node); }
 
 // The bucket grid of the outer nodes: at most 1000 cells over their box.
 struct NodeGrid {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "database/work_arrays.h"
+#include "loads/vec3.h"
 #include "numerics/mesh_counts.h"
 
 namespace {
@@ -13,25 +14,7 @@ namespace {
 constexpr int32_t bins_per_angle = 100;
 constexpr double pi = 3.14159265358979323846;
 
-using Vec = std::array<double, 3>;
-
-Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec add(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double norm(const Vec& a) { return std::sqrt(dot(a, a)); }
-Vec scaled(const Vec& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-Vec cross(const Vec& a, const Vec& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-Vec unit(const Vec& a) {
-  const double length = norm(a);
-  return length > 0.0 ? scaled(a, 1.0 / length) : Vec{0.0, 0.0, 0.0};
-}
-Vec read3(int64_t segment, int32_t item) {
-  const double* p = &ra[segment + 3 * int64_t{item - 1}];
-  return {p[0], p[1], p[2]};
-}
-double clamped_acos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
+using namespace vec3;
 int32_t bin_of(double angle) {
   return std::clamp(static_cast<int32_t>(bins_per_angle * angle / pi) + 1, 1, bins_per_angle);
 }

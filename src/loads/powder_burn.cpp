@@ -18,6 +18,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "loads/load_setup_support.h"
+#include "loads/vec3.h"
 #include "model/run_controls.h"
 #include "model/setup/setup_support.h"
 #include "numerics/curves/curve_table.h"
@@ -40,20 +41,12 @@ constexpr int32_t max_gas_cells = 10000;
 constexpr int32_t message_invalid_value = 171;
 constexpr double four_pi = 12.566370614359172;
 
-using Vec = std::array<double, 3>;
+using namespace vec3;
 
 int32_t& igrain(int32_t g, int32_t field) { return ia[ip_sburn_igrain + grain_record_width * int64_t{g - 1} + field - 1]; }
 double& rgrain(int32_t g, int32_t field) { return ra[ip_sburn_rgrain + grain_record_width * int64_t{g - 1} + field - 1]; }
 int32_t grain_count() { return ia[ip_sburn_idata]; }
 double material_parameter(int32_t material, int32_t slot) { return ra[ip_mat_parm + 100 * int64_t{material - 1} + slot - 1]; }
-Vec node_vector(int64_t segment, int32_t node) {
-  const double* v = &ra[segment + 3 * int64_t{node - 1}];
-  return {v[0], v[1], v[2]};
-}
-double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec cross(const Vec& a, const Vec& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 
 template <class Visit>
 void for_each_grain_node(int32_t g, Visit visit) {
@@ -152,7 +145,7 @@ void ignition_points() {
     for (int32_t g = 1; g <= grain_count(); ++g) {
       bool reached = false;
       for_each_grain_node(g, [&](int32_t node, int32_t) {
-        const Vec x = node_vector(ip_node_coord, node);
+        const Vec x = read3(ip_node_coord, node);
         const Vec d = {x[0] - centre[0], x[1] - centre[1], x[2] - centre[2]};
         reached = reached || std::sqrt(dot(d, d)) < v[3];
       });
@@ -304,7 +297,7 @@ void powder_gas_temperature() {
     for_each_grain_node(g, [&](int32_t node, int32_t) {
       if (!outer_not_free(node)) return;
       any = true;
-      const Vec x = node_vector(ip_node_coord, node);
+      const Vec x = read3(ip_node_coord, node);
       for (int c = 0; c < 3; ++c) {
         low[c] = std::min(low[c], x[c]);
         high[c] = std::max(high[c], x[c]);
@@ -345,7 +338,7 @@ void powder_gas_temperature() {
     if (any) {
       for_each_grain_node(g, [&](int32_t node, int32_t) {
         if (!outer_not_free(node)) return;
-        const int32_t cell = grid.cell(node_vector(ip_node_coord, node));
+        const int32_t cell = grid.cell(read3(ip_node_coord, node));
         if (cell < 0) return;
         const double mass = cell_mass[static_cast<size_t>(cell)];
         const double temperature = mass > 0.0 ? cell_sum[static_cast<size_t>(cell)] / mass : 0.0;
@@ -420,7 +413,7 @@ void powder_grain_burn() {
         const double u = std::rand() / (static_cast<double>(RAND_MAX) + 1.0);
         const auto chosen = std::find_if(faces.begin(), faces.end(), [u](const auto& e) { return e.second >= u; });
         const int32_t face = chosen->first;
-        const Vec c = node_vector(ip_face_center, face), n = node_vector(ip_face_norm, face);
+        const Vec c = read3(ip_face_center, face), n = read3(ip_face_norm, face);
         float* x = &sa[ip_pdomain_coord + 4 * int64_t{i - 1}];
         float* old = &sa[ip_pdomain_old_coord + 3 * int64_t{i - 1}];
         float* v = &sa[ip_pdomain_velo + 4 * int64_t{i - 1}];
@@ -458,12 +451,12 @@ void powder_grain_burn() {
     load_curve(rate_curve, sim_time, rate);
     for_each_grain_node(g, [&](int32_t node, int32_t) {
       if (ia[ip_node_ext + node - 1] == 0) return;
-      const Vec m = node_vector(ip_node_norm, node);
+      const Vec m = read3(ip_node_norm, node);
       double c = 1.0;
       for (int32_t q = ia[ip_node_face_ptr + node - 1]; q < ia[ip_node_face_ptr + node]; ++q) {
         const int32_t face = ia[ip_node_face_list + q - 1];
         if (ia[ip_face_ext + face - 1] != 1) continue;
-        const double d = dot(m, node_vector(ip_face_norm, face));
+        const double d = dot(m, read3(ip_face_norm, face));
         if (d >= 0.01) c = std::min(c, d);
       }
       for (int k = 0; k < 3; ++k) {
@@ -485,7 +478,7 @@ void powder_grain_motion() {
     for_each_grain_node(g, [&](int32_t node, int32_t) {
       if (ia[ip_node_free + node - 1] != 0) return;
       const double m = ra[ip_node_mass + node - 1];
-      const Vec x = node_vector(ip_node_coord, node);
+      const Vec x = read3(ip_node_coord, node);
       mass += m;
       for (int k = 0; k < 3; ++k) c[k] += m * x[k];
     });
@@ -496,7 +489,7 @@ void powder_grain_motion() {
     for_each_grain_node(g, [&](int32_t node, int32_t) {
       if (ia[ip_node_free + node - 1] != 0) return;
       const double m = ra[ip_node_mass + node - 1];
-      const Vec x = node_vector(ip_node_coord, node), f = node_vector(ip_node_force, node);
+      const Vec x = read3(ip_node_coord, node), f = read3(ip_node_force, node);
       const Vec r = {x[0] - c[0], x[1] - c[1], x[2] - c[2]};
       inertia[0] += m * (r[1] * r[1] + r[2] * r[2]);
       inertia[4] += m * (r[0] * r[0] + r[2] * r[2]);
@@ -548,7 +541,7 @@ void powder_grain_motion() {
       centre_new[k] = c[k] + dt_mid * v[k];
     }
     for_each_grain_node(g, [&](int32_t node, int32_t p) {
-      const Vec x = node_vector(ip_node_coord, node);
+      const Vec x = read3(ip_node_coord, node);
       const Vec r = {x[0] - c[0], x[1] - c[1], x[2] - c[2]};
       double* velocity = &ra[ip_node_velo + 3 * int64_t{node - 1}];
       const double* impulse = &ra[ip_sburn_impulse + 3 * int64_t{p - 1}];
