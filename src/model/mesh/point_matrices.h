@@ -1,9 +1,9 @@
 // Identity start of the per-point matrices of the solid elements: before
 // any initial state every point's rotation and initial deformation gradient
 // are the identity matrix (nine doubles, column order) and its stretch
-// tensor and inverse stretch tensor the identity tensor (six doubles, order
-// 11, 22, 33, 12, 23, 13). Only the diagonal is written; the other entries
-// keep their (zero) content. Families without elements are skipped.
+// tensor the identity tensor (six doubles, order 11, 22, 33, 12, 23, 13).
+// Only the diagonal is written; the other entries keep their (zero) content.
+// Families without elements are skipped.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,6 @@ using PointQuantity = int64_t* element_kernels::PhaseSegments::*;
 void set_identity_matrices(PointQuantity quantity);
 void set_identity_tensors(PointQuantity quantity);
 
-// The set-up's order: stretch tensors, inverse stretch tensors, initial
-// deformation gradients, rotations.
+// The set-up's order: stretch tensors, initial deformation gradients,
+// rotations.
 void set_identity_point_matrices();

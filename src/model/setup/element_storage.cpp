@@ -156,7 +156,9 @@ void setup_element_segments() {
   create_family_segments("inifmat_flg", "i", one);
   create_family_segments("ini_fmat", "r", [](int32_t f) { return per_point(f, 9); });
   create_family_segments("umat", "r", [](int32_t f) { return per_point(f, 6); });
-  create_family_segments("uinv", "r", [](int32_t f) { return per_point(f, 6); });
+  // The inverse stretches keep their slots but no room: nothing reads them
+  // (the strain kernel inverts the stored stretch).
+  create_family_segments("uinv", "r", [](int32_t) { return 0; });
   create_family_segments("rmat", "r", [](int32_t f) { return per_point(f, 9); });
   create_family_segments("stress", "r", [](int32_t f) { return per_point(f, 6); });
   create_family_segments("strain", "r", [](int32_t f) { return per_point(f, 6); });
