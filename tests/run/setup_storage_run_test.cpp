@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -55,10 +56,12 @@ void write_segments(int32_t code) {
   std::fprintf(out, "old_equals_current %d\n", same);
   // Every point of the hexahedron starts undeformed.
   int identity = 1;
+  double initial[8][9];
+  for (int32_t p = 0; p < 8; ++p) element_ip_initial_f_get(1, 2, p + 1, initial[p]);
   for (int64_t p = 0; p < 8; ++p)
     for (int32_t i = 0; i < 9; ++i) {
       const double one = i % 4 == 0 ? 1.0 : 0.0;
-      identity &= ra[ip_hexl_rmat + 9 * p + i] == one && ra[ip_hexl_ini_fmat + 9 * p + i] == one;
+      identity &= ra[ip_hexl_rmat + 9 * p + i] == one && initial[p][i] == one;
       if (i < 6) identity &= ra[ip_hexl_umat + 6 * p + i] == (i < 3 ? 1.0 : 0.0);
     }
   std::fprintf(out, "points_undeformed %d\n", identity);
