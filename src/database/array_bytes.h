@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "database/array_growth.h"
 #include "database/work_arrays.h"
@@ -33,6 +34,41 @@ inline void populate(char* bytes, size_t count) {
 #ifdef MADV_POPULATE_WRITE
   ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 #endif
+}
+
+// Sets count bytes to zero without mapping the pages that are not mapped
+// yet: a page of the arrays that was never written, or was given back, reads
+// as zero already, and writing zeros into it would only have the system map
+// and clear it (room cleared for a segment that is filled much later, or
+// never). Those pages are dropped once more (MADV_DONTNEED, which also drops
+// a copy in swap, so that they read as zero in any case); mapped pages are
+// cleared in place. Small ranges are simply cleared.
+inline void clear_to_zero(char* bytes, size_t count) {
+  constexpr size_t large = size_t{1} << 20;
+  constexpr uintptr_t page = 4096;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(bytes);
+  const uintptr_t end = begin + count;
+  const uintptr_t page_begin = (begin + page - 1) & ~(page - 1);
+  const uintptr_t page_end = end & ~(page - 1);
+  const size_t pages = page_end > page_begin ? (page_end - page_begin) / page : 0;
+  std::vector<unsigned char> mapped(pages);
+  if (count < large || pages == 0 ||
+      ::mincore(reinterpret_cast<void*>(page_begin), pages * page, mapped.data()) != 0) {
+    std::memset(bytes, 0, count);
+    return;
+  }
+  std::memset(bytes, 0, page_begin - begin);
+  std::memset(reinterpret_cast<char*>(page_end), 0, end - page_end);
+  // Runs of pages of one state: mapped ones cleared, the others dropped.
+  for (size_t k = 0; k < pages;) {
+    const bool in_memory = (mapped[k] & 1) != 0;
+    size_t run = k + 1;
+    while (run < pages && ((mapped[run] & 1) != 0) == in_memory) ++run;
+    char* at = reinterpret_cast<char*>(page_begin + k * page);
+    const size_t run_bytes = (run - k) * page;
+    if (in_memory || ::madvise(at, run_bytes, MADV_DONTNEED) != 0) std::memset(at, 0, run_bytes);
+    k = run;
+  }
 }
 
 // Clears entries first..last, which no segment holds any longer after a

@@ -133,7 +133,7 @@ void move_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_b
       std::memset(bytes + first * width, ' ', static_cast<size_t>(n * width));
     } else if (first <= old_written) {
       const int64_t clear_last = std::min(last, old_written);
-      std::memset(bytes + first * width, 0, static_cast<size_t>((clear_last - first + 1) * width));
+      clear_to_zero(bytes + first * width, static_cast<size_t>((clear_last - first + 1) * width));
     }
   }
   // Slot starts move by the changes of the slots below them.

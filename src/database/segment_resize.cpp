@@ -27,8 +27,12 @@ void clear_entries(int kind, int64_t first, int64_t last) {
   const int64_t width = db_entry_bytes(kind);
   char* start = array_bytes(kind) + first * width;
   const size_t count = static_cast<size_t>((last - first + 1) * width);
+  if (kind != db_kind_c) {
+    clear_to_zero(start, count);
+    return;
+  }
   populate(start, count);
-  std::memset(start, kind == db_kind_c ? ' ' : 0, count);
+  std::memset(start, ' ', count);
 }
 
 // The slot of name(index); an index past the name's slots stops the run.
