@@ -2,8 +2,11 @@
 // segments.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +71,76 @@ inline void clear_to_zero(char* bytes, size_t count) {
     const size_t run_bytes = (run - k) * page;
     if (in_memory || ::madvise(at, run_bytes, MADV_DONTNEED) != 0) std::memset(at, 0, run_bytes);
     k = run;
+  }
+}
+
+// For each page of the range of pages starting at first_page, whether it
+// certainly reads as zero: neither mapped nor in swap (a private anonymous
+// page the process never wrote, or one given back). All false when the
+// system does not tell.
+inline std::vector<bool> unwritten_pages(uintptr_t first_page, size_t pages) {
+  std::vector<bool> unwritten(pages, false);
+  const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return unwritten;
+  std::vector<uint64_t> entries(pages);
+  char* into = reinterpret_cast<char*>(entries.data());
+  size_t left = pages * sizeof(uint64_t);
+  off_t at = static_cast<off_t>(first_page / 4096 * sizeof(uint64_t));
+  while (left > 0) {
+    const ssize_t n = ::pread(fd, into, left, at);
+    if (n <= 0) break;
+    into += n;
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (left != 0) return unwritten;
+  // Bit 63: in memory; bit 62: in swap.
+  for (size_t k = 0; k < pages; ++k) unwritten[k] = (entries[k] >> 62) == 0;
+  return unwritten;
+}
+
+// memmove for the integer, real and single arrays, without reading the
+// source pages that were never written: their part of the destination is
+// cleared (clear_to_zero) instead, so that moving room nobody has filled yet
+// maps no pages. The source is taken in runs of pages of one kind, in the
+// order that never overwrites a run not yet moved.
+inline void move_bytes(char* target, const char* source, size_t count) {
+  constexpr size_t large = size_t{1} << 20;
+  constexpr uintptr_t page = 4096;
+  if (count < large || target == source) {
+    std::memmove(target, source, count);
+    return;
+  }
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(source), end = begin + count;
+  const uintptr_t first_page = begin & ~(page - 1);
+  const size_t pages = (end - first_page + page - 1) / page;
+  const std::vector<bool> unwritten = unwritten_pages(first_page, pages);
+  struct Run {
+    size_t from, to;  // byte offsets in the range
+    bool unwritten;
+  };
+  std::vector<Run> runs;
+  for (size_t k = 0; k < pages;) {
+    size_t j = k + 1;
+    while (j < pages && unwritten[j] == unwritten[k]) ++j;
+    runs.push_back({std::max<uintptr_t>(begin, first_page + k * page) - begin,
+                    std::min<uintptr_t>(end, first_page + j * page) - begin, unwritten[k]});
+    k = j;
+  }
+  auto move = [&](const Run& r) {
+    const size_t n = r.to - r.from;
+    if (r.unwritten) {
+      clear_to_zero(target + r.from, n);
+    } else {
+      populate(target + r.from, n);
+      std::memmove(target + r.from, source + r.from, n);
+    }
+  };
+  if (target < source) {
+    for (const Run& r : runs) move(r);
+  } else {
+    for (auto r = runs.rbegin(); r != runs.rend(); ++r) move(*r);
   }
 }
 

@@ -1,5 +1,5 @@
-// Clearing byte ranges of the arrays: every byte reads zero afterwards, and
-// pages that were not mapped before stay unmapped.
+// Clearing and moving byte ranges of the arrays: the bytes end as memset and
+// memmove leave them, and pages never written are not mapped by either.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -68,6 +68,39 @@ TEST(ClearToZero, WrittenBytesReadZeroAndUnwrittenPagesStayUnmapped) {
         break;
       }
     }
+  }
+}
+
+// Moves within one block, up and down, overlapping or not, from sources of
+// written and unwritten pages: the bytes equal those of a plain memmove on a
+// copy; a source and destination never written stay unmapped.
+TEST(MoveBytes, MatchesMemmoveAndLeavesUnwrittenPagesUnmapped) {
+  const struct {
+    const char* what;
+    std::vector<int> written;
+    size_t from, to, count;
+  } rows[] = {
+      {"up, overlapping, ragged", {3, 4, 5, 90, 200}, 1000, 1000 + 3 * page + 100, 300 * page + 17},
+      {"down, overlapping, ragged", {120, 121, 300, 301, 302}, 100 * page + 8, 95 * page, 350 * page - 8},
+      {"up, apart", {0, 1, 50}, 0, 400 * page, 300 * page},
+      {"nothing written", {}, 0, 400 * page + 40, 300 * page},
+      {"below a megabyte", {2}, 0, 10 * page + 1, 100 * page},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Block block(1024);
+    for (int p : row.written) std::memset(block.data + p * page, 0x30 + p % 50, page);
+    std::vector<char> expected(block.bytes, 0);
+    for (int p : row.written) std::memset(expected.data() + p * page, 0x30 + p % 50, page);
+    std::memmove(expected.data() + row.to, expected.data() + row.from, row.count);
+    move_bytes(block.data + row.to, block.data + row.from, row.count);
+    if (row.written.empty()) {
+      const std::vector<bool> after = block.mapped();
+      size_t mapped = 0;
+      for (bool m : after) mapped += m ? 1 : 0;
+      EXPECT_LE(mapped, 2u) << "at most the two partial end pages";
+    }
+    EXPECT_EQ(std::memcmp(block.data, expected.data(), block.bytes), 0);
   }
 }
 
