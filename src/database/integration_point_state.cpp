@@ -130,8 +130,16 @@ void element_ip_stretch_get(int32_t e, int32_t f, int32_t ip, double out[6]) {
 
 void element_initial_f_set(int32_t e, int32_t f, int32_t ip, const double in[9]) {
   if (!is_solid_family(f)) return;
+  int32_t& flag = ia[element_at(f, &FamilySegments::inifmat_flg, e, 1)];
+  // The gradients of an element without its flag are not stored: its other
+  // points start from the identity.
+  if (flag != 1) {
+    static constexpr double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int32_t k = 1; k <= points_per_element[f]; ++k)
+      copy_in(point_at(f, &FamilySegments::ini_fmat, e, k, 9), 9, identity);
+  }
   copy_in(point_at(f, &FamilySegments::ini_fmat, e, ip, 9), 9, in);
-  ia[element_at(f, &FamilySegments::inifmat_flg, e, 1)] = 1;
+  flag = 1;
 }
 
 void element_ip_initial_f_set(int32_t e, int32_t f, int32_t ip, const double in[9]) {
@@ -140,6 +148,10 @@ void element_ip_initial_f_set(int32_t e, int32_t f, int32_t ip, const double in[
 
 void element_ip_initial_f_get(int32_t e, int32_t f, int32_t ip, double out[9]) {
   if (!is_solid_family(f)) return;
+  if (ia[element_at(f, &FamilySegments::inifmat_flg, e, 1)] != 1) {
+    for (int32_t c = 0; c < 9; ++c) out[c] = c % 4 == 0 ? 1.0 : 0.0;
+    return;
+  }
   copy_out(point_at(f, &FamilySegments::ini_fmat, e, ip, 9), 9, out);
 }
 

@@ -35,10 +35,16 @@ void element_ip_deformation_gradient(int32_t e, int32_t f, int32_t ip, double ou
 void element_ip_deformation_gradient_set(int32_t e, int32_t f, int32_t ip, const double in[9]);
 void element_ip_stretch_get(int32_t e, int32_t f, int32_t ip, double out[6]);
 
-// Stores the point's initial deformation gradient and flags the element.
+// Initial deformation gradients are stored only for the elements whose flag
+// (inifmat_flg) is 1; every other element's points hold the identity, which
+// is not stored (its entries are not read).
+// Stores the point's initial deformation gradient and flags the element; a
+// newly flagged element's other points start from the identity.
 void element_initial_f_set(int32_t e, int32_t f, int32_t ip, const double in[9]);
 // Same effect as element_initial_f_set.
 void element_ip_initial_f_set(int32_t e, int32_t f, int32_t ip, const double in[9]);
+// The point's initial deformation gradient: the identity for an element
+// without its flag.
 void element_ip_initial_f_get(int32_t e, int32_t f, int32_t ip, double out[9]);
 // Flags the element and stores, for every point, the inverse of its current
 // deformation gradient as its initial one.

@@ -106,10 +106,8 @@ void move_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_b
                       static_cast<size_t>(distance));
       return;
     }
-    // The destination's pages in one request rather than a fault per page.
-    populate(bytes + (r.first + r.shift) * width, static_cast<size_t>((r.last - r.first + 1) * width));
-    std::memmove(bytes + (r.first + r.shift) * width, bytes + r.first * width,
-                 static_cast<size_t>((r.last - r.first + 1) * width));
+    move_bytes(bytes + (r.first + r.shift) * width, bytes + r.first * width,
+               static_cast<size_t>((r.last - r.first + 1) * width));
   };
   for (const Range& r : ranges) {
     if (r.shift < 0) move(r);
@@ -133,7 +131,7 @@ void move_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_b
       std::memset(bytes + first * width, ' ', static_cast<size_t>(n * width));
     } else if (first <= old_written) {
       const int64_t clear_last = std::min(last, old_written);
-      std::memset(bytes + first * width, 0, static_cast<size_t>((clear_last - first + 1) * width));
+      clear_to_zero(bytes + first * width, static_cast<size_t>((clear_last - first + 1) * width));
     }
   }
   // Slot starts move by the changes of the slots below them.

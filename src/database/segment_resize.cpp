@@ -27,8 +27,12 @@ void clear_entries(int kind, int64_t first, int64_t last) {
   const int64_t width = db_entry_bytes(kind);
   char* start = array_bytes(kind) + first * width;
   const size_t count = static_cast<size_t>((last - first + 1) * width);
+  if (kind != db_kind_c) {
+    clear_to_zero(start, count);
+    return;
+  }
   populate(start, count);
-  std::memset(start, kind == db_kind_c ? ' ' : 0, count);
+  std::memset(start, ' ', count);
 }
 
 // The slot of name(index); an index past the name's slots stops the run.
@@ -59,8 +63,8 @@ void resize_slot(int kind, int64_t slot, int64_t n) {
   const int64_t width = db_entry_bytes(kind);
   char* bytes = array_bytes(kind);
   if (counters.used >= after_space) {
-    std::memmove(bytes + (after_space + n) * width, bytes + after_space * width,
-                 static_cast<size_t>((counters.used - after_space + 1) * width));
+    move_bytes(bytes + (after_space + n) * width, bytes + after_space * width,
+               static_cast<size_t>((counters.used - after_space + 1) * width));
   }
   if (n > 0) clear_entries(kind, after_space, after_space + n - 1);
   if (n < 0) {

@@ -64,7 +64,7 @@ inline KernelRules kernel_rules;
 // Cached starts of the segments the phases read and write.
 struct PhaseSegments {
   int64_t *node, *pid, *fail, *inifmat_flg;
-  int64_t *volume, *inivol, *dxi_dx, *dxi_dy, *fmat, *ini_fmat, *rmat, *umat, *uinv;
+  int64_t *volume, *inivol, *dxi_dx, *dxi_dy, *fmat, *ini_fmat, *rmat, *umat;
   int64_t *strain, *deps, *stress, *esize, *size_sf;
 };
 
@@ -73,8 +73,8 @@ struct PhaseSegments {
     &ip_##f##_node, &ip_##f##_pid, &ip_##f##_fail, &ip_##f##_inifmat_flg,                \
         &ip_##f##_volume, &ip_##f##_inivol, &ip_##f##_dxi_dx, &ip_##f##_dxi_dy,          \
         &ip_##f##_fmat, &ip_##f##_ini_fmat, &ip_##f##_rmat, &ip_##f##_umat,              \
-        &ip_##f##_uinv, &ip_##f##_strain, &ip_##f##_deps, &ip_##f##_stress,              \
-        &ip_##f##_esize, &ip_##f##_size_sf                                               \
+        &ip_##f##_strain, &ip_##f##_deps, &ip_##f##_stress, &ip_##f##_esize,             \
+        &ip_##f##_size_sf                                                                \
   }
 
 // Indexed by family code 1..9.

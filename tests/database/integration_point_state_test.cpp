@@ -2,6 +2,7 @@
 // the single-point tetrahedron, fixed answers of other family codes.
 #include "database/integration_point_state.h"
 
+#include <array>
 #include <cmath>
 
 #include "model_fixture.h"
@@ -123,6 +124,40 @@ TEST_F(IntegrationPointState, InitialDeformationGradientFromCurrent) {
   element_ip_initial_f_set(2, 7, 3, g);
   EXPECT_EQ(ia[ip_pril_inifmat_flg + 1], 1);
   EXPECT_EQ(ra[ip_pril_ini_fmat + (6 + 2) * 9], 1.0);
+}
+
+// Initial gradients are stored only for flagged elements: an element
+// without its flag reads the identity whatever its entries hold, and the
+// first gradient set on it starts its other points from the identity.
+TEST_F(IntegrationPointState, InitialDeformationGradientsOfUnflaggedElementsReadTheIdentity) {
+  element_count[2] = 2;
+  room("ip_hexl_ini_fmat", "r", 9 * 8 * 2);
+  room("ip_hexl_inifmat_flg", "i", 2);
+  for (int64_t i = 0; i < 9 * 8 * 2; ++i) ra[ip_hexl_ini_fmat + i] = 7.0;  // stale entries
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const double g[9] = {1.1, 0, 0, 0.2, 0.9, 0, 0, 0, 1.05};
+  auto read = [](int32_t e, int32_t ip) {
+    std::array<double, 9> out{};
+    element_ip_initial_f_get(e, 2, ip, out.data());
+    return out;
+  };
+  for (int32_t ip : {1, 5, 8}) EXPECT_EQ(read(2, ip), std::to_array(identity)) << "point " << ip;
+  element_ip_initial_f_set(2, 2, 5, g);
+  EXPECT_EQ(ia[ip_hexl_inifmat_flg + 1], 1);
+  EXPECT_EQ(ia[ip_hexl_inifmat_flg], 0) << "element 1 untouched";
+  const struct {
+    int32_t element, point;
+    std::array<double, 9> expected;
+  } rows[] = {
+      {2, 5, std::to_array(g)},         {2, 1, std::to_array(identity)},
+      {2, 8, std::to_array(identity)},  {1, 5, std::to_array(identity)},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(read(row.element, row.point), row.expected) << "element " << row.element << " point " << row.point;
+  // The stored entries of a flagged element are what the kernels read.
+  EXPECT_EQ(ra[ip_hexl_ini_fmat + 72 + 0], 1.0);
+  EXPECT_EQ(ra[ip_hexl_ini_fmat + 72 + 4 * 9 + 3], 0.2);
+  EXPECT_EQ(ra[ip_hexl_ini_fmat + 0], 7.0) << "an unflagged element's entries stay unwritten";
 }
 
 TEST_F(IntegrationPointState, SinglePrecisionEnergiesAndMassScalingFactor) {

@@ -13,6 +13,7 @@
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
 #include "database/segment_resize.h"
+#include "database/segment_room.h"
 #include "model/history_tables.h"
 #include "model/mesh/element_layout.h"
 #include "model/mesh/element_keywords.h"
@@ -467,7 +468,9 @@ TEST_F(MeshBuild, HexahedraOfALayerOneElementThickGetTheThinLayerFactor) {
 }
 
 // After the identity start every point of every family holds the identity
-// rotation and initial gradient (column order) and the identity stretch.
+// rotation (column order) and the identity stretch, and reads the identity
+// initial gradient (not stored without the element's flag); the inverse
+// stretches, which nothing reads, have no room.
 TEST_F(MeshBuild, PointMatricesStartFromTheIdentity) {
   for (int32_t f = 1; f <= 9; ++f) element_count[f] = 1;
   setup_element_segments();
@@ -481,10 +484,12 @@ TEST_F(MeshBuild, PointMatricesStartFromTheIdentity) {
         return std::vector<double>(ra + start + int64_t{p} * width, ra + start + int64_t{p + 1} * width);
       };
       EXPECT_EQ(values(*seg.rmat, 9), matrix);
-      EXPECT_EQ(values(*seg.ini_fmat, 9), matrix);
+      std::vector<double> initial(9, -1.0);
+      element_ip_initial_f_get(1, f, p + 1, initial.data());
+      EXPECT_EQ(initial, matrix);
       EXPECT_EQ(values(*seg.umat, 6), tensor);
-      EXPECT_EQ(values(*seg.uinv, 6), tensor);
     }
+    EXPECT_EQ(db_segment_room(family_segment_name(f, "uinv"), db_kind_r), 0) << family_stems[f];
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -38,6 +39,7 @@ constexpr Segment checked[] = {
     {"ip_jcon_free", db_kind_i},     {"ip_node_merge", db_kind_i},      {"ip_spring_fail", db_kind_i},
     {"ip_perode_idata", db_kind_i},  {"ip_perode_rdata", db_kind_r},    {"ip_load_ioutput", db_kind_i},
     {"ip_merge_data", db_kind_r},    {"ip_cont_rdata", db_kind_r},      {"ip_csup_node", db_kind_i},
+    {"ip_hexl_uinv", db_kind_r},
 };
 
 // Written by the child at its exit: counts, segment lengths and whether the
@@ -54,11 +56,13 @@ void write_segments(int32_t code) {
   std::fprintf(out, "old_equals_current %d\n", same);
   // Every point of the hexahedron starts undeformed.
   int identity = 1;
+  double initial[8][9];
+  for (int32_t p = 0; p < 8; ++p) element_ip_initial_f_get(1, 2, p + 1, initial[p]);
   for (int64_t p = 0; p < 8; ++p)
     for (int32_t i = 0; i < 9; ++i) {
       const double one = i % 4 == 0 ? 1.0 : 0.0;
-      identity &= ra[ip_hexl_rmat + 9 * p + i] == one && ra[ip_hexl_ini_fmat + 9 * p + i] == one;
-      if (i < 6) identity &= ra[ip_hexl_umat + 6 * p + i] == (i < 3 ? 1.0 : 0.0) && ra[ip_hexl_uinv + 6 * p + i] == (i < 3 ? 1.0 : 0.0);
+      identity &= ra[ip_hexl_rmat + 9 * p + i] == one && initial[p][i] == one;
+      if (i < 6) identity &= ra[ip_hexl_umat + 6 * p + i] == (i < 3 ? 1.0 : 0.0);
     }
   std::fprintf(out, "points_undeformed %d\n", identity);
   std::fclose(out);
@@ -133,8 +137,9 @@ TEST_F(SetupStorageRun, SegmentLengthsOfAModelWithoutPhysicsFeatures) {
       {"ip_merge_data", 0, "no ties"},
       {"ip_cont_rdata", 0, "no legacy contact"},
       {"ip_csup_node", 0, "no *CONTACT"},
+      {"ip_hexl_uinv", 0, "nothing reads the inverse stretches"},
       {"old_equals_current", 1, "old coordinates are the coordinates"},
-      {"points_undeformed", 1, "identity rotations, gradients and stretch tensors"},
+      {"points_undeformed", 1, "identity rotations, initial gradients and stretch tensors"},
   };
   for (const Row& row : rows) EXPECT_EQ(got[row.name], row.length) << row.name << " " << row.why;
 }

@@ -33,7 +33,5 @@ void set_identity_tensors(PointQuantity quantity) {
 
 void set_identity_point_matrices() {
   set_identity_tensors(&PhaseSegments::umat);
-  set_identity_tensors(&PhaseSegments::uinv);
-  set_identity_matrices(&PhaseSegments::ini_fmat);
   set_identity_matrices(&PhaseSegments::rmat);
 }

@@ -156,13 +156,13 @@ void setup_element_segments() {
   create_family_segments("inifmat_flg", "i", one);
   create_family_segments("ini_fmat", "r", [](int32_t f) { return per_point(f, 9); });
   create_family_segments("umat", "r", [](int32_t f) { return per_point(f, 6); });
-  create_family_segments("uinv", "r", [](int32_t f) { return per_point(f, 6); });
+  // The inverse stretches keep their slots but no room: nothing reads them
+  // (the strain kernel inverts the stored stretch).
+  create_family_segments("uinv", "r", [](int32_t) { return 0; });
   create_family_segments("rmat", "r", [](int32_t f) { return per_point(f, 9); });
   create_family_segments("stress", "r", [](int32_t f) { return per_point(f, 6); });
   create_family_segments("strain", "r", [](int32_t f) { return per_point(f, 6); });
   create_family_segments("deps", "r", [](int32_t f) { return per_point(f, 6); });
-  create_family_segments("eint", "s", [](int32_t f) { return per_point(f, 1); });
-  create_family_segments("psmooth", "r", [](int32_t f) { return per_point(f, 1); });
   end_segment_batch();
   setup_progress(10, "");
 }
@@ -177,7 +177,11 @@ void setup_element_sorting() {
 }
 
 // Phase 30: history, energy, flag, equation-of-state and size-factor segments;
-// cluster IDs; solid groups (two-pass); specimen elements (two-pass).
+// cluster IDs; solid groups (two-pass); specimen elements (two-pass). The
+// point energies and smoothed pressures come here too: their slots lie above
+// the history and energy slots, and tables made in phase 28 would move up
+// when those are created (a move reads and writes pages nothing has
+// written yet).
 void setup_element_state_segments() {
   elements_sorted = 1;
   db_presize_element_state(2);
@@ -185,6 +189,8 @@ void setup_element_state_segments() {
   for (int32_t f = 1; f <= 9; ++f) {
     create_segment(family_segment_name(f, "history"), "r", history_size[f]);
   }
+  create_family_segments("eint", "s", [](int32_t f) { return per_point(f, 1); });
+  create_family_segments("psmooth", "r", [](int32_t f) { return per_point(f, 1); });
   create_family_segments("energy", "s", one);
   create_family_segments("invflg", "i", one);
   create_family_segments("fail", "i", one);

@@ -1,0 +1,107 @@
+// Clearing and moving byte ranges of the arrays: the bytes end as memset and
+// memmove leave them, and pages never written are not mapped by either.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "database/array_bytes.h"
+
+namespace {
+
+constexpr size_t page = 4096;
+
+// A private anonymous block of the given pages, none mapped yet.
+struct Block {
+  size_t bytes;
+  char* data;
+  explicit Block(size_t pages) : bytes(pages * page) {
+    data = static_cast<char*>(::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    // Small pages only: the test counts them one by one.
+    ::madvise(data, bytes, MADV_NOHUGEPAGE);
+  }
+  ~Block() { ::munmap(data, bytes); }
+  std::vector<bool> mapped() const {
+    std::vector<unsigned char> v(bytes / page);
+    ::mincore(data, bytes, v.data());
+    return std::vector<bool>(v.begin(), v.end());
+  }
+};
+
+TEST(ClearToZero, WrittenBytesReadZeroAndUnwrittenPagesStayUnmapped) {
+  // Pages written before the clear, and the byte range cleared: whole pages
+  // of either state, partial pages at both ends, a range below the size
+  // that is simply cleared.
+  const struct {
+    const char* what;
+    std::vector<int> written;
+    size_t first, count;
+  } rows[] = {
+      {"nothing written", {}, 0, 512 * page},
+      {"everything written", {0, 100, 200, 300, 400, 511}, 0, 512 * page},
+      {"alternating runs, ragged ends", {1, 2, 3, 200, 201, 510}, 100, 512 * page - 300},
+      {"below a megabyte", {5}, 7, 100 * page},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Block block(512);
+    std::vector<bool> written(512, false);
+    for (int p : row.written) {
+      std::memset(block.data + p * page, 0x5a, page);
+      written[p] = true;
+    }
+    clear_to_zero(block.data + row.first, row.count);
+    const std::vector<bool> after = block.mapped();
+    for (size_t p = 0; p < 512; ++p) {
+      const bool inside_whole = p * page >= row.first && (p + 1) * page <= row.first + row.count;
+      if (row.count >= (size_t{1} << 20) && inside_whole && !written[p]) {
+        EXPECT_FALSE(after[p]) << "page " << p << " was mapped by the clear";
+      }
+    }
+    for (size_t b = 0; b < block.bytes; ++b) {
+      const bool cleared = b >= row.first && b < row.first + row.count;
+      const char expected = cleared || !written[b / page] ? 0 : 0x5a;
+      if (block.data[b] != expected) {
+        ADD_FAILURE() << "byte " << b << " holds " << int(block.data[b]);
+        break;
+      }
+    }
+  }
+}
+
+// Moves within one block, up and down, overlapping or not, from sources of
+// written and unwritten pages: the bytes equal those of a plain memmove on a
+// copy; a source and destination never written stay unmapped.
+TEST(MoveBytes, MatchesMemmoveAndLeavesUnwrittenPagesUnmapped) {
+  const struct {
+    const char* what;
+    std::vector<int> written;
+    size_t from, to, count;
+  } rows[] = {
+      {"up, overlapping, ragged", {3, 4, 5, 90, 200}, 1000, 1000 + 3 * page + 100, 300 * page + 17},
+      {"down, overlapping, ragged", {120, 121, 300, 301, 302}, 100 * page + 8, 95 * page, 350 * page - 8},
+      {"up, apart", {0, 1, 50}, 0, 400 * page, 300 * page},
+      {"nothing written", {}, 0, 400 * page + 40, 300 * page},
+      {"below a megabyte", {2}, 0, 10 * page + 1, 100 * page},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Block block(1024);
+    for (int p : row.written) std::memset(block.data + p * page, 0x30 + p % 50, page);
+    std::vector<char> expected(block.bytes, 0);
+    for (int p : row.written) std::memset(expected.data() + p * page, 0x30 + p % 50, page);
+    std::memmove(expected.data() + row.to, expected.data() + row.from, row.count);
+    move_bytes(block.data + row.to, block.data + row.from, row.count);
+    if (row.written.empty()) {
+      const std::vector<bool> after = block.mapped();
+      size_t mapped = 0;
+      for (bool m : after) mapped += m ? 1 : 0;
+      EXPECT_LE(mapped, 2u) << "at most the two partial end pages";
+    }
+    EXPECT_EQ(std::memcmp(block.data, expected.data(), block.bytes), 0);
+  }
+}
+
+}  // namespace
