@@ -182,6 +182,19 @@ bool integer_out_of_range(double value) {
   return !std::isfinite(value) || std::fabs(value) > 2147483647.0;
 }
 
+// A keyword whose cards hold integer fields only, with no title, ID line or
+// card-dependent reading, takes a card kept as values without its text: each
+// value then stands for the field of its position, as a comma-separated card
+// of plain non-negative integers reads.
+bool reads_values(const KeywordLayout& layout) {
+  if (layout.title_width != 0 || layout.id_line != 0 || layout.command_code == command_contact ||
+      layout.command_code == command_transform || layout.command_code == command_include_binary) {
+    return false;
+  }
+  return std::all_of(layout.fields.begin(), layout.fields.end(),
+                     [](const CardField& field) { return field.kind == FieldKind::integer; });
+}
+
 struct Field {
   std::string_view text;    // columns of the card being read
   bool expression = false;  // classed an expression by comma-mode scanning
@@ -201,7 +214,8 @@ class EntryReader {
         ckey_(db_slot("ip_ckey", code_, "c")),
         ifcn_(db_slot("ip_ifcn", code_, "i")),
         rfcn_(db_slot("ip_rfcn", code_, "r")),
-        ipos_(db_slot("ip_ipos", code_, "i")) {}
+        ipos_(db_slot("ip_ipos", code_, "i")),
+        values_allowed_(reads_values(setup.layout)) {}
 
   void read();
 
@@ -243,6 +257,8 @@ class EntryReader {
   bool evaluate_expression(const Field& field, int32_t integer_mode, int32_t position,
                            double& value, int32_t& reference);
   void integer_field(const Field& field, int32_t position);
+  void finish_integer(int32_t value, int32_t reference);
+  void fields_of_values();
   void real_field(const Field& field, int32_t position);
   void text_field(const Field& field);
   void list_field(const Field& field, int32_t position);
@@ -258,6 +274,8 @@ class EntryReader {
   DeckReadState& state_;
   // The segments of this code's records, looked up once per keyword.
   const DbSlot ikey_, rkey_, ckey_, ifcn_, rfcn_, ipos_;
+  // Cards kept as values may come as such (see reads_values).
+  const bool values_allowed_;
   int32_t offsets_[5] = {0, 0, 0, 0, 0};
   int32_t transform_number_ = 0;
   int32_t curve_quantity_[2] = {0, 0};
@@ -300,7 +318,11 @@ void EntryReader::show_progress() {
 
 bool EntryReader::next_card() {
   for (;;) {
-    deck_read_line(state_.card);
+    if (values_allowed_) {
+      deck_read_values_or_line(state_.card);
+    } else {
+      deck_read_line(state_.card);
+    }
     show_progress();
     const char first = state_.card.text[0];
     if (first == '$' || first == '#') continue;
@@ -485,6 +507,10 @@ Field EntryReader::extract_field(std::string& card, bool comma_mode, int32_t wid
 }
 
 void EntryReader::read_fields_of_card() {
+  if (state_.card.value_count > 0) {
+    fields_of_values();
+    return;
+  }
   if (title_pending_) write_title();
   begun_ = true;
   const int32_t card_number = layout_.fields[x_ - 1].card;
@@ -516,6 +542,19 @@ void EntryReader::read_fields_of_card() {
     }
     ++x_;
     ++position;
+  }
+}
+
+// The fields of a card kept as values: the value of each position, 0 past
+// the last (a blank field).
+void EntryReader::fields_of_values() {
+  if (title_pending_) write_title();
+  begun_ = true;
+  const int32_t card_number = layout_.fields[x_ - 1].card;
+  const DeckCard& card = state_.card;
+  for (int32_t position = 1; x_ <= field_count() && layout_.fields[x_ - 1].card == card_number;
+       ++position, ++x_) {
+    finish_integer(position <= card.value_count ? card.values[position - 1] : 0, 0);
   }
 }
 
@@ -557,7 +596,12 @@ void EntryReader::integer_field(const Field& field, int32_t position) {
     report(message_invalid_expression, position);
     return;
   }
+  finish_integer(value, reference);
+}
 
+// An integer field's value as read: the subtype, transform and ID offsets
+// applied and stored.
+void EntryReader::finish_integer(int32_t value, int32_t reference) {
   if (code_ == command_include_binary) {
     // The card's own transform ID and unit system stay: the keyword has no
     // subtype, and a blank or 0 transform takes the enclosing block's.

@@ -10,6 +10,7 @@
 #include "database/work_arrays.h"
 #include "report/command_codes.h"
 #include "input/deck_line.h"
+#include "input/legacy_elements.h"
 #include "report/input_errors.h"
 #include "report/text_fields.h"
 #include "run/run_control.h"
@@ -89,7 +90,10 @@ struct CardRecord {
   int32_t line;
   int32_t start;   // 0-based offset of the card's text in the text buffer
   int16_t length;  // characters of text kept (up to the last non-blank)
-  int16_t wide_flag;
+  int8_t wide_flag;
+  // A converted old-style solid card kept as its values: their count (the
+  // text buffer holds them from start), else 0.
+  int8_t value_count;
 };
 
 // The cards of the stored deck (0) and of the repeat buffer (1): the text of
@@ -112,12 +116,42 @@ int32_t copy_card_in_buffer(int buffer, int32_t k, std::string& text, int32_t& f
   file_index = record.file_index;
   line = record.line;
   wide_flag = record.wide_flag;
+  const char* kept = card_buffers[buffer].text.data() + record.start;
+  if (record.value_count > 0) {
+    // The values give back the card's text.
+    int32_t values[max_card_values];
+    std::memcpy(values, kept, sizeof(int32_t) * static_cast<size_t>(record.value_count));
+    legacy_card_text(values, record.value_count, text);
+    const int32_t length = static_cast<int32_t>(text.size());
+    text.resize(line_width, ' ');
+    return length;
+  }
   // Into the text's own storage.
   text.resize(line_width, ' ');
   const size_t length = static_cast<size_t>(record.length);
-  std::memcpy(text.data(), card_buffers[buffer].text.data() + record.start, length);
+  std::memcpy(text.data(), kept, length);
   std::memset(text.data() + length, ' ', static_cast<size_t>(line_width) - length);
   return record.length;
+}
+
+// Counts a card of the given width against the ceiling of the deck's
+// characters; a deck that would expand beyond the card offsets (a huge
+// repeat count, say) is refused, not wrapped around.
+void count_card(int32_t width, int32_t file_index, int32_t line, int32_t repeat_depth) {
+  int32_t& count = repeat_depth == 0 ? stored_card_count : repeat_buffer_count;
+  int32_t& offset = repeat_depth == 0 ? stored_card_offset : repeat_buffer_offset;
+  if (offset > max_deck_characters - width) {
+    input_error_value(code_parameter, 1, file_index, line, 212, 1, count);
+    exit_program(1);  // reached only when the reporter returns
+  }
+  ++count;
+  offset += width;
+}
+
+void echo_card(std::string_view card) {
+  if (check_mode_flags[3] == 0 || card_echo_file == nullptr) return;
+  const std::string_view echoed = trim_right(card);
+  if (!echoed.empty()) std::fprintf(card_echo_file, "%.*s\n", static_cast<int>(echoed.size()), echoed.data());
 }
 
 BufferedCard card_in_buffer(int buffer, int32_t k) {
@@ -148,15 +182,8 @@ void release_stored_cards() {
 
 void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t wide_flag,
                 int32_t repeat_depth) {
-  int32_t& count = repeat_depth == 0 ? stored_card_count : repeat_buffer_count;
-  int32_t& offset = repeat_depth == 0 ? stored_card_offset : repeat_buffer_offset;
   const int32_t width = short_card_width * (1 + wide_flag);
-  // A deck that would expand beyond the card offsets (a huge repeat count,
-  // say) is refused, not wrapped around.
-  if (offset > max_deck_characters - width) {
-    input_error_value(code_parameter, 1, file_index, line, 212, 1, count);
-    exit_program(1);  // reached only when the reporter returns
-  }
+  count_card(width, file_index, line, repeat_depth);
   // The text cut to the card's width; the blanks that pad it to the width
   // are not kept but given back when the card is read.
   const std::string_view card = text.substr(0, static_cast<size_t>(width));
@@ -166,14 +193,38 @@ void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t
   const size_t start = cards.text.size();
   if (length > 0) std::memcpy(cards.text.append(length), card.data(), length);
   *cards.records.append(1) = CardRecord{file_index, line, static_cast<int32_t>(start),
-                                        static_cast<int16_t>(length), static_cast<int16_t>(wide_flag)};
-  ++count;
-  offset += width;
-  if (buffer == 0 && !text.empty() && text[0] == '*') keyword_card_numbers.push_back(count);
+                                        static_cast<int16_t>(length), static_cast<int8_t>(wide_flag), 0};
+  if (buffer == 0 && !text.empty() && text[0] == '*') keyword_card_numbers.push_back(stored_card_count);
+  echo_card(card);
+}
+
+void store_legacy_card(const int32_t* values, int32_t count, int32_t file_index, int32_t line) {
+  count_card(short_card_width * (1 + legacy_card_wide_flag(count)), file_index, line, 0);
+  CardBuffer& cards = card_buffers[0];
+  const size_t bytes = sizeof(int32_t) * static_cast<size_t>(count);
+  const size_t start = cards.text.size();
+  std::memcpy(cards.text.append(bytes), values, bytes);
+  *cards.records.append(1) =
+      CardRecord{file_index, line, static_cast<int32_t>(start), 0,
+                 static_cast<int8_t>(legacy_card_wide_flag(count)), static_cast<int8_t>(count)};
   if (check_mode_flags[3] != 0 && card_echo_file != nullptr) {
-    const std::string_view echoed = trim_right(card);
-    if (!echoed.empty()) std::fprintf(card_echo_file, "%.*s\n", static_cast<int>(echoed.size()), echoed.data());
+    std::string text;
+    legacy_card_text(values, count, text);
+    echo_card(text);
   }
+}
+
+int32_t stored_card_values(int32_t k, int32_t* values, int32_t& file_index, int32_t& line,
+                           int32_t& wide_flag) {
+  if (k < 1 || k > stored_card_count) return 0;
+  const CardRecord& record = card_buffers[0].records.data()[k - 1];
+  if (record.value_count == 0) return 0;
+  file_index = record.file_index;
+  line = record.line;
+  wide_flag = record.wide_flag;
+  std::memcpy(values, card_buffers[0].text.data() + record.start,
+              sizeof(int32_t) * static_cast<size_t>(record.value_count));
+  return record.value_count;
 }
 
 int32_t cards_before_next_keyword(int32_t k) {
