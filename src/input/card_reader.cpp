@@ -220,22 +220,24 @@ class EntryReader {
   void read();
 
  private:
-  // Appending to the records of this code.
-  void append_int(int32_t value) { db_append(ikey_, &value, 1); }
-  void append_real(double value) { db_append(rkey_, &value, 1); }
-  void append_text(std::string_view text) {
-    db_append(ckey_, text.data(), static_cast<int32_t>(text.size()));
-  }
+  // Appending to the records of this code: the values wait in order, per
+  // record, and go to the records together (flush) once an entry is read or
+  // before an error is reported. The entry's position goes at once: error
+  // reports find the entry's file and line there.
+  void append_int(int32_t value) { pending_ints_.push_back(value); }
+  void append_real(double value) { pending_reals_.push_back(value); }
+  void append_text(std::string_view text) { pending_text_.append(text); }
   void append_int_reference(int32_t value) {
-    if (layout_.function_data == 1) db_append(ifcn_, &value, 1);
+    if (layout_.function_data == 1) pending_int_references_.push_back(value);
   }
   void append_real_reference(double value) {
-    if (layout_.function_data == 1) db_append(rfcn_, &value, 1);
+    if (layout_.function_data == 1) pending_real_references_.push_back(value);
   }
   void append_position(const DeckCard& card) {
     const int32_t position[2] = {card.file_index, card.line};
     db_append(ipos_, position, 2);
   }
+  void flush();
 
   void write_entry_width();
   void expect_entries_like_the_first(int32_t cards_before, const int64_t stored_before[6]);
@@ -246,6 +248,7 @@ class EntryReader {
   // Line of the current card relative to the entry's first line (1 = first).
   int32_t line_offset() const { return state_.card.line - first_line_ + 1; }
   void report(int32_t message_code, int32_t field_position) {
+    flush();
     input_error(family_, entry_number(), line_offset(), field_position, message_code, 1);
   }
 
@@ -276,6 +279,10 @@ class EntryReader {
   const DbSlot ikey_, rkey_, ckey_, ifcn_, rfcn_, ipos_;
   // Cards kept as values may come as such (see reads_values).
   const bool values_allowed_;
+  // Values not yet in the records (see flush).
+  std::vector<int32_t> pending_ints_, pending_int_references_;
+  std::vector<double> pending_reals_, pending_real_references_;
+  std::string pending_text_;
   int32_t offsets_[5] = {0, 0, 0, 0, 0};
   int32_t transform_number_ = 0;
   int32_t curve_quantity_[2] = {0, 0};
@@ -291,6 +298,24 @@ class EntryReader {
   std::string card_;  // the card whose fields are being read
   size_t card_text_end_ = 0;  // columns of card_ up to its last non-blank
 };
+
+template <typename T>
+void append_pending(const DbSlot& slot, std::vector<T>& values) {
+  if (values.empty()) return;
+  db_append(slot, values.data(), static_cast<int32_t>(values.size()));
+  values.clear();
+}
+
+void EntryReader::flush() {
+  append_pending(ikey_, pending_ints_);
+  append_pending(rkey_, pending_reals_);
+  append_pending(ifcn_, pending_int_references_);
+  append_pending(rfcn_, pending_real_references_);
+  if (!pending_text_.empty()) {
+    db_append(ckey_, pending_text_.data(), static_cast<int32_t>(pending_text_.size()));
+    pending_text_.clear();
+  }
+}
 
 void EntryReader::write_entry_width() {
   int64_t integers = layout_.id_line;
@@ -342,10 +367,14 @@ void EntryReader::read() {
   const int32_t cards_before = deck_card_counter;
   const int64_t stored_before[6] = {db_stored(ikey_), db_stored(rkey_), db_stored(ckey_),
                                     db_stored(ifcn_), db_stored(rfcn_), db_stored(ipos_)};
-  if (!read_entry()) return;
+  const bool more = read_entry();
+  flush();
+  if (!more) return;
   expect_entries_like_the_first(cards_before, stored_before);
   while (read_entry()) {
+    flush();
   }
+  flush();
 }
 
 // Room for the rest of the keyword, taken as entries like the first one over
@@ -671,7 +700,7 @@ void EntryReader::text_field(const Field& field) {
     set_error_context(family_, entry_number(), line_offset(), 1);
     double parameters[max_tokens] = {};
     compile_function_parameters(trim(text), transform_number_, parameters);
-    db_append(rkey_, parameters, max_tokens);
+    pending_reals_.insert(pending_reals_.end(), parameters, parameters + max_tokens);
   }
   append_text(text);
 }
@@ -691,12 +720,13 @@ void EntryReader::list_field(const Field& field, int32_t position) {
   size_t count = 0;
   while (count < values.size() && values[count] != 0) ++count;
   if (count > static_cast<size_t>(list_field_capacity)) {
+    flush();
     input_error_value(family_, entry_number(), line_offset(), position, message_invalid_format, 1,
                       list_field_capacity);
     return;
   }
   append_int(static_cast<int32_t>(count));
-  if (count > 0) db_append(ikey_, values.data(), static_cast<int32_t>(count));
+  pending_ints_.insert(pending_ints_.end(), values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 // Defaults of fields x_ .. up_to.

@@ -1,6 +1,7 @@
 #include "input/deck_units.h"
 
 #include <algorithm>
+#include <array>
 
 #include "database/work_arrays.h"
 
@@ -232,8 +233,7 @@ void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
   // the field open at that point closes as it would at column 160.
   const int text_end =
       static_cast<int>(text_length(std::string_view(line).substr(0, static_cast<size_t>(last_column))));
-  if (std::none_of(line.begin(), line.begin() + text_end,
-                   [](char ch) { return ch >= 'a' && ch <= 'z'; })) {
+  if (!holds_lower_case(std::string_view(line.data(), static_cast<size_t>(text_end)))) {
     return;  // no lower-case letter to change
   }
   const auto upcase_columns = [&line, &mask](int first, int last) {
@@ -247,15 +247,29 @@ void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
   // without branching on each character. Upper-casing changes letters only,
   // which mark nothing (an exponent letter stays one), so the test may run
   // before it.
-  bool comma = false;
-  bool marked = false;
+  // Classes of the characters that count: a comma, a mark anywhere, an
+  // operator or a sign past column 1 (a sign after an exponent letter
+  // excepted).
+  enum : uint8_t { comma_class = 1, mark_class = 2, operator_class = 4, sign_class = 8, exponent_class = 16 };
+  static constexpr std::array<uint8_t, 256> classes = [] {
+    std::array<uint8_t, 256> table{};
+    table[','] = comma_class;
+    table['('] = table['['] = table['%'] = mark_class;
+    table['*'] = table['/'] = operator_class;
+    table['+'] = table['-'] = sign_class;
+    table['e'] = table['E'] = exponent_class;
+    return table;
+  }();
+  unsigned found = 0;
+  unsigned before = 0;  // class of the character before (a blank before column 1)
   for (int c = 1; c <= text_end; ++c) {
-    const char ch = line[c - 1];
-    const char before = c > 1 ? line[c - 2] : ' ';
-    const bool sign = (ch == '+' || ch == '-') && before != 'e' && before != 'E';
-    comma |= ch == ',';
-    marked |= ch == '(' || ch == '[' || ch == '%' || (c != 1 && (ch == '*' || ch == '/' || sign));
+    const unsigned now = classes[static_cast<unsigned char>(line[c - 1])];
+    const unsigned sign = (before & exponent_class) != 0 ? 0 : now & sign_class;
+    found |= c == 1 ? now & (comma_class | mark_class) : (now & ~(sign_class | exponent_class)) | sign;
+    before = now;
   }
+  const bool comma = (found & comma_class) != 0;
+  const bool marked = (found & (mark_class | operator_class | sign_class)) != 0;
   if (!comma) {
     // The field closes at column 160, or after the last text of a full
     // 160-column line: only then is it upper-cased.

@@ -6,7 +6,23 @@
 
 namespace {
 
+// A field of up to nine digits between blanks, the usual field, read
+// directly; false for any other, which read_integer reads in full.
+bool read_plain_integer(std::string_view text, int32_t& value) {
+  size_t k = 0;
+  const size_t n = text.size();
+  while (k < n && text[k] == ' ') ++k;
+  const size_t first = k;
+  int32_t number = 0;
+  for (; k < n && k - first < 9 && text[k] >= '0' && text[k] <= '9'; ++k) number = number * 10 + (text[k] - '0');
+  while (k < n && text[k] == ' ') ++k;
+  if (k != n) return false;
+  value = number;
+  return true;
+}
+
 bool read_integer(std::string_view text, int32_t& value) {
+  if (read_plain_integer(text, value)) return true;
   const std::string_view field = trim(text);
   if (field.empty()) {
     value = 0;
