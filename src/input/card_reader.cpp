@@ -136,6 +136,8 @@ bool parse_real(std::string_view text, double& value) {
   // that size, never in storage of its own.
   char number[line_width + 1];
   if (trimmed.size() > static_cast<size_t>(line_width)) return false;
+  // A plain decimal (no "d" exponent, no other character) reads as it stands.
+  if (exact_decimal(trimmed, value)) return true;
   bool digit = false;
   for (size_t k = 0; k < trimmed.size(); ++k) {
     char ch = trimmed[k];
@@ -546,9 +548,10 @@ void EntryReader::read_fields_of_card() {
   const CardField& first = layout_.fields[x_ - 1];
   const bool long_text = first.kind == FieldKind::text && (first.width == 80 || first.width == 160);
   const bool comma_mode = !long_text && card_format_kind(state_.card.text) != 1;
-  // The fields are views of this copy, which comma-mode reading may change.
-  std::string& card = card_;
-  card = state_.card.text;
+  // The fields are views of the card; comma-mode reading, which may change
+  // it, reads a copy.
+  if (comma_mode) card_ = state_.card.text;
+  std::string& card = comma_mode ? card_ : state_.card.text;
   card_text_end_ = text_length(card);
   size_t column = 0;
   int32_t position = 1;

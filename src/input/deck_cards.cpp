@@ -85,16 +85,19 @@ class AppendBuffer {
   size_t held_bytes_ = 0;  // address range held from base_
 };
 
+// 12 bytes a card: a deck of millions of cards takes their room afresh.
 struct CardRecord {
-  int32_t file_index;
   int32_t line;
-  int32_t start;   // 0-based offset of the card's text in the text buffer
-  int16_t length;  // characters of text kept (up to the last non-blank)
-  int8_t wide_flag;
+  int32_t start;        // 0-based offset of the card's text in the text buffer
+  int16_t file_index;   // at most max_input_files
+  uint8_t length;       // characters of text kept (up to the last non-blank)
+  uint8_t wide_flag : 1;
   // A converted old-style solid card kept as its values: their count (the
   // text buffer holds them from start), else 0.
-  int8_t value_count;
+  uint8_t value_count : 7;
 };
+static_assert(sizeof(CardRecord) == 12);
+static_assert(max_input_files <= 32767 && line_width <= 255 && max_card_values <= 127);
 
 // The cards of the stored deck (0) and of the repeat buffer (1): the text of
 // each card up to its last non-blank character, one after another, and per
@@ -192,8 +195,9 @@ void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t
   CardBuffer& cards = card_buffers[buffer];
   const size_t start = cards.text.size();
   if (length > 0) std::memcpy(cards.text.append(length), card.data(), length);
-  *cards.records.append(1) = CardRecord{file_index, line, static_cast<int32_t>(start),
-                                        static_cast<int16_t>(length), static_cast<int8_t>(wide_flag), 0};
+  *cards.records.append(1) =
+      CardRecord{line, static_cast<int32_t>(start), static_cast<int16_t>(file_index),
+                 static_cast<uint8_t>(length), static_cast<uint8_t>(wide_flag & 1), 0};
   if (buffer == 0 && !text.empty() && text[0] == '*') keyword_card_numbers.push_back(stored_card_count);
   echo_card(card);
 }
@@ -205,8 +209,8 @@ void store_legacy_card(const int32_t* values, int32_t count, int32_t file_index,
   const size_t start = cards.text.size();
   std::memcpy(cards.text.append(bytes), values, bytes);
   *cards.records.append(1) =
-      CardRecord{file_index, line, static_cast<int32_t>(start), 0,
-                 static_cast<int8_t>(legacy_card_wide_flag(count)), static_cast<int8_t>(count)};
+      CardRecord{line, static_cast<int32_t>(start), static_cast<int16_t>(file_index), 0,
+                 static_cast<uint8_t>(legacy_card_wide_flag(count)), static_cast<uint8_t>(count)};
   if (check_mode_flags[3] != 0 && card_echo_file != nullptr) {
     std::string text;
     legacy_card_text(values, count, text);
