@@ -1,7 +1,6 @@
 #include "input/deck_units.h"
 
 #include <algorithm>
-#include <array>
 
 #include "database/work_arrays.h"
 
@@ -247,29 +246,20 @@ void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
   // without branching on each character. Upper-casing changes letters only,
   // which mark nothing (an exponent letter stays one), so the test may run
   // before it.
-  // Classes of the characters that count: a comma, a mark anywhere, an
-  // operator or a sign past column 1 (a sign after an exponent letter
-  // excepted).
-  enum : uint8_t { comma_class = 1, mark_class = 2, operator_class = 4, sign_class = 8, exponent_class = 16 };
-  static constexpr std::array<uint8_t, 256> classes = [] {
-    std::array<uint8_t, 256> table{};
-    table[','] = comma_class;
-    table['('] = table['['] = table['%'] = mark_class;
-    table['*'] = table['/'] = operator_class;
-    table['+'] = table['-'] = sign_class;
-    table['e'] = table['E'] = exponent_class;
-    return table;
-  }();
-  unsigned found = 0;
-  unsigned before = 0;  // class of the character before (a blank before column 1)
-  for (int c = 1; c <= text_end; ++c) {
-    const unsigned now = classes[static_cast<unsigned char>(line[c - 1])];
-    const unsigned sign = (before & exponent_class) != 0 ? 0 : now & sign_class;
-    found |= c == 1 ? now & (comma_class | mark_class) : (now & ~(sign_class | exponent_class)) | sign;
-    before = now;
+  // Marks count anywhere; an operator or a sign past column 1 (a sign after
+  // an exponent letter excepted). The searches run eight characters at a
+  // time; only a card with signs is looked at character by character.
+  const std::string_view text(line.data(), static_cast<size_t>(text_end));
+  const std::string_view past_first = text.substr(text.empty() ? 0 : 1);
+  const bool comma = holds_any_of<','>(text);
+  bool marked = holds_any_of<'(', '[', '%'>(text) || holds_any_of<'*', '/'>(past_first);
+  if (!marked && holds_any_of<'+', '-'>(past_first)) {
+    for (size_t c = 1; c < text.size(); ++c) {
+      const char ch = text[c];
+      const char before = text[c - 1];
+      marked |= (ch == '+' || ch == '-') && before != 'e' && before != 'E';
+    }
   }
-  const bool comma = (found & comma_class) != 0;
-  const bool marked = (found & (mark_class | operator_class | sign_class)) != 0;
   if (!comma) {
     // The field closes at column 160, or after the last text of a full
     // 160-column line: only then is it upper-cased.
