@@ -136,6 +136,8 @@ bool parse_real(std::string_view text, double& value) {
   // that size, never in storage of its own.
   char number[line_width + 1];
   if (trimmed.size() > static_cast<size_t>(line_width)) return false;
+  // A plain decimal (no "d" exponent, no other character) reads as it stands.
+  if (exact_decimal(trimmed, value)) return true;
   bool digit = false;
   for (size_t k = 0; k < trimmed.size(); ++k) {
     char ch = trimmed[k];
@@ -182,6 +184,19 @@ bool integer_out_of_range(double value) {
   return !std::isfinite(value) || std::fabs(value) > 2147483647.0;
 }
 
+// A keyword whose cards hold integer fields only, with no title, ID line or
+// card-dependent reading, takes a card kept as values without its text: each
+// value then stands for the field of its position, as a comma-separated card
+// of plain non-negative integers reads.
+bool reads_values(const KeywordLayout& layout) {
+  if (layout.title_width != 0 || layout.id_line != 0 || layout.command_code == command_contact ||
+      layout.command_code == command_transform || layout.command_code == command_include_binary) {
+    return false;
+  }
+  return std::all_of(layout.fields.begin(), layout.fields.end(),
+                     [](const CardField& field) { return field.kind == FieldKind::integer; });
+}
+
 struct Field {
   std::string_view text;    // columns of the card being read
   bool expression = false;  // classed an expression by comma-mode scanning
@@ -201,27 +216,30 @@ class EntryReader {
         ckey_(db_slot("ip_ckey", code_, "c")),
         ifcn_(db_slot("ip_ifcn", code_, "i")),
         rfcn_(db_slot("ip_rfcn", code_, "r")),
-        ipos_(db_slot("ip_ipos", code_, "i")) {}
+        ipos_(db_slot("ip_ipos", code_, "i")),
+        values_allowed_(reads_values(setup.layout)) {}
 
   void read();
 
  private:
-  // Appending to the records of this code.
-  void append_int(int32_t value) { db_append(ikey_, &value, 1); }
-  void append_real(double value) { db_append(rkey_, &value, 1); }
-  void append_text(std::string_view text) {
-    db_append(ckey_, text.data(), static_cast<int32_t>(text.size()));
-  }
+  // Appending to the records of this code: the values wait in order, per
+  // record, and go to the records together (flush) once an entry is read or
+  // before an error is reported. The entry's position goes at once: error
+  // reports find the entry's file and line there.
+  void append_int(int32_t value) { pending_ints_.push_back(value); }
+  void append_real(double value) { pending_reals_.push_back(value); }
+  void append_text(std::string_view text) { pending_text_.append(text); }
   void append_int_reference(int32_t value) {
-    if (layout_.function_data == 1) db_append(ifcn_, &value, 1);
+    if (layout_.function_data == 1) pending_int_references_.push_back(value);
   }
   void append_real_reference(double value) {
-    if (layout_.function_data == 1) db_append(rfcn_, &value, 1);
+    if (layout_.function_data == 1) pending_real_references_.push_back(value);
   }
   void append_position(const DeckCard& card) {
     const int32_t position[2] = {card.file_index, card.line};
     db_append(ipos_, position, 2);
   }
+  void flush();
 
   void write_entry_width();
   void expect_entries_like_the_first(int32_t cards_before, const int64_t stored_before[6]);
@@ -232,6 +250,7 @@ class EntryReader {
   // Line of the current card relative to the entry's first line (1 = first).
   int32_t line_offset() const { return state_.card.line - first_line_ + 1; }
   void report(int32_t message_code, int32_t field_position) {
+    flush();
     input_error(family_, entry_number(), line_offset(), field_position, message_code, 1);
   }
 
@@ -243,6 +262,8 @@ class EntryReader {
   bool evaluate_expression(const Field& field, int32_t integer_mode, int32_t position,
                            double& value, int32_t& reference);
   void integer_field(const Field& field, int32_t position);
+  void finish_integer(int32_t value, int32_t reference);
+  void fields_of_values();
   void real_field(const Field& field, int32_t position);
   void text_field(const Field& field);
   void list_field(const Field& field, int32_t position);
@@ -258,6 +279,12 @@ class EntryReader {
   DeckReadState& state_;
   // The segments of this code's records, looked up once per keyword.
   const DbSlot ikey_, rkey_, ckey_, ifcn_, rfcn_, ipos_;
+  // Cards kept as values may come as such (see reads_values).
+  const bool values_allowed_;
+  // Values not yet in the records (see flush).
+  std::vector<int32_t> pending_ints_, pending_int_references_;
+  std::vector<double> pending_reals_, pending_real_references_;
+  std::string pending_text_;
   int32_t offsets_[5] = {0, 0, 0, 0, 0};
   int32_t transform_number_ = 0;
   int32_t curve_quantity_[2] = {0, 0};
@@ -273,6 +300,24 @@ class EntryReader {
   std::string card_;  // the card whose fields are being read
   size_t card_text_end_ = 0;  // columns of card_ up to its last non-blank
 };
+
+template <typename T>
+void append_pending(const DbSlot& slot, std::vector<T>& values) {
+  if (values.empty()) return;
+  db_append(slot, values.data(), static_cast<int32_t>(values.size()));
+  values.clear();
+}
+
+void EntryReader::flush() {
+  append_pending(ikey_, pending_ints_);
+  append_pending(rkey_, pending_reals_);
+  append_pending(ifcn_, pending_int_references_);
+  append_pending(rfcn_, pending_real_references_);
+  if (!pending_text_.empty()) {
+    db_append(ckey_, pending_text_.data(), static_cast<int32_t>(pending_text_.size()));
+    pending_text_.clear();
+  }
+}
 
 void EntryReader::write_entry_width() {
   int64_t integers = layout_.id_line;
@@ -300,7 +345,11 @@ void EntryReader::show_progress() {
 
 bool EntryReader::next_card() {
   for (;;) {
-    deck_read_line(state_.card);
+    if (values_allowed_) {
+      deck_read_values_or_line(state_.card);
+    } else {
+      deck_read_line(state_.card);
+    }
     show_progress();
     const char first = state_.card.text[0];
     if (first == '$' || first == '#') continue;
@@ -320,10 +369,14 @@ void EntryReader::read() {
   const int32_t cards_before = deck_card_counter;
   const int64_t stored_before[6] = {db_stored(ikey_), db_stored(rkey_), db_stored(ckey_),
                                     db_stored(ifcn_), db_stored(rfcn_), db_stored(ipos_)};
-  if (!read_entry()) return;
+  const bool more = read_entry();
+  flush();
+  if (!more) return;
   expect_entries_like_the_first(cards_before, stored_before);
   while (read_entry()) {
+    flush();
   }
+  flush();
 }
 
 // Room for the rest of the keyword, taken as entries like the first one over
@@ -485,15 +538,20 @@ Field EntryReader::extract_field(std::string& card, bool comma_mode, int32_t wid
 }
 
 void EntryReader::read_fields_of_card() {
+  if (state_.card.value_count > 0) {
+    fields_of_values();
+    return;
+  }
   if (title_pending_) write_title();
   begun_ = true;
   const int32_t card_number = layout_.fields[x_ - 1].card;
   const CardField& first = layout_.fields[x_ - 1];
   const bool long_text = first.kind == FieldKind::text && (first.width == 80 || first.width == 160);
   const bool comma_mode = !long_text && card_format_kind(state_.card.text) != 1;
-  // The fields are views of this copy, which comma-mode reading may change.
-  std::string& card = card_;
-  card = state_.card.text;
+  // The fields are views of the card; comma-mode reading, which may change
+  // it, reads a copy.
+  if (comma_mode) card_ = state_.card.text;
+  std::string& card = comma_mode ? card_ : state_.card.text;
   card_text_end_ = text_length(card);
   size_t column = 0;
   int32_t position = 1;
@@ -516,6 +574,19 @@ void EntryReader::read_fields_of_card() {
     }
     ++x_;
     ++position;
+  }
+}
+
+// The fields of a card kept as values: the value of each position, 0 past
+// the last (a blank field).
+void EntryReader::fields_of_values() {
+  if (title_pending_) write_title();
+  begun_ = true;
+  const int32_t card_number = layout_.fields[x_ - 1].card;
+  const DeckCard& card = state_.card;
+  for (int32_t position = 1; x_ <= field_count() && layout_.fields[x_ - 1].card == card_number;
+       ++position, ++x_) {
+    finish_integer(position <= card.value_count ? card.values[position - 1] : 0, 0);
   }
 }
 
@@ -557,7 +628,12 @@ void EntryReader::integer_field(const Field& field, int32_t position) {
     report(message_invalid_expression, position);
     return;
   }
+  finish_integer(value, reference);
+}
 
+// An integer field's value as read: the subtype, transform and ID offsets
+// applied and stored.
+void EntryReader::finish_integer(int32_t value, int32_t reference) {
   if (code_ == command_include_binary) {
     // The card's own transform ID and unit system stay: the keyword has no
     // subtype, and a blank or 0 transform takes the enclosing block's.
@@ -627,7 +703,7 @@ void EntryReader::text_field(const Field& field) {
     set_error_context(family_, entry_number(), line_offset(), 1);
     double parameters[max_tokens] = {};
     compile_function_parameters(trim(text), transform_number_, parameters);
-    db_append(rkey_, parameters, max_tokens);
+    pending_reals_.insert(pending_reals_.end(), parameters, parameters + max_tokens);
   }
   append_text(text);
 }
@@ -647,12 +723,13 @@ void EntryReader::list_field(const Field& field, int32_t position) {
   size_t count = 0;
   while (count < values.size() && values[count] != 0) ++count;
   if (count > static_cast<size_t>(list_field_capacity)) {
+    flush();
     input_error_value(family_, entry_number(), line_offset(), position, message_invalid_format, 1,
                       list_field_capacity);
     return;
   }
   append_int(static_cast<int32_t>(count));
-  if (count > 0) db_append(ikey_, values.data(), static_cast<int32_t>(count));
+  pending_ints_.insert(pending_ints_.end(), values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 // Defaults of fields x_ .. up_to.

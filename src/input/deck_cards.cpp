@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "database/array_growth.h"
@@ -10,6 +11,7 @@
 #include "database/work_arrays.h"
 #include "report/command_codes.h"
 #include "input/deck_line.h"
+#include "input/legacy_elements.h"
 #include "report/input_errors.h"
 #include "report/text_fields.h"
 #include "run/run_control.h"
@@ -84,13 +86,62 @@ class AppendBuffer {
   size_t held_bytes_ = 0;  // address range held from base_
 };
 
+// 12 bytes a card: a deck of millions of cards takes their room afresh.
 struct CardRecord {
-  int32_t file_index;
   int32_t line;
-  int32_t start;   // 0-based offset of the card's text in the text buffer
-  int16_t length;  // characters of text kept (up to the last non-blank)
-  int16_t wide_flag;
+  int32_t start;        // 0-based offset of the card's text in the text buffer
+  int16_t file_index;   // at most max_input_files
+  uint8_t length;       // characters of text kept (up to the last non-blank)
+  uint8_t wide_flag : 1;
+  uint8_t packed : 1;  // the text kept two characters a byte (see packed_code)
+  // A converted old-style solid card kept as its values: their count (the
+  // text buffer holds them from start), else 0.
+  uint8_t value_count : 6;
 };
+static_assert(sizeof(CardRecord) == 12);
+static_assert(max_input_files <= 32767 && line_width <= 255 && max_card_values <= 63);
+
+// Numeric cards in fixed columns (nodes, say) hold only digits, blanks, a
+// point, signs and exponent letters: sixteen characters, kept as four-bit
+// codes, two a byte, which halves their room. The code of each character,
+// 16 for any other.
+constexpr std::string_view packed_characters = "0123456789 .+-Ee";
+constexpr std::array<uint8_t, 256> packed_code = [] {
+  std::array<uint8_t, 256> codes{};
+  codes.fill(16);
+  for (size_t k = 0; k < packed_characters.size(); ++k) {
+    codes[static_cast<unsigned char>(packed_characters[k])] = static_cast<uint8_t>(k);
+  }
+  return codes;
+}();
+// The two characters of each byte, the low code first.
+constexpr std::array<std::array<char, 2>, 256> packed_pair = [] {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (size_t byte = 0; byte < 256; ++byte) {
+    pairs[byte] = {packed_characters[byte & 15], packed_characters[byte >> 4]};
+  }
+  return pairs;
+}();
+
+// Packs the text into out ((size + 1) / 2 bytes, a blank's code filling an
+// odd last half byte); false when a character has no code (out is then of
+// no use).
+bool pack_text(std::string_view text, char* out) {
+  const auto code = [&text](size_t k) { return packed_code[static_cast<unsigned char>(text[k])]; };
+  unsigned any = 0;
+  size_t k = 0;
+  for (; k + 1 < text.size(); k += 2) {
+    const unsigned low = code(k), high = code(k + 1);
+    any |= low | high;
+    out[k / 2] = static_cast<char>(low | (high << 4));
+  }
+  if (k < text.size()) {
+    const unsigned low = code(k);
+    any |= low;
+    out[k / 2] = static_cast<char>(low | (packed_code[' '] << 4));
+  }
+  return (any & 16) == 0;
+}
 
 // The cards of the stored deck (0) and of the repeat buffer (1): the text of
 // each card up to its last non-blank character, one after another, and per
@@ -112,12 +163,49 @@ int32_t copy_card_in_buffer(int buffer, int32_t k, std::string& text, int32_t& f
   file_index = record.file_index;
   line = record.line;
   wide_flag = record.wide_flag;
+  const char* kept = card_buffers[buffer].text.data() + record.start;
+  if (record.value_count > 0) {
+    // The values give back the card's text.
+    int32_t values[max_card_values];
+    std::memcpy(values, kept, sizeof(int32_t) * static_cast<size_t>(record.value_count));
+    legacy_card_text(values, record.value_count, text);
+    const int32_t length = static_cast<int32_t>(text.size());
+    text.resize(line_width, ' ');
+    return length;
+  }
   // Into the text's own storage.
   text.resize(line_width, ' ');
   const size_t length = static_cast<size_t>(record.length);
-  std::memcpy(text.data(), card_buffers[buffer].text.data() + record.start, length);
+  if (record.packed != 0) {
+    // An odd length writes one blank more, within the 160 columns.
+    for (size_t k = 0; k < length; k += 2) {
+      std::memcpy(text.data() + k, packed_pair[static_cast<unsigned char>(kept[k / 2])].data(), 2);
+    }
+  } else {
+    std::memcpy(text.data(), kept, length);
+  }
   std::memset(text.data() + length, ' ', static_cast<size_t>(line_width) - length);
   return record.length;
+}
+
+// Counts a card of the given width against the ceiling of the deck's
+// characters; a deck that would expand beyond the card offsets (a huge
+// repeat count, say) is refused, not wrapped around.
+void count_card(int32_t width, int32_t file_index, int32_t line, int32_t repeat_depth) {
+  int32_t& count = repeat_depth == 0 ? stored_card_count : repeat_buffer_count;
+  int32_t& offset = repeat_depth == 0 ? stored_card_offset : repeat_buffer_offset;
+  if (offset > max_deck_characters - width) {
+    input_error_value(code_parameter, 1, file_index, line, 212, 1, count);
+    exit_program(1);  // reached only when the reporter returns
+  }
+  ++count;
+  offset += width;
+}
+
+void echo_card(std::string_view card) {
+  if (check_mode_flags[3] == 0 || card_echo_file == nullptr) return;
+  const std::string_view echoed = trim_right(card);
+  if (!echoed.empty()) std::fprintf(card_echo_file, "%.*s\n", static_cast<int>(echoed.size()), echoed.data());
 }
 
 BufferedCard card_in_buffer(int buffer, int32_t k) {
@@ -148,15 +236,8 @@ void release_stored_cards() {
 
 void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t wide_flag,
                 int32_t repeat_depth) {
-  int32_t& count = repeat_depth == 0 ? stored_card_count : repeat_buffer_count;
-  int32_t& offset = repeat_depth == 0 ? stored_card_offset : repeat_buffer_offset;
   const int32_t width = short_card_width * (1 + wide_flag);
-  // A deck that would expand beyond the card offsets (a huge repeat count,
-  // say) is refused, not wrapped around.
-  if (offset > max_deck_characters - width) {
-    input_error_value(code_parameter, 1, file_index, line, 212, 1, count);
-    exit_program(1);  // reached only when the reporter returns
-  }
+  count_card(width, file_index, line, repeat_depth);
   // The text cut to the card's width; the blanks that pad it to the width
   // are not kept but given back when the card is read.
   const std::string_view card = text.substr(0, static_cast<size_t>(width));
@@ -164,16 +245,46 @@ void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t
   const size_t length = text_length(card);
   CardBuffer& cards = card_buffers[buffer];
   const size_t start = cards.text.size();
-  if (length > 0) std::memcpy(cards.text.append(length), card.data(), length);
-  *cards.records.append(1) = CardRecord{file_index, line, static_cast<int32_t>(start),
-                                        static_cast<int16_t>(length), static_cast<int16_t>(wide_flag)};
-  ++count;
-  offset += width;
-  if (buffer == 0 && !text.empty() && text[0] == '*') keyword_card_numbers.push_back(count);
+  const std::string_view kept = card.substr(0, length);
+  char packed_text[line_width / 2];
+  const bool packed = pack_text(kept, packed_text);
+  const size_t bytes = packed ? (length + 1) / 2 : length;
+  if (bytes > 0) std::memcpy(cards.text.append(bytes), packed ? packed_text : kept.data(), bytes);
+  *cards.records.append(1) =
+      CardRecord{line, static_cast<int32_t>(start), static_cast<int16_t>(file_index),
+                 static_cast<uint8_t>(length), static_cast<uint8_t>(wide_flag & 1),
+                 static_cast<uint8_t>(packed ? 1 : 0), 0};
+  if (buffer == 0 && !text.empty() && text[0] == '*') keyword_card_numbers.push_back(stored_card_count);
+  echo_card(card);
+}
+
+void store_legacy_card(const int32_t* values, int32_t count, int32_t file_index, int32_t line) {
+  count_card(short_card_width * (1 + legacy_card_wide_flag(count)), file_index, line, 0);
+  CardBuffer& cards = card_buffers[0];
+  const size_t bytes = sizeof(int32_t) * static_cast<size_t>(count);
+  const size_t start = cards.text.size();
+  std::memcpy(cards.text.append(bytes), values, bytes);
+  *cards.records.append(1) =
+      CardRecord{line, static_cast<int32_t>(start), static_cast<int16_t>(file_index), 0,
+                 static_cast<uint8_t>(legacy_card_wide_flag(count)), 0, static_cast<uint8_t>(count)};
   if (check_mode_flags[3] != 0 && card_echo_file != nullptr) {
-    const std::string_view echoed = trim_right(card);
-    if (!echoed.empty()) std::fprintf(card_echo_file, "%.*s\n", static_cast<int>(echoed.size()), echoed.data());
+    std::string text;
+    legacy_card_text(values, count, text);
+    echo_card(text);
   }
+}
+
+int32_t stored_card_values(int32_t k, int32_t* values, int32_t& file_index, int32_t& line,
+                           int32_t& wide_flag) {
+  if (k < 1 || k > stored_card_count) return 0;
+  const CardRecord& record = card_buffers[0].records.data()[k - 1];
+  if (record.value_count == 0) return 0;
+  file_index = record.file_index;
+  line = record.line;
+  wide_flag = record.wide_flag;
+  std::memcpy(values, card_buffers[0].text.data() + record.start,
+              sizeof(int32_t) * static_cast<size_t>(record.value_count));
+  return record.value_count;
 }
 
 int32_t cards_before_next_keyword(int32_t k) {

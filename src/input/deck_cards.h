@@ -58,6 +58,21 @@ void release_stored_cards();
 void store_card(std::string_view text, int32_t file_index, int32_t line, int32_t wide_flag,
                 int32_t repeat_depth);
 
+// Most values a card kept as values holds.
+inline constexpr int32_t max_card_values = 10;
+
+// Appends a converted old-style solid element card (deck level, outside
+// repeat blocks) as its count values (6, 8 or 10) instead of its text:
+// stored_card and copy_stored_card give back the text that the values
+// stand for, stored_card_values the values themselves.
+void store_legacy_card(const int32_t* values, int32_t count, int32_t file_index, int32_t line);
+
+// When stored card k is kept as values: copies them into values (room for
+// max_card_values), sets its position and wide flag, and returns their
+// count; 0 for a card kept as text.
+int32_t stored_card_values(int32_t k, int32_t* values, int32_t& file_index, int32_t& line,
+                           int32_t& wide_flag);
+
 // Stored cards after card k up to the next keyword card (or the last card).
 int32_t cards_before_next_keyword(int32_t k);
 

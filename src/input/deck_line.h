@@ -65,3 +65,46 @@ inline size_t text_length(std::string_view text) {
   while (end > 0 && text[end - 1] == ' ') --end;
   return end;
 }
+
+// Scans of short texts eight characters at a time, on the bytes of a 64-bit
+// word. word_holds: some byte of the word is ch.
+inline bool word_holds(uint64_t word, char ch) {
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  const uint64_t v = word ^ (ones * static_cast<uint8_t>(ch));
+  return ((v - ones) & ~v & 0x8080808080808080ULL) != 0;
+}
+
+// True when the text holds one of the characters Set.
+template <char... Set>
+bool holds_any_of(std::string_view text) {
+  size_t k = 0;
+  for (; k + 8 <= text.size(); k += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + k, sizeof word);
+    if ((word_holds(word, Set) || ...)) return true;
+  }
+  for (; k < text.size(); ++k) {
+    if (((text[k] == Set) || ...)) return true;
+  }
+  return false;
+}
+
+// True when the text holds a lower-case letter a-z.
+inline bool holds_lower_case(std::string_view text) {
+  constexpr uint64_t low = 0x0101010101010101ULL * 127;
+  constexpr uint64_t high = 0x8080808080808080ULL;
+  size_t k = 0;
+  for (; k + 8 <= text.size(); k += 8) {
+    uint64_t x;
+    std::memcpy(&x, text.data() + k, sizeof x);
+    // A byte strictly between '`' and '{' (the bytes below 128 only).
+    const uint64_t seven = x & low;
+    const uint64_t between = (0x0101010101010101ULL * (127 + '{') - seven) & ~x &
+                             (seven + 0x0101010101010101ULL * (127 - '`')) & high;
+    if (between != 0) return true;
+  }
+  for (; k < text.size(); ++k) {
+    if (text[k] >= 'a' && text[k] <= 'z') return true;
+  }
+  return false;
+}

@@ -1,5 +1,6 @@
 #include "input/deck_pass1.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -315,10 +316,21 @@ void Pass1::legacy_solid_card(const std::string& line, int32_t wide_flag) {
       return;
     }
   }
-  const ConvertedSolid element = convert_legacy_solid(values);
-  if (element.shape != last_shape_) store(element.keyword, 0);
-  store(element.card, element.wide_flag);
+  const LegacySolidCard element = classify_legacy_solid(values);
+  if (element.shape != last_shape_) store(legacy_shape_keyword(element.shape), 0);
   last_shape_ = element.shape;
+  // Kept as values where the card reader gives them the same meaning as the
+  // text: IDs of 0 and above (a negative one reads as an expression), at
+  // deck level (repeat blocks replay their cards as text).
+  const bool plain = std::all_of(element.values, element.values + element.count,
+                                 [](int32_t value) { return value >= 0; });
+  if (plain && repeats_.depth == 0) {
+    store_legacy_card(element.values, element.count, file_index(), line_number());
+    return;
+  }
+  std::string card;
+  legacy_card_text(element.values, element.count, card);
+  store(card, legacy_card_wide_flag(element.count));
 }
 
 // Next line of an include command, straight from the stream; false at end.

@@ -1,6 +1,7 @@
 #include "input/deck_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "input/deck_units.h"
@@ -33,17 +34,17 @@ bool may_hold_words(std::string_view line) {
   const size_t length = text_length(line);
   if (length == 0) return false;
   const int last = std::min<int>(line_width - 1, static_cast<int>(length));
+  // 1: a word letter; 2: "E", a word when a blank or a comma follows.
+  static constexpr std::array<uint8_t, 256> letters = [] {
+    std::array<uint8_t, 256> table{};
+    for (const char ch : std::string_view("ADFGMNPRSVXYZ")) table[static_cast<unsigned char>(ch)] = 1;
+    table['E'] = 2;
+    return table;
+  }();
   for (int c = 1; c <= last; ++c) {
-    switch (line[c - 1]) {
-      case 'A': case 'D': case 'F': case 'G': case 'M': case 'N': case 'P':
-      case 'R': case 'S': case 'V': case 'X': case 'Y': case 'Z':
-        return true;
-      case 'E':
-        if (line[c] == ' ' || line[c] == ',') return true;
-        break;
-      default:
-        break;
-    }
+    const uint8_t kind = letters[static_cast<unsigned char>(line[c - 1])];
+    if (kind == 0) continue;
+    if (kind == 1 || line[c] == ' ' || line[c] == ',') return true;
   }
   return false;
 }
@@ -198,10 +199,8 @@ CardMask mask_card_text(std::string_view line) {
 int32_t card_format_kind(std::string_view line) {
   const std::string_view head = line.substr(0, std::min<size_t>(line.size(), short_card_width));
   // Most cards hold none of "]", "," and "%": fixed columns, whatever their
-  // quotes. The test runs over the whole head without stopping early.
-  bool marked = false;
-  for (const char ch : head) marked |= ch == ']' || ch == ',' || ch == '%';
-  if (!marked) return 1;
+  // quotes.
+  if (!holds_any_of<']', ',', '%'>(head)) return 1;
   if (head.find(']') != std::string_view::npos) return -1;
   int quotes = 0;
   for (const char ch : head) {
@@ -223,9 +222,7 @@ void substitute_symbolic_words(std::string& line) {
   // mask is all 0, no lone quote): the usual numeric card is upper-cased and
   // tested without building the mask.
   // Blanks close the line: the scan stops at its last text.
-  const auto text_end = line.begin() + static_cast<std::ptrdiff_t>(text_length(line));
-  if (std::none_of(line.begin(), text_end,
-                   [](char ch) { return ch == '"' || ch == '[' || ch == '%' || ch == 'f'; })) {
+  if (!holds_any_of<'"', '[', '%', 'f'>(std::string_view(line).substr(0, text_length(line)))) {
     static constexpr LineMask unmasked{};
     upcase_plain_fields(line, line_width, unmasked);
     if (!may_hold_words(line)) return;

@@ -232,8 +232,7 @@ void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
   // the field open at that point closes as it would at column 160.
   const int text_end =
       static_cast<int>(text_length(std::string_view(line).substr(0, static_cast<size_t>(last_column))));
-  if (std::none_of(line.begin(), line.begin() + text_end,
-                   [](char ch) { return ch >= 'a' && ch <= 'z'; })) {
+  if (!holds_lower_case(std::string_view(line.data(), static_cast<size_t>(text_end)))) {
     return;  // no lower-case letter to change
   }
   const auto upcase_columns = [&line, &mask](int first, int last) {
@@ -247,14 +246,19 @@ void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
   // without branching on each character. Upper-casing changes letters only,
   // which mark nothing (an exponent letter stays one), so the test may run
   // before it.
-  bool comma = false;
-  bool marked = false;
-  for (int c = 1; c <= text_end; ++c) {
-    const char ch = line[c - 1];
-    const char before = c > 1 ? line[c - 2] : ' ';
-    const bool sign = (ch == '+' || ch == '-') && before != 'e' && before != 'E';
-    comma |= ch == ',';
-    marked |= ch == '(' || ch == '[' || ch == '%' || (c != 1 && (ch == '*' || ch == '/' || sign));
+  // Marks count anywhere; an operator or a sign past column 1 (a sign after
+  // an exponent letter excepted). The searches run eight characters at a
+  // time; only a card with signs is looked at character by character.
+  const std::string_view text(line.data(), static_cast<size_t>(text_end));
+  const std::string_view past_first = text.substr(text.empty() ? 0 : 1);
+  const bool comma = holds_any_of<','>(text);
+  bool marked = holds_any_of<'(', '[', '%'>(text) || holds_any_of<'*', '/'>(past_first);
+  if (!marked && holds_any_of<'+', '-'>(past_first)) {
+    for (size_t c = 1; c < text.size(); ++c) {
+      const char ch = text[c];
+      const char before = text[c - 1];
+      marked |= (ch == '+' || ch == '-') && before != 'e' && before != 'E';
+    }
   }
   if (!comma) {
     // The field closes at column 160, or after the last text of a full

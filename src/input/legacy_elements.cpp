@@ -6,7 +6,23 @@
 
 namespace {
 
+// A field of up to nine digits between blanks, the usual field, read
+// directly; false for any other, which read_integer reads in full.
+bool read_plain_integer(std::string_view text, int32_t& value) {
+  size_t k = 0;
+  const size_t n = text.size();
+  while (k < n && text[k] == ' ') ++k;
+  const size_t first = k;
+  int32_t number = 0;
+  for (; k < n && k - first < 9 && text[k] >= '0' && text[k] <= '9'; ++k) number = number * 10 + (text[k] - '0');
+  while (k < n && text[k] == ' ') ++k;
+  if (k != n) return false;
+  value = number;
+  return true;
+}
+
 bool read_integer(std::string_view text, int32_t& value) {
+  if (read_plain_integer(text, value)) return true;
   const std::string_view field = trim(text);
   if (field.empty()) {
     value = 0;
@@ -16,20 +32,6 @@ bool read_integer(std::string_view text, int32_t& value) {
   if (*first == '+') ++first;
   const auto [end, error] = std::from_chars(first, field.data() + field.size(), value);
   return error == std::errc() && end == field.data() + field.size();
-}
-
-std::string joined(const int32_t* values, const int* widths, int count) {
-  std::string card;
-  card.reserve(static_cast<size_t>(count) * 10);
-  for (int k = 0; k < count; ++k) {
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, values[k]);
-    const auto length = static_cast<int>(result.ptr - digits);
-    if (length < widths[k]) card.append(static_cast<size_t>(widths[k] - length), ' ');
-    card.append(digits, static_cast<size_t>(length));
-    if (k + 1 < count) card += ',';
-  }
-  return card;
 }
 
 }  // namespace
@@ -58,7 +60,7 @@ bool read_card_integers(std::string_view card, int32_t format_kind, int32_t* val
   return true;
 }
 
-ConvertedSolid convert_legacy_solid(const LegacySolidValues& values) {
+LegacySolidCard classify_legacy_solid(const LegacySolidValues& values) {
   int32_t n[9];  // n[1..8]
   for (int k = 1; k <= 8; ++k) n[k] = values[k + 1];
   if (n[5] == 0) {
@@ -69,26 +71,55 @@ ConvertedSolid convert_legacy_solid(const LegacySolidValues& values) {
     const int32_t order[9] = {0, c[2], c[1], c[4], c[5], c[3], c[3], c[6], c[6]};
     for (int k = 1; k <= 8; ++k) n[k] = order[k];
   }
-  ConvertedSolid element;
+  LegacySolidCard card;
+  card.values[0] = values[0];
+  card.values[1] = values[1];
   if (n[4] == n[8]) {
-    element.shape = LegacyShape::tetrahedron;
-    element.keyword = "*ELEMENT_LTET";
-    const int32_t out[6] = {values[0], values[1], n[1], n[2], n[3], n[4]};
-    const int widths[6] = {8, 8, 8, 8, 8, 9};
-    element.card = joined(out, widths, 6);
+    card.shape = LegacyShape::tetrahedron;
+    card.count = 6;
+    for (int k = 1; k <= 4; ++k) card.values[k + 1] = n[k];
   } else if (n[5] == n[6] && n[7] == n[8]) {
-    element.shape = LegacyShape::prism;
-    element.keyword = "*ELEMENT_LPRISM";
-    const int32_t out[8] = {values[0], values[1], n[1], n[2], n[3], n[4], n[5], n[7]};
-    const int widths[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-    element.card = joined(out, widths, 8);
+    card.shape = LegacyShape::prism;
+    card.count = 8;
+    const int32_t nodes[6] = {n[1], n[2], n[3], n[4], n[5], n[7]};
+    for (int k = 0; k < 6; ++k) card.values[k + 2] = nodes[k];
   } else {
-    element.shape = LegacyShape::hexahedron;
-    element.keyword = "*ELEMENT_LHEX";
-    const int32_t out[10] = {values[0], values[1], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8]};
-    const int widths[10] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
-    element.card = joined(out, widths, 10);
-    element.wide_flag = 1;
+    card.shape = LegacyShape::hexahedron;
+    card.count = 10;
+    for (int k = 1; k <= 8; ++k) card.values[k + 1] = n[k];
   }
+  return card;
+}
+
+std::string_view legacy_shape_keyword(LegacyShape shape) {
+  switch (shape) {
+    case LegacyShape::tetrahedron: return "*ELEMENT_LTET";
+    case LegacyShape::prism: return "*ELEMENT_LPRISM";
+    case LegacyShape::hexahedron: return "*ELEMENT_LHEX";
+    case LegacyShape::none: break;
+  }
+  return {};
+}
+
+void legacy_card_text(const int32_t* values, int32_t count, std::string& card) {
+  card.clear();
+  for (int32_t k = 0; k < count; ++k) {
+    const int width = count == 6 && k < 5 ? 8 : 9;
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, values[k]);
+    const auto length = static_cast<int>(result.ptr - digits);
+    if (length < width) card.append(static_cast<size_t>(width - length), ' ');
+    card.append(digits, static_cast<size_t>(length));
+    if (k + 1 < count) card += ',';
+  }
+}
+
+ConvertedSolid convert_legacy_solid(const LegacySolidValues& values) {
+  const LegacySolidCard card = classify_legacy_solid(values);
+  ConvertedSolid element;
+  element.shape = card.shape;
+  element.keyword = std::string(legacy_shape_keyword(card.shape));
+  legacy_card_text(card.values, card.count, element.card);
+  element.wide_flag = legacy_card_wide_flag(card.count);
   return element;
 }

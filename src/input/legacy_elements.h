@@ -25,5 +25,28 @@ struct ConvertedSolid {
   int32_t wide_flag = 0;
 };
 
+// A converted card as its values: element ID, part ID and the nodes of its
+// shape (6 for a tetrahedron, 8 for a prism, 10 for a hexahedron).
+struct LegacySolidCard {
+  LegacyShape shape = LegacyShape::none;
+  int32_t values[10] = {};
+  int32_t count = 0;
+};
+
 // Collapses the repeated nodes of a legacy card and classifies the element.
+LegacySolidCard classify_legacy_solid(const LegacySolidValues& values);
+
+// The element keyword of a shape ("*ELEMENT_LHEX", say).
+std::string_view legacy_shape_keyword(LegacyShape shape);
+
+// The text of a converted card of count values (6, 8 or 10): the values
+// right-aligned in fields of 9 columns (8 for the first five of a
+// tetrahedron's six), separated by commas.
+void legacy_card_text(const int32_t* values, int32_t count, std::string& card);
+
+// Wide flag of a converted card of count values: 1 when its text runs past
+// column 80 (the hexahedron's ten values).
+inline int32_t legacy_card_wide_flag(int32_t count) { return count == 10 ? 1 : 0; }
+
+// classify_legacy_solid with the card's keyword and text.
 ConvertedSolid convert_legacy_solid(const LegacySolidValues& values);

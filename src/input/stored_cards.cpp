@@ -9,6 +9,7 @@
 int32_t stored_card_total() { return stored_card_count; }
 
 void deck_card_at(int32_t k, DeckCard& card) {
+  card.value_count = 0;
   const int32_t total = stored_card_total();
   if (k < 1 || k > total) {
     // Pass 1 always stores *END last; this guards a reader that runs past it.
@@ -29,4 +30,17 @@ void deck_card_at(int32_t k, DeckCard& card) {
 void deck_read_line(DeckCard& card) {
   ++deck_card_counter;
   deck_card_at(deck_card_counter, card);
+}
+
+static_assert(sizeof(DeckCard::values) == sizeof(int32_t) * max_card_values);
+
+void deck_read_values_or_line(DeckCard& card) {
+  ++deck_card_counter;
+  card.value_count =
+      stored_card_values(deck_card_counter, card.values, card.file_index, card.line, card.wide);
+  if (card.value_count == 0) {
+    deck_card_at(deck_card_counter, card);
+    return;
+  }
+  card.text.assign(static_cast<size_t>(line_width), ' ');
 }

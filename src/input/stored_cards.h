@@ -19,6 +19,10 @@ struct DeckCard {
   int32_t file_index = 0;
   int32_t line = 0;
   int32_t wide = 0;
+  // From deck_read_values_or_line only: a card kept as values (a converted
+  // old-style solid) hands them over here, its text left blank.
+  int32_t value_count = 0;
+  int32_t values[10] = {};
 };
 
 // Card k (1-based): its text (tabs become blanks),
@@ -28,3 +32,9 @@ void deck_card_at(int32_t k, DeckCard& card);
 
 // The next card: advances deck_card_counter and returns that card.
 void deck_read_line(DeckCard& card);
+
+// deck_read_line for a reader whose fields are all integers and that reads
+// no card text beyond its first column: a card kept as values comes as its
+// values (value_count above 0) and a blank text, sparing the text's forming
+// and reading.
+void deck_read_values_or_line(DeckCard& card);

@@ -1,7 +1,8 @@
 // Both deck passes over the hand-written decks of tests/decks/expressions:
 // a parameter in the bracket expressions of a card, conditions and repeats
 // that read parameters, unit blocks converted into the deck's declared
-// system, and a brace block that is never closed.
+// system, and a brace block that is never closed; and old-style solids,
+// which pass 1 keeps as values, read as the converted cards they stand for.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,8 @@ namespace deck_readers_test {
 
 const std::string decks = std::string(KESTOVA_DECKS) + "/expressions/";
 
+const std::string pass1_decks = std::string(KESTOVA_DECKS) + "/pass1/";
+
 constexpr int32_t node_code = 1;
 constexpr int32_t prop_thermal_code = 80;
 constexpr size_t node_reals = 5;  // x, y, z and two more per node
@@ -27,9 +30,9 @@ class DeckReadersTest : public DeckTest {
     start_from_empty_database();
   }
   // Pass 1 and pass 2 over one deck, the console lines swallowed.
-  static void read_deck(const std::string& name) {
+  static void read_deck(const std::string& name, const std::string& folder = decks) {
     testing::internal::CaptureStdout();
-    deck_preprocess({{decks + name, decks}});
+    deck_preprocess({{folder + name, folder}});
     deck_parse_cards();
     testing::internal::GetCapturedStdout();
   }
@@ -99,6 +102,36 @@ TEST_F(DeckReadersTest, UnitBlocksConvertIntoTheDeclaredSystem) {
     SetUp();
     read_deck(c.deck);
     EXPECT_NEAR(reals(c.code).at(c.real), c.expected, 1e-9 * std::fabs(c.expected));
+  }
+}
+
+// Each converted keyword's records: the values of its entries as their
+// comma-separated text reads (the negative node's card and the repeated
+// card are kept as text, the others as values), the file and line of each
+// entry, and the ID offsets of the included file's transformation.
+TEST_F(DeckReadersTest, OldStyleSolidsKeptAsValuesReadAsTheirText) {
+  read_deck("legacy_values.k", pass1_decks);
+  struct Record {
+    int32_t code;
+    std::vector<int32_t> values;
+    std::vector<int32_t> positions;  // file index and line per entry
+  };
+  const Record records[] = {
+      {2, {1, 1, 11, 12, 13, 14}, {1, 9}},                   // *ELEMENT_LTET
+      {34, {2, 1, 22, 21, 24, 25, 23, 26, 0, 0}, {1, 10}},   // *ELEMENT_LPRISM
+      {3,                                                    // *ELEMENT_LHEX
+       {3, 1, 31, 32, 33, 34, 35, 36, 37, 38,
+        4, 1, 41, 42, 43, -44, 45, 46, 47, 48,
+        5, 2, 51, 52, 53, 54, 55, 56, 57, 58,
+        5, 2, 51, 52, 53, 54, 55, 56, 57, 58,
+        2006, 301, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008},
+       {1, 11, 1, 12, 1, 14, 1, 14, 2, 3}},
+  };
+  for (const Record& record : records) {
+    SCOPED_TRACE("command code " + std::to_string(record.code));
+    EXPECT_EQ(ints(record.code), record.values);
+    EXPECT_EQ(ints(record.code, "ip_ipos"), record.positions);
+    EXPECT_EQ(command_count[record.code], static_cast<int32_t>(record.positions.size() / 2));
   }
 }
 
