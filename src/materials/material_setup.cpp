@@ -68,10 +68,7 @@ struct FreshPointState {
                static_cast<size_t>(6 * int64_t{last - first + 1} * p) * sizeof(double)),
         strain(ra + *s.strain + 6 * int64_t{first - 1} * p,
                static_cast<size_t>(6 * int64_t{last - first + 1} * p) * sizeof(double)),
-        history(ra + *s.history + history_low(s, first, last) - 1,
-                static_cast<size_t>(history_high(s, first, last) - history_low(s, first, last) +
-                                    int64_t{p} * hl) *
-                    sizeof(double)) {}
+        history(history_span(s, p, hl, first, last)) {}
   // Whether the strain, stress and history of every point of element e hold
   // +0.0 only. Values in pages that were never written are zero without
   // being read (no initial stress, strain or history reached them): reading
@@ -91,15 +88,17 @@ struct FreshPointState {
       if (std::bit_cast<uint64_t>(values[k]) != 0) return false;
     return true;
   }
-  static int64_t history_low(const FamilySegments& s, int32_t first, int32_t last) {
-    int64_t low = ia[*s.lochis + first - 1];
-    for (int32_t e = first + 1; e <= last; ++e) low = std::min<int64_t>(low, ia[*s.lochis + e - 1]);
-    return low;
-  }
-  static int64_t history_high(const FamilySegments& s, int32_t first, int32_t last) {
-    int64_t high = ia[*s.lochis + first - 1];
-    for (int32_t e = first + 1; e <= last; ++e) high = std::max<int64_t>(high, ia[*s.lochis + e - 1]);
-    return high;
+  // The history values of elements first..last, from the lowest start to the
+  // end of the highest one.
+  static UnwrittenPages history_span(const FamilySegments& s, int32_t p, int32_t hl, int32_t first,
+                                     int32_t last) {
+    int64_t low = ia[*s.lochis + first - 1], high = low;
+    for (int32_t e = first + 1; e <= last; ++e) {
+      low = std::min<int64_t>(low, ia[*s.lochis + e - 1]);
+      high = std::max<int64_t>(high, ia[*s.lochis + e - 1]);
+    }
+    return UnwrittenPages(ra + *s.history + low - 1,
+                          static_cast<size_t>(high - low + int64_t{p} * hl) * sizeof(double));
   }
 
   const FamilySegments& seg;
@@ -134,7 +133,7 @@ void material_init_dispatch(int32_t family) {
     const int32_t hl = his_length[type];
     const int32_t* fcn = ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (mat - 1);
     // Elastic points in the fresh zero state keep it through their set-up, which
-    // then only gives s3: such runs of elements are not read at all.
+    // then only gives s3: such points are left unread.
     const bool skip_zero_points = type == 1 && init_mat_elastic_keeps_zero_point(prm);
     std::optional<FreshPointState> fresh;
     for (int32_t e = first; e <= last; ++e) {
