@@ -100,6 +100,36 @@ inline std::vector<bool> unwritten_pages(uintptr_t first_page, size_t pages) {
   return unwritten;
 }
 
+// Which pages of a range were never written (unwritten_pages), taken once and
+// asked for any byte range inside it: a range of bytes that lies wholly in
+// such pages certainly reads as zero. Nothing counts as unwritten when the
+// system does not tell, so a caller falls back to reading the values.
+class UnwrittenPages {
+ public:
+  UnwrittenPages(const void* bytes, size_t count)
+      : first_(reinterpret_cast<uintptr_t>(bytes) & ~(page - 1)) {
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + count + page - 1) & ~(page - 1);
+    if (end > first_) unwritten_ = unwritten_pages(first_, (end - first_) / page);
+  }
+  // Whether count bytes from bytes (inside the range asked at construction)
+  // lie in unwritten pages only.
+  bool reads_as_zero(const void* bytes, size_t count) const {
+    if (count == 0) return true;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
+    if (at < first_) return false;
+    const size_t from = (at - first_) / page, to = (at + count - 1 - first_) / page;
+    if (to >= unwritten_.size()) return false;
+    for (size_t k = from; k <= to; ++k)
+      if (!unwritten_[k]) return false;
+    return true;
+  }
+
+ private:
+  static constexpr uintptr_t page = 4096;
+  uintptr_t first_;
+  std::vector<bool> unwritten_;
+};
+
 // memmove for the integer, real and single arrays, without reading the
 // source pages that were never written: their part of the destination is
 // cleared (clear_to_zero) instead, so that moving room nobody has filled yet

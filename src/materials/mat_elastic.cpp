@@ -62,10 +62,20 @@ void mat_elastic(const double* eps, const double* deps, double* sig, int32_t& nf
   his[7] = d;
 }
 
+double elastic_setup_damping(const double* prm) {
+  const double rho = slot(prm, 1), e = slot(prm, 2), c = slot(prm, 9);
+  return c / std::sqrt(2.0 * rho * e);
+}
+
+bool init_mat_elastic_keeps_zero_point(const double* prm) {
+  const double t_ref = slot(prm, slot_reference_temperature);
+  return t_ref == 0.0 && !std::signbit(t_ref) && std::isfinite(slot(prm, slot_bulk_modulus)) &&
+         std::isfinite(slot(prm, slot_heat_expansion));
+}
+
 void init_mat_elastic(const double* prm, double* sig, const double* eps, double* his, double& s3,
                       int32_t elem, int32_t fam) {
-  const double rho = slot(prm, 1), e = slot(prm, 2), c = slot(prm, 9);
-  s3 = c / std::sqrt(2.0 * rho * e);
+  s3 = elastic_setup_damping(prm);
   if (rounded(slot(prm, slot_damage_type)) == 8) his[7] = 0.0;
   const double t_ref = slot(prm, slot_reference_temperature);
   if (his[6] == 0.0) his[6] = t_ref;

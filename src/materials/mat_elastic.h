@@ -18,3 +18,9 @@ void mat_elastic(const double* eps, const double* deps, double* sig, int32_t& nf
 // pressure from the strain.
 void init_mat_elastic(const double* prm, double* sig, const double* eps, double* his, double& s3,
                       int32_t elem, int32_t fam);
+// Whether init_mat_elastic leaves a point whose strain, stress and history are
+// all zero exactly as they are (it then only sets s3): no reference
+// temperature to store, and finite moduli, so the pressure it adds is zero.
+bool init_mat_elastic_keeps_zero_point(const double* prm);
+// The viscous term s3 that init_mat_elastic sets.
+double elastic_setup_damping(const double* prm);

@@ -1,6 +1,10 @@
 #include "materials/material_setup.h"
 
 #include <algorithm>
+#include <bit>
+#include <optional>
+
+#include "database/array_bytes.h"
 
 #include "database/element_families.h"
 #include "database/model_counts.h"
@@ -52,6 +56,56 @@ bool setup_returns_damping(int32_t type) {
          type == 45;
 }
 
+// Elements set up together when asking whether their points are untouched.
+constexpr int32_t zero_state_chunk = 1024;
+
+// The never-written pages of the strain, stress and history of elements
+// first..last of a family, taken once for the run of elements.
+struct FreshPointState {
+  FreshPointState(const FamilySegments& s, int32_t p, int32_t hl, int32_t first, int32_t last)
+      : seg(s), points(p), history_length(hl),
+        stress(ra + *s.stress + 6 * int64_t{first - 1} * p,
+               static_cast<size_t>(6 * int64_t{last - first + 1} * p) * sizeof(double)),
+        strain(ra + *s.strain + 6 * int64_t{first - 1} * p,
+               static_cast<size_t>(6 * int64_t{last - first + 1} * p) * sizeof(double)),
+        history(history_span(s, p, hl, first, last)) {}
+  // Whether the strain, stress and history of every point of element e hold
+  // +0.0 only. Values in pages that were never written are zero without
+  // being read (no initial stress, strain or history reached them): reading
+  // them would only have the system map and clear pages that stay zero.
+  // Values in written pages are read, as pages of neighbours' values may be
+  // written already.
+  bool holds_zero(int32_t e) const {
+    const int64_t at = 6 * int64_t{e - 1} * points;
+    return all_zero(stress, ra + *seg.stress + at, 6 * int64_t{points}) &&
+           all_zero(strain, ra + *seg.strain + at, 6 * int64_t{points}) &&
+           all_zero(history, ra + *seg.history + ia[*seg.lochis + e - 1] - 1,
+                    int64_t{points} * history_length);
+  }
+  static bool all_zero(const UnwrittenPages& pages, const double* values, int64_t count) {
+    if (pages.reads_as_zero(values, static_cast<size_t>(count) * sizeof(double))) return true;
+    for (int64_t k = 0; k < count; ++k)
+      if (std::bit_cast<uint64_t>(values[k]) != 0) return false;
+    return true;
+  }
+  // The history values of elements first..last, from the lowest start to the
+  // end of the highest one.
+  static UnwrittenPages history_span(const FamilySegments& s, int32_t p, int32_t hl, int32_t first,
+                                     int32_t last) {
+    int64_t low = ia[*s.lochis + first - 1], high = low;
+    for (int32_t e = first + 1; e <= last; ++e) {
+      low = std::min<int64_t>(low, ia[*s.lochis + e - 1]);
+      high = std::max<int64_t>(high, ia[*s.lochis + e - 1]);
+    }
+    return UnwrittenPages(ra + *s.history + low - 1,
+                          static_cast<size_t>(high - low + int64_t{p} * hl) * sizeof(double));
+  }
+
+  const FamilySegments& seg;
+  int32_t points, history_length;
+  UnwrittenPages stress, strain, history;
+};
+
 }  // namespace
 
 void init_materials() {
@@ -78,8 +132,15 @@ void material_init_dispatch(int32_t family) {
     double* prm = ra + ip_mat_parm + static_cast<int64_t>(material_parameter_count) * (mat - 1);
     const int32_t hl = his_length[type];
     const int32_t* fcn = ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (mat - 1);
+    // Elastic points in the fresh zero state keep it through their set-up, which
+    // then only gives s3: such points are left unread.
+    const bool skip_zero_points = type == 1 && init_mat_elastic_keeps_zero_point(prm);
+    std::optional<FreshPointState> fresh;
     for (int32_t e = first; e <= last; ++e) {
+      if (skip_zero_points && (e - first) % zero_state_chunk == 0)
+        fresh.emplace(s, p, hl, e, std::min(last, e + zero_state_chunk - 1));
       if (ia[*s.fail + e - 1] == 1) continue;
+      const bool zero_element = fresh && fresh->holds_zero(e);
       double* stiff = ra + *s.stiffness + 6 * static_cast<int64_t>(e - 1);
       if (type == 29) {
         stiff[0] = stiff[1] = 0.0;  // raised by the set-up to the points' moduli
@@ -100,7 +161,10 @@ void material_init_dispatch(int32_t family) {
         double* his = ra + *s.history + ia[*s.lochis + e - 1] - 1 + static_cast<int64_t>(k - 1) * hl;
         switch (type) {
           case 1:
-            init_mat_elastic(prm, sig, ra + *s.strain + 6 * at, his, s3, e, family);
+            if (zero_element)
+              s3 = elastic_setup_damping(prm);
+            else
+              init_mat_elastic(prm, sig, ra + *s.strain + 6 * at, his, s3, e, family);
             break;
           case 2:
             init_mat_jc(prm, sig, his);

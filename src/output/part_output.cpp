@@ -523,6 +523,12 @@ double element_elastic_energy(int32_t element, int32_t family) {
   for (int32_t ip = 1; ip <= points; ++ip) {
     const double V = IP_VOLUME(&e, &f, &ip);
     const double ei = static_cast<double>(eip[ip - 1]);
+    // Without the nonlinear shear term an elastic point's energy is its stored
+    // one; its stress and strain are not needed.
+    if (type == 1 && P(9) == 0.0) {
+      sum += ei;
+      continue;
+    }
     double sig[6], eps[6], p = 0.0, Q = 0.0;
     element_ip_stress_get(e, f, ip, sig);
     element_ip_strain_get(e, f, ip, eps);

@@ -105,3 +105,34 @@ TEST(MoveBytes, MatchesMemmoveAndLeavesUnwrittenPagesUnmapped) {
 }
 
 }  // namespace
+
+// Ranges asked of one page snapshot: a range wholly in pages never written
+// reads as zero; one touching a written page, or reaching outside the range
+// the snapshot was taken of, does not.
+TEST(UnwrittenPages, RangesInNeverWrittenPagesOnly) {
+  Block block(16);
+  std::memset(block.data + 5 * page, 1, 1);  // page 5 written
+  const UnwrittenPages pages(block.data + 2 * page, 10 * page);  // pages 2..11
+  const struct {
+    const char* what;
+    size_t from, count;
+    bool zero;
+  } rows[] = {
+      {"one unwritten page", 2 * page, page, true},
+      {"ragged range over unwritten pages", 2 * page + 17, 2 * page, true},
+      {"last byte before the written page", 5 * page - 8, 8, true},
+      {"first byte of the written page", 5 * page, 1, false},
+      {"across the written page", 4 * page, 3 * page, false},
+      {"after the written page", 6 * page, 6 * page, true},
+      {"below the snapshot", page, 2 * page, false},
+      {"past the snapshot", 11 * page, 2 * page, false},
+      {"empty range", 5 * page, 0, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(pages.reads_as_zero(block.data + row.from, row.count), row.zero);
+  }
+  // Asking maps nothing.
+  const std::vector<bool> mapped = block.mapped();
+  for (size_t p = 0; p < 16; ++p) EXPECT_EQ(mapped[p], p == 5) << "page " << p;
+}

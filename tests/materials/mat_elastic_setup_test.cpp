@@ -1,0 +1,63 @@
+// Set-up of elastic points: when it reports that a point in the zero state
+// keeps that state, the set-up indeed leaves strain, stress and history at
+// +0.0 and sets only s3, so model set-up may leave such points unread.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "materials/mat_elastic.h"
+#include "materials/material_common.h"
+#include "materials/material_state.h"
+
+namespace {
+
+TEST(ElasticSetup, ZeroPointsKeepTheirStateExactlyWhenReported) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* what;
+    double reference_temperature, heat_expansion, bulk_modulus, damage_type;
+    bool keeps;
+  } rows[] = {
+      {"no reference temperature", 0.0, 1e-5, 1.6e11, 0.0, true},
+      {"damage type 8 clears a zero damage", 0.0, 1e-5, 1.6e11, 8.0, true},
+      {"reference temperature stored", 293.0, 1e-5, 1.6e11, 0.0, false},
+      {"negative zero reference temperature", -0.0, 1e-5, 1.6e11, 0.0, false},
+      {"infinite expansion", 0.0, inf, 1.6e11, 0.0, false},
+      {"undefined bulk modulus", 0.0, 1e-5, std::nan(""), 0.0, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::array<double, material_parameter_count> prm{};
+    prm[0] = 7850.0;   // density
+    prm[1] = 2.1e11;   // Young's modulus
+    prm[8] = 0.1;      // viscous coefficient
+    prm[slot_bulk_modulus - 1] = row.bulk_modulus;
+    prm[slot_heat_expansion - 1] = row.heat_expansion;
+    prm[slot_reference_temperature - 1] = row.reference_temperature;
+    prm[slot_damage_type - 1] = row.damage_type;
+    EXPECT_EQ(init_mat_elastic_keeps_zero_point(prm.data()), row.keeps);
+
+    std::array<double, 6> sig{}, eps{};
+    std::array<double, 9> his{};
+    double s3 = -1.0;
+    init_mat_elastic(prm.data(), sig.data(), eps.data(), his.data(), s3, 1, 0);
+    EXPECT_EQ(s3, elastic_setup_damping(prm.data()));
+    EXPECT_GT(s3, 0.0);
+    bool unchanged = true;
+    for (double v : sig) unchanged = unchanged && std::bit_cast<uint64_t>(v) == 0;
+    for (double v : his) unchanged = unchanged && std::bit_cast<uint64_t>(v) == 0;
+    // A reported keeper must stay bit for bit at +0.0; the others may not.
+    if (row.keeps) {
+      EXPECT_TRUE(unchanged);
+    }
+    if (row.reference_temperature != 0.0 || std::signbit(row.reference_temperature)) {
+      EXPECT_FALSE(unchanged);
+    }
+  }
+}
+
+}  // namespace
