@@ -126,10 +126,15 @@ int32_t local_face_type(int32_t family, int32_t face) {
 int32_t element_face_corners(int32_t element, int32_t family, int32_t j, int32_t nodes[4]) {
   const int32_t* local = local_face_corners(family, j);
   const int32_t m = local_face_corner_count(family, j);
+  // The corners are all read before nodes is written: the row's start is
+  // found once, and the writes cannot make the compiler read it again.
+  const int32_t* row = ia + element_node_slot(element, family, 1);
+  int32_t read[4] = {0, 0, 0, 0};
+  for (int32_t k = 0; k < m; ++k) read[k] = row[local[k] - 1];
   int32_t count = 0;
   nodes[0] = nodes[1] = nodes[2] = nodes[3] = 0;
   for (int32_t k = 0; k < m; ++k) {
-    const int32_t node = element_node(element, family, local[k]);
+    const int32_t node = read[k];
     bool seen = false;
     for (int32_t c = 0; c < count; ++c) seen = seen || nodes[c] == node;
     if (!seen) nodes[count++] = node;
@@ -328,15 +333,23 @@ int32_t element_has_edge(int32_t element, int32_t family, int32_t a, int32_t b) 
   const ElementShape shape = family_shape(family);
   if (shape == ElementShape::none) return 0;
   const int32_t edges = family_edge_count(family);
+  // The row's start is found once for all edges.
+  const int32_t* row = ia + element_node_slot(element, family, 1);
+  if (shape == ElementShape::shell) {
+    for (int32_t k = 1; k <= edges; ++k) {
+      const int32_t* ends = local_edge_nodes(family, k);
+      int32_t n1 = row[ends[0] - 1];
+      int32_t n2 = row[ends[1] - 1];
+      if (n1 == 0) n1 = row[2];
+      if (n2 == 0) n2 = row[2];
+      if (n1 == n2) continue;
+      if (std::min(n1, n2) == lo && std::max(n1, n2) == hi) return 1;
+    }
+    return 0;
+  }
   for (int32_t k = 1; k <= edges; ++k) {
     const int32_t* ends = local_edge_nodes(family, k);
-    int32_t n1 = element_node(element, family, ends[0]);
-    int32_t n2 = element_node(element, family, ends[1]);
-    if (shape == ElementShape::shell) {
-      if (n1 == 0) n1 = element_node(element, family, 3);
-      if (n2 == 0) n2 = element_node(element, family, 3);
-      if (n1 == n2) continue;
-    }
+    const int32_t n1 = row[ends[0] - 1], n2 = row[ends[1] - 1];
     if (std::min(n1, n2) == lo && std::max(n1, n2) == hi) return 1;
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/array_bytes.h"
 #include "database/face_queries.h"
 #include "database/segment_room.h"
 #include "database/identifier_maps.h"
@@ -448,9 +449,15 @@ void build_level_lists(const int32_t* merge_records) {
   }
   ia[ip_jcon_ptr_node + levels] = constrained + 1;
   ia[ip_jcon_ptr_free + levels] = free + 1;
+  // The records start zero and most are never written (without ties only
+  // the released nodes' are): a type in a page that was never written is 0
+  // without reading it, which would map the page.
+  const UnwrittenPages unwritten(merge_records,
+                                 sizeof(int32_t) * merge_record_size * static_cast<size_t>(n_nodes));
   for (int32_t k = 1; k <= n_nodes; ++k) {
     ia[ip_node_merge + k - 1] = free_flag(k) == 1 ? 0 : 1;
-    ia[ip_merge_type + k - 1] = merge_records[merge_record_size * int64_t{k - 1} + 5];
+    const int32_t* type = merge_records + merge_record_size * int64_t{k - 1} + 5;
+    ia[ip_merge_type + k - 1] = unwritten.reads_as_zero(type, sizeof(int32_t)) ? 0 : *type;
   }
   for (int32_t i = 0; i < free; ++i) ia[ip_jcon_free + i] = ia[ip_scratch_1 + i];
 }

@@ -3,6 +3,8 @@
 // of cubic hexahedra.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <numeric>
 
 #include "numerics/topology/corner_lists.h"
@@ -15,6 +17,10 @@ using std::vector;
 namespace {
 
 using corner_lists::with_zeros;
+
+struct FreeBlock {
+  void operator()(int32_t* p) const { std::free(p); }
+};
 
 struct Interp {
   int32_t node;
@@ -229,6 +235,33 @@ TEST_F(NodeConstraints, TwoWayTieIsReleased) {
   EXPECT_EQ(level_of(2), 2);
   EXPECT_EQ(constraint_level_count, 2);
   EXPECT_EQ(level_nodes(ip_jcon_ptr_node, ip_jcon_node, 2), vector<int32_t>{2});
+}
+
+TEST_F(NodeConstraints, MergeTypesComeFromWrittenRecordsInALargeZeroBlock) {
+  // A strip of 400 hexahedra (1604 nodes): its records span about fifty
+  // pages of a block that starts zero from calloc, as model set-up's do, and
+  // only the records of a few nodes are written. Every node's merge type is
+  // its record's, whether its page was written or not.
+  constexpr int32_t strip = 400, nodes = 4 * (strip + 1);
+  vector<MeshElement> mesh;
+  for (int32_t i = 0; i < strip; ++i) {
+    const int32_t b = 4 * i;
+    mesh.push_back({2, {b + 1, b + 2, b + 3, b + 4, b + 5, b + 6, b + 7, b + 8}});
+  }
+  prepare(nodes, mesh);
+  size_lists();
+  std::unique_ptr<int32_t[], FreeBlock> block(static_cast<int32_t*>(
+      std::calloc(static_cast<size_t>(merge_record_size) * nodes, sizeof(int32_t))));
+  ASSERT_NE(block, nullptr);
+  const struct {
+    int32_t node, type;
+  } written[] = {{1, 3}, {2, 1}, {800, 2}, {1500, 7}, {nodes, 4}};
+  for (const auto& w : written) block[merge_record_size * int64_t{w.node - 1} + 5] = w.type;
+  resolve_merge_constraints(block.get(), released);
+  EXPECT_EQ(released, 0);
+  vector<int32_t> expected(nodes, 0);
+  for (const auto& w : written) expected[w.node - 1] = w.type;
+  for (int32_t k = 1; k <= nodes; ++k) ASSERT_EQ(ia[ip_merge_type + k - 1], expected[k - 1]) << "node " << k;
 }
 
 TEST_F(NodeConstraints, GeometryFreeFacesAreJudgedAfresh) {
