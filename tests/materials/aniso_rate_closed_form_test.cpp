@@ -26,12 +26,7 @@ namespace aniso_rate_closed_form_test {
 
 using namespace material_driver;
 
-Material table(int32_t type) {
-  for (const verification::Case& c : verification::all_cases())
-    if (c.material.type == type) return c.material;
-  ADD_FAILURE() << "type " << type << " not in the table";
-  return {};
-}
+using verification::table_material;
 
 // The material axes (columns a, b, c) placed at history slot `at`.
 void set_axes(Material& m, int32_t at, const double q[9]) {
@@ -87,7 +82,7 @@ TEST_F(AnisoRateClosedForm, CompositeModuliGrowWithTheLogarithmOfTheRate) {
   };
   for (const Along& along : cases) {
     SCOPED_TRACE(along.name);
-    Material m = table(36);
+    Material m = table_material(36);
     m.prm[30] = 0.1;   // cra2: Ea and Eb
     m.prm[32] = 0.05;  // cra4: Ec
     set_axes(m, 1, along.axes);
@@ -124,7 +119,7 @@ TEST_F(AnisoRateClosedForm, CompositeModuliGrowWithTheLogarithmOfTheRate) {
 // (xi = 0), the compaction term off: the matrix's elastic deviator
 // 2 G dev(e) and pressure K e plus the viscous 2 c dev(rate).
 TEST_F(AnisoRateClosedForm, FabricViscousStressOnTheDeviatoricRate) {
-  Material m = table(44);
+  Material m = table_material(44);
   const double along_x[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   set_axes(m, 17, along_x);
   m.prm[12] = 0.0;  // no compaction pressure
@@ -154,7 +149,7 @@ TEST_F(AnisoRateClosedForm, FabricViscousStressOnTheDeviatoricRate) {
 // its damage is 0 up to e0 = eps_f0 s, then (e - e0) / (e1 - e0) with
 // e1 = eps_f1 s, then 1, where s = (fibre rate / eps_0 + 1)^n.
 TEST_F(AnisoRateClosedForm, FabricFailureStrainsScaleWithTheFibreRate) {
-  Material m = table(44);
+  Material m = table_material(44);
   const double along_x[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   set_axes(m, 17, along_x);
   m.prm[22] = 0.0;   // no viscous stress

@@ -15,17 +15,13 @@
 namespace closed_form_response_test {
 
 using namespace material_driver;
+using verification::table_material;
 
 class ClosedFormResponse : public testing::Test {
  protected:
   void TearDown() override {
     time_step = 1e-20;
     sim_time = 0.0;
-  }
-  static Material table(int32_t type) {
-    Material m = verification::material_of(type);
-    if (m.type == 0) ADD_FAILURE() << "type " << type << " not in the table";
-    return m;
   }
 };
 
@@ -34,7 +30,7 @@ class ClosedFormResponse : public testing::Test {
 // the mean stress K ln J. Uniaxial stress to l = 1.5 and back, uniaxial
 // strain in compression, with a rigid turn on top.
 TEST_F(ClosedFormResponse, MooneyRivlinFollowsItsStrainEnergy) {
-  Material m = table(28);
+  Material m = table_material(28);
   for (size_t k = 8; k < 12; ++k) m.prm[k] = 0.0;  // no Maxwell elements
   const double c1 = m.prm[6], c2 = m.prm[7], bulk = m.prm[43];
   const double axis[3] = {0.48, 0.6, 0.64};
@@ -82,7 +78,7 @@ TEST_F(ClosedFormResponse, MooneyRivlinFollowsItsStrainEnergy) {
 // 2 (C1 + C2) gamma and the normal stress differences s11 - s33 = 2 C1
 // gamma^2, s22 - s33 = -2 C2 gamma^2, in the global frame.
 TEST_F(ClosedFormResponse, MooneyRivlinSimpleShear) {
-  Material m = table(28);
+  Material m = table_material(28);
   for (size_t k = 8; k < 12; ++k) m.prm[k] = 0.0;  // no Maxwell elements
   const double c1 = m.prm[6], c2 = m.prm[7];
   PointDriver driver(m);
@@ -103,7 +99,7 @@ TEST_F(ClosedFormResponse, MooneyRivlinSimpleShear) {
 // principal stretch above 1 (e = ln stretch); nothing of the fibres in
 // compression. Uniaxial strain and three unequal stretches.
 TEST_F(ClosedFormResponse, CableFibresCarryTensionOnly) {
-  const Material m = table(35);
+  const Material m = table_material(35);
   const double g = m.prm[42], bulk = m.prm[43], ef = m.prm[6], ef2 = m.prm[7];
   auto fibre = [&](double e) { return e > 0.0 ? (ef + ef2 * e) * e : 0.0; };
   // The fibres take the logarithm of the stretch of U; the matrix the
@@ -144,7 +140,7 @@ TEST_F(ClosedFormResponse, CableFibresCarryTensionOnly) {
 // volumetric strain), then the curve; unloading is elastic from there and
 // the largest compaction is kept.
 TEST_F(ClosedFormResponse, FoamStressFollowsTheCrushCurve) {
-  Material m = table(22);
+  Material m = table_material(22);
   m.prm[8] = 0.0;  // no damping stress
   const double g = m.prm[42], bulk = m.prm[43];
   auto crush = [&](double compaction) {  // the table's curve (0, 1e6) - (1, 3e6)
@@ -187,7 +183,7 @@ TEST_F(ClosedFormResponse, FoamStressFollowsTheCrushCurve) {
 // fibre direction; once the fibre stress passes its failure stress the
 // fibre is gone for good.
 TEST_F(ClosedFormResponse, FibreAlongTheStretchedDirection) {
-  Material m = table(25);
+  Material m = table_material(25);
   m.curves[0] = {{0.0, 1e15}, {1.0, 1e15}};  // a matrix that never yields
   const double g = m.prm[42], bulk = m.prm[43], ef = m.prm[3], eta = m.prm[15], limit = m.prm[18];
   const double a[3] = {2.0 / std::sqrt(5.0), 1.0 / std::sqrt(5.0), 0.0};  // slots 10-12 (1, 0.5, 0)
@@ -221,7 +217,7 @@ TEST_F(ClosedFormResponse, FibreAlongTheStretchedDirection) {
 // = 2/3 de11 / dt under uniaxial strain. Perfectly plastic (B = 0), no
 // heating: the von Mises stress of every plastic step is A times the factor.
 TEST_F(ClosedFormResponse, JohnsonCookRateFactor) {
-  Material m = table(2);
+  Material m = table_material(2);
   const double a = m.prm[6], c = 0.02, eps0 = 1.0;
   m.prm[7] = 0.0;  // B
   m.prm[9] = c;

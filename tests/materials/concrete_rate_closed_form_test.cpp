@@ -27,11 +27,7 @@ namespace concrete_rate_closed_form_test {
 
 using namespace material_driver;
 
-Material table(int32_t type) {
-  Material m = verification::material_of(type);
-  EXPECT_EQ(m.type, type) << "type " << type << " not in the table";
-  return m;
-}
+using verification::table_material;
 
 struct RateCase {
   const char* name;
@@ -43,7 +39,7 @@ void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 
 // The table's concrete without damage, dilatancy or viscous stress.
 Material rate_only(int32_t type) {
-  Material m = table(type);
+  Material m = table_material(type);
   m.prm[16] = m.prm[17] = 1e20;  // failure strains in tension and compression
   m.prm[18] = 0.0;               // viscosity
   m.prm[21] = 0.0;               // dilatancy factor

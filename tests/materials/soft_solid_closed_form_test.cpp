@@ -18,17 +18,13 @@
 namespace soft_solid_closed_form_test {
 
 using namespace material_driver;
+using verification::table_material;
 
 class SoftSolidClosedForm : public testing::Test {
  protected:
   void TearDown() override {
     time_step = 1e-20;
     sim_time = 0.0;
-  }
-  static Material table(int32_t type) {
-    Material m = verification::material_of(type);
-    if (m.type == 0) ADD_FAILURE() << "type " << type << " not in the table";
-    return m;
   }
 };
 
@@ -79,7 +75,7 @@ Six tissue_stress(const double l[3], double mu, double kappa, const std::vector<
 // stretches in tension and in compression (fibres shortened: g < 0), under
 // a rigid turn about a fixed axis.
 TEST_F(SoftSolidClosedForm, TissueTwoExponentialFamilies) {
-  const Material m = table(30);
+  const Material m = table_material(30);
   const double mu = m.prm[1], zeta = m.prm[6], f = m.prm[7], kappa = m.prm[8];
   const double k1 = m.prm[15], k2 = m.prm[16], theta = m.prm[19];
   const double x = std::exp(-2.0 * zeta * zeta);
@@ -169,7 +165,7 @@ TEST_F(SoftSolidClosedForm, TissueCrimpedFibreStraightens) {
 // the elastic H1 = 2 C1 (a1 - a3) - 2 C2 (1/a1 - 1/a3) plus the sum of
 // 2 G_i r (1 - x_i^n).
 TEST_F(SoftSolidClosedForm, MooneyRivlinMaxwellElementsAtTwoRates) {
-  const Material m = table(28);
+  const Material m = table_material(28);
   const double c1 = m.prm[6], c2 = m.prm[7];
   const double g[2] = {m.prm[8], m.prm[10]}, beta[2] = {m.prm[9], m.prm[11]};
   ASSERT_GT(g[1], 0.0);
@@ -223,7 +219,7 @@ double network_a_difference(double l, double mu, double lock, double soft) {
 // 1 + xi)^B))^(1/m) tau0 with the equivalent rate g = 2/3 de11/dt, so the
 // two rates differ by the rate factor 1000^(1/m) in t.
 TEST_F(SoftSolidClosedForm, BergstromBoyceNetworksAndRateFactor) {
-  Material m = table(40);
+  Material m = table_material(40);
   m.prm[8] = 0.0;   // a0: no softening
   m.prm[18] = 0.0;  // cdec: no filter
   m.prm[20] = 0.0;  // Wc: no damage
@@ -265,7 +261,7 @@ TEST_F(SoftSolidClosedForm, BergstromBoyceNetworksAndRateFactor) {
 // stress keeps the reduced modulus 1 - s) and grows again only where L
 // passes its last value. Rate-free: gamma0 = 0 switches network B off.
 TEST_F(SoftSolidClosedForm, BergstromBoyceSofteningOnLoadingOnly) {
-  Material m = table(40);
+  Material m = table_material(40);
   m.prm[8] = 20.0;  // a0: fast softening (uniaxial strain moves L little)
   m.prm[9] = 0.0;   // a1
   m.prm[11] = 0.0;  // gamma0: no viscous network

@@ -4,6 +4,8 @@
 // each needs. Steel-like metals share E = 200 GPa, nu = 0.3.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -213,6 +215,14 @@ inline Material material_of(int32_t type) {
   Material none;
   none.type = 0;
   return none;
+}
+
+// The table's material of a type; a test asking for a type the table lacks
+// fails.
+inline Material table_material(int32_t type) {
+  Material m = material_of(type);
+  if (m.type == 0) ADD_FAILURE() << "type " << type << " not in the table";
+  return m;
 }
 
 }  // namespace verification

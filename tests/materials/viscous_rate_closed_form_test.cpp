@@ -24,12 +24,7 @@ namespace viscous_rate_closed_form_test {
 using namespace material_driver;
 using verification::Case;
 
-Material table(int32_t type) {
-  for (const Case& c : verification::all_cases())
-    if (c.material.type == type) return c.material;
-  ADD_FAILURE() << "type " << type << " not in the table";
-  return {};
-}
+using verification::table_material;
 
 struct ViscousCase {
   const char* name;
@@ -53,14 +48,14 @@ double curve_viscosity(double q) { return 1e4 + q; }
 std::vector<ViscousCase> viscous_cases() {
   std::vector<ViscousCase> cases;
   {
-    Material m = table(8);
+    Material m = table_material(8);
     const double mu = 10.0;
     m.prm[2] = mu;  // viscosity
     // Normal viscous stresses mu de_ii / dt, not only their deviator.
     cases.push_back({"fluid", m, [mu](double r, double) { return std::pair{mu * r, 0.0}; }});
   }
   {
-    Material m = table(32);
+    Material m = table_material(32);
     m.prm[11] = 1.0;   // lcv: curve 1
     m.prm[12] = 0.0;   // cdec
     m.prm[13] = 0.0;   // no elastic stiffening
@@ -71,14 +66,14 @@ std::vector<ViscousCase> viscous_cases() {
                      }});
   }
   {
-    Material m = table(47);
+    Material m = table_material(47);
     m.prm[7] = 0.0;  // c_dec
     const double c = m.prm[6];
     // 2 c dev(rate).
     cases.push_back({"glass", m, [c](double r, double) { return std::pair{2.0 * c * 2.0 / 3.0 * r, -2.0 * c / 3.0 * r}; }});
   }
   {
-    Material m = table(50);
+    Material m = table_material(50);
     m.prm[10] = 0.0;  // c_dec
     const double c = m.prm[9];
     // c times the equivalent rate along the deviatoric rate: c dev(rate).
@@ -89,7 +84,7 @@ std::vector<ViscousCase> viscous_cases() {
     // on every component, eta = damping rho c h with the current density
     // rho = rho0 / J, its wave speed c = sqrt((K + 4G/3) / rho) and the
     // element size h.
-    Material m = table(22);
+    Material m = table_material(22);
     const double damping = m.prm[8], rho0 = m.prm[0], h = m.element_size;
     const double modulus = m.prm[43] + 4.0 * m.prm[42] / 3.0;
     cases.push_back({"crushable foam", m, [=](double r, double e) {
