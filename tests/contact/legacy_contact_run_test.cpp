@@ -290,16 +290,7 @@ TEST_F(KestovaRun, InitialContactSeedsTheTrackedFaceAndTheSticking) {
 
 namespace {
 
-// The thermal energy of part `part` in every row of "part.out".
-std::vector<std::pair<double, double>> thermal_energy_rows(const std::string& text, int part) {
-  std::vector<std::pair<double, double>> rows;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#' || std::stoi(line.substr(13, 10)) != part) continue;
-    rows.emplace_back(std::stod(line.substr(0, 13)), std::stod(line.substr(23 + 9 * 13, 13)));
-  }
-  return rows;
-}
+using contact_test::thermal_energy_rows;
 
 }  // namespace
 

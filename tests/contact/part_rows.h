@@ -1,10 +1,11 @@
 // Rows of the history files of contact runs, as numbers: every data row of a
 // file, and the part rows of "part.out" (the TOTAL rows left out) with the
-// values the contact tests follow.
+// values the contact tests follow, and the thermal energy of a part.
 #pragma once
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace contact_test {
@@ -26,6 +27,17 @@ inline std::vector<std::vector<double>> number_rows(const std::string& text) {
     double x = 0.0;
     while (fields >> x) v.push_back(x);
     rows.push_back(v);
+  }
+  return rows;
+}
+
+// (time, thermal energy) of one part's rows of "part.out".
+inline std::vector<std::pair<double, double>> thermal_energy_rows(const std::string& text, int part) {
+  std::vector<std::pair<double, double>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#' || std::stoi(line.substr(13, 10)) != part) continue;
+    rows.emplace_back(std::stod(line.substr(0, 13)), std::stod(line.substr(23 + 9 * 13, 13)));
   }
   return rows;
 }

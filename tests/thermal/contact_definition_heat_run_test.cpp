@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "contact/part_rows.h"
 #include "run/kestova_run.h"
 
 using kestova_run::KestovaRun;
@@ -18,29 +19,8 @@ using kestova_run::RunResult;
 
 namespace {
 
-// (time, thermal energy) of one part's rows of "part.out".
-std::vector<std::pair<double, double>> thermal_energy_rows(const std::string& text, int part) {
-  std::vector<std::pair<double, double>> rows;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#' || std::stoi(line.substr(13, 10)) != part) continue;
-    rows.emplace_back(std::stod(line.substr(0, 13)), std::stod(line.substr(23 + 9 * 13, 13)));
-  }
-  return rows;
-}
-
-std::vector<std::vector<double>> number_rows(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::vector<double> v;
-    for (double x = 0.0; fields >> x;) v.push_back(x);
-    rows.push_back(v);
-  }
-  return rows;
-}
+using contact_test::number_rows;
+using contact_test::thermal_energy_rows;
 
 // The card of the definition's functions and switches: wear functions,
 // thermal function, edge angle, one-way flag, no-internal flag.
