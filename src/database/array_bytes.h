@@ -123,6 +123,28 @@ class UnwrittenPages {
       if (!unwritten_[k]) return false;
     return true;
   }
+  // Whether count doubles from values hold +0.0 bit for bit. Only the values
+  // in written pages are read: those in never-written pages are zero, and
+  // reading them would map their pages. (Were a range that straddles a
+  // written page read whole, the next page would be mapped, and a later
+  // snapshot would find it written and read on into the page after it.)
+  bool holds_zero_bits(const double* values, size_t count) const {
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(values);
+    const uintptr_t end = begin + count * sizeof(double);
+    for (uintptr_t at = begin; at < end;) {
+      const uintptr_t page_end = std::min(end, (at & ~(page - 1)) + page);
+      const size_t k = (at - first_) / page;
+      if (at < first_ || k >= unwritten_.size() || !unwritten_[k]) {
+        for (uintptr_t v = at; v < page_end; v += sizeof(double)) {
+          uint64_t bits;
+          std::memcpy(&bits, reinterpret_cast<const void*>(v), sizeof bits);
+          if (bits != 0) return false;
+        }
+      }
+      at = page_end;
+    }
+    return true;
+  }
 
  private:
   static constexpr uintptr_t page = 4096;

@@ -1,7 +1,6 @@
 #include "materials/material_setup.h"
 
 #include <algorithm>
-#include <bit>
 #include <optional>
 
 #include "database/array_bytes.h"
@@ -83,10 +82,7 @@ struct FreshPointState {
                     int64_t{points} * history_length);
   }
   static bool all_zero(const UnwrittenPages& pages, const double* values, int64_t count) {
-    if (pages.reads_as_zero(values, static_cast<size_t>(count) * sizeof(double))) return true;
-    for (int64_t k = 0; k < count; ++k)
-      if (std::bit_cast<uint64_t>(values[k]) != 0) return false;
-    return true;
+    return pages.holds_zero_bits(values, static_cast<size_t>(count));
   }
   // The history values of elements first..last, from the lowest start to the
   // end of the highest one.

@@ -136,3 +136,42 @@ TEST(UnwrittenPages, RangesInNeverWrittenPagesOnly) {
   const std::vector<bool> mapped = block.mapped();
   for (size_t p = 0; p < 16; ++p) EXPECT_EQ(mapped[p], p == 5) << "page " << p;
 }
+
+// The zero check reads the values of written pages only: a range that
+// straddles a written page and unwritten ones maps none of the unwritten.
+TEST(UnwrittenPages, ZeroBitsReadOnlyWrittenPages) {
+  Block block(8);
+  double* values = reinterpret_cast<double*>(block.data);
+  constexpr size_t per_page = page / sizeof(double);
+  values[3 * per_page + 5] = 0.0;  // page 3 written, all zero
+  const UnwrittenPages pages(block.data, 8 * page);
+  const size_t across = 2 * per_page + 7;  // from page 2 to page 5
+  EXPECT_TRUE(pages.holds_zero_bits(values + across, 3 * per_page));
+  EXPECT_TRUE(pages.holds_zero_bits(values, 0));
+  const std::vector<bool> mapped = block.mapped();
+  for (size_t p = 0; p < 8; ++p) EXPECT_EQ(mapped[p], p == 3) << "page " << p;
+
+  // Values in written pages are read, -0.0 included; a range outside the
+  // snapshot is read whole.
+  const struct {
+    const char* what;
+    size_t at;  // value written, index from the block's start
+    double value;
+  } rows[] = {
+      {"non-zero in the written page", 3 * per_page + 100, 2.5},
+      {"negative zero in the written page", 3 * per_page + 1, -0.0},
+      {"first value of the range", across, 1e-300},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Block fresh(8);
+    double* v = reinterpret_cast<double*>(fresh.data);
+    v[3 * per_page] = 0.0;
+    v[row.at] = row.value;
+    const UnwrittenPages snapshot(fresh.data, 8 * page);
+    EXPECT_FALSE(snapshot.holds_zero_bits(v + across, 3 * per_page));
+  }
+  const UnwrittenPages inner(block.data + 4 * page, 2 * page);
+  values[per_page] = 1.0;
+  EXPECT_FALSE(inner.holds_zero_bits(values + per_page, 4 * per_page));
+}
