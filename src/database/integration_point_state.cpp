@@ -1,6 +1,7 @@
 #include "database/integration_point_state.h"
 
 #include "database/element_families.h"
+#include "database/model_counts.h"
 #include "numerics/mesh_counts.h"
 #include "numerics/tensor_algebra.h"
 #include "numerics/vector_routines.h"
@@ -96,6 +97,7 @@ void element_ip_strain_add(int32_t e, int32_t f, int32_t ip, const double in[6])
 
 void element_ip_stress_rotated(int32_t e, int32_t f, int32_t ip, double out[6]) {
   if (!is_solid_family(f)) return;
+  realize_identity_point_matrices();
   double s[6];
   double r[9];
   copy_out(point_at(f, &FamilySegments::stress, e, ip, 6), 6, s);
@@ -105,12 +107,41 @@ void element_ip_stress_rotated(int32_t e, int32_t f, int32_t ip, double out[6]) 
 
 void element_ip_strain_rotated(int32_t e, int32_t f, int32_t ip, double out[6]) {
   if (!is_solid_family(f)) return;
+  realize_identity_point_matrices();
   double s[6];
   double r[9];
   copy_out(point_at(f, &FamilySegments::strain, e, ip, 6), 6, s);
   for (int c = 3; c < 6; ++c) s[c] *= 0.5;  // engineering to tensor shears
   copy_out(point_at(f, &FamilySegments::rmat, e, ip, 9), 9, r);
   rotate_sym_tensor(s, r, out, 0);
+}
+
+void defer_identity_point_matrices() { identity_point_matrices_pending = true; }
+
+namespace {
+
+// Writes 1 at the given offsets of every point's block of `width` values.
+template <int N>
+void set_diagonal(PointQuantity quantity, int32_t width, const int32_t (&diagonal)[N]) {
+  for (int32_t f = 1; f <= 9; ++f) {
+    const int64_t points = int64_t{element_count[f]} * points_per_element[f];
+    double* values = ra + start_of(f, quantity);
+    for (int64_t p = 0; p < points; ++p)
+      for (const int32_t d : diagonal) values[p * width + d] = 1.0;
+  }
+}
+
+}  // namespace
+
+void set_identity_matrices(PointQuantity quantity) { set_diagonal(quantity, 9, {0, 4, 8}); }
+
+void set_identity_tensors(PointQuantity quantity) { set_diagonal(quantity, 6, {0, 1, 2}); }
+
+void realize_identity_point_matrices() {
+  if (!identity_point_matrices_pending) return;
+  identity_point_matrices_pending = false;
+  set_identity_tensors(&FamilySegments::umat);
+  set_identity_matrices(&FamilySegments::rmat);
 }
 
 void element_ip_deformation_gradient(int32_t e, int32_t f, int32_t ip, double out[9]) {
@@ -125,6 +156,7 @@ void element_ip_deformation_gradient_set(int32_t e, int32_t f, int32_t ip, const
 
 void element_ip_stretch_get(int32_t e, int32_t f, int32_t ip, double out[6]) {
   if (!is_solid_family(f)) return;
+  realize_identity_point_matrices();
   copy_out(point_at(f, &FamilySegments::umat, e, ip, 6), 6, out);
 }
 

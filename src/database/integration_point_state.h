@@ -31,6 +31,30 @@ void element_ip_strain_add(int32_t e, int32_t f, int32_t ip, const double in[6])
 void element_ip_stress_rotated(int32_t e, int32_t f, int32_t ip, double out[6]);
 void element_ip_strain_rotated(int32_t e, int32_t f, int32_t ip, double out[6]);
 
+// Every point's rotation R (nine values, column order) and stretch tensor U
+// (six values: 11, 22, 33, 12, 23, 13) start as the identity. The set-up
+// only marks them pending (defer_identity_point_matrices); the identity is
+// written for every point of every family by the first routine that reads or
+// writes either table (realize_identity_point_matrices), so a run that ends
+// after its set-up, a deck check, never maps the two tables. Every reader and
+// writer of R or U calls realize first; the restart dump is written realized
+// and reads back with nothing pending.
+inline bool identity_point_matrices_pending = false;
+void defer_identity_point_matrices();
+// Writes the identity diagonals (the other entries are zero, as the tables
+// were never written) when they are pending; otherwise does nothing.
+void realize_identity_point_matrices();
+
+// The identity start of one per-point quantity of all nine families (a
+// member of the family segment table such as &FamilySegments::rmat): 1.0 on
+// the diagonal of every point's matrix (nine values) or tensor (six), the
+// other entries keeping their (zero) content. Families without elements
+// are skipped.
+struct FamilySegments;
+using PointQuantity = int64_t* FamilySegments::*;
+void set_identity_matrices(PointQuantity quantity);
+void set_identity_tensors(PointQuantity quantity);
+
 void element_ip_deformation_gradient(int32_t e, int32_t f, int32_t ip, double out[9]);
 void element_ip_deformation_gradient_set(int32_t e, int32_t f, int32_t ip, const double in[9]);
 void element_ip_stretch_get(int32_t e, int32_t f, int32_t ip, double out[6]);

@@ -10,6 +10,7 @@
 
 #include "database/array_growth.h"
 #include "database/held_room.h"
+#include "database/integration_point_state.h"
 #include "database/sizing_file.h"
 #include "run/run_control.h"
 
@@ -78,6 +79,7 @@ void db_reset() {
   for (auto& table : db_pointer_table)
     for (auto& slot : table) slot = SlotRange{};
   for (auto& n : command_count) n = 0;
+  identity_point_matrices_pending = false;
   for (auto& held : db_held_room) held.clear();
   for (const char* kind : {"i", "r", "s", "c"}) db_refresh_pointers(kind);
 }

@@ -1,4 +1,5 @@
 // Nodal internal forces of a single hexahedron for the section output.
+#include "database/integration_point_state.h"
 #include "elements/element_nodal_forces.h"
 
 #include "elements/element_kernels.h"
@@ -18,6 +19,7 @@ int32_t element_forces(int32_t element, double* out) {
   const PhaseSegments& s = phase_segments[Code];
   const int64_t e = element - 1;
   if (ia[*s.fail + e] == 1) return 0;
+  realize_identity_point_matrices();
   const auto& rule = T::rule();
   double x[3][N];
   gather_coords<N>(ia + *s.node + e * N, ra + ip_node_coord, x);

@@ -4,6 +4,7 @@
 // stress of each point by the element's volume-weighted mean stress. Each
 // element writes f_a into its own force rows; gather_element_forces
 // subtracts them from the nodal forces.
+#include "database/integration_point_state.h"
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 #include "elements/force_gather.h"
@@ -105,5 +106,6 @@ void run_forces() {
 }  // namespace
 
 void family_internal_forces(int32_t family) {
+  realize_identity_point_matrices();
   with_family(family, [](auto traits) { run_forces<decltype(traits)>(); });
 }

@@ -10,6 +10,7 @@
 // their volume-weighted mean.
 #include <cmath>
 
+#include "database/integration_point_state.h"
 #include "elements/element_erosion.h"
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
@@ -141,5 +142,6 @@ void run_strains() {
 }  // namespace
 
 void family_strains_and_rotations(int32_t family) {
+  realize_identity_point_matrices();
   with_family(family, [](auto traits) { run_strains<decltype(traits)>(); });
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "database/integration_point_state.h"
 #include "database/element_families.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
@@ -102,6 +103,7 @@ byte_vector element_block_start(int32_t kind, const ClassState& c, int32_t code,
 void write_element_tensor(ResultWriter& writer, RangeSlots& slots, const ClassState& c,
                           const std::string& name, int32_t code) {
   const FamilySegments& fs = family_segments[c.family];
+  realize_identity_point_matrices();
   byte_vector body = element_block_start(block_element_tensor, c, code, name);
   Ranges ranges(c.slot_count, 6), measures(c.slot_count, 12);
   for (int32_t e = 1; e <= c.count; ++e) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "database/integration_point_state.h"
 #include "database/array_growth.h"
 #include "database/work_arrays.h"
 #include "model/history_tables.h"
@@ -107,6 +108,9 @@ void write_database_dump(int32_t cycle) {
   // whose state it does not carry stops the run. The dump every run writes
   // when it ends is kept: a restart from it stops on reading.
   if (dump_request == 1 || dump_elapsed >= dump_interval) refuse_dump_of_unregistered_state();
+  // The dump holds the point matrices as written: a restart reads them back
+  // with nothing pending.
+  realize_identity_point_matrices();
   const std::string path = dump_path(cycle);
   RecordFile file;
   record_open_write_or_stop(file, path, dump_unit);

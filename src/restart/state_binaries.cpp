@@ -273,6 +273,7 @@ void apply_point_state(int32_t e, int32_t f, int32_t ip, const PointState& state
   element_ip_strain_set(e, f, ip, state.strain);
   double r[9], u[6], uinv[6];
   POLAR_DECOMPOSITION(state.f, r, u, uinv);
+  realize_identity_point_matrices();  // the other points' identity first
   std::memcpy(&ra[point_entry(*family_segments[f].rmat, f, e, ip, 9, 1)], r, sizeof r);
   std::memcpy(&ra[point_entry(*family_segments[f].umat, f, e, ip, 6, 1)], u, sizeof u);
   // Only the values the record carries: slots beyond them keep theirs.

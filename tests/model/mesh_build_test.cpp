@@ -12,13 +12,13 @@
 #include "database/element_families.h"
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
+#include "restart/state_binaries.h"
 #include "database/segment_resize.h"
 #include "database/segment_room.h"
 #include "model/history_tables.h"
 #include "model/mesh/element_layout.h"
 #include "model/mesh/element_keywords.h"
 #include "model/mesh/element_maps.h"
-#include "model/mesh/point_matrices.h"
 #include "model/mesh/solid_groups.h"
 #include "elements/element_kernels.h"
 #include "materials/material_state.h"
@@ -467,15 +467,25 @@ TEST_F(MeshBuild, HexahedraOfALayerOneElementThickGetTheThinLayerFactor) {
   }
 }
 
-// After the identity start every point of every family holds the identity
-// rotation (column order) and the identity stretch, and reads the identity
-// initial gradient (not stored without the element's flag); the inverse
-// stretches, which nothing reads, have no room.
+// The identity start is only marked by the set-up, and leaves the tables
+// unwritten. The first reader then finds every point of every family holding
+// the identity rotation (column order) and the identity stretch, and the
+// identity initial gradient (not stored without the element's flag); the
+// inverse stretches, which nothing reads, have no room.
 TEST_F(MeshBuild, PointMatricesStartFromTheIdentity) {
   for (int32_t f = 1; f <= 9; ++f) element_count[f] = 1;
   setup_element_segments();
-  set_identity_point_matrices();
+  defer_identity_point_matrices();
+  for (int32_t f = 1; f <= 9; ++f) {
+    const auto& seg = element_kernels::phase_segments[f];
+    const int64_t values = int64_t{points_per_element[f]} * 9;
+    for (int64_t k = 0; k < values; ++k) ASSERT_EQ(ra[*seg.rmat + k], 0.0) << family_stems[f];
+  }
+  double stretch[6];
+  element_ip_stretch_get(1, 4, 27, stretch);  // a reader realizes them
+  EXPECT_FALSE(identity_point_matrices_pending);
   const std::vector<double> matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1}, tensor = {1, 1, 1, 0, 0, 0};
+  EXPECT_EQ(std::vector<double>(stretch, stretch + 6), tensor);
   for (int32_t f = 1; f <= 9; ++f) {
     const auto& seg = element_kernels::phase_segments[f];
     for (int32_t p = 0; p < points_per_element[f]; ++p) {
@@ -491,6 +501,38 @@ TEST_F(MeshBuild, PointMatricesStartFromTheIdentity) {
     }
     EXPECT_EQ(db_segment_room(family_segment_name(f, "uinv"), db_kind_r), 0) << family_stems[f];
   }
+}
+
+// A point state written while the identity start is pending keeps its own
+// rotation and stretch: the identity of every point goes in first, never
+// over it.
+TEST_F(MeshBuild, PointStateWrittenWhileTheIdentityIsPending) {
+  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n");
+  build_mesh();
+  defer_identity_point_matrices();
+  // F = R U: a quarter turn about z after a stretch of 2 along x (columns).
+  PointState state;
+  state.material_type = elastic_type();
+  state.volume = 0.125;
+  const double f[9] = {0, 2, 0, -1, 0, 0, 0, 0, 1};
+  std::copy(f, f + 9, state.f);
+  apply_point_state(1, 2, 3, state);
+  EXPECT_FALSE(identity_point_matrices_pending);
+  const std::vector<double> turn = {0, 1, 0, -1, 0, 0, 0, 0, 1}, identity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  auto rotation = [](int32_t p) {
+    return std::vector<double>(ra + ip_hexl_rmat + 9 * (p - 1), ra + ip_hexl_rmat + 9 * p);
+  };
+  for (int32_t p = 1; p <= 8; ++p) {
+    std::vector<double> r = rotation(p);
+    for (double& v : r) v = std::round(v * 1e12) / 1e12 + 0.0;
+    EXPECT_EQ(r, p == 3 ? turn : identity) << "point " << p;
+  }
+  double u[6];
+  element_ip_stretch_get(1, 2, 3, u);
+  EXPECT_NEAR(u[0], 2.0, 1e-12);
+  EXPECT_NEAR(u[1], 1.0, 1e-12);
+  element_ip_stretch_get(1, 2, 4, u);
+  EXPECT_EQ(std::vector<double>(u, u + 6), (std::vector<double>{1, 1, 1, 0, 0, 0}));
 }
 
 // Keyword records by entry and keyword family: a prism collapsed as 5 5 6 6

@@ -54,7 +54,9 @@ void write_segments(int32_t code) {
   int same = 1;
   for (int64_t i = 0; i < 3 * int64_t{n_nodes}; ++i) same &= ra[ip_node_old_coord + i] == ra[ip_node_coord + i];
   std::fprintf(out, "old_equals_current %d\n", same);
-  // Every point of the hexahedron starts undeformed.
+  // Every point of the hexahedron starts undeformed, as its first reader
+  // finds it.
+  realize_identity_point_matrices();
   int identity = 1;
   double initial[8][9];
   for (int32_t p = 0; p < 8; ++p) element_ip_initial_f_get(1, 2, p + 1, initial[p]);

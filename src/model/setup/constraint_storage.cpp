@@ -24,7 +24,7 @@
 #include "model/run_controls.h"
 #include "model/setup/pending_routines.h"
 #include "geometry_update/face_geometry.h"
-#include "model/mesh/point_matrices.h"
+#include "database/integration_point_state.h"
 #include "elements/element_phases.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup_counts.h"
@@ -157,7 +157,7 @@ void setup_geometry_springs_ties() {
 void setup_initial_states() {
   setup_face_node_element_sets();
   setup_progress(50, "");
-  if (mesh_tables_built()) set_identity_point_matrices();
+  if (mesh_tables_built()) defer_identity_point_matrices();
   apply_binary_and_initial_states();
   setup_progress(55, "");
   if (mesh_tables_built()) {
