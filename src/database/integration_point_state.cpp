@@ -1,5 +1,6 @@
 #include "database/integration_point_state.h"
 
+#include "elements/element_phases.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "numerics/mesh_counts.h"
@@ -146,11 +147,13 @@ void realize_identity_point_matrices() {
 
 void element_ip_deformation_gradient(int32_t e, int32_t f, int32_t ip, double out[9]) {
   if (!is_solid_family(f)) return;
+  realize_reference_deformation_gradients();
   copy_out(point_at(f, &FamilySegments::fmat, e, ip, 9), 9, out);
 }
 
 void element_ip_deformation_gradient_set(int32_t e, int32_t f, int32_t ip, const double in[9]) {
   if (!is_solid_family(f)) return;
+  realize_reference_deformation_gradients();
   copy_in(point_at(f, &FamilySegments::fmat, e, ip, 9), 9, in);
 }
 
@@ -162,6 +165,7 @@ void element_ip_stretch_get(int32_t e, int32_t f, int32_t ip, double out[6]) {
 
 void element_initial_f_set(int32_t e, int32_t f, int32_t ip, const double in[9]) {
   if (!is_solid_family(f)) return;
+  realize_reference_deformation_gradients();
   int32_t& flag = ia[element_at(f, &FamilySegments::inifmat_flg, e, 1)];
   // The gradients of an element without its flag are not stored: its other
   // points start from the identity.
@@ -189,6 +193,7 @@ void element_ip_initial_f_get(int32_t e, int32_t f, int32_t ip, double out[9]) {
 
 void element_initial_f_from_current(int32_t e, int32_t f) {
   if (!is_solid_family(f)) return;
+  realize_reference_deformation_gradients();
   ia[element_at(f, &FamilySegments::inifmat_flg, e, 1)] = 1;
   for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
     double det = 0.0;

@@ -11,6 +11,7 @@
 #include "database/array_growth.h"
 #include "database/held_room.h"
 #include "database/integration_point_state.h"
+#include "elements/element_phases.h"
 #include "database/sizing_file.h"
 #include "run/run_control.h"
 
@@ -80,6 +81,7 @@ void db_reset() {
     for (auto& slot : table) slot = SlotRange{};
   for (auto& n : command_count) n = 0;
   identity_point_matrices_pending = false;
+  reference_f_pending = false;
   for (auto& held : db_held_room) held.clear();
   for (const char* kind : {"i", "r", "s", "c"}) db_refresh_pointers(kind);
 }

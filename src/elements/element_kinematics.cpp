@@ -7,8 +7,11 @@
 // A point whose volume is not positive (tetq: below 0.001 of its initial
 // volume) takes its family's collapse branch; the element is marked and
 // reported once after the loop (erosion code 5).
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "database/integration_point_state.h"
 #include "elements/element_erosion.h"
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
@@ -36,7 +39,13 @@ struct KinematicsArrays {
   const double* ini_fmat;
   double* esize;
   const double* size_sf;
+  // Reference call only: one mark per element, set where the element's F is
+  // left for its first reader (null: F written for every element).
+  uint8_t* f_deferred;
 };
+
+// Per family, the elements whose reference F is still to be written.
+std::vector<uint8_t> deferred_reference_f[10];
 
 template <class T>
 int64_t kinematics_kernel(const KinematicsArrays& a, int32_t count, uint8_t* marks) {
@@ -55,6 +64,13 @@ int64_t kinematics_kernel(const KinematicsArrays& a, int32_t count, uint8_t* mar
     double x[3][N];
     gather_coords<N>(a.node + static_cast<int64_t>(e) * N, a.coord, x);
     const bool has_f0 = a.inifmat_flg[e] == 1;
+    // An element whose points all take the ordinary branch, without an
+    // initial F, leaves its F to the first reader: F is then (reference
+    // gradients) times their inverse, which that reader recomputes bit for
+    // bit (realize_reference_deformation_gradients).
+    const bool may_defer = a.f_deferred != nullptr && !has_f0;
+    double f_ordinary[P][9];
+    bool ordinary[P] = {};
     bool failed = false;
     double raw_sum = 0.0, added = 0.0;  // tetq volume correction
     double size_e = 1e-20;               // hexc element size
@@ -119,8 +135,28 @@ int64_t kinematics_kernel(const KinematicsArrays& a, int32_t count, uint8_t* mar
       a.volume[p] = v;
       store_gradients<L>(b, g);
       deformation_gradient<L, C>(s, j, a.dxi_dy + p * G, f);
+      if (may_defer) {
+        ordinary[k] = true;
+        for (int i = 0; i < 9; ++i) f_ordinary[k][i] = f[i];
+        continue;
+      }
       if (has_f0) right_multiply(f, a.ini_fmat + p * 9);
       for (int i = 0; i < 9; ++i) a.fmat[p * 9 + i] = f[i];
+    }
+    if (may_defer) {
+      bool all_ordinary = true;
+      for (int k = 0; k < P; ++k) all_ordinary = all_ordinary && ordinary[k];
+      if (all_ordinary) {
+        a.f_deferred[e] = 1;
+      } else {
+        // A point took a collapse branch, which wrote its own F: the
+        // ordinary points' F go in now.
+        for (int k = 0; k < P; ++k) {
+          if (!ordinary[k]) continue;
+          const int64_t p = static_cast<int64_t>(e) * P + k;
+          for (int i = 0; i < 9; ++i) a.fmat[p * 9 + i] = f_ordinary[k][i];
+        }
+      }
     }
 
     if constexpr (T::collapse == Collapse::tetq) {
@@ -162,14 +198,63 @@ void run_kinematics(KinematicsSource source) {
   a.ini_fmat = ra + *s.ini_fmat;
   a.esize = ra + *s.esize;
   a.size_sf = ra + *s.size_sf;
+  a.f_deferred = nullptr;
+  if (reference) deferred_reference_f[T::code].assign(static_cast<size_t>(std::max(count, 0)), 0);
   if (count <= 0) return;
+  if (reference) {
+    a.f_deferred = deferred_reference_f[T::code].data();
+    reference_f_pending = true;
+  }
   uint8_t* marks = erosion_mark_row(T::code);
   if (kinematics_kernel<T>(a, count, marks) > 0)
     report_marked_erosions(T::code, erosion_negative_volume);
 }
 
+// F of the elements the reference call left, from the initial coordinates
+// and the stored reference gradients, as that call formed it.
+template <class T>
+void write_deferred_reference_f() {
+  std::vector<uint8_t>& deferred = deferred_reference_f[T::code];
+  const int32_t count = static_cast<int32_t>(deferred.size());
+  // Marks of another model (a test's fresh database) are not this one's.
+  if (count == 0 || count != element_count[T::code]) return;
+  constexpr int N = T::nodes, P = T::points, C = T::derivs, G = T::grad;
+  constexpr Layout L = T::layout;
+  const auto& rule = T::rule();
+  const PhaseSegments& seg = phase_segments[T::code];
+  const int32_t* node = ia + *seg.node;
+  const double* coord = ra + ip_node_ini_coord;
+  const double* dxi_dy = ra + *seg.dxi_dy;
+  double* fmat = ra + *seg.fmat;
+  const uint8_t* marked = deferred.data();
+#pragma omp parallel for schedule(static) if (count > parallel_threshold)
+  for (int32_t e = 0; e < count; ++e) {
+    if (marked[e] == 0) continue;
+    double x[3][N];
+    gather_coords<N>(node + static_cast<int64_t>(e) * N, coord, x);
+    for (int k = 0; k < P; ++k) {
+      const int64_t p = static_cast<int64_t>(e) * P + k;
+      double s[C][3], j[9], f[9];
+      position_derivatives<N, C>(x, rule.d[k], s);
+      jacobian<L, C>(s, j);
+      deformation_gradient<L, C>(s, j, dxi_dy + p * G, f);
+      for (int i = 0; i < 9; ++i) fmat[p * 9 + i] = f[i];
+    }
+  }
+  std::vector<uint8_t>().swap(deferred);
+}
+
 }  // namespace
 
+void realize_reference_deformation_gradients() {
+  if (!reference_f_pending) return;
+  reference_f_pending = false;
+  for (int32_t f = 1; f <= 9; ++f)
+    with_family(f, [](auto traits) { write_deferred_reference_f<decltype(traits)>(); });
+}
+
 void family_kinematics(int32_t family, KinematicsSource source) {
+  // The current call skips failed elements, whose F stays the reference one.
+  if (source == KinematicsSource::current) realize_reference_deformation_gradients();
   with_family(family, [&](auto traits) { run_kinematics<decltype(traits)>(source); });
 }

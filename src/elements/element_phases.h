@@ -38,6 +38,16 @@ inline int32_t stiffness_damping_on = 0;
 enum class KinematicsSource { current, reference };
 
 void family_kinematics(int32_t family, KinematicsSource source);
+
+// The reference call leaves the deformation gradient F of an element whose
+// points all take the ordinary branch, without an initial F, to its first
+// reader: such an F is the reference gradients times their inverse (about
+// the identity), and a run that ends after its set-up never needs it. Every
+// reader and writer of F, of the initial F or of the reference gradients
+// calls realize first, which writes those F exactly as the reference call
+// would have.
+inline bool reference_f_pending = false;
+void realize_reference_deformation_gradients();
 void family_strains_and_rotations(int32_t family);
 // Writes the family's element force rows (force_gather.h); the nodal forces
 // follow from gather_element_forces.

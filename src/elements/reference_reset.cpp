@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "elements/element_phases.h"
 #include "elements/element_kernels.h"
 #include "numerics/tensor_algebra.h"
 
@@ -83,10 +84,12 @@ void reset_element_reference(int32_t element, int32_t family, int32_t point, dou
 }
 
 void hexc_reset_geometry(int32_t element, double& ratio) {
+  realize_reference_deformation_gradients();
   reset_geometry<Family<6>>(element - 1, ratio);
 }
 
 void pric_reset_geometry(int32_t element, double& ratio) {
+  realize_reference_deformation_gradients();
   reset_geometry<Family<9>>(element - 1, ratio);
 }
 

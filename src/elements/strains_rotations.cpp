@@ -143,5 +143,6 @@ void run_strains() {
 
 void family_strains_and_rotations(int32_t family) {
   realize_identity_point_matrices();
+  realize_reference_deformation_gradients();
   with_family(family, [](auto traits) { run_strains<decltype(traits)>(); });
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "elements/element_phases.h"
 #include "database/integration_point_state.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
@@ -387,6 +388,7 @@ void material_update_dispatch(int32_t family) {
   const int32_t n = element_count[family];
   if (n < 1) return;
   realize_identity_point_matrices();
+  realize_reference_deformation_gradients();
   const FamilySegments& s = family_segments[family];
   const int32_t p = points_per_element[family];
   const int64_t deps = *family_deps[family];

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "elements/element_phases.h"
 #include "database/integration_point_state.h"
 #include "database/array_growth.h"
 #include "database/work_arrays.h"
@@ -111,6 +112,7 @@ void write_database_dump(int32_t cycle) {
   // The dump holds the point matrices as written: a restart reads them back
   // with nothing pending.
   realize_identity_point_matrices();
+  realize_reference_deformation_gradients();
   const std::string path = dump_path(cycle);
   RecordFile file;
   record_open_write_or_stop(file, path, dump_unit);

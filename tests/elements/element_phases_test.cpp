@@ -4,9 +4,13 @@
 #include "elements/element_phases.h"
 
 #include <cmath>
+#include <vector>
+#include <string>
+#include <array>
 
 #include "element_fixture.h"
 #include "database/element_queries.h"
+#include "database/integration_point_state.h"
 #include "model/setup_counts.h"
 #include "numerics/tensor_algebra.h"
 
@@ -263,6 +267,47 @@ TEST_F(ElementPhases, InitialDeformationGradientAppliesInEveryFamily) {
       for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(at(f, &PhaseSegments::fmat, 9, 1, k)[i], f0[i], 1e-12);
     TearDown();
+  }
+}
+
+// The reference set-up leaves F of an ordinary element to its first reader,
+// which writes it as the kernel forms it on the initial configuration, bit
+// for bit; an element with an initial F gets its F at once. The element is
+// skewed so that F is the identity only to round-off.
+TEST_F(ElementPhases, ReferenceFIsWrittenByItsFirstReaderAsTheKernelFormsIt) {
+  const double f0[9] = {1.1, 0.02, 0.0, -0.03, 0.95, 0.01, 0.0, 0.04, 1.02};
+  for (const bool initial_f : {false, true}) {
+    for (int f = 1; f <= 9; ++f) {
+      SCOPED_TRACE(std::string(family_names[f]) + (initial_f ? " with F0" : ""));
+      SetUp();
+      build_single(f);
+      deform([](const double* x) {
+        return std::array<double, 3>{x[0] + 0.1 * x[1] + 0.03 * x[2], 0.9 * x[1] + 0.05 * x[2],
+                                     x[2] + 0.02 * x[0]};
+      });
+      for (int64_t i = 0; i < 3 * int64_t{n_nodes}; ++i) ra[ip_node_ini_coord + i] = ra[ip_node_coord + i];
+      if (initial_f) {
+        for (int k = 1; k <= points_per_element[f]; ++k)
+          for (int i = 0; i < 9; ++i) at(f, &PhaseSegments::ini_fmat, 9, 1, k)[i] = f0[i];
+        ia[*element_kernels::phase_segments[f].inifmat_flg] = 1;
+      }
+      set_up_reference();
+      const int points = points_per_element[f];
+      bool written = false;
+      for (int k = 1; k <= points; ++k)
+        for (int i = 0; i < 9; ++i) written |= at(f, &PhaseSegments::fmat, 9, 1, k)[i] != 0.0;
+      EXPECT_EQ(written, initial_f) << "F of an element without F0 waits for its reader";
+      std::vector<double> first_read(9 * static_cast<size_t>(points));
+      for (int k = 1; k <= points; ++k) element_ip_deformation_gradient(1, f, k, &first_read[9 * (k - 1)]);
+      EXPECT_FALSE(reference_f_pending);
+      // The step's kinematics on the unmoved nodes form F the same way.
+      element_kinematics_cpu();
+      for (int k = 1; k <= points; ++k)
+        for (int i = 0; i < 9; ++i)
+          ASSERT_EQ(first_read[9 * (k - 1) + i], at(f, &PhaseSegments::fmat, 9, 1, k)[i])
+              << "point " << k << " entry " << i;
+      TearDown();
+    }
   }
 }
 
