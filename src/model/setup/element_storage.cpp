@@ -123,6 +123,13 @@ void hold_room_for_mesh_tables() {
   // tables (22 per node) and the scratch table.
   db_hold_room(db_kind_i, "ip_hex_edge",
                6 * faces + 22 * nodes + 3 * std::max({elements, faces, 2 * nodes}) + 16);
+  // The face tables lie above the element tables, below the edge tables:
+  // room held after the last face table takes their growth, so that neither
+  // the face tables made later (exterior flags and buckets) nor the cuts of
+  // the ones sized by their bounds move the edge tables and all above them.
+  // Integers: the face tables at their bounds (11 per face), the elements'
+  // face and edge lists, the tables of the faces found (13 per face).
+  db_hold_room(db_kind_i, "ip_face_mptr", 25 * faces + edges + 16);
 }
 }  // namespace
 
