@@ -119,6 +119,9 @@ void hold_room_for_mesh_tables() {
   // (3 per edge), the scratch table (one per face, 6 per node), 41 node
   // values and the corner normals (3 for each of 4 corners of a face).
   db_hold_room(db_kind_r, "ip_cnorm_val", 10 * faces + 3 * edges + faces + 47 * nodes + 12 * faces);
+  // The real scratch table (one per face, 6 per node) lies below the curves,
+  // materials and face tables: its own room keeps those in place.
+  db_hold_room(db_kind_r, "ip_part_rdata", faces + 6 * nodes + 16);
   // Integers: face flags (2 per face), node-face lists (4 per face), node
   // tables (22 per node) and the scratch table.
   db_hold_room(db_kind_i, "ip_hex_edge",
