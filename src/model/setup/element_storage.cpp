@@ -115,13 +115,15 @@ void hold_room_for_mesh_tables() {
     nodes += int64_t{nodes_per_element[f] - element_corner_count(f)} * element_count[f];
     elements += element_count[f];
   }
+  // Rooms are held from the lowest slot up, since a growth takes the room of
+  // the nearest holding slot at or above it.
+  // The real scratch table (one per face, 6 per node) lies below the curves,
+  // materials and face tables: its own room keeps those in place.
+  db_hold_room(db_kind_r, "ip_part_rdata", faces + 6 * nodes + 16);
   // Reals: face areas, normals, centres and sizes (10 per face), edge sizes
   // (3 per edge), the scratch table (one per face, 6 per node), 41 node
   // values and the corner normals (3 for each of 4 corners of a face).
   db_hold_room(db_kind_r, "ip_cnorm_val", 10 * faces + 3 * edges + faces + 47 * nodes + 12 * faces);
-  // The real scratch table (one per face, 6 per node) lies below the curves,
-  // materials and face tables: its own room keeps those in place.
-  db_hold_room(db_kind_r, "ip_part_rdata", faces + 6 * nodes + 16);
   // Integers: face flags (2 per face), node-face lists (4 per face), node
   // tables (22 per node) and the scratch table.
   db_hold_room(db_kind_i, "ip_hex_edge",
