@@ -1,5 +1,6 @@
 #include "numerics/topology/face_table.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "database/face_queries.h"
@@ -76,6 +77,26 @@ bool owns_edge(const FamilyTable& table, const NodeCandidate& candidate, int32_t
   return false;
 }
 
+// Whether this element makes the face or edge whose candidate owners are
+// listed: it does unless an owner precedes it. Those that precede it are
+// asked first (owns(candidate)), so that a face or edge made earlier ends the
+// search before the others are asked. When the element makes it, owned[c]
+// holds every candidate's answer for the owner list.
+template <typename Owns>
+bool makes_entry(const NodeCandidates& candidates, int32_t element, int32_t family, bool owned[],
+                 Owns owns) {
+  for (int32_t c = 0; c < candidates.size; ++c) {
+    const NodeCandidate& cand = candidates.entry[c];
+    owned[c] = false;
+    if (precedes(cand.element, cand.family, element, family) && owns(cand)) return false;
+  }
+  for (int32_t c = 0; c < candidates.size; ++c) {
+    const NodeCandidate& cand = candidates.entry[c];
+    if (!precedes(cand.element, cand.family, element, family)) owned[c] = owns(cand);
+  }
+  return true;
+}
+
 // Whether local edge k (0-based) of a degenerate element joins the same two
 // nodes as one of its earlier local edges (as two lateral edges of a prism
 // do whose triangle and ridge have both collapsed): the edge is made once.
@@ -105,21 +126,18 @@ void add_family_faces(int32_t family, int32_t& owner_count) {
       const int32_t type = corner_face_type(family, m);
 
       candidates.gather(corners[0], e, family);
-      int32_t highest = type, lowest = type;
-      bool creates = true;
-      // Whether each candidate owns the face; when the face is made every
-      // candidate has been looked at, and the owner list reuses the answers.
       bool owns[max_node_elements];
-      for (int32_t c = 0; c < candidates.size && creates; ++c) {
-        const NodeCandidate& cand = candidates.entry[c];
-        owns[c] = owns_face(table, cand, corners, m);
+      const bool makes = makes_entry(candidates, e, family, owns, [&](const NodeCandidate& cand) {
+        return owns_face(table, cand, corners, m);
+      });
+      if (!makes) continue;
+      int32_t highest = type, lowest = type;
+      for (int32_t c = 0; c < candidates.size; ++c) {
         if (!owns[c]) continue;
-        const int32_t other = corner_face_type(cand.family, m);
-        if (other > highest) highest = other;
-        if (other < lowest) lowest = other;
-        if (precedes(cand.element, cand.family, e, family)) creates = false;
+        const int32_t other = corner_face_type(candidates.entry[c].family, m);
+        highest = std::max(highest, other);
+        lowest = std::min(lowest, other);
       }
-      if (!creates) continue;
 
       const int32_t face = ++n_faces;
       const int64_t record = face_record(face);
@@ -157,21 +175,18 @@ void add_family_edges(int32_t family, int32_t& owner_count) {
       if (degenerate && repeats_earlier_edge(own, row, k, ab)) continue;
 
       candidates.gather(ab[0], e, family);
-      int32_t highest = own.degree, lowest = own.degree;
-      bool creates = true;
-      // As for faces: the search stops at an earlier owner, which makes the
-      // edge, and the owner list reuses the answers.
       bool owns[max_node_elements];
-      for (int32_t c = 0; c < candidates.size && creates; ++c) {
-        const NodeCandidate& cand = candidates.entry[c];
-        owns[c] = owns_edge(table, cand, ab[0], ab[1]);
+      const bool makes = makes_entry(candidates, e, family, owns, [&](const NodeCandidate& cand) {
+        return owns_edge(table, cand, ab[0], ab[1]);
+      });
+      if (!makes) continue;
+      int32_t highest = own.degree, lowest = own.degree;
+      for (int32_t c = 0; c < candidates.size; ++c) {
         if (!owns[c]) continue;
-        const int32_t other = table[cand.family].degree;
-        if (other > highest) highest = other;
-        if (other < lowest) lowest = other;
-        if (precedes(cand.element, cand.family, e, family)) creates = false;
+        const int32_t other = table[candidates.entry[c].family].degree;
+        highest = std::max(highest, other);
+        lowest = std::min(lowest, other);
       }
-      if (!creates) continue;
 
       const int32_t edge = ++n_edges;
       const int64_t record = edge_record(edge);
