@@ -3,23 +3,26 @@
 #include "database/work_arrays.h"
 
 void NodeCandidates::gather(int32_t node, int32_t element, int32_t family) {
-  // The list starts are taken once: the writes to entry could otherwise make
-  // the compiler read them again for every element listed.
-  const int32_t* starts = ia + ip_node_ccon1;  // starts[node - 1] .. starts[node] - 1
-  const int32_t* pairs = ia + ip_node_ccon2;   // (element, family) at pairs[2 (p - 1)]
+  // The list bounds and the count are held locally: the writes to entry
+  // could otherwise make the compiler read them again for every element.
+  const int32_t* pairs = ia + ip_node_ccon2;  // (element, family) at pairs[2 (p - 1)]
+  const int32_t first = ia[ip_node_ccon1 + node - 1], after = ia[ip_node_ccon1 + node];
   const int32_t own[2] = {element, family};
   const uint64_t self = element_key(own);
-  size = 0;
-  for (int32_t p = starts[node - 1]; p < starts[node]; ++p) {
+  int32_t count = 0;
+  for (int32_t p = first; p < after; ++p) {
     const int32_t* pair = pairs + 2 * int64_t{p - 1};
     const uint64_t key = element_key(pair);
     if (key == self) continue;
+    // Compared with every entry so far, without a branch per entry: an
+    // element is listed twice at a node only by a degenerate element.
     bool listed = false;
-    for (int32_t c = 0; c < size && !listed; ++c) listed = element_key(entry[c]) == key;
+    for (int32_t c = 0; c < count; ++c) listed |= element_key(entry[c]) == key;
     if (listed) continue;
-    if (size == max_node_elements) report_node_valence(node);
-    entry[size++] = NodeCandidate{pair[0], pair[1]};
+    if (count == max_node_elements) report_node_valence(node);
+    entry[count++] = NodeCandidate{pair[0], pair[1]};
   }
+  size = count;
 }
 
 bool node_lists_element(int32_t node, int32_t element, int32_t family) {
