@@ -81,7 +81,7 @@ bool owns_edge(const FamilyTable& table, const NodeCandidate& candidate, int32_t
 // listed: it does unless an owner precedes it. Those that precede it are
 // asked first (owns(candidate)), so that a face or edge made earlier ends the
 // search before the others are asked. When the element makes it, owned[c]
-// holds every candidate's answer for the owner list.
+// tells which candidates go to the owner list, each at its first place.
 template <typename Owns>
 bool makes_entry(const NodeCandidates& candidates, int32_t element, int32_t family, bool owned[],
                  Owns owns) {
@@ -92,7 +92,8 @@ bool makes_entry(const NodeCandidates& candidates, int32_t element, int32_t fami
   }
   for (int32_t c = 0; c < candidates.size; ++c) {
     const NodeCandidate& cand = candidates.entry[c];
-    if (!precedes(cand.element, cand.family, element, family)) owned[c] = owns(cand);
+    if (!precedes(cand.element, cand.family, element, family))
+      owned[c] = owns(cand) && !candidates.listed_earlier(c);
   }
   return true;
 }

@@ -10,12 +10,21 @@ void NodeCandidates::gather(int32_t node, int32_t element, int32_t family) {
   const int32_t own[2] = {element, family};
   const uint64_t self = element_key(own);
   int32_t count = 0;
+  if (after - first <= max_node_elements) {
+    // A list that fits is taken as it stands, repeats included.
+    for (int32_t p = first; p < after; ++p) {
+      const int32_t* pair = pairs + 2 * int64_t{p - 1};
+      if (element_key(pair) != self) entry[count++] = NodeCandidate{pair[0], pair[1]};
+    }
+    size = count;
+    return;
+  }
+  // A longer list is taken each element once: whether the node has too many
+  // elements depends on the distinct ones.
   for (int32_t p = first; p < after; ++p) {
     const int32_t* pair = pairs + 2 * int64_t{p - 1};
     const uint64_t key = element_key(pair);
     if (key == self) continue;
-    // Compared with every entry so far, without a branch per entry: an
-    // element is listed twice at a node only by a degenerate element.
     bool listed = false;
     for (int32_t c = 0; c < count; ++c) listed |= element_key(entry[c]) == key;
     if (listed) continue;

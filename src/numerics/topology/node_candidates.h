@@ -32,10 +32,19 @@ struct NodeCandidates {
   NodeCandidate entry[max_node_elements];
   int32_t size = 0;
 
-  // Every element listed at node other than (element, family), once each,
-  // in the order of the node's list (a degenerate element listed twice at
-  // one node stands once, at its first place).
+  // Every element listed at node other than (element, family), in the order
+  // of the node's list. A degenerate element listed twice at the node may
+  // stand twice: the callers take an element at its first place only
+  // (listed_earlier). Lists are only searched for such repeats when the
+  // node lists more elements than the candidate list holds.
   void gather(int32_t node, int32_t element, int32_t family);
+
+  // Whether entry c's element stands at an earlier place of the list.
+  bool listed_earlier(int32_t c) const {
+    for (int32_t i = 0; i < c; ++i)
+      if (element_key(entry[i]) == element_key(entry[c])) return true;
+    return false;
+  }
 };
 
 // Whether the element list of node holds (element, family).
