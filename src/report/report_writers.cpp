@@ -207,6 +207,24 @@ void report_bin_ints(int32_t key, int32_t id, std::span<const int32_t> values) {
   write_binary_record(key, id, values);
 }
 
+void report_bin_ints_in_pieces(int32_t key, int32_t id, int64_t count,
+                               const std::function<void(int64_t, std::span<int32_t>)>& fill) {
+  std::FILE* file = report_files.binary_report;
+  if (!writes(file)) return;
+  const int32_t bytes =
+      static_cast<int32_t>(2 * sizeof(int32_t) + static_cast<size_t>(count) * sizeof(int32_t));
+  std::fwrite(&bytes, sizeof bytes, 1, file);
+  std::fwrite(&key, sizeof key, 1, file);
+  std::fwrite(&id, sizeof id, 1, file);
+  int32_t piece[4096];
+  for (int64_t first = 0; first < count; first += std::ssize(piece)) {
+    const int64_t size = std::min<int64_t>(std::ssize(piece), count - first);
+    fill(first, std::span<int32_t>(piece, static_cast<size_t>(size)));
+    std::fwrite(piece, sizeof(int32_t), static_cast<size_t>(size), file);
+  }
+  std::fwrite(&bytes, sizeof bytes, 1, file);
+}
+
 void report_bin_doubles(int32_t key, int32_t id, std::span<const double> values) {
   write_binary_record(key, id, values);
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +68,12 @@ void write_screen_lines(std::span<const std::string> lines, bool also_run_report
 void report_bin_ints(int32_t key, int32_t id, std::span<const int32_t> values);
 void report_bin_doubles(int32_t key, int32_t id, std::span<const double> values);
 void report_bin_floats(int32_t key, int32_t id, std::span<const float> values);
+// The same record of count integers, filled a piece at a time: fill(first,
+// piece) puts values first .. first + size - 1 (0-based) into piece. A long
+// record so needs no array of its own. Nothing is filled while the binary
+// report is not written.
+void report_bin_ints_in_pieces(int32_t key, int32_t id, int64_t count,
+                               const std::function<void(int64_t, std::span<int32_t>)>& fill);
 
 // ---- attention file -------------------------------------------------------
 // The value is written in a field of value_width columns (cut, or followed

@@ -133,9 +133,12 @@ void init_face_sets(int32_t& face_total, int32_t pass) {
 
 void exterior_face_ids() {
   if (n_faces == 0) return;
-  std::vector<int32_t> ids(4 * static_cast<size_t>(n_faces));
-  for (int32_t f = 0; f < n_faces; ++f) {
-    for (int32_t c = 0; c < 4; ++c) ids[4 * f + c] = node_i2u(ia[ip_face_1 + 6 * int64_t{f} + c]);
-  }
-  report_bin_ints(1001, 0, ids);
+  // Four corner user IDs per face, written a piece at a time: a copy of the
+  // whole list would be tens of megabytes of fresh pages on a large mesh.
+  report_bin_ints_in_pieces(1001, 0, 4 * int64_t{n_faces}, [](int64_t first, std::span<int32_t> ids) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const int64_t value = first + static_cast<int64_t>(i);
+      ids[i] = node_i2u(ia[ip_face_1 + 6 * (value / 4) + value % 4]);
+    }
+  });
 }

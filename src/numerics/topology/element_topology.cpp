@@ -124,31 +124,16 @@ int32_t local_face_type(int32_t family, int32_t face) {
 }
 
 int32_t element_face_corners(int32_t element, int32_t family, int32_t j, int32_t nodes[4]) {
-  const int32_t* local = local_face_corners(family, j);
-  const int32_t m = local_face_corner_count(family, j);
-  // The corners are all read before nodes is written: the row's start is
-  // found once, and the writes cannot make the compiler read it again.
-  const int32_t* row = ia + element_node_slot(element, family, 1);
-  int32_t read[4] = {0, 0, 0, 0};
-  for (int32_t k = 0; k < m; ++k) read[k] = row[local[k] - 1];
-  int32_t count = 0;
-  nodes[0] = nodes[1] = nodes[2] = nodes[3] = 0;
-  for (int32_t k = 0; k < m; ++k) {
-    const int32_t node = read[k];
-    bool seen = false;
-    for (int32_t c = 0; c < count; ++c) seen = seen || nodes[c] == node;
-    if (!seen) nodes[count++] = node;
-  }
-  return count;
+  return row_face_corners(ia + element_node_slot(element, family, 1), local_face_corners(family, j),
+                          nodes);
 }
 
 bool element_has_repeated_corners(int32_t element, int32_t family) {
   const int32_t corners = family_corner_count(family);
-  for (int32_t a = 1; a < corners; ++a) {
-    const int32_t node = element_node(element, family, a);
-    for (int32_t b = a + 1; b <= corners; ++b)
-      if (element_node(element, family, b) == node) return true;
-  }
+  const int32_t* row = ia + element_node_slot(element, family, 1);
+  for (int32_t a = 0; a + 1 < corners; ++a)
+    for (int32_t b = a + 1; b < corners; ++b)
+      if (row[a] == row[b]) return true;
   return false;
 }
 

@@ -73,6 +73,25 @@ int32_t corner_face_type(int32_t family, int32_t m);
 // node once (the fourth entry 0 for a triangle); returns their number: 3 or
 // 4 for a face, fewer for a side that has collapsed to an edge or a point.
 int32_t element_face_corners(int32_t element, int32_t family, int32_t j, int32_t nodes[4]);
+// The same from the element's node row and the face's local corners
+// (local_face_corners: a fourth entry 0 marks a triangle), for loops that
+// hold the row already.
+inline int32_t row_face_corners(const int32_t* row, const int32_t local[4], int32_t nodes[4]) {
+  const int32_t m = local[3] == 0 ? 3 : 4;
+  // The corners are all read before nodes is written: the writes cannot
+  // make the compiler read the row again.
+  int32_t read[4] = {0, 0, 0, 0};
+  for (int32_t k = 0; k < m; ++k) read[k] = row[local[k] - 1];
+  int32_t count = 0;
+  nodes[0] = nodes[1] = nodes[2] = nodes[3] = 0;
+  for (int32_t k = 0; k < m; ++k) {
+    const int32_t node = read[k];
+    bool seen = false;
+    for (int32_t c = 0; c < count; ++c) seen = seen || nodes[c] == node;
+    if (!seen) nodes[count++] = node;
+  }
+  return count;
+}
 // Whether two corners of the element are the same node.
 bool element_has_repeated_corners(int32_t element, int32_t family);
 // Whether the element's corners enclose a volume. An element with distinct

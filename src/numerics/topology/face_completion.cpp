@@ -10,6 +10,7 @@
 #include "model/setup_counts.h"
 #include "numerics/mesh_counts.h"
 #include "numerics/topology/element_topology.h"
+#include "numerics/topology/family_facts.h"
 #include "numerics/topology/topology_reports.h"
 
 namespace {
@@ -38,24 +39,45 @@ void local_edge_ends(int32_t element, int32_t family, int32_t k, int32_t& a, int
 }
 
 // The first local edge of the element joining nodes a and b; 0 when none.
-int32_t find_local_edge(int32_t element, int32_t family, int32_t a, int32_t b) {
+int32_t find_local_edge(const FamilyTable& table, int32_t element, int32_t family, int32_t a,
+                        int32_t b) {
   const int32_t lo = std::min(a, b), hi = std::max(a, b);
-  for (int32_t k = 1; k <= family_edge_count(family); ++k) {
-    int32_t n1, n2;
-    local_edge_ends(element, family, k, n1, n2);
-    if (std::min(n1, n2) == lo && std::max(n1, n2) == hi) return k;
+  const FamilyFacts& f = table[family];
+  if (family == family_shell) {
+    for (int32_t k = 1; k <= f.edges; ++k) {
+      int32_t n1, n2;
+      local_edge_ends(element, family, k, n1, n2);
+      if (std::min(n1, n2) == lo && std::max(n1, n2) == hi) return k;
+    }
+    return 0;
+  }
+  // A solid's edges are read from its row directly.
+  const int32_t* row = f.row(element);
+  for (int32_t k = 0; k < f.edges; ++k) {
+    const int32_t n1 = row[f.edge_local[2 * k] - 1], n2 = row[f.edge_local[2 * k + 1] - 1];
+    if (std::min(n1, n2) == lo && std::max(n1, n2) == hi) return k + 1;
   }
   return 0;
 }
 
 // The first local face of the element in first..last that lines up with the
 // face record; position and orientation as match_face_corners gives them.
-int32_t find_matching_face(int32_t element, int32_t family, int32_t face, int32_t first,
-                           int32_t last, int32_t& position, int32_t& orientation) {
+int32_t find_matching_face(const FamilyTable& table, int32_t element, int32_t family, int32_t face,
+                           int32_t first, int32_t last, int32_t& position, int32_t& orientation) {
+  position = orientation = 0;
   const int32_t* record = &ia[face_record(face)];
+  const FamilyFacts& f = table[family];
+  const int32_t* row = f.row(element);
+  // A local face lines up with the record only if it holds the record's
+  // first three corners: the faces that do not are passed over unread.
+  const uint32_t at[3] = {corner_mask(row, f.corners, record[0]),
+                          corner_mask(row, f.corners, record[1]),
+                          corner_mask(row, f.corners, record[2])};
   for (int32_t j = first; j <= last; ++j) {
+    const uint32_t corners = f.face_mask[j - 1];
+    if ((at[0] & corners) == 0 || (at[1] & corners) == 0 || (at[2] & corners) == 0) continue;
     int32_t nodes[4];
-    if (element_face_corners(element, family, j, nodes) < 3) continue;
+    if (row_face_corners(row, f.face_local + 4 * (j - 1), nodes) < 3) continue;
     match_face_corners(nodes, record, position, orientation);
     if (position != 0) return j;
   }
@@ -70,6 +92,7 @@ void check_mixed_degree_faces() {
 }
 
 void assign_edge_nodes() {
+  const FamilyTable table;
   for (int32_t edge = 1; edge <= n_edges; ++edge) {
     const int64_t record = edge_record(edge);
     const int32_t degree = ia[record + 4];
@@ -80,7 +103,7 @@ void assign_edge_nodes() {
       const int32_t element = ia[ip_edge_3 + 2 * int64_t{p - 1}];
       const int32_t family = ia[ip_edge_3 + 2 * int64_t{p - 1} + 1];
       if (family_degree(family) != degree || family == family_shell) continue;
-      const int32_t k = find_local_edge(element, family, a, b);
+      const int32_t k = find_local_edge(table, element, family, a, b);
       if (k == 0) {
         // A quadratic hexahedron or prism must carry each of its edges.
         if (family == 4 || family == 8) report_edge_completion_error();
@@ -116,13 +139,14 @@ void assign_edge_nodes() {
 }
 
 void fill_edge_maps() {
+  const FamilyTable table;
   for (int32_t edge = 1; edge <= n_edges; ++edge) {
     const int64_t record = edge_record(edge);
     const int32_t a = ia[record], b = ia[record + 1];
     for (int32_t p = ia[ip_edge_2 + edge - 1]; p < ia[ip_edge_2 + edge]; ++p) {
       const int32_t element = ia[ip_edge_3 + 2 * int64_t{p - 1}];
       const int32_t family = ia[ip_edge_3 + 2 * int64_t{p - 1} + 1];
-      const int32_t k = find_local_edge(element, family, a, b);
+      const int32_t k = find_local_edge(table, element, family, a, b);
       if (k == 0) continue;
       ia[family_edge_start(family) + int64_t{family_edge_count(family)} * (element - 1) + k - 1] =
           edge;
@@ -185,6 +209,7 @@ inline int32_t place_for_corner(int32_t i, int32_t position, int32_t orientation
 }
 
 void assign_face_nodes() {
+  const FamilyTable table;
   for (int32_t face = 1; face <= n_faces; ++face) {
     const int32_t owners = ia[ip_face_2 + face] - ia[ip_face_2 + face - 1];
     if (owners > 2) check_face_owners(face);
@@ -202,7 +227,7 @@ void assign_face_nodes() {
       Carrier c{owner_element(p), owner_family(p), 0, 0, 0};
       int32_t first, last;
       if (!face_range_for_type(c.family, type, first, last)) continue;
-      c.j = find_matching_face(c.element, c.family, face, first, last, c.position, c.orientation);
+      c.j = find_matching_face(table, c.element, c.family, face, first, last, c.position, c.orientation);
       if (c.j == 0) report_connectivity_error(c.element, c.family);
       carriers[n_carriers++] = c;
     }
@@ -239,6 +264,7 @@ void assign_face_nodes() {
 }
 
 void fill_face_maps() {
+  const FamilyTable table;
   for (int32_t face = 1; face <= n_faces; ++face) {
     for (int32_t p = ia[ip_face_2 + face - 1]; p < ia[ip_face_2 + face]; ++p) {
       const int32_t element = owner_element(p), family = owner_family(p);
@@ -247,7 +273,7 @@ void fill_face_maps() {
         continue;
       }
       int32_t position, orientation;
-      const int32_t j = find_matching_face(element, family, face, 1, family_face_count(family),
+      const int32_t j = find_matching_face(table, element, family, face, 1, family_face_count(family),
                                            position, orientation);
       if (j == 0) report_bad_face_connectivity(element, family);
       ia[family_face_start(family) + int64_t{family_face_count(family)} * (element - 1) + j - 1] =
@@ -266,9 +292,9 @@ void fill_face_node_starts() {
 // The owner writes its corner order into the face record and its non-corner
 // nodes into the face's node list: the inner nodes of each edge in the
 // direction the face's cycle travels it, then the interior nodes.
-void write_face_from_owner(int32_t element, int32_t family, int32_t j, int32_t face) {
-  int32_t corners[4];
-  const int32_t m = element_face_corners(element, family, j, corners);
+// corners[0 .. m-1] are the owner's corners of its local face j.
+void write_face_from_owner(int32_t element, int32_t family, int32_t j, int32_t face,
+                           const int32_t corners[4], int32_t m) {
   for (int32_t k = 0; k < m; ++k) ia[face_record(face) + k] = corners[k];
 
   int64_t slot = ip_face_5 + ia[ip_face_4 + face - 1] - 1;
@@ -287,20 +313,23 @@ void write_face_from_owner(int32_t element, int32_t family, int32_t j, int32_t f
 }
 
 void write_face_nodes() {
+  const FamilyTable table;
   for (int32_t family : face_family_order) {
-    const int32_t faces = family_face_count(family);
+    const FamilyFacts& f = table[family];
+    const int32_t faces = f.faces;
     const int64_t map = family_face_start(family);
     for (int32_t element = 1; element <= element_count[family]; ++element) {
+      const int32_t* row = f.row(element);
       for (int32_t j = 1; j <= faces; ++j) {
         int32_t corners[4];
-        const int32_t m = element_face_corners(element, family, j, corners);
+        const int32_t m = row_face_corners(row, f.face_local + 4 * (j - 1), corners);
         if (m < 3) continue;  // the collapsed side of a degenerate element has no face
         const int32_t face = ia[map + int64_t{faces} * (element - 1) + j - 1];
         // Every element face must have been lined up with a face of the
         // table; writing through face 0 would spoil the segment before it.
         if (face == 0) report_bad_face_connectivity(element, family);
         if (ia[face_record(face) + 4] == corner_face_type(family, m))
-          write_face_from_owner(element, family, j, face);
+          write_face_from_owner(element, family, j, face, corners, m);
       }
     }
   }

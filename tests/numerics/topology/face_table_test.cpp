@@ -148,3 +148,25 @@ TEST_F(FaceTable, NodeWithMoreThanAThousandElementsStops) {
   EXPECT_DB_STOP(build_tables(false),
                  "A node is not allowed to be connected to more than 1000 elements \\(1001\\)");
 }
+
+// The limit counts the other elements at a node: an element may meet 1000
+// others there, not 1001. The others hold node 1 at their fourth corner,
+// which begins none of their faces or edges: only the first element looks
+// at node 1's whole list.
+TEST_F(FaceTable, ElementMeetsAtMostAThousandOthersAtANode) {
+  for (int32_t others : {1000, 1001}) {
+    db_reset();
+    reset_model_counters();
+    vector<MeshElement> tets = {{1, {1, 2, 3, 4}}};
+    for (int32_t e = 1; e <= others; ++e) tets.push_back({1, {2 + 3 * e, 3 + 3 * e, 4 + 3 * e, 1}});
+    load_mesh(4 + 3 * others, tets);
+    if (others > 1000) {
+      EXPECT_DB_STOP(build_tables(false),
+                     "A node is not allowed to be connected to more than 1000 elements \\(1001\\)");
+      continue;
+    }
+    build_tables(false);
+    EXPECT_EQ(n_faces, 4 * (others + 1)) << "no two tetrahedra share a face";
+    EXPECT_EQ(face_owners(1), (vector<int32_t>{1, 1}));
+  }
+}
