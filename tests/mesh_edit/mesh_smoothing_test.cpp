@@ -198,6 +198,30 @@ TEST_F(MeshSmoothing, FlatSurfacesAndRightAngleCreasesStayStraight) {
   EXPECT_EQ(flat, 4);
 }
 
+TEST_F(MeshSmoothing, WithoutGeneratedNodesEveryNodeKeepsItsInitialPosition) {
+  // A linear hexahedron has nothing to curve: every node is put back at its
+  // initial position plus a zero shift, in both tables, so a -0.0 initial
+  // coordinate reads +0.0 afterwards and a current position that had moved
+  // away returns.
+  std::vector<double> coords = box_corners(1, 1, 1);
+  std::fill(coords.begin(), coords.begin() + 3, -0.0);
+  build_mesh(8, {{2, {1, 2, 3, 4, 5, 6, 7, 8}}}, coords);
+  for (int32_t i = 0; i < 24; ++i) ra[ip_node_ini_coord + i] = coords[static_cast<size_t>(i)];
+  ra[ip_node_coord + 3 * 6] = 1.5;  // node 7's current x
+  prepare_surface(45.0);
+  smooth_mesh(input_nodes);
+  ASSERT_EQ(n_nodes, input_nodes);
+  for (int32_t node = 1; node <= 8; ++node)
+    for (int32_t i = 0; i < 3; ++i) {
+      const double expected = coords[static_cast<size_t>(3 * (node - 1) + i)] + 0.0;
+      for (const double* table : {x(node), x0(node)}) {
+        EXPECT_EQ(table[i], expected) << "node " << node;
+        EXPECT_EQ(std::signbit(table[i]), std::signbit(expected)) << "node " << node;
+      }
+    }
+  EXPECT_FALSE(std::signbit(x(1)[0]));
+}
+
 TEST_F(MeshSmoothing, WithoutAnAngleNothingIsCurved) {
   smoothed_ring(4, 1, 0.0);
   EXPECT_NEAR(radius(node_of(1, 4, 10)), 2 * std::cos(3.141592653589793 / 16), 1e-14);
