@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -63,6 +64,27 @@ uint64_t digest(const ElementKey& key) {
   return h;
 }
 
+// Sorts the digests in place: first into 256 ranges by their top byte
+// (each value is swapped straight into its range), then each range on its
+// own, which fits the caches far better than one sort of all of them.
+void sort_digests(std::vector<uint64_t>& digests) {
+  std::array<size_t, 257> start{};
+  for (uint64_t d : digests) ++start[(d >> 56) + 1];
+  for (size_t b = 0; b < 256; ++b) start[b + 1] += start[b];
+  std::array<size_t, 256> next{};
+  std::copy(start.begin(), start.end() - 1, next.begin());
+  for (size_t b = 0; b < 256; ++b) {
+    while (next[b] < start[b + 1]) {
+      uint64_t d = digests[next[b]];
+      for (size_t range = d >> 56; range != b; range = d >> 56) std::swap(d, digests[next[range]++]);
+      digests[next[b]++] = d;
+    }
+  }
+  for (size_t b = 0; b < 256; ++b)
+    std::sort(digests.begin() + static_cast<std::ptrdiff_t>(start[b]),
+              digests.begin() + static_cast<std::ptrdiff_t>(start[b + 1]));
+}
+
 // Sorting every element by its full key (32 bytes) would cost a large
 // temporary on a big mesh, for a check that nearly always finds nothing.
 // The digests (8 bytes each, in a buffer kept across families) are sorted
@@ -78,7 +100,7 @@ void check_family(int32_t f, std::vector<uint64_t>& digests, int64_t& pairs,
   ElementKey key{};
   for (int32_t k = 1; k <= n; ++k)
     if (element_key(f, k, key)) digests.push_back(digest(key));
-  std::sort(digests.begin(), digests.end());
+  sort_digests(digests);
   std::vector<uint64_t> shared;
   for (size_t i = 1; i < digests.size(); ++i)
     if (digests[i] == digests[i - 1] && (shared.empty() || shared.back() != digests[i])) shared.push_back(digests[i]);
