@@ -232,7 +232,8 @@ void edge_sharpness() {
 void smooth_mesh(int32_t input_node_count) {
   SmoothingSettings settings;
   read_entries(settings);
-  // The angle limits are read only for generated nodes, the ones curved.
+  // The angle limits are read only for generated nodes, the ones curved;
+  // a table the entries began is completed in any case.
   if (n_nodes > input_node_count || !settings.angle_limit.empty()) apply_part_angles(settings);
   surface_normals_and_areas();
   curve_surface_nodes(settings, input_node_count);
