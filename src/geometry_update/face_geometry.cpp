@@ -156,20 +156,27 @@ void update_face_geometry() {
     const int32_t flag = statics != nullptr ? statics[i] : 0;
     if (flag == 2) continue;
     const int32_t* corner = ia + ip_face_1 + 6 * int64_t{i};
-    const bool quad = corner[3] != 0;
-    const double* p[4];
-    for (int c = 0; c < (quad ? 4 : 3); ++c) p[c] = x + 3 * int64_t{corner[c] - 1};
-    double d1[3], d2[3];
-    for (int d = 0; d < 3; ++d) {
-      d1[d] = p[2][d] - p[0][d];
-      if (quad) {
-        d2[d] = p[3][d] - p[1][d];
-        centre[3 * i + d] = (p[0][d] + p[1][d] + p[2][d] + p[3][d]) * 0.25;
-      } else {
-        d2[d] = p[2][d] - p[1][d];
-        centre[3 * i + d] = (p[0][d] + p[1][d] + p[2][d]) * 0.3333333333333333;
+    // Named corners, and a branch each for the quadrilateral and the
+    // triangle, keep the positions in registers.
+    const double* p0 = x + 3 * int64_t{corner[0] - 1};
+    const double* p1 = x + 3 * int64_t{corner[1] - 1};
+    const double* p2 = x + 3 * int64_t{corner[2] - 1};
+    double d1[3], d2[3], c[3];
+    if (corner[3] != 0) {
+      const double* p3 = x + 3 * int64_t{corner[3] - 1};
+      for (int d = 0; d < 3; ++d) {
+        d1[d] = p2[d] - p0[d];
+        d2[d] = p3[d] - p1[d];
+        c[d] = (p0[d] + p1[d] + p2[d] + p3[d]) * 0.25;
+      }
+    } else {
+      for (int d = 0; d < 3; ++d) {
+        d1[d] = p2[d] - p0[d];
+        d2[d] = p2[d] - p1[d];
+        c[d] = (p0[d] + p1[d] + p2[d]) * 0.3333333333333333;
       }
     }
+    for (int d = 0; d < 3; ++d) centre[3 * i + d] = c[d];
     if (flag == 1) continue;
     const double l1 = d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2];
     const double l2 = d2[0] * d2[0] + d2[1] * d2[1] + d2[2] * d2[2];
@@ -178,10 +185,13 @@ void update_face_geometry() {
     cross(d1, d2, n);
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     area[i] = 0.5 * length;
-    if (length > 0.0)
-      for (double& c : n) c /= length;
-    if (ext[i] == 1 || ext[i] == -1)
-      for (int d = 0; d < 3; ++d) norm[3 * i + d] = ext[i] * n[d];
+    // Only external faces keep a normal: the others skip the division.
+    const int32_t side = ext[i];
+    if (side == 1 || side == -1) {
+      if (length > 0.0)
+        for (double& component : n) component /= length;
+      for (int d = 0; d < 3; ++d) norm[3 * i + d] = side * n[d];
+    }
   }
 
   if (legacy_contact_count != 0 || n_particle_domains != 0 || water_entry_lab_on != 0) {

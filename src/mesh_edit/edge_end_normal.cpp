@@ -75,7 +75,7 @@ void collect_node_face_normals(const EdgeEnd& end, const SmoothingSettings& sett
         const int32_t e2 = ia[ip_face_3 + 2 * int64_t{first}];
         const int32_t f2 = ia[ip_face_3 + 2 * int64_t{first} + 1];
         const bool in1 = element_part(e1, f1) == end.part, in2 = element_part(e2, f2) == end.part;
-        if (settings.interior_mark[static_cast<size_t>(node - 1)] != 1 || f1 != f2 || in1 == in2)
+        if (settings.interior_mark_at(node) != 1 || f1 != f2 || in1 == in2)
           continue;
         sign = in1 ? 1.0 : -1.0;
       } else if (owners != 1) {
@@ -152,8 +152,7 @@ void edge_end_normal(EdgeEnd& end, const SmoothingSettings& settings) {
   const double* x_other = &ra[ip_node_coord + 3 * int64_t{end.other - 1}];
   double w[3], lw = 0.0, e_hat[3], e_length = 0.0;
   for (int32_t i = 0; i < 3; ++i) {
-    w[i] = settings.axis[3 * static_cast<size_t>(end.node - 1) + i] +
-           settings.axis[3 * static_cast<size_t>(end.other - 1) + i];
+    w[i] = settings.axis_at(end.node, i) + settings.axis_at(end.other, i);
     e_hat[i] = x_end[i] - x_other[i];
   }
   normalize3(w, lw);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/element_families.h"
@@ -68,10 +69,19 @@ void report_entry(int32_t k, int32_t type, int32_t id, double alpha_max, int32_t
   report_blank_line();
 }
 
-// Step 1: the settings of the nodes each entry selects.
+// Makes an empty per-node table, every node at the default.
+template <typename T>
+void make_table(std::vector<T>& table, size_t size, T value) {
+  if (table.empty()) table.assign(size, value);
+}
+
+// Step 1: the settings of the nodes each entry selects. The tables an entry
+// sets are made when the first entry sets them.
 void read_entries(SmoothingSettings& settings) {
   const int32_t entries = entries_of(command_smooth_mesh);
-  std::vector<int32_t> selection(static_cast<size_t>(n_nodes)), inside(static_cast<size_t>(n_nodes));
+  if (entries == 0) return;
+  const size_t nodes = static_cast<size_t>(n_nodes);
+  std::vector<int32_t> selection(nodes), inside;
   for (int32_t k = 1; k <= entries; ++k) {
     int32_t type = entry_int(command_smooth_mesh, k, 1);
     int32_t id = entry_int(command_smooth_mesh, k, 2);
@@ -107,13 +117,18 @@ void read_entries(SmoothingSettings& settings) {
     std::fill(selection.begin(), selection.end(), 0);
     mark_entity_nodes(std::span<int32_t>(selection), type, id, command_smooth_mesh);
     if (geometry_id != 0) {
-      std::fill(inside.begin(), inside.end(), 0);
+      inside.assign(nodes, 0);
       geometry_select_nodes(geometry_id, std::span<int32_t>(inside), 0);
       if (geometry_id == -1) input_error(command_smooth_mesh, k, 1, 5, message_invalid_geometry, 1);
       for (size_t n = 0; n < selection.size(); ++n)
         if (inside[n] == 0) selection[n] = 0;
     }
 
+    make_table(settings.angle_limit, nodes, SmoothingSettings::default_angle_limit);
+    make_table(settings.max_edge_length, nodes, SmoothingSettings::default_max_edge_length);
+    make_table(settings.balancing, nodes, SmoothingSettings::default_balancing);
+    if (interior == 1) make_table(settings.interior_mark, nodes, SmoothingSettings::default_interior_mark);
+    if (csys_id != 0) make_table(settings.axis, 3 * nodes, 0.0);
     for (int32_t node = 1; node <= n_nodes; ++node) {
       const size_t i = static_cast<size_t>(node - 1);
       if (selection[i] == 0) continue;
@@ -126,9 +141,10 @@ void read_entries(SmoothingSettings& settings) {
   }
 }
 
-// Steps 2 and 3: the smallest part smoothing angle at each node, taken by
-// the nodes that no entry gave an angle.
+// Steps 2 and 3: the smallest part smoothing angle at each node (100 at a
+// node of no element), taken by the nodes that no entry gave an angle.
 void apply_part_angles(SmoothingSettings& settings) {
+  std::vector<double> part_angle(static_cast<size_t>(n_nodes), 100.0);
   for (int32_t family = 1; family <= 9; ++family) {
     for (int32_t e = 1; e <= element_count[family]; ++e) {
       const int32_t part = element_part(e, family);
@@ -136,13 +152,18 @@ void apply_part_angles(SmoothingSettings& settings) {
           ra[ip_part_rdata + int64_t{part - 1} * part_rdata_width + part_slot_smoothing_angle - 1];
       const int64_t nodes = element_node_slot(e, family);
       for (int32_t k = 0; k < nodes_per_element[family]; ++k) {
-        double& limit = settings.part_angle[static_cast<size_t>(ia[nodes + k] - 1)];
+        double& limit = part_angle[static_cast<size_t>(ia[nodes + k] - 1)];
         limit = std::min(limit, angle);
       }
     }
   }
+  // Without entries every node takes its part angle.
+  if (settings.angle_limit.empty()) {
+    settings.angle_limit = std::move(part_angle);
+    return;
+  }
   for (size_t i = 0; i < settings.angle_limit.size(); ++i)
-    if (settings.angle_limit[i] == 0.0) settings.angle_limit[i] = settings.part_angle[i];
+    if (settings.angle_limit[i] == 0.0) settings.angle_limit[i] = part_angle[i];
 }
 
 // Step 4: node normals and areas, and the corner normals of the external
@@ -209,9 +230,11 @@ void edge_sharpness() {
 }  // namespace
 
 void smooth_mesh(int32_t input_node_count) {
-  SmoothingSettings settings(n_nodes);
+  SmoothingSettings settings;
   read_entries(settings);
-  apply_part_angles(settings);
+  // The angle limits are read only for generated nodes, the ones curved;
+  // a table the entries began is completed in any case.
+  if (n_nodes > input_node_count || !settings.angle_limit.empty()) apply_part_angles(settings);
   surface_normals_and_areas();
   curve_surface_nodes(settings, input_node_count);
   edge_sharpness();

@@ -18,6 +18,21 @@ void clear_and_total(int64_t start, bool total) {
   for (int32_t i = 2; i <= n_nodes + 1; ++i) entry(start, i) += entry(start, i - 1);
 }
 
+// Calls visit(node) for each nonzero node of the face in face_nodes's order
+// (corners, then the extra nodes, at most max_face_nodes in all), reading
+// the face tables directly rather than through a cleared list per face.
+template <typename Visit>
+void for_each_face_node(int32_t f, Visit&& visit) {
+  const int32_t* corner = ia + face_record(f);
+  for (int32_t k = 0; k < 4; ++k)
+    if (corner[k] != 0) visit(corner[k]);
+  int32_t slot = corner[3] != 0 ? 4 : 3;
+  for (int32_t p = ia[ip_face_4 + f - 1]; p < ia[ip_face_4 + f] && slot < max_face_nodes; ++p, ++slot) {
+    const int32_t node = ia[ip_face_5 + p - 1];
+    if (node != 0) visit(node);
+  }
+}
+
 }  // namespace
 
 int32_t count_node_faces() {
@@ -35,28 +50,17 @@ int32_t count_node_faces() {
 }
 
 int32_t build_node_face_list(int32_t pass) {
-  int32_t nodes[max_face_nodes];
+  int32_t* pointer = ia + ip_node_face_ptr - 1;  // pointer[node], 1-based
   if (pass == 1) {
     clear_and_total(ip_node_face_ptr, false);
-    for (int32_t f = 1; f <= n_faces; ++f) {
-      face_nodes(f, nodes);
-      for (int32_t node : nodes)
-        if (node != 0) ++entry(ip_node_face_ptr, node);
-    }
+    for (int32_t f = 1; f <= n_faces; ++f) for_each_face_node(f, [&](int32_t node) { ++pointer[node]; });
     clear_and_total(ip_node_face_ptr, true);
     return entry(ip_node_face_ptr, n_nodes + 1);
   }
   // The pointers hold each node's end position: fill every range from its
   // end, faces in increasing order, so each node lists them decreasing.
-  for (int32_t f = 1; f <= n_faces; ++f) {
-    face_nodes(f, nodes);
-    for (int32_t node : nodes) {
-      if (node == 0) continue;
-      int32_t& end = entry(ip_node_face_ptr, node);
-      ia[ip_node_face_list + end - 1] = f;
-      --end;
-    }
-  }
+  int32_t* list = ia + ip_node_face_list - 1;
+  for (int32_t f = 1; f <= n_faces; ++f) for_each_face_node(f, [&](int32_t node) { list[pointer[node]--] = f; });
   for (int32_t i = 1; i <= n_nodes + 1; ++i) ++entry(ip_node_face_ptr, i);
   return entry(ip_node_face_ptr, n_nodes + 1);
 }

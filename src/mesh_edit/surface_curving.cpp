@@ -37,11 +37,23 @@ constexpr int32_t relaxation_sweeps = 10;
 // The placement iterations of a face interior node stop after this many.
 constexpr int32_t max_face_iterations = 1000;
 
+// Per-node room of the curving, made only where it can act: the processed
+// marks with split groups (which alone can reach one edge node twice), the
+// relaxation tables only when some quadratic or cubic hexahedron can carry
+// bowing down to nodes with the interior mark. Without relaxation every
+// propagated displacement stays +0.0, so none is stored.
 struct Work {
-  explicit Work(int32_t n)
-      : processed(static_cast<size_t>(n), 0), direct(3 * static_cast<size_t>(n), 0.0),
-        propagated(3 * static_cast<size_t>(n), 0.0), accumulator(3 * static_cast<size_t>(n), 0.0),
-        count(static_cast<size_t>(n), 0.0), feature(static_cast<size_t>(n), 0) {}
+  Work(int32_t n, bool split_groups, bool relaxing) {
+    const size_t nodes = static_cast<size_t>(n);
+    if (split_groups) processed.assign(nodes, 0);
+    if (!relaxing) return;
+    direct.assign(3 * nodes, 0.0);
+    propagated.assign(3 * nodes, 0.0);
+    accumulator.assign(3 * nodes, 0.0);
+    count.assign(nodes, 0.0);
+    feature.assign(nodes, 0);
+  }
+  bool relaxing() const { return !propagated.empty(); }
   std::vector<int32_t> processed;
   std::vector<double> direct, propagated, accumulator, count;
   std::vector<int32_t> feature;
@@ -68,17 +80,17 @@ void curve_edge(int32_t e, const SmoothingSettings& settings, int32_t input, Wor
   const int32_t a = split_representative(ia[record]), b = split_representative(ia[record + 1]);
   const int32_t m1 = split_representative(ia[record + 2]), m2 = split_representative(ia[record + 3]);
   const int32_t order = ia[record + 5];
+  if (m1 <= input) return;
   double e_hat[3] = {x(a)[0] - x(b)[0], x(a)[1] - x(b)[1], x(a)[2] - x(b)[2]};
   double length = 0.0;
   normalize3(e_hat, length);
-  if (!(length <= std::min(settings.max_edge_length[at(a)], settings.max_edge_length[at(b)]))) return;
-  if (m1 <= input) return;
+  if (!(length <= std::min(settings.max_edge_length_at(a), settings.max_edge_length_at(b)))) return;
   if (n_split_groups > 0) {
     const int32_t stands_for = ia[ip_split_n2m + m1 - 1];
     if ((stands_for != 0 && stands_for <= input) || work.processed[at(m1)] != 0) return;
+    work.processed[at(m1)] = 1;
+    if (order == 3 && m2 != 0) work.processed[at(m2)] = 1;
   }
-  work.processed[at(m1)] = 1;
-  if (order == 3 && m2 != 0) work.processed[at(m2)] = 1;
 
   const int32_t first = ia[ip_edge_2 + e - 1];
   EdgeEnd end_a, end_b;
@@ -86,7 +98,7 @@ void curve_edge(int32_t e, const SmoothingSettings& settings, int32_t input, Wor
   end_b.node = end_a.other = b;
   end_a.part = end_b.part =
       element_part(ia[ip_edge_3 + 2 * int64_t{first - 1}], ia[ip_edge_3 + 2 * int64_t{first - 1} + 1]);
-  end_a.angle_limit = end_b.angle_limit = std::min(settings.angle_limit[at(a)], settings.angle_limit[at(b)]);
+  end_a.angle_limit = end_b.angle_limit = std::min(settings.angle_limit_at(a), settings.angle_limit_at(b));
   end_a.split_group = split_group(a);
   end_b.split_group = split_group(b);
   edge_end_normal(end_a, settings);
@@ -105,7 +117,7 @@ void curve_edge(int32_t e, const SmoothingSettings& settings, int32_t input, Wor
     again(end_b, end_a);
   }
   double theta_a = end_a.angle, theta_b = end_b.angle;
-  if (settings.balancing[at(a)] == 0 && settings.balancing[at(b)] == 0) {
+  if (settings.balancing_at(a) == 0 && settings.balancing_at(b) == 0) {
     if (end_a.cap == 1) theta_a = std::max(theta_a, theta_b);
     if (end_b.cap == 1) theta_b = std::max(theta_a, theta_b);
   }
@@ -122,18 +134,22 @@ void curve_edge(int32_t e, const SmoothingSettings& settings, int32_t input, Wor
   normalize3(nu, nu_length);
   if (std::fabs(dot3(nu, s)) < 0.1) theta = 0.0;
 
+  // The relaxation carries each node's move down from where it was bowed.
+  auto move_to = [&](int32_t node, const double p[3]) {
+    if (work.relaxing())
+      for (int32_t i = 0; i < 3; ++i) work.direct[3 * at(node) + i] = p[i] - x0(node)[i];
+    place(node, p);
+  };
   auto bow = [&](int32_t node, double wa, double wb, double offset) {
     double p[3];
     for (int32_t i = 0; i < 3; ++i) p[i] = wa * x(a)[i] + wb * x(b)[i] + offset * nu[i];
-    for (int32_t i = 0; i < 3; ++i) work.direct[3 * at(node) + i] = p[i] - x0(node)[i];
-    place(node, p);
+    move_to(node, p);
   };
   if (order == 2) {
     // (a + b) / 2 plus the middle offset of a parabola: theta L / 8.
     double p[3];
     for (int32_t i = 0; i < 3; ++i) p[i] = (x(a)[i] + x(b)[i]) / 2 + (0.125 * theta * length) * nu[i];
-    for (int32_t i = 0; i < 3; ++i) work.direct[3 * at(m1) + i] = p[i] - x0(m1)[i];
-    place(m1, p);
+    move_to(m1, p);
   } else if (order == 3 && m2 != 0) {
     bow(m1, 2.0 / 3.0, 1.0 / 3.0, theta * length / 9);
     bow(m2, 1.0 / 3.0, 2.0 / 3.0, theta * length / 9);
@@ -193,7 +209,7 @@ bool relaxing_face(int32_t f, const int32_t* edge_nodes, int32_t count, int64_t 
   }
   if (!takes_part) return false;
   for (int32_t i = 0; i < count; ++i)
-    if (settings.interior_mark[at(ia[element_nodes + edge_nodes[i] - 1])] != 1) return false;
+    if (settings.interior_mark_at(ia[element_nodes + edge_nodes[i] - 1]) != 1) return false;
   return true;
 }
 
@@ -258,10 +274,13 @@ void relax_interior(const SmoothingSettings& settings, Work& work) {
 
 // ---- E: apply the propagated displacements ----------------------------------
 
+// Without relaxation the displacement added is +0.0, which still turns a
+// -0.0 coordinate into +0.0 as the relaxed sum does.
 void apply_propagated(const Work& work) {
+  const double* shift = work.relaxing() ? work.propagated.data() : nullptr;
   for (int32_t k = 1; k <= n_nodes; ++k) {
     double p[3];
-    for (int32_t i = 0; i < 3; ++i) p[i] = x0(k)[i] + work.propagated[3 * at(k) + i];
+    for (int32_t i = 0; i < 3; ++i) p[i] = x0(k)[i] + (shift != nullptr ? shift[3 * at(k) + i] : 0.0);
     place(k, p);
   }
   copy_split_positions();
@@ -349,11 +368,21 @@ void place_face_interior(int32_t f, int32_t input) {
 }  // namespace
 
 void curve_surface_nodes(const SmoothingSettings& settings, int32_t input_node_count) {
-  Work work(n_nodes);
-  for (int32_t e = 1; e <= n_edges; ++e) curve_edge(e, settings, input_node_count, work);
+  // Only generated nodes (above the input count) are bowed or placed, and
+  // the relaxation moves nothing unless some node was bowed into a layer of
+  // quadratic or cubic hexahedra whose edge nodes carry the interior mark.
+  const bool generated = n_nodes > input_node_count;
+  const bool relaxing = generated && (element_count[4] > 0 || element_count[6] > 0) &&
+                        !settings.interior_mark.empty();
+  Work work(n_nodes, n_split_groups > 0, relaxing);
+  if (generated)
+    for (int32_t e = 1; e <= n_edges; ++e) curve_edge(e, settings, input_node_count, work);
   copy_split_positions();
-  mark_features(work);
-  relax_interior(settings, work);
+  if (relaxing) {
+    mark_features(work);
+    relax_interior(settings, work);
+  }
   apply_propagated(work);
-  for (int32_t f = 1; f <= n_faces; ++f) place_face_interior(f, input_node_count);
+  if (generated)
+    for (int32_t f = 1; f <= n_faces; ++f) place_face_interior(f, input_node_count);
 }

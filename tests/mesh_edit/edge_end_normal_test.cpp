@@ -31,7 +31,7 @@ class EdgeEndNormal : public MeshEditTest {
 
 TEST_F(EdgeEndNormal, AnEdgeAlongACreaseTakesTheSurfaceItRunsIn) {
   two_blocks();
-  SmoothingSettings settings(n_nodes);
+  SmoothingSettings settings;
   // Node 6 (1,0,1) towards node 7 (1,1,1): the two top faces and the two
   // front faces meet at the crease y = 0, z = 1, two groups at 45 degrees,
   // each flat. The front faces face along the edge (a cap), so the edge
@@ -47,7 +47,7 @@ TEST_F(EdgeEndNormal, AnEdgeAlongACreaseTakesTheSurfaceItRunsIn) {
 TEST_F(EdgeEndNormal, ABoxCornerTakesTheCrossProductOfTheOtherTwoGroups) {
   build_mesh(8, {{2, {1, 2, 3, 4, 5, 6, 7, 8}}}, box_corners(1, 1, 1));
   put_i("ip_hexl_pid", {1});
-  SmoothingSettings settings(n_nodes);
+  SmoothingSettings settings;
   // Corner 7 (1,1,1) towards 6 (1,0,1): faces x = 1, y = 1, z = 1, each its
   // own (flat) group at 45 degrees. The y = 1 face faces along the edge: a
   // cap. The first group (x = 1) is chosen, and being nearly perpendicular
@@ -66,7 +66,7 @@ TEST_F(EdgeEndNormal, ABoxCornerTakesTheCrossProductOfTheOtherTwoGroups) {
 TEST_F(EdgeEndNormal, AWideLimitJoinsTheFacesOfACornerIntoOneGroup) {
   build_mesh(8, {{2, {1, 2, 3, 4, 5, 6, 7, 8}}}, box_corners(1, 1, 1));
   put_i("ip_hexl_pid", {1});
-  SmoothingSettings settings(n_nodes);
+  SmoothingSettings settings;
   EdgeEnd end = end_at(7, 6, 100);
   edge_end_normal(end, settings);
   const double s = 1 / std::sqrt(3.0);
@@ -78,7 +78,7 @@ TEST_F(EdgeEndNormal, AWideLimitJoinsTheFacesOfACornerIntoOneGroup) {
 TEST_F(EdgeEndNormal, ANodeWithoutFacesHasNoNormal) {
   build_mesh(9, {{2, {1, 2, 3, 4, 5, 6, 7, 8}}}, box_corners(1, 1, 1));
   put_i("ip_hexl_pid", {1});
-  SmoothingSettings settings(n_nodes);
+  SmoothingSettings settings;
   EdgeEnd end = end_at(9, 1, 45);
   edge_end_normal(end, settings);
   EXPECT_EQ(v(end.normal), (std::vector<double>{0, 0, 0}));

@@ -139,18 +139,19 @@ TEST_F(MeshSmoothing, InteriorMarksCarryTheBowingIntoTheLayerBelow) {
   // Two radial layers of quadratic hexahedra: the circumferential mid-edge
   // nodes of the middle cylinder (radius 1.5) receive the mean of the
   // bowing of the two surfaces facing them, which lands them on their own
-  // circle; without the marks they stay on the chords.
-  for (int32_t marked : {0, 1}) {
+  // circle; without the marks (no table, or a table of zeros) they stay on
+  // the chords.
+  for (int32_t marked : {-1, 0, 1}) {
     start_afresh();
     smoothed_ring(4, 2, 0.0);  // normals only: no angle, nothing curved
-    SmoothingSettings settings(n_nodes);
-    std::fill(settings.angle_limit.begin(), settings.angle_limit.end(), 45 * 3.141592653589793 / 180);
-    std::fill(settings.interior_mark.begin(), settings.interior_mark.end(), marked);
+    SmoothingSettings settings;
+    settings.angle_limit.assign(static_cast<size_t>(n_nodes), 45 * 3.141592653589793 / 180);
+    if (marked >= 0) settings.interior_mark.assign(static_cast<size_t>(n_nodes), marked);
     curve_surface_nodes(settings, input_nodes);
     const double chord = 1.5 * std::cos(3.141592653589793 / 16);
     for (int32_t e = 1; e <= element_count[4]; e += 2) {  // the inner layer: its outer side
       const int32_t middle = node_of(e, 4, 10);             // mid (2,3): radius 1.5, bottom
-      EXPECT_NEAR(radius(middle), marked ? 1.5 : chord, marked ? 2e-4 : 1e-14) << "marks " << marked;
+      EXPECT_NEAR(radius(middle), marked == 1 ? 1.5 : chord, marked == 1 ? 2e-4 : 1e-14) << "marks " << marked;
       EXPECT_NEAR(radius(node_of(e + 1, 4, 10)), 2.0, 2e-4);  // the outer surface, bowed either way
     }
   }
@@ -161,9 +162,9 @@ TEST_F(MeshSmoothing, AnEdgeLongerThanTheLimitOfAnEndStaysStraight) {
   for (double limit : {0.5, 1.0}) {
     start_afresh();
     smoothed_ring(4, 1, 0.0);
-    SmoothingSettings settings(n_nodes);
-    std::fill(settings.angle_limit.begin(), settings.angle_limit.end(), 45 * 3.141592653589793 / 180);
-    std::fill(settings.max_edge_length.begin(), settings.max_edge_length.end(), limit);
+    SmoothingSettings settings;
+    settings.angle_limit.assign(static_cast<size_t>(n_nodes), 45 * 3.141592653589793 / 180);
+    settings.max_edge_length.assign(static_cast<size_t>(n_nodes), limit);
     curve_surface_nodes(settings, input_nodes);
     const double expected = limit < 0.78 ? 2 * std::cos(3.141592653589793 / 16) : 2.0;
     EXPECT_NEAR(radius(node_of(1, 4, 10)), expected, 2e-4) << "limit " << limit;
@@ -195,6 +196,30 @@ TEST_F(MeshSmoothing, FlatSurfacesAndRightAngleCreasesStayStraight) {
     EXPECT_EQ(ra[ip_edge_sharp + e - 1], 0.0) << "edge " << edge(e, 1) << "-" << edge(e, 2);
   }
   EXPECT_EQ(flat, 4);
+}
+
+TEST_F(MeshSmoothing, WithoutGeneratedNodesEveryNodeKeepsItsInitialPosition) {
+  // A linear hexahedron has nothing to curve: every node is put back at its
+  // initial position plus a zero shift, in both tables, so a -0.0 initial
+  // coordinate reads +0.0 afterwards and a current position that had moved
+  // away returns.
+  std::vector<double> coords = box_corners(1, 1, 1);
+  std::fill(coords.begin(), coords.begin() + 3, -0.0);
+  build_mesh(8, {{2, {1, 2, 3, 4, 5, 6, 7, 8}}}, coords);
+  for (int32_t i = 0; i < 24; ++i) ra[ip_node_ini_coord + i] = coords[static_cast<size_t>(i)];
+  ra[ip_node_coord + 3 * 6] = 1.5;  // node 7's current x
+  prepare_surface(45.0);
+  smooth_mesh(input_nodes);
+  ASSERT_EQ(n_nodes, input_nodes);
+  for (int32_t node = 1; node <= 8; ++node)
+    for (int32_t i = 0; i < 3; ++i) {
+      const double expected = coords[static_cast<size_t>(3 * (node - 1) + i)] + 0.0;
+      for (const double* table : {x(node), x0(node)}) {
+        EXPECT_EQ(table[i], expected) << "node " << node;
+        EXPECT_EQ(std::signbit(table[i]), std::signbit(expected)) << "node " << node;
+      }
+    }
+  EXPECT_FALSE(std::signbit(x(1)[0]));
 }
 
 TEST_F(MeshSmoothing, WithoutAnAngleNothingIsCurved) {

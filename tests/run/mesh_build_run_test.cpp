@@ -149,6 +149,13 @@ TEST_F(KestovaRun, OverlappingElementsStopWithTheirPairs) {
        "one hexahedron twice in one part: one pair"},
       {nodes + "*ELEMENT_LHEX\n7,1,1,2,3,4,5,6,7,8\n3,2,11,12,13,14,15,16,17,18\n" + parts, 0, {},
        "elements of two parts may coincide"},
+      {nodes + "21,5,0,0\n22,6,0,0\n23,6,1,0\n24,5,0,1\n31,5,0,0\n32,6,0,0\n33,6,1,0\n34,5,0,1\n" +
+           "*ELEMENT_LHEX\n7,1,1,2,3,4,5,6,7,8\n3,1,11,12,13,14,15,16,17,18\n"
+           "*ELEMENT_LTET\n21,1,31,32,33,34\n20,1,21,22,23,24\n" + parts,
+       1,
+       {"Number of overlapping element pairs: 2\n",
+        " First 10 element pairs:\n            3           7\n           20          21\n"},
+       "a pair in each of two families: the tetrahedra recorded first, so listed last"},
       {column + parts, 1,
        {"Number of overlapping element pairs: 12\n",
         " First 10 element pairs:\n           10         110\n            9         109\n"},

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -35,19 +36,79 @@ struct ElementKey {
   bool coincides(const ElementKey& o) const { return part == o.part && centroid == o.centroid; }
 };
 
-void check_family(int32_t f, int64_t& pairs, std::vector<std::pair<int32_t, int32_t>>& recorded) {
-  const int32_t n = element_count[f];
-  std::vector<ElementKey> keys;
-  keys.reserve(static_cast<size_t>(n));
-  for (int32_t k = 1; k <= n; ++k) {
-    double c[3];
-    element_centroid(k, f, c);
-    // A centroid that is not a number coincides with nothing.
-    if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
-    ElementKey key{ia[*family_segments[f].pid + k - 1], {}, k};
-    for (int32_t d = 0; d < 3; ++d) key.centroid[static_cast<size_t>(d)] = std::bit_cast<uint64_t>(c[d] + 0.0);
-    keys.push_back(key);
+// The key of element k, or false for a centroid that is not a number
+// (which coincides with nothing).
+bool element_key(int32_t f, int32_t k, ElementKey& key) {
+  double c[3];
+  element_centroid(k, f, c);
+  if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) return false;
+  key.part = ia[*family_segments[f].pid + k - 1];
+  for (int32_t d = 0; d < 3; ++d) key.centroid[static_cast<size_t>(d)] = std::bit_cast<uint64_t>(c[d] + 0.0);
+  key.element = k;
+  return true;
+}
+
+// A 64-bit digest of the part and centroid bits (each word mixed in by a
+// bijective finaliser): coincident elements share it.
+uint64_t mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+uint64_t digest(const ElementKey& key) {
+  uint64_t h = mix(static_cast<uint64_t>(static_cast<uint32_t>(key.part)));
+  for (uint64_t word : key.centroid) h = mix(h ^ word) + 0x9e3779b97f4a7c15ULL;
+  return h;
+}
+
+// Sorts the digests in place: first into 256 ranges by their top byte
+// (each value is swapped straight into its range), then each range on its
+// own, which fits the caches far better than one sort of all of them.
+void sort_digests(std::vector<uint64_t>& digests) {
+  std::array<size_t, 257> start{};
+  for (uint64_t d : digests) ++start[(d >> 56) + 1];
+  for (size_t b = 0; b < 256; ++b) start[b + 1] += start[b];
+  std::array<size_t, 256> next{};
+  std::copy(start.begin(), start.end() - 1, next.begin());
+  for (size_t b = 0; b < 256; ++b) {
+    while (next[b] < start[b + 1]) {
+      uint64_t d = digests[next[b]];
+      for (size_t range = d >> 56; range != b; range = d >> 56) std::swap(d, digests[next[range]++]);
+      digests[next[b]++] = d;
+    }
   }
+  for (size_t b = 0; b < 256; ++b)
+    std::sort(digests.begin() + static_cast<std::ptrdiff_t>(start[b]),
+              digests.begin() + static_cast<std::ptrdiff_t>(start[b + 1]));
+}
+
+// Sorting every element by its full key (32 bytes) would cost a large
+// temporary on a big mesh, for a check that nearly always finds nothing.
+// The digests (8 bytes each, in a buffer kept across families) are sorted
+// instead; only elements whose digest some other element shares can
+// coincide. Those few are keyed in full and sorted as before, so the groups,
+// the pairs and their order are those of a sort of all elements by key (an
+// element that merely shares a digest forms a group of its own).
+void check_family(int32_t f, std::vector<uint64_t>& digests, int64_t& pairs,
+                  std::vector<std::pair<int32_t, int32_t>>& recorded) {
+  const int32_t n = element_count[f];
+  digests.clear();
+  digests.reserve(static_cast<size_t>(n));
+  ElementKey key{};
+  for (int32_t k = 1; k <= n; ++k)
+    if (element_key(f, k, key)) digests.push_back(digest(key));
+  sort_digests(digests);
+  std::vector<uint64_t> shared;
+  for (size_t i = 1; i < digests.size(); ++i)
+    if (digests[i] == digests[i - 1] && (shared.empty() || shared.back() != digests[i])) shared.push_back(digests[i]);
+  if (shared.empty()) return;
+
+  std::vector<ElementKey> keys;
+  for (int32_t k = 1; k <= n; ++k)
+    if (element_key(f, k, key) && std::binary_search(shared.begin(), shared.end(), digest(key))) keys.push_back(key);
   std::sort(keys.begin(), keys.end());
   for (size_t first = 0; first < keys.size();) {
     size_t end = first + 1;
@@ -70,7 +131,8 @@ void check_family(int32_t f, int64_t& pairs, std::vector<std::pair<int32_t, int3
 void check_overlapping_elements() {
   int64_t pairs = 0;
   std::vector<std::pair<int32_t, int32_t>> recorded;
-  for (int32_t f = 1; f <= 9; ++f) check_family(f, pairs, recorded);
+  std::vector<uint64_t> digests;
+  for (int32_t f = 1; f <= 9; ++f) check_family(f, digests, pairs, recorded);
   if (pairs == 0) return;
   if (progress_display == 1) clear_progress_line();
   std::vector<std::string> lines = {"", "Error: Overlapping elements", "",
