@@ -47,7 +47,9 @@ struct KinematicsArrays {
 // Per family, the elements whose reference F is still to be written.
 std::vector<uint8_t> deferred_reference_f[10];
 
-template <class T>
+// Defer: the reference call that may leave F to its first reader (a.f_deferred
+// set); the step's call is compiled without that path.
+template <class T, bool Defer>
 int64_t kinematics_kernel(const KinematicsArrays& a, int32_t count, uint8_t* marks) {
   constexpr int N = T::nodes, P = T::points, C = T::derivs, G = T::grad;
   constexpr Layout L = T::layout;
@@ -68,9 +70,9 @@ int64_t kinematics_kernel(const KinematicsArrays& a, int32_t count, uint8_t* mar
     // initial F, leaves its F to the first reader: F is then (reference
     // gradients) times their inverse, which that reader recomputes bit for
     // bit (realize_reference_deformation_gradients).
-    const bool may_defer = a.f_deferred != nullptr && !has_f0;
-    double f_ordinary[P][9];
-    bool ordinary[P] = {};
+    const bool may_defer = Defer && !has_f0;
+    double f_ordinary[Defer ? P : 1][9];
+    bool ordinary[Defer ? P : 1] = {};  // F held in f_ordinary
     bool failed = false;
     double raw_sum = 0.0, added = 0.0;  // tetq volume correction
     double size_e = 1e-20;               // hexc element size
@@ -135,16 +137,18 @@ int64_t kinematics_kernel(const KinematicsArrays& a, int32_t count, uint8_t* mar
       a.volume[p] = v;
       store_gradients<L>(b, g);
       deformation_gradient<L, C>(s, j, a.dxi_dy + p * G, f);
-      if (may_defer) {
-        ordinary[k] = true;
-        for (int i = 0; i < 9; ++i) f_ordinary[k][i] = f[i];
-        continue;
+      if constexpr (Defer) {
+        if (may_defer) {
+          ordinary[k] = true;
+          for (int i = 0; i < 9; ++i) f_ordinary[k][i] = f[i];
+          continue;
+        }
       }
       if (has_f0) right_multiply(f, a.ini_fmat + p * 9);
       for (int i = 0; i < 9; ++i) a.fmat[p * 9 + i] = f[i];
     }
-    if (may_defer) {
-      bool all_ordinary = true;
+    if constexpr (Defer) {
+      bool all_ordinary = may_defer;
       for (int k = 0; k < P; ++k) all_ordinary = all_ordinary && ordinary[k];
       if (all_ordinary) {
         a.f_deferred[e] = 1;
@@ -206,7 +210,9 @@ void run_kinematics(KinematicsSource source) {
     reference_f_pending = true;
   }
   uint8_t* marks = erosion_mark_row(T::code);
-  if (kinematics_kernel<T>(a, count, marks) > 0)
+  const int64_t marked = reference ? kinematics_kernel<T, true>(a, count, marks)
+                                   : kinematics_kernel<T, false>(a, count, marks);
+  if (marked > 0)
     report_marked_erosions(T::code, erosion_negative_volume);
 }
 
