@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,8 +119,11 @@ TEST_F(ReportWritersTest, NothingIsWrittenWhenOutputIsOff) {
   report_int_table(std::vector<int32_t>{5}, 1, 1, 0);
   report_id_ranges(std::vector<int32_t>{5}, 1, 1, 0);
   report_bin_ints(1, 2, std::vector<int32_t>{3});
+  bool filled = false;
+  report_bin_ints_in_pieces(1, 2, 3, [&filled](int64_t, std::span<int32_t>) { filled = true; });
   attention_text(label30, "x", 30, 5);
   close_report_files();
+  EXPECT_FALSE(filled) << "no values are made for a record not written";
   EXPECT_EQ(read_file("kestova.info"), "");
   EXPECT_EQ(read_file("kestova.bnfo"), "");
   EXPECT_EQ(read_file("kestova.att"), "");
@@ -191,6 +195,21 @@ TEST_F(ReportWritersTest, BinaryRecordsAreFramedByTheirByteCount) {
                                          12, 4004, 1, words[9], 12,  //
                                          8, 3001, 2, 8}));
   EXPECT_EQ(half, 1.5f);
+}
+
+// A record filled a piece at a time is the record of the whole array: here
+// over two piece boundaries and a last short piece.
+TEST_F(ReportWritersTest, RecordFilledInPiecesIsTheWholeRecord) {
+  std::vector<int32_t> values(10000);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = 7 * static_cast<int32_t>(i) + 1;
+  report_bin_ints(1001, 0, values);
+  report_bin_ints_in_pieces(1001, 0, std::ssize(values), [&values](int64_t first, std::span<int32_t> piece) {
+    std::copy_n(values.begin() + first, piece.size(), piece.begin());
+  });
+  close_report_files();
+  const std::string bytes = read_file("kestova.bnfo");
+  ASSERT_EQ(bytes.size(), 2 * (16 + 4 * values.size()));
+  EXPECT_EQ(bytes.substr(bytes.size() / 2), bytes.substr(0, bytes.size() / 2));
 }
 
 TEST_F(ReportWritersTest, AttentionWritersUseAValueField) {

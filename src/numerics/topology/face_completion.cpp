@@ -296,6 +296,7 @@ void fill_face_node_starts() {
 void write_face_from_owner(int32_t element, int32_t family, int32_t j, int32_t face,
                            const int32_t corners[4], int32_t m) {
   for (int32_t k = 0; k < m; ++k) ia[face_record(face) + k] = corners[k];
+  if (family_degree(family) == 1) return;  // a linear face has corners only
 
   int64_t slot = ip_face_5 + ia[ip_face_4 + face - 1] - 1;
   const int32_t* cycle = local_face_edge_cycle(family, j);
