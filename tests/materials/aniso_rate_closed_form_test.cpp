@@ -57,13 +57,7 @@ std::vector<Step> compression(const Material& m, double rate) {
 
 constexpr double rates[2] = {1.0, 1e4};
 
-class AnisoRateClosedForm : public testing::Test {
- protected:
-  void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
-  }
-};
+class AnisoRateClosedForm : public verification::DriverTest<> {};
 
 // Uniaxial compression along global x, 10 steps to 1e-3, with material axis
 // a (or c) along x: the stresses in material axes satisfy the compliance of

@@ -57,13 +57,7 @@ std::vector<RateCase> rate_cases() {
   return cases;
 }
 
-class BrittleRateClosedForm : public testing::TestWithParam<RateCase> {
- protected:
-  void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
-  }
-};
+class BrittleRateClosedForm : public verification::DriverTest<testing::TestWithParam<RateCase>> {};
 
 TEST_P(BrittleRateClosedForm, PlasticStepsEndOnTheStrengthTimesTheRateFactor) {
   const RateCase& rc = GetParam();

@@ -17,13 +17,7 @@ namespace closed_form_response_test {
 using namespace material_driver;
 using verification::table_material;
 
-class ClosedFormResponse : public testing::Test {
- protected:
-  void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
-  }
-};
+class ClosedFormResponse : public verification::DriverTest<> {};
 
 // Mooney-Rivlin with the deviatoric stretches a_i = J^(-2/3) l_i^2: the
 // principal stress differences 2 C1 (a_i - a_j) - 2 C2 (1/a_i - 1/a_j) and

@@ -64,13 +64,7 @@ std::vector<RateCase> rate_cases() {
   return cases;
 }
 
-class ConcreteRateClosedForm : public testing::TestWithParam<RateCase> {
- protected:
-  void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
-  }
-};
+class ConcreteRateClosedForm : public verification::DriverTest<testing::TestWithParam<RateCase>> {};
 
 TEST_P(ConcreteRateClosedForm, FlowStressIsTheStaticStrengthPlusTheOverstress) {
   const RateCase& rc = GetParam();

@@ -22,13 +22,7 @@ using material_driver::hydrostatic;
 using material_driver::product;
 using verification::Case;
 
-class MaterialVerificationTest : public testing::Test {
- protected:
-  void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
-  }
-};
+class MaterialVerificationTest : public verification::DriverTest<> {};
 
 // The path U(s) for s in 0..1 of the named kind with the largest strain x.
 // Confined shear: simple shear on top of a hydrostatic compression of 1e-4

@@ -102,13 +102,7 @@ std::pair<Row, Row> run(const Material& material) {
   return {set_up, normal};
 }
 
-class SetUpStepRate : public testing::TestWithParam<RateCase> {
- protected:
-  void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
-  }
-};
+class SetUpStepRate : public verification::DriverTest<testing::TestWithParam<RateCase>> {};
 
 TEST_P(SetUpStepRate, RoundOffStrainHasNoRateANormalStepHasItsViscousLaw) {
   const RateCase& rc = GetParam();

@@ -20,13 +20,7 @@ namespace soft_solid_closed_form_test {
 using namespace material_driver;
 using verification::table_material;
 
-class SoftSolidClosedForm : public testing::Test {
- protected:
-  void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
-  }
-};
+class SoftSolidClosedForm : public verification::DriverTest<> {};
 
 Nine diagonal(const double l[3]) { return {l[0], 0, 0, 0, l[1], 0, 0, 0, l[2]}; }
 

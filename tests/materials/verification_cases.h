@@ -14,6 +14,7 @@
 
 #include "material_point_driver.h"
 #include "materials/mat_lee_tarver.h"
+#include "run/run_control.h"
 
 namespace verification {
 
@@ -224,5 +225,16 @@ inline Material table_material(int32_t type) {
   if (m.type == 0) ADD_FAILURE() << "type " << type << " not in the table";
   return m;
 }
+
+// A test of the single-point driver, whose steps set the run's time step and
+// time: both go back to their start values after each test.
+template <class Base = testing::Test>
+class DriverTest : public Base {
+ protected:
+  void TearDown() override {
+    time_step = 1e-20;
+    sim_time = 0.0;
+  }
+};
 
 }  // namespace verification

@@ -96,13 +96,7 @@ std::vector<ViscousCase> viscous_cases() {
   return cases;
 }
 
-class ViscousRateClosedForm : public testing::TestWithParam<ViscousCase> {
- protected:
-  void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
-  }
-};
+class ViscousRateClosedForm : public verification::DriverTest<testing::TestWithParam<ViscousCase>> {};
 
 TEST_P(ViscousRateClosedForm, ElasticPlusViscousLawAtBothRates) {
   const ViscousCase& vc = GetParam();
