@@ -17,7 +17,7 @@ using kestova_run::RunResult;
 
 namespace {
 
-using contact_test::number_rows;
+using kestova_run::number_rows;
 using contact_test::part_rows;
 using contact_test::PartRow;
 

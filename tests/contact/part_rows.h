@@ -1,12 +1,14 @@
-// Rows of the history files of contact runs, as numbers: every data row of a
-// file, and the part rows of "part.out" (the TOTAL rows left out) with the
-// values the contact tests follow, and the thermal energy of a part.
+// Rows of the history files of contact runs: the part rows of "part.out"
+// (the TOTAL rows left out) with the values the contact tests follow, and
+// the thermal energy of a part.
 #pragma once
 
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "run/kestova_run.h"
 
 namespace contact_test {
 
@@ -15,21 +17,6 @@ struct PartRow {
   int part;
   double vz, cz;  // z velocity and z centre of gravity
 };
-
-inline std::vector<std::vector<double>> number_rows(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::vector<double> v;
-    double x = 0.0;
-    while (fields >> x) v.push_back(x);
-    rows.push_back(v);
-  }
-  return rows;
-}
 
 // (time, thermal energy) of one part's rows of "part.out".
 inline std::vector<std::pair<double, double>> thermal_energy_rows(const std::string& text, int part) {
@@ -44,7 +31,7 @@ inline std::vector<std::pair<double, double>> thermal_energy_rows(const std::str
 
 inline std::vector<PartRow> part_rows(const std::string& text) {
   std::vector<PartRow> rows;
-  for (const auto& v : number_rows(text))
+  for (const auto& v : kestova_run::number_rows(text))
     if (v.size() >= 24 && v[1] != 0.0) rows.push_back({v[0], static_cast<int>(v[1]), v[14], v[23]});
   return rows;
 }

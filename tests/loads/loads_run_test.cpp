@@ -11,29 +11,16 @@
 namespace {
 
 using kestova_run::KestovaRun;
+using kestova_run::number_rows;
 using kestova_run::RunResult;
 namespace fs = std::filesystem;
-
-// The data rows of a history file, split into numbers.
-std::vector<std::vector<double>> data_rows(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::vector<double> row;
-    for (double value = 0.0; fields >> value;) row.push_back(value);
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 class LoadsRun : public KestovaRun {
  protected:
   // node.out of node 7: time and velocity component c (0 x, 2 z), first
   // and last row.
   void expect_acceleration(int c, double expected) {
-    const auto rows = data_rows(read(folder_ / "node.out"));
+    const auto rows = number_rows(read(folder_ / "node.out"));
     ASSERT_GE(rows.size(), 20u);
     const auto& first = rows[1];
     const auto& last = rows.back();
@@ -56,7 +43,7 @@ TEST_F(LoadsRun, PushedFreeBlockAcceleratesAtForceOverMassPlusAddedMass) {
             "#----------------------------------------------------------------------------------|--------|\n"
             "#%Push                                                                                     1\n#\n";
   EXPECT_EQ(force_file.substr(0, title_block.size()), title_block) << force_file;
-  const auto forces = data_rows(force_file);
+  const auto forces = number_rows(force_file);
   ASSERT_FALSE(forces.empty());
   for (const auto& row : forces) {
     EXPECT_EQ(row[1], 1.0) << "the entry number stands for the missing ID";
@@ -67,7 +54,7 @@ TEST_F(LoadsRun, PushedFreeBlockAcceleratesAtForceOverMassPlusAddedMass) {
   const auto& last = forces.back();
   const double t = last[0];
   EXPECT_NEAR(last[6], 100.0 * 0.5 * 6369.43 * t * t, 0.06 * last[6]);
-  const auto added = data_rows(read(folder_ / "add_mass.out"));
+  const auto added = number_rows(read(folder_ / "add_mass.out"));
   ASSERT_FALSE(added.empty());
   EXPECT_EQ(added.front()[1], 3.0);
   EXPECT_NEAR(added.front()[2], 0.00785, 1e-9);
@@ -85,7 +72,7 @@ TEST_F(LoadsRun, PreprocessingWritesOneAddedMassRowAtTimeZero) {
   copy_deck("falling_block.k", "loads");
   const RunResult r = run({"i=falling_block.k", "m=4"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  const auto rows = data_rows(read(folder_ / "add_mass.out"));
+  const auto rows = number_rows(read(folder_ / "add_mass.out"));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], 0.0);
   EXPECT_NEAR(rows[0][2], 0.00785, 1e-9);
@@ -98,7 +85,7 @@ TEST_F(LoadsRun, ChargeAndShadowedPressureLoadTheFaceThatSeesThem) {
   const std::string info = read(folder_ / "kestova.info");
   EXPECT_NE(info.find("  Number of discrete loads    1\n"), std::string::npos) << info;
   EXPECT_NE(info.find("  Number of faces             1\n"), std::string::npos) << info;
-  const auto rows = data_rows(read(folder_ / "load_pressure.out"));
+  const auto rows = number_rows(read(folder_ / "load_pressure.out"));
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0][3], -0.99999e6) << "the face x = 1 pushed inwards";
   EXPECT_EQ(rows[0][6], 1.0) << "the area of the one visible face";
@@ -130,7 +117,7 @@ TEST_F(LoadsRun, CentrifugalLoadStartsEachNodeAtOmegaSquaredTimesItsRadius) {
   copy_deck("spun_block.k", "loads");
   const RunResult r = run({"i=spun_block.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  const auto rows = data_rows(read(folder_ / "node.out"));
+  const auto rows = number_rows(read(folder_ / "node.out"));
   ASSERT_GE(rows.size(), 2u);
   // The first step's accelerations, before the cube deforms.
   EXPECT_NEAR(rows[1][11], 0.0, 1e-3);

@@ -71,15 +71,9 @@ inline std::vector<std::vector<double>> driver_rows(const std::string& folder, c
 // point, six stresses, six strains, volume, plastic strain, damage.
 inline std::map<int, std::vector<std::vector<double>>> point_one_rows(const std::string& text) {
   std::map<int, std::vector<std::vector<double>>> rows;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::vector<double> v;
-    for (double x; fields >> x;) v.push_back(x);
+  for (const auto& v : kestova_run::number_rows(text))
     if (v.size() >= 9 && v[0] > 0.0 && static_cast<int>(v[2]) == 1)
       rows[static_cast<int>(v[1])].push_back(v);
-  }
   return rows;
 }
 

@@ -18,14 +18,8 @@ using kestova_run::RunResult;
 // The numbers of the last data row of a history file whose second column is id.
 std::vector<double> last_row(const std::string& text, int id) {
   std::vector<double> row;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::vector<double> values;
-    for (double v; fields >> v;) values.push_back(v);
+  for (const auto& values : kestova_run::number_rows(text))
     if (values.size() > 2 && static_cast<int>(values[1]) == id) row = values;
-  }
   return row;
 }
 

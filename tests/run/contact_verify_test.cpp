@@ -53,20 +53,9 @@ class ContactVerify : public kestova_run::KestovaRun {
     ASSERT_EQ(r.exit_code, 0) << r.output;
   }
 
-  std::vector<Row> history(const std::string& file) { return rows_of(read(folder_ / file)); }
-
   // The data rows of a time-history file as numbers.
-  static std::vector<Row> rows_of(const std::string& text) {
-    std::vector<Row> rows;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.empty() || line[0] == '#') continue;
-      std::istringstream fields(line);
-      Row row;
-      for (double x = 0.0; fields >> x;) row.push_back(x);
-      rows.push_back(row);
-    }
-    return rows;
+  std::vector<Row> history(const std::string& file) {
+    return kestova_run::number_rows(read(folder_ / file));
   }
 
   // The deck without its contact keyword (all of its cards, up to the next

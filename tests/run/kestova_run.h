@@ -17,6 +17,21 @@ namespace kestova_run {
 
 namespace fs = std::filesystem;
 
+// Every data row of a history file as its numbers; blank lines and comment
+// lines ("#") are left out.
+inline std::vector<std::vector<double>> number_rows(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::vector<double> v;
+    for (double x; fields >> x;) v.push_back(x);
+    rows.push_back(v);
+  }
+  return rows;
+}
+
 struct RunResult {
   int exit_code = -1;
   std::string output;

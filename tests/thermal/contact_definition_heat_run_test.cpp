@@ -19,7 +19,7 @@ using kestova_run::RunResult;
 
 namespace {
 
-using contact_test::number_rows;
+using kestova_run::number_rows;
 using contact_test::thermal_energy_rows;
 
 // The card of the definition's functions and switches: wear functions,
