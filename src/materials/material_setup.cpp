@@ -76,13 +76,11 @@ struct FreshPointState {
   // written already.
   bool holds_zero(int32_t e) const {
     const int64_t at = 6 * int64_t{e - 1} * points;
-    return all_zero(stress, ra + *seg.stress + at, 6 * int64_t{points}) &&
-           all_zero(strain, ra + *seg.strain + at, 6 * int64_t{points}) &&
-           all_zero(history, ra + *seg.history + ia[*seg.lochis + e - 1] - 1,
-                    int64_t{points} * history_length);
-  }
-  static bool all_zero(const UnwrittenPages& pages, const double* values, int64_t count) {
-    return pages.holds_zero_bits(values, static_cast<size_t>(count));
+    const size_t values = 6 * static_cast<size_t>(points);
+    return stress.holds_zero_bits(ra + *seg.stress + at, values) &&
+           strain.holds_zero_bits(ra + *seg.strain + at, values) &&
+           history.holds_zero_bits(ra + *seg.history + ia[*seg.lochis + e - 1] - 1,
+                                   static_cast<size_t>(points) * history_length);
   }
   // The history values of elements first..last, from the lowest start to the
   // end of the highest one.
