@@ -91,6 +91,48 @@ TEST_F(LoadsRun, ChargeAndShadowedPressureLoadTheFaceThatSeesThem) {
   EXPECT_EQ(rows[0][6], 1.0) << "the area of the one visible face";
 }
 
+TEST_F(LoadsRun, BlastMomentumOfAFreeCubeIsTheFittedImpulseOfItsFace) {
+  // The cube's momentum (mass times the mean velocity of its eight equal
+  // nodes) against the impulse the face takes: the fitted positive impulse
+  // over the positive phase; nothing left once the negative phase, which
+  // never outweighs the positive one, has passed; 1 kg at 1 cm from the
+  // face, closer than the fits reach, takes their values at the smallest
+  // distance (0.06 surface-burst), finite throughout.
+  const struct {
+    const char* name;
+    const char* charge;
+    const char* records;
+    const char* end;
+    double momentum, tolerance;
+  } cases[] = {
+      {"positive phase", "1.0, 20.1, 0.05, 0.05", "    1,    0,  5.1464e-3", " 5.1464e-3", -0.192058, 0.002},
+      {"whole pulse", "1.0, 20.1, 0.05, 0.05", "    1,    0,  0.0", " 0.0195", 0.0, 0.002},
+      {"charge next to the face", "1.0, 0.11, 0.05, 0.05", "    0,    0,  0.0", " 1.0e-3", -918.05, 9.0},
+  };
+  const std::string base = read(fs::path(KESTOVA_DECKS) / "loads" / "blast_pulse_block.k");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string deck = base;
+    auto swap = [&deck](const std::string& from, const std::string& to) { deck.replace(deck.find(from), from.size(), to); };
+    swap("1.0, 20.1, 0.05, 0.05", c.charge);
+    swap("    1,    0,  5.1464e-3", c.records);
+    swap("\n 5.1464e-3", std::string("\n") + c.end);
+    write("deck.k", deck);
+    const RunResult r = run({"i=deck.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto nodes = number_rows(read(folder_ / "node.out"));
+    ASSERT_GE(nodes.size(), 16u);
+    double momentum = 0.0;
+    for (size_t k = nodes.size() - 8; k < nodes.size(); ++k) {
+      ASSERT_EQ(nodes[k].size(), 18u) << "a row of numbers only";
+      momentum += 2.7 / 8.0 * nodes[k][8];
+    }
+    EXPECT_NEAR(momentum, c.momentum, c.tolerance);
+    for (const auto& row : number_rows(read(folder_ / "energy.out"))) ASSERT_EQ(row.size(), 26u) << "no NaN";
+    EXPECT_EQ(read(folder_ / "kestova.info").find("eroded"), std::string::npos);
+  }
+}
+
 TEST_F(LoadsRun, ChargeWithoutMassIsRefused) {
   std::string deck = read(fs::path(KESTOVA_DECKS) / "loads" / "blast_block.k");
   const std::string charge = "6,    1, 10.0,";
