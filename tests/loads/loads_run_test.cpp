@@ -29,6 +29,14 @@ class LoadsRun : public KestovaRun {
     EXPECT_NEAR(a, expected, 1e-4 * std::abs(expected));
     EXPECT_NEAR(last[11 + c], expected, 1e-4 * std::abs(expected)) << "the acceleration column";
   }
+  // Runs the deck of tests/decks/loads/ as "deck.k" with its text `from`
+  // replaced by `to`, in pre-processing mode.
+  RunResult run_changed(const std::string& name, const std::string& from, const std::string& to) {
+    std::string deck = read(fs::path(KESTOVA_DECKS) / "loads" / name);
+    deck.replace(deck.find(from), from.size(), to);
+    write("deck.k", deck);
+    return run({"i=deck.k", "m=4"});
+  }
 };
 
 TEST_F(LoadsRun, PushedFreeBlockAcceleratesAtForceOverMassPlusAddedMass) {
@@ -134,13 +142,53 @@ TEST_F(LoadsRun, BlastMomentumOfAFreeCubeIsTheFittedImpulseOfItsFace) {
 }
 
 TEST_F(LoadsRun, ChargeWithoutMassIsRefused) {
-  std::string deck = read(fs::path(KESTOVA_DECKS) / "loads" / "blast_block.k");
-  const std::string charge = "6,    1, 10.0,";
-  deck.replace(deck.find(charge), charge.size(), "6,    1,  0.0,");
-  write("deck.k", deck);
-  const RunResult r = run({"i=deck.k", "m=4"});
+  const RunResult r = run_changed("blast_block.k", "6,    1, 10.0,", "6,    1,  0.0,");
   EXPECT_NE(r.exit_code, 0);
   EXPECT_NE(read(folder_ / "kestova.err").find("Mass must be positive"), std::string::npos);
+}
+
+TEST_F(LoadsRun, AirBlastEntityAndChargePositionAreChecked) {
+  // An entity that does not exist, or of a type that selects no faces, is
+  // an input error at the charge card (line 39); a charge inside the cube
+  // or on the centre of its face x = 1 runs with a note in the attention
+  // file. The charge 5 m away is neither.
+  const struct {
+    const char* card;
+    const char* error;
+    const char* note;
+    int records;
+  } cases[] = {
+      {"6,    9, 10.0, 6.0, 0.5, 0.5,", "#E#LOAD_AIR_BLAST#deck.k#39,2#Invalid part ID#", nullptr, 0},
+      {"7,    9, 10.0, 6.0, 0.5, 0.5,", "#E#LOAD_AIR_BLAST#deck.k#39,2#Invalid part set ID#", nullptr, 0},
+      {"3,    1, 10.0, 6.0, 0.5, 0.5,", "#E#LOAD_AIR_BLAST#deck.k#39,1#Invalid entity type#", nullptr, 0},
+      {"6,    1, 10.0, 0.5, 0.5, 0.5,", nullptr,
+       "Charge lies inside a solid element in *LOAD_AIR_BLAST\n  Command ID = 11\n  Element ID = 1\n", 0},
+      {"6,    1, 10.0, 1.0, 0.5, 0.5,", nullptr,
+       "Charge is nearer to a face than the blast fits reach in *LOAD_AIR_BLAST\n  Command ID = 11\n"
+       "  Discrete loads nearer than the fits reach = 1\n",
+       1},
+      {"6,    1, 10.0, 6.0, 0.5, 0.5,", nullptr, nullptr, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    const RunResult r = run_changed("blast_block.k", "6,    1, 10.0, 6.0, 0.5, 0.5,", c.card);
+    if (c.error != nullptr) {
+      EXPECT_NE(r.exit_code, 0);
+      EXPECT_NE(read(folder_ / "kestova.err").find(c.error), std::string::npos) << read(folder_ / "kestova.err");
+      continue;
+    }
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string attention = read(folder_ / "kestova.att");
+    if (c.note != nullptr) {
+      EXPECT_NE(attention.find(c.note), std::string::npos) << attention;
+      EXPECT_NE(r.output.find("*LOAD_AIR_BLAST"), std::string::npos) << "named in the summary";
+    } else {
+      EXPECT_EQ(attention.find("Charge"), std::string::npos) << attention;
+    }
+    const std::string info = read(folder_ / "kestova.info");
+    EXPECT_NE(info.find("  Number of discrete loads    " + std::to_string(c.records) + "\n"), std::string::npos)
+        << info;
+  }
 }
 
 TEST_F(LoadsRun, BlastExportIsWrittenIntoTheOutputFolder) {
@@ -254,14 +302,9 @@ TEST_F(LoadsRun, BadCentrifugalEntriesAreRefused) {
                {"    6,    7,    5,    4,  0.0,  0.0,    0", "Invalid part ID"},
                {"    9,    3,    5,    4,  0.0,  0.0,    0", "Invalid geometry ID"},
                {"    3,    1,    5,    4,  0.0,  0.0,    0", "Invalid entity type"}};
-  const std::string base = read(fs::path(KESTOVA_DECKS) / "loads" / "spun_block.k");
-  const std::string card = "    6,    1,    5,    4,  0.0,  0.0,    0";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.card);
-    std::string deck = base;
-    deck.replace(deck.find(card), card.size(), c.card);
-    write("deck.k", deck);
-    const RunResult r = run({"i=deck.k", "m=4"});
+    const RunResult r = run_changed("spun_block.k", "    6,    1,    5,    4,  0.0,  0.0,    0", c.card);
     EXPECT_NE(r.exit_code, 0);
     const std::string errors = read(folder_ / "kestova.err");
     EXPECT_NE(errors.find("#E#LOAD_CENTRIFUGAL#deck.k#"), std::string::npos) << errors;
