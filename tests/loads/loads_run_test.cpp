@@ -69,11 +69,35 @@ TEST_F(LoadsRun, PushedFreeBlockAcceleratesAtForceOverMassPlusAddedMass) {
   EXPECT_NEAR(added.back()[5], 0.005, 1e-9) << "the centre of the added mass";
 }
 
-TEST_F(LoadsRun, GravityPullsTheNodalMassOnlyWhileAddedMassIsAbsent) {
-  copy_deck("falling_block.k", "loads");
-  const RunResult r = run({"i=falling_block.k"});
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  expect_acceleration(2, -9.81 / 2.0);
+TEST_F(LoadsRun, GravityPullsTheAddedMassWhenAskedTo) {
+  // Half of the cube's mass is added mass: with the switch at 0 gravity
+  // pulls it too and the cube falls at g; with 1 only the nodal mass is
+  // pulled and the cube falls at g / 2. Either way the work of gravity
+  // reappears as the kinetic energy of the cube and of its added mass: the
+  // energy balance stays within the lag of the staggered velocities (one
+  // step in the 45 of the run).
+  const struct {
+    const char* card;
+    double acceleration;
+  } cases[] = {{"    3,    5,    0,    0", -9.81}, {"    3,    5,    1,    0", -9.81 / 2.0}};
+  const std::string base = read(fs::path(KESTOVA_DECKS) / "loads" / "falling_block.k");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    std::string deck = base;
+    deck.replace(deck.find("    3,    5,    0,    0"), 23, c.card);
+    write("deck.k", deck);
+    const RunResult r = run({"i=deck.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    expect_acceleration(2, c.acceleration);
+    const auto energy = number_rows(read(folder_ / "energy.out"));
+    ASSERT_FALSE(energy.empty());
+    const auto& last = energy.back();
+    ASSERT_EQ(last.size(), 26u);
+    const double work = last[11];
+    EXPECT_NEAR(work, 0.0157 * 0.5 * c.acceleration * c.acceleration * last[0] * last[0], 0.05 * work);
+    EXPECT_NEAR(last[7] + last[10], work, 0.03 * work) << "kinetic energy of the cube and of the added mass";
+    EXPECT_NEAR(last[25], 0.0, 0.03 * work) << "the balance";
+  }
 }
 
 TEST_F(LoadsRun, PreprocessingWritesOneAddedMassRowAtTimeZero) {
