@@ -14,6 +14,7 @@ namespace {
 
 using kestova_run::KestovaRun;
 using kestova_run::RunResult;
+namespace fs = std::filesystem;
 
 // The thermal energy of every part in the last rows of "part.out", by part
 // ID (part 0 is the total row).
@@ -38,15 +39,62 @@ TEST_F(KestovaRun, BarBetweenPrescribedEndTemperaturesApproachesTheLinearProfile
   EXPECT_NEAR(e.at(1), 100.0, 1e-3);
   EXPECT_NEAR(e.at(20), 0.0, 1e-3);
   // Inside, the temperature falls by the same step from element to
-  // element: the bar carries one flux. (The held hot element has no
-  // conducting face on its outer side, so its gradient estimate is half the
-  // true one and its face to element 2 takes twice the drop.)
-  const double step = e.at(2) - e.at(19);
-  for (int i = 2; i < 20; ++i) {
-    EXPECT_LT(e.at(i + 1), e.at(i)) << "element " << i;
-    EXPECT_NEAR(e.at(i) - e.at(i + 1), step / 17.0, 0.02 * step / 17.0) << "element " << i;
+  // element, the held ones included (the hot end is no different from the
+  // cold one): the bar carries one flux, and element 2 is at 100 - 100 / 19.
+  for (int i = 2; i < 20; ++i)
+    EXPECT_NEAR(e.at(i), 100.0 - (i - 1) * 100.0 / 19.0, 1e-3) << "element " << i;
+}
+
+TEST_F(KestovaRun, BarStartedOnTheLinearProfileKeepsItAndCarriesTheFluxOfItsGradient) {
+  // The patch test of conduction: the bar starts on the steady profile
+  // between its held ends (the initial temperature a linear function of x,
+  // 100 at the hot element's centre, 0 at the cold one's) and keeps it for
+  // a hundred diffusion times of an element; both ends pass the heat
+  // k A dT/dx = 1e6 * 1e-4 * 100 / 0.19 = 52631.6 W.
+  std::string deck = read(fs::path(KESTOVA_DECKS) / "thermal" / "bar_20.k");
+  auto swap = [&deck](const std::string& from, const std::string& to) {
+    deck.replace(deck.find(from), from.size(), to);
+  };
+  swap("*TIME\n   0.2, 0.7",
+       "*INITIAL_TEMPERATURE\n  100,    0,   12\n*FUNCTION\n\"Linear profile\"\n12\n"
+       "100.0 - (x - 0.005) * 100.0 / 0.19\n*TIME\n   0.01, 0.7");
+  swap("*OUTPUT\n   0.1, 0.02, 1.0", "*OUTPUT\n   0.01, 0.002, 1.0");
+  write("bar.k", deck);
+  const RunResult r = run({"i=bar.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::map<int, double> e = last_thermal_energies(read(folder_ / "part.out"));
+  ASSERT_EQ(e.size(), 21u);
+  for (int i = 1; i <= 20; ++i)
+    EXPECT_NEAR(e.at(i), 100.0 - (i - 1) * 100.0 / 19.0, 6e-4) << "element " << i << ", to the digits printed";
+  // Heat put in at the hot end and taken out at the cold end between the
+  // second and the last history row of "prescribed_thermal.out" (time,
+  // entry, heat in, heat out), after the first update has levelled the
+  // held elements.
+  std::vector<std::vector<double>> rows[3];
+  for (const auto& row : kestova_run::number_rows(read(folder_ / "prescribed_thermal.out")))
+    rows[static_cast<int>(row.at(1))].push_back(row);
+  for (const int entry : {1, 2}) {
+    SCOPED_TRACE(entry);
+    ASSERT_GE(rows[entry].size(), 3u);
+    const auto& a = rows[entry][1];
+    ASSERT_GT(a[0], 0.0);
+    const auto& b = rows[entry].back();
+    const double heat = entry == 1 ? b[2] - a[2] : a[3] - b[3];
+    EXPECT_NEAR(heat / (b[0] - a[0]), 52631.6, 0.001 * 52631.6);
   }
-  EXPECT_NEAR(e.at(2), 90.0, 0.5);
+}
+
+TEST_F(KestovaRun, HeldShellKeepsTheCentreOfALinearFieldInAnyDirection) {
+  // The outer elements of the cube are held on a linear field with a
+  // gradient along no axis; each of them fits its gradient to the faces it
+  // shares, so the heat the centre takes from its hotter neighbours is the
+  // heat it gives to its colder ones.
+  copy_deck("block_27.k", "thermal");
+  const RunResult r = run({"i=block_27.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::map<int, double> e = last_thermal_energies(read(folder_ / "part.out"));
+  ASSERT_EQ(e.count(2), 1u);
+  EXPECT_NEAR(e.at(2), 130.0, 0.01);
 }
 
 }  // namespace
