@@ -97,6 +97,28 @@ TEST_F(KestovaRun, HeldShellKeepsTheCentreOfALinearFieldInAnyDirection) {
   EXPECT_NEAR(e.at(2), 130.0, 0.01);
 }
 
+TEST_F(KestovaRun, NegativeHeatCapacityOrConductivityIsAnInputErrorAtItsCard) {
+  // A negative capacity would make the thermal step negative (the run
+  // stalls at time 0) and heating cool; a negative conductivity runs heat
+  // uphill without bound. Line 180 is the card of *PROP_THERMAL.
+  const struct {
+    const char* card;
+    const char* error;
+  } cases[] = {{"    7, 0.0, -1000.0, 1.0e6,", "#E#PROP_THERMAL#bar.k#180,3#Invalid value#"},
+               {"    7, 0.0, 1000.0, -1.0e6,", "#E#PROP_THERMAL#bar.k#180,4#Invalid value#"}};
+  const std::string base = read(fs::path(KESTOVA_DECKS) / "thermal" / "bar_20.k");
+  const std::string card = "    7, 0.0, 1000.0, 1.0e6,";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    std::string deck = base;
+    deck.replace(deck.find(card), card.size(), c.card);
+    write("bar.k", deck);
+    const RunResult r = run({"i=bar.k", "m=4"});
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(read(folder_ / "kestova.err").find(c.error), std::string::npos) << read(folder_ / "kestova.err");
+  }
+}
+
 }  // namespace
 
 namespace {
