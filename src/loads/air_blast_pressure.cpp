@@ -65,11 +65,12 @@ struct PiecewiseFit {
   int count;
   std::array<double, 2> switches;
   double z_min, z_max;
+  double x_min = std::log(z_min), x_max = std::log(z_max);
 
   // ln of the fitted value at x = ln Z_h; beyond its range the fit keeps
   // its end value.
   double operator()(double x) const {
-    x = std::clamp(x, std::log(z_min), std::log(z_max));
+    x = std::clamp(x, x_min, x_max);
     int k = 0;
     while (k + 1 < count && x >= switches[static_cast<size_t>(k)]) ++k;
     return poly(*pieces[static_cast<size_t>(k)], x);
