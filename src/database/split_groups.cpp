@@ -169,7 +169,9 @@ namespace {
 
 constexpr double inside_margin = 1e-4;
 
-bool contains(int32_t family, const double local[4]) {
+}  // namespace
+
+bool element_local_point_inside(int32_t family, const double local[4]) {
   auto largest_abs = [](double a, double b, double c) {
     return std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
   };
@@ -183,6 +185,8 @@ bool contains(int32_t family, const double local[4]) {
     default: return false;
   }
 }
+
+namespace {
 
 // The candidates are tried in the order the search meets them (start nodes
 // in order, elements around each in list order, repeats included), so no
@@ -200,7 +204,7 @@ void find_containing_element(const double point[3], int32_t node, double local[4
       const int32_t e = ccon2[2 * int64_t{p - 1}], f = ccon2[2 * int64_t{p - 1} + 1];
       if (family_node_count(f) == 0) continue;
       locate_in_element(point, e, f, local);
-      if (contains(f, local)) {
+      if (element_local_point_inside(f, local)) {
         element = e;
         family = f;
         return;

@@ -43,6 +43,12 @@ void face_owner_element(const int32_t corners[4], int32_t& element, int32_t& fam
 // default tolerance. No success flag: callers judge the coordinates.
 void locate_in_element(const double point[3], int32_t element, int32_t family, double local[4]);
 
+// Whether local coordinates of the family lie in the element: a hexahedron
+// when every |local| is below 1.0001, a tetrahedron when its smallest volume
+// coordinate exceeds 0.0001, a prism when both hold for its area coordinates
+// and its axial coordinate; never a shell.
+bool element_local_point_inside(int32_t family, const double local[4]);
+
 // The first element around the node (or around every member of its group)
 // that contains the point, with the point's local coordinates in it; element
 // and family 0 when none does (local then holds the last candidate's

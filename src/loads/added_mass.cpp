@@ -9,6 +9,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
+#include "loads/external_loads.h"
 #include "loads/load_setup_support.h"
 #include "loads/load_state.h"
 #include "model/entity_label.h"
@@ -179,6 +180,37 @@ void write_added_mass_row(int32_t id, double mass, const double moment[3], const
   std::fputs(line.c_str(), file);
 }
 
+namespace {
+
+// The total over command k's list of the quantity it spreads its mass by:
+// nodal mass (type 0), nodal area (type 1); 1 for a mass per unit area.
+double spread_total(int32_t k) {
+  const int32_t distribution = ia[idata(k) + 2];
+  const int32_t first = ia[idata(k) + 3], last = ia[idata(k) + 4];
+  if (distribution == 0) return list_sum(ip_node_mass, first, last);
+  if (distribution == 1) return list_sum(ip_node_area, first, last);
+  return 1.0;
+}
+
+// The mass command k adds now at the node of list position p.
+double added_share(int32_t k, int32_t p, double total) {
+  const int32_t curve = ia[idata(k) + 1];
+  const int32_t distribution = ia[idata(k) + 2];
+  const int32_t node = ia[ip_addmass_list + p - 1];
+  double g = ra[rdata(k)];
+  if (curve != 0) {
+    publish_node_state(&ra[ip_node_coord + 3 * int64_t{node - 1}], &ra[ip_node_velo + 3 * int64_t{node - 1}],
+                       &ra[ip_node_norm + 3 * int64_t{node - 1}]);
+    load_curve(curve, sim_time, g);
+  }
+  if (distribution == 0) return total > 0.0 ? ra[ip_node_mass + node - 1] * g / total : 0.0;
+  // The surface may have lost its area since set-up: nothing is added.
+  if (distribution == 1) return total > 0.0 ? ra[ip_node_area + node - 1] * g / total : 0.0;
+  return ra[ip_node_area + node - 1] * g;
+}
+
+}  // namespace
+
 void update_added_mass(int32_t flag) {
   if (add_mass_count == 0) return;
   const int32_t list_length = ia[idata(add_mass_count) + 4];
@@ -196,35 +228,19 @@ void update_added_mass(int32_t flag) {
   added_mass_totals = AddedMassTotals{};
   const bool rows = output_enabled == 1 && history_output_due();
   for (int32_t k = 1; k <= add_mass_count; ++k) {
-    const int32_t curve = ia[idata(k) + 1];
-    const int32_t distribution = ia[idata(k) + 2];
     const int32_t first = ia[idata(k) + 3], last = ia[idata(k) + 4];
-    double g = ra[rdata(k)];
-    double total = 1.0;
-    if (distribution == 0) total = list_sum(ip_node_mass, first, last);
-    if (distribution == 1) total = list_sum(ip_node_area, first, last);
+    const double total = spread_total(k);
     double mass = 0.0, kinetic = 0.0, moment[3] = {0.0, 0.0, 0.0}, momentum[3] = {0.0, 0.0, 0.0};
     for (int32_t p = first; p <= last; ++p) {
       const int32_t node = ia[ip_addmass_list + p - 1];
       const double* x = &ra[ip_node_coord + 3 * int64_t{node - 1}];
       const double* v = &ra[ip_node_velo + 3 * int64_t{node - 1}];
-      if (curve != 0) {
-        publish_node_state(x, v, &ra[ip_node_norm + 3 * int64_t{node - 1}]);
-        load_curve(curve, sim_time, g);
-      }
-      double share = 0.0;
-      if (distribution == 0) {
-        share = total > 0.0 ? ra[ip_node_mass + node - 1] * g / total : 0.0;
-      } else if (distribution == 1) {
-        // The surface may have lost its area since set-up: nothing is added.
-        share = total > 0.0 ? ra[ip_node_area + node - 1] * g / total : 0.0;
-      } else {
-        share = ra[ip_node_area + node - 1] * g;
-      }
-      const double dm = share;
+      const double dm = added_share(k, p, total);
       double& added = ra[ip_node_addmass + node - 1];
       saved_added_mass[static_cast<size_t>(p - 1)] = added;
       added += dm;
+      // The mass is added after the load phase: gravity pulls it here.
+      apply_gravity_to_added_mass(node, dm);
       mass += dm;
       kinetic += 0.5 * dm * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
       for (int c = 0; c < 3; ++c) {
@@ -240,4 +256,16 @@ void update_added_mass(int32_t flag) {
     }
     if (rows) write_added_mass_row(ia[idata(k)], mass, moment, momentum, kinetic);
   }
+}
+
+double added_mass_kinetic_energy() {
+  double kinetic = 0.0;
+  for (int32_t k = 1; k <= add_mass_count; ++k) {
+    const double total = spread_total(k);
+    for (int32_t p = ia[idata(k) + 3]; p <= ia[idata(k) + 4]; ++p) {
+      const double* v = &ra[ip_node_velo + 3 * int64_t{ia[ip_addmass_list + p - 1] - 1}];
+      kinetic += 0.5 * added_share(k, p, total) * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    }
+  }
+  return kinetic;
 }

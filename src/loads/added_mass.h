@@ -28,6 +28,11 @@ void setup_add_mass();
 // flag 2 removes it.
 void update_added_mass(int32_t flag);
 
+// Kinetic energy of the added mass of every command at the nodes' current
+// velocities, the mass taken as the commands give it now (the energy that
+// "energy.out" books beside the nodal kinetic energy); 0 without commands.
+double added_mass_kinetic_energy();
+
 // One "add_mass.out" row per command from the sums of the last add.
 void write_added_mass_row(int32_t id, double mass, const double moment[3], const double momentum[3],
                           double kinetic_energy);

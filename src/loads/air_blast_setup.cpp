@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
+#include "database/element_families.h"
+#include "database/element_queries.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
+#include "database/split_groups.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
 #include "loads/air_blast_pressure.h"
@@ -21,6 +25,7 @@
 #include "numerics/curves/record_text.h"
 #include "numerics/mesh_counts.h"
 #include "numerics/tensor_algebra.h"
+#include "report/attention.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
@@ -29,15 +34,27 @@ namespace {
 
 constexpr int32_t code = command_load_air_blast;
 constexpr int32_t title_width = 160;
+constexpr int32_t message_invalid_entity_type = 11;
 constexpr int32_t message_invalid_csys = 13;
 constexpr int32_t message_positive_mass = 159;
-constexpr int32_t message_invalid_value = 171;
 constexpr int32_t message_invalid_table = 221;
 
 using namespace vec3;
 
+// Attention flag of a charge placed where the blast fits do not describe the
+// load: inside a solid, or nearer to a loaded face than the fits reach.
+constexpr int32_t warning_charge_position = 26;
+
 int32_t corner_count(int32_t face) { return ia[ip_face_1 + 6 * int64_t{face - 1} + 3] != 0 ? 4 : 3; }
 int32_t corner(int32_t face, int32_t k) { return ia[ip_face_1 + 6 * int64_t{face - 1} + k]; }
+
+// The smallest surface-burst scaled distance that every blast fit reaches.
+double nearest_fitted_distance() {
+  double z = 0.0;
+  for (const BlastFit fit : {BlastFit::reflected, BlastFit::side_on, BlastFit::duration, BlastFit::impulse})
+    z = std::max(z, blast_fit_range(fit).z_min);
+  return z;
+}
 
 // One path record before it is stored.
 struct PathRecord {
@@ -51,6 +68,65 @@ struct Entry {
   std::string title;
   int32_t has_title = 0;
 };
+
+// Flags the faces of the entry's entity. Only node sets, parts, part sets,
+// geometries and geometry sets (and all parts) select faces; an entity that
+// does not exist is an input error, as for the other face loads.
+void flag_entry_faces(const Entry& e, int32_t type, int32_t id, std::vector<int32_t>& flags) {
+  const int32_t card = 2 + e.has_title;
+  if (type != entity_node_set && type != entity_part && type != entity_part_set && type != entity_geometry &&
+      type != entity_geometry_set) {
+    input_error(code, e.number, card, 1, message_invalid_entity_type, 1);
+    return;
+  }
+  if (type == entity_part && part_u2i(id, 0) == 0) id = -1;
+  if (id != -1) entity_faces(flags, type, id, 0);
+  if (id == -1) input_error(code, e.number, card, 2, missing_entity_message(e.entity_type), 1);
+}
+
+// The user ID of a solid element that holds the point, 0 when none does.
+int32_t element_holding(const Vec& point) {
+  for (int32_t family = 1; family <= 9; ++family) {
+    for (int32_t element = 1; element <= element_count[family]; ++element) {
+      int32_t nodes[max_element_nodes];
+      ELEMENT_NODES(&element, &family, nodes);
+      Vec low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
+      for (int32_t k = 0; k < corner_node_count[family]; ++k) {
+        const Vec x = read3(ip_node_coord, nodes[k]);
+        for (size_t c = 0; c < 3; ++c) {
+          low[c] = std::min(low[c], x[c]);
+          high[c] = std::max(high[c], x[c]);
+        }
+      }
+      bool in_box = true;
+      for (size_t c = 0; c < 3; ++c) in_box = in_box && point[c] > low[c] && point[c] < high[c];
+      if (!in_box) continue;
+      double local[4] = {};
+      locate_in_element(point.data(), element, family, local);
+      if (element_local_point_inside(family, local)) return ELEMENT_I2U(&element, &family);
+    }
+  }
+  return 0;
+}
+
+void attention_lines(std::initializer_list<std::string> lines) {
+  for (const std::string& line : lines) attention_text(line, "", static_cast<int32_t>(line.size()), 0);
+  attention_blank_line();
+  warning_flags[warning_charge_position] = 1;
+}
+
+// A charge inside a solid loads no face that it could reach through air; a
+// face nearer than the fits reach takes their values at the smallest
+// distance. Both are legal, and both are worth a look.
+void warn_charge_position(const Entry& e, int32_t near_records) {
+  const std::string command = "  Command ID = " + std::to_string(e.id);
+  if (const int32_t element = element_holding(e.charge); element != 0)
+    attention_lines({"Charge lies inside a solid element in *LOAD_AIR_BLAST", command,
+                     "  Element ID = " + std::to_string(element)});
+  if (near_records > 0)
+    attention_lines({"Charge is nearer to a face than the blast fits reach in *LOAD_AIR_BLAST", command,
+                     "  Discrete loads nearer than the fits reach = " + std::to_string(near_records)});
+}
 
 // The state of one call: per-node paths and nearest faces of both kinds,
 // per-face path candidates, and the records of the current entry grouped
@@ -80,6 +156,7 @@ class PathSearch {
 
   double arrival = 1e20;
   int32_t stored_in_entry = 0;
+  int32_t near_in_entry = 0;
 
   void run_entry(const Entry& e);
 
@@ -114,8 +191,9 @@ void PathSearch::store(int32_t face, int32_t k, bool diffracted, const Entry& e,
     group.push_back(0);
     return;
   }
-  // A path of length zero (the charge on a face centre) has no pressure.
-  if (!(r.length > 0.0)) input_error(code, e.number, 2 + e.has_title, 4, message_invalid_value, 1);
+  // The fits end at a smallest distance; a face nearer to the charge (or
+  // under it, at distance 0) takes their values there.
+  if (blast_scaled_distance(e.w, r.length) * std::cbrt(1.8) < nearest_fitted_distance()) near_in_entry += 1;
   const int32_t position = next_[static_cast<size_t>(face - 1)]++;
   group.push_back(position);
   const int64_t i = ip_load_iface + load_record_width * int64_t{position - 1};
@@ -166,6 +244,7 @@ double PathSearch::visible_faces(Vec source, const std::vector<int32_t>& candida
 
 void PathSearch::run_entry(const Entry& e) {
   stored_in_entry = 0;
+  near_in_entry = 0;
   for (int k = 0; k < 2; ++k) {
     for (auto& group : direct_[k]) group.clear();
     for (auto& group : diffracted_[k]) group.clear();
@@ -178,7 +257,7 @@ void PathSearch::run_entry(const Entry& e) {
     type = entity_part_set;
     id = all_parts_set;
   }
-  entity_faces(flags, type, id, 0);
+  flag_entry_faces(e, type, id, flags);
   const int32_t axis_index = e.ground - 1;
   std::vector<int32_t> candidates;
   for (int32_t f = 1; f <= n_faces; ++f) {
@@ -402,7 +481,10 @@ void init_load_air_blast(int32_t pass, std::vector<int32_t>& face_counts, int32_
     const Entry e = read_entry(number);
     search.run_entry(e);
     time_offset = e.time_offset;
-    if (pass == 2) echo(e, search.arrival, search.stored_in_entry);
+    if (pass == 2) {
+      warn_charge_position(e, search.near_in_entry);
+      echo(e, search.arrival, search.stored_in_entry);
+    }
   }
   record_count = 0;
   for (const int32_t count : face_counts) record_count += count;

@@ -43,19 +43,6 @@ int32_t card_line(int32_t has_title) { return has_title != 0 ? 2 : 1; }
 
 constexpr const char* axis_letter[4] = {"", "X", "Y", "Z"};
 
-// The message of an entity that does not exist, by entity type; 0 for a
-// type without one.
-int32_t missing_entity_message(int32_t type) {
-  switch (type) {
-    case entity_node: return 16;
-    case entity_node_set: return 7;
-    case entity_part: return 1;
-    case entity_part_set: return 2;
-    case entity_geometry: return 5;
-    default: return 0;
-  }
-}
-
 bool centrifugal_entity_type(int32_t type) {
   return type == entity_node || type == entity_node_set || type == entity_part ||
          type == entity_part_set || type == entity_all_parts;

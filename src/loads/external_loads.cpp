@@ -61,17 +61,32 @@ double centrifugal_node_share(int32_t family, int32_t k) {
   return 1.0 / element_node_count(family);
 }
 
+void gravity_direction_vector(int32_t h, double d[3]) {
+  d[0] = d[1] = d[2] = 0.0;
+  if (gravity_csys[h] == 0) {
+    d[gravity_direction[h] - 1] = 1.0;
+  } else {
+    frame_axis(gravity_csys[h], gravity_direction[h], d);
+  }
+}
+
+void apply_gravity_to_added_mass(int32_t node, double dm) {
+  for (int32_t h = 0; h < gravity_slot_count && gravity_direction[h] != 0; ++h) {
+    if (gravity_added_mass[h] != 1) continue;
+    double d[3];
+    gravity_direction_vector(h, d);
+    double* force = &ra[ip_node_eforce + 3 * int64_t{node - 1}];
+    for (int c = 0; c < 3; ++c) force[c] -= gravity_value[h] * dm * d[c];
+  }
+}
+
 void apply_gravity() {
   for (int32_t h = 0; h < gravity_slot_count && gravity_direction[h] != 0; ++h) {
     double g = 0.0;
     load_curve(gravity_curve[h], sim_time, g);
     gravity_value[h] = g;
-    double d[3] = {0.0, 0.0, 0.0};
-    if (gravity_csys[h] == 0) {
-      d[gravity_direction[h] - 1] = 1.0;
-    } else {
-      frame_axis(gravity_csys[h], gravity_direction[h], d);
-    }
+    double d[3];
+    gravity_direction_vector(h, d);
     const bool added = gravity_added_mass[h] == 1;
     const int32_t n = n_nodes;
     double* force = &ra[ip_node_eforce];

@@ -12,6 +12,15 @@ void apply_external_loads();
 // mass plus (when the slot asks for it) the added nodal mass.
 void apply_gravity();
 
+// The unit vector d of gravity slot h (0-based): a global axis or an axis of
+// the slot's coordinate system.
+void gravity_direction_vector(int32_t h, double d[3]);
+
+// The gravity force of the step on mass dm added at a node after the load
+// phase (*ADD_MASS): -g * dm * d of every slot that loads added mass, added
+// to the node's external force.
+void apply_gravity_to_added_mass(int32_t node, double dm);
+
 // The centrifugal loads of the entries whose time window holds sim_time:
 // each live element's mass spread over its nodes, times omega^2 and the
 // node's distance vector from the axis.

@@ -116,6 +116,9 @@ void apply_record(int32_t r, CurveMemo& memo, float* pressure_block, float* fric
   if (blast ? (sim_time < 0.0 || sim_time > ra[rr + 6]) : (sim_time < start || sim_time > ra[rr + 2]))
     return;
   const double argument = sim_time - start;
+  // The blast pressure depends on the record alone: one value for the face.
+  const double blast_pressure =
+      blast ? air_blast_pressure(ra[rr + 7], ra[rr + 8], ra[rr + 1], ra[rr + 2]) * scale : 0.0;
   double v_ref[3] = {0.0, 0.0, 0.0};
   if (mode == -1) {
     for (int c = 0; c < 3; ++c) {
@@ -198,7 +201,7 @@ void apply_record(int32_t r, CurveMemo& memo, float* pressure_block, float* fric
       a_t = -tau * jacobian * scale;
     } else {
       if (blast) {
-        pressure = air_blast_pressure(ra[rr + 7], ra[rr + 8], ra[rr + 1], ra[rr + 2]) * scale;
+        pressure = blast_pressure;
       } else {
         for (int c = 0; c < 3; ++c) context.cell[cell_vx + c] = velocity[c];
         context.cell[cell_vnorm] = dot(velocity, n_hat);

@@ -7,6 +7,7 @@
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "input/card_reader.h"
+#include "model/geometry/entity_selection.h"
 #include "model/setup/setup_support.h"
 #include "numerics/curves/curve_utilities.h"
 #include "numerics/curves/surface_builtins.h"
@@ -30,6 +31,18 @@ void write_line(std::FILE* file, const std::string& text) {
 }
 
 }  // namespace
+
+int32_t missing_entity_message(int32_t entity_type) {
+  switch (entity_type) {
+    case entity_node: return 16;
+    case entity_node_set: return 7;
+    case entity_part: return 1;
+    case entity_part_set: return 2;
+    case entity_geometry: return 5;
+    case entity_geometry_set: return 89;
+    default: return 0;
+  }
+}
 
 std::string_view load_entry_title(int32_t command_code, int32_t entry, int32_t width) {
   const int32_t entries = command_count[command_code];

@@ -39,6 +39,11 @@ bool flag_face_set_faces(int32_t id, std::vector<int32_t>& face_flags);
 // Every node of a flagged face: its corners and its edge and interior nodes.
 void flag_nodes_of_faces(const std::vector<int32_t>& face_flags, std::vector<int32_t>& node_flags);
 
+// The input message of a selected entity that does not exist, by entity
+// type (node 16, node set 7, part 1, part set 2, geometry 5, geometry set
+// 89); 0 for a type without one.
+int32_t missing_entity_message(int32_t entity_type);
+
 // The title echo of the load reports: the first 31 characters, or "not
 // defined" when the title starts with a blank.
 std::string load_echo_title(std::string_view title);

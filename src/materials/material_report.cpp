@@ -146,6 +146,14 @@ void attach_thermal(const MaterialEntry& m, int32_t thermal_id) {
         prm[76 + c] = c == 0 ? record + n_curves + n_functions : record;
       }
     }
+    // A negative heat capacity turns heating into cooling and the thermal
+    // step negative; a negative conductivity runs heat uphill. (A field
+    // that names a curve holds no constant.)
+    int32_t titled = 0;
+    title_or_default(entry_title(command_prop_thermal, j, 80), titled);
+    for (int32_t c = 1; c <= 2; ++c)
+      if (rounded(functions[c]) == 0 && reals[c] < 0.0)
+        input_error(command_prop_thermal, j, 1 + titled, 2 + c, 171, 1);
     for (int32_t c = 0; c < 6; ++c) prm[70 + c] = reals[c];
     prm[70] *= 3.0;
     if (prm[71] == 0.0) prm[71] = 1e20;

@@ -14,6 +14,7 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "loads/added_mass.h"
 #include "model/mesh/nodal_masses.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
@@ -459,6 +460,9 @@ void write_part_output(int32_t write_flag) {
 
 void compute_part_energies(int32_t write_flag) {
   refuse_missing_part_sum_features();
+  // The *ADD_MASS mass moves with its nodes: its kinetic energy balances
+  // the work the loads do on it.
+  energy_terms.added_mass_kinetic_energy = added_mass_kinetic_energy();
   clear_part_sums();
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t e = 1; e <= element_count[f]; ++e) {

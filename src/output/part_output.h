@@ -16,8 +16,9 @@ inline double kinetic_energy_totals[2] = {0.0, 0.0};
 
 // Energy accumulators that other subsystems keep and the "energy.out" row
 // sums. The subsystems behind most of them (springs, glue, spot welds,
-// joints, discrete particles, SPH, rebar, added masses, rigid
-// bodies) are not in this build, so these stay 0.
+// joints, discrete particles, SPH, rebar, rigid bodies) are not in this
+// build, so these stay 0; the kinetic energy of the *ADD_MASS mass is
+// refreshed by every compute_part_energies call.
 struct ModelEnergyTerms {
   double spring_elastic_energy = 0.0;
   double spring_kinetic_energy = 0.0;

@@ -42,6 +42,7 @@ constexpr FlagText flag_texts[] = {
     {24, "Failed to connect glue line (*CONNECTOR_GLUE_LINE)"},
     {25, "Output intervals follow an open termination time (termination curve): no output "
          "during the run"},
+    {26, "Charge inside a solid or nearer to a face than the blast fits reach (*LOAD_AIR_BLAST)"},
 };
 
 constexpr int header_width = 70;

@@ -161,14 +161,24 @@ void exchange_pass(ExchangePass pass) {
     const int32_t e = ie(r, 1), f = ie(r, 2);
     double x[6][3] = {};
     const int32_t n = relative_face_positions(e, f, x);
+    // The gradient is fitted to the faces shared with a conducting
+    // neighbour only. A face without one (the outer surface, a neighbour
+    // that does not conduct) knows nothing of the temperature beyond it:
+    // taken as level with the element it would halve the gradient towards
+    // it, and so the heat an end element gives to or takes from its only
+    // neighbour. Directions that no shared face spans get no gradient.
+    double shared[6][3] = {};
     double jump[6] = {};
+    int32_t count = 0;
     const int32_t slots = ie(r, 10);
     for (int32_t j = 1; j <= slots; ++j) {
       const int32_t lf = ie(r, 16 + j);
-      if (lf >= 1 && lf <= n) jump[lf - 1] = rface(ie(r, 10 + j), 2) - re(r, 3);
+      if (ie(r, 10 + j) == 0 || lf < 1 || lf > n) continue;
+      for (int32_t d = 0; d < 3; ++d) shared[count][d] = x[lf - 1][d];
+      jump[count++] = rface(ie(r, 10 + j), 2) - re(r, 3);
     }
     double g[3] = {};
-    least_squares_pseudo_inverse(&x[0][0], g, jump, n, 1);
+    least_squares_pseudo_inverse(&shared[0][0], g, jump, count, 1);
     const double g_length = std::sqrt(dot3(g, g));
     for (int32_t j = 1; j <= slots; ++j) {
       const int32_t face_record_number = ie(r, 10 + j);

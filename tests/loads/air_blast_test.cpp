@@ -93,6 +93,183 @@ TEST_F(BlastPressure, DoublingTheChargeAtEqualScaledDistanceScalesTimesAndImpuls
   }
 }
 
+// The free-air charge W and path length R (SI) of a hemispherical scaled
+// distance z_h, the distance the fits are written in.
+double path_of_surface_burst_distance(double w, double z_h) { return z_h * std::cbrt(w / 1.8); }
+
+// Integral of the pressure over [from, to] after arrival (Simpson's rule).
+double pressure_integral(double w, double r, double from, double to) {
+  constexpr int n = 20000;
+  const double h = (to - from) / n, shift = blast_arrival_time(w, r);
+  double sum = 0.0;
+  for (int k = 0; k <= n; ++k) {
+    const double weight = k == 0 || k == n ? 1.0 : (k % 2 == 1 ? 4.0 : 2.0);
+    sum += weight * air_blast_pressure(w, shift + from + k * h, r, 0.0);
+  }
+  return sum * h / 3.0;
+}
+
+TEST_F(BlastPressure, EveryFittedQuantityIsContinuousAsTheDistanceGrows) {
+  // Walk the free-air scaled distance from next to the charge to far away
+  // in steps of 0.01 %: no quantity may jump by 1 % from one step to the
+  // next. The peaks, duration and impulse switch pieces at surface-burst
+  // distances 2.0, 2.9, 23.8, 1.02 and 2.8 (1.22 times the free-air ones);
+  // the pressure half-way through the positive phase carries the decay.
+  const double w = 1.0;
+  struct Quantity {
+    const char* name;
+    double (*value)(double w, double r);
+  };
+  const Quantity quantities[] = {
+      {"reflected", [](double w, double r) { return blast_peaks(w, r).reflected; }},
+      {"side-on", [](double w, double r) { return blast_peaks(w, r).side_on; }},
+      {"duration", [](double w, double r) { return blast_peaks(w, r).duration; }},
+      {"impulse", [](double w, double r) { return blast_peaks(w, r).impulse; }},
+      {"half-way pressure", [](double w, double r) {
+         return pressure_after_arrival(w, r, 0.0, 0.5 * blast_peaks(w, r).duration) / blast_peaks(w, r).reflected;
+       }},
+  };
+  for (const Quantity& q : quantities) {
+    SCOPED_TRACE(q.name);
+    double previous = q.value(w, 0.005), worst = 0.0, worst_z = 0.0;
+    for (double z = 0.005 * 1.0001; z < 1000.0; z *= 1.0001) {
+      const double value = q.value(w, z);
+      ASSERT_TRUE(std::isfinite(value) && value > 0.0) << "z " << z;
+      const double jump = std::fabs(value / previous - 1.0);
+      if (jump > worst) {
+        worst = jump;
+        worst_z = z;
+      }
+      previous = value;
+    }
+    EXPECT_LT(worst, 0.01) << "largest step at Z = " << worst_z;
+  }
+}
+
+TEST_F(BlastPressure, PositivePhaseDeliversTheFittedImpulseAtEveryDistance) {
+  // Free-air scaled distances from the near field to beyond the fits'
+  // range; the decay coefficient makes the phase carry the fitted impulse.
+  const double w = 2.0;
+  for (const double z : {0.02, 0.05, 0.1, 0.3, 0.5, 1.0, 2.0, 2.3, 3.0, 5.0, 10.0, 20.0, 40.0, 80.0, 500.0}) {
+    SCOPED_TRACE(z);
+    const double r = z * std::cbrt(w);
+    const BlastPeaks peaks = blast_peaks(w, r);
+    const double delivered = pressure_integral(w, r, 0.0, peaks.duration);
+    EXPECT_NEAR(delivered, peaks.impulse, 0.005 * peaks.impulse);
+    EXPECT_DOUBLE_EQ(pressure_after_arrival(w, r, 0.0, 0.0), peaks.reflected) << "the peak at arrival";
+  }
+}
+
+TEST_F(BlastPressure, NegativePhaseNeverCarriesMoreThanThePositivePhase) {
+  const double w = 1.0;
+  for (const double z : {0.5, 2.0, 5.0, 7.0, 10.0, 20.0, 40.0, 100.0}) {
+    SCOPED_TRACE(z);
+    const BlastPeaks peaks = blast_peaks(w, z);
+    const double positive = pressure_integral(w, z, 0.0, peaks.duration);
+    // The negative phase lasts at most 0.0139 s per cube root of the charge.
+    const double negative = pressure_integral(w, z, peaks.duration, peaks.duration + 0.0139);
+    EXPECT_LT(negative, 0.0);
+    EXPECT_LE(-negative, positive * (1.0 + 1e-6));
+  }
+}
+
+TEST_F(BlastPressure, FitsKeepTheirEndValuesBeyondTheirRange) {
+  // Surface-burst ranges: reflected pressure and impulse 0.06 to 40,
+  // side-on pressure 0.2 to 198.5, duration 0.2 to 40.
+  const double w = 1.0;
+  const BlastPeaks at_40 = blast_peaks(w, path_of_surface_burst_distance(w, 40.0));
+  const BlastPeaks side_end = blast_peaks(w, path_of_surface_burst_distance(w, 198.5));
+  for (const double z_h : {50.0, 400.0, 1e4}) {
+    SCOPED_TRACE(z_h);
+    const BlastPeaks far = blast_peaks(w, path_of_surface_burst_distance(w, z_h));
+    EXPECT_DOUBLE_EQ(far.reflected, at_40.reflected);
+    EXPECT_DOUBLE_EQ(far.duration, at_40.duration);
+    EXPECT_DOUBLE_EQ(far.impulse, at_40.impulse);
+    EXPECT_DOUBLE_EQ(far.side_on, z_h < 198.5 ? blast_peaks(w, path_of_surface_burst_distance(w, z_h)).side_on
+                                              : side_end.side_on);
+    EXPECT_GE(far.reflected, far.side_on) << "a face met head-on never sees less than side-on";
+    EXPECT_LT(far.duration, 0.01) << "a far charge gives a short pulse";
+  }
+  const BlastPeaks at_60mm = blast_peaks(w, path_of_surface_burst_distance(w, 0.06));
+  const BlastPeaks at_200mm = blast_peaks(w, path_of_surface_burst_distance(w, 0.2));
+  for (const double z_h : {0.05, 0.01, 1e-4}) {
+    SCOPED_TRACE(z_h);
+    const BlastPeaks near = blast_peaks(w, path_of_surface_burst_distance(w, z_h));
+    EXPECT_DOUBLE_EQ(near.reflected, at_60mm.reflected);
+    EXPECT_DOUBLE_EQ(near.impulse, at_60mm.impulse);
+    EXPECT_DOUBLE_EQ(near.side_on, at_200mm.side_on);
+    EXPECT_DOUBLE_EQ(near.duration, at_200mm.duration);
+  }
+}
+
+TEST_F(BlastPressure, ChargeOnOrNextToTheFaceGivesFinitePressures) {
+  // 1 kg at 1 cm, 1 mm and on the face: the values of the smallest
+  // distance, never infinite or NaN.
+  const double w = 1.0;
+  for (const double r : {0.01, 0.001, 0.0}) {
+    SCOPED_TRACE(r);
+    const BlastPeaks peaks = blast_peaks(w, r);
+    for (const double delta : {0.0, 0.3 * peaks.duration, peaks.duration + 1e-3}) {
+      const double p = pressure_after_arrival(w, r, 0.0, delta);
+      EXPECT_TRUE(std::isfinite(p)) << delta;
+    }
+    EXPECT_DOUBLE_EQ(pressure_after_arrival(w, r, 0.0, 0.0),
+                     blast_peaks(w, path_of_surface_burst_distance(w, 0.05)).reflected);
+  }
+}
+
+TEST_F(BlastPressure, FaceTurnedAwayFromTheChargeIsNeverPulled) {
+  // Close in the reflected peak is many times the side-on one: the blend
+  // by the angle of incidence stops at zero.
+  const double w = 10.0, r = 2.0;
+  const BlastPeaks peaks = blast_peaks(w, r);
+  ASSERT_GT(peaks.reflected, 3.0 * peaks.side_on);
+  for (const double delta : {0.0, 0.5 * peaks.duration, peaks.duration + 1e-3})
+    EXPECT_EQ(pressure_after_arrival(w, r, pi, delta), 0.0);
+}
+
+TEST_F(BlastPressure, DecayCoefficientMakesThePhaseCarryTheImpulse) {
+  // ratio = P t / i: 2 is the triangle (b = 0), below it the phase must
+  // bulge (b < 0), above it decay; 1.2 cannot be reached with the peak at
+  // arrival and keeps b = -1.
+  for (const double ratio : {1.2, 1.5, 2.0, 2.0001, 3.0, 4.0, 6.0, 15.0, 100.0}) {
+    SCOPED_TRACE(ratio);
+    const double b = blast_decay_coefficient(ratio);
+    // The share of P t the phase carries, by Simpson's rule.
+    constexpr int n = 20000;
+    double share = 0.0;
+    for (int k = 0; k <= n; ++k) {
+      const double s = static_cast<double>(k) / n;
+      share += (k == 0 || k == n ? 1.0 : (k % 2 == 1 ? 4.0 : 2.0)) * (1.0 - s) * std::exp(-b * s);
+    }
+    share /= 3.0 * n;
+    if (ratio < 1.0 / (std::exp(1.0) - 2.0)) {
+      EXPECT_EQ(b, -1.0);
+    } else {
+      EXPECT_NEAR(share, 1.0 / ratio, 1e-9);
+      EXPECT_GE(b, -1.0);
+    }
+    if (ratio == 2.0) {
+      EXPECT_NEAR(b, 0.0, 1e-12);
+    }
+  }
+}
+
+TEST_F(BlastPressure, NegativePhaseDurationGrowsWithoutJumps) {
+  // 0.0104 s per cube root of the charge near it, 0.0139 far away, the
+  // logarithmic rise between them without a step.
+  double previous = blast_pulse(1.0, 0.01).negative_duration;
+  EXPECT_DOUBLE_EQ(previous, 0.0104);
+  for (double z = 0.01; z < 10.0; z *= 1.0001) {
+    const double tn = blast_pulse(1.0, z).negative_duration;
+    ASSERT_GE(tn, previous) << z;
+    ASSERT_LT(tn - previous, 1e-4 * previous) << z;
+    previous = tn;
+  }
+  EXPECT_DOUBLE_EQ(previous, 0.0139);
+  EXPECT_DOUBLE_EQ(blast_pulse(8.0, 0.02).negative_duration, 2.0 * 0.0104) << "scales with the cube root";
+}
+
 using Vec = std::array<double, 3>;
 
 Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }

@@ -29,6 +29,14 @@ class LoadsRun : public KestovaRun {
     EXPECT_NEAR(a, expected, 1e-4 * std::abs(expected));
     EXPECT_NEAR(last[11 + c], expected, 1e-4 * std::abs(expected)) << "the acceleration column";
   }
+  // Runs the deck of tests/decks/loads/ as "deck.k" with its text `from`
+  // replaced by `to`, in pre-processing mode.
+  RunResult run_changed(const std::string& name, const std::string& from, const std::string& to) {
+    std::string deck = read(fs::path(KESTOVA_DECKS) / "loads" / name);
+    deck.replace(deck.find(from), from.size(), to);
+    write("deck.k", deck);
+    return run({"i=deck.k", "m=4"});
+  }
 };
 
 TEST_F(LoadsRun, PushedFreeBlockAcceleratesAtForceOverMassPlusAddedMass) {
@@ -61,11 +69,35 @@ TEST_F(LoadsRun, PushedFreeBlockAcceleratesAtForceOverMassPlusAddedMass) {
   EXPECT_NEAR(added.back()[5], 0.005, 1e-9) << "the centre of the added mass";
 }
 
-TEST_F(LoadsRun, GravityPullsTheNodalMassOnlyWhileAddedMassIsAbsent) {
-  copy_deck("falling_block.k", "loads");
-  const RunResult r = run({"i=falling_block.k"});
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  expect_acceleration(2, -9.81 / 2.0);
+TEST_F(LoadsRun, GravityPullsTheAddedMassWhenAskedTo) {
+  // Half of the cube's mass is added mass: with the switch at 0 gravity
+  // pulls it too and the cube falls at g; with 1 only the nodal mass is
+  // pulled and the cube falls at g / 2. Either way the work of gravity
+  // reappears as the kinetic energy of the cube and of its added mass: the
+  // energy balance stays within the lag of the staggered velocities (one
+  // step in the 45 of the run).
+  const struct {
+    const char* card;
+    double acceleration;
+  } cases[] = {{"    3,    5,    0,    0", -9.81}, {"    3,    5,    1,    0", -9.81 / 2.0}};
+  const std::string base = read(fs::path(KESTOVA_DECKS) / "loads" / "falling_block.k");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    std::string deck = base;
+    deck.replace(deck.find("    3,    5,    0,    0"), 23, c.card);
+    write("deck.k", deck);
+    const RunResult r = run({"i=deck.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    expect_acceleration(2, c.acceleration);
+    const auto energy = number_rows(read(folder_ / "energy.out"));
+    ASSERT_FALSE(energy.empty());
+    const auto& last = energy.back();
+    ASSERT_EQ(last.size(), 26u);
+    const double work = last[11];
+    EXPECT_NEAR(work, 0.0157 * 0.5 * c.acceleration * c.acceleration * last[0] * last[0], 0.05 * work);
+    EXPECT_NEAR(last[7] + last[10], work, 0.03 * work) << "kinetic energy of the cube and of the added mass";
+    EXPECT_NEAR(last[25], 0.0, 0.03 * work) << "the balance";
+  }
 }
 
 TEST_F(LoadsRun, PreprocessingWritesOneAddedMassRowAtTimeZero) {
@@ -91,14 +123,96 @@ TEST_F(LoadsRun, ChargeAndShadowedPressureLoadTheFaceThatSeesThem) {
   EXPECT_EQ(rows[0][6], 1.0) << "the area of the one visible face";
 }
 
+TEST_F(LoadsRun, BlastMomentumOfAFreeCubeIsTheFittedImpulseOfItsFace) {
+  // The cube's momentum (mass times the mean velocity of its eight equal
+  // nodes) against the impulse the face takes: the fitted positive impulse
+  // over the positive phase; nothing left once the negative phase, which
+  // never outweighs the positive one, has passed; 1 kg at 1 cm from the
+  // face, closer than the fits reach, takes their values at the smallest
+  // distance (0.06 surface-burst), finite throughout.
+  const struct {
+    const char* name;
+    const char* charge;
+    const char* records;
+    const char* end;
+    double momentum, tolerance;
+  } cases[] = {
+      {"positive phase", "1.0, 20.1, 0.05, 0.05", "    1,    0,  5.1464e-3", " 5.1464e-3", -0.192058, 0.002},
+      {"whole pulse", "1.0, 20.1, 0.05, 0.05", "    1,    0,  0.0", " 0.0195", 0.0, 0.002},
+      {"charge next to the face", "1.0, 0.11, 0.05, 0.05", "    0,    0,  0.0", " 1.0e-3", -918.05, 9.0},
+  };
+  const std::string base = read(fs::path(KESTOVA_DECKS) / "loads" / "blast_pulse_block.k");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string deck = base;
+    auto swap = [&deck](const std::string& from, const std::string& to) { deck.replace(deck.find(from), from.size(), to); };
+    swap("1.0, 20.1, 0.05, 0.05", c.charge);
+    swap("    1,    0,  5.1464e-3", c.records);
+    swap("\n 5.1464e-3", std::string("\n") + c.end);
+    write("deck.k", deck);
+    const RunResult r = run({"i=deck.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto nodes = number_rows(read(folder_ / "node.out"));
+    ASSERT_GE(nodes.size(), 16u);
+    double momentum = 0.0;
+    for (size_t k = nodes.size() - 8; k < nodes.size(); ++k) {
+      ASSERT_EQ(nodes[k].size(), 18u) << "a row of numbers only";
+      momentum += 2.7 / 8.0 * nodes[k][8];
+    }
+    EXPECT_NEAR(momentum, c.momentum, c.tolerance);
+    for (const auto& row : number_rows(read(folder_ / "energy.out"))) ASSERT_EQ(row.size(), 26u) << "no NaN";
+    EXPECT_EQ(read(folder_ / "kestova.info").find("eroded"), std::string::npos);
+  }
+}
+
 TEST_F(LoadsRun, ChargeWithoutMassIsRefused) {
-  std::string deck = read(fs::path(KESTOVA_DECKS) / "loads" / "blast_block.k");
-  const std::string charge = "6,    1, 10.0,";
-  deck.replace(deck.find(charge), charge.size(), "6,    1,  0.0,");
-  write("deck.k", deck);
-  const RunResult r = run({"i=deck.k", "m=4"});
+  const RunResult r = run_changed("blast_block.k", "6,    1, 10.0,", "6,    1,  0.0,");
   EXPECT_NE(r.exit_code, 0);
   EXPECT_NE(read(folder_ / "kestova.err").find("Mass must be positive"), std::string::npos);
+}
+
+TEST_F(LoadsRun, AirBlastEntityAndChargePositionAreChecked) {
+  // An entity that does not exist, or of a type that selects no faces, is
+  // an input error at the charge card (line 39); a charge inside the cube
+  // or on the centre of its face x = 1 runs with a note in the attention
+  // file. The charge 5 m away is neither.
+  const struct {
+    const char* card;
+    const char* error;
+    const char* note;
+    int records;
+  } cases[] = {
+      {"6,    9, 10.0, 6.0, 0.5, 0.5,", "#E#LOAD_AIR_BLAST#deck.k#39,2#Invalid part ID#", nullptr, 0},
+      {"7,    9, 10.0, 6.0, 0.5, 0.5,", "#E#LOAD_AIR_BLAST#deck.k#39,2#Invalid part set ID#", nullptr, 0},
+      {"3,    1, 10.0, 6.0, 0.5, 0.5,", "#E#LOAD_AIR_BLAST#deck.k#39,1#Invalid entity type#", nullptr, 0},
+      {"6,    1, 10.0, 0.5, 0.5, 0.5,", nullptr,
+       "Charge lies inside a solid element in *LOAD_AIR_BLAST\n  Command ID = 11\n  Element ID = 1\n", 0},
+      {"6,    1, 10.0, 1.0, 0.5, 0.5,", nullptr,
+       "Charge is nearer to a face than the blast fits reach in *LOAD_AIR_BLAST\n  Command ID = 11\n"
+       "  Discrete loads nearer than the fits reach = 1\n",
+       1},
+      {"6,    1, 10.0, 6.0, 0.5, 0.5,", nullptr, nullptr, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    const RunResult r = run_changed("blast_block.k", "6,    1, 10.0, 6.0, 0.5, 0.5,", c.card);
+    if (c.error != nullptr) {
+      EXPECT_NE(r.exit_code, 0);
+      EXPECT_NE(read(folder_ / "kestova.err").find(c.error), std::string::npos) << read(folder_ / "kestova.err");
+      continue;
+    }
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string attention = read(folder_ / "kestova.att");
+    if (c.note != nullptr) {
+      EXPECT_NE(attention.find(c.note), std::string::npos) << attention;
+      EXPECT_NE(r.output.find("*LOAD_AIR_BLAST"), std::string::npos) << "named in the summary";
+    } else {
+      EXPECT_EQ(attention.find("Charge"), std::string::npos) << attention;
+    }
+    const std::string info = read(folder_ / "kestova.info");
+    EXPECT_NE(info.find("  Number of discrete loads    " + std::to_string(c.records) + "\n"), std::string::npos)
+        << info;
+  }
 }
 
 TEST_F(LoadsRun, BlastExportIsWrittenIntoTheOutputFolder) {
@@ -212,14 +326,9 @@ TEST_F(LoadsRun, BadCentrifugalEntriesAreRefused) {
                {"    6,    7,    5,    4,  0.0,  0.0,    0", "Invalid part ID"},
                {"    9,    3,    5,    4,  0.0,  0.0,    0", "Invalid geometry ID"},
                {"    3,    1,    5,    4,  0.0,  0.0,    0", "Invalid entity type"}};
-  const std::string base = read(fs::path(KESTOVA_DECKS) / "loads" / "spun_block.k");
-  const std::string card = "    6,    1,    5,    4,  0.0,  0.0,    0";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.card);
-    std::string deck = base;
-    deck.replace(deck.find(card), card.size(), c.card);
-    write("deck.k", deck);
-    const RunResult r = run({"i=deck.k", "m=4"});
+    const RunResult r = run_changed("spun_block.k", "    6,    1,    5,    4,  0.0,  0.0,    0", c.card);
     EXPECT_NE(r.exit_code, 0);
     const std::string errors = read(folder_ / "kestova.err");
     EXPECT_NE(errors.find("#E#LOAD_CENTRIFUGAL#deck.k#"), std::string::npos) << errors;

@@ -67,12 +67,14 @@ TEST_F(HeatConduction, APairConservesHeatAndMovesItBetweenThePartEnergies) {
   EXPECT_LT(v.at("t1"), 100.0);
   EXPECT_GT(v.at("t2"), 0.0);
   EXPECT_NEAR(c * (v.at("t1") + v.at("t2")), c * 100.0, 1e-9) << "sum of C T kept";
-  // The face: area 0.01, k 50; the fitted gradient through the element's
-  // opposite faces at -0.05 (jump 0) and +0.05 (jump 50 - 100) is -500 per
-  // m; over 1 s Q = 0.01 * 50 * 500 = 250.
-  EXPECT_NEAR(c * (100.0 - v.at("t1")), 250.0, 1e-6);
-  EXPECT_NEAR(v.at("moved1"), -250.0, 1e-6);
-  EXPECT_NEAR(v.at("moved2"), 250.0, 1e-6);
+  // The face: area 0.01, k 50; the gradient fitted to the one shared face
+  // at +0.05 (jump 50 - 100) is -1000 per m, the drop between the centres
+  // over their distance; over 1 s Q = 0.01 * 50 * 1000 = 500. (The outer
+  // faces do not enter the fit: taken as level with the element they
+  // halved the gradient.)
+  EXPECT_NEAR(c * (100.0 - v.at("t1")), 500.0, 1e-6);
+  EXPECT_NEAR(v.at("moved1"), -500.0, 1e-6);
+  EXPECT_NEAR(v.at("moved2"), 500.0, 1e-6);
   EXPECT_NEAR(v.at("e1"), v.at("moved1"), 1e-6) << "the booked heat is the stored heat";
   EXPECT_NEAR(v.at("e2"), v.at("moved2"), 1e-6);
 }
@@ -104,17 +106,17 @@ TEST_F(HeatConduction, DampedEqualsExplicitWhileTheRateStaysAtMostOne) {
     keep("damped_stiff", exchange(1.0, true, 5.0e4));
   });
   ASSERT_EQ(v.at("exit"), 0) << screen();
-  // Q = 250 per second (see above) on capacities of 500: the trial changes
-  // -0.5 and +0.5 per second close the gap of 100 at r = 0.01 <= 1 over
-  // any time: the damped exchange moves the same heat.
-  EXPECT_NEAR(v.at("explicit_1"), 0.5, 1e-12);
+  // Q = 500 per second (see above) on capacities of 500: the trial changes
+  // -1 and +1 per second close the gap of 100 at r = 0.02 <= 1 over any
+  // time: the damped exchange moves the same heat.
+  EXPECT_NEAR(v.at("explicit_1"), 1.0, 1e-12);
   EXPECT_DOUBLE_EQ(v.at("damped_1"), v.at("explicit_1"));
-  EXPECT_NEAR(v.at("explicit_1000"), 500.0, 1e-9);
+  EXPECT_NEAR(v.at("explicit_1000"), 1000.0, 1e-9);
   EXPECT_DOUBLE_EQ(v.at("damped_1000"), v.at("explicit_1000"));
-  // A thousand times the conductance: r = 10, the heat is scaled by
-  // (1 - exp(-10)) / 10.
-  EXPECT_NEAR(v.at("explicit_stiff"), 500.0, 1e-9);
-  EXPECT_NEAR(v.at("damped_stiff"), 500.0 * (1.0 - std::exp(-10.0)) / 10.0, 1e-9);
+  // A thousand times the conductance: r = 20, the heat is scaled by
+  // (1 - exp(-20)) / 20.
+  EXPECT_NEAR(v.at("explicit_stiff"), 1000.0, 1e-9);
+  EXPECT_NEAR(v.at("damped_stiff"), 1000.0 * (1.0 - std::exp(-20.0)) / 20.0, 1e-9);
 }
 
 TEST(HarmonicConductivity, ZeroOnBothSidesGivesZero) {

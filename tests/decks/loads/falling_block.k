@@ -1,7 +1,6 @@
 # A free steel cube of 10 mm (mass 7.85 g) under gravity 9.81 along -z,
-# with 7.85 g of *ADD_MASS over all parts. The added mass is present only
-# while the accelerations are computed, so gravity, even when asked to load
-# the added mass, pulls the nodal mass alone: the cube falls at 9.81 / 2.
+# with 7.85 g of *ADD_MASS over all parts. Gravity is asked to load the
+# added mass too: the cube falls at 9.81.
 *NODE
     1,   0.00,   0.00,   0.00
     2,   0.01,   0.00,   0.00
