@@ -48,7 +48,7 @@ std::vector<RateCase> rate_cases() {
   {
     Material m = material_of(8);
     m.prm[2] = 10.0;  // viscosity
-    cases.push_back({"fluid", m, 2, [](double r, double) { return std::pair{10.0 * r, 0.0}; }});
+    cases.push_back({"fluid", m, 2, [](double r, double) { return std::pair{2.0 * 10.0 * r, 0.0}; }});
   }
   {
     Material m = material_of(32);

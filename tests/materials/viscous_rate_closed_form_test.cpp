@@ -51,8 +51,9 @@ std::vector<ViscousCase> viscous_cases() {
     Material m = table_material(8);
     const double mu = 10.0;
     m.prm[2] = mu;  // viscosity
-    // Normal viscous stresses mu de_ii / dt, not only their deviator.
-    cases.push_back({"fluid", m, [mu](double r, double) { return std::pair{mu * r, 0.0}; }});
+    // Newtonian 2 mu D: normal viscous stresses 2 mu de_ii / dt, not only
+    // their deviator.
+    cases.push_back({"fluid", m, [mu](double r, double) { return std::pair{2.0 * mu * r, 0.0}; }});
   }
   {
     Material m = table_material(32);
