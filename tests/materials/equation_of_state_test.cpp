@@ -125,13 +125,10 @@ TEST_P(EquationOfStateLaw, PressureIsTheLawAtTheStepsVolumeAndEnergy) {
 
 INSTANTIATE_TEST_SUITE_P(Pairings, EquationOfStateLaw, testing::ValuesIn(pairings()),
                          [](const testing::TestParamInfo<Pairing>& info) {
-                           std::string name = std::string(info.param.eos.name) + "_type_" +
-                                              std::to_string(info.param.material_type) +
-                                              (info.param.stretch < 1.0 ? "_compression"
-                                                                        : "_expansion");
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
+                           return verification::test_name(
+                               std::string(info.param.eos.name) + "_type_" +
+                               std::to_string(info.param.material_type) +
+                               (info.param.stretch < 1.0 ? "_compression" : "_expansion"));
                          });
 
 // A Gruneisen point heated by the bulk viscosity of a fast compression and

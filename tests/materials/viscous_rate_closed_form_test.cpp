@@ -129,11 +129,6 @@ TEST_P(ViscousRateClosedForm, ElasticPlusViscousLawAtBothRates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ViscousRateClosedForm, testing::ValuesIn(viscous_cases()),
-                         [](const testing::TestParamInfo<ViscousCase>& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+                         verification::CaseName());
 
 }  // namespace viscous_rate_closed_form_test
