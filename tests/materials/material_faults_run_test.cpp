@@ -132,10 +132,13 @@ TEST_F(MaterialFaultsRun, CubesAtRestMatchTheirClosedForms) {
   }
 
   // Cube 9: past a plastic strain of 0.003 the extrapolated curve is below 0
-  // and the flow stress stays 0: no deviatoric stress, the pressure K eps.
+  // and the flow stress stays 0: no deviatoric stress, the pressure K eps,
+  // and all the deviatoric strain is plastic, 2/3 of the axial one (the
+  // plastic strain ran away to its limit, and the point failed, before).
   {
     const std::vector<double>& row = rows[9];
-    ASSERT_GT(row[16], 0.003);
+    EXPECT_NEAR(row[16], 2.0 / 3.0 * std::log(1.01), 1e-4 * std::log(1.01));
+    EXPECT_EQ(row[17], 0.0) << "not failed";
     for (int i = 3; i < 9; ++i) ASSERT_TRUE(std::isfinite(row[i])) << i;
     EXPECT_NEAR(row[3] - row[4], 0.0, 1e-4 * row[3]);
     EXPECT_NEAR(mean_pressure(row), -k_steel * std::log(1.01), 1e-4 * k_steel * 0.01);
