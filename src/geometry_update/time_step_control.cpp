@@ -7,6 +7,7 @@
 
 #include "database/element_families.h"
 #include "database/element_queries.h"
+#include "database/history_access.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "nodes/nodal_state.h"
@@ -172,7 +173,9 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
     const int32_t material = ia[ip_part_matid + pid[k] - 1];
     if (ia[ip_mat_type + material - 1] == rigid_material_type) continue;
     const double* w = stiffness + 6 * int64_t{k};
-    const double density = ra[ip_mat_parm + int64_t{mat_parm_width} * (material - 1)];
+    // The field Johnson-Cook keeps its density per element (a function of
+    // the position); every other type has it in slot 1.
+    const double density = element_density(k + 1, family);
     double step = element_critical_step(esize[k], w[0], w[1], density, beta != nullptr ? beta[k] : 0.0);
     // Viscous terms of the material (words 3, 4) and of stiffness damping
     // (words 5, 6), each with its own relaxation factor.

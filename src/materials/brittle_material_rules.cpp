@@ -10,6 +10,7 @@
 #include "materials/mat_lee_tarver.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
+#include "materials/material_types.h"
 #include "numerics/curve_state.h"
 #include "numerics/curves/curve_table.h"
 #include "report/attention.h"
@@ -202,6 +203,8 @@ void concrete_rules(const Rules& r, double g) {
 
 void lee_tarver_rules(const Rules& r, double& e, double& nu, double& g, double& k) {
   reactive_material_present = 1;
+  // The energy of zero pressure at V = 1 divides by the unreacted omega.
+  r.invalid_unless(r.at(14) != 0.0, 14);
   g = r.at(2);
   const double eur0 = lee_tarver_zero_pressure_energy(r.prm);
   k = lee_tarver_jwl_pressure(r.at(10), r.at(11), r.at(12), r.at(13), r.at(14), 1.0, eur0, 0.0);
@@ -223,6 +226,12 @@ void lee_tarver_rules(const Rules& r, double& e, double& nu, double& g, double& 
 
 void glass_rules(const Rules& r) {
   r.invalid_unless(r.at(9) > 0.0, 9);
+  // The glass fails only by node splitting along its cracks.
+  {
+    int32_t l = 0, f = 0;
+    material_slot_position(9, l, f);
+    stop_node_splitting_not_available(1000 + r.type, r.entry, l, f, "the fracture of *MAT_GLASS");
+  }
   if (command_count[command_flaw_surface] > 0) r.invalid_unless(r.at(10) > 0.0, 10);
   r.at(80) = 8.0;
   r.at(81) = 5.0;
@@ -287,6 +296,8 @@ void brittle_material_rules(int32_t type, int32_t entry, int32_t id, double* prm
       g = r.at(7);
       k = r.at(2);
       if (r.at(4) == 0.0) r.at(4) = -1e20;
+      // A negative viscosity would feed energy into the flow.
+      r.invalid_unless(r.at(3) >= 0.0, 3);
       r.lines({{"Bulk modulus", 2}, {"Viscosity", 3}, {"Pressure cut-off", 4},
                {"Artificial shear stiffness", 7}});
       break;

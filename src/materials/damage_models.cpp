@@ -89,7 +89,11 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
           (d4 != 0.0 && *strain_rate > eps0) ? 1.0 + d4 * std::log(*strain_rate / eps0) : 1.0;
       const double temp_f =
           (d5 != 0.0 && tm > t0) ? 1.0 + d5 * (*temperature - t0) / (tm - t0) : 1.0;
-      const double ef = (d1 + d2 * std::exp(std::fabs(d3) * p / *equivalent)) * rate_f * temp_f;
+      double ef = (d1 + d2 * std::exp(std::fabs(d3) * p / *equivalent)) * rate_f * temp_f;
+      // With D1 < 0 (or a rate or temperature factor below 0) the failure
+      // strain turns negative at high triaxiality, where the metal has no
+      // ductility left: it fails, D never falls.
+      if (!(ef > jc_failure_strain_floor)) ef = jc_failure_strain_floor;
       d += dep / ef;
       break;
     }

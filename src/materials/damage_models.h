@@ -21,6 +21,11 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
                            double* strain_rate, const double* temperature,
                            const double* volumetric_strain, const double* directions);
 
+// Smallest failure strain of the Johnson-Cook damage model: a failure strain
+// at or below it (the published constants of some metals give negative ones
+// at high triaxiality) is taken as this floor, so D grows, never falls.
+inline constexpr double jc_failure_strain_floor = 1e-20;
+
 // Inside the parallel material loop a damage model may not end the process:
 // the anisotropic work model with a shear strain records its stop here, and
 // the loop stops the run after it, in element order.

@@ -36,8 +36,8 @@ void update(bool woven, const double* eps, const double* deps, double* sig, int3
   const double dt = time_step, eref = slot(prm, 26);
   auto rate_log = [&](double x) { return std::log(std::max(1.0, x / eref)); };
   double l[6];
-  for (int k = 0; k < 6; ++k) l[k] = rate_log(std::fabs(d[k]) / dt);
-  const double ls = rate_log(std::sqrt(d[4] * d[4] + d[5] * d[5]) / dt);
+  for (int k = 0; k < 6; ++k) l[k] = rate_log(rate_over_step(std::fabs(d[k]), dt));
+  const double ls = rate_log(rate_over_step(std::sqrt(d[4] * d[4] + d[5] * d[5]), dt));
   const double cral = slot(prm, 25), cra2 = slot(prm, 31), cra3 = slot(prm, 32), cra4 = slot(prm, 33);
   const double ea = slot(prm, 2) * (1.0 + cra2 * l[0]), eb = slot(prm, 3) * (1.0 + cra2 * l[1]);
   const double ec = slot(prm, 4) * (1.0 + cra4 * l[2]);

@@ -44,6 +44,7 @@ void mat_elastic(const double* eps, const double* deps, double* sig, int32_t& nf
     material_damage(prm, d, his[8], sig, equivalent, p, eps, 0.0, 0.0, rate, his[6], ev, &rate);
     if (d >= 1.0 && rounded(slot(prm, slot_erosion_flag)) <= 1) {
       for (int i = 0; i < 6; ++i) sig[i] = 0.0;
+      p = failed_point_pressure(p);
       if (rounded(slot(prm, slot_erosion_flag)) == 1) {
         ++nfail;
         raise_erosion_in_step();

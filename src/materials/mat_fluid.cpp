@@ -26,8 +26,10 @@ void mat_fluid(const double* eps, const double* deps, double* sig, double* his, 
   const double mu = slot(prm, s_viscosity);
   const double dt = time_step;
   if (mu != 0.0 && dt > 1e-20) {
-    for (int i = 0; i < 3; ++i) s[i] = mu * deps[i] / dt;
-    for (int i = 3; i < 6; ++i) s[i] = mu * deps[i] / (2.0 * dt);
+    // Newtonian: 2 mu D, the shear components mu times the engineering
+    // shear rate.
+    for (int i = 0; i < 3; ++i) s[i] = 2.0 * mu * deps[i] / dt;
+    for (int i = 3; i < 6; ++i) s[i] = mu * deps[i] / dt;
   }
   const double g = slot(prm, s_shear);
   if (g != 0.0) {

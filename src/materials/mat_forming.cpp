@@ -53,7 +53,7 @@ void mat_forming(const double* eps, const double* deps, double* sig, int32_t& nf
   const double ev =
       eps[0] + eps[1] + eps[2] -
       slot(prm, slot_heat_expansion) * (his[16] - slot(prm, slot_reference_temperature));
-  const double p = -k * ev;
+  double p = -k * ev;
   double s[6];
   deviatoric_trial(sig, deps, g, s);
   forming_last_passes = 0;
@@ -133,6 +133,7 @@ void mat_forming(const double* eps, const double* deps, double* sig, int32_t& nf
   const int32_t erosion = rounded(slot(prm, slot_erosion_flag));
   if (d >= 1.0 && erosion <= 1) {
     for (double& c : s) c = 0.0;
+    p = failed_point_pressure(p);
     if (erosion == 1) ++nfail;
   }
   store_stress(s, p, sig);

@@ -150,7 +150,7 @@ void mat_forming_R(const double* eps, const double* deps, double* sig, int32_t& 
   const double r00 = over_strain(prm, s_r00, ep), r45 = over_strain(prm, s_r45, ep),
                r90 = over_strain(prm, s_r90, ep);
   const double ev = eps[0] + eps[1] + eps[2];
-  const double p = -k * ev;
+  double p = -k * ev;
   double xi[6];
   deviatoric_trial(sig, deps, g, xi);
   for (int i = 0; i < 6; ++i) xi[i] -= alpha[i];
@@ -205,6 +205,7 @@ void mat_forming_R(const double* eps, const double* deps, double* sig, int32_t& 
   }
   if (d >= 1.0 && erosion <= 1) {
     for (double& x : s) x = 0.0;
+    p = failed_point_pressure(p);
     if (erosion == 1) ++fail;
   }
   store_stress(s, p, sig);

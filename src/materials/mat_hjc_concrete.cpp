@@ -83,7 +83,10 @@ void mat_hjc_concrete(const double* eps, const double* deps, double* sig, int32_
         his[2] = (std::sqrt(0.25 * qb * qb - (pcr - ki * mu) / qa) - 0.5 * qb) * ul;
       }
     } else if (p < p_min) {
-      dmup = (p_min - p) / ki;
+      // The trial pressure was formed with Ku: the same modulus gives the
+      // shift of mu_p that puts the pressure on the cut-off, so the next
+      // step starts from it (with Ki the pressure jumped after compaction).
+      dmup = (p_min - p) / ku;
       his[2] -= dmup;
       p = p_min;
       tension = true;

@@ -123,6 +123,7 @@ void mat_hss(const double* eps, const double* deps, double* sig, double* his, co
   }
   if (d >= 1.0 && setting < 2) {
     for (double& c : s) c = 0.0;
+    p = failed_point_pressure(p);
     if (setting == 1) ++nfail;
   }
   store_stress(s, p, sig);

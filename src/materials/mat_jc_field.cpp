@@ -64,7 +64,7 @@ void mat_jc_field(const double* eps, const double* deps, double* sig, int32_t& n
   deviatoric_trial(sig, deps, g, s);
   const double dede = de[0] * de[0] + de[1] * de[1] + de[2] * de[2] +
                       2.0 * (de[3] * de[3] + de[4] * de[4] + de[5] * de[5]);
-  rate = 0.9 * rate + 0.1 * std::sqrt(2.0 / 3.0 * dede) / time_step;
+  rate = 0.9 * rate + 0.1 * rate_over_step(std::sqrt(2.0 / 3.0 * dede), time_step);
   const double u = (c != 0.0 && rate > his[h_eps0]) ? 1.0 + c * std::log(rate / his[h_eps0]) : 1.0;
   const double theta = jc_field_softening(his, t);
   double sig_y = (a + b * std::pow(ep, n)) * u * theta;
@@ -80,18 +80,21 @@ void mat_jc_field(const double* eps, const double* deps, double* sig, int32_t& n
   double wc = his[h_wc];
   if (his[h_wc0] != 0.0) {
     wc = his[h_wc0];
-    if (his[h_c1] != 0.0) wc *= std::pow(1.0 + his[h_c1] * dep / time_step, his[h_c2]);
+    if (his[h_c1] != 0.0)
+      wc *= std::pow(1.0 + his[h_c1] * rate_over_step(dep, time_step), his[h_c2]);
     const double total[6] = {s[0] + big_n, s[1] + big_n, s[2] + big_n, s[3], s[4], s[5]};
     double l[3];
     EIGVAL_3X3_SYMM(total, l);
     d += std::max(0.0, l[0]) * dep / wc;
   }
   const int32_t erosion = rounded(slot(prm, slot_erosion_flag));
+  double p = -big_n;
   if (d >= 1.0 && erosion <= 1) {
     for (int i = 0; i < 6; ++i) s[i] = 0.0;
+    p = failed_point_pressure(p);
     if (erosion == 1) ++nfail;
   }
-  store_stress(s, -big_n, sig);
+  store_stress(s, p, sig);
   his[h_epsp] = ep;
   his[h_damage] = d;
   his[h_temperature] = t;

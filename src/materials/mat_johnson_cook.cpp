@@ -36,25 +36,26 @@ void mat_jc(const double* eps, const double* deps, double* sig, int32_t& nfail, 
   if (c != 0.0) {
     const double dede = de[0] * de[0] + de[1] * de[1] + de[2] * de[2] +
                         2.0 * (de[3] * de[3] + de[4] * de[4] + de[5] * de[5]);
-    rate = 0.9 * rate + 0.1 * std::sqrt(2.0 / 3.0 * dede) / time_step;
+    rate = 0.9 * rate + 0.1 * rate_over_step(std::sqrt(2.0 / 3.0 * dede), time_step);
     if (rate > eps0) u = 1.0 + c * std::log(rate / eps0);
   }
-  double sig_y = (a1 + b1 * std::pow(epsp, n)) * theta * u;
+  // A softening law (B < 0) reaches 0 and stays there: a negative yield
+  // stress would turn the return around.
+  double sig_y = std::max(0.0, a1 + b1 * std::pow(epsp, n)) * theta * u;
   double equivalent = 0.0, estimate = 0.0, dep = 0.0;
   int32_t flag = 0;
   VONMISES_1(&g, &sig_y, &equivalent, s, &estimate, &flag);
   if (flag == 1) {
-    const double probe = theta * u * (a1 + b1 * std::pow(epsp + estimate, n));
+    const double probe = theta * u * std::max(0.0, a1 + b1 * std::pow(epsp + estimate, n));
     VONMISES_2(&sig_y, &probe, &equivalent, s, &estimate, &epsp, &dep);
     if (cp != 0.0) t = std::min(t + kq * equivalent * dep / (slot(prm, 1) * cp), tm);
   }
-  if (rounded(slot(prm, slot_damage_type)) != 0) {
-    const double no_area = 0.0;
-    material_damage(prm, d, his[4], s, equivalent, p, eps, epsp, dep, rate, t, ev, &no_area);
-  }
+  if (rounded(slot(prm, slot_damage_type)) != 0)
+    material_damage(prm, d, his[4], s, equivalent, p, eps, epsp, dep, rate, t, ev, global_axes);
   const int32_t erosion = rounded(slot(prm, slot_erosion_flag));
   if (d >= 1.0 && erosion <= 1) {
     for (int i = 0; i < 6; ++i) s[i] = 0.0;
+    p = failed_point_pressure(p);
     if (erosion == 1) ++nfail;
   }
   store_stress(s, p, sig);

@@ -117,8 +117,12 @@ void mat_lee_tarver(const double* deps, double* sig, double* his, const double* 
   // 2. Unreacted phase.
   double eu = 0.0, pu = 0.0, ku = 0.0;
   double s[6] = {};
+  // The energy densities of the last step are the stored energies over the
+  // phase volumes of the last step: the predictor and the corrector below
+  // take the whole -(p + e) dV of the step. (Over the new volumes the
+  // dilution -e dV would be counted twice.)
   if (f < 1.0) {
-    const double e_old = h[5] / ((1.0 - f) * vu);
+    const double e_old = h[5] / ((1.0 - f) * h[9]);
     eu = e_old - (h[7] + e_old) * dv / 2.0;
     pu = ur.pressure(vu, eu);
     eu -= dv / 2.0 * (eu + pu);
@@ -141,7 +145,7 @@ void mat_lee_tarver(const double* deps, double* sig, double* his, const double* 
   // 3. Products.
   double ep = 0.0, pp = 0.0, kp = 0.0;
   if (f > 0.0) {
-    const double e_old = h[6] / (f * vp);
+    const double e_old = h[6] / (f * h[10]);
     ep = e_old - (h[8] + e_old) * dv / 2.0;
     pp = pr.pressure(vp, ep);
     ep -= dv / 2.0 * (ep + pp);

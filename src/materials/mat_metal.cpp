@@ -21,9 +21,12 @@ namespace {
 constexpr int32_t plastic_strain_variable = 150 + cell_epsp;
 
 // The hardening look-up of every point runs in the parallel element loop:
-// it leaves the curve record alone (load_curve_value).
+// it leaves the curve record alone (load_curve_value). A softening curve
+// extrapolated beyond its last point may fall below 0: the flow stress
+// stays at 0 there (a negative one would turn the return around and let
+// the stress grow without end).
 double hardening_curve(const double* prm, double x) {
-  return load_curve_value(rounded(slot(prm, 7)), x);
+  return std::max(0.0, load_curve_value(rounded(slot(prm, 7)), x));
 }
 
 void set_material_cells(double epsp, double dmg, double p, double t, double rate, double sigy0) {
@@ -132,7 +135,7 @@ void mat_metal(const double* eps, const double* deps, double* sig, int32_t& nfai
     }
   }
   if (dep > 0.0) {
-    sig_i += (1.0 - xi_k) * h * dep;
+    sig_i = std::max(0.0, sig_i + (1.0 - xi_k) * h * dep);
     const double q = vonmises_norm(xi);
     if (xi_k != 0.0)
       for (int i = 0; i < 6; ++i) alpha[i] += xi_k * h * dep * xi[i] / q;
@@ -149,6 +152,7 @@ void mat_metal(const double* eps, const double* deps, double* sig, int32_t& nfai
   }
   if (d >= 1.0 && erosion <= 1) {
     for (int i = 0; i < 6; ++i) sig[i] = 0.0;
+    p = failed_point_pressure(p);
     if (erosion == 1) ++nfail;
   }
   sig[0] -= p;

@@ -37,7 +37,7 @@ void mat_orthotropic(const double* eps, const double* deps, double* sig, int32_t
     const double dt = time_step, cdec = slot(prm, 8);
     const double r = cdec == 0.0 ? 0.0 : std::exp(-dt / cdec);
     for (int k = 0; k < 6; ++k) {
-      his[k] = r * his[k] + (1.0 - r) * d[k] / dt;
+      his[k] = r * his[k] + (1.0 - r) * rate_over_step(d[k], dt);
       s[k] += c * his[k];
     }
     k4 = r;

@@ -110,9 +110,10 @@ void mat_visco_plastic(const double* eps, const double* deps, double* sig, int32
       k3 = std::max(k3, eta / std::sqrt(2.0 * slot(prm, 1) * slot(prm, c44)));
     }
   }
-  double returned = equivalent;
+  double returned = equivalent, carried = p;
   if (damage_type != 0 && d >= 1.0 && rounded(slot(prm, slot_erosion_flag)) <= 1) {
-    sig[0] = sig[1] = sig[2] = -p;
+    carried = failed_point_pressure(p);
+    sig[0] = sig[1] = sig[2] = -carried;
     sig[3] = sig[4] = sig[5] = 0.0;
     returned = 0.0;
     if (rounded(slot(prm, slot_erosion_flag)) == 1) {
@@ -120,7 +121,7 @@ void mat_visco_plastic(const double* eps, const double* deps, double* sig, int32
       raise_erosion_in_step();
     }
   }
-  his[19] = stiffening_energy + 0.5 * (p * p / k + (returned * returned / 3.0) / g);
+  his[19] = stiffening_energy + 0.5 * (carried * carried / k + (returned * returned / 3.0) / g);
   his[0] = ep;
   his[1] = d;
   his[3] = t;

@@ -77,7 +77,7 @@ void mat_za(const double* eps, const double* deps, double* sig, double* his, con
   double ep = his[0], sig_y = his[1], t = his[2], d = his[3];
   const double ev = eps[0] + eps[1] + eps[2] -
                     slot(prm, slot_heat_expansion) * (t - slot(prm, slot_reference_temperature));
-  const double p = -k * ev;
+  double p = -k * ev;
   double s[6];
   deviatoric_trial(sig, deps, g, s);
   double equivalent = 0.0, estimate = 0.0, dep = 0.0;
@@ -101,6 +101,7 @@ void mat_za(const double* eps, const double* deps, double* sig, double* his, con
   }
   if (d >= 1.0 && erosion <= 1) {
     for (int i = 0; i < 6; ++i) s[i] = 0.0;
+    p = failed_point_pressure(p);
     if (erosion == 1) ++nfail;
   }
   store_stress(s, p, sig);
@@ -111,6 +112,9 @@ void mat_za(const double* eps, const double* deps, double* sig, double* his, con
 }
 
 void init_mat_za(double* prm, double* his, double& s1, double& s2) {
+  // A point without an initial temperature starts at the reference
+  // temperature of the thermal property, as the other metals do.
+  if (his[2] == 0.0) his[2] = slot(prm, slot_reference_temperature);
   prm[athermal - 1] = slot(prm, 7) + slot(prm, 8) / std::sqrt(slot(prm, 9));
   his[1] = slot(prm, athermal) + slot(prm, b_thermal) * std::exp(-slot(prm, beta0) * his[2]);
   s1 = slot(prm, slot_shear_modulus);

@@ -34,6 +34,16 @@ inline double von_mises_of(const double s[6]) {
 // Mean of the three normal components.
 inline double mean_normal(const double s[6]) { return (s[0] + s[1] + s[2]) / 3.0; }
 
+// The rate of an increment over the step dt. The set-up cycle runs with the
+// step still at 1e-20, where a round-off strain is no rate: 0 there.
+inline double rate_over_step(double increment, double dt) {
+  return dt > 1e-20 ? increment / dt : 0.0;
+}
+
+// The pressure (positive in compression) that a failed point keeps: it has
+// lost its deviatoric stress and carries no tension, only compression.
+inline double failed_point_pressure(double p) { return p > 0.0 ? p : 0.0; }
+
 // Trial deviatoric stress: the deviator of the old stress plus 2 G times the
 // deviatoric strain increment (engineering shear increments halved).
 void deviatoric_trial(const double* sig, const double* deps, double g, double s[6]);

@@ -116,9 +116,13 @@ void attach_damage(const MaterialEntry& m, int32_t damage_id) {
       const int32_t field_id = rounded(functions[1 + i]);
       if (field_id != 0) prm[58 + i] = field_u2i(field_id);
     }
-    if (ints[1] == 2) split_mode_strain = 1;
-    if (ints[1] == 3) split_mode_stress = 1;
-    if (ints[1] == 4) split_mode_stress = split_mode_mixed = 1;
+    if (ints[1] >= 2 && ints[1] <= 4) {
+      int32_t titled = 0;
+      title_or_default(entry_title(command_prop_damage, j, 80), titled);
+      stop_node_splitting_not_available(command_prop_damage, j, 1 + titled, 2,
+                                        "failure type " + std::to_string(ints[1]) +
+                                            " of *PROP_DAMAGE " + std::to_string(damage_id));
+    }
     if (reals[0] != 0.0) irregularization_active = 1;
     if (m.type == 1 && ints[3] != 5 && ints[3] != 6 && ints[3] != 8) m.error(1, 5, 62);
     return;
@@ -222,6 +226,8 @@ void johnson_cook_rules(const MaterialEntry& m, Reference& ref, double r0) {
     warn_flag9();
   }
   if (slot(prm, 13) < slot(prm, 12)) m.error(2, 6, 80);
+  // A negative initial yield stress has no meaning (its return runs away).
+  if (slot(prm, 7) < 0.0) m.error(2, 1, message_invalid_material_parameter);
   ref.has_yield = true;
   ref.yield = slot(prm, 7);
   ref.smallest_flow = slot(prm, 8) < 0.0 ? 0.0 : slot(prm, 7);
@@ -294,6 +300,16 @@ void plausibility_warnings(const MaterialEntry& m, const Reference& ref, double 
   }
 }
 
+// The density, E and nu checks and the plausibility warnings: not for the
+// user materials (their library or script fills the block), the
+// Mooney-Rivlin rubber and the tissue (their slots 2 and 3 hold other
+// constants; the rubber checks its derived nu itself), the field
+// Johnson-Cook (density and E may be functions of the position) and powder
+// burn.
+bool elastic_data_checked(int32_t type) {
+  return !(type >= 10 && type <= 19) && type != 28 && type != 29 && type != 30 && type != 39;
+}
+
 bool takes_damage_property(int32_t type) {
   switch (type) {
     case 1: case 2: case 3: case 6: case 22: case 24: case 32: case 33: case 41: case 50:
@@ -317,6 +333,8 @@ void zerilli_armstrong_rules(const MaterialEntry& m, int32_t thermal_id) {
   double* prm = m.prm;
   if (prm[18] == 0.0) prm[18] = model_unit_system == 0 ? 1.0 : current_unit_factors[12];
   if (prm[8] == 0.0) prm[8] = 1.0;
+  // The Hall-Petch term divides by the root of the grain size.
+  if (!(prm[8] > 0.0)) m.error(2, 3, message_invalid_material_parameter);
   static constexpr const char* labels[] = {"sig_g", "k_h", "l", "K", "n", "B", "B0"};
   line_real("Young's modulus", slot(prm, 2));
   line_real("Poisson's ratio", slot(prm, 3));
@@ -584,6 +602,15 @@ void curve_slot(const MaterialEntry& m, int32_t k, const char* label, bool requi
 // 2 or more the brittle damage model on the fibre strength.
 void orthotropic_rules(const MaterialEntry& m, int32_t& brittle_damage_present) {
   double* prm = m.prm;
+  // The compliance of the transversely isotropic solid (E1 along the first
+  // axis, E2 across it) must be positive definite, or its stiffness is not
+  // a stiffness: E2 > 0, G12 > 0, -1 < pr23 and
+  // 1 - pr23 - 2 pr12^2 E2 / E1 > 0 (E1 > 0 and pr12 are the common checks).
+  const double e1 = slot(prm, 2), e2 = slot(prm, 3), pr12 = slot(prm, 5), pr23 = slot(prm, 6);
+  if (!(e2 > 0.0)) m.error(1, 4, message_invalid_material_parameter);
+  if (!(slot(prm, 4) > 0.0)) m.error(1, 5, message_invalid_material_parameter);
+  if (e1 > 0.0 && !(pr23 > -1.0 && 1.0 - pr23 - 2.0 * pr12 * pr12 * e2 / e1 > 0.0))
+    m.error(1, 7, message_invalid_material_parameter);
   slot_lines(prm, 2, {"E1", "E2", "G12", "pr12", "pr23", "c", "cdec", "Xt", "Xc", "Yt", "Yc",
                       "beta", "S"});
   line_int("erode", rounded(slot(prm, 15)));
@@ -1036,11 +1063,13 @@ void print_material_properties(int32_t& brittle_damage_present) {
     prm[41] = e / (2.0 * (1.0 + nu));
     prm[42] = ref.g;
     prm[43] = ref.k;
-    // Checks.
-    if (rho <= 0.0) m.error(1, 2, 36);
-    if (e <= 0.0) m.error(1, 3, 37);
-    if (m.type != 4 && (nu >= 0.5 || nu < 0.0)) m.error(1, 4, 38);
-    plausibility_warnings(m, ref, rho);
+    // Checks of the elastic data, where slots 1 to 3 hold them.
+    if (elastic_data_checked(m.type)) {
+      if (rho <= 0.0) m.error(1, 2, 36);
+      if (e <= 0.0) m.error(1, 3, 37);
+      if (m.type != 4 && (nu >= 0.5 || nu < 0.0)) m.error(1, 4, 38);
+      plausibility_warnings(m, ref, rho);
+    }
   }
   if (all_rigid) gpu_run = 0;
 

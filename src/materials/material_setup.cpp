@@ -37,7 +37,10 @@
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
+#include "materials/pressure_update.h"
 #include "model/history_tables.h"
+#include "model/parts/part_tables.h"
+#include "report/input_errors.h"
 #include "numerics/mesh_counts.h"
 #include "run/run_control.h"
 
@@ -53,6 +56,40 @@ bool setup_returns_stiffness(int32_t type) {
 bool setup_returns_damping(int32_t type) {
   return type == 1 || type == 9 || type == 26 || type == 28 || type == 40 || type == 44 ||
          type == 45;
+}
+
+// The types whose parts take an equation of state: the dispatcher puts its
+// pressure in place of the model's own.
+bool takes_equation_of_state(int32_t type) {
+  return type == 2 || type == 3 || type == 8 || type == 41;
+}
+
+constexpr int32_t message_invalid_value = 171;
+constexpr int32_t message_eos_not_for_solids = 272;
+constexpr int32_t message_material_takes_no_eos = 273;
+
+// The *EOS entry (1-based) of an equation of state given by its internal
+// index; 1 when none matches (the table was built from these entries).
+int32_t eos_entry(int32_t eos) {
+  const int32_t id = ia[ip_eos_i2u + eos - 1];
+  for (int32_t j = 1; j <= command_count[code_eos]; ++j)
+    if (ia[ip_ikey[code_eos] + (j - 1) * entry_width[code_eos][0]] == id) return j;
+  return 1;
+}
+
+// A solid part's equation of state must be one whose law the pressure
+// update evaluates, on a material that takes one: anything else would be
+// evaluated with another law's parameters, or silently left unused.
+void check_equation_of_state(int32_t eos, int32_t material_type) {
+  const int32_t type = ia[ip_eos_type + eos - 1];
+  const double* parameters = ra + ip_eos_parm + static_cast<int64_t>(eos_parameter_count) * (eos - 1);
+  if (!takes_equation_of_state(material_type))
+    input_error(code_eos, eos_entry(eos), 1, 1, message_material_takes_no_eos, 1);
+  if (!eos_type_on_solids(type))
+    input_error(code_eos, eos_entry(eos), 1, 1, message_eos_not_for_solids, 1);
+  // The Tait law divides by its exponent.
+  if (type == eos_tait && !(parameters[0] > 0.0))
+    input_error(code_eos, eos_entry(eos), 1, 2, message_invalid_value, 1);
 }
 
 // Elements set up together when asking whether their points are untouched.
@@ -123,6 +160,8 @@ void material_init_dispatch(int32_t family) {
     const int32_t type = ia[ip_mat_type + mat - 1];
     if (type < 1 || type > max_material_type) continue;
     if (!material_type_available(type)) stop_material_type_not_available(type);
+    const int32_t eos = ia[ip_part_eosid + part - 1];
+    if (eos > 0) check_equation_of_state(eos, type);
     double* prm = ra + ip_mat_parm + static_cast<int64_t>(material_parameter_count) * (mat - 1);
     const int32_t hl = his_length[type];
     const int32_t* fcn = ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (mat - 1);

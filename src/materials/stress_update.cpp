@@ -83,6 +83,11 @@ struct GroupData {
   int32_t family = 0, p = 0, first = 0, last = 0, type = 0, hl = 0, nfv = 1;
   const double* prm = nullptr;
   const double* eos = nullptr;  // null: the part has no equation of state
+  int32_t eos_type = 0;
+  // A point whose damage (at damage_position, counted from 1) reached 1
+  // with an erosion flag of 0 or 1 is failed: it carries no tension.
+  int32_t damage_position = 0;
+  bool failure_zeroes = false;
   double* part_real = nullptr;
   const FamilySegments* s = nullptr;
   int64_t deps = 0;
@@ -343,9 +348,11 @@ void update_element(const GroupData& g, int32_t e) {
     k3 = g.type == 8 ? stiff[2] : 0.0;  // the fluid's term builds on its stored value
     for (int32_t k = 1; k <= g.p; ++k) {
       const int64_t at = g.point(e, k);
+      const bool failed = g.failure_zeroes && g.damage_position > 0 &&
+                          g.history(e, k)[g.damage_position - 1] >= 1.0;
       pressure_bulk_viscosity(g.stress(e, k), g.increment(e, k), ra[*g.s->volume + at],
-                              ra[*g.s->inivol + at], g.eos, g.prm, ra + *g.s->eosdata + 3 * at, k2,
-                              k3);
+                              ra[*g.s->inivol + at], g.eos_type, g.eos, g.prm,
+                              ra + *g.s->eosdata + 3 * at, failed, k2, k3);
     }
     stiff[1] = k2;
     stiff[2] = k3;
@@ -413,6 +420,9 @@ void material_update_dispatch(int32_t family) {
     g.prm = ra + ip_mat_parm + static_cast<int64_t>(material_parameter_count) * (mat - 1);
     g.eos = eos > 0 ? ra + ip_eos_parm + static_cast<int64_t>(eos_parameter_count) * (eos - 1)
                     : nullptr;
+    g.eos_type = eos > 0 ? ia[ip_eos_type + eos - 1] : 0;
+    g.damage_position = g.hl > 0 ? his_pos_damage[g.type] : 0;
+    g.failure_zeroes = rounded(slot(g.prm, slot_erosion_flag)) <= 1;
     g.part_real = ra + ip_part_rdata + static_cast<int64_t>(part_real_count) * (part - 1);
     const int32_t count = g.last - g.first + 1;
 

@@ -259,6 +259,8 @@ constexpr MessageText input_messages[] = {
     // Codes of this build's own checks follow the numbered table.
     {246, "Functions call each other in a cycle"},
     {271, "Invalid material parameter: the model divides by it or it lies out of range"},
+    {272, "Equation-of-state type not defined for solid elements (Gruneisen, polynomial and Tait are)"},
+    {273, "The material of a solid part with this equation of state takes none (Johnson-Cook, metal, fluid and Zerilli-Armstrong do)"},
 };
 
 }  // namespace

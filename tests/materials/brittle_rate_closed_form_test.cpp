@@ -97,11 +97,6 @@ TEST_P(BrittleRateClosedForm, PlasticStepsEndOnTheStrengthTimesTheRateFactor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, BrittleRateClosedForm, testing::ValuesIn(rate_cases()),
-                         [](const testing::TestParamInfo<RateCase>& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+                         verification::CaseName());
 
 }  // namespace brittle_rate_closed_form_test

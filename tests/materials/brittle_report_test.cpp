@@ -136,9 +136,8 @@ TEST_F(BrittleReportTest, CeramicElasticLimitPressureIsComputedOrChecked) {
   EXPECT_NE(errors.find("phel is inconsistent with HEL"), std::string::npos) << errors;
 }
 
-TEST_F(BrittleReportTest, FluidGlassCeramicAndExplosiveCompleteTheirBlocks) {
+TEST_F(BrittleReportTest, FluidCeramicAndExplosiveCompleteTheirBlocks) {
   run("*MAT_FLUID\n1, 1000, 2.2e9, 1e-3, 0, 0, 0, 0\n50\n"
-      "*MAT_GLASS\n2, 2500, 70e9, 0.22, 0, 0, 0, 0\n0, 0, 50e6, 0.75e6, 1e-6, 2\n"
       "*MAT_CERAMIC\n3, 3800, 150e9, 0, 0, 0, 0, 0\n2e9, 1, 0.2e9, 1, 0.02, 0, 0, 1\n200e9\n"
       "*MAT_LEE_TARVER\n4, 1842, 3.54e9, 0, 0, 0, 0, 0\n0.2e9, 0, 0, 7.781e13, -5.031e9, 11.3, "
       "1.13, 0.8938\n8.524e11, 1.802e10, 4.6, 1.3, 0.38, 8.5e9\n");
@@ -146,27 +145,33 @@ TEST_F(BrittleReportTest, FluidGlassCeramicAndExplosiveCompleteTheirBlocks) {
   EXPECT_DOUBLE_EQ(parameter(1, 4), -1e20);
   EXPECT_DOUBLE_EQ(parameter(1, 43), 50.0);
   EXPECT_DOUBLE_EQ(parameter(1, 44), 2.2e9);
-  // Glass: the brittle damage model attached.
-  EXPECT_DOUBLE_EQ(parameter(2, 80), 8.0);
-  EXPECT_DOUBLE_EQ(parameter(2, 81), 5.0);
-  EXPECT_DOUBLE_EQ(parameter(2, 83), 0.75e6);
-  EXPECT_DOUBLE_EQ(parameter(2, 84), 1e-6);
-  EXPECT_DOUBLE_EQ(parameter(2, 85), 2.0);
   // Ceramic: defaults and the spall damage.
-  EXPECT_DOUBLE_EQ(parameter(3, 12), 1e9);
-  EXPECT_DOUBLE_EQ(parameter(3, 19), 1e20);
-  EXPECT_DOUBLE_EQ(parameter(3, 80), 8.0);
-  EXPECT_DOUBLE_EQ(parameter(3, 84), 0.0);
-  EXPECT_NEAR(parameter(3, 44), 200e9, 1.0);
+  EXPECT_DOUBLE_EQ(parameter(2, 12), 1e9);
+  EXPECT_DOUBLE_EQ(parameter(2, 19), 1e20);
+  EXPECT_DOUBLE_EQ(parameter(2, 80), 8.0);
+  EXPECT_DOUBLE_EQ(parameter(2, 84), 0.0);
+  EXPECT_NEAR(parameter(2, 44), 200e9, 1.0);
   // Explosive: K from the unreacted equation of state at V = 1, E and nu.
   const double eur0 = -(7.781e13 * std::exp(-11.3) - 5.031e9 * std::exp(-1.13)) / 0.8938;
   const double k = lee_tarver_jwl_pressure(7.781e13, -5.031e9, 11.3, 1.13, 0.8938, 1.0, eur0, 0.0);
-  EXPECT_NEAR(parameter(4, 44), k, 1e-6 * k);
-  EXPECT_NEAR(parameter(4, 43), 3.54e9, 1.0);
+  EXPECT_NEAR(parameter(3, 44), k, 1e-6 * k);
+  EXPECT_NEAR(parameter(3, 43), 3.54e9, 1.0);
   const double nu = (3.0 * k - 2.0 * 3.54e9) / (6.0 * k + 2.0 * 3.54e9);
-  EXPECT_NEAR(parameter(4, 3), nu, 1e-12);
-  EXPECT_NEAR(parameter(4, 2), 2.0 * 3.54e9 * (1.0 + nu), 1.0);
+  EXPECT_NEAR(parameter(3, 3), nu, 1e-12);
+  EXPECT_NEAR(parameter(3, 2), 2.0 * 3.54e9 * (1.0 + nu), 1.0);
   EXPECT_EQ(reactive_material_present, 1);
+}
+
+// The glass fails only by node splitting, which this build lacks: a glass
+// that never fractured would carry any stress, so its card stops the run at
+// its critical stress.
+TEST_F(BrittleReportTest, GlassStopsAsItsFractureNeedsNodeSplitting) {
+  const std::string errors = failing_run(
+      "*MAT_GLASS\n2, 2500, 70e9, 0.22, 0, 0, 0, 0\n0, 0, 50e6, 0.75e6, 1e-6, 2\n");
+  EXPECT_NE(errors.find("#E#MAT_GLASS#deck.k#3,3#Node splitting (the fracture of *MAT_GLASS) is "
+                        "not available in this build#"),
+            std::string::npos)
+      << errors;
 }
 
 TEST_F(BrittleReportTest, SuspiciousCrushModulusGoesToTheAttentionFile) {

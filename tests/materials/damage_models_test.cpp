@@ -132,4 +132,40 @@ TEST_F(DamageTest, UndefinedInvariantsLeaveTheDamageFinite) {
   }
 }
 
+// Published constants of some metals (Armco iron: D1 = -2.2, D2 = 5.43,
+// D3 = -0.47) give a negative failure strain at high triaxiality: there the
+// metal has no ductility left and fails at once; D never falls.
+TEST_F(DamageTest, JohnsonCookFailureStrainNeverTurnsNegative) {
+  const Path iron{1, {-2.2, 5.43, -0.47, 0, 0, 1.0, 0, 1000}, false, ""};
+  struct Case {
+    double p;  // pressure at an equivalent stress of 100
+    int32_t code;
+    bool fails;
+    const char* why;
+  };
+  const Case cases[] = {
+      {100.0, 0, false, "compression: failure strain 5.4 e^0.47 - 2.2 = 6.5, D grows by dep / 6.5"},
+      {-250.0, 0, true, "triaxiality 2.5: -0.52 floored, failed and capped"},
+      {-250.0, 2, true, "the same with node splitting: past 1, finite"},
+  };
+  for (const Case& c : cases) {
+    State st;
+    st.s[0] = 200.0 / 3.0;
+    st.s[1] = st.s[2] = -100.0 / 3.0;
+    st.eq = 100.0;
+    st.p = c.p;
+    st.d = 0.2;
+    step(iron, c.code, st);
+    EXPECT_TRUE(std::isfinite(st.d)) << c.why;
+    if (c.fails) {
+      EXPECT_GE(st.d, 1.0) << c.why;
+      if (c.code < 2) {
+        EXPECT_EQ(st.d, 1.0) << c.why;
+      }
+    } else {
+      EXPECT_NEAR(st.d, 0.2 + 0.01 / (-2.2 + 5.43 * std::exp(0.47)), 1e-12) << c.why;
+    }
+  }
+}
+
 }  // namespace damage_models_test

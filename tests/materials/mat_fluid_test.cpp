@@ -36,8 +36,9 @@ TEST_F(FluidTest, PressureCutOffViscosityAndShearAddUp) {
       {"compression", 0.0, -1e20, 0.0, hydrostatic(-1e-3), {-6e6, -6e6, -6e6, 0, 0, 0}},
       {"expansion held at the cut-off", 0.0, -1e5, 0.0, hydrostatic(1e-3),
        {1e5, 1e5, 1e5, 0, 0, 0}},
-      {"viscous stress mu times the rate", 2.0, -1e20, 0.0, {1e-4, 0, 0, 2e-4, 0, 0},
-       {2e5 + 2.0 * 1e-4 / dt, 2e5, 2e5, 2.0 * 1e-4 / dt, 0, 0}},
+      // 2 mu D: a shear rate (engineering) of 2e-4 / dt gives mu times it.
+      {"viscous stress 2 mu D", 2.0, -1e20, 0.0, {1e-4, 0, 0, 2e-4, 0, 0},
+       {2e5 + 2.0 * 2.0 * 1e-4 / dt, 2e5, 2e5, 2.0 * 2e-4 / dt, 0, 0}},
       {"artificial shear 2G dev(eps)", 0.0, -1e20, 1e6, {3e-4, 0, 0, 0, 0, 4e-4},
        {6e5 + 2e6 * 2e-4, 6e5 - 2e6 * 1e-4, 6e5 - 2e6 * 1e-4, 0, 0, 1e6 * 4e-4}},
   };

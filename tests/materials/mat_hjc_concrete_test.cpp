@@ -115,4 +115,27 @@ TEST_F(HjcConcreteTest, TensionStopsAtTheCutOffWhereTheStrengthVanishes) {
   EXPECT_GT(c.h(2), 0.0);  // the tensile plastic volume damages
 }
 
+// A fully damaged point (cut-off 0) crushed and then unloaded into
+// tension: once the pressure reaches the cut-off it stays there, step after
+// step and in a held step, without jumps (the cut-off shifts the plastic
+// volumetric strain with the modulus the trial pressure was formed with).
+TEST_F(HjcConcreteTest, UnloadingAfterCrushingStaysOnTheCutOff) {
+  BrittlePoint c = concrete(0.0);
+  c.h(2) = 1.0;
+  c.path(hydrostatic(-0.01), 20);
+  ASSERT_GT(c.h(3), 0.0) << "crushed";
+  ASSERT_GT(c.pressure(), pc);
+  bool reached = false;
+  int on_cut_off = 0;
+  for (int i = 0; i < 40; ++i) {
+    c.step(hydrostatic(i % 4 == 3 ? 0.0 : 2e-4));  // every fourth step held
+    if (reached) {
+      EXPECT_NEAR(c.pressure(), 0.0, 1e-9 * pc) << "step " << i;
+      ++on_cut_off;
+    }
+    reached = reached || c.pressure() <= 1e-9 * pc;
+  }
+  EXPECT_GT(on_cut_off, 10);
+}
+
 }  // namespace mat_hjc_concrete_test

@@ -23,7 +23,7 @@ TEST_F(MaterialPaths, MaterialPathsEqualTheDriver) {
 // The rate-dependent and further isotropic family at constant rates with
 // the rate filters off and the deck's fixed step (the plastic normal
 // stresses under shear and the viscous rubber depend on the step size): visco-plastic, HSS and Zerilli-Armstrong metals,
-// glass, a viscous fluid and Bergstrom-Boyce rubber.
+// a viscous elastic solid, a viscous fluid and Bergstrom-Boyce rubber.
 TEST_F(MaterialPaths, ViscousMaterialPathsEqualTheDriver) {
   std::vector<Cube> cubes;
   for (int k = 0; k < 6; ++k) {

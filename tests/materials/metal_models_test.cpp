@@ -183,7 +183,9 @@ TEST_F(MetalModelTest, VoceYieldIsZeroFromTheMeltingTemperature) {
   EXPECT_NEAR(m.his[0], 1e-3 / std::sqrt(3.0), 1e-9) << "all shear is plastic";
 }
 
-TEST_F(MetalModelTest, VoceFailedPointKeepsOnlyItsPressure) {
+// A failed point keeps its pressure in compression only: this one, failed
+// under a volumetric expansion, carries no stress at all.
+TEST_F(MetalModelTest, VoceFailedPointKeepsOnlyItsCompression) {
   MaterialPoint m = visco_plastic();
   m.prm[11] = add_tabulated(7, {{0.0, 1e4}, {1e9, 1e4}});  // constant viscosity
   m.prm[79] = 9;                                           // damage: anisotropic Cockcroft-Latham
@@ -195,9 +197,9 @@ TEST_F(MetalModelTest, VoceFailedPointKeepsOnlyItsPressure) {
   ASSERT_EQ(m.nfail, 1);
   EXPECT_GE(m.his[1], 1.0);
   const double p = -m.k() * (m.eps[0] + m.eps[1] + m.eps[2]);
-  const Six expected = {-p, -p, -p, 0, 0, 0};
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(m.sig[i], expected[i], 1e-6 * m.k()) << i;
-  EXPECT_NEAR(m.his[19], 0.5 * p * p / m.k(), 1e-9 * std::fabs(p)) << "only the pressure energy";
+  ASSERT_LT(p, 0.0) << "in tension";
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(m.sig[i], 0.0) << i << ": no tension on a failed point";
+  EXPECT_EQ(m.his[19], 0.0) << "no pressure energy either";
 }
 
 TEST_F(MetalModelTest, VoceStiffnessValuesForTheTimeStep) {

@@ -47,7 +47,7 @@ TEST_F(PressureTest, CasesOfThePressureUpdate) {
     double sig[6] = {10, 20, 30, 5, 0, 0}, deps[6] = {c.deps, 0, 0, 0, 0, 0};
     const double eos[3] = {c.s, c.gamma, 0.0};
     double data[3] = {0.0, 0.0, c.offset}, k2 = 0.0, k3 = 0.0;
-    pressure_bulk_viscosity(sig, deps, c.v, 1.0, eos, prm, data, k2, k3);
+    pressure_bulk_viscosity(sig, deps, c.v, 1.0, eos_gruneisen, eos, prm, data, false, k2, k3);
     if (!std::isnan(c.pressure)) {
       EXPECT_NEAR(data[0], c.pressure, 1e-6 * (1.0 + std::fabs(c.pressure))) << c.why;
     }

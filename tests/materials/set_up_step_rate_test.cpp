@@ -48,7 +48,7 @@ std::vector<RateCase> rate_cases() {
   {
     Material m = material_of(8);
     m.prm[2] = 10.0;  // viscosity
-    cases.push_back({"fluid", m, 2, [](double r, double) { return std::pair{10.0 * r, 0.0}; }});
+    cases.push_back({"fluid", m, 2, [](double r, double) { return std::pair{2.0 * 10.0 * r, 0.0}; }});
   }
   {
     Material m = material_of(32);
@@ -130,11 +130,73 @@ TEST_P(SetUpStepRate, RoundOffStrainHasNoRateANormalStepHasItsViscousLaw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, SetUpStepRate, testing::ValuesIn(rate_cases()),
-                         [](const testing::TestParamInfo<RateCase>& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+                         verification::CaseName());
+
+// The types that filter or take a logarithm of the step's rate: the
+// Johnson-Cook metals (filtered equivalent rate, the rate factor's
+// argument), the orthotropic solid's viscous rate with no decay time
+// (cdec = 0 keeps none of the old rate), and the rate-dependent composites
+// (moduli and strengths scaled by the logarithm of the rate). After the
+// set-up step their filtered rates are 0 and their stress equals that of
+// the same card with the rate terms off; a normal step at 1e4/s has a rate
+// (a filtered rate, or a stress apart from the card's without rate terms).
+struct FilterCase {
+  const char* name;
+  Material material;
+  std::vector<size_t> rate_slots;    // parameter indices of the rate terms
+  std::vector<size_t> rate_history;  // history indices of the filtered rates
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<FilterCase> filter_cases() {
+  std::vector<FilterCase> cases;
+  {
+    Material m = material_of(2);
+    m.prm[9] = 0.1;  // C
+    cases.push_back({"Johnson-Cook", m, {9}, {1}});
+  }
+  {
+    Material m = material_of(29);
+    m.prm[9] = 0.1;  // C
+    cases.push_back({"field Johnson-Cook", m, {9}, {19}});
+  }
+  {
+    Material m = material_of(9);
+    m.prm[6] = 1e3;  // viscosity c
+    m.prm[7] = 0.0;  // cdec: no memory
+    cases.push_back({"orthotropic without decay time", m, {6}, {0, 1, 2, 3, 4, 5}});
+  }
+  for (int32_t type : {36, 37}) {
+    Material m = material_of(type);
+    m.prm[24] = m.prm[30] = m.prm[31] = m.prm[32] = 0.1;  // cral, cra2, cra3, cra4
+    cases.push_back({type == 36 ? "composite" : "woven composite", m, {24, 30, 31, 32}, {}});
+  }
+  return cases;
+}
+
+class SetUpStepFilters : public verification::DriverTest<testing::TestWithParam<FilterCase>> {};
+
+TEST_P(SetUpStepFilters, RoundOffStrainLeavesNoRateInTheFilters) {
+  const FilterCase& fc = GetParam();
+  ASSERT_NE(fc.material.type, 0) << "a type of the table";
+  Material plain = fc.material;
+  for (size_t k : fc.rate_slots) plain.prm[k] = 0.0;
+  const auto [plain_set_up, plain_normal] = run(plain);
+  const auto [set_up, normal] = run(fc.material);
+
+  ASSERT_NE(set_up.strain[0], 0.0);
+  const double scale = 1e-9 * (std::fabs(plain_set_up.stress[0]) + 1.0);
+  for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(set_up.stress[k], plain_set_up.stress[k], scale) << k;
+  for (size_t k : fc.rate_history) EXPECT_EQ(set_up.history[k], 0.0) << "history " << k + 1;
+
+  bool rate = false;
+  for (size_t k = 0; k < 6; ++k) rate = rate || normal.stress[k] != plain_normal.stress[k];
+  for (size_t k : fc.rate_history) rate = rate || normal.history[k] != 0.0;
+  EXPECT_TRUE(rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SetUpStepFilters, testing::ValuesIn(filter_cases()),
+                         verification::CaseName());
 
 }  // namespace set_up_step_rate_test

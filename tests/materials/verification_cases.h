@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <string>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -225,6 +227,21 @@ inline Material table_material(int32_t type) {
   if (m.type == 0) ADD_FAILURE() << "type " << type << " not in the table";
   return m;
 }
+
+// A test name from a text: every character that is not a letter or a digit
+// becomes '_'.
+inline std::string test_name(std::string text) {
+  for (char& ch : text)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return text;
+}
+// The name of a parameterised test from its case's name.
+struct CaseName {
+  template <class Param>
+  std::string operator()(const testing::TestParamInfo<Param>& info) const {
+    return test_name(info.param.name);
+  }
+};
 
 // A test of the single-point driver, whose steps set the run's time step and
 // time: both go back to their start values after each test.

@@ -51,8 +51,9 @@ std::vector<ViscousCase> viscous_cases() {
     Material m = table_material(8);
     const double mu = 10.0;
     m.prm[2] = mu;  // viscosity
-    // Normal viscous stresses mu de_ii / dt, not only their deviator.
-    cases.push_back({"fluid", m, [mu](double r, double) { return std::pair{mu * r, 0.0}; }});
+    // Newtonian 2 mu D: normal viscous stresses 2 mu de_ii / dt, not only
+    // their deviator.
+    cases.push_back({"fluid", m, [mu](double r, double) { return std::pair{2.0 * mu * r, 0.0}; }});
   }
   {
     Material m = table_material(32);
@@ -128,11 +129,6 @@ TEST_P(ViscousRateClosedForm, ElasticPlusViscousLawAtBothRates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ViscousRateClosedForm, testing::ValuesIn(viscous_cases()),
-                         [](const testing::TestParamInfo<ViscousCase>& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+                         verification::CaseName());
 
 }  // namespace viscous_rate_closed_form_test

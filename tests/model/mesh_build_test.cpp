@@ -327,14 +327,15 @@ TEST_F(MeshBuild, CornerDamageSegmentsComeWithTheFlagAndHoldOneValuePerCornerPoi
 }
 
 // The material report of phase 22 sets the flag for a material that keeps
-// damage per corner point (glass) and leaves it clear otherwise, whatever it
-// held before.
+// damage per corner point (the brittle damage of the ceramic) and leaves it
+// clear otherwise, whatever it held before.
 TEST_F(MeshBuild, TheMaterialReportSetsTheCornerDamageFlagAfresh) {
   const struct {
     std::string material;
     int32_t flag;
   } rows[] = {
-      {"*MAT_GLASS\n1, 2500, 70e9, 0.22, 0, 0, 0, 0\n0, 0, 50e6, 0.75e6, 1e-6, 2\n", 1},
+      // The ceramic's spall damage is the brittle model (damage type 8).
+      {"*MAT_CERAMIC\n1, 3800, 150e9, 0, 0, 0, 0, 0\n2e9, 1, 0.2e9, 1, 0.02, 0, 0, 1\n200e9\n", 1},
       {material, 0},
   };
   for (const auto& row : rows) {

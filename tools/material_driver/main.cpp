@@ -12,6 +12,8 @@
 //   type N            material type
 //   slot K VALUE      parameter slot K (from 1)
 //   eos V1 V2 V3 ...  equation-of-state parameters
+//   eos_type N        equation-of-state type (1 Gruneisen, the default;
+//                     2 polynomial, 3 Tait)
 //   history K VALUE   history slot K before the set-up
 //   size H            element size
 //   curve X1 Y1 X2 Y2 ...  a tabulated curve; user IDs 1, 2, ... in order
@@ -70,6 +72,8 @@ std::string read_material_file(const char* name, material_driver::Material& m) {
       double v = 0.0;
       while (words >> v) m.eos.push_back(v);
       if (m.eos.empty()) return where + ": no equation-of-state values";
+    } else if (key == "eos_type") {
+      if (!(words >> m.eos_type)) return where + ": bad equation-of-state type";
     } else if (key == "history") {
       int32_t k = 0;
       double v = 0.0;

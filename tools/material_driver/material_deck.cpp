@@ -138,6 +138,7 @@ Material read_material_deck(const std::string& path, int32_t id) {
     if (eos > 0) {
       const double* e = ra + ip_eos_parm + static_cast<int64_t>(eos_parm_width) * (eos - 1);
       m.eos.assign(e, e + eos_parm_width);
+      m.eos_type = ia[ip_eos_type + eos - 1];
     }
     break;
   }

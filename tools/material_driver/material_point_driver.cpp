@@ -106,9 +106,12 @@ PointDriver::PointDriver(const Material& m) : type_(m.type) {
     std::vector<double> e(eos_parameter_count, 0.0);
     std::copy_n(m.eos.begin(), std::min<size_t>(m.eos.size(), e.size()), e.begin());
     put_r("ip_eos_parm", e);
-    put_i("ip_eos_type", {1});
+    put_i("ip_eos_type", {m.eos_type});
     put_i("ip_eos_i2u", {1});
     n_eos = 1;
+    // The pressure work of the steps goes into the point's
+    // equation-of-state energy, as in a run with a part that has one.
+    eos_volume_work_active = 1;
   }
   n_parts = n_materials = 1;
 
@@ -304,6 +307,7 @@ Row PointDriver::state() const {
   for (int i = 0; i < 6; ++i) row.stiffness[static_cast<size_t>(i)] = k[i];
   row.fail = ia[*s.fail];
   row.volume_ratio = ra[*s.volume] / ra[*s.inivol];
+  for (int i = 0; i < 3; ++i) row.eos[static_cast<size_t>(i)] = ra[*s.eosdata + i];
   return row;
 }
 

@@ -27,12 +27,14 @@ inline constexpr Nine identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 // A material as the material report leaves it: the type, the completed
 // parameter block (slot 1 at index 0; up to 100 slots), an optional
-// equation of state (type 1 parameters) and history values placed before
-// the set-up (slot 1 at index 0; e.g. material axes or a temperature).
+// equation of state (its parameters and its type, 1 Gruneisen, 2 polynomial,
+// 3 Tait) and history values placed before the set-up (slot 1 at index 0;
+// e.g. material axes or a temperature).
 struct Material {
   int32_t type = 1;
   std::vector<double> prm;
   std::vector<double> eos;
+  int32_t eos_type = 1;
   std::vector<std::pair<int32_t, double>> initial_history;  // slot (from 1), value
   // Tabulated curves (x, y pairs) with the user IDs of curve_ids, or 1, 2,
   // ... when curve_ids is empty.
@@ -54,6 +56,9 @@ struct Row {
   Six stiffness{};      // the element's stiffness slots
   int32_t fail = 0;
   double volume_ratio = 1.0;  // det F
+  // The point's equation-of-state data: pressure (with the bulk viscosity),
+  // energy (an energy, not a density), pressure offset.
+  std::array<double, 3> eos{};
 };
 
 class PointDriver {

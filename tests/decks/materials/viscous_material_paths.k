@@ -1,6 +1,7 @@
 # Rate-dependent and further isotropic materials through the whole program:
 # for each of six materials (visco-plastic, HSS and Zerilli-Armstrong
-# metals, glass, a viscous fluid and Bergstrom-Boyce rubber) two cubes of
+# metals, a viscous elastic solid, a viscous fluid and Bergstrom-Boyce
+# rubber) two cubes of
 # 10 mm, one in uniaxial strain along x and one in simple shear, every node
 # prescribed so that each cube deforms homogeneously at a constant rate:
 #   uniaxial cube: face x = 0 held in x, face x = 10 mm moved in x at the
@@ -11,7 +12,8 @@
 # the driver takes the same one: plastic and viscous paths depend on it. The material test drives the same
 # cards along the same F(t) with the single-point driver and compares the
 # stresses of "element.out".
-# Cubes 1-2 visco-plastic, 3-4 HSS, 5-6 Zerilli-Armstrong, 7-8 glass,
+# Cubes 1-2 visco-plastic, 3-4 HSS, 5-6 Zerilli-Armstrong, 7-8 viscous
+# elastic (the glass fails by node splitting, which this build lacks),
 # 9-10 fluid, 11-12 rubber; nodes 8 per cube.
 *NODE
     1,   0.0000,   0.0000,   0.0000
@@ -133,7 +135,7 @@
 "Zerilli-Armstrong copper"
     3,    3
 *PART
-"Glass"
+"Viscous elastic"
     4,    4
 *PART
 "Viscous fluid"
@@ -162,12 +164,11 @@
 # id, expansion (none), heat capacity, -, plastic work to heat, reference
 # temperature
     7, 0.0, 385.0, 0.0, 0.9, 293.0, 0.0, 1
-*MAT_GLASS
-"Glass"
-# id, density, E, nu; viscosity c, c_dec, critical stress (out of reach),
-# fracture toughness, flaw size, exponent
+*MAT_ELASTIC
+"Viscous elastic"
+# id, density, E, nu; stiffening a, b, viscosity c, c_dec (rate filter off)
     4, 2500.0, 70e9, 0.22, 0, 0, 0, 0
-    1e5, 0, 1e12, 0.75e6, 1e-6, 2
+    0, 0, 1e5, 0
 *MAT_FLUID
 "Viscous fluid"
 # id, density, bulk modulus, viscosity, pressure cut-off; artificial shear
