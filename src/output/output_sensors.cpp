@@ -76,10 +76,7 @@ int32_t sensor_kind_of_field(int32_t field2) {
 }
 
 void write_text_line(int32_t unit, const std::string& line) {
-  std::FILE* file = output_units[unit].file;
-  if (file == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fputc('\n', file);
+  write_output_line(output_units[unit].file, line);
 }
 
 double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }

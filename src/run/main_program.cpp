@@ -87,6 +87,9 @@ void run_model(int32_t history_open_mode) {
   run_time_loop();
   flush_request = 1;
   flush_output_units(flush_request);
+  // Nothing the run wrote may be left unwritten without a word.
+  flush_output_units(0, max_output_unit);
+  check_output_units();
   write_date_stamp();
   close_report_files();
 }

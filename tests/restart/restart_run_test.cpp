@@ -15,10 +15,12 @@
 #include <utility>
 
 #include "../run/kestova_run.h"
+#include "history_rows.h"
 
 namespace restart_run_test {
 
 using namespace kestova_run;
+using restart_history::history_bytes;
 
 const char* const history_files[] = {"node.out", "energy.out", "part.out", "dt.out", "curve_000009.out"};
 
@@ -45,6 +47,7 @@ class RestartRun : public KestovaRun {
 // the dump's input archive.
 TEST_F(RestartRun, RestartedRunsWriteTheHistoryRowsOfTheUninterruptedRun) {
   run_whole();
+  ASSERT_GT(number_rows(read(folder_ / "whole" / "dt.out")).size(), 6u) << "dt.out holds its rows";
   for (const char* dump : {"kestova_database1.bin", "kestova_database2.bin"}) {
     SCOPED_TRACE(dump);
     const std::string out = std::string("from_") + dump[16];
@@ -52,9 +55,9 @@ TEST_F(RestartRun, RestartedRunsWriteTheHistoryRowsOfTheUninterruptedRun) {
     const RunResult r = run_in(out, {std::string("d=../whole/") + dump});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     for (const char* file : history_files) {
-      const std::string whole = bytes_of(folder_ / "whole" / file);
+      const std::string whole = history_bytes(folder_ / "whole" / file);
       EXPECT_FALSE(whole.empty()) << file;
-      EXPECT_EQ(bytes_of(folder_ / out / file), whole) << file;
+      EXPECT_EQ(history_bytes(folder_ / out / file), whole) << file;
     }
   }
 }
@@ -70,9 +73,9 @@ TEST_F(RestartRun, RestartFromTheEndDumpWritesNothingNew) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("Termination at time 6e-05"), std::string::npos) << r.output;
   for (const char* file : history_files) {
-    const std::string whole = bytes_of(folder_ / "whole" / file);
+    const std::string whole = history_bytes(folder_ / "whole" / file);
     EXPECT_FALSE(whole.empty()) << file;
-    EXPECT_EQ(bytes_of(folder_ / "from_end" / file), whole) << file;
+    EXPECT_EQ(history_bytes(folder_ / "from_end" / file), whole) << file;
   }
   EXPECT_FALSE(fs::exists(folder_ / "from_end" / "kestova_database1.bin"));
 }
@@ -113,9 +116,9 @@ TEST_F(RestartRun, RestartOfAGravityRunWritesTheRowsOfTheUninterruptedRun) {
     r = run_in(out, {std::string("d=../whole/") + dump});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     for (const char* file : {"node.out", "energy.out", "part.out", "dt.out", "curve_000005.out"}) {
-      const std::string whole = bytes_of(folder_ / "whole" / file);
+      const std::string whole = history_bytes(folder_ / "whole" / file);
       EXPECT_FALSE(whole.empty()) << file;
-      EXPECT_EQ(bytes_of(folder_ / out / file), whole) << file;
+      EXPECT_EQ(history_bytes(folder_ / out / file), whole) << file;
     }
   }
 }
@@ -149,9 +152,9 @@ TEST_F(RestartRun, RestartOfAThermalRunWritesTheRowsOfTheUninterruptedRun) {
   r = run_in("from_1", {"d=../whole/kestova_database1.bin"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   for (const char* file : {"energy.out", "part.out", "dt.out", "prescribed_thermal.out", "curve_000010.out"}) {
-    const std::string whole = bytes_of(folder_ / "whole" / file);
+    const std::string whole = history_bytes(folder_ / "whole" / file);
     EXPECT_FALSE(whole.empty()) << file;
-    EXPECT_EQ(bytes_of(folder_ / "from_1" / file), whole) << file;
+    EXPECT_EQ(history_bytes(folder_ / "from_1" / file), whole) << file;
   }
 }
 
@@ -321,9 +324,9 @@ TEST_F(RestartRun, RestartDeckStartsASpringbackRelaxation) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find(end_line), std::string::npos) << end_line << "\n" << r.output;
   for (const char* file : {"energy.out", "part.out", "dt.out"}) {
-    const std::string whole = bytes_of(folder_ / "whole" / file);
+    const std::string whole = history_bytes(folder_ / "whole" / file);
     EXPECT_FALSE(whole.empty()) << file;
-    EXPECT_TRUE(bytes_of(folder_ / "relaxed" / file) == whole) << file << " differs from the uninterrupted run's";
+    EXPECT_TRUE(history_bytes(folder_ / "relaxed" / file) == whole) << file << " differs from the uninterrupted run's";
   }
 }
 
