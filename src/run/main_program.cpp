@@ -239,7 +239,11 @@ void main_program(const std::vector<std::string>& arguments) {
     std::filesystem::create_directories(output_file_names.folder, ignored);
   }
   delete_stale_control_files();
-  if (restart_run == 1) restore_input_archive(output_file_names.folder, dump_file_name);
+  if (restart_run == 1) {
+    // A dump that would be refused leaves the output folder untouched.
+    check_database_dump(dump_file_name);
+    restore_input_archive(output_file_names.folder, dump_file_name);
+  }
   if (output_enabled == 1) open_report_files(restart_run == 1);
   write_date_stamp();
 

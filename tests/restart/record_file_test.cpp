@@ -171,6 +171,32 @@ TEST_F(RecordFileTest, WriteInTheMiddleCutsTheFileAfterIt) {
   EXPECT_EQ(int_at(bytes, 12), 8);
 }
 
+// Records are buffered: a file rewound after its writes (as the dump writer
+// does) still ends after its last record, and a disk that refuses the
+// bytes makes the close fail, however small the records were.
+TEST_F(RecordFileTest, BufferedWritesEndAtTheLastRecordAndAFailedDiskShowsAtTheClose) {
+  {
+    RecordFile f;
+    ASSERT_TRUE(f.open_write("rewound.bin", 11));
+    for (int32_t v : {1, 2, 3}) {
+      const RecordItem item = record_item(v);
+      ASSERT_TRUE(f.write({&item, 1}));
+    }
+    f.rewind();
+    EXPECT_TRUE(f.close());
+  }
+  EXPECT_EQ(read_file("rewound.bin").size(), 36u);
+
+  RecordFile full;
+  ASSERT_TRUE(full.open_write("/dev/full", 11));
+  bool every_write_taken = true;
+  for (int32_t v = 0; v < 10; ++v) {
+    const RecordItem item = record_item(v);
+    every_write_taken = full.write({&item, 1}) && every_write_taken;
+  }
+  EXPECT_FALSE(every_write_taken && full.close()) << "the lost records are reported";
+}
+
 TEST_F(RecordFileTest, DamagedFramingIsReportedNotReadPast) {
   {
     RecordFile f;

@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "../run/kestova_run.h"
 #include "history_rows.h"
@@ -224,6 +226,36 @@ TEST_F(RestartRun, CorruptDumpsAreRefused) {
     EXPECT_NE(r.output.find("Error: restart dump kestova_database1.bin is corrupt or truncated"),
               std::string::npos)
         << r.output;
+  }
+}
+
+// A restart refused for a damaged dump changes nothing in its folder: the
+// dump is checked whole (its work arrays included) before the input archive
+// beside it is unpacked over the history files, the result database and the
+// run reports.
+TEST_F(RestartRun, RefusedRestartLeavesTheOutputFolderAsItWas) {
+  run_whole();
+  fs::copy(folder_ / "whole", folder_ / "bad");
+  const std::string good = bytes_of(folder_ / "bad" / "kestova_database1.bin");
+  write_bytes(folder_ / "bad" / "kestova_database1.bin", good.substr(0, good.size() - 100));
+  auto snapshot = [&] {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_ / "bad"))
+      files.emplace_back(entry.path().filename(), bytes_of(entry.path()));
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto before = snapshot();
+  ASSERT_TRUE(fs::exists(folder_ / "bad" / "kestova_database1.dat"));
+  const RunResult r = run_in("bad", {"d=kestova_database1.bin"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("Error: restart dump kestova_database1.bin is corrupt or truncated"), std::string::npos)
+      << r.output;
+  const auto after = snapshot();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t k = 0; k < before.size(); ++k) {
+    EXPECT_EQ(after[k].first, before[k].first);
+    EXPECT_TRUE(after[k].second == before[k].second) << before[k].first << " was changed";
   }
 }
 
