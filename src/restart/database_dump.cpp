@@ -149,9 +149,13 @@ void write_database_dump(int32_t cycle) {
   write_one(file, lists.data(), lists.size());
 
   for (int t = 1; t <= timer_slot_count; ++t) write_one(file, &timing_totals[t], sizeof(float));
+  // Entry n for material type n, 1 to 100; the tables hold the types below
+  // 100, and entry 100 is written as 0.
   for (int table = 0; table < 4; ++table)
-    for (int n = 1; n <= history_entries; ++n)
-      write_one(file, &history_table(table)[n], sizeof(int32_t));
+    for (int n = 1; n <= history_entries; ++n) {
+      const int32_t entry = n < history_table_size ? history_table(table)[n] : 0;
+      write_one(file, &entry, sizeof(int32_t));
+    }
 
   // The run information rows as the result database carries them.
   std::string labels(200, ' ');
@@ -414,7 +418,7 @@ void read_dump(const std::string& name, bool apply) {
 
   for (int t = 1; t <= timer_slot_count; ++t) timing_totals[t] = timers[t];
   for (int table_index = 0; table_index < 4; ++table_index)
-    for (int n = 1; n <= history_entries; ++n) history_table(table_index)[n] = history[table_index][n];
+    for (int n = 1; n < history_table_size; ++n) history_table(table_index)[n] = history[table_index][n];
   restored_run_labels = labels;
   restored_run_values = values;
   for (int k = 0; k < 4; ++k) {
