@@ -241,7 +241,7 @@ TEST_F(RestartRun, RefusedRestartLeavesTheOutputFolderAsItWas) {
   auto snapshot = [&] {
     std::vector<std::pair<std::string, std::string>> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder_ / "bad"))
-      files.emplace_back(entry.path().filename(), bytes_of(entry.path()));
+      files.emplace_back(entry.path().filename(), read(entry.path()));
     std::sort(files.begin(), files.end());
     return files;
   };
