@@ -122,5 +122,17 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_IMPACT_DECK)
 	cmake --build $(BUILD) -j $(JOBS) --target contact_bench
 	tools/bench-contact $(BUILD)/contact_bench $(BENCH_FOLDER)/contact
 
+# The output benchmark, part of make bench: the impact block's model after
+# its run, written as result states (plain and compressed, the mean time
+# and size of one state) and as a restart dump, each timed on its own.
+.PHONY: bench-output
+bench: bench-output
+bench-output: build bench-deps $(BENCH_IMPACT_DECK)
+	cmake --build $(BUILD) -j $(JOBS) --target output_bench
+	rm -rf $(BENCH_FOLDER)/output && mkdir -p $(BENCH_FOLDER)/output
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/output_bench i=$(BENCH_IMPACT_DECK) \
+	  o=$(BENCH_FOLDER)/output/ > $(BENCH_FOLDER)/output.log
+	grep '^output-bench:' $(BENCH_FOLDER)/output.log
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -19,6 +19,7 @@
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
 #include "output/exponent_field.h"
+#include "output/output_units.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "run/run_control.h"
@@ -98,7 +99,7 @@ void write_dt_history(double smallest, double contact, int32_t element, int32_t 
     if (output_enabled == 1 && dt_history_file != nullptr) {
       const int32_t id = smallest != 1e20 && element > 0 ? element_user_id(element, family) : 0;
       const std::string row = dt_history_row(values, id, time_step_calls, timing_totals[timer_total]);
-      std::fprintf(dt_history_file, "%s\n", row.c_str());
+      write_output_line(dt_history_file, row);
     }
   }
   dt_history_last[0] = std::max(1e-20, time_step);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "database/array_bytes.h"
 
@@ -169,11 +170,16 @@ void material_init_dispatch(int32_t family) {
     // then only gives s3: such points are left unread.
     const bool skip_zero_points = type == 1 && init_mat_elastic_keeps_zero_point(prm);
     std::optional<FreshPointState> fresh;
+    // The stress and history of a point that carries an applied initial state
+    // (a state deck's binary, *INITIAL_STATE, *REMAP), kept around its set-up.
+    double kept_stress[6];
+    std::vector<double> kept_history(static_cast<size_t>(std::max(hl, 0)));
     for (int32_t e = first; e <= last; ++e) {
       if (skip_zero_points && (e - first) % zero_state_chunk == 0)
         fresh.emplace(s, p, hl, e, std::min(last, e + zero_state_chunk - 1));
       if (ia[*s.fail + e - 1] == 1) continue;
       const bool zero_element = fresh && fresh->holds_zero(e);
+      const bool carries_state = ia[*s.inifmat_flg + e - 1] == 1;
       double* stiff = ra + *s.stiffness + 6 * static_cast<int64_t>(e - 1);
       if (type == 29) {
         stiff[0] = stiff[1] = 0.0;  // raised by the set-up to the points' moduli
@@ -192,6 +198,10 @@ void material_init_dispatch(int32_t family) {
         const int64_t at = static_cast<int64_t>(e - 1) * p + (k - 1);
         double* sig = ra + *s.stress + 6 * at;
         double* his = ra + *s.history + ia[*s.lochis + e - 1] - 1 + static_cast<int64_t>(k - 1) * hl;
+        if (carries_state) {
+          std::copy(sig, sig + 6, kept_stress);
+          std::copy(his, his + hl, kept_history.begin());
+        }
         switch (type) {
           case 1:
             if (zero_element)
@@ -279,6 +289,16 @@ void material_init_dispatch(int32_t family) {
               brittle_point_setup(type, prm, sig, his, ra[*s.volume + at], element_volume, s1, s2,
                                   s3);
             break;
+        }
+        // An applied initial state survives the set-up: the set-ups that
+        // write the thermal pre-stress over the normal stresses, or reset
+        // evolving history (plastic strain, texture) to its start, would
+        // otherwise lose the state a continued run starts from. What the
+        // state left at zero keeps the set-up's value.
+        if (carries_state) {
+          std::copy(kept_stress, kept_stress + 6, sig);
+          for (int32_t l = 0; l < hl; ++l)
+            if (kept_history[static_cast<size_t>(l)] != 0.0) his[l] = kept_history[static_cast<size_t>(l)];
         }
       }
       if (is_brittle_material_type(type)) store_brittle_setup_stiffness(type, stiff, s1, s2, s3);

@@ -51,10 +51,7 @@ void open_unit(int32_t unit, const char* name) {
 }
 
 void write_text(int32_t unit, const std::string& line) {
-  std::FILE* file = output_units[unit].file;
-  if (file == nullptr) return;
-  std::fputs(line.c_str(), file);
-  std::fputc('\n', file);
+  write_output_line(output_units[unit].file, line);
 }
 
 // A list-directed record of reals.

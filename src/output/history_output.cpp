@@ -10,6 +10,7 @@
 #include "output/output_sections.h"
 #include "output/output_sensors.h"
 #include "output/output_stand_ins.h"
+#include "output/output_units.h"
 #include "output/part_output.h"
 #include "output/user_curve_files.h"
 #include "particles/particle_counts.h"
@@ -41,6 +42,8 @@ void history_output_step() {
     write_element_history();
     write_node_history();
     section_output_step();
+    // The rows every area wrote on its units since the last check.
+    check_output_units();
   } else if (work_output_request == 1 || springback_relaxation_running()) {
     // The springback damping reads the kinetic and internal energy totals
     // every step of the relaxation, so they are refreshed without rows.

@@ -26,11 +26,6 @@ constexpr int32_t output_node_record = 10;
 std::string id_field(int64_t value) { return pad_left(integer_text(value, 10), 10); }
 std::string real_field(double value) { return exponent_field(value, 13, 5); }
 
-void write_row(std::FILE* file, const std::string& row) {
-  std::fwrite(row.data(), 1, row.size(), file);
-  std::fputc('\n', file);
-}
-
 }  // namespace
 
 bool output_node_forces_recorded() {
@@ -71,7 +66,7 @@ void write_node_history() {
   std::FILE* file = output_units[node_unit].file;
   if (file == nullptr || output_node_count <= 0) return;
   const bool forces = output_node_forces_recorded();
-  for (int32_t i = 1; i <= output_node_count; ++i) write_row(file, node_history_row(i, forces));
+  for (int32_t i = 1; i <= output_node_count; ++i) write_output_line(file, node_history_row(i, forces));
 }
 
 void write_element_history() {
@@ -81,6 +76,6 @@ void write_element_history() {
     const int32_t e = ia[ip_output_element + 2 * static_cast<int64_t>(i - 1)];
     const int32_t f = ia[ip_output_element + 2 * static_cast<int64_t>(i - 1) + 1];
     if (!is_solid_family(f)) continue;
-    for (int32_t p = 1; p <= points_per_element[f]; ++p) write_row(file, element_history_row(e, f, p));
+    for (int32_t p = 1; p <= points_per_element[f]; ++p) write_output_line(file, element_history_row(e, f, p));
   }
 }

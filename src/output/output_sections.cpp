@@ -68,11 +68,7 @@ const double* node_x(int32_t node) { return &ra[ip_node_coord + 3 * int64_t{node
   exit_program(1);
 }
 
-void write_text(std::FILE* file, const std::string& line) {
-  if (file == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fputc('\n', file);
-}
+void write_text(std::FILE* file, const std::string& line) { write_output_line(file, line); }
 
 struct Frame {
   double origin[3] = {};

@@ -76,10 +76,7 @@ int32_t sensor_kind_of_field(int32_t field2) {
 }
 
 void write_text_line(int32_t unit, const std::string& line) {
-  std::FILE* file = output_units[unit].file;
-  if (file == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fputc('\n', file);
+  write_output_line(output_units[unit].file, line);
 }
 
 double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -151,18 +148,25 @@ Candidate place_in_part(const double p[3], int32_t part, const std::vector<int32
     if (d > 1.1 * d_best) continue;
     const int32_t first = ia[ip_face_2 + face - 1];
     const int32_t owners = ia[ip_face_2 + face] - first;
-    const bool ext = ia[ip_face_ext + face - 1] != 0;
-    int32_t pair = first;
-    if (element_part(ia[ip_face_3 + 2 * int64_t{pair - 1}], ia[ip_face_3 + 2 * int64_t{pair - 1} + 1]) != part) {
-      if (ext || owners < 2) continue;
-      pair = first + 1;
+    // Of the face's owners in the part, the one that holds the point (the
+    // smallest outside measure, the first owner on a tie): a point just
+    // beyond an interior face lies in the neighbour, not in the first owner.
+    int32_t e = 0, f = 0;
+    double m = 1e20;
+    for (int32_t pair = first; pair < first + std::min(owners, 2); ++pair) {
+      const int32_t oe = ia[ip_face_3 + 2 * int64_t{pair - 1}];
+      const int32_t of = ia[ip_face_3 + 2 * int64_t{pair - 1} + 1];
+      if (!is_solid_family(of) || element_part(oe, of) != part) continue;
+      double local[4];
+      locate_point(p, oe, of, local);
+      const double om = outside_measure(of, local);
+      if (e == 0 || om < m) {
+        e = oe;
+        f = of;
+        m = om;
+      }
     }
-    const int32_t e = ia[ip_face_3 + 2 * int64_t{pair - 1}];
-    const int32_t f = ia[ip_face_3 + 2 * int64_t{pair - 1} + 1];
-    if (!is_solid_family(f) || element_part(e, f) != part) continue;
-    double local[4];
-    locate_point(p, e, f, local);
-    const double m = outside_measure(f, local);
+    if (e == 0) continue;
     if (ia[ip_face_ext + face - 1] == 1 && (d < d_ext || m < m_ext)) {
       exterior = {e, f, face};
       d_ext = d;

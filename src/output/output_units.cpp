@@ -3,7 +3,26 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "numerics/coordinate_systems.h"
+#include "output/output_file_names.h"
+#include "report/input_errors.h"
 #include "report/report_files.h"
+
+namespace {
+
+[[noreturn]] void stop_on_failed_write(const std::string& path) {
+  report_run_time_failure("Error: Can not write the output file " + path);
+}
+
+// The name of an open file: its unit's, or the coordinate-system listing's.
+std::string name_of(std::FILE* file) {
+  for (const OutputUnit& u : output_units)
+    if (u.file == file) return u.name;
+  if (file != nullptr && file == coordinate_system_file) return output_file_path(file_coordinate_system);
+  return "(unnamed)";
+}
+
+}  // namespace
 
 bool open_output_unit(int32_t unit, const std::string& path, const char* mode) {
   close_output_unit(unit, false);
@@ -16,17 +35,22 @@ bool open_output_unit(int32_t unit, const std::string& path, const char* mode) {
 void close_output_unit(int32_t unit, bool remove) {
   OutputUnit& u = output_units[unit];
   if (!u.file) return;
-  std::fclose(u.file);
+  const bool failed = std::ferror(u.file) != 0;
+  const bool closed = std::fclose(u.file) == 0;
+  const std::string name = u.name;
+  u = OutputUnit{};
   if (remove) {
     std::error_code ignored;
-    std::filesystem::remove(u.name, ignored);
+    std::filesystem::remove(name, ignored);
+  } else if (failed || !closed) {
+    stop_on_failed_write(name);
   }
-  u = OutputUnit{};
 }
 
 void flush_output_units(int32_t first, int32_t last) {
   for (int32_t unit = std::max(first, 0); unit <= std::min(last, max_output_unit); ++unit)
-    if (output_units[unit].file) std::fflush(output_units[unit].file);
+    if (output_units[unit].file && std::fflush(output_units[unit].file) != 0)
+      stop_on_failed_write(output_units[unit].name);
 }
 
 void flush_output_units(int32_t& flag) {
@@ -34,6 +58,19 @@ void flush_output_units(int32_t& flag) {
   if (report_files.attention_file != nullptr) std::fflush(report_files.attention_file);
   flush_output_units(99, 134);
   flag = 0;
+}
+
+void write_output_line(std::FILE* file, std::string_view text) {
+  if (file == nullptr) return;
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fputc('\n', file) == EOF)
+    stop_on_failed_write(name_of(file));
+}
+
+void check_output_units() {
+  for (const OutputUnit& u : output_units)
+    if (u.file != nullptr && std::ferror(u.file) != 0) stop_on_failed_write(u.name);
+  if (coordinate_system_file != nullptr && std::ferror(coordinate_system_file) != 0)
+    stop_on_failed_write(name_of(coordinate_system_file));
 }
 
 void list_open_output_files() {

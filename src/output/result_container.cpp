@@ -1,7 +1,10 @@
 #include "output/result_container.h"
 
 #include <lzma.h>
+#include <omp.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <ctime>
@@ -35,7 +38,16 @@ uint32_t stored_dictionary_size(uint32_t dictionary_size) {
   return dictionary_size;
 }
 
+uint32_t encoder_dictionary_size(uint64_t n) {
+  constexpr uint64_t smallest = uint64_t{1} << 12;
+  return static_cast<uint32_t>(std::min<uint64_t>(std::max(n, smallest), lzma_dictionary_size));
+}
+
 namespace {
+
+// Blocks encoded side by side: at most one per thread, and at most this
+// many bytes of bodies under way (one block may always be).
+constexpr uint64_t pending_byte_budget = uint64_t{512} << 20;
 
 void put_little_endian(uint64_t value, int bytes, uint8_t* out) {
   for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -72,7 +84,7 @@ bool compress_lzma_block(const uint8_t* source, uint64_t n, uint8_t* buffer, uin
     report_compression_failure(length, n);
     return false;
   }
-  options.dict_size = lzma_dictionary_size;
+  options.dict_size = encoder_dictionary_size(n);
   options.lc = lzma_literal_context_bits;
   options.lp = lzma_literal_position_bits;
   options.pb = lzma_position_bits;
@@ -86,7 +98,7 @@ bool compress_lzma_block(const uint8_t* source, uint64_t n, uint8_t* buffer, uin
                                  {LZMA_VLI_UNKNOWN, nullptr}};
 
   buffer[8] = static_cast<uint8_t>((options.pb * 5 + options.lp) * 9 + options.lc);
-  put_little_endian(stored_dictionary_size(options.dict_size), 4, buffer + 9);
+  put_little_endian(stored_dictionary_size(lzma_dictionary_size), 4, buffer + 9);
 
   lzma_stream stream = LZMA_STREAM_INIT;
   if (lzma_raw_encoder(&stream, filters) != LZMA_OK) {
@@ -121,10 +133,13 @@ ResultStream::ResultStream(int32_t version, int32_t flags, int32_t benchmark)
     : version_(version), flags_(flags), benchmark_(benchmark) {}
 
 ResultStream::~ResultStream() {
+  // Encodings still under way end with their futures.
+  pending_.clear();
   if (file_ != nullptr) std::fclose(file_);
 }
 
 bool ResultStream::open(const std::string& path, bool append) {
+  write_pending(true);
   if (file_ != nullptr) close();
   path_ = path;
   file_ = std::fopen(path.c_str(), append ? "ab" : "wb");
@@ -163,6 +178,7 @@ void ResultStream::check_block_length(uint64_t total) {
 }
 
 void ResultStream::write_header() {
+  write_pending(true);
   write_bytes(benchmark_ != 0 ? "KEBM" : "KEDB", 4);
   write_word(static_cast<uint32_t>(version_));
   write_word(result_header_length);
@@ -170,32 +186,67 @@ void ResultStream::write_header() {
   write_word(static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr)) & 0xffffffffu));
 }
 
-void ResultStream::write_block(const byte_vector& body) {
-  const uint64_t body_length = body.size();
-  if ((flags_ & result_flag_compressed) != 0 && body_length > result_plain_head) {
-    // Compress outside the mutex; only the writes of the block hold it.
-    const uint64_t n = body_length - result_plain_head;
-    uint64_t length = compression_capacity(n);
-    byte_vector buffer(compressed_part_header + length);
-    if (!compress_lzma_block(body.data() + result_plain_head, n, buffer.data(), length)) {
-      fail("Error: Can not compress a block of the result database file " + path_);
-    }
-    const uint64_t total = result_plain_head + 4 + length;
+void ResultStream::write_block(byte_vector body) {
+  PendingBlock block;
+  block.compressed = (flags_ & result_flag_compressed) != 0 && body.size() > result_plain_head;
+  block.body = std::move(body);
+  if (block.compressed) {
+    // Encoded on a thread of its own; the body's bytes stay with the queue
+    // (moving the body keeps them where they are) until the block is
+    // written.
+    const uint8_t* rest = block.body.data() + result_plain_head;
+    const uint64_t n = block.body.size() - result_plain_head;
+    block.encoded = std::async(std::launch::async, [rest, n] {
+      uint64_t length = compression_capacity(n);
+      byte_vector buffer(compressed_part_header + length);
+      if (!compress_lzma_block(rest, n, buffer.data(), length)) return byte_vector{};
+      buffer.resize(length);
+      return buffer;
+    });
+  }
+  pending_bytes_ += block.body.size();
+  pending_.push_back(std::move(block));
+  write_pending(false);
+}
+
+void ResultStream::write_oldest() {
+  PendingBlock& block = pending_.front();
+  const byte_vector& body = block.body;
+  if (block.compressed) {
+    const byte_vector part = block.encoded.get();
+    if (part.empty()) fail("Error: Can not compress a block of the result database file " + path_);
+    const uint64_t total = result_plain_head + 4 + part.size();
     check_block_length(total);
     std::lock_guard<std::mutex> lock(block_mutex_);
     write_word(benchmark_ != 0 ? 1u : static_cast<uint32_t>(total));
     write_bytes(body.data(), result_plain_head);
-    write_bytes(buffer.data(), length);
-    return;
+    write_bytes(part.data(), part.size());
+  } else {
+    const uint64_t total = body.size() + 4;
+    check_block_length(total);
+    std::lock_guard<std::mutex> lock(block_mutex_);
+    write_word(benchmark_ != 0 ? 1u : static_cast<uint32_t>(total));
+    write_bytes(body.data(), body.size());
   }
-  const uint64_t total = body_length + 4;
-  check_block_length(total);
-  std::lock_guard<std::mutex> lock(block_mutex_);
-  write_word(benchmark_ != 0 ? 1u : static_cast<uint32_t>(total));
-  write_bytes(body.data(), body_length);
+  pending_bytes_ -= body.size();
+  pending_.pop_front();
+}
+
+void ResultStream::write_pending(bool all) {
+  const size_t threads = static_cast<size_t>(std::max(1, omp_get_max_threads()));
+  while (!pending_.empty()) {
+    const PendingBlock& oldest = pending_.front();
+    const bool done = !oldest.compressed ||
+                      oldest.encoded.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    const bool crowded =
+        pending_.size() > threads || (pending_.size() > 1 && pending_bytes_ > pending_byte_budget);
+    if (!all && !done && !crowded) return;
+    write_oldest();
+  }
 }
 
 void ResultStream::close() {
+  write_pending(true);
   if (file_ == nullptr) return;
   std::FILE* file = file_;
   file_ = nullptr;

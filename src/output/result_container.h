@@ -20,6 +20,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,7 +39,9 @@ inline constexpr uint64_t result_plain_head = 12;
 // The compressed-part header: 64-bit n, properties byte, dictionary size.
 inline constexpr uint64_t compressed_part_header = 13;
 
-// Encoder settings of the compressed parts.
+// Encoder settings of the compressed parts. lzma_dictionary_size is the
+// dictionary the compressed-part header records; the encoder of a part
+// takes the smaller encoder_dictionary_size, which holds the whole part.
 inline constexpr uint32_t lzma_preset_level = 5;
 inline constexpr uint32_t lzma_dictionary_size = uint32_t{1} << 24;
 inline constexpr uint32_t lzma_literal_context_bits = 3;
@@ -61,6 +65,13 @@ uint64_t compression_capacity(uint64_t n);
 // next value 2 * 2^i or 3 * 2^i (i from 11 to 30).
 uint32_t stored_dictionary_size(uint32_t dictionary_size);
 
+// The encoder's dictionary for a part of n bytes: n (at least the 4 KiB the
+// encoder needs), at most lzma_dictionary_size. A dictionary that holds the
+// whole part finds every match the 16 MiB one would; it only spares the
+// encoder setting up (and clearing) tables for 16 MiB on every block. Any
+// decoder given the recorded 16 MiB reads the stream.
+uint32_t encoder_dictionary_size(uint64_t n);
+
 // Compresses the n bytes at source into buffer: bytes 0 to 12 receive the
 // compressed-part header, the stream follows. On entry length is the room
 // for the stream; on success it becomes 13 + the stream length and true is
@@ -79,6 +90,12 @@ std::string make_state_file_name(const std::string& main_path, int32_t state_ind
 
 // The file stream of one database writer: the main file or a state file,
 // opened per section or state and closed after it.
+//
+// Compressed blocks are encoded side by side, on up to as many threads as
+// OpenMP is given (OMP_NUM_THREADS), while the writer builds the next
+// blocks; each block is written as soon as it and every block before it
+// are done, so the file holds the blocks in the order they were handed over
+// and the same bytes whatever the thread count.
 class ResultStream {
  public:
   ResultStream(int32_t version, int32_t flags, int32_t benchmark);
@@ -93,11 +110,12 @@ class ResultStream {
   // The five header words: magic ("KEDB", "KEBM" in benchmark mode), version,
   // 20, flags, low 32 bits of the current time.
   void write_header();
-  // Writes one block in the form the flags and the body length choose. Must
-  // not be called while the caller holds block_mutex().
-  void write_block(const byte_vector& body);
-  // Closes the file; a failed close (data not written) is reported and ends
-  // the run.
+  // Writes one block in the form the flags and the body length choose (a
+  // compressed block once its encoding is done). Must not be called while
+  // the caller holds block_mutex().
+  void write_block(byte_vector body);
+  // Writes every block handed over, then closes the file; a failed close
+  // (data not written) is reported and ends the run.
   void close();
 
   // Held while one block is written; the state block writers also take it
@@ -107,12 +125,27 @@ class ResultStream {
   int32_t benchmark() const { return benchmark_; }
 
  private:
+  // A block handed over and not yet written: its body and, for the
+  // compressed form, the encoding under way.
+  struct PendingBlock {
+    byte_vector body;
+    bool compressed = false;
+    std::future<byte_vector> encoded;  // compressed part; empty when encoding failed
+  };
+
   void write_bytes(const void* data, uint64_t count);
   void write_word(uint32_t value);
   void check_block_length(uint64_t total);
+  // Writes the oldest pending block (waiting for its encoding).
+  void write_oldest();
+  // Writes pending blocks: all of them, or those done in order and as many
+  // more as keep the blocks under way within the thread and memory limits.
+  void write_pending(bool all);
   [[noreturn]] void fail(const std::string& what);
 
   std::FILE* file_ = nullptr;
+  std::deque<PendingBlock> pending_;
+  uint64_t pending_bytes_ = 0;
   std::string path_;
   std::mutex block_mutex_;
   int32_t version_;

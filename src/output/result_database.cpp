@@ -1,11 +1,13 @@
 #include "output/result_database.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "database/model_counts.h"
 #include "model/setup_counts.h"
 #include "output/result_files.h"
 #include "particles/particle_counts.h"
+#include "report/input_errors.h"
 #include "sph/sph_counts.h"
 
 namespace {
@@ -17,6 +19,22 @@ bool model_is_empty(bool count_particles) {
   for (int32_t f = 1; f <= 9; ++f) total += element_count[f];
   if (count_particles) total += static_cast<int64_t>(n_sph_particles) + n_domain_particles;
   return total == 0;
+}
+
+// The compression and point settings of an existing main file, from its
+// header; a file without a whole header cannot be continued.
+void continue_in_stored_form(const std::string& path, ResultWriterSettings& settings) {
+  uint8_t header[result_header_length] = {};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const bool read = file != nullptr && std::fread(header, 1, sizeof header, file) == sizeof header;
+  if (file != nullptr) std::fclose(file);
+  if (!read || header[0] != 'K' || header[1] != 'E')
+    report_run_time_failure("Error: The result database file " + path +
+                            " has no header of a result database; a restart can not continue it");
+  const int32_t flags = static_cast<int32_t>(header[12]) | static_cast<int32_t>(header[13]) << 8 |
+                        static_cast<int32_t>(header[14]) << 16 | static_cast<int32_t>(header[15]) << 24;
+  settings.compress = (flags & result_flag_compressed) != 0 ? 1 : 0;
+  settings.point_setting = (flags & result_flag_reduced_points) != 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -40,7 +58,11 @@ void write_result_state(const std::string& folder, const std::vector<RunInformat
       extra_state = k;
     }
     if (fresh && settings.benchmark == 0) delete_earlier_result_files(folder);
-    state.writer = std::make_unique<ResultWriter>(state.main_path, settings, rows);
+    // A database continued by a restart keeps its own form: its header says
+    // whether its blocks are compressed and its points reduced.
+    ResultWriterSettings writer_settings = settings;
+    if (!fresh) continue_in_stored_form(state.main_path, writer_settings);
+    state.writer = std::make_unique<ResultWriter>(state.main_path, writer_settings, rows);
     write_mesh_section(*state.writer, fresh);
     if (extra_state != 0) write_state(*state.writer, 0.0f, 0.0f, 0);
     state.first_call = false;

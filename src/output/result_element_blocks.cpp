@@ -142,7 +142,7 @@ void write_element_tensor(ResultWriter& writer, RangeSlots& slots, const ClassSt
       for (float value : t) append_float(value, body);
     }
   }
-  writer.stream.write_block(body);
+  writer.stream.write_block(std::move(body));
   if (c.active == 0) {
     ranges.clear();
     measures.clear();
@@ -191,7 +191,7 @@ void write_element_history_scalar(ResultWriter& writer, RangeSlots& slots, const
       if (counted) ranges.update(part, 0, value);
     }
   }
-  writer.stream.write_block(body);
+  writer.stream.write_block(std::move(body));
   if (c.active == 0 && quantity != quantity_damage) ranges.clear();
   if (quantity == 4 || quantity == 41 || quantity == 42) {
     // Damage lies in [0, 1]; values beyond mark a failed point.
@@ -234,7 +234,7 @@ void write_element_derived_scalar(ResultWriter& writer, RangeSlots& slots, const
       append_float(value, body);
     }
   }
-  writer.stream.write_block(body);
+  writer.stream.write_block(std::move(body));
   if (c.active == 0) ranges.clear();
   std::lock_guard<std::mutex> lock(writer.stream.block_mutex());
   add_records(writer, slots, ranges, 0, name, component_generic_scalar, range_location_solids);

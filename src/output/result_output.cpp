@@ -32,6 +32,11 @@ ResultWriterSettings writer_settings() {
   ResultWriterSettings settings;
   settings.benchmark = benchmark_mode;
   settings.compress = compress_results;
+  // *OUTPUT i(7): 0 (the default) writes the reduced point sets; i(1) the
+  // state output level, i(2) the element result set.
+  settings.point_setting = result_output_option;
+  settings.state_output_level = result_output_mode[0];
+  settings.element_result_set = result_output_mode[1];
   // Forming runs write the sheet thickness and thinning of every state.
   settings.thickness_output = forming_active;
   return settings;

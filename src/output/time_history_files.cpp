@@ -6,6 +6,7 @@
 #include "database/element_relations.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "geometry_update/geometry_state.h"
 #include "materials/material_state.h"
 #include "model/run_controls.h"
 #include "model/sets/output_lists.h"
@@ -159,11 +160,6 @@ std::string dash_line(std::string_view title_row) {
   return line;
 }
 
-void write_line(std::FILE* file, std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fputc('\n', file);
-}
-
 bool file_exists(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);
@@ -185,8 +181,8 @@ void write_header(const HistoryFileLayout& layout, const HistoryFileConditions& 
   std::FILE* file = history_file_stream(layout);
   if (file == nullptr) return;
   for (const std::string& line : history_header_lines(layout, conditions, model_unit_system))
-    write_line(file, line);
-  for (const std::string& line : history_ruler_block(layout)) write_line(file, line);
+    write_output_line(file, line);
+  for (const std::string& line : history_ruler_block(layout)) write_output_line(file, line);
 }
 
 [[noreturn]] void stop_cannot_create(const HistoryFileLayout& layout) {
@@ -293,21 +289,21 @@ std::FILE* history_file_stream(const HistoryFileLayout& layout) {
 
 void write_curve_header(int32_t unit, std::string_view text, int32_t quantity) {
   if (unit < 0 || unit > max_output_unit || output_units[unit].file == nullptr) return;
-  write_line(output_units[unit].file, curve_header_line(text, quantity, model_unit_system));
+  write_output_line(output_units[unit].file, curve_header_line(text, quantity, model_unit_system));
 }
 
 void write_title_block(std::FILE* file, int32_t width,
                        const std::vector<std::pair<std::string, int32_t>>& definitions) {
   const std::string dashes = "#" + std::string(width + 2, '-') + "|" + std::string(8, '-') + "|";
   const int32_t spare = width + 2 - 5;
-  write_line(file, dashes);
-  write_line(file, "#" + std::string(spare / 2, ' ') + "title" + std::string(spare - spare / 2, ' ') +
+  write_output_line(file, dashes);
+  write_output_line(file, "#" + std::string(spare / 2, ' ') + "title" + std::string(spare - spare / 2, ' ') +
                        "|   id   |");
-  write_line(file, dashes);
+  write_output_line(file, dashes);
   for (const auto& [title, id] : definitions)
-    write_line(file, "#%" + pad_right(std::string_view(title).substr(0, width), width) +
+    write_output_line(file, "#%" + pad_right(std::string_view(title).substr(0, width), width) +
                          pad_left(integer_text(id, 10), 10));
-  write_line(file, "#");
+  write_output_line(file, "#");
 }
 
 void open_time_history_files(int32_t open_mode) {
@@ -333,4 +329,6 @@ void open_time_history_files(int32_t open_mode, const HistoryFileConditions& con
     }
     write_header(layout, conditions);
   }
+  // The time-step control writes the rows of "dt.out" on its stream.
+  if (const HistoryFileLayout* dt = history_file_layout(file_dt)) dt_history_file = history_file_stream(*dt);
 }

@@ -158,8 +158,7 @@ void write_user_curve_rows() {
     }
     std::FILE* file = unit_file(n);
     if (file == nullptr) continue;
-    std::fwrite(row.data(), 1, row.size(), file);
-    std::fputc('\n', file);
-    std::fflush(file);
+    write_output_line(file, row);
+    if (std::fflush(file) != 0) check_output_units();
   }
 }

@@ -1,6 +1,7 @@
 #include "restart/database_dump.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -148,9 +149,13 @@ void write_database_dump(int32_t cycle) {
   write_one(file, lists.data(), lists.size());
 
   for (int t = 1; t <= timer_slot_count; ++t) write_one(file, &timing_totals[t], sizeof(float));
+  // Entry n for material type n, 1 to 100; the tables hold the types below
+  // 100, and entry 100 is written as 0.
   for (int table = 0; table < 4; ++table)
-    for (int n = 1; n <= history_entries; ++n)
-      write_one(file, &history_table(table)[n], sizeof(int32_t));
+    for (int n = 1; n <= history_entries; ++n) {
+      const int32_t entry = n < history_table_size ? history_table(table)[n] : 0;
+      write_one(file, &entry, sizeof(int32_t));
+    }
 
   // The run information rows as the result database carries them.
   std::string labels(200, ' ');
@@ -171,7 +176,7 @@ void write_database_dump(int32_t cycle) {
     write_one(file, used == 0 ? nullptr : data + element_bytes[k], static_cast<size_t>(used) * element_bytes[k]);
   }
   file.rewind();
-  file.close();
+  record_close_or_stop(file);
 
   // The archive copies the output files as they stand: what the run has
   // written to them so far must be on disk, not in its buffers.
@@ -214,7 +219,8 @@ void version_mismatch(const std::string& built, const std::string& read) {
   attention_blank_line();
 }
 
-void read_blocks(RecordFile& file, std::span<const RunStateBlock> blocks) {
+// The bytes of a group of run-state variables as the dump holds them.
+std::vector<char> read_blocks(RecordFile& file, std::span<const RunStateBlock> blocks) {
   const size_t expected = run_state_bytes(blocks);
   int64_t length = 0;
   const int status = file.peek_length(length);
@@ -225,6 +231,10 @@ void read_blocks(RecordFile& file, std::span<const RunStateBlock> blocks) {
   if (status != record_ok) corrupt();
   std::vector<char> bytes(expected);
   read_exact(file, bytes.data(), bytes.size());
+  return bytes;
+}
+
+void copy_blocks(std::span<const RunStateBlock> blocks, const std::vector<char>& bytes) {
   size_t offset = 0;
   for (const RunStateBlock& b : blocks) {
     std::memcpy(b.data, bytes.data() + offset, b.bytes);
@@ -232,7 +242,27 @@ void read_blocks(RecordFile& file, std::span<const RunStateBlock> blocks) {
   }
 }
 
-void read_texts(RecordFile& file) {
+std::vector<char> current_bytes(std::span<const RunStateBlock> blocks) {
+  std::vector<char> bytes;
+  for (const RunStateBlock& b : blocks) {
+    const char* p = static_cast<const char*>(b.data);
+    bytes.insert(bytes.end(), p, p + b.bytes);
+  }
+  return bytes;
+}
+
+// Restores one text or list, or (checking only) tries it and puts the
+// run's own value back.
+template <class Entry, class Bytes>
+bool restore_entry(const Entry& entry, Bytes bytes, bool apply) {
+  if (apply) return entry.restore(bytes);
+  const std::string own = entry.save();
+  const bool ok = entry.restore(bytes);
+  entry.restore(own);
+  return ok;
+}
+
+void read_texts(RecordFile& file, bool apply) {
   int64_t length = 0;
   if (file.peek_length(length) != record_ok || length < 0 || length > (int64_t{1} << 20)) corrupt();
   std::vector<char> bytes(static_cast<size_t>(length));
@@ -244,7 +274,7 @@ void read_texts(RecordFile& file) {
     std::memcpy(&size, bytes.data() + offset, 4);
     offset += 4;
     if (size < 0 || offset + static_cast<size_t>(size) > bytes.size()) corrupt();
-    if (!t.restore(std::string(bytes.data() + offset, static_cast<size_t>(size)))) corrupt();
+    if (!restore_entry(t, std::string(bytes.data() + offset, static_cast<size_t>(size)), apply)) corrupt();
     offset += static_cast<size_t>(size);
   }
   if (offset != bytes.size()) corrupt();
@@ -252,7 +282,7 @@ void read_texts(RecordFile& file) {
 
 // The lists record: its length is checked against what is left of the file
 // before anything is allocated, each list's count against the record.
-void read_lists(RecordFile& file, int64_t file_bytes) {
+void read_lists(RecordFile& file, int64_t file_bytes, bool apply) {
   int64_t length = 0;
   if (file.peek_length(length) != record_ok || length < 0 || length > file_bytes) corrupt();
   std::vector<char> bytes(static_cast<size_t>(length));
@@ -264,15 +294,36 @@ void read_lists(RecordFile& file, int64_t file_bytes) {
     std::memcpy(&size, bytes.data() + offset, 8);
     offset += 8;
     if (size < 0 || static_cast<uint64_t>(size) > bytes.size() - offset) corrupt();
-    if (!l.restore(std::string_view(bytes.data() + offset, static_cast<size_t>(size)))) corrupt();
+    if (!restore_entry(l, std::string_view(bytes.data() + offset, static_cast<size_t>(size)), apply))
+      corrupt();
     offset += static_cast<size_t>(size);
   }
   if (offset != bytes.size()) corrupt();
 }
 
-}  // namespace
+// A dump of a model whose state it does not carry is not continued; the
+// test reads the dump's command counts and switches, which a check puts
+// back to the run's own afterwards.
+void refuse_unregistered(const std::vector<int32_t>& counts, const std::vector<char>& integers, bool apply) {
+  if (apply) {
+    refuse_dump_of_unregistered_state();
+    return;
+  }
+  const std::vector<int32_t> own_counts(command_count, command_count + 1001);
+  const std::vector<char> own_integers = current_bytes(run_state_integers());
+  std::copy(counts.begin(), counts.begin() + 1001, command_count);
+  copy_blocks(run_state_integers(), integers);
+  refuse_dump_of_unregistered_state();
+  std::copy(own_counts.begin(), own_counts.end(), command_count);
+  copy_blocks(run_state_integers(), own_integers);
+}
 
-void read_database_dump(const std::string& name) {
+// Reads the whole dump and checks all of it: every record must be whole and
+// of the length its reader expects, the sizes and pointers must agree, and
+// the four arrays must be what is left of the file. With apply the run
+// state and the work arrays are restored; without, nothing of the run is
+// changed.
+void read_dump(const std::string& name, bool apply) {
   dump_name = name.substr(0, 198);
   while (!dump_name.empty() && dump_name.back() == ' ') dump_name.pop_back();
   RecordFile file;
@@ -289,7 +340,7 @@ void read_database_dump(const std::string& name) {
   std::string read(25, ' ');
   read_exact(file, read.data(), 25);
   const bool other_version = read != built;
-  if (other_version) version_mismatch(built, read);
+  if (other_version && apply) version_mismatch(built, read);
 
   // Sizes first, checked against each other and against the file before
   // anything is allocated from them.
@@ -305,7 +356,7 @@ void read_database_dump(const std::string& name) {
     array_bytes += used * static_cast<int64_t>(element_bytes[k]) + 8;
   }
 
-  SlotRange table[4][db_max_slots + 2];
+  std::vector<std::array<SlotRange, 4>> table(db_max_slots + 2);
   for (int slot = 1; slot <= db_max_slots; ++slot)
     for (int k = 0; k < 4; ++k) {
       int64_t range[2];
@@ -313,7 +364,7 @@ void read_database_dump(const std::string& name) {
       // A segment lies inside the used part of its array.
       const int64_t used = counters[4 + k];
       if (range[0] < 1 || range[1] < range[0] - 1 || range[1] > used || range[0] > used + 1) corrupt();
-      table[k][slot] = {range[0], range[1]};
+      table[slot][k] = {range[0], range[1]};
     }
   std::vector<int32_t> counts(command_codes + 1, 0);
   std::vector<std::array<int64_t, 4>> widths(command_codes + 1);
@@ -327,27 +378,51 @@ void read_database_dump(const std::string& name) {
       if (w < 0) corrupt();
   }
 
-  read_blocks(file, run_state_reals());
-  read_blocks(file, run_state_integers());
-  read_texts(file);
-  read_lists(file, file_bytes);
+  const std::vector<char> reals = read_blocks(file, run_state_reals());
+  const std::vector<char> integers = read_blocks(file, run_state_integers());
+  if (apply) {
+    copy_blocks(run_state_reals(), reals);
+    copy_blocks(run_state_integers(), integers);
+  }
+  read_texts(file, apply);
+  read_lists(file, file_bytes, apply);
   // The restored warning flags are those of the run that wrote the dump.
-  if (other_version) warning_flags[12] = 1;
-  for (int t = 1; t <= timer_slot_count; ++t) read_exact(file, &timing_totals[t], sizeof(float));
+  if (other_version && apply) warning_flags[12] = 1;
+  float timers[timer_slot_count + 1] = {};
+  for (int t = 1; t <= timer_slot_count; ++t) read_exact(file, &timers[t], sizeof(float));
+  int32_t history[4][history_entries + 1] = {};
   for (int table_index = 0; table_index < 4; ++table_index)
-    for (int n = 1; n <= history_entries; ++n)
-      read_exact(file, &history_table(table_index)[n], sizeof(int32_t));
+    for (int n = 1; n <= history_entries; ++n) read_exact(file, &history[table_index][n], sizeof(int32_t));
+  std::string labels(200, ' '), values(200, ' ');
   for (int w = 0; w < 200; ++w) {
-    read_exact(file, &restored_run_labels[w], 1);
-    read_exact(file, &restored_run_values[w], 1);
+    read_exact(file, &labels[w], 1);
+    read_exact(file, &values[w], 1);
   }
 
   // The four arrays must be all that is left, whole.
   const off_t position = ftello(file.stream());
   if (position < 0 || file_bytes - position != array_bytes) corrupt();
 
+  if (!apply) {
+    // Each array record whole, framing and length, without reading it in.
+    for (int k = 0; k < 4; ++k) {
+      int64_t length = 0;
+      if (file.peek_length(length) != record_ok || length != counters[4 + k] * static_cast<int64_t>(element_bytes[k]))
+        corrupt();
+      if (file.read({}) != record_ok) corrupt();
+    }
+    refuse_unregistered(counts, integers, false);
+    file.close();
+    return;
+  }
+
+  for (int t = 1; t <= timer_slot_count; ++t) timing_totals[t] = timers[t];
+  for (int table_index = 0; table_index < 4; ++table_index)
+    for (int n = 1; n < history_table_size; ++n) history_table(table_index)[n] = history[table_index][n];
+  restored_run_labels = labels;
+  restored_run_values = values;
   for (int k = 0; k < 4; ++k) {
-    for (int slot = 1; slot <= db_max_slots; ++slot) db_pointer_table[k][slot] = table[k][slot];
+    for (int slot = 1; slot <= db_max_slots; ++slot) db_pointer_table[k][slot] = table[slot][k];
     db_counters[k].used = counters[4 + k];
     db_slots_used[k] = counters[8 + k];
     db_counters[k].increment = counters[12 + k];
@@ -358,14 +433,19 @@ void read_database_dump(const std::string& name) {
     if (code <= 1000) command_count[code] = counts[code];
     std::copy(widths[code].begin(), widths[code].end(), entry_width[code]);
   }
-  // A dump of a model whose state it does not carry is not continued.
-  refuse_dump_of_unregistered_state();
+  refuse_unregistered(counts, integers, true);
   for (int k = 0; k < 4; ++k) {
     const int64_t used = db_counters[k].used;
     char* data = static_cast<char*>(array_data(k)) + element_bytes[k];
-    read_exact(file, used == 0 ? data : data, static_cast<size_t>(used) * element_bytes[k]);
+    read_exact(file, data, static_cast<size_t>(used) * element_bytes[k]);
     db_written_end[k] = std::max(db_written_end[k], used);
   }
   for (const char* kind : {"i", "r", "s", "c"}) db_refresh_pointers(kind);
   file.close();
 }
+
+}  // namespace
+
+void check_database_dump(const std::string& name) { read_dump(name, false); }
+
+void read_database_dump(const std::string& name) { read_dump(name, true); }

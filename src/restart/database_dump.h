@@ -24,6 +24,14 @@ void write_database_dump(int32_t cycle);
 // anything is allocated.
 void read_database_dump(const std::string& name);
 
+// Reads and checks the whole dump as read_database_dump does, every record
+// of the work arrays included, and stops the run the same way on any fault,
+// a dump of a model whose state it does not carry included; changes nothing
+// of the run. A restart calls it before it unpacks the dump's input archive
+// over the output folder, so that a refused dump leaves the folder as it
+// was.
+void check_database_dump(const std::string& name);
+
 // The run information rows (label and value, 100 characters each) a dump
 // read back carried; blank before a dump is read.
 inline std::string restored_run_labels(200, ' ');

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Bytes gathered before a write reaches the system.
+constexpr size_t record_write_buffer = size_t{1} << 20;
+
 std::string without_trailing_blanks(const std::string& path) {
   size_t n = path.size();
   while (n > 0 && path[n - 1] == ' ') --n;
@@ -34,7 +37,15 @@ bool RecordFile::open_write(const std::string& path, int32_t unit) {
   file_ = std::fopen(path_.c_str(), "r+b");
   if (file_ == nullptr) file_ = std::fopen(path_.c_str(), "w+b");
   writing_ = true;
-  return file_ != nullptr;
+  position_ = 0;
+  written_end_ = -1;
+  write_failed_ = false;
+  if (file_ == nullptr) return false;
+  // The many small records of a dump (pointer slots, command tables) are
+  // gathered into large writes; large items go to the disk directly.
+  buffer_.resize(record_write_buffer);
+  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+  return true;
 }
 
 bool RecordFile::open_read(const std::string& path, int32_t unit) {
@@ -48,11 +59,21 @@ bool RecordFile::open_read(const std::string& path, int32_t unit) {
 
 void RecordFile::rewind() {
   if (file_ != nullptr) std::fseek(file_, 0, SEEK_SET);
+  position_ = 0;
 }
 
-void RecordFile::close() {
-  if (file_ != nullptr) std::fclose(file_);
+bool RecordFile::close() {
+  if (file_ == nullptr) return true;
+  bool ok = true;
+  if (writing_) {
+    ok = !write_failed_ && std::fflush(file_) == 0;
+    if (written_end_ >= 0) ok = ftruncate(fileno(file_), written_end_) == 0 && ok;
+  }
+  ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  return ok || !writing_;
 }
 
 bool RecordFile::write_length(int32_t value) {
@@ -61,7 +82,8 @@ bool RecordFile::write_length(int32_t value) {
 }
 
 bool RecordFile::write(std::span<const RecordItem> items) {
-  if (file_ == nullptr) return false;
+  if (file_ == nullptr || write_failed_) return false;
+  write_failed_ = true;  // until the record is whole
   int64_t total = 0;
   for (const RecordItem& item : items) total += static_cast<int64_t>(item.bytes);
 
@@ -92,10 +114,13 @@ bool RecordFile::write(std::span<const RecordItem> items) {
     first = false;
   } while (remaining > 0);
 
-  // The record just written is the last of the file.
-  if (std::fflush(file_) != 0) return false;
-  const off_t end = ftello(file_);
-  return end >= 0 && ftruncate(fileno(file_), end) == 0;
+  // The record just written is the last of the file: the close cuts the
+  // file there.
+  const int64_t subrecords = total == 0 ? 1 : (total + subrecord_limit - 1) / subrecord_limit;
+  position_ += total + 8 * subrecords;
+  written_end_ = position_;
+  write_failed_ = false;
+  return true;
 }
 
 int RecordFile::read_length(int32_t& value) {
@@ -109,6 +134,14 @@ int RecordFile::read_length(int32_t& value) {
 
 int RecordFile::read(std::span<const RecordTarget> targets) {
   if (file_ == nullptr) return record_broken;
+  // A file being written is read from where its written records stand.
+  if (writing_ && std::fflush(file_) != 0) write_failed_ = true;
+  const int status = read_record(targets);
+  if (writing_) position_ = ftello(file_);
+  return status;
+}
+
+int RecordFile::read_record(std::span<const RecordTarget> targets) {
   int32_t lead = 0;
   int status = read_length(lead);
   if (status != record_ok) return status;
@@ -167,6 +200,7 @@ int RecordFile::read(std::span<const RecordTarget> targets) {
 int RecordFile::peek_length(int64_t& bytes) {
   bytes = 0;
   if (file_ == nullptr) return record_broken;
+  if (writing_ && std::fflush(file_) != 0) write_failed_ = true;
   const off_t start = ftello(file_);
   int status = record_ok;
   bool first = true;
@@ -213,6 +247,10 @@ void record_open_write_or_stop(RecordFile& file, const std::string& path, int32_
 
 void record_write_or_stop(RecordFile& file, std::span<const RecordItem> items) {
   if (!file.write(items)) stop_on(file, "cannot write a record");
+}
+
+void record_close_or_stop(RecordFile& file) {
+  if (!file.close()) stop_on(file, "cannot write a record");
 }
 
 void record_read_or_stop(RecordFile& file, std::span<const RecordTarget> targets) {

@@ -7,8 +7,11 @@
 // when the subrecord continues a record begun earlier).
 //
 // Items are laid end to end, without padding or tags. A write makes its
-// record the last of the file (whatever lay beyond it is cut off); a read
-// may take fewer items than the record holds and skips the rest.
+// record the last of the file: whatever lay beyond it is cut off when the
+// file is closed. Writes go through a buffer of the file's own and reach
+// the disk at the latest when the file is closed, so a writer checks the
+// close (record_close_or_stop). A read may take fewer items than the record
+// holds and skips the rest.
 #pragma once
 
 #include <cstddef>
@@ -73,7 +76,11 @@ class RecordFile {
   int peek_length(int64_t& bytes);
 
   void rewind();
-  void close();
+  // Writes what the buffer holds and, after writing, cuts the file after
+  // the last record written; false when the system refuses either (the
+  // records may then be lost). Closing a file opened for reading is always
+  // true.
+  bool close();
 
   bool is_open() const { return file_ != nullptr; }
   std::FILE* stream() { return file_; }
@@ -84,6 +91,7 @@ class RecordFile {
   int64_t subrecord_limit = record_subrecord_limit;
 
  private:
+  int read_record(std::span<const RecordTarget> targets);
   bool write_length(int32_t value);
   int read_length(int32_t& value);
   bool finish_subrecord(int64_t start, int64_t bytes, bool continues, bool more_follow);
@@ -92,10 +100,17 @@ class RecordFile {
   std::string path_;
   int32_t unit_ = 0;
   bool writing_ = false;
+  // Writing: the stream's position and the end of the last record written
+  // (-1 before the first write); every write succeeded so far.
+  int64_t position_ = 0;
+  int64_t written_end_ = -1;
+  bool write_failed_ = false;
+  std::vector<char> buffer_;
 };
 
 // The same operations, stopping the run with a message that names the unit
 // and the file when they fail.
 void record_open_write_or_stop(RecordFile& file, const std::string& path, int32_t unit);
 void record_write_or_stop(RecordFile& file, std::span<const RecordItem> items);
+void record_close_or_stop(RecordFile& file);
 void record_read_or_stop(RecordFile& file, std::span<const RecordTarget> targets);

@@ -218,7 +218,7 @@ void write_element_state_file(const std::string& path, const ElementStates& stat
   write_record(file, header, sizeof header);
   write_record(file, states.keys.data(), states.keys.size() * sizeof states.keys[0]);
   write_record(file, states.values.data(), states.values.size() * sizeof(double));
-  file.close();
+  record_close_or_stop(file);
 }
 
 void write_velocity_file(const std::string& path, const std::vector<int32_t>& marks) {
@@ -237,7 +237,7 @@ void write_velocity_file(const std::string& path, const std::vector<int32_t>& ma
   write_record(file, header, sizeof header);
   write_record(file, ids.data(), ids.size() * sizeof(int32_t));
   write_record(file, v.data(), v.size() * sizeof(double));
-  file.close();
+  record_close_or_stop(file);
 }
 
 void read_binary_state(int32_t kind, int32_t& mode) {

@@ -87,6 +87,9 @@ void run_model(int32_t history_open_mode) {
   run_time_loop();
   flush_request = 1;
   flush_output_units(flush_request);
+  // Nothing the run wrote may be left unwritten without a word.
+  flush_output_units(0, max_output_unit);
+  check_output_units();
   write_date_stamp();
   close_report_files();
 }
@@ -236,7 +239,11 @@ void main_program(const std::vector<std::string>& arguments) {
     std::filesystem::create_directories(output_file_names.folder, ignored);
   }
   delete_stale_control_files();
-  if (restart_run == 1) restore_input_archive(output_file_names.folder, dump_file_name);
+  if (restart_run == 1) {
+    // A dump that would be refused leaves the output folder untouched.
+    check_database_dump(dump_file_name);
+    restore_input_archive(output_file_names.folder, dump_file_name);
+  }
   if (output_enabled == 1) open_report_files(restart_run == 1);
   write_date_stamp();
 

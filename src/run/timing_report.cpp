@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/setup_counts.h"
 #include "output/exponent_field.h"
@@ -34,17 +35,12 @@ std::string percentage_text(double mass, double total_mass) {
   return std::to_string(static_cast<long long>(std::round(p)));
 }
 
-// Sum of a nodal real segment (one value per node), in node order.
-double segment_sum(std::string_view name) {
-  if (ra == nullptr) return 0.0;
-  int64_t first = 0, after = 0;
-  db_find_slots(name, first, after, "r");
-  // The catalogue gives the segment's slots; each slot's range holds the data.
+// Sum of a nodal real segment (one value per node, from its cached start),
+// in node order; 0 when the model has no such segment.
+double nodal_sum(int64_t start) {
+  if (ra == nullptr || start <= 0) return 0.0;
   double sum = 0.0;
-  for (int64_t slot = first; slot < after; ++slot) {
-    const SlotRange& range = db_pointer_table[db_kind_r][slot];
-    for (int64_t k = range.start; k <= range.end; ++k) sum += ra[k];
-  }
+  for (int32_t node = 0; node < n_nodes; ++node) sum += ra[start + node];
   return sum;
 }
 
@@ -140,7 +136,9 @@ std::vector<std::string> timing_report_lines(double added_mass, double total_mas
 }
 
 void print_timing_information() {
-  double added = segment_sum("ip_node_addmass"), total = segment_sum("ip_node_mass");
+  // The model's whole mass: the nodal masses of the set-up, eroded elements'
+  // share included.
+  double added = nodal_sum(ip_node_addmass), total = nodal_sum(ip_node_mass);
   if (added < total * 1e-6) added = 0.0;
   std::vector<std::string> lines = timing_report_lines(added, total, eroded_mass_total);
   lines.insert(lines.begin(), "");

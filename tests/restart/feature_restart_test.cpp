@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../run/kestova_run.h"
+#include "history_rows.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ struct FeatureDeck {
 };
 
 void PrintTo(const FeatureDeck& c, std::ostream* out) { *out << c.deck; }
-
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The history files a run wrote (".out", or ".OUT" for a file named in the
 // deck, whose names the reader turns to capitals), by name.
@@ -63,10 +59,12 @@ TEST_P(FeatureRestart, RestartedRunWritesTheHistoryRowsOfTheUninterruptedRun) {
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(history_files(folder_ / out), files);
     for (const std::string& file : files) {
-      const std::string whole = bytes_of(folder_ / "whole" / file);
+      const std::string whole = restart_history::history_bytes(folder_ / "whole" / file);
       EXPECT_FALSE(whole.empty()) << file;
-      // Compared whole; a difference names the file only (the rows run long).
-      EXPECT_TRUE(bytes_of(folder_ / out / file) == whole) << file << " differs from the uninterrupted run's";
+      // Compared whole (dt.out without its clock column); a difference names
+      // the file only (the rows run long).
+      EXPECT_TRUE(restart_history::history_bytes(folder_ / out / file) == whole)
+          << file << " differs from the uninterrupted run's";
     }
   }
 }

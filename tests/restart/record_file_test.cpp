@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ class RecordFileTest : public TempFolderTest {
     int32_t v = 0;
     std::memcpy(&v, bytes.data() + offset, 4);
     return v;
+  }
+  // Writes one record per value; true when every write was taken.
+  static bool write_each(RecordFile& f, std::initializer_list<int32_t> values) {
+    bool taken = true;
+    for (const int32_t v : values) {
+      const RecordItem item = record_item(v);
+      taken = f.write({&item, 1}) && taken;
+    }
+    return taken;
   }
 };
 
@@ -152,10 +162,7 @@ TEST_F(RecordFileTest, WriteInTheMiddleCutsTheFileAfterIt) {
   {
     RecordFile f;
     ASSERT_TRUE(f.open_write("cut.bin", 11));
-    for (int32_t v : {1, 2, 3}) {
-      const RecordItem item = record_item(v);
-      ASSERT_TRUE(f.write({&item, 1}));
-    }
+    ASSERT_TRUE(write_each(f, {1, 2, 3}));
   }
   ASSERT_EQ(read_file("cut.bin").size(), 36u);
   {
@@ -169,6 +176,25 @@ TEST_F(RecordFileTest, WriteInTheMiddleCutsTheFileAfterIt) {
   ASSERT_EQ(bytes.size(), 16u);
   EXPECT_EQ(int_at(bytes, 0), 8);
   EXPECT_EQ(int_at(bytes, 12), 8);
+}
+
+// Records are buffered: a file rewound after its writes (as the dump writer
+// does) still ends after its last record, and a disk that refuses the
+// bytes makes the close fail, however small the records were.
+TEST_F(RecordFileTest, BufferedWritesEndAtTheLastRecordAndAFailedDiskShowsAtTheClose) {
+  {
+    RecordFile f;
+    ASSERT_TRUE(f.open_write("rewound.bin", 11));
+    ASSERT_TRUE(write_each(f, {1, 2, 3}));
+    f.rewind();
+    EXPECT_TRUE(f.close());
+  }
+  EXPECT_EQ(read_file("rewound.bin").size(), 36u);
+
+  RecordFile full;
+  ASSERT_TRUE(full.open_write("/dev/full", 11));
+  const bool every_write_taken = write_each(full, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  EXPECT_FALSE(every_write_taken && full.close()) << "the lost records are reported";
 }
 
 TEST_F(RecordFileTest, DamagedFramingIsReportedNotReadPast) {

@@ -7,18 +7,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "../run/kestova_run.h"
+#include "history_rows.h"
 
 namespace restart_run_test {
 
 using namespace kestova_run;
+using restart_history::history_bytes;
 
 const char* const history_files[] = {"node.out", "energy.out", "part.out", "dt.out", "curve_000009.out"};
 
@@ -45,6 +49,7 @@ class RestartRun : public KestovaRun {
 // the dump's input archive.
 TEST_F(RestartRun, RestartedRunsWriteTheHistoryRowsOfTheUninterruptedRun) {
   run_whole();
+  ASSERT_GT(number_rows(read(folder_ / "whole" / "dt.out")).size(), 6u) << "dt.out holds its rows";
   for (const char* dump : {"kestova_database1.bin", "kestova_database2.bin"}) {
     SCOPED_TRACE(dump);
     const std::string out = std::string("from_") + dump[16];
@@ -52,9 +57,9 @@ TEST_F(RestartRun, RestartedRunsWriteTheHistoryRowsOfTheUninterruptedRun) {
     const RunResult r = run_in(out, {std::string("d=../whole/") + dump});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     for (const char* file : history_files) {
-      const std::string whole = bytes_of(folder_ / "whole" / file);
+      const std::string whole = history_bytes(folder_ / "whole" / file);
       EXPECT_FALSE(whole.empty()) << file;
-      EXPECT_EQ(bytes_of(folder_ / out / file), whole) << file;
+      EXPECT_EQ(history_bytes(folder_ / out / file), whole) << file;
     }
   }
 }
@@ -70,9 +75,9 @@ TEST_F(RestartRun, RestartFromTheEndDumpWritesNothingNew) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("Termination at time 6e-05"), std::string::npos) << r.output;
   for (const char* file : history_files) {
-    const std::string whole = bytes_of(folder_ / "whole" / file);
+    const std::string whole = history_bytes(folder_ / "whole" / file);
     EXPECT_FALSE(whole.empty()) << file;
-    EXPECT_EQ(bytes_of(folder_ / "from_end" / file), whole) << file;
+    EXPECT_EQ(history_bytes(folder_ / "from_end" / file), whole) << file;
   }
   EXPECT_FALSE(fs::exists(folder_ / "from_end" / "kestova_database1.bin"));
 }
@@ -113,9 +118,9 @@ TEST_F(RestartRun, RestartOfAGravityRunWritesTheRowsOfTheUninterruptedRun) {
     r = run_in(out, {std::string("d=../whole/") + dump});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     for (const char* file : {"node.out", "energy.out", "part.out", "dt.out", "curve_000005.out"}) {
-      const std::string whole = bytes_of(folder_ / "whole" / file);
+      const std::string whole = history_bytes(folder_ / "whole" / file);
       EXPECT_FALSE(whole.empty()) << file;
-      EXPECT_EQ(bytes_of(folder_ / out / file), whole) << file;
+      EXPECT_EQ(history_bytes(folder_ / out / file), whole) << file;
     }
   }
 }
@@ -149,9 +154,9 @@ TEST_F(RestartRun, RestartOfAThermalRunWritesTheRowsOfTheUninterruptedRun) {
   r = run_in("from_1", {"d=../whole/kestova_database1.bin"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   for (const char* file : {"energy.out", "part.out", "dt.out", "prescribed_thermal.out", "curve_000010.out"}) {
-    const std::string whole = bytes_of(folder_ / "whole" / file);
+    const std::string whole = history_bytes(folder_ / "whole" / file);
     EXPECT_FALSE(whole.empty()) << file;
-    EXPECT_EQ(bytes_of(folder_ / "from_1" / file), whole) << file;
+    EXPECT_EQ(history_bytes(folder_ / "from_1" / file), whole) << file;
   }
 }
 
@@ -221,6 +226,36 @@ TEST_F(RestartRun, CorruptDumpsAreRefused) {
     EXPECT_NE(r.output.find("Error: restart dump kestova_database1.bin is corrupt or truncated"),
               std::string::npos)
         << r.output;
+  }
+}
+
+// A restart refused for a damaged dump changes nothing in its folder: the
+// dump is checked whole (its work arrays included) before the input archive
+// beside it is unpacked over the history files, the result database and the
+// run reports.
+TEST_F(RestartRun, RefusedRestartLeavesTheOutputFolderAsItWas) {
+  run_whole();
+  fs::copy(folder_ / "whole", folder_ / "bad");
+  const std::string good = bytes_of(folder_ / "bad" / "kestova_database1.bin");
+  write_bytes(folder_ / "bad" / "kestova_database1.bin", good.substr(0, good.size() - 100));
+  auto snapshot = [&] {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_ / "bad"))
+      files.emplace_back(entry.path().filename(), read(entry.path()));
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto before = snapshot();
+  ASSERT_TRUE(fs::exists(folder_ / "bad" / "kestova_database1.dat"));
+  const RunResult r = run_in("bad", {"d=kestova_database1.bin"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("Error: restart dump kestova_database1.bin is corrupt or truncated"), std::string::npos)
+      << r.output;
+  const auto after = snapshot();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t k = 0; k < before.size(); ++k) {
+    EXPECT_EQ(after[k].first, before[k].first);
+    EXPECT_TRUE(after[k].second == before[k].second) << before[k].first << " was changed";
   }
 }
 
@@ -321,9 +356,9 @@ TEST_F(RestartRun, RestartDeckStartsASpringbackRelaxation) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find(end_line), std::string::npos) << end_line << "\n" << r.output;
   for (const char* file : {"energy.out", "part.out", "dt.out"}) {
-    const std::string whole = bytes_of(folder_ / "whole" / file);
+    const std::string whole = history_bytes(folder_ / "whole" / file);
     EXPECT_FALSE(whole.empty()) << file;
-    EXPECT_TRUE(bytes_of(folder_ / "relaxed" / file) == whole) << file << " differs from the uninterrupted run's";
+    EXPECT_TRUE(history_bytes(folder_ / "relaxed" / file) == whole) << file << " differs from the uninterrupted run's";
   }
 }
 

@@ -175,6 +175,73 @@ TEST_F(StateDeckRun, ANewRunStartsFromTheStateDeck) {
   EXPECT_TRUE(fs::exists(folder_ / "_kestova_state2.k")) << "the underscore stays for the rest of the run";
 }
 
+// The bar of state_bar.k as a Johnson-Cook and a forming-plasticity part:
+// a run started from the state deck at 10 us starts from the state's
+// stresses and plastic strain. Its first row (after one step from the
+// state) has the deviatoric stresses and plastic strain of the state's
+// step, the last row of the first run before 10 us; the pressure follows
+// the first step's strain. (Both set-ups wrote the thermal pre-stress over
+// the three normal stresses, and the forming set-up reset the plastic strain
+// and texture, so such a run started without them.)
+TEST_F(StateDeckRun, ContinuedPlasticPartsStartFromTheirStresses) {
+  struct Case {
+    const char* name;
+    const char* material;  // replaces the deck's *MAT_METAL entry
+  };
+  const Case cases[] = {
+      {"Johnson-Cook", "*MAT_JC\n\"Steel\"\n    1, 7850.0, 2.1e11, 0.3\n"
+                       "    3.5e8, 2.75e8, 0.36, 0.022, 1.0, 293.0, 1809.0, 1.0\n"},
+      {"forming", "*MAT_FORMING\n\"Steel\"\n    1, 7850.0, 2.1e11, 0.3, 0, 0, 0, 0\n"
+                  "    9, 0.5, 1, 2, 0, 0, 0, 0\n    0.01, 0, 0, 1e7\n"},
+  };
+  const std::string base = deck_text("state_bar.k");
+  const size_t metal = base.find("*MAT_METAL"), curve = base.find("*CURVE");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string deck = base.substr(0, metal) + c.material + base.substr(curve);
+    fs::remove_all(folder_ / "first");
+    fs::remove_all(folder_ / "next");
+    write("first/bar.k", deck);
+    RunResult r = run_in("first", {"i=bar.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const size_t part = deck.find("*PART"), velocity = deck.find("*INITIAL_VELOCITY"), time = deck.find("*TIME");
+    write("next/next.k", "*INCLUDE\nkestova_state1.k\n*INCLUDE_BINARY\nkestova_state_velo1.bin\n" +
+                             deck.substr(part, velocity - part) + deck.substr(time));
+    for (const char* file : {"kestova_state1.k", "kestova_state1.bin", "kestova_state_velo1.bin"})
+      fs::copy_file(folder_ / "first" / file, folder_ / "next" / file);
+    r = run_in("next", {"i=next.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+
+    // Element 2's eight point rows: the first run's at the state, the next
+    // run's first.
+    std::vector<std::vector<double>> state, start;
+    for (const std::string& row : rows(folder_ / "first" / "element.out")) {
+      const std::vector<double> v = numbers(row);
+      if (v[0] >= 1.0e-5) break;
+      if (state.size() == 8) state.clear();
+      state.push_back(v);
+    }
+    for (const std::string& row : rows(folder_ / "next" / "element.out"))
+      if (start.size() < 8) start.push_back(numbers(row));
+    ASSERT_EQ(state.size(), 8u);
+    ASSERT_EQ(start.size(), 8u);
+    EXPECT_EQ(start[0][0], 0.0);
+    for (size_t p = 0; p < 8; ++p) {
+      SCOPED_TRACE("point " + std::to_string(p + 1));
+      auto deviator = [](const std::vector<double>& v, int k) { return v[3 + k] - (v[3] + v[4] + v[5]) / 3.0; };
+      double scale = 0.0;
+      for (int k = 0; k < 3; ++k) scale = std::max(scale, std::fabs(deviator(state[p], k)));
+      for (int k = 3; k < 6; ++k) scale = std::max(scale, std::fabs(state[p][3 + k]));
+      ASSERT_GT(scale, 1.0e7);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(deviator(start[p], k), deviator(state[p], k), 0.02 * scale) << "deviatoric normal " << k;
+      for (int k = 3; k < 6; ++k) EXPECT_NEAR(start[p][3 + k], state[p][3 + k], 0.02 * scale) << "shear " << k;
+      EXPECT_GT(state[p][16], 0.0) << "the bar has yielded";
+      EXPECT_NEAR(start[p][16], state[p][16], 0.02 * state[p][16]) << "plastic strain";
+    }
+  }
+}
+
 // A run restarted from its dump at 10 us names the same parts for its state
 // files and writes, at the end, the state deck and binaries of the run that
 // was never interrupted.

@@ -63,6 +63,7 @@ class KestovaRun : public testing::Test {
     const pid_t pid = fork();
     if (pid == 0) {
       if (::chdir(where.c_str()) != 0) _exit(127);
+      if (child_setup_ != nullptr) child_setup_();
       const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(fd, STDOUT_FILENO);
       ::dup2(fd, STDERR_FILENO);
@@ -95,6 +96,8 @@ class KestovaRun : public testing::Test {
   }
 
   fs::path folder_;
+  // Called in the solver's process before it starts (limits, signals).
+  void (*child_setup_)() = nullptr;
 };
 
 }  // namespace kestova_run

@@ -87,6 +87,30 @@ TEST_F(KestovaRun, SensorsArePlacedAndReportedInAMixedBlock) {
       << section;
 }
 
+// Two unit cubes stacked along z share the face z = 1, whose first owner is
+// the lower cube. A point 0.1 above it lies in the upper cube (zeta = -0.8
+// there, 1.2 in the lower one): the sensor is placed in the upper cube at
+// the point itself, not moved onto the shared face of the lower one.
+TEST_F(KestovaRun, SensorNearAnInteriorFaceIsPlacedInTheElementThatHoldsIt) {
+  write("column.k",
+        "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n5, 0, 0, 1\n6, 1, 0, 1\n7, 1, 1, 1\n"
+        "8, 0, 1, 1\n9, 0, 0, 2\n10, 1, 0, 2\n11, 1, 1, 2\n12, 0, 1, 2\n"
+        "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n2, 1, 5, 6, 7, 8, 9, 10, 11, 12\n"
+        "*PART\n\"Column\"\n1, 1\n*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n"
+        "*OUTPUT_SENSOR\n\"Above the shared face\"\n1, 1, 0.5, 0.5, 1.1\n"
+        "*OUTPUT\n1.0e-4, 1.0e-5, 1.0\n*TIME\n1.0e-4\n*END\n");
+  const RunResult r = run({"i=column.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string section = report_section(read(folder_ / "kestova.info"));
+  EXPECT_NE(section.find("  Element ID                  2\n"), std::string::npos) << section;
+  EXPECT_TRUE(std::regex_search(section, std::regex("  z0 +1\\.10"))) << section;
+  const auto rows = sensor_rows(read(folder_ / "sensor.out"));
+  ASSERT_FALSE(rows.empty());
+  const std::vector<double>& first = rows.begin()->second;
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_NEAR(first[2], 1.1, 1e-3) << "the sensor's z-coordinate";
+}
+
 TEST_F(KestovaRun, SensorRowsFollowTheVelocityFieldAndTheSensorAxes) {
   copy_deck("sensors.k", "output");
   const RunResult r = run({"i=sensors.k"});

@@ -104,6 +104,26 @@ TEST_F(SmsRun, ScaledFreeBarKeepsItsMomentum) {
   EXPECT_GT(std::stod(part.back().substr(0, 13)), 9.9e-5) << "the run reached its end";
 }
 
+// The vibrating bar of 24 hexahedra under gravity, with *SMS (beta 4): its
+// centre of mass falls freely, vz = -9.81 (t - 0.5 us) at every row, while
+// the stretch carries a non-physical kinetic energy far above the weight's
+// work. (The rigid share of the forces is small next to the vibration's, so
+// an iteration stopped on the whole force vector lost most of it.)
+TEST_F(SmsRun, ScaledVibratingBarFallsAsAFreeBody) {
+  write("bar.k", read(std::filesystem::path(KESTOVA_DECKS) / "sms" / "gravity_bar.k"));
+  const RunResult r = run({"i=bar.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::vector<std::vector<double>> rows = kestova_run::number_rows(read(folder_ / "part.out"));
+  ASSERT_GE(rows.size(), 10u);
+  for (const std::vector<double>& row : rows) {
+    ASSERT_GE(row.size(), 15u);
+    const double t = row[0], vz = row[14];
+    if (t == 0.0) continue;
+    EXPECT_NEAR(vz, -9.81 * (t - 0.5e-6), 5e-5 * 9.81 * t) << "at t = " << t;  // five digits
+    EXPECT_GT(row[7], 1.0) << "the stretch's non-physical kinetic energy at t = " << t;
+  }
+}
+
 // The cluster section of the run report, as the user reads it.
 TEST_F(SmsRun, ClusterSectionOfTheReport) {
   write_bar("one.k", "*SMS_CLUSTER\n    6,    1,   3.0,   0.0,    0,   0.0\n");

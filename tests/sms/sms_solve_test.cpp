@@ -175,11 +175,13 @@ TEST(SmsSolve, MasslessFreeNodeGivesFiniteAccelerations) {
 }
 
 // Reaching the iteration limit prints the warning once per direction, on the
-// screen only, and keeps the last iterate.
+// screen only, and keeps the last iterate. The nodes form one coupled chain
+// (uncoupled nodes are solved exactly, without iterating).
 TEST(SmsSolve, SlowConvergenceWarnsOncePerDirection) {
   const int32_t n = 300;
   std::vector<std::vector<double>> m(n, std::vector<double>(n, 0.0));
   for (int32_t i = 0; i < n; ++i) m[i][i] = 1.0 + i * i;
+  for (int32_t i = 0; i + 1 < n; ++i) m[i][i + 1] = m[i + 1][i] = -0.5;
   HostSystem system(m, std::vector<double>(n, 1.0));
   std::vector<double> f(3 * n);
   for (int32_t k = 0; k < 3 * n; ++k) f[k] = 1.0 + (k % 7);
@@ -293,6 +295,39 @@ TEST_F(SmsModelTest, FreeScaledBodyKeepsItsMomentum) {
   n_nodes = saved;
   for (int32_t i = 0; i < 8; ++i)
     EXPECT_NEAR(acc[3 * i], sign[i] * 5.0 / (10.0 / 8.0) / (1.0 + 8.0 * beta / 7.0), 1e-5) << "node " << i + 1;
+}
+
+// Forces mostly self-equilibrated (a vibration) with a small common share (a
+// weight of 1e-4 of them): the solve stops on the tolerance of the whole
+// force vector, yet the momentum rate 1.M.a of the stored matrix is the
+// total force to round-off, in every direction. (The lumped masses differ
+// from the stored matrix's translation masses by the rounding of its single
+// precision values.)
+TEST_F(SmsModelTest, SmallRigidShareOfLargeForcesIsExact) {
+  chain(2, 3, 4);
+  build(4.0);
+  const int32_t n = n_nodes;
+  std::vector<double> f(3 * n), work(3 * n);
+  std::vector<double> total(3, 0.0);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t d = 0; d < 3; ++d) {
+      f[3 * i + d] = 1e4 * (std::sin(1.3 * i + d) - std::sin(1.3 * (n - 1 - i) + d)) + lumped(i + 1) * (d + 1.0);
+      total[d] += f[3 * i + d];
+    }
+  double* acc = ra + ip_node_acc;
+  std::vector<int32_t> bc(3 * n, 1);
+  sms_solve(n, 3, ia + ip_sms_row, ia + ip_sms_col, sa + ip_sms_val, ra + ip_sms_precon, acc, bc.data(), f.data(),
+            work.data(), work.data() + n, work.data() + 2 * n, ia + ip_node_bc, nullptr, nullptr, 0, 1e-8);
+  const double* p = ra + ip_sms_precon;
+  std::vector<double> x(n), q(n);
+  for (int32_t d = 0; d < 3; ++d) {
+    // M a = P^-1 S P^-1 a, summed over the nodes.
+    for (int32_t i = 0; i < n; ++i) x[i] = acc[3 * i + d] / p[i];
+    sms_matrix_product(n, ia + ip_sms_row, ia + ip_sms_col, sa + ip_sms_val, 0, x.data(), q.data());
+    double rate = 0.0;
+    for (int32_t i = 0; i < n; ++i) rate += q[i] / p[i];
+    EXPECT_NEAR(rate, total[d], 1e-9 * std::fabs(total[d])) << "direction " << d;
+  }
 }
 
 }  // namespace
