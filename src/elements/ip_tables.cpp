@@ -203,6 +203,52 @@ double family_factor(int32_t family, int32_t k) {
   }
 }
 
+// The full-precision value that each stored factor rounds: the three- and
+// four-point Gauss weights (5/9, 8/9; (18 -+ sqrt 30) / 36) of the
+// hexahedra, 79/2400 and 7/1200 of the cubic tetrahedron (which sum to its
+// 1/6), and the seven-point triangle weights (9/80, (155 -+ sqrt 15) / 2400)
+// times the four-point line weights of the cubic prism. The quadratic
+// prism's stored weights belong to no exact rule: they are scaled to sum to
+// its volume factor 1.
+double full_precision_factor(int32_t family, int32_t k) {
+  const double stored = family_factor(family, k);
+  switch (family) {
+    case 4: {
+      constexpr double outer = 5.0 / 9.0, inner = 8.0 / 9.0;
+      const int inner_count = k < 8 ? 0 : k < 20 ? 1 : k < 26 ? 2 : 3;
+      double w = 1.0;
+      for (int c = 0; c < 3; ++c) w *= c < inner_count ? inner : outer;
+      return w;
+    }
+    case 5: return k < 4 ? 79.0 / 2400.0 : 7.0 / 1200.0;
+    case 6: {
+      const double root = std::sqrt(30.0);
+      const double outer = (18.0 - root) / 36.0, inner = (18.0 + root) / 36.0;
+      const int inner_count = k < 8 ? 0 : k < 32 ? 1 : k < 56 ? 2 : 3;
+      double w = 1.0;
+      for (int c = 0; c < 3; ++c) w *= c < inner_count ? inner : outer;
+      return w;
+    }
+    case 8: {
+      double sum = 0.0;
+      for (int p = 0; p < 9; ++p) sum += family_factor(8, p);
+      return stored / -sum;
+    }
+    case 9: {
+      // Each stored product, matched to its exact factors.
+      const double root15 = std::sqrt(15.0), root30 = std::sqrt(30.0);
+      const double triangle[3] = {(155.0 - root15) / 2400.0, (155.0 + root15) / 2400.0, 9.0 / 80.0};
+      const double line[2] = {(18.0 - root30) / 36.0, (18.0 + root30) / 36.0};
+      double best = 0.0;
+      for (double t : triangle)
+        for (double l : line)
+          if (std::fabs(-t * l - stored) < std::fabs(best - stored)) best = -t * l;
+      return best;
+    }
+    default: return stored;
+  }
+}
+
 constexpr int family_order[10] = {0, 1, 1, 2, 2, 3, 3, 1, 2, 3};
 
 // Fills the family's shape values, derivative table and kernel rule.
@@ -245,6 +291,11 @@ double* ip_shape_derivative_table(int32_t family) {
 double ip_volume_factor(int32_t family, int32_t point) {
   if (family < 1 || family > 9 || point < 1 || point > points_per_element[family]) return 0.0;
   return family_factor(family, point - 1);
+}
+
+double ip_full_volume_factor(int32_t family, int32_t point) {
+  if (family < 1 || family > 9 || point < 1 || point > points_per_element[family]) return 0.0;
+  return full_precision_factor(family, point - 1);
 }
 
 void tetl_ip_tables() { fill_family<1>(); }

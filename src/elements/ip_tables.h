@@ -46,6 +46,11 @@ double* ip_shape_derivative_table(int32_t family);
 
 // Point volume = det J times this factor (point 1-based); 0 outside the rule.
 double ip_volume_factor(int32_t family, int32_t point);
+// The full-precision value of the same factor (the rule's exact weight that
+// the stored four- or five-digit one rounds), so that the sum of det J times
+// these over an undistorted element is its volume to round-off. Masses use
+// it; the element phases keep the stored factors.
+double ip_full_volume_factor(int32_t family, int32_t point);
 
 void tetl_ip_tables();
 void tetq_ip_tables();

@@ -11,6 +11,7 @@
 
 #include "database/element_families.h"
 #include "database/integration_point_state.h"
+#include "elements/ip_tables.h"
 #include "model/mesh/element_layout.h"
 #include "model/mesh/element_masses.h"
 #include "model/mesh/lumping_weights.h"
@@ -89,25 +90,47 @@ TEST_F(ElementMasses, AUnitHexahedronOfDensity1000Gives125PerNode) {
   EXPECT_EQ(attention().find("bad aspect"), std::string::npos);
 }
 
-// Masses add up to density x volume in every family, distorted elements
-// (unequal point volumes) included, short of the stated weight sums.
+// Masses add up to density x volume to round-off in every family: the point
+// volumes carry the rule's stored weights (det J times the stored factor),
+// the masses the full-precision ones. The first element is undistorted (one
+// det J at every point), the second distorted (det J growing point by point).
 TEST_F(ElementMasses, NodalMassesOfEachFamilySumToDensityTimesVolume) {
-  const double sums[10] = {0, 1, 1, 1, 1, 1, 1, 1, 0.999993, 0.999987};
-  for (int32_t f = 1; f <= 9; ++f) {
-    SCOPED_TRACE(family_stems[f]);
+  // Volume of the reference element in the coordinates det J refers to, per
+  // family: what the full-precision factors must add up to.
+  const struct {
+    int32_t family;
+    double reference_volume;
+    const char* why;
+  } cases[] = {
+      {1, 1.0 / 6.0, "unit tetrahedron, factor 1/6"},
+      {2, 8.0, "eight points of weight 1 on the cube [-1, 1]^3"},
+      {3, 1.0 / 6.0, "four points of 1/24"},
+      {4, 8.0, "3 x 3 x 3 Gauss weights 5/9, 8/9"},
+      {5, 1.0 / 6.0, "79/2400 and 7/1200 sum to 1/6 (stored 0.1666678)"},
+      {6, 8.0, "4 x 4 x 4 Gauss weights (stored sum 7.9992)"},
+      {7, 1.0 / 8.0, "det J of the linear prism table is 8 times the true one"},
+      {8, -1.0, "stored weights scaled to the prism (stored sum 0.999996)"},
+      {9, -1.0, "7-point triangle times 4-point line (stored sum 0.999987)"},
+  };
+  for (const auto& c : cases) {
+    const int32_t f = c.family;
+    SCOPED_TRACE(std::string(family_stems[f]) + ": " + c.why);
     TearDown();
     SetUp();
-    build(f, 2, 0.01, 1.0);
-    double volume = 0.0;
+    build(f, 2, 0.0, 1.0);
+    double reference = 0.0, volume = 0.0;
     for (int32_t p = 1; p <= points_per_element[f]; ++p) {
-      set_point_volume(f, 2, p, 0.01 * p);  // the second element distorted
-      volume += 0.01 * p;
+      reference += ip_full_volume_factor(f, p);
+      const double det_first = 0.01 / c.reference_volume, det_second = 0.001 * p / c.reference_volume;
+      set_point_volume(f, 1, p, det_first * ip_volume_factor(f, p));
+      set_point_volume(f, 2, p, det_second * ip_volume_factor(f, p));
+      volume += (det_first + det_second) * ip_full_volume_factor(f, p);
     }
-    volume += 0.01 * points_per_element[f];
+    EXPECT_NEAR(reference, c.reference_volume, 1e-14 * std::fabs(c.reference_volume));
     element_masses_and_quality_check();
-    const double weights = weight_sum(setup_lumping_weights(f), f);
-    EXPECT_NEAR(total_nodal_mass(), 1000.0 * volume * weights, 1e-12 * volume * 1000.0);
-    EXPECT_NEAR(weights, sums[f], 5e-7) << "the sums as stated, to six decimals";
+    EXPECT_NEAR(ra[*family_segments[f].mass], 10.0, 1e-13) << "1000 x 0.01 undistorted";
+    EXPECT_NEAR(total_nodal_mass(), 1000.0 * volume, 1e-13 * 1000.0 * volume);
+    EXPECT_NEAR(weight_sum(lumping_weights(f), f), 1.0, 1e-14);
   }
 }
 
@@ -190,13 +213,40 @@ TEST_F(ElementMasses, PerElementNodalMassesByFamilyAndScaling) {
       EXPECT_DOUBLE_EQ(added[i], s.added) << "factor " << s.factor;
     }
   }
-  // The sums of this table as the set-up writes them.
-  const double sums[10] = {0, 1, 1, 1, 1, 1.000004, 1, 1.000002, 0.999993, 0.999987};
-  for (int32_t f = 1; f <= 9; ++f) {
-    EXPECT_NEAR(weight_sum(element_lumping_weights(f), f), sums[f], 5e-7) << family_stems[f];
+  // The same weights as the nodal mass set-up: a quadratic hexahedron gives
+  // (5/12)^3 of its mass to a corner and (1/6)^3 to its centre.
+  EXPECT_DOUBLE_EQ(lumping_weights(4)[0], 125.0 / 1728.0);
+  EXPECT_DOUBLE_EQ(lumping_weights(4)[26], 8.0 / 1728.0);
+}
+
+// A state that does not vary through the thickness of a prism (or along one
+// axis of a hexahedron) loads its node layers as the consistent line loads
+// do after the interpolation of the extra nodes: 5/12, 1/6, 5/12 on a
+// quadratic line, 1/3, 1/6, 1/6, 1/3 on a cubic one. The lumped masses must
+// take the same shares, or such a state accelerates unevenly through the
+// thickness.
+TEST_F(ElementMasses, LayerSharesOfTheLumpedMassesAreThoseOfTheConsistentLoads) {
+  const struct {
+    int32_t family;
+    std::vector<int32_t> layer;  // layer of each node position, bottom 0
+    std::vector<double> shares;
+    double tolerance;
+    const char* why;
+  } cases[] = {
+      {8, {0, 0, 2, 2, 0, 2, 0, 1, 2, 1, 1, 0, 0, 2, 2, 1, 1, 1}, {5.0 / 12, 1.0 / 6, 5.0 / 12}, 1e-15,
+       "quadratic prism: end triangles and the middle layer"},
+      {4, {0, 0, 0, 0, 2, 2, 2, 2, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 0, 2, 1},
+       {5.0 / 12, 1.0 / 6, 5.0 / 12}, 1e-15, "quadratic hexahedron along zeta"},
+      {9, {0, 0, 3, 3, 0, 3, 0, 0, 1, 2, 3, 3, 2, 1, 1, 2, 0, 0, 0, 0, 3, 3, 3, 3,
+           1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1, 0, 3, 1, 2},
+       {1.0 / 3, 1.0 / 6, 1.0 / 6, 1.0 / 3}, 1e-6, "cubic prism: its stated in-layer values, scaled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<double> sums(c.shares.size(), 0.0);
+    for (size_t i = 0; i < c.layer.size(); ++i) sums[static_cast<size_t>(c.layer[i])] += lumping_weights(c.family)[i];
+    for (size_t l = 0; l < sums.size(); ++l) EXPECT_NEAR(sums[l], c.shares[l], c.tolerance) << "layer " << l;
   }
-  EXPECT_EQ(element_lumping_weights(4)[0], 0.052734375) << "hexq corner";
-  EXPECT_EQ(element_lumping_weights(4)[26], 0.015625) << "hexq centre";
 }
 
 TEST_F(ElementMasses, ATriangularShellGivesAThirdToEachCorner) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -95,6 +96,21 @@ class KestovaRun : public testing::Test {
   }
 
   fs::path folder_;
+};
+
+// Runs the binary with its waiting threads asleep, so that a loaded machine
+// (make test runs several tests at once) does not stall a thread team that
+// spins at its barriers.
+class PassiveKestovaRun : public KestovaRun {
+ protected:
+  void SetUp() override {
+    KestovaRun::SetUp();
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("OMP_WAIT_POLICY");
+    KestovaRun::TearDown();
+  }
 };
 
 }  // namespace kestova_run

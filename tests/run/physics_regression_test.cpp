@@ -23,20 +23,7 @@ namespace {
 using kestova_run::RunResult;
 namespace fs = std::filesystem;
 
-// Runs the binary with its waiting threads asleep, so that a loaded machine
-// (make test runs several tests at once) does not stall a thread team that
-// spins at its barriers.
-class PhysicsRun : public kestova_run::KestovaRun {
- protected:
-  void SetUp() override {
-    kestova_run::KestovaRun::SetUp();
-    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
-  }
-  void TearDown() override {
-    ::unsetenv("OMP_WAIT_POLICY");
-    kestova_run::KestovaRun::TearDown();
-  }
-};
+using PhysicsRun = kestova_run::PassiveKestovaRun;
 
 // The data rows of a time-history file, split into fields.
 std::vector<std::vector<std::string>> rows_of(const std::string& text) {
