@@ -188,7 +188,11 @@ double family_factor(int32_t family, int32_t k) {
       return w;
     }
     case 7: return 1.0 / 48.0;
-    case 8: return -static_cast<double>(k < 6 ? 0.091784f : 0.149764f);
+    // The three-point triangle rule (1/3 each) times the three-point Gauss
+    // line (5/9, 8/9, of length 2): 5/54 and 8/54. Weights that split the
+    // prism's thickness otherwise load its node layers out of proportion
+    // to their masses.
+    case 8: return k < 6 ? -5.0 / 54.0 : -8.0 / 54.0;
     case 9: {
       // Points 7, 10 and 15-18 share one weight, 8, 9 and 11-14 another.
       static constexpr float w[28] = {
@@ -207,9 +211,7 @@ double family_factor(int32_t family, int32_t k) {
 // four-point Gauss weights (5/9, 8/9; (18 -+ sqrt 30) / 36) of the
 // hexahedra, 79/2400 and 7/1200 of the cubic tetrahedron (which sum to its
 // 1/6), and the seven-point triangle weights (9/80, (155 -+ sqrt 15) / 2400)
-// times the four-point line weights of the cubic prism. The quadratic
-// prism's stored weights belong to no exact rule: they are scaled to sum to
-// its volume factor 1.
+// times the four-point line weights of the cubic prism.
 double full_precision_factor(int32_t family, int32_t k) {
   const double stored = family_factor(family, k);
   switch (family) {
@@ -228,11 +230,6 @@ double full_precision_factor(int32_t family, int32_t k) {
       double w = 1.0;
       for (int c = 0; c < 3; ++c) w *= c < inner_count ? inner : outer;
       return w;
-    }
-    case 8: {
-      double sum = 0.0;
-      for (int p = 0; p < 9; ++p) sum += family_factor(8, p);
-      return stored / -sum;
     }
     case 9: {
       // Each stored product, matched to its exact factors.

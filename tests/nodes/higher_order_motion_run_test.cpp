@@ -139,4 +139,166 @@ TEST_F(HigherOrderRun, FreeVibratingBlocksOfEveryFamilyKeepTheirEnergy) {
   for (const auto& row : energy) EXPECT_NEAR(row[25], energy.front()[25], 1e-3 * total) << "at " << row[0];
 }
 
+// *SET_NODE of the nodes, eight to a line.
+std::string node_set(int id, const std::vector<int>& nodes) {
+  std::ostringstream set;
+  set << "*SET_NODE\n" << id << "\n";
+  for (size_t k = 0; k < nodes.size(); ++k) set << nodes[k] << (k % 8 == 7 || k + 1 == nodes.size() ? "\n" : ", ");
+  return set.str();
+}
+
+// Natural coordinates (L1, L2, L3, zeta) of the quadratic prism's nodes.
+constexpr double priq_nodes[18][4] = {
+    {1, 0, 0, -1},     {0, 1, 0, -1},     {0, 1, 0, 1},      {1, 0, 0, 1},      {0, 0, 1, -1},   {0, 0, 1, 1},
+    {.5, .5, 0, -1},   {0, 1, 0, 0},      {.5, .5, 0, 1},    {1, 0, 0, 0},      {0, 0, 1, 0},    {.5, 0, .5, -1},
+    {0, .5, .5, -1},   {0, .5, .5, 1},    {.5, 0, .5, 1},    {.5, .5, 0, 0},    {0, .5, .5, 0},  {.5, 0, .5, 0}};
+
+// A steel bar (Poisson's ratio 0, c = sqrt(E / rho) = 5172.2 m/s) of
+// `cells` cubes of 1 mm along x, each cut into two quadratic prisms whose
+// axis runs along the bar (axis 'x') or across it (axis 'z'). Every node
+// lies on the grid of half millimetres; node 1 at the origin. Element
+// 2i + 1 and 2i + 2 fill cell i. Node set 10 holds the nodes of the end
+// x = 0, node set 12 all nodes. `cards` go before *END.
+std::string priq_bar(char axis, int cells, const std::string& cards) {
+  constexpr double d = 0.001;
+  std::map<std::array<long, 3>, int> ids;
+  std::ostringstream nodes, elements;
+  nodes.precision(10);
+  auto node_at = [&](const double p[3]) {
+    const std::array<long, 3> key = {std::lround(2 * p[0] / d), std::lround(2 * p[1] / d), std::lround(2 * p[2] / d)};
+    auto [it, added] = ids.emplace(key, static_cast<int>(ids.size()) + 1);
+    if (added) nodes << it->second << ", " << key[0] * d / 2 << ", " << key[1] * d / 2 << ", " << key[2] * d / 2 << "\n";
+    return it->second;
+  };
+  int element = 0;
+  // A prism on the triangle a, b, c drawn out by h, numbered so that its
+  // triangle turns against h, as the family's node order wants.
+  auto prism = [&](std::array<double, 3> a, std::array<double, 3> b, std::array<double, 3> c,
+                   const std::array<double, 3>& h) {
+    const double n[3] = {(b[1] - a[1]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[1] - a[1]),
+                         (b[2] - a[2]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[2] - a[2]),
+                         (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])};
+    if (n[0] * h[0] + n[1] * h[1] + n[2] * h[2] > 0.0) std::swap(b, c);
+    elements << ++element << ", 1";
+    for (int k = 0; k < 18; ++k) {
+      const double* l = priq_nodes[k];
+      double p[3];
+      for (int i = 0; i < 3; ++i) p[i] = l[0] * a[i] + l[1] * b[i] + l[2] * c[i] + 0.5 * (l[3] + 1.0) * h[i];
+      elements << (k == 8 ? "\n" : ", ") << node_at(p);
+    }
+    elements << "\n";
+  };
+  for (int i = 0; i < cells; ++i) {
+    const double x = i * d;
+    if (axis == 'x') {
+      prism({x, 0, 0}, {x, d, 0}, {x, d, d}, {d, 0, 0});
+      prism({x, 0, 0}, {x, d, d}, {x, 0, d}, {d, 0, 0});
+    } else {
+      prism({x, 0, 0}, {x + d, 0, 0}, {x + d, d, 0}, {0, 0, d});
+      prism({x, 0, 0}, {x + d, d, 0}, {x, d, 0}, {0, 0, d});
+    }
+  }
+  std::vector<int> end_nodes, all_nodes;
+  for (const auto& [key, id] : ids) {
+    if (key[0] == 0) end_nodes.push_back(id);
+    all_nodes.push_back(id);
+  }
+  return "*NODE\n" + nodes.str() + "*ELEMENT_QPRISM\n" + elements.str() + node_set(10, end_nodes) +
+         node_set(12, all_nodes) +
+         "*PART\n\"Bar\"\n1, 1\n*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.0\n" + cards + "*END\n";
+}
+
+// The end x = 0 driven at 1 m/s: a compressive front of rho c v = 40.6 MPa
+// runs along the bar and passes cells 19 and 79 (centres 19.5 and 79.5 mm)
+// within 22 us. Its speed is the bar speed to 1 %, whichever way the
+// prisms' axes lie (the lumping of the prism's through-thickness layers set
+// it 5 % fast).
+TEST_F(HigherOrderRun, QuadraticPrismBarWaveRunsAtTheBarSpeed) {
+  const std::string drive =
+      "*CURVE\n5\n0.0, 1.0\n1.0, 1.0\n*BC_MOTION\n"
+      "1, 10, 0, 0, 0, 0, 0.0, 0.0\n1, 1, 5, 1.0, 0\n0, 0, 0, 0.0, 0\n*TIME\n2.2e-5, 0.7\n"
+      "*OUTPUT\n1.0, 1.0e-9, 1.0\n*OUTPUT_ELEMENT\n4, 39\n4, 40\n4, 159\n4, 160\n";
+  const double rho = 7850.0, c = std::sqrt(2.1e11 / rho), front = -rho * c;
+  for (char axis : {'x', 'z'}) {
+    SCOPED_TRACE(std::string("prism axis along ") + axis);
+    write("bar.k", priq_bar(axis, 100, drive));
+    const RunResult r = run({"i=bar.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    // Mean axial stress of each cell over its two elements' 18 points.
+    std::map<int, std::map<double, double>> mean;
+    for (const auto& row : number_rows(read(folder_ / "element.out")))
+      mean[(static_cast<int>(row[1]) - 1) / 2][row[0]] += row[3] / 18.0;
+    ASSERT_EQ(mean.size(), 2u);
+    std::map<int, double> arrival;
+    for (const auto& [cell, history] : mean) {
+      double t0 = 0.0, s0 = 0.0;
+      for (const auto& [t, s] : history) {
+        if (s0 > front / 2 && s <= front / 2) {
+          arrival[cell] = t0 + (front / 2 - s0) / (s - s0) * (t - t0);
+          break;
+        }
+        t0 = t;
+        s0 = s;
+      }
+      ASSERT_EQ(arrival.count(cell), 1u) << "the front reached cell " << cell;
+    }
+    EXPECT_NEAR(0.060 / (arrival[79] - arrival[19]), c, 0.01 * c);
+  }
+}
+
+// A free bar of 50 mm set stretching at 40 /s about its middle: the end
+// velocity is then a triangle wave of period T = 2 L / c between +-1 m/s,
+// mostly the first free-free mode. It must cross zero at T / 4, 3 T / 4 ...
+// and come back to its full swing every half period; with layer masses out
+// of proportion the mode beat against the prism's inner layers.
+TEST_F(HigherOrderRun, QuadraticPrismFreeBarRingsInItsFirstModeWithoutBeats) {
+  const std::string cards =
+      "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, 0.0, 0, 0, 0\n0.025, 0, 0, 40.0, 0, 0\n" + node_set(11, {1}) +
+      "*TIME\n6.0e-5, 0.9\n*OUTPUT\n1.0, 1.0e-7, 1.0\n*OUTPUT_NODE\n1, 11\n";
+  const double period = 2.0 * 0.05 / std::sqrt(2.1e11 / 7850.0);
+  for (char axis : {'x', 'z'}) {
+    SCOPED_TRACE(std::string("prism axis along ") + axis);
+    write("bar.k", priq_bar(axis, 50, cards));
+    const RunResult r = run({"i=bar.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto rows = number_rows(read(folder_ / "node.out"));
+    ASSERT_GT(rows.size(), 300u);
+    std::vector<double> zeros;
+    std::vector<double> swings(1, 0.0);
+    for (size_t i = 1; i < rows.size(); ++i) {
+      const double v0 = rows[i - 1][8], v1 = rows[i][8];
+      if ((v0 > 0.0) != (v1 > 0.0)) {
+        zeros.push_back(rows[i - 1][0] - v0 / (v1 - v0) * (rows[i][0] - rows[i - 1][0]));
+        swings.push_back(0.0);
+      }
+      swings.back() = std::max(swings.back(), std::fabs(v1));
+    }
+    ASSERT_GE(zeros.size(), 6u);
+    for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(zeros[k], (0.25 + 0.5 * k) * period, 0.01 * period) << k;
+    for (size_t k = 1; k < 6; ++k) EXPECT_GT(swings[k], 0.9) << "half period " << k;
+  }
+}
+
+// A plate of quadratic prisms (axes across it) stretched in its plane with
+// Poisson's ratio 0: nothing drives a velocity normal to the plate. Layer
+// masses out of proportion to the loads of the layers made it 13 % of the
+// in-plane speeds.
+TEST_F(HigherOrderRun, QuadraticPrismPlateStretchedInItsPlaneKeepsItsThickness) {
+  const std::string cards = "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, 0.0, 0, 0, 0\n"
+                            "0.002, 0.0005, 0.0005, 1000.0, 1000.0, 0\n"
+                            "*TIME\n2.0e-6, 0.9\n*OUTPUT\n1.0, 1.0e-8, 1.0\n*OUTPUT_NODE\n1, 12\n";
+  write("plate.k", priq_bar('z', 4, cards));
+  const RunResult r = run({"i=plate.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto rows = number_rows(read(folder_ / "node.out"));
+  ASSERT_GT(rows.size(), 10u * 117u) << "the plate's 117 nodes, step by step";
+  double in_plane = 0.0, normal = 0.0;
+  for (const auto& row : rows) {
+    in_plane = std::max({in_plane, std::fabs(row[8]), std::fabs(row[9])});
+    normal = std::max(normal, std::fabs(row[10]));
+  }
+  EXPECT_GT(in_plane, 1.0);
+  EXPECT_LT(normal, 1e-5 * in_plane);
+}
+
 }  // namespace higher_order_motion
