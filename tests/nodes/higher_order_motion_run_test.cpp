@@ -231,16 +231,8 @@ TEST_F(HigherOrderRun, QuadraticPrismBarWaveRunsAtTheBarSpeed) {
     ASSERT_EQ(mean.size(), 2u);
     std::map<int, double> arrival;
     for (const auto& [cell, history] : mean) {
-      double t0 = 0.0, s0 = 0.0;
-      for (const auto& [t, s] : history) {
-        if (s0 > front / 2 && s <= front / 2) {
-          arrival[cell] = t0 + (front / 2 - s0) / (s - s0) * (t - t0);
-          break;
-        }
-        t0 = t;
-        s0 = s;
-      }
-      ASSERT_EQ(arrival.count(cell), 1u) << "the front reached cell " << cell;
+      arrival[cell] = kestova_run::first_time_below(history, front / 2);
+      ASSERT_GT(arrival[cell], 0.0) << "the front reached cell " << cell;
     }
     EXPECT_NEAR(0.060 / (arrival[79] - arrival[19]), c, 0.01 * c);
   }

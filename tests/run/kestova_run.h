@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +32,19 @@ inline std::vector<std::vector<double>> number_rows(const std::string& text) {
     rows.push_back(v);
   }
   return rows;
+}
+
+// The first time a history (time to value, starting from 0 at time 0)
+// falls through the level, interpolated linearly between its rows; a
+// negative time when it never does.
+inline double first_time_below(const std::map<double, double>& history, double level) {
+  double t0 = 0.0, s0 = 0.0;
+  for (const auto& [t, s] : history) {
+    if (s0 > level && s <= level) return t0 + (level - s0) / (s - s0) * (t - t0);
+    t0 = t;
+    s0 = s;
+  }
+  return -1.0;
 }
 
 struct RunResult {
