@@ -13,6 +13,8 @@
 #include "database/integration_point_state.h"
 #include "model/setup_counts.h"
 #include "numerics/tensor_algebra.h"
+#include "run/time_loop.h"
+#include "run/timers.h"
 
 namespace {
 
@@ -170,6 +172,28 @@ TEST_F(ElementPhases, ForcesSumToZeroAndDoTheVirtualWorkOfTheStress) {
     }
     TearDown();
   }
+}
+
+// The stiffness damping stresses bracket the force kernels outside the
+// internal-force timer (they are timed with the external forces), so their
+// time is not counted twice.
+TEST_F(ElementPhases, StiffnessDampingIsTimedApartFromTheInternalForces) {
+  build_single(2);
+  set_up_reference();
+  room("ip_hexl_damp_data", "s", 2);
+  room("ip_hexl_damp_stress", "s", 6 * 8);
+  sa[ip_hexl_damp_data] = 0.01f;
+  stiffness_damping_on = 1;
+  time_step = 1e-5;
+  sim_time = 1e-5;
+  step_kinematics();
+  internal_forces();
+  stiffness_damping_on = 0;
+  time_step = 1e-20;
+  const TimerSlot& forces = timer_slots[timer_internal_forces];
+  const TimerSlot& damping = timer_slots[timer_external_forces];
+  EXPECT_GE(damping.start, forces.stop) << "the damping stress is taken out after the timed kernels";
+  EXPECT_GE(damping.stop, damping.start);
 }
 
 TEST_F(ElementPhases, LinearTetrahedronUnderUniaxialStress) {

@@ -91,6 +91,29 @@ TEST_F(HigherOrderRun, BodyLoadsGiveEveryNodeOfEveryFamilyTheLoadsAcceleration) 
   }
 }
 
+// A motion prescribed node by node prescribes the nodal coefficients of the
+// extra nodes of quadratic and cubic elements, which only a uniform motion
+// turns into the same motion of their points: the attention file names the
+// *BC_MOTION entries that hold such nodes, and only those. (The edge node
+// 409 between the set's corners 401 and 402 joins the set, the centre node
+// 427 is named.)
+TEST_F(HigherOrderRun, MotionPrescribedOnExtraNodesIsNamedInTheAttentionFile) {
+  const std::string cards =
+      "*SET_NODE\n10\n401, 402, 427\n*SET_NODE\n11\n201, 202\n*CURVE\n5\n0.0, 1.0\n1.0, 1.0\n"
+      "*BC_MOTION\n1, 10, 0, 0, 0, 0, 0.0, 0.0\n1, 1, 5, 1.0, 0\n0, 0, 0, 0.0, 0\n"
+      "*BC_MOTION\n1, 11, 0, 0, 0, 0, 0.0, 0.0\n1, 1, 5, 1.0, 0\n0, 0, 0, 0.0, 0\n";
+  write("deck.k", nine_families("2.1e11", cards, "1.0e-7"));
+  const RunResult r = run({"i=deck.k", "m=4"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string attention = read(folder_ / "kestova.att");
+  EXPECT_NE(attention.find("*BC_MOTION entry 1 prescribes 2 extra nodes of quadratic or cubic elements.\n"
+                           "  It prescribes their nodal coefficients: their points follow a uniform motion "
+                           "exactly, any other only approximately.\n"),
+            std::string::npos)
+      << attention;
+  EXPECT_EQ(attention.find("*BC_MOTION entry 2"), std::string::npos) << "corner nodes of a linear hexahedron";
+}
+
 // Part rows of part.out by part ID: time, physical kinetic energy, and the
 // internal energy (elastic plus plastic and viscous work).
 std::map<int, std::vector<std::array<double, 3>>> part_energies(const std::string& text) {
