@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "database/element_families.h"
 #include "elements/element_kernels.h"
 #include "elements/integration_points.h"
 #include "elements/ip_shape_tables.h"
 #include "numerics/shape_basis.h"
 #include "numerics/solid_shape.h"
+#include "numerics/tensor_kernels.h"
 #include "run/run_control.h"
 
 using namespace element_kernels;
@@ -248,6 +250,46 @@ double full_precision_factor(int32_t family, int32_t k) {
 
 constexpr int family_order[10] = {0, 1, 1, 2, 2, 3, 3, 1, 2, 3};
 
+// Per family and point: the factor that turns a point volume into the
+// point's share of the element's volume for mass (exact_volume_scale).
+double exact_volume_scales[10][max_element_points] = {};
+
+// det J at point k of the rule (or at the local point `exact` when k < 0)
+// of the element whose node coordinates are the nodes' own local
+// coordinates: (xi, eta, zeta) for hexahedra, (L2, L3, L4) for tetrahedra,
+// (L2, L3, zeta) for the quadratic and cubic prisms, (L1, L2, zeta) for the
+// linear prism. At an exactly placed point this is the family's constant;
+// at a stored four-digit point it may differ (the cubic tetrahedron's
+// points add up to 0.99999).
+template <int Code>
+double reference_det(const double (&pos)[Family<Code>::nodes][4], int k, const double* exact) {
+  using T = Family<Code>;
+  constexpr int N = T::nodes, C = T::derivs;
+  const bool tet = Code == 1 || Code == 3 || Code == 5;
+  double x[3][N];
+  for (int a = 0; a < N; ++a)
+    for (int i = 0; i < 3; ++i) x[i][a] = tet || T::layout == Layout::prism ? pos[a][i + 1] : pos[a][i];
+  if constexpr (Code == 7)
+    for (int a = 0; a < N; ++a) x[2][a] = pos[a][3];
+  if constexpr (T::layout == Layout::prism)
+    for (int a = 0; a < N; ++a) x[2][a] = pos[a][3];
+  double d[C][N];
+  for (int a = 0; a < N; ++a) {
+    double da[4];
+    if (k >= 0) {
+      for (int c = 0; c < C; ++c) da[c] = T::rule().d[k][c][a];
+    } else {
+      node_derivatives(Code, family_order[Code], pos[a], exact, da);
+    }
+    for (int c = 0; c < C; ++c) d[c][a] = da[c];
+  }
+  double sums[C][3], j[9], inverse[9], det = 0.0;
+  position_derivatives<N, C>(x, d, sums);
+  jacobian<T::layout, C>(sums, j);
+  tensor_kernels::inverse_3x3(j, inverse, det);
+  return det;
+}
+
 // Fills the family's shape values, derivative table and kernel rule.
 template <int Code>
 void fill_family() {
@@ -274,6 +316,16 @@ void fill_family() {
       }
     }
   }
+  // A point volume is det J times the stored factor, with det J off the
+  // exact one by the same ratio in every undistorted element.
+  const bool tet = Code == 1 || Code == 3 || Code == 5;
+  const bool hex = Code == 2 || Code == 4 || Code == 6;
+  const double centre[4] = {tet ? 0.25 : hex ? 0.0 : 1.0 / 3.0, tet ? 0.25 : hex ? 0.0 : 1.0 / 3.0,
+                            tet ? 0.25 : hex ? 0.0 : 1.0 / 3.0, tet ? 0.25 : 0.0};
+  const double exact = reference_det<Code>(pos, -1, centre);
+  for (int k = 0; k < P; ++k)
+    exact_volume_scales[Code][k] =
+        full_precision_factor(Code, k) / family_factor(Code, k) * exact / reference_det<Code>(pos, k, centre);
 }
 
 }  // namespace
@@ -293,6 +345,19 @@ double ip_volume_factor(int32_t family, int32_t point) {
 double ip_full_volume_factor(int32_t family, int32_t point) {
   if (family < 1 || family > 9 || point < 1 || point > points_per_element[family]) return 0.0;
   return full_precision_factor(family, point - 1);
+}
+
+double ip_exact_volume_scale(int32_t family, int32_t point) {
+  if (family < 1 || family > 9 || point < 1 || point > points_per_element[family]) return 0.0;
+  // The scales come with the family's tables; a caller before them fills
+  // them (they are constants: filling again writes the same values).
+  if (exact_volume_scales[family][0] == 0.0) {
+    static void (*const fill[10])() = {nullptr,         tetl_ip_tables, hexl_ip_tables, tetq_ip_tables,
+                                       hexq_ip_tables,  tetc_ip_tables, hexc_ip_tables, pril_ip_tables,
+                                       priq_ip_tables,  pric_ip_tables};
+    fill[family]();
+  }
+  return exact_volume_scales[family][point - 1];
 }
 
 void tetl_ip_tables() { fill_family<1>(); }

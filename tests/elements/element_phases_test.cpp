@@ -11,6 +11,7 @@
 #include "element_fixture.h"
 #include "database/element_queries.h"
 #include "database/integration_point_state.h"
+#include "elements/ip_tables.h"
 #include "model/setup_counts.h"
 #include "numerics/tensor_algebra.h"
 #include "run/time_loop.h"
@@ -171,6 +172,34 @@ TEST_F(ElementPhases, ForcesSumToZeroAndDoTheVirtualWorkOfTheStress) {
       EXPECT_NEAR(s, 0.0, 1e-10);
     }
     TearDown();
+  }
+}
+
+// Point volumes scaled for the masses add up to the element's volume to
+// round-off in every family, on the fixture's undistorted element and on
+// the same element sheared and stretched (an affine map of determinant
+// 1.5): the stored rules alone are four digits off (hexq -1.25e-5, tetc
+// -1.0e-4, hexc -1.0e-4, pric -1.5e-6).
+TEST_F(ElementPhases, ScaledPointVolumesGiveTheElementVolumeToRoundOff) {
+  for (int f = 1; f <= 9; ++f) {
+    for (double det : {1.0, 1.5}) {
+      SCOPED_TRACE(std::string(family_names[f]) + (det == 1.0 ? " undistorted" : " sheared"));
+      SetUp();
+      build_single(f);
+      for (int32_t n = 0; n < n_nodes; ++n) {
+        double* x = ra + ip_node_ini_coord + 3 * n;
+        if (det != 1.0) {
+          x[0] += 0.3 * x[1] - 0.2 * x[2];
+          x[1] *= 1.5;
+        }
+      }
+      set_up_reference();
+      double sum = 0.0;
+      for (int k = 1; k <= points_per_element[f]; ++k)
+        sum += ra[*family_segments[f].volume + k - 1] * ip_exact_volume_scale(f, k);
+      EXPECT_NEAR(sum, det * element_volume[f], 1e-14 * element_volume[f]);
+      TearDown();
+    }
   }
 }
 

@@ -90,46 +90,29 @@ TEST_F(ElementMasses, AUnitHexahedronOfDensity1000Gives125PerNode) {
   EXPECT_EQ(attention().find("bad aspect"), std::string::npos);
 }
 
-// Masses add up to density x volume to round-off in every family: the point
-// volumes carry the rule's stored weights (det J times the stored factor),
-// the masses the full-precision ones. The first element is undistorted (one
-// det J at every point), the second distorted (det J growing point by point).
+// An element's mass is density times its point volumes, each scaled to its
+// share of the element's exact volume (the stored point weights and
+// coordinates are four- and five-digit values; ip_tables_test shows that
+// the scaled volumes of an element are its volume to round-off), and the
+// lumped masses add up to the element masses to round-off in every family,
+// distorted elements (unequal point volumes) included.
 TEST_F(ElementMasses, NodalMassesOfEachFamilySumToDensityTimesVolume) {
-  // Volume of the reference element in the coordinates det J refers to, per
-  // family: what the full-precision factors must add up to.
-  const struct {
-    int32_t family;
-    double reference_volume;
-    const char* why;
-  } cases[] = {
-      {1, 1.0 / 6.0, "unit tetrahedron, factor 1/6"},
-      {2, 8.0, "eight points of weight 1 on the cube [-1, 1]^3"},
-      {3, 1.0 / 6.0, "four points of 1/24"},
-      {4, 8.0, "3 x 3 x 3 Gauss weights 5/9, 8/9"},
-      {5, 1.0 / 6.0, "79/2400 and 7/1200 sum to 1/6 (stored 0.1666678)"},
-      {6, 8.0, "4 x 4 x 4 Gauss weights (stored sum 7.9992)"},
-      {7, 1.0 / 8.0, "det J of the linear prism table is 8 times the true one"},
-      {8, -1.0, "stored weights scaled to the prism (stored sum 0.999996)"},
-      {9, -1.0, "7-point triangle times 4-point line (stored sum 0.999987)"},
-  };
-  for (const auto& c : cases) {
-    const int32_t f = c.family;
-    SCOPED_TRACE(std::string(family_stems[f]) + ": " + c.why);
+  for (int32_t f = 1; f <= 9; ++f) {
+    SCOPED_TRACE(family_stems[f]);
     TearDown();
     SetUp();
     build(f, 2, 0.0, 1.0);
-    double reference = 0.0, volume = 0.0;
+    double first = 0.0, second = 0.0;
     for (int32_t p = 1; p <= points_per_element[f]; ++p) {
-      reference += ip_full_volume_factor(f, p);
-      const double det_first = 0.01 / c.reference_volume, det_second = 0.001 * p / c.reference_volume;
-      set_point_volume(f, 1, p, det_first * ip_volume_factor(f, p));
-      set_point_volume(f, 2, p, det_second * ip_volume_factor(f, p));
-      volume += (det_first + det_second) * ip_full_volume_factor(f, p);
+      set_point_volume(f, 1, p, 0.01 / points_per_element[f]);
+      set_point_volume(f, 2, p, 0.001 * p);  // the second element distorted
+      first += 0.01 / points_per_element[f] * ip_exact_volume_scale(f, p);
+      second += 0.001 * p * ip_exact_volume_scale(f, p);
+      EXPECT_NEAR(ip_exact_volume_scale(f, p), 1.0, 3e-4) << "a four-digit rule";
     }
-    EXPECT_NEAR(reference, c.reference_volume, 1e-14 * std::fabs(c.reference_volume));
     element_masses_and_quality_check();
-    EXPECT_NEAR(ra[*family_segments[f].mass], 10.0, 1e-13) << "1000 x 0.01 undistorted";
-    EXPECT_NEAR(total_nodal_mass(), 1000.0 * volume, 1e-13 * 1000.0 * volume);
+    EXPECT_NEAR(ra[*family_segments[f].mass], 1000.0 * first, 1e-13);
+    EXPECT_NEAR(total_nodal_mass(), 1000.0 * (first + second), 1e-13 * 1000.0 * (first + second));
     EXPECT_NEAR(weight_sum(lumping_weights(f), f), 1.0, 1e-14);
   }
 }

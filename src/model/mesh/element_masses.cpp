@@ -50,11 +50,11 @@ void solid_masses(int32_t f, std::vector<uint8_t>& flagged) {
   const FamilySegments& seg = family_segments[f];
   const int32_t points = points_per_element[f];
   const FamilyWeights& w = lumping_weights(f);
-  // The point volumes carry the rule's stored four- or five-digit weights;
-  // the mass takes the full-precision ones, so that it is density times
-  // volume to round-off.
+  // The point volumes carry the rule's stored four- or five-digit weights
+  // and points; the mass takes the full-precision ones, so that it is
+  // density times volume to round-off.
   double to_full[max_element_points];
-  for (int32_t p = 0; p < points; ++p) to_full[p] = ip_full_volume_factor(f, p + 1) / ip_volume_factor(f, p + 1);
+  for (int32_t p = 0; p < points; ++p) to_full[p] = ip_exact_volume_scale(f, p + 1);
   for (int32_t k = 1; k <= element_count[f]; ++k) {
     const int32_t u = ia[*seg.i2u + k - 1];
     const double rho = element_density(k, f);
