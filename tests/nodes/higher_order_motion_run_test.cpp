@@ -316,4 +316,67 @@ TEST_F(HigherOrderRun, QuadraticPrismPlateStretchedInItsPlaneKeepsItsThickness) 
   EXPECT_LT(normal, 1e-5 * in_plane);
 }
 
+// A block of n x n x n quadratic hexahedra of 1 mm (node 1 at the origin),
+// falling under gravity while it vibrates from a stretching start; `cards`
+// go before *END.
+std::string hexq_block(int n, const std::string& cards) {
+  // Local positions of the 27 nodes: corners, edge middles, face centres,
+  // centre, in the family's node order.
+  constexpr int local[27][3] = {
+      {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1},
+      {-1, 1, 1},   {0, -1, -1}, {1, 0, -1}, {0, 1, -1},  {-1, 0, -1}, {0, -1, 1}, {1, 0, 1},
+      {0, 1, 1},    {-1, 0, 1},  {-1, -1, 0}, {1, -1, 0}, {1, 1, 0},   {-1, 1, 0}, {-1, 0, 0},
+      {1, 0, 0},    {0, -1, 0},  {0, 1, 0},   {0, 0, -1}, {0, 0, 1},   {0, 0, 0}};
+  const int m = 2 * n + 1;
+  auto id = [m](int i, int j, int k) { return 1 + i + m * (j + m * k); };
+  std::ostringstream d;
+  d << "*NODE\n";
+  for (int k = 0; k < m; ++k)
+    for (int j = 0; j < m; ++j)
+      for (int i = 0; i < m; ++i) d << id(i, j, k) << ", " << 5e-4 * i << ", " << 5e-4 * j << ", " << 5e-4 * k << "\n";
+  d << "*ELEMENT_QHEX\n";
+  int element = 0;
+  for (int ck = 0; ck < n; ++ck)
+    for (int cj = 0; cj < n; ++cj)
+      for (int ci = 0; ci < n; ++ci) {
+        d << ++element << ", 1\n";
+        for (int a = 0; a < 27; ++a)
+          d << id(2 * ci + 1 + local[a][0], 2 * cj + 1 + local[a][1], 2 * ck + 1 + local[a][2])
+            << (a % 10 == 9 || a == 26 ? "\n" : ", ");
+      }
+  d << "*PART\n\"Block\"\n1, 1\n*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n" << cards << "*END\n";
+  return d.str();
+}
+
+// 4913 nodes and 512 elements: the node and element loops of every phase
+// run threaded. The history files are the same to the last digit on one
+// thread and on several.
+TEST_F(HigherOrderRun, HistoryFilesOfAHigherOrderBlockAreTheSameOnOneThreadAndOnSeveral) {
+  const std::string cards =
+      "*CURVE\n5\n0.0, 9.81\n1.0, 9.81\n*LOAD_GRAVITY\n\"Gravity\"\n3, 5, 0, 0\n"
+      "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, 0.0, 0, 0, 0\n0.004, 0.004, 0.004, 300.0, -200.0, 100.0\n"
+      "*TIME\n3.0e-6\n*OUTPUT\n1.0, 1.0e-7, 1.0\n*OUTPUT_NODE\n0, 1\n0, 2500\n0, 4913\n"
+      "*OUTPUT_ELEMENT\n4, 1\n4, 300\n";
+  write("block.k", hexq_block(8, cards));
+  const int several = std::max(2, std::min(4, static_cast<int>(std::thread::hardware_concurrency())));
+  std::map<std::string, std::string> first;
+  for (int threads : {1, several}) {
+    SCOPED_TRACE(threads);
+    ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    const std::string out = "threads" + std::to_string(threads);
+    const RunResult r = run({"i=block.k", "o=" + out + "/"});
+    ::unsetenv("OMP_NUM_THREADS");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    for (const char* f : {"energy.out", "part.out", "node.out", "element.out"}) {
+      const std::string text = read(folder_ / out / f);
+      ASSERT_GT(number_rows(text).size(), 10u) << f;
+      if (threads == 1) {
+        first[f] = text;
+      } else {
+        EXPECT_TRUE(text == first[f]) << f << " differs between 1 and " << threads << " threads";
+      }
+    }
+  }
+}
+
 }  // namespace higher_order_motion
