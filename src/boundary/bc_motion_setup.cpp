@@ -398,7 +398,8 @@ void warn_of_extra_nodes(const MotionEntry& e) {
   for (int32_t n = 1; n <= n_nodes; ++n)
     if (selection[static_cast<size_t>(n - 1)] == 1 && ia[ip_node_type + n - 1] > 1) ++count;
   if (count == 0) return;
-  const std::string entry = e.id != 0 ? "with id " + std::to_string(e.id) : "entry " + std::to_string(e.number);
+  const std::string entry =
+      e.id != 0 ? "with id " + std::to_string(e.id) : "entry " + std::to_string(e.number);
   const std::string first = "*BC_MOTION " + entry + " prescribes " + std::to_string(count) +
                             " extra nodes of quadratic or cubic elements.";
   const std::string second =

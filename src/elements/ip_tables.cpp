@@ -194,7 +194,8 @@ double family_factor(int32_t family, int32_t k) {
     // line (5/9, 8/9, of length 2): 5/54 and 8/54. Weights that split the
     // prism's thickness otherwise load its node layers out of proportion
     // to their masses.
-    case 8: return k < 6 ? -5.0 / 54.0 : -8.0 / 54.0;
+    case 8:
+      return k < 6 ? -5.0 / 54.0 : -8.0 / 54.0;
     case 9: {
       // Points 7, 10 and 15-18 share one weight, 8, 9 and 11-14 another.
       static constexpr float w[28] = {
@@ -224,7 +225,8 @@ double full_precision_factor(int32_t family, int32_t k) {
       for (int c = 0; c < 3; ++c) w *= c < inner_count ? inner : outer;
       return w;
     }
-    case 5: return k < 4 ? 79.0 / 2400.0 : 7.0 / 1200.0;
+    case 5:
+      return k < 4 ? 79.0 / 2400.0 : 7.0 / 1200.0;
     case 6: {
       const double root = std::sqrt(30.0);
       const double outer = (18.0 - root) / 36.0, inner = (18.0 + root) / 36.0;
@@ -244,7 +246,8 @@ double full_precision_factor(int32_t family, int32_t k) {
           if (std::fabs(-t * l - stored) < std::fabs(best - stored)) best = -t * l;
       return best;
     }
-    default: return stored;
+    default:
+      return stored;
   }
 }
 
@@ -265,14 +268,16 @@ template <int Code>
 double reference_det(const double (&pos)[Family<Code>::nodes][4], int k, const double* exact) {
   using T = Family<Code>;
   constexpr int N = T::nodes, C = T::derivs;
+  // Which local coordinates serve as x, y, z.
   const bool tet = Code == 1 || Code == 3 || Code == 5;
+  const int first = tet || T::layout == Layout::prism ? 1 : 0;
+  const int third = Code >= 7 ? 3 : first + 2;
   double x[3][N];
-  for (int a = 0; a < N; ++a)
-    for (int i = 0; i < 3; ++i) x[i][a] = tet || T::layout == Layout::prism ? pos[a][i + 1] : pos[a][i];
-  if constexpr (Code == 7)
-    for (int a = 0; a < N; ++a) x[2][a] = pos[a][3];
-  if constexpr (T::layout == Layout::prism)
-    for (int a = 0; a < N; ++a) x[2][a] = pos[a][3];
+  for (int a = 0; a < N; ++a) {
+    x[0][a] = pos[a][first];
+    x[1][a] = pos[a][first + 1];
+    x[2][a] = pos[a][third];
+  }
   double d[C][N];
   for (int a = 0; a < N; ++a) {
     double da[4];
@@ -320,12 +325,13 @@ void fill_family() {
   // exact one by the same ratio in every undistorted element.
   const bool tet = Code == 1 || Code == 3 || Code == 5;
   const bool hex = Code == 2 || Code == 4 || Code == 6;
-  const double centre[4] = {tet ? 0.25 : hex ? 0.0 : 1.0 / 3.0, tet ? 0.25 : hex ? 0.0 : 1.0 / 3.0,
-                            tet ? 0.25 : hex ? 0.0 : 1.0 / 3.0, tet ? 0.25 : 0.0};
+  const double c = tet ? 0.25 : hex ? 0.0 : 1.0 / 3.0;
+  const double centre[4] = {c, c, c, tet ? 0.25 : 0.0};
   const double exact = reference_det<Code>(pos, -1, centre);
-  for (int k = 0; k < P; ++k)
-    exact_volume_scales[Code][k] =
-        full_precision_factor(Code, k) / family_factor(Code, k) * exact / reference_det<Code>(pos, k, centre);
+  for (int k = 0; k < P; ++k) {
+    const double weights = full_precision_factor(Code, k) / family_factor(Code, k);
+    exact_volume_scales[Code][k] = weights * exact / reference_det<Code>(pos, k, centre);
+  }
 }
 
 }  // namespace
@@ -352,9 +358,9 @@ double ip_exact_volume_scale(int32_t family, int32_t point) {
   // The scales come with the family's tables; a caller before them fills
   // them (they are constants: filling again writes the same values).
   if (exact_volume_scales[family][0] == 0.0) {
-    static void (*const fill[10])() = {nullptr,         tetl_ip_tables, hexl_ip_tables, tetq_ip_tables,
-                                       hexq_ip_tables,  tetc_ip_tables, hexc_ip_tables, pril_ip_tables,
-                                       priq_ip_tables,  pric_ip_tables};
+    static void (*const fill[10])() = {
+        nullptr,        tetl_ip_tables, hexl_ip_tables, tetq_ip_tables, hexq_ip_tables,
+        tetc_ip_tables, hexc_ip_tables, pril_ip_tables, priq_ip_tables, pric_ip_tables};
     fill[family]();
   }
   return exact_volume_scales[family][point - 1];

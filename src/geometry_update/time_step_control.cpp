@@ -9,13 +9,13 @@
 #include "database/element_queries.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "nodes/nodal_state.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/eroded_elements.h"
 #include "model/mesh/lumping_weights.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
+#include "nodes/nodal_state.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
 #include "output/exponent_field.h"
@@ -128,7 +128,9 @@ double element_critical_step(double h, double shear, double bulk, double density
 }
 
 // The nodal mass set-up's lumping weights: added mass goes where the mass is.
-double mass_scaling_weight(int32_t family, int32_t k) { return lumping_weights(family)[static_cast<size_t>(k - 1)]; }
+double mass_scaling_weight(int32_t family, int32_t k) {
+  return lumping_weights(family)[static_cast<size_t>(k - 1)];
+}
 
 void family_time_step(int32_t family, double& smallest, int32_t& smallest_element,
                       int32_t& smallest_family) {

@@ -198,7 +198,8 @@ void clear_step_forces() {
   if (mass_damping_count != 0) clear(ip_node_dforce);
   if (merge_failure_record_count != 0) clear(ip_node_mforce);
   clear(ip_node_eforce);
-  if (node_body_force.size() == static_cast<size_t>(count)) std::fill(node_body_force.begin(), node_body_force.end(), 0.0);
+  if (node_body_force.size() == static_cast<size_t>(count))
+    std::fill(node_body_force.begin(), node_body_force.end(), 0.0);
 }
 
 }  // namespace

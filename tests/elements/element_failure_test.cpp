@@ -71,7 +71,8 @@ TEST_F(ElementFailure, AnElementInvertedInTheMeshKeepsItsValuesNumbers) {
     double total = 0.0;
     for (int k = 1; k <= points_per_element[f]; ++k) {
       total += *at(f, &PhaseSegments::volume, 1, 1, k);
-      for (int i = 0; i < 6; ++i) EXPECT_TRUE(std::isfinite(at(f, &PhaseSegments::strain, 6, 1, k)[i])) << k;
+      for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(std::isfinite(at(f, &PhaseSegments::strain, 6, 1, k)[i])) << k;
     }
     EXPECT_TRUE(std::isfinite(total));
     if (f == 3) {

@@ -3,14 +3,14 @@
 // families.
 #include "elements/element_phases.h"
 
-#include <cmath>
-#include <vector>
-#include <string>
 #include <array>
+#include <cmath>
+#include <string>
+#include <vector>
 
-#include "element_fixture.h"
 #include "database/element_queries.h"
 #include "database/integration_point_state.h"
+#include "element_fixture.h"
 #include "elements/ip_tables.h"
 #include "model/setup_counts.h"
 #include "numerics/tensor_algebra.h"
@@ -221,7 +221,8 @@ TEST_F(ElementPhases, StiffnessDampingIsTimedApartFromTheInternalForces) {
   time_step = 1e-20;
   const TimerSlot& forces = timer_slots[timer_internal_forces];
   const TimerSlot& damping = timer_slots[timer_external_forces];
-  EXPECT_GE(damping.start, forces.stop) << "the damping stress is taken out after the timed kernels";
+  EXPECT_GE(damping.start, forces.stop)
+      << "the damping stress is taken out after the timed kernels";
   EXPECT_GE(damping.stop, damping.start);
 }
 

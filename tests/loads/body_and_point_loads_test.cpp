@@ -5,11 +5,11 @@
 
 #include <cmath>
 
+#include "load_model.h"
 #include "loads/added_mass.h"
 #include "loads/external_loads.h"
 #include "loads/point_forces.h"
 #include "model/mesh/lumping_weights.h"
-#include "load_model.h"
 
 namespace {
 
@@ -107,7 +107,8 @@ TEST_F(BodyLoads, GravityOnNodalAndAddedMassAlongGlobalAndLocalAxes) {
   apply_gravity();
   EXPECT_NEAR(body(4)[0], 4.0, 1e-12);
   EXPECT_NEAR(body(4)[1], -8.0, 1e-12);
-  EXPECT_EQ(eforce(4), (std::array<double, 3>{0.0, 0.0, 0.0})) << "body loads act on the nodal values";
+  EXPECT_EQ(eforce(4), (std::array<double, 3>{0.0, 0.0, 0.0}))
+      << "body loads act on the nodal values";
 }
 
 TEST_F(BodyLoads, CentrifugalLoadPushesEachNodeAwayFromTheAxisInsideItsWindow) {
@@ -147,7 +148,8 @@ TEST_F(BodyLoads, CentrifugalSharesAreTheLumpedMassShares) {
     double sum = 0.0;
     for (int k = 0; k < nodes_per_element[f]; ++k) {
       sum += centrifugal_node_share(f, k);
-      EXPECT_EQ(centrifugal_node_share(f, k), lumping_weights(f)[static_cast<size_t>(k)]) << f << " " << k;
+      EXPECT_EQ(centrifugal_node_share(f, k), lumping_weights(f)[static_cast<size_t>(k)])
+          << f << " " << k;
     }
     EXPECT_NEAR(sum, 1.0, 1e-14) << f;
   }

@@ -2,6 +2,8 @@
 // file, and the per-element nodal masses of every family, over meshes built
 // by hand: one material of density 1000 in part 1, elements whose nodes are
 // all distinct, point volumes and face areas set by each case.
+#include "model/mesh/element_masses.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 #include "database/integration_point_state.h"
 #include "elements/ip_tables.h"
 #include "model/mesh/element_layout.h"
-#include "model/mesh/element_masses.h"
 #include "model/mesh/lumping_weights.h"
 #include "model/mesh/nodal_masses.h"
 #include "model/model_fixture.h"
@@ -216,19 +217,30 @@ TEST_F(ElementMasses, LayerSharesOfTheLumpedMassesAreThoseOfTheConsistentLoads) 
     double tolerance;
     const char* why;
   } cases[] = {
-      {8, {0, 0, 2, 2, 0, 2, 0, 1, 2, 1, 1, 0, 0, 2, 2, 1, 1, 1}, {5.0 / 12, 1.0 / 6, 5.0 / 12}, 1e-15,
+      {8,
+       {0, 0, 2, 2, 0, 2, 0, 1, 2, 1, 1, 0, 0, 2, 2, 1, 1, 1},
+       {5.0 / 12, 1.0 / 6, 5.0 / 12},
+       1e-15,
        "quadratic prism: end triangles and the middle layer"},
-      {4, {0, 0, 0, 0, 2, 2, 2, 2, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 0, 2, 1},
-       {5.0 / 12, 1.0 / 6, 5.0 / 12}, 1e-15, "quadratic hexahedron along zeta"},
-      {9, {0, 0, 3, 3, 0, 3, 0, 0, 1, 2, 3, 3, 2, 1, 1, 2, 0, 0, 0, 0, 3, 3, 3, 3,
-           1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1, 0, 3, 1, 2},
-       {1.0 / 3, 1.0 / 6, 1.0 / 6, 1.0 / 3}, 1e-6, "cubic prism: its stated in-layer values, scaled"},
+      {4,
+       {0, 0, 0, 0, 2, 2, 2, 2, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 0, 2, 1},
+       {5.0 / 12, 1.0 / 6, 5.0 / 12},
+       1e-15,
+       "quadratic hexahedron along zeta"},
+      {9,
+       {0, 0, 3, 3, 0, 3, 0, 0, 1, 2, 3, 3, 2, 1, 1, 2, 0, 0, 0, 0,
+        3, 3, 3, 3, 1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1, 0, 3, 1, 2},
+       {1.0 / 3, 1.0 / 6, 1.0 / 6, 1.0 / 3},
+       1e-6,
+       "cubic prism: its stated in-layer values, scaled"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     std::vector<double> sums(c.shares.size(), 0.0);
-    for (size_t i = 0; i < c.layer.size(); ++i) sums[static_cast<size_t>(c.layer[i])] += lumping_weights(c.family)[i];
-    for (size_t l = 0; l < sums.size(); ++l) EXPECT_NEAR(sums[l], c.shares[l], c.tolerance) << "layer " << l;
+    for (size_t i = 0; i < c.layer.size(); ++i)
+      sums[static_cast<size_t>(c.layer[i])] += lumping_weights(c.family)[i];
+    for (size_t l = 0; l < sums.size(); ++l)
+      EXPECT_NEAR(sums[l], c.shares[l], c.tolerance) << "layer " << l;
   }
 }
 

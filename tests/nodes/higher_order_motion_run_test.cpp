@@ -28,7 +28,8 @@ class HigherOrderRun : public kestova_run::PassiveKestovaRun {
  protected:
   // The deck of one element of each of the nine families (parts 1 to 9),
   // its steel made softer (E) and the cards before *TIME given.
-  std::string nine_families(const std::string& modulus, const std::string& cards, const std::string& time) {
+  std::string nine_families(const std::string& modulus, const std::string& cards,
+                            const std::string& time) {
     std::string deck = read(fs::path(KESTOVA_DECKS) / "model" / "nine_families.k");
     deck.replace(deck.find("1, 1000.0, 2.1e11, 0.3"), 22, "1, 1000.0, " + modulus + ", 0.3");
     deck.replace(deck.find("*TIME\n1.0e-3\n"), 13, cards + "*TIME\n" + time + "\n");
@@ -39,7 +40,8 @@ class HigherOrderRun : public kestova_run::PassiveKestovaRun {
   std::vector<double> state_vector(int32_t state, int32_t quantity) {
     const std::string main_path = (folder_ / "kestova.kes").string();
     const StoredResultFile main = read_result_file(main_path, true);
-    const StoredResultFile file = read_result_file(make_state_file_name(main_path, state), false, main.header.flags);
+    const StoredResultFile file =
+        read_result_file(make_state_file_name(main_path, state), false, main.header.flags);
     for (const StoredBlock& block : file.blocks) {
       if (body_int32(block.body, 0) != 1007 || body_int32(block.body, 8) != quantity) continue;
       std::vector<double> values((block.body.size() - 52) / 8);
@@ -80,9 +82,10 @@ TEST_F(HigherOrderRun, BodyLoadsGiveEveryNodeOfEveryFamilyTheLoadsAcceleration) 
     ASSERT_EQ(x.size(), v.size());
     for (size_t node = 0; node < v.size() / 3; ++node) {
       const double* xn = &x[3 * node];
-      const std::array<double, 3> a = c.cards == &gravity
-                                          ? std::array<double, 3>{0.0, 0.0, -9.81}
-                                          : std::array<double, 3>{0.0, 1e4 * (xn[1] + 1.0), 1e4 * (xn[2] + 1.0)};
+      const std::array<double, 3> a =
+          c.cards == &gravity
+              ? std::array<double, 3>{0.0, 0.0, -9.81}
+              : std::array<double, 3>{0.0, 1e4 * (xn[1] + 1.0), 1e4 * (xn[2] + 1.0)};
       const double scale = c.cards == &gravity ? 9.81 : 1e4;
       for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(v[3 * node + k] / h, a[k], 1e-6 * scale)
@@ -106,12 +109,14 @@ TEST_F(HigherOrderRun, MotionPrescribedOnExtraNodesIsNamedInTheAttentionFile) {
   const RunResult r = run({"i=deck.k", "m=4"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const std::string attention = read(folder_ / "kestova.att");
-  EXPECT_NE(attention.find("*BC_MOTION entry 1 prescribes 2 extra nodes of quadratic or cubic elements.\n"
-                           "  It prescribes their nodal coefficients: their points follow a uniform motion "
-                           "exactly, any other only approximately.\n"),
+  EXPECT_NE(attention.find(
+                "*BC_MOTION entry 1 prescribes 2 extra nodes of quadratic or cubic elements.\n"
+                "  It prescribes their nodal coefficients: their points follow a uniform motion "
+                "exactly, any other only approximately.\n"),
             std::string::npos)
       << attention;
-  EXPECT_EQ(attention.find("*BC_MOTION entry 2"), std::string::npos) << "corner nodes of a linear hexahedron";
+  EXPECT_EQ(attention.find("*BC_MOTION entry 2"), std::string::npos)
+      << "corner nodes of a linear hexahedron";
 }
 
 // Part rows of part.out by part ID: time, physical kinetic energy, and the
@@ -136,7 +141,8 @@ TEST_F(HigherOrderRun, FreeVibratingBlocksOfEveryFamilyKeepTheirEnergy) {
   std::ostringstream velocities;
   velocities << "*INITIAL_VELOCITY\n";
   for (int f = 1; f <= 9; ++f)
-    velocities << "6, " << f << ", 0.0, 0.0, 0.0, 0, 0, 0\n" << 3 * f + 0.5 << ", 0.5, 0.5, 3.0, -2.0, 1.0\n";
+    velocities << "6, " << f << ", 0.0, 0.0, 0.0, 0, 0, 0\n"
+               << 3 * f + 0.5 << ", 0.5, 0.5, 3.0, -2.0, 1.0\n";
   velocities << "*OUTPUT\n1.0, 2.0e-6, 1.0\n";
   write("deck.k", nine_families("2.1e11", velocities.str(), "1.5e-4, 0.002"));
   const RunResult r = run({"i=deck.k"});
@@ -159,22 +165,25 @@ TEST_F(HigherOrderRun, FreeVibratingBlocksOfEveryFamilyKeepTheirEnergy) {
   ASSERT_GT(energy.size(), 30u);
   double total = 0.0;
   for (const auto& [part, rows] : parts) total += rows.front()[1];
-  for (const auto& row : energy) EXPECT_NEAR(row[25], energy.front()[25], 1e-3 * total) << "at " << row[0];
+  for (const auto& row : energy)
+    EXPECT_NEAR(row[25], energy.front()[25], 1e-3 * total) << "at " << row[0];
 }
 
 // *SET_NODE of the nodes, eight to a line.
 std::string node_set(int id, const std::vector<int>& nodes) {
   std::ostringstream set;
   set << "*SET_NODE\n" << id << "\n";
-  for (size_t k = 0; k < nodes.size(); ++k) set << nodes[k] << (k % 8 == 7 || k + 1 == nodes.size() ? "\n" : ", ");
+  for (size_t k = 0; k < nodes.size(); ++k)
+    set << nodes[k] << (k % 8 == 7 || k + 1 == nodes.size() ? "\n" : ", ");
   return set.str();
 }
 
 // Natural coordinates (L1, L2, L3, zeta) of the quadratic prism's nodes.
 constexpr double priq_nodes[18][4] = {
-    {1, 0, 0, -1},     {0, 1, 0, -1},     {0, 1, 0, 1},      {1, 0, 0, 1},      {0, 0, 1, -1},   {0, 0, 1, 1},
-    {.5, .5, 0, -1},   {0, 1, 0, 0},      {.5, .5, 0, 1},    {1, 0, 0, 0},      {0, 0, 1, 0},    {.5, 0, .5, -1},
-    {0, .5, .5, -1},   {0, .5, .5, 1},    {.5, 0, .5, 1},    {.5, .5, 0, 0},    {0, .5, .5, 0},  {.5, 0, .5, 0}};
+    {1, 0, 0, -1},  {0, 1, 0, -1},   {0, 1, 0, 1},    {1, 0, 0, 1},   {0, 0, 1, -1},
+    {0, 0, 1, 1},   {.5, .5, 0, -1}, {0, 1, 0, 0},    {.5, .5, 0, 1}, {1, 0, 0, 0},
+    {0, 0, 1, 0},   {.5, 0, .5, -1}, {0, .5, .5, -1}, {0, .5, .5, 1}, {.5, 0, .5, 1},
+    {.5, .5, 0, 0}, {0, .5, .5, 0},  {.5, 0, .5, 0}};
 
 // A steel bar (Poisson's ratio 0, c = sqrt(E / rho) = 5172.2 m/s) of
 // `cells` cubes of 1 mm along x, each cut into two quadratic prisms whose
@@ -188,9 +197,12 @@ std::string priq_bar(char axis, int cells, const std::string& cards) {
   std::ostringstream nodes, elements;
   nodes.precision(10);
   auto node_at = [&](const double p[3]) {
-    const std::array<long, 3> key = {std::lround(2 * p[0] / d), std::lround(2 * p[1] / d), std::lround(2 * p[2] / d)};
+    const std::array<long, 3> key = {std::lround(2 * p[0] / d), std::lround(2 * p[1] / d),
+                                     std::lround(2 * p[2] / d)};
     auto [it, added] = ids.emplace(key, static_cast<int>(ids.size()) + 1);
-    if (added) nodes << it->second << ", " << key[0] * d / 2 << ", " << key[1] * d / 2 << ", " << key[2] * d / 2 << "\n";
+    if (added)
+      nodes << it->second << ", " << key[0] * d / 2 << ", " << key[1] * d / 2 << ", "
+            << key[2] * d / 2 << "\n";
     return it->second;
   };
   int element = 0;
@@ -206,7 +218,8 @@ std::string priq_bar(char axis, int cells, const std::string& cards) {
     for (int k = 0; k < 18; ++k) {
       const double* l = priq_nodes[k];
       double p[3];
-      for (int i = 0; i < 3; ++i) p[i] = l[0] * a[i] + l[1] * b[i] + l[2] * c[i] + 0.5 * (l[3] + 1.0) * h[i];
+      for (int i = 0; i < 3; ++i)
+        p[i] = l[0] * a[i] + l[1] * b[i] + l[2] * c[i] + 0.5 * (l[3] + 1.0) * h[i];
       elements << (k == 8 ? "\n" : ", ") << node_at(p);
     }
     elements << "\n";
@@ -228,7 +241,8 @@ std::string priq_bar(char axis, int cells, const std::string& cards) {
   }
   return "*NODE\n" + nodes.str() + "*ELEMENT_QPRISM\n" + elements.str() + node_set(10, end_nodes) +
          node_set(12, all_nodes) +
-         "*PART\n\"Bar\"\n1, 1\n*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.0\n" + cards + "*END\n";
+         "*PART\n\"Bar\"\n1, 1\n*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.0\n" + cards +
+         "*END\n";
 }
 
 // The end x = 0 driven at 1 m/s: a compressive front of rho c v = 40.6 MPa
@@ -268,8 +282,8 @@ TEST_F(HigherOrderRun, QuadraticPrismBarWaveRunsAtTheBarSpeed) {
 // of proportion the mode beat against the prism's inner layers.
 TEST_F(HigherOrderRun, QuadraticPrismFreeBarRingsInItsFirstModeWithoutBeats) {
   const std::string cards =
-      "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, 0.0, 0, 0, 0\n0.025, 0, 0, 40.0, 0, 0\n" + node_set(11, {1}) +
-      "*TIME\n6.0e-5, 0.9\n*OUTPUT\n1.0, 1.0e-7, 1.0\n*OUTPUT_NODE\n1, 11\n";
+      "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, 0.0, 0, 0, 0\n0.025, 0, 0, 40.0, 0, 0\n" +
+      node_set(11, {1}) + "*TIME\n6.0e-5, 0.9\n*OUTPUT\n1.0, 1.0e-7, 1.0\n*OUTPUT_NODE\n1, 11\n";
   const double period = 2.0 * 0.05 / std::sqrt(2.1e11 / 7850.0);
   for (char axis : {'x', 'z'}) {
     SCOPED_TRACE(std::string("prism axis along ") + axis);
@@ -289,7 +303,8 @@ TEST_F(HigherOrderRun, QuadraticPrismFreeBarRingsInItsFirstModeWithoutBeats) {
       swings.back() = std::max(swings.back(), std::fabs(v1));
     }
     ASSERT_GE(zeros.size(), 6u);
-    for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(zeros[k], (0.25 + 0.5 * k) * period, 0.01 * period) << k;
+    for (size_t k = 0; k < 6; ++k)
+      EXPECT_NEAR(zeros[k], (0.25 + 0.5 * k) * period, 0.01 * period) << k;
     for (size_t k = 1; k < 6; ++k) EXPECT_GT(swings[k], 0.9) << "half period " << k;
   }
 }
@@ -299,9 +314,10 @@ TEST_F(HigherOrderRun, QuadraticPrismFreeBarRingsInItsFirstModeWithoutBeats) {
 // masses out of proportion to the loads of the layers made it 13 % of the
 // in-plane speeds.
 TEST_F(HigherOrderRun, QuadraticPrismPlateStretchedInItsPlaneKeepsItsThickness) {
-  const std::string cards = "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, 0.0, 0, 0, 0\n"
-                            "0.002, 0.0005, 0.0005, 1000.0, 1000.0, 0\n"
-                            "*TIME\n2.0e-6, 0.9\n*OUTPUT\n1.0, 1.0e-8, 1.0\n*OUTPUT_NODE\n1, 12\n";
+  const std::string cards =
+      "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, 0.0, 0, 0, 0\n"
+      "0.002, 0.0005, 0.0005, 1000.0, 1000.0, 0\n"
+      "*TIME\n2.0e-6, 0.9\n*OUTPUT\n1.0, 1.0e-8, 1.0\n*OUTPUT_NODE\n1, 12\n";
   write("plate.k", priq_bar('z', 4, cards));
   const RunResult r = run({"i=plate.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -323,17 +339,18 @@ std::string hexq_block(int n, const std::string& cards) {
   // Local positions of the 27 nodes: corners, edge middles, face centres,
   // centre, in the family's node order.
   constexpr int local[27][3] = {
-      {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1},
-      {-1, 1, 1},   {0, -1, -1}, {1, 0, -1}, {0, 1, -1},  {-1, 0, -1}, {0, -1, 1}, {1, 0, 1},
-      {0, 1, 1},    {-1, 0, 1},  {-1, -1, 0}, {1, -1, 0}, {1, 1, 0},   {-1, 1, 0}, {-1, 0, 0},
-      {1, 0, 0},    {0, -1, 0},  {0, 1, 0},   {0, 0, -1}, {0, 0, 1},   {0, 0, 0}};
+      {-1, -1, -1}, {1, -1, -1}, {1, 1, -1},  {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1},
+      {-1, 1, 1},   {0, -1, -1}, {1, 0, -1},  {0, 1, -1},  {-1, 0, -1}, {0, -1, 1}, {1, 0, 1},
+      {0, 1, 1},    {-1, 0, 1},  {-1, -1, 0}, {1, -1, 0},  {1, 1, 0},   {-1, 1, 0}, {-1, 0, 0},
+      {1, 0, 0},    {0, -1, 0},  {0, 1, 0},   {0, 0, -1},  {0, 0, 1},   {0, 0, 0}};
   const int m = 2 * n + 1;
   auto id = [m](int i, int j, int k) { return 1 + i + m * (j + m * k); };
   std::ostringstream d;
   d << "*NODE\n";
   for (int k = 0; k < m; ++k)
     for (int j = 0; j < m; ++j)
-      for (int i = 0; i < m; ++i) d << id(i, j, k) << ", " << 5e-4 * i << ", " << 5e-4 * j << ", " << 5e-4 * k << "\n";
+      for (int i = 0; i < m; ++i)
+        d << id(i, j, k) << ", " << 5e-4 * i << ", " << 5e-4 * j << ", " << 5e-4 * k << "\n";
   d << "*ELEMENT_QHEX\n";
   int element = 0;
   for (int ck = 0; ck < n; ++ck)
@@ -344,7 +361,8 @@ std::string hexq_block(int n, const std::string& cards) {
           d << id(2 * ci + 1 + local[a][0], 2 * cj + 1 + local[a][1], 2 * ck + 1 + local[a][2])
             << (a % 10 == 9 || a == 26 ? "\n" : ", ");
       }
-  d << "*PART\n\"Block\"\n1, 1\n*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n" << cards << "*END\n";
+  d << "*PART\n\"Block\"\n1, 1\n*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n"
+    << cards << "*END\n";
   return d.str();
 }
 
@@ -358,7 +376,8 @@ TEST_F(HigherOrderRun, HistoryFilesOfAHigherOrderBlockAreTheSameOnOneThreadAndOn
       "*TIME\n3.0e-6\n*OUTPUT\n1.0, 1.0e-7, 1.0\n*OUTPUT_NODE\n0, 1\n0, 2500\n0, 4913\n"
       "*OUTPUT_ELEMENT\n4, 1\n4, 300\n";
   write("block.k", hexq_block(8, cards));
-  const int several = std::max(2, std::min(4, static_cast<int>(std::thread::hardware_concurrency())));
+  const int several =
+      std::max(2, std::min(4, static_cast<int>(std::thread::hardware_concurrency())));
   std::map<std::string, std::string> first;
   for (int threads : {1, several}) {
     SCOPED_TRACE(threads);

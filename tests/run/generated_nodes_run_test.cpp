@@ -20,8 +20,9 @@ TEST_F(KestovaRun, OpenHigherOrderNodesAreCreatedAndPlaced) {
   // Nodes left at the origin would change the volumes and centres: the
   // tetrahedron weighs 1000/6 with its centre at a quarter, the hexahedron
   // 1000 (masses take the full-precision point weights) centred at 2.5.
-  for (const char* line : {"  Mass                        166.667\n", "  x-center of gravity         0.25\n",
-                           "  Mass                        1000.0\n", "  x-center of gravity         2.5\n"}) {
+  for (const char* line :
+       {"  Mass                        166.667\n", "  x-center of gravity         0.25\n",
+        "  Mass                        1000.0\n", "  x-center of gravity         2.5\n"}) {
     EXPECT_NE(info.find(line), std::string::npos) << line << info;
   }
 }

@@ -31,10 +31,14 @@ const std::array<FamilyWeights, 10> table = {
     weights({{1, 8, 0.125}}),
     weights({{1, 4, 0.15625}, {5, 10, 0.0625}}),
     // Products of 5/12 (end) and 1/6 (middle) over the three directions.
-    weights({{1, 8, 125.0 / 1728.0}, {9, 20, 50.0 / 1728.0}, {21, 26, 20.0 / 1728.0}, {27, 27, 8.0 / 1728.0}}),
+    weights({{1, 8, 125.0 / 1728.0},
+             {9, 20, 50.0 / 1728.0},
+             {21, 26, 20.0 / 1728.0},
+             {27, 27, 8.0 / 1728.0}}),
     weights({{1, 4, 0.09}, {5, 16, 0.032}, {17, 20, 0.064}}),
     // Products of 1/3 (end) and 1/6 (inner).
-    weights({{1, 8, 1.0 / 27.0}, {9, 32, 1.0 / 54.0}, {33, 56, 1.0 / 108.0}, {57, 64, 1.0 / 216.0}}),
+    weights(
+        {{1, 8, 1.0 / 27.0}, {9, 32, 1.0 / 54.0}, {33, 56, 1.0 / 108.0}, {57, 64, 1.0 / 216.0}}),
     weights({{1, 6, 1.0 / 6.0}}),
     // Quadratic triangle (corners 0, edges 1/3 of the consistent loads)
     // times the quadratic line: layers of 5/12, 1/6, 5/12 as in the
@@ -63,4 +67,6 @@ const std::array<FamilyWeights, 10> table = {
 
 }  // namespace
 
-const FamilyWeights& lumping_weights(int32_t family) { return table[static_cast<size_t>(family)]; }
+const FamilyWeights& lumping_weights(int32_t family) {
+  return table[static_cast<size_t>(family)];
+}
