@@ -24,8 +24,18 @@ using kestova_run::number_rows;
 using kestova_run::RunResult;
 namespace fs = std::filesystem;
 
+// The small models of these tests run on one thread, unless a test sets
+// another count.
 class HigherOrderRun : public kestova_run::PassiveKestovaRun {
  protected:
+  void SetUp() override {
+    kestova_run::PassiveKestovaRun::SetUp();
+    ::setenv("OMP_NUM_THREADS", "1", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("OMP_NUM_THREADS");
+    kestova_run::PassiveKestovaRun::TearDown();
+  }
   // The deck of one element of each of the nine families (parts 1 to 9),
   // its steel made softer (E) and the cards before *TIME given.
   std::string nine_families(const std::string& modulus, const std::string& cards,
@@ -384,7 +394,6 @@ TEST_F(HigherOrderRun, HistoryFilesOfAHigherOrderBlockAreTheSameOnOneThreadAndOn
     ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
     const std::string out = "threads" + std::to_string(threads);
     const RunResult r = run({"i=block.k", "o=" + out + "/"});
-    ::unsetenv("OMP_NUM_THREADS");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     for (const char* f : {"energy.out", "part.out", "node.out", "element.out"}) {
       const std::string text = read(folder_ / out / f);
