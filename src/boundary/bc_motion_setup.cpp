@@ -386,6 +386,30 @@ int32_t select_entity(int32_t phase, const MotionEntry& e) {
   return finish_set_selection(phase, e) ? 1 : 0;
 }
 
+// The extra nodes of quadratic and cubic elements carry nodal coefficients:
+// the point of such a node moves with the weighted sum of its
+// interpolation list, so a motion prescribed node by node prescribes the
+// coefficients. A constant motion moves the points with it, any other field
+// moves them off it; the attention file names the entries that hold such
+// nodes.
+void warn_of_extra_nodes(const MotionEntry& e) {
+  if (output_enabled == 0 || db_segment_room("ip_node_type", db_kind_i) < n_nodes) return;
+  int32_t count = 0;
+  for (int32_t n = 1; n <= n_nodes; ++n)
+    if (selection[static_cast<size_t>(n - 1)] == 1 && ia[ip_node_type + n - 1] > 1) ++count;
+  if (count == 0) return;
+  const std::string entry =
+      e.id != 0 ? "with id " + std::to_string(e.id) : "entry " + std::to_string(e.number);
+  const std::string first = "*BC_MOTION " + entry + " prescribes " + std::to_string(count) +
+                            " extra nodes of quadratic or cubic elements.";
+  const std::string second =
+      "  It prescribes their nodal coefficients: their points follow a uniform motion exactly, "
+      "any other only approximately.";
+  attention_text(first, "", static_cast<int32_t>(first.size()), 0);
+  attention_text(second, "", static_cast<int32_t>(second.size()), 0);
+  attention_blank_line();
+}
+
 void write_title_block_start() {
   std::FILE* file = output_units[prescribed_out_unit].file;
   if (file == nullptr) return;
@@ -683,6 +707,7 @@ void init_bc_motion(int32_t phase, int32_t& rigid_record_count) {
     // not reported a second time.
     const int32_t selected_kind = select_entity(phase, e);
     if (phase == 1) report_entry(e, selected_kind != 0);
+    if (phase == 1) warn_of_extra_nodes(e);
     for (int32_t n = 1; n <= n_nodes; ++n) {
       if (selection[static_cast<size_t>(n - 1)] == 1) add_node_records(phase, e, n);
     }

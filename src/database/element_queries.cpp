@@ -178,7 +178,7 @@ double element_ip_weight(int32_t ip, int32_t f) {
     case 7: return 1.0 / 6.0;
     case 8: {
       static constexpr int32_t last[] = {6, 9};
-      static constexpr double w[] = {0.091784f, 0.149764f};
+      static constexpr double w[] = {5.0 / 54.0, 8.0 / 54.0};
       return grouped_weight(ip, last, w);
     }
     case 9: {

@@ -111,7 +111,9 @@ template <>
 struct Family<1> : FamilyShape<1, 4, 1, 4, Layout::simplex> {
   static constexpr Collapse collapse = Collapse::tetl;
   static constexpr bool kin_skip_rigid = true, esize = false;
-  static constexpr bool str_skip_fail = false, str_skip_rigid = true, str_zero_deps = false;
+  // A failed element's F may never have been written (it failed in the
+  // set-up call): its strains stay as they are.
+  static constexpr bool str_skip_fail = true, str_skip_rigid = true, str_zero_deps = false;
   static constexpr Volumetric volumetric = Volumetric::none;
   static constexpr bool force_skip_fail = false, force_skip_rigid = true, mean_stress = false;
   static auto& rule() { return kernel_rules.tetl; }

@@ -164,9 +164,13 @@ int64_t kinematics_kernel(const KinematicsArrays& a, int32_t count, uint8_t* mar
     }
 
     if constexpr (T::collapse == Collapse::tetq) {
-      // The floored points keep the element's raw total volume.
-      if (added != 0.0) {
-        const double scale = raw_sum / (raw_sum + added);
+      // The floored points keep the element's raw total volume. In the
+      // set-up call the floor is 0 (no initial volume yet): an element whose
+      // points are all inverted then keeps volumes of 0 rather than 0 / 0,
+      // and the mass set-up stops on its volume.
+      const double kept = raw_sum + added;
+      if (added != 0.0 && kept > 0.0) {
+        const double scale = raw_sum / kept;
         for (int k = 0; k < P; ++k) a.volume[static_cast<int64_t>(e) * P + k] *= scale;
       }
       if (raw_sum < 0.0) failed = true;

@@ -34,19 +34,20 @@ void strains_and_rotations() {
 
 void internal_forces() {
   require_host_path();
-  timer_start(timer_internal_forces);
   // Stiffness damping adds its stress to the points for the force kernels
-  // and takes it out again afterwards.
+  // and takes it out again afterwards; it runs outside the internal-force
+  // timer and is timed with the external forces (as the damping forces).
   stiffness_damping_stress(1);
+  timer_start(timer_internal_forces);
   // The nodal forces restart from zero in the gather, in parallel.
   for (int32_t f : element_phase_order) family_internal_forces(f);
   if (n_nodes > 0) {
     ensure_force_gather_lists();
     gather_element_forces(true);
   }
+  timer_stop(timer_internal_forces);
   stiffness_damping_stress(2);
   stiffness_damping_update();
-  timer_stop(timer_internal_forces);
 }
 
 void setup_element_reference_state() {

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "database/element_families.h"
 #include "elements/element_kernels.h"
 #include "elements/integration_points.h"
 #include "elements/ip_shape_tables.h"
 #include "numerics/shape_basis.h"
 #include "numerics/solid_shape.h"
+#include "numerics/tensor_kernels.h"
 #include "run/run_control.h"
 
 using namespace element_kernels;
@@ -188,7 +190,12 @@ double family_factor(int32_t family, int32_t k) {
       return w;
     }
     case 7: return 1.0 / 48.0;
-    case 8: return -static_cast<double>(k < 6 ? 0.091784f : 0.149764f);
+    // The three-point triangle rule (1/3 each) times the three-point Gauss
+    // line (5/9, 8/9, of length 2): 5/54 and 8/54. Weights that split the
+    // prism's thickness otherwise load its node layers out of proportion
+    // to their masses.
+    case 8:
+      return k < 6 ? -5.0 / 54.0 : -8.0 / 54.0;
     case 9: {
       // Points 7, 10 and 15-18 share one weight, 8, 9 and 11-14 another.
       static constexpr float w[28] = {
@@ -203,7 +210,90 @@ double family_factor(int32_t family, int32_t k) {
   }
 }
 
+// The full-precision value that each stored factor rounds: the three- and
+// four-point Gauss weights (5/9, 8/9; (18 -+ sqrt 30) / 36) of the
+// hexahedra, 79/2400 and 7/1200 of the cubic tetrahedron (which sum to its
+// 1/6), and the seven-point triangle weights (9/80, (155 -+ sqrt 15) / 2400)
+// times the four-point line weights of the cubic prism.
+double full_precision_factor(int32_t family, int32_t k) {
+  const double stored = family_factor(family, k);
+  switch (family) {
+    case 4: {
+      constexpr double outer = 5.0 / 9.0, inner = 8.0 / 9.0;
+      const int inner_count = k < 8 ? 0 : k < 20 ? 1 : k < 26 ? 2 : 3;
+      double w = 1.0;
+      for (int c = 0; c < 3; ++c) w *= c < inner_count ? inner : outer;
+      return w;
+    }
+    case 5:
+      return k < 4 ? 79.0 / 2400.0 : 7.0 / 1200.0;
+    case 6: {
+      const double root = std::sqrt(30.0);
+      const double outer = (18.0 - root) / 36.0, inner = (18.0 + root) / 36.0;
+      const int inner_count = k < 8 ? 0 : k < 32 ? 1 : k < 56 ? 2 : 3;
+      double w = 1.0;
+      for (int c = 0; c < 3; ++c) w *= c < inner_count ? inner : outer;
+      return w;
+    }
+    case 9: {
+      // Each stored product, matched to its exact factors.
+      const double root15 = std::sqrt(15.0), root30 = std::sqrt(30.0);
+      const double triangle[3] = {(155.0 - root15) / 2400.0, (155.0 + root15) / 2400.0, 9.0 / 80.0};
+      const double line[2] = {(18.0 - root30) / 36.0, (18.0 + root30) / 36.0};
+      double best = 0.0;
+      for (double t : triangle)
+        for (double l : line)
+          if (std::fabs(-t * l - stored) < std::fabs(best - stored)) best = -t * l;
+      return best;
+    }
+    default:
+      return stored;
+  }
+}
+
 constexpr int family_order[10] = {0, 1, 1, 2, 2, 3, 3, 1, 2, 3};
+
+// Per family and point: the factor that turns a point volume into the
+// point's share of the element's volume for mass (exact_volume_scale).
+double exact_volume_scales[10][max_element_points] = {};
+
+// det J at point k of the rule (or at the local point `exact` when k < 0)
+// of the element whose node coordinates are the nodes' own local
+// coordinates: (xi, eta, zeta) for hexahedra, (L2, L3, L4) for tetrahedra,
+// (L2, L3, zeta) for the quadratic and cubic prisms, (L1, L2, zeta) for the
+// linear prism. At an exactly placed point this is the family's constant;
+// at a stored four-digit point it may differ (the cubic tetrahedron's
+// points add up to 0.99999).
+template <int Code>
+double reference_det(const double (&pos)[Family<Code>::nodes][4], int k, const double* exact) {
+  using T = Family<Code>;
+  constexpr int N = T::nodes, C = T::derivs;
+  // Which local coordinates serve as x, y, z.
+  const bool tet = Code == 1 || Code == 3 || Code == 5;
+  const int first = tet || T::layout == Layout::prism ? 1 : 0;
+  const int third = Code >= 7 ? 3 : first + 2;
+  double x[3][N];
+  for (int a = 0; a < N; ++a) {
+    x[0][a] = pos[a][first];
+    x[1][a] = pos[a][first + 1];
+    x[2][a] = pos[a][third];
+  }
+  double d[C][N];
+  for (int a = 0; a < N; ++a) {
+    double da[4];
+    if (k >= 0) {
+      for (int c = 0; c < C; ++c) da[c] = T::rule().d[k][c][a];
+    } else {
+      node_derivatives(Code, family_order[Code], pos[a], exact, da);
+    }
+    for (int c = 0; c < C; ++c) d[c][a] = da[c];
+  }
+  double sums[C][3], j[9], inverse[9], det = 0.0;
+  position_derivatives<N, C>(x, d, sums);
+  jacobian<T::layout, C>(sums, j);
+  tensor_kernels::inverse_3x3(j, inverse, det);
+  return det;
+}
 
 // Fills the family's shape values, derivative table and kernel rule.
 template <int Code>
@@ -231,6 +321,17 @@ void fill_family() {
       }
     }
   }
+  // A point volume is det J times the stored factor, with det J off the
+  // exact one by the same ratio in every undistorted element.
+  const bool tet = Code == 1 || Code == 3 || Code == 5;
+  const bool hex = Code == 2 || Code == 4 || Code == 6;
+  const double c = tet ? 0.25 : hex ? 0.0 : 1.0 / 3.0;
+  const double centre[4] = {c, c, c, tet ? 0.25 : 0.0};
+  const double exact = reference_det<Code>(pos, -1, centre);
+  for (int k = 0; k < P; ++k) {
+    const double weights = full_precision_factor(Code, k) / family_factor(Code, k);
+    exact_volume_scales[Code][k] = weights * exact / reference_det<Code>(pos, k, centre);
+  }
 }
 
 }  // namespace
@@ -245,6 +346,24 @@ double* ip_shape_derivative_table(int32_t family) {
 double ip_volume_factor(int32_t family, int32_t point) {
   if (family < 1 || family > 9 || point < 1 || point > points_per_element[family]) return 0.0;
   return family_factor(family, point - 1);
+}
+
+double ip_full_volume_factor(int32_t family, int32_t point) {
+  if (family < 1 || family > 9 || point < 1 || point > points_per_element[family]) return 0.0;
+  return full_precision_factor(family, point - 1);
+}
+
+double ip_exact_volume_scale(int32_t family, int32_t point) {
+  if (family < 1 || family > 9 || point < 1 || point > points_per_element[family]) return 0.0;
+  // The scales come with the family's tables; a caller before them fills
+  // them (they are constants: filling again writes the same values).
+  if (exact_volume_scales[family][0] == 0.0) {
+    static void (*const fill[10])() = {
+        nullptr,        tetl_ip_tables, hexl_ip_tables, tetq_ip_tables, hexq_ip_tables,
+        tetc_ip_tables, hexc_ip_tables, pril_ip_tables, priq_ip_tables, pric_ip_tables};
+    fill[family]();
+  }
+  return exact_volume_scales[family][point - 1];
 }
 
 void tetl_ip_tables() { fill_family<1>(); }

@@ -10,12 +10,13 @@
 #include "database/history_access.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "nodes/nodal_state.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/eroded_elements.h"
+#include "model/mesh/lumping_weights.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
+#include "nodes/nodal_state.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
 #include "output/exponent_field.h"
@@ -128,25 +129,9 @@ double element_critical_step(double h, double shear, double bulk, double density
   return std::sqrt(1.0 + 0.9 * beta) / c * h;
 }
 
+// The nodal mass set-up's lumping weights: added mass goes where the mass is.
 double mass_scaling_weight(int32_t family, int32_t k) {
-  switch (family) {
-    case 1: return 0.25;
-    case 2: return 0.125;
-    case 3: return k <= 4 ? 0.15625 : 0.0625;
-    case 4:
-      return k <= 8 ? 125.0 / 1728 : k <= 20 ? 50.0 / 1728 : k <= 26 ? 20.0 / 1728 : 8.0 / 1728;
-    case 5: return k <= 4 ? 0.09 : k <= 16 ? 0.032 : 0.064;
-    case 6: return k <= 8 ? 1.0 / 27 : k <= 32 ? 1.0 / 54 : k <= 56 ? 1.0 / 108 : 1.0 / 216;
-    case 7: return 1.0 / 6;
-    case 8: return k <= 6 ? 0.088235 : k <= 15 ? 0.031372 : 0.062745;
-    case 9:
-      if (k <= 6) return 0.055803571428571425;
-      if (k == 7 || k == 8 || k == 11 || k == 12 || (k >= 17 && k <= 24)) return 0.022321428571428572;
-      if (k <= 16) return 0.027901785714285712;
-      if (k <= 36) return 0.011160714285714286;
-      return k <= 38 ? 0.03198939732142857 : 0.015994977937745194;
-    default: return 0.0;
-  }
+  return lumping_weights(family)[static_cast<size_t>(k - 1)];
 }
 
 void family_time_step(int32_t family, double& smallest, int32_t& smallest_element,

@@ -13,9 +13,12 @@
 #include "loads/face_loads.h"
 #include "loads/load_state.h"
 #include "loads/point_forces.h"
+#include "model/mesh/lumping_weights.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup_counts.h"
 #include "nodes/damping.h"
+#include "nodes/nodal_accelerations.h"
+#include "nodes/nodal_state.h"
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "particles/particle_counts.h"
@@ -51,14 +54,10 @@ void reset_load_state() {
   added_mass_totals = AddedMassTotals{};
 }
 
+// The element's lumped mass shares: each node's load is its own mass from
+// this element times the acceleration at the node.
 double centrifugal_node_share(int32_t family, int32_t k) {
-  if (family == 6) {
-    if (k < 8) return 1.0 / 512.0;
-    if (k < 32) return 3.0 / 512.0;
-    if (k < 56) return 9.0 / 512.0;
-    return 27.0 / 512.0;
-  }
-  return 1.0 / element_node_count(family);
+  return lumping_weights(family)[static_cast<size_t>(k)];
 }
 
 void gravity_direction_vector(int32_t h, double d[3]) {
@@ -89,7 +88,7 @@ void apply_gravity() {
     gravity_direction_vector(h, d);
     const bool added = gravity_added_mass[h] == 1;
     const int32_t n = n_nodes;
-    double* force = &ra[ip_node_eforce];
+    double* force = node_body_force_rows();
     const double* mass = &ra[ip_node_mass];
     const double* added_mass = &ra[ip_node_addmass];
 #pragma omp parallel for if (n >= parallel_node_threshold)
@@ -116,6 +115,7 @@ void apply_centrifugal_loads() {
     double omega = 0.0;
     load_curve(ia[idata + 1], sim_time - start, omega);
     const double s = ia[idata + 2] == 1 ? -1.0 : 1.0;
+    double* body = node_body_force_rows();
     for (int32_t p = ia[ip_cent_ptr + i - 1]; p < ia[ip_cent_ptr + i]; ++p) {
       int32_t element = ia[ip_cent_node + 2 * int64_t{p - 1}];
       int32_t family = ia[ip_cent_node + 2 * int64_t{p - 1} + 1];
@@ -132,7 +132,7 @@ void apply_centrifugal_loads() {
         const double u[3] = {a[1] * t[2] - a[2] * t[1], a[2] * t[0] - a[0] * t[2],
                              a[0] * t[1] - a[1] * t[0]};
         const double w = centrifugal_node_share(family, k) * factor;
-        double* f = &ra[ip_node_eforce + 3 * int64_t{node - 1}];
+        double* f = body + 3 * int64_t{node - 1};
         for (int c = 0; c < 3; ++c) f[c] += w * u[c];
       }
     }

@@ -1,6 +1,9 @@
 // The external-load phase of the time step: face loads, point forces,
-// gravity, mass damping and centrifugal loads, added to the nodal external
-// forces (ip_node_eforce) after the internal forces.
+// gravity, mass damping and centrifugal loads, added after the internal
+// forces. Loads at points go to the nodal external forces (ip_node_eforce);
+// the body loads (gravity, centrifugal) to the nodal body forces
+// (node_body_force, nodes/nodal_state.h), the acceleration of the load
+// times each node's own lumped mass.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +11,8 @@
 // The whole phase, timed in the "external forces" slot.
 void apply_external_loads();
 
-// Gravity of the filled slots on every node: -g * m * d, with m the nodal
-// mass plus (when the slot asks for it) the added nodal mass.
+// Gravity of the filled slots on every node's body force: -g * m * d, with m
+// the nodal mass plus (when the slot asks for it) the added nodal mass.
 void apply_gravity();
 
 // The unit vector d of gravity slot h (0-based): a global axis or an axis of
@@ -27,5 +30,6 @@ void apply_gravity_to_added_mass(int32_t node, double dm);
 void apply_centrifugal_loads();
 
 // Share of an element's mass that node k (0-based) of its node list gets in
-// the centrifugal load.
+// the centrifugal load: the family's lumping weight, so that a node's load
+// is its lumped mass times omega^2 and its distance vector.
 double centrifugal_node_share(int32_t family, int32_t k);

@@ -99,6 +99,18 @@ void assemble_forces(double* force, double* w) {
   }
 }
 
+// The body forces of the step go to W after the spreading of the point
+// forces (which reads ip_node_force, where they are not): they act on the
+// nodal values with the nodes' own masses. ip_node_force takes them with W
+// at the end of the phase.
+void add_body_forces(double* w) {
+  const int64_t count = 3 * int64_t{n_nodes};
+  if (node_body_force.size() != static_cast<size_t>(count)) return;
+  const double* body = node_body_force.data();
+#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
+  for (int64_t i = 0; i < count; ++i) w[i] += body[i];
+}
+
 // Steps 14 to 16: T = nodal + added (+ contact) mass, M = T.
 void assemble_masses(double* t, double* m) {
   const int32_t n = n_nodes;
@@ -239,6 +251,12 @@ void redistribute_hexc_interior_forces(const double* force, double* w, const int
   }
 }
 
+double* node_body_force_rows() {
+  const size_t size = 3 * static_cast<size_t>(std::max(n_nodes, 0));
+  if (node_body_force.size() != size) node_body_force.assign(size, 0.0);
+  return node_body_force.data();
+}
+
 void add_interior_force_shares(double* w, const double* a) {
   const int64_t count = 3 * int64_t{n_nodes};
 #pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
@@ -260,6 +278,7 @@ void nodal_accelerations_sms() {
   redistribute_face_interior_forces();
   redistribute_hexc_interior_forces(force, w, ia + ip_node_geofree);
   add_interior_force_shares(w, a);
+  add_body_forces(w);
 
   const bool matrix_solve = sms_active == 1 && sim_time >= sms_start_time;
   if (sms_active == 0 || sim_time < sms_start_time) sms_cluster_step(w, m, 1);

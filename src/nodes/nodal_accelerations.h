@@ -1,7 +1,15 @@
 // Nodal accelerations of a step: the force check, the assembly of the
 // separately accumulated forces and masses, the spreading of the forces of
-// cubic interior nodes, the transfer of constrained nodes onto the nodes
-// they hang on, and a = F / m.
+// cubic interior nodes, the body forces, the transfer of constrained nodes
+// onto the nodes they hang on, and a = F / m.
+//
+// The extra nodes of quadratic and cubic elements carry nodal coefficients:
+// the point of such a node moves with the weighted sum of its interpolation
+// list. Forces acting at points (element, contact, face and point loads)
+// are spread along the lists (the transpose of that sum); the lumped masses
+// and the body forces built from them belong to the coefficients already
+// and are not spread, so a uniform body load gives every node the same
+// acceleration.
 //
 // Working storage is ip_scratch_2 (n = n_nodes): W (1..3n) the working
 // force; A (3n+1..6n) the face share accumulator, whose start then holds T
@@ -26,6 +34,11 @@ void nodal_accelerations_sms();
 void redistribute_face_interior_forces();
 void redistribute_hexc_interior_forces(const double* force, double* w, const int32_t* geofree);
 void add_interior_force_shares(double* w, const double* a);
+
+// The body force rows of node_body_force (3 per node, node 1 first), sized
+// to the model and zero-filled when they are not yet (the first body load
+// of a run); the loads add to them.
+double* node_body_force_rows();
 
 // Makes ip_scratch_2 hold the 6 n values the nodal phases use and
 // ip_merge_n2f one tie state per node; set-up calls it so that the step

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
 #include "model/setup/physics_counts.h"
 
 // 0.5 (previous_time_step + time_step): the interval a half-step velocity
@@ -20,6 +22,16 @@ inline double damping_energy = 0.0;
 // Largest |F| / m over the nodes with mass, computed by the acceleration
 // phase when the expression language asks for it (amax_request).
 inline double max_nodal_acceleration = 0.0;
+
+// Body forces of the step (gravity and centrifugal loads), 3 per node: the
+// load's acceleration at the node times the node's own lumped mass. They
+// are forces on the nodal values themselves, not on the points of the
+// higher-order nodes, so the acceleration phase adds them after the point
+// forces have been spread along the interpolation lists, and the position
+// update books their work with the nodal values' displacement (time step
+// times velocity) and clears them. Empty until a body load is applied
+// (node_body_force_rows, nodal_accelerations.h).
+inline std::vector<double> node_body_force;
 
 // Number of *LOAD_DAMPING definitions; nonzero makes the acceleration phase
 // add ip_node_dforce and the position update book and clear it.

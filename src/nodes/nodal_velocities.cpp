@@ -146,10 +146,15 @@ void enforce_symmetry_planes(const double* p, double* x, double* v) {
 // Step 8: speeds of the step and the work of the external and damping
 // forces. The work is summed per block of nodes of a fixed size, then over
 // the blocks in order, so the totals do not depend on the thread count.
-void book_speeds_and_work(const double* p, const double* x, double dt) {
+// Forces at points work along the points' displacement; the body forces,
+// which act on the nodal values, along the nodal values' displacement
+// dt v (the same for a corner node).
+void book_speeds_and_work(const double* p, const double* x, const double* v, double dt) {
   const int32_t n = n_nodes;
   double* vabs = ra + ip_node_vabs;
   const double* eforce = ra + ip_node_eforce;
+  const double* body =
+      node_body_force.size() == 3 * static_cast<size_t>(n) ? node_body_force.data() : nullptr;
   const double* dforce = mass_damping_count != 0 ? ra + ip_node_dforce : nullptr;
   constexpr int32_t block = 1024;
   const int32_t blocks = (n + block - 1) / block;
@@ -166,6 +171,8 @@ void book_speeds_and_work(const double* p, const double* x, double dt) {
       }
       vabs[i] = std::sqrt(length) / dt;
       for (int d = 0; d < 3; ++d) external += eforce[3 * i + d] * dx[d];
+      if (body != nullptr)
+        for (int d = 0; d < 3; ++d) external += body[3 * i + d] * dt * v[3 * i + d];
       if (dforce != nullptr)
         for (int d = 0; d < 3; ++d) damping += dforce[3 * i + d] * dx[d];
     }
@@ -191,6 +198,8 @@ void clear_step_forces() {
   if (mass_damping_count != 0) clear(ip_node_dforce);
   if (merge_failure_record_count != 0) clear(ip_node_mforce);
   clear(ip_node_eforce);
+  if (node_body_force.size() == static_cast<size_t>(count))
+    std::fill(node_body_force.begin(), node_body_force.end(), 0.0);
 }
 
 }  // namespace
@@ -281,7 +290,7 @@ void update_nodal_positions() {
         if (predir[3 * i + d] == 1) x[3 * i + d] = precoord[3 * i + d];
   }
   enforce_symmetry_planes(p, x, v);
-  book_speeds_and_work(p, x, dt);
+  book_speeds_and_work(p, x, v, dt);
   clear_step_forces();
 }
 

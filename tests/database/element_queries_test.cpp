@@ -252,9 +252,9 @@ TEST_F(ElementQueries, InitialCoordinatesVolumeSettersAndClusters) {
 
 TEST(ElementIpWeight, WeightsOfEachFamilySumToOne) {
   struct Case { int32_t f; double first; };
-  const Case cases[] = {{1, 1.0},        {2, 0.125},          {3, 0.250002},
-                        {4, 0.0214375},  {5, 0.197502},       {6, 0.125 * double(0.0421f)},
-                        {7, 1.0 / 6.0},  {8, double(0.091784f)}, {9, double(0.021904277f)}};
+  const Case cases[] = {{1, 1.0},       {2, 0.125},      {3, 0.250002},
+                        {4, 0.0214375}, {5, 0.197502},   {6, 0.125 * double(0.0421f)},
+                        {7, 1.0 / 6.0}, {8, 5.0 / 54.0}, {9, double(0.021904277f)}};
   for (const Case& c : cases) {
     EXPECT_NEAR(element_ip_weight(1, c.f), c.first, 1e-15) << c.f;
     double sum = 0.0;

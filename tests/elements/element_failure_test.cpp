@@ -53,6 +53,35 @@ TEST_F(ElementFailure, AnInvertedElementIsReportedOnceInEveryFamily) {
   }
 }
 
+// An element already inverted in the mesh fails in the set-up call, before
+// any initial volume exists: its point volumes stay numbers (the quadratic
+// tetrahedron's floor is then 0, and its volume correction must not divide
+// 0 by 0), and a step leaves its strains numbers (the linear tetrahedron's
+// F was never written).
+TEST_F(ElementFailure, AnElementInvertedInTheMeshKeepsItsValuesNumbers) {
+  for (int f = 1; f <= 9; ++f) {
+    SCOPED_TRACE(family_names[f]);
+    SetUp();
+    build_single(f);
+    for (int32_t n = 0; n < n_nodes; ++n) ra[ip_node_ini_coord + 3 * n] *= -1.0;
+    deform([](const double* x) { return std::array<double, 3>{x[0], x[1], x[2]}; });
+    set_up_reference();
+    sim_time = 1e-3;
+    step_kinematics();
+    double total = 0.0;
+    for (int k = 1; k <= points_per_element[f]; ++k) {
+      total += *at(f, &PhaseSegments::volume, 1, 1, k);
+      for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(std::isfinite(at(f, &PhaseSegments::strain, 6, 1, k)[i])) << k;
+    }
+    EXPECT_TRUE(std::isfinite(total));
+    if (f == 3) {
+      EXPECT_LE(total, 0.0) << "the mass set-up stops on it";
+    }
+    TearDown();
+  }
+}
+
 TEST_F(ElementFailure, CubicHexahedronIsSilentAtTimeZero) {
   build_single(6);
   mirror_after_setup();

@@ -3,16 +3,19 @@
 // families.
 #include "elements/element_phases.h"
 
-#include <cmath>
-#include <vector>
-#include <string>
 #include <array>
+#include <cmath>
+#include <string>
+#include <vector>
 
-#include "element_fixture.h"
 #include "database/element_queries.h"
 #include "database/integration_point_state.h"
+#include "element_fixture.h"
+#include "elements/ip_tables.h"
 #include "model/setup_counts.h"
 #include "numerics/tensor_algebra.h"
+#include "run/time_loop.h"
+#include "run/timers.h"
 
 namespace {
 
@@ -170,6 +173,57 @@ TEST_F(ElementPhases, ForcesSumToZeroAndDoTheVirtualWorkOfTheStress) {
     }
     TearDown();
   }
+}
+
+// Point volumes scaled for the masses add up to the element's volume to
+// round-off in every family, on the fixture's undistorted element and on
+// the same element sheared and stretched (an affine map of determinant
+// 1.5): the stored rules alone are four digits off (hexq -1.25e-5, tetc
+// -1.0e-4, hexc -1.0e-4, pric -1.5e-6).
+TEST_F(ElementPhases, ScaledPointVolumesGiveTheElementVolumeToRoundOff) {
+  for (int f = 1; f <= 9; ++f) {
+    for (double det : {1.0, 1.5}) {
+      SCOPED_TRACE(std::string(family_names[f]) + (det == 1.0 ? " undistorted" : " sheared"));
+      SetUp();
+      build_single(f);
+      for (int32_t n = 0; n < n_nodes; ++n) {
+        double* x = ra + ip_node_ini_coord + 3 * n;
+        if (det != 1.0) {
+          x[0] += 0.3 * x[1] - 0.2 * x[2];
+          x[1] *= 1.5;
+        }
+      }
+      set_up_reference();
+      double sum = 0.0;
+      for (int k = 1; k <= points_per_element[f]; ++k)
+        sum += ra[*family_segments[f].volume + k - 1] * ip_exact_volume_scale(f, k);
+      EXPECT_NEAR(sum, det * element_volume[f], 1e-14 * element_volume[f]);
+      TearDown();
+    }
+  }
+}
+
+// The stiffness damping stresses bracket the force kernels outside the
+// internal-force timer (they are timed with the external forces), so their
+// time is not counted twice.
+TEST_F(ElementPhases, StiffnessDampingIsTimedApartFromTheInternalForces) {
+  build_single(2);
+  set_up_reference();
+  room("ip_hexl_damp_data", "s", 2);
+  room("ip_hexl_damp_stress", "s", 6 * 8);
+  sa[ip_hexl_damp_data] = 0.01f;
+  stiffness_damping_on = 1;
+  time_step = 1e-5;
+  sim_time = 1e-5;
+  step_kinematics();
+  internal_forces();
+  stiffness_damping_on = 0;
+  time_step = 1e-20;
+  const TimerSlot& forces = timer_slots[timer_internal_forces];
+  const TimerSlot& damping = timer_slots[timer_external_forces];
+  EXPECT_GE(damping.start, forces.stop)
+      << "the damping stress is taken out after the timed kernels";
+  EXPECT_GE(damping.stop, damping.start);
 }
 
 TEST_F(ElementPhases, LinearTetrahedronUnderUniaxialStress) {

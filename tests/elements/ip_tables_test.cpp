@@ -107,7 +107,7 @@ TEST(IpTables, VolumeFactorsFollowTheRules) {
       {1, 1, 1.0 / 6.0, "tetl det/6"},       {2, 8, 1.0, "hexl det"},
       {3, 2, 1.0 / 24.0, "tetq det/24"},     {4, 27, 0.7023, "hexq centre weight"},
       {5, 5, 0.0058333, "tetc edge point"},  {6, 64, 0.2774f, "hexc single precision"},
-      {7, 6, 1.0 / 48.0, "pril det/48"},     {8, 7, -0.149764f, "priq -det w"},
+      {7, 6, 1.0 / 48.0, "pril det/48"},     {8, 7, -8.0 / 54.0, "priq -det w"},
       {9, 27, -0.073366329f, "pric -det w"}, {9, 29, 0.0, "outside the rule"},
   };
   for (const auto& c : cases) EXPECT_EQ(ip_volume_factor(c.family, c.point), c.factor) << c.why;

@@ -5,10 +5,11 @@
 
 #include <cmath>
 
+#include "load_model.h"
 #include "loads/added_mass.h"
 #include "loads/external_loads.h"
 #include "loads/point_forces.h"
-#include "load_model.h"
+#include "model/mesh/lumping_weights.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(BodyLoads, GravityOnNodalAndAddedMassAlongGlobalAndLocalAxes) {
     apply_gravity();
     EXPECT_EQ(gravity_value[0], 2.0);
     for (int32_t n = 1; n <= n_nodes; ++n) {
-      const auto f = eforce(n);
+      const auto f = body(n);
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(f[k], -2.0 * (n + c.extra) * c.axis[k], 1e-12);
     }
   }
@@ -104,8 +105,10 @@ TEST_F(BodyLoads, GravityOnNodalAndAddedMassAlongGlobalAndLocalAxes) {
   gravity_direction[1] = 2;
   gravity_curve[1] = 2;
   apply_gravity();
-  EXPECT_NEAR(eforce(4)[0], 4.0, 1e-12);
-  EXPECT_NEAR(eforce(4)[1], -8.0, 1e-12);
+  EXPECT_NEAR(body(4)[0], 4.0, 1e-12);
+  EXPECT_NEAR(body(4)[1], -8.0, 1e-12);
+  EXPECT_EQ(eforce(4), (std::array<double, 3>{0.0, 0.0, 0.0}))
+      << "body loads act on the nodal values";
 }
 
 TEST_F(BodyLoads, CentrifugalLoadPushesEachNodeAwayFromTheAxisInsideItsWindow) {
@@ -132,21 +135,26 @@ TEST_F(BodyLoads, CentrifugalLoadPushesEachNodeAwayFromTheAxisInsideItsWindow) {
       const double* x = coord(n);
       // Element mass 1 over eight nodes, omega 2 about the x axis.
       const std::array<double, 3> expected = {0.0, c.sign * 4.0 / 8.0 * x[1], c.sign * 4.0 / 8.0 * x[2]};
-      const auto f = eforce(n);
+      const auto f = body(n);
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(f[k], expected[k], 1e-12) << n;
     }
   }
 }
 
-TEST_F(BodyLoads, CubicHexahedronSharesOfTheCentrifugalLoad) {
-  double sum = 0.0;
-  for (int k = 0; k < 64; ++k) sum += centrifugal_node_share(6, k);
-  EXPECT_DOUBLE_EQ(sum, 1.0);
-  EXPECT_EQ(centrifugal_node_share(6, 0), 1.0 / 512);
-  EXPECT_EQ(centrifugal_node_share(6, 8), 3.0 / 512);
-  EXPECT_EQ(centrifugal_node_share(6, 32), 9.0 / 512);
-  EXPECT_EQ(centrifugal_node_share(6, 63), 27.0 / 512);
-  EXPECT_EQ(centrifugal_node_share(4, 26), 1.0 / 27);
+// The centrifugal load spreads an element's mass as the nodal masses do, so
+// that each node's load is its own mass times omega^2 r.
+TEST_F(BodyLoads, CentrifugalSharesAreTheLumpedMassShares) {
+  for (int32_t f = 1; f <= 9; ++f) {
+    double sum = 0.0;
+    for (int k = 0; k < nodes_per_element[f]; ++k) {
+      sum += centrifugal_node_share(f, k);
+      EXPECT_EQ(centrifugal_node_share(f, k), lumping_weights(f)[static_cast<size_t>(k)])
+          << f << " " << k;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-14) << f;
+  }
+  EXPECT_DOUBLE_EQ(centrifugal_node_share(6, 0), 1.0 / 27) << "a cubic hexahedron's corner";
+  EXPECT_DOUBLE_EQ(centrifugal_node_share(4, 26), 1.0 / 216) << "a quadratic hexahedron's centre";
 }
 
 TEST_F(BodyLoads, AddedMassIsSpreadAndTakenAwayExactly) {

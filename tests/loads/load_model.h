@@ -16,6 +16,8 @@
 #include "model/run_controls.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup_counts.h"
+#include "nodes/nodal_accelerations.h"
+#include "nodes/nodal_state.h"
 #include "numerics/curves/curve_table.h"
 #include "output/output_units.h"
 #include "run/run_control.h"
@@ -30,6 +32,7 @@ class LoadModelTest : public SolidModelTest {
   void TearDown() override {
     for (int32_t unit : {128, 133, 134}) close_output_unit(unit, false);
     reset_counts();
+    node_body_force.clear();
     SolidModelTest::TearDown();
   }
 
@@ -113,6 +116,13 @@ class LoadModelTest : public SolidModelTest {
   }
   static void clear_forces() {
     for (int64_t k = 0; k < 3 * int64_t{n_nodes}; ++k) ra[ip_node_eforce + k] = 0.0;
+    double* body = node_body_force_rows();
+    for (int64_t k = 0; k < 3 * int64_t{n_nodes}; ++k) body[k] = 0.0;
+  }
+  // The body force of a node (gravity, centrifugal loads).
+  static std::array<double, 3> body(int32_t node) {
+    const double* f = node_body_force_rows() + 3 * int64_t{node - 1};
+    return {f[0], f[1], f[2]};
   }
   std::string read_file(const std::string& name) const {
     std::ifstream in(file(name));

@@ -2,6 +2,8 @@
 // file, and the per-element nodal masses of every family, over meshes built
 // by hand: one material of density 1000 in part 1, elements whose nodes are
 // all distinct, point volumes and face areas set by each case.
+#include "model/mesh/element_masses.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,8 +13,8 @@
 
 #include "database/element_families.h"
 #include "database/integration_point_state.h"
+#include "elements/ip_tables.h"
 #include "model/mesh/element_layout.h"
-#include "model/mesh/element_masses.h"
 #include "model/mesh/lumping_weights.h"
 #include "model/mesh/nodal_masses.h"
 #include "model/model_fixture.h"
@@ -89,25 +91,30 @@ TEST_F(ElementMasses, AUnitHexahedronOfDensity1000Gives125PerNode) {
   EXPECT_EQ(attention().find("bad aspect"), std::string::npos);
 }
 
-// Masses add up to density x volume in every family, distorted elements
-// (unequal point volumes) included, short of the stated weight sums.
+// An element's mass is density times its point volumes, each scaled to its
+// share of the element's exact volume (the stored point weights and
+// coordinates are four- and five-digit values; ip_tables_test shows that
+// the scaled volumes of an element are its volume to round-off), and the
+// lumped masses add up to the element masses to round-off in every family,
+// distorted elements (unequal point volumes) included.
 TEST_F(ElementMasses, NodalMassesOfEachFamilySumToDensityTimesVolume) {
-  const double sums[10] = {0, 1, 1, 1, 1, 1, 1, 1, 0.999993, 0.999987};
   for (int32_t f = 1; f <= 9; ++f) {
     SCOPED_TRACE(family_stems[f]);
     TearDown();
     SetUp();
-    build(f, 2, 0.01, 1.0);
-    double volume = 0.0;
+    build(f, 2, 0.0, 1.0);
+    double first = 0.0, second = 0.0;
     for (int32_t p = 1; p <= points_per_element[f]; ++p) {
-      set_point_volume(f, 2, p, 0.01 * p);  // the second element distorted
-      volume += 0.01 * p;
+      set_point_volume(f, 1, p, 0.01 / points_per_element[f]);
+      set_point_volume(f, 2, p, 0.001 * p);  // the second element distorted
+      first += 0.01 / points_per_element[f] * ip_exact_volume_scale(f, p);
+      second += 0.001 * p * ip_exact_volume_scale(f, p);
+      EXPECT_NEAR(ip_exact_volume_scale(f, p), 1.0, 3e-4) << "a four-digit rule";
     }
-    volume += 0.01 * points_per_element[f];
     element_masses_and_quality_check();
-    const double weights = weight_sum(setup_lumping_weights(f), f);
-    EXPECT_NEAR(total_nodal_mass(), 1000.0 * volume * weights, 1e-12 * volume * 1000.0);
-    EXPECT_NEAR(weights, sums[f], 5e-7) << "the sums as stated, to six decimals";
+    EXPECT_NEAR(ra[*family_segments[f].mass], 1000.0 * first, 1e-13);
+    EXPECT_NEAR(total_nodal_mass(), 1000.0 * (first + second), 1e-13 * 1000.0 * (first + second));
+    EXPECT_NEAR(weight_sum(lumping_weights(f), f), 1.0, 1e-14);
   }
 }
 
@@ -190,13 +197,51 @@ TEST_F(ElementMasses, PerElementNodalMassesByFamilyAndScaling) {
       EXPECT_DOUBLE_EQ(added[i], s.added) << "factor " << s.factor;
     }
   }
-  // The sums of this table as the set-up writes them.
-  const double sums[10] = {0, 1, 1, 1, 1, 1.000004, 1, 1.000002, 0.999993, 0.999987};
-  for (int32_t f = 1; f <= 9; ++f) {
-    EXPECT_NEAR(weight_sum(element_lumping_weights(f), f), sums[f], 5e-7) << family_stems[f];
+  // The same weights as the nodal mass set-up: a quadratic hexahedron gives
+  // (5/12)^3 of its mass to a corner and (1/6)^3 to its centre.
+  EXPECT_DOUBLE_EQ(lumping_weights(4)[0], 125.0 / 1728.0);
+  EXPECT_DOUBLE_EQ(lumping_weights(4)[26], 8.0 / 1728.0);
+}
+
+// A state that does not vary through the thickness of a prism (or along one
+// axis of a hexahedron) loads its node layers as the consistent line loads
+// do after the interpolation of the extra nodes: 5/12, 1/6, 5/12 on a
+// quadratic line, 1/3, 1/6, 1/6, 1/3 on a cubic one. The lumped masses must
+// take the same shares, or such a state accelerates unevenly through the
+// thickness.
+TEST_F(ElementMasses, LayerSharesOfTheLumpedMassesAreThoseOfTheConsistentLoads) {
+  const struct {
+    int32_t family;
+    std::vector<int32_t> layer;  // layer of each node position, bottom 0
+    std::vector<double> shares;
+    double tolerance;
+    const char* why;
+  } cases[] = {
+      {8,
+       {0, 0, 2, 2, 0, 2, 0, 1, 2, 1, 1, 0, 0, 2, 2, 1, 1, 1},
+       {5.0 / 12, 1.0 / 6, 5.0 / 12},
+       1e-15,
+       "quadratic prism: end triangles and the middle layer"},
+      {4,
+       {0, 0, 0, 0, 2, 2, 2, 2, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 0, 2, 1},
+       {5.0 / 12, 1.0 / 6, 5.0 / 12},
+       1e-15,
+       "quadratic hexahedron along zeta"},
+      {9,
+       {0, 0, 3, 3, 0, 3, 0, 0, 1, 2, 3, 3, 2, 1, 1, 2, 0, 0, 0, 0,
+        3, 3, 3, 3, 1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1, 0, 3, 1, 2},
+       {1.0 / 3, 1.0 / 6, 1.0 / 6, 1.0 / 3},
+       1e-6,
+       "cubic prism: its stated in-layer values, scaled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<double> sums(c.shares.size(), 0.0);
+    for (size_t i = 0; i < c.layer.size(); ++i)
+      sums[static_cast<size_t>(c.layer[i])] += lumping_weights(c.family)[i];
+    for (size_t l = 0; l < sums.size(); ++l)
+      EXPECT_NEAR(sums[l], c.shares[l], c.tolerance) << "layer " << l;
   }
-  EXPECT_EQ(element_lumping_weights(4)[0], 0.052734375) << "hexq corner";
-  EXPECT_EQ(element_lumping_weights(4)[26], 0.015625) << "hexq centre";
 }
 
 TEST_F(ElementMasses, ATriangularShellGivesAThirdToEachCorner) {

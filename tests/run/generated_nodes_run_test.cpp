@@ -19,9 +19,10 @@ TEST_F(KestovaRun, OpenHigherOrderNodesAreCreatedAndPlaced) {
   EXPECT_NE(info.find("[ NUMBER OF NODES ]\n\n  74\n"), std::string::npos) << info;
   // Nodes left at the origin would change the volumes and centres: the
   // tetrahedron weighs 1000/6 with its centre at a quarter, the hexahedron
-  // 1000 (to the precision of the cubic point weights) centred at 2.5.
-  for (const char* line : {"  Mass                        166.667\n", "  x-center of gravity         0.25\n",
-                           "  Mass                        999.9\n", "  x-center of gravity         2.5\n"}) {
+  // 1000 (masses take the full-precision point weights) centred at 2.5.
+  for (const char* line :
+       {"  Mass                        166.667\n", "  x-center of gravity         0.25\n",
+        "  Mass                        1000.0\n", "  x-center of gravity         2.5\n"}) {
     EXPECT_NE(info.find(line), std::string::npos) << line << info;
   }
 }
@@ -44,7 +45,7 @@ TEST_F(KestovaRun, GeneratedSurfaceNodesFollowTheCurvedSurface) {
   };
   const Case cases[] = {
       {"45.0", 1000.0 * 3.141592653589793 * 3.0, 2.0, "curved: the annulus, within 0.02 %"},
-      {"0.0", 9184.29, 0.01, "straight: the sixteen-sided polygon"},
+      {"0.0", 8000.0 * 3.0 * 0.3826834323650898, 0.01, "straight: the sixteen-sided polygon"},
   };
   copy_deck("quadratic_ring.k", "mesh_edit");
   const std::string deck = read(folder_ / "quadratic_ring.k");

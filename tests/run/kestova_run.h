@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +32,19 @@ inline std::vector<std::vector<double>> number_rows(const std::string& text) {
     rows.push_back(v);
   }
   return rows;
+}
+
+// The first time a history (time to value, starting from 0 at time 0)
+// falls through the level, interpolated linearly between its rows; a
+// negative time when it never does.
+inline double first_time_below(const std::map<double, double>& history, double level) {
+  double t0 = 0.0, s0 = 0.0;
+  for (const auto& [t, s] : history) {
+    if (s0 > level && s <= level) return t0 + (level - s0) / (s - s0) * (t - t0);
+    t0 = t;
+    s0 = s;
+  }
+  return -1.0;
 }
 
 struct RunResult {
@@ -98,6 +113,21 @@ class KestovaRun : public testing::Test {
   fs::path folder_;
   // Called in the solver's process before it starts (limits, signals).
   void (*child_setup_)() = nullptr;
+};
+
+// Runs the binary with its waiting threads asleep, so that a loaded machine
+// (make test runs several tests at once) does not stall a thread team that
+// spins at its barriers.
+class PassiveKestovaRun : public KestovaRun {
+ protected:
+  void SetUp() override {
+    KestovaRun::SetUp();
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("OMP_WAIT_POLICY");
+    KestovaRun::TearDown();
+  }
 };
 
 }  // namespace kestova_run

@@ -61,8 +61,8 @@ TEST_F(KestovaRun, BadMeshesStopWithTheirKeywordFileAndLine) {
 
 // One element of each of the nine families, every higher-order node given:
 // the model sets up, each family in its part, and each part's mass is
-// density x volume to the precision of the family's stored point weights
-// (the quadratic and cubic weights add up to a little less than exact).
+// density x volume to the six digits the report prints (masses take the
+// full-precision point weights, not the four-digit stored ones).
 TEST_F(KestovaRun, ANineFamilyModelSetsUp) {
   copy_deck("nine_families.k", "model");
   const RunResult r = run({"i=nine_families.k", "m=4"});
@@ -85,7 +85,7 @@ TEST_F(KestovaRun, ANineFamilyModelSetsUp) {
     ASSERT_NE(at, std::string::npos) << "part " << f;
     at += label.size();
     const double mass = std::stod(info.substr(at, info.find('\n', at) - at));
-    EXPECT_NEAR(mass, 1000.0 * volume[f], 1.5e-4 * 1000.0 * volume[f]) << "family " << f;
+    EXPECT_NEAR(mass, 1000.0 * volume[f], 5e-6 * 1000.0 * volume[f]) << "family " << f;
   }
   EXPECT_EQ(read(folder_ / "kestova.att").find("bad aspect ratio"), std::string::npos);
 }

@@ -23,20 +23,7 @@ namespace {
 using kestova_run::RunResult;
 namespace fs = std::filesystem;
 
-// Runs the binary with its waiting threads asleep, so that a loaded machine
-// (make test runs several tests at once) does not stall a thread team that
-// spins at its barriers.
-class PhysicsRun : public kestova_run::KestovaRun {
- protected:
-  void SetUp() override {
-    kestova_run::KestovaRun::SetUp();
-    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
-  }
-  void TearDown() override {
-    ::unsetenv("OMP_WAIT_POLICY");
-    kestova_run::KestovaRun::TearDown();
-  }
-};
+using PhysicsRun = kestova_run::PassiveKestovaRun;
 
 // The data rows of a time-history file, split into fields.
 std::vector<std::vector<std::string>> rows_of(const std::string& text) {
@@ -71,16 +58,8 @@ TEST_F(PhysicsRun, BarWaveRunsAtTheBarSpeedWithTheImpedanceStressBehindItsFront)
   // Arrival: the time the mean stress passes half the front stress.
   std::map<int, double> arrival;
   for (const auto& [element, history] : mean) {
-    double t0 = 0.0, s0 = 0.0;
-    for (const auto& [t, s] : history) {
-      if (s0 > front / 2 && s <= front / 2) {
-        arrival[element] = t0 + (front / 2 - s0) / (s - s0) * (t - t0);
-        break;
-      }
-      t0 = t;
-      s0 = s;
-    }
-    ASSERT_EQ(arrival.count(element), 1u) << "the front reached element " << element;
+    arrival[element] = kestova_run::first_time_below(history, front / 2);
+    ASSERT_GT(arrival[element], 0.0) << "the front reached element " << element;
   }
   const double speed = 0.060 / (arrival[80] - arrival[20]);
   EXPECT_NEAR(speed, c, 0.01 * c);

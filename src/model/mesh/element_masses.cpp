@@ -12,6 +12,7 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "elements/ip_tables.h"
 #include "model/mesh/element_keywords.h"
 #include "model/mesh/element_layout.h"
 #include "model/mesh/lumping_weights.h"
@@ -48,22 +49,28 @@ void add_to_node(int32_t node, double mass, double volume) {
 void solid_masses(int32_t f, std::vector<uint8_t>& flagged) {
   const FamilySegments& seg = family_segments[f];
   const int32_t points = points_per_element[f];
-  const FamilyWeights& w = setup_lumping_weights(f);
+  const FamilyWeights& w = lumping_weights(f);
+  // The point volumes carry the rule's stored four- or five-digit weights
+  // and points; the mass takes the full-precision ones, so that it is
+  // density times volume to round-off.
+  double to_full[max_element_points];
+  for (int32_t p = 0; p < points; ++p) to_full[p] = ip_exact_volume_scale(f, p + 1);
   for (int32_t k = 1; k <= element_count[f]; ++k) {
     const int32_t u = ia[*seg.i2u + k - 1];
     const double rho = element_density(k, f);
     double volume = 0.0;
     for (int32_t p = 0; p < points; ++p) {
       const double v = ra[*seg.volume + static_cast<int64_t>(k - 1) * points + p];
-      if (v <= 0.0) {
+      if (!(v > 0.0)) {
         flagged[static_cast<size_t>(u)] = 1;
         element_fail_set_guarded(k, f, 1);
       }
-      volume += v;
+      volume += v * to_full[p];
     }
     const double mass = volume * rho;
     ra[*seg.mass + k - 1] = mass;
-    if (volume <= 0.0) {
+    // A volume that is not a number counts as none.
+    if (!(volume > 0.0)) {
       if (volume_is_fatal(f)) stop_on_jacobian(u);
       flagged[static_cast<size_t>(u)] = 1;
     }

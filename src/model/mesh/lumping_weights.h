@@ -1,9 +1,16 @@
 // Lumping weights of the element families: the share of an element's mass
 // (and volume) that each node position of the family's node order receives.
-// Two tables exist: the one of the element and nodal mass set-up, and the
-// one of the per-element nodal masses that mass assembly, part reports,
-// activation and splitting ask for. They differ for the quadratic
-// hexahedron and the cubic tetrahedron, and each keeps its own values.
+//
+// One table serves every user of lumped masses: the nodal mass set-up (the
+// masses the motion divides by), the per-element nodal masses of the part
+// output and the initial velocities, the body loads and conventional mass
+// scaling. The extra nodes of the higher-order families carry nodal
+// coefficients, whose point values are their interpolation lists' weighted
+// sums; a consistent weight is the column sum of those lists over the
+// element's consistent point loads (the integral of each shape function):
+// per direction 5/12, 1/6, 5/12 on a quadratic line and 1/3, 1/6, 1/6, 1/3
+// on a cubic one. Every row sums to 1 to round-off, so the lumped masses of
+// an element add up to its mass.
 #pragma once
 
 #include <array>
@@ -13,7 +20,5 @@
 
 using FamilyWeights = std::array<double, max_element_nodes>;
 
-// Weight of node position i (1-based) of family f (1..9) in the mass set-up.
-const FamilyWeights& setup_lumping_weights(int32_t family);
-// The same for the per-element nodal masses.
-const FamilyWeights& element_lumping_weights(int32_t family);
+// Weight of node position i (0-based index i - 1) of family f (1..9).
+const FamilyWeights& lumping_weights(int32_t family);

@@ -11,7 +11,7 @@ void element_nodal_masses(int32_t element, int32_t family, double* nodal, double
     const FamilySegments& seg = family_segments[family];
     const double mass = ra[*seg.mass + element - 1];
     const double extra = std::max(ra[*seg.mscale + 2 * (static_cast<int64_t>(element) - 1)], 1.0) - 1.0;
-    const FamilyWeights& w = element_lumping_weights(family);
+    const FamilyWeights& w = lumping_weights(family);
     for (int32_t i = 0; i < nodes_per_element[family]; ++i) {
       nodal[i] = w[static_cast<size_t>(i)] * mass;
       added[i] = nodal[i] * extra;

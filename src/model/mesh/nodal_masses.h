@@ -1,6 +1,8 @@
 // Lumped nodal masses of one element: its mass spread over its nodes with
-// the fixed weights of its family, and the nodal share of the mass that
-// mass scaling adds (factor f adds max(f, 1) - 1 times the element mass).
+// the lumping weights of its family (the same the nodal mass set-up uses, so
+// that sums over elements give the masses the motion integrates), and the
+// nodal share of the mass that mass scaling adds (factor f adds
+// max(f, 1) - 1 times the element mass).
 #pragma once
 
 #include <cstdint>
