@@ -74,7 +74,9 @@ void apply_gravity_to_added_mass(int32_t node, double dm) {
     if (gravity_added_mass[h] != 1) continue;
     double d[3];
     gravity_direction_vector(h, d);
-    double* force = &ra[ip_node_eforce + 3 * int64_t{node - 1}];
+    // Like the gravity of the nodal masses, it acts on the node's own value
+    // (a body force, never spread as a point force).
+    double* force = node_body_force_rows() + 3 * int64_t{node - 1};
     for (int c = 0; c < 3; ++c) force[c] -= gravity_value[h] * dm * d[c];
   }
 }
