@@ -18,7 +18,14 @@ TEST(Usage, TextKeepsTheTrailingBlanksOfItsOptionLines) {
             " Options:\n"
             "   i=<input file>       Start an analysis with input file\n"
             "   d=<dump file>        Include data in dump file        \n"
-            "   --version, -v        Print version number and exit    \n");
+            "   --version, -v        Print version number and exit    \n"
+            "   o=<folder>           Write every output file into folder (made when missing)\n"
+            "   m=<mode>             Check the decks without running them (see README)\n"
+            "   l=<text>             Keep a label with the run\n"
+            "   --compress           Compress the result database\n"
+            "   --list-out           Write list_out.txt, the open time-history files\n"
+            "   bm=<test>            Run benchmark test t<id>, gt<id> or g<device>t<id>\n"
+            "   --list-bm            List the benchmark tests and exit\n");
 }
 
 TEST(Usage, VersionBannerCarriesTheFullVersionAndDateTexts) {

@@ -87,6 +87,18 @@ class KestovaRun : public testing::Test {
     std::ofstream(folder_ / name, std::ios::binary) << text;
   }
 
+  // A restart continues the result database in its output folder: the
+  // result states ("kestova_NNNN.kes") of the run in folder from come along
+  // into folder to (both below the test's folder), as a user restarting in
+  // another folder brings them.
+  void bring_result_states(const fs::path& from, const fs::path& to) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_ / from)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("kestova_", 0) == 0 && entry.path().extension() == ".kes")
+        fs::copy_file(entry.path(), folder_ / to / name, fs::copy_options::overwrite_existing);
+    }
+  }
+
   static std::string read(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
