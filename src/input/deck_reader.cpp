@@ -38,7 +38,7 @@ std::vector<char> line_buffer;
   const std::string text = "Error: line " + std::to_string(line) + " of file " + level.path.string() + " " + what;
   write_screen_lines(std::vector<std::string>{"", text, ""}, true);
   set_error_context(code_invalid_command, 1, level.file_index, line);
-  append_input_error_record(code_invalid_command, what);
+  append_input_error_record(code_invalid_command, "Line " + what);
   exit_program(1);
 }
 

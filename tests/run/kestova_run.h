@@ -63,6 +63,8 @@ class KestovaRun : public testing::Test {
     const pid_t pid = fork();
     if (pid == 0) {
       if (::chdir(where.c_str()) != 0) _exit(127);
+      // A run that hangs is ended by the alarm (a signal: exit code -1).
+      if (seconds_allowed_ > 0) ::alarm(seconds_allowed_);
       const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(fd, STDOUT_FILENO);
       ::dup2(fd, STDERR_FILENO);
@@ -107,6 +109,8 @@ class KestovaRun : public testing::Test {
   }
 
   fs::path folder_;
+  // When above 0, a run still going after this many seconds is killed.
+  unsigned seconds_allowed_ = 0;
 };
 
 }  // namespace kestova_run
