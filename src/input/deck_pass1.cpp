@@ -218,7 +218,7 @@ void Pass1::handle_line(DeckLine& deck_line_read) {
   if (line[0] == '*') {
     last_data_.keyword = std::string(trim(line.substr(0, line.find_first_of(" ,"))));
     data_last_ = false;
-  } else if (line[0] != '~' && line[0] != '#' && line[0] != '$' && !trim(line).empty()) {
+  } else if (line[0] != '~' && line[0] != '#' && line[0] != '$' && text_length(line) != 0) {
     last_data_.file_index = file_index();
     last_data_.line = line_number();
     data_last_ = true;

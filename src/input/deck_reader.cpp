@@ -59,7 +59,6 @@ void set_back(InputLevel& level, std::streampos position) {
 }
 
 bool read_raw_line(InputLevel& level, std::string& line) {
-  std::string& record = level.record;
   if (line_buffer.empty()) line_buffer.resize(static_cast<size_t>(max_line_characters) + 1);
   std::ifstream& in = level.stream;
   in.getline(line_buffer.data(), max_line_characters + 1);
@@ -73,23 +72,24 @@ bool read_raw_line(InputLevel& level, std::string& line) {
     stop_at_line(level, count + 1,
                  "has no line end within " + std::to_string(max_line_characters) + " characters");
   }
-  // The line end was read unless the file ended first.
-  record.assign(line_buffer.data(), static_cast<size_t>(in.eof() ? got : got - 1));
-  if (!record.empty() && record.back() == '\r') record.pop_back();
+  // The line as read, without its line end (read unless the file ended
+  // first) and a carriage return before it.
+  std::string_view record(line_buffer.data(), static_cast<size_t>(in.eof() ? got : got - 1));
+  if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
   // Lines ended by a carriage return alone (old Mac files) arrive as one
   // line: keywords and cards would be lost in it unseen.
-  if (record.find('\r') != std::string::npos)
+  if (record.find('\r') != std::string_view::npos)
     stop_at_line(level, count + 1, "has carriage returns without line feeds; save it with LF or CR LF line ends");
   // Editors may open a text file with the UTF-8 byte-order mark: it is no
   // part of the first line.
-  if (count == 0 && record.compare(0, 3, "\xEF\xBB\xBF") == 0) record.erase(0, 3);
+  if (count == 0 && record.starts_with("\xEF\xBB\xBF")) record.remove_prefix(3);
   ++count;
   if (record.size() > static_cast<size_t>(line_width) &&
-      record.find_first_not_of(" \t", line_width) != std::string::npos) {
+      record.find_first_not_of(" \t", line_width) != std::string_view::npos) {
     // Only 160 columns are read; say so rather than lose the rest unseen.
     input_warning(code_invalid_command, 1, level.file_index, count, invalid_input_format);
   }
-  line.assign(record, 0, line_width);
+  line.assign(record.substr(0, line_width));
   line.resize(line_width, ' ');
   return true;
 }
