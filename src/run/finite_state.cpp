@@ -34,7 +34,10 @@ int32_t first_non_finite_node() {
   };
   int64_t first = INT64_MAX;
   double largest = 0.0;
-#pragma omp parallel for schedule(static) reduction(min : first) reduction(max : largest) if (n > parallel_threshold)
+#pragma omp parallel for schedule(static) reduction(min      \
+                                                    : first) \
+    reduction(max                                            \
+              : largest) if (n > parallel_threshold)
   for (int64_t k = 0; k < n; ++k) {
     const double* x = coord + 3 * k;
     const double* v = velo + 3 * k;
@@ -49,7 +52,8 @@ int32_t first_non_finite_node() {
   if (first != INT64_MAX) return static_cast<int32_t>(first + 1);
   if (std::isfinite(largest * static_cast<double>(n))) return 0;
   for (int64_t k = 0; k < n; ++k) {
-    if (!std::isfinite(twice_kinetic(k) * static_cast<double>(n))) return static_cast<int32_t>(k + 1);
+    if (!std::isfinite(twice_kinetic(k) * static_cast<double>(n)))
+      return static_cast<int32_t>(k + 1);
   }
   return 1;
 }
@@ -65,7 +69,9 @@ int32_t first_non_finite_element(int32_t f) {
   const double* stress = ra + *s.stress;
   const float* eint = sa + *s.eint;
   int64_t first = INT64_MAX;
-#pragma omp parallel for schedule(static) reduction(min : first) if (count * points > parallel_threshold)
+#pragma omp parallel for schedule(static) \
+    reduction(min                         \
+              : first) if (count * points > parallel_threshold)
   for (int64_t e = 0; e < count; ++e) {
     if (fail[e] == 1) continue;
     bool finite = true;
@@ -101,7 +107,8 @@ NonFiniteState find_non_finite_state() {
 std::string non_finite_state_message(const NonFiniteState& found) {
   const std::string when = " at time " + free_format(sim_time);
   if (found.kind == NonFiniteState::Kind::node)
-    return "Error: Automatic termination of simulation: the position, velocity or kinetic energy of node " +
+    return "Error: Automatic termination of simulation: the position, velocity or kinetic energy "
+           "of node " +
            std::to_string(node_i2u(found.index)) + " is not finite" + when;
   return "Error: Automatic termination of simulation: the stress or internal energy of element " +
          std::to_string(solid_element_i2u(found.index, found.family)) + " is not finite" + when;
@@ -118,7 +125,8 @@ void stop_on_unusable_time_step() {
   if (sim_time >= end_time && springback_active == 0) return;
   const double dt = time_step;
   if (!(dt > 0.0) || !std::isfinite(dt)) {
-    report_run_time_failure("Error: the time step " + free_format(dt) + " at time " + free_format(sim_time) +
+    report_run_time_failure("Error: the time step " + free_format(dt) + " at time " +
+                            free_format(sim_time) +
                             " is not a positive number: the run cannot go on");
   }
   // A termination curve sets no end time to count towards, and springback
@@ -127,8 +135,9 @@ void stop_on_unusable_time_step() {
   const double steps_left = (end_time - sim_time) / dt;
   const double steps_possible = static_cast<double>(INT32_MAX) - static_cast<double>(step_count);
   if (steps_left > steps_possible) {
-    report_run_time_failure("Error: the time step " + free_format(dt) + " at time " + free_format(sim_time) +
-                            " would need more than " + std::to_string(INT32_MAX) +
-                            " steps to reach the end time " + free_format(end_time) + ": the run stops");
+    report_run_time_failure("Error: the time step " + free_format(dt) + " at time " +
+                            free_format(sim_time) + " would need more than " +
+                            std::to_string(INT32_MAX) + " steps to reach the end time " +
+                            free_format(end_time) + ": the run stops");
   }
 }

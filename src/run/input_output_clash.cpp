@@ -26,9 +26,17 @@ constexpr int32_t numbered_entries[] = {16, 17, 35, 47, 48, 53, 56, 59, 65};
 
 // Fixed names of writers outside the table.
 constexpr std::string_view other_fixed_names[] = {
-    "kestova.kes",       "kestova.bm",        "kestova.mem",       "lee_tarver.diag",
-    "material_directions.out", "blast_export.inc", "specimen_test.out", "specimen_slope.out",
-    "specimen_voce.out", ".kestova.command",  output_folder_lock_name,
+    "kestova.kes",
+    "kestova.bm",
+    "kestova.mem",
+    "lee_tarver.diag",
+    "material_directions.out",
+    "blast_export.inc",
+    "specimen_test.out",
+    "specimen_slope.out",
+    "specimen_voce.out",
+    ".kestova.command",
+    output_folder_lock_name,
 };
 
 // name is prefix, one or more digits, suffix.
@@ -59,7 +67,8 @@ bool is_numbered_output(std::string_view name) {
 
 bool is_fixed_output(std::string_view name) {
   for (int32_t entry = 1; entry <= output_file_entries; ++entry) {
-    if (std::find(std::begin(numbered_entries), std::end(numbered_entries), entry) != std::end(numbered_entries))
+    if (std::find(std::begin(numbered_entries), std::end(numbered_entries), entry) !=
+        std::end(numbered_entries))
       continue;
     const std::string_view base = output_file_base_name(entry);
     if (!base.empty() && base == name) return true;
@@ -94,7 +103,8 @@ bool identity_of(const std::string& path, FileIdentity& identity) {
 
 bool is_run_output_name(std::string_view name, bool restart) {
   if (is_fixed_output(name) || is_numbered_output(name)) return true;
-  return restart && (name.find(".out") != std::string_view::npos || name.find(".info") != std::string_view::npos);
+  return restart && (name.find(".out") != std::string_view::npos ||
+                     name.find(".info") != std::string_view::npos);
 }
 
 void refuse_output_over_input(const std::vector<std::string>& inputs) {

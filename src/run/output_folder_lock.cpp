@@ -19,8 +19,10 @@ std::filesystem::path held_folder;
 
 std::filesystem::path canonical_folder(const std::string& folder) {
   std::error_code error;
-  const std::filesystem::path path = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
-  std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  const std::filesystem::path path =
+      folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+  std::filesystem::path canonical =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
   return error ? path : canonical;
 }
 
@@ -41,7 +43,8 @@ void lock_output_folder(const std::string& folder) {
     ::close(fd);
     if (!busy) return;
     const std::string shown = folder.empty() ? std::string(".") : folder;
-    std::printf(" Error: the output folder %s is in use by another run of kestova\n", shown.c_str());
+    std::printf(" Error: the output folder %s is in use by another run of kestova\n",
+                shown.c_str());
     std::printf(" wait for it to end or give another output folder with o=\n");
     exit_program(1);
   }

@@ -1,5 +1,7 @@
 // The scan that keeps a blown-up model out of the output files: which node
 // or element it names, and which it passes over.
+#include "run/finite_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "database/model_fixture.h"
-#include "run/finite_state.h"
 #include "run/run_control.h"
 
 namespace finite_state_test {
@@ -41,7 +42,9 @@ class FiniteState : public ModelTest {
     ia[ip_hexl_fail] = ia[ip_hexl_fail + 1] = 0;
   }
   static double& velocity(int node, int c) { return ra[ip_node_velo + 3 * (node - 1) + c]; }
-  static double& stress(int e, int point, int c) { return ra[ip_hexl_stress + 48 * (e - 1) + 6 * (point - 1) + c]; }
+  static double& stress(int e, int point, int c) {
+    return ra[ip_hexl_stress + 48 * (e - 1) + 6 * (point - 1) + c];
+  }
 };
 
 TEST_F(FiniteState, NamesTheFirstOffenderAndPassesFailedElements) {
@@ -54,15 +57,27 @@ TEST_F(FiniteState, NamesTheFirstOffenderAndPassesFailedElements) {
   };
   const Case cases[] = {
       {[] {}, Kind::none, 0, "a model at rest"},
-      {[] { velocity(2, 1) = nan; velocity(3, 0) = inf; }, Kind::node, 2, "the first node in index order"},
-      {[] { velocity(3, 2) = 1.0e200; }, Kind::node, 3, "finite velocity, kinetic energy beyond the largest double"},
-      {[] { velocity(1, 0) = 1.0e154; velocity(2, 0) = 1.0e154; }, Kind::node, 1,
-       "each node's energy finite, their sum is not"},
+      {[] {
+         velocity(2, 1) = nan;
+         velocity(3, 0) = inf;
+       },
+       Kind::node, 2, "the first node in index order"},
+      {[] { velocity(3, 2) = 1.0e200; }, Kind::node, 3,
+       "finite velocity, kinetic energy beyond the largest double"},
+      {[] {
+         velocity(1, 0) = 1.0e154;
+         velocity(2, 0) = 1.0e154;
+       },
+       Kind::node, 1, "each node's energy finite, their sum is not"},
       {[] { ra[ip_node_coord + 4] = -inf; }, Kind::node, 2, "a position"},
       {[] { stress(2, 8, 5) = nan; }, Kind::element, 2, "the last stress of the last point"},
       {[] { sa[ip_hexl_eint + 3] = std::numeric_limits<float>::infinity(); }, Kind::element, 1,
        "a single-precision energy overflowed"},
-      {[] { stress(1, 1, 0) = nan; ia[ip_hexl_fail] = 1; }, Kind::none, 0, "a failed element is no longer output"},
+      {[] {
+         stress(1, 1, 0) = nan;
+         ia[ip_hexl_fail] = 1;
+       },
+       Kind::none, 0, "a failed element is no longer output"},
   };
   for (const Case& c : cases) {
     reset();
@@ -79,10 +94,12 @@ TEST_F(FiniteState, NamesTheFirstOffenderAndPassesFailedElements) {
 TEST_F(FiniteState, MessageNamesTheUserIdAndTheTime) {
   sim_time = 0.25;
   EXPECT_EQ(non_finite_state_message({NonFiniteState::Kind::node, 2, 0}),
-            "Error: Automatic termination of simulation: the position, velocity or kinetic energy of node 12 "
+            "Error: Automatic termination of simulation: the position, velocity or kinetic energy "
+            "of node 12 "
             "is not finite at time 0.25");
   EXPECT_EQ(non_finite_state_message({NonFiniteState::Kind::element, 2, 2}),
-            "Error: Automatic termination of simulation: the stress or internal energy of element 42 is not "
+            "Error: Automatic termination of simulation: the stress or internal energy of element "
+            "42 is not "
             "finite at time 0.25");
   sim_time = 0.0;
 }

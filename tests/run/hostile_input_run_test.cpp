@@ -2,21 +2,21 @@
 // ends with its exit code and a message that says what is wrong, never with
 // a signal, a hang, a NaN or infinity in an output file, or an input file
 // overwritten.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run/kestova_run.h"
@@ -51,7 +51,8 @@ std::string cube_with(const std::string& from, const std::string& to) {
 // True when a data row of a text output file holds a NaN or an infinity.
 bool has_non_finite_row(const std::string& text) {
   std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   size_t start = 0;
   while (start < lower.size()) {
     const size_t end = std::min(lower.find('\n', start), lower.size());
@@ -76,7 +77,8 @@ class HostileRun : public KestovaRun {
   std::map<std::string, std::string> files_in(const fs::path& where) {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / where))
-      if (entry.is_regular_file()) files[fs::relative(entry.path(), folder_ / where).string()] = read(entry.path());
+      if (entry.is_regular_file())
+        files[fs::relative(entry.path(), folder_ / where).string()] = read(entry.path());
     return files;
   }
 
@@ -104,20 +106,32 @@ struct HostileCase {
 TEST_F(HostileRun, EachCaseEndsWithItsCodeAndMessage) {
   std::string zeros(2 << 20, '\0');
   const HostileCase cases[] = {
-      {"an empty deck", {{"d.k", ""}}, {"i=d.k"}, 1, "Error in command *ELEMENT_SOLID at line 0 in file d.k"},
+      {"an empty deck",
+       {{"d.k", ""}},
+       {"i=d.k"},
+       1,
+       "Error in command *ELEMENT_SOLID at line 0 in file d.k"},
       {"comments only", {{"d.k", "# a deck\n$ of comments only\n"}}, {"i=d.k"}, 1, "Missing input"},
       {"a deck cut off inside *NODE",
        {{"d.k", "*NODE\n1, 0.0, 0.0, 0.0\n2, 1.0, 0."}},
        {"i=d.k"},
        1,
        "The deck ends inside the cards of *NODE at line 3 of file d.k, without *END"},
-      {"no *TIME", {{"d.k", cube_with("*TIME\n1.0e-3\n", "")}}, {"i=d.k"}, 1, "Error in command *TIME\n Missing input"},
+      {"no *TIME",
+       {{"d.k", cube_with("*TIME\n1.0e-3\n", "")}},
+       {"i=d.k"},
+       1,
+       "Error in command *TIME\n Missing input"},
       {"carriage returns only as line ends",
        {{"d.k", "# a deck\r*NODE\r1, 0.0, 0.0, 0.0\r"}},
        {"i=d.k"},
        1,
        "Error: line 1 of file d.k has carriage returns without line feeds"},
-      {"a device for a deck", {}, {"i=/dev/zero"}, 1, "Error: input file /dev/zero is not a regular file"},
+      {"a device for a deck",
+       {},
+       {"i=/dev/zero"},
+       1,
+       "Error: input file /dev/zero is not a regular file"},
       {"a file of zero bytes without a line end",
        {{"d.k", zeros}},
        {"i=d.k"},
@@ -133,28 +147,56 @@ TEST_F(HostileRun, EachCaseEndsWithItsCodeAndMessage) {
        {"i=d.k"},
        1,
        "would need more than 2147483647 steps to reach the end time 0.001"},
-      {"an infinite density", {{"d.k", cube_with("7850.0", "[7850/0]")}}, {"i=d.k"}, 1,
-       "Error in command *MAT_ELASTIC at line 17,2 in file d.k\n Invalid value"},
-      {"a NaN velocity", {{"d.k", cube_with("6, 1, 1.0", "6, 1, [0/0]")}}, {"i=d.k"}, 1,
-       "Error in command *INITIAL_VELOCITY at line 19,3 in file d.k\n Invalid value"},
-      {"a velocity whose kinetic energy overflows", {{"d.k", cube_with("6, 1, 1.0", "6, 1, 1.0e300")}}, {"i=d.k"}, 1,
-       "the position, velocity or kinetic energy of node 1 is not finite at time 0"},
-      {"a Young's modulus of 1e300", {{"d.k", cube_with("2.1e11", "1.0e300")}}, {"i=d.k"}, 1,
-       "would need more than 2147483647 steps to reach the end time 0.001"},
-      {"a negative end time", {{"d.k", cube_with("1.0e-3\n", "-1.0e-3\n")}}, {"i=d.k"}, 1,
-       "Error in command *TIME at line 22,1 in file d.k\n Invalid value"},
-      {"a mistyped option", {{"d.k", cube}}, {"i=d.k", "O=out"}, 1, " Error: unknown option O=out\n Usage: kestova"},
-      {"a deck named like a result state", {{"kestova_0001.kes", cube}}, {"i=kestova_0001.kes"}, 1,
-       "Error: the input file kestova_0001.kes is also an output file of this run"},
-      {"a deck named like an input archive", {{"kestova_database1.dat", cube}}, {"i=kestova_database1.dat"}, 1,
-       "Error: the input file kestova_database1.dat is also an output file of this run"},
-      {"an include named like a curve tabulation",
-       {{"d.k", cube_with("*TIME\n1.0e-3\n", "*INCLUDE\ncurve_000005.out\n")}, {"curve_000005.out", "*TIME\n1.0e-3\n"}},
+      {"an infinite density",
+       {{"d.k", cube_with("7850.0", "[7850/0]")}},
        {"i=d.k"},
        1,
-       "Error: the input file curve_000005.out is also an output file of this run (curve_000005.out)"},
+       "Error in command *MAT_ELASTIC at line 17,2 in file d.k\n Invalid value"},
+      {"a NaN velocity",
+       {{"d.k", cube_with("6, 1, 1.0", "6, 1, [0/0]")}},
+       {"i=d.k"},
+       1,
+       "Error in command *INITIAL_VELOCITY at line 19,3 in file d.k\n Invalid value"},
+      {"a velocity whose kinetic energy overflows",
+       {{"d.k", cube_with("6, 1, 1.0", "6, 1, 1.0e300")}},
+       {"i=d.k"},
+       1,
+       "the position, velocity or kinetic energy of node 1 is not finite at time 0"},
+      {"a Young's modulus of 1e300",
+       {{"d.k", cube_with("2.1e11", "1.0e300")}},
+       {"i=d.k"},
+       1,
+       "would need more than 2147483647 steps to reach the end time 0.001"},
+      {"a negative end time",
+       {{"d.k", cube_with("1.0e-3\n", "-1.0e-3\n")}},
+       {"i=d.k"},
+       1,
+       "Error in command *TIME at line 22,1 in file d.k\n Invalid value"},
+      {"a mistyped option",
+       {{"d.k", cube}},
+       {"i=d.k", "O=out"},
+       1,
+       " Error: unknown option O=out\n Usage: kestova"},
+      {"a deck named like a result state",
+       {{"kestova_0001.kes", cube}},
+       {"i=kestova_0001.kes"},
+       1,
+       "Error: the input file kestova_0001.kes is also an output file of this run"},
+      {"a deck named like an input archive",
+       {{"kestova_database1.dat", cube}},
+       {"i=kestova_database1.dat"},
+       1,
+       "Error: the input file kestova_database1.dat is also an output file of this run"},
+      {"an include named like a curve tabulation",
+       {{"d.k", cube_with("*TIME\n1.0e-3\n", "*INCLUDE\ncurve_000005.out\n")},
+        {"curve_000005.out", "*TIME\n1.0e-3\n"}},
+       {"i=d.k"},
+       1,
+       "Error: the input file curve_000005.out is also an output file of this run "
+       "(curve_000005.out)"},
       {"an include named like a user curve file in the output folder",
-       {{"d.k", cube_with("*TIME\n1.0e-3\n", "*INCLUDE\nout/Load_12.out\n")}, {"out/Load_12.out", "*TIME\n1.0e-3\n"}},
+       {{"d.k", cube_with("*TIME\n1.0e-3\n", "*INCLUDE\nout/Load_12.out\n")},
+        {"out/Load_12.out", "*TIME\n1.0e-3\n"}},
        {"i=d.k", "o=out"},
        1,
        "is also an output file of this run (out/Load_12.out)"},
@@ -186,13 +228,15 @@ std::string text_of(const fs::path& path) {
 // A run that goes on for minutes unless stopped: the cube with a history
 // row at about every step, result states every 100 s and restart dumps
 // allowed (interval 1000 s).
-const std::string long_cube = cube_with("*TIME\n1.0e-3\n", "*TIME\n1000.0\n*OUTPUT\n100.0, 1.0e-4, 1000.0\n");
+const std::string long_cube =
+    cube_with("*TIME\n1.0e-3\n", "*TIME\n1000.0\n*OUTPUT\n100.0, 1.0e-4, 1000.0\n");
 
 // A kestova process started in a folder below the test's, its screen going
 // to screen.txt there.
 class BackgroundRun {
  public:
-  BackgroundRun(const fs::path& where, const std::vector<std::string>& arguments) : screen_(where / "screen.txt") {
+  BackgroundRun(const fs::path& where, const std::vector<std::string>& arguments)
+      : screen_(where / "screen.txt") {
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::chdir(where.c_str()) != 0) _exit(127);
@@ -246,7 +290,8 @@ TEST_F(HostileRun, TerminateSignalEndsWithWholeRowsADumpAndCodeOne) {
   ASSERT_TRUE(run.shows("Time, dt:")) << run.screen();
   run.signal(SIGTERM);
   EXPECT_EQ(run.wait(), 1) << run.screen();
-  EXPECT_NE(run.screen().find("Terminate signal received: the run ends after this step"), std::string::npos)
+  EXPECT_NE(run.screen().find("Terminate signal received: the run ends after this step"),
+            std::string::npos)
       << run.screen();
   EXPECT_TRUE(fs::exists(folder_ / "run" / "kestova_database1.bin")) << "the dump of the command t";
   for (const char* file : {"energy.out", "part.out"}) {
@@ -270,9 +315,11 @@ TEST_F(HostileRun, SecondRunIntoALockedOutputFolderStops) {
   const std::string report = read(folder_ / "busy" / "kestova.info");
   RunResult r = run({"i=short.k", "o=busy"});
   EXPECT_EQ(r.exit_code, 1) << r.output;
-  EXPECT_NE(r.output.find("Error: the output folder busy/ is in use by another run of kestova"), std::string::npos)
+  EXPECT_NE(r.output.find("Error: the output folder busy/ is in use by another run of kestova"),
+            std::string::npos)
       << r.output;
-  EXPECT_EQ(read(folder_ / "busy" / "kestova.info").rfind(report, 0), 0u) << "the first run's report goes on";
+  EXPECT_EQ(read(folder_ / "busy" / "kestova.info").rfind(report, 0), 0u)
+      << "the first run's report goes on";
   r = run({"i=short.k", "o=free"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   first.signal(SIGTERM);
@@ -285,18 +332,21 @@ TEST_F(HostileRun, SecondRunIntoALockedOutputFolderStops) {
 // that lacks the result states written before the dump, it stops and says
 // which one; with them it runs.
 TEST_F(HostileRun, RestartWithoutTheEarlierResultStatesStops) {
-  write("whole/d.k", cube_with("*TIME\n1.0e-3\n", "*TIME\n1.0e-3\n*OUTPUT\n1.0e-4, 1.0e-5, 5.0e-4\n"));
+  write("whole/d.k",
+        cube_with("*TIME\n1.0e-3\n", "*TIME\n1.0e-3\n*OUTPUT\n1.0e-4, 1.0e-5, 5.0e-4\n"));
   RunResult r = run_in("whole", {"i=d.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   ASSERT_TRUE(fs::exists(folder_ / "whole" / "kestova_database1.bin"));
   fs::create_directories(folder_ / "elsewhere");
   r = run_in("elsewhere", {"d=../whole/kestova_database1.bin"});
   EXPECT_EQ(r.exit_code, 1) << r.output;
-  EXPECT_NE(r.output.find("Error: the restart needs the result states written before the dump in its output "
-                          "folder; kestova_0001.kes is missing"),
+  EXPECT_NE(r.output.find(
+                "Error: the restart needs the result states written before the dump in its output "
+                "folder; kestova_0001.kes is missing"),
             std::string::npos)
       << r.output;
-  EXPECT_FALSE(fs::exists(folder_ / "elsewhere" / "kestova_0006.kes")) << "no state written after the gap";
+  EXPECT_FALSE(fs::exists(folder_ / "elsewhere" / "kestova_0006.kes"))
+      << "no state written after the gap";
   bring_result_states("whole", "elsewhere");
   r = run_in("elsewhere", {"d=../whole/kestova_database1.bin"});
   EXPECT_EQ(r.exit_code, 0) << r.output;

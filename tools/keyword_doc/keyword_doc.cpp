@@ -92,7 +92,8 @@ Notes read_notes(const std::string& path) {
       const size_t blank = rest.find(' ');
       if (blank == std::string::npos) fail(where + "@status needs a keyword and a text");
       notes.keywords[rest.substr(0, blank)].status = trimmed(rest.substr(blank + 1));
-    } else if (line.rfind("field ", 0) == 0 && line.size() > 6 && std::isdigit(static_cast<unsigned char>(line[6])) &&
+    } else if (line.rfind("field ", 0) == 0 && line.size() > 6 &&
+               std::isdigit(static_cast<unsigned char>(line[6])) &&
                line.find('|') != std::string::npos) {
       if (keyword == nullptr) fail(where + "a field line outside a keyword");
       const std::vector<std::string> parts = split(line.substr(6), '|');
@@ -114,15 +115,22 @@ Notes read_notes(const std::string& path) {
 struct QuantityTables {
   std::vector<int32_t> key, mat, comp, geo, csys, dmg, his;
   QuantityTables()
-      : key(key_unit_entries), mat(mat_unit_entries), comp(comp_unit_entries), geo(geo_unit_entries),
-        csys(csys_unit_entries), dmg(dmg_unit_entries), his(his_unit_entries) {
-    fill_unit_tables(key.data(), mat.data(), comp.data(), geo.data(), csys.data(), dmg.data(), his.data());
+      : key(key_unit_entries),
+        mat(mat_unit_entries),
+        comp(comp_unit_entries),
+        geo(geo_unit_entries),
+        csys(csys_unit_entries),
+        dmg(dmg_unit_entries),
+        his(his_unit_entries) {
+    fill_unit_tables(key.data(), mat.data(), comp.data(), geo.data(), csys.data(), dmg.data(),
+                     his.data());
   }
   int32_t quantity(int32_t code, int32_t field) const {
     if (field < 1 || field > 100) return 0;
     const auto at = [field](const std::vector<int32_t>& table, int32_t index) {
       const int64_t k = int64_t{index} * 100 + field - 1;
-      return index >= 0 && k < static_cast<int64_t>(table.size()) ? table[static_cast<size_t>(k)] : 0;
+      return index >= 0 && k < static_cast<int64_t>(table.size()) ? table[static_cast<size_t>(k)]
+                                                                  : 0;
     };
     if (code < 1000) return at(key, code - 1);
     if (code < 2000) return at(mat, code - 1001);
@@ -137,29 +145,52 @@ struct QuantityTables {
 // A quantity code as the reference shows it: the quantity and its SI unit.
 std::string unit_text(int32_t quantity) {
   switch (quantity) {
-    case 1: return "mass (kg)";
-    case 2: return "length (m)";
-    case 3: return "time (s)";
-    case 4: return "density (kg/m³)";
-    case 5: return "stress (Pa)";
-    case 6: return "energy (J)";
-    case 7: return "velocity (m/s)";
-    case 8: return "temperature (K)";
-    case 9: return "acceleration (m/s²)";
-    case 10: return "force (N)";
-    case 11: return "viscosity (Pa s)";
-    case 12: return "rate (1/s)";
-    case 13: return "force per length (N/m)";
-    case 14: return "toughness (Pa √m)";
-    case 15: return "force per volume (N/m³)";
-    case 16: return "volume (m³)";
-    case 17: return "per temperature (1/K)";
-    case 18: return "specific heat (J/(kg K))";
-    case 19: return "conductivity (W/(m K))";
-    case 20: return "inertia (kg m²)";
-    case 28: return "strain";
-    case 30: return "moment (N m)";
-    default: return "";
+    case 1:
+      return "mass (kg)";
+    case 2:
+      return "length (m)";
+    case 3:
+      return "time (s)";
+    case 4:
+      return "density (kg/m³)";
+    case 5:
+      return "stress (Pa)";
+    case 6:
+      return "energy (J)";
+    case 7:
+      return "velocity (m/s)";
+    case 8:
+      return "temperature (K)";
+    case 9:
+      return "acceleration (m/s²)";
+    case 10:
+      return "force (N)";
+    case 11:
+      return "viscosity (Pa s)";
+    case 12:
+      return "rate (1/s)";
+    case 13:
+      return "force per length (N/m)";
+    case 14:
+      return "toughness (Pa √m)";
+    case 15:
+      return "force per volume (N/m³)";
+    case 16:
+      return "volume (m³)";
+    case 17:
+      return "per temperature (1/K)";
+    case 18:
+      return "specific heat (J/(kg K))";
+    case 19:
+      return "conductivity (W/(m K))";
+    case 20:
+      return "inertia (kg m²)";
+    case 28:
+      return "strain";
+    case 30:
+      return "moment (N m)";
+    default:
+      return "";
   }
 }
 
@@ -174,8 +205,10 @@ std::string field_format(const CardField& field) {
 std::string escaped(const std::string& text) {
   std::string out;
   for (char ch : text) {
-    if (ch == '|') out += "\\|";
-    else out += ch;
+    if (ch == '|')
+      out += "\\|";
+    else
+      out += ch;
   }
   return out;
 }
@@ -191,21 +224,25 @@ struct Keyword {
 void write_layout_notes(std::ostream& out, const KeywordLayout& layout) {
   std::vector<std::string> notes;
   if (layout.title_width > 0)
-    notes.push_back("an entry may start with title cards: a text in double quotes alone on its card (up to " +
-                    std::to_string(layout.title_width) + " characters)");
+    notes.push_back(
+        "an entry may start with title cards: a text in double quotes alone on its card (up to " +
+        std::to_string(layout.title_width) + " characters)");
   if (layout.id_line == 1) notes.push_back("an entry may start with a card that holds only its ID");
   if (layout.repeated_card > 0)
     notes.push_back("card " + std::to_string(layout.repeated_card) +
                     " repeats until the next keyword, one card per item");
   if (layout.transform_field > 0)
-    notes.push_back("field " + std::to_string(layout.transform_field) +
-                    " is filled by the reader with the number of the include transformation in force "
-                    "(the value on the card is not used)");
+    notes.push_back(
+        "field " + std::to_string(layout.transform_field) +
+        " is filled by the reader with the number of the include transformation in force "
+        "(the value on the card is not used)");
   if (layout.subtype_field > 0 && layout.command_code != 108)
-    notes.push_back("field " + std::to_string(layout.subtype_field) +
-                    " is filled by the reader with the keyword's kind (the value on the card is not used)");
+    notes.push_back(
+        "field " + std::to_string(layout.subtype_field) +
+        " is filled by the reader with the keyword's kind (the value on the card is not used)");
   if (layout.function_data == 1)
-    notes.push_back("a field may name a curve or function (`[fcn(ID)]`, `[crv(ID)]`) in place of a number");
+    notes.push_back(
+        "a field may name a curve or function (`[fcn(ID)]`, `[crv(ID)]`) in place of a number");
   if (notes.empty()) return;
   out << "\n";
   for (const std::string& note : notes) out << "- " << note << "\n";
@@ -227,8 +264,10 @@ void write_field_table(std::ostream& out, const KeywordLayout& layout, int32_t f
       if (found != notes->fields.end()) note = &found->second;
     }
     std::string meaning = note != nullptr ? note->meaning : "";
-    if (number == layout.transform_field) meaning = "(filled by the reader: the transformation in force)";
-    if (number == layout.subtype_field && layout.command_code != 108) meaning = "(filled by the reader: the kind)";
+    if (number == layout.transform_field)
+      meaning = "(filled by the reader: the transformation in force)";
+    if (number == layout.subtype_field && layout.command_code != 108)
+      meaning = "(filled by the reader: the kind)";
     const bool show_unit = field.kind == FieldKind::real && (!noted_units_only || note != nullptr);
     const int32_t quantity = show_unit ? quantities.quantity(family_code, number) : 0;
     out << "| " << field.card << " | " << number << " | " << field_format(field) << " | "
@@ -249,7 +288,8 @@ void write_text(std::ostream& out, const std::vector<std::string>& text) {
 
 std::string anchor(const std::string& name) {
   std::string a;
-  for (char ch : name) a += ch == '_' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  for (char ch : name)
+    a += ch == '_' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return a;
 }
 
@@ -266,12 +306,16 @@ int main(int argc, char** argv) {
   std::set<std::string> known_names;
   for (const KnownKeyword& k : known_keywords()) {
     known_names.insert(k.name);
-    if (k.kind == KeywordKind::command) by_code[k.command_code].push_back({k.name, k.family_code, k.subtype, k.prefix});
-    else if (k.kind == KeywordKind::obsolete) obsolete.push_back(k);
-    else specials.push_back(k);
+    if (k.kind == KeywordKind::command)
+      by_code[k.command_code].push_back({k.name, k.family_code, k.subtype, k.prefix});
+    else if (k.kind == KeywordKind::obsolete)
+      obsolete.push_back(k);
+    else
+      specials.push_back(k);
   }
   std::ostringstream out;
-  out << "<!-- Generated by tools/keyword-doc from src/input/card_layouts.def, the keyword table of\n"
+  out << "<!-- Generated by tools/keyword-doc from src/input/card_layouts.def, the keyword table "
+         "of\n"
          "     src/report/command_codes.cpp, the unit tables and tools/keyword_doc/notes.txt.\n"
          "     Edit those and run tools/keyword-doc; a test fails when this file is stale. -->\n";
   write_text(out, notes.intro);
@@ -288,17 +332,20 @@ int main(int argc, char** argv) {
   for (const auto& [code, keywords] : by_code) {
     Section section{code, keywords.front().name, keywords.front().name, false, {}};
     if (!find_keyword_layout(code, keywords.front().family_code, section.layout)) continue;
-    for (const Keyword& k : keywords) section.family = section.family || (k.subtype >= 0 && keywords.size() > 1);
+    for (const Keyword& k : keywords)
+      section.family = section.family || (k.subtype >= 0 && keywords.size() > 1);
     if (section.family) {
       const std::string word = keyword_word(code);
       section.notes_name = word;
-      section.heading = keywords.front().name == word ? word : word + (word.back() == '_' ? "" : "_") + "<kind>";
+      section.heading =
+          keywords.front().name == word ? word : word + (word.back() == '_' ? "" : "_") + "<kind>";
     }
     sections.push_back(section);
   }
   for (const auto& [name, keyword] : notes.keywords) {
     bool known = known_names.count(name) != 0;
-    for (const Section& section : sections) known = known || (section.family && section.notes_name == name);
+    for (const Section& section : sections)
+      known = known || (section.family && section.notes_name == name);
     if (!known) fail("notes on a keyword the reader does not know: " + name);
   }
   const auto notes_of = [&notes](const std::string& name) -> const KeywordNotes* {
@@ -327,22 +374,27 @@ int main(int argc, char** argv) {
     const std::vector<Keyword>& keywords = by_code[section.code];
     const KeywordNotes* own = notes_of(section.notes_name);
     check_fields(section.heading, own, section.layout);
-    out << "\n<a id=\"kw-" << anchor(section.notes_name) << "\"></a>\n\n## *" << section.heading << "\n";
+    out << "\n<a id=\"kw-" << anchor(section.notes_name) << "\"></a>\n\n## *" << section.heading
+        << "\n";
     out << "\nCommand code " << section.code << ".";
     if (!section.family && keywords.size() > 1) {
       out << " Also read as";
-      for (size_t k = 1; k < keywords.size(); ++k) out << (k > 1 ? "," : "") << " `*" << keywords[k].name << "`";
+      for (size_t k = 1; k < keywords.size(); ++k)
+        out << (k > 1 ? "," : "") << " `*" << keywords[k].name << "`";
       out << ".";
     }
-    if (!section.family && keywords.front().prefix) out << " Words may follow the keyword on its card.";
+    if (!section.family && keywords.front().prefix)
+      out << " Words may follow the keyword on its card.";
     out << "\n";
     const std::string_view missing = unavailable_feature(section.code);
     if (!missing.empty())
-      out << "\n**Not available in this build (" << missing << "): a deck that uses it stops at the set-up.**\n";
+      out << "\n**Not available in this build (" << missing
+          << "): a deck that uses it stops at the set-up.**\n";
     if (own != nullptr && !own->status.empty()) out << "\n**" << own->status << "**\n";
     if (own != nullptr) write_text(out, own->text);
     write_layout_notes(out, section.layout);
-    write_field_table(out, section.layout, keywords.front().family_code, own, quantities, section.family);
+    write_field_table(out, section.layout, keywords.front().family_code, own, quantities,
+                      section.family);
     if (!section.family) continue;
     out << "\n| keyword | kind | |\n|---|---|---|\n";
     for (const Keyword& k : keywords) {
@@ -360,7 +412,8 @@ int main(int argc, char** argv) {
       check_fields(k.name, member, member_layout);
       out << "\n### *" << k.name << "\n";
       write_text(out, member->text);
-      if (!member->fields.empty()) write_field_table(out, member_layout, k.family_code, member, quantities);
+      if (!member->fields.empty())
+        write_field_table(out, member_layout, k.family_code, member, quantities);
     }
   }
 
