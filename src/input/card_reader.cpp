@@ -29,6 +29,7 @@ constexpr int32_t message_invalid_expression = 49;
 constexpr int32_t message_invalid_format = 119;
 constexpr int32_t message_no_input = 134;
 constexpr int32_t message_curve_units = 195;
+constexpr int32_t message_invalid_value = 171;
 
 bool ends_keyword(const DeckCard& card) { return card.text[0] == '*' || card.text[0] == '~'; }
 
@@ -680,6 +681,14 @@ void EntryReader::real_field(const Field& field, int32_t position) {
       const int32_t quantity = position <= 2 ? curve_quantity_[position - 1] : 0;
       value = convert_quantity(value, quantity, block);
     }
+  }
+  // An infinity or a NaN comes only from an expression ([7850/0]) or a unit
+  // conversion that overflows, and no field takes one: it would reach the
+  // model's masses, stresses and every output. A field that refers to a
+  // curve or function is evaluated again later and is left to it.
+  if (reference == 0 && !std::isfinite(value)) {
+    report(message_invalid_value, position);
+    return;
   }
   if (transform_number_ != 0 && value > 0.0) {
     const int32_t id_class = layout_.id_class[layout_.id_line + x_];

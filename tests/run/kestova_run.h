@@ -79,6 +79,8 @@ class KestovaRun : public testing::Test {
     if (pid == 0) {
       if (::chdir(where.c_str()) != 0) _exit(127);
       if (child_setup_ != nullptr) child_setup_();
+      // A run that hangs is ended by the alarm (a signal: exit code -1).
+      if (seconds_allowed_ > 0) ::alarm(seconds_allowed_);
       const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(fd, STDOUT_FILENO);
       ::dup2(fd, STDERR_FILENO);
@@ -103,6 +105,18 @@ class KestovaRun : public testing::Test {
     std::ofstream(folder_ / name, std::ios::binary) << text;
   }
 
+  // A restart continues the result database in its output folder: the
+  // result states ("kestova_NNNN.kes") of the run in folder from come along
+  // into folder to (both below the test's folder), as a user restarting in
+  // another folder brings them.
+  void bring_result_states(const fs::path& from, const fs::path& to) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_ / from)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("kestova_", 0) == 0 && entry.path().extension() == ".kes")
+        fs::copy_file(entry.path(), folder_ / to / name, fs::copy_options::overwrite_existing);
+    }
+  }
+
   static std::string read(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -113,6 +127,8 @@ class KestovaRun : public testing::Test {
   fs::path folder_;
   // Called in the solver's process before it starts (limits, signals).
   void (*child_setup_)() = nullptr;
+  // When above 0, a run still going after this many seconds is killed.
+  unsigned seconds_allowed_ = 0;
 };
 
 // Runs the binary with its waiting threads asleep, so that a loaded machine
