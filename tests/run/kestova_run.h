@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestova_run {
@@ -97,6 +99,35 @@ class KestovaRun : public testing::Test {
     result.output = read(out);
     fs::remove(out);
     return result;
+  }
+
+  // Runs the deck (already written into the test's folder) on one thread and
+  // on several (2 to 4, as the machine has), each into its own folder, and
+  // expects the listed history files to be identical, byte for byte, and to
+  // hold more than min_rows data rows. Returns the files of the one-thread run.
+  std::map<std::string, std::string> expect_same_histories_on_thread_counts(
+      const std::string& deck, const std::vector<std::string>& files, size_t min_rows) {
+    const int several =
+        std::max(2, std::min(4, static_cast<int>(std::thread::hardware_concurrency())));
+    std::map<std::string, std::string> first;
+    for (int threads : {1, several}) {
+      SCOPED_TRACE(threads);
+      ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+      const std::string out = "threads" + std::to_string(threads);
+      const RunResult r = run({"i=" + deck, "o=" + out + "/"});
+      ::unsetenv("OMP_NUM_THREADS");
+      EXPECT_EQ(r.exit_code, 0) << r.output;
+      for (const std::string& f : files) {
+        const std::string text = read(folder_ / out / f);
+        EXPECT_GT(number_rows(text).size(), min_rows) << f;
+        if (threads == 1) {
+          first[f] = text;
+        } else {
+          EXPECT_TRUE(text == first[f]) << f << " differs between 1 and " << threads << " threads";
+        }
+      }
+    }
+    return first;
   }
 
   // Writes a file (a deck) into the test's folder, making its folders.
