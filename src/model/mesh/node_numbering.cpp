@@ -6,6 +6,7 @@
 #include "database/work_arrays.h"
 #include "model/setup/setup_support.h"
 #include "model/setup_counts.h"
+#include "numerics/transform_entries.h"
 #include "report/command_codes.h"
 #include "report/input_errors.h"
 
@@ -19,6 +20,17 @@ constexpr int32_t field_node_id = 1;
 constexpr int32_t field_node_bc = 5;
 
 }  // namespace
+
+void apply_node_transforms() {
+  const int32_t entries = entries_of(command_node);
+  const int64_t width = entry_width[command_node][db_kind_r];
+  for (int32_t i = 1; i <= entries; ++i) {
+    const int32_t t = round_half_away(entry_real(command_node, i, 5));
+    if (t == 0) continue;
+    double* x = ra + ip_rkey[command_node] + (i - 1) * width;
+    transform_apply_point(x, t);
+  }
+}
 
 void check_node_ids() {
   int32_t largest = 0;

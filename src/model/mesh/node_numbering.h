@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// Moves the coordinates of every *NODE entry by the transformation it was
+// read under (its fifth real, the composed entry of the *TRANSFORM or
+// *INCLUDE in force): x becomes translation + matrix x. Runs once, before
+// anything reads node coordinates; entries without one stay as they are.
+void apply_node_transforms();
+
 // Every user node ID must be positive (message 16 at the entry); sets
 // max_node_uid to the largest (0 without nodes).
 void check_node_ids();
