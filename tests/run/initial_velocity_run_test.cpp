@@ -116,9 +116,9 @@ TEST_F(InitialVelocityRun, FieldsAtTheNodes) {
        "a function of x at single nodes and in a set"},
       {"*TRANSFORM\n\n,,,8,0,0\n\n0,1,0,-1,0,0\n" + entry(0, 1, "fcn(7), 0, 0") + entry(1, 1, "0, 0, 0", "1, 0, 0") +
            "*TRANSFORM_END\n1\n",
-       {{9, {0, 7, 0}}, {1, {0, 0, 0}}, {2, {0, 0, 0}}, {3, {0, 0, 1}}},
+       {{9, {0, 7, 0}}, {1, {0, 0, 0}}, {2, {0, 0, -1}}, {3, {0, 0, -1}}, {6, {1, 0, -1}}},
        "under a transform (90 degrees about z, node IDs + 8): the ID offset once, the function value "
-       "rotated, the spin not"},
+       "rotated, and the spin axis too (x turns into y)"},
       {entry(100, 0, "0, 0, 4"),
        {{2, {0, 0, 4}}, {9, {0, 0, 4}}},
        "all parts: every node the full field"},

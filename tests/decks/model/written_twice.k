@@ -1,5 +1,7 @@
 $ The two blocks of placed_twice.k written out by hand at their places:
-$ nodes 1-12 at x + 1, nodes 101-112 at (-y, x + 1, z).
+$ nodes 1-12 at x + 1, nodes 101-112 at (-y, x + 1, z), and the velocity
+$ field of the include placed with each block: the second block's
+$ translation, origin and stretch axis turned by 90 degrees about z.
 *NODE
 1, 1, 0, 0
 2, 1.25, 0, 0
@@ -30,6 +32,12 @@ $ nodes 1-12 at x + 1, nodes 101-112 at (-y, x + 1, z).
 2, 1, 2, 3, 6, 5, 8, 9, 12, 11
 101, 2, 101, 102, 105, 104, 107, 108, 111, 110
 102, 2, 102, 103, 106, 105, 108, 109, 112, 111
+*INITIAL_VELOCITY
+6, 1, 1.0, 2.0, 0.0, 0.0, 0.0, 50.0
+1.25, 0.125, 0.125, 10.0, 0.0, 0.0
+*INITIAL_VELOCITY
+6, 2, -2.0, 1.0, 0.0, 0.0, 0.0, 50.0
+-0.125, 1.25, 0.125, 0.0, 10.0, 0.0
 *PART
 "Right"
 1, 1
