@@ -22,5 +22,10 @@ void check_node_ids();
 // first used it; a boundary code outside 0..7 is message 136 at the entry.
 void build_node_id_maps();
 
+// The nodes that the set-up generates (added of them) take the user IDs
+// above max_node_uid; IDs that would pass 2147483647 stop the run with
+// message 16 and the largest ID at the *NODE entry that holds it.
+void check_generated_node_ids(int64_t added);
+
 // Boundary codes: the translational directions held, by code 0..7.
 inline constexpr int32_t max_node_bc = 7;

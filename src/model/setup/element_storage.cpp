@@ -2,6 +2,8 @@
 #include <string>
 
 #include "database/element_families.h"
+#include "database/identifier_maps.h"
+#include "model/mesh/node_numbering.h"
 #include "materials/material_state.h"
 #include "database/held_room.h"
 #include "database/presizing.h"
@@ -285,8 +287,13 @@ void setup_mesh_check_and_rebar() {
   create_segment("ip_scratch_1", "i",
                  std::max({3 * int64_t{n_elements_total}, 3 * int64_t{n_sph_particles}, 3 * F, 6 * n}) + 3);
   create_segment("ip_scratch_2", "r", F + 6 * n);
+  // The generated nodes take user IDs above the largest; a direct node map
+  // grows to hold them, a sorted one finds them in ip_node_i2u.
+  check_generated_node_ids(added);
+  const bool direct = node_map_direct();
   for (const char* name : {"ip_node_i2u", "ip_node_u2i", "ip_node_u2k", "ip_node_bc"}) {
-    create_segment(name, "i", added);
+    const bool map = std::string_view(name) == "ip_node_u2i" || std::string_view(name) == "ip_node_u2k";
+    create_segment(name, "i", map && !direct ? 0 : added);
   }
   create_segment("ip_node_ptr_pre", "i", 6 * n + 6);
   create_segment("ip_cnorm_ptr", "i", n + 1);
