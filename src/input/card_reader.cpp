@@ -27,6 +27,7 @@ namespace {
 
 constexpr int32_t message_invalid_expression = 49;
 constexpr int32_t message_invalid_format = 119;
+constexpr int32_t message_invalid_unit_system = 22;
 constexpr int32_t message_no_input = 134;
 constexpr int32_t message_curve_units = 195;
 
@@ -653,9 +654,22 @@ void EntryReader::finish_integer(int32_t value, int32_t reference, int32_t posit
     }
     value = static_cast<int32_t>(moved);
   }
+  // The end marker of repeated cards would end the entry's list there (a
+  // set would silently lose its later members): no field may hold it.
+  if (layout_.repeated_card != 0 && value == set_end_marker) {
+    report(message_invalid_format, position);
+    return;
+  }
   if (family_ == command_curve && (x_ == 4 || x_ == 5)) curve_quantity_[x_ - 4] = value;
   if (code_ == command_function && x_ == 7) value = state_.block_unit_system;
-  if (code_ == command_unit_system && x_ == 1) model_unit_system = value;
+  if (code_ == command_unit_system && x_ == 1) {
+    // 0 names no system; the seven systems are 1 to 7.
+    if (value < 0 || value > 7) {
+      report(message_invalid_unit_system, position);
+      return;
+    }
+    model_unit_system = value;
+  }
   store_integer(value, reference);
 }
 
@@ -694,6 +708,11 @@ void EntryReader::real_field(const Field& field, int32_t position) {
   }
   if (x_ == layout_.subtype_field) value = subtype_;
   if (x_ == layout_.transform_field) value = transform_number_;
+  // The real end marker ends the lists of curves, paths, tables and maps.
+  if (layout_.repeated_card != 0 && value == real_end_marker) {
+    report(message_invalid_format, position);
+    return;
+  }
   append_real(value);
   if (transform_number_ != 0 && reference > 0) reference += offsets_[4];
   append_real_reference(reference);

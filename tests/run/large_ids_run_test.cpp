@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 // A unit steel cube of the given node and element IDs moving at 1 m/s, the
 // speed given by a function of ID 2e9.
-std::string cube(const std::vector<int64_t>& nodes, int64_t element) {
+std::string sparse_id_cube(const std::vector<int64_t>& nodes, int64_t element) {
   const double corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                 {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   std::string deck = "*NODE\n";
@@ -42,7 +42,7 @@ TEST_F(KestovaRun, SparseIdsUpToTheTypesLimitRunInLittleMemory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    write("deck.k", cube(c.nodes, c.element));
+    write("deck.k", sparse_id_cube(c.nodes, c.element));
     const RunResult r = run({"i=deck.k", "o=out"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     // A map over the ID range would take gigabytes.
