@@ -134,6 +134,22 @@ TEST_F(InitialVelocityRun, FieldsAtTheNodes) {
   }
 }
 
+// A part geometry object is reported once all its grid cells are filed:
+// the report counts the nodes that a later selection by the object takes.
+TEST_F(InitialVelocityRun, APartObjectReportsTheNodesItSelects) {
+  write_deck("*GEOMETRY_PART\n5, 0\n2\n" + entry(9, 5, "1, 0, 0"));
+  int exit_code = -1;
+  const std::map<int32_t, NodeState> nodes = nodes_after_setup(exit_code);
+  ASSERT_EQ(exit_code, 0) << report();
+  int32_t moving = 0;
+  for (const auto& [id, s] : nodes) moving += s.v[0] == 1.0 ? 1 : 0;
+  const std::string info = report();
+  const size_t at = info.find("  Number of nodes", info.find("[ GEOMETRIES ]"));
+  ASSERT_NE(at, std::string::npos) << info;
+  EXPECT_EQ(std::stoi(info.substr(at + 30, 10)), moving) << info;
+  EXPECT_GT(moving, 0);
+}
+
 TEST_F(InitialVelocityRun, KineticEnergyIsHalfTheMassTimesTheSpeedSquared) {
   write_deck(entry(100, 0, "2, 0, 0"));
   int exit_code = -1;
