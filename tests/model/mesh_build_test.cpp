@@ -268,31 +268,37 @@ TEST_F(MeshBuild, AFamilyHistoryBeyondThirtyTwoBitsStopsClearly) {
 }
 
 TEST_F(MeshBuild, EveryFamilyGetsItsSegmentsWithTheLayoutLengths) {
-  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_LHEX\n"
-       "1,1,1,2,3,4,5,6,7,8\n2,1,5,6,7,8,9,10,11,12\n");
-  build_mesh();
-  const struct {
-    const char* quantity;
-    const char* kind;
-    int64_t per_hexl;
-  } rows[] = {
-      {"node", "i", 8}, {"dxi_dx", "r", 8 * 9}, {"stress", "r", 8 * 6}, {"fmat", "r", 8 * 9},
-      {"eint", "s", 8}, {"mscale", "r", 2},     {"size_sf", "r", 4},    {"cluster_id", "i", 3},
-      {"eosdata", "r", 8 * 3}, {"mass", "r", 1},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.quantity);
-    int64_t first = 0, after = 0;
-    db_find_slots(family_segment_name(2, row.quantity), first, after, row.kind);
-    const int32_t kind = std::string(row.kind) == "i" ? db_kind_i
-                         : std::string(row.kind) == "r" ? db_kind_r : db_kind_s;
-    // A segment's room runs up to the start of the next slot.
-    auto length = [kind](int64_t slot) {
-      return db_pointer_table[kind][slot + 1].start - db_pointer_table[kind][slot].start;
+  // The second model's part has an equation of state: only then do its
+  // elements keep equation-of-state values.
+  for (const char* eos : {"", "*EOS_GRUNEISEN\n7,1.5\n"}) {
+    SCOPED_TRACE(*eos == '\0' ? "without an equation of state" : "with an equation of state");
+    start_afresh();
+    read(std::string(cube_nodes) + material + eos + (*eos == '\0' ? "*PART\n1,1\n" : "*PART\n1,1,7\n") +
+         "*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n2,1,5,6,7,8,9,10,11,12\n");
+    build_mesh();
+    const struct {
+      const char* quantity;
+      const char* kind;
+      int64_t per_hexl;
+    } rows[] = {
+        {"node", "i", 8}, {"dxi_dx", "r", 8 * 9}, {"stress", "r", 8 * 6}, {"fmat", "r", 8 * 9},
+        {"eint", "s", 8}, {"mscale", "r", 2},     {"size_sf", "r", 4},    {"cluster_id", "i", 3},
+        {"eosdata", "r", *eos == '\0' ? 0 : 8 * 3}, {"mass", "r", 1},
     };
-    EXPECT_EQ(length(first), 2 * row.per_hexl);
-    db_find_slots(family_segment_name(1, row.quantity), first, after, row.kind);
-    EXPECT_EQ(length(first), 0) << "families without elements hold nothing";
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.quantity);
+      int64_t first = 0, after = 0;
+      db_find_slots(family_segment_name(2, row.quantity), first, after, row.kind);
+      const int32_t kind = std::string(row.kind) == "i" ? db_kind_i
+                           : std::string(row.kind) == "r" ? db_kind_r : db_kind_s;
+      // A segment's room runs up to the start of the next slot.
+      auto length = [kind](int64_t slot) {
+        return db_pointer_table[kind][slot + 1].start - db_pointer_table[kind][slot].start;
+      };
+      EXPECT_EQ(length(first), 2 * row.per_hexl);
+      db_find_slots(family_segment_name(1, row.quantity), first, after, row.kind);
+      EXPECT_EQ(length(first), 0) << "families without elements hold nothing";
+    }
   }
 }
 
