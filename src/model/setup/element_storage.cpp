@@ -247,7 +247,7 @@ void setup_faces_and_edges() {
   end_segment_batch();
   const int32_t face_node_entries = build_face_and_edge_tables();
   setup_progress(20, "");
-  // Cut the tables to the faces and edges found, and their owner lists to
+  // Cut the tables to the faces and edges found, and the face owner list to
   // the owners listed (two integers each), in the same step as the segments
   // that follow.
   const int64_t F = n_faces, K = n_edges;
@@ -258,7 +258,9 @@ void setup_faces_and_edges() {
   cut_segment("ip_face_3", 4 * faces - 2 * face_owners);
   cut_segment("ip_edge_1", 6 * (edges - n_edges));
   cut_segment("ip_edge_2", edges - n_edges);
-  cut_segment("ip_edge_3", 4 * edges - 2 * edge_owners);
+  // The edge owners lie above every table that holds room: cut now, they
+  // would move all above them; they go with the command data instead.
+  db_trim_at_release("ip_edge_3", db_kind_i, 4 * edges - 2 * edge_owners);
   create_segment("ip_edge_sharp", "r", K);
   create_segment("ip_edge_size", "r", 3 * K);
   create_segment("ip_face_4", "i", F + 1);
