@@ -17,15 +17,17 @@ std::string sparse_id_cube(const std::vector<int64_t>& nodes, int64_t element) {
                                 {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   std::string deck = "*NODE\n";
   for (int k = 0; k < 8; ++k) {
-    deck += std::to_string(nodes[static_cast<size_t>(k)]) + ", " + std::to_string(corners[k][0]) + ", " +
-            std::to_string(corners[k][1]) + ", " + std::to_string(corners[k][2]) + "\n";
+    deck += std::to_string(nodes[static_cast<size_t>(k)]) + ", " + std::to_string(corners[k][0]) +
+            ", " + std::to_string(corners[k][1]) + ", " + std::to_string(corners[k][2]) + "\n";
   }
   deck += "*ELEMENT_SOLID\n" + std::to_string(element) + ", 1";
   for (const int64_t n : nodes) deck += ", " + std::to_string(n);
   // The velocity comes from a function of ID 2e9.
-  return deck + "\n*PART\n1, 1\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n*FUNCTION\n2000000000\n1.0\n"
-                "*INITIAL_VELOCITY\n100, 0, fcn(2000000000), 0.0, 0.0, 0.0, 0.0, 0.0\n0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n"
-                "*TIME\n5.0e-4\n*OUTPUT\n5.0e-4, 1.0e-4, 1.0\n*OUTPUT_NODE\n0, " +
+  return deck +
+         "\n*PART\n1, 1\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n*FUNCTION\n2000000000\n1.0\n"
+         "*INITIAL_VELOCITY\n100, 0, fcn(2000000000), 0.0, 0.0, 0.0, 0.0, 0.0\n0.0, 0.0, 0.0, 0.0, "
+         "0.0, 0.0\n"
+         "*TIME\n5.0e-4\n*OUTPUT\n5.0e-4, 1.0e-4, 1.0\n*OUTPUT_NODE\n0, " +
          std::to_string(nodes[7]) + "\n*END\n";
 }
 
@@ -35,9 +37,11 @@ TEST_F(KestovaRun, SparseIdsUpToTheTypesLimitRunInLittleMemory) {
     int64_t element;
     const char* why;
   } cases[] = {
-      {{1, 2, 3, 4, 5, 100000000, 2000000000, 2147483647}, 2147483647,
+      {{1, 2, 3, 4, 5, 100000000, 2000000000, 2147483647},
+       2147483647,
        "node and element IDs at the largest 32-bit value"},
-      {{100000001, 100000002, 100000003, 100000004, 100000005, 100000006, 100000007, 100000008}, 1500000000,
+      {{100000001, 100000002, 100000003, 100000004, 100000005, 100000006, 100000007, 100000008},
+       1500000000,
        "one hexahedron with IDs near 1e8 and an element ID of 1.5e9"},
   };
   for (const auto& c : cases) {
@@ -50,7 +54,8 @@ TEST_F(KestovaRun, SparseIdsUpToTheTypesLimitRunInLittleMemory) {
     const std::string info = read(folder_ / "out" / "kestova.info");
     EXPECT_NE(info.find("[ NUMBER OF NODES ]\n\n  8\n"), std::string::npos) << info;
     EXPECT_NE(info.find("  " + std::to_string(c.element) + " "), std::string::npos)
-        << "the element is listed by its ID\n" << info;
+        << "the element is listed by its ID\n"
+        << info;
     // Node 8's history rows hold its ID apart from the time.
     const auto nodes = number_rows(read(folder_ / "out" / "node.out"));
     ASSERT_GE(nodes.size(), 2u);
@@ -91,14 +96,16 @@ TEST_F(KestovaRun, IdsTheSystemCannotHoldAreRefusedAtTheirCard) {
   }
   // With room for them above the largest ID, the generated nodes are found
   // by their IDs in the sorted node map.
-  write("deck.k", "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 0, 1, 0\n2147483000, 0, 0, 1\n"
-                  "*ELEMENT_QTET\n1, 1\n1, 2, 3, 2147483000, 0, 0, 0, 0, 0, 0\n"
-                  "*PART\n1, 1\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n*TIME\n1.0e-5\n"
-                  "*OUTPUT\n1.0e-5, 1.0e-6, 1.0\n*OUTPUT_NODE\n0, 2147483006\n*END\n");
+  write("deck.k",
+        "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 0, 1, 0\n2147483000, 0, 0, 1\n"
+        "*ELEMENT_QTET\n1, 1\n1, 2, 3, 2147483000, 0, 0, 0, 0, 0, 0\n"
+        "*PART\n1, 1\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n*TIME\n1.0e-5\n"
+        "*OUTPUT\n1.0e-5, 1.0e-6, 1.0\n*OUTPUT_NODE\n0, 2147483006\n*END\n");
   fs::remove_all(folder_ / "out");
   const RunResult r = run({"i=deck.k", "o=out"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(read(folder_ / "out" / "kestova.info").find("[ NUMBER OF NODES ]\n\n  10\n"), std::string::npos);
+  EXPECT_NE(read(folder_ / "out" / "kestova.info").find("[ NUMBER OF NODES ]\n\n  10\n"),
+            std::string::npos);
   EXPECT_TRUE(fs::exists(folder_ / "out" / "node.out"));
 }
 

@@ -9,12 +9,13 @@ using kestova_run::KestovaRun;
 using kestova_run::RunResult;
 namespace fs = std::filesystem;
 
-// One steel steel_cube_cards (element 1 on nodes 1-8, lines 10-11), part 1, material 1;
+// One steel cube (element 1 on nodes 1-8, lines 10-11), part 1, material 1;
 // the case's cards follow from line 18.
 constexpr const char* steel_cube_cards =
-    "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n5, 0, 0, 1\n6, 1, 0, 1\n7, 1, 1, 1\n8, 0, 1, 1\n"
-    "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n*PART\n1, 1\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n"
-    "*TIME\n1.0e-5\n";
+    "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n"
+    "5, 0, 0, 1\n6, 1, 0, 1\n7, 1, 1, 1\n8, 0, 1, 1\n"
+    "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n*PART\n1, 1\n"
+    "*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n*TIME\n1.0e-5\n";
 
 TEST_F(KestovaRun, SilentlyWrongModelsAreInputErrorsAtTheirCard) {
   const struct {
@@ -28,8 +29,8 @@ TEST_F(KestovaRun, SilentlyWrongModelsAreInputErrorsAtTheirCard) {
        "a node set member equal to the end marker would end the set there"},
       {"*SET_ELEMENT\n1\n-14378, 1\n", "#E#SET_ELEMENT#deck.k#20,1#Invalid input format#", "",
        "an element set member equal to the end marker"},
-      {"*SET_GEOMETRY\n1, 0\n5, -14378, 6\n", "#E#SET_GEOMETRY#deck.k#20,2#Invalid input format#", "",
-       "a geometry set member equal to the end marker"},
+      {"*SET_GEOMETRY\n1, 0\n5, -14378, 6\n", "#E#SET_GEOMETRY#deck.k#20,2#Invalid input format#",
+       "", "a geometry set member equal to the end marker"},
       {"*ELEMENT_SOLID\n2, 1, 2, 3, 4, 1, 6, 7, 8, 5\n",
        "#E#ELEMENT_LHEX#deck.k#19#Overlapping elements: 2 coincides with 1#",
        "Error in command *ELEMENT_LHEX at line 19 in file deck.k",
@@ -68,8 +69,9 @@ TEST_F(KestovaRun, SilentlyWrongModelsAreInputErrorsAtTheirCard) {
 
 TEST_F(KestovaRun, AUnitBlockOfADeclaredSystemConvertsWhereverItStands) {
   // The block comes before the declaration; its millimetres become metres.
-  write("deck.k", std::string(steel_cube_cards) + "~CONVERT_FROM_MMTONS\n*NODE\n9, 0, 0, 2000\n~END_CONVERT\n"
-                                      "*UNIT_SYSTEM\nSI\n*OUTPUT\n1.0e-5, 1.0e-5, 1.0\n*OUTPUT_NODE\n0, 9\n*END\n");
+  write("deck.k", std::string(steel_cube_cards) +
+                      "~CONVERT_FROM_MMTONS\n*NODE\n9, 0, 0, 2000\n~END_CONVERT\n"
+                      "*UNIT_SYSTEM\nSI\n*OUTPUT\n1.0e-5, 1.0e-5, 1.0\n*OUTPUT_NODE\n0, 9\n*END\n");
   const RunResult r = run({"i=deck.k", "o=out"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const auto rows = kestova_run::number_rows(read(folder_ / "out" / "node.out"));

@@ -23,13 +23,15 @@ class PlacementRun : public KestovaRun {
 };
 
 TEST_F(PlacementRun, AnIncludePlacedTwiceRunsAsTheMeshWrittenTwice) {
-  for (const char* deck : {"placed_block.inc", "placed_twice.k", "written_twice.k"}) copy_deck(deck, "model");
+  for (const char* deck : {"placed_block.inc", "placed_twice.k", "written_twice.k"})
+    copy_deck(deck, "model");
   for (const char* history : {"node.out", "energy.out"}) {
     SCOPED_TRACE(history);
     const auto placed = rows_of("placed_twice.k", history);
     const auto by_hand = rows_of("written_twice.k", history);
     ASSERT_GT(placed.size(), 10u) << "the histories have rows over the run";
-    EXPECT_EQ(placed, by_hand) << "the nodes of each include sit where its transformation puts them";
+    EXPECT_EQ(placed, by_hand)
+        << "the nodes of each include sit where its transformation puts them";
   }
   // The second copy is the first turned by 90 degrees about z: node 112 at
   // (-y, x) of node 12, moving at (-vy, vx) (time, ID, x, y, z, dx, dy, dz,
