@@ -284,7 +284,10 @@ void track_smallest_time_steps(int32_t element, int32_t family, double step) {
 }
 
 std::string smallest_time_step_line(int32_t id, double step) {
-  return "  " + pad_right(std::to_string(id), 8) + "    " + exponent_field(step, 12, 4) + "    ";
+  // An ID of more than eight digits widens its line rather than losing digits.
+  std::string text = std::to_string(id);
+  if (text.size() < 8) text.resize(8, ' ');
+  return "  " + text + "    " + exponent_field(step, 12, 4) + "    ";
 }
 
 void smallest_time_steps_report() {

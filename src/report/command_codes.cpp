@@ -437,8 +437,10 @@ std::string joined_family_name(const Candidate& candidate, const SubtypeWord& wo
 }  // namespace
 
 std::string reported_name(int32_t code) {
+  // A code printed without a name in the table is named by its keyword:
+  // "Error in command *" alone names nothing.
   for (const CodeName& entry : printed_names) {
-    if (entry.code == code) return std::string(entry.name);
+    if (entry.code == code && !entry.name.empty()) return std::string(entry.name);
   }
   if (code >= 1 && code < 1000) {
     for (const Candidate& candidate : candidates) {

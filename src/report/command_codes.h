@@ -63,12 +63,12 @@ inline constexpr int32_t command_specimen = 155;
 // *OUTPUT_SECTION and *ORLU_TEMBA share the number 157 in the deck's code
 // table, with different card layouts. *OUTPUT_SECTION keeps 157 (the section
 // output set-up reads it); *ORLU_TEMBA is stored under this free slot so the
-// two never mix their entries. Error reports print no keyword name for
-// either, as they always have.
+// two never mix their entries. Error reports name each by its keyword.
 inline constexpr int32_t code_orlu_temba = 158;
 
 // The keyword name printed in error reports for a command, family or pseudo
-// code; empty when the code prints no name.
+// code: the table's name where it gives one, else the keyword the code is
+// read from; empty for a code no keyword has.
 std::string reported_name(int32_t code);
 
 // The keyword word a plain command code is read from ("COMPONENT" for the

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,7 @@ inline double first_time_below(const std::map<double, double>& history, double l
 struct RunResult {
   int exit_code = -1;
   std::string output;
+  long peak_kb = 0;  // the run's peak resident memory
 };
 
 class KestovaRun : public testing::Test {
@@ -93,8 +95,10 @@ class KestovaRun : public testing::Test {
       _exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
     RunResult result;
+    result.peak_kb = usage.ru_maxrss;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.output = read(out);
     fs::remove(out);
