@@ -126,6 +126,28 @@ double element_critical_step(double h, double shear, double bulk, double density
   return std::sqrt(1.0 + 0.9 * beta) / c * h;
 }
 
+double element_step_of(double h, const double* w, int32_t material, double beta) {
+  const double density = ra[ip_mat_parm + int64_t{mat_parm_width} * (material - 1)];
+  double step = element_critical_step(h, w[0], w[1], density, beta);
+  // Viscous terms of the material (words 3, 4) and of stiffness damping
+  // (words 5, 6), each with its own relaxation factor.
+  if (w[2] != 0.0 || w[4] != 0.0) {
+    const double xi = ((1.0 - w[3]) * w[2] + (1.0 - w[5]) * w[4]) / h;
+    step *= std::sqrt(xi * xi + 1.0) - xi;
+  }
+  return step;
+}
+
+double element_stable_step(int32_t element, int32_t family) {
+  const FamilySegments& s = family_segments[family];
+  const int64_t k = element - 1;
+  if (ia[*s.fail + k] == 1) return 1e20;
+  const int32_t material = ia[ip_part_matid + ia[*s.pid + k] - 1];
+  if (ia[ip_mat_type + material - 1] == rigid_material_type) return 1e20;
+  const double beta = sms_active != 0 ? static_cast<double>(sa[*s.sms + k]) : 0.0;
+  return element_step_of(ra[*s.esize + k], ra + *s.stiffness + 6 * k, material, beta);
+}
+
 double mass_scaling_weight(int32_t family, int32_t k) {
   switch (family) {
     case 1: return 0.25;
@@ -171,16 +193,7 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
     if (fail[k] == 1) continue;
     const int32_t material = ia[ip_part_matid + pid[k] - 1];
     if (ia[ip_mat_type + material - 1] == rigid_material_type) continue;
-    const double* w = stiffness + 6 * int64_t{k};
-    const double density = ra[ip_mat_parm + int64_t{mat_parm_width} * (material - 1)];
-    double step = element_critical_step(esize[k], w[0], w[1], density, beta != nullptr ? beta[k] : 0.0);
-    // Viscous terms of the material (words 3, 4) and of stiffness damping
-    // (words 5, 6), each with its own relaxation factor.
-    if (w[2] != 0.0 || w[4] != 0.0) {
-      const double xi = ((1.0 - w[3]) * w[2] + (1.0 - w[5]) * w[4]) / esize[k];
-      step *= std::sqrt(xi * xi + 1.0) - xi;
-    }
-    raw[k] = step;
+    raw[k] = element_step_of(esize[k], stiffness + 6 * int64_t{k}, material, beta != nullptr ? beta[k] : 0.0);
   }
 
   // The rest in element order: the running thermal limit, the smallest-step
