@@ -130,6 +130,30 @@ void element_family_sizes(const double* face_area, const double* volume, const i
   }
 }
 
+double element_size_of(int32_t element, int32_t family) {
+  const int64_t k = element - 1;
+  if (family == 6) return ra[*family_segments[6].esize + k];
+  for (const ElementSizeFamily& f : element_size_families) {
+    if (f.code != family) continue;
+    const FamilySegments& s = family_segments[family];
+    double size = 0.0;
+    element_family_sizes(ra + ip_face_area, ra + *s.volume + k * f.points, ia + *s.face + k * f.faces, &size,
+                         ra + *element_kernels::phase_segments[family].size_sf + k * f.size_data, family,
+                         f.points, f.faces, 1, f.factor, f.size_data);
+    if (family == 2 || family == 4) {
+      const int32_t* node = ia + *s.node + k * nodes_per_element[family];
+      double x[8][3];
+      for (int a = 0; a < 8; ++a)
+        for (int i = 0; i < 3; ++i) x[a][i] = ra[ip_node_coord + 3 * int64_t{node[a] - 1} + i];
+      double area = 0.0;
+      for (int j = 0; j < 6; ++j) area = std::max(area, ra[ip_face_area + ia[*s.face + 6 * k + j] - 1]);
+      size *= hexahedron_distortion_factor(x, area);
+    }
+    return size;
+  }
+  return 0.0;
+}
+
 void update_element_sizes() {
   timer_start(timer_time_step);
   if (analysis_type == forming_analysis && sim_time != 0.0 && rhythm_step_count % 3 != 0) return;

@@ -44,6 +44,11 @@ void limit_distorted_hexahedra(int32_t family, bool refresh);
 // The kept factors, per family code (used for 2 and 4).
 inline std::vector<double> hexahedron_distortion_factors[10];
 
+// The size of one element (1-based) by the rule from its current face areas
+// and point volumes, for a caller that needs it before the sizes of the
+// step are refreshed; the cubic hexahedra give their kernel's size.
+double element_size_of(int32_t element, int32_t family);
+
 // The size rule over one family's elements, from its segments.
 void element_family_sizes(const double* face_area, const double* volume, const int32_t* faces,
                           double* esize, const double* size_sf, int32_t family, int32_t points,

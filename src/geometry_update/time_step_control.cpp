@@ -10,6 +10,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "nodes/nodal_state.h"
+#include "geometry_update/element_sizes.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/eroded_elements.h"
 #include "model/parts/part_tables.h"
@@ -145,7 +146,17 @@ double element_stable_step(int32_t element, int32_t family) {
   const int32_t material = ia[ip_part_matid + ia[*s.pid + k] - 1];
   if (ia[ip_mat_type + material - 1] == rigid_material_type) return 1e20;
   const double beta = sms_active != 0 ? static_cast<double>(sa[*s.sms + k]) : 0.0;
-  return element_step_of(ra[*s.esize + k], ra + *s.stiffness + 6 * k, material, beta);
+  // Before the first refresh of the sizes the rule gives the size.
+  const double h = ra[*s.esize + k] > 0.0 ? ra[*s.esize + k] : element_size_of(element, family);
+  const double* w = ra + *s.stiffness + 6 * k;
+  if (w[0] == 0.0 && w[1] == 0.0) {
+    // Before the first stress update: the material's shear and bulk moduli
+    // (parameters 43 and 44).
+    const double* parm = ra + ip_mat_parm + int64_t{mat_parm_width} * (material - 1);
+    const double moduli[6] = {parm[42], parm[43], 0.0, 0.0, 0.0, 0.0};
+    return element_step_of(h, moduli, material, beta);
+  }
+  return element_step_of(h, w, material, beta);
 }
 
 double mass_scaling_weight(int32_t family, int32_t k) {

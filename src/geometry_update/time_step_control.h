@@ -24,8 +24,9 @@ double element_critical_step(double h, double shear, double bulk, double density
 // The step of one element from its size h, its stiffness record w (six
 // words) and its material, with the viscous terms; before the scale factor.
 double element_step_of(double h, const double* w, int32_t material, double beta);
-// The same for element (1-based) of a family from its segments; 1e20 for a
-// failed or rigid element.
+// The same for element (1-based) of a family from its segments, with the
+// size of the rule and the material's moduli while the step has not yet
+// written the element's; 1e20 for a failed or rigid element.
 double element_stable_step(int32_t element, int32_t family);
 
 // Added nodal masses of conventional mass scaling, rebuilt every step.
