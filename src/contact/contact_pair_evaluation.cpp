@@ -104,6 +104,22 @@ double curve_at(int32_t index, double x) {
   return value;
 }
 
+// A point found behind face c at time zero deeper than it can be caught is
+// an initial penetration when it lies within the depth of c's element
+// (its volume over the area of c's parent face); deeper, it lies beyond
+// the body rather than in it.
+void record_initial_penetration(int32_t d, int32_t p, int32_t f, int32_t c, double depth) {
+  const int32_t e = ia[ip_csup_element + 2 * int64_t{c - 1}];
+  const int32_t t = ia[ip_csup_element + 2 * int64_t{c - 1} + 1];
+  if (!is_solid_family(t) || e < 1 || e > element_count[t]) return;
+  double volume = 0.0;
+  const int32_t points = points_per_element[t];
+  for (int32_t k = 0; k < points; ++k) volume += ra[*family_segments[t].volume + int64_t{e - 1} * points + k];
+  const double area = ra[ip_face_area + parent(c) - 1];
+  if (!(area > 0.0) || !(depth < volume / area)) return;
+  initial_contact_penetrations.push_back({d, p, f, c, depth});
+}
+
 void mass_scaling_demand(int32_t face, double step, double weight, int32_t definition) {
   const double limit = min_time_step;
   if (!(step < limit)) return;
@@ -202,6 +218,7 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   ProjectionResult projection;
   project_point_on_face(candidate, point, pene, offset, projection);
   distance = projection.distance;
+  if (projection.uncaught_depth > 0.0 && !shared) record_initial_penetration(d, p, f, c, projection.uncaught_depth);
   float& closest = sa[ip_csup_dmin + 2 * int64_t{p - 1} + 1];
   closest = static_cast<float>(std::min(static_cast<double>(closest), distance));
 

@@ -162,7 +162,10 @@ void contact_step_cpu() {
   for (int32_t part = 1; part <= n_parts; ++part) ra[ip_part_rdata + 100 * int64_t{part - 1} + 59] = 0.0;
 
   update_contact_face_activity();
-  if (sim_time == 0.0) contact_rdat(1, 34) = contact_time_step_bound();
+  if (sim_time == 0.0) {
+    contact_rdat(1, 34) = contact_time_step_bound();
+    initial_contact_penetrations.clear();
+  }
 
   const double moved = contact_node_displacements();
   contact_search_margin -= moved;

@@ -134,4 +134,38 @@ TEST_F(ContactStepRun, ProjectileStartedAMicrometreFromAPlateKeepsItsEnergy) {
   EXPECT_LT(b.largest, 1.1 * b.start);
 }
 
+// Deeper than a contact can catch at the start (the accepted depth is about
+// 0.2 mm here): no force, and a warning in the attention file that counts
+// the points and lists the faces; a caught overlap has none.
+TEST_F(ContactStepRun, InitialPenetrationsDeeperThanCaughtAreReported) {
+  const struct {
+    double overlap;
+    const char* warning;
+    const char* largest;
+  } rows[] = {
+      {1.25e-5, nullptr, nullptr},
+      {2.5e-4, "  contact points deeper than a contact can catch:         288       \n",
+       "  largest initial penetration:                            0.00025000"},
+      {1.5e-3, "  contact points deeper than a contact can catch:         288       \n",
+       "  largest initial penetration:                            0.00150000"},
+  };
+  for (const auto& row : rows) {
+    write("bodies.k", two_cubes(-row.overlap, 0.0, 2.0e-7));
+    const kestova_run::RunResult r = run({"i=bodies.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string att = read(folder_ / "kestova.att");
+    const size_t warning = att.find("Warning: initial penetrations without force in contact 1");
+    if (row.warning == nullptr) {
+      EXPECT_EQ(warning, std::string::npos) << att;
+      continue;
+    }
+    ASSERT_NE(warning, std::string::npos) << att;
+    EXPECT_NE(att.find(row.warning), std::string::npos) << att;
+    EXPECT_NE(att.find(row.largest), std::string::npos) << att;
+    // A face of the lower cube's top (nodes 101 ...) inside one of the upper
+    // cube's bottom (nodes 1001 ...), and the other way round.
+    EXPECT_NE(att.find("       102       107       101        1006      1007      1001"), std::string::npos) << att;
+  }
+}
+
 }  // namespace contact_step_run
