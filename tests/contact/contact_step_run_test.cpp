@@ -66,19 +66,8 @@ std::string two_cubes(double gap, double v, double end) {
 // Column of the energy balance in "energy.out".
 constexpr int balance_column = 25;
 
-class ContactStepRun : public kestova_run::KestovaRun {
+class ContactStepRun : public kestova_run::SingleThreadRun {
  protected:
-  void SetUp() override {
-    KestovaRun::SetUp();
-    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
-    ::setenv("OMP_NUM_THREADS", "1", 1);
-  }
-  void TearDown() override {
-    ::unsetenv("OMP_WAIT_POLICY");
-    ::unsetenv("OMP_NUM_THREADS");
-    KestovaRun::TearDown();
-  }
-
   // Runs the deck; the energy balance of its first row and the mean over its
   // last quarter (every row is a step: the balance of one row scatters with
   // the vibration of the bodies).

@@ -29,18 +29,8 @@ using Failures = std::vector<std::string>;
 
 // Runs the binary on one thread with its waiting threads asleep: the decks
 // are small, and make test runs several tests side by side.
-class ContactVerify : public kestova_run::KestovaRun {
+class ContactVerify : public kestova_run::SingleThreadRun {
  protected:
-  void SetUp() override {
-    kestova_run::KestovaRun::SetUp();
-    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
-    ::setenv("OMP_NUM_THREADS", "1", 1);
-  }
-  void TearDown() override {
-    ::unsetenv("OMP_WAIT_POLICY");
-    ::unsetenv("OMP_NUM_THREADS");
-    kestova_run::KestovaRun::TearDown();
-  }
 
   // The deck of tests/decks/contact_verify/ as text.
   static std::string deck(const std::string& name) {

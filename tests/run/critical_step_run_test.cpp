@@ -16,19 +16,7 @@
 
 namespace critical_step_run {
 
-class CriticalStepRun : public kestova_run::KestovaRun {
- protected:
-  void SetUp() override {
-    KestovaRun::SetUp();
-    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
-    ::setenv("OMP_NUM_THREADS", "1", 1);
-  }
-  void TearDown() override {
-    ::unsetenv("OMP_WAIT_POLICY");
-    ::unsetenv("OMP_NUM_THREADS");
-    KestovaRun::TearDown();
-  }
-};
+using CriticalStepRun = kestova_run::SingleThreadRun;
 
 // Columns of "energy.out".
 constexpr int kinetic_column = 7;

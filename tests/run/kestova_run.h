@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -95,6 +96,22 @@ class KestovaRun : public testing::Test {
   }
 
   fs::path folder_;
+};
+
+// The runs of a test on one thread, waiting threads asleep: for deck tests
+// whose figures are compared as numbers, side by side with other tests.
+class SingleThreadRun : public KestovaRun {
+ protected:
+  void SetUp() override {
+    KestovaRun::SetUp();
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+    ::setenv("OMP_NUM_THREADS", "1", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("OMP_WAIT_POLICY");
+    ::unsetenv("OMP_NUM_THREADS");
+    KestovaRun::TearDown();
+  }
 };
 
 }  // namespace kestova_run
