@@ -10,6 +10,7 @@
 #include "database/history_access.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "geometry_update/element_sizes.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/eroded_elements.h"
 #include "model/mesh/lumping_weights.h"
@@ -129,6 +130,37 @@ double element_critical_step(double h, double shear, double bulk, double density
   return std::sqrt(1.0 + 0.9 * beta) / c * h;
 }
 
+double element_step_of(double h, const double* w, double density, double beta) {
+  double step = element_critical_step(h, w[0], w[1], density, beta);
+  // Viscous terms of the material (words 3, 4) and of stiffness damping
+  // (words 5, 6), each with its own relaxation factor.
+  if (w[2] != 0.0 || w[4] != 0.0) {
+    const double xi = ((1.0 - w[3]) * w[2] + (1.0 - w[5]) * w[4]) / h;
+    step *= std::sqrt(xi * xi + 1.0) - xi;
+  }
+  return step;
+}
+
+double element_stable_step(int32_t element, int32_t family) {
+  const FamilySegments& s = family_segments[family];
+  const int64_t k = element - 1;
+  if (ia[*s.fail + k] == 1) return 1e20;
+  const int32_t material = ia[ip_part_matid + ia[*s.pid + k] - 1];
+  if (ia[ip_mat_type + material - 1] == rigid_material_type) return 1e20;
+  const double beta = sms_active != 0 ? static_cast<double>(sa[*s.sms + k]) : 0.0;
+  // Before the first refresh of the sizes the rule gives the size.
+  const double h = ra[*s.esize + k] > 0.0 ? ra[*s.esize + k] : element_size_of(element, family);
+  const double* w = ra + *s.stiffness + 6 * k;
+  if (w[0] == 0.0 && w[1] == 0.0) {
+    // Before the first stress update: the material's shear and bulk moduli
+    // (parameters 43 and 44).
+    const double* parm = ra + ip_mat_parm + int64_t{mat_parm_width} * (material - 1);
+    const double moduli[6] = {parm[42], parm[43], 0.0, 0.0, 0.0, 0.0};
+    return element_step_of(h, moduli, element_density(element, family), beta);
+  }
+  return element_step_of(h, w, element_density(element, family), beta);
+}
+
 // The nodal mass set-up's lumping weights: added mass goes where the mass is.
 double mass_scaling_weight(int32_t family, int32_t k) {
   return lumping_weights(family)[static_cast<size_t>(k - 1)];
@@ -158,18 +190,10 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
     if (fail[k] == 1) continue;
     const int32_t material = ia[ip_part_matid + pid[k] - 1];
     if (ia[ip_mat_type + material - 1] == rigid_material_type) continue;
-    const double* w = stiffness + 6 * int64_t{k};
     // The field Johnson-Cook keeps its density per element (a function of
     // the position); every other type has it in slot 1.
-    const double density = element_density(k + 1, family);
-    double step = element_critical_step(esize[k], w[0], w[1], density, beta != nullptr ? beta[k] : 0.0);
-    // Viscous terms of the material (words 3, 4) and of stiffness damping
-    // (words 5, 6), each with its own relaxation factor.
-    if (w[2] != 0.0 || w[4] != 0.0) {
-      const double xi = ((1.0 - w[3]) * w[2] + (1.0 - w[5]) * w[4]) / esize[k];
-      step *= std::sqrt(xi * xi + 1.0) - xi;
-    }
-    raw[k] = step;
+    raw[k] = element_step_of(esize[k], stiffness + 6 * int64_t{k}, element_density(k + 1, family),
+                             beta != nullptr ? beta[k] : 0.0);
   }
 
   // The rest in element order: the running thermal limit, the smallest-step

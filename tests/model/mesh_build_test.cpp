@@ -437,7 +437,7 @@ TEST_F(MeshBuild, SolidGroupsStartAtEachNewPart) {
   EXPECT_EQ(entry(2, 2), -5);
 }
 
-// The last size factor of an element: 0.75 when many of its corners belong
+// The last size factor of an element: 0.7 when many of its corners belong
 // to no other element, 0.85 for a hexahedron in a layer one element thick,
 // else 1.
 TEST_F(MeshBuild, FreeElementsGetTheReducedSizeFactor) {
@@ -447,10 +447,10 @@ TEST_F(MeshBuild, FreeElementsGetTheReducedSizeFactor) {
     std::vector<double> factors;
     const char* why;
   } cases[] = {
-      {"*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n", 2, {0.75}, "a lone hexahedron: 8 free corners"},
+      {"*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n", 2, {0.7}, "a lone hexahedron: 8 free corners"},
       {"*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n2,1,5,6,7,8,9,10,11,12\n", 2, {0.85, 0.85},
        "two stacked hexahedra: 4 free corners each, a column one element across"},
-      {"*ELEMENT_LTET\n1,1,1,2,3,5\n", 1, {0.75}, "a lone tetrahedron"},
+      {"*ELEMENT_LTET\n1,1,1,2,3,5\n", 1, {0.7}, "a lone tetrahedron"},
       {"*ELEMENT_LTET\n1,1,1,2,3,5\n2,1,2,3,5,6\n", 1, {1.0, 1.0},
        "two tetrahedra sharing a face: one free corner each"},
   };

@@ -181,4 +181,20 @@ class PassiveKestovaRun : public KestovaRun {
   }
 };
 
+// The runs of a test on one thread, waiting threads asleep: for deck tests
+// whose figures are compared as numbers, side by side with other tests.
+class SingleThreadRun : public KestovaRun {
+ protected:
+  void SetUp() override {
+    KestovaRun::SetUp();
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+    ::setenv("OMP_NUM_THREADS", "1", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("OMP_WAIT_POLICY");
+    ::unsetenv("OMP_NUM_THREADS");
+    KestovaRun::TearDown();
+  }
+};
+
 }  // namespace kestova_run
