@@ -191,6 +191,25 @@ TEST_F(PartOutput, RowsTakeTheStepCentredKineticEnergy) {
   EXPECT_DOUBLE_EQ(kinetic_energy_totals[0], 21.0) << "the springback control keeps the half-step value";
 }
 
+// A fatal stop between the history output and the velocity update still
+// leaves the rows of that history time, with the half-step kinetic energy.
+TEST_F(PartOutput, HeldRowsAreWrittenWhenTheRunStops) {
+  // The child shares the parent's open files, as the solver's exit does.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  one_part(2);
+  unit_hex([](const double*) { return std::array<double, 3>{2.0, -1.0, 0.5}; });
+  EXPECT_EXIT(
+      {
+        write_part_output(1);
+        std::exit(1);
+      },
+      testing::ExitedWithCode(1), "");
+  const std::vector<std::string> energy = lines_of(rows("energy.out"));
+  ASSERT_EQ(energy.size(), 1u);
+  EXPECT_EQ(energy[0].substr(13 + 6 * 13, 13), "  0.21000E+02");
+  EXPECT_EQ(lines_of(rows("part.out")).size(), 2u);
+}
+
 // With stress (3, 0, 0, 1, 0, 0) at every point, p = -1 and Q = 2: elastic
 // energy 8 x 1/8 x (1/2 + 2) = 2.5 (K = G = 1). At time 0 it becomes the
 // reference elastic energy, so the plastic work column is slot 12 alone.
