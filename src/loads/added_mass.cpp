@@ -258,13 +258,15 @@ void update_added_mass(int32_t flag) {
   }
 }
 
-double added_mass_kinetic_energy() {
+double added_mass_kinetic_energy(const double* a, const double* c) {
   double kinetic = 0.0;
   for (int32_t k = 1; k <= add_mass_count; ++k) {
     const double total = spread_total(k);
     for (int32_t p = ia[idata(k) + 3]; p <= ia[idata(k) + 4]; ++p) {
-      const double* v = &ra[ip_node_velo + 3 * int64_t{ia[ip_addmass_list + p - 1] - 1}];
-      kinetic += 0.5 * added_share(k, p, total) * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      const int64_t at = 3 * int64_t{ia[ip_addmass_list + p - 1] - 1};
+      const double* v = a != nullptr ? a + at : &ra[ip_node_velo + at];
+      const double* w = c != nullptr ? c + at : v;
+      kinetic += 0.5 * added_share(k, p, total) * (v[0] * w[0] + v[1] * w[1] + v[2] * w[2]);
     }
   }
   return kinetic;

@@ -31,7 +31,9 @@ void update_added_mass(int32_t flag);
 // Kinetic energy of the added mass of every command at the nodes' current
 // velocities, the mass taken as the commands give it now (the energy that
 // "energy.out" books beside the nodal kinetic energy); 0 without commands.
-double added_mass_kinetic_energy();
+// Given two velocity fields a and c (three values per node), the energy
+// pairs them instead: 1/2 m a.c.
+double added_mass_kinetic_energy(const double* a, const double* c);
 
 // One "add_mass.out" row per command from the sums of the last add.
 void write_added_mass_row(int32_t id, double mass, const double moment[3], const double momentum[3],

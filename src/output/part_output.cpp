@@ -1,8 +1,10 @@
 #include "output/part_output.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,27 @@ const double* node_position(int32_t n) { return &ra[ip_node_coord + 3 * (static_
 double single(double value) { return static_cast<double>(static_cast<float>(value)); }
 double square(double value) { return value * value; }
 
+// The velocities v(t - dt_old/2) of the history output, kept until the
+// velocity update of the step, and the velocities the kinetic energies pair
+// them with then: v(t - dt_old/2) + dt_old a(t), the velocity a step as long
+// as the last one would give (v(t + dt/2) itself while the step size holds).
+std::vector<double> staged_velocity;
+std::vector<double> centred_velocity;
+// The velocities entering the velocity update (after the springback reset,
+// the prescribed and rigid motions): the update's own change is measured
+// from them.
+std::vector<double> entering_velocity;
+
+// Half the product of node n's velocity v(t - dt_old/2) with its change to
+// the paired velocity: added to 1/2 |v(t - dt_old/2)|^2 it gives the
+// step-centred 1/2 v(t - dt_old/2).v(t + dt_old/2).
+double half_change_product(int32_t n) {
+  const size_t at = 3 * (static_cast<size_t>(n) - 1);
+  const double* a = &staged_velocity[at];
+  const double* c = &centred_velocity[at];
+  return 0.5 * (a[0] * (c[0] - a[0]) + a[1] * (c[1] - a[1]) + a[2] * (c[2] - a[2]));
+}
+
 // Slots rebuilt from scratch by every call.
 void clear_part_sums() {
   for (int32_t p = 1; p <= n_parts; ++p) {
@@ -123,11 +146,16 @@ void add_cluster_energy(int32_t p, const int32_t* nodes, int32_t count, const do
 // Mass, kinetic energies and momenta with the selective mass matrix: each
 // live element's coupling block gives the kinetic energy of the added mass.
 // Angular momentum, inertia, spin and the eroded columns are not formed.
-void matrix_mass_sums() {
+// With `centre` set (after the velocity update) only the kinetic energies
+// move: each adds 1/2 a.M.(c - a), a the staged and c the centred
+// velocities, so that it becomes the step-centred 1/2 a.M.c.
+void matrix_mass_sums(bool centre) {
   static std::vector<float> block(sms_block_size * sms_block_size);
   std::vector<double> added(sms_block_size * sms_block_size);
   int32_t nodes[max_element_nodes];
   double m[max_element_nodes], s[max_element_nodes];
+  double change[max_element_nodes][3];
+  const auto earlier = [](int32_t n) { return &staged_velocity[3 * (static_cast<size_t>(n) - 1)]; };
   for (int32_t f = 1; f <= 9; ++f) {
     const int32_t n = nodes_per_element[f];
     for (int32_t e = 1; e <= element_count[f]; ++e) {
@@ -150,6 +178,22 @@ void matrix_mass_sums() {
           if (j != k) added[n * j + k] = added[n * k + j] = 0.0;
       }
       double* r = &slot(p, 1) - 1;
+      if (centre) {
+        for (int32_t j = 0; j < n; ++j) {
+          const double* a = earlier(nodes[j]);
+          const double* c = &centred_velocity[3 * (static_cast<size_t>(nodes[j]) - 1)];
+          for (int32_t d = 0; d < 3; ++d) change[j][d] = c[d] - a[d];
+        }
+        for (int32_t l = 0; l < n; ++l) {
+          const double* a = earlier(nodes[l]);
+          double w[3] = {0.0, 0.0, 0.0};
+          for (int32_t j = 0; j < n; ++j)
+            for (int32_t d = 0; d < 3; ++d) w[d] += added[n * j + l] * change[j][d];
+          r[14] += 0.5 * (a[0] * w[0] + a[1] * w[1] + a[2] * w[2]);
+          r[13] += m[l] * half_change_product(nodes[l]);
+        }
+        continue;
+      }
       for (int32_t l = 0; l < n; ++l) {
         const double* v = node_velocity(nodes[l]);
         const double* x = node_position(nodes[l]);
@@ -177,6 +221,12 @@ void matrix_mass_sums() {
     element_nodal_masses(e, shell, m, s);
     double* r = &slot(element_part(e, shell), 1) - 1;
     for (int32_t l = 0; l < shell_nodes; ++l) {
+      if (centre) {
+        const double h = half_change_product(nodes[l]);
+        r[13] += m[l] * h;
+        r[14] += s[l] * h;
+        continue;
+      }
       const double* v = node_velocity(nodes[l]);
       const double* x = node_position(nodes[l]);
       const double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
@@ -190,8 +240,9 @@ void matrix_mass_sums() {
         r[20 + d] += (m[l] + s[l]) * x[d];
       }
     }
-    r[23] += ELEMENT_VOLUME(&e, &shell);
+    if (!centre) r[23] += ELEMENT_VOLUME(&e, &shell);
   }
+  if (centre) return;
   for (int32_t p = 1; p <= n_parts; ++p) {
     double* r = &slot(p, 1) - 1;
     if (r[10] == 0.0) continue;
@@ -203,10 +254,11 @@ void matrix_mass_sums() {
   }
 }
 
-// Mass, kinetic energies, momenta and inertia sums of the solid and shell
-// elements with lumped masses; failed elements go to the eroded columns.
-void lumped_mass_sums() {
-  eroded_mass_total = 0.0;
+// Visits the elements the lumped-mass sums take, solids in family and index
+// order, then the shells: visit(e, f, p, nodes, count, m, s, failed). A
+// failed solid is left out when its nodes split off (perode_active).
+template <class Visit>
+void visit_lumped_elements(Visit visit) {
   int32_t nodes[max_element_nodes];
   double m[max_element_nodes], s[max_element_nodes];
   for (int32_t f = 1; f <= 9; ++f) {
@@ -215,29 +267,57 @@ void lumped_mass_sums() {
       ELEMENT_NODES(&e, &f, nodes);
       element_nodal_masses(e, f, m, s);
       const int32_t p = element_part(e, f);
-      if (element_fail_get(e, f) == 1) {
-        if (perode_active != 0) continue;
-        for (int32_t i = 0; i < count; ++i) {
-          const double* v = node_velocity(nodes[i]);
-          slot(p, 19) += 0.5 * m[i] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-          for (int32_t d = 0; d < 3; ++d) slot(p, 80 + d) += m[i] * v[d];
-          eroded_mass_total += m[i];
-        }
-        continue;
-      }
-      if (sms_cluster_count != 0) add_cluster_energy(p, nodes, count, m, s);
-      add_element(p, nodes, count, m, s);
-      slot(p, 23) += ELEMENT_VOLUME(&e, &f);
+      const bool failed = element_fail_get(e, f) == 1;
+      if (failed && perode_active != 0) continue;
+      visit(e, f, p, nodes, count, m, s, failed);
     }
   }
   int32_t shell = family_shell;
   for (int32_t e = 1; e <= n_shells; ++e) {
     ELEMENT_NODES(&e, &shell, nodes);
     element_nodal_masses(e, shell, m, s);
-    const int32_t p = element_part(e, shell);
-    add_element(p, nodes, shell_nodes, m, s);
-    slot(p, 23) += ELEMENT_VOLUME(&e, &shell);
+    visit(e, shell, element_part(e, shell), nodes, shell_nodes, m, s, false);
   }
+}
+
+// Mass, kinetic energies, momenta and inertia sums of the solid and shell
+// elements with lumped masses; failed elements go to the eroded columns.
+void lumped_mass_sums() {
+  eroded_mass_total = 0.0;
+  visit_lumped_elements([](int32_t e, int32_t f, int32_t p, const int32_t* nodes, int32_t count, const double* m,
+                           const double* s, bool failed) {
+    if (failed) {
+      for (int32_t i = 0; i < count; ++i) {
+        const double* v = node_velocity(nodes[i]);
+        slot(p, 19) += 0.5 * m[i] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (int32_t d = 0; d < 3; ++d) slot(p, 80 + d) += m[i] * v[d];
+        eroded_mass_total += m[i];
+      }
+      return;
+    }
+    if (f != family_shell && sms_cluster_count != 0) add_cluster_energy(p, nodes, count, m, s);
+    add_element(p, nodes, count, m, s);
+    slot(p, 23) += ELEMENT_VOLUME(&e, &f);
+  });
+}
+
+// The lumped-mass kinetic energies (slots 13, 14 and 19) moved to the step
+// centre once v(t + dt/2) is known. The cluster term keeps its value of the
+// history output.
+void centre_lumped_kinetic_sums() {
+  visit_lumped_elements([](int32_t, int32_t, int32_t p, const int32_t* nodes, int32_t count, const double* m,
+                           const double* s, bool failed) {
+    double* r = &slot(p, 1) - 1;
+    for (int32_t i = 0; i < count; ++i) {
+      const double h = half_change_product(nodes[i]);
+      if (failed) {
+        r[19] += m[i] * h;
+      } else {
+        r[13] += m[i] * h;
+        r[14] += s[i] * h;
+      }
+    }
+  });
 }
 
 // Velocity and centre of gravity of each part, then its spin from the
@@ -282,8 +362,11 @@ void write_line(int32_t unit, const std::string& line) {
 }
 
 // One "part.out" row: time, part ID, 27 reals, element ID.
-std::string part_row(int32_t id, const double (&values)[27], int64_t element) {
-  std::string row = exponent_field(sim_time, 13, 6) + pad_left(integer_text(id, 10), 10);
+using PartRowValues = std::array<double, 27>;
+using EnergyRowValues = std::array<double, 25>;
+
+std::string part_row(double time, int32_t id, const PartRowValues& values, int64_t element) {
+  std::string row = exponent_field(time, 13, 6) + pad_left(integer_text(id, 10), 10);
   for (double v : values) row += real_column(v);
   return row + pad_left(integer_text(element, 10), 10);
 }
@@ -321,20 +404,21 @@ void add_to_totals(PartTotals& t, const double* r) {
   }
 }
 
-std::string part_record_row(int32_t p, double min_step) {
+// Columns of a part's row; the kinetic energies are columns 5 to 7.
+PartRowValues part_record_values(int32_t p, double min_step) {
   const double* r = &slot(p, 1) - 1;
   const float quotient = static_cast<float>(r[11] / std::max(r[10], 1e-20));
-  double values[27] = {r[23], r[10], r[11], static_cast<double>(quotient * 100.0f),
-                       single(r[13]), single(r[14]), single(r[19]), single(r[24]),
-                       single(r[12] - r[24] + r[47] + r[48]), single(r[42]),
-                       single(r[15]), single(r[16]), single(r[17]),
-                       single(r[25]), single(r[26]), single(r[27]),
-                       single(r[80]), single(r[81]), single(r[82]),
-                       r[20], r[21], r[22], r[37], r[38], r[39], r[40], min_step};
-  return part_row(ia[ip_part_i2u + p - 1], values, element_id_of(r[51]));
+  return {r[23], r[10], r[11], static_cast<double>(quotient * 100.0f),
+          single(r[13]), single(r[14]), single(r[19]), single(r[24]),
+          single(r[12] - r[24] + r[47] + r[48]), single(r[42]),
+          single(r[15]), single(r[16]), single(r[17]),
+          single(r[25]), single(r[26]), single(r[27]),
+          single(r[80]), single(r[81]), single(r[82]),
+          r[20], r[21], r[22], r[37], r[38], r[39], r[40], min_step};
 }
 
-std::string total_row(const PartTotals& t, double lmax, double dmin, int64_t eid) {
+// Columns of the TOTAL row; the kinetic energies are columns 5 to 7.
+PartRowValues total_values(const PartTotals& t, double lmax, double dmin, int64_t eid) {
   const ModelEnergyTerms& g = energy_terms;
   const double mass = t.mass + g.added_mass_total;
   double velocity[3], centre[3];
@@ -346,15 +430,13 @@ std::string total_row(const PartTotals& t, double lmax, double dmin, int64_t eid
       centre[d] /= mass + t.added;
     }
   }
-  const double values[27] = {
-      t.volume, mass, t.added, single(100.0 * t.added / std::max(mass, 1e-20)),
-      t.kinetic, t.nonphysical, single(t.eroded + g.added_mass_kinetic_energy), single(t.elastic),
-      g.rebar_plastic_work + std::max(0.0, t.internal - t.elastic + t.elastic_start + t.chemical_work),
-      t.thermal, single(velocity[0]), single(velocity[1]), single(velocity[2]),
-      single(t.momentum[0]), single(t.momentum[1]), single(t.momentum[2]),
-      single(t.eroded_momentum[0]), single(t.eroded_momentum[1]), single(t.eroded_momentum[2]),
-      centre[0], centre[1], centre[2], 0.0, 0.0, 0.0, lmax, eid == 0 ? 0.0 : dmin};
-  return part_row(0, values, eid);
+  return {t.volume, mass, t.added, single(100.0 * t.added / std::max(mass, 1e-20)),
+          t.kinetic, t.nonphysical, single(t.eroded + g.added_mass_kinetic_energy), single(t.elastic),
+          g.rebar_plastic_work + std::max(0.0, t.internal - t.elastic + t.elastic_start + t.chemical_work),
+          t.thermal, single(velocity[0]), single(velocity[1]), single(velocity[2]),
+          single(t.momentum[0]), single(t.momentum[1]), single(t.momentum[2]),
+          single(t.eroded_momentum[0]), single(t.eroded_momentum[1]), single(t.eroded_momentum[2]),
+          centre[0], centre[1], centre[2], 0.0, 0.0, 0.0, lmax, eid == 0 ? 0.0 : dmin};
 }
 
 // Sums over the *SMS_LINEAR entries of the blend work of the last step
@@ -367,11 +449,20 @@ void linear_mass_scaling_energies(double& blend, double& relaxation) {
   }
 }
 
-std::string energy_row(const PartTotals& t, double balance) {
+// The kinetic columns of the "energy.out" row (7, 8 and 10) from the part
+// totals; the TOTAL row of "part.out" takes the same sums.
+void set_kinetic_energy_columns(EnergyRowValues& values, const PartTotals& t, double blend) {
+  const ModelEnergyTerms& g = energy_terms;
+  values[6] = g.spring_kinetic_energy + t.kinetic - g.rigid_body_kinetic_energy;
+  values[7] = t.nonphysical + blend;
+  values[9] = t.eroded + g.added_mass_kinetic_energy;
+}
+
+EnergyRowValues energy_values(const PartTotals& t, double balance) {
   const ModelEnergyTerms& g = energy_terms;
   double blend = 0.0, relaxation = 0.0;
   linear_mass_scaling_energies(blend, relaxation);
-  const double values[25] = {
+  EnergyRowValues values = {
       g.spring_elastic_energy + t.elastic + g.glue_elastic_energy + g.spot_weld_elastic_energy -
           g.sph_viscosity_energy,
       t.internal - t.elastic + t.chemical_work + t.elastic_start + g.rebar_plastic_work,
@@ -379,10 +470,10 @@ std::string energy_row(const PartTotals& t, double balance) {
       single(t.chemical),
       g.fracture_energy + g.glue_fracture_energy,
       g.rigid_body_kinetic_energy,
-      g.spring_kinetic_energy + t.kinetic - g.rigid_body_kinetic_energy,
-      t.nonphysical + blend,
+      0.0,            // kinetic columns: set_kinetic_energy_columns
+      0.0,
       0.0,            // artificial contact mass: none in this build
-      t.eroded + g.added_mass_kinetic_energy,
+      0.0,
       external_work,
       g.thermal_work + total_heat_input + prescribed_heat_total,  // heat loads and prescribed temperatures
       relaxation + damping_energy,
@@ -398,7 +489,12 @@ std::string energy_row(const PartTotals& t, double balance) {
       g.joint_dissipated_energy,
       g.spr_connector_energy + g.spot_weld_dissipated_energy,
       balance};
-  std::string row = exponent_field(sim_time, 13, 6);
+  set_kinetic_energy_columns(values, t, blend);
+  return values;
+}
+
+std::string energy_row(double time, const EnergyRowValues& values) {
+  std::string row = exponent_field(time, 13, 6);
   for (double v : values) row += real_column(v);
   return row;
 }
@@ -451,6 +547,58 @@ void pressure_and_q(const double s[6], double& p, double& q) {
       4.0;
 }
 
+// Rows of a history output, held until the velocity update of the step has
+// formed v(t + dt/2) for their kinetic energies. Every other column is taken
+// at the history output.
+struct StagedRows {
+  bool staged = false;
+  double time = 0.0;
+  std::vector<int32_t> parts;  // the parts counted, in order
+  std::vector<int32_t> ids;
+  std::vector<int64_t> elements;
+  std::vector<PartRowValues> part_values;
+  PartRowValues total{};
+  int64_t total_element = 0;
+  EnergyRowValues energy{};
+  PartTotals totals;
+  double blend = 0.0;
+  double last_step = 0.0;  // the step that ended at `time`
+};
+StagedRows staged_rows;
+
+// Writes the staged rows as they stand.
+void write_staged_rows() {
+  StagedRows& st = staged_rows;
+  if (!st.staged) return;
+  st.staged = false;
+  for (size_t k = 0; k < st.parts.size(); ++k)
+    write_line(part_out_unit, part_row(st.time, st.ids[k], st.part_values[k], st.elements[k]));
+  write_line(part_out_unit, part_row(st.time, 0, st.total, st.total_element));
+  write_line(energy_out_unit, energy_row(st.time, st.energy));
+}
+
+// A run stopped by a fatal error between the history output and the velocity
+// update keeps the rows of its last history time, with the kinetic energies
+// of the history output.
+void write_staged_rows_at_exit() { write_staged_rows(); }
+
+// Holds this call's rows (write_flag 1) and the velocities v(t - dt/2).
+void stage_rows() {
+  static bool exit_writer_registered = false;
+  if (!exit_writer_registered) exit_writer_registered = std::atexit(write_staged_rows_at_exit) == 0;
+  StagedRows& st = staged_rows;
+  st.staged = true;
+  st.time = sim_time;
+  st.last_step = time_step;
+  st.parts.clear();
+  st.ids.clear();
+  st.elements.clear();
+  st.part_values.clear();
+  const double* v = ra + ip_node_velo;
+  staged_velocity.assign(v, v + 3 * static_cast<int64_t>(n_nodes));
+  entering_velocity.clear();
+}
+
 }  // namespace
 
 void write_part_output(int32_t write_flag) {
@@ -463,9 +611,11 @@ void write_part_output(int32_t write_flag) {
 
 void compute_part_energies(int32_t write_flag) {
   refuse_missing_part_sum_features();
+  // Rows still held from an earlier call are never dropped.
+  write_staged_rows();
   // The *ADD_MASS mass moves with its nodes: its kinetic energy balances
   // the work the loads do on it.
-  energy_terms.added_mass_kinetic_energy = added_mass_kinetic_energy();
+  energy_terms.added_mass_kinetic_energy = added_mass_kinetic_energy(nullptr, nullptr);
   clear_part_sums();
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t e = 1; e <= element_count[f]; ++e) {
@@ -473,12 +623,14 @@ void compute_part_energies(int32_t write_flag) {
     }
   }
   if (sms_active == 1) {
-    matrix_mass_sums();
+    matrix_mass_sums(false);
   } else {
     lumped_mass_sums();
     finish_part_kinematics();
   }
 
+  StagedRows& st = staged_rows;
+  if (write_flag == 1) stage_rows();
   PartTotals totals;
   double dmin = 1e20, lmax = 0.0;
   int64_t eid = 0;
@@ -492,7 +644,10 @@ void compute_part_energies(int32_t write_flag) {
     double step = r[52];
     if (write_flag == 1) {
       step = r[51] != 0.0 ? r[52] : 0.0;
-      write_line(part_out_unit, part_record_row(p, step));
+      st.parts.push_back(p);
+      st.ids.push_back(ia[ip_part_i2u + p - 1]);
+      st.elements.push_back(element_id_of(r[51]));
+      st.part_values.push_back(part_record_values(p, step));
       if (r[51] == 0.0) r[52] = 0.0;
     }
     lmax = std::max(lmax, r[40]);
@@ -503,12 +658,82 @@ void compute_part_energies(int32_t write_flag) {
     r[40] = r[41] = 0.0;
   }
   internal_energy_total = totals.internal;
-  if (write_flag == 1) write_line(part_out_unit, total_row(totals, lmax, dmin, eid));
 
+  // The springback damping reads these every step before the velocity
+  // update: they stay the values of v(t - dt/2).
   const double rigid = energy_terms.rigid_body_kinetic_energy;
   kinetic_energy_totals[0] = totals.kinetic + totals.nonphysical - rigid;
   kinetic_energy_totals[1] = totals.kinetic - rigid;
-  if (write_flag == 1) write_line(energy_out_unit, energy_row(totals, energy_balance(totals)));
+  if (write_flag != 1) return;
+  st.total = total_values(totals, lmax, dmin, eid);
+  st.total_element = eid;
+  st.energy = energy_values(totals, energy_balance(totals));
+  st.totals = totals;
+  double relaxation = 0.0;
+  linear_mass_scaling_energies(st.blend, relaxation);
+}
+
+void hold_velocities_before_update() {
+  if (!staged_rows.staged) return;
+  const double* v = ra + ip_node_velo;
+  entering_velocity.assign(v, v + 3 * static_cast<int64_t>(n_nodes));
+}
+
+void finish_part_output() {
+  StagedRows& st = staged_rows;
+  if (!st.staged) return;
+  // Nodes added since the history output have no earlier velocity: the
+  // rows keep the kinetic energies of the history output.
+  if (staged_velocity.size() != 3 * static_cast<size_t>(n_nodes)) {
+    write_staged_rows();
+    return;
+  }
+  // Each kinetic energy becomes the step-centred 1/2 m a.c, with a =
+  // v(t - dt_old/2) and c = a + dt_old (v(t + dt/2) - w) / h: w the velocity
+  // entering the update and h its interval, so (v(t + dt/2) - w) / h is the
+  // acceleration at t. That is 1/2 m |a|^2 plus half the work of the force
+  // at t over the last step. With it the central-difference step conserves
+  // kinetic plus internal energy minus work (exactly for a linear system
+  // under a steady step, and at a row where the step size changes), where
+  // the kinetic energy of one half step swings against the internal energy
+  // of the whole step. The first row (dt_old about 0) takes the initial
+  // velocities alone; a velocity reset before the update (the start of a
+  // springback relaxation) shows in the next row, as it did.
+  const double h = velocity_time_step;
+  const double ratio = h > 0.0 ? st.last_step / h : 0.0;
+  const double* later = ra + ip_node_velo;
+  centred_velocity.resize(staged_velocity.size());
+  const int64_t values = static_cast<int64_t>(staged_velocity.size());
+  const double* a = staged_velocity.data();
+  const double* w = entering_velocity.size() == staged_velocity.size() ? entering_velocity.data() : a;
+  double* c = centred_velocity.data();
+#pragma omp parallel for schedule(static) if (values > 3 * int64_t{nodal_parallel_threshold})
+  for (int64_t i = 0; i < values; ++i) c[i] = a[i] + ratio * (later[i] - w[i]);
+  if (sms_active == 1) {
+    matrix_mass_sums(true);
+  } else {
+    centre_lumped_kinetic_sums();
+  }
+  ModelEnergyTerms& g = energy_terms;
+  PartTotals& t = st.totals;
+  const double before = t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy;
+  g.added_mass_kinetic_energy = added_mass_kinetic_energy(a, c);
+  t.kinetic = t.nonphysical = t.eroded = 0.0;
+  for (size_t k = 0; k < st.parts.size(); ++k) {
+    const double* r = &slot(st.parts[k], 1) - 1;
+    t.kinetic += r[13];
+    t.nonphysical += r[14];
+    t.eroded += r[19];
+    st.part_values[k][4] = single(r[13]);
+    st.part_values[k][5] = single(r[14]);
+    st.part_values[k][6] = single(r[19]);
+  }
+  st.total[4] = t.kinetic;
+  st.total[5] = t.nonphysical;
+  st.total[6] = single(t.eroded + g.added_mass_kinetic_energy);
+  set_kinetic_energy_columns(st.energy, t, st.blend);
+  st.energy[24] += t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy - before;
+  write_staged_rows();
 }
 
 double element_elastic_energy(int32_t element, int32_t family) {

@@ -34,6 +34,7 @@
 #include "nodes/nodal_velocities.h"
 #include "output/history_output.h"
 #include "output/output_units.h"
+#include "output/part_output.h"
 #include "output/result_output.h"
 #include "output/hardening_fit.h"
 #include "particles/particle_counts.h"
@@ -309,12 +310,18 @@ void nodal_integration() {
   prescribed_motion_step(2);
   call("springback_relaxation_step");
   springback_relaxation_step();
+  call("hold_velocities_before_update");
+  hold_velocities_before_update();
   call("update_nodal_velocities");
   update_nodal_velocities();
   call("update_coordinate_systems(2)");
   update_coordinate_systems(2);
   call("merge_step(1)");
   stand_in::merge_step(1);
+  // The rows of this step's history output, with the velocities at t + dt/2
+  // final (tied nodes included) and before any node splits.
+  call("finish_part_output");
+  finish_part_output();
   call("periodic_geometry_update");
   periodic_geometry_update();
 }

@@ -68,11 +68,11 @@ constexpr int balance_column = 25;
 
 class ContactStepRun : public kestova_run::SingleThreadRun {
  protected:
-  // Runs the deck; the energy balance of its first row and the mean over its
-  // last quarter (every row is a step: the balance of one row scatters with
-  // the vibration of the bodies).
+  // Runs the deck; the energy balance of its first row, of its tenth row
+  // and the mean over its last quarter (every row is a step), and the
+  // largest balance of any row.
   struct Balance {
-    double start = 0.0, end = 0.0, largest = 0.0;
+    double start = 0.0, tenth = 0.0, end = 0.0, largest = 0.0;
   };
   Balance run_balance(const std::string& text) {
     write("bodies.k", text);
@@ -85,6 +85,7 @@ class ContactStepRun : public kestova_run::SingleThreadRun {
       return b;
     }
     b.start = rows.front()[balance_column];
+    b.tenth = rows[9][balance_column];
     const size_t from = rows.size() * 3 / 4;
     for (size_t k = from; k < rows.size(); ++k) b.end += rows[k][balance_column] / static_cast<double>(rows.size() - from);
     for (const auto& row : rows) b.largest = std::max(b.largest, row[balance_column]);
@@ -98,17 +99,23 @@ TEST_F(ContactStepRun, CubesMeetingAt5MetresASecondKeepTheirEnergy) {
   // 10 um apart: they meet after about 2 us and part after 6 us.
   const Balance b = run_balance(two_cubes(1.0e-5, 5.0, 1.0e-4));
   EXPECT_NEAR(b.start, 0.098125, 1e-6);  // 7.85 g at 5 m/s
-  EXPECT_NEAR(b.end, b.start, 0.015 * b.start);
-  EXPECT_LT(b.largest, 1.06 * b.start);
+  EXPECT_NEAR(b.end, b.start, 0.002 * b.start);
+  EXPECT_LT(b.largest, 1.005 * b.start);
 }
 
 TEST_F(ContactStepRun, CubesStartingInsideEachOtherKeepTheirEnergy) {
   // 12.5 um of overlap at rest: the penalty pushes them apart with the
-  // 0.547 J it stores at the start.
+  // 0.547 J it stores at the start. The force at time 0 makes the first
+  // step of the central differences a half step, whose kick the
+  // step-centred kinetic energy of the later rows does not carry (1/8 m
+  // dt^2 a^2 per node for a linear system): the balance steps down once,
+  // by about a fifth here, and holds the lower level from then on. The
+  // cubes have parted by the tenth row.
   const Balance b = run_balance(two_cubes(-1.25e-5, 0.0, 1.0e-4));
   EXPECT_NEAR(b.start, 0.54688, 1e-4);
-  EXPECT_NEAR(b.end, b.start, 0.03 * b.start);
-  EXPECT_LT(b.largest, 1.2 * b.start);
+  EXPECT_GT(b.tenth, 0.75 * b.start);
+  EXPECT_NEAR(b.end, b.tenth, 0.03 * b.tenth);
+  EXPECT_LT(b.largest, 1.0001 * b.start) << "no energy from nowhere";
 }
 
 TEST_F(ContactStepRun, ProjectileStartedAMicrometreFromAPlateKeepsItsEnergy) {
@@ -119,8 +126,8 @@ TEST_F(ContactStepRun, ProjectileStartedAMicrometreFromAPlateKeepsItsEnergy) {
   const Balance b = run_balance(deck(block(8, 8, 2, 0.0025, -0.01, -0.01, -0.005, 1, 1),
                                      block(4, 4, 4, 0.00125, -0.0025, -0.0025, 1.0e-6, 1001, 2), 800.0, 2.0e-6));
   EXPECT_NEAR(b.start, 314.0, 0.01);
-  EXPECT_NEAR(b.end, b.start, 0.03 * b.start);
-  EXPECT_LT(b.largest, 1.1 * b.start);
+  EXPECT_NEAR(b.end, b.start, 0.02 * b.start);
+  EXPECT_LT(b.largest, 1.02 * b.start);
 }
 
 // Deeper than a contact can catch at the start (the accepted depth is about

@@ -115,6 +115,7 @@ TEST_F(PartOutput, RigidlyMovingHexahedronGoldenRows) {
   slot(52) = 1e-6;
   external_work = 1.5;
   write_part_output(1);
+  finish_part_output();
 
   const std::vector<std::string> part = lines_of(rows("part.out"));
   ASSERT_EQ(part.size(), 2u);
@@ -152,6 +153,63 @@ TEST_F(PartOutput, RigidlyMovingHexahedronGoldenRows) {
   EXPECT_EQ(slot(43), 8.0) << "largest mass so far";
 }
 
+// The rows of a history output are written once the velocity update has
+// run, their kinetic energies step-centred: 1/2 m a.c with a the velocity
+// of the history output and c = a + dt_old (v - a) / h. Here a = (2, -1,
+// 0.5), v = (4, -1, 0.5), dt_old = 1e-3 and h = 2e-3 give c = (3, -1, 0.5)
+// and 1/2 x 8 x 7.25 = 29 (21 at the half step alone); the momentum and
+// the other columns stay those of the history output.
+TEST_F(PartOutput, RowsTakeTheStepCentredKineticEnergy) {
+  one_part(2);
+  unit_hex([](const double*) { return std::array<double, 3>{2.0, -1.0, 0.5}; });
+  time_step = 1e-3;
+  external_work = 1.5;
+  write_part_output(1);
+  EXPECT_EQ(rows("energy.out"), "") << "held until the velocity update";
+  ASSERT_TRUE(open_output_unit(part_out_unit, file("part.out").string(), "a"));
+  ASSERT_TRUE(open_output_unit(energy_unit, file("energy.out").string(), "a"));
+  for (int32_t n = 0; n < 8; ++n) ra[ip_node_velo + 3 * n] = 4.0;
+  external_work = 7.0;  // booked by the position update after the history output
+  velocity_time_step = 2e-3;
+  finish_part_output();
+  time_step = 1e-20;
+  velocity_time_step = 0.0;
+
+  const std::vector<std::string> part = lines_of(rows("part.out"));
+  ASSERT_EQ(part.size(), 2u);
+  const auto column = [](const std::string& row, int k) { return row.substr(23 + (k - 1) * 13, 13); };
+  for (const std::string& row : part) {
+    EXPECT_EQ(column(row, 5), "  0.29000E+02") << row;
+    EXPECT_EQ(column(row, 14), "  0.16000E+02") << "momentum of the history output";
+  }
+  const std::vector<std::string> energy = lines_of(rows("energy.out"));
+  ASSERT_EQ(energy.size(), 1u);
+  const auto energy_column = [&](int k) { return energy[0].substr(13 + (k - 1) * 13, 13); };
+  EXPECT_EQ(energy_column(7), "  0.29000E+02");
+  EXPECT_EQ(energy_column(11), "  0.15000E+01") << "the work at the history output";
+  EXPECT_EQ(energy_column(25), "  0.27500E+02") << "balance = kinetic - external work";
+  EXPECT_DOUBLE_EQ(kinetic_energy_totals[0], 21.0) << "the springback control keeps the half-step value";
+}
+
+// A fatal stop between the history output and the velocity update still
+// leaves the rows of that history time, with the half-step kinetic energy.
+TEST_F(PartOutput, HeldRowsAreWrittenWhenTheRunStops) {
+  // The child shares the parent's open files, as the solver's exit does.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  one_part(2);
+  unit_hex([](const double*) { return std::array<double, 3>{2.0, -1.0, 0.5}; });
+  EXPECT_EXIT(
+      {
+        write_part_output(1);
+        std::exit(1);
+      },
+      testing::ExitedWithCode(1), "");
+  const std::vector<std::string> energy = lines_of(rows("energy.out"));
+  ASSERT_EQ(energy.size(), 1u);
+  EXPECT_EQ(energy[0].substr(13 + 6 * 13, 13), "  0.21000E+02");
+  EXPECT_EQ(lines_of(rows("part.out")).size(), 2u);
+}
+
 // With stress (3, 0, 0, 1, 0, 0) at every point, p = -1 and Q = 2: elastic
 // energy 8 x 1/8 x (1/2 + 2) = 2.5 (K = G = 1). At time 0 it becomes the
 // reference elastic energy, so the plastic work column is slot 12 alone.
@@ -167,6 +225,7 @@ TEST_F(PartOutput, PlasticWorkAtTimeZeroIsTheInternalEnergy) {
   sim_time = 1e-3;
   slot(12) = 5.0;
   write_part_output(1);
+  finish_part_output();
   const std::vector<std::string> part = lines_of(rows("part.out"));
   ASSERT_EQ(part.size(), 4u);
   const auto elastic_and_plastic = [](const std::string& row) { return row.substr(23 + 7 * 13, 26); };
@@ -223,6 +282,7 @@ TEST_F(PartOutput, ModelWithoutMassivePartsWritesOnlyTheTotalRow) {
   slot(52) = 1e-7;
   slot(12) = 9.0;
   write_part_output(1);
+  finish_part_output();
   const std::vector<std::string> part = lines_of(rows("part.out"));
   ASSERT_EQ(part.size(), 1u);
   EXPECT_EQ(part[0].substr(13, 10), "         0");

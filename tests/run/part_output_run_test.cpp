@@ -1,6 +1,8 @@
 // "part.out" and "energy.out" rows through the whole program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +69,36 @@ TEST_F(KestovaRun, SpinningCubeKeepsItsEnergyOverAThousandSteps) {
     EXPECT_NEAR(std::stod(energy_column(row, 25)), start, 1e-3 * start) << row.substr(0, 13);
   }
   EXPECT_GT(std::stod(energy.back().substr(0, 13)), 1.0e-3) << "the run reached its end";
+}
+
+// Two nodes of a free block kicked: the highest modes ring, and the
+// velocity of a half step swings against the internal energy of the whole
+// step. With the kinetic energy step-centred the balance stays within
+// 0.1 % of the kick's energy at every row (a half-step kinetic energy swung
+// it by up to 94 %), and so does kinetic plus internal energy; the rows
+// are the same on one thread and on several.
+TEST_F(KestovaRun, KickedBlockKeepsAFlatEnergyBalance) {
+  copy_deck("kicked_block.k");
+  const std::map<std::string, std::string> files =
+      expect_same_histories_on_thread_counts("kicked_block.k", {"energy.out", "part.out"}, 40);
+  const std::vector<std::string> energy = data_rows(files.at("energy.out"));
+  ASSERT_GE(energy.size(), 40u);
+  const double kick = 6.8994e-3;
+  EXPECT_EQ(energy_column(energy.front(), 7), "  0.68994E-02") << "the kick's kinetic energy at time 0";
+  double lowest_kinetic = kick;
+  for (const std::string& row : energy) {
+    const double internal = std::stod(energy_column(row, 1)) + std::stod(energy_column(row, 2));
+    const double kinetic = std::stod(energy_column(row, 7));
+    lowest_kinetic = std::min(lowest_kinetic, kinetic);
+    EXPECT_NEAR(std::stod(energy_column(row, 25)), kick, 1e-3 * kick) << row.substr(0, 13);
+    EXPECT_NEAR(internal + kinetic, kick, 1e-3 * kick) << row.substr(0, 13);
+  }
+  EXPECT_LT(lowest_kinetic, 0.1 * kick) << "the energy moves between kinetic and internal";
+  // The TOTAL rows of "part.out" carry the same kinetic energy.
+  const std::vector<std::string> part = data_rows(files.at("part.out"));
+  ASSERT_EQ(part.size(), 2 * energy.size());
+  for (size_t i = 0; i < energy.size(); ++i)
+    EXPECT_EQ(part[2 * i + 1].substr(23 + 4 * 13, 13), energy_column(energy[i], 7)) << part[2 * i + 1];
 }
 
 }  // namespace

@@ -139,8 +139,8 @@ const std::vector<std::string> plain_step = {
     "compute_rebar_forces", "prescribed_motion_step(1)", "activation_mask_elements(2)",
     "update_added_mass(1)", "update_nodal_accelerations", "update_added_mass(2)",
     "rigid_body_step(0)", "powder_burn_step(2)", "prescribed_motion_step(2)",
-    "springback_relaxation_step", "update_nodal_velocities", "update_coordinate_systems(2)",
-    "merge_step(1)", "periodic_geometry_update", "reset_function_marks", "advance_time",
+    "springback_relaxation_step", "hold_velocities_before_update", "update_nodal_velocities", "update_coordinate_systems(2)",
+    "merge_step(1)", "finish_part_output", "periodic_geometry_update", "reset_function_marks", "advance_time",
     "fragment_output_step", "geometry_reset_step", "element_activation_step",
     "activation_mask_elements(1)", "result_output_step(0)", "activation_mask_elements(2)",
     "timer_stop(12)"};
