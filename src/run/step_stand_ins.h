@@ -30,7 +30,6 @@ void glue_lines_step();
 void glue_surfaces_step();
 void spot_welds_step();
 void compute_rebar_forces();
-void rigid_body_step(int32_t phase);
 void discrete_particle_step();
 void sph_step();
 void zero_free_node_velocities();

@@ -1,0 +1,186 @@
+// Rigid bodies through the program: set-up, mass properties and the motion
+// of every step, checked against closed forms and conservation laws in the
+// rows of "rigid.out", "node.out", "energy.out" and "prescribed.out".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "run/kestova_run.h"
+
+namespace rigid_bodies_run_test {
+
+using namespace kestova_run;
+using Rows = std::vector<std::vector<double>>;
+
+// Columns of a "rigid.out" row after the time and the ID.
+constexpr int col_disp = 2, col_vel = 5, col_acc = 8, col_rot = 11, col_spin = 14, col_force = 17,
+              col_moment = 20, col_work = 23;
+// Columns of an "energy.out" row: rigid-body kinetic energy and the balance.
+constexpr int energy_rigid = 6, energy_balance = 25;
+
+class RigidBodies : public SingleThreadRun {
+ protected:
+  Rows rows_of(const std::string& file) { return number_rows(read(folder_ / file)); }
+  RunResult run_deck(const std::string& deck) {
+    copy_deck(deck, "rigid");
+    return run({"i=" + deck});
+  }
+};
+
+// The rotation matrix of the angle |w| t about w, applied to r.
+std::vector<double> turned(const double w[3], double t, const double r[3]) {
+  const double s = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+  const double e[3] = {w[0] / s, w[1] / s, w[2] / s};
+  const double c = std::cos(s * t), sn = std::sin(s * t);
+  const double er = e[0] * r[0] + e[1] * r[1] + e[2] * r[2];
+  const double ex[3] = {e[1] * r[2] - e[2] * r[1], e[2] * r[0] - e[0] * r[2], e[0] * r[1] - e[1] * r[0]};
+  std::vector<double> out(3);
+  for (int k = 0; k < 3; ++k) out[k] = r[k] * c + ex[k] * sn + e[k] * er * (1.0 - c);
+  return out;
+}
+
+// A free cube with an isotropic inertia keeps its spin, its momentum and its
+// kinetic energy exactly; its corner follows the exact rigid motion
+// (translation of the centre plus the turn about the spin axis), so the
+// nodes keep their distances; the energy balance stays flat.
+TEST_F(RigidBodies, FreeIsotropicSpinnerKeepsSpinMomentumAndEnergy) {
+  const RunResult r = run_deck("free_spinner.k");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const Rows rigid = rows_of("rigid.out");
+  ASSERT_GT(rigid.size(), 90u);
+  for (const auto& row : rigid) {
+    ASSERT_EQ(row.size(), 24u);
+    EXPECT_EQ(row[1], 1.0) << "the master part's ID";
+    EXPECT_EQ(row[col_vel], 2.0);
+    EXPECT_EQ(row[col_vel + 1], -1.0);
+    EXPECT_EQ(row[col_vel + 2], 0.5);
+    EXPECT_EQ(row[col_spin], 300.0);
+    EXPECT_EQ(row[col_spin + 1], -200.0);
+    EXPECT_EQ(row[col_spin + 2], 1000.0);
+    EXPECT_LT(std::fabs(row[col_work]), 1e-12) << "no work is done on a free body";
+  }
+  // 1/2 m |v|^2 + 1/2 I |w|^2 with m = 7.85e-3 kg and I = m (5e-3)^2 2.
+  const double m = 7.85e-3, inertia = m * 5e-5;
+  const double kinetic = 0.5 * m * 5.25 + 0.5 * inertia * (300.0 * 300.0 + 200.0 * 200.0 + 1e6);
+  const Rows energy = rows_of("energy.out");
+  ASSERT_GT(energy.size(), 90u);
+  for (const auto& row : energy) {
+    EXPECT_NEAR(row[1 + energy_rigid - 1], kinetic, 1e-5 * kinetic);
+    EXPECT_NEAR(row[1 + energy_balance - 1], energy.front()[1 + energy_balance - 1], 1e-6 * kinetic);
+  }
+  const double w[3] = {300.0, -200.0, 1000.0}, v[3] = {2.0, -1.0, 0.5};
+  const double arm[3] = {0.005, 0.005, 0.005};  // node 7 from the centre
+  const Rows nodes = rows_of("node.out");
+  ASSERT_GT(nodes.size(), 90u);
+  for (const auto& row : nodes) {
+    const double t = row[0];
+    const std::vector<double> rotated = turned(w, t, arm);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(row[2 + k], 0.005 + v[k] * t + rotated[k], 6e-7) << "t " << t;  // the rows hold 5 digits
+  }
+}
+
+// Grouping and connectors: parts 1 and 2 share nodes and form body 1
+// (part 1 masters, part 2 is its slave); connector 100 touches no rigid part
+// and is a body of its own; connector 200 joins body 1 and holds it through
+// its constraint code, so body 1 stays at rest while everything else flies
+// on at 1 m/s. "rigid.out" is headed and gets the rows of body 1 although
+// the connectors are as many as the bodies.
+TEST_F(RigidBodies, PartsSharingNodesAndConnectorsFormTheirBodies) {
+  const RunResult r = run_deck("setup_bodies.k");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string info = read(folder_ / "kestova.info");
+  EXPECT_NE(info.find("  RIGID BODY ID               1\n  Master part ID              1\n"), std::string::npos);
+  EXPECT_EQ(info.find("  RIGID BODY ID               2"), std::string::npos) << "one part body only";
+  EXPECT_NE(info.find("  Slave parts:"), std::string::npos);
+  EXPECT_NE(info.find("  CONNECTOR ID                200\n  TITLE                       Holder\n"), std::string::npos)
+      << "a connector that joined a body keeps its section";
+  const std::string rigid = read(folder_ / "rigid.out");
+  EXPECT_NE(rigid.find("#%Base (1)"), std::string::npos);
+  EXPECT_NE(rigid.find("#$ Rigid body (master) part id"), std::string::npos) << "the column header";
+  const Rows body_rows = number_rows(rigid);
+  ASSERT_GT(body_rows.size(), 5u);
+  for (const auto& row : body_rows) {
+    EXPECT_EQ(row[1], 1.0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(row[col_vel + k], 0.0) << "held by connector 200";
+  }
+  const std::string connectors = read(folder_ / "connector_rigid.out");
+  EXPECT_NE(connectors.find("#%Top face (100)"), std::string::npos);
+  EXPECT_NE(connectors.find("#%Holder (200)"), std::string::npos) << "a title line for the joined connector too";
+  const Rows connector_rows = number_rows(connectors);
+  ASSERT_GT(connector_rows.size(), 5u);
+  for (const auto& row : connector_rows) {
+    EXPECT_EQ(row[1], 100.0) << "only the connector with a body of its own has rows";
+    EXPECT_NEAR(row[col_vel], 1.0, 1e-6) << "free connector body flies on";
+  }
+}
+
+// Prescribed motion, loads and reactions: the z spin held by a curve-0
+// entry is exactly 0 from the first step; the free y direction accelerates
+// at F/m; the held x direction reports the force on it in "prescribed.out";
+// the energy taken out by the held spin is booked as external work, so the
+// balance stays flat.
+TEST_F(RigidBodies, HeldSpinPartForceAndReactions) {
+  const RunResult r = run_deck("driven_cube.k");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const double m = 7.85e-3;
+  const Rows rigid = rows_of("rigid.out");
+  ASSERT_GT(rigid.size(), 15u);
+  for (const auto& row : rigid) {
+    EXPECT_EQ(row[col_spin + 2], 0.0);
+    EXPECT_EQ(row[col_vel], 0.0);
+    EXPECT_NEAR(row[col_acc + 1], 4.0 / m, 1e-4 * 4.0 / m);
+    EXPECT_NEAR(row[col_vel + 1], 4.0 / m * (row[0] + 5e-7), 1e-4 * 4.0 / m * (row[0] + 5e-7));
+    EXPECT_EQ(row[col_force], 10.0);
+    EXPECT_EQ(row[col_force + 1], 4.0);
+  }
+  const Rows reactions = rows_of("prescribed.out");
+  ASSERT_GT(reactions.size(), 15u);
+  for (const auto& row : reactions) EXPECT_EQ(row[6], 10.0) << "reaction along x at t " << row[0];
+  const Rows energy = rows_of("energy.out");
+  ASSERT_GT(energy.size(), 15u);
+  const double spin_energy = 0.5 * m * 5e-5 * 1e6;
+  EXPECT_NEAR(energy.front()[11], -spin_energy, 1e-4 * spin_energy) << "the held spin's energy";
+  for (const auto& row : energy) EXPECT_NEAR(row[25], energy.front()[25], 1e-6 * spin_energy);
+}
+
+// Set-up errors of the rigid-body commands, each at its entry and field.
+TEST_F(RigidBodies, SetUpErrors) {
+  const std::string cube =
+      "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n5, 0, 0, 1\n6, 1, 0, 1\n7, 1, 1, 1\n8, 0, 1, 1\n"
+      "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n*PART\n1, 1\n*PART\n2, 2\n*PART\n3, 1\n"
+      "*MAT_RIGID\n1, 7850.0\n*MAT_ELASTIC\n2, 7850.0, 2.1e11, 0.3\n*TIME\n1.0e-3\n";
+  const struct {
+    const char* commands;
+    const char* record;
+    const char* why;
+  } cases[] = {
+      {"*SET_PART\n1\n1, 2\n*RIGID_BODY_MERGE\n1\n", "#E#RIGID_BODY_MERGE#deck.k#", "163 deformable part in the set"},
+      {"*SET_PART\n1\n3\n*RIGID_BODY_MERGE\n1\n", "#E#RIGID_BODY_MERGE#deck.k#", "169 master without nodes"},
+      // Its command code is shared with the logical expressions, whose name
+      // the record carries; the line is the entry's.
+      {"*RIGID_BODY_INERTIA\n1, 0.0\n0, 0, 0, 0, 0, 0\n", "#deck.k#25,2#", "159 mass 0"},
+      {"*CONNECTOR_RIGID\n5, 6, 1, 0, 0, 0, 0\n", "#E#CONNECTOR_RIGID#deck.k#", "11 entity type"},
+      {"*RIGID_BODY_DAMPING\n9, 1, 1.0\n", "#E#RIGID_BODY_DAMPING#deck.k#", "1 unknown part A"},
+      {"*RIGID_BODY_DAMPING\n1, 2, 1.0\n", "#E#RIGID_BODY_DAMPING#deck.k#", "17 part B not rigid"},
+      {"*CURVE\n1\n0, 1\n1, 1\n*LOAD_FORCE\n6, 2, 1, 1, 1.0\n", "#E#LOAD_FORCE#deck.k#",
+       "17 force on a deformable part"},
+  };
+  const char* messages[] = {"Part set contains deformable part", "Invalid master part ID", "Mass must be positive",
+                            "Invalid entity type",              "Invalid part ID",        "Part must be rigid",
+                            "Part must be rigid"};
+  int k = 0;
+  for (const auto& c : cases) {
+    write("deck.k", cube + c.commands + "*END\n");
+    const RunResult r = run({"i=deck.k"});
+    EXPECT_NE(r.exit_code, 0) << c.why << r.output;
+    const std::string err = read(folder_ / "kestova.err");
+    EXPECT_NE(err.find(c.record), std::string::npos) << c.why << "\n" << err;
+    EXPECT_NE(err.find(messages[k]), std::string::npos) << c.why << "\n" << err;
+    fs::remove(folder_ / "kestova.err");
+    ++k;
+  }
+}
+
+}  // namespace rigid_bodies_run_test
