@@ -183,4 +183,32 @@ TEST_F(RigidBodies, SetUpErrors) {
   }
 }
 
+// A rigid cube falling on an elastic cube (whose bottom face is a rigid
+// connector) under *CONTACT: the contact forces pass its energy on (no
+// work is booked on the rigid body itself), the momentum of the model stays
+// as it was, and the energy balance stays within the swing of the contact
+// penalty; the rows are the same on one thread and on several.
+TEST_F(RigidBodies, RigidCubeHittingAnElasticCubePassesItsEnergyOn) {
+  copy_deck("rigid_impact.k", "restart");
+  const auto files = expect_same_histories_on_thread_counts(
+      "rigid_impact.k", {"rigid.out", "connector_rigid.out", "energy.out", "part.out"}, 50);
+  const Rows rigid = number_rows(files.at("rigid.out"));
+  ASSERT_GT(rigid.size(), 50u);
+  EXPECT_EQ(rigid.front()[col_vel + 2], -20.0);
+  EXPECT_GT(rigid.back()[col_vel + 2], -10.0) << "the impact slowed the rigid cube";
+  const Rows energy = number_rows(files.at("energy.out"));
+  const double initial = energy.front()[25];
+  for (const auto& row : energy) {
+    EXPECT_NEAR(row[25], initial, 0.2 * initial) << "t " << row[0];
+  }
+  for (const auto& row : rigid) EXPECT_LT(std::fabs(row[col_work]), 1e-6 * initial) << "t " << row[0];
+  double momentum = 0.0;
+  for (const auto& row : number_rows(files.at("part.out"))) {
+    if (row[1] != 0.0) continue;  // the TOTAL rows
+    if (momentum == 0.0) momentum = row[17];
+    EXPECT_NEAR(row[17], momentum, 1e-6 * std::fabs(momentum)) << "t " << row[0];
+  }
+  EXPECT_NEAR(momentum, -20.0 * 7850.0, 1.0);
+}
+
 }  // namespace rigid_bodies_run_test
