@@ -135,6 +135,11 @@ TEST_F(RigidBodies, HeldSpinPartForceAndReactions) {
     EXPECT_EQ(row[col_force], 10.0);
     EXPECT_EQ(row[col_force + 1], 4.0);
   }
+  // The first rigid-body phase (a step of 1e-20) stops the spin without
+  // leaving its velocity jump over that step as an acceleration.
+  const Rows nodes = rows_of("node.out");
+  ASSERT_FALSE(nodes.empty());
+  for (int k = 0; k < 3; ++k) EXPECT_LT(std::fabs(nodes.front()[11 + k]), 1e4) << "initial acceleration " << k;
   const Rows reactions = rows_of("prescribed.out");
   ASSERT_GT(reactions.size(), 15u);
   for (const auto& row : reactions) EXPECT_EQ(row[6], 10.0) << "reaction along x at t " << row[0];

@@ -3,6 +3,8 @@
 # (curve 0: the spin about z becomes exactly 0 in the first step); a force
 # of 10 N along x and one of 4 N along y act on the part. Along y the body
 # is free: a = F/m. Along x the force is the reaction in "prescribed.out".
+# Node 7 is in "node.out": the spin stopped before the first step leaves
+# no acceleration of 1e20 behind.
 *NODE
     1,   0.00,   0.00,   0.00
     2,   0.01,   0.00,   0.00
@@ -43,4 +45,6 @@
  2.0e-4, 0.0, 0.0, 1.0e-6
 *OUTPUT
    1.0e-4, 1.0e-5, 1.0
+*OUTPUT_NODE
+    0,    7
 *END
