@@ -49,6 +49,17 @@ void rigid_body_constraints();
 // of a fresh run, 0 every step.
 void rigid_body_step(int32_t phase);
 
+// *RIGID_BODY_JOINT: checks the entries, resolves their bodies (which then
+// move their nodes by velocity), writes the joint records, "[ RIGID BODY
+// JOINTS ]" and the title block of "rigid_body_joint.out". Needs the
+// segments ip_joint_idata, ip_joint_rdata (100 each) and ip_joint_title (80
+// characters) per joint.
+void init_rigid_body_joints();
+
+// The joint forces and moments of the step into ip_rigid_force, the joint
+// energies, joint_time_step and the rows of "rigid_body_joint.out".
+void rigid_body_joints_step();
+
 // Words of the body records (1-based).
 inline constexpr int32_t rigid_rdata_width = 100;
 inline constexpr int32_t rigid_idata_width = 10;

@@ -16,7 +16,6 @@ void contact_step_gpu() {}
 void set_geofree_flags() {}
 void trim_mesh_step() {}
 void merge_step(int32_t) {}
-void rigid_body_joints_step() {}
 void spr_connectors_step() {}
 void springs_step() {}
 void glue_lines_step() {}

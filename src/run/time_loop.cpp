@@ -214,7 +214,7 @@ void element_phases() {
   call("merge_step(2)");
   stand_in::merge_step(2);
   call("rigid_body_joints_step");
-  stand_in::rigid_body_joints_step();
+  rigid_body_joints_step();
   call("spr_connectors_step");
   stand_in::spr_connectors_step();
   call("wait_worker_threads");

@@ -150,6 +150,30 @@ TEST_F(RigidBodies, HeldSpinPartForceAndReactions) {
   for (const auto& row : energy) EXPECT_NEAR(row[25], energy.front()[25], 1e-6 * spin_energy);
 }
 
+// On one symmetry plane a body slides in the plane and turns about its
+// normal only; what the plane takes away is booked as external work, so
+// the energy balance stays flat.
+TEST_F(RigidBodies, OneSymmetryPlaneKeepsOnlyTheNormalSpin) {
+  const RunResult r = run_deck("plane_cube.k");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const Rows rigid = rows_of("rigid.out");
+  ASSERT_GT(rigid.size(), 5u);
+  const double velocity[3] = {1.0, 2.0, 0.0}, spin[3] = {0.0, 0.0, 300.0};
+  for (const auto& row : rigid)
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(row[col_vel + k], velocity[k]) << "t " << row[0];
+      EXPECT_EQ(row[col_spin + k], spin[k]) << "t " << row[0];
+    }
+  const double m = 7.85e-3, inertia = m * 5e-5;
+  const double lost = 0.5 * m * 9.0 + 0.5 * inertia * (100.0 * 100.0 + 200.0 * 200.0);
+  const Rows energy = rows_of("energy.out");
+  ASSERT_GT(energy.size(), 5u);
+  for (const auto& row : energy) {
+    EXPECT_NEAR(row[11], -lost, 1e-4 * lost);
+    EXPECT_NEAR(row[25], energy.front()[25], 1e-6 * lost);
+  }
+}
+
 // Set-up errors of the rigid-body commands, each at its entry and field.
 TEST_F(RigidBodies, SetUpErrors) {
   const std::string cube =
@@ -214,6 +238,92 @@ TEST_F(RigidBodies, RigidCubeHittingAnElasticCubePassesItsEnergyOn) {
     EXPECT_NEAR(row[17], momentum, 1e-6 * std::fabs(momentum)) << "t " << row[0];
   }
   EXPECT_NEAR(momentum, -20.0 * 7850.0, 1.0);
+}
+
+// Columns of a "rigid_body_joint.out" row.
+constexpr int joint_point = 2, joint_disp = 5, joint_angle = 8, joint_force = 11, joint_moment = 14,
+              joint_dissipated = 17, joint_elastic = 18;
+
+// A ball joint between two cubes turning as one pair about the joint: the
+// joint carries exactly the centripetal force m w^2 r, its points stay
+// together, each cube keeps its spin, the pair's momentum stays 0 and the
+// energy balance stays flat. Damping 0 is reported as 0.01.
+TEST_F(RigidBodies, BallJointHoldsItsPointsAndKeepsThePairsMomentum) {
+  const RunResult r = run_deck("ball_joint.k");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string info = read(folder_ / "kestova.info");
+  EXPECT_NE(info.find("[ RIGID BODY JOINTS ]"), std::string::npos);
+  EXPECT_NE(info.find("  Damping                     0.01\n"), std::string::npos);
+  EXPECT_NE(info.find("  Translational constraints   XYZ\n  Rotational constraints      none\n"), std::string::npos);
+  const double m = 7.85e-3, w = 200.0, arm = 0.0055;
+  const Rows joint = rows_of("rigid_body_joint.out");
+  ASSERT_GT(joint.size(), 90u);
+  for (const auto& row : joint) {
+    EXPECT_EQ(row[1], 5.0);
+    for (int k = 0; k < 3; ++k) EXPECT_LT(std::fabs(row[joint_disp + k]), 1e-7) << "points held";
+    EXPECT_NEAR(row[joint_point], 0.0105, 1e-9) << "the joint stays where the pair turns";
+    // Once the penalty has taken up the pull (a few dozen steps).
+    if (row[0] > 2e-4) EXPECT_NEAR(row[joint_force], m * w * w * arm, 0.1 * m * w * w * arm) << "t " << row[0];
+  }
+  const Rows rigid = rows_of("rigid.out");
+  for (const auto& row : rigid) {
+    EXPECT_NEAR(row[col_spin + 2], w, 1e-9 * w);
+    EXPECT_NEAR(std::hypot(row[col_vel], row[col_vel + 1]), w * arm, 1e-3 * w * arm);
+  }
+  const Rows energy = rows_of("energy.out");
+  const double kinetic = energy.front()[6];
+  for (const auto& row : energy) EXPECT_NEAR(row[25], energy.front()[25], 1e-4 * kinetic) << "t " << row[0];
+  for (const auto& row : rows_of("part.out")) {
+    if (row[1] != 0.0) continue;
+    for (int k = 15; k < 18; ++k) EXPECT_LT(std::fabs(row[k]), 1e-12) << "momentum of the pair";
+  }
+}
+
+// Joint set-up: errors at their entry's card and field (card 2 of the
+// joint is line 45 of the deck), and the limits of a locked axis.
+TEST_F(RigidBodies, JointSetUpErrorsAndLockedLimits) {
+  const std::string two_cubes = read(fs::path(KESTOVA_DECKS) / "rigid" / "ball_joint.k");
+  const std::string head = two_cubes.substr(0, two_cubes.find("*RIGID_BODY_JOINT"));
+  const std::string tail = two_cubes.substr(two_cubes.find("*TIME"));
+  auto joint = [](const std::string& ends, const std::string& card3, const std::string& card4) {
+    return "*RIGID_BODY_JOINT\n    5\n" + ends + "\n" + card3 + "\n" + card4 + "\n";
+  };
+  const std::string zeros3 = "0, 0, 0, 0, 0, 0, 0, 0, 0", zeros4 = "0, 0, 0, 0.0, 0.0, 0.0, 0, 0, 0";
+  const struct {
+    std::string deck_part;
+    const char* message;
+    const char* where;
+  } cases[] = {
+      {joint("6, 1, 6, 2, 7, 0, 1, 0", zeros3, "99, 0, 0, 0.0, 0.0, 0.0, 0, 0, 0"), "Invalid curve/function ID", "#47,1#"},
+      {joint("5, 1, 6, 2, 7, 0, 1, 0", zeros3, zeros4), "Invalid entity type", "#45,1#"},
+      {joint("6, 1, 6, 2, 7, 0, 9, 0", zeros3, zeros4), "Invalid coodinate system ID", "#45,7#"},
+      {joint("6, 1, 6, 9, 7, 0, 1, 0", zeros3, zeros4), "Invalid part ID", "#45,4#"},
+      {"*PART\n    3,    2\n*MAT_ELASTIC\n    2, 7850.0, 2.1e11, 0.3\n" +
+           joint("6, 1, 6, 3, 7, 0, 1, 0", zeros3, zeros4),
+       "Part must be rigid", "#49,4#"},
+      {joint("6, 1, 41, 8, 7, 0, 1, 0", zeros3, zeros4), "Invalid entity ID", "#45,4#"},
+  };
+  for (const auto& c : cases) {
+    write("deck.k", head + c.deck_part + tail);
+    const RunResult r = run({"i=deck.k"});
+    EXPECT_NE(r.exit_code, 0) << c.message;
+    const std::string err = read(folder_ / "kestova.err");
+    EXPECT_NE(err.find(std::string("#E#RIGID_BODY_JOINT#deck.k#")), std::string::npos) << c.message << err;
+    EXPECT_NE(err.find(c.where), std::string::npos) << c.message << "\n" << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.message << "\n" << err;
+    fs::remove(folder_ / "kestova.err");
+  }
+  // Rotations locked in x and y ("XY"): their limits are 0 whatever the
+  // deck says; z keeps its limits.
+  write("deck.k", head + joint("6, 1, 6, 2, 7, 4, 1, 0", "10.0, 20.0, 30.0, 40.0, 50.0, 60.0, 0, 0, 0", zeros4) +
+                      tail);
+  const RunResult r = run({"i=deck.k", "m=4"});
+  const std::string info = read(folder_ / "kestova.info");
+  EXPECT_NE(info.find("  Max rotation x-negative     0.0\n  Max rotation x-positive     0.0\n"
+                      "  Max rotation y-negative     0.0\n  Max rotation y-positive     0.0\n"
+                      "  Max rotation z-negative    -50.0\n  Max rotation z-positive     60.0\n"),
+            std::string::npos)
+      << info << r.output;
 }
 
 }  // namespace rigid_bodies_run_test

@@ -188,7 +188,6 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
     const char* command;
     const char* message;
   } rows[] = {
-      {"*RIGID_BODY_JOINT\n1\n1, 1, 1, 2, 1, 0, 0, 0\n0\n0\n", "*RIGID_BODY_JOINT (rigid-body joints)"},
       {"*MERGE\n1, 1, 1, 1\n", "*MERGE (tied interfaces)"},
       {"*CONNECTOR_SPRING\n1, 1, 2, 1.0\n", "*CONNECTOR_SPRING (springs)"},
       {"*PARTICLE_DOMAIN\n1\n0\n0\n0\n", "*PARTICLE_DOMAIN (particle blast)"},

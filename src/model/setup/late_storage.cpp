@@ -143,7 +143,12 @@ void setup_particles() {
 // Phase 47: joints, gravity, centrifugal loads, damping.
 void setup_joints_and_body_loads() {
   n_joints = entries_of(code_joint);
-  if (n_joints > 0) stop_unavailable("*RIGID_BODY_JOINT (rigid-body joints)");
+  if (n_joints > 0) {
+    create_segment("ip_joint_idata", "i", 100 * int64_t{n_joints});
+    create_segment("ip_joint_rdata", "r", 100 * int64_t{n_joints});
+    create_segment("ip_joint_title", "c", 80 * int64_t{n_joints});
+    init_rigid_body_joints();
+  }
   setup_body_loads();
   setup_damping();
 }

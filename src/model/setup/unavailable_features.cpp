@@ -26,7 +26,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {45, "forming"},
     {46, "element activation"},
     {47, "SPH"},
-    {49, "rigid-body joints"},
     {51, "wrap-up"},
     {55, "SPR connectors"},
     {57, "particle blast"},
