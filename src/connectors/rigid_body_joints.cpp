@@ -113,23 +113,34 @@ double smallest_moment(int32_t b) {
 
 void report_curve_id(std::string_view label, int32_t id) { report_int(label_text(label), id, label_width, 10); }
 
-// Turns the three axes of a frame about w by the angle |w| dt.
-void joint_frame_rotate(double frame[9], const double w[3], double dt) {
+// Turns the vector a about w by the angle |w| dt: its part along w stays,
+// the rest turns in the plane normal to w.
+void turn_vector(double a[3], const double w[3], double dt) {
   double n[3] = {w[0], w[1], w[2]}, length = 0.0;
   normalize3(n, length);
   if (length == 0.0) return;
   const double c = std::cos(length * dt), s = std::sin(length * dt);
+  const double an = dot3(a, n);
+  double q[3], nq[3];
+  for (int i = 0; i < 3; ++i) q[i] = a[i] - an * n[i];
+  cross3(n, q, nq);
+  for (int i = 0; i < 3; ++i) a[i] = q[i] * c + an * n[i] + nq[i] * s;
+}
+
+// Turns the three axes of a frame about w by the angle |w| dt.
+void joint_frame_rotate(double frame[9], const double w[3], double dt) {
+  for (int k = 0; k < 3; ++k) turn_vector(frame + 3 * k, w, dt);
+}
+
+// Moves point p from the step's start with a body whose centre c has moved
+// by v dt and turned by w dt; arm = p - c afterwards.
+void move_with_body(double p[3], const double c[3], const double v[3], const double w[3], double dt,
+                    double arm[3]) {
+  double frame[9] = {p[0] - (c[0] - v[0] * dt), p[1] - (c[1] - v[1] * dt), p[2] - (c[2] - v[2] * dt), 0, 0, 0, 0, 0, 0};
+  turn_vector(frame, w, dt);
   for (int k = 0; k < 3; ++k) {
-    double* a = frame + 3 * k;
-    const double an = dot3(a, n);
-    if (std::fabs(an) >= 1.0) continue;
-    double q[3], nq[3];
-    for (int i = 0; i < 3; ++i) q[i] = a[i] - an * n[i];
-    const double ql = std::sqrt(dot3(q, q));
-    cross3(n, q, nq);
-    double nql = 0.0;
-    normalize3(nq, nql);
-    for (int i = 0; i < 3; ++i) a[i] = q[i] * c + an * n[i] + ql * nq[i] * s;
+    arm[k] = frame[k];
+    p[k] = c[k] + frame[k];
   }
 }
 
@@ -315,20 +326,16 @@ void rigid_body_joints_step() {
     const double* v2 = &body_real(b2, 5);
     const double* w1 = &body_real(b1, 17);
     const double* w2 = &body_real(b2, 17);
-    double r1[3], r2[3], turn[3];
-    for (int k = 0; k < 3; ++k) r1[k] = p1[k] - c1[k];
-    cross3(w1, r1, turn);
-    for (int k = 0; k < 3; ++k) p1[k] += dt * (v1[k] + turn[k]);
-    {
-      double arm[3];
-      for (int k = 0; k < 3; ++k) arm[k] = p2[k] - c2[k];
-      cross3(w2, arm, turn);
-      for (int k = 0; k < 3; ++k) p2[k] += dt * (v2[k] + turn[k]);
-    }
-    for (int k = 0; k < 3; ++k) {
-      r2[k] = p1[k] - c2[k];
-      jreal(j, 25 + k) += dt * (w2[k] - w1[k]);
-    }
+    // The joint points follow their bodies rigidly over the last step: the
+    // arm from where the centre was turns with the spin and the centre is
+    // where the body has put it. (Moved along the tangent, a point would
+    // drift off its body by r (w dt)^2 / 2 per step; pulled back by the
+    // joint, a turning body would speed up.) The levers of the force run
+    // from the centres to the moved points.
+    double r1[3], r2[3];
+    move_with_body(p1, c1, v1, w1, dt, r1);
+    move_with_body(p2, c2, v2, w2, dt, r2);
+    for (int k = 0; k < 3; ++k) jreal(j, 25 + k) += dt * (w2[k] - w1[k]);
     double d[3];
     for (int k = 0; k < 3; ++k) d[k] = p2[k] - p1[k];
     const double dlen = std::sqrt(dot3(d, d));

@@ -3,6 +3,7 @@
 // rows of "rigid.out", "node.out", "energy.out" and "prescribed.out".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -249,7 +250,8 @@ constexpr int joint_point = 2, joint_disp = 5, joint_angle = 8, joint_force = 11
 // together, each cube keeps its spin, the pair's momentum stays 0 and the
 // energy balance stays flat. Damping 0 is reported as 0.01.
 TEST_F(RigidBodies, BallJointHoldsItsPointsAndKeepsThePairsMomentum) {
-  const RunResult r = run_deck("ball_joint.k");
+  copy_deck("ball_joint.k", "restart");
+  const RunResult r = run({"i=ball_joint.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const std::string info = read(folder_ / "kestova.info");
   EXPECT_NE(info.find("[ RIGID BODY JOINTS ]"), std::string::npos);
@@ -279,10 +281,10 @@ TEST_F(RigidBodies, BallJointHoldsItsPointsAndKeepsThePairsMomentum) {
   }
 }
 
-// Joint set-up: errors at their entry's card and field (card 2 of the
-// joint is line 45 of the deck), and the limits of a locked axis.
+// Joint set-up: errors at their entry's card and field, and the limits of
+// a locked axis.
 TEST_F(RigidBodies, JointSetUpErrorsAndLockedLimits) {
-  const std::string two_cubes = read(fs::path(KESTOVA_DECKS) / "rigid" / "ball_joint.k");
+  const std::string two_cubes = read(fs::path(KESTOVA_DECKS) / "restart" / "ball_joint.k");
   const std::string head = two_cubes.substr(0, two_cubes.find("*RIGID_BODY_JOINT"));
   const std::string tail = two_cubes.substr(two_cubes.find("*TIME"));
   auto joint = [](const std::string& ends, const std::string& card3, const std::string& card4) {
@@ -292,25 +294,27 @@ TEST_F(RigidBodies, JointSetUpErrorsAndLockedLimits) {
   const struct {
     std::string deck_part;
     const char* message;
-    const char* where;
+    int card, field;  // card 1 is the joint's ID card
   } cases[] = {
-      {joint("6, 1, 6, 2, 7, 0, 1, 0", zeros3, "99, 0, 0, 0.0, 0.0, 0.0, 0, 0, 0"), "Invalid curve/function ID", "#47,1#"},
-      {joint("5, 1, 6, 2, 7, 0, 1, 0", zeros3, zeros4), "Invalid entity type", "#45,1#"},
-      {joint("6, 1, 6, 2, 7, 0, 9, 0", zeros3, zeros4), "Invalid coodinate system ID", "#45,7#"},
-      {joint("6, 1, 6, 9, 7, 0, 1, 0", zeros3, zeros4), "Invalid part ID", "#45,4#"},
+      {joint("6, 1, 6, 2, 7, 0, 1, 0", zeros3, "99, 0, 0, 0.0, 0.0, 0.0, 0, 0, 0"), "Invalid curve/function ID", 4, 1},
+      {joint("5, 1, 6, 2, 7, 0, 1, 0", zeros3, zeros4), "Invalid entity type", 2, 1},
+      {joint("6, 1, 6, 2, 7, 0, 9, 0", zeros3, zeros4), "Invalid coodinate system ID", 2, 7},
+      {joint("6, 1, 6, 9, 7, 0, 1, 0", zeros3, zeros4), "Invalid part ID", 2, 4},
       {"*PART\n    3,    2\n*MAT_ELASTIC\n    2, 7850.0, 2.1e11, 0.3\n" +
            joint("6, 1, 6, 3, 7, 0, 1, 0", zeros3, zeros4),
-       "Part must be rigid", "#49,4#"},
-      {joint("6, 1, 41, 8, 7, 0, 1, 0", zeros3, zeros4), "Invalid entity ID", "#45,4#"},
+       "Part must be rigid", 2, 4},
+      {joint("6, 1, 41, 8, 7, 0, 1, 0", zeros3, zeros4), "Invalid entity ID", 2, 4},
   };
   for (const auto& c : cases) {
-    write("deck.k", head + c.deck_part + tail);
+    const std::string deck = head + c.deck_part + tail;
+    write("deck.k", deck);
     const RunResult r = run({"i=deck.k"});
     EXPECT_NE(r.exit_code, 0) << c.message;
+    const auto keyword_line = std::count(deck.begin(), deck.begin() + deck.find("*RIGID_BODY_JOINT"), '\n') + 1;
+    const std::string where = "#E#RIGID_BODY_JOINT#deck.k#" + std::to_string(keyword_line + c.card) + "," +
+                              std::to_string(c.field) + "#" + c.message;
     const std::string err = read(folder_ / "kestova.err");
-    EXPECT_NE(err.find(std::string("#E#RIGID_BODY_JOINT#deck.k#")), std::string::npos) << c.message << err;
-    EXPECT_NE(err.find(c.where), std::string::npos) << c.message << "\n" << err;
-    EXPECT_NE(err.find(c.message), std::string::npos) << c.message << "\n" << err;
+    EXPECT_NE(err.find(where), std::string::npos) << where << "\n" << err;
     fs::remove(folder_ / "kestova.err");
   }
   // Rotations locked in x and y ("XY"): their limits are 0 whatever the
@@ -324,6 +328,41 @@ TEST_F(RigidBodies, JointSetUpErrorsAndLockedLimits) {
                       "  Max rotation z-negative    -50.0\n  Max rotation z-positive     60.0\n"),
             std::string::npos)
       << info << r.output;
+}
+
+// A hinge about z, cube 1 held, cube 2 turning at 1000 rad/s about the
+// hinge axis. Without limits it turns freely: no moment, its spin kept,
+// the joint angle following the turn continuously past pi (the hinge starts
+// with its free axes aligned: no NaN). With a limit of 45 degrees it stops
+// there and turns back. The same rows on one thread and on several.
+TEST_F(RigidBodies, HingeTurnsFreelyWithinItsLimits) {
+  copy_deck("hinge.k", "rigid");
+  const auto files = expect_same_histories_on_thread_counts("hinge.k", {"rigid_body_joint.out", "rigid.out"}, 90);
+  const Rows joint = number_rows(files.at("rigid_body_joint.out"));
+  for (const auto& row : joint) {
+    EXPECT_NEAR(row[joint_angle + 2], 1000.0 * row[0], 2e-3) << "t " << row[0];
+    EXPECT_LT(std::fabs(row[joint_angle]), 1e-15) << "aligned axes, a finite angle";
+    EXPECT_LT(std::fabs(row[joint_angle + 1]), 1e-15);
+    for (int k = 0; k < 3; ++k) EXPECT_LT(std::fabs(row[joint_moment + k]), 1e-12);
+  }
+  EXPECT_GT(joint.back()[joint_angle + 2], 3.9) << "past pi";
+  for (const auto& row : number_rows(files.at("rigid.out")))
+    if (row[1] == 2.0) EXPECT_NEAR(row[col_spin + 2], 1000.0, 0.02);
+
+  std::string limited = read(fs::path(KESTOVA_DECKS) / "rigid" / "hinge.k");
+  const std::string free_card = "    0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0";
+  limited.replace(limited.find(free_card), free_card.size(), "    0.0, 0.0, 0.0, 0.0, 0.0, 45.0, 0.0, 0.0, 0.0");
+  write("limited.k", limited);
+  const RunResult r = run({"i=limited.k", "o=limited/"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const Rows stopped = number_rows(read(folder_ / "limited" / "rigid_body_joint.out"));
+  double largest = 0.0;
+  for (const auto& row : stopped) largest = std::max(largest, row[joint_angle + 2]);
+  EXPECT_GT(largest, 0.7);
+  EXPECT_LT(largest, 0.8) << "stopped at 45 degrees (0.785 rad)";
+  EXPECT_LT(stopped.back()[joint_angle + 2], 0.0) << "turned back";
+  const Rows energy = number_rows(read(folder_ / "limited" / "energy.out"));
+  EXPECT_NEAR(energy.back()[25], energy.front()[25], 0.01 * energy.front()[25]);
 }
 
 }  // namespace rigid_bodies_run_test

@@ -4,6 +4,7 @@
 # through the joint: the joint holds the cubes together against their
 # centrifugal pull, its points stay together, the momentum of the pair
 # stays 0, each cube keeps its spin and the energy balance stays flat.
+# A restart dump at half time.
 *NODE
     1,   0.000,  0.00,  0.00
     2,   0.010,  0.00,  0.00
@@ -49,5 +50,5 @@
 *TIME
  1.0e-3, 0.0, 0.0, 1.0e-6
 *OUTPUT
-   1.0e-4, 1.0e-5, 1.0
+   1.0e-4, 1.0e-5, 5.0e-4
 *END
