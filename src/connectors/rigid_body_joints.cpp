@@ -481,6 +481,9 @@ void rigid_body_joints_step() {
       for (int i = 0; i < 3; ++i) along += global[i] * s[i] / sg;
       for (int k = 0; k < 3; ++k) damp[k] = along * dot3(f1 + 3 * k, s) / sg;
     }
+    // The damping at the stops dissipates too: its work over the step goes
+    // into the dissipated energy, so the balance keeps what it takes.
+    dissipated += dt * dot3(damp, rate);
     double force_local[3], moment_local[3], force[3] = {0, 0, 0}, moment[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
       force_local[k] = fe[k] + fd[k];

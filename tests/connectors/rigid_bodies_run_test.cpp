@@ -365,4 +365,65 @@ TEST_F(RigidBodies, HingeTurnsFreelyWithinItsLimits) {
   EXPECT_NEAR(energy.back()[25], energy.front()[25], 0.01 * energy.front()[25]);
 }
 
+// The hinge deck with its z axis under a frictional torque T = 0.5 N m:
+// the turning cube slips at exactly T until it stops, then sticks; the
+// friction's dissipated energy is the kinetic energy it took.
+TEST_F(RigidBodies, FrictionSlipsThenSticksAndBooksItsEnergy) {
+  std::string deck = read(fs::path(KESTOVA_DECKS) / "rigid" / "hinge.k");
+  const std::string card4 = "    0,    0,    0,  0.0,  0.0,  0.0,    0,    0,    0";
+  deck.replace(deck.find(card4), card4.size(), "    0,    0,    0,  0.0,  0.0,  0.5,    0,    0,    0");
+  write("friction.k", deck);
+  const RunResult r = run({"i=friction.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const Rows joint = rows_of("rigid_body_joint.out");
+  ASSERT_GT(joint.size(), 90u);
+  EXPECT_GT(joint.front()[0], 0.0) << "the first step (dt > t) leaves the joint alone";
+  for (const auto& row : joint)
+    if (row[0] < 1e-3) EXPECT_EQ(row[joint_moment + 2], 0.5) << "slip at t " << row[0];
+  const double stuck = joint.back()[joint_angle + 2];
+  for (const auto& row : joint)
+    if (row[0] > 2e-3) EXPECT_NEAR(row[joint_angle + 2], stuck, 1e-4) << "stick at t " << row[0];
+  const Rows energy = rows_of("energy.out");
+  const double kinetic = energy.front()[6];
+  EXPECT_LT(energy.back()[6], 1e-3 * kinetic) << "the cube has stopped";
+  EXPECT_NEAR(joint.back()[joint_dissipated], kinetic, 0.005 * kinetic);
+  EXPECT_NEAR(energy.back()[23], kinetic, 0.005 * kinetic) << "energy.out's dissipated joint energy";
+  EXPECT_NEAR(energy.back()[25], energy.front()[25], 0.005 * kinetic);
+}
+
+// All rotations locked ("XYZ") with a given stiffness k: each axis carries
+// the stop moment kr angle with kr = k I / M (I the smaller of the bodies'
+// smallest moments, M the effective mass), plus a little damping, whose
+// work is booked: the balance stays flat. The given stiffness limits the
+// step: dt.out shows sqrt(0.1 M / k); the automatic stiffness of the hinge
+// deck leaves that column at 0.
+TEST_F(RigidBodies, LockedRotationsGiveKrTimesTheAngle) {
+  std::string deck = read(fs::path(KESTOVA_DECKS) / "rigid" / "hinge.k");
+  auto replace = [&deck](const std::string& from, const std::string& to) {
+    deck.replace(deck.find(from), from.size(), to);
+  };
+  replace("    6,    1,    6,    2,    7,    4,    1,    0", "    6,    1,    6,    2,    7,    7,    1,    0");
+  replace("    0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0", "    0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0e6");
+  replace("0.0, 0.0, 1000.0", "10.0, 20.0, 30.0");
+  write("locked.k", deck);
+  const RunResult r = run({"i=locked.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const double m = 7.85e-3, inertia = m * 5e-5, kr = 1e6 * inertia / m;
+  double largest = 0.0;
+  for (const auto& row : rows_of("rigid_body_joint.out"))
+    for (int k = 0; k < 3; ++k) largest = std::max(largest, std::fabs(row[joint_moment + k]));
+  ASSERT_GT(largest, 0.01);
+  for (const auto& row : rows_of("rigid_body_joint.out"))
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(row[joint_moment + k], kr * row[joint_angle + k], 0.05 * largest) << "t " << row[0] << " axis " << k;
+  const Rows energy = rows_of("energy.out");
+  for (const auto& row : energy) EXPECT_NEAR(row[25], energy.front()[25], 0.005 * energy.front()[25]);
+  const Rows steps = rows_of("dt.out");
+  ASSERT_GT(steps.size(), 2u);
+  EXPECT_NEAR(steps.back()[8], std::sqrt(0.1 * m / 1e6), 1e-9);
+  copy_deck("hinge.k", "rigid");
+  ASSERT_EQ(run({"i=hinge.k", "o=hinge/"}).exit_code, 0);
+  EXPECT_EQ(number_rows(read(folder_ / "hinge" / "dt.out")).back()[8], 0.0);
+}
+
 }  // namespace rigid_bodies_run_test
