@@ -426,4 +426,27 @@ TEST_F(RigidBodies, LockedRotationsGiveKrTimesTheAngle) {
   EXPECT_EQ(number_rows(read(folder_ / "hinge" / "dt.out")).back()[8], 0.0);
 }
 
+// One locked axis (z) with a given stiffness: the cube swings about the
+// joint axis and the stop damping, critical damping ratio z of kr on I
+// (cr = 2 z sqrt(kr I), the same in any unit system), takes the fraction
+// 1 - exp(-cr t / I_j) of its energy (I_j the moment about the joint axis).
+TEST_F(RigidBodies, StopDampingHasTheGivenRatio) {
+  std::string deck = read(fs::path(KESTOVA_DECKS) / "rigid" / "hinge.k");
+  auto replace = [&deck](const std::string& from, const std::string& to) {
+    deck.replace(deck.find(from), from.size(), to);
+  };
+  replace("    6,    1,    6,    2,    7,    4,    1,    0", "    6,    1,    6,    2,    7,    3,    1,    0");
+  replace("    0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0", "    0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0e6");
+  replace("0.0, 0.0, 1000.0", "0.0, 0.0, 30.0");
+  write("swing.k", deck);
+  const RunResult r = run({"i=swing.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const double m = 7.85e-3, inertia = m * 5e-5, about_joint = inertia + m * 0.0055 * 0.0055;
+  const double kr = 1e6 * inertia / m, cr = 2.0 * 0.01 * std::sqrt(kr * inertia);
+  const Rows energy = rows_of("energy.out");
+  const double start = energy.front()[6], t = energy.back()[0];
+  const double expected = 1.0 - std::exp(-cr * t / about_joint);
+  EXPECT_NEAR(energy.back()[23] / start, expected, 0.15 * expected);
+}
+
 }  // namespace rigid_bodies_run_test
