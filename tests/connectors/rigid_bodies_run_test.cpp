@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/kestova_run.h"
@@ -41,6 +44,18 @@ std::vector<double> turned(const double w[3], double t, const double r[3]) {
   for (int k = 0; k < 3; ++k) out[k] = r[k] * c + ex[k] * sn + e[k] * er * (1.0 - c);
   return out;
 }
+
+// The hinge deck (tests/decks/rigid/hinge.k) with some of its cards
+// replaced, each (from, to) once.
+std::string hinge_variant(const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::ifstream in(fs::path(KESTOVA_DECKS) / "rigid" / "hinge.k");
+  std::string deck((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& [from, to] : changes) deck.replace(deck.find(from), from.size(), to);
+  return deck;
+}
+const std::string hinge_ends = "    6,    1,    6,    2,    7,    4,    1,    0";
+const std::string hinge_card3 = "    0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0";
+const std::string hinge_card4 = "    0,    0,    0,  0.0,  0.0,  0.0,    0,    0,    0";
 
 // A free cube with an isotropic inertia keeps its spin, its momentum and its
 // kinetic energy exactly; its corner follows the exact rigid motion
@@ -349,10 +364,7 @@ TEST_F(RigidBodies, HingeTurnsFreelyWithinItsLimits) {
   for (const auto& row : number_rows(files.at("rigid.out")))
     if (row[1] == 2.0) EXPECT_NEAR(row[col_spin + 2], 1000.0, 0.02);
 
-  std::string limited = read(fs::path(KESTOVA_DECKS) / "rigid" / "hinge.k");
-  const std::string free_card = "    0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0";
-  limited.replace(limited.find(free_card), free_card.size(), "    0.0, 0.0, 0.0, 0.0, 0.0, 45.0, 0.0, 0.0, 0.0");
-  write("limited.k", limited);
+  write("limited.k", hinge_variant({{hinge_card3, "    0.0, 0.0, 0.0, 0.0, 0.0, 45.0, 0.0, 0.0, 0.0"}}));
   const RunResult r = run({"i=limited.k", "o=limited/"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const Rows stopped = number_rows(read(folder_ / "limited" / "rigid_body_joint.out"));
@@ -369,10 +381,7 @@ TEST_F(RigidBodies, HingeTurnsFreelyWithinItsLimits) {
 // the turning cube slips at exactly T until it stops, then sticks; the
 // friction's dissipated energy is the kinetic energy it took.
 TEST_F(RigidBodies, FrictionSlipsThenSticksAndBooksItsEnergy) {
-  std::string deck = read(fs::path(KESTOVA_DECKS) / "rigid" / "hinge.k");
-  const std::string card4 = "    0,    0,    0,  0.0,  0.0,  0.0,    0,    0,    0";
-  deck.replace(deck.find(card4), card4.size(), "    0,    0,    0,  0.0,  0.0,  0.5,    0,    0,    0");
-  write("friction.k", deck);
+  write("friction.k", hinge_variant({{hinge_card4, "    0,    0,    0,  0.0,  0.0,  0.5,    0,    0,    0"}}));
   const RunResult r = run({"i=friction.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const Rows joint = rows_of("rigid_body_joint.out");
@@ -398,14 +407,9 @@ TEST_F(RigidBodies, FrictionSlipsThenSticksAndBooksItsEnergy) {
 // step: dt.out shows sqrt(0.1 M / k); the automatic stiffness of the hinge
 // deck leaves that column at 0.
 TEST_F(RigidBodies, LockedRotationsGiveKrTimesTheAngle) {
-  std::string deck = read(fs::path(KESTOVA_DECKS) / "rigid" / "hinge.k");
-  auto replace = [&deck](const std::string& from, const std::string& to) {
-    deck.replace(deck.find(from), from.size(), to);
-  };
-  replace("    6,    1,    6,    2,    7,    4,    1,    0", "    6,    1,    6,    2,    7,    7,    1,    0");
-  replace("    0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0", "    0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0e6");
-  replace("0.0, 0.0, 1000.0", "10.0, 20.0, 30.0");
-  write("locked.k", deck);
+  write("locked.k", hinge_variant({{hinge_ends, "    6,    1,    6,    2,    7,    7,    1,    0"},
+                                   {hinge_card3, "    0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0e6"},
+                                   {"0.0, 0.0, 1000.0", "10.0, 20.0, 30.0"}}));
   const RunResult r = run({"i=locked.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const double m = 7.85e-3, inertia = m * 5e-5, kr = 1e6 * inertia / m;
@@ -431,14 +435,9 @@ TEST_F(RigidBodies, LockedRotationsGiveKrTimesTheAngle) {
 // (cr = 2 z sqrt(kr I), the same in any unit system), takes the fraction
 // 1 - exp(-cr t / I_j) of its energy (I_j the moment about the joint axis).
 TEST_F(RigidBodies, StopDampingHasTheGivenRatio) {
-  std::string deck = read(fs::path(KESTOVA_DECKS) / "rigid" / "hinge.k");
-  auto replace = [&deck](const std::string& from, const std::string& to) {
-    deck.replace(deck.find(from), from.size(), to);
-  };
-  replace("    6,    1,    6,    2,    7,    4,    1,    0", "    6,    1,    6,    2,    7,    3,    1,    0");
-  replace("    0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0", "    0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0e6");
-  replace("0.0, 0.0, 1000.0", "0.0, 0.0, 30.0");
-  write("swing.k", deck);
+  write("swing.k", hinge_variant({{hinge_ends, "    6,    1,    6,    2,    7,    3,    1,    0"},
+                                  {hinge_card3, "    0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0e6"},
+                                  {"0.0, 0.0, 1000.0", "0.0, 0.0, 30.0"}}));
   const RunResult r = run({"i=swing.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const double m = 7.85e-3, inertia = m * 5e-5, about_joint = inertia + m * 0.0055 * 0.0055;
