@@ -166,6 +166,22 @@ TEST_F(RigidBodies, HeldSpinPartForceAndReactions) {
   for (const auto& row : energy) EXPECT_NEAR(row[25], energy.front()[25], 1e-6 * spin_energy);
 }
 
+// Several entries on one degree of freedom: two translations add their
+// velocities, an entry whose start and end are equal acts for one step
+// (the step at 6 us), and of two rotations the entry read last (the
+// earlier command) sets the spin.
+TEST_F(RigidBodies, EntriesOfOneDegreeOfFreedom) {
+  const RunResult r = run_deck("two_entries.k");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const Rows rigid = rows_of("rigid.out");
+  ASSERT_GT(rigid.size(), 15u);
+  for (const auto& row : rigid) {
+    const bool one_step = std::fabs(row[0] - 6e-6) < 1e-7;
+    EXPECT_EQ(row[col_vel], one_step ? 5.0 : 3.0) << "t " << row[0];
+    EXPECT_EQ(row[col_spin + 2], 100.0) << "t " << row[0];
+  }
+}
+
 // On one symmetry plane a body slides in the plane and turns about its
 // normal only; what the plane takes away is booked as external work, so
 // the energy balance stays flat.
