@@ -296,7 +296,9 @@ TEST_F(RigidBodies, BallJointHoldsItsPointsAndKeepsThePairsMomentum) {
     for (int k = 0; k < 3; ++k) EXPECT_LT(std::fabs(row[joint_disp + k]), 1e-7) << "points held";
     EXPECT_NEAR(row[joint_point], 0.0105, 1e-9) << "the joint stays where the pair turns";
     // Once the penalty has taken up the pull (a few dozen steps).
-    if (row[0] > 2e-4) EXPECT_NEAR(row[joint_force], m * w * w * arm, 0.1 * m * w * w * arm) << "t " << row[0];
+    if (row[0] > 2e-4) {
+      EXPECT_NEAR(row[joint_force], m * w * w * arm, 0.1 * m * w * w * arm) << "t " << row[0];
+    }
   }
   const Rows rigid = rows_of("rigid.out");
   for (const auto& row : rigid) {
@@ -378,7 +380,9 @@ TEST_F(RigidBodies, HingeTurnsFreelyWithinItsLimits) {
   }
   EXPECT_GT(joint.back()[joint_angle + 2], 3.9) << "past pi";
   for (const auto& row : number_rows(files.at("rigid.out")))
-    if (row[1] == 2.0) EXPECT_NEAR(row[col_spin + 2], 1000.0, 0.02);
+    if (row[1] == 2.0) {
+      EXPECT_NEAR(row[col_spin + 2], 1000.0, 0.02);
+    }
 
   write("limited.k", hinge_variant({{hinge_card3, "    0.0, 0.0, 0.0, 0.0, 0.0, 45.0, 0.0, 0.0, 0.0"}}));
   const RunResult r = run({"i=limited.k", "o=limited/"});
@@ -404,10 +408,14 @@ TEST_F(RigidBodies, FrictionSlipsThenSticksAndBooksItsEnergy) {
   ASSERT_GT(joint.size(), 90u);
   EXPECT_GT(joint.front()[0], 0.0) << "the first step (dt > t) leaves the joint alone";
   for (const auto& row : joint)
-    if (row[0] < 1e-3) EXPECT_EQ(row[joint_moment + 2], 0.5) << "slip at t " << row[0];
+    if (row[0] < 1e-3) {
+      EXPECT_EQ(row[joint_moment + 2], 0.5) << "slip at t " << row[0];
+    }
   const double stuck = joint.back()[joint_angle + 2];
   for (const auto& row : joint)
-    if (row[0] > 2e-3) EXPECT_NEAR(row[joint_angle + 2], stuck, 1e-4) << "stick at t " << row[0];
+    if (row[0] > 2e-3) {
+      EXPECT_NEAR(row[joint_angle + 2], stuck, 1e-4) << "stick at t " << row[0];
+    }
   const Rows energy = rows_of("energy.out");
   const double kinetic = energy.front()[6];
   EXPECT_LT(energy.back()[6], 1e-3 * kinetic) << "the cube has stopped";
