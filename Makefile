@@ -5,8 +5,8 @@
 #   make fuzz       fuzz the deck reader for FUZZ_SECONDS (clang build in
 #                   $(FUZZ_BUILD)); make test runs a short smoke of it
 #   make bench      the element kernel benchmarks and timed whole runs on the
-#                   benchmark decks, then the impact block and the contact
-#                   search (never part of make test)
+#                   benchmark decks, then the impact block, the contact
+#                   search and the rigid chain (never part of make test)
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -114,6 +114,11 @@ $(BENCH_IMPACT_DECK): tools/bench-deck | bench-deps
 	mkdir -p $(BENCH_FOLDER)
 	tools/bench-deck $@ $(BENCH_N) impact $(BENCH_STEPS)
 
+# The rigid-body benchmark: a chain of BENCH_RIGID_N rigid cubes joined by
+# ball joints, BENCH_RIGID_STEPS steps: time per body and per joint per step.
+BENCH_RIGID_N ?= 300
+BENCH_RIGID_STEPS ?= 1000
+
 # Kernel benchmarks (Google Benchmark) first, one recipe line per program,
 # then the whole runs.
 bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(BENCH_IMPACT_DECK)
@@ -137,6 +142,7 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(
 	tools/bench-impact $(BUILD)/kestova $(BENCH_IMPACT_DECK) $(BENCH_FOLDER)/impact $(BENCH_N) $(BENCH_STEPS)
 	cmake --build $(BUILD) -j $(JOBS) --target contact_bench
 	tools/bench-contact $(BUILD)/contact_bench $(BENCH_FOLDER)/contact
+	tools/bench-rigid $(BUILD)/kestova $(BENCH_FOLDER)/rigid $(BENCH_RIGID_N) $(BENCH_RIGID_STEPS)
 
 # The output benchmark, part of make bench: the impact block's model after
 # its run, written as result states (plain and compressed, the mean time

@@ -8,6 +8,7 @@
 #include "boundary/boundary_state.h"
 #include "boundary/constraint_codes.h"
 #include "boundary/rigid_constraint_flags.h"
+#include "connectors/rigid_bodies.h"
 #include "connectors/connector_counts.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
@@ -588,8 +589,9 @@ void read_motion_cards(int32_t phase, MotionEntry& e) {
 void connector_records(int32_t phase) {
   const int32_t connectors = command_count[command_connector_rigid];
   for (int32_t c = 1; c <= connectors; ++c) {
-    const int32_t body = n_rigid_bodies - connectors + c;
-    if (body < 1 || ia[ip_rigid_pid + body - 1] == 0) continue;
+    // The connector's own body or the part body it joined.
+    const int32_t body = static_cast<size_t>(c) <= rigid_connector_bodies.size() ? rigid_connector_bodies[c - 1] : 0;
+    if (body < 1 || body > n_rigid_bodies) continue;
     const int32_t t = entry_int(command_connector_rigid, c, 4);
     const int32_t r = entry_int(command_connector_rigid, c, 5);
     const int32_t csys_t_id = entry_int(command_connector_rigid, c, 6);
@@ -610,7 +612,7 @@ void connector_records(int32_t phase) {
       const int32_t flag = d <= 3 ? tf[static_cast<size_t>(d - 1)] : rf[static_cast<size_t>(d - 4)];
       if (flag == 0) continue;
       add_record(phase, true, body, d,
-                 {0, 0, negative, d <= 3 ? csys_t : csys_r, c, 0.0, 0.0, 1e20, nullptr});
+                 {0, 0, negative, d <= 3 ? csys_t : csys_r, 0, 0.0, 0.0, 1e20, nullptr});
     }
   }
 }

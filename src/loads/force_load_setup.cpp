@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "connectors/connector_counts.h"
+#include "database/element_relations.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
@@ -13,6 +15,7 @@
 #include "loads/point_forces.h"
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_selection.h"
+#include "model/parts/part_tables.h"
 #include "model/setup/physics_counts.h"
 #include "model/setup/set_phase_support.h"
 #include "model/setup/setup_support.h"
@@ -38,6 +41,10 @@ constexpr int32_t message_invalid_face_set = 8;
 constexpr int32_t message_invalid_curve = 10;
 constexpr int32_t message_invalid_entity_type = 11;
 constexpr int32_t message_invalid_node = 16;
+constexpr int32_t message_part_must_be_rigid = 17;
+constexpr int32_t message_too_many_rigid_loads = 18;
+constexpr int32_t rigid_material_type = 4;
+constexpr int32_t rigid_load_slots = 10;
 constexpr int32_t message_invalid_geometry_set = 89;
 constexpr int32_t message_invalid_direction = 135;
 constexpr int32_t message_zero_mass = 218;
@@ -123,6 +130,32 @@ bool flag_entity_nodes(const ForceEntry& f, std::vector<int32_t>& nodes) {
   }
 }
 
+// A part force acts on the part's rigid body (the body the part was merged
+// into): the first free of its ten slots in the row of the direction.
+void add_rigid_body_slot(const ForceEntry& f, int32_t part) {
+  if (part_material_type(part) != rigid_material_type) {
+    error(f, 2, message_part_must_be_rigid);
+    return;
+  }
+  const int32_t stored = round_half_away(ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + 60]);
+  const int32_t key = stored != 0 ? stored : part;
+  int32_t body = 0;
+  for (int32_t b = 1; b <= n_rigid_bodies; ++b)
+    if (ia[ip_rigid_pid + b - 1] == key) body = b;
+  if (body == 0 || f.direction < 1 || f.direction > 6) return;
+  for (int32_t slot = 1; slot <= rigid_load_slots; ++slot) {
+    const int64_t o = 600 * int64_t{body - 1} + 100 * (f.direction - 1) + 10 * (slot - 1);
+    if (ia[ip_rigid_iload + o] != 0) continue;
+    ia[ip_rigid_iload + o] = f.curve;
+    ia[ip_rigid_iload + o + 1] = f.csys;
+    ra[ip_rigid_rload + o] = f.scale;
+    ra[ip_rigid_rload + o + 1] = f.start;
+    ra[ip_rigid_rload + o + 2] = f.end;
+    return;
+  }
+  error(f, 2, message_too_many_rigid_loads);
+}
+
 void add_entity_records(int32_t pass, const ForceEntry& f) {
   switch (f.entity_type) {
     case entity_node: {
@@ -162,12 +195,13 @@ void add_entity_records(int32_t pass, const ForceEntry& f) {
     case entity_part: {
       int32_t node_offset = 0, element_offset = 0, part_offset = 0;
       if (f.transform > 0) transform_get_idata(node_offset, element_offset, part_offset, f.transform);
-      if (part_u2i(f.entity_id + part_offset, 0) == 0) {
+      const int32_t part = part_u2i(f.entity_id + part_offset, 0);
+      if (part == 0) {
         error(f, 2, message_invalid_part);
         return;
       }
-      // A part force acts on the part's rigid body.
-      stop_unavailable("*LOAD_FORCE on a part (rigid-body forces)");
+      if (pass == 1) add_rigid_body_slot(f, part);
+      return;
     }
     default:
       error(f, 1, message_invalid_entity_type);

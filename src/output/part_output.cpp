@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "connectors/connector_counts.h"
+#include "connectors/rigid_bodies.h"
 #include "contact/contact_state.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
@@ -44,7 +46,6 @@ namespace {
 // leave a share out of the rows, the run stops.
 void refuse_missing_part_sum_features() {
   if (n_sph_particles != 0) stop_not_available("SPH part sums");
-  if (rigid_body_count != 0) stop_not_available("rigid-body part sums");
   // Both contact kinds add contact mass only under a minimum time step.
   if ((legacy_contact_count != 0 || contact_count != 0) && (min_time_step > 0.0 || min_time_step_curve != 0))
     stop_not_available("kinetic energy of artificial contact mass");
@@ -85,6 +86,27 @@ double half_change_product(int32_t n) {
   const double* a = &staged_velocity[at];
   const double* c = &centred_velocity[at];
   return 0.5 * (a[0] * (c[0] - a[0]) + a[1] * (c[1] - a[1]) + a[2] * (c[2] - a[2]));
+}
+
+// A body whose mass properties *RIGID_BODY_INERTIA gave reports them on its
+// master part in place of the element sums.
+void rigid_body_part_sums() {
+  for (int32_t b = 1; b <= n_rigid_bodies; ++b) {
+    const double* w = &ra[ip_rigid_rdata + int64_t{rigid_rdata_width} * (b - 1)] - 1;  // w[k] is word k
+    const int32_t p = ia[ip_rigid_pid + b - 1];
+    if (w[60] == 0.0 || p <= 0) continue;
+    const double mass = w[1];
+    double jw[3];
+    for (int i = 0; i < 3; ++i) jw[i] = w[41 + i] * w[17] + w[44 + i] * w[18] + w[47 + i] * w[19];
+    slot(p, 10) = mass;
+    for (int k = 0; k < 3; ++k) {
+      slot(p, 15 + k) = w[5 + k];
+      slot(p, 20 + k) = w[2 + k];
+      slot(p, 25 + k) = mass * w[5 + k];
+    }
+    slot(p, 13) = 0.5 * (mass * (w[5] * w[5] + w[6] * w[6] + w[7] * w[7]) + w[17] * jw[0] + w[18] * jw[1] +
+                         w[19] * jw[2]);
+  }
 }
 
 // Slots rebuilt from scratch by every call.
@@ -628,6 +650,7 @@ void compute_part_energies(int32_t write_flag) {
     lumped_mass_sums();
     finish_part_kinematics();
   }
+  rigid_body_part_sums();
 
   StagedRows& st = staged_rows;
   if (write_flag == 1) stage_rows();
@@ -714,6 +737,9 @@ void finish_part_output() {
   } else {
     centre_lumped_kinetic_sums();
   }
+  // Bodies whose mass properties *RIGID_BODY_INERTIA gave keep reporting them
+  // in place of the element sums just centred.
+  rigid_body_part_sums();
   ModelEnergyTerms& g = energy_terms;
   PartTotals& t = st.totals;
   const double before = t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy;

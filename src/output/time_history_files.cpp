@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "connectors/connector_counts.h"
 #include "database/element_relations.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
@@ -243,7 +244,11 @@ HistoryFileConditions history_file_conditions() {
   c.fracture_energy = fracture_energy_tracked;
   for (int32_t f = 1; f <= 9; ++f) c.solid_elements += element_count[f];
   c.impulse_output = n_particle_domains != 0 || n_sph_particles != 0 ? 1 : 0;
-  // Rigid bodies and connectors, sensors of rebar, particles and SPH, SPR
+  // "rigid.out" has rows of the part bodies, whatever the connectors joined.
+  for (int32_t b = 1; b <= n_rigid_bodies; ++b)
+    if (ia[ip_rigid_pid + b - 1] > 0) ++c.rigid_bodies;
+  c.rigid_connectors = rigid_connector_count;
+  // Sensors of rebar, particles and SPH, SPR
   // connectors, spot welds, glue, thermal loads and the particle
   // sub-domains are not in this build: their counts stay 0.
   return c;

@@ -42,7 +42,7 @@ struct HistoryFileConditions {
   // counts of the features that own a file
   int32_t contacts = 0;            // legacy and *CONTACT definitions
   int32_t rebar_contact = 0;       // the *CONTACT_REBAR setting
-  int32_t rigid_bodies = 0;        // rigid bodies beyond the rigid connectors
+  int32_t rigid_bodies = 0;        // bodies made of rigid parts
   int32_t prescribed_motions = 0;  // *BC_MOTION
   int32_t output_nodes = 0;
   int32_t output_elements = 0;

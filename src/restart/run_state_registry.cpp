@@ -130,6 +130,8 @@ const RunStateBlock reals[] = {
     // and the main thread's evaluation context the search thread starts from
     RUN_STATE(contact_search_margin),
     RUN_STATE(contact_energy_sums),
+    // energies of the connectors and rigid bodies that the energy rows read
+    RUN_STATE(energy_terms),
     RUN_STATE(shared_evaluation_context),
     // selective mass scaling: time from which the matrix solve is used
     RUN_STATE(sms_start_time),
@@ -175,7 +177,6 @@ const RunStateBlock integers[] = {
     RUN_STATE(n_contact_faces),
     RUN_STATE(n_curves),
     RUN_STATE(n_domain_particles),
-    RUN_STATE(n_joints),
     RUN_STATE(n_maps),
     RUN_STATE(n_paths),
     RUN_STATE(n_rigid_bodies),
@@ -190,7 +191,7 @@ const RunStateBlock integers[] = {
     RUN_STATE(particles_active),
     RUN_STATE(powder_burn_material_present),
     RUN_STATE(rebar_contact_active),
-    RUN_STATE(rigid_body_count),
+    RUN_STATE(rigid_connector_count),
     RUN_STATE(sms_matrix_changed),
     RUN_STATE(sms_reorder_active),
     RUN_STATE(sph_history_output),
@@ -226,7 +227,7 @@ const RunStateBlock integers[] = {
     RUN_STATE(forming_active),
     RUN_STATE(particle_coupling_mode),
     RUN_STATE(n_particles),
-    RUN_STATE(joint_count),
+    RUN_STATE(n_joints),
     RUN_STATE(centrifugal_count),
     RUN_STATE(spr_connector_count),
     RUN_STATE(heat_flux_element_count),

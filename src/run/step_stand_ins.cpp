@@ -16,14 +16,12 @@ void contact_step_gpu() {}
 void set_geofree_flags() {}
 void trim_mesh_step() {}
 void merge_step(int32_t) {}
-void rigid_body_joints_step() {}
 void spr_connectors_step() {}
 void springs_step() {}
 void glue_lines_step() {}
 void glue_surfaces_step() {}
 void spot_welds_step() {}
 void compute_rebar_forces() {}
-void rigid_body_step(int32_t) {}
 void discrete_particle_step() {}
 void sph_step() {}
 void zero_free_node_velocities() {}

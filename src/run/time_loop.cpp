@@ -49,6 +49,7 @@
 #include "run/run_control.h"
 #include "run/springback_relaxation.h"
 #include "run/step_stand_ins.h"
+#include "connectors/rigid_bodies.h"
 #include "run/timers.h"
 #include "run/timing_report.h"
 #include "sph/sph_counts.h"
@@ -120,8 +121,13 @@ void set_up_before_first_step() {
   step_count = 0;
   write_expression_clock();
 
-  call("rigid_body_step(1)");
-  stand_in::rigid_body_step(1);
+  // The first rigid-body phase makes the node velocities of a fresh run
+  // consistent with the bodies' motion; a restart has them from the dump,
+  // and a second pass would advance every body by one more step.
+  if (fresh) {
+    call("rigid_body_step(1)");
+    rigid_body_step(1);
+  }
   if (check_mode_flags[1] == 1 || check_mode_flags[9] == 0) {
     // Initial velocities so large that their kinetic energy overflows never
     // reach the result database.
@@ -209,7 +215,7 @@ void element_phases() {
   call("merge_step(2)");
   stand_in::merge_step(2);
   call("rigid_body_joints_step");
-  stand_in::rigid_body_joints_step();
+  rigid_body_joints_step();
   call("spr_connectors_step");
   stand_in::spr_connectors_step();
   call("wait_worker_threads");
@@ -300,10 +306,12 @@ void nodal_integration() {
   update_added_mass(1);
   call("update_nodal_accelerations");
   update_nodal_accelerations();
+  call("rigid_body_step(0)");
+  rigid_body_step(0);
+  // After the rigid bodies, whose mass scale reads the added masses of
+  // their nodes as this step's first added-mass phase left them.
   call("update_added_mass(2)");
   update_added_mass(2);
-  call("rigid_body_step(0)");
-  stand_in::rigid_body_step(0);
   call("powder_burn_step(2)");
   powder_burn_step(2);
   call("prescribed_motion_step(2)");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "connectors/connector_counts.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/setup_counts.h"
@@ -112,7 +113,7 @@ std::vector<std::string> timing_report_lines(double added_mass, double total_mas
   }
   lines.push_back(row("acceleration", t[7]));
   lines.push_back(row("time step calculation", t[8]));
-  if (rigid_body_count > 0) lines.push_back(row("rigid body update", t[9]));
+  if (n_rigid_bodies > 0) lines.push_back(row("rigid body update", t[9]));
   lines.push_back(row("prescribed motion", t[10]));
   lines.push_back(row("time integration", t[11]));
   lines.push_back(row("geometry functions", t[14]));

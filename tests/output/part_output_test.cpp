@@ -299,8 +299,7 @@ TEST_F(PartOutput, MissingFeaturesStopAsNotAvailable) {
   const struct {
     int32_t* count;
     const char* message;
-  } cases[] = {{&n_sph_particles, "SPH part sums is not available in this build"},
-               {&rigid_body_count, "rigid-body part sums is not available in this build"}};
+  } cases[] = {{&n_sph_particles, "SPH part sums is not available in this build"}};
   for (const auto& c : cases) {
     EXPECT_EXIT(
         {

@@ -91,6 +91,10 @@ const FeatureDeck decks[] = {
     {"InitialContact", "initial_contact_blocks.k", {1, 2}},
     // tracked faces and sticking seeded at set-up, in contact throughout
     {"LegacyInitialContact", "legacy_initial_contact_blocks.k", {1, 2}},
+    // a rigid body and a rigid connector body, before and during an impact
+    {"RigidBodies", "rigid_impact.k", {1, 2}},
+    // a ball joint at half time
+    {"RigidBodyJoints", "ball_joint.k", {1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

@@ -8,6 +8,7 @@
 #include "model/setup_counts.h"
 #include "run/timers.h"
 #include "run/timing_report.h"
+#include "connectors/connector_counts.h"
 #include "sph/sph_counts.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(TimingReport, ContactRowsAndModelInformation) {
   n_particle_domains = 1;
   n_sph_particles = 1;
   heat_flux_count = 1;
-  rigid_body_count = 1;
+  n_rigid_bodies = 1;
   std::vector<std::string> lines = timing_report_lines(12300.0, 10.0, 0.0);
   const std::vector<std::string> rows(lines.begin() + 6, lines.end());
   const std::vector<std::string> expected = {
@@ -87,7 +88,7 @@ TEST(TimingReport, ContactRowsAndModelInformation) {
   lines = timing_report_lines(0.0, 10.0, 0.0);
   EXPECT_EQ(lines[7], "contact update                   19.000") << "a negative difference counts as 0";
   legacy_contact_count = contact_count = n_particle_domains = n_sph_particles = 0;
-  heat_flux_count = rigid_body_count = 0;
+  heat_flux_count = n_rigid_bodies = 0;
 }
 
 TEST(TimingReport, TotalTimeText) {

@@ -1,6 +1,7 @@
 // Rigid bodies, prescribed motion, temperatures and loads.
 #include "database/model_counts.h"
 #include "connectors/connector_counts.h"
+#include "connectors/rigid_bodies.h"
 #include "model/setup/pending_routines.h"
 #include "boundary/bc_motion_setup.h"
 #include "loads/air_blast_setup.h"
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr int32_t code_bc_motion = 20;
+constexpr int32_t code_rigid_add_nodes = 143;
 constexpr int32_t code_bc_temperature = 79;
 constexpr int32_t code_load_force = 32;
 constexpr int32_t code_load_pressure = 27;
@@ -28,7 +30,7 @@ constexpr int32_t code_load_thermal_surface = 33;
 
 // Phase 40: rigid bodies; added rigid nodes.
 void setup_rigid_bodies() {
-  const int32_t rigid_nodes = setup_rigid_body_node_lists();
+  const int32_t rigid_nodes = rigid_body_node_lists();
   const int64_t r = n_rigid_bodies;
   // The label changes only for a model with rigid bodies.
   setup_progress(75, r > 0 ? "Rigid bodies" : "");
@@ -41,7 +43,8 @@ void setup_rigid_bodies() {
   create_segment("ip_rigid_pid", "i", r);
   create_segment("ip_rigid_iload", "i", 600 * r);
   create_segment("ip_rigid_ptr_pre", "i", 6 * r + 6);
-  if (r > 0) stop_unavailable("rigid bodies");
+  if (r > 0) init_rigid_bodies();
+  if (entries_of(code_rigid_add_nodes) > 0) rigid_body_add_nodes();
   setup_progress(77, "Boundary conditions");
 }
 

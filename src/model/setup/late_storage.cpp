@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "connectors/connector_counts.h"
+#include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "model/run_controls.h"
@@ -107,8 +108,12 @@ void setup_forming() {
   trim_count = entries_of(code_trim);
   if (trim_count > 0) stop_unavailable("*TRIM (mesh trimming)");
   rigid_damping_count = entries_of(code_rigid_damping);
-  if (rigid_damping_count > 0) stop_unavailable("*RIGID_BODY_DAMPING (rigid-body damping)");
-  if (n_rigid_bodies > 0) setup_rigid_body_constraints();
+  if (rigid_damping_count > 0) {
+    create_segment("ip_rigid_idamp", "i", 10 * int64_t{rigid_damping_count});
+    create_segment("ip_rigid_rdamp", "r", 10 * int64_t{rigid_damping_count});
+    init_rigid_body_damping();
+  }
+  if (n_rigid_bodies > 0) rigid_body_constraints();
   forming_active = forming_switch();
   if (forming_active == 1) build_forming_arrays();
   create_segment("ip_node_geofree", "i", n_nodes);
@@ -137,8 +142,13 @@ void setup_particles() {
 
 // Phase 47: joints, gravity, centrifugal loads, damping.
 void setup_joints_and_body_loads() {
-  joint_count = entries_of(code_joint);
-  if (joint_count > 0) stop_unavailable("*RIGID_BODY_JOINT (rigid-body joints)");
+  n_joints = entries_of(code_joint);
+  if (n_joints > 0) {
+    create_segment("ip_joint_idata", "i", 100 * int64_t{n_joints});
+    create_segment("ip_joint_rdata", "r", 100 * int64_t{n_joints});
+    create_segment("ip_joint_title", "c", 80 * int64_t{n_joints});
+    init_rigid_body_joints();
+  }
   setup_body_loads();
   setup_damping();
 }

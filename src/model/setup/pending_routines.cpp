@@ -10,15 +10,6 @@
 #include "model/setup/set_phase_support.h"
 #include "model/setup/setup_support.h"
 
-int32_t setup_rigid_body_node_lists() {
-  n_rigid_bodies = 0;
-  return 0;
-}
-
-void setup_rigid_body_constraints() {
-  if (n_rigid_bodies > 0) stop_unavailable("rigid bodies");
-}
-
 // *PERODE is refused before set-up, so particle erosion is never in force.
 void perode_setup() {}
 

@@ -10,13 +10,6 @@
 
 
 
-// Nodes of every rigid body: sets n_rigid_bodies and returns the total
-// number of rigid nodes. A model without rigid material has none.
-int32_t setup_rigid_body_node_lists();
-
-// The boundary and symmetry-plane flags of rigid-body nodes combined into
-// the bodies' constraint codes; only called with rigid bodies.
-void setup_rigid_body_constraints();
 
 
 // Routines that every run calls and that have nothing to do until their

@@ -65,7 +65,6 @@ inline int32_t particle_coupling_mode = 0;
 inline int32_t n_particles = 0;
 
 // ---- body loads, connectors, heat -------------------------------------------
-inline int32_t joint_count = 0;
 inline int32_t centrifugal_count = 0;
 inline int32_t spr_connector_count = 0;
 inline int32_t heat_flux_element_count = 0;

@@ -23,18 +23,14 @@ constexpr UnavailableFeature unavailable_features[] = {
     {35, "tied interfaces"},
     {39, "mass scaling"},
     {41, "mesh trimming"},
-    {44, "rigid-body damping"},
     {45, "forming"},
     {46, "element activation"},
     {47, "SPH"},
-    {49, "rigid-body joints"},
     {51, "wrap-up"},
     {55, "SPR connectors"},
     {57, "particle blast"},
     {64, "springs"},
-    {70, "rigid connectors"},
     {72, "weld generation"},
-    {73, "rigid bodies"},
     {83, "cohesive tie failure"},
     {84, "pre-stressed bolts"},
     {85, "particle blast"},
@@ -61,16 +57,12 @@ constexpr UnavailableFeature unavailable_features[] = {
     {133, "particle blast"},
     {134, "particle blast"},
     {139, "pre-stressed bolts"},
-    {143, "rigid bodies"},
     {144, "glue lines"},
     {146, "spot welds"},
     {147, "glue surfaces"},
     {153, "mesh redistribution"},
     {156, "SPH"},
 };
-
-// Material types whose model is not built yet, checked entry by entry.
-constexpr int32_t material_type_rigid = 4;
 
 [[noreturn]] void stop(const std::string& what) {
   if (progress_display == 1) clear_progress_line();
@@ -97,7 +89,4 @@ void stop_on_unavailable_features() {
   for (const UnavailableFeature& row : unavailable_features)
     if (entries_of(row.command_code) > 0)
       stop("*" + command_name(row.command_code) + " (" + row.feature + ")");
-  for (int32_t k = 1; k <= entries_of(command_material); ++k)
-    if (entry_int(command_material, k, 2) == material_type_rigid)
-      stop("*MAT_RIGID (rigid bodies)");
 }
