@@ -97,6 +97,31 @@ TEST_F(RigidBodies, FreeIsotropicSpinnerKeepsSpinMomentumAndEnergy) {
   }
 }
 
+// The same cube with its mass properties given by *RIGID_BODY_INERTIA
+// (20 kg, isotropic 1 kg m^2): part.out reports the given mass and the
+// kinetic energy 1/2 m |v|^2 + 1/2 I |w|^2 of the body on every row, not the
+// sums of its elements' nodal masses, and the balance stays flat.
+TEST_F(RigidBodies, GivenInertiaIsWhatThePartRowsReport) {
+  copy_deck("free_spinner.k", "rigid");
+  std::string deck = read(folder_ / "free_spinner.k");
+  deck.replace(deck.find("*TIME"), 5,
+               "*RIGID_BODY_INERTIA\n    1,  20.0,  0.005, 0.005, 0.005, 1.0, 0.0, 0.0\n"
+               "  1.0, 0.0, 1.0, 0.0, 0.0, 0.0\n*TIME");
+  write(folder_ / "given_inertia.k", deck);
+  const RunResult r = run({"i=given_inertia.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const double kinetic = 0.5 * 20.0 * 5.25 + 0.5 * 1.0 * (300.0 * 300.0 + 200.0 * 200.0 + 1e6);
+  const Rows parts = rows_of("part.out");
+  ASSERT_GT(parts.size(), 180u);
+  for (const auto& row : parts) {
+    EXPECT_NEAR(row[3], 20.0, 1e-4) << "mass, t " << row[0];
+    EXPECT_NEAR(row[6], kinetic, 1e-5 * kinetic) << "kinetic energy, t " << row[0];
+  }
+  const Rows energy = rows_of("energy.out");
+  for (const auto& row : energy)
+    EXPECT_NEAR(row[1 + energy_balance - 1], energy.front()[1 + energy_balance - 1], 1e-6 * kinetic);
+}
+
 // Grouping and connectors: parts 1 and 2 share nodes and form body 1
 // (part 1 masters, part 2 is its slave); connector 100 touches no rigid part
 // and is a body of its own; connector 200 joins body 1 and holds it through
