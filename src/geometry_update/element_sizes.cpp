@@ -8,6 +8,7 @@
 #include "database/work_arrays.h"
 #include "elements/element_kernels.h"
 #include "model/run_controls.h"
+#include "platform/thread_teams.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
@@ -24,7 +25,8 @@ void element_family_sizes(const double* face_area, const double* volume, const i
                           int32_t size_data) {
   const bool tetrahedron = family == 1 || family == 3 || family == 5;
   const bool prism = family >= 7;
-#pragma omp parallel for schedule(static) if (count > element_kernels::parallel_threshold)
+  const int32_t team = team_size(count, 20);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t k = 0; k < count; ++k) {
     const double* s = size_sf + int64_t{k} * size_data;
     double f[6];

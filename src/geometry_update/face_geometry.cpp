@@ -14,6 +14,7 @@
 #include "model/setup_counts.h"
 #include "numerics/face_shape.h"
 #include "numerics/mesh_counts.h"
+#include "platform/thread_teams.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
@@ -151,7 +152,8 @@ void update_face_geometry() {
   double* size = ra + ip_face_size;
   double* norm = ra + ip_face_norm;
   double* area = ra + ip_face_area;
-#pragma omp parallel for schedule(static) if (faces > nodal_parallel_threshold)
+  const int32_t team = team_size(faces, 15);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t i = 0; i < faces; ++i) {
     const int32_t flag = statics != nullptr ? statics[i] : 0;
     if (flag == 2) continue;
@@ -199,7 +201,8 @@ void update_face_geometry() {
     float* box = sa + ip_face_velo;
     double* vmax = ra + ip_face_vmax;
     double* padding = ra + ip_face_padding;
-#pragma omp parallel for schedule(static) if (faces > nodal_parallel_threshold)
+    const int32_t box_team = team_size(faces, 30);
+#pragma omp parallel for schedule(static) num_threads(box_team) if (box_team > 1)
     for (int32_t i = 0; i < faces; ++i) {
       if (ext[i] == 0) continue;
       float* b = box + 6 * int64_t{i};
@@ -280,7 +283,8 @@ void update_node_normals() {
       for (int d = 0; d < 3; ++d) norm[3 * node + d] += face_norm[3 * a + d];
     }
   }
-#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
+  const int32_t team = team_size(n, 5);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t i = 0; i < n; ++i) {
     double* m = norm + 3 * i;
     const double length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);

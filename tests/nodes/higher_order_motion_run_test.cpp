@@ -392,8 +392,11 @@ TEST_F(HigherOrderRun, HistoryFilesOfAHigherOrderBlockAreTheSameOnOneThreadAndOn
   for (int threads : {1, several}) {
     SCOPED_TRACE(threads);
     ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    // Every loop shares its work out, however little (no thread grain).
+    ::setenv("KESTOVA_THREAD_WORK", "0", 1);
     const std::string out = "threads" + std::to_string(threads);
     const RunResult r = run({"i=block.k", "o=" + out + "/"});
+    ::unsetenv("KESTOVA_THREAD_WORK");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     for (const char* f : {"energy.out", "part.out", "node.out", "element.out"}) {
       const std::string text = read(folder_ / out / f);

@@ -1,0 +1,69 @@
+// Thread teams sized to their work.
+//
+// Waking waiting threads costs far more than a short loop takes. With
+// OMP_WAIT_POLICY=passive (make run and make test set it) a parallel region
+// of 8 threads costs about 100 us on these machines and a barrier inside it
+// about 60 us, the time one thread needs for a pass over some 5,000 nodes;
+// spinning threads (active) wake within microseconds, but hold their cores
+// while they wait. A loop that wakes the whole team for a few microseconds
+// of work per thread is slower on 8 threads than on 1.
+//
+// Every parallel loop of the step therefore asks for a team sized to its
+// estimated work: one thread per `thread_work_grain_ns` of work (the
+// loop's items times their single-core cost), at most the threads OpenMP
+// offers (OMP_NUM_THREADS), and the calling thread alone below two grains,
+// so that a model too small to gain from threads never wakes them:
+//
+//   const int32_t team = team_size(count, cost_per_item_ns);
+//   #pragma omp parallel for num_threads(team) if (team > 1)
+//
+// The results of a loop never depend on its team (the same rule as for the
+// thread count): sums are formed per item or per fixed block in a fixed
+// order, reductions are minima and maxima with ties broken by the index.
+//
+// The environment variable KESTOVA_THREAD_WORK (a whole number of
+// nanoseconds, 0 to 10^9) replaces the grain: 0 gives every loop of two or
+// more items the full team, which the tests of thread-count independence
+// use on their small models. Anything else is ignored.
+#pragma once
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace thread_teams {
+
+// Work per thread that pays for waking it (passive waiting, with margin).
+inline constexpr int64_t default_grain_ns = 200000;
+
+inline int64_t grain_from_environment() {
+  const char* text = std::getenv("KESTOVA_THREAD_WORK");
+  if (text == nullptr || *text == '\0') return default_grain_ns;
+  int64_t value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9' || value > 100000000) return default_grain_ns;
+    value = 10 * value + (*c - '0');
+  }
+  return value <= 1000000000 ? value : default_grain_ns;
+}
+
+}  // namespace thread_teams
+
+// Estimated single-core nanoseconds of work that one more thread must get.
+// Tests set it to 0 to run their small models on the full team.
+inline int64_t thread_work_grain_ns = thread_teams::grain_from_environment();
+
+// Threads for a loop of `items` items of about `ns_per_item` nanoseconds
+// each on one core: 1 up to two grains of work, then one per grain, at
+// most omp_get_max_threads().
+inline int32_t team_size(int64_t items, int64_t ns_per_item) {
+  const int32_t most = omp_get_max_threads();
+  if (items < 2 || most < 2) return 1;
+  const int64_t grain = thread_work_grain_ns;
+  if (grain <= 0) return most;
+  const int64_t work = items * ns_per_item;
+  if (work < 2 * grain) return 1;
+  return static_cast<int32_t>(std::min<int64_t>(work / grain, most));
+}
