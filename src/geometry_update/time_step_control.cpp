@@ -164,7 +164,7 @@ const PartStep* refresh_part_steps() {
 }
 
 // Single-core nanoseconds per element of the two passes, for the team.
-constexpr int64_t step_ns_per_element = 60;
+constexpr int64_t step_ns_per_element = 40;
 
 // The elements of a family are taken in fixed chunks. Each chunk's record
 // is formed in element order and the records are combined in chunk order,
@@ -241,7 +241,7 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
   {
     // The square roots: every live, non-rigid element on its own.
     int32_t thermal_here = 0;
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, 1024) nowait
     for (int32_t k = 0; k < count; ++k) {
       if (fail[k] == 1) continue;
       if (tstiff[k] != 0.0) ++thermal_here;
@@ -266,7 +266,7 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
     }
 #pragma omp barrier
     if (after_start && thermal_elements == 0) {
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, 1) nowait
       for (int32_t c = 0; c < chunks; ++c) {
         constexpr double none = std::numeric_limits<double>::infinity();
         StepChunk r{none, none, -none, 0, 0, 0, 0};

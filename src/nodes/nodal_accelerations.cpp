@@ -62,6 +62,11 @@ void stop_if_unbuilt() {
 // assembly pass of a model without constraints), for the size of its team.
 constexpr int64_t phase_ns_per_node = 30;
 
+// Nodes a thread takes at a time: the passes hand out chunks as threads come
+// free, so that a thread the system holds back delays the pass by one chunk
+// at most.
+constexpr int32_t node_chunk = 2048;
+
 // What the assembly of a node reads: the separately accumulated forces of
 // the step (steps 4 to 8) and the masses (steps 14 and 15).
 struct AssemblyInputs {
@@ -162,7 +167,7 @@ void check_pass(bool check_forces, bool check_lists, int32_t& nan_nodes, int32_t
   const int32_t* icon1 = ia + ip_icon1;
   const int32_t* icon2 = ia + ip_icon2;
   int32_t nan_here = 0, coupled_here = 0;
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, node_chunk) nowait
   for (int32_t i = 0; i < n; ++i) {
     if (check_forces && has_nan(force + 3 * int64_t{i})) ++nan_here;
     if (check_lists) {
@@ -339,7 +344,7 @@ void accelerations_phase(bool check_forces) {
     }
     double largest_here = 0.0;
     if (may_go_node_by_node && coupled_nodes == 0) {
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, node_chunk) nowait
       for (int32_t i = 0; i < n; ++i) {
         assemble_node_force(in, i, force);
         const double* f = force + 3 * int64_t{i};
@@ -362,7 +367,7 @@ void accelerations_phase(bool check_forces) {
       }
     } else {
       // Steps 2 to 9, W = F (0 at the cubic interior nodes) and A = 0.
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, node_chunk)
       for (int32_t i = 0; i < n; ++i) {
         assemble_node_force(in, i, force);
         for (int d = 0; d < 3; ++d) {
@@ -376,7 +381,7 @@ void accelerations_phase(bool check_forces) {
         scatter_hexc_interior_forces(force, w);
       }
 #pragma omp barrier
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 3 * node_chunk)
       for (int64_t i = 0; i < 3 * int64_t{n}; ++i) {
         w[i] += a[i];
         if (in.body != nullptr) w[i] += in.body[i];
@@ -386,7 +391,7 @@ void accelerations_phase(bool check_forces) {
         sms_cluster_step(w, m, 1);
 #pragma omp barrier
       }
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, node_chunk)
       for (int32_t i = 0; i < n; ++i) t[i] = m[i] = total_node_mass(in, i);
 #pragma omp master
       {
@@ -398,7 +403,7 @@ void accelerations_phase(bool check_forces) {
       }
 #pragma omp barrier
       if (!matrix_solve) {
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, node_chunk) nowait
         for (int32_t i = 0; i < n; ++i) {
           const double r = finish_node(i, w, m, force, acc, mass, largest_wanted);
           largest_here = std::max(largest_here, r);

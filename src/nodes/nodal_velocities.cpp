@@ -23,12 +23,17 @@ namespace {
 // Single-core nanoseconds of the phase per node (the velocity pass, the
 // level moves and the closing pass of a model without constraints), for the
 // size of its team.
-constexpr int64_t phase_ns_per_node = 40;
+constexpr int64_t phase_ns_per_node = 30;
 
 // The closing pass visits the nodes in blocks of a fixed size and sums the
 // work per block, then over the blocks in order: the totals are the same on
 // any team.
 constexpr int32_t work_block = 1024;
+
+// Nodes a thread takes at a time in the other passes: the passes hand out
+// chunks as threads come free, so that a thread the system holds back
+// delays a pass by one chunk at most.
+constexpr int32_t node_chunk = 2048;
 
 // Work sums per block of nodes; grown once to the model.
 std::vector<double> block_work;
@@ -80,7 +85,7 @@ void velocity_pass(bool velocities, double h, double cap, double* v, double* old
   const double* x = ra + ip_node_coord;
   const int32_t* bc = ia + ip_node_bc;
   const int32_t* rigid = ia + ip_node_rigid;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, node_chunk)
   for (int32_t i = 0; i < n; ++i) {
     if (velocities) {
       const double* m = mask_of(bc[i]);
@@ -126,16 +131,16 @@ void move_level(int32_t level, double dt, double* x, double* v, double* u) {
     }
   };
   if (tied_end <= tied_first) {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, node_chunk)
     for (int32_t p = free_first; p < free_end; ++p) {
       displace(p);
       place(p);
     }
     return;
   }
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, node_chunk)
   for (int32_t p = free_first; p < free_end; ++p) displace(p);
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, node_chunk)
   for (int32_t p = tied_first; p < tied_end; ++p) {
     const int32_t node = ia[ip_jcon_node + p - 1];
     const int64_t i = node - 1;
@@ -164,7 +169,7 @@ void move_level(int32_t level, double dt, double* x, double* v, double* u) {
       }
     }
   }
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, node_chunk)
   for (int32_t p = free_first; p < free_end; ++p) place(p);
 }
 
@@ -191,7 +196,7 @@ void closing_pass(const double* p, double* x, double* v, double dt, double* part
       node_body_force.size() == 3 * static_cast<size_t>(n) ? node_body_force.data() : nullptr;
   double* dforce = mass_damping_count != 0 ? ra + ip_node_dforce : nullptr;
   double* mforce = merge_failure_record_count != 0 ? ra + ip_node_mforce : nullptr;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
   for (int32_t b = 0; b < blocks; ++b) {
     double external = 0.0, damping = 0.0;
     for (int32_t i = b * work_block; i < std::min(n, (b + 1) * work_block); ++i) {
@@ -250,7 +255,7 @@ void share_face_interior_positions(double* x, const double* v, double dt) {
   const int32_t faces = n_faces;
   if (faces == 0) return;
   const InteriorWeightTables& tables = interior_weight_tables();
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, 64) nowait
   for (int32_t face = 1; face <= faces; ++face) {
     if (ia[ip_face_geofree + face - 1] != 1) continue;
     int32_t nodes[16];
@@ -273,7 +278,7 @@ void share_hexc_interior_positions(double* x, const double* v, double dt, const 
   if (count == 0) return;
   const InteriorWeightTables& tables = interior_weight_tables();
   const int32_t* pid = ia + ip_hexc_pid;
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, 64) nowait
   for (int32_t e = 0; e < count; ++e) {
     const int32_t* nodes = ia + ip_hexc_node + 64 * int64_t{e};
     const bool own_motion = ia[ip_hexc_fail + e] == 1 || rigid(pid[e]);

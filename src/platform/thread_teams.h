@@ -35,8 +35,11 @@
 
 namespace thread_teams {
 
-// Work per thread that pays for waking it (passive waiting, with margin).
-inline constexpr int64_t default_grain_ns = 200000;
+// Work per thread that pays for waking it: waking costs some 15 us a thread
+// on a quiet machine with passive waiting, and ten times that and more when
+// other work holds the cores; 300 us of work a thread keeps the team's cost
+// small in the first case and in bounds in the second.
+inline constexpr int64_t default_grain_ns = 300000;
 
 inline int64_t grain_from_environment() {
   const char* text = std::getenv("KESTOVA_THREAD_WORK");

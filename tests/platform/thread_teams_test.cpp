@@ -18,7 +18,7 @@ class ThreadTeams : public ::testing::Test {
     threads_ = omp_get_max_threads();
     grain_ = thread_work_grain_ns;
     omp_set_num_threads(8);
-    thread_work_grain_ns = 200000;
+    thread_work_grain_ns = thread_teams::default_grain_ns;
   }
   void TearDown() override {
     omp_set_num_threads(threads_);
@@ -37,9 +37,9 @@ TEST_F(ThreadTeams, OneThreadPerGrainOfWork) {
   };
   const Case cases[] = {
       {9261, 30, 1, "a nodal pass of a 9,000-node model: 0.28 ms, under two grains"},
-      {20000, 20, 2, "two grains"},
-      {20000, 29, 2, "just under three grains"},
-      {100000, 30, 8, "15 grains: all 8 threads"},
+      {20000, 30, 2, "two grains"},
+      {20000, 44, 2, "just under three grains"},
+      {100000, 30, 8, "ten grains: all 8 threads"},
       {64000, 50, 8, "the kinematics of 8,000 linear hexahedra"},
       {1, 1000000000, 1, "a single item is never shared out"},
       {0, 100, 1, "nothing to do"},
