@@ -97,6 +97,14 @@ $(BENCH_SETUP_DECK): tools/bench-deck | bench-deps
 	mkdir -p $(BENCH_FOLDER)
 	tools/bench-deck $@ 100 model
 
+# The memory benchmark of a real run: the set-up deck's elastic block
+# stretching for ten steps; peak memory per element of the start-up (m=4)
+# and of the run.
+BENCH_STEPS_DECK := $(BENCH_FOLDER)/hex_steps_100.k
+$(BENCH_STEPS_DECK): tools/bench-deck | bench-deps
+	mkdir -p $(BENCH_FOLDER)
+	tools/bench-deck $@ 100 steps 10
+
 # The step benchmark: a block of BENCH_N^3 linear hexahedra (Johnson-Cook)
 # hitting a fixed plane for BENCH_STEPS steps, on one thread and on all,
 # beside the machine's memory bandwidth; then the same on a small block of
@@ -117,7 +125,7 @@ $(BENCH_SMALL_DECK): tools/bench-deck | bench-deps
 
 # Kernel benchmarks (Google Benchmark) first, one recipe line per program,
 # then the whole runs.
-bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_IMPACT_DECK) $(BENCH_SMALL_DECK)
+bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(BENCH_IMPACT_DECK) $(BENCH_SMALL_DECK)
 	cmake --build $(BUILD) -j $(JOBS) --target element_bench deck_read_bench memory_bench
 	$(BUILD)/tests/element_bench
 	@echo "bench: deck read alone (passes 1 and 2) of $(BENCH_DECK)"
@@ -126,7 +134,15 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_IMPACT_DECK) $
 	@echo "bench: read and model set-up of $(BENCH_SETUP_DECK)"
 	mkdir -p $(BENCH_FOLDER)/setup
 	/usr/bin/time -f "bench: read and set-up %e s elapsed, %U s user, %S s system, %M KB peak" \
-	  $(BUILD)/kestova i=$(BENCH_SETUP_DECK) m=4 o=$(BENCH_FOLDER)/setup/ > $(BENCH_FOLDER)/setup.log
+	  -o $(BENCH_FOLDER)/setup.time $(BUILD)/kestova i=$(BENCH_SETUP_DECK) m=4 o=$(BENCH_FOLDER)/setup/ > $(BENCH_FOLDER)/setup.log
+	@cat $(BENCH_FOLDER)/setup.time
+	@awk '{printf "bench: start-up peak %.2f KB per element\n", $$(NF-2) / 1000000}' $(BENCH_FOLDER)/setup.time
+	@echo "bench: ten steps of $(BENCH_STEPS_DECK)"
+	rm -rf $(BENCH_FOLDER)/steps && mkdir -p $(BENCH_FOLDER)/steps
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} /usr/bin/time -f "bench: ten steps %e s elapsed, %U s user, %S s system, %M KB peak" \
+	  -o $(BENCH_FOLDER)/steps.time $(BUILD)/kestova i=$(BENCH_STEPS_DECK) o=$(BENCH_FOLDER)/steps/ > $(BENCH_FOLDER)/steps.log
+	@cat $(BENCH_FOLDER)/steps.time
+	@awk '{printf "bench: ten steps peak %.2f KB per element (target: at most 6)\n", $$(NF-2) / 1000000}' $(BENCH_FOLDER)/steps.time
 	tools/bench-impact $(BUILD)/kestova $(BENCH_IMPACT_DECK) $(BENCH_FOLDER)/impact $(BENCH_N) $(BENCH_STEPS) \
 	  --small $(BENCH_SMALL_DECK) $(BENCH_SMALL_N) $(BENCH_SMALL_STEPS) --memory $(BUILD)/memory_bench
 	cmake --build $(BUILD) -j $(JOBS) --target contact_bench

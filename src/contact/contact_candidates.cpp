@@ -6,7 +6,10 @@
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_state.h"
 #include "contact/contact_update.h"
+#include "database/element_families.h"
+#include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -19,6 +22,32 @@ inline const double* node_xyz(int32_t node) { return &ra[ip_node_coord + 3 * int
 inline bool on_exterior(int32_t face) { return ia[ip_face_ext + ia[ip_csup_face + face - 1] - 1] != 0; }
 
 inline int32_t nint(double x) { return static_cast<int32_t>(std::lround(x)); }
+
+// The grid cell (1-based) of a point; a point outside the node box falls
+// into the nearest boundary cell.
+int64_t cell_of(const ContactFaceGrid& grid, const double* x) {
+  int32_t index[3];
+  for (int d = 0; d < 3; ++d) {
+    const double e = grid.box_max[d] - grid.box_min[d];
+    const double at = e > 0.0 ? std::trunc((x[d] - grid.box_min[d]) * grid.dims[d] / e) + 1 : 1.0;
+    index[d] = static_cast<int32_t>(std::clamp(at, 1.0, static_cast<double>(grid.dims[d])));
+  }
+  return index[0] + int64_t{grid.dims[0]} * ((index[1] - 1) + int64_t{grid.dims[1]} * (index[2] - 1));
+}
+
+// Area coordinates on contact face q of the point at d from its third
+// corner, by its edge frames; heights receives the three corner heights.
+void area_coordinates(int32_t q, const double d[3], double lambda[3], double heights[3]) {
+  for (int k = 0; k < 2; ++k) {
+    const int64_t frame = k == 0 ? ip_csup_h1 : ip_csup_h2;
+    heights[k] = contact_face_word(frame, q, 4);
+    lambda[k] = (d[0] * contact_face_word(frame, q, 1) + d[1] * contact_face_word(frame, q, 2) +
+                 d[2] * contact_face_word(frame, q, 3)) /
+                heights[k];
+  }
+  heights[2] = contact_face_word(ip_csup_h3, q, 4);
+  lambda[2] = 1.0 - lambda[0] - lambda[1];
+}
 
 bool has_free_corner(int32_t face) {
   for (int k = 0; k < 3; ++k)
@@ -182,13 +211,7 @@ int32_t find_contact_candidates(const ContactFaceGrid& grid, double margin2) {
                           contact_face_word(ip_csup_norm, i, 3)};
     for (int32_t p = ia[ip_csup_ptr_pene + i - 1]; p < ia[ip_csup_ptr_pene + i]; ++p) {
       const double* x = &ra[xc + 3 * int64_t{p - 1}];
-      int32_t index[3];
-      for (int d = 0; d < 3; ++d) {
-        const double e = grid.box_max[d] - grid.box_min[d];
-        const double at = e > 0.0 ? std::trunc((x[d] - grid.box_min[d]) * grid.dims[d] / e) + 1 : 1.0;
-        index[d] = static_cast<int32_t>(std::clamp(at, 1.0, static_cast<double>(grid.dims[d])));
-      }
-      const int64_t cell = index[0] + int64_t{grid.dims[0]} * ((index[1] - 1) + int64_t{grid.dims[1]} * (index[2] - 1));
+      const int64_t cell = cell_of(grid, x);
       int32_t m = 0;
       ++searched;
       tests += ia[ip_csup_ptr + cell] - ia[ip_csup_ptr + cell - 1];
@@ -205,15 +228,7 @@ int32_t find_contact_candidates(const ContactFaceGrid& grid, double margin2) {
         const double z = d[0] * nq[0] + d[1] * nq[1] + d[2] * nq[2];
         if (std::abs(z) > allowance) continue;
         double lambda[3], heights[3];
-        for (int k = 0; k < 2; ++k) {
-          const int64_t frame = k == 0 ? ip_csup_h1 : ip_csup_h2;
-          heights[k] = contact_face_word(frame, q, 4);
-          lambda[k] = (d[0] * contact_face_word(frame, q, 1) + d[1] * contact_face_word(frame, q, 2) +
-                       d[2] * contact_face_word(frame, q, 3)) /
-                      heights[k];
-        }
-        heights[2] = contact_face_word(ip_csup_h3, q, 4);
-        lambda[2] = 1.0 - lambda[0] - lambda[1];
+        area_coordinates(q, d, lambda, heights);
         double outside = 0.0;
         for (int k = 0; k < 3; ++k)
           outside = std::max(outside, std::max({lambda[k] - 1.0, -lambda[k], 0.0}) * heights[k]);
@@ -230,8 +245,87 @@ int32_t find_contact_candidates(const ContactFaceGrid& grid, double margin2) {
   return max_found;
 }
 
+namespace {
+
+// Depth of the element that owns contact face q behind its parent face:
+// the element's volume over the parent face's area (0 for shells).
+double element_depth(int32_t q) {
+  const int32_t e = ia[ip_csup_element + 2 * int64_t{q - 1}];
+  const int32_t t = ia[ip_csup_element + 2 * int64_t{q - 1} + 1];
+  if (!is_solid_family(t) || e < 1 || e > element_count[t]) return 0.0;
+  const int32_t points = points_per_element[t];
+  double volume = 0.0;
+  for (int32_t k = 0; k < points; ++k) volume += ra[*family_segments[t].volume + int64_t{e - 1} * points + k];
+  const double area = ra[ip_face_area + ia[ip_csup_face + q - 1] - 1];
+  return area > 0.0 ? volume / area : 0.0;
+}
+
+bool share_a_corner(int32_t i, int32_t q) {
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b)
+      if (corner(i, a) == corner(q, b)) return true;
+  return false;
+}
+
+// The first step of a fresh run: every contact point that lies behind an
+// opposed contact face of a part it makes contact with, within the face's
+// footprint and within the depth of the face's element, but farther than
+// the search distance of its candidates (allowance), starts inside that
+// body too deep for any contact to catch; it is added to
+// initial_contact_penetrations for the report. The faces enter a grid with
+// boxes grown by the largest element depth, once.
+void find_initial_penetrations(double margin2) {
+  double deepest = 0.0;
+  for (int32_t q = 1; q <= n_contact_faces; ++q)
+    if (ia[ip_csup_active + q - 1] == 1 && on_exterior(q)) deepest = std::max(deepest, element_depth(q));
+  if (deepest == 0.0) return;
+  double extents[3];
+  contact_face_bounds(2.0 * deepest, extents);
+  ContactFaceGrid grid;
+  if (!contact_node_box(grid)) return;
+  // The grid's cell ratio adapts at every build; this build leaves it as
+  // the candidate search had it.
+  const int32_t ratio = contact_idat(1, 13);
+  build_contact_face_grid(grid, extents);
+  contact_idat(1, 13) = ratio;
+  const int64_t xc = current_point_buffer();
+  for (int32_t i = 1; i <= n_contact_faces; ++i) {
+    if (ia[ip_csup_active + i - 1] != 1 || !on_exterior(i) || contact_face_degenerate(i)) continue;
+    const double ni[3] = {contact_face_word(ip_csup_norm, i, 1), contact_face_word(ip_csup_norm, i, 2),
+                          contact_face_word(ip_csup_norm, i, 3)};
+    const int32_t part_i = ia[ip_csup_part + i - 1];
+    for (int32_t p = ia[ip_csup_ptr_pene + i - 1]; p < ia[ip_csup_ptr_pene + i]; ++p) {
+      const double* x = &ra[xc + 3 * int64_t{p - 1}];
+      const int64_t cell = cell_of(grid, x);
+      for (int32_t at = ia[ip_csup_ptr + cell - 1]; at < ia[ip_csup_ptr + cell]; ++at) {
+        const int32_t q = ia[ip_csup_list + at - 1];
+        if (contact_face_degenerate(q) || share_a_corner(i, q)) continue;
+        const double nq[3] = {contact_face_word(ip_csup_norm, q, 1), contact_face_word(ip_csup_norm, q, 2),
+                              contact_face_word(ip_csup_norm, q, 3)};
+        if (nq[0] * ni[0] + nq[1] * ni[1] + nq[2] * ni[2] > -0.05) continue;
+        const int32_t part_q = ia[ip_csup_part + q - 1];
+        if (part_i <= 0 || part_q <= 0) continue;
+        const int32_t entry = ia[ip_csup_p2p_cid + int64_t{part_q - 1} * n_parts + part_i - 1];
+        if (entry == 0) continue;
+        const double* x3 = node_xyz(corner(q, 2));
+        const double d[3] = {x[0] - x3[0], x[1] - x3[1], x[2] - x3[2]};
+        const double depth = -(d[0] * nq[0] + d[1] * nq[1] + d[2] * nq[2]);
+        const double allowance = static_cast<double>(sa[ip_csup_crv + i - 1]) + margin2 + sa[ip_csup_crv + q - 1];
+        if (!(depth > allowance) || !(depth < element_depth(q))) continue;
+        double lambda[3], heights[3];
+        area_coordinates(q, d, lambda, heights);
+        if (lambda[0] < 0.0 || lambda[1] < 0.0 || lambda[2] < 0.0) continue;
+        initial_contact_penetrations.push_back({std::abs(entry), p, i, q, depth});
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void search_contact_candidates(int32_t& max_found) {
   contact_search_work.rebuilds.fetch_add(1, std::memory_order_relaxed);
+  if (sim_time == 0.0) find_initial_penetrations(2.0 * contact_search_margin);
   const double margin2 = 2.0 * contact_search_margin;
   double extents[3];
   contact_face_bounds(margin2, extents);

@@ -7,7 +7,10 @@
 #include "contact/contact_projection.h"
 #include "contact/contact_state.h"
 #include "contact/contact_update.h"
+#include "database/element_families.h"
 #include "database/face_queries.h"
+#include "database/model_counts.h"
+#include "geometry_update/time_step_control.h"
 #include "database/history_access.h"
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
@@ -101,6 +104,22 @@ double curve_at(int32_t index, double x) {
   return value;
 }
 
+// A point found behind face c at time zero deeper than it can be caught is
+// an initial penetration when it lies within the depth of c's element
+// (its volume over the area of c's parent face); deeper, it lies beyond
+// the body rather than in it.
+void record_initial_penetration(int32_t d, int32_t p, int32_t f, int32_t c, double depth) {
+  const int32_t e = ia[ip_csup_element + 2 * int64_t{c - 1}];
+  const int32_t t = ia[ip_csup_element + 2 * int64_t{c - 1} + 1];
+  if (!is_solid_family(t) || e < 1 || e > element_count[t]) return;
+  double volume = 0.0;
+  const int32_t points = points_per_element[t];
+  for (int32_t k = 0; k < points; ++k) volume += ra[*family_segments[t].volume + int64_t{e - 1} * points + k];
+  const double area = ra[ip_face_area + parent(c) - 1];
+  if (!(area > 0.0) || !(depth < volume / area)) return;
+  initial_contact_penetrations.push_back({d, p, f, c, depth});
+}
+
 void mass_scaling_demand(int32_t face, double step, double weight, int32_t definition) {
   const double limit = min_time_step;
   if (!(step < limit)) return;
@@ -113,6 +132,17 @@ void mass_scaling_demand(int32_t face, double step, double weight, int32_t defin
 }
 
 }  // namespace
+
+double with_element_step(int32_t face, double contact_step) {
+  const int32_t e = ia[ip_csup_element + 2 * int64_t{face - 1}];
+  const int32_t t = ia[ip_csup_element + 2 * int64_t{face - 1} + 1];
+  if (!is_solid_family(t) || e < 1 || e > element_count[t]) return contact_step;
+  // No element step yet (the sizes of the first step follow the contact
+  // search) or none at all (rigid, failed).
+  const double element = element_stable_step(e, t);
+  if (!(element > 0.0 && element < 1e20)) return contact_step;
+  return 1.0 / std::sqrt(1.0 / (contact_step * contact_step) + 1.0 / (element * element));
+}
 
 double contact_face_mass_factor(int32_t face) {
   const int32_t e = ia[ip_csup_element + 2 * int64_t{face - 1}];
@@ -188,6 +218,7 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   ProjectionResult projection;
   project_point_on_face(candidate, point, pene, offset, projection);
   distance = projection.distance;
+  if (projection.uncaught_depth > 0.0 && !shared) record_initial_penetration(d, p, f, c, projection.uncaught_depth);
   float& closest = sa[ip_csup_dmin + 2 * int64_t{p - 1} + 1];
   closest = static_cast<float>(std::min(static_cast<double>(closest), distance));
 
@@ -197,7 +228,7 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   const double q_p = ra[ip_csup_qw + p - 1];
   const double motion_bound = contact_rdat(1, 99);
   double weight_f = 1.0, step_f = 1e20, step_c = 1e20;
-  if (distance < motion_bound || projection.g_eff > 0.0) {
+  if (distance < contact_reach_steps * motion_bound || projection.g_eff > 0.0) {
     weight_f = contact_face_mass_factor(f);
     const double weight_c = contact_face_mass_factor(c);
     step_f = std::sqrt(dens_f * weight_f / (area_f * k));

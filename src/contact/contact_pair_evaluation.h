@@ -30,9 +30,25 @@ struct ContactParameters {
   int32_t edge_flag = 0;
 };
 
+// A pair counts in the critical contact step while it is closer than this
+// many motion bounds of the step (a point passed over by its search budget
+// as well): a pair that closes within the next steps, also with its motion
+// speeding up, finds the step already bounded.
+inline constexpr double contact_reach_steps = 3.0;
+// Once no pair of a definition is within reach, its held critical step
+// rises by at most this factor a step (contact_point_search.cpp).
+inline constexpr double contact_step_relaxation = 1.001;
+
 // max(1, mass scale) * sqrt(1 + selective mass scaling factor) of the
 // element that owns the contact face.
 double contact_face_mass_factor(int32_t face);
+
+// A contact face's critical step combined with that of the element that
+// owns it: the penalty springs act on the nodes that the element's stiffness
+// already holds, and the largest eigenvalue of the two together is at most
+// the sum of theirs, so the pair is stable for 1 / sqrt(1 / dt_c^2 +
+// 1 / dt_e^2). The contact step alone where the element has none.
+double with_element_step(int32_t face, double contact_step);
 
 // Returns c when p is in contact with c, else 0; distance receives the
 // pair's distance. edge_nodes: the up to four nodes of the point's edge

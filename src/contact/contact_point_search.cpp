@@ -119,6 +119,24 @@ double face_displacements() {
   return largest;
 }
 
+// The critical contact step of each definition as the time step control
+// reads it (real word 3), held in real word 35 from step to step: it drops
+// at once when the contact stiffens and, once no pair of the definition is
+// within reach, rises by at most contact_step_relaxation a step. Left to
+// itself the bound would come and go with every touch and release, and a
+// step that swings from step to step near the stability limit of the
+// elements pumps energy into the highest modes.
+void hold_contact_steps() {
+  for (int32_t d = 1; d <= contact_count; ++d) {
+    const double held = contact_rdat(d, 35) > 0.0 ? contact_rdat(d, 35) : 1e20;
+    const bool reached = contact_rdat(d, 3) < 1e20;
+    const double ceiling = held < 1e20 ? (reached ? held : contact_step_relaxation * held) : 1e20;
+    const double step = std::min(contact_rdat(d, 3), ceiling);
+    contact_rdat(d, 3) = step;
+    contact_rdat(d, 35) = step;
+  }
+}
+
 void finish_step_results() {
   for (int32_t p = 1; p <= n_contact_points; ++p) budget(p) = std::min(budget(p), closest(p));
   if (min_time_step > 0.0) {
@@ -144,10 +162,12 @@ void finish_step_results() {
     const int32_t d = static_cast<int32_t>(std::lround(sums[1]));
     if (d < 1 || d > contact_count) continue;
     const double w = contact_face_mass_factor(f);
-    const double step = analysis_type == 907 ? std::sqrt(w / sums[0])
-                                             : 2.0 * std::sqrt(w * sa[ip_csup_dens + f - 1] / sums[0]);
+    double step = analysis_type == 907 ? std::sqrt(w / sums[0])
+                                       : 2.0 * std::sqrt(w * sa[ip_csup_dens + f - 1] / sums[0]);
+    step = with_element_step(f, step);
     contact_rdat(d, 3) = std::min(contact_rdat(d, 3), step);
   }
+  hold_contact_steps();
   for (int32_t d = 1; d <= contact_count; ++d) {
     contact_rdat(d, 17) += contact_rdat(d, 31);
     contact_rdat(d, 18) += contact_rdat(d, 32);
@@ -175,6 +195,23 @@ double corner_penetration(int32_t f, const double n_f[3]) {
     if (dot3(direction, n_f) > 0.05) value = std::max(value, static_cast<double>(record[1]));
   }
   return value;
+}
+
+// The stiffness of point p of face f as if it were in contact with the
+// first candidate of its list, added to the face's sum for the critical
+// contact step.
+void add_reachable_stiffness(int32_t f, int32_t p) {
+  const int32_t c = slot_face(p, 1);
+  if (c == 0) return;
+  const int32_t entry = pair_definition(part_of(f), part_of(c));
+  if (entry == 0) return;
+  const int32_t d = std::abs(entry);
+  double k = contact_rdat(d, 1);
+  if (k == 0.0) k = std::min(sa[ip_csup_pstiff + part_of(f) - 1], sa[ip_csup_pstiff + part_of(c) - 1]);
+  const double area = 0.5 * ra[ip_face_area + parent(f) - 1];
+  float* sums = &sa[ip_csup_dt + 2 * int64_t{f - 1}];
+  sums[0] = static_cast<float>(sums[0] + k * area * ra[ip_csup_qw + p - 1]);
+  sums[1] = static_cast<float>(d);
 }
 
 struct FaceOfPoints {
@@ -281,6 +318,9 @@ void contact_point_search_cpu() {
       const float remaining = static_cast<float>(budget(p) - bound);
       if (remaining > bound) {
         budget(p) = remaining;
+        // Passed over, but within reach of contact in the coming steps: its
+        // share of its face's stiffness still bounds the step.
+        if (remaining < contact_reach_steps * bound) add_reachable_stiffness(f, p);
         const double shrink = 1.1 * (largest_travel + own.travel);
         for (int32_t k = 1; k <= slots; ++k) slot_distance(p, k) = static_cast<float>(slot_distance(p, k) - shrink);
         continue;

@@ -59,9 +59,11 @@ void project_point_on_face(const ProjectionFace& face, const ProjectionPoint& po
   const double curvature = point.curvature_f + point.curvature_c;
   const double capture_depth = 0.5 * point.size + point.previous_penetration + curvature;
   const double normal_gap = std::max(0.0, std::abs(depth) - curvature);
-  if (xi[0] < -tol[0] || xi[1] < -tol[1] || xi[2] < -tol[2] || capture_depth <= std::abs(depth)) {
+  const bool within = !(xi[0] < -tol[0] || xi[1] < -tol[1] || xi[2] < -tol[2]);
+  if (!within || capture_depth <= std::abs(depth)) {
     const double e = edge_excess(h, xi, 0.0);
     out.distance = std::sqrt(normal_gap * normal_gap + e * e);
+    if (within && depth > 0.0 && sim_time == 0.0) out.uncaught_depth = depth;
     return;
   }
   if (depth > 0.0)
@@ -169,6 +171,8 @@ void project_point_on_face(const ProjectionFace& face, const ProjectionPoint& po
     pene = 0.0f;
     out.contact = -1;
     out.capture = 1;
+  } else if (g >= limit && g > 0.0 && sim_time == 0.0) {
+    out.uncaught_depth = g;
   }
   out.distance = std::abs(g);
 }

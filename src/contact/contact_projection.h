@@ -51,6 +51,9 @@ struct ProjectionResult {
   double distance = 0.0;   // delta
   double shape[16] = {};   // shape values of the parent face at the point
   double normal[3] = {};   // surface normal at the projection
+  // At time zero only: the depth of a point that lies behind the face and
+  // within its footprint, but deeper than it can be caught (0 otherwise).
+  double uncaught_depth = 0.0;
 };
 
 // pene and offset are the point's stored values (single precision),

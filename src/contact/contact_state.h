@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "model/setup_counts.h"  // contact_count, n_contact_points, contact_on_gpu
 
@@ -42,6 +43,18 @@ inline int32_t free_node_contact = 0;
 // the rows are summed), read by the part output of the same step, zeroed in
 // a step without history output.
 inline double contact_energy_sums[3] = {0.0, 0.0, 0.0};
+
+// Pairs found in the first step of a fresh run whose contact point lies
+// behind the candidate face, within its footprint and within the depth of
+// the face's element, deeper than a contact can catch: they take no force.
+// The search thread adds them (in the first step only; the update of the
+// main thread clears the list before it starts the thread) and the
+// initial-penetration report lists them after the join.
+struct InitialContactPenetration {
+  int32_t definition, point, face, candidate;
+  double depth;
+};
+inline std::vector<InitialContactPenetration> initial_contact_penetrations;
 
 // Work counts of the contact search since the start of the run (or the last
 // reset), read by the contact-search benchmark and the tests of its scaling.

@@ -6,6 +6,7 @@
 #include "contact/contact_candidates.h"
 #include "contact/contact_face_activation.h"
 #include "contact/contact_face_geometry.h"
+#include "contact/contact_pair_evaluation.h"
 #include "contact/contact_search_thread.h"
 #include "contact/contact_state.h"
 #include "database/face_queries.h"
@@ -20,15 +21,21 @@ namespace {
 
 inline const double* node_xyz(int64_t segment, int32_t node) { return &ra[segment + 3 * int64_t{node - 1}]; }
 
-// Smallest 2 sqrt(m / (A k)) over the active faces, with the largest
-// penalty stiffness k of the definitions; 1e20 when all stiffnesses are 0.
+// Smallest 2 sqrt(m / (A k)) over the active faces, each with the penalty
+// stiffness it can act with: the largest stiffness given by a definition,
+// or the automatic stiffness of the face's part (which holds the speed
+// factor of the set-up) when that is larger; each combined with the step of
+// the element that owns the face. 1e20 when no face has a stiffness.
 double contact_time_step_bound() {
-  double k = 0.0;
-  for (int32_t i = 1; i <= contact_count; ++i) k = std::max(k, contact_rdat(i, 1));
+  double given = 0.0;
+  for (int32_t i = 1; i <= contact_count; ++i) given = std::max(given, contact_rdat(i, 1));
   double bound = 1e20;
-  if (k == 0.0) return bound;
   for (int32_t j = 1; j <= n_contact_faces; ++j) {
     if (ia[ip_csup_active + j - 1] != 1) continue;
+    const int32_t part = ia[ip_csup_part + j - 1];
+    const double automatic = part > 0 ? static_cast<double>(sa[ip_csup_pstiff + part - 1]) : 0.0;
+    const double k = std::max(given, automatic);
+    if (k == 0.0) continue;
     const int32_t* conn = &ia[ip_csup_conn + 3 * int64_t{j - 1}];
     const double* x1 = node_xyz(ip_node_coord, conn[0]);
     const double* x2 = node_xyz(ip_node_coord, conn[1]);
@@ -39,7 +46,8 @@ double contact_time_step_bound() {
     const double area = 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
     // A degenerate face has no step of its own.
     if (area <= 0.0) continue;
-    bound = std::min(bound, 2.0 * std::sqrt(sa[ip_csup_dens + j - 1] / (area * k)));
+    const double step = 2.0 * std::sqrt(sa[ip_csup_dens + j - 1] / (area * k));
+    bound = std::min(bound, with_element_step(j, step));
   }
   return bound;
 }
@@ -154,7 +162,10 @@ void contact_step_cpu() {
   for (int32_t part = 1; part <= n_parts; ++part) ra[ip_part_rdata + 100 * int64_t{part - 1} + 59] = 0.0;
 
   update_contact_face_activity();
-  if (sim_time == 0.0) contact_rdat(1, 34) = contact_time_step_bound();
+  if (sim_time == 0.0) {
+    contact_rdat(1, 34) = contact_time_step_bound();
+    initial_contact_penetrations.clear();
+  }
 
   const double moved = contact_node_displacements();
   contact_search_margin -= moved;

@@ -337,14 +337,16 @@ void init_legacy_contacts(int32_t pass, LegacyContactCounts& counts) {
                  {"slave", ip_cont_snode, ip_cont_sface, ip_cont_sedge, &counts.slave_nodes, &counts.slave_faces,
                   &counts.slave_edges},
                  e.eroding == 2 ? 2 : 1);
-    if (pass == 1 && counts.slave_nodes + 1 == ia[ip_cont_ptr_sn + i - 1] && !parts[0].empty())
+    // A side without parts (an empty part set, or one the side could not
+    // name) has no nodes either: error 25 as for any empty side.
+    if (pass == 1 && counts.slave_nodes + 1 == ia[ip_cont_ptr_sn + i - 1])
       entry_error(e, i, 1, 2, message_no_slave_nodes);
     const int32_t first_master_face = counts.master_faces;
     collect_side(e, 1, parts[1], pass, node_flags, geometry_flags,
                  {"master", ip_cont_mnode, ip_cont_mface, ip_cont_medge, &counts.master_nodes, &counts.master_faces,
                   &counts.master_edges},
                  1);
-    if (pass == 1 && counts.master_nodes + 1 == ia[ip_cont_ptr_mn + i - 1] && !parts[1].empty())
+    if (pass == 1 && counts.master_nodes + 1 == ia[ip_cont_ptr_mn + i - 1])
       entry_error(e, i, 1, 4, message_no_master_faces);
     (void)first_master_face;
 

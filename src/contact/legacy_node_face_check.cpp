@@ -412,7 +412,9 @@ void check_node_face_candidate(LegacyFaceCheck& c, double& safe_distance, int32_
     const double S = std::sqrt(ra[ip_face_area + c.face - 1]);
     const double H = norm(c.initial_vector);
     if (H > std::fabs(C) || H == 0.0) {
-      initial_flag = (C > -0.01 * S && C < -1e-5 * S) ? c.flag : 0;
+      // Every penetration beyond round-off keeps its flag, so that a node
+      // released deeper than a hundredth of the face size is reported too.
+      initial_flag = C < -1e-5 * S ? c.flag : 0;
       const double* n = &ra[ip_face_norm + 3 * int64_t{c.face - 1}];
       for (int d = 0; d < 3; ++d) c.initial_vector[d] = C * n[d];
     }

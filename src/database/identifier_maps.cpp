@@ -26,10 +26,28 @@ void report_absent(int32_t report_code, int32_t message_code) {
   if (report_code != 0) input_error(report_code, 0, 0, 0, message_code, 1);
 }
 
+// 1-based position of id among the n ascending IDs of list; 0 when absent.
+// Entries of 0 may follow the IDs (nodes not numbered yet) and count as
+// larger than every ID.
+int64_t sorted_position(const int32_t* list, int64_t n, int32_t id) {
+  int64_t low = 0, high = n;
+  while (low < high) {
+    const int64_t mid = low + (high - low) / 2;
+    const int32_t value = list[mid];
+    if (value != 0 && value < id) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low < n && list[low] == id ? low + 1 : 0;
+}
+
 // Internal index of a node ID, 0 when absent (no report).
 int32_t node_index(int32_t user_id) {
   if (user_id < 1 || user_id > max_node_uid) return 0;
-  return ia[ip_node_u2i + user_id - 1];
+  if (node_map_direct()) return ia[ip_node_u2i + user_id - 1];
+  return static_cast<int32_t>(sorted_position(ia + ip_node_i2u, n_nodes, user_id));
 }
 
 int32_t existing_node_index(int32_t user_id) {
@@ -39,6 +57,41 @@ int32_t existing_node_index(int32_t user_id) {
 }
 
 }  // namespace
+
+bool direct_id_map(int64_t largest_id, int64_t count) {
+  constexpr int64_t small_map = 65536;
+  return largest_id <= small_map || largest_id <= 4 * count;
+}
+
+// The maps lie in consecutive slots (ip_node_u2i before ip_node_u2k,
+// ip_element_u2i before ip_element_u2k), so a map's room is the distance of
+// the two starts.
+bool node_map_direct() { return ip_node_u2k - ip_node_u2i >= int64_t{max_node_uid}; }
+
+bool element_map_direct() { return ip_element_u2k - ip_element_u2i >= 3 * int64_t{max_element_uid}; }
+
+int64_t element_map_slots() {
+  return element_map_direct() ? int64_t{max_element_uid} : (ip_element_u2k - ip_element_u2i) / 4;
+}
+
+int32_t element_slot_user_id(int64_t slot) {
+  if (element_map_direct()) return static_cast<int32_t>(slot);
+  return ia[ip_element_u2i + 3 * element_map_slots() + slot - 1];
+}
+
+int64_t element_slot(int32_t user_id) {
+  if (user_id < 1 || user_id > max_element_uid) return 0;
+  if (element_map_direct()) return user_id;
+  const int64_t slots = element_map_slots();
+  return sorted_position(ia + ip_element_u2i + 3 * slots, slots, user_id);
+}
+
+int32_t element_at_slot(int64_t slot, int32_t& index, int32_t& family) {
+  const int64_t at = element_u2i_record(slot);
+  index = ia[at];
+  family = ia[at + 2];
+  return family;
+}
 
 int32_t node_u2i(int32_t user_id, int32_t report_code) {
   const int32_t index = node_index(user_id);
@@ -68,11 +121,9 @@ void node_velocity_by_user_id(int32_t user_id, double v[3]) {
 int32_t element_u2i(int32_t user_id, int32_t& index, int32_t& family) {
   index = 0;
   family = 0;
-  if (user_id < 1 || user_id > max_element_uid) return family;
-  const int64_t at = ip_element_u2i + 3 * static_cast<int64_t>(user_id - 1);
-  index = ia[at];
-  family = ia[at + 2];
-  return family;
+  const int64_t slot = element_slot(user_id);
+  if (slot == 0) return family;
+  return element_at_slot(slot, index, family);
 }
 
 int32_t element_u2k(int32_t index, int32_t family, int32_t& entry, int32_t& command_family) {
@@ -86,10 +137,11 @@ int32_t element_u2k(int32_t index, int32_t family, int32_t& entry, int32_t& comm
   } else if (family == family_shell) {
     if (index >= 1 && index <= n_shells) user_id = ia[ip_shell_i2u + index - 1];
   }
-  if (user_id < 1 || user_id > max_element_uid) return command_family;
+  const int64_t slot = element_slot(user_id);
+  if (slot == 0) return command_family;
   // The map is emptied at the end of set-up; from then on nothing is found.
-  if (db_segment_room("ip_element_u2k", db_kind_i) < 2 * static_cast<int64_t>(user_id)) return command_family;
-  const int64_t at = ip_element_u2k + 2 * static_cast<int64_t>(user_id - 1);
+  if (db_segment_room("ip_element_u2k", db_kind_i) < 2 * slot) return command_family;
+  const int64_t at = element_u2k_record(slot);
   entry = ia[at];
   command_family = ia[at + 1];
   return command_family;

@@ -2,7 +2,9 @@
 // (1-based) indices of the model database, and searches among the stored
 // command entries.
 //
-// Nodes, elements and paths have direct maps (one slot per possible user ID);
+// Nodes and elements have maps by user ID that are direct (one slot per
+// possible user ID) while the largest ID is within a few times the count of
+// IDs, and sorted tables searched by halving beyond; paths have direct maps;
 // parts, materials, rigid bodies, coordinate systems, curves and functions,
 // fields, tables, sensors and joints are searched linearly, the first record
 // with the ID winning. An absent ID gives 0. node_u2i, part_u2i and csys_u2i
@@ -15,7 +17,40 @@
 #pragma once
 
 #include <cstdint>
+
+#include "database/work_arrays.h"
 #include "report/command_codes.h"
+
+// ---- node and element maps ---------------------------------------------
+//
+// Node map: ip_node_u2i (and, during set-up, ip_node_u2k) hold one entry per
+// user ID 1..max_node_uid when direct; when sorted they are empty and an ID
+// is found in ip_node_i2u, whose IDs ascend with the internal index.
+//
+// Element map: slots in ascending user ID order. ip_element_u2i holds three
+// integers per slot (index, family, requested family), ip_element_u2k two
+// (entry within its keyword, keyword family). Direct: slot s is user ID s,
+// max_element_uid slots. Sorted: one slot per element ID, and the slots' IDs
+// follow the 3 x slots records in ip_element_u2i.
+
+// A direct map for IDs up to largest_id among count IDs: small ones, or ones
+// within four times the count. Beyond, a direct map would mostly hold gaps.
+bool direct_id_map(int64_t largest_id, int64_t count);
+
+// Whether the node map is direct (its segment spans max_node_uid entries).
+bool node_map_direct();
+
+// Element map slots: their number, the user ID of a slot, the slot of an ID
+// (0 when no slot has it), the first integer of a slot's u2i and u2k records.
+bool element_map_direct();
+int64_t element_map_slots();
+int32_t element_slot_user_id(int64_t slot);
+int64_t element_slot(int32_t user_id);
+inline int64_t element_u2i_record(int64_t slot) { return ip_element_u2i + 3 * (slot - 1); }
+inline int64_t element_u2k_record(int64_t slot) { return ip_element_u2k + 2 * (slot - 1); }
+// Index within the family and family code of the element of a slot (also
+// the result); 0, 0 for an empty slot.
+int32_t element_at_slot(int64_t slot, int32_t& index, int32_t& family);
 
 int32_t node_u2i(int32_t user_id, int32_t report_code);
 // 0 for index 0.

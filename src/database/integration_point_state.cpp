@@ -3,6 +3,7 @@
 #include "elements/element_phases.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
+#include "model/parts/part_tables.h"
 #include "numerics/mesh_counts.h"
 #include "numerics/tensor_algebra.h"
 #include "numerics/vector_routines.h"
@@ -245,12 +246,13 @@ void element_ip_field_copy(int32_t e, int32_t f, int32_t ip, double* out) {
 }
 
 double element_ip_eos_data(int32_t e, int32_t f, int32_t ip) {
-  if (!is_solid_family(f)) return 0.0;
+  // The values exist only in a model with an equation of state.
+  if (!is_solid_family(f) || eos_volume_work_active == 0) return 0.0;
   return ra[point_at(f, &FamilySegments::eosdata, e, ip, 3)];
 }
 
 void element_ip_eos_values(int32_t e, int32_t f, int32_t ip, double out[3]) {
-  if (!is_solid_family(f)) {
+  if (!is_solid_family(f) || eos_volume_work_active == 0) {
     for (int c = 0; c < 3; ++c) out[c] = 0.0;
     return;
   }

@@ -2,6 +2,8 @@
 // are estimates of what each stage's resizes take; they need not be exact.
 #include "database/presizing.h"
 
+#include "database/identifier_maps.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
@@ -53,8 +55,10 @@ void db_presize_mesh(int32_t mode) {
   Room room;
   if (mode == 1) {
     room.r = 3 * N;
-    room.i = 1 + 3 * N + 2 * int64_t{max_node_uid} + 5 * int64_t{max_element_uid} +
-             2 * (4 * (T + S) + 8 * H + 6 * P);
+    // The ID maps: direct ones span the largest IDs, sorted ones the counts.
+    const int64_t node_map = direct_id_map(max_node_uid, N) ? max_node_uid : 0;
+    const int64_t element_map = direct_id_map(max_element_uid, C) ? 5 * int64_t{max_element_uid} : 6 * C;
+    room.i = 1 + 3 * N + 2 * node_map + element_map + 2 * (4 * (T + S) + 8 * H + 6 * P);
   } else if (mode == 2) {
     room.r = 38 * N + std::max(6 * N, E);
     room.s = N + E;

@@ -179,6 +179,35 @@ void db_reserve_ca(std::string_view name, int32_t index, const char* values, int
   reserve(db_kind_c, name, index, values, count);
 }
 
+namespace {
+
+// The trims marked for the release as cuts. Above the last holding slot,
+// with much above it, a trim is rounded down to whole large pages, so that
+// the segments above move their pages rather than their contents.
+void add_release_trims(int kind, std::map<int64_t, int64_t>& cuts) {
+  const int64_t width = db_entry_bytes(kind);
+  const int64_t page_entries = db_page_move_bytes / width;
+  const SlotRange* table = db_pointer_table[kind];
+  for (const auto& [slot, entries] : db_release_trims[kind]) {
+    const bool held_above = db_held_room[kind].lower_bound(slot) != db_held_room[kind].end();
+    const int64_t above = db_counters[kind].used - table[slot + 1].start + 1;
+    const bool round = !held_above && above * width >= db_page_move_least;
+    const int64_t cut = round ? entries - entries % page_entries : entries;
+    if (cut > 0) cuts[slot] -= cut;
+  }
+  db_release_trims[kind].clear();
+}
+
+}  // namespace
+
+void db_trim_at_release(std::string_view name, int kind, int64_t entries) {
+  if (kind < 0 || kind > 3 || entries <= 0) return;
+  static constexpr const char* letters[4] = {"i", "r", "s", "c"};
+  int64_t first = 0, after = 0;
+  db_find_slots(name, first, after, letters[kind]);
+  db_release_trims[kind][first] += entries;
+}
+
 void db_release_command_data() {
   // Nodes, the element commands except the quadratic prisms (whose data
   // stays), time, shells, GPU, output, springback, initial state, initial
@@ -198,7 +227,9 @@ void db_release_command_data() {
       const int64_t space = table[slot + 1].start - table[slot].start;
       if (space != 0) cuts[slot] = -space;
     }
-    // The room held for the set-up goes in the same step.
+    // Room marked for the release, then the room held for the set-up, go in
+    // the same step.
+    add_release_trims(kind, cuts);
     db_give_back_held_room(kind, cuts);
     if (!cuts.empty()) db_resize_slots(kind, cuts, true);
     for (int32_t code : released) {
@@ -208,6 +239,7 @@ void db_release_command_data() {
   }
   for (int32_t code : released) command_count[code] = 0;
   std::map<int64_t, int64_t> held_singles;
+  add_release_trims(db_kind_s, held_singles);
   db_give_back_held_room(db_kind_s, held_singles);
   if (!held_singles.empty()) db_resize_slots(db_kind_s, held_singles, true);
 }

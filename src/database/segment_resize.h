@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 
 void db_resize(std::string_view name, int32_t index, int32_t count, std::string_view kind);
@@ -58,8 +59,20 @@ void db_expect(const DbSlot& slot, int64_t count);
 
 // Removes the stored data of the commands that are no longer needed once the
 // model is set up (nodes, elements, time, output and a few more, and the
-// collected deck and state-deck lines) and zeroes their entry counts.
+// collected deck and state-deck lines) and zeroes their entry counts. The
+// room marked by db_trim_at_release goes in the same step.
 void db_release_command_data();
+
+// Marks entries at the end of segment name(1) of the kind (a DbKind) that
+// its data does not use, to be cut when the command data is released: the
+// segments above then move once, with the release and by whole large pages,
+// instead of now. Above the last slot that holds room for the set-up, with
+// 32 MB or more above it, the cut is rounded down to whole large pages (the
+// rest stays as room).
+void db_trim_at_release(std::string_view name, int kind, int64_t entries);
+
+// Per kind: slot -> entries to be cut at the release.
+inline std::map<int64_t, int64_t> db_release_trims[4];
 
 // Lowers the kind's recorded length to its used length plus one (unless it is
 // zero). The storage itself is kept; the next growth starts from there.

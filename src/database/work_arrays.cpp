@@ -10,6 +10,7 @@
 
 #include "database/array_growth.h"
 #include "database/held_room.h"
+#include "database/segment_resize.h"
 #include "database/integration_point_state.h"
 #include "elements/element_phases.h"
 #include "database/sizing_file.h"
@@ -83,6 +84,7 @@ void db_reset() {
   identity_point_matrices_pending = false;
   reference_f_pending = false;
   for (auto& held : db_held_room) held.clear();
+  for (auto& trims : db_release_trims) trims.clear();
   for (const char* kind : {"i", "r", "s", "c"}) db_refresh_pointers(kind);
 }
 

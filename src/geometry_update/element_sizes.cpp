@@ -7,6 +7,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "elements/element_kernels.h"
+#include "geometry_update/face_geometry.h"
 #include "model/run_controls.h"
 #include "platform/thread_teams.h"
 #include "run/run_control.h"
@@ -17,7 +18,87 @@ namespace {
 
 constexpr int32_t forming_analysis = 901;
 
+// The faces of a hexahedron by its corners (0-based), each counter-clockwise
+// seen from outside.
+constexpr int hexahedron_faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                        {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+
+inline void cross_add(const double (&u)[3], const double (&v)[3], double (&sum)[3]) {
+  sum[0] += u[1] * v[2] - u[2] * v[1];
+  sum[1] += u[2] * v[0] - u[0] * v[2];
+  sum[2] += u[0] * v[1] - u[1] * v[0];
+}
+
 }  // namespace
+
+void hexahedron_volume_gradients(const double (&x)[8][3], double (&b)[8][3]) {
+  // The volume of the trilinear hexahedron is a cubic form of its corner
+  // positions. Its gradient at a corner sums, over the three faces at the
+  // corner, (x_1 + x_2) x (x_2 + x_3) / 12, with x_1, x_2, x_3 the face's
+  // other corners counter-clockwise from outside: on a face with corners
+  // c_0 .. c_3 and edge sums s_k = x_k + x_k+1, corner c_k receives
+  // s_k+1 x s_k+2.
+  for (auto& row : b) row[0] = row[1] = row[2] = 0.0;
+  for (const auto& face : hexahedron_faces) {
+    double edge[4][3];
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 3; ++i) edge[k][i] = x[face[k]][i] + x[face[(k + 1) % 4]][i];
+    for (int k = 0; k < 4; ++k) cross_add(edge[(k + 1) % 4], edge[(k + 2) % 4], b[face[k]]);
+  }
+  for (auto& row : b)
+    for (double& v : row) v /= 12.0;
+}
+
+double hexahedron_distortion_factor(const double (&x)[8][3], double largest_face_area) {
+  // A cube of side L has faces of L^2 and |dV/dx_a| = sqrt(3) L^2 / 4.
+  constexpr double cube_ratio = 2.3094010767585030;  // 4 / sqrt(3)
+  double gradients[8][3];
+  hexahedron_volume_gradients(x, gradients);
+  double largest = 0.0;
+  for (const auto& g : gradients) largest = std::max(largest, g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+  const double b = std::sqrt(largest);
+  if (!(b > 0.0)) return 1.0;
+  return std::min(1.0, hexahedron_distortion_allowance * largest_face_area / (cube_ratio * b));
+}
+
+void limit_distorted_hexahedra(int32_t family, bool refresh) {
+  const int32_t count = element_count[family];
+  std::vector<double>& factors = hexahedron_distortion_factors[family];
+  if (count == 0) {
+    factors.clear();
+    return;
+  }
+  if (factors.size() != static_cast<size_t>(count)) {
+    factors.assign(static_cast<size_t>(count), 1.0);
+    refresh = true;
+  }
+  const FamilySegments& s = family_segments[family];
+  const int32_t* fail = ia + *s.fail;
+  double* factor = factors.data();
+  if (refresh) {
+    const int32_t nodes = nodes_per_element[family];
+    const int32_t* node = ia + *s.node;
+    const int32_t* faces = ia + *s.face;
+    const double* face_area = ra + ip_face_area;
+    const double* coord = ra + ip_node_coord;
+#pragma omp parallel for schedule(static) if (count > element_kernels::parallel_threshold)
+    for (int32_t k = 0; k < count; ++k) {
+      if (fail[k] == 1) continue;
+      double x[8][3];
+      for (int a = 0; a < 8; ++a) {
+        const double* p = coord + 3 * int64_t{node[int64_t{k} * nodes + a] - 1};
+        for (int i = 0; i < 3; ++i) x[a][i] = p[i];
+      }
+      double area = 0.0;
+      for (int j = 0; j < 6; ++j) area = std::max(area, face_area[faces[6 * int64_t{k} + j] - 1]);
+      factor[k] = hexahedron_distortion_factor(x, area);
+    }
+  }
+  double* esize = ra + *s.esize;
+#pragma omp parallel for schedule(static) if (count > element_kernels::parallel_threshold)
+  for (int32_t k = 0; k < count; ++k)
+    if (fail[k] != 1) esize[k] *= factor[k];
+}
 
 void element_family_sizes(const double* face_area, const double* volume, const int32_t* faces,
                           double* esize, const double* size_sf, int32_t family, int32_t points,
@@ -51,6 +132,30 @@ void element_family_sizes(const double* face_area, const double* volume, const i
   }
 }
 
+double element_size_of(int32_t element, int32_t family) {
+  const int64_t k = element - 1;
+  if (family == 6) return ra[*family_segments[6].esize + k];
+  for (const ElementSizeFamily& f : element_size_families) {
+    if (f.code != family) continue;
+    const FamilySegments& s = family_segments[family];
+    double size = 0.0;
+    element_family_sizes(ra + ip_face_area, ra + *s.volume + k * f.points, ia + *s.face + k * f.faces, &size,
+                         ra + *element_kernels::phase_segments[family].size_sf + k * f.size_data, family,
+                         f.points, f.faces, 1, f.factor, f.size_data);
+    if (family == 2 || family == 4) {
+      const int32_t* node = ia + *s.node + k * nodes_per_element[family];
+      double x[8][3];
+      for (int a = 0; a < 8; ++a)
+        for (int i = 0; i < 3; ++i) x[a][i] = ra[ip_node_coord + 3 * int64_t{node[a] - 1} + i];
+      double area = 0.0;
+      for (int j = 0; j < 6; ++j) area = std::max(area, ra[ip_face_area + ia[*s.face + 6 * k + j] - 1]);
+      size *= hexahedron_distortion_factor(x, area);
+    }
+    return size;
+  }
+  return 0.0;
+}
+
 void update_element_sizes() {
   timer_start(timer_time_step);
   if (analysis_type == forming_analysis && sim_time != 0.0 && rhythm_step_count % 3 != 0) return;
@@ -62,5 +167,7 @@ void update_element_sizes() {
     element_family_sizes(face_area, ra + *s.volume, ia + *s.face, ra + *s.esize,
                          ra + *element_kernels::phase_segments[family.code].size_sf, family.code,
                          family.points, family.faces, count, family.factor, family.size_data);
+    // The factors follow the face areas, on their rhythm.
+    if (family.code == 2 || family.code == 4) limit_distorted_hexahedra(family.code, face_geometry_due());
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct ElementSizeFamily {
   int32_t code, points, faces;
@@ -20,6 +21,33 @@ inline constexpr ElementSizeFamily element_size_families[8] = {
 // Starts timer 8 (the time step control stops it) and refreshes the sizes:
 // every step, or every third step after time zero in a forming analysis.
 void update_element_sizes();
+
+// The face-area size V / A of a fully integrated hexahedron overestimates
+// its stable step when the element is far from a parallelepiped (a corner
+// whose three faces are nearly coplanar, as where three blocks of a
+// cube-sphere meet): the largest eigenvalue of its lumped-mass stiffness
+// follows the largest volume gradient |dV/dx_a| of a corner rather than the
+// largest face. The factor compares the two lengths, A_max / |dV/dx_a|_max,
+// with their ratio in a cube and lowers the size where the volume gradient
+// is the shorter by more than the allowance; a cube, a brick, a sheared
+// parallelepiped keep their size.
+inline constexpr double hexahedron_distortion_allowance = 1.2;
+double hexahedron_distortion_factor(const double (&x)[8][3], double largest_face_area);
+// dV/dx_a of the trilinear hexahedron with corners x (node order), exact.
+void hexahedron_volume_gradients(const double (&x)[8][3], double (&b)[8][3]);
+// Applies the factor to the sizes of the linear or quadratic hexahedra
+// (family 2 or 4). The factors are formed from the corner nodes and face
+// areas when refresh is true (the step refreshes the face geometry) or the
+// family's element count changed, and kept in between; a restart forms them
+// at its first step.
+void limit_distorted_hexahedra(int32_t family, bool refresh);
+// The kept factors, per family code (used for 2 and 4).
+inline std::vector<double> hexahedron_distortion_factors[10];
+
+// The size of one element (1-based) by the rule from its current face areas
+// and point volumes, for a caller that needs it before the sizes of the
+// step are refreshed; the cubic hexahedra give their kernel's size.
+double element_size_of(int32_t element, int32_t family);
 
 // The size rule over one family's elements, from its segments.
 void element_family_sizes(const double* face_area, const double* volume, const int32_t* faces,

@@ -11,6 +11,7 @@
 #include "database/history_access.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "geometry_update/element_sizes.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/eroded_elements.h"
 #include "model/history_tables.h"
@@ -132,6 +133,37 @@ double element_critical_step(double h, double shear, double bulk, double density
   return std::sqrt(1.0 + 0.9 * beta) / c * h;
 }
 
+double element_step_of(double h, const double* w, double density, double beta) {
+  double step = element_critical_step(h, w[0], w[1], density, beta);
+  // Viscous terms of the material (words 3, 4) and of stiffness damping
+  // (words 5, 6), each with its own relaxation factor.
+  if (w[2] != 0.0 || w[4] != 0.0) {
+    const double xi = ((1.0 - w[3]) * w[2] + (1.0 - w[5]) * w[4]) / h;
+    step *= std::sqrt(xi * xi + 1.0) - xi;
+  }
+  return step;
+}
+
+double element_stable_step(int32_t element, int32_t family) {
+  const FamilySegments& s = family_segments[family];
+  const int64_t k = element - 1;
+  if (ia[*s.fail + k] == 1) return 1e20;
+  const int32_t material = ia[ip_part_matid + ia[*s.pid + k] - 1];
+  if (ia[ip_mat_type + material - 1] == rigid_material_type) return 1e20;
+  const double beta = sms_active != 0 ? static_cast<double>(sa[*s.sms + k]) : 0.0;
+  // Before the first refresh of the sizes the rule gives the size.
+  const double h = ra[*s.esize + k] > 0.0 ? ra[*s.esize + k] : element_size_of(element, family);
+  const double* w = ra + *s.stiffness + 6 * k;
+  if (w[0] == 0.0 && w[1] == 0.0) {
+    // Before the first stress update: the material's shear and bulk moduli
+    // (parameters 43 and 44).
+    const double* parm = ra + ip_mat_parm + int64_t{mat_parm_width} * (material - 1);
+    const double moduli[6] = {parm[42], parm[43], 0.0, 0.0, 0.0, 0.0};
+    return element_step_of(h, moduli, element_density(element, family), beta);
+  }
+  return element_step_of(h, w, element_density(element, family), beta);
+}
+
 // The nodal mass set-up's lumping weights: added mass goes where the mass is.
 double mass_scaling_weight(int32_t family, int32_t k) {
   return lumping_weights(family)[static_cast<size_t>(k - 1)];
@@ -251,14 +283,7 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
       // The field Johnson-Cook keeps its density per element (a function of
       // the position); every other type has it in slot 1.
       const double density = part.density_per_element ? element_density(k + 1, family) : part.density;
-      double step = element_critical_step(esize[k], w[0], w[1], density, beta != nullptr ? beta[k] : 0.0);
-      // Viscous terms of the material (words 3, 4) and of stiffness damping
-      // (words 5, 6), each with its own relaxation factor.
-      if (w[2] != 0.0 || w[4] != 0.0) {
-        const double xi = ((1.0 - w[3]) * w[2] + (1.0 - w[5]) * w[4]) / esize[k];
-        step *= std::sqrt(xi * xi + 1.0) - xi;
-      }
-      raw[k] = step;
+      raw[k] = element_step_of(esize[k], w, density, beta != nullptr ? beta[k] : 0.0);
     }
     if (thermal_here != 0) {
 #pragma omp atomic
@@ -454,7 +479,10 @@ void track_smallest_time_steps(int32_t element, int32_t family, double step) {
 }
 
 std::string smallest_time_step_line(int32_t id, double step) {
-  return "  " + pad_right(std::to_string(id), 8) + "    " + exponent_field(step, 12, 4) + "    ";
+  // An ID of more than eight digits widens its line rather than losing digits.
+  std::string text = std::to_string(id);
+  if (text.size() < 8) text.resize(8, ' ');
+  return "  " + text + "    " + exponent_field(step, 12, 4) + "    ";
 }
 
 void smallest_time_steps_report() {

@@ -21,6 +21,14 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
 // c = sqrt((1.333333 G + min(2, max(1, 0.2 K / G)) K) / rho).
 double element_critical_step(double h, double shear, double bulk, double density, double beta);
 
+// The step of one element from its size h, its stiffness record w (six
+// words) and its density, with the viscous terms; before the scale factor.
+double element_step_of(double h, const double* w, double density, double beta);
+// The same for element (1-based) of a family from its segments, with the
+// size of the rule and the material's moduli while the step has not yet
+// written the element's; 1e20 for a failed or rigid element.
+double element_stable_step(int32_t element, int32_t family);
+
 // Added nodal masses of conventional mass scaling, rebuilt every step.
 void apply_mass_scaling();
 

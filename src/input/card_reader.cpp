@@ -27,8 +27,10 @@ namespace {
 
 constexpr int32_t message_invalid_expression = 49;
 constexpr int32_t message_invalid_format = 119;
+constexpr int32_t message_invalid_unit_system = 22;
 constexpr int32_t message_no_input = 134;
 constexpr int32_t message_curve_units = 195;
+constexpr int32_t message_invalid_value = 171;
 
 bool ends_keyword(const DeckCard& card) { return card.text[0] == '*' || card.text[0] == '~'; }
 
@@ -262,7 +264,7 @@ class EntryReader {
   bool evaluate_expression(const Field& field, int32_t integer_mode, int32_t position,
                            double& value, int32_t& reference);
   void integer_field(const Field& field, int32_t position);
-  void finish_integer(int32_t value, int32_t reference);
+  void finish_integer(int32_t value, int32_t reference, int32_t position);
   void fields_of_values();
   void real_field(const Field& field, int32_t position);
   void text_field(const Field& field);
@@ -586,7 +588,7 @@ void EntryReader::fields_of_values() {
   const DeckCard& card = state_.card;
   for (int32_t position = 1; x_ <= field_count() && layout_.fields[x_ - 1].card == card_number;
        ++position, ++x_) {
-    finish_integer(position <= card.value_count ? card.values[position - 1] : 0, 0);
+    finish_integer(position <= card.value_count ? card.values[position - 1] : 0, 0, position);
   }
 }
 
@@ -628,12 +630,12 @@ void EntryReader::integer_field(const Field& field, int32_t position) {
     report(message_invalid_expression, position);
     return;
   }
-  finish_integer(value, reference);
+  finish_integer(value, reference, position);
 }
 
 // An integer field's value as read: the subtype, transform and ID offsets
 // applied and stored.
-void EntryReader::finish_integer(int32_t value, int32_t reference) {
+void EntryReader::finish_integer(int32_t value, int32_t reference, int32_t position) {
   if (code_ == command_include_binary) {
     // The card's own transform ID and unit system stay: the keyword has no
     // subtype, and a blank or 0 transform takes the enclosing block's.
@@ -644,11 +646,31 @@ void EntryReader::finish_integer(int32_t value, int32_t reference) {
     value = transform_number_;
   }
   if (transform_number_ != 0 && value > 0) {
-    value += offset_of_class(layout_.id_class[layout_.id_line + x_]);
+    // An ID moved past the largest 32-bit value by its include's offset
+    // cannot be held: it is refused at its field.
+    const int64_t moved = int64_t{value} + offset_of_class(layout_.id_class[layout_.id_line + x_]);
+    if (integer_out_of_range(static_cast<double>(moved))) {
+      report(message_invalid_format, position);
+      return;
+    }
+    value = static_cast<int32_t>(moved);
+  }
+  // The end marker of repeated cards would end the entry's list there (a
+  // set would silently lose its later members): no field may hold it.
+  if (layout_.repeated_card != 0 && value == set_end_marker) {
+    report(message_invalid_format, position);
+    return;
   }
   if (family_ == command_curve && (x_ == 4 || x_ == 5)) curve_quantity_[x_ - 4] = value;
   if (code_ == command_function && x_ == 7) value = state_.block_unit_system;
-  if (code_ == command_unit_system && x_ == 1) model_unit_system = value;
+  if (code_ == command_unit_system && x_ == 1) {
+    // 0 names no system; the seven systems are 1 to 7.
+    if (value < 0 || value > 7) {
+      report(message_invalid_unit_system, position);
+      return;
+    }
+    model_unit_system = value;
+  }
   store_integer(value, reference);
 }
 
@@ -681,12 +703,25 @@ void EntryReader::real_field(const Field& field, int32_t position) {
       value = convert_quantity(value, quantity, block);
     }
   }
+  // An infinity or a NaN comes only from an expression ([7850/0]) or a unit
+  // conversion that overflows, and no field takes one: it would reach the
+  // model's masses, stresses and every output. A field that refers to a
+  // curve or function is evaluated again later and is left to it.
+  if (reference == 0 && !std::isfinite(value)) {
+    report(message_invalid_value, position);
+    return;
+  }
   if (transform_number_ != 0 && value > 0.0) {
     const int32_t id_class = layout_.id_class[layout_.id_line + x_];
     if (id_class >= 1 && id_class <= 5) value += offsets_[id_class - 1];
   }
   if (x_ == layout_.subtype_field) value = subtype_;
   if (x_ == layout_.transform_field) value = transform_number_;
+  // The real end marker ends the lists of curves, paths, tables and maps.
+  if (layout_.repeated_card != 0 && value == real_end_marker) {
+    report(message_invalid_format, position);
+    return;
+  }
   append_real(value);
   if (transform_number_ != 0 && reference > 0) reference += offsets_[4];
   append_real_reference(reference);

@@ -219,6 +219,7 @@ BufferedCard card_in_buffer(int buffer, int32_t k) {
 void reset_deck_cards() {
   release_stored_cards();
   input_file_names.assign(1, std::string());
+  input_file_paths.assign(1, std::string());
 }
 
 void release_stored_cards() {
@@ -311,6 +312,7 @@ int32_t enter_input_file(std::string_view name, int32_t file_index, int32_t line
   const std::string entry = pad_right(name, file_name_width);
   db_reserve_ca("ip_file_list", 1, entry.data(), file_name_width);
   input_file_names.push_back(entry);
+  input_file_paths.emplace_back(name);
   return index;
 }
 

@@ -34,6 +34,8 @@ inline std::vector<int32_t> keyword_card_numbers;
 
 // Names of the input files by file index (entry 0 unused), 100 characters.
 inline std::vector<std::string> input_file_names(1);
+// The same names whole, as the files were opened.
+inline std::vector<std::string> input_file_paths(1);
 
 // Echo file of the stored cards (check-mode flag 3); null when not echoing.
 inline std::FILE* card_echo_file = nullptr;

@@ -105,6 +105,10 @@ class Pass1 {
   int32_t generated_id_offset_ = generated_id_base;
   int32_t last_file_ = 1;
   int32_t last_line_ = 0;
+  // The keyword whose data the last lines were, and whether a data card of
+  // it came last (for deck_cut_off).
+  DeckCutOff last_data_;
+  bool data_last_ = false;
 };
 
 }  // namespace
@@ -120,6 +124,7 @@ void size_deck_segments() {
 namespace {
 
 void Pass1::run(const std::vector<TopLevelFile>& files) {
+  deck_cut_off = {};
   reset_deck_cards();
   file_line_counts.assign(1, 0);
   unformatted_text_length = 0;
@@ -137,13 +142,22 @@ void Pass1::open_top_level(const TopLevelFile& file) {
   auto top = std::make_unique<InputLevel>();
   top->path = file.name;
   top->folder = file.folder;
-  top->stream.open(top->path, std::ios::binary);
   std::error_code error;
+  if (fs::exists(top->path, error) && !fs::is_directory(top->path, error) &&
+      !fs::is_regular_file(top->path, error)) {
+    // A device, a pipe or a socket may never end (i=/dev/zero): a deck is
+    // a file.
+    std::printf("Error: input file %s is not a regular file\n", file.name.c_str());
+    report_text("Error: input file is not a regular file: ", file.name, 41);
+    exit_program(1);
+  }
+  top->stream.open(top->path, std::ios::binary);
   if (!top->stream || fs::is_directory(top->path, error)) {
     std::printf("Error: can not find input file %s\n", file.name.c_str());
     report_text("Error: can not find input file ", file.name, 31);
     exit_program(1);
   }
+  deck_cut_off = {};
   top->canonical = canonical_path(top->path);
   top->file_index = enter_input_file(file.name, last_file_, last_line_);
   file_line_counts.resize(input_file_names.size(), 0);
@@ -156,6 +170,7 @@ void Pass1::read_lines() {
     deck_next_line(level(), line);
     if (function_line_ != 0 && line.text[0] != '"') ++function_line_;
     if (line.end_of_file) {
+      if (levels_.size() == 1) deck_cut_off = data_last_ ? last_data_ : DeckCutOff{};
       end_level();
       continue;
     }
@@ -199,6 +214,14 @@ void Pass1::handle_line(DeckLine& deck_line_read) {
   if (columns_read(line, 1, "~end_repeat")) {
     close_repeat_block(repeats_, file_index(), line_number());
     return;
+  }
+  if (line[0] == '*') {
+    last_data_.keyword = std::string(trim(line.substr(0, line.find_first_of(" ,"))));
+    data_last_ = false;
+  } else if (line[0] != '~' && line[0] != '#' && line[0] != '$' && text_length(line) != 0) {
+    last_data_.file_index = file_index();
+    last_data_.line = line_number();
+    data_last_ = true;
   }
   if (line[0] == '~') {
     clear_modes();

@@ -20,6 +20,17 @@ std::string top_level_folder(std::string_view name);
 
 inline constexpr int32_t max_include_levels = 79;
 
+// How the last top-level deck ended when it ended at the end of its file
+// (no *END) while a keyword's data cards were being read, as a deck cut off
+// would: that keyword and the file index and line of its last data card.
+// The keyword is empty when the deck ended otherwise.
+struct DeckCutOff {
+  std::string keyword;
+  int32_t file_index = 0;
+  int32_t line = 0;
+};
+inline DeckCutOff deck_cut_off;
+
 void deck_preprocess(const std::vector<TopLevelFile>& files);
 
 // Creates the segments the deck readers write (the scratch function slot,

@@ -23,6 +23,29 @@ namespace {
 
 constexpr int32_t mat_user_js_family = 1019;
 constexpr int32_t message_unknown_card = 133;
+constexpr int32_t message_invalid_unit_system = 22;
+constexpr int32_t message_unit_system_required = 73;
+constexpr int32_t message_invalid_format = 119;
+
+// The opening card of the unit block in force (line 0: none).
+struct OpenUnitBlock {
+  int32_t file_index = 0;
+  int32_t line = 0;
+};
+
+// A "~CONVERT_FROM_" card: the block's system. A name that is none of the
+// seven, or a deck that declares no unit system to convert into, would
+// leave numbers silently unconverted or converted into SI: both are input
+// errors at the card.
+void open_unit_block(const DeckCard& card, DeckReadState& state, OpenUnitBlock& block) {
+  state.block_unit_system = unit_system_from_name(card.text);
+  if (state.block_unit_system == 0) {
+    input_error(code_parameter, 1, card.file_index, card.line, message_invalid_unit_system, 1);
+  } else if (deck_unit_system == 0) {
+    input_error(code_parameter, 1, card.file_index, card.line, message_unit_system_required, 1);
+  }
+  block = OpenUnitBlock{card.file_index, card.line};
+}
 
 bool allowed_on_restart(int32_t code) {
   constexpr int32_t codes[] = {11, 21, 30, 36, 40, command_transform, command_transform_end, 150};
@@ -126,16 +149,18 @@ void deck_parse_cards() {
   state.transforms.title_path.clear();
   deck_card_counter = 0;
   deck_read_line(state.card);
+  OpenUnitBlock unit_block;
 
   for (;;) {
     const std::string& text = state.card.text;
     if (columns_read(text, 1, "~CONVERT_FROM")) {
-      state.block_unit_system = unit_system_from_name(text);
+      open_unit_block(state.card, state, unit_block);
       deck_read_line(state.card);
       continue;
     }
     if (columns_read(text, 1, "~END_CONVERT")) {
       state.block_unit_system = 0;
+      unit_block = OpenUnitBlock{};
       deck_read_line(state.card);
       continue;
     }
@@ -168,6 +193,11 @@ void deck_parse_cards() {
         deck_read_line(state.card);
         break;
       case KeywordKind::end:
+        // A block never closed would convert the rest of the deck: named at
+        // its opening card.
+        if (unit_block.line != 0) {
+          input_error(code_parameter, 1, unit_block.file_index, unit_block.line, message_invalid_format, 1);
+        }
         register_random_seed();
         state.transforms.events.clear();
         state.transforms.events.shrink_to_fit();

@@ -1,6 +1,7 @@
 #include "input/deck_reader.h"
 
 #include <cstring>
+#include <vector>
 
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -9,6 +10,8 @@
 #include "input/deck_line.h"
 #include "input/deck_text.h"
 #include "report/input_errors.h"
+#include "report/report_writers.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -19,6 +22,24 @@ int32_t& line_counter(const InputLevel& level) {
     file_line_counts.resize(static_cast<size_t>(level.file_index) + 1, 0);
   }
   return file_line_counts[static_cast<size_t>(level.file_index)];
+}
+
+// A physical line longer than this has no end worth waiting for (a file of
+// zeros, say): the deck is refused there rather than read into memory.
+constexpr std::streamsize max_line_characters = 1 << 20;
+
+// Room for one physical line and the terminating character getline stores.
+std::vector<char> line_buffer;
+
+// A line that cannot be read as a deck line ends the run (also in
+// pre-processing mode: nothing after it can be read either), naming the file
+// and the line.
+[[noreturn]] void stop_at_line(const InputLevel& level, int32_t line, const std::string& what) {
+  const std::string text = "Error: line " + std::to_string(line) + " of file " + level.path.string() + " " + what;
+  write_screen_lines(std::vector<std::string>{"", text, ""}, true);
+  set_error_context(code_invalid_command, 1, level.file_index, line);
+  append_input_error_record(code_invalid_command, "Line " + what);
+  exit_program(1);
 }
 
 bool read_count(std::ifstream& in, uint32_t& value) {
@@ -38,23 +59,37 @@ void set_back(InputLevel& level, std::streampos position) {
 }
 
 bool read_raw_line(InputLevel& level, std::string& line) {
-  std::string& record = level.record;
-  if (!std::getline(level.stream, record)) {
+  if (line_buffer.empty()) line_buffer.resize(static_cast<size_t>(max_line_characters) + 1);
+  std::ifstream& in = level.stream;
+  in.getline(line_buffer.data(), max_line_characters + 1);
+  const std::streamsize got = in.gcount();
+  if (in.fail() && got == 0) {
     line.assign(line_width, ' ');
     return false;
   }
-  if (!record.empty() && record.back() == '\r') record.pop_back();
   int32_t& count = line_counter(level);
+  if (in.fail()) {
+    stop_at_line(level, count + 1,
+                 "has no line end within " + std::to_string(max_line_characters) + " characters");
+  }
+  // The line as read, without its line end (read unless the file ended
+  // first) and a carriage return before it.
+  std::string_view record(line_buffer.data(), static_cast<size_t>(in.eof() ? got : got - 1));
+  if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+  // Lines ended by a carriage return alone (old Mac files) arrive as one
+  // line: keywords and cards would be lost in it unseen.
+  if (record.find('\r') != std::string_view::npos)
+    stop_at_line(level, count + 1, "has carriage returns without line feeds; save it with LF or CR LF line ends");
   // Editors may open a text file with the UTF-8 byte-order mark: it is no
   // part of the first line.
-  if (count == 0 && record.compare(0, 3, "\xEF\xBB\xBF") == 0) record.erase(0, 3);
+  if (count == 0 && record.starts_with("\xEF\xBB\xBF")) record.remove_prefix(3);
   ++count;
   if (record.size() > static_cast<size_t>(line_width) &&
-      record.find_first_not_of(" \t", line_width) != std::string::npos) {
+      record.find_first_not_of(" \t", line_width) != std::string_view::npos) {
     // Only 160 columns are read; say so rather than lose the rest unseen.
     input_warning(code_invalid_command, 1, level.file_index, count, invalid_input_format);
   }
-  line.assign(record, 0, line_width);
+  line.assign(record.substr(0, line_width));
   line.resize(line_width, ' ');
   return true;
 }

@@ -20,7 +20,6 @@ struct InputLevel {
   int64_t replay_offset = 0;        // 0-based offset of its first card
   int32_t replay_next = 0;          // cards replayed so far
   int32_t replay_count = 0;
-  std::string record;  // the physical line last read, kept for its storage
 };
 
 // Physical lines read so far, by file index (entry 0 unused).

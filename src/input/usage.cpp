@@ -6,7 +6,8 @@
 #include "report/text_fields.h"
 
 void print_usage() {
-  // The option lines keep their trailing blanks (56 characters each).
+  // The first three option lines keep their trailing blanks (56 characters
+  // each); every option the command line acts on has a line of its own.
   const std::string lines[] = {
       "Usage: kestova [options]",
       "",
@@ -14,6 +15,13 @@ void print_usage() {
       "  i=<input file>       Start an analysis with input file",
       "  d=<dump file>        Include data in dump file        ",
       "  --version, -v        Print version number and exit    ",
+      "  o=<folder>           Write every output file into folder (made when missing)",
+      "  m=<mode>             Check the decks without running them (see README)",
+      "  l=<text>             Keep a label with the run",
+      "  --compress           Compress the result database",
+      "  --list-out           Write list_out.txt, the open time-history files",
+      "  bm=<test>            Run benchmark test t<id>, gt<id> or g<device>t<id>",
+      "  --list-bm            List the benchmark tests and exit",
   };
   write_screen_lines(lines, false);
 }

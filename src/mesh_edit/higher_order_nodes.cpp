@@ -1,6 +1,7 @@
 #include "mesh_edit/higher_order_nodes.h"
 
 #include "database/element_families.h"
+#include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/setup_counts.h"
@@ -173,9 +174,13 @@ int32_t common_boundary_code(const int32_t* codes, int32_t count) {
 
 void generate_higher_order_nodes(int32_t input_node_count) {
   const int32_t first_user_id = max_node_uid;
+  // A sorted node map finds these nodes in ip_node_i2u (their IDs ascend
+  // above every other); a direct one gets their entries.
+  const bool direct = node_map_direct();
   for (int32_t k = input_node_count + 1; k <= n_nodes; ++k) {
     const int32_t user_id = first_user_id + (k - input_node_count);
     ia[ip_node_i2u + k - 1] = user_id;
+    if (!direct) continue;
     ia[ip_node_u2i + user_id - 1] = k;
     ia[ip_node_u2k + user_id - 1] = -1;
   }

@@ -23,7 +23,11 @@ constexpr int32_t element_unit = 105;
 // Doubles per output node in ip_output_rnode; words 1 to 3 hold its force.
 constexpr int32_t output_node_record = 10;
 
-std::string id_field(int64_t value) { return pad_left(integer_text(value, 10), 10); }
+// A ten-digit ID fills its column; a blank keeps it apart from the time.
+std::string id_field(int64_t value) {
+  const std::string text = pad_left(integer_text(value, 10), 10);
+  return text[0] == ' ' ? text : " " + text;
+}
 std::string real_field(double value) { return exponent_field(value, 13, 5); }
 
 }  // namespace

@@ -84,6 +84,8 @@ bool is_hexahedron(int32_t f) { return f == 2 || f == 4 || f == 6; }
 bool is_tetrahedron(int32_t f) { return f == 1 || f == 3 || f == 5; }
 
 int32_t user_id_of(int32_t e, int32_t f) { return ELEMENT_I2U(&e, &f); }
+// Element marks are kept by element map slot (slots follow the user IDs).
+int32_t slot_of(int32_t e, int32_t f) { return static_cast<int32_t>(element_slot(user_id_of(e, f))); }
 
 // Steps S2-S4: the cut elements of the selection, limited to the connected
 // group around the origin when the section has a radius.
@@ -107,20 +109,20 @@ std::vector<SectionElement> cut_elements(int32_t s, int32_t id, int32_t type, in
         if (radius != 0.0 && k == nodes_per_element[f] - 1)
           dropped = std::sqrt(std::max(0.0, dot3(r, r) - d * d)) > radius;
       }
-      if (above && below && !dropped) marks[static_cast<size_t>(user_id_of(e, f))] = 1;
+      if (above && below && !dropped) marks[static_cast<size_t>(slot_of(e, f))] = 1;
     }
   }
-  const int32_t top = static_cast<int32_t>(marks.size()) - 1;
+  const int64_t top = static_cast<int64_t>(marks.size()) - 1;
   if (radius == 0.0) {
     for (int8_t& m : marks)
       if (m == 1) m = 2;
   } else {
-    int32_t start = 0;
+    int64_t start = 0;
     double best = 1e20;
-    for (int32_t u = 1; u <= top; ++u) {
+    for (int64_t u = 1; u <= top; ++u) {
       if (marks[static_cast<size_t>(u)] != 1) continue;
       int32_t e = 0, f = 0;
-      element_u2i(u, e, f);
+      element_at_slot(u, e, f);
       for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
         double x[3];
         IP_COORD(&e, &f, &ip, x);
@@ -134,16 +136,16 @@ std::vector<SectionElement> cut_elements(int32_t s, int32_t id, int32_t type, in
     }
     if (start == 0) stop_section(s, id, "no element of the selection is cut by the plane");
     marks[static_cast<size_t>(start)] = 2;
-    std::vector<int32_t> front{start}, next;
+    std::vector<int32_t> front{static_cast<int32_t>(start)}, next;
     std::vector<int32_t> neighbours(2 * element_neighbor_list_capacity);
     while (!front.empty()) {
       next.clear();
       for (const int32_t u : front) {
         int32_t e = 0, f = 0, count = 0;
-        element_u2i(u, e, f);
+        element_at_slot(u, e, f);
         ELEMENT_NEIGHBOR_LIST(&e, &f, neighbours.data(), &count);
         for (int32_t k = 0; k < count; ++k) {
-          const int32_t v = user_id_of(neighbours[2 * k], neighbours[2 * k + 1]);
+          const int32_t v = slot_of(neighbours[2 * k], neighbours[2 * k + 1]);
           if (v > 0 && v <= top && marks[static_cast<size_t>(v)] == 1) {
             marks[static_cast<size_t>(v)] = 2;
             next.push_back(v);
@@ -154,10 +156,10 @@ std::vector<SectionElement> cut_elements(int32_t s, int32_t id, int32_t type, in
     }
   }
   std::vector<SectionElement> list;
-  for (int32_t u = 1; u <= top; ++u) {
+  for (int64_t u = 1; u <= top; ++u) {
     if (marks[static_cast<size_t>(u)] != 2) continue;
     int32_t e = 0, f = 0;
-    element_u2i(u, e, f);
+    element_at_slot(u, e, f);
     list.push_back({e, f});
   }
   return list;
@@ -414,7 +416,7 @@ void face_section(int32_t s, int32_t id, const Frame& frame, int32_t pass, Secti
     if (!is_hexahedron(f))
       stop_section(s, id, "element " + std::to_string(user_id_of(e, f)) +
                               " on the side of the face patch is no hexahedron, whose nodal forces the sum needs");
-    element_marks[static_cast<size_t>(user_id_of(e, f))] = 1;
+    element_marks[static_cast<size_t>(slot_of(e, f))] = 1;
   }
   ia[idata(s, 2)] = counts.nodes + 1;
   ia[idata(s, 4)] = counts.elements + 1;
@@ -434,7 +436,7 @@ void face_section(int32_t s, int32_t id, const Frame& frame, int32_t pass, Secti
     counts.elements += 1;
     if (pass != 2) continue;
     int32_t e = 0, f = 0;
-    element_u2i(static_cast<int32_t>(u), e, f);
+    element_at_slot(static_cast<int64_t>(u), e, f);
     ia[ip_section_element + 2 * int64_t{counts.elements - 1}] = e;
     ia[ip_section_element + 2 * int64_t{counts.elements - 1} + 1] = f;
   }
@@ -458,7 +460,7 @@ SectionCounts init_output_sections(int32_t pass) {
   }
   std::FILE* file = nullptr;
   for (int32_t s = 1; s <= n_output_sections; ++s) {
-    std::vector<int8_t> marks(static_cast<size_t>(std::max(max_element_uid, 0)) + 1, 0);
+    std::vector<int8_t> marks(static_cast<size_t>(element_map_slots()) + 1, 0);
     const int32_t id = entry_int(code_section, s, 1);
     const int32_t type = entry_int(code_section, s, 2);
     const int32_t entity = entry_int(code_section, s, 3);

@@ -266,6 +266,9 @@ void finish_part_kinematics() {
     const double inertia[9] = {ixx, ixy, ixz, ixy, iyy, iyz, ixz, iyz, izz};
     double inverse[9], det = 0.0;
     INV_3X3(inertia, inverse, &det);
+    // An inertia without an inverse (the part's nodes on a line, or masses
+    // so small that the determinant vanishes) leaves the spin at 0.
+    if (!std::isnormal(det)) continue;
     for (int32_t i = 0; i < 3; ++i)
       r[37 + i] = inverse[i] * l[0] + inverse[3 + i] * l[1] + inverse[6 + i] * l[2];
   }

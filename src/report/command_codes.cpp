@@ -437,8 +437,10 @@ std::string joined_family_name(const Candidate& candidate, const SubtypeWord& wo
 }  // namespace
 
 std::string reported_name(int32_t code) {
+  // A code printed without a name in the table is named by its keyword:
+  // "Error in command *" alone names nothing.
   for (const CodeName& entry : printed_names) {
-    if (entry.code == code) return std::string(entry.name);
+    if (entry.code == code && !entry.name.empty()) return std::string(entry.name);
   }
   if (code >= 1 && code < 1000) {
     for (const Candidate& candidate : candidates) {
@@ -501,4 +503,38 @@ KeywordMatch identify_keyword(std::string_view card, int32_t file_index, int32_t
     input_error(code_invalid_command, 1, file_index, line, match.message_code, 1);
   }
   return match;
+}
+
+std::vector<KnownKeyword> known_keywords() {
+  std::vector<KnownKeyword> keywords;
+  for (const Candidate& candidate : candidates) {
+    KnownKeyword keyword;
+    keyword.kind = candidate.kind;
+    keyword.command_code = candidate.code;
+    keyword.message_code = candidate.message_code;
+    if (candidate.words.empty()) {
+      keyword.name = std::string(candidate.word);
+      keyword.subtype = candidate.subtype;
+      keyword.family_code = candidate.family_base != 0 ? candidate.family_base + candidate.subtype : candidate.code;
+      keyword.prefix = candidate.match == Match::prefix;
+      keywords.push_back(keyword);
+      continue;
+    }
+    // A command that also stands without a word of its list.
+    if (candidate.other_word != OtherWord::refuse) {
+      keyword.name = std::string(candidate.word);
+      keyword.subtype = candidate.other_word == OtherWord::accept_as_zero ? 0 : -1;
+      keyword.family_code = candidate.code;
+      keywords.push_back(keyword);
+    }
+    for (const SubtypeWord& word : candidate.words) {
+      keyword.name = candidate.skip_separator ? joined_family_name(candidate, word)
+                                              : std::string(candidate.word) + std::string(word.word);
+      keyword.subtype = word.subtype;
+      keyword.family_code = candidate.family_base != 0 ? candidate.family_base + word.subtype : candidate.code;
+      keyword.prefix = word.match == Match::prefix;
+      keywords.push_back(keyword);
+    }
+  }
+  return keywords;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Codes of error reports that name no keyword of their own.
 inline constexpr int32_t code_parameter = 10000;        // expression or *PARAMETER line
@@ -62,12 +63,12 @@ inline constexpr int32_t command_specimen = 155;
 // *OUTPUT_SECTION and *ORLU_TEMBA share the number 157 in the deck's code
 // table, with different card layouts. *OUTPUT_SECTION keeps 157 (the section
 // output set-up reads it); *ORLU_TEMBA is stored under this free slot so the
-// two never mix their entries. Error reports print no keyword name for
-// either, as they always have.
+// two never mix their entries. Error reports name each by its keyword.
 inline constexpr int32_t code_orlu_temba = 158;
 
 // The keyword name printed in error reports for a command, family or pseudo
-// code; empty when the code prints no name.
+// code: the table's name where it gives one, else the keyword the code is
+// read from; empty for a code no keyword has.
 std::string reported_name(int32_t code);
 
 // The keyword word a plain command code is read from ("COMPONENT" for the
@@ -108,3 +109,16 @@ KeywordMatch match_keyword(std::string_view card);
 // error under code 30000 at the card's file and line; such a report ends the
 // run (also in pre-processing mode).
 KeywordMatch identify_keyword(std::string_view card, int32_t file_index, int32_t line);
+
+// A keyword the deck reader knows, for the keyword reference: every word in
+// the order the reader tries them.
+struct KnownKeyword {
+  std::string name;           // "NODE"; a subtype command with its word: "MAT_ELASTIC"
+  KeywordKind kind = KeywordKind::command;
+  int32_t command_code = 0;   // 0 for the cards that carry no data
+  int32_t family_code = 0;    // base plus subtype, or the command code
+  int32_t subtype = -1;       // -1: the keyword sets no subtype
+  bool prefix = false;        // a longer word that begins with it is the same keyword
+  int32_t message_code = 0;   // the message of an obsolete keyword
+};
+std::vector<KnownKeyword> known_keywords();

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -40,15 +41,9 @@ std::string read_word(std::istream& in) {
   return word;
 }
 
-void remove_command_file() {
-  std::error_code ignored;
-  std::filesystem::remove(command_file_path(), ignored);
-}
-
 [[noreturn]] void kill_run() {
   const std::string text = "Simulation killed at time " + free_format(sim_time);
   write_screen_lines({&text, 1}, output_enabled == 1);
-  remove_command_file();
   write_date_stamp();
   gpu_solver_destroy();
   exit_program(0);
@@ -60,6 +55,7 @@ sigset_t console_signals() {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGQUIT);
   sigaddset(&signals, SIGHUP);
+  sigaddset(&signals, SIGTERM);
   return signals;
 }
 
@@ -83,6 +79,16 @@ void console_signal_thread() {
       console_closed = 1;
       return;
     }
+    if (received == SIGTERM) {
+      // A job scheduler or kill ending the run: as the command "t" at the
+      // next step start, so the rows in hand are completed and a dump
+      // written, but the run ends with exit code 1.
+      // A second one ends the process at once, for a run that no longer
+      // reaches the start of a step.
+      int32_t none = 0;
+      if (!terminate_signal_received.compare_exchange_strong(none, 1)) default_signal_action(received);
+      continue;
+    }
     console_command_prompt(std::cin, std::cout);
   }
 }
@@ -98,11 +104,15 @@ void poll_command_file() {
     gpu_solver_destroy();
     exit_program(1);
   }
-  const std::string path = command_file_path();
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) return;
-  const int letter = std::fgetc(file);
-  std::fclose(file);
+  if (terminate_signal_received.load() == 1) {
+    terminate_signal_received = 2;
+    const std::string line = "Terminate signal received: the run ends after this step";
+    write_screen_lines({&line, 1}, output_enabled == 1);
+    terminate_request = dump_request = 1;
+    print_time_dt_line();
+  }
+  const int letter = take_command_letter();
+  if (letter == no_command) return;
   if (letter != EOF) {
     switch (letter) {
       case 't': terminate_request = dump_request = 1; break;
@@ -117,7 +127,32 @@ void poll_command_file() {
   }
   std::fflush(stdout);
   if (output_enabled == 1 && report_files.run_report != nullptr) std::fflush(report_files.run_report);
-  remove_command_file();
+}
+
+int take_command_letter() {
+  const std::string path = command_file_path();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return no_command;
+  const int first = std::fgetc(file);
+  std::fclose(file);
+  // An empty file is most likely being written this very moment ("echo t >"
+  // creates it first and writes afterwards): it is left for the next step
+  // rather than deleted under the writer's hands.
+  if (first == EOF) return no_command;
+  // The file is taken away under a name of this run's own before it is read
+  // and deleted: a command written from now on makes a new file, which the
+  // next step reads, instead of going into one about to be deleted.
+  const std::string taken = path + ".taken." + std::to_string(::getpid());
+  if (std::rename(path.c_str(), taken.c_str()) != 0) return no_command;
+  file = std::fopen(taken.c_str(), "rb");
+  int letter = EOF;
+  if (file != nullptr) {
+    letter = std::fgetc(file);
+    std::fclose(file);
+  }
+  std::error_code ignored;
+  std::filesystem::remove(taken, ignored);
+  return letter;
 }
 
 void start_console_signal_thread() {

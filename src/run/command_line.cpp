@@ -62,6 +62,12 @@ void read_command_line(const std::vector<std::string>& arguments) {
       print_benchmark_usage();
     } else if (starts_with(arg, "--compress")) {
       compress_results = 1;
+    } else {
+      // A mistyped option ("O=out", "input=deck.k") would otherwise be lost
+      // without a word and the run go on without it.
+      std::printf(" Error: unknown option %s\n", argument.c_str());
+      print_usage();
+      exit_program(1);
     }
   }
 }

@@ -1,6 +1,7 @@
 // The command line of the solver. Arguments are handled in their order, each
 // matched on its leading characters against the options ("--version" and
-// "-v" only as whole arguments); an argument that matches none is ignored.
+// "-v" only as whole arguments); an argument that matches none is an error:
+// its name and the usage text, exit code 1.
 // Options act as they are met: "--version" ends the run after the options
 // before it have taken effect.
 #pragma once

@@ -1,5 +1,6 @@
 #include "run/main_program.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +16,10 @@
 #include "input/deck_cards.h"
 #include "input/deck_pass1.h"
 #include "input/deck_pass2.h"
+#include "input/deck_reader.h"
 #include "report/input_errors.h"
+#include "report/input_positions.h"
+#include "report/text_fields.h"
 #include "report/report_files.h"
 #include "report/report_writers.h"
 #include "input/usage.h"
@@ -25,11 +29,14 @@
 #include "numerics/expression/parameters.h"
 #include "output/output_file_names.h"
 #include "output/launcher_summary.h"
+#include "output/result_container.h"
+#include "output/result_output.h"
 #include "output/output_units.h"
 #include "output/time_history_files.h"
 #include "run/command_file.h"
 #include "run/command_line.h"
 #include "run/input_output_clash.h"
+#include "run/output_folder_lock.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
@@ -63,6 +70,9 @@ void read_input_decks() {
   deck_preprocess(files);
   deck_parse_cards();
   release_stored_cards();
+  // The included files are known only now; nothing has been written over
+  // them yet but the reports opened at start-up.
+  refuse_output_over_input(files_read_by_the_decks());
 }
 
 // The common steps once the model exists, up to the time loop.
@@ -92,6 +102,8 @@ void run_model(int32_t history_open_mode) {
   check_output_units();
   write_date_stamp();
   close_report_files();
+  // Ended early by a terminate signal: the files are complete, the run is not.
+  if (terminate_signal_received.load() == 2) exit_program(1);
 }
 
 // The deck positions the dump carries belong to the deck of the run that
@@ -109,6 +121,19 @@ void forget_deck_positions() {
   }
 }
 
+// A restart continues the result database of the run in its output folder:
+// every state file written before the dump must be there (the input archive
+// brings back the main file and the first state only), or the states of the
+// restart would follow a gap and the database would not read as one run.
+void require_earlier_result_states() {
+  for (int32_t k = 0; k < result_output_count; ++k) {
+    const std::string state = make_state_file_name(output_file_names.result_database, k);
+    if (std::filesystem::exists(state)) continue;
+    report_run_time_failure("Error: the restart needs the result states written before the dump in its output folder; " +
+                            state + " is missing (restart into the folder of the run that wrote the dump)");
+  }
+}
+
 // A run given "d=": the model comes back whole from the dump; a deck given
 // as well may change the run controls, then the loop goes on.
 void continue_from_dump() {
@@ -123,8 +148,37 @@ void continue_from_dump() {
   }
   if (!std::filesystem::exists(output_file_names.result_database))
     report_run_time_error(RunTimeMessage::result_database_missing, 0);
+  require_earlier_result_states();
   restart_run_setup();
   run_model(1);
+}
+
+// A simulation needs elements to move and an end time to reach; without
+// either a run would "end normally" at time 0 having done nothing. Checked
+// once the model is set up, so that the set-up's own reports of what is
+// wrong come first. A deck check (pre-processing mode) may look at part of a
+// model and is left alone.
+void refuse_empty_model() {
+  if (check_mode_flags[9] != 0) return;
+  int64_t elements = 0;
+  for (int32_t f = 1; f <= 9; ++f) elements += element_count[f];
+  if (elements > 0 && command_count[command_time] > 0) return;
+  if (progress_display == 1) clear_progress_line();
+  if (!deck_cut_off.keyword.empty()) {
+    std::string keyword = deck_cut_off.keyword;
+    for (char& ch : keyword) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string note = "The deck ends inside the cards of " + keyword + " at line " +
+                             std::to_string(deck_cut_off.line) + " of file " +
+                             std::string(trim(input_file_name(deck_cut_off.file_index))) +
+                             ", without *END: it may have been cut off";
+    write_screen_lines({&note, 1}, true);
+  }
+  constexpr int32_t missing_input = 245;
+  // No element keyword has an entry to point at: the report names the end
+  // of the first deck, where pass 1 closes the decks.
+  const int32_t deck_lines = file_line_counts.size() > 1 ? file_line_counts[1] : 0;
+  if (elements == 0) input_error(code_element_solid, 1, 1, deck_lines, missing_input, 1);
+  input_error(command_time, 0, 0, 0, missing_input, 1);
 }
 
 void remove_benchmark_deck() {
@@ -238,6 +292,9 @@ void main_program(const std::vector<std::string>& arguments) {
     std::error_code ignored;
     std::filesystem::create_directories(output_file_names.folder, ignored);
   }
+  // Before anything in the folder is deleted, restored or opened: one run
+  // per output folder. A benchmark without o= writes nothing to guard.
+  if (benchmark_mode == 0 || !output_file_names.folder.empty()) lock_output_folder(output_file_names.folder);
   delete_stale_control_files();
   if (restart_run == 1) {
     // A dump that would be refused leaves the output folder untouched.
@@ -270,5 +327,6 @@ void main_program(const std::vector<std::string>& arguments) {
 
   int32_t work_cell = 0;
   model_setup(work_cell);
+  refuse_empty_model();
   run_model(0);
 }

@@ -43,6 +43,7 @@
 #include "report/report_writers.h"
 #include "run/command_file.h"
 #include "run/contact_threads.h"
+#include "run/finite_state.h"
 #include "run/command_line.h"
 #include "run/run_control.h"
 #include "run/springback_relaxation.h"
@@ -121,6 +122,9 @@ void set_up_before_first_step() {
   call("rigid_body_step(1)");
   stand_in::rigid_body_step(1);
   if (check_mode_flags[1] == 1 || check_mode_flags[9] == 0) {
+    // Initial velocities so large that their kinetic energy overflows never
+    // reach the result database.
+    stop_on_non_finite_state();
     call("activation_mask_elements(1)");
     stand_in::activation_mask_elements(1);
     call("result_output_step(1)");
@@ -221,6 +225,8 @@ void after_contact_join() {
   report_initial_penetrations();
   call("activation_mask_elements(2)");
   stand_in::activation_mask_elements(2);
+  // A state gone non-finite stops the run before its rows are written.
+  if (output_enabled == 1 && history_output_due()) stop_on_non_finite_state();
   call("history_output_step");
   history_output_step();
   call("update_face_geometry");
@@ -331,6 +337,7 @@ void output_clocks_and_screen_line() {
 void end_of_step() {
   call("reset_function_marks");
   reset_function_marks();
+  stop_on_unusable_time_step();
   call("advance_time");
   advance_time();
   call("geometry_reset_step");
@@ -342,8 +349,9 @@ void end_of_step() {
   write_expression_clock();
   if (termination_curve != 0 && curve_value(termination_curve, sim_time) > 0.0)
     terminate_request = 1;
-  if (std::isnan(internal_energy_total))
+  if (!std::isfinite(internal_energy_total))
     report_run_time_error(RunTimeMessage::infinite_internal_energy, 0);
+  if (result_state_due()) stop_on_non_finite_state();
   call("activation_mask_elements(1)");
   stand_in::activation_mask_elements(1);
   call("result_output_step(0)");

@@ -120,9 +120,9 @@ void init_load_thermal_body(int32_t pass) {
     const int32_t power = x.power_id != 0 ? curve_u2i(x.power_id, 0) : 0;
     if (x.power_id != 0 && power == 0) input_error(command_load_thermal_body, c, 1, 8, message_invalid_curve, 1);
     if (!selected_parts(command_load_thermal_body, c, 1, 2, 3, x.type, x.entity, parts)) continue;
-    for (int32_t id = 1; id <= max_element_uid; ++id) {
+    for (int64_t slot = 1; slot <= element_map_slots(); ++slot) {
       int32_t e = 0, f = 0;
-      element_u2i(id, e, f);
+      element_at_slot(slot, e, f);
       if (e == 0 || !is_solid_family(f)) continue;
       const int32_t position = element_temperature_position(e, f);
       if (position == 0) continue;

@@ -232,10 +232,11 @@ double harmonic_conductivity(double a, double b) { return a + b != 0.0 ? 2.0 * a
 void init_heat_flux(int32_t pass, int32_t& element_count_out, int32_t& face_count_out) {
   if (pass == 1) reset_thermal_run_state();
   int32_t elements = 0, faces = 0;
-  std::vector<int32_t> record_of(static_cast<size_t>(std::max(max_element_uid, 0)) + 1, 0);
-  for (int32_t id = 1; id <= max_element_uid; ++id) {
+  // Heat records by element map slot (slots follow the user IDs).
+  std::vector<int32_t> record_of(static_cast<size_t>(element_map_slots()) + 1, 0);
+  for (int64_t id = 1; id <= element_map_slots(); ++id) {
     int32_t e = 0, f = 0;
-    element_u2i(id, e, f);
+    element_at_slot(id, e, f);
     if (e == 0 || !is_solid_family(f)) continue;
     double k = 0.0, capacity = 0.0;
     if (!conducting(e, f, k, capacity)) continue;
@@ -255,9 +256,9 @@ void init_heat_flux(int32_t pass, int32_t& element_count_out, int32_t& face_coun
   for (int32_t face = 1; face <= n_faces; ++face) {
     int32_t ea = 0, fa = 0, face_a = 0, eb = 0, fb = 0, face_b = 0;
     if (!face_sides(face, ea, fa, face_a, eb, fb, face_b)) continue;
-    const int32_t ua = ELEMENT_I2U(&ea, &fa), ub = ELEMENT_I2U(&eb, &fb);
-    const int32_t ra_ = ua > 0 && ua <= max_element_uid ? record_of[static_cast<size_t>(ua)] : 0;
-    const int32_t rb_ = ub > 0 && ub <= max_element_uid ? record_of[static_cast<size_t>(ub)] : 0;
+    const int64_t ua = element_slot(ELEMENT_I2U(&ea, &fa)), ub = element_slot(ELEMENT_I2U(&eb, &fb));
+    const int32_t ra_ = record_of[static_cast<size_t>(ua)];
+    const int32_t rb_ = record_of[static_cast<size_t>(ub)];
     if (ra_ == 0 || rb_ == 0) continue;
     ++faces;
     if (pass != 2) continue;

@@ -117,9 +117,9 @@ void init_bc_temperature(int32_t pass, int32_t& record_count) {
     const int32_t curve = curve_u2i(x.curve_id, 0);
     if (curve == 0) input_error(command_bc_temperature, e, line, 3, message_invalid_curve, 1);
     if (!selected_parts(command_bc_temperature, e, line, 1, 2, x.type, x.id, parts)) continue;
-    for (int32_t id = 1; id <= max_element_uid; ++id) {
+    for (int64_t slot = 1; slot <= element_map_slots(); ++slot) {
       int32_t element = 0, family = 0;
-      element_u2i(id, element, family);
+      element_at_slot(slot, element, family);
       // Only the solid families and the shells have family codes within
       // the pointer table; a rebar truss gets no record.
       if (element == 0 || family < 1 || family > 100) continue;

@@ -88,20 +88,20 @@ struct FileFault {
 
 const FileFault file_faults[] = {
     {"a missing file to read", 1, "gone.crd", "b.crd", "",
-     "#E##deck.k#7#Can not open coordinate file gone.crd#"},
+     "#E#KWIL#deck.k#7#Can not open coordinate file gone.crd#"},
     {"a file shorter than the node count", 1, "short.crd", "b.crd",
      "       7    0.100000E+01    0.000000E+00    0.000000E+00\n",
-     "#E##deck.k#7#Coordinate file short.crd ends at line 2 before all 3 nodes are read#"},
+     "#E#KWIL#deck.k#7#Coordinate file short.crd ends at line 2 before all 3 nodes are read#"},
     {"a malformed line", 1, "bad.crd", "b.crd",
      "       7    0.100000E+01    0.000000E+00    0.000000E+00\n"
      "       8    0.00000xE+00    0.200000E+01    0.000000E+00\n",
-     "#E##deck.k#7#Malformed line 2 in coordinate file bad.crd#"},
+     "#E#KWIL#deck.k#7#Malformed line 2 in coordinate file bad.crd#"},
     {"an absolute name to write", 2, "/tmp/kwil.crd", "", "",
-     "#E##deck.k#7#Coordinate file /tmp/kwil.crd must be a name within the output folder#"},
+     "#E#KWIL#deck.k#7#Coordinate file /tmp/kwil.crd must be a name within the output folder#"},
     {"a name leaving the output folder", 2, "../kwil.crd", "", "",
-     "#E##deck.k#7#Coordinate file ../kwil.crd must be a name within the output folder#"},
+     "#E#KWIL#deck.k#7#Coordinate file ../kwil.crd must be a name within the output folder#"},
     {"the name of the input deck", 2, "deck.k", "", "",
-     "#E##deck.k#7#Coordinate file deck.k would overwrite the file deck.k#"},
+     "#E#KWIL#deck.k#7#Coordinate file deck.k would overwrite the file deck.k#"},
 };
 
 TEST_F(CoordinateFiles, BadNamesAndFilesAreInputErrors) {

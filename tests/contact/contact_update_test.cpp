@@ -233,3 +233,29 @@ TEST_F(ContactUpdate, TheDatabaseMustNotGrowWhileAContactThreadRuns) {
   db_resize_by("ip_csup_force", 1, 3, "s");
   EXPECT_EQ(db_worker_threads_running.load(), 0) << "outside the threads the database grows";
 }
+
+// The contact step bound of the first step takes the stiffness a face acts
+// with: the automatic stiffness of its part (which holds the speed factor
+// of the set-up) when it is above the largest given one; before, a
+// definition with automatic stiffness had no bound at all.
+TEST_F(ContactUpdate, TheFirstStepsBoundTakesTheStiffnessTheFacesActWith) {
+  const struct {
+    double given, automatic_1, automatic_2, stiffness;
+    const char* why;
+  } rows[] = {
+      {0.0, 4e6, 1e6, 4e6, "automatic: the stiffer part's faces bound the step"},
+      {2e6, 4e6, 0.0, 4e6, "the automatic stiffness of part 1 above the given one"},
+      {8e6, 4e6, 0.0, 8e6, "the given stiffness above every automatic one"},
+  };
+  for (const auto& row : rows) {
+    build({square_at(0.0, true), square_at(0.5, false)}, row.given);
+    pair(1, 2, 1);
+    sa[ip_csup_pstiff] = static_cast<float>(row.automatic_1);
+    sa[ip_csup_pstiff + 1] = static_cast<float>(row.automatic_2);
+    contact_step_cpu();
+    // Contact mass 0.1 of the shell's mass on each triangle of area 0.5.
+    EXPECT_NEAR(contact_rdat(1, 34), 2.0 * std::sqrt(0.1 * shell_mass / (0.5 * row.stiffness)), 1e-9) << row.why;
+    TearDown();
+    SetUp();
+  }
+}

@@ -102,6 +102,24 @@ TEST_F(KestovaRun, InitialPenetrationReportListsTheReleasedNodesOnce) {
   EXPECT_EQ(att.find(title, att.find(title) + 1), std::string::npos) << att;
 }
 
+// Released deeper than a hundredth of the face size: listed as well (the
+// four nodes 0.05 inside went without a message).
+TEST_F(KestovaRun, InitialPenetrationReportListsNodesReleasedDeep) {
+  copy_deck("two_blocks_overlap.k", "contact");
+  std::string deck = read(folder_ / "two_blocks_overlap.k");
+  for (const char* z : {"0.998", "1.998"}) {
+    const std::string from = std::string(", ") + z + "\n", to = z[0] == '0' ? ", 0.95\n" : ", 1.95\n";
+    for (size_t at; (at = deck.find(from)) != std::string::npos;) deck.replace(at, from.size(), to);
+  }
+  write("deep.k", deck);
+  const RunResult r = run({"i=deep.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string att = read(folder_ / "kestova.att");
+  EXPECT_NE(att.find("  number of released nodes:                               4         \n"), std::string::npos) << att;
+  EXPECT_NE(att.find("           11   0.0000E+00  0.0000E+00  0.5000E-01\n"), std::string::npos) << att;
+  EXPECT_NE(att.find("  largest initial penetration:                            0.05000000"), std::string::npos) << att;
+}
+
 TEST_F(KestovaRun, InterfaceBeforeItsBirthTimeLeavesTheCubesAlone) {
   copy_deck("two_blocks_legacy.k", "contact");
   std::string deck = read(folder_ / "two_blocks_legacy.k");

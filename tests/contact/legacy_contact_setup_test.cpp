@@ -83,6 +83,11 @@ TEST_F(LegacySetup, InputErrorsNameTheirCardAndField) {
        "ID's must either be defined for all commands or for none of the commands"},
       {"*PART\n\"Empty\"\n3, 1\n" + interface("1\n", "6, 3, 6, 1"), "There are no slave nodes"},
       {"*PART\n\"Empty\"\n3, 1\n" + interface("1\n", "6, 2, 6, 3"), "There are no master faces"},
+      // A part set without parts gives a side without parts: no nodes either.
+      {"*SET_PART\n5\n" + interface("1\n", "7, 5, 6, 1"), "at line 7,2 in file deck.k\n There are no slave nodes"},
+      {"*SET_PART\n5\n" + interface("1\n", "6, 2, 7, 5"), "at line 7,4 in file deck.k\n There are no master faces"},
+      // A part set the side cannot name: its own error and the empty side.
+      {interface("1\n", "7, 9, 6, 1"), "There are no slave nodes"},
       {interface("1\n", "6, 2, 6, 1") + "*CONTACT_PARTICLE\n9\n", "Invalid geometry type"},
   };
   for (const Case& c : cases) {

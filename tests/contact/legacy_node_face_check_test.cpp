@@ -123,10 +123,14 @@ TEST_F(LegacyNodeFaceCheck, FacingTestRefusesAlikeNormalsExceptForFreeNodes) {
 
 TEST_F(LegacyNodeFaceCheck, InitialPenetrationRecordAtTimeZero) {
   sim_time = 0.0;
+  // Every penetration keeps its flag, deeper than 1 % of the face size too
+  // (it was recorded with flag 0 there, and its node never reported): held
+  // within the band, released beyond it (max initial penetration 0.05) up to
+  // the near limit.
   const struct Case {
     double z;
-    int32_t recorded_flag;
-  } cases[] = {{-0.005, 1}, {-0.02, 0}};
+    int32_t flag;
+  } cases[] = {{-0.005, 1}, {-0.02, 1}, {-0.2, -1}};
   for (const Case& c : cases) {
     initial_[0] = initial_[1] = initial_[2] = 0.0;
     place_slave(0.5, 0.5, c.z);
@@ -134,12 +138,15 @@ TEST_F(LegacyNodeFaceCheck, InitialPenetrationRecordAtTimeZero) {
     double safe = 1e10;
     int32_t flag = 7;
     check_node_face_candidate(check, safe, flag);
-    EXPECT_EQ(check.flag, 1) << c.z;
-    EXPECT_EQ(flag, c.recorded_flag) << c.z;
+    EXPECT_EQ(check.flag, c.flag) << c.z;
+    const int32_t recorded_flag = c.flag;
+    EXPECT_EQ(flag, recorded_flag) << c.z;
     EXPECT_NEAR(initial_[2], c.z, 1e-12) << c.z;
     EXPECT_LE(safe, std::fabs(c.z) + 1e-12);
   }
   // A later candidate farther away keeps the closer record.
+  initial_[0] = initial_[1] = 0.0;
+  initial_[2] = -0.02;
   place_slave(0.5, 0.5, -0.03);
   LegacyFaceCheck farther = check_of(1, 0.0002);
   double safe = 1e10;

@@ -226,3 +226,43 @@ TEST_F(HeldRoom, BatchesBelowAHoldingSlotEndAsWithoutIt) {
     EXPECT_EQ(held_then_given.ints, plain.ints);
   }
 }
+
+// Room marked for the release goes with the command data: in full below a
+// holding slot or with little above it; above the last holding slot with
+// much above it, rounded down to whole large pages so that the data above
+// moves its pages. The data itself stays.
+TEST_F(HeldRoom, RoomMarkedForTheReleaseGoesWithIt) {
+  const int64_t page = db_page_move_bytes / static_cast<int64_t>(sizeof(double));
+  const int64_t big = db_page_move_least / static_cast<int64_t>(sizeof(double)) + 321;
+  const struct {
+    const char* name;  // the trimmed segment
+    bool held;         // a holding slot above it
+    int64_t above;     // entries of ip_hexl_strain, above both
+    int64_t trimmed;   // entries that go
+    const char* why;
+  } cases[] = {
+      {"ip_node_coord", true, big, 2 * page + 40, "below a holding slot: all of it"},
+      {"ip_hexl_stress", false, 10, 2 * page + 40, "little above: all of it"},
+      {"ip_hexl_stress", false, big, 2 * page, "much above: whole large pages"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    db_reset();
+    db_resize_by(c.name, 1, 2 * page + 50, "r");
+    if (c.held) db_hold_room(db_kind_r, "ip_cnorm_val", 100);
+    db_resize_by("ip_hexl_strain", 1, c.above, "r");
+    const int64_t data = std::string(c.name) == "ip_node_coord" ? ip_node_coord : ip_hexl_stress;
+    for (int64_t k = 0; k < 10; ++k) ra[data + k] = 1.0 + static_cast<double>(k);
+    for (int64_t k = 0; k < c.above; ++k) ra[ip_hexl_strain + k] = static_cast<double>(k);
+    db_trim_at_release(c.name, db_kind_r, 2 * page + 40);
+    EXPECT_EQ(db_segment_room(c.name, db_kind_r), 2 * page + 50) << "nothing moves before the release";
+    db_release_command_data();
+    EXPECT_EQ(db_segment_room(c.name, db_kind_r), 2 * page + 50 - c.trimmed);
+    const int64_t moved = std::string(c.name) == "ip_node_coord" ? ip_node_coord : ip_hexl_stress;
+    int64_t wrong = 0;
+    for (int64_t k = 0; k < 10; ++k) wrong += ra[moved + k] != 1.0 + static_cast<double>(k);
+    for (int64_t k = 0; k < c.above; ++k) wrong += ra[ip_hexl_strain + k] != static_cast<double>(k);
+    EXPECT_EQ(wrong, 0) << "the data of the segment and above it";
+    EXPECT_TRUE(db_release_trims[db_kind_r].empty());
+  }
+}

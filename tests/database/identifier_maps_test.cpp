@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "database/segment_room.h"
 #include "report/command_codes.h"
 #include "model_fixture.h"
 
@@ -35,6 +36,41 @@ TEST_F(IdentifierMaps, NodeMapIsDirectAndBoundedByTheLargestId) {
   for (const Case& c : cases) EXPECT_EQ(node_u2i(c.id, 0), c.index) << c.why;
   EXPECT_EQ(node_i2u(0), 0);
   EXPECT_EQ(node_i2u(2), 6);
+}
+
+// Sparse IDs: the node map is the ascending ip_node_i2u, the element map one
+// slot per element with the slots' IDs after their records.
+TEST_F(IdentifierMaps, SortedMapsFindIdsWithoutATableOverTheIdRange) {
+  max_node_uid = 2147483647;
+  n_nodes = 4;
+  put_i("ip_node_i2u", {7, 70000000, 2147483647, 0});  // the last node not numbered yet
+  EXPECT_FALSE(node_map_direct());
+  struct Case { int32_t id; int32_t index; const char* why; };
+  const Case nodes[] = {
+      {7, 1, "smallest"}, {70000000, 2, "middle"}, {2147483647, 3, "at the type's limit"},
+      {8, 0, "gap"},      {0, 0, "zero ID"},       {-7, 0, "negative ID"},
+  };
+  for (const Case& c : nodes) EXPECT_EQ(node_u2i(c.id, 0), c.index) << c.why;
+
+  max_element_uid = 2000000000;
+  room("ip_element_u2i", "i", 8);
+  room("ip_element_u2k", "i", 4);
+  const int32_t records[8] = {1, 2, 2, 1, 1, 1, 5, 2000000000};
+  std::copy(records, records + 8, ia + ip_element_u2i);
+  ASSERT_EQ(ip_element_u2k - ip_element_u2i, db_segment_room("ip_element_u2i", db_kind_i))
+      << "the map's room is the distance to the next slot";
+  EXPECT_FALSE(element_map_direct());
+  EXPECT_EQ(element_map_slots(), 2);
+  EXPECT_EQ(element_slot_user_id(2), 2000000000);
+  // Expected: (index, family) of each ID.
+  const struct { int32_t id, index, family; const char* why; } elements[] = {
+      {5, 1, 2, "hexahedron 1"}, {2000000000, 1, 1, "tetrahedron 1"}, {6, 0, 0, "gap"}, {0, 0, 0, "zero"}};
+  for (const auto& c : elements) {
+    int32_t index = -1, family = -1;
+    element_u2i(c.id, index, family);
+    EXPECT_EQ(index, c.index) << c.why;
+    EXPECT_EQ(family, c.family) << c.why;
+  }
 }
 
 TEST_F(IdentifierMapsDeathTest, AbsentNodePartAndSystemStopTheRunUnderTheCallersCommand) {

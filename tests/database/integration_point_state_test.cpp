@@ -1,5 +1,6 @@
 // Per-point and per-element state of the solid families: the layout rule,
 // the single-point tetrahedron, fixed answers of other family codes.
+#include "model/parts/part_tables.h"
 #include "database/integration_point_state.h"
 
 #include <array>
@@ -199,10 +200,14 @@ TEST_F(IntegrationPointState, PerElementValuesAndFields) {
   EXPECT_EQ(ia[ip_pric_mnode + 39], 0);
   const int64_t eos = ip_pric_eosdata + (28 + 1) * 3;
   ra[eos] = 1.0; ra[eos + 1] = 2.0; ra[eos + 2] = 3.0;
+  eos_volume_work_active = 1;  // the values exist in a model with an equation of state
   EXPECT_EQ(element_ip_eos_data(2, 9, 2), 1.0);
   double eos_values[3];
   element_ip_eos_values(2, 9, 2, eos_values);
   EXPECT_EQ(eos_values[1], 2.0);
+  eos_volume_work_active = 0;
+  element_ip_eos_values(2, 9, 2, eos_values);
+  EXPECT_EQ(eos_values[1], 0.0) << "without one there are none to read";
   n_fields = 0;
   fields[0] = -1.0;
   element_ip_field_copy(2, 9, 28, fields);

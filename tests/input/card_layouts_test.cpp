@@ -12,6 +12,10 @@
 namespace {
 
 int32_t integer_value(int32_t field) { return 100 + field; }
+// The one field of *UNIT_SYSTEM names a system, 0 to 7.
+int32_t integer_value(const KeywordLayout& layout, int32_t field) {
+  return layout.command_code == command_unit_system ? 2 : integer_value(field);
+}
 double real_value(int32_t field) { return field + 0.25; }
 // A function's expression names a deck parameter; other texts are words.
 std::string text_value(const KeywordLayout& layout, const CardField& spec, int32_t field) {
@@ -26,7 +30,7 @@ std::string field_text(const KeywordLayout& layout, const CardField& spec, int32
     return text;
   }
   if (spec.kind == FieldKind::text) return text_value(layout, spec, field);
-  return std::to_string(integer_value(field));
+  return std::to_string(integer_value(layout, field));
 }
 
 // The data cards of one entry. A card whose first field is an 80- or
@@ -71,7 +75,7 @@ Expected expected_records(const KeywordLayout& layout, int32_t family_code, int3
     const CardField& spec = layout.fields[x - 1];
     switch (spec.kind) {
       case FieldKind::integer: {
-        int32_t v = integer_value(x);
+        int32_t v = integer_value(layout, x);
         if (layout.command_code == 108) {
           // *INCLUDE_BINARY keeps its card's unit system, and its transform
           // ID unless that is 0.
@@ -145,6 +149,9 @@ TEST_P(LayoutTableTest, EveryKeywordReadsBackFieldByField) {
     const int32_t code = layout.command_code;
     register_parameter("fp", 42.0);
 
+    // A unit block converts into the deck's declared system (SI here, as
+    // pass 1 would take it from a *UNIT_SYSTEM card).
+    if (variant.unit_system != 0) deck_unit_system = 1;
     if (variant.unit_system != 0) card("~CONVERT_FROM_MMTONS");
     card(keyword_card);
     if (layout.title_width > 0) card("\"title\"");

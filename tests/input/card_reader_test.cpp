@@ -146,10 +146,11 @@ TEST_F(CardReaderTest, RepeatCycleCardsInsideDataAreNoData) {
 }
 
 TEST_F(CardReaderTest, UnitBlocksConvertByFieldAndCurvesByTheirHeader) {
-  // Node coordinates are lengths: millimetres become metres in a run without
-  // *UNIT_SYSTEM. A curve converts by the quantity codes of its header (2
-  // and 0).
-  deck("~CONVERT_FROM_MMTONS\n*NODE\n1,2,3\n*CURVE\n4,0,0,2,0\n1.5,2.5\n~END_CONVERT\n*NODE\n2,2");
+  // Node coordinates are lengths: millimetres become metres in a run
+  // declared SI (pass 1 takes the deck's system from its *UNIT_SYSTEM card).
+  // A curve converts by the quantity codes of its header (2 and 0).
+  deck_unit_system = 1;
+  deck("*UNIT_SYSTEM\n1\n~CONVERT_FROM_MMTONS\n*NODE\n1,2,3\n*CURVE\n4,0,0,2,0\n1.5,2.5\n~END_CONVERT\n*NODE\n2,2");
   deck_parse_cards();
   EXPECT_EQ(reals(1), (Reals{0.002, 0.003, 0, 0, 0, 2, 0, 0, 0, 0}));
   EXPECT_EQ(reals(23), (Reals{0, 0, 0.0015, 2.5, -1e20}));
@@ -177,14 +178,16 @@ TEST_F(CardReaderTest, MalformedCardsAreReportedAtTheirLine) {
       {"*NODE\n*END_OF_NOTHING", "#E#NODE#deck.k#       2#No input has been defined#",
        "a keyword without data"},
       {"1,2,3", "#E##deck.k#       1##", "a data card outside any keyword (no message text)"},
-      {"~CONVERT_FROM_MMTONS\n*CURVE\n1\n1.0,2.0",
-       "#E#CURVE#deck.k#4,1#Unit system conversion requires data type information#",
+      {"*UNIT_SYSTEM\n1\n~CONVERT_FROM_MMTONS\n*CURVE\n1\n1.0,2.0",
+       "#E#CURVE#deck.k#6,1#Unit system conversion requires data type information#",
        "curve data in a foreign unit block without quantity codes"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.why);
     TearDown();
     SetUp();
+    // The deck's unit system, as pass 1 would take it from its card.
+    if (std::string_view(c.deck).starts_with("*UNIT_SYSTEM\n1\n")) deck_unit_system = 1;
     deck(c.deck);
     const std::string records = error_records_of_failing_pass();
     EXPECT_NE(records.find(c.record), std::string::npos) << records;

@@ -36,6 +36,7 @@ class ElementMasses : public ModelDeckTest {
     create("ip_node_coord", 3 * int64_t{n_nodes}, "r");
     create("ip_node_mass", n_nodes, "r");
     create("ip_node_rad", 3 * int64_t{n_nodes}, "r");
+    create("ip_element_u2i", 3 * int64_t{count}, "i");
     create("ip_element_u2k", 2 * int64_t{count}, "i");
     for (const char* q : {"i2u", "pid", "fail", "lochis"}) create_family_segments(q, "i", [](int32_t) { return 1; });
     create_family_segments("node", "i", [](int32_t g) { return nodes_per_element[g]; });

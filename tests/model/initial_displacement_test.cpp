@@ -81,15 +81,22 @@ TEST_F(InitialDisplacement, Errors) {
   }
 }
 
-TEST_F(InitialDisplacement, InputNodeFlagsSkipZerosAndIdsBeyondTheArray) {
-  read(std::string(mesh));
-  std::vector<int32_t> flags(1010, 0);
-  mark_part_input_nodes(4, flags);
-  EXPECT_EQ(flags[1009], 1);
-  EXPECT_EQ(std::count(flags.begin(), flags.end(), 1), 1);
-  std::vector<int32_t> short_flags(4, 0);
-  mark_part_input_nodes(2, short_flags);  // nodes 5 and 6 lie beyond
-  EXPECT_EQ(short_flags, (std::vector<int32_t>{0, 0, 1, 1}));
+TEST_F(InitialDisplacement, InputNodeIdsSkipZerosAndComeOnceInOrder) {
+  read(std::string(mesh) + "*ELEMENT_LTET\n4,2,6,5,5,3\n");
+  EXPECT_EQ(part_input_node_ids(4), (std::vector<int32_t>{1010})) << "the prism's zeros are skipped";
+  EXPECT_EQ(part_input_node_ids(2), (std::vector<int32_t>{3, 4, 5, 6})) << "shared and repeated nodes once";
+  EXPECT_TRUE(part_input_node_ids(9).empty()) << "a part no element names";
+}
+
+// A node ID at the type's limit: the entries are found without a table
+// over the ID range.
+TEST_F(InitialDisplacement, NodeIdAtTheTypesLimit) {
+  read("*NODE\n1\n2147483647,0,0,0\n*ELEMENT_LTET\n1,1,1,2147483647,1,1\n"
+       "*INITIAL_DISPLACEMENT\n0,2147483647,1,0,0\n6,1,0,2,0\n");
+  apply_initial_displacement();
+  EXPECT_EQ(max_node_uid, 2147483647);
+  EXPECT_EQ(node(2147483647), (std::vector<double>{1, 2, 0}));
+  EXPECT_EQ(node(1), (std::vector<double>{0, 2, 0}));
 }
 
 }  // namespace

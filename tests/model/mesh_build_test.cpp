@@ -89,6 +89,22 @@ TEST_F(MeshBuild, NodesAreNumberedByAscendingUserId) {
   EXPECT_EQ(ra[ip_node_coord + 6], 3.0);
 }
 
+TEST_F(MeshBuild, SparseNodeIdsAreNumberedTheSameWayWithoutADirectMap) {
+  read("*NODE\n3000000,3.0,0,0,0\n1000000,1.0,0,0,6.5\n2147483647,4.0,0,0,1\n2000000,2.0,0,0,7\n");
+  setup_element_counts();
+  setup_node_check_and_split_parts();
+  setup_node_storage();
+  ASSERT_EQ(max_node_uid, 2147483647);
+  EXPECT_FALSE(node_map_direct());
+  EXPECT_EQ(db_segment_room("ip_node_u2i", db_kind_i), 0) << "no table over the ID range";
+  EXPECT_EQ(segment_ints(ip_node_i2u, 4), (std::vector<int32_t>{1000000, 2000000, 3000000, 2147483647}));
+  EXPECT_EQ(segment_ints(ip_node_bc, 4), (std::vector<int32_t>{7, 7, 0, 1}));
+  for (const auto& [id, index] : {std::pair{1000000, 1}, {2000000, 2}, {3000000, 3}, {2147483647, 4}, {2500000, 0}}) {
+    EXPECT_EQ(node_u2i(id, 0), index) << id;
+  }
+  EXPECT_EQ(ra[ip_node_coord + 9], 4.0);
+}
+
 TEST_F(MeshBuild, BadNodeEntriesStopAtTheirCard) {
   const struct {
     const char* deck;
@@ -98,6 +114,10 @@ TEST_F(MeshBuild, BadNodeEntriesStopAtTheirCard) {
       {"*NODE\n1\n0\n", "#E#NODE#deck.k#3,1#Invalid node ID#", "ID 0 at its own entry"},
       {"*NODE\n4\n5\n4\n", "#E#NODE#deck.k#2,1#Multiply defined node ID#",
        "a repeated ID points at the entry that used it first"},
+      {"*NODE\n4\n5\n6\n5\n4\n", "#E#NODE#deck.k#3,1#Multiply defined node ID#",
+       "the ID repeated first (5 at the fourth entry) is reported, at its first entry"},
+      {"*NODE\n4000000\n5000000\n6000000\n5000000\n4000000\n", "#E#NODE#deck.k#3,1#Multiply defined node ID#",
+       "the same report for sparse IDs, which have no direct map"},
       {"*NODE\n1,0,0,0,8\n", "#E#NODE#deck.k#2,5#Invalid translational constraint (8)#",
        "boundary code above 7"},
       {"*NODE\n1,0,0,0,-1\n", "#E#NODE#deck.k#2,5#Invalid translational constraint (-1)#",
@@ -118,27 +138,40 @@ TEST_F(MeshBuild, BadNodeEntriesStopAtTheirCard) {
 
 TEST_F(MeshBuild, ElementsSortByPartThenUserIdAndListTheirNodes) {
   // Parts 1, 1, 2, 2, 2, 5 given out of order: part 5 first, part 1 in
-  // descending user IDs, part 2 interleaved with part 1.
-  read(std::string(cube_nodes) + material +
-       "*PART\n1,1\n*PART\n2,1\n*PART\n5,1\n"
-       "*ELEMENT_LHEX\n"
-       "60,5,5,6,7,8,9,10,11,12\n"
-       "40,1,1,2,3,4,5,6,7,8\n"
-       "31,2,1,2,3,4,5,6,7,8\n"
-       "20,1,5,6,7,8,9,10,11,12\n"
-       "32,2,5,6,7,8,9,10,11,12\n"
-       "33,2,1,2,3,4,5,6,7,8\n");
-  build_mesh();
-  ASSERT_EQ(element_count[2], 6);
-  EXPECT_EQ(user_ids(2), (std::vector<int32_t>{20, 40, 31, 32, 33, 60}))
-      << "part 1 from index 1, part 2 from 3, part 5 from 6; ascending IDs inside a part";
-  EXPECT_EQ(segment_ints(ip_hexl_pid, 6), (std::vector<int32_t>{1, 1, 2, 2, 2, 3}));
-  EXPECT_EQ(nodes_of(1, 2), (std::vector<int32_t>{5, 6, 7, 8, 9, 10, 11, 12}));
-  int32_t index = 0, family = 0;
-  element_u2i(33, index, family);
-  EXPECT_EQ(index, 5);
-  EXPECT_EQ(family, 2);
-  EXPECT_EQ(max_element_uid, 60);
+  // descending user IDs, part 2 interleaved with part 1. The same IDs times
+  // ten million have a sorted element map instead of a direct one.
+  for (const int32_t scale : {1, 10000000}) {
+    SCOPED_TRACE(scale);
+    start_afresh();
+    const auto id = [scale](int32_t k) { return std::to_string(k * scale); };
+    read(std::string(cube_nodes) + material +
+         "*PART\n1,1\n*PART\n2,1\n*PART\n5,1\n"
+         "*ELEMENT_LHEX\n" +
+         id(60) + ",5,5,6,7,8,9,10,11,12\n" + id(40) + ",1,1,2,3,4,5,6,7,8\n" + id(31) +
+         ",2,1,2,3,4,5,6,7,8\n" + id(20) + ",1,5,6,7,8,9,10,11,12\n" + id(32) + ",2,5,6,7,8,9,10,11,12\n" +
+         id(33) + ",2,1,2,3,4,5,6,7,8\n");
+    build_mesh();
+    EXPECT_EQ(element_map_direct(), scale == 1);
+    ASSERT_EQ(element_count[2], 6);
+    std::vector<int32_t> expected{20, 40, 31, 32, 33, 60};
+    for (int32_t& k : expected) k *= scale;
+    EXPECT_EQ(user_ids(2), expected)
+        << "part 1 from index 1, part 2 from 3, part 5 from 6; ascending IDs inside a part";
+    EXPECT_EQ(segment_ints(ip_hexl_pid, 6), (std::vector<int32_t>{1, 1, 2, 2, 2, 3}));
+    EXPECT_EQ(nodes_of(1, 2), (std::vector<int32_t>{5, 6, 7, 8, 9, 10, 11, 12}));
+    int32_t index = 0, family = 0;
+    element_u2i(33 * scale, index, family);
+    EXPECT_EQ(index, 5);
+    EXPECT_EQ(family, 2);
+    element_u2i(34 * scale, index, family);
+    EXPECT_EQ(family, 0) << "an ID no element has";
+    EXPECT_EQ(max_element_uid, 60 * scale);
+    // Node 5's elements (indices 1, 2 of part 1 and 3, 4, 5 of part 2).
+    std::vector<int32_t> around;
+    for (int32_t p = ia[ip_node_ccon1 + 4]; p < ia[ip_node_ccon1 + 5]; ++p) around.push_back(ia[ip_node_ccon2 + 2 * (p - 1)]);
+    std::sort(around.begin(), around.end());
+    EXPECT_EQ(around, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  }
 }
 
 TEST_F(MeshBuild, NodeElementListsHoldIndexAndFamilyPairs) {
@@ -235,31 +268,37 @@ TEST_F(MeshBuild, AFamilyHistoryBeyondThirtyTwoBitsStopsClearly) {
 }
 
 TEST_F(MeshBuild, EveryFamilyGetsItsSegmentsWithTheLayoutLengths) {
-  read(std::string(cube_nodes) + material + "*PART\n1,1\n*ELEMENT_LHEX\n"
-       "1,1,1,2,3,4,5,6,7,8\n2,1,5,6,7,8,9,10,11,12\n");
-  build_mesh();
-  const struct {
-    const char* quantity;
-    const char* kind;
-    int64_t per_hexl;
-  } rows[] = {
-      {"node", "i", 8}, {"dxi_dx", "r", 8 * 9}, {"stress", "r", 8 * 6}, {"fmat", "r", 8 * 9},
-      {"eint", "s", 8}, {"mscale", "r", 2},     {"size_sf", "r", 4},    {"cluster_id", "i", 3},
-      {"eosdata", "r", 8 * 3}, {"mass", "r", 1},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.quantity);
-    int64_t first = 0, after = 0;
-    db_find_slots(family_segment_name(2, row.quantity), first, after, row.kind);
-    const int32_t kind = std::string(row.kind) == "i" ? db_kind_i
-                         : std::string(row.kind) == "r" ? db_kind_r : db_kind_s;
-    // A segment's room runs up to the start of the next slot.
-    auto length = [kind](int64_t slot) {
-      return db_pointer_table[kind][slot + 1].start - db_pointer_table[kind][slot].start;
+  // The second model's part has an equation of state: only then do its
+  // elements keep equation-of-state values.
+  for (const char* eos : {"", "*EOS_GRUNEISEN\n7,1.5\n"}) {
+    SCOPED_TRACE(*eos == '\0' ? "without an equation of state" : "with an equation of state");
+    start_afresh();
+    read(std::string(cube_nodes) + material + eos + (*eos == '\0' ? "*PART\n1,1\n" : "*PART\n1,1,7\n") +
+         "*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n2,1,5,6,7,8,9,10,11,12\n");
+    build_mesh();
+    const struct {
+      const char* quantity;
+      const char* kind;
+      int64_t per_hexl;
+    } rows[] = {
+        {"node", "i", 8}, {"dxi_dx", "r", 8 * 9}, {"stress", "r", 8 * 6}, {"fmat", "r", 8 * 9},
+        {"eint", "s", 8}, {"mscale", "r", 2},     {"size_sf", "r", 4},    {"cluster_id", "i", 3},
+        {"eosdata", "r", *eos == '\0' ? 0 : 8 * 3}, {"mass", "r", 1},
     };
-    EXPECT_EQ(length(first), 2 * row.per_hexl);
-    db_find_slots(family_segment_name(1, row.quantity), first, after, row.kind);
-    EXPECT_EQ(length(first), 0) << "families without elements hold nothing";
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.quantity);
+      int64_t first = 0, after = 0;
+      db_find_slots(family_segment_name(2, row.quantity), first, after, row.kind);
+      const int32_t kind = std::string(row.kind) == "i" ? db_kind_i
+                           : std::string(row.kind) == "r" ? db_kind_r : db_kind_s;
+      // A segment's room runs up to the start of the next slot.
+      auto length = [kind](int64_t slot) {
+        return db_pointer_table[kind][slot + 1].start - db_pointer_table[kind][slot].start;
+      };
+      EXPECT_EQ(length(first), 2 * row.per_hexl);
+      db_find_slots(family_segment_name(1, row.quantity), first, after, row.kind);
+      EXPECT_EQ(length(first), 0) << "families without elements hold nothing";
+    }
   }
 }
 
@@ -398,7 +437,7 @@ TEST_F(MeshBuild, SolidGroupsStartAtEachNewPart) {
   EXPECT_EQ(entry(2, 2), -5);
 }
 
-// The last size factor of an element: 0.75 when many of its corners belong
+// The last size factor of an element: 0.7 when many of its corners belong
 // to no other element, 0.85 for a hexahedron in a layer one element thick,
 // else 1.
 TEST_F(MeshBuild, FreeElementsGetTheReducedSizeFactor) {
@@ -408,10 +447,10 @@ TEST_F(MeshBuild, FreeElementsGetTheReducedSizeFactor) {
     std::vector<double> factors;
     const char* why;
   } cases[] = {
-      {"*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n", 2, {0.75}, "a lone hexahedron: 8 free corners"},
+      {"*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n", 2, {0.7}, "a lone hexahedron: 8 free corners"},
       {"*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n2,1,5,6,7,8,9,10,11,12\n", 2, {0.85, 0.85},
        "two stacked hexahedra: 4 free corners each, a column one element across"},
-      {"*ELEMENT_LTET\n1,1,1,2,3,5\n", 1, {0.75}, "a lone tetrahedron"},
+      {"*ELEMENT_LTET\n1,1,1,2,3,5\n", 1, {0.7}, "a lone tetrahedron"},
       {"*ELEMENT_LTET\n1,1,1,2,3,5\n2,1,2,3,5,6\n", 1, {1.0, 1.0},
        "two tetrahedra sharing a face: one free corner each"},
   };

@@ -386,28 +386,7 @@ TEST_F(HigherOrderRun, HistoryFilesOfAHigherOrderBlockAreTheSameOnOneThreadAndOn
       "*TIME\n3.0e-6\n*OUTPUT\n1.0, 1.0e-7, 1.0\n*OUTPUT_NODE\n0, 1\n0, 2500\n0, 4913\n"
       "*OUTPUT_ELEMENT\n4, 1\n4, 300\n";
   write("block.k", hexq_block(8, cards));
-  const int several =
-      std::max(2, std::min(4, static_cast<int>(std::thread::hardware_concurrency())));
-  std::map<std::string, std::string> first;
-  for (int threads : {1, several}) {
-    SCOPED_TRACE(threads);
-    ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
-    // Every loop shares its work out, however little (no thread grain).
-    ::setenv("KESTOVA_THREAD_WORK", "0", 1);
-    const std::string out = "threads" + std::to_string(threads);
-    const RunResult r = run({"i=block.k", "o=" + out + "/"});
-    ::unsetenv("KESTOVA_THREAD_WORK");
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    for (const char* f : {"energy.out", "part.out", "node.out", "element.out"}) {
-      const std::string text = read(folder_ / out / f);
-      ASSERT_GT(number_rows(text).size(), 10u) << f;
-      if (threads == 1) {
-        first[f] = text;
-      } else {
-        EXPECT_TRUE(text == first[f]) << f << " differs between 1 and " << threads << " threads";
-      }
-    }
-  }
+  expect_same_histories_on_thread_counts("block.k", {"energy.out", "part.out", "node.out", "element.out"}, 10);
 }
 
 }  // namespace higher_order_motion

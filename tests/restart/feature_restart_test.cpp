@@ -55,6 +55,7 @@ TEST_P(FeatureRestart, RestartedRunWritesTheHistoryRowsOfTheUninterruptedRun) {
     ASSERT_TRUE(fs::exists(folder_ / "whole" / dump));
     const std::string out = "from_" + std::to_string(cycle);
     fs::create_directories(folder_ / out);
+    bring_result_states("whole", out);
     r = run_in(out, {"d=../whole/" + dump});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(history_files(folder_ / out), files);

@@ -45,8 +45,8 @@ class RestartRun : public KestovaRun {
 };
 
 // Each dump of the run (after 20 us and after 40 us) continues into the
-// same history rows; the output folder starts empty and gets the files of
-// the dump's input archive.
+// same history rows; the output folder starts with the run's result states
+// only and gets the other files of the dump's input archive.
 TEST_F(RestartRun, RestartedRunsWriteTheHistoryRowsOfTheUninterruptedRun) {
   run_whole();
   ASSERT_GT(number_rows(read(folder_ / "whole" / "dt.out")).size(), 6u) << "dt.out holds its rows";
@@ -54,6 +54,7 @@ TEST_F(RestartRun, RestartedRunsWriteTheHistoryRowsOfTheUninterruptedRun) {
     SCOPED_TRACE(dump);
     const std::string out = std::string("from_") + dump[16];
     fs::create_directories(folder_ / out);
+    bring_result_states("whole", out);
     const RunResult r = run_in(out, {std::string("d=../whole/") + dump});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     for (const char* file : history_files) {
@@ -71,6 +72,7 @@ TEST_F(RestartRun, RestartFromTheEndDumpWritesNothingNew) {
   run_whole();
   ASSERT_FALSE(fs::exists(folder_ / "whole" / "kestova_database4.bin"));
   fs::create_directories(folder_ / "from_end");
+  bring_result_states("whole", "from_end");
   const RunResult r = run_in("from_end", {"d=../whole/kestova_database3.bin"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("Termination at time 6e-05"), std::string::npos) << r.output;
@@ -98,6 +100,7 @@ TEST_F(RestartRun, DumpIntervalOfZeroDumpsAtTheEndOnly) {
   EXPECT_TRUE(fs::exists(folder_ / "zero" / "kestova_database1.bin"));
   EXPECT_FALSE(fs::exists(folder_ / "zero" / "kestova_database2.bin"));
   fs::create_directories(folder_ / "again");
+  bring_result_states("zero", "again");
   r = run_in("again", {"d=../zero/kestova_database1.bin"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(bytes_of(folder_ / "again" / "node.out"), bytes_of(folder_ / "zero" / "node.out"));
@@ -115,6 +118,7 @@ TEST_F(RestartRun, RestartOfAGravityRunWritesTheRowsOfTheUninterruptedRun) {
     SCOPED_TRACE(dump);
     const std::string out = std::string("from_") + dump[16];
     fs::create_directories(folder_ / out);
+    bring_result_states("whole", out);
     r = run_in(out, {std::string("d=../whole/") + dump});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     for (const char* file : {"node.out", "energy.out", "part.out", "dt.out", "curve_000005.out"}) {
@@ -151,6 +155,7 @@ TEST_F(RestartRun, RestartOfAThermalRunWritesTheRowsOfTheUninterruptedRun) {
   RunResult r = run_in("whole", {"i=bar.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   fs::create_directories(folder_ / "from_1");
+  bring_result_states("whole", "from_1");
   r = run_in("from_1", {"d=../whole/kestova_database1.bin"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   for (const char* file : {"energy.out", "part.out", "dt.out", "prescribed_thermal.out", "curve_000010.out"}) {
@@ -295,6 +300,7 @@ TEST_F(RestartRun, DumpAskedForByTheCommandFileContinuesTheRun) {
       << "the asked-for dump and the one at the end";
 
   fs::create_directories(folder_ / "again");
+  bring_result_states("asked", "again");
   const RunResult r = run_in("again", {"d=../asked/kestova_database1.bin"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   for (const char* file : {"node.out", "energy.out", "part.out"})
@@ -311,6 +317,7 @@ TEST_F(RestartRun, DumpOfAnotherVersionIsReadWithAWarning) {
   fs::create_directories(folder_ / "other");
   write_bytes(folder_ / "other" / "kestova_database1.bin", bytes);
   fs::copy_file(folder_ / "whole" / "kestova_database1.dat", folder_ / "other" / "kestova_database1.dat");
+  bring_result_states("whole", "other");
   const RunResult r = run_in("other", {"d=kestova_database1.bin"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("Using dump file that was generated with a different solver version"),
@@ -351,6 +358,7 @@ TEST_F(RestartRun, RestartDeckStartsASpringbackRelaxation) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
 
   fs::create_directories(folder_ / "relaxed");
+  bring_result_states("plain", "relaxed");
   write("relaxed/sb.k", "*SPRINGBACK\n   1.0e-3, 0.0\n*OUTPUT\n   1.0, 1.0e-5, 0.0\n*END\n");
   r = run_in("relaxed", {"d=../plain/kestova_database1.bin", "i=sb.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -368,6 +376,7 @@ TEST_F(RestartRun, RestartDeckStartsASpringbackRelaxation) {
 TEST_F(RestartRun, RestartDeckControls) {
   run_whole();
   fs::create_directories(folder_ / "longer");
+  bring_result_states("whole", "longer");
   write("longer/more.k", "*TIME\n 8.0e-5\n*OUTPUT\n 0, 1.0e-6, 1.0\n*END\n");
   RunResult r = run_in("longer", {"d=../whole/kestova_database3.bin", "i=more.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -382,6 +391,7 @@ TEST_F(RestartRun, RestartDeckControls) {
   EXPECT_GT(std::stod(energy.substr(last + 1, 14)), 7.9e-5) << "rows go on to the new end";
 
   fs::create_directories(folder_ / "spring");
+  bring_result_states("whole", "spring");
   write("spring/sb.k", "*SPRINGBACK\n 1.0, 0, 0, 0, 0, 0, 0, 0\n*SPRINGBACK\n 1.0, 0, 0, 0, 0, 0, 0, 0\n*END\n");
   r = run_in("spring", {"d=../whole/kestova_database3.bin", "i=sb.k"});
   EXPECT_EQ(r.exit_code, 1);

@@ -251,6 +251,7 @@ TEST_F(StateDeckRun, ARestartedRunWritesTheStateFilesOfTheUninterruptedRun) {
   fs::copy_file(fs::path(KESTOVA_DECKS) / "restart" / "state_bar.k", folder_ / "whole" / "state_bar.k");
   RunResult r = run_in("whole", {"i=state_bar.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
+  bring_result_states("whole", "again");
   r = run_in("again", {"d=../whole/kestova_database1.bin"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   for (const char* file : {"kestova_state2.k", "kestova_state2.bin", "kestova_state_velo2.bin", "element.out"}) {

@@ -48,9 +48,7 @@ TEST_F(CommandLine, LeadingCharactersDecide) {
   } cases[] = {
       {"--compressed", true, false, false, "more characters after --compress still match"},
       {"l=", false, true, false, "an empty label"},
-      {"input=a.k", false, false, true, "unknown options are ignored"},
-      {"--versions", false, false, true, "--version only as the whole argument"},
-      {"-vv", false, false, true, "-v only as the whole argument"},
+      {"x=1y", false, false, true, "x=1 matches on its leading characters: nothing else set"},
   };
   for (const auto& c : cases) {
     reset();
@@ -80,6 +78,11 @@ TEST_F(CommandLine, StopsWithAClearMessage) {
       {{"dll=  libmat.so  "}, 1,
        "^ Error: user-material libraries are not available in this build: libmat.so\n$"},
       {{"bm=g1"}, 1, "^ Invalid benchmark test id\n$"},
+      // An option the program does not know is named, with the usage text.
+      {{"input=a.k"}, 1, "^ Error: unknown option input=a.k\n Usage: kestova \\[options\\]\n"},
+      {{"O=out", "i=a.k"}, 1, "^ Error: unknown option O=out\n Usage"},
+      {{"--versions"}, 1, "^ Error: unknown option --versions\n"},
+      {{"-vv"}, 1, "^ Error: unknown option -vv\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "run/ball_mesh.h"
 #include "run/kestova_run.h"
 
 namespace {
@@ -28,18 +29,8 @@ using Failures = std::vector<std::string>;
 
 // Runs the binary on one thread with its waiting threads asleep: the decks
 // are small, and make test runs several tests side by side.
-class ContactVerify : public kestova_run::KestovaRun {
+class ContactVerify : public kestova_run::SingleThreadRun {
  protected:
-  void SetUp() override {
-    kestova_run::KestovaRun::SetUp();
-    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
-    ::setenv("OMP_NUM_THREADS", "1", 1);
-  }
-  void TearDown() override {
-    ::unsetenv("OMP_WAIT_POLICY");
-    ::unsetenv("OMP_NUM_THREADS");
-    kestova_run::KestovaRun::TearDown();
-  }
 
   // The deck of tests/decks/contact_verify/ as text.
   static std::string deck(const std::string& name) {
@@ -291,44 +282,13 @@ TEST_F(ContactVerify, BlockSlidingUnderGravityStopsAtTheFrictionDecelerationAndG
 // Elastic ball dropped on a rigid plate (ball_drop.k).
 constexpr double ball_radius = 0.010, ball_e = 2.1e11, ball_nu = 0.3;
 
-// The ball's mesh: a cube of n x n x n hexahedra over [-1, 1]^3 blended into
-// a ball of radius R: a point of the cube whose largest coordinate is m
-// moves to (1 - m) times its place in a cube of half-width 0.6 R plus m
-// times its place on the sphere of radius m R, so the outer layer is the
-// sphere and the core stays a cube. Nodes and elements from 1001, part 1;
-// the lowest node, on the axis (n even), at z = lift.
+// The ball's mesh: n x n x n hexahedra blended from a cube of half-width
+// 0.6 R onto the sphere (ball_mesh.h). Nodes and elements from 1001, part
+// 1; the lowest node, on the axis (n even), at z = lift.
 std::string ball_mesh(int n, double lift) {
-  std::string text = "$ An elastic ball of radius " + figure("%g", ball_radius) + " m: " + std::to_string(n * n * n) +
-                     " hexahedra blended from a cube onto the sphere\n*NODE\n";
-  const auto id = [n](int i, int j, int k) { return 1001 + i + (n + 1) * (j + (n + 1) * k); };
-  for (int k = 0; k <= n; ++k)
-    for (int j = 0; j <= n; ++j)
-      for (int i = 0; i <= n; ++i) {
-        const double p[3] = {2.0 * i / n - 1.0, 2.0 * j / n - 1.0, 2.0 * k / n - 1.0};
-        const double m = std::max({std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])});
-        const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        double x[3];
-        for (int d = 0; d < 3; ++d) {
-          const double sphere = length > 0.0 ? p[d] / length * m * ball_radius : 0.0;
-          x[d] = (1.0 - m) * 0.6 * ball_radius * p[d] + m * sphere;
-        }
-        x[2] += ball_radius + lift;
-        char line[96];
-        std::snprintf(line, sizeof line, "%d, %.10g, %.10g, %.10g\n", id(i, j, k), x[0], x[1], x[2]);
-        text += line;
-      }
-  text += "*ELEMENT_SOLID\n";
-  int element = 1001;
-  for (int k = 0; k < n; ++k)
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) {
-        const int c[8] = {id(i, j, k),         id(i + 1, j, k),         id(i + 1, j + 1, k),         id(i, j + 1, k),
-                          id(i, j, k + 1),     id(i + 1, j, k + 1),     id(i + 1, j + 1, k + 1),     id(i, j + 1, k + 1)};
-        text += std::to_string(element++) + ", 1";
-        for (const int node : c) text += ", " + std::to_string(node);
-        text += "\n";
-      }
-  return text;
+  return "$ An elastic ball of radius " + figure("%g", ball_radius) + " m: " + std::to_string(n * n * n) +
+         " hexahedra blended from a cube onto the sphere\n" +
+         ball_mesh::blended_ball(n, ball_radius, 0.6, 1001, ball_radius + lift);
 }
 
 Failures ball_drop_failures(const std::vector<Row>& part, const std::vector<Row>& energy,

@@ -116,9 +116,9 @@ TEST_F(InitialVelocityRun, FieldsAtTheNodes) {
        "a function of x at single nodes and in a set"},
       {"*TRANSFORM\n\n,,,8,0,0\n\n0,1,0,-1,0,0\n" + entry(0, 1, "fcn(7), 0, 0") + entry(1, 1, "0, 0, 0", "1, 0, 0") +
            "*TRANSFORM_END\n1\n",
-       {{9, {0, 7, 0}}, {1, {0, 0, 0}}, {2, {0, 0, 0}}, {3, {0, 0, 1}}},
+       {{9, {0, 7, 0}}, {1, {0, 0, 0}}, {2, {0, 0, -1}}, {3, {0, 0, -1}}, {6, {1, 0, -1}}},
        "under a transform (90 degrees about z, node IDs + 8): the ID offset once, the function value "
-       "rotated, the spin not"},
+       "rotated, and the spin axis too (x turns into y)"},
       {entry(100, 0, "0, 0, 4"),
        {{2, {0, 0, 4}}, {9, {0, 0, 4}}},
        "all parts: every node the full field"},
@@ -132,6 +132,22 @@ TEST_F(InitialVelocityRun, FieldsAtTheNodes) {
     for (const Expected& e : c.nodes)
       for (int i = 0; i < 3; ++i) EXPECT_NEAR(nodes.at(e.node).v[i], e.v[i], 1e-12) << c.why << ", node " << e.node;
   }
+}
+
+// A part geometry object is reported once all its grid cells are filed:
+// the report counts the nodes that a later selection by the object takes.
+TEST_F(InitialVelocityRun, APartObjectReportsTheNodesItSelects) {
+  write_deck("*GEOMETRY_PART\n5, 0\n2\n" + entry(9, 5, "1, 0, 0"));
+  int exit_code = -1;
+  const std::map<int32_t, NodeState> nodes = nodes_after_setup(exit_code);
+  ASSERT_EQ(exit_code, 0) << report();
+  int32_t moving = 0;
+  for (const auto& [id, s] : nodes) moving += s.v[0] == 1.0 ? 1 : 0;
+  const std::string info = report();
+  const size_t at = info.find("  Number of nodes", info.find("[ GEOMETRIES ]"));
+  ASSERT_NE(at, std::string::npos) << info;
+  EXPECT_EQ(std::stoi(info.substr(at + 30, 10)), moving) << info;
+  EXPECT_GT(moving, 0);
 }
 
 TEST_F(InitialVelocityRun, KineticEnergyIsHalfTheMassTimesTheSpeedSquared) {

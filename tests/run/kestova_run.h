@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestova_run {
@@ -50,6 +53,7 @@ inline double first_time_below(const std::map<double, double>& history, double l
 struct RunResult {
   int exit_code = -1;
   std::string output;
+  long peak_kb = 0;  // the run's peak resident memory
 };
 
 class KestovaRun : public testing::Test {
@@ -79,6 +83,8 @@ class KestovaRun : public testing::Test {
     if (pid == 0) {
       if (::chdir(where.c_str()) != 0) _exit(127);
       if (child_setup_ != nullptr) child_setup_();
+      // A run that hangs is ended by the alarm (a signal: exit code -1).
+      if (seconds_allowed_ > 0) ::alarm(seconds_allowed_);
       const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(fd, STDOUT_FILENO);
       ::dup2(fd, STDERR_FILENO);
@@ -89,18 +95,65 @@ class KestovaRun : public testing::Test {
       _exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
     RunResult result;
+    result.peak_kb = usage.ru_maxrss;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.output = read(out);
     fs::remove(out);
     return result;
   }
 
+  // Runs the deck (already written into the test's folder) on one thread and
+  // on several (`several`, or 2 to 4 as the machine has when 0), each into
+  // its own folder, and expects the listed history files to be identical,
+  // byte for byte, and to hold more than min_rows data rows. Every loop
+  // shares its work out, however little (no thread grain), so that a small
+  // model runs every phase threaded. Returns the files of the one-thread run.
+  std::map<std::string, std::string> expect_same_histories_on_thread_counts(
+      const std::string& deck, const std::vector<std::string>& files, size_t min_rows, int several = 0) {
+    if (several <= 0)
+      several = std::max(2, std::min(4, static_cast<int>(std::thread::hardware_concurrency())));
+    std::map<std::string, std::string> first;
+    for (int threads : {1, several}) {
+      SCOPED_TRACE(threads);
+      ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+      ::setenv("KESTOVA_THREAD_WORK", "0", 1);
+      const std::string out = "threads" + std::to_string(threads);
+      const RunResult r = run({"i=" + deck, "o=" + out + "/"});
+      ::unsetenv("OMP_NUM_THREADS");
+      ::unsetenv("KESTOVA_THREAD_WORK");
+      EXPECT_EQ(r.exit_code, 0) << r.output;
+      for (const std::string& f : files) {
+        const std::string text = read(folder_ / out / f);
+        EXPECT_GT(number_rows(text).size(), min_rows) << f;
+        if (threads == 1) {
+          first[f] = text;
+        } else {
+          EXPECT_TRUE(text == first[f]) << f << " differs between 1 and " << threads << " threads";
+        }
+      }
+    }
+    return first;
+  }
+
   // Writes a file (a deck) into the test's folder, making its folders.
   void write(const fs::path& name, const std::string& text) {
     fs::create_directories((folder_ / name).parent_path());
     std::ofstream(folder_ / name, std::ios::binary) << text;
+  }
+
+  // A restart continues the result database in its output folder: the
+  // result states ("kestova_NNNN.kes") of the run in folder from come along
+  // into folder to (both below the test's folder), as a user restarting in
+  // another folder brings them.
+  void bring_result_states(const fs::path& from, const fs::path& to) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_ / from)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("kestova_", 0) == 0 && entry.path().extension() == ".kes")
+        fs::copy_file(entry.path(), folder_ / to / name, fs::copy_options::overwrite_existing);
+    }
   }
 
   static std::string read(const fs::path& path) {
@@ -113,6 +166,8 @@ class KestovaRun : public testing::Test {
   fs::path folder_;
   // Called in the solver's process before it starts (limits, signals).
   void (*child_setup_)() = nullptr;
+  // When above 0, a run still going after this many seconds is killed.
+  unsigned seconds_allowed_ = 0;
 };
 
 // Runs the binary with its waiting threads asleep, so that a loaded machine
@@ -126,6 +181,22 @@ class PassiveKestovaRun : public KestovaRun {
   }
   void TearDown() override {
     ::unsetenv("OMP_WAIT_POLICY");
+    KestovaRun::TearDown();
+  }
+};
+
+// The runs of a test on one thread, waiting threads asleep: for deck tests
+// whose figures are compared as numbers, side by side with other tests.
+class SingleThreadRun : public KestovaRun {
+ protected:
+  void SetUp() override {
+    KestovaRun::SetUp();
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+    ::setenv("OMP_NUM_THREADS", "1", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("OMP_WAIT_POLICY");
+    ::unsetenv("OMP_NUM_THREADS");
     KestovaRun::TearDown();
   }
 };

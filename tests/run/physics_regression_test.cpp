@@ -191,28 +191,8 @@ TEST_F(PhysicsRun, HistoryFilesAreBitIdenticalOnOneThreadAndOnSeveral) {
   // 4096 elements and 4913 nodes; every loop of the step shares its work
   // out over all threads, however little (no thread grain).
   write("block.k", impact_block(16, 40));
-  const int several = std::max(2, std::min(4, static_cast<int>(std::thread::hardware_concurrency())));
-  const char* files[] = {"energy.out", "part.out", "node.out", "element.out"};
-  std::map<std::string, std::string> first;
-  for (int threads : {1, several}) {
-    SCOPED_TRACE(threads);
-    ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
-    ::setenv("KESTOVA_THREAD_WORK", "0", 1);
-    const std::string out = "threads" + std::to_string(threads);
-    const RunResult r = run({"i=block.k", "o=" + out + "/"});
-    ::unsetenv("OMP_NUM_THREADS");
-    ::unsetenv("KESTOVA_THREAD_WORK");
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    for (const char* f : files) {
-      const std::string text = read(folder_ / out / f);
-      ASSERT_GT(rows_of(text).size(), 5u) << f;
-      if (threads == 1) {
-        first[f] = text;
-      } else {
-        EXPECT_TRUE(text == first[f]) << f << " differs between 1 and " << threads << " threads";
-      }
-    }
-  }
+  std::map<std::string, std::string> first = expect_same_histories_on_thread_counts(
+      "block.k", {"energy.out", "part.out", "node.out", "element.out"}, 5);
   // The block was hit: plastic work in the energy rows.
   EXPECT_GT(number(rows_of(first["energy.out"]).back()[2]), 1.0);
 }

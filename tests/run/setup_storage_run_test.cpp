@@ -39,7 +39,8 @@ constexpr Segment checked[] = {
     {"ip_jcon_free", db_kind_i},     {"ip_node_merge", db_kind_i},      {"ip_spring_fail", db_kind_i},
     {"ip_perode_idata", db_kind_i},  {"ip_perode_rdata", db_kind_r},    {"ip_load_ioutput", db_kind_i},
     {"ip_merge_data", db_kind_r},    {"ip_cont_rdata", db_kind_r},      {"ip_csup_node", db_kind_i},
-    {"ip_hexl_uinv", db_kind_r},
+    {"ip_hexl_uinv", db_kind_r},     {"ip_face_3", db_kind_i},          {"ip_edge_3", db_kind_i},
+    {"ip_hexl_eosdata", db_kind_r},
 };
 
 // Written by the child at its exit: counts, segment lengths and whether the
@@ -137,6 +138,9 @@ TEST_F(SetupStorageRun, SegmentLengthsOfAModelWithoutPhysicsFeatures) {
       {"ip_perode_rdata", 100, ""},
       {"ip_load_ioutput", 0, "no load entries"},
       {"ip_merge_data", 0, "no ties"},
+      {"ip_face_3", 2 * 6, "the owners of the six faces, two integers each: the bound given back"},
+      {"ip_edge_3", 2 * 12, "the owners of the twelve edges"},
+      {"ip_hexl_eosdata", 0, "no equation of state: no values per point for it"},
       {"ip_cont_rdata", 0, "no legacy contact"},
       {"ip_csup_node", 0, "no *CONTACT"},
       {"ip_hexl_uinv", 0, "nothing reads the inverse stretches"},

@@ -324,19 +324,19 @@ TEST_F(TimeLoop, NanInternalEnergyStopsBeforeTheResultOutput) {
 TEST_F(TimeLoop, CommandFileInTheOutputFolder) {
   struct Case {
     const char* content;
-    bool file_written;
+    bool file_stays;
     int32_t terminate, dump, output, timing, flush;
     bool time_line;
     const char* why;
   };
   const Case cases[] = {
-      {"terminate", true, 1, 1, 0, 0, 0, true, "only the first letter counts: t"},
-      {"o", true, 0, 0, 1, 0, 0, true, "output"},
-      {"c", true, 0, 0, 0, 1, 0, true, "clock: the timing report"},
-      {"d", true, 0, 1, 0, 0, 0, true, "dump"},
-      {"f\n", true, 0, 0, 0, 0, 1, true, "flush"},
-      {"T", true, 0, 0, 0, 0, 0, true, "upper case sets nothing, prints the line"},
-      {"", true, 0, 0, 0, 0, 0, false, "an empty file vanishes silently"},
+      {"terminate", false, 1, 1, 0, 0, 0, true, "only the first letter counts: t"},
+      {"o", false, 0, 0, 1, 0, 0, true, "output"},
+      {"c", false, 0, 0, 0, 1, 0, true, "clock: the timing report"},
+      {"d", false, 0, 1, 0, 0, 0, true, "dump"},
+      {"f\n", false, 0, 0, 0, 0, 1, true, "flush"},
+      {"T", false, 0, 0, 0, 0, 0, true, "upper case sets nothing, prints the line"},
+      {"", true, 0, 0, 0, 0, 0, false, "an empty file stays for its writer, silently"},
       {nullptr, false, 0, 0, 0, 0, 0, false, "no file: nothing"},
   };
   sim_time = 0.5;
@@ -354,10 +354,35 @@ TEST_F(TimeLoop, CommandFileInTheOutputFolder) {
     EXPECT_EQ(timing_request, c.timing) << c.why;
     EXPECT_EQ(flush_request, c.flush) << c.why;
     EXPECT_EQ(screen, c.time_line ? " Time, dt: 0.5  0.25\n" : "") << c.why;
-    EXPECT_FALSE(std::filesystem::exists("out/.kestova.command")) << c.why;
+    EXPECT_EQ(std::filesystem::exists("out/.kestova.command"), c.file_stays) << c.why;
     EXPECT_TRUE(std::filesystem::exists(".kestova.command")) << c.why << ": not this run's file";
+    std::filesystem::remove("out/.kestova.command");
   }
   terminate_request = dump_request = output_request = timing_request = flush_request = 0;
+}
+
+// "echo t > .kestova.command" creates the file first and writes later: a
+// poll in between finds it empty. The file is left for its writer, and its
+// letter, written without a line end, is acted on at the next poll; the
+// file is taken away before it is read, so nothing of this run's own is
+// left behind.
+TEST_F(TimeLoop, CommandFileFoundEmptyIsReadOnceItsLetterArrives) {
+  sim_time = 0.5;
+  time_step = 0.25;
+  terminate_request = dump_request = 0;
+  std::ofstream writer("out/.kestova.command", std::ios::binary);
+  testing::internal::CaptureStdout();
+  poll_command_file();
+  EXPECT_EQ(terminate_request, 0);
+  ASSERT_TRUE(std::filesystem::exists("out/.kestova.command")) << "the writer's file is not deleted under it";
+  writer << "t" << std::flush;
+  poll_command_file();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(terminate_request, 1) << "a letter without a line end counts";
+  EXPECT_EQ(dump_request, 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("out"), std::filesystem::directory_iterator()), 0)
+      << "the command file and its taken copy are gone";
+  terminate_request = dump_request = 0;
 }
 
 TEST_F(TimeLoop, CommandWrittenMidRunTerminatesAfterThatStep) {
@@ -431,6 +456,28 @@ TEST(ConsoleSignals, HangUpStopsTheRunAtTheNextStepWithANonZeroCode) {
         std::exit(3);
       },
       testing::ExitedWithCode(1), "Console closed: simulation stopped at time 0.5");
+}
+
+// A terminate signal (kill, a job scheduler) acts as the command "t" at the
+// next step start: the run ends after that step with its dump; the main
+// program then exits 1. A second one ends the process at once.
+TEST(ConsoleSignals, TerminateSignalEndsTheRunAfterTheNextStepLikeT) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        output_file_names.folder = "no_such_folder/";
+        install_console_handler();
+        ::kill(::getpid(), SIGTERM);
+        for (int wait = 0; wait < 1000 && terminate_signal_received.load() == 0; ++wait) ::usleep(10000);
+        terminate_request = dump_request = 0;
+        poll_command_file();
+        if (terminate_request != 1 || dump_request != 1 || terminate_signal_received.load() != 2) std::exit(4);
+        ::kill(::getpid(), SIGTERM);
+        for (int wait = 0; wait < 1000; ++wait) ::usleep(10000);
+        std::exit(3);
+      },
+      testing::KilledBySignal(SIGTERM), "Terminate signal received: the run ends after this step");
 }
 
 TEST(ConsoleSignals, BeforeTheLoopAnInterruptEndsTheProcessAsUsual) {

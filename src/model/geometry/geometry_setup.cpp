@@ -321,6 +321,7 @@ void geometry_echo(int32_t& list_length, int32_t pass) {
     report_int("[ GEOMETRIES ]", 0, 14, 0);
     report_blank_line();
   }
+  // Pass 2 files every object's faces first, then reports the objects.
   for (int32_t w = 1; w <= n; ++w) {
     const int32_t type = geometry_entry_int(w, 3);
     if (pass == 1) {
@@ -346,17 +347,20 @@ void geometry_echo(int32_t& list_length, int32_t pass) {
       list_length += static_cast<int32_t>(faces.size());
       cells += 1;
     }
-    if (pass == 2) {
-      int32_t has_text = 0;
-      report_int(label_text("GEOMETRY ID"), geometry_entry_int(w, 1), label_width, 10);
-      report_text(label_text("TITLE"), title_or_default(geometry_title(w).substr(0, 40), has_text),
-                  label_width);
-      report_type_lines(w);
-      report_selection(w);
-    }
   }
   ia[ip_geo_buk0 + n] = cells;
-  if (pass == 2) ia[ip_geo_list_ptr + cells] = position;
+  if (pass == 1) return;
+  ia[ip_geo_list_ptr + cells] = position;
+  // Each object is reported once every object's cells are filed and closed:
+  // a part object's test reads its last cell up to the next start, and a
+  // combination reads the objects it names.
+  for (int32_t w = 1; w <= n; ++w) {
+    int32_t has_text = 0;
+    report_int(label_text("GEOMETRY ID"), geometry_entry_int(w, 1), label_width, 10);
+    report_text(label_text("TITLE"), title_or_default(geometry_title(w).substr(0, 40), has_text), label_width);
+    report_type_lines(w);
+    report_selection(w);
+  }
 }
 
 void setup_geometry_objects() {

@@ -74,9 +74,9 @@ void init_temperature() {
     const int32_t id = entry_int(command_initial_temperature, k, 2);
     const int32_t curve = curve_u2i(entry_int(command_initial_temperature, k, 3), command_initial_temperature);
     if (!selected_parts(command_initial_temperature, k, 1, 1, 2, type, id, parts) || curve == 0) continue;
-    for (int32_t uid = 1; uid <= max_element_uid; ++uid) {
+    for (int64_t slot = 1; slot <= element_map_slots(); ++slot) {
       int32_t e = 0, f = 0;
-      element_u2i(uid, e, f);
+      element_at_slot(slot, e, f);
       if (e == 0 || !is_solid_family(f) || times_listed(parts, element_part(e, f)) == 0) continue;
       const int32_t position = element_temperature_position(e, f);
       if (position == 0) continue;

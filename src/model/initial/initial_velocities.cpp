@@ -8,6 +8,7 @@
 #include "database/element_families.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -61,8 +62,31 @@ struct VelocityEntry {
   double stretch[3] = {};
   int32_t function_id[3] = {};      // user IDs, 0 none
   int32_t function_record[3] = {};  // record indices
+  // Under a transformation the stretch is the tensor R diag(g) R^T of the
+  // placed frame (row by row), no longer diagonal.
+  double stretch_tensor[9] = {};
   bool any_function() const { return function_id[0] != 0 || function_id[1] != 0 || function_id[2] != 0; }
 };
+
+// An entry read under a transformation describes the field of the body where
+// the transformation places it: the spin axis turns with the body, the origin
+// moves with it, and the stretch rates hold along the turned axes. Rates are
+// not scaled: a body placed larger spins and stretches at the same rates.
+void place_entry(VelocityEntry& entry) {
+  transform_apply_vector(entry.spin, entry.transform);
+  transform_apply_point(entry.origin, entry.transform);
+  double turned[3][3];  // turned[i]: the turned axis i
+  for (int32_t i = 0; i < 3; ++i) {
+    for (int32_t c = 0; c < 3; ++c) turned[i][c] = i == c ? 1.0 : 0.0;
+    transform_apply_vector(turned[i], entry.transform);
+  }
+  for (int32_t j = 0; j < 3; ++j)
+    for (int32_t k = 0; k < 3; ++k) {
+      double sum = 0.0;
+      for (int32_t i = 0; i < 3; ++i) sum += turned[i][j] * entry.stretch[i] * turned[i][k];
+      entry.stretch_tensor[3 * j + k] = sum;
+    }
+}
 
 VelocityEntry read_entry(int32_t e) {
   VelocityEntry entry;
@@ -79,6 +103,7 @@ VelocityEntry read_entry(int32_t e) {
     entry.function_record[c] = curve_u2i(entry.function_id[c], 0);
     if (entry.function_record[c] == 0) input_error(code_initial_velocity, e, 1, 3 + c, message_invalid_curve, 1);
   }
+  if (entry.transform != 0) place_entry(entry);
   return entry;
 }
 
@@ -106,7 +131,12 @@ void field_at(const VelocityEntry& entry, const double x[3], double v[3]) {
   const double r[3] = {x[0] - entry.origin[0], x[1] - entry.origin[1], x[2] - entry.origin[2]};
   const double* w = entry.spin;
   const double spin[3] = {w[1] * r[2] - w[2] * r[1], w[2] * r[0] - w[0] * r[2], w[0] * r[1] - w[1] * r[0]};
-  for (int32_t c = 0; c < 3; ++c) v[c] = u[c] + spin[c] + entry.stretch[c] * r[c];
+  if (entry.transform == 0) {
+    for (int32_t c = 0; c < 3; ++c) v[c] = u[c] + spin[c] + entry.stretch[c] * r[c];
+    return;
+  }
+  const double* g = entry.stretch_tensor;
+  for (int32_t c = 0; c < 3; ++c) v[c] = u[c] + spin[c] + (g[3 * c] * r[0] + g[3 * c + 1] * r[1] + g[3 * c + 2] * r[2]);
 }
 
 void add_velocity(int32_t k, const double v[3], double weight) {
@@ -167,16 +197,68 @@ PartElements elements_by_part() {
   exit_program(1);  // not reached: the report is fatal
 }
 
-// Flags the nodes of a part and adds its nodal masses.
-void select_part(int32_t e, int32_t part_id, const PartElements& elements, std::span<int32_t> flags,
-                 std::span<double> part_mass) {
+// The nodes one entry selects, and the lumped masses that the parts of a
+// part or part-set entry give them. Flags and masses are node-sized and kept
+// cleared between entries: an entry clears only what it touched, so that an
+// entry costs what it selects, not the size of the model (a geometry or a
+// logical expression still tests every node).
+struct Selection {
+  std::vector<int32_t> flags;
+  std::vector<double> part_mass;
+  std::vector<int32_t> nodes;        // flagged nodes, in the order flagged
+  std::vector<int32_t> mass_nodes;   // nodes whose part mass was written
+  bool higher_order = false;         // the model has edge, face or interior nodes
+
+  void flag(int32_t k) {
+    int32_t& f = flags[static_cast<size_t>(k - 1)];
+    if (f != 0) return;
+    f = 1;
+    nodes.push_back(k);
+  }
+  // Takes the flags a whole-model selection routine left set.
+  void gather_flags() {
+    nodes.clear();
+    for (int32_t k = 1; k <= n_nodes; ++k)
+      if (flags[static_cast<size_t>(k - 1)] != 0) nodes.push_back(k);
+  }
+  void clear() {
+    for (const int32_t k : nodes) flags[static_cast<size_t>(k - 1)] = 0;
+    for (const int32_t k : mass_nodes) part_mass[static_cast<size_t>(k - 1)] = 0.0;
+    nodes.clear();
+    mass_nodes.clear();
+  }
+};
+
+// Only quadratic and cubic elements have nodes between their corners.
+bool model_has_higher_order_nodes() {
+  for (const int32_t f : {3, 4, 5, 6, 8, 9})
+    if (element_count[f] > 0) return true;
+  return false;
+}
+
+// Flags the nodes of a part's live elements and adds the lumped masses of
+// all its elements.
+void select_part(int32_t e, int32_t part_id, const PartElements& elements, Selection& selection) {
   const int32_t part = part_u2i(part_id, 0);
   if (part == 0) {
     input_error_value(code_initial_velocity, e, 1, field_entity_id, message_invalid_part, 1, part_id);
     exit_program(1);
   }
-  mark_part_nodes(part_id, flags);
-  elements.add_masses(part, part_mass);
+  for (int64_t i = elements.start[static_cast<size_t>(part)]; i < elements.start[static_cast<size_t>(part) + 1]; ++i) {
+    const PartElements::Ref ref = elements.order[static_cast<size_t>(i)];
+    double nodal[max_element_nodes], added[max_element_nodes];
+    element_nodal_masses(ref.e, ref.f, nodal, added);
+    const int64_t slot = element_node_slot(ref.e, ref.f);
+    const bool live = element_fail_get(ref.e, ref.f) == 0;
+    for (int32_t j = 0; j < element_node_count(ref.f); ++j) {
+      const int32_t node = ia[slot + j];
+      if (node <= 0) continue;
+      if (live) selection.flag(node);
+      double& mass = selection.part_mass[static_cast<size_t>(node - 1)];
+      if (mass == 0.0) selection.mass_nodes.push_back(node);
+      mass += nodal[j];
+    }
+  }
 }
 
 bool logical_expression_exists(int32_t id) {
@@ -184,40 +266,54 @@ bool logical_expression_exists(int32_t id) {
                      [id](const LogicalExpressionEntry& x) { return x.id == id; });
 }
 
-// Flags the nodes of an entry of a type other than 0 (and fills the part
+// The members of a node set, through the set's own record (the member
+// checks of the set look-up included).
+void select_node_set(int32_t e, int32_t id, Selection& selection) {
+  int32_t found = id, status = 0;
+  int64_t first = 0, last = 0, block = 0;
+  set_entry_range(found, code_set_node, first, last, block, status, 0);
+  if (found == -1) entry_error(e, field_entity_id, message_invalid_node_set);
+  for (int64_t p = first; last != 0 && p <= last; ++p) {
+    const int32_t member = set_word(code_set_node, p);
+    if (member != 0) selection.flag(node_u2i(member, 0));
+  }
+}
+
+// Selects the nodes of an entry of a type other than 0 (and fills the part
 // masses of part and part-set entries).
-void select_nodes(int32_t e, int32_t type, int32_t id, const PartElements& elements, std::span<int32_t> flags,
-                  std::span<double> part_mass) {
+void select_nodes(int32_t e, int32_t type, int32_t id, const PartElements& elements, Selection& selection) {
   int32_t found = id;
   switch (type) {
-    case entity_part: select_part(e, id, elements, flags, part_mass); return;
+    case entity_part: select_part(e, id, elements, selection); return;
     case entity_part_set: {
       std::vector<int32_t> parts(static_cast<size_t>(std::max(n_parts, 1)), 0);
       int32_t count = 0;
       part_set_parts(parts, count, found, 0);
       if (found == -1) entry_error(e, field_entity_id, message_invalid_part_set);
       for (int32_t m = 0; m < count; ++m)
-        if (parts[static_cast<size_t>(m)] != 0) select_part(e, parts[static_cast<size_t>(m)], elements, flags, part_mass);
+        if (parts[static_cast<size_t>(m)] != 0) select_part(e, parts[static_cast<size_t>(m)], elements, selection);
       return;
     }
-    case entity_node_set:
-      node_set_nodes(found, code_set_node, flags, 0);
-      if (found == -1) entry_error(e, field_entity_id, message_invalid_node_set);
-      break;
+    case entity_node_set: select_node_set(e, id, selection); break;
     case entity_geometry:
-      geometry_select_nodes(found, flags, 0);
+      geometry_select_nodes(found, selection.flags, 0);
       if (found == -1) entry_error(e, field_entity_id, message_invalid_geometry);
+      selection.gather_flags();
       break;
     case entity_logical:
       if (!logical_expression_exists(id)) entry_error(e, field_entity_id, message_invalid_logical);
-      logical_expression_nodes(id, flags, code_initial_velocity);
+      logical_expression_nodes(id, selection.flags, code_initial_velocity);
       set_error_context(code_initial_velocity, e, 1, field_entity_id);
+      selection.gather_flags();
       break;
     default: entry_error(e, field_entity_type, message_invalid_entity_type);
   }
   // A node set, geometry or expression names corners: the higher-order
   // nodes between selected corners move with them.
-  mark_higher_order_nodes(flags);
+  if (selection.higher_order) {
+    mark_higher_order_nodes(selection.flags);
+    selection.gather_flags();
+  }
 }
 
 // Extremes of the velocities added by a run of single-node entries.
@@ -264,10 +360,13 @@ void report_entry(int32_t e, const VelocityEntry& entry) {
 
 void node_pass() {
   const auto n = static_cast<size_t>(n_nodes);
-  std::vector<double> total_mass(n, 0.0), part_mass(n, 0.0);
+  std::vector<double> total_mass(n, 0.0);
   const PartElements elements = elements_by_part();
   for (int32_t p = 1; p <= n_parts; ++p) elements.add_masses(p, total_mass);
-  std::vector<int32_t> flags(n, 0);
+  Selection selection;
+  selection.flags.assign(n, 0);
+  selection.part_mass.assign(n, 0.0);
+  selection.higher_order = model_has_higher_order_nodes();
   report_int("[ INITIAL VELOCITIES ]", 0, 22, 0);
   report_blank_line();
 
@@ -276,7 +375,6 @@ void node_pass() {
   for (int32_t e = 1; e <= count; ++e) {
     set_error_context(code_initial_velocity, e, 1, field_entity_id);
     VelocityEntry entry = read_entry(e);
-    std::fill(part_mass.begin(), part_mass.end(), 0.0);
     int32_t type = entry.type, id = entry.id;
     if (type == entity_all_parts) type = entity_part_set, id = all_parts_set;
 
@@ -295,16 +393,18 @@ void node_pass() {
         exit_program(1);
       }
     } else {
-      std::fill(flags.begin(), flags.end(), 0);
-      select_nodes(e, type, id, elements, flags, part_mass);
-      for (int32_t k = 1; k <= n_nodes; ++k) {
+      select_nodes(e, type, id, elements, selection);
+      // In node order, as a pass over the flags would visit them.
+      std::sort(selection.nodes.begin(), selection.nodes.end());
+      for (const int32_t k : selection.nodes) {
         const auto i = static_cast<size_t>(k - 1);
-        if (flags[i] == 0) continue;
-        const double weight = part_mass[i] != 0.0 && total_mass[i] != 0.0 ? part_mass[i] / total_mass[i] : 1.0;
+        const double part = selection.part_mass[i];
+        const double weight = part != 0.0 && total_mass[i] != 0.0 ? part / total_mass[i] : 1.0;
         double v[3];
         field_at(entry, node_xyz(k), v);
         add_velocity(k, v, weight);
       }
+      selection.clear();
     }
 
     const bool joins_next = entry.type == entity_node && e < count &&

@@ -102,10 +102,32 @@ void count_corner_node_elements() {
   }
 }
 
+void create_element_id_map_segments() {
+  int64_t entries = n_shells;
+  for (int32_t f = 1; f <= 9; ++f) entries += entries_of(family_keyword_code[f]);
+  if (direct_id_map(max_element_uid, entries)) {
+    create_segment("ip_element_u2i", "i", 3 * int64_t{max_element_uid});
+    create_segment("ip_element_u2k", "i", 2 * int64_t{max_element_uid});
+    return;
+  }
+  std::vector<int32_t> ids;
+  ids.reserve(static_cast<size_t>(entries));
+  for (int32_t f = 1; f <= 9; ++f) {
+    for (int32_t j = 1; j <= entries_of(family_keyword_code[f]); ++j) ids.push_back(keyword_field(f, j, 1));
+  }
+  for (int32_t j = 1; j <= entries_of(shell_keyword_code); ++j) ids.push_back(shell_field(j, 1));
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  const auto slots = static_cast<int64_t>(ids.size());
+  create_segment("ip_element_u2i", "i", 4 * slots);
+  create_segment("ip_element_u2k", "i", 2 * slots);
+  std::copy(ids.begin(), ids.end(), ia + ip_element_u2i + 3 * slots);
+}
+
 void build_element_id_maps() {
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t j = 1; j <= entries_of(family_keyword_code[f]); ++j) {
-      const int32_t id = keyword_field(f, j, 1);
+      const auto id = static_cast<int32_t>(element_slot(keyword_field(f, j, 1)));
       for (int32_t c = 1; c <= corner_node_count[f]; ++c) {
         const int32_t node = node_u2i(keyword_field(f, j, 2 + c), 0);
         if (node == 0) exit_program(1);
@@ -115,37 +137,39 @@ void build_element_id_maps() {
       }
     }
   }
-  std::vector<uint8_t> duplicated(static_cast<size_t>(max_element_uid) + 1, 0);
+  const int64_t slots = element_map_slots();
+  std::vector<uint8_t> duplicated(static_cast<size_t>(slots) + 1, 0);
   int32_t first_family = 0, first_entry = 0;
   for (int32_t f = 1; f <= 9; ++f) {
     int32_t seen = 0;
     for (int32_t j = 1; j <= entries_of(family_keyword_code[f]); ++j) {
-      const int32_t id = keyword_field(f, j, 1);
-      const int64_t at = ip_element_u2i + 3 * (static_cast<int64_t>(id) - 1);
+      const int64_t slot = element_slot(keyword_field(f, j, 1));
+      const int64_t at = element_u2i_record(slot);
       if (ia[at] != 0) {
-        duplicated[static_cast<size_t>(id)] = 1;
+        duplicated[static_cast<size_t>(slot)] = 1;
         if (first_family == 0) first_family = f, first_entry = j;
         continue;
       }
       ia[at] = ++seen;
       ia[at + 1] = f;
       ia[at + 2] = f;
-      const int64_t k = ip_element_u2k + 2 * (static_cast<int64_t>(id) - 1);
+      const int64_t k = element_u2k_record(slot);
       ia[k] = j;
       ia[k + 1] = f;
     }
   }
   if (first_family == 0) return;
   std::vector<int32_t> ids;
-  for (int32_t id = 1; id <= max_element_uid; ++id) {
-    if (duplicated[static_cast<size_t>(id)] != 0) ids.push_back(id);
+  for (int64_t slot = 1; slot <= slots; ++slot) {
+    if (duplicated[static_cast<size_t>(slot)] != 0) ids.push_back(element_slot_user_id(slot));
   }
   stop_on_duplicates(ids, first_family, first_entry);
 }
 
 void recount_family_elements() {
-  for (int32_t id = 1; id <= max_element_uid; ++id) {
-    const int64_t at = ip_element_u2i + 3 * (static_cast<int64_t>(id) - 1);
+  const int64_t slots = element_map_slots();
+  for (int64_t slot = 1; slot <= slots; ++slot) {
+    const int64_t at = element_u2i_record(slot);
     const int32_t current = ia[at + 1];
     if (current == 0 || current == family_shell) continue;
     --element_count[current];

@@ -1,11 +1,12 @@
 // Element ID maps and node-to-element lists of the solid element keywords.
 //
-// ip_element_u2i holds three integers per user element ID (index, family,
-// requested family), ip_element_u2k two (entry within its keyword, keyword
-// family). Both are direct tables over the IDs 1..max_element_uid. Between
-// the routines below and the shell connectivity, ip_node_ccon1 holds in turn
-// per-node corner counts, running sums and fill positions, and the first
-// integer of each ip_node_ccon2 pair a user element ID.
+// ip_element_u2i holds three integers per slot of the element map (index,
+// family, requested family), ip_element_u2k two (entry within its keyword,
+// keyword family); the slots are the user IDs 1..max_element_uid for a direct
+// map, one per element ID for sparse IDs (database/identifier_maps.h).
+// Between the routines below and the shell connectivity, ip_node_ccon1 holds
+// in turn per-node corner counts, running sums and fill positions, and the
+// first integer of each ip_node_ccon2 pair an element's slot.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,10 @@ void find_max_element_user_id();
 // hexahedra, 107 with the element ID for prisms) and counts the corners at
 // each node in ip_node_ccon1.
 void count_corner_node_elements();
+
+// Creates ip_element_u2i and ip_element_u2k, direct or sorted by the IDs of
+// the solid and shell keywords (the sorted map's IDs filled in).
+void create_element_id_map_segments();
 
 // Places the solid corners into the node-to-element lists (counting down
 // from each node's last position) and fills both element maps. Duplicated

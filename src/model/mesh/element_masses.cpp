@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/element_families.h"
+#include "database/identifier_maps.h"
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/history_access.h"
@@ -35,7 +36,7 @@ constexpr bool volume_is_fatal(int32_t f) { return f == 3 || f == 8 || f == 9; }
 
 // Reports message 145 against the element's keyword and entry.
 void stop_on_jacobian(int32_t user_id) {
-  const int64_t u2k = ip_element_u2k + 2 * (static_cast<int64_t>(user_id) - 1);
+  const int64_t u2k = element_u2k_record(element_slot(user_id));
   const int32_t keyword = ia[u2k + 1];
   const int32_t code = keyword == family_shell ? shell_keyword_code : family_keyword_code[keyword];
   input_error(code, ia[u2k], 0, 0, message_negative_jacobian, 1);
@@ -57,12 +58,13 @@ void solid_masses(int32_t f, std::vector<uint8_t>& flagged) {
   for (int32_t p = 0; p < points; ++p) to_full[p] = ip_exact_volume_scale(f, p + 1);
   for (int32_t k = 1; k <= element_count[f]; ++k) {
     const int32_t u = ia[*seg.i2u + k - 1];
+    const auto slot = static_cast<size_t>(element_slot(u));
     const double rho = element_density(k, f);
     double volume = 0.0;
     for (int32_t p = 0; p < points; ++p) {
       const double v = ra[*seg.volume + static_cast<int64_t>(k - 1) * points + p];
       if (!(v > 0.0)) {
-        flagged[static_cast<size_t>(u)] = 1;
+        flagged[slot] = 1;
         element_fail_set_guarded(k, f, 1);
       }
       volume += v * to_full[p];
@@ -72,11 +74,11 @@ void solid_masses(int32_t f, std::vector<uint8_t>& flagged) {
     // A volume that is not a number counts as none.
     if (!(volume > 0.0)) {
       if (volume_is_fatal(f)) stop_on_jacobian(u);
-      flagged[static_cast<size_t>(u)] = 1;
+      flagged[slot] = 1;
     }
     for (int32_t j = 1; j <= family_faces[f]; ++j) {
       const double area = ra[ip_face_area + element_face(j, k, f) - 1];
-      if (0.001 * volume > area * std::sqrt(area)) flagged[static_cast<size_t>(u)] = 1;
+      if (0.001 * volume > area * std::sqrt(area)) flagged[slot] = 1;
     }
     // The nodal volume is the weight times the element volume; taken from
     // the volume itself, not from mass over density, so that a massless
@@ -121,7 +123,7 @@ void shell_masses() {
 void list_flagged(const std::vector<uint8_t>& flagged) {
   std::vector<int32_t> ids;
   for (size_t u = 1; u < flagged.size(); ++u) {
-    if (flagged[u] != 0) ids.push_back(static_cast<int32_t>(u));
+    if (flagged[u] != 0) ids.push_back(element_slot_user_id(static_cast<int64_t>(u)));
   }
   if (ids.empty() || output_enabled == 0) return;
   const std::string title = "List of elements with bad aspect ratio or negative volume:";
@@ -139,7 +141,7 @@ void list_flagged(const std::vector<uint8_t>& flagged) {
 }  // namespace
 
 void element_masses_and_quality_check() {
-  std::vector<uint8_t> flagged(static_cast<size_t>(max_element_uid) + 1, 0);
+  std::vector<uint8_t> flagged(static_cast<size_t>(element_map_slots()) + 1, 0);
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t k = 1; k <= element_count[f]; ++k) element_density_init(k, f);
   }

@@ -35,8 +35,9 @@ int32_t part_type(int32_t part) {
 // The history of one family outgrows the 32-bit block starts.
 [[noreturn]] void stop_on_history_size(int32_t family, int32_t element, int64_t total) {
   const int32_t user_id = ia[*family_segments[family].i2u + element - 1];
-  const int32_t entry = ia[ip_element_u2k + 2 * (static_cast<int64_t>(user_id) - 1)];
-  const int32_t keyword = family_keyword_code[ia[ip_element_u2k + 2 * (static_cast<int64_t>(user_id) - 1) + 1]];
+  const int64_t u2k = element_u2k_record(element_slot(user_id));
+  const int32_t entry = ia[u2k];
+  const int32_t keyword = family_keyword_code[ia[u2k + 1]];
   const std::string message = "The history variables of the " + std::string(family_stem[family]) +
                               " elements exceed 2147483647 values (" + std::to_string(total) +
                               " up to element " + std::to_string(user_id) + ")";
@@ -65,11 +66,12 @@ FamilySortResult sort_elements_by_family() {
     return count[static_cast<size_t>(p) * 10 + static_cast<size_t>(f)];
   };
   PartCache cache;
-  for (int32_t id = 1; id <= max_element_uid; ++id) {
-    const int64_t u2i = ip_element_u2i + 3 * (static_cast<int64_t>(id) - 1);
+  const int64_t slots = element_map_slots();
+  for (int64_t slot = 1; slot <= slots; ++slot) {
+    const int64_t u2i = element_u2i_record(slot);
     const int32_t f = ia[u2i + 2];
     if (f == 0 || f == family_shell) continue;
-    const int64_t u2k = ip_element_u2k + 2 * (static_cast<int64_t>(id) - 1);
+    const int64_t u2k = element_u2k_record(slot);
     const int32_t entry = ia[u2k], keyword = ia[u2k + 1];
     const int32_t part_id = keyword_field(keyword, entry, 2);
     result.max_part_id = std::max(result.max_part_id, part_id);
@@ -93,12 +95,13 @@ FamilySortResult sort_elements_by_family() {
 
   for (int32_t f = 1; f <= 9; ++f) element_count[f] = 0;
   cache = PartCache{};
-  for (int32_t id = 1; id <= max_element_uid; ++id) {
-    const int64_t u2i = ip_element_u2i + 3 * (static_cast<int64_t>(id) - 1);
+  for (int64_t slot = 1; slot <= slots; ++slot) {
+    const int64_t u2i = element_u2i_record(slot);
     const int32_t f = ia[u2i + 2];
     if (f == 0 || f == family_shell) continue;
     ++element_count[f];
-    const int64_t u2k = ip_element_u2k + 2 * (static_cast<int64_t>(id) - 1);
+    const int32_t id = element_slot_user_id(slot);
+    const int64_t u2k = element_u2k_record(slot);
     const int32_t entry = ia[u2k], keyword = ia[u2k + 1];
     const int32_t part_id = keyword_field(keyword, entry, 2);
     if (!cache.valid || cache.id != part_id) cache = PartCache{part_id, part_u2i(part_id, 0), true};
@@ -112,12 +115,12 @@ FamilySortResult sort_elements_by_family() {
     // A raised family receives the keyword's nodes first (the rest stay 0
     // for the higher-order node placement); a lowered one keeps the first.
     const int32_t n = std::min(nodes_per_element[f], nodes_per_element[keyword]);
-    const int64_t slot = element_node_slot(k, f);
+    const int64_t node_slot = element_node_slot(k, f);
     for (int32_t i = 1; i <= n; ++i) {
       const int32_t node_id = keyword_field(keyword, entry, 2 + i);
       // A node left 0 in the deck is placed with the higher-order nodes.
       if (node_id == 0) continue;
-      ia[slot + i - 1] = record_node(family_keyword_code[keyword], entry, 2 + i, node_id);
+      ia[node_slot + i - 1] = record_node(family_keyword_code[keyword], entry, 2 + i, node_id);
     }
   }
 

@@ -12,7 +12,9 @@
 
 #include "database/element_families.h"
 #include "database/element_geometry.h"
+#include "database/identifier_maps.h"
 #include "database/model_counts.h"
+#include "numerics/topology/topology_reports.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "run/run_control.h"
@@ -142,5 +144,11 @@ void check_overlapping_elements() {
     lines.push_back(pad_left(std::to_string(it->first), 12) + pad_left(std::to_string(it->second), 12));
   }
   write_screen_lines(lines, true);
+  // The second element of the first pair listed, at its card.
+  const auto& [first, second] = recorded.back();
+  int32_t index = 0, family = 0;
+  element_u2i(second, index, family);
+  report_element_position(index, family,
+                          "Overlapping elements: " + std::to_string(second) + " coincides with " + std::to_string(first));
   exit_program(1);
 }

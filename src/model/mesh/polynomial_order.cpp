@@ -46,7 +46,11 @@ int32_t requested_family(int32_t keyword_family, int32_t order) {
   }
 }
 
-int64_t u2i_entry(int32_t user_id) { return ip_element_u2i + 3 * (int64_t{user_id} - 1); }
+// The element map record of an ID (one that no slot has gives 0).
+int64_t u2i_entry(int32_t user_id) {
+  const int64_t slot = element_slot(user_id);
+  return slot == 0 ? 0 : element_u2i_record(slot);
+}
 
 // Mean of the corner nodes of a keyword record, from ip_node_coord.
 void record_corner_centroid(int32_t keyword_family, int32_t entry, double c[3]) {
@@ -71,8 +75,9 @@ int32_t convert_element_set(int32_t e, int32_t line, int32_t set_id, int32_t ord
   for (int64_t p = first; p <= last && last > 0; ++p) {
     const int32_t member = set_word(code_set_element_records, p);
     if (member == 0) continue;
-    if (member < 0 || member > max_element_uid || ia[u2i_entry(member)] == 0) {
+    if (u2i_entry(member) == 0 || ia[u2i_entry(member)] == 0) {
       input_error(command_change_order, e, line, field_entity_id, message_invalid_element, 1);
+      continue;
     }
     const int32_t family = requested_family(ia[u2i_entry(member) + 1], order);
     if (family != 0) ia[u2i_entry(member) + 2] = family;
@@ -97,9 +102,9 @@ int32_t convert_parts(int32_t e, int32_t line, const std::vector<int32_t>& parts
           point_in_geometry(c, params, geometry_type, inside, 0.0);
           if (inside != 1) continue;
         }
-        const int32_t user_id = keyword_field(keyword_family, j, 1);
-        if (user_id < 1 || user_id > max_element_uid) continue;
-        ia[u2i_entry(user_id) + 2] = requested_family(keyword_family, order);
+        const int64_t record = u2i_entry(keyword_field(keyword_family, j, 1));
+        if (record == 0) continue;
+        ia[record + 2] = requested_family(keyword_family, order);
         ++converted;
       }
     }

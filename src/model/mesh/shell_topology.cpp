@@ -44,7 +44,7 @@ void shell_node_incidence_fill() {
   for (int32_t row = 1; row <= n_shells; ++row) {
     int32_t node[4];
     shell_corners(row, node);
-    const int32_t id = shell_field(row, 1);
+    const auto id = static_cast<int32_t>(element_slot(shell_field(row, 1)));
     for (int32_t i = 0; i < distinct_corners(node); ++i) {
       int32_t& last = ia[ip_node_ccon1 + node[i] - 1];
       ia[ip_node_ccon2 + 2 * (static_cast<int64_t>(last) - 1)] = id;
@@ -53,8 +53,8 @@ void shell_node_incidence_fill() {
   }
   int32_t count = 0;
   for (int32_t row = 1; row <= n_shells; ++row) {
-    const int32_t id = shell_field(row, 1);
-    const int64_t at = ip_element_u2i + 3 * (static_cast<int64_t>(id) - 1);
+    const int64_t slot = element_slot(shell_field(row, 1));
+    const int64_t at = element_u2i_record(slot);
     if (ia[at] != 0) {
       input_error(shell_keyword_code, row, 1, 2, message_multiply_defined_element, 1);
       continue;
@@ -62,22 +62,23 @@ void shell_node_incidence_fill() {
     ia[at] = ++count;
     ia[at + 1] = family_shell;
     ia[at + 2] = family_shell;
-    ia[ip_element_u2k + 2 * (static_cast<int64_t>(id) - 1)] = row;
-    ia[ip_element_u2k + 2 * (static_cast<int64_t>(id) - 1) + 1] = family_shell;
+    ia[element_u2k_record(slot)] = row;
+    ia[element_u2k_record(slot) + 1] = family_shell;
   }
   for (int32_t k = 1; k <= n_nodes + 1; ++k) ++ia[ip_node_ccon1 + k - 1];
 }
 
 void shell_connectivity() {
   int32_t k = 0;
-  for (int32_t id = 1; id <= max_element_uid; ++id) {
-    const int64_t at = ip_element_u2i + 3 * (static_cast<int64_t>(id) - 1);
+  const int64_t slots = element_map_slots();
+  for (int64_t slot = 1; slot <= slots; ++slot) {
+    const int64_t at = element_u2i_record(slot);
     if (ia[at + 2] != family_shell) continue;
-    const int32_t row = ia[ip_element_u2k + 2 * (static_cast<int64_t>(id) - 1)];
+    const int32_t row = ia[element_u2k_record(slot)];
     ++k;
     ia[at] = k;
     ia[at + 1] = family_shell;
-    ia[ip_shell_i2u + k - 1] = id;
+    ia[ip_shell_i2u + k - 1] = element_slot_user_id(slot);
     int32_t node[4];
     shell_corners(row, node);
     for (int32_t i = 0; i < 4; ++i) ia[ip_shell_node + 4 * (static_cast<int64_t>(k) - 1) + i] = node[i];
@@ -95,11 +96,11 @@ void shell_connectivity() {
       input_error(shell_keyword_code, row, 1, 2, message_shell_not_rigid, 1);
     }
   }
-  // Incidences from user element IDs to (index, family) pairs.
+  // Incidences from element map slots to (index, family) pairs.
   const int64_t pairs = n_nodes > 0 ? ia[ip_node_ccon1 + n_nodes] - 1 : 0;
   for (int64_t p = 1; p <= pairs; ++p) {
     const int64_t pair = ip_node_ccon2 + 2 * (p - 1);
-    const int64_t at = ip_element_u2i + 3 * (static_cast<int64_t>(ia[pair]) - 1);
+    const int64_t at = element_u2i_record(ia[pair]);
     ia[pair] = ia[at];
     ia[pair + 1] = ia[at + 2];
   }

@@ -13,7 +13,13 @@ namespace {
 
 using element_kernels::phase_segments;
 
-constexpr double free_element_factor = 0.75;
+// An element whose corners mostly belong to no other element has no
+// neighbours to share its highest mode with: its own critical step (the
+// largest eigenvalue of its stiffness over its lumped masses) is the step.
+// A lone cube holds 0.734 of its face-area size, a lone linear tetrahedron
+// of its worst shapes 0.73; 0.7 keeps every family below its own critical
+// step at a step scale of 1.
+constexpr double free_element_factor = 0.7;
 
 // A hexahedron none of whose corners belongs to more than four elements
 // lies in a layer one element thick (a plate of one layer, a bar one element

@@ -8,7 +8,7 @@
 // Lowers the element's factor to `factor`; a stored 0 counts as 1.
 void limit_element_size_factor(int32_t element, int32_t family, double factor);
 
-// Set-up: every solid element gets 0.75 when many of its corner nodes
+// Set-up: every solid element gets 0.7 when many of its corner nodes
 // belong to no other element (3 or more of a tetrahedron, more than 4 of a
 // hexahedron, more than 3 of a prism); a hexahedron in a layer one element
 // thick (no corner shared by more than four elements) gets 0.85; every other

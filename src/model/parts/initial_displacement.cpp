@@ -1,6 +1,8 @@
 #include "model/parts/initial_displacement.h"
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 #include <vector>
 
 #include "database/work_arrays.h"
@@ -24,15 +26,24 @@ constexpr int32_t message_invalid_node = 16;
 void apply_initial_displacement() {
   const int32_t nodes = command_count[code_node];
   const int64_t node_reals = nodes > 0 ? stored_entries("ip_rkey", code_node, "r") / nodes : 0;
+  // *NODE entries by user ID (sorted, so that no table spans the ID range);
+  // an ID given twice moves its last entry.
+  std::vector<std::pair<int32_t, int32_t>> entries;
+  entries.reserve(static_cast<size_t>(nodes));
   max_node_uid = 0;
-  for (int32_t e = 0; e < nodes; ++e) max_node_uid = std::max(max_node_uid, ia[ip_ikey[code_node] + e]);
-  // *NODE entry of each user node ID (the last entry of an ID given twice).
-  std::vector<int32_t> entry_of(static_cast<size_t>(max_node_uid) + 1, 0);
   for (int32_t e = 1; e <= nodes; ++e) {
     const int32_t id = ia[ip_ikey[code_node] + e - 1];
-    if (id >= 1) entry_of[id] = e;
+    max_node_uid = std::max(max_node_uid, id);
+    if (id >= 1) entries.emplace_back(id, e);
   }
-  std::vector<int32_t> flags(static_cast<size_t>(max_node_uid), 0);
+  std::sort(entries.begin(), entries.end());
+  // The entry of an ID (offsets added in 64 bits): 0 for none.
+  const auto entry_of = [&entries](int64_t id) {
+    if (id < 1 || id > INT32_MAX) return 0;
+    const auto key = std::make_pair(static_cast<int32_t>(id), INT32_MAX);
+    const auto after = std::upper_bound(entries.begin(), entries.end(), key);
+    return after != entries.begin() && (after - 1)->first == key.first ? (after - 1)->second : 0;
+  };
 
   const auto move = [&](int32_t entry, const double d[3]) {
     const int64_t at = ip_rkey[code_node] + (entry - 1) * node_reals;
@@ -54,17 +65,18 @@ void apply_initial_displacement() {
       transform_get_idata(node_offset, element_offset, part_offset, transform);
     }
     if (type == entity_node) {
-      const int32_t node = id + node_offset;
-      if (node < 1 || node > max_node_uid || entry_of[node] == 0) {
+      const int32_t entry = entry_of(int64_t{id} + node_offset);
+      if (entry == 0) {
         input_error(code_initial_displacement, e, 1, 2, message_invalid_node, 1);
         continue;
       }
-      move(entry_of[node], d);
+      move(entry, d);
     } else if (type == entity_part) {
-      std::fill(flags.begin(), flags.end(), 0);
-      mark_part_input_nodes(id + part_offset, flags);
-      for (int32_t node = 1; node <= max_node_uid; ++node) {
-        if (flags[node - 1] != 0 && entry_of[node] != 0) move(entry_of[node], d);
+      const int64_t part = int64_t{id} + part_offset;
+      if (part > INT32_MAX) continue;
+      for (const int32_t node : part_input_node_ids(static_cast<int32_t>(part))) {
+        const int32_t entry = entry_of(node);
+        if (entry != 0) move(entry, d);
       }
     } else {
       input_error(code_initial_displacement, e, 1, 1, message_invalid_entity_type, 1);

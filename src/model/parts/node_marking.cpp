@@ -59,7 +59,8 @@ void mark_part_nodes(int32_t part_id, std::span<int32_t> node_flags) {
   }
 }
 
-void mark_part_input_nodes(int32_t part_id, std::span<int32_t> node_flags) {
+std::vector<int32_t> part_input_node_ids(int32_t part_id) {
+  std::vector<int32_t> ids;
   for (const ElementCommand& command : element_commands) {
     const int32_t count = command_count[command.code];
     if (count == 0) continue;
@@ -69,9 +70,14 @@ void mark_part_input_nodes(int32_t part_id, std::span<int32_t> node_flags) {
       const int64_t at = start + entry * width;
       if (ia[at + 1] != part_id) continue;
       const int64_t fields = std::min<int64_t>(command.nodes, width - 2);
-      for (int64_t k = 0; k < fields; ++k) flag(node_flags, ia[at + 2 + k]);
+      for (int64_t k = 0; k < fields; ++k) {
+        if (ia[at + 2 + k] > 0) ids.push_back(ia[at + 2 + k]);
+      }
     }
   }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
 }
 
 void element_face_list(int32_t element, int32_t family, int32_t faces[6], int32_t& face_count) {

@@ -7,17 +7,18 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Flags (over internal nodes) the nodes of the part's solid elements that
 // have not failed, in family-code order (node entries 0 skipped), and of all
 // its shells. part_id is a user part ID; an unknown one flags nothing.
 void mark_part_nodes(int32_t part_id, std::span<int32_t> node_flags);
 
-// Flags (over user node IDs) the nodes that the element input records of
-// the part name, before the elements are sorted into families: the solid
+// The user node IDs, ascending and each once, that the element input records
+// of the part name, before the elements are sorted into families: the solid
 // keywords (*ELEMENT_QPRISM included), and *ELEMENT_SHELL. Entries 0 and
-// IDs beyond the array are skipped; the element checks report them later.
-void mark_part_input_nodes(int32_t part_id, std::span<int32_t> node_flags);
+// below are skipped; the element checks report them later.
+std::vector<int32_t> part_input_node_ids(int32_t part_id);
 
 // The face-table positions of the element's faces in faces[0..5] (the rest
 // 0) and their number: 4 tetrahedra, 6 hexahedra, 5 prisms, 1 a shell, 0

@@ -41,12 +41,11 @@ void part_data_echo() {
   std::vector<double> moment(3 * static_cast<size_t>(n_parts), 0.0);
   std::vector<int32_t> elements(static_cast<size_t>(n_parts), 0);
   // Elements count once the element map holds them (the mesh build).
-  const int32_t mapped = static_cast<int32_t>(
-      std::min<int64_t>(max_element_uid, segment_room("ip_element_u2i", db_kind_i) / 3));
-  for (int32_t h = 1; h <= mapped; ++h) {
+  const int64_t slots = element_map_slots();
+  for (int64_t slot = 1; slot <= slots; ++slot) {
     int32_t e = 0;
     int32_t f = 0;
-    element_u2i(h, e, f);
+    element_at_slot(slot, e, f);
     if (e == 0 || f == 0) continue;
     const int32_t p = element_part(e, f);
     if (p < 1 || p > n_parts) continue;

@@ -104,7 +104,9 @@ std::vector<int32_t> parts_touching_geometry(int32_t geometry) {
 // Parts (user IDs, ascending) that the member lines of the set name.
 std::vector<int32_t> parts_of_member_lines(const PartSetEntry& entry, int32_t ordinal,
                                            int32_t offset) {
-  std::vector<int32_t> flag(static_cast<size_t>(max_part_user_id) + 1, 0);
+  // Flags by internal part index: the parts are in ascending ID order, and
+  // no table spans the ID range.
+  std::vector<int32_t> flag(static_cast<size_t>(n_parts) + 1, 0);
   const int32_t t = trim(std::string_view(ca + entry.title_at, set_title_width)).empty() ? 0 : 1;
   std::vector<int32_t> values(static_cast<size_t>(list_field_capacity) + 1, 0);
   for (size_t k = 0; k < entry.line_at.size(); ++k) {
@@ -116,8 +118,10 @@ std::vector<int32_t> parts_of_member_lines(const PartSetEntry& entry, int32_t or
     evaluate_field_expression(line, 1, static_cast<int32_t>(line.size()), output, 1, 0);
     for (const int32_t v : values) {
       if (v == 0) continue;
-      const int32_t p = (v < 0 ? -v : v) + offset;
-      if (p < 1 || p > max_part_user_id || part_u2i(p, 0) == 0) continue;
+      const int64_t id = (v < 0 ? -int64_t{v} : int64_t{v}) + offset;
+      if (id < 1 || id > max_part_user_id) continue;
+      const int32_t p = part_u2i(static_cast<int32_t>(id), 0);
+      if (p == 0) continue;
       if (v > 0) {
         if (flag[p] != -1) flag[p] = 1;
       } else {
@@ -126,8 +130,8 @@ std::vector<int32_t> parts_of_member_lines(const PartSetEntry& entry, int32_t or
     }
   }
   std::vector<int32_t> parts;
-  for (int32_t p = 1; p <= max_part_user_id; ++p) {
-    if (flag[p] == 1) parts.push_back(p);
+  for (int32_t p = 1; p <= n_parts; ++p) {
+    if (flag[p] == 1) parts.push_back(part_i2u(p));
   }
   return parts;
 }

@@ -1,6 +1,7 @@
 // Storage of curves, functions, tables, maps and paths, sized from the
 // command counts before anything evaluates a curve; *TIME and *OUTPUT, whose
 // phases follow, convert their curve IDs through the table built here.
+#include "database/identifier_maps.h"
 #include "database/work_arrays.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
@@ -28,7 +29,9 @@ void create_curve_table() {
   const int64_t records = 2LL * n_curves + n_functions;
   create_segment("ip_lc_idat", "i", 10 * records);
   create_segment("ip_lc_rdat", "r", 10 * records);
-  create_segment("ip_lc_u2i", "i", max_curve_id);
+  // Sparse IDs (material library curves from 1,000,000, say) get no
+  // direct map: their records are searched.
+  create_segment("ip_lc_u2i", "i", direct_id_map(max_curve_id, int64_t{n_curves} + n_functions) ? max_curve_id : 0);
   create_segment("ip_lc_val", "r", 2LL * pairs);
   create_segment("ip_lc_expression", "c", 160LL * (n_curves + n_functions));
   curves_functions_echo();

@@ -2,6 +2,9 @@
 #include <string>
 
 #include "database/element_families.h"
+#include "database/identifier_maps.h"
+#include "model/mesh/node_numbering.h"
+#include "model/parts/part_tables.h"
 #include "materials/material_state.h"
 #include "database/held_room.h"
 #include "database/presizing.h"
@@ -202,12 +205,16 @@ void setup_element_state_segments() {
     create_segment(family_segment_name(f, "history"), "r", history_size[f]);
   }
   create_family_segments("eint", "s", [](int32_t f) { return per_point(f, 1); });
-  create_family_segments("psmooth", "r", [](int32_t f) { return per_point(f, 1); });
+  // The smoothed pressures keep their slots but no room: nothing in this
+  // build smooths pressures or reads them.
+  create_family_segments("psmooth", "r", [](int32_t) { return 0; });
   create_family_segments("energy", "s", one);
   create_family_segments("invflg", "i", one);
   create_family_segments("fail", "i", one);
   create_family_segments("ext", "i", one);
-  create_family_segments("eosdata", "r", [](int32_t f) { return per_point(f, 3); });
+  // Equation-of-state values per point only in a model whose parts have an
+  // equation of state (nothing else reads or writes them).
+  if (eos_volume_work_active == 1) create_family_segments("eosdata", "r", [](int32_t f) { return per_point(f, 3); });
   create_family_segments("size_sf", "r", [](int32_t f) { return size_factor_width[f]; });
   create_family_segments("cluster_id", "i", [](int32_t f) { return cluster_width[f]; });
   end_segment_batch();
@@ -240,14 +247,20 @@ void setup_faces_and_edges() {
   end_segment_batch();
   const int32_t face_node_entries = build_face_and_edge_tables();
   setup_progress(20, "");
-  // Cut the tables to the faces and edges found (ip_face_3 and ip_edge_3
-  // keep their bounds), in the same step as the segments that follow.
+  // Cut the tables to the faces and edges found, and the face owner list to
+  // the owners listed (two integers each), in the same step as the segments
+  // that follow.
   const int64_t F = n_faces, K = n_edges;
+  const int64_t face_owners = ia[ip_face_2 + F] - 1, edge_owners = ia[ip_edge_2 + K] - 1;
   begin_segment_batch();
   cut_segment("ip_face_1", 6 * (faces - n_faces));
   cut_segment("ip_face_2", faces - n_faces);
+  cut_segment("ip_face_3", 4 * faces - 2 * face_owners);
   cut_segment("ip_edge_1", 6 * (edges - n_edges));
   cut_segment("ip_edge_2", edges - n_edges);
+  // The edge owners lie above every table that holds room: cut now, they
+  // would move all above them; they go with the command data instead.
+  db_trim_at_release("ip_edge_3", db_kind_i, 4 * edges - 2 * edge_owners);
   create_segment("ip_edge_sharp", "r", K);
   create_segment("ip_edge_size", "r", 3 * K);
   create_segment("ip_face_4", "i", F + 1);
@@ -285,8 +298,13 @@ void setup_mesh_check_and_rebar() {
   create_segment("ip_scratch_1", "i",
                  std::max({3 * int64_t{n_elements_total}, 3 * int64_t{n_sph_particles}, 3 * F, 6 * n}) + 3);
   create_segment("ip_scratch_2", "r", F + 6 * n);
+  // The generated nodes take user IDs above the largest; a direct node map
+  // grows to hold them, a sorted one finds them in ip_node_i2u.
+  check_generated_node_ids(added);
+  const bool direct = node_map_direct();
   for (const char* name : {"ip_node_i2u", "ip_node_u2i", "ip_node_u2k", "ip_node_bc"}) {
-    create_segment(name, "i", added);
+    const bool map = std::string_view(name) == "ip_node_u2i" || std::string_view(name) == "ip_node_u2k";
+    create_segment(name, "i", map && !direct ? 0 : added);
   }
   create_segment("ip_node_ptr_pre", "i", 6 * n + 6);
   create_segment("ip_cnorm_ptr", "i", n + 1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/mesh/element_maps.h"
+#include "model/mesh/node_numbering.h"
 #include "model/parts/initial_displacement.h"
 #include "model/parts/part_tables.h"
 
@@ -44,9 +45,10 @@ void setup_part_numbering() {
   order_part_ids(used);
 }
 // Phase 11: per-node *TRANSFORM; coordinate systems (*COORDINATE_SYSTEM).
-// The deck reader has already moved each node by the *TRANSFORM its record
-// names, so no node is transformed here a second time.
+// The nodes are moved here, once, before anything reads their coordinates
+// (coordinate systems defined by nodes read them next).
 void setup_transforms_and_coordinate_systems() {
+  apply_node_transforms();
   const int32_t systems = entries_of(command_coordinate_system);
   if (systems == 0) return;
   create_segment("ip_csys_idat", "i", int64_t{csys_record_width} * systems);

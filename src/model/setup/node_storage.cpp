@@ -1,5 +1,6 @@
 // Node numbering, split parts, node storage and element connectivity.
 #include "database/element_families.h"
+#include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/presizing.h"
 #include "model/mesh/element_maps.h"
@@ -18,8 +19,10 @@ void setup_node_check_and_split_parts() { check_node_ids(); }
 void setup_node_storage() {
   db_presize_mesh(1);
   create_segment("ip_node_i2u", "i", n_nodes);
-  create_segment("ip_node_u2i", "i", max_node_uid);
-  create_segment("ip_node_u2k", "i", max_node_uid);
+  // Sparse IDs get no direct map: their nodes are found in ip_node_i2u.
+  const int64_t map = direct_id_map(max_node_uid, n_nodes) ? max_node_uid : 0;
+  create_segment("ip_node_u2i", "i", map);
+  create_segment("ip_node_u2k", "i", map);
   create_segment("ip_node_bc", "i", n_nodes);
   create_segment("ip_node_coord", "r", 3 * int64_t{n_nodes});
   build_node_id_maps();
@@ -32,8 +35,7 @@ void setup_element_connectivity() {
   create_segment("ip_node_ccon2", "i", 2 * corner_incidence_count());
   count_corner_node_elements();
   shell_node_incidence_count();
-  create_segment("ip_element_u2i", "i", 3 * int64_t{max_element_uid});
-  create_segment("ip_element_u2k", "i", 2 * int64_t{max_element_uid});
+  create_element_id_map_segments();
   setup_progress(0, "Element connectivity");
   build_element_id_maps();
   shell_node_incidence_fill();

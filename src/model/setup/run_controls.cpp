@@ -27,6 +27,7 @@ constexpr int32_t message_unit_system_count = 64;
 constexpr int32_t message_negative_scale = 125;
 constexpr int32_t message_negative_max_step = 126;
 constexpr int32_t message_negative_interval = 131;
+constexpr int32_t message_invalid_value = 171;
 constexpr int32_t message_negative_mass_scaling_step = 175;
 constexpr int32_t message_one_command = 201;
 constexpr int32_t message_invalid_number = 202;
@@ -324,6 +325,9 @@ void setup_time_controls() {
       termination_curve = time_curve(termination_curve, 1);
       end_time = 1e20;  // the curve ends the run
     }
+    // A negative end time would end the run at once, having done nothing, as
+    // a negative output interval would: both are refused.
+    if (end_time < 0.0) fatal_error(command_time, 1, 1, 1, message_invalid_value);
     if (time_step_curve != 0) time_step_curve = time_curve(time_step_curve, 4);
     if (time_step_scale == 0.0) time_step_scale = 0.9;
     if (max_time_step == 0.0) max_time_step = 1e10;

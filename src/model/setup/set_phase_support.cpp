@@ -4,6 +4,7 @@
 #include <string>
 
 #include "database/element_families.h"
+#include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/setup_counts.h"
@@ -35,9 +36,8 @@ bool mesh_tables_built() {
   bool any = false;
   for (const int32_t code : mesh_commands) any = any || command_count[code] > 0;
   if (!any) return true;
-  if (n_nodes == 0 || !has_room("ip_node_i2u", n_nodes) || !has_room("ip_node_u2i", max_node_uid)) {
-    return false;
-  }
+  // The node maps are made with ip_node_i2u (a direct map beside it).
+  if (n_nodes == 0 || !has_room("ip_node_i2u", n_nodes)) return false;
   for (int32_t f = 1; f <= 9; ++f) {
     const std::string stem = std::string("ip_") + family_stems[f];
     if (!has_room(stem + "_pid", element_count[f]) ||
@@ -45,7 +45,7 @@ bool mesh_tables_built() {
       return false;
     }
   }
-  return has_room("ip_shell_pid", n_shells) && has_room("ip_element_u2i", 3 * int64_t{max_element_uid});
+  return has_room("ip_shell_pid", n_shells) && (max_element_uid == 0 || element_map_slots() > 0);
 }
 
 void stop_without_mesh_storage(std::string_view command) {

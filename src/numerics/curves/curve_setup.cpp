@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "database/segment_resize.h"
@@ -87,6 +88,7 @@ std::string ordinate_header(std::string_view title, std::string_view default_tex
 // ---- steps of the set-up ----
 
 void build_records() {
+  const bool direct = curve_id_map_direct();
   for (int32_t m = 1; m <= n_curves; ++m) {
     const int32_t id = curve_int(m, 1);
     if (id < 1) input_error(command_curve, m, 0, 0, message_invalid_curve_id, 1);
@@ -94,14 +96,14 @@ void build_records() {
     lc_int(m, lc_kind) = kind_tabulated;
     lc_int(m, lc_abscissa_quantity) = curve_int(m, 2);
     lc_int(m, lc_ordinate_quantity) = curve_int(m, 3);
-    if (id >= 1) ia[ip_lc_u2i + id - 1] = m;
+    if (id >= 1 && direct) ia[ip_lc_u2i + id - 1] = m;
   }
   for (int32_t m = 1; m <= n_functions; ++m) {
     const int32_t record = n_curves + m;
     const int32_t id = function_int(m, 1);
     if (id < 1) input_error(command_function, m, 0, 0, message_invalid_function_id, 1);
     lc_int(record, lc_user_id) = id;
-    if (id >= 1) ia[ip_lc_u2i + id - 1] = record;
+    if (id >= 1 && direct) ia[ip_lc_u2i + id - 1] = record;
     const std::string_view text = function_text(m, title_width + 1, expression_width);
     std::copy(text.begin(), text.end(), &ca[ip_lc_expression + int64_t{expression_width} * (record - 1)]);
   }
@@ -112,9 +114,8 @@ void mark_output_curves() {
   int64_t position = 1;
   for (int32_t e = 1; e <= command_count[command_output_user] && position + 1 <= stored; ++e) {
     const int32_t id = ia[ip_ikey[command_output_user] + position];  // the second integer
-    if (id >= 1 && id <= max_curve_id && ia[ip_lc_u2i + id - 1] != 0) {
-      lc_int(ia[ip_lc_u2i + id - 1], lc_listed_by_output) = 1;
-    }
+    const int32_t record = id >= 1 ? curve_u2i(id, 0) : 0;
+    if (record != 0) lc_int(record, lc_listed_by_output) = 1;
     while (position <= stored && ia[ip_ikey[command_output_user] + position - 1] != set_end_marker)
       ++position;
     ++position;
@@ -122,18 +123,23 @@ void mark_output_curves() {
 }
 
 void check_repeated_ids() {
-  std::vector<char> seen(static_cast<size_t>(max_curve_id) + 1, 0);
+  // The records ordered by ID (no table over the ID range): the repeat
+  // reported is the first record, in record order, whose ID came before.
+  std::vector<std::pair<int32_t, int32_t>> order;
   for (int32_t record = 1; record <= n_curves + n_functions; ++record) {
     const int32_t id = lc_int(record, lc_user_id);
-    if (id < 1 || id > max_curve_id) continue;
-    if (seen[id] != 0) {
-      if (record <= n_curves) {
-        input_error(command_curve, record, 0, 0, message_repeated_id, 1);
-      } else {
-        input_error(command_function, record - n_curves, 0, 0, message_repeated_id, 1);
-      }
-    }
-    seen[id] = 1;
+    if (id >= 1) order.emplace_back(id, record);
+  }
+  std::sort(order.begin(), order.end());
+  int32_t repeat = 0;
+  for (size_t j = 1; j < order.size(); ++j) {
+    if (order[j].first == order[j - 1].first && (repeat == 0 || order[j].second < repeat)) repeat = order[j].second;
+  }
+  if (repeat == 0) return;
+  if (repeat <= n_curves) {
+    input_error(command_curve, repeat, 0, 0, message_repeated_id, 1);
+  } else {
+    input_error(command_function, repeat - n_curves, 0, 0, message_repeated_id, 1);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "numerics/curves/curve_table.h"
 
+#include "database/identifier_maps.h"
+
 #include "report/input_errors.h"
 #include "numerics/curves/evaluator_calls.h"
 #include "run/run_control.h"
@@ -63,8 +65,16 @@ bool tabulated_segment(int32_t first, int32_t last, double x, double& value, dou
   return true;
 }
 
+bool curve_id_map_direct() {
+  // The map lies just before ip_lc3d_idat: its room is the distance of the two.
+  return ip_lc3d_idat - ip_lc_u2i >= int64_t{max_curve_id};
+}
+
 int32_t curve_u2i(int32_t id, int32_t command_code) {
-  const int32_t index = (id >= 1 && id <= max_curve_id) ? ia[ip_lc_u2i + id - 1] : 0;
+  int32_t index = 0;
+  if (id >= 1 && id <= max_curve_id) {
+    index = curve_id_map_direct() ? ia[ip_lc_u2i + id - 1] : curve_u2i_search(id);
+  }
   if (index == 0 && command_code != 0) {
     input_error(command_code, 0, 0, 0, message_invalid_curve_id, 1);
   }

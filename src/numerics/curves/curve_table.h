@@ -12,7 +12,8 @@
 //
 // Record k (1-based): integers 10(k-1)+1 .. 10k of ip_lc_idat, reals
 // 10(k-1)+1 .. 10k of ip_lc_rdat. Pair p of ip_lc_val: reals 2p-1 (x), 2p (y).
-// ip_lc_u2i holds the record index of each user ID 1..max_curve_id (0: none).
+// ip_lc_u2i holds the record index of each user ID 1..max_curve_id (0: none);
+// for sparse IDs it is empty and the records are searched.
 // Records 1..n_curves are the curves, then the n_functions functions, then
 // the n_integral_curves integral curves (one per curve, same order).
 #pragma once
@@ -129,6 +130,9 @@ bool tabulated_segment(int32_t first, int32_t last, double x, double& value, dou
 // Record index of a user ID; 0 when no curve or function has it. With a
 // nonzero command code that case is a fatal input error (message 10) of the
 // command.
+// Whether ip_lc_u2i is a direct map over the IDs 1..max_curve_id; sparse
+// IDs have none, and curve_u2i searches the records.
+bool curve_id_map_direct();
 int32_t curve_u2i(int32_t id, int32_t command_code);
 
 // Value of record index at x: the field value of a field function during the

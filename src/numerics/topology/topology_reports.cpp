@@ -7,7 +7,10 @@
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
+#include "report/command_codes.h"
 #include "report/input_errors.h"
+#include "report/input_positions.h"
+#include "report/text_fields.h"
 #include "report/report_files.h"
 #include "numerics/topology/element_topology.h"
 #include "run/run_control.h"
@@ -75,12 +78,31 @@ void report_mixed_degree_face(int32_t face) {
             false);
 }
 
+void report_element_position(int32_t element, int32_t family, const std::string& message) {
+  int32_t entry = 0, command_family = 0;
+  element_u2k(element, family, entry, command_family);
+  const int32_t code = family_command_code(command_family);
+  if (code == 0 || entry == 0) return;
+  const EntryPosition position = entry_position(code, entry);
+  const std::string heading = " Error in command *" + std::string(trim_right(reported_name(code))) + " at line " +
+                              std::to_string(position.line) + " in file " +
+                              std::string(trim(input_file_name(position.file_index)));
+  write_lines(stdout, {heading});
+  write_lines(report_files.run_report, {heading});
+  set_error_context(code, entry, 1, 0);
+  append_input_error_record(code, message);
+}
+
 void report_identical_elements(int32_t element1, int32_t family1, int32_t element2,
                                int32_t family2) {
-  stop_with({"Error: Two identical overlapping elements",
-             "       Elements ID's:" + field(solid_element_i2u(element1, family1), 8) +
-                 field(solid_element_i2u(element2, family2), 8)},
-            true);
+  const int32_t id1 = solid_element_i2u(element1, family1), id2 = solid_element_i2u(element2, family2);
+  const std::initializer_list<std::string> lines = {"Error: Two identical overlapping elements",
+                                                    "       Elements ID's:" + field(id1, 8) + field(id2, 8)};
+  write_lines(stdout, lines);
+  write_lines(report_files.run_report, lines);
+  report_element_position(element2, family2,
+                          "Two identical overlapping elements: " + std::to_string(id2) + " and " + std::to_string(id1));
+  exit_program(1);
 }
 
 void report_overconnected_face(int32_t face) {

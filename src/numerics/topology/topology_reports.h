@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Input message 107 " Bad nodal connectivity of element" under the command
 // of the element's family, at the element's entry, with the element's user
@@ -24,7 +25,14 @@ inline constexpr int32_t max_node_elements = 1000;
 
 // A face shared by a quadratic and a cubic element (corners of face face).
 [[noreturn]] void report_mixed_degree_face(int32_t face);
-// Two owners of one face with the same corners in the same order.
+// The deck position of an element (internal index and family) for a stop
+// that lists elements: "Error in command *<keyword> at line L in file F" on
+// the screen and in the run report, and one "#E#" record with the message
+// at the element's card. The caller ends the run.
+void report_element_position(int32_t element, int32_t family, const std::string& message);
+
+// Two owners of one face with the same corners in the same order; the
+// second is named by its keyword, file and line.
 [[noreturn]] void report_identical_elements(int32_t element1, int32_t family1, int32_t element2,
                                             int32_t family2);
 // A face with more than two owners, none of them identical.

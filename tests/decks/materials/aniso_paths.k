@@ -1091,8 +1091,9 @@
     0,    0,    0,  0.0,    0
 *TIME
 # end time, step scale, smallest and largest step: a fixed step of 200 ns
-# (below the critical one), which the driver takes too
-   1.2e-4, 0.9, 0.0, 2.0e-7
+# (below the critical one of every lone cube, 211 ns), which the driver
+# takes too
+   1.2e-4, 1.0, 0.0, 2.0e-7
 *OUTPUT
 # results at the end; history every 40 us
    1.0e-3, 4.0e-5

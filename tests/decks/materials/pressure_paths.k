@@ -882,8 +882,9 @@
     0,    0,    0,  0.0,    0
 *TIME
 # end time, step scale, smallest and largest step: a fixed step of 0.5 us
-# (below the critical one of every cube), which the driver takes too
-   0.0001, 0.9, 0.0, 5.0e-7
+# (below the critical one of every lone cube, 0.546 us), which the driver
+# takes too
+   0.0001, 1.0, 0.0, 5.0e-7
 *OUTPUT
 # results at the end; history every 25 us (four rows per element)
    1.0e-3, 2.5e-5

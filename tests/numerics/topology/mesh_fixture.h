@@ -37,7 +37,7 @@ class TopologyTest : public ModelTest {
     n_nodes = node_count;
     std::vector<int32_t> families = {1, 2, 3, 4, 5, 6, 7, 8, 9, family_shell};
     std::vector<std::vector<int32_t>> around(node_count + 1);
-    std::vector<int32_t> i2u, u2k;
+    std::vector<int32_t> i2u, u2i, u2k;
     int32_t uid = 0;
     for (int32_t family : families) {
       int32_t index = 0;
@@ -48,6 +48,7 @@ class TopologyTest : public ModelTest {
         ++uid;
         nodes.insert(nodes.end(), element.nodes.begin(), element.nodes.end());
         ids.push_back(uid);
+        u2i.insert(u2i.end(), {index, family, family});
         u2k.push_back(index);
         u2k.push_back(family == family_shell ? 0 : family);
         const int32_t listed = family == family_shell ? 4 : element_corner_count(family);
@@ -75,6 +76,7 @@ class TopologyTest : public ModelTest {
       }
     }
     max_element_uid = uid;
+    if (uid) put_i("ip_element_u2i", u2i);
     if (uid) put_i("ip_element_u2k", u2k);
     std::vector<int32_t> ccon1 = {1}, ccon2;
     for (int32_t k = 1; k <= node_count; ++k) {
