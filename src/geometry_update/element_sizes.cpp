@@ -81,7 +81,8 @@ void limit_distorted_hexahedra(int32_t family, bool refresh) {
     const int32_t* faces = ia + *s.face;
     const double* face_area = ra + ip_face_area;
     const double* coord = ra + ip_node_coord;
-#pragma omp parallel for schedule(static) if (count > element_kernels::parallel_threshold)
+    const int32_t team = team_size(count, 150);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int32_t k = 0; k < count; ++k) {
       if (fail[k] == 1) continue;
       double x[8][3];
@@ -95,7 +96,8 @@ void limit_distorted_hexahedra(int32_t family, bool refresh) {
     }
   }
   double* esize = ra + *s.esize;
-#pragma omp parallel for schedule(static) if (count > element_kernels::parallel_threshold)
+  const int32_t team = team_size(count, 2);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t k = 0; k < count; ++k)
     if (fail[k] != 1) esize[k] *= factor[k];
 }
