@@ -257,9 +257,10 @@ struct NormalRows {
 };
 NormalRows normal_rows;
 
-// Single-core nanoseconds of the integration of one face and of the pass
-// over one node, for the teams.
-constexpr int64_t face_normal_ns = 1200;
+// Single-core nanoseconds of the integration of one face, per node of the
+// face and once more (some 500 for a four-node face, 1,700 for a cubic
+// one), and of the pass over one node, for the teams.
+constexpr int64_t face_normal_ns_per_node = 100;
 constexpr int64_t node_normal_ns = 15;
 
 }  // namespace
@@ -286,9 +287,11 @@ void update_node_normals() {
   const int32_t listed = static_cast<int32_t>(r.faces.size());
   r.first.assign(static_cast<size_t>(n) + 1, 0);
   int32_t nodes[max_face_nodes];
+  int64_t face_work_ns = 0;
   for (int32_t f : r.faces) {
     face_nodes(f, nodes);
     const int32_t count = face_node_count(face_type(f));
+    face_work_ns += face_normal_ns_per_node * (count + 1);
     for (int32_t a = 0; a < count; ++a)
       if (nodes[a] >= 1 && nodes[a] <= n) ++r.first[nodes[a]];
   }
@@ -311,7 +314,7 @@ void update_node_normals() {
   const int64_t* first = r.first.data();
   const int32_t* entries = r.entries.data();
 
-  const int32_t face_team = team_size(listed, face_normal_ns);
+  const int32_t face_team = team_size(listed, listed > 0 ? face_work_ns / listed : 0);
 #pragma omp parallel for schedule(dynamic, 64) num_threads(face_team) if (face_team > 1)
   for (int32_t k = 0; k < listed; ++k) {
     const int32_t face = faces[k];

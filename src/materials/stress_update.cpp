@@ -447,7 +447,7 @@ void material_update_dispatch(int32_t family) {
       std::vector<double> own_fields;
       FieldValueRowScope field_scope(own_fields);
       damage_defer_stop = 1;
-#pragma omp for schedule(dynamic, 16)
+#pragma omp for schedule(static)
       for (int32_t i = 0; i < count; ++i) {
         const int32_t e = g.first + i;
         int32_t& flag = g.fail(e);
