@@ -9,10 +9,14 @@
 // of work per thread is slower on 8 threads than on 1.
 //
 // Every parallel loop of the step therefore asks for a team sized to its
-// estimated work: one thread per `thread_work_grain_ns` of work (the
-// loop's items times their single-core cost), at most the threads OpenMP
-// offers (OMP_NUM_THREADS), and the calling thread alone below two grains,
-// so that a model too small to gain from threads never wakes them:
+// estimated work (the loop's items times their single-core cost): the
+// calling thread alone while the work is below two `thread_work_grain_ns`
+// or below half a grain for every thread OpenMP offers (OMP_NUM_THREADS),
+// the whole team beyond, so that a model too small to gain from threads
+// never wakes them. A team is never of some size in between: the OpenMP
+// runtime (libgomp) ends the threads a smaller team leaves idle and starts
+// new ones for the next larger team, which cost more than they save (a
+// 9,000-node model started 280 threads in 200 steps):
 //
 //   const int32_t team = team_size(count, cost_per_item_ns);
 //   #pragma omp parallel for num_threads(team) if (team > 1)
@@ -59,14 +63,13 @@ inline int64_t grain_from_environment() {
 inline int64_t thread_work_grain_ns = thread_teams::grain_from_environment();
 
 // Threads for a loop of `items` items of about `ns_per_item` nanoseconds
-// each on one core: 1 up to two grains of work, then one per grain, at
-// most omp_get_max_threads().
+// each on one core: 1 below two grains of work and below half a grain per
+// thread of omp_get_max_threads(), else all of them.
 inline int32_t team_size(int64_t items, int64_t ns_per_item) {
   const int32_t most = omp_get_max_threads();
   if (items < 2 || most < 2) return 1;
   const int64_t grain = thread_work_grain_ns;
   if (grain <= 0) return most;
   const int64_t work = items * ns_per_item;
-  if (work < 2 * grain) return 1;
-  return static_cast<int32_t>(std::min<int64_t>(work / grain, most));
+  return work < std::max<int64_t>(2 * grain, most * grain / 2) ? 1 : most;
 }

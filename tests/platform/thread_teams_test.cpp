@@ -1,5 +1,6 @@
-// Teams sized to their work: a loop wakes one thread per grain of work, none
-// below two grains, never more than OpenMP offers; the grain can be set from
+// Teams sized to their work: a loop wakes the whole team once the work
+// reaches two grains and half a grain per thread, none below, never more
+// than OpenMP offers and never a size in between; the grain can be set from
 // the environment, and a setting that is not a whole number is ignored.
 #include "platform/thread_teams.h"
 
@@ -29,22 +30,41 @@ class ThreadTeams : public ::testing::Test {
   int64_t grain_ = 0;
 };
 
-TEST_F(ThreadTeams, OneThreadPerGrainOfWork) {
+TEST_F(ThreadTeams, TheWholeTeamOnceEachThreadGetsHalfAGrain) {
   struct Case {
+    int32_t threads;
     int64_t items, ns;
     int32_t team;
     const char* why;
   };
   const Case cases[] = {
-      {9261, 30, 1, "a nodal pass of a 9,000-node model: 0.28 ms, under two grains"},
-      {20000, 30, 2, "two grains"},
-      {20000, 44, 2, "just under three grains"},
-      {100000, 30, 8, "ten grains: all 8 threads"},
-      {64000, 50, 8, "the kinematics of 8,000 linear hexahedra"},
-      {1, 1000000000, 1, "a single item is never shared out"},
-      {0, 100, 1, "nothing to do"},
+      {8, 9261, 30, 1, "a nodal pass of a 9,000-node model: 0.28 ms"},
+      {8, 20000, 30, 1, "two grains, but under half a grain for each of 8 threads"},
+      {8, 39999, 30, 1, "just under half a grain for each of 8 threads"},
+      {8, 40000, 30, 8, "half a grain for each of 8 threads: all of them"},
+      {8, 64000, 50, 8, "the kinematics of 8,000 linear hexahedra"},
+      {2, 20000, 30, 2, "two grains on 2 threads"},
+      {2, 19999, 30, 1, "just under two grains on 2 threads"},
+      {8, 1, 1000000000, 1, "a single item is never shared out"},
+      {8, 0, 100, 1, "nothing to do"},
   };
-  for (const Case& c : cases) EXPECT_EQ(team_size(c.items, c.ns), c.team) << c.why;
+  for (const Case& c : cases) {
+    omp_set_num_threads(c.threads);
+    EXPECT_EQ(team_size(c.items, c.ns), c.team) << c.why;
+  }
+}
+
+// A team of some size between 1 and all would let the OpenMP runtime end
+// the threads it leaves idle and start new ones for the next whole team,
+// in every step.
+TEST_F(ThreadTeams, NoTeamOfASizeInBetween) {
+  for (int threads : {3, 8}) {
+    omp_set_num_threads(threads);
+    for (int64_t items = 1; items < 100000000; items = items * 5 / 4 + 1) {
+      const int32_t team = team_size(items, 30);
+      EXPECT_TRUE(team == 1 || team == threads) << items << " items: " << team;
+    }
+  }
 }
 
 TEST_F(ThreadTeams, NeverMoreThanOpenMpOffers) {
