@@ -26,8 +26,8 @@ enum class Layout { natural, simplex, prism };
 
 // Single-core nanoseconds per integration point of each phase (linear
 // hexahedra, Johnson-Cook block), for the size of the phase's team: a
-// family whose points take less than two thread grains stays on the calling
-// thread (platform/thread_teams.h).
+// family whose points are too little work for the whole team stays on the
+// calling thread (platform/thread_teams.h).
 inline constexpr int64_t kinematics_ns_per_point = 50;
 inline constexpr int64_t strains_ns_per_point = 100;
 inline constexpr int64_t forces_ns_per_point = 40;

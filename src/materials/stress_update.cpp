@@ -59,9 +59,9 @@ int64_t* const family_deps[10] = {nullptr,      &ip_tetl_deps, &ip_hexl_deps, &i
 
 // Per-element results of a loop, reported after it in element order.
 // Single-core nanoseconds per integration point of a group's pass (the
-// Johnson-Cook block), for the size of its team: a group whose points take
-// less than two thread grains runs on the calling thread, waking the team
-// would cost more than their updates (platform/thread_teams.h).
+// Johnson-Cook block), for the size of its team: a group whose points are
+// too little work for the whole team runs on the calling thread, waking the
+// team would cost more than their updates (platform/thread_teams.h).
 constexpr int64_t update_ns_per_point = 60;
 
 std::vector<int32_t> pending_check;  // erosion check code per element
