@@ -106,13 +106,22 @@ $(BENCH_STEPS_DECK): tools/bench-deck | bench-deps
 	tools/bench-deck $@ 100 steps 10
 
 # The step benchmark: a block of BENCH_N^3 linear hexahedra (Johnson-Cook)
-# hitting a fixed plane for BENCH_STEPS steps, on one thread and on all.
+# hitting a fixed plane for BENCH_STEPS steps, on one thread and on all,
+# beside the machine's memory bandwidth; then the same on a small block of
+# BENCH_SMALL_N^3 hexahedra (20^3: 9,261 nodes), which must not run slower
+# on more threads, with waiting threads asleep and spinning.
 BENCH_N ?= 45
 BENCH_STEPS ?= 50
 BENCH_IMPACT_DECK := $(BENCH_FOLDER)/impact_$(BENCH_N)_$(BENCH_STEPS).k
 $(BENCH_IMPACT_DECK): tools/bench-deck | bench-deps
 	mkdir -p $(BENCH_FOLDER)
 	tools/bench-deck $@ $(BENCH_N) impact $(BENCH_STEPS)
+BENCH_SMALL_N ?= 20
+BENCH_SMALL_STEPS ?= 200
+BENCH_SMALL_DECK := $(BENCH_FOLDER)/impact_$(BENCH_SMALL_N)_$(BENCH_SMALL_STEPS).k
+$(BENCH_SMALL_DECK): tools/bench-deck | bench-deps
+	mkdir -p $(BENCH_FOLDER)
+	tools/bench-deck $@ $(BENCH_SMALL_N) impact $(BENCH_SMALL_STEPS)
 
 # The rigid-body benchmark: a chain of BENCH_RIGID_N rigid cubes joined by
 # ball joints, BENCH_RIGID_STEPS steps: time per body and per joint per step.
@@ -121,8 +130,8 @@ BENCH_RIGID_STEPS ?= 1000
 
 # Kernel benchmarks (Google Benchmark) first, one recipe line per program,
 # then the whole runs.
-bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(BENCH_IMPACT_DECK)
-	cmake --build $(BUILD) -j $(JOBS) --target element_bench deck_read_bench
+bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(BENCH_IMPACT_DECK) $(BENCH_SMALL_DECK)
+	cmake --build $(BUILD) -j $(JOBS) --target element_bench deck_read_bench memory_bench
 	$(BUILD)/tests/element_bench
 	@echo "bench: deck read alone (passes 1 and 2) of $(BENCH_DECK)"
 	/usr/bin/time -f "bench: deck read alone %e s elapsed, %U s user, %S s system, %M KB peak" \
@@ -139,7 +148,8 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(
 	  -o $(BENCH_FOLDER)/steps.time $(BUILD)/kestova i=$(BENCH_STEPS_DECK) o=$(BENCH_FOLDER)/steps/ > $(BENCH_FOLDER)/steps.log
 	@cat $(BENCH_FOLDER)/steps.time
 	@awk '{printf "bench: ten steps peak %.2f KB per element (target: at most 6)\n", $$(NF-2) / 1000000}' $(BENCH_FOLDER)/steps.time
-	tools/bench-impact $(BUILD)/kestova $(BENCH_IMPACT_DECK) $(BENCH_FOLDER)/impact $(BENCH_N) $(BENCH_STEPS)
+	tools/bench-impact $(BUILD)/kestova $(BENCH_IMPACT_DECK) $(BENCH_FOLDER)/impact $(BENCH_N) $(BENCH_STEPS) \
+	  --small $(BENCH_SMALL_DECK) $(BENCH_SMALL_N) $(BENCH_SMALL_STEPS) --memory $(BUILD)/memory_bench
 	cmake --build $(BUILD) -j $(JOBS) --target contact_bench
 	tools/bench-contact $(BUILD)/contact_bench $(BENCH_FOLDER)/contact
 	tools/bench-rigid $(BUILD)/kestova $(BENCH_FOLDER)/rigid $(BENCH_RIGID_N) $(BENCH_RIGID_STEPS)

@@ -1,6 +1,29 @@
 #include "database/element_relations.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "model/setup_counts.h"
+
+namespace {
+
+std::vector<uint8_t> rigid_part_table;
+
+}  // namespace
+
+RigidParts rigid_parts() {
+  const size_t size = static_cast<size_t>(std::max(n_parts, 0)) + 1;
+  if (rigid_part_table.size() < size) rigid_part_table.resize(size);
+  bool any = false;
+  rigid_part_table[0] = 0;
+  for (int32_t part = 1; part <= n_parts; ++part) {
+    const int32_t material = part_material(part);
+    const bool rigid = material > 0 && material_type_of(material) == 4;
+    rigid_part_table[part] = rigid ? 1 : 0;
+    any = any || rigid;
+  }
+  return RigidParts{rigid_part_table.data(), any};
+}
 
 int32_t part_is_empty(int32_t part) {
   for (int32_t f = 1; f <= 9; ++f) {

@@ -35,6 +35,20 @@ inline int32_t element_material_type(int32_t e, int32_t f) {
   return material_type_of(element_material(e, f));
 }
 
+// The rigid flag of every part, index 1..n_parts (entry 0, for an element
+// without a part, is 0): 1 when the part's material is the rigid one (type
+// 4). A phase takes the table once, outside its loop over elements, and
+// then reads one byte per element where element_material_type makes two
+// dependent look-ups; `any` is false when no part is rigid, so that the
+// loop need not read the element's part at all. Refreshed by every call
+// (materials may change between phases); the table is grown, never shrunk.
+struct RigidParts {
+  const uint8_t* flag;
+  bool any;
+  bool operator()(int32_t part) const { return any && flag[part] != 0; }
+};
+RigidParts rigid_parts();
+
 inline int32_t element_eos(int32_t e, int32_t f) {
   if (!is_solid_family(f) && f != family_shell && f != family_rebar) return 0;
   return ia[ip_part_eosid + element_part(e, f) - 1];

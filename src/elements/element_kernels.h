@@ -18,14 +18,24 @@
 
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "platform/thread_teams.h"
 
 namespace element_kernels {
 
 enum class Layout { natural, simplex, prism };
 
-// Loops over fewer elements than this run on the calling thread: starting
-// the threads would cost more than the work.
-inline constexpr int32_t parallel_threshold = 32;
+// Single-core nanoseconds per integration point of each phase (linear
+// hexahedra, Johnson-Cook block), for the size of the phase's team: a
+// family whose points are too little work for the whole team stays on the
+// calling thread (platform/thread_teams.h).
+inline constexpr int64_t kinematics_ns_per_point = 50;
+inline constexpr int64_t strains_ns_per_point = 100;
+inline constexpr int64_t forces_ns_per_point = 40;
+
+// The team of a phase over `count` elements of `points` points each.
+inline int32_t element_team(int32_t count, int32_t points, int64_t ns_per_point) {
+  return team_size(int64_t{count} * points, ns_per_point);
+}
 
 // How a collapsed point is handled (and whether it is tested).
 enum class Collapse {
@@ -206,11 +216,6 @@ inline void with_family(int32_t code, Fn&& fn) {
     case 9: fn(Family<9>{}); break;
     default: break;
   }
-}
-
-// 1 when the element's material is the rigid one (material type 4).
-inline bool rigid_part(int32_t part) {
-  return ia[ip_mat_type + ia[ip_part_matid + part - 1] - 1] == 4;
 }
 
 // ---- small helpers on fixed-size locals ----------------------------------

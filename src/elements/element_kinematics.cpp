@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "database/element_relations.h"
 #include "database/integration_point_state.h"
 #include "elements/element_erosion.h"
 #include "elements/element_kernels.h"
@@ -42,6 +43,8 @@ struct KinematicsArrays {
   // Reference call only: one mark per element, set where the element's F is
   // left for its first reader (null: F written for every element).
   uint8_t* f_deferred;
+  // The rigid parts, taken once per call.
+  RigidParts rigid;
 };
 
 // Per family, the elements whose reference F is still to be written.
@@ -57,11 +60,12 @@ int64_t kinematics_kernel(const KinematicsArrays& a, int32_t count, uint8_t* mar
   const bool time_zero = sim_time == 0.0;
   int64_t marked = 0;
 
-#pragma omp parallel for schedule(dynamic, 16) reduction(+ : marked) if (count > parallel_threshold)
+  const int32_t team = element_team(count, P, kinematics_ns_per_point);
+#pragma omp parallel for schedule(dynamic, 16) reduction(+ : marked) num_threads(team) if (team > 1)
   for (int32_t e = 0; e < count; ++e) {
     if (T::code == 7 ? a.fail[e] != 0 : a.fail[e] == 1) continue;
     if constexpr (T::kin_skip_rigid) {
-      if (!time_zero && rigid_part(a.pid[e])) continue;
+      if (!time_zero && a.rigid(a.pid[e])) continue;
     }
     double x[3][N];
     gather_coords<N>(a.node + static_cast<int64_t>(e) * N, a.coord, x);
@@ -207,6 +211,7 @@ void run_kinematics(KinematicsSource source) {
   a.esize = ra + *s.esize;
   a.size_sf = ra + *s.size_sf;
   a.f_deferred = nullptr;
+  a.rigid = rigid_parts();
   if (reference) deferred_reference_f[T::code].assign(static_cast<size_t>(std::max(count, 0)), 0);
   if (count <= 0) return;
   if (reference) {
@@ -237,7 +242,8 @@ void write_deferred_reference_f() {
   const double* dxi_dy = ra + *seg.dxi_dy;
   double* fmat = ra + *seg.fmat;
   const uint8_t* marked = deferred.data();
-#pragma omp parallel for schedule(static) if (count > parallel_threshold)
+  const int32_t team = element_team(count, P, kinematics_ns_per_point);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t e = 0; e < count; ++e) {
     if (marked[e] == 0) continue;
     double x[3][N];

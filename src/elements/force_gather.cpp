@@ -1,10 +1,13 @@
 #include "elements/force_gather.h"
 
+#include <limits>
+
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
+#include "platform/thread_teams.h"
 
 void invalidate_force_gather_lists() { force_gather_lists.valid = false; }
 
@@ -36,6 +39,51 @@ void for_each_incidence(Visit visit) {
 
 }  // namespace
 
+namespace {
+
+// Counting sort of the incidences by node, in the gather order.
+template <class Index>
+void build_lists(std::vector<Index>& first, std::vector<Index>& rows) {
+  const ForceGatherLists& g = force_gather_lists;
+  first.assign(static_cast<size_t>(g.nodes) + 1, 0);
+  for_each_incidence([&](int32_t n, int64_t) { ++first[n + 1]; });
+  for (int32_t n = 0; n < g.nodes; ++n) first[n + 1] += first[n];
+  rows.assign(static_cast<size_t>(first[g.nodes]), 0);
+  std::vector<Index> next(first.begin(), first.end() - 1);
+  for_each_incidence([&](int32_t n, int64_t row) { rows[next[n]++] = static_cast<Index>(row); });
+}
+
+// Single-core nanoseconds per incidence of the gather, for its team.
+constexpr int64_t gather_ns_per_incidence = 2;
+
+template <class Index>
+void gather(const Index* first, const Index* rows, bool from_zero) {
+  const double* values = element_force_rows.data();
+  double* force = ra + ip_node_force;
+  const int32_t nodes = force_gather_lists.nodes;
+  const int32_t team = team_size(force_gather_lists.incidences(), gather_ns_per_incidence);
+#pragma omp parallel for schedule(dynamic, 512) num_threads(team) if (team > 1)
+  for (int32_t n = 0; n < nodes; ++n) {
+    double fx = 0.0, fy = 0.0, fz = 0.0;
+    if (!from_zero) {
+      fx = force[3 * int64_t{n}];
+      fy = force[3 * int64_t{n} + 1];
+      fz = force[3 * int64_t{n} + 2];
+    }
+    for (Index i = first[n]; i < first[n + 1]; ++i) {
+      const double* r = values + 3 * static_cast<int64_t>(rows[i]);
+      fx -= r[0];
+      fy -= r[1];
+      fz -= r[2];
+    }
+    force[3 * int64_t{n}] = fx;
+    force[3 * int64_t{n} + 1] = fy;
+    force[3 * int64_t{n} + 2] = fz;
+  }
+}
+
+}  // namespace
+
 void ensure_force_gather_lists() {
   if (lists_current()) return;
   ForceGatherLists& g = force_gather_lists;
@@ -47,38 +95,23 @@ void ensure_force_gather_lists() {
     rows += static_cast<int64_t>(element_count[f]) * nodes_per_element[f];
   }
   element_force_rows.assign(3 * rows, 0.0);
-  g.first.assign(static_cast<size_t>(n_nodes) + 1, 0);
-  for_each_incidence([&](int32_t n, int64_t) { ++g.first[n + 1]; });
-  for (int32_t n = 0; n < n_nodes; ++n) g.first[n + 1] += g.first[n];
-  g.rows.assign(g.first[n_nodes], 0);
-  std::vector<int64_t> next(g.first.begin(), g.first.end() - 1);
-  for_each_incidence([&](int32_t n, int64_t row) { g.rows[next[n]++] = row; });
+  g.wide = rows > std::numeric_limits<int32_t>::max();
+  if (g.wide) {
+    std::vector<int32_t>().swap(g.first32);
+    std::vector<int32_t>().swap(g.rows32);
+    build_lists(g.first, g.rows);
+  } else {
+    std::vector<int64_t>().swap(g.first);
+    std::vector<int64_t>().swap(g.rows);
+    build_lists(g.first32, g.rows32);
+  }
   g.valid = true;
 }
 
 void gather_element_forces(bool from_zero) {
   const ForceGatherLists& g = force_gather_lists;
-  const int64_t* first = g.first.data();
-  const int64_t* rows = g.rows.data();
-  const double* values = element_force_rows.data();
-  double* force = ra + ip_node_force;
-  const int32_t nodes = g.nodes;
-#pragma omp parallel for schedule(dynamic, 512) if (nodes > 8 * element_kernels::parallel_threshold)
-  for (int32_t n = 0; n < nodes; ++n) {
-    double fx = 0.0, fy = 0.0, fz = 0.0;
-    if (!from_zero) {
-      fx = force[3 * n];
-      fy = force[3 * n + 1];
-      fz = force[3 * n + 2];
-    }
-    for (int64_t i = first[n]; i < first[n + 1]; ++i) {
-      const double* r = values + 3 * rows[i];
-      fx -= r[0];
-      fy -= r[1];
-      fz -= r[2];
-    }
-    force[3 * n] = fx;
-    force[3 * n + 1] = fy;
-    force[3 * n + 2] = fz;
-  }
+  if (g.wide)
+    gather(g.first.data(), g.rows.data(), from_zero);
+  else
+    gather(g.first32.data(), g.rows32.data(), from_zero);
 }

@@ -26,9 +26,17 @@ struct ForceGatherLists {
   // First row (node entry) of each family's elements in element_force_rows.
   int64_t first_row[10] = {};
   // Per node (0-based) the range of its incidences in `rows`: first[n] to
-  // first[n + 1] - 1; each incidence is a row index.
+  // first[n + 1] - 1; each incidence is a row index. While the rows of all
+  // elements number fewer than 2^31 the lists are held in 32 bits
+  // (first32, rows32; the 64-bit pair stays empty), which halves the index
+  // bytes the gather reads; beyond that in 64 bits (first, rows).
+  bool wide = false;
+  std::vector<int32_t> first32;
+  std::vector<int32_t> rows32;
   std::vector<int64_t> first;
   std::vector<int64_t> rows;
+  // The incidences of all nodes.
+  int64_t incidences() const { return wide ? static_cast<int64_t>(rows.size()) : static_cast<int64_t>(rows32.size()); }
 };
 
 inline ForceGatherLists force_gather_lists;

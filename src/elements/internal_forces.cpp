@@ -4,6 +4,7 @@
 // stress of each point by the element's volume-weighted mean stress. Each
 // element writes f_a into its own force rows; gather_element_forces
 // subtracts them from the nodal forces.
+#include "database/element_relations.h"
 #include "database/integration_point_state.h"
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
@@ -22,6 +23,7 @@ struct ForceArrays {
   const double* dxi_dx;
   const double* rmat;
   double* rows;
+  RigidParts rigid;
 };
 
 template <class T>
@@ -30,12 +32,13 @@ void forces_kernel(const ForceArrays& a, int32_t count) {
   constexpr Layout L = T::layout;
   const auto& rule = T::rule();
 
-#pragma omp parallel for schedule(dynamic, 16) if (count > parallel_threshold)
+  const int32_t team = element_team(count, P, forces_ns_per_point);
+#pragma omp parallel for schedule(dynamic, 16) num_threads(team) if (team > 1)
   for (int32_t e = 0; e < count; ++e) {
     double* rows = a.rows + static_cast<int64_t>(e) * N * 3;
     bool skip = false;
     if constexpr (T::force_skip_fail) skip = a.fail[e] == 1;
-    if constexpr (T::force_skip_rigid) skip = skip || rigid_part(a.pid[e]);
+    if constexpr (T::force_skip_rigid) skip = skip || a.rigid(a.pid[e]);
     if (skip) {
       for (int i = 0; i < 3 * N; ++i) rows[i] = 0.0;
       continue;
@@ -100,6 +103,7 @@ void run_forces() {
   a.dxi_dx = ra + *s.dxi_dx;
   a.rmat = ra + *s.rmat;
   a.rows = element_force_row(T::code, 1, T::nodes);
+  a.rigid = rigid_parts();
   forces_kernel<T>(a, count);
 }
 

@@ -10,6 +10,7 @@
 // their volume-weighted mean.
 #include <cmath>
 
+#include "database/element_relations.h"
 #include "database/integration_point_state.h"
 #include "elements/element_erosion.h"
 #include "elements/element_kernels.h"
@@ -32,6 +33,7 @@ struct StrainArrays {
   double* deps;
   const double* volume;
   const double* inivol;
+  RigidParts rigid;
 };
 
 template <class T>
@@ -39,12 +41,13 @@ int64_t strains_kernel(const StrainArrays& a, int32_t count, uint8_t* marks) {
   constexpr int P = T::points;
   int64_t marked = 0;
 
-#pragma omp parallel for schedule(dynamic, 16) reduction(+ : marked) if (count > parallel_threshold)
+  const int32_t team = element_team(count, P, strains_ns_per_point);
+#pragma omp parallel for schedule(dynamic, 16) reduction(+ : marked) num_threads(team) if (team > 1)
   for (int32_t e = 0; e < count; ++e) {
     const int64_t p0 = static_cast<int64_t>(e) * P;
     bool skip = false;
     if constexpr (T::str_skip_fail) skip = a.fail[e] == 1;
-    if constexpr (T::str_skip_rigid) skip = skip || rigid_part(a.pid[e]);
+    if constexpr (T::str_skip_rigid) skip = skip || a.rigid(a.pid[e]);
     if (skip) {
       if constexpr (T::str_zero_deps)
         for (int64_t i = 0; i < 6 * P; ++i) a.deps[p0 * 6 + i] = 0.0;
@@ -134,6 +137,7 @@ void run_strains() {
   a.deps = ra + *s.deps;
   a.volume = ra + *s.volume;
   a.inivol = ra + *s.inivol;
+  a.rigid = rigid_parts();
   uint8_t* marks = erosion_mark_row(T::code);
   if (strains_kernel<T>(a, count, marks) > 0)
     report_marked_erosions(T::code, erosion_negative_volume);

@@ -9,6 +9,7 @@
 #include "elements/element_kernels.h"
 #include "geometry_update/face_geometry.h"
 #include "model/run_controls.h"
+#include "platform/thread_teams.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
@@ -80,7 +81,8 @@ void limit_distorted_hexahedra(int32_t family, bool refresh) {
     const int32_t* faces = ia + *s.face;
     const double* face_area = ra + ip_face_area;
     const double* coord = ra + ip_node_coord;
-#pragma omp parallel for schedule(static) if (count > element_kernels::parallel_threshold)
+    const int32_t team = team_size(count, 150);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int32_t k = 0; k < count; ++k) {
       if (fail[k] == 1) continue;
       double x[8][3];
@@ -94,7 +96,8 @@ void limit_distorted_hexahedra(int32_t family, bool refresh) {
     }
   }
   double* esize = ra + *s.esize;
-#pragma omp parallel for schedule(static) if (count > element_kernels::parallel_threshold)
+  const int32_t team = team_size(count, 2);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t k = 0; k < count; ++k)
     if (fail[k] != 1) esize[k] *= factor[k];
 }
@@ -105,7 +108,8 @@ void element_family_sizes(const double* face_area, const double* volume, const i
                           int32_t size_data) {
   const bool tetrahedron = family == 1 || family == 3 || family == 5;
   const bool prism = family >= 7;
-#pragma omp parallel for schedule(static) if (count > element_kernels::parallel_threshold)
+  const int32_t team = team_size(count, 20);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t k = 0; k < count; ++k) {
     const double* s = size_sf + int64_t{k} * size_data;
     double f[6];

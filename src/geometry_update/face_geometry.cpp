@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "database/face_queries.h"
 #include "database/segment_room.h"
@@ -14,6 +15,7 @@
 #include "model/setup_counts.h"
 #include "numerics/face_shape.h"
 #include "numerics/mesh_counts.h"
+#include "platform/thread_teams.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
@@ -151,7 +153,8 @@ void update_face_geometry() {
   double* size = ra + ip_face_size;
   double* norm = ra + ip_face_norm;
   double* area = ra + ip_face_area;
-#pragma omp parallel for schedule(static) if (faces > nodal_parallel_threshold)
+  const int32_t team = team_size(faces, 15);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t i = 0; i < faces; ++i) {
     const int32_t flag = statics != nullptr ? statics[i] : 0;
     if (flag == 2) continue;
@@ -199,7 +202,8 @@ void update_face_geometry() {
     float* box = sa + ip_face_velo;
     double* vmax = ra + ip_face_vmax;
     double* padding = ra + ip_face_padding;
-#pragma omp parallel for schedule(static) if (faces > nodal_parallel_threshold)
+    const int32_t box_team = team_size(faces, 30);
+#pragma omp parallel for schedule(static) num_threads(box_team) if (box_team > 1)
     for (int32_t i = 0; i < faces; ++i) {
       if (ext[i] == 0) continue;
       float* b = box + 6 * int64_t{i};
@@ -238,6 +242,29 @@ void update_face_geometry() {
   timer_stop(timer_geometry_functions);
 }
 
+namespace {
+
+// The node normals' work of one exterior face: for each of its nodes (up
+// to 16) the measure it takes and the measure times the unit normal,
+// formed face by face in parallel and then gathered by every node over its
+// faces in face order: the sums are those of adding the faces one after the
+// other in face order, on any team.
+struct NormalRows {
+  std::vector<int32_t> faces;   // the exterior, moving faces in face order
+  std::vector<double> rows;     // per listed face, 16 x (measure, 3 normal parts)
+  std::vector<int64_t> first;   // per node its incidences: first[i] .. first[i + 1] - 1
+  std::vector<int32_t> entries; // an incidence: listed face x 16 + local node
+};
+NormalRows normal_rows;
+
+// Single-core nanoseconds of the integration of one face, per node of the
+// face and once more (some 500 for a four-node face, 1,700 for a cubic
+// one), and of the pass over one node, for the teams.
+constexpr int64_t face_normal_ns_per_node = 100;
+constexpr int64_t node_normal_ns = 15;
+
+}  // namespace
+
 void update_node_normals() {
   const int32_t n = n_nodes;
   const int32_t* node_static = optional_flags("ip_node_static", ip_node_static, n);
@@ -245,61 +272,106 @@ void update_node_normals() {
   double* norm = ra + ip_node_norm;
   double* area = ra + ip_node_area;
   const int32_t* free_flag = ia + ip_node_free;
-  for (int32_t i = 0; i < n; ++i) {
-    if (node_static == nullptr || node_static[i] == 0) {
-      norm[3 * i] = norm[3 * i + 1] = norm[3 * i + 2] = 0.0;
-      area[i] = 0.0;
-    }
-    if (free_flag[i] == 1) {
-      const double r = ra[ip_node_rad + 3 * int64_t{i}];  // three values per node
-      area[i] = 3.1416 * r * r;
-    }
-  }
-  // Faces scatter into their nodes: serial, in face order.
   const double* x = ra + ip_node_coord;
+  NormalRows& r = normal_rows;
+
+  // The faces that add to their nodes, and every node's incidences in face
+  // order (a counting sort, rebuilt on every call: the surface changes with
+  // erosion).
+  r.faces.clear();
   for (int32_t face = 1; face <= n_faces; ++face) {
     const int32_t ext = ia[ip_face_ext + face - 1];
     if (ext == 0 || (face_static != nullptr && face_static[face - 1] != 0)) continue;
-    int32_t nodes[max_face_nodes];
-    face_nodes(face, nodes);
+    r.faces.push_back(face);
+  }
+  const int32_t listed = static_cast<int32_t>(r.faces.size());
+  r.first.assign(static_cast<size_t>(n) + 1, 0);
+  int32_t nodes[max_face_nodes];
+  int64_t face_work_ns = 0;
+  for (int32_t f : r.faces) {
+    face_nodes(f, nodes);
+    const int32_t count = face_node_count(face_type(f));
+    face_work_ns += face_normal_ns_per_node * (count + 1);
+    for (int32_t a = 0; a < count; ++a)
+      if (nodes[a] >= 1 && nodes[a] <= n) ++r.first[nodes[a]];
+  }
+  for (int32_t i = 0; i < n; ++i) r.first[i + 1] += r.first[i];
+  r.entries.resize(static_cast<size_t>(r.first[n]));
+  {
+    std::vector<int64_t>& next = r.first;  // advanced, then restored below
+    for (int32_t k = 0; k < listed; ++k) {
+      face_nodes(r.faces[k], nodes);
+      const int32_t count = face_node_count(face_type(r.faces[k]));
+      for (int32_t a = 0; a < count; ++a)
+        if (nodes[a] >= 1 && nodes[a] <= n) r.entries[next[nodes[a] - 1]++] = 16 * k + a;
+    }
+    for (int32_t i = n; i > 0; --i) next[i] = next[i - 1];
+    next[0] = 0;
+  }
+  if (r.rows.size() < 64 * static_cast<size_t>(listed)) r.rows.resize(64 * static_cast<size_t>(listed));
+  double* rows = r.rows.data();
+  const int32_t* faces = r.faces.data();
+  const int64_t* first = r.first.data();
+  const int32_t* entries = r.entries.data();
+
+  const int32_t face_team = team_size(listed, listed > 0 ? face_work_ns / listed : 0);
+#pragma omp parallel for schedule(dynamic, 64) num_threads(face_team) if (face_team > 1)
+  for (int32_t k = 0; k < listed; ++k) {
+    const int32_t face = faces[k];
+    int32_t own[max_face_nodes];
+    face_nodes(face, own);
     const int32_t type = face_type(face);
     double xyz[max_face_nodes][3] = {};
     const int32_t count = face_node_count(type);
     for (int32_t a = 0; a < count; ++a)
-      for (int d = 0; d < 3; ++d) xyz[a][d] = x[3 * int64_t{nodes[a] - 1} + d];
-    // A face's sums go to its nodes once the face is done.
+      for (int d = 0; d < 3; ++d) xyz[a][d] = x[3 * int64_t{own[a] - 1} + d];
     double face_norm[max_face_nodes * 3] = {}, face_area[max_face_nodes] = {};
     int32_t local[max_face_nodes];
     for (int32_t a = 0; a < count; ++a) local[a] = a + 1;
     NormalSums sums{face_norm, face_area, local};
-    integrate_face(type, xyz, ext == -1, add_to_nodes, &sums);
+    integrate_face(type, xyz, ia[ip_face_ext + face - 1] == -1, add_to_nodes, &sums);
+    double* row = rows + 64 * int64_t{k};
     for (int32_t a = 0; a < count; ++a) {
-      const int64_t node = nodes[a] - 1;
-      if (node < 0) continue;
-      area[node] += face_area[a];
-      for (int d = 0; d < 3; ++d) norm[3 * node + d] += face_norm[3 * a + d];
+      row[4 * a] = face_area[a];
+      for (int d = 0; d < 3; ++d) row[4 * a + 1 + d] = face_norm[3 * a + d];
     }
   }
-#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
+
+  const bool planes =
+      symmetry_plane_flags[0] == 1 || symmetry_plane_flags[1] == 1 || symmetry_plane_flags[2] == 1;
+  const int32_t* plane_of = planes ? ia + ip_symm_plane_node : nullptr;
+  const int32_t node_team = team_size(n, node_normal_ns);
+#pragma omp parallel for schedule(static) num_threads(node_team) if (node_team > 1)
   for (int32_t i = 0; i < n; ++i) {
-    double* m = norm + 3 * i;
+    double* m = norm + 3 * int64_t{i};
+    if (node_static == nullptr || node_static[i] == 0) {
+      m[0] = m[1] = m[2] = 0.0;
+      area[i] = 0.0;
+    }
+    if (free_flag[i] == 1) {
+      const double radius = ra[ip_node_rad + 3 * int64_t{i}];  // three values per node
+      area[i] = 3.1416 * radius * radius;
+    }
+    for (int64_t e = first[i]; e < first[i + 1]; ++e) {
+      const double* row = rows + 4 * int64_t{entries[e]};
+      area[i] += row[0];
+      for (int d = 0; d < 3; ++d) m[d] += row[1 + d];
+    }
     const double length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
     if (length > 0.0)
       for (int d = 0; d < 3; ++d) m[d] /= length;
-  }
-  if (symmetry_plane_flags[0] != 1 && symmetry_plane_flags[1] != 1 && symmetry_plane_flags[2] != 1) return;
-  const int32_t* plane_of = ia + ip_symm_plane_node;
-  for (int32_t i = 0; i < n; ++i) {
+    if (plane_of == nullptr) continue;
+    // A node on a symmetry plane: its normal in the plane, unless nearly
+    // along the plane's normal.
     const int32_t p = plane_of[i];
     if (p < 1 || p > 3) continue;
     const double* e = ra + ip_symm_plane_dir + 3 * (p - 1);
-    double* m = norm + 3 * i;
     const double d = m[0] * e[0] + m[1] * e[1] + m[2] * e[2];
     if (std::fabs(d) >= 0.98) continue;
     for (int k = 0; k < 3; ++k) m[k] -= d * e[k];
-    const double length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-    if (length > 0.0)
-      for (int k = 0; k < 3; ++k) m[k] /= length;
+    const double along = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    if (along > 0.0)
+      for (int k = 0; k < 3; ++k) m[k] /= along;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "database/element_families.h"
@@ -13,6 +14,7 @@
 #include "geometry_update/element_sizes.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/eroded_elements.h"
+#include "model/history_tables.h"
 #include "model/mesh/lumping_weights.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
@@ -22,6 +24,7 @@
 #include "numerics/curves/curve_utilities.h"
 #include "output/exponent_field.h"
 #include "output/output_units.h"
+#include "platform/thread_teams.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "run/run_control.h"
@@ -166,6 +169,76 @@ double mass_scaling_weight(int32_t family, int32_t k) {
   return lumping_weights(family)[static_cast<size_t>(k - 1)];
 }
 
+namespace {
+
+// Per part, what the smallest-step pass reads of its material: whether it
+// is rigid, and its density, or that the density is kept per element (the
+// field Johnson-Cook). Refreshed by every family call, before its loops,
+// so that they look up neither the material nor its type per element.
+struct PartStep {
+  double density;
+  bool rigid;
+  bool density_per_element;
+};
+std::vector<PartStep> part_steps;
+
+const PartStep* refresh_part_steps() {
+  const size_t size = static_cast<size_t>(std::max(n_parts, 0)) + 1;
+  if (part_steps.size() < size) part_steps.resize(size);
+  part_steps[0] = PartStep{0.0, false, false};
+  for (int32_t part = 1; part <= n_parts; ++part) {
+    const int32_t material = ia[ip_part_matid + part - 1];
+    const int32_t type = material > 0 ? ia[ip_mat_type + material - 1] : 0;
+    part_steps[part] = PartStep{part_density(part), type == rigid_material_type,
+                                type == material_type_jc_field};
+  }
+  return part_steps.data();
+}
+
+// Single-core nanoseconds per element of the two passes, for the team.
+constexpr int64_t step_ns_per_element = 40;
+
+// The elements of a family are taken in fixed chunks. Each chunk's record
+// is formed in element order and the records are combined in chunk order,
+// with the comparisons of the pass in element order (a strictly smaller
+// step, a strictly larger factor), so the outcome is that pass's on any
+// team: the first element of the smallest step wins a tie.
+constexpr int32_t step_chunk = 2048;
+
+struct StepChunk {
+  double smallest;          // smallest kept step (before mass scaling)
+  double critical;          // smallest step after mass scaling
+  double largest_factor;    // largest mass factor applied
+  int32_t smallest_element; // first element of that step, 0 none
+  int32_t factor_element;   // first element of that factor, 0 none
+  int32_t part;             // the part of every kept element, 0 none, -1 several
+  int32_t eroded;           // elements whose step fell below their erosion step
+};
+std::vector<StepChunk> step_chunks;
+
+// Conventional mass scaling of one element towards the target step: below
+// it the factor m1 = (target / step)^2, at most the largest factor allowed
+// (m2 keeps the largest earlier factor), and the step the scaled element
+// allows; at or above it m1 = 0 and the step as it is.
+double scale_element_mass(double step, double target, double* m) {
+  if (!(step < target)) {
+    m[0] = 0.0;
+    return step;
+  }
+  m[1] = std::max(m[0], m[1]);
+  const double ratio = (target / step) * (target / step);
+  if (ratio > max_mass_scaling) {
+    m[0] = max_mass_scaling;
+    return target * std::sqrt(max_mass_scaling / ratio);
+  }
+  m[0] = ratio;
+  return target;
+}
+// 1 for an element to erode; cleared as it is reported.
+std::vector<uint8_t> erosion_marks;
+
+}  // namespace
+
 void family_time_step(int32_t family, double& smallest, int32_t& smallest_element,
                       int32_t& smallest_family) {
   double target = std::min(std::max(min_time_step, 0.0), particle_time_step_limit);
@@ -181,32 +254,140 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
   double* mscale = ra + *s.mscale;
   // The selective mass scaling factor beta of each element (0 when off).
   const float* beta = sms_active != 0 ? sa + *s.sms : nullptr;
+  const PartStep* parts = refresh_part_steps();
   if (raw_steps.size() < static_cast<size_t>(count)) raw_steps.resize(count);
   double* raw = raw_steps.data();
+  const int32_t chunks = (count + step_chunk - 1) / step_chunk;
+  if (step_chunks.size() < static_cast<size_t>(chunks)) step_chunks.resize(chunks);
+  if (erosion_marks.size() < static_cast<size_t>(count)) erosion_marks.resize(count, 0);
+  StepChunk* records = step_chunks.data();
+  uint8_t* marks = erosion_marks.data();
+  // After time zero and without thermal limits (which cap each step by the
+  // smallest limit found before it) the elements are independent: the pass
+  // that applies the steps is shared out by chunks as well.
+  const bool after_start = sim_time > 0.0;
+  int32_t thermal_elements = 0;
 
-  // The square roots: every live, non-rigid element on its own.
-#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
-  for (int32_t k = 0; k < count; ++k) {
-    if (fail[k] == 1) continue;
-    const int32_t material = ia[ip_part_matid + pid[k] - 1];
-    if (ia[ip_mat_type + material - 1] == rigid_material_type) continue;
-    // The field Johnson-Cook keeps its density per element (a function of
-    // the position); every other type has it in slot 1.
-    raw[k] = element_step_of(esize[k], stiffness + 6 * int64_t{k}, element_density(k + 1, family),
-                             beta != nullptr ? beta[k] : 0.0);
+  const int32_t team = team_size(count, step_ns_per_element);
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+    // The square roots: every live, non-rigid element on its own.
+    int32_t thermal_here = 0;
+#pragma omp for schedule(dynamic, 1024) nowait
+    for (int32_t k = 0; k < count; ++k) {
+      if (fail[k] == 1) continue;
+      if (tstiff[k] != 0.0) ++thermal_here;
+      const PartStep& part = parts[pid[k]];
+      if (part.rigid) continue;
+      const double* w = stiffness + 6 * int64_t{k};
+      // The field Johnson-Cook keeps its density per element (a function of
+      // the position); every other type has it in slot 1.
+      const double density = part.density_per_element ? element_density(k + 1, family) : part.density;
+      raw[k] = element_step_of(esize[k], w, density, beta != nullptr ? beta[k] : 0.0);
+    }
+    if (thermal_here != 0) {
+#pragma omp atomic
+      thermal_elements += thermal_here;
+    }
+#pragma omp barrier
+    if (after_start && thermal_elements == 0) {
+#pragma omp for schedule(dynamic, 1) nowait
+      for (int32_t c = 0; c < chunks; ++c) {
+        constexpr double none = std::numeric_limits<double>::infinity();
+        StepChunk r{none, none, -none, 0, 0, 0, 0};
+        const int32_t last = std::min(count, (c + 1) * step_chunk);
+        for (int32_t k = c * step_chunk; k < last; ++k) {
+          if (fail[k] == 1) continue;
+          const int32_t part = pid[k];
+          if (parts[part].rigid) continue;
+          double step = raw[k];
+          if (step < part_slot(part, part_slot_erosion_step)) {
+            marks[k] = 1;
+            ++r.eroded;
+            continue;
+          }
+          r.part = r.part == 0 || r.part == part ? part : -1;
+          if (step < r.smallest) {
+            r.smallest = step;
+            r.smallest_element = k + 1;
+          }
+          double* m = mscale + 2 * int64_t{k};
+          const bool scaled = step < target;
+          step = scale_element_mass(step, target, m);
+          if (scaled && m[0] > r.largest_factor) {
+            r.largest_factor = m[0];
+            r.factor_element = k + 1;
+          }
+          r.critical = std::min(r.critical, step);
+        }
+        records[c] = r;
+      }
+    }
   }
 
-  // The rest in element order: the running thermal limit, the smallest-step
+  if (after_start && thermal_elements == 0) {
+    for (int32_t c = 0; c < chunks; ++c) {
+      const StepChunk& r = records[c];
+      if (r.smallest_element > 0 && r.smallest < smallest) {
+        smallest = r.smallest;
+        smallest_element = r.smallest_element;
+        smallest_family = family;
+      }
+      critical_time_step = std::min(critical_time_step, r.critical);
+      if (r.part > 0) {
+        if (r.smallest_element > 0 && r.smallest < part_slot(r.part, part_slot_smallest_step)) {
+          // User IDs are kept exact (a double holds every 32-bit ID).
+          part_slot(r.part, part_slot_smallest_step_element) = element_user_id(r.smallest_element, family);
+          part_slot(r.part, part_slot_smallest_step) = r.smallest;
+        }
+        if (r.factor_element > 0 && r.largest_factor > part_slot(r.part, part_slot_largest_mass_factor)) {
+          part_slot(r.part, part_slot_largest_mass_factor) = r.largest_factor;
+          part_slot(r.part, part_slot_largest_factor_element) = element_user_id(r.factor_element, family);
+        }
+      } else if (r.part < 0) {
+        // Elements of several parts: their records in element order.
+        const int32_t last = std::min(count, (c + 1) * step_chunk);
+        for (int32_t k = c * step_chunk; k < last; ++k) {
+          if (fail[k] == 1 || marks[k] == 1 || parts[pid[k]].rigid) continue;
+          const int32_t part = pid[k];
+          if (raw[k] < part_slot(part, part_slot_smallest_step)) {
+            part_slot(part, part_slot_smallest_step_element) = element_user_id(k + 1, family);
+            part_slot(part, part_slot_smallest_step) = raw[k];
+          }
+          const double factor = mscale[2 * int64_t{k}];
+          if (raw[k] < target && factor > part_slot(part, part_slot_largest_mass_factor)) {
+            part_slot(part, part_slot_largest_mass_factor) = factor;
+            part_slot(part, part_slot_largest_factor_element) = element_user_id(k + 1, family);
+          }
+        }
+      }
+    }
+    // Erosions are reported in element order.
+    for (int32_t c = 0; c < chunks; ++c) {
+      if (records[c].eroded == 0) continue;
+      const int32_t last = std::min(count, (c + 1) * step_chunk);
+      for (int32_t k = c * step_chunk; k < last; ++k) {
+        if (marks[k] == 0) continue;
+        marks[k] = 0;
+        if (sms_active == 1 && beta[k] != 0.0)
+          sms_remove_element_coupling(k + 1, family, beta[k], mscale + 2 * int64_t{k});
+        report_eroded_element(k + 1, family, erosion_small_time_step);
+      }
+    }
+    return;
+  }
+
+  // At time zero (the list of the smallest steps) and with thermal limits,
+  // the rest in element order: the running thermal limit, the smallest-step
   // list, erosion and the part records depend on it, and ties keep the
   // first element.
   for (int32_t k = 0; k < count; ++k) {
     if (fail[k] == 1) continue;
     const int32_t element = k + 1;
     const int32_t part = pid[k];
-    const int32_t material = ia[ip_part_matid + part - 1];
     const double h = esize[k];
     const double tau = tstiff[k];
-    if (ia[ip_mat_type + material - 1] == rigid_material_type) {
+    if (parts[part].rigid) {
       if (thermal_analysis_on != 1 || tau == 0.0) continue;
       thermal_time_step = std::min(thermal_time_step, 0.3 * tau * h * h);
       if (smallest > thermal_time_step) {
@@ -243,22 +424,11 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
       part_slot(part, part_slot_smallest_step) = step;
     }
     double* m = mscale + 2 * int64_t{k};
-    if (step < target) {
-      m[1] = std::max(m[0], m[1]);
-      const double r = (target / step) * (target / step);
-      if (r > max_mass_scaling) {
-        m[0] = max_mass_scaling;
-        step = target * std::sqrt(max_mass_scaling / r);
-      } else {
-        m[0] = r;
-        step = target;
-      }
-      if (m[0] > part_slot(part, part_slot_largest_mass_factor)) {
-        part_slot(part, part_slot_largest_mass_factor) = m[0];
-        part_slot(part, part_slot_largest_factor_element) = element_user_id(element, family);
-      }
-    } else {
-      m[0] = 0.0;
+    const bool scaled = step < target;
+    step = scale_element_mass(step, target, m);
+    if (scaled && m[0] > part_slot(part, part_slot_largest_mass_factor)) {
+      part_slot(part, part_slot_largest_mass_factor) = m[0];
+      part_slot(part, part_slot_largest_factor_element) = element_user_id(element, family);
     }
     critical_time_step = std::min(critical_time_step, step);
   }
@@ -268,7 +438,8 @@ void apply_mass_scaling() {
   const int32_t n = n_nodes;
   double* added = ra + ip_node_addmass;
   const double* fixed = ra + ip_node_addstat;
-#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
+  const int32_t team = team_size(n, 2);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t i = 0; i < n; ++i) added[i] = fixed[i];
   if (sms_active == 1) {
     sms_apply_mass_scaling();

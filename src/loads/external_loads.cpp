@@ -22,14 +22,12 @@
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "particles/particle_counts.h"
+#include "platform/thread_teams.h"
 #include "report/input_errors.h"
 #include "run/run_control.h"
 #include "run/timers.h"
 
 namespace {
-
-// Loops of fewer nodes stay on the calling thread.
-constexpr int32_t parallel_node_threshold = 4096;
 
 [[noreturn]] void stop_unavailable(const char* what) {
   std::printf(" Error: %s is not available in this build\n", what);
@@ -93,7 +91,8 @@ void apply_gravity() {
     double* force = node_body_force_rows();
     const double* mass = &ra[ip_node_mass];
     const double* added_mass = &ra[ip_node_addmass];
-#pragma omp parallel for if (n >= parallel_node_threshold)
+    const int32_t team = team_size(n, 3);
+#pragma omp parallel for num_threads(team) if (team > 1)
     for (int32_t j = 0; j < n; ++j) {
       const double m = added ? mass[j] + added_mass[j] : mass[j];
       for (int c = 0; c < 3; ++c) force[3 * j + c] -= g * m * d[c];

@@ -46,6 +46,7 @@
 #include "numerics/curves/curve_table.h"
 #include "numerics/expression/expression_state.h"
 #include "numerics/mesh_counts.h"
+#include "platform/thread_teams.h"
 #include "run/run_control.h"
 #include "run/timers.h"
 
@@ -57,9 +58,11 @@ int64_t* const family_deps[10] = {nullptr,      &ip_tetl_deps, &ip_hexl_deps, &i
                                   &ip_priq_deps, &ip_pric_deps};
 
 // Per-element results of a loop, reported after it in element order.
-// Groups of fewer elements run on the calling thread: waking the team costs
-// more than their updates.
-constexpr int32_t parallel_threshold = 32;
+// Single-core nanoseconds per integration point of a group's pass (the
+// Johnson-Cook block), for the size of its team: a group whose points are
+// too little work for the whole team runs on the calling thread, waking the
+// team would cost more than their updates (platform/thread_teams.h).
+constexpr int64_t update_ns_per_point = 60;
 
 std::vector<int32_t> pending_check;  // erosion check code per element
 std::vector<int32_t> pending_code;   // material failure or kept fail flag
@@ -436,7 +439,8 @@ void material_update_dispatch(int32_t family) {
     const bool check_increment = g.type != 4;
     const bool check = eg != 0.0 || ev != 0.0 || check_increment;
     const bool has_model = g.type != 4;
-#pragma omp parallel if (count > parallel_threshold)
+    const int32_t team = team_size(int64_t{count} * p, update_ns_per_point);
+#pragma omp parallel num_threads(team) if (team > 1)
     {
       EvaluationContext own_context;
       EvaluationContextScope context_scope(own_context);

@@ -7,6 +7,7 @@
 
 #include "database/element_families.h"
 #include "database/element_queries.h"
+#include "database/element_relations.h"
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
@@ -17,6 +18,7 @@
 #include "model/setup/setup_support.h"
 #include "nodes/nodal_state.h"
 #include "numerics/curves/curve_table.h"
+#include "platform/thread_teams.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "run/run_control.h"
@@ -25,7 +27,6 @@
 namespace {
 
 constexpr int32_t damp_data_width = 10;
-constexpr int32_t rigid_material_type = 4;
 constexpr int32_t label_width = 30;
 constexpr int32_t title_width = 80;
 
@@ -178,7 +179,8 @@ void mass_damping() {
     double f = 0.0;
     LOAD_CURVE(&curve, &sim_time, &f);
     // A node appears once per definition: its rows are its own.
-#pragma omp parallel for schedule(static) if (end - first > nodal_parallel_threshold)
+    const int32_t team = team_size(end - first, 10);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int32_t p = first; p < end; ++p) {
       const int32_t node = ia[ip_damp_list + p - 1];
       double mean[3] = {0.0, 0.0, 0.0};
@@ -199,6 +201,7 @@ void stiffness_damping_stress(int32_t mode) {
   timer_start(timer_external_forces);
   const double dt = time_step;
   double work = 0.0;
+  const RigidParts rigid = rigid_parts();
   for (int32_t family = 1; family <= 9; ++family) {
     const int32_t count = element_count[family];
     if (count == 0) continue;
@@ -211,13 +214,14 @@ void stiffness_damping_stress(int32_t mode) {
     const double* volume = ra + *s.volume;
     if (element_work.size() < static_cast<size_t>(count)) element_work.resize(count);
     double* partial = element_work.data();
-#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
+    const int32_t* pid = ia + *s.pid;
+    const int32_t team = team_size(int64_t{count} * points, 10);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int32_t e = 0; e < count; ++e) {
       partial[e] = 0.0;
       const int32_t element = e + 1;
       if (element_fail_get_guarded(element, family) == 1) continue;
-      const int32_t material = ia[ip_part_matid + ia[*s.pid + e] - 1];
-      if (ia[ip_mat_type + material - 1] == rigid_material_type) continue;
+      if (rigid(pid[e])) continue;
       const double beta = data[2 * e], tau = data[2 * e + 1];
       if (mode == 1 && beta == 0.0) continue;
       const double b = tau != 0.0 ? std::exp(-dt / tau) : 0.0;
@@ -256,7 +260,8 @@ void stiffness_damping_update() {
     if (count == 0) continue;
     const float* data = sa + *damp_data_start[family];
     double* stiffness = ra + *family_segments[family].stiffness;
-#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
+    const int32_t team = team_size(count, 20);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int32_t e = 0; e < count; ++e) {
       const double tau = data[2 * e + 1];
       if (tau != 0.0) stiffness[6 * int64_t{e} + 5] = std::exp(-dt / tau);

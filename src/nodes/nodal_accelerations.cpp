@@ -17,6 +17,7 @@
 #include "numerics/expression/expression_state.h"
 #include "numerics/mesh_counts.h"
 #include "numerics/topology/node_constraints.h"
+#include "platform/thread_teams.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
@@ -57,77 +58,152 @@ void stop_if_unbuilt() {
   if (n_split_groups != 0) stop_not_available("node splitting");
 }
 
-// Steps 2 to 9: the contributions accumulated apart go into ip_node_force,
-// and W starts as a copy of it.
-void assemble_forces(double* force, double* w) {
-  const int32_t n = n_nodes;
-  const int32_t* free_flag = ia + ip_node_free;
-#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
-  for (int32_t i = 0; i < n; ++i)
-    if (free_flag[i] == 1) force[3 * i] = force[3 * i + 1] = force[3 * i + 2] = 0.0;
+// Single-core nanoseconds of the phase per node (the check pass and the
+// assembly pass of a model without constraints), for the size of its team.
+constexpr int64_t phase_ns_per_node = 30;
 
-  // Output nodes receive the node's legacy contact force sum.
+// Nodes a thread takes at a time: the passes hand out chunks as threads come
+// free, so that a thread the system holds back delays the pass by one chunk
+// at most.
+constexpr int32_t node_chunk = 2048;
+
+// What the assembly of a node reads: the separately accumulated forces of
+// the step (steps 4 to 8) and the masses (steps 14 and 15).
+struct AssemblyInputs {
+  const int32_t* free_flag;
+  int32_t blocks;  // legacy contact force blocks, and the rebar block
+  bool all_nodes;  // contact blocks act on free nodes too
+  const double* cforce;
+  const float* csup;
+  const double* eforce;
+  const double* dforce;
+  const double* mforce;
+  const double* body;
+  const double* mass;
+  const double* added;
+  bool contact_mass;
+  int32_t definitions;
+};
+
+AssemblyInputs assembly_inputs() {
+  AssemblyInputs in;
+  in.free_flag = ia + ip_node_free;
+  in.blocks = legacy_contact_count + (rebar_contact_active != 0 ? 1 : 0);
+  in.all_nodes = contact_on_free_nodes == 1;
+  in.cforce = in.blocks > 0 ? ra + ip_node_cforce : nullptr;
+  in.csup = contact_count != 0 ? sa + ip_csup_force : nullptr;
+  in.eforce = ra + ip_node_eforce;
+  in.dforce = mass_damping_count != 0 ? ra + ip_node_dforce : nullptr;
+  in.mforce = merge_failure_record_count != 0 ? ra + ip_node_mforce : nullptr;
+  in.body = node_body_force.size() == 3 * static_cast<size_t>(std::max(n_nodes, 0)) && n_nodes > 0
+                ? node_body_force.data()
+                : nullptr;
+  in.mass = ra + ip_node_mass;
+  in.added = ra + ip_node_addmass;
+  in.contact_mass = contact_mass_added == 1;
+  in.definitions = contact_count;
+  return in;
+}
+
+// Steps 2 and 4 to 8 for node i: the contributions accumulated apart go
+// into ip_node_force (a free node's own force is dropped first).
+inline void assemble_node_force(const AssemblyInputs& in, int64_t i, double* force) {
+  const int64_t n = n_nodes;
+  double* f = force + 3 * i;
+  if (in.free_flag[i] == 1) f[0] = f[1] = f[2] = 0.0;
+  const bool held = in.free_flag[i] != 1;
+  if (held || in.all_nodes)
+    for (int32_t b = 0; b < in.blocks; ++b)
+      for (int d = 0; d < 3; ++d) f[d] += in.cforce[3 * (int64_t{b} * n + i) + d];
+  if (in.csup != nullptr && held)
+    for (int d = 0; d < 3; ++d) f[d] += static_cast<double>(in.csup[3 * i + d]);
+  for (int d = 0; d < 3; ++d) f[d] += in.eforce[3 * i + d];
+  if (in.dforce != nullptr)
+    for (int d = 0; d < 3; ++d) f[d] += in.dforce[3 * i + d];
+  if (in.mforce != nullptr)
+    for (int d = 0; d < 3; ++d) f[d] += in.mforce[3 * i + d];
+}
+
+// Steps 14 and 15 for node i: nodal + added (+ contact) mass.
+inline double total_node_mass(const AssemblyInputs& in, int64_t i) {
+  const int64_t n = n_nodes;
+  double total = in.mass[i] + in.added[i];
+  if (in.contact_mass) {
+    for (int32_t b = 0; b < legacy_contact_count; ++b) total += ra[ip_node_cmass + int64_t{b} * n + i];
+    for (int32_t c = 0; c < in.definitions; ++c)
+      total += static_cast<double>(sa[ip_csup_addmass + i * in.definitions + c]);
+  }
+  return total;
+}
+
+// |F| / m of a node for the largest acceleration; massless nodes have no
+// acceleration to report and count 0.
+inline double largest_acceleration_of(int64_t i, const double* force, const double* mass) {
+  if (!(mass[i] > 0.0)) return 0.0;
+  const double* f = force + 3 * i;
+  return std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]) / mass[i];
+}
+
+// Step 21 for node i: the final force, and a = W / M where M is not 0 (a
+// NaN mass divides); a node without working mass keeps its acceleration.
+// Returns the node's |F| / m when the largest acceleration is wanted.
+inline double finish_node(int64_t i, const double* w, const double* m, double* force, double* acc,
+                          const double* mass, bool largest_wanted) {
+  for (int d = 0; d < 3; ++d) force[3 * i + d] = w[3 * i + d];
+  if (m[i] != 0.0)
+    for (int d = 0; d < 3; ++d) acc[3 * i + d] = w[3 * i + d] / m[i];
+  return largest_wanted ? largest_acceleration_of(i, force, mass) : 0.0;
+}
+
+// The force check's count of nodes with a NaN force and, for a model that
+// may go node by node, the count of nodes that keep it from doing so (a
+// node of a cubic interior, or one whose interpolation list names another
+// node). The team waits for the counts.
+void check_pass(bool check_forces, bool check_lists, int32_t& nan_nodes, int32_t& coupled_nodes) {
+  if (!check_forces && !check_lists) return;
+  const int32_t n = n_nodes;
+  const double* force = ra + ip_node_force;
+  const int32_t* geofree = ia + ip_node_geofree;
+  const int32_t* icon1 = ia + ip_icon1;
+  const int32_t* icon2 = ia + ip_icon2;
+  int32_t nan_here = 0, coupled_here = 0;
+#pragma omp for schedule(dynamic, node_chunk) nowait
+  for (int32_t i = 0; i < n; ++i) {
+    if (check_forces && has_nan(force + 3 * int64_t{i})) ++nan_here;
+    if (check_lists) {
+      const bool own_list = icon1[i + 1] - icon1[i] == 1 && icon2[icon1[i] - 1] == i + 1;
+      if (geofree[i] != 0 || !own_list) ++coupled_here;
+    }
+  }
+  if (nan_here != 0 || coupled_here != 0) {
+#pragma omp atomic
+    nan_nodes += nan_here;
+#pragma omp atomic
+    coupled_nodes += coupled_here;
+  }
+#pragma omp barrier
+}
+
+// The rare NaN path of the force check: reports in node order.
+void zero_nan_forces() {
+  const int32_t n = n_nodes;
+  for (int32_t i = 0; i < n; ++i) {
+    double* f = ra + ip_node_force + 3 * int64_t{i};
+    if (!has_nan(f)) continue;
+    f[0] = f[1] = f[2] = 0.0;
+    erode_nan_elements_around(i + 1);
+  }
+}
+
+// Output nodes receive the node's legacy contact force sum.
+void sum_output_node_contact_forces() {
+  const int64_t n = n_nodes;
   for (int32_t r = 0; r < output_node_count; ++r) {
     double* words = ra + ip_output_rnode + 10 * int64_t{r};
     words[0] = words[1] = words[2] = 0.0;
     const int64_t node = ia[ip_output_inode + r] - 1;
     for (int32_t b = 0; b < legacy_contact_count; ++b)
       for (int d = 0; d < 3; ++d) words[d] += ra[ip_node_cforce + 3 * (int64_t{b} * n + node) + d];
-  }
-  const int32_t blocks = legacy_contact_count + (rebar_contact_active != 0 ? 1 : 0);
-  const bool all_nodes = contact_on_free_nodes == 1;
-  const double* eforce = ra + ip_node_eforce;
-  const double* dforce = mass_damping_count != 0 ? ra + ip_node_dforce : nullptr;
-  const double* mforce = merge_failure_record_count != 0 ? ra + ip_node_mforce : nullptr;
-  const float* csup = contact_count != 0 ? sa + ip_csup_force : nullptr;
-  const double* cforce = blocks > 0 ? ra + ip_node_cforce : nullptr;
-#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
-  for (int32_t i = 0; i < n; ++i) {
-    double* f = force + 3 * i;
-    const bool held = free_flag[i] != 1;
-    if (held || all_nodes)
-      for (int32_t b = 0; b < blocks; ++b)
-        for (int d = 0; d < 3; ++d) f[d] += cforce[3 * (int64_t{b} * n + i) + d];
-    if (csup != nullptr && held)
-      for (int d = 0; d < 3; ++d) f[d] += static_cast<double>(csup[3 * i + d]);
-    for (int d = 0; d < 3; ++d) f[d] += eforce[3 * i + d];
-    if (dforce != nullptr)
-      for (int d = 0; d < 3; ++d) f[d] += dforce[3 * i + d];
-    if (mforce != nullptr)
-      for (int d = 0; d < 3; ++d) f[d] += mforce[3 * i + d];
-    for (int d = 0; d < 3; ++d) w[3 * i + d] = f[d];
-  }
-}
-
-// The body forces of the step go to W after the spreading of the point
-// forces (which reads ip_node_force, where they are not): they act on the
-// nodal values with the nodes' own masses. ip_node_force takes them with W
-// at the end of the phase.
-void add_body_forces(double* w) {
-  const int64_t count = 3 * int64_t{n_nodes};
-  if (node_body_force.size() != static_cast<size_t>(count)) return;
-  const double* body = node_body_force.data();
-#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
-  for (int64_t i = 0; i < count; ++i) w[i] += body[i];
-}
-
-// Steps 14 to 16: T = nodal + added (+ contact) mass, M = T.
-void assemble_masses(double* t, double* m) {
-  const int32_t n = n_nodes;
-  const double* mass = ra + ip_node_mass;
-  const double* added = ra + ip_node_addmass;
-  const bool contact_mass = contact_mass_added == 1;
-  const int32_t definitions = contact_count;
-#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
-  for (int32_t i = 0; i < n; ++i) {
-    double total = mass[i] + added[i];
-    if (contact_mass) {
-      for (int32_t b = 0; b < legacy_contact_count; ++b) total += ra[ip_node_cmass + int64_t{b} * n + i];
-      for (int32_t c = 0; c < definitions; ++c)
-        total += static_cast<double>(sa[ip_csup_addmass + int64_t{i} * definitions + c]);
-    }
-    t[i] = total;
-    m[i] = total;
   }
 }
 
@@ -184,43 +260,11 @@ void transfer_constraints(const double* force, double* w, double* t, double* m) 
   }
 }
 
-}  // namespace
-
-void reserve_nodal_work_room() {
-  const int64_t n = n_nodes;
-  const int64_t room = db_segment_room("ip_scratch_2", db_kind_r);
-  if (room < 6 * n) db_resize_by("ip_scratch_2", 1, 6 * n - room, "r");
-  // The tie states are read for every tied node, also where no *MERGE made
-  // them (the transition nodes of mixed-order meshes): 0, tied.
-  const int64_t states = db_segment_room("ip_merge_n2f", db_kind_i);
-  if (states < n) db_resize_by("ip_merge_n2f", 1, n - states, "i");
-}
-
-int32_t nodal_force_check() {
-  const int32_t n = n_nodes;
-  double* force = ra + ip_node_force;
-  int32_t nan_nodes = 0;
-#pragma omp parallel for schedule(static) reduction(+ : nan_nodes) if (n > nodal_parallel_threshold)
-  for (int32_t i = 0; i < n; ++i)
-    if (has_nan(force + 3 * i)) ++nan_nodes;
-  if (nan_nodes == 0) return 0;
-  // Rare: the reports go out serially in node order.
-  for (int32_t i = 0; i < n; ++i) {
-    double* f = ra + ip_node_force + 3 * int64_t{i};
-    if (!has_nan(f)) continue;
-    f[0] = f[1] = f[2] = 0.0;
-    erode_nan_elements_around(i + 1);
-  }
-  return nan_nodes;
-}
-
-void redistribute_face_interior_forces() {
-  const int32_t n = n_nodes;
-  double* a = ra + ip_scratch_2 + 3 * int64_t{n};
-  std::fill(a, a + 3 * int64_t{n}, 0.0);
+// Step 10's spreading: A(face node) += weight * F(interior node) for every
+// geometry-free face, in face order.
+void scatter_face_interior_forces(const double* force, double* a) {
   if (n_faces == 0) return;
   const InteriorWeightTables& tables = interior_weight_tables();
-  const double* force = ra + ip_node_force;
   for (int32_t face = 1; face <= n_faces; ++face) {
     if (ia[ip_face_geofree + face - 1] != 1) continue;
     int32_t nodes[16];
@@ -234,10 +278,9 @@ void redistribute_face_interior_forces() {
   }
 }
 
-void redistribute_hexc_interior_forces(const double* force, double* w, const int32_t* geofree) {
-  const int32_t n = n_nodes;
-  for (int32_t i = 0; i < n; ++i)
-    if (geofree[i] != 0) w[3 * i] = w[3 * i + 1] = w[3 * i + 2] = 0.0;
+// Step 11's spreading: W(element node) += weight * F(interior node) for
+// every cubic hexahedron, in element order.
+void scatter_hexc_interior_forces(const double* force, double* w) {
   if (element_count[6] == 0) return;
   const InteriorWeightTables& tables = interior_weight_tables();
   for (int32_t e = 0; e < element_count[6]; ++e) {
@@ -251,19 +294,16 @@ void redistribute_hexc_interior_forces(const double* force, double* w, const int
   }
 }
 
-double* node_body_force_rows() {
-  const size_t size = 3 * static_cast<size_t>(std::max(n_nodes, 0));
-  if (node_body_force.size() != size) node_body_force.assign(size, 0.0);
-  return node_body_force.data();
-}
-
-void add_interior_force_shares(double* w, const double* a) {
-  const int64_t count = 3 * int64_t{n_nodes};
-#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
-  for (int64_t i = 0; i < count; ++i) w[i] += a[i];
-}
-
-void nodal_accelerations_sms() {
+// The phase in one parallel region, its team sized to the model. After the
+// check pass, a model whose nodes stand for themselves (each interpolation
+// list names only its own node, no tied node, no cubic interior, no
+// selective mass scaling) assembles, transfers and divides node by node in
+// one more pass: every step then reads and writes the node's own rows
+// only. Otherwise the passes follow the steps in order, with the team
+// waiting between them, and the steps that scatter into other nodes run on
+// the team's first thread in their serial order. Either way each value is
+// formed by the same operations in the same order, on any team.
+void accelerations_phase(bool check_forces) {
   timer_start(timer_acceleration);
   stop_if_unbuilt();
   reserve_nodal_work_room();
@@ -273,50 +313,164 @@ void nodal_accelerations_sms() {
   double* a = w + 3 * int64_t{n};
   double* t = a;
   double* m = w + 4 * int64_t{n};
-  assemble_forces(force, w);
-
-  redistribute_face_interior_forces();
-  redistribute_hexc_interior_forces(force, w, ia + ip_node_geofree);
-  add_interior_force_shares(w, a);
-  add_body_forces(w);
+  double* acc = ra + ip_node_acc;
+  const double* mass = ra + ip_node_mass;
+  const int32_t* geofree = ia + ip_node_geofree;
+  const int32_t* free_flag = ia + ip_node_free;
+  const int32_t* icon1 = ia + ip_icon1;
+  const double* rcon2 = ra + ip_rcon2;
+  const AssemblyInputs in = assembly_inputs();
+  sum_output_node_contact_forces();
 
   const bool matrix_solve = sms_active == 1 && sim_time >= sms_start_time;
-  if (sms_active == 0 || sim_time < sms_start_time) sms_cluster_step(w, m, 1);
-  assemble_masses(t, m);
-  transfer_constraints(force, w, t, m);
-
-  double* acc = ra + ip_node_acc;
+  const bool cluster_first = sms_active == 0 || sim_time < sms_start_time;
+  const int32_t levels = constraint_level_count;
+  const bool ties = levels > 0 && ia[ip_jcon_ptr_node + levels] > 1;
+  const int64_t listed = levels > 0 ? ia[ip_jcon_ptr_free + levels] - 1 : 0;
+  const bool may_go_node_by_node =
+      !matrix_solve && sms_cluster_count == 0 && sms_linear_count == 0 && !ties && listed == n;
+  const bool largest_wanted = amax_request == 1;
+  if (n_faces > 0 || element_count[6] > 0) interior_weight_tables();
+  int32_t nan_nodes = 0, coupled_nodes = 0;
+  double largest = 0.0;
+  const int32_t team = team_size(n, phase_ns_per_node);
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+    check_pass(check_forces, may_go_node_by_node, nan_nodes, coupled_nodes);
+    if (nan_nodes > 0) {
+#pragma omp master
+      zero_nan_forces();
+#pragma omp barrier
+    }
+    double largest_here = 0.0;
+    if (may_go_node_by_node && coupled_nodes == 0) {
+#pragma omp for schedule(dynamic, node_chunk) nowait
+      for (int32_t i = 0; i < n; ++i) {
+        assemble_node_force(in, i, force);
+        const double* f = force + 3 * int64_t{i};
+        double* wi = w + 3 * int64_t{i};
+        // W = F plus the face shares, none here (W + 0, as the pass adds them).
+        for (int d = 0; d < 3; ++d) wi[d] = f[d] + 0.0;
+        if (in.body != nullptr)
+          for (int d = 0; d < 3; ++d) wi[d] += in.body[3 * int64_t{i} + d];
+        t[i] = m[i] = total_node_mass(in, i);
+        // The transfer of a node whose list names only itself.
+        if (free_flag[i] != 1) {
+          const double weight = rcon2[icon1[i] - 1];
+          double sum = 0.0;
+          for (int d = 0; d < 3; ++d) wi[d] += weight * f[d];
+          sum += weight;
+          for (int d = 0; d < 3; ++d) wi[d] -= sum * f[d];
+        }
+        const double r = finish_node(i, w, m, force, acc, mass, largest_wanted);
+        largest_here = std::max(largest_here, r);
+      }
+    } else {
+      // Steps 2 to 9, W = F (0 at the cubic interior nodes) and A = 0.
+#pragma omp for schedule(dynamic, node_chunk)
+      for (int32_t i = 0; i < n; ++i) {
+        assemble_node_force(in, i, force);
+        for (int d = 0; d < 3; ++d) {
+          w[3 * int64_t{i} + d] = geofree[i] != 0 ? 0.0 : force[3 * int64_t{i} + d];
+          a[3 * int64_t{i} + d] = 0.0;
+        }
+      }
+#pragma omp master
+      {
+        scatter_face_interior_forces(force, a);
+        scatter_hexc_interior_forces(force, w);
+      }
+#pragma omp barrier
+#pragma omp for schedule(dynamic, 3 * node_chunk)
+      for (int64_t i = 0; i < 3 * int64_t{n}; ++i) {
+        w[i] += a[i];
+        if (in.body != nullptr) w[i] += in.body[i];
+      }
+      if (cluster_first && sms_cluster_count > 0) {
+#pragma omp master
+        sms_cluster_step(w, m, 1);
+#pragma omp barrier
+      }
+#pragma omp for schedule(dynamic, node_chunk)
+      for (int32_t i = 0; i < n; ++i) t[i] = m[i] = total_node_mass(in, i);
+#pragma omp master
+      {
+        transfer_constraints(force, w, t, m);
+        if (!matrix_solve) {
+          sms_cluster_step(w, m, 2);
+          if (sms_linear_count > 0) sms_linear_step(w, m);
+        }
+      }
+#pragma omp barrier
+      if (!matrix_solve) {
+#pragma omp for schedule(dynamic, node_chunk) nowait
+        for (int32_t i = 0; i < n; ++i) {
+          const double r = finish_node(i, w, m, force, acc, mass, largest_wanted);
+          largest_here = std::max(largest_here, r);
+        }
+      }
+    }
+    if (largest_wanted) {
+#pragma omp critical(kestova_largest_acceleration)
+      largest = std::max(largest, largest_here);
+    }
+  }
   if (matrix_solve) {
     for (int64_t i = 0; i < 3 * int64_t{n}; ++i) force[i] = w[i];
     sms_accelerations(force);
-  } else {
-    sms_cluster_step(w, m, 2);
-    if (sms_linear_count > 0) sms_linear_step(w, m);
-#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
-    for (int32_t i = 0; i < n; ++i) {
-      for (int d = 0; d < 3; ++d) force[3 * i + d] = w[3 * i + d];
-      // A node without working mass keeps its acceleration (a NaN mass divides).
-      if (m[i] != 0.0)
-        for (int d = 0; d < 3; ++d) acc[3 * i + d] = w[3 * i + d] / m[i];
-    }
+    if (largest_wanted)
+      for (int32_t i = 0; i < n; ++i) largest = std::max(largest, largest_acceleration_of(i, force, mass));
   }
-
-  if (amax_request == 1) {
-    // Massless nodes have no acceleration to report; they are left out.
-    const double* mass = ra + ip_node_mass;
-    double largest = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : largest) if (n > nodal_parallel_threshold)
-    for (int32_t i = 0; i < n; ++i) {
-      if (!(mass[i] > 0.0)) continue;
-      const double* f = force + 3 * i;
-      largest = std::max(largest, std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]) / mass[i]);
-    }
-    max_nodal_acceleration = largest;
-  }
+  if (largest_wanted) max_nodal_acceleration = largest;
   timer_stop(timer_acceleration);
 }
 
-void update_nodal_accelerations() {
-  nodal_force_check();
-  nodal_accelerations_sms();
+}  // namespace
+
+void reserve_nodal_work_room() {
+  const int64_t n = n_nodes;
+  const int64_t room = db_segment_room("ip_scratch_2", db_kind_r);
+  if (room < 6 * n) db_resize_by("ip_scratch_2", 1, 6 * n - room, "r");
+  // The tie states are read for every tied node, also where no *MERGE made
+  // them (the transition nodes of mixed-order meshes): 0, tied.
+  const int64_t states = db_segment_room("ip_merge_n2f", db_kind_i);
+  if (states < n) db_resize_by("ip_merge_n2f", 1, n - states, "i");
 }
+
+int32_t nodal_force_check() {
+  int32_t nan_nodes = 0, coupled_nodes = 0;
+  const int32_t team = team_size(n_nodes, 2);
+#pragma omp parallel num_threads(team) if (team > 1)
+  check_pass(true, false, nan_nodes, coupled_nodes);
+  if (nan_nodes > 0) zero_nan_forces();
+  return nan_nodes;
+}
+
+void redistribute_face_interior_forces() {
+  const int32_t n = n_nodes;
+  double* a = ra + ip_scratch_2 + 3 * int64_t{n};
+  std::fill(a, a + 3 * int64_t{n}, 0.0);
+  scatter_face_interior_forces(ra + ip_node_force, a);
+}
+
+void redistribute_hexc_interior_forces(const double* force, double* w, const int32_t* geofree) {
+  const int32_t n = n_nodes;
+  for (int32_t i = 0; i < n; ++i)
+    if (geofree[i] != 0) w[3 * i] = w[3 * i + 1] = w[3 * i + 2] = 0.0;
+  scatter_hexc_interior_forces(force, w);
+}
+
+double* node_body_force_rows() {
+  const size_t size = 3 * static_cast<size_t>(std::max(n_nodes, 0));
+  if (node_body_force.size() != size) node_body_force.assign(size, 0.0);
+  return node_body_force.data();
+}
+
+void add_interior_force_shares(double* w, const double* a) {
+  const int64_t count = 3 * int64_t{n_nodes};
+  for (int64_t i = 0; i < count; ++i) w[i] += a[i];
+}
+
+void nodal_accelerations_sms() { accelerations_phase(false); }
+
+void update_nodal_accelerations() { accelerations_phase(true); }

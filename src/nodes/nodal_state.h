@@ -46,7 +46,3 @@ inline int32_t contact_on_free_nodes = 0;
 // Counts of later features; every path that needs them is count-0 here.
 inline int32_t rebar_node_count = 0;
 
-// Loops over fewer nodes (faces, elements of the cheap per-step passes) than
-// this run on the calling thread: starting the threads would cost more than
-// the work.
-inline constexpr int32_t nodal_parallel_threshold = 4096;

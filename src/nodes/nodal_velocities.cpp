@@ -13,13 +13,27 @@
 #include "nodes/nodal_state.h"
 #include "numerics/mesh_counts.h"
 #include "numerics/topology/node_constraints.h"
+#include "platform/thread_teams.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
 
 namespace {
 
-constexpr int32_t rigid_material_type = 4;
+// Single-core nanoseconds of the phase per node (the velocity pass, the
+// level moves and the closing pass of a model without constraints), for the
+// size of its team.
+constexpr int64_t phase_ns_per_node = 30;
+
+// The closing pass visits the nodes in blocks of a fixed size and sums the
+// work per block, then over the blocks in order: the totals are the same on
+// any team.
+constexpr int32_t work_block = 1024;
+
+// Nodes a thread takes at a time in the other passes: the passes hand out
+// chunks as threads come free, so that a thread the system holds back
+// delays a pass by one chunk at most.
+constexpr int32_t node_chunk = 2048;
 
 // Work sums per block of nodes; grown once to the model.
 std::vector<double> block_work;
@@ -57,9 +71,42 @@ inline void move_by_interpolation(int32_t node, double dt, double* x, const doub
   for (int d = 0; d < 3; ++d) x[3 * int64_t{node - 1} + d] += dt * s[d];
 }
 
+// The loops below are shared out among the threads of the phase's one
+// parallel region (orphaned work-sharing); called outside a region they
+// run on the calling thread.
+
+// Steps 4 and 5, then step 1 of the positions, node by node: the velocity
+// (rigid-body nodes only masked), the speed cap, and the coordinates at the
+// start of the update in ip_node_old_coord and P. Without `velocities`
+// only the copies.
+void velocity_pass(bool velocities, double h, double cap, double* v, double* old, double* p) {
+  const int32_t n = n_nodes;
+  const double* acc = ra + ip_node_acc;
+  const double* x = ra + ip_node_coord;
+  const int32_t* bc = ia + ip_node_bc;
+  const int32_t* rigid = ia + ip_node_rigid;
+#pragma omp for schedule(dynamic, node_chunk)
+  for (int32_t i = 0; i < n; ++i) {
+    if (velocities) {
+      const double* m = mask_of(bc[i]);
+      double* vi = v + 3 * int64_t{i};
+      for (int d = 0; d < 3; ++d)
+        vi[d] = rigid[i] != 0 ? m[d] * vi[d] : m[d] * (vi[d] + h * acc[3 * int64_t{i} + d]);
+      // A NaN cap counts as set; no speed exceeds it.
+      if (cap != 0.0 && rigid[i] == 0) {
+        const double speed = std::sqrt(vi[0] * vi[0] + vi[1] * vi[1] + vi[2] * vi[2]);
+        if (speed > cap)
+          for (int d = 0; d < 3; ++d) vi[d] *= cap / speed;
+      }
+    }
+    for (int64_t k = 3 * int64_t{i}; k < 3 * int64_t{i} + 3; ++k) old[k] = p[k] = x[k];
+  }
+}
+
 // Step 3 for one level. Every node writes only its own rows and reads rows
 // of lower levels (or velocities no step of the level changes), so the
-// nodes of a level run in parallel.
+// nodes of a level are shared out. A level without tied nodes does steps a
+// and d in one pass: d reads only velocities, a writes only displacements.
 void move_level(int32_t level, double dt, double* x, double* v, double* u) {
   const int32_t* free_flag = ia + ip_node_free;
   const int32_t* rigid = ia + ip_node_rigid;
@@ -68,13 +115,32 @@ void move_level(int32_t level, double dt, double* x, double* v, double* u) {
   const int32_t* n2f = ia + ip_merge_n2f;
   const int32_t free_first = ia[ip_jcon_ptr_free + level - 1], free_end = ia[ip_jcon_ptr_free + level];
   const int32_t tied_first = ia[ip_jcon_ptr_node + level - 1], tied_end = ia[ip_jcon_ptr_node + level];
-#pragma omp parallel for schedule(static) if (free_end - free_first > nodal_parallel_threshold)
-  for (int32_t p = free_first; p < free_end; ++p) {
+  auto displace = [&](int32_t p) {
     const int64_t i = ia[ip_jcon_free + p - 1] - 1;
     const double* m = mask_of(bc[i]);
     for (int d = 0; d < 3; ++d) u[3 * i + d] += dt * m[d] * v[3 * i + d];
+  };
+  auto place = [&](int32_t p) {
+    const int32_t node = ia[ip_jcon_free + p - 1];
+    const int64_t i = node - 1;
+    if (geofree[i] != 0) return;
+    if (rigid[i] != 0 || free_flag[i] != 0) {
+      for (int d = 0; d < 3; ++d) x[3 * i + d] += dt * v[3 * i + d];
+    } else {
+      move_by_interpolation(node, dt, x, v);
+    }
+  };
+  if (tied_end <= tied_first) {
+#pragma omp for schedule(dynamic, node_chunk)
+    for (int32_t p = free_first; p < free_end; ++p) {
+      displace(p);
+      place(p);
+    }
+    return;
   }
-#pragma omp parallel for schedule(static) if (tied_end - tied_first > nodal_parallel_threshold)
+#pragma omp for schedule(dynamic, node_chunk)
+  for (int32_t p = free_first; p < free_end; ++p) displace(p);
+#pragma omp for schedule(dynamic, node_chunk)
   for (int32_t p = tied_first; p < tied_end; ++p) {
     const int32_t node = ia[ip_jcon_node + p - 1];
     const int64_t i = node - 1;
@@ -103,81 +169,166 @@ void move_level(int32_t level, double dt, double* x, double* v, double* u) {
       }
     }
   }
-#pragma omp parallel for schedule(static) if (free_end - free_first > nodal_parallel_threshold)
-  for (int32_t p = free_first; p < free_end; ++p) {
-    const int32_t node = ia[ip_jcon_free + p - 1];
-    const int64_t i = node - 1;
-    if (geofree[i] != 0) continue;
-    if (rigid[i] != 0 || free_flag[i] != 0) {
-      for (int d = 0; d < 3; ++d) x[3 * i + d] += dt * v[3 * i + d];
-    } else {
-      move_by_interpolation(node, dt, x, v);
-    }
-  }
+#pragma omp for schedule(dynamic, node_chunk)
+  for (int32_t p = free_first; p < free_end; ++p) place(p);
 }
 
-// Step 7: a node that crossed an active symmetry plane is put back on its
-// starting side at 1 % of its penetration depth, its normal velocity removed.
-void enforce_symmetry_planes(const double* p, double* x, double* v) {
+// Steps 6 to 9 node by node, in blocks: the prescribed coordinates, the
+// symmetry planes in slot order (a node that crossed an active plane is put
+// back on its starting side at 1 % of its penetration depth, its normal
+// velocity removed), the speed of the step, the work of the external and
+// damping forces, and the clearing of the per-step force arrays. Forces at
+// points work along the points' displacement; the body forces, which act
+// on the nodal values, along the nodal values' displacement dt v (the same
+// for a corner node).
+void closing_pass(const double* p, double* x, double* v, double dt, double* partial) {
   const int32_t n = n_nodes;
+  const int32_t blocks = (n + work_block - 1) / work_block;
+  const int32_t* predir = prescribed_coordinates_pending == 1 ? ia + ip_node_predir : nullptr;
+  const double* precoord = ra + ip_node_precoord;
+  const bool planes = symmetry_plane_flags[0] != 0 || symmetry_plane_flags[1] != 0 ||
+                      symmetry_plane_flags[2] != 0;
   const int32_t* rigid = ia + ip_node_rigid;
   const int32_t* codes = ia + ip_symm_plane_node;
-  for (int32_t plane = 1; plane <= 3; ++plane) {
-    if (symmetry_plane_flags[plane - 1] == 0) continue;
-    const double* c = ra + ip_symm_plane_coord + 3 * (plane - 1);
-    const double* nk = ra + ip_symm_plane_dir + 3 * (plane - 1);
-#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
-    for (int32_t i = 0; i < n; ++i) {
-      if (rigid[i] != 0 || symmetry_code_lists_plane(codes[i], plane)) continue;
-      double s0 = 0.0, s1 = 0.0;
-      for (int d = 0; d < 3; ++d) {
-        s0 += (p[3 * i + d] - c[d]) * nk[d];
-        s1 += (x[3 * i + d] - c[d]) * nk[d];
-      }
-      if (s0 * s1 >= 0.0) continue;
-      double vn = 0.0;
-      for (int d = 0; d < 3; ++d) x[3 * i + d] -= 1.01 * s1 * nk[d];
-      for (int d = 0; d < 3; ++d) vn += v[3 * i + d] * nk[d];
-      for (int d = 0; d < 3; ++d) v[3 * i + d] -= vn * nk[d];
-    }
-  }
-}
-
-// Step 8: speeds of the step and the work of the external and damping
-// forces. The work is summed per block of nodes of a fixed size, then over
-// the blocks in order, so the totals do not depend on the thread count.
-// Forces at points work along the points' displacement; the body forces,
-// which act on the nodal values, along the nodal values' displacement
-// dt v (the same for a corner node).
-void book_speeds_and_work(const double* p, const double* x, const double* v, double dt) {
-  const int32_t n = n_nodes;
   double* vabs = ra + ip_node_vabs;
-  const double* eforce = ra + ip_node_eforce;
-  const double* body =
+  double* eforce = ra + ip_node_eforce;
+  double* body =
       node_body_force.size() == 3 * static_cast<size_t>(n) ? node_body_force.data() : nullptr;
-  const double* dforce = mass_damping_count != 0 ? ra + ip_node_dforce : nullptr;
-  constexpr int32_t block = 1024;
-  const int32_t blocks = (n + block - 1) / block;
-  if (block_work.size() < 2 * static_cast<size_t>(blocks)) block_work.resize(2 * static_cast<size_t>(blocks));
-  double* partial = block_work.data();
-#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
+  double* dforce = mass_damping_count != 0 ? ra + ip_node_dforce : nullptr;
+  double* mforce = merge_failure_record_count != 0 ? ra + ip_node_mforce : nullptr;
+#pragma omp for schedule(dynamic, 1)
   for (int32_t b = 0; b < blocks; ++b) {
     double external = 0.0, damping = 0.0;
-    for (int32_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
+    for (int32_t i = b * work_block; i < std::min(n, (b + 1) * work_block); ++i) {
+      double* xi = x + 3 * int64_t{i};
+      double* vi = v + 3 * int64_t{i};
+      const double* pi = p + 3 * int64_t{i};
+      if (predir != nullptr)
+        for (int d = 2; d >= 0; --d)
+          if (predir[3 * int64_t{i} + d] == 1) xi[d] = precoord[3 * int64_t{i} + d];
+      if (planes && rigid[i] == 0)
+        for (int32_t plane = 1; plane <= 3; ++plane) {
+          if (symmetry_plane_flags[plane - 1] == 0 || symmetry_code_lists_plane(codes[i], plane))
+            continue;
+          const double* c = ra + ip_symm_plane_coord + 3 * (plane - 1);
+          const double* nk = ra + ip_symm_plane_dir + 3 * (plane - 1);
+          double s0 = 0.0, s1 = 0.0;
+          for (int d = 0; d < 3; ++d) {
+            s0 += (pi[d] - c[d]) * nk[d];
+            s1 += (xi[d] - c[d]) * nk[d];
+          }
+          if (s0 * s1 >= 0.0) continue;
+          double vn = 0.0;
+          for (int d = 0; d < 3; ++d) xi[d] -= 1.01 * s1 * nk[d];
+          for (int d = 0; d < 3; ++d) vn += vi[d] * nk[d];
+          for (int d = 0; d < 3; ++d) vi[d] -= vn * nk[d];
+        }
       double dx[3], length = 0.0;
       for (int d = 0; d < 3; ++d) {
-        dx[d] = x[3 * i + d] - p[3 * i + d];
+        dx[d] = xi[d] - pi[d];
         length += dx[d] * dx[d];
       }
       vabs[i] = std::sqrt(length) / dt;
-      for (int d = 0; d < 3; ++d) external += eforce[3 * i + d] * dx[d];
+      double* fe = eforce + 3 * int64_t{i};
+      for (int d = 0; d < 3; ++d) external += fe[d] * dx[d];
       if (body != nullptr)
-        for (int d = 0; d < 3; ++d) external += body[3 * i + d] * dt * v[3 * i + d];
+        for (int d = 0; d < 3; ++d) external += body[3 * int64_t{i} + d] * dt * vi[d];
       if (dforce != nullptr)
-        for (int d = 0; d < 3; ++d) damping += dforce[3 * i + d] * dx[d];
+        for (int d = 0; d < 3; ++d) damping += dforce[3 * int64_t{i} + d] * dx[d];
+      for (int d = 0; d < 3; ++d) fe[d] = 0.0;
+      if (body != nullptr)
+        for (int d = 0; d < 3; ++d) body[3 * int64_t{i} + d] = 0.0;
+      if (dforce != nullptr)
+        for (int d = 0; d < 3; ++d) dforce[3 * int64_t{i} + d] = 0.0;
+      if (mforce != nullptr)
+        for (int d = 0; d < 3; ++d) mforce[3 * int64_t{i} + d] = 0.0;
     }
     partial[2 * b] = external;
     partial[2 * b + 1] = damping;
+  }
+}
+
+// Step 4: the interior nodes of geometry-free cubic faces move with the
+// weighted velocities of the face's sixteen nodes, in single precision.
+// Each face moves its own interior nodes only.
+void share_face_interior_positions(double* x, const double* v, double dt) {
+  const int32_t faces = n_faces;
+  if (faces == 0) return;
+  const InteriorWeightTables& tables = interior_weight_tables();
+#pragma omp for schedule(dynamic, 64) nowait
+  for (int32_t face = 1; face <= faces; ++face) {
+    if (ia[ip_face_geofree + face - 1] != 1) continue;
+    int32_t nodes[16];
+    geofree_face_nodes(face, nodes);
+    for (int k = 0; k < 4; ++k) {
+      float s[3] = {0.0f, 0.0f, 0.0f};
+      for (int j = 0; j < 16; ++j)
+        for (int d = 0; d < 3; ++d)
+          s[d] += tables.face[j][k] * static_cast<float>(v[3 * int64_t{nodes[j] - 1} + d]);
+      for (int d = 0; d < 3; ++d) x[3 * int64_t{nodes[12 + k] - 1} + d] += dt * static_cast<double>(s[d]);
+    }
+  }
+}
+
+// Step 5: the interior nodes 57..64 of every cubic hexahedron, with the
+// weighted velocities of its 64 nodes; those of a failed or rigid element
+// with their own. Each element moves its own interior nodes only.
+void share_hexc_interior_positions(double* x, const double* v, double dt, const RigidParts& rigid) {
+  const int32_t count = element_count[6];
+  if (count == 0) return;
+  const InteriorWeightTables& tables = interior_weight_tables();
+  const int32_t* pid = ia + ip_hexc_pid;
+#pragma omp for schedule(dynamic, 64) nowait
+  for (int32_t e = 0; e < count; ++e) {
+    const int32_t* nodes = ia + ip_hexc_node + 64 * int64_t{e};
+    const bool own_motion = ia[ip_hexc_fail + e] == 1 || rigid(pid[e]);
+    for (int k = 0; k < 8; ++k) {
+      const int64_t q = nodes[56 + k] - 1;
+      if (own_motion) {
+        for (int d = 0; d < 3; ++d) x[3 * q + d] += dt * v[3 * q + d];
+        continue;
+      }
+      float s[3] = {0.0f, 0.0f, 0.0f};
+      for (int a = 0; a < 64; ++a)
+        for (int d = 0; d < 3; ++d)
+          s[d] += tables.hexc[a][k] * static_cast<float>(v[3 * int64_t{nodes[a] - 1} + d]);
+      for (int d = 0; d < 3; ++d) x[3 * q + d] += dt * static_cast<double>(s[d]);
+    }
+  }
+}
+
+// The whole phase in one parallel region (one team sized to the model):
+// the velocity pass, the levels in order, the interior nodes of cubic
+// faces and hexahedra, then the closing pass. Between them the team waits
+// for the pass before, whose rows the next one reads.
+void advance_nodes(bool velocities) {
+  const int32_t n = n_nodes;
+  const double dt = time_step;
+  const double h = velocity_time_step;
+  const double cap = velocity_cap_nodes;
+  reserve_nodal_work_room();
+  double* x = ra + ip_node_coord;
+  double* v = ra + ip_node_velo;
+  double* u = ra + ip_node_disp;
+  double* old = ra + ip_node_old_coord;
+  double* p = ra + ip_scratch_2;
+  // Step 2 reads and writes tie states only, which the velocity pass leaves
+  // alone: it goes first, on this thread.
+  release_ties_of_free_masters();
+  const int32_t blocks = (n + work_block - 1) / work_block;
+  if (block_work.size() < 2 * static_cast<size_t>(blocks)) block_work.resize(2 * static_cast<size_t>(blocks));
+  double* partial = block_work.data();
+  const RigidParts rigid = rigid_parts();
+  if (n_faces > 0 || element_count[6] > 0) interior_weight_tables();
+  const int32_t team = team_size(n, phase_ns_per_node);
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+    velocity_pass(velocities, h, cap, v, old, p);
+    for (int32_t level = 1; level <= constraint_level_count; ++level) move_level(level, dt, x, v, u);
+    share_face_interior_positions(x, v, dt);
+    share_hexc_interior_positions(x, v, dt, rigid);
+#pragma omp barrier
+    closing_pass(p, x, v, dt, partial);
   }
   double external = 0.0, damping = 0.0;
   for (int32_t b = 0; b < blocks; ++b) {
@@ -186,20 +337,6 @@ void book_speeds_and_work(const double* p, const double* x, const double* v, dou
   }
   external_work += external;
   damping_energy -= damping;
-}
-
-void clear_step_forces() {
-  const int64_t count = 3 * int64_t{n_nodes};
-  auto clear = [count](int64_t start) {
-    double* f = ra + start;
-#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
-    for (int64_t i = 0; i < count; ++i) f[i] = 0.0;
-  };
-  if (mass_damping_count != 0) clear(ip_node_dforce);
-  if (merge_failure_record_count != 0) clear(ip_node_mforce);
-  clear(ip_node_eforce);
-  if (node_body_force.size() == static_cast<size_t>(count))
-    std::fill(node_body_force.begin(), node_body_force.end(), 0.0);
 }
 
 }  // namespace
@@ -218,110 +355,25 @@ bool symmetry_code_lists_plane(int32_t code, int32_t plane) {
 }
 
 void update_face_interior_positions() {
-  if (n_faces == 0) return;
-  const InteriorWeightTables& tables = interior_weight_tables();
-  const double dt = time_step;
-  double* x = ra + ip_node_coord;
-  const double* v = ra + ip_node_velo;
-  for (int32_t face = 1; face <= n_faces; ++face) {
-    if (ia[ip_face_geofree + face - 1] != 1) continue;
-    int32_t nodes[16];
-    geofree_face_nodes(face, nodes);
-    for (int k = 0; k < 4; ++k) {
-      float s[3] = {0.0f, 0.0f, 0.0f};
-      for (int j = 0; j < 16; ++j)
-        for (int d = 0; d < 3; ++d)
-          s[d] += tables.face[j][k] * static_cast<float>(v[3 * int64_t{nodes[j] - 1} + d]);
-      for (int d = 0; d < 3; ++d) x[3 * int64_t{nodes[12 + k] - 1} + d] += dt * static_cast<double>(s[d]);
-    }
-  }
+  const int32_t team = team_size(n_faces, 20);
+#pragma omp parallel num_threads(team) if (team > 1)
+  share_face_interior_positions(ra + ip_node_coord, ra + ip_node_velo, time_step);
 }
 
 void update_hexc_interior_positions() {
-  const int32_t count = element_count[6];
-  if (count == 0) return;
-  const InteriorWeightTables& tables = interior_weight_tables();
-  const double dt = time_step;
-  double* x = ra + ip_node_coord;
-  const double* v = ra + ip_node_velo;
-#pragma omp parallel for schedule(static) if (count > nodal_parallel_threshold)
-  for (int32_t e = 0; e < count; ++e) {
-    const int32_t* nodes = ia + ip_hexc_node + 64 * int64_t{e};
-    const bool own_motion =
-        ia[ip_hexc_fail + e] == 1 || element_material_type(e + 1, 6) == rigid_material_type;
-    for (int k = 0; k < 8; ++k) {
-      const int64_t q = nodes[56 + k] - 1;
-      if (own_motion) {
-        for (int d = 0; d < 3; ++d) x[3 * q + d] += dt * v[3 * q + d];
-        continue;
-      }
-      float s[3] = {0.0f, 0.0f, 0.0f};
-      for (int a = 0; a < 64; ++a)
-        for (int d = 0; d < 3; ++d)
-          s[d] += tables.hexc[a][k] * static_cast<float>(v[3 * int64_t{nodes[a] - 1} + d]);
-      for (int d = 0; d < 3; ++d) x[3 * q + d] += dt * static_cast<double>(s[d]);
-    }
-  }
+  const RigidParts rigid = rigid_parts();
+  const int32_t team = team_size(element_count[6], 1000);
+#pragma omp parallel num_threads(team) if (team > 1)
+  share_hexc_interior_positions(ra + ip_node_coord, ra + ip_node_velo, time_step, rigid);
 }
 
-void update_nodal_positions() {
-  const int32_t n = n_nodes;
-  const double dt = time_step;
-  reserve_nodal_work_room();
-  double* x = ra + ip_node_coord;
-  double* v = ra + ip_node_velo;
-  double* u = ra + ip_node_disp;
-  double* old = ra + ip_node_old_coord;
-  double* p = ra + ip_scratch_2;
-#pragma omp parallel for schedule(static) if (3 * int64_t{n} > nodal_parallel_threshold)
-  for (int64_t i = 0; i < 3 * int64_t{n}; ++i) old[i] = p[i] = x[i];
-
-  release_ties_of_free_masters();
-  for (int32_t level = 1; level <= constraint_level_count; ++level) move_level(level, dt, x, v, u);
-  update_face_interior_positions();
-  update_hexc_interior_positions();
-
-  if (prescribed_coordinates_pending == 1) {
-    const int32_t* predir = ia + ip_node_predir;
-    const double* precoord = ra + ip_node_precoord;
-#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
-    for (int32_t i = 0; i < n; ++i)
-      for (int d = 2; d >= 0; --d)
-        if (predir[3 * i + d] == 1) x[3 * i + d] = precoord[3 * i + d];
-  }
-  enforce_symmetry_planes(p, x, v);
-  book_speeds_and_work(p, x, v, dt);
-  clear_step_forces();
-}
+void update_nodal_positions() { advance_nodes(false); }
 
 void update_nodal_velocities() {
   timer_start(timer_time_integration);
   if (spr_connector_count != 0) stop_not_available("SPR connectors");
   if (rebar_node_count != 0) stop_not_available("rebar embedded in solids");
   velocity_time_step = 0.5 * (previous_time_step + time_step);
-  const double h = velocity_time_step;
-  const int32_t n = n_nodes;
-  double* v = ra + ip_node_velo;
-  const double* acc = ra + ip_node_acc;
-  const int32_t* bc = ia + ip_node_bc;
-  const int32_t* rigid = ia + ip_node_rigid;
-#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
-  for (int32_t i = 0; i < n; ++i) {
-    const double* m = mask_of(bc[i]);
-    for (int d = 0; d < 3; ++d)
-      v[3 * i + d] = rigid[i] != 0 ? m[d] * v[3 * i + d] : m[d] * (v[3 * i + d] + h * acc[3 * i + d]);
-  }
-  const double cap = velocity_cap_nodes;
-  if (cap != 0.0) {
-#pragma omp parallel for schedule(static) if (n > nodal_parallel_threshold)
-    for (int32_t i = 0; i < n; ++i) {
-      if (rigid[i] != 0) continue;
-      double* vi = v + 3 * i;
-      const double speed = std::sqrt(vi[0] * vi[0] + vi[1] * vi[1] + vi[2] * vi[2]);
-      if (speed > cap)
-        for (int d = 0; d < 3; ++d) vi[d] *= cap / speed;
-    }
-  }
-  update_nodal_positions();
+  advance_nodes(true);
   timer_stop(timer_time_integration);
 }

@@ -1,7 +1,10 @@
 #include "output/result_element_blocks.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "database/integration_point_state.h"
@@ -12,6 +15,7 @@
 #include "database/work_arrays.h"
 #include "model/history_tables.h"
 #include "materials/stress_invariants.h"
+#include "platform/thread_teams.h"
 #include "run/run_control.h"
 
 namespace {
@@ -57,9 +61,66 @@ struct Ranges {
     std::fill(min.begin(), min.end(), 0.0f);
     std::fill(max.begin(), max.end(), 0.0f);
   }
+  // Takes the ranges of the elements after these ones.
+  void merge(const Ranges& later) {
+    for (size_t i = 0; i < min.size(); ++i) {
+      min[i] = std::min(min[i], later.min[i]);
+      max[i] = std::max(max[i], later.max[i]);
+    }
+  }
   int32_t width;
   std::vector<float> min, max;
 };
+
+// The ranges a block writer keeps: of its values and, for the stress, of
+// the principal stresses and invariants.
+struct BlockRanges {
+  BlockRanges(int32_t slots, int32_t width, int32_t measure_width)
+      : values(slots, width), measures(slots, measure_width) {}
+  Ranges values, measures;
+};
+
+// Single-core nanoseconds per written point of a tensor (rotated, and for
+// the stress its principal values) and of a scalar, for the teams.
+constexpr int64_t tensor_ns_per_point = 300;
+constexpr int64_t scalar_ns_per_point = 20;
+
+// Runs fill(e, values, ranges) for the elements e = 1..count of the class
+// and writes each element's output_points x width values (little-endian
+// single precision) after the block's head, in element order. The elements
+// are shared out in one contiguous run per thread, each thread with its own
+// ranges, merged in element order afterwards: a minimum or maximum then
+// keeps the first of equal values, as one pass in element order does, on
+// any team.
+template <class Fill>
+void fill_element_values(const ClassState& c, int32_t width, int64_t ns_per_point, byte_vector& body,
+                         BlockRanges& ranges, Fill fill) {
+  const size_t head = body.size();
+  const int64_t per_element = int64_t{c.output_points} * width;
+  body.resize(head + 4 * static_cast<size_t>(per_element) * static_cast<size_t>(std::max(c.count, 0)));
+  uint8_t* out = body.data() + head;
+  const int32_t team = team_size(int64_t{c.count} * c.output_points, ns_per_point);
+  std::vector<BlockRanges> partial(static_cast<size_t>(team), ranges);
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+    BlockRanges& mine = partial[static_cast<size_t>(omp_get_thread_num())];
+    std::vector<float> values(static_cast<size_t>(per_element));
+#pragma omp for schedule(static)
+    for (int32_t e = 1; e <= c.count; ++e) {
+      fill(e, values.data(), mine);
+      uint8_t* at = out + 4 * per_element * (e - 1);
+      for (int64_t i = 0; i < per_element; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &values[static_cast<size_t>(i)], 4);
+        for (int b = 0; b < 4; ++b) at[4 * i + b] = static_cast<uint8_t>(bits >> (8 * b));
+      }
+    }
+  }
+  for (const BlockRanges& later : partial) {
+    ranges.values.merge(later.values);
+    ranges.measures.merge(later.measures);
+  }
+}
 
 int32_t slot_key(int32_t slot) { return slot < n_parts ? part_i2u(slot + 1) : 0; }
 
@@ -105,44 +166,44 @@ void write_element_tensor(ResultWriter& writer, RangeSlots& slots, const ClassSt
   const FamilySegments& fs = family_segments[c.family];
   realize_identity_point_matrices();
   byte_vector body = element_block_start(block_element_tensor, c, code, name);
-  Ranges ranges(c.slot_count, 6), measures(c.slot_count, 12);
-  for (int32_t e = 1; e <= c.count; ++e) {
+  BlockRanges block(c.slot_count, 6, code == code_stress ? 12 : 0);
+  fill_element_values(c, 6, tensor_ns_per_point, body, block, [&](int32_t e, float* out, BlockRanges& r) {
     const int32_t type = element_type(e, c.family);
     const int32_t part = element_part(e, c.family);
     const bool active = !element_failed(c, e);
     for (int32_t p = 0; p < c.output_points; ++p) {
-      float t[6] = {0, 0, 0, 0, 0, 0};
-      if (type != 4) {
-        const int64_t point = int64_t{e - 1} * c.points + p;
-        float s[6] = {0, 0, 0, 0, 0, 0};
-        if (code == code_stress) {
-          for (int k = 0; k < 6; ++k) s[k] = static_cast<float>(ra[*fs.stress + 6 * point + k]);
-        } else if (code == code_strain) {
-          for (int k = 0; k < 6; ++k) {
-            s[k] = static_cast<float>(ra[*fs.strain + 6 * point + k] * (k < 3 ? 1.0 : 0.5));
-          }
-        } else {
-          const int32_t slot = history_slot_map(20, type);
-          if (slot >= 0) {
-            const int64_t at = *fs.history + ia[*fs.lochis + e - 1] - 1 + slot +
-                               int64_t{p} * history_length(type);
-            for (int k = 0; k < 6; ++k) s[k] = static_cast<float>(ra[at + k]);
-          }
+      float* t = out + 6 * p;
+      for (int k = 0; k < 6; ++k) t[k] = 0.0f;
+      if (type == 4) continue;
+      const int64_t point = int64_t{e - 1} * c.points + p;
+      float s[6] = {0, 0, 0, 0, 0, 0};
+      if (code == code_stress) {
+        for (int k = 0; k < 6; ++k) s[k] = static_cast<float>(ra[*fs.stress + 6 * point + k]);
+      } else if (code == code_strain) {
+        for (int k = 0; k < 6; ++k) {
+          s[k] = static_cast<float>(ra[*fs.strain + 6 * point + k] * (k < 3 ? 1.0 : 0.5));
         }
-        rotate_ip_tensor(s, &ra[*fs.rmat + 9 * point], t);
-        if (active) {
-          for (int k = 0; k < 6; ++k) ranges.update(part, k, t[k]);
-          if (code == code_stress) {
-            float values[12];
-            principal_invariants_single(t, values);
-            for (int k = 0; k < 12; ++k) measures.update(part, k, values[k]);
-          }
+      } else {
+        const int32_t slot = history_slot_map(20, type);
+        if (slot >= 0) {
+          const int64_t at = *fs.history + ia[*fs.lochis + e - 1] - 1 + slot +
+                             int64_t{p} * history_length(type);
+          for (int k = 0; k < 6; ++k) s[k] = static_cast<float>(ra[at + k]);
         }
       }
-      for (float value : t) append_float(value, body);
+      rotate_ip_tensor(s, &ra[*fs.rmat + 9 * point], t);
+      if (!active) continue;
+      for (int k = 0; k < 6; ++k) r.values.update(part, k, t[k]);
+      if (code == code_stress) {
+        float values[12];
+        principal_invariants_single(t, values);
+        for (int k = 0; k < 12; ++k) r.measures.update(part, k, values[k]);
+      }
     }
-  }
+  });
   writer.stream.write_block(std::move(body));
+  Ranges& ranges = block.values;
+  Ranges& measures = block.measures;
   if (c.active == 0) {
     ranges.clear();
     measures.clear();
@@ -175,8 +236,8 @@ void write_element_history_scalar(ResultWriter& writer, RangeSlots& slots, const
                                   const std::string& name, int32_t quantity) {
   const FamilySegments& fs = family_segments[c.family];
   byte_vector body = element_block_start(block_element_scalar, c, code_scalar, name);
-  Ranges ranges(c.slot_count, 1);
-  for (int32_t e = 1; e <= c.count; ++e) {
+  BlockRanges block(c.slot_count, 1, 0);
+  fill_element_values(c, 1, scalar_ns_per_point, body, block, [&](int32_t e, float* out, BlockRanges& r) {
     const int32_t type = element_type(e, c.family);
     const int32_t part = element_part(e, c.family);
     const int32_t slot = history_scalar_slot(quantity, type);
@@ -187,11 +248,12 @@ void write_element_history_scalar(ResultWriter& writer, RangeSlots& slots, const
         value = static_cast<float>(ra[*fs.history + ia[*fs.lochis + e - 1] - 1 + slot +
                                       int64_t{p} * history_length(type)]);
       }
-      append_float(value, body);
-      if (counted) ranges.update(part, 0, value);
+      out[p] = value;
+      if (counted) r.values.update(part, 0, value);
     }
-  }
+  });
   writer.stream.write_block(std::move(body));
+  Ranges& ranges = block.values;
   if (c.active == 0 && quantity != quantity_damage) ranges.clear();
   if (quantity == 4 || quantity == 41 || quantity == 42) {
     // Damage lies in [0, 1]; values beyond mark a failed point.
@@ -206,9 +268,9 @@ void write_element_derived_scalar(ResultWriter& writer, RangeSlots& slots, const
                                   const std::string& name, int32_t code, float time_step) {
   const FamilySegments& fs = family_segments[c.family];
   byte_vector body = element_block_start(block_element_scalar, c, code_scalar, name);
-  Ranges ranges(c.slot_count, 1);
+  BlockRanges block(c.slot_count, 1, 0);
   const int64_t source = code == code_stress ? *fs.stress : *deps_start[c.family];
-  for (int32_t e = 1; e <= c.count; ++e) {
+  fill_element_values(c, 1, scalar_ns_per_point, body, block, [&](int32_t e, float* out, BlockRanges& r) {
     const int32_t type = element_type(e, c.family);
     const int32_t part = element_part(e, c.family);
     const bool active = !element_failed(c, e);
@@ -229,12 +291,13 @@ void write_element_derived_scalar(ResultWriter& writer, RangeSlots& slots, const
           // rate: 0 rather than an infinite value.
           value = std::sqrt(h * 2.0f / 3.0f) / time_step;
         }
-        if (active) ranges.update(part, 0, value);
+        if (active) r.values.update(part, 0, value);
       }
-      append_float(value, body);
+      out[p] = value;
     }
-  }
+  });
   writer.stream.write_block(std::move(body));
+  Ranges& ranges = block.values;
   if (c.active == 0) ranges.clear();
   std::lock_guard<std::mutex> lock(writer.stream.block_mutex());
   add_records(writer, slots, ranges, 0, name, component_generic_scalar, range_location_solids);

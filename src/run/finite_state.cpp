@@ -9,14 +9,17 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
+#include "platform/thread_teams.h"
 #include "report/input_errors.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 
 namespace {
 
-// Loops shorter than this stay on one thread.
-constexpr int64_t parallel_threshold = 4096;
+// Single-core nanoseconds per node and per integration point of the
+// checks, for the size of their teams.
+constexpr int64_t check_ns_per_node = 5;
+constexpr int64_t check_ns_per_point = 5;
 
 // First node (1-based index, 0 for none) whose coordinates, velocity or
 // kinetic energy m v.v is not finite. The model's kinetic energy, the sum of
@@ -34,10 +37,9 @@ int32_t first_non_finite_node() {
   };
   int64_t first = INT64_MAX;
   double largest = 0.0;
-#pragma omp parallel for schedule(static) reduction(min      \
-                                                    : first) \
-    reduction(max                                            \
-              : largest) if (n > parallel_threshold)
+  const int32_t team = team_size(n, check_ns_per_node);
+#pragma omp parallel for schedule(static) reduction(min : first) reduction(max : largest) \
+    num_threads(team) if (team > 1)
   for (int64_t k = 0; k < n; ++k) {
     const double* x = coord + 3 * k;
     const double* v = velo + 3 * k;
@@ -69,9 +71,8 @@ int32_t first_non_finite_element(int32_t f) {
   const double* stress = ra + *s.stress;
   const float* eint = sa + *s.eint;
   int64_t first = INT64_MAX;
-#pragma omp parallel for schedule(static) \
-    reduction(min                         \
-              : first) if (count * points > parallel_threshold)
+  const int32_t team = team_size(count * points, check_ns_per_point);
+#pragma omp parallel for schedule(static) reduction(min : first) num_threads(team) if (team > 1)
   for (int64_t e = 0; e < count; ++e) {
     if (fail[e] == 1) continue;
     bool finite = true;

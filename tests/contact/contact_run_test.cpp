@@ -22,7 +22,10 @@ using contact_test::PartRow;
 
 TEST_F(KestovaRun, TwoBlocksMeetAndPushApartWithoutPassingThrough) {
   copy_deck("two_blocks_meet.k", "contact");
+  // All threads, each loop sharing its work out however little.
+  ::setenv("KESTOVA_THREAD_WORK", "0", 1);
   const RunResult r = run({"i=two_blocks_meet.k"});
+  ::unsetenv("KESTOVA_THREAD_WORK");
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const std::string part_out = read(folder_ / "part.out");
   const std::vector<PartRow> rows = part_rows(part_out);

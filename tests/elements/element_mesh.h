@@ -52,7 +52,7 @@ inline void elastic_stress_update(double lambda, double mu) {
     const int64_t per = points_per_element[f];
     double* stress = ra + *family_segments[f].stress;
     const double* deps = ra + *element_kernels::phase_segments[f].deps;
-#pragma omp parallel for schedule(static) if (count > element_kernels::parallel_threshold)
+#pragma omp parallel for schedule(static)
     for (int32_t e = 0; e < count; ++e)
       for (int64_t p = e * per; p < (e + 1) * per; ++p) {
         double* s = stress + 6 * p;

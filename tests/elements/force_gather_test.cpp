@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "element_fixture.h"
+#include "platform/full_teams.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ class ForceGather : public ElementTest {
 
 TEST_F(ForceGather, SameBitsForAnyThreadCount) {
   const int before = omp_get_max_threads();
+  const FullTeams full;
   build_mixed_mesh();
   const std::vector<double> one = forces_with(1);
   double largest = 0.0;
@@ -98,7 +100,7 @@ TEST_F(ForceGather, ListsFollowCountChanges) {
   build_single(2);
   set_up_reference();
   internal_forces();
-  EXPECT_EQ(force_gather_lists.rows.size(), 8u);
+  EXPECT_EQ(force_gather_lists.incidences(), 8);
   EXPECT_EQ(force_gather_lists.nodes, 8);
 }
 

@@ -1,6 +1,7 @@
 // Face geometry, node normals and areas, element sizes, their refresh
 // rhythm, and the exterior surface rebuild after erosion.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "lone_element.h"
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
+#include "platform/full_teams.h"
 #include "run/time_loop.h"
 
 namespace {
@@ -329,6 +331,53 @@ TEST_F(SurfaceGeometry, ContactVelocityBoxOfExteriorFaces) {
   }
   EXPECT_GT(largest, 0.0);
   EXPECT_NEAR(ra[ip_face_padding + bottom - 1], 1.3 * largest, 1e-15);
+}
+
+}  // namespace
+
+namespace {
+
+// Node normals of a 4 x 4 x 4 block of unit cubes, slightly skewed: a node
+// gathers the shares of its faces in face order, the same bits on any team;
+// a corner's normal points out along the diagonal of the unskewed block and
+// the node areas add up to the surface.
+TEST_F(SurfaceGeometry, NodeNormalsOfABlockOnOneThreadAndOnSeveral) {
+  constexpr int m = 5;
+  auto id = [](int i, int j, int k) { return 1 + i + m * (j + m * k); };
+  std::vector<double> coords;
+  for (int k = 0; k < m; ++k)
+    for (int j = 0; j < m; ++j)
+      for (int i = 0; i < m; ++i) coords.insert(coords.end(), {1.0 * i, 1.0 * j, 1.0 * k});
+  std::vector<MeshElement> elements;
+  for (int k = 0; k + 1 < m; ++k)
+    for (int j = 0; j + 1 < m; ++j)
+      for (int i = 0; i + 1 < m; ++i)
+        elements.push_back({2, {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
+                                id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1),
+                                id(i, j + 1, k + 1)}});
+  build_solids(m * m * m, elements, coords, std::vector<double>(elements.size(), 1.0));
+  rebuild_exterior_surface();
+  update_node_normals();
+  const double* corner = ra + ip_node_norm;
+  for (int d = 0; d < 3; ++d) EXPECT_NEAR(corner[d], -1.0 / std::sqrt(3.0), 1e-12);
+  double total = 0.0;
+  for (int32_t n = 0; n < n_nodes; ++n) total += ra[ip_node_area + n];
+  EXPECT_NEAR(total, 6.0 * 16.0, 1e-9);
+
+  double* x = ra + ip_node_coord;
+  for (int32_t n = 0; n < n_nodes; ++n) x[3 * n] += 0.05 * std::sin(1.7 * n) * x[3 * n + 2];
+  auto normals_on = [&](int threads) {
+    const FullTeams full;
+    const int previous = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    update_node_normals();
+    omp_set_num_threads(previous);
+    std::vector<double> out(ra + ip_node_norm, ra + ip_node_norm + 3 * n_nodes);
+    out.insert(out.end(), ra + ip_node_area, ra + ip_node_area + n_nodes);
+    return out;
+  };
+  const std::vector<double> one = normals_on(1), several = normals_on(4);
+  EXPECT_TRUE(one == several);
 }
 
 }  // namespace

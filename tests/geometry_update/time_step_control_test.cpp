@@ -2,6 +2,7 @@
 // element of every family, the step rule, erosion and mass scaling, the
 // "dt.out" change test, the part records and the smallest-step report.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "geometry_update/time_step_control.h"
 #include "lone_element.h"
 #include "model/run_controls.h"
+#include "platform/full_teams.h"
 #include "report/report_files.h"
 #include "run/time_loop.h"
 
@@ -58,7 +60,7 @@ class TimeStepControl : public SolidModelTest {
     update_face_geometry();
     update_element_sizes();
   }
-  static double slot(int32_t part, int32_t k) { return ra[ip_part_rdata + 100 * (part - 1) + k - 1]; }
+  static double& slot(int32_t part, int32_t k) { return ra[ip_part_rdata + 100 * (part - 1) + k - 1]; }
 };
 
 TEST_F(TimeStepControl, WaveSpeedOfTheSteel) { EXPECT_NEAR(wave_speed, 6000.98, 0.01); }
@@ -341,6 +343,144 @@ TEST_F(TimeStepControl, RigidElementsTakeNoPartWithoutThermalLimits) {
   EXPECT_EQ(critical_time_step, 1e20);
   EXPECT_EQ(smallest_time_steps.count, 0) << "not listed either";
   EXPECT_DOUBLE_EQ(time_step, 1.00001) << "the step comes from the end time";
+}
+
+}  // namespace
+
+namespace {
+
+// A row of 8192 unit cubes in three parts, in chunks of 2048 elements for
+// the shared pass: chunk 0 holds part 1 alone, chunks 1 and 2 part 2, and
+// chunk 3 part 3 with part-2 elements in between. Elements whose size is
+// not 1: 50 (0.3, below part 1's erosion step when `erode`), 100 (0.5),
+// 4096 and 4097 (0.55, the last of chunk 1 and the first of chunk 2), 7001
+// (0.5, part 2 in the mixed chunk), 7002 and 8000 (0.6, part 3). The
+// target step 0.58 / c scales the elements below it.
+class TimeStepRow : public TimeStepControl {
+ protected:
+  static constexpr int32_t count = 8192;
+  int32_t smallest_id = 0;
+
+  void build(bool erode) {
+    std::vector<double> coords;
+    for (int32_t k = 0; k <= count; ++k)
+      for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) coords.insert(coords.end(), {1.0 * i, 1.0 * j, 1.0 * k});
+    std::vector<MeshElement> elements;
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t b = 4 * k + 1, t = b + 4;
+      elements.push_back({2, {b, b + 1, b + 3, b + 2, t, t + 1, t + 3, t + 2}});
+    }
+    build_solids(4 * (count + 1), elements, coords, std::vector<double>(count, 1.0));
+    n_parts = 3;
+    put_i("ip_part_matid", {1, 1, 1});
+    room("ip_part_rdata", "r", 2 * part_rdata_width);
+    for (int32_t e = 1; e <= count; ++e) {
+      ia[ip_hexl_i2u + e - 1] = 10 * e;
+      ia[ip_hexl_pid + e - 1] = e <= 2048 ? 1 : e <= 6144 || (e > 7000 && e <= 7100 && e % 2 == 1) ? 2 : 3;
+      esize(2, e) = 1.0;
+    }
+    const std::pair<int32_t, double> sizes[] = {{50, erode ? 0.3 : 1.0}, {100, 0.5},   {200, 0.5}, {4096, 0.55},
+                                                {4097, 0.55}, {7001, 0.5},  {7002, 0.6},
+                                                {8000, 0.6}};
+    for (const auto& [e, h] : sizes) esize(2, e) = h;
+    ra[ip_part_rdata + 5] = 0.4 / wave_speed;  // part 1's erosion step
+    min_time_step = 0.58 / wave_speed;
+  }
+
+  // One call of the step control at time t on the given threads; what it
+  // leaves: the part records, the mass factors, the fail flags, the steps,
+  // and the user ID of the element of the smallest step, which the
+  // dropping-step warning names (a large previous step makes it due).
+  std::vector<double> call(double t, int threads) {
+    omp_set_num_threads(threads);
+    time_step = 1e-20;
+    sim_time = t;
+    dropping_step_reference = 1.0;
+    dropping_step_warnings = 0;
+    testing::internal::CaptureStdout();
+    compute_time_step();
+    const std::string screen = testing::internal::GetCapturedStdout();
+    const size_t at = screen.find("element id   = ");
+    smallest_id = at == std::string::npos ? -1 : std::stoi(screen.substr(at + 15));
+    output_request = 0;
+    std::vector<double> out{static_cast<double>(smallest_id)};
+    for (int32_t part = 1; part <= 3; ++part)
+      for (int32_t k : {40, 41, 51, 52}) out.push_back(slot(part, k));
+    for (int32_t e = 0; e < count; ++e) {
+      out.push_back(ra[ip_hexl_mscale + 2 * e]);
+      out.push_back(ia[ip_hexl_fail + e]);
+    }
+    out.insert(out.end(), {critical_time_step, dropping_step_reference, time_step});
+    return out;
+  }
+};
+
+TEST_F(TimeStepRow, SharedPassFindsWhatThePassInElementOrderFinds) {
+  const FullTeams full;
+  const int previous = omp_get_max_threads();
+  build(false);
+  const std::vector<double> in_order = call(0.0, 4);  // time zero: the pass in element order
+  reset_time_step_control();
+  for (int32_t e = 0; e < 2 * count; ++e) ra[ip_hexl_mscale + e] = 0.0;
+  for (int32_t part = 1; part <= 3; ++part) slot(part, 40) = slot(part, 41) = 0.0;
+  const std::vector<double> shared_one = call(1e-6, 1), shared = call(1e-6, 4);
+  omp_set_num_threads(previous);
+  EXPECT_TRUE(shared == in_order);
+  EXPECT_TRUE(shared == shared_one);
+
+  const double c = wave_speed, r = (0.58 / 0.5) * (0.58 / 0.5);
+  struct Expected {
+    int32_t part, slot;
+    double value;
+    const char* why;
+  };
+  const Expected cases[] = {
+      {1, 51, 1000, "part 1: element 100 ties 200 in a uniform chunk, the first wins"},
+      {1, 52, 0.5 / c, "its step before mass scaling"},
+      {1, 40, r, "its factor (0.58 / 0.5)^2"},
+      {1, 41, 1000, ""},
+      {2, 51, 70010, "part 2: element 7001 in the mixed chunk, below 4096"},
+      {2, 40, r, "part 2's largest factor, element 7001 too"},
+      {2, 41, 70010, ""},
+      {3, 51, 70020, "part 3: 7002 ties 8000, the first wins"},
+      {3, 52, 0.6 / c, ""},
+      {3, 40, 0.0, "part 3 is not scaled"},
+  };
+  for (const Expected& e : cases) EXPECT_NEAR(slot(e.part, e.slot), e.value, 1e-12 * e.value) << e.why;
+  EXPECT_EQ(dropping_step_reference, 0.5 / c);
+  EXPECT_EQ(smallest_id, 1000) << "the smallest step: elements 100, 200 and 7001 tie, the first wins";
+  EXPECT_NEAR(critical_time_step, 0.58 / c, 1e-20) << "every scaled element takes the target";
+  EXPECT_NEAR(ra[ip_hexl_mscale + 2 * 4095], (0.58 / 0.55) * (0.58 / 0.55), 1e-12);
+}
+
+TEST_F(TimeStepRow, TiesAcrossChunksKeepTheFirstElement) {
+  build(false);
+  esize(2, 7001) = 1.0;  // part 2's smallest: 4096 and 4097 tie across chunks 1 and 2
+  const FullTeams full;
+  const int previous = omp_get_max_threads();
+  call(1e-6, 4);
+  omp_set_num_threads(previous);
+  EXPECT_EQ(slot(2, 51), 40960.0);
+  EXPECT_EQ(slot(2, 41), 40960.0) << "the first of the equal largest factors";
+}
+
+TEST_F(TimeStepRow, ErosionsAreReportedAndLeaveTheRecords) {
+  build(true);
+  const FullTeams full;
+  const int previous = omp_get_max_threads();
+  const std::vector<double> one = call(1e-6, 1);
+  ia[ip_hexl_fail + 49] = 0;
+  for (int32_t e = 0; e < 2 * count; ++e) ra[ip_hexl_mscale + e] = 0.0;
+  for (int32_t part = 1; part <= 3; ++part) slot(part, 40) = slot(part, 41) = 0.0;
+  const std::vector<double> four = call(1e-6, 4);
+  omp_set_num_threads(previous);
+  EXPECT_TRUE(one == four);
+  EXPECT_EQ(ia[ip_hexl_fail + 49], 1) << "element 50 eroded";
+  EXPECT_EQ(slot(1, 51), 1000.0) << "the eroded element is no record";
+  EXPECT_EQ(smallest_id, 1000) << "nor the smallest step";
+  EXPECT_EQ(dropping_step_reference, 0.5 / wave_speed);
+  surface_rebuild_state = element_eroded_in_step = erosion_pending = 0;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "materials/material_setup.h"
 #include "materials/stress_update.h"
 #include "output/output_file_names.h"
+#include "platform/full_teams.h"
 
 #include <omp.h>
 
@@ -213,6 +214,7 @@ TEST_F(BrittleDispatchTest, CeramicSpallStrengthIsEachPointsOwnInParallel) {
       ra[*family_segments[1].volume + e] = 1.0004;  // 80 MPa of tension
     }
     const int previous = omp_get_max_threads();
+    const FullTeams full;
     omp_set_num_threads(threads);
     stress_update_cpu();
     omp_set_num_threads(previous);

@@ -14,6 +14,7 @@
 
 #include "element_model.h"
 #include "materials/pressure_update.h"
+#include "platform/full_teams.h"
 
 namespace stress_update_test {
 
@@ -157,6 +158,7 @@ TEST_F(StressUpdateTest, APointWithANaNBeyondItsFirstComponentsAddsNoEnergy) {
 }
 
 TEST_F(StressUpdateTest, ResultsDoNotDependOnTheNumberOfThreads) {
+  const FullTeams full;
   auto run = [&](int threads) {
     material(1, elastic_parameters());
     family(2, 40);

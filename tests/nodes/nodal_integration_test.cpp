@@ -20,6 +20,7 @@
 #include "numerics/expression/model_accessors.h"
 #include "output/output_file_names.h"
 #include "output/output_units.h"
+#include "platform/full_teams.h"
 
 namespace {
 
@@ -283,44 +284,109 @@ TEST_F(CubicInterior, GeometryFreeFaceSpreadsItsInteriorForcesOverItsSixteenNode
 
 namespace {
 
-// Above the threshold the nodal loops run on all threads: the results are
-// the same bits for any thread count.
-TEST_F(NodalIntegration, ResultsDoNotDependOnTheThreadCount) {
-  const int32_t n = 3 * nodal_parallel_threshold;
-  std::vector<double> coords(3 * n), masses(n);
-  for (int32_t i = 0; i < n; ++i) {
-    masses[i] = 1.0 + (i % 7);
-    for (int d = 0; d < 3; ++d) coords[3 * i + d] = 0.001 * i + d;
+// The nodal phases on a model of a few thousand free nodes, with a speed
+// cap, a symmetry plane, damping and body forces and external forces:
+// every value of three steps, on teams of 1 and 4 threads.
+class NodalThreads : public NodalIntegration {
+ protected:
+  static constexpr int32_t n = 3000;
+
+  void build() {
+    std::vector<double> coords(3 * n), masses(n);
+    for (int32_t i = 0; i < n; ++i) {
+      masses[i] = 1.0 + (i % 7);
+      for (int d = 0; d < 3; ++d) coords[3 * i + d] = 0.001 * i + d;
+    }
+    build_nodes(coords, masses);
+    db_resize_by("ip_symm_plane_coord", 1, 9, "r");
+    db_resize_by("ip_symm_plane_dir", 1, 9, "r");
+    ra[ip_symm_plane_coord] = 1.5;  // plane 1: x = 1.5, normal +x
+    ra[ip_symm_plane_dir] = 1.0;
+    amax_request = 1;
   }
-  build_nodes(coords, masses);
-  amax_request = 1;
-  auto run = [&](int threads) {
+
+  // The state after three steps from the given start, on `threads` threads.
+  std::vector<double> run(int threads, bool planes_and_cap) {
     omp_set_num_threads(threads);
-    for (int32_t i = 0; i < n; ++i)
+    symmetry_plane_flags[0] = planes_and_cap ? 1 : 0;
+    velocity_cap_nodes = planes_and_cap ? 2.5e3 : 0.0;
+    for (int32_t i = 1; i <= n; ++i)
       for (int d = 0; d < 3; ++d) {
-        x(i + 1, d) = coords[3 * i + d];
-        v(i + 1, d) = 0.0;
+        x(i, d) = 0.001 * (i - 1) + d;
+        v(i, d) = 0.0;
+        ra[ip_node_disp + 3 * (i - 1) + d] = 0.0;
       }
-    external_work = 0.0;
+    external_work = damping_energy = 0.0;
+    mass_damping_count = 1;
     time_step = previous_time_step = 1e-20;
     for (int s = 0; s < 3; ++s) {
+      double* body = node_body_force_rows();
       for (int32_t i = 1; i <= n; ++i)
         for (int d = 0; d < 3; ++d) {
           f(i, d) = std::sin(0.37 * i + d + s);
           fe(i, d) = 0.1 * std::cos(0.11 * i - d);
+          ra[ip_node_dforce + 3 * (i - 1) + d] = -0.01 * std::sin(0.05 * i + d);
+          body[3 * (i - 1) + d] = d == 2 ? -9.81 * ra[ip_node_mass + i - 1] : 0.0;
         }
       step(1e-4);
     }
+    mass_damping_count = 0;
     std::vector<double> state(ra + ip_node_coord, ra + ip_node_coord + 3 * int64_t{n});
-    state.insert(state.end(), ra + ip_node_velo, ra + ip_node_velo + 3 * int64_t{n});
-    state.push_back(external_work);
-    state.push_back(max_nodal_acceleration);
+    for (int64_t segment : {ip_node_velo, ip_node_acc, ip_node_disp})
+      state.insert(state.end(), ra + segment, ra + segment + 3 * int64_t{n});
+    state.insert(state.end(), ra + ip_node_vabs, ra + ip_node_vabs + n);
+    state.insert(state.end(), {external_work, damping_energy, max_nodal_acceleration});
     return state;
-  };
+  }
+};
+
+TEST_F(NodalThreads, ResultsDoNotDependOnTheThreadCount) {
+  build();
+  const FullTeams full;
   const int previous = omp_get_max_threads();
-  const std::vector<double> one = run(1), several = run(4);
+  struct Case {
+    bool planes_and_cap;
+    int32_t tied;  // a node tied to nodes 1 and 2 (the stepwise path), or 0
+    const char* why;
+  };
+  const Case cases[] = {{false, 0, "free nodes, node by node"},
+                        {true, 0, "symmetry plane and speed cap"},
+                        {true, n, "a tied node: the passes step by step"}};
+  for (const Case& c : cases) {
+    if (c.tied != 0) tie(c.tied, {{1, 0.5}, {2, 0.5}});
+    const std::vector<double> one = run(1, c.planes_and_cap), several = run(4, c.planes_and_cap);
+    EXPECT_TRUE(one == several) << c.why;
+    EXPECT_GT(external_work, 0.0) << c.why;
+  }
   omp_set_num_threads(previous);
-  EXPECT_TRUE(one == several);
+}
+
+// A node tied far away sends the acceleration phase through its passes step
+// by step; every node the tie does not touch gets the same bits as on the
+// node-by-node path.
+TEST_F(NodalThreads, BothPathsGiveTheSameBits) {
+  build();
+  const FullTeams full;
+  const int previous = omp_get_max_threads();
+  const std::vector<double> node_by_node = run(4, true);
+  tie(n, {{1, 0.5}, {2, 0.5}});
+  const std::vector<double> stepwise = run(4, true);
+  omp_set_num_threads(previous);
+  // Coordinates, velocities, accelerations, displacements (3 per node),
+  // then speeds (1 per node).
+  auto at = [](int block, int32_t node, int d) {
+    return block < 4 ? 3 * static_cast<size_t>(n) * block + 3 * static_cast<size_t>(node - 1) + d
+                     : 12 * static_cast<size_t>(n) + static_cast<size_t>(node - 1);
+  };
+  int64_t compared = 0, differ = 0;
+  for (int block = 0; block < 5; ++block)
+    for (int32_t i = 3; i < n; ++i)  // nodes 1, 2 (masters) and n (tied) aside
+      for (int d = 0; d < (block < 4 ? 3 : 1); ++d) {
+        ++compared;
+        differ += node_by_node[at(block, i, d)] != stepwise[at(block, i, d)];
+      }
+  EXPECT_EQ(differ, 0) << "of " << compared << " values";
+  EXPECT_NE(node_by_node[at(0, n, 0)], stepwise[at(0, n, 0)]) << "the tied node moves with its masters";
 }
 
 }  // namespace

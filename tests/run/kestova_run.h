@@ -106,20 +106,24 @@ class KestovaRun : public testing::Test {
   }
 
   // Runs the deck (already written into the test's folder) on one thread and
-  // on several (2 to 4, as the machine has), each into its own folder, and
-  // expects the listed history files to be identical, byte for byte, and to
-  // hold more than min_rows data rows. Returns the files of the one-thread run.
+  // on several (`several`, or 2 to 4 as the machine has when 0), each into
+  // its own folder, and expects the listed history files to be identical,
+  // byte for byte, and to hold more than min_rows data rows. Every loop
+  // shares its work out, however little (no thread grain), so that a small
+  // model runs every phase threaded. Returns the files of the one-thread run.
   std::map<std::string, std::string> expect_same_histories_on_thread_counts(
-      const std::string& deck, const std::vector<std::string>& files, size_t min_rows) {
-    const int several =
-        std::max(2, std::min(4, static_cast<int>(std::thread::hardware_concurrency())));
+      const std::string& deck, const std::vector<std::string>& files, size_t min_rows, int several = 0) {
+    if (several <= 0)
+      several = std::max(2, std::min(4, static_cast<int>(std::thread::hardware_concurrency())));
     std::map<std::string, std::string> first;
     for (int threads : {1, several}) {
       SCOPED_TRACE(threads);
       ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+      ::setenv("KESTOVA_THREAD_WORK", "0", 1);
       const std::string out = "threads" + std::to_string(threads);
       const RunResult r = run({"i=" + deck, "o=" + out + "/"});
       ::unsetenv("OMP_NUM_THREADS");
+      ::unsetenv("KESTOVA_THREAD_WORK");
       EXPECT_EQ(r.exit_code, 0) << r.output;
       for (const std::string& f : files) {
         const std::string text = read(folder_ / out / f);

@@ -188,13 +188,26 @@ std::string impact_block(int n, int steps) {
 }
 
 TEST_F(PhysicsRun, HistoryFilesAreBitIdenticalOnOneThreadAndOnSeveral) {
-  // 4096 elements and 4913 nodes: enough for the element and node loops
-  // to run threaded.
+  // 4096 elements and 4913 nodes on 1 and on 8 threads; every loop of the
+  // step shares its work out over all threads, however little (no thread
+  // grain).
   write("block.k", impact_block(16, 40));
   std::map<std::string, std::string> first = expect_same_histories_on_thread_counts(
-      "block.k", {"energy.out", "part.out", "node.out", "element.out"}, 5);
+      "block.k", {"energy.out", "part.out", "node.out", "element.out"}, 5, 8);
   // The block was hit: plastic work in the energy rows.
   EXPECT_GT(number(rows_of(first["energy.out"]).back()[2]), 1.0);
+  // The result states too (their element blocks and ranges are formed in
+  // parallel); the main file differs by its creation time only.
+  size_t states = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder_ / "threads1")) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".kes" || name.rfind("kestova_", 0) != 0) continue;
+    const std::string one = read(entry.path()), eight = read(folder_ / "threads8" / name);
+    EXPECT_GT(one.size(), 1000u) << name;
+    EXPECT_TRUE(one == eight) << name << " differs between 1 and 8 threads";
+    ++states;
+  }
+  EXPECT_GE(states, 2u);
 }
 
 }  // namespace

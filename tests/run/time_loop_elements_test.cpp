@@ -24,6 +24,7 @@
 #include "model/run_controls.h"
 #include "output/output_file_names.h"
 #include "output/output_units.h"
+#include "platform/full_teams.h"
 #include "run/run_control.h"
 #include "run/time_loop.h"
 #include "run/timers.h"
@@ -193,8 +194,9 @@ TEST_F(LoopElements, AnElementInvertedInTheStepIsListedAsEroded) {
 // The element loops and the stress update run on all cores; the step's
 // stresses and nodal forces must not depend on how many.
 TEST_F(LoopElements, OneStepGivesTheSameBitsOnOneThreadAndOnAll) {
+  const FullTeams full;  // the loops of the small block on all threads
   auto run_with = [&](int threads) {
-    build_block(6);  // 216 elements: the element loops run in parallel
+    build_block(6);
     deform([](const double* x) {
       return std::array<double, 3>{x[0] + 0.01 * std::sin(x[1] + 2 * x[2]),
                                    x[1] + 0.02 * std::cos(x[0] * x[2]), 0.99 * x[2]};

@@ -1,0 +1,75 @@
+// Thread teams sized to their work.
+//
+// Waking waiting threads costs far more than a short loop takes. With
+// OMP_WAIT_POLICY=passive (make run and make test set it) a parallel region
+// of 8 threads costs about 100 us on these machines and a barrier inside it
+// about 60 us, the time one thread needs for a pass over some 5,000 nodes;
+// spinning threads (active) wake within microseconds, but hold their cores
+// while they wait. A loop that wakes the whole team for a few microseconds
+// of work per thread is slower on 8 threads than on 1.
+//
+// Every parallel loop of the step therefore asks for a team sized to its
+// estimated work (the loop's items times their single-core cost): the
+// calling thread alone while the work is below two `thread_work_grain_ns`
+// or below half a grain for every thread OpenMP offers (OMP_NUM_THREADS),
+// the whole team beyond, so that a model too small to gain from threads
+// never wakes them. A team is never of some size in between: the OpenMP
+// runtime (libgomp) ends the threads a smaller team leaves idle and starts
+// new ones for the next larger team, which cost more than they save (a
+// 9,000-node model started 280 threads in 200 steps):
+//
+//   const int32_t team = team_size(count, cost_per_item_ns);
+//   #pragma omp parallel for num_threads(team) if (team > 1)
+//
+// The results of a loop never depend on its team (the same rule as for the
+// thread count): sums are formed per item or per fixed block in a fixed
+// order, reductions are minima and maxima with ties broken by the index.
+//
+// The environment variable KESTOVA_THREAD_WORK (a whole number of
+// nanoseconds, 0 to 10^9) replaces the grain: 0 gives every loop of two or
+// more items the full team, which the tests of thread-count independence
+// use on their small models. Anything else is ignored.
+#pragma once
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace thread_teams {
+
+// Work per thread that pays for waking it: waking costs some 15 us a thread
+// on a quiet machine with passive waiting, and ten times that and more when
+// other work holds the cores; 300 us of work a thread keeps the team's cost
+// small in the first case and in bounds in the second.
+inline constexpr int64_t default_grain_ns = 300000;
+
+inline int64_t grain_from_environment() {
+  const char* text = std::getenv("KESTOVA_THREAD_WORK");
+  if (text == nullptr || *text == '\0') return default_grain_ns;
+  int64_t value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9' || value > 100000000) return default_grain_ns;
+    value = 10 * value + (*c - '0');
+  }
+  return value <= 1000000000 ? value : default_grain_ns;
+}
+
+}  // namespace thread_teams
+
+// Estimated single-core nanoseconds of work that one more thread must get.
+// Tests set it to 0 to run their small models on the full team.
+inline int64_t thread_work_grain_ns = thread_teams::grain_from_environment();
+
+// Threads for a loop of `items` items of about `ns_per_item` nanoseconds
+// each on one core: 1 below two grains of work and below half a grain per
+// thread of omp_get_max_threads(), else all of them.
+inline int32_t team_size(int64_t items, int64_t ns_per_item) {
+  const int32_t most = omp_get_max_threads();
+  if (items < 2 || most < 2) return 1;
+  const int64_t grain = thread_work_grain_ns;
+  if (grain <= 0) return most;
+  const int64_t work = items * ns_per_item;
+  return work < std::max<int64_t>(2 * grain, most * grain / 2) ? 1 : most;
+}
