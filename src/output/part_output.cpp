@@ -23,6 +23,7 @@
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "model/setup_counts.h"
+#include "platform/thread_teams.h"
 #include "sph/sph_counts.h"
 #include "run/timing_report.h"
 #include "model/setup/physics_counts.h"
@@ -730,7 +731,8 @@ void finish_part_output() {
   const double* a = staged_velocity.data();
   const double* w = entering_velocity.size() == staged_velocity.size() ? entering_velocity.data() : a;
   double* c = centred_velocity.data();
-#pragma omp parallel for schedule(static) if (values > 3 * int64_t{nodal_parallel_threshold})
+  const int32_t team = team_size(values, 1);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int64_t i = 0; i < values; ++i) c[i] = a[i] + ratio * (later[i] - w[i]);
   if (sms_active == 1) {
     matrix_mass_sums(true);
