@@ -8,17 +8,17 @@
 #include "boundary/boundary_state.h"
 #include "boundary/constraint_codes.h"
 #include "boundary/coordinate_files.h"
-#include "connectors/connector_counts.h"
+#include "state/connector_counts.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 #include "numerics/vector_routines.h"
-#include "output/exponent_field.h"
-#include "output/output_units.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
+#include "report/exponent_field.h"
+#include "report/output_units.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
 
 namespace {
 

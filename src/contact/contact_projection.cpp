@@ -7,7 +7,7 @@
 #include "numerics/face_shape.h"
 #include "numerics/topology/element_topology.h"
 #include "numerics/vector_routines.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

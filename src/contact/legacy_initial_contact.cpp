@@ -7,7 +7,7 @@
 #include "database/model_counts.h"
 #include "database/split_groups.h"
 #include "database/work_arrays.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 
 namespace {
 

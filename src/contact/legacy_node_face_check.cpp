@@ -6,7 +6,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "numerics/face_shape.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "database/work_arrays.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 inline constexpr int32_t family_shell = 100;
 inline constexpr int32_t family_rebar = 200;

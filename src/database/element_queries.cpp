@@ -5,8 +5,8 @@
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "elements/ip_shape_tables.h"
-#include "model/setup_counts.h"
-#include "run/run_control.h"
+#include "state/setup_counts.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "database/element_relations.h"
 
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 
 int32_t part_is_empty(int32_t part) {
   for (int32_t f = 1; f <= 9; ++f) {

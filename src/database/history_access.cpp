@@ -5,8 +5,8 @@
 #include "gpu/gpu_element_data.h"
 #include "model/history_tables.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
-#include "run/run_control.h"
+#include "state/expression_state.h"
+#include "state/run_control.h"
 
 namespace {
 

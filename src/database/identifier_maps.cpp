@@ -1,15 +1,15 @@
 #include "database/identifier_maps.h"
 
-#include "connectors/connector_counts.h"
+#include "state/connector_counts.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
-#include "model/setup_counts.h"
-#include "numerics/curve_state.h"
-#include "numerics/mesh_counts.h"
-#include "output/sensor_counts.h"
+#include "state/setup_counts.h"
+#include "state/curve_state.h"
+#include "state/mesh_counts.h"
+#include "state/sensor_counts.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "model/parts/part_tables.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "numerics/tensor_algebra.h"
 #include "numerics/vector_routines.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

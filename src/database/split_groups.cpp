@@ -8,9 +8,9 @@
 #include "database/model_counts.h"
 #include "numerics/point_location.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "numerics/topology/element_topology.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "elements/element_phases.h"
 #include "numerics/tensor_algebra.h"
 #include "numerics/tensor_kernels.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 using namespace element_kernels;
 

@@ -9,7 +9,7 @@
 #include "numerics/shape_basis.h"
 #include "numerics/solid_shape.h"
 #include "numerics/tensor_kernels.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 using namespace element_kernels;
 

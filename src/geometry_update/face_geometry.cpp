@@ -8,15 +8,15 @@
 #include "database/work_arrays.h"
 #include "nodes/nodal_state.h"
 #include "database/model_counts.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "geometry_update/geometry_state.h"
 #include "model/run_controls.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "numerics/face_shape.h"
-#include "numerics/mesh_counts.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
-#include "run/timers.h"
+#include "state/mesh_counts.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
+#include "state/timers.h"
 
 namespace {
 

@@ -15,17 +15,17 @@
 #include "model/entity_label.h"
 #include "model/geometry/entity_selection.h"
 #include "model/run_controls.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/record_text.h"
-#include "numerics/expression/expression_state.h"
-#include "output/exponent_field.h"
+#include "state/expression_state.h"
+#include "report/exponent_field.h"
 #include "output/history_output.h"
-#include "output/output_units.h"
+#include "report/output_units.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

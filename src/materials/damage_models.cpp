@@ -7,7 +7,7 @@
 #include "numerics/curves/curve_table.h"
 #include "numerics/tensor_algebra.h"
 #include "numerics/vector_routines.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "materials/material_common.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 #include "numerics/tensor_algebra.h"
 #include "numerics/vector_routines.h"
 

@@ -5,7 +5,7 @@
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "numerics/tensor_algebra.h"
 #include "numerics/vector_routines.h"
 

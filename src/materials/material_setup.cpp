@@ -42,8 +42,8 @@
 #include "model/history_tables.h"
 #include "model/parts/part_tables.h"
 #include "report/input_errors.h"
-#include "numerics/mesh_counts.h"
-#include "run/run_control.h"
+#include "state/mesh_counts.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "model/parts/part_tables.h"
-#include "run/time_loop.h"
+#include "state/step_state.h"
 
 // Element groups per family code 1..9 (entry 0 unused). The rows of
 // ip_solid_group hold 10 integers; column f of row g is the first element of

@@ -44,10 +44,10 @@
 #include "materials/pressure_update.h"
 #include "model/history_tables.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
-#include "numerics/mesh_counts.h"
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "state/expression_state.h"
+#include "state/mesh_counts.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 namespace {
 

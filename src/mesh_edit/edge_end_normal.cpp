@@ -6,7 +6,7 @@
 
 #include "database/element_relations.h"
 #include "database/face_queries.h"
-#include "elements/split_services.h"
+#include "database/split_services.h"
 #include "mesh_edit/surface_geometry.h"
 #include "numerics/topology/element_topology.h"
 #include "numerics/vector_routines.h"

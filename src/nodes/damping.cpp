@@ -14,13 +14,13 @@
 #include "input/usage.h"
 #include "model/geometry/entity_selection.h"
 #include "model/parts/part_tables.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "nodes/nodal_state.h"
 #include "numerics/curves/curve_table.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/setup/physics_counts.h"
+#include "state/physics_counts.h"
 
 // 0.5 (previous_time_step + time_step): the interval a half-step velocity
 // advances over; written by the velocity update, read by later phases.

@@ -9,13 +9,14 @@
 #include "model/entity_label.h"
 #include "numerics/transform_entries.h"
 #include "numerics/vector_routines.h"
-#include "output/exponent_field.h"
-#include "output/output_file_names.h"
+#include "report/exponent_field.h"
+#include "report/output_file_names.h"
 #include "report/input_errors.h"
+#include "report/output_units.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 namespace {
 

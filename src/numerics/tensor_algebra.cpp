@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "numerics/tensor_kernels.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 using tensor_kernels::stretch_tensor_e;
 using tensor_kernels::symmetric_eigenvalues;

@@ -12,7 +12,7 @@
 #include "database/work_arrays.h"
 #include "model/history_tables.h"
 #include "materials/stress_invariants.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "report/input_positions.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "output/output_file_names.h"
-#include "run/run_control.h"
+#include "report/output_file_names.h"
+#include "state/run_control.h"
 
 namespace {
 

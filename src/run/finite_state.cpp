@@ -10,7 +10,7 @@
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "run/time_loop.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/geometry/entity_selection.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

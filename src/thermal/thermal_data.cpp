@@ -16,10 +16,10 @@
 #include "model/parts/part_tables.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
-#include "numerics/expression/expression_state.h"
-#include "numerics/mesh_counts.h"
+#include "state/expression_state.h"
+#include "state/mesh_counts.h"
 #include "numerics/topology/element_topology.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "thermal/thermal_state.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "materials/material_state.h"
 #include "materials/stress_update.h"
 #include "model/history_tables.h"
-#include "numerics/curve_state.h"
+#include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "contact/legacy_node_face_check.h"
 #include "database/model_fixture.h"
 #include "numerics/face_shape.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

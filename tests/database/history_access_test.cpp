@@ -4,7 +4,7 @@
 #include "database/history_access.h"
 
 #include "model_fixture.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 
 namespace {
 

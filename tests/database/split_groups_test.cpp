@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "database/split_groups.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "numerics/topology/mesh_fixture.h"
 
 using SplitGroups = TopologyTest;

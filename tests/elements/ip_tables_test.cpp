@@ -9,7 +9,7 @@
 #include "elements/integration_points.h"
 #include "elements/ip_shape_tables.h"
 #include "numerics/solid_shape.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

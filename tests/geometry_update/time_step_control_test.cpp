@@ -16,7 +16,8 @@
 #include "lone_element.h"
 #include "model/run_controls.h"
 #include "report/report_files.h"
-#include "run/time_loop.h"
+#include "report/text_fields.h"
+#include "state/step_state.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "materials/stress_update.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/tensor_algebra.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace aniso_dispatch_test {
 

@@ -13,7 +13,7 @@
 #include "elements/integration_points.h"
 #include "model/history_tables.h"
 #include "model/initial/weld_state.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "thermal/thermal_data.h"
 #include "thermal/thermal_fixture.h"
 

@@ -25,7 +25,7 @@
 #include "model/model_fixture.h"
 #include "model/parts/part_tables.h"
 #include "model/setup/setup_phases.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "model/model_fixture.h"
 #include "model/setup/setup_phases.h"
 #include "nodes/nodal_state.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "database/segment_room.h"
 #include "nodes/nodal_state.h"
 #include "numerics/topology/node_constraints.h"
-#include "run/time_loop.h"
+#include "state/step_state.h"
 
 class NodeModelTest : public ModelTest {
  protected:

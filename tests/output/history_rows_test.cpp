@@ -12,13 +12,13 @@
 #include "output/damage_list.h"
 #include "output/launcher_summary.h"
 #include "output/node_element_history.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
 #include "output/result_output.h"
-#include "particles/particle_counts.h"
+#include "state/particle_counts.h"
 #include "run/main_program.h"
-#include "run/run_control.h"
-#include "sph/sph_counts.h"
+#include "state/run_control.h"
+#include "state/sph_counts.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "elements/ip_tables.h"
 #include "model/history_tables.h"
 #include "output/output_sensors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

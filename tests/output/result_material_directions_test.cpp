@@ -13,7 +13,7 @@
 #include "database/integration_point_state.h"
 #include "model/history_tables.h"
 #include "output/result_model_fixture.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "database/element_families.h"
 #include "database/model_fixture.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "model/run_controls.h"
-#include "model/setup/physics_counts.h"
-#include "connectors/connector_counts.h"
+#include "state/physics_counts.h"
+#include "state/connector_counts.h"
 #include "nodes/nodal_state.h"
 #include "output/output_sensors.h"
 #include "restart/state_deck.h"

@@ -15,14 +15,14 @@
 #include "materials/stress_update.h"
 #include "model/history_tables.h"
 #include "model/parts/part_tables.h"
-#include "numerics/curve_state.h"
+#include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/tensor_algebra.h"
 #include "numerics/vector_routines.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
 
 namespace material_driver {
 

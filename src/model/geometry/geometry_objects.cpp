@@ -8,8 +8,8 @@
 #include "database/model_counts.h"
 #include "database/split_groups.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
-#include "model/setup_counts.h"
+#include "state/split_counts.h"
+#include "state/setup_counts.h"
 #include "numerics/curves/surface_builtins.h"
 #include "report/input_errors.h"
 

@@ -17,7 +17,7 @@
 #include "model/mesh/element_keywords.h"
 #include "model/mesh/element_layout.h"
 #include "model/mesh/lumping_weights.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "report/attention.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"

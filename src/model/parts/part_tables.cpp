@@ -12,10 +12,10 @@
 #include "model/entity_label.h"
 #include "model/sets/set_records.h"
 #include "numerics/curves/record_text.h"
-#include "output/output_units.h"
+#include "report/output_units.h"
 #include "report/input_errors.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

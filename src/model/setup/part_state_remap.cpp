@@ -16,11 +16,11 @@
 #include "database/split_groups.h"
 #include "database/work_arrays.h"
 #include "model/history_tables.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "numerics/solid_shape.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "model/setup/pending_routines.h"
 
-#include "connectors/connector_counts.h"
+#include "state/connector_counts.h"
 #include "database/work_arrays.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "database/model_counts.h"
 #include "elements/element_phases.h"
 #include "model/parts/node_marking.h"
-#include "model/setup/physics_counts.h"
-#include "model/setup/set_phase_support.h"
-#include "model/setup/setup_support.h"
+#include "state/physics_counts.h"
+#include "model/set_phase_support.h"
+#include "model/setup_support.h"
 
 int32_t setup_rigid_body_node_lists() {
   n_rigid_bodies = 0;

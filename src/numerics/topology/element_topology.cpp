@@ -5,7 +5,7 @@
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "report/text_fields.h"
 #include "report/report_files.h"
 #include "numerics/topology/element_topology.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

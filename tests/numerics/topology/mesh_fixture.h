@@ -9,7 +9,7 @@
 
 #include "database/element_families.h"
 #include "database/model_fixture.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "numerics/topology/element_topology.h"
 #include "numerics/topology/face_completion.h"
 #include "numerics/topology/face_table.h"

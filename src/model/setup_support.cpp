@@ -1,4 +1,4 @@
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 
 #include <cmath>
 #include <string>
@@ -9,7 +9,7 @@
 #include "database/segment_resize.h"
 #include "input/card_reader.h"
 #include "report/text_fields.h"
-#include "run/timers.h"
+#include "state/timers.h"
 
 namespace {
 

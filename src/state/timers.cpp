@@ -1,11 +1,10 @@
-#include "run/timers.h"
+#include "state/timers.h"
 
 #include <cstdio>
 #include <ctime>
 #include <iostream>
 
-#include "report/report_files.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 
@@ -112,12 +111,3 @@ std::string date_stamp_line(int year, int month, int day, int hour, int minute, 
   return line;
 }
 
-void write_date_stamp() {
-  if (output_enabled != 1 || !report_files.run_report) return;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const std::string line = date_stamp_line(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                           local.tm_hour, local.tm_min, local.tm_sec);
-  std::fprintf(report_files.run_report, "%s\n", line.c_str());
-}

@@ -103,8 +103,6 @@ void print_time_to_complete(int32_t remaining_seconds);
 
 // The 80-column date stamp line for the given local time.
 std::string date_stamp_line(int year, int month, int day, int hour, int minute, int second);
-// Writes the date stamp of the current local time to the run report.
-void write_date_stamp();
 
 // Removes trailing blanks, tabs, form and line feeds and carriage returns.
 std::string right_trim(std::string_view text);

@@ -1,10 +1,9 @@
-#include "output/output_units.h"
+#include "report/output_units.h"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "numerics/coordinate_systems.h"
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 #include "report/input_errors.h"
 #include "report/report_files.h"
 

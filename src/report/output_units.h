@@ -18,6 +18,11 @@ inline constexpr int32_t max_output_unit = 1000;
 // Units 0..max_output_unit; a unit is open while its file is not null.
 inline OutputUnit output_units[max_output_unit + 1];
 
+// The coordinate-system time-history file (written by the local coordinate
+// systems), open from set-up phase 1 to the end of the run while output is
+// enabled; it has no unit of its own.
+inline std::FILE* coordinate_system_file = nullptr;
+
 // Opens the unit on path: "w" creates or replaces, "a" appends. Returns false
 // (and leaves the unit closed) when the file cannot be opened.
 bool open_output_unit(int32_t unit, const std::string& path, const char* mode);

@@ -1,4 +1,4 @@
-#include "model/setup/set_phase_support.h"
+#include "model/set_phase_support.h"
 
 #include <cstdio>
 #include <string>
@@ -7,10 +7,10 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "numerics/expression/function_slots.h"
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 namespace {
 

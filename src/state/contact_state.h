@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/setup_counts.h"  // contact_count, n_contact_points, contact_on_gpu
+#include "state/setup_counts.h"  // contact_count, n_contact_points, contact_on_gpu
 
 // Words of one *CONTACT definition record, integer and real alike.
 inline constexpr int32_t contact_record_words = 100;

@@ -1,5 +1,7 @@
 // Run control: the exit routine and the run-state variables that the other
-// areas read. The main program and the time loop own and set these values.
+// areas read. The main program and the time loop own and set these values;
+// they are declared here, at the ground, so that every area can read them
+// without including the run area above it.
 #pragma once
 
 #include <cstdint>
@@ -63,16 +65,6 @@ inline int32_t compress_results = 0;
 // option. Flag 9 lets the input error reporter go on past errors, flag 0
 // selects the compact screen form of error reports, flag 3 the card echo.
 inline int32_t check_mode_flags[10] = {};
-
-// Sets check_mode_flags from the number given with "m=": flag k for bit k
-// (clear bits keep their flag), all ten for 255 or more; otherwise flag 9,
-// and output is switched off unless flag 2 is set. Hides the progress bar.
-void set_check_mode_flags(int32_t mode_value);
-
-// Ends a pre-processing run after its checks: exit code 0 when no input error
-// was reported, else 2 (the code of a deck with input errors), so that a
-// script never mistakes a deck with errors for a clean one.
-[[noreturn]] void end_preprocessing_run();
 
 // The version text (25 characters, blank-padded) and the build date text (30
 // characters, blank-padded) of this build.

@@ -1,7 +1,7 @@
-#include "elements/split_services.h"
+#include "database/split_services.h"
 
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 
 int32_t split_group_root_node(int32_t node) {
   if (n_split_groups <= 0 || node <= 0) return node;

@@ -1,4 +1,4 @@
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -6,7 +6,7 @@
 
 #include "report/input_errors.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

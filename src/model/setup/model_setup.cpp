@@ -1,4 +1,4 @@
-#include "model/model_setup.h"
+#include "model/setup/model_setup.h"
 
 #include "model/setup/setup_phases.h"
 #include "model/setup/unavailable_features.h"

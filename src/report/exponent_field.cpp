@@ -1,4 +1,4 @@
-#include "output/exponent_field.h"
+#include "report/exponent_field.h"
 
 #include <cmath>
 #include <cstdio>

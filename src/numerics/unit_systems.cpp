@@ -1,4 +1,4 @@
-#include "model/unit_systems.h"
+#include "numerics/unit_systems.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 #include <cstdio>
 #include <cstdlib>
