@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 #include "boundary/constraint_codes.h"
 #include "boundary/rigid_constraint_flags.h"
 #include "state/connector_counts.h"
@@ -13,10 +13,10 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
-#include "database/split_groups.h"
+#include "model/split_groups.h"
 #include "database/work_arrays.h"
 #include "state/split_counts.h"
-#include "model/entity_label.h"
+#include "report/entity_label.h"
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_selection.h"
 #include "model/parts/node_marking.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"

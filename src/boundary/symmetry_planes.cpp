@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 #include "boundary/constraint_codes.h"
 #include "database/element_families.h"
 #include "database/element_relations.h"
@@ -17,7 +17,7 @@
 #include "model/setup_support.h"
 #include "numerics/curves/record_text.h"
 #include "state/mesh_counts.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 #include "report/exponent_field.h"
 #include "report/attention.h"
 #include "report/input_errors.h"

@@ -18,7 +18,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
-#include "model/entity_label.h"
+#include "report/entity_label.h"
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/geometry_selection.h"

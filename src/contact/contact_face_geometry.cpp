@@ -7,8 +7,8 @@
 #include "database/face_queries.h"
 #include "database/history_access.h"
 #include "state/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
-#include "numerics/vector_routines.h"
+#include "database/element_topology.h"
+#include "maths/vector_routines.h"
 #include "state/run_control.h"
 
 namespace {

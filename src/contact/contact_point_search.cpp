@@ -13,7 +13,7 @@
 #include "database/model_counts.h"
 #include "model/run_controls.h"
 #include "state/mesh_counts.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 #include "report/input_errors.h"
 #include "state/run_control.h"
 #include "state/step_state.h"

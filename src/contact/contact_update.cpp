@@ -11,9 +11,9 @@
 #include "state/contact_state.h"
 #include "database/face_queries.h"
 #include "database/model_counts.h"
-#include "numerics/face_shape.h"
+#include "maths/face_shape.h"
 #include "state/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
+#include "database/element_topology.h"
 #include "state/run_control.h"
 #include "state/timers.h"
 

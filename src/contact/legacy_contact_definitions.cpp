@@ -15,7 +15,7 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/entity_label.h"
+#include "report/entity_label.h"
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/geometry_selection.h"

@@ -5,7 +5,7 @@
 
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
-#include "database/split_groups.h"
+#include "model/split_groups.h"
 #include "database/work_arrays.h"
 #include "model/setup_support.h"
 

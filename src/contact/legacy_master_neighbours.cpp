@@ -11,7 +11,7 @@
 #include "database/split_services.h"
 #include "state/setup_counts.h"
 #include "state/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
+#include "database/element_topology.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "state/run_control.h"

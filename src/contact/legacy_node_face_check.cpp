@@ -5,7 +5,7 @@
 
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "numerics/face_shape.h"
+#include "maths/face_shape.h"
 #include "state/run_control.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "gpu/gpu_element_data.h"
 #include "state/set_counts.h"
 #include "state/setup_counts.h"
-#include "numerics/solid_shape.h"
+#include "maths/solid_shape.h"
 #include "state/run_control.h"
 
 namespace {

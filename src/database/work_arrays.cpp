@@ -12,7 +12,6 @@
 #include "database/held_room.h"
 #include "database/segment_resize.h"
 #include "database/integration_point_state.h"
-#include "elements/element_phases.h"
 #include "database/sizing_file.h"
 #include "state/run_control.h"
 

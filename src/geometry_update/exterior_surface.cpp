@@ -10,7 +10,7 @@
 #include "state/split_counts.h"
 #include "model/run_controls.h"
 #include "state/setup_counts.h"
-#include "numerics/face_shape.h"
+#include "maths/face_shape.h"
 #include "state/mesh_counts.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "state/setup_counts.h"
-#include "nodes/nodal_state.h"
+#include "state/nodal_state.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
 #include "report/exponent_field.h"

@@ -12,7 +12,7 @@
 #include "loads/external_loads.h"
 #include "loads/load_setup_support.h"
 #include "loads/load_state.h"
-#include "model/entity_label.h"
+#include "report/entity_label.h"
 #include "model/geometry/entity_selection.h"
 #include "model/run_controls.h"
 #include "model/setup_support.h"
@@ -20,12 +20,11 @@
 #include "numerics/curves/record_text.h"
 #include "state/expression_state.h"
 #include "report/exponent_field.h"
-#include "output/history_output.h"
+#include "state/run_control.h"
 #include "report/output_units.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "state/run_control.h"
 
 namespace {
 

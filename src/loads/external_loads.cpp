@@ -18,7 +18,7 @@
 #include "state/setup_counts.h"
 #include "nodes/damping.h"
 #include "nodes/nodal_accelerations.h"
-#include "nodes/nodal_state.h"
+#include "state/nodal_state.h"
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "state/particle_counts.h"

@@ -15,12 +15,11 @@
 #include "state/setup_counts.h"
 #include "numerics/curves/curve_table.h"
 #include "state/expression_state.h"
-#include "numerics/face_shape.h"
+#include "maths/face_shape.h"
 #include "report/exponent_field.h"
-#include "output/history_output.h"
+#include "state/run_control.h"
 #include "report/output_units.h"
 #include "report/text_fields.h"
-#include "state/run_control.h"
 
 namespace {
 

@@ -10,10 +10,9 @@
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "report/exponent_field.h"
-#include "output/history_output.h"
+#include "state/run_control.h"
 #include "report/output_units.h"
 #include "report/text_fields.h"
-#include "state/run_control.h"
 
 namespace {
 

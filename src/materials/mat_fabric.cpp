@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "materials/material_common.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 #include "state/run_control.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
 #include "state/expression_state.h"
-#include "numerics/tensor_algebra.h"
-#include "numerics/vector_routines.h"
+#include "maths/tensor_algebra.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

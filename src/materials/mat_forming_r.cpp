@@ -12,7 +12,7 @@
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
 #include "state/expression_state.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

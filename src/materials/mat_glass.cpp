@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "materials/material_common.h"
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 #include "state/run_control.h"
 
 namespace {

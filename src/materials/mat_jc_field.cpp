@@ -9,7 +9,7 @@
 #include "materials/yield_functions.h"
 #include "numerics/curves/curve_table.h"
 #include "state/expression_state.h"
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 #include "report/input_errors.h"
 #include "state/run_control.h"
 

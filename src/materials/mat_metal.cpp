@@ -11,7 +11,7 @@
 #include "numerics/curves/curve_utilities.h"
 #include "state/expression_state.h"
 #include "state/mesh_counts.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 #include "state/run_control.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "materials/principal_directions.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 #include "state/run_control.h"
 
 namespace {

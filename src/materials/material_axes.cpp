@@ -6,8 +6,8 @@
 #include "database/element_queries.h"
 #include "report/input_errors.h"
 #include "state/run_control.h"
-#include "numerics/tensor_algebra.h"
-#include "numerics/vector_routines.h"
+#include "maths/tensor_algebra.h"
+#include "maths/vector_routines.h"
 
 void to_material_axes(const double s[6], const double q[9], double t[6]) {
   rotate_sym_tensor(s, q, t, 1);

@@ -39,7 +39,7 @@
 #include "materials/material_state.h"
 #include "materials/material_types.h"
 #include "materials/pressure_update.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/parts/part_tables.h"
 #include "report/input_errors.h"
 #include "state/mesh_counts.h"

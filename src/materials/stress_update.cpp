@@ -42,7 +42,7 @@
 #include "materials/material_state.h"
 #include "materials/material_types.h"
 #include "materials/pressure_update.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "numerics/curves/curve_table.h"
 #include "state/expression_state.h"
 #include "state/mesh_counts.h"

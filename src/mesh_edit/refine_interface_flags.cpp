@@ -1,7 +1,7 @@
 #include "mesh_edit/refine_interface_flags.h"
 
 #include "database/identifier_maps.h"
-#include "database/split_groups.h"
+#include "model/split_groups.h"
 #include "database/work_arrays.h"
 #include "state/mesh_counts.h"
 

@@ -14,8 +14,8 @@
 #include "mesh_edit/higher_order_nodes.h"
 #include "mesh_edit/surface_geometry.h"
 #include "state/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
-#include "numerics/vector_routines.h"
+#include "database/element_topology.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "model/geometry/entity_selection.h"
 #include "model/parts/part_tables.h"
 #include "model/setup_support.h"
-#include "nodes/nodal_state.h"
+#include "state/nodal_state.h"
 #include "numerics/curves/curve_table.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"

@@ -13,7 +13,7 @@
 #include "state/setup_counts.h"
 #include "model/sets/output_lists.h"
 #include "nodes/interior_weights.h"
-#include "nodes/nodal_state.h"
+#include "state/nodal_state.h"
 #include "state/expression_state.h"
 #include "state/mesh_counts.h"
 #include "numerics/topology/node_constraints.h"

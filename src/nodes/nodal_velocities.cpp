@@ -10,7 +10,7 @@
 #include "model/run_controls.h"
 #include "nodes/interior_weights.h"
 #include "nodes/nodal_accelerations.h"
-#include "nodes/nodal_state.h"
+#include "state/nodal_state.h"
 #include "state/mesh_counts.h"
 #include "numerics/topology/node_constraints.h"
 #include "state/run_control.h"

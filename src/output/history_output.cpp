@@ -18,10 +18,6 @@
 #include "run/springback_relaxation.h"
 #include "state/timers.h"
 
-bool history_output_due() {
-  return history_elapsed >= history_interval || (sim_time >= end_time && springback_active == 0);
-}
-
 void history_output_step() {
   if (output_enabled == 0) {
     update_output_sensors(0);

@@ -10,7 +10,7 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "materials/stress_invariants.h"
 #include "state/run_control.h"
 

@@ -10,7 +10,7 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/parts/part_tables.h"
 #include "state/run_control.h"
 

@@ -11,7 +11,7 @@
 #include "database/integration_point_state.h"
 #include "database/array_growth.h"
 #include "database/work_arrays.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "report/output_file_names.h"
 #include "output/result_output.h"
 #include "report/attention.h"

@@ -7,7 +7,7 @@
 #include "database/work_arrays.h"
 #include "state/split_counts.h"
 #include "model/run_controls.h"
-#include "nodes/nodal_state.h"
+#include "state/nodal_state.h"
 #include "state/mesh_counts.h"
 #include "restart/state_deck_text.h"
 

@@ -15,7 +15,7 @@
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "model/sets/set_records.h"
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 

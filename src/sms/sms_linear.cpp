@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 #include "database/element_families.h"
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"

@@ -22,7 +22,7 @@
 #include "numerics/transform_entries.h"
 #include "report/input_errors.h"
 #include "state/run_control.h"
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "sms/sms_setup.h"
 
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "geometry_update/element_sizes.h"

@@ -52,6 +52,14 @@ inline double history_elapsed = 0.0;
 inline double history_interval = 0.0;
 inline int32_t springback_active = 0;
 
+// True at a history output time: the history clock has reached its
+// interval, or the end time is reached and no springback relaxation runs.
+// Comparisons with a NaN count as false. The areas that write their own
+// history rows (loads, output) ask it.
+inline bool history_output_due() {
+  return history_elapsed >= history_interval || (sim_time >= end_time && springback_active == 0);
+}
+
 // Stage of the model build that curve look-ups and the model set-up consult:
 // -1 before the deck is read, 1 once a fresh deck has been read, 0 from the
 // start of a restart and once the model set-up runs.

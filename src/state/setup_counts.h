@@ -31,3 +31,12 @@ inline int32_t elements_on_gpu = 0;
 inline int32_t gpu_time_integration = 0;
 inline int32_t gpu_element_processing = 0;
 inline int32_t gpu_particle_blast = 0;
+// 1 when any part has an equation of state: the points then keep their
+// volume work (segment eosdata). The part tables set it.
+inline int32_t eos_volume_work_active = 0;
+
+// Element groups per family code 1..9 (entry 0 unused), counted by the
+// model build and read by the material update. The rows of
+// ip_solid_group hold 10 integers; column f of row g is the first element of
+// group g of family f, and the same column of row g + 1 ends the group.
+inline int32_t n_element_groups[10] = {};

@@ -14,7 +14,7 @@
 #include "numerics/curves/curve_table.h"
 #include "state/mesh_counts.h"
 #include "numerics/topology/node_constraints.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 #include "state/run_control.h"
 #include "state/step_state.h"
 #include "state/timers.h"

@@ -12,7 +12,7 @@
 #include "numerics/curves/curve_table.h"
 #include "state/expression_state.h"
 #include "state/mesh_counts.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 #include "state/run_control.h"
 #include "thermal/contact_heat_exchange.h"
 #include "thermal/thermal_data.h"

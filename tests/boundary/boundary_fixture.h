@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "boundary/bc_motion_setup.h"
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 #include "boundary/prescribed_motion.h"
 #include "state/connector_counts.h"
 #include "state/split_counts.h"

@@ -10,7 +10,7 @@
 
 #include "contact/legacy_node_face_check.h"
 #include "database/model_fixture.h"
-#include "numerics/face_shape.h"
+#include "maths/face_shape.h"
 #include "state/run_control.h"
 
 namespace {

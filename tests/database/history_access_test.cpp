@@ -3,6 +3,7 @@
 // the GPU, densities.
 #include "database/history_access.h"
 
+#include "model/mesh/element_masses.h"
 #include "model_fixture.h"
 #include "state/expression_state.h"
 

@@ -1,7 +1,7 @@
 // Split-node groups and the face searches through them.
 #include <gtest/gtest.h>
 
-#include "database/split_groups.h"
+#include "model/split_groups.h"
 #include "state/split_counts.h"
 #include "numerics/topology/mesh_fixture.h"
 

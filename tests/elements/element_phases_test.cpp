@@ -13,7 +13,7 @@
 #include "element_fixture.h"
 #include "elements/ip_tables.h"
 #include "state/setup_counts.h"
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 #include "state/step_state.h"
 #include "state/timers.h"
 

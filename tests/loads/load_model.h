@@ -17,7 +17,7 @@
 #include "state/physics_counts.h"
 #include "state/setup_counts.h"
 #include "nodes/nodal_accelerations.h"
-#include "nodes/nodal_state.h"
+#include "state/nodal_state.h"
 #include "numerics/curves/curve_table.h"
 #include "report/output_units.h"
 #include "state/run_control.h"

@@ -12,7 +12,7 @@
 #include "materials/material_state.h"
 #include "materials/material_types.h"
 #include "materials/eroded_elements.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "report/output_units.h"
 
 class ElementModelTest : public ModelTest {

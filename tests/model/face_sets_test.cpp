@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "database/identifier_maps.h"
-#include "database/split_groups.h"
+#include "model/split_groups.h"
 #include "state/split_counts.h"
 #include "input/card_reader.h"
 #include "report/output_file_names.h"

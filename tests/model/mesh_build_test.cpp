@@ -15,7 +15,7 @@
 #include "restart/state_binaries.h"
 #include "database/segment_resize.h"
 #include "database/segment_room.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/mesh/element_layout.h"
 #include "model/mesh/element_keywords.h"
 #include "model/mesh/element_maps.h"

@@ -12,7 +12,7 @@
 #include "elements/element_phases.h"
 #include "model/model_fixture.h"
 #include "model/setup/setup_phases.h"
-#include "nodes/nodal_state.h"
+#include "state/nodal_state.h"
 #include "state/run_control.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "database/model_fixture.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/sets/output_lists.h"
 #include "output/damage_list.h"
 #include "output/launcher_summary.h"

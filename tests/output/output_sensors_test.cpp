@@ -10,7 +10,7 @@
 #include "database/integration_point_state.h"
 #include "database/model_fixture.h"
 #include "elements/ip_tables.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "output/output_sensors.h"
 #include "state/run_control.h"
 

@@ -14,7 +14,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/parts/part_tables.h"
-#include "nodes/nodal_state.h"
+#include "state/nodal_state.h"
 #include "report/output_units.h"
 #include "output/part_output.h"
 #include "state/run_control.h"

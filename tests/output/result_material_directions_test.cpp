@@ -11,7 +11,7 @@
 #include <numbers>
 
 #include "database/integration_point_state.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "output/result_model_fixture.h"
 #include "state/run_control.h"
 

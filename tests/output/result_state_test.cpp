@@ -9,7 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "output/forming_thickness.h"
 #include "report/output_file_names.h"
 #include "output/result_database.h"

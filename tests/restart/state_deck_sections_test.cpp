@@ -15,7 +15,7 @@
 #include "model/run_controls.h"
 #include "state/physics_counts.h"
 #include "state/connector_counts.h"
-#include "nodes/nodal_state.h"
+#include "state/nodal_state.h"
 #include "output/output_sensors.h"
 #include "restart/state_deck.h"
 #include "restart/state_deck_sections.h"

@@ -17,7 +17,7 @@
 #include "state/run_control.h"
 #include "sms/sms_matrix.h"
 #include "sms/sms_solve.h"
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 
 class SmsModelTest : public ModelTest {
  protected:

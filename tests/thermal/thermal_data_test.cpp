@@ -7,7 +7,7 @@
 #include <set>
 
 #include "database/work_arrays.h"
-#include "elements/integration_points.h"
+#include "maths/integration_points.h"
 #include "state/run_control.h"
 #include "thermal/thermal_data.h"
 #include "thermal/thermal_fixture.h"

@@ -12,7 +12,7 @@
 #include "input/deck_pass2.h"
 #include "materials/material_state.h"
 #include "model/geometry/entity_selection.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/initial/material_directions.h"
 #include "model/setup/model_setup.h"
 #include "model/parts/part_tables.h"

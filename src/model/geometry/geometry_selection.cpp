@@ -12,7 +12,7 @@
 #include "model/geometry/surface_region.h"
 #include "state/set_counts.h"
 #include "state/mesh_counts.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "numerics/curves/record_text.h"
 #include "numerics/curves/surface_builtins.h"
 #include "state/mesh_counts.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 

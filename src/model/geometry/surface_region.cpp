@@ -12,7 +12,7 @@
 #include "model/geometry/face_access.h"
 #include "model/geometry/geometry_objects.h"
 #include "state/mesh_counts.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 #include "report/input_errors.h"
 
 namespace {

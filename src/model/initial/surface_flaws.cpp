@@ -16,7 +16,7 @@
 #include "model/setup_support.h"
 #include "numerics/curves/record_text.h"
 #include "state/mesh_counts.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 

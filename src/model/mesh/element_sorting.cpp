@@ -8,7 +8,7 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/mesh/element_keywords.h"
 #include "state/setup_counts.h"
 #include "report/command_codes.h"

@@ -9,7 +9,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/transforms.h"
-#include "model/entity_label.h"
+#include "report/entity_label.h"
 #include "model/sets/set_records.h"
 #include "numerics/curves/record_text.h"
 #include "report/output_units.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
-#include "database/split_groups.h"
+#include "model/split_groups.h"
 #include "database/work_arrays.h"
 #include "state/split_counts.h"
 #include "input/card_reader.h"

@@ -12,7 +12,7 @@
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "state/run_control.h"
-#include "database/split_groups.h"
+#include "model/split_groups.h"
 
 namespace {
 

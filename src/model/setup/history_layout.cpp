@@ -2,7 +2,7 @@
 // tables by material type.
 #include <cassert>
 
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup_support.h"
 

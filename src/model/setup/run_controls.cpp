@@ -6,7 +6,7 @@
 
 #include "database/work_arrays.h"
 #include "input/material_objects.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/run_controls.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup_support.h"

@@ -9,7 +9,7 @@
 #include "state/expression_state.h"
 #include "numerics/expression/model_accessors.h"
 #include "numerics/expression/parameters.h"
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "state/run_control.h"

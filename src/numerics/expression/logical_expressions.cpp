@@ -19,7 +19,7 @@
 #include "state/setup_counts.h"
 #include "numerics/expression/function_slots.h"
 #include "numerics/expression/tokenizer.h"
-#include "numerics/topology/element_topology.h"
+#include "database/element_topology.h"
 #include "state/run_control.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "numerics/expression/model_accessors.h"
 
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 #include "database/element_geometry.h"
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
@@ -12,7 +12,7 @@
 #include "output/output_sensors.h"
 #include "output/hardening_fit.h"
 #include "numerics/unit_systems.h"
-#include "nodes/nodal_state.h"
+#include "state/nodal_state.h"
 #include "state/run_control.h"
 
 // -1 during the model set-up, so set-up evaluations of the step-dependent

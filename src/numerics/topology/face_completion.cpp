@@ -9,7 +9,7 @@
 #include "database/work_arrays.h"
 #include "state/setup_counts.h"
 #include "state/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
+#include "database/element_topology.h"
 #include "numerics/topology/family_facts.h"
 #include "numerics/topology/topology_reports.h"
 

@@ -7,7 +7,7 @@
 #include "state/split_counts.h"
 #include "database/split_services.h"
 #include "state/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
+#include "database/element_topology.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "state/split_counts.h"
 #include "database/split_services.h"
 #include "report/input_errors.h"
-#include "numerics/face_shape.h"
+#include "maths/face_shape.h"
 #include "state/mesh_counts.h"
-#include "numerics/solid_shape.h"
-#include "numerics/topology/element_topology.h"
+#include "maths/solid_shape.h"
+#include "database/element_topology.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "database/model_counts.h"
-#include "elements/ip_shape_tables.h"
+#include "maths/ip_shape_tables.h"
 #include "input/card_reader.h"
 #include "model/geometry/haz_initial_state.h"
 #include "state/set_counts.h"

@@ -13,7 +13,7 @@
 #include "report/report_files.h"
 #include "numerics/unit_systems.h"
 #include "database/integration_point_state.h"
-#include "elements/ip_shape_tables.h"
+#include "maths/ip_shape_tables.h"
 #include "numerics/curves/field_functions.h"
 #include "numerics/curves/tabulation_files.h"
 #include "state/mesh_counts.h"

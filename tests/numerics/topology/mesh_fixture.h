@@ -10,7 +10,7 @@
 #include "database/element_families.h"
 #include "database/model_fixture.h"
 #include "state/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
+#include "database/element_topology.h"
 #include "numerics/topology/face_completion.h"
 #include "numerics/topology/face_table.h"
 

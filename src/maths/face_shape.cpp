@@ -1,9 +1,9 @@
-#include "numerics/face_shape.h"
+#include "maths/face_shape.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "numerics/shape_basis.h"
+#include "maths/shape_basis.h"
 
 using namespace shape_basis;
 

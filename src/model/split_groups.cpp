@@ -1,4 +1,4 @@
-#include "database/split_groups.h"
+#include "model/split_groups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "numerics/point_location.h"
 #include "database/work_arrays.h"
 #include "state/split_counts.h"
-#include "numerics/topology/element_topology.h"
+#include "database/element_topology.h"
 #include "state/run_control.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "numerics/topology/element_topology.h"
+#include "database/element_topology.h"
 
 #include <algorithm>
 

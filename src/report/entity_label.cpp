@@ -1,4 +1,4 @@
-#include "model/entity_label.h"
+#include "report/entity_label.h"
 
 #include "report/text_fields.h"
 

@@ -1,7 +1,8 @@
-#include "elements/integration_points.h"
+#include "maths/integration_points.h"
 
-#include "database/element_families.h"
-#include "numerics/solid_shape.h"
+#include "state/family_codes.h"
+#include "maths/solid_shape.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 
 #include <cmath>
 
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 
 void sym_tensor_frame_components(const double s[6], const double r[9], double& t11, double& t22,
                                  double& t33, double& t12, double& t23, double& t13,

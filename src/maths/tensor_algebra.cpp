@@ -1,9 +1,9 @@
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "numerics/tensor_kernels.h"
+#include "maths/tensor_kernels.h"
 #include "state/run_control.h"
 
 using tensor_kernels::stretch_tensor_e;

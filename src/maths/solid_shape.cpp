@@ -1,6 +1,6 @@
-#include "numerics/solid_shape.h"
+#include "maths/solid_shape.h"
 
-#include "numerics/shape_basis.h"
+#include "maths/shape_basis.h"
 
 using namespace shape_basis;
 

@@ -1,4 +1,4 @@
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 
 namespace {
 
