@@ -6,5 +6,5 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME layer_check
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/layering/check-layers)
 add_test(NAME layer_check_fixture
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_layers_test.py
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_layers_test.py
           ${PROJECT_SOURCE_DIR}/tools/layering/check-layers)
