@@ -20,13 +20,13 @@
 
 #include "database/model_counts.h"
 #include "model/run_controls.h"
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 #include "output/result_output.h"
 #include "output/result_state.h"
 #include "restart/database_dump.h"
 #include "run/main_program.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
 
 namespace {
 

@@ -8,20 +8,20 @@
 #include <string_view>
 #include <vector>
 
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/deck_cards.h"
-#include "output/exponent_field.h"
-#include "output/output_file_names.h"
+#include "report/exponent_field.h"
+#include "report/output_file_names.h"
 #include "report/command_codes.h"
 #include "report/input_errors.h"
 #include "report/input_positions.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/command_line.h"
-#include "run/run_control.h"
+#include "state/command_line.h"
+#include "state/run_control.h"
 
 namespace fs = std::filesystem;
 

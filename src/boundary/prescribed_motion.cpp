@@ -5,20 +5,20 @@
 #include <cstdio>
 #include <string>
 
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 #include "boundary/constraint_codes.h"
 #include "boundary/coordinate_files.h"
-#include "connectors/connector_counts.h"
+#include "state/connector_counts.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
-#include "numerics/vector_routines.h"
-#include "output/exponent_field.h"
-#include "output/output_units.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
+#include "state/expression_state.h"
+#include "maths/vector_routines.h"
+#include "report/exponent_field.h"
+#include "report/output_units.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
 
 namespace {
 
@@ -194,10 +194,6 @@ bool node_in_rigid_body(int32_t node) { return n_rigid_bodies > 0 && ia[ip_node_
 int32_t* sms_flags(int32_t node) {
   const int32_t at = sms_reorder_active != 0 ? ia[ip_sms_reorder + 2 * int64_t{node - 1}] : node;
   return &ia[ip_sms_bc + 3 * int64_t{at - 1}];
-}
-
-bool history_output_due_now() {
-  return history_elapsed >= history_interval || (sim_time >= end_time && springback_active == 0);
 }
 
 void start_of_phase() {
@@ -388,7 +384,7 @@ void apply_prescribed_motion() {
   if (symmetry_plane_active[0] + symmetry_plane_active[1] + symmetry_plane_active[2] != 0) {
     enforce_symmetry_planes();
   }
-  if (output_enabled != 0 && history_output_due_now()) write_prescribed_rows();
+  if (output_enabled != 0 && history_output_due()) write_prescribed_rows();
   if (predicted_coordinates_needed != 0) {
     for (int32_t node = 1; node <= n_nodes; ++node) {
       for (int c = 0; c < 3; ++c) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "boundary/constraint_codes.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 
 void rigid_body_constraint_flags(std::span<const int32_t> body_ptr,
                                  std::span<const int32_t> body_nodes,

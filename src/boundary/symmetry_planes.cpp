@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 #include "boundary/constraint_codes.h"
 #include "database/element_families.h"
 #include "database/element_relations.h"
@@ -14,11 +14,11 @@
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "model/geometry/nearest_face.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "numerics/curves/record_text.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/vector_routines.h"
-#include "output/exponent_field.h"
+#include "state/mesh_counts.h"
+#include "maths/vector_routines.h"
+#include "report/exponent_field.h"
 #include "report/attention.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "boundary/boundary_state.h"
-#include "connectors/connector_counts.h"
+#include "state/boundary_state.h"
+#include "state/connector_counts.h"
 #include "connectors/rigid_bodies.h"
 #include "connectors/rigid_body_mass.h"
 #include "database/face_queries.h"
@@ -18,20 +18,19 @@
 #include "database/work_arrays.h"
 #include "loads/cone_contact.h"
 #include "model/parts/part_tables.h"
-#include "model/setup/physics_counts.h"
-#include "model/setup/setup_support.h"
-#include "nodes/nodal_state.h"
+#include "state/physics_counts.h"
+#include "model/setup_support.h"
+#include "state/nodal_state.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "numerics/topology/node_constraints.h"
-#include "numerics/vector_routines.h"
-#include "output/exponent_field.h"
-#include "output/history_output.h"
-#include "output/output_units.h"
-#include "output/part_output.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
-#include "run/timers.h"
+#include "maths/vector_routines.h"
+#include "report/exponent_field.h"
+#include "state/run_control.h"
+#include "report/output_units.h"
+#include "state/energy_terms.h"
+#include "state/step_state.h"
+#include "state/timers.h"
 
 namespace {
 

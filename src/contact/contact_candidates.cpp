@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "contact/contact_face_geometry.h"
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "contact/contact_update.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "contact/contact_history_file.h"
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "contact/contact_surfaces.h"
 #include "database/element_geometry.h"
 #include "database/element_queries.h"
@@ -18,23 +18,23 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
-#include "model/entity_label.h"
+#include "report/entity_label.h"
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/geometry_selection.h"
 #include "model/parts/node_marking.h"
 #include "model/run_controls.h"
-#include "model/setup/setup_support.h"
-#include "model/unit_systems.h"
+#include "model/setup_support.h"
+#include "numerics/unit_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/record_text.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "model/sets/set_records.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "output/exponent_field.h"
-#include "run/run_control.h"
+#include "report/exponent_field.h"
+#include "state/run_control.h"
 
 namespace {
 

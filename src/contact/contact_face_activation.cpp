@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/element_relations.h"
 #include "database/work_arrays.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/point_in_geometry.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/face_queries.h"
 #include "database/history_access.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
-#include "numerics/vector_routines.h"
-#include "run/run_control.h"
+#include "state/mesh_counts.h"
+#include "database/element_topology.h"
+#include "maths/vector_routines.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 
 #include <cstdio>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
-#include "output/exponent_field.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
+#include "report/exponent_field.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 namespace {
 

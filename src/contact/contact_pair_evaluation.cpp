@@ -5,7 +5,7 @@
 
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_projection.h"
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "contact/contact_update.h"
 #include "database/element_families.h"
 #include "database/face_queries.h"
@@ -16,11 +16,11 @@
 #include "database/integration_point_state.h"
 #include "model/run_controls.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
-#include "numerics/face_shape.h"
-#include "numerics/topology/element_topology.h"
-#include "numerics/vector_routines.h"
-#include "run/run_control.h"
+#include "state/expression_state.h"
+#include "maths/face_shape.h"
+#include "database/element_topology.h"
+#include "maths/vector_routines.h"
+#include "state/run_control.h"
 
 namespace {
 

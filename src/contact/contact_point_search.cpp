@@ -6,18 +6,18 @@
 
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_pair_evaluation.h"
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "contact/contact_update.h"
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "model/run_controls.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/vector_routines.h"
+#include "state/mesh_counts.h"
+#include "maths/vector_routines.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
-#include "run/timers.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
+#include "state/timers.h"
 
 namespace {
 

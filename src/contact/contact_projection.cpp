@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "model/run_controls.h"
-#include "numerics/face_shape.h"
-#include "numerics/topology/element_topology.h"
-#include "numerics/vector_routines.h"
-#include "run/run_control.h"
+#include "maths/face_shape.h"
+#include "database/element_topology.h"
+#include "maths/vector_routines.h"
+#include "state/run_control.h"
 
 namespace {
 

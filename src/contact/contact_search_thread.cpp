@@ -1,11 +1,11 @@
 #include "contact/contact_search_thread.h"
 
 #include "contact/contact_point_search.h"
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "numerics/expression/expression_state.h"
-#include "run/timers.h"
+#include "state/expression_state.h"
+#include "state/timers.h"
 
 namespace {
 

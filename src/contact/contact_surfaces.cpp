@@ -5,14 +5,14 @@
 #include <cstdlib>
 
 #include "contact/contact_definitions.h"
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/work_arrays.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
-#include "model/setup/setup_support.h"
-#include "numerics/mesh_counts.h"
+#include "model/setup_support.h"
+#include "state/mesh_counts.h"
 
 namespace {
 

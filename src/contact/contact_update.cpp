@@ -8,14 +8,14 @@
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_pair_evaluation.h"
 #include "contact/contact_search_thread.h"
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/face_queries.h"
 #include "database/model_counts.h"
-#include "numerics/face_shape.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "maths/face_shape.h"
+#include "state/mesh_counts.h"
+#include "database/element_topology.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 namespace {
 

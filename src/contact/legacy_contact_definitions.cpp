@@ -8,28 +8,28 @@
 #include <vector>
 
 #include "contact/contact_history_file.h"
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "contact/legacy_initial_contact.h"
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/entity_label.h"
+#include "report/entity_label.h"
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/geometry_selection.h"
 #include "model/parts/node_marking.h"
 #include "model/sets/set_records.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/record_text.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "report/attention.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
+#include "state/expression_state.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

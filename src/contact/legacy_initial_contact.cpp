@@ -5,9 +5,9 @@
 
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
-#include "database/split_groups.h"
+#include "model/split_groups.h"
 #include "database/work_arrays.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 
 namespace {
 

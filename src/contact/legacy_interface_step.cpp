@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "contact/legacy_contact_definitions.h"
 #include "contact/legacy_contact_response.h"
 #include "contact/legacy_edge_contact.h"
@@ -14,9 +14,9 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
-#include "numerics/expression/expression_state.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
+#include "state/expression_state.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
-#include "elements/split_services.h"
-#include "model/setup_counts.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
+#include "state/split_counts.h"
+#include "database/split_services.h"
+#include "state/setup_counts.h"
+#include "state/mesh_counts.h"
+#include "database/element_topology.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

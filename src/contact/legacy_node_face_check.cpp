@@ -5,8 +5,8 @@
 
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "numerics/face_shape.h"
-#include "run/run_control.h"
+#include "maths/face_shape.h"
+#include "state/run_control.h"
 
 namespace {
 

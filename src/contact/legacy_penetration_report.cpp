@@ -6,16 +6,16 @@
 #include <tuple>
 #include <vector>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "contact/legacy_contact_definitions.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/setup_counts.h"
-#include "output/exponent_field.h"
+#include "state/setup_counts.h"
+#include "report/exponent_field.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

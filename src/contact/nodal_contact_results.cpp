@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
-#include "model/unit_systems.h"
+#include "state/split_counts.h"
+#include "numerics/unit_systems.h"
 #include "numerics/topology/node_constraints.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

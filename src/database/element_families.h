@@ -12,35 +12,8 @@
 #include <cstdint>
 
 #include "database/work_arrays.h"
-#include "run/run_control.h"
-
-inline constexpr int32_t family_shell = 100;
-inline constexpr int32_t family_rebar = 200;
-
-inline constexpr bool is_solid_family(int32_t family) { return family >= 1 && family <= 9; }
-
-// Nodes per element by family code 1..9 (shells have 4).
-inline constexpr int32_t nodes_per_element[10] = {0, 4, 8, 10, 27, 20, 64, 6, 18, 40};
-inline constexpr int32_t shell_nodes = 4;
-// Corner nodes: the first entries of the node list (shells 4).
-inline constexpr int32_t corner_node_count[10] = {0, 4, 8, 4, 8, 4, 8, 6, 6, 6};
-// Second-damage values per element (element splitting).
-inline constexpr int32_t dmgb_values_per_element[10] = {0, 1, 8, 4, 8, 4, 8, 6, 6, 6};
-// Largest node list and largest point count of any family.
-inline constexpr int32_t max_element_nodes = 64;
-inline constexpr int32_t max_element_points = 64;
-
-// Nodes of an element of any family code; 0 for codes without a node list.
-inline constexpr int32_t element_node_count(int32_t family) {
-  return is_solid_family(family) ? nodes_per_element[family]
-                                 : (family == family_shell ? shell_nodes : 0);
-}
-
-// Corner nodes of an element of any family code; 0 for codes without one.
-inline constexpr int32_t element_corner_count(int32_t family) {
-  return is_solid_family(family) ? corner_node_count[family]
-                                 : (family == family_shell ? shell_nodes : 0);
-}
+#include "state/family_codes.h"
+#include "state/run_control.h"
 
 // Cached start variables of one solid family's segments.
 struct FamilySegments {

@@ -8,10 +8,10 @@
 #include "database/history_access.h"
 #include "database/model_counts.h"
 #include "gpu/gpu_element_data.h"
-#include "model/set_counts.h"
-#include "model/setup_counts.h"
-#include "numerics/solid_shape.h"
-#include "run/run_control.h"
+#include "state/set_counts.h"
+#include "state/setup_counts.h"
+#include "maths/solid_shape.h"
+#include "state/run_control.h"
 
 namespace {
 

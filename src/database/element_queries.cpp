@@ -4,9 +4,9 @@
 
 #include "database/element_families.h"
 #include "database/model_counts.h"
-#include "elements/ip_shape_tables.h"
-#include "model/setup_counts.h"
-#include "run/run_control.h"
+#include "maths/ip_shape_tables.h"
+#include "state/setup_counts.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 #include "database/element_relations.h"
 
+#include "state/setup_counts.h"
 #include <algorithm>
 #include <vector>
-
-#include "model/setup_counts.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "elements/integration_points.h"
-#include "numerics/face_shape.h"
-#include "numerics/topology/element_topology.h"
-#include "numerics/vector_routines.h"
+#include "maths/integration_points.h"
+#include "maths/face_shape.h"
+#include "database/element_topology.h"
+#include "maths/vector_routines.h"
 
 #include <cmath>
 

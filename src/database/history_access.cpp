@@ -3,10 +3,8 @@
 #include "database/element_families.h"
 #include "database/element_relations.h"
 #include "gpu/gpu_element_data.h"
-#include "model/history_tables.h"
-#include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
-#include "run/run_control.h"
+#include "database/history_tables.h"
+#include "state/run_control.h"
 
 namespace {
 
@@ -128,36 +126,8 @@ double element_density(int32_t e, int32_t f) {
 
 double part_density(int32_t part) { return material_parameter_1(part_material(part)); }
 
-void element_density_init(int32_t e, int32_t f) {
-  if (!is_solid_family(f) && f != family_shell) return;
-  const int32_t material = element_material(e, f);
-  if (material_type_of(material) != material_type_jc_field) return;
-
-  const int64_t nodes = is_solid_family(f)
-                            ? *family_segments[f].node + static_cast<int64_t>(e - 1) * nodes_per_element[f]
-                            : ip_shell_node + static_cast<int64_t>(e - 1) * shell_nodes;
-  const int32_t c = element_corner_count(f);
-  double centre[3] = {0.0, 0.0, 0.0};
-  for (int32_t k = 0; k < c; ++k) {
-    const int32_t node = ia[nodes + k];
-    if (node == 0) continue;  // still counts in the divisor
-    for (int d = 0; d < 3; ++d) centre[d] += ra[ip_node_coord + 3 * static_cast<int64_t>(node - 1) + d];
-  }
-  for (int d = 0; d < 3; ++d) {
-    centre[d] /= static_cast<double>(c);
-    // Both coordinate triples of the function evaluator: (x, y, z), (X, Y, Z).
-    evaluation_context().cell[cell_x + d] = centre[d];
-    evaluation_context().cell[cell_X + d] = centre[d];
-  }
-
-  double value = 0.0;
-  const int32_t reference = ia[ip_mat_fcn + static_cast<int64_t>(material - 1) * 100];
-  if (reference != 0) {
-    load_curve(reference, 0.0, value);
-  } else {
-    value = material_parameter_1(material);
-  }
-  if (f == family_shell) return;
+void element_density_store(int32_t e, int32_t f, double value) {
+  if (!is_solid_family(f)) return;
   for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
     ra[history_at(e, f, ip, material_type_jc_field)] = value;
   }

@@ -40,7 +40,7 @@ double element_ip_plastic_strain(int32_t e, int32_t f, int32_t ip);
 // other than 1..9 and 100.
 double element_density(int32_t e, int32_t f);
 double part_density(int32_t part);
-// Type 29 only: history value 1 of every point becomes the material's
-// density function at the centre of the corner nodes (parameter 1 without
-// a function). Shells evaluate the value and store nothing.
-void element_density_init(int32_t e, int32_t f);
+// Type 29 only: history value 1 of every point of a solid element becomes
+// value (the model build's element_density_init evaluates it); shells store
+// nothing.
+void element_density_store(int32_t e, int32_t f, double value);

@@ -1,15 +1,14 @@
 #include "database/identifier_maps.h"
 
-#include "connectors/connector_counts.h"
+#include "state/connector_counts.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
-#include "report/input_errors.h"
-#include "model/setup_counts.h"
-#include "numerics/curve_state.h"
-#include "numerics/mesh_counts.h"
-#include "output/sensor_counts.h"
+#include "state/setup_counts.h"
+#include "state/curve_state.h"
+#include "state/mesh_counts.h"
+#include "state/sensor_counts.h"
 
 namespace {
 
@@ -22,8 +21,15 @@ int32_t search_records(int64_t start, int32_t count, int32_t width, int32_t id_a
   return 0;
 }
 
+// A fatal report through the input error reporter; a program without one
+// (none that links the reporter) stops all the same.
+void report_absent_id(int32_t command_code, int32_t message_code) {
+  if (absent_id_reporter == nullptr) exit_program(1);
+  absent_id_reporter(command_code, message_code);
+}
+
 void report_absent(int32_t report_code, int32_t message_code) {
-  if (report_code != 0) input_error(report_code, 0, 0, 0, message_code, 1);
+  if (report_code != 0) report_absent_id(report_code, message_code);
 }
 
 // 1-based position of id among the n ascending IDs of list; 0 when absent.
@@ -52,7 +58,7 @@ int32_t node_index(int32_t user_id) {
 
 int32_t existing_node_index(int32_t user_id) {
   const int32_t index = node_index(user_id);
-  if (index == 0) input_error(command_function, 0, 0, 0, message_invalid_node, 1);
+  if (index == 0) report_absent_id(command_function, message_invalid_node);
   return index;
 }
 

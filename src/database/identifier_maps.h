@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "database/work_arrays.h"
-#include "report/command_codes.h"
+#include "database/command_codes.h"
 
 // ---- node and element maps ---------------------------------------------
 //
@@ -99,6 +99,12 @@ int32_t joint_u2i(int32_t user_id);
 // Position (1..n) of the first entry of list equal to value; 0 when none or
 // when n is 0 or less.
 int32_t find_in_list(int32_t value, const int32_t* list, int32_t n);
+
+// The reporter of an absent ID, a fatal input error under a command code
+// with a message code: the input error reporter, which sits above the model
+// database, points it at itself when the program starts
+// (report/input_errors.cpp).
+inline void (*absent_id_reporter)(int32_t command_code, int32_t message_code) = nullptr;
 
 // Message codes and command codes of the maps' fatal reports.
 inline constexpr int32_t message_invalid_part = 1;

@@ -1,13 +1,12 @@
 #include "database/integration_point_state.h"
 
-#include "elements/element_phases.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
-#include "model/parts/part_tables.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/tensor_algebra.h"
-#include "numerics/vector_routines.h"
-#include "run/run_control.h"
+#include "state/mesh_counts.h"
+#include "maths/tensor_algebra.h"
+#include "maths/vector_routines.h"
+#include "state/run_control.h"
+#include "state/setup_counts.h"
 
 namespace {
 
@@ -148,13 +147,13 @@ void realize_identity_point_matrices() {
 
 void element_ip_deformation_gradient(int32_t e, int32_t f, int32_t ip, double out[9]) {
   if (!is_solid_family(f)) return;
-  realize_reference_deformation_gradients();
+  realize_pending_reference_f();
   copy_out(point_at(f, &FamilySegments::fmat, e, ip, 9), 9, out);
 }
 
 void element_ip_deformation_gradient_set(int32_t e, int32_t f, int32_t ip, const double in[9]) {
   if (!is_solid_family(f)) return;
-  realize_reference_deformation_gradients();
+  realize_pending_reference_f();
   copy_in(point_at(f, &FamilySegments::fmat, e, ip, 9), 9, in);
 }
 
@@ -166,7 +165,7 @@ void element_ip_stretch_get(int32_t e, int32_t f, int32_t ip, double out[6]) {
 
 void element_initial_f_set(int32_t e, int32_t f, int32_t ip, const double in[9]) {
   if (!is_solid_family(f)) return;
-  realize_reference_deformation_gradients();
+  realize_pending_reference_f();
   int32_t& flag = ia[element_at(f, &FamilySegments::inifmat_flg, e, 1)];
   // The gradients of an element without its flag are not stored: its other
   // points start from the identity.
@@ -194,7 +193,7 @@ void element_ip_initial_f_get(int32_t e, int32_t f, int32_t ip, double out[9]) {
 
 void element_initial_f_from_current(int32_t e, int32_t f) {
   if (!is_solid_family(f)) return;
-  realize_reference_deformation_gradients();
+  realize_pending_reference_f();
   ia[element_at(f, &FamilySegments::inifmat_flg, e, 1)] = 1;
   for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
     double det = 0.0;

@@ -45,6 +45,17 @@ void defer_identity_point_matrices();
 // were never written) when they are pending; otherwise does nothing.
 void realize_identity_point_matrices();
 
+// The element phases may leave the deformation gradient F of some elements
+// to its first reader (elements/element_phases.h). While reference_f_pending
+// is set, every reader and writer of F, of the initial F or of the reference
+// gradients calls realize_pending_reference_f first, which runs the routine
+// the element phases name in reference_f_realizer when they leave F pending.
+inline bool reference_f_pending = false;
+inline void (*reference_f_realizer)() = nullptr;
+inline void realize_pending_reference_f() {
+  if (reference_f_pending && reference_f_realizer != nullptr) reference_f_realizer();
+}
+
 // The identity start of one per-point quantity of all nine families (a
 // member of the family segment table such as &FamilySegments::rmat): 1.0 on
 // the diagonal of every point's matrix (nine values) or tensor (six), the

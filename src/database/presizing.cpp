@@ -8,15 +8,15 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/array_growth.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
-#include "model/setup_counts.h"
-#include "numerics/mesh_counts.h"
-#include "particles/particle_counts.h"
-#include "sph/sph_counts.h"
+#include "state/split_counts.h"
+#include "state/setup_counts.h"
+#include "state/mesh_counts.h"
+#include "state/particle_counts.h"
+#include "state/sph_counts.h"
 
 namespace {
 

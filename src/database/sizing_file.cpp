@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "database/work_arrays.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 std::string db_file_path(const char* file_name) {
   const std::string& prefix = output_prefix;

@@ -12,9 +12,8 @@
 #include "database/held_room.h"
 #include "database/segment_resize.h"
 #include "database/integration_point_state.h"
-#include "elements/element_phases.h"
 #include "database/sizing_file.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 SlotRange db_pointer_table[4][db_max_slots + 2];
 

@@ -16,9 +16,9 @@
 #include "elements/element_erosion.h"
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
-#include "numerics/tensor_algebra.h"
-#include "numerics/tensor_kernels.h"
-#include "run/run_control.h"
+#include "maths/tensor_algebra.h"
+#include "maths/tensor_kernels.h"
+#include "state/run_control.h"
 
 using namespace element_kernels;
 
@@ -217,6 +217,7 @@ void run_kinematics(KinematicsSource source) {
   if (reference) {
     a.f_deferred = deferred_reference_f[T::code].data();
     reference_f_pending = true;
+    reference_f_realizer = realize_reference_deformation_gradients;
   }
   uint8_t* marks = erosion_mark_row(T::code);
   const int64_t marked = reference ? kinematics_kernel<T, true>(a, count, marks)

@@ -3,9 +3,9 @@
 #include "elements/element_nodal_forces.h"
 
 #include "elements/element_kernels.h"
-#include "numerics/tensor_algebra.h"
-#include "numerics/tensor_kernels.h"
-#include "numerics/vector_routines.h"
+#include "maths/tensor_algebra.h"
+#include "maths/tensor_kernels.h"
+#include "maths/vector_routines.h"
 
 using namespace element_kernels;
 

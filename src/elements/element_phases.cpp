@@ -6,10 +6,10 @@
 #include "database/work_arrays.h"
 #include "elements/force_gather.h"
 #include "elements/ip_tables.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "nodes/damping.h"
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 namespace {
 

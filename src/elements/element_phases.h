@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "database/integration_point_state.h"
+
 // Family codes in the order the phases call the family kernels.
 inline constexpr int32_t element_phase_order[9] = {1, 3, 5, 2, 4, 6, 7, 8, 9};
 
@@ -46,7 +48,8 @@ void family_kinematics(int32_t family, KinematicsSource source);
 // reader and writer of F, of the initial F or of the reference gradients
 // calls realize first, which writes those F exactly as the reference call
 // would have.
-inline bool reference_f_pending = false;
+// The flag reference_f_pending lives with the point state it guards
+// (database/integration_point_state.h).
 void realize_reference_deformation_gradients();
 void family_strains_and_rotations(int32_t family);
 // Writes the family's element force rows (force_gather.h); the nodal forces

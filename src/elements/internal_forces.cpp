@@ -9,7 +9,7 @@
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 #include "elements/force_gather.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 
 using namespace element_kernels;
 

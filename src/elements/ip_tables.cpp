@@ -4,12 +4,12 @@
 
 #include "database/element_families.h"
 #include "elements/element_kernels.h"
-#include "elements/integration_points.h"
-#include "elements/ip_shape_tables.h"
-#include "numerics/shape_basis.h"
-#include "numerics/solid_shape.h"
-#include "numerics/tensor_kernels.h"
-#include "run/run_control.h"
+#include "maths/integration_points.h"
+#include "maths/ip_shape_tables.h"
+#include "maths/shape_basis.h"
+#include "maths/solid_shape.h"
+#include "maths/tensor_kernels.h"
+#include "state/run_control.h"
 
 using namespace element_kernels;
 

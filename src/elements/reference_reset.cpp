@@ -4,7 +4,7 @@
 
 #include "elements/element_phases.h"
 #include "elements/element_kernels.h"
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 
 using namespace element_kernels;
 

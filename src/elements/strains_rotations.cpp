@@ -15,9 +15,9 @@
 #include "elements/element_erosion.h"
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
-#include "numerics/tensor_algebra.h"
-#include "numerics/tensor_kernels.h"
-#include "numerics/vector_routines.h"
+#include "maths/tensor_algebra.h"
+#include "maths/tensor_kernels.h"
+#include "maths/vector_routines.h"
 
 using namespace element_kernels;
 

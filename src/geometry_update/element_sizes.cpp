@@ -9,10 +9,10 @@
 #include "elements/element_kernels.h"
 #include "geometry_update/face_geometry.h"
 #include "model/run_controls.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
+#include "state/timers.h"
 #include "platform/thread_teams.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
-#include "run/timers.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "model/run_controls.h"
-#include "model/setup_counts.h"
-#include "numerics/face_shape.h"
-#include "numerics/mesh_counts.h"
+#include "state/setup_counts.h"
+#include "maths/face_shape.h"
+#include "state/mesh_counts.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "input/deck_units.h"
 #include "report/input_errors.h"
 #include "report/text_fields.h"
-#include "model/unit_systems.h"
+#include "numerics/unit_systems.h"
 #include "numerics/expression/function_slots.h"
 #include "numerics/expression/parameters.h"
-#include "run/timers.h"
+#include "state/timers.h"
 #include "report/command_codes.h"
 
 namespace {

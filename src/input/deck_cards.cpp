@@ -14,7 +14,7 @@
 #include "input/legacy_elements.h"
 #include "report/input_errors.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "report/text_fields.h"
 #include "numerics/expression/function_slots.h"
 #include "numerics/expression/parameters.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "numerics/expression/expression_state.h"  // repeat_cycle, max_repeat_records
+#include "state/expression_state.h"  // repeat_cycle, max_repeat_records
 
 inline constexpr int32_t max_conditional_levels = 100;
 

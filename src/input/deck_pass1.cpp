@@ -22,8 +22,8 @@
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "numerics/expression/parameters.h"
-#include "output/output_file_names.h"
-#include "run/run_control.h"
+#include "report/output_file_names.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "input/deck_units.h"
 #include "numerics/expression/builtin_routines.h"
 #include "numerics/expression/parameters.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "input/legacy_elements.h"
 #include "report/text_fields.h"
 #include "numerics/expression/function_slots.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "numerics/curve_state.h"
+#include "state/curve_state.h"
 
 struct InputLevel;
 

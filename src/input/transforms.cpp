@@ -11,7 +11,7 @@
 #include "input/material_objects.h"
 #include "input/stored_cards.h"
 #include "report/text_fields.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 #include "report/command_codes.h"
 
 namespace {

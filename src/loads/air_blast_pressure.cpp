@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "model/unit_systems.h"
-#include "run/run_control.h"
+#include "numerics/unit_systems.h"
+#include "state/run_control.h"
 
 namespace {
 

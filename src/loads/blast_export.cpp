@@ -9,14 +9,14 @@
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
 #include "model/geometry/entity_selection.h"
-#include "model/setup/setup_support.h"
-#include "numerics/mesh_counts.h"
-#include "output/exponent_field.h"
-#include "output/output_file_names.h"
+#include "model/setup_support.h"
+#include "state/mesh_counts.h"
+#include "report/exponent_field.h"
+#include "report/output_file_names.h"
 #include "report/input_errors.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include "loads/load_setup_support.h"
 #include "loads/load_state.h"
 #include "model/geometry/entity_selection.h"
-#include "model/setup/physics_counts.h"
-#include "model/setup/setup_support.h"
+#include "state/physics_counts.h"
+#include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/record_text.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

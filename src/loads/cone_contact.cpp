@@ -9,9 +9,9 @@
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "loads/vec3.h"
-#include "model/setup/setup_support.h"
-#include "model/setup_counts.h"
-#include "run/run_control.h"
+#include "model/setup_support.h"
+#include "state/setup_counts.h"
+#include "state/run_control.h"
 
 namespace {
 

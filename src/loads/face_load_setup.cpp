@@ -13,18 +13,18 @@
 #include "loads/load_setup_support.h"
 #include "loads/load_state.h"
 #include "model/geometry/entity_selection.h"
-#include "model/setup/physics_counts.h"
-#include "model/setup/setup_support.h"
+#include "state/physics_counts.h"
+#include "model/setup_support.h"
 #include "model/sets/set_records.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/record_text.h"
 #include "numerics/expression/logical_expressions.h"
-#include "numerics/mesh_counts.h"
-#include "output/output_units.h"
+#include "state/mesh_counts.h"
+#include "report/output_units.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -11,16 +11,15 @@
 #include "loads/air_blast_pressure.h"
 #include "loads/load_setup_support.h"
 #include "loads/load_state.h"
-#include "model/setup/physics_counts.h"
-#include "model/setup_counts.h"
+#include "state/physics_counts.h"
+#include "state/setup_counts.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
-#include "numerics/face_shape.h"
-#include "output/exponent_field.h"
-#include "output/history_output.h"
-#include "output/output_units.h"
+#include "state/expression_state.h"
+#include "maths/face_shape.h"
+#include "report/exponent_field.h"
+#include "state/run_control.h"
+#include "report/output_units.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
 
 namespace {
 

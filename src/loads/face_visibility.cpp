@@ -7,7 +7,7 @@
 
 #include "database/work_arrays.h"
 #include "loads/vec3.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "connectors/connector_counts.h"
+#include "state/connector_counts.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
@@ -15,21 +15,21 @@
 #include "loads/point_forces.h"
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_selection.h"
+#include "state/physics_counts.h"
+#include "model/set_phase_support.h"
+#include "model/setup_support.h"
 #include "model/parts/part_tables.h"
-#include "model/setup/physics_counts.h"
-#include "model/setup/set_phase_support.h"
-#include "model/setup/setup_support.h"
 #include "model/sets/set_records.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/record_text.h"
 #include "numerics/expression/logical_expressions.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "numerics/transform_entries.h"
-#include "output/output_units.h"
+#include "report/output_units.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -6,14 +6,13 @@
 
 #include "database/work_arrays.h"
 #include "loads/load_state.h"
-#include "model/setup/physics_counts.h"
+#include "state/physics_counts.h"
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/curve_table.h"
-#include "output/exponent_field.h"
-#include "output/history_output.h"
-#include "output/output_units.h"
+#include "report/exponent_field.h"
+#include "state/run_control.h"
+#include "report/output_units.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
 
 namespace {
 

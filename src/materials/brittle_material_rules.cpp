@@ -11,7 +11,7 @@
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
-#include "numerics/curve_state.h"
+#include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
 #include "report/attention.h"
 #include "report/input_errors.h"

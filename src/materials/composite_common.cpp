@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "report/report_writers.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

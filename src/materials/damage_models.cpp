@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "numerics/curves/curve_table.h"
-#include "numerics/tensor_algebra.h"
-#include "numerics/vector_routines.h"
-#include "run/run_control.h"
+#include "maths/tensor_algebra.h"
+#include "maths/vector_routines.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "materials/material_state.h"
-#include "output/exponent_field.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
+#include "report/exponent_field.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "materials/composite_common.h"
 #include "materials/material_axes.h"
 #include "materials/material_common.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "materials/material_common.h"
 #include "numerics/curves/curve_table.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

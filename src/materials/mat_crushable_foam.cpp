@@ -6,8 +6,8 @@
 #include "materials/material_common.h"
 #include "materials/principal_directions.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/vector_routines.h"
-#include "run/run_control.h"
+#include "maths/vector_routines.h"
+#include "state/run_control.h"
 
 void mat_foam(const double* eps, const double* deps, double* sig, double esize, double* his,
               const double* prm, int32_t& nfail) {

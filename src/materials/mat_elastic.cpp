@@ -5,7 +5,7 @@
 
 #include "database/integration_point_state.h"
 #include "materials/material_common.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 void mat_elastic(const double* eps, const double* deps, double* sig, int32_t& nfail, double* his,
                  const double* prm, double& k1, double& k2, double& k4) {

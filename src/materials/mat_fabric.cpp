@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "materials/material_common.h"
-#include "numerics/vector_routines.h"
-#include "run/run_control.h"
+#include "maths/vector_routines.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "materials/material_common.h"
 #include "materials/principal_directions.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/tensor_algebra.h"
-#include "numerics/vector_routines.h"
+#include "maths/tensor_algebra.h"
+#include "maths/vector_routines.h"
 
 void mat_orthotropic_2(const double* eps, const double* deps, double* sig, double* his,
                        const double* fmat, int32_t& nfail, const double* prm) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "materials/material_common.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "materials/material_common.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
-#include "numerics/expression/expression_state.h"
-#include "numerics/tensor_algebra.h"
-#include "numerics/vector_routines.h"
+#include "state/expression_state.h"
+#include "maths/tensor_algebra.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
-#include "numerics/expression/expression_state.h"
-#include "numerics/vector_routines.h"
+#include "state/expression_state.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

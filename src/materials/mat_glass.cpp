@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "materials/material_common.h"
-#include "numerics/tensor_algebra.h"
-#include "run/run_control.h"
+#include "maths/tensor_algebra.h"
+#include "state/run_control.h"
 
 namespace {
 

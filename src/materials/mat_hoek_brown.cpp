@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "materials/material_common.h"
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 
 namespace {
 

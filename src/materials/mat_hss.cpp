@@ -7,7 +7,7 @@
 #include "materials/material_common.h"
 #include "materials/yield_functions.h"
 #include "numerics/curves/curve_table.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

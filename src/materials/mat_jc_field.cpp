@@ -8,10 +8,10 @@
 #include "materials/material_report.h"
 #include "materials/yield_functions.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
-#include "numerics/tensor_algebra.h"
+#include "state/expression_state.h"
+#include "maths/tensor_algebra.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "materials/material_common.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "materials/material_common.h"
 #include "materials/yield_functions.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 void mat_jc(const double* eps, const double* deps, double* sig, int32_t& nfail, double* his,
             const double* prm) {

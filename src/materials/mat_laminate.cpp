@@ -5,8 +5,8 @@
 
 #include "materials/material_axes.h"
 #include "materials/material_common.h"
-#include "numerics/tensor_algebra.h"
-#include "numerics/vector_routines.h"
+#include "maths/tensor_algebra.h"
+#include "maths/vector_routines.h"
 
 void mat_hybrix(const double* eps, double* sig, double* his, double vol, const double* prm) {
   const double g = slot(prm, slot_shear_modulus), bulk = slot(prm, slot_bulk_modulus);

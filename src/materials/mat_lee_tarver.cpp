@@ -9,12 +9,12 @@
 #include "materials/damage_models.h"
 #include "materials/material_common.h"
 #include "materials/yield_functions.h"
-#include "output/exponent_field.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
+#include "report/exponent_field.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "materials/yield_functions.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
-#include "numerics/expression/expression_state.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/vector_routines.h"
-#include "run/run_control.h"
+#include "state/expression_state.h"
+#include "state/mesh_counts.h"
+#include "maths/vector_routines.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "materials/material_common.h"
 #include "materials/principal_directions.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 void mat_mooney_rivlin(const double* eps, const double* deps, double* sig, const double* fmat,
                        double* his, const double* prm, double& k4) {

@@ -6,7 +6,7 @@
 #include "geometry_update/geometry_state.h"
 #include "materials/material_axes.h"
 #include "materials/material_common.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 void mat_multilayer_orthotropic(const double* eps, const double* deps, double* sig,
                                 int32_t& nfail, double* his, const double* prm) {

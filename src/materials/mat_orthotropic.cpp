@@ -5,7 +5,7 @@
 
 #include "materials/material_axes.h"
 #include "materials/material_common.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

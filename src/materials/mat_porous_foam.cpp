@@ -7,8 +7,8 @@
 #include "materials/principal_directions.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
-#include "numerics/vector_routines.h"
-#include "run/run_control.h"
+#include "maths/vector_routines.h"
+#include "state/run_control.h"
 
 namespace {
 

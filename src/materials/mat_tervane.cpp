@@ -6,10 +6,10 @@
 #include "materials/material_common.h"
 #include "materials/material_report.h"
 #include "materials/yield_functions.h"
-#include "model/unit_systems.h"
+#include "numerics/unit_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

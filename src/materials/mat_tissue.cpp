@@ -5,8 +5,8 @@
 
 #include "materials/material_common.h"
 #include "materials/material_report.h"
-#include "numerics/tensor_algebra.h"
-#include "numerics/vector_routines.h"
+#include "maths/tensor_algebra.h"
+#include "maths/vector_routines.h"
 #include "report/input_errors.h"
 
 namespace {

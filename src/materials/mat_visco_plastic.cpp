@@ -6,8 +6,8 @@
 #include "materials/material_common.h"
 #include "materials/yield_functions.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
-#include "run/run_control.h"
+#include "state/expression_state.h"
+#include "state/run_control.h"
 
 namespace {
 

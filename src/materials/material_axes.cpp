@@ -5,9 +5,9 @@
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
-#include "numerics/tensor_algebra.h"
-#include "numerics/vector_routines.h"
+#include "state/run_control.h"
+#include "maths/tensor_algebra.h"
+#include "maths/vector_routines.h"
 
 void to_material_axes(const double s[6], const double q[9], double t[6]) {
   rotate_sym_tensor(s, q, t, 1);

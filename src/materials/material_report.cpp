@@ -16,17 +16,17 @@
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
-#include "model/unit_systems.h"
-#include "numerics/curve_state.h"
+#include "numerics/unit_systems.h"
+#include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
 #include "numerics/curves/record_text.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 #include "report/attention.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

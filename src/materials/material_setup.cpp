@@ -39,11 +39,11 @@
 #include "materials/material_state.h"
 #include "materials/material_types.h"
 #include "materials/pressure_update.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/parts/part_tables.h"
 #include "report/input_errors.h"
-#include "numerics/mesh_counts.h"
-#include "run/run_control.h"
+#include "state/mesh_counts.h"
+#include "state/run_control.h"
 
 namespace {
 

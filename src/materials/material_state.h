@@ -7,12 +7,11 @@
 #include <cstdint>
 
 #include "model/parts/part_tables.h"
-#include "run/time_loop.h"
+#include "state/setup_counts.h"
+#include "state/step_state.h"
 
-// Element groups per family code 1..9 (entry 0 unused). The rows of
-// ip_solid_group hold 10 integers; column f of row g is the first element of
-// group g of family f, and the same column of row g + 1 ends the group.
-inline int32_t n_element_groups[10] = {};
+// The element groups per family (n_element_groups) are counted by the model
+// build: state/setup_counts.h.
 
 // First element of group g of family f (g may be n_element_groups[f] + 1,
 // the end mark).

@@ -5,7 +5,7 @@
 
 #include "report/input_errors.h"
 #include "report/report_writers.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 // name, host only (the history layout of each type is the model set-up's
 // history tables)

@@ -5,7 +5,7 @@
 
 #include "materials/material_common.h"
 #include "materials/material_state.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 EosState eos_pressure(int32_t type, const double* eos, double k, double v, double energy,
                       double volume) {

@@ -3,7 +3,7 @@
 // hyperelastic, cable and foam models use them.
 #pragma once
 
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 
 // Values (largest, smallest, middle) and unit directions as the columns of v.
 inline void principal_directions(const double s[6], double values[3], double v[9]) {

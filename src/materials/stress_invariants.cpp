@@ -6,7 +6,7 @@
 #include "database/integration_point_state.h"
 #include "database/element_families.h"
 #include "materials/material_state.h"
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 
 void principal_invariants_single(const float* stress, float* out) {
   double s[6];

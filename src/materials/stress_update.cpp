@@ -42,13 +42,13 @@
 #include "materials/material_state.h"
 #include "materials/material_types.h"
 #include "materials/pressure_update.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
-#include "numerics/mesh_counts.h"
+#include "state/expression_state.h"
+#include "state/mesh_counts.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 #include "platform/thread_teams.h"
-#include "run/run_control.h"
-#include "run/timers.h"
 
 namespace {
 

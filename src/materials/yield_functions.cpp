@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "materials/material_state.h"
-#include "model/history_tables.h"
-#include "numerics/tensor_algebra.h"
+#include "database/history_tables.h"
+#include "maths/tensor_algebra.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "database/element_relations.h"
 #include "database/face_queries.h"
-#include "elements/split_services.h"
+#include "database/split_services.h"
 #include "mesh_edit/surface_geometry.h"
-#include "numerics/topology/element_topology.h"
-#include "numerics/vector_routines.h"
+#include "database/element_topology.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "mesh_edit/higher_order_nodes.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "mesh_edit/refine_interface_flags.h"
 
 #include "database/identifier_maps.h"
-#include "database/split_groups.h"
+#include "model/split_groups.h"
 #include "database/work_arrays.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 
 void flag_refine_interface_faces(const int32_t* face_list, int32_t face_count) {
   for (int32_t f = 0; f < n_faces; ++f) ia[ip_face_refine + f] = 0;

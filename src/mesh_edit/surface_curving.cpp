@@ -8,14 +8,14 @@
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/model_counts.h"
-#include "elements/split_counts.h"
-#include "elements/split_services.h"
+#include "state/split_counts.h"
+#include "database/split_services.h"
 #include "mesh_edit/edge_end_normal.h"
 #include "mesh_edit/higher_order_nodes.h"
 #include "mesh_edit/surface_geometry.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
-#include "numerics/vector_routines.h"
+#include "state/mesh_counts.h"
+#include "database/element_topology.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 
 // Normal of a face from its corners (a fourth corner of 0 is the third):
 // (x3 - x1) x (x4 - x2) over the coordinates starting at coords (ra index

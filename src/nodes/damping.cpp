@@ -15,14 +15,14 @@
 #include "input/usage.h"
 #include "model/geometry/entity_selection.h"
 #include "model/parts/part_tables.h"
-#include "model/setup/setup_support.h"
-#include "nodes/nodal_state.h"
+#include "model/setup_support.h"
+#include "state/nodal_state.h"
 #include "numerics/curves/curve_table.h"
 #include "platform/thread_teams.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 namespace {
 

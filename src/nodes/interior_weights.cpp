@@ -5,7 +5,7 @@
 #include <string>
 
 #include "database/work_arrays.h"
-#include "numerics/solid_shape.h"
+#include "maths/solid_shape.h"
 
 namespace {
 

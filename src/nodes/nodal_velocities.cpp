@@ -10,13 +10,13 @@
 #include "model/run_controls.h"
 #include "nodes/interior_weights.h"
 #include "nodes/nodal_accelerations.h"
-#include "nodes/nodal_state.h"
-#include "numerics/mesh_counts.h"
+#include "state/nodal_state.h"
+#include "state/mesh_counts.h"
 #include "numerics/topology/node_constraints.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
+#include "state/timers.h"
 #include "platform/thread_teams.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
-#include "run/timers.h"
 
 namespace {
 

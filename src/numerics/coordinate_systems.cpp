@@ -6,16 +6,17 @@
 
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
-#include "model/entity_label.h"
+#include "report/entity_label.h"
 #include "numerics/transform_entries.h"
-#include "numerics/vector_routines.h"
-#include "output/exponent_field.h"
-#include "output/output_file_names.h"
+#include "maths/vector_routines.h"
+#include "report/exponent_field.h"
+#include "report/output_file_names.h"
 #include "report/input_errors.h"
+#include "report/output_units.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 namespace {
 
@@ -263,10 +264,6 @@ void write_header_line(const Entry& entry) {
   const std::string label = entity_label(entry.title, entry.user_id);
   write_file_line("#%" + pad_right(std::string_view(label).substr(0, 80), 80) +
                   pad_left(integer_text(entry.user_id, 10), 10));
-}
-
-bool history_output_due() {
-  return history_elapsed >= history_interval || (sim_time >= end_time && springback_active == 0);
 }
 
 void write_rows() {

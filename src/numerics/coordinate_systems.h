@@ -21,10 +21,6 @@
 #include <cstdint>
 #include <cstdio>
 
-// The time-history file, open from set-up phase 1 to the end of the run
-// while output is enabled.
-inline std::FILE* coordinate_system_file = nullptr;
-
 // Set-up, called for phases 1 (before the node arrays exist: nodes are
 // taken from the stored *NODE entries), 2 (from the node arrays) and 3
 // (checks, run-report section, file header). Phase 1 opens the file.

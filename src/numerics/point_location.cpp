@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "database/element_families.h"
-#include "numerics/solid_shape.h"
-#include "numerics/tensor_algebra.h"
-#include "numerics/vector_routines.h"
+#include "maths/solid_shape.h"
+#include "maths/tensor_algebra.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

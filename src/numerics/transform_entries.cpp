@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "database/work_arrays.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

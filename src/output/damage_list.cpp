@@ -9,10 +9,10 @@
 #include "database/history_access.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "output/exponent_field.h"
-#include "output/output_file_names.h"
+#include "report/exponent_field.h"
+#include "report/output_file_names.h"
 #include "output/result_output.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 std::string damage_list_path(int32_t state) {
   return output_file_names.folder + "damage_list" + std::to_string(state) + ".txt";

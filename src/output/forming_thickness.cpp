@@ -10,13 +10,13 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/setup/setup_support.h"
-#include "numerics/solid_shape.h"
-#include "numerics/topology/element_topology.h"
-#include "numerics/vector_routines.h"
+#include "model/setup_support.h"
+#include "maths/solid_shape.h"
+#include "database/element_topology.h"
+#include "maths/vector_routines.h"
 #include "output/result_output.h"
 #include "report/input_errors.h"
-#include "run/time_loop.h"
+#include "state/step_state.h"
 
 namespace {
 

@@ -14,15 +14,15 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/parts/part_tables.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
 
 namespace {
 

@@ -1,26 +1,22 @@
 #include "output/history_output.h"
 
 #include "contact/contact_history_file.h"
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "numerics/curves/curve_setup.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 #include "output/node_element_history.h"
 #include "output/output_sections.h"
 #include "output/output_sensors.h"
 #include "output/output_stand_ins.h"
-#include "output/output_units.h"
+#include "report/output_units.h"
 #include "output/part_output.h"
 #include "output/user_curve_files.h"
-#include "particles/particle_counts.h"
-#include "run/run_control.h"
+#include "state/particle_counts.h"
+#include "state/run_control.h"
 #include "run/springback_relaxation.h"
-#include "run/timers.h"
-
-bool history_output_due() {
-  return history_elapsed >= history_interval || (sim_time >= end_time && springback_active == 0);
-}
+#include "state/timers.h"
 
 void history_output_step() {
   if (output_enabled == 0) {

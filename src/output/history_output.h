@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
+#include "state/run_control.h"
+
 // History output times of the run so far.
 inline int32_t history_output_count = 0;
 
-// True at a history output time: the history clock has reached its
-// interval, or the end time is reached and no springback relaxation runs.
-// Comparisons with a NaN count as false.
-bool history_output_due();
+// history_output_due, the test of the history clock, is in
+// state/run_control.h beside the clock.
 
 // Called by the time loop once per step after the contact threads are
 // joined (and by the result output of the static analyses). With output

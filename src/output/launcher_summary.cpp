@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "database/model_counts.h"
-#include "model/setup_counts.h"
-#include "output/exponent_field.h"
-#include "output/output_file_names.h"
-#include "particles/particle_counts.h"
+#include "state/setup_counts.h"
+#include "report/exponent_field.h"
+#include "report/output_file_names.h"
+#include "state/particle_counts.h"
 #include "run/main_program.h"
-#include "run/run_control.h"
-#include "sph/sph_counts.h"
+#include "state/run_control.h"
+#include "state/sph_counts.h"
 
 std::vector<std::string> launcher_lines(int32_t gpu_memory) {
   int64_t solids = 0;

@@ -11,10 +11,10 @@
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "model/sets/output_lists.h"
-#include "output/exponent_field.h"
-#include "output/output_units.h"
+#include "report/exponent_field.h"
+#include "report/output_units.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -8,44 +8,14 @@
 // not depend on the thread count.
 #pragma once
 
+#include "state/energy_terms.h"
+
 #include <cstdint>
 
 // Kinetic energy of the deformable bodies: [0] physical plus non-physical,
 // [1] its physical share. Refreshed by every compute_part_energies call.
 inline double kinetic_energy_totals[2] = {0.0, 0.0};
 
-// Energy accumulators that other subsystems keep and the "energy.out" row
-// sums. The subsystems behind most of them (springs, glue, spot welds,
-// joints, discrete particles, SPH, rebar, rigid bodies) are not in this
-// build, so these stay 0; the kinetic energy of the *ADD_MASS mass is
-// refreshed by every compute_part_energies call.
-struct ModelEnergyTerms {
-  double spring_elastic_energy = 0.0;
-  double spring_kinetic_energy = 0.0;
-  double glue_elastic_energy = 0.0;
-  double glue_fracture_energy = 0.0;
-  double spot_weld_elastic_energy = 0.0;
-  double spot_weld_dissipated_energy = 0.0;
-  double sph_viscosity_energy = 0.0;
-  double fracture_energy = 0.0;
-  double rigid_body_kinetic_energy = 0.0;
-  double added_mass_kinetic_energy = 0.0;
-  double added_mass_total = 0.0;
-  double added_mass_momentum[3] = {0.0, 0.0, 0.0};
-  double added_mass_moment[3] = {0.0, 0.0, 0.0};
-  double rebar_plastic_work = 0.0;
-  double thermal_work = 0.0;
-  double particle_internal_energy = 0.0;
-  double particle_kinetic_energy = 0.0;
-  double particle_flux_energy = 0.0;
-  double particle_contact_friction_energy = 0.0;
-  double particle_contact_damping_energy = 0.0;
-  double powder_burn_unburned_energy = 0.0;
-  double joint_elastic_energy = 0.0;
-  double joint_dissipated_energy = 0.0;
-  double spr_connector_energy = 0.0;
-};
-inline ModelEnergyTerms energy_terms;
 // 1 when a burning-powder material is present: its unburned energy enters
 // the energy balance.
 inline int32_t powder_burn_material_present = 0;

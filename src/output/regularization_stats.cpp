@@ -10,8 +10,8 @@
 #include "database/work_arrays.h"
 #include "materials/material_state.h"
 #include "model/geometry/entity_selection.h"
-#include "model/setup/physics_counts.h"
-#include "model/setup/setup_support.h"
+#include "state/physics_counts.h"
+#include "model/setup_support.h"
 
 namespace {
 

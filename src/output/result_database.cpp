@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "database/model_counts.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "output/result_files.h"
-#include "particles/particle_counts.h"
+#include "state/particle_counts.h"
 #include "report/input_errors.h"
-#include "sph/sph_counts.h"
+#include "state/sph_counts.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "materials/stress_invariants.h"
+#include "state/run_control.h"
 #include "platform/thread_teams.h"
-#include "run/run_control.h"
 
 namespace {
 

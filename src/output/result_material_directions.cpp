@@ -10,9 +10,9 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/parts/part_tables.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

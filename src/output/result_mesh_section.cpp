@@ -10,7 +10,7 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 
 int32_t result_family_code(int32_t result_type) {
   for (const ResultElementClass& element_class : result_element_classes) {

@@ -7,9 +7,9 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "model/run_controls.h"
-#include "model/setup/physics_counts.h"
+#include "state/physics_counts.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include "contact/nodal_contact_results.h"
 #include "model/run_controls.h"
-#include "model/setup_counts.h"
-#include "model/setup/physics_counts.h"
+#include "state/setup_counts.h"
+#include "state/physics_counts.h"
 #include "output/damage_list.h"
 #include "output/forming_thickness.h"
 #include "output/history_output.h"
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 #include "output/output_stand_ins.h"
 #include "output/result_database.h"
 #include "output/result_material_directions.h"
@@ -17,10 +17,10 @@
 #include "report/text_fields.h"
 #include "restart/database_dump.h"
 #include "restart/state_files.h"
-#include "run/command_line.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
-#include "run/timers.h"
+#include "state/command_line.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
+#include "state/timers.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "database/work_arrays.h"
-#include "particles/particle_counts.h"
-#include "sph/sph_counts.h"
+#include "state/particle_counts.h"
+#include "state/sph_counts.h"
 
 namespace {
 

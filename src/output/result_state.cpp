@@ -7,14 +7,14 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "model/run_controls.h"
-#include "model/setup/physics_counts.h"
+#include "state/physics_counts.h"
 #include "output/result_element_blocks.h"
 #include "output/result_object_blocks.h"
 #include "output/result_particle_blocks.h"
-#include "particles/particle_counts.h"
-#include "sph/sph_counts.h"
+#include "state/particle_counts.h"
+#include "state/sph_counts.h"
 
 std::string result_variable_name(int32_t code) {
   static const char* const names[] = {

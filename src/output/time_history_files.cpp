@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "connectors/connector_counts.h"
+#include "state/connector_counts.h"
 #include "database/element_relations.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
@@ -11,20 +11,20 @@
 #include "materials/material_state.h"
 #include "model/run_controls.h"
 #include "model/sets/output_lists.h"
-#include "model/setup_counts.h"
-#include "model/unit_systems.h"
+#include "state/setup_counts.h"
+#include "numerics/unit_systems.h"
 #include "numerics/coordinate_systems.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
 #include "output/output_sections.h"
 #include "output/output_sensors.h"
-#include "output/sensor_counts.h"
-#include "particles/particle_counts.h"
+#include "state/sensor_counts.h"
+#include "state/particle_counts.h"
 #include "report/command_codes.h"
 #include "report/text_fields.h"
 #include "report/unit_labels.h"
-#include "run/run_control.h"
-#include "sph/sph_counts.h"
+#include "state/run_control.h"
+#include "state/sph_counts.h"
 
 namespace {
 
@@ -297,19 +297,6 @@ void write_curve_header(int32_t unit, std::string_view text, int32_t quantity) {
   write_output_line(output_units[unit].file, curve_header_line(text, quantity, model_unit_system));
 }
 
-void write_title_block(std::FILE* file, int32_t width,
-                       const std::vector<std::pair<std::string, int32_t>>& definitions) {
-  const std::string dashes = "#" + std::string(width + 2, '-') + "|" + std::string(8, '-') + "|";
-  const int32_t spare = width + 2 - 5;
-  write_output_line(file, dashes);
-  write_output_line(file, "#" + std::string(spare / 2, ' ') + "title" + std::string(spare - spare / 2, ' ') +
-                       "|   id   |");
-  write_output_line(file, dashes);
-  for (const auto& [title, id] : definitions)
-    write_output_line(file, "#%" + pad_right(std::string_view(title).substr(0, width), width) +
-                         pad_left(integer_text(id, 10), 10));
-  write_output_line(file, "#");
-}
 
 void open_time_history_files(int32_t open_mode) {
   open_time_history_files(open_mode, history_file_conditions());

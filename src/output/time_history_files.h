@@ -106,12 +106,6 @@ std::FILE* history_file_stream(const HistoryFileLayout& layout);
 // unit.
 void write_curve_header(int32_t unit, std::string_view text, int32_t quantity);
 
-// The title block of a set-up that opens its own file: a dash line, the
-// heading "title" centred in width + 2 columns with "|   id   |", the dash
-// line, one "#%" line per definition (title in width characters, ID in ten)
-// and a closing "#".
-void write_title_block(std::FILE* file, int32_t width,
-                       const std::vector<std::pair<std::string, int32_t>>& definitions);
 
 // Opens and heads the time-history files of the run. open_mode 0 (fresh
 // run): files this routine owns are created, files of feature set-ups are

@@ -5,18 +5,18 @@
 #include <vector>
 
 #include "database/work_arrays.h"
-#include "model/unit_systems.h"
+#include "numerics/unit_systems.h"
 #include "numerics/curves/curve_table.h"
-#include "output/exponent_field.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
+#include "report/exponent_field.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
 #include "output/time_history_files.h"
 #include "report/command_codes.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "report/unit_labels.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

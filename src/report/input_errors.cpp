@@ -5,13 +5,14 @@
 #include <thread>
 #include <vector>
 
+#include "database/identifier_maps.h"
 #include "gpu/gpu_solver.h"
 #include "report/command_codes.h"
 #include "report/input_positions.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "output/output_file_names.h"
-#include "run/run_control.h"
+#include "report/output_file_names.h"
+#include "state/run_control.h"
 
 namespace {
 
@@ -19,6 +20,15 @@ constexpr int32_t no_message_value = -12345;
 
 // Static initialisation runs on the thread that later runs main.
 const std::thread::id main_thread_id = std::this_thread::get_id();
+
+// The model database's ID maps report an absent ID through this reporter
+// (they sit below it): a fatal input error under the command code.
+const bool absent_id_reporter_set = [] {
+  absent_id_reporter = [](int32_t command_code, int32_t message_code) {
+    input_error(command_code, 0, 0, 0, message_code, 1);
+  };
+  return true;
+}();
 
 bool preprocessing_mode() { return check_mode_flags[9] != 0; }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "output/output_file_names.h"
-#include "run/run_control.h"
+#include "report/output_file_names.h"
+#include "state/run_control.h"
 
 namespace {
 

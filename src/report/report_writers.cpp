@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "database/work_arrays.h"
 #include "report/report_files.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 static_assert(std::endian::native == std::endian::little,
               "binary report records are written in the host byte order");
@@ -263,4 +265,14 @@ void attention_text(std::string_view label, std::string_view text, int32_t label
   if (!writes(report_files.attention_file)) return;
   write_line(report_files.attention_file,
              pad_left(label, label_width) + pad_right(text, value_width));
+}
+
+void write_date_stamp() {
+  if (output_enabled != 1 || !report_files.run_report) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string line = date_stamp_line(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                           local.tm_hour, local.tm_min, local.tm_sec);
+  std::fprintf(report_files.run_report, "%s\n", line.c_str());
 }

@@ -92,3 +92,7 @@ void attention_real(std::string_view label, double value, int32_t label_width,
 // The text as passed; the label field is never narrowed.
 void attention_text(std::string_view label, std::string_view text, int32_t label_width,
                     int32_t value_width);
+
+// Writes the date stamp of the current local time (date_stamp_line) to the
+// run report.
+void write_date_stamp();

@@ -1,6 +1,7 @@
 #include "report/text_fields.h"
 
 #include <algorithm>
+#include <charconv>
 
 std::string integer_text(int64_t value, int width) {
   std::string text = std::to_string(value);
@@ -41,4 +42,10 @@ std::string title_or_default(std::string_view title, int32_t length, int32_t& ha
   const size_t first = head.find_first_not_of(' ');
   has_title = first == std::string_view::npos ? 0 : 1;
   return pad_right(has_title == 1 ? head.substr(first) : std::string_view("-no title-"), length);
+}
+
+std::string free_format(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
 }

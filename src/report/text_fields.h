@@ -29,3 +29,6 @@ std::string_view trim(std::string_view text);
 // has_title is 1 when they hold a non-blank character, else 0 (also for a
 // length of 0 or less, which gives an empty text).
 std::string title_or_default(std::string_view title, int32_t length, int32_t& has_title);
+
+// A time in the run's messages: the shortest text that reads back exactly.
+std::string free_format(double value);

@@ -11,8 +11,8 @@
 #include "database/integration_point_state.h"
 #include "database/array_growth.h"
 #include "database/work_arrays.h"
-#include "model/history_tables.h"
-#include "output/output_file_names.h"
+#include "database/history_tables.h"
+#include "report/output_file_names.h"
 #include "output/result_output.h"
 #include "report/attention.h"
 #include "report/input_errors.h"
@@ -21,10 +21,10 @@
 #include "restart/record_file.h"
 #include "restart/run_state_registry.h"
 #include "restart/unregistered_state.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "model/run_controls.h"
-#include "run/time_loop.h"
-#include "run/timers.h"
+#include "state/step_state.h"
+#include "state/timers.h"
 
 namespace {
 

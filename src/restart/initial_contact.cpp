@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <array>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/setup/setup_support.h"
-#include "model/setup_counts.h"
+#include "model/setup_support.h"
+#include "state/setup_counts.h"
 #include "report/input_errors.h"
 #include "restart/state_deck_sections.h"
 #include "restart/state_deck_text.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

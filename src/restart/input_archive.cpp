@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "report/report_writers.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

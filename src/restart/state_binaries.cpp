@@ -12,15 +12,15 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
-#include "model/history_tables.h"
-#include "model/setup/setup_support.h"
-#include "model/unit_systems.h"
-#include "numerics/tensor_algebra.h"
+#include "state/split_counts.h"
+#include "database/history_tables.h"
+#include "model/setup_support.h"
+#include "numerics/unit_systems.h"
+#include "maths/tensor_algebra.h"
 #include "numerics/transform_entries.h"
 #include "report/input_errors.h"
 #include "restart/record_file.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "model/run_controls.h"
-#include "nodes/nodal_state.h"
-#include "numerics/mesh_counts.h"
+#include "state/nodal_state.h"
+#include "state/mesh_counts.h"
 #include "restart/state_deck_text.h"
 
 namespace {

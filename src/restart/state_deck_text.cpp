@@ -1,8 +1,8 @@
 #include "restart/state_deck_text.h"
 
-#include "output/exponent_field.h"
+#include "report/exponent_field.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 std::string int_field(int64_t value, int width) { return pad_left(integer_text(value, width), width); }
 

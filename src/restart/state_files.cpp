@@ -1,8 +1,8 @@
 #include "restart/state_files.h"
 
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "restart/state_deck.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 void write_state_files(int32_t cycle) {
   // The internal energies are on the host: this build runs no element

@@ -10,10 +10,10 @@
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
 #include "model/sets/set_records.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "report/command_codes.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

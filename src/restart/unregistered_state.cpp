@@ -5,8 +5,8 @@
 #include <initializer_list>
 
 #include "database/work_arrays.h"
-#include "output/sensor_counts.h"
-#include "run/run_control.h"
+#include "state/sensor_counts.h"
+#include "state/run_control.h"
 
 namespace {
 

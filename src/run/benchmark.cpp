@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

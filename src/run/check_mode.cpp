@@ -1,6 +1,7 @@
 #include "report/input_errors.h"
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "run/check_mode.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 void set_check_mode_flags(int32_t mode_value) {
   for (int32_t k = 0; k <= 9; ++k)

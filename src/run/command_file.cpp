@@ -14,12 +14,12 @@
 #include <thread>
 
 #include "gpu/gpu_solver.h"
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 #include "report/report_files.h"
 #include "report/report_writers.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "run/time_loop.h"
-#include "run/timers.h"
+#include "state/timers.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include "report/text_fields.h"
 #include "input/usage.h"
 #include "run/benchmark.h"
-#include "run/run_control.h"
+#include "run/check_mode.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "model/run_controls.h"
 #include "platform/thread_teams.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "run/time_loop.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <filesystem>
 
 #include "input/deck_cards.h"
-#include "model/setup/setup_support.h"
-#include "output/output_file_names.h"
+#include "model/setup_support.h"
+#include "report/output_file_names.h"
 #include "run/command_line.h"
 #include "run/output_folder_lock.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

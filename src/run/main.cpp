@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "run/main_program.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 int main(int argc, char** argv) {
   main_program(std::vector<std::string>(argv + 1, argv + argc));

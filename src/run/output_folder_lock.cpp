@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

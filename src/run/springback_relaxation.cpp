@@ -5,10 +5,10 @@
 
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "output/part_output.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "run/time_loop.h"
 
 namespace {

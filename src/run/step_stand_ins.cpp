@@ -1,6 +1,6 @@
 #include "run/step_stand_ins.h"
 
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "run/time_loop.h"
 
 namespace stand_in {

@@ -26,18 +26,19 @@
 #include "loads/external_loads.h"
 #include "materials/stress_update.h"
 #include "model/run_controls.h"
-#include "model/setup_counts.h"
+#include "run/check_mode.h"
+#include "state/setup_counts.h"
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 #include "nodes/nodal_accelerations.h"
 #include "nodes/nodal_velocities.h"
 #include "output/history_output.h"
-#include "output/output_units.h"
+#include "report/output_units.h"
 #include "output/part_output.h"
 #include "output/result_output.h"
 #include "output/hardening_fit.h"
-#include "particles/particle_counts.h"
+#include "state/particle_counts.h"
 #include "report/input_errors.h"
 #include "report/input_messages.h"
 #include "report/report_files.h"
@@ -46,13 +47,13 @@
 #include "run/contact_threads.h"
 #include "run/finite_state.h"
 #include "run/command_line.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "run/springback_relaxation.h"
 #include "run/step_stand_ins.h"
+#include "state/timers.h"
 #include "connectors/rigid_bodies.h"
-#include "run/timers.h"
 #include "run/timing_report.h"
-#include "sph/sph_counts.h"
+#include "state/sph_counts.h"
 #include "thermal/contact_heat_exchange.h"
 #include "thermal/thermal_load_phase.h"
 
@@ -405,12 +406,6 @@ void terminate_run() {
 }
 
 }  // namespace
-
-std::string free_format(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
 
 std::string time_dt_line() { return "Time, dt: " + free_format(sim_time) + "  " + free_format(time_step); }
 

@@ -3,18 +3,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include "connectors/connector_counts.h"
+#include "state/connector_counts.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/setup_counts.h"
-#include "output/exponent_field.h"
+#include "state/setup_counts.h"
+#include "report/exponent_field.h"
 #include "report/report_files.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "run/time_loop.h"
-#include "run/timers.h"
-#include "sph/sph_counts.h"
+#include "state/timers.h"
+#include "state/sph_counts.h"
 
 namespace {
 

@@ -7,12 +7,7 @@
 #include <string>
 #include <vector>
 
-// Gates of rows of the report set by their areas: rebar contact, heat
-// flux (the rigid-body row follows n_rigid_bodies), and the debug flags (bit value 4 splits the contact
-// time into set-up, forces and the difference).
-inline int32_t rebar_contact_active = 0;
-inline int32_t heat_flux_count = 0;
-inline int32_t debug_flags = 0;
+#include "state/timing_gates.h"
 
 void print_timing_information();
 

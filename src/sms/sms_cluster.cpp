@@ -12,10 +12,10 @@
 #include "elements/element_kernels.h"
 #include "model/mesh/element_layout.h"
 #include "model/parts/node_marking.h"
-#include "model/setup/physics_counts.h"
-#include "model/setup/setup_support.h"
+#include "state/physics_counts.h"
+#include "model/setup_support.h"
 #include "model/sets/set_records.h"
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 

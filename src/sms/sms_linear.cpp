@@ -4,15 +4,15 @@
 #include <span>
 #include <vector>
 
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 #include "database/element_families.h"
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/geometry/entity_selection.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "connectors/connector_counts.h"
+#include "state/connector_counts.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "database/element_relations.h"
@@ -15,14 +15,14 @@
 #include "database/work_arrays.h"
 #include "geometry_update/time_step_control.h"
 #include "model/parts/part_tables.h"
-#include "model/setup/setup_support.h"
-#include "model/setup_counts.h"
+#include "model/setup_support.h"
+#include "state/setup_counts.h"
 #include "model/sets/set_records.h"
 #include "numerics/topology/node_constraints.h"
 #include "numerics/transform_entries.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
-#include "boundary/boundary_state.h"
+#include "state/run_control.h"
+#include "state/boundary_state.h"
 
 namespace {
 

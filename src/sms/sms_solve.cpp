@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "connectors/connector_counts.h"
+#include "state/connector_counts.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "gpu/gpu_solver.h"
-#include "model/setup_counts.h"
-#include "run/run_control.h"
+#include "state/setup_counts.h"
+#include "state/run_control.h"
 #include "sms/sms_matrix.h"
 
 namespace {

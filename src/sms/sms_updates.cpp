@@ -8,9 +8,9 @@
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
 #include "gpu/gpu_solver.h"
-#include "model/setup_counts.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
+#include "state/setup_counts.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
 #include "sms/sms_matrix.h"
 
 namespace {

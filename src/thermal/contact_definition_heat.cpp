@@ -4,16 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "contact/contact_update.h"
 #include "database/element_relations.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
-#include "numerics/mesh_counts.h"
-#include "run/run_control.h"
+#include "state/expression_state.h"
+#include "state/mesh_counts.h"
+#include "state/run_control.h"
 #include "thermal/contact_heat_exchange.h"
 #include "thermal/thermal_data.h"
 

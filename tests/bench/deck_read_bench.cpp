@@ -21,7 +21,7 @@
 #include "input/deck_pass1.h"
 #include "input/deck_pass2.h"
 #include "numerics/expression/parameters.h"
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 #include "report/input_errors.h"
 #include "report/report_files.h"
 #include "run/command_line.h"

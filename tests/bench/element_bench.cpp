@@ -27,8 +27,8 @@
 #include "materials/material_setup.h"
 #include "materials/material_state.h"
 #include "materials/stress_update.h"
-#include "model/history_tables.h"
-#include "numerics/curve_state.h"
+#include "database/history_tables.h"
+#include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
 
 namespace {

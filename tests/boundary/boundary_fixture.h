@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "boundary/bc_motion_setup.h"
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 #include "boundary/prescribed_motion.h"
-#include "connectors/connector_counts.h"
-#include "elements/split_counts.h"
+#include "state/connector_counts.h"
+#include "state/split_counts.h"
 #include "model/model_fixture.h"
 #include "model/run_controls.h"
 #include "model/setup/setup_phases.h"
-#include "numerics/curve_state.h"
+#include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/mesh_counts.h"
-#include "output/output_units.h"
-#include "run/time_loop.h"
+#include "state/mesh_counts.h"
+#include "report/output_units.h"
+#include "state/step_state.h"
 
 class BoundaryTest : public ModelDeckTest {
  protected:

@@ -12,7 +12,7 @@
 #include "contact/contact_search_thread.h"
 #include "contact_step_fixture.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 #include "numerics/expression/function_slots.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <vector>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/model_fixture.h"
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
-#include "run/run_control.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "contact/contact_projection.h"
 #include "model/run_controls.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "contact/contact_definitions.h"
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "run/kestova_run.h"
 #include "run/main_program.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

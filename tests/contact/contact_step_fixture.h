@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "contact/contact_face_activation.h"
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "contact/contact_update.h"
 #include "database/element_families.h"
 #include "database/model_fixture.h"
@@ -20,9 +20,9 @@
 #include "model/geometry/geometry_objects.h"
 #include "model/run_controls.h"
 #include "numerics/curves/surface_builtins.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "report/command_codes.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 struct Square {
   std::array<std::array<double, 3>, 4> corners;  // counter-clockwise seen from the outside

@@ -12,8 +12,8 @@
 #include "contact/legacy_contact_response.h"
 #include "database/model_fixture.h"
 #include "model/run_controls.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
 
 namespace {
 

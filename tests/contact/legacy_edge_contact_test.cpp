@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "contact/legacy_contact_definitions.h"
 #include "contact/legacy_edge_contact.h"
 #include "database/model_fixture.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

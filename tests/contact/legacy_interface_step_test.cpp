@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "contact/legacy_contact_definitions.h"
 #include "contact/legacy_interface_step.h"
 #include "database/face_queries.h"
@@ -18,8 +18,8 @@
 #include "database/work_arrays.h"
 #include "geometry_update/face_geometry.h"
 #include "geometry_update/geometry_state.h"
-#include "numerics/mesh_counts.h"
-#include "run/run_control.h"
+#include "state/mesh_counts.h"
+#include "state/run_control.h"
 #include "thermal/thermal_fixture.h"
 
 namespace {

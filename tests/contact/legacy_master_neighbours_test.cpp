@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "contact/legacy_master_neighbours.h"
 #include "database/face_queries.h"
 #include "numerics/topology/mesh_fixture.h"
 #include "contact/report_files_fixture.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "contact/legacy_node_face_check.h"
 #include "database/model_fixture.h"
-#include "numerics/face_shape.h"
-#include "run/run_control.h"
+#include "maths/face_shape.h"
+#include "state/run_control.h"
 
 namespace {
 

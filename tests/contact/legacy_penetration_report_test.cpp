@@ -7,12 +7,12 @@
 #include <cmath>
 #include <string>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "contact/legacy_contact_definitions.h"
 #include "contact/legacy_penetration_report.h"
 #include "database/model_fixture.h"
 #include "contact/report_files_fixture.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/model_fixture.h"
 #include "database/work_arrays.h"
-#include "model/unit_systems.h"
+#include "numerics/unit_systems.h"
 #include "numerics/topology/node_constraints.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

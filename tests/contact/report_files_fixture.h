@@ -9,9 +9,9 @@
 #include <iterator>
 #include <string>
 
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 #include "report/report_files.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 inline void open_test_reports(const std::filesystem::path& folder) {
   output_enabled = 1;

@@ -11,7 +11,7 @@
 
 #include "database/array_growth.h"
 #include "database/work_arrays.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 class DatabaseTest : public testing::Test {
  protected:

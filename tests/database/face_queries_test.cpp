@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "elements/integration_points.h"
+#include "maths/integration_points.h"
 #include "numerics/topology/mesh_fixture.h"
 
 using FaceQueries = TopologyTest;

@@ -3,8 +3,9 @@
 // the GPU, densities.
 #include "database/history_access.h"
 
+#include "model/mesh/element_masses.h"
 #include "model_fixture.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 
 namespace {
 

@@ -5,18 +5,18 @@
 #include <string_view>
 #include <vector>
 
-#include "connectors/connector_counts.h"
+#include "state/connector_counts.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "db_fixture.h"
-#include "elements/ip_shape_tables.h"
-#include "model/history_tables.h"
-#include "model/set_counts.h"
-#include "model/setup_counts.h"
-#include "numerics/curve_state.h"
-#include "numerics/mesh_counts.h"
-#include "output/output_file_names.h"
-#include "output/sensor_counts.h"
+#include "maths/ip_shape_tables.h"
+#include "database/history_tables.h"
+#include "state/set_counts.h"
+#include "state/setup_counts.h"
+#include "state/curve_state.h"
+#include "state/mesh_counts.h"
+#include "report/output_file_names.h"
+#include "state/sensor_counts.h"
 
 inline void reset_model_counters() {
   n_nodes = n_parts = n_materials = 0;

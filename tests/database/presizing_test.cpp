@@ -7,8 +7,8 @@
 
 #include "database/model_counts.h"
 #include "db_fixture.h"
-#include "model/setup_counts.h"
-#include "numerics/mesh_counts.h"
+#include "state/setup_counts.h"
+#include "state/mesh_counts.h"
 
 class Presizing : public DatabaseTest {
  protected:

@@ -1,8 +1,8 @@
 // Split-node groups and the face searches through them.
 #include <gtest/gtest.h>
 
-#include "database/split_groups.h"
-#include "elements/split_counts.h"
+#include "model/split_groups.h"
+#include "state/split_counts.h"
 #include "numerics/topology/mesh_fixture.h"
 
 using SplitGroups = TopologyTest;

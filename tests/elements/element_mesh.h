@@ -18,7 +18,7 @@
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 #include "numerics/reference_nodes.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace element_test {
 

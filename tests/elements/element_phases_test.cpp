@@ -12,10 +12,10 @@
 #include "database/integration_point_state.h"
 #include "element_fixture.h"
 #include "elements/ip_tables.h"
-#include "model/setup_counts.h"
-#include "numerics/tensor_algebra.h"
-#include "run/time_loop.h"
-#include "run/timers.h"
+#include "state/setup_counts.h"
+#include "maths/tensor_algebra.h"
+#include "state/step_state.h"
+#include "state/timers.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <cmath>
 
-#include "elements/integration_points.h"
-#include "elements/ip_shape_tables.h"
-#include "numerics/solid_shape.h"
-#include "run/run_control.h"
+#include "maths/integration_points.h"
+#include "maths/ip_shape_tables.h"
+#include "maths/solid_shape.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "database/integration_point_state.h"
 #include "element_fixture.h"
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 
 namespace {
 

@@ -25,11 +25,12 @@
 #include "report/report_writers.h"
 #include "input/stored_cards.h"
 #include "numerics/expression/parameters.h"
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
+#include "run/check_mode.h"
 #include "run/main_program.h"
-#include "run/run_control.h"
-#include "run/timers.h"
-#include "model/unit_systems.h"
+#include "state/run_control.h"
+#include "state/timers.h"
+#include "numerics/unit_systems.h"
 
 namespace {
 

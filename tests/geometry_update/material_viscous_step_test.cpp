@@ -14,7 +14,7 @@
 #include "geometry_update/time_step_control.h"
 #include "lone_element.h"
 #include "model/run_controls.h"
-#include "run/time_loop.h"
+#include "state/step_state.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "geometry_update/face_geometry.h"
 #include "lone_element.h"
 #include "model/run_controls.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
+#include "state/step_state.h"
 #include "platform/full_teams.h"
 #include "run/time_loop.h"
 

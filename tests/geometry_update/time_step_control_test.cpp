@@ -18,7 +18,8 @@
 #include "model/run_controls.h"
 #include "platform/full_teams.h"
 #include "report/report_files.h"
-#include "run/time_loop.h"
+#include "report/text_fields.h"
+#include "state/step_state.h"
 
 namespace {
 

@@ -27,11 +27,11 @@
 #include "report/input_errors.h"
 #include "input/stored_cards.h"
 #include "report/text_fields.h"
-#include "model/unit_systems.h"
+#include "numerics/unit_systems.h"
 #include "numerics/expression/parameters.h"
-#include "output/output_file_names.h"
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "report/output_file_names.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 #include "temp_folder.h"
 
 class DeckTest : public TempFolderTest {

@@ -20,7 +20,7 @@
 #include "report/report_files.h"
 #include "report/text_fields.h"
 #include "numerics/expression/parameters.h"
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 
 namespace {
 

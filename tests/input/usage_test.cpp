@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "database/model_fixture.h"
 #include "loads/air_blast_pressure.h"
 #include "loads/face_visibility.h"
-#include "model/unit_systems.h"
-#include "numerics/mesh_counts.h"
-#include "run/run_control.h"
+#include "numerics/unit_systems.h"
+#include "state/mesh_counts.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "database/model_fixture.h"
 #include "loads/cone_contact.h"
-#include "model/setup_counts.h"
-#include "run/run_control.h"
+#include "state/setup_counts.h"
+#include "state/run_control.h"
 
 namespace {
 

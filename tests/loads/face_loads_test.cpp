@@ -7,10 +7,10 @@
 
 #include "loads/air_blast_pressure.h"
 #include "loads/face_loads.h"
-#include "model/unit_systems.h"
+#include "numerics/unit_systems.h"
 #include "load_model.h"
 #include "numerics/topology/mesh_fixture.h"
-#include "output/output_units.h"
+#include "report/output_units.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include "geometry_update/lone_element.h"
 #include "loads/load_state.h"
 #include "model/run_controls.h"
-#include "model/setup/physics_counts.h"
-#include "model/setup_counts.h"
+#include "state/physics_counts.h"
+#include "state/setup_counts.h"
 #include "nodes/nodal_accelerations.h"
-#include "nodes/nodal_state.h"
+#include "state/nodal_state.h"
 #include "numerics/curves/curve_table.h"
-#include "output/output_units.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
+#include "report/output_units.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
 
 class LoadModelTest : public SolidModelTest {
  protected:

@@ -8,7 +8,7 @@
 #include "loads/force_load_setup.h"
 #include "loads/load_state.h"
 #include "loads/point_forces.h"
-#include "model/setup/physics_counts.h"
+#include "state/physics_counts.h"
 
 namespace {
 

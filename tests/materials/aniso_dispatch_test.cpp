@@ -15,8 +15,8 @@
 #include "materials/material_setup.h"
 #include "materials/stress_update.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/tensor_algebra.h"
-#include "run/run_control.h"
+#include "maths/tensor_algebra.h"
+#include "state/run_control.h"
 
 namespace aniso_dispatch_test {
 

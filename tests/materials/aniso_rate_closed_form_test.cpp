@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "material_point_driver.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "verification_cases.h"
 
 namespace aniso_rate_closed_form_test {

@@ -17,7 +17,7 @@
 #include "materials/mat_lee_tarver.h"
 #include "materials/material_setup.h"
 #include "materials/stress_update.h"
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 #include "platform/full_teams.h"
 
 #include <omp.h>

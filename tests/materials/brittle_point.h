@@ -10,7 +10,7 @@
 
 #include "materials/brittle_dispatch.h"
 #include "point_driver.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 struct BrittlePoint {
   int32_t type = 0;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "material_point_driver.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "verification_cases.h"
 
 namespace brittle_rate_closed_form_test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "material_point_driver.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "verification_cases.h"
 
 namespace closed_form_response_test {

@@ -10,7 +10,7 @@
 #include "materials/composite_common.h"
 #include "materials/mat_composite_damage.h"
 #include "materials/mat_composite_rate.h"
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 #include "point_driver.h"
 
 namespace composites_test {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace damage_models_test {
 

@@ -12,8 +12,8 @@
 #include "materials/material_state.h"
 #include "materials/material_types.h"
 #include "materials/eroded_elements.h"
-#include "model/history_tables.h"
-#include "output/output_units.h"
+#include "database/history_tables.h"
+#include "report/output_units.h"
 
 class ElementModelTest : public ModelTest {
  protected:

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "material_point_driver.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "verification_cases.h"
 
 namespace failed_point_pressure_test {

@@ -12,7 +12,7 @@
 #include "materials/mat_forming_r.h"
 #include "numerics/topology/mesh_fixture.h"
 #include "report/command_codes.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace forming_r_axes_test {
 

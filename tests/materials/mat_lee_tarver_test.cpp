@@ -14,7 +14,7 @@
 #include <string>
 
 #include "brittle_point.h"
-#include "output/output_units.h"
+#include "report/output_units.h"
 #include "materials/damage_models.h"
 
 namespace mat_lee_tarver_test {

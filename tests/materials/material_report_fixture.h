@@ -16,7 +16,7 @@
 #include "input/deck_fixture.h"
 #include "materials/material_report.h"
 #include "materials/material_state.h"
-#include "numerics/curve_state.h"
+#include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
 #include "report/attention.h"
 #include "report/report_files.h"

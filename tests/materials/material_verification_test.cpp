@@ -10,7 +10,7 @@
 
 #include "material_point_driver.h"
 #include "geometry_update/time_step_control.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "verification_cases.h"
 
 namespace material_verification_test {

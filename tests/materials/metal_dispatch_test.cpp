@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "element_model.h"
-#include "elements/ip_shape_tables.h"
+#include "maths/ip_shape_tables.h"
 #include "materials/material_setup.h"
 #include "materials/stress_update.h"
 #include "numerics/curves/curve_table.h"

@@ -17,7 +17,7 @@
 #include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
-#include "model/unit_systems.h"
+#include "numerics/unit_systems.h"
 #include "numerics/curves/curve_fixture.h"
 #include "point_driver.h"
 

@@ -20,7 +20,7 @@
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
 #include "numerics/curves/curve_fixture.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 using Six = std::array<double, 6>;
 

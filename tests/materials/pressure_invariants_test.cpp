@@ -7,7 +7,7 @@
 #include "materials/material_state.h"
 #include "materials/pressure_update.h"
 #include "materials/stress_invariants.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace pressure_invariants_test {
 

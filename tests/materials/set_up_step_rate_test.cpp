@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "material_point_driver.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "verification_cases.h"
 
 namespace set_up_step_rate_test {

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "material_point_driver.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "verification_cases.h"
 
 namespace soft_solid_closed_form_test {

@@ -16,7 +16,7 @@
 
 #include "material_point_driver.h"
 #include "materials/mat_lee_tarver.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace verification {
 

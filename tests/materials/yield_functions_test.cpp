@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "materials/material_state.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 
 namespace yield_functions_test {
 

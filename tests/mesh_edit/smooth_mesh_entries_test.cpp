@@ -16,7 +16,7 @@
 #include "model/mesh/element_maps.h"
 #include "model/model_fixture.h"
 #include "model/setup/setup_phases.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 
 namespace {
 

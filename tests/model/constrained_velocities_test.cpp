@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "model/initial/initial_velocities.h"
 #include "numerics/topology/mesh_fixture.h"
 #include "numerics/topology/node_constraints.h"

@@ -9,12 +9,12 @@
 #include <sstream>
 
 #include "database/identifier_maps.h"
-#include "database/split_groups.h"
-#include "elements/split_counts.h"
+#include "model/split_groups.h"
+#include "state/split_counts.h"
 #include "input/card_reader.h"
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 #include "input/deck_cards.h"
-#include "model/set_counts.h"
+#include "state/set_counts.h"
 #include "model/sets/set_records.h"
 #include "numerics/curves/surface_builtins.h"
 #include "numerics/topology/mesh_fixture.h"

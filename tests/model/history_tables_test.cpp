@@ -1,5 +1,5 @@
 // The history layout tables by material type, as the model set-up fills them.
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include "database/history_access.h"
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
-#include "elements/integration_points.h"
-#include "model/history_tables.h"
+#include "maths/integration_points.h"
+#include "database/history_tables.h"
 #include "model/initial/weld_state.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "thermal/thermal_data.h"
 #include "thermal/thermal_fixture.h"
 

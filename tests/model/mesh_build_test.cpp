@@ -15,7 +15,7 @@
 #include "restart/state_binaries.h"
 #include "database/segment_resize.h"
 #include "database/segment_room.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/mesh/element_layout.h"
 #include "model/mesh/element_keywords.h"
 #include "model/mesh/element_maps.h"
@@ -25,7 +25,7 @@
 #include "model/model_fixture.h"
 #include "model/parts/part_tables.h"
 #include "model/setup/setup_phases.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 
 namespace {
 

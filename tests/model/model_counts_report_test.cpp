@@ -6,7 +6,7 @@
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
 #include "model/setup/setup_phases.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 
 namespace {
 

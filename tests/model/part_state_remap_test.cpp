@@ -12,7 +12,7 @@
 #include "database/history_access.h"
 #include "database/model_fixture.h"
 #include "elements/ip_tables.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/setup/part_state_remap.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The unit-system table and the conversion between systems.
-#include "model/unit_systems.h"
+#include "numerics/unit_systems.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "elements/element_phases.h"
 #include "model/model_fixture.h"
 #include "model/setup/setup_phases.h"
-#include "nodes/nodal_state.h"
-#include "run/run_control.h"
+#include "state/nodal_state.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "nodes/interior_weights.h"
 #include "nodes/nodal_accelerations.h"
 #include "nodes/nodal_velocities.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 #include "numerics/expression/model_accessors.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
 #include "platform/full_teams.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "database/model_fixture.h"
 #include "database/segment_room.h"
-#include "nodes/nodal_state.h"
+#include "state/nodal_state.h"
 #include "numerics/topology/node_constraints.h"
-#include "run/time_loop.h"
+#include "state/step_state.h"
 
 class NodeModelTest : public ModelTest {
  protected:

@@ -9,8 +9,9 @@
 #include "database/model_fixture.h"
 #include "input/card_reader.h"
 #include "report/command_codes.h"
+#include "report/output_units.h"
 #include "report/report_files.h"
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "numerics/face_shape.h"
+#include "maths/face_shape.h"
 #include "numerics/reference_nodes.h"
-#include "numerics/solid_shape.h"
+#include "maths/solid_shape.h"
 #include "numerics/element_families.h"
 
 namespace {

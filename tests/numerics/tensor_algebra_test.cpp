@@ -1,6 +1,6 @@
 // Tensor algebra: inverses, the symmetric eigen-solution, polar decompositions
 // and the least-squares solvers.
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

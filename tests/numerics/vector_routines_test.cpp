@@ -1,5 +1,5 @@
 // Vector, rotation and invariant routines.
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 
 #include "numerics/matrix_helpers.h"
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 
 using namespace test3;
 

@@ -7,18 +7,18 @@
 #include <sstream>
 
 #include "database/model_fixture.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/sets/output_lists.h"
 #include "output/damage_list.h"
 #include "output/launcher_summary.h"
 #include "output/node_element_history.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
 #include "output/result_output.h"
-#include "particles/particle_counts.h"
+#include "state/particle_counts.h"
 #include "run/main_program.h"
-#include "run/run_control.h"
-#include "sph/sph_counts.h"
+#include "state/run_control.h"
+#include "state/sph_counts.h"
 
 namespace {
 

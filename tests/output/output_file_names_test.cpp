@@ -1,5 +1,5 @@
 // Output file names follow the "o=" output folder.
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "input/temp_folder.h"
-#include "output/output_units.h"
+#include "report/output_units.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "database/integration_point_state.h"
 #include "database/model_fixture.h"
 #include "elements/ip_tables.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "output/output_sensors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The table of numbered output units.
-#include "output/output_units.h"
+#include "report/output_units.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -14,13 +14,13 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/parts/part_tables.h"
-#include "nodes/nodal_state.h"
-#include "output/output_units.h"
+#include "state/nodal_state.h"
+#include "report/output_units.h"
 #include "output/part_output.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
-#include "run/timing_report.h"
-#include "sph/sph_counts.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
+#include "state/timing_gates.h"
+#include "state/sph_counts.h"
 
 namespace {
 

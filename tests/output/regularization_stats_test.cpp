@@ -5,9 +5,9 @@
 #include "database/model_fixture.h"
 #include "input/card_reader.h"
 #include "materials/material_state.h"
-#include "model/history_tables.h"
-#include "model/set_counts.h"
-#include "model/setup/physics_counts.h"
+#include "database/history_tables.h"
+#include "state/set_counts.h"
+#include "state/physics_counts.h"
 #include "output/regularization_stats.h"
 
 namespace {

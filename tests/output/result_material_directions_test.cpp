@@ -11,9 +11,9 @@
 #include <numbers>
 
 #include "database/integration_point_state.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "output/result_model_fixture.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

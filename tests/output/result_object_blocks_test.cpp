@@ -10,16 +10,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "model/run_controls.h"
-#include "model/setup/physics_counts.h"
+#include "state/physics_counts.h"
 #include "output/result_model_fixture.h"
 #include "output/result_object_blocks.h"
 #include "output/result_particle_blocks.h"
 #include "output/result_state.h"
 #include "output/result_variable_names.h"
-#include "particles/particle_counts.h"
-#include "sph/sph_counts.h"
+#include "state/particle_counts.h"
+#include "state/sph_counts.h"
 
 namespace {
 

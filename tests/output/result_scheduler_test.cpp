@@ -14,14 +14,14 @@
 #include "database/model_counts.h"
 #include "input/temp_folder.h"
 #include "model/run_controls.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "output/history_output.h"
-#include "output/output_file_names.h"
-#include "particles/particle_counts.h"
+#include "report/output_file_names.h"
+#include "state/particle_counts.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "run/time_loop.h"
-#include "run/timers.h"
+#include "state/timers.h"
 
 namespace {
 

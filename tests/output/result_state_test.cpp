@@ -9,14 +9,14 @@
 #include <cmath>
 #include <filesystem>
 
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "output/forming_thickness.h"
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 #include "output/result_database.h"
 #include "output/result_element_blocks.h"
 #include "output/result_model_fixture.h"
 #include "output/result_output.h"
-#include "run/time_loop.h"
+#include "state/step_state.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <sstream>
 
 #include "input/temp_folder.h"
-#include "model/unit_systems.h"
+#include "numerics/unit_systems.h"
 #include "numerics/coordinate_systems.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
-#include "run/run_control.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "database/model_fixture.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
 #include "output/user_curve_files.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "report/report_files.h"
-#include "output/output_file_names.h"
-#include "run/run_control.h"
+#include "report/output_file_names.h"
+#include "state/run_control.h"
 #include "input/temp_folder.h"
 
 namespace {

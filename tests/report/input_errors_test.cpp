@@ -12,8 +12,9 @@
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "report/report_files.h"
-#include "output/output_file_names.h"
-#include "run/run_control.h"
+#include "report/output_file_names.h"
+#include "run/check_mode.h"
+#include "state/run_control.h"
 #include "input/temp_folder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "../input/deck_fixture.h"
 #include "input/deck_pass2.h"
 #include "model/run_controls.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

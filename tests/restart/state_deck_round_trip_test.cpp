@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "contact/contact_state.h"
+#include "state/contact_state.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "input/deck_fixture.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "output/output_sensors.h"
-#include "output/sensor_counts.h"
+#include "state/sensor_counts.h"
 #include "restart/initial_contact.h"
 #include "restart/state_deck.h"
 #include "restart/state_deck_sections.h"
 #include "restart/state_deck_text.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

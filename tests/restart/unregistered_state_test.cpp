@@ -10,10 +10,10 @@
 
 #include "../run/kestova_run.h"
 #include "database/work_arrays.h"
-#include "model/setup/physics_counts.h"
-#include "numerics/mesh_counts.h"
-#include "output/sensor_counts.h"
-#include "run/run_control.h"
+#include "state/physics_counts.h"
+#include "state/mesh_counts.h"
+#include "state/sensor_counts.h"
+#include "state/run_control.h"
 
 namespace {
 

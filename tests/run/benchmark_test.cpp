@@ -10,7 +10,7 @@
 #include "../input/temp_folder.h"
 #include "kestova_run.h"
 #include "run/benchmark.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The "m=" option's flags and the version text.
 #include <gtest/gtest.h>
 
-#include "run/run_control.h"
+#include "run/check_mode.h"
+#include "state/run_control.h"
 
 namespace {
 

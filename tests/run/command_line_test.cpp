@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "run/command_line.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 
 #include "database/model_fixture.h"
 #include "input/deck_cards.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "report/command_codes.h"
 #include "report/input_errors.h"
 #include "run/contact_threads.h"
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 namespace {
 

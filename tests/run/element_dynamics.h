@@ -38,7 +38,7 @@
 #include "nodes/nodal_accelerations.h"
 #include "nodes/nodal_velocities.h"
 #include "run/main_program.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace element_dynamics {
 

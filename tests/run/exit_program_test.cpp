@@ -2,7 +2,7 @@
 // a test harness has set its hook.
 #include <gtest/gtest.h>
 
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 TEST(ExitProgram, EndsWithTheGivenCode) {
   for (int code : {0, 1, 3}) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "database/model_fixture.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace finite_state_test {
 

@@ -16,7 +16,7 @@
 #include "database/work_arrays.h"
 #include "run/kestova_run.h"
 #include "run/main_program.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "run/kestova_run.h"
 #include "run/main_program.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

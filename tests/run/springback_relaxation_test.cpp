@@ -10,8 +10,8 @@
 #include "database/model_fixture.h"
 #include "database/work_arrays.h"
 #include "output/part_output.h"
-#include "run/run_control.h"
-#include "run/time_loop.h"
+#include "state/run_control.h"
+#include "state/step_state.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include "materials/eroded_elements.h"
 #include "materials/material_state.h"
 #include "model/run_controls.h"
-#include "output/output_file_names.h"
-#include "output/output_units.h"
+#include "report/output_file_names.h"
+#include "report/output_units.h"
+#include "state/run_control.h"
 #include "platform/full_teams.h"
-#include "run/run_control.h"
 #include "run/time_loop.h"
-#include "run/timers.h"
+#include "state/timers.h"
 
 namespace {
 

@@ -24,16 +24,16 @@
 #include "database/work_arrays.h"
 #include "elements/force_gather.h"
 #include "model/run_controls.h"
-#include "model/setup_counts.h"
-#include "output/output_file_names.h"
+#include "state/setup_counts.h"
+#include "report/output_file_names.h"
 #include "output/result_output.h"
-#include "particles/particle_counts.h"
+#include "state/particle_counts.h"
 #include "report/input_errors.h"
 #include "run/contact_threads.h"
 #include "run/command_file.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "run/time_loop.h"
-#include "run/timers.h"
+#include "state/timers.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 TEST(Timers, StopAccumulatesOnlyPositiveMeasurements) {
   timers_init();

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "model/setup_counts.h"
-#include "run/timers.h"
+#include "state/setup_counts.h"
+#include "state/timers.h"
 #include "run/timing_report.h"
-#include "connectors/connector_counts.h"
-#include "sph/sph_counts.h"
+#include "state/sph_counts.h"
+#include "state/connector_counts.h"
 
 namespace {
 

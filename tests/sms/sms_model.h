@@ -12,12 +12,12 @@
 #include "database/segment_room.h"
 #include "model/mesh/element_layout.h"
 #include "model/parts/part_tables.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "numerics/topology/node_constraints.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "sms/sms_matrix.h"
 #include "sms/sms_solve.h"
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 
 class SmsModelTest : public ModelTest {
  protected:

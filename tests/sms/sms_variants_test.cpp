@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/model_fixture.h"
-#include "model/setup/physics_counts.h"
+#include "state/physics_counts.h"
 #include "sms/sms_cluster.h"
 #include "sms/sms_linear.h"
 #include "sms/sms_model.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "database/face_queries.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "numerics/topology/node_constraints.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "database/work_arrays.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "thermal/contact_heat_exchange.h"
 #include "thermal/thermal_data.h"
 #include "thermal/thermal_fixture.h"

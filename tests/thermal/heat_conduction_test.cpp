@@ -8,8 +8,8 @@
 
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
-#include "model/setup/physics_counts.h"
-#include "run/run_control.h"
+#include "state/physics_counts.h"
+#include "state/run_control.h"
 #include "thermal/heat_conduction.h"
 #include "thermal/thermal_data.h"
 #include "thermal/thermal_fixture.h"

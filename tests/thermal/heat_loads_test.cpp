@@ -7,8 +7,8 @@
 
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
-#include "model/setup/physics_counts.h"
-#include "run/run_control.h"
+#include "state/physics_counts.h"
+#include "state/run_control.h"
 #include "thermal/body_heat_loads.h"
 #include "thermal/surface_heat_loads.h"
 #include "thermal/temperature_conditions.h"

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "database/work_arrays.h"
-#include "elements/integration_points.h"
-#include "run/run_control.h"
+#include "maths/integration_points.h"
+#include "state/run_control.h"
 #include "thermal/thermal_data.h"
 #include "thermal/thermal_fixture.h"
 

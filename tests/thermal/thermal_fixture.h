@@ -14,7 +14,7 @@
 
 #include "run/kestova_run.h"
 #include "run/main_program.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace thermal_test {
 

@@ -14,11 +14,11 @@
 #include "model/geometry/geometry_selection.h"
 #include "model/geometry/point_in_geometry.h"
 #include "model/parts/node_marking.h"
-#include "model/set_counts.h"
-#include "model/setup_counts.h"
+#include "state/set_counts.h"
+#include "state/setup_counts.h"
 #include "model/sets/set_records.h"
 #include "numerics/expression/logical_expressions.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "report/input_errors.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "database/work_arrays.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 
 // Current coordinates of internal node `node`.
 inline const double* node_xyz(int32_t node) { return &ra[ip_node_coord + 3 * int64_t{node - 1}]; }

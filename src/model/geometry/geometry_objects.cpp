@@ -6,10 +6,10 @@
 
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
-#include "database/split_groups.h"
+#include "model/split_groups.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
-#include "model/setup_counts.h"
+#include "state/split_counts.h"
+#include "state/setup_counts.h"
 #include "numerics/curves/surface_builtins.h"
 #include "report/input_errors.h"
 

@@ -10,9 +10,9 @@
 #include "model/geometry/nearest_face.h"
 #include "model/geometry/point_in_geometry.h"
 #include "model/geometry/surface_region.h"
-#include "model/set_counts.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/vector_routines.h"
+#include "state/set_counts.h"
+#include "state/mesh_counts.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

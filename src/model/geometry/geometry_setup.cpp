@@ -19,8 +19,8 @@
 #include "model/sets/set_lists.h"
 #include "numerics/curves/record_text.h"
 #include "numerics/curves/surface_builtins.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/vector_routines.h"
+#include "state/mesh_counts.h"
+#include "maths/vector_routines.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 

@@ -15,11 +15,11 @@
 #include "model/sets/set_records.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
-#include "numerics/expression/expression_state.h"
-#include "numerics/mesh_counts.h"
+#include "state/expression_state.h"
+#include "state/mesh_counts.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "database/work_arrays.h"
 #include "model/geometry/face_access.h"
 #include "model/geometry/point_in_geometry.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 
 bool face_point_distance(int32_t face, const double point[3], double& distance) {
   double normal[3];

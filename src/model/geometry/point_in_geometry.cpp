@@ -8,7 +8,7 @@
 #include "model/geometry/face_access.h"
 #include "model/geometry/geometry_objects.h"
 #include "numerics/curves/surface_builtins.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "model/geometry/face_access.h"
 #include "model/geometry/geometry_objects.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/vector_routines.h"
+#include "state/mesh_counts.h"
+#include "maths/vector_routines.h"
 #include "report/input_errors.h"
 
 namespace {

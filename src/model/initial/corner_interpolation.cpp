@@ -1,8 +1,8 @@
 #include "model/initial/corner_interpolation.h"
 
 #include "database/element_families.h"
-#include "elements/integration_points.h"
-#include "numerics/solid_shape.h"
+#include "maths/integration_points.h"
+#include "maths/solid_shape.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "input/usage.h"
 #include "materials/initial_damage.h"
 #include "model/geometry/entity_selection.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "numerics/curves/record_text.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/vector_routines.h"
+#include "state/mesh_counts.h"
+#include "maths/vector_routines.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 

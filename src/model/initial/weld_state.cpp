@@ -11,8 +11,8 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "model/initial/corner_interpolation.h"
-#include "model/setup/setup_support.h"
-#include "run/run_control.h"
+#include "model/setup_support.h"
+#include "state/run_control.h"
 #include "thermal/thermal_data.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "database/identifier_maps.h"
 #include "input/card_reader.h"
 #include "report/input_errors.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 
 int32_t keyword_field(int32_t family, int32_t entry, int32_t field) {
   return entry_int(family_keyword_code[family], entry, field);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 inline constexpr const char* family_stems[10] = {"",     "tetl", "hexl", "tetq", "hexq",
                                                  "tetc", "hexc", "pril", "priq", "pric"};
@@ -38,7 +38,7 @@ inline int64_t per_point(int32_t family, int32_t width) {
 }
 
 #include "database/model_counts.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 
 template <class PerElement>
 void create_family_segments(std::string_view quantity, std::string_view kind,

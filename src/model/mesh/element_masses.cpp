@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/element_families.h"
+#include "database/history_tables.h"
 #include "database/identifier_maps.h"
 #include "database/element_relations.h"
 #include "database/face_queries.h"
@@ -17,7 +18,9 @@
 #include "model/mesh/element_keywords.h"
 #include "model/mesh/element_layout.h"
 #include "model/mesh/lumping_weights.h"
-#include "model/setup_counts.h"
+#include "numerics/curves/curve_table.h"
+#include "state/expression_state.h"
+#include "state/setup_counts.h"
 #include "report/attention.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
@@ -157,4 +160,36 @@ void element_masses_and_quality_check() {
     rad = radius_scale * std::cbrt(sphere_radius_factor * rad);
   }
   list_flagged(flagged);
+}
+
+void element_density_init(int32_t e, int32_t f) {
+  if (!is_solid_family(f) && f != family_shell) return;
+  const int32_t material = element_material(e, f);
+  if (material_type_of(material) != material_type_jc_field) return;
+
+  const int64_t nodes = is_solid_family(f)
+                            ? *family_segments[f].node + static_cast<int64_t>(e - 1) * nodes_per_element[f]
+                            : ip_shell_node + static_cast<int64_t>(e - 1) * shell_nodes;
+  const int32_t c = element_corner_count(f);
+  double centre[3] = {0.0, 0.0, 0.0};
+  for (int32_t k = 0; k < c; ++k) {
+    const int32_t node = ia[nodes + k];
+    if (node == 0) continue;  // still counts in the divisor
+    for (int d = 0; d < 3; ++d) centre[d] += ra[ip_node_coord + 3 * static_cast<int64_t>(node - 1) + d];
+  }
+  for (int d = 0; d < 3; ++d) {
+    centre[d] /= static_cast<double>(c);
+    // Both coordinate triples of the function evaluator: (x, y, z), (X, Y, Z).
+    evaluation_context().cell[cell_x + d] = centre[d];
+    evaluation_context().cell[cell_X + d] = centre[d];
+  }
+
+  double value = 0.0;
+  const int32_t reference = ia[ip_mat_fcn + static_cast<int64_t>(material - 1) * 100];
+  if (reference != 0) {
+    load_curve(reference, 0.0, value);
+  } else {
+    value = ra[ip_mat_parm + static_cast<int64_t>(material - 1) * 100];
+  }
+  element_density_store(e, f, value);
 }

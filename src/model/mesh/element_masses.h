@@ -15,3 +15,8 @@ void element_masses_and_quality_check();
 
 // The largest nodal mass times this is the least nodal mass.
 inline constexpr double least_nodal_mass_ratio = 1e-20;
+
+// Type 29 only: history value 1 of every point becomes the material's
+// density function at the centre of the corner nodes (parameter 1 without
+// a function). Shells evaluate the value and store nothing.
+void element_density_init(int32_t e, int32_t f);

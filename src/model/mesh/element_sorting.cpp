@@ -8,14 +8,14 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/mesh/element_keywords.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "report/command_codes.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

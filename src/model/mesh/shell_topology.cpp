@@ -6,8 +6,8 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/mesh/element_keywords.h"
-#include "model/setup/setup_support.h"
-#include "model/setup_counts.h"
+#include "model/setup_support.h"
+#include "state/setup_counts.h"
 #include "report/input_errors.h"
 
 namespace {

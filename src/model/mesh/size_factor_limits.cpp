@@ -7,7 +7,7 @@
 #include "database/work_arrays.h"
 #include "elements/element_kernels.h"
 #include "model/mesh/element_layout.h"
-#include "numerics/topology/element_topology.h"
+#include "database/element_topology.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "materials/material_state.h"  // n_element_groups, the groups per family
+#include "state/setup_counts.h"  // n_element_groups, the groups per family
 
 
 // Mode 1 counts the groups into n_element_groups; mode 2 also fills

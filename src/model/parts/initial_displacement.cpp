@@ -9,7 +9,7 @@
 #include "input/transforms.h"
 #include "model/parts/node_marking.h"
 #include "model/sets/set_records.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "report/input_errors.h"
 #include "input/stored_cards.h"
 

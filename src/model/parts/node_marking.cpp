@@ -8,7 +8,7 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "model/sets/set_records.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/parts/part_tables.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "numerics/curves/record_text.h"
 #include "numerics/expression/function_slots.h"
 #include "report/report_writers.h"

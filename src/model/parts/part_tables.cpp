@@ -9,13 +9,13 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/transforms.h"
-#include "model/entity_label.h"
+#include "report/entity_label.h"
 #include "model/sets/set_records.h"
 #include "numerics/curves/record_text.h"
-#include "output/output_units.h"
+#include "report/output_units.h"
 #include "report/input_errors.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <span>
 
 #include "report/command_codes.h"
+#include "state/setup_counts.h"
 
 inline constexpr int32_t code_part = command_part;
 inline constexpr int32_t code_eos = 61;
@@ -21,8 +22,6 @@ inline constexpr int32_t code_material = command_material;
 
 // Largest part ID met while ordering (offsets included).
 inline int32_t max_part_user_id = 0;
-// 1 when any part has an equation of state.
-inline int32_t eos_volume_work_active = 0;
 inline int32_t n_eos = 0;
 
 // Slots of ip_part_rdata (100 doubles per part, 1-based).

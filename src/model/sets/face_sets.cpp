@@ -4,18 +4,18 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
-#include "database/split_groups.h"
+#include "model/split_groups.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "input/card_reader.h"
-#include "model/set_counts.h"
+#include "state/set_counts.h"
 #include "numerics/curves/surface_builtins.h"
 #include "model/sets/set_records.h"
 #include "numerics/curves/record_text.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

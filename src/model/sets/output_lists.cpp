@@ -8,7 +8,7 @@
 #include "database/work_arrays.h"
 #include "input/transforms.h"
 #include "model/sets/set_records.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "report/input_errors.h"
 
 namespace {

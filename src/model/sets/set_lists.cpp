@@ -11,14 +11,14 @@
 #include "input/card_reader.h"
 #include "input/transforms.h"
 #include "model/parts/part_tables.h"
-#include "model/set_counts.h"
+#include "state/set_counts.h"
 #include "model/sets/set_records.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "numerics/expression/function_slots.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

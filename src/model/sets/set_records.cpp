@@ -7,12 +7,12 @@
 #include "database/model_counts.h"
 #include "input/card_reader.h"
 #include "input/stored_cards.h"
-#include "model/set_counts.h"
-#include "model/setup_counts.h"
+#include "state/set_counts.h"
+#include "state/setup_counts.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
-#include "run/run_control.h"
-#include "database/split_groups.h"
+#include "state/run_control.h"
+#include "model/split_groups.h"
 
 namespace {
 

@@ -4,20 +4,20 @@
 #include "model/geometry/haz_initial_state.h"
 #include "restart/state_binaries.h"
 #include "model/setup/setup_phases.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
 #include "model/parts/part_report.h"
-#include "model/set_counts.h"
+#include "state/set_counts.h"
 #include "numerics/curves/surface_builtins.h"
 #include "model/sets/face_sets.h"
 #include "model/sets/set_lists.h"
 #include "model/sets/set_records.h"
 #include "model/sets/set_summaries.h"
-#include "model/setup/set_phase_support.h"
+#include "model/set_phase_support.h"
 #include "model/initial/initial_velocities.h"
 #include "model/parts/node_marking.h"
 #include "model/mesh/element_masses.h"
@@ -26,8 +26,8 @@
 #include "geometry_update/face_geometry.h"
 #include "database/integration_point_state.h"
 #include "elements/element_phases.h"
-#include "model/setup/physics_counts.h"
-#include "model/setup_counts.h"
+#include "state/physics_counts.h"
+#include "state/setup_counts.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/presizing.h"
@@ -35,7 +35,7 @@
 #include "database/segment_room.h"
 #include "materials/initial_damage.h"
 #include "materials/material_setup.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "report/command_codes.h"
 #include "report/report_writers.h"
 #include "report/attention.h"

@@ -4,14 +4,14 @@
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
 #include "model/setup/setup_phases.h"
-#include "model/setup/setup_support.h"
-#include "numerics/curve_state.h"
+#include "model/setup_support.h"
+#include "state/curve_state.h"
 #include "numerics/curves/curve_setup.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/field_functions.h"
 #include "numerics/curves/paths.h"
 #include "numerics/curves/tables_maps.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "report/command_codes.h"
 
 namespace {

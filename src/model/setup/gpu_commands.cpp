@@ -5,11 +5,11 @@
 
 #include "model/run_controls.h"
 #include "model/setup/setup_phases.h"
-#include "model/setup/setup_support.h"
-#include "model/setup_counts.h"
+#include "model/setup_support.h"
+#include "state/setup_counts.h"
 #include "report/command_codes.h"
 #include "report/report_writers.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // tables by material type.
 #include <cassert>
 
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/setup/setup_phases.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 
 // Phase 5: the integration-point tables of the nine element families, in
 // family-code order (tetl_ip_tables ... pric_ip_tables), once the element

@@ -1,9 +1,9 @@
 // Mesh counts, part numbering, generated components, refinement and mesh editing.
 #include "model/setup/setup_phases.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "database/model_counts.h"
 #include "model/geometry/geometry_objects.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/surface_builtins.h"
 #include "report/command_codes.h"

@@ -8,8 +8,8 @@
 #include "model/mesh/polynomial_order.h"
 #include "model/mesh/shell_topology.h"
 #include "model/setup/setup_phases.h"
-#include "model/setup/setup_support.h"
-#include "model/setup_counts.h"
+#include "model/setup_support.h"
+#include "state/setup_counts.h"
 
 // Phase 25: node ID check. Split parts come with element splitting; until
 // then no split group exists and no node is added here.

@@ -1,17 +1,17 @@
 // Output lists, sensors, user output files, weld generation and the GPU solver.
 #include "model/setup/setup_phases.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 
 #include "model/run_controls.h"
 #include "model/sets/output_lists.h"
-#include "model/setup/set_phase_support.h"
+#include "model/set_phase_support.h"
 #include "model/setup/pending_routines.h"
 #include "geometry_update/face_geometry.h"
-#include "model/setup/physics_counts.h"
+#include "state/physics_counts.h"
 #include "output/output_sensors.h"
-#include "output/sensor_counts.h"
+#include "state/sensor_counts.h"
 #include "output/user_curve_files.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
-#include "database/split_groups.h"
+#include "model/split_groups.h"
 #include "database/work_arrays.h"
-#include "model/history_tables.h"
-#include "model/setup/setup_support.h"
-#include "numerics/solid_shape.h"
+#include "database/history_tables.h"
+#include "model/setup_support.h"
+#include "maths/solid_shape.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "model/setup/pending_routines.h"
 
-#include "connectors/connector_counts.h"
+#include "state/connector_counts.h"
 #include "database/work_arrays.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "database/model_counts.h"
 #include "elements/element_phases.h"
 #include "model/parts/node_marking.h"
-#include "model/setup/physics_counts.h"
-#include "model/setup/set_phase_support.h"
-#include "model/setup/setup_support.h"
+#include "state/physics_counts.h"
+#include "model/set_phase_support.h"
+#include "model/setup_support.h"
 
 // *PERODE is refused before set-up, so particle erosion is never in force.
 void perode_setup() {}

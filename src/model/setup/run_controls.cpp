@@ -6,18 +6,18 @@
 
 #include "database/work_arrays.h"
 #include "input/material_objects.h"
-#include "model/history_tables.h"
+#include "database/history_tables.h"
 #include "model/run_controls.h"
 #include "model/setup/setup_phases.h"
-#include "model/setup/setup_support.h"
-#include "model/setup_counts.h"
-#include "model/unit_systems.h"
+#include "model/setup_support.h"
+#include "state/setup_counts.h"
+#include "numerics/unit_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "report/attention.h"
 #include "report/command_codes.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "database/work_arrays.h"
-#include "model/setup/setup_support.h"
+#include "model/setup_support.h"
 #include "report/command_codes.h"
-#include "run/run_control.h"
-#include "run/timers.h"
+#include "state/run_control.h"
+#include "state/timers.h"
 
 namespace {
 

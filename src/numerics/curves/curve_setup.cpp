@@ -12,15 +12,15 @@
 #include "report/report_files.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "model/unit_systems.h"
+#include "numerics/unit_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/function_tabulation.h"
 #include "numerics/curves/record_text.h"
 #include "numerics/curves/tabulation_files.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 #include "numerics/expression/function_slots.h"
 #include "numerics/expression/parameters.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

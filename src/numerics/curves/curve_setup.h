@@ -15,7 +15,7 @@
 
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
-#include "numerics/curve_state.h"
+#include "state/curve_state.h"
 #include "report/command_codes.h"
 
 

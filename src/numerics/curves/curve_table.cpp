@@ -4,7 +4,7 @@
 
 #include "report/input_errors.h"
 #include "numerics/curves/evaluator_calls.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

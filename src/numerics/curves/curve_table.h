@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "database/work_arrays.h"
-#include "numerics/curve_state.h"
+#include "state/curve_state.h"
 #include "platform/export.h"
 
 // ---- record layout --------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "numerics/curves/evaluator_calls.h"
 
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 #include "numerics/expression/function_slots.h"
 
 void evaluate_record(int32_t slot, double& value) { value = evaluate_function_value(slot); }

@@ -8,10 +8,10 @@
 #include "report/input_errors.h"
 #include "numerics/curves/curve_setup.h"
 #include "numerics/curves/curve_table.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 #include "numerics/expression/function_slots.h"
-#include "numerics/mesh_counts.h"
-#include "run/run_control.h"
+#include "state/mesh_counts.h"
+#include "state/run_control.h"
 
 namespace {
 

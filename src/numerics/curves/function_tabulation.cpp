@@ -6,7 +6,7 @@
 
 #include "database/identifier_maps.h"
 #include "report/input_errors.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 #include "report/command_codes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
-#include "numerics/vector_routines.h"
+#include "maths/vector_routines.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "report/text_fields.h"
 #include "report/unit_labels.h"
 #include "numerics/curves/curve_table.h"
-#include "model/unit_systems.h"
-#include "output/output_file_names.h"
-#include "run/run_control.h"
+#include "numerics/unit_systems.h"
+#include "report/output_file_names.h"
+#include "state/run_control.h"
 
 namespace {
 

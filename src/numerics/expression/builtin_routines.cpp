@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 #include "numerics/expression/model_accessors.h"
 #include "numerics/expression/parameters.h"
-#include "numerics/tensor_algebra.h"
+#include "maths/tensor_algebra.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "numerics/expression/builtin_routines.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/expression/model_accessors.h"
 #include "numerics/expression/operation_table.h"
 #include "numerics/expression/parameters.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 
 // Results of the calling thread's last evaluation.
 inline thread_local int32_t expression_value_count = 0;

@@ -16,11 +16,11 @@
 #include "model/geometry/geometry_selection.h"
 #include "model/parts/node_marking.h"
 #include "model/sets/set_records.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "numerics/expression/function_slots.h"
 #include "numerics/expression/tokenizer.h"
-#include "numerics/topology/element_topology.h"
-#include "run/run_control.h"
+#include "database/element_topology.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -1,19 +1,18 @@
 #include "numerics/expression/model_accessors.h"
 
-#include "boundary/boundary_state.h"
+#include "state/boundary_state.h"
 #include "database/element_geometry.h"
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
-#include "model/unit_systems.h"
+#include "numerics/unit_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/surface_builtins.h"
 #include "numerics/curves/tables_maps.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 #include "output/output_sensors.h"
 #include "output/hardening_fit.h"
-#include "model/unit_systems.h"
-#include "nodes/nodal_state.h"
-#include "run/run_control.h"
+#include "state/nodal_state.h"
+#include "state/run_control.h"
 
 // -1 during the model set-up, so set-up evaluations of the step-dependent
 // built-ins take their silent form.

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 
 // What naming a built-in sets besides its token.
 enum NameEffect : int32_t {

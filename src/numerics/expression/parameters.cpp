@@ -14,7 +14,7 @@
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "numerics/expression/function_slots.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "numerics/expression/parameters.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

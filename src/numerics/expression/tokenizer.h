@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 
 // A token list; entries 1..max_tokens (entry 0 unused).
 struct TokenList {

@@ -6,7 +6,7 @@
 #include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "numerics/topology/grid_cells.h"
 
 void build_exterior_face_grid(int32_t& entry_count, int32_t pass) {

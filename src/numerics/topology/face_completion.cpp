@@ -7,9 +7,9 @@
 #include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "model/setup_counts.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
+#include "state/setup_counts.h"
+#include "state/mesh_counts.h"
+#include "database/element_topology.h"
 #include "numerics/topology/family_facts.h"
 #include "numerics/topology/topology_reports.h"
 

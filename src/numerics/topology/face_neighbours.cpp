@@ -4,10 +4,10 @@
 
 #include "database/face_queries.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
-#include "elements/split_services.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
+#include "state/split_counts.h"
+#include "database/split_services.h"
+#include "state/mesh_counts.h"
+#include "database/element_topology.h"
 
 namespace {
 

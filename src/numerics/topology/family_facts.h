@@ -9,7 +9,7 @@
 
 #include "database/element_families.h"
 #include "database/work_arrays.h"
-#include "numerics/topology/element_topology.h"
+#include "database/element_topology.h"
 
 struct FamilyFacts {
   const int32_t* rows = nullptr;  // element e's node list at rows + nodes (e - 1)

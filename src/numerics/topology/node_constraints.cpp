@@ -13,13 +13,13 @@
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
-#include "elements/split_services.h"
+#include "state/split_counts.h"
+#include "database/split_services.h"
 #include "report/input_errors.h"
-#include "numerics/face_shape.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/solid_shape.h"
-#include "numerics/topology/element_topology.h"
+#include "maths/face_shape.h"
+#include "state/mesh_counts.h"
+#include "maths/solid_shape.h"
+#include "database/element_topology.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "report/input_positions.h"
 #include "report/text_fields.h"
 #include "report/report_files.h"
-#include "numerics/topology/element_topology.h"
-#include "run/run_control.h"
+#include "database/element_topology.h"
+#include "state/run_control.h"
 
 namespace {
 

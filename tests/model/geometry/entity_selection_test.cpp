@@ -8,7 +8,7 @@
 #include "input/card_reader.h"
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_fixture.h"
-#include "model/set_counts.h"
+#include "state/set_counts.h"
 #include "numerics/expression/logical_expressions.h"
 
 namespace {

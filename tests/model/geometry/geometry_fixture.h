@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "database/work_arrays.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "model/geometry/geometry_objects.h"
 #include "numerics/curves/surface_builtins.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "numerics/topology/face_neighbours.h"
 #include "numerics/topology/mesh_fixture.h"
 

@@ -12,9 +12,9 @@
 #include "model/geometry/geometry_selection.h"
 #include "model/sets/set_lists.h"
 #include "model/geometry/geometry_setup.h"
-#include "output/output_file_names.h"
+#include "report/output_file_names.h"
 #include "report/report_files.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

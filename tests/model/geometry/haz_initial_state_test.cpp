@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "database/model_counts.h"
-#include "elements/ip_shape_tables.h"
+#include "maths/ip_shape_tables.h"
 #include "input/card_reader.h"
 #include "model/geometry/haz_initial_state.h"
-#include "model/set_counts.h"
-#include "model/setup_counts.h"
+#include "state/set_counts.h"
+#include "state/setup_counts.h"
 #include "numerics/curves/curve_fixture.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 
 namespace {
 

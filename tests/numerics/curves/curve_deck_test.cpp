@@ -13,8 +13,8 @@
 #include "numerics/curves/paths.h"
 #include "numerics/curves/table_driver.h"
 #include "numerics/curves/tables_maps.h"
-#include "numerics/expression/expression_state.h"
-#include "numerics/mesh_counts.h"
+#include "state/expression_state.h"
+#include "state/mesh_counts.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "report/report_files.h"
-#include "model/unit_systems.h"
+#include "numerics/unit_systems.h"
 #include "database/integration_point_state.h"
-#include "elements/ip_shape_tables.h"
+#include "maths/ip_shape_tables.h"
 #include "numerics/curves/field_functions.h"
 #include "numerics/curves/tabulation_files.h"
-#include "numerics/mesh_counts.h"
+#include "state/mesh_counts.h"
 #include "numerics/curves/curve_fixture.h"
 #include "numerics/curves/table_driver.h"
-#include "numerics/expression/expression_state.h"
-#include "output/output_file_names.h"
+#include "state/expression_state.h"
+#include "report/output_file_names.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "report/input_errors.h"
 #include "numerics/curves/curve_fixture.h"
-#include "numerics/expression/expression_state.h"
+#include "state/expression_state.h"
 #include "numerics/expression/function_slots.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include "database/db_fixture.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
-#include "model/setup_counts.h"
+#include "state/setup_counts.h"
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/expression/compiler.h"
 #include "numerics/expression/function_slots.h"
 #include "numerics/expression/parameters.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 class ExpressionTest : public DatabaseTest {
  protected:

@@ -13,7 +13,7 @@
 #include "report/input_errors.h"
 #include "numerics/curves/surface_builtins.h"
 #include "numerics/expression/parameters.h"
-#include "model/set_counts.h"
+#include "state/set_counts.h"
 
 namespace {
 

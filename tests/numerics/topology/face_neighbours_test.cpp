@@ -2,7 +2,7 @@
 // exterior face.
 #include <gtest/gtest.h>
 
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "mesh_fixture.h"
 #include "numerics/topology/face_neighbours.h"
 

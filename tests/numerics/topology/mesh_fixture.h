@@ -9,8 +9,8 @@
 
 #include "database/element_families.h"
 #include "database/model_fixture.h"
-#include "numerics/mesh_counts.h"
-#include "numerics/topology/element_topology.h"
+#include "state/mesh_counts.h"
+#include "database/element_topology.h"
 #include "numerics/topology/face_completion.h"
 #include "numerics/topology/face_table.h"
 

@@ -8,7 +8,7 @@
 #include <numeric>
 
 #include "numerics/topology/corner_lists.h"
-#include "elements/split_counts.h"
+#include "state/split_counts.h"
 #include "mesh_fixture.h"
 #include "numerics/topology/node_constraints.h"
 

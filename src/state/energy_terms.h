@@ -1,0 +1,35 @@
+// The energy terms the subsystems book and the "energy.out" row sums
+// (output/part_output.h).
+#pragma once
+
+// Energy accumulators that other subsystems keep and the "energy.out" row
+// sums, declared at the ground so that the subsystems that book them reach
+// them; a subsystem not in the model leaves its terms 0. The kinetic energy
+// of the *ADD_MASS mass is refreshed by every compute_part_energies call.
+struct ModelEnergyTerms {
+  double spring_elastic_energy = 0.0;
+  double spring_kinetic_energy = 0.0;
+  double glue_elastic_energy = 0.0;
+  double glue_fracture_energy = 0.0;
+  double spot_weld_elastic_energy = 0.0;
+  double spot_weld_dissipated_energy = 0.0;
+  double sph_viscosity_energy = 0.0;
+  double fracture_energy = 0.0;
+  double rigid_body_kinetic_energy = 0.0;
+  double added_mass_kinetic_energy = 0.0;
+  double added_mass_total = 0.0;
+  double added_mass_momentum[3] = {0.0, 0.0, 0.0};
+  double added_mass_moment[3] = {0.0, 0.0, 0.0};
+  double rebar_plastic_work = 0.0;
+  double thermal_work = 0.0;
+  double particle_internal_energy = 0.0;
+  double particle_kinetic_energy = 0.0;
+  double particle_flux_energy = 0.0;
+  double particle_contact_friction_energy = 0.0;
+  double particle_contact_damping_energy = 0.0;
+  double powder_burn_unburned_energy = 0.0;
+  double joint_elastic_energy = 0.0;
+  double joint_dissipated_energy = 0.0;
+  double spr_connector_energy = 0.0;
+};
+inline ModelEnergyTerms energy_terms;

@@ -1,0 +1,80 @@
+// Run control: the exit routine and the run-state variables that the other
+// areas read. The main program and the time loop own and set these values;
+// they are declared here, at the ground, so that every area can read them
+// without including the run area above it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Ends the process with the given exit code after flushing standard output.
+// Every fatal stop of the solver goes through here.
+[[noreturn]] void exit_program(int32_t code);
+
+// Stops the run, exit code 1, with " Error: <what> is not available in this
+// build": the answer of every feature this build does not have yet.
+[[noreturn]] void stop_not_available(const char* what);
+
+// Test hook, null (off) in the program. When a test harness sets it,
+// exit_program calls it with the code instead of ending the process; the
+// hook must not return (it unwinds back to the harness, e.g. by throwing).
+// Should it return, the process ends as usual.
+inline void (*exit_program_hook)(int32_t code) = nullptr;
+
+// Value of the "o=" command-line option (everything after "o="), blank when
+// absent. Set while the command line is read, before the work arrays are
+// first allocated; output files of the model database are named with it.
+inline std::string output_prefix;
+
+// 1 when the "bm=" (benchmark test) option is given.
+inline int32_t benchmark_mode = 0;
+
+// Integration points per element, indexed by element family code 1 to 9
+// (entry 0 unused): tetl, hexl, tetq, hexq, tetc, hexc, pril, priq, pric.
+inline constexpr int32_t points_per_element[10] = {0, 1, 8, 4, 27, 10, 64, 6, 9, 28};
+
+// 1 when the stress update runs on the GPU.
+inline int32_t gpu_run = 0;
+
+// Nonzero when selective mass scaling is on.
+inline int32_t sms_active = 0;
+
+// Run clock and output state read by the set-up and output routines.
+inline int32_t output_enabled = 1;
+inline double sim_time = 0.0;
+// Size of the current time step; 1e-20 before the first step.
+inline double time_step = 1e-20;
+inline double end_time = 0.0;
+// Steps taken; -1 from the start of the model set-up until the time loop
+// zeroes it, so set-up evaluations can tell they run before the first step.
+inline int32_t step_count = 0;
+inline double history_elapsed = 0.0;
+inline double history_interval = 0.0;
+inline int32_t springback_active = 0;
+
+// True at a history output time: the history clock has reached its
+// interval, or the end time is reached and no springback relaxation runs.
+// Comparisons with a NaN count as false. The areas that write their own
+// history rows (loads, output) ask it.
+inline bool history_output_due() {
+  return history_elapsed >= history_interval || (sim_time >= end_time && springback_active == 0);
+}
+
+// Stage of the model build that curve look-ups and the model set-up consult:
+// -1 before the deck is read, 1 once a fresh deck has been read, 0 from the
+// start of a restart and once the model set-up runs.
+inline int32_t setup_stage = -1;
+
+// 1 when "--compress" asks for a compressed result database.
+inline int32_t compress_results = 0;
+
+// Ten flags of the "m=" option (pre-processing mode), numbered 0 to 9: flag
+// k (0 to 8) is bit k of the option's number, flag 9 is set by any "m="
+// option. Flag 9 lets the input error reporter go on past errors, flag 0
+// selects the compact screen form of error reports, flag 3 the card echo.
+inline int32_t check_mode_flags[10] = {};
+
+// The version text (25 characters, blank-padded) and the build date text (30
+// characters, blank-padded) of this build.
+std::string version_text();
+std::string build_date_text();
