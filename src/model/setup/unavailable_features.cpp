@@ -41,7 +41,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {87, "SPH"},
     {88, "SPH"},
     {90, "mesh refinement"},
-    {92, "generated components"},
     {93, "merging of duplicated nodes"},
     {95, "SPH"},
     {106, "mesh transformation"},
@@ -68,6 +67,21 @@ constexpr UnavailableFeature unavailable_features[] = {
     {153, "mesh redistribution"},
     {156, "SPH"},
 };
+
+// Component kinds (the first integer of a *COMPONENT entry) whose generator
+// is not built yet, checked entry by entry.
+struct UnavailableComponent {
+  int32_t type;
+  const char* keyword;
+  const char* feature;
+};
+constexpr UnavailableComponent unavailable_components[] = {
+    {2, "COMPONENT_SPHERE", "sphere components"},
+    {3, "COMPONENT_BOLT", "bolt components"},
+    {4, "COMPONENT_PIPE", "pipe components"},
+    {5, "COMPONENT_CYLINDER", "cylinder components"},
+};
+constexpr int32_t code_component = 92;
 
 // Material types whose model is not built yet, checked entry by entry.
 constexpr int32_t material_type_rigid = 4;
@@ -97,6 +111,10 @@ void stop_on_unavailable_features() {
   for (const UnavailableFeature& row : unavailable_features)
     if (entries_of(row.command_code) > 0)
       stop("*" + command_name(row.command_code) + " (" + row.feature + ")");
+  for (int32_t k = 1; k <= entries_of(code_component); ++k)
+    for (const UnavailableComponent& row : unavailable_components)
+      if (entry_int(code_component, k, 1) == row.type)
+        stop("*" + std::string(row.keyword) + " (" + row.feature + ")");
   for (int32_t k = 1; k <= entries_of(command_material); ++k)
     if (entry_int(command_material, k, 2) == material_type_rigid)
       stop("*MAT_RIGID (rigid bodies)");
