@@ -38,6 +38,7 @@ struct PassState {
   DbSlot node_ints, node_reals, solid_ints, prism_ints;
 };
 PassState state;
+std::vector<ConeRequest> cone_requests;
 
 int32_t error_code_of(int32_t type) {
   switch (type) {
@@ -184,6 +185,22 @@ void finish_component(const ComponentEntry& entry, int64_t nodes, int64_t solids
   max_node_uid = state.node_base;
 }
 
+void request_cone_record(const ComponentEntry& entry, const ComponentFrame& frame, int32_t part_index) {
+  if (entry.pass != 1) return;
+  ConeRequest request{};
+  for (int f = 0; f < 8; ++f) request.card[f] = entry.field(2, 1 + f);
+  for (int c = 0; c < 3; ++c) {
+    request.o[c] = frame.o[c];
+    request.a1[c] = frame.a1[c];
+    request.a2[c] = frame.a2[c];
+    request.a3[c] = frame.a3[c];
+  }
+  request.part = part_index;
+  cone_requests.push_back(request);
+}
+
+const std::vector<ConeRequest>& component_cone_requests() { return cone_requests; }
+
 // ---- the driver ------------------------------------------------------------------
 
 ComponentCounts generate_components(int32_t pass) {
@@ -195,6 +212,7 @@ ComponentCounts generate_components(int32_t pass) {
   entry_width[code_prism][db_kind_i] = 10;
   state = PassState{};
   state.pass = pass;
+  if (pass == 1) cone_requests.clear();
   max_node_uid = n_nodes < 1 ? 0 : largest_node_id();
   state.node_base = max_node_uid;
   state.first_element_uid = max_element_uid;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct ComponentCounts {
   int64_t nodes = 0;
@@ -24,3 +25,15 @@ struct ComponentCounts {
 // pass adds. Pass 2 appends its rows to the command records; the caller
 // then raises the command counts.
 ComponentCounts generate_components(int32_t pass);
+
+// A cylinder entry without divisions: an exact truncated cone that the
+// set-up records (cone_record_add) after pass 1. card holds x0, y0, z0, x1,
+// y1, z1, radius 1, radius 2; o and a1..a3 the entry's coordinate system.
+struct ConeRequest {
+  double card[8];
+  double o[3], a1[3], a2[3], a3[3];
+  int32_t part;
+};
+
+// The cone records that the last pass 1 asked for, in entry order.
+const std::vector<ConeRequest>& component_cone_requests();

@@ -98,6 +98,9 @@ inline double fraction(int32_t i, int32_t n) {
   return static_cast<double>(static_cast<float>(i) / static_cast<float>(n));
 }
 
+// Asks for a truncated-cone record of the entry (pass 1 only).
+void request_cone_record(const ComponentEntry& entry, const ComponentFrame& frame, int32_t part_index);
+
 // ---- the generators ---------------------------------------------------------
 
 void component_box(const ComponentEntry& entry);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/segment_resize.h"
+#include "loads/cone_records.h"
 #include "mesh_edit/components/component_generation.h"
 #include "model/mesh/element_maps.h"
 #include "model/mesh/node_numbering.h"
@@ -75,6 +76,8 @@ void setup_components() {
   ComponentCounts added;
   run_two_pass([&added](int32_t pass) { added = generate_components(pass); },
                [&added] {
+                 for (const ConeRequest& cone : component_cone_requests())
+                   cone_record_add(cone.card, cone.o, cone.a1, cone.a2, cone.a3, cone.part);
                  db_expect(db_slot("ip_ikey", command_node, "i"), added.nodes);
                  db_expect(db_slot("ip_rkey", command_node, "r"), 5 * added.nodes);
                  db_expect(db_slot("ip_ikey", code_solid_records, "i"), 10 * added.solids);

@@ -79,7 +79,6 @@ constexpr UnavailableComponent unavailable_components[] = {
     {2, "COMPONENT_SPHERE", "sphere components"},
     {3, "COMPONENT_BOLT", "bolt components"},
     {4, "COMPONENT_PIPE", "pipe components"},
-    {5, "COMPONENT_CYLINDER", "cylinder components"},
 };
 constexpr int32_t code_component = 92;
 

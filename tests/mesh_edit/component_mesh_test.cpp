@@ -1,0 +1,204 @@
+// The meshes of the component generators, read from the node and element
+// records that the component phase of the set-up appends: what pass 1
+// counted is what pass 2 wrote, every element is right-handed, nodes lie on
+// the surfaces they belong to, and volumes approach their closed forms.
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "database/work_arrays.h"
+#include "database/segment_resize.h"
+#include "model/model_fixture.h"
+#include "model/setup/setup_phases.h"
+#include "model/setup/setup_support.h"
+
+namespace component_mesh {
+
+using Vec = std::array<double, 3>;
+
+struct Mesh {
+  std::map<int32_t, Vec> nodes;
+  std::vector<std::array<int32_t, 10>> hexahedra, prisms;
+};
+
+// Determinant of the trilinear map's Jacobian of an 8-node cell at (r, s, t)
+// in [-1, 1]^3.
+double jacobian(const std::array<Vec, 8>& x, double r, double s, double t) {
+  static constexpr int sign[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  double j[3][3] = {};
+  for (int a = 0; a < 8; ++a) {
+    const double f[3] = {1 + sign[a][0] * r, 1 + sign[a][1] * s, 1 + sign[a][2] * t};
+    const double d[3] = {sign[a][0] * f[1] * f[2] / 8, sign[a][1] * f[0] * f[2] / 8, sign[a][2] * f[0] * f[1] / 8};
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) j[row][col] += x[a][row] * d[col];
+  }
+  return j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) - j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
+         j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]);
+}
+
+class ComponentMesh : public ModelDeckTest {
+ protected:
+  // Reads the deck and runs the set-up phases up to the component phase.
+  Mesh generate(const std::string& text) {
+    read(text);
+    const int32_t nodes_before = command_count[1], solids_before = command_count[3],
+                  prisms_before = command_count[34];
+    setup_element_counts();
+    setup_part_numbering();
+    setup_transforms_and_coordinate_systems();
+    setup_components();
+    Mesh mesh;
+    // Pass 2 wrote exactly the rows that pass 1 counted: the records hold
+    // as many rows as the counts say.
+    EXPECT_EQ(stored_entries("ip_ikey", 1, "i"), command_count[1]);
+    EXPECT_EQ(stored_entries("ip_rkey", 1, "r"), 5 * int64_t{command_count[1]});
+    EXPECT_EQ(stored_entries("ip_ikey", 3, "i"), 10 * int64_t{command_count[3]});
+    EXPECT_EQ(stored_entries("ip_ikey", 34, "i"), 10 * int64_t{command_count[34]});
+    EXPECT_EQ(n_nodes, command_count[1]);
+    EXPECT_EQ(element_count[2], command_count[3]);
+    EXPECT_EQ(element_count[7], command_count[34]);
+    for (int32_t k = nodes_before + 1; k <= command_count[1]; ++k)
+      mesh.nodes[entry_int(1, k, 1)] = {entry_real(1, k, 1), entry_real(1, k, 2), entry_real(1, k, 3)};
+    EXPECT_EQ(mesh.nodes.size(), static_cast<size_t>(command_count[1] - nodes_before)) << "distinct node IDs";
+    const auto rows = [](int32_t code, int32_t first, std::vector<std::array<int32_t, 10>>& into) {
+      for (int32_t k = first + 1; k <= command_count[code]; ++k) {
+        std::array<int32_t, 10> row{};
+        for (int n = 0; n < 10; ++n) row[static_cast<size_t>(n)] = entry_int(code, k, n + 1);
+        into.push_back(row);
+      }
+    };
+    rows(3, solids_before, mesh.hexahedra);
+    rows(34, prisms_before, mesh.prisms);
+    return mesh;
+  }
+
+  static std::array<Vec, 8> corners(const Mesh& mesh, const std::array<int32_t, 10>& row) {
+    std::array<Vec, 8> x{};
+    for (int c = 0; c < 8; ++c) {
+      const auto it = mesh.nodes.find(row[static_cast<size_t>(2 + c)]);
+      EXPECT_NE(it, mesh.nodes.end()) << "element " << row[0] << " names node " << row[static_cast<size_t>(2 + c)];
+      if (it != mesh.nodes.end()) x[static_cast<size_t>(c)] = it->second;
+    }
+    return x;
+  }
+
+  // Total volume by 2 x 2 x 2 Gauss points; every point's Jacobian must be
+  // positive, and for hexahedra every corner's too.
+  static double volume(const Mesh& mesh) {
+    const double g = 1.0 / std::sqrt(3.0);
+    double total = 0.0;
+    int bad = 0;
+    for (const auto* list : {&mesh.hexahedra, &mesh.prisms}) {
+      for (const auto& row : *list) {
+        const std::array<Vec, 8> x = corners(mesh, row);
+        for (double r : {-g, g})
+          for (double s : {-g, g})
+            for (double t : {-g, g}) {
+              const double j = jacobian(x, r, s, t);
+              if (!(j > 0.0)) ++bad;
+              total += j;
+            }
+        if (list == &mesh.hexahedra)
+          for (double r : {-1.0, 1.0})
+            for (double s : {-1.0, 1.0})
+              for (double t : {-1.0, 1.0})
+                if (!(jacobian(x, r, s, t) > 0.0)) ++bad;
+      }
+    }
+    EXPECT_EQ(bad, 0) << "Jacobians that are not positive";
+    return total;
+  }
+};
+
+const char* const parts = R"(*PART
+"A"
+1, 1
+*PART
+"B"
+2, 1
+*MAT_ELASTIC
+"M"
+1, 1000.0, 2.1e11, 0.3
+)";
+
+TEST_F(ComponentMesh, BoxesNumberOnAndFillTheirVolume) {
+  const Mesh mesh = generate(std::string(R"(*NODE
+7, 0, 0, 0
+*ELEMENT_SOLID
+40, 1, 7, 7, 7, 7, 7, 7, 7, 7
+*COMPONENT_BOX
+"Box"
+1, 1, 3, 2, 4, 0
+2.0, 1.0, 1.0, 0.0, 0.0, 0.0
+*COMPONENT_BOX_IRREGULAR
+"Sheared"
+2, 2, 2, 2, 2, 0
+0,0,0, 1,0,0
+1.5,1,0, 0.5,1,0
+0,0,1, 1,0,1
+1.5,1,1, 0.5,1,1
+)") + parts);
+  EXPECT_EQ(mesh.nodes.size(), 4u * 3 * 5 + 27);
+  EXPECT_EQ(mesh.hexahedra.size(), 24u + 8);
+  EXPECT_EQ(mesh.nodes.begin()->first, 8) << "node IDs above the deck's largest";
+  EXPECT_EQ(mesh.hexahedra.front()[0], 41) << "element IDs above the deck's largest";
+  EXPECT_EQ(mesh.hexahedra.back()[0], 41 + 31);
+  EXPECT_NEAR(volume(mesh), 2.0 + 1.0, 1e-12) << "a 2 x 1 x 1 box and a unit parallelepiped";
+}
+
+TEST_F(ComponentMesh, CylinderLayersNodesOnTheConeAndVolume) {
+  struct Case {
+    int n2;
+    size_t hexahedra_per_layer, nodes_per_layer;
+  } cases[] = {{1, 5, 8}, {2, 20, 25}, {4, 80, 89}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n2);
+    // Axis along (1, 1, 1) from (1, 2, 3), length sqrt(3) x 2; radii 0.5 and 0.25.
+    const Mesh mesh = generate(std::string(R"(*COMPONENT_CYLINDER
+"Cone"
+1, 1, 3, )") + std::to_string(c.n2) + R"(
+1.0, 2.0, 3.0, 3.0, 4.0, 5.0, 0.5, 0.25
+)" + parts);
+    EXPECT_EQ(mesh.hexahedra.size(), 3 * c.hexahedra_per_layer);
+    EXPECT_EQ(mesh.nodes.size(), 4 * c.nodes_per_layer);
+    const double length = 2.0 * std::sqrt(3.0);
+    // Outer nodes (4 N2 per layer) lie on the cone r(z); none beyond it.
+    int outer = 0;
+    for (const auto& [id, x] : mesh.nodes) {
+      const Vec d = {x[0] - 1.0, x[1] - 2.0, x[2] - 3.0};
+      const double z = (d[0] + d[1] + d[2]) / std::sqrt(3.0);
+      const double rho = std::sqrt(std::max(0.0, d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - z * z));
+      const double r = 0.5 - 0.25 * z / length;
+      EXPECT_LE(rho, r + 1e-12);
+      if (std::fabs(rho - r) < 1e-12) ++outer;
+    }
+    EXPECT_EQ(outer, 4 * 4 * c.n2);
+    TearDown();
+    SetUp();
+  }
+}
+
+// The cylinder's volume approaches the cone's from below as N2 grows.
+TEST_F(ComponentMesh, CylinderVolumeApproachesTheCone) {
+  const double pi = 3.141592653589793, exact = pi * 2.0 / 3.0 * (0.25 + 0.125 + 0.0625);
+  double previous = 0.0;
+  for (int n2 : {1, 2, 4, 8}) {
+    SCOPED_TRACE(n2);
+    const double v = volume(generate(std::string(R"(*COMPONENT_CYLINDER
+"Cone"
+1, 1, 2, )") + std::to_string(n2) + R"(
+0.0, 0.0, 0.0, 0.0, 0.0, 2.0, 0.5, 0.25
+)" + parts));
+    EXPECT_LT(v, exact);
+    EXPECT_GT(v, previous);
+    previous = v;
+    TearDown();
+    SetUp();
+  }
+  EXPECT_GT(previous, 0.99 * exact);
+}
+
+}  // namespace component_mesh
