@@ -10,6 +10,7 @@
 
 #include "database/work_arrays.h"
 #include "database/segment_resize.h"
+#include "loads/cone_contact.h"
 #include "model/model_fixture.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
@@ -181,6 +182,24 @@ TEST_F(ComponentMesh, CylinderLayersNodesOnTheConeAndVolume) {
   }
 }
 
+// Both division counts 0: no mesh, one truncated-cone record with the end
+// points turned about the coordinate-system origin and radius 2 defaulted.
+TEST_F(ComponentMesh, CylinderWithoutDivisionsIsAConeRecordOnly) {
+  const Mesh mesh = generate(std::string(R"(*COMPONENT_CYLINDER
+"Cone"
+1, 2, 0, 0
+1.0, 2.0, 3.0, 1.0, 2.0, 5.0, 0.5
+)") + parts);
+  EXPECT_TRUE(mesh.nodes.empty());
+  EXPECT_TRUE(mesh.hexahedra.empty());
+  ASSERT_EQ(efc_record_count, 1);
+  EXPECT_EQ(ia[ip_efc_idata], 5);
+  EXPECT_EQ(ia[ip_efc_idata + 1], 2) << "the internal index of part 2";
+  const double expected[8] = {1.0, 2.0, 3.0, 1.0, 2.0, 5.0, 0.5, 0.5};
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(ra[ip_efc_rdata + k], expected[k]) << k;
+  efc_record_count = 0;
+}
+
 // The cylinder's volume approaches the cone's from below as N2 grows.
 TEST_F(ComponentMesh, CylinderVolumeApproachesTheCone) {
   const double pi = 3.141592653589793, exact = pi * 2.0 / 3.0 * (0.25 + 0.125 + 0.0625);
@@ -199,6 +218,64 @@ TEST_F(ComponentMesh, CylinderVolumeApproachesTheCone) {
     SetUp();
   }
   EXPECT_GT(previous, 0.99 * exact);
+}
+
+// Pipes: full rings, open sectors and solid rods (prisms about the axis),
+// straight and tapered, against the volumes of their polygon rings.
+TEST_F(ComponentMesh, PipeRingsSectorsAndRods) {
+  const double pi = 3.141592653589793;
+  // Area of a ring of n chords over the angle phi between radii ri and ro.
+  const auto polygon = [](double ri, double ro, int n, double phi) {
+    return 0.5 * n * std::sin(phi / n) * (ro * ro - ri * ri);
+  };
+  struct Case {
+    const char* card1;
+    const char* card2;
+    const char* card3;
+    size_t nodes, hexahedra, prisms;
+    double volume;
+    const char* why;
+  } cases[] = {
+      {"1, 1, 2, 8, 2, 0, 0", "0,0,0, 0,0,3, 0.5, 1.0", "", 3 * 8 * 3, 2 * 8 * 2, 0,
+       3.0 * polygon(0.5, 1.0, 8, 2 * pi), "a closed tube"},
+      {"1, 1, 1, 3, 1, 0, 360", "0,0,0, 0,0,1, 1.0, 0.5", "", 2 * 3 * 2, 3, 0, polygon(0.5, 1.0, 3, 2 * pi),
+       "angle 360 with three columns: a closed ring, radii in either order"},
+      {"1, 1, 1, 4, 2, 0, 90", "0,0,0, 2,0,0, 0.5, 1.0", "", 2 * 5 * 3, 8, 0,
+       2.0 * polygon(0.5, 1.0, 4, pi / 2), "a quarter sector: five columns"},
+      {"1, 1, 2, 6, 3, 0, 0", "0,0,0, 0,1,0, 0.0, 1.0", "", 3 * (6 * 3 + 1), 2 * 6 * 2, 2 * 6,
+       polygon(0.0, 1.0, 6, 2 * pi), "a solid rod: prisms about the axis"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Mesh mesh = generate(std::string("*COMPONENT_PIPE\n\"Pipe\"\n") + c.card1 + "\n" + c.card2 + "\n" +
+                               c.card3 + "\n" + parts);
+    EXPECT_EQ(mesh.nodes.size(), c.nodes);
+    EXPECT_EQ(mesh.hexahedra.size(), c.hexahedra);
+    EXPECT_EQ(mesh.prisms.size(), c.prisms);
+    EXPECT_NEAR(volume(mesh), c.volume, 1e-12);
+    TearDown();
+    SetUp();
+  }
+  // The quarter sector's last column lies at 90 degrees: for the axis
+  // along x the first column is along e1 = (0, -1, 0) and 90 degrees on is
+  // e2 = a x e1 = (0, 0, -1).
+  const Mesh sector = generate(std::string("*COMPONENT_PIPE\n\"Pipe\"\n1, 1, 1, 4, 1, 0, 90\n0,0,0, 2,0,0, 0.5, 1.0\n") +
+                               parts);
+  int on_y = 0;
+  for (const auto& [id, x] : sector.nodes)
+    if (std::fabs(x[1]) < 1e-15 && x[2] < -0.49) ++on_y;
+  EXPECT_EQ(on_y, 4) << "two radii at two layers";
+  // A prism row lists its outer quadrilateral, then the axis edge twice.
+  TearDown();
+  SetUp();
+  const Mesh rod = generate(std::string("*COMPONENT_PIPE\n\"Rod\"\n1, 1, 1, 4, 1, 0, 0\n0,0,0, 0,0,1, 0.0, 1.0\n") + parts);
+  ASSERT_EQ(rod.prisms.size(), 4u);
+  for (const auto& row : rod.prisms) {
+    EXPECT_EQ(row[6], row[7]);
+    EXPECT_EQ(row[8], row[9]);
+    EXPECT_NEAR(std::hypot(rod.nodes.at(row[6])[0], rod.nodes.at(row[6])[1]), 0.0, 1e-15);
+    EXPECT_NEAR(std::hypot(rod.nodes.at(row[2])[0], rod.nodes.at(row[2])[1]), 1.0, 1e-15);
+  }
 }
 
 }  // namespace component_mesh

@@ -125,26 +125,40 @@ TEST_F(ComponentRun, LargeCountWarnsAndBuildsEveryColumn) {
 
 // Bad entries stop the run with the message at the entry's card and field;
 // without a title, card 1 is the entry's first line.
-TEST_F(ComponentRun, BadBoxEntriesStopAtTheirCard) {
+TEST_F(ComponentRun, BadEntriesStopAtTheirCard) {
   struct Case {
+    const char* keyword;
     const char* entry;
     const char* record;
     const char* why;
   } cases[] = {
-      {"\"Flat\"\n1, 1, 1, 1, 1, 0\n0.0, 0.0, 0.0, 1.0, 1.0, 0.0\n",
+      {"BOX", "\"Flat\"\n1, 1, 1, 1, 1, 0\n0.0, 0.0, 0.0, 1.0, 1.0, 0.0\n",
        "#E#COMPONENT_BOX#bad.k#       4#Zero volume of component#", "one zero extent"},
-      {"\"No part\"\n1, 7, 1, 1, 1, 0\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n",
+      {"BOX", "\"No part\"\n1, 7, 1, 1, 1, 0\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n",
        "#E#COMPONENT_BOX#bad.k#3,2#Invalid part ID (7)#", "the part must exist"},
-      {"1, 7, 1, 1, 1, 0\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n",
+      {"BOX", "1, 7, 1, 1, 1, 0\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n",
        "#E#COMPONENT_BOX#bad.k#2,2#Invalid part ID (7)#", "no title: card 1 is line 2"},
-      {"\"No columns\"\n1, 1, 0, 1, 1, 0\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n",
+      {"BOX", "\"No columns\"\n1, 1, 0, 1, 1, 0\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n",
        "#E#COMPONENT_BOX#bad.k#3,3#Invalid discretization of component (0)#", "a count below 1"},
-      {"\"No system\"\n1, 1, 1, 1, 1, 9\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n",
+      {"BOX", "\"No system\"\n1, 1, 1, 1, 1, 9\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n",
        "#E#COMPONENT_BOX#bad.k#3,6#Invalid coodinate system ID#", "an unknown coordinate system"},
+      {"CYLINDER", "\"Negative\"\n1, 1, -1, 0\n0,0,0, 0,0,1, 0.5\n",
+       "#E#COMPONENT_CYLINDER#bad.k#3,3#Invalid discretization of component#", "a negative count"},
+      {"CYLINDER", "\"No radius\"\n1, 1, 1, 1\n0,0,0, 0,0,1, 0.0, 0.5\n",
+       "#E#COMPONENT_CYLINDER#bad.k#4,7#Zero volume of component#", "radius 1 of 0"},
+      {"CYLINDER", "\"No axis\"\n1, 1, 1, 1\n0,0,1, 0,0,1, 0.5\n",
+       "#E#COMPONENT_CYLINDER#bad.k#       4#Zero volume of component#", "both ends at one point"},
+      {"PIPE", "\"Three\"\n1, 1, 1, 3, 1, 0, 0\n0,0,0, 0,0,1, 0.5, 1.0\n",
+       "#E#COMPONENT_PIPE#bad.k#3,4#Minimum number of elements in circumferential direction is 4#",
+       "a full ring of three columns"},
+      {"PIPE", "\"Half solid\"\n1, 1, 1, 4, 1, 0, 0\n0,0,0, 0,0,1, 0.0, 1.0\n0.5, 1.0\n",
+       "#E#COMPONENT_PIPE#bad.k#5,1#Invalid value#", "an inner radius of 0 at one end only"},
+      {"PIPE", "\"Inside out\"\n1, 1, 1, 4, 1, 0, 0\n0,0,0, 0,0,1, 1.0, 1.0\n",
+       "#E#COMPONENT_PIPE#bad.k#       4#Zero volume of component#", "no wall"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    write("bad.k", std::string("*COMPONENT_BOX\n") + c.entry + steel_part + "*END\n");
+    write("bad.k", std::string("*COMPONENT_") + c.keyword + "\n" + c.entry + steel_part + "*END\n");
     const RunFiles result = run_deck("bad.k", true);
     EXPECT_EQ(result.exit_code, 1) << result.output;
     EXPECT_NE(result.errors.find(c.record), std::string::npos) << result.errors;

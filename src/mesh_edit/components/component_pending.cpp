@@ -3,6 +3,5 @@
 // these are never reached.
 #include "mesh_edit/components/component_support.h"
 
-void component_pipe(const ComponentEntry&) {}
 void component_bolt(const ComponentEntry&) {}
 void component_sphere(const ComponentEntry&) {}

@@ -78,7 +78,6 @@ struct UnavailableComponent {
 constexpr UnavailableComponent unavailable_components[] = {
     {2, "COMPONENT_SPHERE", "sphere components"},
     {3, "COMPONENT_BOLT", "bolt components"},
-    {4, "COMPONENT_PIPE", "pipe components"},
 };
 constexpr int32_t code_component = 92;
 
