@@ -278,4 +278,63 @@ TEST_F(ComponentMesh, PipeRingsSectorsAndRods) {
   }
 }
 
+// Spheres: the element and node counts of the four patterns, prisms at a
+// slice's axis, and volumes below and approaching the ball's.
+TEST_F(ComponentMesh, SpherePatternsCountsAndVolumes) {
+  const double pi = 3.141592653589793;
+  struct Case {
+    const char* card1;
+    const char* card2;
+    size_t hexahedra, prisms, nodes;
+    double exact;
+    const char* why;
+  } cases[] = {
+      {"1, 1, 1, 5, 0, 0", "0,0,0, 1.0", 7, 0, 16, 4.0 / 3 * pi, "N = 1: the core cube and its projections"},
+      {"1, 1, 2, 5, 0, 0", "0,0,0, 1.0", 56, 0, 79, 4.0 / 3 * pi, "N = 2"},
+      {"1, 1, 2, 0, 0, 0", "0,0,0, 0.8, 1.0", 24, 0, 52, 4.0 / 3 * pi * (1 - 0.512), "hollow: 6 N^2 and 12 N^2 + 4"},
+      {"1, 1, 4, 3, 0, 90", "0,0,0, 1.0", 84, 36, 0, pi / 3, "a solid quarter slice, n = 2"},
+      {"1, 1, 5, 3, 0, 90", "0,0,0, 1.0, 0.5", 18, 6, 0, pi / 3 * (1 - 0.125), "a hollow slice, N = 5 is n = 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Mesh mesh = generate(std::string("*COMPONENT_SPHERE\n\"Ball\"\n") + c.card1 + "\n" + c.card2 + "\n" + parts);
+    EXPECT_EQ(mesh.hexahedra.size(), c.hexahedra);
+    EXPECT_EQ(mesh.prisms.size(), c.prisms);
+    if (c.nodes > 0) {
+      EXPECT_EQ(mesh.nodes.size(), c.nodes);
+    }
+    const double v = volume(mesh);
+    EXPECT_LT(v, c.exact);
+    EXPECT_GT(v, 0.35 * c.exact) << "an N = 1 ball is the inscribed cube";
+    // Prisms: the outer quadrilateral, then the axis edge with each end
+    // twice; the axis of a slice is the y axis.
+    for (const auto& row : mesh.prisms) {
+      EXPECT_EQ(row[6], row[7]);
+      EXPECT_EQ(row[8], row[9]);
+      for (int end : {6, 8}) {
+        EXPECT_EQ(mesh.nodes.at(row[static_cast<size_t>(end)])[0], 0.0);
+        EXPECT_EQ(mesh.nodes.at(row[static_cast<size_t>(end)])[2], 0.0);
+      }
+      for (int q = 2; q < 6; ++q) EXPECT_GT(std::hypot(mesh.nodes.at(row[static_cast<size_t>(q)])[0],
+                                                      mesh.nodes.at(row[static_cast<size_t>(q)])[2]),
+                                            1e-3);
+    }
+    TearDown();
+    SetUp();
+  }
+  // The ball's volume rises toward (4/3) pi R^3 as N grows.
+  double previous = 0.0;
+  for (int n : {1, 2, 4, 6}) {
+    SCOPED_TRACE(n);
+    const double v = volume(generate("*COMPONENT_SPHERE\n\"Ball\"\n1, 1, " + std::to_string(n) +
+                                     ", 0, 0, 0\n1,2,3, 2.0\n" + parts));
+    EXPECT_LT(v, 32.0 / 3 * pi);
+    EXPECT_GT(v, previous);
+    previous = v;
+    TearDown();
+    SetUp();
+  }
+  EXPECT_GT(previous, 0.97 * 32.0 / 3 * pi);
+}
+
 }  // namespace component_mesh

@@ -106,6 +106,35 @@ moved_box.inc
   EXPECT_NEAR(part_mass(result.report, 2), 1062.5 + 1000.0, 1e-9);
 }
 
+// Every meshed kind moving at one velocity keeps its rigid motion: the
+// kinetic energy is 1/2 m v^2 of the parts' masses at every row and the
+// strain energy stays at rounding level. The masses are those of the
+// closed forms: the box exactly, the solid pipe its hexagon exactly, the
+// cylinder and the sphere slice below their round shapes.
+TEST_F(ComponentRun, EveryKindMovesRigidlyWithItsClosedFormMass) {
+  copy_deck("all_components.k", "mesh_edit");
+  const RunFiles result = run_deck("all_components.k");
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const double pi = 3.141592653589793, rho = 7850.0;
+  const double box = part_mass(result.report, 1), rod = part_mass(result.report, 2),
+               pipe = part_mass(result.report, 3), slice = part_mass(result.report, 4);
+  EXPECT_NEAR(box, rho * 8e-6, 1e-6);
+  EXPECT_LT(rod, rho * pi * 1e-4 * 0.04);
+  EXPECT_GT(rod, 0.85 * rho * pi * 1e-4 * 0.04) << "an octagon of radius 0.01";
+  EXPECT_NEAR(pipe, rho * 3.0 * std::sin(pi / 3) * 1e-4 * 0.04, 1e-6);
+  EXPECT_LT(slice, rho * 4.0 / 3 * pi * 8e-6 / 3);
+  EXPECT_GT(slice, 0.85 * rho * 4.0 / 3 * pi * 8e-6 / 3);
+  const auto rows = number_rows(read(folder_ / "all_components_out" / "energy.out"));
+  ASSERT_GT(rows.size(), 5u);
+  const double kinetic = 0.5 * (box + rod + pipe + slice) * (9.0 + 16.0 + 144.0);
+  for (const auto& row : rows) {
+    EXPECT_NEAR(row[7], kinetic, 1e-4 * kinetic) << "time " << row[0];
+    EXPECT_LT(std::fabs(row[1]), 1e-12 * kinetic) << "time " << row[0];
+  }
+  for (const char* type : {"box", "cylinder", "pipe", "sphere"})
+    EXPECT_NE(result.report.find(std::string("  Component type              ") + type + "\n"), std::string::npos);
+}
+
 // A deck without *NODE numbers its generated nodes from 1; a box count
 // above 1000 is a warning and the box is built with that count.
 TEST_F(ComponentRun, LargeCountWarnsAndBuildsEveryColumn) {
@@ -155,6 +184,14 @@ TEST_F(ComponentRun, BadEntriesStopAtTheirCard) {
        "#E#COMPONENT_PIPE#bad.k#5,1#Invalid value#", "an inner radius of 0 at one end only"},
       {"PIPE", "\"Inside out\"\n1, 1, 1, 4, 1, 0, 0\n0,0,0, 0,0,1, 1.0, 1.0\n",
        "#E#COMPONENT_PIPE#bad.k#       4#Zero volume of component#", "no wall"},
+      {"SPHERE", "\"No layers\"\n1, 1, 2, 0, 0, 90\n0,0,0, 1.0\n",
+       "#E#COMPONENT_SPHERE#bad.k#3,4#Invalid discretization of component#", "a slice without layers"},
+      {"SPHERE", "\"Full turn\"\n1, 1, 2, 3, 0, 360\n0,0,0, 1.0\n",
+       "#E#COMPONENT_SPHERE#bad.k#3,6#Invalid discretization of component#", "a slice of a full turn"},
+      {"SPHERE", "\"Negative\"\n1, 1, 2, 3, 0, 0\n0,0,0, 1.0, -0.5\n",
+       "#E#COMPONENT_SPHERE#bad.k#4,5#Zero volume of component#", "a negative radius"},
+      {"SPHERE", "\"No radius\"\n1, 1, 2, 3, 0, 0\n0,0,0, 0.0\n",
+       "#E#COMPONENT_SPHERE#bad.k#4,4#Zero volume of component#", "radius 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -4,4 +4,3 @@
 #include "mesh_edit/components/component_support.h"
 
 void component_bolt(const ComponentEntry&) {}
-void component_sphere(const ComponentEntry&) {}

@@ -76,7 +76,6 @@ struct UnavailableComponent {
   const char* feature;
 };
 constexpr UnavailableComponent unavailable_components[] = {
-    {2, "COMPONENT_SPHERE", "sphere components"},
     {3, "COMPONENT_BOLT", "bolt components"},
 };
 constexpr int32_t code_component = 92;
