@@ -122,12 +122,7 @@ void component_box(const ComponentEntry& entry) {
     echo_int("  Nz", counts[2]);
     echo_int("  Coordinate system ID", entry.integer(1, 6));
     if (!irregular) {
-      echo_real("  x0", low[0]);
-      echo_real("  y0", low[1]);
-      echo_real("  z0", low[2]);
-      echo_real("  x1", high[0]);
-      echo_real("  y1", high[1]);
-      echo_real("  z1", high[2]);
+      echo_end_points(low, high);
     } else {
       for (int a = 0; a < 8; ++a) echo_reals("  x" + std::to_string(a + 1), shape.corner[a].data(), 3);
       for (int e = 0; e < 12; ++e)

@@ -73,12 +73,7 @@ void component_cylinder(const ComponentEntry& entry) {
     echo_int("  Part ID", part);
     echo_int("  N1", n1);
     echo_int("  N2", n2);
-    echo_real("  x0", p0[0]);
-    echo_real("  y0", p0[1]);
-    echo_real("  z0", p0[2]);
-    echo_real("  x1", p1[0]);
-    echo_real("  y1", p1[1]);
-    echo_real("  z1", p1[2]);
+    echo_end_points(p0, p1);
     echo_real("  Radius 1", radius1);
     echo_real("  Radius 2", radius2);
     echo_real("  Length", length);

@@ -144,6 +144,12 @@ void echo_real(std::string_view label, double value) {
   report_real(pad_right(label, label_width), value, label_width);
 }
 
+void echo_end_points(const double p0[3], const double p1[3]) {
+  static constexpr const char* labels[2][3] = {{"  x0", "  y0", "  z0"}, {"  x1", "  y1", "  z1"}};
+  for (int c = 0; c < 3; ++c) echo_real(labels[0][c], p0[c]);
+  for (int c = 0; c < 3; ++c) echo_real(labels[1][c], p1[c]);
+}
+
 void echo_reals(std::string_view label, const double* values, int32_t count) {
   report_real_list(pad_right(label, label_width), std::span<const double>(values, static_cast<size_t>(count)),
                    label_width);

@@ -50,12 +50,7 @@ void component_pipe(const ComponentEntry& entry) {
     echo_int("  N1", n1);
     echo_int("  N2", n2);
     echo_int("  N3", n3);
-    echo_real("  x0", p0[0]);
-    echo_real("  y0", p0[1]);
-    echo_real("  z0", p0[2]);
-    echo_real("  x1", p1[0]);
-    echo_real("  y1", p1[1]);
-    echo_real("  z1", p1[2]);
+    echo_end_points(p0, p1);
     echo_real("  R0", r0);
     echo_real("  R1", r1);
     echo_int("  Coordinate system ID", entry.integer(1, 6));

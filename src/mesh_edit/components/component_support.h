@@ -76,6 +76,8 @@ ComponentFrame component_frame(const ComponentEntry& entry, int32_t f, bool any_
 void echo_heading(const ComponentEntry& entry, std::string_view type_name);
 void echo_int(std::string_view label, int32_t value);
 void echo_real(std::string_view label, double value);
+// "  x0" ... "  z0" and "  x1" ... "  z1": two points, one real a line.
+void echo_end_points(const double p0[3], const double p1[3]);
 void echo_reals(std::string_view label, const double* values, int32_t count);
 
 // ---- numbering and rows of the pass -----------------------------------------
