@@ -33,7 +33,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {57, "particle blast"},
     {64, "springs"},
     {70, "rigid connectors"},
-    {72, "weld generation"},
     {73, "rigid bodies"},
     {83, "cohesive tie failure"},
     {84, "pre-stressed bolts"},
