@@ -14,6 +14,7 @@
 #include "model/model_fixture.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
+#include "mesh_edit/component_runs.h"
 
 namespace component_mesh {
 
@@ -24,20 +25,8 @@ struct Mesh {
   std::vector<std::array<int32_t, 10>> hexahedra, prisms;
 };
 
-// Determinant of the trilinear map's Jacobian of an 8-node cell at (r, s, t)
-// in [-1, 1]^3.
 double jacobian(const std::array<Vec, 8>& x, double r, double s, double t) {
-  static constexpr int sign[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-                                     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-  double j[3][3] = {};
-  for (int a = 0; a < 8; ++a) {
-    const double f[3] = {1 + sign[a][0] * r, 1 + sign[a][1] * s, 1 + sign[a][2] * t};
-    const double d[3] = {sign[a][0] * f[1] * f[2] / 8, sign[a][1] * f[0] * f[2] / 8, sign[a][2] * f[0] * f[1] / 8};
-    for (int row = 0; row < 3; ++row)
-      for (int col = 0; col < 3; ++col) j[row][col] += x[a][row] * d[col];
-  }
-  return j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) - j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
-         j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]);
+  return component_runs::cell_jacobian(x, r, s, t);
 }
 
 class ComponentMesh : public ModelDeckTest {

@@ -11,6 +11,24 @@
 
 namespace component_runs {
 
+using Vec3 = std::array<double, 3>;
+
+// Determinant of the trilinear map's Jacobian of an 8-node cell (hexahedron
+// order) at (r, s, t) in [-1, 1]^3.
+inline double cell_jacobian(const std::array<Vec3, 8>& x, double r, double s, double t) {
+  static constexpr int sign[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  double j[3][3] = {};
+  for (size_t a = 0; a < 8; ++a) {
+    const double f[3] = {1 + sign[a][0] * r, 1 + sign[a][1] * s, 1 + sign[a][2] * t};
+    const double d[3] = {sign[a][0] * f[1] * f[2] / 8, sign[a][1] * f[0] * f[2] / 8, sign[a][2] * f[0] * f[1] / 8};
+    for (size_t row = 0; row < 3; ++row)
+      for (size_t col = 0; col < 3; ++col) j[row][col] += x[a][row] * d[col];
+  }
+  return j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) - j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
+         j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]);
+}
+
 struct RunFiles {
   int exit_code = -1;
   std::string output, report, errors, node_out;

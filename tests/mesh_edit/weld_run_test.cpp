@@ -80,27 +80,13 @@ WeldDeck parse(const std::string& text) {
   return deck;
 }
 
-// Volume of an 8-node cell by its 2 x 2 x 2 Gauss points; false when a
-// point's Jacobian is not positive.
+// False when a Gauss point's Jacobian of the cell is not positive.
 bool positive_volume(const std::array<Vec, 8>& x) {
-  static constexpr int sign[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-                                     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
   const double g = 1.0 / std::sqrt(3.0);
   for (double r : {-g, g})
     for (double s : {-g, g})
-      for (double t : {-g, g}) {
-        double j[3][3] = {};
-        for (int a = 0; a < 8; ++a) {
-          const double f[3] = {1 + sign[a][0] * r, 1 + sign[a][1] * s, 1 + sign[a][2] * t};
-          const double d[3] = {sign[a][0] * f[1] * f[2], sign[a][1] * f[0] * f[2], sign[a][2] * f[0] * f[1]};
-          for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 3; ++col) j[row][col] += x[static_cast<size_t>(a)][static_cast<size_t>(row)] * d[col];
-        }
-        const double det = j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) -
-                           j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
-                           j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]);
-        if (!(det > 0.0)) return false;
-      }
+      for (double t : {-g, g})
+        if (!(component_runs::cell_jacobian(x, r, s, t) > 0.0)) return false;
   return true;
 }
 
