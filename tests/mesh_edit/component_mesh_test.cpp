@@ -11,6 +11,7 @@
 #include "database/work_arrays.h"
 #include "database/segment_resize.h"
 #include "loads/cone_contact.h"
+#include "mesh_edit/components/bolt_reference_meshes.h"
 #include "model/model_fixture.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup/setup_support.h"
@@ -39,6 +40,7 @@ class ComponentMesh : public ModelDeckTest {
     setup_element_counts();
     setup_part_numbering();
     setup_transforms_and_coordinate_systems();
+    setup_table_storage();
     setup_components();
     Mesh mesh;
     // Pass 2 wrote exactly the rows that pass 1 counted: the records hold
@@ -324,6 +326,107 @@ TEST_F(ComponentMesh, SpherePatternsCountsAndVolumes) {
     SetUp();
   }
   EXPECT_GT(previous, 0.97 * 32.0 / 3 * pi);
+}
+
+// The reference meshes of the bolt: their counts and levels, every element
+// right-handed.
+TEST_F(ComponentMesh, BoltReferenceMeshes) {
+  struct Case {
+    const ReferenceMesh& mesh;
+    size_t nodes, elements;
+    double top, bottom;
+  } cases[] = {{bolt_reference_mesh(), 161, 87, 6.25, -27.253},
+               {nut_reference_mesh(), 60, 15, -19.7999, -26.05},
+               {washer_reference_mesh(), 48, 12, -0.07722000159323215, -1.95322000159323215}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.mesh.nodes.size(), c.nodes);
+    EXPECT_EQ(c.mesh.elements.size(), c.elements);
+    double top = -1e9, bottom = 1e9;
+    for (const auto& x : c.mesh.nodes) {
+      top = std::max(top, x[1]);
+      bottom = std::min(bottom, x[1]);
+    }
+    EXPECT_DOUBLE_EQ(top, c.top);
+    EXPECT_DOUBLE_EQ(bottom, c.bottom);
+    int bad = 0;
+    for (const auto& element : c.mesh.elements) {
+      std::array<Vec, 8> x{};
+      for (size_t k = 0; k < 8; ++k) x[k] = c.mesh.nodes[static_cast<size_t>(element[k] - 1)];
+      for (double r : {-1.0, 1.0})
+        for (double s : {-1.0, 1.0})
+          for (double t : {-1.0, 1.0})
+            if (!(jacobian(x, r, s, t) > 0.0)) ++bad;
+    }
+    EXPECT_EQ(bad, 0) << c.nodes;
+  }
+}
+
+// Bolts placed by a table: per-piece counts, three joints numbered one
+// after the other, the shank ending at the bolt length below the head's
+// seat, washers between their two diameters.
+TEST_F(ComponentMesh, BoltJointsFromATable) {
+  const double d = 10.0, length = 40.0, plate = 20.0, tw = 2.0;
+  const Mesh mesh = generate(std::string(R"(*TABLE
+"Bolt positions"
+5, 6, 0
+0, 0, 0, 0, 0, -1
+100, 0, 0, 0, 0, -1
+0, 100, 0, 0, 0, -1
+*PART
+"Nut"
+3, 1
+*PART
+"Washers"
+4, 1
+*COMPONENT_BOLT
+"Joints"
+1, 1, 3, 4, 4, 0, 5
+10.0, 40.0, 20.0, 2.0, 24.0, 11.0
+)") + parts);
+  EXPECT_EQ(mesh.nodes.size(), 3u * (161 + 60 + 48 + 48));
+  EXPECT_EQ(mesh.hexahedra.size(), 3u * (87 + 15 + 12 + 12));
+  for (size_t k = 1; k < mesh.hexahedra.size(); ++k)
+    EXPECT_EQ(mesh.hexahedra[k][0], mesh.hexahedra[k - 1][0] + 1) << "element IDs continue";
+  volume(mesh);
+  // The first joint: the shank along -z, its head resting on washer 1.
+  const double seat = 1e-4 * plate + tw;
+  double shank_end = 1e9, head_top = -1e9, washer_in = 1e9, washer_out = 0.0;
+  for (size_t e = 0; e < 126; ++e) {
+    const auto& row = mesh.hexahedra[e];
+    for (int c = 2; c < 10; ++c) {
+      const Vec& x = mesh.nodes.at(row[static_cast<size_t>(c)]);
+      if (row[1] == 1) {
+        shank_end = std::min(shank_end, x[2]);
+        head_top = std::max(head_top, x[2]);
+      } else if (row[1] == 4) {
+        const double r = std::hypot(x[0], x[1]);
+        washer_in = std::min(washer_in, r);
+        washer_out = std::max(washer_out, r);
+      }
+    }
+  }
+  EXPECT_NEAR(shank_end, seat - length, 1e-12);
+  EXPECT_NEAR(head_top, seat + 6.25 * d / 12, 1e-12) << "the head scales with the diameter";
+  EXPECT_NEAR(washer_in, 11.0 / 2, 1e-12);
+  EXPECT_NEAR(washer_out, 24.0 / 2, 1e-12);
+  // The third joint sits at its row's position.
+  double y_mean = 0.0;
+  for (size_t k = mesh.nodes.size() - 317; k < mesh.nodes.size(); ++k) y_mean += std::next(mesh.nodes.begin(), static_cast<long>(k))->second[1];
+  EXPECT_NEAR(y_mean / 317, 100.0, 1e-9);
+}
+
+TEST_F(ComponentMesh, OnlyANutAtTheNutOffset) {
+  const Mesh mesh = generate(std::string(R"(*COMPONENT_BOLT
+"Nut"
+1, 0, 1, 0, 0, 0, 0
+12.0, 30.0, 10.0
+)") + parts);
+  EXPECT_EQ(mesh.nodes.size(), 60u);
+  EXPECT_EQ(mesh.hexahedra.size(), 15u);
+  double top = -1e9;
+  for (const auto& [id, x] : mesh.nodes) top = std::max(top, x[1]);
+  EXPECT_NEAR(top, -1.0002 * 10.0, 1e-12);
+  volume(mesh);
 }
 
 }  // namespace component_mesh

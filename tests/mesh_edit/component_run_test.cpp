@@ -126,12 +126,14 @@ TEST_F(ComponentRun, EveryKindMovesRigidlyWithItsClosedFormMass) {
   EXPECT_GT(slice, 0.85 * rho * 4.0 / 3 * pi * 8e-6 / 3);
   const auto rows = number_rows(read(folder_ / "all_components_out" / "energy.out"));
   ASSERT_GT(rows.size(), 5u);
-  const double kinetic = 0.5 * (box + rod + pipe + slice) * (9.0 + 16.0 + 144.0);
+  const double bolt = part_mass(result.report, 5);
+  EXPECT_GT(bolt, 0.0);
+  const double kinetic = 0.5 * (box + rod + pipe + slice + bolt) * (9.0 + 16.0 + 144.0);
   for (const auto& row : rows) {
     EXPECT_NEAR(row[7], kinetic, 1e-4 * kinetic) << "time " << row[0];
     EXPECT_LT(std::fabs(row[1]), 1e-12 * kinetic) << "time " << row[0];
   }
-  for (const char* type : {"box", "cylinder", "pipe", "sphere"})
+  for (const char* type : {"box", "cylinder", "pipe", "sphere", "bolt"})
     EXPECT_NE(result.report.find(std::string("  Component type              ") + type + "\n"), std::string::npos);
 }
 
@@ -192,6 +194,12 @@ TEST_F(ComponentRun, BadEntriesStopAtTheirCard) {
        "#E#COMPONENT_SPHERE#bad.k#4,5#Zero volume of component#", "a negative radius"},
       {"SPHERE", "\"No radius\"\n1, 1, 2, 3, 0, 0\n0,0,0, 0.0\n",
        "#E#COMPONENT_SPHERE#bad.k#4,4#Zero volume of component#", "radius 0"},
+      {"BOLT", "\"No washer thickness\"\n1, 1, 2, 2, 0, 0, 0\n10.0, 40.0, 20.0, 0.0\n",
+       "#E#COMPONENT_BOLT#bad.k#4,4#Washer thickness must be defined#", "washers without thickness"},
+      {"BOLT", "\"No table\"\n1, 1, 2, 0, 0, 0, 9\n10.0, 40.0, 20.0\n",
+       "#E#COMPONENT_BOLT#bad.k#3,7#Invalid table ID#", "an unknown table"},
+      {"BOLT", "\"Short rows\"\n1, 1, 2, 0, 0, 0, 5\n10.0, 40.0, 20.0\n*TABLE\n\"Rows\"\n5, 3, 0\n0, 0, 0\n",
+       "#E#COMPONENT_BOLT#bad.k#3,7#Invalid number of data columns (3)#", "table rows of fewer than six values"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

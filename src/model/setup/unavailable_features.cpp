@@ -67,18 +67,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {156, "SPH"},
 };
 
-// Component kinds (the first integer of a *COMPONENT entry) whose generator
-// is not built yet, checked entry by entry.
-struct UnavailableComponent {
-  int32_t type;
-  const char* keyword;
-  const char* feature;
-};
-constexpr UnavailableComponent unavailable_components[] = {
-    {3, "COMPONENT_BOLT", "bolt components"},
-};
-constexpr int32_t code_component = 92;
-
 // Material types whose model is not built yet, checked entry by entry.
 constexpr int32_t material_type_rigid = 4;
 
@@ -107,10 +95,6 @@ void stop_on_unavailable_features() {
   for (const UnavailableFeature& row : unavailable_features)
     if (entries_of(row.command_code) > 0)
       stop("*" + command_name(row.command_code) + " (" + row.feature + ")");
-  for (int32_t k = 1; k <= entries_of(code_component); ++k)
-    for (const UnavailableComponent& row : unavailable_components)
-      if (entry_int(code_component, k, 1) == row.type)
-        stop("*" + std::string(row.keyword) + " (" + row.feature + ")");
   for (int32_t k = 1; k <= entries_of(command_material); ++k)
     if (entry_int(command_material, k, 2) == material_type_rigid)
       stop("*MAT_RIGID (rigid bodies)");

@@ -1,5 +1,6 @@
 $ One component of each meshed kind (box, cylinder, solid pipe with prisms at
-$ its axis, a 120-degree sphere slice with prisms at its axis), all moving
+$ its axis, a 120-degree sphere slice with prisms at its axis, a bolt with
+$ its nut and washers), all moving
 $ at one velocity: the motion is rigid, so the kinetic energy stays
 $ 1/2 m v^2 and no strain energy appears.
 *COMPONENT_BOX
@@ -18,6 +19,13 @@ $ 1/2 m v^2 and no strain energy appears.
 "Slice"
 4, 4, 4, 3, 0, 120
 0.2, 0.0, 0.0, 0.02
+*COMPONENT_BOLT
+"Joint"
+5, 5, 5, 5, 5, 0, 0
+0.01, 0.03, 0.02, 0.002
+*PART
+"Bolt"
+5, 1
 *PART
 "Box"
 1, 1
