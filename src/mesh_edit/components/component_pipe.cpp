@@ -39,6 +39,8 @@ void component_pipe(const ComponentEntry& entry) {
   double length = 0.0;
   normalize3(a, length);
   if (r0 >= r1 || length == 0.0) entry.fail(2, 0, message_component_zero_volume);
+  // The wall at P1 needs a thickness as well.
+  if (r0_end >= r1_end) entry.fail(3, 0, message_component_zero_volume);
   // A solid rod has its axis nodes at both ends; an inner radius of 0 at one
   // end only would need prisms at one end and hexahedra at the other.
   const bool solid = r0 == 0.0;

@@ -93,6 +93,8 @@ void component_sphere(const ComponentEntry& entry) {
   if (slice && nc < 1) entry.fail(1, 4, message_component_discretization);
   if (std::fabs(angle) >= 360.0) entry.fail(1, 6, message_component_discretization);
   if (ri < 0.0) entry.fail(2, first < 0.0 ? 4 : 5, message_component_zero_volume);
+  // Two equal radii leave a wall without thickness.
+  if (ri == r) entry.fail(2, 5, message_component_zero_volume);
 
   if (entry.pass == 1) {
     echo_heading(entry, "sphere    ");
