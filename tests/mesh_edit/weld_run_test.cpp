@@ -144,6 +144,27 @@ TEST_F(WeldRun, StraightPathOnATJointOfSevenAndThreePointSections) {
   }
 }
 
+// "weld.k" is a deck: included in a run of the same plates, the seam has the
+// volume of its triangle (leg^2 / 2 over the path's length) and moves
+// rigidly with the plates.
+TEST_F(WeldRun, TheWeldDeckRunsWithThePlates) {
+  weld(std::string(plates) + web + "*SET_NODE\n\"Path\"\n1\n32, 34, 36\n*WELD\n1, 2, 3, 0, 0.005, 0.0, 0, 0\n0, 0\n" +
+       parts + "*END\n");
+  write("welded.k", std::string(plates) + web + "*INCLUDE\nweld_deck_out/weld.k\n" + parts +
+                        "*INITIAL_VELOCITY\n100, 0, 3.0, -4.0, 12.0, 0.0, 0.0, 0.0\n0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n"
+                        "*TIME\n1.0e-5\n*OUTPUT\n1.0e-5, 1.0e-6, 1.0\n*END\n");
+  const RunFiles welded = run_deck("welded.k");
+  ASSERT_EQ(welded.exit_code, 0) << welded.output;
+  const double leg = 0.005 * 1.4142135623730951;
+  EXPECT_NEAR(part_mass(welded.report, 3), 7850.0 * 0.5 * leg * leg * 0.1, 1e-8);
+  const auto rows = kestova_run::number_rows(read(folder_ / "welded_out" / "energy.out"));
+  ASSERT_GT(rows.size(), 5u);
+  for (const auto& row : rows) {
+    EXPECT_NEAR(row[7], rows.front()[7], 1e-9 * rows.front()[7]) << "rigid motion: time " << row[0];
+    EXPECT_LT(std::fabs(row[1]), 1e-12 * rows.front()[7]);
+  }
+}
+
 TEST_F(WeldRun, ClosedSquareAndStepsSplitOverACornerByLength) {
   const WeldDeck deck = weld(std::string(plates) + block +
                              "*SET_NODE\n\"Square\"\n1\n31, 32, 34, 33, 31\n*WELD\n1, 3, 3, 0, 0.005, 0.001, 0, 0\n0, 0\n"
