@@ -66,6 +66,9 @@ WeldDeck parse(const std::string& text) {
       block_name = line;
       continue;
     }
+    // Fixed columns: a node row is 8 + 3 x 16 characters, an element row
+    // ten integers of 8.
+    EXPECT_EQ(line.size(), block_name == "*NODE" ? 56u : 80u) << line;
     if (block_name == "*NODE") {
       // Node number in 8 columns, then three 16-column reals.
       Vec x{};
