@@ -177,6 +177,12 @@ TEST_F(WeldRun, ClosedSquareAndStepsSplitOverACornerByLength) {
   ASSERT_EQ(deck.elements.size(), 4u + 10);
   // The square's last element joins its fourth station to its first.
   EXPECT_EQ(deck.elements[3][2], deck.elements[0][6]);
+  // Its four corners are alike, the first included: the same offset of
+  // point 1 and the same height of point 3 on the block.
+  for (size_t station = 0; station < 4; ++station) {
+    EXPECT_NEAR(deck.nodes[4 * station].second[2], 0.001, 1e-12) << station;
+    EXPECT_NEAR(deck.nodes[4 * station + 2].second[2], deck.nodes[2].second[2], 1e-11) << station;
+  }
   // Ten steps over legs of 0.06 and 0.04: six and four, 0.01 apart; the
   // roots follow the path around the corner.
   for (int s = 0; s <= 10; ++s) {

@@ -100,7 +100,7 @@ using Section = std::array<Vec, 7>;
 
 // Section positions (a, b) of types 1 and 2: root + a L1 u + b L2 v.
 constexpr double section_ab[7][2] = {{0, 0}, {1, 0}, {0, 1}, {0.33, 0.33}, {0.5, 0}, {0, 0.5}, {0.5, 0.5}};
-// Points snapped when a station is written (types 1 and 2).
+// Points snapped when a station is written (the first three of type 3).
 constexpr bool snapped_point[7] = {true, true, true, false, true, true, false};
 // Section cells; a 0 fourth entry marks a triangle.
 constexpr int32_t cells_type1[1][4] = {{1, 3, 2, 0}};
@@ -272,7 +272,7 @@ class WeldPath {
       const Vec t = tangent(k);
       tangents_.push_back(t);
       const double a = angles_[static_cast<size_t>(k)];
-      double turn_u = 0.0;
+      double turn_u;
       if (k == 0) {
         first_frame(t);
       } else {
@@ -288,8 +288,10 @@ class WeldPath {
         }
         u_ = unit(without(u_, t));
         v_ = unit(without(v_, t));
-        turn_u = e_.corner1 == 1 ? 0.0 : (e_.corner2 == 1 ? a : 0.5 * a);
       }
+      // The share of the corner angle by which the plate-1 direction turns
+      // (the first node of a closed path is a corner like the others).
+      turn_u = e_.corner1 == 1 ? 0.0 : (e_.corner2 == 1 ? a : 0.5 * a);
       sections_[static_cast<size_t>(k)] = section(k, t, a, turn_u);
       if (k == 0) left_handed_ = dot(cross(v_, u_), at(1) - at(0)) < 0.0;
     }
@@ -419,7 +421,7 @@ class WeldPath {
       // The path node nearest along the path gives the facing normal.
       for (int32_t p = 0; p < points; ++p) {
         Vec x = sec[static_cast<size_t>(p)];
-        if (e_.type != 3 && snapped_point[p]) x = snap_any(x, nearest_path_node(station_arc_[i]));
+        if (snapped_point[p]) x = snap_any(x, nearest_path_node(station_arc_[i]));
         if (!std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2])) no_face(nearest_path_node(station_arc_[i]));
         std::fprintf(out_, "%s%s%s%s\n", int8(++next_node_).c_str(), weld_real(x[0]).c_str(),
                      weld_real(x[1]).c_str(), weld_real(x[2]).c_str());
