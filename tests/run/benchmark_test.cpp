@@ -120,9 +120,9 @@ TEST_F(BenchmarkRun, ListAndRuns) {
 
   // A test stops at its first keyword this build lacks, and leaves neither
   // its deck nor any report behind.
-  r = run({"bm=t1"});
+  r = run({"bm=t4"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: *COMPONENT (generated components) is not available in this build"),
+  EXPECT_NE(r.output.find("Error: *PARTICLE_DOMAIN (particle blast) is not available in this build"),
             std::string::npos)
       << r.output;
   r = run({"bm=t5"});

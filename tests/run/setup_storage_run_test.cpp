@@ -193,7 +193,6 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
       {"*PARTICLE_DOMAIN\n1\n0\n0\n0\n", "*PARTICLE_DOMAIN (particle blast)"},
       {"*TRIM\n1, 1, 1\n0, 0, 0\n", "*TRIM (mesh trimming)"},
       {"*OUTPUT_SENSOR\n1, -9\n", "*OUTPUT_SENSOR (SPH sensors)"},
-      {"*WELD\n1, 1\n0\n", "*WELD (weld generation)"},
   };
   for (const Row& row : rows) {
     write("deck.k", deck_with(row.command));

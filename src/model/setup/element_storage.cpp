@@ -27,6 +27,8 @@
 #include "boundary/symmetry_planes.h"
 #include "geometry_update/exterior_surface.h"
 #include "geometry_update/face_geometry.h"
+#include "loads/cone_contact.h"
+#include "loads/cone_records.h"
 #include "mesh_edit/higher_order_nodes.h"
 #include "mesh_edit/interior_recentring.h"
 #include "mesh_edit/mesh_smoothing.h"
@@ -382,6 +384,9 @@ void setup_surface_topology() {
   run_two_pass([&](int32_t pass) { build_exterior_face_grid(bucket_entries, pass); },
                [&] { create_segment("ip_face_ext_buk", "i", bucket_entries); });
   update_node_normals();
+  // The exact cones of cylinder components take their mass properties
+  // from their parts' materials.
+  if (efc_record_count > 0) cone_geometry_mass_properties();
   if (n_fields > 0) {
     create_family_segments("field", "r", [](int32_t f) { return per_point(f, n_fields); });
     // The field functions are evaluated at the integration points, whose

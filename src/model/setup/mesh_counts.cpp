@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "database/segment_resize.h"
+#include "loads/cone_records.h"
+#include "mesh_edit/components/component_generation.h"
 #include "model/mesh/element_maps.h"
 #include "model/mesh/node_numbering.h"
 #include "model/parts/initial_displacement.h"
@@ -22,6 +25,11 @@ namespace {
 // hexq, tetc, hexc, pril, priq, pric.
 constexpr int32_t family_commands[10] = {0, 2, 3, 4, 5, 6, 7, 34, 53, 50};
 constexpr int32_t command_element_shell = 26;
+constexpr int32_t code_solid_records = 3;
+constexpr int32_t code_prism_records = 34;
+constexpr int32_t code_component = 92;
+// Integers and reals per truncated-cone record.
+constexpr int32_t cone_record_width = 100;
 // Integers and reals per coordinate-system record.
 constexpr int32_t csys_record_width = 20;
 
@@ -56,7 +64,32 @@ void setup_transforms_and_coordinate_systems() {
   read_coordinate_systems(1);
 }
 // Phase 13: generated components (two-pass; adds nodes, hexahedra and prisms).
-void setup_components() {}
+// Pass 1 counts, the *NODE, *ELEMENT_SOLID and *ELEMENT_LPRISM records get
+// room for exactly that, pass 2 appends the rows.
+void setup_components() {
+  const int32_t entries = entries_of(code_component);
+  if (entries == 0) return;
+  create_segment("ip_efc_idata", "i", int64_t{cone_record_width} * entries);
+  create_segment("ip_efc_rdata", "r", int64_t{cone_record_width} * entries);
+  create_segment("ip_efc_ptr", "i", 1001);
+  create_segment("ip_efc_buk", "i", n_nodes);
+  ComponentCounts added;
+  run_two_pass([&added](int32_t pass) { added = generate_components(pass); },
+               [&added] {
+                 for (const ConeRequest& cone : component_cone_requests())
+                   cone_record_add(cone.card, cone.o, cone.a1, cone.a2, cone.a3, cone.part);
+                 db_expect(db_slot("ip_ikey", command_node, "i"), added.nodes);
+                 db_expect(db_slot("ip_rkey", command_node, "r"), 5 * added.nodes);
+                 db_expect(db_slot("ip_ikey", code_solid_records, "i"), 10 * added.solids);
+                 db_expect(db_slot("ip_ikey", code_prism_records, "i"), 10 * added.prisms);
+               });
+  command_count[command_node] += static_cast<int32_t>(added.nodes);
+  command_count[code_solid_records] += static_cast<int32_t>(added.solids);
+  command_count[code_prism_records] += static_cast<int32_t>(added.prisms);
+  n_nodes = entries_of(command_node);
+  element_count[2] = entries_of(code_solid_records);
+  element_count[7] = entries_of(code_prism_records);
+}
 // Phase 14: *REFINE (two-pass; adds nodes and hexahedra).
 void setup_refinement() {}
 // Phase 15: initial displacements; merging of duplicated nodes.

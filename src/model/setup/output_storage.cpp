@@ -7,6 +7,7 @@
 #include "model/set_phase_support.h"
 #include "model/setup/pending_routines.h"
 #include "geometry_update/face_geometry.h"
+#include "mesh_edit/components/weld_generation.h"
 #include "state/physics_counts.h"
 #include "output/output_sensors.h"
 #include "state/sensor_counts.h"
@@ -59,7 +60,7 @@ void setup_output_lists() {
     create_segment("ip_sensor_title", "c", sensor_title_width * int64_t{n_sensors});
     init_output_sensors();
   }
-  if (entries_of(code_weld) > 0) stop_unavailable("*WELD (weld generation)");
+  if (entries_of(code_weld) > 0) generate_welds();
 }
 // Phase 43: creation of the GPU solver when the deck asks for GPU use.
 void setup_gpu_solver() {
