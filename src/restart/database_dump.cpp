@@ -198,10 +198,7 @@ std::string dump_name;
 
 // Reads one record that must hold exactly bytes data bytes.
 void read_exact(RecordFile& file, void* data, size_t bytes) {
-  int64_t length = 0;
-  if (file.peek_length(length) != record_ok || length != static_cast<int64_t>(bytes)) corrupt();
-  const RecordTarget target{data, bytes};
-  if (file.read({&target, 1}) != record_ok) corrupt();
+  if (file.read_sized(data, bytes, true) != record_ok) corrupt();
 }
 
 void attention_line(const std::string& line) {

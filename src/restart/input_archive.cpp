@@ -35,10 +35,19 @@ void append_block(std::vector<char>& out, int32_t type, const std::string& name,
   append(out, contents.data(), contents.size());
 }
 
+// The whole file in one read (a result database may be large: it is not
+// taken character by character); what it gained since its size was taken
+// is read after.
 bool read_bytes(const std::string& path, std::vector<char>& bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  if (in.bad()) return false;
+  if (in.good()) bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
 }
 
