@@ -95,9 +95,12 @@ void write_input_file(const fs::path& path, std::string_view bytes) {
 
 void name_output_files(const fs::path& output_folder) {
   output_prefix = output_folder.string() + "/";
-  // The names are formed afresh; the error file they would close is ours.
-  error_file = nullptr;
-  set_output_file_names();
+  // The names follow from the folder alone: they are formed afresh only for
+  // another folder. The error file they would close is ours.
+  if (output_file_names.folder != output_prefix) {
+    error_file = nullptr;
+    set_output_file_names();
+  }
   if (null_streams.text == nullptr) {
     null_streams.text = null_stream("w");
     null_streams.binary = null_stream("wb");
