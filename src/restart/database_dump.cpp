@@ -353,7 +353,8 @@ void read_dump(const std::string& name, bool apply) {
     array_bytes += used * static_cast<int64_t>(element_bytes[k]) + 8;
   }
 
-  std::vector<std::array<SlotRange, 4>> table(db_max_slots + 2);
+  // The table is kept only to be restored: a check reads it through.
+  std::vector<std::array<SlotRange, 4>> table(apply ? db_max_slots + 2 : 0);
   for (int slot = 1; slot <= db_max_slots; ++slot)
     for (int k = 0; k < 4; ++k) {
       int64_t range[2];
@@ -361,7 +362,7 @@ void read_dump(const std::string& name, bool apply) {
       // A segment lies inside the used part of its array.
       const int64_t used = counters[4 + k];
       if (range[0] < 1 || range[1] < range[0] - 1 || range[1] > used || range[0] > used + 1) corrupt();
-      table[slot][k] = {range[0], range[1]};
+      if (apply) table[slot][k] = {range[0], range[1]};
     }
   std::vector<int32_t> counts(command_codes + 1, 0);
   std::vector<std::array<int64_t, 4>> widths(command_codes + 1);
