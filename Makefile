@@ -2,8 +2,10 @@
 #   make run        install, build and run the solver on the example deck
 #   make test       install, build and run every test
 #   make test-asan  the same suite under AddressSanitizer and UBSan
-#   make fuzz       fuzz the deck reader for FUZZ_SECONDS (clang build in
-#                   $(FUZZ_BUILD)); make test runs a short smoke of it
+#   make fuzz       fuzz the deck reader and the binary-file readers for
+#                   FUZZ_SECONDS in all, FUZZ_DECK_PERCENT of it on decks
+#                   (clang build in $(FUZZ_BUILD)); make test runs a short
+#                   smoke of each
 #   make bench      the element kernel benchmarks and timed whole runs on the
 #                   benchmark decks, then the impact block, the contact
 #                   search and the rigid chain (never part of make test)
@@ -13,8 +15,11 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 300
-FUZZ_SMOKE_SECONDS ?= 60
+FUZZ_DECK_PERCENT ?= 30
+FUZZ_SMOKE_SECONDS ?= 45
 FUZZ_WORKERS ?= 1
+FUZZ_DECK_SECONDS = $(shell expr $(FUZZ_SECONDS) \* $(FUZZ_DECK_PERCENT) / 100)
+FUZZ_BINARY_SECONDS = $(shell expr $(FUZZ_SECONDS) - $(FUZZ_DECK_SECONDS))
 
 .PHONY: all deps build run test test-asan fuzz-deps fuzz-build fuzz fuzz-smoke bench-deps bench clean
 
@@ -55,7 +60,10 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} ctest --output-on-failure -j $(JOBS)
 
-# The deck fuzzer: a clang build of its own with libFuzzer, ASan and UBSan.
+# The fuzzers, of decks and of the binary files the solver reads back
+# (restart dumps, input archives, state binaries): a clang build of their
+# own with libFuzzer, ASan and UBSan. The deck fuzzer runs first, then the
+# binary one, each for its share of FUZZ_SECONDS.
 # A machine where clang cannot be installed fails here: it never skips.
 fuzz-deps:
 	@tools/install-deps fuzz
@@ -65,15 +73,17 @@ $(FUZZ_BUILD)/build.ninja: CMakeLists.txt | fuzz-deps
 	  -DKESTOVA_FUZZ=ON -DKESTOVA_TESTS=OFF
 
 fuzz-build: fuzz-deps $(FUZZ_BUILD)/build.ninja
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target deck_fuzzer
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target deck_fuzzer binary_fuzzer
 
 fuzz: fuzz-build
-	tests/fuzz/run-fuzzer $(FUZZ_BUILD)/deck_fuzzer $(FUZZ_SECONDS) $(FUZZ_WORKERS)
+	tests/fuzz/run-fuzzer $(FUZZ_BUILD)/deck_fuzzer $(FUZZ_DECK_SECONDS) $(FUZZ_WORKERS)
+	tests/fuzz/run-fuzzer $(FUZZ_BUILD)/binary_fuzzer $(FUZZ_BINARY_SECONDS) $(FUZZ_WORKERS)
 
-# The smoke runs on CI machines of two cores as well: an input counts as a
-# hang after 30 s there (10 s in make fuzz).
+# The smoke, FUZZ_SMOKE_SECONDS per target, runs on CI machines of two cores
+# as well: an input counts as a hang after 30 s there (10 s in make fuzz).
 fuzz-smoke: fuzz-build
 	FUZZ_TIMEOUT=30 tests/fuzz/run-fuzzer $(FUZZ_BUILD)/deck_fuzzer $(FUZZ_SMOKE_SECONDS) 1
+	FUZZ_TIMEOUT=30 tests/fuzz/run-fuzzer $(FUZZ_BUILD)/binary_fuzzer $(FUZZ_SMOKE_SECONDS) 1
 
 # Whole-run benchmarks. The deck read alone (tests/bench/deck_read_bench:
 # start-up and both deck passes, no model set-up), then a deck check (m=4) of a block

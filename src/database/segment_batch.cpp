@@ -134,10 +134,12 @@ void move_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_b
       clear_to_zero(bytes + first * width, static_cast<size_t>((clear_last - first + 1) * width));
     }
   }
-  // Slot starts move by the changes of the slots below them.
+  // Slot starts move by the changes of the slots below them (those up to the
+  // lowest changed slot stay).
   shift = 0;
   auto next = by_slot.begin();
-  for (int64_t k = 1; k <= db_end_marker_slot[kind]; ++k) {
+  const int64_t lowest = by_slot.begin()->first;
+  for (int64_t k = lowest; k <= db_end_marker_slot[kind]; ++k) {
     table[k].start += shift;
     table[k].end += shift;
     if (next != by_slot.end() && next->first == k) {
@@ -160,7 +162,7 @@ void move_slots(int kind, const std::map<int64_t, int64_t>& by_slot, bool give_b
     if (db_written_end[kind] <= old_used) db_written_end[kind] = counters.used;
   }
   db_written_end[kind] = std::max(db_written_end[kind], counters.used);
-  db_refresh_pointers(kind_letter[kind]);
+  db_refresh_pointers_from(kind, lowest + 1);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ void resize_slot(int kind, int64_t slot, int64_t n) {
     table[k].start += n;
     table[k].end += n;
   }
-  db_refresh_pointers(kind_letter[kind]);
+  db_refresh_pointers_from(kind, slot + 1);
   counters.used += n;
   db_written_end[kind] = std::max(db_written_end[kind], counters.used);
 }
@@ -86,15 +86,14 @@ void resize(int kind, std::string_view name, int32_t index, int64_t count) {
 }
 
 // Room added by an append that does not fit: the shortfall, and at least
-// 10,000 entries or as much as the segment holds (up to 4 Mi entries), so
+// db_append_least entries or as much as the segment holds (up to 4 Mi entries), so
 // that a segment filled by many appends moves the later segments a number of
 // times that grows with the logarithm of its size, not with the size, while
 // the spare room stays below 4 Mi entries per segment.
 int64_t append_growth(const SlotRange& range, int64_t shortfall) {
-  constexpr int64_t least = 10000;
   constexpr int64_t most_in_proportion = int64_t{1} << 22;
   const int64_t stored = range.end - range.start + 1;
-  return std::max({shortfall, least, std::min(stored, most_in_proportion)});
+  return std::max({shortfall, db_append_least, std::min(stored, most_in_proportion)});
 }
 
 // Appends count values after the stored data of slot s.

@@ -20,6 +20,12 @@
 #include <map>
 #include <string_view>
 
+// The least room an append that does not fit adds (10,000 entries). The deck
+// fuzzer lowers it: its decks are small, and the per-command records lie
+// below the deck readers' large tables, so room of 10,000 entries per
+// command would be moved along at every command a deck holds.
+inline int64_t db_append_least = 10000;
+
 void db_resize(std::string_view name, int32_t index, int32_t count, std::string_view kind);
 void db_resize_by(std::string_view name, int32_t index, int64_t count, std::string_view kind);
 void db_resize_ia(std::string_view name, int32_t index, int64_t count);

@@ -1,6 +1,7 @@
 // Work arrays, segment table, name look-up and pointer refresh.
 #include "database/work_arrays.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,11 @@ void db_fatal(const char* line1, const char* line2) {
 void db_reset() {
   for (int k = 0; k < 4; ++k) db_release_array(k);
   for (auto& c : db_counters) c = WorkArrayCounters{};
+  db_clear_segments();
+}
+
+void db_clear_segments() {
+  for (auto& c : db_counters) c.used = 0;
   for (auto& n : db_slots_used) n = 0;
   for (auto& table : db_pointer_table)
     for (auto& slot : table) slot = SlotRange{};
@@ -127,11 +133,13 @@ void db_find_slots(std::string_view name, int64_t& first, int64_t& after, std::s
   }
 }
 
-void db_refresh_pointers(std::string_view kind) {
-  const int k = db_kind_index(kind);
-  if (k < 0) return;
-  const std::vector<int64_t*>& variables = catalogue().slot_variable[k];
-  const SlotRange* table = db_pointer_table[k];
+void db_refresh_pointers(std::string_view kind) { db_refresh_pointers_from(db_kind_index(kind), 1); }
+
+void db_refresh_pointers_from(int kind, int64_t first_slot) {
+  if (kind < 0 || kind > 3) return;
+  const std::vector<int64_t*>& variables = catalogue().slot_variable[kind];
+  const SlotRange* table = db_pointer_table[kind];
   const size_t slots = variables.size();
-  for (size_t slot = 1; slot < slots; ++slot) *variables[slot] = table[slot].start;
+  for (size_t slot = static_cast<size_t>(std::max<int64_t>(first_slot, 1)); slot < slots; ++slot)
+    *variables[slot] = table[slot].start;
 }

@@ -117,6 +117,12 @@ inline constexpr double real_end_marker = -1.0e20;
 // every slot start 1 and end 0, every cached start refreshed to 1.
 void db_reset();
 
+// Forgets every segment as db_reset does (slots, counts, held room), but
+// keeps the arrays' storage with its recorded lengths: the next segments
+// take the same memory, cleared as any new room is. For a caller that reads
+// one deck after another in one process (the deck fuzzer).
+void db_clear_segments();
+
 // Allocates the four arrays for a fresh run (zero-filled storage), at the lengths of the
 // sizing file when one is present.
 void db_init();
@@ -129,6 +135,9 @@ void db_find_slots(std::string_view name, int64_t& first, int64_t& after, std::s
 // Copies every slot start of the kind into its cached start variable. Any
 // other kind letter changes nothing.
 void db_refresh_pointers(std::string_view kind);
+// The same for the slots from first_slot on, of the kind (a DbKind): a
+// growth moves only the slots above the one that grew.
+void db_refresh_pointers_from(int kind, int64_t first_slot);
 
 // Makes the array of the kind hold index request: when request is not below
 // the recorded length, the array grows to the larger of request + 1 and the

@@ -39,6 +39,8 @@ class AppendBuffer {
   }
   T* data() const { return reinterpret_cast<T*>(base_); }
   size_t size() const { return size_; }
+  // Empties the array; the pages already open stay for the next values.
+  void clear() { size_ = 0; }
   void release() {
     if (base_ != nullptr) ::munmap(base_, held_bytes_);
     base_ = nullptr;
@@ -216,18 +218,33 @@ BufferedCard card_in_buffer(int buffer, int32_t k) {
 
 }  // namespace
 
-void reset_deck_cards() {
-  release_stored_cards();
-  input_file_names.assign(1, std::string());
-  input_file_paths.assign(1, std::string());
-}
+namespace {
 
-void release_stored_cards() {
+void forget_stored_cards() {
   stored_card_count = 0;
   stored_card_offset = 0;
   repeat_buffer_count = 0;
   repeat_buffer_offset = 0;
   keyword_card_numbers.clear();
+}
+
+}  // namespace
+
+void reset_deck_cards() {
+  // The store of an earlier read in the same process (a deck read after
+  // another, as the deck fuzzer does) is emptied, not given back: its pages
+  // serve the next deck.
+  forget_stored_cards();
+  for (CardBuffer& buffer : card_buffers) {
+    buffer.text.clear();
+    buffer.records.clear();
+  }
+  input_file_names.assign(1, std::string());
+  input_file_paths.assign(1, std::string());
+}
+
+void release_stored_cards() {
+  forget_stored_cards();
   keyword_card_numbers.shrink_to_fit();
   for (CardBuffer& buffer : card_buffers) {
     buffer.text.release();

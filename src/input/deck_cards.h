@@ -47,8 +47,9 @@ struct BufferedCard {
   std::string text;  // 160 columns (80 text and 80 blanks for a short card)
 };
 
-// Clears the counters and the file table for a new pass 1, and gives back
-// the stored cards.
+// Clears the counters, the stored cards and the file table for a new pass 1;
+// the store's memory stays for the new deck (release_stored_cards gives it
+// back).
 void reset_deck_cards();
 
 // Gives back the stored cards and the repeat buffer once pass 2 has read

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include <utility>
 
+#include "database/segment_batch.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "report/command_codes.h"
@@ -114,8 +116,16 @@ class Pass1 {
 }  // namespace
 
 void size_deck_segments() {
+  // One growth per array: the segments above the tables move once, not once
+  // per table.
+  std::map<int64_t, int64_t> by_slot[4];
   for (const SegmentSize& segment : pass1_segments) {
-    db_resize(segment.name, segment.slot, segment.added, segment.kind);
+    int64_t first = 0, after = 0;
+    db_find_slots(segment.name, first, after, segment.kind);
+    by_slot[db_kind_index(segment.kind)][first + segment.slot - 1] += segment.added;
+  }
+  for (int kind = 0; kind < 4; ++kind) {
+    if (!by_slot[kind].empty()) db_resize_slots(kind, by_slot[kind]);
   }
   fill_unit_tables(ia + ip_key_unit, ia + ip_mat_unit, ia + ip_comp_unit, ia + ip_geo_unit,
                    ia + ip_csys_unit, ia + ip_dmg_unit, ia + ip_his_unit);

@@ -288,7 +288,11 @@ void upcase_plain_fields(std::string& line, int n, const LineMask& mask) {
 }
 
 void unit_names_to_codes(std::string& line, const LineMask& mask) {
-  for (int column = 1; column <= 80; ++column) {
+  for (int column = 1; column <= 80 && column <= static_cast<int>(line.size()); ++column) {
+    // Every word begins with a capital letter at the start of a field: other
+    // columns are passed at once.
+    const char first = line[column - 1];
+    if (first < 'A' || first > 'Z' || !field_starts_at(line, column)) continue;
     // Later words at a column see what earlier replacements left.
     if (!replace_at(line, line, column, system_words, &mask)) {
       replace_at(line, line, column, deck_quantity_words, &mask);

@@ -198,10 +198,7 @@ std::string dump_name;
 
 // Reads one record that must hold exactly bytes data bytes.
 void read_exact(RecordFile& file, void* data, size_t bytes) {
-  int64_t length = 0;
-  if (file.peek_length(length) != record_ok || length != static_cast<int64_t>(bytes)) corrupt();
-  const RecordTarget target{data, bytes};
-  if (file.read({&target, 1}) != record_ok) corrupt();
+  if (file.read_sized(data, bytes, true) != record_ok) corrupt();
 }
 
 void attention_line(const std::string& line) {
@@ -356,7 +353,8 @@ void read_dump(const std::string& name, bool apply) {
     array_bytes += used * static_cast<int64_t>(element_bytes[k]) + 8;
   }
 
-  std::vector<std::array<SlotRange, 4>> table(db_max_slots + 2);
+  // The table is kept only to be restored: a check reads it through.
+  std::vector<std::array<SlotRange, 4>> table(apply ? db_max_slots + 2 : 0);
   for (int slot = 1; slot <= db_max_slots; ++slot)
     for (int k = 0; k < 4; ++k) {
       int64_t range[2];
@@ -364,7 +362,7 @@ void read_dump(const std::string& name, bool apply) {
       // A segment lies inside the used part of its array.
       const int64_t used = counters[4 + k];
       if (range[0] < 1 || range[1] < range[0] - 1 || range[1] > used || range[0] > used + 1) corrupt();
-      table[slot][k] = {range[0], range[1]};
+      if (apply) table[slot][k] = {range[0], range[1]};
     }
   std::vector<int32_t> counts(command_codes + 1, 0);
   std::vector<std::array<int64_t, 4>> widths(command_codes + 1);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "report/report_writers.h"
 #include "state/run_control.h"
@@ -35,10 +36,19 @@ void append_block(std::vector<char>& out, int32_t type, const std::string& name,
   append(out, contents.data(), contents.size());
 }
 
+// The whole file in one read (a result database may be large: it is not
+// taken character by character); what it gained since its size was taken
+// is read after.
 bool read_bytes(const std::string& path, std::vector<char>& bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  if (in.bad()) return false;
+  if (in.good()) bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
 }
 
@@ -150,33 +160,43 @@ void write_input_archive(const std::string& folder, const std::string& dump_path
 
 void restore_input_archive(const std::string& folder, const std::string& dump_path) {
   const std::string path = archive_path(dump_path);
-  std::vector<char> bytes;
-  if (path.empty() || !read_bytes(path, bytes)) return;
+  if (path.empty()) return;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> archive(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (archive == nullptr) return;
+  std::error_code size_error;
+  const auto file_bytes = static_cast<int64_t>(std::filesystem::file_size(path, size_error));
+  if (size_error) return;
 
-  // Every block is checked before any file is written.
+  // Block after block, every one checked before any file is written; a
+  // block's length is checked against the bytes left before its contents
+  // are taken, so that a file that is no archive is refused at its first
+  // block, without being read whole.
   std::vector<Block> blocks;
-  size_t at = 0;
-  while (at + 4 <= bytes.size()) {
+  int64_t at = 0;
+  for (;;) {
     int32_t length = 0;
-    std::memcpy(&length, bytes.data() + at, 4);
-    at += 4;
+    const size_t got = std::fread(&length, 1, 4, archive.get());
+    at += static_cast<int64_t>(got);
+    if (got == 0) break;
+    if (got < 4) damaged(path, "a block cut short");
     if (length == 0) continue;
     if (length < 0) break;
     if (static_cast<size_t>(length) < 4 + name_field) damaged(path, "a block shorter than its header");
-    if (bytes.size() - at < static_cast<size_t>(length)) damaged(path, "a block cut short");
+    if (file_bytes - at < length) damaged(path, "a block cut short");
     Block block;
-    std::memcpy(&block.type, bytes.data() + at, 4);
-    const char* field = bytes.data() + at + 4;
+    char field[name_field];
+    block.contents.resize(static_cast<size_t>(length) - 4 - name_field);
+    if (std::fread(&block.type, 4, 1, archive.get()) != 1 || std::fread(field, name_field, 1, archive.get()) != 1 ||
+        (!block.contents.empty() &&
+         std::fread(block.contents.data(), 1, block.contents.size(), archive.get()) != block.contents.size()))
+      damaged(path, "a block cut short");
+    at += length;
     block.name.assign(field, strnlen(field, name_field));
-    block.contents.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4 + name_field),
-                          bytes.begin() + static_cast<std::ptrdiff_t>(at + static_cast<size_t>(length)));
-    at += static_cast<size_t>(length);
     if (block.type == block_header) continue;
     if (block.type != block_text && block.type != block_binary) damaged(path, "an unknown block type");
     if (!safe_name(block.name)) damaged(path, "a file name outside the output folder");
     blocks.push_back(std::move(block));
   }
-  if (at < bytes.size() && at + 4 > bytes.size()) damaged(path, "a block cut short");
 
   for (const Block& block : blocks) {
     const std::string target = folder + block.name;

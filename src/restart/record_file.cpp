@@ -231,6 +231,32 @@ int RecordFile::peek_length(int64_t& bytes) {
   return status;
 }
 
+int RecordFile::read_sized(void* data, size_t bytes, bool exact) {
+  if (file_ == nullptr) return record_broken;
+  if (!writing_) {
+    int32_t lead = 0;
+    const int status = read_length(lead);
+    if (status != record_ok) return status;
+    const auto wanted = static_cast<int64_t>(bytes);
+    if (lead >= 0 && (exact ? lead == wanted : lead >= wanted)) {
+      if (bytes > 0 && std::fread(data, 1, bytes, file_) != bytes) return record_broken;
+      if (lead > wanted && std::fseek(file_, static_cast<long>(lead - wanted), SEEK_CUR) != 0) return record_broken;
+      int32_t trail = 0;
+      if (read_length(trail) != record_ok || trail != lead) return record_broken;
+      return record_ok;
+    }
+    // A chain of subrecords, or a record of another length: measured whole
+    // from its start.
+    if (std::fseek(file_, -4, SEEK_CUR) != 0) return record_broken;
+  }
+  int64_t length = 0;
+  const int status = peek_length(length);
+  if (status != record_ok) return status;
+  if (exact ? length != static_cast<int64_t>(bytes) : length < static_cast<int64_t>(bytes)) return record_short;
+  const RecordTarget target{data, bytes};
+  return read({&target, 1});
+}
+
 namespace {
 
 [[noreturn]] void stop_on(const RecordFile& file, const char* what) {

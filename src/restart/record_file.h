@@ -74,6 +74,11 @@ class RecordFile {
   // Total data bytes of the next record (all its subrecords), without
   // consuming it; a read status when there is no well-formed record.
   int peek_length(int64_t& bytes);
+  // Reads the next record into data when it holds exactly bytes data bytes
+  // (exact) or at least bytes (otherwise); a record of another length is
+  // left unread and gives record_short. A record of one subrecord costs no
+  // seek: the many small records of a dump are read at the stream's pace.
+  int read_sized(void* data, size_t bytes, bool exact);
 
   void rewind();
   // Writes what the buffer holds and, after writing, cuts the file after

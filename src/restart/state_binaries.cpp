@@ -80,10 +80,7 @@ std::string include_name(int32_t entry) {
 }
 
 void read_exact(RecordFile& file, void* data, size_t bytes) {
-  int64_t length = 0;
-  if (file.peek_length(length) != record_ok || length < static_cast<int64_t>(bytes)) stop_on_read(file);
-  const RecordTarget target{data, bytes};
-  if (file.read({&target, 1}) != record_ok) stop_on_read(file);
+  if (file.read_sized(data, bytes, false) != record_ok) stop_on_read(file);
 }
 
 // The model element of a state's user ID: index 0 when the model has none;
@@ -97,11 +94,22 @@ int32_t find_element(int32_t user_id, int32_t family, int32_t code, int32_t entr
   return index;
 }
 
+// A block's count, read from the file, is checked against the records that
+// follow before anything is sized from it: the next record must hold
+// entry_bytes for each of the n entries. The framing of a record is checked
+// whole, so its length is what the file really holds.
+void check_count(RecordFile& file, int32_t n, int64_t entry_bytes) {
+  int64_t length = 0;
+  if (file.peek_length(length) != record_ok || length / entry_bytes < n) stop_on_read(file);
+}
+
 void apply_element_block(RecordFile& file, int32_t n, int32_t words, int32_t entry, int32_t transform,
                          int32_t unit_system) {
+  check_count(file, n, 16);
   std::vector<std::array<int32_t, 4>> keys(static_cast<size_t>(n));
-  std::vector<double> values(static_cast<size_t>(n) * static_cast<size_t>(words));
   read_exact(file, keys.data(), keys.size() * sizeof keys[0]);
+  check_count(file, n, int64_t{8} * words);
+  std::vector<double> values(static_cast<size_t>(n) * static_cast<size_t>(words));
   read_exact(file, values.data(), values.size() * sizeof(double));
   const int32_t carried = words - 23;  // 31 or 23 history values
   for (int32_t j = 0; j < n; ++j) {
@@ -135,9 +143,11 @@ void apply_element_block(RecordFile& file, int32_t n, int32_t words, int32_t ent
 }
 
 void apply_velocity_block(RecordFile& file, int32_t n, int32_t unit_system) {
+  check_count(file, n, 4);
   std::vector<int32_t> ids(static_cast<size_t>(n));
-  std::vector<double> v(3 * static_cast<size_t>(n));
   read_exact(file, ids.data(), ids.size() * sizeof(int32_t));
+  check_count(file, n, 24);
+  std::vector<double> v(3 * static_cast<size_t>(n));
   read_exact(file, v.data(), v.size() * sizeof(double));
   if (n_split_groups != 0) stop_not_available("velocities of split node groups from a state file");
   // Velocities were stored in the unit system of the run that wrote them:

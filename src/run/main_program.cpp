@@ -248,14 +248,18 @@ void write_gpu_acceleration_table() {
   report_blank_line();
 }
 
-void set_module_start_values() {
+void set_module_start_values(bool keep_work_arrays) {
   output_enabled = 1;
   gpu_run = 1;
   setup_stage = -1;
   warning_flags.fill(0);
   message_value = -12345;
   init_unit_systems();
-  db_reset();
+  if (keep_work_arrays) {
+    db_clear_segments();
+  } else {
+    db_reset();
+  }
   timers_init();
   output_prefix.clear();
   restart_run = 0;

@@ -12,8 +12,10 @@ inline int32_t gpu_memory_mb = 0;
 
 // The start values of the run's module state, before the command line is
 // read: output on, GPU stress update assumed, no warnings, empty database
-// tables, the unit systems and the timers, no options.
-void set_module_start_values();
+// tables, the unit systems and the timers, no options. With
+// keep_work_arrays the database's storage stays for the next run in the same
+// process (db_clear_segments) instead of being given back.
+void set_module_start_values(bool keep_work_arrays = false);
 
 // Runs the solver with the command-line arguments (program name excluded).
 // Returns after an orderly shut-down; every other end goes through

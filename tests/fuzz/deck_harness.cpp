@@ -1,17 +1,19 @@
-#include "deck_harness.h"
+#include "fuzz/deck_harness.h"
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 
+#include "database/held_room.h"
+#include "database/segment_batch.h"
+#include "database/segment_resize.h"
 #include "database/work_arrays.h"
-#include "report/attention.h"
+#include "fuzz/fuzz_support.h"
 #include "input/card_reader.h"
 #include "input/deck_cards.h"
 #include "input/deck_directives.h"
@@ -19,60 +21,69 @@
 #include "input/deck_pass2.h"
 #include "input/deck_reader.h"
 #include "input/deck_units.h"
-#include "report/input_errors.h"
 #include "input/material_objects.h"
-#include "report/report_files.h"
-#include "report/report_writers.h"
-#include "input/stored_cards.h"
 #include "numerics/expression/parameters.h"
-#include "report/output_file_names.h"
-#include "run/check_mode.h"
+#include "numerics/unit_systems.h"
+#include "report/input_errors.h"
+#include "report/report_writers.h"
 #include "run/main_program.h"
 #include "state/run_control.h"
+#include "report/output_file_names.h"
+#include "run/check_mode.h"
 #include "state/timers.h"
-#include "numerics/unit_systems.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Thrown by the exit hook; carries the exit code back to run_deck_reader.
-struct ProgramExit {
-  int32_t code;
-};
-
-[[noreturn]] void unwind_to_harness(int32_t code) { throw ProgramExit{code}; }
-
-// The process's private folder, made on first use and removed at exit.
-class PrivateFolder {
- public:
-  const fs::path& path() {
-    if (path_.empty()) {
-      std::string pattern = (fs::temp_directory_path() / "kestova_fuzz_XXXXXX").string();
-      if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
-      path_ = pattern;
-    }
-    return path_;
-  }
-  ~PrivateFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-
- private:
-  fs::path path_;
-};
-
-PrivateFolder private_folder;
-
 // Work-array lengths for the sizing file: enough for the segments pass 1
-// sizes at its start, far below the production defaults so that one input
-// costs little; the arrays grow as a deck needs.
-constexpr const char* small_sizes = "ca     400000\nsa       1000\nia     400000\nra     400000\n";
+// sizes at its start and the room held below them, far below the production
+// defaults; the arrays grow as a deck needs, and keep their storage for the
+// next deck.
+constexpr const char* small_sizes = "ca     400000\nsa       1000\nia    1000000\nra     800000\n";
 
-void write_file(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+// Room held at the end of a slot's space (db_hold_room) before each deck is
+// read. Pass 1 sizes large tables at its start (transformation entries,
+// function slots, the unit codes of every keyword's fields, parameter and
+// material-object texts: some 1.8 MB of integers, 2.4 MB of reals), and pass
+// 2 appends the records of each command below them; every such growth would
+// move the tables above it, and in the sanitizer build a move costs far more
+// than the reading of a small deck. A growth below a holding slot takes its
+// room from the held room instead, and only the segments between the two
+// move. What the readers store is the same; only the free room between
+// segments differs.
+struct HeldRoom {
+  int kind;
+  const char* name;
+  int32_t index;
+  int64_t entries;
+};
+constexpr HeldRoom held_rooms[] = {
+    {db_kind_i, "ip_ipos", 1000, 1 << 16},             // the per-command integer records
+    {db_kind_i, "ip_specimen_element", 1, 460000},     // pass 1's integer tables, below the material objects
+    {db_kind_r, "ip_rfcn", 1000, 1 << 16},             // the per-command real records
+    {db_kind_c, "ip_ckey", 1000, 1 << 16},             // the per-command texts
+    {db_kind_c, "ip_file_list", 1, 1 << 14},           // the file table, below the parameter texts
+    {db_kind_c, "ip_joint_title", 1, 120000},          // the parameter texts, below the material objects' texts
+};
+
+// The least growth of a record that an append asks for (10,000 entries in a
+// run): the room a small deck's commands take below the holding slots, and
+// so what each growth there moves, stays small.
+constexpr int64_t append_least = 64;
+
+void hold_reader_room() {
+  std::map<int64_t, int64_t> by_slot[4];
+  for (const HeldRoom& held : held_rooms) {
+    int64_t first = 0, after = 0;
+    db_find_slots(held.name, first, after, std::string_view(&"irsc"[held.kind], 1));
+    by_slot[held.kind][first + held.index - 1] = held.entries;
+  }
+  for (int kind = 0; kind < 4; ++kind) {
+    if (by_slot[kind].empty()) continue;
+    db_resize_slots(kind, by_slot[kind]);
+    db_held_room[kind] = by_slot[kind];
+  }
 }
 
 void close_card_echo() {
@@ -82,7 +93,7 @@ void close_card_echo() {
 
 // The start values of everything the main program and the two passes use.
 void reset_reader_state(const fs::path& folder) {
-  set_module_start_values();
+  set_module_start_values(true);
 
   // Static start values that a fresh process has.
   error_context = ErrorContext{};
@@ -104,9 +115,8 @@ void reset_reader_state(const fs::path& folder) {
   reset_deck_cards();
 
   // The command line "i=deck.k m=4 o=<folder>".
-  output_prefix = folder.string() + "/";
   set_check_mode_flags(4);
-  set_output_file_names();
+  fuzz_support::name_output_files(folder);
 }
 
 // How the deck is named on the command line: the main program takes "i="
@@ -114,7 +124,7 @@ void reset_reader_state(const fs::path& folder) {
 // readers. The form follows from the deck's bytes, so that a saved input
 // replays the same way.
 struct DeckName {
-  fs::path working_folder;
+  std::string working_folder;
   std::string name;
 };
 
@@ -122,49 +132,84 @@ DeckName deck_name_for(std::string_view deck, const fs::path& folder) {
   unsigned sum = 0;
   for (const char ch : deck) sum += static_cast<unsigned char>(ch);
   switch (sum % 3) {
-    case 0: return {folder, "deck.k"};
-    case 1: return {folder.parent_path(), (folder.filename() / "deck.k").string()};
-    default: return {folder, (folder / "deck.k").string()};
+    case 0: return {folder.string(), "deck.k"};
+    case 1: return {folder.parent_path().string(), (folder.filename() / "deck.k").string()};
+    default: return {folder.string(), (folder / "deck.k").string()};
   }
 }
 
+// The working folder of the process when the first deck was read; each run
+// returns to it.
+std::string home_folder;
+
 }  // namespace
 
-DeckReaderOutcome run_deck_reader(std::string_view deck) {
-  const fs::path& folder = private_folder.path();
-  const fs::path deck_path = folder / "deck.k";
-  write_file(deck_path, deck);
+DeckReaderOutcome run_deck_reader(std::string_view deck, DeckStorage storage) {
+  const fs::path& folder = fuzz_support::private_folder();
+  if (home_folder.empty()) home_folder = fs::current_path().string();
+  fuzz_support::write_input_file(folder / "deck.k", deck);
   reset_reader_state(folder);
-  open_report_files(false);
   reset_parameter_table();
-  write_file(folder / "kestova.mem", small_sizes);
-  db_init();
+  if (storage == DeckStorage::as_in_a_run) db_reset();
+  if (ia == nullptr) {
+    fuzz_support::write_input_file(folder / "kestova.mem", small_sizes);
+    db_init();
+  }
+  if (storage == DeckStorage::fuzzing) hold_reader_room();
   // A deck may expand (through repeats) to the full 2 GB of card storage;
   // the harness keeps far below the fuzzer's memory limit so such a deck
   // ends in the same refusal, quickly.
   max_deck_characters = 1024 * 1024;
+  const int64_t run_append_least = db_append_least;
+  if (storage == DeckStorage::fuzzing) db_append_least = append_least;
 
   DeckReaderOutcome outcome;
   const DeckName deck_name = deck_name_for(deck, folder);
-  std::error_code ignored;
-  const fs::path original_folder = fs::current_path(ignored);
-  fs::current_path(deck_name.working_folder, ignored);
-  exit_program_hook = unwind_to_harness;
-  try {
+  if (::chdir(deck_name.working_folder.c_str()) != 0) throw std::runtime_error("cannot enter " + deck_name.working_folder);
+  const std::optional<int32_t> stop = fuzz_support::run_until_stop([&] {
     // As read_input_decks of the main program.
     deck_preprocess({TopLevelFile{deck_name.name, top_level_folder(deck_name.name)}});
     deck_parse_cards();
-    outcome.read = true;
-  } catch (const ProgramExit& stop) {
-    outcome.exit_code = stop.code;
-  }
-  exit_program_hook = nullptr;
-  fs::current_path(original_folder, ignored);
+  });
+  outcome.read = !stop.has_value();
+  outcome.exit_code = stop.value_or(0);
+  if (::chdir(home_folder.c_str()) != 0) throw std::runtime_error("cannot return to " + home_folder);
   outcome.error_state = input_error_state;
-
+  db_append_least = run_append_least;
   close_card_echo();
-  close_error_file();
-  close_report_files();
-  db_reset();
   return outcome;
+}
+
+std::vector<std::string> stored_deck_records() {
+  struct Name {
+    int kind;
+    const char* name;
+    int32_t slots;
+  };
+  static constexpr Name names[] = {
+      {db_kind_i, "ip_ikey", 1000},          {db_kind_i, "ip_ifcn", 1000},
+      {db_kind_i, "ip_ipos", 1000},          {db_kind_r, "ip_rkey", 1000},
+      {db_kind_r, "ip_rfcn", 1000},          {db_kind_c, "ip_ckey", 1000},
+      {db_kind_i, "ip_transform_idat", 1},   {db_kind_r, "ip_transform_rdat", 1},
+      {db_kind_i, "ip_object_idata", 1},     {db_kind_c, "ip_object_cdata", 1},
+      {db_kind_c, "ip_file_list", 1},
+  };
+  static constexpr size_t entry_bytes[4] = {sizeof(int32_t), sizeof(double), sizeof(float), 1};
+  std::vector<std::string> records;
+  records.push_back("command counts: " + std::string(reinterpret_cast<const char*>(command_count), sizeof command_count));
+  for (const Name& n : names) {
+    int64_t first = 0, after = 0;
+    db_find_slots(n.name, first, after, std::string_view(&"irsc"[n.kind], 1));
+    for (int32_t k = 0; k < n.slots; ++k) {
+      const SlotRange& range = db_pointer_table[n.kind][first + k];
+      const char* base = n.kind == db_kind_i   ? reinterpret_cast<const char*>(ia)
+                         : n.kind == db_kind_r ? reinterpret_cast<const char*>(ra)
+                                               : ca;
+      const size_t count = static_cast<size_t>(std::max<int64_t>(0, range.end - range.start + 1));
+      records.push_back(std::string(n.name) + "(" + std::to_string(k + 1) + "): " +
+                        std::string(base + range.start * static_cast<int64_t>(entry_bytes[n.kind]),
+                                    count * entry_bytes[n.kind]));
+    }
+  }
+  return records;
 }

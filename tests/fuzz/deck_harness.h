@@ -2,19 +2,23 @@
 // reads decks in a deck check ("m=4"): deck pass 1, then deck pass 2. Used
 // by the fuzzing target and by the replay of its saved reproducers.
 //
-// Every input starts from the module start values: the database is reset
-// and the state that the passes keep between runs (error context and error
-// file, parameter table, card and file tables, repeat counters, pass-2
-// reading state, material records, report files) is set afresh. The deck is
-// written to a private folder of the process, which also holds the run's
-// output files, and is named to the readers by a bare name, a relative or
-// an absolute path (chosen from its bytes; the working folder is set to
-// match for the run and restored after). A fatal stop of the run
-// (exit_program) unwinds back here.
+// Every input starts from the module start values: the state that the
+// passes keep between runs (error context, parameter table, card and file
+// tables, repeat counters, pass-2 reading state, material records) is set
+// afresh and the model database forgets every segment. What a deck does not
+// need is kept from one input to the next rather than made again: the work
+// arrays' storage and the card store's pages stay, the report files and the
+// error file are written into /dev/null, and the deck file is rewritten in
+// place. The deck lies in a private folder of the process and is named to
+// the readers by a bare name, a relative or an absolute path (chosen from
+// its bytes; the working folder is set to match for the run and restored
+// after). A fatal stop of the run (exit_program) unwinds back here.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct DeckReaderOutcome {
   bool read = false;          // both passes returned
@@ -22,4 +26,15 @@ struct DeckReaderOutcome {
   int32_t error_state = 0;    // input_error_state after the run
 };
 
-DeckReaderOutcome run_deck_reader(std::string_view deck);
+// How the model database is prepared for a deck: as the fuzzer prepares it
+// (storage kept, room held below the readers' large tables, records grown in
+// small steps), or as a run does (fresh arrays, records grown by 10,000
+// entries). The readers store the same either way.
+enum class DeckStorage { fuzzing, as_in_a_run };
+
+DeckReaderOutcome run_deck_reader(std::string_view deck, DeckStorage storage = DeckStorage::fuzzing);
+
+// What the readers stored for the last deck, one text per segment slot: the
+// per-command records, the transformation entries, the material objects and
+// the file table.
+std::vector<std::string> stored_deck_records();

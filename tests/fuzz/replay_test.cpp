@@ -91,6 +91,32 @@ TEST(DeckHarness, BlankIncludeNameStopsInOrderWhateverTheDeckName) {
   }
 }
 
+// The fuzzer reads one deck after another in storage kept from the last,
+// with room held below the readers' large tables and records grown in small
+// steps: the readers must store what they store in a run, deck after deck.
+TEST(DeckHarness, TheFuzzersStorageHoldsWhatARunStores) {
+  std::vector<fs::path> decks = decks_in(fuzz_folder / "corpus");
+  for (const fs::path& reproducer : decks_in(fuzz_folder / "regressions")) decks.push_back(reproducer);
+  std::vector<std::vector<std::string>> fuzzing, in_a_run;
+  std::vector<DeckReaderOutcome> fuzzing_outcomes, run_outcomes;
+  for (const fs::path& deck : decks) {
+    fuzzing_outcomes.push_back(run_deck_reader(read_file(deck), DeckStorage::fuzzing));
+    fuzzing.push_back(stored_deck_records());
+  }
+  for (const fs::path& deck : decks) {
+    run_outcomes.push_back(run_deck_reader(read_file(deck), DeckStorage::as_in_a_run));
+    in_a_run.push_back(stored_deck_records());
+  }
+  for (size_t d = 0; d < decks.size(); ++d) {
+    EXPECT_EQ(fuzzing_outcomes[d].read, run_outcomes[d].read) << decks[d];
+    EXPECT_EQ(fuzzing_outcomes[d].exit_code, run_outcomes[d].exit_code) << decks[d];
+    EXPECT_EQ(fuzzing_outcomes[d].error_state, run_outcomes[d].error_state) << decks[d];
+    ASSERT_EQ(fuzzing[d].size(), in_a_run[d].size());
+    for (size_t k = 0; k < fuzzing[d].size(); ++k)
+      EXPECT_TRUE(fuzzing[d][k] == in_a_run[d][k]) << decks[d] << ": " << in_a_run[d][k].substr(0, 20);
+  }
+}
+
 // The seed decks and every saved reproducer of a past finding (a crash, a
 // hang or a sanitizer report, mended since) read to an orderly end.
 TEST(DeckHarness, EverySeedAndSavedReproducerEndsInOrder) {

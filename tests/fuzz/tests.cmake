@@ -2,6 +2,9 @@
 # the same harness in the ordinary build (and so under make test-asan too).
 add_executable(test_fuzz_replay
   ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/deck_harness.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_support.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/binary_harness.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/binary_replay_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/replay_test.cpp)
 target_include_directories(test_fuzz_replay PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(test_fuzz_replay PRIVATE kestova_all GTest::gtest GTest::gtest_main)

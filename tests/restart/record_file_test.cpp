@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -232,8 +233,67 @@ TEST_F(RecordFileTest, DamagedFramingIsReportedNotReadPast) {
     int64_t length = 0;
     EXPECT_GT(f.peek_length(length), 0);
     std::array<int32_t, 4> back{};
+    for (const bool exact : {true, false}) {
+      f.rewind();
+      EXPECT_GT(f.read_sized(back.data(), sizeof back, exact), 0);
+    }
+    f.rewind();
     const RecordTarget target{back.data(), sizeof back};
     EXPECT_GT(f.read({&target, 1}), 0);
+  }
+}
+
+// A sized read takes a record of the length asked (or longer, when not
+// exact), plain or chained; a record of another length is left where it
+// is, so that the next read takes it.
+TEST_F(RecordFileTest, SizedReadTakesOnlyARecordOfTheLengthAsked) {
+  struct Case {
+    int32_t values;   // int32 values in the record
+    int64_t limit;    // subrecord limit of the writer
+    size_t asked;     // bytes asked for
+    bool exact;
+    int status;
+  };
+  const Case cases[] = {
+      {3, record_subrecord_limit, 12, true, record_ok},
+      {3, record_subrecord_limit, 8, false, record_ok},
+      {3, record_subrecord_limit, 8, true, record_short},
+      {3, record_subrecord_limit, 16, false, record_short},
+      {3, 4, 12, true, record_ok},  // a chain of three subrecords
+      {3, 4, 4, false, record_ok},
+      {3, 4, 8, true, record_short},
+      {0, record_subrecord_limit, 0, true, record_ok},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.values << " values, limit " << c.limit << ", " << c.asked
+                                      << " bytes asked, exact " << c.exact);
+    const std::vector<int32_t> values = {11, 12, 13};
+    {
+      RecordFile f;
+      f.subrecord_limit = c.limit;
+      ASSERT_TRUE(f.open_write("sized.bin", 11));
+      const RecordItem item{values.data(), static_cast<size_t>(c.values) * 4};
+      ASSERT_TRUE(f.write({&item, 1}));
+      f.subrecord_limit = record_subrecord_limit;
+      ASSERT_TRUE(write_each(f, {99}));
+    }
+    RecordFile f;
+    ASSERT_TRUE(f.open_read("sized.bin", 11));
+    std::array<int32_t, 4> back{};
+    ASSERT_EQ(f.read_sized(back.data(), c.asked, c.exact), c.status);
+    if (c.status == record_ok) {
+      EXPECT_TRUE(std::equal(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(c.asked / 4), back.begin()));
+    } else {
+      // Left unread: the record is still the next one.
+      int64_t length = 0;
+      ASSERT_EQ(f.peek_length(length), record_ok);
+      EXPECT_EQ(length, c.values * 4);
+      ASSERT_EQ(f.read({}), record_ok);
+    }
+    int32_t marker = 0;
+    ASSERT_EQ(f.read_sized(&marker, 4, true), record_ok);
+    EXPECT_EQ(marker, 99);
+    EXPECT_EQ(f.read_sized(&marker, 4, true), record_end_of_file);
   }
 }
 

@@ -170,6 +170,44 @@ TEST_F(StateFilesRun, IncludeBinaryCardsThatCannotBeReadStop) {
   }
 }
 
+// A block whose count claims more entries than its records hold (a
+// damaged or hostile file) stops the run with the file named, before
+// anything is sized from the count.
+TEST_F(StateFilesRun, BlockCountsBeyondTheRecordsStop) {
+  struct Case {
+    const char* what;
+    int32_t tag;
+    int32_t count;
+    size_t key_bytes, value_bytes;  // of the records as written
+  };
+  const Case cases[] = {
+      {"element states, largest count", 1001, INT32_MAX, 16, 432},
+      {"element states, one point more", 1001, 2, 16, 432},
+      {"short element states", 1000, 1 << 28, 16, 368},
+      {"velocities", 1002, INT32_MAX, 4, 24},
+      {"values record short of the count", 1001, 2, 32, 432},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<char> keys(c.key_bytes, 0), values(c.value_bytes, 0);
+    {
+      RecordFile f;
+      ASSERT_TRUE(f.open_write((folder_ / "damaged.bin").string(), 12));
+      const int32_t kind = 1;
+      const int32_t header[2] = {c.tag, c.count};
+      const RecordItem records[][1] = {{record_item(kind)},
+                                       {{header, sizeof header}},
+                                       {{keys.data(), keys.size()}},
+                                       {{values.data(), values.size()}}};
+      for (const auto& r : records) ASSERT_TRUE(f.write(r));
+    }
+    write("deck.k", deck_with("*INCLUDE_BINARY\ndamaged.bin\n"));
+    const RunResult r = run({"i=deck.k"});
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("file damaged.bin, is cut short or damaged"), std::string::npos) << r.output;
+  }
+}
+
 TEST_F(StateFilesRun, MissingFileAndWrongFamilyStop) {
   write("missing.k", deck_with("*INCLUDE_BINARY\nnone.bin\n"));
   RunResult r = run({"i=missing.k"});
