@@ -46,6 +46,9 @@ struct ModelEnergyTerms {
   double spr_connector_energy = 0.0;
 };
 inline ModelEnergyTerms energy_terms;
+// Energy dissipated by the damping of the springs (connector springs and
+// tied entries), accumulated over the run.
+inline double spring_damping_energy = 0.0;
 // 1 when a burning-powder material is present: its unburned energy enters
 // the energy balance.
 inline int32_t powder_burn_material_present = 0;

@@ -47,6 +47,8 @@
 #include "run/command_line.h"
 #include "run/run_control.h"
 #include "run/springback_relaxation.h"
+#include "connectors/connector_springs.h"
+#include "connectors/merge_step.h"
 #include "run/step_stand_ins.h"
 #include "run/timers.h"
 #include "run/timing_report.h"
@@ -206,7 +208,7 @@ void element_phases() {
   call("apply_external_loads");
   apply_external_loads();
   call("merge_step(2)");
-  stand_in::merge_step(2);
+  merge_step(2);
   call("rigid_body_joints_step");
   stand_in::rigid_body_joints_step();
   call("spr_connectors_step");
@@ -257,7 +259,7 @@ void after_contact_join() {
   call("sph_step");
   stand_in::sph_step();
   call("springs_step");
-  stand_in::springs_step();
+  springs_step();
   call("glue_lines_step");
   stand_in::glue_lines_step();
   call("glue_surfaces_step");
@@ -314,7 +316,7 @@ void nodal_integration() {
   call("update_coordinate_systems(2)");
   update_coordinate_systems(2);
   call("merge_step(1)");
-  stand_in::merge_step(1);
+  merge_step(1);
   call("periodic_geometry_update");
   periodic_geometry_update();
 }

@@ -91,6 +91,8 @@ const FeatureDeck decks[] = {
     {"InitialContact", "initial_contact_blocks.k", {1, 2}},
     // tracked faces and sticking seeded at set-up, in contact throughout
     {"LegacyInitialContact", "legacy_initial_contact_blocks.k", {1, 2}},
+    // tie failure records, a released and softening tie, spring entries
+    {"TiedInterfacesAndSprings", "tied_springs_blocks.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

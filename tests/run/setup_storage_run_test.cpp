@@ -189,8 +189,8 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
     const char* message;
   } rows[] = {
       {"*MAT_RIGID\n2, 7850.0\n", "*MAT_RIGID (rigid bodies)"},
-      {"*MERGE\n1, 1, 1, 1\n", "*MERGE (tied interfaces)"},
-      {"*CONNECTOR_SPRING\n1, 1, 2, 1.0\n", "*CONNECTOR_SPRING (springs)"},
+      {"*REFINE\n1, 1, 1\n", "*REFINE (mesh refinement)"},
+      {"*CONNECTOR_SPR\n\"x\"\n1, 1, 1, 1\n", "*CONNECTOR_SPR (SPR connectors)"},
       {"*CURVE\n1\n0, 1\n1, 1\n*LOAD_FORCE\n6, 1, 1, 1, 1.0\n", "*LOAD_FORCE on a part (rigid-body forces)"},
       {"*PARTICLE_DOMAIN\n1\n0\n0\n0\n", "*PARTICLE_DOMAIN (particle blast)"},
       {"*TRIM\n1, 1, 1\n0, 0, 0\n", "*TRIM (mesh trimming)"},

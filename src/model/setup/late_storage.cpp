@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "connectors/connector_counts.h"
+#include "connectors/merge_time_step_factors.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "model/run_controls.h"
