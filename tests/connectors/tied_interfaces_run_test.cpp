@@ -84,6 +84,111 @@ TEST_F(SingleThreadRun, TiedBlocksUnderRigidMotionKeepTheirEnergy) {
   }
   EXPECT_EQ(records, 1);
   EXPECT_EQ(tied, (std::set<int32_t>{101, 102, 103, 104, 105, 106, 107, 108, 109}));
+  // Golden: the run-report section and the title block of "merge.out".
+  const std::string section =
+      "[ MERGE DEFINITIONS ]\n\n"
+      "  COMMAND ID                  1\n"
+      "  TITLE                       upper on lower\n"
+      "  Slave type                  Part\n"
+      "  Slave ID                    2\n"
+      "  Master type                 Part\n"
+      "  Master ID                   1\n"
+      "  Tolerance                   0.0\n"
+      "  Number of merged nodes      9\n\n";
+  EXPECT_NE(read(folder_ / "kestova.info").find(section), std::string::npos);
+  const std::string rule = "#" + std::string(82, '-') + "|--------|\n";
+  const std::string head = rule + "#" + std::string(38, ' ') + "title" + std::string(39, ' ') + "|   id   |\n" + rule +
+                           "#%upper on lower (1)" + std::string(62, ' ') + "         1\n#\n";
+  EXPECT_EQ(read(folder_ / "merge.out").substr(0, head.size()), head);
+}
+
+TEST_F(SingleThreadRun, SecondCommandsPenaltyTiesAndTwoWayTies) {
+  const std::string first = "    6,    2,    6,    1,  0.0,    0,    0,    0\n";
+  const struct {
+    std::string cards;            // replacing the deck's *MERGE data card
+    std::vector<int> merged;      // "Number of merged nodes" per command
+    std::vector<int> tied_nodes;  // slave nodes per command in record 4001
+    const char* why;
+  } cases[] = {
+      {first + "*MERGE\n\"again\"\n" + first, {9, 9}, {9, 9},
+       "nodes tied by constraint get spring entries from a second command"},
+      {"    6,    2,    6,    1,  0.0,    0,    0,    1\n", {9}, {9}, "a penalty-enforced command ties through springs"},
+      {first + "*MERGE\n\"lower on upper\"\n    6,    1,    6,    2,  0.0,    0,    0,    0\n", {0, 16}, {0, 16},
+       "tied both ways: the finer side (the lower block's nodes) keeps its ties"},
+  };
+  std::ifstream in(fs::path(KESTOVA_DECKS) / "connectors" / "tied_blocks.k");
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string deck = text.str();
+    deck.replace(deck.find(first), first.size(), c.cards);
+    fs::remove_all(folder_ / "out");
+    fs::create_directories(folder_ / "out");
+    write("deck.k", deck);
+    const auto r = run({"i=deck.k", "o=out/"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string report = read(folder_ / "out" / "kestova.info");
+    size_t at = 0;
+    for (int merged : c.merged) {
+      at = report.find("  Number of merged nodes      ", at);
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(std::stoi(report.substr(at + 30, 10)), merged);
+      ++at;
+    }
+    std::vector<int> tied(c.tied_nodes.size(), 0);
+    for (const BinaryRecord& b : binary_records(read(folder_ / "out" / "kestova.bnfo")))
+      if (b.key == 4001 && b.id >= 1 && b.id <= static_cast<int>(tied.size()))
+        tied[static_cast<size_t>(b.id - 1)] = static_cast<int>(b.values.size());
+    EXPECT_EQ(tied, c.tied_nodes);
+    // Rigid motion: the energy balance and the momentum (TOTAL rows of
+    // part.out) stay as they start; the kinetic energy of the tie masses of
+    // spring entries counts from the second row (the springs' first step).
+    const auto energy = number_rows(read(folder_ / "out" / "energy.out"));
+    for (size_t i = 1; i < energy.size(); ++i) EXPECT_NEAR(energy[i].back(), energy[1].back(), 1e-6 * energy[1].back());
+    std::vector<std::vector<double>> totals;
+    for (const auto& row : number_rows(read(folder_ / "out" / "part.out")))
+      if (row.size() > 17 && row[1] == 0.0) totals.push_back(row);
+    ASSERT_GT(totals.size(), 5u);
+    for (const auto& row : totals)
+      for (int d = 15; d <= 17; ++d) EXPECT_NEAR(row[d], totals[1][d], 1e-6 * std::fabs(totals[1][15])) << row[0];
+    // merge.out ends its title block with a TOTAL line only with two commands.
+    const std::string merge_out = read(folder_ / "out" / "merge.out");
+    EXPECT_EQ(merge_out.find("#%TOTAL") != std::string::npos, c.merged.size() >= 2);
+  }
+}
+
+TEST_F(SingleThreadRun, MergeInputErrorsNameTheirField) {
+  const std::string card = "    6,    2,    6,    1,  0.0,    0,    0,    0";
+  const struct {
+    const char* card;
+    const char* record;  // after "#E#MERGE#deck.k#" (the data card is line 86)
+  } cases[] = {
+      {"    3,    2,    6,    1,  0.0,    0,    0,    0", "86,1#Invalid entity type#"},
+      {"    6,    2,    3,    1,  0.0,    0,    0,    0", "86,3#Invalid entity type#"},
+      {"    6,   99,    6,    1,  0.0,    0,    0,    0", "86,2#Invalid part ID (99)#"},
+      {"    6,    2,    7,   99,  0.0,    0,    0,    0", "86,4#Invalid part set ID#"},
+      {"    1,   99,    6,    1,  0.0,    0,    0,    0", "86,2#Invalid node set ID#"},
+      {"    9,   99,    6,    1,  0.0,    0,    0,    0", "86,2#Invalid geometry ID#"},
+      {"    6,    2,    6,    1,  0.0,    0,   99,    0", "86,7#Invalid geometry ID#"},
+      {"    6,    2,    6,    1,  0.0,    5,    0,    0", "86,6#Invalid failure ID#"},
+      {"    6,    2,    6,    1, -1.0,    0,    0,    0", "86,5#Negative tolerance in merge command with ID#"},
+  };
+  std::ifstream in(fs::path(KESTOVA_DECKS) / "connectors" / "tied_blocks.k");
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    std::string deck = text.str();
+    deck.replace(deck.find(card), card.size(), c.card);
+    fs::remove_all(folder_ / "out");
+    fs::create_directories(folder_ / "out");
+    write("deck.k", deck);
+    const auto r = run({"i=deck.k", "o=out/"});
+    EXPECT_NE(r.exit_code, 0);
+    const std::string errors = read(folder_ / "out" / "kestova.err");
+    EXPECT_NE(errors.find(std::string("#E#MERGE#deck.k#") + c.record), std::string::npos) << errors;
+  }
 }
 
 TEST_F(PassiveKestovaRun, TiedBlocksGiveTheSameRowsOnEveryThreadCount) {

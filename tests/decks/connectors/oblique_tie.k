@@ -37,8 +37,8 @@
 "Steel"
     1, 7850.0, 2.1e11, 0.3
 *MERGE
-"edge on block"
 # slave part 2, master part 1, failure definition 1
+"edge on block"
     6,    2,    6,    1,  0.0,    1,    0,    0
 *MERGE_FAILURE_COHESIVE
 # sig_fail, tau_fail 1 Pa; GI, GII 1 J/m^2; no reference length

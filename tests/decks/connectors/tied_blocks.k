@@ -81,8 +81,8 @@
 "Steel"
     1, 7850.0, 2.1e11, 0.3
 *MERGE
-"upper on lower"
 # slave part 2, master part 1, tolerance 0 (0.01 of the face size)
+"upper on lower"
     6,    2,    6,    1,  0.0,    0,    0,    0
 *INITIAL_VELOCITY
 # all parts: translation and spin about z through the centre (1.5, 1.5, 1) mm

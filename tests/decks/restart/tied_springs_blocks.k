@@ -79,8 +79,8 @@
 "Steel"
     1, 7850.0, 2.1e11, 0.3
 *MERGE
-"upper on lower"
 # slave part 2, master part 1, tolerance 0 (0.01 of the face size)
+"upper on lower"
     6,    2,    6,    1,  0.0,    3,    0,    0
 *MERGE_FAILURE_COHESIVE
 # id 3: sig_fail, tau_fail, GI, GII, no reference length
