@@ -24,6 +24,7 @@
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "run/run_control.h"
+#include "run/timers.h"
 
 namespace {
 
@@ -81,6 +82,84 @@ void spread_force(int64_t ptr, int64_t members, int64_t factors, int32_t e, cons
     const int64_t node = ia[members + p - 1];
     const double w1 = ra[factors + 2 * int64_t{p - 1}];
     for (int d = 0; d < 3; ++d) ra[ip_node_force + 3 * (node - 1) + d] += sign * w1 * f[d];
+  }
+}
+
+// The forces of entries 1 .. total (timed by springs_step).
+void spring_forces(int32_t total) {
+  const double dt = time_step, t = sim_time;
+  const bool due = output_enabled != 0 && history_output_due();
+  const int32_t* free_flag = db_segment_room("ip_node_free", db_kind_i) >= n_nodes ? ia + ip_node_free : nullptr;
+  for (int32_t e = 1; e <= total; ++e) {
+    double* data = ra + ip_spring_data + spring_data_size * int64_t{e - 1};
+    const double u = data[0], length0 = data[1], s3 = data[2];
+    double z = data[3];
+    const double failure = data[4];
+    const int32_t merge_index = round_half_away(data[5]), flag = round_half_away(data[6]);
+    const int32_t fk = round_half_away(data[7]), fc = round_half_away(data[8]);
+    const bool connector = e <= spring_count;
+    int32_t& failed = ia[ip_spring_fail + e - 1];
+    if (failed == 1) {
+      if (due && connector) write_row(e, 0.0, 0.0, 0.0);
+      continue;
+    }
+    double xs[3], vs[3], xm[3], vm[3];
+    bool touches_free = false;
+    const int32_t* watch = connector ? nullptr : free_flag;
+    group_sums(ip_spring_ptr_sn, ip_spring_sn, ip_spring_ssf, e, xs, vs, touches_free, watch);
+    group_sums(ip_spring_ptr_mn, ip_spring_mn, ip_spring_msf, e, xm, vm, touches_free, watch);
+    if (touches_free) {
+      failed = 1;
+      continue;
+    }
+    double n[3] = {xm[0] - xs[0], xm[1] - xs[1], xm[2] - xs[2]}, length = 0.0;
+    normalize3(n, length);
+    const double stretch = length - length0;
+    const double elongation = flag == 1 ? std::max(stretch, 0.0) : (flag == 2 ? std::min(stretch, 0.0) : stretch);
+    const double dv[3] = {vm[0] - vs[0], vm[1] - vs[1], vm[2] - vs[2]};
+    const double rate = dot3(dv, n);
+    double f[3], k = 0.0;
+    if (fk != 0) {
+      const double f0 = load_curve_value(fk, elongation), f1 = load_curve_value(fk, elongation + 1e-9);
+      for (int d = 0; d < 3; ++d) f[d] = f0 * n[d];
+      k = (f1 - f0) / 1e-9;
+    } else if (s3 >= 0.0 && fc == 0) {
+      const double h = std::max(s3, dt);
+      data[2] = h;
+      k = t != 0.0 ? 0.2 * u / (h * h) : 0.0;
+      for (int d = 0; d < 3; ++d) f[d] = k * elongation * n[d];
+    } else {
+      k = -s3;
+      for (int d = 0; d < 3; ++d) f[d] = k * elongation * n[d];
+    }
+    double c = 0.0;
+    if (fc != 0) {
+      const double g = load_curve_value(fc, rate);
+      if (rate != 0.0) {
+        for (int d = 0; d < 3; ++d) f[d] += g * n[d];
+        c = g / rate;
+        z = k * u > 0.0 ? c / (2.0 * std::sqrt(k * u)) : 0.0;
+      }
+    } else {
+      c = s3 >= 0.0 ? 0.0 : 2.8284271247461903 * z * std::sqrt(std::max(k * u, 0.0));
+      for (int d = 0; d < 3; ++d) f[d] += c * rate * n[d];
+    }
+    if (s3 < 0.0) connector_time_step_limit = std::min(connector_time_step_limit, spring_step_limit(u, k, z));
+    if (merge_index != 0)
+      for (int d = 0; d < 3; ++d) ra[ip_merge_data + 20 * int64_t{merge_index - 1} + d] += f[d];
+    const double total_force = dot3(f, n);
+    if (due && connector) write_row(e, elongation, total_force, c * rate);
+    if (total_force > failure) {
+      data[4] = 0.0;
+      failed = 1;
+      report_failure(e, failure);
+      continue;
+    }
+    energy_terms.spring_elastic_energy += 0.5 * k * elongation * elongation;
+    spring_damping_energy += c * dt * rate * rate;
+    energy_terms.spring_kinetic_energy += 0.5 * u * (dot3(vs, vs) + dot3(vm, vm));
+    spread_force(ip_spring_ptr_sn, ip_spring_sn, ip_spring_ssf, e, f, 1.0);
+    spread_force(ip_spring_ptr_mn, ip_spring_mn, ip_spring_msf, e, f, -1.0);
   }
 }
 
@@ -164,78 +243,7 @@ void springs_step() {
   energy_terms.spring_elastic_energy = energy_terms.spring_kinetic_energy = 0.0;
   const int32_t total = spring_count + tied_spring_entry_count;
   if (total <= 0) return;
-  const double dt = time_step, t = sim_time;
-  const bool due = output_enabled != 0 && history_output_due();
-  const int32_t* free_flag = db_segment_room("ip_node_free", db_kind_i) >= n_nodes ? ia + ip_node_free : nullptr;
-  for (int32_t e = 1; e <= total; ++e) {
-    double* data = ra + ip_spring_data + spring_data_size * int64_t{e - 1};
-    const double u = data[0], length0 = data[1], s3 = data[2];
-    double z = data[3];
-    const double failure = data[4];
-    const int32_t merge_index = round_half_away(data[5]), flag = round_half_away(data[6]);
-    const int32_t fk = round_half_away(data[7]), fc = round_half_away(data[8]);
-    const bool connector = e <= spring_count;
-    int32_t& failed = ia[ip_spring_fail + e - 1];
-    if (failed == 1) {
-      if (due && connector) write_row(e, 0.0, 0.0, 0.0);
-      continue;
-    }
-    double xs[3], vs[3], xm[3], vm[3];
-    bool touches_free = false;
-    const int32_t* watch = connector ? nullptr : free_flag;
-    group_sums(ip_spring_ptr_sn, ip_spring_sn, ip_spring_ssf, e, xs, vs, touches_free, watch);
-    group_sums(ip_spring_ptr_mn, ip_spring_mn, ip_spring_msf, e, xm, vm, touches_free, watch);
-    if (touches_free) {
-      failed = 1;
-      continue;
-    }
-    double n[3] = {xm[0] - xs[0], xm[1] - xs[1], xm[2] - xs[2]}, length = 0.0;
-    normalize3(n, length);
-    const double stretch = length - length0;
-    const double elongation = flag == 1 ? std::max(stretch, 0.0) : (flag == 2 ? std::min(stretch, 0.0) : stretch);
-    const double dv[3] = {vm[0] - vs[0], vm[1] - vs[1], vm[2] - vs[2]};
-    const double rate = dot3(dv, n);
-    double f[3], k = 0.0;
-    if (fk != 0) {
-      const double f0 = load_curve_value(fk, elongation), f1 = load_curve_value(fk, elongation + 1e-9);
-      for (int d = 0; d < 3; ++d) f[d] = f0 * n[d];
-      k = (f1 - f0) / 1e-9;
-    } else if (s3 >= 0.0 && fc == 0) {
-      const double h = std::max(s3, dt);
-      data[2] = h;
-      k = t != 0.0 ? 0.2 * u / (h * h) : 0.0;
-      for (int d = 0; d < 3; ++d) f[d] = k * elongation * n[d];
-    } else {
-      k = -s3;
-      for (int d = 0; d < 3; ++d) f[d] = k * elongation * n[d];
-    }
-    double c = 0.0;
-    if (fc != 0) {
-      const double g = load_curve_value(fc, rate);
-      if (rate != 0.0) {
-        for (int d = 0; d < 3; ++d) f[d] += g * n[d];
-        c = g / rate;
-        z = k * u > 0.0 ? c / (2.0 * std::sqrt(k * u)) : 0.0;
-      }
-    } else {
-      c = s3 >= 0.0 ? 0.0 : 2.8284271247461903 * z * std::sqrt(std::max(k * u, 0.0));
-      for (int d = 0; d < 3; ++d) f[d] += c * rate * n[d];
-    }
-    if (s3 < 0.0) connector_time_step_limit = std::min(connector_time_step_limit, spring_step_limit(u, k, z));
-    if (merge_index != 0)
-      for (int d = 0; d < 3; ++d) ra[ip_merge_data + 20 * int64_t{merge_index - 1} + d] += f[d];
-    const double total_force = dot3(f, n);
-    if (due && connector) write_row(e, elongation, total_force, c * rate);
-    if (total_force > failure) {
-      data[4] = 0.0;
-      failed = 1;
-      report_failure(e, failure);
-      continue;
-    }
-    energy_terms.spring_elastic_energy += 0.5 * k * elongation * elongation;
-    spring_damping_energy += c * dt * rate * rate;
-    energy_terms.spring_kinetic_energy += 0.5 * u * (dot3(vs, vs) + dot3(vm, vm));
-    spread_force(ip_spring_ptr_sn, ip_spring_sn, ip_spring_ssf, e, f, 1.0);
-    spread_force(ip_spring_ptr_mn, ip_spring_mn, ip_spring_msf, e, f, -1.0);
-  }
+  timer_start(timer_external_forces);
+  spring_forces(total);
+  timer_stop(timer_external_forces);
 }

@@ -34,9 +34,11 @@ int32_t* ifail(int32_t r) { return ia + ip_merge_ifail + 10 * int64_t{r - 1}; }
 double* rfail(int32_t r) { return ra + ip_merge_rfail + 20 * int64_t{r - 1}; }
 double* command_data(int32_t c) { return ra + ip_merge_data + 20 * int64_t{c - 1}; }
 
-bool node_free(int32_t node) {
-  return db_segment_room("ip_node_free", db_kind_i) >= n_nodes && ia[ip_node_free + node - 1] == 1;
-}
+// The free-node flags (null without the segment), looked up once per call
+// of merge_step.
+const int32_t* free_flags = nullptr;
+
+bool node_free(int32_t node) { return free_flags != nullptr && free_flags[node - 1] == 1; }
 
 // Unit normal of the face at the tie point.
 void tie_normal(int32_t face, const double* r, double n[3]) {
@@ -309,6 +311,7 @@ void merge_softening_and_output() {
 void merge_step(int32_t phase) {
   if (merge_command_count <= 0) return;
   timer_start(timer_external_forces);
+  free_flags = db_segment_room("ip_node_free", db_kind_i) >= n_nodes ? ia + ip_node_free : nullptr;
   if (phase == 1) merge_tie_forces();
   else merge_softening_and_output();
   timer_stop(timer_external_forces);

@@ -102,7 +102,25 @@ TEST_F(SingleThreadRun, TiedBlocksUnderRigidMotionKeepTheirEnergy) {
   EXPECT_EQ(read(folder_ / "merge.out").substr(0, head.size()), head);
 }
 
-TEST_F(SingleThreadRun, SecondCommandsPenaltyTiesAndTwoWayTies) {
+// The tied blocks with their *MERGE data card replaced by cards, run into
+// the folder "out" (made afresh).
+class TiedBlocksRun : public SingleThreadRun {
+ protected:
+  kestova_run::RunResult run_with(const std::string& cards) {
+    std::ifstream in(fs::path(KESTOVA_DECKS) / "connectors" / "tied_blocks.k");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string deck = text.str();
+    const std::string card = "    6,    2,    6,    1,  0.0,    0,    0,    0\n";
+    deck.replace(deck.find(card), card.size(), cards);
+    fs::remove_all(folder_ / "out");
+    fs::create_directories(folder_ / "out");
+    write("deck.k", deck);
+    return run({"i=deck.k", "o=out/"});
+  }
+};
+
+TEST_F(TiedBlocksRun, SecondCommandsPenaltyTiesAndTwoWayTies) {
   const std::string first = "    6,    2,    6,    1,  0.0,    0,    0,    0\n";
   const struct {
     std::string cards;            // replacing the deck's *MERGE data card
@@ -115,18 +133,12 @@ TEST_F(SingleThreadRun, SecondCommandsPenaltyTiesAndTwoWayTies) {
       {"    6,    2,    6,    1,  0.0,    0,    0,    1\n", {9}, {9}, "a penalty-enforced command ties through springs"},
       {first + "*MERGE\n\"lower on upper\"\n    6,    1,    6,    2,  0.0,    0,    0,    0\n", {0, 16}, {0, 16},
        "tied both ways: the finer side (the lower block's nodes) keeps its ties"},
+      {"    1,   50,    6,    1,  0.0,    0,    0,    0\n*SET_NODE\n50\n101, 102, 103, 104, 105, 106, 107, 108\n109\n",
+       {9}, {9}, "a node-set slave side ties its nodes (it has no slave faces)"},
   };
-  std::ifstream in(fs::path(KESTOVA_DECKS) / "connectors" / "tied_blocks.k");
-  std::stringstream text;
-  text << in.rdbuf();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    std::string deck = text.str();
-    deck.replace(deck.find(first), first.size(), c.cards);
-    fs::remove_all(folder_ / "out");
-    fs::create_directories(folder_ / "out");
-    write("deck.k", deck);
-    const auto r = run({"i=deck.k", "o=out/"});
+    const auto r = run_with(c.cards);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string report = read(folder_ / "out" / "kestova.info");
     size_t at = 0;
@@ -158,8 +170,7 @@ TEST_F(SingleThreadRun, SecondCommandsPenaltyTiesAndTwoWayTies) {
   }
 }
 
-TEST_F(SingleThreadRun, MergeInputErrorsNameTheirField) {
-  const std::string card = "    6,    2,    6,    1,  0.0,    0,    0,    0";
+TEST_F(TiedBlocksRun, MergeInputErrorsNameTheirField) {
   const struct {
     const char* card;
     const char* record;  // after "#E#MERGE#deck.k#" (the data card is line 86)
@@ -174,17 +185,9 @@ TEST_F(SingleThreadRun, MergeInputErrorsNameTheirField) {
       {"    6,    2,    6,    1,  0.0,    5,    0,    0", "86,6#Invalid failure ID#"},
       {"    6,    2,    6,    1, -1.0,    0,    0,    0", "86,5#Negative tolerance in merge command with ID#"},
   };
-  std::ifstream in(fs::path(KESTOVA_DECKS) / "connectors" / "tied_blocks.k");
-  std::stringstream text;
-  text << in.rdbuf();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.card);
-    std::string deck = text.str();
-    deck.replace(deck.find(card), card.size(), c.card);
-    fs::remove_all(folder_ / "out");
-    fs::create_directories(folder_ / "out");
-    write("deck.k", deck);
-    const auto r = run({"i=deck.k", "o=out/"});
+    const auto r = run_with(std::string(c.card) + "\n");
     EXPECT_NE(r.exit_code, 0);
     const std::string errors = read(folder_ / "out" / "kestova.err");
     EXPECT_NE(errors.find(std::string("#E#MERGE#deck.k#") + c.record), std::string::npos) << errors;
