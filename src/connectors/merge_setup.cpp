@@ -689,13 +689,14 @@ void merge_nodes_bounding_box(const double* coords, const int32_t* nodes, int32_
 void merge_setup_definitions() {
   const int64_t n = n_nodes;
   merge_work = MergeSetupWork{};
+  merge_command_count = entries_of(code_merge);
+  if (merge_command_count == 0 && entries_of(code_node_to_face) == 0) return;
+  // The per-node work arrays exist only for models with ties.
   merge_work.tie_coords.assign(static_cast<size_t>(12 * n), 0.0);
   merge_work.tie_command.assign(static_cast<size_t>(n), 0);
   merge_work.tied_flag.assign(static_cast<size_t>(n), 0);
   merge_work.tied_face.assign(static_cast<size_t>(n), 0);
   merge_work.tributary_area.assign(static_cast<size_t>(n), 0.0);
-  merge_command_count = entries_of(code_merge);
-  if (merge_command_count == 0 && entries_of(code_node_to_face) == 0) return;
   command_penalty.assign(static_cast<size_t>(merge_command_count) + 1, 0);
   for (int32_t c = 1; c <= merge_command_count; ++c)
     command_penalty[static_cast<size_t>(c - 1)] = entry_int(code_merge, c, 7) != 0 ? 1 : 0;

@@ -73,6 +73,19 @@ TEST_F(SingleThreadRun, ForceCriterionReleasesTheCommandAfterItsDelay) {
   }
 }
 
+TEST_F(SingleThreadRun, FunctionCriterionReleasesWhenTheFunctionReachesOne) {
+  // Function 9 = t / 10 us: the command lets go at 10 us, whatever its forces.
+  write("deck.k", failing_bar("*FUNCTION\n\"release\"\n9\nt*1.0e5\n"
+                              "*MERGE_FAILURE_FUNCTION\n    7, 9.0, 0.0, 0.0, 0.0, 0.0, 0\n",
+                              1.0));
+  const auto r = run({"i=deck.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto times = release_times(read(folder_ / "kestova.info"));
+  ASSERT_EQ(times.size(), 4u);
+  for (double t : times) EXPECT_NEAR(t, 1.0e-5, 0.6e-7);
+  EXPECT_EQ(number_rows(read(folder_ / "merge.out")).back()[5], 0.0);
+}
+
 TEST_F(SingleThreadRun, CohesiveTiesFailInTensionAndSoftenToTheirFractureEnergy) {
   const struct {
     double speed;      // +1 drives a compressive wave, -1 a tensile one

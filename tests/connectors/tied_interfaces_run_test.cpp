@@ -194,6 +194,30 @@ TEST_F(TiedBlocksRun, MergeInputErrorsNameTheirField) {
   }
 }
 
+TEST_F(SingleThreadRun, NodeToFaceEntriesAloneFormTheAutomaticMerge) {
+  // No *MERGE: one node-to-face entry ties node 105 (the middle of the upper
+  // block's lower face, at (1.5, 1.5, 1) mm) to the lower block's face with
+  // the corners 22, 23, 27, 26.
+  std::ifstream in(fs::path(KESTOVA_DECKS) / "connectors" / "tied_blocks.k");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string deck = text.str();
+  const size_t from = deck.find("*MERGE\n"), to = deck.find("*INITIAL_VELOCITY");
+  deck.replace(from, to - from, "*MERGE_NODE_TO_FACE\n  105,   22,   23,   27,   26\n");
+  write("deck.k", deck);
+  const auto r = run({"i=deck.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(read(folder_ / "kestova.info")
+                .find("[ MERGE DEFINITIONS ]\n\n  COMMAND ID                  1\n  TITLE                       automatic merge\n\n"),
+            std::string::npos);
+  std::vector<int32_t> tied;
+  for (const BinaryRecord& b : binary_records(read(folder_ / "kestova.bnfo")))
+    if (b.key == 4001 && b.id == 1) tied = b.values;
+  EXPECT_EQ(tied, std::vector<int32_t>{105});
+  const auto energy = number_rows(read(folder_ / "energy.out"));
+  for (const auto& row : energy) EXPECT_NEAR(row.back(), energy.front().back(), 1e-6 * energy.front().back());
+}
+
 TEST_F(PassiveKestovaRun, TiedBlocksGiveTheSameRowsOnEveryThreadCount) {
   copy_deck("tied_blocks.k", "connectors");
   expect_same_histories_on_thread_counts("tied_blocks.k", {"merge.out", "energy.out", "part.out"}, 10);
