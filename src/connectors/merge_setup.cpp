@@ -258,13 +258,12 @@ bool failure_defined(int32_t id) {
   return false;
 }
 
-void rigid_slave_switch(int32_t c, const MergeCommand& m, const Side& slave, const std::string& title) {
+void rigid_slave_switch(int32_t c, const Side& slave, const std::string& title) {
   if (slave.part_in.empty()) return;
   for (int32_t p = 1; p <= n_parts; ++p) {
     if (slave.part_in[static_cast<size_t>(p)] == 0 || part_material_type(p) != rigid_material) continue;
     if (command_penalty[static_cast<size_t>(c - 1)] != 0) return;
     command_penalty[static_cast<size_t>(c - 1)] = 1;
-    (void)m;
     const std::string_view first = "Rigid slave part in *MERGE, shifting to penatly based method";
     attention_int(first, 0, static_cast<int32_t>(first.size()), 0);
     attention_text("  merge command title: ", title, 23, static_cast<int32_t>(title.size()));
@@ -309,7 +308,7 @@ void init_merge(int32_t pass, Totals& totals) {
       }
     }
     const Side slave = read_side(c, m, m.slave_type, m.slave_id, 1, 2);
-    if (pass == 1 && slave.valid) rigid_slave_switch(c, m, slave, stored_title(c));
+    if (pass == 1 && slave.valid) rigid_slave_switch(c, slave, stored_title(c));
     const Side master = read_side(c, m, m.master_type, m.master_id, 3, 4);
     if (!slave.valid || !master.valid) continue;
     // Slave nodes and faces.
@@ -813,6 +812,19 @@ void print_merge_definitions() {
   if (merge_command_count <= 0 || output_enabled == 0) return;
   report_int("[ MERGE DEFINITIONS ]", 0, 21, 0);
   report_blank_line();
+  // Per command its constraint ties (tie kind 1 in a slot) and its tied
+  // spring entries.
+  std::vector<int32_t> merged(static_cast<size_t>(merge_command_count) + 2, 0);
+  const auto count = [&](int32_t c) {
+    if (c >= 1 && c <= merge_command_count) ++merged[static_cast<size_t>(c)];
+  };
+  if (tie_work.face_records)
+    for (int64_t k = 0; k < tie_slots * int64_t{n_nodes}; ++k) {
+      const int32_t* r = tie_work.face_records.get() + tie_slot_size * k;
+      if (r[5] == 1) count(r[4]);
+    }
+  for (int32_t e = spring_count + 1; e <= spring_count + tied_spring_entry_count; ++e)
+    count(round_half_away(ra[ip_spring_data + spring_data_size * int64_t{e - 1} + 5]));
   for (int32_t c = 1; c <= merge_command_count; ++c) {
     if (c > entries_of(code_merge)) {
       report_int("  COMMAND ID                  ", c, label_width, 10);
@@ -828,17 +840,7 @@ void print_merge_definitions() {
     report_text("  Master type                 ", entity_type_name(m.master_type), label_width);
     report_int("  Master ID                   ", m.master_id, label_width, 10);
     report_real("  Tolerance                   ", m.tolerance, label_width);
-    // Constraint ties of the command (tie kind 1 in a slot) and its tied
-    // spring entries.
-    int32_t merged = 0;
-    if (tie_work.face_records)
-      for (int64_t k = 0; k < tie_slots * int64_t{n_nodes}; ++k) {
-        const int32_t* r = tie_work.face_records.get() + tie_slot_size * k;
-        if (r[5] == 1 && r[4] == c) ++merged;
-      }
-    for (int32_t e = spring_count + 1; e <= spring_count + tied_spring_entry_count; ++e)
-      if (round_half_away(ra[ip_spring_data + spring_data_size * int64_t{e - 1} + 5]) == c) ++merged;
-    report_int("  Number of merged nodes      ", merged, label_width, 10);
+    report_int("  Number of merged nodes      ", merged[static_cast<size_t>(c)], label_width, 10);
     for (int32_t k = 1; k <= entries_of(code_merge_failure); ++k) {
       if (m.failure_id == 0 || entry_int(code_merge_failure, k, 1) != m.failure_id) continue;
       const int32_t model = entry_int(code_merge_failure, k, 2);
