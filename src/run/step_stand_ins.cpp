@@ -15,9 +15,7 @@ void update_rebar_contact() {}
 void contact_step_gpu() {}
 void set_geofree_flags() {}
 void trim_mesh_step() {}
-void merge_step(int32_t) {}
 void spr_connectors_step() {}
-void springs_step() {}
 void glue_lines_step() {}
 void glue_surfaces_step() {}
 void spot_welds_step() {}

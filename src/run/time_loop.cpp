@@ -49,6 +49,8 @@
 #include "run/command_line.h"
 #include "state/run_control.h"
 #include "run/springback_relaxation.h"
+#include "connectors/connector_springs.h"
+#include "connectors/merge_step.h"
 #include "run/step_stand_ins.h"
 #include "state/timers.h"
 #include "connectors/rigid_bodies.h"
@@ -214,7 +216,7 @@ void element_phases() {
   call("apply_external_loads");
   apply_external_loads();
   call("merge_step(2)");
-  stand_in::merge_step(2);
+  merge_step(2);
   call("rigid_body_joints_step");
   rigid_body_joints_step();
   call("spr_connectors_step");
@@ -265,7 +267,7 @@ void after_contact_join() {
   call("sph_step");
   stand_in::sph_step();
   call("springs_step");
-  stand_in::springs_step();
+  springs_step();
   call("glue_lines_step");
   stand_in::glue_lines_step();
   call("glue_surfaces_step");
@@ -326,7 +328,7 @@ void nodal_integration() {
   call("update_coordinate_systems(2)");
   update_coordinate_systems(2);
   call("merge_step(1)");
-  stand_in::merge_step(1);
+  merge_step(1);
   // The rows of this step's history output, with the velocities at t + dt/2
   // final (tied nodes included) and before any node splits.
   call("finish_part_output");

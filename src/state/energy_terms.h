@@ -33,3 +33,6 @@ struct ModelEnergyTerms {
   double spr_connector_energy = 0.0;
 };
 inline ModelEnergyTerms energy_terms;
+// Energy dissipated by the damping of the springs (connector springs and
+// tied entries), accumulated over the run.
+inline double spring_damping_energy = 0.0;

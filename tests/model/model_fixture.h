@@ -15,6 +15,7 @@
 #include "input/deck_fixture.h"
 #include "model/parts/part_tables.h"
 #include "state/set_counts.h"
+#include "run/kestova_run.h"
 #include "model/sets/set_records.h"
 #include "numerics/curves/record_text.h"
 #include "numerics/curves/surface_builtins.h"
@@ -143,30 +144,10 @@ class ModelDeckTest : public DeckTest {
   }
 
   // Records of the binary report: (key, id, values) in file order.
-  struct BinaryRecord {
-    int32_t key;
-    int32_t id;
-    std::vector<int32_t> values;
-  };
+  using BinaryRecord = kestova_run::BinaryRecord;
   static std::vector<BinaryRecord> binary_records() {
     std::fflush(report_files.binary_report);
-    const std::string bytes = read_file("kestova.bnfo");
-    std::vector<BinaryRecord> found;
-    const auto word = [&](size_t p) {
-      int32_t v = 0;
-      std::memcpy(&v, bytes.data() + p, 4);
-      return v;
-    };
-    size_t at = 0;
-    while (at + 4 <= bytes.size()) {
-      const int32_t length = word(at);
-      if (length < 8 || at + 8 + static_cast<size_t>(length) > bytes.size()) break;
-      BinaryRecord record{word(at + 4), word(at + 8), {}};
-      for (int32_t k = 8; k + 4 <= length; k += 4) record.values.push_back(word(at + 4 + k));
-      found.push_back(record);
-      at += 8 + static_cast<size_t>(length);
-    }
-    return found;
+    return kestova_run::binary_records(read_file("kestova.bnfo"));
   }
 
   static std::string run_report() {

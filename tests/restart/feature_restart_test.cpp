@@ -95,6 +95,8 @@ const FeatureDeck decks[] = {
     {"RigidBodies", "rigid_impact.k", {1, 2}},
     // a ball joint at half time
     {"RigidBodyJoints", "ball_joint.k", {1}},
+    // tie failure records, a released and softening tie, spring entries
+    {"TiedInterfacesAndSprings", "tied_springs_blocks.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

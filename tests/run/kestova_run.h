@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -35,6 +36,33 @@ inline std::vector<std::vector<double>> number_rows(const std::string& text) {
     rows.push_back(v);
   }
   return rows;
+}
+
+// Records of the binary run report "kestova.bnfo" (byte count, key, id,
+// the integer values, byte count), in file order.
+struct BinaryRecord {
+  int32_t key;
+  int32_t id;
+  std::vector<int32_t> values;
+};
+
+inline std::vector<BinaryRecord> binary_records(const std::string& bytes) {
+  std::vector<BinaryRecord> found;
+  const auto word = [&](size_t p) {
+    int32_t v = 0;
+    std::memcpy(&v, bytes.data() + p, 4);
+    return v;
+  };
+  size_t at = 0;
+  while (at + 4 <= bytes.size()) {
+    const int32_t length = word(at);
+    if (length < 8 || at + 8 + static_cast<size_t>(length) > bytes.size()) break;
+    BinaryRecord record{word(at + 4), word(at + 8), {}};
+    for (int32_t k = 8; k + 4 <= length; k += 4) record.values.push_back(word(at + 4 + k));
+    found.push_back(record);
+    at += 8 + static_cast<size_t>(length);
+  }
+  return found;
 }
 
 // The first time a history (time to value, starting from 0 at time 0)

@@ -188,8 +188,8 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
     const char* command;
     const char* message;
   } rows[] = {
-      {"*MERGE\n1, 1, 1, 1\n", "*MERGE (tied interfaces)"},
-      {"*CONNECTOR_SPRING\n1, 1, 2, 1.0\n", "*CONNECTOR_SPRING (springs)"},
+      {"*REFINE\n1, 1, 1\n", "*REFINE (mesh refinement)"},
+      {"*CONNECTOR_SPR\n\"x\"\n1, 1, 1, 1\n", "*CONNECTOR_SPR (SPR connectors)"},
       {"*PARTICLE_DOMAIN\n1\n0\n0\n0\n", "*PARTICLE_DOMAIN (particle blast)"},
       {"*TRIM\n1, 1, 1\n0, 0, 0\n", "*TRIM (mesh trimming)"},
       {"*OUTPUT_SENSOR\n1, -9\n", "*OUTPUT_SENSOR (SPH sensors)"},

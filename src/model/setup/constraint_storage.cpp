@@ -45,6 +45,11 @@
 #include "model/initial/material_directions.h"
 #include "model/initial/surface_flaws.h"
 #include "model/initial/weld_state.h"
+#include "connectors/connector_springs.h"
+#include "connectors/merge_failure_records.h"
+#include "connectors/merge_setup.h"
+#include "materials/material_state.h"
+#include "connectors/spring_lists.h"
 
 namespace {
 
@@ -80,13 +85,23 @@ void remove_segment(std::string_view name, DbKind kind, std::string_view letter)
   if (room > 0) db_resize_by(name, 1, -room, letter);
 }
 
-constexpr int32_t code_merge = 35;
 constexpr int32_t code_merge_node_to_face = 126;
-constexpr int32_t code_connector_spring = 64;
 constexpr int32_t code_initial_state = 60;
 constexpr int32_t code_include_binary = 108;
 
 bool ties_present() { return merge_command_count > 0 || entries_of(code_merge_node_to_face) > 0; }
+
+// The spring lists grow by the penalty ties the counting search found and
+// by one entry per order-transition node that a tie names (the filling
+// search ties those through springs; a face has at most 16 nodes).
+void grow_spring_lists_for_ties() {
+  if (!ties_present()) return;
+  int32_t transitions = 0;
+  for (int32_t k = 1; k <= n_nodes; ++k)
+    if (tie_work.constrained[static_cast<size_t>(k - 1)] == 1 && ia[ip_merge_level + k - 1] != 0) ++transitions;
+  spring_lists_grow(tied_spring_entry_count + transitions, merge_work.spring_slave_members + transitions,
+                    merge_work.spring_master_members + 16 * int64_t{transitions});
+}
 
 // Binary state and keyword initial states. They are applied twice, before
 // the reference kinematics and after the temperatures and coordinate
@@ -126,8 +141,8 @@ void setup_geometry_springs_ties() {
   setup_geometry_part_sets();
   create_segment("ip_icon1", "i", n + 1);
   create_segment("ip_jcon1", "i", 2 * n + 2);
-  spring_count = entries_of(code_connector_spring);
-  if (spring_count > 0) stop_unavailable("*CONNECTOR_SPRING (springs)");
+  spring_count = 0;
+  init_springs();
   create_segment("ip_node_merge", "i", n);
   create_segment("ip_node_merge_face", "i", n);
   tie_work.face_records.reset(static_cast<int32_t*>(
@@ -136,12 +151,13 @@ void setup_geometry_springs_ties() {
   if (!tie_work.face_records) throw std::bad_alloc();
   tie_work.constrained.assign(static_cast<size_t>(n), 0);
   // Refined regions (their automatic tie) are not part of this build.
-  merge_command_count = entries_of(code_merge);
   tied_spring_entry_count = 0;
-  if (ties_present()) stop_unavailable("*MERGE (tied interfaces)");
+  merge_setup_definitions();
+  merge_search(1);
   setup_progress(45, "Element properties");
   int32_t interpolation_total = 0, constraint_total = 0;
   size_node_constraint_lists(tie_work.constrained.data(), interpolation_total, constraint_total);
+  grow_spring_lists_for_ties();
   db_presize_connections(interpolation_total, constraint_total);
   create_segment("ip_icon2", "i", interpolation_total);
   create_segment("ip_jcon2", "i", constraint_total);
@@ -151,6 +167,10 @@ void setup_geometry_springs_ties() {
   create_segment("ip_jcon_node", "i", n);
   create_segment("ip_rcon2", "r", interpolation_total);
   create_segment("ip_scon2", "r", 3 * int64_t{constraint_total});
+  if (ties_present()) {
+    merge_search(2);
+    merge_flag_face_nodes();
+  }
 }
 // Phase 36: face, node and element sets; binary and keyword initial states;
 // reference kinematics and initial volumes; initial conditions; materials.
@@ -208,11 +228,22 @@ void setup_tie_resolution() {
   create_segment("ip_merge_type", "i", n);
   int32_t released = 0;
   if (n > 0) resolve_merge_constraints(tie_work.face_records.get(), released);
-  if (tied_spring_entry_count + spring_count > 0)
-    create_segment("ip_spring_fail", "i", int64_t{tied_spring_entry_count} + spring_count);
+  // Nodes released from their constraints stay tied through spring entries.
+  if (released > 0) spring_entries_from_node_constraints();
+  spring_size_fail_flags();
   merge_report_tied_faces();
   create_segment("ip_merge_n2f", "i", n);
   merge_failure_record_count = 0;
+  if (merge_command_count > 0) {
+    check_merge_failure_definitions();
+    merge_tributary_areas();
+    create_segment("ip_merge_ifail", "i", 10 * int64_t{merge_failure_record_count});
+    create_segment("ip_merge_rfail", "r", 20 * int64_t{merge_failure_record_count});
+    merge_build_failure_records();
+    // The energy history then names the dissipated fracture energy.
+    if (merge_failure_record_count > 0) fracture_energy_tracked = 1;
+  }
+  print_merge_definitions();
   if (mesh_tables_built()) {
     // The shape check compares element volumes with face areas.
     update_face_geometry();

@@ -2,6 +2,7 @@
 // sections, regularization, fragments; old coordinates; the set-up maps go.
 #include <string>
 
+#include "connectors/merge_setup.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/segment_room.h"
@@ -84,4 +85,5 @@ void setup_end_of_setup() {
   empty_segment("ip_element_u2k");
   empty_segment("ip_node_u2k");
   tie_work = TieWork{};
+  merge_setup_release();
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "state/connector_counts.h"
+#include "connectors/merge_time_step_factors.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"

@@ -13,8 +13,3 @@
 // *PERODE is refused before set-up, so particle erosion is never in force.
 void perode_setup() {}
 
-void merge_time_step_factors() {}
-
-void merge_report_tied_faces() {}
-
-void spring_init_tied_entries() {}

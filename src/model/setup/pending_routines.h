@@ -18,9 +18,3 @@
 
 // *PERODE: whether particle erosion is in force (it never is here).
 void perode_setup();
-// Lowers the time-step factors of elements around tied nodes (none).
-void merge_time_step_factors();
-// The tie faces of the run report (none).
-void merge_report_tied_faces();
-// The state of the tied spring entries (none).
-void spring_init_tied_entries();

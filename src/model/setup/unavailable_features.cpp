@@ -20,7 +20,6 @@ struct UnavailableFeature {
 // feature lands.
 constexpr UnavailableFeature unavailable_features[] = {
     {26, "shell elements"},
-    {35, "tied interfaces"},
     {39, "mass scaling"},
     {41, "mesh trimming"},
     {45, "forming"},
@@ -29,8 +28,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {51, "wrap-up"},
     {55, "SPR connectors"},
     {57, "particle blast"},
-    {64, "springs"},
-    {83, "cohesive tie failure"},
     {84, "pre-stressed bolts"},
     {85, "particle blast"},
     {87, "SPH"},
@@ -49,7 +46,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {123, "SPH"},
     {124, "particle blast"},
     {125, "mesh refinement"},
-    {126, "tied interfaces"},
     {127, "particle erosion"},
     {132, "particle blast"},
     {133, "particle blast"},
