@@ -4,6 +4,7 @@
 // restart. A build without V8 stops at *MAT_USER_JS instead.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +46,7 @@ class ScriptMaterialRun : public KestovaRun {
   void SetUp() override {
     KestovaRun::SetUp();
     fs::create_directories(folder_ / "scripts");
-    for (const char* script : {"elastic.js", "probes.js", "throws.js"})
+    for (const char* script : {"elastic.js", "probes.js", "throws.js", "trial.js"})
       fs::copy_file(fs::path(KESTOVA_DECKS) / "materials" / "scripts" / script, folder_ / "scripts" / script);
   }
 };
@@ -110,6 +111,26 @@ TEST_F(ScriptMaterialRun, ConversionsAndChecksOfTheScriptInterface) {
   for (const char* name : {"First value", "Third value", "Fourth value"})
     EXPECT_NE(database.find(name), std::string::npos) << name;
   EXPECT_EQ(database.find("Fifth value"), std::string::npos);
+}
+
+TEST_F(ScriptMaterialRun, TheElasticTrialUpdateGivesUniaxialTensionAndTheStrainRate) {
+  write("deck.k", script_deck("\"scripts/trial.js\"", "\"scripts/trial.js\""));
+  const RunResult r = run({"i=deck.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  // The hypoelastic increments of G and K: sig_xx = E eps_xx to the
+  // difference of the strain measures at 10 %.
+  const auto rows = number_rows(read(folder_ / "element.out"));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NEAR(rows.back()[3], 2.1e8 * rows.back()[9], 0.05 * rows.back()[3]);
+  EXPECT_LT(std::fabs(rows.back()[4]), 0.02 * rows.back()[3]);
+  // Pulled at 0.5 m/s in uniaxial stress (nu 0.3): a deviatoric strain
+  // rate of sqrt(2/3 ((2/3 1.3)^2 + 2 (1/3 1.3)^2)) 0.5 m/s / L = 43.3/s
+  // over the current length L, between 10 mm and 11.1 mm past the ramp.
+  const size_t at = r.output.rfind("\nrate ");
+  ASSERT_NE(at, std::string::npos) << r.output;
+  const double rate = std::stod(r.output.substr(at + 6));
+  EXPECT_GT(rate, 43.33 / 1.11);
+  EXPECT_LT(rate, 43.33);
 }
 
 TEST_F(ScriptMaterialRun, ABlankTitleTakesMatUserJsBesideTheDeck) {
