@@ -142,13 +142,6 @@ void load_mat_user_dll(const std::string& path) {
   library->path = path;
 }
 
-bool mat_user_library_loaded() { return library != nullptr; }
-
-const std::string& mat_user_library_path() {
-  static const std::string none;
-  return library ? library->path : none;
-}
-
 MatUserInit mat_user_init_entry(const char* name) {
   return reinterpret_cast<MatUserInit>(resolve(&MatUserLibrary::init_cache, name));
 }

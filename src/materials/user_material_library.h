@@ -32,11 +32,6 @@ using MatUserStateVariables = void (*)(int32_t*, int32_t*, int32_t*, int32_t*, i
 // " Error loading <path>" and the loader's reason, exit code 1.
 void load_mat_user_dll(const std::string& path);
 
-// True once a library is loaded.
-bool mat_user_library_loaded();
-// The path the library was loaded from ("" without one).
-const std::string& mat_user_library_path();
-
 // The routine of that name, resolved through its kind's cache. With no
 // library loaded the run stops with " Error, couldn't find user material
 // file!", a routine the library lacks with " Error, couldn't find
