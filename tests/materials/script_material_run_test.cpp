@@ -158,7 +158,12 @@ TEST_F(ScriptMaterialRun, ScriptsThatCannotRunStopTheRun) {
        "    at scripts/throws.js:4:7\n"},
       // A throwing update would leave the stresses of the step as they were.
       {"\"scripts/run_throws.js\"", "\nError: the update of element 0 failed\n"},
+      // Slot 10 holds 25 names.
+      {"\"scripts/late_name.js\"",
+       " Error: the script scripts/late_name.js names history variable 27 (\"late\"); at most the first 25 can have names\n"},
   };
+  write("scripts/late_name.js",
+        "function MatUser() { this.num_history = 30; this.history_names = []; this.history_names[26] = \"late\"; }\n");
   write("scripts/run_throws.js",
         "function MatUser() { this.num_history = 0; }\n"
         "MatUser.prototype.init = function (elem, ip) {};\n"
