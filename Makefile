@@ -177,5 +177,14 @@ bench-output: build bench-deps $(BENCH_IMPACT_DECK)
 	  o=$(BENCH_FOLDER)/output/ > $(BENCH_FOLDER)/output.log
 	grep '^output-bench:' $(BENCH_FOLDER)/output.log
 
+# The user-material benchmark, part of make bench: time per point update of
+# an elastic block with the law built in, from a library and from a script.
+.PHONY: bench-user-material
+bench: bench-user-material
+bench-user-material: build bench-deps
+	cmake --build $(BUILD) -j $(JOBS) --target materials_user_elastic
+	tools/bench-user-material $(BUILD)/kestova $(BUILD)/tests/materials_user_elastic.so \
+	  tests/decks/materials/scripts/elastic.js $(BENCH_FOLDER)/user_material
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

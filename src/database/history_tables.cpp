@@ -99,7 +99,13 @@ void fill_history_tables() {
     his_pos_temperature[l.type] = l.temperature;
     his_pos_sensor_divisor[l.type] = l.sensor_divisor;
   }
-  for (auto& slot : user_material_slot_table)
-    for (int32_t& value : slot) value = 0;
+  // The user-material slots are declared afresh by the library, the
+  // built-in defaults and the script material.
+  for (int32_t s = 0; s < user_material_slots; ++s) {
+    mat_user_history_count[s] = 0;
+    mat_user_direction_position[s] = 0;
+    user_mat_failure_setting[s] = 0;
+  }
+  for (int32_t& position : user_mat_curve_positions) position = 0;
 }
 

@@ -54,18 +54,40 @@ inline int32_t history_position(const int32_t* table, int32_t t) {
 }
 
 // ---- user-material slots --------------------------------------------------
-// Ten slots (material types 10 to 19) of the native user materials and the
-// script material, kept beside the history tables: per slot 25 name flags,
-// 25 names of 40 characters, a second table of 25 integers and one failure
-// setting.
+// Ten slots: slot s (1 to 10) is material type 9 + s; slots 1 to 9 are the
+// routines of a native user-material library, slot 10 the script material.
+// These are the only slot tables: the library's declaration routine
+// receives them as they are, MAT_USER_SET_NAME and MAT_USER_SET_DAMAGE write
+// them, the history layout, the material report and the result database
+// read them. The two-dimensional tables are slot-major: value v (1 to 25)
+// of slot s lies at index (s - 1) * 25 + (v - 1), so each slot owns one row
+// of 25 entries, and that index is also the result database's code of the
+// named history value.
 inline constexpr int32_t user_material_slots = 10;
 inline constexpr int32_t user_material_slot_values = 25;
-inline int32_t user_material_name_flags[user_material_slots][user_material_slot_values] = {};
-inline char user_material_names[user_material_slots * user_material_slot_values * 40] = {};
-inline int32_t user_material_slot_table[user_material_slots][user_material_slot_values] = {};
-inline int32_t user_material_failure[user_material_slots] = {};
+inline constexpr int32_t user_material_name_width = 40;
+inline constexpr int32_t user_material_table_size = user_material_slots * user_material_slot_values;
+// History values per point of each slot (his_length of types 10 to 19).
+inline int32_t mat_user_history_count[user_material_slots] = {};
+// First of the nine material-direction values (0 = none).
+inline int32_t mat_user_direction_position[user_material_slots] = {};
+// 1 when history value v of slot s has a name.
+inline int32_t mat_user_name_flags[user_material_table_size] = {};
+// Failure setting: a value of 0 or more is itself, -n the value of material
+// parameter n.
+inline int32_t user_mat_failure_setting[user_material_slots] = {};
+// Parameter positions (1 to 100) that hold curve IDs, 0 = unused entry.
+inline int32_t user_mat_curve_positions[user_material_table_size] = {};
+// The names, 40 characters each.
+inline char mat_user_history_names[user_material_table_size * user_material_name_width] = {};
+// Set by the material set-up for every slot that a live element uses.
+inline int32_t user_slot_used[user_material_slots + 1] = {};
+
+// Index of value v (1 to 25) of slot s (1 to 10) in the flat tables.
+inline int32_t user_slot_index(int32_t s, int32_t v) {
+  return (s - 1) * user_material_slot_values + (v - 1);
+}
 
 inline void clear_user_material_name_flags() {
-  for (auto& slot : user_material_name_flags)
-    for (int32_t& flag : slot) flag = 0;
+  for (int32_t& flag : mat_user_name_flags) flag = 0;
 }

@@ -1,8 +1,12 @@
 #include "input/deck_pass2.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
+#include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "input/card_layouts.h"
 #include "input/card_reader.h"
@@ -10,6 +14,7 @@
 #include "input/deck_line.h"
 #include "input/deck_services.h"
 #include "report/input_errors.h"
+#include "report/input_positions.h"
 #include "report/report_files.h"
 #include "input/stored_cards.h"
 #include "report/text_fields.h"
@@ -65,11 +70,26 @@ bool allowed_on_restart(int32_t code) {
   exit_program(1);
 }
 
-void request_script_material() {
+// *MAT_USER_JS: the quoted title of the keyword's first entry names the
+// script (script_material_name without one), relative to the folder of the
+// deck that holds the keyword, as include names are. The first script of a
+// run is the one; later keywords share it.
+void request_script_material(int32_t command_code, int32_t first_entry, int32_t file_index) {
   script_material_requested = 1;
-  if (deck_services.script_material_create != nullptr) {
-    deck_services.script_material_create(trim_right(script_material_name));
+  if (deck_services.script_material_create == nullptr) return;
+  std::string name;
+  const int32_t count = command_count[command_code];
+  const int64_t characters = stored_entries("ip_ckey", command_code, "c");
+  if (count >= first_entry && characters >= count) {
+    const int64_t per_entry = characters / count;
+    name = std::string(trim(std::string_view(ca + ip_ckey[command_code] + (first_entry - 1) * per_entry,
+                                             static_cast<size_t>(std::min<int64_t>(per_entry, 160)))));
   }
+  if (name.empty()) name = std::string(trim_right(script_material_name));
+  const std::filesystem::path path(name);
+  const std::string resolved =
+      path.is_absolute() ? name : (std::filesystem::path(input_file_name(file_index)).parent_path() / path).string();
+  deck_services.script_material_create(resolved);
 }
 
 // The lines of a *PARAMETER block, read from the stored cards; the card that
@@ -132,9 +152,11 @@ void read_command(const KeywordMatch& match) {
   std::vector<int32_t>& events = state.transforms.events;
   if (match.command_code == command_transform) events.push_back(command_count[command_transform] + 1);
   if (match.command_code == command_transform_end) events.push_back(closing_transform_event(events));
-  if (match.family_code == mat_user_js_family) request_script_material();
+  const int32_t first_entry = command_count[match.command_code] + 1;
+  const int32_t keyword_file = state.card.file_index;
 
   read_keyword_entries(setup);
+  if (match.family_code == mat_user_js_family) request_script_material(match.command_code, first_entry, keyword_file);
   if (match.command_code == command_transform) {
     int32_t offsets[5];
     compose_transform(state.transforms, offsets);

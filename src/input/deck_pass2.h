@@ -13,10 +13,10 @@
 // may change are read. Set by the main program before pass 2.
 inline int32_t pass2_restart_run = 0;
 
-// The script of *MAT_USER_JS, named by the run settings. When pass 2 reads
-// the keyword it has the script material created; in a build without the
-// script engine it records the request instead, and material set-up stops
-// with a clear message.
+// The script of *MAT_USER_JS when the keyword's first entry has no title
+// (a title names the script). When pass 2 reads the keyword it has the
+// script material created through deck_services; without that service
+// (the deck fuzzer, tests) it only records the request.
 inline std::string script_material_name = "mat_user.js";
 inline int32_t script_material_requested = 0;
 

@@ -7,7 +7,8 @@
 #include <string_view>
 
 struct DeckServices {
-  // Creates the script material from the named script.
+  // Creates the script material from the script at the path (resolved
+  // against the folder of the deck that names it).
   void (*script_material_create)(std::string_view script_name) = nullptr;
 };
 

@@ -17,8 +17,8 @@ struct InputLevel;
 // (numerics/curve_state.h) on; each command moves the offset on by 2000.
 inline constexpr int32_t generated_id_step = 2000;
 
-// Load status of the material library plug-in (0 loaded). The plug-in does
-// not exist on this platform: "DLL not found".
+// Load status of the material library plug-in (0 loaded), set by the main
+// program's load at start-up; 9 ("DLL not found") until then.
 inline int32_t matlib_load_status = 9;
 
 // Material object records appended so far.
@@ -49,7 +49,8 @@ struct MaterialText {
   std::string message;         // text for a status other than 0
 };
 
-// The two sources; replaceable (the platform has neither).
+// The two sources; the library source is the plug-in's once it loaded
+// (materials/material_library_plugin.h), the object source is not built.
 struct MaterialSources {
   MaterialText (*library)(std::string_view name, int32_t material_id, int32_t id_offset);
   MaterialText (*object)(std::string_view name, int32_t calibration, int32_t revision,

@@ -16,6 +16,7 @@
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
+#include "database/history_tables.h"
 #include "numerics/unit_systems.h"
 #include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
@@ -586,6 +587,33 @@ void slot_lines(const double* prm, int32_t first, std::initializer_list<const ch
   for (const char* label : labels) line_real(label, slot(prm, k++));
 }
 
+// User materials (types 10 to 19): E, nu and c1 to c16 as given; the
+// failure setting that the library or script declared becomes the erosion
+// flag, and the parameters it declared as curves hold curve record indices
+// from here on.
+void user_material_rules(const MaterialEntry& m) {
+  double* prm = m.prm;
+  slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+  for (int32_t c = 1; c <= 16; ++c) line_real("c" + std::to_string(c), slot(prm, 6 + c));
+  const int32_t s = m.type - 9;
+  const int32_t setting = user_mat_failure_setting[s - 1];
+  prm[80] = setting >= 0 ? setting : slot(prm, -setting);
+  for (int32_t v = 1; v <= user_material_slot_values; ++v) {
+    const int32_t k = user_mat_curve_positions[user_slot_index(s, v)];
+    if (k == 0) continue;
+    const int32_t record = curve_record_of(rounded(slot(prm, k)));
+    if (record == 0) {
+      int32_t line = 0, field = 0;
+      slot_position(k, line, field);
+      m.error(line, field, 10);
+    }
+    prm[k - 1] = record;
+  }
+  split_mode_strain = 1;
+  irregularization_active = 1;
+  split_mode_stress = 1;
+}
+
 // A curve slot on line 2: the user ID is printed, the record index kept.
 void curve_slot(const MaterialEntry& m, int32_t k, const char* label, bool required) {
   const int32_t id = static_cast<int32_t>(slot(m.prm, k));
@@ -949,6 +977,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         break;
       case 24:
         creep_rules(m, ref);
+        break;
+      case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
+        user_material_rules(m);
         break;
       case 29:
         jc_field_rules(m, r0);

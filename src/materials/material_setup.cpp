@@ -40,6 +40,8 @@
 #include "materials/material_types.h"
 #include "materials/pressure_update.h"
 #include "database/history_tables.h"
+#include "materials/script_material.h"
+#include "materials/user_material_library.h"
 #include "model/parts/part_tables.h"
 #include "report/input_errors.h"
 #include "state/mesh_counts.h"
@@ -141,11 +143,12 @@ struct FreshPointState {
 }  // namespace
 
 void init_materials() {
-  user_slot_used.fill(0);
+  for (int32_t& used : user_slot_used) used = 0;
   for (int32_t f = 1; f <= 9; ++f) material_init_dispatch(f);
-  for (int32_t slot_index = 1; slot_index <= 10; ++slot_index)
-    if (user_slot_used[static_cast<size_t>(slot_index)] == 0)
-      for (int32_t k = 1; k <= 25; ++k) user_history_named[slot_index][k] = 0;
+  for (int32_t s = 1; s <= user_material_slots; ++s)
+    if (user_slot_used[s] == 0)
+      for (int32_t v = 1; v <= user_material_slot_values; ++v)
+        mat_user_name_flags[user_slot_index(s, v)] = 0;
 }
 
 void material_init_dispatch(int32_t family) {
@@ -174,10 +177,24 @@ void material_init_dispatch(int32_t family) {
     // (a state deck's binary, *INITIAL_STATE, *REMAP), kept around its set-up.
     double kept_stress[6];
     std::vector<double> kept_history(static_cast<size_t>(std::max(hl, 0)));
+    if (type == 19) {
+      // The script's set-up runs once for the group, failed elements and
+      // all; strains, deformation gradients and stretches are not given.
+      ScriptGroupArrays arrays;
+      arrays.fail = ia + *s.fail + first - 1;
+      arrays.stress = ra + *s.stress + 6 * static_cast<int64_t>(first - 1) * p;
+      arrays.history = ra + *s.history + ia[*s.lochis + first - 1] - 1;
+      arrays.parameters = prm;
+      arrays.history_count = hl;
+      script_material_init(arrays, time_step, last - first + 1, p);
+    }
+    // The library routine of a user slot, resolved at its first call.
+    MatUserInit user_init = nullptr;
     for (int32_t e = first; e <= last; ++e) {
       if (skip_zero_points && (e - first) % zero_state_chunk == 0)
         fresh.emplace(s, p, hl, e, std::min(last, e + zero_state_chunk - 1));
       if (ia[*s.fail + e - 1] == 1) continue;
+      if (type >= 10 && type <= 19) user_slot_used[type - 9] = 1;
       const bool zero_element = fresh && fresh->holds_zero(e);
       const bool carries_state = ia[*s.inifmat_flg + e - 1] == 1;
       double* stiff = ra + *s.stiffness + 6 * static_cast<int64_t>(e - 1);
@@ -284,6 +301,12 @@ void material_init_dispatch(int32_t family) {
           case 45:
             init_mat_viscous_foam(prm, his, s1, s2, s3);
             break;
+          case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: {
+            if (user_init == nullptr) user_init = mat_user_init_entry(mat_user_init_name(type - 9));
+            int32_t element = e, point = k, code = family;
+            user_init(his, prm, &stiff[0], &stiff[1], ra + ip_node_coord, &element, &point, &code);
+            break;
+          }
           default:
             if (is_brittle_material_type(type))
               brittle_point_setup(type, prm, sig, his, ra[*s.volume + at], element_volume, s1, s2,

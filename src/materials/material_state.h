@@ -43,13 +43,8 @@ inline int32_t corner_damage_used = 0;
 // element_eroded_in_step, surface_rebuild_state, erosion_pending and
 // perode_active in run/time_loop.h.
 
-// User-material slots 1..10 (slot 10 the script material): used in the
-// model, which history variables have a name, the names (40 characters
-// each), and the failure setting per material type.
-inline std::array<int32_t, 11> user_slot_used = {};
-inline int32_t user_history_named[11][26] = {};
-inline char user_history_names[11][25][40] = {};
-inline int32_t user_mat_failure_setting[100] = {};
+// The user-material slot tables (user_slot_used, the names and failure
+// settings) are model/history_tables.h's.
 
 // Run flags that the material report sets (never cleared there): crack
 // modes and irregularization of node splitting, fracture energy tracking.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "materials/script_material.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "state/run_control.h"
@@ -75,6 +76,12 @@ bool material_type_available(int32_t type) {
     case 49: case 51:
     case 9: case 22: case 23: case 25: case 26: case 28: case 30: case 35: case 36: case 37: case 40: case 43: case 44: case 45:
       return true;
+    // The user materials: the library's routines, the script material when
+    // the build holds the script engine.
+    case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18:
+      return true;
+    case 19:
+      return script_engine_available();
     default:
       return false;
   }

@@ -42,6 +42,8 @@
 #include "materials/material_state.h"
 #include "materials/material_types.h"
 #include "materials/pressure_update.h"
+#include "materials/script_material.h"
+#include "materials/user_material_library.h"
 #include "database/history_tables.h"
 #include "numerics/curves/curve_table.h"
 #include "state/expression_state.h"
@@ -94,6 +96,9 @@ struct GroupData {
   double* part_real = nullptr;
   const FamilySegments* s = nullptr;
   int64_t deps = 0;
+  // The library routine of a user slot, resolved at the group's first
+  // update (user groups run on the calling thread).
+  mutable MatUserUpdate user_update = nullptr;
 
   int64_t point(int32_t e, int32_t k) const {
     return static_cast<int64_t>(e - 1) * p + (k - 1);
@@ -306,6 +311,21 @@ void update_element(const GroupData& g, int32_t e) {
       for (int32_t k = 1; k <= g.p; ++k)
         mat_cable(g.strain(e, k), g.umat(e, k), g.stress(e, k), g.prm, k1, k2);
       break;
+    case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: {
+      // The library routine of the slot; it sets the fail flag itself.
+      quarter_rule = false;
+      if (g.user_update == nullptr) g.user_update = mat_user_update_entry(mat_user_update_name(g.type - 9));
+      double dt = time_step, t = sim_time;
+      int32_t element = e, family = g.family;
+      double* prm = const_cast<double*>(g.prm);
+      for (int32_t k = 1; k <= g.p; ++k) {
+        int32_t point = k;
+        g.user_update(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fmat(e, k), g.umat(e, k),
+                      &g.fail(e), g.history(e, k), prm, &k1, &k2, &k4, &element, &point, &family,
+                      &dt, &t);
+      }
+      break;
+    }
     default:
       if (is_brittle_material_type(g.type)) {
         quarter_rule = false;
@@ -339,6 +359,11 @@ void update_element(const GroupData& g, int32_t e) {
   } else if (g.type == 30) {
     if (k1 != 0.0) stiff[0] = k1;
     if (k2 != 0.0) stiff[1] = k2;
+  } else if (g.type >= 10 && g.type <= 18) {
+    // A user routine's third output is the viscous relaxation factor.
+    if (k1 != 0.0) stiff[0] = k1;
+    if (k2 != 0.0) stiff[1] = k2;
+    if (k4 != 0.0) stiff[3] = k4;
   } else if (g.type == 32) {
     stiff[0] = k1;
     stiff[2] = k3;
@@ -359,6 +384,31 @@ void update_element(const GroupData& g, int32_t e) {
     }
     stiff[1] = k2;
     stiff[2] = k3;
+  }
+}
+
+// The script material over a group: the script reads and writes the
+// group's arrays; afterwards a flag of 2 or more that it set is reported
+// in this step, an element it failed (flag 1) carries no stress, and the
+// second half of the stress work is taken.
+void run_script_group(const GroupData& g, int32_t count) {
+  ScriptGroupArrays arrays;
+  arrays.fail = &g.fail(g.first);
+  arrays.strain = g.strain(g.first, 1);
+  arrays.dstrain = g.increment(g.first, 1);
+  arrays.stress = g.stress(g.first, 1);
+  arrays.fmat = g.fmat(g.first, 1);
+  arrays.umat = g.umat(g.first, 1);
+  arrays.history = g.history(g.first, 1);
+  arrays.parameters = const_cast<double*>(g.prm);
+  arrays.history_count = g.hl;
+  script_material_run(arrays, time_step, count, g.p);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t e = g.first + i;
+    const size_t at = static_cast<size_t>(i);
+    if (g.fail(e) >= 2 && pending_code[at] == 0) pending_code[at] = g.fail(e);
+    if (g.fail(e) == 1) zero_stresses(g, e);
+    energy_after[at] = element_energy(g, e);
   }
 }
 
@@ -439,7 +489,13 @@ void material_update_dispatch(int32_t family) {
     const bool check_increment = g.type != 4;
     const bool check = eg != 0.0 || ev != 0.0 || check_increment;
     const bool has_model = g.type != 4;
-    const int32_t team = team_size(int64_t{count} * p, update_ns_per_point);
+    // User materials run on this thread in element order: a library or a
+    // script is not known to be safe to call from several threads.
+    const bool user_type = g.type >= 10 && g.type <= 19;
+    // The script runs once over the whole group, after the erosion checks
+    // and the first half of the stress work of every element.
+    const bool script_group = g.type == 19;
+    const int32_t team = user_type ? 1 : team_size(int64_t{count} * p, update_ns_per_point);
 #pragma omp parallel num_threads(team) if (team > 1)
     {
       EvaluationContext own_context;
@@ -463,17 +519,18 @@ void material_update_dispatch(int32_t family) {
         if (has_model) energy_before[at] = element_energy(g, e);
         if (state >= 2) {
           pending_code[at] = state;
-        } else if (state == 0 && has_model) {
+        } else if (state == 0 && has_model && !script_group) {
           damage_stop_requested = 0;
           update_element(g, e);
           pending_stop[at] = damage_stop_requested;
           if (flag > 0) pending_code[at] = erosion_material_failure;
         }
-        if (has_model) energy_after[at] = element_energy(g, e);
+        if (has_model && !script_group) energy_after[at] = element_energy(g, e);
       }
       damage_defer_stop = 0;
       damage_stop_requested = 0;
     }
+    if (script_group) run_script_group(g, count);
     if (check) {
       // Geometric (and its NaN case) first, then volumetric, then increment.
       const int32_t order[3][2] = {{erosion_geometric_strain, erosion_negative_volume},

@@ -313,23 +313,24 @@ KESTOVA_EXPORT void HOSFORD_2(const double* g, const int32_t* n, const double* y
 }
 
 KESTOVA_EXPORT void MAT_USER_SET_NAME(const int32_t* n, const int32_t* k, const char* name) {
-  if (*n < 1 || *n > 10 || *k < 1 || *k > 25) return;
-  user_history_named[*n][*k] = 1;
-  int32_t length = 40;
+  if (*n < 1 || *n > user_material_slots || *k < 1 || *k > user_material_slot_values) return;
+  const int32_t at = user_slot_index(*n, *k);
+  mat_user_name_flags[at] = 1;
+  int32_t length = user_material_name_width;
   while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == '\0')) --length;
   if (length == 0) return;
   // A 40-character name is cut to 39 so that its closing NUL stays in the field.
-  length = std::min(length, 39);
-  char* field = user_history_names[*n][*k - 1];
+  length = std::min(length, user_material_name_width - 1);
+  char* field = mat_user_history_names + static_cast<size_t>(at) * user_material_name_width;
   std::memcpy(field, name, static_cast<size_t>(length));
   field[length] = '\0';
 }
 
 KESTOVA_EXPORT void MAT_USER_SET_DAMAGE(const int32_t* n, const int32_t* k, const int32_t* value,
                                         const int32_t* flag) {
-  if (*n < 1 || *n > 10) return;
+  if (*n < 1 || *n > user_material_slots) return;
   const int32_t type = 9 + *n;
   his_pos_damage[type] = *k;
   his_pos_crack_damage[type] = *k;
-  user_mat_failure_setting[type] = *flag > 0 ? -*flag : *value;
+  user_mat_failure_setting[*n - 1] = *flag > 0 ? -*flag : *value;
 }

@@ -480,12 +480,10 @@ void write_element_class_results(ResultWriter& writer, RangeSlots& slots,
       for (const HistoryRow& row : full_history_rows) {
         if (flags[row.flag]) write_element_history_scalar(writer, slots, c, row.name, row.quantity);
       }
-      for (int32_t i = 0; i < user_material_slots * user_material_slot_values; ++i) {
-        if (user_material_name_flags[i / user_material_slot_values][i % user_material_slot_values] != 1) {
-          continue;
-        }
+      for (int32_t i = 0; i < user_material_table_size; ++i) {
+        if (mat_user_name_flags[i] != 1) continue;
         write_element_history_scalar(writer, slots, c,
-                                     std::string(user_material_names + 40 * i, 40), i);
+                                     std::string(mat_user_history_names + 40 * i, 40), i);
       }
     } else if (settings.element_result_set == 1) {
       write_element_derived_scalar(writer, slots, c, "Effective stress", code_stress, time_step);

@@ -34,6 +34,7 @@
 #include "geometry_update/geometry_state.h"
 #include "materials/initial_damage.h"
 #include "materials/material_state.h"
+#include "materials/script_material.h"
 #include "database/history_tables.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
@@ -342,16 +343,15 @@ const RunStateBlock integers[] = {
     RUN_STATE(his_pos_material_direction),
     RUN_STATE(his_pos_temperature),
     RUN_STATE(his_pos_sensor_divisor),
-    RUN_STATE(user_material_name_flags),
-    RUN_STATE(user_material_names),
-    RUN_STATE(user_material_slot_table),
-    RUN_STATE(user_material_failure),
+    RUN_STATE(mat_user_history_count),
+    RUN_STATE(mat_user_direction_position),
+    RUN_STATE(mat_user_name_flags),
+    RUN_STATE(user_mat_failure_setting),
+    RUN_STATE(user_mat_curve_positions),
+    RUN_STATE(mat_user_history_names),
     RUN_STATE(trip_material_present),
     RUN_STATE(corner_damage_used),
     RUN_STATE(user_slot_used),
-    RUN_STATE(user_history_named),
-    RUN_STATE(user_history_names),
-    RUN_STATE(user_mat_failure_setting),
     RUN_STATE(split_mode_strain),
     RUN_STATE(split_mode_stress),
     RUN_STATE(split_mode_mixed),
@@ -430,6 +430,9 @@ const RunStateList lists[] = {
      [](std::string_view bytes) { return kwil_file_names[0].assign(bytes), true; }},
     {"kwil_file_names[1]", [] { return kwil_file_names[1]; },
      [](std::string_view bytes) { return kwil_file_names[1].assign(bytes), true; }},
+    // *MAT_USER_JS: the script, from which a restart recreates the material
+    {"script_material_path", [] { return script_material_path; },
+     [](std::string_view bytes) { return script_material_path.assign(bytes), true; }},
 };
 
 #undef RUN_STATE_LIST

@@ -6,6 +6,7 @@
 
 #include "report/text_fields.h"
 #include "input/usage.h"
+#include "materials/user_material_library.h"
 #include "run/benchmark.h"
 #include "run/check_mode.h"
 #include "state/run_control.h"
@@ -51,8 +52,8 @@ void read_command_line(const std::vector<std::string>& arguments) {
       benchmark_deck = run_benchmark(trim(arg.substr(3)));
       benchmark_mode = 1;
     } else if (starts_with(arg, "dll=")) {
-      stop("Error: user-material libraries are not available in this build: " +
-           std::string(trim(arg.substr(4))));
+      // Loaded as given, never through a shell.
+      load_mat_user_dll(std::string(trim(arg.substr(4))));
     } else if (starts_with(arg, "x=1")) {
       x_flag = 1;
     } else if (starts_with(arg, "--list-out")) {

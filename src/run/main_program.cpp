@@ -39,6 +39,9 @@
 #include "run/output_folder_lock.h"
 #include "state/run_control.h"
 #include "run/time_loop.h"
+#include "materials/material_library_plugin.h"
+#include "materials/script_material.h"
+#include "input/deck_services.h"
 #include "state/timers.h"
 #include "report/command_codes.h"
 #include "restart/database_dump.h"
@@ -95,6 +98,7 @@ void run_model(int32_t history_open_mode) {
   if (output_enabled == 1) open_time_history_files(history_open_mode);
   finish_start_up();
   run_time_loop();
+  script_material_destroy();
   flush_request = 1;
   flush_output_units(flush_request);
   // Nothing the run wrote may be left unwritten without a word.
@@ -140,6 +144,8 @@ void continue_from_dump() {
   setup_stage = 0;
   if (check_mode_flags[9] == 0) write_log_header(version_text());
   read_database_dump(dump_file_name);
+  // The script material of the run that wrote the dump, from its script.
+  if (!script_material_path.empty()) script_material_create(script_material_path);
   if (!input_files.empty()) {
     forget_deck_positions();
     pass2_restart_run = 1;
@@ -307,6 +313,11 @@ void main_program(const std::vector<std::string>& arguments) {
   }
   if (output_enabled == 1) open_report_files(restart_run == 1);
   write_date_stamp();
+  load_material_library();
+  material_library_status = matlib_load_status;
+  deck_services.script_material_create = [](std::string_view path) {
+    script_material_create(std::string(path));
+  };
 
   if (restart_run == 1) {
     continue_from_dump();

@@ -26,6 +26,5 @@ void zero_free_node_velocities() {}
 void gpu_send_nodal_vector() {}
 void gpu_wait_and_add_forces() {}
 void sph_destroy() {}
-void matlib_unload() {}
 
 }  // namespace stand_in

@@ -34,6 +34,5 @@ void gpu_send_nodal_vector();
 void gpu_wait_and_add_forces();
 // Shut-down.
 void sph_destroy();
-void matlib_unload();
 
 }  // namespace stand_in

@@ -25,6 +25,7 @@
 #include "loads/powder_burn.h"
 #include "loads/external_loads.h"
 #include "materials/stress_update.h"
+#include "materials/material_library_plugin.h"
 #include "model/run_controls.h"
 #include "run/check_mode.h"
 #include "state/setup_counts.h"
@@ -400,7 +401,7 @@ void terminate_run() {
   gpu_solver_destroy();
   if (material_library_status == 0) {
     call("matlib_unload");
-    stand_in::matlib_unload();
+    matlib_unload(material_library_status);
   }
   call("timers_free");
   timers_free();

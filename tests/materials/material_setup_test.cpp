@@ -30,7 +30,7 @@ TEST_F(MaterialSetupTest, ElasticElementsGetTheirStiffnessAndThermalPressure) {
   finish();
   fail(2, 2) = 1;
   for (int k = 1; k <= 8; ++k) ra[*family_segments[2].history + (k - 1) * 10 + 6] = 310.0;
-  user_history_named[3][1] = 1;
+  mat_user_name_flags[user_slot_index(3, 1)] = 1;
   init_materials();
   const double* s1 = ra + *family_segments[2].stiffness;
   EXPECT_EQ(s1[0], 120.0);
@@ -40,7 +40,7 @@ TEST_F(MaterialSetupTest, ElasticElementsGetTheirStiffnessAndThermalPressure) {
   const double* s2 = s1 + 6;
   EXPECT_EQ(s2[0], 0.0) << "a failed element gets no stiffness and no set-up call";
   EXPECT_EQ(stress(2, 2, 1)[0], 0.0);
-  EXPECT_EQ(user_history_named[3][1], 0) << "slot 3 is not used: its names are cleared";
+  EXPECT_EQ(mat_user_name_flags[user_slot_index(3, 1)], 0) << "slot 3 is not used: its names are cleared";
 }
 
 TEST_F(MaterialSetupTest, RigidElementsGetNothing) {

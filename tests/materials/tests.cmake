@@ -12,3 +12,19 @@ target_link_libraries(test_materials PRIVATE kestova_material_driver)
 add_dependencies(test_materials material_driver)
 target_compile_definitions(test_materials PRIVATE
   MATERIAL_DRIVER_BINARY="$<TARGET_FILE:material_driver>")
+
+# A user-material library: the elastic law in slots 1 and 2, stiffness
+# outputs and set-up counts in slot 3.
+kestova_test_plugin(materials materials_user_elastic
+  ${CMAKE_CURRENT_LIST_DIR}/plugin/user_elastic.c USER_ELASTIC_PLUGIN)
+
+# Material library plug-ins: a whole one and one without
+# matlib_get_unit_system (both are installed as libkesmat.so by the tests).
+kestova_test_plugin(materials kesmat_whole ${CMAKE_CURRENT_LIST_DIR}/plugin/kesmat.c KESMAT_PLUGIN)
+kestova_test_plugin(materials kesmat_partial ${CMAKE_CURRENT_LIST_DIR}/plugin/kesmat.c KESMAT_PARTIAL_PLUGIN)
+target_compile_definitions(kesmat_partial PRIVATE KESMAT_PARTIAL)
+
+# The script material's tests run when the build holds V8.
+if(KESTOVA_V8_FOUND)
+  target_compile_definitions(test_materials PRIVATE KESTOVA_V8)
+endif()

@@ -153,13 +153,13 @@ TEST_F(YieldPluginTest, SetDamageWithAPositiveFlagStoresItsNegative) {
   auto set = get<SetDamage>("probe_set_damage");
   const int slot_n = 2, k = 7, value = 5, flag = 2;
   set(&slot_n, &k, &value, &flag);
-  EXPECT_EQ(user_mat_failure_setting[11], -2);
+  EXPECT_EQ(user_mat_failure_setting[1], -2);
   EXPECT_EQ(his_pos_damage[11], 7);
   EXPECT_EQ(his_pos_crack_damage[11], 7);
   const int no_flag = 0;
   set(&slot_n, &k, &value, &no_flag);
-  EXPECT_EQ(user_mat_failure_setting[11], 5);
-  his_pos_damage[11] = his_pos_crack_damage[11] = user_mat_failure_setting[11] = 0;
+  EXPECT_EQ(user_mat_failure_setting[1], 5);
+  his_pos_damage[11] = his_pos_crack_damage[11] = user_mat_failure_setting[1] = 0;
 }
 
 }  // namespace yield_functions_test

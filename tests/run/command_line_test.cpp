@@ -75,8 +75,10 @@ TEST_F(CommandLine, StopsWithAClearMessage) {
     const char* message;
   } cases[] = {
       {{"m=abc"}, 1, "^ Error: the value of m= must be an integer: abc\n$"},
+      // A library that does not load: the path as given, then the loader's
+      // reason (a bare name is looked for in the working folder).
       {{"dll=  libmat.so  "}, 1,
-       "^ Error: user-material libraries are not available in this build: libmat.so\n$"},
+       "^ Error loading libmat.so\n \\./libmat\\.so: cannot open shared object file: No such file or directory\n$"},
       {{"bm=g1"}, 1, "^ Invalid benchmark test id\n$"},
       // An option the program does not know is named, with the usage text.
       {{"input=a.k"}, 1, "^ Error: unknown option input=a.k\n Usage: kestova \\[options\\]\n"},

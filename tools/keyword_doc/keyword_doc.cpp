@@ -400,7 +400,11 @@ int main(int argc, char** argv) {
     for (const Keyword& k : keywords) {
       const KeywordNotes* member = notes_of(k.name);
       std::string status = member != nullptr ? member->status : "";
-      if (section.code == command_material && !material_type_available(k.subtype))
+      // The script material depends on whether the build found V8, the
+      // reference must not.
+      if (section.code == command_material && k.subtype == 19)
+        status = "needs the V8 engine of tools/install-deps";
+      else if (section.code == command_material && !material_type_available(k.subtype))
         status = "not available in this build";
       out << "| *" << k.name << " | " << k.subtype << " | " << status << " |\n";
     }

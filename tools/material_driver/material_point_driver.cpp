@@ -9,6 +9,7 @@
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
+#include "materials/user_material_library.h"
 #include "materials/eroded_elements.h"
 #include "materials/material_setup.h"
 #include "materials/material_state.h"
@@ -85,6 +86,9 @@ void add_curves(const std::vector<std::vector<std::pair<double, double>>>& curve
 PointDriver::PointDriver(const Material& m) : type_(m.type) {
   reset_counts();
   fill_history_tables();
+  // The user-material slots as the model set-up declares them: the loaded
+  // library's or the built-in declarations, and the script material's.
+  declare_user_material_slots();
   add_curves(m.curves, m.curve_ids);
   // The erosion notes of the point go nowhere: the caller's file name (it
   // may name a folder that is gone) comes back with the destructor.

@@ -2,6 +2,7 @@
 // tables by material type.
 #include <cassert>
 
+#include "materials/user_material_library.h"
 #include "database/history_tables.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup_support.h"
@@ -16,10 +17,10 @@ void setup_history_tables() {
   fill_history_tables();
   // Every built-in position lies within its type's values.
   assert(history_positions_within_length());
-  // The user-material slots (10 to 18, from the library's
-  // mat_user_set_state_variables or the built-in defaults) and the script
-  // material (19) are filled here once user materials are built.
-  // A position a library gives beyond its history length would be read
-  // from the next point's values.
+  // The user-material slots: types 10 to 18 from the library's
+  // mat_user_set_state_variables or the built-in defaults, type 19 from the
+  // script material; a declared count or position that describes values
+  // that do not exist stops the set-up there.
+  declare_user_material_slots();
   clear_history_positions_beyond_length();
 }
