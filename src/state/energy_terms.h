@@ -33,3 +33,8 @@ struct ModelEnergyTerms {
   double spr_connector_energy = 0.0;
 };
 inline ModelEnergyTerms energy_terms;
+
+// Penalty energy stored in the cone contact at the last step (the elastic
+// energy of its springs, rebuilt every step from the positions, so not part
+// of the restart state); it counts as contact elastic energy.
+inline double cone_contact_energy = 0.0;
