@@ -11,6 +11,7 @@
 #include "loads/vec3.h"
 #include "model/setup_support.h"
 #include "state/setup_counts.h"
+#include "state/energy_terms.h"
 #include "state/run_control.h"
 
 namespace {
@@ -96,13 +97,15 @@ bool build_grid(NodeGrid& grid) {
   return true;
 }
 
-void push_out_of_cone(int32_t record, const NodeGrid& grid) {
+// Pushes the outer nodes out of one cone record; returns the penalty energy
+// stored in the record's contact.
+double push_out_of_cone(int32_t record, const NodeGrid& grid) {
   const int64_t r = ip_efc_rdata + record_width * int64_t{record - 1};
   const Vec a = {ra[r], ra[r + 1], ra[r + 2]}, b = {ra[r + 3], ra[r + 4], ra[r + 5]};
   const double r_a = ra[r + 6], r_b = ra[r + 7], lambda = ra[r + 8];
   const Vec axis_vector = sub(b, a);
   const double length = std::sqrt(dot(axis_vector, axis_vector));
-  if (!(length > 0.0)) return;
+  if (!(length > 0.0)) return 0.0;
   const Vec u = unit(axis_vector);
   const Vec p = {lambda * a[0] + (1.0 - lambda) * b[0], lambda * a[1] + (1.0 - lambda) * b[1],
                  lambda * a[2] + (1.0 - lambda) * b[2]};
@@ -111,7 +114,14 @@ void push_out_of_cone(int32_t record, const NodeGrid& grid) {
     first[c] = grid.cell_of(std::min(a[c] - r_a, b[c] - r_b), c);
     last[c] = grid.cell_of(std::max(a[c] + r_a, b[c] + r_b), c);
   }
+  // The cone's penalty stiffness per unit of true depth: the lateral push
+  // k (r - rho) along the surface normal is (k / cos a) times the normal
+  // depth (r - rho) cos a, a the cone's half-angle; the caps take the same
+  // stiffness, so the push is continuous where the nearest surface changes.
+  const double slant = std::sqrt(length * length + (r_b - r_a) * (r_b - r_a));
+  const double cos_half_angle = length / slant;
   const double dt2 = time_step * time_step;
+  double energy = 0.0;
   for (int32_t k = first[2]; k <= last[2]; ++k) {
     for (int32_t j = first[1]; j <= last[1]; ++j) {
       for (int32_t i = first[0]; i <= last[0]; ++i) {
@@ -125,17 +135,31 @@ void push_out_of_cone(int32_t record, const NodeGrid& grid) {
           const double rho = std::sqrt(std::max(0.0, dot(rel, rel) - s * s));
           const double radius = (1.0 - along) * r_a + along * r_b;
           if (!(radius > rho)) continue;
-          const Vec e = unit({rel[0] - s * u[0], rel[1] - s * u[1], rel[2] - s * u[2]});
-          // A node on the axis has no radial direction.
-          if (dot(e, e) == 0.0) continue;
-          Vec n = e;
-          if (r_a != r_b) {
-            const Vec g = {length * u[0] + (r_b - r_a) * e[0], length * u[1] + (r_b - r_a) * e[1],
-                           length * u[2] + (r_b - r_a) * e[2]};
-            n = unit(cross(cross(g, e), g));
+          // The node leaves through the nearest surface: the lateral one by
+          // its normal depth, or a cap by the depth below the cap's plane.
+          const double lateral_depth = (radius - rho) * cos_half_angle;
+          const double cap_depth = std::min(s, length - s);
+          double depth = lateral_depth;
+          Vec n;
+          if (lateral_depth <= cap_depth) {
+            const Vec e = unit({rel[0] - s * u[0], rel[1] - s * u[1], rel[2] - s * u[2]});
+            // A node on the axis has no radial direction.
+            if (dot(e, e) == 0.0) continue;
+            n = e;
+            if (r_a != r_b) {
+              const Vec g = {length * u[0] + (r_b - r_a) * e[0], length * u[1] + (r_b - r_a) * e[1],
+                             length * u[2] + (r_b - r_a) * e[2]};
+              n = unit(cross(cross(g, e), g));
+            }
+          } else {
+            depth = cap_depth;
+            const double side = s <= length - s ? -1.0 : 1.0;
+            n = {side * u[0], side * u[1], side * u[2]};
           }
-          const double f = cone_node_factor(ia[ip_node_type2 + node - 1]) * 0.2 * ra[ip_node_mass + node - 1] *
-                           (radius - rho) / dt2;
+          const double stiffness =
+              cone_node_factor(ia[ip_node_type2 + node - 1]) * 0.2 * ra[ip_node_mass + node - 1] / dt2;
+          const double f = stiffness / cos_half_angle * depth;
+          energy += 0.5 * f * depth;
           float* contact = &sa[ip_csup_force + 3 * int64_t{node - 1}];
           const Vec arm = sub(x, p);
           const Vec moment = cross(n, arm);
@@ -148,6 +172,7 @@ void push_out_of_cone(int32_t record, const NodeGrid& grid) {
       }
     }
   }
+  return energy;
 }
 
 }  // namespace
@@ -158,10 +183,12 @@ double cone_node_factor(int32_t node_class) {
 }
 
 void efc_node_grid() {
+  cone_contact_energy = 0.0;
   if (efc_record_count == 0 || contact_count == 0 || sim_time == 0.0) return;
   NodeGrid grid;
   if (!build_grid(grid)) return;
   for (int32_t record = 1; record <= efc_record_count; ++record) {
-    if (ia[ip_efc_idata + record_width * int64_t{record - 1}] == kind_cone) push_out_of_cone(record, grid);
+    if (ia[ip_efc_idata + record_width * int64_t{record - 1}] == kind_cone)
+      cone_contact_energy += push_out_of_cone(record, grid);
   }
 }

@@ -500,7 +500,8 @@ EnergyRowValues energy_values(const PartTotals& t, double balance) {
       external_work,
       g.thermal_work + total_heat_input + prescribed_heat_total,  // heat loads and prescribed temperatures
       relaxation + damping_energy + spring_damping_energy,
-      contact_energy_sums[0],
+      contact_energy_sums[0] + cone_contact_energy,
+
       contact_energy_sums[1] + g.particle_contact_friction_energy,
       contact_energy_sums[2] + g.particle_contact_damping_energy,
       g.particle_internal_energy,
@@ -527,7 +528,8 @@ double energy_balance(const PartTotals& t) {
   double b = t.eroded + t.chemical + t.chemical_work + t.internal + (t.kinetic + t.nonphysical) +
              g.added_mass_kinetic_energy + g.rebar_plastic_work + g.particle_internal_energy +
              g.particle_kinetic_energy + g.fracture_energy + g.particle_flux_energy + damping_energy +
-             g.spring_elastic_energy + g.spring_kinetic_energy + spring_damping_energy + contact_energy_sums[0] +
+             g.spring_elastic_energy + g.spring_kinetic_energy + spring_damping_energy + contact_energy_sums[0] + cone_contact_energy +
+
              contact_energy_sums[1] + contact_energy_sums[2] + g.joint_elastic_energy +
              g.joint_dissipated_energy + g.spr_connector_energy + g.particle_contact_damping_energy +
              g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +

@@ -36,3 +36,9 @@ inline ModelEnergyTerms energy_terms;
 // Energy dissipated by the damping of the springs (connector springs and
 // tied entries), accumulated over the run.
 inline double spring_damping_energy = 0.0;
+
+// Penalty energy stored in the cone contact at the last step (the elastic
+// energy of its springs, rebuilt every step from the positions, so not part
+// of the restart state); it counts as contact elastic energy.
+inline double cone_contact_energy = 0.0;
+

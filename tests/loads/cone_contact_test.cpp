@@ -7,6 +7,7 @@
 
 #include "database/model_fixture.h"
 #include "loads/cone_contact.h"
+#include "state/energy_terms.h"
 #include "state/setup_counts.h"
 #include "state/run_control.h"
 
@@ -100,6 +101,39 @@ TEST_F(ConeContact, ConePushesAlongItsSurfaceNormal) {
   EXPECT_NEAR(f[0], magnitude * 2.0 / s, 1e-4);
   EXPECT_NEAR(f[1], 0.0, 1e-6);
   EXPECT_NEAR(f[2], magnitude * 0.5 / s, 1e-4);
+}
+
+// A node nearer an end cap than the lateral surface leaves through the cap,
+// by its depth below the cap's plane, at the cone's stiffness per unit of
+// true depth (k / cos a); the stored penalty energy is 1/2 F depth.
+TEST_F(ConeContact, NodesNearACapLeaveThroughItAndTheEnergyIsBooked) {
+  struct Case {
+    Vec x;
+    double r_b;
+    Vec force;
+    double depth;
+    const char* why;
+  } cases[] = {
+      {{0.5, 0.0, 1.9}, 1.0, {0.0, 0.0, 0.2 * 0.1 / 0.01}, 0.1, "cap B nearer than the side: pushed along +axis"},
+      {{0.0, 0.0, 0.05}, 1.0, {0.0, 0.0, -0.2 * 0.05 / 0.01}, 0.05, "on the axis near cap A: pushed along -axis"},
+      {{0.1, 0.0, 1.95}, 0.5, {0.0, 0.0, 0.2 * 0.05 / 0.01 * std::sqrt(4.25) / 2.0}, 0.05,
+       "a cone's cap pushes at the cone's stiffness k / cos a"},
+      {{0.9, 0.0, 1.0}, 1.0, {0.2 * 0.1 / 0.01, 0.0, 0.0}, 0.1, "the side nearer: pushed radially"},
+  };
+  model({{{0.5, 0.0, 1.0}, 1.0, 1, 1}}, {0, 0, 0}, {0, 0, 2}, 1.0, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    // The one node and the radius at B of this case; no force from the last.
+    for (int d = 0; d < 3; ++d) {
+      ra[ip_node_coord + d] = c.x[static_cast<size_t>(d)];
+      sa[ip_csup_force + d] = 0.0f;
+    }
+    ra[ip_efc_rdata + 7] = c.r_b;
+    efc_node_grid();
+    for (int d = 0; d < 3; ++d) EXPECT_NEAR(force(1)[d], c.force[d], 1e-4 * std::fabs(c.force[2] + c.force[0]));
+    const double f = std::sqrt(c.force[0] * c.force[0] + c.force[2] * c.force[2]);
+    EXPECT_NEAR(cone_contact_energy, 0.5 * f * c.depth, 1e-6 * f * c.depth);
+  }
 }
 
 TEST_F(ConeContact, NothingWithoutContactOrAtTimeZero) {
