@@ -123,6 +123,20 @@ class TiedBlocksRun : public SingleThreadRun {
     write("deck.k", deck);
     return run({"i=deck.k", "o=out/"});
   }
+  // Rigid motion of the run in "out": the energy balance and the momentum
+  // (TOTAL rows of part.out) stay as they start, from the first row (the
+  // kinetic energy of the tie masses of spring entries is in from time 0).
+  void expect_rigid_motion_kept() {
+    const auto energy = number_rows(read(folder_ / "out" / "energy.out"));
+    ASSERT_GT(energy.size(), 10u);
+    for (const auto& row : energy) EXPECT_NEAR(row.back(), energy[0].back(), 1e-6 * energy[0].back()) << row[0];
+    std::vector<std::vector<double>> totals;
+    for (const auto& row : number_rows(read(folder_ / "out" / "part.out")))
+      if (row.size() > 17 && row[1] == 0.0) totals.push_back(row);
+    ASSERT_GT(totals.size(), 5u);
+    for (const auto& row : totals)
+      for (int d = 15; d <= 17; ++d) EXPECT_NEAR(row[d], totals[0][d], 1e-6 * std::fabs(totals[0][15])) << row[0];
+  }
 };
 
 TEST_F(TiedBlocksRun, SecondCommandsPenaltyTiesAndTwoWayTies) {
@@ -158,17 +172,7 @@ TEST_F(TiedBlocksRun, SecondCommandsPenaltyTiesAndTwoWayTies) {
       if (b.key == 4001 && b.id >= 1 && b.id <= static_cast<int>(tied.size()))
         tied[static_cast<size_t>(b.id - 1)] = static_cast<int>(b.values.size());
     EXPECT_EQ(tied, c.tied_nodes);
-    // Rigid motion: the energy balance and the momentum (TOTAL rows of
-    // part.out) stay as they start; the kinetic energy of the tie masses of
-    // spring entries is in from the first row.
-    const auto energy = number_rows(read(folder_ / "out" / "energy.out"));
-    for (size_t i = 1; i < energy.size(); ++i) EXPECT_NEAR(energy[i].back(), energy[0].back(), 1e-6 * energy[0].back());
-    std::vector<std::vector<double>> totals;
-    for (const auto& row : number_rows(read(folder_ / "out" / "part.out")))
-      if (row.size() > 17 && row[1] == 0.0) totals.push_back(row);
-    ASSERT_GT(totals.size(), 5u);
-    for (const auto& row : totals)
-      for (int d = 15; d <= 17; ++d) EXPECT_NEAR(row[d], totals[1][d], 1e-6 * std::fabs(totals[1][15])) << row[0];
+    expect_rigid_motion_kept();
     // merge.out ends its title block with a TOTAL line only with two commands.
     const std::string merge_out = read(folder_ / "out" / "merge.out");
     EXPECT_EQ(merge_out.find("#%TOTAL") != std::string::npos, c.merged.size() >= 2);
@@ -202,15 +206,7 @@ TEST_F(TiedBlocksRun, RigidSlavePartTurnsTheCommandPenaltyEnforced) {
   ASSERT_NE(at, std::string::npos) << attention;
   EXPECT_EQ(attention.find("Rigid slave part", at + 1), std::string::npos) << "one message per command";
   EXPECT_NE(read(folder_ / "out" / "kestova.info").find("  Number of merged nodes      9\n"), std::string::npos);
-  const auto energy = number_rows(read(folder_ / "out" / "energy.out"));
-  ASSERT_GT(energy.size(), 10u);
-  for (const auto& row : energy) EXPECT_NEAR(row.back(), energy.front().back(), 1e-6 * energy.front().back()) << row[0];
-  std::vector<std::vector<double>> totals;
-  for (const auto& row : number_rows(read(folder_ / "out" / "part.out")))
-    if (row.size() > 17 && row[1] == 0.0) totals.push_back(row);
-  ASSERT_GT(totals.size(), 5u);
-  for (const auto& row : totals)
-    for (int d = 15; d <= 17; ++d) EXPECT_NEAR(row[d], totals[0][d], 1e-6 * std::fabs(totals[0][15])) << row[0];
+  expect_rigid_motion_kept();
   // rigid.out: the body's centre lies on the spin axis, so its velocity
   // (columns 5 to 7) stays the translation and its spin (14 to 16) 100 rad/s
   // about z.
