@@ -237,6 +237,20 @@ void init_springs() {
   report_blank_line();
 }
 
+void springs_initial_energy() {
+  energy_terms.spring_kinetic_energy = 0.0;
+  const int32_t total = spring_count + tied_spring_entry_count;
+  for (int32_t e = 1; e <= total; ++e) {
+    if (ia[ip_spring_fail + e - 1] == 1) continue;
+    const double u = ra[ip_spring_data + spring_data_size * int64_t{e - 1}];
+    double xs[3], vs[3], xm[3], vm[3];
+    bool touches_free = false;
+    group_sums(ip_spring_ptr_sn, ip_spring_sn, ip_spring_ssf, e, xs, vs, touches_free, nullptr);
+    group_sums(ip_spring_ptr_mn, ip_spring_mn, ip_spring_msf, e, xm, vm, touches_free, nullptr);
+    energy_terms.spring_kinetic_energy += 0.5 * u * (dot3(vs, vs) + dot3(vm, vm));
+  }
+}
+
 void springs_step() {
   connector_time_step_limit = 1e20;
   energy_terms.spring_elastic_energy = energy_terms.spring_kinetic_energy = 0.0;

@@ -23,6 +23,11 @@
 // exist, a mass of 0 or below.
 void init_springs();
 
+// The springs' kinetic energy at the start of a fresh run, from the
+// initial velocities, so that the first row of "energy.out" carries it
+// (elongations and tie forces are 0 then: nothing elastic to add).
+void springs_initial_energy();
+
 // Forces of all entries, failures, energies, the time-step limit and the
 // rows of "spring.out".
 void springs_step();

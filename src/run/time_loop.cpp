@@ -131,6 +131,8 @@ void set_up_before_first_step() {
   if (fresh) {
     call("rigid_body_step(1)");
     rigid_body_step(1);
+    call("springs_initial_energy");
+    springs_initial_energy();
   }
   if (check_mode_flags[1] == 1 || check_mode_flags[9] == 0) {
     // Initial velocities so large that their kinetic energy overflows never

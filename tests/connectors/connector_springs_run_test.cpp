@@ -64,11 +64,11 @@ TEST_F(SingleThreadRun, SpringMassPairKeepsPeriodEnergyAndMomentum) {
   double largest = 0.0;
   for (const auto& row : rows) largest = std::max(largest, row[1]);
   EXPECT_NEAR(largest, 2.0 / (M_PI / half_period), 0.01 * largest);
-  // Energy balance (last column of energy.out) flat once the springs'
-  // energies are in (from the second row on).
+  // Energy balance (last column of energy.out) flat from the first row: the
+  // spring mass's kinetic energy is in from time 0.
   const auto energy = number_rows(read(folder_ / "energy.out"));
   ASSERT_GT(energy.size(), 10u);
-  const double start = energy[1].back();
+  const double start = energy[0].back();
   for (size_t i = 1; i < energy.size(); ++i) EXPECT_NEAR(energy[i].back(), start, 0.01 * start) << i;
   // Momentum: the TOTAL rows (id 0) of part.out keep zero momentum along x
   // (column 16) and the centre of gravity at x = 15 mm (column 22).

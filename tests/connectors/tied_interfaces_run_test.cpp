@@ -4,6 +4,8 @@
 // not depend on the thread count.
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "run/kestova_run.h"
 
@@ -102,21 +104,38 @@ TEST_F(SingleThreadRun, TiedBlocksUnderRigidMotionKeepTheirEnergy) {
   EXPECT_EQ(read(folder_ / "merge.out").substr(0, head.size()), head);
 }
 
-// The tied blocks with their *MERGE data card replaced by cards, run into
-// the folder "out" (made afresh).
+// The tied blocks with their *MERGE data card replaced by cards and each
+// further (from, to) change made once, run into the folder "out" (made
+// afresh).
 class TiedBlocksRun : public SingleThreadRun {
  protected:
-  kestova_run::RunResult run_with(const std::string& cards) {
+  kestova_run::RunResult run_with(const std::string& cards,
+                                  const std::vector<std::pair<std::string, std::string>>& changes = {}) {
     std::ifstream in(fs::path(KESTOVA_DECKS) / "connectors" / "tied_blocks.k");
     std::stringstream text;
     text << in.rdbuf();
     std::string deck = text.str();
     const std::string card = "    6,    2,    6,    1,  0.0,    0,    0,    0\n";
     deck.replace(deck.find(card), card.size(), cards);
+    for (const auto& [from, to] : changes) deck.replace(deck.find(from), from.size(), to);
     fs::remove_all(folder_ / "out");
     fs::create_directories(folder_ / "out");
     write("deck.k", deck);
     return run({"i=deck.k", "o=out/"});
+  }
+  // Rigid motion of the run in "out": the energy balance and the momentum
+  // (TOTAL rows of part.out) stay as they start, from the first row (the
+  // kinetic energy of the tie masses of spring entries is in from time 0).
+  void expect_rigid_motion_kept() {
+    const auto energy = number_rows(read(folder_ / "out" / "energy.out"));
+    ASSERT_GT(energy.size(), 10u);
+    for (const auto& row : energy) EXPECT_NEAR(row.back(), energy[0].back(), 1e-6 * energy[0].back()) << row[0];
+    std::vector<std::vector<double>> totals;
+    for (const auto& row : number_rows(read(folder_ / "out" / "part.out")))
+      if (row.size() > 17 && row[1] == 0.0) totals.push_back(row);
+    ASSERT_GT(totals.size(), 5u);
+    for (const auto& row : totals)
+      for (int d = 15; d <= 17; ++d) EXPECT_NEAR(row[d], totals[0][d], 1e-6 * std::fabs(totals[0][15])) << row[0];
   }
 };
 
@@ -153,20 +172,51 @@ TEST_F(TiedBlocksRun, SecondCommandsPenaltyTiesAndTwoWayTies) {
       if (b.key == 4001 && b.id >= 1 && b.id <= static_cast<int>(tied.size()))
         tied[static_cast<size_t>(b.id - 1)] = static_cast<int>(b.values.size());
     EXPECT_EQ(tied, c.tied_nodes);
-    // Rigid motion: the energy balance and the momentum (TOTAL rows of
-    // part.out) stay as they start; the kinetic energy of the tie masses of
-    // spring entries counts from the second row (the springs' first step).
-    const auto energy = number_rows(read(folder_ / "out" / "energy.out"));
-    for (size_t i = 1; i < energy.size(); ++i) EXPECT_NEAR(energy[i].back(), energy[1].back(), 1e-6 * energy[1].back());
-    std::vector<std::vector<double>> totals;
-    for (const auto& row : number_rows(read(folder_ / "out" / "part.out")))
-      if (row.size() > 17 && row[1] == 0.0) totals.push_back(row);
-    ASSERT_GT(totals.size(), 5u);
-    for (const auto& row : totals)
-      for (int d = 15; d <= 17; ++d) EXPECT_NEAR(row[d], totals[1][d], 1e-6 * std::fabs(totals[1][15])) << row[0];
+    expect_rigid_motion_kept();
     // merge.out ends its title block with a TOTAL line only with two commands.
     const std::string merge_out = read(folder_ / "out" / "merge.out");
     EXPECT_EQ(merge_out.find("#%TOTAL") != std::string::npos, c.merged.size() >= 2);
+  }
+}
+
+// The upper block split into two rigid parts (2 and 3, one body: they share
+// nodes), both in the slave part set 20 of a constraint-enforced command.
+// The command turns penalty-enforced with one attention message naming the
+// first rigid part; its nine ties become spring entries that carry the
+// rigid body along with the lower block: the body keeps its velocity and
+// spin, and the energy balance and the momentum stay as they start.
+TEST_F(TiedBlocksRun, RigidSlavePartTurnsTheCommandPenaltyEnforced) {
+  const auto r = run_with(
+      "    7,   20,    6,    1,  0.0,    0,    0,    0\n"
+      "*MAT_RIGID\n\"Rigid steel\"\n    2, 7850.0, 2.1e11, 0.3\n"
+      "*PART\n\"Upper right\"\n    3,    2\n"
+      "*SET_PART\n\"upper\"\n   20\n2\n3\n",
+      {{"    13,    2, 104", "    13,    3, 104"},
+       {"    14,    2, 105", "    14,    3, 105"},
+       {"\"Upper block\"\n    2,    1\n", "\"Upper left\"\n    2,    2\n"}});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find(" Rigid slave part in constraint based *MERGE"), std::string::npos) << r.output;
+  const std::string attention = read(folder_ / "out" / "kestova.att");
+  const std::string message =
+      "Rigid slave part in *MERGE, shifting to penatly based method\n"
+      "  merge command title: upper on lower\n"
+      "  merge command id:    1         \n"
+      "  part id:             2         \n\n";
+  const size_t at = attention.find(message);
+  ASSERT_NE(at, std::string::npos) << attention;
+  EXPECT_EQ(attention.find("Rigid slave part", at + 1), std::string::npos) << "one message per command";
+  EXPECT_NE(read(folder_ / "out" / "kestova.info").find("  Number of merged nodes      9\n"), std::string::npos);
+  expect_rigid_motion_kept();
+  // rigid.out: the body's centre lies on the spin axis, so its velocity
+  // (columns 5 to 7) stays the translation and its spin (14 to 16) 100 rad/s
+  // about z.
+  const auto body = number_rows(read(folder_ / "out" / "rigid.out"));
+  ASSERT_GT(body.size(), 10u);
+  for (const auto& row : body) {
+    EXPECT_NEAR(row[5], 1.0, 1e-4) << row[0];
+    EXPECT_NEAR(row[6], 0.5, 1e-4) << row[0];
+    EXPECT_NEAR(row[7], -0.25, 1e-4) << row[0];
+    EXPECT_NEAR(row[16], 100.0, 1e-3) << row[0];
   }
 }
 

@@ -155,7 +155,7 @@ TEST_F(TimeLoop, CallOrderOfTheSetUpAndOfEveryStep) {
   };
   EXPECT_EQ(run(), -1) << "the loop returns at the end time";
   EXPECT_EQ(loop.steps[0],
-            (std::vector<std::string>{"element_activation_step", "rigid_body_step(1)",
+            (std::vector<std::string>{"element_activation_step", "rigid_body_step(1)", "springs_initial_energy",
                                       "activation_mask_elements(1)", "result_output_step(1)",
                                       "activation_mask_elements(2)", "install_console_handler"}))
       << "set-up before the first step, with the initial result state";
