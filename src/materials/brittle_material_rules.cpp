@@ -9,6 +9,7 @@
 #include "materials/mat_jh_ceramic.h"
 #include "materials/mat_lee_tarver.h"
 #include "materials/material_common.h"
+#include "materials/material_report.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
 #include "state/curve_state.h"
@@ -38,12 +39,12 @@ struct Rules {
   void error_at(int32_t k, int32_t message) const {
     int32_t l = 0, f = 0;
     material_slot_position(k, l, f);
-    input_error(1000 + type, entry, l, f, message, 1);
+    input_error(1000 + type, entry, material_card_line(entry, l), f, message, 1);
   }
   void error_code(int32_t code, int32_t k, int32_t message) const {
     int32_t l = 0, f = 0;
     material_slot_position(k, l, f);
-    input_error(code, entry, l, f, message, 1);
+    input_error(code, entry, material_card_line(entry, l), f, message, 1);
   }
   void invalid_unless(bool ok, int32_t k) const {
     if (!ok) error_at(k, message_invalid_material_parameter);

@@ -121,8 +121,8 @@ void init_mat_jc_field(const double* prm, const int32_t* fcn, double* his, doubl
   const double g = e / (2.0 * (1.0 + nu)), k = e / (3.0 * (1.0 - 2.0 * nu));
   // m != 0 needs T0 < Tm at every point: the softening divides by Tm - T0.
   if (v[11] != 0.0 && v[13] <= v[12]) {
-    const int32_t material = material_index_of_parameters(prm);
-    input_error(1029, material_entry_of(material), 2, 6, 80, 1);
+    const int32_t entry = material_entry_of(material_index_of_parameters(prm));
+    input_error(1029, entry, material_card_line(entry, 2), 6, 80, 1);
   }
   his[h_g] = g;
   his[h_k] = k;

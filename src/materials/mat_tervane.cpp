@@ -204,8 +204,8 @@ void init_mat_tervane(double* prm, double* his) {
   const double t = his[h_t];
   if (t <= 0.0) {
     // The thermally activated terms divide by the absolute temperature.
-    const int32_t material = material_index_of_parameters(prm);
-    input_error(1052, material_entry_of(material), 1, 6, 171, 1);
+    const int32_t entry = material_entry_of(material_index_of_parameters(prm));
+    input_error(1052, entry, material_card_line(entry, 1), 6, 171, 1);
   }
   const double r_gas = gas_constant_in_run_units(8.314499855041504);
   const double rho0 = slot(prm, s_rho0), r0 = slot(prm, s_r0);

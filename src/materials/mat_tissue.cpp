@@ -188,8 +188,8 @@ void mat_tissue_dispersed(double* sig, const double* fmat, const double* umat, c
 
 void init_mat_tissue_dispersed(double* his, const double* prm) {
   if (slot(prm, 20) == 0.0 && two_families(prm)) {
-    const int32_t material = material_index_of_parameters(prm);
-    input_error(1030, material_entry_of(material), 3, 6, 104, 1);
+    const int32_t entry = material_entry_of(material_index_of_parameters(prm));
+    input_error(1030, entry, material_card_line(entry, 3), 6, 104, 1);
   }
   double* a = his;
   double* b = his + 3;

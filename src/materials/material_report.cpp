@@ -85,7 +85,7 @@ struct MaterialEntry {
   double* prm = nullptr;
   int32_t code() const { return 1000 + type; }
   void error(int32_t line, int32_t field, int32_t message) const {
-    input_error(code(), entry, line, field, message, 1);
+    input_error(code(), entry, material_card_line(entry, line), field, message, 1);
   }
 };
 
@@ -764,7 +764,7 @@ void mooney_rivlin_rules(const MaterialEntry& m, Reference& ref) {
   ref.nu = (3.0 * bulk - ref.e) / (6.0 * bulk);
   ref.g = ref.e / (2.0 * (1.0 + ref.nu));
   ref.k = bulk;
-  if (ref.nu < 0.0 || ref.nu > 0.5) input_error_value(m.code(), m.entry, 1, 1, 220, 1, m.id);
+  if (ref.nu < 0.0 || ref.nu > 0.5) input_error_value(m.code(), m.entry, material_card_line(m.entry, 1), 1, 220, 1, m.id);
   line_real("Bulk modulus", bulk);
   slot_lines(prm, 7, {"C1", "C2", "G1", "beta1", "G2", "beta2", "G3", "beta3", "G4", "beta4"});
   prm[1] = ref.e;
@@ -828,6 +828,13 @@ int32_t material_entry_of(int32_t material_index) {
   return 0;
 }
 
+int32_t material_card_line(int32_t entry, int32_t card) {
+  if (entry < 1 || entry > command_count[command_material]) return card;
+  int32_t has_title = 0;
+  title_or_default(entry_title(command_material, entry, 160), has_title);
+  return card + has_title;
+}
+
 void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t interface_flag,
                            const double* p, double factor, double cap, std::string_view title) {
   report_int(padded("DAMAGE ID"), id, material_label_width, 15);
@@ -864,7 +871,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
   for (int32_t j = 2; j <= count; ++j)
     for (int32_t i = 1; i < j; ++i)
       if (entry_ints(command_material, i)[0] == entry_ints(command_material, j)[0])
-        input_error(1000 + entry_ints(command_material, j)[1], j, 1, 1, 50, 1);
+        input_error(1000 + entry_ints(command_material, j)[1], j, material_card_line(j, 1), 1, 50, 1);
 
   // Ascending user IDs.
   std::vector<int32_t> order;

@@ -29,6 +29,11 @@ void print_material_properties(int32_t& brittle_damage_present);
 int32_t material_index_of_parameters(const double* prm);
 int32_t material_entry_of(int32_t material_index);
 
+// The deck line, counted from the keyword, of data card `card` (1 = the first
+// data card) of material command entry `entry`: one more when the entry
+// starts with a title card. Input errors of material entries name this line.
+int32_t material_card_line(int32_t entry, int32_t card);
+
 // One entry of "[ DAMAGE PROPERTIES ]": ID, title, type, failure type, the
 // irregularization lines and the model parameters p (sixteen) of the type.
 void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t interface_flag,

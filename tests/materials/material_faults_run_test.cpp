@@ -209,6 +209,21 @@ TEST_F(MaterialFaultsRun, InputTheModelsCannotTakeStopsAtItsField) {
   });
 }
 
+// A titled material entry counts its title card: the error names the line
+// of the data card, in the shared checks, the model rules and the
+// set-up checks of the models alike.
+TEST_F(MaterialFaultsRun, TitledEntriesNameTheLineOfTheirDataCard) {
+  const std::string m = "#Invalid material parameter: the model divides by it or it lies out of range#";
+  expect_stops({
+      {"*MAT_ELASTIC\n\"Steel\"\n1, -7850, 2.1e11, 0.3\n",
+       "#E#MAT_ELASTIC#deck.k#3,2#Invalid density#", "shared check of the density"},
+      {"*MAT_JC\n\"Steel\"\n1, 7850, 2e11, 0.3, 0, 0, 0, 0\n-3e8, 5e8, 1, 0, 0, 300, 1800, 1\n",
+       "#E#MAT_JC#deck.k#4,1" + m, "model rule on the second data card"},
+      {"*MAT_FLUID\n\"Water\"\n1, 1000, 2.2e9, -1e-3, 0, 0, 0, 0\n", "#E#MAT_FLUID#deck.k#3,4" + m,
+       "model rule on the first data card"},
+  });
+}
+
 // The field Johnson-Cook with its density and Young's modulus as functions
 // of the position (here constant curves) is exempt from the checks of slots
 // 1 to 3 and runs; its critical step comes from the point density, the
