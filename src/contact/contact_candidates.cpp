@@ -4,14 +4,19 @@
 #include <cmath>
 
 #include "contact/contact_face_geometry.h"
-#include "state/contact_state.h"
 #include "contact/contact_update.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "platform/thread_teams.h"
+#include "state/contact_state.h"
 #include "state/run_control.h"
 
 namespace {
+
+// Single-core cost of one face's candidate search (its points against the
+// grid cells around them), for sizing the thread team.
+constexpr int64_t candidate_ns_per_face = 400;
 
 // Cells of the grid may hold at most this many entries per contact face;
 // ip_csup_list is sized for it.
@@ -203,8 +208,9 @@ int32_t find_contact_candidates(const ContactFaceGrid& grid, double margin2) {
   int32_t max_found = 0;
   int64_t searched = 0, tests = 0;
   const int32_t faces = n_contact_faces;
+  const int32_t team = team_size(faces, candidate_ns_per_face);
 #pragma omp parallel for schedule(dynamic, 64) reduction(max : max_found) reduction(+ : searched, tests) \
-    if (faces > 4096)
+    num_threads(team) if (team > 1)
   for (int32_t i = 1; i <= faces; ++i) {
     if (ia[ip_csup_active + i - 1] != 1 || !on_exterior(i)) continue;
     const double ni[3] = {contact_face_word(ip_csup_norm, i, 1), contact_face_word(ip_csup_norm, i, 2),

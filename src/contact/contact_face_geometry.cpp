@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "state/contact_state.h"
+#include "database/element_topology.h"
 #include "database/face_queries.h"
 #include "database/history_access.h"
-#include "state/mesh_counts.h"
-#include "database/element_topology.h"
 #include "maths/vector_routines.h"
+#include "platform/thread_teams.h"
+#include "state/contact_state.h"
+#include "state/mesh_counts.h"
 #include "state/run_control.h"
 
 namespace {
@@ -74,7 +75,8 @@ void one_face_geometry(int32_t j) {
 
 void contact_face_geometry() {
   const int32_t n = n_contact_faces;
-#pragma omp parallel for schedule(static) if (n > 4096)
+  const int32_t team = team_size(n, 150);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t j = 1; j <= n; ++j) {
     if (ia[ip_face_ext + parent_face(j) - 1] != 0) one_face_geometry(j);
   }
@@ -83,7 +85,8 @@ void contact_face_geometry() {
 void face_bulge_heights() {
   const int32_t faces = n_faces;
   std::fill(&sa[ip_csup_fcrv], &sa[ip_csup_fcrv] + 2 * int64_t{faces}, 0.0f);
-#pragma omp parallel for schedule(static) if (faces > 4096)
+  const int32_t team = team_size(faces, 150);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t f = 1; f <= faces; ++f) {
     const int32_t type = face_type(f);
     if (ia[ip_face_ext + f - 1] == 0 || type == 1) continue;

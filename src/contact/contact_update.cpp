@@ -8,12 +8,13 @@
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_pair_evaluation.h"
 #include "contact/contact_search_thread.h"
-#include "state/contact_state.h"
+#include "database/element_topology.h"
 #include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "maths/face_shape.h"
+#include "platform/thread_teams.h"
+#include "state/contact_state.h"
 #include "state/mesh_counts.h"
-#include "database/element_topology.h"
 #include "state/run_control.h"
 #include "state/timers.h"
 
@@ -131,7 +132,8 @@ void contact_point_positions() {
   const int64_t xf = current_face_buffer(), xf0 = previous_face_buffer();
   const int64_t xc = current_point_buffer(), xc0 = previous_point_buffer();
   const int32_t faces = n_contact_faces;
-#pragma omp parallel for schedule(static) if (faces > 4096)
+  const int32_t team = team_size(faces, 60);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t j = 1; j <= faces; ++j) {
     const int32_t f = ia[ip_csup_face + j - 1];
     if (ia[ip_face_ext + f - 1] == 0) continue;
