@@ -1,0 +1,272 @@
+// The SPH set-up through the solver's main program: the checked deck and the
+// stop of this build through the real binary, and, with a recording entry
+// table in place of the device, the module choice, the property rows, the
+// particles, initial velocities, the domain, the cell count and what the
+// create call receives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "sph/sph_setup_runs.h"
+
+namespace sph_runs {
+namespace {
+
+using kestova_run::KestovaRun;
+using kestova_run::RunResult;
+
+// Columns of a "particle" row.
+enum Column { x, y, z, h, vx, vy, vz, mass, density, part, set, ghost, state };
+
+constexpr const char* water = "*PART\n\"Water\"\n1, 1\n*MAT_FLUID\n1, 1000.0, 2.25e9, 0.0, 0.0\n";
+
+std::string box(int id, double x0, double y0, double z0, double x1, double y1, double z1) {
+  char text[200];
+  std::snprintf(text, sizeof text, "*GEOMETRY_BOX\n\"box\"\n%d, 0\n%g, %g, %g, %g, %g, %g, 0, 0\n0\n", id, x0, y0,
+                z0, x1, y1, z1);
+  return text;
+}
+
+// *SPH_FLUID with card 1 and the set cards given as text lines.
+std::string sph_fluid(const std::string& card1, const std::string& sets) {
+  return "*SPH_FLUID\n" + card1 + "\n" + sets;
+}
+
+TEST_F(KestovaRun, DamBreakDeckIsCheckedAndThisBuildStopsAtTheDevice) {
+  copy_deck("dam_break.k", "sph");
+  const RunResult checked = run({"i=dam_break.k", "m=4"});
+  ASSERT_EQ(checked.exit_code, 0) << checked.output;
+  const std::map<std::string, double> v = sph_report_values(read(folder_ / "kestova.info"));
+  ASSERT_EQ(v.size(), 8u) << read(folder_ / "kestova.info");
+  // A 4 x 2 x 3 lattice spanning the column end to end: spacings 0.4 / 3,
+  // 0.2, 0.15; the total mass is rho times the sum of the cell volumes.
+  EXPECT_EQ(v.at("number of particles created"), 24);
+  EXPECT_EQ(v.at("number of ghosts particles"), 0);
+  EXPECT_NEAR(v.at("total mass"), 1000.0 * 24 * (0.4 / 3.0) * 0.2 * 0.15, 1e-3);
+  EXPECT_NEAR(v.at("maximum smoothing length"), 1.3 * 0.2, 1e-6);
+  EXPECT_NEAR(v.at("initial critical time step"), 0.3 * 0.26 / (1.12 * 1500.0), 5e-9);  // 4 digits
+  EXPECT_EQ(v.at("velocity in x-direction"), 0.0);
+
+  const RunResult run_result = run({"i=dam_break.k"});
+  EXPECT_EQ(run_result.exit_code, 1);
+  EXPECT_NE(run_result.output.find(" Error: the SPH module (GPU) is not available in this build"), std::string::npos)
+      << run_result.output;
+}
+
+class SphSetup : public SphSetupRun {};
+
+TEST_F(SphSetup, ModuleChoice) {
+  const std::string wel = "*SPH_WATER_ENTRY_LAB\n0, 0, 0, 0, 0, 0, 0\n0, 0, 0, 0, 0, 0\nwave, 0, 0, 0, 0, 0, 0, 0\n";
+  const std::string fluid = sph_fluid("0, 0, 1, 0, 0, 0, 0", "1, 1, 0.1, 0, 0, 0, 0, 0\n");
+  const std::string base = std::string(water) + box(1, 0, 0, 0, 0.3, 0.3, 0.3);
+  struct Case {
+    std::string deck;
+    std::string expected;  // text of the screen or the error file
+    const char* why;
+  };
+  const Case cases[] = {
+      {base + wel + fluid, "Can not be combined with *SPH_FLUID", "water entry with a fluid: 153"},
+      {base + wel + wel, "Multiple commands not allowed", "two water entries: 20 on the second"},
+      {base + fluid + fluid, "Multiple commands not allowed", "two fluids: 20"},
+      {base + sph_fluid("0, 0, 24, 0, 0, 0, 0", "1, 1, 0.1, 0, 0, 0, 0, 0\n"), "two-dimensional set-up",
+       "formulation 24 goes to the two-dimensional set-up"},
+      {base + "*BC_SYMMETRY\n4, 0, 0, 0, 0\n" + fluid, "Multiple symmetry plane commands is not supported",
+       "two symmetry planes: 55"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const SetupRun r = run_setup(c.deck);
+    EXPECT_FALSE(r.created);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(r.screen.find(c.expected) != std::string::npos || r.errors.find(c.expected) != std::string::npos)
+        << r.screen << r.errors;
+  }
+  // The second *SPH_WATER_ENTRY_LAB entry is the one named (its card at
+  // deck line 16).
+  const SetupRun two = run_setup(base + wel + wel);
+  EXPECT_NE(two.errors.find(" 16#Multiple commands not allowed"), std::string::npos) << two.errors;
+  // No SPH command: no module, nothing created.
+  const SetupRun none = run_setup(base);
+  EXPECT_FALSE(none.created);
+}
+
+TEST_F(SphSetup, CellCountOfTheDomainBox) {
+  // A one-dimensional column: 8 particles 0.0625 apart along x, h = 2 sx =
+  // 0.125; the domain box 1.0 x 0.3 x 1.0 has floor(L / 2h + 0.5) cells
+  // along each axis: 4, 1, 4.
+  const std::string deck = std::string(water) + box(1, 0, 0, 0, 0.5, 0.05, 0.05) + box(2, -0.25, -0.1, -0.5, 0.75, 0.2, 0.5) +
+                           sph_fluid("0, 0, 0, 0, 2, 0, 0", "1, 1, 0.0625, 0, 0, 0, 0, 0\n");
+  const SetupRun r = run_setup(deck);
+  ASSERT_TRUE(r.created) << r.screen << r.errors;
+  const std::vector<double>& create = r.store["create"][0];
+  EXPECT_EQ(create[0], 1);     // the fluid module
+  EXPECT_EQ(create[1], 16);    // cells
+  EXPECT_EQ(create[2], 8);     // particles
+  EXPECT_EQ(create[3], 0.25);  // support length 2h
+  EXPECT_EQ(create[4], 1);     // dimension
+  EXPECT_EQ(create[5], 1);     // formulation 0 read as Classic
+  EXPECT_EQ(create[8], 0);     // no restart
+  const std::vector<double>& idata = r.store["idata"][0];
+  EXPECT_EQ(idata[4], 16);
+  EXPECT_EQ(idata[5], 1);
+  EXPECT_EQ(r.store["rdata"][0][0], 0.125);
+  EXPECT_EQ(r.store["history"][0], (std::vector<double>{1, 1, 1, 1}));
+  // Without a domain the cell table is automatic.
+  const SetupRun automatic = run_setup(std::string(water) + box(1, 0, 0, 0, 0.5, 0.05, 0.05) +
+                                       sph_fluid("0, 0, 0, 0, 0, 0, 0", "1, 1, 0.0625, 0, 0, 0, 0, 0\n"));
+  ASSERT_TRUE(automatic.created);
+  EXPECT_EQ(automatic.store["create"][0][1], -1);
+}
+
+TEST_F(SphSetup, AngularVelocityGivesEachParticleItsRigidVelocity) {
+  // v = v0 + w x (x - c) with v0 (1, 2, 3), w (0, 0, 10), c (0.1, 0.1, 0).
+  const std::string deck = std::string(water) + box(1, 0, 0, 0, 0.2, 0.2, 0.2) +
+                           "*INITIAL_VELOCITY\n6, 1, 1.0, 2.0, 3.0, 0.0, 0.0, 10.0\n0.1, 0.1, 0.0, 0, 0, 0, 0\n" +
+                           sph_fluid("0, 0, 1, 0, 0, 0, 0", "1, 1, 0.1, 0, 0, 0, 0, 0\n");
+  const SetupRun r = run_setup(deck);
+  ASSERT_TRUE(r.created) << r.screen << r.errors;
+  const auto& particles = r.store["particle"];
+  ASSERT_EQ(particles.size(), 8u);
+  for (const std::vector<double>& p : particles) {
+    EXPECT_NEAR(p[vx], 1.0 - 10.0 * (p[y] - 0.1), 1e-5);
+    EXPECT_NEAR(p[vy], 2.0 + 10.0 * (p[x] - 0.1), 1e-5);
+    EXPECT_NEAR(p[vz], 3.0, 1e-6);
+  }
+}
+
+TEST_F(SphSetup, ParticlesOutsideTheDomainStartInactiveWithTheirGhosts) {
+  // A symmetry plane x = 0 mirrors the particles within 4h of it; the domain
+  // keeps x below 0.25: the particles beyond start in state 1, and so do
+  // the ghosts of those.
+  const std::string deck = std::string(water) + box(1, 0, 0, 0, 0.45, 0.2, 0.2) + box(2, -1, -1, -1, 0.25, 1, 1) +
+                           "*BC_SYMMETRY\n1, 0, 0, 0, 0\n" +
+                           sph_fluid("0, 0, 1, 0, 2, 0, 0", "1, 1, 0.1, 0, 0, 0, 0, 0\n");
+  const SetupRun r = run_setup(deck);
+  ASSERT_TRUE(r.created) << r.screen << r.errors;
+  const auto& particles = r.store["particle"];
+  int ghosts = 0, outside = 0;
+  for (size_t k = 0; k < particles.size(); ++k) {
+    const std::vector<double>& p = particles[k];
+    if (p[ghost] != 0) {
+      ++ghosts;
+      const std::vector<double>& parent = particles[static_cast<size_t>(p[ghost]) - 1];
+      EXPECT_EQ(p[x], -parent[x]);
+      EXPECT_EQ(p[state], parent[state]) << "a ghost shares its parent's state";
+      EXPECT_EQ(static_cast<size_t>(p[ghost]), k) << "the ghost follows its parent";
+      continue;
+    }
+    EXPECT_EQ(p[state], p[x] < 0.25 ? 0 : 1) << p[x];
+    outside += p[state] == 1;
+  }
+  EXPECT_GT(ghosts, 0);
+  EXPECT_GT(outside, 0);
+  EXPECT_EQ(r.store["create"][0][6], 1);  // symmetry plane x
+}
+
+TEST_F(SphSetup, PropertyRowsAndTheStableStep) {
+  // A water-like column with h = 0.013 (a 1-D lattice, h = 2 sx): dt =
+  // 0.3 h / ((1 + 1.2 alpha) c) with alpha defaulting to 0.1.
+  const std::string fluid_only = std::string(water) + box(1, 0, 0, 0, 0.065, 0.001, 0.001) +
+                                 sph_fluid("0, 0, 1, 5e-11, 0, 0, 0", "1, 1, 0.0065, 0, 0, 0, 0, 0\n");
+  const SetupRun r = run_setup(fluid_only);
+  ASSERT_TRUE(r.created) << r.screen << r.errors;
+  EXPECT_NEAR(r.store["time_step"][0][0], 2.32e-6, 0.005e-6);
+  const std::vector<double>& prop = r.store["prop"][0];
+  EXPECT_EQ(prop[0], 1000);
+  EXPECT_FLOAT_EQ(prop[1], 2.25e9f);
+  EXPECT_FLOAT_EQ(prop[3], -1e15f) << "no pressure cut-off";
+  EXPECT_NEAR(prop[5], 0.1, 1e-7);
+  EXPECT_NEAR(prop[6], 0.5, 1e-7);
+  EXPECT_NEAR(prop[7], 0.013, 1e-8);
+  EXPECT_FLOAT_EQ(prop[8], 1e15f) << "a speed limit of 5e-11 is none";
+  EXPECT_EQ(prop[30], 8);
+
+  // A fluid set and an elastic set: the whole module becomes Solid SPH;
+  // alpha 0 with beta 1 stays; a limit of 1e-10 stays.
+  const std::string mixed = std::string(water) + "*PART\n\"Plate\"\n2, 2\n*MAT_ELASTIC\n\"steel\"\n2, 7800.0, 2.0e11, 0.3\n" +
+                            box(1, 0, 0, 0, 0.2, 0.2, 0.2) + box(2, 0, 0, 0.5, 0.2, 0.2, 0.7) +
+                            sph_fluid("0, 0, 1, 1e-10, 0, 0, 0",
+                                      "1, 1, 0.1, 0, 0, 0, 0, 0\n2, 2, 0.1, 0, 0, 0, 1.0, 0.25\n");
+  const SetupRun m = run_setup(mixed);
+  ASSERT_TRUE(m.created) << m.screen << m.errors;
+  EXPECT_EQ(m.store["create"][0][5], 1000);
+  EXPECT_EQ(m.store["idata"][0][6], 1000);
+  const std::vector<double>& steel = m.store["prop"][1];
+  EXPECT_EQ(steel[5], 0.0);
+  EXPECT_EQ(steel[6], 1.0);
+  EXPECT_FLOAT_EQ(steel[8], 1e-10f);
+  EXPECT_EQ(steel[30], 1);
+  EXPECT_NEAR(steel[1], 2.0e11 / (3 * 0.4), 1e5);  // E / (3 (1 - 2 nu))
+  EXPECT_NEAR(steel[33], 2.0e11 / 2.6, 1e5);       // E / (2 (1 + nu))
+  EXPECT_FLOAT_EQ(steel[50], 0.25f);
+  // Each particle carries its set and part.
+  for (const std::vector<double>& p : m.store["particle"]) EXPECT_EQ(p[part], p[set]);
+}
+
+TEST_F(SphSetup, MaterialTypesAndInputErrors) {
+  // JH ceramic (given by its shear modulus, from which the material set-up
+  // forms E and nu): the equation-of-state slot holds 123 and the bulk
+  // modulus is K1 (parameter 20).
+  const std::string ceramic =
+      "*PART\n\"Tile\"\n1, 1\n*MAT_JH_CERAMIC\n\"tile\"\n1, 3700.0, 90.16e9, 0, 0, 0, 0\n"
+      "0.93, 0.31, 0.0, 0.6, 0.6, 1.0, 2.79e9, 0.2\n19.0e9, 0, 1.0, 0.005, 1.0, 130.95e9, 0, 0\n" +
+      box(1, 0, 0, 0, 0.2, 0.2, 0.2) + sph_fluid("0, 0, 1, 0, 0, 0, 0", "1, 1, 0.1, 0, 0, 0, 0, 0\n");
+  const SetupRun c = run_setup(ceramic);
+  ASSERT_TRUE(c.created) << c.screen << c.errors;
+  EXPECT_EQ(c.store["prop"][0][9], 123);
+  EXPECT_EQ(c.store["prop"][0][30], 20);
+  EXPECT_EQ(c.store["create"][0][5], 1000);
+  EXPECT_FLOAT_EQ(c.store["prop"][0][1], 130.95e9f);
+  EXPECT_NEAR(c.store["prop"][0][33], 90.16e9, 1e5) << "the shear modulus E / (2 (1 + nu))";
+
+  struct Case {
+    std::string deck;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"*PART\n\"Steel\"\n1, 1\n*MAT_METAL\n\"m\"\n1, 7800, 2e11, 0.3, 0, 0, 0\n5\n"
+           "*CURVE\n5\n0.0, 3e8\n1.0, 3e8\n" + box(1, 0, 0, 0, 0.2, 0.2, 0.2) +
+           sph_fluid("0, 0, 1, 0, 0, 0, 0", "1, 1, 0.1, 0, 0, 0, 0, 0\n"),
+       "Invalid material type"},
+      {std::string(water) + box(1, 0, 0, 0, 0.2, 0.2, 0.2) + sph_fluid("0, 0, 1, 0, 0, 0, 0", "1, 1, 0.0, 0, 0, 0, 0, 0\n"),
+       "Invalid node spacing in geometry with ID"},
+      {std::string(water) + box(1, 0, 0, 0, 0.2, 0.2, 0.2) + sph_fluid("5, 1, 1, 0, 0, 0, 0", "1, 1, 0.1, 0, 0, 0, 0, 0\n"),
+       "Invalid entity type"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.message);
+    const SetupRun r = run_setup(k.deck);
+    EXPECT_FALSE(r.created);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.errors.find(k.message), std::string::npos) << r.screen << r.errors;
+    EXPECT_NE(r.errors.find("#E#SPH_FLUID#"), std::string::npos) << r.errors;
+  }
+}
+
+TEST_F(SphSetup, UnsupportedInputStopsWithAnErrorRecord) {
+  // Each of these used to end with a console line and exit code 0.
+  const std::string jc = "*PART\n\"Steel\"\n1, 1\n*MAT_JC\n\"jc\"\n1, 7800, 2e11, 0.3, 0, 0, 0\n3e8, 5e8, 0.3, 0\n" +
+                         box(1, 0, 0, 0, 0.2, 0.2, 0.2) + sph_fluid("0, 0, 1, 0, 0, 0, 0", "1, 1, 0.1, 0, 0, 0, 0, 0\n");
+  struct Case {
+    std::string deck;
+    const char* message;
+  };
+  const Case cases[] = {
+      {std::string(water) + box(1, 0, 0, 0, 0.2, 0.2, 0.2) + sph_fluid("0, 0, 7, 0, 0, 0, 0", "1, 1, 0.1, 0, 0, 0, 0, 0\n"),
+       "SPH formulation type not correctly defined"},
+      {jc, "Under developpement: only elastic perfectly plastic JC allowed"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.message);
+    const SetupRun r = run_setup(k.deck);
+    EXPECT_FALSE(r.created);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.screen.find(k.message), std::string::npos) << r.screen;
+    EXPECT_NE(r.errors.find(std::string("#E#SPH_FLUID#")), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find(k.message), std::string::npos) << r.errors;
+  }
+}
+
+}  // namespace
+}  // namespace sph_runs
