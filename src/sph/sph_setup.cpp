@@ -181,6 +181,8 @@ void setup_fluid_3d(int32_t scratch_length) {
   const int64_t n = n_sph_particles;
   size_particle_segments(n);
   result = sph_fluid_setup(2);
+  // The segments hold what pass 1 counted: pass 2 must make just as many.
+  if (n_sph_particles != n) sph_stop("Error: the SPH set-up passes disagree on the particle count");
   register_sph_history_label(1, "TEST eff plastic strain");
   register_sph_history_label(2, "TEST eff stress");
   register_sph_history_label(3, "TEST state");

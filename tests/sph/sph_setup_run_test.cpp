@@ -270,3 +270,110 @@ TEST_F(SphSetup, UnsupportedInputStopsWithAnErrorRecord) {
 
 }  // namespace
 }  // namespace sph_runs
+
+namespace sph_runs {
+namespace {
+
+std::string water_box(const std::string& extra, const std::string& card1 = "0, 0, 1, 0, 0, 0, 0",
+                      const std::string& part_line = "1, 1") {
+  return "*PART\n\"Water\"\n" + part_line + "\n*MAT_FLUID\n1, 1000.0, 2.25e9, 0.0, 0.0\n" +
+         "*GEOMETRY_BOX\n\"box\"\n1, 0\n0, 0, 0, 0.3, 0.3, 0.4, 0, 0\n0\n" + extra + "*SPH_FLUID\n" + card1 +
+         "\n1, 1, 0.1, 0, 0, 0, 0, 0\n";
+}
+
+class SphSetupInputs : public SphSetupRun {};
+
+TEST_F(SphSetupInputs, EmitterHoldsItsParticlesBack) {
+  const SetupRun r = run_setup(water_box("*SPH_EMITTER\n1, 3, 2.5, 0\n"));
+  ASSERT_TRUE(r.created) << r.screen << r.errors;
+  const std::vector<double>& prop = r.store["prop"][0];
+  EXPECT_EQ(prop[27], 3);
+  EXPECT_EQ(prop[28], 2.5);
+  EXPECT_FLOAT_EQ(prop[29], 0.4f) << "the box face on the +z side";
+  for (const std::vector<double>& p : r.store["particle"]) EXPECT_EQ(p[state], 2);
+  // An emitter naming no set's part marks nothing.
+  const SetupRun other = run_setup(water_box("*SPH_EMITTER\n7, -1, 2.5, 0\n"));
+  ASSERT_TRUE(other.created);
+  EXPECT_EQ(other.store["prop"][0][27], 0);
+  for (const std::vector<double>& p : other.store["particle"]) EXPECT_EQ(p[state], 0);
+}
+
+TEST_F(SphSetupInputs, DetonationPointOfAProgrammedBurnSet) {
+  const std::string jwl = "*EOS_JWL\n5, 3.7e11, 3.2e9, 4.15, 0.95, 0.3, 7.0e9, 1.0\n0, 0, 0, 0, 0, 0, 0, 0\n";
+  const std::string point = "*DETONATION_POINT_COORDINATE\n0.1, 0.2, 0.3, 1e-6, 6900, 0, 0\n";
+  const SetupRun r = run_setup(water_box(jwl + point, "0, 0, 1, 0, 0, 0, 0", "1, 1, 5"));
+  ASSERT_TRUE(r.created) << r.screen << r.errors;
+  const std::vector<double>& prop = r.store["prop"][0];
+  EXPECT_EQ(prop[9], 4);
+  EXPECT_FLOAT_EQ(prop[10], 3.7e11f);
+  EXPECT_EQ(prop[16], 6900);
+  EXPECT_FLOAT_EQ(prop[17], 1e-6f);
+  EXPECT_FLOAT_EQ(prop[21], 0.1f);
+  EXPECT_FLOAT_EQ(prop[23], 0.3f);
+
+  struct Case {
+    std::string extra, card1, message;
+  };
+  const Case cases[] = {
+      {jwl + point + point, "0, 0, 1, 0, 0, 0, 0", "Error: multiple detonation point not currently allowed for SPH"},
+      {jwl + "*DETONATION_POINT_NODE\n1, 0, 0, 0, 0, 0, 0\n", "0, 0, 1, 0, 0, 0, 0",
+       "*DETONATION_POINT_NODE not allowed for SPH"},
+      {jwl, "0, 0, 3, 0, 0, 0, 0", "Error: Godunov SPH formulation only compatible with linear equation of state"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const SetupRun s = run_setup(water_box(c.extra, c.card1, "1, 1, 5"));
+    EXPECT_FALSE(s.created);
+    EXPECT_EQ(s.exit_code, 1);
+    EXPECT_NE(s.screen.find(c.message), std::string::npos) << s.screen;
+    EXPECT_NE(s.errors.find("#E#SPH_FLUID#"), std::string::npos) << s.errors;
+  }
+}
+
+TEST_F(SphSetupInputs, SetWithoutParticlesSetsNoTimeStep) {
+  // The second set is a pipe shorter than its spacing: no particle, its row
+  // takes the first set's h, and the stable step is the first set's alone.
+  const std::string pipe = "*GEOMETRY_PIPE\n\"short\"\n2, 0\n0, 0, 1, 0, 0, 1.05, 0.1, 0\n0, 0, 0, 0, 0, 0, 0, 0\n";
+  const std::string deck = "*PART\n\"Water\"\n1, 1\n*MAT_FLUID\n1, 1000.0, 2.25e9, 0.0, 0.0\n"
+                           "*GEOMETRY_BOX\n\"box\"\n1, 0\n0, 0, 0, 0.3, 0.3, 0.4, 0, 0\n0\n" +
+                           pipe + "*SPH_FLUID\n0, 0, 1, 0, 0, 0, 0\n1, 1, 0.1, 0, 0, 0, 0, 0\n1, 2, 0.5, 0, 0, 0, 0, 0\n";
+  const SetupRun r = run_setup(deck);
+  ASSERT_TRUE(r.created) << r.screen << r.errors;
+  ASSERT_EQ(r.store["prop"].size(), 2u);
+  EXPECT_EQ(r.store["create"][0][7], 2);
+  const double h = r.store["prop"][0][7];
+  EXPECT_EQ(r.store["prop"][1][7], h);
+  EXPECT_NEAR(r.store["time_step"][0][0], 0.3 * h / (1.12 * 1500.0), 1e-10);
+  for (const std::vector<double>& p : r.store["particle"]) EXPECT_EQ(p[set], 1);
+}
+
+TEST_F(SphSetupInputs, GradedPartFillReportsItsSpacing) {
+  const std::string deck =
+      "*NODE\n1, 0, 0, 0\n2, 0.3, 0, 0\n3, 0.3, 0.3, 0\n4, 0, 0.3, 0\n5, 0, 0, 0.3\n6, 0.3, 0, 0.3\n"
+      "7, 0.3, 0.3, 0.3\n8, 0, 0.3, 0.3\n"
+      "*ELEMENT_SOLID\n1, 2, 1, 2, 3, 4, 5, 6, 7, 8\n"
+      "*PART\n\"Water\"\n1, 1\n*MAT_FLUID\n1, 1000.0, 2.25e9, 0.0, 0.0\n"
+      "*PART\n\"Mould\"\n2, 2\n*MAT_ELASTIC\n\"steel\"\n2, 7800.0, 2.0e11, 0.3\n"
+      "*GEOMETRY_PART\n\"mould\"\n1, 0\n2, 0, 0, 0, 0, 0, 0, 0\n0\n"
+      "*SPH_FLUID\n0, 0, 1, 0, 0, 0, 0\n1, 1, 0.05, 0, 0, 0, 0, 3\n";
+  const SetupRun r = run_setup(deck);
+  ASSERT_TRUE(r.created) << r.screen << r.errors;
+  EXPECT_NE(r.screen.find(" graded_start= "), std::string::npos);
+  EXPECT_NE(r.screen.find(" grad_y= "), std::string::npos);
+  // 5 points per axis (6 made odd); masses rho wx wy wz add up to more than
+  // the cube, since the end points carry a whole end interval.
+  const auto& particles = r.store["particle"];
+  ASSERT_EQ(particles.size(), 125u);
+  double lowest = 1e9, highest = 0;
+  for (const std::vector<double>& p : particles) {
+    lowest = std::min(lowest, p[mass]);
+    highest = std::max(highest, p[mass]);
+    // h = 1.2 max(wx, wy, wz), never below 1.2 times the cell's mean size.
+    EXPECT_GE(p[h], 1.2 * std::cbrt(p[mass] / 1000.0) * (1 - 1e-6));
+    EXPECT_LE(p[h], 1.2 * 0.3);
+  }
+  EXPECT_LT(lowest, highest) << "graded along z: the masses differ";
+}
+
+}  // namespace
+}  // namespace sph_runs
