@@ -122,6 +122,18 @@ class SphSetupRun : public kestova_run::KestovaRun {
   }
 };
 
+// A 0.3 m cube (one hexahedron of part 2) as *GEOMETRY_PART 1, filled by
+// the water of part 1 at spacing dx with the set option given.
+inline std::string cube_mould_deck(const std::string& dx_and_option) {
+  return "*NODE\n1, 0, 0, 0\n2, 0.3, 0, 0\n3, 0.3, 0.3, 0\n4, 0, 0.3, 0\n5, 0, 0, 0.3\n6, 0.3, 0, 0.3\n"
+         "7, 0.3, 0.3, 0.3\n8, 0, 0.3, 0.3\n"
+         "*ELEMENT_SOLID\n1, 2, 1, 2, 3, 4, 5, 6, 7, 8\n"
+         "*PART\n\"Water\"\n1, 1\n*MAT_FLUID\n1, 1000.0, 2.25e9, 0.0, 0.0\n"
+         "*PART\n\"Mould\"\n2, 2\n*MAT_ELASTIC\n\"steel\"\n2, 7800.0, 2.0e11, 0.3\n"
+         "*GEOMETRY_PART\n\"mould\"\n1, 0\n2, 0, 0, 0, 0, 0, 0, 0\n0\n"
+         "*SPH_FLUID\n0, 0, 1, 0, 0, 0, 0\n1, 1, " + dx_and_option + "\n";
+}
+
 // The text of the run report's SPH section values by label.
 inline std::map<std::string, double> sph_report_values(const std::string& report) {
   std::map<std::string, double> values;

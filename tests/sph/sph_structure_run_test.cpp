@@ -149,14 +149,7 @@ TEST_F(SphStructure, PartGeometryIsFilledInsideItsSurface) {
   // *GEOMETRY_PART of a 0.3 m cube (one hexahedron) filled at dx 0.1: a
   // 3 x 3 x 3 lattice spanning the cube, all inside, each particle of mass
   // rho dx^3 and h = 1.3 dx.
-  const std::string deck =
-      "*NODE\n1, 0, 0, 0\n2, 0.3, 0, 0\n3, 0.3, 0.3, 0\n4, 0, 0.3, 0\n5, 0, 0, 0.3\n6, 0.3, 0, 0.3\n"
-      "7, 0.3, 0.3, 0.3\n8, 0, 0.3, 0.3\n"
-      "*ELEMENT_SOLID\n1, 2, 1, 2, 3, 4, 5, 6, 7, 8\n"
-      "*PART\n\"Water\"\n1, 1\n*MAT_FLUID\n1, 1000.0, 2.25e9, 0.0, 0.0\n"
-      "*PART\n\"Mould\"\n2, 2\n*MAT_ELASTIC\n\"steel\"\n2, 7800.0, 2.0e11, 0.3\n"
-      "*GEOMETRY_PART\n\"mould\"\n1, 0\n2, 0, 0, 0, 0, 0, 0, 0\n0\n"
-      "*SPH_FLUID\n0, 0, 1, 0, 0, 0, 0\n1, 1, 0.1, 0, 0, 0, 0, 0\n";
+  const std::string deck = cube_mould_deck("0.1, 0, 0, 0, 0, 0");
   const SetupRun r = run_setup(deck);
   ASSERT_TRUE(r.created) << r.screen << r.errors;
   const auto& particles = r.store["particle"];
