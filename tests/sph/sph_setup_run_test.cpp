@@ -370,3 +370,37 @@ TEST_F(SphSetupInputs, GradedPartFillReportsItsSpacing) {
 
 }  // namespace
 }  // namespace sph_runs
+
+namespace sph_runs {
+namespace {
+
+TEST_F(KestovaRun, SetUpIsTheSameOnAnyThreadCount) {
+  // 24,000 particles on a symmetry plane: the lattices, the ghosts and the
+  // domain check run on all cores; the result state at time 0 holds the
+  // same particles in the same order on one thread and on three.
+  std::string deck = read(std::filesystem::path(KESTOVA_DECKS) / "sph" / "dam_break.k");
+  deck.replace(deck.find("1, 1, 0.1, 0.0"), 14, "1, 1, 0.01, 0.0");
+  deck.replace(deck.find("*SPH_FLUID"), 10, "*BC_SYMMETRY\n1, 0, 0, 0, 0\n*SPH_FLUID");
+  write("fine.k", deck);
+  std::string state[2], report[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string threads = k == 0 ? "1" : "3", out = "threads" + threads;
+    ::setenv("OMP_NUM_THREADS", threads.c_str(), 1);
+    ::setenv("KESTOVA_THREAD_WORK", "0", 1);
+    const RunResult r = run({"i=fine.k", "o=" + out + "/", "m=255"});
+    ::unsetenv("OMP_NUM_THREADS");
+    ::unsetenv("KESTOVA_THREAD_WORK");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    state[k] = read(folder_ / out / "kestova_0000.kes");
+    report[k] = read(folder_ / out / "kestova.info");
+  }
+  const std::map<std::string, double> v = sph_report_values(report[0]);
+  EXPECT_EQ(v.at("number of particles created") - v.at("number of ghosts particles"), 24000);
+  EXPECT_GT(v.at("number of ghosts particles"), 0);
+  EXPECT_GT(state[0].size(), 24000u * 12u) << "the state holds the particles";
+  EXPECT_TRUE(state[0] == state[1]);
+  EXPECT_EQ(sph_report_values(report[1]), v);
+}
+
+}  // namespace
+}  // namespace sph_runs
