@@ -80,7 +80,7 @@ void sph_contact_lists(int32_t pass, int32_t& node_count, int32_t& face_count) {
       listed[static_cast<size_t>(p)] = 1;
       parts = 1;
     }
-  } else if (type != 0) {
+  } else if (type != 0 && pass == 1) {
     input_error_value(code_sph_fluid, 1, 1, 0, message_invalid_entity_type, 0, type);
   }
   sph_contact_part_count = parts;

@@ -404,3 +404,32 @@ TEST_F(KestovaRun, SetUpIsTheSameOnAnyThreadCount) {
 
 }  // namespace
 }  // namespace sph_runs
+
+namespace sph_runs {
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(KestovaRun, DeckCheckReportsEachSphErrorOnceAndGoesOn) {
+  // A contact entity type 5 and a set without a spacing, checked with "m=4":
+  // each error is reported once, the valid set is still set up and
+  // reported, and the check ends with exit code 2.
+  write("checked.k", std::string(water) + box(1, 0, 0, 0, 0.3, 0.2, 0.2) +
+                         sph_fluid("5, 1, 1, 0, 0, 0, 0", "1, 1, 0.0, 0, 0, 0, 0, 0\n1, 1, 0.1, 0, 0, 0, 0, 0\n") +
+                         "*END\n");
+  const RunResult r = run({"i=checked.k", "m=4"});
+  EXPECT_EQ(r.exit_code, 2) << r.output;
+  const std::string errors = read(folder_ / "kestova.err");
+  EXPECT_EQ(occurrences(errors, "Invalid entity type"), 1u) << errors;
+  EXPECT_EQ(occurrences(errors, "Invalid node spacing in geometry with ID"), 1u) << errors;
+  const std::map<std::string, double> v = sph_report_values(read(folder_ / "kestova.info"));
+  ASSERT_FALSE(v.empty());
+  EXPECT_EQ(v.at("number of particles created"), 3 * 2 * 2);
+}
+
+}  // namespace
+}  // namespace sph_runs
