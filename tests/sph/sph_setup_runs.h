@@ -9,7 +9,8 @@
 // fields; "prop" one row per set; "particle" per particle x y z h vx vy vz
 // mass density part(user ID) set ghost state; "contact_face" and
 // "contact_node" the lists; "time_step" sph_time_step; "history" the
-// labelled flags.
+// labelled flags; "flags_unknown_part" and "flags_part_1" the particle
+// flags of sph_flag_part_particles.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include "run/kestova_run.h"
 #include "run/main_program.h"
 #include "sph/sph_entries.h"
+#include "sph/sph_structure.h"
 #include "state/sph_counts.h"
 
 namespace sph_runs {
@@ -68,6 +70,13 @@ inline void record_create(SphModuleKind kind, const SphCreateParam& p, const std
   row("time_step", [](int64_t) { return sph_time_step; }, 1);
   row("history", [](int64_t k) { return sph_history_output[k]; }, 4);
   row("contact_parts", [](int64_t) { return sph_contact_part_count; }, 1);
+  // The particle flags of part 1 (all ones, set over a field of 3) and of a
+  // part no particle has (left as they were).
+  std::vector<int32_t> flags(static_cast<size_t>(p.n_particles), 3);
+  sph_flag_part_particles(99999, flags);
+  row("flags_unknown_part", [&](int64_t k) { return flags[static_cast<size_t>(k)]; }, p.n_particles);
+  sph_flag_part_particles(1, flags);
+  row("flags_part_1", [&](int64_t k) { return flags[static_cast<size_t>(k)]; }, p.n_particles);
   std::fclose(f);
   std::fflush(stdout);
   _exit(0);

@@ -98,6 +98,10 @@ TEST_F(SphStructure, ParticlesInsideTheStructureAreRemoved) {
     const bool inside = p[sx] > 0.35 && p[sx] < 0.65 && p[sy] > 0.35 && p[sy] < 0.65 && p[sz] > 0.35 && p[sz] < 0.95;
     EXPECT_FALSE(inside) << p[sx] << " " << p[sy] << " " << p[sz];
   }
+  // The flags of the water's particles: all of them; of a part no particle
+  // has: none changed.
+  EXPECT_EQ(r.store["flags_part_1"][0], std::vector<double>(980, 1.0));
+  EXPECT_EQ(r.store["flags_unknown_part"][0], std::vector<double>(980, 3.0));
   // Lattice order is kept: z runs fastest.
   EXPECT_LT(particles[0][sz], particles[1][sz]);
 }
