@@ -47,6 +47,9 @@
 #include "restart/database_dump.h"
 #include "restart/input_archive.h"
 #include "restart/restart_setup.h"
+#include "geometry_update/geometry_state.h"
+#include "sph/sph_entries.h"
+#include "sph/sph_setup.h"
 
 namespace {
 
@@ -84,6 +87,7 @@ void finish_start_up() {
   db_release_command_data();
   for (const char* kind : {"c", "s", "i", "r"}) db_shrink(kind);
   attention_summary();
+  sph_memory_mb(&gpu_memory_mb);
   write_memory_report();
   write_gpu_acceleration_table();
   if (list_out_requested) list_open_output_files();
@@ -342,6 +346,8 @@ void main_program(const std::vector<std::string>& arguments) {
 
   int32_t work_cell = 0;
   model_setup(work_cell);
+  sph_time_step = 1e20;
+  sph_setup(sph_scratch_length());
   refuse_empty_model();
   run_model(0);
 }

@@ -1,6 +1,8 @@
 #include "run/step_stand_ins.h"
 
+#include "sph/sph_stops.h"
 #include "state/run_control.h"
+#include "state/sph_counts.h"
 #include "run/time_loop.h"
 
 namespace stand_in {
@@ -21,10 +23,13 @@ void glue_surfaces_step() {}
 void spot_welds_step() {}
 void compute_rebar_forces() {}
 void discrete_particle_step() {}
-void sph_step() {}
+// No SPH module can be created in this build (its set-up stops first): a
+// model that reached the step with particles would leave them unstepped.
+void sph_step() {
+  if (n_sph_particles != 0) sph_stop_unavailable("the SPH step");
+}
 void zero_free_node_velocities() {}
 void gpu_send_nodal_vector() {}
 void gpu_wait_and_add_forces() {}
-void sph_destroy() {}
 
 }  // namespace stand_in

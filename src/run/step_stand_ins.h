@@ -32,7 +32,5 @@ void sph_step();
 void zero_free_node_velocities();
 void gpu_send_nodal_vector();
 void gpu_wait_and_add_forces();
-// Shut-down.
-void sph_destroy();
 
 }  // namespace stand_in

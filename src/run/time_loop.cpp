@@ -57,6 +57,7 @@
 #include "connectors/rigid_bodies.h"
 #include "run/timing_report.h"
 #include "state/sph_counts.h"
+#include "sph/sph_entries.h"
 #include "thermal/contact_heat_exchange.h"
 #include "thermal/thermal_load_phase.h"
 
@@ -398,7 +399,7 @@ void terminate_run() {
   call("print_timing_information");
   print_timing_information();
   call("sph_destroy");
-  stand_in::sph_destroy();
+  sph_destroy();
   call("gpu_solver_destroy");
   gpu_solver_destroy();
   if (material_library_status == 0) {

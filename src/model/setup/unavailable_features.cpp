@@ -24,7 +24,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {41, "mesh trimming"},
     {45, "forming"},
     {46, "element activation"},
-    {47, "SPH"},
     {51, "wrap-up"},
     {55, "SPR connectors"},
     {57, "particle blast"},
@@ -34,16 +33,13 @@ constexpr UnavailableFeature unavailable_features[] = {
     {88, "SPH"},
     {90, "mesh refinement"},
     {93, "merging of duplicated nodes"},
-    {95, "SPH"},
     {106, "mesh transformation"},
     {109, "mesh transformation"},
-    {112, "SPH"},
     {117, "rebar"},
     {118, "rebar"},
     {120, "powder burn"},
     {121, "rebar contact"},
     {122, "SPH"},
-    {123, "SPH"},
     {124, "particle blast"},
     {125, "mesh refinement"},
     {127, "particle erosion"},
@@ -55,8 +51,10 @@ constexpr UnavailableFeature unavailable_features[] = {
     {146, "spot welds"},
     {147, "glue surfaces"},
     {153, "mesh redistribution"},
-    {156, "SPH"},
 };
+
+constexpr int32_t code_sph_fluid = 47;
+constexpr int32_t code_detonation_point = 85;
 
 [[noreturn]] void stop(const std::string& what) {
   if (progress_display == 1) clear_progress_line();
@@ -80,7 +78,10 @@ std::string_view unavailable_feature(int32_t command_code) {
 }
 
 void stop_on_unavailable_features() {
-  for (const UnavailableFeature& row : unavailable_features)
+  for (const UnavailableFeature& row : unavailable_features) {
+    // The SPH set-up reads the detonation point of its programmed-burn sets.
+    if (row.command_code == code_detonation_point && entries_of(code_sph_fluid) > 0) continue;
     if (entries_of(row.command_code) > 0)
       stop("*" + command_name(row.command_code) + " (" + row.feature + ")");
+  }
 }

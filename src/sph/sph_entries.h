@@ -1,0 +1,74 @@
+// Entry functions of the SPH modules on the device: one create call per
+// run, the memory report and the destruction at the end. The host reaches
+// the modules only through these.
+//
+// Every call goes through sph_module_entries, a table of the module kinds'
+// hooks. This build has no device: its table (sph_no_device_entries) stops
+// every create call with " Error: the SPH module (GPU) is not available in
+// this build" (exit 1), leaves the memory count as it is and destroys
+// nothing. Tests install a recording table in its place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What a create call hands to a module (the create functions' arguments in
+// the order of the module's record). The arrays are the host's segments;
+// a module copies from them and keeps no pointer.
+struct SphCreateParam {
+  float* coord = nullptr;    // x, y, z, smoothing length per particle
+  float* velo = nullptr;     // vx, vy, vz, mass per particle
+  float* density = nullptr;
+  float* pres = nullptr;
+  int32_t* ghost = nullptr;
+  int32_t* fail = nullptr;
+  int32_t* geo = nullptr;
+  float* eint = nullptr;
+  float* prop = nullptr;     // 52 values per property set
+  int32_t n_prop_sets = 0;
+  int32_t restart_flag = 0;
+  float support_length = 0.0f;  // twice the smoothing length
+  int32_t n_cells = 0;          // -1: automatic cell table
+  int32_t n_particles = 0;
+  int32_t dimension = 0;
+  int32_t formulation = 0;
+  int32_t symmetry_plane = 0;
+};
+
+enum class SphModuleKind : int32_t { fluid = 1, water_entry_lab = 2, two_d = 3 };
+
+struct SphModuleEntries {
+  // Builds the module of the kind from the record; folder is the output
+  // folder with its trailing separator ("sph.info" is appended to it).
+  void (*create)(SphModuleKind kind, const SphCreateParam& param, const std::string& folder);
+  // Adds the device memory of the existing modules, in MB.
+  void (*memory_mb)(int32_t& count);
+  // Destroys the fluid and water-entry modules that exist.
+  void (*destroy)();
+};
+
+extern const SphModuleEntries sph_no_device_entries;
+extern SphModuleEntries sph_module_entries;
+
+// The create functions: the output folder as text, then the particle
+// arrays and the counts, every argument by reference.
+extern "C" {
+void sph_fluid_create(const char* folder, float* coord, float* velo, float* density, float* pres,
+                      float* prop, int32_t* ghost, int32_t* fail, int32_t* geo, float* eint,
+                      int32_t* n_prop_sets, int32_t* restart_flag, int32_t* n_cells,
+                      int32_t* n_particles, float* support_length, int32_t* dimension,
+                      int32_t* formulation, int32_t* symmetry_plane);
+void sph_water_entry_lab_create(const char* folder, float* coord, float* velo, float* density,
+                                float* pres, float* prop, int32_t* ghost, int32_t* fail,
+                                int32_t* geo, float* eint, int32_t* n_prop_sets,
+                                int32_t* restart_flag, int32_t* n_cells, int32_t* n_particles,
+                                float* support_length, int32_t* dimension, int32_t* formulation,
+                                int32_t* symmetry_plane);
+void sph_2d_create(const char* folder, float* coord, float* velo, float* density, float* pres,
+                   float* prop, int32_t* ghost, int32_t* fail, int32_t* geo, float* eint,
+                   int32_t* n_prop_sets, int32_t* restart_flag, int32_t* n_cells,
+                   int32_t* n_particles, float* support_length, int32_t* dimension,
+                   int32_t* formulation, int32_t* symmetry_plane);
+void sph_memory_mb(int32_t* count);
+void sph_destroy();
+}

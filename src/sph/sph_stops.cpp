@@ -1,0 +1,27 @@
+#include "sph/sph_stops.h"
+
+#include <cstdio>
+
+#include "report/input_errors.h"
+#include "state/run_control.h"
+#include "state/timers.h"
+
+namespace {
+constexpr int32_t code_sph_fluid = 47;
+}
+
+void sph_stop(const std::string& message) {
+  if (progress_display == 1) clear_progress_line();
+  std::printf("%s\n", message.c_str());
+  std::fflush(stdout);
+  set_error_context(code_sph_fluid, 1, 0, 0);
+  append_input_error_record(code_sph_fluid, message);
+  exit_program(1);
+}
+
+void sph_stop_unavailable(const std::string& what) {
+  if (progress_display == 1) clear_progress_line();
+  std::printf(" Error: SPH host coupling: %s is not available in this build\n", what.c_str());
+  std::fflush(stdout);
+  exit_program(1);
+}
