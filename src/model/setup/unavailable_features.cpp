@@ -21,7 +21,6 @@ struct UnavailableFeature {
 constexpr UnavailableFeature unavailable_features[] = {
     {26, "shell elements"},
     {39, "mass scaling"},
-    {41, "mesh trimming"},
     {45, "forming"},
     {46, "element activation"},
     {47, "SPH"},
@@ -35,8 +34,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {90, "mesh refinement"},
     {93, "merging of duplicated nodes"},
     {95, "SPH"},
-    {106, "mesh transformation"},
-    {109, "mesh transformation"},
     {112, "SPH"},
     {117, "rebar"},
     {118, "rebar"},
@@ -54,7 +51,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {144, "glue lines"},
     {146, "spot welds"},
     {147, "glue surfaces"},
-    {153, "mesh redistribution"},
     {156, "SPH"},
 };
 
