@@ -49,16 +49,6 @@ void residual(const double (*y)[3], int32_t count, const double* values, const d
     for (int d = 0; d < 3; ++d) r[d] += values[k] * y[k][d];
 }
 
-// (delta) = [c1 c2 c3]^-1 r; false for a singular matrix.
-bool solve3(const double c1[3], const double c2[3], const double c3[3], const double r[3], double delta[3]) {
-  const double a[9] = {c1[0], c1[1], c1[2], c2[0], c2[1], c2[2], c3[0], c3[1], c3[2]};
-  double b[9], det = 0.0;
-  INV_3X3(a, b, &det);
-  if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
-  for (int i = 0; i < 3; ++i) delta[i] = b[i] * r[0] + b[i + 3] * r[1] + b[i + 6] * r[2];
-  return std::isfinite(delta[0]) && std::isfinite(delta[1]) && std::isfinite(delta[2]);
-}
-
 void unit_cross(const double a[3], const double b[3], double n[3]) {
   cross3(a, b, n);
   double length = 0.0;
@@ -143,7 +133,7 @@ bool iterate_triangle(TriangleRun& run, const double p[3], double local[3], doub
     unit_cross(g1, g2, n);
     for (int c = 0; c < 3; ++c) run.normal_out[c] = n[c];
     double delta[3];
-    if (!solve3(g1, g2, third, r, delta)) return false;
+    if (!solve_3x3_columns(g1, g2, third, r, delta)) return false;
     const double step = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1]);
     double scale = step > 0.5 ? 0.5 / step : 1.0;
     if (k > 400) return false;
@@ -242,7 +232,7 @@ bool iterate_quad(QuadRun& run, const double p[3], double local[3], double& dist
       normalize3(third, length);
     }
     double delta[3];
-    if (!solve3(g1, g2, third, r, delta)) return false;
+    if (!solve_3x3_columns(g1, g2, third, r, delta)) return false;
     const double step = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1]);
     const double limit = k < 50 ? 0.5 : 0.1;
     double scale = 1.0;

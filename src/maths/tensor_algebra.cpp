@@ -340,3 +340,13 @@ void least_squares_fit3(const double* v, double x[3], const double* w, int32_t n
   normal_matrix(v, w, n, nn, c);
   solve3_no_pivot(nn, c, x);
 }
+
+bool solve_3x3_columns(const double c1[3], const double c2[3], const double c3[3], const double r[3],
+                       double delta[3]) {
+  const double a[9] = {c1[0], c1[1], c1[2], c2[0], c2[1], c2[2], c3[0], c3[1], c3[2]};
+  double b[9], det = 0.0;
+  INV_3X3(a, b, &det);
+  if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
+  for (int i = 0; i < 3; ++i) delta[i] = b[i] * r[0] + b[i + 3] * r[1] + b[i + 6] * r[2];
+  return std::isfinite(delta[0]) && std::isfinite(delta[1]) && std::isfinite(delta[2]);
+}

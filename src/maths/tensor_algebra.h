@@ -45,6 +45,12 @@ inline double det3(const double a[9]) {
          (a[7] * a[3] - a[4] * a[6]) * a[2];
 }
 
+// delta solving [c1 c2 c3] delta = r (the three columns given apart), as a
+// Newton step of a projection takes it; false for a singular or non-finite
+// matrix or result, delta then unspecified.
+bool solve_3x3_columns(const double c1[3], const double c2[3], const double c3[3], const double r[3],
+                       double delta[3]);
+
 inline bool is_nan(double x) { return std::isnan(x); }
 
 // Rotation r, logarithmic strain eps = ln U (engineering shears), principal

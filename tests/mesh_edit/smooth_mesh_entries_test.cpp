@@ -11,6 +11,7 @@
 #include "database/face_queries.h"
 #include "mesh_edit/higher_order_nodes.h"
 #include "mesh_edit/mesh_edit_fixture.h"
+#include "mesh_edit/mesh_phase_fixture.h"
 #include "mesh_edit/mesh_smoothing.h"
 #include "mesh_edit/node_face_lists.h"
 #include "model/mesh/element_maps.h"
@@ -20,23 +21,13 @@
 
 namespace {
 
-class SmoothMeshEntries : public ModelDeckTest {
+class SmoothMeshEntries : public MeshPhaseTest {
  protected:
   // The set-up's mesh phases up to the connectivity check, then the
   // surface steps up to the smoothing, with the exterior flags of a mesh
   // whose elements are all live (faces with one owner, and their nodes).
   static void set_up_and_smooth() {
-    setup_element_counts();
-    build_part_tables();
-    find_max_element_user_id();
-    setup_node_check_and_split_parts();
-    setup_node_storage();
-    setup_element_connectivity();
-    setup_element_segments();
-    setup_element_sorting();
-    setup_element_state_segments();
-    setup_faces_and_edges();
-    setup_mesh_check_and_rebar();
+    set_up_mesh_through_connectivity_check();
     generate_higher_order_nodes(base_node_count);
     mark_exterior_by_owners();
     create("ip_cnorm_val", 3 * int64_t{count_node_faces()}, "r");

@@ -191,7 +191,7 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
       {"*REFINE\n1, 1, 1\n", "*REFINE (mesh refinement)"},
       {"*CONNECTOR_SPR\n\"x\"\n1, 1, 1, 1\n", "*CONNECTOR_SPR (SPR connectors)"},
       {"*PARTICLE_DOMAIN\n1\n0\n0\n0\n", "*PARTICLE_DOMAIN (particle blast)"},
-      {"*TRIM\n1, 1, 1\n0, 0, 0\n", "*TRIM (mesh trimming)"},
+      {"*TRIM\n6, 1, 0, 0, 0, 0, 1\n0, 0, 0\n1, 0, 0\n", "*TRIM (mesh trimming during the run)"},
       {"*OUTPUT_SENSOR\n1, -9\n", "*OUTPUT_SENSOR (SPH sensors)"},
   };
   for (const Row& row : rows) {

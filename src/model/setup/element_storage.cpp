@@ -2,6 +2,8 @@
 #include <string>
 
 #include "database/element_families.h"
+#include "mesh_edit/mesh_redistribution.h"
+#include "mesh_edit/mesh_transformation.h"
 #include "database/identifier_maps.h"
 #include "model/mesh/node_numbering.h"
 #include "model/parts/part_tables.h"
@@ -230,8 +232,9 @@ void setup_element_state_segments() {
   }
 }
 // Phase 31: face and edge tables, exterior faces, per-face and per-element
-// segments (mesh transformation and redistribution stop the run before the
-// set-up in this build).
+// segments; then the mesh transformations and redistributions, which read
+// the face table and move the corners before the higher-order nodes are
+// placed from them.
 void setup_faces_and_edges() {
   setup_progress(15, "Faces and edges");
   int64_t faces = n_shells, edges = 4 * int64_t{n_shells};
@@ -284,6 +287,8 @@ void setup_faces_and_edges() {
   create_shell_segments("edge", "i", 4);
   create_shell_segments("face", "i", 1);
   end_segment_batch();
+  transform_mesh();
+  redistribute_mesh_cartesian();
   setup_progress(25, "");
 }
 

@@ -11,6 +11,7 @@
 #include "geometry_update/exterior_surface.h"
 #include "loads/added_mass.h"
 #include "loads/body_load_setup.h"
+#include "mesh_edit/trim_lines.h"
 #include "nodes/damping.h"
 #include "output/forming_thickness.h"
 #include "state/physics_counts.h"
@@ -107,7 +108,10 @@ void setup_mass_scaling() {
 // arrays, geometry-free flags.
 void setup_forming() {
   trim_count = entries_of(code_trim);
-  if (trim_count > 0) stop_unavailable("*TRIM (mesh trimming)");
+  setup_trim_lines();
+  // The trim lines are checked and stored; cutting the mesh during the run
+  // is not built, and a deck that asks for it must not run uncut.
+  if (trim_count > 0) stop_unavailable("*TRIM (mesh trimming during the run)");
   rigid_damping_count = entries_of(code_rigid_damping);
   if (rigid_damping_count > 0) {
     create_segment("ip_rigid_idamp", "i", 10 * int64_t{rigid_damping_count});

@@ -21,7 +21,6 @@ struct UnavailableFeature {
 constexpr UnavailableFeature unavailable_features[] = {
     {26, "shell elements"},
     {39, "mass scaling"},
-    {41, "mesh trimming"},
     {45, "forming"},
     {46, "element activation"},
     {51, "wrap-up"},
@@ -33,8 +32,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {88, "SPH"},
     {90, "mesh refinement"},
     {93, "merging of duplicated nodes"},
-    {106, "mesh transformation"},
-    {109, "mesh transformation"},
     {117, "rebar"},
     {118, "rebar"},
     {120, "powder burn"},
@@ -50,7 +47,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {144, "glue lines"},
     {146, "spot welds"},
     {147, "glue surfaces"},
-    {153, "mesh redistribution"},
 };
 
 constexpr int32_t code_sph_fluid = 47;

@@ -117,14 +117,17 @@ double smooth_ramp(int32_t code, const double* a) {
   return A / 2.0 * std::cos(full_pi * s) * w * w;
 }
 
+// Seeds the generator from %seed (rounded); the caller holds random_mutex.
+void seed_from_parameter() {
+  int32_t position = 1;
+  const double seed = parameter_value_by_name("%seed", position);
+  random_generator.seed(static_cast<uint32_t>(nint(seed)));
+  rnd_seeded = 1;
+}
+
 double draw_random() {
   std::lock_guard<std::mutex> lock(random_mutex);
-  if (rnd_seeded == 0) {
-    int32_t position = 1;
-    const double seed = parameter_value_by_name("%seed", position);
-    random_generator.seed(static_cast<uint32_t>(nint(seed)));
-    rnd_seeded = 1;
-  }
+  if (rnd_seeded == 0) seed_from_parameter();
   return static_cast<double>(static_cast<float>((random_generator() >> 8) * (1.0 / 16777216.0)));
 }
 
@@ -722,6 +725,11 @@ std::string expression_random_state() {
   std::ostringstream text;
   text << random_generator;
   return text.str();
+}
+
+void reseed_expression_random() {
+  std::lock_guard<std::mutex> lock(random_mutex);
+  seed_from_parameter();
 }
 
 bool expression_random_restore(const std::string& state) {

@@ -59,6 +59,11 @@ void evaluate_compiled_function(const double* token_real, const int32_t* token_c
 // Degrees to radians the language's way: 180/pi rounded to single precision.
 inline constexpr double degree_factor = 57.295780181884766;
 
+// Seeds the random generator afresh from %seed, so that what draws next
+// draws the same numbers in every run (a set-up step that evaluates
+// functions with random terms calls it before each command).
+void reseed_expression_random();
+
 // The state of the expression language's random generator as text, and its
 // restoration (restart dumps keep it so that a continued run draws on).
 std::string expression_random_state();
