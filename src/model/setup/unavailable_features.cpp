@@ -23,7 +23,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {39, "mass scaling"},
     {41, "mesh trimming"},
     {45, "forming"},
-    {46, "element activation"},
     {47, "SPH"},
     {51, "wrap-up"},
     {55, "SPR connectors"},
