@@ -133,6 +133,23 @@ TEST_F(ElementActivationRun, ReportSectionListsTheEntry) {
             "  xi                          0.0");
 }
 
+// Entity type 100 (all) is the part set -100: every element of every part
+// (a negative value's label field is one column narrower).
+TEST_F(ElementActivationRun, AllPartsAreThePartSetOfEveryPart) {
+  const RunResult r = run_deck(deck_with("         7,       100,         0,   1.0e-03,       0.0,       0.0\n"));
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string report = read(folder_ / "kestova.info");
+  const size_t at = report.find("  COMMAND ID                  7\n");
+  ASSERT_NE(at, std::string::npos) << report;
+  EXPECT_EQ(report.substr(at, 200).substr(0, report.substr(at, 200).find("  Activation")),
+            "  COMMAND ID                  7\n"
+            "  TITLE                       Far half\n"
+            "  Entity type                 Part set\n"
+            "  Entity ID                  -100\n"
+            "  Number of elements          20\n");
+  EXPECT_NE(r.output.find(" Activating 20 elements at time "), std::string::npos) << r.output;
+}
+
 // Two more entries: elements 1 and 2 go off at 1 ms, in the pass that
 // switches the far half on (reported after it); elements 11 and 12, just
 // past the interface, go off at 1.3 ms while the wave strains them. Both
