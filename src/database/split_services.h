@@ -14,7 +14,9 @@ int32_t split_group_root_node(int32_t node);
 // The face paired with the face across a crack; 0 for none.
 int32_t split_face_neighbor(int32_t face);
 
-// Widens (lower, upper) by the face types of faces that the split records of
-// both nodes' groups share. The split records do not name faces yet, so the
-// range stays as it is.
+// Widens (lower, upper) by the element orders (face type + 1, halved: 1
+// linear, 2 quadratic, 3 cubic) of the faces that a record of the first
+// node's group (other than the node itself) shares with a record of the
+// second node's group (other than that node): the faces lying across a
+// possible crack from the edge. Nothing for nodes outside groups.
 void split_shared_face_range(int32_t node1, int32_t node2, int32_t& lower, int32_t& upper);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "elements/activation_records.h"
 #include "elements/element_phases.h"
 #include "database/integration_point_state.h"
 #include "database/element_families.h"
@@ -439,8 +440,10 @@ double hexc_strain_contrast(const double* strain, double scale, double cap) {
 
 void stress_update_cpu() {
   timer_start(3);
+  activation_stress_scale(2);
   for (int32_t f = 1; f <= 9; ++f)
     if (element_count[f] > 0) material_update_dispatch(f);
+  activation_stress_scale(1);
   timer_stop(3);
 }
 

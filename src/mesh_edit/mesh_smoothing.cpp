@@ -10,6 +10,7 @@
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/model_counts.h"
+#include "database/split_copies.h"
 #include "state/split_counts.h"
 #include "input/usage.h"
 #include "mesh_edit/face_distribution.h"
@@ -236,6 +237,8 @@ void smooth_mesh(int32_t input_node_count) {
   // a table the entries began is completed in any case.
   if (n_nodes > input_node_count || !settings.angle_limit.empty()) apply_part_angles(settings);
   surface_normals_and_areas();
+  // The copies of a split node share one normal and one representative.
+  if (n_split_groups > 0) split_average_node_normals();
   curve_surface_nodes(settings, input_node_count);
   edge_sharpness();
   for (int64_t i = 0; i < 3 * int64_t{n_nodes}; ++i) ra[ip_node_ini_coord + i] = ra[ip_node_coord + i];

@@ -527,7 +527,7 @@ double energy_balance(const PartTotals& t) {
   const ModelEnergyTerms& g = energy_terms;
   double b = t.eroded + t.chemical + t.chemical_work + t.internal + (t.kinetic + t.nonphysical) +
              g.added_mass_kinetic_energy + g.rebar_plastic_work + g.particle_internal_energy +
-             g.particle_kinetic_energy + g.fracture_energy + g.particle_flux_energy + damping_energy +
+             g.particle_kinetic_energy + g.fracture_energy + g.deactivated_energy + g.particle_flux_energy + damping_energy +
              g.spring_elastic_energy + g.spring_kinetic_energy + spring_damping_energy + contact_energy_sums[0] + cone_contact_energy +
 
              contact_energy_sums[1] + contact_energy_sums[2] + g.joint_elastic_energy +
@@ -664,6 +664,10 @@ void compute_part_energies(int32_t write_flag) {
     double* r = &slot(p, 1) - 1;
     if (sim_time == 0.0) r[46] = r[45];
     r[43] = std::max(r[43], r[10]);
+    // A part all of whose elements are off from the start (element
+    // activation) has no live mass, but the kinetic energy of its moving
+    // nodes is in the balance from then on.
+    if (r[43] == 0.0 && r[19] != 0.0) r[43] = -1.0;
     if (r[43] == 0.0) continue;
     if (sim_time == 0.0) r[48] = r[24];
     add_to_totals(totals, r);

@@ -9,8 +9,6 @@ namespace stand_in {
 
 // Later features: set-up refuses every deck that uses one, so their phases
 // have nothing to do in this build.
-void element_activation_step() {}
-void activation_mask_elements(int32_t) {}
 void fragment_output_step() {}
 void geometry_reset_step() {}
 void update_rebar_contact() {}

@@ -12,9 +12,7 @@
 
 namespace stand_in {
 
-// Element set-up and activation.
-void element_activation_step();
-void activation_mask_elements(int32_t mode);
+// Element set-up.
 void fragment_output_step();
 void geometry_reset_step();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.

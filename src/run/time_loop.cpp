@@ -17,6 +17,7 @@
 #include "geometry_update/face_geometry.h"
 #include "geometry_update/geometry_state.h"
 #include "geometry_update/time_step_control.h"
+#include "elements/activation_records.h"
 #include "elements/element_phases.h"
 #include "gpu/gpu_solver.h"
 #include "loads/added_mass.h"
@@ -58,6 +59,7 @@
 #include "run/timing_report.h"
 #include "state/sph_counts.h"
 #include "sph/sph_entries.h"
+#include "splitting/element_activation.h"
 #include "thermal/contact_heat_exchange.h"
 #include "thermal/thermal_load_phase.h"
 
@@ -98,7 +100,7 @@ void reset_fresh_run_state() {
   result_output_count = state_cycle_index = history_output_count = 0;
   rhythm_step_count = 0;
   call("element_activation_step");
-  stand_in::element_activation_step();
+  element_activation_step();
 }
 
 void set_up_before_first_step() {
@@ -140,11 +142,11 @@ void set_up_before_first_step() {
     // reach the result database.
     stop_on_non_finite_state();
     call("activation_mask_elements(1)");
-    stand_in::activation_mask_elements(1);
+    activation_mask_elements(1);
     call("result_output_step(1)");
     result_output_step(1);
     call("activation_mask_elements(2)");
-    stand_in::activation_mask_elements(2);
+    activation_mask_elements(2);
   }
   // The added mass of time 0 is written once, in pre-processing mode only:
   // a run adds it at the start of every step.
@@ -201,11 +203,11 @@ void element_phases() {
   call("strains_and_rotations");
   strains_and_rotations();
   call("activation_mask_elements(1)");
-  stand_in::activation_mask_elements(1);
+  activation_mask_elements(1);
   call("apply_thermal_loads");
   apply_thermal_loads();
   call("activation_mask_elements(2)");
-  stand_in::activation_mask_elements(2);
+  activation_mask_elements(2);
   call("write_specimen_test");
   write_specimen_test();
   element_eroded_in_step = 0;
@@ -216,7 +218,7 @@ void element_phases() {
   call("internal_forces");
   internal_forces();
   call("activation_mask_elements(1)");
-  stand_in::activation_mask_elements(1);
+  activation_mask_elements(1);
   call("apply_external_loads");
   apply_external_loads();
   call("merge_step(2)");
@@ -238,7 +240,7 @@ void after_contact_join() {
   call("report_initial_penetrations");
   report_initial_penetrations();
   call("activation_mask_elements(2)");
-  stand_in::activation_mask_elements(2);
+  activation_mask_elements(2);
   // A state gone non-finite stops the run before its rows are written.
   if (output_enabled == 1 && history_output_due()) stop_on_non_finite_state();
   call("history_output_step");
@@ -253,7 +255,7 @@ void after_contact_join() {
     compute_time_step();
   }
   call("activation_mask_elements(1)");
-  stand_in::activation_mask_elements(1);
+  activation_mask_elements(1);
   call("gpu_wait_and_add_forces");
   timer_start(timer_internal_forces);
   stand_in::gpu_wait_and_add_forces();
@@ -283,7 +285,7 @@ void after_contact_join() {
   call("prescribed_motion_step(1)");
   prescribed_motion_step(1);
   call("activation_mask_elements(2)");
-  stand_in::activation_mask_elements(2);
+  activation_mask_elements(2);
   if (surface_rebuild_state > 0) {
     call("rebuild_exterior_surface");
     rebuild_exterior_surface();
@@ -367,7 +369,7 @@ void end_of_step() {
   step_count += 1;
   rhythm_step_count += 1;
   call("element_activation_step");
-  stand_in::element_activation_step();
+  element_activation_step();
   write_expression_clock();
   if (termination_curve != 0 && curve_value(termination_curve, sim_time) > 0.0)
     terminate_request = 1;
@@ -375,11 +377,11 @@ void end_of_step() {
     report_run_time_error(RunTimeMessage::infinite_internal_energy, 0);
   if (result_state_due()) stop_on_non_finite_state();
   call("activation_mask_elements(1)");
-  stand_in::activation_mask_elements(1);
+  activation_mask_elements(1);
   call("result_output_step(0)");
   result_output_step(0);
   call("activation_mask_elements(2)");
-  stand_in::activation_mask_elements(2);
+  activation_mask_elements(2);
   if (timing_request == 1) {
     call("print_timing_information");
     print_timing_information();

@@ -15,6 +15,8 @@ struct ModelEnergyTerms {
   double spot_weld_dissipated_energy = 0.0;
   double sph_viscosity_energy = 0.0;
   double fracture_energy = 0.0;
+  // Elastic energy of the elements that *ACTIVATE_ELEMENT switched off.
+  double deactivated_energy = 0.0;
   double rigid_body_kinetic_energy = 0.0;
   double added_mass_kinetic_energy = 0.0;
   double added_mass_total = 0.0;

@@ -97,6 +97,8 @@ const FeatureDeck decks[] = {
     {"RigidBodyJoints", "ball_joint.k", {1}},
     // tie failure records, a released and softening tie, spring entries
     {"TiedInterfacesAndSprings", "tied_springs_blocks.k", {1, 2}},
+    // *ACTIVATE_ELEMENT: the far half off at 0.5 ms, switched on at 1 ms
+    {"ElementActivation", "activation_bar.k", {1, 3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

@@ -26,6 +26,7 @@
 #include "run/springback_relaxation.h"
 #include "state/step_state.h"
 #include "sms/sms_setup.h"
+#include "splitting/element_activation.h"
 #include "geometry_update/geometry_state.h"
 #include "thermal/body_heat_loads.h"
 #include "thermal/heat_conduction.h"
@@ -188,7 +189,13 @@ void setup_connectors_and_heat() {
                  });
   }
   activation_count = 0;
-  if (entries_of(code_activate_element) > 0) stop_unavailable("*ACTIVATE_ELEMENT (element activation)");
+  if (entries_of(code_activate_element) > 0) {
+    run_two_pass([](int32_t pass) { element_activation_echo(pass); },
+                 [] {
+                   create_segment("ip_activate_idata", "i", 6 * int64_t{activation_count});
+                   create_segment("ip_activate_rdata", "r", 3 * int64_t{activation_count});
+                 });
+  }
   setup_add_mass();
   rebuild_exterior_surface();
   if (rebar_truss_count > 0) stop_unavailable("rebar");

@@ -8,12 +8,35 @@
 #include "model/mesh/polynomial_order.h"
 #include "model/mesh/shell_topology.h"
 #include "model/setup/setup_phases.h"
+#include "database/command_codes.h"
+#include "database/segment_resize.h"
+#include "splitting/node_duplication.h"
+#include "state/run_control.h"
+#include "state/split_counts.h"
 #include "model/setup_support.h"
 #include "state/setup_counts.h"
 
-// Phase 25: node ID check. Split parts come with element splitting; until
-// then no split group exists and no node is added here.
-void setup_node_check_and_split_parts() { check_node_ids(); }
+// Phase 25: node ID check; the nodes shared by elements of splitting
+// materials are duplicated in the keyword data (not in pre-processing
+// mode), so that the node count is final before any node segment exists.
+void setup_node_check_and_split_parts() {
+  check_node_ids();
+  n_split_groups = 0;
+  if (check_mode_flags[9] != 0) return;
+  const int32_t added = init_split_parts(1);
+  if (n_split_groups == 0) return;
+  db_presize_topology(1, added, 0);
+  create_segment("ip_split_ptr", "i", int64_t{n_split_groups} + 1);
+  create_segment("ip_split_list", "i", 12 * (int64_t{n_nodes} + added));
+  create_segment("ip_split_idata", "i", 10 * int64_t{n_split_groups});
+  create_segment("ip_split_rdata", "r", 15 * int64_t{n_split_groups});
+  db_expect(db_slot("ip_ikey", command_node, "i"), added);
+  db_expect(db_slot("ip_rkey", command_node, "r"), 5 * int64_t{added});
+  init_split_parts(2);
+  n_nodes += added;
+  command_count[command_node] += added;
+  max_node_uid += added;
+}
 
 // Phase 26: node storage and node ID maps.
 void setup_node_storage() {

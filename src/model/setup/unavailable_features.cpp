@@ -22,7 +22,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {26, "shell elements"},
     {39, "mass scaling"},
     {45, "forming"},
-    {46, "element activation"},
     {51, "wrap-up"},
     {55, "SPR connectors"},
     {57, "particle blast"},
