@@ -11,6 +11,7 @@
 #include "database/model_counts.h"
 #include "state/mesh_counts.h"
 #include "database/presizing.h"
+#include "mesh_edit/refine_interface_flags.h"
 #include "state/physics_counts.h"
 #include "model/set_phase_support.h"
 #include "model/setup/setup_phases.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int32_t code_contact = 110;
 constexpr int32_t code_contact_particle = 58;
+constexpr int32_t code_refine_interface = 125;
 constexpr int32_t message_multiple_commands = 20;
 
 // Wear segments grow by one node slice after each pass of the definitions
@@ -179,6 +181,10 @@ void setup_contact_storage() {
     check_contact_kinds();
     setup_legacy_contacts();
   }
+  // The deck's *REFINE_INTERFACE faces (four node IDs each): the state deck
+  // lists them again and contact leaves them out.
+  if (entries_of(code_refine_interface) > 0)
+    flag_refine_interface_faces(ia + ip_ikey[code_refine_interface], entries_of(code_refine_interface));
 }
 
 // Phase 39: *CONTACT definitions and surfaces, face neighbours, the

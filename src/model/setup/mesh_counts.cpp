@@ -14,6 +14,7 @@
 #include "database/segment_resize.h"
 #include "loads/cone_records.h"
 #include "mesh_edit/components/component_generation.h"
+#include "mesh_edit/duplicate_node_merge.h"
 #include "model/mesh/element_maps.h"
 #include "model/mesh/node_numbering.h"
 #include "model/parts/initial_displacement.h"
@@ -28,6 +29,7 @@ constexpr int32_t command_element_shell = 26;
 constexpr int32_t code_solid_records = 3;
 constexpr int32_t code_prism_records = 34;
 constexpr int32_t code_component = 92;
+constexpr int32_t code_merge_duplicated_nodes = 93;
 // Integers and reals per truncated-cone record.
 constexpr int32_t cone_record_width = 100;
 // Integers and reals per coordinate-system record.
@@ -92,9 +94,11 @@ void setup_components() {
 }
 // Phase 14: *REFINE (two-pass; adds nodes and hexahedra).
 void setup_refinement() {}
-// Phase 15: initial displacements; merging of duplicated nodes.
+// Phase 15: initial displacements, then merging of duplicated nodes (with
+// the refined-region interface faces, renumbered like the elements).
 void setup_initial_displacement_and_merging() {
   if (entries_of(code_initial_displacement) > 0) apply_initial_displacement();
+  if (entries_of(code_merge_duplicated_nodes) > 0) merge_duplicated_nodes({});
 }
 // Phase 16: element and material totals from the counts after generation
 // and merging (the equation-of-state count comes with their tables).
