@@ -9,20 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "model/model_fixture.h"
+#include "mesh_edit/deck_records_fixture.h"
 
 namespace duplicate_node_merge_test {
 
-class DuplicateNodeMerge : public ModelDeckTest {
+class DuplicateNodeMerge : public DeckRecordsTest {
  protected:
-  void start_afresh() {
-    TearDown();
-    SetUp();
-  }
-  void read_model(const std::string& text) {
-    read(text + "*MAT_ELASTIC\n\"m\"\n1, 7850.0, 2.1e11, 0.3\n*PART\n\"a\"\n1,1\n*PART\n\"b\"\n2,1\n");
-    build_part_tables();
-  }
   // User ID -> x, y, z of the *NODE entries.
   static std::map<int32_t, std::vector<double>> nodes() {
     std::map<int32_t, std::vector<double>> all;
@@ -144,12 +136,12 @@ TEST_F(DuplicateNodeMerge, Errors) {
     SCOPED_TRACE(c.entry);
     start_afresh();
     read_model(std::string(c.mesh) + "*MERGE_DUPLICATED_NODES\n" + c.entry);
-    const std::string errors = error_records_of([] {
-      std::vector<int32_t> faces;
-      merge_duplicated_nodes(faces);
-    });
-    EXPECT_NE(errors.find("#E#MERGE_DUPLICATED_NODES#"), std::string::npos) << errors;
-    EXPECT_NE(errors.find(c.record), std::string::npos) << errors;
+    expect_error(
+        [] {
+          std::vector<int32_t> faces;
+          merge_duplicated_nodes(faces);
+        },
+        "MERGE_DUPLICATED_NODES", c.record);
   }
 }
 

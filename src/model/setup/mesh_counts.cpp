@@ -15,6 +15,8 @@
 #include "loads/cone_records.h"
 #include "mesh_edit/components/component_generation.h"
 #include "mesh_edit/duplicate_node_merge.h"
+#include "mesh_edit/refinement.h"
+#include "model/set_phase_support.h"
 #include "model/mesh/element_maps.h"
 #include "model/mesh/node_numbering.h"
 #include "model/parts/initial_displacement.h"
@@ -29,6 +31,8 @@ constexpr int32_t command_element_shell = 26;
 constexpr int32_t code_solid_records = 3;
 constexpr int32_t code_prism_records = 34;
 constexpr int32_t code_component = 92;
+constexpr int32_t code_refine = 90;
+constexpr int32_t code_tet_records = 2;
 constexpr int32_t code_merge_duplicated_nodes = 93;
 // Integers and reals per truncated-cone record.
 constexpr int32_t cone_record_width = 100;
@@ -92,8 +96,30 @@ void setup_components() {
   element_count[2] = entries_of(code_solid_records);
   element_count[7] = entries_of(code_prism_records);
 }
-// Phase 14: *REFINE (two-pass; adds nodes and hexahedra).
-void setup_refinement() {}
+// Phase 14: *REFINE (two-pass; adds nodes and hexahedra, removes the split
+// tetrahedra). Pass 1 counts, the *NODE and *ELEMENT_SOLID records get room
+// for exactly that, pass 2 writes.
+void setup_refinement() {
+  if (entries_of(code_refine) == 0) return;
+  RefineCounts added;
+  RefineInterface interface;
+  run_two_pass([&](int32_t pass) { added = refine_mesh(pass, interface); },
+               [&added] {
+                 check_generated_node_ids(added.nodes);
+                 // The tie of the refined region to the coarser mesh around
+                 // it is not built: a refinement that leaves such a border
+                 // stops before anything is written.
+                 if (added.slave_nodes > 0 || added.master_faces > 0)
+                   stop_unavailable("the tie of a refined region to the unrefined mesh (*REFINE)");
+                 db_expect(db_slot("ip_ikey", command_node, "i"), added.nodes);
+                 db_expect(db_slot("ip_rkey", command_node, "r"), 5 * added.nodes);
+                 db_expect(db_slot("ip_ikey", code_solid_records, "i"), 10 * added.elements);
+               });
+  n_nodes = entries_of(command_node);
+  element_count[1] = entries_of(code_tet_records);
+  element_count[2] = entries_of(code_solid_records);
+  element_count[7] = entries_of(code_prism_records);
+}
 // Phase 15: initial displacements, then merging of duplicated nodes (with
 // the refined-region interface faces, renumbered like the elements).
 void setup_initial_displacement_and_merging() {

@@ -32,7 +32,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {85, "particle blast"},
     {87, "SPH"},
     {88, "SPH"},
-    {90, "mesh refinement"},
     {95, "SPH"},
     {106, "mesh transformation"},
     {109, "mesh transformation"},
