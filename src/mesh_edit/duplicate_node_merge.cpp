@@ -162,12 +162,14 @@ void flag_entity(int32_t e, int32_t type_field, const NodeIds& ids, MergeWork& w
     input_error(code_merge_duplicated, e, 1, type_field, message_invalid_entity_type, 1);
     return;
   }
-  for (int32_t k = 0; k < count; ++k) {
-    for (int32_t node : part_input_node_ids(parts[static_cast<size_t>(k)])) {
-      const int32_t at = ids.index(node);
-      if (at >= 0) flags[static_cast<size_t>(at)] = 1;
-    }
-  }
+  // One walk over the element records flags the nodes of every listed part.
+  parts.resize(static_cast<size_t>(std::max(count, 0)));
+  std::sort(parts.begin(), parts.end());
+  for_each_input_element_node([&](int32_t part, int32_t& node) {
+    if (!std::binary_search(parts.begin(), parts.end(), part)) return;
+    const int32_t at = ids.index(node);
+    if (at >= 0) flags[static_cast<size_t>(at)] = 1;
+  });
 }
 
 // Sets the merge targets of the first entity's nodes: for each, in ID
