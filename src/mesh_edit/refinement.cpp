@@ -421,7 +421,8 @@ void interface_lists(Work& w, RefineCounts& counts, RefineInterface& out, int32_
     counts.master_nodes += 4;
     if (pass == 2) {
       const RefineFace& f = w.table.faces[static_cast<size_t>(t - 1)];
-      for (int32_t corner : f) out.master_faces.push_back(user_id(corner));
+      // A triangle's fourth place holds 0, as face look-ups take it.
+      for (size_t k = 0; k < 4; ++k) out.master_faces.push_back(k == 3 && f[3] == f[2] ? 0 : user_id(f[k]));
       for (int32_t corner : f) out.master_nodes.push_back(user_id(corner));
     }
   }

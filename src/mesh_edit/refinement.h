@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "state/refined_region.h"
+
 struct RefineCounts {
   int64_t nodes = 0;         // new *NODE entries
   int64_t elements = 0;      // new *ELEMENT_SOLID rows
@@ -21,14 +23,9 @@ struct RefineCounts {
   int64_t master_faces = 0;  // coarser-side faces (four user node IDs each)
 };
 
-// The refined-region interface (written by pass 2): where a refined element
-// meets a coarser one, the finer side's new nodes are slaves, the coarser
-// side's face corners and new nodes masters.
-struct RefineInterface {
-  std::vector<int32_t> slave_nodes, master_nodes, master_faces;
-};
 
-// One pass over all *REFINE entries. Errors (fatal, against the entry, card
+// One pass over all *REFINE entries; pass 2 writes the interface lists
+// (RefineInterface, state/refined_region.h). Errors (fatal, against the entry, card
 // line 1): entity type other than 6, 7, 100 (11, field 1); unknown part (1)
 // or part set (2), field 2; unknown geometry (5, field 4). A node ID of 0
 // or below, or a row naming a node without entry, is message 16 at that

@@ -176,8 +176,8 @@ TEST_F(Refinement, OneSideRefinedGivesTheInterfaceLists) {
   EXPECT_EQ(counts.slave_nodes, 4);
   ASSERT_EQ(interface.master_faces.size(), 4u);
   // The unrefined neighbour's copy, in its own corner order: its fourth
-  // face (2, 4, 3), the third corner repeated.
-  EXPECT_EQ(interface.master_faces, (std::vector<int32_t>{2, 4, 3, 3}));
+  // face (2, 4, 3), a triangle (0 in the fourth place).
+  EXPECT_EQ(interface.master_faces, (std::vector<int32_t>{2, 4, 3, 0}));
   std::vector<int32_t> slaves = interface.slave_nodes;
   std::sort(slaves.begin(), slaves.end());
   EXPECT_EQ(slaves, (std::vector<int32_t>{7, 9, 10, 14})) << "mids 2-3, 2-4, 3-4 and the centre of 3-4-2";

@@ -16,7 +16,6 @@
 #include "mesh_edit/components/component_generation.h"
 #include "mesh_edit/duplicate_node_merge.h"
 #include "mesh_edit/refinement.h"
-#include "model/set_phase_support.h"
 #include "model/mesh/element_maps.h"
 #include "model/mesh/node_numbering.h"
 #include "model/parts/initial_displacement.h"
@@ -106,15 +105,11 @@ void setup_refinement() {
   run_two_pass([&](int32_t pass) { added = refine_mesh(pass, interface); },
                [&added] {
                  check_generated_node_ids(added.nodes);
-                 // The tie of the refined region to the coarser mesh around
-                 // it is not built: a refinement that leaves such a border
-                 // stops before anything is written.
-                 if (added.slave_nodes > 0 || added.master_faces > 0)
-                   stop_unavailable("the tie of a refined region to the unrefined mesh (*REFINE)");
                  db_expect(db_slot("ip_ikey", command_node, "i"), added.nodes);
                  db_expect(db_slot("ip_rkey", command_node, "r"), 5 * added.nodes);
                  db_expect(db_slot("ip_ikey", code_solid_records, "i"), 10 * added.elements);
                });
+  refined_region_interface = interface;
   n_nodes = entries_of(command_node);
   element_count[1] = entries_of(code_tet_records);
   element_count[2] = entries_of(code_solid_records);
@@ -124,7 +119,18 @@ void setup_refinement() {
 // the refined-region interface faces, renumbered like the elements).
 void setup_initial_displacement_and_merging() {
   if (entries_of(code_initial_displacement) > 0) apply_initial_displacement();
-  if (entries_of(code_merge_duplicated_nodes) > 0) merge_duplicated_nodes({});
+  if (entries_of(code_merge_duplicated_nodes) == 0) return;
+  // The interface's faces and node lists name nodes as the elements do.
+  RefineInterface& r = refined_region_interface;
+  std::vector<int32_t> ids = r.master_faces;
+  ids.insert(ids.end(), r.master_nodes.begin(), r.master_nodes.end());
+  ids.insert(ids.end(), r.slave_nodes.begin(), r.slave_nodes.end());
+  merge_duplicated_nodes(ids);
+  auto at = ids.begin();
+  for (std::vector<int32_t>* list : {&r.master_faces, &r.master_nodes, &r.slave_nodes}) {
+    std::copy(at, at + static_cast<std::ptrdiff_t>(list->size()), list->begin());
+    at += static_cast<std::ptrdiff_t>(list->size());
+  }
 }
 // Phase 16: element and material totals from the counts after generation
 // and merging (the equation-of-state count comes with their tables).
