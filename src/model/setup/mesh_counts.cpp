@@ -99,6 +99,9 @@ void setup_components() {
 // tetrahedra). Pass 1 counts, the *NODE and *ELEMENT_SOLID records get room
 // for exactly that, pass 2 writes.
 void setup_refinement() {
+  // Every set-up starts without a refined region (a process may set up
+  // several decks).
+  refined_region_interface = RefineInterface{};
   if (entries_of(code_refine) == 0) return;
   RefineCounts added;
   RefineInterface interface;
