@@ -23,6 +23,7 @@
 #include "model/run_controls.h"
 #include "model/sets/set_records.h"
 #include "state/physics_counts.h"
+#include "state/refined_region.h"
 #include "model/setup_support.h"
 #include "maths/face_shape.h"
 #include "state/mesh_counts.h"
@@ -62,6 +63,9 @@ std::string_view command_title_text(int32_t c) { return entry_text(code_merge, c
 
 MergeCommand read_command(int32_t c) {
   MergeCommand m{};
+  // The automatic tie of refined regions: default tolerance, no failure,
+  // geometry or penalty.
+  if (c > entries_of(code_merge)) return m;
   m.slave_type = entry_int(code_merge, c, 1);
   m.slave_id = entry_int(code_merge, c, 2);
   m.master_type = entry_int(code_merge, c, 3);
@@ -275,6 +279,48 @@ void rigid_slave_switch(int32_t c, const Side& slave, const std::string& title) 
   }
 }
 
+// The automatic definition of the refined-region interface: its slave
+// nodes (level 1) and master faces as *REFINE listed them, the master nodes
+// being the listed ones and every node of the master faces.
+constexpr const char* refined_region_title = "refined region merged to base mesh";
+
+void refined_region_lists(int32_t pass, Totals& totals, std::vector<int32_t>& flags) {
+  const RefineInterface& r = refined_region_interface;
+  std::fill(flags.begin(), flags.end(), 0);
+  for (int32_t id : r.slave_nodes) {
+    const int32_t k = node_u2i(id, 0);
+    if (k == 0 || flags[static_cast<size_t>(k - 1)] != 0) continue;
+    flags[static_cast<size_t>(k - 1)] = 1;
+    ++totals.slave_nodes;
+    if (pass == 2) {
+      ia[ip_merge_snode + totals.slave_nodes - 1] = k;
+      ia[ip_merge_level + k - 1] = 1;
+    }
+  }
+  std::fill(flags.begin(), flags.end(), 0);
+  for (size_t q = 0; q + 3 < r.master_faces.size(); q += 4) {
+    int32_t nodes[4];
+    for (size_t k = 0; k < 4; ++k) nodes[k] = r.master_faces[q + k] == 0 ? 0 : node_u2i(r.master_faces[q + k], 0);
+    if (nodes[0] == 0 || nodes[1] == 0 || nodes[2] == 0) continue;
+    const int32_t f = face_find_by_nodes(nodes);
+    if (f == 0) continue;
+    ++totals.master_faces;
+    if (pass == 2) ia[ip_merge_mface + totals.master_faces - 1] = f;
+    for (int32_t k = 1; k <= 4; ++k)
+      if (face_corner(f, k) > 0) flags[static_cast<size_t>(face_corner(f, k) - 1)] = 1;
+    for (int32_t k = 1; k <= face_extra_count(f); ++k) flags[static_cast<size_t>(face_extra(f, k) - 1)] = 1;
+  }
+  for (int32_t id : r.master_nodes) {
+    const int32_t k = node_u2i(id, 0);
+    if (k != 0) flags[static_cast<size_t>(k - 1)] = 1;
+  }
+  for (int32_t k = 1; k <= n_nodes; ++k) {
+    if (flags[static_cast<size_t>(k - 1)] == 0) continue;
+    ++totals.master_nodes;
+    if (pass == 2) ia[ip_merge_mnode + totals.master_nodes - 1] = k;
+  }
+}
+
 void init_merge(int32_t pass, Totals& totals) {
   if (pass == 2 && input_error_state != 0) return;
   const int32_t n = n_nodes;
@@ -287,7 +333,14 @@ void init_merge(int32_t pass, Totals& totals) {
     ia[ip_merge_ptr_mn + c - 1] = static_cast<int32_t>(totals.master_nodes + 1);
     ia[ip_merge_ptr_sf + c - 1] = static_cast<int32_t>(totals.slave_faces + 1);
     ia[ip_merge_ptr_mf + c - 1] = static_cast<int32_t>(totals.master_faces + 1);
-    if (c > deck_commands) continue;
+    if (c > deck_commands) {
+      if (pass == 1) {
+        store_title(c, refined_region_title);
+        if (output_enabled != 0) merge_out_line(refined_region_title, c);
+      }
+      refined_region_lists(pass, totals, flags);
+      continue;
+    }
     MergeCommand m = read_command(c);
     if (pass == 1) {
       int32_t has_title = 0;
@@ -688,7 +741,8 @@ void merge_nodes_bounding_box(const double* coords, const int32_t* nodes, int32_
 void merge_setup_definitions() {
   const int64_t n = n_nodes;
   merge_work = MergeSetupWork{};
-  merge_command_count = entries_of(code_merge);
+  // One more, automatic, definition ties refined regions to the mesh around.
+  merge_command_count = entries_of(code_merge) + (refined_region_interface.slave_nodes.empty() ? 0 : 1);
   if (merge_command_count == 0 && entries_of(code_node_to_face) == 0) return;
   // The per-node work arrays exist only for models with ties.
   merge_work.tie_coords.assign(static_cast<size_t>(12 * n), 0.0);
@@ -697,7 +751,7 @@ void merge_setup_definitions() {
   merge_work.tied_face.assign(static_cast<size_t>(n), 0);
   merge_work.tributary_area.assign(static_cast<size_t>(n), 0.0);
   command_penalty.assign(static_cast<size_t>(merge_command_count) + 1, 0);
-  for (int32_t c = 1; c <= merge_command_count; ++c)
+  for (int32_t c = 1; c <= entries_of(code_merge); ++c)
     command_penalty[static_cast<size_t>(c - 1)] = entry_int(code_merge, c, 7) != 0 ? 1 : 0;
   for (const char* name : {"ip_merge_ptr_sn", "ip_merge_ptr_mn", "ip_merge_ptr_sf", "ip_merge_ptr_mf"})
     create_segment(name, "i", int64_t{merge_command_count} + 1);
@@ -828,7 +882,8 @@ void print_merge_definitions() {
   for (int32_t c = 1; c <= merge_command_count; ++c) {
     if (c > entries_of(code_merge)) {
       report_int("  COMMAND ID                  ", c, label_width, 10);
-      report_text("  TITLE                       ", "automatic merge", label_width);
+      report_text("  TITLE                       ", stored_title(c), label_width);
+      report_int("  Number of merged nodes      ", merged[static_cast<size_t>(c)], label_width, 10);
       report_blank_line();
       continue;
     }

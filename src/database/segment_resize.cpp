@@ -145,6 +145,15 @@ void db_expect(const DbSlot& slot, int64_t count) {
   resize_slot(slot.kind, slot.slot, shortfall);
 }
 
+void db_drop_stored(const DbSlot& slot, int64_t count) {
+  if (slot.kind < 0 || count <= 0) return;
+  SlotRange& range = db_pointer_table[slot.kind][slot.slot];
+  const int64_t drop = std::min(count, range.end - range.start + 1);
+  if (drop <= 0) return;
+  clear_entries(slot.kind, range.end - drop + 1, range.end);
+  range.end -= drop;
+}
+
 void db_resize(std::string_view name, int32_t index, int32_t count, std::string_view kind) {
   db_resize_by(name, index, count, kind);
 }

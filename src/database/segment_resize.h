@@ -63,6 +63,11 @@ int64_t db_stored(const DbSlot& slot);
 // segments once rather than at every growth. Room already there counts.
 void db_expect(const DbSlot& slot, int64_t count);
 
+// Forgets the last count stored entries of a slot (cleared; their room
+// stays), so that the next append follows the data still in use: for a
+// routine that compacts records in place.
+void db_drop_stored(const DbSlot& slot, int64_t count);
+
 // Removes the stored data of the commands that are no longer needed once the
 // model is set up (nodes, elements, time, output and a few more, and the
 // collected deck and state-deck lines) and zeroes their entry counts. The

@@ -1,6 +1,7 @@
 #include "model/parts/node_marking.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "database/element_families.h"
 #include "database/face_queries.h"
@@ -59,22 +60,27 @@ void mark_part_nodes(int32_t part_id, std::span<int32_t> node_flags) {
   }
 }
 
-std::vector<int32_t> part_input_node_ids(int32_t part_id) {
-  std::vector<int32_t> ids;
+void for_each_input_element_node(const std::function<void(int32_t part_id, int32_t& node)>& visit) {
   for (const ElementCommand& command : element_commands) {
     const int32_t count = command_count[command.code];
     if (count == 0) continue;
     const int64_t width = command_int_words(command.code) / count;
     const int64_t start = ip_ikey[command.code];
+    const int64_t fields = std::min<int64_t>(command.nodes, width - 2);
     for (int32_t entry = 0; entry < count; ++entry) {
       const int64_t at = start + entry * width;
-      if (ia[at + 1] != part_id) continue;
-      const int64_t fields = std::min<int64_t>(command.nodes, width - 2);
       for (int64_t k = 0; k < fields; ++k) {
-        if (ia[at + 2 + k] > 0) ids.push_back(ia[at + 2 + k]);
+        if (ia[at + 2 + k] > 0) visit(ia[at + 1], ia[at + 2 + k]);
       }
     }
   }
+}
+
+std::vector<int32_t> part_input_node_ids(int32_t part_id) {
+  std::vector<int32_t> ids;
+  for_each_input_element_node([&ids, part_id](int32_t part, int32_t& node) {
+    if (part == part_id) ids.push_back(node);
+  });
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;

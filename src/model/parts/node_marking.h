@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,12 @@ void mark_part_nodes(int32_t part_id, std::span<int32_t> node_flags);
 // keywords (*ELEMENT_QPRISM included), and *ELEMENT_SHELL. Entries 0 and
 // below are skipped; the element checks report them later.
 std::vector<int32_t> part_input_node_ids(int32_t part_id);
+
+// Visits every positive node ID of the element input records, keyword by
+// keyword in the order above (the solid keywords, *ELEMENT_QPRISM included,
+// then *ELEMENT_SHELL), with the record's part ID; the visitor may rewrite
+// the node ID in place.
+void for_each_input_element_node(const std::function<void(int32_t part_id, int32_t& node)>& visit);
 
 // The face-table positions of the element's faces in faces[0..5] (the rest
 // 0) and their number: 4 tetrahedra, 6 hexahedra, 5 prisms, 1 a shell, 0

@@ -150,7 +150,6 @@ void setup_geometry_springs_ties() {
                   sizeof(int32_t))));
   if (!tie_work.face_records) throw std::bad_alloc();
   tie_work.constrained.assign(static_cast<size_t>(n), 0);
-  // Refined regions (their automatic tie) are not part of this build.
   tied_spring_entry_count = 0;
   merge_setup_definitions();
   merge_search(1);

@@ -1,6 +1,7 @@
 // Contact storage: the per-node contact results shared by both contact
 // kinds, legacy contact interfaces and *CONTACT definitions, face neighbours.
 #include <algorithm>
+#include <vector>
 
 #include "contact/contact_definitions.h"
 #include "state/contact_state.h"
@@ -11,6 +12,8 @@
 #include "database/model_counts.h"
 #include "state/mesh_counts.h"
 #include "database/presizing.h"
+#include "mesh_edit/refine_interface_flags.h"
+#include "state/refined_region.h"
 #include "state/physics_counts.h"
 #include "model/set_phase_support.h"
 #include "model/setup/setup_phases.h"
@@ -25,6 +28,7 @@ namespace {
 
 constexpr int32_t code_contact = 110;
 constexpr int32_t code_contact_particle = 58;
+constexpr int32_t code_refine_interface = 125;
 constexpr int32_t message_multiple_commands = 20;
 
 // Wear segments grow by one node slice after each pass of the definitions
@@ -179,6 +183,13 @@ void setup_contact_storage() {
     check_contact_kinds();
     setup_legacy_contacts();
   }
+  // The coarser faces of this run's refined regions, then the deck's
+  // *REFINE_INTERFACE faces (four node IDs each), which replace them: the
+  // state deck lists them again and contact leaves them out.
+  const std::vector<int32_t>& refined = refined_region_interface.master_faces;
+  if (!refined.empty()) flag_refine_interface_faces(refined.data(), static_cast<int32_t>(refined.size() / 4));
+  if (entries_of(code_refine_interface) > 0)
+    flag_refine_interface_faces(ia + ip_ikey[code_refine_interface], entries_of(code_refine_interface));
 }
 
 // Phase 39: *CONTACT definitions and surfaces, face neighbours, the

@@ -14,6 +14,8 @@
 #include "database/segment_resize.h"
 #include "loads/cone_records.h"
 #include "mesh_edit/components/component_generation.h"
+#include "mesh_edit/duplicate_node_merge.h"
+#include "mesh_edit/refinement.h"
 #include "model/mesh/element_maps.h"
 #include "model/mesh/node_numbering.h"
 #include "model/parts/initial_displacement.h"
@@ -28,6 +30,9 @@ constexpr int32_t command_element_shell = 26;
 constexpr int32_t code_solid_records = 3;
 constexpr int32_t code_prism_records = 34;
 constexpr int32_t code_component = 92;
+constexpr int32_t code_refine = 90;
+constexpr int32_t code_tet_records = 2;
+constexpr int32_t code_merge_duplicated_nodes = 93;
 // Integers and reals per truncated-cone record.
 constexpr int32_t cone_record_width = 100;
 // Integers and reals per coordinate-system record.
@@ -90,11 +95,45 @@ void setup_components() {
   element_count[2] = entries_of(code_solid_records);
   element_count[7] = entries_of(code_prism_records);
 }
-// Phase 14: *REFINE (two-pass; adds nodes and hexahedra).
-void setup_refinement() {}
-// Phase 15: initial displacements; merging of duplicated nodes.
+// Phase 14: *REFINE (two-pass; adds nodes and hexahedra, removes the split
+// tetrahedra). Pass 1 counts, the *NODE and *ELEMENT_SOLID records get room
+// for exactly that, pass 2 writes.
+void setup_refinement() {
+  // Every set-up starts without a refined region (a process may set up
+  // several decks).
+  refined_region_interface = RefineInterface{};
+  if (entries_of(code_refine) == 0) return;
+  RefineCounts added;
+  RefineInterface interface;
+  run_two_pass([&](int32_t pass) { added = refine_mesh(pass, interface); },
+               [&added] {
+                 check_generated_node_ids(added.nodes);
+                 db_expect(db_slot("ip_ikey", command_node, "i"), added.nodes);
+                 db_expect(db_slot("ip_rkey", command_node, "r"), 5 * added.nodes);
+                 db_expect(db_slot("ip_ikey", code_solid_records, "i"), 10 * added.elements);
+               });
+  refined_region_interface = interface;
+  n_nodes = entries_of(command_node);
+  element_count[1] = entries_of(code_tet_records);
+  element_count[2] = entries_of(code_solid_records);
+  element_count[7] = entries_of(code_prism_records);
+}
+// Phase 15: initial displacements, then merging of duplicated nodes (with
+// the refined-region interface faces, renumbered like the elements).
 void setup_initial_displacement_and_merging() {
   if (entries_of(code_initial_displacement) > 0) apply_initial_displacement();
+  if (entries_of(code_merge_duplicated_nodes) == 0) return;
+  // The interface's faces and node lists name nodes as the elements do.
+  RefineInterface& r = refined_region_interface;
+  std::vector<int32_t> ids = r.master_faces;
+  ids.insert(ids.end(), r.master_nodes.begin(), r.master_nodes.end());
+  ids.insert(ids.end(), r.slave_nodes.begin(), r.slave_nodes.end());
+  merge_duplicated_nodes(ids);
+  auto at = ids.begin();
+  for (std::vector<int32_t>* list : {&r.master_faces, &r.master_nodes, &r.slave_nodes}) {
+    std::copy(at, at + static_cast<std::ptrdiff_t>(list->size()), list->begin());
+    at += static_cast<std::ptrdiff_t>(list->size());
+  }
 }
 // Phase 16: element and material totals from the counts after generation
 // and merging (the equation-of-state count comes with their tables).

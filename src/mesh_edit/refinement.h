@@ -1,0 +1,35 @@
+// *REFINE: selected linear tetrahedra become four linear hexahedra each,
+// on the deck's records, before the node maps exist. New nodes (edge
+// midpoints, face and element centres) are created per element and merged
+// where neighbouring elements made the same node; the merged ones are
+// numbered above the largest node ID, the new hexahedra above the largest
+// element ID, and the split tetrahedron rows are removed.
+//
+// Two passes: pass 1 counts and leaves the records and the largest IDs as
+// they were; the caller makes room for exactly the counts; pass 2 repeats
+// the same computation and writes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "state/refined_region.h"
+
+struct RefineCounts {
+  int64_t nodes = 0;         // new *NODE entries
+  int64_t elements = 0;      // new *ELEMENT_SOLID rows
+  int64_t slave_nodes = 0;   // finer-side nodes of the refined-region interface
+  int64_t master_nodes = 0;  // coarser-side nodes
+  int64_t master_faces = 0;  // coarser-side faces (four user node IDs each)
+};
+
+
+// One pass over all *REFINE entries; pass 2 writes the interface lists
+// (RefineInterface, state/refined_region.h). Errors (fatal, against the entry, card
+// line 1): entity type other than 6, 7, 100 (11, field 1); unknown part (1)
+// or part set (2), field 2; unknown geometry (5, field 4). A node ID of 0
+// or below, or a row naming a node without entry, is message 16 at that
+// entry. A face held by three or more elements of one part stops the run
+// naming its corners. Selected prisms and hexahedra stop the run: their
+// refinement is not in this build.
+RefineCounts refine_mesh(int32_t pass, RefineInterface& interface);

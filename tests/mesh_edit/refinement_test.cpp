@@ -1,0 +1,258 @@
+// *REFINE on the deck's records: the face table look-ups, tetrahedron
+// splitting with the merge of new nodes shared by neighbours, the two-pass
+// counts, selection and errors.
+#include "mesh_edit/refinement.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "database/segment_resize.h"
+#include "mesh_edit/component_runs.h"
+#include "mesh_edit/refine_faces.h"
+#include "mesh_edit/deck_records_fixture.h"
+
+namespace refinement_test {
+
+// Faces of a hand-made table: nodes 1..6, part 1 unless given.
+RefineFaceTable table_of(const std::vector<std::pair<RefineFace, int32_t>>& faces) {
+  RefineFaceTable t;
+  t.start(6);
+  for (const auto& [f, key] : faces) t.count_face(f);
+  for (const auto& [f, key] : faces) t.place_face(f, true, key);
+  t.finish();
+  return t;
+}
+
+TEST(RefineFaces, StateFindAndTwin) {
+  // Triangle (1, 2, 3) twice in part 1 (two orders), once in part 2;
+  // triangle (1, 2, 4) three times in part 1; quadrilateral (2, 3, 5, 6).
+  const RefineFaceTable t = table_of({{{1, 2, 3, 3}, 1},
+                                      {{1, 3, 2, 2}, 1},
+                                      {{3, 1, 2, 2}, 2},
+                                      {{1, 2, 4, 4}, 1},
+                                      {{4, 2, 1, 1}, 1},
+                                      {{2, 1, 4, 4}, 1},
+                                      {{2, 3, 5, 6}, 1}});
+  const struct {
+    RefineFace face;
+    int32_t key, state;
+    const char* why;
+  } cases[] = {
+      {{3, 2, 1, 0}, 1, 0, "two copies in the part: interior"},
+      {{1, 2, 3, 3}, 2, 1, "one copy in the other part: boundary of that part"},
+      {{1, 4, 2, 0}, 1, -1, "three copies in one part: broken"},
+      {{1, 5, 6, 0}, 1, -1, "in no element"},
+      {{6, 5, 3, 2}, 1, 1, "a quadrilateral once, in another order"},
+      {{2, 3, 5, 5}, 1, -1, "a triangle never matches a quadrilateral"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    RefineFace q = c.face;
+    EXPECT_EQ(refine_face_state(q, c.key, t), c.state);
+  }
+  RefineFace q{3, 2, -1, 0};
+  refine_face_state(q, 1, t);
+  EXPECT_EQ(q, (RefineFace{3, 2, 1, 1})) << "normalised in place";
+
+  const int32_t quad = refine_find_face({2, 3, 5, 6}, t);
+  ASSERT_GT(quad, 0);
+  EXPECT_EQ(refine_find_face({3, 5, 6, 2}, t), 0) << "a rotated copy is not found";
+  const int32_t first = refine_find_face({1, 2, 3, 0}, t);
+  ASSERT_GT(first, 0);
+  const int32_t twin = refine_twin_face(first, t);
+  ASSERT_GT(twin, 0);
+  EXPECT_NE(twin, first);
+  EXPECT_EQ(refine_twin_face(quad, t), 0) << "no other copy";
+}
+
+class Refinement : public DeckRecordsTest {
+ protected:
+  // Both passes as the set-up runs them; expects pass 2 to give pass 1's
+  // counts and to append exactly that.
+  RefineCounts run_both(RefineInterface& interface) {
+    const RefineCounts first = refine_mesh(1, interface);
+    const int32_t nodes = command_count[1], solids = command_count[3];
+    db_expect(db_slot("ip_ikey", 1, "i"), first.nodes);
+    db_expect(db_slot("ip_rkey", 1, "r"), 5 * first.nodes);
+    db_expect(db_slot("ip_ikey", 3, "i"), 10 * first.elements);
+    const RefineCounts second = refine_mesh(2, interface);
+    EXPECT_EQ(second.nodes, first.nodes);
+    EXPECT_EQ(second.elements, first.elements);
+    EXPECT_EQ(second.slave_nodes, first.slave_nodes);
+    EXPECT_EQ(second.master_faces, first.master_faces);
+    EXPECT_EQ(command_count[1], nodes + first.nodes);
+    EXPECT_EQ(command_count[3], solids + first.elements);
+    EXPECT_EQ(stored_entries("ip_ikey", 1, "i"), command_count[1]);
+    EXPECT_EQ(stored_entries("ip_ikey", 3, "i"), 10 * int64_t{command_count[3]});
+    return second;
+  }
+  static component_runs::Vec3 node_xyz(int32_t id) {
+    for (int32_t e = 1; e <= command_count[1]; ++e)
+      if (ia[ip_ikey[1] + e - 1] == id)
+        return {ra[ip_rkey[1] + 5 * (e - 1)], ra[ip_rkey[1] + 5 * (e - 1) + 1], ra[ip_rkey[1] + 5 * (e - 1) + 2]};
+    ADD_FAILURE() << "no node " << id;
+    return {0, 0, 0};
+  }
+  // Volume of hexahedron row r (2 x 2 x 2 Gauss points).
+  static double hex_volume(int32_t r) {
+    std::array<component_runs::Vec3, 8> x;
+    for (size_t k = 0; k < 8; ++k) x[k] = node_xyz(ia[ip_ikey[3] + 10 * (r - 1) + 2 + static_cast<int64_t>(k)]);
+    const double g = 1.0 / std::sqrt(3.0);
+    double v = 0.0;
+    for (double a : {-g, g})
+      for (double b : {-g, g})
+        for (double c : {-g, g}) {
+          const double j = component_runs::cell_jacobian(x, a, b, c);
+          EXPECT_GT(j, 0.0) << "row " << r;
+          v += j;
+        }
+    return v;
+  }
+};
+
+// Tetrahedron 1 (corners at the origin and on the axes, volume 1/6) and
+// tetrahedron 2 on its face (2, 3, 4), apex 5.
+constexpr const char* two_tets =
+    "*NODE\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n5,1,1,1\n"
+    "*ELEMENT_LTET\n7,1,1,2,3,4\n9,1,2,5,3,4\n";
+
+TEST_F(Refinement, OneTetrahedronBecomesFourHexahedra) {
+  read_model(std::string("*NODE\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n*ELEMENT_LTET\n7,1,1,2,3,4\n") +
+             "*REFINE\n6,1,2,0,0,0.0,0.0,0\n");
+  RefineInterface interface;
+  const RefineCounts counts = run_both(interface);
+  EXPECT_EQ(counts.nodes, 11);
+  EXPECT_EQ(counts.elements, 4);
+  EXPECT_EQ(counts.slave_nodes + counts.master_nodes + counts.master_faces, 0);
+  EXPECT_EQ(command_count[2], 0) << "the tetrahedron row is gone";
+  EXPECT_EQ(max_node_uid, 15);
+  EXPECT_EQ(max_element_uid, 11);
+  double total = 0.0;
+  for (int32_t r = 1; r <= 4; ++r) {
+    EXPECT_EQ(ia[ip_ikey[3] + 10 * (r - 1)], 7 + r) << "consecutive IDs above the largest";
+    EXPECT_EQ(ia[ip_ikey[3] + 10 * (r - 1) + 1], 1);
+    total += hex_volume(r);
+  }
+  EXPECT_NEAR(total, 1.0 / 6.0, 1e-12);
+  // New nodes 5 to 15 in creation order: the midpoint of edge 1-2 first,
+  // the centre last.
+  EXPECT_EQ(node_xyz(5), (component_runs::Vec3{0.5, 0, 0}));
+  EXPECT_EQ(node_xyz(15), (component_runs::Vec3{0.25, 0.25, 0.25}));
+  // The child at corner 1: 1, mid 1-2, centre of face 1-3-2, mid 3-1, ...
+  EXPECT_EQ(ia[ip_ikey[3] + 2], 1);
+  EXPECT_EQ(ia[ip_ikey[3] + 3], 5);
+}
+
+TEST_F(Refinement, NeighboursShareTheirNewNodes) {
+  // Both refined: 22 records, the three midpoints and the centre of the
+  // shared face made twice, merged into one each; the two element centres
+  // stay apart.
+  read_model(std::string(two_tets) + "*REFINE\n100,0,2,0,0,0.0,0.0,0\n");
+  RefineInterface interface;
+  const RefineCounts counts = run_both(interface);
+  EXPECT_EQ(counts.nodes, 18);
+  EXPECT_EQ(counts.elements, 8);
+  EXPECT_EQ(counts.slave_nodes + counts.master_faces, 0) << "equal levels: no interface";
+  double total = 0.0;
+  for (int32_t r = 1; r <= 8; ++r) total += hex_volume(r);
+  EXPECT_NEAR(total, 1.0 / 6.0 + 1.0 / 3.0, 1e-12);
+}
+
+TEST_F(Refinement, OneSideRefinedGivesTheInterfaceLists) {
+  // Only tetrahedron 7 (part 1) is refined; 9 (part 2) stays: their shared
+  // face is the master face, its corners master nodes, the refined side's
+  // three midpoints and face centre the slaves.
+  read_model(std::string("*NODE\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n5,1,1,1\n") +
+             "*ELEMENT_LTET\n7,1,1,2,3,4\n9,2,2,5,3,4\n*REFINE\n6,1,2,0,0,0.0,0.0,0\n");
+  RefineInterface interface;
+  const RefineCounts counts = run_both(interface);
+  EXPECT_EQ(counts.master_faces, 1);
+  EXPECT_EQ(counts.master_nodes, 4);
+  EXPECT_EQ(counts.slave_nodes, 4);
+  ASSERT_EQ(interface.master_faces.size(), 4u);
+  // The unrefined neighbour's copy, in its own corner order: its fourth
+  // face (2, 4, 3), a triangle (0 in the fourth place).
+  EXPECT_EQ(interface.master_faces, (std::vector<int32_t>{2, 4, 3, 0}));
+  std::vector<int32_t> slaves = interface.slave_nodes;
+  std::sort(slaves.begin(), slaves.end());
+  EXPECT_EQ(slaves, (std::vector<int32_t>{7, 9, 10, 14})) << "mids 2-3, 2-4, 3-4 and the centre of 3-4-2";
+}
+
+TEST_F(Refinement, SelectionRules) {
+  const struct {
+    const char* entries;
+    int64_t nodes, elements;
+    const char* why;
+  } cases[] = {
+      {"6,1,3,0,0,0.0,0.0,0\n", 0, 0, "level 3 leaves tetrahedra"},
+      {"6,2,2,0,0,0.0,0.0,0\n", 0, 0, "a part without elements selects nothing"},
+      {"6,1,2,0,0,0.0,0.0,0\n6,1,2,0,0,0.0,0.0,0\n", 18, 8, "a second command adds nothing"},
+      {"6,1,200,0,0,0.0,0.0,0\n", 0, 0, "a level above 100 acts as 100, not 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    start_afresh();
+    read_model(std::string(two_tets) + "*REFINE\n" + c.entries);
+    RefineInterface interface;
+    const RefineCounts counts = refine_mesh(1, interface);
+    EXPECT_EQ(counts.nodes, c.nodes);
+    EXPECT_EQ(counts.elements, c.elements);
+    EXPECT_EQ(counts.slave_nodes + counts.master_nodes + counts.master_faces, 0);
+    EXPECT_EQ(max_node_uid, 5) << "pass 1 leaves the largest IDs";
+    EXPECT_EQ(max_element_uid, 9);
+  }
+}
+
+TEST_F(Refinement, Errors) {
+  const struct {
+    const char* entry;
+    const char* record;
+  } cases[] = {
+      {"8,1,2,0,0,0.0,0.0,0\n", ",1#Invalid entity type#"},
+      {"6,99,2,0,0,0.0,0.0,0\n", ",2#Invalid part ID#"},
+      {"7,77,2,0,0,0.0,0.0,0\n", ",2#Invalid part set ID#"},
+      {"6,1,2,9,0,0.0,0.0,0\n", ",4#Invalid geometry ID#"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    start_afresh();
+    read_model(std::string(two_tets) + "*REFINE\n" + c.entry);
+    expect_error(
+        [] {
+          RefineInterface interface;
+          refine_mesh(1, interface);
+        },
+        "REFINE", c.record);
+  }
+}
+
+TEST_F(Refinement, ThreeTetrahedraOnOneTriangleStop) {
+  read_model(
+      "*NODE\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n5,0,0,-1\n6,1,1,1\n"
+      "*ELEMENT_LTET\n1,1,1,2,3,4\n2,1,1,3,2,5\n3,1,1,2,3,6\n*REFINE\n6,1,2,0,0,0.0,0.0,0\n");
+  // The corners of the first broken face in table order, the third repeated.
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        RefineInterface interface;
+        refine_mesh(1, interface);
+      },
+      testing::ExitedWithCode(1), "Bad nodal connectivity at face with corner nodes 1 3 2 2");
+}
+
+TEST_F(Refinement, RowNamingAMissingNodeIsReported) {
+  read_model("*NODE\n1,0,0,0\n2,1,0,0\n3,0,1,0\n*ELEMENT_LTET\n1,1,1,2,3,44\n*REFINE\n6,1,2,0,0,0.0,0.0,0\n");
+  expect_error(
+      [] {
+        RefineInterface interface;
+        refine_mesh(1, interface);
+      },
+      "ELEMENT_LTET", "Invalid node ID");
+}
+
+}  // namespace refinement_test
