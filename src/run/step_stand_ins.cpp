@@ -20,7 +20,9 @@ void glue_lines_step() {}
 void glue_surfaces_step() {}
 void spot_welds_step() {}
 void compute_rebar_forces() {}
-void discrete_particle_step() {}
+// The host particle step is not built yet: a run with discrete particles
+// stops at its first step (a deck check, "m=", ends before the time loop).
+void discrete_particle_step() { stop_not_available("the particle step"); }
 void sph_step() {}
 void zero_free_node_velocities() {}
 void gpu_send_nodal_vector() {}
