@@ -430,6 +430,9 @@ ParticleBudget place_domain_particles(int32_t pass) {
     rdata[27] = static_cast<float>(entry_real(command_particle_domain, 1, 4));
     rdata[28] = static_cast<float>(entry_real(command_particle_domain, 1, 5));
   }
+  // Step 12: the contact parts, the part table of "particle_contact.out",
+  // the contact surface and, when asked for, its distance grid.
   n_domain_particles = budget.total();
+  budget.surface = particle_contact_surface(pass, n_domain_particles);
   return budget;
 }

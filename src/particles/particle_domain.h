@@ -17,6 +17,8 @@
 #include <span>
 #include <vector>
 
+#include "particles/particle_contact_surface.h"
+
 // Kinds of sub-domain (the keyword's type) and the command codes of the
 // records.
 inline constexpr int32_t particle_air = 1, particle_he = 2, particle_soil = 3, particle_sph = 4;
@@ -50,6 +52,7 @@ struct ParticleBudget {
   int32_t sph_subdomains = 0;
   int64_t sph_history_length = 0;
   int32_t distance_grid = 0;
+  ContactSurfaceCounts surface;
   int32_t total() const { return kind_count[1] + kind_count[2] + kind_count[3] + kind_count[4]; }
 };
 

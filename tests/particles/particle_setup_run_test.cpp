@@ -277,3 +277,49 @@ TEST_F(ParticleSetupRun, InputErrorsNameTheSubDomainKeyword) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleSetupRun, ParticlesInsideTheContactPartsAreTakenOut) {
+  // The same lattice with and without the contact parts (all parts, or
+  // none): the particles inside the hexahedral block and the tetrahedron
+  // leave with their energy, the share of the box those two fill.
+  copy_deck("structure_in_air.k", "particles");
+  std::string deck = read(folder_ / "structure_in_air.k");
+  const RunResult with = run({"i=structure_in_air.k", "o=with/"});
+  EXPECT_EQ(with.exit_code, 1) << with.output;
+  deck.replace(deck.find("  100,    0, 20000"), 18, "    0,    0, 20000");
+  write("without.k", deck);
+  const RunResult without = run({"i=without.k", "o=without/"});
+  EXPECT_EQ(without.exit_code, 1) << without.output;
+  const double kept = first_energy_row("with").particles, all = first_energy_row("without").particles;
+  const double structure = 0.06 * 0.06 * 0.06 + 0.08 * 0.08 * 0.08 / 6.0;
+  EXPECT_NEAR((all - kept) / all, structure / 0.008, 0.05 * structure / 0.008);
+  EXPECT_EQ(first_energy_row("with").balance, kept) << "the balance holds what is left";
+  // The part table heads "particle_contact.out".
+  const std::string rule = "#" + std::string(102, '-') + "|" + std::string(8, '-') + "|\n";
+  const std::string title = "#" + std::string(48, ' ') + "title" + std::string(49, ' ') + "|   id   |\n";
+  const auto row = [](const std::string& label, const std::string& id) {
+    return "#%" + label + std::string(100 - label.size(), ' ') + std::string(10 - id.size(), ' ') + id + "\n";
+  };
+  EXPECT_EQ(read(folder_ / "with" / "particle_contact.out")
+                .rfind(rule + title + rule + row("Block (1)", "1") + row("Wedge (2)", "2") + row("TOTAL", "0") + "#\n", 0),
+            0u);
+  EXPECT_EQ(read(folder_ / "without" / "particle_contact.out").rfind(rule + title + rule + row("TOTAL", "0") + "#\n", 0),
+            0u);
+}
+
+TEST_F(ParticleSetupRun, AStructureCoveringEveryAirParticleStopsTheRun) {
+  write("cover.k",
+        "*UNIT_SYSTEM\nSI\n*COMPONENT_BOX\n\"Block\"\n1, 1, 2, 2, 2, 0\n-0.01, -0.01, -0.01, 0.11, 0.11, 0.11\n"
+        "*PART\n\"Block\"\n    1,    1\n*MAT_ELASTIC\n\"Steel\"\n    1, 7850.0, 2.1e11, 0.3\n*TIME\n   1.0e-5\n"
+        "*PARTICLE_DOMAIN\n    6,    1, 2000\n  0.0, 0.0, 0.0, 0.1, 0.1, 0.1\n    0,    0,    0,    0,    0,    0\n"
+        "*PARTICLE_AIR\n    1\nAIR\n");
+  const RunResult r = check("cover.k");
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_EQ(read(folder_ / "kestova.err"),
+            "#E#PARTICLE_DOMAIN#cover.k#16,1#All air particles are inside parts included in the particle-structure "
+            "contact#\n");
+}
+
+}  // namespace
