@@ -221,3 +221,128 @@ void detonate_particles(int32_t first, int32_t last, double& detonation_end, dou
   detonation_end = tmax + spread;
   release_end = detonation_end + 2.0 * spread;
 }
+
+void propagate_curve_detonation(const DetonationSlots& s, int32_t k, double sim_time, float* time,
+                                int32_t* trigger) {
+  const double hop = 7.0 * s.first_radius;
+  const auto candidate = [&](int32_t q) { return s.state[q] == 0 && trigger[q] == k; };
+  const auto finish = [&](const std::vector<signed char>* reached) {
+    for (int32_t q = 0; q < s.count; ++q) {
+      if (trigger[q] != k) continue;
+      if (reached != nullptr && s.state[q] == 0 && (*reached)[static_cast<size_t>(q)] != 1) time[q] = 1e20f;
+      trigger[q] = 0;
+    }
+  };
+  // The origin: the candidate with the earliest stored time.
+  int32_t origin = -1;
+  for (int32_t q = 0; q < s.count; ++q)
+    if (candidate(q) && (origin < 0 || time[q] < time[origin])) origin = q;
+  if (origin < 0) {
+    // No slot of the function is in use any more: nothing can be reached.
+    finish(nullptr);
+    return;
+  }
+  // Cells over the slots in use.
+  double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
+  for (int32_t q = 0; q < s.count; ++q) {
+    if (s.state[q] != 0) continue;
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], double{s.coord[4 * q + a]});
+      hi[a] = std::max(hi[a], double{s.coord[4 * q + a]});
+    }
+  }
+  const double margin = 0.001 * std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+  double extent[3];
+  for (int a = 0; a < 3; ++a) {
+    lo[a] -= margin;
+    extent[a] = hi[a] + margin - lo[a];
+  }
+  const double n = static_cast<float>(s.count);
+  double h = std::max(std::cbrt(extent[0] * extent[1] * extent[2] / n), hop);
+  if (!(h > 0.0)) h = 1.0;
+  int32_t c[3];
+  for (int a = 0; a < 3; ++a) c[a] = static_cast<int32_t>(extent[a] / h) + 1;
+  while (double{static_cast<double>(c[0]) * c[1] * c[2]} > n && c[0] * c[1] * c[2] > 1) {
+    const int32_t top = std::max({c[0], c[1], c[2]});
+    for (int32_t& v : c)
+      if (v == top) v = std::max(1, v - 1);
+  }
+  double size[3];
+  for (int a = 0; a < 3; ++a) size[a] = extent[a] > 0.0 ? extent[a] / c[a] : 1.0;
+  const auto cell = [&](int a, double x) {
+    return std::clamp(static_cast<int32_t>((x - lo[a]) / size[a]), 0, c[a] - 1);
+  };
+  const int32_t cells = c[0] * c[1] * c[2];
+  std::vector<int32_t> start(static_cast<size_t>(cells) + 1, 0), of(static_cast<size_t>(s.count), -1);
+  for (int32_t q = 0; q < s.count; ++q) {
+    if (s.state[q] != 0) continue;
+    const float* x = s.coord + 4 * q;
+    of[q] = cell(0, x[0]) + c[0] * (cell(1, x[1]) + c[1] * cell(2, x[2]));
+    ++start[static_cast<size_t>(of[q]) + 1];
+  }
+  for (int32_t m = 0; m < cells; ++m) start[m + 1] += start[m];
+  std::vector<int32_t> list(static_cast<size_t>(start[cells]));
+  {
+    std::vector<int32_t> fill(start.begin(), start.end() - 1);
+    for (int32_t q = 0; q < s.count; ++q)
+      if (of[q] >= 0) list[static_cast<size_t>(fill[of[q]]++)] = q;
+  }
+  const double o[3] = {s.coord[4 * origin], s.coord[4 * origin + 1], s.coord[4 * origin + 2]};
+  for (int32_t q = 0; q < s.count; ++q)
+    if (candidate(q)) time[q] = 1e20f;
+  std::vector<signed char> reached(static_cast<size_t>(s.count), 0);
+  std::vector<double> path(static_cast<size_t>(s.count), 1e10);
+  // First pass: the origin and whatever lies within a hop of it.
+  double a = 1.0;
+  for (int32_t round = 0; round < 2; ++round) {
+    double nearest = 1e20;
+    bool any = false;
+    for (int32_t q = 0; q < s.count; ++q) {
+      if (!candidate(q)) continue;
+      const double d = distance(s.coord + 4 * q, o);
+      nearest = std::min(nearest, d);
+      if (d > hop * a) continue;
+      path[q] = std::min(path[q], d);
+      reached[q] = 1;
+      time[q] = static_cast<float>(d / std::max(1e-6, s.velocity(q, path[q])) + sim_time);
+      any = true;
+    }
+    if (any || !(hop > 0.0)) break;
+    a = 1.00001 * nearest / hop;
+  }
+  // Front passes until one reaches nothing new.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (int32_t w = 0; w < s.count; ++w) {
+      if (!candidate(w) || reached[w] == 1) continue;
+      const float* xw = s.coord + 4 * w;
+      const int32_t ci[3] = {cell(0, xw[0]), cell(1, xw[1]), cell(2, xw[2])};
+      double nearest = 1e20, earliest = 1e20;
+      for (int32_t kz = std::max(0, ci[2] - 1); kz <= std::min(c[2] - 1, ci[2] + 1); ++kz)
+        for (int32_t jy = std::max(0, ci[1] - 1); jy <= std::min(c[1] - 1, ci[1] + 1); ++jy)
+          for (int32_t ix = std::max(0, ci[0] - 1); ix <= std::min(c[0] - 1, ci[0] + 1); ++ix) {
+            const int32_t m = ix + c[0] * (jy + c[1] * kz);
+            for (int32_t at = start[m]; at < start[m + 1]; ++at) {
+              const int32_t z = list[static_cast<size_t>(at)];
+              if (reached[z] != 1) continue;
+              const double xz[3] = {s.coord[4 * z], s.coord[4 * z + 1], s.coord[4 * z + 2]};
+              const double d = distance(xw, xz);
+              if (!(d < hop)) continue;
+              path[w] = std::min(path[w], path[z] + d);
+              nearest = std::min(nearest, d);
+              earliest = std::min(earliest, double{time[z]} + d / std::max(1e-6, s.velocity(w, path[w])));
+            }
+          }
+      if (nearest < 0.5 * hop) {
+        reached[w] = -1;
+        time[w] = static_cast<float>(earliest);
+      }
+    }
+    for (int32_t q = 0; q < s.count; ++q)
+      if (reached[q] == -1) {
+        reached[q] = 1;
+        grew = true;
+      }
+  }
+  finish(&reached);
+}

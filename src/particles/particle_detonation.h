@@ -49,3 +49,13 @@ struct DetonationSlots {
 // not empty.
 double detonation_front(const DetonationSlots& slots, std::span<const DetonationPoint> points, float* time,
                         int32_t* trigger);
+
+// The run-time detonation of the slots whose trigger is function k, once
+// the function has turned positive at sim_time: a front from the slot with
+// the earliest stored time (which fires at sim_time) hops from slot to slot
+// within 7 radii of the first slot, a slot being reached when its nearest
+// reached neighbour is closer than half a hop. Reached slots get their
+// arrival time, the others 1e20; every slot of trigger k is cleared to 0,
+// so the detonation happens once (also when no slot of k is in use).
+void propagate_curve_detonation(const DetonationSlots& slots, int32_t k, double sim_time, float* time,
+                                int32_t* trigger);

@@ -1,6 +1,7 @@
 #include "run/step_stand_ins.h"
 
 #include "state/run_control.h"
+#include "state/setup_counts.h"
 #include "run/time_loop.h"
 
 namespace stand_in {
@@ -22,7 +23,9 @@ void spot_welds_step() {}
 void compute_rebar_forces() {}
 // The host particle step is not built yet: a run with discrete particles
 // stops at its first step (a deck check, "m=", ends before the time loop).
-void discrete_particle_step() { stop_not_available("the particle step"); }
+void discrete_particle_step() {
+  if (n_particle_domains != 0) stop_not_available("the particle step");
+}
 void sph_step() {}
 void zero_free_node_velocities() {}
 void gpu_send_nodal_vector() {}

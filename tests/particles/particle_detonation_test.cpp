@@ -156,3 +156,103 @@ TEST(DetonationFront, EmptySlotsAreSkippedAndAFarPointLightsTheNearest) {
 }
 
 }  // namespace
+
+namespace {
+
+// Slots along a U: out along x from the origin, across in y, back along x,
+// 0.25 apart (radius 0.1: a hop of 0.7, reached below 0.35). The legs lie
+// 1.5 apart, beyond a hop.
+struct UChain {
+  std::vector<float> coord;
+  std::vector<int32_t> state;
+  void add(double x, double y) {
+    coord.insert(coord.end(), {static_cast<float>(x), static_cast<float>(y), 0.0f, 0.1f});
+    state.push_back(0);
+  }
+  UChain() {
+    for (int i = 0; i <= 12; ++i) add(0.25 * i, 0.0);
+    for (int j = 1; j <= 6; ++j) add(3.0, 0.25 * j);
+    for (int i = 11; i >= 0; --i) add(0.25 * i, 1.5);
+  }
+  DetonationSlots slots() const {
+    DetonationSlots s;
+    s.count = static_cast<int32_t>(state.size());
+    s.coord = coord.data();
+    s.state = state.data();
+    s.first_radius = 0.1;
+    s.velocity = [](int32_t, double) { return 1000.0; };
+    return s;
+  }
+};
+
+TEST(CurveDetonation, AFrontRoundAGapArrivesLaterThanTheStraightLine) {
+  UChain u;
+  const size_t n = u.state.size();
+  std::vector<float> time(n, 5.0f);
+  std::vector<int32_t> trigger(n, 4);
+  time[0] = 1.0f;  // the origin: the earliest stored time
+  propagate_curve_detonation(u.slots(), 4, 2e-3, time.data(), trigger.data());
+  EXPECT_FLOAT_EQ(time[0], 2e-3f) << "the origin fires at the current time";
+  // The far end of the U lies 1.5 from the origin in a straight line but
+  // 3 + 1.5 + 3 along the chain; hops cut the two corners by at most a hop
+  // each.
+  EXPECT_LE(time[n - 1], 2e-3 + 7.5 / 1000.0 + 1e-9);
+  EXPECT_GE(time[n - 1], 2e-3 + (7.5 - 2 * 0.7) / 1000.0);
+  EXPECT_GT(time[n - 1], 2e-3 + 1.5 / 1000.0);
+  for (size_t q = 0; q < n; ++q) EXPECT_EQ(trigger[q], 0) << "the detonation happens once";
+}
+
+TEST(CurveDetonation, LoneCandidatesHolesAndSlotsNoLongerInUse) {
+  UChain u;
+  const size_t n = u.state.size();
+  {
+    // A lone candidate (the others belong to another function) fires now.
+    std::vector<float> time(n, 7.0f);
+    std::vector<int32_t> trigger(n, 2);
+    trigger[5] = 9;
+    propagate_curve_detonation(u.slots(), 9, 0.5, time.data(), trigger.data());
+    EXPECT_EQ(time[5], 0.5f);
+    EXPECT_EQ(trigger[5], 0);
+    EXPECT_EQ(time[6], 7.0f);
+    EXPECT_EQ(trigger[6], 2);
+  }
+  {
+    // A hole of two slots in the chain stops the front: beyond it 1e20.
+    UChain holed;
+    holed.state[8] = holed.state[9] = 1;
+    std::vector<float> time(n, 3.0f);
+    std::vector<int32_t> trigger(n, 1);
+    propagate_curve_detonation(holed.slots(), 1, 0.0, time.data(), trigger.data());
+    EXPECT_NEAR(time[7], 7 * 0.25 / 1000.0, 1e-7);
+    EXPECT_EQ(time[10], 1e20f);
+    EXPECT_EQ(time[n - 1], 1e20f);
+  }
+  {
+    // No slot of the function in use (all left the domain): the call ends
+    // at once and clears the marks, times untouched.
+    UChain gone;
+    for (int32_t& s : gone.state) s = 1;
+    std::vector<float> time(n, 3.0f);
+    std::vector<int32_t> trigger(n, 6);
+    propagate_curve_detonation(gone.slots(), 6, 0.0, time.data(), trigger.data());
+    for (size_t q = 0; q < n; ++q) {
+      EXPECT_EQ(trigger[q], 0);
+      EXPECT_EQ(time[q], 3.0f);
+    }
+  }
+}
+
+TEST(CurveDetonation, AZeroOrNegativeVelocityCountsAsOneMillionth) {
+  UChain u;
+  const size_t n = u.state.size();
+  DetonationSlots s = u.slots();
+  s.velocity = [](int32_t, double) { return 0.0; };
+  std::vector<float> time(n, 1.0f);
+  std::vector<int32_t> trigger(n, 3);
+  time[0] = 0.0f;
+  propagate_curve_detonation(s, 3, 0.0, time.data(), trigger.data());
+  EXPECT_NEAR(time[1], 0.25 / 1e-6, 1.0);
+  for (size_t q = 0; q < n; ++q) EXPECT_TRUE(std::isfinite(time[q]));
+}
+
+}  // namespace
