@@ -256,3 +256,33 @@ TEST(CurveDetonation, AZeroOrNegativeVelocityCountsAsOneMillionth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DetonationFront, SlotsBeyondTheShrunkenBucketGridAreStillFound) {
+  // Slots 2 apart at x = 0 .. 16 and one more at 17.5, hop 1.75: eleven
+  // buckets of the hop span the line, the count shrinks to one bucket a
+  // slot, and the last slot lies past the last bucket; it is sorted into
+  // it. Lit from x = 18.5: the slot at 17.5 directly, the one at 16 by a
+  // hop, the rest (more than a hop apart) never.
+  std::vector<float> coord;
+  for (int32_t q = 0; q <= 8; ++q) coord.insert(coord.end(), {2.0f * q, 0.0f, 0.0f, 0.25f});
+  coord.insert(coord.end(), {17.5f, 0.0f, 0.0f, 0.25f});
+  const int32_t n = 10;
+  std::vector<int32_t> state(static_cast<size_t>(n), 0);
+  DetonationSlots s;
+  s.count = n;
+  s.coord = coord.data();
+  s.state = state.data();
+  s.first_radius = 0.25;
+  s.velocity = [](int32_t, double) { return 1.0; };
+  const DetonationPoint point{{18.5, 0.0, 0.0}, 0.0, 1e10, 0, 0};
+  std::vector<float> time(static_cast<size_t>(n));
+  std::vector<int32_t> trigger(static_cast<size_t>(n), 0);
+  detonation_front(s, {&point, 1}, time.data(), trigger.data());
+  EXPECT_FLOAT_EQ(time[9], 1.0f);
+  EXPECT_FLOAT_EQ(time[8], 2.5f);
+  for (int32_t q = 0; q < 8; ++q) EXPECT_EQ(time[q], 1e20f) << q;
+}
+
+}  // namespace

@@ -323,3 +323,60 @@ TEST_F(ParticleSetupRun, AStructureCoveringEveryAirParticleStopsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleSetupRun, WaterOnARegularLatticeAndTheFaceCodes) {
+  copy_particle_deck("water_box.k");
+  const RunResult r = check("water_box.k");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string info = read(folder_ / "kestova.info");
+  // Code 2 is reported as given (it clamps the SPH layer at the face); the
+  // symmetry plane x = 0 makes the face at x0 reflect (1).
+  EXPECT_NE(info.find("  bcx0                        1\n"
+                      "  bcy0                        2\n"
+                      "  bcz0                        0\n"
+                      "  bcx1                        2\n"
+                      "  bcy1                        0\n"
+                      "  bcz1                        0\n"),
+            std::string::npos)
+      << info;
+  // 2,000 particles in 2.5e-4 m3: spacing 5 mm, smoothing length twice that
+  // for a fluid.
+  EXPECT_EQ(section(info, "[ PARTICLE SUB-DOMAINS ]", "[ NUMBER OF NODES ]"),
+            "[ PARTICLE SUB-DOMAINS ]\n\n"
+            "  Sub-domain type             SPH\n"
+            "  Sub-domain ID               1\n"
+            "  Geometry ID                 0\n"
+            "  Material ID                 2\n"
+            "  Volume                      0.00025\n"
+            "  Mass                        0.25\n"
+            "  Internal energy             0.0\n"
+            "  Number of particles         2000\n"
+            "  Particle mass               0.000125\n"
+            "  Smoothing length            0.01\n\n");
+  EXPECT_EQ(read(folder_ / "kestova.att").find("particles placed"), std::string::npos);
+}
+
+TEST_F(ParticleSetupRun, DetonationPointsAreReported) {
+  copy_particle_deck("lit_slab.k");
+  const RunResult r = check("lit_slab.k");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(section(read(folder_ / "kestova.info"), "[ PARTICLE DETONATION ]", "[ NUMBER OF NODES ]"),
+            "[ PARTICLE DETONATION ]\n\n"
+            "  Point ID                    10\n"
+            "  xd                          0.0\n"
+            "  yd                          0.01\n"
+            "  zd                          0.01\n"
+            "  td                          0.0\n"
+            "  R                           1.0000E+10\n\n");
+  // A detonation time given by a function that does not exist.
+  std::string deck = read(folder_ / "lit_slab.k");
+  deck.replace(deck.find("0.01, 0.01, 0.0\n"), 16, "0.01, 0.01, fcn(4)\n");
+  write("no_function.k", deck);
+  const RunResult bad = check("no_function.k");
+  EXPECT_EQ(bad.exit_code, 1) << bad.output;
+  EXPECT_EQ(read(folder_ / "kestova.err"), "#E#PARTICLE_DETONATION#no_function.k#16,4#Invalid function ID (4)#\n");
+}
+
+}  // namespace
