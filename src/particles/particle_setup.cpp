@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/element_geometry.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
@@ -18,6 +19,7 @@
 #include "model/run_controls.h"
 #include "model/set_phase_support.h"
 #include "model/setup_support.h"
+#include "model/split_groups.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/unit_systems.h"
 #include "particles/particle_detonation.h"
@@ -452,6 +454,77 @@ Filled packed_lattice(size_t row, int32_t first, int32_t n, double mass, const R
   return out;
 }
 
+// Ties every placed particle that lies inside a solid element of the part
+// to that element (element and family, local coordinates, inactive): the
+// elements are bucketed on a 10 x 10 x 10 grid over their nodes' box, and
+// each particle tries the elements of its bucket in list order.
+void place_inside_part_elements(int32_t first, int32_t part_id, int32_t placed) {
+  perode_active = 1;
+  const int32_t part = part_u2i(part_id, 0);
+  struct Element {
+    int32_t e, family;
+    double box[6];
+  };
+  std::vector<Element> elements;
+  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+  for (int32_t f = 1; f <= 9 && part > 0; ++f)
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      if (element_part(e, f) != part) continue;
+      Element el{e, f, {}};
+      element_bounding_box(e, f, el.box);
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], el.box[a]);
+        hi[a] = std::max(hi[a], el.box[a + 3]);
+      }
+      elements.push_back(el);
+    }
+  if (elements.empty()) return;
+  constexpr int32_t cells = 10;
+  double size[3];
+  for (int a = 0; a < 3; ++a) size[a] = hi[a] > lo[a] ? (hi[a] - lo[a]) / cells : 1.0;
+  const auto cell = [&](int a, double x) {
+    return std::clamp(static_cast<int32_t>(std::floor((x - lo[a]) / size[a])), 0, cells - 1);
+  };
+  std::vector<std::vector<int32_t>> bucket(cells * cells * cells);
+  for (size_t k = 0; k < elements.size(); ++k) {
+    const Element& el = elements[k];
+    int32_t b0[3], b1[3];
+    for (int a = 0; a < 3; ++a) {
+      b0[a] = cell(a, el.box[a]);
+      b1[a] = cell(a, el.box[a + 3]);
+    }
+    for (int32_t z = b0[2]; z <= b1[2]; ++z)
+      for (int32_t y = b0[1]; y <= b1[1]; ++y)
+        for (int32_t x = b0[0]; x <= b1[0]; ++x) bucket[(z * cells + y) * cells + x].push_back(static_cast<int32_t>(k));
+  }
+#pragma omp parallel for schedule(dynamic, 256)
+  for (int32_t q = first; q < first + placed; ++q) {
+    const float* c = coord() + 4 * static_cast<int64_t>(q - 1);
+    const double x[3] = {c[1], c[2], c[3]};
+    for (const int32_t k : bucket[(cell(2, x[2]) * cells + cell(1, x[1])) * cells + cell(0, x[0])]) {
+      const Element& el = elements[static_cast<size_t>(k)];
+      double local[4];
+      locate_in_element(x, el.e, el.family, local);
+      bool inside = false;
+      switch (el.family) {
+        case 2: case 4: case 6:
+          inside = std::max({std::fabs(local[0]), std::fabs(local[1]), std::fabs(local[2])}) < 1.0001;
+          break;
+        case 1: case 3: case 5: inside = std::min({local[0], local[1], local[2], local[3]}) > -1e-4; break;
+        default:
+          inside = std::min({local[0], local[1], local[2]}) > -1e-4 && std::fabs(local[3]) < 1.0001;
+          break;
+      }
+      if (!inside) continue;
+      ia[ip_pdomain_element + 2 * static_cast<int64_t>(q - 1)] = el.e;
+      ia[ip_pdomain_element + 2 * static_cast<int64_t>(q - 1) + 1] = el.family;
+      for (int a = 0; a < 4; ++a) sa[ip_pdomain_parloc + 4 * static_cast<int64_t>(q - 1) + a] = static_cast<float>(local[a]);
+      ia[ip_pdomain_active + q - 1] = 0;
+      break;
+    }
+  }
+}
+
 // The reservation records of the parts with discrete particles, by kind
 // (2 high explosive, 3 soil): part index, slots.
 struct Reservation {
@@ -585,8 +658,6 @@ void particle_domain_setup() {
     if (!(t.volume[p] > 0.0))
       input_error(command_particle_subdomain, 1, static_cast<int32_t>(p) + 2, 2, message_no_volume, 1);
     const RowMaterial m = row_material(static_cast<int32_t>(p), u);
-    if (g[p].type == geometry_part && std::lround(t.parameter(static_cast<int32_t>(p), 4)) == 1)
-      stop_unavailable("placing particles inside a part's elements");
     Box bb = domain;
     if (g[p].type != 0) {
       float lo[3], hi[3];
@@ -603,6 +674,9 @@ void particle_domain_setup() {
         m.type == particle_sph
             ? regular_lattice(p, first, n, mass, m, bb, domain, g, codes, k.first[particle_sph])
             : packed_lattice(p, first, n, mass, m, bb, domain, g, u, seed, k.first[particle_soil]);
+    // Particles of a part geometry may be tied to the part's elements.
+    if (g[p].type == geometry_part && std::lround(t.parameter(static_cast<int32_t>(p), 4)) == 1)
+      place_inside_part_elements(first, static_cast<int32_t>(std::lround(g[p].params[0])), filled.placed);
     // A sub-domain whose lattice could not fill its slots (its geometry
     // mostly covered by later sub-domains, or too thin for the lattice)
     // carries less mass than its budget: the attention file says so.

@@ -380,3 +380,25 @@ TEST_F(ParticleSetupRun, DetonationPointsAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleSetupRun, ParticlesTiedToTheElementsOfTheirPartStay) {
+  // Soil whose geometry is the block itself: with the inside switch its
+  // particles are tied to the block's elements and never taken out as
+  // particles inside the contact part; without it every one of them is.
+  copy_deck("soil_in_block.k", "particles");
+  const RunResult tied = check("soil_in_block.k");
+  EXPECT_EQ(tied.exit_code, 0) << tied.output;
+  EXPECT_FALSE(fs::exists(folder_ / "kestova.err")) << read(folder_ / "kestova.err");
+  std::string deck = read(folder_ / "soil_in_block.k");
+  deck.replace(deck.find("DRY, 5, 0.0, 0.0, 0.0, 1.0"), 26, "DRY, 5");
+  write("loose.k", deck);
+  const RunResult loose = check("loose.k");
+  EXPECT_EQ(loose.exit_code, 1) << loose.output;
+  EXPECT_EQ(read(folder_ / "kestova.err"),
+            "#E#PARTICLE_DOMAIN#loose.k#20,1#All soil particles are inside parts included in the particle-structure "
+            "contact#\n");
+}
+
+}  // namespace
