@@ -120,7 +120,9 @@ void order_and_codes(int32_t entries) {
       }
       const int32_t mtype = material_type_of(material);
       particle_list_length = std::max(particle_list_length, mtype == 8 ? 50 : 100);
-      if (mtype == 3 || mtype == 8 || mtype == 20 || mtype == 21) {
+      // Type 20 (JH ceramic) has no bulk modulus the SPH set-up reads: its
+      // sound speed and smoothing length would be 0.
+      if (mtype == 3 || mtype == 8 || mtype == 21) {
         t.code[p] = 4000 + material;
       } else {
         input_error(error_code, i, 2, 1, message_invalid_material_type, 1);

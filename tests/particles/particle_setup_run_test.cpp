@@ -256,6 +256,12 @@ TEST_F(ParticleSetupRun, InputErrorsNameTheSubDomainKeyword) {
        "a geometry that does not exist"},
       {"sph_type.k", "*PARTICLE_SPH\n    1\n1\n", "#E#PARTICLE_SPH#sph_type.k#11,1#Invalid material type#",
        "an SPH sub-domain of an elastic material"},
+      {"sph_ceramic.k",
+       "*MAT_JH_CERAMIC\n\"Ceramic\"\n    3, 3700.0, 90.16e9, 0, 0, 0, 0, 0\n"
+       "    0.93, 0.31, 0.01, 0.6, 0.6, 1.0, 0.2e9, 0\n    2.79e9, 0, 1.0, 0.005, 1.0, 130.95e9, 50e9, 0\n"
+       "    1, 0\n*PARTICLE_SPH\n    1\n3\n",
+       "#E#PARTICLE_SPH#sph_ceramic.k#17,1#Invalid material type#",
+       "a ceramic SPH sub-domain would have no sound speed and a smoothing length 0"},
   };
   copy_deck("cube.inc", "particles");
   for (const auto& c : cases) {
