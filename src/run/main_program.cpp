@@ -24,6 +24,7 @@
 #include "report/report_writers.h"
 #include "input/usage.h"
 #include "model/setup/model_setup.h"
+#include "state/particle_counts.h"
 #include "state/setup_counts.h"
 #include "numerics/unit_systems.h"
 #include "numerics/expression/parameters.h"
@@ -172,7 +173,9 @@ void refuse_empty_model() {
   if (check_mode_flags[9] != 0) return;
   int64_t elements = 0;
   for (int32_t f = 1; f <= 9; ++f) elements += element_count[f];
-  if (elements > 0 && command_count[command_time] > 0) return;
+  // The particles of a particle domain are a model of their own.
+  const bool model = elements > 0 || n_domain_particles > 0;
+  if (model && command_count[command_time] > 0) return;
   if (progress_display == 1) clear_progress_line();
   if (!deck_cut_off.keyword.empty()) {
     std::string keyword = deck_cut_off.keyword;
@@ -187,7 +190,7 @@ void refuse_empty_model() {
   // No element keyword has an entry to point at: the report names the end
   // of the first deck, where pass 1 closes the decks.
   const int32_t deck_lines = file_line_counts.size() > 1 ? file_line_counts[1] : 0;
-  if (elements == 0) input_error(code_element_solid, 1, 1, deck_lines, missing_input, 1);
+  if (!model) input_error(code_element_solid, 1, 1, deck_lines, missing_input, 1);
   input_error(command_time, 0, 0, 0, missing_input, 1);
 }
 

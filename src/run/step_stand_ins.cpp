@@ -3,6 +3,7 @@
 #include "sph/sph_stops.h"
 #include "state/run_control.h"
 #include "state/sph_counts.h"
+#include "state/setup_counts.h"
 #include "run/time_loop.h"
 
 namespace stand_in {
@@ -20,7 +21,11 @@ void glue_lines_step() {}
 void glue_surfaces_step() {}
 void spot_welds_step() {}
 void compute_rebar_forces() {}
-void discrete_particle_step() {}
+// The host particle step is not built yet: a run with discrete particles
+// stops at its first step (a deck check, "m=", ends before the time loop).
+void discrete_particle_step() {
+  if (n_particle_domains != 0) stop_not_available("the particle step");
+}
 // No SPH module can be created in this build (its set-up stops first): a
 // model that reached the step with particles would leave them unstepped.
 void sph_step() {

@@ -14,6 +14,7 @@
 #include "mesh_edit/trim_lines.h"
 #include "nodes/damping.h"
 #include "output/forming_thickness.h"
+#include "particles/particle_storage.h"
 #include "state/physics_counts.h"
 #include "model/set_phase_support.h"
 #include "model/setup/setup_phases.h"
@@ -143,7 +144,7 @@ void setup_particles() {
   if (powder_burn_active == 1) stop_unavailable("powder burn");
   setup_progress(95, n_particle_domains > 0 ? "Particle blast" : "");
   n_particles = 0;
-  if (n_particle_domains > 0) stop_unavailable("*PARTICLE_DOMAIN (particle blast)");
+  if (n_particle_domains > 0) setup_particle_domain();
 }
 
 // Phase 47: joints, gravity, centrifugal loads, damping.

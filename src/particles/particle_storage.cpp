@@ -1,0 +1,85 @@
+#include "particles/particle_storage.h"
+
+#include <algorithm>
+
+#include "database/model_counts.h"
+#include "model/initial/initial_velocities.h"
+#include "model/run_controls.h"
+#include "model/set_phase_support.h"
+#include "model/setup_support.h"
+#include "particles/particle_domain.h"
+#include "particles/particle_inside_structure.h"
+#include "report/input_errors.h"
+#include "state/particle_counts.h"
+#include "state/mesh_counts.h"
+#include "state/physics_counts.h"
+
+namespace {
+
+constexpr int32_t message_one_domain = 237;
+constexpr int32_t command_initial_state_pblast = 124;
+
+// The per-particle segments of the set-up, sized from the pass-1 counts.
+void create_particle_segments(const ParticleBudget& b) {
+  const int64_t n = b.total();
+  const int64_t soil = b.kind_count[particle_soil], sph = b.kind_count[particle_sph];
+  const int64_t records = 10 * (int64_t{n_particle_subdomains} + n_erosion_reservations) + 1000;
+  begin_segment_batch();
+  create_segment("ip_pdomain_isph", "i", 100 * int64_t{b.sph_subdomains});
+  create_segment("ip_pdomain_rsph", "s", 100 * int64_t{b.sph_subdomains});
+  create_segment("ip_pdomain_ipart", "i", records);
+  create_segment("ip_pdomain_coord", "s", 8 * n);
+  create_segment("ip_pdomain_velo", "s", 8 * n);
+  create_segment("ip_pdomain_ini_coord", "s", 3 * n);
+  create_segment("ip_pdomain_old_coord", "s", 3 * n);
+  create_segment("ip_pdomain_mass", "s", n);
+  create_segment("ip_pdomain_rad", "s", n);
+  create_segment("ip_pdomain_xi", "s", n);
+  create_segment("ip_pdomain_eint", "s", n);
+  create_segment("ip_pdomain_leak", "i", n);
+  create_segment("ip_pdomain_active", "i", n);
+  create_segment("ip_pdomain_clamp", "i", n);
+  create_segment("ip_pdomain_edet", "s", 5 * n);
+  create_segment("ip_pdomain_tdet", "s", n);
+  create_segment("ip_pdomain_fdet", "i", n);
+  create_segment("ip_pdomain_vdet", "s", n);
+  create_segment("ip_pdomain_cinit", "s", 5 * n);
+  create_segment("ip_pdomain_cmat_soil", "s", 4 * soil);
+  create_segment("ip_pdomain_cmat_sph", "s", 2 * sph);
+  create_segment("ip_pdomain_pres", "s", n);
+  create_segment("ip_pdomain_parloc", "s", 4 * n);
+  create_segment("ip_pdomain_element", "i", 2 * n);
+  const int64_t faces = b.surface.faces;
+  create_segment("ip_pdomain_node", "i", b.surface.nodes);
+  create_segment("ip_pdomain_face", "i", faces);
+  create_segment("ip_pdomain_face_g2c", "i", n_faces);
+  create_segment("ip_pdomain_ptr_fbuk", "i", faces + 1);
+  create_segment("ip_pdomain_fbuk", "i", 40 * faces);
+  create_segment("ip_pdomain_facebuk", "i", 6 * faces);
+  if (b.distance_grid == 1) create_segment("ip_pdomain_vdist", "s", b.surface.grid_points);
+  end_segment_batch();
+}
+
+}  // namespace
+
+void setup_particle_domain() {
+  if (entries_of(command_particle_domain) > 1)
+    input_error(command_particle_domain, 2, 1, 0, message_one_domain, 1);
+  // Particle parts of *INITIAL_VELOCITY get their velocity in a pass of
+  // the particles that is not built yet.
+  for (int32_t e = 1; e <= entries_of(code_initial_velocity); ++e)
+    if (entry_int(code_initial_velocity, e, 1) == -7) stop_unavailable("initial velocities of discrete particles");
+  create_segment("ip_pdomain_idata", "i", 50);
+  create_segment("ip_pdomain_rdata", "s", 100);
+  create_segment("ip_pdomain_ptr_node", "i", 2);
+  create_segment("ip_pdomain_ptr_face", "i", 2);
+  create_segment("ip_pdomain_ascii", "r", 20 * int64_t{std::max(1, smp_thread_count)} * n_parts);
+  create_segment("ip_pdomain_plist", "i", n_parts);
+  ParticleBudget budget;
+  run_two_pass([&](int32_t pass) { budget = place_domain_particles(pass); },
+               [&] { create_particle_segments(budget); });
+  n_particles = n_domain_particles;
+  particle_domain_setup();
+  // A deck that carries its own blast state says where the particles are.
+  if (entries_of(command_initial_state_pblast) == 0) flag_particles_inside_structure();
+}
