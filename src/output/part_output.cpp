@@ -476,7 +476,7 @@ void linear_mass_scaling_energies(double& blend, double& relaxation) {
 // totals; the TOTAL row of "part.out" takes the same sums.
 void set_kinetic_energy_columns(EnergyRowValues& values, const PartTotals& t, double blend) {
   const ModelEnergyTerms& g = energy_terms;
-  values[6] = g.spring_kinetic_energy + t.kinetic - g.rigid_body_kinetic_energy;
+  values[6] = g.spring_kinetic_energy + g.rebar_kinetic_energy + t.kinetic - g.rigid_body_kinetic_energy;
   values[7] = t.nonphysical + blend;
   values[9] = t.eroded + g.added_mass_kinetic_energy;
 }
@@ -486,9 +486,9 @@ EnergyRowValues energy_values(const PartTotals& t, double balance) {
   double blend = 0.0, relaxation = 0.0;
   linear_mass_scaling_energies(blend, relaxation);
   EnergyRowValues values = {
-      g.spring_elastic_energy + t.elastic + g.glue_elastic_energy + g.spot_weld_elastic_energy -
-          g.sph_viscosity_energy,
-      t.internal - t.elastic + t.chemical_work + t.elastic_start + g.rebar_plastic_work,
+      g.spring_elastic_energy + t.elastic + g.glue_elastic_energy + g.spot_weld_elastic_energy +
+          g.rebar_elastic_energy - g.sph_viscosity_energy,
+      t.internal - t.elastic + t.chemical_work + t.elastic_start + g.rebar_plastic_work + g.rebar_bond_energy,
       single(t.thermal),
       single(t.chemical),
       g.fracture_energy + g.glue_fracture_energy,
@@ -526,7 +526,8 @@ std::string energy_row(double time, const EnergyRowValues& values) {
 double energy_balance(const PartTotals& t) {
   const ModelEnergyTerms& g = energy_terms;
   double b = t.eroded + t.chemical + t.chemical_work + t.internal + (t.kinetic + t.nonphysical) +
-             g.added_mass_kinetic_energy + g.rebar_plastic_work + g.particle_internal_energy +
+             g.added_mass_kinetic_energy + g.rebar_plastic_work + g.rebar_elastic_energy +
+             g.rebar_kinetic_energy + g.rebar_bond_energy + g.particle_internal_energy +
              g.particle_kinetic_energy + g.fracture_energy + g.particle_flux_energy + damping_energy +
              g.spring_elastic_energy + g.spring_kinetic_energy + spring_damping_energy + contact_energy_sums[0] + cone_contact_energy +
 
