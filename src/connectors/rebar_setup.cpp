@@ -128,7 +128,7 @@ RebarMaterial rebar_material(int32_t p, int32_t command, int32_t entry, int32_t 
   RebarMaterial m;
   const int32_t part_entry = part_command_search(part_i2u(p));
   m.d = part_entry > 0 ? entry_real(command_part, part_entry, 1) : 0.0;
-  if (m.d == 0.0) input_error(command_part, part_entry, 1, 3, message::rebar_diameter, 1);
+  if (m.d == 0.0) input_error(command_part, part_entry, 1, 4, message::rebar_diameter, 1);
   const double* w = ra + ip_mat_parm + mat_parm_width * int64_t{part_material(p) - 1} - 1;
   m.rho = w[1];
   m.young = w[2];
