@@ -68,6 +68,83 @@ TEST_F(SingleThreadRun, PulledBarFollowsItsYieldCurve) {
   EXPECT_NE(read(folder_ / "kestova.info").find("  Rebar elements              "), std::string::npos);
 }
 
+// Variants of the pulled bar, read from the sensor rows (time, id, x, y, z,
+// vx, vy, vz, sig, tau, Fn, Ft, eps, rate, dmg, slip).
+TEST_F(SingleThreadRun, PulledBarVariants) {
+  const std::string material = "    6, 0.0, 0.0, 0.0, 0.0, 0\n";
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"    2.0e-4, 2.5\n    1.0,    2.5\n", "    2.0e-4, -2.5\n    1.0,    -2.5\n",
+       "compression: the same curve with the sign of the stress, no damage though Wc is set"},
+      {"", "    6, 0.0, 0.0, 5.0e6, 0.0, 0\n", "Wc: damage reaches 1, then the bar carries nothing, unlisted"},
+      {"    2,    2,    0,  0.01\n", "    2,    2,    0,  0.01,  0.0,  2.0e-5\n",
+       "an erosion step above the bar's stable step: listed once with code 1"},
+      {"", "    6, 0.0, 0.0, 0.0, 1.0e5, 0\n", "tauf 0.1 MPa: the bond breaks, the bar node slips"},
+      {"", "    6, 0.1, 1.0, 0.0, 0.0, 0\n", "C and eps0: the flow stress is y (1 + rate / eps0)^C"},
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.why);
+    fs::remove_all(folder_ / "out");
+    fs::create_directories(folder_ / "out");
+    std::string deck = deck_text("rebar_pull.k");
+    if (k == 0) deck = replaced(replaced(deck, c.from, c.to), material, "    6, 0.0, 0.0, 1.0e6, 0.0, 0\n");
+    else if (std::string(c.from).empty()) deck = replaced(deck, material, c.to);
+    else deck = replaced(deck, c.from, c.to);
+    write("variant.k", deck);
+    const auto r = run({"i=variant.k", "o=out/"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto rows = number_rows(read(folder_ / "out" / "sensor_rebar.out"));
+    ASSERT_GT(rows.size(), 15u);
+    const auto& last = rows.back();
+    const bool listed = fs::exists(folder_ / "out" / "eroded_elements.info");
+    const double bond_area = 1.57075 * 0.01 * 0.08;  // the end node: half the bar's surface
+    switch (k) {
+      case 0:
+        EXPECT_GT(last[12], 0.03);
+        EXPECT_NEAR(last[8], -(4.0e8 + 1.0e9 * last[12]), 1e-4 * std::abs(last[8]));
+        for (const auto& row : rows) EXPECT_EQ(row[14], 0.0) << row[0];
+        EXPECT_FALSE(listed);
+        break;
+      case 1:
+        EXPECT_GE(last[14], 1.0);
+        EXPECT_EQ(last[8], 0.0);
+        EXPECT_EQ(last[10], 0.0);
+        EXPECT_FALSE(listed);
+        break;
+      case 2: {
+        ASSERT_TRUE(listed);
+        const auto listed_rows = number_rows(read(folder_ / "out" / "eroded_elements.info"));
+        ASSERT_EQ(listed_rows.size(), 1u);
+        EXPECT_EQ(listed_rows[0][0], 1.0);  // truss 1
+        EXPECT_EQ(listed_rows[0][1], 2.0);  // of part 2
+        EXPECT_EQ(listed_rows[0][3], 1.0);  // code 1: time step
+        for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][10], 0.0) << rows[i][0];
+        break;
+      }
+      case 3:
+        // Slipping from the first step on: the bond carries A_b tauf along
+        // the bar, and the node moves away from its material point.
+        for (size_t i = 1; i < rows.size(); ++i) {
+          EXPECT_NEAR(rows[i][9], 1.0e5, 1.0) << rows[i][0];
+          EXPECT_NEAR(rows[i][11], bond_area * 1.0e5, 1e-3) << rows[i][0];
+        }
+        EXPECT_GT(last[15], 1e-3);
+        break;
+      case 4: {
+        const double y = 4.0e8 + 1.0e9 * last[12];
+        EXPECT_NEAR(last[8], y * std::pow(1.0 + last[13] / 1.0, 0.1), 0.005 * last[8]);
+        EXPECT_GT(last[8], 1.2 * y);
+        break;
+      }
+    }
+  }
+}
+
 // Energy balance (last column of "energy.out") of the reinforced block:
 // flat under a rigid motion, in which the bar carries (almost) no force,
 // and while block and bar vibrate.
