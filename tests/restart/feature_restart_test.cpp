@@ -97,6 +97,8 @@ const FeatureDeck decks[] = {
     {"RigidBodyJoints", "ball_joint.k", {1}},
     // tie failure records, a released and softening tie, spring entries
     {"TiedInterfacesAndSprings", "tied_springs_blocks.k", {1, 2}},
+    // a slipping rebar node and a rate-dependent bar at half time
+    {"Rebar", "rebar_slip_pull.k", {1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),
