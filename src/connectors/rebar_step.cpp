@@ -24,6 +24,7 @@
 #include "state/family_codes.h"
 #include "state/nodal_state.h"
 #include "state/run_control.h"
+#include "state/step_state.h"
 #include "state/timers.h"
 
 namespace {
@@ -410,9 +411,18 @@ void release_rebar_added_mass() {
   touched_nodes.clear();
 }
 
-void update_rebar_kinematics() {
+namespace {
+
+// The kinetic energy of a rebar node is step-centred, as the rows of
+// "energy.out" take the solids' (1/2 m a.c with a the velocity of the last
+// step and c = a + dt_old (v_new - a) / h); `centred` false takes the
+// velocity alone (the start of a fresh run). Real words 45 to 47 keep the
+// velocity the node was given.
+void move_rebar_nodes(bool centred) {
   if (rebar_truss_count == 0) return;
   timer_start(timer_time_integration);
+  const double h = 0.5 * (previous_time_step + time_step);
+  const double ratio = centred && h > 0.0 ? previous_time_step / h : 1.0;
   for (int32_t g = 1; g <= rebar_part_count; ++g) rebar_part_real(g, 2) = 0.0;
   energy_terms.rebar_kinetic_energy = 0.0;
   double* v = ra + ip_node_velo;
@@ -440,12 +450,25 @@ void update_rebar_kinematics() {
       }
     }
     for (int d = 0; d < 3; ++d) rebar_node_real(r, 10 + d) = 0.0;
-    const double kinetic = 0.5 * m * dot(vn, vn);
+    double* last = &rebar_node_real(r, 45);
+    double kinetic = 0.0;
+    for (int d = 0; d < 3; ++d) {
+      const double a = centred ? last[d] : vn[d];
+      kinetic += a * (a + ratio * (vn[d] - a));
+      last[d] = vn[d];
+    }
+    kinetic *= 0.5 * m;
     rebar_part_real(rebar_node_int(r, 7), 2) += kinetic;
     energy_terms.rebar_kinetic_energy += kinetic;
   }
   timer_stop(timer_time_integration);
 }
+
+}  // namespace
+
+void update_rebar_kinematics() { move_rebar_nodes(true); }
+
+void start_rebar_kinematics() { move_rebar_nodes(false); }
 
 void install_rebar_nodal_calls() {
   if (rebar_truss_count == 0) return;

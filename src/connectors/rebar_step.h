@@ -39,8 +39,12 @@ void apply_rebar_forces();
 void release_rebar_added_mass();
 
 // Bonded rebar nodes take their hosts' velocity; slipping ones keep their
-// own velocity along the bar.
+// own velocity along the bar. Their kinetic energy is step-centred.
 void update_rebar_kinematics();
+
+// The same before the first step of a fresh run, the kinetic energy from
+// the velocities alone.
+void start_rebar_kinematics();
 
 // Installs the three rebar calls of the nodal update (nodal_state.h) when
 // the model has rebar trusses.

@@ -589,6 +589,8 @@ struct StagedRows {
   PartTotals totals;
   double blend = 0.0;
   double last_step = 0.0;  // the step that ended at `time`
+  // The rebar energies in the row: elastic, plastic and bond-slip, kinetic.
+  double rebar[3] = {};
 };
 StagedRows staged_rows;
 
@@ -695,6 +697,9 @@ void compute_part_energies(int32_t write_flag) {
   st.total = total_values(totals, lmax, dmin, eid);
   st.total_element = eid;
   st.energy = energy_values(totals, energy_balance(totals));
+  st.rebar[0] = energy_terms.rebar_elastic_energy;
+  st.rebar[1] = energy_terms.rebar_plastic_work + energy_terms.rebar_bond_energy;
+  st.rebar[2] = energy_terms.rebar_kinetic_energy;
   st.totals = totals;
   double relaxation = 0.0;
   linear_mass_scaling_energies(st.blend, relaxation);
@@ -762,6 +767,14 @@ void finish_part_output() {
   st.total[4] = t.kinetic;
   st.total[5] = t.nonphysical;
   st.total[6] = single(t.eroded + g.added_mass_kinetic_energy);
+  // The rebar trusses are evaluated after the history output in the step,
+  // at the positions of the row's time: the row takes those energies, and
+  // the rebar kinetic energy of this velocity update (step-centred).
+  const double rebar_elastic = g.rebar_elastic_energy - st.rebar[0];
+  const double rebar_plastic = g.rebar_plastic_work + g.rebar_bond_energy - st.rebar[1];
+  st.energy[0] += rebar_elastic;
+  st.energy[1] += rebar_plastic;
+  st.energy[24] += rebar_elastic + rebar_plastic + g.rebar_kinetic_energy - st.rebar[2];
   set_kinetic_energy_columns(st.energy, t, st.blend);
   st.energy[24] += t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy - before;
   write_staged_rows();

@@ -137,8 +137,8 @@ void set_up_before_first_step() {
     // The rebar nodes start with their hosts' velocity, and the first row
     // of "energy.out" carries their kinetic energy.
     if (rebar_truss_count > 0) {
-      call("update_rebar_kinematics");
-      update_rebar_kinematics();
+      call("start_rebar_kinematics");
+      start_rebar_kinematics();
     }
   }
   if (check_mode_flags[1] == 1 || check_mode_flags[9] == 0) {

@@ -35,13 +35,24 @@ TEST_F(SingleThreadRun, PulledBarFollowsItsYieldCurve) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const auto rows = number_rows(read(folder_ / "sensor_rebar.out"));
   ASSERT_GT(rows.size(), 15u);
+  const auto parts = number_rows(read(folder_ / "rebar.out"));
+  ASSERT_EQ(parts.size(), rows.size());
+  const double volume = 0.785398e-4 * 0.08;  // A0 L0, which A L keeps
   int plastic_rows = 0;
-  for (const auto& row : rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i];
     ASSERT_EQ(row.size(), 16u);
-    const double x = row[2], sigma = row[8], force = row[10], eps_p = row[12], damage = row[14];
-    const double strain = std::log(x / 0.1);  // the bar spans 0.8 x of its end
-    EXPECT_NEAR(sigma, 2.0e11 * (strain - eps_p), 0.01 * std::abs(sigma) + 3e6) << row[0];
-    EXPECT_NEAR(force, sigma * 0.785398e-4 * 0.08 / (0.8 * x), 1e-4 * std::abs(force) + 1.0) << row[0];
+    const double x = row[2], vx = row[5], sigma = row[8], force = row[10], eps_p = row[12], damage = row[14];
+    // The rows hold the last truss evaluation, which comes after the history
+    // output in the step: the stress is one step (below 2e-5 s) behind the
+    // position. The bar spans 0.8 x of its end: its strain is ln(x / 0.1).
+    const double strain = std::log(x / 0.1);
+    EXPECT_NEAR(sigma, 2.0e11 * (strain - eps_p), 2.0e11 * std::abs(vx) * 2e-5 / x + 1e6) << row[0];
+    EXPECT_NEAR(force, sigma * volume / (0.8 * x), 1e-3 * std::abs(force) + 1.0) << row[0];
+    // Same evaluation: the elastic energy sigma^2 A L / 2E of rebar.out.
+    if (sigma != 0.0) {
+      EXPECT_NEAR(sigma * sigma * volume / (2.0 * parts[i][4]), 2.0e11, 2e8) << row[0];
+    }
     EXPECT_EQ(damage, 0.0);
     if (eps_p > 1e-3) {
       ++plastic_rows;
@@ -59,8 +70,6 @@ TEST_F(SingleThreadRun, PulledBarFollowsItsYieldCurve) {
       "#\n";
   const std::string text = read(folder_ / "rebar.out");
   EXPECT_EQ(text.substr(0, head.size()), head);
-  const auto parts = number_rows(text);
-  ASSERT_GT(parts.size(), 15u);
   EXPECT_EQ(parts[0][1], 2.0);
   EXPECT_NEAR(parts[0][2], 7850.0 * 0.785398e-4 * 0.08, 1e-8);
   // The plastic work of the bar grows as it flows.
@@ -92,9 +101,13 @@ TEST_F(SingleThreadRun, PulledBarVariants) {
     fs::remove_all(folder_ / "out");
     fs::create_directories(folder_ / "out");
     std::string deck = deck_text("rebar_pull.k");
-    if (k == 0) deck = replaced(replaced(deck, c.from, c.to), material, "    6, 0.0, 0.0, 1.0e6, 0.0, 0\n");
-    else if (std::string(c.from).empty()) deck = replaced(deck, material, c.to);
-    else deck = replaced(deck, c.from, c.to);
+    if (k == 0) {
+      deck = replaced(replaced(deck, c.from, c.to), material, "    6, 0.0, 0.0, 1.0e6, 0.0, 0\n");
+    } else if (std::string(c.from).empty()) {
+      deck = replaced(deck, material, c.to);
+    } else {
+      deck = replaced(deck, c.from, c.to);
+    }
     write("variant.k", deck);
     const auto r = run({"i=variant.k", "o=out/"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -184,6 +197,10 @@ TEST_F(SingleThreadRun, ReinforcedBlockKeepsItsEnergy) {
     ASSERT_GT(sensor.size(), 15u);
     double largest_stress = 0.0;
     for (const auto& row : sensor) largest_stress = std::max(largest_stress, std::abs(row[8]));
+    // The rebar share of the hosts' added masses is taken off again every
+    // step: the run ends without added mass (no "added mass" line in the
+    // timing information).
+    EXPECT_EQ(read(folder_ / "out" / "kestova.info").find("added mass"), std::string::npos);
     if (c.rigid) {
       // Far below the yield stress of 4 GPa: what the spin's step error
       // leaves.
