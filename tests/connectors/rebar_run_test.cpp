@@ -213,6 +213,33 @@ TEST_F(SingleThreadRun, ReinforcedBlockKeepsItsEnergy) {
   }
 }
 
+// A bar beside the block, in no solid: its nodes are uncoupled and held by
+// its trusses (not free nodes, whose forces the nodal update drops), so
+// its ends, thrown apart, vibrate about the bar's length with the energy
+// they were given.
+TEST_F(SingleThreadRun, BarOutsideEverySolidVibratesWithItsOwnEnergy) {
+  std::string deck = deck_text("rebar_block.k");
+  deck = replaced(deck, "   21,   0.02,   0.05,   0.05\n   22,   0.10,   0.05,   0.05\n   23,   0.18,   0.05,   0.05\n",
+                  "   21,   0.02,   0.30,   0.05\n   22,   0.10,   0.30,   0.05\n   23,   0.18,   0.30,   0.05\n");
+  const size_t a = deck.find("*INITIAL_VELOCITY"), b = deck.find("*TIME");
+  deck = deck.substr(0, a) +
+         "*INITIAL_VELOCITY\n    0,   21,  -1.0,  0.0,  0.0,   0.0,  0.0,  0.0\n  0.0,  0.0,  0.0,  0.0,  0.0,  0.0\n"
+         "*INITIAL_VELOCITY\n    0,   23,   1.0,  0.0,  0.0,   0.0,  0.0,  0.0\n  0.0,  0.0,  0.0,  0.0,  0.0,  0.0\n" +
+         deck.substr(b);
+  write("free.k", deck);
+  const auto r = run({"i=free.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto energy = number_rows(read(folder_ / "energy.out"));
+  ASSERT_GT(energy.size(), 15u);
+  const double start = energy[0].back();  // 1/2 m v^2 of the two ends
+  EXPECT_NEAR(start, 2.0 * 0.5 * (0.5 * 7850.0 * 0.785398e-4 * 0.08), 1e-4 * start);
+  for (const auto& row : energy) EXPECT_NEAR(row.back(), start, 2e-3 * start) << row[0];
+  double largest_elastic = 0.0;
+  for (const auto& row : number_rows(read(folder_ / "rebar.out"))) largest_elastic = std::max(largest_elastic, row[4]);
+  EXPECT_GT(largest_elastic, 0.3 * start);
+  EXPECT_LT(largest_elastic, 2.0 * start);
+}
+
 // The rows of the reinforced block do not depend on the thread count.
 class RebarThreads : public kestova_run::PassiveKestovaRun {};
 
