@@ -94,6 +94,8 @@ TEST_F(SingleThreadRun, PulledBarVariants) {
        "an erosion step above the bar's stable step: listed once with code 1"},
       {"", "    6, 0.0, 0.0, 0.0, 1.0e5, 0\n", "tauf 0.1 MPa: the bond breaks, the bar node slips"},
       {"", "    6, 0.1, 1.0, 0.0, 0.0, 0\n", "C and eps0: the flow stress is y (1 + rate / eps0)^C"},
+      {"\"Block\"\n    1,    1\n", "\"Block\"\n    1,    1,    0,  1.0,  0.0,  0.0,  0.02\n",
+       "the block erodes at 2 % strain: its bar nodes detach for good and the bar springs back"},
   };
   for (size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
@@ -152,6 +154,21 @@ TEST_F(SingleThreadRun, PulledBarVariants) {
         const double y = 4.0e8 + 1.0e9 * last[12];
         EXPECT_NEAR(last[8], y * std::pow(1.0 + last[13] / 1.0, 0.1), 0.005 * last[8]);
         EXPECT_GT(last[8], 1.2 * y);
+        break;
+      }
+      case 5: {
+        // Coupled, the bar's end moves with the pulled face (2.5 m/s after
+        // the ramp); once the host has failed it moves on its own.
+        ASSERT_TRUE(listed);
+        const double failed_at = number_rows(read(folder_ / "out" / "eroded_elements.info"))[0][2];
+        bool springs_back = false;
+        for (const auto& row : rows) {
+          if (row[0] > 3e-4 && row[0] < failed_at) {
+            EXPECT_NEAR(row[5], 2.5, 0.01) << row[0];
+          }
+          if (row[0] > failed_at + 1e-4 && std::abs(row[5] - 2.5) > 1.0) springs_back = true;
+        }
+        EXPECT_TRUE(springs_back);
         break;
       }
     }
