@@ -162,7 +162,7 @@ void make_truss(int32_t t, int32_t r1, int32_t r2, int32_t g, int32_t user_part,
 }
 
 // Position of the local grid point in the model.
-void global_point(const Grid& g, int32_t system, int32_t transform, const double local[3], double x[3]) {
+void global_point(int32_t system, int32_t transform, const double local[3], double x[3]) {
   if (system == 0) {
     for (int d = 0; d < 3; ++d) x[d] = local[d];
   } else {
@@ -172,7 +172,6 @@ void global_point(const Grid& g, int32_t system, int32_t transform, const double
       for (int j = 0; j < 3; ++j) x[i] += local[j] * frame[3 + 3 * j + i];
     }
   }
-  (void)g;
   if (transform != 0) transform_apply_point(x, transform);
 }
 
@@ -196,7 +195,7 @@ void build_grid(int32_t k, const Grid& g, int32_t p, int32_t ordinal, GridBuild&
   auto add_node = [&](const double local[3]) {
     const int32_t G = ++b.generated;
     const int32_t n = b.index_base + G, u = b.uid_base + G, r = b.element_rebar_nodes + G;
-    global_point(g, system, transform, local, ra + ip_node_coord + 3 * int64_t{n - 1});
+    global_point(system, transform, local, ra + ip_node_coord + 3 * int64_t{n - 1});
     ia[ip_node_i2u + n - 1] = u;
     if (node_map_direct()) ia[ip_node_u2i + u - 1] = n;
     rebar_node_int(r, 2) = n;
