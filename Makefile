@@ -135,6 +135,9 @@ $(BENCH_SMALL_DECK): tools/bench-deck | bench-deps
 
 # The rigid-body benchmark: a chain of BENCH_RIGID_N rigid cubes joined by
 # ball joints, BENCH_RIGID_STEPS steps: time per body and per joint per step.
+# The rebar benchmark (tools/bench-rebar): a block of 20^3 hexahedra with a
+# rebar grid through its element centres, 100 steps: time per truss and per
+# rebar node per step.
 BENCH_RIGID_N ?= 300
 BENCH_RIGID_STEPS ?= 1000
 
@@ -164,6 +167,7 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(
 	cmake --build $(BUILD) -j $(JOBS) --target contact_bench
 	tools/bench-contact $(BUILD)/contact_bench $(BENCH_FOLDER)/contact
 	tools/bench-rigid $(BUILD)/kestova $(BENCH_FOLDER)/rigid $(BENCH_RIGID_N) $(BENCH_RIGID_STEPS)
+	tools/bench-rebar $(BUILD)/kestova $(BENCH_FOLDER)/rebar 20 100
 
 # The output benchmark, part of make bench: the impact block's model after
 # its run, written as result states (plain and compressed, the mean time

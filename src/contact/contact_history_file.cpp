@@ -94,6 +94,10 @@ void definition_rows() {
   }
 }
 
+// The rebar contact runs (and its segments exist) only for a model with
+// rebar trusses.
+bool rebar_contact_on() { return contact_rebar_option == 1 && rebar_truss_count > 0; }
+
 void rebar_row() {
   ContactHistoryRow row;
   row.time = sim_time;
@@ -128,7 +132,8 @@ void write_contact_definition_list(int32_t label_width,
   for (const auto& [label, id] : definitions)
     write_line(file, "#%" + pad_right(std::string_view(label).substr(0, static_cast<size_t>(label_width)), label_width) +
                          pad_left(integer_text(id, 10), 10));
-  if (rebar_truss_count == 0) write_line(file, "#");
+  // The rebar contact adds its own entry and the closing line.
+  if (!rebar_contact_on()) write_line(file, "#");
 }
 
 std::string contact_history_row_text(const ContactHistoryRow& row) {
@@ -144,7 +149,7 @@ std::string contact_history_row_text(const ContactHistoryRow& row) {
 }
 
 void write_contact_history() {
-  if (legacy_contact_count + contact_count + contact_rebar_option == 0) return;
+  if (legacy_contact_count + contact_count == 0 && !rebar_contact_on()) return;
   timer_start(timer_contact_update);
   const bool every_step = contact_count > 0 && ia[ip_csup_idat + 16] == 1;
   if (history_elapsed >= history_interval || (sim_time >= end_time && springback_active == 0) || every_step) {
@@ -154,7 +159,7 @@ void write_contact_history() {
     contact_energy_sums[0] = contact_energy_sums[1] = contact_energy_sums[2] = 0.0;
     legacy_rows();
     definition_rows();
-    if (contact_rebar_option == 1) rebar_row();
+    if (rebar_contact_on()) rebar_row();
   }
   timer_stop(timer_contact_update);
 }

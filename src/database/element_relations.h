@@ -4,20 +4,21 @@
 // Element-level accessors take (index within family, family code) and answer
 // 0 (0.0 for the mass) for codes they do not handle: the part and the
 // equation of state follow solids, shells and rebar trusses (200, whose part
-// is integer 10 of its 100-integer record); the material and its type
+// is found from the user part ID in integer 10 of its 100-integer record); the material and its type
 // follow solids and shells only.
 #pragma once
 
 #include <cstdint>
 
 #include "database/element_families.h"
+#include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 
 inline int32_t element_part(int32_t e, int32_t f) {
   if (is_solid_family(f)) return ia[*family_segments[f].pid + e - 1];
   if (f == family_shell) return ia[ip_shell_pid + e - 1];
-  if (f == family_rebar) return ia[ip_rebar_itruss + 100 * static_cast<int64_t>(e - 1) + 9];
+  if (f == family_rebar) return part_u2i(ia[ip_rebar_itruss + 100 * static_cast<int64_t>(e - 1) + 9], 0);
   return 0;
 }
 

@@ -78,11 +78,14 @@ void mark_free_nodes() {
       for (int32_t k = ia[ip_spring_ptr_sn + s]; k < ia[ip_spring_ptr_sn + s + 1]; ++k) hold(ia[ip_spring_sn + k - 1]);
       for (int32_t k = ia[ip_spring_ptr_mn + s]; k < ia[ip_spring_ptr_mn + s + 1]; ++k) hold(ia[ip_spring_mn + k - 1]);
     }
+  // A rebar truss holds its end nodes until it fails (damage, real word 8,
+  // reaching 1 or the failed flag, integer word 9, set); the model node of
+  // a rebar node is word 2 of its record.
   for (int32_t t = 0; t < rebar_truss_count; ++t) {
-    if (!(ra[ip_rebar_rtruss + 100 * int64_t{t} + 6] < 1.0)) continue;
+    if (!(ra[ip_rebar_rtruss + 100 * int64_t{t} + 7] < 1.0) || ia[ip_rebar_itruss + 100 * int64_t{t} + 8] != 0) continue;
     for (int end = 0; end < 2; ++end) {
       const int32_t rebar_node = ia[ip_rebar_itruss + 100 * int64_t{t} + end];
-      hold(ia[ip_rebar_inode + 100 * int64_t{rebar_node - 1}]);
+      hold(ia[ip_rebar_inode + 100 * int64_t{rebar_node - 1} + 1]);
     }
   }
 }

@@ -1023,6 +1023,12 @@ void print_material_properties(int32_t& brittle_damage_present) {
       case 28:
         mooney_rivlin_rules(m, ref);
         break;
+      case 38:
+        line_real("Young's modulus", slot(prm, 2));
+        curve_slot(m, 7, "lcid", true);
+        slot_lines(prm, 8, {"C", "eps0", "Wc", "tauf"});
+        line_int("bend", rounded(slot(prm, 12)));
+        break;
       case 35:
         slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
         slot_lines(prm, 7, {"Ef", "Ef2"});

@@ -21,6 +21,7 @@
 #include "state/step_state.h"
 #include "state/timers.h"
 #include "state/timing_gates.h"
+#include "model/run_controls.h"
 #include "platform/thread_teams.h"
 #include "sms/sms_cluster.h"
 #include "sms/sms_linear.h"
@@ -54,7 +55,7 @@ void erode_nan_elements_around(int32_t node) {
 }
 
 void stop_if_unbuilt() {
-  if (rebar_node_count != 0) stop_not_available("rebar embedded in solids");
+  if (rebar_node_count != 0 && rebar_force_transfer == nullptr) stop_not_available("rebar embedded in solids");
   if (n_split_groups != 0) stop_not_available("node splitting");
 }
 
@@ -88,7 +89,7 @@ struct AssemblyInputs {
 AssemblyInputs assembly_inputs() {
   AssemblyInputs in;
   in.free_flag = ia + ip_node_free;
-  in.blocks = legacy_contact_count + (rebar_contact_active != 0 ? 1 : 0);
+  in.blocks = legacy_contact_count + (contact_rebar_option == 1 ? 1 : 0);
   in.all_nodes = contact_on_free_nodes == 1;
   in.cforce = in.blocks > 0 ? ra + ip_node_cforce : nullptr;
   in.csup = contact_count != 0 ? sa + ip_csup_force : nullptr;
@@ -306,6 +307,9 @@ void scatter_hexc_interior_forces(const double* force, double* w) {
 void accelerations_phase(bool check_forces) {
   timer_start(timer_acceleration);
   stop_if_unbuilt();
+  // The rebar forces and masses move onto their host elements' nodes for
+  // this step's accelerations.
+  if (check_forces && rebar_force_transfer != nullptr) rebar_force_transfer();
   reserve_nodal_work_room();
   const int32_t n = n_nodes;
   double* force = ra + ip_node_force;
@@ -422,6 +426,7 @@ void accelerations_phase(bool check_forces) {
       for (int32_t i = 0; i < n; ++i) largest = std::max(largest, largest_acceleration_of(i, force, mass));
   }
   if (largest_wanted) max_nodal_acceleration = largest;
+  if (check_forces && rebar_mass_release != nullptr) rebar_mass_release();
   timer_stop(timer_acceleration);
 }
 

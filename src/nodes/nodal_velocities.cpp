@@ -324,6 +324,13 @@ void advance_nodes(bool velocities) {
 #pragma omp parallel num_threads(team) if (team > 1)
   {
     velocity_pass(velocities, h, cap, v, old, p);
+    // Rebar nodes move with their host elements: their velocities are set
+    // from the hosts' advanced ones before any position moves.
+    if (velocities && rebar_kinematics != nullptr) {
+#pragma omp master
+      rebar_kinematics();
+#pragma omp barrier
+    }
     for (int32_t level = 1; level <= constraint_level_count; ++level) move_level(level, dt, x, v, u);
     share_face_interior_positions(x, v, dt);
     share_hexc_interior_positions(x, v, dt, rigid);
@@ -372,7 +379,7 @@ void update_nodal_positions() { advance_nodes(false); }
 void update_nodal_velocities() {
   timer_start(timer_time_integration);
   if (spr_connector_count != 0) stop_not_available("SPR connectors");
-  if (rebar_node_count != 0) stop_not_available("rebar embedded in solids");
+  if (rebar_node_count != 0 && rebar_kinematics == nullptr) stop_not_available("rebar embedded in solids");
   velocity_time_step = 0.5 * (previous_time_step + time_step);
   advance_nodes(true);
   timer_stop(timer_time_integration);

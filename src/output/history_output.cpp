@@ -1,5 +1,6 @@
 #include "output/history_output.h"
 
+#include "connectors/rebar_output.h"
 #include "contact/contact_history_file.h"
 #include "state/contact_state.h"
 #include "database/model_counts.h"
@@ -9,7 +10,6 @@
 #include "output/node_element_history.h"
 #include "output/output_sections.h"
 #include "output/output_sensors.h"
-#include "output/output_stand_ins.h"
 #include "report/output_units.h"
 #include "output/part_output.h"
 #include "output/user_curve_files.h"
@@ -31,8 +31,8 @@ void history_output_step() {
     write_part_output(1);
     // The particle sensor and contact rows come with the particle domain,
     // which this build does not build (particles_active stays 0).
-    stand_in::write_rebar_sensors();
-    stand_in::write_rebar_output();
+    if (n_rebar_sensors > 0) write_rebar_sensors();
+    write_rebar_output();
     write_user_curve_rows();
     append_function_tabulation();
     write_element_history();

@@ -340,7 +340,7 @@ void place_rebar_sensor(const Entry& s) {
     const int32_t ends[2] = {ia[record], ia[record + 1]};
     double x[2][3];
     for (int k = 0; k < 2; ++k) {
-      const int32_t node = ia[ip_rebar_inode + 10 * int64_t{ends[k] - 1} + 1];
+      const int32_t node = ia[ip_rebar_inode + 100 * int64_t{ends[k] - 1} + 1];
       for (int c = 0; c < 3; ++c) x[k][c] = ra[ip_node_coord + 3 * int64_t{node - 1} + c];
     }
     const double ab[3] = {x[1][0] - x[0][0], x[1][1] - x[0][1], x[1][2] - x[0][2]};
@@ -359,7 +359,7 @@ void place_rebar_sensor(const Entry& s) {
     }
   }
   ia[idata(i, 1)] = s.id;
-  ia[idata(i, 2)] = ia[ip_rebar_inode + 10 * int64_t{best_end - 1} + 1];
+  ia[idata(i, 2)] = ia[ip_rebar_inode + 100 * int64_t{best_end - 1} + 1];
   ia[idata(i, 3)] = best_end;
   ia[idata(i, 4)] = best;
   ia[idata(i, 20)] = sensor_kind_rebar;

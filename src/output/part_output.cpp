@@ -476,7 +476,7 @@ void linear_mass_scaling_energies(double& blend, double& relaxation) {
 // totals; the TOTAL row of "part.out" takes the same sums.
 void set_kinetic_energy_columns(EnergyRowValues& values, const PartTotals& t, double blend) {
   const ModelEnergyTerms& g = energy_terms;
-  values[6] = g.spring_kinetic_energy + t.kinetic - g.rigid_body_kinetic_energy;
+  values[6] = g.spring_kinetic_energy + g.rebar_kinetic_energy + t.kinetic - g.rigid_body_kinetic_energy;
   values[7] = t.nonphysical + blend;
   values[9] = t.eroded + g.added_mass_kinetic_energy;
 }
@@ -486,9 +486,9 @@ EnergyRowValues energy_values(const PartTotals& t, double balance) {
   double blend = 0.0, relaxation = 0.0;
   linear_mass_scaling_energies(blend, relaxation);
   EnergyRowValues values = {
-      g.spring_elastic_energy + t.elastic + g.glue_elastic_energy + g.spot_weld_elastic_energy -
-          g.sph_viscosity_energy,
-      t.internal - t.elastic + t.chemical_work + t.elastic_start + g.rebar_plastic_work,
+      g.spring_elastic_energy + t.elastic + g.glue_elastic_energy + g.spot_weld_elastic_energy +
+          g.rebar_elastic_energy - g.sph_viscosity_energy,
+      t.internal - t.elastic + t.chemical_work + t.elastic_start + g.rebar_plastic_work + g.rebar_bond_energy,
       single(t.thermal),
       single(t.chemical),
       g.fracture_energy + g.glue_fracture_energy,
@@ -526,10 +526,10 @@ std::string energy_row(double time, const EnergyRowValues& values) {
 double energy_balance(const PartTotals& t) {
   const ModelEnergyTerms& g = energy_terms;
   double b = t.eroded + t.chemical + t.chemical_work + t.internal + (t.kinetic + t.nonphysical) +
-             g.added_mass_kinetic_energy + g.rebar_plastic_work + g.particle_internal_energy +
+             g.added_mass_kinetic_energy + g.rebar_plastic_work + g.rebar_elastic_energy +
+             g.rebar_kinetic_energy + g.rebar_bond_energy + g.particle_internal_energy +
              g.particle_kinetic_energy + g.fracture_energy + g.deactivated_energy + g.particle_flux_energy + damping_energy +
              g.spring_elastic_energy + g.spring_kinetic_energy + spring_damping_energy + contact_energy_sums[0] + cone_contact_energy +
-
              contact_energy_sums[1] + contact_energy_sums[2] + g.joint_elastic_energy +
              g.joint_dissipated_energy + g.spr_connector_energy + g.particle_contact_damping_energy +
              g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +
@@ -588,6 +588,8 @@ struct StagedRows {
   PartTotals totals;
   double blend = 0.0;
   double last_step = 0.0;  // the step that ended at `time`
+  // The rebar energies in the row: elastic, plastic and bond-slip, kinetic.
+  double rebar[3] = {};
 };
 StagedRows staged_rows;
 
@@ -698,6 +700,9 @@ void compute_part_energies(int32_t write_flag) {
   st.total = total_values(totals, lmax, dmin, eid);
   st.total_element = eid;
   st.energy = energy_values(totals, energy_balance(totals));
+  st.rebar[0] = energy_terms.rebar_elastic_energy;
+  st.rebar[1] = energy_terms.rebar_plastic_work + energy_terms.rebar_bond_energy;
+  st.rebar[2] = energy_terms.rebar_kinetic_energy;
   st.totals = totals;
   double relaxation = 0.0;
   linear_mass_scaling_energies(st.blend, relaxation);
@@ -765,6 +770,14 @@ void finish_part_output() {
   st.total[4] = t.kinetic;
   st.total[5] = t.nonphysical;
   st.total[6] = single(t.eroded + g.added_mass_kinetic_energy);
+  // The rebar trusses are evaluated after the history output in the step,
+  // at the positions of the row's time: the row takes those energies, and
+  // the rebar kinetic energy of this velocity update (step-centred).
+  const double rebar_elastic = g.rebar_elastic_energy - st.rebar[0];
+  const double rebar_plastic = g.rebar_plastic_work + g.rebar_bond_energy - st.rebar[1];
+  st.energy[0] += rebar_elastic;
+  st.energy[1] += rebar_plastic;
+  st.energy[24] += rebar_elastic + rebar_plastic + g.rebar_kinetic_energy - st.rebar[2];
   set_kinetic_energy_columns(st.energy, t, st.blend);
   st.energy[24] += t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy - before;
   write_staged_rows();

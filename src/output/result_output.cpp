@@ -10,7 +10,6 @@
 #include "output/forming_thickness.h"
 #include "output/history_output.h"
 #include "report/output_file_names.h"
-#include "output/output_stand_ins.h"
 #include "output/result_database.h"
 #include "output/result_material_directions.h"
 #include "report/input_errors.h"

@@ -20,7 +20,6 @@ void spr_connectors_step() {}
 void glue_lines_step() {}
 void glue_surfaces_step() {}
 void spot_welds_step() {}
-void compute_rebar_forces() {}
 // The host particle step is not built yet: a run with discrete particles
 // stops at its first step (a deck check, "m=", ends before the time loop).
 void discrete_particle_step() {

@@ -24,7 +24,6 @@ void spr_connectors_step();
 void glue_lines_step();
 void glue_surfaces_step();
 void spot_welds_step();
-void compute_rebar_forces();
 void discrete_particle_step();
 void sph_step();
 void zero_free_node_velocities();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "boundary/prescribed_motion.h"
+#include "connectors/rebar_step.h"
 #include "contact/contact_update.h"
 #include "contact/legacy_interface_step.h"
 #include "contact/legacy_master_neighbours.h"
@@ -136,6 +137,12 @@ void set_up_before_first_step() {
     rigid_body_step(1);
     call("springs_initial_energy");
     springs_initial_energy();
+    // The rebar nodes start with their hosts' velocity, and the first row
+    // of "energy.out" carries their kinetic energy.
+    if (rebar_truss_count > 0) {
+      call("start_rebar_kinematics");
+      start_rebar_kinematics();
+    }
   }
   if (check_mode_flags[1] == 1 || check_mode_flags[9] == 0) {
     // Initial velocities so large that their kinetic energy overflows never
@@ -157,6 +164,7 @@ void set_up_before_first_step() {
   }
   call("install_console_handler");
   install_console_handler();
+  install_rebar_nodal_calls();
 }
 
 // Steps 1 to 11 of a step: up to the start of the contact threads.
@@ -281,7 +289,7 @@ void after_contact_join() {
   call("spot_welds_step");
   stand_in::spot_welds_step();
   call("compute_rebar_forces");
-  stand_in::compute_rebar_forces();
+  compute_rebar_forces();
   call("prescribed_motion_step(1)");
   prescribed_motion_step(1);
   call("activation_mask_elements(2)");

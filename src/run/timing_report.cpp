@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "state/connector_counts.h"
+#include "model/run_controls.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "state/setup_counts.h"
@@ -88,7 +89,7 @@ std::vector<std::string> timing_report_lines(double added_mass, double total_mas
   const float* t = timing_totals;
   const float d = t[6] - t[2] - t[3] - t[4] - t[5];
   const float d_plus = d > 0.0f ? d : 0.0f;
-  const bool contact = contact_count > 0 || rebar_contact_active != 0;
+  const bool contact = contact_count > 0 || contact_rebar_option == 1;
   const bool split_contact = (debug_flags & 4) != 0;
   std::vector<std::string> lines{"TIMING INFORMATION",
                                  row("output", t[1]),

@@ -22,7 +22,13 @@ struct ModelEnergyTerms {
   double added_mass_total = 0.0;
   double added_mass_momentum[3] = {0.0, 0.0, 0.0};
   double added_mass_moment[3] = {0.0, 0.0, 0.0};
+  // Rebar: the kinetic energy of the rebar nodes and the elastic energy of
+  // the trusses of the last step, the plastic work and the bond-slip
+  // energy accumulated over the run.
+  double rebar_kinetic_energy = 0.0;
+  double rebar_elastic_energy = 0.0;
   double rebar_plastic_work = 0.0;
+  double rebar_bond_energy = 0.0;
   double thermal_work = 0.0;
   double particle_internal_energy = 0.0;
   double particle_kinetic_energy = 0.0;

@@ -45,4 +45,14 @@ inline int32_t prescribed_coordinates_pending = 0;
 inline int32_t contact_on_free_nodes = 0;
 // Counts of later features; every path that needs them is count-0 here.
 inline int32_t rebar_node_count = 0;
+// Parts that hold rebar trusses (set by the rebar set-up).
+inline int32_t rebar_part_count = 0;
+// The rebar calls of the nodal update, installed by the rebar area when the
+// model has rebar (null otherwise): the force and mass transfer to the host
+// elements before the accelerations are formed, the removal of the hosts'
+// rebar mass shares once they are, and the rebar node velocities after the
+// velocity update.
+inline void (*rebar_force_transfer)() = nullptr;
+inline void (*rebar_mass_release)() = nullptr;
+inline void (*rebar_kinematics)() = nullptr;
 

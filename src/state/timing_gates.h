@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-// Gates of rows of the report set by their areas: rebar contact, heat
-// flux (the rigid-body row follows n_rigid_bodies), and the debug flags (bit value 4 splits the contact
-// time into set-up, forces and the difference).
-inline int32_t rebar_contact_active = 0;
+// Gates of rows of the report set by their areas: heat flux (the rebar
+// contact row follows contact_rebar_option, the rigid-body row
+// n_rigid_bodies), and the debug flags (bit value 4 splits the contact time
+// into set-up, forces and the difference).
 inline int32_t heat_flux_count = 0;
 inline int32_t debug_flags = 0;

@@ -27,6 +27,7 @@ class ContactHistory : public ModelTest {
     n_nodes = 2;
     legacy_contact_count = contact_count = 1;
     contact_rebar_option = 1;
+    rebar_truss_count = 1;  // the rebar contact runs in a model with trusses
     sim_time = 0.25;
     end_time = 1.0;
     history_interval = 0.1;
@@ -56,7 +57,7 @@ class ContactHistory : public ModelTest {
   }
   void TearDown() override {
     close_output_unit(contact_history_unit, false);
-    legacy_contact_count = contact_count = contact_rebar_option = 0;
+    legacy_contact_count = contact_count = contact_rebar_option = rebar_truss_count = 0;
     sim_time = end_time = history_interval = history_elapsed = 0.0;
     contact_energy_sums[0] = contact_energy_sums[1] = contact_energy_sums[2] = 0.0;
     ModelTest::TearDown();
@@ -125,6 +126,9 @@ TEST_F(ContactHistory, RowsOnlyAtOutputTimesTheEndOrEveryStepWhenAsked) {
 }
 
 TEST_F(ContactHistory, DefinitionListsOfBothKindsOneAfterTheOther) {
+  // A model with trusses but without rebar contact: nothing adds a rebar
+  // entry, so each list closes with "#" itself.
+  contact_rebar_option = 0;
   close_output_unit(contact_history_unit, false);
   output_prefix = file("").string();
   set_output_file_names();

@@ -23,8 +23,11 @@ class ElementRelations : public ModelTest {
     put_i("ip_hexl_pid", {1, 2});
     put_i("ip_tetl_pid", {1});
     put_i("ip_shell_pid", {2});
+    // Parts 1 to 3 have the user IDs 10, 20, 30; a truss record holds the
+    // user part ID.
+    put_i("ip_part_i2u", {10, 20, 30});
     std::vector<int32_t> truss(100, 0);
-    truss[9] = 3;
+    truss[9] = 30;
     put_i("ip_rebar_itruss", truss);
     put_r("ip_hexl_mass", {1.5, 2.5});
     put_r("ip_tetl_mass", {0.5});

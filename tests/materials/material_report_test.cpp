@@ -95,7 +95,7 @@ TEST_F(MaterialReportTest, InputErrorsStopTheRun) {
 }
 
 TEST_F(MaterialReportTest, AnUnbuiltTypeNamesItself) {
-  deck("*MAT_REBAR\n5, 100, 1e7, 0.1, 0, 0, 0, 0\n");
+  deck("*MAT_POWDER_BURN\n5, 100, 1e7, 0.1, 0, 0, 0, 0\n");
   testing::internal::CaptureStdout();
   deck_parse_cards();
   testing::internal::GetCapturedStdout();
@@ -106,7 +106,7 @@ TEST_F(MaterialReportTest, AnUnbuiltTypeNamesItself) {
         int32_t brittle = 0;
         print_material_properties(brittle);
       },
-      testing::ExitedWithCode(1), "Error: material type 38 is not available in this build");
+      testing::ExitedWithCode(1), "Error: material type 39 is not available in this build");
 }
 
 TEST_F(MaterialReportTest, SteelWithADensityInTheWrongUnitWarnsTwice) {

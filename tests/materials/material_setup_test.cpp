@@ -55,7 +55,7 @@ TEST_F(MaterialSetupTest, RigidElementsGetNothing) {
 }
 
 TEST_F(MaterialSetupTest, ATypeThisBuildLacksStopsTheSetUp) {
-  material(38, std::vector<double>(100, 0.0));
+  material(39, std::vector<double>(100, 0.0));
   family(1, 1);
   finish();
   EXPECT_EXIT(
@@ -63,7 +63,7 @@ TEST_F(MaterialSetupTest, ATypeThisBuildLacksStopsTheSetUp) {
         ::dup2(STDERR_FILENO, STDOUT_FILENO);
         init_materials();
       },
-      testing::ExitedWithCode(1), "Error: material type 38 is not available in this build");
+      testing::ExitedWithCode(1), "Error: material type 39 is not available in this build");
 }
 
 }  // namespace material_setup_test

@@ -99,6 +99,8 @@ const FeatureDeck decks[] = {
     {"TiedInterfacesAndSprings", "tied_springs_blocks.k", {1, 2}},
     // *ACTIVATE_ELEMENT: the far half off at 0.5 ms, switched on at 1 ms
     {"ElementActivation", "activation_bar.k", {1, 3}},
+    // a slipping rebar node and a rate-dependent bar at half time
+    {"Rebar", "rebar_slip_pull.k", {1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

@@ -15,6 +15,9 @@
 #include "model/mesh/shell_topology.h"
 #include "model/setup/setup_phases.h"
 #include "state/setup_counts.h"
+#include "connectors/rebar_setup.h"
+#include "model/run_controls.h"
+#include "state/nodal_state.h"
 #include "output/hardening_fit.h"
 #include "model/set_phase_support.h"
 #include "database/segment_resize.h"
@@ -293,15 +296,33 @@ void setup_faces_and_edges() {
 }
 
 // Phase 32: mesh connectivity check (it numbers the nodes that higher-order
-// elements leave open, after n_nodes), exterior face IDs, node storage. Rebar
-// stops the run before the set-up in this build.
+// elements leave open, after n_nodes), exterior face IDs, the rebar counts
+// and the nodes of the rebar grids (after all others), node storage, then
+// the rebar records.
 void setup_mesh_check_and_rebar() {
   base_node_count = n_nodes;
   init_face_2();
   exterior_face_ids();
+  const int32_t generated_rebar_nodes = init_rebar_elements();
+  // Rebar contact is on only for a model with trusses.
+  if (rebar_truss_count == 0) contact_rebar_option = 0;
+  int32_t rebar_index_base = 0, rebar_uid_base = 0;
+  if (rebar_part_count > 0) {
+    rebar_index_base = n_nodes;
+    rebar_uid_base = max_node_uid + (n_nodes - base_node_count);
+    n_nodes += generated_rebar_nodes;
+  }
   const int64_t n = n_nodes, added = n - base_node_count, F = n_faces;
   db_presize_mesh(2);
   begin_segment_batch();
+  if (rebar_part_count > 0) {
+    create_segment("ip_rebar_iglob", "i", 100 * int64_t{rebar_part_count});
+    create_segment("ip_rebar_rglob", "r", 100 * int64_t{rebar_part_count});
+    create_segment("ip_rebar_inode", "i", 100 * int64_t{rebar_node_count});
+    create_segment("ip_rebar_rnode", "r", 100 * int64_t{rebar_node_count});
+    create_segment("ip_rebar_itruss", "i", 100 * int64_t{rebar_truss_count});
+    create_segment("ip_rebar_rtruss", "r", 100 * int64_t{rebar_truss_count});
+  }
   create_segment("ip_scratch_1", "i",
                  std::max({3 * int64_t{n_elements_total}, 3 * int64_t{n_sph_particles}, 3 * F, 6 * n}) + 3);
   create_segment("ip_scratch_2", "r", F + 6 * n);
@@ -336,6 +357,10 @@ void setup_mesh_check_and_rebar() {
   create_segment("ip_node_pressure", "s", n);
   create_segment("ip_logical", "i", 6 * n);
   end_segment_batch();
+  if (rebar_truss_count > 0) {
+    generate_component_rebar(rebar_index_base, rebar_uid_base);
+    merge_duplicated_rebar_nodes();
+  }
   setup_progress(30, "");
 }
 

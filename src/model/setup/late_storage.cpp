@@ -3,6 +3,7 @@
 
 #include "state/connector_counts.h"
 #include "connectors/merge_time_step_factors.h"
+#include "connectors/rebar_location.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
@@ -199,7 +200,11 @@ void setup_connectors_and_heat() {
   }
   setup_add_mass();
   rebuild_exterior_surface();
-  if (rebar_truss_count > 0) stop_unavailable("rebar");
+  if (rebar_truss_count > 0) {
+    couple_rebar_to_solids();
+    if (contact_rebar_option == 1) stop_unavailable("*CONTACT_REBAR (rebar contact)");
+    init_rebar_bending();
+  }
   glue_line_count = entries_of(code_glue_line);
   glue_surface_count = entries_of(code_glue_surface);
   spot_weld_count = entries_of(code_spot_weld);
