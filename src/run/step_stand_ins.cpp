@@ -16,8 +16,6 @@ void contact_step_gpu() {}
 void set_geofree_flags() {}
 void trim_mesh_step() {}
 void spr_connectors_step() {}
-void glue_lines_step() {}
-void glue_surfaces_step() {}
 void spot_welds_step() {}
 void compute_rebar_forces() {}
 void discrete_particle_step() {}

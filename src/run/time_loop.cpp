@@ -51,6 +51,7 @@
 #include "state/run_control.h"
 #include "run/springback_relaxation.h"
 #include "connectors/connector_springs.h"
+#include "connectors/glue_connectors.h"
 #include "connectors/merge_step.h"
 #include "run/step_stand_ins.h"
 #include "state/timers.h"
@@ -272,9 +273,9 @@ void after_contact_join() {
   call("springs_step");
   springs_step();
   call("glue_lines_step");
-  stand_in::glue_lines_step();
+  glue_lines_step();
   call("glue_surfaces_step");
-  stand_in::glue_surfaces_step();
+  glue_surfaces_step();
   call("spot_welds_step");
   stand_in::spot_welds_step();
   call("compute_rebar_forces");

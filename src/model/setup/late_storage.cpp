@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "state/connector_counts.h"
+#include "connectors/glue_connectors.h"
 #include "connectors/merge_time_step_factors.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
@@ -154,6 +155,29 @@ void setup_joints_and_body_loads() {
   setup_damping();
 }
 
+// One kind of glue connector: the command records, pass 1 counting the
+// points, the point records, pass 2 filling them.
+void setup_glue_kind(int32_t count, const char* command_int, const char* command_real, const char* point_int,
+                     const char* point_real, void (*init)(int32_t, int32_t&)) {
+  if (count == 0) return;
+  int32_t points = 0;
+  create_segment(command_int, "i", glue_command_words * count);
+  create_segment(command_real, "r", glue_command_words * count);
+  run_two_pass([&](int32_t pass) { init(pass, points); },
+               [&] {
+                 create_segment(point_int, "i", glue_point_words * points);
+                 create_segment(point_real, "r", glue_point_words * points);
+               });
+}
+
+void setup_glue_and_spot_welds() {
+  setup_glue_kind(glue_line_count, "ip_glue_line_idata", "ip_glue_line_rdata", "ip_glue_point_idata",
+                  "ip_glue_point_rdata", init_glue_lines);
+  setup_glue_kind(glue_surface_count, "ip_glue_surf_idata", "ip_glue_surf_rdata", "ip_glue_spoint_idata",
+                  "ip_glue_spoint_rdata", init_glue_surfaces);
+  if (spot_weld_count > 0) stop_unavailable("*CONNECTOR_SPOT_WELD (spot welds)");
+}
+
 // Phase 48: SPR connectors, heat flux, bolts, particle forces, thermal body
 // loads, element activation, added mass, exterior surface, rebar coupling
 // and contact, glue lines and surfaces, spot welds; the thermal switch.
@@ -191,7 +215,7 @@ void setup_connectors_and_heat() {
   glue_line_count = entries_of(code_glue_line);
   glue_surface_count = entries_of(code_glue_surface);
   spot_weld_count = entries_of(code_spot_weld);
-  if (glue_line_count + glue_surface_count + spot_weld_count > 0) stop_unavailable("glue lines, glue surfaces and spot welds");
+  setup_glue_and_spot_welds();
   thermal_active = bc_temperature_count != 0 || thermal_body_count != 0 || thermal_surface_face_count != 0 ||
                            heat_flux_element_count != 0
                        ? 1

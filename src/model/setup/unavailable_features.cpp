@@ -51,9 +51,7 @@ constexpr UnavailableFeature unavailable_features[] = {
     {133, "particle blast"},
     {134, "particle blast"},
     {139, "pre-stressed bolts"},
-    {144, "glue lines"},
     {146, "spot welds"},
-    {147, "glue surfaces"},
     {153, "mesh redistribution"},
     {156, "SPH"},
 };
