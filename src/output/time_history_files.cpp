@@ -251,6 +251,8 @@ HistoryFileConditions history_file_conditions() {
   c.rigid_connectors = rigid_connector_count;
   c.glue_lines = glue_line_count;
   c.glue_surfaces = glue_surface_count;
+  c.spot_weld_lists = spot_weld_count;
+  c.spot_welds = spot_weld_count;
   // Sensors of rebar, particles and SPH, SPR
   // connectors, spot welds, glue, thermal loads and the particle
   // sub-domains are not in this build: their counts stay 0.

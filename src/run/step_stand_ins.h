@@ -23,7 +23,6 @@ void contact_step_gpu();
 void set_geofree_flags();
 void trim_mesh_step();
 void spr_connectors_step();
-void spot_welds_step();
 void compute_rebar_forces();
 void discrete_particle_step();
 void sph_step();

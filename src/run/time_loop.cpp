@@ -52,6 +52,7 @@
 #include "run/springback_relaxation.h"
 #include "connectors/connector_springs.h"
 #include "connectors/glue_connectors.h"
+#include "connectors/spot_welds.h"
 #include "connectors/merge_step.h"
 #include "run/step_stand_ins.h"
 #include "state/timers.h"
@@ -277,7 +278,7 @@ void after_contact_join() {
   call("glue_surfaces_step");
   glue_surfaces_step();
   call("spot_welds_step");
-  stand_in::spot_welds_step();
+  spot_welds_step();
   call("compute_rebar_forces");
   stand_in::compute_rebar_forces();
   call("prescribed_motion_step(1)");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <regex>
 
+#include "connector_decks.h"
 #include "run/kestova_run.h"
 
 namespace glue_connectors_run_test {
@@ -12,35 +13,15 @@ namespace glue_connectors_run_test {
 using kestova_run::number_rows;
 using kestova_run::SingleThreadRun;
 namespace fs = std::filesystem;
+using namespace connector_decks;
 
-// The glue pair deck (tests/decks/connectors/glue_pair.k).
-std::string glue_pair() {
-  std::ifstream in(fs::path(KESTOVA_DECKS) / "connectors" / "glue_pair.k");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The deck with one text replaced (which must be there).
-std::string replaced(std::string deck, const std::string& from, const std::string& to) {
-  const size_t at = deck.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) deck.replace(at, from.size(), to);
-  return deck;
-}
+std::string glue_pair() { return deck_text("glue_pair.k"); }
 
 // The pair with its cubes driven instead of flying: the lower cube held,
-// the upper one moved along z at `speed` (x and y held).
+// the upper one moved along z at `speed`.
 std::string driven_pair(double speed) {
-  std::string deck = glue_pair();
-  const size_t a = deck.find("*INITIAL_VELOCITY"), b = deck.find("*TIME");
-  const std::string zeros = "    0,    0,    0,  0.0,    0\n";
-  std::string motion = "*CURVE\n    5\n    0.0, " + std::to_string(speed) + "\n    1.0, " + std::to_string(speed) +
-                       "\n*BC_MOTION\n    6,    1,    7,    0,    0,    0,   0.0,   0.0\n";
-  for (int k = 0; k < 6; ++k) motion += zeros;
-  motion += "*BC_MOTION\n    6,    2,    4,    0,    0,    0,   0.0,   0.0\n    1,    3,    5,  1.0,    0\n";
-  for (int k = 0; k < 5; ++k) motion += zeros;
-  return deck.substr(0, a) + motion + deck.substr(b);
+  const std::string v = std::to_string(speed);
+  return driven(glue_pair(), "    0.0, " + v + "\n    1.0, " + v + "\n");
 }
 
 const std::string glue_card = "    6,    1,    6,    2,    1,  0.0, 0.001, 0.004\n";
@@ -237,12 +218,7 @@ TEST_F(SingleThreadRun, GlueInputErrors) {
 
 // ---- glue surfaces ----------------------------------------------------------
 
-std::string glue_blocks() {
-  std::ifstream in(fs::path(KESTOVA_DECKS) / "connectors" / "glue_blocks.k");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string glue_blocks() { return deck_text("glue_blocks.k"); }
 
 const std::string surface_material = "  0.001, 1000.0, 1.0e8, 0.3, 1.0e6, 1.0e6, 5.0, 5.0\n";
 
@@ -291,15 +267,8 @@ TEST_F(SingleThreadRun, GlueSurfaceAreasBreakEnergyAndMomentum) {
 // Opened past its strength and closed again, a surface point runs back down
 // its softening curve and on to the undamaged line; its damage stays.
 TEST_F(SingleThreadRun, SoftenedGlueSurfaceUnloadsAlongItsCurve) {
-  std::string deck = glue_blocks();
-  const size_t a = deck.find("*INITIAL_VELOCITY"), b = deck.find("*TIME");
-  const std::string zeros = "    0,    0,    0,  0.0,    0\n";
-  std::string motion = "*CURVE\n    5\n    0.0, 1.0\n    8.0e-6, 1.0\n    8.0e-6, -1.0\n    1.0, -1.0\n"
-                       "*BC_MOTION\n    6,    1,    7,    0,    0,    0,   0.0,   0.0\n";
-  for (int k = 0; k < 6; ++k) motion += zeros;
-  motion += "*BC_MOTION\n    6,    2,    4,    0,    0,    0,   0.0,   0.0\n    1,    3,    5,  1.0,    0\n";
-  for (int k = 0; k < 5; ++k) motion += zeros;
-  deck = deck.substr(0, a) + motion + replaced(deck.substr(b), "   3.0e-5\n", "   1.4e-5\n");
+  std::string deck = driven(glue_blocks(), "    0.0, 1.0\n    8.0e-6, 1.0\n    8.0e-6, -1.0\n    1.0, -1.0\n");
+  deck = replaced(deck, "   3.0e-5\n", "   1.4e-5\n");
   write("deck.k", deck);
   const auto r = run({"i=deck.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;

@@ -3,6 +3,7 @@
 
 #include "state/connector_counts.h"
 #include "connectors/glue_connectors.h"
+#include "connectors/spot_welds.h"
 #include "connectors/merge_time_step_factors.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
@@ -175,7 +176,8 @@ void setup_glue_and_spot_welds() {
                   "ip_glue_point_rdata", init_glue_lines);
   setup_glue_kind(glue_surface_count, "ip_glue_surf_idata", "ip_glue_surf_rdata", "ip_glue_spoint_idata",
                   "ip_glue_spoint_rdata", init_glue_surfaces);
-  if (spot_weld_count > 0) stop_unavailable("*CONNECTOR_SPOT_WELD (spot welds)");
+  setup_glue_kind(spot_weld_count, "ip_sw_idata", "ip_sw_rdata", "ip_sw_point_idata", "ip_sw_point_rdata",
+                  init_spot_welds);
 }
 
 // Phase 48: SPR connectors, heat flux, bolts, particle forces, thermal body

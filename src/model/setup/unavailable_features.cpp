@@ -51,7 +51,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {133, "particle blast"},
     {134, "particle blast"},
     {139, "pre-stressed bolts"},
-    {146, "spot welds"},
     {153, "mesh redistribution"},
     {156, "SPH"},
 };
