@@ -149,12 +149,10 @@ std::vector<PathPoint> path_points(int32_t record, double dx, double width, int3
 // The face of the candidates that the point projects onto best: |distance|
 // below tol, outside measure below 0.01, the smallest outside measure
 // (the first on ties); 0 when none.
-int32_t best_face(const double x[3], const std::vector<int32_t>& candidates, double tol, double local[3],
-                  bool (*extra)(int32_t, const void*) = nullptr, const void* context = nullptr) {
+int32_t best_face(const double x[3], const std::vector<int32_t>& candidates, double tol, double local[3]) {
   int32_t best = 0;
   double best_outside = 0.01;
   for (const int32_t f : candidates) {
-    if (extra != nullptr && !extra(f, context)) continue;
     double l[3], distance, outside;
     project_point_to_face(x, f, l, distance, outside);
     if (!(std::abs(distance) < tol) || !(outside < best_outside)) continue;
@@ -526,8 +524,8 @@ void init_glue_lines(int32_t pass, int32_t& points) {
     for (const PathPoint& point : along) xyz.insert(xyz.end(), point.x, point.x + 3);
     double box[6];
     box_of_points(xyz, 0.1, 0.0, box);
-    const std::vector<int32_t> cand1 = faces_near_box(head.side1, box, 0.0);
-    const std::vector<int32_t> cand2 = faces_near_box(head.side2, box, 0.0);
+    const FaceCellGrid grid1(box, faces_near_box(head.side1, box, 0.0), tol);
+    const FaceCellGrid grid2(box, faces_near_box(head.side2, box, 0.0), tol);
     int32_t connected = 0;
     for (const PathPoint& point : along) {
       int32_t* pi = pint(line_segments, first + connected);
@@ -536,8 +534,8 @@ void init_glue_lines(int32_t pass, int32_t& points) {
       std::fill(pr, pr + glue_point_words, 0.0);
       for (int d = 0; d < 3; ++d) pr[d] = point.x[d];
       pr[11] = point.area;
-      pi[0] = best_face(point.x, cand1, tol, &pr[3]);
-      pi[1] = best_face(point.x, cand2, tol, &pr[6]);
+      pi[0] = best_face(point.x, grid1.faces_at(point.x), tol, &pr[3]);
+      pi[1] = best_face(point.x, grid2.faces_at(point.x), tol, &pr[6]);
       if (pi[0] != 0 && pi[1] != 0 && complete_point(pi, pr, m.h * m.rho * point.area)) {
         ++connected;
         continue;
