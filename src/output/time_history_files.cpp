@@ -253,6 +253,7 @@ HistoryFileConditions history_file_conditions() {
   c.glue_surfaces = glue_surface_count;
   c.spot_weld_lists = spot_weld_count;
   c.spot_welds = spot_weld_count;
+  c.spr_connectors = spr_connector_count;
   // Sensors of rebar, particles and SPH, SPR
   // connectors, spot welds, glue, thermal loads and the particle
   // sub-domains are not in this build: their counts stay 0.

@@ -22,7 +22,6 @@ void update_rebar_contact();
 void contact_step_gpu();
 void set_geofree_flags();
 void trim_mesh_step();
-void spr_connectors_step();
 void compute_rebar_forces();
 void discrete_particle_step();
 void sph_step();

@@ -53,6 +53,8 @@
 #include "connectors/connector_springs.h"
 #include "connectors/glue_connectors.h"
 #include "connectors/spot_welds.h"
+#include "connectors/spr_connectors.h"
+#include "state/physics_counts.h"
 #include "connectors/merge_step.h"
 #include "run/step_stand_ins.h"
 #include "state/timers.h"
@@ -225,7 +227,7 @@ void element_phases() {
   call("rigid_body_joints_step");
   rigid_body_joints_step();
   call("spr_connectors_step");
-  stand_in::spr_connectors_step();
+  spr_connectors_step();
   call("wait_worker_threads");
   wait_worker_threads(legacy_contact_count, contact_count);
 }
@@ -328,8 +330,17 @@ void nodal_integration() {
   springback_relaxation_step();
   call("hold_velocities_before_update");
   hold_velocities_before_update();
+  // The SPR connectors' work, -dt/2 (v_old + v_new) . f, spans the update.
+  if (spr_connector_count > 0) {
+    call("spr_accumulate_work");
+    spr_accumulate_work();
+  }
   call("update_nodal_velocities");
   update_nodal_velocities();
+  if (spr_connector_count > 0) {
+    call("spr_accumulate_work");
+    spr_accumulate_work();
+  }
   call("update_coordinate_systems(2)");
   update_coordinate_systems(2);
   call("merge_step(1)");

@@ -4,6 +4,7 @@
 #include "state/connector_counts.h"
 #include "connectors/glue_connectors.h"
 #include "connectors/spot_welds.h"
+#include "connectors/spr_connectors.h"
 #include "connectors/merge_time_step_factors.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
@@ -185,7 +186,22 @@ void setup_glue_and_spot_welds() {
 // and contact, glue lines and surfaces, spot welds; the thermal switch.
 void setup_connectors_and_heat() {
   spr_connector_count = entries_of(code_connector_spr);
-  if (spr_connector_count > 0) stop_unavailable("*CONNECTOR_SPR (SPR connectors)");
+  if (spr_connector_count > 0) {
+    create_segment("ip_spr_idata", "i", 50 * int64_t{spr_connector_count});
+    create_segment("ip_spr_rdata", "r", 60 * int64_t{spr_connector_count});
+    create_segment("ip_spr_ptr_snode", "i", int64_t{spr_connector_count} + 1);
+    create_segment("ip_spr_ptr_mnode", "i", int64_t{spr_connector_count} + 1);
+    int32_t slave = 0, master = 0;
+    run_two_pass([&](int32_t pass) { init_spr_connectors(pass, slave, master); },
+                 [&] {
+                   create_segment("ip_spr_sforce", "s", 3 * int64_t{slave});
+                   create_segment("ip_spr_mforce", "s", 3 * int64_t{master});
+                   create_segment("ip_spr_snode", "i", slave);
+                   create_segment("ip_spr_sfun", "r", slave);
+                   create_segment("ip_spr_mnode", "i", master);
+                   create_segment("ip_spr_mfun", "r", master);
+                 });
+  }
   run_two_pass([](int32_t pass) { init_heat_flux(pass, heat_flux_element_count, heat_flux_face_count); },
                [] {
                  create_segment("ip_hflux_ielement", "i", 22 * int64_t{heat_flux_element_count});

@@ -26,7 +26,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {46, "element activation"},
     {47, "SPH"},
     {51, "wrap-up"},
-    {55, "SPR connectors"},
     {57, "particle blast"},
     {84, "pre-stressed bolts"},
     {85, "particle blast"},
