@@ -159,4 +159,21 @@ TEST_F(SingleThreadRun, SprInputErrors) {
   }
 }
 
+// A restart from the dump at half time keeps the gap of the first step and
+// the work so far: its rows are those of the uninterrupted run.
+TEST_F(SingleThreadRun, SprRowsAfterRestart) {
+  fs::create_directories(folder_ / "whole");
+  write("whole/deck.k", replaced(spr_blocks(), "   1.0e-5, 1.0e-6, 1.0\n", "   1.0e-5, 1.0e-6, 1.5e-5\n"));
+  auto r = run_in("whole", {"i=deck.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  fs::create_directories(folder_ / "again");
+  bring_result_states("whole", "again");
+  r = run_in("again", {"d=../whole/kestova_database1.bin"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  for (const char* file : {"spr.out", "energy.out"}) {
+    const auto whole = number_rows(read(folder_ / "whole" / file));
+    EXPECT_GT(whole.size(), 20u) << file;
+    EXPECT_EQ(number_rows(read(folder_ / "again" / file)), whole) << file;
+  }
+}
 }  // namespace spr_connectors_run_test
