@@ -189,7 +189,7 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
     const char* message;
   } rows[] = {
       {"*REFINE\n1, 1, 1\n", "*REFINE (mesh refinement)"},
-      {"*CONNECTOR_SPR\n\"x\"\n1, 1, 1, 1\n", "*CONNECTOR_SPR (SPR connectors)"},
+      {"*PRESTRESS_BOLT\n1, 1, 1, 0.0, 0.0, 0.0\n", "*PRESTRESS_BOLT (pre-stressed bolts)"},
       {"*PARTICLE_DOMAIN\n1\n0\n0\n0\n", "*PARTICLE_DOMAIN (particle blast)"},
       {"*TRIM\n1, 1, 1\n0, 0, 0\n", "*TRIM (mesh trimming)"},
       {"*OUTPUT_SENSOR\n1, -9\n", "*OUTPUT_SENSOR (SPH sensors)"},
