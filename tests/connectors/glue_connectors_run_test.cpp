@@ -264,6 +264,58 @@ TEST_F(SingleThreadRun, GlueSurfaceAreasBreakEnergyAndMomentum) {
   }
 }
 
+// The lower block with, in place of the upper one, a single hexahedron whose
+// lower face passes through the centre node of the lower block's top face,
+// turned by `degrees` about the line y = z = 5 mm.
+std::string turned_block(double degrees) {
+  const std::string blocks = glue_blocks();
+  std::istringstream in(blocks);
+  std::ostringstream out;
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (line.rfind("*", 0) == 0) section = line;
+    int id = 0, part = 0;
+    if (section == "*NODE" && std::sscanf(line.c_str(), "%d,", &id) == 1 && id > 18) continue;
+    if (section == "*ELEMENT_SOLID" && std::sscanf(line.c_str(), "%d, %d", &id, &part) == 2 && part == 2) continue;
+    if (line == "*ELEMENT_SOLID") {
+      // Lower face corners at y = 5 -/+ 5 cos, z = 5 -/+ 5 sin (mm); the upper
+      // face 5 mm further along the face normal.
+      const double a = degrees * M_PI / 180.0, c = 0.005 * std::cos(a), s = 0.005 * std::sin(a);
+      const double ny = -std::sin(a) * 0.005, nz = std::cos(a) * 0.005;
+      const double corners[4][2] = {{0.0, 0.005 - c}, {0.01, 0.005 - c}, {0.01, 0.005 + c}, {0.0, 0.005 + c}};
+      const double lift[4] = {-s, -s, s, s};
+      for (int layer = 0; layer < 2; ++layer)
+        for (int k = 0; k < 4; ++k) {
+          char text[96];
+          std::snprintf(text, sizeof text, "%d, %.9f, %.9f, %.9f", 101 + 4 * layer + k, corners[k][0],
+                        corners[k][1] + layer * ny, 0.005 + lift[k] + layer * nz);
+          out << text << "\n";
+        }
+      out << line << "\n    9,    2, 101, 102, 103, 104, 105, 106, 107, 108\n";
+      continue;
+    }
+    out << line << "\n";
+  }
+  return out.str();
+}
+
+// A side-2 face that does not face the side-1 face (N(F) . N(G) > -0.7, an
+// angle below 134.4 degrees between the normals) is never a partner, even
+// through the node itself; turned by 30 degrees it is.
+TEST_F(SingleThreadRun, GlueSurfaceNeedsFacingFaces) {
+  const std::pair<double, bool> cases[] = {{60.0, false}, {30.0, true}};
+  for (const auto& [angle, pairs] : cases) {
+    SCOPED_TRACE(angle);
+    fs::remove_all(folder_ / "out");
+    write("out/deck.k", replaced(turned_block(angle), "   3.0e-5\n", "   1.0e-7\n"));
+    const auto r = run_in("out", {"i=deck.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string report = read(folder_ / "out" / "kestova.info");
+    const bool none = report.find("  Number of connectors        0\n") != std::string::npos;
+    EXPECT_EQ(none, !pairs) << report.substr(report.find("[ GLUE SURFACES ]"), 900);
+  }
+}
+
 // Opened past its strength and closed again, a surface point runs back down
 // its softening curve and on to the undamaged line; its damage stays.
 TEST_F(SingleThreadRun, SoftenedGlueSurfaceUnloadsAlongItsCurve) {
