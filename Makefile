@@ -164,6 +164,7 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(
 	tools/bench-impact $(BUILD)/kestova $(BENCH_IMPACT_DECK) $(BENCH_FOLDER)/impact $(BENCH_N) $(BENCH_STEPS) \
 	  --small $(BENCH_SMALL_DECK) $(BENCH_SMALL_N) $(BENCH_SMALL_STEPS) --memory $(BUILD)/memory_bench
 	tools/bench-ties $(BUILD)/kestova $(BENCH_FOLDER)/ties 60 300
+	tools/bench-glue $(BUILD)/kestova $(BENCH_FOLDER)/glue 50 200
 	cmake --build $(BUILD) -j $(JOBS) --target contact_bench
 	tools/bench-contact $(BUILD)/contact_bench $(BENCH_FOLDER)/contact
 	tools/bench-rigid $(BUILD)/kestova $(BENCH_FOLDER)/rigid $(BENCH_RIGID_N) $(BENCH_RIGID_STEPS)

@@ -378,7 +378,6 @@ void update_nodal_positions() { advance_nodes(false); }
 
 void update_nodal_velocities() {
   timer_start(timer_time_integration);
-  if (spr_connector_count != 0) stop_not_available("SPR connectors");
   if (rebar_node_count != 0 && rebar_kinematics == nullptr) stop_not_available("rebar embedded in solids");
   velocity_time_step = 0.5 * (previous_time_step + time_step);
   advance_nodes(true);

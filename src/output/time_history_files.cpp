@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "state/connector_counts.h"
+#include "state/physics_counts.h"
 #include "database/element_relations.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
@@ -248,6 +249,11 @@ HistoryFileConditions history_file_conditions() {
   for (int32_t b = 1; b <= n_rigid_bodies; ++b)
     if (ia[ip_rigid_pid + b - 1] > 0) ++c.rigid_bodies;
   c.rigid_connectors = rigid_connector_count;
+  c.glue_lines = glue_line_count;
+  c.glue_surfaces = glue_surface_count;
+  c.spot_weld_lists = spot_weld_count;
+  c.spot_welds = spot_weld_count;
+  c.spr_connectors = spr_connector_count;
   // Sensors of rebar, particles and SPH, SPR
   // connectors, spot welds, glue, thermal loads and the particle
   // sub-domains are not in this build: their counts stay 0.

@@ -16,10 +16,6 @@ void update_rebar_contact() {}
 void contact_step_gpu() {}
 void set_geofree_flags() {}
 void trim_mesh_step() {}
-void spr_connectors_step() {}
-void glue_lines_step() {}
-void glue_surfaces_step() {}
-void spot_welds_step() {}
 // The host particle step is not built yet: a run with discrete particles
 // stops at its first step (a deck check, "m=", ends before the time loop).
 void discrete_particle_step() {

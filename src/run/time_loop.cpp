@@ -53,6 +53,10 @@
 #include "state/run_control.h"
 #include "run/springback_relaxation.h"
 #include "connectors/connector_springs.h"
+#include "connectors/glue_connectors.h"
+#include "connectors/spot_welds.h"
+#include "connectors/spr_connectors.h"
+#include "state/physics_counts.h"
 #include "connectors/merge_step.h"
 #include "run/step_stand_ins.h"
 #include "state/timers.h"
@@ -234,7 +238,7 @@ void element_phases() {
   call("rigid_body_joints_step");
   rigid_body_joints_step();
   call("spr_connectors_step");
-  stand_in::spr_connectors_step();
+  spr_connectors_step();
   call("wait_worker_threads");
   wait_worker_threads(legacy_contact_count, contact_count);
 }
@@ -283,11 +287,11 @@ void after_contact_join() {
   call("springs_step");
   springs_step();
   call("glue_lines_step");
-  stand_in::glue_lines_step();
+  glue_lines_step();
   call("glue_surfaces_step");
-  stand_in::glue_surfaces_step();
+  glue_surfaces_step();
   call("spot_welds_step");
-  stand_in::spot_welds_step();
+  spot_welds_step();
   call("compute_rebar_forces");
   compute_rebar_forces();
   call("prescribed_motion_step(1)");
@@ -337,8 +341,17 @@ void nodal_integration() {
   springback_relaxation_step();
   call("hold_velocities_before_update");
   hold_velocities_before_update();
+  // The SPR connectors' work, -dt/2 (v_old + v_new) . f, spans the update.
+  if (spr_connector_count > 0) {
+    call("spr_accumulate_work");
+    spr_accumulate_work();
+  }
   call("update_nodal_velocities");
   update_nodal_velocities();
+  if (spr_connector_count > 0) {
+    call("spr_accumulate_work");
+    spr_accumulate_work();
+  }
   call("update_coordinate_systems(2)");
   update_coordinate_systems(2);
   call("merge_step(1)");

@@ -2,6 +2,9 @@
 #include <algorithm>
 
 #include "state/connector_counts.h"
+#include "connectors/glue_connectors.h"
+#include "connectors/spot_welds.h"
+#include "connectors/spr_connectors.h"
 #include "connectors/merge_time_step_factors.h"
 #include "connectors/rebar_location.h"
 #include "connectors/rigid_bodies.h"
@@ -161,12 +164,51 @@ void setup_joints_and_body_loads() {
   setup_damping();
 }
 
+// One kind of glue connector: the command records, pass 1 counting the
+// points, the point records, pass 2 filling them.
+void setup_glue_kind(int32_t count, const char* command_int, const char* command_real, const char* point_int,
+                     const char* point_real, void (*init)(int32_t, int32_t&)) {
+  if (count == 0) return;
+  int32_t points = 0;
+  create_segment(command_int, "i", glue_command_words * count);
+  create_segment(command_real, "r", glue_command_words * count);
+  run_two_pass([&](int32_t pass) { init(pass, points); },
+               [&] {
+                 create_segment(point_int, "i", glue_point_words * points);
+                 create_segment(point_real, "r", glue_point_words * points);
+               });
+}
+
+void setup_glue_and_spot_welds() {
+  setup_glue_kind(glue_line_count, "ip_glue_line_idata", "ip_glue_line_rdata", "ip_glue_point_idata",
+                  "ip_glue_point_rdata", init_glue_lines);
+  setup_glue_kind(glue_surface_count, "ip_glue_surf_idata", "ip_glue_surf_rdata", "ip_glue_spoint_idata",
+                  "ip_glue_spoint_rdata", init_glue_surfaces);
+  setup_glue_kind(spot_weld_count, "ip_sw_idata", "ip_sw_rdata", "ip_sw_point_idata", "ip_sw_point_rdata",
+                  init_spot_welds);
+}
+
 // Phase 48: SPR connectors, heat flux, bolts, particle forces, thermal body
 // loads, element activation, added mass, exterior surface, rebar coupling
 // and contact, glue lines and surfaces, spot welds; the thermal switch.
 void setup_connectors_and_heat() {
   spr_connector_count = entries_of(code_connector_spr);
-  if (spr_connector_count > 0) stop_unavailable("*CONNECTOR_SPR (SPR connectors)");
+  if (spr_connector_count > 0) {
+    create_segment("ip_spr_idata", "i", 50 * int64_t{spr_connector_count});
+    create_segment("ip_spr_rdata", "r", 60 * int64_t{spr_connector_count});
+    create_segment("ip_spr_ptr_snode", "i", int64_t{spr_connector_count} + 1);
+    create_segment("ip_spr_ptr_mnode", "i", int64_t{spr_connector_count} + 1);
+    int32_t slave = 0, master = 0;
+    run_two_pass([&](int32_t pass) { init_spr_connectors(pass, slave, master); },
+                 [&] {
+                   create_segment("ip_spr_sforce", "s", 3 * int64_t{slave});
+                   create_segment("ip_spr_mforce", "s", 3 * int64_t{master});
+                   create_segment("ip_spr_snode", "i", slave);
+                   create_segment("ip_spr_sfun", "r", slave);
+                   create_segment("ip_spr_mnode", "i", master);
+                   create_segment("ip_spr_mfun", "r", master);
+                 });
+  }
   run_two_pass([](int32_t pass) { init_heat_flux(pass, heat_flux_element_count, heat_flux_face_count); },
                [] {
                  create_segment("ip_hflux_ielement", "i", 22 * int64_t{heat_flux_element_count});
@@ -208,7 +250,7 @@ void setup_connectors_and_heat() {
   glue_line_count = entries_of(code_glue_line);
   glue_surface_count = entries_of(code_glue_surface);
   spot_weld_count = entries_of(code_spot_weld);
-  if (glue_line_count + glue_surface_count + spot_weld_count > 0) stop_unavailable("glue lines, glue surfaces and spot welds");
+  setup_glue_and_spot_welds();
   thermal_active = bc_temperature_count != 0 || thermal_body_count != 0 || thermal_surface_face_count != 0 ||
                            heat_flux_element_count != 0
                        ? 1

@@ -23,7 +23,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {39, "mass scaling"},
     {45, "forming"},
     {51, "wrap-up"},
-    {55, "SPR connectors"},
     {57, "particle blast"},
     {84, "pre-stressed bolts"},
     {85, "particle blast"},
@@ -33,9 +32,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {122, "SPH"},
     {127, "particle erosion"},
     {139, "pre-stressed bolts"},
-    {144, "glue lines"},
-    {146, "spot welds"},
-    {147, "glue surfaces"},
 };
 
 constexpr int32_t code_sph_fluid = 47;
