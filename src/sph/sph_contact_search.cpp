@@ -401,15 +401,45 @@ void clear_contact(int32_t i) {
   for (int c = 0; c < 3; ++c) ra[ip_sph_cont_force + 3 * int64_t{i - 1} + c] = 0.0;
 }
 
-// Tied mode: the particle stays at its attachment point on face f.
+// Tied mode: the particle stays at its attachment point on face f. The
+// normal, the shape values, the gap and the relative velocity are those of
+// the attachment point, whatever the re-test of the face found.
 void attach(SphFaceTest& t, int32_t f) {
   t.face = f;
   t.reversed = ia[ip_face_ext + f - 1] == -1;
   sph_contact_face_nodes(f, t.reversed, t.nodes, t.type, t.count);
-  double* l = t.projection.local;
+  SphProjection& p = t.projection;
+  double* l = p.local;
   l[0] = sa[ip_sph_cont_xi + 2 * int64_t{t.particle - 1}];
   l[1] = sa[ip_sph_cont_xi + 2 * int64_t{t.particle - 1} + 1];
   l[2] = t.type % 2 == 1 ? 1.0 - l[0] - l[1] : 0.0;
+  double derivs[32];
+  const int32_t rows = t.type % 2 == 1 ? 10 : 16;
+  std::fill_n(p.shape, max_face_nodes, 0.0);
+  if (t.type % 2 == 1) face_shape_derivs_tri(p.shape, derivs, l, t.type);
+  else face_shape_derivs_quad(p.shape, derivs, l, t.type);
+  double x[3] = {}, t1[3] = {}, t2[3] = {}, vf[3] = {};
+  for (int32_t k = 0; k < t.count; ++k) {
+    const int32_t node = t.nodes[k];
+    const double* xk = ra + ip_node_coord + 3 * int64_t{node - 1};
+    for (int c = 0; c < 3; ++c) {
+      x[c] += p.shape[k] * xk[c];
+      t1[c] += derivs[k] * xk[c];
+      t2[c] += derivs[rows + k] * xk[c];
+    }
+    for (int32_t j = ia[ip_icon1 + node - 1]; j < ia[ip_icon1 + node]; ++j) {
+      const double w = p.shape[k] * ra[ip_rcon2 + j - 1];
+      const double* v = ra + ip_node_velo + 3 * int64_t{ia[ip_icon2 + j - 1] - 1};
+      for (int c = 0; c < 3; ++c) vf[c] += w * v[c];
+    }
+  }
+  cross3(t1, t2, p.normal);
+  double len = 0.0;
+  normalize3(p.normal, len);
+  const double rel[3] = {t.x[0] - x[0], t.x[1] - x[1], t.x[2] - x[2]};
+  t.gap = dot3(rel, p.normal);
+  for (int c = 0; c < 3; ++c) t.v_rel[c] = t.v[c] - vf[c];
+  t.v_n = dot3(t.v_rel, p.normal);
   t.contact = true;
 }
 
