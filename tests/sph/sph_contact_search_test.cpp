@@ -9,7 +9,9 @@
 
 #include "database/model_fixture.h"
 #include "database/work_arrays.h"
+#include "sph/sph_contact_forces.h"
 #include "sph/sph_contact_search.h"
+#include "state/contact_state.h"
 #include "state/run_control.h"
 #include "state/sph_counts.h"
 
@@ -420,6 +422,15 @@ TEST_F(SphContactStripSearch, TiedParticleStaysOnItsFace) {
   EXPECT_FLOAT_EQ(static_cast<float>(t.projection.local[0]), 0.2f);
   EXPECT_FLOAT_EQ(static_cast<float>(t.projection.local[1]), -0.4f);
   EXPECT_EQ(t.count, 4);
+  // The re-test found no contact (0.3 in front), so the normal, the shape
+  // values, the gap and the relative velocity are those of the attachment
+  // point: the face moves up at 2 under a particle at rest.
+  for (int j = 0; j < 18; ++j) ra[ip_node_velo + 3 * j + 2] = 2.0;
+  ASSERT_TRUE(search(t, tested));
+  EXPECT_NEAR(t.projection.normal[2], 1.0, 1e-12);
+  EXPECT_NEAR(t.projection.shape[0], 0.25 * 0.8 * 1.4, 1e-7);
+  EXPECT_NEAR(t.gap, 0.3, 1e-7);
+  EXPECT_NEAR(t.v_n, -2.0, 1e-12);
 }
 
 TEST_F(SphContactStripSearch, NoContactFacesNoWork) {
@@ -427,6 +438,78 @@ TEST_F(SphContactStripSearch, NoContactFacesNoWork) {
   SphSearchStep step;
   sph_contact_prepare_step(step);
   EXPECT_EQ(step.faces, 0);
+}
+
+// The whole step of the contact on the strip: one particle 0.01 behind face
+// 3 and one far above; the row goes to the file only when the history
+// output is due.
+TEST_F(SphContactStripSearch, StepOfTheContactWritesItsRowWhenDue) {
+  put_r("ip_node_force", std::vector<double>(54, 0.0));
+  put_r("ip_node_mass", std::vector<double>(18, 1.0));
+  put_i("ip_node_type2", std::vector<int32_t>(18, 1));
+  put_s("ip_sph_force", std::vector<float>(8, 0.0f));
+  put_s("ip_sph_rdata", std::vector<float>(50, 0.0f));
+  put_s("ip_sph_cont_data", std::vector<float>(50, 0.0f));
+  // Second particle: same smoothing length, far above the strip.
+  put_s("ip_sph_coord", {4.5f, 0.5f, 0.3f, 50.0f});
+  put_s("ip_sph_velo", {0.0f, 0.0f, 0.0f, 1.0f});
+  put_i("ip_sph_fail", {0});
+  put_i("ip_sph_cont_cflg2", {0});
+  put_s("ip_sph_cont_eta", {0.0f});
+  put_s("ip_sph_cont_tsearch", {0.0f});
+  put_s("ip_sph_cont_xi", {0.0f, 0.0f});
+  put_r("ip_sph_cont_force", {0.0, 0.0, 0.0});
+  n_sph_particles = 2;
+  place(2.5f, 0.5f, -0.01f);
+  contact_energy_sums[0] = contact_energy_sums[1] = 0.0;
+  const double saved_interval = history_interval, saved_elapsed = history_elapsed, saved_end = end_time;
+  end_time = 10.0;
+  history_interval = 1.0;
+  history_elapsed = 0.0;
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  sph_structure_contact(file);
+  EXPECT_EQ(std::ftell(file), 0L);
+  history_elapsed = 1.0;
+  sim_time = 0.5;
+  const SphContactStep step = sph_structure_contact(file);
+  history_interval = saved_interval;
+  history_elapsed = saved_elapsed;
+  end_time = saved_end;
+  sim_time = 0.0;
+  // m = 1/2, T = dt = 0.01: k = 0.05 / 1e-4 = 500; F_z = k g = -5 on the
+  // structure, +5 on the particle in each of the two steps; the four nodes
+  // of face 3 carry it.
+  const double k = static_cast<double>(0.1f) * 0.5 / 1e-4;
+  EXPECT_NEAR(step.force[2], -0.01 * k, 1e-5);
+  EXPECT_NEAR(sa[ip_sph_force + 2], 2 * 0.01 * k, 1e-5);
+  EXPECT_EQ(sa[ip_sph_force + 6], 0.0f);
+  double nodes_z = 0.0;
+  for (int j = 0; j < 18; ++j) nodes_z += ra[ip_node_force + 3 * j + 2];
+  EXPECT_NEAR(nodes_z, 2 * -0.01 * k, 1e-5);  // two steps
+  EXPECT_EQ(step.deepest_particle, 1);
+  EXPECT_NEAR(contact_energy_sums[0], 2 * 0.5 * k * 1e-4, 1e-7);
+  EXPECT_FLOAT_EQ(sa[ip_sph_cont_data + 2], step.force[2]);
+  std::rewind(file);
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
+  std::fclose(file);
+  EXPECT_EQ(std::string(line), sph_contact_row(0.5, step) + "\n");
+  EXPECT_EQ(std::string(line).substr(0, 23), "   0.5000E+00         1");
+  // Without contact faces: no work, no row, sums zero.
+  ia[ip_sph_idata + 2] = 0;
+  std::FILE* none = std::tmpfile();
+  history_elapsed = 1.0;
+  history_interval = 1.0;
+  end_time = 10.0;
+  const SphContactStep empty = sph_structure_contact(none);
+  history_interval = saved_interval;
+  history_elapsed = saved_elapsed;
+  end_time = saved_end;
+  EXPECT_EQ(std::ftell(none), 0L);
+  std::fclose(none);
+  EXPECT_EQ(empty.force[2], 0.0f);
+  EXPECT_EQ(sa[ip_sph_cont_data + 2], 0.0f);
 }
 
 }  // namespace
