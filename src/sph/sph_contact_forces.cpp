@@ -107,19 +107,48 @@ std::string sph_contact_row(double time, const SphContactStep& s) {
          exponent_field(s.deepest, 13, 4) + particle;
 }
 
-SphContactStep sph_structure_contact(std::FILE* row_file) {
+namespace {
+
+// The step shared by both forms: sums cleared, search and forces of every
+// particle, sums stored, run totals and the row.
+SphContactStep contact_step(std::FILE* row_file, bool subcycled, int32_t subcycles) {
   SphContactStep sums;
   for (int c = 0; c < 5; ++c) sa[ip_sph_cont_data + c] = 0.0f;
+  if (subcycled) {
+    for (int32_t i = 0; i < n_sph_particles; ++i)
+      for (int c = 0; c < 3; ++c) sa[ip_sph_force + 4 * int64_t{i} + c] = 0.0f;
+  }
   SphSearchStep s;
   sph_contact_prepare_step(s);
   if (s.faces == 0) return sums;
+  const double time_scale = sa[ip_sph_rdata + sph_rdata_contact_time_scale - 1];
   SphContactStiffness st;
-  st.time_scale = std::max(s.dt, static_cast<double>(sa[ip_sph_rdata + sph_rdata_contact_time_scale - 1]));
+  const bool fluid_step = !subcycled || step_count % subcycles == 0;
+  float* node_sums = nullptr;
+  if (subcycled) {
+    st.time_scale = std::max(s.dt, static_cast<double>(static_cast<float>(std::min(time_scale, subcycles * s.dt))));
+    const double cap = sa[ip_sph_rdata + sph_rdata_contact_stiffness_cap - 1];
+    if (cap != 0.0) st.cap = cap;
+    node_sums = sa + ip_sph_scyc_force;
+    if (fluid_step) std::fill_n(node_sums, 3 * int64_t{n_nodes}, 0.0f);
+  } else {
+    st.time_scale = std::max(s.dt, time_scale);
+  }
   SphFaceTest t;
   for (int32_t i = 1; i <= n_sph_particles; ++i) {
     if (ia[ip_sph_fail + i - 1] != 0) continue;
     int32_t tested = 0;
-    if (sph_contact_search_particle(s, i, t, tested)) sph_contact_force_stage(s, st, t, sums, true, nullptr);
+    if (sph_contact_search_particle(s, i, t, tested))
+      sph_contact_force_stage(s, st, t, sums, fluid_step, fluid_step ? node_sums : nullptr);
+  }
+  if (!fluid_step) {
+    // Between fluid steps the structure carries the last fluid step's
+    // nodal contact forces.
+    const bool pforce = db_segment_room("ip_node_pforce", db_kind_r) >= 3 * int64_t{n_nodes};
+    for (int64_t j = 0; j < 3 * int64_t{n_nodes}; ++j) {
+      ra[ip_node_force + j] += node_sums[j];
+      if (pforce) ra[ip_node_pforce + j] += node_sums[j] * s.dt;
+    }
   }
   for (int c = 0; c < 3; ++c) sa[ip_sph_cont_data + c] = sums.force[c];
   sa[ip_sph_cont_data + 3] = sums.elastic;
@@ -128,4 +157,12 @@ SphContactStep sph_structure_contact(std::FILE* row_file) {
   contact_energy_sums[1] += sums.damping;
   if (row_file != nullptr && history_output_due()) std::fprintf(row_file, "%s\n", sph_contact_row(sim_time, sums).c_str());
   return sums;
+}
+
+}  // namespace
+
+SphContactStep sph_structure_contact(std::FILE* row_file) { return contact_step(row_file, false, 1); }
+
+SphContactStep sph_structure_contact_subcycled(std::FILE* row_file, int32_t subcycles) {
+  return contact_step(row_file, true, std::max(subcycles, 1));
 }

@@ -43,3 +43,11 @@ SphContactStep sph_structure_contact(std::FILE* row_file);
 
 // The row (E13.4, I10, 6E13.4, I10) of the step.
 std::string sph_contact_row(double time, const SphContactStep& s);
+
+// The same while the fluid is subcycled (subcycles structural steps per
+// fluid step, the fluid steps being those whose step_count is a multiple):
+// particle forces start at 0 each step, T = max(dt, min(t_c, subcycles dt)),
+// k at most the stiffness cap of the module records (0: 1e20); only fluid
+// steps load the nodes, and they record the nodal forces in
+// ip_sph_scyc_force, which every step between adds to the nodes again.
+SphContactStep sph_structure_contact_subcycled(std::FILE* row_file, int32_t subcycles);

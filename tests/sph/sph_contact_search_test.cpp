@@ -341,6 +341,16 @@ class SphContactStripSearch : public ModelTest {
     sa[ip_sph_coord + 1] = y;
     sa[ip_sph_coord + 2] = z;
   }
+  // What the force stage needs besides the search (two particles' forces).
+  static void prepare_forces() {
+    put_r("ip_node_force", std::vector<double>(54, 0.0));
+    put_r("ip_node_mass", std::vector<double>(18, 1.0));
+    put_i("ip_node_type2", std::vector<int32_t>(18, 1));
+    put_s("ip_sph_force", std::vector<float>(8, 0.0f));
+    put_s("ip_sph_rdata", std::vector<float>(50, 0.0f));
+    put_s("ip_sph_cont_data", std::vector<float>(50, 0.0f));
+    put_s("ip_sph_scyc_force", std::vector<float>(54, 0.0f));
+  }
   // One step's search of the particle; the faces tested go to tested.
   static bool search(SphFaceTest& t, int32_t& tested) {
     SphSearchStep step;
@@ -444,12 +454,7 @@ TEST_F(SphContactStripSearch, NoContactFacesNoWork) {
 // 3 and one far above; the row goes to the file only when the history
 // output is due.
 TEST_F(SphContactStripSearch, StepOfTheContactWritesItsRowWhenDue) {
-  put_r("ip_node_force", std::vector<double>(54, 0.0));
-  put_r("ip_node_mass", std::vector<double>(18, 1.0));
-  put_i("ip_node_type2", std::vector<int32_t>(18, 1));
-  put_s("ip_sph_force", std::vector<float>(8, 0.0f));
-  put_s("ip_sph_rdata", std::vector<float>(50, 0.0f));
-  put_s("ip_sph_cont_data", std::vector<float>(50, 0.0f));
+  prepare_forces();
   // Second particle: same smoothing length, far above the strip.
   put_s("ip_sph_coord", {4.5f, 0.5f, 0.3f, 50.0f});
   put_s("ip_sph_velo", {0.0f, 0.0f, 0.0f, 1.0f});
@@ -510,6 +515,45 @@ TEST_F(SphContactStripSearch, StepOfTheContactWritesItsRowWhenDue) {
   std::fclose(none);
   EXPECT_EQ(empty.force[2], 0.0f);
   EXPECT_EQ(sa[ip_sph_cont_data + 2], 0.0f);
+}
+
+TEST_F(SphContactStripSearch, SubcycledStepsBetweenCarryTheLastFluidStepsForce) {
+  prepare_forces();
+  // Time scale 1 s, 20 subcycles of dt = 0.01: T = 0.2 s, k = 0.05 / 0.04.
+  sa[ip_sph_rdata + 44] = 1.0f;
+  place(2.5f, 0.5f, -0.01f);
+  const int32_t saved_step = step_count;
+  auto structure_z = [] {
+    double z = 0.0;
+    for (int j = 0; j < 18; ++j) z += ra[ip_node_force + 3 * j + 2];
+    return z;
+  };
+  auto clear_nodes = [] { std::fill_n(ra + ip_node_force, 54, 0.0); };
+  const double k = static_cast<double>(0.1f) * 0.5 / (0.2 * 0.2);
+  step_count = 0;
+  sph_structure_contact_subcycled(nullptr, 20);
+  const double fluid_step_force = structure_z();
+  EXPECT_NEAR(fluid_step_force, -0.01 * k, 1e-6);
+  const double node5 = ra[ip_node_force + 3 * 4 + 2];
+  // The particle leaves the face: in steps 1 .. 19 the nodes still get
+  // the fluid step's force, each step once, and the particle none.
+  place(2.5f, 0.5f, 0.3f);
+  for (step_count = 1; step_count < 20; ++step_count) {
+    clear_nodes();
+    sph_structure_contact_subcycled(nullptr, 20);
+    EXPECT_NEAR(structure_z(), fluid_step_force, 1e-6);
+    EXPECT_NEAR(ra[ip_node_force + 3 * 4 + 2], node5, 1e-7);
+    EXPECT_EQ(sa[ip_sph_force + 2], 0.0f);
+  }
+  // The next fluid step finds no contact: nothing on the nodes from now on.
+  step_count = 20;
+  clear_nodes();
+  sph_structure_contact_subcycled(nullptr, 20);
+  EXPECT_EQ(structure_z(), 0.0);
+  step_count = 21;
+  sph_structure_contact_subcycled(nullptr, 20);
+  EXPECT_EQ(structure_z(), 0.0);
+  step_count = saved_step;
 }
 
 }  // namespace
