@@ -81,6 +81,22 @@ double tri_outside(const double l[3]) {
   return std::max(-lo, hi - 1.0);
 }
 
+// Particle velocity less the face velocity at the point (node velocities
+// through the node connection lists), and its normal part.
+void relative_velocity(SphFaceTest& t) {
+  double vf[3] = {};
+  for (int32_t k = 0; k < t.count; ++k) {
+    const int32_t node = t.nodes[k];
+    for (int32_t j = ia[ip_icon1 + node - 1]; j < ia[ip_icon1 + node]; ++j) {
+      const double w = t.projection.shape[k] * ra[ip_rcon2 + j - 1];
+      const double* v = ra + ip_node_velo + 3 * int64_t{ia[ip_icon2 + j - 1] - 1};
+      for (int c = 0; c < 3; ++c) vf[c] += w * v[c];
+    }
+  }
+  for (int c = 0; c < 3; ++c) t.v_rel[c] = t.v[c] - vf[c];
+  t.v_n = dot3(t.v_rel, t.projection.normal);
+}
+
 }  // namespace
 
 void project_point_on_tri_face(const SphFaceNodes& f, const double xp[3], double search,
@@ -355,18 +371,7 @@ void sph_contact_face_test(SphFaceTest& t, double& nearest) {
   nearest = std::min(nearest, std::min(p.face_size, reach));
   t.contact = t.found && t.gap <= 0.0 && !t.had_contact;
   if (!t.contact) return;
-  // Face velocity at the point through the node connection lists.
-  double vf[3] = {};
-  for (int32_t k = 0; k < t.count; ++k) {
-    const int32_t node = t.nodes[k];
-    for (int32_t j = ia[ip_icon1 + node - 1]; j < ia[ip_icon1 + node]; ++j) {
-      const double w = p.shape[k] * ra[ip_rcon2 + j - 1];
-      const double* v = ra + ip_node_velo + 3 * int64_t{ia[ip_icon2 + j - 1] - 1};
-      for (int c = 0; c < 3; ++c) vf[c] += w * v[c];
-    }
-  }
-  for (int c = 0; c < 3; ++c) t.v_rel[c] = t.v[c] - vf[c];
-  t.v_n = dot3(t.v_rel, p.normal);
+  relative_velocity(t);
   ia[ip_sph_cont_cflg2 + t.particle - 1] = t.face;
   sa[ip_sph_cont_eta + t.particle - 1] = static_cast<float>(std::abs(t.gap));
 }
@@ -418,19 +423,13 @@ void attach(SphFaceTest& t, int32_t f) {
   std::fill_n(p.shape, max_face_nodes, 0.0);
   if (t.type % 2 == 1) face_shape_derivs_tri(p.shape, derivs, l, t.type);
   else face_shape_derivs_quad(p.shape, derivs, l, t.type);
-  double x[3] = {}, t1[3] = {}, t2[3] = {}, vf[3] = {};
+  double x[3] = {}, t1[3] = {}, t2[3] = {};
   for (int32_t k = 0; k < t.count; ++k) {
-    const int32_t node = t.nodes[k];
-    const double* xk = ra + ip_node_coord + 3 * int64_t{node - 1};
+    const double* xk = ra + ip_node_coord + 3 * int64_t{t.nodes[k] - 1};
     for (int c = 0; c < 3; ++c) {
       x[c] += p.shape[k] * xk[c];
       t1[c] += derivs[k] * xk[c];
       t2[c] += derivs[rows + k] * xk[c];
-    }
-    for (int32_t j = ia[ip_icon1 + node - 1]; j < ia[ip_icon1 + node]; ++j) {
-      const double w = p.shape[k] * ra[ip_rcon2 + j - 1];
-      const double* v = ra + ip_node_velo + 3 * int64_t{ia[ip_icon2 + j - 1] - 1};
-      for (int c = 0; c < 3; ++c) vf[c] += w * v[c];
     }
   }
   cross3(t1, t2, p.normal);
@@ -438,8 +437,7 @@ void attach(SphFaceTest& t, int32_t f) {
   normalize3(p.normal, len);
   const double rel[3] = {t.x[0] - x[0], t.x[1] - x[1], t.x[2] - x[2]};
   t.gap = dot3(rel, p.normal);
-  for (int c = 0; c < 3; ++c) t.v_rel[c] = t.v[c] - vf[c];
-  t.v_n = dot3(t.v_rel, p.normal);
+  relative_velocity(t);
   t.contact = true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "database/model_fixture.h"
 #include "database/work_arrays.h"
+#include "sph/sph_contact_faces.h"
 #include "sph/sph_contact_forces.h"
 #include "state/contact_state.h"
 #include "state/run_control.h"
@@ -27,15 +28,8 @@ class SphContactForces : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    std::vector<double> x = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
-    std::vector<double> n = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-    const double q[9][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, 0}};
-    for (const auto& p : q) {
-      const double dz = -0.4 * p[0];
-      const double len = std::sqrt(1.0 + dz * dz);
-      x.insert(x.end(), {p[0], p[1], 0.2 * (1.0 - p[0] * p[0])});
-      n.insert(n.end(), {-dz / len, 0.0, 1.0 / len});
-    }
+    std::vector<double> x, n;
+    sph_contact_faces::add_square_and_bulge(x, n);
     n_nodes = 13;
     n_faces = 2;
     put_r("ip_node_coord", x);

@@ -9,6 +9,7 @@
 
 #include "database/model_fixture.h"
 #include "database/work_arrays.h"
+#include "sph/sph_contact_faces.h"
 #include "sph/sph_contact_forces.h"
 #include "sph/sph_contact_search.h"
 #include "state/contact_state.h"
@@ -29,20 +30,11 @@ namespace {
 // surface normals.
 class SphContactSearch : public ModelTest {
  protected:
-  static constexpr double bulge = 0.2;
+  static constexpr double bulge = sph_contact_faces::bulge;
   void SetUp() override {
     ModelTest::SetUp();
-    std::vector<double> x = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
-    std::vector<double> n = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-    // Quadratic quadrilateral: corners, mid-sides 1-2, 2-3, 3-4, 4-1, centre.
-    const double q[9][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, 0}};
-    for (const auto& p : q) {
-      const double z = bulge * (1.0 - p[0] * p[0]);
-      const double dz = -2.0 * bulge * p[0];
-      const double len = std::sqrt(1.0 + dz * dz);
-      x.insert(x.end(), {p[0], p[1], z});
-      n.insert(n.end(), {-dz / len, 0.0, 1.0 / len});
-    }
+    std::vector<double> x, n;
+    sph_contact_faces::add_square_and_bulge(x, n);
     // Cubic triangle: corners, two nodes per edge in the direction of
     // travel, the centroid.
     const double c[10][2] = {{0, 0}, {3, 0}, {0, 3}, {1, 0}, {2, 0}, {2, 1}, {1, 2}, {0, 2}, {0, 1}, {1, 1}};
