@@ -31,6 +31,7 @@ enum SphIdataField : int32_t {
 enum SphRdataField : int32_t {
   sph_rdata_smoothing_length = 1,
   sph_rdata_contact_time_scale = 45,
+  sph_rdata_contact_stiffness_cap = 46,
 };
 
 // Card-1 fields of *SPH_FLUID: integers 1 contact entity type, 2 its ID,

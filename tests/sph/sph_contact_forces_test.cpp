@@ -1,0 +1,169 @@
+// Forces of the particle-to-structure contact: the penalty stiffness
+// k = 0.1 m / T^2 with T = max(dt, t_c), the structure side balancing the
+// particle side node by node (negative shape values of a quadratic face
+// included), the tied pull-back k (x_p - x_a), and the row of
+// "sph_contact.out".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "database/model_fixture.h"
+#include "database/work_arrays.h"
+#include "sph/sph_contact_faces.h"
+#include "sph/sph_contact_forces.h"
+#include "state/contact_state.h"
+#include "state/run_control.h"
+#include "state/sph_counts.h"
+
+namespace sph_contact_forces_test {
+namespace {
+
+// The unit square z = 0 (nodes 1-4, face 1) and a quadratic quadrilateral
+// over [-1, 1]^2 bulging to z = 0.2 (1 - x^2) (nodes 5-13, face 2); node
+// masses 1, one particle of mass 2.
+class SphContactForces : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    std::vector<double> x, n;
+    sph_contact_faces::add_square_and_bulge(x, n);
+    n_nodes = 13;
+    n_faces = 2;
+    put_r("ip_node_coord", x);
+    put_r("ip_node_norm", n);
+    put_r("ip_node_velo", std::vector<double>(39, 0.0));
+    put_r("ip_node_force", std::vector<double>(39, 0.0));
+    put_r("ip_node_pforce", std::vector<double>(39, 0.0));
+    put_r("ip_node_mass", std::vector<double>(13, 1.0));
+    put_i("ip_node_type2", std::vector<int32_t>(13, 1));
+    std::vector<int32_t> icon1, icon2;
+    for (int k = 1; k <= 14; ++k) icon1.push_back(k);
+    for (int k = 1; k <= 13; ++k) icon2.push_back(k);
+    put_i("ip_icon1", icon1);
+    put_i("ip_icon2", icon2);
+    put_r("ip_rcon2", std::vector<double>(13, 1.0));
+    put_i("ip_face_1", {1, 2, 3, 4, 2, 2, 5, 6, 7, 8, 4, 4});
+    put_i("ip_face_4", {1, 1, 6});
+    put_i("ip_face_5", {9, 10, 11, 12, 13});
+    put_i("ip_face_ext", {1, 1});
+    put_s("ip_sph_velo", {0.0f, 0.0f, 0.0f, 2.0f});
+    put_s("ip_sph_force", {0.0f, 0.0f, 0.0f, 0.0f});
+    put_r("ip_sph_cont_force", {0.0, 0.0, 0.0});
+    put_s("ip_sph_cont_eta", {0.0f});
+    put_s("ip_sph_cont_tsearch", {5.0f});
+    put_s("ip_sph_cont_xi", {0.0f, 0.0f});
+    put_i("ip_sph_cont_cflg2", {0});
+  }
+
+  // The record of particle 1 at x against the face.
+  static SphFaceTest record(int32_t face, std::vector<double> x) {
+    SphFaceTest t;
+    t.face = face;
+    t.particle = 1;
+    for (int c = 0; c < 3; ++c) t.x[c] = x[static_cast<size_t>(c)];
+    t.search = 0.05;
+    double nearest = 1e10;
+    sph_contact_face_test(t, nearest);
+    return t;
+  }
+};
+
+TEST_F(SphContactForces, QuadraticFaceForceBalancesNodeByNode) {
+  SphFaceTest t = record(2, {0.5, -0.2, 0.15 - 0.01});
+  ASSERT_TRUE(t.contact);
+  // Corner 1 of the nine-node face at (0.5, -0.2): 0.25 xi (xi - 1) eta (eta - 1) < 0.
+  EXPECT_NEAR(t.projection.shape[0], 0.25 * 0.5 * -0.5 * -0.2 * -1.2, 1e-4);
+  SphSearchStep s;
+  s.dt = 1e-3;
+  SphContactStiffness st;
+  st.time_scale = 0.01;
+  SphContactStep sums;
+  sph_contact_force_stage(s, st, t, sums, true, nullptr);
+  // m = 2 x 1 / 3, k = 0.1 m / T^2.
+  const double k = static_cast<double>(0.1f) * (2.0 / 3.0) / 1e-4;
+  double node_sum[3] = {};
+  for (int j = 0; j < 13; ++j)
+    for (int c = 0; c < 3; ++c) node_sum[c] += ra[ip_node_force + 3 * j + c];
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    const double expected = k * t.gap * t.projection.normal[c];
+    EXPECT_NEAR(node_sum[c], expected, 1e-9 * std::abs(k));
+    EXPECT_NEAR(sa[ip_sph_force + c], -expected, 1e-5 * std::abs(expected) + 1e-9);
+    EXPECT_NEAR(ra[ip_node_pforce + 3 * 4 + c], t.projection.shape[0] * expected * 1e-3, 1e-9);
+  }
+  // The corner with a negative shape value is pulled the other way.
+  EXPECT_LT(ra[ip_node_force + 3 * 4 + 2] * node_sum[2], 0.0);
+  EXPECT_NEAR(sums.elastic, 0.5 * k * t.gap * t.gap, 1e-6 * sums.elastic);
+  EXPECT_EQ(sums.deepest_particle, 1);
+  EXPECT_EQ(sa[ip_sph_cont_tsearch], 0.0f);
+}
+
+TEST_F(SphContactForces, StiffnessTakesTheLongerOfStepAndTimeScale) {
+  struct Case {
+    const char* why;
+    double dt, time_scale, T;
+  };
+  const std::vector<Case> cases = {
+      {"step below the time scale", 1e-3, 0.01, 0.01},
+      {"step above the time scale", 0.02, 0.01, 0.02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ra[ip_node_force + 2] = 0.0;
+    SphFaceTest t = record(1, {0.5, 0.5, -0.01});
+    ASSERT_TRUE(t.contact);
+    SphSearchStep s;
+    s.dt = c.dt;
+    SphContactStiffness st;
+    st.time_scale = std::max(c.dt, c.time_scale);
+    SphContactStep sums;
+    sph_contact_force_stage(s, st, t, sums, false, nullptr);
+    const double k = static_cast<double>(0.1f) * (2.0 / 3.0) / (c.T * c.T);
+    EXPECT_NEAR(sums.force[2], k * -0.01, 1e-4 * k * 0.01);
+    // nodes = false leaves the nodes alone.
+    EXPECT_EQ(ra[ip_node_force + 2], 0.0);
+  }
+}
+
+TEST_F(SphContactForces, TiedParticleIsPulledBackToItsAttachmentPoint) {
+  // Attached at (xi, eta) = (0.2, -0.4) of the unit square: x_a = (0.6, 0.3, 0).
+  SphFaceTest t = record(1, {0.5, 0.5, -0.01});
+  ASSERT_TRUE(t.contact);
+  t.projection.local[0] = 0.2;
+  t.projection.local[1] = -0.4;
+  t.x[0] = 0.7;
+  t.x[1] = 0.25;
+  t.x[2] = 0.3;
+  SphSearchStep s;
+  s.dt = 1e-3;
+  s.tied = true;
+  SphContactStiffness st;
+  st.time_scale = 0.01;
+  SphContactStep sums;
+  sph_contact_force_stage(s, st, t, sums, true, nullptr);
+  const double k = static_cast<double>(0.1f) * (2.0 / 3.0) / 1e-4;
+  EXPECT_NEAR(sums.force[0], k * 0.1, 1e-4 * k);
+  EXPECT_NEAR(sums.force[1], k * -0.05, 1e-4 * k);
+  EXPECT_NEAR(sums.force[2], k * 0.3, 1e-4 * k);
+  EXPECT_FLOAT_EQ(sa[ip_sph_cont_xi], 0.2f);
+  EXPECT_FLOAT_EQ(sa[ip_sph_cont_xi + 1], -0.4f);
+}
+
+TEST_F(SphContactForces, RowOfTheContactFile) {
+  SphContactStep s;
+  s.force[0] = 1.0f;
+  s.force[1] = -2.5f;
+  s.force[2] = 0.0f;
+  s.elastic = 0.125f;
+  s.deepest = 0.01;
+  s.deepest_particle = 7;
+  EXPECT_EQ(sph_contact_row(1.25, s),
+            "   0.1250E+01         1   0.1000E+01  -0.2500E+01   0.0000E+00   0.1250E+00   0.0000E+00   0.1000E-01"
+            "         7");
+}
+
+}  // namespace
+}  // namespace sph_contact_forces_test
