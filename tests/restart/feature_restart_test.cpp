@@ -99,6 +99,8 @@ const FeatureDeck decks[] = {
     {"TiedInterfacesAndSprings", "tied_springs_blocks.k", {1, 2}},
     // *ACTIVATE_ELEMENT: the far half off at 0.5 ms, switched on at 1 ms
     {"ElementActivation", "activation_bar.k", {1, 3}},
+    // split node groups held together by the copy tie
+    {"SplitBar", "split_bar.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),
