@@ -35,12 +35,15 @@ constexpr int32_t thin_layer_max_sharing = 4;
 
 bool is_hexahedron_family(int32_t family) { return family == 2 || family == 4 || family == 6; }
 
-// Elements around each node (index node - 1). The copies of a split group
+// Elements around each node (index node - 1) of a model with split groups
+// (empty without: the node-to-element lists serve). The copies of a split group
 // are glued together until a crack opens, so each of them counts the
 // elements of the whole group: a split mesh gets the factors of the mesh
 // it was cut from.
 std::vector<int32_t> elements_around_nodes() {
-  std::vector<int32_t> around(static_cast<size_t>(n_nodes));
+  std::vector<int32_t> around;
+  if (n_split_groups == 0) return around;
+  around.resize(static_cast<size_t>(n_nodes));
   for (int32_t node = 1; node <= n_nodes; ++node)
     around[static_cast<size_t>(node - 1)] = ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1];
   // Before the split records are completed their field 1 is the user node ID.
@@ -55,11 +58,18 @@ std::vector<int32_t> elements_around_nodes() {
   return around;
 }
 
+// Elements around the node: from the node-to-element list, or (with split
+// groups) the table above; 0 for a node index outside the model.
+int32_t elements_around(int32_t node, const std::vector<int32_t>& around) {
+  if (n_split_groups == 0) return ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1];
+  return node >= 1 && node <= n_nodes ? around[static_cast<size_t>(node - 1)] : 0;
+}
+
 // The most elements any corner of the element belongs to.
 int32_t corner_sharing(int32_t element, int32_t family, const std::vector<int32_t>& around) {
   int32_t most = 0;
   for (int32_t k = 1; k <= element_corner_count(family); ++k)
-    most = std::max(most, around[static_cast<size_t>(element_node(element, family, k) - 1)]);
+    most = std::max(most, elements_around(element_node(element, family, k), around));
   return most;
 }
 
@@ -71,7 +81,7 @@ int32_t unshared_corners(int32_t element, int32_t family, const std::vector<int3
     const int32_t node = element_node(element, family, k);
     bool repeated = false;  // a degenerate element's node counts once
     for (int32_t i = 1; i < k; ++i) repeated = repeated || element_node(element, family, i) == node;
-    if (!repeated && around[static_cast<size_t>(node - 1)] == 1) ++count;
+    if (!repeated && elements_around(node, around) == 1) ++count;
   }
   return count;
 }
