@@ -1,11 +1,14 @@
 #include "database/split_copies.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "database/history_access.h"
 #include "database/integration_point_state.h"
 #include "database/work_arrays.h"
 #include "state/physics_counts.h"
+#include "state/run_control.h"
 #include "state/split_counts.h"
 #include "state/step_state.h"
 
@@ -212,4 +215,28 @@ void split_gather_node_vectors(double* vector) {
       }
     }
   }
+}
+
+void node_splitting_step(const double* mass, int32_t mode) {
+  const int32_t groups = n_split_groups;
+  if (groups == 0) return;
+  if (mode == 2) {
+    split_average_node_normals();
+    return;
+  }
+  int32_t cracked = 0;
+#pragma omp parallel for schedule(static) reduction(max : cracked)
+  for (int32_t g = 1; g <= groups; ++g) {
+    const Group x = group(g);
+    int32_t copies = 1;
+    for (int64_t r = x.first; r <= x.last; ++r) {
+      copies = std::max(copies, record_field(r, 2));
+      const int32_t element = record_field(r, 4), family = record_field(r, 5);
+      if (record_field(r, 2) == 0 || element_fail_get(element, family) == 1) continue;
+      if (element_ip_damage_get(element, family, std::max(1, record_field(r, 6))) >= 1.0) cracked = 1;
+    }
+    ia[ip_split_idata + 10 * int64_t{g - 1}] = copies;
+  }
+  if (cracked != 0) stop_not_available("node splitting (crack growth)");
+  split_copy_tie(mass);
 }

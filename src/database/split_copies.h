@@ -38,3 +38,12 @@ void split_average_node_normals();
 // the leader) and at least one untied node: the untied nodes' vectors are
 // added to the leader's and cleared. vector: three values per node.
 void split_gather_node_vectors(double* vector);
+
+// The per-step entry of node splitting; nothing without split groups.
+// Mode 1 (end of the nodal accelerations, mass: the nodal mass array of
+// that phase): each group's copy count becomes its largest copy number (at
+// least 1), a record of a live element whose integration point's damage
+// has reached 1 stops the run (the crack growth that would split its node
+// is not built), then the copy tie. Mode 2 (periodic geometry update, after
+// the node normals): the normal averaging.
+void node_splitting_step(const double* mass, int32_t mode);

@@ -9,6 +9,7 @@
 #include "database/work_arrays.h"
 #include "state/nodal_state.h"
 #include "database/model_counts.h"
+#include "database/split_copies.h"
 #include "state/split_counts.h"
 #include "geometry_update/geometry_state.h"
 #include "model/run_controls.h"
@@ -380,7 +381,7 @@ void periodic_geometry_update() {
   timer_start(timer_node_normals);
   if (!(particle_fixed_grid != 0 && sim_time != 0.0)) {
     if (surface_rebuild_state != 0 || rhythm_step_count % 3 == 0) update_node_normals();
-    if (n_split_groups != 0) stop_not_available("node splitting");
+    node_splitting_step(ra + ip_scratch_1, 2);
   }
   timer_stop(timer_node_normals);
   timer_stop(timer_geometry_functions);

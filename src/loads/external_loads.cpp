@@ -147,8 +147,9 @@ void apply_external_loads() {
   apply_gravity();
   mass_damping();
   apply_centrifugal_loads();
-  // Cohesive tractions between separated split faces come with element
-  // splitting, which set-up refuses in this build.
-  if (n_split_groups > 0) stop_unavailable("cohesive forces between split faces");
+  // Cohesive tractions between opened split faces of concrete elements are
+  // not built. (Faces open only when a node splits, which stops the run in
+  // this build, so splitting without concrete faces has nothing to do here.)
+  if (cohesive_active != 0) stop_unavailable("cohesive forces between split faces");
   timer_stop(timer_external_forces);
 }

@@ -8,6 +8,7 @@
 #include "database/segment_resize.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
+#include "database/split_copies.h"
 #include "state/split_counts.h"
 #include "materials/eroded_elements.h"
 #include "state/setup_counts.h"
@@ -56,7 +57,6 @@ void erode_nan_elements_around(int32_t node) {
 
 void stop_if_unbuilt() {
   if (rebar_node_count != 0 && rebar_force_transfer == nullptr) stop_not_available("rebar embedded in solids");
-  if (n_split_groups != 0) stop_not_available("node splitting");
 }
 
 // Single-core nanoseconds of the phase per node (the check pass and the
@@ -426,6 +426,8 @@ void accelerations_phase(bool check_forces) {
       for (int32_t i = 0; i < n; ++i) largest = std::max(largest, largest_acceleration_of(i, force, mass));
   }
   if (largest_wanted) max_nodal_acceleration = largest;
+  // The copies of each split group still glued together move as one body.
+  node_splitting_step(m, 1);
   if (check_forces && rebar_mass_release != nullptr) rebar_mass_release();
   timer_stop(timer_acceleration);
 }

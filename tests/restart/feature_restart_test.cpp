@@ -101,6 +101,8 @@ const FeatureDeck decks[] = {
     {"ElementActivation", "activation_bar.k", {1, 3}},
     // a slipping rebar node and a rate-dependent bar at half time
     {"Rebar", "rebar_slip_pull.k", {1}},
+    // split node groups held together by the copy tie
+    {"SplitBar", "split_bar.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

@@ -1,7 +1,6 @@
 // Node duplication through the kestova executable: two tetrahedra of a
-// splitting material (failure type 5) sharing a face get their copies, and
-// the run stops where the split records would be built, which this build
-// does not have, instead of running the model unsplit.
+// splitting material (failure type 5) sharing a face get their copies and
+// run to the end with them glued together.
 #include "run/kestova_run.h"
 
 namespace {
@@ -33,12 +32,11 @@ constexpr const char* splitting_tets = R"(*NODE
 *END
 )";
 
-TEST_F(KestovaRun, SplittingMaterialStopsWhereTheSplitRecordsWouldBeBuilt) {
+TEST_F(KestovaRun, SplittingMaterialRunsWithItsCopiesGlued) {
   write("deck.k", splitting_tets);
   const RunResult r = run({"i=deck.k"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find(" Error: element splitting is not available in this build"), std::string::npos)
-      << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("is not available in this build"), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "model/mesh/size_factor_limits.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "database/face_queries.h"
+#include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "elements/element_kernels.h"
 #include "model/mesh/element_layout.h"
 #include "database/element_topology.h"
+#include "state/mesh_counts.h"
+#include "state/split_counts.h"
 
 namespace {
 
@@ -31,14 +35,55 @@ constexpr int32_t thin_layer_max_sharing = 4;
 
 bool is_hexahedron_family(int32_t family) { return family == 2 || family == 4 || family == 6; }
 
+// Elements around each node (index node - 1) of a model with split groups
+// (empty without: the node-to-element lists serve). The copies of a split group
+// are glued together until a crack opens, so each of them counts the
+// elements of the whole group: a split mesh gets the factors of the mesh
+// it was cut from.
+std::vector<int32_t> elements_around_nodes() {
+  std::vector<int32_t> around;
+  if (n_split_groups == 0) return around;
+  around.resize(static_cast<size_t>(n_nodes));
+  for (int32_t node = 1; node <= n_nodes; ++node)
+    around[static_cast<size_t>(node - 1)] = ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1];
+  // Before the split records are completed their field 1 is the user node ID.
+  for (int32_t g = 1; g <= n_split_groups; ++g) {
+    const int64_t first = ia[ip_split_ptr + g - 1], last = int64_t{ia[ip_split_ptr + g]} - 1;
+    int32_t total = 0;
+    for (int64_t r = first; r <= last; ++r)
+      total += around[static_cast<size_t>(node_u2i(ia[ip_split_list + 12 * (r - 1)], 107) - 1)];
+    for (int64_t r = first; r <= last; ++r)
+      around[static_cast<size_t>(node_u2i(ia[ip_split_list + 12 * (r - 1)], 107) - 1)] = total;
+  }
+  return around;
+}
+
+// Elements around the node: from the node-to-element list, or (with split
+// groups) the table above; 0 for a node index outside the model.
+int32_t elements_around(int32_t node, const std::vector<int32_t>& around) {
+  if (n_split_groups == 0) return ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1];
+  return node >= 1 && node <= n_nodes ? around[static_cast<size_t>(node - 1)] : 0;
+}
+
 // The most elements any corner of the element belongs to.
-int32_t corner_sharing(int32_t element, int32_t family) {
+int32_t corner_sharing(int32_t element, int32_t family, const std::vector<int32_t>& around) {
   int32_t most = 0;
+  for (int32_t k = 1; k <= element_corner_count(family); ++k)
+    most = std::max(most, elements_around(element_node(element, family, k), around));
+  return most;
+}
+
+// Corner nodes of the element that belong to no other element.
+int32_t unshared_corners(int32_t element, int32_t family, const std::vector<int32_t>& around) {
+  if (n_split_groups == 0) return element_unshared_node_count(element, family);
+  int32_t count = 0;
   for (int32_t k = 1; k <= element_corner_count(family); ++k) {
     const int32_t node = element_node(element, family, k);
-    most = std::max(most, ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1]);
+    bool repeated = false;  // a degenerate element's node counts once
+    for (int32_t i = 1; i < k; ++i) repeated = repeated || element_node(element, family, i) == node;
+    if (!repeated && elements_around(node, around) == 1) ++count;
   }
-  return most;
+  return count;
 }
 
 // Corner nodes of no other element from which a family's elements count as
@@ -55,11 +100,12 @@ void limit_element_size_factor(int32_t element, int32_t family, double factor) {
 }
 
 void limit_free_element_size_factors() {
+  const std::vector<int32_t> around = elements_around_nodes();
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t k = 1; k <= element_count[f]; ++k) {
-      const bool free = element_unshared_node_count(k, f) >= free_corner_threshold[f];
+      const bool free = unshared_corners(k, f, around) >= free_corner_threshold[f];
       double factor = free ? free_element_factor : 1.0;
-      if (!free && is_hexahedron_family(f) && corner_sharing(k, f) <= thin_layer_max_sharing)
+      if (!free && is_hexahedron_family(f) && corner_sharing(k, f, around) <= thin_layer_max_sharing)
         factor = thin_layer_factor;
       limit_element_size_factor(k, f, factor);
     }

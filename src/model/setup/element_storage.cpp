@@ -51,6 +51,7 @@
 #include "report/command_codes.h"
 #include "model/sets/face_sets.h"
 #include "report/input_errors.h"
+#include "splitting/split_setup.h"
 #include "state/run_control.h"
 #include "state/timers.h"
 
@@ -375,9 +376,9 @@ void setup_higher_order_nodes() {
   if (input_error_state != 0) stop_on_reported_input_errors();
   create_segment("ip_split_n2m", "i", n_nodes);
   for (int32_t k = 1; k <= n_nodes; ++k) ia[ip_split_n2m + k - 1] = k;
-  // Split groups come with element splitting, whose commands stop the run
-  // before the set-up in this build; a pre-processing run reads none.
-  if (n_split_groups > 0 && check_mode_flags[9] == 0) stop_unavailable("element splitting");
+  // The split records, face pairs and edge neighbours (not in a
+  // pre-processing run).
+  setup_split_records();
 }
 // Phase 34: edges, exterior surface, smoothing, the pre-processing stop,
 // node-face lists, face geometry, symmetry planes, face bucket grid, fields.
@@ -408,6 +409,7 @@ void setup_surface_topology() {
   run_two_pass([&](int32_t pass) { node_faces = build_node_face_list(pass); },
                [&] { create_segment("ip_node_face_list", "i", node_faces); });
   update_face_geometry();
+  setup_split_surface_flags();
   if (entries_of(command_coordinate_system) > 0) read_coordinate_systems(2);
   setup_symmetry_plane();
   int32_t bucket_entries = 0;
