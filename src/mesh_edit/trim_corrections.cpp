@@ -1,0 +1,104 @@
+#include "mesh_edit/trim_corrections.h"
+
+#include "maths/vector_routines.h"
+
+namespace {
+
+// Corners (1-based) of the twelve hexahedron edges.
+constexpr int32_t hex_edges[12][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7},
+                                      {7, 8}, {8, 5}, {1, 5}, {2, 6}, {3, 7}, {4, 8}};
+
+// The edge opposite each corner pair of the table above, by pair.
+constexpr int32_t opposite_edge[12] = {7, 8, 5, 6, 3, 4, 1, 2, 11, 12, 9, 10};
+
+// Per edge: corners p, q, r tested and s, t, v moved with them.
+constexpr int32_t collinear_rows[12][6] = {
+    {7, 3, 6, 8, 4, 5}, {8, 4, 7, 5, 1, 6}, {5, 1, 8, 6, 2, 7}, {6, 2, 5, 7, 3, 8},
+    {3, 2, 7, 4, 1, 8}, {4, 3, 8, 1, 2, 5}, {1, 4, 5, 2, 3, 6}, {2, 1, 6, 3, 4, 7},
+    {3, 2, 4, 7, 6, 8}, {4, 1, 3, 8, 5, 7}, {1, 2, 4, 5, 6, 8}, {2, 1, 3, 6, 5, 7}};
+
+int32_t projected_count(const TrimCorners& c) {
+  int32_t n = 0;
+  for (int32_t j = 0; j < 8; ++j) n += c.projected[j] != 0 ? 1 : 0;
+  return n;
+}
+
+void unit_difference(const double a[3], const double b[3], double u[3]) {
+  double len = 0.0;
+  for (int i = 0; i < 3; ++i) u[i] = a[i] - b[i];
+  normalize3(u, len);
+}
+
+}  // namespace
+
+bool trim_sharpen_corner(TrimCorners& c, const double* points, int32_t point_count) {
+  if (projected_count(c) != 6) return false;
+  int32_t lo = 100000, hi = 0;
+  double mindot = 1.0;
+  for (int32_t j = 0; j < 8; ++j) {
+    if (c.projected[j] == 0) continue;
+    if (c.segment[j] < lo) lo = c.segment[j];
+    if (c.segment[j] > hi) hi = c.segment[j];
+    for (int32_t k = j + 1; k < 8; ++k)
+      if (c.projected[k] != 0) {
+        const double dot = dot3(c.normal[j], c.normal[k]);
+        if (dot < mindot) mindot = dot;
+      }
+  }
+  if (!(mindot < 0.5)) return false;
+  int32_t code = 0;
+  for (int32_t p = 0; p < 12; ++p)
+    if (c.segment[hex_edges[p][0] - 1] == 0 && c.segment[hex_edges[p][1] - 1] == 0) code = opposite_edge[p];
+  if (hi - lo > 1 || code == 0) return false;
+  bool moved = false;
+  for (int32_t end = 0; end < 2; ++end) {
+    const int32_t j = hex_edges[code - 1][end] - 1;
+    const int32_t r = c.segment[j];
+    int32_t from = 0, to = 0;  // points A' and Q
+    if (r == lo && hi == lo + 1) {
+      from = lo, to = lo + 1;
+    } else if (r == lo && hi == lo) {
+      from = lo + 1, to = lo;
+    } else if (hi == lo + 1) {
+      from = hi + 1, to = hi;
+    } else {
+      from = hi, to = hi + 1;
+    }
+    if (from < 1 || to < 1 || from > point_count || to > point_count) continue;
+    const double* a = points + 3 * int64_t{from - 1};
+    const double* q = points + 3 * int64_t{to - 1};
+    double d[3];
+    unit_difference(q, a, d);
+    double* x = c.x[j];
+    const double along = (q[0] - x[0]) * d[0] + (q[1] - x[1]) * d[1] + (q[2] - x[2]) * d[2];
+    for (int i = 0; i < 3; ++i) x[i] += along * d[i];
+    moved = true;
+  }
+  return moved;
+}
+
+bool trim_fix_collinear(TrimCorners& c) {
+  if (projected_count(c) != 6) return false;
+  int32_t positive = 0;
+  for (int32_t j = 0; j < 8; ++j) positive += c.side[j] == 1 ? 1 : 0;
+  if (positive < 4) return false;
+  for (int32_t e = 0; e < 12; ++e) {
+    if (c.projected[hex_edges[e][0] - 1] != 0 || c.projected[hex_edges[e][1] - 1] != 0) continue;
+    const int32_t* row = collinear_rows[e];
+    double* xp = c.x[row[0] - 1];
+    const double* xq = c.x[row[1] - 1];
+    const double* xr = c.x[row[2] - 1];
+    double u[3], w[3];
+    unit_difference(xp, xq, u);
+    unit_difference(xr, xp, w);
+    const double cosine = dot3(u, w);
+    if (!(cosine >= 0.9 || cosine <= -0.9)) continue;
+    for (int i = 0; i < 3; ++i) xp[i] = 0.5 * (xq[i] + xr[i]);
+    double* xs = c.x[row[3] - 1];
+    const double* xt = c.x[row[4] - 1];
+    const double* xv = c.x[row[5] - 1];
+    for (int i = 0; i < 3; ++i) xs[i] = 0.5 * (xt[i] + xv[i]);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,32 @@
+// Corrections of the trial corner positions of a cubic hexahedron after
+// the projection of a trim (for elements where the projection leaves a
+// badly shaped hexahedron). Each works on the element's eight corners,
+// gathered by the caller in corner order (corners 1 to 4 one end face,
+// corner i + 4 joined to corner i) and scattered back after the call. They
+// change trial positions only. Nothing here allocates.
+#pragma once
+
+#include <cstdint>
+
+struct TrimCorners {
+  double x[8][3];         // trial positions
+  int32_t projected[8];   // 1 when the corner was moved onto the trim surface
+  int32_t segment[8];     // nearest segment index of the corner's node, 0 none
+  double normal[8][3];    // segment normal of the corner's node
+  int32_t side[8];        // side flag: +1 on the seed side's positive distance
+};
+
+// Where the trim line turns inside an element with exactly six projected
+// corners (segment normals of two projected corners more than 60 degrees
+// apart, their segments at most one apart): the two corners of the edge
+// opposite the last unassigned corner pair move along the line's segment
+// until level with its corner point. points: the trim line's points, three
+// reals each. Returns true when corners moved.
+bool trim_sharpen_corner(TrimCorners& c, const double* points, int32_t point_count);
+
+// In an element with exactly six projected corners and at least four on
+// the positive side: for the first edge (in edge order) with both corners
+// unprojected whose neighbour corner p lies nearly in line (|cos| >= 0.9)
+// between its two neighbours q and r, p and the matching corner of the
+// parallel row go to the middle of theirs. Returns true when corners moved.
+bool trim_fix_collinear(TrimCorners& c);

@@ -1,0 +1,108 @@
+// Corrections of trial corner positions after a trim, one crafted cubic
+// hexahedron each: corner sharpening where an L-shaped trim line turns
+// inside the element, and the collinear node fix; the cases each leaves
+// alone.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "mesh_edit/trim_corrections.h"
+
+namespace {
+
+using Point = std::array<double, 3>;
+
+// The unit cube's corners, corners 3 to 8 projected, corners 1 and 2 not.
+TrimCorners unit_cube() {
+  const double corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  TrimCorners c{};
+  for (int j = 0; j < 8; ++j) {
+    for (int i = 0; i < 3; ++i) c.x[j][i] = corners[j][i];
+    c.projected[j] = j >= 2 ? 1 : 0;
+    c.side[j] = 1;
+  }
+  return c;
+}
+
+Point at(const TrimCorners& c, int corner) { return {c.x[corner - 1][0], c.x[corner - 1][1], c.x[corner - 1][2]}; }
+
+// The L-shaped line (0.2,0.3,0) - (1.5,0.3,0) - (1.5,2,0). Corners 1 and 2
+// have no nearest segment, so the pair (1, 2) names edge 7 (corners 7, 8).
+// Corner 7 is nearest segment 1 and moves along it level with the turning
+// point (x = 1.5); corner 8 is nearest segment 2 and moves along it level
+// with the same point (y = 0.3).
+TEST(TrimCorrections, CornerSharpeningMovesTheOppositeEdgeToTheTurn) {
+  const double points[9] = {0.2, 0.3, 0, 1.5, 0.3, 0, 1.5, 2, 0};
+  struct Case {
+    const char* name;
+    std::array<int32_t, 8> segment;
+    bool moves;
+    Point x7, x8;
+  };
+  const Case cases[] = {
+      {"turn between segments 1 and 2", {0, 0, 1, 2, 1, 2, 1, 2}, true, {1.5, 1, 1}, {0, 0.3, 1}},
+      {"all on segment 1", {0, 0, 1, 1, 1, 1, 1, 1}, true, {0.2, 1, 1}, {0.2, 1, 1}},
+      {"segments 1 and 3 (too far apart)", {0, 0, 1, 3, 1, 3, 1, 3}, false, {1, 1, 1}, {0, 1, 1}},
+      {"no unassigned pair", {1, 0, 1, 2, 1, 2, 1, 2}, false, {1, 1, 1}, {0, 1, 1}},
+  };
+  for (const Case& k : cases) {
+    TrimCorners c = unit_cube();
+    for (int j = 0; j < 8; ++j) {
+      c.segment[j] = k.segment[static_cast<size_t>(j)];
+      // Segment 1 runs along x (normal along y), segment 2 along y.
+      c.normal[j][0] = c.segment[j] == 1 ? 0.0 : 1.0;
+      c.normal[j][1] = c.segment[j] == 1 ? -1.0 : 0.0;
+    }
+    if (k.segment[3] == 1) {  // one segment: the normals agree, force a turn
+      c.normal[2][0] = 1.0;
+      c.normal[2][1] = 0.0;
+    }
+    EXPECT_EQ(trim_sharpen_corner(c, points, 3), k.moves) << k.name;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(at(c, 7)[static_cast<size_t>(i)], k.x7[static_cast<size_t>(i)], 1e-15) << k.name;
+      EXPECT_NEAR(at(c, 8)[static_cast<size_t>(i)], k.x8[static_cast<size_t>(i)], 1e-15) << k.name;
+    }
+  }
+  // Normals within 60 degrees: no turn inside the element.
+  TrimCorners c = unit_cube();
+  for (int j = 0; j < 8; ++j) {
+    c.segment[j] = j >= 2 ? 1 : 0;
+    c.normal[j][1] = 1.0;
+  }
+  EXPECT_FALSE(trim_sharpen_corner(c, points, 3));
+}
+
+// Corners 1 and 2 unprojected: edge 1's row tests corner 7 between 3 and
+// 6 and moves 7 and 8 to the middles of (3, 6) and (4, 5).
+TEST(TrimCorrections, CollinearNodeFixStraightensTheFirstRow) {
+  struct Case {
+    const char* name;
+    Point x7;
+    int32_t projected_corner1;
+    int32_t negative_sides;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"nearly in line (cos 0.995)", {1, 0.55, 0.5}, 0, 0, true},
+      {"a right angle", {1, 1, 1}, 0, 0, false},
+      {"seven projected corners", {1, 0.55, 0.5}, 1, 0, false},
+      {"five corners on the negative side", {1, 0.55, 0.5}, 0, 5, false},
+  };
+  for (const Case& k : cases) {
+    TrimCorners c = unit_cube();
+    for (int i = 0; i < 3; ++i) c.x[6][i] = k.x7[static_cast<size_t>(i)];
+    c.projected[0] = k.projected_corner1;
+    for (int j = 0; j < k.negative_sides; ++j) c.side[j] = -1;
+    EXPECT_EQ(trim_fix_collinear(c), k.moves) << k.name;
+    const Point x7 = k.moves ? Point{1, 0.5, 0.5} : k.x7;
+    const Point x8 = k.moves ? Point{0, 0.5, 0.5} : Point{0, 1, 1};
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(at(c, 7)[i], x7[i], 1e-15) << k.name;
+      EXPECT_NEAR(at(c, 8)[i], x8[i], 1e-15) << k.name;
+    }
+  }
+}
+
+}  // namespace
