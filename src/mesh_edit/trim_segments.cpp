@@ -84,3 +84,47 @@ void trim_projected_point(const TrimSegmentPosition& position, const double m[3]
   if (over == 0.0 || std::fabs(dm) < 1e-12) return;
   for (int i = 0; i < 3; ++i) p[i] -= over * m[i] / dm;
 }
+
+void classify_trim_element(const double (*x)[3], int32_t corner_count, const int32_t* exterior,
+                           const double (*normals)[3], const double* points, int32_t point_count,
+                           const double n[3], int32_t seed_side, TrimElementClass& out) {
+  out = TrimElementClass{};
+  double low[3] = {1e30, 1e30, 1e30}, high[3] = {-1e30, -1e30, -1e30};
+  for (int32_t l = 0; l < corner_count; ++l) {
+    const TrimSegmentPosition near = nearest_trim_segment(points, point_count, n, x[l]);
+    const double sigma = near.beta < 0.0 ? -1.0 : 1.0;
+    out.s[l] = near.measure * seed_side * sigma;
+    out.segment[l] = near.segment;
+    for (int i = 0; i < 3; ++i) out.c[l][i] = near.frame.c[i];
+    double m[3] = {near.frame.d[0], near.frame.d[1], near.frame.d[2]};
+    if (exterior[l] == 1) {
+      double len = 0.0;
+      cross3(normals[l], near.frame.c, m);
+      normalize3(m, len);
+    }
+    if (near.segment > 0) {
+      trim_projected_point(near, m, x[l], out.p[l]);
+    } else {
+      for (int i = 0; i < 3; ++i) out.p[l][i] = x[l][i];
+    }
+    for (int i = 0; i < 3; ++i) {
+      low[i] = std::fmin(low[i], x[l][i]);
+      high[i] = std::fmax(high[i], x[l][i]);
+    }
+  }
+  out.diag = std::sqrt((high[0] - low[0]) * (high[0] - low[0]) + (high[1] - low[1]) * (high[1] - low[1]) +
+                       (high[2] - low[2]) * (high[2] - low[2]));
+  for (int32_t l = 0; l < corner_count; ++l) {
+    if (out.s[l] > 0.0) {
+      out.qmax = std::fmax(out.qmax, out.s[l]);
+      ++out.positive;
+    } else {
+      out.qmin = std::fmin(out.qmin, out.s[l]);
+    }
+  }
+  out.cut = out.qmin <= 0.0 && out.qmax > 0.0 && out.qmax < 2.0 * out.diag &&
+            std::fmax(0.0, -out.qmin) < 2.0 * out.diag;
+  if (!out.cut) return;
+  out.fails = !(out.positive >= 4 && out.qmax > 0.4 * out.diag);
+  for (int32_t l = 0; l < corner_count; ++l) out.moves[l] = out.fails || out.s[l] < 0.0;
+}

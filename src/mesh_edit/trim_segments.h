@@ -50,3 +50,33 @@ int32_t trim_seed_side(const double* points, int32_t point_count, const double n
 // d . m. An m nearly normal to d (|d . m| below 1e-12) slides nothing.
 void trim_projected_point(const TrimSegmentPosition& position, const double m[3], const double x[3],
                           double p[3]);
+
+// The classification of one selected cubic element against a trim line
+// (corners 8 for a hexahedron, 6 for a prism): per corner the signed trim
+// distance s (the nearest segment's distance measure, positive on the seed
+// side), the point projected onto the trim surface, the nearest segment and
+// its normal c; whether the surface cuts the element (corners on both sides,
+// neither side reaching further than twice the corners' bounding-box
+// diagonal), and for a cut element whether it keeps its material (at least
+// four corners on the seed side reaching further than 0.4 diagonals) or
+// fails. A kept element moves its corners with s < 0 onto the surface, a
+// failed one all its corners.
+struct TrimElementClass {
+  double s[8] = {};
+  double p[8][3] = {};
+  int32_t segment[8] = {};
+  double c[8][3] = {};
+  double qmax = 0.0, qmin = 1.0, diag = 0.0;
+  int32_t positive = 0;  // corners with s > 0
+  bool cut = false;
+  bool fails = false;
+  bool moves[8] = {};  // corners to project
+};
+
+// x: the corners' current coordinates; exterior: 1 for a corner on the
+// exterior surface, whose point slides past a line end along unit(N x c)
+// with N its node normal (normals, three reals per corner); other corners
+// slide along the segment.
+void classify_trim_element(const double (*x)[3], int32_t corner_count, const int32_t* exterior,
+                           const double (*normals)[3], const double* points, int32_t point_count,
+                           const double n[3], int32_t seed_side, TrimElementClass& out);

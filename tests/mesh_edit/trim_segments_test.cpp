@@ -100,4 +100,47 @@ TEST(TrimSegments, ProjectedPointStaysOnTheSurface) {
   EXPECT_NEAR(p[1], 0.0, 1e-15);
 }
 
+// A unit cube against a straight line x = a along y swept along z, seed
+// side -1 (the seed at x < a, where beta = x - a is negative): s is the
+// distance, positive toward x = 0.
+TEST(TrimSegments, ElementClassification) {
+  const double cube[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                             {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  const int32_t exterior[8] = {};
+  const double normals[8][3] = {};
+  struct Case {
+    const char* name;
+    double a;
+    int32_t seed_side;
+    bool cut, fails;
+    bool far_moves;   // the corners at x = 1
+    bool near_moves;  // the corners at x = 0
+  };
+  const Case cases[] = {
+      {"reach 0.7 > 0.4 diag: kept", 0.7, -1, true, false, true, false},
+      {"reach 0.5 < 0.4 diag: fails", 0.5, -1, true, true, true, true},
+      {"far corners on the surface: kept, none moved", 1.0, -1, true, false, false, false},
+      {"all on the seed side", 5.0, -1, false, false, false, false},
+      {"all on the far side", -0.5, -1, false, false, false, false},
+      {"no seed", 0.7, 0, false, false, false, false},
+  };
+  for (const Case& k : cases) {
+    const double points[6] = {k.a, -5, 0, k.a, 5, 0};
+    const double n[3] = {0, 0, 1};
+    TrimElementClass out;
+    classify_trim_element(cube, 8, exterior, normals, points, 2, n, k.seed_side, out);
+    EXPECT_EQ(out.cut, k.cut) << k.name;
+    EXPECT_EQ(out.fails, k.fails) << k.name;
+    EXPECT_NEAR(out.diag, std::sqrt(3.0), 1e-15);
+    for (int l = 0; l < 8; ++l) {
+      const bool far = cube[l][0] == 1.0;
+      EXPECT_EQ(out.moves[l], far ? k.far_moves : k.near_moves) << k.name << " corner " << l + 1;
+      EXPECT_NEAR(out.s[l], -k.seed_side * (k.a - cube[l][0]), 1e-15) << k.name;
+      EXPECT_NEAR(out.p[l][0], k.a, 1e-15) << k.name;
+      EXPECT_NEAR(out.p[l][1], cube[l][1], 1e-15) << k.name;
+      EXPECT_EQ(out.segment[l], 1);
+    }
+  }
+}
+
 }  // namespace
