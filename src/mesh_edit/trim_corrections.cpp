@@ -17,6 +17,12 @@ constexpr int32_t collinear_rows[12][6] = {
     {3, 2, 7, 4, 1, 8}, {4, 3, 8, 1, 2, 5}, {1, 4, 5, 2, 3, 6}, {2, 1, 6, 3, 4, 7},
     {3, 2, 4, 7, 6, 8}, {4, 1, 3, 8, 5, 7}, {1, 2, 4, 5, 6, 8}, {2, 1, 3, 6, 5, 7}};
 
+// Corners of the faces 2i - 1 and 2i of each opposite pair i, in the order
+// their triangles are tested.
+constexpr int32_t face_pair_corners[3][2][4] = {{{1, 5, 8, 4}, {2, 3, 7, 6}},
+                                                {{1, 2, 6, 5}, {4, 8, 7, 3}},
+                                                {{1, 4, 3, 2}, {5, 6, 7, 8}}};
+
 int32_t projected_count(const TrimCorners& c) {
   int32_t n = 0;
   for (int32_t j = 0; j < 8; ++j) n += c.projected[j] != 0 ? 1 : 0;
@@ -101,4 +107,42 @@ bool trim_fix_collinear(TrimCorners& c) {
     return true;
   }
   return false;
+}
+
+bool trim_repair_folded_faces(TrimCorners& c, const double (*face_normals)[3]) {
+  const int32_t projected = projected_count(c);
+  if (projected < 1 || projected > 7) return false;
+  bool moved = false;
+  for (int32_t i = 0; i < 3; ++i) {
+    const double* n1 = face_normals[2 * i];
+    const double* n2 = face_normals[2 * i + 1];
+    if (!(dot3(n1, n1) > 0.0) || !(dot3(n2, n2) > 0.0)) continue;
+    double read[2][4][3];
+    for (int32_t f = 0; f < 2; ++f)
+      for (int32_t j = 0; j < 4; ++j)
+        for (int k = 0; k < 3; ++k) read[f][j][k] = c.x[face_pair_corners[i][f][j] - 1][k];
+    for (int32_t f = 0; f < 2; ++f) {
+      const double* normal = f == 0 ? n1 : n2;
+      double o[3];
+      for (int k = 0; k < 3; ++k) o[k] = 0.25 * (read[f][0][k] + read[f][1][k] + read[f][2][k] + read[f][3][k]);
+      for (int32_t j = 0; j < 4; ++j) {
+        const int32_t next = (j + 1) % 4;
+        double a[3], b[3], w[3], len = 0.0;
+        for (int k = 0; k < 3; ++k) {
+          a[k] = read[f][j][k] - o[k];
+          b[k] = read[f][next][k] - read[f][j][k];
+        }
+        cross3(a, b, w);
+        normalize3(w, len);
+        if (!(dot3(w, normal) < 0.0)) continue;
+        for (int k = 0; k < 3; ++k) {
+          const double middle = 0.5 * (read[f][j][k] + read[f][next][k]);
+          c.x[face_pair_corners[i][f][j] - 1][k] = middle;
+          c.x[face_pair_corners[i][f][next] - 1][k] = middle;
+        }
+        moved = true;
+      }
+    }
+  }
+  return moved;
 }

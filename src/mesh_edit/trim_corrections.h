@@ -30,3 +30,12 @@ bool trim_sharpen_corner(TrimCorners& c, const double* points, int32_t point_cou
 // between its two neighbours q and r, p and the matching corner of the
 // parallel row go to the middle of theirs. Returns true when corners moved.
 bool trim_fix_collinear(TrimCorners& c);
+
+// In an element with one to seven projected corners, for each pair of
+// opposite faces whose face normals (face_normals, in the element's face
+// order) are both non-zero: every corner triangle of a face (centroid,
+// corner j, corner j + 1) turned against the face normal is folded, and
+// both its corners go to their middle. Positions are read once per pair,
+// so the later triangle decides a corner shared by two folded ones.
+// Returns true when corners moved.
+bool trim_repair_folded_faces(TrimCorners& c, const double (*face_normals)[3]);

@@ -1,7 +1,7 @@
 // Corrections of trial corner positions after a trim, one crafted cubic
 // hexahedron each: corner sharpening where an L-shaped trim line turns
 // inside the element, and the collinear node fix; the cases each leaves
-// alone.
+// alone; the folded face repair.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -99,6 +99,42 @@ TEST(TrimCorrections, CollinearNodeFixStraightensTheFirstRow) {
     const Point x7 = k.moves ? Point{1, 0.5, 0.5} : k.x7;
     const Point x8 = k.moves ? Point{0, 0.5, 0.5} : Point{0, 1, 1};
     for (size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(at(c, 7)[i], x7[i], 1e-15) << k.name;
+      EXPECT_NEAR(at(c, 8)[i], x8[i], 1e-15) << k.name;
+    }
+  }
+}
+
+// The top face 5-6-7-8 with corner 7 pulled in to (0.2, 0.2): the
+// triangles at 6-7 and 7-8 are folded; 6 and 7 go to their middle, then 7
+// and 8 to theirs (the later triangle decides corner 7), all from the
+// positions read before. The side faces' normals are zero, so their pairs
+// are skipped.
+TEST(TrimCorrections, FoldedFaceRepairMovesTheFoldedTriangles) {
+  struct Case {
+    const char* name;
+    double top_normal;
+    int32_t projected;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"folded top face", 1.0, 4, true},
+      {"zero top normal", 0.0, 4, false},
+      {"all corners projected", 1.0, 8, false},
+  };
+  for (const Case& k : cases) {
+    TrimCorners c = unit_cube();
+    for (int j = 0; j < 8; ++j) c.projected[j] = j >= 8 - k.projected ? 1 : 0;
+    c.x[6][0] = 0.2;
+    c.x[6][1] = 0.2;
+    const double normals[6][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, -1}, {0, 0, k.top_normal}};
+    EXPECT_EQ(trim_repair_folded_faces(c, normals), k.moves) << k.name;
+    const Point x6 = k.moves ? Point{0.6, 0.1, 1} : Point{1, 0, 1};
+    const Point x7 = k.moves ? Point{0.1, 0.6, 1} : Point{0.2, 0.2, 1};
+    const Point x8 = k.moves ? Point{0.1, 0.6, 1} : Point{0, 1, 1};
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(at(c, 5)[i], (Point{0, 0, 1})[i], 1e-15) << k.name;
+      EXPECT_NEAR(at(c, 6)[i], x6[i], 1e-15) << k.name;
       EXPECT_NEAR(at(c, 7)[i], x7[i], 1e-15) << k.name;
       EXPECT_NEAR(at(c, 8)[i], x8[i], 1e-15) << k.name;
     }
