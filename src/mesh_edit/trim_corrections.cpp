@@ -1,5 +1,7 @@
 #include "mesh_edit/trim_corrections.h"
 
+#include <cmath>
+
 #include "maths/vector_routines.h"
 
 namespace {
@@ -145,4 +147,71 @@ bool trim_repair_folded_faces(TrimCorners& c, const double (*face_normals)[3]) {
     }
   }
   return moved;
+}
+
+namespace {
+
+// The three edges (numbers in hex_edges) at each hexahedron corner.
+constexpr int32_t corner_edges[8][3] = {{1, 4, 9}, {1, 2, 10}, {2, 3, 11}, {3, 4, 12},
+                                        {5, 8, 9}, {5, 6, 10}, {6, 7, 11}, {7, 8, 12}};
+
+double* node_x(const TrimCollapseArrays& a, int32_t node) { return a.x + 3 * int64_t{node - 1}; }
+
+void nudge(const TrimCollapseArrays& a, const double n[3], int32_t node, const double v[3], int32_t other) {
+  for (int32_t p = a.ccon1[node - 1]; p < a.ccon1[node]; ++p) {
+    const int32_t element = a.ccon2[2 * int64_t{p - 1}];
+    const int32_t family = a.ccon2[2 * int64_t{p - 1} + 1];
+    if (family % 2 != 0 || family < 2 || family > 6 || element <= 0) continue;
+    int32_t corners[8];
+    int32_t at = -1;
+    bool holds_other = false;
+    for (int32_t k = 0; k < 8; ++k) {
+      corners[k] = a.corner(element, family, k + 1);
+      if (corners[k] == node) at = k;
+      if (corners[k] == other) holds_other = true;
+    }
+    if (at < 0 || holds_other) continue;
+    for (int32_t e : corner_edges[at]) {
+      const int32_t e1 = corners[hex_edges[e - 1][0] - 1], e2 = corners[hex_edges[e - 1][1] - 1];
+      const double* x1 = node_x(a, e1);
+      const double* x2 = node_x(a, e2);
+      double w[3] = {x1[0] - x2[0], x1[1] - x2[1], x1[2] - x2[2]}, len = 0.0;
+      normalize3(w, len);
+      if (std::fabs(dot3(w, n)) > 0.8) continue;
+      double* x = node_x(a, node);
+      if (e1 == node && a.projected[e2 - 1] == 1 && dot3(v, w) > 0.1) {
+        for (int i = 0; i < 3; ++i) x[i] -= 0.1 * len * w[i];
+      } else if (e2 == node && a.projected[e1 - 1] == 1 && -dot3(v, w) > 0.1) {
+        for (int i = 0; i < 3; ++i) x[i] += 0.1 * len * w[i];
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void trim_collapse_quad_edges(const TrimCollapseArrays& a, const double n[3]) {
+  for (int32_t f = 0; f < a.face_count; ++f) {
+    const int32_t* record = a.face_table + 6 * int64_t{f};
+    if (record[4] % 2 != 0) continue;
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t d = record[(i + 3) % 4], b = record[i], at = record[(i + 1) % 4], c = record[(i + 2) % 4];
+      if (d <= 0 || b <= 0 || at <= 0 || c <= 0) continue;
+      if (a.projected[at - 1] != 1 || a.projected[b - 1] != 1 || a.projected[c - 1] != 0 ||
+          a.projected[d - 1] != 0)
+        continue;
+      double u1[3], u2[3], u3[3];
+      unit_difference(node_x(a, b), node_x(a, d), u1);
+      unit_difference(node_x(a, at), node_x(a, b), u2);
+      unit_difference(node_x(a, c), node_x(a, at), u3);
+      const double c1 = dot3(u1, u2), c2 = dot3(u2, u3);
+      if (!(std::fmin(c1, c2) < 0.5 && std::fmax(c1, c2) > 0.0)) continue;
+      double* xa = node_x(a, at);
+      double* xb = node_x(a, b);
+      for (int k = 0; k < 3; ++k) xa[k] = xb[k] = 0.5 * (xa[k] + xb[k]);
+      const double back[3] = {-u3[0], -u3[1], -u3[2]};
+      nudge(a, n, b, u1, at);
+      nudge(a, n, at, back, b);
+    }
+  }
 }

@@ -39,3 +39,25 @@ bool trim_fix_collinear(TrimCorners& c);
 // so the later triangle decides a corner shared by two folded ones.
 // Returns true when corners moved.
 bool trim_repair_folded_faces(TrimCorners& c, const double (*face_normals)[3]);
+
+// The trial positions, flags and adjacency the quadrilateral edge collapse
+// reads (nodes 1-based, node k's three reals at 3 (k - 1)).
+struct TrimCollapseArrays {
+  double* x;                  // trial positions (written)
+  const int32_t* projected;   // per node
+  const int32_t* face_table;  // six integers per face: corners, type, unused
+  int32_t face_count;
+  const int32_t* ccon1;  // nodes + 1: first (element, family) entry around node k
+  const int32_t* ccon2;  // (element, family) pairs
+  // Node k (1 to 8) of an element of a hexahedron family (2, 4, 6).
+  int32_t (*corner)(int32_t element, int32_t family, int32_t k);
+};
+
+// For every quadrilateral face, every edge b-a with both corners projected
+// and the face's other two corners d (before b) and c (after a) not: when
+// the polyline d-b-a-c bends (the smaller joint cosine below 0.5, the
+// larger above 0), a and b go to their middle; then b and a are each
+// nudged a tenth of an edge back toward a projected neighbour in the
+// hexahedra that hold one of them but not the other, along edges not
+// within |cos| 0.8 of the trim direction n (as stored).
+void trim_collapse_quad_edges(const TrimCollapseArrays& a, const double n[3]);

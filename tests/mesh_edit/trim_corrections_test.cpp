@@ -1,7 +1,7 @@
 // Corrections of trial corner positions after a trim, one crafted cubic
 // hexahedron each: corner sharpening where an L-shaped trim line turns
 // inside the element, and the collinear node fix; the cases each leaves
-// alone; the folded face repair.
+// alone; the folded face repair; the quadrilateral edge collapse.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -137,6 +137,64 @@ TEST(TrimCorrections, FoldedFaceRepairMovesTheFoldedTriangles) {
       EXPECT_NEAR(at(c, 6)[i], x6[i], 1e-15) << k.name;
       EXPECT_NEAR(at(c, 7)[i], x7[i], 1e-15) << k.name;
       EXPECT_NEAR(at(c, 8)[i], x8[i], 1e-15) << k.name;
+    }
+  }
+}
+
+// Corners of the one hexahedron (family 6) of the collapse fixture: nodes
+// 20-23 at z = -1, node 1 at its corner 5 and 24-26 at z = 0.
+int32_t collapse_hex_corner(int32_t element, int32_t family, int32_t k) {
+  static constexpr int32_t corners[8] = {20, 21, 22, 23, 1, 24, 25, 26};
+  return element == 1 && family == 6 ? corners[k - 1] : 0;
+}
+
+// The face 1-2-3-4 with corners 1 and 2 projected, 3 and 4 not. Node 2
+// bent to (1, -0.3): the polyline 4-1-2-3 has joint cosines 0.287 and
+// -0.287, so 1 and 2 go to (0.5, -0.15). Node 1 then lies along
+// v = unit(x1 - x4) = -y from its projected neighbour 24 = (1, 0, 0) in the
+// hexahedron below, which does not hold node 2: it moves a tenth of that
+// edge toward 24, to (0.55, -0.135). Its edge to 20 is within 0.8 of the
+// trim direction z and its neighbour 26 is not projected.
+TEST(TrimCorrections, QuadrilateralEdgeCollapseAndNudge) {
+  struct Case {
+    const char* name;
+    Point x2;
+    int32_t projected3;
+    Point x1_after, x2_after;
+  };
+  const Case cases[] = {
+      {"bent: collapse and nudge", {1, -0.3, 0}, 0, {0.55, -0.135, 0}, {0.5, -0.15, 0}},
+      {"right angles at both joints", {1, 0, 0}, 0, {0, 0, 0}, {1, 0, 0}},
+      {"corner 3 projected too", {1, -0.3, 0}, 1, {0, 0, 0}, {1, -0.3, 0}},
+  };
+  for (const Case& k : cases) {
+    std::vector<double> x(3 * 26, 0.0);
+    auto put = [&x](int32_t node, Point p) {
+      for (size_t i = 0; i < 3; ++i) x[3 * static_cast<size_t>(node - 1) + i] = p[i];
+    };
+    put(2, k.x2);
+    put(3, {1, 1, 0});
+    put(4, {0, 1, 0});
+    put(20, {0, 0, -1});
+    put(21, {1, 0, -1});
+    put(22, {1, 1, -1});
+    put(23, {0, 1, -1});
+    put(24, {1, 0, 0});
+    put(25, {1, 1, 0});
+    put(26, {0, 1, 0});
+    std::vector<int32_t> projected(26, 0);
+    projected[0] = projected[1] = projected[23] = 1;
+    projected[2] = k.projected3;
+    std::vector<int32_t> ccon1(27, 1), ccon2 = {1, 6};
+    for (size_t node = 1; node < ccon1.size(); ++node) ccon1[node] = 2;  // node 1 holds entry 1
+    const int32_t faces[6] = {1, 2, 3, 4, 2, 0};
+    const TrimCollapseArrays a{x.data(), projected.data(), faces, 1, ccon1.data(), ccon2.data(),
+                               collapse_hex_corner};
+    const double n[3] = {0, 0, 1};
+    trim_collapse_quad_edges(a, n);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(x[i], k.x1_after[i], 1e-14) << k.name;
+      EXPECT_NEAR(x[3 + i], k.x2_after[i], 1e-14) << k.name;
     }
   }
 }
