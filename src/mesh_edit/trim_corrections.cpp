@@ -3,14 +3,11 @@
 #include <cmath>
 
 #include "maths/vector_routines.h"
+#include "mesh_edit/higher_order_nodes.h"
 
 namespace {
 
-// Corners (1-based) of the twelve hexahedron edges.
-constexpr int32_t hex_edges[12][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7},
-                                      {7, 8}, {8, 5}, {1, 5}, {2, 6}, {3, 7}, {4, 8}};
-
-// The edge opposite each corner pair of the table above, by pair.
+// The edge opposite each corner pair of hex_edge_corners, by pair.
 constexpr int32_t opposite_edge[12] = {7, 8, 5, 6, 3, 4, 1, 2, 11, 12, 9, 10};
 
 // Per edge: corners p, q, r tested and s, t, v moved with them.
@@ -18,12 +15,6 @@ constexpr int32_t collinear_rows[12][6] = {
     {7, 3, 6, 8, 4, 5}, {8, 4, 7, 5, 1, 6}, {5, 1, 8, 6, 2, 7}, {6, 2, 5, 7, 3, 8},
     {3, 2, 7, 4, 1, 8}, {4, 3, 8, 1, 2, 5}, {1, 4, 5, 2, 3, 6}, {2, 1, 6, 3, 4, 7},
     {3, 2, 4, 7, 6, 8}, {4, 1, 3, 8, 5, 7}, {1, 2, 4, 5, 6, 8}, {2, 1, 3, 6, 5, 7}};
-
-// Corners of the faces 2i - 1 and 2i of each opposite pair i, in the order
-// their triangles are tested.
-constexpr int32_t face_pair_corners[3][2][4] = {{{1, 5, 8, 4}, {2, 3, 7, 6}},
-                                                {{1, 2, 6, 5}, {4, 8, 7, 3}},
-                                                {{1, 4, 3, 2}, {5, 6, 7, 8}}};
 
 int32_t projected_count(const TrimCorners& c) {
   int32_t n = 0;
@@ -56,11 +47,12 @@ bool trim_sharpen_corner(TrimCorners& c, const double* points, int32_t point_cou
   if (!(mindot < 0.5)) return false;
   int32_t code = 0;
   for (int32_t p = 0; p < 12; ++p)
-    if (c.segment[hex_edges[p][0] - 1] == 0 && c.segment[hex_edges[p][1] - 1] == 0) code = opposite_edge[p];
+    if (c.segment[hex_edge_corners[p][0] - 1] == 0 && c.segment[hex_edge_corners[p][1] - 1] == 0)
+      code = opposite_edge[p];
   if (hi - lo > 1 || code == 0) return false;
   bool moved = false;
   for (int32_t end = 0; end < 2; ++end) {
-    const int32_t j = hex_edges[code - 1][end] - 1;
+    const int32_t j = hex_edge_corners[code - 1][end] - 1;
     const int32_t r = c.segment[j];
     int32_t from = 0, to = 0;  // points A' and Q
     if (r == lo && hi == lo + 1) {
@@ -91,7 +83,9 @@ bool trim_fix_collinear(TrimCorners& c) {
   for (int32_t j = 0; j < 8; ++j) positive += c.side[j] == 1 ? 1 : 0;
   if (positive < 4) return false;
   for (int32_t e = 0; e < 12; ++e) {
-    if (c.projected[hex_edges[e][0] - 1] != 0 || c.projected[hex_edges[e][1] - 1] != 0) continue;
+    if (c.projected[hex_edge_corners[e][0] - 1] != 0 ||
+        c.projected[hex_edge_corners[e][1] - 1] != 0)
+      continue;
     const int32_t* row = collinear_rows[e];
     double* xp = c.x[row[0] - 1];
     const double* xq = c.x[row[1] - 1];
@@ -122,11 +116,12 @@ bool trim_repair_folded_faces(TrimCorners& c, const double (*face_normals)[3]) {
     double read[2][4][3];
     for (int32_t f = 0; f < 2; ++f)
       for (int32_t j = 0; j < 4; ++j)
-        for (int k = 0; k < 3; ++k) read[f][j][k] = c.x[face_pair_corners[i][f][j] - 1][k];
+        for (int k = 0; k < 3; ++k) read[f][j][k] = c.x[hex_face_corners[2 * i + f][j] - 1][k];
     for (int32_t f = 0; f < 2; ++f) {
       const double* normal = f == 0 ? n1 : n2;
       double o[3];
-      for (int k = 0; k < 3; ++k) o[k] = 0.25 * (read[f][0][k] + read[f][1][k] + read[f][2][k] + read[f][3][k]);
+      for (int k = 0; k < 3; ++k)
+        o[k] = 0.25 * (read[f][0][k] + read[f][1][k] + read[f][2][k] + read[f][3][k]);
       for (int32_t j = 0; j < 4; ++j) {
         const int32_t next = (j + 1) % 4;
         double a[3], b[3], w[3], len = 0.0;
@@ -139,8 +134,8 @@ bool trim_repair_folded_faces(TrimCorners& c, const double (*face_normals)[3]) {
         if (!(dot3(w, normal) < 0.0)) continue;
         for (int k = 0; k < 3; ++k) {
           const double middle = 0.5 * (read[f][j][k] + read[f][next][k]);
-          c.x[face_pair_corners[i][f][j] - 1][k] = middle;
-          c.x[face_pair_corners[i][f][next] - 1][k] = middle;
+          c.x[hex_face_corners[2 * i + f][j] - 1][k] = middle;
+          c.x[hex_face_corners[2 * i + f][next] - 1][k] = middle;
         }
         moved = true;
       }
@@ -155,9 +150,12 @@ namespace {
 constexpr int32_t corner_edges[8][3] = {{1, 4, 9}, {1, 2, 10}, {2, 3, 11}, {3, 4, 12},
                                         {5, 8, 9}, {5, 6, 10}, {6, 7, 11}, {7, 8, 12}};
 
-double* node_x(const TrimCollapseArrays& a, int32_t node) { return a.x + 3 * int64_t{node - 1}; }
+double* node_x(const TrimCollapseArrays& a, int32_t node) {
+  return a.x + 3 * int64_t{node - 1};
+}
 
-void nudge(const TrimCollapseArrays& a, const double n[3], int32_t node, const double v[3], int32_t other) {
+void nudge(const TrimCollapseArrays& a, const double n[3], int32_t node, const double v[3],
+           int32_t other) {
   for (int32_t p = a.ccon1[node - 1]; p < a.ccon1[node]; ++p) {
     const int32_t element = a.ccon2[2 * int64_t{p - 1}];
     const int32_t family = a.ccon2[2 * int64_t{p - 1} + 1];
@@ -172,7 +170,8 @@ void nudge(const TrimCollapseArrays& a, const double n[3], int32_t node, const d
     }
     if (at < 0 || holds_other) continue;
     for (int32_t e : corner_edges[at]) {
-      const int32_t e1 = corners[hex_edges[e - 1][0] - 1], e2 = corners[hex_edges[e - 1][1] - 1];
+      const int32_t e1 = corners[hex_edge_corners[e - 1][0] - 1],
+                    e2 = corners[hex_edge_corners[e - 1][1] - 1];
       const double* x1 = node_x(a, e1);
       const double* x2 = node_x(a, e2);
       double w[3] = {x1[0] - x2[0], x1[1] - x2[1], x1[2] - x2[2]}, len = 0.0;
@@ -195,7 +194,8 @@ void trim_collapse_quad_edges(const TrimCollapseArrays& a, const double n[3]) {
     const int32_t* record = a.face_table + 6 * int64_t{f};
     if (record[4] % 2 != 0) continue;
     for (int32_t i = 0; i < 4; ++i) {
-      const int32_t d = record[(i + 3) % 4], b = record[i], at = record[(i + 1) % 4], c = record[(i + 2) % 4];
+      const int32_t d = record[(i + 3) % 4], b = record[i], at = record[(i + 1) % 4],
+                    c = record[(i + 2) % 4];
       if (d <= 0 || b <= 0 || at <= 0 || c <= 0) continue;
       if (a.projected[at - 1] != 1 || a.projected[b - 1] != 1 || a.projected[c - 1] != 0 ||
           a.projected[d - 1] != 0)

@@ -9,11 +9,11 @@
 #include <cstdint>
 
 struct TrimCorners {
-  double x[8][3];         // trial positions
-  int32_t projected[8];   // 1 when the corner was moved onto the trim surface
-  int32_t segment[8];     // nearest segment index of the corner's node, 0 none
-  double normal[8][3];    // segment normal of the corner's node
-  int32_t side[8];        // side flag: +1 on the seed side's positive distance
+  double x[8][3];        // trial positions
+  int32_t projected[8];  // 1 when the corner was moved onto the trim surface
+  int32_t segment[8];    // nearest segment index of the corner's node, 0 none
+  double normal[8][3];   // segment normal of the corner's node
+  int32_t side[8];       // side flag: +1 on the seed side's positive distance
 };
 
 // Where the trim line turns inside an element with exactly six projected

@@ -48,8 +48,8 @@ void trim_segment_position(const TrimSegmentFrame& frame, const double n[3], con
   out.frame = frame;
 }
 
-TrimSegmentPosition nearest_trim_segment(const double* points, int32_t point_count, const double n[3],
-                                         const double x[3]) {
+TrimSegmentPosition nearest_trim_segment(const double* points, int32_t point_count,
+                                         const double n[3], const double x[3]) {
   TrimSegmentPosition best;
   best.measure = 1e20;
   for (int32_t i = 1; i < point_count; ++i) {
@@ -65,7 +65,8 @@ TrimSegmentPosition nearest_trim_segment(const double* points, int32_t point_cou
   return best;
 }
 
-int32_t trim_seed_side(const double* points, int32_t point_count, const double n[3], const double* seed) {
+int32_t trim_seed_side(const double* points, int32_t point_count, const double n[3],
+                       const double* seed) {
   if (seed == nullptr || point_count < 2) return 0;
   return nearest_trim_segment(points, point_count, n, seed).beta < 0.0 ? -1 : 1;
 }
@@ -112,8 +113,9 @@ void classify_trim_element(const double (*x)[3], int32_t corner_count, const int
       high[i] = std::fmax(high[i], x[l][i]);
     }
   }
-  out.diag = std::sqrt((high[0] - low[0]) * (high[0] - low[0]) + (high[1] - low[1]) * (high[1] - low[1]) +
-                       (high[2] - low[2]) * (high[2] - low[2]));
+  out.diag =
+      std::sqrt((high[0] - low[0]) * (high[0] - low[0]) + (high[1] - low[1]) * (high[1] - low[1]) +
+                (high[2] - low[2]) * (high[2] - low[2]));
   for (int32_t l = 0; l < corner_count; ++l) {
     if (out.s[l] > 0.0) {
       out.qmax = std::fmax(out.qmax, out.s[l]);

@@ -38,12 +38,13 @@ void trim_segment_position(const TrimSegmentFrame& frame, const double n[3], con
 
 // The segment with the smallest distance measure, the first of equals;
 // segment 0 for fewer than two points.
-TrimSegmentPosition nearest_trim_segment(const double* points, int32_t point_count, const double n[3],
-                                         const double x[3]);
+TrimSegmentPosition nearest_trim_segment(const double* points, int32_t point_count,
+                                         const double n[3], const double x[3]);
 
 // +1 or -1 by the sign of the seed's beta at its nearest segment (beta 0
 // counts as +1); 0 without a seed (seed null) or with fewer than two points.
-int32_t trim_seed_side(const double* points, int32_t point_count, const double n[3], const double* seed);
+int32_t trim_seed_side(const double* points, int32_t point_count, const double n[3],
+                       const double* seed);
 
 // x moved onto the surface of its nearest segment (x - beta c); past an
 // end of the segment it slides back along m (unit) by the overshoot over

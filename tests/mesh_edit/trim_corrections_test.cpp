@@ -2,12 +2,12 @@
 // hexahedron each: corner sharpening where an L-shaped trim line turns
 // inside the element, and the collinear node fix; the cases each leaves
 // alone; the folded face repair; the quadrilateral edge collapse.
+#include "mesh_edit/trim_corrections.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
-
-#include "mesh_edit/trim_corrections.h"
 
 namespace {
 
@@ -26,7 +26,9 @@ TrimCorners unit_cube() {
   return c;
 }
 
-Point at(const TrimCorners& c, int corner) { return {c.x[corner - 1][0], c.x[corner - 1][1], c.x[corner - 1][2]}; }
+Point at(const TrimCorners& c, int corner) {
+  return {c.x[corner - 1][0], c.x[corner - 1][1], c.x[corner - 1][2]};
+}
 
 // The L-shaped line (0.2,0.3,0) - (1.5,0.3,0) - (1.5,2,0). Corners 1 and 2
 // have no nearest segment, so the pair (1, 2) names edge 7 (corners 7, 8).
@@ -127,7 +129,8 @@ TEST(TrimCorrections, FoldedFaceRepairMovesTheFoldedTriangles) {
     for (int j = 0; j < 8; ++j) c.projected[j] = j >= 8 - k.projected ? 1 : 0;
     c.x[6][0] = 0.2;
     c.x[6][1] = 0.2;
-    const double normals[6][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, -1}, {0, 0, k.top_normal}};
+    const double normals[6][3] = {{0, 0, 0}, {0, 0, 0},  {0, 0, 0},
+                                  {0, 0, 0}, {0, 0, -1}, {0, 0, k.top_normal}};
     EXPECT_EQ(trim_repair_folded_faces(c, normals), k.moves) << k.name;
     const Point x6 = k.moves ? Point{0.6, 0.1, 1} : Point{1, 0, 1};
     const Point x7 = k.moves ? Point{0.1, 0.6, 1} : Point{0.2, 0.2, 1};
@@ -188,8 +191,8 @@ TEST(TrimCorrections, QuadrilateralEdgeCollapseAndNudge) {
     std::vector<int32_t> ccon1(27, 1), ccon2 = {1, 6};
     for (size_t node = 1; node < ccon1.size(); ++node) ccon1[node] = 2;  // node 1 holds entry 1
     const int32_t faces[6] = {1, 2, 3, 4, 2, 0};
-    const TrimCollapseArrays a{x.data(), projected.data(), faces, 1, ccon1.data(), ccon2.data(),
-                               collapse_hex_corner};
+    const TrimCollapseArrays a{x.data(),     projected.data(),   faces, 1, ccon1.data(),
+                               ccon2.data(), collapse_hex_corner};
     const double n[3] = {0, 0, 1};
     trim_collapse_quad_edges(a, n);
     for (size_t i = 0; i < 3; ++i) {

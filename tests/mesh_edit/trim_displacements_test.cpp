@@ -3,6 +3,8 @@
 // ten- and sixteen-node faces, cubic hexahedron interiors); after the
 // rewrite each node's interpolation list gives back its displacement; the
 // cubic edge's closed form; what is passed over.
+#include "mesh_edit/trim_displacements.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 
 #include "maths/face_shape.h"
 #include "maths/solid_shape.h"
-#include "mesh_edit/trim_displacements.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ struct ListedNodes {
     double worst = 0.0;
     for (int d = 0; d < 3; ++d) {
       double s = 0.0;
-      for (const auto& [listed, weight] : lists[static_cast<size_t>(node - 1)]) s += weight * value(listed)[d];
+      for (const auto& [listed, weight] : lists[static_cast<size_t>(node - 1)])
+        s += weight * value(listed)[d];
       const size_t q = 3 * static_cast<size_t>(node - 1) + d;
       worst = std::max(worst, std::fabs(s - (x[q] - x0[q])));
     }
@@ -90,7 +92,8 @@ constexpr double garbage[3] = {7.0, 7.0, -7.0};
 
 void expect_translation(const ListedNodes& mesh, const std::vector<int32_t>& nodes) {
   for (int32_t k : nodes)
-    for (int d = 0; d < 3; ++d) EXPECT_NEAR(mesh.value(k)[d], t[d], 1e-12) << "node " << k << " component " << d;
+    for (int d = 0; d < 3; ++d)
+      EXPECT_NEAR(mesh.value(k)[d], t[d], 1e-12) << "node " << k << " component " << d;
 }
 
 // A nine-node face 1-2-3-4 whose quadratic edges (extra nodes 5-8) are in
@@ -99,13 +102,15 @@ void expect_translation(const ListedNodes& mesh, const std::vector<int32_t>& nod
 // 3/32 each edge node.
 struct NineNodeFace {
   ListedNodes mesh{9};
-  std::vector<int32_t> edges = {1, 2, 5, 0, 2, 0, 2, 3, 6, 0, 2, 0, 3, 4, 7, 0, 2, 0, 4, 1, 8, 0, 2, 0};
+  std::vector<int32_t> edges = {1, 2, 5, 0, 2, 0, 2, 3, 6, 0, 2, 0,
+                                3, 4, 7, 0, 2, 0, 4, 1, 8, 0, 2, 0};
   std::vector<int32_t> face = {1, 2, 3, 4, 4, 0};
   std::vector<int32_t> face_4 = {1, 6};
   std::vector<int32_t> face_5 = {5, 6, 7, 8, 9};
   NineNodeFace() {
     for (int32_t c = 1; c <= 4; ++c) mesh.list(c, {{c, 1.0}});
-    for (int32_t e = 0; e < 4; ++e) mesh.list(5 + e, {{5 + e, 0.25}, {1 + e, 0.375}, {1 + (e + 1) % 4, 0.375}});
+    for (int32_t e = 0; e < 4; ++e)
+      mesh.list(5 + e, {{5 + e, 0.25}, {1 + e, 0.375}, {1 + (e + 1) % 4, 0.375}});
     std::vector<std::pair<int32_t, double>> centre = {{9, 1.0 / 16}};
     for (int32_t c = 1; c <= 4; ++c) centre.push_back({c, 9.0 / 64});
     for (int32_t e = 5; e <= 8; ++e) centre.push_back({e, 3.0 / 32});
@@ -141,7 +146,8 @@ TEST(TrimDisplacements, TenNodeCentreKeepsATranslation) {
   for (int32_t c = 1; c <= 3; ++c) centre.push_back({c, 1.0 / 9});
   for (int32_t e = 4; e <= 9; ++e) centre.push_back({e, 2.0 / 27});
   mesh.list(10, centre);
-  const std::vector<int32_t> face = {1, 2, 3, 0, 5, 0}, face_4 = {1, 8}, face_5 = {4, 5, 6, 7, 8, 9, 10};
+  const std::vector<int32_t> face = {1, 2, 3, 0, 5, 0}, face_4 = {1, 8},
+                             face_5 = {4, 5, 6, 7, 8, 9, 10};
   mesh.translate(t, garbage, {1, 2, 3, 4, 5, 6, 7, 8, 9});
   face_node_disp_from_coords(face.data(), face_4.data(), face_5.data(), 1, mesh.arrays());
   expect_translation(mesh, {10});

@@ -1,11 +1,11 @@
 // The kept side of a trim: the fill from the seed over cubic corners stops
 // at projected nodes, never crosses linear elements, keeps everything
 // without a seed, and the removal test (unreached corner, flat element).
+#include "mesh_edit/trim_fill.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "mesh_edit/trim_fill.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ struct Row {
         hexc[64 * static_cast<size_t>(e - 1) + static_cast<size_t>(c)] = node;
         around[static_cast<size_t>(node - 1)].push_back({e, 6});
       }
-    for (int32_t node = 13; node <= 20; ++node) around[static_cast<size_t>(node - 1)].push_back({1, 2});
+    for (int32_t node = 13; node <= 20; ++node)
+      around[static_cast<size_t>(node - 1)].push_back({1, 2});
     ccon1.push_back(1);
     for (const auto& pairs : around) {
       for (const auto& [e, f] : pairs) {
@@ -39,7 +40,8 @@ struct Row {
     }
   }
   TrimFillArrays arrays() {
-    return {ccon1.data(), ccon2.data(), hexc.data(), nullptr, projected.data(), keep.data(), front.data(), nodes};
+    return {ccon1.data(),     ccon2.data(), hexc.data(),  nullptr,
+            projected.data(), keep.data(),  front.data(), nodes};
   }
   const int32_t* corners(int32_t e) const { return &hexc[64 * static_cast<size_t>(e - 1)]; }
 };

@@ -2,12 +2,13 @@
 // segment (also with a trim direction not normal to it), the distance
 // measure past the ends, the nearest segment with ties, the seed side and
 // the projected point sliding back from beyond an end.
+#include "mesh_edit/trim_segments.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "maths/vector_routines.h"
-#include "mesh_edit/trim_segments.h"
 
 namespace {
 

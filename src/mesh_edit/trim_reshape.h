@@ -1,0 +1,14 @@
+// Re-placement of the higher-order nodes of a cubic hexahedron whose
+// corners a trim has moved (node numbering as in higher_order_nodes.h:
+// corners 1-8, edge pairs 9-32, four nodes per face 33-56, interior 57-64).
+#pragma once
+
+#include <cstdint>
+
+// Straight-sided positions from the eight corners: the two nodes of every
+// edge with a flagged corner at its thirds, the four nodes of every face
+// with a flagged corner at the bilinear thirds (4/9 the nearest corner,
+// 2/9 each neighbour, 1/9 the opposite), and always the eight interior
+// nodes at the trilinear thirds; each placed node's flag becomes 1. Only
+// corner positions are read. x: 64 positions; flags: 64 integers.
+void hexc_place_straight_nodes(double (*x)[3], int32_t* flags);
