@@ -18,7 +18,70 @@ void mix(double* out, const double (*x)[3], const int32_t* corners, const double
   }
 }
 
+// Per axis, the sixteen lines of nodes along it: end node, end node, inner
+// node a third from the first end, inner node a third from the second.
+constexpr int32_t axis_lines[3][16][4] = {{{1, 2, 9, 10},
+                                           {16, 11, 49, 52},
+                                           {15, 12, 50, 51},
+                                           {4, 3, 14, 13},
+                                           {25, 27, 41, 42},
+                                           {33, 37, 57, 58},
+                                           {36, 38, 60, 59},
+                                           {31, 29, 45, 48},
+                                           {26, 28, 44, 43},
+                                           {34, 40, 61, 62},
+                                           {35, 39, 64, 63},
+                                           {32, 30, 46, 47},
+                                           {5, 6, 17, 18},
+                                           {24, 19, 53, 54},
+                                           {23, 20, 56, 55},
+                                           {8, 7, 22, 21}},
+                                          {{1, 4, 16, 15},
+                                           {9, 14, 49, 50},
+                                           {10, 13, 52, 51},
+                                           {2, 3, 11, 12},
+                                           {25, 31, 33, 36},
+                                           {41, 45, 57, 60},
+                                           {42, 48, 58, 59},
+                                           {27, 29, 37, 38},
+                                           {26, 32, 34, 35},
+                                           {44, 46, 61, 64},
+                                           {43, 47, 62, 63},
+                                           {28, 30, 40, 39},
+                                           {5, 8, 24, 23},
+                                           {17, 22, 53, 56},
+                                           {18, 21, 54, 55},
+                                           {6, 7, 19, 20}},
+                                          {{1, 5, 25, 26},
+                                           {9, 17, 41, 44},
+                                           {10, 18, 42, 43},
+                                           {2, 6, 27, 28},
+                                           {16, 24, 33, 34},
+                                           {49, 53, 57, 61},
+                                           {52, 54, 58, 62},
+                                           {11, 19, 37, 40},
+                                           {15, 23, 36, 35},
+                                           {50, 56, 60, 64},
+                                           {51, 55, 59, 63},
+                                           {12, 20, 38, 39},
+                                           {4, 8, 31, 32},
+                                           {14, 22, 45, 46},
+                                           {13, 21, 48, 47},
+                                           {3, 7, 29, 30}}};
+
 }  // namespace
+
+void hexc_straighten_lines(double (*x)[3], const int32_t* flags, int32_t axis) {
+  if (axis < 1 || axis > 3) return;
+  for (const auto& line : axis_lines[axis - 1]) {
+    const double* a = x[line[0] - 1];
+    const double* b = x[line[1] - 1];
+    if (flags[line[2] - 1] == 1)
+      for (int i = 0; i < 3; ++i) x[line[2] - 1][i] = (2.0 * a[i] + b[i]) / 3.0;
+    if (flags[line[3] - 1] == 1)
+      for (int i = 0; i < 3; ++i) x[line[3] - 1][i] = (a[i] + 2.0 * b[i]) / 3.0;
+  }
+}
 
 void hexc_place_straight_nodes(double (*x)[3], int32_t* flags) {
   for (int32_t k = 1; k <= 12; ++k) {

@@ -12,3 +12,9 @@
 // nodes at the trilinear thirds; each placed node's flag becomes 1. Only
 // corner positions are read. x: 64 positions; flags: 64 integers.
 void hexc_place_straight_nodes(double (*x)[3], int32_t* flags);
+
+// Straightening along trim axis b (1 from face 1 to face 2, 2 from face 3
+// to face 4, 3 from face 5 to face 6): on each of the sixteen lines of
+// nodes along that axis, an inner node whose flag is 1 goes to its third
+// between the line's two end nodes.
+void hexc_straighten_lines(double (*x)[3], const int32_t* flags, int32_t axis);

@@ -64,4 +64,34 @@ TEST(TrimReshape, OneFlaggedCornerPlacesOnlyWhatTouchesIt) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(x[20][i], (2 * skewed[6][i] + skewed[7][i]) / 3, 1e-15);
 }
 
+// On the cube [-1, 1]^3 the inner nodes of the lines along axis b are the
+// nodes at +-1/3 along b. Pushed off those lines, they come back exactly
+// with straightening along b; nodes at the lines' ends are not touched.
+TEST(TrimReshape, StraighteningRestoresTheLinesAlongEachAxis) {
+  const double cube[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                             {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  double straight[64][3];
+  int32_t flags[64] = {};
+  for (int k = 0; k < 8; ++k) {
+    flags[k] = 1;
+    for (int i = 0; i < 3; ++i) straight[k][i] = cube[k][i];
+  }
+  hexc_place_straight_nodes(straight, flags);
+  // Axis 1 runs from face 1 (corners 1, 5, 8, 4: x = -1) to face 2.
+  for (int axis = 1; axis <= 3; ++axis) {
+    double x[64][3];
+    int inner = 0;
+    for (int k = 0; k < 64; ++k) {
+      const bool on_line = std::fabs(std::fabs(straight[k][axis - 1]) - 1.0 / 3.0) < 1e-12;
+      inner += on_line ? 1 : 0;
+      for (int i = 0; i < 3; ++i) x[k][i] = straight[k][i] + (on_line ? 0.1 * (i + 1) : 0.0);
+    }
+    EXPECT_EQ(inner, 32);
+    hexc_straighten_lines(x, flags, axis);
+    for (int k = 0; k < 64; ++k)
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(x[k][i], straight[k][i], 1e-14) << "axis " << axis << " node " << k + 1;
+  }
+}
+
 }  // namespace
