@@ -1,7 +1,9 @@
 #include "mesh_edit/trim_reshape.h"
 
 #include <bit>
+#include <cmath>
 
+#include "maths/vector_routines.h"
 #include "mesh_edit/higher_order_nodes.h"
 
 namespace {
@@ -114,4 +116,27 @@ void hexc_place_straight_nodes(double (*x)[3], int32_t* flags) {
     mix(x[56 + k], x, all, weights, 8);
     flags[56 + k] = 1;
   }
+}
+
+int32_t hexc_trim_axis(const int32_t face_exterior[6], const double (*x)[3], const double n[3]) {
+  int32_t axis = 0;
+  for (int32_t b = 1; b <= 3; ++b)
+    if (face_exterior[2 * b - 2] == 1 && face_exterior[2 * b - 1] == 1) axis = b;
+  if (axis != 0) return axis;
+  // Corners on the lower side of each axis minus those on the upper side.
+  double best = -1.0;
+  for (int32_t b = 1; b <= 3; ++b) {
+    double a[3] = {0.0, 0.0, 0.0}, len = 0.0;
+    for (int32_t k = 0; k < 8; ++k) {
+      const double sign = (corner_bits[k] >> (b - 1) & 1) != 0 ? -1.0 : 1.0;
+      for (int i = 0; i < 3; ++i) a[i] += sign * x[k][i];
+    }
+    normalize3(a, len);
+    const double along = std::fabs(dot3(a, n));
+    if (along >= best) {
+      best = along;
+      axis = b;
+    }
+  }
+  return axis;
 }

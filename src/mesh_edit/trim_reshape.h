@@ -18,3 +18,10 @@ void hexc_place_straight_nodes(double (*x)[3], int32_t* flags);
 // nodes along that axis, an inner node whose flag is 1 goes to its third
 // between the line's two end nodes.
 void hexc_straighten_lines(double (*x)[3], const int32_t* flags, int32_t axis);
+
+// The trim axis of a cubic hexahedron: the last of the face pairs (1, 2),
+// (3, 4), (5, 6) whose faces are both exterior (face_exterior, six flags
+// in the element's face order); without one, the axis whose corner-based
+// direction (x: the eight corners' current coordinates) lies nearest the
+// trim direction n, the last of equals.
+int32_t hexc_trim_axis(const int32_t face_exterior[6], const double (*x)[3], const double n[3]);

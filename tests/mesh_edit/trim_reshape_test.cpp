@@ -94,4 +94,23 @@ TEST(TrimReshape, StraighteningRestoresTheLinesAlongEachAxis) {
   }
 }
 
+TEST(TrimReshape, TrimAxisFromExteriorFacesOrTheDirection) {
+  const double cube[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                             {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  struct Case {
+    const char* name;
+    int32_t exterior[6];
+    double n[3];
+    int32_t axis;
+  };
+  const Case cases[] = {
+      {"pairs 1-2 and 5-6 exterior: the later", {1, 1, 0, 0, 1, 1}, {1, 0, 0}, 3},
+      {"pair 1-2 exterior", {1, 1, 0, 0, 0, 0}, {0, 0, 1}, 1},
+      {"one face of a pair: by direction z", {1, 0, 1, 0, 1, 0}, {0, 0, 2}, 3},
+      {"by direction x", {0, 0, 0, 0, 0, 0}, {-3, 0, 0.5}, 1},
+      {"x and y equal: the later", {0, 0, 0, 0, 0, 0}, {1, 1, 0}, 2},
+  };
+  for (const Case& k : cases) EXPECT_EQ(hexc_trim_axis(k.exterior, cube, k.n), k.axis) << k.name;
+}
+
 }  // namespace
