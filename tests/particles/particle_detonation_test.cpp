@@ -76,7 +76,9 @@ TEST(DetonationFront, ASlabLitAtOneEndBurnsAtTheDetonationVelocity) {
     // two hops (closer in, one bend of a hop is a large share of the way),
     // also at the slab's edges and corners, within 3 %.
     EXPECT_GE(time[q], straight * (1.0 - 1e-6)) << q;
-    if (straight * speed > 2.0 * hop) EXPECT_LE(time[q], 1.03 * straight) << q << " at " << straight * speed;
+    if (straight * speed > 2.0 * hop) {
+      EXPECT_LE(time[q], 1.03 * straight) << q << " at " << straight * speed;
+    }
     EXPECT_EQ(trigger[q], 0);
     latest = std::max(latest, double{time[q]});
   }
