@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <queue>
+#include <utility>
 #include <vector>
 
 #include "database/work_arrays.h"
@@ -83,16 +86,24 @@ double detonation_front(const DetonationSlots& s, std::span<const DetonationPoin
                         int32_t* trigger) {
   const double hop = 7.0 * s.first_radius;
   const Buckets b = make_buckets(s, hop);
-  int32_t in_use = 0;
-  for (int32_t q = 0; q < s.count; ++q) in_use += s.state[q] == 0 ? 1 : 0;
-  std::vector<int32_t> marker(static_cast<size_t>(s.count), 0);
-  std::vector<double> path(static_cast<size_t>(s.count), 1e10);
-  std::vector<unsigned char> untouched(b.start.size() - 1, 1);
+  // Per point: the earliest arrival found so far (double, so that long
+  // chains do not gather single-precision rounding), the shortest chain
+  // length into the slot, and whether the slot is settled (its arrival
+  // final) or lit straight from the point (its arrival fixed).
+  std::vector<double> arrival(static_cast<size_t>(s.count));
+  std::vector<double> path(static_cast<size_t>(s.count));
+  std::vector<unsigned char> settled(static_cast<size_t>(s.count));
+  std::vector<unsigned char> direct(static_cast<size_t>(s.count));
+  // Slots in order of arrival, ties by slot number: the order, and so the
+  // result, does not depend on anything but the slots and the point.
+  using Entry = std::pair<double, int32_t>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> front;
   for (int32_t q = 0; q < s.count; ++q) time[q] = 1e20f;
-  for (size_t ordinal = 0; ordinal < points.size(); ++ordinal) {
-    const DetonationPoint& pt = points[ordinal];
-    const int32_t v = static_cast<int32_t>(ordinal) + 1;
-    std::fill(untouched.begin(), untouched.end(), 1);
+  for (const DetonationPoint& pt : points) {
+    std::fill(arrival.begin(), arrival.end(), 1e30);
+    std::fill(path.begin(), path.end(), 1e10);
+    std::fill(settled.begin(), settled.end(), 0);
+    std::fill(direct.begin(), direct.end(), 0);
     // Direct ignition: the slots within one hop of the point (or within
     // its range in mode 1); when none is that close, the nearest ones.
     double f = 1.0;
@@ -104,58 +115,53 @@ double detonation_front(const DetonationSlots& s, std::span<const DetonationPoin
         const double d = distance(s.coord + 4 * q, pt.x);
         nearest = std::min(nearest, d);
         if (!(d <= f * hop || (pt.mode == 1 && d <= pt.range))) continue;
-        trigger[q] = pt.trigger;
-        path[q] = std::min(path[q], d);
-        time[q] = static_cast<float>(std::min(double{time[q]}, pt.time + d / std::max(1e-6, s.velocity(q, d))));
-        marker[q] = v;
-        untouched[static_cast<size_t>(b.of[q])] = 0;
+        path[q] = d;
+        arrival[q] = pt.time + d / std::max(1e-6, s.velocity(q, d));
+        direct[q] = 1;
+        front.emplace(arrival[q], q);
         ++lit;
       }
       if (lit > 0 || !(hop > 0.0)) break;
       f = 1.00001 * nearest / hop;
     }
-    // The front, breadth first: a slot reached in a sweep takes the
-    // earliest time over the hops from slots reached before that sweep.
-    int32_t reached_before = 0;
-    for (;;) {
-      for (int32_t q = 0; q < s.count; ++q) {
-        if (s.state[q] == 1 || marker[q] == v) continue;
-        const float* xi = s.coord + 4 * q;
-        if (distance(xi, pt.x) > pt.range) continue;
-        const int32_t ci = b.cell(0, xi[0]), cj = b.cell(1, xi[1]), ck = b.cell(2, xi[2]);
-        bool hit = false;
-        for (int32_t k = std::max(0, ck - 1); k <= std::min(b.n[2] - 1, ck + 1); ++k)
-          for (int32_t j = std::max(0, cj - 1); j <= std::min(b.n[1] - 1, cj + 1); ++j)
-            for (int32_t i = std::max(0, ci - 1); i <= std::min(b.n[0] - 1, ci + 1); ++i) {
-              const int32_t c = b.index(i, j, k);
-              if (untouched[static_cast<size_t>(c)] != 0) continue;
-              for (int32_t at = b.start[c]; at < b.start[c + 1]; ++at) {
-                const int32_t o = b.list[static_cast<size_t>(at)];
-                if (marker[o] != v) continue;
-                const float* xj = s.coord + 4 * o;
-                const double dx = double{xi[0]} - xj[0], dy = double{xi[1]} - xj[1], dz = double{xi[2]} - xj[2];
-                const double d2 = dx * dx + dy * dy + dz * dz;
-                if (!(d2 < hop * hop)) continue;
-                const double d = std::sqrt(d2);
-                path[q] = std::min(path[q], path[o] + d);
-                const double speed = s.velocity(q, path[q]);
-                time[q] = static_cast<float>(std::min(double{time[q]}, double{time[o]} + d / std::max(1e-6, speed)));
-                trigger[q] = pt.trigger;
-                hit = true;
+    // The front: the slot with the earliest arrival not yet settled is
+    // final (no later slot can reach it sooner), and offers every
+    // neighbour within a hop its arrival plus the hop at the neighbour's
+    // velocity. Each slot so gets the time of its fastest chain of hops,
+    // however the chains bend round the charge's edges. The velocity of a
+    // curve is read at the shortest chain length into the slot.
+    while (!front.empty()) {
+      const auto [t, o] = front.top();
+      front.pop();
+      if (settled[o] != 0 || t > arrival[o]) continue;
+      settled[o] = 1;
+      const float* xo = s.coord + 4 * o;
+      const int32_t ci = b.cell(0, xo[0]), cj = b.cell(1, xo[1]), ck = b.cell(2, xo[2]);
+      for (int32_t k = std::max(0, ck - 1); k <= std::min(b.n[2] - 1, ck + 1); ++k)
+        for (int32_t j = std::max(0, cj - 1); j <= std::min(b.n[1] - 1, cj + 1); ++j)
+          for (int32_t i = std::max(0, ci - 1); i <= std::min(b.n[0] - 1, ci + 1); ++i) {
+            const int32_t c = b.index(i, j, k);
+            for (int32_t at = b.start[c]; at < b.start[c + 1]; ++at) {
+              const int32_t q = b.list[static_cast<size_t>(at)];
+              if (settled[q] != 0 || direct[q] != 0) continue;
+              const float* xq = s.coord + 4 * q;
+              const double dx = double{xq[0]} - xo[0], dy = double{xq[1]} - xo[1], dz = double{xq[2]} - xo[2];
+              const double d2 = dx * dx + dy * dy + dz * dz;
+              if (!(d2 < hop * hop) || distance(xq, pt.x) > pt.range) continue;
+              const double d = std::sqrt(d2);
+              path[q] = std::min(path[q], path[o] + d);
+              const double reach = t + d / std::max(1e-6, s.velocity(q, path[q]));
+              if (reach < arrival[q]) {
+                arrival[q] = reach;
+                front.emplace(reach, q);
               }
             }
-        if (hit) marker[q] = -1;
-      }
-      int32_t reached = 0;
-      for (int32_t q = 0; q < s.count; ++q) {
-        if (marker[q] == -1) {
-          marker[q] = v;
-          untouched[static_cast<size_t>(b.of[q])] = 0;
-        }
-        reached += marker[q] == v ? 1 : 0;
-      }
-      if (reached == reached_before || reached >= in_use) break;
-      reached_before = reached;
+          }
+    }
+    for (int32_t q = 0; q < s.count; ++q) {
+      if (settled[q] == 0) continue;
+      trigger[q] = pt.trigger;
+      time[q] = std::min(time[q], static_cast<float>(arrival[q]));
     }
   }
   double tmax = 0.0;

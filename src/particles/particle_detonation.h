@@ -2,8 +2,9 @@
 // *PARTICLE_DETONATION point a front runs through the charge, hopping from
 // particle to particle within seven radii of the first high-explosive slot,
 // at each particle's detonation velocity (a number, or a curve over the
-// path length of the front). Each particle keeps the earliest time any
-// point gives it; particles the front never reaches keep 1e20. A point
+// path length of the front). A particle's time from a point is that of
+// the fastest chain of hops into it. Each particle keeps the earliest time
+// any point gives it; particles the front never reaches keep 1e20. A point
 // whose time is a trigger function lights its particles at time 0 of the
 // function's own clock: they carry the function's index in
 // ip_pdomain_fdet and wait for it to turn positive.

@@ -65,10 +65,6 @@ void create_particle_segments(const ParticleBudget& b) {
 void setup_particle_domain() {
   if (entries_of(command_particle_domain) > 1)
     input_error(command_particle_domain, 2, 1, 0, message_one_domain, 1);
-  // Particle parts of *INITIAL_VELOCITY get their velocity in a pass of
-  // the particles that is not built yet.
-  for (int32_t e = 1; e <= entries_of(code_initial_velocity); ++e)
-    if (entry_int(code_initial_velocity, e, 1) == -7) stop_unavailable("initial velocities of discrete particles");
   create_segment("ip_pdomain_idata", "i", 50);
   create_segment("ip_pdomain_rdata", "s", 100);
   create_segment("ip_pdomain_ptr_node", "i", 2);
@@ -80,6 +76,9 @@ void setup_particle_domain() {
                [&] { create_particle_segments(budget); });
   n_particles = n_domain_particles;
   particle_domain_setup();
+  // Particle parts of *INITIAL_VELOCITY move with their velocity from the
+  // start, before the particles inside the structure are taken out.
+  initial_velocity_setup(2);
   // A deck that carries its own blast state says where the particles are.
   if (entries_of(command_initial_state_pblast) == 0) flag_particles_inside_structure();
 }

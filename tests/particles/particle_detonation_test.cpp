@@ -63,27 +63,25 @@ TEST(DetonationFront, ASlabLitAtOneEndBurnsAtTheDetonationVelocity) {
   slots.first_radius = 0.022;
   slots.velocity = [speed](int32_t, double) { return speed; };
   const DetonationPoint point{{0.0, 0.1, 0.1}, 0.0, 1e10, 0, 0};
+  const double hop = 7.0 * slots.first_radius;
   std::vector<float> time(static_cast<size_t>(n));
   std::vector<int32_t> trigger(static_cast<size_t>(n), -1);
   const double tmax = detonation_front(slots, {&point, 1}, time.data(), trigger.data());
   double latest = 0.0;
-  int32_t beyond_3_percent = 0;
   for (int32_t q = 0; q < n; ++q) {
     const double dx = coord[4 * q] - point.x[0], dy = coord[4 * q + 1] - point.x[1], dz = coord[4 * q + 2] - point.x[2];
     const double straight = std::sqrt(dx * dx + dy * dy + dz * dz) / speed;
     // A chain of hops is never shorter than the straight line, and through
-    // a packed charge hardly longer: the breadth-first front takes each
-    // slot's time from the slots reached in earlier sweeps only, which
-    // bends a few chains (at the slab's edges) by up to 6 %.
+    // a packed charge the fastest chain is hardly longer: every slot beyond
+    // two hops (closer in, one bend of a hop is a large share of the way),
+    // also at the slab's edges and corners, within 3 %.
     EXPECT_GE(time[q], straight * (1.0 - 1e-6)) << q;
-    if (straight * speed > 0.5) {
-      EXPECT_LE(time[q], 1.06 * straight) << q << " at " << straight * speed;
-      if (time[q] > 1.03 * straight) ++beyond_3_percent;
+    if (straight * speed > 2.0 * hop) {
+      EXPECT_LE(time[q], 1.03 * straight) << q << " at " << straight * speed;
     }
     EXPECT_EQ(trigger[q], 0);
     latest = std::max(latest, double{time[q]});
   }
-  EXPECT_LT(beyond_3_percent, n / 25) << "of " << n;  // 31 of 1588 here
   EXPECT_EQ(tmax, latest);
 }
 

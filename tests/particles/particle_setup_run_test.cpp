@@ -408,3 +408,47 @@ TEST_F(ParticleSetupRun, ParticlesTiedToTheElementsOfTheirPartStay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleSetupRun, ParticlePartsTakeTheirInitialVelocity) {
+  // The air box at 2000 m/s along x and 1000 m/s along y: its particles
+  // carry the bulk motion's kinetic energy M |u|^2 / 2 (M = rho V) in
+  // energy.out's particle kinetic energy, within the thermal velocities'
+  // share m v0 . u (4 sqrt(n) m sqrt(RT/M) u_x bounds it), and the balance
+  // holds it.
+  copy_particle_deck("air_box.k");
+  std::string deck = read(folder_ / "air_box.k");
+  // Two entries on the same part add up; a geometry holding the whole box
+  // adds 1000 m/s along y, one beside the box nothing.
+  const std::string entry = "*INITIAL_VELOCITY\n-7, 1, 1000.0, 0, 0, 0, 0, 0\n0, 0, 0, 0, 0, 0\n";
+  const std::string velocity = entry + entry +
+                               "*INITIAL_VELOCITY\n9, 7, 0, 1000.0, 0, 0, 0, 0\n0, 0, 0, 0, 0, 0\n"
+                               "*INITIAL_VELOCITY\n9, 8, 0, 0, 1e5, 0, 0, 0\n0, 0, 0, 0, 0, 0\n"
+                               "*GEOMETRY_SPHERE\n    7\n  0.1, 0.1, 0.05, 1.0\n"
+                               "*GEOMETRY_SPHERE\n    8\n  -1.0, -1.0, -1.0, 0.1\n*END";
+  deck.replace(deck.find("*END"), 4, velocity);
+  write("moving_air.k", deck);
+  const RunResult r = run({"i=moving_air.k"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(" Error: the particle step is not available in this build"), std::string::npos)
+      << r.output;
+  const auto rows = kestova_run::number_rows(read(folder_ / "energy.out"));
+  ASSERT_FALSE(rows.empty());
+  const double mass = 1.2 * 0.2 * 0.2 * 0.1, u = 2000.0, n = 8000.0;
+  const double spread = 4.0 * std::sqrt(n) * (mass / n) * std::sqrt(8.3145 * 293.0 / 0.029) * u;
+  const double kinetic = mass * (u * u + 1000.0 * 1000.0) / 2.0;
+  EXPECT_NEAR(rows[0].at(18), kinetic, spread + 1e-3 * kinetic);
+  // energy.out prints five digits.
+  EXPECT_NEAR(rows[0].back(), rows[0].at(17) + rows[0].at(18), 1e-4 * rows[0].back());
+  const double air = air_pressure * 0.2 * 0.2 * 0.1 / 0.4;
+  EXPECT_NEAR(rows[0].at(17), air, 4.0 * std::sqrt(2.0 / (3.0 * n)) * air) << "the internal energy stays";
+  // An ID that names no sub-domain is refused.
+  deck.replace(deck.rfind("-7, 1,"), 6, "-7, 3,");
+  write("no_part.k", deck);
+  const RunResult bad = run({"i=no_part.k", "m=4"});
+  EXPECT_NE(bad.exit_code, 0) << bad.output;
+  EXPECT_NE(bad.output.find(" Invalid entity ID (3)"), std::string::npos) << bad.output;
+}
+
+}  // namespace

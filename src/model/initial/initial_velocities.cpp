@@ -15,7 +15,9 @@
 #include "state/split_counts.h"
 #include "input/usage.h"
 #include "model/geometry/entity_selection.h"
+#include "model/geometry/geometry_objects.h"
 #include "model/geometry/geometry_selection.h"
+#include "model/geometry/point_in_geometry.h"
 #include "model/mesh/nodal_masses.h"
 #include "model/parts/node_marking.h"
 #include "model/sets/set_records.h"
@@ -23,7 +25,9 @@
 #include "model/set_phase_support.h"
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
+#include "state/energy_terms.h"
 #include "state/expression_state.h"
+#include "state/particle_counts.h"
 #include "numerics/expression/logical_expressions.h"
 #include "numerics/transform_entries.h"
 #include "report/input_errors.h"
@@ -386,12 +390,8 @@ void node_pass() {
       add_velocity(k, v, 1.0);
       group.add(e, v);
     } else if (type == entity_particle_part) {
-      // The particle pass gives particle parts their velocity; a model
-      // without discrete particles has no particle part of that ID.
-      if (n_particle_domains == 0) {
-        input_error_value(code_initial_velocity, e, 1, field_entity_id, message_invalid_entity_id, 1, id);
-        exit_program(1);
-      }
+      // The particle pass, once the particles exist, gives particle parts
+      // their velocity (and refuses an ID that names none).
     } else {
       select_nodes(e, type, id, elements, selection);
       // In node order, as a pass over the flags would visit them.
@@ -420,6 +420,73 @@ void node_pass() {
 }
 
 int32_t node_type(int32_t k, bool typed) { return typed ? ia[ip_node_type + k - 1] : 0; }
+
+// The particles of a particle part: the slots of the sub-domain record whose
+// first word is the ID, the records lying in particle order one after the
+// other. first is 0 when no record carries the ID or its range is empty
+// (always in a model without particles).
+void particle_part_range(int32_t id, int32_t& first, int32_t& count) {
+  first = count = 0;
+  int32_t before = 0;
+  for (int32_t r = 0; r < particle_subdomain_count; ++r) {
+    const int32_t* record = ia + ip_pdomain_ipart + 10 * static_cast<int64_t>(r);
+    if (record[0] == id && record[2] > 0) {
+      first = before + 1;
+      count = record[2];
+      return;
+    }
+    before += record[2];
+  }
+}
+
+// Particle pass: every particle in use of a particle part, or inside the
+// geometry of a geometry entry, takes the field at its position, weight 1. Its kinetic energy changes by
+// m (|v + u|^2 - |v|^2) / 2, booked as the particles' kinetic energy; for
+// air, whose thermal velocities sum to almost nothing, that is the bulk
+// motion's m |u|^2 / 2. Empty and reserved slots hold no particle yet.
+void particle_pass() {
+  double added = 0.0;
+  for (int32_t e = 1; e <= entries_of(code_initial_velocity); ++e) {
+    const int32_t type = entry_int(code_initial_velocity, e, 1);
+    if (type != entity_particle_part && type != entity_geometry) continue;
+    if (type == entity_geometry && n_domain_particles == 0) continue;
+    set_error_context(code_initial_velocity, e, 1, field_entity_id);
+    const VelocityEntry entry = read_entry(e);
+    int32_t first = 1, count = n_domain_particles, shape = 0;
+    double params[16] = {};
+    if (type == entity_geometry) {
+      int32_t found = entry.id;
+      geometry_find(found, shape, params, code_initial_velocity);
+    } else {
+      particle_part_range(entry.id, first, count);
+      if (first == 0) {
+        input_error_value(code_initial_velocity, e, 1, field_entity_id, message_invalid_entity_id, 1, entry.id);
+        exit_program(1);
+      }
+    }
+    for (int32_t p = first; p < first + count; ++p) {
+      if (ia[ip_pdomain_leak + p - 1] != 0) continue;
+      const float* at = sa + ip_pdomain_coord + 4 * static_cast<int64_t>(p - 1);
+      const double x[3] = {at[0], at[1], at[2]};
+      if (type == entity_geometry) {
+        int32_t inside = 0;
+        point_in_geometry(x, params, shape, inside, 0.0);
+        if (inside == 0) continue;
+      }
+      double u[3];
+      field_at(entry, x, u);
+      float* v = sa + ip_pdomain_velo + 4 * static_cast<int64_t>(p - 1);
+      double before = 0.0, after = 0.0;
+      for (int32_t c = 0; c < 3; ++c) {
+        before += double{v[c]} * v[c];
+        v[c] = static_cast<float>(double{v[c]} + u[c]);
+        after += double{v[c]} * v[c];
+      }
+      added += double{sa[ip_pdomain_mass + p - 1]} * (after - before) / 2.0;
+    }
+  }
+  energy_terms.particle_kinetic_energy += added;
+}
 
 }  // namespace
 
@@ -498,8 +565,11 @@ void fit_constrained_velocities(std::span<double> v) {
 }
 
 void initial_velocity_setup(int32_t pass) {
-  if (pass == 2) stop_unavailable("initial velocities of discrete particles");
   if (entries_of(code_initial_velocity) == 0) return;
+  if (pass == 2) {
+    particle_pass();
+    return;
+  }
   node_pass();
   const auto n = static_cast<size_t>(n_nodes);
   std::span<double> velocities(&ra[ip_node_velo], 3 * n);

@@ -21,8 +21,11 @@ inline constexpr int32_t code_initial_velocity = 24;
 // Node pass (pass 1): applies every entry to the nodes and writes
 // "[ INITIAL VELOCITIES ]"; then fits the velocities of constrained nodes,
 // copies split-group velocities and refreshes ip_node_vabs. Particle pass
-// (pass 2): the discrete particles; they are not part of this build, so the
-// pass stops the run as not available.
+// (pass 2, after the particle domain is set up): particle-part (-7) and
+// geometry (9) entries add the field to the velocities of the particles in
+// use they select and book the change of their kinetic energy in
+// energy.out's particle kinetic energy; a particle-part ID naming no
+// particle part is " Invalid entity ID".
 void initial_velocity_setup(int32_t pass);
 
 // Adds to mass[k - 1] the lumped nodal masses of every element: parts 1 to

@@ -16,6 +16,7 @@
 #include "loads/added_mass.h"
 #include "loads/body_load_setup.h"
 #include "mesh_edit/trim_lines.h"
+#include "model/initial/initial_velocities.h"
 #include "nodes/damping.h"
 #include "output/forming_thickness.h"
 #include "particles/particle_storage.h"
@@ -148,7 +149,12 @@ void setup_particles() {
   if (powder_burn_active == 1) stop_unavailable("powder burn");
   setup_progress(95, n_particle_domains > 0 ? "Particle blast" : "");
   n_particles = 0;
-  if (n_particle_domains > 0) setup_particle_domain();
+  if (n_particle_domains > 0) {
+    setup_particle_domain();
+  } else if (check_mode_flags[check_flag_no_particles] == 0) {
+    // Without particles a particle part of *INITIAL_VELOCITY names nothing.
+    initial_velocity_setup(2);
+  }
 }
 
 // Phase 47: joints, gravity, centrifugal loads, damping.
