@@ -428,4 +428,25 @@ TEST_F(SingleThreadRun, RebarContactPushesABarBackOutOfAFace) {
   }
 }
 
+// A bar placed already 1 mm into the face, at rest: no relative motion in
+// any step explains the penetration, so there is no contact (a node is not
+// shot out of a face it was put in).
+TEST_F(SingleThreadRun, RebarContactNeedsTheStepsMotion) {
+  std::string deck = deck_text("rebar_contact.k");
+  for (const char* node : {"   21,   0.2115,", "   22,   0.2115,", "   23,   0.2115,"})
+    deck = replaced(deck, node, std::string(node).substr(0, 8) + "0.2090,");
+  for (int k = 0; k < 3; ++k) deck = replaced(deck, " -10.0,", "   0.0,");
+  deck = replaced(deck, "   1.0e-3\n*OUTPUT", "   2.0e-4\n*OUTPUT");
+  write("resting.k", deck);
+  const auto r = run({"i=resting.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto rows = number_rows(read(folder_ / "contact.out"));
+  ASSERT_GT(rows.size(), 5u);
+  for (const auto& row : rows) {
+    EXPECT_EQ(row[2], 0.0) << row[0];
+    EXPECT_EQ(row[16], 0.0) << row[0];
+  }
+  for (const auto& row : number_rows(read(folder_ / "sensor_rebar.out"))) EXPECT_EQ(row[2], 0.209) << row[0];
+}
+
 }  // namespace rebar_run_test
