@@ -265,6 +265,11 @@ TEST_F(RebarThreads, SameRowsOnOneAndSeveralThreads) {
   expect_same_histories_on_thread_counts("rebar_block.k", {"energy.out", "rebar.out", "sensor_rebar.out"}, 15);
 }
 
+TEST_F(RebarThreads, SameContactRowsOnOneAndSeveralThreads) {
+  copy_deck("rebar_contact.k", "rebar");
+  expect_same_histories_on_thread_counts("rebar_contact.k", {"contact.out", "energy.out", "sensor_rebar.out"}, 15);
+}
+
 // *COMPONENT_REBAR grids in the block: the model summary counts their
 // trusses; the discretisation is checked.
 TEST_F(SingleThreadRun, RebarGrids) {

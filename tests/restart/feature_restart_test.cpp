@@ -101,6 +101,8 @@ const FeatureDeck decks[] = {
     {"ElementActivation", "activation_bar.k", {1, 3}},
     // a slipping rebar node and a rate-dependent bar at half time
     {"Rebar", "rebar_slip_pull.k", {1}},
+    // a bar thrown onto a block: before its rebar contact and during it
+    {"RebarContact", "rebar_contact_bounce.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),
