@@ -99,7 +99,20 @@ struct TriangleRun {
   const CornerTriangle& t;
   const double (*node_normals)[3];  // null: the general variant
   double normal_out[3];
+  // Rebar variant: gives up in iteration 100 (no damped steps), keeps the
+  // shape values of the last coordinates and the foot distance on the
+  // unshifted face after every iteration.
+  bool rebar;
+  double values[max_face_nodes];
+  double foot;
 };
+
+// |p - sum N x| over the unshifted face.
+double foot_distance_of(const FacePoints& f, const double* values, const double p[3]) {
+  double r[3];
+  residual(f.x, f.count, values, p, r);
+  return std::sqrt(dot3(r, r));
+}
 
 bool iterate_triangle(TriangleRun& run, const double p[3], double local[3], double& distance) {
   const FacePoints& f = run.f;
@@ -156,6 +169,11 @@ bool iterate_triangle(TriangleRun& run, const double p[3], double local[3], doub
     if (dot3(n, m) < 0.0) return false;
     shape_at(type, local, values, derivs);
     residual(y, f.count, values, p, r);
+    if (run.rebar) {
+      for (int32_t j = 0; j < f.count; ++j) run.values[j] = values[j];
+      if (k == 100) return false;
+      run.foot = foot_distance_of(f, values, p);
+    }
     if (dot3(r, r) <= 1e-7 * run.t.area) return true;
   }
 }
@@ -199,12 +217,26 @@ struct QuadRun {
   double distance_bound;
   double tolerance;  // convergence bound on |r|^2
   double normal_out[3];
+  // Rebar variant: a fixed step limit of 0.5, bounds of 2.5 on xi and eta,
+  // no bound on the distance, no convergence test (exactly 50 iterations);
+  // with a fixed normal every node shifts along it, it is the third column
+  // and there is no fold test. Keeps the last shape values and the foot
+  // distance on the unshifted face.
+  bool rebar;
+  const double* fixed_normal;
+  double values[max_face_nodes];
+  double foot;
 };
 
 bool iterate_quad(QuadRun& run, const double p[3], double local[3], double& distance) {
   const FacePoints& f = run.f;
   double values[max_face_nodes] = {}, derivs[32] = {};
   shape_at(run.face_type, local, values, derivs);
+  auto keep_values = [&]() {
+    if (run.rebar)
+      for (int32_t j = 0; j < f.count; ++j) run.values[j] = values[j];
+  };
+  keep_values();
   double g1[3], g2[3], n[3];
   tangents(f.x, f.count, derivs, 16, g1, g2);
   unit_cross(g1, g2, n);
@@ -213,18 +245,26 @@ bool iterate_quad(QuadRun& run, const double p[3], double local[3], double& dist
   const bool along_normal = run.node_normals == nullptr || run.face_normal_mode;
   auto shift = [&]() {
     for (int32_t k = 0; k < f.count; ++k)
-      for (int c = 0; c < 3; ++c) y[k][c] = f.x[k][c] + d * (along_normal ? n[c] : run.shifts[k][c]);
+      for (int c = 0; c < 3; ++c) {
+        const double dir = run.fixed_normal != nullptr ? run.fixed_normal[c]
+                           : along_normal              ? n[c]
+                                                       : run.shifts[k][c];
+        y[k][c] = f.x[k][c] + d * dir;
+      }
   };
   shift();
   double r[3];
   residual(y, f.count, values, p, r);
   int32_t limited = 0;
+  const double bound = run.rebar ? 2.5 : 1.5;
   for (int32_t k = 1;; ++k) {
     tangents(y, f.count, derivs, 16, g1, g2);
     unit_cross(g1, g2, n);
     for (int c = 0; c < 3; ++c) run.normal_out[c] = n[c];
     double third[3] = {n[0], n[1], n[2]};
-    if (!along_normal) {
+    if (run.fixed_normal != nullptr) {
+      for (int c = 0; c < 3; ++c) third[c] = run.fixed_normal[c];
+    } else if (!along_normal) {
       for (int c = 0; c < 3; ++c) third[c] = 0.0;
       for (int32_t j = 0; j < f.count; ++j)
         for (int c = 0; c < 3; ++c) third[c] += values[j] * run.node_normals[j][c];
@@ -234,28 +274,38 @@ bool iterate_quad(QuadRun& run, const double p[3], double local[3], double& dist
     double delta[3];
     if (!solve_3x3_columns(g1, g2, third, r, delta)) return false;
     const double step = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1]);
-    const double limit = k < 50 ? 0.5 : 0.1;
+    const double limit = run.rebar || k < 50 ? 0.5 : 0.1;
     double scale = 1.0;
     if (step > limit) {
-      if (++limited >= 10) return false;
+      if (!run.rebar && ++limited >= 10) return false;
       scale = limit / step;
     }
     local[0] -= scale * delta[0];
     local[1] -= scale * delta[1];
     local[2] = 0.0;
-    if (std::max(local[0], local[1]) > 1.5 || std::min(local[0], local[1]) < -1.5) return false;
+    if (std::max(local[0], local[1]) > bound || std::min(local[0], local[1]) < -bound) return false;
     d -= scale * delta[2];
-    if (std::fabs(d) > run.distance_bound) return false;
+    if (!run.rebar && std::fabs(d) > run.distance_bound) return false;
     distance = d;
     shift();
-    double a[3], b[3], q[3];
-    sub3(y[2], y[0], a);
-    sub3(y[3], y[1], b);
-    unit_cross(a, b, q);
-    if (dot3(n, q) < 0.0) return false;
-    if (step > 0.05) shape_at(run.face_type, local, values, derivs);
-    else face_shape_values_quad(values, local, run.face_type);
+    if (run.fixed_normal == nullptr) {
+      double a[3], b[3], q[3];
+      sub3(y[2], y[0], a);
+      sub3(y[3], y[1], b);
+      unit_cross(a, b, q);
+      if (dot3(n, q) < 0.0) return false;
+    }
+    if (step > 0.05)
+      shape_at(run.face_type, local, values, derivs);
+    else
+      face_shape_values_quad(values, local, run.face_type);
+    keep_values();
     residual(y, f.count, values, p, r);
+    if (run.rebar) {
+      run.foot = foot_distance_of(f, values, p);
+      if (k == 50) return true;
+      continue;
+    }
     if (k > 100) return false;
     if (dot3(r, r) <= run.tolerance) return true;
   }
@@ -276,7 +326,7 @@ void project_point_to_tri_face(const double* coords, const double point[3], cons
     return;
   }
   if (!triangle_estimate(f, t, point, local, distance)) return;
-  TriangleRun run{f, t, nullptr, {}};
+  TriangleRun run{f, t, nullptr, {}, false, {}, 0.0};
   if (!iterate_triangle(run, point, local, distance)) {
     distance = projection_not_found;
     return;
@@ -293,7 +343,8 @@ void project_point_to_quad_face(const double* coords, const double point[3], con
   gather(coords, nodes, face_type, f);
   double l_xi = 0.0, l_eta = 0.0;
   mid_lines(f, l_xi, l_eta);
-  QuadRun run{f, face_type, nullptr, nullptr, false, std::sqrt(l_xi * l_eta), 1e-7 * l_xi * l_eta, {}};
+  QuadRun run{f, face_type, nullptr, nullptr, false, std::sqrt(l_xi * l_eta), 1e-7 * l_xi * l_eta, {},
+              false, nullptr, {}, 0.0};
   if (!(l_xi * l_eta > 0.0) || !iterate_quad(run, point, local, distance)) {
     distance = projection_not_found;
     return;
@@ -330,7 +381,7 @@ void merge_project_node_to_face(const TiedProjectionInput& in, const double poin
     }
     for (int c = 0; c < 3; ++c) face_normal[c] = t.n[c];
     if (triangle_estimate(f, t, point, local, distance)) {
-      TriangleRun run{f, t, v, {}};
+      TriangleRun run{f, t, v, {}, false, {}, 0.0};
       const bool converged = iterate_triangle(run, point, local, distance);
       for (int c = 0; c < 3; ++c) face_normal[c] = run.normal_out[c];
       if (!converged) distance = projection_not_found;
@@ -363,7 +414,8 @@ void merge_project_node_to_face(const TiedProjectionInput& in, const double poin
     for (int c = 0; c < 3; ++c) w[k][c] = dot3(v[k], vs) > -0.1 ? a[c] : v[k][c];
   double l_xi = 0.0, l_eta = 0.0;
   mid_lines(f, l_xi, l_eta);
-  QuadRun run{f, face_type, v, w, face_normal_mode, std::sqrt(in.face_area), 1e-7 * in.face_area, {}};
+  QuadRun run{f, face_type, v, w, face_normal_mode, std::sqrt(in.face_area), 1e-7 * in.face_area, {},
+              false, nullptr, {}, 0.0};
   const bool converged = in.face_area > 0.0 && iterate_quad(run, point, local, distance);
   if (!converged) {
     distance = projection_not_found;
@@ -380,4 +432,67 @@ void merge_project_node_to_face(const TiedProjectionInput& in, const double poin
   const double e = std::max({std::fabs(distance), off_xi, off_eta});
   if (e < in.tolerance) accept = 1;
   outside_distance = std::max(off_xi, off_eta);
+}
+
+namespace {
+
+void gather_normals(const double* node_normals, const int32_t* nodes, int32_t count,
+                    double (*v)[3]) {
+  for (int32_t k = 0; k < count; ++k)
+    for (int c = 0; c < 3; ++c) v[k][c] = node_normals[3 * int64_t{nodes[k] - 1} + c];
+}
+
+}  // namespace
+
+void project_rebar_point_to_tri(const double* coords, const double point[3],
+                                const double* node_normals, const int32_t* nodes, int32_t face_type,
+                                double local[3], double& distance, double shape_values[10],
+                                double& foot_distance) {
+  FacePoints f;
+  gather(coords, nodes, face_type, f);
+  double v[max_face_nodes][3];
+  gather_normals(node_normals, nodes, f.count, v);
+  CornerTriangle t;
+  if (!corner_triangle(f, t)) {
+    distance = foot_distance = projection_not_found;
+    return;
+  }
+  if (!triangle_estimate(f, t, point, local, distance)) {
+    // Too far off for the iteration: the linear estimate stands, with the
+    // foot distance measured past the nearest edge.
+    double derivs[20];
+    face_shape_derivs_tri(shape_values, derivs, local, face_type);
+    const double largest = std::max({local[0], local[1], local[2]});
+    const double smallest = std::min({local[0], local[1], local[2]});
+    const double h = std::max({t.h[0], t.h[1], t.h[2]});
+    const double off = std::max({0.0, (largest - 1.0) * h, -smallest * h});
+    foot_distance = std::sqrt(distance * distance + off * off);
+    return;
+  }
+  TriangleRun run{f, t, v, {}, true, {}, projection_not_found};
+  const bool converged = iterate_triangle(run, point, local, distance);
+  for (int32_t k = 0; k < f.count; ++k) shape_values[k] = run.values[k];
+  foot_distance = run.foot;
+  if (!converged) distance = foot_distance = projection_not_found;
+}
+
+void project_rebar_point_to_quad(const double* coords, const double point[3],
+                                 const double* node_normals, const double face_normal[3],
+                                 const int32_t* nodes, int32_t face_type, double local[3],
+                                 double& distance, double shape_values[16],
+                                 int32_t face_normal_flag, double& foot_distance) {
+  FacePoints f;
+  gather(coords, nodes, face_type, f);
+  double v[max_face_nodes][3];
+  gather_normals(node_normals, nodes, f.count, v);
+  QuadRun run{f,     face_type,
+              v,     v,
+              false, 0.0,
+              0.0,   {},
+              true,  face_normal_flag != 0 ? face_normal : nullptr,
+              {},    projection_not_found};
+  const bool done = iterate_quad(run, point, local, distance);
+  for (int32_t k = 0; k < f.count; ++k) shape_values[k] = run.values[k];
+  foot_distance = run.foot;
+  if (!done) distance = foot_distance = projection_not_found;
 }

@@ -58,3 +58,28 @@ struct TiedProjectionInput {
 void merge_project_node_to_face(const TiedProjectionInput& in, const double point[3], const int32_t* nodes,
                                 int32_t face_type, double local[3], double& distance,
                                 double face_normal[3], int32_t& accept, double& outside_distance);
+
+// Rebar variants, for a rebar node near an exterior face: the face is
+// shifted along the nodal normals of its nodes until it passes through the
+// point; no facing decision, wider bounds, and the face shape values at the
+// last local coordinates are returned. foot_distance is |point - sum N x|
+// on the unshifted face. A failure leaves projection_not_found in distance
+// and foot_distance, and the local coordinates and shape values as last
+// computed.
+//
+// Triangle (types 1, 3, 5): a linear estimate too far off for the iteration
+// is returned as it is; at most 99 Newton iterations.
+void project_rebar_point_to_tri(const double* coords, const double point[3],
+                                const double* node_normals, const int32_t* nodes, int32_t face_type,
+                                double local[3], double& distance, double shape_values[10],
+                                double& foot_distance);
+
+// Quadrilateral (types 2, 4, 6): starts from the local coordinates and
+// distance given, takes exactly 50 steps of at most 0.5 and fails when xi or
+// eta leaves [-2.5, 2.5]. face_normal_flag non-zero shifts every node along
+// face_normal instead (no fold test).
+void project_rebar_point_to_quad(const double* coords, const double point[3],
+                                 const double* node_normals, const double face_normal[3],
+                                 const int32_t* nodes, int32_t face_type, double local[3],
+                                 double& distance, double shape_values[16],
+                                 int32_t face_normal_flag, double& foot_distance);

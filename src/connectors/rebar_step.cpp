@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "connectors/rebar_contact.h"
 #include "connectors/rebar_location.h"
 #include "connectors/rebar_records.h"
 #include "database/element_queries.h"
@@ -304,6 +305,7 @@ void apply_rebar_forces() {
   }
   double* force = ra + ip_node_force;
   const double* x = ra + ip_node_coord;
+  double* contact_block = rebar_contact_force_block();
   for (int32_t r = 1; r <= rebar_node_count; ++r) {
     if (rebar_node_real(r, 30) == 0.0 || rebar_node_int(r, 3) == 0) continue;
     const int32_t n = rebar_model_node(r);
@@ -349,6 +351,12 @@ void apply_rebar_forces() {
       rebar_node_real(r, 37 + d) = xn[d];
     }
     double f[3] = {force[3 * int64_t{n - 1}], force[3 * int64_t{n - 1} + 1], force[3 * int64_t{n - 1} + 2]};
+    // The rebar contact force on the node goes to the host with the rest.
+    if (contact_block != nullptr)
+      for (int d = 0; d < 3; ++d) {
+        f[d] += contact_block[3 * int64_t{n - 1} + d];
+        contact_block[3 * int64_t{n - 1} + d] = 0.0;
+      }
     const double* dir = &rebar_node_real(r, 5);
     const double bond_area = rebar_node_real(r, 8), tauf = rebar_node_real(r, 9);
     double correction[3] = {0.0, 0.0, 0.0};

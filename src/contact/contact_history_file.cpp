@@ -136,6 +136,16 @@ void write_contact_definition_list(int32_t label_width,
   if (!rebar_contact_on()) write_line(file, "#");
 }
 
+void write_rebar_contact_title() {
+  if (output_enabled == 0 || !rebar_contact_on()) return;
+  // Without a contact definition the rebar entry opens the file and the
+  // table head itself.
+  if (output_units[contact_history_unit].file == nullptr) write_contact_definition_list(40, {});
+  std::FILE* file = output_units[contact_history_unit].file;
+  write_line(file, pad_right("#%Rebar -> FE", 42) + pad_left(integer_text(0, 10), 10));
+  write_line(file, "#");
+}
+
 std::string contact_history_row_text(const ContactHistoryRow& row) {
   const auto real = [](double value) { return exponent_field(value, 13, 5); };
   std::string text = exponent_field(row.time, 13, 6) + pad_left(integer_text(row.id, 10), 10);

@@ -24,6 +24,11 @@ inline constexpr int32_t contact_label_width = 60;
 void write_contact_definition_list(int32_t label_width,
                                    const std::vector<std::pair<std::string, int32_t>>& definitions);
 
+// The rebar contact's entry and the closing "#" of the definition list
+// (creating the file and its table head when no list is there yet); only
+// when output is on and the model has rebar contact.
+void write_rebar_contact_title();
+
 // The values of one row of "contact.out".
 struct ContactHistoryRow {
   double time = 0.0;

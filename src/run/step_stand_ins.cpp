@@ -12,7 +12,6 @@ namespace stand_in {
 // have nothing to do in this build.
 void fragment_output_step() {}
 void geometry_reset_step() {}
-void update_rebar_contact() {}
 void contact_step_gpu() {}
 void set_geofree_flags() {}
 void trim_mesh_step() {}

@@ -16,7 +16,6 @@ namespace stand_in {
 void fragment_output_step();
 void geometry_reset_step();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
-void update_rebar_contact();
 void contact_step_gpu();
 void set_geofree_flags();
 void trim_mesh_step();

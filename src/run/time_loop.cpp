@@ -60,6 +60,7 @@
 #include "connectors/merge_step.h"
 #include "run/step_stand_ins.h"
 #include "state/timers.h"
+#include "connectors/rebar_contact.h"
 #include "connectors/rigid_bodies.h"
 #include "run/timing_report.h"
 #include "state/sph_counts.h"
@@ -191,7 +192,7 @@ void start_of_step() {
     timer_stop(timer_strains_rotations);
   }
   call("update_rebar_contact");
-  stand_in::update_rebar_contact();
+  update_rebar_contact();
   if (contact_on_gpu > 0) {
     call("contact_step_gpu");
     stand_in::contact_step_gpu();

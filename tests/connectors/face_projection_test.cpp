@@ -211,4 +211,117 @@ TEST(FaceProjection, TiedAcceptance) {
   }
 }
 
+// The rebar variants on a flat unit square (-1..1)^2 in z = 0 and on the
+// right triangle (0,0,0), (1,0,0), (0,1,0), all nodal normals +z.
+struct FlatRebarFaces {
+  std::vector<double> square = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+  std::vector<double> triangle = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::vector<double> normals = std::vector<double>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  int32_t nodes[4] = {1, 2, 3, 4};
+  double up[3] = {0, 0, 1};
+
+  // As the rebar contact calls it: local coordinates and distance cleared.
+  double quad(const double p[3], double local[3], double values[16], double& foot) {
+    local[0] = local[1] = local[2] = 0.0;
+    double distance = 0.0;
+    project_rebar_point_to_quad(square.data(), p, normals.data(), up, nodes, 2, local, distance,
+                                values, 0, foot);
+    return distance;
+  }
+};
+
+TEST(RebarFaceProjection, PointAboveTheCentreOfAFlatSquare) {
+  FlatRebarFaces faces;
+  const double p[3] = {0.0, 0.0, 0.7};
+  double local[3], values[16], foot = 0.0;
+  EXPECT_NEAR(faces.quad(p, local, values, foot), 0.7, 1e-12);
+  EXPECT_NEAR(foot, 0.7, 1e-12);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(local[i], 0.0, 1e-12);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(values[k], 0.25, 1e-12);
+}
+
+TEST(RebarFaceProjection, QuadrilateralReachesTwoAndAHalfInHalfSteps) {
+  struct Case {
+    double xi;
+    bool found;
+  };
+  for (const Case c : {Case{1.8, true}, Case{2.2, true}, Case{-2.4, true}, Case{2.6, false}}) {
+    SCOPED_TRACE(c.xi);
+    FlatRebarFaces faces;
+    const double p[3] = {c.xi, 0.0, 0.0};
+    double local[3], values[16], foot = 0.0;
+    const double distance = faces.quad(p, local, values, foot);
+    if (c.found) {
+      EXPECT_NEAR(local[0], c.xi, 1e-9);
+      EXPECT_NEAR(local[1], 0.0, 1e-9);
+      EXPECT_NEAR(distance, 0.0, 1e-9);
+      EXPECT_NEAR(foot, 0.0, 1e-9);
+      double sum = 0.0;
+      for (int k = 0; k < 4; ++k) sum += values[k];
+      EXPECT_NEAR(sum, 1.0, 1e-12);
+    } else {
+      EXPECT_EQ(distance, projection_not_found);
+      EXPECT_EQ(foot, projection_not_found);
+      EXPECT_NEAR(local[0], 2.6, 1e-9) << "the step that crossed the bound stays";
+    }
+  }
+  // The general projection gives up beyond 1.5.
+  FlatRebarFaces faces;
+  const double p[3] = {2.2, 0.0, 0.0};
+  double local[3], distance = 0.0, outside = 0.0;
+  project_point_to_quad_face(faces.square.data(), p, faces.nodes, 2, local, distance, outside);
+  EXPECT_EQ(distance, projection_not_found);
+}
+
+TEST(RebarFaceProjection, AlongAGivenFaceNormalWithTheFlagSet) {
+  FlatRebarFaces faces;
+  // Nodal normals tilted; with the flag the face normal is used instead.
+  const double tilted[12] = {0.6, 0, 0.8, 0.6, 0, 0.8, 0.6, 0, 0.8, 0.6, 0, 0.8};
+  const double p[3] = {0.5, -0.25, 0.4};
+  double local[3] = {0, 0, 0}, values[16], distance = 0.0, foot = 0.0;
+  project_rebar_point_to_quad(faces.square.data(), p, tilted, faces.up, faces.nodes, 2, local,
+                              distance, values, 1, foot);
+  EXPECT_NEAR(local[0], 0.5, 1e-9);
+  EXPECT_NEAR(local[1], -0.25, 1e-9);
+  EXPECT_NEAR(distance, 0.4, 1e-9);
+  // Without it the face shifts along the tilted normals: the foot moves.
+  double local2[3] = {0, 0, 0}, distance2 = 0.0;
+  project_rebar_point_to_quad(faces.square.data(), p, tilted, faces.up, faces.nodes, 2, local2,
+                              distance2, values, 0, foot);
+  EXPECT_NEAR(local2[0], 0.2, 1e-9);
+  EXPECT_NEAR(distance2, 0.5, 1e-9);
+  EXPECT_NEAR(foot, std::sqrt(0.3 * 0.3 + 0.4 * 0.4), 1e-9);
+}
+
+TEST(RebarFaceProjection, TriangleProjectsAlongNodalNormals) {
+  FlatRebarFaces faces;
+  const double p[3] = {0.2, 0.3, -0.15};
+  double local[3] = {0, 0, 0}, values[10], distance = 0.0, foot = 0.0;
+  project_rebar_point_to_tri(faces.triangle.data(), p, faces.normals.data(), faces.nodes, 1, local,
+                             distance, values, foot);
+  EXPECT_NEAR(local[0], 0.5, 1e-9);
+  EXPECT_NEAR(local[1], 0.2, 1e-9);
+  EXPECT_NEAR(local[2], 0.3, 1e-9);
+  EXPECT_NEAR(distance, -0.15, 1e-9);
+  EXPECT_NEAR(foot, 0.15, 1e-9);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(values[k], local[k], 1e-12);
+}
+
+TEST(RebarFaceProjection, TriangleKeepsALinearEstimateTooFarOff) {
+  FlatRebarFaces faces;
+  // Area coordinates (1.6, -0.3, -0.3), 0.2 above the plane; largest
+  // height of the triangle 1.
+  const double p[3] = {-0.3, -0.3, 0.2};
+  double local[3] = {0, 0, 0}, values[10], distance = 0.0, foot = 0.0;
+  project_rebar_point_to_tri(faces.triangle.data(), p, faces.normals.data(), faces.nodes, 1, local,
+                             distance, values, foot);
+  const double expected[3] = {1.6, -0.3, -0.3};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(local[k], expected[k], 1e-12);
+    EXPECT_NEAR(values[k], expected[k], 1e-12);
+  }
+  EXPECT_NEAR(distance, 0.2, 1e-12);
+  EXPECT_NEAR(foot, std::sqrt(0.2 * 0.2 + 0.6 * 0.6), 1e-12);
+}
+
 }  // namespace face_projection_test

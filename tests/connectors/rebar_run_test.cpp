@@ -265,6 +265,11 @@ TEST_F(RebarThreads, SameRowsOnOneAndSeveralThreads) {
   expect_same_histories_on_thread_counts("rebar_block.k", {"energy.out", "rebar.out", "sensor_rebar.out"}, 15);
 }
 
+TEST_F(RebarThreads, SameContactRowsOnOneAndSeveralThreads) {
+  copy_deck("rebar_contact.k", "rebar");
+  expect_same_histories_on_thread_counts("rebar_contact.k", {"contact.out", "energy.out", "sensor_rebar.out"}, 15);
+}
+
 // *COMPONENT_REBAR grids in the block: the model summary counts their
 // trusses; the discretisation is checked.
 TEST_F(SingleThreadRun, RebarGrids) {
@@ -358,6 +363,95 @@ TEST_F(SingleThreadRun, RebarContactWithoutTrussesStaysOff) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_FALSE(fs::exists(folder_ / "contact.out"));
   EXPECT_FALSE(fs::exists(folder_ / "rebar.out"));
+}
+
+// Rebar contact: a free bar thrown onto a resting block is pushed back out
+// of its face. "contact.out" lists the rebar entry and has rows with the
+// force on the face (against the bar's motion) and the deepest node; the
+// block takes the momentum the bar loses (bar nodes weigh 1/4, 1/2, 1/4 of
+// the bar), the bar turns back, and energy.out's total stays the bar's
+// kinetic energy (the stored contact energy is in its balance). Without
+// *CONTACT_REBAR the bar runs into the block.
+TEST_F(SingleThreadRun, RebarContactPushesABarBackOutOfAFace) {
+  const double bar_mass = 7850.0 * 3.14159265e-4 * 0.06;
+  const double p0 = -10.0 * bar_mass;
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "contact on" : "contact off");
+    fs::remove_all(folder_ / "out");
+    fs::create_directories(folder_ / "out");
+    std::string deck = deck_text("rebar_contact.k");
+    if (!on) deck = replaced(deck, "*CONTACT_REBAR\n         1\n", "");
+    write("contact.k", deck);
+    const auto r = run({"i=contact.k", "o=out/"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto sensors = number_rows(read(folder_ / "out" / "sensor_rebar.out"));
+    const auto parts = number_rows(read(folder_ / "out" / "part.out"));
+    ASSERT_GT(sensors.size(), 90u);
+    // Bar momentum at each row time against the block's (part 1, column 16).
+    double block_momentum = 0.0, bar_momentum = 0.0, time = -1.0, largest_transfer = 0.0;
+    size_t part_row = 0;
+    for (size_t k = 0; k + 2 < sensors.size(); k += 3) {
+      time = sensors[k][0];
+      bar_momentum = bar_mass * (0.25 * sensors[k][5] + 0.5 * sensors[k + 1][5] + 0.25 * sensors[k + 2][5]);
+      while (part_row < parts.size() && (parts[part_row][0] < time || parts[part_row][1] != 1.0)) ++part_row;
+      ASSERT_LT(part_row, parts.size());
+      ASSERT_EQ(parts[part_row][0], time);
+      block_momentum = parts[part_row][15];
+      EXPECT_NEAR(block_momentum + bar_momentum, p0, 1e-3 * std::abs(p0)) << time;
+      largest_transfer = std::max(largest_transfer, -block_momentum);
+    }
+    const auto energy = number_rows(read(folder_ / "out" / "energy.out"));
+    ASSERT_GT(energy.size(), 30u);
+    const double start = energy[0].back();
+    EXPECT_NEAR(start, 0.5 * bar_mass * 100.0, 1e-4 * start);
+    for (const auto& row : energy) EXPECT_NEAR(row.back(), start, 1e-2 * start) << row[0];
+    if (on) {
+      EXPECT_GT(bar_momentum, 0.5 * std::abs(p0)) << "the bar turns back";
+      EXPECT_GT(largest_transfer, 1.5 * std::abs(p0));
+      const std::string text = read(folder_ / "out" / "contact.out");
+      EXPECT_NE(text.find("#%Rebar -> FE                                      0\n#\n"), std::string::npos);
+      int contact_rows = 0;
+      for (const auto& row : number_rows(text)) {
+        ASSERT_EQ(row.size(), 18u);
+        if (row[14] == 0.0) {
+          EXPECT_EQ(row[16], 0.0);
+          continue;
+        }
+        ++contact_rows;
+        EXPECT_LT(row[2], 0.0) << "the face is pushed along the bar's motion";
+        EXPECT_NEAR(row[3], 0.0, 1e-9 * std::abs(row[2]));
+        EXPECT_GT(row[5], 0.0) << "stored contact energy";
+        EXPECT_LT(row[14], 0.01) << "less than the radius";
+        EXPECT_EQ(row[16], 22.0) << "the middle node, the heaviest";
+      }
+      EXPECT_GT(contact_rows, 2);
+    } else {
+      EXPECT_FALSE(fs::exists(folder_ / "out" / "contact.out"));
+      EXPECT_EQ(block_momentum, 0.0);
+      EXPECT_NEAR(sensors.back()[2], 0.2115 - 10.0 * sensors.back()[0], 1e-6) << "straight into the block";
+    }
+  }
+}
+
+// A bar placed already 1 mm into the face, at rest: no relative motion in
+// any step explains the penetration, so there is no contact (a node is not
+// shot out of a face it was put in).
+TEST_F(SingleThreadRun, RebarContactNeedsTheStepsMotion) {
+  std::string deck = deck_text("rebar_contact.k");
+  for (const char* node : {"   21,   0.2115,", "   22,   0.2115,", "   23,   0.2115,"})
+    deck = replaced(deck, node, std::string(node).substr(0, 8) + "0.2090,");
+  for (int k = 0; k < 3; ++k) deck = replaced(deck, " -10.0,", "   0.0,");
+  deck = replaced(deck, "   1.0e-3\n*OUTPUT", "   2.0e-4\n*OUTPUT");
+  write("resting.k", deck);
+  const auto r = run({"i=resting.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto rows = number_rows(read(folder_ / "contact.out"));
+  ASSERT_GT(rows.size(), 5u);
+  for (const auto& row : rows) {
+    EXPECT_EQ(row[2], 0.0) << row[0];
+    EXPECT_EQ(row[16], 0.0) << row[0];
+  }
+  for (const auto& row : number_rows(read(folder_ / "sensor_rebar.out"))) EXPECT_EQ(row[2], 0.209) << row[0];
 }
 
 }  // namespace rebar_run_test

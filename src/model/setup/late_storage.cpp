@@ -6,6 +6,7 @@
 #include "connectors/spot_welds.h"
 #include "connectors/spr_connectors.h"
 #include "connectors/merge_time_step_factors.h"
+#include "connectors/rebar_contact.h"
 #include "connectors/rebar_location.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
@@ -250,7 +251,7 @@ void setup_connectors_and_heat() {
   rebuild_exterior_surface();
   if (rebar_truss_count > 0) {
     couple_rebar_to_solids();
-    if (contact_rebar_option == 1) stop_unavailable("*CONTACT_REBAR (rebar contact)");
+    setup_rebar_contact();
     init_rebar_bending();
   }
   glue_line_count = entries_of(code_glue_line);
