@@ -30,6 +30,7 @@ constexpr int32_t code_blind_hole_bolt = 139;
 constexpr int32_t message_bolts_and_nuts = 72;
 constexpr int32_t message_three_planes = 82;
 constexpr int32_t message_no_nut = 96;
+constexpr int32_t message_massless = 97;
 constexpr int32_t message_merged_bolt_node = 226;
 constexpr int32_t face_words = 6;
 constexpr int32_t load_words = 10;
@@ -340,6 +341,10 @@ std::vector<BoltAxis> bolt_axes(int32_t command_code, int32_t entry, const BoltB
         mask |= planes_of_code(code);
       }
     }
+    // The centre is mass-weighted: a body without mass has none.
+    double mass = 0.0;
+    for (const int32_t n : nodes) mass += ra[ip_node_mass + n - 1];
+    if (!(mass > 0.0)) input_error(command_code, entry, 1, 0, message_massless, 1);
     BoltAxis& out = axes[static_cast<size_t>(b)];
     for (;;) {
       out.copies = centre_and_axis(nodes, mask, out.centre, out.axis);
