@@ -11,7 +11,7 @@
 class DeckFile;
 
 // Pre-stressed bolt pairs of the model (ten integers each in ip_bolt_idata).
-// This build reads no pre-stressed bolts, so the count stays 0 in runs.
+// Set by the pre-stressed bolt set-up (0 without bolts).
 inline int32_t prestressed_bolt_pair_count = 0;
 // The first generated geometry ID of the bolt deck; pair i uses
 // bolt_geometry_base + 2(i - 1) and the ID after it.

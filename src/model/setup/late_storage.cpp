@@ -5,6 +5,7 @@
 #include "connectors/glue_connectors.h"
 #include "connectors/spot_welds.h"
 #include "connectors/spr_connectors.h"
+#include "connectors/prestressed_bolts.h"
 #include "connectors/merge_time_step_factors.h"
 #include "connectors/rebar_contact.h"
 #include "connectors/rebar_location.h"
@@ -30,6 +31,7 @@
 #include "numerics/topology/node_constraints.h"
 #include "state/run_control.h"
 #include "report/input_errors.h"
+#include "restart/state_deck_sections.h"
 #include "run/springback_relaxation.h"
 #include "state/step_state.h"
 #include "sms/sms_setup.h"
@@ -195,6 +197,28 @@ void setup_glue_and_spot_welds() {
                   init_spot_welds);
 }
 
+// Pre-stressed bolts: face-load records appended after the others, one
+// ten-integer pair record each for the state output's bolt deck.
+static void setup_prestressed_bolts() {
+  prestressed_bolt_pair_count = 0;
+  if (entries_of(code_prestress_bolt) + entries_of(code_blind_hole_bolt) == 0) return;
+  int32_t loads = 0;
+  run_two_pass(
+      [&](int32_t pass) {
+        loads = 0;
+        prestressed_bolt_pair_count = 0;
+        init_prestressed_bolts(pass, loads, prestressed_bolt_pair_count);
+        init_prestressed_blind_hole_bolts(pass, loads, prestressed_bolt_pair_count);
+      },
+      [&] {
+        create_segment("ip_load_iface", "i", 10 * int64_t{loads});
+        create_segment("ip_load_rface", "r", 10 * int64_t{loads});
+        create_segment("ip_bolt_idata", "i", 10 * int64_t{prestressed_bolt_pair_count});
+        create_segment("ip_bolt_rdata", "r", 10 * int64_t{prestressed_bolt_pair_count});
+      });
+  load_face_count += loads;
+}
+
 // Phase 48: SPR connectors, heat flux, bolts, particle forces, thermal body
 // loads, element activation, added mass, exterior surface, rebar coupling
 // and contact, glue lines and surfaces, spot welds; the thermal switch.
@@ -223,8 +247,7 @@ void setup_connectors_and_heat() {
                  create_segment("ip_hflux_iface", "i", 10 * int64_t{heat_flux_face_count});
                  create_segment("ip_hflux_rface", "r", 10 * int64_t{heat_flux_face_count});
                });
-  if (entries_of(code_prestress_bolt) + entries_of(code_blind_hole_bolt) > 0)
-    stop_unavailable("*PRESTRESS_BOLT (pre-stressed bolts)");
+  setup_prestressed_bolts();
   if (particle_coupling_mode != 0) {
     create_segment("ip_node_pforce", "r", 3 * int64_t{n_nodes});
     create_segment("ip_node_impulse", "s", n_nodes);

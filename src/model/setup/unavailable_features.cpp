@@ -24,14 +24,12 @@ constexpr UnavailableFeature unavailable_features[] = {
     {45, "forming"},
     {51, "wrap-up"},
     {57, "particle blast"},
-    {84, "pre-stressed bolts"},
     {85, "particle blast"},
     {87, "SPH"},
     {88, "SPH"},
     {120, "powder burn"},
     {122, "SPH"},
     {127, "particle erosion"},
-    {139, "pre-stressed bolts"},
 };
 
 constexpr int32_t code_sph_fluid = 47;
