@@ -1,5 +1,6 @@
 // *REFINE: selected linear tetrahedra become four linear hexahedra each,
-// on the deck's records, before the node maps exist. New nodes (edge
+// prisms three per layer and hexahedra a grid of up to 100 x 100 x 100
+// children, on the deck's records, before the node maps exist. New nodes (edge
 // midpoints, face and element centres) are created per element and merged
 // where neighbouring elements made the same node; the merged ones are
 // numbered above the largest node ID, the new hexahedra above the largest
@@ -30,6 +31,5 @@ struct RefineCounts {
 // or part set (2), field 2; unknown geometry (5, field 4). A node ID of 0
 // or below, or a row naming a node without entry, is message 16 at that
 // entry. A face held by three or more elements of one part stops the run
-// naming its corners. Selected prisms and hexahedra stop the run: their
-// refinement is not in this build.
+// naming its corners.
 RefineCounts refine_mesh(int32_t pass, RefineInterface& interface);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,130 @@ TEST_F(Refinement, RowNamingAMissingNodeIsReported) {
         refine_mesh(1, interface);
       },
       "ELEMENT_LTET", "Invalid node ID");
+}
+
+}  // namespace refinement_test
+
+namespace refinement_test {
+
+// Unit cube, corners 1..8 in element order, boundary code given per corner.
+std::string unit_cube(const char* codes = "0,0,0,0,0,0,0,0") {
+  int c[8];
+  std::sscanf(codes, "%d,%d,%d,%d,%d,%d,%d,%d", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
+  const double x[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  std::string deck = "*NODE\n";
+  for (int k = 0; k < 8; ++k)
+    deck += std::to_string(k + 1) + "," + std::to_string(x[k][0]) + "," + std::to_string(x[k][1]) + "," +
+            std::to_string(x[k][2]) + "," + std::to_string(c[k]) + "\n";
+  return deck + "*ELEMENT_SOLID\n20,1,1,2,3,4,5,6,7,8\n";
+}
+
+TEST_F(Refinement, UnitHexahedronAtLevelTwo) {
+  read_model(unit_cube() + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n");
+  RefineInterface interface;
+  const RefineCounts counts = run_both(interface);
+  EXPECT_EQ(counts.nodes, 19);
+  EXPECT_EQ(counts.elements, 7) << "the first child takes the parent's row";
+  ASSERT_EQ(command_count[3], 8);
+  EXPECT_EQ(ia[ip_ikey[3]], 20) << "the first child keeps the row and ID";
+  EXPECT_EQ(ia[ip_ikey[3] + 2], 1);
+  double total = 0.0;
+  for (int32_t r = 1; r <= 8; ++r) {
+    if (r > 1) {
+      EXPECT_EQ(ia[ip_ikey[3] + 10 * (r - 1)], 19 + r) << "consecutive IDs above the largest";
+    }
+    total += hex_volume(r);
+  }
+  EXPECT_NEAR(total, 1.0, 1e-12);
+  // New nodes 9..27 on the half-grid of the cube, in i, j, k order (z
+  // fastest), corners skipped: the first is (0, 0, 0.5), the centre (0.5,
+  // 0.5, 0.5), the last (1, 1, 0.5).
+  EXPECT_EQ(node_xyz(9), (component_runs::Vec3{0, 0, 0.5}));
+  EXPECT_EQ(node_xyz(18), (component_runs::Vec3{0.5, 0.5, 0.5}));
+  EXPECT_EQ(node_xyz(27), (component_runs::Vec3{1, 1, 0.5}));
+  for (int32_t id = 9; id <= 27; ++id) {
+    const auto p = node_xyz(id);
+    for (double c : p) EXPECT_TRUE(c == 0.0 || c == 0.5 || c == 1.0) << id;
+  }
+}
+
+TEST_F(Refinement, HexahedronDivisionCounts) {
+  // A plate 1 x 1 x 0.1 (z thin) and the unit cube.
+  const std::string plate =
+      "*NODE\n1,0,0,0\n2,1,0,0\n3,1,1,0\n4,0,1,0\n5,0,0,0.1\n6,1,0,0.1\n7,1,1,0.1\n8,0,1,0.1\n"
+      "*ELEMENT_SOLID\n20,1,1,2,3,4,5,6,7,8\n";
+  const struct {
+    std::string deck;
+    int64_t nodes, elements;
+    const char* why;
+  } cases[] = {
+      {plate + "*REFINE\n6,1,4,0,1,0.0,0.0,0\n", 5 * 5 * 2 - 8, 4 * 4 * 1 - 1, "B = 1 across the thickness, A in-plane"},
+      {plate + "*REFINE\n6,1,4,0,0,0.0,0.0,0\n", 5 * 5 * 5 - 8, 4 * 4 * 4 - 1, "B = 0: A everywhere"},
+      {unit_cube() + "*REFINE\n6,1,2,0,0,0.0,0.0,4\n", 2 * 2 * 3 - 8, 1, "axis code 4 splits only z"},
+      {unit_cube() + "*REFINE\n6,1,2,0,0,2.0,0.0,0\n", 0, 0, "a minimum length above the element: one child"},
+      {unit_cube() + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n6,1,4,0,0,0.0,0.0,0\n", 5 * 5 * 5 - 8, 63, "levels 2 and 4: 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    start_afresh();
+    read_model(c.deck);
+    RefineInterface interface;
+    const RefineCounts counts = run_both(interface);
+    EXPECT_EQ(counts.nodes, c.nodes);
+    EXPECT_EQ(counts.elements, c.elements);
+    double total = 0.0;
+    for (int32_t r = 1; r <= command_count[3]; ++r) total += hex_volume(r);
+    EXPECT_NEAR(total, c.deck.rfind(plate, 0) == 0 ? 0.1 : 1.0, 1e-12);
+  }
+}
+
+TEST_F(Refinement, NewNodeBoundaryCodes) {
+  const struct {
+    const char* codes;
+    double code;
+  } cases[] = {{"3,3,3,3,3,3,3,3", 3.0}, {"3,3,3,3,3,3,3,0", 0.0}, {"7,7,7,7,4,4,4,4", 4.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codes);
+    start_afresh();
+    read_model(unit_cube(c.codes) + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n");
+    RefineInterface interface;
+    run_both(interface);
+    for (int32_t e = 9; e <= command_count[1]; ++e) EXPECT_EQ(ra[ip_rkey[1] + 5 * (e - 1) + 3], c.code) << e;
+  }
+}
+
+TEST_F(Refinement, NewNodeOnAFlatBoundaryFaceStays) {
+  // A 3 x 3 x 1 block of unit hexahedra, refined with a 100-degree angle:
+  // the middle element's top-face corners lie on the flat top, so the new
+  // node at the middle of its top face stays at (1.5, 1.5, 1).
+  std::string deck = "*NODE\n";
+  int32_t id = 0;
+  for (int k = 0; k <= 1; ++k)
+    for (int j = 0; j <= 3; ++j)
+      for (int i = 0; i <= 3; ++i)
+        deck += std::to_string(++id) + "," + std::to_string(i) + "," + std::to_string(j) + "," + std::to_string(k) + "\n";
+  const auto n = [](int i, int j, int k) { return std::to_string(1 + i + 4 * j + 16 * k); };
+  deck += "*ELEMENT_SOLID\n";
+  int32_t e = 0;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      deck += std::to_string(++e) + ",1," + n(i, j, 0) + "," + n(i + 1, j, 0) + "," + n(i + 1, j + 1, 0) + "," +
+              n(i, j + 1, 0) + "," + n(i, j, 1) + "," + n(i + 1, j, 1) + "," + n(i + 1, j + 1, 1) + "," +
+              n(i, j + 1, 1) + "\n";
+  read_model(deck + "*REFINE\n6,1,2,0,0,0.0,100.0,0\n");
+  RefineInterface interface;
+  run_both(interface);
+  bool found = false;
+  for (int32_t k = 33; k <= command_count[1]; ++k) {
+    const auto p = node_xyz(ia[ip_ikey[1] + k - 1]);
+    if (std::fabs(p[0] - 1.5) < 1e-9 && std::fabs(p[1] - 1.5) < 1e-9) {
+      if (p[2] > 0.99) {
+        EXPECT_EQ(p[2], 1.0) << "flat top: no movement";
+        found = true;
+      }
+    }
+  }
+  EXPECT_TRUE(found);
 }
 
 }  // namespace refinement_test
