@@ -341,10 +341,6 @@ void refine_tetrahedra(Work& w, int32_t pass) {
   }
 }
 
-// arccos of a dot product of unit vectors: rounding can carry the dot a
-// hair past 1 in magnitude, which would give NaN and split equal normals.
-double angle_between(const double a[3], const double b[3]) { return std::acos(std::clamp(dot3(a, b), -1.0, 1.0)); }
-
 // Unit normal of a face (absolute corners, fourth 0 read as the third):
 // the cross product of its diagonals; a triangle's follows its corner order.
 std::array<double, 3> face_normal(const RefineFace& face) {
@@ -403,7 +399,7 @@ void node_directions(Work& w) {
       const std::array<double, 3> n = face_normal(w.table.faces[static_cast<size_t>(list[static_cast<size_t>(p)] - 1)]);
       bool joined = false;
       for (auto& g : groups) {
-        if (angle_between(g.data(), n.data()) >= 0.01) continue;
+        if (!(refine_unit_angle(g.data(), n.data()) < 0.01)) continue;
         for (int c = 0; c < 3; ++c) g[static_cast<size_t>(c)] += n[static_cast<size_t>(c)];
         double len = 0.0;
         normalize3(g.data(), len);
@@ -416,7 +412,7 @@ void node_directions(Work& w) {
     size_t a = 0, b = 0;
     for (size_t j = 0; j < groups.size(); ++j)
       for (size_t l = j + 1; l < groups.size(); ++l) {
-        const double angle = angle_between(groups[j].data(), groups[l].data());
+        const double angle = refine_unit_angle(groups[j].data(), groups[l].data());
         if (angle > widest && angle <= limit) {
           widest = angle;
           a = j;
@@ -592,7 +588,7 @@ void refine_hexahedra(Work& w) {
       std::copy(n.begin(), n.end(), normal[f]);
       int counter = 4;
       for (int32_t c : mine)
-        if (angle_between(w.direction[static_cast<size_t>(c - 1)].data(), normal[f]) > 0.5 * h.angle) --counter;
+        if (refine_unit_angle(w.direction[static_cast<size_t>(c - 1)].data(), normal[f]) > 0.5 * h.angle) --counter;
       curved[f] = state[f] == 1 && counter > 0 ? 1 : 0;
     }
     const std::array<int32_t, 3> d = hex_divisions(w, r, at, state);
@@ -1018,6 +1014,23 @@ void write_records(const Work& w, int32_t m) {
 }
 
 }  // namespace
+
+double refine_unit_angle(const double a[3], const double b[3]) { return std::acos(std::clamp(dot3(a, b), -1.0, 1.0)); }
+
+RefineNodeDirections refine_node_directions(double angle) {
+  Work w;
+  w.tet_level.assign(static_cast<size_t>(w.tets.count), 0);
+  w.prism_level.assign(static_cast<size_t>(w.prisms.count), 0);
+  w.hex_level.assign(static_cast<size_t>(w.hexes.count), 2);
+  w.hex.assign(static_cast<size_t>(w.hexes.count), HexSettings{});
+  w.node_angle.assign(w.map.ids().size(), angle);
+  build_face_table(w);
+  node_directions(w);
+  hex_direction_flags(w);
+  RefineNodeDirections out{w.feature_angle, w.direction, {}};
+  for (const HexSettings& h : w.hex) out.thin.push_back({h.thin[0], h.thin[1], h.thin[2]});
+  return out;
+}
 
 RefineCounts refine_mesh(int32_t pass, RefineInterface& interface) {
   Work w;

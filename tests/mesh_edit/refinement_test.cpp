@@ -14,6 +14,7 @@
 
 #include "database/segment_resize.h"
 #include "mesh_edit/component_runs.h"
+#include "maths/vector_routines.h"
 #include "mesh_edit/refine_faces.h"
 #include "mesh_edit/deck_records_fixture.h"
 
@@ -378,6 +379,133 @@ TEST_F(Refinement, NewNodeOnAFlatBoundaryFaceStays) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+}  // namespace refinement_test
+
+namespace refinement_test {
+
+// A prism of volume 1/2: triangle (1, 2, 5) at y = 0, (4, 3, 6) at y = 1;
+// slots as given (collapsed-hexahedron form or six distinct slots).
+std::string one_prism(const char* slots) {
+  return std::string("*NODE\n1,0,0,0\n2,1,0,0\n3,1,1,0\n4,0,1,0\n5,0.5,0,1\n6,0.5,1,1\n*ELEMENT_LPRISM\n30,1,") +
+         slots + "\n";
+}
+
+TEST_F(Refinement, PrismLayers) {
+  const struct {
+    std::string deck;
+    int64_t nodes, elements;
+    const char* why;
+  } cases[] = {
+      {one_prism("1,2,3,4,5,5,6,6") + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n", 15, 6, "B = 0: two layers"},
+      {one_prism("1,2,3,4,5,6,0,0") + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n", 15, 6, "six distinct slots"},
+      {one_prism("1,2,3,4,5,5,6,6") + "*REFINE\n6,1,2,0,1,0.0,0.0,0\n", 8, 3, "B = 1: one layer"},
+      {one_prism("1,2,3,4,5,5,6,6") + "*REFINE\n6,1,2,0,2,0.0,0.0,0\n", 15, 6, "B = 2: two layers, section still in three"},
+      {one_prism("1,2,3,4,5,5,6,6") + "*REFINE\n6,1,2,0,0,1.5,0.0,0\n", 8, 3, "columns shorter than the minimum: one layer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    start_afresh();
+    read_model(c.deck);
+    RefineInterface interface;
+    const RefineCounts counts = run_both(interface);
+    EXPECT_EQ(counts.nodes, c.nodes);
+    EXPECT_EQ(counts.elements, c.elements);
+    EXPECT_EQ(command_count[34], 0) << "the prism row is gone";
+    ASSERT_EQ(command_count[3], c.elements);
+    double total = 0.0;
+    for (int32_t r = 1; r <= command_count[3]; ++r) total += hex_volume(r);
+    EXPECT_NEAR(total, 0.5, 1e-12);
+  }
+  // Two layers: the middle layer's column nodes are the column midpoints.
+  start_afresh();
+  read_model(one_prism("1,2,3,4,5,5,6,6") + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n");
+  RefineInterface interface;
+  run_both(interface);
+  EXPECT_EQ(node_xyz(7), (component_runs::Vec3{0.25, 0, 0.5})) << "layer 1 starts with the middle of 1-5";
+  EXPECT_EQ(node_xyz(11), (component_runs::Vec3{0, 0.5, 0})) << "middle of column 1-4";
+  EXPECT_EQ(node_xyz(13), (component_runs::Vec3{1, 0.5, 0})) << "middle of column 2-3";
+}
+
+}  // namespace refinement_test
+
+namespace refinement_test {
+
+// A block of nx x ny x nz unit hexahedra; node (i, j, k) has ID
+// 1 + i + (nx + 1) j + (nx + 1)(ny + 1) k, elements numbered x fastest.
+std::string block(int nx, int ny, int nz) {
+  std::string deck = "*NODE\n";
+  const auto id = [&](int i, int j, int k) { return 1 + i + (nx + 1) * j + (nx + 1) * (ny + 1) * k; };
+  for (int k = 0; k <= nz; ++k)
+    for (int j = 0; j <= ny; ++j)
+      for (int i = 0; i <= nx; ++i)
+        deck += std::to_string(id(i, j, k)) + "," + std::to_string(i) + "," + std::to_string(j) + "," + std::to_string(k) + "\n";
+  deck += "*ELEMENT_SOLID\n";
+  int e = 0;
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const int c[8] = {id(i, j, k),     id(i + 1, j, k),     id(i + 1, j + 1, k),     id(i, j + 1, k),
+                          id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)};
+        deck += std::to_string(++e) + ",1";
+        for (int n : c) deck += "," + std::to_string(n);
+        deck += "\n";
+      }
+  return deck;
+}
+
+TEST(RefineAngles, UnitVectorDotRoundedPastOneGivesZero) {
+  double u[3] = {-0.9433050469559874, 0.6715302078397394, -0.13446586418989326};
+  double length = 0.0;
+  normalize3(u, length);
+  ASSERT_GT(dot3(u, u), 1.0) << "the fixture rounds past 1";
+  EXPECT_EQ(refine_unit_angle(u, u), 0.0);
+  const double v[3] = {-u[0], -u[1], -u[2]};
+  EXPECT_NEAR(refine_unit_angle(u, v), M_PI, 1e-12);
+}
+
+TEST_F(Refinement, BoundaryNodeDirections) {
+  // 2 x 2 x 2 block: node 1 a box corner (three 90-degree pairs: the first
+  // in the node's face list, -z and -y, wins), 2 the middle of an edge
+  // (bottom faces listed first), 14 inside, 23 the middle of the flat top.
+  const double r = 1.0 / std::sqrt(2.0), deg = 0.01745328888888889;
+  const struct {
+    double angle;
+    int32_t node;
+    double feature;
+    std::array<double, 3> direction;
+    const char* why;
+  } cases[] = {
+      {100 * deg, 1, M_PI / 2, {0, -r, -r}, "box corner: the first 90-degree pair"},
+      {100 * deg, 2, M_PI / 2, {0, -r, -r}, "90-degree edge within 100 degrees: the bisector"},
+      {60 * deg, 2, 0.0, {0, 0, -1}, "90-degree edge beyond 60 degrees: the first normal"},
+      {100 * deg, 14, 0.0, {0, 0, 0}, "inside"},
+      {100 * deg, 23, 0.0, {0, 0, 1}, "flat top"},
+      {100.0, 1, 0.0, {0, 0, 0}, "no angle: no direction"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    start_afresh();
+    read_model(block(2, 2, 2));
+    const RefineNodeDirections d = refine_node_directions(c.angle);
+    EXPECT_NEAR(d.feature_angle[static_cast<size_t>(c.node - 1)], c.feature, 1e-12);
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(d.direction[static_cast<size_t>(c.node - 1)][k], c.direction[k], 1e-12);
+  }
+}
+
+TEST_F(Refinement, APlateNeighbourFlagsOnlyTheThicknessDirection) {
+  read_model(block(3, 3, 1));
+  // Element 4 (x 0..1, y 1..2) beside the plate's middle element 5.
+  const RefineNodeDirections plate = refine_node_directions(0.0);
+  EXPECT_EQ(plate.thin[3], (std::array<int32_t, 3>{0, 0, 1}));
+  start_afresh();
+  read_model(block(2, 2, 2));
+  for (const auto& flags : refine_node_directions(0.0).thin)
+    EXPECT_EQ(flags, (std::array<int32_t, 3>{0, 0, 0})) << "a thick block";
+  start_afresh();
+  read_model(unit_cube());
+  EXPECT_EQ(refine_node_directions(0.0).thin[0], (std::array<int32_t, 3>{0, 0, 0})) << "no neighbour";
 }
 
 }  // namespace refinement_test
