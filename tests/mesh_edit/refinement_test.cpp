@@ -93,6 +93,19 @@ class Refinement : public DeckRecordsTest {
     EXPECT_EQ(stored_entries("ip_ikey", 3, "i"), 10 * int64_t{command_count[3]});
     return second;
   }
+  // The deck refined afresh in both passes, with the expected counts;
+  // returns the summed volume of all hexahedron rows.
+  double refined_volume(const std::string& deck, int64_t nodes, int64_t elements) {
+    start_afresh();
+    read_model(deck);
+    RefineInterface interface;
+    const RefineCounts counts = run_both(interface);
+    EXPECT_EQ(counts.nodes, nodes);
+    EXPECT_EQ(counts.elements, elements);
+    double total = 0.0;
+    for (int32_t r = 1; r <= command_count[3]; ++r) total += hex_volume(r);
+    return total;
+  }
   static component_runs::Vec3 node_xyz(int32_t id) {
     for (int32_t e = 1; e <= command_count[1]; ++e)
       if (ia[ip_ikey[1] + e - 1] == id)
@@ -320,15 +333,7 @@ TEST_F(Refinement, HexahedronDivisionCounts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    start_afresh();
-    read_model(c.deck);
-    RefineInterface interface;
-    const RefineCounts counts = run_both(interface);
-    EXPECT_EQ(counts.nodes, c.nodes);
-    EXPECT_EQ(counts.elements, c.elements);
-    double total = 0.0;
-    for (int32_t r = 1; r <= command_count[3]; ++r) total += hex_volume(r);
-    EXPECT_NEAR(total, c.deck.rfind(plate, 0) == 0 ? 0.1 : 1.0, 1e-12);
+    EXPECT_NEAR(refined_volume(c.deck, c.nodes, c.elements), c.deck.rfind(plate, 0) == 0 ? 0.1 : 1.0, 1e-12);
   }
 }
 
@@ -406,17 +411,9 @@ TEST_F(Refinement, PrismLayers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    start_afresh();
-    read_model(c.deck);
-    RefineInterface interface;
-    const RefineCounts counts = run_both(interface);
-    EXPECT_EQ(counts.nodes, c.nodes);
-    EXPECT_EQ(counts.elements, c.elements);
+    EXPECT_NEAR(refined_volume(c.deck, c.nodes, c.elements), 0.5, 1e-12);
     EXPECT_EQ(command_count[34], 0) << "the prism row is gone";
-    ASSERT_EQ(command_count[3], c.elements);
-    double total = 0.0;
-    for (int32_t r = 1; r <= command_count[3]; ++r) total += hex_volume(r);
-    EXPECT_NEAR(total, 0.5, 1e-12);
+    EXPECT_EQ(command_count[3], c.elements);
   }
   // Two layers: the middle layer's column nodes are the column midpoints.
   start_afresh();
