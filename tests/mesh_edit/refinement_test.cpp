@@ -274,6 +274,8 @@ TEST_F(Refinement, RowNamingAMissingNodeIsReported) {
 
 namespace refinement_test {
 
+std::string block(int nx, int ny, int nz);
+
 // Unit cube, corners 1..8 in element order, boundary code given per corner.
 std::string unit_cube(const char* codes = "0,0,0,0,0,0,0,0") {
   int c[8];
@@ -323,17 +325,19 @@ TEST_F(Refinement, HexahedronDivisionCounts) {
   const struct {
     std::string deck;
     int64_t nodes, elements;
+    double volume;
     const char* why;
   } cases[] = {
-      {plate + "*REFINE\n6,1,4,0,1,0.0,0.0,0\n", 5 * 5 * 2 - 8, 4 * 4 * 1 - 1, "B = 1 across the thickness, A in-plane"},
-      {plate + "*REFINE\n6,1,4,0,0,0.0,0.0,0\n", 5 * 5 * 5 - 8, 4 * 4 * 4 - 1, "B = 0: A everywhere"},
-      {unit_cube() + "*REFINE\n6,1,2,0,0,0.0,0.0,4\n", 2 * 2 * 3 - 8, 1, "axis code 4 splits only z"},
-      {unit_cube() + "*REFINE\n6,1,2,0,0,2.0,0.0,0\n", 0, 0, "a minimum length above the element: one child"},
-      {unit_cube() + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n6,1,4,0,0,0.0,0.0,0\n", 5 * 5 * 5 - 8, 63, "levels 2 and 4: 4"},
+      {plate + "*REFINE\n6,1,4,0,1,0.0,0.0,0\n", 5 * 5 * 2 - 8, 4 * 4 * 1 - 1, 0.1, "B = 1 across the thickness, A in-plane"},
+      {plate + "*REFINE\n6,1,4,0,0,0.0,0.0,0\n", 5 * 5 * 5 - 8, 4 * 4 * 4 - 1, 0.1, "B = 0: A everywhere"},
+      {unit_cube() + "*REFINE\n6,1,2,0,0,0.0,0.0,4\n", 2 * 2 * 3 - 8, 1, 1.0, "axis code 4 splits only z"},
+      {unit_cube() + "*REFINE\n6,1,2,0,0,2.0,0.0,0\n", 0, 0, 1.0, "a minimum length above the element: one child"},
+      {unit_cube() + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n6,1,4,0,0,0.0,0.0,0\n", 5 * 5 * 5 - 8, 63, 1.0, "levels 2 and 4: 4"},
+      {block(2, 1, 1) + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n", 2 * 19 - 5, 14, 2.0, "neighbours share the 5 new nodes of their face"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_NEAR(refined_volume(c.deck, c.nodes, c.elements), c.deck.rfind(plate, 0) == 0 ? 0.1 : 1.0, 1e-12);
+    EXPECT_NEAR(refined_volume(c.deck, c.nodes, c.elements), c.volume, 1e-12);
   }
 }
 
