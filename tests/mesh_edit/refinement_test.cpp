@@ -510,3 +510,44 @@ TEST_F(Refinement, APlateNeighbourFlagsOnlyTheThicknessDirection) {
 }
 
 }  // namespace refinement_test
+
+namespace refinement_test {
+
+TEST_F(Refinement, NewNodeOnACurvedBoundaryMovesTowardsTheCircle) {
+  // A ring of 18 hexahedra, 20 degrees each, radii 1 and 2, height 1,
+  // refined with a 30-degree angle: the outer surface nodes see two faces
+  // 20 degrees apart (their direction the radius), so the new node between
+  // two of them moves out from the chord by R sin^2(10) cos(10) / 2: from
+  // R cos(10) = 1.9696 to R cos(10)(1 + sin^2(10)/2) = 1.9993.
+  std::string deck = "*NODE\n";
+  const auto id = [](int a, int r, int z) { return 1 + a % 18 + 18 * r + 36 * z; };
+  char line[128];
+  for (int z = 0; z <= 1; ++z)
+    for (int r = 0; r <= 1; ++r)
+      for (int a = 0; a < 18; ++a) {
+        const double t = a * 20.0 * M_PI / 180.0;
+        std::snprintf(line, sizeof line, "%d,%.17g,%.17g,%d\n", id(a, r, z), (1 + r) * std::cos(t), (1 + r) * std::sin(t), z);
+        deck += line;
+      }
+  deck += "*ELEMENT_SOLID\n";
+  for (int a = 0; a < 18; ++a) {
+    std::snprintf(line, sizeof line, "%d,1,%d,%d,%d,%d,%d,%d,%d,%d\n", a + 1, id(a, 0, 0), id(a, 1, 0), id(a + 1, 1, 0),
+                  id(a + 1, 0, 0), id(a, 0, 1), id(a, 1, 1), id(a + 1, 1, 1), id(a + 1, 0, 1));
+    deck += line;
+  }
+  read_model(deck + "*REFINE\n6,1,2,0,0,0.0,30.0,0\n");
+  RefineInterface interface;
+  run_both(interface);
+  const double s = std::sin(10.0 * M_PI / 180.0), c = std::cos(10.0 * M_PI / 180.0);
+  int found = 0;
+  for (int32_t k = 73; k <= command_count[1]; ++k) {
+    const auto p = node_xyz(ia[ip_ikey[1] + k - 1]);
+    const double radius = std::hypot(p[0], p[1]);
+    if (p[2] != 0.0 || radius < 1.9 || std::fabs(std::atan2(p[1], p[0]) - 10.0 * M_PI / 180.0) > 1e-9) continue;
+    EXPECT_NEAR(radius, 2.0 * c * (1.0 + 0.5 * s * s), 1e-12);
+    ++found;
+  }
+  EXPECT_EQ(found, 1);
+}
+
+}  // namespace refinement_test
