@@ -439,11 +439,12 @@ RefineFace hex_face(const std::array<int32_t, 8>& at, int f) {
 int32_t lookup_face(const RefineFace& f, const RefineFaceTable& table) {
   RefineFace key = f;
   std::sort(key.begin(), key.end());
+  // Face numbers are 1-based.
   for (int32_t m = table.bucket[static_cast<size_t>(key[0] - 1)]; m < table.bucket[static_cast<size_t>(key[0])]; ++m) {
-    RefineFace g = table.faces[static_cast<size_t>(m)];
+    RefineFace g = table.faces[static_cast<size_t>(m - 1)];
     for (int32_t& c : g) c = std::abs(c);
     std::sort(g.begin(), g.end());
-    if (g == key) return m + 1;
+    if (g == key) return m;
   }
   return 0;
 }
