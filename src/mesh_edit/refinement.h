@@ -1,5 +1,6 @@
 // *REFINE: selected linear tetrahedra become four linear hexahedra each,
-// on the deck's records, before the node maps exist. New nodes (edge
+// prisms three per layer and hexahedra a grid of up to 100 x 100 x 100
+// children, on the deck's records, before the node maps exist. New nodes (edge
 // midpoints, face and element centres) are created per element and merged
 // where neighbouring elements made the same node; the merged ones are
 // numbered above the largest node ID, the new hexahedra above the largest
@@ -10,6 +11,7 @@
 // the same computation and writes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +32,21 @@ struct RefineCounts {
 // or part set (2), field 2; unknown geometry (5, field 4). A node ID of 0
 // or below, or a row naming a node without entry, is message 16 at that
 // entry. A face held by three or more elements of one part stops the run
-// naming its corners. Selected prisms and hexahedra stop the run: their
-// refinement is not in this build.
+// naming its corners.
 RefineCounts refine_mesh(int32_t pass, RefineInterface& interface);
+
+// The angle (radians) between two unit vectors: the arc cosine of their dot
+// product clamped to [-1, 1], so that rounding past 1 gives 0, not NaN.
+double refine_unit_angle(const double a[3], const double b[3]);
+
+// What the refinement sees before splitting, for every *NODE entry and
+// hexahedron row of the deck with every node at the given angle (radians)
+// and every hexahedron selected: the boundary feature angle and direction
+// per node, and per hexahedron the directions that run through the
+// thickness of a one-layer hexahedral neighbour.
+struct RefineNodeDirections {
+  std::vector<double> feature_angle;
+  std::vector<std::array<double, 3>> direction;
+  std::vector<std::array<int32_t, 3>> thin;
+};
+RefineNodeDirections refine_node_directions(double angle);

@@ -1,8 +1,8 @@
 // *REFINE through the kestova executable: a refined tetrahedral block keeps
 // the block's volume, mass, momentum and energy under rigid motion, also
 // when tied to an unrefined neighbour; a bar refined over half its length
-// passes a wave on through the tie; what the build cannot refine stops the
-// run with a clear message.
+// passes a wave on through the tie; a refined hexahedral cube tied to a
+// whole one keeps the rigid motion.
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -122,23 +122,36 @@ TEST_F(RefinedBlockRun, RefinedHalfOfABarPassesTheWaveOn) {
   EXPECT_GT(energy.back()[11], 1e-4) << "the driven end did work";
 }
 
-TEST_F(RefinedBlockRun, WhatThisBuildCannotRefineStops) {
-  const struct {
-    std::vector<std::pair<std::string, std::string>> changes;
-    const char* message;
-  } cases[] = {
-      {{{"*ELEMENT_LTET", "*ELEMENT_SOLID\n   100, 1, 1, 2, 5, 4, 7, 8, 11, 10\n*ELEMENT_LTET"}},
-       "*REFINE of hexahedra (mesh refinement) is not available in this build"},
-      {{{"*ELEMENT_LTET", "*ELEMENT_LPRISM\n   100, 1, 1, 2, 5, 4, 7, 7, 10, 10\n*ELEMENT_LTET"}},
-       "*REFINE of prisms (mesh refinement) is not available in this build"},
-  };
-  int k = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    const auto r = run_changed("case" + std::to_string(++k), c.changes);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+}  // namespace refinement_run_test
+
+namespace refinement_run_test {
+
+// A refined cube of hexahedra tied to an unrefined one keeps the pair's
+// rigid motion: the whole model's momentum, mass and energy balance stay.
+TEST_F(RefinedBlockRun, RefinedHexahedronBesideAWholeOneKeepsTheRigidMotion) {
+  copy_deck("refined_hexes.k", "mesh_edit");
+  const auto r = run({"i=refined_hexes.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string info = read(folder_ / "kestova.info");
+  // 12 nodes and the 19 of the refined cube.
+  EXPECT_NE(info.find("[ NUMBER OF NODES ]\n\n  31\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("  TITLE                       refined region merged to base mesh\n"
+                      "  Number of merged nodes      5\n"),
+            std::string::npos)
+      << info;
+  std::vector<std::vector<double>> rows;
+  for (const auto& row : number_rows(read(folder_ / "part.out")))
+    if (row.size() > 17 && row[1] == 0.0) rows.push_back(row);
+  ASSERT_GT(rows.size(), 5u);
+  for (const auto& row : rows) {
+    EXPECT_NEAR(row[2], 2.0e-9, 1e-15) << "volume, t = " << row[0];
+    EXPECT_NEAR(row[3], 7850.0 * 2.0e-9, 1e-11) << "mass";
+    for (int d = 15; d <= 17; ++d) EXPECT_NEAR(row[d], rows[0][d], 1e-6 * rows[0][15]) << "momentum, t = " << row[0];
   }
+  EXPECT_NEAR(rows[0][15], 7850.0 * 2.0e-9 * 1.0, 1e-6 * rows[0][15]) << "x momentum of the translation";
+  const auto energy = number_rows(read(folder_ / "energy.out"));
+  ASSERT_GT(energy.size(), 10u);
+  for (const auto& row : energy) EXPECT_NEAR(row.back(), energy[0].back(), 1e-6 * energy[0].back()) << row[0];
 }
 
 }  // namespace refinement_run_test

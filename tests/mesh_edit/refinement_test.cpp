@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "database/segment_resize.h"
 #include "mesh_edit/component_runs.h"
+#include "maths/vector_routines.h"
 #include "mesh_edit/refine_faces.h"
 #include "mesh_edit/deck_records_fixture.h"
 
@@ -90,6 +92,19 @@ class Refinement : public DeckRecordsTest {
     EXPECT_EQ(stored_entries("ip_ikey", 1, "i"), command_count[1]);
     EXPECT_EQ(stored_entries("ip_ikey", 3, "i"), 10 * int64_t{command_count[3]});
     return second;
+  }
+  // The deck refined afresh in both passes, with the expected counts;
+  // returns the summed volume of all hexahedron rows.
+  double refined_volume(const std::string& deck, int64_t nodes, int64_t elements) {
+    start_afresh();
+    read_model(deck);
+    RefineInterface interface;
+    const RefineCounts counts = run_both(interface);
+    EXPECT_EQ(counts.nodes, nodes);
+    EXPECT_EQ(counts.elements, elements);
+    double total = 0.0;
+    for (int32_t r = 1; r <= command_count[3]; ++r) total += hex_volume(r);
+    return total;
   }
   static component_runs::Vec3 node_xyz(int32_t id) {
     for (int32_t e = 1; e <= command_count[1]; ++e)
@@ -253,6 +268,286 @@ TEST_F(Refinement, RowNamingAMissingNodeIsReported) {
         refine_mesh(1, interface);
       },
       "ELEMENT_LTET", "Invalid node ID");
+}
+
+}  // namespace refinement_test
+
+namespace refinement_test {
+
+std::string block(int nx, int ny, int nz);
+
+// Unit cube, corners 1..8 in element order, boundary code given per corner.
+std::string unit_cube(const char* codes = "0,0,0,0,0,0,0,0") {
+  int c[8];
+  std::sscanf(codes, "%d,%d,%d,%d,%d,%d,%d,%d", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
+  const double x[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  std::string deck = "*NODE\n";
+  for (int k = 0; k < 8; ++k)
+    deck += std::to_string(k + 1) + "," + std::to_string(x[k][0]) + "," + std::to_string(x[k][1]) + "," +
+            std::to_string(x[k][2]) + "," + std::to_string(c[k]) + "\n";
+  return deck + "*ELEMENT_SOLID\n20,1,1,2,3,4,5,6,7,8\n";
+}
+
+TEST_F(Refinement, UnitHexahedronAtLevelTwo) {
+  read_model(unit_cube() + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n");
+  RefineInterface interface;
+  const RefineCounts counts = run_both(interface);
+  EXPECT_EQ(counts.nodes, 19);
+  EXPECT_EQ(counts.elements, 7) << "the first child takes the parent's row";
+  ASSERT_EQ(command_count[3], 8);
+  EXPECT_EQ(ia[ip_ikey[3]], 20) << "the first child keeps the row and ID";
+  EXPECT_EQ(ia[ip_ikey[3] + 2], 1);
+  double total = 0.0;
+  for (int32_t r = 1; r <= 8; ++r) {
+    if (r > 1) {
+      EXPECT_EQ(ia[ip_ikey[3] + 10 * (r - 1)], 19 + r) << "consecutive IDs above the largest";
+    }
+    total += hex_volume(r);
+  }
+  EXPECT_NEAR(total, 1.0, 1e-12);
+  // New nodes 9..27 on the half-grid of the cube, in i, j, k order (z
+  // fastest), corners skipped: the first is (0, 0, 0.5), the centre (0.5,
+  // 0.5, 0.5), the last (1, 1, 0.5).
+  EXPECT_EQ(node_xyz(9), (component_runs::Vec3{0, 0, 0.5}));
+  EXPECT_EQ(node_xyz(18), (component_runs::Vec3{0.5, 0.5, 0.5}));
+  EXPECT_EQ(node_xyz(27), (component_runs::Vec3{1, 1, 0.5}));
+  for (int32_t id = 9; id <= 27; ++id) {
+    const auto p = node_xyz(id);
+    for (double c : p) EXPECT_TRUE(c == 0.0 || c == 0.5 || c == 1.0) << id;
+  }
+}
+
+TEST_F(Refinement, HexahedronDivisionCounts) {
+  // A plate 1 x 1 x 0.1 (z thin) and the unit cube.
+  const std::string plate =
+      "*NODE\n1,0,0,0\n2,1,0,0\n3,1,1,0\n4,0,1,0\n5,0,0,0.1\n6,1,0,0.1\n7,1,1,0.1\n8,0,1,0.1\n"
+      "*ELEMENT_SOLID\n20,1,1,2,3,4,5,6,7,8\n";
+  const struct {
+    std::string deck;
+    int64_t nodes, elements;
+    double volume;
+    const char* why;
+  } cases[] = {
+      {plate + "*REFINE\n6,1,4,0,1,0.0,0.0,0\n", 5 * 5 * 2 - 8, 4 * 4 * 1 - 1, 0.1, "B = 1 across the thickness, A in-plane"},
+      {plate + "*REFINE\n6,1,4,0,0,0.0,0.0,0\n", 5 * 5 * 5 - 8, 4 * 4 * 4 - 1, 0.1, "B = 0: A everywhere"},
+      {unit_cube() + "*REFINE\n6,1,2,0,0,0.0,0.0,4\n", 2 * 2 * 3 - 8, 1, 1.0, "axis code 4 splits only z"},
+      {unit_cube() + "*REFINE\n6,1,2,0,0,2.0,0.0,0\n", 0, 0, 1.0, "a minimum length above the element: one child"},
+      {unit_cube() + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n6,1,4,0,0,0.0,0.0,0\n", 5 * 5 * 5 - 8, 63, 1.0, "levels 2 and 4: 4"},
+      {block(2, 1, 1) + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n", 2 * 19 - 5, 14, 2.0, "neighbours share the 5 new nodes of their face"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_NEAR(refined_volume(c.deck, c.nodes, c.elements), c.volume, 1e-12);
+  }
+}
+
+TEST_F(Refinement, NewNodeBoundaryCodes) {
+  const struct {
+    const char* codes;
+    double code;
+  } cases[] = {{"3,3,3,3,3,3,3,3", 3.0}, {"3,3,3,3,3,3,3,0", 0.0}, {"7,7,7,7,4,4,4,4", 4.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codes);
+    start_afresh();
+    read_model(unit_cube(c.codes) + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n");
+    RefineInterface interface;
+    run_both(interface);
+    for (int32_t e = 9; e <= command_count[1]; ++e) EXPECT_EQ(ra[ip_rkey[1] + 5 * (e - 1) + 3], c.code) << e;
+  }
+}
+
+TEST_F(Refinement, NewNodeOnAFlatBoundaryFaceStays) {
+  // A 3 x 3 x 1 block of unit hexahedra, refined with a 100-degree angle:
+  // the middle element's top-face corners lie on the flat top, so the new
+  // node at the middle of its top face stays at (1.5, 1.5, 1).
+  std::string deck = "*NODE\n";
+  int32_t id = 0;
+  for (int k = 0; k <= 1; ++k)
+    for (int j = 0; j <= 3; ++j)
+      for (int i = 0; i <= 3; ++i)
+        deck += std::to_string(++id) + "," + std::to_string(i) + "," + std::to_string(j) + "," + std::to_string(k) + "\n";
+  const auto n = [](int i, int j, int k) { return std::to_string(1 + i + 4 * j + 16 * k); };
+  deck += "*ELEMENT_SOLID\n";
+  int32_t e = 0;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      deck += std::to_string(++e) + ",1," + n(i, j, 0) + "," + n(i + 1, j, 0) + "," + n(i + 1, j + 1, 0) + "," +
+              n(i, j + 1, 0) + "," + n(i, j, 1) + "," + n(i + 1, j, 1) + "," + n(i + 1, j + 1, 1) + "," +
+              n(i, j + 1, 1) + "\n";
+  read_model(deck + "*REFINE\n6,1,2,0,0,0.0,100.0,0\n");
+  RefineInterface interface;
+  run_both(interface);
+  bool found = false;
+  for (int32_t k = 33; k <= command_count[1]; ++k) {
+    const auto p = node_xyz(ia[ip_ikey[1] + k - 1]);
+    if (std::fabs(p[0] - 1.5) < 1e-9 && std::fabs(p[1] - 1.5) < 1e-9) {
+      if (p[2] > 0.99) {
+        EXPECT_EQ(p[2], 1.0) << "flat top: no movement";
+        found = true;
+      }
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace refinement_test
+
+namespace refinement_test {
+
+// A prism of volume 1/2: triangle (1, 2, 5) at y = 0, (4, 3, 6) at y = 1;
+// slots as given (collapsed-hexahedron form or six distinct slots).
+std::string one_prism(const char* slots) {
+  return std::string("*NODE\n1,0,0,0\n2,1,0,0\n3,1,1,0\n4,0,1,0\n5,0.5,0,1\n6,0.5,1,1\n*ELEMENT_LPRISM\n30,1,") +
+         slots + "\n";
+}
+
+TEST_F(Refinement, PrismLayers) {
+  const struct {
+    std::string deck;
+    int64_t nodes, elements;
+    const char* why;
+  } cases[] = {
+      {one_prism("1,2,3,4,5,5,6,6") + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n", 15, 6, "B = 0: two layers"},
+      {one_prism("1,2,3,4,5,6,0,0") + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n", 15, 6, "six distinct slots"},
+      {one_prism("1,2,3,4,5,5,6,6") + "*REFINE\n6,1,2,0,1,0.0,0.0,0\n", 8, 3, "B = 1: one layer"},
+      {one_prism("1,2,3,4,5,5,6,6") + "*REFINE\n6,1,2,0,2,0.0,0.0,0\n", 15, 6, "B = 2: two layers, section still in three"},
+      {one_prism("1,2,3,4,5,5,6,6") + "*REFINE\n6,1,2,0,0,1.5,0.0,0\n", 8, 3, "columns shorter than the minimum: one layer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_NEAR(refined_volume(c.deck, c.nodes, c.elements), 0.5, 1e-12);
+    EXPECT_EQ(command_count[34], 0) << "the prism row is gone";
+    EXPECT_EQ(command_count[3], c.elements);
+  }
+  // Two layers: the middle layer's column nodes are the column midpoints.
+  start_afresh();
+  read_model(one_prism("1,2,3,4,5,5,6,6") + "*REFINE\n6,1,2,0,0,0.0,0.0,0\n");
+  RefineInterface interface;
+  run_both(interface);
+  EXPECT_EQ(node_xyz(7), (component_runs::Vec3{0.25, 0, 0.5})) << "layer 1 starts with the middle of 1-5";
+  EXPECT_EQ(node_xyz(11), (component_runs::Vec3{0, 0.5, 0})) << "middle of column 1-4";
+  EXPECT_EQ(node_xyz(13), (component_runs::Vec3{1, 0.5, 0})) << "middle of column 2-3";
+}
+
+}  // namespace refinement_test
+
+namespace refinement_test {
+
+// A block of nx x ny x nz unit hexahedra; node (i, j, k) has ID
+// 1 + i + (nx + 1) j + (nx + 1)(ny + 1) k, elements numbered x fastest.
+std::string block(int nx, int ny, int nz) {
+  std::string deck = "*NODE\n";
+  const auto id = [&](int i, int j, int k) { return 1 + i + (nx + 1) * j + (nx + 1) * (ny + 1) * k; };
+  for (int k = 0; k <= nz; ++k)
+    for (int j = 0; j <= ny; ++j)
+      for (int i = 0; i <= nx; ++i)
+        deck += std::to_string(id(i, j, k)) + "," + std::to_string(i) + "," + std::to_string(j) + "," + std::to_string(k) + "\n";
+  deck += "*ELEMENT_SOLID\n";
+  int e = 0;
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const int c[8] = {id(i, j, k),     id(i + 1, j, k),     id(i + 1, j + 1, k),     id(i, j + 1, k),
+                          id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)};
+        deck += std::to_string(++e) + ",1";
+        for (int n : c) deck += "," + std::to_string(n);
+        deck += "\n";
+      }
+  return deck;
+}
+
+TEST(RefineAngles, UnitVectorDotRoundedPastOneGivesZero) {
+  double u[3] = {-0.9433050469559874, 0.6715302078397394, -0.13446586418989326};
+  double length = 0.0;
+  normalize3(u, length);
+  ASSERT_GT(dot3(u, u), 1.0) << "the fixture rounds past 1";
+  EXPECT_EQ(refine_unit_angle(u, u), 0.0);
+  const double v[3] = {-u[0], -u[1], -u[2]};
+  EXPECT_NEAR(refine_unit_angle(u, v), M_PI, 1e-12);
+}
+
+TEST_F(Refinement, BoundaryNodeDirections) {
+  // 2 x 2 x 2 block: node 1 a box corner (three 90-degree pairs: the first
+  // in the node's face list, -z and -y, wins), 2 the middle of an edge
+  // (bottom faces listed first), 14 inside, 23 the middle of the flat top.
+  const double r = 1.0 / std::sqrt(2.0), deg = 0.01745328888888889;
+  const struct {
+    double angle;
+    int32_t node;
+    double feature;
+    std::array<double, 3> direction;
+    const char* why;
+  } cases[] = {
+      {100 * deg, 1, M_PI / 2, {0, -r, -r}, "box corner: the first 90-degree pair"},
+      {100 * deg, 2, M_PI / 2, {0, -r, -r}, "90-degree edge within 100 degrees: the bisector"},
+      {60 * deg, 2, 0.0, {0, 0, -1}, "90-degree edge beyond 60 degrees: the first normal"},
+      {100 * deg, 14, 0.0, {0, 0, 0}, "inside"},
+      {100 * deg, 23, 0.0, {0, 0, 1}, "flat top"},
+      {100.0, 1, 0.0, {0, 0, 0}, "no angle: no direction"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    start_afresh();
+    read_model(block(2, 2, 2));
+    const RefineNodeDirections d = refine_node_directions(c.angle);
+    EXPECT_NEAR(d.feature_angle[static_cast<size_t>(c.node - 1)], c.feature, 1e-12);
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(d.direction[static_cast<size_t>(c.node - 1)][k], c.direction[k], 1e-12);
+  }
+}
+
+TEST_F(Refinement, APlateNeighbourFlagsOnlyTheThicknessDirection) {
+  read_model(block(3, 3, 1));
+  // Element 4 (x 0..1, y 1..2) beside the plate's middle element 5.
+  const RefineNodeDirections plate = refine_node_directions(0.0);
+  EXPECT_EQ(plate.thin[3], (std::array<int32_t, 3>{0, 0, 1}));
+  start_afresh();
+  read_model(block(2, 2, 2));
+  for (const auto& flags : refine_node_directions(0.0).thin)
+    EXPECT_EQ(flags, (std::array<int32_t, 3>{0, 0, 0})) << "a thick block";
+  start_afresh();
+  read_model(unit_cube());
+  EXPECT_EQ(refine_node_directions(0.0).thin[0], (std::array<int32_t, 3>{0, 0, 0})) << "no neighbour";
+}
+
+}  // namespace refinement_test
+
+namespace refinement_test {
+
+TEST_F(Refinement, NewNodeOnACurvedBoundaryMovesTowardsTheCircle) {
+  // A ring of 18 hexahedra, 20 degrees each, radii 1 and 2, height 1,
+  // refined with a 30-degree angle: the outer surface nodes see two faces
+  // 20 degrees apart (their direction the radius), so the new node between
+  // two of them moves out from the chord by R sin^2(10) cos(10) / 2: from
+  // R cos(10) = 1.9696 to R cos(10)(1 + sin^2(10)/2) = 1.9993.
+  std::string deck = "*NODE\n";
+  const auto id = [](int a, int r, int z) { return 1 + a % 18 + 18 * r + 36 * z; };
+  char line[128];
+  for (int z = 0; z <= 1; ++z)
+    for (int r = 0; r <= 1; ++r)
+      for (int a = 0; a < 18; ++a) {
+        const double t = a * 20.0 * M_PI / 180.0;
+        std::snprintf(line, sizeof line, "%d,%.17g,%.17g,%d\n", id(a, r, z), (1 + r) * std::cos(t), (1 + r) * std::sin(t), z);
+        deck += line;
+      }
+  deck += "*ELEMENT_SOLID\n";
+  for (int a = 0; a < 18; ++a) {
+    std::snprintf(line, sizeof line, "%d,1,%d,%d,%d,%d,%d,%d,%d,%d\n", a + 1, id(a, 0, 0), id(a, 1, 0), id(a + 1, 1, 0),
+                  id(a + 1, 0, 0), id(a, 0, 1), id(a, 1, 1), id(a + 1, 1, 1), id(a + 1, 0, 1));
+    deck += line;
+  }
+  read_model(deck + "*REFINE\n6,1,2,0,0,0.0,30.0,0\n");
+  RefineInterface interface;
+  run_both(interface);
+  const double s = std::sin(10.0 * M_PI / 180.0), c = std::cos(10.0 * M_PI / 180.0);
+  int found = 0;
+  for (int32_t k = 73; k <= command_count[1]; ++k) {
+    const auto p = node_xyz(ia[ip_ikey[1] + k - 1]);
+    const double radius = std::hypot(p[0], p[1]);
+    if (p[2] != 0.0 || radius < 1.9 || std::fabs(std::atan2(p[1], p[0]) - 10.0 * M_PI / 180.0) > 1e-9) continue;
+    EXPECT_NEAR(radius, 2.0 * c * (1.0 + 0.5 * s * s), 1e-12);
+    ++found;
+  }
+  EXPECT_EQ(found, 1);
 }
 
 }  // namespace refinement_test
