@@ -12,6 +12,7 @@
 #include "database/work_arrays.h"
 #include "geometry_update/exterior_surface.h"
 #include "maths/tensor_algebra.h"
+#include "maths/vector_routines.h"
 #include "model/parts/node_marking.h"
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
@@ -19,6 +20,7 @@
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "state/boundary_state.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "state/physics_counts.h"
 #include "state/split_counts.h"
@@ -37,10 +39,7 @@ constexpr int32_t load_words = 10;
 constexpr int32_t pair_words = 10;
 constexpr int32_t label_width = 30;
 // Corner and total node counts of the solid families 1..9.
-constexpr int32_t corner_nodes[10] = {0, 4, 8, 4, 8, 4, 8, 6, 6, 6};
-constexpr int32_t total_nodes[10] = {0, 4, 8, 10, 27, 20, 64, 6, 18, 40};
 
-double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 const double* node_coord(int32_t n) { return &ra[ip_node_coord + 3 * int64_t{n - 1}]; }
 const double* face_normal(int32_t f) { return &ra[ip_face_norm + 3 * int64_t{f - 1}]; }
@@ -72,7 +71,7 @@ void mirror(const double x[3], int32_t k, double out[3]) {
   const double* p = &ra[ip_symm_plane_coord + 3 * int64_t{k}];
   const double* nk = &ra[ip_symm_plane_dir + 3 * int64_t{k}];
   const double d[3] = {x[0] - p[0], x[1] - p[1], x[2] - p[2]};
-  const double s = dot(d, nk);
+  const double s = dot3(d, nk);
   for (int c = 0; c < 3; ++c) out[c] = x[c] - 2.0 * s * nk[c];
 }
 
@@ -204,8 +203,8 @@ void find_bolt_faces(const std::vector<int32_t>& body_flags, const BoltAxis& axi
     pair.bolt_node = face_corner(f, 0);
     const double* c = face_centre(f);
     const double d[3] = {c[0] - axis.centre[0], c[1] - axis.centre[1], c[2] - axis.centre[2]};
-    const double along = dot(d, axis.axis);
-    if (dot(face_normal(f), axis.axis) > 0.95 && along > 0.5 * axis.extent) {
+    const double along = dot3(d, axis.axis);
+    if (dot3(face_normal(f), axis.axis) > 0.95 && along > 0.5 * axis.extent) {
       pair.bolt_area += face_area(f);
       pair.bolt_faces.push_back(f);
       if (pair.reference == 0 || along > farthest) {
@@ -310,8 +309,8 @@ BoltBodies bolt_part_bodies(std::span<const int32_t> node_flags) {
           const int32_t e = ia[ip_node_ccon2 + 2 * int64_t{p - 1}];
           const int32_t f = ia[ip_node_ccon2 + 2 * int64_t{p - 1} + 1];
           if (f < 1 || f > 9) continue;
-          for (int32_t k = 1; k <= corner_nodes[f]; ++k) take(element_node(e, f, k));
-          for (int32_t k = corner_nodes[f] + 1; k <= total_nodes[f]; ++k) {
+          for (int32_t k = 1; k <= corner_node_count[f]; ++k) take(element_node(e, f, k));
+          for (int32_t k = corner_node_count[f] + 1; k <= nodes_per_element[f]; ++k) {
             const int32_t m = element_node(e, f, k);
             if (m >= 1 && m <= n_nodes) pool[static_cast<size_t>(m - 1)] = 0;
           }
@@ -350,7 +349,7 @@ std::vector<BoltAxis> bolt_axes(int32_t command_code, int32_t entry, const BoltB
       out.copies = centre_and_axis(nodes, mask, out.centre, out.axis);
       int32_t kept = mask;
       for (int32_t k = 0; k < 3; ++k) {
-        if ((mask & (1 << k)) && std::fabs(dot(&ra[ip_symm_plane_dir + 3 * int64_t{k}], out.axis)) > 0.1)
+        if ((mask & (1 << k)) && std::fabs(dot3(&ra[ip_symm_plane_dir + 3 * int64_t{k}], out.axis)) > 0.1)
           kept &= ~(1 << k);
       }
       if (kept == mask) break;
@@ -360,7 +359,7 @@ std::vector<BoltAxis> bolt_axes(int32_t command_code, int32_t entry, const BoltB
     for (const int32_t n : nodes) {
       const double* x = node_coord(n);
       const double d[3] = {x[0] - out.centre[0], x[1] - out.centre[1], x[2] - out.centre[2]};
-      const double p = dot(d, out.axis);
+      const double p = dot3(d, out.axis);
       high = std::max(high, p);
       low = std::min(low, p);
     }
@@ -396,8 +395,8 @@ void init_prestressed_bolts(int32_t pass, int32_t& face_loads, int32_t& prestres
       for (int32_t k = 0; k < nuts.count(); ++k) {
         const double* cn = nut_axis[static_cast<size_t>(k)].centre;
         const double d[3] = {axis.centre[0] - cn[0], axis.centre[1] - cn[1], axis.centre[2] - cn[2]};
-        const double ad = dot(d, axis.axis);
-        const double distance = std::sqrt(std::fabs(dot(d, d) - ad * ad + 0.001 * ad * ad));
+        const double ad = dot3(d, axis.axis);
+        const double distance = std::sqrt(std::fabs(dot3(d, d) - ad * ad + 0.001 * ad * ad));
         if (k == 0 || distance < nearest) {
           nearest = distance;
           nut = k;
@@ -411,14 +410,14 @@ void init_prestressed_bolts(int32_t pass, int32_t& face_loads, int32_t& prestres
         if (!exterior_face_of(f, nut_flags)) continue;
         pair.other_node = face_corner(f, 0);
         const double* n = face_normal(f);
-        const double q = dot(n, axis.axis);
+        const double q = dot3(n, axis.axis);
         if (std::fabs(q) >= 0.05) continue;
         double v[3] = {n[0] - q * axis.axis[0], n[1] - q * axis.axis[1], n[2] - q * axis.axis[2]};
-        const double length = std::sqrt(dot(v, v));
+        const double length = std::sqrt(dot3(v, v));
         for (double& c : v) c /= length;
         const double* c = face_centre(f);
         const double d[3] = {c[0] - axis.centre[0], c[1] - axis.centre[1], c[2] - axis.centre[2]};
-        const double rho = dot(d, v);
+        const double rho = dot3(d, v);
         if (std::fabs(std::fabs(rho) - radius) / radius < 0.1) {
           pair.other_area += face_area(f);
           pair.other_faces.push_back(f);
@@ -458,12 +457,12 @@ void init_prestressed_blind_hole_bolts(int32_t pass, int32_t& face_loads, int32_
       const double radius = std::sqrt(pair.bolt_area / std::numbers::pi);
       for (int32_t f = 1; f <= n_faces && radius > 0.0; ++f) {
         if (!exterior_face_of(f, hole_flags)) continue;
-        if (std::fabs(dot(face_normal(f), axis.axis)) > 0.001) continue;
+        if (std::fabs(dot3(face_normal(f), axis.axis)) > 0.001) continue;
         const double* c = face_centre(f);
         const double d[3] = {c[0] - axis.centre[0], c[1] - axis.centre[1], c[2] - axis.centre[2]};
-        const double along = dot(d, axis.axis);
+        const double along = dot3(d, axis.axis);
         const double off[3] = {d[0] - along * axis.axis[0], d[1] - along * axis.axis[1], d[2] - along * axis.axis[2]};
-        const double r = std::sqrt(dot(off, off));
+        const double r = std::sqrt(dot3(off, off));
         if (std::fabs(r / radius - 1.0) <= 0.3) {
           pair.other_node = face_corner(f, 0);
           pair.other_area += face_area(f);

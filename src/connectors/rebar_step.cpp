@@ -18,6 +18,7 @@
 #include "database/work_arrays.h"
 #include "materials/eroded_elements.h"
 #include "maths/solid_shape.h"
+#include "maths/vector_routines.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "model/split_groups.h"
@@ -52,8 +53,6 @@ std::vector<char> added_mass_touched;
 std::vector<int32_t> touched_nodes;
 
 double* node_row(int64_t segment, int32_t n) { return ra + segment + 3 * int64_t{n - 1}; }
-double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double norm(const double* a) { return std::sqrt(dot(a, a)); }
 
 // Plastic strain increment of the rate-dependent return: the flow stress is
 // y (1 + rate / eps0)^C, the rate bracketed between 0 and the rate of the
@@ -130,7 +129,7 @@ TrussStep truss_axial_update(int32_t t) {
   const double* xa = node_row(ip_node_coord, truss_int(t, 7));
   const double* xb = node_row(ip_node_coord, truss_int(t, 8));
   double e[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
-  const double length = norm(e);
+  const double length = std::sqrt(dot3(e, e));
   for (int d = 0; d < 3; ++d) s.e[d] = length > 0.0 ? e[d] / length : 0.0;
   const double previous = truss_real(t, 6), young = truss_real(t, 2);
   RebarStressUpdate state{truss_real(t, 11), truss_real(t, 9), truss_real(t, 8), 0.0};
@@ -168,7 +167,7 @@ TrussStep truss_axial_update(int32_t t) {
 // (bars entered with opposite end orders add up instead of cancelling).
 void add_bond(int32_t r, const double e[3], double w, double tauf) {
   double* sum = &rebar_node_real(r, 5);
-  const double sign = dot(sum, e) < 0.0 ? -1.0 : 1.0;
+  const double sign = dot3(sum, e) < 0.0 ? -1.0 : 1.0;
   for (int d = 0; d < 3; ++d) sum[d] += sign * w * e[d];
   rebar_node_real(r, 9) = tauf;
 }
@@ -184,7 +183,7 @@ void kink_moments() {
     const double* x2 = node_row(ip_node_coord, c2);
     double u1[3] = {x1[0] - x[0], x1[1] - x[1], x1[2] - x[2]};
     double u2[3] = {x2[0] - x[0], x2[1] - x[1], x2[2] - x[2]};
-    const double l1 = norm(u1), l2 = norm(u2);
+    const double l1 = std::sqrt(dot3(u1, u1)), l2 = std::sqrt(dot3(u2, u2));
     if (l1 == 0.0 || l2 == 0.0) continue;
     const double phi = rebar_kink_angle(u1, u2);
     for (int d = 0; d < 3; ++d) {
@@ -192,7 +191,7 @@ void kink_moments() {
       u2[d] /= l2;
     }
     double n[3] = {u1[1] * u2[2] - u1[2] * u2[1], u1[2] * u2[0] - u1[0] * u2[2], u1[0] * u2[1] - u1[1] * u2[0]};
-    const double s = norm(n);
+    const double s = std::sqrt(dot3(n, n));
     for (int d = 0; d < 3; ++d) n[d] = s > 0.0 ? n[d] / s : 0.0;
     double reference = rebar_node_real(r, 40);
     const double young = rebar_node_real(r, 41), yield = rebar_node_real(r, 42), db = rebar_node_real(r, 43);
@@ -208,7 +207,7 @@ void kink_moments() {
     const double moment = young * 0.04908738521234052 * db * db * db * db * kappa;
     double t1[3] = {n[1] * u1[2] - n[2] * u1[1], n[2] * u1[0] - n[0] * u1[2], n[0] * u1[1] - n[1] * u1[0]};
     double t2[3] = {u2[1] * n[2] - u2[2] * n[1], u2[2] * n[0] - u2[0] * n[2], u2[0] * n[1] - u2[1] * n[0]};
-    const double s1 = norm(t1), s2 = norm(t2);
+    const double s1 = std::sqrt(dot3(t1, t1)), s2 = std::sqrt(dot3(t2, t2));
     for (int d = 0; d < 3; ++d) {
       t1[d] = s1 > 0.0 ? t1[d] / s1 : 0.0;
       t2[d] = s2 > 0.0 ? t2[d] / s2 : 0.0;
@@ -287,7 +286,7 @@ void compute_rebar_forces() {
   }
   for (int32_t r = 1; r <= rebar_node_count; ++r) {
     double* v = &rebar_node_real(r, 5);
-    const double area = norm(v);
+    const double area = std::sqrt(dot3(v, v));
     for (int d = 0; d < 3; ++d) v[d] = area > 0.0 ? v[d] / area : 0.0;
     rebar_node_real(r, 8) = area;
   }
@@ -362,7 +361,7 @@ void apply_rebar_forces() {
     double correction[3] = {0.0, 0.0, 0.0};
     // A node without bond area (no direction along the bars) has no bond law.
     if (bond_area > 0.0) {
-      const double fd = dot(f, dir);
+      const double fd = dot3(f, dir);
       const double stress = std::abs(fd) / bond_area;
       if (stress <= tauf && rebar_node_int(r, 6) == 0) {
         rebar_node_real(r, 16) = stress;
@@ -447,8 +446,8 @@ void move_rebar_nodes(bool centred) {
         for (int d = 0; d < 3; ++d) vh[d] += weights[k] * v[3 * int64_t{nodes[k] - 1} + d];
       if (rebar_node_int(r, 6) == 1) {
         const double* dir = &rebar_node_real(r, 5);
-        const double u = dot(vn, dir), along = dot(vh, dir);
-        const double push = m > 0.0 ? time_step * dot(&rebar_node_real(r, 10), dir) / m : 0.0;
+        const double u = dot3(vn, dir), along = dot3(vh, dir);
+        const double push = m > 0.0 ? time_step * dot3(&rebar_node_real(r, 10), dir) / m : 0.0;
         for (int d = 0; d < 3; ++d) {
           vn[d] = vh[d] - along * dir[d] + u * dir[d] + push * dir[d];
           rebar_node_real(r, 13 + d) = u * dir[d];
