@@ -17,11 +17,10 @@
 #include "model/run_controls.h"
 #include "model/split_groups.h"
 #include "numerics/curves/curve_table.h"
+#include "state/family_codes.h"
 #include "state/nodal_state.h"
 
 namespace {
-
-constexpr int32_t corner_counts[10] = {0, 4, 8, 4, 8, 4, 8, 6, 6, 6};
 
 // Share of a cell by which a point outside the box still counts as inside:
 // a node on (or a rounding error beyond) the box's faces takes the last cell
@@ -63,7 +62,7 @@ void corner_box(int32_t e, int32_t f, double low[3], double high[3]) {
     low[d] = 1e300;
     high[d] = -1e300;
   }
-  for (int32_t k = 0; k < corner_counts[f]; ++k) {
+  for (int32_t k = 0; k < corner_node_count[f]; ++k) {
     const double* x = node_x(nodes[k]);
     for (int d = 0; d < 3; ++d) {
       low[d] = std::min(low[d], x[d]);
@@ -82,7 +81,7 @@ std::vector<Candidate> candidates() {
       int32_t nodes[64];
       ELEMENT_NODES(&e, &f, nodes);
       bool all = true;
-      for (int32_t k = 0; k < corner_counts[f] && all; ++k) all = marks[static_cast<size_t>(nodes[k] - 1)] != 0;
+      for (int32_t k = 0; k < corner_node_count[f] && all; ++k) all = marks[static_cast<size_t>(nodes[k] - 1)] != 0;
       if (all) list.push_back({e, f});
     }
   return list;

@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr int32_t corner_counts[10] = {0, 4, 8, 4, 8, 4, 8, 6, 6, 6};
-
 // What the parallel pass over the trusses hands to the ordered pass.
 struct TrussStep {
   double e[3];     // unit vector from end 1 to end 2
@@ -330,7 +328,7 @@ void apply_rebar_forces() {
       // again among the elements around the corners of the old one.
       int32_t found = 0, family = 0;
       double local[4] = {0.0, 0.0, 0.0, 0.0};
-      const int32_t corners = corner_counts[rebar_node_int(r, 4)];
+      const int32_t corners = corner_node_count[rebar_node_int(r, 4)];
       for (int32_t k = 0; k < corners && found == 0; ++k)
         element_containing_point_near_node(xn, nodes[k], local, found, family);
       if (found == 0) {
