@@ -237,18 +237,36 @@ void init_springs() {
   report_blank_line();
 }
 
-void springs_initial_energy() {
-  energy_terms.spring_kinetic_energy = 0.0;
+void springs_initial_energy() { energy_terms.spring_kinetic_energy = spring_kinetic_energy_of(nullptr, nullptr); }
+
+double spring_kinetic_energy_of(const double* a, const double* c) {
+  const double* node_velocity = ra + ip_node_velo;
+  const double* first = a != nullptr ? a : node_velocity;
+  const double* second = c != nullptr ? c : first;
+  // A group's velocity under one velocity field: the sum of w2 v over its
+  // members, as the spring step forms it.
+  const auto velocity = [](int64_t ptr, int64_t members, int64_t factors, int32_t e, const double* field,
+                           double v[3]) {
+    v[0] = v[1] = v[2] = 0.0;
+    for (int32_t p = ia[ptr + e - 1]; p < ia[ptr + e]; ++p) {
+      const int64_t node = ia[members + p - 1];
+      const double w2 = ra[factors + 2 * int64_t{p - 1} + 1];
+      for (int d = 0; d < 3; ++d) v[d] += w2 * field[3 * (node - 1) + d];
+    }
+  };
+  double kinetic = 0.0;
   const int32_t total = spring_count + tied_spring_entry_count;
   for (int32_t e = 1; e <= total; ++e) {
     if (ia[ip_spring_fail + e - 1] == 1) continue;
     const double u = ra[ip_spring_data + spring_data_size * int64_t{e - 1}];
-    double xs[3], vs[3], xm[3], vm[3];
-    bool touches_free = false;
-    group_sums(ip_spring_ptr_sn, ip_spring_sn, ip_spring_ssf, e, xs, vs, touches_free, nullptr);
-    group_sums(ip_spring_ptr_mn, ip_spring_mn, ip_spring_msf, e, xm, vm, touches_free, nullptr);
-    energy_terms.spring_kinetic_energy += 0.5 * u * (dot3(vs, vs) + dot3(vm, vm));
+    double s1[3], s2[3], m1[3], m2[3];
+    velocity(ip_spring_ptr_sn, ip_spring_sn, ip_spring_ssf, e, first, s1);
+    velocity(ip_spring_ptr_sn, ip_spring_sn, ip_spring_ssf, e, second, s2);
+    velocity(ip_spring_ptr_mn, ip_spring_mn, ip_spring_msf, e, first, m1);
+    velocity(ip_spring_ptr_mn, ip_spring_mn, ip_spring_msf, e, second, m2);
+    kinetic += 0.5 * u * (dot3(s1, s2) + dot3(m1, m2));
   }
+  return kinetic;
 }
 
 void springs_step() {

@@ -28,6 +28,13 @@ void init_springs();
 // (elongations and tie forces are 0 then: nothing elastic to add).
 void springs_initial_energy();
 
+// Kinetic energy of the spring masses of the live entries, 1/2 u vs.vs +
+// 1/2 u vm.vm over the group velocities. Given two velocity fields a and c
+// (three values per node) it pairs them instead, 1/2 u a.c, as the
+// step-centred kinetic energies of "energy.out" do; null fields take the
+// nodes' current velocities.
+double spring_kinetic_energy_of(const double* a, const double* c);
+
 // Forces of all entries, failures, energies, the time-step limit and the
 // rows of "spring.out".
 void springs_step();

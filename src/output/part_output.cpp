@@ -10,6 +10,7 @@
 
 #include "state/contact_state.h"
 #include "state/connector_counts.h"
+#include "connectors/connector_springs.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
@@ -590,6 +591,8 @@ struct StagedRows {
   double last_step = 0.0;  // the step that ended at `time`
   // The rebar energies in the row: elastic, plastic and bond-slip, kinetic.
   double rebar[3] = {};
+  // The spring energies in the row: elastic, kinetic.
+  double spring[2] = {};
 };
 StagedRows staged_rows;
 
@@ -703,6 +706,8 @@ void compute_part_energies(int32_t write_flag) {
   st.rebar[0] = energy_terms.rebar_elastic_energy;
   st.rebar[1] = energy_terms.rebar_plastic_work + energy_terms.rebar_bond_energy;
   st.rebar[2] = energy_terms.rebar_kinetic_energy;
+  st.spring[0] = energy_terms.spring_elastic_energy;
+  st.spring[1] = energy_terms.spring_kinetic_energy;
   st.totals = totals;
   double relaxation = 0.0;
   linear_mass_scaling_energies(st.blend, relaxation);
@@ -778,7 +783,15 @@ void finish_part_output() {
   st.energy[0] += rebar_elastic;
   st.energy[1] += rebar_plastic;
   st.energy[24] += rebar_elastic + rebar_plastic + g.rebar_kinetic_energy - st.rebar[2];
+  // The springs too are evaluated after the history output, at the row's
+  // positions: the row takes their elastic energy of this step and the
+  // step-centred kinetic energy of their masses, as the nodes' above.
+  const double spring_elastic = g.spring_elastic_energy - st.spring[0];
+  const double spring_kinetic = spring_kinetic_energy_of(a, c);
+  st.energy[0] += spring_elastic;
+  st.energy[24] += spring_elastic + spring_kinetic - st.spring[1];
   set_kinetic_energy_columns(st.energy, t, st.blend);
+  st.energy[6] += spring_kinetic - g.spring_kinetic_energy;
   st.energy[24] += t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy - before;
   write_staged_rows();
 }

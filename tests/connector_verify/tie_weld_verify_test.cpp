@@ -299,6 +299,17 @@ TEST_F(TieWeldVerify, PointMassOnAConnectorSpringSwingsAndTheSpringBreaksAtItsFa
   const Failures swinging = oscillator_failures(history("free", "node.out"), figures);
   std::printf("spring: %s\n", figures.c_str());
   EXPECT_TRUE(swinging.empty()) << testing::PrintToString(swinging) << "\n" << figures;
+  // Nothing does work on the oscillator: the balance of energy.out stays at
+  // the initial kinetic energy 1/2 (m + m_s/2) v0^2, to the digits of the
+  // file, with the spring's elastic and kinetic energy taken at the row's
+  // time as the nodes' are.
+  const std::vector<Row> energy = history("free", "energy.out");
+  ASSERT_GT(energy.size(), 100u);
+  const double initial = 0.5 * (spring_mass_node + 0.5 * spring_mass_own) * spring_v0 * spring_v0;
+  double drift = 0.0;
+  for (const Row& row : energy) drift = std::max(drift, std::fabs(row[energy_col::balance] - initial) / initial);
+  std::printf("spring: largest change of the energy balance %.3e of 1/2 (m + m_s/2) v0^2\n", drift);
+  EXPECT_LT(drift, 1e-4);
 
   // With a failure force of 0.2 N (below k times the amplitude, 0.33 N) the
   // spring breaks on its first stretch: the row of that step shows the force
