@@ -22,8 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "database/element_queries.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
 #include "restart/history_rows.h"
 #include "run/kestova_run.h"
+#include "thermal/thermal_fixture.h"
 
 namespace tie_weld_verify {
 
@@ -56,23 +60,12 @@ class TieWeldVerify : public kestova_run::SingleThreadRun {
   std::string text_of(const std::string& where, const std::string& file) { return read(folder_ / where / file); }
 };
 
-// The deck without a keyword (all of its cards, up to the next keyword).
+// A deck without a keyword and its cards; a deck with a card replaced.
 std::string without(const std::string& text, const std::string& keyword) {
-  std::istringstream lines(text);
-  std::string out;
-  bool skipping = false;
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line[0] == '*') skipping = line == keyword;
-    if (!skipping) out += line + "\n";
-  }
-  return out;
+  return kestova_run::without_keyword(text, keyword);
 }
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
+std::string replaced(const std::string& text, const std::string& from, const std::string& to) {
+  return kestova_run::replaced_once(text, from, to);
 }
 
 void check(Failures& failures, bool ok, const std::string& what) {
@@ -535,6 +528,80 @@ TEST_F(TieWeldVerify, RefinedBlocksKeepTheirMassAndVolume) {
     ASSERT_NE(mass_at, std::string::npos);
     EXPECT_EQ(report.substr(mass_at, report.find('\n', mass_at) - mass_at),
               plain_report.substr(plain_mass_at, plain_report.find('\n', plain_mass_at) - plain_mass_at));
+  }
+}
+
+// Exact volume of the model's linear hexahedra from their nodes: the
+// trilinear Jacobian integrated with the 2 x 2 x 2 Gauss rule at 1/sqrt(3),
+// which is exact for it.
+double exact_hexahedra_volume() {
+  const double g = 1.0 / std::sqrt(3.0);
+  const double corner[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                               {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  double volume = 0.0;
+  for (int32_t e = 1; e <= element_count[2]; ++e) {
+    int32_t family = 2, nodes[64] = {};
+    ELEMENT_NODES(&e, &family, nodes);
+    for (int p = 0; p < 8; ++p) {
+      const double at[3] = {corner[p][0] * g, corner[p][1] * g, corner[p][2] * g};
+      double j[3][3] = {};
+      for (int k = 0; k < 8; ++k) {
+        const double* c = corner[k];
+        const double d[3] = {0.125 * c[0] * (1 + c[1] * at[1]) * (1 + c[2] * at[2]),
+                             0.125 * c[1] * (1 + c[0] * at[0]) * (1 + c[2] * at[2]),
+                             0.125 * c[2] * (1 + c[0] * at[0]) * (1 + c[1] * at[1])};
+        for (int r = 0; r < 3; ++r)
+          for (int col = 0; col < 3; ++col) j[r][col] += d[r] * ra[ip_node_coord + 3 * int64_t{nodes[k] - 1} + col];
+      }
+      volume += j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) - j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
+                j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]);
+    }
+  }
+  return volume;
+}
+
+// The same blocks set up by the program (a set-up run), their totals summed
+// over the model in full precision: the volume of every element (the sum of
+// its point volumes), the mass of every node and the exact volume of the
+// hexahedra.
+class RefinedTotals : public thermal_test::ThermalSetupTest {};
+
+TEST_F(RefinedTotals, MassAndVolumeOfTheRefinedBlocksAreTheUnrefinedBlocksToRounding) {
+  const auto totals = [] {
+    double volume = 0.0, mass = 0.0;
+    for (int32_t f = 1; f <= 9; ++f)
+      for (int32_t e = 1; e <= element_count[f]; ++e) volume += ELEMENT_VOLUME(&e, &f);
+    for (int32_t n = 0; n < n_nodes; ++n) mass += ra[ip_node_mass + n];
+    thermal_test::keep("volume", volume);
+    thermal_test::keep("mass", mass);
+    thermal_test::keep("exact", exact_hexahedra_volume());
+  };
+  const double block = 8e-9;
+  for (const char* name : {"refine_hex_level2.k", "refine_hex_level3.k", "refine_prism_level2.k", "refine_tet_level2.k"}) {
+    SCOPED_TRACE(name);
+    const std::string text = read(fs::path(KESTOVA_DECKS) / "connector_verify" / name);
+    auto refined = after_setup(text, totals);
+    auto plain = after_setup(without(text, "*REFINE"), totals);
+    ASSERT_EQ(refined["exit"], 0.0) << screen();
+    ASSERT_EQ(plain["exit"], 0.0) << screen();
+    std::printf("%s: element volumes %.17g against %.17g m3 (%+.2e), exact volume of the hexahedra %.17g (%+.2e), "
+                "mass %.17g against %.17g kg (%+.2e)\n",
+                name, refined["volume"], plain["volume"], refined["volume"] / plain["volume"] - 1.0, refined["exact"],
+                refined["exact"] / block - 1.0, refined["mass"], plain["mass"], refined["mass"] / plain["mass"] - 1.0);
+    std::fflush(stdout);
+    // The children fill the block exactly.
+    EXPECT_NEAR(refined["exact"], block, 1e-12 * block);
+    EXPECT_NEAR(plain["volume"], block, 1e-12 * block);
+    EXPECT_NEAR(plain["mass"], 7850.0 * block, 1e-12 * 7850.0 * block);
+    // The hexahedra integrate their volume at the points +-0.57735, exact
+    // while the Jacobian has no square terms, as in the children of the
+    // hexahedra and of these upright prisms. A tetrahedron's children have
+    // them: their volume (and mass) fall short of the block's by the error
+    // of the five-digit rule, about 4e-8 (printed above).
+    if (std::string(name) != "refine_tet_level2.k") {
+      EXPECT_NEAR(refined["volume"], plain["volume"], 1e-12 * plain["volume"]);
+      EXPECT_NEAR(refined["mass"], plain["mass"], 1e-12 * plain["mass"]);
+    }
   }
 }
 
