@@ -74,8 +74,10 @@ TEST_F(SpringEnergy, PairsTheVelocityFieldsOfTheSpringMasses) {
   // Half of each spring's mass at each of its nodes: 1 g and 1 g for the
   // first spring, 2 g and 2 g for the second.
   const double a_dot_c[3] = {2.0, 2.0, -3.0}, a_dot_a[3] = {1.0, 4.0, 9.0};
-  EXPECT_DOUBLE_EQ(values.at("paired"), 0.5 * 0.001 * (a_dot_c[0] + a_dot_c[1]) + 0.5 * 0.002 * (a_dot_c[1] + a_dot_c[2]));
-  EXPECT_DOUBLE_EQ(values.at("own"), 0.5 * 0.001 * (a_dot_a[0] + a_dot_a[1]) + 0.5 * 0.002 * (a_dot_a[1] + a_dot_a[2]));
+  EXPECT_DOUBLE_EQ(values.at("paired"), 0.5 * 0.001 * (a_dot_c[0] + a_dot_c[1]) +
+                                            0.5 * 0.002 * (a_dot_c[1] + a_dot_c[2]));
+  EXPECT_DOUBLE_EQ(values.at("own"), 0.5 * 0.001 * (a_dot_a[0] + a_dot_a[1]) +
+                                         0.5 * 0.002 * (a_dot_a[1] + a_dot_a[2]));
   EXPECT_DOUBLE_EQ(values.at("same"), values.at("own"));
   EXPECT_DOUBLE_EQ(values.at("one_failed"), 0.5 * 0.001 * (a_dot_c[0] + a_dot_c[1]));
 }

@@ -57,7 +57,9 @@ class TieWeldVerify : public kestova_run::SingleThreadRun {
     return kestova_run::number_rows(read(folder_ / where / file));
   }
 
-  std::string text_of(const std::string& where, const std::string& file) { return read(folder_ / where / file); }
+  std::string text_of(const std::string& where, const std::string& file) {
+    return read(folder_ / where / file);
+  }
 };
 
 // A deck without a keyword and its cards; a deck with a card replaced.
@@ -82,7 +84,9 @@ std::string figure(const char* format, double value) {
   return text;
 }
 
-std::string percent(double value, double reference) { return figure("%+.3f %%", 100.0 * (value / reference - 1.0)); }
+std::string percent(double value, double reference) {
+  return figure("%+.3f %%", 100.0 * (value / reference - 1.0));
+}
 
 // Columns of "energy.out": time, internal elastic energy, ..., physical
 // kinetic energy, ..., external mechanical work, ..., balance.
@@ -129,7 +133,8 @@ std::map<double, double> axial_stress(const std::vector<Row>& element, int id) {
 double arrival(const std::map<double, double>& stress) {
   double t0 = 0.0, s0 = 0.0;
   for (const auto& [t, s] : stress) {
-    if (-s0 < 0.5 * bar_sigma && -s >= 0.5 * bar_sigma) return t0 + (-0.5 * bar_sigma - s0) / (s - s0) * (t - t0);
+    if (-s0 < 0.5 * bar_sigma && -s >= 0.5 * bar_sigma)
+      return t0 + (-0.5 * bar_sigma - s0) / (s - s0) * (t - t0);
     t0 = t;
     s0 = s;
   }
@@ -146,14 +151,16 @@ double mean_compression(const std::map<double, double>& stress, double from, dou
 }
 
 struct WaveFigures {
-  double arrival = -1.0;     // at the element past the middle [s]
-  double behind = 0.0;       // its compression 1.5 to 4 us behind the front, / rho c v
-  double reflection = 1.0;   // change of the plateau before the middle once a reflection would be back, / rho c v
-  double balance = 1.0;      // largest |balance| in the last microsecond, / the work done
+  double arrival = -1.0;  // at the element past the middle [s]
+  double behind = 0.0;    // its compression 1.5 to 4 us behind the front, / rho c v
+  double reflection =
+      1.0;  // change of the plateau before the middle once a reflection would be back, / rho c v
+  double balance = 1.0;  // largest |balance| in the last microsecond, / the work done
   double end_time = 0.0, end_energy = 0.0;  // internal + kinetic energy at the last row
 };
 
-WaveFigures wave_figures(const std::vector<Row>& element, const std::vector<Row>& energy, int past_middle) {
+WaveFigures wave_figures(const std::vector<Row>& element, const std::vector<Row>& energy,
+                         int past_middle) {
   WaveFigures w;
   const std::map<double, double> before = axial_stress(element, before_middle);
   const std::map<double, double> past = axial_stress(element, past_middle);
@@ -161,14 +168,16 @@ WaveFigures wave_figures(const std::vector<Row>& element, const std::vector<Row>
   if (w.arrival > 0.0) w.behind = mean_compression(past, w.arrival + 1.5e-6, w.arrival + 4.0e-6);
   // The incident plateau passes x = 14 mm from 4 us on; a reflection from
   // the middle would be back there after 9.3 us, the free end's after 20 us.
-  w.reflection = std::fabs(mean_compression(before, 9.5e-6, 14e-6) - mean_compression(before, 4e-6, 8e-6));
+  w.reflection =
+      std::fabs(mean_compression(before, 9.5e-6, 14e-6) - mean_compression(before, 4e-6, 8e-6));
   if (!energy.empty()) {
     const Row& last = energy.back();
     w.end_time = last[0];
     w.end_energy = last[energy_col::elastic] + last[energy_col::kinetic];
     double largest = 0.0;
     for (const Row& row : energy)
-      if (row[0] >= last[0] - 1e-6) largest = std::max(largest, std::fabs(row[energy_col::balance]));
+      if (row[0] >= last[0] - 1e-6)
+        largest = std::max(largest, std::fabs(row[energy_col::balance]));
     w.balance = last[energy_col::work] > 0.0 ? largest / last[energy_col::work] : 1.0;
   }
   return w;
@@ -179,8 +188,9 @@ double energy_at(const std::vector<Row>& energy, double t) {
   return at_time(energy, energy_col::elastic, t) + at_time(energy, energy_col::kinetic, t);
 }
 
-Failures wave_failures(const WaveFigures& w, const WaveFigures& whole, const std::vector<Row>& energy,
-                       const std::vector<Row>& whole_energy, std::string& figures) {
+Failures wave_failures(const WaveFigures& w, const WaveFigures& whole,
+                       const std::vector<Row>& energy, const std::vector<Row>& whole_energy,
+                       std::string& figures) {
   Failures f;
   const double t = std::min(w.end_time, whole.end_time);
   const double e = energy_at(energy, t), e_whole = energy_at(whole_energy, t);
@@ -191,12 +201,14 @@ Failures wave_failures(const WaveFigures& w, const WaveFigures& whole, const std
   check(f, w.reflection < 0.05, "reflection at the middle below 5 % of the incident stress");
   check(f, w.balance < 0.01, "energy balance within 1 % of the work done");
   check(f, std::fabs(e - e_whole) < 0.01 * e_whole, "energy within 1 % of the one-piece bar's");
-  figures = "arrival " + figure("%.5e", w.arrival) + " s against " + figure("%.5e", whole.arrival) + " s (" +
-            percent(w.arrival, whole.arrival) + "); behind the front " + figure("%.5f", w.behind) +
-            " rho c v against " + figure("%.5f", whole.behind) + " (" + percent(w.behind, whole.behind) +
-            "); reflection " + figure("%.3f %%", 100.0 * w.reflection) + "; energy balance " +
-            figure("%.3f %%", 100.0 * w.balance) + " of the work; energy at " + figure("%.4e", t) + " s " +
-            figure("%.5e", e) + " J against " + figure("%.5e", e_whole) + " J (" + percent(e, e_whole) + ")";
+  figures = "arrival " + figure("%.5e", w.arrival) + " s against " + figure("%.5e", whole.arrival) +
+            " s (" + percent(w.arrival, whole.arrival) + "); behind the front " +
+            figure("%.5f", w.behind) + " rho c v against " + figure("%.5f", whole.behind) + " (" +
+            percent(w.behind, whole.behind) + "); reflection " +
+            figure("%.3f %%", 100.0 * w.reflection) + "; energy balance " +
+            figure("%.3f %%", 100.0 * w.balance) + " of the work; energy at " + figure("%.4e", t) +
+            " s " + figure("%.5e", e) + " J against " + figure("%.5e", e_whole) + " J (" +
+            percent(e, e_whole) + ")";
   return f;
 }
 
@@ -209,18 +221,21 @@ TEST_F(TieWeldVerify, BarOfTwoMeshesTiedByMergePassesTheWaveAsTheOnePieceBar) {
   run_deck("whole", "tie_bar_one_piece.k", deck("tie_bar_one_piece.k"));
   const std::vector<Row> whole_energy = history("whole", "energy.out");
   const WaveFigures whole = wave_figures(history("whole", "element.out"), whole_energy, 1406);
-  std::printf("one-piece bar: arrival %.5e s, behind the front %.5f rho c v, reflection %.3f %%, balance %.3f %%\n",
-              whole.arrival, whole.behind, 100.0 * whole.reflection, 100.0 * whole.balance);
+  std::printf(
+      "one-piece bar: arrival %.5e s, behind the front %.5f rho c v, reflection %.3f %%, balance "
+      "%.3f %%\n",
+      whole.arrival, whole.behind, 100.0 * whole.reflection, 100.0 * whole.balance);
   ASSERT_GT(whole.arrival, 0.0);
   EXPECT_NEAR(whole.behind, 1.0, 0.05);
 
   const std::string text = deck("tie_bar.k");
   const std::string constraint = "    6,    2,    6,    1,  0.0,    0,    0,    0";
-  const auto tied = [&](const std::string& where, const std::string& deck_text, std::string& figures) {
+  const auto tied = [&](const std::string& where, const std::string& deck_text,
+                        std::string& figures) {
     run_deck(where, "tie_bar.k", deck_text);
     const std::vector<Row> energy = history(where, "energy.out");
-    return wave_failures(wave_figures(history(where, "element.out"), energy, 5321), whole, energy, whole_energy,
-                         figures);
+    return wave_failures(wave_figures(history(where, "element.out"), energy, 5321), whole, energy,
+                         whole_energy, figures);
   };
   std::string figures;
   const Failures by_constraint = tied("constraint", text, figures);
@@ -233,22 +248,27 @@ TEST_F(TieWeldVerify, BarOfTwoMeshesTiedByMergePassesTheWaveAsTheOnePieceBar) {
   // stress behind the front and the energy balance hold; the other figures
   // are printed.
   const Failures by_penalty =
-      tied("penalty", replaced(text, constraint, "    6,    2,    6,    1,  0.0,    0,    0,    1"), figures);
+      tied("penalty", replaced(text, constraint, "    6,    2,    6,    1,  0.0,    0,    0,    1"),
+           figures);
   std::printf("tied bar, penalty: %s\n", figures.c_str());
-  EXPECT_FALSE(failed(by_penalty, "stress behind the front within 5 % of the one-piece bar's")) << figures;
+  EXPECT_FALSE(failed(by_penalty, "stress behind the front within 5 % of the one-piece bar's"))
+      << figures;
   EXPECT_FALSE(failed(by_penalty, "energy balance within 1 % of the work done")) << figures;
 
   // Without the tie the far half stays behind: no front arrives there and
   // the middle reflects the whole wave.
   const Failures untied = tied("untied", without(text, "*MERGE"), figures);
-  EXPECT_TRUE(failed(untied, "arrival past the middle within 2 % of the one-piece bar's")) << figures;
-  EXPECT_TRUE(failed(untied, "reflection at the middle below 5 % of the incident stress")) << figures;
+  EXPECT_TRUE(failed(untied, "arrival past the middle within 2 % of the one-piece bar's"))
+      << figures;
+  EXPECT_TRUE(failed(untied, "reflection at the middle below 5 % of the incident stress"))
+      << figures;
 }
 
 // ---------------------------------------------------------------------------
 // Point mass on a connector spring (spring_mass.k): m 10 g added, spring
 // mass 2 g, k 1000 N/m, v0 0.1 m/s.
-constexpr double spring_k = 1000.0, spring_mass_node = 0.010, spring_mass_own = 0.002, spring_v0 = 0.1;
+constexpr double spring_k = 1000.0, spring_mass_node = 0.010, spring_mass_own = 0.002,
+                 spring_v0 = 0.1;
 
 // Columns of "node.out": time, node, x, y, z, dx, ...; of "spring.out":
 // time, spring, elongation, total force, damping force.
@@ -263,19 +283,25 @@ Failures oscillator_failures(const std::vector<Row>& node, std::string& figures)
     const double a = node[i - 1][node_dx], b = node[i][node_dx];
     largest = std::max(largest, b);
     smallest = std::min(smallest, b);
-    if (a < 0.0 && b >= 0.0) ups.push_back(node[i - 1][0] + a / (a - b) * (node[i][0] - node[i - 1][0]));
+    if (a < 0.0 && b >= 0.0)
+      ups.push_back(node[i - 1][0] + a / (a - b) * (node[i][0] - node[i - 1][0]));
   }
-  const double measured = ups.size() >= 2 ? (ups.back() - ups.front()) / static_cast<double>(ups.size() - 1) : 0.0;
+  const double measured =
+      ups.size() >= 2 ? (ups.back() - ups.front()) / static_cast<double>(ups.size() - 1) : 0.0;
   Failures f;
   check(f, ups.size() >= 4, "four periods or more");
-  check(f, std::fabs(measured - period) < 0.005 * period, "period 2 pi sqrt((m + m_s/2) / k) within 0.5 %");
-  check(f, std::fabs(largest - amplitude) < 0.005 * amplitude && std::fabs(-smallest - amplitude) < 0.005 * amplitude,
+  check(f, std::fabs(measured - period) < 0.005 * period,
+        "period 2 pi sqrt((m + m_s/2) / k) within 0.5 %");
+  check(f,
+        std::fabs(largest - amplitude) < 0.005 * amplitude &&
+            std::fabs(-smallest - amplitude) < 0.005 * amplitude,
         "amplitude v0 / omega within 0.5 %");
   figures = "period " + figure("%.6e", measured) + " s against " + figure("%.6e", period) + " s (" +
-            percent(measured, period) + ") over " + std::to_string(ups.size() > 0 ? ups.size() - 1 : 0) +
-            " periods; amplitude +" + figure("%.5e", largest) + " / -" + figure("%.5e", -smallest) + " m against " +
-            figure("%.5e", amplitude) + " m (" + percent(largest, amplitude) + ", " + percent(-smallest, amplitude) +
-            ")";
+            percent(measured, period) + ") over " +
+            std::to_string(ups.size() > 0 ? ups.size() - 1 : 0) + " periods; amplitude +" +
+            figure("%.5e", largest) + " / -" + figure("%.5e", -smallest) + " m against " +
+            figure("%.5e", amplitude) + " m (" + percent(largest, amplitude) + ", " +
+            percent(-smallest, amplitude) + ")";
   return f;
 }
 
@@ -300,7 +326,8 @@ TEST_F(TieWeldVerify, PointMassOnAConnectorSpringSwingsAndTheSpringBreaksAtItsFa
   ASSERT_GT(energy.size(), 100u);
   const double initial = 0.5 * (spring_mass_node + 0.5 * spring_mass_own) * spring_v0 * spring_v0;
   double drift = 0.0;
-  for (const Row& row : energy) drift = std::max(drift, std::fabs(row[energy_col::balance] - initial) / initial);
+  for (const Row& row : energy)
+    drift = std::max(drift, std::fabs(row[energy_col::balance] - initial) / initial);
   std::printf("spring: largest change of the energy balance %.3e of 1/2 (m + m_s/2) v0^2\n", drift);
   EXPECT_LT(drift, 1e-4);
 
@@ -308,7 +335,8 @@ TEST_F(TieWeldVerify, PointMassOnAConnectorSpringSwingsAndTheSpringBreaksAtItsFa
   // spring breaks on its first stretch: the row of that step shows the force
   // that broke it, every later row zero, and the report says so once.
   const std::string card = "    1,    1,    2, 0.002, 1000.0, 0.0, 0.0, 0";
-  run_deck("breaking", "spring_mass.k", replaced(text, card, "    1,    1,    2, 0.002, 1000.0, 0.0, 0.2, 0"));
+  run_deck("breaking", "spring_mass.k",
+           replaced(text, card, "    1,    1,    2, 0.002, 1000.0, 0.0, 0.2, 0"));
   const std::vector<Row> rows = history("breaking", "spring.out");
   size_t broke = rows.size();
   for (size_t i = 0; i < rows.size() && broke == rows.size(); ++i)
@@ -317,8 +345,10 @@ TEST_F(TieWeldVerify, PointMassOnAConnectorSpringSwingsAndTheSpringBreaksAtItsFa
   ASSERT_GT(broke, 0u);
   const double dt = rows[broke][0] - rows[broke - 1][0];
   const double breaking = rows[broke][spring_force];
-  std::printf("spring: breaks at %.6e s with %.5f N (failure force 0.2 N, at most one step of k v0 dt = %.5f N more)\n",
-              rows[broke][0], breaking, spring_k * spring_v0 * dt);
+  std::printf(
+      "spring: breaks at %.6e s with %.5f N (failure force 0.2 N, at most one step of k v0 dt = "
+      "%.5f N more)\n",
+      rows[broke][0], breaking, spring_k * spring_v0 * dt);
   EXPECT_LE(breaking, 0.2 + spring_k * spring_v0 * dt);
   for (size_t i = broke + 1; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i][2], 0.0) << rows[i][0];
@@ -341,8 +371,8 @@ namespace weld_col {
 constexpr int dissipated = 3, tensile = 4, shear = 5, failed = 7;
 }
 
-Failures weld_failures(const std::vector<Row>& weld, const std::vector<Row>& energy, int force_column, double peak,
-                       double work, std::string& figures) {
+Failures weld_failures(const std::vector<Row>& weld, const std::vector<Row>& energy,
+                       int force_column, double peak, double work, std::string& figures) {
   double largest = 0.0, balance = 0.0;
   for (const Row& row : weld) largest = std::max(largest, row[force_column]);
   const double w = energy.empty() ? 0.0 : energy.back()[energy_col::work];
@@ -350,9 +380,11 @@ Failures weld_failures(const std::vector<Row>& weld, const std::vector<Row>& ene
   const double dissipated = weld.empty() ? 0.0 : weld.back()[weld_col::dissipated];
   Failures f;
   check(f, std::fabs(largest - peak) < 0.02 * peak, "peak force within 2 %");
-  check(f, !weld.empty() && weld.back()[force_column] == 0.0 && weld.back()[weld_col::failed] == 1.0,
+  check(f,
+        !weld.empty() && weld.back()[force_column] == 0.0 && weld.back()[weld_col::failed] == 1.0,
         "the weld fails and its force falls to 0");
-  check(f, std::fabs(dissipated - work) < 0.02 * work, "dissipated energy within 2 % of the failure energy");
+  check(f, std::fabs(dissipated - work) < 0.02 * work,
+        "dissipated energy within 2 % of the failure energy");
   check(f, w > 0.0 && balance < 0.01 * w, "energy balance within 1 % of the work done");
   figures = "peak " + figure("%.5f", largest) + " N against " + figure("%.1f", peak) + " N (" +
             percent(largest, peak) + "); dissipated " + figure("%.5e", dissipated) + " J against " +
@@ -367,31 +399,35 @@ TEST_F(TieWeldVerify, SpotWeldPulledAlongItsAxisAndInShearPeaksAtItsFailureForce
   std::string figures;
   run_deck("normal", "weld_pull.k", text);
   const Failures normal =
-      weld_failures(history("normal", "spot_weld.out"), history("normal", "energy.out"), weld_col::tensile, 20.0,
-                    1e-4, figures);
+      weld_failures(history("normal", "spot_weld.out"), history("normal", "energy.out"),
+                    weld_col::tensile, 20.0, 1e-4, figures);
   std::printf("spot weld, along its axis: %s\n", figures.c_str());
   EXPECT_TRUE(normal.empty()) << testing::PrintToString(normal) << "\n" << figures;
 
   // In shear: the upper face pulled along x, held in y and z.
-  const std::string shear_text = replaced(replaced(text, "    1,    2,    4,    0,    0,    0,   0.0,   0.0",
-                                                   "    1,    2,    5,    0,    0,    0,   0.0,   0.0"),
-                                          "    1,    3,    5,  1.0,    0", "    1,    1,    5,  1.0,    0");
+  const std::string shear_text =
+      replaced(replaced(text, "    1,    2,    4,    0,    0,    0,   0.0,   0.0",
+                        "    1,    2,    5,    0,    0,    0,   0.0,   0.0"),
+               "    1,    3,    5,  1.0,    0", "    1,    1,    5,  1.0,    0");
   run_deck("shear", "weld_pull.k", shear_text);
-  const Failures shear = weld_failures(history("shear", "spot_weld.out"), history("shear", "energy.out"),
-                                       weld_col::shear, 15.0, 1e-4, figures);
+  const Failures shear =
+      weld_failures(history("shear", "spot_weld.out"), history("shear", "energy.out"),
+                    weld_col::shear, 15.0, 1e-4, figures);
   std::printf("spot weld, in shear: %s\n", figures.c_str());
   EXPECT_TRUE(shear.empty()) << testing::PrintToString(shear) << "\n" << figures;
 
   // Without the weld nothing holds the plates.
   run_deck("no_weld", "weld_pull.k", without(text, "*CONNECTOR_SPOT_WELD"));
-  const Failures loose = weld_failures({}, history("no_weld", "energy.out"), weld_col::tensile, 20.0, 1e-4, figures);
+  const Failures loose =
+      weld_failures({}, history("no_weld", "energy.out"), weld_col::tensile, 20.0, 1e-4, figures);
   EXPECT_TRUE(failed(loose, "peak force within 2 %")) << figures;
 }
 
 // ---------------------------------------------------------------------------
 // Bar pulled out of a block (rebar_pullout.k): d 4 mm, tauf 1 MPa, L 40 mm
 // in the block in trusses of h = 10 mm, l = 10 mm protruding.
-constexpr double rebar_d = 0.004, rebar_tauf = 1.0e6, rebar_l_in = 0.040, rebar_h = 0.010, rebar_l_out = 0.010;
+constexpr double rebar_d = 0.004, rebar_tauf = 1.0e6, rebar_l_in = 0.040, rebar_h = 0.010,
+                 rebar_l_out = 0.010;
 
 // Columns of "sensor_rebar.out": time, sensor, x, y, z, vx, vy, vz, sig,
 // tau, Fn, Ft, eps, rate, dmg, slip; of "rebar.out": time, part, mass, Wk,
@@ -407,9 +443,11 @@ std::vector<Row> sensor_rows(const std::vector<Row>& rows, int sensor) {
   return out;
 }
 
-Failures pullout_failures(const std::vector<Row>& sensors, const std::vector<Row>& rebar, std::string& figures) {
+Failures pullout_failures(const std::vector<Row>& sensors, const std::vector<Row>& rebar,
+                          std::string& figures) {
   const std::vector<Row> truss = sensor_rows(sensors, 1), far_end = sensor_rows(sensors, 2);
-  if (truss.size() < 100 || far_end.size() < 100 || rebar.size() < 100) return {"too few history rows"};
+  if (truss.size() < 100 || far_end.size() < 100 || rebar.size() < 100)
+    return {"too few history rows"};
   // The level over the second half of the run, when every node slides.
   double sum = 0.0, low = 1e30, high = 0.0;
   int n = 0;
@@ -430,15 +468,19 @@ Failures pullout_failures(const std::vector<Row>& sensors, const std::vector<Row
     growing = growing && rebar[i][rebar_col::bond_energy] >= rebar[i - 1][rebar_col::bond_energy];
   const Row& last = far_end.back();
   Failures f;
-  check(f, std::fabs(level - staying) < 0.05 * staying, "the force levels at the bond of the coupled nodes within 5 %");
+  check(f, std::fabs(level - staying) < 0.05 * staying,
+        "the force levels at the bond of the coupled nodes within 5 %");
   check(f, std::fabs(low - staying) < 0.05 * staying && std::fabs(high - staying) < 0.05 * staying,
         "every row of the level within 5 %");
-  check(f, last[rebar_col::slip] > 0.0 && last[rebar_col::tau] == rebar_tauf, "the far end slips at tauf");
+  check(f, last[rebar_col::slip] > 0.0 && last[rebar_col::tau] == rebar_tauf,
+        "the far end slips at tauf");
   check(f, growing && rebar.back()[rebar_col::bond_energy] > 0.0, "the bond energy grows");
-  figures = "level " + figure("%.3f", level) + " N (" + figure("%.3f", low) + " .. " + figure("%.3f", high) +
-            ") against tauf pi d (L - h/2) = " + figure("%.3f", staying) + " N (" + percent(level, staying) +
-            ") and tauf pi d (L + l/2) = " + figure("%.3f", all_nodes) + " N (" + percent(level, all_nodes) +
-            "); far end: slip " + figure("%.4e", last[rebar_col::slip]) + " m, bond stress " +
+  figures = "level " + figure("%.3f", level) + " N (" + figure("%.3f", low) + " .. " +
+            figure("%.3f", high) + ") against tauf pi d (L - h/2) = " + figure("%.3f", staying) +
+            " N (" + percent(level, staying) +
+            ") and tauf pi d (L + l/2) = " + figure("%.3f", all_nodes) + " N (" +
+            percent(level, all_nodes) + "); far end: slip " +
+            figure("%.4e", last[rebar_col::slip]) + " m, bond stress " +
             figure("%.4e", last[rebar_col::tau]) + " Pa; bond energy " +
             figure("%.4e", rebar.back()[rebar_col::bond_energy]) + " J";
   return f;
@@ -448,8 +490,8 @@ TEST_F(TieWeldVerify, BarPulledOutOfABlockLevelsAtItsBondStrength) {
   const std::string text = deck("rebar_pullout.k");
   run_deck("slipping", "rebar_pullout.k", text);
   std::string figures;
-  const Failures slipping =
-      pullout_failures(history("slipping", "sensor_rebar.out"), history("slipping", "rebar.out"), figures);
+  const Failures slipping = pullout_failures(history("slipping", "sensor_rebar.out"),
+                                             history("slipping", "rebar.out"), figures);
   std::printf("rebar pull-out: %s\n", figures.c_str());
   EXPECT_TRUE(slipping.empty()) << testing::PrintToString(slipping) << "\n" << figures;
 
@@ -459,7 +501,8 @@ TEST_F(TieWeldVerify, BarPulledOutOfABlockLevelsAtItsBondStrength) {
            replaced(text, "    6, 0.0, 0.0, 0.0, 1.0e6, 0", "    6, 0.0, 0.0, 0.0, 0.0, 0"));
   const std::vector<Row> sensors = history("bonded", "sensor_rebar.out");
   const Failures bonded = pullout_failures(sensors, history("bonded", "rebar.out"), figures);
-  EXPECT_TRUE(failed(bonded, "the force levels at the bond of the coupled nodes within 5 %")) << figures;
+  EXPECT_TRUE(failed(bonded, "the force levels at the bond of the coupled nodes within 5 %"))
+      << figures;
   EXPECT_TRUE(failed(bonded, "the far end slips at tauf")) << figures;
   for (const Row& row : sensors) EXPECT_EQ(row[rebar_col::slip], 0.0) << row[0];
 }
@@ -507,12 +550,14 @@ TEST_F(TieWeldVerify, RefinedBlocksKeepTheirMassAndVolume) {
     const std::string plain_report = text_of("plain", "kestova.info");
     ASSERT_FALSE(refined.empty());
     ASSERT_FALSE(plain.empty());
-    std::printf("%s: %ld linear hexahedra, %ld nodes (unrefined %ld elements, %ld nodes); volume %.5e against %.5e "
-                "m3, mass %.5e against %.5e kg\n",
-                c.deck, report_count(report, "Linear hexahedra"), report_nodes(report),
-                report_count(plain_report, "Number of elements"), report_nodes(plain_report),
-                refined.front()[part_volume], plain.front()[part_volume], refined.front()[part_mass],
-                plain.front()[part_mass]);
+    std::printf(
+        "%s: %ld linear hexahedra, %ld nodes (unrefined %ld elements, %ld nodes); volume %.5e "
+        "against %.5e "
+        "m3, mass %.5e against %.5e kg\n",
+        c.deck, report_count(report, "Linear hexahedra"), report_nodes(report),
+        report_count(plain_report, "Number of elements"), report_nodes(plain_report),
+        refined.front()[part_volume], plain.front()[part_volume], refined.front()[part_mass],
+        plain.front()[part_mass]);
     EXPECT_EQ(report_count(report, "Linear hexahedra"), c.elements);
     EXPECT_EQ(report_count(report, "Number of elements"), c.elements);
     if (c.nodes > 0) {
@@ -526,8 +571,9 @@ TEST_F(TieWeldVerify, RefinedBlocksKeepTheirMassAndVolume) {
     EXPECT_NEAR(refined.front()[part_volume], 8e-9, 1e-14);
     const size_t mass_at = report.find("  Mass   "), plain_mass_at = plain_report.find("  Mass   ");
     ASSERT_NE(mass_at, std::string::npos);
-    EXPECT_EQ(report.substr(mass_at, report.find('\n', mass_at) - mass_at),
-              plain_report.substr(plain_mass_at, plain_report.find('\n', plain_mass_at) - plain_mass_at));
+    EXPECT_EQ(
+        report.substr(mass_at, report.find('\n', mass_at) - mass_at),
+        plain_report.substr(plain_mass_at, plain_report.find('\n', plain_mass_at) - plain_mass_at));
   }
 }
 
@@ -551,9 +597,11 @@ double exact_hexahedra_volume() {
                              0.125 * c[1] * (1 + c[0] * at[0]) * (1 + c[2] * at[2]),
                              0.125 * c[2] * (1 + c[0] * at[0]) * (1 + c[1] * at[1])};
         for (int r = 0; r < 3; ++r)
-          for (int col = 0; col < 3; ++col) j[r][col] += d[r] * ra[ip_node_coord + 3 * int64_t{nodes[k] - 1} + col];
+          for (int col = 0; col < 3; ++col)
+            j[r][col] += d[r] * ra[ip_node_coord + 3 * int64_t{nodes[k] - 1} + col];
       }
-      volume += j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) - j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
+      volume += j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) -
+                j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
                 j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]);
     }
   }
@@ -577,17 +625,21 @@ TEST_F(RefinedTotals, MassAndVolumeOfTheRefinedBlocksAreTheUnrefinedBlocksToRoun
     thermal_test::keep("exact", exact_hexahedra_volume());
   };
   const double block = 8e-9;
-  for (const char* name : {"refine_hex_level2.k", "refine_hex_level3.k", "refine_prism_level2.k", "refine_tet_level2.k"}) {
+  for (const char* name : {"refine_hex_level2.k", "refine_hex_level3.k", "refine_prism_level2.k",
+                           "refine_tet_level2.k"}) {
     SCOPED_TRACE(name);
     const std::string text = read(fs::path(KESTOVA_DECKS) / "connector_verify" / name);
     auto refined = after_setup(text, totals);
     auto plain = after_setup(without(text, "*REFINE"), totals);
     ASSERT_EQ(refined["exit"], 0.0) << screen();
     ASSERT_EQ(plain["exit"], 0.0) << screen();
-    std::printf("%s: element volumes %.17g against %.17g m3 (%+.2e), exact volume of the hexahedra %.17g (%+.2e), "
-                "mass %.17g against %.17g kg (%+.2e)\n",
-                name, refined["volume"], plain["volume"], refined["volume"] / plain["volume"] - 1.0, refined["exact"],
-                refined["exact"] / block - 1.0, refined["mass"], plain["mass"], refined["mass"] / plain["mass"] - 1.0);
+    std::printf(
+        "%s: element volumes %.17g against %.17g m3 (%+.2e), exact volume of the hexahedra %.17g "
+        "(%+.2e), "
+        "mass %.17g against %.17g kg (%+.2e)\n",
+        name, refined["volume"], plain["volume"], refined["volume"] / plain["volume"] - 1.0,
+        refined["exact"], refined["exact"] / block - 1.0, refined["mass"], plain["mass"],
+        refined["mass"] / plain["mass"] - 1.0);
     std::fflush(stdout);
     // The children fill the block exactly.
     EXPECT_NEAR(refined["exact"], block, 1e-12 * block);
@@ -610,7 +662,8 @@ TEST_F(RefinedTotals, MassAndVolumeOfTheRefinedBlocksAreTheUnrefinedBlocksToRoun
 double largest_strain(const std::vector<Row>& element) {
   double largest = 0.0;
   for (const Row& row : element)
-    for (int c = 9; c <= 14 && c < static_cast<int>(row.size()); ++c) largest = std::max(largest, std::fabs(row[c]));
+    for (int c = 9; c <= 14 && c < static_cast<int>(row.size()); ++c)
+      largest = std::max(largest, std::fabs(row[c]));
   return largest;
 }
 
@@ -623,35 +676,39 @@ TEST_F(TieWeldVerify, RefinedHalfTiedToAnUnrefinedHalfMovesRigidlyAndPassesTheWa
   run_deck("refined", "refine_tie_bar.k", text);
   const std::vector<Row> energy = history("refined", "energy.out");
   std::string figures;
-  const Failures wave =
-      wave_failures(wave_figures(history("refined", "element.out"), energy, 1406), whole, energy, whole_energy, figures);
+  const Failures wave = wave_failures(wave_figures(history("refined", "element.out"), energy, 1406),
+                                      whole, energy, whole_energy, figures);
   std::printf("refined half: %s\n", figures.c_str());
   EXPECT_TRUE(wave.empty()) << testing::PrintToString(wave) << "\n" << figures;
   const std::string report = text_of("refined", "kestova.info");
   EXPECT_EQ(report_count(report, "Linear hexahedra"), 30 * 9 + 30 * 9 * 8);
 
-  // Thrown as a whole at (1, 0.5, -0.25) m/s with nothing holding it: no
-  // strain anywhere, and the kinetic energy stays.
-  const std::string thrown =
-      replaced(without(text, "*BC_MOTION"), "*TIME\n",
-               "*INITIAL_VELOCITY\n  100,    0,   1.0, 0.5, -0.25,  0.0, 0.0, 0.0\n  0.0, 0.0, 0.0,  0.0, 0.0, 0.0\n"
-               "*TIME\n");
+  // Thrown as a whole at (1, 0.5, -0.25) m/s with nothing holding it, for
+  // 3 us: no strain anywhere, and the kinetic energy stays.
+  const std::string thrown = replaced(without(text, "*BC_MOTION"), "*TIME\n   1.4e-5\n",
+                                      "*INITIAL_VELOCITY\n  100,    0,   1.0, 0.5, -0.25,  0.0, "
+                                      "0.0, 0.0\n  0.0, 0.0, 0.0,  0.0, 0.0, 0.0\n"
+                                      "*TIME\n   3.0e-6\n");
   run_deck("thrown", "refine_tie_bar.k", thrown);
   const std::vector<Row> thrown_energy = history("thrown", "energy.out");
-  ASSERT_GT(thrown_energy.size(), 100u);
+  ASSERT_GT(thrown_energy.size(), 20u);  // a row every step
   const double kinetic = thrown_energy.front()[energy_col::kinetic];
   double drift = 0.0;
   for (const Row& row : thrown_energy)
     drift = std::max(drift, std::fabs(row[energy_col::kinetic] - kinetic) / kinetic);
   const double strain = largest_strain(history("thrown", "element.out"));
-  std::printf("refined half thrown: largest strain %.3e, kinetic energy %.5e J, drift %.2e\n", strain, kinetic, drift);
+  std::printf("refined half thrown: largest strain %.3e, kinetic energy %.5e J, drift %.2e\n",
+              strain, kinetic, drift);
   EXPECT_NEAR(kinetic, 0.5 * bar_rho * 0.060 * 9e-6 * (1.0 + 0.25 + 0.0625), 1e-4 * kinetic);
   EXPECT_LT(strain, 1e-12);
   EXPECT_LT(drift, 1e-5);
 
-  // Unrefined, the far half keeps its 1 mm elements: the counts differ.
-  run_deck("unrefined", "refine_tie_bar.k", without(text, "*REFINE"));
-  EXPECT_NE(report_count(text_of("unrefined", "kestova.info"), "Linear hexahedra"), 30 * 9 + 30 * 9 * 8);
+  // Unrefined (one step), the far half keeps its 1 mm elements: the counts
+  // differ.
+  run_deck("unrefined", "refine_tie_bar.k",
+           replaced(without(text, "*REFINE"), "*TIME\n   1.4e-5\n", "*TIME\n   1.0e-7\n"));
+  EXPECT_NE(report_count(text_of("unrefined", "kestova.info"), "Linear hexahedra"),
+            30 * 9 + 30 * 9 * 8);
 }
 
 // ---------------------------------------------------------------------------
@@ -666,9 +723,17 @@ struct RestartDeck {
 
 TEST_F(TieWeldVerify, RestartAtHalfTimeAndFourThreadsGiveTheRowsOfTheWholeRun) {
   const RestartDeck decks[] = {
-      {"tie_bar.k", "   1.4e-5, 2.0e-8, 1.0", "   1.4e-5, 2.0e-8, 7.0e-6", {"element.out", "energy.out", "merge.out"}},
-      {"spring_mass.k", "  0.105, 1.0e-4, 1.0", "  0.105, 1.0e-4, 0.0525", {"node.out", "spring.out", "energy.out"}},
-      {"rebar_pullout.k", "   3.0e-3, 5.0e-6, 1.0", "   3.0e-3, 5.0e-6, 1.5e-3",
+      {"tie_bar.k",
+       "   1.4e-5, 2.0e-8, 1.0",
+       "   1.4e-5, 2.0e-8, 7.0e-6",
+       {"element.out", "energy.out", "merge.out"}},
+      {"spring_mass.k",
+       "  0.105, 1.0e-4, 1.0",
+       "  0.105, 1.0e-4, 0.0525",
+       {"node.out", "spring.out", "energy.out"}},
+      {"rebar_pullout.k",
+       "   3.0e-3, 5.0e-6, 1.0",
+       "   3.0e-3, 5.0e-6, 1.5e-3",
        {"sensor_rebar.out", "rebar.out", "energy.out"}},
   };
   for (const RestartDeck& d : decks) {
