@@ -66,6 +66,7 @@
 #include "state/sph_counts.h"
 #include "sph/sph_entries.h"
 #include "splitting/element_activation.h"
+#include "splitting/fragments.h"
 #include "thermal/contact_heat_exchange.h"
 #include "thermal/thermal_load_phase.h"
 
@@ -471,7 +472,7 @@ void advance_time() {
   else
     history_elapsed += step;
   call("fragment_output_step");
-  stand_in::fragment_output_step();
+  fragment_output_step();
   evaluate_output_intervals();
 }
 
