@@ -67,6 +67,8 @@
 #include "sph/sph_entries.h"
 #include "splitting/element_activation.h"
 #include "splitting/fragments.h"
+#include "output/regularization_stats.h"
+#include "state/split_counts.h"
 #include "thermal/contact_heat_exchange.h"
 #include "thermal/thermal_load_phase.h"
 
@@ -327,6 +329,13 @@ void after_contact_join() {
 void nodal_integration() {
   call("update_added_mass(1)");
   update_added_mass(1);
+  // The damage update of the node splitting step (at the end of the nodal
+  // accelerations) reads the regularization statistics of this step's
+  // stresses.
+  if (n_split_groups > 0) {
+    call("regularization_element_stats");
+    regularization_element_stats();
+  }
   call("update_nodal_accelerations");
   update_nodal_accelerations();
   call("rigid_body_step(0)");
