@@ -14,10 +14,7 @@
 #include "database/segment_resize.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
-#include "model/mesh/element_maps.h"
-#include "model/model_fixture.h"
-#include "model/parts/part_tables.h"
-#include "model/setup/setup_phases.h"
+#include "splitting/split_fixture.h"
 #include "splitting/fragments.h"
 #include "state/mesh_counts.h"
 #include "state/split_counts.h"
@@ -35,33 +32,14 @@ constexpr const char* two_pairs =
     "21,1,101,102,103,104,105,106,107,108\n22,1,102,109,110,103,106,111,112,107\n"
     "*PART\n1,1\n*MAT_ELASTIC\n1,7800,2e11,0.3\n";
 
-class Fragments : public ModelDeckTest {
+class Fragments : public SplitModelTest {
  protected:
   void SetUp() override {
-    ModelDeckTest::SetUp();
-    read(two_pairs);
-    setup_element_counts();
-    build_part_tables();
-    ra[ip_mat_parm + 80] = 5.0;
-    find_max_element_user_id();
-    setup_node_check_and_split_parts();
-    setup_node_storage();
-    setup_element_connectivity();
-    setup_element_segments();
-    setup_element_sorting();
-    setup_element_state_segments();
-    setup_faces_and_edges();
-    setup_mesh_check_and_rebar();
-    setup_higher_order_nodes();
-    setup_surface_topology();
+    SplitModelTest::SetUp();
+    build_split_model(two_pairs);
     ASSERT_EQ(n_split_groups, 8) << "4 shared nodes in each pair";
     size_tables(4);
     for (int32_t k = 1; k <= n_nodes; ++k) ra[ip_node_mass + k - 1] = 1.0;
-  }
-  void TearDown() override {
-    n_split_groups = fragment_count = 0;
-    splitting_active = cohesive_active = 0;
-    ModelDeckTest::TearDown();
   }
   static void size_tables(int64_t e) {
     create("ip_frag_num", e, "i");

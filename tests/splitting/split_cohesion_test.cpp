@@ -10,10 +10,7 @@
 #include "database/face_queries.h"
 #include "database/work_arrays.h"
 #include "loads/split_cohesion.h"
-#include "model/mesh/element_maps.h"
-#include "model/model_fixture.h"
-#include "model/parts/part_tables.h"
-#include "model/setup/setup_phases.h"
+#include "splitting/split_fixture.h"
 #include "state/energy_terms.h"
 #include "state/mesh_counts.h"
 #include "state/split_counts.h"
@@ -28,26 +25,11 @@ constexpr const char* two_hexahedra =
 // Peak traction, critical opening and face area of the pair.
 constexpr double sigma = 3.0e6, delta_c = 1.0e-4, area = 0.8;
 
-class SplitCohesion : public ModelDeckTest {
+class SplitCohesion : public SplitModelTest {
  protected:
   void SetUp() override {
-    ModelDeckTest::SetUp();
-    read(two_hexahedra);
-    setup_element_counts();
-    build_part_tables();
-    ia[ip_mat_type] = 34;  // *MAT_CONCRETE: cohesive data on its paired faces
-    ra[ip_mat_parm + 80] = 5.0;
-    find_max_element_user_id();
-    setup_node_check_and_split_parts();
-    setup_node_storage();
-    setup_element_connectivity();
-    setup_element_segments();
-    setup_element_sorting();
-    setup_element_state_segments();
-    setup_faces_and_edges();
-    setup_mesh_check_and_rebar();
-    setup_higher_order_nodes();
-    setup_surface_topology();
+    SplitModelTest::SetUp();
+    build_split_model(two_hexahedra, 34);  // *MAT_CONCRETE: cohesive data on its paired faces
     for (int32_t f = 1; f <= n_faces && l_ == 0; ++f) {
       const int32_t other = ia[ip_split_face_neigh + f - 1];
       if (other > f) l_ = f, m_ = other;
@@ -69,10 +51,8 @@ class SplitCohesion : public ModelDeckTest {
     }
   }
   void TearDown() override {
-    n_split_groups = 0;
-    splitting_active = cohesive_active = 0;
     energy_terms = ModelEnergyTerms{};
-    ModelDeckTest::TearDown();
+    SplitModelTest::TearDown();
   }
   // Places m's centre at opening F along l's normal (plus a sideways
   // shift, which must not count), clears the forces and applies the law.

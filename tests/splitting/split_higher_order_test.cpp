@@ -12,8 +12,7 @@
 #include "database/element_topology.h"
 #include "database/face_queries.h"
 #include "database/work_arrays.h"
-#include "model/mesh/element_maps.h"
-#include "model/model_fixture.h"
+#include "splitting/split_fixture.h"
 #include "model/parts/part_tables.h"
 #include "model/setup/setup_phases.h"
 #include "state/mesh_counts.h"
@@ -46,35 +45,16 @@ std::string linear(const char* keyword, int id, const std::vector<int>& corners)
   return s + "\n";
 }
 
-class SplitHigherOrder : public ModelDeckTest {
+class SplitHigherOrder : public SplitModelTest {
  protected:
-  void TearDown() override {
-    n_split_groups = 0;
-    splitting_active = cohesive_active = 0;
-    ModelDeckTest::TearDown();
-  }
   void start_afresh() {
     TearDown();
     SetUp();
   }
-  // The mesh with a splitting elastic material (failure type 5), set up to
-  // the surface topology, or on to the tie resolution.
+  // The mesh with a splitting elastic material, set up to the surface
+  // topology, or on to the tie resolution.
   void build(const std::string& mesh, bool ties = false) {
-    read(mesh + "*PART\n1,1\n*MAT_ELASTIC\n1,7800,2e11,0.3\n");
-    setup_element_counts();
-    build_part_tables();
-    ra[ip_mat_parm + 80] = 5.0;
-    find_max_element_user_id();
-    setup_node_check_and_split_parts();
-    setup_node_storage();
-    setup_element_connectivity();
-    setup_element_segments();
-    setup_element_sorting();
-    setup_element_state_segments();
-    setup_faces_and_edges();
-    setup_mesh_check_and_rebar();
-    setup_higher_order_nodes();
-    setup_surface_topology();
+    build_split_model(mesh + "*PART\n1,1\n*MAT_ELASTIC\n1,7800,2e11,0.3\n");
     if (!ties) return;
     setup_geometry_springs_ties();
     setup_initial_states();
