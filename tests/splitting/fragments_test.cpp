@@ -186,4 +186,46 @@ TEST_F(Fragments, TablesGrowWhenMoreFragmentsAreFound) {
   EXPECT_EQ(sa[ip_frag_mass + 2], 8.0f);
 }
 
+// A 6 x 6 x 6 block of hexahedra: 1728 node copies with uneven masses.
+std::string block_deck() {
+  std::string s = "*NODE\n";
+  auto id = [](int i, int j, int k) { return 1 + i + 7 * j + 49 * k; };
+  for (int k = 0; k <= 6; ++k)
+    for (int j = 0; j <= 6; ++j)
+      for (int i = 0; i <= 6; ++i)
+        s += std::to_string(id(i, j, k)) + "," + std::to_string(i) + "," + std::to_string(j) + "," + std::to_string(k) + "\n";
+  s += "*ELEMENT_SOLID\n";
+  int e = 0;
+  for (int k = 0; k < 6; ++k)
+    for (int j = 0; j < 6; ++j)
+      for (int i = 0; i < 6; ++i) {
+        const int c[8] = {id(i, j, k),         id(i + 1, j, k),         id(i + 1, j + 1, k),     id(i, j + 1, k),
+                          id(i, j, k + 1),     id(i + 1, j, k + 1),     id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)};
+        s += std::to_string(++e) + ",1";
+        for (int n : c) s += "," + std::to_string(n);
+        s += "\n";
+      }
+  return s + "*PART\n1,1\n*MAT_ELASTIC\n1,7800,2e11,0.3\n";
+}
+
+class FragmentBlock : public SplitModelTest {};
+
+TEST_F(FragmentBlock, FragmentMassIsTheLabelledNodesMass) {
+  build_split_model(block_deck());
+  create("ip_frag_num", 216, "i");
+  create("ip_frag_list", 216, "i");
+  create("ip_frag_mass", 216, "s");
+  for (const char* name : {"ip_frag_cog", "ip_frag_velo", "ip_frag_spin"}) create(name, 3 * 216, "s");
+  ASSERT_EQ(n_nodes, 1728);
+  double mass = 0.0;
+  for (int32_t k = 1; k <= n_nodes; ++k) {
+    ra[ip_node_mass + k - 1] = 1.0 + 1e-3 * ((k * 7919) % 1000);
+    mass += ra[ip_node_mass + k - 1];
+  }
+  detect_fragments();
+  ASSERT_EQ(fragment_count, 1);
+  EXPECT_EQ(ia[ip_frag_num], 216);
+  EXPECT_NEAR(sa[ip_frag_mass], mass, 1e-4 * mass) << "summed in single precision";
+}
+
 }  // namespace fragments_test
