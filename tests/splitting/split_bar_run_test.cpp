@@ -107,6 +107,56 @@ void SplitBar::expect_same_histories(bool quadratic) {
   for (const auto& row : energy) EXPECT_NEAR(row.back(), kick, 2e-3 * kick) << "time " << row[0];
 }
 
+// The restart decks' split bar made of *MAT_CONCRETE: its paired faces
+// carry cohesive data, so the external loads apply the cohesive step every
+// step (it used to stop the run); no face opens, so the split bar answers
+// as the unsplit one, with a "dissipated fracture" column that stays 0.
+TEST_F(SplitBar, ConcreteBarWithCohesiveFacesRunsAsTheUnsplitBar) {
+  copy_deck("split_bar.k", "restart");
+  const std::string steel =
+      "*MAT_JC\n\"steel\"\n    5, 7850.0, 2.0e11, 0.3, 5, 0, 0, 0\n    3e8, 0, 1, 0, 0, 300, 1800, 1\n";
+  const std::string concrete =
+      "*MAT_CONCRETE\n\"concrete\"\n    5, 2300.0, 12.0e9, 0, 0, 0, 0, 0\n"
+      "    14.0e9, 30.0e9, 30.0e6, 500.0e6, 0.05, 0, 4.0e6, 40.0e6\n    1.0e3, 1.0e4, 0.001, 0.01, 1.0e4, 0, 0, 0.5\n";
+  std::string split = read(folder_ / "split_bar.k");
+  const size_t at = split.find(steel);
+  ASSERT_NE(at, std::string::npos);
+  split.replace(at, steel.size(), concrete);
+  std::string whole = split;
+  const std::string splitting = "    5, 5, 0, 0, 0\n";
+  ASSERT_NE(whole.find(splitting), std::string::npos);
+  whole.replace(whole.find(splitting), splitting.size(), "    5, 0, 0, 0, 0\n");
+  const RunResult a = run_deck("concrete_split", split);
+  const RunResult b = run_deck("concrete_whole", whole);
+  ASSERT_EQ(a.exit_code, 0) << a.output;
+  ASSERT_EQ(b.exit_code, 0) << b.output;
+  EXPECT_EQ(a.output.find("not available"), std::string::npos) << a.output;
+  for (const char* file : {"part.out", "energy.out"}) {
+    SCOPED_TRACE(file);
+    const auto x = rows("concrete_split", file), y = rows("concrete_whole", file);
+    ASSERT_EQ(x.size(), y.size());
+    ASSERT_GT(x.size(), 5u);
+    double largest = 0.0;
+    for (const auto& row : y)
+      for (size_t c = 1; c < row.size(); ++c) largest = std::max(largest, std::fabs(row[c]));
+    for (size_t r = 0; r < x.size(); ++r)
+      for (size_t c = 0; c < x[r].size() && c < y[r].size(); ++c)
+        EXPECT_NEAR(x[r][c], y[r][c], 1e-9 * largest) << "row " << r << " column " << c;
+  }
+  // The fracture column is there (after the time and four internal
+  // energies) and holds nothing. (The balance is the unsplit bar's, compared
+  // above: this coarse concrete bar drifts by itself.)
+  const std::string text = read(folder_ / "concrete_split" / "energy.out");
+  std::vector<std::string> labels;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("#!", 0) == 0 || line.rfind("#.", 0) == 0) labels.push_back(line);
+  ASSERT_GT(labels.size(), 5u);
+  EXPECT_NE(labels[5].find("dissipated fracture"), std::string::npos) << labels[5];
+  const auto energy = rows("concrete_split", "energy.out");
+  for (const auto& row : energy) EXPECT_EQ(row[5], 0.0) << "time " << row[0];
+}
+
 TEST_F(SplitBar, CopyTieGivesTheSameHistoriesOnOneAndFourThreads) {
   write("bar.k", bar_deck(5, 1.0, 1.2e17, 0.8e-6));
   expect_same_histories_on_thread_counts("bar.k", {"part.out", "energy.out"}, 5, 4);
