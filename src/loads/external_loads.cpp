@@ -13,6 +13,7 @@
 #include "loads/face_loads.h"
 #include "loads/load_state.h"
 #include "loads/point_forces.h"
+#include "loads/split_cohesion.h"
 #include "model/mesh/lumping_weights.h"
 #include "state/physics_counts.h"
 #include "state/setup_counts.h"
@@ -147,9 +148,6 @@ void apply_external_loads() {
   apply_gravity();
   mass_damping();
   apply_centrifugal_loads();
-  // Cohesive tractions between opened split faces of concrete elements are
-  // not built. (Faces open only when a node splits, which stops the run in
-  // this build, so splitting without concrete faces has nothing to do here.)
-  if (cohesive_active != 0) stop_unavailable("cohesive forces between split faces");
+  apply_split_cohesive_forces();
   timer_stop(timer_external_forces);
 }

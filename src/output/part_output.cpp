@@ -488,7 +488,7 @@ EnergyRowValues energy_values(const PartTotals& t, double balance) {
   linear_mass_scaling_energies(blend, relaxation);
   EnergyRowValues values = {
       g.spring_elastic_energy + t.elastic + g.glue_elastic_energy + g.spot_weld_elastic_energy +
-          g.rebar_elastic_energy - g.sph_viscosity_energy,
+          g.rebar_elastic_energy - g.sph_viscosity_energy + g.cohesive_elastic_energy,
       t.internal - t.elastic + t.chemical_work + t.elastic_start + g.rebar_plastic_work + g.rebar_bond_energy,
       single(t.thermal),
       single(t.chemical),
@@ -529,7 +529,7 @@ double energy_balance(const PartTotals& t) {
   double b = t.eroded + t.chemical + t.chemical_work + t.internal + (t.kinetic + t.nonphysical) +
              g.added_mass_kinetic_energy + g.rebar_plastic_work + g.rebar_elastic_energy +
              g.rebar_kinetic_energy + g.rebar_bond_energy + g.particle_internal_energy +
-             g.particle_kinetic_energy + g.fracture_energy + g.deactivated_energy + g.particle_flux_energy + damping_energy +
+             g.particle_kinetic_energy + g.fracture_energy + g.cohesive_elastic_energy + g.deactivated_energy + g.particle_flux_energy + damping_energy +
              g.spring_elastic_energy + g.spring_kinetic_energy + spring_damping_energy + contact_energy_sums[0] + cone_contact_energy +
              contact_energy_sums[1] + contact_energy_sums[2] + g.joint_elastic_energy +
              g.joint_dissipated_energy + g.spr_connector_energy + g.particle_contact_damping_energy +

@@ -188,6 +188,7 @@ const RunStateBlock integers[] = {
     RUN_STATE(n_sensors),
     RUN_STATE(n_sph_particles),
     RUN_STATE(n_split_groups),
+    RUN_STATE(cohesive_active),
     RUN_STATE(output_element_count),
     RUN_STATE(output_node_count),
     RUN_STATE(particle_fixed_grid),

@@ -10,7 +10,6 @@ namespace stand_in {
 
 // Later features: set-up refuses every deck that uses one, so their phases
 // have nothing to do in this build.
-void fragment_output_step() {}
 void geometry_reset_step() {}
 void contact_step_gpu() {}
 void set_geofree_flags() {}

@@ -13,7 +13,6 @@
 namespace stand_in {
 
 // Element set-up.
-void fragment_output_step();
 void geometry_reset_step();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
 void contact_step_gpu();

@@ -66,6 +66,9 @@
 #include "state/sph_counts.h"
 #include "sph/sph_entries.h"
 #include "splitting/element_activation.h"
+#include "splitting/fragments.h"
+#include "output/regularization_stats.h"
+#include "state/split_counts.h"
 #include "thermal/contact_heat_exchange.h"
 #include "thermal/thermal_load_phase.h"
 
@@ -326,6 +329,13 @@ void after_contact_join() {
 void nodal_integration() {
   call("update_added_mass(1)");
   update_added_mass(1);
+  // The damage update of the node splitting step (at the end of the nodal
+  // accelerations) reads the regularization statistics of this step's
+  // stresses.
+  if (n_split_groups > 0) {
+    call("regularization_element_stats");
+    regularization_element_stats();
+  }
   call("update_nodal_accelerations");
   update_nodal_accelerations();
   call("rigid_body_step(0)");
@@ -471,7 +481,7 @@ void advance_time() {
   else
     history_elapsed += step;
   call("fragment_output_step");
-  stand_in::fragment_output_step();
+  fragment_output_step();
   evaluate_output_intervals();
 }
 

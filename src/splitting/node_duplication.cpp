@@ -78,6 +78,13 @@ std::vector<ElementRecord> read_elements(const NodeEntries& entries) {
       int32_t ids[max_element_nodes] = {};
       locate_keyword_record(k, f, e.user_id, e.part_id, ids);
       for (int32_t j = 0; j < nodes_per_element[f]; ++j) {
+        // A higher-order place left 0 gets its node when the mesh is built
+        // (one per element here, since the corners are copies): nothing to
+        // duplicate.
+        if (ids[j] == 0 && j >= corner_node_count[f]) {
+          e.nodes[j] = -1;
+          continue;
+        }
         e.nodes[j] = entries.find(ids[j]);
         if (e.nodes[j] < 0)
           input_error_value(code, k, 1, j + 3, message_bad_connectivity, 1, ids[j]);
@@ -140,7 +147,8 @@ int32_t init_split_parts(int32_t pass) {
   std::vector<char> kept(nodes, 0);
   for (const ElementRecord& e : elements)
     if (e.type == 0)
-      for (int32_t j = 0; j < nodes_per_element[e.family]; ++j) kept[static_cast<size_t>(e.nodes[j])] = 1;
+      for (int32_t j = 0; j < nodes_per_element[e.family]; ++j)
+        if (e.nodes[j] >= 0) kept[static_cast<size_t>(e.nodes[j])] = 1;
 
   // Splitting elements around each corner node: counts, prefix sums, fill.
   std::vector<int32_t> first(nodes + 1, 0), list;
@@ -187,6 +195,7 @@ int32_t init_split_parts(int32_t pass) {
     locate_keyword_record(e.entry, e.family, user_id, part_id, ids);
     bool rewritten = false;
     for (int32_t j = 0; j < nodes_per_element[e.family]; ++j) {
+      if (e.nodes[j] < 0) continue;
       const size_t node = static_cast<size_t>(e.nodes[j]);
       if (kept[node]) continue;
       // A node listed twice by one (degenerate) element takes one copy.

@@ -17,6 +17,13 @@
 
 // Field 1 from user node ID to node index, copy 1, level 0, ip_split_n2g.
 void init_split_list();
+// Groups the coincident higher-order nodes of split elements: for each face
+// whose owners all split, the further nodes of the face that are in no group
+// join the nodes of the same type within 1e-10 among the elements around
+// the copies of its corners. Pass 1 counts (groups returned, records in
+// new_records); pass 2 writes the records after the existing ones (the group
+// tables grown by the caller). The caller raises n_split_groups.
+int32_t init_element_splitting(int32_t pass, int32_t& new_records);
 // Pairs the faces lying against each other across a possible crack
 // (ip_split_face_neigh).
 void build_split_node_groups();
@@ -30,6 +37,12 @@ int32_t build_split_edge_neighbors(int32_t pass);
 // tetrahedron, whose one point stands for every corner). Failure type 7
 // groups become type 2.
 void locate_split_face_nodes();
+// Tie weights of the higher-order nodes of every face paired with a face of
+// a lower type: each node's interpolation list (ip_icon1/ip_icon2/ip_rcon2)
+// is refilled from its first entry so that the node follows the corners
+// (mid-edge, thirds, face centre, bilinear inner points). Runs after the
+// tie constraints are resolved.
+void build_split_face_constraints();
 // Field 10 of every record of a group := 1 when two of its records own
 // exterior faces facing each other (normals' dot product below -0.9).
 void find_opposing_split_faces();

@@ -15,6 +15,10 @@ struct ModelEnergyTerms {
   double spot_weld_dissipated_energy = 0.0;
   double sph_viscosity_energy = 0.0;
   double fracture_energy = 0.0;
+  // Work the cohesive split-face pairs hold outside their dissipation (the
+  // rise to the softening floor and the secant branch), recomputed by
+  // every cohesive step.
+  double cohesive_elastic_energy = 0.0;
   // Elastic energy of the elements that *ACTIVATE_ELEMENT switched off.
   double deactivated_energy = 0.0;
   double rigid_body_kinetic_energy = 0.0;

@@ -11,7 +11,7 @@
 #include "database/face_queries.h"
 #include "database/work_arrays.h"
 #include "model/mesh/element_maps.h"
-#include "model/model_fixture.h"
+#include "splitting/split_fixture.h"
 #include "model/parts/part_tables.h"
 #include "model/setup/setup_phases.h"
 #include "state/mesh_counts.h"
@@ -41,42 +41,14 @@ constexpr const char* slit_plate =
 
 constexpr const char* part_and_material = "*PART\n1,1\n*MAT_ELASTIC\n1,7800,2e11,0.3\n";
 
-class SplitSetup : public ModelDeckTest {
+class SplitSetup : public SplitModelTest {
  protected:
-  void TearDown() override {
-    n_split_groups = 0;
-    splitting_active = cohesive_active = 0;
-    ModelDeckTest::TearDown();
-  }
   void start_afresh() {
     TearDown();
     SetUp();
   }
-  // Reads the mesh, gives the material failure type 5 (and, when nonzero,
-  // the material type and parameters 12, 13 and 83), and runs the set-up
-  // phases up to the surface topology.
   void build(const std::string& mesh, int32_t material_type = 0) {
-    read(mesh + part_and_material);
-    setup_element_counts();
-    build_part_tables();
-    ra[ip_mat_parm + 80] = 5.0;
-    if (material_type != 0) {
-      ia[ip_mat_type] = material_type;
-      ra[ip_mat_parm + 11] = 12.5;
-      ra[ip_mat_parm + 12] = 13.5;
-      ra[ip_mat_parm + 82] = 83.5;
-    }
-    find_max_element_user_id();
-    setup_node_check_and_split_parts();
-    setup_node_storage();
-    setup_element_connectivity();
-    setup_element_segments();
-    setup_element_sorting();
-    setup_element_state_segments();
-    setup_faces_and_edges();
-    setup_mesh_check_and_rebar();
-    setup_higher_order_nodes();
-    setup_surface_topology();
+    build_split_model(mesh + part_and_material, material_type);
   }
   static int32_t field(int64_t record, int32_t k) { return ia[ip_split_list + 12 * (record - 1) + k - 1]; }
   static int64_t records() { return int64_t{ia[ip_split_ptr + n_split_groups]} - 1; }

@@ -573,14 +573,20 @@ void initial_velocity_setup(int32_t pass) {
   node_pass();
   const auto n = static_cast<size_t>(n_nodes);
   std::span<double> velocities(&ra[ip_node_velo], 3 * n);
-  fit_constrained_velocities(velocities);
-  if (n_split_groups != 0) {
+  // The copies of a split node take their representative's velocity before
+  // the fit too: the lists of a higher-order node name its own element's
+  // corner copies, which must carry the velocity the input node was given.
+  const auto copy_split_velocities = [&] {
+    if (n_split_groups == 0) return;
     for (int32_t k = 1; k <= n_nodes; ++k) {
       const int32_t m = ia[ip_split_n2m + k - 1];
       if (m == 0) continue;
       for (int32_t c = 0; c < 3; ++c) velocities[3 * static_cast<size_t>(k - 1) + c] = velocities[3 * static_cast<size_t>(m - 1) + c];
     }
-  }
+  };
+  copy_split_velocities();
+  fit_constrained_velocities(velocities);
+  copy_split_velocities();
   for (int32_t k = 1; k <= n_nodes; ++k) {
     const double* v = &velocities[3 * static_cast<size_t>(k - 1)];
     ra[ip_node_vabs + k - 1] = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);

@@ -50,6 +50,7 @@
 #include "connectors/merge_setup.h"
 #include "materials/material_state.h"
 #include "connectors/spring_lists.h"
+#include "splitting/split_setup.h"
 
 namespace {
 
@@ -227,6 +228,9 @@ void setup_tie_resolution() {
   create_segment("ip_merge_type", "i", n);
   int32_t released = 0;
   if (n > 0) resolve_merge_constraints(tie_work.face_records.get(), released);
+  // Higher-order faces paired with lower-order ones across a possible crack
+  // follow their corners.
+  build_split_face_constraints();
   // Nodes released from their constraints stay tied through spring entries.
   if (released > 0) spring_entries_from_node_constraints();
   spring_size_fail_flags();

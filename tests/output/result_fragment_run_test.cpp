@@ -1,0 +1,81 @@
+// Fragments through the whole program: the split steel bar of the restart
+// decks (4 x 2 x 2 hexahedra, every shared node a group of copies, damage
+// far from 1, the end x = 0 kicked at 1 m/s) with the fragment list asked
+// for. No crack opens, so every result state after the first holds one
+// fragment: the whole bar, with its mass and the velocity of its centre.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "output/result_container.h"
+#include "output/result_database_reader.h"
+#include "run/kestova_run.h"
+
+namespace {
+
+using kestova_run::KestovaRun;
+using kestova_run::RunResult;
+
+// The deck with result states every 0.4 us and the given fragment switch.
+std::string fragment_deck(const std::string& bar, const char* fragment_list) {
+  std::string text = bar;
+  const std::string old_output = "*OUTPUT\n1.0, 1.0e-7, 5.0e-7\n";
+  const size_t at = text.find(old_output);
+  if (at == std::string::npos) return "";
+  return text.replace(at, old_output.size(), std::string("*OUTPUT\n4.0e-7, 1.0e-7, 1.0e20, ") + fragment_list + "\n");
+}
+
+// The fragment blocks (1053) of every result state, state by state.
+std::vector<std::vector<StoredBlock>> fragment_blocks(const std::string& main_path) {
+  const StoredResultFile main = read_result_file(main_path, true);
+  std::vector<std::vector<StoredBlock>> states;
+  for (int32_t k = 0; std::filesystem::exists(make_state_file_name(main_path, k)); ++k) {
+    const StoredResultFile state = read_result_file(make_state_file_name(main_path, k), false, main.header.flags);
+    states.emplace_back();
+    for (const StoredBlock& block : state.blocks)
+      if (body_int32(block.body, 0) == 1053) states.back().push_back(block);
+  }
+  return states;
+}
+
+TEST_F(KestovaRun, AnUncrackedSplitBarIsOneFragmentInItsResultStates) {
+  copy_deck("split_bar.k", "restart");
+  const std::string bar = read(folder_ / "split_bar.k");
+  const std::string with_list = fragment_deck(bar, "1.0"), without = fragment_deck(bar, "0.0");
+  ASSERT_FALSE(with_list.empty());
+  write("listed/bar.k", with_list);
+  write("unlisted/bar.k", without);
+  for (const char* where : {"listed", "unlisted"}) {
+    const RunResult r = run_in(where, {"i=bar.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+  }
+  const auto listed = fragment_blocks((folder_ / "listed" / "kestova.kes").string());
+  ASSERT_GE(listed.size(), 4u) << "states at 0, 0.4, 0.8, 1.2 us and the end";
+  EXPECT_TRUE(listed.front().empty()) << "nothing is detected before the first step";
+  // 16 elements of 7.85 mg; the kick gave the end's nodes (half of the 4
+  // end elements' mass) 1 m/s: the bar's centre moves at 1/8 m/s.
+  const double mass = 16 * 7.85e-6;
+  for (size_t k = 1; k < listed.size(); ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(listed[k].size(), 1u) << "one fragment";
+    const byte_vector& body = listed[k][0].body;
+    EXPECT_EQ(body_int32(body, 12), 1);
+    EXPECT_NEAR(body_float(body, 16), mass, 1e-6 * mass);
+    EXPECT_NEAR(body_float(body, 24), 0.125, 1e-4) << "x-velocity of the centre";
+    EXPECT_NEAR(body_float(body, 36), 0.002, 1e-4) << "centre of gravity x, moving little";
+    ASSERT_EQ(body.size(), 60u + 4u * 16u) << "the 16 elements listed";
+    std::vector<int32_t> members;
+    for (int32_t m = 0; m < 16; ++m) members.push_back(body_int32(body, 60 + 4 * m));
+    std::sort(members.begin(), members.end());
+    for (int32_t m = 0; m < 16; ++m) EXPECT_EQ(members[static_cast<size_t>(m)], m + 1);
+  }
+  // Without the switch no state carries fragments.
+  for (const auto& state : fragment_blocks((folder_ / "unlisted" / "kestova.kes").string()))
+    EXPECT_TRUE(state.empty());
+}
+
+}  // namespace
