@@ -6,6 +6,7 @@
 // octants and the higher-order nodes of an opened face.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -14,6 +15,8 @@
 
 #include "database/element_queries.h"
 #include "database/face_queries.h"
+#include "database/history_access.h"
+#include "database/history_tables.h"
 #include "database/integration_point_state.h"
 #include "database/work_arrays.h"
 #include "geometry_update/exterior_surface.h"
@@ -23,6 +26,7 @@
 #include "model/model_fixture.h"
 #include "model/parts/part_tables.h"
 #include "model/setup/setup_phases.h"
+#include "splitting/split_damage.h"
 #include "splitting/split_planes.h"
 #include "splitting/split_records.h"
 #include "splitting/split_step.h"
@@ -50,6 +54,24 @@ std::string star(bool two_parts = false, bool upper_only = false) {
         if (sx * sy * sz < 0) std::swap(a, b);  // positive volume
         s << ++e << ", " << (two_parts && sx < 0 ? 2 : 1) << ", 1, " << a << ", " << b << ", " << c << "\n";
       }
+  s << "*PART\n1,1\n*PART\n2,2\n*MAT_ELASTIC\n1,7800,2e11,0.3\n*MAT_ELASTIC\n2,7800,2e11,0.3\n";
+  return s.str();
+}
+
+// 2 n linear tetrahedra around node 1 at the origin: a ring of n nodes in
+// the plane z = 0 and the two apexes z = +-1.
+std::string fan(int n) {
+  std::ostringstream s;
+  s << "*NODE\n1,0,0,0\n2,0,0,1\n3,0,0,-1\n";
+  for (int i = 0; i < n; ++i) {
+    const double angle = 2.0 * 3.141592653589793 * i / n;
+    s << 4 + i << "," << std::cos(angle) << "," << std::sin(angle) << ",0\n";
+  }
+  s << "*ELEMENT_LTET\n";
+  for (int i = 0; i < n; ++i) {
+    const int a = 4 + i, b = 4 + (i + 1) % n;
+    s << 2 * i + 1 << ",1,1," << a << "," << b << ",2\n" << 2 * i + 2 << ",1,1," << b << "," << a << ",3\n";
+  }
   s << "*PART\n1,1\n*PART\n2,2\n*MAT_ELASTIC\n1,7800,2e11,0.3\n*MAT_ELASTIC\n2,7800,2e11,0.3\n";
   return s.str();
 }
@@ -96,13 +118,27 @@ class CrackDecisions : public ModelDeckTest {
     setup_element_connectivity();
     setup_element_segments();
     setup_element_sorting();
+    fill_history_tables();
     setup_element_state_segments();
     setup_faces_and_edges();
     setup_mesh_check_and_rebar();
     setup_higher_order_nodes();
     setup_surface_topology();
-    // The one point of a linear tetrahedron at its centroid.
+    // What later phases of the set-up give every point: the identity
+    // rotation, the one point of a linear tetrahedron at its centroid.
+    defer_identity_point_matrices();
     for (double& w : ip_shape_value_tables.tetl) w = 0.25;
+    // The eight points of a linear hexahedron at +-1/sqrt(3), point i near
+    // corner i.
+    constexpr int corner[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const double g = 1.0 / std::sqrt(3.0);
+    for (int k = 0; k < 8; ++k)
+      for (int i = 0; i < 8; ++i) {
+        double w = 0.125;
+        for (int d = 0; d < 3; ++d) w *= 1.0 + corner[k][d] * corner[i][d] * g;
+        ip_shape_value_tables.hexl[k * 8 + i] = w;
+      }
     // A step of a running model: the set-up fixes the levels at time 0.
     sim_time = 1e-6;
   }
@@ -179,6 +215,27 @@ TEST_F(CrackDecisions, StarUnderUniaxialStretchSplitsOnThePlaneNormalToIt) {
         EXPECT_EQ(face_open(face), 1) << face;
       }
     }
+}
+
+TEST_F(CrackDecisions, NodeSharedByMoreThanAHundredElementsSplitsIntoTwoConnectedSides) {
+  build(fan(60), 2);
+  const int32_t g = group_of_size(120);
+  ASSERT_GT(g, 0);
+  damage_group(g, 1.5);
+  const double x[3] = {1.0, 0.0, 0.0};
+  stretch_every_tetrahedron(x, 0.1);
+  split_cracked_nodes();
+  std::vector<int64_t> side[2];
+  for (int64_t r = first(g); r <= last(g); ++r) {
+    EXPECT_EQ(field(r, 2), point_x(r) < 0.0 ? 2 : 1) << "record " << r;
+    side[field(r, 2) - 1].push_back(r);
+  }
+  for (const auto& list : side) {
+    ASSERT_EQ(list.size(), 60u);
+    std::vector<uint8_t> reached(list.size());
+    connect_records_by_faces(list.data(), static_cast<int32_t>(list.size()), 0, 0, reached.data());
+    EXPECT_EQ(std::count(reached.begin(), reached.end(), 1), 60);
+  }
 }
 
 TEST_F(CrackDecisions, WithNothingOnTheNegativeSideTheMostNegativeRecordMoves) {
@@ -285,9 +342,9 @@ TEST_F(CrackDecisions, TypeFiveLeavesTheRecordsBehindTheFrontInPlace) {
     }
     moved += field(r, 2) == 2 ? 1 : 0;
   }
-  // Only records ahead of the front moved.
-  EXPECT_GE(moved, 1);
-  EXPECT_EQ(split_happened, 1);
+  // Every record ahead of the front lies on the positive side of the
+  // plane x = 0: the first of smallest s moves alone.
+  EXPECT_EQ(moved, 1);
 }
 
 TEST_F(CrackDecisions, HexahedronOpenOnTwoPairsOfOppositeFacesIsMarkedForTheMixedType) {
@@ -414,6 +471,127 @@ TEST(FaceCornerNodes, NineNodeFaceAtCornerOneReleasesTwoMidSideNodesAndTheCentre
     face_corner_extra_positions(type, 1, positions, count);
     EXPECT_EQ(count, 0) << "linear face type " << type;
   }
+}
+
+// The accumulated damage D of the records of a 2 x 2 x 2 block of elastic
+// hexahedra (damage kept at history position 8 of every point).
+class SplitDamage : public CrackDecisions {
+ protected:
+  void SetUp() override {
+    CrackDecisions::SetUp();
+    build(plate(2, 2, 2), 2);
+    centre_ = group_of_size(8);
+    surface_ = group_of_size(4);
+    ASSERT_GT(centre_, 0);
+    ASSERT_GT(surface_, 0);
+  }
+  static void point_damage(int64_t r, double value) { element_ip_damage_set(field(r, 4), field(r, 5), field(r, 6), value); }
+  static double parameter(int k) { return ra[ip_mat_parm + k - 1]; }
+  static void set_parameter(int k, double value) { ra[ip_mat_parm + k - 1] = value; }
+  // Every record on an interface: every exterior edge is a crack front.
+  static void flag_every_record() {
+    const int64_t records = int64_t{ia[ip_split_ptr + n_split_groups]} - 1;
+    for (int64_t r = 1; r <= records; ++r) field(r, 10) = 1;
+  }
+  static CrackFront front_of(int64_t r, int32_t g) {
+    int32_t e = field(r, 4), f = field(r, 5), p = field(r, 6);
+    double x[3];
+    IP_COORD(&e, &f, &p, x);
+    return nearest_crack_front(x, first(g), last(g));
+  }
+  int32_t centre_ = 0, surface_ = 0;
+};
+
+TEST_F(SplitDamage, PlainRecordsFollowTheirPointDamage) {
+  const int64_t r = first(centre_);
+  point_damage(r, 0.2);
+  accumulate_split_damage();
+  point_damage(r, 0.5);
+  accumulate_split_damage();
+  EXPECT_NEAR(damage(r), 0.5, 1e-15) << "a rise from 0.2 to 0.5 adds 0.3";
+  point_damage(r, 0.35);
+  accumulate_split_damage();
+  EXPECT_NEAR(damage(r), 0.35, 1e-15) << "a fall subtracts";
+  EXPECT_EQ(seen_damage(r), 0.35);
+  EXPECT_EQ(group_field(centre_, 8), 0);
+  point_damage(r, 1.0);
+  accumulate_split_damage();
+  EXPECT_EQ(group_field(centre_, 8), 1);
+  EXPECT_EQ(damage(first(centre_) + 1), 0.0) << "other points stayed at 0";
+}
+
+TEST_F(SplitDamage, CockcroftLathamInterfaceRecordsScaleByTheDistanceToTheFront) {
+  flag_every_record();
+  set_parameter(80, 2.0);
+  const int64_t r = first(surface_);
+  const CrackFront front = front_of(r, surface_);
+  ASSERT_LT(front.distance, 1.0) << "an exterior edge of the block is near";
+  EXPECT_EQ(front_of(first(centre_), centre_).distance, 1e20) << "the centre group has no front";
+  struct Case {
+    const char* name;
+    double Wc, GI;
+    int32_t group;
+    double expected;  // D after a rise of 0.1 from 0
+  };
+  const double Wc = 2.0, X = 3.0;
+  const double GI = Wc * front.distance * (22.0 / X) * (22.0 / X);
+  for (const Case c : {Case{"GI 0: plain", Wc, 0.0, surface_, 0.1}, Case{"Wc 0: plain", 0.0, GI, surface_, 0.1},
+                       Case{"X = 3 on a linear hexahedron", Wc, GI, surface_, 0.3},
+                       Case{"X below 1 counts as 1", Wc, 100.0 * GI, surface_, 0.1},
+                       Case{"no front: r_f 1e20", Wc, GI, centre_, 1.0}, Case{"GI negative", Wc, -GI, surface_, 1.0}}) {
+    SCOPED_TRACE(c.name);
+    set_parameter(82, c.Wc);
+    set_parameter(83, c.GI);
+    const int64_t record = first(c.group);
+    damage(record) = seen_damage(record) = 0.0;
+    point_damage(record, 0.1);
+    accumulate_split_damage();
+    EXPECT_NEAR(damage(record), c.expected, 1e-12);
+    point_damage(record, 0.0);
+  }
+}
+
+TEST_F(SplitDamage, BrittleInterfaceRecordsGrowAboveTheToughnessAndDecayBelowIt) {
+  flag_every_record();
+  set_parameter(80, 8.0);
+  set_parameter(85, 2.0);  // as
+  const int64_t r = first(surface_);
+  const int32_t e = field(r, 4), p = field(r, 6);
+  const CrackFront front = front_of(r, surface_);
+  const double a = std::sqrt(3.141592653589793 * front.distance) * 1.1716 * 1.37;
+  const double tau = 3.0 * front.extent / std::sqrt(parameter(2) / parameter(1));
+  ASSERT_GT(tau, 0.0);
+  const double s_max = 1e8;
+  const double stress[6] = {s_max, 0, 0, 0, 0, 0};
+  element_ip_stress_set(e, 2, p, stress);
+  struct Case {
+    const char* name;
+    double Kc, z0, dt;
+    double z;  // expected brittle damage after the update
+  };
+  const double K = s_max * a;
+  const double Y = 2.0;  // s_max over Kc / a with Kc = K / 2
+  for (const Case c : {Case{"below Kc: decays by dt / tau", 2.0 * K, 0.5, 0.1 * tau, 0.4},
+                       Case{"below Kc: never below 0", 2.0 * K, 0.05, 0.1 * tau, 0.0},
+                       Case{"above Kc: grows by dt / tau Y^as", K / Y, 0.5, 0.1 * tau, 0.5 + 0.1 * Y * Y},
+                       Case{"above Kc: at most 3", K / Y, 2.9, 0.1 * tau, 3.0}}) {
+    SCOPED_TRACE(c.name);
+    set_parameter(83, c.Kc);
+    time_step = c.dt;
+    element_ip_dmgb_set(e, 2, p, c.z0);
+    damage(r) = seen_damage(r) = 0.0;
+    float* cdir = crack_direction(representative(field(r, 1)));
+    for (int k = 0; k < 4; ++k) cdir[k] = 0.0f;
+    accumulate_split_damage();
+    EXPECT_NEAR(element_ip_dmgb_get(e, 2, p), c.z, 1e-12);
+    EXPECT_NEAR(damage(r), c.z, 1e-12) << "D := max(D + h, z) with h = 0";
+    // z of 1 or more adds the front's direction at the representative.
+    EXPECT_EQ(cdir[3], c.z >= 1.0 ? 1.0f : 0.0f);
+    if (c.z >= 1.0) {
+      for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(cdir[k], static_cast<float>(front.direction[k]));
+    }
+  }
+  time_step = 1e-20;
 }
 
 }  // namespace
