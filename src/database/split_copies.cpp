@@ -224,6 +224,10 @@ void node_splitting_step(const double* mass, int32_t mode) {
     split_average_node_normals();
     return;
   }
+  if (split_crack_growth != nullptr) {
+    split_crack_growth(mass);
+    return;
+  }
   int32_t cracked = 0;
 #pragma omp parallel for schedule(static) reduction(max : cracked)
   for (int32_t g = 1; g <= groups; ++g) {

@@ -47,3 +47,8 @@ void split_gather_node_vectors(double* vector);
 // is not built), then the copy tie. Mode 2 (periodic geometry update, after
 // the node normals): the normal averaging.
 void node_splitting_step(const double* mass, int32_t mode);
+
+// The crack growth of mode 1 (damage update, crack decisions, copy tie,
+// repair), installed by the run: the splitting code lies above this layer.
+// While it is not installed, mode 1 is the copy tie with the stop above.
+inline void (*split_crack_growth)(const double* mass) = nullptr;

@@ -117,13 +117,10 @@ void attach_damage(const MaterialEntry& m, int32_t damage_id) {
       const int32_t field_id = rounded(functions[1 + i]);
       if (field_id != 0) prm[58 + i] = field_u2i(field_id);
     }
-    if (ints[1] >= 2 && ints[1] <= 4) {
-      int32_t titled = 0;
-      title_or_default(entry_title(command_prop_damage, j, 80), titled);
-      stop_node_splitting_not_available(command_prop_damage, j, 1 + titled, 2,
-                                        "failure type " + std::to_string(ints[1]) +
-                                            " of *PROP_DAMAGE " + std::to_string(damage_id));
-    }
+    // The crack direction of node splitting: strains, stresses or both.
+    if (ints[1] == 2 || ints[1] == 4) split_mode_strain = 1;
+    if (ints[1] == 3 || ints[1] == 4) split_mode_stress = 1;
+    if (ints[1] == 4) split_mode_mixed = 1;
     if (reals[0] != 0.0) irregularization_active = 1;
     if (m.type == 1 && ints[3] != 5 && ints[3] != 6 && ints[3] != 8) m.error(1, 5, 62);
     return;

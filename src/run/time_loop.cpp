@@ -65,10 +65,12 @@
 #include "run/timing_report.h"
 #include "state/sph_counts.h"
 #include "sph/sph_entries.h"
+#include "database/split_copies.h"
 #include "splitting/element_activation.h"
 #include "splitting/fragments.h"
 #include "output/regularization_stats.h"
 #include "state/split_counts.h"
+#include "splitting/split_step.h"
 #include "thermal/contact_heat_exchange.h"
 #include "thermal/thermal_load_phase.h"
 
@@ -118,6 +120,8 @@ void set_up_before_first_step() {
   // and output clocks as the dump holds them.
   const bool fresh = restart_run == 0;
   if (fresh) reset_fresh_run_state();
+  // The crack growth of split groups runs inside the nodal accelerations.
+  split_crack_growth = split_damage_and_cracks;
   // Nothing more goes into the binary run report once the steps begin.
   if (report_files.binary_report != nullptr) std::fclose(report_files.binary_report);
   report_files.binary_report = nullptr;

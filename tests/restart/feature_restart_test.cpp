@@ -103,6 +103,8 @@ const FeatureDeck decks[] = {
     {"Rebar", "rebar_slip_pull.k", {1}},
     // split node groups held together by the copy tie
     {"SplitBar", "split_bar.k", {1, 2}},
+    // a pulled bar whose node groups split: after its first split
+    {"PulledSplitBar", "pulled_split_bar.k", {1, 2}},
     // a bar thrown onto a block: before its rebar contact and during it
     {"RebarContact", "rebar_contact_bounce.k", {1, 2}},
 };

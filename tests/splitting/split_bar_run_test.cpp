@@ -4,8 +4,7 @@
 // copies (2 or 4) that the copy tie keeps moving as one node, so the bar
 // must answer exactly as the same bar of a non-splitting material (failure
 // type 0). The stress stays elastic and the damage far below 1, so no node
-// may split. With damage that reaches 1 the run stops: the crack growth
-// that would split the node is not in this build.
+// may split. With damage that reaches 1 the nodes split and the run goes on.
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -162,12 +161,11 @@ TEST_F(SplitBar, CopyTieGivesTheSameHistoriesOnOneAndFourThreads) {
   expect_same_histories_on_thread_counts("bar.k", {"part.out", "energy.out"}, 5, 4);
 }
 
-TEST_F(SplitBar, DamageReachingOneStopsTheRun) {
+TEST_F(SplitBar, DamageReachingOneSplitsNodesInsteadOfStoppingTheRun) {
   const RunResult r = run_deck("cracking", bar_deck(5, 60.0, 1.0));
-  EXPECT_EQ(r.exit_code, 1) << r.output;
-  EXPECT_NE(r.output.find(" Error: node splitting (crack growth) is not available in this build"),
-            std::string::npos)
-      << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("is not available in this build"), std::string::npos) << r.output;
+  EXPECT_GT(rows("cracking", "energy.out").size(), 10u);
 }
 
 }  // namespace

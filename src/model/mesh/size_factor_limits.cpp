@@ -40,20 +40,30 @@ bool is_hexahedron_family(int32_t family) { return family == 2 || family == 4 ||
 // are glued together until a crack opens, so each of them counts the
 // elements of the whole group: a split mesh gets the factors of the mesh
 // it was cut from.
-std::vector<int32_t> elements_around_nodes() {
+// During the run (by_copy) only the copies that are still glued together
+// count together: an element that a crack has cut loose counts alone.
+std::vector<int32_t> elements_around_nodes(bool by_copy = false) {
   std::vector<int32_t> around;
   if (n_split_groups == 0) return around;
   around.resize(static_cast<size_t>(n_nodes));
   for (int32_t node = 1; node <= n_nodes; ++node)
     around[static_cast<size_t>(node - 1)] = ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1];
   // Before the split records are completed their field 1 is the user node ID.
+  const auto node_of = [by_copy](int64_t r) {
+    const int32_t n = ia[ip_split_list + 12 * (r - 1)];
+    return static_cast<size_t>((by_copy ? n : node_u2i(n, 107)) - 1);
+  };
+  const auto copy_of = [by_copy](int64_t r) { return by_copy ? ia[ip_split_list + 12 * (r - 1) + 1] : 1; };
   for (int32_t g = 1; g <= n_split_groups; ++g) {
     const int64_t first = ia[ip_split_ptr + g - 1], last = int64_t{ia[ip_split_ptr + g]} - 1;
-    int32_t total = 0;
-    for (int64_t r = first; r <= last; ++r)
-      total += around[static_cast<size_t>(node_u2i(ia[ip_split_list + 12 * (r - 1)], 107) - 1)];
-    for (int64_t r = first; r <= last; ++r)
-      around[static_cast<size_t>(node_u2i(ia[ip_split_list + 12 * (r - 1)], 107) - 1)] = total;
+    const int32_t copies = by_copy ? ia[ip_split_idata + 10 * int64_t{g - 1}] : 1;
+    for (int32_t k = 1; k <= copies; ++k) {
+      int32_t total = 0;
+      for (int64_t r = first; r <= last; ++r)
+        if (copy_of(r) == k) total += around[node_of(r)];
+      for (int64_t r = first; r <= last; ++r)
+        if (copy_of(r) == k) around[node_of(r)] = total;
+    }
   }
   return around;
 }
@@ -90,6 +100,8 @@ int32_t unshared_corners(int32_t element, int32_t family, const std::vector<int3
 // free: tetrahedra 3, hexahedra 5, prisms 4.
 constexpr int32_t free_corner_threshold[10] = {0, 3, 5, 3, 5, 3, 5, 4, 4, 4};
 
+void limit_element_size_factors(bool by_copy);
+
 }  // namespace
 
 void limit_element_size_factor(int32_t element, int32_t family, double factor) {
@@ -99,8 +111,14 @@ void limit_element_size_factor(int32_t element, int32_t family, double factor) {
   stored = std::min(current, factor);
 }
 
-void limit_free_element_size_factors() {
-  const std::vector<int32_t> around = elements_around_nodes();
+void limit_free_element_size_factors() { limit_element_size_factors(false); }
+
+void limit_split_element_size_factors() { limit_element_size_factors(true); }
+
+namespace {
+
+void limit_element_size_factors(bool by_copy) {
+  const std::vector<int32_t> around = elements_around_nodes(by_copy);
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t k = 1; k <= element_count[f]; ++k) {
       const bool free = unshared_corners(k, f, around) >= free_corner_threshold[f];
@@ -111,3 +129,5 @@ void limit_free_element_size_factors() {
     }
   }
 }
+
+}  // namespace

@@ -14,3 +14,9 @@ void limit_element_size_factor(int32_t element, int32_t family, double factor);
 // thick (no corner shared by more than four elements) gets 0.85; every other
 // element 1.
 void limit_free_element_size_factors();
+
+// During the run, after a crack has opened: the same limits with the
+// elements around a node counted over the copies of its group that are
+// still glued together, so that an element a crack has cut loose takes the
+// step of a loose element. Factors only go down.
+void limit_split_element_size_factors();
