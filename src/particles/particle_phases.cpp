@@ -586,3 +586,67 @@ void integrate_particles(const ParticleArrays& a, const double box[6], const int
   t.contact_work += s[work];
   t.gravity_work += s[gravity];
 }
+
+int32_t activate_detonated_particles(const ParticleArrays& a, double time) {
+  int32_t activated = 0;
+  for (int32_t i = a.first(2); i <= a.last(2); ++i) {
+    float* burn = a.cinit + 5 * int64_t{i - 1};
+    if (a.active[i - 1] != 0 || a.fdet[i - 1] != 0 || !(time >= a.tdet[i - 1]) || std::lround(burn[1]) != 0)
+      continue;
+    a.rad[i - 1] = burn[4];
+    a.x(i)[3] = burn[4];
+    float* e = a.edet + 5 * int64_t{i - 1};
+    float* v = a.v(i);
+    const double m = a.mass[i - 1];
+    double before = 0.0, released = 0.0, after = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      before += double{v[c]} * v[c];
+      released += double{e[c]} * e[c];
+      v[c] = static_cast<float>(v[c] + 0.5 * e[c]);
+      after += double{v[c]} * v[c];
+    }
+    a.eint[i - 1] = static_cast<float>(a.eint[i - 1] + e[3] + 0.5 * m * (before + released) - 0.5 * m * after);
+    for (int c = 0; c < 5; ++c) e[c] = 0.0f;
+    burn[2] = 0.0f;
+    a.active[i - 1] = 1;
+    activated = 1;
+  }
+  return activated;
+}
+
+double book_leaving_energy(const ParticleArrays& a) {
+  double flux = 0.0;
+  const int32_t n = a.total();
+  for (int32_t p = 1; p <= n; ++p) {
+    if (a.element[2 * int64_t{p - 1}] != 0 || a.leak[p - 1] != 1 || a.eint[p - 1] == -1.0f) continue;
+    const float* v = a.v(p);
+    double e = double{a.eint[p - 1]} +
+               0.5 * a.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+    if (p >= a.first(2) && p <= a.last(2)) e += unreleased_energy(a, p);
+    flux += e;
+    a.eint[p - 1] = -1.0f;
+  }
+  return flux;
+}
+
+void cap_soil_speeds(const ParticleArrays& a, double cap) {
+  if (!(cap > 0.0)) return;
+  for (int32_t p = a.first(3); p <= a.last(3); ++p) {
+    float* v = a.v(p);
+    const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (speed > cap)
+      for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(v[c] * (cap / speed));
+  }
+}
+
+void reset_clamped_particles(const ParticleArrays& a) {
+  const int32_t n = a.total();
+  for (int32_t p = 1; p <= n; ++p) {
+    a.collide[p - 1] = 0;
+    if (a.clamp[p - 1] != 1) continue;
+    for (int c = 0; c < 3; ++c) {
+      a.x(p)[c] = a.ini_coord[3 * int64_t{p - 1} + c];
+      a.v(p)[c] = 0.0f;
+    }
+  }
+}

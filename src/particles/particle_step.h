@@ -134,6 +134,23 @@ void integrate_particles(const ParticleArrays& a, const double box[6], const int
 double reflect_at_domain_face(int32_t axis, int32_t code, double face, double x[3], double v[3], int32_t& leak,
                               double eps, double m);
 
+// High-explosive particles without trigger or burn curve whose detonation
+// time has come take their released state (half its velocity, the energy
+// kept as internal energy) and the product radius; returns 1 when any did.
+int32_t activate_detonated_particles(const ParticleArrays& a, double time);
+
+// Marks every particle that left (leak 1, not held) as counted (eint -1)
+// and returns the energy it carried: internal, kinetic and, for a
+// high-explosive particle still in its detonation state, that state's.
+double book_leaving_energy(const ParticleArrays& a);
+
+// Soil particles faster than cap (> 0) are slowed to it.
+void cap_soil_speeds(const ParticleArrays& a, double cap);
+
+// Clears the collision marks; clamped particles go back to their initial
+// position at rest.
+void reset_clamped_particles(const ParticleArrays& a);
+
 // The energy of a high-explosive particle still held in its detonation state.
 double unreleased_energy(const ParticleArrays& a, int32_t p);
 

@@ -112,22 +112,6 @@ void fire_trigger_curve(const ParticleArrays& a, int32_t k) {
   propagate_curve_detonation(slots, k, sim_time, a.tdet + first - 1, a.fdet + first - 1);
 }
 
-// Adds the energy of every particle that left the domain to the flux,
-// once: its internal and kinetic energy and, for a high-explosive particle
-// still in its detonation state, that state's energy.
-void book_leaving_energy(const ParticleArrays& a) {
-  const int32_t n = a.total();
-  for (int32_t p = 1; p <= n; ++p) {
-    if (a.element[2 * int64_t{p - 1}] != 0 || a.leak[p - 1] != 1 || a.eint[p - 1] == -1.0f) continue;
-    const float* v = a.v(p);
-    double e = double{a.eint[p - 1]} +
-               0.5 * a.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
-    if (p >= a.first(2) && p <= a.last(2)) e += unreleased_energy(a, p);
-    particle_energy_flux += e;
-    a.eint[p - 1] = -1.0f;
-  }
-}
-
 void publish_energies() {
   energy_terms.particle_internal_energy = particle_internal_energy;
   energy_terms.particle_kinetic_energy = particle_kinetic_energy;
@@ -236,31 +220,7 @@ void particle_update(const ParticleArrays& a) {
     element_particle_states(2);
   }
   for (int32_t i = he_first; i <= he_last; ++i) a.fdet[i - 1] = std::abs(a.fdet[i - 1]);
-  // Activation at the detonation time: the released state's velocity and
-  // energy join the particle, its total energy kept.
-  int32_t activated = 0;
-  for (int32_t i = he_first; i <= he_last; ++i) {
-    float* burn = a.cinit + 5 * int64_t{i - 1};
-    if (a.active[i - 1] != 0 || a.fdet[i - 1] != 0 || !(sim_time >= a.tdet[i - 1]) || std::lround(burn[1]) != 0)
-      continue;
-    a.rad[i - 1] = burn[4];
-    a.x(i)[3] = burn[4];
-    float* e = a.edet + 5 * int64_t{i - 1};
-    float* v = a.v(i);
-    const double m = a.mass[i - 1];
-    double before = 0.0, released = 0.0, after = 0.0;
-    for (int c = 0; c < 3; ++c) {
-      before += double{v[c]} * v[c];
-      released += double{e[c]} * e[c];
-      v[c] = static_cast<float>(v[c] + 0.5 * e[c]);
-      after += double{v[c]} * v[c];
-    }
-    a.eint[i - 1] = static_cast<float>(a.eint[i - 1] + e[3] + 0.5 * m * (before + released) - 0.5 * m * after);
-    for (int c = 0; c < 5; ++c) e[c] = 0.0f;
-    burn[2] = 0.0f;
-    a.active[i - 1] = 1;
-    activated = 1;
-  }
+  const int32_t activated = activate_detonated_particles(a, sim_time);
   id[29] = activated;
   const int64_t cells = int64_t{a.cells[0]} * a.cells[1] * a.cells[2];
   if (cells >= 1) {
@@ -272,7 +232,7 @@ void particle_update(const ParticleArrays& a) {
   // to the flux once, and no row is written from then on.
   if (sim_time > rd[26]) {
     for (int32_t p = 1; p <= n; ++p) a.leak[p - 1] = 1;
-    book_leaving_energy(a);
+    particle_energy_flux += book_leaving_energy(a);
     publish_energies();
     return;
   }
@@ -297,25 +257,9 @@ void particle_update(const ParticleArrays& a) {
   integrate_particles(a, box_faces, codes, time_step, mid_step, previous_time_step, t);
   particle_contact_work += t.contact_work;
   particle_gravity_work += t.gravity_work;
-  book_leaving_energy(a);
-  // Speed cap of the soil particles.
-  const double cap = velocity_cap_particles;
-  if (cap > 0.0) {
-    for (int32_t p = a.first(3); p <= a.last(3); ++p) {
-      float* v = a.v(p);
-      const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-      if (speed > cap)
-        for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(v[c] * (cap / speed));
-    }
-  }
-  for (int32_t p = 1; p <= n; ++p) {
-    a.collide[p - 1] = 0;
-    if (a.clamp[p - 1] != 1) continue;
-    for (int c = 0; c < 3; ++c) {
-      a.x(p)[c] = a.ini_coord[3 * int64_t{p - 1} + c];
-      a.v(p)[c] = 0.0f;
-    }
-  }
+  particle_energy_flux += book_leaving_energy(a);
+  cap_soil_speeds(a, velocity_cap_particles);
+  reset_clamped_particles(a);
   if (perode_active == 1)
     for (int32_t p = 1; p <= n; ++p)
       if (a.element[2 * int64_t{p - 1}] != 0) t.chemical += unreleased_energy(a, p);
