@@ -554,7 +554,10 @@ void integrate_particles(const ParticleArrays& a, const double box[6], const int
       }
       for (int c = 0; c < 3; ++c) xd[c] = std::min(std::max(xd[c], box[c]), box[3 + c]);
       const double kinetic = 0.5 * m * (vd[0] * vd[0] + vd[1] * vd[1] + vd[2] * vd[2]);
-      if (p <= air_last) {
+      // A particle that left in this update carries its energy into the
+      // flux of the same update, not into the sums as well.
+      if (a.leak[p - 1] == 1) {
+      } else if (p <= air_last) {
         s[k_air] += kinetic;
         s[e_air] += a.eint[p - 1];
       } else if (p >= he_first && p <= he_last) {

@@ -448,7 +448,7 @@ TEST(DomainFaces, TheIntegrationReflectsClampsAndCountsLeavers) {
   EXPECT_EQ(s.leak[1], 1);
   EXPECT_EQ(s.velo[4], 1.0f) << "a leaving particle keeps its velocity";
   EXPECT_EQ(s.coord[10], 1.0f) << "clamped to the opposite face";
-  EXPECT_DOUBLE_EQ(t.kinetic[1], 0.5 + 0.5 + 0.5 * 625.0);
+  EXPECT_DOUBLE_EQ(t.kinetic[1], 0.5 + 0.5 * 625.0) << "the leaver counts in the flux only";
   EXPECT_EQ(t.contact_work, 0.0);
   EXPECT_DOUBLE_EQ(book_leaving_energy(s.a), 0.5) << "the leaver's energy, once";
   EXPECT_EQ(book_leaving_energy(s.a), 0.0);

@@ -101,23 +101,46 @@ TEST_F(ParticleStepRun, ParticlesLeavingTakeTheirEnergyIntoTheFlux) {
   EXPECT_EQ(last[18], 0.0);
   EXPECT_NEAR(last[20], total, 1e-4 * total) << "the flux holds it all";
   for (const auto& row : rows("particle_domain.out")) EXPECT_LE(row[0], 6.0e-6) << "no row after the end time";
+  // Still air escaping through open faces: what leaves is in the flux,
+  // counted once (not also in the particles' sums of its last update).
+  copy_deck("air_box.k", "particles");
+  const RunResult air = run({"i=air_box.k", "o=air/"});
+  ASSERT_EQ(air.exit_code, 0) << air.output;
+  const auto air_rows = rows("energy.out", "air");
+  ASSERT_GE(air_rows.size(), 8u);
+  EXPECT_GT(air_rows.back()[20], 0.01 * air_rows[0].back()) << "air has left";
+  for (const auto& row : air_rows) EXPECT_NEAR(row.back(), air_rows[0].back(), 1e-4 * air_rows[0].back());
 }
 
 TEST_F(ParticleStepRun, WhatThisBuildDoesNotHaveStops) {
+  // The contact variant follows the second *VORTEQ value (exactly 1.0:
+  // penalty), then the distance grid; none of them is built yet.
   struct Case {
-    std::string why, from, to, message;
+    std::string why, from, to;
+    bool contact;
+    std::string message;
   };
+  const std::string grid = "    1,    1,    1,    1,    1,    1";
   const std::vector<Case> cases = {
-      {"a burn curve", "TNT, 7", "TNT, 7, 0.0, 9\n*CURVE\n\"burn\"\n9\n0.0, 0.0\n1.0, 1.0",
+      {"a burn curve", "TNT, 7", "TNT, 7, 0.0, 9\n*CURVE\n\"burn\"\n9\n0.0, 0.0\n1.0, 1.0", false,
        " Error: *PARTICLE_HE with a burn curve is not available in this build"},
-      {"contact faces", "    0,    0, 4000", "  100,    0, 4000",
+      {"contact faces", "*END", "*END", true, " Error: the particle-structure contact is not available in this build"},
+      {"second *VORTEQ value 0.999", "*END", "*VORTEQ\n0.0, 0.999\n*END", true,
        " Error: the particle-structure contact is not available in this build"},
+      {"second *VORTEQ value 1.0", "*END", "*VORTEQ\n0.0, 1.0\n*END", true,
+       " Error: the penalty contact of SPH-type particles is not available in this build"},
+      {"the distance grid", grid, grid + "\n    1", true,
+       " Error: the distance-grid contact of the particles is not available in this build"},
+      {"the distance grid and *VORTEQ 1.0", "*END", "*VORTEQ\n0.0, 1.0\n*END", true,
+       " Error: the penalty contact of SPH-type particles is not available in this build"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     std::string text = deck("he_in_closed_box.k");
     copy_deck("cube.inc", "particles");
     text.replace(text.find(c.from), c.from.size(), c.to);
+    if (c.contact) text.replace(text.find("    0,    0, 4000"), 17, "  100,    0, 4000");
+    if (c.why == "the distance grid and *VORTEQ 1.0") text.replace(text.find(grid), grid.size(), grid + "\n    1");
     write("stop.k", text);
     const RunResult r = run({"i=stop.k"});
     EXPECT_EQ(r.exit_code, 1) << r.output;
