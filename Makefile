@@ -170,6 +170,14 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(
 	tools/bench-rigid $(BUILD)/kestova $(BENCH_FOLDER)/rigid $(BENCH_RIGID_N) $(BENCH_RIGID_STEPS)
 	tools/bench-rebar $(BUILD)/kestova $(BENCH_FOLDER)/rebar 20 100
 
+# The particle benchmark, part of make bench: the host update of 10^6 air
+# particles in a closed box, particle-steps per second on one thread and on
+# all of them.
+.PHONY: bench-particles
+bench: bench-particles
+bench-particles: build
+	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles 1000000 20
+
 # The output benchmark, part of make bench: the impact block's model after
 # its run, written as result states (plain and compressed, the mean time
 # and size of one state) and as a restart dump, each timed on its own.

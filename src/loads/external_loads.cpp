@@ -1,5 +1,6 @@
 #include "loads/external_loads.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,6 +15,7 @@
 #include "loads/load_state.h"
 #include "loads/point_forces.h"
 #include "loads/split_cohesion.h"
+#include "particles/particle_step.h"
 #include "model/mesh/lumping_weights.h"
 #include "state/physics_counts.h"
 #include "state/setup_counts.h"
@@ -40,6 +42,41 @@ void frame_axis(int32_t csys, int32_t axis, double d[3]) {
   double origin[3], axes[3][3], velocity[3];
   get_coordinate_system(csys, 0, 0, type, origin, axes[0], axes[1], axes[2], velocity);
   for (int c = 0; c < 3; ++c) d[c] = axes[axis - 1][c];
+}
+
+// Gravity on the soil and SPH-type particles that are in the domain and
+// not held by an element (an intact element carries its particles' weight
+// in its own mass), with its work booked in particle_gravity_work. Before
+// the domain is built there are no particles to load.
+void apply_gravity_to_particles(double g, const double d[3]) {
+  const int32_t* idata = ia + ip_pdomain_idata - 1;
+  const int32_t first = idata[1] + idata[2] + 1, last = idata[1] + idata[2] + idata[3] + idata[4];
+  if (sim_time == 0.0 && idata[4] != 0) {
+    // A hydrostatic initial pressure below the highest SPH-type particle.
+    const int32_t sph_first = idata[1] + idata[2] + idata[3] + 1;
+    float top = -1e20f;
+    for (int32_t p = sph_first; p <= last; ++p) {
+      if (ia[ip_pdomain_leak + p - 1] == 1) continue;
+      const float* x = sa + ip_pdomain_coord + 4 * int64_t{p - 1};
+      top = std::max(top, static_cast<float>(d[0] * x[0] + d[1] * x[1] + d[2] * x[2]));
+    }
+    for (int32_t p = sph_first; p <= last; ++p) {
+      if (ia[ip_pdomain_leak + p - 1] == 1) continue;
+      const float* x = sa + ip_pdomain_coord + 4 * int64_t{p - 1};
+      const int64_t i = p - sph_first;
+      sa[ip_pdomain_pres0 + i] =
+          static_cast<float>(sa[ip_pdomain_cmat_sph + i] * g * (top - (d[0] * x[0] + d[1] * x[1] + d[2] * x[2])));
+    }
+  }
+  // The work is booked by the particle update (particle_gravity_work),
+  // with the velocities of the step's update.
+  for (int c = 0; c < 3; ++c) particle_gravity_acceleration[c] -= g * d[c];
+  for (int32_t p = first; p <= last; ++p) {
+    if (ia[ip_pdomain_leak + p - 1] == 1 || ia[ip_pdomain_element + 2 * int64_t{p - 1}] != 0) continue;
+    const double m = sa[ip_pdomain_mass + p - 1];
+    float* f = sa + ip_pdomain_force + 4 * int64_t{p - 1};
+    for (int c = 0; c < 3; ++c) f[c] = static_cast<float>(f[c] - g * m * d[c]);
+  }
 }
 
 }  // namespace
@@ -81,6 +118,7 @@ void apply_gravity_to_added_mass(int32_t node, double dm) {
 }
 
 void apply_gravity() {
+  for (double& a : particle_gravity_acceleration) a = 0.0;
   for (int32_t h = 0; h < gravity_slot_count && gravity_direction[h] != 0; ++h) {
     double g = 0.0;
     load_curve(gravity_curve[h], sim_time, g);
@@ -98,9 +136,7 @@ void apply_gravity() {
       const double m = added ? mass[j] + added_mass[j] : mass[j];
       for (int c = 0; c < 3; ++c) force[3 * j + c] -= g * m * d[c];
     }
-    // The discrete particles feel gravity too; the particle domain is not
-    // part of this build, so a model never gets here with one.
-    if (particles_active == 1 || n_particle_domains == 1) stop_unavailable("gravity on discrete particles");
+    if (particles_active == 1) apply_gravity_to_particles(g, d);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "loads/added_mass.h"
+#include "loads/load_state.h"
 #include "model/mesh/nodal_masses.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
@@ -534,7 +535,7 @@ double energy_balance(const PartTotals& t) {
              contact_energy_sums[1] + contact_energy_sums[2] + g.joint_elastic_energy +
              g.joint_dissipated_energy + g.spr_connector_energy + g.particle_contact_damping_energy +
              g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +
-             g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work;
+             g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work - particle_gravity_work;
   if (powder_burn_material_present == 1) b += g.powder_burn_unburned_energy;
   double blend = 0.0, relaxation = 0.0;
   linear_mass_scaling_energies(blend, relaxation);

@@ -65,6 +65,9 @@ inline double sph_kernel_ratio = 0.0;
 // Total kinetic plus internal energy of the particles after set-up.
 inline double particle_internal_energy = 0.0;
 inline double particle_energy_flux = 0.0;
+// Kinetic energy of the particles after the last update (the flow
+// energies of the gases, the soil and SPH-type particles).
+inline double particle_kinetic_energy = 0.0;
 // Work accumulators of the particle-structure contact.
 inline double particle_contact_work = 0.0;
 inline double particle_friction_work = 0.0;

@@ -9,6 +9,7 @@
 #include "model/setup_support.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_inside_structure.h"
+#include "particles/particle_step.h"
 #include "report/input_errors.h"
 #include "state/particle_counts.h"
 #include "state/mesh_counts.h"
@@ -57,10 +58,35 @@ void create_particle_segments(const ParticleBudget& b) {
   create_segment("ip_pdomain_fbuk", "i", 40 * faces);
   create_segment("ip_pdomain_facebuk", "i", 6 * faces);
   if (b.distance_grid == 1) create_segment("ip_pdomain_vdist", "s", b.surface.grid_points);
+  create_particle_step_segments(n, soil, particle_list_length);
   end_segment_batch();
 }
 
 }  // namespace
+
+void create_particle_step_segments(int64_t n, int64_t soil, int32_t slots) {
+  create_segment("ip_pdomain_force", "s", 4 * n);
+  create_segment("ip_pdomain_fforce", "s", 4 * n);
+  create_segment("ip_pdomain_dforce", "s", 4 * n);
+  create_segment("ip_pdomain_collide", "i", n);
+  create_segment("ip_pdomain_vthermal", "s", n);
+  create_segment("ip_pdomain_ptr_pbuk", "i", n + 1);
+  create_segment("ip_pdomain_pbuk", "i", n);
+  create_segment("ip_pdomain_clist", "i", int64_t{slots} * n);
+  if (soil != 0) {
+    create_segment("ip_pdomain_cdisp", "s", 3 * int64_t{slots} * n);
+    create_segment("ip_pdomain_mdisp", "s", 3 * int64_t{slots} * n);
+  }
+}
+
+void create_flow_cell_segments(int64_t cells) {
+  create_segment("ip_pdomain_bukpres", "s", cells);
+  create_segment("ip_pdomain_bukcvol", "s", cells);
+  create_segment("ip_pdomain_bukrmax", "s", cells);
+  create_segment("ip_pdomain_bukvmax", "s", cells);
+  create_segment("ip_pdomain_bukvelo", "s", 4 * cells);
+  create_segment("ip_pdomain_bukmass", "s", 2 * cells);
+}
 
 void setup_particle_domain() {
   if (entries_of(command_particle_domain) > 1)
@@ -76,6 +102,9 @@ void setup_particle_domain() {
                [&] { create_particle_segments(budget); });
   n_particles = n_domain_particles;
   particle_domain_setup();
+  // The flow cells of the step, whose counts the set-up has just chosen.
+  const int32_t* idata = ia + ip_pdomain_idata - 1;
+  create_flow_cell_segments(std::max<int64_t>(int64_t{idata[10]} * idata[11] * idata[12], 1));
   // Particle parts of *INITIAL_VELOCITY move with their velocity from the
   // start, before the particles inside the structure are taken out.
   initial_velocity_setup(2);

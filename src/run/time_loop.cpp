@@ -42,6 +42,7 @@
 #include "output/result_output.h"
 #include "output/hardening_fit.h"
 #include "state/particle_counts.h"
+#include "particles/particle_step.h"
 #include "report/input_errors.h"
 #include "report/input_messages.h"
 #include "report/report_files.h"
@@ -286,9 +287,9 @@ void after_contact_join() {
     call("rebuild_exterior_surface");
     rebuild_exterior_surface();
   }
-  if (particles_active != 0) {
+  if (particles_active != 0 || n_particle_domains != 0) {
     call("discrete_particle_step");
-    stand_in::discrete_particle_step();
+    discrete_particle_step();
   }
   call("sph_step");
   stand_in::sph_step();
@@ -321,7 +322,7 @@ void after_contact_join() {
   }
   if (perode_active == 1) {
     call("zero_free_node_velocities");
-    stand_in::zero_free_node_velocities();
+    zero_free_node_velocities();
   }
   if (erosion_pending == 1) {
     contact_update_request = 1;

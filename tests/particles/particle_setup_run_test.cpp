@@ -1,6 +1,6 @@
 // The particle-domain set-up through the program: the run-report sections
 // ("m=" runs the set-up to its report), the energy the particles carry in
-// energy.out's first row, input errors, and the stop at the first step.
+// energy.out's first row and input errors.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -143,9 +143,7 @@ TEST_F(ParticleSetupRun, TheParticlesCarryTheGasEnergyIntoEnergyOut) {
   // sampling of n particles meets it within 4 sqrt(2 / (3 n)).
   copy_particle_deck("air_box.k");
   const RunResult r = run({"i=air_box.k"});
-  EXPECT_EQ(r.exit_code, 1) << r.output;
-  EXPECT_NE(r.output.find(" Error: the particle step is not available in this build"), std::string::npos)
-      << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   const double air = air_pressure * 0.2 * 0.2 * 0.1 / 0.4;
   const EnergyRow e = first_energy_row();
   EXPECT_NEAR(e.particles, air, 4.0 * std::sqrt(2.0 / (3.0 * 8000)) * air);
@@ -154,7 +152,7 @@ TEST_F(ParticleSetupRun, TheParticlesCarryTheGasEnergyIntoEnergyOut) {
   // TNT: the detonation state's internal plus kinetic energy.
   copy_particle_deck("air_he_sphere.k");
   const RunResult c = run({"i=air_he_sphere.k", "o=charge/"});
-  EXPECT_EQ(c.exit_code, 1) << c.output;
+  EXPECT_EQ(c.exit_code, 0) << c.output;
   const std::string info = read(folder_ / "charge" / "kestova.info");
   const std::vector<double> volumes = report_values(info, "Volume");
   const std::vector<double> counts = report_values(info, "Number of particles");
@@ -173,7 +171,7 @@ TEST_F(ParticleSetupRun, TheSameSeedGivesTheSameParticlesOnAnyThreadCount) {
     ::setenv("OMP_NUM_THREADS", threads, 1);
     const RunResult r = run({"i=air_he_sphere.k", std::string("o=t") + threads + "/"});
     ::unsetenv("OMP_NUM_THREADS");
-    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_EQ(r.exit_code, 0) << r.output;
     const std::string info =
         section(read(folder_ / (std::string("t") + threads) / "kestova.info"), "[ PARTICLE DOMAIN ]", "[ NUMBER");
     const double energy = first_energy_row(std::string("t") + threads).particles;
@@ -190,7 +188,7 @@ TEST_F(ParticleSetupRun, TheSameSeedGivesTheSameParticlesOnAnyThreadCount) {
   deck.replace(deck.find("*UNIT_SYSTEM"), 0, "*PARAMETER\nseed = 5\n");
   write("other_seed.k", deck);
   const RunResult r = run({"i=other_seed.k", "o=seed5/"});
-  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(first_energy_row("seed5").particles, first_energy);
   EXPECT_NE(report_values(read(folder_ / "seed5" / "kestova.info"), "Volume"),
             report_values(first_info, "Volume"));
@@ -295,9 +293,11 @@ TEST_F(ParticleSetupRun, ParticlesInsideTheContactPartsAreTakenOut) {
   const RunResult with = run({"i=structure_in_air.k", "o=with/"});
   EXPECT_EQ(with.exit_code, 1) << with.output;
   deck.replace(deck.find("  100,    0, 20000"), 18, "    0,    0, 20000");
+  // Without contact parts the run goes on to its end (no dump there).
+  deck.replace(deck.find("*PARTICLE_DOMAIN"), 0, "*OUTPUT\n   1.0e-5, 1.0e-6, 1.0\n");
   write("without.k", deck);
   const RunResult without = run({"i=without.k", "o=without/"});
-  EXPECT_EQ(without.exit_code, 1) << without.output;
+  EXPECT_EQ(without.exit_code, 0) << without.output;
   const double kept = first_energy_row("with").particles, all = first_energy_row("without").particles;
   const double structure = 0.06 * 0.06 * 0.06 + 0.08 * 0.08 * 0.08 / 6.0;
   EXPECT_NEAR((all - kept) / all, structure / 0.008, 0.05 * structure / 0.008);
@@ -430,9 +430,7 @@ TEST_F(ParticleSetupRun, ParticlePartsTakeTheirInitialVelocity) {
   deck.replace(deck.find("*END"), 4, velocity);
   write("moving_air.k", deck);
   const RunResult r = run({"i=moving_air.k"});
-  EXPECT_EQ(r.exit_code, 1) << r.output;
-  EXPECT_NE(r.output.find(" Error: the particle step is not available in this build"), std::string::npos)
-      << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   const auto rows = kestova_run::number_rows(read(folder_ / "energy.out"));
   ASSERT_FALSE(rows.empty());
   const double mass = 1.2 * 0.2 * 0.2 * 0.1, u = 2000.0, n = 8000.0;

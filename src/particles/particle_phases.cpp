@@ -1,0 +1,655 @@
+// The host phases of the particle update: bucket grid, gas flow cells,
+// speed extremes, soil grain springs, gas collisions and the integration
+// with the faces of the domain box.
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "particles/particle_step.h"
+#include "platform/thread_teams.h"
+
+namespace {
+
+// trunc(u) + 1 as a bucket number, kept far inside the integer range (a
+// NaN counts as very low).
+int32_t truncated_index(double u) {
+  double t = std::trunc(u);
+  if (!(t > -1e9)) t = -1e9;
+  if (t > 1e9) t = 1e9;
+  return static_cast<int32_t>(t) + 1;
+}
+
+int32_t clamped_index(double u, int32_t m) { return std::max(std::min(truncated_index(u), m), 1); }
+
+double dot_single(const float* a, const float* b) {
+  return static_cast<double>(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+}
+
+}  // namespace
+
+void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, ParticleBuckets& b) {
+  double lo[3] = {1e10, 1e10, 1e10}, hi[3] = {-1e10, -1e10, -1e10};
+  bool any = false;
+  for (int32_t i = p; i <= q; ++i) {
+    if (a.active[i - 1] == 0 || !a.in_use(i)) continue;
+    any = true;
+    const float* x = a.x(i);
+    for (int c = 0; c < 3; ++c) {
+      lo[c] = std::min(lo[c], double{x[c]});
+      hi[c] = std::max(hi[c], double{x[c]});
+    }
+  }
+  b.start[0] = 1;
+  const int64_t n = int64_t{q} - p + 1;
+  if (!any || n < 1) {
+    // Nothing to sort: a grid of zero buckets, searched by no one.
+    b.count[0] = b.count[1] = b.count[2] = 0;
+    for (int c = 0; c < 3; ++c) b.origin[c] = b.upper[c] = b.size[c] = 0.0;
+    return;
+  }
+  double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+  // All particles on one point: a small box about it.
+  const double margin = extent > 0.0 ? 0.001 * extent : 1e-3 * std::max(1.0, std::fabs(lo[0]) + std::fabs(lo[1]) + std::fabs(lo[2]));
+  double length[3];
+  for (int c = 0; c < 3; ++c) {
+    b.origin[c] = lo[c] - margin;
+    b.upper[c] = hi[c] + margin;
+    length[c] = b.upper[c] - b.origin[c];
+  }
+  const double h = std::cbrt(length[0] * length[1] * length[2] / static_cast<float>(n));
+  int64_t m[3];
+  for (int c = 0; c < 3; ++c) m[c] = std::min<int64_t>(truncated_index(length[c] / h), n);
+  while (m[0] * m[1] * m[2] > n) {
+    const int64_t largest = std::max({m[0], m[1], m[2]});
+    for (int c = 0; c < 3; ++c)
+      if (m[c] == largest) m[c] -= 1;
+  }
+  for (int c = 0; c < 3; ++c) {
+    b.count[c] = static_cast<int32_t>(m[c]);
+    b.size[c] = length[c] / static_cast<float>(m[c]);
+  }
+  const int64_t buckets = b.buckets();
+  int32_t* start = b.start;  // start[k - 1] is entry k of the list
+  std::fill(start, start + buckets + 1, 0);
+  const auto bucket_of = [&](int32_t i) {
+    const float* x = a.x(i);
+    int64_t k[3];
+    for (int c = 0; c < 3; ++c) k[c] = clamped_index((x[c] - b.origin[c]) / b.size[c], b.count[c]);
+    return k[0] + (k[1] - 1) * m[0] + (k[2] - 1) * m[0] * m[1];
+  };
+  for (int32_t i = p; i <= q; ++i)
+    if (a.active[i - 1] != 0 && a.in_use(i)) start[bucket_of(i) - 1] += 1;
+  for (int64_t k = 1; k <= buckets; ++k) start[k] += start[k - 1];
+  for (int32_t i = p; i <= q; ++i) {
+    if (a.active[i - 1] == 0 || !a.in_use(i)) continue;
+    int32_t& end = start[bucket_of(i) - 1];
+    b.list[end - 1] = i;
+    end -= 1;
+  }
+  for (int64_t k = 0; k <= buckets; ++k) start[k] += 1;
+}
+
+void bin_flow_cells(const ParticleArrays& a, const FlowBox& box, ParticleTotals& t) {
+  const int32_t nx = a.cells[0], ny = a.cells[1], nz = a.cells[2];
+  const int32_t gas = a.count[1] + a.count[2];
+  t.flow_air = t.flow_he = 0.0;
+  if (int64_t{nx} * ny * nz < 1) return;
+  for (int32_t i = 1; i <= gas; ++i) {
+    if (!a.in_use(i)) continue;
+    const float* x = a.x(i);
+    int32_t k[3];
+    bool inside = true;
+    for (int c = 0; c < 3; ++c) {
+      k[c] = truncated_index((x[c] - box.lo[c]) / box.cell[c]);
+      inside = inside && k[c] >= 1 && k[c] <= a.cells[c];
+    }
+    if (!inside) continue;
+    const int64_t cell = k[0] - 1 + int64_t{k[1] - 1} * nx + int64_t{k[2] - 1} * nx * ny;
+    const float xi = a.xi[i - 1];
+    if (xi != 0.0f) a.cell_pressure[cell] += static_cast<float>(2.0 * a.eint[i - 1] / xi);
+    const float m = a.mass[i - 1];
+    const float* v = a.v(i);
+    for (int c = 0; c < 3; ++c) a.cell_velocity[4 * cell + c] += static_cast<float>(double{m} * v[c]);
+    a.cell_mass[2 * cell + (i <= a.count[1] ? 0 : 1)] += m;
+  }
+  const double volume = box.cell[0] * box.cell[1] * box.cell[2];
+  const int64_t cells = int64_t{nx} * ny * nz;
+  for (int64_t c = 0; c < cells; ++c) {
+    float* u = a.cell_velocity + 4 * c;
+    const double mass = double{a.cell_mass[2 * c]} + a.cell_mass[2 * c + 1];
+    if (mass > 0.0) {
+      a.cell_pressure[c] = static_cast<float>(a.cell_pressure[c] / 3.0 / volume);
+      for (int k = 0; k < 3; ++k) u[k] = static_cast<float>(u[k] / mass);
+      const double u2 = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+      t.flow_air += 0.5 * a.cell_mass[2 * c] * u2;
+      t.flow_he += 0.5 * a.cell_mass[2 * c + 1] * u2;
+    } else {
+      a.cell_pressure[c] = 0.0f;
+      for (int k = 0; k < 4; ++k) u[k] = 0.0f;
+    }
+  }
+}
+
+ParticleExtremes particle_extremes(const ParticleArrays& a) {
+  ParticleExtremes e;
+  double largest[5] = {};
+  for (int32_t kind = 1; kind <= 4; ++kind) {
+    for (int32_t p = a.first(kind); p <= a.last(kind); ++p) {
+      if (!a.in_use(p)) continue;
+      if ((kind == 1 || kind == 3) && a.active[p - 1] == 0) continue;
+      const float* v = a.v(p);
+      for (int c = 0; c < 3; ++c) {
+        e.high[c] = std::max(e.high[c], double{v[c]});
+        e.low[c] = std::min(e.low[c], double{v[c]});
+      }
+      largest[kind] = std::max(largest[kind], double{a.rad[p - 1]});
+      if (kind == 3) {
+        e.soil_speed2 = std::max(e.soil_speed2, double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+        e.soil_radius = std::max(e.soil_radius, double{a.rad[p - 1]});
+      }
+    }
+  }
+  e.half_radius = 0.5 * std::max({largest[1], largest[2], largest[3], largest[4]});
+  return e;
+}
+
+double soil_grain_contact(const ParticleArrays& a, const ParticleExtremes& e, ParticleBuckets& b,
+                          double previous_step) {
+  const int32_t first = a.first(3), last = a.last(3);
+  if (a.count[3] == 0) return 0.0;
+  build_particle_buckets(a, first, last, b);
+  if (b.buckets() == 0) return 0.0;
+  const int32_t slots = a.slots;
+  const double w = 2.0 * (std::sqrt(e.soil_speed2) * previous_step + e.soil_radius);
+  // The contact list of the particle as it was, while its slots refill.
+  static thread_local std::vector<int32_t> old_list;
+  static thread_local std::vector<float> old_triples;
+  old_list.resize(static_cast<size_t>(std::max(slots, 1)));
+  old_triples.resize(6 * static_cast<size_t>(std::max(slots, 1)));
+  const auto column = [&](int32_t k, int32_t p) {
+    return double{a.cmat_soil[int64_t{k - 1} * a.soil_rows + (p - first)]};
+  };
+  double elastic = 0.0;
+  for (int32_t i = first; i <= last; ++i) {
+    if (a.active[i - 1] == 0 || !a.in_use(i)) continue;
+    int32_t* list = a.clist + int64_t{slots} * (i - 1);
+    float* cdisp = a.cdisp + 3 * int64_t{slots} * (i - 1);
+    float* mdisp = a.mdisp + 3 * int64_t{slots} * (i - 1);
+    for (int32_t s = 0; s < slots; ++s) {
+      old_list[static_cast<size_t>(s)] = list[s];
+      for (int c = 0; c < 3; ++c) {
+        old_triples[6 * static_cast<size_t>(s) + c] = cdisp[3 * s + c];
+        old_triples[6 * static_cast<size_t>(s) + 3 + c] = mdisp[3 * s + c];
+      }
+      list[s] = 0;
+      for (int c = 0; c < 3; ++c) cdisp[3 * s + c] = 0.0f;
+    }
+    int32_t filled = 0;
+    const float* xi = a.x(i);
+    int32_t lo[3], hi[3];
+    for (int c = 0; c < 3; ++c) {
+      lo[c] = std::max(truncated_index((xi[c] - w - b.origin[c]) / b.size[c]), 1);
+      hi[c] = std::min(truncated_index((xi[c] + w - b.origin[c]) / b.size[c]), b.count[c]);
+    }
+    const double ri = a.rad[i - 1];
+    for (int32_t kx = lo[0]; kx <= hi[0]; ++kx) {
+      for (int32_t ky = lo[1]; ky <= hi[1]; ++ky) {
+        for (int32_t kz = lo[2]; kz <= hi[2]; ++kz) {
+          const int64_t bucket = kx + int64_t{ky - 1} * b.count[0] + int64_t{kz - 1} * b.count[0] * b.count[1];
+          for (int32_t at = b.start[bucket - 1]; at < b.start[bucket]; ++at) {
+            const int32_t q = b.list[at - 1];
+            if (q <= i || !a.in_use(q)) continue;
+            const float* xq = a.x(q);
+            double d[3] = {double{xq[0]} - xi[0], double{xq[1]} - xi[1], double{xq[2]} - xi[2]};
+            const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            const double rq = a.rad[q - 1];
+            if (!(r > 0.0 && r < ri + rq)) continue;
+            double n[3] = {d[0] / r, d[1] / r, d[2] / r};
+            const double overlap = ri + rq - r;
+            double ut[3] = {0, 0, 0}, second[3] = {0, 0, 0};
+            for (int32_t s = 0; s < slots; ++s) {
+              if (old_list[static_cast<size_t>(s)] != q) continue;
+              for (int c = 0; c < 3; ++c) {
+                ut[c] = old_triples[6 * static_cast<size_t>(s) + c];
+                second[c] = old_triples[6 * static_cast<size_t>(s) + 3 + c];
+              }
+              break;
+            }
+            const double k = std::min(column(1, i), column(1, q)), mu = std::min(column(2, i), column(2, q));
+            const double damping = std::min(column(3, i), column(3, q)), cap = std::min(column(4, i), column(4, q));
+            const float* vi = a.v(i);
+            const float* vq = a.v(q);
+            double vr[3] = {double{vq[0]} - vi[0], double{vq[1]} - vi[1], double{vq[2]} - vi[2]};
+            const double vn = vr[0] * n[0] + vr[1] * n[1] + vr[2] * n[2];
+            double fn[3], fd[3], ft[3] = {0, 0, 0};
+            for (int c = 0; c < 3; ++c) {
+              fn[c] = k * overlap * n[c];
+              fd[c] = -damping * vn * n[c];
+            }
+            if (mu != 0.0) {
+              for (int c = 0; c < 3; ++c) ut[c] += (vr[c] - vn * n[c]) * previous_step;
+              const double length = std::sqrt(ut[0] * ut[0] + ut[1] * ut[1] + ut[2] * ut[2]);
+              if (length > 0.0) {
+                const double kept = std::min({length, mu * overlap, cap * mu * (ri + rq)});
+                for (int c = 0; c < 3; ++c) ut[c] = ut[c] / length * kept;
+              }
+              for (int c = 0; c < 3; ++c) ft[c] = -k * ut[c];
+            }
+            float* fi = a.f(i);
+            float* fq = a.f(q);
+            float* ffi = a.fforce + 4 * int64_t{i - 1};
+            float* ffq = a.fforce + 4 * int64_t{q - 1};
+            float* dfi = a.dforce + 4 * int64_t{i - 1};
+            float* dfq = a.dforce + 4 * int64_t{q - 1};
+            for (int c = 0; c < 3; ++c) {
+              const double total = fn[c] + fd[c] + ft[c];
+              fi[c] = static_cast<float>(fi[c] - total);
+              fq[c] = static_cast<float>(fq[c] + total);
+              ffi[c] = static_cast<float>(ffi[c] - ft[c]);
+              ffq[c] = static_cast<float>(ffq[c] + ft[c]);
+              dfi[c] = static_cast<float>(dfi[c] - fd[c]);
+              dfq[c] = static_cast<float>(dfq[c] + fd[c]);
+            }
+            elastic += 0.5 * k * overlap * overlap;
+            if (slots >= 1) {
+              filled = std::min(filled + 1, slots);
+              list[filled - 1] = q;
+              for (int c = 0; c < 3; ++c) {
+                cdisp[3 * (filled - 1) + c] = static_cast<float>(ut[c]);
+                mdisp[3 * (filled - 1) + c] = static_cast<float>(second[c]);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  return elastic;
+}
+
+int32_t ignition_temperature_reached(const ParticleArrays& a, const ParticleBuckets& b, int32_t k) {
+  if (b.buckets() == 0) return 0;
+  const float* xk = a.x(k);
+  const double reach = 5.0 * a.rad[k - 1];
+  int32_t lo[3], hi[3];
+  for (int c = 0; c < 3; ++c) {
+    lo[c] = std::max(truncated_index((xk[c] - reach - b.origin[c]) / b.size[c]), 1);
+    hi[c] = std::min(truncated_index((xk[c] + reach - b.origin[c]) / b.size[c]), b.count[c]);
+  }
+  double mass = 0.0, momentum[3] = {0, 0, 0}, spread = 0.0;
+  for (int pass = 1; pass <= 2; ++pass) {
+    for (int32_t kx = lo[0]; kx <= hi[0]; ++kx)
+      for (int32_t ky = lo[1]; ky <= hi[1]; ++ky)
+        for (int32_t kz = lo[2]; kz <= hi[2]; ++kz) {
+          const int64_t bucket = kx + int64_t{ky - 1} * b.count[0] + int64_t{kz - 1} * b.count[0] * b.count[1];
+          for (int32_t at = b.start[bucket - 1]; at < b.start[bucket]; ++at) {
+            const int32_t q = b.list[at - 1];
+            const float* xq = a.x(q);
+            const double d[3] = {double{xq[0]} - xk[0], double{xq[1]} - xk[1], double{xq[2]} - xk[2]};
+            if (!(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) < reach)) continue;
+            const double m = a.mass[q - 1];
+            const float* v = a.v(q);
+            if (pass == 1) {
+              mass += m;
+              for (int c = 0; c < 3; ++c) momentum[c] += m * v[c];
+            } else {
+              double s = 0.0;
+              for (int c = 0; c < 3; ++c) {
+                const double u = v[c] - momentum[c] / mass;
+                s += u * u;
+              }
+              spread += m * s;
+            }
+          }
+        }
+    if (!(mass > 0.0)) return 0;
+  }
+  // 0.029 kg/mol is the molar mass of air, 24.9435 three times the gas constant.
+  return spread / mass * 0.029 / 24.9435 > a.cinit[5 * int64_t{k - 1}] ? 1 : 0;
+}
+
+int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
+                       const ParticleExtremes& e, double dt, double time) {
+  if (b.buckets() == 0) return 0;
+  const int32_t last = a.count[1] + a.count[2] + a.count[3];
+  const int32_t soil_first = a.first(3), soil_last = a.last(3);
+  const int32_t he_first = a.first(2), he_last = a.last(2);
+  int64_t collisions = 0;
+  double ahigh[3], alow[3];
+  for (int c = 0; c < 3; ++c) {
+    ahigh[c] = 0.25 * e.high[c];
+    alow[c] = 0.25 * e.low[c];
+  }
+  for (int32_t i = 1; i <= last; ++i) {
+    if (!a.in_use(i) || a.collide[i - 1] == 2) continue;
+    const float* xi = a.x(i);
+    const float* vi = a.v(i);
+    const double ri = a.rad[i - 1];
+    const double reach = ri + e.half_radius;
+    int32_t lo[3], hi[3];
+    for (int c = 0; c < 3; ++c) {
+      lo[c] = std::max(truncated_index((xi[c] - reach - b.origin[c] + (vi[c] - ahigh[c]) * dt) / b.size[c]), 1);
+      hi[c] = std::min(truncated_index((xi[c] + reach - b.origin[c] + (vi[c] - alow[c]) * dt) / b.size[c]), b.count[c]);
+    }
+    const bool down[3] = {i % 2 == 0, (i / 2) % 2 == 0, (i / 4) % 2 == 0};
+    const bool i_he = i >= he_first && i <= he_last;
+    int32_t partner = 0;
+    double contact = 0.0;
+    const auto test = [&](int32_t j) {
+      const float* xj = a.x(j);
+      const float* vj = a.v(j);
+      double d[3], w[3];
+      for (int c = 0; c < 3; ++c) {
+        d[c] = double{xi[c]} - xj[c];
+        w[c] = double{vi[c]} - vj[c];
+      }
+      double rho_i = ri, rho_j = a.rad[j - 1];
+      const bool j_he = j >= he_first && j <= he_last;
+      if (i_he && !j_he) rho_i = std::min(3.0 * rho_i, 0.5 * rho_j);
+      if (j_he && !i_he) rho_j = std::min(3.0 * rho_j, 0.5 * rho_i);
+      const double gap_box = std::max({std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2])}) - rho_i - rho_j;
+      if (gap_box > 1.73 * dt * std::max({std::fabs(w[0]), std::fabs(w[1]), std::fabs(w[2])})) return false;
+      const double distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      const double s = d[0] * w[0] + d[1] * w[1] + d[2] * w[2];
+      const double closing = -s / distance;
+      if (dt * closing < distance - rho_i - rho_j) return false;
+      const double q = distance * distance - (rho_i + rho_j) * (rho_i + rho_j);
+      if (q < 0.0 && closing > 0.0) {
+        contact = 0.0;
+        return true;
+      }
+      const double w2 = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+      if (w2 == 0.0) return false;
+      const double bb = s / w2, aa = q / w2;
+      if (!(aa < bb * bb)) return false;
+      const double t = -bb - std::sqrt(bb * bb - aa);
+      if (t > 0.0 && t <= dt) {
+        contact = t;
+        return true;
+      }
+      return false;
+    };
+    for (int32_t sx = 0; sx <= hi[0] - lo[0] && partner == 0; ++sx) {
+      const int32_t kx = down[0] ? hi[0] - sx : lo[0] + sx;
+      for (int32_t sy = 0; sy <= hi[1] - lo[1] && partner == 0; ++sy) {
+        const int32_t ky = down[1] ? hi[1] - sy : lo[1] + sy;
+        for (int32_t sz = 0; sz <= hi[2] - lo[2] && partner == 0; ++sz) {
+          const int32_t kz = down[2] ? hi[2] - sz : lo[2] + sz;
+          const int64_t bucket = kx + int64_t{ky - 1} * b.count[0] + int64_t{kz - 1} * b.count[0] * b.count[1];
+          for (int32_t at = b.start[bucket - 1]; at < b.start[bucket]; ++at) {
+            const int32_t j = b.list[at - 1];
+            if (j <= i) continue;
+            if (i >= soil_first && j <= soil_last) continue;
+            if (test(j)) {
+              partner = j;
+              break;
+            }
+          }
+        }
+      }
+    }
+    if (partner == 0) continue;
+    const int32_t j = partner;
+    float* x_i = a.x(i);
+    float* x_j = a.x(j);
+    float* v_i = a.v(i);
+    float* v_j = a.v(j);
+    {
+      const float approach = (x_j[0] - x_i[0]) * (v_j[0] - v_i[0]) + (x_j[1] - x_i[1]) * (v_j[1] - v_i[1]) +
+                             (x_j[2] - x_i[2]) * (v_j[2] - v_i[2]);
+      if (approach >= 0.0f) continue;
+    }
+    // The flow velocity of the searching particle's cell.
+    int64_t cell[3];
+    for (int c = 0; c < 3; ++c) cell[c] = clamped_index((x_i[c] - box.lo[c]) / box.cell[c], std::max(a.cells[c], 1)) - 1;
+    const float* flow = a.cell_velocity + 4 * (cell[0] + cell[1] * a.cells[0] + cell[2] * int64_t{a.cells[0]} * a.cells[1]);
+    const double u[3] = {flow[0], flow[1], flow[2]};
+    float pi[3], pj[3];
+    for (int c = 0; c < 3; ++c) {
+      pi[c] = static_cast<float>(x_i[c] + contact * v_i[c]);
+      pj[c] = static_cast<float>(x_j[c] + contact * v_j[c]);
+    }
+    double n[3] = {double{pi[0]} - pj[0], double{pi[1]} - pj[1], double{pi[2]} - pj[2]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 0.0)) continue;
+    for (double& c : n) c /= length;
+    double wi[3], wj[3];
+    for (int c = 0; c < 3; ++c) {
+      wi[c] = v_i[c] - u[c];
+      wj[c] = v_j[c] - u[c];
+    }
+    const double mi = a.mass[i - 1], mj = a.mass[j - 1];
+    const double xii = a.xi[i - 1], xij = a.xi[j - 1];
+    const double ei = a.eint[i - 1], ej = a.eint[j - 1];
+    const double wi2 = wi[0] * wi[0] + wi[1] * wi[1] + wi[2] * wi[2];
+    const double wj2 = wj[0] * wj[0] + wj[1] * wj[1] + wj[2] * wj[2];
+    const double B = ((1.0 + xii) / mi + (1.0 + xij) / mj) / 2.0;
+    const double C = (0.5 * (xii * mi * wi2 + xij * mj * wj2) - ei - ej) / B;
+    const double M = ((1.0 + xij) * (n[0] * wj[0] + n[1] * wj[1] + n[2] * wj[2]) -
+                      (1.0 + xii) * (n[0] * wi[0] + n[1] * wi[1] + n[2] * wi[2])) /
+                     B;
+    const double N = M * M / 4.0 - C;
+    double O = 0.0, P = 0.0;
+    if (C == 0.0) {
+      P = -M;
+    } else if (N >= 0.0) {
+      P = -M / 2.0 - std::sqrt(N);
+    } else {
+      O = 0.5 * B * N;
+      P = -M / 2.0;
+    }
+    if (P > 0.0) continue;
+    double wi_new[3], wj_new[3];
+    for (int c = 0; c < 3; ++c) {
+      wi_new[c] = wi[c] - P / mi * n[c];
+      wj_new[c] = wj[c] + P / mj * n[c];
+    }
+    a.eint[i - 1] = static_cast<float>(O + 0.5 * xii * mi * (wi_new[0] * wi_new[0] + wi_new[1] * wi_new[1] + wi_new[2] * wi_new[2]));
+    a.eint[j - 1] = static_cast<float>(O + 0.5 * xij * mj * (wj_new[0] * wj_new[0] + wj_new[1] * wj_new[1] + wj_new[2] * wj_new[2]));
+    for (int c = 0; c < 3; ++c) {
+      v_i[c] = static_cast<float>(wi_new[c] + u[c]);
+      v_j[c] = static_cast<float>(wj_new[c] + u[c]);
+      x_i[c] = static_cast<float>(pi[c] - contact * v_i[c]);
+      x_j[c] = static_cast<float>(pj[c] - contact * v_j[c]);
+    }
+    for (const int32_t k : {i, j}) {
+      if (a.active[k - 1] != 0 || a.cinit[5 * int64_t{k - 1}] == 0.0f) continue;
+      if (ignition_temperature_reached(a, b, k) == 1)
+        a.tdet[k - 1] = static_cast<float>(a.cinit[5 * int64_t{k - 1} + 1] + time);
+    }
+    a.collide[i - 1] = a.collide[j - 1] = 2;
+    collisions += 1;
+  }
+  return collisions;
+}
+
+double reflect_at_domain_face(int32_t axis, int32_t code, double face, double x[3], double v[3], int32_t& leak,
+                              double eps, double m) {
+  if (code != 1) {
+    leak = 1;
+    return 0.0;
+  }
+  const double work = 0.5 * m * (1.0 - eps * eps) * v[axis] * v[axis];
+  x[axis] = (1.0 + eps) * face - eps * x[axis];
+  v[axis] = -eps * v[axis];
+  return work;
+}
+
+double unreleased_energy(const ParticleArrays& a, int32_t p) {
+  const float* e = a.edet + 5 * int64_t{p - 1};
+  return e[3] + 0.5 * a.mass[p - 1] * (double{e[0]} * e[0] + double{e[1]} * e[1] + double{e[2]} * e[2]);
+}
+
+void integrate_particles(const ParticleArrays& a, const double box[6], const int32_t codes[6], double time_step,
+                         double mid_step, double previous_step, ParticleTotals& t) {
+  const int32_t n = a.total();
+  const int32_t soil_first = a.first(3), soil_last = a.last(3), sph_first = a.first(4);
+  const int32_t he_first = a.first(2), he_last = a.last(2), air_last = a.last(1);
+  // Sums per fixed block of particles, added in block order: the same
+  // result for any number of threads.
+  enum { k_air, k_he, k_soil, k_sph, e_air, e_he, chem, friction, damping, work, gravity, sums };
+  const double* ag = particle_gravity_acceleration;
+  constexpr int32_t block = 4096;
+  const int32_t blocks = (n + block - 1) / block;
+  static std::vector<std::array<double, sums>> partial;
+  if (partial.size() < static_cast<size_t>(blocks)) partial.resize(static_cast<size_t>(blocks));
+  const int32_t team = team_size(n, 40);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+  for (int32_t k = 0; k < blocks; ++k) {
+    std::array<double, sums> s{};
+    const int32_t last = std::min(n, (k + 1) * block);
+    for (int32_t p = k * block + 1; p <= last; ++p) {
+      float* f = a.f(p);
+      const bool dissipative = p >= soil_first;  // soil and SPH-type particles
+      float* ff = a.fforce + 4 * int64_t{p - 1};
+      float* df = a.dforce + 4 * int64_t{p - 1};
+      if (!a.in_use(p)) {
+        // A particle out of the step keeps no force for later.
+        for (int c = 0; c < 3; ++c) f[c] = 0.0f;
+        if (dissipative)
+          for (int c = 0; c < 3; ++c) ff[c] = df[c] = 0.0f;
+        continue;
+      }
+      float* v = a.v(p);
+      const bool soil = p >= soil_first && p <= soil_last;
+      if (soil) {
+        s[damping] -= static_cast<float>(0.5 * previous_step * dot_single(df, v));
+        s[friction] -= static_cast<float>(0.5 * previous_step * dot_single(ff, v));
+      }
+      const double m = a.mass[p - 1];
+      const bool weighed = dissipative && a.element[2 * int64_t{p - 1}] == 0;
+      if (a.active[p - 1] != 0 && m > 0.0) {
+        // Gravity's work over the step, with the mean of the velocities
+        // before and after the update: the work matches the kinetic
+        // energy it adds, in the update that adds it.
+        if (weighed)
+          s[gravity] += time_step * (m * (ag[0] * v[0] + ag[1] * v[1] + ag[2] * v[2]) +
+                                     0.5 * mid_step * (ag[0] * f[0] + ag[1] * f[1] + ag[2] * f[2]));
+        for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(v[c] + mid_step * f[c] / m);
+      }
+      for (int c = 0; c < 3; ++c) f[c] = 0.0f;
+      if (soil) {
+        s[damping] -= static_cast<float>(0.5 * time_step * dot_single(df, v));
+        s[friction] -= static_cast<float>(0.5 * time_step * dot_single(ff, v));
+      }
+      if (dissipative)
+        for (int c = 0; c < 3; ++c) ff[c] = df[c] = 0.0f;
+      float* x = a.x(p);
+      double xd[3], vd[3];
+      for (int c = 0; c < 3; ++c) {
+        x[c] = static_cast<float>(x[c] + time_step * v[c]);
+        xd[c] = x[c];
+        vd[c] = v[c];
+      }
+      const double eps = p >= sph_first ? 0.0 : 1.0;
+      for (int c = 0; c < 3; ++c) {
+        if (xd[c] < box[c]) {
+          s[work] += reflect_at_domain_face(c, codes[c], box[c], xd, vd, a.leak[p - 1], eps, m);
+        } else if (xd[c] > box[3 + c]) {
+          s[work] += reflect_at_domain_face(c, codes[3 + c], box[3 + c], xd, vd, a.leak[p - 1], eps, m);
+        }
+      }
+      for (int c = 0; c < 3; ++c) xd[c] = std::min(std::max(xd[c], box[c]), box[3 + c]);
+      const double kinetic = 0.5 * m * (vd[0] * vd[0] + vd[1] * vd[1] + vd[2] * vd[2]);
+      // A particle that left in this update carries its energy into the
+      // flux of the same update, not into the sums as well.
+      if (a.leak[p - 1] == 1) {
+      } else if (p <= air_last) {
+        s[k_air] += kinetic;
+        s[e_air] += a.eint[p - 1];
+      } else if (p >= he_first && p <= he_last) {
+        s[k_he] += kinetic;
+        s[e_he] += a.eint[p - 1];
+        s[chem] += unreleased_energy(a, p);
+      } else if (a.active[p - 1] == 1) {
+        s[soil ? k_soil : k_sph] += kinetic;
+      }
+      for (int c = 0; c < 3; ++c) {
+        x[c] = static_cast<float>(xd[c]);
+        v[c] = static_cast<float>(vd[c]);
+      }
+    }
+    partial[static_cast<size_t>(k)] = s;
+  }
+  std::array<double, sums> s{};
+  for (int32_t k = 0; k < blocks; ++k)
+    for (int j = 0; j < sums; ++j) s[j] += partial[static_cast<size_t>(k)][j];
+  t.kinetic[1] = s[k_air];
+  t.kinetic[2] = s[k_he];
+  t.kinetic[3] = s[k_soil];
+  t.kinetic[4] = s[k_sph];
+  t.internal_air = s[e_air];
+  t.internal_he = s[e_he];
+  t.chemical = s[chem];
+  t.soil_friction += s[friction];
+  t.soil_damping += s[damping];
+  t.contact_work += s[work];
+  t.gravity_work += s[gravity];
+}
+
+int32_t activate_detonated_particles(const ParticleArrays& a, double time) {
+  int32_t activated = 0;
+  for (int32_t i = a.first(2); i <= a.last(2); ++i) {
+    float* burn = a.cinit + 5 * int64_t{i - 1};
+    if (a.active[i - 1] != 0 || a.fdet[i - 1] != 0 || !(time >= a.tdet[i - 1]) || std::lround(burn[1]) != 0)
+      continue;
+    a.rad[i - 1] = burn[4];
+    a.x(i)[3] = burn[4];
+    float* e = a.edet + 5 * int64_t{i - 1};
+    float* v = a.v(i);
+    const double m = a.mass[i - 1];
+    double before = 0.0, released = 0.0, after = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      before += double{v[c]} * v[c];
+      released += double{e[c]} * e[c];
+      v[c] = static_cast<float>(v[c] + 0.5 * e[c]);
+      after += double{v[c]} * v[c];
+    }
+    a.eint[i - 1] = static_cast<float>(a.eint[i - 1] + e[3] + 0.5 * m * (before + released) - 0.5 * m * after);
+    for (int c = 0; c < 5; ++c) e[c] = 0.0f;
+    burn[2] = 0.0f;
+    a.active[i - 1] = 1;
+    activated = 1;
+  }
+  return activated;
+}
+
+double book_leaving_energy(const ParticleArrays& a) {
+  double flux = 0.0;
+  const int32_t n = a.total();
+  for (int32_t p = 1; p <= n; ++p) {
+    if (a.element[2 * int64_t{p - 1}] != 0 || a.leak[p - 1] != 1 || a.eint[p - 1] == -1.0f) continue;
+    const float* v = a.v(p);
+    double e = double{a.eint[p - 1]} +
+               0.5 * a.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+    if (p >= a.first(2) && p <= a.last(2)) e += unreleased_energy(a, p);
+    flux += e;
+    a.eint[p - 1] = -1.0f;
+  }
+  return flux;
+}
+
+void cap_soil_speeds(const ParticleArrays& a, double cap) {
+  if (!(cap > 0.0)) return;
+  for (int32_t p = a.first(3); p <= a.last(3); ++p) {
+    float* v = a.v(p);
+    const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (speed > cap)
+      for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(v[c] * (cap / speed));
+  }
+}
+
+void reset_clamped_particles(const ParticleArrays& a) {
+  const int32_t n = a.total();
+  for (int32_t p = 1; p <= n; ++p) {
+    a.collide[p - 1] = 0;
+    if (a.clamp[p - 1] != 1) continue;
+    for (int c = 0; c < 3; ++c) {
+      a.x(p)[c] = a.ini_coord[3 * int64_t{p - 1} + c];
+      a.v(p)[c] = 0.0f;
+    }
+  }
+}

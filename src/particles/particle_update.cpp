@@ -1,0 +1,312 @@
+// The step of the discrete particles: the driver with the hold and release
+// of particles held by elements, the update (trigger curves, activation,
+// the host phases, flux, speed cap, clamps, totals) and the
+// "particle_domain.out" row.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "database/element_geometry.h"
+#include "database/integration_point_state.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "geometry_update/geometry_state.h"
+#include "loads/load_state.h"
+#include "model/run_controls.h"
+#include "numerics/curves/curve_table.h"
+#include "particles/particle_detonation.h"
+#include "particles/particle_domain.h"
+#include "particles/particle_step.h"
+#include "report/exponent_field.h"
+#include "report/output_units.h"
+#include "state/energy_terms.h"
+#include "state/particle_counts.h"
+#include "state/run_control.h"
+#include "state/setup_counts.h"
+#include "state/step_state.h"
+#include "state/timers.h"
+
+namespace {
+
+constexpr int32_t particle_domain_unit = 129;
+
+int32_t* idata() { return ia + ip_pdomain_idata - 1; }  // words 1..50
+float* rdata() { return sa + ip_pdomain_rdata - 1; }    // words 1..100
+
+// The output clocks as the time loop leaves them at the end of this step
+// (reset past their interval, then advanced by the step): a history row is
+// written at the start of the next step, a result state at the end of this
+// one.
+double clock_after_step(double elapsed, double interval) {
+  return (elapsed >= interval ? elapsed - interval : elapsed) + time_step;
+}
+
+bool history_row_due() {
+  return output_enabled == 1 && clock_after_step(history_elapsed, history_interval) >= history_interval;
+}
+
+bool output_due_at_step_end() {
+  const bool result = clock_after_step(result_elapsed, result_interval) >= result_interval ||
+                      sim_time + time_step > end_time || output_request == 1 || terminate_request == 1;
+  // The loop also writes a history row in its last steps.
+  return result || history_row_due() || (output_enabled == 1 && sim_time + 3.0 * time_step >= end_time);
+}
+
+// Hide (mode 2), release (mode 3) or release and, when an output is due,
+// refresh at the element point (mode 1) the particles held by intact
+// elements; the SPH-type particles are never held this way.
+void element_particle_states(int32_t mode) {
+  if (particles_active != 1) return;
+  const int32_t held = idata()[1] + idata()[2] + idata()[3];
+  const bool refresh = mode == 1 && output_due_at_step_end();
+  for (int32_t i = 1; i <= held; ++i) {
+    const int32_t e = ia[ip_pdomain_element + 2 * int64_t{i - 1}];
+    if (e == 0) continue;
+    const int32_t f = ia[ip_pdomain_element + 2 * int64_t{i - 1} + 1];
+    if (element_fail_get_guarded(e, f) == 1) continue;
+    if (mode == 2) {
+      ia[ip_pdomain_leak + i - 1] = 1;
+      continue;
+    }
+    if (refresh) {
+      double local[4], x[3], v[3];
+      for (int c = 0; c < 4; ++c) local[c] = sa[ip_pdomain_parloc + 4 * int64_t{i - 1} + c];
+      element_point_coords(e, f, local, x);
+      element_point_velocity(e, f, local, v);
+      for (int c = 0; c < 3; ++c) {
+        sa[ip_pdomain_coord + 4 * int64_t{i - 1} + c] = static_cast<float>(x[c]);
+        sa[ip_pdomain_velo + 4 * int64_t{i - 1} + c] = static_cast<float>(v[c]);
+      }
+    }
+    ia[ip_pdomain_leak + i - 1] = 0;
+  }
+}
+
+// The particle-structure contact and the gas binning with its impacts are
+// not built yet: with nothing to contact (no contact face, no SPH-type
+// particle) they have no work; otherwise the run stops.
+void contact_not_built(const char* what) {
+  const int32_t faces = ia[ip_pdomain_ptr_face + 1] - ia[ip_pdomain_ptr_face];
+  if (faces > 0) stop_not_available(what);
+  if (idata()[4] > 0) stop_not_available("SPH-type particles of the particle domain");
+}
+
+// The curve-triggered detonation of the high-explosive particles whose
+// trigger is function k.
+void fire_trigger_curve(const ParticleArrays& a, int32_t k) {
+  const int32_t first = a.first(2);
+  DetonationSlots slots;
+  slots.count = a.count[2];
+  slots.coord = a.x(first);
+  slots.state = a.leak + first - 1;
+  slots.first_radius = a.rad[first - 1];
+  const float* vdet = sa + ip_pdomain_vdet + first - 1;
+  slots.velocity = [vdet](int32_t q, double path) {
+    if (vdet[q] >= 0.0f) return double{vdet[q]};
+    const int32_t curve = static_cast<int32_t>(std::lround(-vdet[q]));
+    double value = 0.0;
+    LOAD_CURVE(&curve, &path, &value);
+    return value;
+  };
+  propagate_curve_detonation(slots, k, sim_time, a.tdet + first - 1, a.fdet + first - 1);
+}
+
+void publish_energies() {
+  energy_terms.particle_internal_energy = particle_internal_energy;
+  energy_terms.particle_kinetic_energy = particle_kinetic_energy;
+  energy_terms.particle_flux_energy = particle_energy_flux;
+  energy_terms.particle_contact_damping_energy = particle_contact_work;
+  energy_terms.particle_contact_friction_energy = particle_friction_work;
+}
+
+}  // namespace
+
+ParticleArrays particle_segments() {
+  ParticleArrays a;
+  for (int32_t k = 1; k <= 4; ++k) a.count[k] = idata()[k];
+  a.coord = sa + ip_pdomain_coord;
+  a.velo = sa + ip_pdomain_velo;
+  a.mass = sa + ip_pdomain_mass;
+  a.rad = sa + ip_pdomain_rad;
+  a.xi = sa + ip_pdomain_xi;
+  a.eint = sa + ip_pdomain_eint;
+  a.leak = ia + ip_pdomain_leak;
+  a.active = ia + ip_pdomain_active;
+  a.clamp = ia + ip_pdomain_clamp;
+  a.collide = ia + ip_pdomain_collide;
+  a.edet = sa + ip_pdomain_edet;
+  a.tdet = sa + ip_pdomain_tdet;
+  a.fdet = ia + ip_pdomain_fdet;
+  a.cinit = sa + ip_pdomain_cinit;
+  a.force = sa + ip_pdomain_force;
+  a.fforce = sa + ip_pdomain_fforce;
+  a.dforce = sa + ip_pdomain_dforce;
+  a.ini_coord = sa + ip_pdomain_ini_coord;
+  a.element = ia + ip_pdomain_element;
+  a.cmat_soil = sa + ip_pdomain_cmat_soil;
+  a.soil_rows = std::max(a.count[3], 1);
+  a.slots = particle_list_length;
+  a.clist = ia + ip_pdomain_clist;
+  a.cdisp = sa + ip_pdomain_cdisp;
+  a.mdisp = sa + ip_pdomain_mdisp;
+  a.bucket_start = ia + ip_pdomain_ptr_pbuk;
+  a.bucket_list = ia + ip_pdomain_pbuk;
+  for (int c = 0; c < 3; ++c) a.cells[c] = idata()[10 + c];
+  a.cell_mass = sa + ip_pdomain_bukmass;
+  a.cell_velocity = sa + ip_pdomain_bukvelo;
+  a.cell_pressure = sa + ip_pdomain_bukpres;
+  return a;
+}
+
+std::string particle_domain_row(double time, const ParticleTotals& t, double flux, double contact_work,
+                                int64_t collisions) {
+  const double values[27] = {t.flow_air,
+                             t.kinetic[1] - t.flow_air + t.internal_air,
+                             t.flow_he,
+                             t.kinetic[2] - t.flow_he + t.internal_he,
+                             t.chemical,
+                             t.kinetic[3],
+                             t.soil_elastic,
+                             t.soil_friction,
+                             t.soil_damping,
+                             t.kinetic[4],
+                             0.0,
+                             0.0,
+                             0.0,
+                             flux,
+                             contact_work,
+                             t.momentum[1][0], t.momentum[1][1], t.momentum[1][2],
+                             t.momentum[2][0], t.momentum[2][1], t.momentum[2][2],
+                             t.momentum[3][0], t.momentum[3][1], t.momentum[3][2],
+                             t.momentum[4][0], t.momentum[4][1], t.momentum[4][2]};
+  std::string row = exponent_field(time, 13, 6);
+  for (double v : values) row += exponent_field(v, 13, 5);
+  char count[32];
+  std::snprintf(count, sizeof count, "%10lld", static_cast<long long>(collisions));
+  return row + count;
+}
+
+void particle_update(const ParticleArrays& a) {
+  int32_t* id = idata();
+  float* rd = rdata();
+  const int32_t n = a.total();
+  const bool history = history_row_due();
+  const double mid_step = (time_step + previous_time_step) / 2.0;
+  particle_internal_energy = particle_kinetic_energy = 0.0;
+  ParticleTotals t;
+  // Step limit for the next step: the short one after an activation.
+  particle_time_step_limit = id[29] != 0 ? double{rd[47]} : std::min(1.001 * particle_time_step_limit, double{rd[48]});
+  FlowBox box;
+  for (int c = 0; c < 3; ++c) {
+    box.lo[c] = std::max(rd[7 + c] - sim_time * rd[13], double{rd[1 + c]});
+    box.hi[c] = std::min(rd[10 + c] + sim_time * rd[13], double{rd[4 + c]});
+    box.cell[c] = (box.hi[c] - box.lo[c]) / static_cast<float>(std::max(a.cells[c], 1));
+  }
+  // Trigger curves: each curve read once per update.
+  const int32_t he_first = a.first(2), he_last = a.last(2);
+  for (int32_t i = he_first; i <= he_last; ++i) {
+    const int32_t k = a.fdet[i - 1];
+    if (k < 1) continue;
+    element_particle_states(3);
+    double value = 0.0;
+    LOAD_CURVE(&k, &sim_time, &value);
+    if (value > 0.0) {
+      fire_trigger_curve(a, k);
+    } else {
+      for (int32_t j = i + 1; j <= he_last; ++j)
+        if (a.fdet[j - 1] == k) a.fdet[j - 1] = -k;
+    }
+    element_particle_states(2);
+  }
+  for (int32_t i = he_first; i <= he_last; ++i) a.fdet[i - 1] = std::abs(a.fdet[i - 1]);
+  const int32_t activated = activate_detonated_particles(a, sim_time);
+  id[29] = activated;
+  const int64_t cells = int64_t{a.cells[0]} * a.cells[1] * a.cells[2];
+  if (cells >= 1) {
+    std::fill(a.cell_mass, a.cell_mass + 2 * cells, 0.0f);
+    std::fill(a.cell_velocity, a.cell_velocity + 4 * cells, 0.0f);
+    std::fill(a.cell_pressure, a.cell_pressure + cells, 0.0f);
+  }
+  // After the domain's end time every particle has left: their energy goes
+  // to the flux once, and no row is written from then on.
+  if (sim_time > rd[26]) {
+    for (int32_t p = 1; p <= n; ++p) a.leak[p - 1] = 1;
+    particle_energy_flux += book_leaving_energy(a);
+    publish_energies();
+    return;
+  }
+  t.soil_damping = rd[31];
+  t.soil_friction = rd[32];
+  int64_t collisions = id[49];
+  bin_flow_cells(a, box, t);
+  const ParticleExtremes extremes = particle_extremes(a);
+  ParticleBuckets buckets;
+  buckets.start = a.bucket_start;
+  buckets.list = a.bucket_list;
+  t.soil_elastic = soil_grain_contact(a, extremes, buckets, previous_time_step);
+  id[27] = 0;
+  build_particle_buckets(a, 1, n, buckets);
+  collisions += gas_collisions(a, buckets, box, extremes, previous_time_step, sim_time);
+  double box_faces[6];
+  int32_t codes[6];
+  for (int f = 0; f < 6; ++f) {
+    box_faces[f] = rd[1 + f];
+    codes[f] = id[20 + f];
+  }
+  integrate_particles(a, box_faces, codes, time_step, mid_step, previous_time_step, t);
+  particle_contact_work += t.contact_work;
+  particle_gravity_work += t.gravity_work;
+  particle_energy_flux += book_leaving_energy(a);
+  cap_soil_speeds(a, velocity_cap_particles);
+  reset_clamped_particles(a);
+  if (perode_active == 1)
+    for (int32_t p = 1; p <= n; ++p)
+      if (a.element[2 * int64_t{p - 1}] != 0) t.chemical += unreleased_energy(a, p);
+  rd[31] = static_cast<float>(t.soil_damping);
+  rd[32] = static_cast<float>(t.soil_friction);
+  id[49] = static_cast<int32_t>(std::min<int64_t>(collisions, INT32_MAX));
+  for (int32_t kind = 1; kind <= 4; ++kind)
+    for (int32_t p = a.first(kind); p <= a.last(kind); ++p) {
+      const float* v = a.v(p);
+      for (int c = 0; c < 3; ++c) t.momentum[kind][c] += static_cast<double>(a.mass[p - 1] * v[c]);
+    }
+  particle_kinetic_energy = t.kinetic[4] + t.flow_air + t.flow_he + t.kinetic[3];
+  particle_internal_energy = (t.kinetic[1] - t.flow_air + t.internal_air) + (t.kinetic[2] - t.flow_he + t.internal_he) +
+                             t.chemical + t.soil_elastic + t.soil_friction + t.soil_damping;
+  publish_energies();
+  if (history) {
+    std::FILE* file = output_units[particle_domain_unit].file;
+    if (file != nullptr)
+      write_output_line(file, particle_domain_row(sim_time, t, particle_energy_flux, particle_contact_work, id[49]));
+  }
+}
+
+void discrete_particle_step() {
+  if (n_particle_domains == 0) return;
+  element_particle_states(2);
+  particle_time_step_limit = 1e20;
+  timer_start(timer_particle_contact);
+  if (particle_model_settings[1] == 1.0) {
+    contact_not_built("the penalty contact of SPH-type particles");
+  } else if (particle_fixed_grid == 1) {
+    contact_not_built("the distance-grid contact of the particles");
+  } else {
+    contact_not_built("the particle-structure contact");
+  }
+  timer_stop(timer_particle_contact);
+  timer_start(timer_discrete_particles);
+  particle_update(particle_segments());
+  timer_stop(timer_discrete_particles);
+  timer_start(timer_particle_contact);
+  contact_not_built("the gas particle binning and impacts");
+  element_particle_states(1);
+  timer_stop(timer_particle_contact);
+}
+
+void zero_free_node_velocities() {
+  for (int32_t i = 1; i <= n_nodes; ++i) {
+    if (ia[ip_node_free + i - 1] != 1) continue;
+    for (int c = 0; c < 3; ++c) ra[ip_node_velo + 3 * int64_t{i - 1} + c] = 0.0;
+  }
+}

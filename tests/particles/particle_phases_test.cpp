@@ -1,0 +1,504 @@
+// The host phases of the particle update on small sets of particles: the
+// bucket grid, the soil grain springs, the gas collisions and the faces of
+// the domain box.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "particles/particle_step.h"
+
+namespace {
+
+// Particles of the four kinds in arrays of their own.
+struct Particles {
+  explicit Particles(int32_t air, int32_t he, int32_t soil, int32_t sph, int32_t slots = 30) {
+    const int32_t n = air + he + soil + sph;
+    coord.assign(4 * n, 0.0f);
+    velo.assign(4 * n, 0.0f);
+    force.assign(4 * n, 0.0f);
+    fforce.assign(4 * n, 0.0f);
+    dforce.assign(4 * n, 0.0f);
+    mass.assign(n, 1.0f);
+    rad.assign(n, 0.1f);
+    xi.assign(n, 0.0f);
+    eint.assign(n, 0.0f);
+    leak.assign(n, 0);
+    active.assign(n, 1);
+    clamp.assign(n, 0);
+    collide.assign(n, 0);
+    edet.assign(5 * n, 0.0f);
+    tdet.assign(n, 1e20f);
+    fdet.assign(n, 0);
+    cinit.assign(5 * n, 0.0f);
+    ini.assign(3 * n, 0.0f);
+    element.assign(2 * n, 0);
+    cmat.assign(4 * std::max(soil, 1), 0.0f);
+    clist.assign(static_cast<size_t>(slots) * n, 0);
+    cdisp.assign(3 * static_cast<size_t>(slots) * n, 0.0f);
+    mdisp.assign(3 * static_cast<size_t>(slots) * n, 0.0f);
+    start.assign(n + 2, 0);
+    list.assign(n + 1, 0);
+    cell_mass.assign(2, 0.0f);
+    cell_velocity.assign(4, 0.0f);
+    cell_pressure.assign(1, 0.0f);
+    a.count[1] = air;
+    a.count[2] = he;
+    a.count[3] = soil;
+    a.count[4] = sph;
+    a.coord = coord.data();
+    a.velo = velo.data();
+    a.mass = mass.data();
+    a.rad = rad.data();
+    a.xi = xi.data();
+    a.eint = eint.data();
+    a.leak = leak.data();
+    a.active = active.data();
+    a.clamp = clamp.data();
+    a.collide = collide.data();
+    a.edet = edet.data();
+    a.tdet = tdet.data();
+    a.fdet = fdet.data();
+    a.cinit = cinit.data();
+    a.force = force.data();
+    a.fforce = fforce.data();
+    a.dforce = dforce.data();
+    a.ini_coord = ini.data();
+    a.element = element.data();
+    a.cmat_soil = cmat.data();
+    a.soil_rows = std::max(soil, 1);
+    a.slots = slots;
+    a.clist = clist.data();
+    a.cdisp = cdisp.data();
+    a.mdisp = mdisp.data();
+    a.bucket_start = start.data();
+    a.bucket_list = list.data();
+    a.cells[0] = a.cells[1] = a.cells[2] = 1;
+    a.cell_mass = cell_mass.data();
+    a.cell_velocity = cell_velocity.data();
+    a.cell_pressure = cell_pressure.data();
+  }
+  void place(int32_t p, double x, double y, double z, double vx = 0, double vy = 0, double vz = 0) {
+    float* c = a.x(p);
+    float* v = a.v(p);
+    c[0] = static_cast<float>(x);
+    c[1] = static_cast<float>(y);
+    c[2] = static_cast<float>(z);
+    c[3] = rad[p - 1];
+    v[0] = static_cast<float>(vx);
+    v[1] = static_cast<float>(vy);
+    v[2] = static_cast<float>(vz);
+    v[3] = mass[p - 1];
+  }
+  // Grain constants of every soil particle: stiffness, friction, damping, cap.
+  void grains(double k, double mu, double c, double cap) {
+    const int32_t rows = a.soil_rows;
+    for (int32_t i = 0; i < rows; ++i) {
+      cmat[i] = static_cast<float>(k);
+      cmat[rows + i] = static_cast<float>(mu);
+      cmat[2 * rows + i] = static_cast<float>(c);
+      cmat[3 * rows + i] = static_cast<float>(cap);
+    }
+  }
+  ParticleBuckets buckets() {
+    ParticleBuckets b;
+    b.start = start.data();
+    b.list = list.data();
+    return b;
+  }
+  double kinetic() const {
+    double k = 0.0;
+    for (int32_t p = 1; p <= a.total(); ++p) {
+      const float* v = a.v(p);
+      k += 0.5 * mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+    }
+    return k;
+  }
+  std::vector<float> coord, velo, force, fforce, dforce, mass, rad, xi, eint, edet, tdet, cinit, ini, cmat, cdisp,
+      mdisp, cell_mass, cell_velocity, cell_pressure;
+  std::vector<int32_t> leak, active, clamp, collide, fdet, element, clist, start, list;
+  ParticleArrays a;
+};
+
+const double open_box[6] = {-100, -100, -100, 100, 100, 100};
+const int32_t reflecting[6] = {1, 1, 1, 1, 1, 1};
+
+// One host step of the soil grains: springs, then the integration.
+double grain_step(Particles& s, ParticleTotals& t, double dt) {
+  ParticleBuckets b = s.buckets();
+  const ParticleExtremes e = particle_extremes(s.a);
+  const double elastic = soil_grain_contact(s.a, e, b, dt);
+  integrate_particles(s.a, open_box, reflecting, dt, dt, dt, t);
+  return elastic;
+}
+
+TEST(ParticleBuckets, EqualCountsShrinkTogetherAndListsDescend) {
+  // 100 particles spread over a cube: trunc(L/h) + 1 gives 5 x 5 x 5 = 125
+  // buckets, more than 100, and one pass takes every count down to 4.
+  Particles s(100, 0, 0, 0);
+  for (int32_t p = 1; p <= 100; ++p) {
+    const int32_t i = (p - 1) % 5, j = ((p - 1) / 5) % 5, k = (p - 1) / 25;
+    s.place(p, 0.2 * i + 0.01 * (k % 2), 0.2 * j, 0.25 * k);
+  }
+  ParticleBuckets b = s.buckets();
+  build_particle_buckets(s.a, 1, 100, b);
+  EXPECT_EQ(b.count[0], 4);
+  EXPECT_EQ(b.count[1], 4);
+  EXPECT_EQ(b.count[2], 4);
+  EXPECT_EQ(b.start[64], 101) << "every particle sorted";
+  for (int64_t k = 1; k <= b.buckets(); ++k)
+    for (int32_t at = b.start[k - 1]; at + 1 < b.start[k]; ++at)
+      EXPECT_GT(b.list[at - 1], b.list[at]) << "descending within bucket " << k;
+  // A left particle and an inactive one are not sorted, but the buckets
+  // keep the size of the whole range.
+  s.leak[4] = 1;
+  s.active[6] = 0;
+  const double size = b.size[0];
+  build_particle_buckets(s.a, 1, 100, b);
+  EXPECT_EQ(b.start[64], 99);
+  EXPECT_DOUBLE_EQ(b.size[0], size);
+}
+
+TEST(ParticleFlowCells, TheUpperFaceIsNotBinned) {
+  // Flow box (0, 1) in one cell: a particle on the upper face x = 1 is
+  // outside, one a little below the lower face is binned by truncation.
+  Particles s(3, 0, 0, 0);
+  s.xi.assign(3, 1.0f);
+  s.eint.assign(3, 3.0f);
+  s.place(1, 0.5, 0.5, 0.5, 2.0, 0, 0);
+  s.place(2, 1.0, 0.5, 0.5, 100.0, 0, 0);
+  s.place(3, -0.2, 0.5, 0.5, 0.0, 0, 0);
+  FlowBox box;
+  for (int c = 0; c < 3; ++c) {
+    box.lo[c] = 0.0;
+    box.hi[c] = box.cell[c] = 1.0;
+  }
+  ParticleTotals t;
+  bin_flow_cells(s.a, box, t);
+  EXPECT_FLOAT_EQ(s.cell_mass[0], 2.0f) << "particles 1 and 3";
+  EXPECT_FLOAT_EQ(s.cell_velocity[0], 1.0f) << "mean velocity (2 + 0) / 2";
+  EXPECT_FLOAT_EQ(s.cell_pressure[0], 4.0f) << "(2 e / xi) summed, over 3 V";
+  EXPECT_DOUBLE_EQ(t.flow_air, 1.0);
+}
+
+TEST(SoilGrains, OverlappingGrainsFeelTheSpringEachWay) {
+  // At rest, no friction, no damping: k delta, opposite, along the line.
+  Particles s(0, 0, 2, 0);
+  s.grains(1000.0, 0.0, 0.0, 1.0);
+  s.place(1, 0.0, 0.0, 0.0);
+  s.place(2, 0.15, 0.0, 0.0);
+  ParticleBuckets b = s.buckets();
+  const double elastic = soil_grain_contact(s.a, particle_extremes(s.a), b, 1e-3);
+  EXPECT_NEAR(s.force[0], -1000.0 * 0.05, 1e-3);
+  EXPECT_NEAR(s.force[4], 1000.0 * 0.05, 1e-3);
+  EXPECT_EQ(s.force[1], 0.0f);
+  EXPECT_NEAR(elastic, 0.5 * 1000.0 * 0.05 * 0.05, 1e-6);
+  EXPECT_EQ(s.clist[0], 2) << "the lower-numbered grain keeps the contact";
+  // Exactly touching is no contact.
+  s.force.assign(s.force.size(), 0.0f);
+  s.place(2, 0.2, 0.0, 0.0);
+  EXPECT_EQ(soil_grain_contact(s.a, particle_extremes(s.a), b, 1e-3), 0.0);
+  EXPECT_EQ(s.force[0], 0.0f);
+}
+
+TEST(SoilGrains, SlidingSaturatesAtTheCapAndTheSpringCarriesOver) {
+  // Grain 2 slides along y over grain 1 at 1 m/s: the tangential spring
+  // grows by v dt a step and stops at k min(mu delta, cap mu (Ri + Rq)).
+  for (const double cap : {1.0, 0.1}) {
+    SCOPED_TRACE(cap);
+    Particles s(0, 0, 2, 0);
+    s.grains(1000.0, 0.5, 0.0, cap);
+    const double dt = 1e-3, delta = 0.05;
+    double limit = 1000.0 * std::min(0.5 * delta, cap * 0.5 * 0.2);
+    for (int step = 1; step <= 200; ++step) {
+      s.place(1, 0.0, 0.0, 0.0);
+      s.place(2, 0.2 - delta, 0.0, 0.0, 0.0, 1.0, 0.0);
+      s.force.assign(s.force.size(), 0.0f);
+      ParticleBuckets b = s.buckets();
+      soil_grain_contact(s.a, particle_extremes(s.a), b, dt);
+      const double tangential = s.force[5];
+      EXPECT_LE(std::fabs(tangential), limit * (1 + 1e-5));
+      if (step == 3) {
+        EXPECT_NEAR(tangential, -1000.0 * 3 * dt, 1e-3) << "the spring carries over";
+      }
+      if (step == 200) {
+        EXPECT_NEAR(tangential, -limit, 1e-3) << "saturated";
+      }
+    }
+  }
+}
+
+TEST(SoilGrains, DampingOpposesTheApproach) {
+  Particles s(0, 0, 2, 0);
+  s.grains(0.0, 0.0, 10.0, 1.0);
+  s.place(1, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
+  s.place(2, 0.15, 0.0, 0.0, -1.0, 0.0, 0.0);
+  ParticleBuckets b = s.buckets();
+  soil_grain_contact(s.a, particle_extremes(s.a), b, 1e-3);
+  EXPECT_NEAR(s.force[0], -20.0, 1e-4);
+  EXPECT_NEAR(s.force[4], 20.0, 1e-4);
+  EXPECT_NEAR(s.dforce[0], -20.0, 1e-4);
+}
+
+TEST(SoilGrains, ACollidingPairKeepsItsEnergy) {
+  // Head-on with friction and damping, an offset of a tenth of a radius so
+  // that the tangential spring works; about 20 steps per contact. The
+  // kinetic energy is taken at the mean of the half-step velocities around
+  // the positions the springs see: the product of the half-step
+  // velocities around them, which the central differences keep for a
+  // spring.
+  Particles s(0, 0, 2, 0);
+  const double k = 1e4, m = 1.0, mu = 0.3, c = 2.0;
+  s.grains(k, mu, c, 1.0);
+  const double period = M_PI * std::sqrt(m / (2 * k)), dt = period / 20.0;
+  s.place(1, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
+  s.place(2, 0.25, 0.02, 0.0, -1.0, 0.0, 0.0);
+  ParticleTotals t;
+  const double start = s.kinetic();
+  double touched = 0;
+  for (int step = 0; step < 100; ++step) {
+    const std::vector<float> before = s.velo;
+    const double elastic = grain_step(s, t, dt);
+    touched += elastic > 0.0;
+    double kinetic = 0.0;
+    for (size_t i = 0; i < before.size(); ++i)
+      if (i % 4 != 3) kinetic += 0.5 * m * before[i] * s.velo[i];
+    const double total = kinetic + elastic + t.soil_friction + t.soil_damping;
+    ASSERT_NEAR(total, start, 0.01 * start) << "step " << step;
+  }
+  EXPECT_NEAR(touched, 20, 3) << "steps in contact";
+  EXPECT_NEAR(s.kinetic() + t.soil_friction + t.soil_damping, start, 1e-3 * start) << "after the contact";
+  EXPECT_GT(t.soil_damping, 0.01 * start);
+  EXPECT_NE(t.soil_friction, 0.0) << "the tangential spring worked";
+}
+
+// Momentum and the energy of the gas (kinetic plus internal) of a set.
+struct GasState {
+  double momentum[3] = {0, 0, 0};
+  double energy = 0.0;
+};
+GasState gas_state(const Particles& s) {
+  GasState g;
+  for (int32_t p = 1; p <= s.a.total(); ++p) {
+    const float* v = s.a.v(p);
+    for (int c = 0; c < 3; ++c) g.momentum[c] += double{s.mass[p - 1]} * v[c];
+    g.energy += 0.5 * s.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]) + s.eint[p - 1];
+  }
+  return g;
+}
+
+// One collision pass over all particles, flow velocity u in the one cell.
+int64_t collide(Particles& s, double dt, const double u[3] = nullptr) {
+  FlowBox box;
+  for (int c = 0; c < 3; ++c) {
+    box.lo[c] = -10.0;
+    box.hi[c] = 10.0;
+    box.cell[c] = 20.0;
+    s.cell_velocity[c] = u == nullptr ? 0.0f : static_cast<float>(u[c]);
+  }
+  ParticleBuckets b = s.buckets();
+  build_particle_buckets(s.a, 1, s.a.total(), b);
+  return gas_collisions(s.a, b, box, particle_extremes(s.a), dt, 0.0);
+}
+
+TEST(GasCollisions, EqualMassesWithoutInternalEnergySwapTheirNormalVelocities) {
+  // xi = 0 and e = 0: C = 0, P = -M; in the flow frame the normal
+  // components change places, the tangential ones stay.
+  const double u[3] = {0.5, 0.0, 0.0};
+  Particles s(2, 0, 0, 0);
+  s.place(1, 0.0, 0.0, 0.0, 3.0, 1.0, 0.0);
+  s.place(2, 0.25, 0.0, 0.0, -1.0, 1.0, 0.0);
+  EXPECT_EQ(collide(s, 0.1, u), 1);
+  const double t = 0.05 / 4.0;  // the gap closed at 4 m/s
+  EXPECT_NEAR(s.velo[0], -1.0, 1e-5);
+  EXPECT_NEAR(s.velo[4], 3.0, 1e-5);
+  EXPECT_NEAR(s.velo[1], 1.0, 1e-6);
+  EXPECT_NEAR(s.velo[5], 1.0, 1e-6);
+  EXPECT_NEAR(s.velo[6], 0.0, 1e-6);
+  // Moved back so that the step's integration ends where the collision
+  // at time t leaves them.
+  EXPECT_NEAR(s.coord[0], 0.0 + t * 3.0 - t * -1.0, 1e-6);
+  EXPECT_EQ(s.collide[0], 2);
+  EXPECT_EQ(s.collide[1], 2);
+}
+
+TEST(GasCollisions, MomentumAndEnergyAreKept) {
+  // Unequal masses and energy ratios, an oblique hit, a moving flow.
+  const double u[3] = {0.3, -0.2, 0.1};
+  Particles s(1, 1, 0, 0);
+  s.active[1] = 1;
+  s.mass = {1.0f, 2.5f};
+  s.xi = {0.667f, 1.3f};
+  s.eint = {2.0f, 7.0f};
+  s.place(1, 0.0, 0.0, 0.0, 2.0, 0.5, -0.3);
+  s.place(2, 0.22, 0.05, 0.0, -1.5, 0.0, 0.4);
+  s.rad = {0.1f, 0.1f};
+  s.coord[3] = s.coord[7] = 0.1f;
+  const GasState before = gas_state(s);
+  EXPECT_EQ(collide(s, 0.1, u), 1);
+  const GasState after = gas_state(s);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(after.momentum[c], before.momentum[c], 1e-5);
+  EXPECT_NEAR(after.energy, before.energy, 1e-5 * before.energy);
+  EXPECT_NE(s.velo[0], 2.0f);
+}
+
+TEST(GasCollisions, ContactTimesAndPairsThatDoNotCollide) {
+  struct Case {
+    const char* why;
+    double x2, v1, v2, xi1, flow;
+    int64_t collisions;
+    bool changed;
+  };
+  const std::vector<Case> cases = {
+      {"overlapping and approaching: t = 0", 0.15, 1.0, -1.0, 0.0, 0.0, 1, true},
+      {"overlapping and separating", 0.15, -1.0, 1.0, 0.0, 0.0, 0, false},
+      {"too far for the step", 1.0, 1.0, -1.0, 0.0, 0.0, 0, false},
+      // In the flow frame (u = 2) particle 1 (xi 3) runs away from
+      // particle 2 slower than 2 follows it: M < 0 with C > 0 gives P > 0,
+      // and the pair keeps its state.
+      {"P > 0 changes nothing", 0.2005, 1.0, 0.0, 3.0, 2.0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Particles s(2, 0, 0, 0);
+    s.xi[0] = static_cast<float>(c.xi1);
+    s.place(1, 0.0, 0.0, 0.0, c.v1, 0.0, 0.0);
+    s.place(2, c.x2, 0.0, 0.0, c.v2, 0.0, 0.0);
+    const std::vector<float> velo = s.velo;
+    const std::vector<float> coord = s.coord;
+    const double u[3] = {c.flow, 0.0, 0.0};
+    EXPECT_EQ(collide(s, 0.1, u), c.collisions);
+    EXPECT_EQ(s.velo != velo || s.coord != coord, c.changed);
+    if (c.changed) {
+      EXPECT_NEAR(s.coord[0], 0.0, 1e-7) << "t = 0: no move back";
+    }
+    // The search of particle 1 ends at its first contact: no mark unless
+    // they collided.
+    EXPECT_EQ(s.collide[0], c.collisions == 1 ? 2 : 0);
+  }
+}
+
+TEST(GasCollisions, AnUnreactedChargeIgnitesInHotGasOnly) {
+  // Air particles within 5 r of an inactive high-explosive particle, their
+  // velocities spread about their mean: H 0.029 / 24.9435 against the
+  // ignition temperature.
+  for (const double spread : {10.0, 1000.0}) {
+    SCOPED_TRACE(spread);
+    Particles s(4, 1, 0, 0);
+    s.active[4] = 0;
+    s.cinit[20] = 300.0f;  // ignition temperature of particle 5
+    s.place(1, 0.3, 0.0, 0.0, spread, 0.0, 0.0);
+    s.place(2, -0.3, 0.0, 0.0, -spread, 0.0, 0.0);
+    s.place(3, 0.0, 0.3, 0.0, 0.0, spread, 0.0);
+    s.place(4, 0.0, -0.3, 0.0, 0.0, -spread, 0.0);
+    s.place(5, 0.0, 0.0, 0.0);
+    ParticleBuckets b = s.buckets();
+    build_particle_buckets(s.a, 1, 5, b);
+    const double temperature = spread * spread * 0.029 / 24.9435;
+    EXPECT_EQ(ignition_temperature_reached(s.a, b, 5), temperature > 300.0 ? 1 : 0);
+    // Nobody within 5 r: never.
+    for (int32_t p = 1; p <= 4; ++p) s.coord[4 * (p - 1)] += 10.0f;
+    build_particle_buckets(s.a, 1, 5, b);
+    EXPECT_EQ(ignition_temperature_reached(s.a, b, 5), 0);
+  }
+}
+
+TEST(DomainFaces, ReflectOrLeaveByCodeAndRestitution) {
+  struct Case {
+    int32_t code;
+    double eps, x, v;
+    double x_after, v_after, work;
+    int32_t leak;
+  };
+  // Face at 0, a crossing of 0.1 at 2 m/s, mass 3.
+  const std::vector<Case> cases = {
+      {1, 1.0, -0.1, -2.0, 0.1, 2.0, 0.0, 0},   // gas: mirrored
+      {1, 0.0, -0.1, -2.0, 0.0, 0.0, 6.0, 0},   // SPH-type: stopped on the face
+      {0, 1.0, -0.1, -2.0, -0.1, -2.0, 0.0, 1}, // open: leaves
+      {2, 0.0, -0.1, -2.0, -0.1, -2.0, 0.0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "code " << c.code << " eps " << c.eps);
+    double x[3] = {0.5, c.x, 0.5}, v[3] = {1.0, c.v, 1.0};
+    int32_t leak = 0;
+    EXPECT_DOUBLE_EQ(reflect_at_domain_face(1, c.code, 0.0, x, v, leak, c.eps, 3.0), c.work);
+    EXPECT_DOUBLE_EQ(x[1], c.x_after);
+    EXPECT_DOUBLE_EQ(v[1], c.v_after);
+    EXPECT_EQ(x[0], 0.5);
+    EXPECT_EQ(leak, c.leak);
+  }
+}
+
+TEST(DomainFaces, TheIntegrationReflectsClampsAndCountsLeavers) {
+  // Box (0, 1)^3, x1 open. Particle 1 crosses x0 (reflects), particle 2
+  // leaves through x1 (clamped on the face, still counted this update),
+  // particle 3 mirrored past the opposite face is clamped to it.
+  Particles s(3, 0, 0, 0);
+  s.place(1, 0.05, 0.5, 0.5, -1.0, 0.0, 0.0);
+  s.place(2, 0.95, 0.5, 0.5, 1.0, 0.0, 0.0);
+  s.place(3, 0.5, 0.5, 0.1, 0.0, 0.0, -25.0);
+  const double box[6] = {0, 0, 0, 1, 1, 1};
+  const int32_t codes[6] = {1, 1, 1, 0, 1, 1};
+  ParticleTotals t;
+  integrate_particles(s.a, box, codes, 0.1, 0.1, 0.1, t);
+  EXPECT_NEAR(s.coord[0], 0.05, 1e-6);
+  EXPECT_EQ(s.velo[0], 1.0f);
+  EXPECT_EQ(s.coord[4], 1.0f);
+  EXPECT_EQ(s.leak[1], 1);
+  EXPECT_EQ(s.velo[4], 1.0f) << "a leaving particle keeps its velocity";
+  EXPECT_EQ(s.coord[10], 1.0f) << "clamped to the opposite face";
+  EXPECT_DOUBLE_EQ(t.kinetic[1], 0.5 + 0.5 * 625.0) << "the leaver counts in the flux only";
+  EXPECT_EQ(t.contact_work, 0.0);
+  EXPECT_DOUBLE_EQ(book_leaving_energy(s.a), 0.5) << "the leaver's energy, once";
+  EXPECT_EQ(book_leaving_energy(s.a), 0.0);
+}
+
+TEST(ParticleUpdatePhases, ActivationKeepsTheTotalEnergy) {
+  Particles s(0, 2, 0, 0);
+  s.active.assign(2, 0);
+  s.mass = {2.0f, 2.0f};
+  s.place(1, 0, 0, 0, 1.0, -2.0, 0.5);
+  s.place(2, 1, 0, 0);
+  s.tdet = {1e-6f, 5e-6f};
+  float* e = s.edet.data();
+  e[0] = 300.0f;
+  e[1] = -100.0f;
+  e[2] = 40.0f;
+  e[3] = 5000.0f;
+  s.cinit[4] = 0.3f;  // product radius
+  const double v2 = 1.0 + 4.0 + 0.25, e2 = 300.0 * 300.0 + 100.0 * 100.0 + 40.0 * 40.0;
+  const double before = 0.0 + 5000.0 + 0.5 * 2.0 * (v2 + e2);
+  EXPECT_EQ(activate_detonated_particles(s.a, 2e-6), 1);
+  EXPECT_EQ(s.active[0], 1);
+  EXPECT_EQ(s.active[1], 0) << "its time has not come";
+  const double after = s.eint[0] + 0.5 * 2.0 * (double{s.velo[0]} * s.velo[0] + double{s.velo[1]} * s.velo[1] +
+                                                  double{s.velo[2]} * s.velo[2]);
+  EXPECT_NEAR(after, before, 1e-6 * before);
+  EXPECT_NEAR(s.velo[0], 151.0, 1e-4) << "v + e / 2";
+  EXPECT_EQ(s.rad[0], 0.3f);
+  EXPECT_EQ(s.edet[3], 0.0f);
+  // A burn curve keeps a particle for the devices' burn.
+  s.cinit[5 + 1] = 3.0f;
+  EXPECT_EQ(activate_detonated_particles(s.a, 1.0), 0);
+}
+
+TEST(ParticleUpdatePhases, TheCapSlowsSoilOnlyAndClampsGoBackToTheirStart) {
+  Particles s(1, 1, 1, 1);
+  for (int32_t p = 1; p <= 4; ++p) s.place(p, p, 0, 0, 30.0, 40.0, 0.0);
+  cap_soil_speeds(s.a, 10.0);
+  EXPECT_FLOAT_EQ(s.velo[8], 6.0f);
+  EXPECT_FLOAT_EQ(s.velo[9], 8.0f);
+  for (int32_t p : {1, 2, 4}) EXPECT_EQ(s.velo[4 * (p - 1)], 30.0f) << p;
+  s.clamp[3] = 1;
+  s.ini[9] = 7.0f;
+  s.collide.assign(4, 2);
+  reset_clamped_particles(s.a);
+  EXPECT_EQ(s.coord[12], 7.0f);
+  EXPECT_EQ(s.velo[12], 0.0f);
+  EXPECT_EQ(s.velo[13], 0.0f);
+  EXPECT_EQ(s.coord[8], 3.0f) << "not clamped";
+  EXPECT_EQ(s.collide, std::vector<int32_t>(4, 0));
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The particle step through the program: energy kept by a detonation in a
+// closed box and by a soil column settling under gravity, the same
+// "particle_domain.out" on any thread count, particles leaving through
+// open faces and at the domain's end time, and the stops of what this
+// build does not have.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "run/kestova_run.h"
+
+namespace {
+
+using kestova_run::KestovaRun;
+using kestova_run::RunResult;
+
+// energy.out columns (after the time): 17 particle internal, 18 particle
+// kinetic, 20 flux, last the balance. particle_domain.out: 1 time, 2..6
+// gas columns, 7..10 soil, 15 flux, 29 the collision count.
+class ParticleStepRun : public KestovaRun {
+ protected:
+  void SetUp() override {
+    KestovaRun::SetUp();
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("OMP_WAIT_POLICY");
+    KestovaRun::TearDown();
+  }
+  std::vector<std::vector<double>> rows(const std::string& file, const std::string& folder = ".") {
+    return kestova_run::number_rows(read(folder_ / folder / file));
+  }
+  std::string deck(const std::string& name) {
+    copy_deck(name, "particles");
+    return read(folder_ / name);
+  }
+};
+
+TEST_F(ParticleStepRun, AChargeInAClosedAirBoxKeepsItsEnergy) {
+  deck("he_in_closed_box.k");
+  copy_deck("cube.inc", "particles");
+  const RunResult r = run({"i=he_in_closed_box.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto energy = rows("energy.out");
+  ASSERT_GE(energy.size(), 8u);
+  const double total = energy[0].back();
+  for (const auto& row : energy) EXPECT_NEAR(row.back(), total, 1e-4 * total) << "time " << row[0];
+  // The charge burns: its unreleased energy turns into hot gas that
+  // heats and pushes the air, and the gas particles collide.
+  const auto domain = rows("particle_domain.out");
+  ASSERT_GE(domain.size(), 5u);
+  EXPECT_LT(domain.back()[5], 0.9 * domain.front()[5]) << "chemical energy released";
+  EXPECT_GT(domain.back()[1] + domain.back()[2], 10.0 * (domain.front()[1] + domain.front()[2])) << "air energy";
+  EXPECT_GT(domain.back()[28], domain.front()[28]) << "running collision count";
+  for (const auto& row : domain) EXPECT_EQ(row.size(), 29u);
+}
+
+TEST_F(ParticleStepRun, ASoilColumnSettlingUnderGravityKeepsItsEnergy) {
+  // The energy the grains gain (kinetic, springs) is the work of gravity:
+  // the balance moves by less than 1 % of it.
+  deck("soil_column.k");
+  const RunResult r = run({"i=soil_column.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto energy = rows("energy.out");
+  ASSERT_GE(energy.size(), 10u);
+  const auto& last = energy.back();
+  const double gained = last[17] + last[18];
+  EXPECT_GT(gained, 0.1) << "the column fell";
+  EXPECT_NEAR(last.back(), energy[0].back(), 0.01 * gained);
+  const auto domain = rows("particle_domain.out");
+  ASSERT_FALSE(domain.empty());
+  EXPECT_GT(domain.back()[7], 0.0) << "the grains press on each other";
+  EXPECT_LT(domain.back()[24], 0.0) << "the soil moves down";
+}
+
+TEST_F(ParticleStepRun, TheDomainHistoryIsTheSameOnAnyThreadCount) {
+  deck("he_in_closed_box.k");
+  copy_deck("cube.inc", "particles");
+  expect_same_histories_on_thread_counts("he_in_closed_box.k", {"particle_domain.out", "energy.out"}, 4);
+}
+
+TEST_F(ParticleStepRun, ParticlesLeavingTakeTheirEnergyIntoTheFlux) {
+  // Open faces: the air escapes, its energy moves to the flux once; after
+  // the domain's end time every particle has left and no row is written.
+  std::string text = deck("he_in_closed_box.k");
+  copy_deck("cube.inc", "particles");
+  const std::string closed = "    1,    1,    1,    1,    1,    1", count = "    0,    0, 4000";
+  text.replace(text.find(closed), closed.size(), "    0,    0,    0,    0,    0,    0");
+  text.replace(text.find(count), count.size(), "    0,    0, 4000, 0, 0, 0, 0, 6.0e-6");
+  write("open.k", text);
+  const RunResult r = run({"i=open.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto energy = rows("energy.out");
+  ASSERT_GE(energy.size(), 8u);
+  const double total = energy[0].back();
+  for (const auto& row : energy) EXPECT_NEAR(row.back(), total, 1e-4 * total) << "time " << row[0];
+  const auto& last = energy.back();
+  EXPECT_EQ(last[17], 0.0) << "no particle left in the domain";
+  EXPECT_EQ(last[18], 0.0);
+  EXPECT_NEAR(last[20], total, 1e-4 * total) << "the flux holds it all";
+  for (const auto& row : rows("particle_domain.out")) EXPECT_LE(row[0], 6.0e-6) << "no row after the end time";
+  // Still air escaping through open faces: what leaves is in the flux,
+  // counted once (not also in the particles' sums of its last update).
+  copy_deck("air_box.k", "particles");
+  const RunResult air = run({"i=air_box.k", "o=air/"});
+  ASSERT_EQ(air.exit_code, 0) << air.output;
+  const auto air_rows = rows("energy.out", "air");
+  ASSERT_GE(air_rows.size(), 8u);
+  EXPECT_GT(air_rows.back()[20], 0.01 * air_rows[0].back()) << "air has left";
+  for (const auto& row : air_rows) EXPECT_NEAR(row.back(), air_rows[0].back(), 1e-4 * air_rows[0].back());
+}
+
+TEST_F(ParticleStepRun, WhatThisBuildDoesNotHaveStops) {
+  // The contact variant follows the second *VORTEQ value (exactly 1.0:
+  // penalty), then the distance grid; none of them is built yet.
+  struct Case {
+    std::string why, from, to;
+    bool contact;
+    std::string message;
+  };
+  const std::string grid = "    1,    1,    1,    1,    1,    1";
+  const std::vector<Case> cases = {
+      {"a burn curve", "TNT, 7", "TNT, 7, 0.0, 9\n*CURVE\n\"burn\"\n9\n0.0, 0.0\n1.0, 1.0", false,
+       " Error: *PARTICLE_HE with a burn curve is not available in this build"},
+      {"contact faces", "*END", "*END", true, " Error: the particle-structure contact is not available in this build"},
+      {"second *VORTEQ value 0.999", "*END", "*VORTEQ\n0.0, 0.999\n*END", true,
+       " Error: the particle-structure contact is not available in this build"},
+      {"second *VORTEQ value 1.0", "*END", "*VORTEQ\n0.0, 1.0\n*END", true,
+       " Error: the penalty contact of SPH-type particles is not available in this build"},
+      {"the distance grid", grid, grid + "\n    1", true,
+       " Error: the distance-grid contact of the particles is not available in this build"},
+      {"the distance grid and *VORTEQ 1.0", "*END", "*VORTEQ\n0.0, 1.0\n*END", true,
+       " Error: the penalty contact of SPH-type particles is not available in this build"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string text = deck("he_in_closed_box.k");
+    copy_deck("cube.inc", "particles");
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    if (c.contact) text.replace(text.find("    0,    0, 4000"), 17, "  100,    0, 4000");
+    if (c.why == "the distance grid and *VORTEQ 1.0") text.replace(text.find(grid), grid.size(), grid + "\n    1");
+    write("stop.k", text);
+    const RunResult r = run({"i=stop.k"});
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    std::filesystem::remove(folder_ / "he_in_closed_box.k");
+    std::filesystem::remove(folder_ / "cube.inc");
+  }
+}
+
+}  // namespace
