@@ -9,6 +9,7 @@
 #include "model/setup_support.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_inside_structure.h"
+#include "particles/particle_nodal_loads.h"
 #include "report/input_errors.h"
 #include "state/particle_counts.h"
 #include "state/mesh_counts.h"
@@ -75,6 +76,7 @@ void setup_particle_domain() {
   run_two_pass([&](int32_t pass) { budget = place_domain_particles(pass); },
                [&] { create_particle_segments(budget); });
   n_particles = n_domain_particles;
+  create_nodal_load_segments();
   particle_domain_setup();
   // Particle parts of *INITIAL_VELOCITY move with their velocity from the
   // start, before the particles inside the structure are taken out.

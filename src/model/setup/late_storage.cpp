@@ -21,6 +21,7 @@
 #include "model/initial/initial_velocities.h"
 #include "nodes/damping.h"
 #include "output/forming_thickness.h"
+#include "particles/particle_erosion.h"
 #include "particles/particle_storage.h"
 #include "state/physics_counts.h"
 #include "model/set_phase_support.h"
