@@ -231,3 +231,24 @@ void apply_blast_state_file(const std::string& path) {
     for (int k = 0; k < 3; ++k)
       for (int64_t j = 0; j < std::min<int64_t>(c[k], model[k]); ++j) sa[ip_pdomain_tinit + first[k] + j] = -1.0f;
 }
+
+namespace {
+ParticleStateCounts probed_counts;
+}  // namespace
+
+bool probe_particle_state(int32_t counts[5]) {
+  probed_counts = {};
+  int32_t mode = -1;
+  read_binary_state(state_kind_particles, mode);
+  if (mode == -1) return false;
+  counts[0] = probed_counts.air, counts[1] = probed_counts.he, counts[2] = probed_counts.soil;
+  counts[3] = probed_counts.records, counts[4] = probed_counts.extra;
+  return true;
+}
+
+void apply_particle_state() {
+  int32_t mode = 0;
+  read_binary_state(state_kind_particles, mode);
+}
+
+void note_probed_particle_counts(const ParticleStateCounts& counts) { probed_counts = counts; }

@@ -34,6 +34,8 @@ struct ParticleStateCounts {
 // Reads the counts of the particle file at path; false when its first
 // record is not kind 11.
 bool read_particle_state_counts(const std::string& path, ParticleStateCounts& counts);
+// The binary-state reader hands the probed counts on.
+void note_probed_particle_counts(const ParticleStateCounts& counts);
 
 // Reads a particle file (kind 11) into the particle segments, sized for the
 // counts it carries: the particle values, the four domain reals, the
@@ -45,3 +47,9 @@ void apply_particle_state_file(const std::string& path);
 // of that kind in the model, the model's own counts deciding where each
 // kind begins; the positions read get ip_pdomain_tinit -1 when it exists.
 void apply_blast_state_file(const std::string& path);
+
+// The particle set-up's reader of *INCLUDE_BINARY (ParticleStateSource):
+// the probe finds the first included file of kind 11 and gives its counts;
+// the apply reads every included file of kind 11, in deck order.
+bool probe_particle_state(int32_t counts[5]);
+void apply_particle_state();

@@ -19,6 +19,7 @@
 #include "maths/tensor_algebra.h"
 #include "numerics/transform_entries.h"
 #include "report/input_errors.h"
+#include "restart/particle_state.h"
 #include "restart/record_file.h"
 #include "state/run_control.h"
 
@@ -262,14 +263,24 @@ void read_binary_state(int32_t kind, int32_t& mode) {
     if (mode == -1) {
       if (tag == kind) {
         mode = i;
-        if (tag == state_kind_particles) stop_not_available("particle state files (*INCLUDE_BINARY)");
+        if (tag == state_kind_particles) {
+          ParticleStateCounts counts;
+          read_particle_state_counts(name, counts);
+          note_probed_particle_counts(counts);
+        }
         return;
       }
       continue;
     }
     if (tag != kind) continue;
-    if (kind != state_kind_elements) stop_not_available("particle state files (*INCLUDE_BINARY)");
-    apply_kind_one(file, i, entry_int(code_include_binary, i, 1), entry_int(code_include_binary, i, 2));
+    if (kind == state_kind_particles) {
+      apply_particle_state_file(name);
+      mode = i;
+    } else if (kind == state_kind_blast) {
+      apply_blast_state_file(name);
+    } else {
+      apply_kind_one(file, i, entry_int(code_include_binary, i, 1), entry_int(code_include_binary, i, 2));
+    }
   }
 }
 
