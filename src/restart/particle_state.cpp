@@ -39,15 +39,21 @@ void put_values(RecordFile& file, const std::vector<T>& v) {
   put(file, v.data(), v.size() * sizeof(T));
 }
 
-[[noreturn]] void stop_on_read(const RecordFile& file) {
-  std::printf(" Error: the record read from unit %d, file %s, is cut short or damaged\n", file.unit(),
-              file.path().c_str());
-  std::fflush(stdout);
-  exit_program(1);
+// Opens a state file for reading and reads its kind; a file that cannot be
+// opened stops the run naming it.
+int32_t open_state(RecordFile& file, const std::string& path) {
+  if (!file.open_read(path, read_unit)) {
+    std::printf(" Error: Can not find file %s\n", path.c_str());
+    std::fflush(stdout);
+    exit_program(1);
+  }
+  int32_t kind = 0;
+  if (file.read_sized(&kind, 4, true) != record_ok) stop_on_damaged_state_record(file);
+  return kind;
 }
 
 void get(RecordFile& file, void* data, size_t bytes) {
-  if (file.read_sized(data, bytes, true) != record_ok) stop_on_read(file);
+  if (file.read_sized(data, bytes, true) != record_ok) stop_on_damaged_state_record(file);
 }
 
 // A record of count singles into the segment (skipped when the model has
@@ -145,23 +151,21 @@ bool read_particle_state_counts(const std::string& path, ParticleStateCounts& co
   int32_t c[5];
   get(file, c, sizeof c);
   for (const int32_t v : c)
-    if (v < 0) stop_on_read(file);
+    if (v < 0) stop_on_damaged_state_record(file);
   counts = {c[0], c[1], c[2], c[3], c[4]};
   return true;
 }
 
 void apply_particle_state_file(const std::string& path) {
   RecordFile file;
-  if (!file.open_read(path, read_unit)) stop_on_read(file);
-  int32_t kind = 0;
-  get(file, &kind, 4);
+  const int32_t kind = open_state(file, path);
   int32_t c[5];
   get(file, c, sizeof c);
   const int64_t n = int64_t{c[0]} + c[1] + c[2], s = c[2];
   // The file's counts must be the ones the segments were sized for.
   if (kind != state_kind_particles || c[0] != domain_count(1) || c[1] != domain_count(2) ||
       c[2] != domain_count(3) || c[3] < 0 || c[4] < 0)
-    stop_on_read(file);
+    stop_on_damaged_state_record(file);
   particle_subdomain_count += c[3] + c[4];
   double reals[4];
   get(file, reals, sizeof reals);
@@ -185,19 +189,17 @@ void apply_particle_state_file(const std::string& path) {
       std::copy(soil.begin(), soil.begin() + soil_columns * s, sa + ip_pdomain_cmat_soil);
   }
   const int64_t records = record_words * (int64_t{c[3]} + c[4]);
-  if (db_segment_room("ip_pdomain_ipart", db_kind_i) < records) stop_on_read(file);
+  if (db_segment_room("ip_pdomain_ipart", db_kind_i) < records) stop_on_damaged_state_record(file);
   get_ints(file, ip_pdomain_ipart, records);
   settle_fourth_values(n);
 }
 
 void apply_blast_state_file(const std::string& path) {
   RecordFile file;
-  if (!file.open_read(path, read_unit)) stop_on_read(file);
-  int32_t kind = 0;
-  get(file, &kind, 4);
+  const int32_t kind = open_state(file, path);
   int32_t c[3];
   get(file, c, sizeof c);
-  if (kind != state_kind_blast || c[0] < 0 || c[1] < 0 || c[2] < 0) stop_on_read(file);
+  if (kind != state_kind_blast || c[0] < 0 || c[1] < 0 || c[2] < 0) stop_on_damaged_state_record(file);
   const int32_t model[3] = {domain_count(1), domain_count(2), domain_count(3)};
   const int64_t n = int64_t{c[0]} + c[1] + c[2], n_model = int64_t{model[0]} + model[1] + model[2];
   // Each kind's particles go to the start of that kind in the model; a
