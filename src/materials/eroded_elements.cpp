@@ -16,6 +16,7 @@
 #include "report/output_units.h"
 #include "report/text_fields.h"
 #include "state/run_control.h"
+#include "state/step_state.h"
 
 namespace {
 
@@ -73,8 +74,7 @@ std::string eroded_element_row(int32_t element_id, int32_t part_id, double time,
 }
 
 void report_eroded_element(int32_t element, int32_t family, int32_t code) {
-  // The particle hook of *PERODE belongs to a later feature; perode_active
-  // stays 0 until it exists.
+  if (perode_active == 1 && eroded_element_particle_hook != nullptr) eroded_element_particle_hook(element, family);
   if (output_enabled != 0) {
     OutputUnit& unit = output_units[eroded_elements_unit];
     if (unit.file == nullptr) {

@@ -24,6 +24,11 @@ inline constexpr int32_t eroded_elements_unit = 125;
 
 void report_eroded_element(int32_t element, int32_t family, int32_t code);
 
+// Called first for every reported element while particle erosion is in
+// force (perode_active 1), before the element's failure flag is set; the
+// particle set-up installs it.
+inline void (*eroded_element_particle_hook)(int32_t element, int32_t family) = nullptr;
+
 // One row of the list: element ID in columns 3-10, part ID in 15-22, the
 // time in 27-39 and the code in 40-45.
 std::string eroded_element_row(int32_t element_id, int32_t part_id, double time, int32_t code);

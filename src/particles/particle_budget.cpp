@@ -377,41 +377,59 @@ ParticleBudget place_domain_particles(int32_t pass) {
                 (current_unit_factors[3] * current_unit_factors[3] * current_unit_factors[2] * current_unit_factors[2]);
   double end = entry_real(command_particle_domain, 1, 6);
   if (end == 0.0) end = 1e20;
-  // Steps 6 to 8: order, volumes (pass 1), budget.
-  order_and_codes(entries);
-  if (pass == 1) sample_volumes(domain);
-  const size_t rows = static_cast<size_t>(entries);
-  std::vector<double> weights(rows, 0.0);
-  for (size_t p = 0; p < rows; ++p) {
-    if (t.code[p] == 0) continue;
-    const int32_t type = t.code[p] / 1000;
-    weights[p] = row_density(static_cast<int32_t>(p)) * (type <= particle_he ? 10.0 : 1.0) * t.volume[p];
-  }
-  const int64_t total = static_cast<int64_t>(entry_real(command_particle_domain, 1, 1));
-  const std::vector<int32_t> counts = counts_from_weights(weights, total);
-  int32_t sph_first = 1;
-  for (size_t p = 0; p < rows; ++p) {
-    t.count[p] = t.code[p] != 0 ? counts[p] : 0;
-    const int32_t type = t.code[p] / 1000;
-    if (type >= 1 && type <= 4) budget.kind_count[type] += t.count[p];
-    if (type != particle_sph) continue;
-    ++budget.sph_subdomains;
-    const int32_t material = t.code[p] % 1000;
-    if (pass == 2) {
-      const int64_t at = ip_pdomain_isph + 100 * int64_t{budget.sph_subdomains - 1};
-      ia[at] = material;
-      ia[at + 1] = material_type_of(material);
-      ia[at + 2] = sph_first;
-      ia[at + 3] = sph_first + t.count[p] - 1;
+  // Step 5: a particle state named by *INCLUDE_BINARY supplies the counts
+  // of the three kinds and of the sub-domain records; the sub-domains are
+  // then neither ordered, sampled nor budgeted, and no part reserves slots
+  // (the file holds the reserved slots and their records).
+  int32_t state_counts[5] = {};
+  particles_from_state =
+      particle_state_source.probe != nullptr && particle_state_source.probe(state_counts) ? 1 : 0;
+  if (particles_from_state == 1) {
+    for (int k = 0; k < 3; ++k) budget.kind_count[k + 1] = state_counts[k];
+    n_particle_subdomains = state_counts[3];
+    n_erosion_reservations = state_counts[4];
+    t = ParticleSetupTables{};
+    t.count.assign(1, 0);
+    t.volume.assign(1, 0.0);
+    // Soil keeps room for its grain contacts also when it comes from a file.
+    if (budget.kind_count[particle_soil] != 0) particle_list_length = std::max(particle_list_length, 30);
+  } else {
+    // Steps 6 to 8: order, volumes (pass 1), budget.
+    order_and_codes(entries);
+    if (pass == 1) sample_volumes(domain);
+    const size_t rows = static_cast<size_t>(entries);
+    std::vector<double> weights(rows, 0.0);
+    for (size_t p = 0; p < rows; ++p) {
+      if (t.code[p] == 0) continue;
+      const int32_t type = t.code[p] / 1000;
+      weights[p] = row_density(static_cast<int32_t>(p)) * (type <= particle_he ? 10.0 : 1.0) * t.volume[p];
     }
-    sph_first += t.count[p];
-    if (t.count[p] > 0) budget.sph_history_length += int64_t{history_length_of(material_type_of(material))} * t.count[p];
+    const int64_t total = static_cast<int64_t>(entry_real(command_particle_domain, 1, 1));
+    const std::vector<int32_t> counts = counts_from_weights(weights, total);
+    int32_t sph_first = 1;
+    for (size_t p = 0; p < rows; ++p) {
+      t.count[p] = t.code[p] != 0 ? counts[p] : 0;
+      const int32_t type = t.code[p] / 1000;
+      if (type >= 1 && type <= 4) budget.kind_count[type] += t.count[p];
+      if (type != particle_sph) continue;
+      ++budget.sph_subdomains;
+      const int32_t material = t.code[p] % 1000;
+      if (pass == 2) {
+        const int64_t at = ip_pdomain_isph + 100 * int64_t{budget.sph_subdomains - 1};
+        ia[at] = material;
+        ia[at + 1] = material_type_of(material);
+        ia[at + 2] = sph_first;
+        ia[at + 3] = sph_first + t.count[p] - 1;
+      }
+      sph_first += t.count[p];
+      if (t.count[p] > 0) budget.sph_history_length += int64_t{history_length_of(material_type_of(material))} * t.count[p];
+    }
+    // Steps 9 and 10: the reserve; soil keeps room for its grain contacts.
+    t.reserve_count = 0;
+    t.reserve_volume = 0.0;
+    reserve_part_particles(budget);
+    if (budget.kind_count[particle_soil] != 0) particle_list_length = std::max(particle_list_length, 30);
   }
-  // Steps 9 and 10: the reserve; soil keeps room for its grain contacts.
-  t.reserve_count = 0;
-  t.reserve_volume = 0.0;
-  reserve_part_particles(budget);
-  if (budget.kind_count[particle_soil] != 0) particle_list_length = std::max(particle_list_length, 30);
   // Step 11: the domain record.
   if (pass == 2) {
     int32_t* idata = ia + ip_pdomain_idata - 1;

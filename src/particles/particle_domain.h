@@ -72,6 +72,19 @@ inline double particle_kinetic_energy = 0.0;
 inline double particle_contact_work = 0.0;
 inline double particle_friction_work = 0.0;
 
+// A particle state named by *INCLUDE_BINARY (a file of kind 11) in place of
+// the sub-domains. The reader belongs to the restart files; the model
+// set-up driver installs it. probe: whether such a file is included, and
+// its counts (air, high explosive, soil, sub-domain records, further
+// records); apply: reads it into the sized particle segments.
+struct ParticleStateSource {
+  bool (*probe)(int32_t counts[5]) = nullptr;
+  void (*apply)() = nullptr;
+};
+inline ParticleStateSource particle_state_source;
+// 1 when the budget found such a file: the particles come from it.
+inline int32_t particles_from_state = 0;
+
 // One budget pass (1 counts, 2 stores into the sized segments).
 ParticleBudget place_domain_particles(int32_t pass);
 

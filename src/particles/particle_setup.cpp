@@ -567,6 +567,45 @@ void sample_thermal_velocity(double gas_constant, double temperature, double mol
   }
 }
 
+namespace {
+
+// The energy of the particles read from a particle state, counted as the
+// set-up counts its own: air (and detonated high explosive) by kinetic plus
+// internal energy, high explosive still to detonate by its detonation
+// state; soil carries none.
+double restored_particle_energy(const Ranges& k) {
+  double energy = 0.0;
+  const int32_t last_he = k.first[particle_he] + k.count[particle_he] - 1;
+  for (int32_t q = 1; q <= last_he; ++q) {
+    if (ia[ip_pdomain_leak + q - 1] != 0) continue;
+    const double m = sa[ip_pdomain_mass + q - 1];
+    const bool waiting = q >= k.first[particle_he] && ia[ip_pdomain_active + q - 1] == 0;
+    const float* v = waiting ? sa + ip_pdomain_edet + 5 * static_cast<int64_t>(q - 1)
+                             : sa + ip_pdomain_velo + 4 * static_cast<int64_t>(q - 1);
+    const double e = waiting ? v[3] : sa[ip_pdomain_eint + q - 1];
+    energy += m * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]) / 2.0 + e;
+  }
+  return energy;
+}
+
+// The short blocks of the sub-domains a particle state brought: type, ID
+// and material name of each record (the reservations of eroding parts are
+// reported with their parts).
+void report_restored_subdomains() {
+  for (int32_t r = 0; r < particle_subdomain_count; ++r) {
+    const int32_t* w = ia + ip_pdomain_ipart + 10 * static_cast<int64_t>(r);
+    const int32_t type = w[1] / 1000, kind = w[1] % 1000;
+    if (w[3] == 1 || type < particle_air || type > particle_soil) continue;
+    line_text("  Sub-domain type", type_name(type));
+    line_int("  Sub-domain ID", w[0]);
+    const std::span<const char* const> names = particle_kind_names(type);
+    if (kind >= 1 && kind <= static_cast<int32_t>(names.size())) line_text("  Material type", names[kind - 1]);
+    report_blank_line();
+  }
+}
+
+}  // namespace
+
 void particle_domain_setup() {
   ParticleSetupTables& t = particle_tables;
   const int64_t seed = particle_seed();
@@ -621,6 +660,19 @@ void particle_domain_setup() {
   static const char* const code_labels[6] = {"  bcx0", "  bcy0", "  bcz0", "  bcx1", "  bcy1", "  bcz1"};
   for (int f = 0; f < 6; ++f) line_int(code_labels[f], codes[f]);
   report_blank_line();
+  // Step 7: a particle state named by *INCLUDE_BINARY: the particles, their
+  // sub-domain records and the domain reals 45 to 48, whose first two start
+  // the detonation end times. The particles' energy is booked as the
+  // sub-domains' would be.
+  const bool from_state = particles_from_state == 1;
+  double detonation_end = 0.0, release_end = 0.0;
+  if (from_state) {
+    particle_subdomain_count = 0;
+    particle_state_source.apply();
+    detonation_end = rdata[45];
+    release_end = rdata[46];
+    particle_internal_energy += restored_particle_energy(k);
+  }
   // Step 8: geometries and the reservation records.
   const size_t rows = t.id.size();
   std::vector<Geometry> g(rows);
@@ -636,7 +688,7 @@ void particle_domain_setup() {
   int32_t next_slot[5];
   for (int32_t type = 1; type <= 4; ++type) next_slot[type] = k.first[type];
   std::vector<int32_t> row_first(rows, 0);
-  for (int32_t type = 1; type <= 4; ++type) {
+  for (int32_t type = 1; type <= 4 && !from_state; ++type) {
     for (size_t p = 0; p < rows; ++p) {
       if (t.code[p] / 1000 != type || t.count[p] <= 0) continue;
       row_first[p] = next_slot[type];
@@ -649,10 +701,11 @@ void particle_domain_setup() {
         next_slot[type] += r.slots;
       }
   }
-  particle_subdomain_count = record;
+  if (!from_state) particle_subdomain_count = record;
   // Step 9: the sub-domains.
   report_int("[ PARTICLE SUB-DOMAINS ]", 0, 24, 0);
   report_blank_line();
+  if (from_state) report_restored_subdomains();
   double estimate_air = 1e20, estimate_he_active = 1e20, estimate_he = 1e20, estimate_soil = 1e20,
          estimate_sph = 1e20;
   for (size_t p = 0; p < rows; ++p) {
@@ -781,7 +834,8 @@ void particle_domain_setup() {
         if (radius == 0.0)
           radius = std::max(0.1 * std::cbrt(vp / part_element_count(part)), 0.7 * se);
         mass = 8.0 * rho * radius * radius * radius;
-        for (int32_t q = first; q < first + n; ++q) {
+        // A particle state carries its own constants (and converted slots).
+        for (int32_t q = first; q < first + n && !from_state; ++q) {
           const int64_t local = q - k.first[particle_soil];
           sa[ip_pdomain_cmat_soil + local] =
               static_cast<float>(0.04641599953174591 * bulk * radius / particle_sample[0].radius);
@@ -799,7 +853,7 @@ void particle_domain_setup() {
       line_real("  Particle radius", radius);
       report_blank_line();
       const double parked[3] = {domain.lo[0] - 10.0 * se, domain.lo[1] - 10.0 * se, domain.lo[2] - 10.0 * se};
-      for (int32_t q = first; q < first + n; ++q) {
+      for (int32_t q = first; q < first + n && !from_state; ++q) {
         store_position(q, parked, radius);
         const double v[3] = {0, 0, 0};
         store_velocity(q, v, mass);
@@ -811,8 +865,9 @@ void particle_domain_setup() {
   }
   // Step 20: detonation; particles lit before the start detonate now.
   const int32_t he_first = k.first[particle_he], he_last = he_first + k.count[particle_he] - 1;
-  for (int32_t q = he_first; q <= he_last; ++q) sa[ip_pdomain_tdet + q - 1] = 1e10f;
-  double detonation_end = 0.0, release_end = 0.0;
+  // The detonation times of a particle state are kept.
+  if (!from_state)
+    for (int32_t q = he_first; q <= he_last; ++q) sa[ip_pdomain_tdet + q - 1] = 1e10f;
   detonate_particles(he_first, he_last, detonation_end, release_end);
   for (int32_t q = he_first; q <= he_last; ++q) {
     if (!(sa[ip_pdomain_tdet + q - 1] < 0.0f) || ia[ip_pdomain_leak + q - 1] == 1) continue;

@@ -10,6 +10,7 @@
 #include "particles/particle_domain.h"
 #include "particles/particle_inside_structure.h"
 #include "particles/particle_step.h"
+#include "particles/particle_nodal_loads.h"
 #include "report/input_errors.h"
 #include "state/particle_counts.h"
 #include "state/mesh_counts.h"
@@ -101,6 +102,7 @@ void setup_particle_domain() {
   run_two_pass([&](int32_t pass) { budget = place_domain_particles(pass); },
                [&] { create_particle_segments(budget); });
   n_particles = n_domain_particles;
+  create_nodal_load_segments();
   particle_domain_setup();
   // The flow cells of the step, whose counts the set-up has just chosen.
   const int32_t* idata = ia + ip_pdomain_idata - 1;

@@ -19,6 +19,7 @@
 #include "maths/tensor_algebra.h"
 #include "numerics/transform_entries.h"
 #include "report/input_errors.h"
+#include "restart/particle_state.h"
 #include "restart/record_file.h"
 #include "state/run_control.h"
 
@@ -72,15 +73,8 @@ std::string include_name(int32_t entry) {
   return name;
 }
 
-[[noreturn]] void stop_on_read(const RecordFile& file) {
-  std::printf(" Error: the record read from unit %d, file %s, is cut short or damaged\n", file.unit(),
-              file.path().c_str());
-  std::fflush(stdout);
-  exit_program(1);
-}
-
 void read_exact(RecordFile& file, void* data, size_t bytes) {
-  if (file.read_sized(data, bytes, false) != record_ok) stop_on_read(file);
+  if (file.read_sized(data, bytes, false) != record_ok) stop_on_damaged_state_record(file);
 }
 
 // The model element of a state's user ID: index 0 when the model has none;
@@ -100,7 +94,7 @@ int32_t find_element(int32_t user_id, int32_t family, int32_t code, int32_t entr
 // whole, so its length is what the file really holds.
 void check_count(RecordFile& file, int32_t n, int64_t entry_bytes) {
   int64_t length = 0;
-  if (file.peek_length(length) != record_ok || length / entry_bytes < n) stop_on_read(file);
+  if (file.peek_length(length) != record_ok || length / entry_bytes < n) stop_on_damaged_state_record(file);
 }
 
 void apply_element_block(RecordFile& file, int32_t n, int32_t words, int32_t entry, int32_t transform,
@@ -168,7 +162,7 @@ void apply_kind_one(RecordFile& file, int32_t entry, int32_t transform, int32_t 
     const RecordTarget target{header, sizeof header};
     if (file.read({&target, 1}) != record_ok) return;
     const int32_t tag = header[0], n = header[1];
-    if (n < 0) stop_on_read(file);
+    if (n < 0) stop_on_damaged_state_record(file);
     if (tag == tag_long || tag == tag_short)
       apply_element_block(file, n, tag == tag_long ? words_long : words_short, entry, transform, unit_system);
     else if (tag == tag_velocities)
@@ -177,6 +171,13 @@ void apply_kind_one(RecordFile& file, int32_t entry, int32_t transform, int32_t 
 }
 
 }  // namespace
+
+void stop_on_damaged_state_record(const RecordFile& file) {
+  std::printf(" Error: the record read from unit %d, file %s, is cut short or damaged\n", file.unit(),
+              file.path().c_str());
+  std::fflush(stdout);
+  exit_program(1);
+}
 
 void gather_point_states(int32_t e, int32_t f, ElementStates& states) {
   const int32_t m = element_material_type(e, f);
@@ -262,14 +263,24 @@ void read_binary_state(int32_t kind, int32_t& mode) {
     if (mode == -1) {
       if (tag == kind) {
         mode = i;
-        if (tag == state_kind_particles) stop_not_available("particle state files (*INCLUDE_BINARY)");
+        if (tag == state_kind_particles) {
+          ParticleStateCounts counts;
+          read_particle_state_counts(name, counts);
+          note_probed_particle_counts(counts);
+        }
         return;
       }
       continue;
     }
     if (tag != kind) continue;
-    if (kind != state_kind_elements) stop_not_available("particle state files (*INCLUDE_BINARY)");
-    apply_kind_one(file, i, entry_int(code_include_binary, i, 1), entry_int(code_include_binary, i, 2));
+    if (kind == state_kind_particles) {
+      apply_particle_state_file(name);
+      mode = i;
+    } else if (kind == state_kind_blast) {
+      apply_blast_state_file(name);
+    } else {
+      apply_kind_one(file, i, entry_int(code_include_binary, i, 1), entry_int(code_include_binary, i, 2));
+    }
   }
 }
 

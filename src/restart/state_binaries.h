@@ -69,5 +69,10 @@ struct PointState {
 };
 void apply_point_state(int32_t e, int32_t f, int32_t ip, const PointState& state);
 
+// Stops the run on a record of a state file that is cut short or damaged,
+// naming the unit and the file.
+class RecordFile;
+[[noreturn]] void stop_on_damaged_state_record(const RecordFile& file);
+
 // Applies the *INITIAL_STATE entries in deck order.
 void apply_initial_states();

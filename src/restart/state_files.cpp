@@ -1,6 +1,7 @@
 #include "restart/state_files.h"
 
 #include "state/setup_counts.h"
+#include "restart/particle_state.h"
 #include "restart/state_deck.h"
 #include "state/run_control.h"
 
@@ -8,5 +9,5 @@ void write_state_files(int32_t cycle) {
   // The internal energies are on the host: this build runs no element
   // family on a GPU.
   write_state_deck(cycle);
-  if (n_particle_domains != 0) stop_not_available("particle state files");
+  write_particle_state(cycle);
 }

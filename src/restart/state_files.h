@@ -6,5 +6,6 @@
 #include <cstdint>
 
 // The driver: the state deck of the cycle digit (nothing when no part is
-// named for the state files); particle state files are not in this build.
+// named for the state files), then, in a run with a particle domain, its
+// particle (or blast) state file.
 void write_state_files(int32_t cycle);

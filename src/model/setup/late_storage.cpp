@@ -21,7 +21,10 @@
 #include "model/initial/initial_velocities.h"
 #include "nodes/damping.h"
 #include "output/forming_thickness.h"
+#include "particles/particle_erosion.h"
+#include "particles/particle_domain.h"
 #include "particles/particle_storage.h"
+#include "restart/particle_state.h"
 #include "state/physics_counts.h"
 #include "model/set_phase_support.h"
 #include "model/setup/setup_phases.h"
@@ -153,6 +156,7 @@ void setup_particles() {
   setup_progress(95, n_particle_domains > 0 ? "Particle blast" : "");
   n_particles = 0;
   if (n_particle_domains > 0) {
+    particle_state_source = {probe_particle_state, apply_particle_state};
     setup_particle_domain();
   } else if (check_mode_flags[check_flag_no_particles] == 0) {
     // Without particles a particle part of *INITIAL_VELOCITY names nothing.

@@ -10,6 +10,3 @@
 #include "model/set_phase_support.h"
 #include "model/setup_support.h"
 
-// *PERODE is refused before set-up, so particle erosion is never in force.
-void perode_setup() {}
-

@@ -15,6 +15,3 @@
 // Routines that every run calls and that have nothing to do until their
 // features are built (the deck cannot name them in this build): each keeps
 // its call site and gives the result of a model without the feature.
-
-// *PERODE: whether particle erosion is in force (it never is here).
-void perode_setup();

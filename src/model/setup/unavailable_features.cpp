@@ -29,7 +29,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {88, "SPH"},
     {120, "powder burn"},
     {122, "SPH"},
-    {127, "particle erosion"},
 };
 
 constexpr int32_t code_sph_fluid = 47;

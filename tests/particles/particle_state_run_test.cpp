@@ -1,0 +1,91 @@
+// A run started from a particle state (a record file of kind 11 named by
+// *INCLUDE_BINARY): the particle domain takes its particles, counts and
+// sub-domain records from the file instead of filling sub-domains.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "restart/record_file.h"
+#include "run/kestova_run.h"
+
+namespace {
+
+using kestova_run::KestovaRun;
+using kestova_run::RunResult;
+
+template <class T>
+void put_record(RecordFile& file, const std::vector<T>& values) {
+  const RecordItem item{values.data(), values.size() * sizeof(T)};
+  ASSERT_TRUE(file.write({&item, 1}));
+}
+
+// Three air particles (one taken out) and two soil particles; their
+// velocities (1, 2, 2) m/s, masses 0.001 kg, air internal energy 5 J each.
+void write_state(const std::string& path) {
+  RecordFile f;
+  ASSERT_TRUE(f.open_write(path, 11));
+  const int32_t n = 5, soil = 2;
+  put_record(f, std::vector<int32_t>{11});
+  put_record(f, std::vector<int32_t>{3, 0, soil, 2, 0});
+  put_record(f, std::vector<double>{0.0, 0.0, 1e-4, 1e-4});
+  put_record(f, std::vector<int32_t>{0, 1, 0, 0, 0});
+  put_record(f, std::vector<int32_t>{1, 0, 1, 1, 1});
+  std::vector<float> coord, velo;
+  for (int j = 0; j < n; ++j) {
+    coord.insert(coord.end(), {0.01f + 0.02f * j, 0.05f, 0.05f, 0.0f});
+    velo.insert(velo.end(), {1.0f, 2.0f, 2.0f, 0.0f});
+  }
+  put_record(f, coord);
+  put_record(f, velo);
+  put_record(f, std::vector<float>(n, 0.002f));                 // radii
+  put_record(f, std::vector<float>{5.0f, 5.0f, 5.0f, 0.0f, 0.0f});  // internal energies
+  put_record(f, std::vector<float>(n, 0.001f));                 // masses
+  put_record(f, std::vector<float>(n, 0.0f));                   // xi
+  put_record(f, std::vector<float>(n, 0.0f));                   // eta
+  put_record(f, std::vector<float>(5 * n, 0.0f));               // detonation states
+  put_record(f, std::vector<float>(n, 1e10f));                  // detonation times
+  put_record(f, std::vector<float>(5 * n, 0.0f));               // burn data
+  put_record(f, std::vector<float>(5 * soil, 1.0f));            // soil constants
+  put_record(f, std::vector<int32_t>{4, 1001, 3, 0, 0, 0, 0, 0, 0, 0, 9, 3002, 2, 0, 0, 0, 0, 0, 0, 0});
+  ASSERT_TRUE(f.close());
+}
+
+TEST_F(KestovaRun, AParticleStateSuppliesTheParticlesAndTheirCounts) {
+  copy_deck("cube.inc", "particles");
+  write_state((folder_ / "particles.bin").string());
+  write("from_state.k",
+        "*UNIT_SYSTEM\nSI\n*INCLUDE\ncube.inc\n*PARTICLE_DOMAIN\n    0,    0, 8000\n"
+        "  0.0, 0.0, 0.0, 0.1, 0.1, 0.1\n    0,    0,    0,    0,    0,    0\n"
+        "*INCLUDE_BINARY\nparticles.bin\n*END\n");
+  // The run stops at its first step (the particle step comes later), after
+  // the set-up report and energy.out's first row.
+  const RunResult r = run({"i=from_state.k"});
+  ASSERT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(" Error: the particle step is not available in this build"), std::string::npos)
+      << r.output;
+  const std::string info = read(folder_ / "kestova.info");
+  EXPECT_NE(info.find("  Total number of particles   5\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("[ PARTICLE SUB-DOMAINS ]\n\n"
+                      "  Sub-domain type             Air\n"
+                      "  Sub-domain ID               4\n"
+                      "  Material type               AIR\n\n"
+                      "  Sub-domain type             Soil\n"
+                      "  Sub-domain ID               9\n"
+                      "  Material type               WET\n\n"),
+            std::string::npos)
+      << info;
+  // Two air particles in use: 2 (0.001 x 9 / 2 + 5) J; the one taken out
+  // and the soil carry none.
+  const auto rows = kestova_run::number_rows(read(folder_ / "energy.out"));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NEAR(rows[0].at(17), 2.0 * (0.001 * 9.0 / 2.0 + 5.0), 1e-4);
+  EXPECT_NEAR(rows[0].back(), rows[0].at(17), 1e-4) << "the balance holds the particles' energy";
+  // A file that is cut short stops the run naming it.
+  write("particles.bin", "short");
+  const RunResult cut = run({"i=from_state.k", "m=4"});
+  EXPECT_EQ(cut.exit_code, 1) << cut.output;
+  EXPECT_NE(cut.output.find("particles.bin"), std::string::npos) << cut.output;
+}
+
+}  // namespace
