@@ -1,8 +1,6 @@
 #include "run/step_stand_ins.h"
 
-#include "sph/sph_stops.h"
 #include "state/run_control.h"
-#include "state/sph_counts.h"
 #include "state/setup_counts.h"
 #include "run/time_loop.h"
 
@@ -19,11 +17,6 @@ void trim_mesh_step() {}
 // stops at its first step (a deck check, "m=", ends before the time loop).
 void discrete_particle_step() {
   if (n_particle_domains != 0) stop_not_available("the particle step");
-}
-// No SPH module can be created in this build (its set-up stops first): a
-// model that reached the step with particles would leave them unstepped.
-void sph_step() {
-  if (n_sph_particles != 0) sph_stop_unavailable("the SPH step");
 }
 void zero_free_node_velocities() {}
 void gpu_send_nodal_vector() {}

@@ -20,7 +20,6 @@ void contact_step_gpu();
 void set_geofree_flags();
 void trim_mesh_step();
 void discrete_particle_step();
-void sph_step();
 void zero_free_node_velocities();
 void gpu_send_nodal_vector();
 void gpu_wait_and_add_forces();

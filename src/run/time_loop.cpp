@@ -65,6 +65,7 @@
 #include "run/timing_report.h"
 #include "state/sph_counts.h"
 #include "sph/sph_entries.h"
+#include "sph/sph_step.h"
 #include "splitting/element_activation.h"
 #include "thermal/contact_heat_exchange.h"
 #include "thermal/thermal_load_phase.h"
@@ -284,7 +285,7 @@ void after_contact_join() {
     stand_in::discrete_particle_step();
   }
   call("sph_step");
-  stand_in::sph_step();
+  sph_step();
   call("springs_step");
   springs_step();
   call("glue_lines_step");

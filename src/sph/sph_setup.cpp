@@ -18,6 +18,8 @@
 #include "report/output_file_names.h"
 #include "sph/sph_entries.h"
 #include "sph/sph_fluid_setup.h"
+#include "sph/sph_sensors.h"
+#include "sph/sph_step.h"
 #include "sph/sph_stops.h"
 #include "sph/sph_structure.h"
 #include "state/boundary_state.h"
@@ -127,28 +129,6 @@ void apply_initial_velocities() {
   }
 }
 
-// Particles outside the domain geometry (not held by an emitter, not
-// ghosts) start inactive, and so do the ghosts of inactive particles.
-void apply_domain(int32_t domain_id) {
-  int32_t id = domain_id, type = 0;
-  double params[16] = {};
-  geometry_find(id, type, params, code_sph_fluid);
-  const int32_t n = n_sph_particles;
-#pragma omp parallel for schedule(static) if (n > 4096)
-  for (int32_t k = 0; k < n; ++k) {
-    if (ia[ip_sph_fail + k] == 2 || ia[ip_sph_ghost + k] != 0) continue;
-    const double p[3] = {sa[ip_sph_coord + 4 * int64_t{k}], sa[ip_sph_coord + 4 * int64_t{k} + 1],
-                         sa[ip_sph_coord + 4 * int64_t{k} + 2]};
-    int32_t inside = 0;
-    point_in_geometry(p, params, type, inside, 0.0);
-    if (inside != 1) ia[ip_sph_fail + k] = 1;
-  }
-  for (int32_t k = 0; k < n; ++k) {
-    const int32_t parent = ia[ip_sph_ghost + k];
-    if (parent > 0 && ia[ip_sph_fail + parent - 1] == 1) ia[ip_sph_fail + k] = 1;
-  }
-}
-
 // Cells of the domain box along each axis: floor(extent / 2h + 0.5), at
 // least 1.
 int32_t domain_cell_count(int32_t domain_id, float h) {
@@ -195,7 +175,7 @@ void setup_fluid_3d(int32_t scratch_length) {
   sph_contact_lists(2, nodes, faces);
   sph_remove_particles_inside_structure();
   const int32_t domain_id = static_cast<int32_t>(std::trunc(sph_fluid_real(3)));
-  if (domain_id != 0) apply_domain(domain_id);
+  if (domain_id != 0) sph_check_domain(domain_id);
   float h = result.max_smoothing_length;
   if (result.formulation == formulation_surface_tension) h *= 2.0f;
   if (n_sph_particles == 0) return;
@@ -236,8 +216,16 @@ int32_t sph_scratch_length() {
 }
 
 void sph_setup(int32_t scratch_length) {
+  // The state of the steps starts afresh with the run.
+  sph_gravity_work = 0.0;
+  sph_subcycling = sph_subcycle_count = 0;
+  std::fill(std::begin(sph_flow_mass), std::end(sph_flow_mass), 0.0);
   n_sph_water_entry_lab_commands = entries_of(code_sph_water_entry_lab);
   n_sph_fluid_commands = entries_of(code_sph_fluid);
+  if (n_sph_water_entry_lab_commands + n_sph_fluid_commands > 0) {
+    sph_gravity_setup();
+    sph_flow_sensor_count();
+  }
   if (n_sph_water_entry_lab_commands == 1) {
     if (n_sph_fluid_commands > 0) input_error(code_sph_water_entry_lab, 1, 0, 0, message_not_with_sph_fluid, 0);
     sph_stop_unavailable("the *SPH_WATER_ENTRY_LAB set-up");

@@ -95,15 +95,23 @@ class SphSetupRun : public kestova_run::KestovaRun {
   // The deck as deck.k in the test's folder, run by main_program in a child
   // with the recording entry table (and extra arguments such as "m=4").
   SetupRun run_setup(const std::string& deck, const std::vector<std::string>& extra = {}) {
+    return run_main(deck, extra, [] { sph_module_entries.create = record_create; }, "sph_store.txt");
+  }
+
+  // The deck run by main_program in a child after install() has set the
+  // entry table; the lines of the child's file `lines` are parsed.
+  template <class Install>
+  SetupRun run_main(const std::string& deck, const std::vector<std::string>& extra, Install install,
+                    const char* lines_file) {
     write("deck.k", deck);
-    for (const char* name : {"sph_store.txt", "kestova.err", "screen.txt"}) std::filesystem::remove(folder_ / name);
+    for (const char* name : {lines_file, "kestova.err", "screen.txt"}) std::filesystem::remove(folder_ / name);
     const pid_t pid = fork();
     if (pid == 0) {
       if (::chdir(folder_.c_str()) != 0) _exit(127);
       const int fd = ::open("screen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(fd, STDOUT_FILENO);
       ::dup2(fd, STDERR_FILENO);
-      sph_module_entries.create = record_create;
+      install();
       std::vector<std::string> arguments = {"i=deck.k"};
       arguments.insert(arguments.end(), extra.begin(), extra.end());
       main_program(arguments);
@@ -116,7 +124,7 @@ class SphSetupRun : public kestova_run::KestovaRun {
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.screen = read(folder_ / "screen.txt");
     r.errors = read(folder_ / "kestova.err");
-    const std::string store = read(folder_ / "sph_store.txt");
+    const std::string store = read(folder_ / lines_file);
     r.created = !store.empty();
     std::istringstream lines(store);
     for (std::string line; std::getline(lines, line);) {
