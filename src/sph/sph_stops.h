@@ -9,7 +9,7 @@
 
 [[noreturn]] void sph_stop(const std::string& message, int32_t command = 47);
 
-// The set-up stages that this build does not have yet (the water-entry and
-// two-dimensional set-ups): " Error: SPH host coupling: <what> is not
+// The set-up stages that this build does not have yet (the
+// two-dimensional set-up): " Error: SPH host coupling: <what> is not
 // available in this build", exit code 1.
 [[noreturn]] void sph_stop_unavailable(const std::string& what);
