@@ -14,6 +14,7 @@
 #include "geometry_update/geometry_state.h"
 #include "model/run_controls.h"
 #include "state/setup_counts.h"
+#include "state/sph_counts.h"
 #include "maths/face_shape.h"
 #include "state/mesh_counts.h"
 #include "state/run_control.h"
@@ -137,7 +138,7 @@ double integrate_face(int32_t type, const double (*x)[3], bool reversed,
 bool face_geometry_due() {
   if (particle_fixed_grid != 0 && sim_time != 0.0) return false;
   return surface_rebuild_state != 0 || rhythm_step_count % 3 == 0 || legacy_contact_count != 0 ||
-         sim_time == 0.0 || powder_burn_active == 1;
+         sim_time == 0.0 || powder_burn_active == 1 || sph_contact_part_count != 0;
 }
 
 void update_face_geometry() {
@@ -198,7 +199,8 @@ void update_face_geometry() {
     }
   }
 
-  if (legacy_contact_count != 0 || n_particle_domains != 0 || water_entry_lab_on != 0) {
+  if (legacy_contact_count != 0 || n_particle_domains != 0 || water_entry_lab_on != 0 ||
+      sph_contact_part_count != 0) {
     const double* v = ra + ip_node_velo;
     float* box = sa + ip_face_velo;
     double* vmax = ra + ip_face_vmax;

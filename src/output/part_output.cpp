@@ -32,6 +32,7 @@
 #include "sms/sms_cluster.h"
 #include "sms/sms_linear.h"
 #include "sms/sms_matrix.h"
+#include "sph/sph_sensors.h"
 #include "state/nodal_state.h"
 #include "maths/tensor_algebra.h"
 #include "maths/vector_routines.h"
@@ -48,7 +49,6 @@ namespace {
 // Each of these features adds its own share to the part sums; rather than
 // leave a share out of the rows, the run stops.
 void refuse_missing_part_sum_features() {
-  if (n_sph_particles != 0) stop_not_available("SPH part sums");
   // Both contact kinds add contact mass only under a minimum time step.
   if ((legacy_contact_count != 0 || contact_count != 0) && (min_time_step > 0.0 || min_time_step_curve != 0))
     stop_not_available("kinetic energy of artificial contact mass");
@@ -535,7 +535,8 @@ double energy_balance(const PartTotals& t) {
              contact_energy_sums[1] + contact_energy_sums[2] + g.joint_elastic_energy +
              g.joint_dissipated_energy + g.spr_connector_energy + g.particle_contact_damping_energy +
              g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +
-             g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work - particle_gravity_work;
+             g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work - particle_gravity_work -
+             sph_gravity_work;
   if (powder_burn_material_present == 1) b += g.powder_burn_unburned_energy;
   double blend = 0.0, relaxation = 0.0;
   linear_mass_scaling_energies(blend, relaxation);
@@ -648,6 +649,10 @@ void compute_part_energies(int32_t write_flag) {
   // the work the loads do on it.
   energy_terms.added_mass_kinetic_energy = added_mass_kinetic_energy(nullptr, nullptr);
   clear_part_sums();
+  if (n_sph_particles != 0) {
+    sph_sensors_output();
+    sph_part_sums();
+  }
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       if (element_fail_get(e, f) != 1) slot(element_part(e, f), 24) += element_elastic_energy(e, f);

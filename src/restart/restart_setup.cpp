@@ -17,6 +17,7 @@
 #include "restart/state_part_list.h"
 #include "state/run_control.h"
 #include "run/springback_relaxation.h"
+#include "sph/sph_restart.h"
 
 namespace {
 
@@ -88,6 +89,8 @@ void restart_run_setup() {
   if (entries_of(command_set_part) != 0) stop_not_available("*SET_PART in a restart deck");
   build_restart_part_list();
   restart_gpu_switches();
+  // The SPH module of the dumped run is built again from the restored store.
+  sph_create_fluid();
   restart_springback();
   if (user_output_count > 0) stop_not_available("user output files");
   // The specimen test's fit files are opened by the set-up, which a restart

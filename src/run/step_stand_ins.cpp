@@ -1,8 +1,6 @@
 #include "run/step_stand_ins.h"
 
-#include "sph/sph_stops.h"
 #include "state/run_control.h"
-#include "state/sph_counts.h"
 #include "state/setup_counts.h"
 #include "run/time_loop.h"
 
@@ -14,11 +12,6 @@ void geometry_reset_step() {}
 void contact_step_gpu() {}
 void set_geofree_flags() {}
 void trim_mesh_step() {}
-// No SPH module can be created in this build (its set-up stops first): a
-// model that reached the step with particles would leave them unstepped.
-void sph_step() {
-  if (n_sph_particles != 0) sph_stop_unavailable("the SPH step");
-}
 void gpu_send_nodal_vector() {}
 void gpu_wait_and_add_forces() {}
 

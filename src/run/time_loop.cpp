@@ -67,6 +67,7 @@
 #include "state/sph_counts.h"
 #include "sph/sph_entries.h"
 #include "database/split_copies.h"
+#include "sph/sph_step.h"
 #include "splitting/element_activation.h"
 #include "splitting/fragments.h"
 #include "output/regularization_stats.h"
@@ -292,7 +293,7 @@ void after_contact_join() {
     discrete_particle_step();
   }
   call("sph_step");
-  stand_in::sph_step();
+  sph_step();
   call("springs_step");
   springs_step();
   call("glue_lines_step");

@@ -7,12 +7,15 @@
 
 namespace {
 
-[[noreturn]] void no_device_create(SphModuleKind, const SphCreateParam&, const std::string&) {
+[[noreturn]] void no_device() {
   if (progress_display == 1) clear_progress_line();
   std::printf(" Error: the SPH module (GPU) is not available in this build\n");
   std::fflush(stdout);
   exit_program(1);
 }
+
+[[noreturn]] void no_device_create(SphModuleKind, const SphCreateParam&, const std::string&) { no_device(); }
+[[noreturn]] void no_device_step(SphModuleKind, const SphStepParam&) { no_device(); }
 
 void no_device_memory(int32_t&) {}
 void no_device_destroy() {}
@@ -46,7 +49,7 @@ SphCreateParam make_param(float* coord, float* velo, float* density, float* pres
 
 }  // namespace
 
-const SphModuleEntries sph_no_device_entries = {no_device_create, no_device_memory,
+const SphModuleEntries sph_no_device_entries = {no_device_create, no_device_step, no_device_memory,
                                                 no_device_destroy};
 SphModuleEntries sph_module_entries = sph_no_device_entries;
 
@@ -55,6 +58,18 @@ SphModuleEntries sph_module_entries = sph_no_device_entries;
       int32_t *ghost, int32_t *fail, int32_t *geo, float *eint, int32_t *n_prop_sets,         \
       int32_t *restart_flag, int32_t *n_cells, int32_t *n_particles, float *support_length,  \
       int32_t *dimension, int32_t *formulation, int32_t *symmetry_plane
+#define SPH_STEP_ARGUMENTS                                                                     \
+  float *coord, float *velo, float *force, float *pres, float *eint, float *density,          \
+      float *free_surface, int32_t *fail, int32_t *geo, float *prop, float *energy_increment, \
+      float *stress, float *history, float *dt, float *dt_prev, float *dt_sph, float *time,   \
+      float *out_accum_1, float *out_accum_2, float *out_accum_3, float *out_interval_1,      \
+      float *out_interval_2, float *out_interval_3
+#define SPH_STEP_PARAM                                                                         \
+  SphStepParam {                                                                               \
+    coord, velo, force, pres, eint, density, free_surface, fail, geo, prop, energy_increment, \
+        stress, history, *dt, *dt_prev, dt_sph, *time, {*out_accum_1, *out_accum_2, *out_accum_3}, \
+        {*out_interval_1, *out_interval_2, *out_interval_3}                                     \
+  }
 #define SPH_CREATE_PARAM                                                                       \
   make_param(coord, velo, density, pres, prop, ghost, fail, geo, eint, n_prop_sets,           \
              restart_flag, n_cells, n_particles, support_length, dimension, formulation,      \
@@ -73,6 +88,14 @@ void sph_water_entry_lab_create(SPH_CREATE_ARGUMENTS) {
 void sph_2d_create(SPH_CREATE_ARGUMENTS) {
   sph_module_entries.create(SphModuleKind::two_d, SPH_CREATE_PARAM, folder);
 }
+
+void sph_fluid_step(SPH_STEP_ARGUMENTS) { sph_module_entries.step(SphModuleKind::fluid, SPH_STEP_PARAM); }
+
+void sph_water_entry_lab_step(SPH_STEP_ARGUMENTS) {
+  sph_module_entries.step(SphModuleKind::water_entry_lab, SPH_STEP_PARAM);
+}
+
+void sph_2d_step(SPH_STEP_ARGUMENTS) { sph_module_entries.step(SphModuleKind::two_d, SPH_STEP_PARAM); }
 
 void sph_memory_mb(int32_t* count) { sph_module_entries.memory_mb(*count); }
 

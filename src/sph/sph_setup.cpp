@@ -18,8 +18,11 @@
 #include "report/output_file_names.h"
 #include "sph/sph_entries.h"
 #include "sph/sph_fluid_setup.h"
+#include "sph/sph_sensors.h"
+#include "sph/sph_step.h"
 #include "sph/sph_stops.h"
 #include "sph/sph_structure.h"
+#include "sph/sph_water_entry_lab.h"
 #include "state/boundary_state.h"
 #include "database/model_counts.h"
 #include "state/mesh_counts.h"
@@ -37,40 +40,6 @@ constexpr int32_t formulation_2d = 24;
 constexpr int32_t formulation_surface_tension = 5;
 
 bool preprocessing_mode() { return check_mode_flags[9] != 0; }
-
-// The segments of the particles and records, sized after pass 1.
-void size_particle_segments(int64_t n) {
-  begin_segment_batch();
-  create_segment("ip_sph_idata", "i", 50);
-  create_segment("ip_sph_rdata", "s", 50);
-  create_segment("ip_sph_prop", "s", sph_prop_width * int64_t{n_prop_sets});
-  for (const char* name : {"ip_sph_part", "ip_sph_geo", "ip_sph_fail", "ip_sph_ghost"}) create_segment(name, "i", n);
-  for (const char* name : {"ip_sph_density", "ip_sph_pres", "ip_sph_eint", "ip_sph_free_surface"})
-    create_segment(name, "s", n);
-  for (const char* name : {"ip_sph_coord", "ip_sph_velo", "ip_sph_force", "ip_sph_history"})
-    create_segment(name, "s", 4 * n);
-  create_segment("ip_sph_scyc_force", "s", 3 * int64_t{n_nodes});
-  create_segment("ip_sph_stress", "s", 6 * n);
-  create_segment("ip_sph_flow", "i", 4 * n);
-  end_segment_batch();
-}
-
-void size_contact_segments(int64_t n, int64_t nodes, int64_t faces) {
-  begin_segment_batch();
-  create_segment("ip_sph_cont_data", "s", 50);
-  create_segment("ip_sph_cont_force", "r", 3 * n);
-  create_segment("ip_sph_cont_tsearch", "s", n);
-  create_segment("ip_sph_cont_eta", "s", n);
-  create_segment("ip_sph_cont_xi", "s", 2 * n);
-  create_segment("ip_sph_cont_node", "i", nodes);
-  create_segment("ip_sph_cont_face", "i", faces);
-  create_segment("ip_sph_cont_ptr_buk", "i", faces + 1);
-  create_segment("ip_sph_cont_buk", "i", 80 * faces);
-  create_segment("ip_sph_cont_buk_indx", "i", 6 * faces);
-  create_segment("ip_sph_cont_cflg", "i", faces);
-  create_segment("ip_sph_cont_cflg2", "i", n);
-  end_segment_batch();
-}
 
 // The largest lattice of the part geometries of the sets, before the passes.
 void estimate_part_fills() {
@@ -127,28 +96,6 @@ void apply_initial_velocities() {
   }
 }
 
-// Particles outside the domain geometry (not held by an emitter, not
-// ghosts) start inactive, and so do the ghosts of inactive particles.
-void apply_domain(int32_t domain_id) {
-  int32_t id = domain_id, type = 0;
-  double params[16] = {};
-  geometry_find(id, type, params, code_sph_fluid);
-  const int32_t n = n_sph_particles;
-#pragma omp parallel for schedule(static) if (n > 4096)
-  for (int32_t k = 0; k < n; ++k) {
-    if (ia[ip_sph_fail + k] == 2 || ia[ip_sph_ghost + k] != 0) continue;
-    const double p[3] = {sa[ip_sph_coord + 4 * int64_t{k}], sa[ip_sph_coord + 4 * int64_t{k} + 1],
-                         sa[ip_sph_coord + 4 * int64_t{k} + 2]};
-    int32_t inside = 0;
-    point_in_geometry(p, params, type, inside, 0.0);
-    if (inside != 1) ia[ip_sph_fail + k] = 1;
-  }
-  for (int32_t k = 0; k < n; ++k) {
-    const int32_t parent = ia[ip_sph_ghost + k];
-    if (parent > 0 && ia[ip_sph_fail + parent - 1] == 1) ia[ip_sph_fail + k] = 1;
-  }
-}
-
 // Cells of the domain box along each axis: floor(extent / 2h + 0.5), at
 // least 1.
 int32_t domain_cell_count(int32_t domain_id, float h) {
@@ -179,7 +126,7 @@ void setup_fluid_3d(int32_t scratch_length) {
   estimate_part_fills();
   SphFluidPassResult result = sph_fluid_setup(1);
   const int64_t n = n_sph_particles;
-  size_particle_segments(n);
+  sph_size_particle_segments(n);
   result = sph_fluid_setup(2);
   // The segments hold what pass 1 counted: pass 2 must make just as many.
   if (n_sph_particles != n) sph_stop("Error: the SPH set-up passes disagree on the particle count");
@@ -191,11 +138,11 @@ void setup_fluid_3d(int32_t scratch_length) {
   apply_initial_velocities();
   int32_t nodes = 0, faces = 0;
   sph_contact_lists(1, nodes, faces);
-  size_contact_segments(n, nodes, faces);
+  sph_size_contact_segments(n, nodes, faces);
   sph_contact_lists(2, nodes, faces);
   sph_remove_particles_inside_structure();
   const int32_t domain_id = static_cast<int32_t>(std::trunc(sph_fluid_real(3)));
-  if (domain_id != 0) apply_domain(domain_id);
+  if (domain_id != 0) sph_check_domain(domain_id);
   float h = result.max_smoothing_length;
   if (result.formulation == formulation_surface_tension) h *= 2.0f;
   if (n_sph_particles == 0) return;
@@ -219,6 +166,39 @@ void setup_fluid_3d(int32_t scratch_length) {
 
 }  // namespace
 
+void sph_size_particle_segments(int64_t n) {
+  begin_segment_batch();
+  create_segment("ip_sph_idata", "i", 50);
+  create_segment("ip_sph_rdata", "s", 50);
+  create_segment("ip_sph_prop", "s", sph_prop_width * int64_t{n_prop_sets});
+  for (const char* name : {"ip_sph_part", "ip_sph_geo", "ip_sph_fail", "ip_sph_ghost"}) create_segment(name, "i", n);
+  for (const char* name : {"ip_sph_density", "ip_sph_pres", "ip_sph_eint", "ip_sph_free_surface"})
+    create_segment(name, "s", n);
+  for (const char* name : {"ip_sph_coord", "ip_sph_velo", "ip_sph_force", "ip_sph_history"})
+    create_segment(name, "s", 4 * n);
+  create_segment("ip_sph_scyc_force", "s", 3 * int64_t{n_nodes});
+  create_segment("ip_sph_stress", "s", 6 * n);
+  create_segment("ip_sph_flow", "i", 4 * n);
+  end_segment_batch();
+}
+
+void sph_size_contact_segments(int64_t n, int64_t nodes, int64_t faces) {
+  begin_segment_batch();
+  create_segment("ip_sph_cont_data", "s", 50);
+  create_segment("ip_sph_cont_force", "r", 3 * n);
+  create_segment("ip_sph_cont_tsearch", "s", n);
+  create_segment("ip_sph_cont_eta", "s", n);
+  create_segment("ip_sph_cont_xi", "s", 2 * n);
+  create_segment("ip_sph_cont_node", "i", nodes);
+  create_segment("ip_sph_cont_face", "i", faces);
+  create_segment("ip_sph_cont_ptr_buk", "i", faces + 1);
+  create_segment("ip_sph_cont_buk", "i", 80 * faces);
+  create_segment("ip_sph_cont_buk_indx", "i", 6 * faces);
+  create_segment("ip_sph_cont_cflg", "i", faces);
+  create_segment("ip_sph_cont_cflg2", "i", n);
+  end_segment_batch();
+}
+
 void register_sph_history_label(int32_t k, std::string_view label) {
   if (k < 1 || k > sph_history_sections) return;
   while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
@@ -236,11 +216,20 @@ int32_t sph_scratch_length() {
 }
 
 void sph_setup(int32_t scratch_length) {
+  // The state of the steps starts afresh with the run.
+  sph_gravity_work = 0.0;
+  sph_subcycling = sph_subcycle_count = 0;
+  std::fill(std::begin(sph_flow_mass), std::end(sph_flow_mass), 0.0);
   n_sph_water_entry_lab_commands = entries_of(code_sph_water_entry_lab);
   n_sph_fluid_commands = entries_of(code_sph_fluid);
+  if (n_sph_water_entry_lab_commands + n_sph_fluid_commands > 0) {
+    sph_gravity_setup();
+    sph_flow_sensor_count();
+  }
   if (n_sph_water_entry_lab_commands == 1) {
     if (n_sph_fluid_commands > 0) input_error(code_sph_water_entry_lab, 1, 0, 0, message_not_with_sph_fluid, 0);
-    sph_stop_unavailable("the *SPH_WATER_ENTRY_LAB set-up");
+    sph_water_entry_lab_setup();
+    return;
   }
   if (n_sph_water_entry_lab_commands > 1) input_error(code_sph_water_entry_lab, 2, 0, 0, message_multiple_commands, 0);
   if (n_sph_fluid_commands == 0) {

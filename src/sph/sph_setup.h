@@ -22,3 +22,9 @@ void register_sph_history_label(int32_t k, std::string_view label);
 
 // Current length of ip_scratch_1.
 int32_t sph_scratch_length();
+
+// The particle segments and records for n particles (and n_prop_sets
+// property rows), and the contact segments for n particles and the contact
+// nodes and faces; every new entry is zero.
+void sph_size_particle_segments(int64_t n);
+void sph_size_contact_segments(int64_t n, int64_t nodes, int64_t faces);

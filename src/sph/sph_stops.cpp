@@ -6,16 +6,12 @@
 #include "state/run_control.h"
 #include "state/timers.h"
 
-namespace {
-constexpr int32_t code_sph_fluid = 47;
-}
-
-void sph_stop(const std::string& message) {
+void sph_stop(const std::string& message, int32_t command) {
   if (progress_display == 1) clear_progress_line();
   std::printf("%s\n", message.c_str());
   std::fflush(stdout);
-  set_error_context(code_sph_fluid, 1, 0, 0);
-  append_input_error_record(code_sph_fluid, message);
+  set_error_context(command, 1, 0, 0);
+  append_input_error_record(command, message);
   exit_program(1);
 }
 

@@ -57,8 +57,6 @@ SphSurface sph_part_geometry_surface(int32_t geometry_entry) {
 }
 
 void sph_contact_lists(int32_t pass, int32_t& node_count, int32_t& face_count) {
-  node_count = face_count = 0;
-  if (pass == 2) sa[ip_sph_rdata + sph_rdata_contact_time_scale - 1] = static_cast<float>(sph_fluid_real(4));
   // The listed parts, by internal index; as many as the part set has.
   std::vector<char> listed(static_cast<size_t>(std::max(n_parts, 0)) + 1, 0);
   const int32_t type = sph_fluid_int(1);
@@ -83,6 +81,13 @@ void sph_contact_lists(int32_t pass, int32_t& node_count, int32_t& face_count) {
   } else if (type != 0 && pass == 1) {
     input_error_value(code_sph_fluid, 1, 1, 0, message_invalid_entity_type, 0, type);
   }
+  sph_contact_lists_of_parts(pass, listed, parts, static_cast<float>(sph_fluid_real(4)), node_count, face_count);
+}
+
+void sph_contact_lists_of_parts(int32_t pass, const std::vector<char>& listed, int32_t parts, float time_scale,
+                                int32_t& node_count, int32_t& face_count) {
+  node_count = face_count = 0;
+  if (pass == 2) sa[ip_sph_rdata + sph_rdata_contact_time_scale - 1] = time_scale;
   sph_contact_part_count = parts;
   if (parts == 0) {
     if (pass == 2) {

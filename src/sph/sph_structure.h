@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "sph/sph_inside_surface.h"
 
@@ -22,6 +23,11 @@ SphSurface sph_part_geometry_surface(int32_t geometry_entry);
 // Sets sph_contact_part_count and the contact time scale of ip_sph_rdata
 // (pass 2).
 void sph_contact_lists(int32_t pass, int32_t& node_count, int32_t& face_count);
+
+// The same for the parts flagged in listed (by internal index, n_parts + 1
+// entries), parts of them, with the contact time scale given.
+void sph_contact_lists_of_parts(int32_t pass, const std::vector<char>& listed, int32_t parts, float time_scale,
+                                int32_t& node_count, int32_t& face_count);
 
 // Drops every particle inside the contact structure (as any of the three
 // viewing axes sees it) and every ghost whose parent is dropped; the kept

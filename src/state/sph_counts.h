@@ -27,3 +27,20 @@ inline int32_t sph_2d = 0;
 inline int32_t sph_contact_part_count = 0;
 // Lattice points of the largest part fill, estimated before the passes.
 inline int32_t sph_part_point_capacity = 0;
+
+// ---- state of the SPH steps (kept in the restart dump) ----------------------
+// SPH gravity: the global axis of the first *LOAD_GRAVITY (0 none, 1 x,
+// 2 y, 3 z) and its curve value at the current time (at time 0 after the
+// set-up); a positive value pulls towards the negative axis.
+inline int32_t sph_gravity_axis = 0;
+inline double sph_gravity_acceleration = 0.0;
+// Work of gravity on the real particles over the run (positive while the
+// fluid falls); energy.out's balance subtracts it with the external work.
+inline double sph_gravity_work = 0.0;
+// 1 while the water-entry module runs one fluid step every
+// sph_subcycle_count structural steps (decided at the first step).
+inline int32_t sph_subcycling = 0;
+inline int32_t sph_subcycle_count = 0;
+// Mass counted so far by each of the (at most four) flow sensors.
+inline constexpr int32_t sph_flow_sensor_limit = 4;
+inline double sph_flow_mass[sph_flow_sensor_limit] = {};

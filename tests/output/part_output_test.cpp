@@ -290,26 +290,30 @@ TEST_F(PartOutput, ModelWithoutMassivePartsWritesOnlyTheTotalRow) {
   EXPECT_EQ(internal_energy_total, 0.0) << "a part that never had mass is not counted";
 }
 
-// Features whose share of the part sums this build does not form stop the
-// run instead of leaving their share out of the rows.
-TEST_F(PartOutput, MissingFeaturesStopAsNotAvailable) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The SPH particles join their parts' sums: mass, internal energy (eint m,
+// also the elastic energy), kinetic energy and momentum of the real
+// particles that are not inactive. A ghost, an inactive particle and a
+// particle of a part past the model's parts (the water-entry basin's)
+// add nothing.
+TEST_F(PartOutput, SphParticlesJoinTheirPartsSums) {
   one_part(2);
   unit_hex([](const double*) { return std::array<double, 3>{1.0, 0.0, 0.0}; });
-  const struct {
-    int32_t* count;
-    const char* message;
-  } cases[] = {{&n_sph_particles, "SPH part sums is not available in this build"}};
-  for (const auto& c : cases) {
-    EXPECT_EXIT(
-        {
-          ::dup2(STDERR_FILENO, STDOUT_FILENO);
-          *c.count = 1;
-          write_part_output(1);
-          std::exit(0);
-        },
-        testing::ExitedWithCode(1), c.message);
-  }
+  n_sph_particles = 4;
+  put_i("ip_sph_part", {1, 1, 1, 2});
+  put_i("ip_sph_ghost", {0, 1, 0, 0});
+  put_i("ip_sph_fail", {0, 0, 1, 0});
+  put_s("ip_sph_velo", {0, 3, 0, 2, 0, 3, 0, 2, 9, 9, 9, 5, 9, 9, 9, 7});
+  put_s("ip_sph_eint", {0.5f, 0.5f, 0.5f, 0.5f});
+  put_s("ip_sph_coord", std::vector<float>(16, 0.0f));
+  write_part_output(0);
+  n_sph_particles = 0;
+  EXPECT_DOUBLE_EQ(slot(10), 8.0 + 2.0);
+  EXPECT_DOUBLE_EQ(slot(12), 1.0);
+  EXPECT_DOUBLE_EQ(slot(24), 1.0);
+  EXPECT_DOUBLE_EQ(slot(13), 4.0 + 9.0);
+  EXPECT_DOUBLE_EQ(slot(15), 0.8);
+  EXPECT_DOUBLE_EQ(slot(16), 0.6);
+  EXPECT_DOUBLE_EQ(slot(17), 0.0);
 }
 
 // Elastic energy of one linear tetrahedron (one point of volume 2) with

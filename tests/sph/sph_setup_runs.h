@@ -7,7 +7,8 @@
 // particles, support length, dimension, formulation, symmetry plane, prop
 // sets, restart flag and the folder's length; "idata" and "rdata" the 50
 // fields; "prop" one row per set; "particle" per particle x y z h vx vy vz
-// mass density part(user ID) set ghost state; "contact_face" and
+// mass density part(user ID; minus the index of a part past the model's)
+// set ghost state; "contact_face" and
 // "contact_node" the lists; "time_step" sph_time_step; "history" the
 // labelled flags; "flags_unknown_part" and "flags_part_1" the particle
 // flags of sph_flag_part_particles.
@@ -62,14 +63,23 @@ inline void record_create(SphModuleKind kind, const SphCreateParam& p, const std
     std::fprintf(f, "particle");
     for (int c = 0; c < 4; ++c) std::fprintf(f, " %.9g", static_cast<double>(p.coord[4 * k + c]));
     for (int c = 0; c < 4; ++c) std::fprintf(f, " %.9g", static_cast<double>(p.velo[4 * k + c]));
-    std::fprintf(f, " %.9g %d %d %d %d\n", static_cast<double>(p.density[k]), part_i2u(ia[ip_sph_part + k]), p.geo[k],
-                 p.ghost[k], p.fail[k]);
+    // A part past the model's parts (the water-entry basin's) as minus its index.
+    const int32_t part = ia[ip_sph_part + k];
+    std::fprintf(f, " %.9g %d %d %d %d\n", static_cast<double>(p.density[k]),
+                 part >= 1 && part <= n_parts ? part_i2u(part) : -part, p.geo[k], p.ghost[k], p.fail[k]);
   }
   row("contact_face", [](int64_t k) { return ia[ip_sph_cont_face + k]; }, ia[ip_sph_idata + 2]);
   row("contact_node", [](int64_t k) { return ia[ip_sph_cont_node + k]; }, ia[ip_sph_idata + 1]);
   row("time_step", [](int64_t) { return sph_time_step; }, 1);
   row("history", [](int64_t k) { return sph_history_output[k]; }, 4);
   row("contact_parts", [](int64_t) { return sph_contact_part_count; }, 1);
+  row("face_geometry", [](int64_t) { return water_entry_lab_on; }, 1);
+  {
+    int64_t first = 0, after = 0;
+    db_find_slots("ip_node_pforce", first, after, "r");
+    const int64_t length = db_pointer_table[db_kind_r][after].start - db_pointer_table[db_kind_r][first].start;
+    row("pforce_length", [&](int64_t) { return length; }, 1);
+  }
   // The particle flags of part 1 (all ones, set over a field of 3) and of a
   // part no particle has (left as they were).
   std::vector<int32_t> flags(static_cast<size_t>(p.n_particles), 3);
@@ -95,15 +105,23 @@ class SphSetupRun : public kestova_run::KestovaRun {
   // The deck as deck.k in the test's folder, run by main_program in a child
   // with the recording entry table (and extra arguments such as "m=4").
   SetupRun run_setup(const std::string& deck, const std::vector<std::string>& extra = {}) {
+    return run_main(deck, extra, [] { sph_module_entries.create = record_create; }, "sph_store.txt");
+  }
+
+  // The deck run by main_program in a child after install() has set the
+  // entry table; the lines of the child's file `lines` are parsed.
+  template <class Install>
+  SetupRun run_main(const std::string& deck, const std::vector<std::string>& extra, Install install,
+                    const char* lines_file) {
     write("deck.k", deck);
-    for (const char* name : {"sph_store.txt", "kestova.err", "screen.txt"}) std::filesystem::remove(folder_ / name);
+    for (const char* name : {lines_file, "kestova.err", "screen.txt"}) std::filesystem::remove(folder_ / name);
     const pid_t pid = fork();
     if (pid == 0) {
       if (::chdir(folder_.c_str()) != 0) _exit(127);
       const int fd = ::open("screen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(fd, STDOUT_FILENO);
       ::dup2(fd, STDERR_FILENO);
-      sph_module_entries.create = record_create;
+      install();
       std::vector<std::string> arguments = {"i=deck.k"};
       arguments.insert(arguments.end(), extra.begin(), extra.end());
       main_program(arguments);
@@ -116,7 +134,7 @@ class SphSetupRun : public kestova_run::KestovaRun {
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.screen = read(folder_ / "screen.txt");
     r.errors = read(folder_ / "kestova.err");
-    const std::string store = read(folder_ / "sph_store.txt");
+    const std::string store = read(folder_ / lines_file);
     r.created = !store.empty();
     std::istringstream lines(store);
     for (std::string line; std::getline(lines, line);) {

@@ -53,6 +53,7 @@ constexpr int32_t code_rigid_damping = 44;
 constexpr int32_t code_forming = 45;
 constexpr int32_t code_particle_domain = 132;
 constexpr int32_t code_sph_fluid = 47;
+constexpr int32_t code_sph_water_entry_lab = 112;
 constexpr int32_t code_joint = 49;
 constexpr int32_t code_connector_spr = 55;
 constexpr int32_t code_prestress_bolt = 84;
@@ -147,7 +148,8 @@ void setup_particles() {
   create_segment("ip_perode_rdata", "r", 100);
   perode_setup();
   if (perode_active == 1) n_particle_domains = std::max(n_particle_domains, 1);
-  if (entries_of(code_sph_fluid) > 0) {
+  // The SPH contact loads ip_node_pforce, which this mode makes.
+  if (entries_of(code_sph_fluid) > 0 || entries_of(code_sph_water_entry_lab) > 0) {
     particle_coupling_mode = -1;
   } else if (n_particle_domains > 0) {
     particle_coupling_mode = 1;

@@ -25,10 +25,7 @@ constexpr UnavailableFeature unavailable_features[] = {
     {51, "wrap-up"},
     {57, "particle blast"},
     {85, "particle blast"},
-    {87, "SPH"},
-    {88, "SPH"},
     {120, "powder burn"},
-    {122, "SPH"},
 };
 
 constexpr int32_t code_sph_fluid = 47;
