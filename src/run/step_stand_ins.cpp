@@ -14,7 +14,6 @@ void fragment_output_step() {}
 void geometry_reset_step() {}
 void contact_step_gpu() {}
 void set_geofree_flags() {}
-void trim_mesh_step() {}
 // The host particle step is not built yet: a run with discrete particles
 // stops at its first step (a deck check, "m=", ends before the time loop).
 void discrete_particle_step() {

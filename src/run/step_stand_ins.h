@@ -18,7 +18,6 @@ void geometry_reset_step();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
 void contact_step_gpu();
 void set_geofree_flags();
-void trim_mesh_step();
 void discrete_particle_step();
 void sph_step();
 void zero_free_node_velocities();
