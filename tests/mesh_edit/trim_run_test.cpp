@@ -158,3 +158,71 @@ TEST_F(TrimmedBlockRun, EnergyBalanceIsKeptThroughTheTrim) {
 }
 
 }  // namespace
+
+namespace {
+
+// The times of the rows of "eroded_elements.info".
+std::vector<double> trim_eroded_times(const std::string& text) {
+  std::vector<double> times;
+  for (const auto& row : kestova_run::number_rows(text))
+    if (row.size() == 4) times.push_back(row[2]);
+  return times;
+}
+
+// A trim line acts in the first step whose time is past its trim time, and
+// once: a trim time of 0 in the second step (at 0.4 ms, the held step), a
+// negative one in the first (at time 0). A line without seed node cuts
+// nothing: no element goes and every row is that of the run without *TRIM.
+TEST_F(TrimmedBlockRun, TrimLinesActOnceInTheFirstStepPastTheirTime) {
+  struct Case {
+    const char* card;
+    double time;
+    const char* why;
+  } cases[] = {
+      {"6, 1, 1, 0.0, 0.0, 0.0, 1.0", 4e-4, "trim time 0: the second step"},
+      {"6, 1, 1, -1.0, 0.0, 0.0, 1.0", 0.0, "negative trim time: the first step"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const TrimRun t = run_trim("due", trim_deck_with(c.card));
+    ASSERT_EQ(t.exit_code, 0) << t.output;
+    EXPECT_EQ(trim_eroded_rows(t.eroded), (std::vector<std::array<int, 3>>{{3, 1, 6}, {4, 1, 6}}));
+    for (double time : trim_eroded_times(t.eroded)) EXPECT_NEAR(time, c.time, 1e-9);
+  }
+  const TrimRun seedless = run_trim("seedless", trim_deck_with("6, 1, 0, 0.01, 0.0, 0.0, 1.0"));
+  ASSERT_EQ(seedless.exit_code, 0) << seedless.output;
+  const TrimRun uncut = run_trim("plain", trim_deck_with(""));
+  EXPECT_TRUE(seedless.eroded.empty()) << seedless.eroded;
+  EXPECT_EQ(seedless.node_rows, uncut.node_rows);
+}
+
+// Two lines due in the same step act in entry order: x = 1.8 kept from
+// node 1 cuts off elements 3 and 4; x = 0.7 kept from node 5 (x = 4) fails
+// element 1 (too little of it on the kept side). In the other order element
+// 1 goes first.
+TEST_F(TrimmedBlockRun, TwoDueLinesActInEntryOrder) {
+  const std::string cut_right = "6, 1, 1, 0.01, 0.0, 0.0, 1.0\n1.8, -1.0, 0.0\n1.8, 2.0, 0.0\n";
+  const std::string cut_left = "6, 1, 5, 0.01, 0.0, 0.0, 1.0\n0.7, -1.0, 0.0\n0.7, 2.0, 0.0\n";
+  struct Case {
+    std::string first, second;
+    std::vector<std::array<int, 3>> rows;
+  } cases[] = {
+      {cut_right, cut_left, {{3, 1, 6}, {4, 1, 6}, {1, 1, 6}}},
+      {cut_left, cut_right, {{1, 1, 6}, {3, 1, 6}, {4, 1, 6}}},
+  };
+  for (const Case& c : cases) {
+    std::string deck = trim_deck_with("");
+    deck.insert(deck.find("*TIME"), "*TRIM\n" + c.first + "*TRIM\n" + c.second);
+    const TrimRun t = run_trim("order", deck);
+    ASSERT_EQ(t.exit_code, 0) << t.output;
+    EXPECT_EQ(trim_eroded_rows(t.eroded), c.rows);
+  }
+}
+
+// The rows of a trimmed run do not depend on the thread count.
+TEST_F(TrimmedBlockRun, SameRowsOnOneAndSeveralThreads) {
+  write("threads.k", trimmed_block_deck());
+  expect_same_histories_on_thread_counts("threads.k", {"node.out", "energy.out"}, 10);
+}
+
+}  // namespace
