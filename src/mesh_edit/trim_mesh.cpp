@@ -319,10 +319,14 @@ void apply_trim_line(const TrimServices& s, TrimWork& w, int32_t k) {
 
 }  // namespace
 
+bool trim_line_due() {
+  for (int32_t k = 1; k <= trim_count; ++k)
+    if (due(k)) return true;
+  return false;
+}
+
 void trim_mesh(const TrimServices& services) {
-  bool any = false;
-  for (int32_t k = 1; k <= trim_count; ++k) any = any || due(k);
-  if (!any) return;
+  if (!trim_line_due()) return;
   const size_t nodes = static_cast<size_t>(n_nodes);
   TrimWork w;
   w.side.assign(nodes, 0);

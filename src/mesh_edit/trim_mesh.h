@@ -42,5 +42,8 @@ struct TrimServices {
   void (*surface_changed)();
 };
 
+// Whether a trim line acts in this step (sim_time past its trim time).
+bool trim_line_due();
+
 // Returns at once (allocating nothing) unless a trim line is due.
 void trim_mesh(const TrimServices& services);

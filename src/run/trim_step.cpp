@@ -1,5 +1,8 @@
 #include "run/trim_step.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "database/element_families.h"
 #include "database/element_relations.h"
 #include "database/work_arrays.h"
@@ -9,6 +12,8 @@
 #include "geometry_update/face_geometry.h"
 #include "mesh_edit/trim_mesh.h"
 #include "output/part_output.h"
+#include "run/contact_threads.h"
+#include "state/setup_counts.h"
 #include "state/energy_terms.h"
 #include "state/physics_counts.h"
 #include "state/step_state.h"
@@ -73,7 +78,12 @@ void surface_changed() {
 }  // namespace
 
 void trim_mesh_step() {
-  if (trim_count == 0) return;
+  if (trim_count == 0 || !trim_line_due()) return;
+  // The contact threads of the step read the coordinates the trim is about
+  // to move: they finish first. Their time is counted here; the loop's own
+  // join then finds them done and adds nothing more.
+  wait_worker_threads(legacy_contact_count, contact_count);
+  std::fill(std::begin(contact_thread_times), std::end(contact_thread_times), 0.0f);
   timer_start(timer_geometry_functions);
   trim_mesh(TrimServices{hexc_volume_ratio, reset_geometry, step_work, remove_element,
                          element_elastic_energy, remove_share, surface_changed});
