@@ -150,6 +150,9 @@ namespace {
 constexpr int32_t corner_edges[8][3] = {{1, 4, 9}, {1, 2, 10}, {2, 3, 11}, {3, 4, 12},
                                         {5, 8, 9}, {5, 6, 10}, {6, 7, 11}, {7, 8, 12}};
 
+// Cosines within this of 0 count as right angles in the edge collapse.
+constexpr double right_angle_margin = 1e-6;
+
 double* node_x(const TrimCollapseArrays& a, int32_t node) {
   return a.x + 3 * int64_t{node - 1};
 }
@@ -205,7 +208,9 @@ void trim_collapse_quad_edges(const TrimCollapseArrays& a, const double n[3]) {
       unit_difference(node_x(a, at), node_x(a, b), u2);
       unit_difference(node_x(a, c), node_x(a, at), u3);
       const double c1 = dot3(u1, u2), c2 = dot3(u2, u3);
-      if (!(std::fmin(c1, c2) < 0.5 && std::fmax(c1, c2) > 0.0)) continue;
+      // A right angle at both joints (a rectangular cut) is no bend: the
+      // margin keeps rounding in the trial positions from collapsing it.
+      if (!(std::fmin(c1, c2) < 0.5 && std::fmax(c1, c2) > right_angle_margin)) continue;
       double* xa = node_x(a, at);
       double* xb = node_x(a, b);
       for (int k = 0; k < 3; ++k) xa[k] = xb[k] = 0.5 * (xa[k] + xb[k]);

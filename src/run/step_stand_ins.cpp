@@ -11,7 +11,6 @@ namespace stand_in {
 void geometry_reset_step() {}
 void contact_step_gpu() {}
 void set_geofree_flags() {}
-void trim_mesh_step() {}
 void gpu_send_nodal_vector() {}
 void gpu_wait_and_add_forces() {}
 

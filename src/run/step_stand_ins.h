@@ -17,7 +17,6 @@ void geometry_reset_step();
 // Contact, connectors, rigid bodies, rebar, particles, SPH, mesh editing.
 void contact_step_gpu();
 void set_geofree_flags();
-void trim_mesh_step();
 void gpu_send_nodal_vector();
 void gpu_wait_and_add_forces();
 

@@ -60,6 +60,7 @@
 #include "state/physics_counts.h"
 #include "connectors/merge_step.h"
 #include "run/step_stand_ins.h"
+#include "run/trim_step.h"
 #include "state/timers.h"
 #include "connectors/rebar_contact.h"
 #include "connectors/rigid_bodies.h"
@@ -236,7 +237,7 @@ void element_phases() {
   call("stress_update_cpu");
   stress_update_cpu();
   call("trim_mesh_step");
-  stand_in::trim_mesh_step();
+  trim_mesh_step();
   call("internal_forces");
   internal_forces();
   call("activation_mask_elements(1)");

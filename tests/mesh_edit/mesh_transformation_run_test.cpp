@@ -221,15 +221,13 @@ TEST_F(ComponentRun, BadTransformationsStopAtTheirField) {
   }
 }
 
-// A *TRIM deck is checked and echoed, then stopped: cutting the mesh
-// during the run is not built, and the deck must not run uncut.
-TEST_F(ComponentRun, TrimLinesAreEchoedThenTheRunStops) {
+// A *TRIM deck is checked and echoed, then runs (a line without seed node
+// on a linear hexahedron cuts nothing).
+TEST_F(ComponentRun, TrimLinesAreEchoedThenTheRunGoesOn) {
   write("trim.k", cube_deck("*TRIM\n6, 1, 0, 0.0, 0.0, 0.0, 1.0, 0.0, 0\n0.5, -1.0, 0.0\n0.5, 2.0, 0.0\n"));
   const RunFiles result = run_deck("trim.k");
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.output.find("Error: *TRIM (mesh trimming during the run) is not available in this build"),
-            std::string::npos)
-      << result.output;
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(result.output.find("is not available in this build"), std::string::npos) << result.output;
   EXPECT_NE(result.report.find("[ TRIM LINES ]"), std::string::npos);
   EXPECT_NE(result.report.find("0.5000     -1.0000      0.0000"), std::string::npos) << result.report;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "maths/solid_shape.h"
@@ -111,6 +112,97 @@ TEST(TrimReshape, TrimAxisFromExteriorFacesOrTheDirection) {
       {"x and y equal: the later", {0, 0, 0, 0, 0, 0}, {1, 1, 0}, 2},
   };
   for (const Case& k : cases) EXPECT_EQ(hexc_trim_axis(k.exterior, cube, k.n), k.axis) << k.name;
+}
+
+// Model arrays for one element of node count `nodes` numbered 1..nodes,
+// none on the exterior surface (so no face is a candidate).
+struct ReshapeModel {
+  std::vector<int32_t> projected, node_ext, face_ptr, ids;
+  std::vector<double> x, coord, normals;
+  int32_t no_face = 0;
+  double no_real = 0.0;
+  int32_t marks = 0;
+  explicit ReshapeModel(int32_t nodes)
+      : projected(static_cast<size_t>(nodes)), node_ext(static_cast<size_t>(nodes)),
+        face_ptr(static_cast<size_t>(nodes) + 1, 1), ids(static_cast<size_t>(nodes)),
+        x(3 * static_cast<size_t>(nodes), 99.0), coord(3 * static_cast<size_t>(nodes), 0.0),
+        normals(3 * static_cast<size_t>(nodes), 0.0) {
+    for (int32_t k = 0; k < nodes; ++k) ids[static_cast<size_t>(k)] = k + 1;
+  }
+  TrimReshapeArrays arrays() {
+    return {projected.data(), x.data(), &no_face, &no_real, &no_real, &no_face, &marks,
+            coord.data(), normals.data(), node_ext.data(), face_ptr.data(), &no_face};
+  }
+  const double* at(int32_t node) const { return &x[3 * static_cast<size_t>(node - 1)]; }
+};
+
+// The unit prism of triangle 1-2-5 (1 at the origin, 2 on x, 5 on y) drawn
+// out along z to 4-3-6.
+constexpr double prism_corners[6][3] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1}};
+
+// With corner 1 alone placed by the trim: the edges (1,2) and (1,5), both
+// triangle centres, and through the lines from triangle to triangle the
+// edge (1,4), the face nodes of lines 2, 3, 8, 9 and the interior nodes 39
+// and 40 are re-placed on straight lines; nothing else moves.
+TEST(TrimReshape, PrismCornerOnePlacesItsEdgesFacesAndInterior) {
+  ReshapeModel m(40);
+  for (int32_t c = 0; c < 6; ++c)
+    for (int i = 0; i < 3; ++i) m.x[3 * static_cast<size_t>(c) + i] = prism_corners[c][i];
+  m.projected[0] = 1;
+  const double n[3] = {0.0, 0.0, 1.0};
+  trim_reshape_pric(1, m.ids.data(), n, m.arrays());
+  const std::set<int32_t> placed = {7, 8, 17, 18, 37, 38, 13, 14, 35, 36, 33, 34, 27, 28, 25, 26, 39, 40};
+  for (int32_t k = 7; k <= 40; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(m.at(k)[0] != 99.0, placed.count(k) == 1);
+  }
+  const auto expect_at = [&](int32_t node, double x, double y, double z) {
+    SCOPED_TRACE(node);
+    EXPECT_NEAR(m.at(node)[0], x, 1e-12);
+    EXPECT_NEAR(m.at(node)[1], y, 1e-12);
+    EXPECT_NEAR(m.at(node)[2], z, 1e-12);
+  };
+  expect_at(7, 1.0 / 3.0, 0.0, 0.0);  // a third from 1 toward 2
+  expect_at(18, 0.0, 2.0 / 3.0, 0.0);  // two thirds from 1 toward 5
+  expect_at(14, 0.0, 0.0, 1.0 / 3.0);  // edge (1,4)
+  expect_at(37, 1.0 / 3.0, 1.0 / 3.0, 0.0);
+  expect_at(40, 1.0 / 3.0, 1.0 / 3.0, 2.0 / 3.0);
+  // Line 2 runs from 17 (placed) to 23 (not placed): 36 at its third.
+  expect_at(36, (2.0 * m.at(17)[0] + m.at(23)[0]) / 3.0, (2.0 * m.at(17)[1] + m.at(23)[1]) / 3.0,
+            (2.0 * m.at(17)[2] + m.at(23)[2]) / 3.0);
+  EXPECT_EQ(m.marks, 0);
+}
+
+// Elements none of whose corners the trim placed are left as they are.
+TEST(TrimReshape, UnplacedElementsAreLeftAlone) {
+  ReshapeModel prism(40), hexahedron(64);
+  const double n[3] = {0.0, 0.0, 1.0};
+  trim_reshape_pric(1, prism.ids.data(), n, prism.arrays());
+  const int32_t faces[6] = {1, 1, 1, 1, 1, 1};
+  trim_reshape_hexc(1, hexahedron.ids.data(), faces, n, hexahedron.arrays());
+  for (double v : prism.x) EXPECT_EQ(v, 99.0);
+  for (double v : hexahedron.x) EXPECT_EQ(v, 99.0);
+}
+
+// The whole hexahedron re-placement with corner 7 placed and no exterior
+// node: its three edges, three faces and the interior follow the corners,
+// every other node keeps its trial position.
+TEST(TrimReshape, HexahedronReplacementWithOnePlacedCorner) {
+  ReshapeModel m(64);
+  for (int32_t c = 0; c < 8; ++c)
+    for (int i = 0; i < 3; ++i) m.x[3 * static_cast<size_t>(c) + i] = m.coord[3 * static_cast<size_t>(c) + i] = skewed[c][i];
+  m.projected[6] = 1;
+  const int32_t faces[6] = {1, 1, 1, 1, 1, 1};
+  const double n[3] = {0.0, 0.0, 1.0};
+  trim_reshape_hexc(1, m.ids.data(), faces, n, m.arrays());
+  double probe[64][3] = {};
+  int32_t probe_flags[64] = {};
+  probe_flags[6] = 1;
+  hexc_place_straight_nodes(probe, probe_flags);
+  for (int32_t k = 8; k < 64; ++k) {
+    SCOPED_TRACE(k + 1);
+    EXPECT_EQ(m.at(k + 1)[0] != 99.0, probe_flags[k] == 1);
+  }
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ const FeatureDeck decks[] = {
     {"PulledSplitBar", "pulled_split_bar.k", {1, 2}},
     // a bar thrown onto a block: before its rebar contact and during it
     {"RebarContact", "rebar_contact_bounce.k", {1, 2}},
+    // a block of cubic hexahedra trimmed at 10 ms: dumps at 8 and 16 ms
+    {"MeshTrimming", "trimmed_block.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

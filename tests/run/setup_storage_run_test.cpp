@@ -189,7 +189,6 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
     const char* message;
   } rows[] = {
       {"*POWDER_BURN\n1, 0, 0, 0, 0, 0, 0, 0\n0.0\n", "*POWDER_BURN (powder burn)"},
-      {"*TRIM\n6, 1, 0, 0, 0, 0, 1\n0, 0, 0\n1, 0, 0\n", "*TRIM (mesh trimming during the run)"},
       {"*OUTPUT_SENSOR\n1, -9\n", "*OUTPUT_SENSOR (SPH sensors)"},
   };
   for (const Row& row : rows) {

@@ -123,9 +123,6 @@ void setup_mass_scaling() {
 void setup_forming() {
   trim_count = entries_of(code_trim);
   setup_trim_lines();
-  // The trim lines are checked and stored; cutting the mesh during the run
-  // is not built, and a deck that asks for it must not run uncut.
-  if (trim_count > 0) stop_unavailable("*TRIM (mesh trimming during the run)");
   rigid_damping_count = entries_of(code_rigid_damping);
   if (rigid_damping_count > 0) {
     create_segment("ip_rigid_idamp", "i", 10 * int64_t{rigid_damping_count});

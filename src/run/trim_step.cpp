@@ -1,0 +1,91 @@
+#include "run/trim_step.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "database/element_families.h"
+#include "database/element_relations.h"
+#include "database/work_arrays.h"
+#include "elements/element_erosion.h"
+#include "elements/reference_reset.h"
+#include "geometry_update/exterior_surface.h"
+#include "geometry_update/face_geometry.h"
+#include "mesh_edit/trim_mesh.h"
+#include "output/part_output.h"
+#include "run/contact_threads.h"
+#include "state/setup_counts.h"
+#include "state/energy_terms.h"
+#include "state/physics_counts.h"
+#include "state/step_state.h"
+#include "state/timers.h"
+
+namespace {
+
+void reset_geometry(int32_t element, int32_t family, double& ratio) {
+  if (family == 6) {
+    hexc_reset_geometry(element, ratio);
+    ia[ip_hexc_inifmat_flg + element - 1] = 1;
+  } else if (family == 9) {
+    pric_reset_geometry(element, ratio);
+    ia[ip_pric_inifmat_flg + element - 1] = 1;
+  }
+}
+
+int64_t* const strain_increments[10] = {nullptr,      &ip_tetl_deps, &ip_hexl_deps, &ip_tetq_deps, &ip_hexq_deps,
+                                        &ip_tetc_deps, &ip_hexc_deps, &ip_pril_deps, &ip_priq_deps, &ip_pric_deps};
+
+double step_work(int32_t element, int32_t family) {
+  if (family < 1 || family > 9) return 0.0;
+  const FamilySegments& seg = family_segments[family];
+  double work = 0.0;
+  for (int32_t ip = 1; ip <= points_per_element[family]; ++ip) {
+    const double* s = ra + point_entry(*seg.stress, family, element, ip, 6, 1);
+    const double* d = ra + point_entry(*strain_increments[family], family, element, ip, 6, 1);
+    double w = 0.0;
+    for (int c = 0; c < 6; ++c) w += s[c] * d[c];
+    work += 0.5 * w * ra[point_entry(*seg.volume, family, element, ip, 1, 1)];
+  }
+  return work;
+}
+
+// The element's stored elastic energy leaves the model with it: taken off
+// its part's internal energy and booked as removed energy in the balance
+// of "energy.out"; its kinetic energy goes to the eroded columns with its
+// failure. The stress update books the work of a step in two halves, the
+// second (1/2 sigma_new : deps x volume) against the forces the step is about
+// to apply; a removed element's forces never reach the nodes, so that half
+// is taken off its removed energy. Listed with code 6 (programmed
+// deactivation).
+void remove_element(int32_t element, int32_t family, double work) {
+  const double elastic = element_elastic_energy(element, family);
+  ra[ip_part_rdata + 100 * int64_t{element_part(element, family) - 1} + 11] -= elastic;
+  energy_terms.deactivated_energy += elastic - work;
+  report_element_erosion(element, family, erosion_deactivation);
+}
+
+void remove_share(int32_t element, int32_t family, double share, double elastic, double work) {
+  ra[ip_part_rdata + 100 * int64_t{element_part(element, family) - 1} + 11] -= share * elastic;
+  energy_terms.deactivated_energy += share * (elastic - work);
+}
+
+void surface_changed() {
+  surface_rebuild_state = 1;
+  erosion_pending = 1;
+  rebuild_exterior_surface();
+  update_node_normals();
+}
+
+}  // namespace
+
+void trim_mesh_step() {
+  if (trim_count == 0 || !trim_line_due()) return;
+  // The contact threads of the step read the coordinates the trim is about
+  // to move: they finish first. Their time is counted here; the loop's own
+  // join then finds them done and adds nothing more.
+  wait_worker_threads(legacy_contact_count, contact_count);
+  std::fill(std::begin(contact_thread_times), std::end(contact_thread_times), 0.0f);
+  timer_start(timer_geometry_functions);
+  trim_mesh(TrimServices{hexc_volume_ratio, reset_geometry, step_work, remove_element,
+                         element_elastic_energy, remove_share, surface_changed});
+  timer_stop(timer_geometry_functions);
+}
