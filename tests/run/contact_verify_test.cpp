@@ -52,21 +52,12 @@ class ContactVerify : public kestova_run::SingleThreadRun {
   // The deck without its contact keyword (all of its cards, up to the next
   // keyword).
   static std::string without(const std::string& text, const std::string& keyword) {
-    std::istringstream lines(text);
-    std::string out;
-    bool skipping = false;
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.empty() && line[0] == '*') skipping = line == keyword;
-      if (!skipping) out += line + "\n";
-    }
-    return out;
+    return kestova_run::without_keyword(text, keyword);
   }
 
-  static std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
+  static std::string replaced(const std::string& text, const std::string& from,
+                              const std::string& to) {
+    return kestova_run::replaced_once(text, from, to);
   }
 };
 

@@ -38,6 +38,28 @@ inline std::vector<std::vector<double>> number_rows(const std::string& text) {
   return rows;
 }
 
+// The deck text without a keyword and all of its cards (up to the next
+// keyword): a deck with the feature under test removed.
+inline std::string without_keyword(const std::string& text, const std::string& keyword) {
+  std::istringstream lines(text);
+  std::string out;
+  bool skipping = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] == '*') skipping = line == keyword;
+    if (!skipping) out += line + "\n";
+  }
+  return out;
+}
+
+// The text with the first `from` replaced by `to`; a test failure when the
+// text has no `from`.
+inline std::string replaced_once(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 // Records of the binary run report "kestova.bnfo" (byte count, key, id,
 // the integer values, byte count), in file order.
 struct BinaryRecord {
