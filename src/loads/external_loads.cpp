@@ -10,6 +10,7 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "loads/cone_contact.h"
 #include "state/split_counts.h"
 #include "loads/face_loads.h"
 #include "loads/load_state.h"
@@ -117,6 +118,25 @@ void apply_gravity_to_added_mass(int32_t node, double dm) {
   }
 }
 
+namespace {
+
+// Gravity on the cone records of rigid parts: a cylinder made of a cone
+// record alone has no nodes to carry its weight, so the force m g is
+// collected on the record, where the rigid-body motion of the part applies
+// it at the cone's centre of mass (and books its work).
+void apply_gravity_to_cones(double g, const double d[3]) {
+  constexpr int32_t cone_kind = 5, rigid_type = 4;
+  for (int32_t k = 1; k <= efc_record_count; ++k) {
+    const int64_t ints = ip_efc_idata + 100 * int64_t{k - 1};
+    const int32_t part = ia[ints + 1];
+    if (ia[ints] != cone_kind || part <= 0 || part_material_type(part) != rigid_type) continue;
+    double* r = &ra[ip_efc_rdata + 100 * int64_t{k - 1}];
+    for (int c = 0; c < 3; ++c) r[50 + c] -= g * r[20] * d[c];
+  }
+}
+
+}  // namespace
+
 void apply_gravity() {
   for (double& a : particle_gravity_acceleration) a = 0.0;
   for (int32_t h = 0; h < gravity_slot_count && gravity_direction[h] != 0; ++h) {
@@ -136,6 +156,7 @@ void apply_gravity() {
       const double m = added ? mass[j] + added_mass[j] : mass[j];
       for (int c = 0; c < 3; ++c) force[3 * j + c] -= g * m * d[c];
     }
+    apply_gravity_to_cones(g, d);
     if (particles_active == 1) apply_gravity_to_particles(g, d);
   }
 }

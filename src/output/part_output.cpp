@@ -21,6 +21,7 @@
 #include "database/work_arrays.h"
 #include "loads/added_mass.h"
 #include "loads/load_state.h"
+#include "loads/cone_contact.h"
 #include "model/mesh/nodal_masses.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
@@ -91,13 +92,22 @@ double half_change_product(int32_t n) {
   return 0.5 * (a[0] * (c[0] - a[0]) + a[1] * (c[1] - a[1]) + a[2] * (c[2] - a[2]));
 }
 
-// A body whose mass properties *RIGID_BODY_INERTIA gave reports them on its
-// master part in place of the element sums.
+// Whether part p owns a cone record (mass without nodes).
+bool owns_cone_record(int32_t p) {
+  for (int32_t k = 1; k <= efc_record_count; ++k)
+    if (ia[ip_efc_idata + 100 * int64_t{k - 1} + 1] == p) return true;
+  return false;
+}
+
+// A body whose mass properties *RIGID_BODY_INERTIA gave, or whose mass lies
+// partly in cone records that have no nodes, reports them on its master
+// part in place of the element sums, so that its mass and kinetic energy
+// are in the part rows and in the energy balance.
 void rigid_body_part_sums() {
   for (int32_t b = 1; b <= n_rigid_bodies; ++b) {
     const double* w = &ra[ip_rigid_rdata + int64_t{rigid_rdata_width} * (b - 1)] - 1;  // w[k] is word k
     const int32_t p = ia[ip_rigid_pid + b - 1];
-    if (w[60] == 0.0 || p <= 0) continue;
+    if (p <= 0 || (w[60] == 0.0 && !owns_cone_record(p))) continue;
     const double mass = w[1];
     double jw[3];
     for (int i = 0; i < 3; ++i) jw[i] = w[41 + i] * w[17] + w[44 + i] * w[18] + w[47 + i] * w[19];

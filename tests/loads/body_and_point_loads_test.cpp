@@ -5,8 +5,10 @@
 
 #include <cmath>
 
+#include "database/element_relations.h"
 #include "load_model.h"
 #include "loads/added_mass.h"
+#include "loads/cone_contact.h"
 #include "loads/external_loads.h"
 #include "loads/point_forces.h"
 #include "model/mesh/lumping_weights.h"
@@ -109,6 +111,35 @@ TEST_F(BodyLoads, GravityOnNodalAndAddedMassAlongGlobalAndLocalAxes) {
   EXPECT_NEAR(body(4)[1], -8.0, 1e-12);
   EXPECT_EQ(eforce(4), (std::array<double, 3>{0.0, 0.0, 0.0}))
       << "body loads act on the nodal values";
+}
+
+// A cone record has mass but no nodes: gravity puts m g on the record of a
+// rigid part, where the body's motion picks it up (and clears it); the
+// cone of a part that is not rigid gets nothing.
+TEST_F(BodyLoads, GravityActsOnTheConeRecordsOfRigidParts) {
+  std::vector<int32_t> ints(100, 0);
+  std::vector<double> reals(100, 0.0);
+  ints[0] = 5;  // a truncated cone
+  ints[1] = 1;  // of part 1
+  reals[20] = 3.0;
+  put_i("ip_efc_idata", ints);
+  put_r("ip_efc_rdata", reals);
+  efc_record_count = 1;
+  gravity_direction[0] = 3;
+  gravity_curve[0] = 2;  // 2.0 throughout
+  int32_t& type = ia[ip_mat_type + part_material(1) - 1];
+  const int32_t elastic = type;
+  apply_gravity();
+  for (int k = 0; k < 6; ++k)
+    EXPECT_EQ(ra[ip_efc_rdata + 50 + k], 0.0) << "part 1 not rigid, word " << k;
+  type = 4;
+  apply_gravity();
+  apply_gravity();
+  type = elastic;
+  efc_record_count = 0;
+  for (int k = 0; k < 6; ++k)
+    EXPECT_EQ(ra[ip_efc_rdata + 50 + k], k == 2 ? -12.0 : 0.0)
+        << "two steps of m g on the rigid cone, word " << k;
 }
 
 TEST_F(BodyLoads, CentrifugalLoadPushesEachNodeAwayFromTheAxisInsideItsWindow) {

@@ -13,6 +13,8 @@
 #include "database/model_fixture.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "connectors/rigid_bodies.h"
+#include "loads/cone_contact.h"
 #include "model/parts/part_tables.h"
 #include "state/nodal_state.h"
 #include "report/output_units.h"
@@ -257,6 +259,33 @@ TEST_F(PartOutput, SpinningPartGivesTheSpinAboutItsCentreOfGravity) {
   EXPECT_NEAR(slot(39), 2.0, 1e-12);
   EXPECT_NEAR(slot(15), 0.0, 1e-12) << "no translation";
   EXPECT_DOUBLE_EQ(slot(13), 0.5 * 8 * 4 * 0.5) << "1/2 sum m |w x r|^2";
+}
+
+// A rigid body whose mass is a cone record (a cylinder without mesh) has no
+// nodes to sum: its master part reports the body's mass, momentum and
+// kinetic energy, which the energy balance then holds.
+TEST_F(PartOutput, RigidPartOfAConeRecordReportsItsBody) {
+  one_part(4);
+  n_rigid_bodies = 1;
+  put_i("ip_rigid_pid", {1});
+  std::vector<double> body(rigid_rdata_width, 0.0);
+  body[0] = 5.0;   // mass
+  body[3] = 0.5;   // centre z
+  body[6] = -2.0;  // velocity z
+  put_r("ip_rigid_rdata", body);
+  std::vector<int32_t> cone(100, 0);
+  cone[0] = 5;
+  cone[1] = 1;
+  put_i("ip_efc_idata", cone);
+  put_r("ip_efc_rdata", std::vector<double>(100, 0.0));
+  efc_record_count = 1;
+  write_part_output(0);
+  efc_record_count = 0;
+  n_rigid_bodies = 0;
+  EXPECT_EQ(slot(10), 5.0) << "mass";
+  EXPECT_EQ(slot(17), -2.0) << "velocity z";
+  EXPECT_EQ(slot(27), -10.0) << "momentum z";
+  EXPECT_EQ(slot(13), 10.0) << "kinetic energy";
 }
 
 TEST_F(PartOutput, FailedElementGoesToTheErodedColumnsUnlessNodesSplit) {
