@@ -33,11 +33,6 @@
 
 namespace {
 
-[[noreturn]] void stop_unavailable(const char* what) {
-  std::printf(" Error: %s is not available in this build\n", what);
-  exit_program(1);
-}
-
 void frame_axis(int32_t csys, int32_t axis, double d[3]) {
   int32_t type = 0;
   double origin[3], axes[3][3], velocity[3];
