@@ -1,5 +1,6 @@
 #include "mesh_edit/trim_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 

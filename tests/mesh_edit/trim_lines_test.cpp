@@ -11,11 +11,13 @@
 #include "mesh_edit/mesh_edit_fixture.h"
 #include "mesh_edit/mesh_phase_fixture.h"
 #include "mesh_edit/trim_lines.h"
+#include "mesh_edit/trim_mesh.h"
 #include "model/model_fixture.h"
 #include "model/parts/part_tables.h"
 #include "model/setup/setup_phases.h"
 #include "state/mesh_counts.h"
 #include "state/physics_counts.h"
+#include "state/run_control.h"
 
 namespace {
 
@@ -123,6 +125,41 @@ TEST_F(TrimLines, BadEntriesStopAtTheirField) {
     TearDown();
     SetUp();
   }
+}
+
+// Services that count their calls: a step without a due line makes none.
+int trim_service_calls = 0;
+double counted_volume_ratio(int32_t) { return ++trim_service_calls, 1.0; }
+void counted_reset(int32_t, int32_t, double&) { ++trim_service_calls; }
+double counted_work(int32_t, int32_t) { return ++trim_service_calls, 0.0; }
+void counted_remove(int32_t, int32_t, double) { ++trim_service_calls; }
+double counted_elastic(int32_t, int32_t) { return ++trim_service_calls, 0.0; }
+void counted_share(int32_t, int32_t, double, double, double) { ++trim_service_calls; }
+void counted_surface() { ++trim_service_calls; }
+
+// Until sim_time passes a line's trim time the driver does nothing: it calls
+// no service and leaves its work arrays (here filled with 7) alone, and the
+// trim times stay. A line is due only when the time is strictly past it.
+TEST_F(TrimLines, NoLineDueDoesNothing) {
+  read(trim_deck("*TRIM\n6,1,0,0.5,0,0,1,0,0\n0.1,0.0,0.0\n0.2,1.0,0.0\n"));
+  set_up_trim();
+  ASSERT_EQ(trim_count, 1);
+  for (int32_t k = 0; k < n_nodes; ++k) ia[ip_trim_iproj + k] = ia[ip_trim_keep + k] = 7;
+  const TrimServices services{counted_volume_ratio, counted_reset, counted_work, counted_remove,
+                              counted_elastic, counted_share, counted_surface};
+  trim_service_calls = 0;
+  for (double t : {0.0, 0.25, 0.5}) {
+    sim_time = t;
+    EXPECT_FALSE(trim_line_due()) << t;
+    trim_mesh(services);
+  }
+  sim_time = 0.0;
+  EXPECT_EQ(trim_service_calls, 0);
+  EXPECT_EQ(ra[ip_trim_rdata], 0.5);
+  for (int32_t k = 0; k < n_nodes; ++k) EXPECT_EQ(ia[ip_trim_iproj + k], 7) << k;
+  sim_time = 0.5000001;
+  EXPECT_TRUE(trim_line_due());
+  sim_time = 0.0;
 }
 
 }  // namespace

@@ -226,3 +226,34 @@ TEST_F(TrimmedBlockRun, SameRowsOnOneAndSeveralThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cubic prism whose four quadrilateral corners lie on the seed side keeps
+// its material: its ridge (nodes 5, 6 at x = 1) moves onto the plane
+// x = 0.8, nothing is removed, the part's volume goes from 1 + 1/2 to
+// 1 + 0.4 and energy.out's balance stays put.
+TEST_F(TrimmedBlockRun, CubicPrismKeepsItsQuadrilateralSide) {
+  std::ifstream in(fs::path(KESTOVA_DECKS) / "mesh_edit" / "trimmed_prism.k");
+  const TrimRun t = run_trim("prism", std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_EQ(t.exit_code, 0) << t.output;
+  EXPECT_TRUE(t.eroded.empty()) << t.eroded;
+  for (int node : {5, 6}) {
+    const auto rows = trim_node_history(t, node);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front()[2], 1.0);
+    EXPECT_NEAR(rows.back()[2], 0.8, 1e-9) << node;
+    EXPECT_NEAR(rows.back()[3], 0.5, 1e-9) << node;
+  }
+  double before = 0.0, after = 0.0;
+  for (const auto& row : kestova_run::number_rows(read(folder_ / "prism" / "part.out"))) {
+    if (row.size() < 3 || static_cast<int>(row[1]) != 1) continue;
+    (row[0] <= 0.01 ? before : after) = row[2];
+  }
+  EXPECT_NEAR(before, 1.5, 1e-4);
+  EXPECT_NEAR(after, 1.4, 1e-3);
+  ASSERT_GT(t.energy_rows.size(), 4u);
+  for (const auto& row : t.energy_rows) EXPECT_NEAR(row[25], t.energy_rows.front()[25], 1e-4 * row[25]);
+}
+
+}  // namespace
