@@ -23,7 +23,6 @@
 namespace {
 
 using kestova_run::RunResult;
-using kestova_run::without_keyword;
 namespace fs = std::filesystem;
 using Row = std::vector<double>;
 using Failures = std::vector<std::string>;
@@ -48,6 +47,17 @@ class ContactVerify : public kestova_run::SingleThreadRun {
   // The data rows of a time-history file as numbers.
   std::vector<Row> history(const std::string& file) {
     return kestova_run::number_rows(read(folder_ / file));
+  }
+
+  // The deck without its contact keyword (all of its cards, up to the next
+  // keyword).
+  static std::string without(const std::string& text, const std::string& keyword) {
+    return kestova_run::without_keyword(text, keyword);
+  }
+
+  static std::string replaced(const std::string& text, const std::string& from,
+                              const std::string& to) {
+    return kestova_run::replaced_once(text, from, to);
   }
 };
 
@@ -168,7 +178,7 @@ TEST_F(ContactVerify, BarsMeetingHeadOnExchangeTheirVelocitiesAfterTwoWaveTransi
   std::printf("bar impact: %s\n", figures.c_str());
   EXPECT_TRUE(with.empty()) << testing::PrintToString(with) << "\n" << figures;
 
-  run_deck("bar_impact.k", without_keyword(text, "*CONTACT"));
+  run_deck("bar_impact.k", without(text, "*CONTACT"));
   const Failures no_contact = bar_impact_failures(history("part.out"), history("energy.out"), {}, figures);
   EXPECT_NE(std::find(no_contact.begin(), no_contact.end(), "velocities exchanged within 3 % of v"), no_contact.end())
       << "the bars did not pass through each other: " << figures;
@@ -246,13 +256,13 @@ TEST_F(ContactVerify, BlockSlidingUnderGravityStopsAtTheFrictionDecelerationAndG
   std::printf("sliding block: %s\n", figures.c_str());
   EXPECT_TRUE(with.empty()) << testing::PrintToString(with) << "\n" << figures;
 
-  run_deck("sliding_block.k", kestova_run::replaced_once(text, friction_card, "6, 1, 6, 2, 0.0, 0.0, 0.0, 0.0"));
+  run_deck("sliding_block.k", replaced(text, friction_card, "6, 1, 6, 2, 0.0, 0.0, 0.0, 0.0"));
   const Failures gliding = gliding_failures(history("part.out"), figures);
   std::printf("sliding block: %s\n", figures.c_str());
   EXPECT_TRUE(gliding.empty()) << testing::PrintToString(gliding) << "\n" << figures;
 
   // Without contact the block falls through the plate at v0.
-  run_deck("sliding_block.k", without_keyword(text, "*CONTACT"));
+  run_deck("sliding_block.k", without(text, "*CONTACT"));
   const Failures sliding = sliding_failures(history("part.out"), 0.3, figures);
   EXPECT_NE(std::find(sliding.begin(), sliding.end(), "deceleration mu g within 2 %"), sliding.end()) << figures;
   const Failures falling = gliding_failures(history("part.out"), figures);
@@ -326,7 +336,7 @@ TEST_F(ContactVerify, ElasticBallDroppedOnAPlateReboundsAfterHertzsContactTime) 
   std::printf("ball drop: %s\n", figures.c_str());
   EXPECT_TRUE(with.empty()) << testing::PrintToString(with) << "\n" << figures;
 
-  run_deck("ball_drop.k", without_keyword(text, "*CONTACT_LEGACY"));
+  run_deck("ball_drop.k", without(text, "*CONTACT_LEGACY"));
   const Failures no_contact = ball_drop_failures(history("part.out"), history("energy.out"), {}, figures);
   EXPECT_NE(std::find(no_contact.begin(), no_contact.end(), "rebound speed between 0.9 v and v"), no_contact.end())
       << "the ball did not pass through the plate: " << figures;

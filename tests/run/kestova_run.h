@@ -38,8 +38,8 @@ inline std::vector<std::vector<double>> number_rows(const std::string& text) {
   return rows;
 }
 
-// The deck text without a keyword and its cards (up to the next keyword):
-// a deck with one of its features taken out.
+// The deck text without a keyword and all of its cards (up to the next
+// keyword): a deck with the feature under test removed.
 inline std::string without_keyword(const std::string& text, const std::string& keyword) {
   std::istringstream lines(text);
   std::string out;
@@ -51,8 +51,8 @@ inline std::string without_keyword(const std::string& text, const std::string& k
   return out;
 }
 
-// The deck text with the first occurrence of from replaced by to; a text
-// without it fails the test.
+// The text with the first `from` replaced by `to`; a test failure when the
+// text has no `from`.
 inline std::string replaced_once(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
