@@ -21,19 +21,20 @@ using kestova_run::RunResult;
 
 // The bar's deck: failure type, kick speed (m/s), critical value of the
 // damage property and end time.
-// With `quadratic` the elements are 27-node hexahedra whose extra nodes the
-// mesh build makes (left 0 in the deck).
+// The first `quadratic_layers` of the 4 layers along the bar are 27-node
+// hexahedra whose extra nodes the mesh build makes (left 0 in the deck).
 std::string bar_deck(int failure_type, double speed, double critical, double end_time = 2.0e-6,
-                     bool quadratic = false) {
+                     int quadratic_layers = 0) {
   std::ostringstream s;
   s << "*NODE\n";
   auto id = [](int i, int j, int k) { return 1 + i * 9 + j * 3 + k; };
   for (int i = 0; i <= 4; ++i)
     for (int j = 0; j <= 2; ++j)
       for (int k = 0; k <= 2; ++k) s << id(i, j, k) << ", " << 0.001 * i << ", " << 0.001 * j << ", " << 0.001 * k << "\n";
-  s << (quadratic ? "*ELEMENT_QHEX\n" : "*ELEMENT_SOLID\n");
   int e = 0;
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 4; ++i) {
+    const bool quadratic = i < quadratic_layers;
+    if (i == 0 || i == quadratic_layers) s << (quadratic ? "*ELEMENT_QHEX\n" : "*ELEMENT_SOLID\n");
     for (int j = 0; j < 2; ++j)
       for (int k = 0; k < 2; ++k) {
         s << ++e << ", 1" << (quadratic ? "\n" : ", ") << id(i, j, k) << ", " << id(i + 1, j, k) << ", "
@@ -41,6 +42,7 @@ std::string bar_deck(int failure_type, double speed, double critical, double end
           << id(i + 1, j, k + 1) << ", " << id(i + 1, j + 1, k + 1) << ", " << id(i, j + 1, k + 1);
         s << (quadratic ? ", 0, 0\n0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n0, 0, 0, 0, 0, 0, 0\n" : "\n");
       }
+  }
   s << "*PART\n1, 5\n*MAT_JC\n\"steel\"\n    5, 7850.0, 2.0e11, 0.3, 5, 0, 0, 0\n"
        "    3e8, 0, 1, 0, 0, 300, 1800, 1\n*PROP_DAMAGE_CL_ANISOTROPIC\n\"splitting along faces\"\n"
     << "    5, " << failure_type << ", 0, 0, 0\n    " << critical << ", " << critical << ", " << critical
@@ -60,7 +62,7 @@ class SplitBar : public KestovaRun {
     return number_rows(read(folder_ / out / file));
   }
   // The split bar (failure type 5) against the same bar unsplit.
-  void expect_same_histories(bool quadratic);
+  void expect_same_histories(int quadratic_layers);
   RunResult run_deck(const std::string& out, const std::string& text) {
     write(out + ".k", text);
     return run({"i=" + out + ".k", "o=" + out + "/"});
@@ -68,16 +70,20 @@ class SplitBar : public KestovaRun {
 };
 
 TEST_F(SplitBar, SplitAndUnsplitBarsGiveTheSameHistories) {
-  for (const bool quadratic : {false, true}) {
-    SCOPED_TRACE(quadratic ? "27-node hexahedra" : "8-node hexahedra");
-    expect_same_histories(quadratic);
+  // 8-node, 27-node, and half of each (27-node faces against 8-node faces
+  // across the split, whose extra nodes must follow the corners as they do
+  // in the unsplit mixed mesh).
+  for (const int quadratic_layers : {0, 4, 2}) {
+    SCOPED_TRACE(quadratic_layers);
+    expect_same_histories(quadratic_layers);
   }
 }
 
-void SplitBar::expect_same_histories(bool quadratic) {
-  const std::string split_out = quadratic ? "split_q" : "split", whole_out = quadratic ? "whole_q" : "whole";
-  const RunResult split = run_deck(split_out, bar_deck(5, 1.0, 1.2e17, 2.0e-6, quadratic));
-  const RunResult whole = run_deck(whole_out, bar_deck(0, 1.0, 1.2e17, 2.0e-6, quadratic));
+void SplitBar::expect_same_histories(int quadratic_layers) {
+  const std::string tag = std::to_string(quadratic_layers);
+  const std::string split_out = "split" + tag, whole_out = "whole" + tag;
+  const RunResult split = run_deck(split_out, bar_deck(5, 1.0, 1.2e17, 2.0e-6, quadratic_layers));
+  const RunResult whole = run_deck(whole_out, bar_deck(0, 1.0, 1.2e17, 2.0e-6, quadratic_layers));
   ASSERT_EQ(split.exit_code, 0) << split.output;
   ASSERT_EQ(whole.exit_code, 0) << whole.output;
   for (const char* file : {"part.out", "energy.out"}) {
@@ -90,7 +96,10 @@ void SplitBar::expect_same_histories(bool quadratic) {
       for (size_t c = 1; c < row.size(); ++c) largest = std::max(largest, std::fabs(row[c]));
     for (size_t r = 0; r < a.size(); ++r) {
       ASSERT_EQ(a[r].size(), b[r].size());
-      for (size_t c = 0; c < a[r].size(); ++c)
+      // The mixed bar's elements of equal time step may name another one
+      // as the smallest (part.out's last column, an element ID).
+      const bool named = quadratic_layers == 2 && std::string(file) == "part.out";
+      for (size_t c = 0; c + (named ? 1 : 0) < a[r].size(); ++c)
         EXPECT_NEAR(a[r][c], b[r][c], 1e-9 * largest) << "row " << r << " column " << c;
     }
   }
@@ -101,7 +110,7 @@ void SplitBar::expect_same_histories(bool quadratic) {
   const auto energy = rows(split_out, "energy.out");
   // (The quadratic bar's end nodes carry other shares of the mass: its
   // balance stays at its first value.)
-  const double kick = quadratic ? energy.front().back() : 0.5 * 1.0 * 1.0 * 4 * 7.85e-6 / 2;
+  const double kick = quadratic_layers > 0 ? energy.front().back() : 0.5 * 1.0 * 1.0 * 4 * 7.85e-6 / 2;
   EXPECT_GT(kick, 0.0);
   for (const auto& row : energy) EXPECT_NEAR(row.back(), kick, 2e-3 * kick) << "time " << row[0];
 }
