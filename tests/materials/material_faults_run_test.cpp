@@ -163,27 +163,23 @@ TEST_F(MaterialFaultsRun, EquationOfStatePairingsWithoutALawStopAtTheCard) {
       8);
 }
 
-// Failure by node splitting (damage failure types 2 to 4, the glass's
-// fracture) needs the element splitting, which this build lacks: such a
-// point would never fail, so the deck stops at its card.
+// The glass's fracture by node splitting needs the glass's own crack rules,
+// which this build lacks: such a point would never fail, so the deck stops
+// at its card. Damage failure types 2 to 4 split nodes and run.
 TEST_F(MaterialFaultsRun, NodeSplittingStopsAsNotAvailable) {
   const std::string jc = "*MAT_JC\n1, 7850, 2e11, 0.3, 5, 0, 0, 0\n3e8, 0, 1, 0, 0, 300, 1800, 1\n";
   expect_stops(
-      {{"*PROP_DAMAGE_JC\n5, 2, 0, 0, 0\n0.5, 0, 0, 0, 0, 1, 300, 1800\n" + jc,
-        "#E#PROP_DAMAGE#deck.k#2,2#Node splitting (failure type 2 of *PROP_DAMAGE 5) is not "
-        "available in this build#",
-        "Johnson-Cook damage with strain-based cracks"},
-       {"*PROP_DAMAGE_CL\n5, 4, 0, 0, 0\n1e8\n" + jc,
-        "#E#PROP_DAMAGE#deck.k#2,2#Node splitting (failure type 4 of *PROP_DAMAGE 5) is not "
-        "available in this build#",
-        "Cockcroft-Latham damage with mixed cracks"},
-       {"*MAT_GLASS\n1, 2500, 70e9, 0.22, 0, 0, 0, 0\n0, 0, 50e6, 0.75e6, 1e-6, 2\n",
+      {{"*MAT_GLASS\n1, 2500, 70e9, 0.22, 0, 0, 0, 0\n0, 0, 50e6, 0.75e6, 1e-6, 2\n",
         "#E#MAT_GLASS#deck.k#3,3#Node splitting (the fracture of *MAT_GLASS) is not available in "
         "this build#",
         "glass"}});
-  // Failure types 0 and 1 run.
-  const RunResult erosion = run_cube("*PROP_DAMAGE_JC\n5, 1, 0, 0, 0\n0.5, 0, 0, 0, 0, 1, 300, 1800\n" + jc, 1);
-  EXPECT_EQ(erosion.exit_code, 0) << erosion.output;
+  // Failure types 0 and 1 run, and so do the node-splitting types 2 and 4.
+  for (const std::string damage : {"*PROP_DAMAGE_JC\n5, 1, 0, 0, 0\n0.5, 0, 0, 0, 0, 1, 300, 1800\n",
+                                   "*PROP_DAMAGE_JC\n5, 2, 0, 0, 0\n0.5, 0, 0, 0, 0, 1, 300, 1800\n",
+                                   "*PROP_DAMAGE_CL\n5, 4, 0, 0, 0\n1e8\n"}) {
+    const RunResult run = run_cube(damage + jc, 1);
+    EXPECT_EQ(run.exit_code, 0) << damage << run.output;
+  }
 }
 
 // Values the models divide by, or with which their stress runs away, stop

@@ -159,6 +159,17 @@ class CrackDecisions : public ModelDeckTest {
       for (int j = 0; j < 3; ++j) F[i + 3 * j] = (i == j ? 1.0 : 0.0) + amount * n[i] * n[j];
     for (int32_t e = 1; e <= element_count[1]; ++e) element_ip_deformation_gradient_set(e, 1, 1, F);
   }
+  // A tetrahedral mesh of failure type 2 stretched by 10 % along x, the
+  // group of the given size damaged to 1.5; the group (0 when none).
+  int32_t stretched_along_x(const std::string& mesh, int64_t size) {
+    build(mesh, 2);
+    const int32_t g = group_of_size(size);
+    if (g == 0) return 0;
+    damage_group(g, 1.5);
+    const double x[3] = {1.0, 0.0, 0.0};
+    stretch_every_tetrahedron(x, 0.1);
+    return g;
+  }
   static double point_x(int64_t r, int axis = 0) {
     int32_t e = field(r, 4), f = field(r, 5), p = field(r, 6);
     double x[3];
@@ -178,12 +189,8 @@ class CrackDecisions : public ModelDeckTest {
 };
 
 TEST_F(CrackDecisions, StarUnderUniaxialStretchSplitsOnThePlaneNormalToIt) {
-  build(star(), 2);
-  const int32_t g = group_of_size(8);
+  const int32_t g = stretched_along_x(star(), 8);
   ASSERT_GT(g, 0);
-  damage_group(g, 1.5);
-  const double x[3] = {1.0, 0.0, 0.0};
-  stretch_every_tetrahedron(x, 0.1);
   split_cracked_nodes();
   EXPECT_EQ(split_happened, 1);
   EXPECT_EQ(group_field(g, 1), 2);
@@ -218,12 +225,8 @@ TEST_F(CrackDecisions, StarUnderUniaxialStretchSplitsOnThePlaneNormalToIt) {
 }
 
 TEST_F(CrackDecisions, NodeSharedByMoreThanAHundredElementsSplitsIntoTwoConnectedSides) {
-  build(fan(60), 2);
-  const int32_t g = group_of_size(120);
+  const int32_t g = stretched_along_x(fan(60), 120);
   ASSERT_GT(g, 0);
-  damage_group(g, 1.5);
-  const double x[3] = {1.0, 0.0, 0.0};
-  stretch_every_tetrahedron(x, 0.1);
   split_cracked_nodes();
   std::vector<int64_t> side[2];
   for (int64_t r = first(g); r <= last(g); ++r) {
@@ -367,12 +370,8 @@ TEST_F(CrackDecisions, HexahedronOpenOnTwoPairsOfOppositeFacesIsMarkedForTheMixe
 }
 
 TEST_F(CrackDecisions, SplitStepKeepsMomentumAndForceAndRenumbersCopies) {
-  build(star(), 2);
-  const int32_t g = group_of_size(8);
+  const int32_t g = stretched_along_x(star(), 8);
   ASSERT_GT(g, 0);
-  damage_group(g, 1.5);
-  const double x[3] = {1.0, 0.0, 0.0};
-  stretch_every_tetrahedron(x, 0.1);
   // A group of four glued in copy 3: the renumbering makes it copy 1.
   const int32_t other = group_of_size(4);
   ASSERT_GT(other, 0);

@@ -78,9 +78,10 @@ TEST_F(CrackGrowthRun, EnergyBalanceStaysAtTheEnergyOfThePull) {
 
 TEST_F(CrackGrowthRun, DecisionsGiveTheSameHistoriesOnOneAndFourThreads) {
   std::string text = deck();
-  text.replace(text.find("*TIME\n1.6e-6"), 13, "*TIME\n0.6e-6");
+  const std::string end = "*TIME\n1.6e-6";
+  text.replace(text.find(end), end.size(), "*TIME\n0.8e-6");
   write("bar.k", text);
-  expect_same_histories_on_thread_counts("bar.k", {"part.out", "energy.out"}, 5, 4);
+  expect_same_histories_on_thread_counts("bar.k", {"part.out", "energy.out"}, 4, 4);
 }
 
 }  // namespace
