@@ -821,6 +821,8 @@ void particle_domain_setup() {
       const int32_t* w = ia + ip_pdomain_ipart + 10 * static_cast<int64_t>(r);
       if (w[3] != 1) continue;
       const int32_t part = part_u2i(w[0], 0), n = w[2], first = w[4];
+      // A record of a particle state may name a part this deck lacks.
+      if (part < 1) continue;
       const int32_t material = part_material(part);
       const double rho = material_parameter(material, 1), bulk = material_parameter(material, 44);
       const double vp = part_volume(part);

@@ -11,6 +11,7 @@
 #include "database/work_arrays.h"
 #include "elements/element_mesh.h"
 #include "model/split_groups.h"
+#include "numerics/expression/parameters.h"
 #include "particles/particle_erosion.h"
 #include "particles/sample_packing.h"
 #include "state/particle_counts.h"
@@ -34,6 +35,7 @@ class ParticleErosion : public ModelTest {
     n_particle_domains = 0;
     particle_subdomain_count = 0;
     particles_changed = 0;
+    reset_parameter_table();
     ModelTest::TearDown();
   }
   // The element (material type 1 soil-like or 46 explosive), its node
@@ -182,12 +184,14 @@ TEST_F(ParticleErosion, AnExhaustedRangeKeepsItsParticlesUnadjusted) {
 TEST_F(ParticleErosion, ExplosiveParticlesTakeTheChargesEnergy) {
   // History value 11 of every point is 2e6 J/m3: Q = 1.6e7 J. Particles
   // keep their preset mass 0.5; internal energy 0.9 Q m / M_e each, kicks
-  // carrying 0.1 Q of kinetic energy per M_e, the same for the same seed.
+  // carrying 0.1 Q of kinetic energy per M_e, the same for the same seed
+  // and other kicks (with the same energies) for seed 5.
   std::vector<float> first;
-  for (int run = 0; run < 2; ++run) {
+  for (int run = 0; run < 3; ++run) {
     db_reset();
     reset_model_counters();
     fill_history_tables();
+    if (run == 2) register_parameter("seed", 5.0);
     build(46, 300, 0.5, at_rest);
     const int32_t h = his_length[46];
     for (int32_t ip = 0; ip < 8; ++ip) ra[ip_hexl_history + ip * h + 10] = 2e6;
@@ -208,7 +212,12 @@ TEST_F(ParticleErosion, ExplosiveParticlesTakeTheChargesEnergy) {
     EXPECT_NEAR(ke, 0.1 * q_energy * mass / me, 1e-5 * ke);
     std::vector<float> velocities(sa + ip_pdomain_velo, sa + ip_pdomain_velo + 4 * 300);
     if (run == 0) first = velocities;
-    else EXPECT_EQ(velocities, first) << "kicks are reproducible";
+    if (run == 1) {
+      EXPECT_EQ(velocities, first) << "kicks are reproducible";
+    }
+    if (run == 2) {
+      EXPECT_NE(velocities, first) << "another seed kicks otherwise";
+    }
   }
 }
 
