@@ -288,6 +288,73 @@ double generate_set(int32_t pass, int32_t set, const SetCard& c, const SetPhysic
   }
 }
 
+// A two-dimensional set: a box filled cell-centred in the plane z = 0 (a
+// ghost mirrored at y = 0 for each particle closer than 4h with the y
+// symmetry plane; the x or z plane stops the run) or a disc or annulus of a
+// sphere's centre and radii on a node-centred lattice; any other geometry
+// makes no particle. Returns the set's smoothing length (previous_h when
+// it made none).
+double generate_set_2d(int32_t pass, int32_t set, const SetCard& c, const SetPhysics& s, int32_t type,
+                       const double params[16], double previous_h, SphFluidPassResult& result) {
+  const auto add = [&](double x, double y, double h, double mass, int32_t parent) {
+    const int32_t k = ++n_sph_particles;
+    if (pass == 1) return k;
+    float* p = sa + ip_sph_coord + 4 * int64_t{k - 1};
+    p[0] = static_cast<float>(x);
+    p[1] = static_cast<float>(y);
+    p[2] = 0.0f;
+    p[3] = static_cast<float>(h);
+    sa[ip_sph_velo + 4 * int64_t{k - 1} + 3] = static_cast<float>(mass);
+    sa[ip_sph_density + k - 1] = s.rho;
+    ia[ip_sph_part + k - 1] = s.part;
+    ia[ip_sph_geo + k - 1] = set;
+    ia[ip_sph_ghost + k - 1] = parent;
+    return k;
+  };
+  if (type == geometry_box) {
+    const double lx = params[3] - params[0], ly = params[4] - params[1];
+    const int32_t nx = std::max(1, static_cast<int32_t>(lx / c.dx + 0.01));
+    const int32_t ny = std::max(1, static_cast<int32_t>(ly / c.dy + 0.01));
+    const double sx = lx / nx, sy = ly / ny, h = 1.6 * std::max(sx, sy), mass = s.rho * sx * sy;
+    result.max_smoothing_length = std::max(result.max_smoothing_length, static_cast<float>(h));
+    for (int32_t i = 1; i <= nx; ++i) {
+      for (int32_t j = 0; j < ny; ++j) {
+        const double x = params[0] + (i - 0.5) * sx, y = params[1] + (j + 0.5) * sy;
+        const int32_t k = add(x, y, h, mass, 0);
+        if (symmetry_plane_active[0] == 1) {
+          sph_stop("Error only Y symmetry axis to be defined");
+        } else if (symmetry_plane_active[1] == 1 && std::fabs(y) < 4.0 * h) {
+          add(x, -y, h, mass, k);
+        } else if (symmetry_plane_active[2] == 1) {
+          sph_stop("Error only Y symmetry axis to be defined");
+        }
+      }
+    }
+    return h;
+  }
+  if (type != geometry_sphere) return previous_h;
+  const double outer = params[3], inner = params[4], rm = std::max(outer, inner), d = 2.0 * rm;
+  const int32_t nx = static_cast<int32_t>(d / c.dx + 0.01), ny = static_cast<int32_t>(d / c.dy + 0.01);
+  if (nx < 2 || ny < 2) {
+    if (pass == 1) input_error_value(code_sph_fluid, 1, 1, 0, message_invalid_spacing, 0, c.geometry_id);
+    return previous_h;
+  }
+  const double sx = d / (nx - 1), sy = d / (ny - 1), h = 1.6 * std::max(sx, sy), mass = s.rho * sx * sy;
+  bool kept = false;
+  for (int32_t k = 1; k <= nx; ++k) {
+    for (int32_t l = 0; l < ny; ++l) {
+      const double x = params[0] - rm + (k - 1) * sx, y = params[1] - rm + l * sy;
+      const double r = std::hypot(x - params[0], y - params[1]);
+      if (!(0.999999 * inner <= r && r < 1.000001 * outer)) continue;
+      add(x, y, h, mass, 0);
+      kept = true;
+    }
+  }
+  if (!kept) return previous_h;
+  result.max_smoothing_length = std::max(result.max_smoothing_length, static_cast<float>(h));
+  return h;
+}
+
 void write_report(const SphFluidPassResult& result) {
   double mass = 0.0, momentum[3] = {0, 0, 0};
   int32_t ghosts = 0;
@@ -321,16 +388,17 @@ int32_t sph_card_formulation() {
   return code == 0 ? 1 : code;
 }
 
-SphFluidPassResult sph_fluid_setup(int32_t pass) {
+SphFluidPassResult sph_fluid_setup(int32_t pass, bool two_d) {
   SphFluidPassResult result;
-  result.formulation = sph_card_formulation();
+  result.formulation = two_d ? 1 : sph_card_formulation();
+  if (two_d) result.dimension = 2;
   if (!known_formulation(result.formulation)) sph_stop("SPH formulation type not correctly defined");
-  if (pass == 2) ia[ip_sph_idata + sph_idata_contact_mode - 1] = sph_fluid_int(3);
+  if (pass == 2 && !two_d) ia[ip_sph_idata + sph_idata_contact_mode - 1] = sph_fluid_int(3);
   const double limit = sph_fluid_real(2);
   const float set_limit = limit < 1e-10 ? 1e15f : static_cast<float>(limit);
   n_prop_sets = 0;
   n_sph_particles = 0;
-  const int32_t emitter_part = entries_of(code_sph_emitter) > 0 ? entry_int(code_sph_emitter, 1, 1) : 0;
+  const int32_t emitter_part = entries_of(code_sph_emitter) > 0 && !two_d ? entry_int(code_sph_emitter, 1, 1) : 0;
   double previous_h = 0.0;
   for (int32_t k = 1; sph_fluid_int(3 + 2 * k - 1) != set_end_marker; ++k) {
     n_prop_sets = k;
@@ -349,7 +417,10 @@ SphFluidPassResult sph_fluid_setup(int32_t pass) {
         pass == 2)
       std::printf(" surface tension defined by viscosity\n");
     int32_t grading = 0;
-    if (s.solid) {
+    if (two_d) {
+      // The two-dimensional module runs the Classic formulation whatever
+      // the material, and no lattice is graded.
+    } else if (s.solid) {
       result.formulation = formulation_solid;
     } else {
       grading = static_cast<int32_t>(std::trunc(c.option));
@@ -357,7 +428,8 @@ SphFluidPassResult sph_fluid_setup(int32_t pass) {
     const bool emitter = emitter_part != 0 && c.part_id == emitter_part;
     if (pass == 2) write_property_row(k, c, s, set_limit, params, emitter);
     const int32_t before = n_sph_particles;
-    const double h = generate_set(pass, k, c, s, type, params, geometry_entry, grading, emitter, previous_h, result);
+    const double h = two_d ? generate_set_2d(pass, k, c, s, type, params, previous_h, result)
+                           : generate_set(pass, k, c, s, type, params, geometry_entry, grading, emitter, previous_h, result);
     previous_h = h;
     // A set that made no particle sets no time step.
     if (n_sph_particles > before && s.bulk > 0.0f && s.rho > 0.0f) {

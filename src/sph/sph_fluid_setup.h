@@ -53,7 +53,10 @@ struct SphFluidPassResult {
 
 // One pass (1 counting, 2 filling). Updates n_prop_sets, n_sph_particles,
 // n_sph_ghosts (pass 2) and lowers sph_time_step by each set's estimate.
-SphFluidPassResult sph_fluid_setup(int32_t pass);
+// two_d: the sets of a formulation-24 fluid, one layer in the plane z = 0
+// (boxes and spheres only, masses per unit thickness, no emitter, the
+// Classic formulation, the contact mode left 0).
+SphFluidPassResult sph_fluid_setup(int32_t pass, bool two_d = false);
 
 // The lattice-point estimate of a part geometry's surface (the product of
 // its box's extents over dx, each rounded up).

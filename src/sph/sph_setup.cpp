@@ -96,14 +96,14 @@ void apply_initial_velocities() {
   }
 }
 
-// Cells of the domain box along each axis: floor(extent / 2h + 0.5), at
-// least 1.
-int32_t domain_cell_count(int32_t domain_id, float h) {
+// Cells of the domain box along each of its first `axes` axes (x, y, z):
+// floor(extent / 2h + 0.5), at least 1.
+int32_t domain_cell_count(int32_t domain_id, float h, int32_t axes = 3) {
   int32_t id = domain_id, type = 0;
   double params[16] = {};
   geometry_find(id, type, params, code_sph_fluid);
   int64_t cells = 1;
-  for (int a = 0; a < 3; ++a) {
+  for (int a = 0; a < axes; ++a) {
     const double n = std::floor((params[a + 3] - params[a]) / (2.0 * h) + 0.5);
     cells *= static_cast<int64_t>(std::clamp(n, 1.0, 1.0e9));
   }
@@ -119,6 +119,52 @@ int32_t symmetry_plane_of_flags() {
     }
   if (set > 1) input_error(code_sph_fluid, 1, 0, 0, message_multiple_symmetry_planes, 0);
   return plane;
+}
+
+// A two-dimensional model allows no velocity or rotation out of its plane,
+// whatever entity an entry names.
+void check_plane_velocities() {
+  for (int32_t e = 1; e <= entries_of(code_initial_velocity); ++e) {
+    if (entry_real(code_initial_velocity, e, 3) != 0.0 || entry_real(code_initial_velocity, e, 4) != 0.0 ||
+        entry_real(code_initial_velocity, e, 5) != 0.0)
+      sph_stop("ERROR 2D cannot allow velocity or rotation in this axis", code_initial_velocity);
+  }
+}
+
+void setup_fluid_2d(int32_t scratch_length) {
+  n_prop_sets = n_sph_particles = 0;
+  SphFluidPassResult result = sph_fluid_setup(1, true);
+  const int64_t n = n_sph_particles;
+  sph_size_particle_segments(n);
+  result = sph_fluid_setup(2, true);
+  if (n_sph_particles != n) sph_stop("Error: the SPH set-up passes disagree on the particle count");
+  if (3 * n > scratch_length) create_segment("ip_scratch_1", "i", 3 * n - scratch_length);
+  check_plane_velocities();
+  apply_initial_velocities();
+  int32_t nodes = 0, faces = 0;
+  sph_contact_lists(1, nodes, faces);
+  sph_size_contact_segments(n, nodes, faces);
+  sph_contact_lists(2, nodes, faces);
+  if (n_sph_particles == 0) return;
+  int32_t plane = 0, set = 0;
+  for (int32_t a = 0; a < 3; ++a) set += symmetry_plane_active[a] == 1;
+  if (set > 1) input_error(code_sph_fluid, 1, 0, 0, message_multiple_symmetry_planes, 0);
+  if (symmetry_plane_active[1] == 1) plane = 2;
+  const float h = result.max_smoothing_length;
+  const int32_t domain_id = static_cast<int32_t>(std::trunc(sph_fluid_real(3)));
+  int32_t cells = domain_id != 0 ? domain_cell_count(domain_id, h, 2) : -1;
+  ia[ip_sph_idata + sph_idata_cell_count - 1] = cells;
+  ia[ip_sph_idata + sph_idata_dimension - 1] = 2;
+  ia[ip_sph_idata + sph_idata_formulation - 1] = 1;
+  ia[ip_sph_idata + sph_idata_symmetry_plane - 1] = plane;
+  sa[ip_sph_rdata + sph_rdata_smoothing_length - 1] = h;
+  if (preprocessing_mode()) return;
+  const std::string folder = output_file_names.error_file.substr(0, static_cast<size_t>(output_folder_length));
+  int32_t restart_flag = 0, particles = n_sph_particles, dimension = 2, formulation = 1;
+  float support_length = 2.0f * h;
+  sph_2d_create(folder.c_str(), sa + ip_sph_coord, sa + ip_sph_velo, sa + ip_sph_density, sa + ip_sph_pres,
+                sa + ip_sph_prop, ia + ip_sph_ghost, ia + ip_sph_fail, ia + ip_sph_geo, sa + ip_sph_eint,
+                &n_prop_sets, &restart_flag, &cells, &particles, &support_length, &dimension, &formulation, &plane);
 }
 
 void setup_fluid_3d(int32_t scratch_length) {
@@ -244,7 +290,8 @@ void sph_setup(int32_t scratch_length) {
   sph_time_step = 1e20;
   if (static_cast<int32_t>(std::trunc(sph_fluid_real(1))) == formulation_2d) {
     sph_2d = 1;
-    sph_stop_unavailable("the two-dimensional set-up (formulation 24)");
+    setup_fluid_2d(scratch_length);
+    return;
   }
   setup_fluid_3d(scratch_length);
 }

@@ -183,7 +183,8 @@ void water_entry_step() {
   add_gravity();
   device_step(SphModuleKind::water_entry_lab, sph_subcycle_count * time_step,
               sph_subcycle_count * previous_time_step);
-  book_gravity_work(time_step);
+  // Gravity acted over the whole fluid step.
+  book_gravity_work(sph_subcycle_count * time_step);
   timer_stop(timer_sph);
 }
 

@@ -14,10 +14,3 @@ void sph_stop(const std::string& message, int32_t command) {
   append_input_error_record(command, message);
   exit_program(1);
 }
-
-void sph_stop_unavailable(const std::string& what) {
-  if (progress_display == 1) clear_progress_line();
-  std::printf(" Error: SPH host coupling: %s is not available in this build\n", what.c_str());
-  std::fflush(stdout);
-  exit_program(1);
-}

@@ -69,8 +69,6 @@ TEST_F(SphSetup, ModuleChoice) {
       {base + wel + fluid, "Can not be combined with *SPH_FLUID", "water entry with a fluid: 153"},
       {base + wel + wel, "Multiple commands not allowed", "two water entries: 20 on the second"},
       {base + fluid + fluid, "Multiple commands not allowed", "two fluids: 20"},
-      {base + sph_fluid("0, 0, 24, 0, 0, 0, 0", "1, 1, 0.1, 0, 0, 0, 0, 0\n"), "two-dimensional set-up",
-       "formulation 24 goes to the two-dimensional set-up"},
       {base + "*BC_SYMMETRY\n4, 0, 0, 0, 0\n" + fluid, "Multiple symmetry plane commands is not supported",
        "two symmetry planes: 55"},
   };
@@ -86,6 +84,10 @@ TEST_F(SphSetup, ModuleChoice) {
   // deck line 16).
   const SetupRun two = run_setup(base + wel + wel);
   EXPECT_NE(two.errors.find(" 16#Multiple commands not allowed"), std::string::npos) << two.errors;
+  // Formulation 24 goes to the two-dimensional set-up and its module.
+  const SetupRun two_d = run_setup(base + sph_fluid("0, 0, 24, 0, 0, 0, 0", "1, 1, 0.1, 0, 0, 0, 0, 0\n"));
+  ASSERT_TRUE(two_d.created) << two_d.screen;
+  EXPECT_EQ(two_d.store["create"][0][0], static_cast<double>(SphModuleKind::two_d));
   // No SPH command: no module, nothing created.
   const SetupRun none = run_setup(base);
   EXPECT_FALSE(none.created);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
 #include "run/kestova_run.h"

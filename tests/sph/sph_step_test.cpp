@@ -138,8 +138,13 @@ TEST_F(SphStep, WaterEntrySubcyclesWithAFixedStep) {
   n_sph_water_entry_lab_commands = 1;
   sph_time_step = 1.0;
   min_time_step = max_time_step = 1e-3;
+  sph_gravity_axis = 3;
+  sph_gravity_acceleration = 10.0;
   for (step_count = 0; step_count <= 45; ++step_count) sph_step();
   ASSERT_EQ(sph_subcycling, 1);
+  // Gravity's work over the three fluid steps of 20 dt each: the fake
+  // leaves the active and the held particle (mass 2) at v = -1.
+  EXPECT_NEAR(sph_gravity_work, 3 * 2 * (2.0 * 10.0 * 1.0 * 20e-3), 1e-12);
   ASSERT_EQ(calls.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(calls[i].kind, SphModuleKind::water_entry_lab);
