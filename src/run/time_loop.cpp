@@ -71,7 +71,6 @@
 #include "sph/sph_step.h"
 #include "splitting/element_activation.h"
 #include "splitting/fragments.h"
-#include "output/regularization_stats.h"
 #include "state/split_counts.h"
 #include "splitting/split_step.h"
 #include "thermal/contact_heat_exchange.h"
@@ -336,13 +335,6 @@ void after_contact_join() {
 void nodal_integration() {
   call("update_added_mass(1)");
   update_added_mass(1);
-  // The damage update of the node splitting step (at the end of the nodal
-  // accelerations) reads the regularization statistics of this step's
-  // stresses.
-  if (n_split_groups > 0) {
-    call("regularization_element_stats");
-    regularization_element_stats();
-  }
   call("update_nodal_accelerations");
   update_nodal_accelerations();
   call("rigid_body_step(0)");
