@@ -574,15 +574,27 @@ namespace {
 // internal energy, high explosive still to detonate by its detonation
 // state; soil carries none.
 double restored_particle_energy(const Ranges& k) {
+  // The energy the first update will publish (air and explosive particles in
+  // the step, soil and SPH-type particles in use) plus what it will book to
+  // the flux (free particles that had left without being booked), so that
+  // the balance does not move at the first step.
   double energy = 0.0;
   const int32_t last_he = k.first[particle_he] + k.count[particle_he] - 1;
-  for (int32_t q = 1; q <= last_he; ++q) {
-    if (ia[ip_pdomain_leak + q - 1] != 0) continue;
+  const int32_t last = k.first[particle_sph] + k.count[particle_sph] - 1;
+  for (int32_t q = 1; q <= last; ++q) {
+    const float eint = sa[ip_pdomain_eint + q - 1];
+    const bool left = ia[ip_pdomain_leak + q - 1] != 0;
+    if (left) {
+      if (ia[ip_pdomain_element + 2 * int64_t{q - 1}] != 0 || eint == -1.0f) continue;
+    } else if (q > last_he && ia[ip_pdomain_active + q - 1] != 1) {
+      continue;
+    }
     const double m = sa[ip_pdomain_mass + q - 1];
-    const bool waiting = q >= k.first[particle_he] && ia[ip_pdomain_active + q - 1] == 0;
+    const bool explosive = q >= k.first[particle_he] && q <= last_he;
+    const bool waiting = explosive && ia[ip_pdomain_active + q - 1] == 0;
     const float* v = waiting ? sa + ip_pdomain_edet + 5 * static_cast<int64_t>(q - 1)
                              : sa + ip_pdomain_velo + 4 * static_cast<int64_t>(q - 1);
-    const double e = waiting ? v[3] : sa[ip_pdomain_eint + q - 1];
+    const double e = waiting ? v[3] : (left || q <= last_he) ? eint : 0.0;
     energy += m * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]) / 2.0 + e;
   }
   return energy;

@@ -58,12 +58,9 @@ TEST_F(KestovaRun, AParticleStateSuppliesTheParticlesAndTheirCounts) {
         "*UNIT_SYSTEM\nSI\n*INCLUDE\ncube.inc\n*PARTICLE_DOMAIN\n    0,    0, 8000\n"
         "  0.0, 0.0, 0.0, 0.1, 0.1, 0.1\n    0,    0,    0,    0,    0,    0\n"
         "*INCLUDE_BINARY\nparticles.bin\n*END\n");
-  // The run stops at its first step (the particle step comes later), after
-  // the set-up report and energy.out's first row.
+  // The restored particles run on with the model.
   const RunResult r = run({"i=from_state.k"});
-  ASSERT_EQ(r.exit_code, 1) << r.output;
-  EXPECT_NE(r.output.find(" Error: the particle step is not available in this build"), std::string::npos)
-      << r.output;
+  ASSERT_EQ(r.exit_code, 0) << r.output;
   const std::string info = read(folder_ / "kestova.info");
   EXPECT_NE(info.find("  Total number of particles   5\n"), std::string::npos) << info;
   EXPECT_NE(info.find("[ PARTICLE SUB-DOMAINS ]\n\n"
@@ -75,12 +72,16 @@ TEST_F(KestovaRun, AParticleStateSuppliesTheParticlesAndTheirCounts) {
                       "  Material type               WET\n\n"),
             std::string::npos)
       << info;
-  // Two air particles in use: 2 (0.001 x 9 / 2 + 5) J; the one taken out
-  // and the soil carry none.
+  // Two air particles in use carry 2 (0.001 x 9 / 2 + 5) J (their own
+  // energy and their motion's), the soil in use 2 x 0.001 x 9 / 2 J of
+  // motion, and the air particle that left unbooked goes to the flux at the
+  // first step: the first row counts all of it, and the balance stays there
+  // (energy.out prints five digits).
   const auto rows = kestova_run::number_rows(read(folder_ / "energy.out"));
   ASSERT_FALSE(rows.empty());
-  EXPECT_NEAR(rows[0].at(17), 2.0 * (0.001 * 9.0 / 2.0 + 5.0), 1e-4);
-  EXPECT_NEAR(rows[0].back(), rows[0].at(17), 1e-4) << "the balance holds the particles' energy";
+  const double expected = 3.0 * (0.001 * 9.0 / 2.0 + 5.0) + 0.001 * 9.0;
+  EXPECT_NEAR(rows[0].at(17), expected, 1e-3);
+  for (const auto& row : rows) EXPECT_NEAR(row.back(), expected, 1e-3) << "at time " << row.at(0);
   // A file that is cut short stops the run naming it.
   write("particles.bin", "short");
   const RunResult cut = run({"i=from_state.k", "m=4"});
