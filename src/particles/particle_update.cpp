@@ -102,13 +102,7 @@ void fire_trigger_curve(const ParticleArrays& a, int32_t k) {
   slots.state = a.leak + first - 1;
   slots.first_radius = a.rad[first - 1];
   const float* vdet = sa + ip_pdomain_vdet + first - 1;
-  slots.velocity = [vdet](int32_t q, double path) {
-    if (vdet[q] >= 0.0f) return double{vdet[q]};
-    const int32_t curve = static_cast<int32_t>(std::lround(-vdet[q]));
-    double value = 0.0;
-    LOAD_CURVE(&curve, &path, &value);
-    return value;
-  };
+  slots.velocity = [vdet](int32_t q, double path) { return detonation_velocity(vdet[q], path); };
   propagate_curve_detonation(slots, k, sim_time, a.tdet + first - 1, a.fdet + first - 1);
 }
 
