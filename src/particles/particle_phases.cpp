@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "particles/particle_step.h"
@@ -652,4 +654,21 @@ void reset_clamped_particles(const ParticleArrays& a) {
       a.v(p)[c] = 0.0f;
     }
   }
+}
+
+void check_trigger_curves(const ParticleArrays& a, const std::function<double(int32_t)>& value,
+                          const std::function<void(int32_t)>& fire) {
+  const int32_t first = a.first(2), last = a.last(2);
+  for (int32_t i = first; i <= last; ++i) {
+    const int32_t k = a.fdet[i - 1];
+    if (k < 1) continue;
+    if (value(k) > 0.0) {
+      fire(k);
+    } else {
+      // The curve's other particles wait for the next update.
+      for (int32_t j = i + 1; j <= last; ++j)
+        if (a.fdet[j - 1] == k) a.fdet[j - 1] = -k;
+    }
+  }
+  for (int32_t i = first; i <= last; ++i) a.fdet[i - 1] = std::abs(a.fdet[i - 1]);
 }
