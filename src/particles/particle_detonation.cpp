@@ -214,18 +214,20 @@ void detonate_particles(int32_t first, int32_t last, double& detonation_end, dou
   slots.state = state;
   slots.first_radius = sa[ip_pdomain_rad + first - 1];
   const float* vdet = sa + ip_pdomain_vdet + first - 1;
-  slots.velocity = [vdet](int32_t q, double path) {
-    if (vdet[q] >= 0.0f) return double{vdet[q]};
-    const int32_t curve = static_cast<int32_t>(std::lround(-vdet[q]));
-    double value = 0.0;
-    LOAD_CURVE(&curve, &path, &value);
-    return value;
-  };
+  slots.velocity = [vdet](int32_t q, double path) { return detonation_velocity(vdet[q], path); };
   const double tmax =
       detonation_front(slots, points, sa + ip_pdomain_tdet + first - 1, ia + ip_pdomain_fdet + first - 1);
   const double spread = tmax - tmin;
   detonation_end = tmax + spread;
   release_end = detonation_end + 2.0 * spread;
+}
+
+double detonation_velocity(float vdet, double path) {
+  if (vdet >= 0.0f) return double{vdet};
+  const int32_t curve = static_cast<int32_t>(std::lround(-vdet));
+  double value = 0.0;
+  LOAD_CURVE(&curve, &path, &value);
+  return value;
 }
 
 void propagate_curve_detonation(const DetonationSlots& s, int32_t k, double sim_time, float* time,

@@ -51,6 +51,10 @@ struct DetonationSlots {
 double detonation_front(const DetonationSlots& slots, std::span<const DetonationPoint> points, float* time,
                         int32_t* trigger);
 
+// A slot's detonation velocity: vdet itself, or the value at the path
+// length of the curve whose negated index vdet holds.
+double detonation_velocity(float vdet, double path);
+
 // The run-time detonation of the slots whose trigger is function k, once
 // the function has turned positive at sim_time: a front from the slot with
 // the earliest stored time (which fires at sim_time) hops from slot to slot

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "particles/particle_step.h"
@@ -74,18 +76,30 @@ void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, Parti
   const int64_t buckets = b.buckets();
   int32_t* start = b.start;  // start[k - 1] is entry k of the list
   std::fill(start, start + buckets + 1, 0);
-  const auto bucket_of = [&](int32_t i) {
+  // The bucket of every particle on all cores (0: not sorted), then the
+  // counting sort in particle order.
+  static std::vector<int64_t> bucket_of;
+  if (bucket_of.size() < static_cast<size_t>(n)) bucket_of.resize(static_cast<size_t>(n));
+  const int32_t team = team_size(n, 20);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+  for (int32_t i = p; i <= q; ++i) {
+    int64_t& bucket = bucket_of[static_cast<size_t>(i - p)];
+    bucket = 0;
+    if (a.active[i - 1] == 0 || !a.in_use(i)) continue;
     const float* x = a.x(i);
     int64_t k[3];
     for (int c = 0; c < 3; ++c) k[c] = clamped_index((x[c] - b.origin[c]) / b.size[c], b.count[c]);
-    return k[0] + (k[1] - 1) * m[0] + (k[2] - 1) * m[0] * m[1];
-  };
-  for (int32_t i = p; i <= q; ++i)
-    if (a.active[i - 1] != 0 && a.in_use(i)) start[bucket_of(i) - 1] += 1;
+    bucket = k[0] + (k[1] - 1) * m[0] + (k[2] - 1) * m[0] * m[1];
+  }
+  for (int32_t i = p; i <= q; ++i) {
+    const int64_t bucket = bucket_of[static_cast<size_t>(i - p)];
+    if (bucket != 0) start[bucket - 1] += 1;
+  }
   for (int64_t k = 1; k <= buckets; ++k) start[k] += start[k - 1];
   for (int32_t i = p; i <= q; ++i) {
-    if (a.active[i - 1] == 0 || !a.in_use(i)) continue;
-    int32_t& end = start[bucket_of(i) - 1];
+    const int64_t bucket = bucket_of[static_cast<size_t>(i - p)];
+    if (bucket == 0) continue;
+    int32_t& end = start[bucket - 1];
     b.list[end - 1] = i;
     end -= 1;
   }
@@ -652,4 +666,21 @@ void reset_clamped_particles(const ParticleArrays& a) {
       a.v(p)[c] = 0.0f;
     }
   }
+}
+
+void check_trigger_curves(const ParticleArrays& a, const std::function<double(int32_t)>& value,
+                          const std::function<void(int32_t)>& fire) {
+  const int32_t first = a.first(2), last = a.last(2);
+  for (int32_t i = first; i <= last; ++i) {
+    const int32_t k = a.fdet[i - 1];
+    if (k < 1) continue;
+    if (value(k) > 0.0) {
+      fire(k);
+    } else {
+      // The curve's other particles wait for the next update.
+      for (int32_t j = i + 1; j <= last; ++j)
+        if (a.fdet[j - 1] == k) a.fdet[j - 1] = -k;
+    }
+  }
+  for (int32_t i = first; i <= last; ++i) a.fdet[i - 1] = std::abs(a.fdet[i - 1]);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct ParticleArrays {
@@ -133,6 +134,12 @@ void integrate_particles(const ParticleArrays& a, const double box[6], const int
 // the particle left (leak 1) and returns 0.
 double reflect_at_domain_face(int32_t axis, int32_t code, double face, double x[3], double v[3], int32_t& leak,
                               double eps, double m);
+
+// The trigger curves of the high-explosive particles: value(k) is read
+// once per update for each curve k still waiting; fire(k) runs the curve's
+// detonation (which clears its particles' trigger) once it is positive.
+void check_trigger_curves(const ParticleArrays& a, const std::function<double(int32_t)>& value,
+                          const std::function<void(int32_t)>& fire);
 
 // High-explosive particles without trigger or burn curve whose detonation
 // time has come take their released state (half its velocity, the energy

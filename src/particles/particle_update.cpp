@@ -102,13 +102,7 @@ void fire_trigger_curve(const ParticleArrays& a, int32_t k) {
   slots.state = a.leak + first - 1;
   slots.first_radius = a.rad[first - 1];
   const float* vdet = sa + ip_pdomain_vdet + first - 1;
-  slots.velocity = [vdet](int32_t q, double path) {
-    if (vdet[q] >= 0.0f) return double{vdet[q]};
-    const int32_t curve = static_cast<int32_t>(std::lround(-vdet[q]));
-    double value = 0.0;
-    LOAD_CURVE(&curve, &path, &value);
-    return value;
-  };
+  slots.velocity = [vdet](int32_t q, double path) { return detonation_velocity(vdet[q], path); };
   propagate_curve_detonation(slots, k, sim_time, a.tdet + first - 1, a.fdet + first - 1);
 }
 
@@ -203,23 +197,20 @@ void particle_update(const ParticleArrays& a) {
     box.hi[c] = std::min(rd[10 + c] + sim_time * rd[13], double{rd[4 + c]});
     box.cell[c] = (box.hi[c] - box.lo[c]) / static_cast<float>(std::max(a.cells[c], 1));
   }
-  // Trigger curves: each curve read once per update.
-  const int32_t he_first = a.first(2), he_last = a.last(2);
-  for (int32_t i = he_first; i <= he_last; ++i) {
-    const int32_t k = a.fdet[i - 1];
-    if (k < 1) continue;
-    element_particle_states(3);
-    double value = 0.0;
-    LOAD_CURVE(&k, &sim_time, &value);
-    if (value > 0.0) {
-      fire_trigger_curve(a, k);
-    } else {
-      for (int32_t j = i + 1; j <= he_last; ++j)
-        if (a.fdet[j - 1] == k) a.fdet[j - 1] = -k;
-    }
-    element_particle_states(2);
-  }
-  for (int32_t i = he_first; i <= he_last; ++i) a.fdet[i - 1] = std::abs(a.fdet[i - 1]);
+  // Trigger curves, each read once per update; the held particles take
+  // part in a detonation front.
+  check_trigger_curves(
+      a,
+      [](int32_t k) {
+        double value = 0.0;
+        LOAD_CURVE(&k, &sim_time, &value);
+        return value;
+      },
+      [&a](int32_t k) {
+        element_particle_states(3);
+        fire_trigger_curve(a, k);
+        element_particle_states(2);
+      });
   const int32_t activated = activate_detonated_particles(a, sim_time);
   id[29] = activated;
   const int64_t cells = int64_t{a.cells[0]} * a.cells[1] * a.cells[2];

@@ -501,4 +501,32 @@ TEST(ParticleUpdatePhases, TheCapSlowsSoilOnlyAndClampsGoBackToTheirStart) {
   EXPECT_EQ(s.collide, std::vector<int32_t>(4, 0));
 }
 
+TEST(ParticleUpdatePhases, ASharedTriggerCurveIsReadOncePerUpdate) {
+  // Particles 1, 3, 4 wait for curve 7, particle 2 for curve 9, particle 5
+  // has none: curves 7 and 9 are read once each, 0 never; the triggers
+  // stand as they were when no curve fires.
+  Particles s(0, 5, 0, 0);
+  s.fdet = {7, 9, 7, 7, 0};
+  std::vector<int32_t> read, fired;
+  const auto value = [&](int32_t k) {
+    read.push_back(k);
+    return k == 9 && read.size() > 2 ? 1.0 : 0.0;
+  };
+  const auto fire = [&](int32_t k) {
+    fired.push_back(k);
+    for (int32_t& f : s.fdet)
+      if (f == k) f = 0;
+  };
+  check_trigger_curves(s.a, value, fire);
+  EXPECT_EQ(read, (std::vector<int32_t>{7, 9}));
+  EXPECT_TRUE(fired.empty());
+  EXPECT_EQ(s.fdet, (std::vector<int32_t>{7, 9, 7, 7, 0}));
+  // Next update curve 9 turns positive: it fires once, its particle is
+  // free; curve 7 is read once more.
+  check_trigger_curves(s.a, value, fire);
+  EXPECT_EQ(read, (std::vector<int32_t>{7, 9, 7, 9}));
+  EXPECT_EQ(fired, (std::vector<int32_t>{9}));
+  EXPECT_EQ(s.fdet, (std::vector<int32_t>{7, 0, 7, 7, 0}));
+}
+
 }  // namespace

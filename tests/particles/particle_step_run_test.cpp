@@ -13,22 +13,14 @@
 
 namespace {
 
-using kestova_run::KestovaRun;
+using kestova_run::PassiveKestovaRun;
 using kestova_run::RunResult;
 
 // energy.out columns (after the time): 17 particle internal, 18 particle
 // kinetic, 20 flux, last the balance. particle_domain.out: 1 time, 2..6
 // gas columns, 7..10 soil, 15 flux, 29 the collision count.
-class ParticleStepRun : public KestovaRun {
+class ParticleStepRun : public PassiveKestovaRun {
  protected:
-  void SetUp() override {
-    KestovaRun::SetUp();
-    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
-  }
-  void TearDown() override {
-    ::unsetenv("OMP_WAIT_POLICY");
-    KestovaRun::TearDown();
-  }
   std::vector<std::vector<double>> rows(const std::string& file, const std::string& folder = ".") {
     return kestova_run::number_rows(read(folder_ / folder / file));
   }
