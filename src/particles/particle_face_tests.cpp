@@ -1,0 +1,246 @@
+#include "particles/particle_face_tests.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "contact/legacy_node_face_check.h"
+#include "maths/vector_routines.h"
+
+namespace {
+
+constexpr int32_t shell_family = 100;
+
+// Reverses a face node list; the slots past the face's nodes stay empty
+// (the three-node triangle's fourth slot marks it as a triangle).
+void reverse_nodes(int32_t nodes[16], int32_t type) {
+  reverse_face_nodes(nodes, type);
+  std::fill(nodes + particle_face_node_count(type), nodes + 16, 0);
+}
+
+// Corners, then the further nodes, reversed when the face is used
+// reversed; returns the face type.
+int32_t load_face_nodes(const ParticleFaceModel& m, int32_t f, int32_t nodes[16]) {
+  std::fill(nodes, nodes + 16, 0);
+  const int32_t* record = m.face1 + 6 * int64_t{f - 1};
+  const int32_t type = record[4];
+  const int32_t corners = type % 2 == 1 ? 3 : 4;
+  for (int32_t i = 0; i < corners; ++i) nodes[i] = record[i];
+  int32_t k = corners;
+  for (int32_t j = m.face4[f - 1]; j < m.face4[f] && k < 16; ++j) nodes[k++] = m.face5[j - 1];
+  if (m.face_ext[f - 1] == -1) reverse_nodes(nodes, type);
+  return type;
+}
+
+// The first owner of the face: element index and family code.
+void face_owner(const ParticleFaceModel& m, int32_t f, int32_t& element, int32_t& family) {
+  const int32_t k = m.face2[f - 1];
+  element = m.face3[2 * int64_t{k - 1}];
+  family = m.face3[2 * int64_t{k - 1} + 1];
+}
+
+// Mean position and velocity of the first four listed nodes (three when
+// the fourth slot is empty).
+void face_centre(const ParticleFaceModel& m, const int32_t nodes[16], double c[3], double vc[3]) {
+  const int32_t count = nodes[3] == 0 ? 3 : 4;
+  for (int a = 0; a < 3; ++a) c[a] = vc[a] = 0.0;
+  for (int32_t i = 0; i < count; ++i)
+    for (int a = 0; a < 3; ++a) {
+      c[a] += m.node_coord[3 * int64_t{nodes[i] - 1} + a] / count;
+      vc[a] += m.node_velo[3 * int64_t{nodes[i] - 1} + a] / count;
+    }
+}
+
+// v minus the face velocity at the projection point, each face node's
+// velocity composed from the nodes listed for it.
+void relative_velocity(const ParticleFaceModel& m, const int32_t nodes[16], int32_t type,
+                       const double shape[16], const double v[3], double w[3]) {
+  for (int a = 0; a < 3; ++a) w[a] = v[a];
+  const int32_t count = particle_face_node_count(type);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t k = nodes[i];
+    for (int32_t j = m.icon1[k - 1]; j < m.icon1[k]; ++j) {
+      const double* vn = m.node_velo + 3 * int64_t{m.icon2[j - 1] - 1};
+      for (int a = 0; a < 3; ++a) w[a] -= shape[i] * m.rcon2[j - 1] * vn[a];
+    }
+  }
+}
+
+// Projection along the node normals with the inside measure and excess.
+void project(const ParticleFaceModel& m, const double x[3], double reach, ParticleFaceTest& t) {
+  ParticleFaceProjection& p = t.projection;
+  for (double& l : p.local) l = 0.0;
+  p.zeta = 0.0;
+  p.cosine = 1.0;
+  if (t.face_type % 2 == 1)
+    particle_face_project_tri_nodal(m.node_coord, x, m.node_norm, t.nodes, t.face_type, reach,
+                                    t.reversed, p);
+  else
+    particle_face_project_quad_nodal(m.node_coord, x, m.node_norm, t.nodes, t.face_type, t.reversed,
+                                     p);
+  t.inside_measure = particle_face_inside_measure(p, t.face_type);
+  t.excess = particle_face_excess(p, t.face_type);
+}
+
+void record(const ParticleFaceModel& m, int32_t f, const ParticleFaceTest& t, const double w[3],
+            double u, ParticleFaceContact& c) {
+  c.found = 1;
+  c.face = f;
+  c.face_type = t.face_type;
+  std::copy(t.nodes, t.nodes + 16, c.nodes);
+  for (int a = 0; a < 3; ++a) {
+    c.normal[a] = t.projection.normal[a];
+    c.velocity[a] = w[a];
+  }
+  c.normal_velocity = u;
+  int32_t element = 0, family = 0;
+  face_owner(m, f, element, family);
+  c.part = m.element_part(element, family);
+  particle_face_weights(t.face_type, c.weights);
+}
+
+}  // namespace
+
+void particle_face_weights(int32_t face_type, double weights[16]) {
+  std::fill(weights, weights + 16, 0.0);
+  auto set = [&](int32_t from, int32_t to, double w) {
+    std::fill(weights + from, weights + to, w);
+  };
+  switch (face_type) {
+    case 1:
+      set(0, 3, 1.0 / 3.0);
+      break;
+    case 2:
+      set(0, 4, 0.25);
+      break;
+    case 3:
+      set(3, 6, 1.0 / 3.0);
+      break;
+    case 4:
+      set(0, 4, 0.027778);
+      set(4, 8, 0.111111);
+      weights[8] = 0.444444;
+      break;
+    case 5:
+      set(0, 3, 0.03333333);
+      set(3, 9, 0.075);
+      weights[9] = 0.45;
+      break;
+    case 6:
+      set(0, 4, 0.015625);
+      set(4, 12, 0.046875);
+      set(12, 16, 0.140625);
+      break;
+    default:
+      break;
+  }
+}
+
+void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double x[3],
+                             const double v[3], double reach, double extra_depth,
+                             ParticleNearFaces& near, double& deepest, double& closest,
+                             ParticleFaceTest& t, ParticleFaceContact& contact) {
+  t.face_type = load_face_nodes(m, f, t.nodes);
+  t.reversed = 0;
+  if (m.face_ext[f - 1] == 0) return;
+
+  // A particle that crossed a shell from behind within the last step sees
+  // the shell from its back.
+  int32_t element = 0, family = 0;
+  face_owner(m, f, element, family);
+  double centre[3], face_velocity[3];
+  face_centre(m, t.nodes, centre, face_velocity);
+  if (family == shell_family) {
+    const double* nf = m.face_norm + 3 * int64_t{f - 1};
+    const double r[3] = {x[0] - centre[0], x[1] - centre[1], x[2] - centre[2]};
+    const double dv[3] = {v[0] - face_velocity[0], v[1] - face_velocity[1],
+                          v[2] - face_velocity[2]};
+    const double e = dot3(nf, r), u = dot3(nf, dv);
+    if (e > 0.0 && u > 0.0 && e - m.time_step * u < 0.0) {
+      reverse_nodes(t.nodes, t.face_type);
+      t.reversed = 1;
+    }
+  }
+
+  t.contact = 0;
+  const double depth = std::sqrt(1.0e-6 * m.face_area[f - 1]) + extra_depth;
+  project(m, x, depth, t);
+  ParticleFaceProjection& p = t.projection;
+  const double size = p.size_max;
+  const bool inside = particle_face_inside(p, t.face_type);
+  const double along = p.zeta * p.cosine;
+  if (inside && (p.zeta > 0.0 ? along < reach : along > -depth)) t.contact = 1;
+
+  const double q = std::fabs(p.cosine) * p.zeta;
+  p.zeta = q;
+  const double distance = std::min(size, std::sqrt(q * q + t.excess * t.excess));
+  closest = std::min(closest, distance);
+
+  if (t.contact == 1 || distance < reach) {
+    near.count = std::min(near.count + 1, particle_near_face_slots);
+    near.list[near.count - 1] = q > 0.0 ? f : -f;
+  }
+  if (t.contact != 1 || q > 0.0 || q >= deepest) return;
+
+  // A particle found behind a face it was not near at the previous binning
+  // leaked through unless it moves fast for the face's size.
+  bool known = false;
+  for (int32_t i = 0; i < particle_near_face_slots; ++i)
+    if (std::abs(near.previous[i]) == f) known = true;
+  if (!known) {
+    const double dv[3] = {v[0] - face_velocity[0], v[1] - face_velocity[1],
+                          v[2] - face_velocity[2]};
+    if (!(size < 4.0 * m.time_step * std::sqrt(dot3(dv, dv)))) {
+      t.contact = 0;
+      return;
+    }
+  }
+
+  double w[3];
+  relative_velocity(m, t.nodes, t.face_type, p.shape, v, w);
+  const double u = dot3(w, p.normal);
+  if (u >= 0.0) return;
+  record(m, f, t, w, u, contact);
+  contact.penetration = q;
+  deepest = q;
+  near.list[near.count - 1] = f;
+}
+
+void particle_face_contact_point(const ParticleFaceModel& m, int32_t f, const double x[3],
+                                 const double v[3], double r1, double r2, float& r3,
+                                 double& closest, ParticleFaceTest& t,
+                                 ParticleFaceContact& contact) {
+  t.face_type = load_face_nodes(m, f, t.nodes);
+  t.reversed = 0;
+  t.contact = 0;
+  const double reach = r1 + r2 + static_cast<double>(r3);
+  project(m, x, reach, t);
+  ParticleFaceProjection& p = t.projection;
+  const double along = p.zeta * p.cosine;
+  if (particle_face_inside(p, t.face_type) && (p.zeta > 0.0 ? reach > along : along > -reach))
+    t.contact = 1;
+  const double zeta = p.zeta;
+  const float o = static_cast<float>(std::fabs(p.cosine) * zeta);
+  p.zeta = o;
+  const double od = o;
+  closest = std::min({closest, p.size_max, std::sqrt(od * od + t.excess * t.excess)});
+  if (t.contact == 0 || o > 0.0F || contact.found == 1) return;
+
+  double w[3];
+  relative_velocity(m, t.nodes, t.face_type, p.shape, v, w);
+  record(m, f, t, w, dot3(w, p.normal), contact);
+  contact.distance = o;
+  contact.penetration = od;
+  // Beyond the face's edges the node normals give the contact direction.
+  if (t.excess > 0.0) {
+    double n[3] = {0.0, 0.0, 0.0};
+    const int32_t count = particle_face_node_count(t.face_type);
+    for (int32_t i = 0; i < count; ++i)
+      for (int a = 0; a < 3; ++a) n[a] += p.shape[i] * m.node_norm[3 * int64_t{t.nodes[i] - 1} + a];
+    double len = 0.0;
+    normalize3(n, len);
+    std::copy(n, n + 3, contact.contact_normal);
+  } else {
+    std::copy(p.normal, p.normal + 3, contact.contact_normal);
+  }
+  r3 = static_cast<float>(std::fabs(zeta));
+}

@@ -1,0 +1,301 @@
+// The particle-face tests of the binning and collision passes on one flat
+// face: contact behind a face with and without the previous near-face list,
+// leak rejection by speed, separation, shell flips, the inside limits and
+// the collision pass's first contact and contact normal.
+#include "particles/particle_face_tests.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace face_tests_test {
+
+int32_t part_seven(int32_t, int32_t) {
+  return 7;
+}
+
+// Face 1: the square [0, 2] x [0, 2] at z = 0 (type 2, nodes 1-4), normal
+// +z. Face 2: the triangle of nodes 1, 2, 4 (type 1). Every face node's
+// velocity is its own node's.
+struct FaceFixture {
+  std::vector<int32_t> face1{1, 2, 3, 4, 2, 2, 1, 2, 4, 0, 1, 1};
+  std::vector<int32_t> face4{1, 1, 1}, face5{0};
+  std::vector<int32_t> face_ext{1, 1};
+  std::vector<int32_t> face2{1, 2, 3}, face3{1, 1, 2, 1};
+  std::vector<double> face_area{4.0, 2.0}, face_norm{0, 0, 1, 0, 0, 1};
+  std::vector<double> coords{0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0};
+  std::vector<double> velo = std::vector<double>(12, 0.0);
+  std::vector<double> normals{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  std::vector<int32_t> icon1{1, 2, 3, 4, 5}, icon2{1, 2, 3, 4};
+  std::vector<double> rcon2{1, 1, 1, 1};
+  std::vector<int32_t> list = std::vector<int32_t>(particle_near_face_slots, 0);
+  std::vector<int32_t> previous = std::vector<int32_t>(particle_near_face_slots, 0);
+
+  ParticleFaceModel model() const {
+    ParticleFaceModel m;
+    m.face1 = face1.data();
+    m.face4 = face4.data();
+    m.face5 = face5.data();
+    m.face_ext = face_ext.data();
+    m.face2 = face2.data();
+    m.face3 = face3.data();
+    m.face_area = face_area.data();
+    m.face_norm = face_norm.data();
+    m.node_coord = coords.data();
+    m.node_velo = velo.data();
+    m.node_norm = normals.data();
+    m.icon1 = icon1.data();
+    m.icon2 = icon2.data();
+    m.rcon2 = rcon2.data();
+    m.time_step = 1.0e-3;
+    m.element_part = part_seven;
+    return m;
+  }
+  ParticleNearFaces near() {
+    ParticleNearFaces n;
+    n.list = list.data();
+    n.previous = previous.data();
+    return n;
+  }
+};
+
+constexpr double reach = 0.1, extra_depth = 0.05;  // allowed depth 0.002 + 0.05
+
+struct CandidateCase {
+  const char* name;
+  double z, vz;
+  bool previously_near;
+  int32_t contact, found, entry;  // contact flag, recorded, near-list entry (0: none)
+};
+
+TEST(ParticleFaceCandidate, ContactBehindAFace) {
+  // Face size a_max = 2; the leak test lets through |v| > 2 / (4 dt) = 500.
+  const CandidateCase cases[] = {
+      {"behind, near before, approaching", -0.02, -1.0, true, 1, 1, 1},
+      {"behind, not near before, slow", -0.02, -1.0, false, 0, 0, -1},
+      {"behind, not near before, fast", -0.02, -600.0, false, 1, 1, 1},
+      {"behind, separating", -0.02, 1.0, true, 1, 0, -1},
+      {"in front within reach", 0.05, -1.0, true, 1, 0, 1},
+      {"deeper than allowed, near", -0.06, -1.0, true, 0, 0, -1},
+      {"far in front", 0.5, -1.0, true, 0, 0, 0},
+  };
+  for (const CandidateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceFixture fx;
+    if (c.previously_near) fx.previous[3] = -1;
+    const ParticleFaceModel m = fx.model();
+    ParticleNearFaces near = fx.near();
+    const double x[3] = {1.2, 0.6, c.z}, v[3] = {0.0, 0.0, c.vz};
+    double deepest = 0.0, closest = 1e30;
+    ParticleFaceTest t;
+    ParticleFaceContact contact;
+    particle_face_candidate(m, 1, x, v, reach, extra_depth, near, deepest, closest, t, contact);
+    EXPECT_EQ(t.contact, c.contact);
+    EXPECT_EQ(contact.found, c.found);
+    EXPECT_EQ(near.count, c.entry == 0 ? 0 : 1);
+    EXPECT_EQ(fx.list[0], c.entry);
+    EXPECT_NEAR(t.projection.zeta, c.z, 1e-9);
+    EXPECT_NEAR(closest, std::fabs(c.z), 1e-9);
+    if (c.found == 1) {
+      EXPECT_EQ(contact.face, 1);
+      EXPECT_EQ(contact.part, 7);
+      EXPECT_EQ(contact.face_type, 2);
+      EXPECT_NEAR(contact.penetration, c.z, 1e-9);
+      EXPECT_EQ(deepest, t.projection.zeta);
+      EXPECT_NEAR(contact.normal_velocity, c.vz, 1e-12);
+      EXPECT_NEAR(contact.normal[2], 1.0, 1e-12);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(contact.weights[i], 0.25);
+    } else {
+      EXPECT_EQ(deepest, 0.0);
+    }
+  }
+}
+
+TEST(ParticleFaceCandidate, OnlyADeeperContactIsRecordedAndMovingFacesCount) {
+  FaceFixture fx;
+  fx.previous[0] = 1;
+  // The face moves down faster than the particle: it is not approaching.
+  for (int k = 0; k < 4; ++k) fx.velo[3 * k + 2] = -2.0;
+  const ParticleFaceModel m = fx.model();
+  ParticleNearFaces near = fx.near();
+  const double x[3] = {1.0, 1.0, -0.02}, v[3] = {0.0, 0.0, -1.0};
+  double deepest = 0.0, closest = 1e30;
+  ParticleFaceTest t;
+  ParticleFaceContact contact;
+  particle_face_candidate(m, 1, x, v, reach, extra_depth, near, deepest, closest, t, contact);
+  EXPECT_EQ(contact.found, 0);
+  // At rest the face is approached, but a deeper contact is already held.
+  for (int k = 0; k < 4; ++k) fx.velo[3 * k + 2] = 0.0;
+  deepest = -0.03;
+  particle_face_candidate(m, 1, x, v, reach, extra_depth, near, deepest, closest, t, contact);
+  EXPECT_EQ(contact.found, 0);
+  EXPECT_EQ(deepest, -0.03);
+  EXPECT_EQ(near.count, 2);
+}
+
+TEST(ParticleFaceCandidate, AFaceThatIsNotExteriorIsNotTested) {
+  FaceFixture fx;
+  fx.face_ext[0] = 0;
+  const ParticleFaceModel m = fx.model();
+  ParticleNearFaces near = fx.near();
+  const double x[3] = {1.0, 1.0, -0.02}, v[3] = {0.0, 0.0, -1.0};
+  double deepest = 0.0, closest = 1e30;
+  ParticleFaceTest t;
+  t.contact = 5;
+  t.projection.zeta = 3.0;
+  ParticleFaceContact contact;
+  particle_face_candidate(m, 1, x, v, reach, extra_depth, near, deepest, closest, t, contact);
+  EXPECT_EQ(t.face_type, 2);
+  EXPECT_EQ(t.nodes[3], 4);
+  EXPECT_EQ(t.contact, 5);
+  EXPECT_EQ(t.projection.zeta, 3.0);
+  EXPECT_EQ(near.count, 0);
+  EXPECT_EQ(closest, 1e30);
+}
+
+// A shell flips for a particle that crossed its plane from behind within
+// the last step, and then pushes it back; one that was in front a step
+// earlier leaves the shell as it is.
+TEST(ParticleFaceCandidate, AShellFlipsForAParticleCrossingFromBehind) {
+  FaceFixture fx;
+  fx.face3[1] = 100;
+  fx.previous[0] = 1;
+  const ParticleFaceModel m = fx.model();
+  const double v[3] = {0.0, 0.0, 1.0};
+  {
+    ParticleNearFaces near = fx.near();
+    const double x[3] = {1.0, 1.0, 0.0005};  // e - dt u = -0.0005
+    double deepest = 0.0, closest = 1e30;
+    ParticleFaceTest t;
+    ParticleFaceContact contact;
+    particle_face_candidate(m, 1, x, v, reach, extra_depth, near, deepest, closest, t, contact);
+    EXPECT_EQ(t.reversed, 1);
+    EXPECT_EQ(t.nodes[1], 3);
+    EXPECT_NEAR(t.projection.zeta, -0.0005, 1e-9);
+    ASSERT_EQ(contact.found, 1);
+    EXPECT_NEAR(contact.normal[2], -1.0, 1e-12);
+    EXPECT_NEAR(contact.normal_velocity, -1.0, 1e-12);
+  }
+  {
+    ParticleNearFaces near = fx.near();
+    const double x[3] = {1.0, 1.0, 0.002};  // e - dt u = 0.001
+    double deepest = 0.0, closest = 1e30;
+    ParticleFaceTest t;
+    ParticleFaceContact contact;
+    particle_face_candidate(m, 1, x, v, reach, extra_depth, near, deepest, closest, t, contact);
+    EXPECT_EQ(t.reversed, 0);
+    EXPECT_NEAR(t.projection.zeta, 0.002, 1e-9);
+    EXPECT_EQ(t.contact, 1);
+    EXPECT_EQ(contact.found, 0);
+  }
+}
+
+// Inside limits through the candidate test: a particle just behind the
+// face, just inside and just outside 0.003 (triangle, area coordinate) and
+// 0.001 (quadrilateral, xi).
+TEST(ParticleFaceCandidate, InsideLimits) {
+  struct Case {
+    int32_t face;
+    double x, y;
+    int32_t contact;
+  };
+  // Triangle 1-2-4: L2 = x / 2 is the coordinate of node 2; L2 = -0.0029
+  // at x = -0.0058. Square: xi = x - 1.
+  const Case cases[] = {
+      {2, -0.0058, 0.5, 1}, {2, -0.0062, 0.5, 0}, {1, 2.0009, 1.0, 1}, {1, 2.0011, 1.0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "face " << c.face << " x " << c.x);
+    FaceFixture fx;
+    fx.previous[0] = c.face;
+    const ParticleFaceModel m = fx.model();
+    ParticleNearFaces near = fx.near();
+    const double x[3] = {c.x, c.y, -0.001}, v[3] = {0.0, 0.0, -1.0};
+    double deepest = 0.0, closest = 1e30;
+    ParticleFaceTest t;
+    ParticleFaceContact contact;
+    particle_face_candidate(m, c.face, x, v, reach, extra_depth, near, deepest, closest, t,
+                            contact);
+    EXPECT_EQ(t.contact, c.contact);
+    EXPECT_EQ(contact.found, c.contact);
+  }
+}
+
+TEST(ParticleFaceContactPoint, TheFirstContactBehindAFaceIsRecorded) {
+  FaceFixture fx;
+  const ParticleFaceModel m = fx.model();
+  const double v[3] = {0.0, 0.0, -1.0};
+  // In front within reach: inside, nothing recorded.
+  {
+    const double x[3] = {1.0, 1.0, 0.01};
+    float r3 = 0.005F;
+    double closest = 1e30;
+    ParticleFaceTest t;
+    ParticleFaceContact contact;
+    particle_face_contact_point(m, 1, x, v, 0.01, 0.01, r3, closest, t, contact);
+    EXPECT_EQ(t.contact, 1);
+    EXPECT_EQ(contact.found, 0);
+    EXPECT_EQ(r3, 0.005F);
+    EXPECT_NEAR(closest, 0.01, 1e-7);
+  }
+  // Behind: recorded on the square; the triangle behind which the particle
+  // also lies is then only measured.
+  const double x[3] = {0.5, 0.5, -0.01};
+  float r3 = 0.005F;
+  double closest = 1e30;
+  ParticleFaceTest t;
+  ParticleFaceContact contact;
+  particle_face_contact_point(m, 1, x, v, 0.01, 0.01, r3, closest, t, contact);
+  ASSERT_EQ(contact.found, 1);
+  EXPECT_EQ(contact.face, 1);
+  EXPECT_NEAR(contact.distance, -0.01, 1e-8);
+  EXPECT_NEAR(contact.normal_velocity, -1.0, 1e-12);
+  EXPECT_NEAR(contact.contact_normal[2], 1.0, 1e-12);
+  EXPECT_NEAR(r3, 0.01F, 1e-7F);
+  particle_face_contact_point(m, 2, x, v, 0.01, 0.01, r3, closest, t, contact);
+  EXPECT_EQ(t.contact, 1);
+  EXPECT_EQ(contact.face, 1);
+}
+
+// Node normals all tilted to (0.6, 0, 0.8): a contact point just beyond
+// edge 2-3 (xi = 1.0005, still inside the 0.001 limit) takes its contact
+// normal from the node normals, not from the face.
+TEST(ParticleFaceContactPoint, BeyondTheEdgeTheNodeNormalsGiveTheContactNormal) {
+  FaceFixture fx;
+  for (int k = 0; k < 4; ++k) {
+    fx.normals[3 * k] = 0.6;
+    fx.normals[3 * k + 2] = 0.8;
+  }
+  const ParticleFaceModel m = fx.model();
+  // zeta = -0.01 shifts the offset face by -0.006 in x. (eta = 0.3 keeps
+  // the limited Newton steps from landing on xi = 1, where the residual
+  // 0.0005 would already pass for converged.)
+  const double x[3] = {1.9945, 1.3, -0.008}, v[3] = {0.0, 0.0, -1.0};
+  float r3 = 0.0F;
+  double closest = 1e30;
+  ParticleFaceTest t;
+  ParticleFaceContact contact;
+  particle_face_contact_point(m, 1, x, v, 0.01, 0.01, r3, closest, t, contact);
+  EXPECT_NEAR(t.projection.local[0], 1.0005, 1e-6);
+  EXPECT_NEAR(t.excess, 0.0005, 1e-6);
+  ASSERT_EQ(contact.found, 1);
+  EXPECT_NEAR(contact.normal[2], 1.0, 1e-9);
+  EXPECT_NEAR(contact.contact_normal[0], 0.6, 1e-9);
+  EXPECT_NEAR(contact.contact_normal[2], 0.8, 1e-9);
+  // Normal distance |cos| zeta with cos = |unit(D) . n| = 0.8.
+  EXPECT_NEAR(contact.distance, -0.008, 1e-6);
+}
+
+TEST(ParticleFaceWeights, EachFaceTypeSharesTheWholeImpulse) {
+  const int32_t counts[7] = {0, 3, 4, 6, 9, 10, 16};
+  for (int32_t type = 1; type <= 6; ++type) {
+    double w[16];
+    particle_face_weights(type, w);
+    double sum = 0.0;
+    for (int32_t i = 0; i < counts[type]; ++i) sum += w[i];
+    for (int32_t i = counts[type]; i < 16; ++i) EXPECT_EQ(w[i], 0.0);
+    EXPECT_NEAR(sum, 1.0, 1e-5) << "type " << type;
+  }
+}
+
+}  // namespace face_tests_test
