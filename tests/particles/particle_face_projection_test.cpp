@@ -140,6 +140,31 @@ TEST(ParticleFaceProjection, AFoldedOffsetQuadrilateralFails) {
   EXPECT_NEAR(q.cosine, 1.0, 1e-9);
 }
 
+// Node normals of a triangle leaning towards each other along x (node 1 and
+// 3 to +x, node 2 to -x; horizontal 0.8, vertical 0.6): the offset
+// triangle's x-extent closes at zeta = 1.25. A point at height 0.3 lies on
+// the offset triangle at zeta = 0.5 (corners at x = 0.4, 0.6, 0.4), with L
+// = (1.2, -0.5, 0.3) from x = 0.4 + 0.2 L2 and y = L3; a point at 0.9 only
+// on a turned-over one: the projection fails.
+TEST(ParticleFaceProjection, AFoldedOffsetTriangleFails) {
+  Face f;
+  f.add(0, 0, 0, 0.8, 0, 0.6);
+  f.add(1, 0, 0, -0.8, 0, 0.6);
+  f.add(0, 1, 0, 0.8, 0, 0.6);
+  const double low[3] = {0.3, 0.3, 0.3}, high[3] = {0.3, 0.3, 0.9};
+  ParticleFaceProjection p, q;
+  particle_face_project_tri_nodal(f.coords.data(), low, f.normals.data(), f.nodes.data(), 1, 2.0, 0,
+                                  p);
+  EXPECT_NEAR(p.zeta, 0.5, 1e-3);
+  EXPECT_NEAR(p.local[0], 1.2, 3e-3);  // |y - x| <= 2.2e-4, dx/dL2 = 0.2
+  EXPECT_NEAR(p.local[1], -0.5, 3e-3);
+  EXPECT_NEAR(p.local[2], 0.3, 1e-3);
+  particle_face_project_tri_nodal(f.coords.data(), high, f.normals.data(), f.nodes.data(), 1, 2.0,
+                                  0, q);
+  EXPECT_EQ(q.zeta, particle_face_failed);
+  EXPECT_EQ(q.cosine, 1.0);
+}
+
 // A shell face seen from its back: the node list reversed and the nodes
 // moved against their normals. A point behind the original face is in
 // front of the reversed one.
