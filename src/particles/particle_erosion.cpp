@@ -308,8 +308,10 @@ void convert_element_to_particles(int32_t e, int32_t f) {
     for (int a = 0; a < 3; ++a) velo(q)[a] = static_cast<float>((1.0 - alpha) * velo(q)[a] + alpha * vbar[a]);
 }
 
+void install_perode_hook() { eroded_element_particle_hook = perode_on_element_failure; }
+
 void perode_setup() {
-  eroded_element_particle_hook = perode_on_element_failure;
+  install_perode_hook();
   const int32_t entries = entries_of(command_perode);
   if (entries > 1) input_error(command_perode, 2, 1, 0, message_multiple_commands, 1);
   if (n_parts == 0) return;
