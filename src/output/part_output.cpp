@@ -708,6 +708,7 @@ void compute_part_energies(int32_t write_flag) {
     }
     r[40] = r[41] = 0.0;
   }
+  totals.eroded += energy_terms.perode_unconverted_energy;
   internal_energy_total = totals.internal;
 
   // The springback damping reads these every step before the velocity
@@ -788,6 +789,7 @@ void finish_part_output() {
     st.part_values[k][5] = single(r[14]);
     st.part_values[k][6] = single(r[19]);
   }
+  t.eroded += g.perode_unconverted_energy;
   st.total[4] = t.kinetic;
   st.total[5] = t.nonphysical;
   st.total[6] = single(t.eroded + g.added_mass_kinetic_energy);

@@ -27,6 +27,7 @@
 #include "state/family_codes.h"
 #include "state/particle_counts.h"
 #include "state/setup_counts.h"
+#include "state/energy_terms.h"
 #include "state/step_state.h"
 
 namespace {
@@ -43,6 +44,14 @@ constexpr int32_t max_nodes = 64;
 int32_t& idata(int32_t k) { return ia[ip_pdomain_idata + k - 1]; }
 float* coord(int32_t q) { return sa + ip_pdomain_coord + 4 * static_cast<int64_t>(q - 1); }
 float* velo(int32_t q) { return sa + ip_pdomain_velo + 4 * static_cast<int64_t>(q - 1); }
+
+// What a conversion did: nothing, freed held particles, or filled the
+// element with explosive or soil particles (the slots from..to-1).
+enum class ConversionKind { none, held, explosive, soil };
+struct ParticleRange {
+  int32_t from = 0, to = 0;
+};
+ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& made);
 
 // The element's current node positions and velocities, lumped masses.
 struct ElementNodes {
@@ -123,15 +132,56 @@ void perode_on_element_failure(int32_t element, int32_t family) {
   convert_element_to_particles(element, family);
 }
 
+namespace {
+
+// Kinetic energy of the element's nodes (lumped masses).
+double element_kinetic_energy(int32_t e, int32_t f) {
+  ElementNodes nodes;
+  nodes.count = element_node_count(f);
+  ELEMENT_NODES(&e, &f, nodes.node);
+  double added[max_nodes];
+  element_nodal_masses(e, f, nodes.mass, added);
+  double energy = 0.0;
+  for (int32_t i = 0; i < nodes.count; ++i) {
+    const double* v = nodes.v(i);
+    energy += 0.5 * nodes.mass[i] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  }
+  return energy;
+}
+
+double particles_kinetic_energy(int32_t from, int32_t to) {
+  double energy = 0.0;
+  for (int32_t q = from; q < to; ++q) {
+    const float* v = velo(q);
+    energy += 0.5 * sa[ip_pdomain_mass + q - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+  }
+  return energy;
+}
+
+}  // namespace
+
 void convert_element_to_particles(int32_t e, int32_t f) {
   if (!is_solid_family(f)) return;
+  // The failed element leaves energy.out's sums; what its new particles do
+  // not carry of its kinetic energy is booked as eroded. Freed held
+  // particles and explosive conversions are left as they are.
+  const double before = element_kinetic_energy(e, f);
+  ParticleRange made;
+  const ConversionKind kind = fill_element_with_particles(e, f, made);
+  if (kind == ConversionKind::held || kind == ConversionKind::explosive) return;
+  energy_terms.perode_unconverted_energy += before - particles_kinetic_energy(made.from, made.to);
+}
+
+namespace {
+
+ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& made) {
   // Step 1: an element that has grown makes no particles.
   const double volume = ELEMENT_VOLUME(&e, &f);
-  if (volume > ELEMENT_INIVOL(&e, &f)) return;
-  if (free_held_particles(e, f)) return;
+  if (volume > ELEMENT_INIVOL(&e, &f)) return ConversionKind::none;
+  if (free_held_particles(e, f)) return ConversionKind::held;
   // Step 3: the part, its material, its reserved slots.
   const int32_t part = element_part(e, f);
-  if (part < 1 || part_real(part, part_discrete_particles) == 0.0) return;
+  if (part < 1 || part_real(part, part_discrete_particles) == 0.0) return ConversionKind::none;
   const int32_t material = part_material(part);
   const double rho = material_parameter(material, 1), bulk = material_parameter(material, material_bulk_modulus);
   const bool explosive = material_type_of(material) == mat_lee_tarver;
@@ -145,10 +195,10 @@ void convert_element_to_particles(int32_t e, int32_t f) {
       break;
     }
   }
-  if (first == 0) return;
+  if (first == 0) return ConversionKind::none;
   int32_t u = first;
   while (u <= last && ia[ip_pdomain_active + u - 1] != 0) ++u;
-  if (u > last) return;
+  if (u > last) return ConversionKind::none;
 
   // Step 4: the explosive's energy, history value 11 times point volume.
   double q_energy = 0.0;
@@ -177,7 +227,7 @@ void convert_element_to_particles(int32_t e, int32_t f) {
     }
     ee += 0.5 * nodes.mass[i] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   }
-  if (!(me > 0.0)) return;
+  if (!(me > 0.0)) return ConversionKind::none;
 
   // Step 7: scale of the sample packing and particle mass.
   const double rs1 = particle_sample[0].radius;
@@ -189,7 +239,7 @@ void convert_element_to_particles(int32_t e, int32_t f) {
     scale = sa[ip_pdomain_rad + u - 1] / rs1;
     mass = 8.0 * rho * std::pow(rs1 * scale, 3);
   }
-  if (!(scale > 0.0)) return;
+  if (!(scale > 0.0)) return ConversionKind::none;
 
   // Step 8: active soil particles near the element.
   const int32_t soil_first = idata(1) + idata(2) + 1, soil_last = idata(1) + idata(2) + idata(3);
@@ -211,6 +261,7 @@ void convert_element_to_particles(int32_t e, int32_t f) {
   const int32_t soil_slots = idata(3);
   const int64_t seed = particle_seed();
   int32_t next = u;
+  made.from = made.to = u;
   bool exhausted = false;
   for (int32_t i = 1; i <= n[0] && !exhausted; ++i)
     for (int32_t j = 1; j <= n[1] && !exhausted; ++j)
@@ -278,11 +329,13 @@ void convert_element_to_particles(int32_t e, int32_t f) {
 
   // Step 11: soil particles carry the element's mass, momentum and kinetic
   // energy, unless the range ran out or was used up to its last slot.
+  made.to = next;
+  if (explosive) return ConversionKind::explosive;
   const int32_t written = next - u;
-  if (explosive || written == 0 || next - 1 >= last) return;
+  if (written == 0 || next - 1 >= last) return ConversionKind::soil;
   double total = 0.0;
   for (int32_t q = u; q < next; ++q) total += sa[ip_pdomain_mass + q - 1];
-  if (!(total > 0.0)) return;
+  if (!(total > 0.0)) return ConversionKind::soil;
   double vsum[3] = {};
   for (int32_t q = u; q < next; ++q) {
     const double m = sa[ip_pdomain_mass + q - 1] * me / total;
@@ -303,13 +356,18 @@ void convert_element_to_particles(int32_t e, int32_t f) {
     sum_c += 0.5 * m * (vbar[0] * v[0] + vbar[1] * v[1] + vbar[2] * v[2]);
   }
   const double alpha = erosion_energy_factor(ee, sum_a, sum_b, sum_c);
-  if (alpha == 0.0) return;
+  if (alpha == 0.0) return ConversionKind::soil;
   for (int32_t q = u; q < next; ++q)
     for (int a = 0; a < 3; ++a) velo(q)[a] = static_cast<float>((1.0 - alpha) * velo(q)[a] + alpha * vbar[a]);
+  return ConversionKind::soil;
 }
 
+}  // namespace
+
+void install_perode_hook() { eroded_element_particle_hook = perode_on_element_failure; }
+
 void perode_setup() {
-  eroded_element_particle_hook = perode_on_element_failure;
+  install_perode_hook();
   const int32_t entries = entries_of(command_perode);
   if (entries > 1) input_error(command_perode, 2, 1, 0, message_multiple_commands, 1);
   if (n_parts == 0) return;

@@ -19,6 +19,9 @@ inline int32_t particles_changed = 0;
 // by the caller), raises perode_active when a part erodes into particles,
 // and hooks the conversion into the eroded-element report.
 void perode_setup();
+// Points the failure report of the elements at the erosion into particles
+// (it acts only while perode_active is 1); the set-up and a restart call it.
+void install_perode_hook();
 
 // The hook of the eroded-element report, before the element's failure flag
 // is set: nothing for shells and rebar or without a particle domain;

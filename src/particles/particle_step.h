@@ -164,6 +164,12 @@ double unreleased_energy(const ParticleArrays& a, int32_t p);
 // View of the particle segments of the model database.
 ParticleArrays particle_segments();
 
+// The particles held by intact elements: hidden from the update inside the
+// step (mode 2: leak flag 1), released after it (mode 3: flag 0), or
+// released and, when an output falls at the step's end, moved to their
+// element point with its velocity (mode 1).
+void element_particle_states(int32_t mode);
+
 // The step of the discrete particles (time loop), and the update it runs.
 void discrete_particle_step();
 void particle_update(const ParticleArrays& a);

@@ -53,36 +53,6 @@ bool output_due_at_step_end() {
   return result || history_row_due() || (output_enabled == 1 && sim_time + 3.0 * time_step >= end_time);
 }
 
-// Hide (mode 2), release (mode 3) or release and, when an output is due,
-// refresh at the element point (mode 1) the particles held by intact
-// elements; the SPH-type particles are never held this way.
-void element_particle_states(int32_t mode) {
-  if (particles_active != 1) return;
-  const int32_t held = idata()[1] + idata()[2] + idata()[3];
-  const bool refresh = mode == 1 && output_due_at_step_end();
-  for (int32_t i = 1; i <= held; ++i) {
-    const int32_t e = ia[ip_pdomain_element + 2 * int64_t{i - 1}];
-    if (e == 0) continue;
-    const int32_t f = ia[ip_pdomain_element + 2 * int64_t{i - 1} + 1];
-    if (element_fail_get_guarded(e, f) == 1) continue;
-    if (mode == 2) {
-      ia[ip_pdomain_leak + i - 1] = 1;
-      continue;
-    }
-    if (refresh) {
-      double local[4], x[3], v[3];
-      for (int c = 0; c < 4; ++c) local[c] = sa[ip_pdomain_parloc + 4 * int64_t{i - 1} + c];
-      element_point_coords(e, f, local, x);
-      element_point_velocity(e, f, local, v);
-      for (int c = 0; c < 3; ++c) {
-        sa[ip_pdomain_coord + 4 * int64_t{i - 1} + c] = static_cast<float>(x[c]);
-        sa[ip_pdomain_velo + 4 * int64_t{i - 1} + c] = static_cast<float>(v[c]);
-      }
-    }
-    ia[ip_pdomain_leak + i - 1] = 0;
-  }
-}
-
 // The particle-structure contact and the gas binning with its impacts are
 // not built yet: with nothing to contact (no contact face, no SPH-type
 // particle) they have no work; otherwise the run stops.
@@ -115,6 +85,36 @@ void publish_energies() {
 }
 
 }  // namespace
+
+// Hide (mode 2), release (mode 3) or release and, when an output is due,
+// refresh at the element point (mode 1) the particles held by intact
+// elements; the SPH-type particles are never held this way.
+void element_particle_states(int32_t mode) {
+  if (particles_active != 1) return;
+  const int32_t held = idata()[1] + idata()[2] + idata()[3];
+  const bool refresh = mode == 1 && output_due_at_step_end();
+  for (int32_t i = 1; i <= held; ++i) {
+    const int32_t e = ia[ip_pdomain_element + 2 * int64_t{i - 1}];
+    if (e == 0) continue;
+    const int32_t f = ia[ip_pdomain_element + 2 * int64_t{i - 1} + 1];
+    if (element_fail_get_guarded(e, f) == 1) continue;
+    if (mode == 2) {
+      ia[ip_pdomain_leak + i - 1] = 1;
+      continue;
+    }
+    if (refresh) {
+      double local[4], x[3], v[3];
+      for (int c = 0; c < 4; ++c) local[c] = sa[ip_pdomain_parloc + 4 * int64_t{i - 1} + c];
+      element_point_coords(e, f, local, x);
+      element_point_velocity(e, f, local, v);
+      for (int c = 0; c < 3; ++c) {
+        sa[ip_pdomain_coord + 4 * int64_t{i - 1} + c] = static_cast<float>(x[c]);
+        sa[ip_pdomain_velo + 4 * int64_t{i - 1} + c] = static_cast<float>(v[c]);
+      }
+    }
+    ia[ip_pdomain_leak + i - 1] = 0;
+  }
+}
 
 ParticleArrays particle_segments() {
   ParticleArrays a;

@@ -7,6 +7,7 @@
 #include "elements/ip_tables.h"
 #include "model/run_controls.h"
 #include "output/hardening_fit.h"
+#include "particles/particle_erosion.h"
 #include "state/set_counts.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
@@ -92,6 +93,9 @@ void restart_run_setup() {
   // The SPH module of the dumped run is built again from the restored store.
   sph_create_fluid();
   restart_springback();
+  // Elements that fail after the restart still erode into particles: the
+  // hook is installed by the set-up, which a restart does not run.
+  install_perode_hook();
   if (user_output_count > 0) stop_not_available("user output files");
   // The specimen test's fit files are opened by the set-up, which a restart
   // does not run: they go on after their last row.

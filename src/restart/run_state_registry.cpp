@@ -14,6 +14,7 @@
 #include "state/timing_gates.h"
 #include "output/part_output.h"
 #include "state/particle_counts.h"
+#include "particles/particle_domain.h"
 #include "state/connector_counts.h"
 #include "numerics/curves/tables_maps.h"
 #include "numerics/curves/paths.h"
@@ -129,6 +130,12 @@ const RunStateBlock reals[] = {
     // external loads: gravity set up from the deck, load work and totals
     RUN_STATE(gravity_value),
     RUN_STATE(particle_gravity_work),
+    // particle energy totals of the last update and the work accumulators
+    RUN_STATE(particle_internal_energy),
+    RUN_STATE(particle_energy_flux),
+    RUN_STATE(particle_kinetic_energy),
+    RUN_STATE(particle_contact_work),
+    RUN_STATE(particle_friction_work),
     RUN_STATE(added_mass_totals),
     RUN_STATE(powder_chemical_energy),
     // thermal solution: sub-cycling clock and heat totals

@@ -40,6 +40,10 @@ struct ModelEnergyTerms {
   double particle_contact_friction_energy = 0.0;
   double particle_contact_damping_energy = 0.0;
   double powder_burn_unburned_energy = 0.0;
+  // Kinetic energy of eroded elements that the particle erosion did not
+  // hand on to new particles (no slot, no room, an exhausted range): it
+  // stays in the eroded column, since the failed elements leave the sums.
+  double perode_unconverted_energy = 0.0;
   double joint_elastic_energy = 0.0;
   double joint_dissipated_energy = 0.0;
   double spr_connector_energy = 0.0;

@@ -1,9 +1,12 @@
-// *PERODE through the program: one entry is read at set-up ("m=" runs the
-// set-up), a second one is refused instead of silently leaving every value
-// at its default.
+// Particle erosion through the program: *PERODE is read once at set-up
+// ("m=" runs the set-up), a second entry is refused instead of silently
+// leaving every value at its default; eroded elements turn into particles
+// that carry their mass and momentum, and energy.out's balance holds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "run/kestova_run.h"
 
@@ -11,6 +14,7 @@ namespace {
 
 using kestova_run::KestovaRun;
 using kestova_run::RunResult;
+using kestova_run::number_rows;
 
 // reserved_soil.k with part 2 eroding into one particle slot (value 1) and
 // the *PERODE entries given.
@@ -36,6 +40,75 @@ TEST_F(KestovaRun, PerodeIsReadOnceAndASecondEntryIsRefused) {
   EXPECT_EQ(two.exit_code, 1) << two.output;
   EXPECT_NE(two.output.find("Multiple commands not allowed"), std::string::npos) << two.output;
   EXPECT_EQ(read(folder_ / "kestova.err").rfind("#E#PERODE#two.k#", 0), 0u) << read(folder_ / "kestova.err");
+}
+
+// eroding_block.k with n x n x n elements: every element fails at the first
+// step. energy.out: 10 eroded kinetic energy, 18 particle kinetic, last the
+// balance; particle_domain.out: 7 soil kinetic energy, 23..25 soil momentum.
+struct ErodingBlock {
+  const char* name;
+  int n;
+  // elements whose particles the block's own earlier particles crowd out
+  // (their kinetic energy stays in the eroded column)
+  int crowded_out;
+};
+
+void PrintTo(const ErodingBlock& c, std::ostream* out) { *out << c.name; }
+
+class ErodingBlockRun : public KestovaRun, public testing::WithParamInterface<ErodingBlock> {};
+
+TEST_P(ErodingBlockRun, TheParticlesTakeTheElementsMomentumAndTheBalanceHolds) {
+  const ErodingBlock& c = GetParam();
+  copy_deck("eroding_block.k", "particles");
+  std::string deck = read(folder_ / "eroding_block.k");
+  const std::string grid = "1, 2, 2, 2, 2, 0";
+  deck.replace(deck.find(grid), grid.size(), "1, 2, " + std::to_string(c.n) + ", " + std::to_string(c.n) + ", " +
+                                                 std::to_string(c.n) + ", 0");
+  write("eroding_block.k", deck);
+  const RunResult r = run({"i=eroding_block.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const double element_mass = 7850.0 * 8e-6 / (c.n * c.n * c.n);
+  const double element_kinetic = 0.5 * element_mass * 125.0;
+  const int converted = c.n * c.n * c.n - c.crowded_out;
+  const auto energy = number_rows(read(folder_ / "energy.out"));
+  ASSERT_GE(energy.size(), 15u);
+  const double total = energy[0].back();
+  EXPECT_NEAR(energy[0][7], c.n * c.n * c.n * element_kinetic, 1e-4);
+  for (const auto& row : energy) {
+    EXPECT_NEAR(row.back(), total, 1e-4 * total) << "time " << row[0];
+    if (row[0] > 0.0) {
+      EXPECT_NEAR(row[10], c.crowded_out * element_kinetic, 1e-5) << "time " << row[0];
+    }
+  }
+  // First row, 1 us after the erosion: the soil carries the converted
+  // elements' mass times their velocity (the air has pushed it a little
+  // since: 1 % of the momentum). Grains of neighbouring elements press on
+  // each other, so the kinetic energy is checked on the lone element.
+  const auto domain = number_rows(read(folder_ / "particle_domain.out"));
+  ASSERT_FALSE(domain.empty());
+  const auto& first = domain.front();
+  const double momentum = converted * element_mass * std::sqrt(125.0);
+  EXPECT_NEAR(first[22], converted * element_mass * 10.0, 0.01 * momentum);
+  EXPECT_NEAR(first[23], converted * element_mass * 5.0, 0.01 * momentum);
+  EXPECT_NEAR(first[24], 0.0, 0.01 * momentum);
+  if (c.crowded_out == 0) {
+    EXPECT_NEAR(first[6], converted * element_kinetic, 0.01 * element_kinetic);
+  }
+}
+
+const ErodingBlock eroding_blocks[] = {
+    {"OneElement", 1, 0},
+    // the later elements of a block find room only where the particles of
+    // the earlier ones leave it
+    {"Block", 2, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Erosion, ErodingBlockRun, testing::ValuesIn(eroding_blocks),
+                         [](const testing::TestParamInfo<ErodingBlock>& info) { return info.param.name; });
+
+TEST_F(KestovaRun, AnErodingBlockHasTheSameHistoriesOnAnyThreadCount) {
+  copy_deck("eroding_block.k", "particles");
+  expect_same_histories_on_thread_counts("eroding_block.k", {"particle_domain.out", "energy.out"}, 10, 4);
 }
 
 }  // namespace

@@ -7,15 +7,18 @@
 #include <vector>
 
 #include "database/element_geometry.h"
+#include "database/integration_point_state.h"
 #include "database/model_fixture.h"
 #include "database/work_arrays.h"
 #include "elements/element_mesh.h"
 #include "model/split_groups.h"
 #include "numerics/expression/parameters.h"
 #include "particles/particle_erosion.h"
+#include "particles/particle_step.h"
 #include "particles/sample_packing.h"
 #include "state/particle_counts.h"
 #include "state/setup_counts.h"
+#include "state/run_control.h"
 #include "state/step_state.h"
 
 namespace {
@@ -238,6 +241,42 @@ TEST_F(ParticleErosion, HeldParticlesAreFreedAndShellsMakeNone) {
   particles_changed = 0;
   perode_on_element_failure(1, 100);
   EXPECT_EQ(particles_changed, 0);
+}
+
+TEST_F(ParticleErosion, HeldParticlesLeakInsideTheStepAndMoveOnlyWhenAnOutputIsDue) {
+  build(1, 20, 0.18, spin);
+  // Slot 5 is held by the intact element at local (0.5, 0, 0), its stored
+  // position and velocity still 0.
+  ia[ip_pdomain_element + 8] = 1, ia[ip_pdomain_element + 9] = 2;
+  ia[ip_pdomain_leak + 4] = 0;
+  sa[ip_pdomain_parloc + 16] = 0.5f;
+  particles_active = 1;
+  output_enabled = 1;
+  sim_time = 0.0, time_step = 1e-3, end_time = 1.0;
+  history_interval = result_interval = 0.1;
+  history_elapsed = result_elapsed = 0.0;
+  element_particle_states(2);
+  EXPECT_EQ(ia[ip_pdomain_leak + 4], 1) << "hidden inside the step";
+  EXPECT_EQ(ia[ip_pdomain_leak + 5], 2) << "a free slot is left alone";
+  element_particle_states(1);
+  EXPECT_EQ(ia[ip_pdomain_leak + 4], 0) << "released after the step";
+  EXPECT_EQ(pos(5)[0], 0.0f) << "no output due: not moved";
+  EXPECT_EQ(vel(5)[1], 0.0f);
+  // The history clock reaches its interval with this step: refreshed.
+  element_particle_states(2);
+  EXPECT_EQ(ia[ip_pdomain_leak + 4], 1);
+  history_elapsed = 0.1 - 0.5e-3;
+  element_particle_states(1);
+  EXPECT_EQ(ia[ip_pdomain_leak + 4], 0);
+  EXPECT_EQ(pos(5)[0], 0.5f);
+  EXPECT_EQ(vel(5)[1], 2.5f) << "1 + 3 x";
+  // A failed element holds nothing: its particle is neither hidden nor moved.
+  element_fail_set(1, 2, 1);
+  element_particle_states(2);
+  EXPECT_EQ(ia[ip_pdomain_leak + 4], 0);
+  particles_active = 0;
+  history_interval = result_interval = history_elapsed = result_elapsed = 0.0;
+  end_time = 0.0, time_step = 1e-20;
 }
 
 TEST(ParticleErosionFactor, TheRadicandIsClampedAndABadFactorChangesNothing) {

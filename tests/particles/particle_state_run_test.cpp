@@ -89,4 +89,40 @@ TEST_F(KestovaRun, AParticleStateSuppliesTheParticlesAndTheirCounts) {
   EXPECT_NE(cut.output.find("particles.bin"), std::string::npos) << cut.output;
 }
 
+// One run writes its particle state with its restart dump at 5 us; a second
+// run reads it through *INCLUDE_BINARY. The second run's first energy.out
+// row holds the particle energy of the first run at that time (the set-up
+// books it all as internal), and its next row continues the first run's.
+TEST_F(KestovaRun, AParticleStateWrittenByOneRunStartsAnother) {
+  copy_deck("particle_air_box.k", "restart");
+  RunResult r = run({"i=particle_air_box.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  ASSERT_TRUE(fs::exists(folder_ / "kestova_state_particle1.bin"));
+  const auto first_run = kestova_run::number_rows(read(folder_ / "energy.out"));
+  std::string deck = read(folder_ / "particle_air_box.k");
+  const std::string domain = "*PARTICLE_DOMAIN";
+  deck = deck.substr(0, deck.find(domain)) +
+         "*PARTICLE_DOMAIN\n    0,    0, 2000\n  0.0, 0.0, 0.0, 0.05, 0.05, 0.05\n"
+         "    0,    0,    0,    0,    0,    0\n*INCLUDE_BINARY\nparticles.bin\n"
+         "*TIME\n   5.0e-6\n*OUTPUT\n   5.0e-6, 1.0e-6, 1.0\n*END\n";
+  fs::create_directories(folder_ / "second");
+  fs::copy_file(folder_ / "kestova_state_particle1.bin", folder_ / "second" / "particles.bin");
+  write("second/from_state.k", deck);
+  r = run_in("second", {"i=from_state.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(read(folder_ / "second" / "kestova.info").find("  Total number of particles   2000\n"),
+            std::string::npos);
+  const auto second_run = kestova_run::number_rows(read(folder_ / "second" / "energy.out"));
+  size_t k = 0;
+  while (k < first_run.size() && first_run[k][0] < 5.0e-6) ++k;
+  ASSERT_LT(k + 1, first_run.size());
+  ASSERT_GE(second_run.size(), 2u);
+  const double written = first_run[k][17] + first_run[k][18];
+  EXPECT_NEAR(second_run[0][17] + second_run[0][18], written, 1e-4 * written);
+  EXPECT_NEAR(second_run[0].back(), written, 1e-4 * written);
+  for (const int column : {17, 18}) {
+    EXPECT_NEAR(second_run[1][column], first_run[k + 1][column], 1e-4 * written) << column;
+  }
+}
+
 }  // namespace

@@ -109,6 +109,9 @@ const FeatureDeck decks[] = {
     {"RebarContact", "rebar_contact_bounce.k", {1, 2}},
     // a block of cubic hexahedra trimmed at 10 ms: dumps at 8 and 16 ms
     {"MeshTrimming", "trimmed_block.k", {1, 2}},
+    // air leaving an open particle box: the particle energy totals and the
+    // flux at half time
+    {"ParticleDomain", "particle_air_box.k", {1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

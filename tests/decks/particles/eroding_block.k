@@ -1,0 +1,31 @@
+# A steel block of 20 mm, 2 x 2 x 2 hexahedra, moving at (10, 5, 0) m/s
+# through still air: its part erodes every element at the first step
+# (erosion time step 1 s, above any element step) into soil particles
+# (2,000 reserved slots). M = 0.0628 kg, kinetic energy 3.925 J.
+*UNIT_SYSTEM
+SI
+*COMPONENT_BOX
+"Block"
+1, 2, 2, 2, 2, 0
+0.03, 0.03, 0.03, 0.05, 0.05, 0.05
+*PART
+"Block"
+    2,    1, 0, 0.0, 0.0, 1.0, 0, 0, 2000
+*MAT_ELASTIC
+"Steel"
+    1, 7850.0, 2.1e11, 0.3
+*INITIAL_VELOCITY
+6, 2, 10.0, 5.0, 0.0, 0, 0, 0
+0, 0, 0, 0, 0, 0
+*PARTICLE_DOMAIN
+    0,    0, 1000
+  0.0, 0.0, 0.0, 0.1, 0.1, 0.1
+    1,    1,    1,    1,    1,    1
+*PARTICLE_AIR
+    1
+AIR
+*TIME
+   2.0e-5
+*OUTPUT
+   2.0e-5, 1.0e-6, 1.0
+*END
