@@ -78,4 +78,39 @@ TEST_F(KestovaRun, AnUncrackedSplitBarIsOneFragmentInItsResultStates) {
     EXPECT_TRUE(state.empty());
 }
 
+// The pulled bar of the restart decks (5 x 2 x 2 hexahedra, its weak middle
+// layer cracking on both faces) ends in three pieces: the left end
+// (elements 1-8), the layer (9-12) and the right end (13-20); their masses
+// add up to the bar's.
+TEST_F(KestovaRun, APulledBarEndsInThreeFragmentsWhoseMassesAddUpToTheBar) {
+  copy_deck("pulled_split_bar.k", "restart");
+  const std::string deck = fragment_deck(read(folder_ / "pulled_split_bar.k"), "1.0");
+  ASSERT_FALSE(deck.empty());
+  write("bar.k", deck);
+  const RunResult r = run({"i=bar.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto states = fragment_blocks((folder_ / "kestova.kes").string());
+  ASSERT_GE(states.size(), 2u);
+  const auto& last = states.back();
+  ASSERT_EQ(last.size(), 3u) << "left end, weak layer, right end";
+  const double element_mass = 7.85e-6;
+  double total = 0.0;
+  std::vector<std::vector<int32_t>> pieces;
+  for (const StoredBlock& block : last) {
+    const byte_vector& body = block.body;
+    total += body_float(body, 16);
+    const size_t count = (body.size() - 60) / 4;
+    EXPECT_NEAR(body_float(body, 16), element_mass * static_cast<double>(count), 1e-5 * element_mass * 20);
+    std::vector<int32_t> members;
+    for (size_t m = 0; m < count; ++m) members.push_back(body_int32(body, 60 + 4 * m));
+    std::sort(members.begin(), members.end());
+    pieces.push_back(members);
+  }
+  EXPECT_NEAR(total, 20 * element_mass, 1e-5 * 20 * element_mass);
+  std::sort(pieces.begin(), pieces.end());
+  const std::vector<std::vector<int32_t>> expected = {
+      {1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16, 17, 18, 19, 20}};
+  EXPECT_EQ(pieces, expected);
+}
+
 }  // namespace
