@@ -136,4 +136,37 @@ TEST_F(KestovaRun, APulledBarEndsInAFragmentPerPieceWhoseMassesAddUpToTheBar) {
   }
 }
 
+// Dumped at 0.5 us (after the first split) and restarted, the pulled bar
+// ends with the fragments and history rows of the run never interrupted.
+TEST_F(KestovaRun, APulledBarRestartedAfterItsFirstSplitEndsWithTheSameFragments) {
+  copy_deck("pulled_split_bar.k", "restart");
+  std::string deck = fragment_deck(read(folder_ / "pulled_split_bar.k"), "1.0");
+  const std::string no_dumps = "1.0e20, 1.0\n";
+  ASSERT_NE(deck.find(no_dumps), std::string::npos);
+  deck.replace(deck.find(no_dumps), no_dumps.size(), "5.0e-7, 1.0\n");
+  write("whole/bar.k", deck);
+  RunResult r = run_in("whole", {"i=bar.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "whole" / "kestova_database1.bin"));
+  std::filesystem::create_directories(folder_ / "restarted");
+  bring_result_states("whole", "restarted");
+  r = run_in("restarted", {"d=../whole/kestova_database1.bin"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto whole = fragment_blocks((folder_ / "whole" / "kestova.kes").string());
+  const auto restarted = fragment_blocks((folder_ / "restarted" / "kestova.kes").string());
+  ASSERT_FALSE(whole.empty());
+  ASSERT_FALSE(restarted.empty());
+  ASSERT_EQ(whole.back().size(), 3u);
+  ASSERT_EQ(restarted.back().size(), 3u);
+  // Word 2 of a block numbers its state; the fragments' own data follow.
+  for (size_t k = 0; k < 3; ++k) {
+    const byte_vector& a = restarted.back()[k].body;
+    const byte_vector& b = whole.back()[k].body;
+    ASSERT_EQ(a.size(), b.size()) << "fragment " << k;
+    EXPECT_TRUE(std::equal(a.begin() + 8, a.end(), b.begin() + 8)) << "fragment " << k;
+  }
+  for (const char* file : {"part.out", "energy.out"})
+    EXPECT_EQ(read(folder_ / "restarted" / file), read(folder_ / "whole" / file)) << file;
+}
+
 }  // namespace
