@@ -546,7 +546,7 @@ double energy_balance(const PartTotals& t) {
              g.joint_dissipated_energy + g.spr_connector_energy + g.particle_contact_damping_energy +
              g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +
              g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work - particle_gravity_work -
-             sph_gravity_work;
+             sph_gravity_work - g.step_change_kinetic_shift;
   if (powder_burn_material_present == 1) b += g.powder_burn_unburned_energy;
   double blend = 0.0, relaxation = 0.0;
   linear_mass_scaling_energies(blend, relaxation);
@@ -736,7 +736,43 @@ void hold_velocities_before_update() {
   entering_velocity.assign(v, v + 3 * static_cast<int64_t>(n_nodes));
 }
 
-void finish_part_output() {
+// The step-centred kinetic energy 1/2 m v(t - dt_old/2).(v(t - dt_old/2) +
+// dt_old a(t)) of the rows is 1/2 m |v(t)|^2 - 1/8 m dt_old^2 |a(t)|^2:
+// the central differences carry it unchanged from step to step under a
+// steady step, but a step that changes from dt_old to dt_new at t shifts
+// it by 1/8 (dt_old^2 - dt_new^2) m |a(t)|^2 with no work done. A step cut
+// short where a strongly loaded piece comes loose (a split layer, a freed
+// element) would show that shift as energy from nothing: it is summed
+// here, after the rows of the step are written, and the balance takes it
+// out. Called after every velocity update; m a is the nodal force the
+// update applied and a the acceleration. The first step (from the initial
+// velocities) is left alone.
+namespace {
+void book_step_change_kinetic_shift() {
+  const double dt_old = previous_time_step, dt_new = time_step;
+  if (dt_old <= 1e-20 || dt_old == dt_new) return;
+  const int64_t n = n_nodes;
+  const double* f = ra + ip_node_force;
+  const double* a = ra + ip_node_acc;
+  constexpr int64_t block = 4096;
+  const int64_t blocks = (n + block - 1) / block;
+  static std::vector<double> partial;
+  partial.assign(static_cast<size_t>(blocks), 0.0);
+  const int32_t team = team_size(3 * n, 1);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int64_t b = 0; b < blocks; ++b) {
+    double sum = 0.0;
+    const int64_t end = std::min(n, (b + 1) * block);
+    for (int64_t i = 3 * b * block; i < 3 * end; ++i) sum += f[i] * a[i];
+    partial[static_cast<size_t>(b)] = sum;
+  }
+  double sum = 0.0;
+  for (double p : partial) sum += p;
+  energy_terms.step_change_kinetic_shift += 0.125 * (dt_old * dt_old - dt_new * dt_new) * sum;
+}
+
+// Moves the kinetic sums of the held rows to the step centre and writes them.
+void finish_staged_rows() {
   StagedRows& st = staged_rows;
   if (!st.staged) return;
   // Nodes added since the history output have no earlier velocity: the
@@ -812,6 +848,13 @@ void finish_part_output() {
   st.energy[6] += spring_kinetic - g.spring_kinetic_energy;
   st.energy[24] += t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy - before;
   write_staged_rows();
+}
+
+}  // namespace
+
+void finish_part_output() {
+  finish_staged_rows();
+  book_step_change_kinetic_shift();
 }
 
 double element_elastic_energy(int32_t element, int32_t family) {

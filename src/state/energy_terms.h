@@ -47,6 +47,11 @@ struct ModelEnergyTerms {
   double joint_elastic_energy = 0.0;
   double joint_dissipated_energy = 0.0;
   double spr_connector_energy = 0.0;
+  // What the step-centred kinetic energy gains when the time step changes
+  // (1/8 (dt_old^2 - dt_new^2) sum of m |a|^2 over the nodes, accumulated
+  // over the run): a shift of the booking, not energy of the model; the
+  // balance takes it out.
+  double step_change_kinetic_shift = 0.0;
 };
 inline ModelEnergyTerms energy_terms;
 // Energy dissipated by the damping of the springs (connector springs and

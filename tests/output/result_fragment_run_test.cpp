@@ -78,4 +78,95 @@ TEST_F(KestovaRun, AnUncrackedSplitBarIsOneFragmentInItsResultStates) {
     EXPECT_TRUE(state.empty());
 }
 
+// The pulled bar of the restart decks (5 x 2 x 2 hexahedra of 1 mm, its
+// weak middle layer, elements 9-12, cracking on both faces) ends in three
+// pieces: the left end (elements 1-8), the layer and the right end
+// (13-20). Made of a steel that does not split, the right end keeps its
+// nodes whole, so only the plane between the left end and the layer opens:
+// two fragments, since fragments are collected over the splitting parts
+// only (the right end, held to the layer, is in none). A fragment's mass
+// is that of its nodes: each piece of the cracked bar weighs its elements,
+// while the layer held to the right end also carries the right end's share
+// of the nodes on their common face (4 elements x 4 of 8 nodes: 2 element
+// masses).
+TEST_F(KestovaRun, APulledBarEndsInAFragmentPerPieceWhoseMassesAddUpToTheBar) {
+  copy_deck("pulled_split_bar.k", "restart");
+  const std::string bar = fragment_deck(read(folder_ / "pulled_split_bar.k"), "1.0");
+  ASSERT_FALSE(bar.empty());
+  std::string one_plane = bar;
+  const std::string parts = "*PART\n1, 5\n2, 6\n3, 5\n", weak = "*MAT_JC\n\"weak steel\"";
+  ASSERT_NE(one_plane.find(parts), std::string::npos);
+  one_plane.replace(one_plane.find(parts), parts.size(), "*PART\n1, 5\n2, 6\n3, 7\n");
+  one_plane.replace(one_plane.find(weak), weak.size(),
+                    "*MAT_JC\n\"steel that does not split\"\n    7, 7850.0, 2.0e11, 0.3, 0, 0, 0, 0\n"
+                    "    3e8, 0, 1, 0, 0, 300, 1800, 1\n" + weak);
+  using Pieces = std::vector<std::vector<int32_t>>;
+  const std::vector<int32_t> left = {1, 2, 3, 4, 5, 6, 7, 8}, layer = {9, 10, 11, 12},
+                             right = {13, 14, 15, 16, 17, 18, 19, 20};
+  const struct {
+    const char* name;
+    std::string deck;
+    Pieces expected;
+    double mass;  // of all the fragments, in element masses
+  } cases[] = {{"both faces", bar, {left, layer, right}, 20.0}, {"one plane", one_plane, {left, layer}, 14.0}};
+  const double element_mass = 7.85e-6;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(std::string(c.name) + "/bar.k", c.deck);
+    const RunResult r = run_in(c.name, {"i=bar.k"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto states = fragment_blocks((folder_ / c.name / "kestova.kes").string());
+    ASSERT_GE(states.size(), 2u);
+    double total = 0.0;
+    Pieces pieces;
+    for (const StoredBlock& block : states.back()) {
+      const byte_vector& body = block.body;
+      const size_t count = (body.size() - 60) / 4;
+      total += body_float(body, 16);
+      std::vector<int32_t> members;
+      for (size_t m = 0; m < count; ++m) members.push_back(body_int32(body, 60 + 4 * m));
+      std::sort(members.begin(), members.end());
+      pieces.push_back(members);
+    }
+    EXPECT_NEAR(total, element_mass * c.mass, 1e-5 * element_mass * c.mass);
+    std::sort(pieces.begin(), pieces.end());
+    Pieces expected = c.expected;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pieces, expected);
+  }
+}
+
+// Dumped at 0.5 us (after the first split) and restarted, the pulled bar
+// ends with the fragments and history rows of the run never interrupted.
+TEST_F(KestovaRun, APulledBarRestartedAfterItsFirstSplitEndsWithTheSameFragments) {
+  copy_deck("pulled_split_bar.k", "restart");
+  std::string deck = fragment_deck(read(folder_ / "pulled_split_bar.k"), "1.0");
+  const std::string no_dumps = "1.0e20, 1.0\n";
+  ASSERT_NE(deck.find(no_dumps), std::string::npos);
+  deck.replace(deck.find(no_dumps), no_dumps.size(), "5.0e-7, 1.0\n");
+  write("whole/bar.k", deck);
+  RunResult r = run_in("whole", {"i=bar.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "whole" / "kestova_database1.bin"));
+  std::filesystem::create_directories(folder_ / "restarted");
+  bring_result_states("whole", "restarted");
+  r = run_in("restarted", {"d=../whole/kestova_database1.bin"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto whole = fragment_blocks((folder_ / "whole" / "kestova.kes").string());
+  const auto restarted = fragment_blocks((folder_ / "restarted" / "kestova.kes").string());
+  ASSERT_FALSE(whole.empty());
+  ASSERT_FALSE(restarted.empty());
+  ASSERT_EQ(whole.back().size(), 3u);
+  ASSERT_EQ(restarted.back().size(), 3u);
+  // Word 2 of a block numbers its state; the fragments' own data follow.
+  for (size_t k = 0; k < 3; ++k) {
+    const byte_vector& a = restarted.back()[k].body;
+    const byte_vector& b = whole.back()[k].body;
+    ASSERT_EQ(a.size(), b.size()) << "fragment " << k;
+    EXPECT_TRUE(std::equal(a.begin() + 8, a.end(), b.begin() + 8)) << "fragment " << k;
+  }
+  for (const char* file : {"part.out", "energy.out"})
+    EXPECT_EQ(read(folder_ / "restarted" / file), read(folder_ / "whole" / file)) << file;
+}
+
 }  // namespace

@@ -73,7 +73,9 @@ TEST_F(CrackGrowthRun, EnergyBalanceStaysAtTheEnergyOfThePull) {
   const double start = energy.front().back();
   // 1/2 x 5^2 x the bar's mass (5 elements of 7.85 mg each x 4).
   EXPECT_NEAR(start, 0.5 * 25.0 * 20 * 7.85e-6, 1e-6);
-  for (const auto& row : energy) EXPECT_NEAR(row.back(), start, 0.06 * start) << "time " << row[0];
+  // The step shrinks where the layer comes loose: the balance holds through
+  // the split to 1 % (measured 0.15 %).
+  for (const auto& row : energy) EXPECT_NEAR(row.back(), start, 0.01 * start) << "time " << row[0];
 }
 
 TEST_F(CrackGrowthRun, DecisionsGiveTheSameHistoriesOnOneAndFourThreads) {
