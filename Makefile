@@ -178,6 +178,17 @@ bench: bench-particles
 bench-particles: build
 	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles 1000000 20
 
+# The waisted bar, part of make bench: the crack verification deck of make
+# test with elements of half the size (4 x 4 across), its checks and figures.
+.PHONY: bench-waisted-bar
+bench: bench-waisted-bar
+bench-waisted-bar: build
+	mkdir -p $(BENCH_FOLDER)
+	tools/waisted-bar-deck $(BENCH_FOLDER)/waisted_bar_2.k 2
+	KESTOVA_WAISTED_BAR=$(abspath $(BENCH_FOLDER))/waisted_bar_2.k \
+	  /usr/bin/time -f "bench: waisted bar %e s elapsed, %U s user" $(BUILD)/tests/test_connector_verify \
+	  --gtest_also_run_disabled_tests --gtest_filter=WaistedBar.DISABLED_FinerBarOfTheBenchmark
+
 # The output benchmark, part of make bench: the impact block's model after
 # its run, written as result states (plain and compressed, the mean time
 # and size of one state) and as a restart dump, each timed on its own.

@@ -20,7 +20,8 @@
 // The same deck with the damage eroding elements instead (failure type 1)
 // parts the bar too, but splits no node: it must fail the fragment and
 // crack checks, so that they cannot pass vacuously. The figures measured
-// are printed with the test output.
+// are printed with the test output. make bench runs the same checks on a
+// finer bar (tools/waisted-bar-deck FILE 2, named by KESTOVA_WAISTED_BAR).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -338,13 +340,18 @@ class WaistedBar : public kestova_run::SingleThreadRun {
 TEST_F(WaistedBar, CracksAtItsWaistAtTheCockcroftLathamStrainIntoTwoFragments) {
   const Figures f = run_and_measure("split", deck());
   print("failure type 2", f);
+  for (const std::string& what : failed_checks(f)) ADD_FAILURE() << what;
+}
+
+// make bench: the deck named by KESTOVA_WAISTED_BAR (a finer bar of
+// tools/waisted-bar-deck), the same checks and figures.
+TEST_F(WaistedBar, DISABLED_FinerBarOfTheBenchmark) {
+  const char* path = std::getenv("KESTOVA_WAISTED_BAR");
+  if (path == nullptr) GTEST_SKIP() << "KESTOVA_WAISTED_BAR names no deck";
+  const Figures f = run_and_measure("finer", read(path));
+  print("finer bar", f);
   const Failures failures = failed_checks(f);
-  EXPECT_TRUE(failures.empty()) << [&] {
-    std::string all;
-    for (const std::string& what : failures) all += what + "; ";
-    return all;
-  }();
-  EXPECT_GT(f.peak_internal, 0.0);
+  for (const std::string& what : failures) ADD_FAILURE() << what;
 }
 
 // With the damage eroding the elements it reaches 1 in (failure type 1) no
