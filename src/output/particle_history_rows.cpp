@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include <omp.h>
+
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "maths/vector_routines.h"
 #include "numerics/unit_systems.h"
+#include "platform/thread_teams.h"
 #include "output/output_sensors.h"
 #include "report/exponent_field.h"
 #include "report/output_units.h"
@@ -57,11 +60,10 @@ int32_t kind_of(const ParticleSensorData& d, int32_t k) {
   return 4;
 }
 
-SensorSample sample_sphere(const ParticleSensorData& d, const double c[3], double r) {
-  SensorSample s;
-  const int32_t n = d.total();
-  const double r2 = r * r;
-  for (int32_t k = 1; k <= n; ++k) {
+// The sums of one block of particles (first..last) inside the sphere.
+void sample_block(const ParticleSensorData& d, const double c[3], double r2, int32_t first, int32_t last,
+                  SensorSample& s) {
+  for (int32_t k = first; k <= last; ++k) {
     if (d.leak[k - 1] == 1) continue;
     const float* x = d.coord + 4 * int64_t{k - 1};
     const double dx = x[0] - c[0], dy = x[1] - c[1], dz = x[2] - c[2];
@@ -75,6 +77,35 @@ SensorSample sample_sphere(const ParticleSensorData& d, const double c[3], doubl
     const double radius = x[3];
     (kind == 3 ? s.soil_cubes : s.gas_cubes) += radius * radius * radius;
     s.count += 1;
+  }
+}
+
+SensorSample sample_sphere(const ParticleSensorData& d, const double c[3], double r) {
+  // Sums per fixed block of particles on all cores, added in block order:
+  // the same readings for any number of threads.
+  constexpr int32_t block = 4096;
+  const int32_t n = d.total();
+  const int32_t blocks = (n + block - 1) / block;
+  static std::vector<SensorSample> partial;
+  if (partial.size() < static_cast<size_t>(blocks)) partial.resize(static_cast<size_t>(blocks));
+  const int32_t team = team_size(n, 3);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+  for (int32_t b = 0; b < blocks; ++b) {
+    SensorSample& part = partial[static_cast<size_t>(b)];
+    part = SensorSample{};
+    sample_block(d, c, r * r, b * block + 1, std::min(n, (b + 1) * block), part);
+  }
+  SensorSample s;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const SensorSample& part = partial[static_cast<size_t>(b)];
+    for (int kind = 1; kind <= 4; ++kind) {
+      s.mass[kind] += part.mass[kind];
+      s.kinetic[kind] += part.kinetic[kind];
+      for (int a = 0; a < 3; ++a) s.momentum[kind][a] += part.momentum[kind][a];
+    }
+    s.soil_cubes += part.soil_cubes;
+    s.gas_cubes += part.gas_cubes;
+    s.count += part.count;
   }
   const double total = s.mass[1] + s.mass[2] + s.mass[3] + s.mass[4];
   if (total != 0.0)

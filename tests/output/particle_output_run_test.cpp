@@ -124,4 +124,15 @@ TEST_F(PassiveKestovaRun, StillAirIsSensedAndItsParticleFieldsAreStored) {
   }
 }
 
+TEST_F(PassiveKestovaRun, ParticleSensorRowsAreTheSameOnAnyThreadCount) {
+  // 10,000 particles: the sensors sum over three blocks of particles.
+  copy_deck("air_sensors.k", "particles");
+  copy_deck("cube.inc", "particles");
+  std::string deck = read(folder_ / "air_sensors.k");
+  const std::string count = "    0,    0, 2000\n";
+  ASSERT_NE(deck.find(count), std::string::npos);
+  write("air_sensors.k", deck.replace(deck.find(count), count.size(), "    0,    0, 10000\n"));
+  expect_same_histories_on_thread_counts("air_sensors.k", {"particle_sensor.out", "energy.out"}, 5, 4);
+}
+
 }  // namespace
