@@ -12,6 +12,7 @@
 #include "numerics/unit_systems.h"
 #include "platform/thread_teams.h"
 #include "output/output_sensors.h"
+#include "particles/particle_result_fields.h"
 #include "report/exponent_field.h"
 #include "report/output_units.h"
 #include "state/particle_counts.h"
@@ -241,16 +242,15 @@ void particle_sensor_pass(const ParticleSensorData& d, const ParticleSensorRecor
 
 void write_particle_sensor_rows(int32_t mode) {
   if (n_particle_sensors + n_sph_sensors <= 0 || n_sensors <= 0) return;
-  const int32_t* idata = ia + ip_pdomain_idata - 1;  // words 1..50
-  const float* rdata = sa + ip_pdomain_rdata - 1;    // words 1..100
+  const ParticleFieldArrays f = particle_field_segments();
   ParticleSensorData d;
-  for (int32_t k = 1; k <= 4; ++k) d.count[k] = idata[k];
-  for (int k = 0; k < 6; ++k) d.box[k] = rdata[1 + k];
-  d.coord = sa + ip_pdomain_coord;
-  d.velo = sa + ip_pdomain_velo;
-  d.mass = sa + ip_pdomain_mass;
-  d.leak = ia + ip_pdomain_leak;
-  d.pres = sa + ip_pdomain_pres;
+  for (int32_t k = 1; k <= 4; ++k) d.count[k] = f.count[k];
+  for (int k = 0; k < 6; ++k) d.box[k] = f.box[k];
+  d.coord = f.coord;
+  d.velo = f.velo;
+  d.mass = f.mass;
+  d.leak = f.leak;
+  d.pres = f.pres;
   d.stress = sa + ip_pdomain_stress;
   d.hist = sa + ip_pdomain_hist;
   d.ambient = 101300.0 * current_unit_factors[quantity_stress];

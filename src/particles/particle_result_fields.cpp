@@ -252,12 +252,13 @@ void particle_output_cell_fields(const ParticleFieldArrays& a) {
     a.bout[k - 1] = static_cast<float>(1.0 - a.cinit[5 * int64_t{k - 1} + 2]);
 }
 
-void particle_result_fields() {
+ParticleFieldArrays particle_field_segments() {
   const int32_t* idata = ia + ip_pdomain_idata - 1;  // words 1..50
   const float* rdata = sa + ip_pdomain_rdata - 1;    // words 1..100
   ParticleFieldArrays a;
   for (int32_t k = 1; k <= 4; ++k) a.count[k] = idata[k];
   for (int c = 0; c < 3; ++c) a.buckets[c] = idata[10 + c];
+  for (int k = 0; k < 6; ++k) a.box[k] = rdata[1 + k];
   a.coord = sa + ip_pdomain_coord;
   a.velo = sa + ip_pdomain_velo;
   a.mass = sa + ip_pdomain_mass;
@@ -266,10 +267,15 @@ void particle_result_fields() {
   a.vout = sa + ip_pdomain_vout;
   a.pres = sa + ip_pdomain_pres;
   a.bout = sa + ip_pdomain_bout;
+  return a;
+}
+
+void particle_result_fields() {
+  ParticleFieldArrays a = particle_field_segments();
   if (a.total() <= 0) return;
   // The bucket pass on the domain box, the cell pass on its second copy.
-  for (int k = 0; k < 6; ++k) a.box[k] = rdata[1 + k];
   particle_output_velocities(a);
+  const float* rdata = sa + ip_pdomain_rdata - 1;  // words 1..100
   for (int k = 0; k < 6; ++k) a.box[k] = rdata[71 + k];
   particle_output_cell_fields(a);
 }

@@ -54,5 +54,8 @@ void particle_output_velocities(const ParticleFieldArrays& a);
 // and the burned fractions.
 void particle_output_cell_fields(const ParticleFieldArrays& a);
 
+// View of the particle segments of the model (box: the domain box).
+ParticleFieldArrays particle_field_segments();
+
 // Both passes on the particle segments of the model (result output).
 void particle_result_fields();
