@@ -12,6 +12,7 @@
 #include "output/output_sensors.h"
 #include "report/output_units.h"
 #include "output/part_output.h"
+#include "output/particle_history_rows.h"
 #include "output/user_curve_files.h"
 #include "state/particle_counts.h"
 #include "state/run_control.h"
@@ -29,8 +30,10 @@ void history_output_step() {
   if (history_output_due()) {
     history_output_count += 1;
     write_part_output(1);
-    // The particle sensor and contact rows come with the particle domain,
-    // which this build does not build (particles_active stays 0).
+    if (particles_active == 1) {
+      write_particle_sensor_rows(1);
+      write_particle_contact_rows();
+    }
     if (n_rebar_sensors > 0) write_rebar_sensors();
     write_rebar_output();
     write_user_curve_rows();
@@ -40,10 +43,12 @@ void history_output_step() {
     section_output_step();
     // The rows every area wrote on its units since the last check.
     check_output_units();
-  } else if (work_output_request == 1 || springback_relaxation_running()) {
+  } else {
+    // Following particle sensors move with the flow in every step.
+    if (particles_active == 1) write_particle_sensor_rows(2);
     // The springback damping reads the kinetic and internal energy totals
     // every step of the relaxation, so they are refreshed without rows.
-    write_part_output(0);
+    if (work_output_request == 1 || springback_relaxation_running()) write_part_output(0);
   }
   // The contact energy totals hold only over a step with history output.
   if (!history_output_due()) contact_energy_sums[0] = contact_energy_sums[1] = contact_energy_sums[2] = 0.0;

@@ -27,6 +27,7 @@
 #include "maths/solid_shape.h"
 #include "maths/tensor_algebra.h"
 #include "numerics/transform_entries.h"
+#include "particles/particle_domain.h"
 #include "report/exponent_field.h"
 #include "output/history_output.h"
 #include "report/output_file_names.h"
@@ -63,6 +64,8 @@ struct SensorFile {
 };
 constexpr SensorFile element_file{sensor_kind_element, 31, 109};
 constexpr SensorFile rebar_file{sensor_kind_rebar, 41, 123};
+constexpr SensorFile particle_file{sensor_kind_particle, 55, 132};
+constexpr SensorFile sph_file{sensor_kind_sph, 61, 136};
 
 int64_t idata(int32_t i, int32_t n) { return ip_sensor_idata + sensor_idata_width * int64_t{i - 1} + n - 1; }
 int64_t rdata(int32_t i, int32_t n) { return ip_sensor_rdata + sensor_rdata_width * int64_t{i - 1} + n - 1; }
@@ -367,6 +370,32 @@ void place_rebar_sensor(const Entry& s) {
   report_point(p);
 }
 
+// Discrete-particle and SPH sensors keep their point (and radius); the
+// particle history output reads and moves them.
+void place_particle_sensor(const Entry& s, int32_t kind) {
+  const int32_t i = s.index;
+  ia[idata(i, 1)] = s.id;
+  if (kind == sensor_kind_particle) ia[idata(i, 19)] = s.extra;  // the follow flag
+  ia[idata(i, 20)] = kind;
+  report_text("  Sensor type                 ", kind == sensor_kind_particle ? "discrete particle" : "SPH", 30);
+  report_point(&ra[rdata(i, 1)]);
+  if (kind == sensor_kind_particle) report_real("  Radius                      ", ra[rdata(i, 4)], 30);
+}
+
+const SensorFile& file_of_kind(int32_t kind) {
+  if (kind == sensor_kind_particle) return particle_file;
+  if (kind == sensor_kind_sph) return sph_file;
+  if (kind == sensor_kind_rebar) return rebar_file;
+  return element_file;
+}
+
+int32_t sensors_of_kind(int32_t kind) {
+  if (kind == sensor_kind_particle) return n_particle_sensors;
+  if (kind == sensor_kind_sph) return n_sph_sensors;
+  if (kind == sensor_kind_rebar) return n_rebar_sensors;
+  return n_element_sensors;
+}
+
 }  // namespace
 
 void init_output_sensors() {
@@ -390,21 +419,22 @@ void init_output_sensors() {
     for (int32_t j = 1; j < k; ++j)
       if (entry_int(code_sensor, j, 1) == s.id) sensor_error(s, message::duplicate_id, 1);
     if (s.field2 == -7 && !(s.radius > 0.0)) sensor_error(s, message::particle_radius, 6);
-    if (s.field2 == -7 || s.field2 == -9) {
+    // Without a particle domain a discrete-particle sensor would read the
+    // air blast's particles, which this build does not have.
+    if (s.field2 == -7 && command_count[command_particle_domain] == 0) {
       set_error_context(code_sensor, k, s.line_offset, 2);
-      stop_not_available(s.field2 == -7 ? "*OUTPUT_SENSOR (discrete particle sensors)" : "*OUTPUT_SENSOR (SPH sensors)");
+      stop_not_available("*OUTPUT_SENSOR (discrete particle sensors without *PARTICLE_DOMAIN)");
     }
     // A second field of 0 or an unknown negative value would give a sensor
     // that never reports.
     if (sensor_kind_of_field(s.field2) == 0) sensor_error(s, message::invalid_part, 2);
   }
 
-  const SensorFile files[] = {element_file, rebar_file};
+  const SensorFile files[] = {element_file, rebar_file, particle_file, sph_file};
   if (output_enabled == 1) {
     const char* rule = "#--------------------------------------------------------------|--------|";
     for (const SensorFile& file : files) {
-      const int32_t count = file.kind == sensor_kind_element ? n_element_sensors : n_rebar_sensors;
-      if (count <= 0) continue;
+      if (sensors_of_kind(file.kind) <= 0) continue;
       if (!open_output_unit(file.unit, output_file_path(file.entry), "w"))
         report_run_time_failure("Cannot create the file " + output_file_path(file.entry));
       write_text_line(file.unit, rule);
@@ -436,7 +466,7 @@ void init_output_sensors() {
     for (int c = 0; c < 3; ++c) ra[rdata(i, 1 + c)] = point[c];
     ra[rdata(i, 4)] = radius;
     if (output_enabled == 1) {
-      const int32_t unit = kind == sensor_kind_element ? element_file.unit : rebar_file.unit;
+      const int32_t unit = file_of_kind(kind == 0 ? sensor_kind_element : kind).unit;
       write_text_line(unit, "#%" + pad_right(std::string_view(s.title).substr(0, 60), 60) +
                                 pad_left(integer_text(s.id, 10), 10));
     }
@@ -445,8 +475,10 @@ void init_output_sensors() {
     report_int("  Sensor ID                   ", s.id, 30, 10);
     if (kind == sensor_kind_element) {
       place_element_sensor(s, csys, origin, axes, marks);
-    } else {
+    } else if (kind == sensor_kind_rebar) {
       place_rebar_sensor(s);
+    } else {
+      place_particle_sensor(s, kind);
     }
     for (int k = 0; k < 3; ++k) ra[rdata(i, 30 + k)] = ra[rdata(i, 5 + k)];
     std::copy_n(s.title.begin(), sensor_title_width, &ca[ip_sensor_title + sensor_title_width * int64_t{i - 1}]);
@@ -455,8 +487,8 @@ void init_output_sensors() {
   // Every sensor file's title block is closed, not only that of the last
   // entry's kind.
   if (output_enabled == 1) {
-    if (n_element_sensors > 0) write_text_line(element_file.unit, "#");
-    if (n_rebar_sensors > 0) write_text_line(rebar_file.unit, "#");
+    for (const SensorFile& file : files)
+      if (sensors_of_kind(file.kind) > 0) write_text_line(file.unit, "#");
   }
 }
 

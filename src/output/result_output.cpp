@@ -12,11 +12,13 @@
 #include "report/output_file_names.h"
 #include "output/result_database.h"
 #include "output/result_material_directions.h"
+#include "particles/particle_result_fields.h"
 #include "report/input_errors.h"
 #include "report/text_fields.h"
 #include "restart/database_dump.h"
 #include "restart/state_files.h"
 #include "state/command_line.h"
+#include "state/particle_counts.h"
 #include "state/run_control.h"
 #include "state/step_state.h"
 #include "state/timers.h"
@@ -38,6 +40,8 @@ ResultWriterSettings writer_settings() {
   settings.element_result_set = result_output_mode[1];
   // Forming runs write the sheet thickness and thinning of every state.
   settings.thickness_output = forming_active;
+  // The particle domain's blocks travel with every state once it is built.
+  settings.particle_output = particles_active;
   return settings;
 }
 
@@ -72,6 +76,8 @@ void result_output_step(int32_t initial) {
     }
   }
   timer_start(timer_output);
+  // The particle fields the result state stores beside the particles.
+  if (particles_active == 1 && result_state_due()) particle_result_fields();
   // Nodal particle fields come with the particle area, which this build
   // does not have; element results never live on a device in this build.
   // Face loads write no slice of their own into the contact results yet.

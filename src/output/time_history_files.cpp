@@ -254,9 +254,13 @@ HistoryFileConditions history_file_conditions() {
   c.spot_weld_lists = spot_weld_count;
   c.spot_welds = spot_weld_count;
   c.spr_connectors = spr_connector_count;
-  // Sensors of rebar, particles and SPH, SPR
-  // connectors, spot welds, glue, thermal loads and the particle
-  // sub-domains are not in this build: their counts stay 0.
+  c.particle_sensors = n_particle_sensors;
+  c.sph_sensors = n_sph_sensors;
+  // The kinds of particles the domain holds mark their columns.
+  if (particles_active != 0)
+    for (int32_t k = 0; k < 4; ++k) c.sub_domain_particles[k] = ia[ip_pdomain_idata + k];
+  // SPR connectors, spot welds, glue and thermal loads are not in this
+  // build: their counts stay 0.
   return c;
 }
 

@@ -49,6 +49,9 @@ void create_particle_segments(const ParticleBudget& b) {
   create_segment("ip_pdomain_cmat_soil", "s", 4 * soil);
   create_segment("ip_pdomain_cmat_sph", "s", 2 * sph);
   create_segment("ip_pdomain_pres", "s", n);
+  // The result fields (output velocity, burned fraction).
+  create_segment("ip_pdomain_vout", "s", 4 * n);
+  create_segment("ip_pdomain_bout", "s", n);
   create_segment("ip_pdomain_parloc", "s", 4 * n);
   create_segment("ip_pdomain_element", "i", 2 * n);
   const int64_t faces = b.surface.faces;

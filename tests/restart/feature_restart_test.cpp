@@ -112,6 +112,9 @@ const FeatureDeck decks[] = {
     // air leaving an open particle box: the particle energy totals and the
     // flux at half time
     {"ParticleDomain", "particle_air_box.k", {1}},
+    // a following particle sensor keeps its position, the SPH sensor its
+    // (empty) choice
+    {"ParticleSensors", "particle_sensors_box.k", {1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

@@ -189,7 +189,7 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
     const char* message;
   } rows[] = {
       {"*POWDER_BURN\n1, 0, 0, 0, 0, 0, 0, 0\n0.0\n", "*POWDER_BURN (powder burn)"},
-      {"*OUTPUT_SENSOR\n1, -9\n", "*OUTPUT_SENSOR (SPH sensors)"},
+      {"*OUTPUT_SENSOR\n1, -7, 0.5, 0.5, 0.5, 0.1\n", "*OUTPUT_SENSOR (discrete particle sensors without *PARTICLE_DOMAIN)"},
   };
   for (const Row& row : rows) {
     write("deck.k", deck_with(row.command));
