@@ -177,6 +177,7 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(
 bench: bench-particles
 bench-particles: build
 	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles 1000000 20
+	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles-sph 100000 20 sph
 
 # The output benchmark, part of make bench: the impact block's model after
 # its run, written as result states (plain and compressed, the mean time
