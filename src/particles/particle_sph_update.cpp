@@ -61,9 +61,7 @@ void for_each_neighbour(int32_t j, const Visit& visit) {
       }
 }
 
-}  // namespace
-
-double sph_kernel(double r, double h) {
+inline double kernel(double r, double h) {
   if (r >= h) return 0.0;
   const double q = r / h, h3 = h * h * h;
   if (r < 0.5 * h) return 8.0 / (pi * h3) * (1.0 - 6.0 * q * q + 6.0 * q * q * q);
@@ -71,13 +69,19 @@ double sph_kernel(double r, double h) {
   return 16.0 / (pi * h3) * u * u * u;
 }
 
-double sph_kernel_slope(double r, double h) {
+inline double kernel_slope(double r, double h) {
   if (r >= h) return 0.0;
   const double h2 = h * h, h4 = h2 * h2;
   if (r < 0.5 * h) return -(96.0 / pi) * (r / (h4 * h) - 1.5 * r * r / (h4 * h2));
   const double u = 1.0 - r / h;
   return -(48.0 / pi) * u * u / h4;
 }
+
+}  // namespace
+
+double sph_kernel(double r, double h) { return kernel(r, h); }
+
+double sph_kernel_slope(double r, double h) { return kernel_slope(r, h); }
 
 SphGrid sph_bin_particles(const SphParticles& a, const double box[6], int32_t particles) {
   const int32_t n = a.count;
@@ -157,18 +161,18 @@ void sph_densities(const SphParticles& a, double dt, double time) {
     const float* xj = a.x(j);
     const float* vj = a.v(j);
     const double hj = a.h(j);
-    double rho = a.m(j) * sph_kernel(0.0, hj), old = rho;
+    double rho = a.m(j) * kernel(0.0, hj), old = rho;
     const double oj[3] = {xj[0] - vj[0] * dt, xj[1] - vj[1] * dt, xj[2] - vj[2] * dt};
     for_each_neighbour(j, [&](int32_t k) {
       if (k == j) return;
       const double h = k > j ? a.h(k) : hj;  // of the later particle
       const float* xk = a.x(k);
       const double r = distance(xj, xk);
-      if (r < h) rho += a.m(k) * sph_kernel(r, h);
+      if (r < h) rho += a.m(k) * kernel(r, h);
       const float* vk = a.v(k);
       const double d[3] = {oj[0] - (xk[0] - vk[0] * dt), oj[1] - (xk[1] - vk[1] * dt), oj[2] - (xk[2] - vk[2] * dt)};
       const double r_old = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-      if (r_old < h) old += a.m(k) * sph_kernel(r_old, h);
+      if (r_old < h) old += a.m(k) * kernel(r_old, h);
     });
     a.density[j - 1] = static_cast<float>(rho);
     a.strain_rate[j - 1] = static_cast<float>(rho != 0.0 ? old / rho - 1.0 : 0.0);
@@ -199,7 +203,7 @@ void sph_velocity_gradient(const SphParticles& a) {
         const double r = distance(xj, xk);
         if (r >= hj) return;
         ++counted;
-        const double w = sph_kernel(r, hj) * sph_kernel(r, hj);
+        const double w = kernel(r, hj) * kernel(r, hj);
         const float* vk = a.v(k);
         const double dx[3] = {double{xk[0]} - xj[0], double{xk[1]} - xj[1], double{xk[2]} - xj[2]};
         const double dv[3] = {double{vk[0]} - vj[0], double{vk[1]} - vj[1], double{vk[2]} - vj[2]};
@@ -229,7 +233,7 @@ void sph_velocity_gradient(const SphParticles& a) {
         const double r = distance(xj, xk);
         const double rho = a.density[k - 1];
         if (r >= hj || rho == 0.0) return;
-        const double slope = sph_kernel_slope(r, hj) * a.m(k) / rho / std::max(r, 1e-20);
+        const double slope = kernel_slope(r, hj) * a.m(k) / rho / std::max(r, 1e-20);
         const float* vk = a.v(k);
         const double e[3] = {double{xj[0]} - xk[0], double{xj[1]} - xk[1], double{xj[2]} - xk[2]};
         const double dv[3] = {double{vk[0]} - vj[0], double{vk[1]} - vj[1], double{vk[2]} - vj[2]};
@@ -302,7 +306,7 @@ void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphE
       const float* vi = a.v(i);
       const float* vk = a.v(k);
       const double dv[3] = {double{vi[0]} - vk[0], double{vi[1]} - vk[1], double{vi[2]} - vk[2]};
-      const double slope = sph_kernel_slope(r, h);
+      const double slope = kernel_slope(r, h);
       const double mm = a.m(i) * a.m(k);
       const double v_r = dv[0] * e_ik[0] + dv[1] * e_ik[1] + dv[2] * e_ik[2];
       double v_c = v_r;
@@ -330,7 +334,7 @@ void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphE
         split[7 + c] += sign * (radial - viscous) * e_ik[c];
       }
       if (g != 0.0) {
-        const double f = sph_kernel(r, h) / sph_kernel(h / w_spacing_ratio, h);
+        const double f = kernel(r, h) / kernel(h / w_spacing_ratio, h);
         const double weight = std::min(1.0, 0.1 * f * f * f * f);
         const float* si = a.s(i);
         const float* sk = a.s(k);

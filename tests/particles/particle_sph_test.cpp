@@ -268,8 +268,11 @@ TEST(SphMetal, UniaxialStretchReturnsToTheCurve) {
 TEST(SphMetal, APressureFollowsTheVolumeChange) {
   Point m(3);
   const double L[9] = {};
+  m.s.pressure[0] = m.s.pressure[1] = 9.0f;  // the two gas particles before it
   m.step(L, 1e-3, -0.001);
-  EXPECT_FLOAT_EQ(m.s.pressure[2], 2.0f) << "K 2000 times 0.001";
+  EXPECT_FLOAT_EQ(m.s.pressure[2], 2.0f) << "K 2000 times 0.001, kept by the global particle number";
+  EXPECT_EQ(m.s.pressure[0], 9.0f);
+  EXPECT_EQ(m.s.pressure[1], 9.0f);
 }
 
 TEST(SphFluid, ExpansionLowersThePressureToItsFloor) {
