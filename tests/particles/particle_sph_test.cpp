@@ -133,27 +133,25 @@ TEST(SphKernel, TheKernelIsSmoothAndItsSlopeIsItsDerivative) {
 }
 
 TEST(SphGradient, ALinearVelocityFieldGivesItsGradient) {
-  // Interior particle of a 7^3 lattice (h 2.5 spacings for the kernel
-  // form, 2 for the fluid): the least squares fit is exact, the kernel
-  // form close to it on a full neighbourhood.
+  // Interior particle of a 7^3 lattice: the fluid's least squares fit is
+  // exact (h 2 spacings); the kernel form (h 2.5) gives the gradient times
+  // the lattice's kernel sum, one factor for all nine components, within
+  // 2 % of 1.
   const double A[9] = {0.3, -0.2, 0.1, 0.5, -0.4, 0.2, -0.6, 0.7, 0.25};
-  struct Case {
-    int32_t type;
-    float h;
-    double tolerance;
-  };
-  for (const Case c : {Case{8, 2.0f, 1e-5}, Case{3, 2.5f, 0.03}}) {
-    Sph s(343, c.type);
-    for (int32_t j = 0; j < 343; ++j) s.cmat[343 + j] = c.h;
+  const int32_t centre = 172;  // (3, 3, 3)
+  for (const int32_t type : {8, 3}) {
+    Sph s(343, type);
+    for (int32_t j = 0; j < 343; ++j) s.cmat[343 + j] = type == 8 ? 2.0f : 2.5f;
     s.lattice(7);
     linear_field(s, A);
     s.bin();
     sph_densities(s.a, 1e-3, 0.0);
     sph_velocity_gradient(s.a);
-    const int32_t centre = 172;  // (3, 3, 3)
     ASSERT_EQ(s.x(centre)[0], 0.0f);
+    const double factor = type == 8 ? 1.0 : s.a.L(centre)[0] / A[0];
+    EXPECT_NEAR(factor, 1.0, 0.02);
     for (int k = 0; k < 9; ++k)
-      EXPECT_NEAR(s.a.L(centre)[k], A[k], c.tolerance) << "type " << c.type << " component " << k;
+      EXPECT_NEAR(s.a.L(centre)[k], factor * A[k], 1e-6) << "type " << type << " component " << k;
   }
 }
 

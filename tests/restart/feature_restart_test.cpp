@@ -112,6 +112,9 @@ const FeatureDeck decks[] = {
     // air leaving an open particle box: the particle energy totals and the
     // flux at half time
     {"ParticleDomain", "particle_air_box.k", {1}},
+    // a metal block of SPH-type particles rebounding from the floor: the
+    // smoothing ratio weighs its artificial stress after the dump
+    {"SphParticles", "sph_metal_block.k", {1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),
