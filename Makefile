@@ -177,6 +177,7 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(
 bench: bench-particles
 bench-particles: build
 	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles 1000000 20
+	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles-sph 100000 20 sph
 
 # The waisted bar, part of make bench: the crack verification deck of make
 # test with elements of half the size (4 x 4 across), its checks and figures.

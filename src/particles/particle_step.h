@@ -83,6 +83,7 @@ struct ParticleTotals {
   double chemical = 0;                              // C
   double soil_elastic = 0;                          // Wes
   double soil_friction = 0, soil_damping = 0;       // Wfs, Wds (run accumulators)
+  double sph_elastic = 0, sph_damping = 0, sph_plastic = 0;  // Wesph, Wdsph, Wpsph
   double momentum[5][3] = {};
   double contact_work = 0;                          // added by the faces in this update
   double gravity_work = 0;                          // gravity's share of the velocity update

@@ -11,6 +11,7 @@
 #include "particles/particle_inside_structure.h"
 #include "particles/particle_step.h"
 #include "particles/particle_nodal_loads.h"
+#include "particles/particle_sph_update.h"
 #include "report/input_errors.h"
 #include "state/particle_counts.h"
 #include "state/mesh_counts.h"
@@ -52,6 +53,7 @@ void create_particle_segments(const ParticleBudget& b) {
   // The result fields (output velocity, burned fraction).
   create_segment("ip_pdomain_vout", "s", 4 * n);
   create_segment("ip_pdomain_bout", "s", n);
+  if (sph != 0) create_sph_segments(n, sph);
   create_segment("ip_pdomain_parloc", "s", 4 * n);
   create_segment("ip_pdomain_element", "i", 2 * n);
   const int64_t faces = b.surface.faces;

@@ -17,6 +17,7 @@
 #include "numerics/curves/curve_table.h"
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_sph_update.h"
 #include "particles/particle_step.h"
 #include "report/exponent_field.h"
 #include "report/output_units.h"
@@ -54,12 +55,38 @@ bool output_due_at_step_end() {
 }
 
 // The particle-structure contact and the gas binning with its impacts are
-// not built yet: with nothing to contact (no contact face, no SPH-type
-// particle) they have no work; otherwise the run stops.
+// not built yet: with no contact face they have no work; otherwise the
+// run stops.
 void contact_not_built(const char* what) {
   const int32_t faces = ia[ip_pdomain_ptr_face + 1] - ia[ip_pdomain_ptr_face];
   if (faces > 0) stop_not_available(what);
-  if (idata()[4] > 0) stop_not_available("SPH-type particles of the particle domain");
+}
+
+// The SPH-type particles' step: pair forces, stress, and their energy
+// columns: elastic (deviatoric elastic energy and the pressure forces'
+// work, word 35), viscous, and the stress work less its elastic part.
+void sph_step(int32_t particles, ParticleTotals& t) {
+  int32_t* id = idata();
+  float* rd = rdata();
+  const double box[6] = {rd[1], rd[2], rd[3], rd[4], rd[5], rd[6]};
+  SphEnergies e;
+  e.work = rd[33];
+  e.visc = rd[34];
+  e.pressure = rd[35];
+  const SphGrid g = sph_particle_step(sph_particle_segments(), box, particles, time_step,
+                                     (time_step + previous_time_step) / 2.0, sim_time, e);
+  for (int c = 0; c < 3; ++c) {
+    id[41 + c] = g.count[c];
+    rd[81 + c] = static_cast<float>(g.size[c]);
+    rd[84 + c] = static_cast<float>(g.lower[c]);
+    rd[87 + c] = static_cast<float>(g.upper[c]);
+  }
+  rd[33] = static_cast<float>(e.work);
+  rd[34] = static_cast<float>(e.visc);
+  rd[35] = static_cast<float>(e.pressure);
+  t.sph_elastic = e.e1 + e.pressure;
+  t.sph_damping = e.visc;
+  t.sph_plastic = e.work - e.e1;
 }
 
 // The curve-triggered detonation of the high-explosive particles whose
@@ -165,9 +192,9 @@ std::string particle_domain_row(double time, const ParticleTotals& t, double flu
                              t.soil_friction,
                              t.soil_damping,
                              t.kinetic[4],
-                             0.0,
-                             0.0,
-                             0.0,
+                             t.sph_elastic,
+                             t.sph_damping,
+                             t.sph_plastic,
                              flux,
                              contact_work,
                              t.momentum[1][0], t.momentum[1][1], t.momentum[1][2],
@@ -236,6 +263,7 @@ void particle_update(const ParticleArrays& a) {
   buckets.start = a.bucket_start;
   buckets.list = a.bucket_list;
   t.soil_elastic = soil_grain_contact(a, extremes, buckets, previous_time_step);
+  if (a.count[4] != 0) sph_step(n, t);
   id[27] = 0;
   build_particle_buckets(a, 1, n, buckets);
   collisions += gas_collisions(a, buckets, box, extremes, previous_time_step, sim_time);
@@ -264,7 +292,8 @@ void particle_update(const ParticleArrays& a) {
     }
   particle_kinetic_energy = t.kinetic[4] + t.flow_air + t.flow_he + t.kinetic[3];
   particle_internal_energy = (t.kinetic[1] - t.flow_air + t.internal_air) + (t.kinetic[2] - t.flow_he + t.internal_he) +
-                             t.chemical + t.soil_elastic + t.soil_friction + t.soil_damping;
+                             t.chemical + t.soil_elastic + t.soil_friction + t.soil_damping + t.sph_elastic +
+                             t.sph_damping + t.sph_plastic;
   publish_energies();
   if (history) {
     std::FILE* file = output_units[particle_domain_unit].file;

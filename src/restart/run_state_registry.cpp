@@ -136,6 +136,8 @@ const RunStateBlock reals[] = {
     RUN_STATE(particle_kinetic_energy),
     RUN_STATE(particle_contact_work),
     RUN_STATE(particle_friction_work),
+    // the SPH-type particles' smoothing length over lattice spacing
+    RUN_STATE(sph_kernel_ratio),
     RUN_STATE(added_mass_totals),
     RUN_STATE(powder_chemical_energy),
     // thermal solution: sub-cycling clock and heat totals

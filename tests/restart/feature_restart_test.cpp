@@ -115,6 +115,9 @@ const FeatureDeck decks[] = {
     // a following particle sensor keeps its position, the SPH sensor its
     // (empty) choice
     {"ParticleSensors", "particle_sensors_box.k", {1}},
+    // a metal block of SPH-type particles rebounding from the floor: the
+    // smoothing ratio weighs its artificial stress after the dump
+    {"SphParticles", "sph_metal_block.k", {1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

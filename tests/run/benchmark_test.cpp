@@ -118,17 +118,13 @@ TEST_F(BenchmarkRun, ListAndRuns) {
       << r.output;
   EXPECT_NE(r.output.find("   8: Contact test 2\n"), std::string::npos) << r.output;
 
-  // A test stops where this build ends (the particle blasts at their
-  // first particle step: the structure's contact, the SPH-type shell),
-  // and leaves neither its deck nor any report behind.
+  // A test stops where this build ends (the particle blast with element
+  // structure at its first particle step: the structure's contact), and
+  // leaves neither its deck nor any report behind. (Test 5, the SPH-type
+  // shell, now runs in full: a quarter of an hour, too long here.)
   r = run({"bm=t4"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.output.find("Error: the particle-structure contact is not available in this build"), std::string::npos)
-      << r.output;
-  r = run({"bm=t5"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: SPH-type particles of the particle domain is not available in this build"),
-            std::string::npos)
       << r.output;
   r = run({"bm=t9"});
   EXPECT_EQ(r.exit_code, 1);

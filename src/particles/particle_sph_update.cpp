@@ -1,0 +1,441 @@
+// The step of the SPH-type particles of the particle domain.
+#include "particles/particle_sph_update.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "database/work_arrays.h"
+#include "materials/principal_directions.h"
+#include "model/setup_support.h"
+#include "numerics/curves/curve_table.h"
+#include "particles/particle_domain.h"
+#include "particles/particle_support.h"
+#include "maths/tensor_algebra.h"
+#include "maths/vector_routines.h"
+#include "platform/thread_teams.h"
+
+namespace {
+
+constexpr int32_t type_fluid = 8;
+constexpr int32_t energy_width = 10;
+constexpr double pi = 3.14159265358979323846;
+
+// Cell lists of the current step (local particle numbers), grown once and
+// reused: the passes allocate nothing.
+struct Cells {
+  SphGrid grid;
+  std::vector<int32_t> start;  // cells + 1, 0-based positions into list
+  std::vector<int32_t> list;   // in-use particles, descending within a cell
+  std::vector<int32_t> cell;   // per particle: its (i, j, k) cell, or -1 when not in use
+  std::vector<int32_t> axis;   // per particle: 3 cell indices (0-based)
+  std::vector<int32_t> subdomain;  // per particle: index of its sub-domain record, -1 none
+  std::vector<double> energy;      // per particle: e1 and the forces by kind, then their works
+  std::vector<int32_t> next;       // per cell: the next free position while filling
+} cells;
+
+template <class T>
+void grow(std::vector<T>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
+}
+
+double distance(const float* a, const float* b) {
+  const double d[3] = {double{a[0]} - b[0], double{a[1]} - b[1], double{a[2]} - b[2]};
+  return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+// Calls visit(k) for every particle k in use in the 27 cells around
+// particle j's cell (j itself included), in the fixed order.
+template <class Visit>
+void for_each_neighbour(int32_t j, const Visit& visit) {
+  const SphGrid& g = cells.grid;
+  const int32_t* at = cells.axis.data() + 3 * int64_t{j - 1};
+  const int32_t lo[3] = {std::max(at[0] - 1, 0), std::max(at[1] - 1, 0), std::max(at[2] - 1, 0)};
+  const int32_t hi[3] = {std::min(at[0] + 1, g.count[0] - 1), std::min(at[1] + 1, g.count[1] - 1),
+                         std::min(at[2] + 1, g.count[2] - 1)};
+  for (int32_t x = lo[0]; x <= hi[0]; ++x)
+    for (int32_t y = lo[1]; y <= hi[1]; ++y)
+      for (int32_t z = lo[2]; z <= hi[2]; ++z) {
+        const int64_t c = x + int64_t{g.count[0]} * (y + int64_t{g.count[1]} * z);
+        for (int32_t q = cells.start[c]; q < cells.start[c + 1]; ++q) visit(cells.list[q]);
+      }
+}
+
+inline double kernel(double r, double h) {
+  if (r >= h) return 0.0;
+  const double q = r / h, h3 = h * h * h;
+  if (r < 0.5 * h) return 8.0 / (pi * h3) * (1.0 - 6.0 * q * q + 6.0 * q * q * q);
+  const double u = 1.0 - q;
+  return 16.0 / (pi * h3) * u * u * u;
+}
+
+inline double kernel_slope(double r, double h) {
+  if (r >= h) return 0.0;
+  const double h2 = h * h, h4 = h2 * h2;
+  if (r < 0.5 * h) return -(96.0 / pi) * (r / (h4 * h) - 1.5 * r * r / (h4 * h2));
+  const double u = 1.0 - r / h;
+  return -(48.0 / pi) * u * u / h4;
+}
+
+}  // namespace
+
+double sph_kernel(double r, double h) { return kernel(r, h); }
+
+double sph_kernel_slope(double r, double h) { return kernel_slope(r, h); }
+
+SphGrid sph_bin_particles(const SphParticles& a, const double box[6], int32_t particles) {
+  const int32_t n = a.count;
+  grow(cells.cell, static_cast<size_t>(n));
+  grow(cells.axis, 3 * static_cast<size_t>(n));
+  grow(cells.list, static_cast<size_t>(n));
+  grow(cells.subdomain, static_cast<size_t>(n));
+  grow(cells.energy, energy_width * static_cast<size_t>(n));
+  std::fill(cells.subdomain.begin(), cells.subdomain.begin() + n, -1);
+  for (int32_t d = 0; d < a.subdomains; ++d) {
+    const int32_t* record = a.isph + 100 * int64_t{d};
+    for (int32_t j = std::max(record[2], 1); j <= std::min(record[3], n); ++j) cells.subdomain[j - 1] = d;
+  }
+  SphGrid g;
+  double h_max = 0.0, lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+  int32_t used = 0;
+  for (int32_t j = 1; j <= n; ++j) {
+    h_max = std::max(h_max, a.h(j));
+    if (!a.in_use(j)) continue;
+    ++used;
+    for (int c = 0; c < 3; ++c) {
+      lo[c] = std::min(lo[c], double{a.x(j)[c]});
+      hi[c] = std::max(hi[c], double{a.x(j)[c]});
+    }
+  }
+  if (used == 0) {
+    for (int c = 0; c < 3; ++c) lo[c] = hi[c] = box[c];
+  }
+  for (int c = 0; c < 3; ++c) {
+    g.lower[c] = std::max(lo[c], box[c]);
+    g.upper[c] = std::min(hi[c], box[3 + c]);
+    const double extent = std::max(g.upper[c] - g.lower[c], 0.0);
+    const double cells_along = h_max > 0.0 ? extent / h_max : 1.0;
+    g.count[c] = static_cast<int32_t>(std::clamp(std::trunc(cells_along), 1.0, 1e6));
+  }
+  while (int64_t{g.count[0]} * g.count[1] * g.count[2] >= 5 * int64_t{std::max(particles, 1)} &&
+         std::max({g.count[0], g.count[1], g.count[2]}) > 1) {
+    const int32_t m = std::max({g.count[0], g.count[1], g.count[2]});
+    for (int32_t& c : g.count)
+      if (c == m) --c;
+  }
+  for (int c = 0; c < 3; ++c) g.size[c] = std::max(g.upper[c] - g.lower[c], 0.0) / g.count[c];
+  const int64_t total = int64_t{g.count[0]} * g.count[1] * g.count[2];
+  grow(cells.start, static_cast<size_t>(total + 1));
+  std::fill(cells.start.begin(), cells.start.begin() + total + 1, 0);
+  for (int32_t j = 1; j <= n; ++j) {
+    cells.cell[j - 1] = -1;
+    if (!a.in_use(j)) continue;
+    int32_t* at = cells.axis.data() + 3 * int64_t{j - 1};
+    for (int c = 0; c < 3; ++c) {
+      const double t = g.size[c] > 0.0 ? (a.x(j)[c] - g.lower[c]) / g.size[c] : 0.0;
+      at[c] = static_cast<int32_t>(std::clamp(std::trunc(t), 0.0, static_cast<double>(g.count[c] - 1)));
+    }
+    const int64_t c = at[0] + int64_t{g.count[0]} * (at[1] + int64_t{g.count[1]} * at[2]);
+    cells.cell[j - 1] = static_cast<int32_t>(c);
+    ++cells.start[c + 1];
+  }
+  for (int64_t c = 0; c < total; ++c) cells.start[c + 1] += cells.start[c];
+  // Filled from the highest particle down: each cell lists its particles
+  // in descending order.
+  grow(cells.next, static_cast<size_t>(total));
+  std::copy(cells.start.begin(), cells.start.begin() + total, cells.next.begin());
+  for (int32_t j = n; j >= 1; --j) {
+    const int32_t c = cells.cell[j - 1];
+    if (c >= 0) cells.list[cells.next[c]++] = j;
+  }
+  cells.grid = g;
+  return g;
+}
+
+void sph_densities(const SphParticles& a, double dt, double time) {
+  const int32_t n = a.count;
+  const int32_t team = team_size(n, 2000);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+  for (int32_t j = 1; j <= n; ++j) {
+    if (cells.cell[j - 1] < 0) continue;
+    const float* xj = a.x(j);
+    const float* vj = a.v(j);
+    const double hj = a.h(j);
+    double rho = a.m(j) * kernel(0.0, hj), old = rho;
+    const double oj[3] = {xj[0] - vj[0] * dt, xj[1] - vj[1] * dt, xj[2] - vj[2] * dt};
+    for_each_neighbour(j, [&](int32_t k) {
+      if (k == j) return;
+      const double h = k > j ? a.h(k) : hj;  // of the later particle
+      const float* xk = a.x(k);
+      const double r = distance(xj, xk);
+      if (r < h) rho += a.m(k) * kernel(r, h);
+      const float* vk = a.v(k);
+      const double d[3] = {oj[0] - (xk[0] - vk[0] * dt), oj[1] - (xk[1] - vk[1] * dt), oj[2] - (xk[2] - vk[2] * dt)};
+      const double r_old = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      if (r_old < h) old += a.m(k) * kernel(r_old, h);
+    });
+    a.density[j - 1] = static_cast<float>(rho);
+    a.strain_rate[j - 1] = static_cast<float>(rho != 0.0 ? old / rho - 1.0 : 0.0);
+    if (time == 0.0) a.density0[j - 1] = static_cast<float>(rho);
+  }
+}
+
+void sph_velocity_gradient(const SphParticles& a) {
+  const int32_t n = a.count;
+  const int32_t team = team_size(n, 2000);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+  for (int32_t j = 1; j <= n; ++j) {
+    float* out = a.L(j);
+    const int32_t d = cells.subdomain[j - 1];
+    if (cells.cell[j - 1] < 0 || d < 0) continue;
+    const int32_t type = a.isph[100 * int64_t{d} + 1];
+    const float* xj = a.x(j);
+    const float* vj = a.v(j);
+    const double hj = a.h(j);
+    double L[9] = {};
+    if (type == type_fluid) {
+      // Least squares: the gradient that best fits the neighbours'
+      // velocity differences, weighted by W^2.
+      double M[9] = {}, B[9] = {};
+      int32_t counted = 0;
+      for_each_neighbour(j, [&](int32_t k) {
+        const float* xk = a.x(k);
+        const double r = distance(xj, xk);
+        if (r >= hj) return;
+        ++counted;
+        const double w = kernel(r, hj) * kernel(r, hj);
+        const float* vk = a.v(k);
+        const double dx[3] = {double{xk[0]} - xj[0], double{xk[1]} - xj[1], double{xk[2]} - xj[2]};
+        const double dv[3] = {double{vk[0]} - vj[0], double{vk[1]} - vj[1], double{vk[2]} - vj[2]};
+        for (int col = 0; col < 3; ++col)
+          for (int row = 0; row < 3; ++row) {
+            M[3 * col + row] += w * dx[row] * dx[col];
+            B[3 * col + row] += w * dv[row] * dx[col];
+          }
+      });
+      double inverse[9], det = 0.0;
+      const double trace = M[0] + M[4] + M[8];
+      const double m_det = M[0] * (M[4] * M[8] - M[7] * M[5]) - M[3] * (M[1] * M[8] - M[7] * M[2]) +
+                           M[6] * (M[1] * M[5] - M[4] * M[2]);
+      if (counted > 4 && m_det > 0.0 && std::cbrt(m_det) > 0.01 * trace) {
+        INV_3X3(M, inverse, &det);
+        for (int col = 0; col < 3; ++col)
+          for (int row = 0; row < 3; ++row) {
+            double sum = 0.0;
+            for (int c = 0; c < 3; ++c) sum += B[3 * c + row] * inverse[3 * col + c];
+            L[3 * col + row] = sum;
+          }
+      }
+    } else {
+      for_each_neighbour(j, [&](int32_t k) {
+        if (k == j) return;
+        const float* xk = a.x(k);
+        const double r = distance(xj, xk);
+        const double rho = a.density[k - 1];
+        if (r >= hj || rho == 0.0) return;
+        const double slope = kernel_slope(r, hj) * a.m(k) / rho / std::max(r, 1e-20);
+        const float* vk = a.v(k);
+        const double e[3] = {double{xj[0]} - xk[0], double{xj[1]} - xk[1], double{xj[2]} - xk[2]};
+        const double dv[3] = {double{vk[0]} - vj[0], double{vk[1]} - vj[1], double{vk[2]} - vj[2]};
+        for (int col = 0; col < 3; ++col)
+          for (int row = 0; row < 3; ++row) L[3 * col + row] += dv[row] * slope * e[col];
+      });
+    }
+    for (int c = 0; c < 9; ++c) out[c] = static_cast<float>(L[c]);
+  }
+}
+
+void sph_artificial_stress(const SphParticles& a) {
+  const int32_t n = a.count;
+  const int32_t team = team_size(n, 2000);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+  for (int32_t j = 1; j <= n; ++j) {
+    if (cells.cell[j - 1] < 0) continue;
+    const float* s = a.s(j);
+    const double p = a.p(j);
+    const double total[6] = {s[0] - p, s[1] - p, s[2] - p, s[3], s[4], s[5]};
+    double values[3], directions[9], R[6] = {};
+    principal_directions(total, values, directions);
+    for (double& v : values) v = -std::max(v, 0.0);
+    add_principal(values, directions, R);
+    for (int c = 0; c < 6; ++c) a.R(j)[c] = static_cast<float>(R[c]);
+  }
+}
+
+void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphEnergies& e) {
+  const int32_t n = a.count;
+  const float tenth = 0.1f;
+  const double w_spacing_ratio = a.kernel_ratio;
+  const int32_t team = team_size(n, 2000);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+  for (int32_t p = 1; p <= n; ++p) {
+    // e1, then the particle's net viscous, stress and pressure forces.
+    double* split = cells.energy.data() + energy_width * int64_t{p - 1};
+    for (int c = 0; c < energy_width; ++c) split[c] = 0.0;
+    const int32_t dp = cells.subdomain[p - 1];
+    if (cells.cell[p - 1] < 0 || dp < 0) continue;
+    {
+      // The particle's own elastic energy of its deviatoric stress.
+      const int32_t* record = a.isph + 100 * int64_t{dp};
+      const double rho = a.density[p - 1];
+      const double rho0 = a.parameter(record[0], 1), g = a.parameter(record[0], 43);
+      if (rho != 0.0 && rho0 > 0.0 && record[1] != type_fluid && g != 0.0) {
+        double s[6];
+        for (int c = 0; c < 6; ++c) s[c] = a.s(p)[c];
+        const double vm = vonmises_norm(s);
+        split[0] = 0.5 * a.m(p) / rho0 * vm * vm / g;
+      }
+    }
+    double force[3] = {};
+    for_each_neighbour(p, [&](int32_t q) {
+      if (q == p) return;
+      // The pair is evaluated from its later particle i, with i's material.
+      const int32_t i = std::max(p, q), k = std::min(p, q);
+      const int32_t d = cells.subdomain[i - 1];
+      const double rho_i = a.density[i - 1], rho_k = a.density[k - 1];
+      if (d < 0 || rho_i == 0.0 || rho_k == 0.0) return;
+      const float* xi = a.x(i);
+      const float* xk = a.x(k);
+      const double h = (a.h(i) + a.h(k)) / 2.0;
+      const double r = distance(xi, xk);
+      if (!(r < h)) return;
+      const int32_t* record = a.isph + 100 * int64_t{d};
+      const double g = a.parameter(record[0], 43);
+      const double x_ik[3] = {double{xi[0]} - xk[0], double{xi[1]} - xk[1], double{xi[2]} - xk[2]};
+      const double e_ik[3] = {x_ik[0] / std::max(r, 1e-20), x_ik[1] / std::max(r, 1e-20), x_ik[2] / std::max(r, 1e-20)};
+      const float* vi = a.v(i);
+      const float* vk = a.v(k);
+      const double dv[3] = {double{vi[0]} - vk[0], double{vi[1]} - vk[1], double{vi[2]} - vk[2]};
+      const double slope = kernel_slope(r, h);
+      const double mm = a.m(i) * a.m(k);
+      const double v_r = dv[0] * e_ik[0] + dv[1] * e_ik[1] + dv[2] * e_ik[2];
+      double v_c = v_r;
+      if (g == 0.0) {
+        // Fluid: the part of the relative velocity that the mean gradient
+        // does not explain.
+        const float* Li = a.L(i);
+        const float* Lk = a.L(k);
+        double c = 0.0;
+        for (int row = 0; row < 3; ++row) {
+          double u = dv[row];
+          for (int col = 0; col < 3; ++col)
+            u -= 0.5 * (double{Li[3 * col + row]} + Lk[3 * col + row]) * x_ik[col];
+          c += u * e_ik[row];
+        }
+        v_c = std::fabs(v_r) < std::fabs(c) ? v_r : c;
+      }
+      const double viscous =
+          tenth * v_c * (2.0 * std::min(a.c(i), a.c(k)) - 3.0 * v_c) / (rho_i + rho_k) * slope * mm;
+      const double radial = viscous - slope * mm * (double{a.p(i)} / (rho_i * rho_i) + double{a.p(k)} / (rho_k * rho_k));
+      double F[3] = {radial * e_ik[0], radial * e_ik[1], radial * e_ik[2]};
+      const double sign = p == i ? 1.0 : -1.0;
+      for (int c = 0; c < 3; ++c) {
+        split[1 + c] += sign * viscous * e_ik[c];
+        split[7 + c] += sign * (radial - viscous) * e_ik[c];
+      }
+      if (g != 0.0) {
+        const double f = kernel(r, h) / kernel(h / w_spacing_ratio, h);
+        const double weight = std::min(1.0, 0.1 * f * f * f * f);
+        const float* si = a.s(i);
+        const float* sk = a.s(k);
+        const float* Ri = a.R(i);
+        const float* Rk = a.R(k);
+        double S[6];
+        for (int c = 0; c < 6; ++c)
+          S[c] = ((double{si[c]} + sk[c]) + weight * (double{Ri[c]} + Rk[c])) / 2.0;
+        const double scale = mm * (1.0 / (rho_i * rho_i) + 1.0 / (rho_k * rho_k)) * slope;
+        const double Fs[3] = {scale * (S[0] * e_ik[0] + S[3] * e_ik[1] + S[5] * e_ik[2]),
+                              scale * (S[3] * e_ik[0] + S[1] * e_ik[1] + S[4] * e_ik[2]),
+                              scale * (S[5] * e_ik[0] + S[4] * e_ik[1] + S[2] * e_ik[2])};
+        for (int c = 0; c < 3; ++c) {
+          F[c] += Fs[c];
+          split[4 + c] += sign * Fs[c];
+        }
+      }
+      for (int c = 0; c < 3; ++c) force[c] += sign * F[c];
+    });
+    float* f = a.force + 4 * int64_t{a.global(p) - 1};
+    for (int c = 0; c < 3; ++c) f[c] = static_cast<float>(f[c] + force[c]);
+  }
+  // The work of each kind of pair force over the step, with the mean of
+  // the velocities before and after the step's velocity update (as the
+  // integration will make it from the particle's whole force): the
+  // kinetic energy the forces give is what their work takes from the
+  // particles' store, in the same step.
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+  for (int32_t p = 1; p <= n; ++p) {
+    double* split = cells.energy.data() + energy_width * int64_t{p - 1};
+    const double m = a.m(p);
+    if (cells.cell[p - 1] < 0 || m <= 0.0) continue;
+    const float* v = a.v(p);
+    const float* f = a.force + 4 * int64_t{a.global(p) - 1};
+    double mean[3];
+    for (int c = 0; c < 3; ++c) {
+      const float after = static_cast<float>(v[c] + mid_step * f[c] / m);
+      mean[c] = 0.5 * (double{v[c]} + after);
+    }
+    for (int kind = 0; kind < 3; ++kind)
+      split[1 + kind] = -dt * (split[1 + 3 * kind] * mean[0] + split[2 + 3 * kind] * mean[1] +
+                               split[3 + 3 * kind] * mean[2]);
+  }
+  double e1 = 0.0;
+  for (int32_t p = 1; p <= n; ++p) {
+    if (cells.cell[p - 1] < 0 || a.m(p) <= 0.0) continue;
+    const double* split = cells.energy.data() + energy_width * int64_t{p - 1};
+    e1 += split[0];
+    e.visc += split[1];
+    e.work += split[2];
+    e.pressure += split[3];
+  }
+  e.e1 += e1;
+}
+
+SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t particles, double dt, double mid_step,
+                          double time, SphEnergies& e) {
+  const SphGrid g = sph_bin_particles(a, box, particles);
+  sph_densities(a, dt, time);
+  sph_velocity_gradient(a);
+  sph_particle_stress(a, dt);
+  sph_artificial_stress(a);
+  sph_particle_forces(a, dt, mid_step, e);
+  return g;
+}
+
+SphParticles sph_particle_segments() {
+  const int32_t* idata = ia + ip_pdomain_idata - 1;
+  SphParticles a;
+  a.first = idata[1] + idata[2] + idata[3] + 1;
+  a.count = idata[4];
+  a.coord = sa + ip_pdomain_coord;
+  a.velo = sa + ip_pdomain_velo;
+  a.mass = sa + ip_pdomain_mass;
+  a.leak = ia + ip_pdomain_leak;
+  a.force = sa + ip_pdomain_force;
+  a.pressure = sa + ip_pdomain_pres;
+  a.cmat = sa + ip_pdomain_cmat_sph;
+  a.density = sa + ip_pdomain_dens;
+  a.density0 = sa + ip_pdomain_dens0;
+  a.strain_rate = sa + ip_pdomain_depsv;
+  a.gradient = sa + ip_pdomain_vgrad;
+  a.stress = sa + ip_pdomain_stress;
+  a.astress = sa + ip_pdomain_astress;
+  a.hist = sa + ip_pdomain_hist;
+  a.isph = ia + ip_pdomain_isph;
+  a.subdomains = idata[40];
+  a.params = ra + ip_mat_parm;
+  a.param_width = mat_parm_width;
+  a.curve = [](int32_t index, double x) { return std::max(0.0, load_curve_value(index, x)); };
+  a.kernel_ratio = sph_kernel_ratio;
+  return a;
+}
+
+void create_sph_segments(int64_t n, int64_t sph) {
+  create_segment("ip_pdomain_hist", "s", 10 * sph);
+  create_segment("ip_pdomain_vgrad", "s", 9 * sph);
+  create_segment("ip_pdomain_stress", "s", 6 * sph);
+  create_segment("ip_pdomain_depsv", "s", sph);
+  create_segment("ip_pdomain_pres0", "s", n);
+  create_segment("ip_pdomain_dens", "s", n);
+  create_segment("ip_pdomain_dens0", "s", n);
+  create_segment("ip_pdomain_astress", "s", 6 * n);
+}
