@@ -119,11 +119,12 @@ TEST_F(BenchmarkRun, ListAndRuns) {
   EXPECT_NE(r.output.find("   8: Contact test 2\n"), std::string::npos) << r.output;
 
   // A test stops where this build ends (the particle blasts at their
-  // first particle step: the structure's contact, the SPH-type shell),
-  // and leaves neither its deck nor any report behind.
+  // first particle step: the gas binning with its impacts, the SPH-type
+  // shell), and leaves neither its deck nor any report behind.
   r = run({"bm=t4"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: the particle-structure contact is not available in this build"), std::string::npos)
+  EXPECT_NE(r.output.find("Error: the gas particle binning and impacts is not available in this build"),
+            std::string::npos)
       << r.output;
   r = run({"bm=t5"});
   EXPECT_EQ(r.exit_code, 1);
