@@ -176,6 +176,11 @@ TEST(ParticleCollisionPass, PenaltyForceAndDampingForSoilOnly) {
     s.eta[0] = 0.002F;
     ParticleContactContext c = s.context(k.kind);
     c.stiffness = -p_stiffness;
+    // The face is exported to the blast pressure file.
+    const std::vector<int32_t> exported{1};
+    std::vector<double> blast(10, 0.0);
+    c.blast_iface = exported.data();
+    c.blast_rface = blast.data();
     particle_collision_pass(c);
     const double r = s.rad[0], stiffness = std::numbers::pi * p_stiffness * r * r;
     const double g = static_cast<float>(-0.001), mc = 1.0;  // min(5, m)
@@ -190,6 +195,7 @@ TEST(ParticleCollisionPass, PenaltyForceAndDampingForSoilOnly) {
     const double impulse = -push * 1.0e-6;
     EXPECT_NEAR(s.face_imp[4], impulse, 1e-6 * std::fabs(impulse));
     EXPECT_NEAR(s.part(k.kind == 3 ? 9 : 12), impulse, 1e-6 * std::fabs(impulse));
+    EXPECT_NEAR(blast[1], -impulse, 1e-6 * std::fabs(impulse)) << "the export face loses J . n_p";
     EXPECT_EQ(s.part(k.kind == 3 ? 12 : 9), 0.0);
     EXPECT_EQ(s.part(13), 1.0);
     EXPECT_NEAR(s.part(14), 0.001, 1e-9);
