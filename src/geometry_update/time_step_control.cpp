@@ -532,6 +532,8 @@ void compute_time_step() {
       springback_active == 1 && sim_time >= end_time ? 1e20 : 1.00001 * (end_time - sim_time);
   double step = std::min({time_step_scale * critical_time_step, max_time_step, remaining});
   if (old != 1e-20) step = std::min(step, 1.1 * old);
+  // The particle-structure contact's own limit (1e20 without one).
+  step = std::min(step, particle_dt_limit);
   time_step = step;
   time_step_envelope = sim_time == 0.0 ? time_step : std::max(0.99 * time_step_envelope, time_step);
   if (time_step_curve != 0) time_step = std::min(time_step, curve_lookup(time_step_curve, sim_time));

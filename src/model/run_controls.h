@@ -14,6 +14,9 @@
 inline double thermal_time_step_limit = 1e20;
 inline double connector_time_step_limit = 1e20;
 inline double particle_time_step_limit = 1e20;
+// Step limit of the particle-structure contact (0.5 sqrt(m/k) of its
+// stiffest contact), set by the contact variant of each particle step.
+inline double particle_dt_limit = 1e20;
 // Set to 1 by the material report for a powder-burn material, and for a
 // material with anisotropic damage.
 inline int32_t powder_burn_active = 0;

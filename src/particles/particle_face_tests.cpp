@@ -244,3 +244,7 @@ void particle_face_contact_point(const ParticleFaceModel& m, int32_t f, const do
   }
   r3 = static_cast<float>(std::fabs(zeta));
 }
+
+int32_t particle_face_node_list(const ParticleFaceModel& m, int32_t f, int32_t nodes[16]) {
+  return load_face_nodes(m, f, nodes);
+}

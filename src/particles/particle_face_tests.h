@@ -79,6 +79,10 @@ struct ParticleNearFaces {
   const int32_t* previous = nullptr;  // particle_near_face_slots entries
 };
 
+// The face's node list (corners, then the further nodes), reversed when
+// the face is used reversed; returns the face type.
+int32_t particle_face_node_list(const ParticleFaceModel& m, int32_t f, int32_t nodes[16]);
+
 // The weights that share a contact impulse among the nodes of a face, in
 // face node order; independent of where the contact lies.
 void particle_face_weights(int32_t face_type, double weights[16]);

@@ -10,6 +10,7 @@
 #include "particles/particle_domain.h"
 #include "particles/particle_inside_structure.h"
 #include "particles/particle_step.h"
+#include "particles/particle_structure_contact.h"
 #include "particles/particle_nodal_loads.h"
 #include "particles/particle_sph_update.h"
 #include "report/input_errors.h"
@@ -65,6 +66,7 @@ void create_particle_segments(const ParticleBudget& b) {
   create_segment("ip_pdomain_facebuk", "i", 6 * faces);
   if (b.distance_grid == 1) create_segment("ip_pdomain_vdist", "s", b.surface.grid_points);
   create_particle_step_segments(n, soil, particle_list_length);
+  create_particle_contact_segments(n);
   end_segment_batch();
 }
 

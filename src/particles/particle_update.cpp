@@ -18,7 +18,9 @@
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_sph_update.h"
+#include "particles/particle_nodal_loads.h"
 #include "particles/particle_step.h"
+#include "particles/particle_structure_contact.h"
 #include "report/exponent_field.h"
 #include "report/output_units.h"
 #include "state/energy_terms.h"
@@ -54,12 +56,15 @@ bool output_due_at_step_end() {
   return result || history_row_due() || (output_enabled == 1 && sim_time + 3.0 * time_step >= end_time);
 }
 
-// The particle-structure contact and the gas binning with its impacts are
-// not built yet: with no contact face they have no work; otherwise the
-// run stops.
+// The gas binning with its impacts is not built yet: a domain with gas
+// particles and contact faces stops; without gas particles the binning only
+// hands the impulses the contact variant booked on the faces to the nodes.
 void contact_not_built(const char* what) {
   const int32_t faces = ia[ip_pdomain_ptr_face + 1] - ia[ip_pdomain_ptr_face];
-  if (faces > 0) stop_not_available(what);
+  if (faces > 0 && idata()[1] + idata()[2] > 0) stop_not_available(what);
+  // Without gas particles the binning only hands the impulses that the
+  // contact variant booked on the faces to the nodes.
+  if (faces > 0) particle_nodal_loads();
 }
 
 // The SPH-type particles' step: pair forces, stress, and their energy
@@ -308,11 +313,11 @@ void discrete_particle_step() {
   particle_time_step_limit = 1e20;
   timer_start(timer_particle_contact);
   if (particle_model_settings[1] == 1.0) {
-    contact_not_built("the penalty contact of SPH-type particles");
+    sph_particle_penalty_contact();
   } else if (particle_fixed_grid == 1) {
-    contact_not_built("the distance-grid contact of the particles");
+    distance_grid_contact();
   } else {
-    contact_not_built("the particle-structure contact");
+    particle_collision_step();
   }
   timer_stop(timer_particle_contact);
   timer_start(timer_discrete_particles);

@@ -93,6 +93,7 @@ const RunStateBlock reals[] = {
     RUN_STATE(thermal_time_step_limit),
     RUN_STATE(connector_time_step_limit),
     RUN_STATE(particle_time_step_limit),
+    RUN_STATE(particle_dt_limit),
     RUN_STATE(critical_time_step),
     RUN_STATE(thermal_time_step),
     RUN_STATE(sph_time_step),

@@ -105,8 +105,9 @@ TEST_F(ParticleStepRun, ParticlesLeavingTakeTheirEnergyIntoTheFlux) {
 }
 
 TEST_F(ParticleStepRun, WhatThisBuildDoesNotHaveStops) {
-  // The contact variant follows the second *VORTEQ value (exactly 1.0:
-  // penalty), then the distance grid; none of them is built yet.
+  // The contact variants are built (particle_contact_run_test.cpp shows
+  // which one each setting selects); gas particles meeting contact faces
+  // whichever the variant stop at the gas binning, not built yet.
   struct Case {
     std::string why, from, to;
     bool contact;
@@ -116,15 +117,15 @@ TEST_F(ParticleStepRun, WhatThisBuildDoesNotHaveStops) {
   const std::vector<Case> cases = {
       {"a burn curve", "TNT, 7", "TNT, 7, 0.0, 9\n*CURVE\n\"burn\"\n9\n0.0, 0.0\n1.0, 1.0", false,
        " Error: *PARTICLE_HE with a burn curve is not available in this build"},
-      {"contact faces", "*END", "*END", true, " Error: the particle-structure contact is not available in this build"},
+      {"contact faces", "*END", "*END", true, " Error: the gas particle binning and impacts is not available in this build"},
       {"second *VORTEQ value 0.999", "*END", "*VORTEQ\n0.0, 0.999\n*END", true,
-       " Error: the particle-structure contact is not available in this build"},
+       " Error: the gas particle binning and impacts is not available in this build"},
       {"second *VORTEQ value 1.0", "*END", "*VORTEQ\n0.0, 1.0\n*END", true,
-       " Error: the penalty contact of SPH-type particles is not available in this build"},
+       " Error: the gas particle binning and impacts is not available in this build"},
       {"the distance grid", grid, grid + "\n    1", true,
-       " Error: the distance-grid contact of the particles is not available in this build"},
+       " Error: the gas particle binning and impacts is not available in this build"},
       {"the distance grid and *VORTEQ 1.0", "*END", "*VORTEQ\n0.0, 1.0\n*END", true,
-       " Error: the penalty contact of SPH-type particles is not available in this build"},
+       " Error: the gas particle binning and impacts is not available in this build"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

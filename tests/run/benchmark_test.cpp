@@ -119,12 +119,14 @@ TEST_F(BenchmarkRun, ListAndRuns) {
   EXPECT_NE(r.output.find("   8: Contact test 2\n"), std::string::npos) << r.output;
 
   // A test stops where this build ends (the particle blast with element
-  // structure at its first particle step: the structure's contact), and
-  // leaves neither its deck nor any report behind. (Test 5, the SPH-type
-  // shell, now runs in full: a quarter of an hour, too long here.)
+  // structure at its first particle step: the gas binning with its
+  // impacts), and leaves neither its deck nor any report behind. (Test 5,
+  // the SPH-type shell, now runs in full: a quarter of an hour, too long
+  // here.)
   r = run({"bm=t4"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: the particle-structure contact is not available in this build"), std::string::npos)
+  EXPECT_NE(r.output.find("Error: the gas particle binning and impacts is not available in this build"),
+            std::string::npos)
       << r.output;
   r = run({"bm=t9"});
   EXPECT_EQ(r.exit_code, 1);
