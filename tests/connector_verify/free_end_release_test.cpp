@@ -17,8 +17,8 @@
 //   step lies below the linear critical step of the free end (a step
 //   beyond it, or a force lagged by a step, would grow from round-off);
 // - the full release without an equation of state is registered but
-//   disabled: it gains energy today (the balance reaches hundreds of
-//   joules against 0.15 J of work), and passes once the solids without an
+//   disabled: it gains energy today (the balance reaches about 1200 J
+//   against 0.14 J of work), and passes once the solids without an
 //   equation of state damp their highest modes.
 #include <gtest/gtest.h>
 
