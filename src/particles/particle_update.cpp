@@ -15,6 +15,7 @@
 #include "loads/load_state.h"
 #include "model/run_controls.h"
 #include "numerics/curves/curve_table.h"
+#include "particles/particle_binning.h"
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_step.h"
@@ -282,6 +283,8 @@ void discrete_particle_step() {
     contact_not_built("the penalty contact of SPH-type particles");
   } else if (particle_fixed_grid == 1) {
     contact_not_built("the distance-grid contact of the particles");
+  } else if (idata()[3] + idata()[4] == 0) {
+    build_particle_face_grid();  // the collision variant's work with gas only
   } else {
     contact_not_built("the particle-structure contact");
   }
@@ -290,7 +293,7 @@ void discrete_particle_step() {
   particle_update(particle_segments());
   timer_stop(timer_discrete_particles);
   timer_start(timer_particle_contact);
-  contact_not_built("the gas particle binning and impacts");
+  particle_binning_step();
   element_particle_states(1);
   timer_stop(timer_particle_contact);
 }

@@ -14,6 +14,7 @@
 #include "state/timing_gates.h"
 #include "output/part_output.h"
 #include "state/particle_counts.h"
+#include "particles/particle_binning.h"
 #include "particles/particle_domain.h"
 #include "state/connector_counts.h"
 #include "numerics/curves/tables_maps.h"
@@ -136,6 +137,7 @@ const RunStateBlock reals[] = {
     RUN_STATE(particle_kinetic_energy),
     RUN_STATE(particle_contact_work),
     RUN_STATE(particle_friction_work),
+    RUN_STATE(gas_exchange_energy),
     RUN_STATE(added_mass_totals),
     RUN_STATE(powder_chemical_energy),
     // thermal solution: sub-cycling clock and heat totals
@@ -444,6 +446,8 @@ const RunStateText texts[] = {
 
 const RunStateList lists[] = {
     RUN_STATE_LIST(contact_face_reversed),
+    // gas impacts: the force released to the nodes in the last step
+    RUN_STATE_LIST(gas_released_force),
     // field functions: the row of field values of the point being worked on,
     // one entry per field function and entry 0
     RUN_STATE_LIST(point_field_values),

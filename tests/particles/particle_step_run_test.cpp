@@ -106,7 +106,8 @@ TEST_F(ParticleStepRun, ParticlesLeavingTakeTheirEnergyIntoTheFlux) {
 
 TEST_F(ParticleStepRun, WhatThisBuildDoesNotHaveStops) {
   // The contact variant follows the second *VORTEQ value (exactly 1.0:
-  // penalty), then the distance grid; none of them is built yet.
+  // penalty), then the distance grid; none of them is built yet. With gas
+  // only, the collision variant has no particle of its own to contact.
   struct Case {
     std::string why, from, to;
     bool contact;
@@ -116,8 +117,9 @@ TEST_F(ParticleStepRun, WhatThisBuildDoesNotHaveStops) {
   const std::vector<Case> cases = {
       {"a burn curve", "TNT, 7", "TNT, 7, 0.0, 9\n*CURVE\n\"burn\"\n9\n0.0, 0.0\n1.0, 1.0", false,
        " Error: *PARTICLE_HE with a burn curve is not available in this build"},
-      {"contact faces", "*END", "*END", true, " Error: the particle-structure contact is not available in this build"},
-      {"second *VORTEQ value 0.999", "*END", "*VORTEQ\n0.0, 0.999\n*END", true,
+      {"contact faces and soil", "*END", "*PARTICLE_SOIL\n    3\nDRY, 8\n*GEOMETRY_SPHERE\n    8\n  0.02, 0.02, 0.02, 0.01\n*END", true,
+       " Error: the particle-structure contact is not available in this build"},
+      {"second *VORTEQ value 0.999", "*END", "*PARTICLE_SOIL\n    3\nDRY, 8\n*GEOMETRY_SPHERE\n    8\n  0.02, 0.02, 0.02, 0.01\n*VORTEQ\n0.0, 0.999\n*END", true,
        " Error: the particle-structure contact is not available in this build"},
       {"second *VORTEQ value 1.0", "*END", "*VORTEQ\n0.0, 1.0\n*END", true,
        " Error: the penalty contact of SPH-type particles is not available in this build"},
