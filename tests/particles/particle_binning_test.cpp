@@ -257,6 +257,45 @@ TEST(GasBinning, AnImpactOnAFixedFlatFace) {
   }
 }
 
+TEST(GasBinning, OnAMovingFaceTheGasGainsTheWorkOfTheFace) {
+  // The floor moves up at 5 towards a lone particle moving down at 2: w =
+  // -7, u . n = -2, t = min(-3.5, -6) = -6; heat 2 m t (w - t) = 6 and
+  // kinetic energy 24 (v_z = 10): the particle gains 30 = -J (v_face . n),
+  // the work the face does on it (J = 2 m t = -6).
+  BinningFixture fx;
+  fx.add_floor();
+  for (size_t k = 2; k < fx.velo.size(); k += 3) fx.velo[k] = 5.0;
+  fx.set_particles(1, 0);
+  fx.place(1, {1.0, 1.0, -0.001}, {0.0, 0.0, -2.0});
+  fx.was_near(1, 1);
+  const double e0 = fx.energy(1);
+  const GasBinningResult r = gas_binning_pass(fx.view());
+  EXPECT_EQ(r.impacts, 1);
+  EXPECT_NEAR(fx.v(1)[2], 10.0, 1e-6);
+  EXPECT_NEAR(fx.eint[0], 2.0 + 6.0, 1e-5);
+  EXPECT_NEAR(fx.energy(1) - e0, 30.0, 1e-5);
+  EXPECT_NEAR(r.energy, 30.0, 1e-9);
+  EXPECT_NEAR(fx.face_imp[4], -6.0, 1e-12);
+}
+
+TEST(GasBinning, AnImpactKeepsANegativeInternalEnergyItFinds) {
+  // A particle that arrives with internal energy below 0 (elastic impact,
+  // no heat) keeps it: setting it to 0 would make energy.
+  BinningFixture fx;
+  fx.add_floor();
+  fx.set_particles(2, 0);
+  fx.place(1, {1.0, 1.0, -0.001}, {0.0, 0.0, -2.0});
+  fx.place(2, {1.0, 1.0, 0.009}, {0.0, 0.0, 2.0});
+  fx.was_near(1, 1);
+  fx.eint[0] = -0.25f;
+  const double e0 = fx.energy(1);
+  const GasBinningResult r = gas_binning_pass(fx.view());
+  EXPECT_EQ(r.impacts, 1);
+  EXPECT_FLOAT_EQ(fx.eint[0], -0.25f);
+  EXPECT_NEAR(fx.energy(1), e0, 1e-6);
+  EXPECT_NEAR(r.energy, 0.0, 1e-9);
+}
+
 TEST(GasBinning, AParticleNotYetDetonatedTakesNoNeighbourAverage) {
   // High explosive whose detonation time lies ahead: u = 0, elastic,
   // although the gas behind moves in.
