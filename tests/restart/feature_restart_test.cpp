@@ -112,6 +112,8 @@ const FeatureDeck decks[] = {
     // air leaving an open particle box: the particle energy totals and the
     // flux at half time
     {"ParticleDomain", "particle_air_box.k", {1}},
+    // gas impacts on a free plate at half time
+    {"GasImpacts", "air_on_plate.k", {1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),
