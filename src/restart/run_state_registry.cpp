@@ -446,8 +446,6 @@ const RunStateText texts[] = {
 
 const RunStateList lists[] = {
     RUN_STATE_LIST(contact_face_reversed),
-    // gas impacts: the force released to the nodes in the last step
-    RUN_STATE_LIST(gas_released_force),
     // field functions: the row of field values of the point being worked on,
     // one entry per field function and entry 0
     RUN_STATE_LIST(point_field_values),
@@ -459,6 +457,8 @@ const RunStateList lists[] = {
     // *MAT_USER_JS: the script, from which a restart recreates the material
     {"script_material_path", [] { return script_material_path; },
      [](std::string_view bytes) { return script_material_path.assign(bytes), true; }},
+    // gas impacts: the force released to the nodes in the last step
+    RUN_STATE_LIST(gas_released_force),
 };
 
 #undef RUN_STATE_LIST

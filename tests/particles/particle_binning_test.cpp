@@ -5,6 +5,8 @@
 // second impact at an edge.
 #include "particles/particle_binning.h"
 
+#include "face_model_view.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -152,23 +154,7 @@ struct BinningFixture {
     b.node_count = static_cast<int32_t>(node_list.size());
     b.bucket_start = bucket_start.data();
     b.bucket_list = bucket_list.data();
-    ParticleFaceModel& m = b.model;
-    m.face1 = face1.data();
-    m.face4 = face4.data();
-    m.face5 = face5.data();
-    m.face_ext = face_ext.data();
-    m.face2 = face2.data();
-    m.face3 = face3.data();
-    m.face_area = face_area.data();
-    m.face_norm = face_norm.data();
-    m.node_coord = coords.data();
-    m.node_velo = velo.data();
-    m.node_norm = normals.data();
-    m.icon1 = icon1.data();
-    m.icon2 = icon2.data();
-    m.rcon2 = rcon2.data();
-    m.time_step = step;
-    m.element_part = part_three;
+    b.model = face_model_view(*this, step, part_three);
     b.face_center = face_center.data();
     b.face_padding = face_padding.data();
     b.node_ext = node_ext.data();
