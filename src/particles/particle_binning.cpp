@@ -325,13 +325,13 @@ GasBinningResult gas_binning_pass(const GasBinningView& b) {
       if (a.in_use(p)) limit_speed(a, p, limit);
     return result;
   }
-  // Speed limit, the largest gas speed, and the update buffer.
+  // Speed limit, the largest gas speed (a maximum: the same on any team),
+  // and the update buffer; every particle on its own.
   double speed2 = 0.0;
+  const int32_t copy_team = team_size(fr.n_gas, 10);
+#pragma omp parallel for num_threads(copy_team) if (copy_team > 1) schedule(static) reduction(max : speed2)
   for (int32_t p = 1; p <= fr.n_gas; ++p) {
-    if (!a.in_use(p)) continue;
-    speed2 = std::max(speed2, limit_speed(a, p, limit));
-  }
-  for (int32_t p = 1; p <= fr.n_gas; ++p) {
+    if (a.in_use(p)) speed2 = std::max(speed2, limit_speed(a, p, limit));
     const float* x = a.x(p);
     const float* v = a.v(p);
     float* xb = a.x(fr.n_all + p);
@@ -417,18 +417,19 @@ GasBinningResult gas_binning_pass(const GasBinningView& b) {
     result.impacts = static_cast<int64_t>(all_impacts.size());
   }
   // Closing: the update buffer back, every particle's previous position.
-  for (int32_t p = 1; p <= fr.n_gas; ++p) {
-    float* x = a.x(p);
-    float* v = a.v(p);
-    const float* xb = a.x(fr.n_all + p);
-    const float* vb = a.v(fr.n_all + p);
-    for (int c = 0; c < 3; ++c) {
-      x[c] = xb[c];
-      v[c] = vb[c];
-    }
-  }
+  const int32_t close_team = team_size(fr.n_all, 10);
+#pragma omp parallel for num_threads(close_team) if (close_team > 1) schedule(static)
   for (int32_t p = 1; p <= fr.n_all; ++p) {
-    const float* x = a.x(p);
+    float* x = a.x(p);
+    if (p <= fr.n_gas) {
+      float* v = a.v(p);
+      const float* xb = a.x(fr.n_all + p);
+      const float* vb = a.v(fr.n_all + p);
+      for (int c = 0; c < 3; ++c) {
+        x[c] = xb[c];
+        v[c] = vb[c];
+      }
+    }
     for (int c = 0; c < 3; ++c) b.old_coord[3 * int64_t{p - 1} + c] = x[c];
   }
   id[31] += 1;
