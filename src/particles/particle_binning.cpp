@@ -501,15 +501,16 @@ void particle_binning_step() {
   b.sim_time = sim_time;
   b.previous_time_step = previous_time_step;
   b.on_gpu = particles_on_gpu == 1;
-  if (sim_time > b.rdata[26]) return;
   // The exchange with the structure in the last step: the energy the gas
   // gave against the work the nodes took; the difference (the error of the
   // discrete exchange) is contact work, so the balance holds.
-  if (b.face_count > 0 && !b.on_gpu) {
+  if (!gas_released_force.empty()) {
     particle_contact_work += gas_exchange_energy - half_released_work(previous_time_step);
     energy_terms.particle_contact_damping_energy = particle_contact_work;
     gas_exchange_energy = 0.0;
+    gas_released_force.clear();
   }
+  if (sim_time > b.rdata[26]) return;
   const GasBinningResult r = gas_binning_pass(b);
   gas_impact_count += r.impacts;
   // The gas's side of the exchange leaves its totals in this step.
