@@ -282,6 +282,29 @@ TEST(GasBinning, AnImpactKeepsANegativeInternalEnergyItFinds) {
   EXPECT_NEAR(r.energy, 0.0, 1e-9);
 }
 
+TEST(GasBinning, TheSpeedLimitKeepsTheEnergyAndNothingRunsAfterTheEndTime) {
+  // Limit 9 on |v|^2: a particle at speed 5 slows to 3, its internal
+  // energy takes m (25 - 9) / 2 = 4; after the domain's end time nothing
+  // changes, not even the speed.
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "after the end time" : "before the end time");
+    BinningFixture fx;
+    fx.add_floor();
+    fx.set_particles(1, 0);
+    fx.place(1, {1.0, 1.0, 0.5}, {3.0, 0.0, -4.0});
+    GasBinningView b = fx.view();
+    fx.rdata[62] = 9.0f;
+    if (ended) fx.rdata[26] = 1.0e-3f;
+    const double e0 = fx.energy(1);
+    gas_binning_pass(b);
+    EXPECT_NEAR(fx.v(1)[0], ended ? 3.0 : 1.8, 1e-6);
+    EXPECT_NEAR(fx.v(1)[2], ended ? -4.0 : -2.4, 1e-6);
+    EXPECT_NEAR(fx.eint[0], ended ? 2.0 : 6.0, 1e-6);
+    EXPECT_NEAR(fx.energy(1), e0, 1e-6 * e0);
+    EXPECT_EQ(fx.idata[31], ended ? 0 : 1) << "pass counter";
+  }
+}
+
 TEST(GasBinning, AParticleNotYetDetonatedTakesNoNeighbourAverage) {
   // High explosive whose detonation time lies ahead: u = 0, elastic,
   // although the gas behind moves in.
