@@ -71,9 +71,16 @@ double limit_speed(const ParticleArrays& a, int32_t p, double limit) {
   return limit;
 }
 
+// An index from a real, truncated toward zero; far outside any grid (or
+// not a number) it stays at +-1e9 rather than overflow the integer.
+int64_t index_of(double q) {
+  if (!(q > -1e9)) return -1000000000;
+  return static_cast<int64_t>(std::min(q, 1e9));
+}
+
 // Cell index (0-based) of coordinate x on axis c, truncated toward zero.
 int64_t cell_index(const PassFrame& fr, int c, double x) {
-  return static_cast<int64_t>((x - fr.cbox[c] + fr.widen) / fr.ccell[c]);
+  return index_of((x - fr.cbox[c] + fr.widen) / fr.ccell[c]);
 }
 
 // Counting sort of the gas particles into the cell grid; each cell lists
@@ -240,8 +247,8 @@ void particle_turn(const GasBinningView& b, const PassFrame& fr, int32_t p, int3
   double block = 1e30;
   for (int c = 0; c < 3; ++c) {
     const double rel = s.x[c] - fr.fbox[c];
-    lo[c] = static_cast<int64_t>(std::floor((rel + std::min(0.0, s.v[c]) * fr.dt) / fr.fcell[c]));
-    hi[c] = static_cast<int64_t>(std::floor((rel + std::max(0.0, s.v[c]) * fr.dt) / fr.fcell[c])) + 1;
+    lo[c] = index_of(std::floor((rel + std::min(0.0, s.v[c]) * fr.dt) / fr.fcell[c]));
+    hi[c] = index_of(std::floor((rel + std::max(0.0, s.v[c]) * fr.dt) / fr.fcell[c])) + 1;
     first[c] = std::max<int64_t>(1, std::min<int64_t>(fr.fcount[c], lo[c] + 1));
     last[c] = std::max<int64_t>(1, std::min<int64_t>(fr.fcount[c], hi[c]));
     block = std::min({block, rel - lo[c] * fr.fcell[c], -rel + hi[c] * fr.fcell[c]});
