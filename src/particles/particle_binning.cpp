@@ -83,36 +83,44 @@ int64_t cell_index(const PassFrame& fr, int c, double x) {
   return index_of((x - fr.cbox[c] + fr.widen) / fr.ccell[c]);
 }
 
+// Cell (0-based) of each gas particle, -1 outside the grid or not in use;
+// kept from pass to pass.
+std::vector<int64_t> particle_cells;
+
 // Counting sort of the gas particles into the cell grid; each cell lists
-// its particles in descending order.
+// its particles in descending order. The cells of the particles are found
+// on all cores, the sort runs in particle order.
 void build_cell_grid(const GasBinningView& b, const PassFrame& fr) {
   const ParticleArrays& a = b.particles;
   const int64_t cells = int64_t{fr.ccount[0]} * fr.ccount[1] * fr.ccount[2];
   int32_t* start = b.cell_start;
   std::fill(start, start + cells + 1, 0);
-  const auto cell_of = [&](int32_t p) -> int64_t {
+  if (particle_cells.size() < static_cast<size_t>(fr.n_gas)) particle_cells.resize(static_cast<size_t>(fr.n_gas));
+  int64_t* cell = particle_cells.data();
+  const int32_t team = team_size(fr.n_gas, 10);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+  for (int32_t p = 1; p <= fr.n_gas; ++p) {
+    int64_t& c = cell[p - 1];
+    c = -1;
+    if (!a.in_use(p)) continue;
     const float* x = a.x(p);
     int64_t idx[3];
-    for (int c = 0; c < 3; ++c) {
-      idx[c] = cell_index(fr, c, x[c]);
-      const double shifted = x[c] - fr.cbox[c] + fr.widen;
-      if (shifted < 0.0 || idx[c] >= fr.ccount[c]) return -1;
+    bool inside = true;
+    for (int k = 0; k < 3; ++k) {
+      idx[k] = cell_index(fr, k, x[k]);
+      inside = inside && x[k] - fr.cbox[k] + fr.widen >= 0.0 && idx[k] < fr.ccount[k];
     }
-    return idx[0] + fr.ccount[0] * (idx[1] + int64_t{fr.ccount[1]} * idx[2]);
-  };
-  for (int32_t p = 1; p <= fr.n_gas; ++p) {
-    if (!a.in_use(p)) continue;
-    const int64_t c = cell_of(p);
-    if (c >= 0) ++start[c];
+    if (inside) c = idx[0] + fr.ccount[0] * (idx[1] + int64_t{fr.ccount[1]} * idx[2]);
   }
+  for (int32_t p = 1; p <= fr.n_gas; ++p)
+    if (cell[p - 1] >= 0) ++start[cell[p - 1]];
   // Running sums: start[c] the entries of cells 0..c, start[cells] the
   // total; each particle then goes in at its cell's end, which moves down,
   // so start[c] ends as the 0-based start of cell c.
   for (int64_t c = 1; c < cells; ++c) start[c] += start[c - 1];
   start[cells] = start[cells - 1];
   for (int32_t p = 1; p <= fr.n_gas; ++p) {
-    if (!a.in_use(p)) continue;
-    const int64_t c = cell_of(p);
+    const int64_t c = cell[p - 1];
     if (c < 0) continue;
     --start[c];
     b.cell_list[start[c]] = p;
@@ -205,25 +213,23 @@ void apply_impact(const GasBinningView& b, const PassFrame& fr, int32_t p, const
 void particle_turn(const GasBinningView& b, const PassFrame& fr, int32_t p, int32_t* markers,
                    std::vector<GasImpact>& impacts) {
   const ParticleArrays& a = b.particles;
+  // The near-face list is copied aside and cleared. It fills from its
+  // first entry, so a list whose first entry is 0 is empty (most particles:
+  // those that did not search last time) and stays as it is.
   int32_t* list = b.near_faces + int64_t{near_slots} * (p - 1);
   int32_t previous[near_slots];
-  std::copy(list, list + near_slots, previous);
-  std::fill(list, list + near_slots, 0);
-  ParticleNearFaces near;
-  near.list = list;
-  near.previous = previous;
+  if (list[0] != 0) {
+    std::copy(list, list + near_slots, previous);
+    std::fill(list, list + near_slots, 0);
+  } else {
+    std::fill(previous, previous + near_slots, 0);
+  }
   Turn s;
   const float* xs = a.x(p);
-  const float* vs = a.v(p);
-  for (int c = 0; c < 3; ++c) {
-    s.x[c] = xs[c];
-    s.v[c] = vs[c];
-  }
-  s.m = a.mass[p - 1];
-  s.eint = a.eint[p - 1];
   float* old = b.old_coord + 3 * int64_t{p - 1};
   double moved2 = 0.0;
   for (int c = 0; c < 3; ++c) {
+    s.x[c] = xs[c];
     const double d = s.x[c] - old[c];
     moved2 += d * d;
     old[c] = xs[c];
@@ -234,6 +240,13 @@ void particle_turn(const GasBinningView& b, const PassFrame& fr, int32_t p, int3
     budget = static_cast<float>(budget - travel);
     return;
   }
+  ParticleNearFaces near;
+  near.list = list;
+  near.previous = previous;
+  const float* vs = a.v(p);
+  for (int c = 0; c < 3; ++c) s.v[c] = vs[c];
+  s.m = a.mass[p - 1];
+  s.eint = a.eint[p - 1];
   double gap = -1e30;
   for (int c = 0; c < 3; ++c) gap = std::max({gap, fr.fbox[c] - s.x[c], s.x[c] - fr.fbox[c + 3]});
   gap = std::max(0.0, gap - fr.approach);
