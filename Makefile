@@ -190,6 +190,15 @@ bench-waisted-bar: build
 	  /usr/bin/time -f "bench: waisted bar %e s elapsed, %U s user" $(BUILD)/tests/test_connector_verify \
 	  --gtest_also_run_disabled_tests --gtest_filter=WaistedBar.DISABLED_FinerBarOfTheBenchmark
 
+# The gas-impact benchmark, part of make bench: 10^6 air particles streaming
+# onto a plate, gas impacts per second of the particle-contact timer on one
+# thread and on all of them.
+.PHONY: bench-gas-impacts
+bench: bench-gas-impacts
+bench-gas-impacts: build
+	cmake --build $(BUILD) -j $(JOBS) --target gas_impact_bench
+	tools/bench-gas-impacts $(BUILD)/gas_impact_bench $(BENCH_FOLDER)/gas_impacts 1000000 40 20
+
 # The output benchmark, part of make bench: the impact block's model after
 # its run, written as result states (plain and compressed, the mean time
 # and size of one state) and as a restart dump, each timed on its own.

@@ -193,6 +193,8 @@ void release_face_impulses(const ImpulseLoadTables& t, const ImpulseLoadSettings
     for (int a = 0; a < 3; ++a) q[a] = released * stored[a] / length;
     double* force = t.node_force + 3 * static_cast<int64_t>(k - 1);
     for (int a = 0; a < 3; ++a) force[a] += q[a] / s.mid_time_step;
+    if (t.released_force != nullptr)
+      for (int a = 0; a < 3; ++a) t.released_force[3 * static_cast<int64_t>(k - 1) + a] += q[a] / s.mid_time_step;
     double* pforce = t.node_pforce + 3 * static_cast<int64_t>(k - 1);
     if (dot3(q, t.node_norm + 3 * static_cast<int64_t>(k - 1)) > 0.0)
       pforce[0] -= released;
@@ -224,8 +226,9 @@ void create_nodal_load_segments() {
     create_segment("ip_node_pforce", "r", 3 * int64_t{n_nodes});
 }
 
-void particle_nodal_loads() {
+void particle_nodal_loads(double* released_force) {
   ImpulseLoadTables t;
+  t.released_force = released_force;
   t.n_faces = n_faces;
   t.n_nodes = n_nodes;
   t.n_parts = n_parts;

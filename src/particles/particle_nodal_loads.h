@@ -43,6 +43,8 @@ struct ImpulseLoadTables {
   double* part_sums = nullptr;
   const int32_t* blast_iface = nullptr;
   double* blast_rface = nullptr;
+  // When set: 3 doubles per node, the force released this step is added.
+  double* released_force = nullptr;
 };
 
 struct ImpulseLoadSettings {
@@ -74,8 +76,9 @@ void release_face_impulses(const ImpulseLoadTables& t, const ImpulseLoadSettings
 // 27 and 28 of ip_pdomain_rdata), the face and node tables, the segments
 // ip_pdomain_face_imp, ip_pdomain_impulse, ip_pdomain_ascii, ip_node_force,
 // ip_node_pforce, and the peak-rate tracking of the blast export. The end
-// of the binning pass calls it once per step.
-void particle_nodal_loads();
+// of the binning pass calls it once per step. released_force, when given,
+// gets the force released at each node added (3 doubles per node).
+void particle_nodal_loads(double* released_force = nullptr);
 
 // The segments of the release, created once at set-up: ip_pdomain_face_imp
 // (6 per face and slice), ip_pdomain_impulse (3 per node and slice) and

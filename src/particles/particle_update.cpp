@@ -15,6 +15,7 @@
 #include "loads/load_state.h"
 #include "model/run_controls.h"
 #include "numerics/curves/curve_table.h"
+#include "particles/particle_binning.h"
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_sph_update.h"
@@ -54,17 +55,6 @@ bool output_due_at_step_end() {
                       sim_time + time_step > end_time || output_request == 1 || terminate_request == 1;
   // The loop also writes a history row in its last steps.
   return result || history_row_due() || (output_enabled == 1 && sim_time + 3.0 * time_step >= end_time);
-}
-
-// The gas binning with its impacts is not built yet: a domain with gas
-// particles and contact faces stops; without gas particles the binning only
-// hands the impulses the contact variant booked on the faces to the nodes.
-void contact_not_built(const char* what) {
-  const int32_t faces = ia[ip_pdomain_ptr_face + 1] - ia[ip_pdomain_ptr_face];
-  if (faces > 0 && idata()[1] + idata()[2] > 0) stop_not_available(what);
-  // Without gas particles the binning only hands the impulses that the
-  // contact variant booked on the faces to the nodes.
-  if (faces > 0) particle_nodal_loads();
 }
 
 // The SPH-type particles' step: pair forces, stress, and their energy
@@ -316,6 +306,8 @@ void discrete_particle_step() {
     sph_particle_penalty_contact();
   } else if (particle_fixed_grid == 1) {
     distance_grid_contact();
+  } else if (idata()[3] + idata()[4] == 0) {
+    build_particle_face_grid();  // gas only: the face grid the binning reads
   } else {
     particle_collision_step();
   }
@@ -324,7 +316,7 @@ void discrete_particle_step() {
   particle_update(particle_segments());
   timer_stop(timer_discrete_particles);
   timer_start(timer_particle_contact);
-  contact_not_built("the gas particle binning and impacts");
+  particle_binning_step();
   element_particle_states(1);
   timer_stop(timer_particle_contact);
 }

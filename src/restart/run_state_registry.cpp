@@ -14,6 +14,7 @@
 #include "state/timing_gates.h"
 #include "output/part_output.h"
 #include "state/particle_counts.h"
+#include "particles/particle_binning.h"
 #include "particles/particle_domain.h"
 #include "state/connector_counts.h"
 #include "numerics/curves/tables_maps.h"
@@ -139,6 +140,7 @@ const RunStateBlock reals[] = {
     RUN_STATE(particle_friction_work),
     // the SPH-type particles' smoothing length over lattice spacing
     RUN_STATE(sph_kernel_ratio),
+    RUN_STATE(gas_exchange_energy),
     RUN_STATE(added_mass_totals),
     RUN_STATE(powder_chemical_energy),
     // thermal solution: sub-cycling clock and heat totals
@@ -458,6 +460,8 @@ const RunStateList lists[] = {
     // *MAT_USER_JS: the script, from which a restart recreates the material
     {"script_material_path", [] { return script_material_path; },
      [](std::string_view bytes) { return script_material_path.assign(bytes), true; }},
+    // gas impacts: the force released to the nodes in the last step
+    RUN_STATE_LIST(gas_released_force),
 };
 
 #undef RUN_STATE_LIST

@@ -4,6 +4,8 @@
 // the collision pass's first contact and contact normal.
 #include "particles/particle_face_tests.h"
 
+#include "face_model_view.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,26 +34,7 @@ struct FaceFixture {
   std::vector<int32_t> list = std::vector<int32_t>(particle_near_face_slots, 0);
   std::vector<int32_t> previous = std::vector<int32_t>(particle_near_face_slots, 0);
 
-  ParticleFaceModel model() const {
-    ParticleFaceModel m;
-    m.face1 = face1.data();
-    m.face4 = face4.data();
-    m.face5 = face5.data();
-    m.face_ext = face_ext.data();
-    m.face2 = face2.data();
-    m.face3 = face3.data();
-    m.face_area = face_area.data();
-    m.face_norm = face_norm.data();
-    m.node_coord = coords.data();
-    m.node_velo = velo.data();
-    m.node_norm = normals.data();
-    m.icon1 = icon1.data();
-    m.icon2 = icon2.data();
-    m.rcon2 = rcon2.data();
-    m.time_step = 1.0e-3;
-    m.element_part = part_seven;
-    return m;
-  }
+  ParticleFaceModel model() const { return face_model_view(*this, 1.0e-3, part_seven); }
   ParticleNearFaces near() {
     ParticleNearFaces n;
     n.list = list.data();

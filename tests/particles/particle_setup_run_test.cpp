@@ -291,7 +291,7 @@ TEST_F(ParticleSetupRun, ParticlesInsideTheContactPartsAreTakenOut) {
   copy_deck("structure_in_air.k", "particles");
   std::string deck = read(folder_ / "structure_in_air.k");
   const RunResult with = run({"i=structure_in_air.k", "o=with/"});
-  EXPECT_EQ(with.exit_code, 1) << with.output;
+  EXPECT_EQ(with.exit_code, 0) << with.output;
   deck.replace(deck.find("  100,    0, 20000"), 18, "    0,    0, 20000");
   // Without contact parts the run goes on to its end (no dump there).
   deck.replace(deck.find("*PARTICLE_DOMAIN"), 0, "*OUTPUT\n   1.0e-5, 1.0e-6, 1.0\n");

@@ -104,43 +104,18 @@ TEST_F(ParticleStepRun, ParticlesLeavingTakeTheirEnergyIntoTheFlux) {
   for (const auto& row : air_rows) EXPECT_NEAR(row.back(), air_rows[0].back(), 1e-4 * air_rows[0].back());
 }
 
-TEST_F(ParticleStepRun, WhatThisBuildDoesNotHaveStops) {
-  // The contact variants are built (particle_contact_run_test.cpp shows
-  // which one each setting selects); gas particles meeting contact faces
-  // whichever the variant stop at the gas binning, not built yet.
-  struct Case {
-    std::string why, from, to;
-    bool contact;
-    std::string message;
-  };
-  const std::string grid = "    1,    1,    1,    1,    1,    1";
-  const std::vector<Case> cases = {
-      {"a burn curve", "TNT, 7", "TNT, 7, 0.0, 9\n*CURVE\n\"burn\"\n9\n0.0, 0.0\n1.0, 1.0", false,
-       " Error: *PARTICLE_HE with a burn curve is not available in this build"},
-      {"contact faces", "*END", "*END", true, " Error: the gas particle binning and impacts is not available in this build"},
-      {"second *VORTEQ value 0.999", "*END", "*VORTEQ\n0.0, 0.999\n*END", true,
-       " Error: the gas particle binning and impacts is not available in this build"},
-      {"second *VORTEQ value 1.0", "*END", "*VORTEQ\n0.0, 1.0\n*END", true,
-       " Error: the gas particle binning and impacts is not available in this build"},
-      {"the distance grid", grid, grid + "\n    1", true,
-       " Error: the gas particle binning and impacts is not available in this build"},
-      {"the distance grid and *VORTEQ 1.0", "*END", "*VORTEQ\n0.0, 1.0\n*END", true,
-       " Error: the gas particle binning and impacts is not available in this build"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    std::string text = deck("he_in_closed_box.k");
-    copy_deck("cube.inc", "particles");
-    text.replace(text.find(c.from), c.from.size(), c.to);
-    if (c.contact) text.replace(text.find("    0,    0, 4000"), 17, "  100,    0, 4000");
-    if (c.why == "the distance grid and *VORTEQ 1.0") text.replace(text.find(grid), grid.size(), grid + "\n    1");
-    write("stop.k", text);
-    const RunResult r = run({"i=stop.k"});
-    EXPECT_EQ(r.exit_code, 1) << r.output;
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-    std::filesystem::remove(folder_ / "he_in_closed_box.k");
-    std::filesystem::remove(folder_ / "cube.inc");
-  }
+TEST_F(ParticleStepRun, AHighExplosiveWithABurnCurveStops) {
+  // The host step burns no charge by a burn curve: such a charge would
+  // silently never release its energy.
+  std::string text = deck("he_in_closed_box.k");
+  copy_deck("cube.inc", "particles");
+  const std::string from = "TNT, 7";
+  text.replace(text.find(from), from.size(), "TNT, 7, 0.0, 9\n*CURVE\n\"burn\"\n9\n0.0, 0.0\n1.0, 1.0");
+  write("stop.k", text);
+  const RunResult r = run({"i=stop.k"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(" Error: *PARTICLE_HE with a burn curve is not available in this build"), std::string::npos)
+      << r.output;
 }
 
 }  // namespace

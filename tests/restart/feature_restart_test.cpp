@@ -118,6 +118,8 @@ const FeatureDeck decks[] = {
     // a metal block of SPH-type particles rebounding from the floor: the
     // smoothing ratio weighs its artificial stress after the dump
     {"SphParticles", "sph_metal_block.k", {1}},
+    // gas impacts on a free plate at half time
+    {"GasImpacts", "air_on_plate.k", {1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),
