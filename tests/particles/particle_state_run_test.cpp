@@ -3,6 +3,7 @@
 // sub-domain records from the file instead of filling sub-domains.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace {
 
 using kestova_run::KestovaRun;
 using kestova_run::RunResult;
+namespace fs = std::filesystem;
 
 template <class T>
 void put_record(RecordFile& file, const std::vector<T>& values) {
