@@ -536,7 +536,14 @@ void particle_binning_step() {
   // The gas's side of the exchange leaves its totals in this step.
   particle_internal_energy += r.energy;
   energy_terms.particle_internal_energy = particle_internal_energy;
+  // The soil and SPH-type contact books its own work on the faces; the
+  // released forces then mix both kinds, so the exchange is measured only
+  // where the gas alone loads the faces.
   if (b.face_count == 0 || b.on_gpu) return;
+  if (b.idata[3] + b.idata[4] != 0) {
+    particle_nodal_loads();
+    return;
+  }
   gas_released_force.assign(3 * static_cast<size_t>(n_nodes), 0.0);
   particle_nodal_loads(gas_released_force.data());
   gas_exchange_energy = -r.energy - half_released_work(time_step);

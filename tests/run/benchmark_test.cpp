@@ -118,16 +118,8 @@ TEST_F(BenchmarkRun, ListAndRuns) {
       << r.output;
   EXPECT_NE(r.output.find("   8: Contact test 2\n"), std::string::npos) << r.output;
 
-  // A test stops where this build ends (the particle blast with element
-  // structure at its first particle step: the gas binning with its
-  // impacts), and leaves neither its deck nor any report behind. (Test 5,
-  // the SPH-type shell, now runs in full: a quarter of an hour, too long
-  // here.)
-  r = run({"bm=t4"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("Error: the gas particle binning and impacts is not available in this build"),
-            std::string::npos)
-      << r.output;
+  // An unknown test leaves neither a deck nor any report behind. (Tests 4
+  // and 5, the particle blasts, now run in full: far too long here.)
   r = run({"bm=t9"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.output.find(" Invalid benchmark test id"), std::string::npos) << r.output;
