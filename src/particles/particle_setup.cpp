@@ -753,9 +753,12 @@ void particle_domain_setup() {
                                " of " + std::to_string(n) + " particles placed";
       attention_text(note, "", static_cast<int32_t>(note.size()), 0);
     }
-    // Step 17: the energy the particles carry.
+    // Step 17: the energy the particles carry. Air held by an element is
+    // left out of the update's sums until its element frees it, so it is
+    // left out here too (the balance would drop by it at the first step).
     double energy = 0.0;
     for (int32_t q = first; q < first + filled.placed; ++q) {
+      if (m.type == particle_air && ia[ip_pdomain_element + 2 * static_cast<int64_t>(q - 1)] != 0) continue;
       if (m.type == particle_air) {
         const float* w = sa + ip_pdomain_velo + 4 * static_cast<int64_t>(q - 1);
         energy += double{sa[ip_pdomain_mass + q - 1]} * (double{w[0]} * w[0] + double{w[1]} * w[1] + double{w[2]} * w[2]) / 2.0 +
