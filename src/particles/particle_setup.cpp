@@ -265,10 +265,18 @@ struct Filled {
   double smoothing = 0.0;  // SPH smoothing length
 };
 
+// Marks the slots empty before a lattice pass. A slot that an earlier
+// pass filled and this one leaves empty keeps no motion and no detonation
+// state, and counts as booked (internal energy -1): the update would
+// otherwise carry its stale energy into the flux, energy the set-up never
+// counted.
 void empty_slots(int32_t first, int32_t n) {
   for (int32_t p = first; p < first + n; ++p) {
     ia[ip_pdomain_leak + p - 1] = 1;
     ia[ip_pdomain_clamp + p - 1] = 0;
+    for (int a = 0; a < 3; ++a) sa[ip_pdomain_velo + 4 * static_cast<int64_t>(p - 1) + a] = 0.0f;
+    for (int a = 0; a < 5; ++a) sa[ip_pdomain_edet + 5 * static_cast<int64_t>(p - 1) + a] = 0.0f;
+    sa[ip_pdomain_eint + p - 1] = -1.0f;
   }
 }
 
@@ -325,6 +333,7 @@ Filled regular_lattice(size_t row, int32_t first, int32_t n, double mass, const 
       store_position(p, x, r);
       const double v[3] = {0, 0, 0};
       store_velocity(p, v, mass);
+      sa[ip_pdomain_eint + p - 1] = 0.0f;
       ia[ip_pdomain_leak + p - 1] = 0;
       ia[ip_pdomain_active + p - 1] = 1;
       const int64_t c = list[static_cast<size_t>(q)];
