@@ -40,6 +40,7 @@ constexpr int32_t mat_lee_tarver = 46;
 constexpr int32_t neighbour_capacity = 10000;
 constexpr int32_t explosive_energy_history = 11;
 constexpr int32_t max_nodes = 64;
+constexpr double grown_volume_margin = 1e-6;
 
 int32_t& idata(int32_t k) { return ia[ip_pdomain_idata + k - 1]; }
 float* coord(int32_t q) { return sa + ip_pdomain_coord + 4 * static_cast<int64_t>(q - 1); }
@@ -200,9 +201,11 @@ ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& 
   // otherwise leave them tied to a failed element for good, never hidden
   // again and never moved with it.
   if (free_held_particles(e, f, made.carried)) return ConversionKind::held;
-  // Step 1: an element that has grown makes no particles.
+  // Step 1: an element that has grown makes no particles. A margin of
+  // 1e-6 of the volume keeps an element that only moved (its volume
+  // differs from the initial one in the last bits) from counting as grown.
   const double volume = ELEMENT_VOLUME(&e, &f);
-  if (volume > ELEMENT_INIVOL(&e, &f)) return ConversionKind::none;
+  if (volume > ELEMENT_INIVOL(&e, &f) * (1.0 + grown_volume_margin)) return ConversionKind::none;
   // Step 3: the part, its material, its reserved slots.
   const int32_t part = element_part(e, f);
   if (part < 1 || part_real(part, part_discrete_particles) == 0.0) return ConversionKind::none;

@@ -48,8 +48,8 @@ TEST_F(KestovaRun, PerodeIsReadOnceAndASecondEntryIsRefused) {
 struct ErodingBlock {
   const char* name;
   int n;
-  // elements whose particles the block's own earlier particles crowd out
-  // (their kinetic energy stays in the eroded column)
+  // elements that make no particles (their kinetic energy stays in the
+  // eroded column)
   int crowded_out;
 };
 
@@ -91,16 +91,17 @@ TEST_P(ErodingBlockRun, TheParticlesTakeTheElementsMomentumAndTheBalanceHolds) {
   EXPECT_NEAR(first[22], converted * element_mass * 10.0, 0.01 * momentum);
   EXPECT_NEAR(first[23], converted * element_mass * 5.0, 0.01 * momentum);
   EXPECT_NEAR(first[24], 0.0, 0.01 * momentum);
-  if (c.crowded_out == 0) {
+  if (c.n == 1) {
     EXPECT_NEAR(first[6], converted * element_kinetic, 0.01 * element_kinetic);
   }
 }
 
 const ErodingBlock eroding_blocks[] = {
     {"OneElement", 1, 0},
-    // the later elements of a block find room only where the particles of
-    // the earlier ones leave it
-    {"Block", 2, 2},
+    // every element of the moving block makes its particles (two of them
+    // used to count as grown: their volume differs from the initial one
+    // in the last bits, and they made none)
+    {"Block", 2, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Erosion, ErodingBlockRun, testing::ValuesIn(eroding_blocks),
