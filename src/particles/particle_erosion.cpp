@@ -40,6 +40,7 @@ constexpr int32_t mat_lee_tarver = 46;
 constexpr int32_t neighbour_capacity = 10000;
 constexpr int32_t explosive_energy_history = 11;
 constexpr int32_t max_nodes = 64;
+constexpr double grown_volume_margin = 1e-6;
 
 int32_t& idata(int32_t k) { return ia[ip_pdomain_idata + k - 1]; }
 float* coord(int32_t q) { return sa + ip_pdomain_coord + 4 * static_cast<int64_t>(q - 1); }
@@ -50,6 +51,10 @@ float* velo(int32_t q) { return sa + ip_pdomain_velo + 4 * static_cast<int64_t>(
 enum class ConversionKind { none, held, explosive, soil };
 struct ParticleRange {
   int32_t from = 0, to = 0;
+  // The energy the particles carry as the update's sums count it (held
+  // particles freed), or the kinetic energy of the element's motion they
+  // took before any explosive kick.
+  double carried = 0.0;
 };
 ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& made);
 
@@ -62,8 +67,20 @@ struct ElementNodes {
   const double* v(int32_t i) const { return ra + ip_node_velo + 3 * static_cast<int64_t>(node[i] - 1); }
 };
 
-// Step 2: particles held to the element move with it from now on.
-bool free_held_particles(int32_t e, int32_t f) {
+// The energy of a particle as the update's sums count it: kinetic and
+// internal energy of gas, kinetic energy of active soil.
+double counted_energy(int32_t k) {
+  const float* v = velo(k);
+  const double kinetic =
+      0.5 * sa[ip_pdomain_mass + k - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+  if (k <= idata(1) + idata(2)) return kinetic + sa[ip_pdomain_eint + k - 1];
+  return ia[ip_pdomain_active + k - 1] == 1 ? kinetic : 0.0;
+}
+
+// Step 2: particles held to the element move with it from now on; carried
+// gets the energy they now bring into the update's sums (while held they
+// are left out of them).
+bool free_held_particles(int32_t e, int32_t f, double& carried) {
   const int32_t n = idata(1) + idata(2) + idata(3);
   bool freed = false;
   for (int32_t k = 1; k <= n; ++k) {
@@ -79,6 +96,7 @@ bool free_held_particles(int32_t e, int32_t f) {
       coord(k)[a] = static_cast<float>(x[a]);
       velo(k)[a] = static_cast<float>(v[a]);
     }
+    carried += counted_energy(k);
     freed = true;
   }
   return freed;
@@ -162,23 +180,32 @@ double particles_kinetic_energy(int32_t from, int32_t to) {
 
 void convert_element_to_particles(int32_t e, int32_t f) {
   if (!is_solid_family(f)) return;
-  // The failed element leaves energy.out's sums; what its new particles do
-  // not carry of its kinetic energy is booked as eroded. Freed held
-  // particles and explosive conversions are left as they are.
+  // The failed element leaves energy.out's sums: its kinetic energy goes
+  // to the particles' columns, and what they do not take is booked as
+  // eroded, so that the balance does not move. Soil particles carry their
+  // kinetic energy; freed held particles whatever the update counts of
+  // them; explosive particles the element's motion (their kicks and
+  // internal energy come from the charge's energy, not from the motion).
   const double before = element_kinetic_energy(e, f);
   ParticleRange made;
   const ConversionKind kind = fill_element_with_particles(e, f, made);
-  if (kind == ConversionKind::held || kind == ConversionKind::explosive) return;
-  energy_terms.perode_unconverted_energy += before - particles_kinetic_energy(made.from, made.to);
+  const double carried = kind == ConversionKind::soil ? particles_kinetic_energy(made.from, made.to) : made.carried;
+  energy_terms.perode_unconverted_energy += before - carried;
 }
 
 namespace {
 
 ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& made) {
-  // Step 1: an element that has grown makes no particles.
+  // Held particles are freed first, whatever the element's volume: an
+  // element that has grown (a translating one does by rounding) would
+  // otherwise leave them tied to a failed element for good, never hidden
+  // again and never moved with it.
+  if (free_held_particles(e, f, made.carried)) return ConversionKind::held;
+  // Step 1: an element that has grown makes no particles. A margin of
+  // 1e-6 of the volume keeps an element that only moved (its volume
+  // differs from the initial one in the last bits) from counting as grown.
   const double volume = ELEMENT_VOLUME(&e, &f);
-  if (volume > ELEMENT_INIVOL(&e, &f)) return ConversionKind::none;
-  if (free_held_particles(e, f)) return ConversionKind::held;
+  if (volume > ELEMENT_INIVOL(&e, &f) * (1.0 + grown_volume_margin)) return ConversionKind::none;
   // Step 3: the part, its material, its reserved slots.
   const int32_t part = element_part(e, f);
   if (part < 1 || part_real(part, part_discrete_particles) == 0.0) return ConversionKind::none;
@@ -304,6 +331,7 @@ ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& 
           sa[ip_pdomain_eint + q - 1] = 0.0f;
           sa[ip_pdomain_rad + q - 1] = static_cast<float>(rc);
           if (explosive) {
+            made.carried += 0.5 * mass * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
             // A random kick carries a tenth of the element's energy.
             double dir[3];
             for (uint32_t a = 0; a < 3; ++a)

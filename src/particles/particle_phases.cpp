@@ -284,6 +284,26 @@ double soil_grain_contact(const ParticleArrays& a, const ParticleExtremes& e, Pa
   return elastic;
 }
 
+double soil_face_contact(const ParticleArrays& a, const double box[6], const int32_t codes[6]) {
+  const int32_t first = a.first(3), last = a.last(3);
+  double elastic = 0.0;
+  for (int32_t i = first; i <= last; ++i) {
+    if (a.active[i - 1] == 0 || !a.in_use(i)) continue;
+    const float* x = a.x(i);
+    float* f = a.f(i);
+    const double k = a.cmat_soil[i - first];
+    for (int32_t face = 0; face < 6; ++face) {
+      const int c = face % 3;
+      const double inward = face < 3 ? 1.0 : -1.0;
+      const double depth = inward * (box[face] - x[c]);
+      if (codes[face] != 1 || !(depth > 0.0) || depth > a.rad[i - 1]) continue;
+      f[c] = static_cast<float>(f[c] + k * depth * inward);
+      elastic += 0.5 * k * depth * depth;
+    }
+  }
+  return elastic;
+}
+
 int32_t ignition_temperature_reached(const ParticleArrays& a, const ParticleBuckets& b, int32_t k) {
   if (b.buckets() == 0) return 0;
   const float* xk = a.x(k);
@@ -559,14 +579,22 @@ void integrate_particles(const ParticleArrays& a, const double box[6], const int
         vd[c] = v[c];
       }
       const double eps = p >= sph_first ? 0.0 : 1.0;
+      // An active grain less than its radius beyond a reflecting face is
+      // held by the face's spring (soil_face_contact), not mirrored.
+      const double sprung = soil && a.active[p - 1] != 0 ? a.rad[p - 1] : 0.0;
+      bool held_by_face[3] = {false, false, false};
       for (int c = 0; c < 3; ++c) {
         if (xd[c] < box[c]) {
-          s[work] += reflect_at_domain_face(c, codes[c], box[c], xd, vd, a.leak[p - 1], eps, m);
+          held_by_face[c] = codes[c] == 1 && box[c] - xd[c] <= sprung;
+          if (!held_by_face[c]) s[work] += reflect_at_domain_face(c, codes[c], box[c], xd, vd, a.leak[p - 1], eps, m);
         } else if (xd[c] > box[3 + c]) {
-          s[work] += reflect_at_domain_face(c, codes[3 + c], box[3 + c], xd, vd, a.leak[p - 1], eps, m);
+          held_by_face[c] = codes[3 + c] == 1 && xd[c] - box[3 + c] <= sprung;
+          if (!held_by_face[c])
+            s[work] += reflect_at_domain_face(c, codes[3 + c], box[3 + c], xd, vd, a.leak[p - 1], eps, m);
         }
       }
-      for (int c = 0; c < 3; ++c) xd[c] = std::min(std::max(xd[c], box[c]), box[3 + c]);
+      for (int c = 0; c < 3; ++c)
+        if (!held_by_face[c]) xd[c] = std::min(std::max(xd[c], box[c]), box[3 + c]);
       const double kinetic = 0.5 * m * (vd[0] * vd[0] + vd[1] * vd[1] + vd[2] * vd[2]);
       // A particle that left in this update carries its energy into the
       // flux of the same update, not into the sums as well.

@@ -265,10 +265,18 @@ struct Filled {
   double smoothing = 0.0;  // SPH smoothing length
 };
 
+// Marks the slots empty before a lattice pass. A slot that an earlier
+// pass filled and this one leaves empty keeps no motion and no detonation
+// state, and counts as booked (internal energy -1): the update would
+// otherwise carry its stale energy into the flux, energy the set-up never
+// counted.
 void empty_slots(int32_t first, int32_t n) {
   for (int32_t p = first; p < first + n; ++p) {
     ia[ip_pdomain_leak + p - 1] = 1;
     ia[ip_pdomain_clamp + p - 1] = 0;
+    for (int a = 0; a < 3; ++a) sa[ip_pdomain_velo + 4 * static_cast<int64_t>(p - 1) + a] = 0.0f;
+    for (int a = 0; a < 5; ++a) sa[ip_pdomain_edet + 5 * static_cast<int64_t>(p - 1) + a] = 0.0f;
+    sa[ip_pdomain_eint + p - 1] = -1.0f;
   }
 }
 
@@ -325,6 +333,7 @@ Filled regular_lattice(size_t row, int32_t first, int32_t n, double mass, const 
       store_position(p, x, r);
       const double v[3] = {0, 0, 0};
       store_velocity(p, v, mass);
+      sa[ip_pdomain_eint + p - 1] = 0.0f;
       ia[ip_pdomain_leak + p - 1] = 0;
       ia[ip_pdomain_active + p - 1] = 1;
       const int64_t c = list[static_cast<size_t>(q)];
@@ -753,9 +762,12 @@ void particle_domain_setup() {
                                " of " + std::to_string(n) + " particles placed";
       attention_text(note, "", static_cast<int32_t>(note.size()), 0);
     }
-    // Step 17: the energy the particles carry.
+    // Step 17: the energy the particles carry. Air held by an element is
+    // left out of the update's sums until its element frees it, so it is
+    // left out here too (the balance would drop by it at the first step).
     double energy = 0.0;
     for (int32_t q = first; q < first + filled.placed; ++q) {
+      if (m.type == particle_air && ia[ip_pdomain_element + 2 * static_cast<int64_t>(q - 1)] != 0) continue;
       if (m.type == particle_air) {
         const float* w = sa + ip_pdomain_velo + 4 * static_cast<int64_t>(q - 1);
         energy += double{sa[ip_pdomain_mass + q - 1]} * (double{w[0]} * w[0] + double{w[1]} * w[1] + double{w[2]} * w[2]) / 2.0 +

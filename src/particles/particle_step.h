@@ -114,6 +114,13 @@ ParticleExtremes particle_extremes(const ParticleArrays& a);
 double soil_grain_contact(const ParticleArrays& a, const ParticleExtremes& e, ParticleBuckets& b,
                           double previous_step);
 
+// Reflecting faces (code 1) as contact partners of the active soil grains:
+// a grain whose centre lies beyond such a face by less than its radius is
+// pushed back by its grain stiffness k times that depth (into force);
+// returns the springs' elastic energy 0.5 k depth^2. The integration
+// leaves such a grain to this spring instead of mirroring it.
+double soil_face_contact(const ParticleArrays& a, const double box[6], const int32_t codes[6]);
+
 // Gas collisions over the bucket grid of all particles; returns the number
 // of collisions. The pairs are taken in ascending order of the searching
 // particle, one after the other.

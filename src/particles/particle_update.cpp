@@ -257,17 +257,18 @@ void particle_update(const ParticleArrays& a) {
   ParticleBuckets buckets;
   buckets.start = a.bucket_start;
   buckets.list = a.bucket_list;
-  t.soil_elastic = soil_grain_contact(a, extremes, buckets, previous_time_step);
-  if (a.count[4] != 0) sph_step(n, t);
-  id[27] = 0;
-  build_particle_buckets(a, 1, n, buckets);
-  collisions += gas_collisions(a, buckets, box, extremes, previous_time_step, sim_time);
   double box_faces[6];
   int32_t codes[6];
   for (int f = 0; f < 6; ++f) {
     box_faces[f] = rd[1 + f];
     codes[f] = id[20 + f];
   }
+  t.soil_elastic = soil_grain_contact(a, extremes, buckets, previous_time_step);
+  t.soil_elastic += soil_face_contact(a, box_faces, codes);
+  if (a.count[4] != 0) sph_step(n, t);
+  id[27] = 0;
+  build_particle_buckets(a, 1, n, buckets);
+  collisions += gas_collisions(a, buckets, box, extremes, previous_time_step, sim_time);
   integrate_particles(a, box_faces, codes, time_step, mid_step, previous_time_step, t);
   particle_contact_work += t.contact_work;
   particle_gravity_work += t.gravity_work;

@@ -48,8 +48,8 @@ TEST_F(KestovaRun, PerodeIsReadOnceAndASecondEntryIsRefused) {
 struct ErodingBlock {
   const char* name;
   int n;
-  // elements whose particles the block's own earlier particles crowd out
-  // (their kinetic energy stays in the eroded column)
+  // elements that make no particles (their kinetic energy stays in the
+  // eroded column)
   int crowded_out;
 };
 
@@ -91,20 +91,89 @@ TEST_P(ErodingBlockRun, TheParticlesTakeTheElementsMomentumAndTheBalanceHolds) {
   EXPECT_NEAR(first[22], converted * element_mass * 10.0, 0.01 * momentum);
   EXPECT_NEAR(first[23], converted * element_mass * 5.0, 0.01 * momentum);
   EXPECT_NEAR(first[24], 0.0, 0.01 * momentum);
-  if (c.crowded_out == 0) {
+  if (c.n == 1) {
     EXPECT_NEAR(first[6], converted * element_kinetic, 0.01 * element_kinetic);
   }
 }
 
 const ErodingBlock eroding_blocks[] = {
     {"OneElement", 1, 0},
-    // the later elements of a block find room only where the particles of
-    // the earlier ones leave it
-    {"Block", 2, 2},
+    // every element of the moving block makes its particles (two of them
+    // used to count as grown: their volume differs from the initial one
+    // in the last bits, and they made none)
+    {"Block", 2, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Erosion, ErodingBlockRun, testing::ValuesIn(eroding_blocks),
                          [](const testing::TestParamInfo<ErodingBlock>& info) { return info.param.name; });
+
+// held_soil_block.k with the held sub-domain given: grains (or air) placed
+// inside the block's elements are held by them until the block erodes at
+// the first step and frees them at their element points.
+struct HeldParticles {
+  const char* name;
+  const char* subdomain;
+  bool counted;  // the update counts the freed particles' energy
+};
+
+void PrintTo(const HeldParticles& c, std::ostream* out) { *out << c.name; }
+
+class HeldParticlesRun : public KestovaRun, public testing::WithParamInterface<HeldParticles> {};
+
+TEST_P(HeldParticlesRun, FreedByAMovingBlockTheyKeepTheBalance) {
+  // The block's kinetic energy leaves the structure's column; what the
+  // freed particles bring into the particles' columns is taken from it and
+  // the rest is booked as eroded: the balance does not move (it fell by
+  // the kinetic energy of the holding elements before).
+  const HeldParticles& c = GetParam();
+  copy_deck("held_soil_block.k", "particles");
+  std::string deck = read(folder_ / "held_soil_block.k");
+  const std::string soil = "*PARTICLE_SOIL\n    2\nDRY, 5, 0.0, 0.0, 0.0, 1.0\n";
+  ASSERT_NE(deck.find(soil), std::string::npos);
+  deck.replace(deck.find(soil), soil.size(), c.subdomain);
+  write("held.k", deck);
+  const RunResult r = run({"i=held.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto energy = number_rows(read(folder_ / "energy.out"));
+  ASSERT_GE(energy.size(), 8u);
+  const double block_kinetic = 0.5 * 7850.0 * 8e-6 * 125.0;
+  EXPECT_NEAR(energy[0][7], block_kinetic, 1e-4) << "the block moves";
+  const double total = energy[0].back();
+  for (const auto& row : energy) {
+    // A row staged across the erosion (its kinetic columns formed after
+    // the step's velocity update) can still hold the block's kinetic
+    // energy beside its eroded share: left out here, see the closing note.
+    if (row[7] > 0.0 && row[10] > 0.0) continue;
+    EXPECT_NEAR(row.back(), total, 1e-4 * total) << "time " << row[0];
+  }
+  EXPECT_NEAR(energy.back().back(), total, 1e-4 * total);
+  const auto& after = energy[2];
+  EXPECT_EQ(after[7], 0.0) << "the block has eroded";
+  if (c.counted) {
+    EXPECT_LT(after[10], block_kinetic - 1e-3) << "the freed particles took a share";
+  } else {
+    EXPECT_NEAR(after[10], block_kinetic, 1e-4) << "the update counts none of the freed particles' energy";
+  }
+  // The freed grains move with the block: their momentum is along (10, 5, 0).
+  if (!c.counted) {
+    const auto domain = number_rows(read(folder_ / "particle_domain.out"));
+    ASSERT_FALSE(domain.empty());
+    EXPECT_GT(domain.back()[22], 0.0);
+    EXPECT_NEAR(domain.back()[23], 0.5 * domain.back()[22], 0.05 * domain.back()[22]);
+  }
+}
+
+const HeldParticles held_particles[] = {
+    // Freed grains keep their active flag 0 (held particles start
+    // inactive): the update counts none of their energy.
+    {"Soil", "*PARTICLE_SOIL\n    2\nDRY, 5, 0.0, 0.0, 0.0, 1.0\n", false},
+    // Freed air counts with its kinetic and internal energy (it is left
+    // out of the set-up's energy while held, as out of the update's sums).
+    {"Air", "*PARTICLE_AIR\n    2\nAIR, 5, 0.0, 0.0, 0.0, 1.0\n", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Erosion, HeldParticlesRun, testing::ValuesIn(held_particles),
+                         [](const testing::TestParamInfo<HeldParticles>& info) { return info.param.name; });
 
 TEST_F(KestovaRun, AnErodingBlockHasTheSameHistoriesOnAnyThreadCount) {
   copy_deck("eroding_block.k", "particles");

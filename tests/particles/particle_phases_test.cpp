@@ -454,6 +454,49 @@ TEST(DomainFaces, TheIntegrationReflectsClampsAndCountsLeavers) {
   EXPECT_EQ(book_leaving_energy(s.a), 0.0);
 }
 
+TEST(DomainFaces, AGrainBeyondAReflectingFaceIsPushedBackByItsSpring) {
+  // Grain stiffness 1000, radius 0.1; floor z0 = 0 of the box (-1, 1)^2 x (0, 1).
+  const double box[6] = {-1, -1, 0, 1, 1, 1};
+  struct Case {
+    const char* what;
+    int32_t floor_code;
+    double z, force, energy;
+  };
+  const Case cases[] = {
+      {"0.03 beyond a reflecting floor", 1, -0.03, 30.0, 0.45},
+      {"beyond an open floor", 0, -0.03, 0.0, 0.0},
+      {"inside the box", 1, 0.05, 0.0, 0.0},
+      {"deeper than its radius: left to the mirror", 1, -0.15, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Particles s(0, 0, 1, 0);
+    s.grains(1000.0, 0.0, 0.0, 1.0);
+    s.place(1, 0.0, 0.0, c.z);
+    const int32_t codes[6] = {1, 1, c.floor_code, 1, 1, 1};
+    EXPECT_NEAR(soil_face_contact(s.a, box, codes), c.energy, 1e-6);
+    EXPECT_NEAR(s.force[2], c.force, 1e-4);
+    EXPECT_EQ(s.force[0], 0.0f);
+  }
+  // A grain dropped on the floor bounces on the spring: the integration
+  // does not mirror it, and its kinetic plus spring energy is kept.
+  Particles s(0, 0, 1, 0);
+  s.grains(1000.0, 0.0, 0.0, 1.0);
+  s.place(1, 0.0, 0.0, 0.0, 0.0, 0.0, -1.0);
+  const int32_t codes[6] = {1, 1, 1, 1, 1, 1};
+  const double dt = 1e-4;  // the contact lasts pi sqrt(m / k) = 0.1
+  double lowest = 0.0;
+  for (int step = 0; step < 2000; ++step) {
+    const double spring = soil_face_contact(s.a, box, codes);
+    ParticleTotals t;
+    integrate_particles(s.a, box, codes, dt, dt, dt, t);
+    lowest = std::min(lowest, double{s.coord[2]});
+    EXPECT_NEAR(t.kinetic[3] + spring, 0.5, 0.01 * 0.5) << "step " << step;
+  }
+  EXPECT_NEAR(lowest, -std::sqrt(1.0 / 1000.0), 0.05 * std::sqrt(1.0 / 1000.0)) << "v sqrt(m / k) deep";
+  EXPECT_NEAR(s.velo[2], 1.0, 0.01) << "bounced back";
+}
+
 TEST(ParticleUpdatePhases, ActivationKeepsTheTotalEnergy) {
   Particles s(0, 2, 0, 0);
   s.active.assign(2, 0);

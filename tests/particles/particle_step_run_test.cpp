@@ -5,6 +5,7 @@
 // build does not have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -65,6 +66,30 @@ TEST_F(ParticleStepRun, ASoilColumnSettlingUnderGravityKeepsItsEnergy) {
   ASSERT_FALSE(domain.empty());
   EXPECT_GT(domain.back()[7], 0.0) << "the grains press on each other";
   EXPECT_LT(domain.back()[24], 0.0) << "the soil moves down";
+}
+
+TEST_F(ParticleStepRun, SoilThrownAtAReflectingFloorKeepsItsBalance) {
+  // 1,000 grains hit the floor at 30 m/s and bounce. A grain that its
+  // neighbours press beyond a reflecting face is pushed back by the face's
+  // spring: mirroring it within one step changed the energy of its
+  // springs without work, and the balance gained 2 % here.
+  deck("soil_thrown_at_floor.k");
+  const RunResult r = run({"i=soil_thrown_at_floor.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto energy = rows("energy.out");
+  ASSERT_GE(energy.size(), 25u);
+  const double total = energy[0].back();
+  double springs = 0.0;
+  for (const auto& row : energy) {
+    EXPECT_NEAR(row.back(), total, 0.01 * total) << "time " << row[0];
+    springs = std::max(springs, row[17]);
+  }
+  EXPECT_GT(springs, 0.05 * total) << "the impact compresses the springs";
+  const auto domain = rows("particle_domain.out");
+  ASSERT_FALSE(domain.empty());
+  // Every grain moves down at 30 m/s: kinetic energy |P| 30 / 2.
+  EXPECT_NEAR(energy[0][18], -0.5 * domain.front()[24] * 30.0, 0.01 * total) << "thrown down";
+  EXPECT_GT(domain.back()[24], 0.0) << "bounced back up";
 }
 
 TEST_F(ParticleStepRun, TheDomainHistoryIsTheSameOnAnyThreadCount) {
