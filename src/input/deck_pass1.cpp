@@ -139,7 +139,7 @@ void Pass1::run(const std::vector<TopLevelFile>& files) {
   file_line_counts.assign(1, 0);
   unformatted_text_length = 0;
   deck_unit_system = 0;
-  size_deck_segments();
+  deck_segment_sizing();
   for (const TopLevelFile& file : files) {
     open_top_level(file);
     drop_ = false;

@@ -38,6 +38,12 @@ void deck_preprocess(const std::vector<TopLevelFile>& files);
 // quantity tables of the unit blocks. Pass 1 calls it at its start.
 void size_deck_segments();
 
+// What pass 1 calls at its start to size its segments: size_deck_segments.
+// A caller that reads one deck after another in one process (the deck
+// fuzzer) may put back the database as the first sizing left it instead, as
+// long as the result is the same.
+inline void (*deck_segment_sizing)() = size_deck_segments;
+
 // The "[ INPUT FILES ]" entries: each distinct file name once, followed by
 // " [N]" when it was read N > 1 times.
 std::vector<std::string> input_files_entries();

@@ -1,5 +1,7 @@
 #include "input/deck_reader.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +18,12 @@
 namespace {
 
 constexpr int32_t invalid_input_format = 119;
+
+// Buffers of deck files closed so far, for the next files opened.
+std::vector<std::unique_ptr<char[]>>& spare_file_buffers() {
+  static std::vector<std::unique_ptr<char[]>> spare;
+  return spare;
+}
 
 int32_t& line_counter(const InputLevel& level) {
   if (static_cast<size_t>(level.file_index) >= file_line_counts.size()) {
@@ -127,7 +135,31 @@ void deck_next_line(InputLevel& level, DeckLine& result) {
   result.wide_flag = line_wide_flag(result.text);
 }
 
+DeckFileBuffer::DeckFileBuffer() {
+  std::vector<std::unique_ptr<char[]>>& spare = spare_file_buffers();
+  if (spare.empty()) {
+    storage_ = std::make_unique<char[]>(bytes);
+  } else {
+    storage_ = std::move(spare.back());
+    spare.pop_back();
+  }
+}
+
+DeckFileBuffer::~DeckFileBuffer() {
+  if (!storage_) return;
+  try {
+    spare_file_buffers().push_back(std::move(storage_));
+  } catch (...) {
+    // No room to keep it: the buffer is given back instead.
+  }
+}
+
 std::filesystem::path canonical_path(const std::filesystem::path& path) {
+  // A file that exists (every deck and include that is read) resolves in
+  // one call into a buffer of its own; the general form below, for the
+  // rest, gives the same result for it with far more allocation.
+  char resolved[PATH_MAX];
+  if (!path.empty() && ::realpath(path.c_str(), resolved) != nullptr) return std::filesystem::path(resolved);
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (error) return {};

@@ -6,10 +6,30 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+// The read buffer of one open deck file. Buffers of closed files are kept
+// for the next file opened, so that a deck with many includes, or a process
+// that reads deck after deck (the deck fuzzer), does not allocate one for
+// every file.
+class DeckFileBuffer {
+ public:
+  static constexpr size_t bytes = 8192;
+  DeckFileBuffer();
+  ~DeckFileBuffer();
+  DeckFileBuffer(const DeckFileBuffer&) = delete;
+  DeckFileBuffer& operator=(const DeckFileBuffer&) = delete;
+  char* data() { return storage_.get(); }
+
+ private:
+  std::unique_ptr<char[]> storage_;
+};
+
 struct InputLevel {
+  InputLevel() { stream.rdbuf()->pubsetbuf(buffer.data(), DeckFileBuffer::bytes); }
+  DeckFileBuffer buffer;  // declared first: it outlives the stream
   std::ifstream stream;
   std::filesystem::path path;       // as opened
   std::filesystem::path canonical;  // to recognise a file already open

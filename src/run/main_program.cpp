@@ -261,16 +261,16 @@ void write_gpu_acceleration_table() {
   report_blank_line();
 }
 
-void set_module_start_values(bool keep_work_arrays) {
+void set_module_start_values(WorkArrayStart arrays) {
   output_enabled = 1;
   gpu_run = 1;
   setup_stage = -1;
   warning_flags.fill(0);
   message_value = -12345;
   init_unit_systems();
-  if (keep_work_arrays) {
+  if (arrays == WorkArrayStart::cleared) {
     db_clear_segments();
-  } else {
+  } else if (arrays == WorkArrayStart::released) {
     db_reset();
   }
   timers_init();

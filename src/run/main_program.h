@@ -12,10 +12,12 @@ inline int32_t gpu_memory_mb = 0;
 
 // The start values of the run's module state, before the command line is
 // read: output on, GPU stress update assumed, no warnings, empty database
-// tables, the unit systems and the timers, no options. With
-// keep_work_arrays the database's storage stays for the next run in the same
-// process (db_clear_segments) instead of being given back.
-void set_module_start_values(bool keep_work_arrays = false);
+// tables, the unit systems and the timers, no options. The database's
+// arrays are given back (a run), or their storage stays for the next run in
+// the same process (db_clear_segments), or the database is left as it is
+// for a caller that puts it back itself (the deck fuzzer, from an image).
+enum class WorkArrayStart { released, cleared, left };
+void set_module_start_values(WorkArrayStart arrays = WorkArrayStart::released);
 
 // Runs the solver with the command-line arguments (program name excluded).
 // Returns after an orderly shut-down; every other end goes through

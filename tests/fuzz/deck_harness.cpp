@@ -11,6 +11,7 @@
 
 #include "database/held_room.h"
 #include "database/segment_batch.h"
+#include "database/segment_image.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "fuzz/fuzz_support.h"
@@ -42,8 +43,9 @@ namespace fs = std::filesystem;
 // next deck.
 constexpr const char* small_sizes = "ca     400000\nsa       1000\nia    1000000\nra     800000\n";
 
-// Room held at the end of a slot's space (db_hold_room) before each deck is
-// read. Pass 1 sizes large tables at its start (transformation entries,
+// Room held at the end of a slot's space (db_hold_room) before the first
+// deck is read (the image of the sized tables keeps it for the later ones).
+// Pass 1 sizes large tables at its start (transformation entries,
 // function slots, the unit codes of every keyword's fields, parameter and
 // material-object texts: some 1.8 MB of integers, 2.4 MB of reals), and pass
 // 2 appends the records of each command below them; every such growth would
@@ -91,9 +93,10 @@ void close_card_echo() {
   card_echo_file = nullptr;
 }
 
-// The start values of everything the main program and the two passes use.
+// The start values of everything the main program and the two passes use,
+// but the model database, which the caller prepares.
 void reset_reader_state(const fs::path& folder) {
-  set_module_start_values(true);
+  set_module_start_values(WorkArrayStart::left);
 
   // Static start values that a fresh process has.
   error_context = ErrorContext{};
@@ -113,10 +116,45 @@ void reset_reader_state(const fs::path& folder) {
   deck_unit_system = 0;
   deck_card_counter = 0;
   reset_deck_cards();
+  reset_parameter_table();
 
   // The command line "i=deck.k m=4 o=<folder>".
   set_check_mode_flags(4);
   fuzz_support::name_output_files(folder);
+}
+
+// The database as the first fuzzed deck found it once pass 1 had sized its
+// tables (the held room below them included): every later deck starts from
+// it, instead of forgetting every segment, holding the room and sizing the
+// same tables again.
+DbImage sized_database;
+
+void size_and_keep_image() {
+  size_deck_segments();
+  sized_database = db_take_image();
+}
+
+void keep_sized_tables() {}
+
+// Prepares the model database for a deck and tells pass 1 how to size its
+// tables.
+void prepare_database(DeckStorage storage) {
+  const bool arrays = ia != nullptr && ra != nullptr && sa != nullptr && ca != nullptr;
+  if (storage == DeckStorage::as_in_a_run || !arrays) db_reset();
+  if (ia == nullptr) {
+    fuzz_support::write_input_file(fuzz_support::private_folder() / "kestova.mem", small_sizes);
+    db_init();
+  }
+  if (storage == DeckStorage::as_in_a_run) {
+    deck_segment_sizing = size_deck_segments;
+  } else if (sized_database.taken) {
+    db_restore_image(sized_database);
+    deck_segment_sizing = keep_sized_tables;
+  } else {
+    db_clear_segments();
+    hold_reader_room();
+    deck_segment_sizing = size_and_keep_image;
+  }
 }
 
 // How the deck is named on the command line: the main program takes "i="
@@ -149,13 +187,7 @@ DeckReaderOutcome run_deck_reader(std::string_view deck, DeckStorage storage) {
   if (home_folder.empty()) home_folder = fs::current_path().string();
   fuzz_support::write_input_file(folder / "deck.k", deck);
   reset_reader_state(folder);
-  reset_parameter_table();
-  if (storage == DeckStorage::as_in_a_run) db_reset();
-  if (ia == nullptr) {
-    fuzz_support::write_input_file(folder / "kestova.mem", small_sizes);
-    db_init();
-  }
-  if (storage == DeckStorage::fuzzing) hold_reader_room();
+  prepare_database(storage);
   // A deck may expand (through repeats) to the full 2 GB of card storage;
   // the harness keeps far below the fuzzer's memory limit so such a deck
   // ends in the same refusal, quickly.
@@ -171,12 +203,19 @@ DeckReaderOutcome run_deck_reader(std::string_view deck, DeckStorage storage) {
     deck_preprocess({TopLevelFile{deck_name.name, top_level_folder(deck_name.name)}});
     deck_parse_cards();
   });
+  deck_segment_sizing = size_deck_segments;
   outcome.read = !stop.has_value();
   outcome.exit_code = stop.value_or(0);
   if (::chdir(home_folder.c_str()) != 0) throw std::runtime_error("cannot return to " + home_folder);
   outcome.error_state = input_error_state;
   db_append_least = run_append_least;
   close_card_echo();
+  // What the deck left in the readers' state (file names, parameters, error
+  // texts) is given back now, not only at the start of the next deck, so
+  // that each input frees what it allocated: the fuzzer checks every input
+  // whose allocations and frees differ in number for leaks, at the cost of
+  // running it a second time. The database stays for stored_deck_records.
+  reset_reader_state(folder);
   return outcome;
 }
 

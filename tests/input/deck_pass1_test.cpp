@@ -14,6 +14,7 @@
 #include "../database/db_fixture.h"
 #include "input/deck_cards.h"
 #include "input/deck_directives.h"
+#include "input/deck_reader.h"
 #include "input/deck_units.h"
 #include "report/input_errors.h"
 #include "input/material_objects.h"
@@ -321,6 +322,29 @@ TEST_F(DeckPass1Test, AbsoluteIncludeNameIsNotPrefixed) {
   std::ofstream(file("deep/top.k")) << "*INCLUDE\n" << file("abs.k").string() << "\n";
   const std::vector<std::string> texts = texts_of({file("deep/top.k").string()});
   EXPECT_EQ(texts[3], "8, 0, 0, 0");
+}
+
+// The path pass 1 compares to find an include cycle: a file that exists
+// resolves in one step, anything else in the general form; both must give
+// what the general form gives.
+TEST_F(DeckPass1Test, CanonicalPathOfExistingAndMissingFiles) {
+  namespace fs = std::filesystem;
+  fs::create_directories(file("a/b"));
+  std::ofstream(file("a/b/deck.k")) << "*END\n";
+  fs::create_symlink(file("a/b/deck.k"), file("link.k"));
+  fs::create_symlink(file("a/b/none.k"), file("dangling.k"));
+  const fs::path cases[] = {
+      file("a/b/deck.k"),         file("a/b/../b/./deck.k"), file("link.k"),
+      file("a/b/none.k"),         file("a/c/../b/deck.k"),   file("dangling.k"),
+      file("a/b"),                file("missing/../a/b/deck.k"),
+      fs::relative(file("a/b/deck.k")),
+  };
+  for (const fs::path& path : cases) {
+    std::error_code error;
+    const fs::path general = fs::weakly_canonical(fs::absolute(path, error), error);
+    EXPECT_EQ(canonical_path(path), error ? fs::path() : general) << path;
+  }
+  EXPECT_TRUE(canonical_path(fs::path()).empty());
 }
 
 TEST_F(DeckPass1Test, ColumnsPast160AreWarned) {

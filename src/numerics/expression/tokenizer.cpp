@@ -248,10 +248,12 @@ void tokenize_expression(int32_t first, int32_t last, TokenList& tokens, std::st
       ++p;
       continue;
     }
-    // Built-in names, longest first.
+    // Built-in names, longest first. Every name begins with a letter, so
+    // the search is skipped elsewhere (the blanks that pad a field).
     const LanguageName* match = nullptr;
     int32_t match_length = 0;
-    for (int32_t n = 9; n >= 1 && match == nullptr; --n) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    for (int32_t n = 9; letter && n >= 1 && match == nullptr; --n) {
       if (!scan.delimiter_at(p + n)) continue;
       for (const LanguageName& name : language_names) {
         const std::string_view candidate(name.name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expression_fixture.h"
+#include "numerics/expression/operation_table.h"
 
 namespace {
 
@@ -126,6 +127,17 @@ TEST_F(TokenizerTest, StrayCharacterJustBeforeTheEndIsSkipped) {
   int32_t level = 0, special = 0;
   const TokenList tokens = tokenize("1+?2", level, special);
   EXPECT_EQ(tokens.count, 3);
+}
+
+// The tokenizer looks for a built-in name only where a letter stands, and
+// tries lengths up to 9: a name of another shape would never be found.
+TEST(LanguageNames, EveryNameBeginsWithALetterAndFitsTheSearch) {
+  for (const LanguageName& name : language_names) {
+    const std::string_view text(name.name);
+    if (text.empty()) continue;  // an operator
+    EXPECT_TRUE((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z')) << text;
+    EXPECT_LE(text.size(), 9u) << text;
+  }
 }
 
 TEST_F(TokenizerTest, OptionalParameterLookUp) {
