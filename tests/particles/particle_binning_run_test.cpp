@@ -56,4 +56,21 @@ TEST_F(GasImpactRun, TheHistoriesAreTheSameOnAnyThreadCount) {
   expect_same_histories_on_thread_counts("air_on_plate.k", {"energy.out", "particle_domain.out", "part.out"}, 10, 4);
 }
 
+// Gas impacts and soil contact on the same plate: both book on the faces
+// in particle order, so every history is the same on any thread count. The
+// soil contact books its own work; the error of the gas's discrete exchange
+// (some 8 % of what the gas gives the plate, booked where gas alone loads
+// the faces) is not measured here, so the balance holds to that error only.
+TEST_F(GasImpactRun, GasAndSoilOnOnePlateGiveTheSameHistoriesOnAnyThreadCount) {
+  copy_deck("air_and_soil_on_plate.k", "particles");
+  const auto first = expect_same_histories_on_thread_counts(
+      "air_and_soil_on_plate.k", {"energy.out", "particle_domain.out", "particle_contact.out", "part.out"}, 10, 4);
+  const auto energy = kestova_run::number_rows(first.at("energy.out"));
+  ASSERT_GE(energy.size(), 15u);
+  const double total = energy[0].back();
+  // The plate takes about 9 J, air and soil together.
+  EXPECT_GT(energy.back()[7], 5.0);
+  for (const auto& row : energy) EXPECT_NEAR(row.back(), total, 1e-3 * total) << "time " << row[0];
+}
+
 }  // namespace
