@@ -17,6 +17,7 @@
 #include "model/setup_support.h"
 #include "particles/contact_face_buckets.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_support.h"
 #include "particles/particle_nodal_loads.h"
 #include "platform/thread_teams.h"
 #include "state/energy_terms.h"
@@ -491,23 +492,7 @@ void particle_binning_step() {
   b.node_count = ia[ip_pdomain_ptr_node + 1] - ia[ip_pdomain_ptr_node];
   b.bucket_start = ia + ip_pdomain_ptr_fbuk;
   b.bucket_list = ia + ip_pdomain_fbuk;
-  ParticleFaceModel& m = b.model;
-  m.face1 = ia + ip_face_1;
-  m.face4 = ia + ip_face_4;
-  m.face5 = ia + ip_face_5;
-  m.face_ext = ia + ip_face_ext;
-  m.face2 = ia + ip_face_2;
-  m.face3 = ia + ip_face_3;
-  m.face_area = ra + ip_face_area;
-  m.face_norm = ra + ip_face_norm;
-  m.node_coord = ra + ip_node_coord;
-  m.node_velo = ra + ip_node_velo;
-  m.node_norm = ra + ip_node_norm;
-  m.icon1 = ia + ip_icon1;
-  m.icon2 = ia + ip_icon2;
-  m.rcon2 = ra + ip_rcon2;
-  m.time_step = time_step;
-  m.element_part = element_part;
+  fill_particle_face_model(b.model);
   b.face_center = ra + ip_face_center;
   b.face_padding = ra + ip_face_padding;
   b.node_ext = ia + ip_node_ext;

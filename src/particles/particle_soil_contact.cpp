@@ -19,6 +19,7 @@
 #include "model/run_controls.h"
 #include "model/setup_support.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_support.h"
 #include "particles/particle_structure_contact.h"
 #include "platform/thread_teams.h"
 #include "state/mesh_counts.h"
@@ -486,23 +487,7 @@ ParticleContactContext model_context() {
   c.ptr_fbuk = ia + ip_pdomain_ptr_fbuk;
   c.fbuk = ia + ip_pdomain_fbuk;
   c.facebuk = ia + ip_pdomain_facebuk;
-  ParticleFaceModel& m = c.model;
-  m.face1 = ia + ip_face_1;
-  m.face4 = ia + ip_face_4;
-  m.face5 = ia + ip_face_5;
-  m.face_ext = ia + ip_face_ext;
-  m.face2 = ia + ip_face_2;
-  m.face3 = ia + ip_face_3;
-  m.face_area = ra + ip_face_area;
-  m.face_norm = ra + ip_face_norm;
-  m.node_coord = ra + ip_node_coord;
-  m.node_velo = ra + ip_node_velo;
-  m.node_norm = ra + ip_node_norm;
-  m.icon1 = ia + ip_icon1;
-  m.icon2 = ia + ip_icon2;
-  m.rcon2 = ra + ip_rcon2;
-  m.time_step = time_step;
-  m.element_part = element_part;
+  fill_particle_face_model(c.model);
   c.node_ext = ia + ip_node_ext;
   c.node_free = ia + ip_node_free;
   c.node_mass = ra + ip_node_mass;

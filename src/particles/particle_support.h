@@ -7,6 +7,8 @@
 #include "database/work_arrays.h"
 #include "model/parts/part_tables.h"
 
+struct ParticleFaceModel;
+
 // Datum k (1-based) of part p's real record.
 inline double part_real(int32_t p, int32_t k) {
   return ra[ip_part_rdata + static_cast<int64_t>(p - 1) * part_rdata_width + k - 1];
@@ -23,3 +25,7 @@ inline int32_t history_length_of(int32_t material_type) {
 
 // The deck parameter "seed" rounded half away from zero (1 by default).
 int64_t particle_seed();
+
+// The face and node tables of the model database as the particle-face
+// tests read them, with this step's time step.
+void fill_particle_face_model(ParticleFaceModel& m);
