@@ -25,7 +25,7 @@ constexpr double step = 1.0e-3;
 // then n_he high explosive; each given a previous position of x - v dt.
 struct BinningFixture {
   // Model.
-  std::vector<int32_t> face1, face4, face5{0}, face_ext, face2, face3;
+  std::vector<int32_t> face1, face4{1}, face5{0}, face_ext, face2, face3;  // face4: one more entry than faces
   std::vector<double> face_area, face_norm, face_center, face_padding;
   std::vector<double> coords, velo, normals, rcon2;
   std::vector<int32_t> icon1{1}, icon2, node_ext, node_free, node_list, face_list;
