@@ -106,14 +106,6 @@ inline double gas_exchange_energy = 0.0;
 // step as the structure takes it.
 void particle_binning_step();
 
-// The face bucket grid of the particle-structure contact over the domain's
-// contact faces, as the contact variant rebuilds it every step: clears the
-// first slice of the face impulses and the parts' largest gaps, sizes the
-// grid to the contact nodes (clipped to the domain box, widened by the
-// distance the particles and nodes travel in 1.5 steps) and stores its box
-// and counts in the domain record.
-void build_particle_face_grid();
-
 // The segments of the pass: search budgets, near-face lists and the cell
 // grid (cells = nx ny nz), created once the set-up has chosen the cells.
 void create_binning_segments(int64_t particles, int64_t cells);

@@ -307,8 +307,6 @@ void discrete_particle_step() {
     sph_particle_penalty_contact();
   } else if (particle_fixed_grid == 1) {
     distance_grid_contact();
-  } else if (idata()[3] + idata()[4] == 0) {
-    build_particle_face_grid();  // gas only: the face grid the binning reads
   } else {
     particle_collision_step();
   }
