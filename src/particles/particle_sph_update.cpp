@@ -343,10 +343,49 @@ namespace {
 // the fluid as the fluid's mirror image beyond it would. It is added to
 // p's force and to p's viscous and pressure parts; the wall takes the
 // reaction.
+// The viscous term and the whole radial force (viscous and pressure) of
+// the pair of particle i and particle k, or of i and the image of k
+// across the faces whose signs are given (all 1 for a real pair): r their
+// distance, x_ik and e the difference of their positions and its
+// direction, dv the difference of their velocities. A fluid's viscous
+// term takes the part of the relative velocity that the mean of the two
+// velocity gradients (the image's mirrored) does not explain, when that
+// is the smaller.
+struct PairRadial {
+  double viscous, radial;
+};
+
+PairRadial pair_radial(const SphParticles& a, int32_t i, int32_t k, const double sign[3], bool fluid, double r,
+                       double h, const double x_ik[3], const double e[3], const double dv[3]) {
+  const double rho_i = a.density[i - 1], rho_k = a.density[k - 1];
+  const double slope = kernel_slope(r, h), mm = a.m(i) * a.m(k);
+  const double v_r = dv[0] * e[0] + dv[1] * e[1] + dv[2] * e[2];
+  double v_c = v_r;
+  if (fluid) {
+    const float* Li = a.L(i);
+    const float* Lk = a.L(k);
+    double c = 0.0;
+    for (int row = 0; row < 3; ++row) {
+      double u = dv[row];
+      for (int col = 0; col < 3; ++col)
+        u -= 0.5 * (double{Li[3 * col + row]} + sign[row] * sign[col] * Lk[3 * col + row]) * x_ik[col];
+      c += u * e[row];
+    }
+    v_c = std::fabs(v_r) < std::fabs(c) ? v_r : c;
+  }
+  const double viscous = double{0.1f} * v_c * (2.0 * std::min(a.c(i), a.c(k)) - 3.0 * v_c) / (rho_i + rho_k) * slope * mm;
+  return {viscous, viscous - slope * mm * (double{a.p(i)} / (rho_i * rho_i) + double{a.p(k)} / (rho_k * rho_k))};
+}
+
+// The pair force on fluid particle p from the image of fluid particle q
+// (q may be p) across the faces of map g: the pair rule with the image's
+// position, velocity and velocity gradient mirrored, so that a wall holds
+// the fluid as the fluid's mirror image beyond it would. It is added to
+// p's force and to p's viscous and pressure parts; the wall takes the
+// reaction.
 void add_image_force(const SphParticles& a, int32_t p, int32_t q, const ImageMap& g, double force[3],
                      double* split) {
-  const double rho_p = a.density[p - 1], rho_q = a.density[q - 1];
-  if (rho_p == 0.0 || rho_q == 0.0) return;
+  if (a.density[p - 1] == 0.0f || a.density[q - 1] == 0.0f) return;
   const float* xp = a.x(p);
   const float* xq = a.x(q);
   double x_pq[3], r2 = 0.0;
@@ -361,25 +400,11 @@ void add_image_force(const SphParticles& a, int32_t p, int32_t q, const ImageMap
   const float* vp = a.v(p);
   const float* vq = a.v(q);
   const double dv[3] = {vp[0] - g.sign[0] * vq[0], vp[1] - g.sign[1] * vq[1], vp[2] - g.sign[2] * vq[2]};
-  const double v_r = dv[0] * e[0] + dv[1] * e[1] + dv[2] * e[2];
-  const float* Lp = a.L(p);
-  const float* Lq = a.L(q);
-  double v_c = 0.0;
-  for (int row = 0; row < 3; ++row) {
-    double u = dv[row];
-    for (int col = 0; col < 3; ++col)
-      u -= 0.5 * (double{Lp[3 * col + row]} + g.sign[row] * g.sign[col] * Lq[3 * col + row]) * x_pq[col];
-    v_c += u * e[row];
-  }
-  if (std::fabs(v_r) < std::fabs(v_c)) v_c = v_r;
-  const double slope = kernel_slope(r, h), mm = a.m(p) * a.m(q);
-  const double viscous =
-      double{0.1f} * v_c * (2.0 * std::min(a.c(p), a.c(q)) - 3.0 * v_c) / (rho_p + rho_q) * slope * mm;
-  const double radial = viscous - slope * mm * (double{a.p(p)} / (rho_p * rho_p) + double{a.p(q)} / (rho_q * rho_q));
+  const PairRadial f = pair_radial(a, p, q, g.sign, true, r, h, x_pq, e, dv);
   for (int c = 0; c < 3; ++c) {
-    force[c] += radial * e[c];
-    split[1 + c] += viscous * e[c];
-    split[7 + c] += (radial - viscous) * e[c];
+    force[c] += f.radial * e[c];
+    split[1 + c] += f.viscous * e[c];
+    split[7 + c] += (f.radial - f.viscous) * e[c];
   }
 }
 
@@ -387,7 +412,6 @@ void add_image_force(const SphParticles& a, int32_t p, int32_t q, const ImageMap
 
 void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphEnergies& e) {
   const int32_t n = a.count;
-  const float tenth = 0.1f;
   const double w_spacing_ratio = a.kernel_ratio;
   const int32_t team = team_size(n, 2000);
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
@@ -435,25 +459,9 @@ void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphE
       const double dv[3] = {double{vi[0]} - vk[0], double{vi[1]} - vk[1], double{vi[2]} - vk[2]};
       const double slope = kernel_slope(r, h);
       const double mm = a.m(i) * a.m(k);
-      const double v_r = dv[0] * e_ik[0] + dv[1] * e_ik[1] + dv[2] * e_ik[2];
-      double v_c = v_r;
-      if (g == 0.0) {
-        // Fluid: the part of the relative velocity that the mean gradient
-        // does not explain.
-        const float* Li = a.L(i);
-        const float* Lk = a.L(k);
-        double c = 0.0;
-        for (int row = 0; row < 3; ++row) {
-          double u = dv[row];
-          for (int col = 0; col < 3; ++col)
-            u -= 0.5 * (double{Li[3 * col + row]} + Lk[3 * col + row]) * x_ik[col];
-          c += u * e_ik[row];
-        }
-        v_c = std::fabs(v_r) < std::fabs(c) ? v_r : c;
-      }
-      const double viscous =
-          tenth * v_c * (2.0 * std::min(a.c(i), a.c(k)) - 3.0 * v_c) / (rho_i + rho_k) * slope * mm;
-      const double radial = viscous - slope * mm * (double{a.p(i)} / (rho_i * rho_i) + double{a.p(k)} / (rho_k * rho_k));
+      static constexpr double unmirrored[3] = {1.0, 1.0, 1.0};
+      const PairRadial pair = pair_radial(a, i, k, unmirrored, g == 0.0, r, h, x_ik, e_ik, dv);
+      const double viscous = pair.viscous, radial = pair.radial;
       double F[3] = {radial * e_ik[0], radial * e_ik[1], radial * e_ik[2]};
       const double sign = p == i ? 1.0 : -1.0;
       for (int c = 0; c < 3; ++c) {
