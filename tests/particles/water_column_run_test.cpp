@@ -325,10 +325,11 @@ TEST_F(DamBreakRun, TheSurgeFrontStaysBehindRittersFront) {
 }
 
 // The front against Martin and Moyce's data: in this build the front runs
-// 14 to 15 % ahead of the data for 1 <= T <= 1.9 on this lattice (10
-// spacings across the column; 15.1 % at worst), 17 to 19 % on finer ones,
-// against the 15 % allowed; see the closing note of issue 73 (items 4 and
-// 6). Kept registered until that is settled.
+// 12 to 16 % ahead of the data for 1 <= T <= 2.5 on this lattice (10
+// spacings across the column; 15.6 % at worst, T = 1.97), and up to 20 %
+// on finer ones, against the 15 % allowed: the free-slip faces let the
+// thin toe of the collapse run ahead of the experiment, whose gate and
+// floor slowed it. Kept registered, not run, until that is settled.
 TEST_F(DamBreakRun, DISABLED_TheSurgeFrontFollowsMartinAndMoyce) {
   const auto states = run_deck(deck("dam_break.k"), "dam");
   expect_whole_column(states);
