@@ -179,6 +179,16 @@ bench-particles: build
 	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles 1000000 20
 	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles-sph 100000 20 sph
 
+# The dam-break benchmark, part of make bench: the water column of the
+# make-test dam break as 20,000 SPH-type particles, its surge front against
+# Martin and Moyce's (the largest error and the margin to Ritter's front).
+.PHONY: bench-dam-break
+bench: bench-dam-break
+bench-dam-break: build
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} \
+	  /usr/bin/time -f "bench: dam break %e s elapsed, %U s user" $(BUILD)/tests/test_particles \
+	  --gtest_also_run_disabled_tests --gtest_filter=DamBreakRun.DISABLED_TwentyThousandParticlesOfTheBenchmark
+
 # The waisted bar, part of make bench: the crack verification deck of make
 # test with elements of half the size (4 x 4 across), its checks and figures.
 .PHONY: bench-waisted-bar

@@ -40,6 +40,12 @@ struct SphParticles {
   int32_t param_width = 100;
   SphCurve curve = nullptr;
   double kernel_ratio = 2.0;  // smoothing length over lattice spacing
+  // The domain box (x0, y0, z0, x1, y1, z1) and which of its faces
+  // reflect: a fluid particle within its smoothing length of a reflecting
+  // face sees the mirror images of its fluid neighbours (itself included)
+  // across it. None reflects by default.
+  double box[6] = {};
+  bool mirror[6] = {};
 
   int32_t global(int32_t j) const { return first + j - 1; }
   bool in_use(int32_t j) const { return leak[global(j) - 1] != 1; }

@@ -64,6 +64,11 @@ void sph_step(int32_t particles, ParticleTotals& t) {
   int32_t* id = idata();
   float* rd = rdata();
   const double box[6] = {rd[1], rd[2], rd[3], rd[4], rd[5], rd[6]};
+  // The SPH-type particles start from the hydrostatic pressure that
+  // gravity sets at time 0 (0 without gravity).
+  if (sim_time == 0.0)
+    for (int32_t j = 1; j <= id[4]; ++j)
+      sa[ip_pdomain_pres + id[1] + id[2] + id[3] + j - 1] = sa[ip_pdomain_pres0 + j - 1];
   SphEnergies e;
   e.work = rd[33];
   e.visc = rd[34];

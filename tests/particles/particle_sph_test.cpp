@@ -426,4 +426,53 @@ TEST(SphRotation, AStressedBlockSpinningRigidlyKeepsItsStressInTheBody) {
   EXPECT_NEAR(s.a.p(centre), 0.0, 0.1) << "a rigid motion does not change the volume";
 }
 
+// Water resting under a uniform pressure on the floor of a box whose
+// walls reflect: each particle near a wall sees the mirror images of its
+// neighbours beyond it, so the layers at the floor, the walls' edges and
+// corners included, have the density of an endless lattice and feel no
+// force. Without the images the floor's layer is pushed into the floor.
+TEST(SphFaces, AReflectingFaceHoldsTheFluidAsItsMirrorImageWould) {
+  const int32_t nx = 6, ny = 6, nz = 5;
+  const double spacing = 1.0, h = 2.0, pressure = 3.0;
+  auto settle = [&](bool mirror) {
+    Sph s(nx * ny * nz, 8);
+    int32_t j = 1;
+    for (int32_t i = 0; i < nx; ++i)
+      for (int32_t k = 0; k < ny; ++k)
+        for (int32_t l = 0; l < nz; ++l, ++j) {
+          s.x(j)[0] = static_cast<float>((i + 0.5) * spacing);
+          s.x(j)[1] = static_cast<float>((k + 0.5) * spacing);
+          s.x(j)[2] = static_cast<float>((l + 0.5) * spacing);
+          s.cmat[s.a.count + j - 1] = static_cast<float>(h);
+          s.a.p(j) = static_cast<float>(pressure);
+        }
+    const double box[6] = {0.0, 0.0, 0.0, nx * spacing, ny * spacing, 100.0};
+    for (int f = 0; f < 6; ++f) {
+      s.box[f] = s.a.box[f] = box[f];
+      s.a.mirror[f] = mirror && f != 5;  // the open top is far anyway
+    }
+    SphEnergies e;
+    sph_particle_step(s.a, s.box, s.a.first + s.a.count - 1, 1e-3, 1e-3, 0.0, e);
+    return s;
+  };
+  // The density of an endless lattice of unit masses.
+  double endless = 0.0;
+  for (int i = -2; i <= 2; ++i)
+    for (int k = -2; k <= 2; ++k)
+      for (int l = -2; l <= 2; ++l) endless += sph_kernel(std::sqrt(double(i * i + k * k + l * l)) * spacing, h);
+  Sph bare = settle(false), held = settle(true);
+  double pushed = 0.0;  // the largest downward force at the floor without images
+  for (int32_t j = 1; j <= held.a.count; ++j) {
+    if (held.x(j)[2] > 2.0 * spacing) continue;  // layers whose support ends inside the water
+    SCOPED_TRACE(j);
+    EXPECT_NEAR(held.density[j - 1], endless, 1e-5 * endless);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(held.f(j)[c], 0.0, 1e-5 * pressure / (endless * endless));
+    if (bare.x(j)[2] > spacing) continue;
+    EXPECT_LT(bare.density[j - 1], 0.95 * held.density[j - 1]) << "the floor's layer lacks the water below";
+    pushed = std::max(pushed, -double{bare.f(j)[2]});
+  }
+  EXPECT_GT(pushed, 0.1 * pressure / (endless * endless)) << "without images the floor's layer is pushed down";
+  EXPECT_EQ(held.strain[0], 0.0f) << "at rest";
+}
+
 }  // namespace particle_sph_test
