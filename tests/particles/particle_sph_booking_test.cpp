@@ -11,39 +11,26 @@
 #include <vector>
 
 #include "particles/particle_sph_update.h"
+#include "particles/sph_particle_arrays.h"
 
 namespace particle_sph_booking_test {
 
 // A fluid (density 1000, bulk modulus 2.25e9, no viscosity) on a cubic
 // lattice of spacing 1 centred on the origin, smoothing length 2.
-struct Water {
-  explicit Water(int32_t side) {
-    const int32_t n = side * side * side;
-    coord.assign(4 * n, 0.0f);
-    velo.assign(4 * n, 0.0f);
-    force.assign(4 * n, 0.0f);
-    mass.assign(n, 1000.0f);
-    leak.assign(n, 0);
-    clamp.assign(n, 0);
-    pressure.assign(n, 0.0f);
-    cmat.assign(2 * n, 0.0f);
+struct Water : SphArrays {
+  explicit Water(int32_t side) : SphArrays(side * side * side, 0) {
+    const int32_t n = a.count;
+    std::fill(mass.begin(), mass.end(), 1000.0f);
     for (int32_t j = 0; j < n; ++j) {
       cmat[j] = 1500.0f;
       cmat[n + j] = 2.0f;
     }
-    density.assign(n, 0.0f);
-    density0.assign(n, 0.0f);
-    strain.assign(n, 0.0f);
-    gradient.assign(9 * n, 0.0f);
-    stress.assign(6 * n, 0.0f);
-    astress.assign(6 * n, 0.0f);
-    hist.assign(10 * n, 0.0f);
-    params.assign(100, 0.0);
     params[0] = 1000.0;
     params[1] = 2.25e9;
     params[3] = -1e20;
-    isph = {1, 8, 1, n};
-    isph.resize(100, 0);
+    isph[0] = 1;
+    isph[1] = 8;
+    isph[2] = 1;
     int32_t j = 0;
     for (int32_t i = 0; i < side; ++i)
       for (int32_t k = 0; k < side; ++k)
@@ -52,25 +39,6 @@ struct Water {
           coord[4 * j + 1] = static_cast<float>(k - (side - 1) / 2.0);
           coord[4 * j + 2] = static_cast<float>(l - (side - 1) / 2.0);
         }
-    a.count = n;
-    a.coord = coord.data();
-    a.velo = velo.data();
-    a.mass = mass.data();
-    a.leak = leak.data();
-    a.clamp = clamp.data();
-    a.force = force.data();
-    a.pressure = pressure.data();
-    a.cmat = cmat.data();
-    a.density = density.data();
-    a.density0 = density0.data();
-    a.strain_rate = strain.data();
-    a.gradient = gradient.data();
-    a.stress = stress.data();
-    a.astress = astress.data();
-    a.hist = hist.data();
-    a.isph = isph.data();
-    a.subdomains = 1;
-    a.params = params.data();
     a.kernel_ratio = 2.0;
   }
   // Every particle moves at -rate x along x: the block is compressed.
@@ -97,11 +65,6 @@ struct Water {
     return gained;
   }
   double box[6] = {-100, -100, -100, 100, 100, 100};
-  std::vector<float> coord, velo, force, mass, pressure, cmat, density, density0, strain, gradient, stress, astress,
-      hist;
-  std::vector<int32_t> leak, clamp, isph;
-  std::vector<double> params;
-  SphParticles a;
 };
 
 // The works the pass books (elastic, viscous and stress), as energy taken
