@@ -160,11 +160,14 @@ TEST_F(WaterShockTube, AnotherSeedPassesToo) {
   expect_the_energy_checks(run_deck(text, "seed5"));
 }
 
-// Linear acoustics. Not met by this build (measured, see the closing note
-// of the branch): the pressure near the plane rings by +-60 % about a mean
-// of 0.90 to 0.92 rho c v, and the front passes rho c v / 2 at 20.5
-// spacings 24 spacings' travel after it left the plane (0.84 c) in this
-// tube; in a tube twice as wide 0.96 c.
+// Linear acoustics. Not met by this build, so the test is disabled
+// (run it with --gtest_also_run_disabled_tests). Measured on this deck:
+// near the plane the pressure rings between 0.1 and 1.7 rho c v about a
+// mean of 0.90 to 0.92; the front passes rho c v / 2 at 20.5 spacings at
+// 25.1 spacings / c, 0.84 c after it left the plane. The walls, one
+// clamped layer, stand along the tube rigidly and carry 0.6 to 0.7 of the
+// water's pressure, so they give way to it sideways; in a tube twice as
+// wide the front runs at 0.96 c and the plateau stays at 0.9.
 TEST_F(WaterShockTube, DISABLED_BetweenTheFrontsTheWaterStandsAtRhoCV) {
   const TubeRun r = run_deck(deck(), "tube");
   ASSERT_EQ(r.sensors.size(), 6u);
