@@ -606,7 +606,8 @@ void integrate_particles(const ParticleArrays& a, const double box[6], const int
         s[k_he] += kinetic;
         s[e_he] += a.eint[p - 1];
         s[chem] += unreleased_energy(a, p);
-      } else if (a.active[p - 1] == 1) {
+      } else if (a.active[p - 1] == 1 && a.clamp[p - 1] != 1) {
+        // A clamped particle ends the update back at rest.
         s[soil ? k_soil : k_sph] += kinetic;
       }
       for (int c = 0; c < 3; ++c) {

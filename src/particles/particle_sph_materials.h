@@ -22,6 +22,7 @@ struct SphParticles {
   int32_t* leak = nullptr;
   float* force = nullptr;     // 4 per particle
   float* pressure = nullptr;  // 1 per particle
+  const int32_t* clamp = nullptr;  // 1 for a particle held at its place (none when null)
   // Local segments; pointers address SPH-type particle 1.
   float* cmat = nullptr;         // two columns of count: sound speed, smoothing length
   float* density = nullptr;
@@ -49,6 +50,7 @@ struct SphParticles {
 
   int32_t global(int32_t j) const { return first + j - 1; }
   bool in_use(int32_t j) const { return leak[global(j) - 1] != 1; }
+  bool clamped(int32_t j) const { return clamp != nullptr && clamp[global(j) - 1] == 1; }
   const float* x(int32_t j) const { return coord + 4 * static_cast<int64_t>(global(j) - 1); }
   const float* v(int32_t j) const { return velo + 4 * static_cast<int64_t>(global(j) - 1); }
   double m(int32_t j) const { return mass[global(j) - 1]; }

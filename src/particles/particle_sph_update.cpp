@@ -248,7 +248,11 @@ void sph_densities(const SphParticles& a, double dt, double time) {
       if (r_old < h) old += a.m(k) * kernel(r_old, h);
     });
     a.density[j - 1] = static_cast<float>(rho);
-    a.strain_rate[j - 1] = static_cast<float>(rho != 0.0 ? old / rho - 1.0 : 0.0);
+    // The first update has no earlier positions: the particles stand where
+    // the run starts them, unstrained. Positions one step back along the
+    // initial velocities would strain bodies that meet or stretch at the
+    // start (pressure from nothing).
+    a.strain_rate[j - 1] = static_cast<float>(rho != 0.0 && time != 0.0 ? old / rho - 1.0 : 0.0);
     if (time == 0.0) a.density0[j - 1] = static_cast<float>(rho);
   }
 }
@@ -337,12 +341,6 @@ void sph_artificial_stress(const SphParticles& a) {
 
 namespace {
 
-// The pair force on fluid particle p from the image of fluid particle q
-// (q may be p) across the faces of map g: the pair rule with the image's
-// position, velocity and velocity gradient mirrored, so that a wall holds
-// the fluid as the fluid's mirror image beyond it would. It is added to
-// p's force and to p's viscous and pressure parts; the wall takes the
-// reaction.
 // The viscous term and the whole radial force (viscous and pressure) of
 // the pair of particle i and particle k, or of i and the image of k
 // across the faces whose signs are given (all 1 for a real pair): r their
@@ -410,7 +408,7 @@ void add_image_force(const SphParticles& a, int32_t p, int32_t q, const ImageMap
 
 }  // namespace
 
-void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphEnergies& e) {
+void sph_particle_forces(const SphParticles& a, double mid_step, SphEnergies& e) {
   const int32_t n = a.count;
   const double w_spacing_ratio = a.kernel_ratio;
   const int32_t team = team_size(n, 2000);
@@ -492,11 +490,12 @@ void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphE
     float* f = a.force + 4 * int64_t{a.global(p) - 1};
     for (int c = 0; c < 3; ++c) f[c] = static_cast<float>(f[c] + force[c]);
   }
-  // The work of each kind of pair force over the step, with the mean of
-  // the velocities before and after the step's velocity update (as the
-  // integration will make it from the particle's whole force): the
-  // kinetic energy the forces give is what their work takes from the
-  // particles' store, in the same step.
+  // The work of each kind of pair force over the step's velocity update
+  // (mid_step, half a step at the first update), with the mean of the
+  // velocities before and after it (as the integration will make it from
+  // the particle's whole force): the kinetic energy the forces give is
+  // what their work takes from the particles' store, in the same step. A clamped particle stays where it
+  // is (the update puts it back at rest): the forces on it do no work.
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
   for (int32_t p = 1; p <= n; ++p) {
     double* split = cells.energy.data() + energy_width * int64_t{p - 1};
@@ -504,14 +503,14 @@ void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphE
     if (cells.cell[p - 1] < 0 || m <= 0.0) continue;
     const float* v = a.v(p);
     const float* f = a.force + 4 * int64_t{a.global(p) - 1};
-    double mean[3];
-    for (int c = 0; c < 3; ++c) {
+    double mean[3] = {};
+    for (int c = 0; c < 3 && !a.clamped(p); ++c) {
       const float after = static_cast<float>(v[c] + mid_step * f[c] / m);
       mean[c] = 0.5 * (double{v[c]} + after);
     }
     for (int kind = 0; kind < 3; ++kind)
-      split[1 + kind] = -dt * (split[1 + 3 * kind] * mean[0] + split[2 + 3 * kind] * mean[1] +
-                               split[3 + 3 * kind] * mean[2]);
+      split[1 + kind] = -mid_step * (split[1 + 3 * kind] * mean[0] + split[2 + 3 * kind] * mean[1] +
+                                     split[3 + 3 * kind] * mean[2]);
   }
   double e1 = 0.0;
   for (int32_t p = 1; p <= n; ++p) {
@@ -532,7 +531,7 @@ SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t pa
   sph_velocity_gradient(a);
   sph_particle_stress(a, dt);
   sph_artificial_stress(a);
-  sph_particle_forces(a, dt, mid_step, e);
+  sph_particle_forces(a, mid_step, e);
   return g;
 }
 
@@ -547,6 +546,7 @@ SphParticles sph_particle_segments() {
   a.leak = ia + ip_pdomain_leak;
   a.force = sa + ip_pdomain_force;
   a.pressure = sa + ip_pdomain_pres;
+  a.clamp = ia + ip_pdomain_clamp;
   a.cmat = sa + ip_pdomain_cmat_sph;
   a.density = sa + ip_pdomain_dens;
   a.density0 = sa + ip_pdomain_dens0;

@@ -7,6 +7,7 @@
 
 #include "maths/vector_routines.h"
 #include "particles/particle_sph_update.h"
+#include "particles/sph_particle_arrays.h"
 
 namespace particle_sph_test {
 
@@ -17,30 +18,15 @@ double hardening(int32_t, double ep) { return 200.0 + 1000.0 * ep; }
 
 // SPH-type particles in arrays of their own, one sub-domain of one
 // material type, after `before` particles of other kinds.
-struct Sph {
-  Sph(int32_t n, int32_t type, int32_t before = 2) {
-    const int32_t total = before + n;
-    coord.assign(4 * total, 0.0f);
-    velo.assign(4 * total, 0.0f);
-    force.assign(4 * total, 0.0f);
-    mass.assign(total, 1.0f);
-    leak.assign(total, 0);
-    pressure.assign(total, 0.0f);
-    cmat.assign(2 * n, 0.0f);
+struct Sph : SphArrays {
+  Sph(int32_t n, int32_t type, int32_t before = 2) : SphArrays(n, before) {
     for (int32_t j = 0; j < n; ++j) {
       cmat[j] = 10.0f;       // sound speed
       cmat[n + j] = 2.5f;    // smoothing length
     }
-    density.assign(n, 0.0f);
-    density0.assign(n, 0.0f);
-    strain.assign(n, 0.0f);
-    gradient.assign(9 * n, 0.0f);
-    stress.assign(6 * n, 0.0f);
-    astress.assign(6 * n, 0.0f);
-    hist.assign(10 * n, 0.0f);
-    params.assign(300, 0.0);
-    isph = {type == 3 ? 1 : type == 8 ? 2 : 3, type, 1, n};
-    isph.resize(100, 0);
+    isph[0] = type == 3 ? 1 : type == 8 ? 2 : 3;
+    isph[1] = type;
+    isph[2] = 1;
     // Metal: density 1, curve 1, G 1000, K 2000, no rate, no softening.
     params[0] = 1.0;
     params[6] = 1.0;
@@ -52,26 +38,6 @@ struct Sph {
     params[101] = 50.0;
     params[103] = -5.0;
     params[143] = 50.0;
-    a.first = before + 1;
-    a.count = n;
-    a.coord = coord.data();
-    a.velo = velo.data();
-    a.mass = mass.data();
-    a.leak = leak.data();
-    a.force = force.data();
-    a.pressure = pressure.data();
-    a.cmat = cmat.data();
-    a.density = density.data();
-    a.density0 = density0.data();
-    a.strain_rate = strain.data();
-    a.gradient = gradient.data();
-    a.stress = stress.data();
-    a.astress = astress.data();
-    a.hist = hist.data();
-    a.isph = isph.data();
-    a.subdomains = 1;
-    a.params = params.data();
-    a.param_width = 100;
     a.curve = hardening;
     a.kernel_ratio = 2.5;
   }
@@ -91,11 +57,6 @@ struct Sph {
   }
   void bin() { sph_bin_particles(a, box, static_cast<int32_t>(leak.size())); }
   double box[6] = {-100, -100, -100, 100, 100, 100};
-  std::vector<float> coord, velo, force, mass, pressure, cmat, density, density0, strain, gradient, stress, astress,
-      hist;
-  std::vector<int32_t> leak, isph;
-  std::vector<double> params;
-  SphParticles a;
 };
 
 // Sets the velocity of every particle to A x (A in the gradient's order).
