@@ -6,7 +6,10 @@
 # tube are the faces y0, y1, z0, z1 of the domain box with code 2: they
 # clamp the outer layer of particles, which stays at rest and gives the
 # water beside it its full neighbourhood; the water slides along them
-# without friction (no viscosity). The ends reflect. The left half of the
+# without friction (no viscosity). The ends are open (code 0): the blocks
+# move away from them, and a reflecting end would hold the water back as
+# its mirror image beyond it, sending a wave of tension in from each end
+# that reaches the fronts before the run ends. The left half of the
 # water inside the walls moves at +15 m/s, the right half at -15 m/s.
 # Linear acoustics: the water between the two fronts, which leave the
 # meeting plane at c, stands still at p = rho c v = 22.5 MPa. The run ends
@@ -44,7 +47,7 @@ SI
 *PARTICLE_DOMAIN
     0,    0, 6776
  -0.028, 0.0, 0.0, 0.028, 0.011, 0.011
-    1,    2,    2,    1,    2,    2
+    0,    2,    2,    0,    2,    2
 *PARTICLE_SPH
     1
 2, 1
