@@ -337,7 +337,12 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
   build_particle_buckets(a, first, a.last(3), b);
   if (b.buckets() == 0) return result;
   const int32_t slots = a.slots;
-  const double w = 2.0 * (std::sqrt(e.soil_speed2) * previous_step + e.soil_radius);
+  // A grain of radius r overlaps grains within r + the largest radius: the
+  // search reaches that far (and a little more, far above the rounding of
+  // the bucket numbers). It finds every pair that a search half-width of
+  // 2 (V dt + largest radius) finds, in the same order, among fewer
+  // candidates.
+  const double largest = e.soil_radius;
   // About 0.3 us a grain on one core (the search of its neighbours).
   const int32_t team = team_size(grains, 300);
   grain_lists_before.start.resize(static_cast<size_t>(grains) + 1);
@@ -364,6 +369,7 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
         met.clear();
         double elastic = 0.0, stiffness = 0.0;
         const float* xp = a.x(p);
+        const double w = (double{a.rad[p - 1]} + largest) * (1.0 + 1e-6);
         int32_t lo[3], hi[3];
         for (int c = 0; c < 3; ++c) {
           lo[c] = std::max(truncated_index((xp[c] - w - b.origin[c]) / b.size[c]), 1);
