@@ -172,18 +172,15 @@ ParticleExtremes particle_extremes(const ParticleArrays& a) {
 
 namespace {
 
-// Scratch of the grain springs: the contact lists as the update found them
-// (each list's filled slots, packed), read by every grain while the grains
-// rewrite their own lists.
-struct GrainListsBefore {
-  std::vector<int64_t> start;  // grain-local number -> first packed slot; one more entry at the end
+// The contact lists that the grains of a block of the grain pass leave,
+// kept until every grain has read the lists as the update found them.
+struct GrainBlockLists {
+  std::vector<int32_t> count;  // per grain of the block: its filled slots
   std::vector<int32_t> partner;
-  std::vector<float> triples;  // cdisp, then mdisp: 6 per packed slot
+  std::vector<float> triples;  // elongation, then the second triple: 6 per slot
+  double elastic = 0.0;        // Wes of the block, summed in grain order
 };
-GrainListsBefore grain_lists_before;
-
-// The per-block sums of the grain pass, added in block order.
-std::vector<double> grain_block_elastic;
+std::vector<GrainBlockLists> grain_block_lists;
 
 // A pair force found by a grain: its partner, and the spring, friction and
 // damping parts of the force on the lower-numbered grain's partner.
@@ -213,14 +210,14 @@ bool grain_pair_force(const ParticleArrays& a, int32_t i, int32_t q, double prev
   const double n[3] = {d[0] / r, d[1] / r, d[2] / r};
   const double overlap = ri + rq - r;
   double ut[3] = {0, 0, 0}, second[3] = {0, 0, 0};
-  const GrainListsBefore& before = grain_lists_before;
-  const int64_t g = i - first;
-  for (int64_t s = before.start[static_cast<size_t>(g)];
-       s < before.start[static_cast<size_t>(g) + 1]; ++s) {
-    if (before.partner[static_cast<size_t>(s)] != q) continue;
+  const int32_t* list = a.clist + int64_t{a.slots} * (i - 1);
+  for (int32_t s = 0; s < a.slots && list[s] != 0; ++s) {
+    if (list[s] != q) continue;
+    const float* cdisp = a.cdisp + 3 * (int64_t{a.slots} * (i - 1) + s);
+    const float* mdisp = a.mdisp + 3 * (int64_t{a.slots} * (i - 1) + s);
     for (int c = 0; c < 3; ++c) {
-      ut[c] = before.triples[6 * static_cast<size_t>(s) + c];
-      second[c] = before.triples[6 * static_cast<size_t>(s) + 3 + c];
+      ut[c] = cdisp[c];
+      second[c] = mdisp[c];
     }
     break;
   }
@@ -280,52 +277,6 @@ double face_springs_of_grain(const ParticleArrays& a, int32_t i, const double bo
   return elastic;
 }
 
-// The packed copy of the contact lists of the active grains in use, by
-// the threads of the calling parallel region (start sized to grains + 1).
-void keep_grain_lists(const ParticleArrays& a) {
-  const int32_t first = a.first(3), grains = a.count[3], slots = a.slots;
-  GrainListsBefore& before = grain_lists_before;
-  // Filled slots come first in a list: it is refilled from its first slot.
-#pragma omp for schedule(static)
-  for (int32_t g = 0; g < grains; ++g) {
-    const int32_t i = first + g;
-    int64_t filled = 0;
-    if (a.active[i - 1] != 0 && a.in_use(i)) {
-      const int32_t* list = a.clist + int64_t{slots} * (i - 1);
-      while (filled < slots && list[filled] != 0) ++filled;
-    }
-    before.start[static_cast<size_t>(g) + 1] = filled;
-  }
-#pragma omp single
-  {
-    before.start[0] = 0;
-    for (int32_t g = 0; g < grains; ++g)
-      before.start[static_cast<size_t>(g) + 1] += before.start[static_cast<size_t>(g)];
-    const size_t packed = static_cast<size_t>(before.start[static_cast<size_t>(grains)]);
-    if (before.partner.size() < packed) {
-      before.partner.resize(packed);
-      before.triples.resize(6 * packed);
-    }
-  }
-#pragma omp for schedule(static)
-  for (int32_t g = 0; g < grains; ++g) {
-    const int32_t i = first + g;
-    const int64_t at = before.start[static_cast<size_t>(g)];
-    const int64_t filled = before.start[static_cast<size_t>(g) + 1] - at;
-    const int32_t* list = a.clist + int64_t{slots} * (i - 1);
-    const float* cdisp = a.cdisp + 3 * int64_t{slots} * (i - 1);
-    const float* mdisp = a.mdisp + 3 * int64_t{slots} * (i - 1);
-    for (int64_t s = 0; s < filled; ++s) {
-      before.partner[static_cast<size_t>(at + s)] = list[s];
-      float* t = before.triples.data() + 6 * static_cast<size_t>(at + s);
-      for (int c = 0; c < 3; ++c) {
-        t[c] = cdisp[3 * s + c];
-        t[3 + c] = mdisp[3 * s + c];
-      }
-    }
-  }
-}
-
 }  // namespace
 
 SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtremes& e,
@@ -343,28 +294,34 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
   // 2 (V dt + largest radius) finds, in the same order, among fewer
   // candidates.
   const double largest = e.soil_radius;
-  // About 0.3 us a grain on one core (the search of its neighbours).
-  const int32_t team = team_size(grains, 300);
-  grain_lists_before.start.resize(static_cast<size_t>(grains) + 1);
+  // About 0.5 us a grain on one core (the search of its neighbours).
+  const int32_t team = team_size(grains, 500);
   // Blocks of grains, each block's sums formed in grain order and added in
   // block order: the same result for any number of threads. A grain writes
-  // only its own force and list, so the blocks may go to any thread.
+  // only its own forces; the contact lists are weighed as the update found
+  // them, and every block's new lists are written once all are weighed.
   constexpr int32_t block = 64;
   const int32_t blocks = (grains + block - 1) / block;
-  if (grain_block_elastic.size() < static_cast<size_t>(blocks))
-    grain_block_elastic.resize(static_cast<size_t>(blocks));
+  if (grain_block_lists.size() < static_cast<size_t>(blocks))
+    grain_block_lists.resize(static_cast<size_t>(blocks));
   double step_limit = 1e20;
 #pragma omp parallel num_threads(team) if (team > 1) reduction(min : step_limit)
   {
-    keep_grain_lists(a);
 #pragma omp for schedule(dynamic, 1)
     for (int32_t blk = 0; blk < blocks; ++blk) {
       std::vector<GrainPairForce>& own = grain_pairs_own;
       std::vector<GrainPairForce>& met = grain_pairs_met;
-      double block_elastic = 0.0;
+      GrainBlockLists& kept = grain_block_lists[static_cast<size_t>(blk)];
+      kept.count.clear();
+      kept.partner.clear();
+      kept.triples.clear();
+      kept.elastic = 0.0;
       const int32_t end = std::min(first + (blk + 1) * block, first + grains);
       for (int32_t p = first + blk * block; p < end; ++p) {
-        if (a.active[p - 1] == 0 || !a.in_use(p)) continue;
+        if (a.active[p - 1] == 0 || !a.in_use(p)) {
+          kept.count.push_back(-1);  // its list stays as it is
+          continue;
+        }
         own.clear();
         met.clear();
         double elastic = 0.0, stiffness = 0.0;
@@ -384,14 +341,15 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
                   kx + int64_t{ky - 1} * b.count[0] + int64_t{kz - 1} * b.count[0] * b.count[1];
               for (int32_t at = b.start[bucket - 1]; at < b.start[bucket]; ++at) {
                 const int32_t q = b.list[at - 1];
-                if (q == p || !a.in_use(q)) continue;
+                if (q == p) continue;
                 // Far apart (with a margin far above the rounding of the
                 // distance): no need to weigh the pair.
                 const float* xq = a.x(q);
                 const double dx = double{xq[0]} - xp[0], dy = double{xq[1]} - xp[1],
                              dz = double{xq[2]} - xp[2];
                 const double reach = double{a.rad[p - 1]} + a.rad[q - 1];
-                if (dx * dx + dy * dy + dz * dz > reach * reach * (1.0 + 1e-9)) continue;
+                if (dx * dx + dy * dy + dz * dz > reach * reach * (1.0 + 1e-9) || !a.in_use(q))
+                  continue;
                 GrainPairForce pair;
                 double k = 0.0, energy = 0.0;
                 if (!grain_pair_force(a, std::min(p, q), std::max(p, q), previous_step, pair, k,
@@ -409,7 +367,7 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
             }
         // The forces in the order one grain after the other would add them:
         // first those of the lower-numbered partners, in their order, then
-        // the grain's own pairs.
+        // the grain's own pairs, then the reflecting faces.
         std::sort(met.begin(), met.end(), [](const GrainPairForce& x, const GrainPairForce& y) {
           return x.partner < y.partner;
         });
@@ -422,16 +380,7 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
             ffp[c] = static_cast<float>(ffp[c] + pair.friction[c]);
             dfp[c] = static_cast<float>(dfp[c] + pair.damping[c]);
           }
-        int32_t* list = a.clist + int64_t{slots} * (p - 1);
-        float* cdisp = a.cdisp + 3 * int64_t{slots} * (p - 1);
-        float* mdisp = a.mdisp + 3 * int64_t{slots} * (p - 1);
-        const int64_t g = p - first;
-        const int64_t kept = grain_lists_before.start[static_cast<size_t>(g) + 1] -
-                             grain_lists_before.start[static_cast<size_t>(g)];
-        for (int64_t s = 0; s < kept; ++s) {
-          list[s] = 0;
-          for (int c = 0; c < 3; ++c) cdisp[3 * s + c] = 0.0f;
-        }
+        const size_t at = kept.partner.size();
         int32_t filled = 0;
         for (const GrainPairForce& pair : own) {
           for (int c = 0; c < 3; ++c) {
@@ -440,28 +389,59 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
             dfp[c] = static_cast<float>(dfp[c] - pair.damping[c]);
           }
           // With more contacts than slots the last slot takes each further one.
-          if (slots >= 1) {
-            filled = std::min(filled + 1, slots);
-            list[filled - 1] = pair.partner;
-            for (int c = 0; c < 3; ++c) {
-              cdisp[3 * (filled - 1) + c] = pair.elongation[c];
-              mdisp[3 * (filled - 1) + c] = pair.second[c];
-            }
+          if (slots < 1) continue;
+          if (filled < slots) {
+            filled += 1;
+            kept.partner.push_back(0);
+            kept.triples.resize(kept.triples.size() + 6);
+          }
+          const size_t slot = at + static_cast<size_t>(filled - 1);
+          kept.partner[slot] = pair.partner;
+          for (int c = 0; c < 3; ++c) {
+            kept.triples[6 * slot + c] = pair.elongation[c];
+            kept.triples[6 * slot + 3 + c] = pair.second[c];
           }
         }
+        kept.count.push_back(filled);
         if (box != nullptr) elastic += face_springs_of_grain(a, p, box, codes, fp, stiffness);
-        block_elastic += elastic;
+        kept.elastic += elastic;
         // The fastest vibration of the grain in its contacts bounds the step
         // (a grain without mass is not moved).
         if (stiffness > 0.0 && a.mass[p - 1] > 0.0f)
           step_limit = std::min(step_limit,
                                 grain_step_fraction * std::sqrt(double{a.mass[p - 1]} / stiffness));
       }
-      grain_block_elastic[static_cast<size_t>(blk)] = block_elastic;
+    }
+    // Every list weighed: each grain's list becomes what its block kept. A
+    // list is filled from its first slot, so its filled slots end at the
+    // first empty one.
+#pragma omp for schedule(static)
+    for (int32_t blk = 0; blk < blocks; ++blk) {
+      const GrainBlockLists& kept = grain_block_lists[static_cast<size_t>(blk)];
+      size_t at = 0;
+      for (int32_t g = 0; g < static_cast<int32_t>(kept.count.size()); ++g) {
+        const int32_t filled = kept.count[static_cast<size_t>(g)];
+        if (filled < 0) continue;
+        const int32_t p = first + blk * block + g;
+        int32_t* list = a.clist + int64_t{slots} * (p - 1);
+        float* cdisp = a.cdisp + 3 * int64_t{slots} * (p - 1);
+        float* mdisp = a.mdisp + 3 * int64_t{slots} * (p - 1);
+        for (int32_t s = 0; s < slots && list[s] != 0; ++s) {
+          list[s] = 0;
+          for (int c = 0; c < 3; ++c) cdisp[3 * s + c] = 0.0f;
+        }
+        for (int32_t s = 0; s < filled; ++s, ++at) {
+          list[s] = kept.partner[at];
+          for (int c = 0; c < 3; ++c) {
+            cdisp[3 * s + c] = kept.triples[6 * at + c];
+            mdisp[3 * s + c] = kept.triples[6 * at + 3 + c];
+          }
+        }
+      }
     }
   }
   for (int32_t blk = 0; blk < blocks; ++blk)
-    result.elastic += grain_block_elastic[static_cast<size_t>(blk)];
+    result.elastic += grain_block_lists[static_cast<size_t>(blk)].elastic;
   result.step_limit = step_limit;
   return result;
 }
