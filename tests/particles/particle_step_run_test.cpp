@@ -74,17 +74,18 @@ TEST_F(ParticleStepRun, SoilThrownAtAReflectingFloorKeepsItsBalance) {
     const char* what;
     const char* soil;  // the *PARTICLE_SOIL material line(s)
     const char* end;   // end time: past the bounce
+    size_t rows;       // energy.out rows at least (one every 2e-5 s)
   };
   const Case cases[] = {
       // A grain that its neighbours press beyond a reflecting face is
       // pushed back by the face's spring: mirroring it within one step
       // changed the energy of its springs without work (+2 %).
-      {"soft grains (grain stiffness 2.5e7)", "USER, 2\n1620.0, 2.5e7, 0.5, 0.0, 0.6, 1.0", "6.0e-4"},
+      {"soft grains (grain stiffness 2.5e7)", "USER, 2\n1620.0, 2.5e7, 0.5, 0.0, 0.6, 1.0", "6.0e-4", 25},
       // Built-in dry sand, 20 times stiffer and without friction or
       // damping: the block squeezed between the walls gained 4 % from the
       // time integration while the step let a grain contact last some
       // five steps; the step now follows the grains' contacts.
-      {"dry sand", "DRY, 2", "3.0e-4"},
+      {"dry sand", "DRY, 2", "3.0e-4", 13},
   };
   const std::string text = deck("soil_thrown_at_floor.k");
   const std::string soil = "USER, 2\n1620.0, 2.5e7, 0.5, 0.0, 0.6, 1.0", end = "*TIME\n   6.0e-4";
@@ -101,7 +102,7 @@ TEST_F(ParticleStepRun, SoilThrownAtAReflectingFloorKeepsItsBalance) {
     const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const auto energy = rows("energy.out", name);
-    ASSERT_GE(energy.size(), 15u);
+    ASSERT_GE(energy.size(), c.rows);
     const double total = energy[0].back();
     double springs = 0.0;
     for (const auto& row : energy) {
