@@ -173,8 +173,10 @@ ParticleExtremes particle_extremes(const ParticleArrays& a) {
 namespace {
 
 // The contact lists that the grains of a block of the grain pass leave,
-// kept until every grain has read the lists as the update found them.
-struct GrainBlockLists {
+// kept until every grain has read the lists as the update found them. Each
+// block's record fills whole cache lines of its own: threads filling
+// neighbouring blocks would otherwise fight over one line.
+struct alignas(64) GrainBlockLists {
   std::vector<int32_t> count;  // per grain of the block: its filled slots
   std::vector<int32_t> partner;
   std::vector<float> triples;  // elongation, then the second triple: 6 per slot
