@@ -189,6 +189,14 @@ bench-dam-break: build
 	  /usr/bin/time -f "bench: dam break %e s elapsed, %U s user" $(BUILD)/tests/test_particles \
 	  --gtest_also_run_disabled_tests --gtest_filter=DamBreakRun.DISABLED_TwentyThousandParticlesOfTheBenchmark
 
+# The soil benchmark, part of make bench: 2 x 10^4 dry soil grains thrown
+# at a plate (grain springs and the soil's contact with the plate),
+# grain-steps per second on 1, 2, 4 and all threads.
+.PHONY: bench-soil
+bench: bench-soil
+bench-soil: build
+	tools/bench-soil $(BUILD)/kestova $(BENCH_FOLDER)/soil 20000 200
+
 # The waisted bar, part of make bench: the crack verification deck of make
 # test with elements of half the size (4 x 4 across), its checks and figures.
 .PHONY: bench-waisted-bar

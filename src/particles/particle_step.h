@@ -114,6 +114,24 @@ ParticleExtremes particle_extremes(const ParticleArrays& a);
 double soil_grain_contact(const ParticleArrays& a, const ParticleExtremes& e, ParticleBuckets& b,
                           double previous_step);
 
+// The step of the soil grains is this fraction of sqrt(m / K), K the sum of
+// the stiffnesses of a grain's contacts with grains and faces.
+inline double grain_step_fraction = 0.5;
+
+// The soil grains' springs of an update: their elastic energy (Wes) and
+// the step limit of the grains in their contacts.
+struct SoilGrainSprings {
+  double elastic = 0.0;
+  double step_limit = 1e20;
+};
+
+// The soil grain springs and, when box is given, the springs of its
+// reflecting faces (see soil_face_contact) in one pass over the grains on
+// all cores; the step limit is a fraction of sqrt(m / K) over the grains,
+// K the sum of the stiffnesses of a grain's grain and face contacts.
+SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtremes& e, ParticleBuckets& b,
+                                    double previous_step, const double box[6], const int32_t codes[6]);
+
 // Reflecting faces (code 1) as contact partners of the active soil grains:
 // a grain whose centre lies beyond such a face by less than its radius is
 // pushed back by its grain stiffness k times that depth (into force);

@@ -268,8 +268,9 @@ void particle_update(const ParticleArrays& a) {
     box_faces[f] = rd[1 + f];
     codes[f] = id[20 + f];
   }
-  t.soil_elastic = soil_grain_contact(a, extremes, buckets, previous_time_step);
-  t.soil_elastic += soil_face_contact(a, box_faces, codes);
+  const SoilGrainSprings springs = soil_grain_springs(a, extremes, buckets, previous_time_step, box_faces, codes);
+  t.soil_elastic = springs.elastic;
+  particle_time_step_limit = std::min(particle_time_step_limit, springs.step_limit);
   if (a.count[4] != 0) sph_step(n, t);
   id[27] = 0;
   build_particle_buckets(a, 1, n, buckets);
