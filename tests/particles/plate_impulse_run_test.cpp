@@ -13,6 +13,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loads/air_blast_pressure.h"
@@ -26,6 +27,7 @@ using kestova_run::PassiveKestovaRun;
 using kestova_run::RunResult;
 using kestova_run::number_rows;
 using kestova_run::replaced_once;
+using kestova_run::without_keyword;
 
 // The decks: a charge at the corner of the domain (an eighth of it in the
 // deck, the three faces through it reflecting) and a quarter plate of edge
@@ -63,7 +65,7 @@ double positive_impulse(double w, double d, double theta, double& phase_end) {
 // impulse of each front face at its own distance and angle; and the latest
 // end of a positive phase on the plate.
 struct ModelImpulse {
-  double impulse = 0.0, first_arrival = 0.0, last_phase_end = 0.0;
+  double impulse = 0.0, last_phase_end = 0.0;
 };
 
 ModelImpulse model_impulse(double w, const PlateDeck& deck, double scale) {
@@ -74,7 +76,6 @@ ModelImpulse model_impulse(double w, const PlateDeck& deck, double scale) {
   sim_time = 0.0;
   const double r = scale * deck.distance, side = scale * 0.4 * deck.distance / cells;
   ModelImpulse m;
-  m.first_arrival = blast_arrival_time(w, r);
   for (int i = 0; i < cells; ++i)
     for (int j = 0; j < cells; ++j) {
       const double y = (i + 0.5) * side, z = (j + 0.5) * side;
@@ -103,18 +104,34 @@ class PlateImpulseRun : public PassiveKestovaRun {
     return read(folder_ / d.file);
   }
 
-  // Runs the deck text into its own folder and measures the plate impulse.
-  // The plate lies against the far face of the domain: the still air loads
-  // its front alone, at the ambient rate measured before the blast arrives
-  // (between a fifth and nine tenths of the first arrival time). The
-  // particles' impulse above that ambient grows while the blast pushes
-  // harder than still air and falls again in the negative phase: its
-  // largest value is their positive-phase impulse on the plate.
+  // The x impulse of the total rows (part 0: the sum over the contact
+  // parts, the plate alone, and zero without a contact part) of
+  // "particle_contact.out", by time.
+  std::vector<std::pair<double, double>> plate_impulse(const std::string& name) {
+    std::vector<std::pair<double, double>> rows;
+    for (const auto& row : number_rows(read(folder_ / name / "particle_contact.out")))
+      if (row.size() == 18 && row[1] == 0.0) rows.emplace_back(row[0], row[2]);
+    return rows;
+  }
+
+  // Runs the deck text into its own folder, and its still air (the same
+  // deck without its detonation point: the charge is never lit) into
+  // another, and measures the plate impulse. The still air loads the plate
+  // as the blast run's air does until the blast reaches it (the same
+  // particles with the same velocities, the same seed), so the difference
+  // of the two runs is what the blast adds: it grows while the blast pushes
+  // harder than still air and falls again in the negative phase, and its
+  // largest value up to the end of the model's last positive phase on the
+  // plate is the particles' positive-phase impulse (later, the charge's
+  // energy shut in the box raises the pressure of its whole air).
   PlateRun run_plate(const PlateDeck& d, const std::string& text, const std::string& name, double scale = 1.0) {
-    write(name + ".k", text);
-    const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
-    EXPECT_EQ(r.exit_code, 0) << r.output;
     PlateRun p;
+    for (const auto& [run_name, run_text] :
+         {std::pair{name, text}, std::pair{name + "_still", without_keyword(text, "*PARTICLE_DETONATION")}}) {
+      write(run_name + ".k", run_text);
+      const RunResult r = run({"i=" + run_name + ".k", "o=" + run_name + "/"});
+      EXPECT_EQ(r.exit_code, 0) << run_name << ": " << r.output;
+    }
     const std::string info = read(folder_ / name / "kestova.info");
     static const std::regex charge_mass(R"(Sub-domain type +High explosive[\s\S]*?\n  Mass +([0-9.eE+-]+))");
     std::smatch m;
@@ -125,26 +142,24 @@ class PlateImpulseRun : public PassiveKestovaRun {
     p.charge = 8.0 * std::stod(m[1]);
     const ModelImpulse model = model_impulse(p.charge, d, scale);
     p.model = model.impulse;
-    // The total row (part 0) of each time: the sum over the contact parts,
-    // the plate alone (and zero without a contact part).
-    std::vector<std::vector<double>> plate;
-    for (const auto& row : number_rows(read(folder_ / name / "particle_contact.out")))
-      if (row.size() == 18 && row[1] == 0.0) plate.push_back(row);
-    const auto at = [&](double t) {
-      for (const auto& row : plate)
-        if (row[0] >= t * (1.0 - 1e-9)) return row;
-      return std::vector<double>{};
-    };
-    const std::vector<double> low = at(0.2 * model.first_arrival), high = at(0.9 * model.first_arrival);
-    if (low.empty() || high.empty() || high[0] >= model.first_arrival || high[0] <= low[0] ||
-        plate.back()[0] < model.last_phase_end) {
+    const auto blast = plate_impulse(name), still = plate_impulse(name + "_still");
+    if (blast.empty() || still.empty() || blast.back().first < model.last_phase_end ||
+        still.back().first < blast.back().first) {
       ADD_FAILURE() << "the rows of " << name << " do not reach the end of the positive phase at "
-                    << model.last_phase_end << " or have none before the arrival at " << model.first_arrival;
+                    << model.last_phase_end;
       return p;
     }
-    const double ambient = (high[2] - low[2]) / (high[0] - low[0]);
-    for (const auto& row : plate)
-      if (row[0] >= low[0]) p.particles = std::max(p.particles, row[2] - low[2] - ambient * (row[0] - low[0]));
+    // The still air's impulse at the blast run's row times (their steps
+    // differ), linear between its rows.
+    size_t k = 1;
+    for (const auto& [t, impulse] : blast) {
+      if (t > model.last_phase_end) break;
+      while (k + 1 < still.size() && still[k].first < t) ++k;
+      const auto& [t0, i0] = still[k - 1];
+      const auto& [t1, i1] = still[k];
+      const double still_impulse = t1 > t0 ? i0 + (i1 - i0) * (t - t0) / (t1 - t0) : i1;
+      p.particles = std::max(p.particles, impulse - still_impulse);
+    }
     return p;
   }
 
@@ -241,7 +256,7 @@ TEST_F(PlateImpulseRun, DISABLED_PlateAtThreeDistancesOfTheBenchmark) {
     char end[32];
     std::snprintf(end, sizeof end, "%.3e", 1.05 * model_impulse(1.0, at, 1.0).last_phase_end);
     std::string scaled = replaced_once(text, "distance = 2.0", "distance = " + std::to_string(z));
-    scaled = replaced_once(scaled, "end = 5.0e-3", std::string("end = ") + end);
+    scaled = replaced_once(scaled, "end = 4.5e-3", std::string("end = ") + end);
     const PlateRun p = run_plate(at, scaled, "z" + std::to_string(static_cast<int>(10 * z)));
     EXPECT_EQ(matches_the_model(p), "") << "Z = " << z;
     ratios.push_back(p.ratio());

@@ -18,7 +18,7 @@
 scale = 1.0
 distance = 2.0
 count = 40000
-end = 5.0e-3
+end = 4.5e-3
 *UNIT_SYSTEM
 SI
 *COMPONENT_BOX

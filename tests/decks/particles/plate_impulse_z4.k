@@ -18,7 +18,7 @@
 scale = 1.0
 distance = 4.0
 count = 40000
-end = 1.1e-2
+end = 1.02e-2
 *UNIT_SYSTEM
 SI
 *COMPONENT_BOX
