@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -99,9 +100,8 @@ struct PlateRun {
 
 class PlateImpulseRun : public PassiveKestovaRun {
  protected:
-  std::string deck(const PlateDeck& d) {
-    copy_deck(d.file, "particles");
-    return read(folder_ / d.file);
+  static std::string deck(const PlateDeck& d) {
+    return read(std::filesystem::path(KESTOVA_DECKS) / "particles" / d.file);
   }
 
   // The x impulse of the total rows (part 0: the sum over the contact
@@ -221,18 +221,23 @@ TEST_F(PlateImpulseRun, DISABLED_TheParticlesGiveThePlateTheModelsImpulseAtTwoSc
 }
 
 TEST_F(PlateImpulseRun, TheSameBlastTwiceAsLargeGivesTwiceTheImpulsePerArea) {
-  const std::string text = deck(near_plate);
-  const PlateRun once = run_plate(near_plate, text, "once");
-  const PlateRun twice = run_plate(near_plate, replaced_once(text, "scale = 1.0", "scale = 2.0"), "twice", 2.0);
-  EXPECT_NEAR(twice.charge, 8.0 * once.charge, 1e-6 * once.charge) << "the charge is 8 times heavier";
-  // Four times the area: eight times the impulse. The scaled run rounds
-  // differently in libm and so is a new sample of the particles; the seeds
-  // agree within 1.5 %.
-  const double per_area = twice.particles / 4.0 / once.particles;
-  EXPECT_NEAR(per_area, 2.0, 0.05 * 2.0) << once.particles << " and " << twice.particles << " N s";
-  EXPECT_NEAR(twice.model / once.model, 8.0, 1e-6) << "the model scales so too";
-  std::printf("plate impulse, Hopkinson: %.6g N s and %.6g N s at twice the size: %.4f times per area\n",
-              once.particles, twice.particles, per_area);
+  for (int seed : {1, 2}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string text = with_seed(deck(near_plate), seed);
+    const PlateRun once = run_plate(near_plate, text, "once" + std::to_string(seed));
+    const PlateRun twice = run_plate(near_plate, replaced_once(text, "scale = 1.0", "scale = 2.0"),
+                                     "twice" + std::to_string(seed), 2.0);
+    EXPECT_NEAR(twice.charge, 8.0 * once.charge, 1e-6 * once.charge) << "the charge is 8 times heavier";
+    // Four times the area: eight times the impulse. The scaled run rounds
+    // differently in libm, which could make it a new sample of the
+    // particles; the seeds agree within 1.5 % when the plate collects
+    // enough of them.
+    const double per_area = twice.particles / 4.0 / once.particles;
+    EXPECT_NEAR(per_area, 2.0, 0.05 * 2.0) << once.particles << " and " << twice.particles << " N s";
+    EXPECT_NEAR(twice.model / once.model, 8.0, 1e-6) << "the model scales so too";
+    std::printf("plate impulse, Hopkinson, seed %d: %.6g N s and %.6g N s at twice the size: %.4f times per area\n",
+                seed, once.particles, twice.particles, per_area);
+  }
 }
 
 // Without a contact part the particles give the plate nothing, and the
