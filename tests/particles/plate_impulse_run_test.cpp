@@ -227,14 +227,15 @@ TEST_F(PlateImpulseRun, TheSameBlastTwiceAsLargeGivesTwiceTheImpulsePerArea) {
     const PlateRun once = run_plate(near_plate, text, "once" + std::to_string(seed));
     const PlateRun twice = run_plate(near_plate, replaced_once(text, "scale = 1.0", "scale = 2.0"),
                                      "twice" + std::to_string(seed), 2.0);
-    EXPECT_NEAR(twice.charge, 8.0 * once.charge, 1e-6 * once.charge) << "the charge is 8 times heavier";
+    // The run report gives the charge's mass to five digits.
+    EXPECT_NEAR(twice.charge, 8.0 * once.charge, 1e-4 * twice.charge) << "the charge is 8 times heavier";
     // Four times the area: eight times the impulse. The scaled run rounds
     // differently in libm, which could make it a new sample of the
     // particles; the seeds agree within 1.5 % when the plate collects
     // enough of them.
     const double per_area = twice.particles / 4.0 / once.particles;
     EXPECT_NEAR(per_area, 2.0, 0.05 * 2.0) << once.particles << " and " << twice.particles << " N s";
-    EXPECT_NEAR(twice.model / once.model, 8.0, 1e-6) << "the model scales so too";
+    EXPECT_NEAR(twice.model / once.model, 8.0, 1e-4 * 8.0) << "the model scales so too";
     std::printf("plate impulse, Hopkinson, seed %d: %.6g N s and %.6g N s at twice the size: %.4f times per area\n",
                 seed, once.particles, twice.particles, per_area);
   }
