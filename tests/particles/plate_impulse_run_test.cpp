@@ -163,8 +163,6 @@ class PlateImpulseRun : public PassiveKestovaRun {
     return p;
   }
 
-  PlateRun run_plate(const PlateDeck& d, const std::string& name) { return run_plate(d, deck(d), name); }
-
   static std::string with_seed(const std::string& text, int seed) {
     return replaced_once(text, "*PARAMETER\n", "*PARAMETER\nseed = " + std::to_string(seed) + "\n");
   }
@@ -189,7 +187,7 @@ std::string follows_the_model(const PlateRun& near, const PlateRun& far) {
 // The plate's impulse against the model's at Z = 2 and 4, on two seeds.
 // Disabled in make test: the 40,000 particles that a deck of make test can
 // afford leave the plate's impulse to the noise of the air's impacts (the
-// still air's impacts on the plate carry some ten times the blast's impulse
+// still air's impacts on the plate carry three times the blast's impulse
 // over the positive phase at Z = 4): the plate takes 0.52 and 0.86 of the
 // model's impulse at Z = 2 on seeds 1 and 2, 2.2 and 1.6 at Z = 4. With
 // 160,000 particles (seed 1) it takes 0.82 at Z = 2 and 0.85 at Z = 4.
