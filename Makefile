@@ -197,6 +197,23 @@ bench: bench-soil
 bench-soil: build
 	tools/bench-soil $(BUILD)/kestova $(BENCH_FOLDER)/soil 20000 200
 
+# The detonation benchmark, part of make bench: a TNT sphere lit in a closed
+# box of air, 10^6 particles; particle-steps per second of the particle
+# timers on one thread and on all of them, and the drift of the energy.
+.PHONY: bench-detonation
+bench: bench-detonation
+bench-detonation: build
+	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation 1000000 2e-6
+
+# The plate-impulse benchmark, part of make bench: the blast deck of make
+# test at Z = 1.5, 3 and 6 m/kg^(1/3) with ten times its particles; the
+# plate's impulse over the air-blast model's at each.
+.PHONY: bench-plate-impulse
+bench: bench-plate-impulse
+bench-plate-impulse: build
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/test_particles --gtest_also_run_disabled_tests \
+	  --gtest_filter=PlateImpulseRun.DISABLED_PlateAtThreeDistancesOfTheBenchmark
+
 # The waisted bar, part of make bench: the crack verification deck of make
 # test with elements of half the size (4 x 4 across), its checks and figures.
 .PHONY: bench-waisted-bar
