@@ -717,12 +717,14 @@ void integrate_particles(const ParticleArrays& a, const double box[6], const int
       const double m = a.mass[p - 1];
       const bool weighed = dissipative && a.element[2 * int64_t{p - 1}] == 0;
       if (a.active[p - 1] != 0 && m > 0.0) {
-        // Gravity's work over the step, with the mean of the velocities
-        // before and after the update: the work matches the kinetic
-        // energy it adds, in the update that adds it.
-        if (weighed)
-          s[gravity] += time_step * (m * (ag[0] * v[0] + ag[1] * v[1] + ag[2] * v[2]) +
-                                     0.5 * mid_step * (ag[0] * f[0] + ag[1] * f[1] + ag[2] * f[2]));
+        // Gravity's work over the velocity update (mid_step, half a step
+        // at the first update), with the mean of the velocities before and
+        // after it: the work matches the kinetic energy it adds, in the
+        // update that adds it. A clamped particle ends the update back at
+        // rest, so gravity does no work on it.
+        if (weighed && a.clamp[p - 1] != 1)
+          s[gravity] += mid_step * (m * (ag[0] * v[0] + ag[1] * v[1] + ag[2] * v[2]) +
+                                    0.5 * mid_step * (ag[0] * f[0] + ag[1] * f[1] + ag[2] * f[2]));
         for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(v[c] + mid_step * f[c] / m);
       }
       for (int c = 0; c < 3; ++c) f[c] = 0.0f;

@@ -657,3 +657,36 @@ TEST(ParticleUpdatePhases, ASharedTriggerCurveIsReadOncePerUpdate) {
 }
 
 }  // namespace
+
+// Gravity's work on a free SPH-type particle is the kinetic energy it adds
+// over the velocity update, also at the first update, whose velocity update
+// is half a step; a clamped particle ends the update at rest, so gravity
+// does no work on it.
+TEST(ParticleIntegration, GravityWorksOverTheVelocityUpdateAndNotOnClampedParticles) {
+  struct Case {
+    double time_step, mid_step;
+    int32_t clamp;
+  };
+  const Case cases[] = {{1e-3, 0.5e-3, 0}, {1e-3, 1e-3, 0}, {1e-3, 0.8e-3, 0}, {1e-3, 0.5e-3, 1}};
+  const double saved[3] = {particle_gravity_acceleration[0], particle_gravity_acceleration[1],
+                           particle_gravity_acceleration[2]};
+  particle_gravity_acceleration[0] = 0.0;
+  particle_gravity_acceleration[1] = 0.0;
+  particle_gravity_acceleration[2] = -10.0;
+  for (const Case& c : cases) {
+    Particles s(0, 0, 0, 1);
+    s.place(1, 0.0, 0.0, 0.0, 0.0, 0.0, 2.0);
+    s.mass[0] = 2.0f;
+    s.clamp[0] = c.clamp;
+    s.a.f(1)[2] = -20.0f;  // m g
+    const double before = s.kinetic();
+    ParticleTotals t{};
+    integrate_particles(s.a, open_box, reflecting, c.time_step, c.mid_step, c.time_step, t);
+    if (c.clamp == 1) {
+      EXPECT_EQ(t.gravity_work, 0.0);
+    } else {
+      EXPECT_NEAR(t.gravity_work, s.kinetic() - before, 1e-6 * before) << "mid step " << c.mid_step;
+    }
+  }
+  for (int k = 0; k < 3; ++k) particle_gravity_acceleration[k] = saved[k];
+}
