@@ -259,9 +259,11 @@ bool grain_pair_force(const ParticleArrays& a, int32_t i, int32_t q, double prev
   return true;
 }
 
-// The springs of the reflecting faces on grain i (see soil_face_contact):
-// the force goes into f when f is given; returns the elastic energy and
-// adds the springs' stiffness.
+// The springs of the reflecting faces (code 1) on grain i: a grain whose
+// centre lies beyond such a face by less than its radius is pushed back by
+// its grain stiffness k times that depth (into f); returns the springs'
+// elastic energy 0.5 k depth^2 and adds their stiffness. The integration
+// leaves such a grain to this spring instead of mirroring it.
 double face_springs_of_grain(const ParticleArrays& a, int32_t i, const double box[6],
                              const int32_t codes[6], float* f, double& stiffness) {
   const float* x = a.x(i);
@@ -272,7 +274,7 @@ double face_springs_of_grain(const ParticleArrays& a, int32_t i, const double bo
     const double inward = face < 3 ? 1.0 : -1.0;
     const double depth = inward * (box[face] - x[c]);
     if (codes[face] != 1 || !(depth > 0.0) || depth > a.rad[i - 1]) continue;
-    if (f != nullptr) f[c] = static_cast<float>(f[c] + k * depth * inward);
+    f[c] = static_cast<float>(f[c] + k * depth * inward);
     elastic += 0.5 * k * depth * depth;
     stiffness += k;
   }
@@ -405,7 +407,7 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
           }
         }
         kept.count.push_back(filled);
-        if (box != nullptr) elastic += face_springs_of_grain(a, p, box, codes, fp, stiffness);
+        elastic += face_springs_of_grain(a, p, box, codes, fp, stiffness);
         kept.elastic += elastic;
         // The fastest vibration of the grain in its contacts bounds the step
         // (a grain without mass is not moved).
@@ -448,20 +450,6 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
   return result;
 }
 
-double soil_grain_contact(const ParticleArrays& a, const ParticleExtremes& e, ParticleBuckets& b,
-                          double previous_step) {
-  return soil_grain_springs(a, e, b, previous_step, nullptr, nullptr).elastic;
-}
-
-double soil_face_contact(const ParticleArrays& a, const double box[6], const int32_t codes[6]) {
-  const int32_t first = a.first(3), last = a.last(3);
-  double elastic = 0.0, stiffness = 0.0;
-  for (int32_t i = first; i <= last; ++i) {
-    if (a.active[i - 1] == 0 || !a.in_use(i)) continue;
-    elastic += face_springs_of_grain(a, i, box, codes, a.f(i), stiffness);
-  }
-  return elastic;
-}
 
 int32_t ignition_temperature_reached(const ParticleArrays& a, const ParticleBuckets& b, int32_t k) {
   if (b.buckets() == 0) return 0;
@@ -743,7 +731,7 @@ void integrate_particles(const ParticleArrays& a, const double box[6], const int
       }
       const double eps = p >= sph_first ? 0.0 : 1.0;
       // An active grain less than its radius beyond a reflecting face is
-      // held by the face's spring (soil_face_contact), not mirrored.
+      // held by the face's spring (soil_grain_springs), not mirrored.
       const double sprung = soil && a.active[p - 1] != 0 ? a.rad[p - 1] : 0.0;
       bool held_by_face[3] = {false, false, false};
       for (int c = 0; c < 3; ++c) {

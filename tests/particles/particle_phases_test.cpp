@@ -126,11 +126,21 @@ struct Particles {
 const double open_box[6] = {-100, -100, -100, 100, 100, 100};
 const int32_t reflecting[6] = {1, 1, 1, 1, 1, 1};
 
+// The grain springs of an update far from every face: Wes.
+double grain_springs(Particles& s, double previous_step) {
+  ParticleBuckets b = s.buckets();
+  return soil_grain_springs(s.a, particle_extremes(s.a), b, previous_step, open_box, reflecting).elastic;
+}
+
+// The springs of an update in the given box: Wes (grains and faces).
+double springs_in_box(Particles& s, const double box[6], const int32_t codes[6], double previous_step) {
+  ParticleBuckets b = s.buckets();
+  return soil_grain_springs(s.a, particle_extremes(s.a), b, previous_step, box, codes).elastic;
+}
+
 // One host step of the soil grains: springs, then the integration.
 double grain_step(Particles& s, ParticleTotals& t, double dt) {
-  ParticleBuckets b = s.buckets();
-  const ParticleExtremes e = particle_extremes(s.a);
-  const double elastic = soil_grain_contact(s.a, e, b, dt);
+  const double elastic = grain_springs(s, dt);
   integrate_particles(s.a, open_box, reflecting, dt, dt, dt, t);
   return elastic;
 }
@@ -190,8 +200,7 @@ TEST(SoilGrains, OverlappingGrainsFeelTheSpringEachWay) {
   s.grains(1000.0, 0.0, 0.0, 1.0);
   s.place(1, 0.0, 0.0, 0.0);
   s.place(2, 0.15, 0.0, 0.0);
-  ParticleBuckets b = s.buckets();
-  const double elastic = soil_grain_contact(s.a, particle_extremes(s.a), b, 1e-3);
+  const double elastic = grain_springs(s, 1e-3);
   EXPECT_NEAR(s.force[0], -1000.0 * 0.05, 1e-3);
   EXPECT_NEAR(s.force[4], 1000.0 * 0.05, 1e-3);
   EXPECT_EQ(s.force[1], 0.0f);
@@ -200,7 +209,7 @@ TEST(SoilGrains, OverlappingGrainsFeelTheSpringEachWay) {
   // Exactly touching is no contact.
   s.force.assign(s.force.size(), 0.0f);
   s.place(2, 0.2, 0.0, 0.0);
-  EXPECT_EQ(soil_grain_contact(s.a, particle_extremes(s.a), b, 1e-3), 0.0);
+  EXPECT_EQ(grain_springs(s, 1e-3), 0.0);
   EXPECT_EQ(s.force[0], 0.0f);
 }
 
@@ -217,8 +226,7 @@ TEST(SoilGrains, SlidingSaturatesAtTheCapAndTheSpringCarriesOver) {
       s.place(1, 0.0, 0.0, 0.0);
       s.place(2, 0.2 - delta, 0.0, 0.0, 0.0, 1.0, 0.0);
       s.force.assign(s.force.size(), 0.0f);
-      ParticleBuckets b = s.buckets();
-      soil_grain_contact(s.a, particle_extremes(s.a), b, dt);
+      grain_springs(s, dt);
       const double tangential = s.force[5];
       EXPECT_LE(std::fabs(tangential), limit * (1 + 1e-5));
       if (step == 3) {
@@ -236,8 +244,7 @@ TEST(SoilGrains, DampingOpposesTheApproach) {
   s.grains(0.0, 0.0, 10.0, 1.0);
   s.place(1, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
   s.place(2, 0.15, 0.0, 0.0, -1.0, 0.0, 0.0);
-  ParticleBuckets b = s.buckets();
-  soil_grain_contact(s.a, particle_extremes(s.a), b, 1e-3);
+  grain_springs(s, 1e-3);
   EXPECT_NEAR(s.force[0], -20.0, 1e-4);
   EXPECT_NEAR(s.force[4], 20.0, 1e-4);
   EXPECT_NEAR(s.dforce[0], -20.0, 1e-4);
@@ -558,7 +565,7 @@ TEST(DomainFaces, AGrainBeyondAReflectingFaceIsPushedBackByItsSpring) {
     s.grains(1000.0, 0.0, 0.0, 1.0);
     s.place(1, 0.0, 0.0, c.z);
     const int32_t codes[6] = {1, 1, c.floor_code, 1, 1, 1};
-    EXPECT_NEAR(soil_face_contact(s.a, box, codes), c.energy, 1e-6);
+    EXPECT_NEAR(springs_in_box(s, box, codes, 1e-4), c.energy, 1e-6);
     EXPECT_NEAR(s.force[2], c.force, 1e-4);
     EXPECT_EQ(s.force[0], 0.0f);
   }
@@ -571,7 +578,7 @@ TEST(DomainFaces, AGrainBeyondAReflectingFaceIsPushedBackByItsSpring) {
   const double dt = 1e-4;  // the contact lasts pi sqrt(m / k) = 0.1
   double lowest = 0.0;
   for (int step = 0; step < 2000; ++step) {
-    const double spring = soil_face_contact(s.a, box, codes);
+    const double spring = springs_in_box(s, box, codes, dt);
     ParticleTotals t;
     integrate_particles(s.a, box, codes, dt, dt, dt, t);
     lowest = std::min(lowest, double{s.coord[2]});
