@@ -455,8 +455,6 @@ void sph_particle_forces(const SphParticles& a, double mid_step, SphEnergies& e)
       const float* vi = a.v(i);
       const float* vk = a.v(k);
       const double dv[3] = {double{vi[0]} - vk[0], double{vi[1]} - vk[1], double{vi[2]} - vk[2]};
-      const double slope = kernel_slope(r, h);
-      const double mm = a.m(i) * a.m(k);
       static constexpr double unmirrored[3] = {1.0, 1.0, 1.0};
       const PairRadial pair = pair_radial(a, i, k, unmirrored, g == 0.0, r, h, x_ik, e_ik, dv);
       const double viscous = pair.viscous, radial = pair.radial;
@@ -467,6 +465,8 @@ void sph_particle_forces(const SphParticles& a, double mid_step, SphEnergies& e)
         split[7 + c] += sign * (radial - viscous) * e_ik[c];
       }
       if (g != 0.0) {
+        const double slope = kernel_slope(r, h);
+        const double mm = a.m(i) * a.m(k);
         const double f = kernel(r, h) / kernel(h / w_spacing_ratio, h);
         const double weight = std::min(1.0, 0.1 * f * f * f * f);
         const float* si = a.s(i);
