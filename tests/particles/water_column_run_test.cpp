@@ -202,8 +202,7 @@ TEST_F(WaterTankRun, SettledWaterHoldsTheHydrostaticPressureAtRest) {
 }
 
 TEST_F(WaterTankRun, AnotherSeedPassesToo) {
-  std::string text = deck();
-  text.replace(text.find("*UNIT_SYSTEM"), 0, "*PARAMETER\nseed = 5\n");
+  const std::string text = kestova_run::with_seed(deck(), 5);
   expect_tank_checks(run_deck(text, "seed5"));
 }
 
@@ -337,8 +336,7 @@ TEST_F(DamBreakRun, DISABLED_TheSurgeFrontFollowsMartinAndMoyce) {
 }
 
 TEST_F(DamBreakRun, AnotherSeedPassesToo) {
-  std::string text = deck("dam_break.k");
-  text.replace(text.find("*UNIT_SYSTEM"), 0, "*PARAMETER\nseed = 5\n");
+  const std::string text = kestova_run::with_seed(deck("dam_break.k"), 5);
   const auto states = run_deck(text, "seed5");
   expect_whole_column(states);
   EXPECT_EQ(front_behind_ritter(states), "");

@@ -155,8 +155,7 @@ void expect_the_energy_checks(const TubeRun& r) {
 TEST_F(WaterShockTube, TheImpactKeepsTheEnergyBalance) { expect_the_energy_checks(run_deck(deck(), "tube")); }
 
 TEST_F(WaterShockTube, AnotherSeedPassesToo) {
-  std::string text = deck();
-  text.replace(text.find("*UNIT_SYSTEM"), 0, "*PARAMETER\nseed = 5\n");
+  const std::string text = kestova_run::with_seed(deck(), 5);
   expect_the_energy_checks(run_deck(text, "seed5"));
 }
 
