@@ -188,10 +188,14 @@ DeckReaderOutcome run_deck_reader(std::string_view deck, DeckStorage storage) {
   fuzz_support::write_input_file(folder / "deck.k", deck);
   reset_reader_state(folder);
   prepare_database(storage);
-  // A deck may expand (through repeats) to the full 2 GB of card storage;
-  // the harness keeps far below the fuzzer's memory limit so such a deck
-  // ends in the same refusal, quickly.
-  max_deck_characters = 1024 * 1024;
+  // A deck may expand (through repeats) to the full 2 GB of card storage.
+  // The harness sets the ceiling at 128 KB (1,600 cards): a larger expansion
+  // ends in the same refusal, and a repeat of hundreds of cycles runs the
+  // same reader code as one of thousands. At 1 MB the fuzzer's long runs
+  // spent most of their time reading back the cards of a few big
+  // expansions (the corpus replayed at 131 inputs per second, at 128 KB at
+  // 344, with the same coverage).
+  max_deck_characters = 128 * 1024;
   const int64_t run_append_least = db_append_least;
   if (storage == DeckStorage::fuzzing) db_append_least = append_least;
 
