@@ -23,6 +23,10 @@ using kestova_run::with_seed;
 constexpr double he_charge_energy = 8.5e9 * 1e-6;
 constexpr double he_slot_share = 1.0 / 1800.0;
 
+// The rows print 5 digits: two columns of some 8e3 J sum to within 0.1 J
+// of their values, so sums of columns are compared within 2e-5 Q.
+constexpr double he_printed_sum = 2e-5 * he_charge_energy;
+
 // Columns of energy.out (after the time) and of particle_domain.out.
 constexpr size_t he_chemical_column = 4, he_eroded_column = 10, he_particle_internal_column = 17,
                  he_particle_kinetic_column = 18, he_balance_column = 25;
@@ -87,7 +91,7 @@ TEST_F(HeChargeErosion, TheParticlesTakeTheChargesUnburnedEnergyAndTheBalanceHol
     for (size_t k = converted; k < energy_.size(); ++k)
       EXPECT_EQ(energy_[k][he_chemical_column], 0.0) << energy_[k][0];
     const double particles = after[he_particle_internal_column] + after[he_particle_kinetic_column];
-    EXPECT_NEAR(particles + after[he_eroded_column], before[he_chemical_column], 1e-5 * he_charge_energy);
+    EXPECT_NEAR(particles + after[he_eroded_column], before[he_chemical_column], he_printed_sum);
     EXPECT_EQ(charge_balance_held(energy_), "");
 
     // The particles: N of them, each with 0.9 Q m / M_e of internal energy
@@ -102,9 +106,10 @@ TEST_F(HeChargeErosion, TheParticlesTakeTheChargesUnburnedEnergyAndTheBalanceHol
     const size_t first = charge_row_at(domain_, after[0]);
     ASSERT_LT(first, domain_.size());
     const double he = domain_[first][he_domain_flow_column] + domain_[first][he_domain_thermal_column];
-    EXPECT_NEAR(he, particles, 1e-5 * he_charge_energy) << "particle_domain.out and energy.out agree";
+    EXPECT_NEAR(he, particles, he_printed_sum) << "particle_domain.out and energy.out agree";
     const double count = he / (he_charge_energy * he_slot_share);
-    EXPECT_NEAR(count, std::round(count), 0.02) << "the particles' energies are not Q m / M_e each";
+    // 0.1 J of printing is 0.02 in N.
+    EXPECT_NEAR(count, std::round(count), 0.03) << "the particles' energies are not Q m / M_e each";
     EXPECT_GT(count * he_slot_share, 0.9);
     EXPECT_LE(count * he_slot_share, 1.0);
     // Nothing reaches the faces: no flux, no contact.
