@@ -605,6 +605,10 @@ struct StagedRows {
   double rebar[3] = {};
   // The spring energies in the row: elastic, kinetic.
   double spring[2] = {};
+  // The erosion's booked energy in the row: an element that erodes into
+  // particles before the row is written belongs to the next row, with the
+  // particles and the chemical energy it hands over.
+  double unconverted = 0.0;
 };
 StagedRows staged_rows;
 
@@ -725,6 +729,7 @@ void compute_part_energies(int32_t write_flag) {
   st.rebar[2] = energy_terms.rebar_kinetic_energy;
   st.spring[0] = energy_terms.spring_elastic_energy;
   st.spring[1] = energy_terms.spring_kinetic_energy;
+  st.unconverted = energy_terms.perode_unconverted_energy;
   st.totals = totals;
   double relaxation = 0.0;
   linear_mass_scaling_energies(st.blend, relaxation);
@@ -825,7 +830,7 @@ void finish_staged_rows() {
     st.part_values[k][5] = single(r[14]);
     st.part_values[k][6] = single(r[19]);
   }
-  t.eroded += g.perode_unconverted_energy;
+  t.eroded += st.unconverted;
   st.total[4] = t.kinetic;
   st.total[5] = t.nonphysical;
   st.total[6] = single(t.eroded + g.added_mass_kinetic_energy);

@@ -38,7 +38,12 @@ constexpr int32_t part_discrete_particles = 44;
 constexpr int32_t material_bulk_modulus = 44;
 constexpr int32_t mat_lee_tarver = 46;
 constexpr int32_t neighbour_capacity = 10000;
-constexpr int32_t explosive_energy_history = 11;
+// The explosive's chemical energy per unit volume at full reaction (its
+// material's parameter 20), and its points' burn fraction and volume at
+// set-up (history values 2 and 11).
+constexpr int32_t explosive_chemical_energy = 20;
+constexpr int32_t burn_fraction_history = 2;
+constexpr int32_t setup_volume_history = 11;
 constexpr int32_t max_nodes = 64;
 constexpr double grown_volume_margin = 1e-6;
 
@@ -51,10 +56,11 @@ float* velo(int32_t q) { return sa + ip_pdomain_velo + 4 * static_cast<int64_t>(
 enum class ConversionKind { none, held, explosive, soil };
 struct ParticleRange {
   int32_t from = 0, to = 0;
-  // The energy the particles carry as the update's sums count it (held
-  // particles freed), or the kinetic energy of the element's motion they
-  // took before any explosive kick.
+  // The energy freed held particles carry as the update's sums count it.
   double carried = 0.0;
+  // An explosive element's unburned chemical energy Q, handed to its
+  // particles.
+  double charge = 0.0;
 };
 ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& made);
 
@@ -167,30 +173,52 @@ double element_kinetic_energy(int32_t e, int32_t f) {
   return energy;
 }
 
-double particles_kinetic_energy(int32_t from, int32_t to) {
+double particles_counted_energy(int32_t from, int32_t to) {
   double energy = 0.0;
-  for (int32_t q = from; q < to; ++q) {
-    const float* v = velo(q);
-    energy += 0.5 * sa[ip_pdomain_mass + q - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+  for (int32_t q = from; q < to; ++q) energy += counted_energy(q);
+  return energy;
+}
+
+// The unburned chemical energy of an explosive element, the share of it
+// that energy.out's chemical column counts: (1 - F) E0 V0 over its points.
+double unburned_chemical_energy(int32_t e, int32_t f, int32_t material) {
+  const double e0 = material_parameter(material, explosive_chemical_energy);
+  double energy = 0.0;
+  for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
+    double burnt = 0.0, volume = 0.0;
+    element_ip_history_get(e, f, ip, burn_fraction_history, burnt);
+    element_ip_history_get(e, f, ip, setup_volume_history, volume);
+    energy += (1.0 - burnt) * e0 * volume;
   }
   return energy;
+}
+
+// A converted explosive element's charge lives on in its particles: its
+// points count as fully reacted, so that the chemical column (which counts
+// failed elements too) no longer holds it.
+void mark_charge_handed_over(int32_t e, int32_t f) {
+  for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) element_ip_history_set(e, f, ip, burn_fraction_history, 1.0);
 }
 
 }  // namespace
 
 void convert_element_to_particles(int32_t e, int32_t f) {
   if (!is_solid_family(f)) return;
-  // The failed element leaves energy.out's sums: its kinetic energy goes
-  // to the particles' columns, and what they do not take is booked as
-  // eroded, so that the balance does not move. Soil particles carry their
-  // kinetic energy; freed held particles whatever the update counts of
-  // them; explosive particles the element's motion (their kicks and
-  // internal energy come from the charge's energy, not from the motion).
+  // The failed element leaves energy.out's sums: its kinetic energy, and
+  // an explosive element's unburned chemical energy Q, go to the particles'
+  // columns, and what they do not take is booked as eroded, so that the
+  // balance does not move. New particles carry what the update counts of
+  // them (soil its kinetic energy, explosive its kinetic and internal
+  // energy: the element's motion, the kicks and 0.9 Q in proportion to
+  // their mass over the element's); freed held particles likewise.
   const double before = element_kinetic_energy(e, f);
   ParticleRange made;
   const ConversionKind kind = fill_element_with_particles(e, f, made);
-  const double carried = kind == ConversionKind::soil ? particles_kinetic_energy(made.from, made.to) : made.carried;
-  energy_terms.perode_unconverted_energy += before - carried;
+  double carried = made.carried;
+  if (kind == ConversionKind::soil || kind == ConversionKind::explosive)
+    carried = particles_counted_energy(made.from, made.to);
+  if (kind == ConversionKind::explosive) mark_charge_handed_over(e, f);
+  energy_terms.perode_unconverted_energy += before + made.charge - carried;
 }
 
 namespace {
@@ -227,14 +255,8 @@ ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& 
   while (u <= last && ia[ip_pdomain_active + u - 1] != 0) ++u;
   if (u > last) return ConversionKind::none;
 
-  // Step 4: the explosive's energy, history value 11 times point volume.
-  double q_energy = 0.0;
-  if (explosive)
-    for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
-      double h = 0.0;
-      element_ip_history_get(e, f, ip, explosive_energy_history, h);
-      q_energy += h * IP_VOLUME(&e, &f, &ip);
-    }
+  // Step 4: the explosive's energy Q, its unburned chemical energy.
+  const double q_energy = explosive ? unburned_chemical_energy(e, f, material) : 0.0;
 
   // Step 6: nodes, mass, momentum, kinetic energy, node box.
   ElementNodes nodes;
@@ -331,7 +353,6 @@ ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& 
           sa[ip_pdomain_eint + q - 1] = 0.0f;
           sa[ip_pdomain_rad + q - 1] = static_cast<float>(rc);
           if (explosive) {
-            made.carried += 0.5 * mass * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
             // A random kick carries a tenth of the element's energy.
             double dir[3];
             for (uint32_t a = 0; a < 3; ++a)
@@ -358,7 +379,10 @@ ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& 
   // Step 11: soil particles carry the element's mass, momentum and kinetic
   // energy, unless the range ran out or was used up to its last slot.
   made.to = next;
-  if (explosive) return ConversionKind::explosive;
+  if (explosive) {
+    made.charge = q_energy;
+    return ConversionKind::explosive;
+  }
   const int32_t written = next - u;
   if (written == 0 || next - 1 >= last) return ConversionKind::soil;
   double total = 0.0;

@@ -139,14 +139,13 @@ TEST_P(HeldParticlesRun, FreedByAMovingBlockTheyKeepTheBalance) {
   const double block_kinetic = 0.5 * 7850.0 * 8e-6 * 125.0;
   EXPECT_NEAR(energy[0][7], block_kinetic, 1e-4) << "the block moves";
   const double total = energy[0].back();
+  // Every row, also the one staged across the erosion (its kinetic
+  // columns formed after the step's velocity update): it shows the block
+  // as it was at its time, not beside the share the erosion booked since.
   for (const auto& row : energy) {
-    // A row staged across the erosion (its kinetic columns formed after
-    // the step's velocity update) can still hold the block's kinetic
-    // energy beside its eroded share: left out here, see the closing note.
-    if (row[7] > 0.0 && row[10] > 0.0) continue;
     EXPECT_NEAR(row.back(), total, 1e-4 * total) << "time " << row[0];
+    EXPECT_FALSE(row[7] > 0.0 && row[10] > 0.0) << "the block twice, time " << row[0];
   }
-  EXPECT_NEAR(energy.back().back(), total, 1e-4 * total);
   const auto& after = energy[2];
   EXPECT_EQ(after[7], 0.0) << "the block has eroded";
   if (c.counted) {

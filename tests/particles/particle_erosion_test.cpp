@@ -16,6 +16,7 @@
 #include "particles/particle_erosion.h"
 #include "particles/particle_step.h"
 #include "particles/sample_packing.h"
+#include "state/energy_terms.h"
 #include "state/particle_counts.h"
 #include "state/setup_counts.h"
 #include "state/run_control.h"
@@ -185,19 +186,28 @@ TEST_F(ParticleErosion, AnExhaustedRangeKeepsItsParticlesUnadjusted) {
 }
 
 TEST_F(ParticleErosion, ExplosiveParticlesTakeTheChargesEnergy) {
-  // History value 11 of every point is 2e6 J/m3: Q = 1.6e7 J. Particles
+  // The charge's energy Q is its unburned chemical energy: E0 = 2e6 J/m3
+  // (parameter 20), every point of volume 1 at set-up (history value 11) a
+  // quarter burnt (history value 2): Q = 8 x 0.75 x 2e6 = 1.2e7 J. Particles
   // keep their preset mass 0.5; internal energy 0.9 Q m / M_e each, kicks
   // carrying 0.1 Q of kinetic energy per M_e, the same for the same seed
-  // and other kicks (with the same energies) for seed 5.
+  // and other kicks (with the same energies) for seed 5. What the particles
+  // do not take (their masses add up to less than M_e) is booked as
+  // eroded, and the element's points count as fully burnt from then on.
   std::vector<float> first;
   for (int run = 0; run < 3; ++run) {
     db_reset();
     reset_model_counters();
     fill_history_tables();
+    energy_terms = ModelEnergyTerms{};
     if (run == 2) register_parameter("seed", 5.0);
     build(46, 300, 0.5, at_rest);
+    ra[ip_mat_parm + 19] = 2e6;
     const int32_t h = his_length[46];
-    for (int32_t ip = 0; ip < 8; ++ip) ra[ip_hexl_history + ip * h + 10] = 2e6;
+    for (int32_t ip = 0; ip < 8; ++ip) {
+      ra[ip_hexl_history + ip * h + 1] = 0.25;
+      ra[ip_hexl_history + ip * h + 10] = 1.0;
+    }
     convert_element_to_particles(1, 2);
     const std::vector<int32_t> q = used();
     ASSERT_GT(q.size(), 20u);
@@ -210,9 +220,12 @@ TEST_F(ParticleErosion, ExplosiveParticlesTakeTheChargesEnergy) {
       const float* v = vel(k);
       ke += 0.5 * m * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
     }
-    const double q_energy = 1.6e7, me = 8000.0;
+    const double q_energy = 1.2e7, me = 8000.0;
     EXPECT_NEAR(eint, 0.9 * q_energy * mass / me, 1e-5 * eint);
     EXPECT_NEAR(ke, 0.1 * q_energy * mass / me, 1e-5 * ke);
+    EXPECT_LT(mass, me);
+    EXPECT_NEAR(energy_terms.perode_unconverted_energy, q_energy - eint - ke, 1e-9 * q_energy);
+    for (int32_t ip = 0; ip < 8; ++ip) EXPECT_EQ(ra[ip_hexl_history + ip * h + 1], 1.0) << "point " << ip + 1;
     std::vector<float> velocities(sa + ip_pdomain_velo, sa + ip_pdomain_velo + 4 * 300);
     if (run == 0) first = velocities;
     if (run == 1) {
