@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "particles/particle_result_states.h"
 #include "run/kestova_run.h"
 #include "sph/sph_setup_runs.h"
 
@@ -211,6 +212,31 @@ TEST_F(WaterShockTube, DISABLED_BetweenTheFrontsEveryParticleStandsAtRhoCV) {
   const TubeRun r = run_deck(deck(), "tube");
   ASSERT_EQ(r.sensors.size(), 6u);
   EXPECT_EQ(between_the_fronts_stands_rho_c_v(r.sensors, near_plane, settled, run_end), "");
+}
+
+// An update's pressures come from the particles' past alone. The run
+// that ends at 20 us cuts its last step short to reach the end time; its
+// last result state holds the pressures of the update at the start of
+// that step, and so does the first state past 20 us of a run that goes
+// on, a whole step later. The two agree, though the fronts are still
+// compressing the water. (The strain of that update was once taken over
+// the cut step instead of the step the particles had moved over.)
+TEST_F(WaterShockTube, WhereTheRunEndsDoesNotChangeThePressures) {
+  const std::string text = deck();
+  run_deck(text, "ends");
+  run_deck(kestova_run::replaced_once(text, "*TIME\n   2.0e-5\n", "*TIME\n   2.1e-5\n"), "goes_on");
+  const std::vector<ParticleState> ends = particle_states(folder_ / "ends");
+  const std::vector<ParticleState> goes_on = particle_states(folder_ / "goes_on");
+  ASSERT_GE(ends.size(), 2u);
+  ASSERT_GE(goes_on.size(), 3u);
+  const ParticleState& cut = ends.back();
+  const ParticleState& whole = goes_on[1];
+  EXPECT_NEAR(cut.time, run_end, 1e-3 * run_end);
+  ASSERT_GT(whole.time, cut.time + 0.2 * spacing / sound) << "the cut step is less than the whole one";
+  ASSERT_EQ(cut.count(), whole.count());
+  ASSERT_EQ(cut.count(), 504u);
+  for (size_t j = 0; j < cut.count(); ++j)
+    ASSERT_NEAR(cut.p[j], whole.p[j], 1e-6 * impact_pressure) << "particle " << j + 1;
 }
 
 // With the blocks at rest nothing presses the water: the checks of what
