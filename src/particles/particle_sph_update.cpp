@@ -203,7 +203,7 @@ SphGrid sph_bin_particles(const SphParticles& a, const double box[6], int32_t pa
   return g;
 }
 
-void sph_densities(const SphParticles& a, double dt, double time) {
+void sph_densities(const SphParticles& a, double last_step, double time) {
   const int32_t n = a.count;
   const int32_t team = team_size(n, 2000);
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
@@ -213,6 +213,11 @@ void sph_densities(const SphParticles& a, double dt, double time) {
     const float* vj = a.v(j);
     const double hj = a.h(j);
     double rho = a.m(j) * kernel(0.0, hj), old = rho;
+    // Where the particles stood before their last move: the velocity
+    // they have now is the one that move took, over last_step (the step
+    // being taken now may differ, and the strain would scale with the
+    // ratio of the two: the pressure would leave the density behind).
+    const double dt = last_step;
     const double oj[3] = {xj[0] - vj[0] * dt, xj[1] - vj[1] * dt, xj[2] - vj[2] * dt};
     ImageMap maps[26];
     const int32_t images = cells.fluid[j - 1] != 0 ? image_maps(a, xj, hj, maps) : 0;
@@ -524,10 +529,10 @@ void sph_particle_forces(const SphParticles& a, double mid_step, SphEnergies& e)
   e.e1 += e1;
 }
 
-SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t particles, double dt, double mid_step,
-                          double time, SphEnergies& e) {
+SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t particles, double dt, double last_step,
+                          double mid_step, double time, SphEnergies& e) {
   const SphGrid g = sph_bin_particles(a, box, particles);
-  sph_densities(a, dt, time);
+  sph_densities(a, last_step, time);
   sph_velocity_gradient(a);
   sph_particle_stress(a, dt);
   sph_artificial_stress(a);

@@ -40,9 +40,11 @@ struct SphEnergies {
 // The passes one at a time (sph_particle_step runs them in order), for
 // the tests. sph_bin_particles must run first; box is the domain box
 // (x0, y0, z0, x1, y1, z1) and particles the number of all particles of
-// the domain, which bounds the cell count.
+// the domain, which bounds the cell count. sph_densities takes the
+// particles' earlier positions back along their velocities over
+// last_step, the step of the move that brought them where they stand.
 SphGrid sph_bin_particles(const SphParticles& a, const double box[6], int32_t particles);
-void sph_densities(const SphParticles& a, double dt, double time);
+void sph_densities(const SphParticles& a, double last_step, double time);
 void sph_velocity_gradient(const SphParticles& a);
 void sph_artificial_stress(const SphParticles& a);
 void sph_particle_forces(const SphParticles& a, double mid_step, SphEnergies& e);
@@ -52,8 +54,11 @@ void sph_particle_forces(const SphParticles& a, double mid_step, SphEnergies& e)
 // works accumulated). The forces of the step from elsewhere (gravity,
 // contact) must be in the particle forces already: the works are taken
 // with the velocities the integration will give (velocity step mid_step).
-SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t particles, double dt, double mid_step,
-                          double time, SphEnergies& e);
+// dt is the step being taken; last_step the one of the last move (the
+// previous time step), over which the volumetric strain increment is the
+// density change: the two differ when the step changes.
+SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t particles, double dt, double last_step,
+                          double mid_step, double time, SphEnergies& e);
 
 // View of the SPH-type particles in the particle segments of the model.
 SphParticles sph_particle_segments();

@@ -73,7 +73,7 @@ void sph_step(int32_t particles, ParticleTotals& t) {
   e.work = rd[33];
   e.visc = rd[34];
   e.pressure = rd[35];
-  const SphGrid g = sph_particle_step(sph_particle_segments(), box, particles, time_step,
+  const SphGrid g = sph_particle_step(sph_particle_segments(), box, particles, time_step, previous_time_step,
                                      (time_step + previous_time_step) / 2.0, sim_time, e);
   for (int c = 0; c < 3; ++c) {
     id[41 + c] = g.count[c];

@@ -1,9 +1,11 @@
-// Water of SPH-type particles at the start of a run and along a clamped
-// wall, on arrays of their own: the first update strains nothing (there are
-// no earlier positions), the pair forces' works match the kinetic energy
-// they give over the step's velocity update (half a step at the first
-// update), and forces on a clamped particle, which does not move, do no
-// work.
+// Water of SPH-type particles at the start of a run, through a change of
+// the time step and along a clamped wall, on arrays of their own: the
+// first update strains nothing (there are no earlier positions), the
+// strain of a later one is the density change since the last move
+// whatever step comes next, the pair forces' works match the kinetic
+// energy they give over the step's velocity update (half a step at the
+// first update), and forces on a clamped particle, which does not move,
+// do no work.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,7 +52,8 @@ struct Water : SphArrays {
   // gave. Clamped particles stay where they are, at rest.
   double step(double dt, double mid_step, double time, SphEnergies& e) {
     std::fill(force.begin(), force.end(), 0.0f);
-    sph_particle_step(a, box, a.count, dt, mid_step, time, e);
+    sph_particle_step(a, box, a.count, dt, last_move, mid_step, time, e);
+    last_move = dt;
     double gained = 0.0;
     for (int32_t j = 0; j < a.count; ++j) {
       if (clamp[j] == 1) continue;
@@ -65,6 +68,7 @@ struct Water : SphArrays {
     return gained;
   }
   double box[6] = {-100, -100, -100, 100, 100, 100};
+  double last_move = 0.0;  // the step of the last move (none before the first update)
 };
 
 // The works the pass books (elastic, viscous and stress), as energy taken
@@ -87,6 +91,34 @@ TEST(SphBooking, TheFirstUpdateStrainsNothingAndTheNextOneDoes) {
   EXPECT_LT(w.strain[centre - 1], 0.0f);
   EXPECT_NEAR(w.a.p(centre), -2.25e9 * w.strain[centre - 1], 1e-3 * w.a.p(centre));
   EXPECT_GT(w.a.p(centre), 0.0f);
+}
+
+// When the step changes (it grows, or the run's last step is cut short at
+// the end time), an update's strain increment is still the density
+// change since the last one: the particles moved over the earlier step.
+// Taken over the step to come, it scaled with the ratio of the two steps
+// and the pressure left the density behind for good.
+TEST(SphBooking, AfterAChangeOfTheStepTheStrainIsTheDensityChangeSinceTheLastMove) {
+  struct Case {
+    double next;
+    const char* why;
+  };
+  const Case cases[] = {{0.4e-5, "the last step of a run, cut short"}, {1.1e-5, "the step grows by its most"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Water w(5);
+    w.compress(100.0);
+    SphEnergies e;
+    w.step(1e-5, 0.5e-5, 0.0, e);  // densities where the block stood, then a move over 1e-5
+    const std::vector<float> before = w.density;
+    std::fill(w.force.begin(), w.force.end(), 0.0f);
+    sph_particle_step(w.a, w.box, w.a.count, c.next, w.last_move, (c.next + w.last_move) / 2.0, 1e-5, e);
+    for (int32_t j = 1; j <= w.a.count; ++j) {
+      const double change = double{before[j - 1]} / w.density[j - 1] - 1.0;
+      ASSERT_LT(change, -1e-4) << "particle " << j << " was compressed";
+      ASSERT_NEAR(w.strain[j - 1], change, 1e-3 * std::fabs(change)) << "particle " << j;
+    }
+  }
 }
 
 TEST(SphBooking, TheWorksMatchTheKineticEnergyOverTheVelocityUpdate) {

@@ -75,7 +75,7 @@ TEST(SphKernel, ALoneParticleHasOnlyItsOwnDensity) {
   s.v(1)[0] = 5.0f;
   s.pressure[2] = 7.0f;
   SphEnergies e;
-  sph_particle_step(s.a, s.box, 3, 1e-3, 1e-3, 0.0, e);
+  sph_particle_step(s.a, s.box, 3, 1e-3, 1e-3, 1e-3, 0.0, e);
   EXPECT_FLOAT_EQ(s.density[0], static_cast<float>(2.0 * 8.0 / (pi * 2.5 * 2.5 * 2.5)));
   EXPECT_EQ(s.density0[0], s.density[0]) << "taken at time 0";
   for (int c = 0; c < 9; ++c) EXPECT_EQ(s.gradient[c], 0.0f);
@@ -132,7 +132,7 @@ TEST(SphStep, AtRestThereIsNoStrain) {
   Sph s(125, 3);
   s.lattice(5);
   SphEnergies e;
-  sph_particle_step(s.a, s.box, 127, 1e-3, 1e-3, 0.0, e);
+  sph_particle_step(s.a, s.box, 127, 1e-3, 1e-3, 1e-3, 0.0, e);
   for (int32_t j = 1; j <= 125; ++j) {
     EXPECT_EQ(s.strain[j - 1], 0.0f);
     for (int k = 0; k < 9; ++k) EXPECT_EQ(s.a.L(j)[k], 0.0f);
@@ -157,7 +157,7 @@ TEST(SphStep, PairForcesSumToZero) {
       for (int k = 0; k < 6; ++k) s.a.s(j)[k] = static_cast<float>(20.0 * std::cos(j + k));
     }
     SphEnergies e;
-    sph_particle_step(s.a, s.box, 66, 1e-4, 1e-4, 1.0, e);
+    sph_particle_step(s.a, s.box, 66, 1e-4, 1e-4, 1e-4, 1.0, e);
     double sum[3] = {}, size = 0.0;
     for (int32_t j = 1; j <= 64; ++j)
       for (int c = 0; c < 3; ++c) {
@@ -179,7 +179,7 @@ TEST(SphStep, TwoParticlesFeelExactlyOppositeForces) {
   s.stress[0] = 5.0f;
   s.stress[9] = 2.0f;
   SphEnergies e;
-  sph_particle_step(s.a, s.box, 4, 1e-4, 1e-4, 1.0, e);
+  sph_particle_step(s.a, s.box, 4, 1e-4, 1e-4, 1e-4, 1.0, e);
   ASSERT_NE(s.f(1)[0], 0.0f);
   for (int c = 0; c < 3; ++c) EXPECT_EQ(s.f(1)[c], -s.f(2)[c]);
 }
@@ -413,7 +413,7 @@ TEST(SphFaces, AReflectingFaceHoldsTheFluidAsItsMirrorImageWould) {
       s.a.mirror[f] = mirror && f != 5;  // the open top is far anyway
     }
     SphEnergies e;
-    sph_particle_step(s.a, s.box, s.a.first + s.a.count - 1, 1e-3, 1e-3, 0.0, e);
+    sph_particle_step(s.a, s.box, s.a.first + s.a.count - 1, 1e-3, 1e-3, 1e-3, 0.0, e);
     return s;
   };
   // The density of an endless lattice of unit masses.

@@ -18,10 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "output/result_container.h"
-#include "output/result_database_reader.h"
-#include "output/result_mesh_section.h"
-#include "output/result_particle_blocks.h"
+#include "particles/particle_result_states.h"
 #include "run/kestova_run.h"
 #include "sph/sph_setup_runs.h"
 
@@ -32,60 +29,6 @@ using kestova_run::PassiveKestovaRun;
 using kestova_run::RunResult;
 
 constexpr double rho = 1000.0, g = 9.81;
-
-// The particles of one result state: time, positions and velocities (3
-// values a particle), pressures, and whether each is still in use.
-struct ParticleState {
-  double time = 0.0;
-  std::vector<float> x, v, p;
-  std::vector<bool> in_use;
-  size_t count() const { return p.size(); }
-};
-
-// Every state of the result database in the folder: the SPH-type
-// particles of the particle domain (blocks 1050 to 1052) or, with sph
-// true, the particles of the SPH module (blocks 1013, 1014).
-std::vector<ParticleState> particle_states(const std::filesystem::path& folder, bool sph = false) {
-  const std::string main_path = (folder / "kestova.kes").string();
-  std::vector<ParticleState> states;
-  if (!std::filesystem::exists(main_path)) return states;
-  const StoredResultFile main = read_result_file(main_path, true);
-  // The main file indexes the states: state number and time.
-  std::map<int32_t, double> times;
-  for (const StoredBlock& block : main.blocks)
-    if (body_int32(block.body, 0) == block_state_index) times[body_int32(block.body, 4)] = body_float(block.body, 8);
-  for (int32_t index = 0;; ++index) {
-    const std::string path = make_state_file_name(main_path, index);
-    if (!std::filesystem::exists(path)) break;
-    const StoredResultFile file = read_result_file(path, false, main.header.flags);
-    ParticleState s;
-    s.time = times.count(index) != 0 ? times[index] : -1.0;
-    const auto floats = [](const byte_vector& b, uint64_t from, std::vector<float>& to) {
-      for (uint64_t at = from; at + 4 <= b.size(); at += 4) to.push_back(body_float(b, at));
-    };
-    for (const StoredBlock& block : file.blocks) {
-      const byte_vector& b = block.body;
-      const int32_t kind = body_int32(b, 0);
-      if (!sph && kind == block_domain_status) {
-        for (uint64_t at = 20; at < b.size(); ++at) s.in_use.push_back(b[at] != 0);
-      } else if (!sph && kind == block_domain_vector) {
-        floats(b, 20, body_int32(b, 16) == particle_coordinates ? s.x : s.v);
-      } else if (!sph && kind == block_domain_scalar) {
-        if (std::string(reinterpret_cast<const char*>(b.data() + 20)) == "Pressure")
-          floats(b, 20 + result_name_width, s.p);
-      } else if (sph && kind == block_sph_vector) {
-        const int32_t code = body_int32(b, 8);
-        floats(b, 12 + result_name_width, code == particle_coordinates ? s.x : s.v);
-      } else if (sph && kind == block_sph_scalar) {
-        if (std::string(reinterpret_cast<const char*>(b.data() + 12)) == "Pressure")
-          floats(b, 12 + result_name_width, s.p);
-      }
-    }
-    if (sph) s.in_use.assign(s.x.size() / 3, true);
-    states.push_back(std::move(s));
-  }
-  return states;
-}
 
 // ---------------------------------------------------------------- tank
 

@@ -1,14 +1,17 @@
 // The water shock tube through the program (tests/decks/particles/
 // water_shock_tube.k): two blocks of water of SPH-type particles meet
-// head-on at +-v, v = 0.01 c, in a tube whose walls are clamped particles.
-// energy.out's balance holds through the impact and the stopped water
-// holds the blocks' kinetic energy as compression; another seed passes
-// too, and with the blocks at rest nothing is stored. Linear acoustics
-// (between the two fronts, which leave the meeting plane at c, the water
-// stands at p = rho c v; a point d from the plane sees the pressure pass
-// rho c v / 2 at d / c) is checked by a disabled test: this build misses
-// it. The *SPH_FLUID twin of the deck is checked for its particles now;
-// its physics checks wait for the SPH device module.
+// head-on at +-v, v = 0.01 c, in a tube whose walls reflect (the water
+// beyond them is its mirror image: a plane wave). Linear acoustics: the
+// fronts leave the meeting plane at c, a point d from the plane sees the
+// pressure pass rho c v / 2 at d / c, and between the fronts the water
+// stands at p = rho c v, about which single particles ring (the readings'
+// mean is checked here); energy.out's balance holds through the impact and the stopped water
+// holds the blocks' kinetic energy as compression. Another seed passes
+// too, and with the blocks at rest every check fails. That every reading
+// of a single particle stands within 5 % of rho c v is checked by a
+// disabled test: this build misses it (the lattice rings, see there). The
+// *SPH_FLUID twin of the deck is checked for its particles now; its
+// physics checks wait for the SPH device module.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "particles/particle_result_states.h"
 #include "run/kestova_run.h"
 #include "sph/sph_setup_runs.h"
 
@@ -69,6 +73,31 @@ std::string between_the_fronts_stands_rho_c_v(const Sensors& s, double near, dou
     }
   }
   return checked >= 10 ? "" : "only " + std::to_string(checked) + " readings between the fronts";
+}
+
+// The level the water stands at between the fronts: the mean of every
+// sensor's readings within `near` of the plane, from `settled` after the
+// front passed it up to `until`, is rho c v within 5 %. Single readings
+// ring about it (see the disabled test below).
+std::string between_the_fronts_the_mean_is_rho_c_v(const Sensors& s, double near, double settled, double until) {
+  int checked = 0;
+  for (const auto& [id, h] : s) {
+    if (h.distance > near) continue;
+    const double from = h.distance / sound + settled;
+    double sum = 0.0;
+    int n = 0;
+    for (const auto& [t, p] : h.pressure)
+      if (t >= from && t <= until) {
+        sum += p;
+        ++n;
+      }
+    if (n < 10) return "sensor " + std::to_string(id) + " has only " + std::to_string(n) + " readings between the fronts";
+    ++checked;
+    if (std::fabs(sum / n - impact_pressure) > 0.05 * impact_pressure)
+      return "sensor " + std::to_string(id) + " reads " + std::to_string(sum / n) + " on average, not " +
+             std::to_string(impact_pressure);
+  }
+  return checked >= 2 ? "" : "no sensor near the plane";
 }
 
 // Sensors at least 20 spacings from the plane pass rho c v / 2 at d / c
@@ -143,35 +172,71 @@ class WaterShockTube : public PassiveKestovaRun {
   }
 };
 
-void expect_the_energy_checks(const TubeRun& r) {
+void expect_the_checks(const TubeRun& r) {
   ASSERT_EQ(r.sensors.size(), 6u) << "six sensors";
   for (const auto& [id, h] : r.sensors) EXPECT_GT(h.pressure.size(), 40u) << "rows of sensor " << id;
   ASSERT_GT(r.energy.size(), 40u);
-  EXPECT_NEAR(r.energy.front()[18], 0.5 * (2 * 28 * 9 * 9) * 1e-6 * speed * speed, 1e-4) << "the blocks' kinetic energy";
+  const double kinetic = 0.5 * (2 * 28 * 3 * 3) * 1e-6 * speed * speed;
+  EXPECT_NEAR(r.energy.front()[18], kinetic, 1e-4 * kinetic) << "the blocks' kinetic energy";
   EXPECT_EQ(keeps_its_balance(r), "");
   EXPECT_EQ(stores_the_impact_as_compression(r), "");
+  EXPECT_EQ(the_front_arrives_at_d_over_c(r.sensors), "");
+  EXPECT_EQ(between_the_fronts_the_mean_is_rho_c_v(r.sensors, near_plane, settled, run_end), "");
 }
 
-TEST_F(WaterShockTube, TheImpactKeepsTheEnergyBalance) { expect_the_energy_checks(run_deck(deck(), "tube")); }
+TEST_F(WaterShockTube, TheFrontsRunAtCAndTheImpactKeepsTheEnergyBalance) { expect_the_checks(run_deck(deck(), "tube")); }
 
 TEST_F(WaterShockTube, AnotherSeedPassesToo) {
   const std::string text = kestova_run::with_seed(deck(), 5);
-  expect_the_energy_checks(run_deck(text, "seed5"));
+  expect_the_checks(run_deck(text, "seed5"));
 }
 
-// Linear acoustics. Not met by this build, so the test is disabled
-// (run it with --gtest_also_run_disabled_tests). Measured on this deck:
-// near the plane the pressure rings between 0.1 and 1.7 rho c v about a
-// mean of 0.90 to 0.92; the front passes rho c v / 2 at 20.5 spacings at
-// 25.1 spacings / c, 0.84 c after it left the plane. The walls, one
-// clamped layer, stand along the tube rigidly and carry 0.6 to 0.7 of the
-// water's pressure, so they give way to it sideways; in a tube twice as
-// wide the front runs at 0.96 c and the plateau stays at 0.9.
-TEST_F(WaterShockTube, DISABLED_BetweenTheFrontsTheWaterStandsAtRhoCV) {
+// Every reading of a single particle between the fronts within 5 % of
+// rho c v. Not met by this build, so the test is disabled (run it with
+// --gtest_also_run_disabled_tests). Measured on this deck: from 4
+// spacings / c after the front, the particle beside the plane reads 0.69
+// to 1.23 rho c v (mean 0.99), the one 2.5 spacings out 0.77 to 1.17,
+// ringing with a period of 5.9 spacings / c and still +-10 % after 20.
+// The ringing is the lattice's own answer to the jump in velocity. The
+// kernel reaches one layer each way, so in a plane wave the odd and the
+// even layers are two lattices that do not feel each other, whose fastest
+// wave (4 spacings long, 1.02 c / s) does not travel: it stays where the
+// jump was and fades only as 1 / sqrt(t). Run without the pair viscosity,
+// the particle beside the plane follows that lattice's exact answer
+// (rho c v times the integral of J0 from 0 to 1.02 c t / s, one step
+// later) to 0.03 rho c v, and the mean of the four layers around the
+// plane, one wavelength, stands at 0.96 to 1.04 rho c v. The pair
+// viscosity of 0.1 damps the ringing little; only ten times that on the
+// whole relative velocity brings every reading within 5 %.
+TEST_F(WaterShockTube, DISABLED_BetweenTheFrontsEveryParticleStandsAtRhoCV) {
   const TubeRun r = run_deck(deck(), "tube");
   ASSERT_EQ(r.sensors.size(), 6u);
   EXPECT_EQ(between_the_fronts_stands_rho_c_v(r.sensors, near_plane, settled, run_end), "");
-  EXPECT_EQ(the_front_arrives_at_d_over_c(r.sensors), "");
+}
+
+// An update's pressures come from the particles' past alone. The run
+// that ends at 20 us cuts its last step short to reach the end time; its
+// last result state holds the pressures of the update at the start of
+// that step, and so does the first state past 20 us of a run that goes
+// on, a whole step later. The two agree, though the fronts are still
+// compressing the water. (The strain of that update was once taken over
+// the cut step instead of the step the particles had moved over.)
+TEST_F(WaterShockTube, WhereTheRunEndsDoesNotChangeThePressures) {
+  const std::string text = deck();
+  run_deck(text, "ends");
+  run_deck(kestova_run::replaced_once(text, "*TIME\n   2.0e-5\n", "*TIME\n   2.1e-5\n"), "goes_on");
+  const std::vector<ParticleState> ends = particle_states(folder_ / "ends");
+  const std::vector<ParticleState> goes_on = particle_states(folder_ / "goes_on");
+  ASSERT_GE(ends.size(), 2u);
+  ASSERT_GE(goes_on.size(), 3u);
+  const ParticleState& cut = ends.back();
+  const ParticleState& whole = goes_on[1];
+  EXPECT_NEAR(cut.time, run_end, 1e-3 * run_end);
+  ASSERT_GT(whole.time, cut.time + 0.2 * spacing / sound) << "the cut step is less than the whole one";
+  ASSERT_EQ(cut.count(), whole.count());
+  ASSERT_EQ(cut.count(), 504u);
+  for (size_t j = 0; j < cut.count(); ++j)
+    ASSERT_NEAR(cut.p[j], whole.p[j], 1e-6 * impact_pressure) << "particle " << j + 1;
 }
 
 // With the blocks at rest nothing presses the water: the checks of what
@@ -184,6 +249,7 @@ TEST_F(WaterShockTube, EachCheckFailsWithTheBlocksAtRest) {
   ASSERT_EQ(r.sensors.size(), 6u);
   EXPECT_NE(stores_the_impact_as_compression(r), "");
   EXPECT_NE(between_the_fronts_stands_rho_c_v(r.sensors, near_plane, settled, run_end), "");
+  EXPECT_NE(between_the_fronts_the_mean_is_rho_c_v(r.sensors, near_plane, settled, run_end), "");
   EXPECT_NE(the_front_arrives_at_d_over_c(r.sensors), "");
 }
 

@@ -1,8 +1,9 @@
 # The water shock tube of water_shock_tube.k for the SPH module: two
-# *SPH_FLUID particle sets, one per block, with the particle domain's
-# counts. The module's lattice spans each box end to end: a 28 x 11 x 11 mm
-# box with dx = 1 mm holds 28 x 11 x 11 points, 28/27 mm apart along the
-# tube and 1.1 mm across it; the planes x = +-0.5 mm face each other across
+# *SPH_FLUID particle sets, one per block, 28 x 11 x 11 points each (the
+# particle-domain deck's mirror walls let it do with 3 x 3 across; a tube
+# without them needs the width). The module's lattice spans each box end
+# to end: a 28 x 11 x 11 mm box with dx = 1 mm holds 28 x 11 x 11 points,
+# 28/27 mm apart along the tube and 1.1 mm across it; the planes x = +-0.5 mm face each other across
 # the meeting plane. The left block (part 1) moves at +15 m/s, the right one (part 2)
 # at -15 m/s: 0.01 c of water with bulk modulus 2.25 GPa. Pressure sensors
 # average the particles of small boxes on the axis of the tube: 1 to 4 at
