@@ -20,10 +20,16 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
 // Critical step of an element before damping: sqrt(1 + 0.9 beta) h / c with
 // c = sqrt((1.333333 G + min(2, max(1, 0.2 K / G)) K) / rho).
 double element_critical_step(double h, double shear, double bulk, double density, double beta);
+// The dilatational wave speed c of that step.
+double element_wave_speed(double shear, double bulk, double density);
 
 // The step of one element from its size h, its stiffness record w (six
 // words) and its density, with the viscous terms; before the scale factor.
-double element_step_of(double h, const double* w, double density, double beta);
+// bulk_viscosity is the element's held term of the default bulk viscosity
+// (elements/bulk_viscosity.h), which acts at once, without the material's
+// relaxation factor.
+double element_step_of(double h, const double* w, double density, double beta,
+                       double bulk_viscosity = 0.0);
 // The same for element (1-based) of a family from its segments, with the
 // size of the rule and the material's moduli while the step has not yet
 // written the element's; 1e20 for a failed or rigid element.

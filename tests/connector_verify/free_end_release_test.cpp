@@ -6,20 +6,20 @@
 // phase lies beyond 2 pi / 3 at the default scale. Undamped, the
 // central-difference step feeds them from the nonlinear terms of the
 // element (the resonance of a mode that turns by a third of a period per
-// step with its own square) and the balance of "energy.out" runs away. The
-// checks read every data row of "energy.out":
-// - with the part's equation of state, whose artificial bulk viscosity
-//   damps the released modes, the balance stays within 0.5 % of the
-//   external work and the viscous work is positive and below it;
-// - the same bar without an equation of state and released from a strain
-//   a thousand times smaller (where the nonlinear terms are negligible)
-//   rings with its balance within 0.5 % of the external work: the default
-//   step lies below the linear critical step of the free end (a step
-//   beyond it, or a force lagged by a step, would grow from round-off);
-// - the full release without an equation of state is registered but
-//   disabled: it gains energy today (the balance reaches about 1200 J
-//   against 0.14 J of work), and passes once the solids without an
-//   equation of state damp their highest modes.
+// step with its own square) and the balance of "energy.out" runs away; the
+// artificial bulk viscosity damps them. The checks read every data row of
+// "energy.out":
+// - with the part's equation of state, whose pressure update carries the
+//   bulk viscosity, the balance stays within 0.5 % of the external work and
+//   the viscous work is positive and below it;
+// - without it, the default bulk viscosity of the solids does the same:
+//   the full release keeps the balance within 0.5 % of the external work,
+//   with the viscous work booked in "plastic and viscous work" (before the
+//   default viscosity the balance reached about 1200 J against 0.14 J);
+// - released from a strain a thousand times smaller (where the nonlinear
+//   terms are negligible) the bar without an equation of state rings with
+//   its balance within 0.5 % of the external work: the default step lies
+//   below the linear critical step of the free end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,8 +62,8 @@ class FreeEndRelease : public kestova_run::SingleThreadRun {
  protected:
   static std::string deck() { return read(fs::path(KESTOVA_DECKS) / "verify" / "free_end_release.k"); }
 
-  // Without the part's equation of state (no bulk viscosity).
-  static std::string undamped(const std::string& text) {
+  // Without the part's equation of state: the default bulk viscosity.
+  static std::string without_eos(const std::string& text) {
     return kestova_run::without_keyword(kestova_run::replaced_once(text, "\n1, 1, 1\n", "\n1, 1\n"),
                                         "*EOS_GRUNEISEN");
   }
@@ -93,16 +93,20 @@ TEST_F(FreeEndRelease, BulkViscosityKeepsTheBalanceAfterASuddenRelease) {
   EXPECT_LT(b.viscous_work, b.external_work);
 }
 
-TEST_F(FreeEndRelease, SmallReleaseRingsWithoutBulkViscosityAtTheDefaultStep) {
-  const std::string text = kestova_run::replaced_once(undamped(deck()), "\n1, 3, 1, 9, 3960\n", "\n1, 3, 1, 9, 3.96\n");
+TEST_F(FreeEndRelease, SmallReleaseRingsWithoutEquationOfStateAtTheDefaultStep) {
+  const std::string text = kestova_run::replaced_once(without_eos(deck()), "\n1, 3, 1, 9, 3960\n", "\n1, 3, 1, 9, 3.96\n");
   const Balance b = run_deck("small", text);
   EXPECT_LE(b.worst_balance, 0.005 * b.external_work);
 }
 
-// Gains energy today: see the note at the top.
-TEST_F(FreeEndRelease, DISABLED_FullReleaseWithoutBulkViscosityKeepsTheBalance) {
-  const Balance b = run_deck("undamped", undamped(deck()));
+TEST_F(FreeEndRelease, FullReleaseWithoutEquationOfStateKeepsTheBalance) {
+  const Balance b = run_deck("undamped", without_eos(deck()));
+  EXPECT_NEAR(b.external_work, 0.146, 0.01);
   EXPECT_LE(b.worst_balance, 0.005 * b.external_work);
+  // The default bulk viscosity's work, booked as the pressure update books
+  // its own.
+  EXPECT_GT(b.viscous_work, 0.0);
+  EXPECT_LT(b.viscous_work, b.external_work);
 }
 
 }  // namespace free_end_release
