@@ -54,36 +54,23 @@ bool model_takes_bulk_viscosity() {
   return false;
 }
 
-int64_t elements_before(int32_t family) {
-  int64_t n = 0;
-  for (int32_t f = 1; f < family; ++f) n += element_count[f];
-  return n;
-}
-
-// Sizes the two lists to the model's points and elements; a list of
-// another size (a model whose counts changed) starts again from zero.
+// Sizes the list to the model's points; a list of another size (a model
+// whose counts changed) starts again from zero.
 void size_storage() {
-  const int64_t points = points_before(10), elements = elements_before(10);
+  const int64_t points = points_before(10);
   if (static_cast<int64_t>(bulk_viscosity_pressure.size()) != points)
     bulk_viscosity_pressure.assign(static_cast<size_t>(points), 0.0);
-  if (static_cast<int64_t>(bulk_viscosity_step_term.size()) != elements)
-    bulk_viscosity_step_term.assign(static_cast<size_t>(elements), 0.0);
 }
 
 bool storage_sized() {
   return !bulk_viscosity_pressure.empty() &&
-         static_cast<int64_t>(bulk_viscosity_pressure.size()) == points_before(10) &&
-         static_cast<int64_t>(bulk_viscosity_step_term.size()) == elements_before(10);
+         static_cast<int64_t>(bulk_viscosity_pressure.size()) == points_before(10);
 }
 
 }  // namespace
 
 const double* bulk_viscosity_pressures(int32_t family) {
   return storage_sized() ? bulk_viscosity_pressure.data() + points_before(family) : nullptr;
-}
-
-const double* bulk_viscosity_step_terms(int32_t family) {
-  return storage_sized() ? bulk_viscosity_step_term.data() + elements_before(family) : nullptr;
 }
 
 void bulk_viscosity_update() {
@@ -98,11 +85,9 @@ void family_bulk_viscosity(int32_t family) {
   const FamilySegments& s = family_segments[family];
   const int32_t p = points_per_element[family];
   double* q_all = bulk_viscosity_pressure.data() + points_before(family);
-  double* terms = bulk_viscosity_step_term.data() + elements_before(family);
   const int32_t* fail = ia + *s.fail;
   const double* deps = ra + *element_kernels::phase_segments[family].deps;
   const double* volume = ra + *s.volume;
-  const double* inivol = ra + *s.inivol;
   const double* stiffness = ra + *s.stiffness;
   float* eint = sa + *s.eint;
   // Nothing at time 0: the first step's increments come from the initial
@@ -117,7 +102,7 @@ void family_bulk_viscosity(int32_t family) {
     if (material == 0) continue;
     const double* prm = ra + ip_mat_parm + int64_t{material_parameter_count} * (material - 1);
     const bool density_per_element = ia[ip_mat_type + material - 1] == material_type_jc_field;
-    const double density0 = slot(prm, 1), shear0 = slot(prm, 42);
+    const double density0 = slot(prm, 1);
     const int32_t count = last - first + 1;
     if (static_cast<int32_t>(element_work.size()) < count) element_work.resize(static_cast<size_t>(count));
     double* work_of = element_work.data();
@@ -130,7 +115,6 @@ void family_bulk_viscosity(int32_t family) {
       work_of[i] = 0.0;
       if (fail[e] != 0) {
         for (int32_t k = 0; k < p; ++k) q[k] = 0.0;
-        terms[e] = 0.0;
         continue;
       }
       // The wave speed of the element's critical step: its stiffness
@@ -145,22 +129,14 @@ void family_bulk_viscosity(int32_t family) {
       const double rho = density_per_element ? element_density(static_cast<int32_t>(e + 1), family) : density0;
       double c = element_wave_speed(shear, bulk, rho);
       if (!std::isfinite(c)) c = 0.0;
-      // The shear modulus of the step term, as the pressure update's; a
-      // material without one takes its stiffness record's, or rho c^2.
-      const double g = shear0 > 0.0 ? shear0 : (shear > 0.0 ? shear : rho * c * c);
-      double work = 0.0, term = 0.0;
+      double work = 0.0;
       for (int32_t k = 0; k < p; ++k) {
         const int64_t at = e * p + k;
         const double* d = deps + 6 * at;
         const double trace = d[0] + d[1] + d[2];
         const double v = volume[at];
-        double q_new = 0.0;
-        if (after_start && trace < 0.0) {
-          const double r = trace / time_step;
-          const double coefficient = bulk_viscosity_coefficient(r, std::cbrt(v), c, rho);
-          q_new = coefficient * std::fabs(r);
-          term = std::max(term, coefficient * std::sqrt((v / inivol[at]) / (rho * g)));
-        }
+        const double q_new =
+            after_start && trace < 0.0 ? artificial_bulk_viscosity(trace / time_step, std::cbrt(v), c, rho) : 0.0;
         // The stress -q I over the increment, both halves: the pressure the
         // last forces carried and this step's.
         const double point_work = -0.5 * (q[k] + q_new) * trace * v;
@@ -171,7 +147,6 @@ void family_bulk_viscosity(int32_t family) {
         q[k] = std::isfinite(q_new) ? q_new : 0.0;
       }
       work_of[i] = work;
-      if (std::isfinite(term)) terms[e] = std::max(term, bulk_viscosity_term_hold * terms[e]);
     }
 
     double sum = 0.0;

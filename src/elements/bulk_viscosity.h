@@ -19,14 +19,15 @@
 // the stress work: 0.5 (q_old + q_new) (-tr deps) V per step, q_old being the
 // pressure the forces of the previous step carried.
 //
-// The critical step takes the element's viscous term as it takes the
-// pressure update's, Q sqrt((V / V0) / (rho0 G)) (Q = q / |r|, G the
-// material's shear modulus) at its most viscous point, but held: the term
-// of a step is the larger of this step's and 0.99 of the last one's. A term
-// that came and went with the sign of the rate would make the step of a
-// breathing element alternate from one step to the next, and that
-// alternation pumps energy into it (a free spinning cube of one element
-// gained a thousandfold).
+// The critical step takes no viscous term for it. A term that comes and
+// goes with the sign of the rate (as the pressure update's does) makes the
+// step of a breathing element alternate from one step to the next, and that
+// alternation pumps energy into it: a free spinning cube of one element went
+// from 0.196 J to 342 J within 1 ms. A term held over steps, or the
+// rate-independent part alone, keeps it stable but moves the step of every
+// solid model by 5 to 8 % and with it the step-centred kinetic energy of
+// ringing models. The default step scale leaves room for the damping ratio
+// of the linear term (a few %).
 //
 // Only the material types of takes_default_bulk_viscosity carry it (the
 // types with a bulk viscosity of their own and those without a stress
@@ -37,24 +38,18 @@
 #include <vector>
 
 // The point pressures q of the last force phase, every family's points in
-// code order (empty while no part of the model carries the viscosity), and
-// each element's held term of the critical step, every family's elements
-// in code order. A continued run reads both back.
+// code order (empty while no part of the model carries the viscosity). A
+// continued run reads them back.
 inline std::vector<double> bulk_viscosity_pressure;
-inline std::vector<double> bulk_viscosity_step_term;
-
-// How much of its last term an element's step term keeps per step.
-inline constexpr double bulk_viscosity_term_hold = 0.99;
 
 // Forms q of every point of the parts that carry it for this step, books
 // its work, and keeps the pressures. Runs in the force phase, before the
 // kernels.
 void bulk_viscosity_update();
 
-// The family's point pressures (element 1's points first) and element step
-// terms; null while the model carries none.
+// The family's point pressures (element 1's points first); null while the
+// model carries none.
 const double* bulk_viscosity_pressures(int32_t family);
-const double* bulk_viscosity_step_terms(int32_t family);
 
 // The update of one family's groups (the unit tests drive it on a model of
 // their own).

@@ -11,7 +11,6 @@
 #include "database/history_access.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "elements/bulk_viscosity.h"
 #include "geometry_update/element_sizes.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/eroded_elements.h"
@@ -138,14 +137,12 @@ double element_critical_step(double h, double shear, double bulk, double density
   return std::sqrt(1.0 + 0.9 * beta) / c * h;
 }
 
-double element_step_of(double h, const double* w, double density, double beta,
-                       double bulk_viscosity) {
+double element_step_of(double h, const double* w, double density, double beta) {
   double step = element_critical_step(h, w[0], w[1], density, beta);
   // Viscous terms of the material (words 3, 4) and of stiffness damping
-  // (words 5, 6), each with its own relaxation factor, and the default
-  // bulk viscosity's.
-  if (w[2] != 0.0 || w[4] != 0.0 || bulk_viscosity != 0.0) {
-    const double xi = ((1.0 - w[3]) * w[2] + (1.0 - w[5]) * w[4] + bulk_viscosity) / h;
+  // (words 5, 6), each with its own relaxation factor.
+  if (w[2] != 0.0 || w[4] != 0.0) {
+    const double xi = ((1.0 - w[3]) * w[2] + (1.0 - w[5]) * w[4]) / h;
     step *= std::sqrt(xi * xi + 1.0) - xi;
   }
   return step;
@@ -161,7 +158,6 @@ double element_stable_step(int32_t element, int32_t family) {
   // Before the first refresh of the sizes the rule gives the size.
   const double h = ra[*s.esize + k] > 0.0 ? ra[*s.esize + k] : element_size_of(element, family);
   const double* w = ra + *s.stiffness + 6 * k;
-  const double* bulk = bulk_viscosity_step_terms(family);
   if (w[0] == 0.0 && w[1] == 0.0) {
     // Before the first stress update: the material's shear and bulk moduli
     // (parameters 43 and 44).
@@ -169,8 +165,7 @@ double element_stable_step(int32_t element, int32_t family) {
     const double moduli[6] = {parm[42], parm[43], 0.0, 0.0, 0.0, 0.0};
     return element_step_of(h, moduli, element_density(element, family), beta);
   }
-  return element_step_of(h, w, element_density(element, family), beta,
-                         bulk != nullptr ? bulk[k] : 0.0);
+  return element_step_of(h, w, element_density(element, family), beta);
 }
 
 // The nodal mass set-up's lumping weights: added mass goes where the mass is.
@@ -264,7 +259,6 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
   // The selective mass scaling factor beta of each element (0 when off).
   const float* beta = sms_active != 0 ? sa + *s.sms : nullptr;
   const PartStep* parts = refresh_part_steps();
-  const double* bulk = bulk_viscosity_step_terms(family);
   if (raw_steps.size() < static_cast<size_t>(count)) raw_steps.resize(count);
   double* raw = raw_steps.data();
   const int32_t chunks = (count + step_chunk - 1) / step_chunk;
@@ -293,8 +287,7 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
       // The field Johnson-Cook keeps its density per element (a function of
       // the position); every other type has it in slot 1.
       const double density = part.density_per_element ? element_density(k + 1, family) : part.density;
-      raw[k] = element_step_of(esize[k], w, density, beta != nullptr ? beta[k] : 0.0,
-                               bulk != nullptr ? bulk[k] : 0.0);
+      raw[k] = element_step_of(esize[k], w, density, beta != nullptr ? beta[k] : 0.0);
     }
     if (thermal_here != 0) {
 #pragma omp atomic

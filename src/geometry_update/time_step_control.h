@@ -25,11 +25,7 @@ double element_wave_speed(double shear, double bulk, double density);
 
 // The step of one element from its size h, its stiffness record w (six
 // words) and its density, with the viscous terms; before the scale factor.
-// bulk_viscosity is the element's held term of the default bulk viscosity
-// (elements/bulk_viscosity.h), which acts at once, without the material's
-// relaxation factor.
-double element_step_of(double h, const double* w, double density, double beta,
-                       double bulk_viscosity = 0.0);
+double element_step_of(double h, const double* w, double density, double beta);
 // The same for element (1-based) of a family from its segments, with the
 // size of the rule and the material's moduli while the step has not yet
 // written the element's; 1e20 for a failed or rigid element.

@@ -464,9 +464,8 @@ const RunStateList lists[] = {
     // gas impacts: the force released to the nodes in the last step
     RUN_STATE_LIST(gas_released_force),
     // default bulk viscosity of the solids: the point pressures of the last
-    // force phase and the elements' held terms of the critical step
+    // force phase
     RUN_STATE_LIST(bulk_viscosity_pressure),
-    RUN_STATE_LIST(bulk_viscosity_step_term),
 };
 
 #undef RUN_STATE_LIST
