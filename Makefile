@@ -15,7 +15,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 300
-FUZZ_DECK_PERCENT ?= 30
+FUZZ_DECK_PERCENT ?= 60
 FUZZ_SMOKE_SECONDS ?= 45
 FUZZ_WORKERS ?= 1
 FUZZ_DECK_SECONDS = $(shell expr $(FUZZ_SECONDS) \* $(FUZZ_DECK_PERCENT) / 100)
@@ -178,6 +178,41 @@ bench: bench-particles
 bench-particles: build
 	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles 1000000 20
 	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles-sph 100000 20 sph
+
+# The dam-break benchmark, part of make bench: the water column of the
+# make-test dam break as 20,000 SPH-type particles, its surge front against
+# Martin and Moyce's (the largest error and the margin to Ritter's front).
+.PHONY: bench-dam-break
+bench: bench-dam-break
+bench-dam-break: build
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} \
+	  /usr/bin/time -f "bench: dam break %e s elapsed, %U s user" $(BUILD)/tests/test_particles \
+	  --gtest_also_run_disabled_tests --gtest_filter=DamBreakRun.DISABLED_TwentyThousandParticlesOfTheBenchmark
+
+# The soil benchmark, part of make bench: 2 x 10^4 dry soil grains thrown
+# at a plate (grain springs and the soil's contact with the plate),
+# grain-steps per second on 1, 2, 4 and all threads.
+.PHONY: bench-soil
+bench: bench-soil
+bench-soil: build
+	tools/bench-soil $(BUILD)/kestova $(BENCH_FOLDER)/soil 20000 200
+
+# The detonation benchmark, part of make bench: a TNT sphere lit in a closed
+# box of air, 10^6 particles; particle-steps per second of the particle
+# timers on one thread and on all of them, and the drift of the energy.
+.PHONY: bench-detonation
+bench: bench-detonation
+bench-detonation: build
+	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation 1000000 2e-6
+
+# The plate-impulse benchmark, part of make bench: the blast deck of make
+# test at Z = 1.5, 3 and 6 m/kg^(1/3) with ten times its particles; the
+# plate's impulse over the air-blast model's at each.
+.PHONY: bench-plate-impulse
+bench: bench-plate-impulse
+bench-plate-impulse: build
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/test_particles --gtest_also_run_disabled_tests \
+	  --gtest_filter=PlateImpulseRun.DISABLED_PlateAtThreeDistancesOfTheBenchmark
 
 # The waisted bar, part of make bench: the crack verification deck of make
 # test with elements of half the size (4 x 4 across), its checks and figures.

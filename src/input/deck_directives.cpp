@@ -122,6 +122,10 @@ int64_t least_cycle_characters(const std::vector<RepeatRecord>& records, int32_t
     while (next_child < children.size() && records[children[next_child]].last_card < j) ++next_child;
     if (next_child < children.size() && records[children[next_child]].first_card <= j) continue;
     const BufferedCard card = repeat_buffer_card(j);
+    if (card.text.empty() || card.text[0] != '~') {
+      if (conditional_depth <= 0) characters += short_card_width * (1 + card.wide_flag);
+      continue;
+    }
     switch (directive_of(lowered(card.text))) {
       case Directive::if_: ++conditional_depth; break;
       case Directive::end_if: --conditional_depth; break;
@@ -233,11 +237,15 @@ void expand_repeat(const std::vector<RepeatRecord>& records, int32_t k) {
       const BufferedCard card = repeat_buffer_card(j++);
       last_file = card.file_index;
       last_line = card.line;
-      const std::string lower = lowered(card.text);
-      const Directive directive = directive_of(lower);
-      if (directive != Directive::none) {
-        apply_conditional(directive, lower, stack, card.file_index, card.line);
-        continue;
+      // Only a card starting with '~' can be a directive: the others skip
+      // the lowering, which every cycle of a long expansion would repeat.
+      if (!card.text.empty() && card.text[0] == '~') {
+        const std::string lower = lowered(card.text);
+        const Directive directive = directive_of(lower);
+        if (directive != Directive::none) {
+          apply_conditional(directive, lower, stack, card.file_index, card.line);
+          continue;
+        }
       }
       if (conditionals_drop(stack)) continue;
       if (card.text[0] == '*') {

@@ -18,6 +18,7 @@
 #include "loads/split_cohesion.h"
 #include "particles/particle_step.h"
 #include "model/mesh/lumping_weights.h"
+#include "model/parts/part_tables.h"
 #include "state/physics_counts.h"
 #include "state/setup_counts.h"
 #include "nodes/damping.h"
@@ -56,12 +57,19 @@ void apply_gravity_to_particles(double g, const double d[3]) {
       const float* x = sa + ip_pdomain_coord + 4 * int64_t{p - 1};
       top = std::max(top, static_cast<float>(d[0] * x[0] + d[1] * x[1] + d[2] * x[2]));
     }
-    for (int32_t p = sph_first; p <= last; ++p) {
-      if (ia[ip_pdomain_leak + p - 1] == 1) continue;
-      const float* x = sa + ip_pdomain_coord + 4 * int64_t{p - 1};
-      const int64_t i = p - sph_first;
-      sa[ip_pdomain_pres0 + i] =
-          static_cast<float>(sa[ip_pdomain_cmat_sph + i] * g * (top - (d[0] * x[0] + d[1] * x[1] + d[2] * x[2])));
+    // rho g depth, rho the density of the particle's material (words 1,
+    // 3 and 4 of each SPH sub-domain record: material, first and last
+    // SPH-type particle).
+    for (int32_t k = 0; k < idata[40]; ++k) {
+      const int32_t* record = ia + ip_pdomain_isph + 100 * int64_t{k};
+      const double density = ra[ip_mat_parm + mat_parm_width * int64_t{record[0] - 1}];
+      for (int32_t j = std::max(record[2], 1); j <= std::min(record[3], idata[4]); ++j) {
+        const int32_t p = sph_first + j - 1;
+        if (ia[ip_pdomain_leak + p - 1] == 1) continue;
+        const float* x = sa + ip_pdomain_coord + 4 * int64_t{p - 1};
+        sa[ip_pdomain_pres0 + j - 1] =
+            static_cast<float>(density * g * (top - (d[0] * x[0] + d[1] * x[1] + d[2] * x[2])));
+      }
     }
   }
   // The work is booked by the particle update (particle_gravity_work),

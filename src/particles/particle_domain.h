@@ -19,6 +19,8 @@
 
 #include "particles/particle_contact_surface.h"
 
+struct ParticleArrays;
+
 // Kinds of sub-domain (the keyword's type) and the command codes of the
 // records.
 inline constexpr int32_t particle_air = 1, particle_he = 2, particle_soil = 3, particle_sph = 4;
@@ -95,6 +97,13 @@ void particle_domain_setup();
 // same weighted mass per particle, rounded half away from zero, and scaled
 // down (truncating) until the sum is at most total. All weights 0 give 0.
 std::vector<int32_t> counts_from_weights(std::span<const double> weights, int64_t total);
+
+// Empties the slots first..first+n-1 before a lattice pass. A slot that an
+// earlier pass filled and this one leaves empty keeps no motion and no
+// detonation state, and counts as booked (internal energy -1): the first
+// update would otherwise carry its stale energy into the flux, energy the
+// set-up never counted. The view needs leak, clamp, velo, edet and eint.
+void empty_particle_slots(const ParticleArrays& a, int32_t first, int32_t n);
 
 // Thermal velocity of a gas particle at temperature T: each component
 // sqrt(R T / M) times 1.4494 times the tabulated inverse error function at

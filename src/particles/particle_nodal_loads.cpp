@@ -11,6 +11,7 @@
 #include "model/setup_support.h"
 #include "numerics/unit_systems.h"
 #include "particles/particle_domain.h"
+#include "platform/thread_teams.h"
 #include "state/mesh_counts.h"
 #include "state/nodal_state.h"
 #include "state/particle_counts.h"
@@ -171,7 +172,9 @@ void release_face_impulses(const ImpulseLoadTables& t, const ImpulseLoadSettings
   // the release. Nodes are independent, so the loop runs on all cores.
   const double beta = s.tau == 0.0 ? 1.0 : 1.0 - std::exp(-s.time_step / s.tau);
   const int64_t node_words = 3 * static_cast<int64_t>(t.n_nodes);
-#pragma omp parallel for schedule(static)
+  // A team only for models whose nodes outweigh waking it (some 20 ns a node).
+  const int32_t team = team_size(t.n_nodes, 20);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
   for (int32_t k = 1; k <= t.n_nodes; ++k) {
     float* p = t.node_impulse + 3 * static_cast<int64_t>(k - 1);
     for (int32_t sl = 2; sl <= t.slices; ++sl) {

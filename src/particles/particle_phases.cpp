@@ -170,139 +170,286 @@ ParticleExtremes particle_extremes(const ParticleArrays& a) {
   return e;
 }
 
-double soil_grain_contact(const ParticleArrays& a, const ParticleExtremes& e, ParticleBuckets& b,
-                          double previous_step) {
-  const int32_t first = a.first(3), last = a.last(3);
-  if (a.count[3] == 0) return 0.0;
-  build_particle_buckets(a, first, last, b);
-  if (b.buckets() == 0) return 0.0;
-  const int32_t slots = a.slots;
-  const double w = 2.0 * (std::sqrt(e.soil_speed2) * previous_step + e.soil_radius);
-  // The contact list of the particle as it was, while its slots refill.
-  static thread_local std::vector<int32_t> old_list;
-  static thread_local std::vector<float> old_triples;
-  old_list.resize(static_cast<size_t>(std::max(slots, 1)));
-  old_triples.resize(6 * static_cast<size_t>(std::max(slots, 1)));
+namespace {
+
+// The contact lists that the grains of a block of the grain pass leave,
+// kept until every grain has read the lists as the update found them. Each
+// block's record fills whole cache lines of its own: threads filling
+// neighbouring blocks would otherwise fight over one line.
+struct alignas(64) GrainBlockLists {
+  std::vector<int32_t> count;  // per grain of the block: its filled slots
+  std::vector<int32_t> partner;
+  std::vector<float> triples;  // elongation, then the second triple: 6 per slot
+  double elastic = 0.0;        // Wes of the block, summed in grain order
+};
+std::vector<GrainBlockLists> grain_block_lists;
+
+// A pair force found by a grain: its partner, and the spring, friction and
+// damping parts of the force on the lower-numbered grain's partner.
+struct GrainPairForce {
+  int32_t partner = 0;
+  double total[3] = {}, friction[3] = {}, damping[3] = {};
+  float elongation[3] = {}, second[3] = {};
+};
+
+// Each thread's pairs of the grain in hand (room kept between updates).
+thread_local std::vector<GrainPairForce> grain_pairs_own, grain_pairs_met;
+
+// The contact of soil grains i < q, from the state the update found: the
+// lower-numbered grain keeps the contact (its tangential elongation in its
+// list as it was). Both grains of a pair evaluate it with this one routine,
+// so both find the same bits. Returns false when they do not overlap;
+// stiffness gets the pair's k, elastic 0.5 k delta^2.
+bool grain_pair_force(const ParticleArrays& a, int32_t i, int32_t q, double previous_step,
+                      GrainPairForce& out, double& stiffness, double& elastic) {
+  const int32_t first = a.first(3);
+  const float* xi = a.x(i);
+  const float* xq = a.x(q);
+  const double d[3] = {double{xq[0]} - xi[0], double{xq[1]} - xi[1], double{xq[2]} - xi[2]};
+  const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const double ri = a.rad[i - 1], rq = a.rad[q - 1];
+  if (!(r > 0.0 && r < ri + rq)) return false;
+  const double n[3] = {d[0] / r, d[1] / r, d[2] / r};
+  const double overlap = ri + rq - r;
+  double ut[3] = {0, 0, 0}, second[3] = {0, 0, 0};
+  const int32_t* list = a.clist + int64_t{a.slots} * (i - 1);
+  for (int32_t s = 0; s < a.slots && list[s] != 0; ++s) {
+    if (list[s] != q) continue;
+    const float* cdisp = a.cdisp + 3 * (int64_t{a.slots} * (i - 1) + s);
+    const float* mdisp = a.mdisp + 3 * (int64_t{a.slots} * (i - 1) + s);
+    for (int c = 0; c < 3; ++c) {
+      ut[c] = cdisp[c];
+      second[c] = mdisp[c];
+    }
+    break;
+  }
   const auto column = [&](int32_t k, int32_t p) {
     return double{a.cmat_soil[int64_t{k - 1} * a.soil_rows + (p - first)]};
   };
+  const double k = std::min(column(1, i), column(1, q)), mu = std::min(column(2, i), column(2, q));
+  const double damping = std::min(column(3, i), column(3, q)),
+               cap = std::min(column(4, i), column(4, q));
+  const float* vi = a.v(i);
+  const float* vq = a.v(q);
+  const double vr[3] = {double{vq[0]} - vi[0], double{vq[1]} - vi[1], double{vq[2]} - vi[2]};
+  const double vn = vr[0] * n[0] + vr[1] * n[1] + vr[2] * n[2];
+  double fn[3], fd[3], ft[3] = {0, 0, 0};
+  for (int c = 0; c < 3; ++c) {
+    fn[c] = k * overlap * n[c];
+    fd[c] = -damping * vn * n[c];
+  }
+  if (mu != 0.0) {
+    for (int c = 0; c < 3; ++c) ut[c] += (vr[c] - vn * n[c]) * previous_step;
+    const double length = std::sqrt(ut[0] * ut[0] + ut[1] * ut[1] + ut[2] * ut[2]);
+    if (length > 0.0) {
+      const double kept = std::min({length, mu * overlap, cap * mu * (ri + rq)});
+      for (int c = 0; c < 3; ++c) ut[c] = ut[c] / length * kept;
+    }
+    for (int c = 0; c < 3; ++c) ft[c] = -k * ut[c];
+  }
+  for (int c = 0; c < 3; ++c) {
+    out.total[c] = fn[c] + fd[c] + ft[c];
+    out.friction[c] = ft[c];
+    out.damping[c] = fd[c];
+    out.elongation[c] = static_cast<float>(ut[c]);
+    out.second[c] = static_cast<float>(second[c]);
+  }
+  stiffness = k;
+  elastic = 0.5 * k * overlap * overlap;
+  return true;
+}
+
+// The springs of the reflecting faces (code 1) on grain i: a grain whose
+// centre lies beyond such a face by less than its radius is pushed back by
+// its grain stiffness k times that depth (into f); returns the springs'
+// elastic energy 0.5 k depth^2 and adds their stiffness. The integration
+// leaves such a grain to this spring instead of mirroring it.
+double face_springs_of_grain(const ParticleArrays& a, int32_t i, const double box[6],
+                             const int32_t codes[6], float* f, double& stiffness) {
+  const float* x = a.x(i);
+  const double k = a.cmat_soil[i - a.first(3)];
   double elastic = 0.0;
-  for (int32_t i = first; i <= last; ++i) {
-    if (a.active[i - 1] == 0 || !a.in_use(i)) continue;
-    int32_t* list = a.clist + int64_t{slots} * (i - 1);
-    float* cdisp = a.cdisp + 3 * int64_t{slots} * (i - 1);
-    float* mdisp = a.mdisp + 3 * int64_t{slots} * (i - 1);
-    for (int32_t s = 0; s < slots; ++s) {
-      old_list[static_cast<size_t>(s)] = list[s];
-      for (int c = 0; c < 3; ++c) {
-        old_triples[6 * static_cast<size_t>(s) + c] = cdisp[3 * s + c];
-        old_triples[6 * static_cast<size_t>(s) + 3 + c] = mdisp[3 * s + c];
+  for (int32_t face = 0; face < 6; ++face) {
+    const int c = face % 3;
+    const double inward = face < 3 ? 1.0 : -1.0;
+    const double depth = inward * (box[face] - x[c]);
+    if (codes[face] != 1 || !(depth > 0.0) || depth > a.rad[i - 1]) continue;
+    f[c] = static_cast<float>(f[c] + k * depth * inward);
+    elastic += 0.5 * k * depth * depth;
+    stiffness += k;
+  }
+  return elastic;
+}
+
+}  // namespace
+
+SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtremes& e,
+                                    ParticleBuckets& b, double previous_step, const double box[6],
+                                    const int32_t codes[6]) {
+  SoilGrainSprings result;
+  const int32_t first = a.first(3), grains = a.count[3];
+  if (grains == 0) return result;
+  build_particle_buckets(a, first, a.last(3), b);
+  if (b.buckets() == 0) return result;
+  const int32_t slots = a.slots;
+  // A grain of radius r overlaps grains within r + the largest radius: the
+  // search reaches that far (and a little more, far above the rounding of
+  // the bucket numbers). It finds every pair that a search half-width of
+  // 2 (V dt + largest radius) finds, in the same order, among fewer
+  // candidates.
+  const double largest = e.soil_radius;
+  // About 0.5 us a grain on one core (the search of its neighbours).
+  const int32_t team = team_size(grains, 500);
+  // Blocks of grains, each block's sums formed in grain order and added in
+  // block order: the same result for any number of threads. A grain writes
+  // only its own forces; the contact lists are weighed as the update found
+  // them, and every block's new lists are written once all are weighed.
+  constexpr int32_t block = 64;
+  const int32_t blocks = (grains + block - 1) / block;
+  if (grain_block_lists.size() < static_cast<size_t>(blocks))
+    grain_block_lists.resize(static_cast<size_t>(blocks));
+  double step_limit = 1e20;
+#pragma omp parallel num_threads(team) if (team > 1) reduction(min : step_limit)
+  {
+#pragma omp for schedule(dynamic, 1)
+    for (int32_t blk = 0; blk < blocks; ++blk) {
+      std::vector<GrainPairForce>& own = grain_pairs_own;
+      std::vector<GrainPairForce>& met = grain_pairs_met;
+      GrainBlockLists& kept = grain_block_lists[static_cast<size_t>(blk)];
+      kept.count.clear();
+      kept.partner.clear();
+      kept.triples.clear();
+      kept.elastic = 0.0;
+      const int32_t end = std::min(first + (blk + 1) * block, first + grains);
+      for (int32_t p = first + blk * block; p < end; ++p) {
+        if (a.active[p - 1] == 0 || !a.in_use(p)) {
+          kept.count.push_back(-1);  // its list stays as it is
+          continue;
+        }
+        own.clear();
+        met.clear();
+        double elastic = 0.0, stiffness = 0.0;
+        const float* xp = a.x(p);
+        const double w = (double{a.rad[p - 1]} + largest) * (1.0 + 1e-6);
+        int32_t lo[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+          lo[c] = std::max(truncated_index((xp[c] - w - b.origin[c]) / b.size[c]), 1);
+          hi[c] = std::min(truncated_index((xp[c] + w - b.origin[c]) / b.size[c]), b.count[c]);
+        }
+        // Every neighbour: the pairs this grain keeps (partner above it) in
+        // the order of the search, those its lower-numbered partners keep.
+        for (int32_t kx = lo[0]; kx <= hi[0]; ++kx)
+          for (int32_t ky = lo[1]; ky <= hi[1]; ++ky)
+            for (int32_t kz = lo[2]; kz <= hi[2]; ++kz) {
+              const int64_t bucket =
+                  kx + int64_t{ky - 1} * b.count[0] + int64_t{kz - 1} * b.count[0] * b.count[1];
+              for (int32_t at = b.start[bucket - 1]; at < b.start[bucket]; ++at) {
+                const int32_t q = b.list[at - 1];
+                if (q == p) continue;
+                // Far apart (with a margin far above the rounding of the
+                // distance): no need to weigh the pair.
+                const float* xq = a.x(q);
+                const double dx = double{xq[0]} - xp[0], dy = double{xq[1]} - xp[1],
+                             dz = double{xq[2]} - xp[2];
+                const double reach = double{a.rad[p - 1]} + a.rad[q - 1];
+                if (dx * dx + dy * dy + dz * dz > reach * reach * (1.0 + 1e-9) || !a.in_use(q))
+                  continue;
+                GrainPairForce pair;
+                double k = 0.0, energy = 0.0;
+                if (!grain_pair_force(a, std::min(p, q), std::max(p, q), previous_step, pair, k,
+                                      energy))
+                  continue;
+                pair.partner = q;
+                stiffness += k;
+                if (q > p) {
+                  own.push_back(pair);
+                  elastic += energy;
+                } else {
+                  met.push_back(pair);
+                }
+              }
+            }
+        // The forces in the order one grain after the other would add them:
+        // first those of the lower-numbered partners, in their order, then
+        // the grain's own pairs, then the reflecting faces.
+        std::sort(met.begin(), met.end(), [](const GrainPairForce& x, const GrainPairForce& y) {
+          return x.partner < y.partner;
+        });
+        float* fp = a.f(p);
+        float* ffp = a.fforce + 4 * int64_t{p - 1};
+        float* dfp = a.dforce + 4 * int64_t{p - 1};
+        for (const GrainPairForce& pair : met)
+          for (int c = 0; c < 3; ++c) {
+            fp[c] = static_cast<float>(fp[c] + pair.total[c]);
+            ffp[c] = static_cast<float>(ffp[c] + pair.friction[c]);
+            dfp[c] = static_cast<float>(dfp[c] + pair.damping[c]);
+          }
+        const size_t at = kept.partner.size();
+        int32_t filled = 0;
+        for (const GrainPairForce& pair : own) {
+          for (int c = 0; c < 3; ++c) {
+            fp[c] = static_cast<float>(fp[c] - pair.total[c]);
+            ffp[c] = static_cast<float>(ffp[c] - pair.friction[c]);
+            dfp[c] = static_cast<float>(dfp[c] - pair.damping[c]);
+          }
+          // With more contacts than slots the last slot takes each further one.
+          if (slots < 1) continue;
+          if (filled < slots) {
+            filled += 1;
+            kept.partner.push_back(0);
+            kept.triples.resize(kept.triples.size() + 6);
+          }
+          const size_t slot = at + static_cast<size_t>(filled - 1);
+          kept.partner[slot] = pair.partner;
+          for (int c = 0; c < 3; ++c) {
+            kept.triples[6 * slot + c] = pair.elongation[c];
+            kept.triples[6 * slot + 3 + c] = pair.second[c];
+          }
+        }
+        kept.count.push_back(filled);
+        elastic += face_springs_of_grain(a, p, box, codes, fp, stiffness);
+        kept.elastic += elastic;
+        // The fastest vibration of the grain in its contacts bounds the step
+        // (a grain without mass is not moved).
+        if (stiffness > 0.0 && a.mass[p - 1] > 0.0f)
+          step_limit = std::min(step_limit,
+                                grain_step_fraction * std::sqrt(double{a.mass[p - 1]} / stiffness));
       }
-      list[s] = 0;
-      for (int c = 0; c < 3; ++c) cdisp[3 * s + c] = 0.0f;
     }
-    int32_t filled = 0;
-    const float* xi = a.x(i);
-    int32_t lo[3], hi[3];
-    for (int c = 0; c < 3; ++c) {
-      lo[c] = std::max(truncated_index((xi[c] - w - b.origin[c]) / b.size[c]), 1);
-      hi[c] = std::min(truncated_index((xi[c] + w - b.origin[c]) / b.size[c]), b.count[c]);
-    }
-    const double ri = a.rad[i - 1];
-    for (int32_t kx = lo[0]; kx <= hi[0]; ++kx) {
-      for (int32_t ky = lo[1]; ky <= hi[1]; ++ky) {
-        for (int32_t kz = lo[2]; kz <= hi[2]; ++kz) {
-          const int64_t bucket = kx + int64_t{ky - 1} * b.count[0] + int64_t{kz - 1} * b.count[0] * b.count[1];
-          for (int32_t at = b.start[bucket - 1]; at < b.start[bucket]; ++at) {
-            const int32_t q = b.list[at - 1];
-            if (q <= i || !a.in_use(q)) continue;
-            const float* xq = a.x(q);
-            double d[3] = {double{xq[0]} - xi[0], double{xq[1]} - xi[1], double{xq[2]} - xi[2]};
-            const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            const double rq = a.rad[q - 1];
-            if (!(r > 0.0 && r < ri + rq)) continue;
-            double n[3] = {d[0] / r, d[1] / r, d[2] / r};
-            const double overlap = ri + rq - r;
-            double ut[3] = {0, 0, 0}, second[3] = {0, 0, 0};
-            for (int32_t s = 0; s < slots; ++s) {
-              if (old_list[static_cast<size_t>(s)] != q) continue;
-              for (int c = 0; c < 3; ++c) {
-                ut[c] = old_triples[6 * static_cast<size_t>(s) + c];
-                second[c] = old_triples[6 * static_cast<size_t>(s) + 3 + c];
-              }
-              break;
-            }
-            const double k = std::min(column(1, i), column(1, q)), mu = std::min(column(2, i), column(2, q));
-            const double damping = std::min(column(3, i), column(3, q)), cap = std::min(column(4, i), column(4, q));
-            const float* vi = a.v(i);
-            const float* vq = a.v(q);
-            double vr[3] = {double{vq[0]} - vi[0], double{vq[1]} - vi[1], double{vq[2]} - vi[2]};
-            const double vn = vr[0] * n[0] + vr[1] * n[1] + vr[2] * n[2];
-            double fn[3], fd[3], ft[3] = {0, 0, 0};
-            for (int c = 0; c < 3; ++c) {
-              fn[c] = k * overlap * n[c];
-              fd[c] = -damping * vn * n[c];
-            }
-            if (mu != 0.0) {
-              for (int c = 0; c < 3; ++c) ut[c] += (vr[c] - vn * n[c]) * previous_step;
-              const double length = std::sqrt(ut[0] * ut[0] + ut[1] * ut[1] + ut[2] * ut[2]);
-              if (length > 0.0) {
-                const double kept = std::min({length, mu * overlap, cap * mu * (ri + rq)});
-                for (int c = 0; c < 3; ++c) ut[c] = ut[c] / length * kept;
-              }
-              for (int c = 0; c < 3; ++c) ft[c] = -k * ut[c];
-            }
-            float* fi = a.f(i);
-            float* fq = a.f(q);
-            float* ffi = a.fforce + 4 * int64_t{i - 1};
-            float* ffq = a.fforce + 4 * int64_t{q - 1};
-            float* dfi = a.dforce + 4 * int64_t{i - 1};
-            float* dfq = a.dforce + 4 * int64_t{q - 1};
-            for (int c = 0; c < 3; ++c) {
-              const double total = fn[c] + fd[c] + ft[c];
-              fi[c] = static_cast<float>(fi[c] - total);
-              fq[c] = static_cast<float>(fq[c] + total);
-              ffi[c] = static_cast<float>(ffi[c] - ft[c]);
-              ffq[c] = static_cast<float>(ffq[c] + ft[c]);
-              dfi[c] = static_cast<float>(dfi[c] - fd[c]);
-              dfq[c] = static_cast<float>(dfq[c] + fd[c]);
-            }
-            elastic += 0.5 * k * overlap * overlap;
-            if (slots >= 1) {
-              filled = std::min(filled + 1, slots);
-              list[filled - 1] = q;
-              for (int c = 0; c < 3; ++c) {
-                cdisp[3 * (filled - 1) + c] = static_cast<float>(ut[c]);
-                mdisp[3 * (filled - 1) + c] = static_cast<float>(second[c]);
-              }
-            }
+    // Every list weighed: each grain's list becomes what its block kept. A
+    // list is filled from its first slot, so its filled slots end at the
+    // first empty one.
+#pragma omp for schedule(static)
+    for (int32_t blk = 0; blk < blocks; ++blk) {
+      const GrainBlockLists& kept = grain_block_lists[static_cast<size_t>(blk)];
+      size_t at = 0;
+      for (int32_t g = 0; g < static_cast<int32_t>(kept.count.size()); ++g) {
+        const int32_t filled = kept.count[static_cast<size_t>(g)];
+        if (filled < 0) continue;
+        const int32_t p = first + blk * block + g;
+        int32_t* list = a.clist + int64_t{slots} * (p - 1);
+        float* cdisp = a.cdisp + 3 * int64_t{slots} * (p - 1);
+        float* mdisp = a.mdisp + 3 * int64_t{slots} * (p - 1);
+        for (int32_t s = 0; s < slots && list[s] != 0; ++s) {
+          list[s] = 0;
+          for (int c = 0; c < 3; ++c) cdisp[3 * s + c] = 0.0f;
+        }
+        for (int32_t s = 0; s < filled; ++s, ++at) {
+          list[s] = kept.partner[at];
+          for (int c = 0; c < 3; ++c) {
+            cdisp[3 * s + c] = kept.triples[6 * at + c];
+            mdisp[3 * s + c] = kept.triples[6 * at + 3 + c];
           }
         }
       }
     }
   }
-  return elastic;
+  for (int32_t blk = 0; blk < blocks; ++blk)
+    result.elastic += grain_block_lists[static_cast<size_t>(blk)].elastic;
+  result.step_limit = step_limit;
+  return result;
 }
 
-double soil_face_contact(const ParticleArrays& a, const double box[6], const int32_t codes[6]) {
-  const int32_t first = a.first(3), last = a.last(3);
-  double elastic = 0.0;
-  for (int32_t i = first; i <= last; ++i) {
-    if (a.active[i - 1] == 0 || !a.in_use(i)) continue;
-    const float* x = a.x(i);
-    float* f = a.f(i);
-    const double k = a.cmat_soil[i - first];
-    for (int32_t face = 0; face < 6; ++face) {
-      const int c = face % 3;
-      const double inward = face < 3 ? 1.0 : -1.0;
-      const double depth = inward * (box[face] - x[c]);
-      if (codes[face] != 1 || !(depth > 0.0) || depth > a.rad[i - 1]) continue;
-      f[c] = static_cast<float>(f[c] + k * depth * inward);
-      elastic += 0.5 * k * depth * depth;
-    }
-  }
-  return elastic;
-}
 
 int32_t ignition_temperature_reached(const ParticleArrays& a, const ParticleBuckets& b, int32_t k) {
   if (b.buckets() == 0) return 0;
@@ -348,7 +495,9 @@ int32_t ignition_temperature_reached(const ParticleArrays& a, const ParticleBuck
 int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
                        const ParticleExtremes& e, double dt, double time) {
   if (b.buckets() == 0) return 0;
-  const int32_t last = a.count[1] + a.count[2] + a.count[3];
+  // A soil grain collides only with SPH-type particles (soil pairs are the
+  // grain springs'): without them the grains need no search.
+  const int32_t last = a.count[1] + a.count[2] + (a.count[4] > 0 ? a.count[3] : 0);
   const int32_t soil_first = a.first(3), soil_last = a.last(3);
   const int32_t he_first = a.first(2), he_last = a.last(2);
   int64_t collisions = 0;
@@ -556,12 +705,14 @@ void integrate_particles(const ParticleArrays& a, const double box[6], const int
       const double m = a.mass[p - 1];
       const bool weighed = dissipative && a.element[2 * int64_t{p - 1}] == 0;
       if (a.active[p - 1] != 0 && m > 0.0) {
-        // Gravity's work over the step, with the mean of the velocities
-        // before and after the update: the work matches the kinetic
-        // energy it adds, in the update that adds it.
-        if (weighed)
-          s[gravity] += time_step * (m * (ag[0] * v[0] + ag[1] * v[1] + ag[2] * v[2]) +
-                                     0.5 * mid_step * (ag[0] * f[0] + ag[1] * f[1] + ag[2] * f[2]));
+        // Gravity's work over the velocity update (mid_step, half a step
+        // at the first update), with the mean of the velocities before and
+        // after it: the work matches the kinetic energy it adds, in the
+        // update that adds it. A clamped particle ends the update back at
+        // rest, so gravity does no work on it.
+        if (weighed && a.clamp[p - 1] != 1)
+          s[gravity] += mid_step * (m * (ag[0] * v[0] + ag[1] * v[1] + ag[2] * v[2]) +
+                                    0.5 * mid_step * (ag[0] * f[0] + ag[1] * f[1] + ag[2] * f[2]));
         for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(v[c] + mid_step * f[c] / m);
       }
       for (int c = 0; c < 3; ++c) f[c] = 0.0f;
@@ -580,7 +731,7 @@ void integrate_particles(const ParticleArrays& a, const double box[6], const int
       }
       const double eps = p >= sph_first ? 0.0 : 1.0;
       // An active grain less than its radius beyond a reflecting face is
-      // held by the face's spring (soil_face_contact), not mirrored.
+      // held by the face's spring (soil_grain_springs), not mirrored.
       const double sprung = soil && a.active[p - 1] != 0 ? a.rad[p - 1] : 0.0;
       bool held_by_face[3] = {false, false, false};
       for (int c = 0; c < 3; ++c) {
@@ -606,7 +757,8 @@ void integrate_particles(const ParticleArrays& a, const double box[6], const int
         s[k_he] += kinetic;
         s[e_he] += a.eint[p - 1];
         s[chem] += unreleased_energy(a, p);
-      } else if (a.active[p - 1] == 1) {
+      } else if (a.active[p - 1] == 1 && a.clamp[p - 1] != 1) {
+        // A clamped particle ends the update back at rest.
         s[soil ? k_soil : k_sph] += kinetic;
       }
       for (int c = 0; c < 3; ++c) {

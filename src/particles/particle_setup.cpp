@@ -25,6 +25,7 @@
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_random.h"
+#include "particles/particle_step.h"
 #include "particles/particle_support.h"
 #include "particles/sample_packing.h"
 #include "report/input_errors.h"
@@ -265,19 +266,15 @@ struct Filled {
   double smoothing = 0.0;  // SPH smoothing length
 };
 
-// Marks the slots empty before a lattice pass. A slot that an earlier
-// pass filled and this one leaves empty keeps no motion and no detonation
-// state, and counts as booked (internal energy -1): the update would
-// otherwise carry its stale energy into the flux, energy the set-up never
-// counted.
+// Marks the slots empty before a lattice pass (see empty_particle_slots).
 void empty_slots(int32_t first, int32_t n) {
-  for (int32_t p = first; p < first + n; ++p) {
-    ia[ip_pdomain_leak + p - 1] = 1;
-    ia[ip_pdomain_clamp + p - 1] = 0;
-    for (int a = 0; a < 3; ++a) sa[ip_pdomain_velo + 4 * static_cast<int64_t>(p - 1) + a] = 0.0f;
-    for (int a = 0; a < 5; ++a) sa[ip_pdomain_edet + 5 * static_cast<int64_t>(p - 1) + a] = 0.0f;
-    sa[ip_pdomain_eint + p - 1] = -1.0f;
-  }
+  ParticleArrays slots;
+  slots.leak = ia + ip_pdomain_leak;
+  slots.clamp = ia + ip_pdomain_clamp;
+  slots.velo = sa + ip_pdomain_velo;
+  slots.edet = sa + ip_pdomain_edet;
+  slots.eint = sa + ip_pdomain_eint;
+  empty_particle_slots(slots, first, n);
 }
 
 void store_position(int32_t p, const double x[3], double r) {
@@ -564,6 +561,16 @@ void write_record(int32_t& record, int32_t id, int32_t code, int32_t slots, int3
 }
 
 }  // namespace
+
+void empty_particle_slots(const ParticleArrays& a, int32_t first, int32_t n) {
+  for (int32_t p = first; p < first + n; ++p) {
+    a.leak[p - 1] = 1;
+    a.clamp[p - 1] = 0;
+    for (int c = 0; c < 3; ++c) a.v(p)[c] = 0.0f;
+    for (int c = 0; c < 5; ++c) a.edet[5 * static_cast<int64_t>(p - 1) + c] = 0.0f;
+    a.eint[p - 1] = -1.0f;
+  }
+}
 
 void sample_thermal_velocity(double gas_constant, double temperature, double molar_mass, int64_t seed, int32_t particle,
                              double v[3]) {

@@ -22,6 +22,7 @@ struct SphParticles {
   int32_t* leak = nullptr;
   float* force = nullptr;     // 4 per particle
   float* pressure = nullptr;  // 1 per particle
+  const int32_t* clamp = nullptr;  // 1 for a particle held at its place (none when null)
   // Local segments; pointers address SPH-type particle 1.
   float* cmat = nullptr;         // two columns of count: sound speed, smoothing length
   float* density = nullptr;
@@ -40,9 +41,16 @@ struct SphParticles {
   int32_t param_width = 100;
   SphCurve curve = nullptr;
   double kernel_ratio = 2.0;  // smoothing length over lattice spacing
+  // The domain box (x0, y0, z0, x1, y1, z1) and which of its faces
+  // reflect: a fluid particle within its smoothing length of a reflecting
+  // face sees the mirror images of its fluid neighbours (itself included)
+  // across it. None reflects by default.
+  double box[6] = {};
+  bool mirror[6] = {};
 
   int32_t global(int32_t j) const { return first + j - 1; }
   bool in_use(int32_t j) const { return leak[global(j) - 1] != 1; }
+  bool clamped(int32_t j) const { return clamp != nullptr && clamp[global(j) - 1] == 1; }
   const float* x(int32_t j) const { return coord + 4 * static_cast<int64_t>(global(j) - 1); }
   const float* v(int32_t j) const { return velo + 4 * static_cast<int64_t>(global(j) - 1); }
   double m(int32_t j) const { return mass[global(j) - 1]; }

@@ -31,6 +31,7 @@ struct Cells {
   std::vector<int32_t> axis;   // per particle: 3 cell indices (0-based)
   std::vector<int32_t> subdomain;  // per particle: index of its sub-domain record, -1 none
   std::vector<double> energy;      // per particle: e1 and the forces by kind, then their works
+  std::vector<char> fluid;         // per particle: 1 when its sub-domain is a fluid (it sees images)
   std::vector<int32_t> next;       // per cell: the next free position while filling
 } cells;
 
@@ -59,6 +60,51 @@ void for_each_neighbour(int32_t j, const Visit& visit) {
         const int64_t c = x + int64_t{g.count[0]} * (y + int64_t{g.count[1]} * z);
         for (int32_t q = cells.start[c]; q < cells.start[c + 1]; ++q) visit(cells.list[q]);
       }
+}
+
+// A mirror across reflecting faces of the box: coordinate c of the image
+// of x is offset[c] + sign[c] x[c].
+struct ImageMap {
+  double offset[3], sign[3];
+};
+
+// The mirrors across the reflecting faces that lie within h of x, alone
+// and combined (an edge or a corner of the box mirrors twice or three
+// times), at most 26; returns their count. Only there can an image of a
+// neighbour come within h: its distance along the axis is at least x's
+// distance from the face.
+int32_t image_maps(const SphParticles& a, const float* x, double h, ImageMap maps[26]) {
+  double offset[3][3], sign[3][3];
+  int32_t options[3];
+  bool any = false;
+  for (int c = 0; c < 3; ++c) {
+    offset[c][0] = 0.0;
+    sign[c][0] = 1.0;
+    options[c] = 1;
+    for (int side = 0; side < 2; ++side) {
+      const double face = a.box[3 * side + c];
+      const double depth = side == 0 ? x[c] - face : face - x[c];
+      if (!a.mirror[3 * side + c] || !(depth < h)) continue;
+      offset[c][options[c]] = 2.0 * face;
+      sign[c][options[c]] = -1.0;
+      ++options[c];
+    }
+    any = any || options[c] > 1;
+  }
+  if (!any) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < options[0]; ++i)
+    for (int32_t j = 0; j < options[1]; ++j)
+      for (int32_t k = 0; k < options[2]; ++k) {
+        if (i + j + k == 0) continue;
+        const int32_t pick[3] = {i, j, k};
+        for (int c = 0; c < 3; ++c) {
+          maps[n].offset[c] = offset[c][pick[c]];
+          maps[n].sign[c] = sign[c][pick[c]];
+        }
+        ++n;
+      }
+  return n;
 }
 
 inline double kernel(double r, double h) {
@@ -90,10 +136,15 @@ SphGrid sph_bin_particles(const SphParticles& a, const double box[6], int32_t pa
   grow(cells.list, static_cast<size_t>(n));
   grow(cells.subdomain, static_cast<size_t>(n));
   grow(cells.energy, energy_width * static_cast<size_t>(n));
+  grow(cells.fluid, static_cast<size_t>(n));
   std::fill(cells.subdomain.begin(), cells.subdomain.begin() + n, -1);
+  std::fill(cells.fluid.begin(), cells.fluid.begin() + n, 0);
   for (int32_t d = 0; d < a.subdomains; ++d) {
     const int32_t* record = a.isph + 100 * int64_t{d};
-    for (int32_t j = std::max(record[2], 1); j <= std::min(record[3], n); ++j) cells.subdomain[j - 1] = d;
+    for (int32_t j = std::max(record[2], 1); j <= std::min(record[3], n); ++j) {
+      cells.subdomain[j - 1] = d;
+      cells.fluid[j - 1] = record[1] == type_fluid ? 1 : 0;
+    }
   }
   SphGrid g;
   double h_max = 0.0, lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
@@ -163,7 +214,29 @@ void sph_densities(const SphParticles& a, double dt, double time) {
     const double hj = a.h(j);
     double rho = a.m(j) * kernel(0.0, hj), old = rho;
     const double oj[3] = {xj[0] - vj[0] * dt, xj[1] - vj[1] * dt, xj[2] - vj[2] * dt};
+    ImageMap maps[26];
+    const int32_t images = cells.fluid[j - 1] != 0 ? image_maps(a, xj, hj, maps) : 0;
     for_each_neighbour(j, [&](int32_t k) {
+      if (images > 0 && cells.fluid[k - 1] != 0) {
+        // The images of k (of j itself too) across the reflecting faces
+        // near j, at both positions.
+        const double h = k > j ? a.h(k) : hj;
+        const float* xk = a.x(k);
+        const float* vk = a.v(k);
+        for (int32_t m = 0; m < images; ++m) {
+          const ImageMap& g = maps[m];
+          double r2 = 0.0, o2 = 0.0;
+          for (int c = 0; c < 3; ++c) {
+            const double d = xj[c] - (g.offset[c] + g.sign[c] * xk[c]);
+            const double o = oj[c] - (g.offset[c] + g.sign[c] * (xk[c] - vk[c] * dt));
+            r2 += d * d;
+            o2 += o * o;
+          }
+          const double r = std::sqrt(r2), r_old = std::sqrt(o2);
+          if (r < h) rho += a.m(k) * kernel(r, h);
+          if (r_old < h) old += a.m(k) * kernel(r_old, h);
+        }
+      }
       if (k == j) return;
       const double h = k > j ? a.h(k) : hj;  // of the later particle
       const float* xk = a.x(k);
@@ -175,7 +248,11 @@ void sph_densities(const SphParticles& a, double dt, double time) {
       if (r_old < h) old += a.m(k) * kernel(r_old, h);
     });
     a.density[j - 1] = static_cast<float>(rho);
-    a.strain_rate[j - 1] = static_cast<float>(rho != 0.0 ? old / rho - 1.0 : 0.0);
+    // The first update has no earlier positions: the particles stand where
+    // the run starts them, unstrained. Positions one step back along the
+    // initial velocities would strain bodies that meet or stretch at the
+    // start (pressure from nothing).
+    a.strain_rate[j - 1] = static_cast<float>(rho != 0.0 && time != 0.0 ? old / rho - 1.0 : 0.0);
     if (time == 0.0) a.density0[j - 1] = static_cast<float>(rho);
   }
 }
@@ -262,9 +339,77 @@ void sph_artificial_stress(const SphParticles& a) {
   }
 }
 
-void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphEnergies& e) {
+namespace {
+
+// The viscous term and the whole radial force (viscous and pressure) of
+// the pair of particle i and particle k, or of i and the image of k
+// across the faces whose signs are given (all 1 for a real pair): r their
+// distance, x_ik and e the difference of their positions and its
+// direction, dv the difference of their velocities. A fluid's viscous
+// term takes the part of the relative velocity that the mean of the two
+// velocity gradients (the image's mirrored) does not explain, when that
+// is the smaller.
+struct PairRadial {
+  double viscous, radial;
+};
+
+PairRadial pair_radial(const SphParticles& a, int32_t i, int32_t k, const double sign[3], bool fluid, double r,
+                       double h, const double x_ik[3], const double e[3], const double dv[3]) {
+  const double rho_i = a.density[i - 1], rho_k = a.density[k - 1];
+  const double slope = kernel_slope(r, h), mm = a.m(i) * a.m(k);
+  const double v_r = dv[0] * e[0] + dv[1] * e[1] + dv[2] * e[2];
+  double v_c = v_r;
+  if (fluid) {
+    const float* Li = a.L(i);
+    const float* Lk = a.L(k);
+    double c = 0.0;
+    for (int row = 0; row < 3; ++row) {
+      double u = dv[row];
+      for (int col = 0; col < 3; ++col)
+        u -= 0.5 * (double{Li[3 * col + row]} + sign[row] * sign[col] * Lk[3 * col + row]) * x_ik[col];
+      c += u * e[row];
+    }
+    v_c = std::fabs(v_r) < std::fabs(c) ? v_r : c;
+  }
+  const double viscous = double{0.1f} * v_c * (2.0 * std::min(a.c(i), a.c(k)) - 3.0 * v_c) / (rho_i + rho_k) * slope * mm;
+  return {viscous, viscous - slope * mm * (double{a.p(i)} / (rho_i * rho_i) + double{a.p(k)} / (rho_k * rho_k))};
+}
+
+// The pair force on fluid particle p from the image of fluid particle q
+// (q may be p) across the faces of map g: the pair rule with the image's
+// position, velocity and velocity gradient mirrored, so that a wall holds
+// the fluid as the fluid's mirror image beyond it would. It is added to
+// p's force and to p's viscous and pressure parts; the wall takes the
+// reaction.
+void add_image_force(const SphParticles& a, int32_t p, int32_t q, const ImageMap& g, double force[3],
+                     double* split) {
+  if (a.density[p - 1] == 0.0f || a.density[q - 1] == 0.0f) return;
+  const float* xp = a.x(p);
+  const float* xq = a.x(q);
+  double x_pq[3], r2 = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    x_pq[c] = xp[c] - (g.offset[c] + g.sign[c] * xq[c]);
+    r2 += x_pq[c] * x_pq[c];
+  }
+  const double r = std::sqrt(r2), h = (a.h(p) + a.h(q)) / 2.0;
+  // A particle on the face is its own image: no direction, no force.
+  if (!(r < h) || r == 0.0) return;
+  const double e[3] = {x_pq[0] / r, x_pq[1] / r, x_pq[2] / r};
+  const float* vp = a.v(p);
+  const float* vq = a.v(q);
+  const double dv[3] = {vp[0] - g.sign[0] * vq[0], vp[1] - g.sign[1] * vq[1], vp[2] - g.sign[2] * vq[2]};
+  const PairRadial f = pair_radial(a, p, q, g.sign, true, r, h, x_pq, e, dv);
+  for (int c = 0; c < 3; ++c) {
+    force[c] += f.radial * e[c];
+    split[1 + c] += f.viscous * e[c];
+    split[7 + c] += (f.radial - f.viscous) * e[c];
+  }
+}
+
+}  // namespace
+
+void sph_particle_forces(const SphParticles& a, double mid_step, SphEnergies& e) {
   const int32_t n = a.count;
-  const float tenth = 0.1f;
   const double w_spacing_ratio = a.kernel_ratio;
   const int32_t team = team_size(n, 2000);
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
@@ -287,7 +432,11 @@ void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphE
       }
     }
     double force[3] = {};
+    ImageMap maps[26];
+    const int32_t images = cells.fluid[p - 1] != 0 ? image_maps(a, a.x(p), a.h(p), maps) : 0;
     for_each_neighbour(p, [&](int32_t q) {
+      if (images > 0 && cells.fluid[q - 1] != 0)
+        for (int32_t m = 0; m < images; ++m) add_image_force(a, p, q, maps[m], force, split);
       if (q == p) return;
       // The pair is evaluated from its later particle i, with i's material.
       const int32_t i = std::max(p, q), k = std::min(p, q);
@@ -306,27 +455,9 @@ void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphE
       const float* vi = a.v(i);
       const float* vk = a.v(k);
       const double dv[3] = {double{vi[0]} - vk[0], double{vi[1]} - vk[1], double{vi[2]} - vk[2]};
-      const double slope = kernel_slope(r, h);
-      const double mm = a.m(i) * a.m(k);
-      const double v_r = dv[0] * e_ik[0] + dv[1] * e_ik[1] + dv[2] * e_ik[2];
-      double v_c = v_r;
-      if (g == 0.0) {
-        // Fluid: the part of the relative velocity that the mean gradient
-        // does not explain.
-        const float* Li = a.L(i);
-        const float* Lk = a.L(k);
-        double c = 0.0;
-        for (int row = 0; row < 3; ++row) {
-          double u = dv[row];
-          for (int col = 0; col < 3; ++col)
-            u -= 0.5 * (double{Li[3 * col + row]} + Lk[3 * col + row]) * x_ik[col];
-          c += u * e_ik[row];
-        }
-        v_c = std::fabs(v_r) < std::fabs(c) ? v_r : c;
-      }
-      const double viscous =
-          tenth * v_c * (2.0 * std::min(a.c(i), a.c(k)) - 3.0 * v_c) / (rho_i + rho_k) * slope * mm;
-      const double radial = viscous - slope * mm * (double{a.p(i)} / (rho_i * rho_i) + double{a.p(k)} / (rho_k * rho_k));
+      static constexpr double unmirrored[3] = {1.0, 1.0, 1.0};
+      const PairRadial pair = pair_radial(a, i, k, unmirrored, g == 0.0, r, h, x_ik, e_ik, dv);
+      const double viscous = pair.viscous, radial = pair.radial;
       double F[3] = {radial * e_ik[0], radial * e_ik[1], radial * e_ik[2]};
       const double sign = p == i ? 1.0 : -1.0;
       for (int c = 0; c < 3; ++c) {
@@ -334,6 +465,8 @@ void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphE
         split[7 + c] += sign * (radial - viscous) * e_ik[c];
       }
       if (g != 0.0) {
+        const double slope = kernel_slope(r, h);
+        const double mm = a.m(i) * a.m(k);
         const double f = kernel(r, h) / kernel(h / w_spacing_ratio, h);
         const double weight = std::min(1.0, 0.1 * f * f * f * f);
         const float* si = a.s(i);
@@ -357,11 +490,12 @@ void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphE
     float* f = a.force + 4 * int64_t{a.global(p) - 1};
     for (int c = 0; c < 3; ++c) f[c] = static_cast<float>(f[c] + force[c]);
   }
-  // The work of each kind of pair force over the step, with the mean of
-  // the velocities before and after the step's velocity update (as the
-  // integration will make it from the particle's whole force): the
-  // kinetic energy the forces give is what their work takes from the
-  // particles' store, in the same step.
+  // The work of each kind of pair force over the step's velocity update
+  // (mid_step, half a step at the first update), with the mean of the
+  // velocities before and after it (as the integration will make it from
+  // the particle's whole force): the kinetic energy the forces give is
+  // what their work takes from the particles' store, in the same step. A clamped particle stays where it
+  // is (the update puts it back at rest): the forces on it do no work.
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
   for (int32_t p = 1; p <= n; ++p) {
     double* split = cells.energy.data() + energy_width * int64_t{p - 1};
@@ -369,14 +503,14 @@ void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphE
     if (cells.cell[p - 1] < 0 || m <= 0.0) continue;
     const float* v = a.v(p);
     const float* f = a.force + 4 * int64_t{a.global(p) - 1};
-    double mean[3];
-    for (int c = 0; c < 3; ++c) {
+    double mean[3] = {};
+    for (int c = 0; c < 3 && !a.clamped(p); ++c) {
       const float after = static_cast<float>(v[c] + mid_step * f[c] / m);
       mean[c] = 0.5 * (double{v[c]} + after);
     }
     for (int kind = 0; kind < 3; ++kind)
-      split[1 + kind] = -dt * (split[1 + 3 * kind] * mean[0] + split[2 + 3 * kind] * mean[1] +
-                               split[3 + 3 * kind] * mean[2]);
+      split[1 + kind] = -mid_step * (split[1 + 3 * kind] * mean[0] + split[2 + 3 * kind] * mean[1] +
+                                     split[3 + 3 * kind] * mean[2]);
   }
   double e1 = 0.0;
   for (int32_t p = 1; p <= n; ++p) {
@@ -397,7 +531,7 @@ SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t pa
   sph_velocity_gradient(a);
   sph_particle_stress(a, dt);
   sph_artificial_stress(a);
-  sph_particle_forces(a, dt, mid_step, e);
+  sph_particle_forces(a, mid_step, e);
   return g;
 }
 
@@ -412,6 +546,7 @@ SphParticles sph_particle_segments() {
   a.leak = ia + ip_pdomain_leak;
   a.force = sa + ip_pdomain_force;
   a.pressure = sa + ip_pdomain_pres;
+  a.clamp = ia + ip_pdomain_clamp;
   a.cmat = sa + ip_pdomain_cmat_sph;
   a.density = sa + ip_pdomain_dens;
   a.density0 = sa + ip_pdomain_dens0;
@@ -426,6 +561,11 @@ SphParticles sph_particle_segments() {
   a.param_width = mat_parm_width;
   a.curve = [](int32_t index, double x) { return std::max(0.0, load_curve_value(index, x)); };
   a.kernel_ratio = sph_kernel_ratio;
+  const float* rdata = sa + ip_pdomain_rdata - 1;
+  for (int f = 0; f < 6; ++f) {
+    a.box[f] = rdata[1 + f];
+    a.mirror[f] = idata[20 + f] == 1;
+  }
   return a;
 }
 

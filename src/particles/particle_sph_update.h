@@ -45,7 +45,7 @@ SphGrid sph_bin_particles(const SphParticles& a, const double box[6], int32_t pa
 void sph_densities(const SphParticles& a, double dt, double time);
 void sph_velocity_gradient(const SphParticles& a);
 void sph_artificial_stress(const SphParticles& a);
-void sph_particle_forces(const SphParticles& a, double dt, double mid_step, SphEnergies& e);
+void sph_particle_forces(const SphParticles& a, double mid_step, SphEnergies& e);
 
 // One step of the SPH-type particles: adds their pair forces to their
 // forces, advances their stress, and updates the energies (e1 anew, the

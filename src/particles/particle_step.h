@@ -109,17 +109,26 @@ void bin_flow_cells(const ParticleArrays& a, const FlowBox& box, ParticleTotals&
 
 ParticleExtremes particle_extremes(const ParticleArrays& a);
 
-// Soil grain springs: bucket grid of the soil particles, contact forces
-// into force/fforce/dforce, contact lists carried over; returns Wes.
-double soil_grain_contact(const ParticleArrays& a, const ParticleExtremes& e, ParticleBuckets& b,
-                          double previous_step);
+// The step of the soil grains is this fraction of sqrt(m / K), K the sum of
+// the stiffnesses of a grain's contacts with grains and faces.
+inline double grain_step_fraction = 0.5;
 
-// Reflecting faces (code 1) as contact partners of the active soil grains:
-// a grain whose centre lies beyond such a face by less than its radius is
-// pushed back by its grain stiffness k times that depth (into force);
-// returns the springs' elastic energy 0.5 k depth^2. The integration
-// leaves such a grain to this spring instead of mirroring it.
-double soil_face_contact(const ParticleArrays& a, const double box[6], const int32_t codes[6]);
+// The soil grains' springs of an update: their elastic energy (Wes) and
+// the step limit of the grains in their contacts.
+struct SoilGrainSprings {
+  double elastic = 0.0;
+  double step_limit = 1e20;
+};
+
+// Soil grain springs: bucket grid of the soil particles, contact forces
+// into force/fforce/dforce, contact lists carried over; and the springs of
+// the box's reflecting faces (a grain less than its radius beyond one is
+// pushed back by k times its depth; the integration leaves it to that
+// spring instead of mirroring it). One pass over the grains on all cores;
+// the step limit is a fraction of sqrt(m / K) over the grains, K the sum
+// of the stiffnesses of a grain's grain and face contacts.
+SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtremes& e, ParticleBuckets& b,
+                                    double previous_step, const double box[6], const int32_t codes[6]);
 
 // Gas collisions over the bucket grid of all particles; returns the number
 // of collisions. The pairs are taken in ascending order of the searching

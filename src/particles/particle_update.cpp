@@ -64,6 +64,11 @@ void sph_step(int32_t particles, ParticleTotals& t) {
   int32_t* id = idata();
   float* rd = rdata();
   const double box[6] = {rd[1], rd[2], rd[3], rd[4], rd[5], rd[6]};
+  // The SPH-type particles start from the hydrostatic pressure that
+  // gravity sets at time 0 (0 without gravity).
+  if (sim_time == 0.0)
+    for (int32_t j = 1; j <= id[4]; ++j)
+      sa[ip_pdomain_pres + id[1] + id[2] + id[3] + j - 1] = sa[ip_pdomain_pres0 + j - 1];
   SphEnergies e;
   e.work = rd[33];
   e.visc = rd[34];
@@ -263,8 +268,9 @@ void particle_update(const ParticleArrays& a) {
     box_faces[f] = rd[1 + f];
     codes[f] = id[20 + f];
   }
-  t.soil_elastic = soil_grain_contact(a, extremes, buckets, previous_time_step);
-  t.soil_elastic += soil_face_contact(a, box_faces, codes);
+  const SoilGrainSprings springs = soil_grain_springs(a, extremes, buckets, previous_time_step, box_faces, codes);
+  t.soil_elastic = springs.elastic;
+  particle_time_step_limit = std::min(particle_time_step_limit, springs.step_limit);
   if (a.count[4] != 0) sph_step(n, t);
   id[27] = 0;
   build_particle_buckets(a, 1, n, buckets);

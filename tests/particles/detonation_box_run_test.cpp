@@ -147,8 +147,7 @@ TEST_F(DetonationBoxRun, TheChargesEnergyStaysInTheClosedBox) {
 }
 
 TEST_F(DetonationBoxRun, AnotherSeedPassesToo) {
-  std::string text = deck();
-  text.replace(text.find("*UNIT_SYSTEM"), 0, "*PARAMETER\nseed = 5\n");
+  const std::string text = kestova_run::with_seed(deck(), 5);
   expect_every_check(run_deck(text, "seed5"));
 }
 

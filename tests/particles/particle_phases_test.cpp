@@ -2,12 +2,14 @@
 // bucket grid, the soil grain springs, the gas collisions and the faces of
 // the domain box.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "particles/particle_step.h"
+#include "platform/thread_teams.h"
 
 namespace {
 
@@ -124,11 +126,21 @@ struct Particles {
 const double open_box[6] = {-100, -100, -100, 100, 100, 100};
 const int32_t reflecting[6] = {1, 1, 1, 1, 1, 1};
 
+// The grain springs of an update far from every face: Wes.
+double grain_springs(Particles& s, double previous_step) {
+  ParticleBuckets b = s.buckets();
+  return soil_grain_springs(s.a, particle_extremes(s.a), b, previous_step, open_box, reflecting).elastic;
+}
+
+// The springs of an update in the given box: Wes (grains and faces).
+double springs_in_box(Particles& s, const double box[6], const int32_t codes[6], double previous_step) {
+  ParticleBuckets b = s.buckets();
+  return soil_grain_springs(s.a, particle_extremes(s.a), b, previous_step, box, codes).elastic;
+}
+
 // One host step of the soil grains: springs, then the integration.
 double grain_step(Particles& s, ParticleTotals& t, double dt) {
-  ParticleBuckets b = s.buckets();
-  const ParticleExtremes e = particle_extremes(s.a);
-  const double elastic = soil_grain_contact(s.a, e, b, dt);
+  const double elastic = grain_springs(s, dt);
   integrate_particles(s.a, open_box, reflecting, dt, dt, dt, t);
   return elastic;
 }
@@ -188,8 +200,7 @@ TEST(SoilGrains, OverlappingGrainsFeelTheSpringEachWay) {
   s.grains(1000.0, 0.0, 0.0, 1.0);
   s.place(1, 0.0, 0.0, 0.0);
   s.place(2, 0.15, 0.0, 0.0);
-  ParticleBuckets b = s.buckets();
-  const double elastic = soil_grain_contact(s.a, particle_extremes(s.a), b, 1e-3);
+  const double elastic = grain_springs(s, 1e-3);
   EXPECT_NEAR(s.force[0], -1000.0 * 0.05, 1e-3);
   EXPECT_NEAR(s.force[4], 1000.0 * 0.05, 1e-3);
   EXPECT_EQ(s.force[1], 0.0f);
@@ -198,7 +209,7 @@ TEST(SoilGrains, OverlappingGrainsFeelTheSpringEachWay) {
   // Exactly touching is no contact.
   s.force.assign(s.force.size(), 0.0f);
   s.place(2, 0.2, 0.0, 0.0);
-  EXPECT_EQ(soil_grain_contact(s.a, particle_extremes(s.a), b, 1e-3), 0.0);
+  EXPECT_EQ(grain_springs(s, 1e-3), 0.0);
   EXPECT_EQ(s.force[0], 0.0f);
 }
 
@@ -215,8 +226,7 @@ TEST(SoilGrains, SlidingSaturatesAtTheCapAndTheSpringCarriesOver) {
       s.place(1, 0.0, 0.0, 0.0);
       s.place(2, 0.2 - delta, 0.0, 0.0, 0.0, 1.0, 0.0);
       s.force.assign(s.force.size(), 0.0f);
-      ParticleBuckets b = s.buckets();
-      soil_grain_contact(s.a, particle_extremes(s.a), b, dt);
+      grain_springs(s, dt);
       const double tangential = s.force[5];
       EXPECT_LE(std::fabs(tangential), limit * (1 + 1e-5));
       if (step == 3) {
@@ -234,11 +244,92 @@ TEST(SoilGrains, DampingOpposesTheApproach) {
   s.grains(0.0, 0.0, 10.0, 1.0);
   s.place(1, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
   s.place(2, 0.15, 0.0, 0.0, -1.0, 0.0, 0.0);
-  ParticleBuckets b = s.buckets();
-  soil_grain_contact(s.a, particle_extremes(s.a), b, 1e-3);
+  grain_springs(s, 1e-3);
   EXPECT_NEAR(s.force[0], -20.0, 1e-4);
   EXPECT_NEAR(s.force[4], 20.0, 1e-4);
   EXPECT_NEAR(s.dforce[0], -20.0, 1e-4);
+}
+
+TEST(SoilGrains, TheStepFollowsTheStiffnessOfAGrainsContacts) {
+  // Grain stiffness k = 1000, radius 0.1; the limit is a fraction of
+  // sqrt(m / K) for the grain with the largest K / m, K the sum of the
+  // stiffnesses of its grain and face contacts.
+  const double k = 1000.0, f = grain_step_fraction;
+  const double box[6] = {-1, -1, 0, 1, 1, 1};
+  const int32_t codes[6] = {1, 1, 1, 1, 1, 1};
+  struct Case {
+    const char* what;
+    std::vector<double> z;     // heights of grains on the axis x = y = 0
+    std::vector<float> mass;
+    double limit;
+  };
+  const Case cases[] = {
+      {"two grains apart", {0.5, 0.8}, {1.0f, 1.0f}, 1e20},
+      {"a pair", {0.5, 0.65}, {1.0f, 1.0f}, f * std::sqrt(1.0 / k)},
+      {"a pair of a light and a heavy grain: the light one", {0.5, 0.65}, {4.0f, 1.0f}, f * std::sqrt(1.0 / k)},
+      {"the middle grain of three: two contacts", {0.35, 0.5, 0.65}, {1.0f, 1.0f, 1.0f}, f * std::sqrt(1.0 / (2 * k))},
+      {"a grain in the floor with one on top", {-0.02, 0.13}, {1.0f, 1.0f}, f * std::sqrt(1.0 / (2 * k))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t n = static_cast<int32_t>(c.z.size());
+    Particles s(0, 0, n, 0);
+    s.grains(k, 0.0, 0.0, 1.0);
+    s.mass = c.mass;
+    for (int32_t p = 1; p <= n; ++p) s.place(p, 0.0, 0.0, c.z[p - 1]);
+    ParticleBuckets b = s.buckets();
+    const SoilGrainSprings springs = soil_grain_springs(s.a, particle_extremes(s.a), b, 1e-4, box, codes);
+    EXPECT_NEAR(springs.step_limit, c.limit, 1e-9 * c.limit);
+  }
+}
+
+TEST(SoilGrains, ACrowdedBlockGivesTheSameBitsOnAnyThreadCount) {
+  // 216 grains packed tighter than their diameter, moving every way, with
+  // friction and damping, a reflecting floor under the lowest layer, and
+  // 4 contact slots a grain (fewer than the contacts of most grains): the
+  // forces, the contact lists and the energy of three steps are the same
+  // on 1 and 4 threads, every grain on the full team.
+  const auto run = [](int threads) {
+    const int64_t grain = thread_work_grain_ns;
+    const int before = omp_get_max_threads();
+    thread_work_grain_ns = 0;
+    omp_set_num_threads(threads);
+    Particles s(0, 0, 216, 0, 4);
+    s.grains(1000.0, 0.5, 2.0, 1.0);
+    for (int32_t p = 1; p <= 216; ++p) {
+      const int32_t i = (p - 1) % 6, j = ((p - 1) / 6) % 6, k = (p - 1) / 36;
+      const double wobble = 0.01 * std::sin(1.7 * p);
+      s.place(p, 0.17 * i + wobble, 0.17 * j - wobble, 0.17 * k + 0.09, std::sin(p), std::cos(2.0 * p), -1.0);
+    }
+    const double box[6] = {-1, -1, 0.1, 2, 2, 2};
+    const int32_t codes[6] = {1, 1, 1, 1, 1, 1};
+    std::vector<double> seen;
+    for (int step = 0; step < 3; ++step) {
+      ParticleBuckets b = s.buckets();
+      const SoilGrainSprings springs = soil_grain_springs(s.a, particle_extremes(s.a), b, 1e-3, box, codes);
+      seen.push_back(springs.elastic);
+      seen.push_back(springs.step_limit);
+      for (const float x : s.force) seen.push_back(x);
+      for (const float x : s.fforce) seen.push_back(x);
+      for (const float x : s.dforce) seen.push_back(x);
+      for (const int32_t x : s.clist) seen.push_back(x);
+      for (const float x : s.cdisp) seen.push_back(x);
+      ParticleTotals t;
+      integrate_particles(s.a, box, codes, 1e-3, 1e-3, 1e-3, t);
+    }
+    for (const float x : s.coord) seen.push_back(x);
+    for (const float x : s.velo) seen.push_back(x);
+    omp_set_num_threads(before);
+    thread_work_grain_ns = grain;
+    return seen;
+  };
+  const std::vector<double> one = run(1);
+  EXPECT_GT(one[0], 0.0) << "the grains overlap";
+  const std::vector<double> four = run(4);
+  ASSERT_EQ(one.size(), four.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < one.size(); ++i) differing += one[i] != four[i];
+  EXPECT_EQ(differing, 0u);
 }
 
 TEST(SoilGrains, ACollidingPairKeepsItsEnergy) {
@@ -474,7 +565,7 @@ TEST(DomainFaces, AGrainBeyondAReflectingFaceIsPushedBackByItsSpring) {
     s.grains(1000.0, 0.0, 0.0, 1.0);
     s.place(1, 0.0, 0.0, c.z);
     const int32_t codes[6] = {1, 1, c.floor_code, 1, 1, 1};
-    EXPECT_NEAR(soil_face_contact(s.a, box, codes), c.energy, 1e-6);
+    EXPECT_NEAR(springs_in_box(s, box, codes, 1e-4), c.energy, 1e-6);
     EXPECT_NEAR(s.force[2], c.force, 1e-4);
     EXPECT_EQ(s.force[0], 0.0f);
   }
@@ -487,7 +578,7 @@ TEST(DomainFaces, AGrainBeyondAReflectingFaceIsPushedBackByItsSpring) {
   const double dt = 1e-4;  // the contact lasts pi sqrt(m / k) = 0.1
   double lowest = 0.0;
   for (int step = 0; step < 2000; ++step) {
-    const double spring = soil_face_contact(s.a, box, codes);
+    const double spring = springs_in_box(s, box, codes, dt);
     ParticleTotals t;
     integrate_particles(s.a, box, codes, dt, dt, dt, t);
     lowest = std::min(lowest, double{s.coord[2]});
@@ -573,3 +664,36 @@ TEST(ParticleUpdatePhases, ASharedTriggerCurveIsReadOncePerUpdate) {
 }
 
 }  // namespace
+
+// Gravity's work on a free SPH-type particle is the kinetic energy it adds
+// over the velocity update, also at the first update, whose velocity update
+// is half a step; a clamped particle ends the update at rest, so gravity
+// does no work on it.
+TEST(ParticleIntegration, GravityWorksOverTheVelocityUpdateAndNotOnClampedParticles) {
+  struct Case {
+    double time_step, mid_step;
+    int32_t clamp;
+  };
+  const Case cases[] = {{1e-3, 0.5e-3, 0}, {1e-3, 1e-3, 0}, {1e-3, 0.8e-3, 0}, {1e-3, 0.5e-3, 1}};
+  const double saved[3] = {particle_gravity_acceleration[0], particle_gravity_acceleration[1],
+                           particle_gravity_acceleration[2]};
+  particle_gravity_acceleration[0] = 0.0;
+  particle_gravity_acceleration[1] = 0.0;
+  particle_gravity_acceleration[2] = -10.0;
+  for (const Case& c : cases) {
+    Particles s(0, 0, 0, 1);
+    s.place(1, 0.0, 0.0, 0.0, 0.0, 0.0, 2.0);
+    s.mass[0] = 2.0f;
+    s.clamp[0] = c.clamp;
+    s.a.f(1)[2] = -20.0f;  // m g
+    const double before = s.kinetic();
+    ParticleTotals t{};
+    integrate_particles(s.a, open_box, reflecting, c.time_step, c.mid_step, c.time_step, t);
+    if (c.clamp == 1) {
+      EXPECT_EQ(t.gravity_work, 0.0);
+    } else {
+      EXPECT_NEAR(t.gravity_work, s.kinetic() - before, 1e-6 * before) << "mid step " << c.mid_step;
+    }
+  }
+  for (int k = 0; k < 3; ++k) particle_gravity_acceleration[k] = saved[k];
+}

@@ -185,7 +185,7 @@ TEST_F(ParticleSetupRun, TheSameSeedGivesTheSameParticlesOnAnyThreadCount) {
   }
   // Another seed draws other volumes and other thermal velocities.
   std::string deck = read(folder_ / "air_he_sphere.k");
-  deck.replace(deck.find("*UNIT_SYSTEM"), 0, "*PARAMETER\nseed = 5\n");
+  deck = kestova_run::with_seed(deck, 5);
   write("other_seed.k", deck);
   const RunResult r = run({"i=other_seed.k", "o=seed5/"});
   EXPECT_EQ(r.exit_code, 0) << r.output;

@@ -35,21 +35,22 @@ TEST_F(SphRun, WaterSettlingInAClosedBoxKeepsItsEnergy) {
   ASSERT_GE(energy.size(), 20u);
   const auto& last = energy.back();
   const double gained = last[16] + last[17] + last[18];
-  EXPECT_GT(gained, 0.2) << "the water fell and hit the floor";
+  EXPECT_GT(gained, 0.5) << "the water fell and hit the floor";
   for (const auto& row : energy) EXPECT_NEAR(row.back(), energy[0].back(), 1e-3 * gained) << "time " << row[0];
-  // The water (0.064 kg) falls freely at 1000 m/s2 until it reaches the
-  // floor: its momentum changes by gravity's impulse between rows. Then
-  // the floor holds it; the walls keep it from moving sideways.
-  const double weight = 0.064 * 1000.0;
+  // The water (0.064 kg) falls freely at 1000 m/s2 until the floor comes
+  // within a smoothing length of its lowest layer (12.5 mm lower, 5 ms):
+  // its momentum changes by gravity's impulse between rows. Then the
+  // floor holds it; the walls keep it from moving sideways.
+  const double weight = 0.064 * 1000.0, free_fall = std::sqrt(2.0 * 0.0125 / 1000.0);
   const auto domain = rows("particle_domain.out");
-  ASSERT_GE(domain.size(), 15u);
+  ASSERT_GE(domain.size(), 35u);
   size_t k = 1;
-  for (; k < domain.size() && domain[k][15] == 0.0; ++k) {
+  for (; k < domain.size() && domain[k][0] < free_fall; ++k) {
     const double impulse = -weight * (domain[k][0] - domain[k - 1][0]);
     // The momenta are written with five digits.
     EXPECT_NEAR(domain[k][27] - domain[k - 1][27], impulse, 1e-5) << "time " << domain[k][0];
   }
-  EXPECT_GE(k, 5u) << "rows of free fall";
+  EXPECT_GE(k, 20u) << "rows of free fall";
   ASSERT_LT(k, domain.size()) << "the water reached the floor";
   for (const auto& row : domain) {
     EXPECT_NEAR(row[25], 0.0, 1e-6 * weight * row[0]);

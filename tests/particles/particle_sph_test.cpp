@@ -7,6 +7,7 @@
 
 #include "maths/vector_routines.h"
 #include "particles/particle_sph_update.h"
+#include "particles/sph_particle_arrays.h"
 
 namespace particle_sph_test {
 
@@ -17,30 +18,15 @@ double hardening(int32_t, double ep) { return 200.0 + 1000.0 * ep; }
 
 // SPH-type particles in arrays of their own, one sub-domain of one
 // material type, after `before` particles of other kinds.
-struct Sph {
-  Sph(int32_t n, int32_t type, int32_t before = 2) {
-    const int32_t total = before + n;
-    coord.assign(4 * total, 0.0f);
-    velo.assign(4 * total, 0.0f);
-    force.assign(4 * total, 0.0f);
-    mass.assign(total, 1.0f);
-    leak.assign(total, 0);
-    pressure.assign(total, 0.0f);
-    cmat.assign(2 * n, 0.0f);
+struct Sph : SphArrays {
+  Sph(int32_t n, int32_t type, int32_t before = 2) : SphArrays(n, before) {
     for (int32_t j = 0; j < n; ++j) {
       cmat[j] = 10.0f;       // sound speed
       cmat[n + j] = 2.5f;    // smoothing length
     }
-    density.assign(n, 0.0f);
-    density0.assign(n, 0.0f);
-    strain.assign(n, 0.0f);
-    gradient.assign(9 * n, 0.0f);
-    stress.assign(6 * n, 0.0f);
-    astress.assign(6 * n, 0.0f);
-    hist.assign(10 * n, 0.0f);
-    params.assign(300, 0.0);
-    isph = {type == 3 ? 1 : type == 8 ? 2 : 3, type, 1, n};
-    isph.resize(100, 0);
+    isph[0] = type == 3 ? 1 : type == 8 ? 2 : 3;
+    isph[1] = type;
+    isph[2] = 1;
     // Metal: density 1, curve 1, G 1000, K 2000, no rate, no softening.
     params[0] = 1.0;
     params[6] = 1.0;
@@ -52,26 +38,6 @@ struct Sph {
     params[101] = 50.0;
     params[103] = -5.0;
     params[143] = 50.0;
-    a.first = before + 1;
-    a.count = n;
-    a.coord = coord.data();
-    a.velo = velo.data();
-    a.mass = mass.data();
-    a.leak = leak.data();
-    a.force = force.data();
-    a.pressure = pressure.data();
-    a.cmat = cmat.data();
-    a.density = density.data();
-    a.density0 = density0.data();
-    a.strain_rate = strain.data();
-    a.gradient = gradient.data();
-    a.stress = stress.data();
-    a.astress = astress.data();
-    a.hist = hist.data();
-    a.isph = isph.data();
-    a.subdomains = 1;
-    a.params = params.data();
-    a.param_width = 100;
     a.curve = hardening;
     a.kernel_ratio = 2.5;
   }
@@ -91,11 +57,6 @@ struct Sph {
   }
   void bin() { sph_bin_particles(a, box, static_cast<int32_t>(leak.size())); }
   double box[6] = {-100, -100, -100, 100, 100, 100};
-  std::vector<float> coord, velo, force, mass, pressure, cmat, density, density0, strain, gradient, stress, astress,
-      hist;
-  std::vector<int32_t> leak, isph;
-  std::vector<double> params;
-  SphParticles a;
 };
 
 // Sets the velocity of every particle to A x (A in the gradient's order).
@@ -424,6 +385,55 @@ TEST(SphRotation, AStressedBlockSpinningRigidlyKeepsItsStressInTheBody) {
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(got[k], expected[k], 1.5) << "component " << k;
   EXPECT_NEAR(vonmises_norm(got), vonmises_norm(s0), 0.01 * vonmises_norm(s0));
   EXPECT_NEAR(s.a.p(centre), 0.0, 0.1) << "a rigid motion does not change the volume";
+}
+
+// Water resting under a uniform pressure on the floor of a box whose
+// walls reflect: each particle near a wall sees the mirror images of its
+// neighbours beyond it, so the layers at the floor, the walls' edges and
+// corners included, have the density of an endless lattice and feel no
+// force. Without the images the floor's layer is pushed into the floor.
+TEST(SphFaces, AReflectingFaceHoldsTheFluidAsItsMirrorImageWould) {
+  const int32_t nx = 6, ny = 6, nz = 5;
+  const double spacing = 1.0, h = 2.0, pressure = 3.0;
+  auto settle = [&](bool mirror) {
+    Sph s(nx * ny * nz, 8);
+    int32_t j = 1;
+    for (int32_t i = 0; i < nx; ++i)
+      for (int32_t k = 0; k < ny; ++k)
+        for (int32_t l = 0; l < nz; ++l, ++j) {
+          s.x(j)[0] = static_cast<float>((i + 0.5) * spacing);
+          s.x(j)[1] = static_cast<float>((k + 0.5) * spacing);
+          s.x(j)[2] = static_cast<float>((l + 0.5) * spacing);
+          s.cmat[s.a.count + j - 1] = static_cast<float>(h);
+          s.a.p(j) = static_cast<float>(pressure);
+        }
+    const double box[6] = {0.0, 0.0, 0.0, nx * spacing, ny * spacing, 100.0};
+    for (int f = 0; f < 6; ++f) {
+      s.box[f] = s.a.box[f] = box[f];
+      s.a.mirror[f] = mirror && f != 5;  // the open top is far anyway
+    }
+    SphEnergies e;
+    sph_particle_step(s.a, s.box, s.a.first + s.a.count - 1, 1e-3, 1e-3, 0.0, e);
+    return s;
+  };
+  // The density of an endless lattice of unit masses.
+  double endless = 0.0;
+  for (int i = -2; i <= 2; ++i)
+    for (int k = -2; k <= 2; ++k)
+      for (int l = -2; l <= 2; ++l) endless += sph_kernel(std::sqrt(double(i * i + k * k + l * l)) * spacing, h);
+  Sph bare = settle(false), held = settle(true);
+  double pushed = 0.0;  // the largest downward force at the floor without images
+  for (int32_t j = 1; j <= held.a.count; ++j) {
+    if (held.x(j)[2] > 2.0 * spacing) continue;  // layers whose support ends inside the water
+    SCOPED_TRACE(j);
+    EXPECT_NEAR(held.density[j - 1], endless, 1e-5 * endless);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(held.f(j)[c], 0.0, 1e-5 * pressure / (endless * endless));
+    if (bare.x(j)[2] > spacing) continue;
+    EXPECT_LT(bare.density[j - 1], 0.95 * held.density[j - 1]) << "the floor's layer lacks the water below";
+    pushed = std::max(pushed, -double{bare.f(j)[2]});
+  }
+  EXPECT_GT(pushed, 0.1 * pressure / (endless * endless)) << "without images the floor's layer is pushed down";
+  EXPECT_EQ(held.strain[0], 0.0f) << "at rest";
 }
 
 }  // namespace particle_sph_test

@@ -69,27 +69,63 @@ TEST_F(ParticleStepRun, ASoilColumnSettlingUnderGravityKeepsItsEnergy) {
 }
 
 TEST_F(ParticleStepRun, SoilThrownAtAReflectingFloorKeepsItsBalance) {
-  // 1,000 grains hit the floor at 30 m/s and bounce. A grain that its
-  // neighbours press beyond a reflecting face is pushed back by the face's
-  // spring: mirroring it within one step changed the energy of its
-  // springs without work, and the balance gained 2 % here.
-  deck("soil_thrown_at_floor.k");
-  const RunResult r = run({"i=soil_thrown_at_floor.k"});
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  const auto energy = rows("energy.out");
-  ASSERT_GE(energy.size(), 25u);
-  const double total = energy[0].back();
-  double springs = 0.0;
-  for (const auto& row : energy) {
-    EXPECT_NEAR(row.back(), total, 0.01 * total) << "time " << row[0];
-    springs = std::max(springs, row[17]);
+  // 1,000 grains hit the floor at 30 m/s and bounce, at the default step.
+  struct Case {
+    const char* what;
+    const char* soil;  // the *PARTICLE_SOIL material line(s)
+    const char* end;   // end time: past the bounce
+    size_t rows;       // energy.out rows at least (one every 2e-5 s)
+  };
+  const Case cases[] = {
+      // A grain that its neighbours press beyond a reflecting face is
+      // pushed back by the face's spring: mirroring it within one step
+      // changed the energy of its springs without work (+2 %).
+      {"soft grains (grain stiffness 2.5e7)", "USER, 2\n1620.0, 2.5e7, 0.5, 0.0, 0.6, 1.0", "6.0e-4", 25},
+      // Built-in dry sand, 20 times stiffer and without friction or
+      // damping: the block squeezed between the walls gained 4 % from the
+      // time integration while the step let a grain contact last some
+      // five steps; the step now follows the grains' contacts.
+      {"dry sand", "DRY, 2", "3.0e-4", 13},
+  };
+  const std::string text = deck("soil_thrown_at_floor.k");
+  const std::string soil = "USER, 2\n1620.0, 2.5e7, 0.5, 0.0, 0.6, 1.0", end = "*TIME\n   6.0e-4";
+  ASSERT_NE(text.find(soil), std::string::npos);
+  ASSERT_NE(text.find(end), std::string::npos);
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "thrown" + std::to_string(++index);
+    std::string variant = text;
+    variant.replace(variant.find(soil), soil.size(), c.soil);
+    variant.replace(variant.find(end), end.size(), std::string("*TIME\n   ") + c.end);
+    write(name + ".k", variant);
+    const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto energy = rows("energy.out", name);
+    ASSERT_GE(energy.size(), c.rows);
+    const double total = energy[0].back();
+    double springs = 0.0;
+    for (const auto& row : energy) {
+      EXPECT_NEAR(row.back(), total, 0.01 * total) << "time " << row[0];
+      springs = std::max(springs, row[17]);
+    }
+    EXPECT_GT(springs, 0.05 * total) << "the impact compresses the springs";
+    const auto domain = rows("particle_domain.out", name);
+    ASSERT_FALSE(domain.empty());
+    // Every grain moves down at 30 m/s: kinetic energy |P| 30 / 2.
+    EXPECT_NEAR(energy[0][18], -0.5 * domain.front()[24] * 30.0, 0.01 * total) << "thrown down";
+    EXPECT_GT(domain.back()[24], 0.0) << "bounced back up";
   }
-  EXPECT_GT(springs, 0.05 * total) << "the impact compresses the springs";
-  const auto domain = rows("particle_domain.out");
-  ASSERT_FALSE(domain.empty());
-  // Every grain moves down at 30 m/s: kinetic energy |P| 30 / 2.
-  EXPECT_NEAR(energy[0][18], -0.5 * domain.front()[24] * 30.0, 0.01 * total) << "thrown down";
-  EXPECT_GT(domain.back()[24], 0.0) << "bounced back up";
+}
+
+TEST_F(ParticleStepRun, ThrownSoilHasTheSameHistoriesOnAnyThreadCount) {
+  // The grain springs of a block pressed into the floor and the walls,
+  // up to the height of the impact.
+  std::string text = deck("soil_thrown_at_floor.k");
+  const std::string end = "*TIME\n   6.0e-4";
+  text.replace(text.find(end), end.size(), "*TIME\n   2.4e-4");
+  write("pressed.k", text);
+  expect_same_histories_on_thread_counts("pressed.k", {"particle_domain.out", "energy.out"}, 10, 4);
 }
 
 TEST_F(ParticleStepRun, TheDomainHistoryIsTheSameOnAnyThreadCount) {

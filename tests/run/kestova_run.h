@@ -60,6 +60,12 @@ inline std::string replaced_once(std::string text, const std::string& from, cons
   return text;
 }
 
+// The deck with "seed" set to the given value ahead of its *UNIT_SYSTEM
+// card (the particle decks sample their particles with it).
+inline std::string with_seed(const std::string& deck, int seed) {
+  return replaced_once(deck, "*UNIT_SYSTEM", "*PARAMETER\nseed = " + std::to_string(seed) + "\n*UNIT_SYSTEM");
+}
+
 // Records of the binary run report "kestova.bnfo" (byte count, key, id,
 // the integer values, byte count), in file order.
 struct BinaryRecord {

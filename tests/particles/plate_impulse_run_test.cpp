@@ -1,0 +1,276 @@
+// A TNT charge and a fixed square plate facing it, through the program: the
+// normal impulse that the particles give the plate ("particle_contact.out")
+// against the positive-phase impulse of the air-blast model on the plate's
+// faces, at two scaled distances; the same blast at twice the size gives
+// twice the impulse per area (Hopkinson scaling); another seed gives the same
+// impulse; and without a contact part there is no plate impulse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "loads/air_blast_pressure.h"
+#include "numerics/unit_systems.h"
+#include "run/kestova_run.h"
+#include "state/run_control.h"
+
+namespace plate_impulse_run {
+
+using kestova_run::PassiveKestovaRun;
+using kestova_run::RunResult;
+using kestova_run::number_rows;
+using kestova_run::replaced_once;
+using kestova_run::without_keyword;
+
+// The decks: a charge at the corner of the domain (an eighth of it in the
+// deck, the three faces through it reflecting) and a quarter plate of edge
+// 0.4 R at distance R along x, its front face (normal -x) in cells x cells
+// faces. Every length is scale times the figure of the deck.
+struct PlateDeck {
+  const char* file;
+  double distance;  // R, the charge centre to the plate's front face (m)
+};
+constexpr PlateDeck near_plate{"plate_impulse_z2.k", 2.0};
+constexpr PlateDeck far_plate{"plate_impulse_z4.k", 4.0};
+constexpr int cells = 4;
+
+// The positive-phase impulse of the blast model on one face at path length
+// d and angle of incidence theta: the integral of air_blast_pressure from the
+// arrival to the end of the positive phase (Simpson's rule; the pressure is
+// smooth there). The model reads sim_time: the time goes in as the shift.
+double positive_impulse(double w, double d, double theta, double& phase_end) {
+  const double arrival = blast_arrival_time(w, d), duration = blast_peaks(w, d).duration;
+  phase_end = arrival + duration;
+  constexpr int intervals = 2000;
+  const double h = duration / intervals;
+  double sum = 0.0;
+  for (int k = 0; k <= intervals; ++k) {
+    // The last point is the phase's end, where the pressure is 0; the
+    // negative phase starts there.
+    const double t = k == intervals ? arrival + duration * (1.0 - 1e-12) : arrival + k * h;
+    const double weight = k == 0 || k == intervals ? 1.0 : (k % 2 == 1 ? 4.0 : 2.0);
+    sum += weight * air_blast_pressure(w, t, d, theta);
+  }
+  return sum * h / 3.0;
+}
+
+// The model's impulse on the plate: the sum of A_f times the positive-phase
+// impulse of each front face at its own distance and angle; and the latest
+// end of a positive phase on the plate.
+struct ModelImpulse {
+  double impulse = 0.0, last_phase_end = 0.0;
+};
+
+ModelImpulse model_impulse(double w, const PlateDeck& deck, double scale) {
+  // The fits work in SI units, as the decks do.
+  std::vector<double> saved(std::begin(current_unit_factors), std::end(current_unit_factors));
+  for (double& f : current_unit_factors) f = 1.0;
+  const double saved_time = sim_time;
+  sim_time = 0.0;
+  const double r = scale * deck.distance, side = scale * 0.4 * deck.distance / cells;
+  ModelImpulse m;
+  for (int i = 0; i < cells; ++i)
+    for (int j = 0; j < cells; ++j) {
+      const double y = (i + 0.5) * side, z = (j + 0.5) * side;
+      const double d = std::sqrt(r * r + y * y + z * z);
+      double end = 0.0;
+      m.impulse += side * side * positive_impulse(w, d, std::acos(r / d), end);
+      m.last_phase_end = std::max(m.last_phase_end, end);
+    }
+  std::copy(saved.begin(), saved.end(), std::begin(current_unit_factors));
+  sim_time = saved_time;
+  return m;
+}
+
+// What one run of a deck gives.
+struct PlateRun {
+  double charge = 0.0;  // W: eight times the charge's mass in the deck (kg)
+  double particles = 0.0;  // net normal impulse of the particles on the plate (N s)
+  double model = 0.0;  // the model's impulse on the plate (N s)
+  double ratio() const { return particles / model; }
+};
+
+class PlateImpulseRun : public PassiveKestovaRun {
+ protected:
+  static std::string deck(const PlateDeck& d) {
+    return read(std::filesystem::path(KESTOVA_DECKS) / "particles" / d.file);
+  }
+
+  // The x impulse of the total rows (part 0: the sum over the contact
+  // parts, the plate alone, and zero without a contact part) of
+  // "particle_contact.out", by time.
+  std::vector<std::pair<double, double>> plate_impulse(const std::string& name) {
+    std::vector<std::pair<double, double>> rows;
+    for (const auto& row : number_rows(read(folder_ / name / "particle_contact.out")))
+      if (row.size() == 18 && row[1] == 0.0) rows.emplace_back(row[0], row[2]);
+    return rows;
+  }
+
+  // Runs the deck text into its own folder, and its still air (the same
+  // deck without its detonation point: the charge is never lit) into
+  // another, and measures the plate impulse. The still air loads the plate
+  // as the blast run's air does until the blast reaches it (the same
+  // particles with the same velocities, the same seed), so the difference
+  // of the two runs is what the blast adds: it grows while the blast pushes
+  // harder than still air and falls again in the negative phase, and its
+  // largest value up to the end of the model's last positive phase on the
+  // plate is the particles' positive-phase impulse (later, the charge's
+  // energy shut in the box raises the pressure of its whole air).
+  PlateRun run_plate(const PlateDeck& d, const std::string& text, const std::string& name, double scale = 1.0) {
+    PlateRun p;
+    for (const auto& [run_name, run_text] :
+         {std::pair{name, text}, std::pair{name + "_still", without_keyword(text, "*PARTICLE_DETONATION")}}) {
+      write(run_name + ".k", run_text);
+      const RunResult r = run({"i=" + run_name + ".k", "o=" + run_name + "/"});
+      EXPECT_EQ(r.exit_code, 0) << run_name << ": " << r.output;
+    }
+    const std::string info = read(folder_ / name / "kestova.info");
+    static const std::regex charge_mass(R"(Sub-domain type +High explosive[\s\S]*?\n  Mass +([0-9.eE+-]+))");
+    std::smatch m;
+    if (!std::regex_search(info, m, charge_mass)) {
+      ADD_FAILURE() << "no charge in the run report of " << name;
+      return p;
+    }
+    p.charge = 8.0 * std::stod(m[1]);
+    const ModelImpulse model = model_impulse(p.charge, d, scale);
+    p.model = model.impulse;
+    const auto blast = plate_impulse(name), still = plate_impulse(name + "_still");
+    if (blast.empty() || still.size() < 2 || blast.back().first < model.last_phase_end ||
+        still.back().first < model.last_phase_end) {
+      ADD_FAILURE() << "the rows of " << name << " do not reach the end of the positive phase at "
+                    << model.last_phase_end;
+      return p;
+    }
+    // The still air's impulse at the blast run's row times (their steps
+    // differ), linear between its rows.
+    size_t k = 1;
+    for (const auto& [t, impulse] : blast) {
+      if (t > model.last_phase_end) break;
+      while (k + 1 < still.size() && still[k].first < t) ++k;
+      const auto& [t0, i0] = still[k - 1];
+      const auto& [t1, i1] = still[k];
+      const double still_impulse = t1 > t0 ? i0 + (i1 - i0) * (t - t0) / (t1 - t0) : i1;
+      p.particles = std::max(p.particles, impulse - still_impulse);
+    }
+    return p;
+  }
+
+  static std::string with_seed(const std::string& text, int seed) {
+    return replaced_once(text, "*PARAMETER\n", "*PARAMETER\nseed = " + std::to_string(seed) + "\n");
+  }
+};
+
+// The fits of the model scatter by about 20 % about the experiments they
+// come from; a booking, smoothing or unit fault gives a factor of 2 or more.
+std::string matches_the_model(const PlateRun& p) {
+  if (p.ratio() >= 0.6 && p.ratio() <= 1.5) return "";
+  return "particles " + std::to_string(p.particles) + " N s against the model's " + std::to_string(p.model) +
+         " N s (ratio " + std::to_string(p.ratio()) + ")";
+}
+
+// The model's impulse falls 2.2-fold from Z = 2 to 4; the particles follow
+// it within 25 %.
+std::string follows_the_model(const PlateRun& near, const PlateRun& far) {
+  const double change = far.ratio() / near.ratio();
+  if (std::fabs(change - 1.0) <= 0.25) return "";
+  return "ratio " + std::to_string(near.ratio()) + " at Z = 2 and " + std::to_string(far.ratio()) + " at Z = 4";
+}
+
+// The plate's impulse against the model's at Z = 2 and 4, on two seeds.
+// Disabled in make test: the 40,000 particles that a deck of make test can
+// afford leave the plate's impulse to the noise of the air's impacts (the
+// still air's impacts on the plate carry three times the blast's impulse
+// over the positive phase at Z = 4): the plate takes 0.52 and 0.86 of the
+// model's impulse at Z = 2 on seeds 1 and 2, 2.2 and 1.6 at Z = 4. With
+// 160,000 particles (seed 1) it takes 0.82 at Z = 2 and 0.85 at Z = 4.
+// KESTOVA_PLATE_COUNT sets the count for a run by hand
+// (--gtest_also_run_disabled_tests).
+TEST_F(PlateImpulseRun, DISABLED_TheParticlesGiveThePlateTheModelsImpulseAtTwoScaledDistances) {
+  const char* given = std::getenv("KESTOVA_PLATE_COUNT");
+  const auto counted = [&](std::string text) {
+    return given == nullptr ? text : replaced_once(text, "count = 40000", std::string("count = ") + given);
+  };
+  std::vector<PlateRun> near, far;
+  for (int seed : {1, 2}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    near.push_back(run_plate(near_plate, counted(with_seed(deck(near_plate), seed)), "near" + std::to_string(seed)));
+    far.push_back(run_plate(far_plate, counted(with_seed(deck(far_plate), seed)), "far" + std::to_string(seed)));
+    EXPECT_NEAR(near.back().charge, 1.0, 0.01) << "the decks hold a 1 kg charge";
+    EXPECT_NEAR(far.back().charge, 1.0, 0.01);
+    EXPECT_EQ(matches_the_model(near.back()), "");
+    EXPECT_EQ(matches_the_model(far.back()), "");
+    EXPECT_EQ(follows_the_model(near.back(), far.back()), "");
+    std::printf("plate impulse, seed %d: Z = 2 %.6g N s against %.6g (ratio %.4f); Z = 4 %.6g N s against %.6g "
+                "(ratio %.4f)\n",
+                seed, near.back().particles, near.back().model, near.back().ratio(), far.back().particles,
+                far.back().model, far.back().ratio());
+  }
+  // The plate collects enough particles that the seeds agree.
+  EXPECT_NEAR(near[1].particles / near[0].particles, 1.0, 0.015) << "Z = 2";
+  EXPECT_NEAR(far[1].particles / far[0].particles, 1.0, 0.015) << "Z = 4";
+}
+
+TEST_F(PlateImpulseRun, TheSameBlastTwiceAsLargeGivesTwiceTheImpulsePerArea) {
+  for (int seed : {1, 2}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string text = with_seed(deck(near_plate), seed);
+    const PlateRun once = run_plate(near_plate, text, "once" + std::to_string(seed));
+    const PlateRun twice = run_plate(near_plate, replaced_once(text, "scale = 1.0", "scale = 2.0"),
+                                     "twice" + std::to_string(seed), 2.0);
+    // The run report gives the charge's mass to five digits.
+    EXPECT_NEAR(twice.charge, 8.0 * once.charge, 1e-4 * twice.charge) << "the charge is 8 times heavier";
+    // Four times the area: eight times the impulse. The scaled run rounds
+    // differently in libm, which could make it a new sample of the
+    // particles; the seeds agree within 1.5 % when the plate collects
+    // enough of them.
+    const double per_area = twice.particles / 4.0 / once.particles;
+    EXPECT_NEAR(per_area, 2.0, 0.05 * 2.0) << once.particles << " and " << twice.particles << " N s";
+    EXPECT_NEAR(twice.model / once.model, 8.0, 1e-4 * 8.0) << "the model scales so too";
+    std::printf("plate impulse, Hopkinson, seed %d: %.6g N s and %.6g N s at twice the size: %.4f times per area\n",
+                seed, once.particles, twice.particles, per_area);
+  }
+}
+
+// Without a contact part the particles give the plate nothing, and the
+// comparison with the model fails.
+TEST_F(PlateImpulseRun, WithoutAContactPartThereIsNoPlateImpulse) {
+  const PlateRun p = run_plate(near_plate, replaced_once(deck(near_plate), "    6,    1, %count", "    0,    0, %count"),
+                               "no_contact");
+  EXPECT_EQ(p.particles, 0.0);
+  EXPECT_NE(matches_the_model(p), "");
+}
+
+// The benchmark (make bench): the plate at Z = 1.5, 3 and 6 with ten times
+// the particles of the test decks (KESTOVA_PLATE_COUNT sets another count).
+TEST_F(PlateImpulseRun, DISABLED_PlateAtThreeDistancesOfTheBenchmark) {
+  const char* given = std::getenv("KESTOVA_PLATE_COUNT");
+  const std::string count = given != nullptr ? given : "400000";
+  const std::string text = replaced_once(deck(near_plate), "count = 40000", "count = " + count);
+  std::vector<double> ratios;
+  for (double z : {1.5, 3.0, 6.0}) {
+    const PlateDeck at{near_plate.file, z};
+    // The run ends a twentieth after the last positive phase on the plate.
+    char end[32];
+    std::snprintf(end, sizeof end, "%.3e", 1.05 * model_impulse(1.0, at, 1.0).last_phase_end);
+    std::string scaled = replaced_once(text, "distance = 2.0", "distance = " + std::to_string(z));
+    scaled = replaced_once(scaled, "end = 4.5e-3", std::string("end = ") + end);
+    const PlateRun p = run_plate(at, scaled, "z" + std::to_string(static_cast<int>(10 * z)));
+    // A benchmark reports its figures; it does not stop make bench.
+    ratios.push_back(p.ratio());
+    std::printf("bench: plate impulse, %s particles, Z = %.1f: %.6g N s against the model's %.6g N s, ratio %.4f%s\n",
+                count.c_str(), z, p.particles, p.model, p.ratio(),
+                matches_the_model(p).empty() ? "" : " (outside 0.6 to 1.5)");
+  }
+  std::printf("bench: plate impulse, ratio at Z = 3 and 6 over that at Z = 1.5: %.4f, %.4f\n", ratios[1] / ratios[0],
+              ratios[2] / ratios[0]);
+}
+
+}  // namespace plate_impulse_run

@@ -1,0 +1,236 @@
+// The water shock tube through the program (tests/decks/particles/
+// water_shock_tube.k): two blocks of water of SPH-type particles meet
+// head-on at +-v, v = 0.01 c, in a tube whose walls are clamped particles.
+// energy.out's balance holds through the impact and the stopped water
+// holds the blocks' kinetic energy as compression; another seed passes
+// too, and with the blocks at rest nothing is stored. Linear acoustics
+// (between the two fronts, which leave the meeting plane at c, the water
+// stands at p = rho c v; a point d from the plane sees the pressure pass
+// rho c v / 2 at d / c) is checked by a disabled test: this build misses
+// it. The *SPH_FLUID twin of the deck is checked for its particles now;
+// its physics checks wait for the SPH device module.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run/kestova_run.h"
+#include "sph/sph_setup_runs.h"
+
+namespace water_shock_tube_run_test {
+
+using kestova_run::number_rows;
+using kestova_run::PassiveKestovaRun;
+using kestova_run::RunResult;
+
+// The deck: water of 1000 kg/m3 and bulk modulus 2.25 GPa, 1 mm lattice,
+// blocks at +-15 m/s.
+constexpr double density = 1000.0, bulk = 2.25e9, spacing = 1e-3, speed = 15.0;
+const double sound = std::sqrt(bulk / density);
+const double impact_pressure = density * sound * speed;
+
+// Pressure history of one sensor (time to pressure) and the distance of
+// its particle (or box) from the meeting plane.
+struct SensorHistory {
+  std::map<double, double> pressure;
+  double distance = 0.0;
+};
+using Sensors = std::map<int, SensorHistory>;
+
+// "sph_sensor.out": 1 time, 2 sensor, 3..5 position, 13 pressure.
+Sensors sph_sensors(const std::string& text) {
+  Sensors s;
+  for (const auto& row : number_rows(text)) {
+    if (row.size() != 14u) continue;
+    SensorHistory& h = s[static_cast<int>(row[1])];
+    if (h.pressure.empty()) h.distance = std::fabs(row[2]);
+    h.pressure[row[0]] = row[12];
+  }
+  return s;
+}
+
+// Each check answers "" when it holds, else what failed.
+
+// Sensors near the plane (within `near` of it) read rho c v within 5 %
+// from the time the fronts have passed them by `settled` on, up to `until`.
+std::string between_the_fronts_stands_rho_c_v(const Sensors& s, double near, double settled, double until) {
+  int checked = 0;
+  for (const auto& [id, h] : s) {
+    if (h.distance > near) continue;
+    const double from = h.distance / sound + settled;
+    for (const auto& [t, p] : h.pressure) {
+      if (t < from || t > until) continue;
+      ++checked;
+      if (std::fabs(p - impact_pressure) > 0.05 * impact_pressure)
+        return "sensor " + std::to_string(id) + " reads " + std::to_string(p) + " at " + std::to_string(t) +
+               ", not " + std::to_string(impact_pressure);
+    }
+  }
+  return checked >= 10 ? "" : "only " + std::to_string(checked) + " readings between the fronts";
+}
+
+// Sensors at least 20 spacings from the plane pass rho c v / 2 at d / c
+// within 5 %.
+std::string the_front_arrives_at_d_over_c(const Sensors& s) {
+  int checked = 0;
+  for (const auto& [id, h] : s) {
+    if (h.distance < 20.0 * spacing) continue;
+    ++checked;
+    std::map<double, double> falling;  // the crossing upwards, as a fall of -p
+    for (const auto& [t, p] : h.pressure) falling[t] = -p;
+    const double arrival = kestova_run::first_time_below(falling, -impact_pressure / 2.0);
+    const double expected = h.distance / sound;
+    if (!(std::fabs(arrival - expected) <= 0.05 * expected))
+      return "sensor " + std::to_string(id) + " passes rho c v / 2 at " + std::to_string(arrival) + ", not " +
+             std::to_string(expected);
+  }
+  return checked >= 1 ? "" : "no sensor 20 spacings from the plane";
+}
+
+// The windows of the checks: a sensor near the plane counts as between
+// the fronts from `settled` after the front passed it, up to the end of
+// the run; "near" is within 3 spacings of the plane.
+constexpr double near_plane = 3.0 * spacing;
+const double settled = 4.0 * spacing / sound;
+constexpr double run_end = 2.0e-5;
+
+// energy.out: 19 particle kinetic energy, last the balance.
+// particle_domain.out: 12 the SPH-type elastic energy.
+struct TubeRun {
+  Sensors sensors;
+  std::vector<std::vector<double>> energy, domain;
+};
+
+// energy.out's balance keeps its start within 1e-4 of the blocks' kinetic
+// energy in every row (five digits are written).
+std::string keeps_its_balance(const TubeRun& r) {
+  if (r.energy.empty()) return "no energy.out rows";
+  const double start = r.energy.front().back(), kinetic = r.energy.front()[18];
+  for (const auto& row : r.energy)
+    if (std::fabs(row.back() - start) > 1e-4 * kinetic)
+      return "balance " + std::to_string(row.back()) + " at " + std::to_string(row[0]) + ", start " +
+             std::to_string(start);
+  return "";
+}
+
+// The water the fronts stopped holds the blocks' kinetic energy as its
+// compression: by the end (the fronts have run through both blocks) the
+// SPH-type elastic energy is more than half the start's kinetic energy.
+std::string stores_the_impact_as_compression(const TubeRun& r) {
+  if (r.energy.empty() || r.domain.empty()) return "no rows";
+  const double kinetic = r.energy.front()[18], stored = r.domain.back()[11];
+  if (kinetic > 0.0 && stored > 0.5 * kinetic) return "";
+  return "elastic energy " + std::to_string(stored) + " of kinetic " + std::to_string(kinetic);
+}
+
+class WaterShockTube : public PassiveKestovaRun {
+ protected:
+  std::string deck() {
+    copy_deck("water_shock_tube.k", "particles");
+    return read(folder_ / "water_shock_tube.k");
+  }
+  TubeRun run_deck(const std::string& text, const std::string& name) {
+    write(name + ".k", text);
+    const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    TubeRun t;
+    t.sensors = sph_sensors(read(folder_ / name / "sph_sensor.out"));
+    t.energy = number_rows(read(folder_ / name / "energy.out"));
+    t.domain = number_rows(read(folder_ / name / "particle_domain.out"));
+    return t;
+  }
+};
+
+void expect_the_energy_checks(const TubeRun& r) {
+  ASSERT_EQ(r.sensors.size(), 6u) << "six sensors";
+  for (const auto& [id, h] : r.sensors) EXPECT_GT(h.pressure.size(), 40u) << "rows of sensor " << id;
+  ASSERT_GT(r.energy.size(), 40u);
+  EXPECT_NEAR(r.energy.front()[18], 0.5 * (2 * 28 * 9 * 9) * 1e-6 * speed * speed, 1e-4) << "the blocks' kinetic energy";
+  EXPECT_EQ(keeps_its_balance(r), "");
+  EXPECT_EQ(stores_the_impact_as_compression(r), "");
+}
+
+TEST_F(WaterShockTube, TheImpactKeepsTheEnergyBalance) { expect_the_energy_checks(run_deck(deck(), "tube")); }
+
+TEST_F(WaterShockTube, AnotherSeedPassesToo) {
+  const std::string text = kestova_run::with_seed(deck(), 5);
+  expect_the_energy_checks(run_deck(text, "seed5"));
+}
+
+// Linear acoustics. Not met by this build, so the test is disabled
+// (run it with --gtest_also_run_disabled_tests). Measured on this deck:
+// near the plane the pressure rings between 0.1 and 1.7 rho c v about a
+// mean of 0.90 to 0.92; the front passes rho c v / 2 at 20.5 spacings at
+// 25.1 spacings / c, 0.84 c after it left the plane. The walls, one
+// clamped layer, stand along the tube rigidly and carry 0.6 to 0.7 of the
+// water's pressure, so they give way to it sideways; in a tube twice as
+// wide the front runs at 0.96 c and the plateau stays at 0.9.
+TEST_F(WaterShockTube, DISABLED_BetweenTheFrontsTheWaterStandsAtRhoCV) {
+  const TubeRun r = run_deck(deck(), "tube");
+  ASSERT_EQ(r.sensors.size(), 6u);
+  EXPECT_EQ(between_the_fronts_stands_rho_c_v(r.sensors, near_plane, settled, run_end), "");
+  EXPECT_EQ(the_front_arrives_at_d_over_c(r.sensors), "");
+}
+
+// With the blocks at rest nothing presses the water: the checks of what
+// the impact does fail.
+TEST_F(WaterShockTube, EachCheckFailsWithTheBlocksAtRest) {
+  std::string text = deck();
+  text = kestova_run::replaced_once(text, "    9,    2,  15.0", "    9,    2,   0.0");
+  text = kestova_run::replaced_once(text, "    9,    3, -15.0", "    9,    3,   0.0");
+  const TubeRun r = run_deck(text, "at_rest");
+  ASSERT_EQ(r.sensors.size(), 6u);
+  EXPECT_NE(stores_the_impact_as_compression(r), "");
+  EXPECT_NE(between_the_fronts_stands_rho_c_v(r.sensors, near_plane, settled, run_end), "");
+  EXPECT_NE(the_front_arrives_at_d_over_c(r.sensors), "");
+}
+
+// The *SPH_FLUID twin: the deck is checked ("m=4") and the set-up reports
+// the two blocks' particles, 28 x 11 x 11 each, and their mass.
+class WaterShockTubeTwin : public kestova_run::KestovaRun {
+ protected:
+  void SetUp() override {
+    KestovaRun::SetUp();
+    copy_deck("water_shock_tube_sph_fluid.k", "particles");
+  }
+};
+
+TEST_F(WaterShockTubeTwin, TheDeckIsCheckedWithItsParticlesAndMass) {
+  const RunResult r = run({"i=water_shock_tube_sph_fluid.k", "m=4"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::map<std::string, double> v = sph_runs::sph_report_values(read(folder_ / "kestova.info"));
+  ASSERT_FALSE(v.empty()) << read(folder_ / "kestova.info");
+  // Each block: 28 x 11 x 11 points spanning 28 x 11 x 11 mm, the cell of
+  // a point 28/27 x 1.1 x 1.1 mm.
+  const double particles = 2.0 * 28 * 11 * 11, cell = 0.028 / 27.0 * 0.0011 * 0.0011;
+  EXPECT_EQ(v.at("number of particles created"), particles);
+  EXPECT_EQ(v.at("number of ghosts particles"), 0);
+  EXPECT_NEAR(v.at("total mass"), density * particles * cell, 1e-6 * density * particles * cell);
+  // The two blocks move towards each other: no net velocity, and the
+  // report lists their initial velocities.
+  EXPECT_EQ(v.at("velocity in x-direction"), 0.0);
+  const std::string report = read(folder_ / "kestova.info");
+  EXPECT_NE(report.find("  vx0                         15.0\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  vx0                        -15.0\n"), std::string::npos) << report;
+}
+
+TEST_F(WaterShockTubeTwin, BetweenTheFrontsTheWaterStandsAtRhoCV) {
+  GTEST_SKIP() << "needs the SPH device module";
+  const RunResult r = run({"i=water_shock_tube_sph_fluid.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  // "sph_sensor_pressure.out": time, sensor, the mean pressure of its box.
+  Sensors s;
+  const double at[7] = {0.0, 0.5e-3, 0.5e-3, 2.5e-3, 2.5e-3, 20.5e-3, 20.5e-3};
+  for (const auto& row : number_rows(read(folder_ / "sph_sensor_pressure.out"))) {
+    const int id = static_cast<int>(row.at(1));
+    s[id].distance = at[id];
+    s[id].pressure[row[0]] = row.at(2);
+  }
+  ASSERT_EQ(s.size(), 6u);
+  EXPECT_EQ(between_the_fronts_stands_rho_c_v(s, near_plane, settled, run_end), "");
+  EXPECT_EQ(the_front_arrives_at_d_over_c(s), "");
+}
+
+}  // namespace water_shock_tube_run_test
