@@ -89,7 +89,6 @@ void family_bulk_viscosity(int32_t family) {
   const double* deps = ra + *element_kernels::phase_segments[family].deps;
   const double* volume = ra + *s.volume;
   const double* stiffness = ra + *s.stiffness;
-  float* eint = sa + *s.eint;
   // Nothing at time 0: the first step's increments come from the initial
   // velocities alone, as the pressure update's viscosity.
   const bool after_start = sim_time != 0.0 && time_step > 0.0;
@@ -138,12 +137,12 @@ void family_bulk_viscosity(int32_t family) {
         const double q_new =
             after_start && trace < 0.0 ? artificial_bulk_viscosity(trace / time_step, std::cbrt(v), c, rho) : 0.0;
         // The stress -q I over the increment, both halves: the pressure the
-        // last forces carried and this step's.
+        // last forces carried and this step's. It goes to the part's
+        // internal energy only: the point's stored energy is the material's
+        // own work, which several types report as their elastic energy and
+        // a state deck carries on as the material's state.
         const double point_work = -0.5 * (q[k] + q_new) * trace * v;
-        if (point_work != 0.0 && std::isfinite(point_work)) {
-          eint[at] = static_cast<float>(eint[at] + point_work);
-          work += point_work;
-        }
+        if (point_work != 0.0 && std::isfinite(point_work)) work += point_work;
         q[k] = std::isfinite(q_new) ? q_new : 0.0;
       }
       work_of[i] = work;

@@ -13,11 +13,14 @@
 //
 // q never enters the stored stress of the material: the internal-force
 // kernels subtract it from the mean stress of each point as they integrate,
-// so the material's incremental stress stays its own. Its work goes into the
-// point's internal energy and its part's, as the pressure update's does
-// ("plastic and viscous work" of "energy.out"), by the trapezoidal rule of
-// the stress work: 0.5 (q_old + q_new) (-tr deps) V per step, q_old being the
-// pressure the forces of the previous step carried.
+// so the material's incremental stress stays its own. Its work goes into
+// its part's internal energy ("plastic and viscous work" of "energy.out"),
+// by the trapezoidal rule of the stress work: 0.5 (q_old + q_new) (-tr deps)
+// V per step, q_old being the pressure the forces of the previous step
+// carried. The point's stored energy stays the material's own work, as its
+// stress does: the elastic, rubber, cable and foam types report that energy
+// as their elastic energy, and a state deck carries it on as the material's
+// state, so heat dissipated by the viscosity must not enter it.
 //
 // The critical step takes no viscous term for it. A term that comes and
 // goes with the sign of the rate (as the pressure update's does) makes the

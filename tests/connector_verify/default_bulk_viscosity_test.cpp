@@ -8,12 +8,14 @@
 //   volume, r the volumetric strain rate, c the dilatational wave speed
 //   sqrt((1.333333 G + K) / rho) (K / G below 5); in expansion and at
 //   time 0 it is 0.
-// - The material's stored stress is its own: a path of compression and
-//   release with the pass after every step gives the same stresses, bit for
-//   bit, as the path without it (the Johnson-Cook stress is incremental, so
-//   a pressure left in it would stay), and the point's and the part's
-//   internal energies differ from that path's by the trapezoidal work of
-//   -q over the volumetric increments, which is positive.
+// - The material's stored state is its own: a path of compression and
+//   release with the pass after every step gives the same stresses and the
+//   same point energies, bit for bit, as the path without it (the
+//   Johnson-Cook stress is incremental, so a pressure left in it would stay;
+//   the elastic material reports its point energies as its elastic energy,
+//   so heat left in them would never be released), and the part's internal
+//   energy differs from that path's by the trapezoidal work of -q over the
+//   volumetric increments, which is positive.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,7 +109,7 @@ TEST_F(DefaultBulkViscosity, ClosedFormInCompressionNoneInExpansionOrAtTimeZero)
   }
 }
 
-TEST_F(DefaultBulkViscosity, LeavesTheStoredStressAndBooksItsWorkAsInternalEnergy) {
+TEST_F(DefaultBulkViscosity, LeavesThePointsStressAndEnergyAndBooksItsWorkInThePart) {
   // Forty steps in, twenty back out, at 2e-5 per axis and step.
   std::vector<double> stretches;
   for (int n = 1; n <= 40; ++n) stretches.push_back(1.0 - 2e-5 * n);
@@ -139,15 +141,14 @@ TEST_F(DefaultBulkViscosity, LeavesTheStoredStressAndBooksItsWorkAsInternalEnerg
   const Path plain = run(false);
 
   ASSERT_EQ(damped.rows.size(), plain.rows.size());
-  for (size_t i = 0; i < plain.rows.size(); ++i)
+  for (size_t i = 0; i < plain.rows.size(); ++i) {
     for (size_t k = 0; k < 6; ++k)
       ASSERT_EQ(damped.rows[i].corotational_stress[k], plain.rows[i].corotational_stress[k])
           << "row " << i << " component " << k;
+    ASSERT_EQ(damped.rows[i].energy, plain.rows[i].energy) << "row " << i;
+  }
   EXPECT_GT(damped.viscous_work, 0.0);
-  const double point_extra = damped.rows.back().energy - plain.rows.back().energy;
   const double part_extra = damped.part_energy - plain.part_energy;
-  // The point energy is single precision.
-  EXPECT_NEAR(point_extra, damped.viscous_work, 1e-6 * plain.rows.back().energy + 1e-3 * damped.viscous_work);
   EXPECT_NEAR(part_extra, damped.viscous_work, 1e-9 * plain.part_energy + 1e-9 * damped.viscous_work);
   std::printf("viscous work %.6g J against elastic work %.6g J\n", damped.viscous_work, plain.part_energy);
 }
