@@ -23,14 +23,14 @@
 // state, so heat dissipated by the viscosity must not enter it.
 //
 // The critical step takes no viscous term for it. A term that comes and
-// goes with the sign of the rate (as the pressure update's does) makes the
-// step of a breathing element alternate from one step to the next, and that
-// alternation pumps energy into it: a free spinning cube of one element went
-// from 0.196 J to 342 J within 1 ms. A term held over steps, or the
-// rate-independent part alone, keeps it stable but moves the step of every
-// solid model by 5 to 8 % and with it the step-centred kinetic energy of
-// ringing models. The default step scale leaves room for the damping ratio
-// of the linear term (a few %).
+// goes with the sign of the rate makes the step of a breathing element
+// alternate from one step to the next, and a step locked so to the motion
+// pumps energy into it: a free spinning cube of one element went from
+// 0.196 J to 342 J within 1 ms. A term held over steps (as the pressure
+// update's now is), or the rate-independent part alone, keeps it stable but
+// lowers the step of every solid model by 5 to 8 % and with it moves the
+// step-centred kinetic energy of ringing models. The default step scale
+// leaves room for the damping ratio of the linear term (a few %).
 //
 // Only the material types of takes_default_bulk_viscosity carry it (the
 // types with a bulk viscosity of their own and those without a stress

@@ -71,11 +71,11 @@ constexpr int64_t update_ns_per_point = 60;
 // element's stiffness record (word 3, which lowers the critical step) falls
 // by at most this factor per step: it comes only in compression, and a term
 // that came and went with the sign of the rate made the step of a breathing
-// element alternate from one step to the next by several per cent. An
-// alternating step pumps energy into the modes near a quarter turn per step
-// (omega dt = sqrt 2) of the central-difference step: a free spinning cube
-// went from 0.196 J to several hundred joules within a millisecond. Held
-// so, the step changes smoothly, as the step envelope does.
+// element alternate from one step to the next by several per cent, shorter
+// whenever it compressed. A step locked so to the motion pumps energy into
+// it through the central-difference update: a free spinning cube went from
+// 0.196 J to several hundred joules within a millisecond. Held so, the step
+// changes smoothly, as the step envelope does.
 constexpr double viscous_step_term_hold = 0.99;
 
 std::vector<int32_t> pending_check;  // erosion check code per element

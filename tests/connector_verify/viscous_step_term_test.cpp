@@ -4,12 +4,11 @@
 // adds the artificial bulk viscosity in compression and lowers the critical
 // step by its viscous term. The cube breathes a little as it spins, so the
 // term comes and goes from one step to the next. While the step followed it
-// (1.050 us and 0.986 us in turn) the alternating step pumped energy into
-// the cube's modes near a quarter turn per step (omega dt = sqrt 2, where an
-// oscillator under a step that alternates by 6 % grows by 6 % every two
-// steps): the balance of "energy.out" went from 0.196 J to 557 J within
-// 1.1 ms. With the term held as it falls the step stays at 0.986 us and the
-// spinning cube keeps its energy, as it does at a fixed step.
+// (1.050 us and 0.986 us in turn, the shorter one as the cube compressed)
+// the central-difference update pumped energy into the cube: the balance of
+// "energy.out" went from 0.196 J to 557 J within 1.1 ms. With the term held
+// as it falls the step stays at 0.986 us and the spinning cube keeps its
+// energy, as it does at a fixed step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
