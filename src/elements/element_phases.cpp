@@ -4,6 +4,7 @@
 
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "elements/bulk_viscosity.h"
 #include "elements/force_gather.h"
 #include "elements/ip_tables.h"
 #include "state/setup_counts.h"
@@ -39,6 +40,9 @@ void internal_forces() {
   // timer and is timed with the external forces (as the damping forces).
   stiffness_damping_stress(1);
   timer_start(timer_internal_forces);
+  // The default bulk viscosity of the step, which the kernels take off the
+  // points' mean stresses.
+  bulk_viscosity_update();
   // The nodal forces restart from zero in the gather, in parallel.
   for (int32_t f : element_phase_order) family_internal_forces(f);
   if (n_nodes > 0) {

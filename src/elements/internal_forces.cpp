@@ -1,11 +1,14 @@
 // Internal force kernels: for every element f_a = sum over its points of
 // V sigma grad N_a, with sigma = R sigma^ R^T the stored (unrotated) stress
 // turned into the current frame. The linear hexahedron replaces the mean
-// stress of each point by the element's volume-weighted mean stress. Each
-// element writes f_a into its own force rows; gather_element_forces
-// subtracts them from the nodal forces.
+// stress of each point by the element's volume-weighted mean stress. The
+// default bulk viscosity q of a point (elements/bulk_viscosity.h) is taken
+// off its mean stress here, before that averaging; it never enters the
+// stored stress. Each element writes f_a into its own force rows;
+// gather_element_forces subtracts them from the nodal forces.
 #include "database/element_relations.h"
 #include "database/integration_point_state.h"
+#include "elements/bulk_viscosity.h"
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 #include "elements/force_gather.h"
@@ -22,6 +25,7 @@ struct ForceArrays {
   const double* stress;
   const double* dxi_dx;
   const double* rmat;
+  const double* bulk_q;  // per point; null: the family carries none
   double* rows;
   RigidParts rigid;
 };
@@ -45,18 +49,22 @@ void forces_kernel(const ForceArrays& a, int32_t count) {
     }
     const int64_t p0 = static_cast<int64_t>(e) * P;
 
-    double mean_shift[T::mean_stress ? P : 1] = {};
+    const double* q = a.bulk_q != nullptr ? a.bulk_q + p0 : nullptr;
+    double mean_shift[P] = {};
     if constexpr (T::mean_stress) {
       double weighted = 0.0, total = 0.0;
       double m[P];
       for (int k = 0; k < P; ++k) {
         const double* s = a.stress + (p0 + k) * 6;
         m[k] = (s[0] + s[1] + s[2]) / 3.0;
-        weighted += m[k] * a.volume[p0 + k];
+        const double acting = q != nullptr ? m[k] - q[k] : m[k];
+        weighted += acting * a.volume[p0 + k];
         total += a.volume[p0 + k];
       }
       const double mean = weighted / total;
       for (int k = 0; k < P; ++k) mean_shift[k] = mean - m[k];
+    } else if (q != nullptr) {
+      for (int k = 0; k < P; ++k) mean_shift[k] = -q[k];
     }
 
     double f[3][N] = {};
@@ -64,7 +72,7 @@ void forces_kernel(const ForceArrays& a, int32_t count) {
       const int64_t p = p0 + k;
       double s[6];
       rotate_sym_tensor(a.stress + p * 6, a.rmat + p * 9, s, 0);
-      if constexpr (T::mean_stress) {
+      if (T::mean_stress || q != nullptr) {
         s[0] += mean_shift[k];
         s[1] += mean_shift[k];
         s[2] += mean_shift[k];
@@ -102,6 +110,7 @@ void run_forces() {
   a.stress = ra + *s.stress;
   a.dxi_dx = ra + *s.dxi_dx;
   a.rmat = ra + *s.rmat;
+  a.bulk_q = bulk_viscosity_pressures(T::code);
   a.rows = element_force_row(T::code, 1, T::nodes);
   a.rigid = rigid_parts();
   forces_kernel<T>(a, count);

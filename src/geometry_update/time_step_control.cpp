@@ -127,9 +127,13 @@ void reset_time_step_control() {
   smallest_time_steps = SmallestTimeSteps{};
 }
 
-double element_critical_step(double h, double shear, double bulk, double density, double beta) {
+double element_wave_speed(double shear, double bulk, double density) {
   const double ratio = std::min(2.0, std::max(1.0, 0.2 * bulk / shear));
-  const double c = std::sqrt((1.333333 * shear + ratio * bulk) / density);
+  return std::sqrt((1.333333 * shear + ratio * bulk) / density);
+}
+
+double element_critical_step(double h, double shear, double bulk, double density, double beta) {
+  const double c = element_wave_speed(shear, bulk, density);
   return std::sqrt(1.0 + 0.9 * beta) / c * h;
 }
 

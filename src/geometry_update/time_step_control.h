@@ -20,6 +20,8 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
 // Critical step of an element before damping: sqrt(1 + 0.9 beta) h / c with
 // c = sqrt((1.333333 G + min(2, max(1, 0.2 K / G)) K) / rho).
 double element_critical_step(double h, double shear, double bulk, double density, double beta);
+// The dilatational wave speed c of that step.
+double element_wave_speed(double shear, double bulk, double density);
 
 // The step of one element from its size h, its stiffness record w (six
 // words) and its density, with the viscous terms; before the scale factor.

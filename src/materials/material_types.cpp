@@ -66,6 +66,16 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"Tervane", true},
 };
 
+bool takes_default_bulk_viscosity(int32_t type) {
+  switch (type) {
+    case 4: case 5: case 38: case 39:
+    case 34: case 46: case 51:
+      return false;
+    default:
+      return type >= 1 && type <= max_material_type;
+  }
+}
+
 bool material_type_available(int32_t type) {
   switch (type) {
     case 1: case 2: case 3: case 4: case 5:

@@ -22,6 +22,14 @@ extern const MaterialTypeInfo material_type_table[max_material_type + 1];
 // none (4 rigid, 5).
 bool material_type_available(int32_t type);
 
+// Whether the solid points of the type, in a part without an equation of
+// state, carry the default artificial bulk viscosity of the element phases
+// (elements/bulk_viscosity.h): every type with a stress update except those
+// that add a bulk viscosity of their own (the concretes 34 and 51, the
+// reactive explosive 46 with its mixture of two JWL phases). The types
+// without a stress update (4 rigid, 5, 38 rebar, 39) carry none.
+bool takes_default_bulk_viscosity(int32_t type);
+
 // Stops the run: "Error: material type N is not available in this build".
 [[noreturn]] void stop_material_type_not_available(int32_t type);
 

@@ -57,6 +57,15 @@ EosState eos_pressure(int32_t type, const double* eos, double k, double v, doubl
   return out;
 }
 
+double bulk_viscosity_coefficient(double rate, double length, double wave_speed, double density) {
+  return density * length * (0.06 * wave_speed + 1.5 * length * std::fabs(rate));
+}
+
+double artificial_bulk_viscosity(double rate, double length, double wave_speed, double density) {
+  if (!(rate < 0.0)) return 0.0;
+  return bulk_viscosity_coefficient(rate, length, wave_speed, density) * std::fabs(rate);
+}
+
 void pressure_bulk_viscosity(double* sig, const double* deps, double volume, double volume0,
                              int32_t eos_type, const double* eos, const double* prm,
                              double* eosdata, bool compression_only, double& k2, double& k3) {
@@ -70,8 +79,7 @@ void pressure_bulk_viscosity(double* sig, const double* deps, double volume, dou
       // Only the Gruneisen card gives a length (its third value).
       const double length = eos_type == eos_gruneisen ? eos[2] : 0.0;
       const double l = length != 0.0 ? length : std::cbrt(volume);
-      const double c = std::sqrt(k / rho0);
-      const double q = rho0 * l * (0.06 * c + 1.5 * l * std::fabs(r));
+      const double q = bulk_viscosity_coefficient(r, l, std::sqrt(k / rho0), rho0);
       p += q * std::fabs(r);
       k3 = std::max(k3, q * std::sqrt((volume / volume0) / (rho0 * slot(prm, 42))));
     }

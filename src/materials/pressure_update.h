@@ -42,6 +42,13 @@ struct EosState {
 EosState eos_pressure(int32_t type, const double* eos, double k, double v, double energy,
                       double volume);
 
+// The coefficient Q = rho0 l (0.06 c + 1.5 l |r|) of the artificial bulk
+// viscosity at the volumetric strain rate r (l the viscosity length, c the
+// wave speed, rho0 the density).
+double bulk_viscosity_coefficient(double rate, double length, double wave_speed, double density);
+// The pressure Q |r| it adds in compression (r < 0); 0 in expansion.
+double artificial_bulk_viscosity(double rate, double length, double wave_speed, double density);
+
 // Replaces the mean stress of the point by the pressure of the part's
 // equation of state of type eos_type (parameters eos) plus the bulk
 // viscosity, stores it in eosdata[0], and raises k2 (bulk stiffness) and k3

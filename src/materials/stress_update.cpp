@@ -67,6 +67,17 @@ int64_t* const family_deps[10] = {nullptr,      &ip_tetl_deps, &ip_hexl_deps, &i
 // team would cost more than their updates (platform/thread_teams.h).
 constexpr int64_t update_ns_per_point = 60;
 
+// The viscous term of the equation-of-state pressure update in the
+// element's stiffness record (word 3, which lowers the critical step) falls
+// by at most this factor per step: it comes only in compression, and a term
+// that came and went with the sign of the rate made the step of a breathing
+// element alternate from one step to the next by several per cent, shorter
+// whenever it compressed. A step locked so to the motion pumps energy into
+// it through the central-difference update: a free spinning cube went from
+// 0.196 J to several hundred joules within a millisecond. Held so, the step
+// changes smoothly, as the step envelope does.
+constexpr double viscous_step_term_hold = 0.99;
+
 std::vector<int32_t> pending_check;  // erosion check code per element
 std::vector<int32_t> pending_code;   // material failure or kept fail flag
 std::vector<int32_t> pending_stop;
@@ -374,7 +385,9 @@ void update_element(const GroupData& g, int32_t e) {
   }
   if ((g.type == 2 || g.type == 3 || g.type == 8 || g.type == 41) && g.eos != nullptr) {
     k2 = 0.0;
-    k3 = g.type == 8 ? stiff[2] : 0.0;  // the fluid's term builds on its stored value
+    // The fluid's term builds on its stored value; the others' is held as
+    // it falls (viscous_step_term_hold).
+    k3 = g.type == 8 ? stiff[2] : viscous_step_term_hold * stiff[2];
     for (int32_t k = 1; k <= g.p; ++k) {
       const int64_t at = g.point(e, k);
       const bool failed = g.failure_zeroes && g.damage_position > 0 &&

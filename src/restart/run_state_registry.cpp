@@ -32,6 +32,7 @@
 #include "loads/cone_contact.h"
 #include "loads/load_state.h"
 #include "loads/powder_burn.h"
+#include "elements/bulk_viscosity.h"
 #include "elements/element_phases.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/initial_damage.h"
@@ -462,6 +463,9 @@ const RunStateList lists[] = {
      [](std::string_view bytes) { return script_material_path.assign(bytes), true; }},
     // gas impacts: the force released to the nodes in the last step
     RUN_STATE_LIST(gas_released_force),
+    // default bulk viscosity of the solids: the point pressures of the last
+    // force phase
+    RUN_STATE_LIST(bulk_viscosity_pressure),
 };
 
 #undef RUN_STATE_LIST

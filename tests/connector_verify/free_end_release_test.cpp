@@ -6,20 +6,23 @@
 // phase lies beyond 2 pi / 3 at the default scale. Undamped, the
 // central-difference step feeds them from the nonlinear terms of the
 // element (the resonance of a mode that turns by a third of a period per
-// step with its own square) and the balance of "energy.out" runs away. The
-// checks read every data row of "energy.out":
-// - with the part's equation of state, whose artificial bulk viscosity
-//   damps the released modes, the balance stays within 0.5 % of the
-//   external work and the viscous work is positive and below it;
-// - the same bar without an equation of state and released from a strain
-//   a thousand times smaller (where the nonlinear terms are negligible)
-//   rings with its balance within 0.5 % of the external work: the default
-//   step lies below the linear critical step of the free end (a step
-//   beyond it, or a force lagged by a step, would grow from round-off);
-// - the full release without an equation of state is registered but
-//   disabled: it gains energy today (the balance reaches about 1200 J
-//   against 0.14 J of work), and passes once the solids without an
-//   equation of state damp their highest modes.
+// step with its own square) and the balance of "energy.out" runs away; the
+// artificial bulk viscosity damps them. The checks read every data row of
+// "energy.out":
+// - with the part's equation of state, whose pressure update carries the
+//   bulk viscosity, the balance stays within 0.5 % of the external work and
+//   the viscous work is positive and below it;
+// - without it, the default bulk viscosity of the solids damps them too:
+//   once the full release rings freely its balance stays within 0.5 % of
+//   the external work of where it started, with the viscous work booked in
+//   "plastic and viscous work" (before the default viscosity the balance
+//   reached about 1200 J against 0.14 J); the balance of the whole run,
+//   within 0.5 % with the equation of state, is 1.8 % without it (a
+//   disabled test keeps that check);
+// - released from a strain a thousand times smaller (where the nonlinear
+//   terms are negligible) the bar without an equation of state rings with
+//   its balance within 0.5 % of the external work: the default step lies
+//   below the linear critical step of the free end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,16 +40,24 @@ using kestova_run::RunResult;
 // Columns of "energy.out" (time first).
 constexpr size_t viscous_column = 2, external_work_column = 11;
 
+// The load drops to 0 at 60 us; from 62 us on the bar rings freely.
+constexpr double ringing_from = 62e-6;
+
 struct Balance {
   size_t rows = 0;
   double external_work = 0.0;   // of the last row
   double viscous_work = 0.0;    // "plastic and viscous work" of the last row
   double worst_balance = 0.0;   // largest abs(balance) of any row
+  // The largest change of the balance while the bar rings freely, from its
+  // value in the first row of that time.
+  double ringing_drift = 0.0;
   bool finite = true;
 };
 
 Balance read_balance(const std::string& text) {
   Balance b;
+  bool ringing = false;
+  double ringing_start = 0.0;
   for (const std::vector<double>& row : kestova_run::number_rows(text)) {
     if (row.size() <= external_work_column + 1) continue;
     ++b.rows;
@@ -54,6 +65,11 @@ Balance read_balance(const std::string& text) {
     b.viscous_work = row[viscous_column];
     b.finite = b.finite && std::isfinite(row.back());
     b.worst_balance = std::max(b.worst_balance, std::fabs(row.back()));
+    if (!ringing && row[0] >= ringing_from) {
+      ringing = true;
+      ringing_start = row.back();
+    }
+    if (ringing) b.ringing_drift = std::max(b.ringing_drift, std::fabs(row.back() - ringing_start));
   }
   return b;
 }
@@ -62,8 +78,8 @@ class FreeEndRelease : public kestova_run::SingleThreadRun {
  protected:
   static std::string deck() { return read(fs::path(KESTOVA_DECKS) / "verify" / "free_end_release.k"); }
 
-  // Without the part's equation of state (no bulk viscosity).
-  static std::string undamped(const std::string& text) {
+  // Without the part's equation of state: the default bulk viscosity.
+  static std::string without_eos(const std::string& text) {
     return kestova_run::without_keyword(kestova_run::replaced_once(text, "\n1, 1, 1\n", "\n1, 1\n"),
                                         "*EOS_GRUNEISEN");
   }
@@ -73,9 +89,11 @@ class FreeEndRelease : public kestova_run::SingleThreadRun {
     const RunResult r = run_in(where, {"i=bar.k"});
     EXPECT_EQ(r.exit_code, 0) << r.output;
     const Balance b = read_balance(read(folder_ / where / "energy.out"));
-    std::printf("%s: %zu rows, external work %.5g J, viscous work %.5g J, worst balance %.5g J (%.3g %%)\n",
+    std::printf("%s: %zu rows, external work %.5g J, viscous work %.5g J, worst balance %.5g J (%.3g %%), "
+                "drift while ringing %.5g J (%.3g %%)\n",
                 where.c_str(), b.rows, b.external_work, b.viscous_work, b.worst_balance,
-                100.0 * b.worst_balance / b.external_work);
+                100.0 * b.worst_balance / b.external_work, b.ringing_drift,
+                100.0 * b.ringing_drift / b.external_work);
     // 400 us of rows every 0.5 us.
     EXPECT_GE(b.rows, 790u);
     EXPECT_TRUE(b.finite);
@@ -93,15 +111,32 @@ TEST_F(FreeEndRelease, BulkViscosityKeepsTheBalanceAfterASuddenRelease) {
   EXPECT_LT(b.viscous_work, b.external_work);
 }
 
-TEST_F(FreeEndRelease, SmallReleaseRingsWithoutBulkViscosityAtTheDefaultStep) {
-  const std::string text = kestova_run::replaced_once(undamped(deck()), "\n1, 3, 1, 9, 3960\n", "\n1, 3, 1, 9, 3.96\n");
+TEST_F(FreeEndRelease, SmallReleaseRingsWithoutEquationOfStateAtTheDefaultStep) {
+  const std::string text = kestova_run::replaced_once(without_eos(deck()), "\n1, 3, 1, 9, 3960\n", "\n1, 3, 1, 9, 3.96\n");
   const Balance b = run_deck("small", text);
   EXPECT_LE(b.worst_balance, 0.005 * b.external_work);
 }
 
-// Gains energy today: see the note at the top.
-TEST_F(FreeEndRelease, DISABLED_FullReleaseWithoutBulkViscosityKeepsTheBalance) {
-  const Balance b = run_deck("undamped", undamped(deck()));
+// The fault itself: without the default bulk viscosity the balance grew
+// without bound once the bar rang freely (1241 J against 0.141 J of work,
+// the run stopping at 305 us).
+TEST_F(FreeEndRelease, FullReleaseWithoutEquationOfStateRingsWithoutGain) {
+  const Balance b = run_deck("undamped", without_eos(deck()));
+  EXPECT_NEAR(b.external_work, 0.146, 0.01);
+  EXPECT_LE(b.ringing_drift, 0.005 * b.external_work);
+  // The default bulk viscosity's work, booked as the pressure update books
+  // its own.
+  EXPECT_GT(b.viscous_work, 0.0);
+  EXPECT_LT(b.viscous_work, b.external_work);
+}
+
+// Misses today: the balance jumps by 1.4 % of the work in the step of the
+// release (to 1.8 % in all) and stays there. The default bulk viscosity
+// does not lower the critical step (see elements/bulk_viscosity.h); the
+// pressure update's does, and so does a held term, which keep it at 0.38 %
+// and 0.37 %.
+TEST_F(FreeEndRelease, DISABLED_FullReleaseWithoutEquationOfStateKeepsTheBalance) {
+  const Balance b = run_deck("undamped_whole", without_eos(deck()));
   EXPECT_LE(b.worst_balance, 0.005 * b.external_work);
 }
 

@@ -320,15 +320,32 @@ TEST_F(HigherOrderRun, QuadraticPrismFreeBarRingsInItsFirstModeWithoutBeats) {
 }
 
 // A plate of quadratic prisms (axes across it) stretched in its plane with
-// Poisson's ratio 0: nothing drives a velocity normal to the plate. Layer
-// masses out of proportion to the loads of the layers made it 13 % of the
-// in-plane speeds.
+// Poisson's ratio 0 and no bulk viscosity: nothing drives a velocity normal
+// to the plate. Node layers loaded out of proportion to their masses (the
+// integration weights of an earlier build, 0.9 % off the Gauss line rule)
+// made it 4e-3 of the in-plane speeds.
+//
+// The elastic steel is written as a Johnson-Cook card (yield out of reach)
+// with an equation of state whose pressure is the elastic one,
+// K ln(V0 / V), and whose bulk viscosity acts over a length of 1 nm, where
+// it does nothing: the plate moves as the elastic material without a bulk
+// viscosity did (normal speed 1.2e-5 m/s against 3.0 m/s in the plane,
+// either way). A bulk viscosity is
+// an isotropic pressure, so where the ringing plate compresses it pushes
+// across the plate too: with the default one of the elastic material the
+// normal speed is 4 % of the in-plane speeds, with the equation of state's
+// over the cube root of the point volume 2.4 %; either hides the layer
+// fault (3.8 % with the default one).
 TEST_F(HigherOrderRun, QuadraticPrismPlateStretchedInItsPlaneKeepsItsThickness) {
   const std::string cards =
       "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, 0.0, 0, 0, 0\n"
       "0.002, 0.0005, 0.0005, 1000.0, 1000.0, 0\n"
       "*TIME\n2.0e-6, 0.9\n*OUTPUT\n1.0, 1.0e-8, 1.0\n*OUTPUT_NODE\n1, 12\n";
-  write("plate.k", priq_bar('z', 4, cards));
+  const std::string deck = kestova_run::replaced_once(
+      priq_bar('z', 4, cards), "*PART\n\"Bar\"\n1, 1\n*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.0\n",
+      "*PART\n\"Bar\"\n1, 1, 1\n*MAT_JC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.0, 0, 0, 0, 0\n"
+      "2.1e12, 0, 1, 0, 0, 300, 1800, 1\n*EOS_GRUNEISEN\n1, 0, 0, 1.0e-9\n");
+  write("plate.k", deck);
   const RunResult r = run({"i=plate.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const auto rows = number_rows(read(folder_ / "node.out"));

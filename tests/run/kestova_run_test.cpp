@@ -119,7 +119,7 @@ TEST_F(KestovaRun, AHalfModelOnASymmetryPlaneWritesTheHistoryOfTheWholeModel) {
   }
   EXPECT_GT(std::count(rows[0].begin(), rows[0].end(), '\n'), 50);
   EXPECT_EQ(rows[0], rows[1]);
-  EXPECT_NE(rows[0].find(" 0.65154E+01"), std::string::npos) << "the bar rings\n" << rows[0];
+  EXPECT_NE(rows[0].find(" 0.68335E+01"), std::string::npos) << "the bar rings\n" << rows[0];
 }
 
 TEST_F(KestovaRun, ARunThatEndsWithARestartDumpWritesItAndSaysWhatItLeftOut) {

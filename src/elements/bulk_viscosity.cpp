@@ -1,0 +1,156 @@
+#include "elements/bulk_viscosity.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "database/element_families.h"
+#include "database/history_access.h"
+#include "database/history_tables.h"
+#include "database/model_counts.h"
+#include "database/work_arrays.h"
+#include "elements/element_kernels.h"
+#include "geometry_update/time_step_control.h"
+#include "materials/material_common.h"
+#include "materials/material_state.h"
+#include "materials/material_types.h"
+#include "materials/pressure_update.h"
+#include "platform/thread_teams.h"
+#include "state/run_control.h"
+#include "state/setup_counts.h"
+
+namespace {
+
+// Single-core nanoseconds per point of the pass, for the size of its team.
+constexpr int64_t bulk_viscosity_ns_per_point = 15;
+
+// The work of each element of a group, summed after the loop in element
+// order so that the part total does not depend on the team.
+std::vector<double> element_work;
+
+int64_t points_before(int32_t family) {
+  int64_t n = 0;
+  for (int32_t f = 1; f < family; ++f) n += int64_t{element_count[f]} * points_per_element[f];
+  return n;
+}
+
+// The material of a group of the family, or 0 when the group carries no
+// default bulk viscosity (its part has an equation of state, or its type
+// takes none).
+int32_t group_material(int32_t family, int32_t first) {
+  const int32_t part = ia[*family_segments[family].pid + first - 1];
+  if (ia[ip_part_eosid + part - 1] != 0) return 0;
+  const int32_t material = ia[ip_part_matid + part - 1];
+  return takes_default_bulk_viscosity(ia[ip_mat_type + material - 1]) ? material : 0;
+}
+
+bool model_takes_bulk_viscosity() {
+  for (int32_t f = 1; f <= 9; ++f) {
+    if (element_count[f] < 1) continue;
+    for (int32_t g = 1; g <= n_element_groups[f]; ++g) {
+      const int32_t first = group_first_element(f, g);
+      if (group_first_element(f, g + 1) > first && group_material(f, first) != 0) return true;
+    }
+  }
+  return false;
+}
+
+// Sizes the list to the model's points; a list of another size (a model
+// whose counts changed) starts again from zero.
+void size_storage() {
+  const int64_t points = points_before(10);
+  if (static_cast<int64_t>(bulk_viscosity_pressure.size()) != points)
+    bulk_viscosity_pressure.assign(static_cast<size_t>(points), 0.0);
+}
+
+bool storage_sized() {
+  return !bulk_viscosity_pressure.empty() &&
+         static_cast<int64_t>(bulk_viscosity_pressure.size()) == points_before(10);
+}
+
+}  // namespace
+
+const double* bulk_viscosity_pressures(int32_t family) {
+  return storage_sized() ? bulk_viscosity_pressure.data() + points_before(family) : nullptr;
+}
+
+void bulk_viscosity_update() {
+  if (!storage_sized() && !model_takes_bulk_viscosity()) return;
+  for (int32_t f = 1; f <= 9; ++f) family_bulk_viscosity(f);
+}
+
+void family_bulk_viscosity(int32_t family) {
+  const int32_t n = element_count[family];
+  if (n < 1) return;
+  size_storage();
+  const FamilySegments& s = family_segments[family];
+  const int32_t p = points_per_element[family];
+  double* q_all = bulk_viscosity_pressure.data() + points_before(family);
+  const int32_t* fail = ia + *s.fail;
+  const double* deps = ra + *element_kernels::phase_segments[family].deps;
+  const double* volume = ra + *s.volume;
+  const double* stiffness = ra + *s.stiffness;
+  // Nothing at time 0: the first step's increments come from the initial
+  // velocities alone, as the pressure update's viscosity.
+  const bool after_start = sim_time != 0.0 && time_step > 0.0;
+
+  for (int32_t group = 1; group <= n_element_groups[family]; ++group) {
+    const int32_t first = group_first_element(family, group);
+    const int32_t last = group_first_element(family, group + 1) - 1;
+    if (last < first) continue;
+    const int32_t material = group_material(family, first);
+    if (material == 0) continue;
+    const double* prm = ra + ip_mat_parm + int64_t{material_parameter_count} * (material - 1);
+    const bool density_per_element = ia[ip_mat_type + material - 1] == material_type_jc_field;
+    const double density0 = slot(prm, 1);
+    const int32_t count = last - first + 1;
+    if (static_cast<int32_t>(element_work.size()) < count) element_work.resize(static_cast<size_t>(count));
+    double* work_of = element_work.data();
+
+    const int32_t team = team_size(int64_t{count} * p, bulk_viscosity_ns_per_point);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+    for (int32_t i = 0; i < count; ++i) {
+      const int64_t e = first - 1 + i;  // 0-based
+      double* q = q_all + e * p;
+      work_of[i] = 0.0;
+      if (fail[e] != 0) {
+        for (int32_t k = 0; k < p; ++k) q[k] = 0.0;
+        continue;
+      }
+      // The wave speed of the element's critical step: its stiffness
+      // record as the stress update left it, the material's moduli before
+      // the first update wrote it.
+      const double* w = stiffness + 6 * e;
+      double shear = w[0], bulk = w[1];
+      if (shear == 0.0 && bulk == 0.0) {
+        shear = slot(prm, slot_shear_modulus);
+        bulk = slot(prm, slot_bulk_modulus);
+      }
+      const double rho = density_per_element ? element_density(static_cast<int32_t>(e + 1), family) : density0;
+      double c = element_wave_speed(shear, bulk, rho);
+      if (!std::isfinite(c)) c = 0.0;
+      double work = 0.0;
+      for (int32_t k = 0; k < p; ++k) {
+        const int64_t at = e * p + k;
+        const double* d = deps + 6 * at;
+        const double trace = d[0] + d[1] + d[2];
+        const double v = volume[at];
+        const double q_new =
+            after_start && trace < 0.0 ? artificial_bulk_viscosity(trace / time_step, std::cbrt(v), c, rho) : 0.0;
+        // The stress -q I over the increment, both halves: the pressure the
+        // last forces carried and this step's. It goes to the part's
+        // internal energy only: the point's stored energy is the material's
+        // own work, which several types report as their elastic energy and
+        // a state deck carries on as the material's state.
+        const double point_work = -0.5 * (q[k] + q_new) * trace * v;
+        if (point_work != 0.0 && std::isfinite(point_work)) work += point_work;
+        q[k] = std::isfinite(q_new) ? q_new : 0.0;
+      }
+      work_of[i] = work;
+    }
+
+    double sum = 0.0;
+    for (int32_t i = 0; i < count; ++i) sum += work_of[i];
+    const int32_t part = ia[*s.pid + first - 1];
+    ra[ip_part_rdata + int64_t{part_real_count} * (part - 1) + 11] += sum;
+  }
+}

@@ -1,0 +1,59 @@
+// The default artificial bulk viscosity of the solid points whose part has
+// no equation of state (the pressure update of the parts that have one
+// carries its own): in compression after time 0, at the volumetric strain
+// rate r = tr(deps) / dt < 0,
+//
+//   q = rho0 l |r| (0.06 c + 1.5 l |r|)
+//
+// with l the cube root of the point's volume and c the dilatational wave
+// speed of the element's critical step (its shear and bulk stiffness and
+// the density). Without it the undamped central-difference step lets the
+// highest modes of a suddenly released free end grow from the element's
+// nonlinear terms (docs/conventions.md, "Sudden release at a free end").
+//
+// q never enters the stored stress of the material: the internal-force
+// kernels subtract it from the mean stress of each point as they integrate,
+// so the material's incremental stress stays its own. Its work goes into
+// its part's internal energy ("plastic and viscous work" of "energy.out"),
+// by the trapezoidal rule of the stress work: 0.5 (q_old + q_new) (-tr deps)
+// V per step, q_old being the pressure the forces of the previous step
+// carried. The point's stored energy stays the material's own work, as its
+// stress does: the elastic, rubber, cable and foam types report that energy
+// as their elastic energy, and a state deck carries it on as the material's
+// state, so heat dissipated by the viscosity must not enter it.
+//
+// The critical step takes no viscous term for it. A term that comes and
+// goes with the sign of the rate makes the step of a breathing element
+// alternate from one step to the next, and a step locked so to the motion
+// pumps energy into it: a free spinning cube of one element went from
+// 0.196 J to 342 J within 1 ms. A term held over steps (as the pressure
+// update's now is), or the rate-independent part alone, keeps it stable but
+// lowers the step of every solid model by 5 to 8 % and with it moves the
+// step-centred kinetic energy of ringing models. The default step scale
+// leaves room for the damping ratio of the linear term (a few %).
+//
+// Only the material types of takes_default_bulk_viscosity carry it (the
+// types with a bulk viscosity of their own and those without a stress
+// update do not). Failed elements carry none.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The point pressures q of the last force phase, every family's points in
+// code order (empty while no part of the model carries the viscosity). A
+// continued run reads them back.
+inline std::vector<double> bulk_viscosity_pressure;
+
+// Forms q of every point of the parts that carry it for this step, books
+// its work, and keeps the pressures. Runs in the force phase, before the
+// kernels.
+void bulk_viscosity_update();
+
+// The family's point pressures (element 1's points first); null while the
+// model carries none.
+const double* bulk_viscosity_pressures(int32_t family);
+
+// The update of one family's groups (the unit tests drive it on a model of
+// their own).
+void family_bulk_viscosity(int32_t family);
