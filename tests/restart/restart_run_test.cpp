@@ -192,16 +192,16 @@ TEST_F(RestartRun, CorruptDumpsAreRefused) {
   };
   // Layout: version record 33 bytes; counters record at 33, data at 37.
   // The record of variable-length lists of this model (no contact faces, no
-  // field functions, no *KWIL, no script material, no gas impacts): 56 data
+  // field functions, no *KWIL, no script material, no gas impacts): 64 data
   // bytes, the face flags (count 0), the field value row (count 8, one
-  // 0.0), two empty file names, an empty script path and no gas forces
-  // (count 0).
-  std::string lists(64, '\0');
-  const int32_t list_bytes = 56;
+  // 0.0), two empty file names, an empty script path, no gas forces and no
+  // gas share of stored impulse (count 0 each).
+  std::string lists(72, '\0');
+  const int32_t list_bytes = 64;
   const int64_t row_bytes = 8;
   std::memcpy(lists.data(), &list_bytes, 4);
   std::memcpy(lists.data() + 12, &row_bytes, 8);
-  std::memcpy(lists.data() + 60, &list_bytes, 4);
+  std::memcpy(lists.data() + 68, &list_bytes, 4);
   const size_t lists_at = good.find(lists);
   ASSERT_NE(lists_at, std::string::npos);
   struct Case {
