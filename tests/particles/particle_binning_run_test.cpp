@@ -59,9 +59,10 @@ TEST_F(GasImpactRun, TheHistoriesAreTheSameOnAnyThreadCount) {
 // Gas impacts and soil contact on the same plate: both book on the faces
 // in particle order, so every history is the same on any thread count. The
 // soil contact books its own work and the gas's exchange error is measured
-// on the gas's own share of the released forces; the balance holds to 4e-4
-// of the total here, what the soil block driven into the plate by the air
-// stream loses beyond that (see ContactEnergyRun for the exchange alone).
+// on the gas's own share of the released forces. The balance holds to 4e-4
+// of the total here: the rest is not the contact's (without a contact part
+// the air and sand meeting in the domain drift 1.5e-4 of the total); see
+// ContactEnergyRun for the exchange alone.
 TEST_F(GasImpactRun, GasAndSoilOnOnePlateGiveTheSameHistoriesOnAnyThreadCount) {
   copy_deck("air_and_soil_on_plate.k", "particles");
   const auto first = expect_same_histories_on_thread_counts(
