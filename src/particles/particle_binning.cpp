@@ -40,6 +40,9 @@ struct ThreadWork {
 };
 std::vector<ThreadWork> thread_work;
 std::vector<GasImpact> all_impacts;
+// The gas impacts' own face impulses of a pass, where soil or SPH-type
+// particles load the faces as well (6 per face).
+std::vector<double> gas_face_share;
 
 double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -430,6 +433,8 @@ GasBinningResult gas_binning_pass(const GasBinningView& b) {
         face[2 * c] += r.impulse * r.normal[c];
         part[base + c] += r.impulse * r.normal[c];
       }
+      if (b.gas_face_imp != nullptr)
+        for (int c = 0; c < 3; ++c) b.gas_face_imp[6 * int64_t{r.face - 1} + 2 * c] += r.impulse * r.normal[c];
       part[12] += 1.0;
       result.energy += r.energy;
       if (b.blast_iface != nullptr && b.blast_iface[r.face - 1] == 1)
@@ -516,21 +521,37 @@ void particle_binning_step() {
     gas_released_force.clear();
   }
   if (sim_time > b.rdata[26]) return;
+  // Soil or SPH-type particles in the domain: their contact books its own
+  // work on the faces, so the gas impacts' face impulses are kept apart too.
+  const int32_t gas = b.idata[1] + b.idata[2];
+  const bool mixed = gas > 0 && b.idata[3] + b.idata[4] != 0 && b.face_count > 0 && !b.on_gpu;
+  if (mixed) {
+    gas_face_share.assign(6 * static_cast<size_t>(n_faces), 0.0);
+    b.gas_face_imp = gas_face_share.data();
+  }
   const GasBinningResult r = gas_binning_pass(b);
   gas_impact_count += r.impacts;
   // The gas's side of the exchange leaves its totals in this step.
   particle_internal_energy += r.energy;
   energy_terms.particle_internal_energy = particle_internal_energy;
-  // The soil and SPH-type contact books its own work on the faces; the
-  // released forces then mix both kinds, so the exchange is measured only
-  // where the gas alone loads the faces.
   if (b.face_count == 0 || b.on_gpu) return;
-  if (b.idata[3] + b.idata[4] != 0) {
+  if (gas == 0) {
     particle_nodal_loads();
     return;
   }
+  // The structure's side of the gas's exchange: the work of the forces the
+  // gas impacts release, all of them where gas alone loads the faces, else
+  // the gas's own share (the soil and SPH-type contact books the work of
+  // its share itself).
   gas_released_force.assign(3 * static_cast<size_t>(n_nodes), 0.0);
-  particle_nodal_loads(gas_released_force.data());
+  if (!mixed) {
+    particle_nodal_loads(gas_released_force.data());
+  } else {
+    particle_nodal_loads();
+    if (gas_stored_impulse.size() != 3 * static_cast<size_t>(n_nodes))
+      gas_stored_impulse.assign(3 * static_cast<size_t>(n_nodes), 0.0F);
+    particle_nodal_share(gas_face_share.data(), gas_stored_impulse.data(), gas_released_force.data());
+  }
   gas_exchange_energy = -r.energy - half_released_work(time_step);
 }
 

@@ -60,6 +60,9 @@ struct GasBinningView {
   double* part_sums = nullptr;
   const int32_t* blast_iface = nullptr;
   double* blast_rface = nullptr;
+  // When set: the gas impacts' face impulses once more, alone (6 per face,
+  // as face_imp), apart from those of the soil and SPH-type contact.
+  double* gas_face_imp = nullptr;
   double sim_time = 0.0, previous_time_step = 0.0;
   bool on_gpu = false;  // the update ran on the devices
 };
@@ -99,6 +102,11 @@ inline int64_t gas_impact_count = 0;
 // exchange's error) goes into the particles' contact work.
 inline std::vector<double> gas_released_force;
 inline double gas_exchange_energy = 0.0;
+// Where soil or SPH-type particles load the faces as well, their contact
+// books its own work, and the gas's exchange is measured on the gas's own
+// share of the released forces: this is the gas's share of the nodal
+// impulse stored and not yet released (3 per node, run state).
+inline std::vector<float> gas_stored_impulse;
 
 // The pass on the model, then the nodal loads of the step's face impulses
 // (the driver's last call). The energy the impacts took from the gas or

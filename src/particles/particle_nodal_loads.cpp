@@ -198,12 +198,14 @@ void release_face_impulses(const ImpulseLoadTables& t, const ImpulseLoadSettings
     for (int a = 0; a < 3; ++a) force[a] += q[a] / s.mid_time_step;
     if (t.released_force != nullptr)
       for (int a = 0; a < 3; ++a) t.released_force[3 * static_cast<int64_t>(k - 1) + a] += q[a] / s.mid_time_step;
-    double* pforce = t.node_pforce + 3 * static_cast<int64_t>(k - 1);
-    if (dot3(q, t.node_norm + 3 * static_cast<int64_t>(k - 1)) > 0.0)
-      pforce[0] -= released;
-    else
-      pforce[0] += released;
-    if (s.has_air && pforce[0] != 0.0 && pforce[1] == 0.0) pforce[1] = s.sim_time;
+    if (t.node_pforce != nullptr) {
+      double* pforce = t.node_pforce + 3 * static_cast<int64_t>(k - 1);
+      if (dot3(q, t.node_norm + 3 * static_cast<int64_t>(k - 1)) > 0.0)
+        pforce[0] -= released;
+      else
+        pforce[0] += released;
+      if (s.has_air && pforce[0] != 0.0 && pforce[1] == 0.0) pforce[1] = s.sim_time;
+    }
     for (int a = 0; a < 3; ++a) p[a] = static_cast<float>(stored[a] - q[a]);
   }
 
@@ -229,9 +231,11 @@ void create_nodal_load_segments() {
     create_segment("ip_node_pforce", "r", 3 * int64_t{n_nodes});
 }
 
-void particle_nodal_loads(double* released_force) {
+namespace {
+
+// The model's face and node tables and the domain's smoothing settings.
+ImpulseLoadTables model_load_tables() {
   ImpulseLoadTables t;
-  t.released_force = released_force;
   t.n_faces = n_faces;
   t.n_nodes = n_nodes;
   t.n_parts = n_parts;
@@ -245,6 +249,26 @@ void particle_nodal_loads(double* released_force) {
   t.face_area = ra + ip_face_area;
   t.node_ext = ia + ip_node_ext;
   t.node_norm = ra + ip_node_norm;
+  return t;
+}
+
+ImpulseLoadSettings model_load_settings() {
+  ImpulseLoadSettings s;
+  s.tau = sa[ip_pdomain_rdata + rdata_tau - 1];
+  s.smoothing = sa[ip_pdomain_rdata + rdata_smoothing - 1];
+  s.time_step = time_step;
+  s.mid_time_step = 0.5 * (time_step + previous_time_step);
+  s.sim_time = sim_time;
+  s.velocity_factor = current_unit_factors[quantity_velocity];
+  s.has_air = ia[ip_pdomain_idata] > 0;
+  return s;
+}
+
+}  // namespace
+
+void particle_nodal_loads(double* released_force) {
+  ImpulseLoadTables t = model_load_tables();
+  t.released_force = released_force;
   t.face_imp = ra + ip_pdomain_face_imp;
   t.node_impulse = sa + ip_pdomain_impulse;
   t.node_force = ra + ip_node_force;
@@ -254,14 +278,15 @@ void particle_nodal_loads(double* released_force) {
     t.blast_iface = ia + ip_blastexp_iface;
     t.blast_rface = ra + ip_blastexp_rface;
   }
-  ImpulseLoadSettings s;
-  s.tau = sa[ip_pdomain_rdata + rdata_tau - 1];
-  s.smoothing = sa[ip_pdomain_rdata + rdata_smoothing - 1];
-  s.time_step = time_step;
-  s.mid_time_step = 0.5 * (time_step + previous_time_step);
-  s.sim_time = sim_time;
-  s.velocity_factor = current_unit_factors[quantity_velocity];
-  s.has_air = ia[ip_pdomain_idata] > 0;
-  release_face_impulses(t, s);
+  release_face_impulses(t, model_load_settings());
   if (blast_export_active == 1) face_rate_track();
+}
+
+void particle_nodal_share(double* face_imp, float* node_impulse, double* released_force) {
+  ImpulseLoadTables t = model_load_tables();
+  t.slices = 1;
+  t.face_imp = face_imp;
+  t.node_impulse = node_impulse;
+  t.node_force = released_force;
+  release_face_impulses(t, model_load_settings());
 }

@@ -39,7 +39,7 @@ struct ImpulseLoadTables {
   double* face_imp = nullptr;
   float* node_impulse = nullptr;
   double* node_force = nullptr;
-  double* node_pforce = nullptr;
+  double* node_pforce = nullptr;  // null: not recorded
   double* part_sums = nullptr;
   const int32_t* blast_iface = nullptr;
   double* blast_rface = nullptr;
@@ -79,6 +79,15 @@ void release_face_impulses(const ImpulseLoadTables& t, const ImpulseLoadSettings
 // of the binning pass calls it once per step. released_force, when given,
 // gets the force released at each node added (3 doubles per node).
 void particle_nodal_loads(double* released_force = nullptr);
+
+// The release of one share of a step's face impulses beside the whole
+// (the map from face impulses to released forces is linear, so the shares
+// add up to the whole): face_imp holds the share's impulses (6 per face,
+// one slice; used up as the model's are), node_impulse the share of the
+// stored nodal impulse (3 singles per node, carried from step to step);
+// the force the share releases is added to released_force (3 per node).
+// The model's nodal forces and records are left alone.
+void particle_nodal_share(double* face_imp, float* node_impulse, double* released_force);
 
 // The segments of the release, created once at set-up: ip_pdomain_face_imp
 // (6 per face and slice), ip_pdomain_impulse (3 per node and slice) and

@@ -3,6 +3,13 @@
 // penetration, shared among those faces in proportion to their
 // penetrations. No friction, no damping. Runs on the calling thread in
 // particle order, as the variant is specified.
+//
+// The work of the penalty forces is booked as the collision variant books
+// its own: G . (v_p - v_f) over the velocity update with the mean of the
+// velocities before and after it (G the force on the face, v_f the face's
+// velocity from its nodes with the shares of the impulse), half now, half
+// at the next pass. What the springs hold while a contact lasts, and what
+// the explicit step makes of its start, so stay in energy.out's balance.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -47,6 +54,29 @@ void face_distance(const ParticleContactContext& c, int32_t f, const double x[3]
   part = c.model.element_part(c.model.face3[2 * int64_t{k - 1}], c.model.face3[2 * int64_t{k - 1} + 1]);
 }
 
+// The first half of the work of a contact's force G on the face (see the
+// file's head) with the velocities before the update; G is held for the
+// particle and, in the shares of the impulse, for the face's nodes, whose
+// second half the next pass books.
+void book_first_half(ParticleContactContext& c, int32_t f, const double v[3], const double on_face[3], double mid,
+                     float* held) {
+  int32_t nodes[16];
+  double w[16];
+  const int32_t type = particle_face_node_list(c.model, f, nodes);
+  particle_face_weights(type, w);
+  double relative[3] = {v[0], v[1], v[2]};
+  for (int32_t n = 0; n < particle_face_node_count(type); ++n) {
+    const double* vn = c.model.node_velo + 3 * int64_t{nodes[n] - 1};
+    float* share = c.node_damping + 3 * int64_t{nodes[n] - 1};
+    for (int d = 0; d < 3; ++d) {
+      relative[d] -= w[n] * vn[d];
+      share[d] = static_cast<float>(share[d] + w[n] * on_face[d]);
+    }
+  }
+  for (int d = 0; d < 3; ++d) held[d] = static_cast<float>(held[d] + on_face[d]);
+  c.contact_work += 0.5 * mid * dot3(on_face, relative);
+}
+
 }  // namespace
 
 void penalty_contact_pass(ParticleContactContext& c) {
@@ -59,6 +89,7 @@ void penalty_contact_pass(ParticleContactContext& c) {
     for (int32_t i = first; i <= last; ++i) c.crad[i - first] = 0.5F * c.rad[i - 1];
   if (c.face_count < 1) return;
   std::fill(c.face_imp, c.face_imp + face_words * int64_t{c.n_faces}, 0.0);
+  if (c.count[4] > 0) book_last_contact_work(c);
   markers.assign(static_cast<size_t>(c.face_count), 0);
   const double node_speed = largest_node_speed(c);
   const double speed = largest_particle_speed(c, first, last) + node_speed;
@@ -147,19 +178,23 @@ void penalty_contact_pass(ParticleContactContext& c) {
     }
     c.eta[i - 1] = static_cast<float>(largest);
     float* fp = c.force + 4 * int64_t{i - 1};
+    float* held = c.damping + 3 * int64_t{i - 1};
     for (int32_t a = 0; a < found; ++a) {
       const PenaltyContact& h = contacts[a];
       const double share = k * largest * h.gap / sum;
       double* face = c.face_imp + face_words * int64_t{h.face - 1};
       double* part = c.part_sums + part_words * int64_t{h.part - 1};
+      double on_face[3];
       for (int d = 0; d < 3; ++d) {
         fp[d] = static_cast<float>(fp[d] + share * h.normal[d]);
-        const double impulse = -share * h.normal[d] * mid;
+        on_face[d] = -share * h.normal[d];
+        const double impulse = on_face[d] * mid;
         face[2 * d] += impulse;
         part[sph_impulse - 1 + d] += impulse;
       }
       part[contact_tally - 1] += 1.0;
       part[deepest_gap - 1] = std::max(part[deepest_gap - 1], std::fabs(double{h.gap}));
+      book_first_half(c, h.face, v, on_face, mid, held);
     }
     c.tsearch[i - 1] = 0.0F;
   }

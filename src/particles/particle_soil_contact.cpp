@@ -171,26 +171,6 @@ void book_collision(ParticleContactContext& c, const CollisionRecord& rec) {
   c.contact_work += rec.contact_work;
 }
 
-// Second half of the work of the contact forces of the last step (see
-// apply_collision), then cleared: the particles lose G . v, the nodes gain
-// their shares' G_i . v_i, with the velocities after the update.
-void book_damping_work(ParticleContactContext& c) {
-  double work = 0.0;
-  for (int32_t n = 1; n <= c.n_nodes; ++n) {
-    float* d = c.node_damping + 3 * int64_t{n - 1};
-    const double* v = c.model.node_velo + 3 * int64_t{n - 1};
-    work -= d[0] * v[0] + d[1] * v[1] + d[2] * v[2];
-    d[0] = d[1] = d[2] = 0.0F;
-  }
-  for (int32_t p = c.gas() + 1; p <= c.total(); ++p) {
-    float* d = c.damping + 3 * int64_t{p - 1};
-    const float* v = c.velo + 4 * int64_t{p - 1};
-    work += double{d[0]} * v[0] + double{d[1]} * v[1] + double{d[2]} * v[2];
-    d[0] = d[1] = d[2] = 0.0F;
-  }
-  c.contact_work += 0.5 * c.previous_step * work;
-}
-
 // One particle of the collision pass; markers: this thread's face marks.
 void collide_particle(ParticleContactContext& c, int32_t p, double speed, double margin, int32_t* markers,
                       double& dt_limit, std::vector<CollisionRecord>& records) {
@@ -311,6 +291,23 @@ double largest_node_speed(const ParticleContactContext& c) {
   return std::sqrt(high);
 }
 
+void book_last_contact_work(ParticleContactContext& c) {
+  double work = 0.0;
+  for (int32_t n = 1; n <= c.n_nodes; ++n) {
+    float* d = c.node_damping + 3 * int64_t{n - 1};
+    const double* v = c.model.node_velo + 3 * int64_t{n - 1};
+    work -= d[0] * v[0] + d[1] * v[1] + d[2] * v[2];
+    d[0] = d[1] = d[2] = 0.0F;
+  }
+  for (int32_t p = c.gas() + 1; p <= c.total(); ++p) {
+    float* d = c.damping + 3 * int64_t{p - 1};
+    const float* v = c.velo + 4 * int64_t{p - 1};
+    work += double{d[0]} * v[0] + double{d[1]} * v[1] + double{d[2]} * v[2];
+    d[0] = d[1] = d[2] = 0.0F;
+  }
+  c.contact_work += 0.5 * c.held_step * work;
+}
+
 void build_particle_contact_grid(ParticleContactContext& c, double margin, double horizon) {
   double box[6] = {1e20, 1e20, 1e20, -1e20, -1e20, -1e20};
   for (int32_t k = 0; k < c.node_count; ++k) {
@@ -351,7 +348,7 @@ void particle_collision_pass(ParticleContactContext& c) {
   for (int32_t part = 1; part <= c.n_parts; ++part) c.part_sums[part_words * int64_t{part - 1} + deepest_gap - 1] = 0.0;
   if (c.face_count < 1) return;
   std::fill(c.face_imp, c.face_imp + face_words * int64_t{c.n_faces}, 0.0);
-  if (c.count[3] + c.count[4] > 0) book_damping_work(c);
+  if (c.count[3] + c.count[4] > 0) book_last_contact_work(c);
   const int32_t first = c.gas() + 1, last = c.total();
   const double speed = largest_particle_speed(c, first, last) + largest_node_speed(c);
   const double margin = 1.5 * speed * c.previous_step;
@@ -395,7 +392,7 @@ void distance_grid_pass(ParticleContactContext& c) {
   // structure): booked as contact work, half with the velocities before the
   // update, half with those after it, as the collision variant books its
   // forces.
-  book_damping_work(c);
+  book_last_contact_work(c);
   const int32_t team = team_size(int64_t{last} - first + 1, 40);
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
   for (int32_t p = first; p <= last; ++p) {
@@ -514,6 +511,7 @@ ParticleContactContext model_context() {
   c.sim_time = sim_time;
   c.time_step = time_step;
   c.previous_step = previous_time_step;
+  c.held_step = velocity_time_step;
   c.perode_active = perode_active;
   c.contact_count = contact_count;
   return c;

@@ -85,8 +85,10 @@ struct ParticleContactContext {
   const float* distance = nullptr;
   int32_t grid_points[3] = {};
 
-  // Run state.
-  double sim_time = 0.0, time_step = 0.0, previous_step = 0.0;
+  // Run state. held_step: the step of the last velocity update (the mean of
+  // the last two steps), over which the contact forces held from the last
+  // pass acted.
+  double sim_time = 0.0, time_step = 0.0, previous_step = 0.0, held_step = 0.0;
   int32_t perode_active = 0, contact_count = 0;
 
   // Results of a pass: the step limit of the contacts (1e20 none), the
@@ -105,6 +107,14 @@ struct ParticleContactContext {
 // nodes on the exterior.
 double largest_particle_speed(const ParticleContactContext& c, int32_t first, int32_t last);
 double largest_node_speed(const ParticleContactContext& c);
+
+// The second half of the work of the contact forces of the last step (held
+// in `damping` per particle and `node_damping` per node: the force on the
+// structure and its nodal shares), with the velocities after the update:
+// the particles lose G . v, the nodes gain G_i . v_i; then cleared. The
+// first half, with the velocities before the update, is booked by the pass
+// that made the contact.
+void book_last_contact_work(ParticleContactContext& c);
 
 // The face bucket grid of the collision and penalty passes: the box of the
 // contact nodes on the exterior and not free, cut to the domain box,

@@ -463,6 +463,9 @@ const RunStateList lists[] = {
      [](std::string_view bytes) { return script_material_path.assign(bytes), true; }},
     // gas impacts: the force released to the nodes in the last step
     RUN_STATE_LIST(gas_released_force),
+    // gas impacts beside soil or SPH-type contact: the gas's share of the
+    // nodal impulse not yet released
+    RUN_STATE_LIST(gas_stored_impulse),
     // default bulk viscosity of the solids: the point pressures of the last
     // force phase
     RUN_STATE_LIST(bulk_viscosity_pressure),

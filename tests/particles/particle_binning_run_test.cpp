@@ -58,9 +58,11 @@ TEST_F(GasImpactRun, TheHistoriesAreTheSameOnAnyThreadCount) {
 
 // Gas impacts and soil contact on the same plate: both book on the faces
 // in particle order, so every history is the same on any thread count. The
-// soil contact books its own work; the error of the gas's discrete exchange
-// (some 8 % of what the gas gives the plate, booked where gas alone loads
-// the faces) is not measured here, so the balance holds to that error only.
+// soil contact books its own work and the gas's exchange error is measured
+// on the gas's own share of the released forces. The balance holds to 4e-4
+// of the total here: the rest is not the contact's (without a contact part
+// the air and sand meeting in the domain drift 1.5e-4 of the total); see
+// ContactEnergyRun for the exchange alone.
 TEST_F(GasImpactRun, GasAndSoilOnOnePlateGiveTheSameHistoriesOnAnyThreadCount) {
   copy_deck("air_and_soil_on_plate.k", "particles");
   const auto first = expect_same_histories_on_thread_counts(

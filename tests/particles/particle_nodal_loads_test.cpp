@@ -216,4 +216,40 @@ TEST(ParticleNodalLoads, PartSumsOfAllSlicesGatherInTheFirst) {
   }
 }
 
+TEST(ParticleNodalLoads, SharesOfTheFaceImpulsesReleaseWhatTheWholeReleases) {
+  // The gas impacts' share is released beside the whole on its own stored
+  // impulse (and records no normal impulse): with spatial smoothing and a
+  // temporal smoothing of three steps, over ten steps of two shares booked
+  // on faces 1 and 2, the shares' forces add up to the whole's at every
+  // node, to single precision.
+  LoadFixture whole, gas, soil;
+  ImpulseLoadSettings s;
+  s.tau = 3e-6, s.smoothing = 1.0, s.time_step = 1e-6, s.mid_time_step = 1e-6;
+  for (int step = 0; step < 10; ++step) {
+    for (LoadFixture* f : {&whole, &gas, &soil}) {
+      std::fill(f->face_imp.begin(), f->face_imp.end(), 0.0);
+      std::fill(f->node_force.begin(), f->node_force.end(), 0.0);
+    }
+    if (step < 4) {
+      const double g = 1.0 + step, q = 0.5 * step;
+      for (LoadFixture* f : {&whole, &gas}) f->book(1, 1, 0.2 * g, 0.0, -g);
+      for (LoadFixture* f : {&whole, &soil}) f->book(1, 2, 0.0, q, -2.0 * q);
+      for (LoadFixture* f : {&whole, &soil}) f->book(1, 1, 0.0, 0.0, -q);
+    }
+    s.sim_time = step * 1e-6;
+    release_face_impulses(whole.tables(), s);
+    for (LoadFixture* f : {&gas, &soil}) {
+      ImpulseLoadTables t = f->tables();
+      t.node_pforce = nullptr;
+      t.part_sums = nullptr;
+      release_face_impulses(t, s);
+    }
+    for (size_t k = 0; k < whole.node_force.size(); ++k)
+      EXPECT_NEAR(gas.node_force[k] + soil.node_force[k], whole.node_force[k], 1e-6 * 5.0e6)
+          << "step " << step << " value " << k;
+  }
+  EXPECT_NE(gas.node_force[2], 0.0) << "the gas's stored share is still being released";
+  for (const double v : gas.node_pforce) EXPECT_EQ(v, 0.0);
+}
+
 }  // namespace

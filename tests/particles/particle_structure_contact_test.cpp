@@ -1,8 +1,8 @@
 // The contact of soil and SPH-type particles with the structure, on faces
 // built here: the collision variant's penalty force, Coulomb cap, friction
 // work, soil damping and time-zero widening; the distance grid's push and
-// its time-zero shrink; the penalty variant's shared force, its time-zero
-// radius shrink and its pass-through bound.
+// its time-zero shrink; the penalty variant's shared force, the booking of
+// its work, its time-zero radius shrink and its pass-through bound.
 #include "particles/particle_structure_contact.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +142,7 @@ struct Scene {
     c.part_sums = part_sums.data();
     c.node_damping = node_damping.data();
     c.sim_time = 1.0e-3;
-    c.time_step = c.previous_step = 1.0e-6;
+    c.time_step = c.previous_step = c.held_step = 1.0e-6;
     m.time_step = c.time_step;
     return c;
   }
@@ -355,6 +355,44 @@ TEST(PenaltyContactPass, TwoPenetrationsShareKTimesTheLargest) {
   EXPECT_NEAR(s.eta[0], 3.0, 1e-5);
   EXPECT_EQ(s.tsearch[0], 0.0F);
   EXPECT_NEAR(c.dt_limit, 0.5 * std::sqrt(1.0 / k), 1e-12);
+}
+
+TEST(PenaltyContactPass, TheSpringsWorkIsBookedHalfBeforeAndHalfAfterTheUpdate) {
+  // The corner of the last test, the particle moving at (1, 0, -2), the
+  // bottom's nodes at (0, 0, -0.5). The forces on the faces are G_b = -k 3
+  // (3/4) z and G_w = -k 3 (1/4) x; the first half of their work is
+  // mid/2 sum G . (v_p - v_f), and G is held for the particle and, a
+  // quarter each, for the face nodes.
+  Scene s;
+  corner(s);
+  s.coord = {9.0f, 0.0f, 7.0f, 0.0f};
+  s.pvelo = {1.0f, 0.0f, -2.0f, 0.0f};
+  for (int n = 0; n < 4; ++n) s.velo[3 * n + 2] = -0.5;
+  s.eta[0] = 5.0F;
+  ParticleContactContext c = s.context(4);
+  c.stiffness = -2.0;
+  penalty_contact_pass(c);
+  const double k = std::numbers::pi * 400.0 * 2.0;
+  const double bottom = -k * 2.25, wall = -k * 0.75;
+  const double first = 0.5 * 1.0e-6 * (bottom * (-2.0 + 0.5) + wall * 1.0);
+  EXPECT_NEAR(c.contact_work, first, 1e-6 * std::fabs(first));
+  EXPECT_NEAR(s.damping[0], wall, 1e-6 * k);
+  EXPECT_NEAR(s.damping[2], bottom, 1e-6 * k);
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_NEAR(s.node_damping[3 * n + 2], 0.25 * bottom, 1e-6 * k) << "bottom node " << n;
+    EXPECT_NEAR(s.node_damping[3 * (n + 4)], 0.25 * wall, 1e-6 * k) << "wall node " << n;
+  }
+  // The update moved everything: the next pass (the particle now out of
+  // reach) books the second half with the new velocities and lets go.
+  s.coord = {20.0f, 0.0f, 60.0f, 0.0f};
+  s.pvelo = {0.5f, 0.0f, -1.0f, 0.0f};
+  for (int n = 0; n < 4; ++n) s.velo[3 * n + 2] = -0.6;
+  penalty_contact_pass(c);
+  const double second = 0.5 * 1.0e-6 * (bottom * (-1.0 + 0.6) + wall * 0.5);
+  EXPECT_NEAR(c.contact_work, first + second, 1e-6 * std::fabs(first));
+  EXPECT_EQ(s.part(13), 2.0) << "no new contact";
+  for (const float v : s.damping) EXPECT_EQ(v, 0.0F);
+  for (const float v : s.node_damping) EXPECT_EQ(v, 0.0F);
 }
 
 TEST(PenaltyContactPass, BeyondThePassThroughBoundThereIsNoContact) {

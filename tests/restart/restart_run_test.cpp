@@ -193,23 +193,23 @@ TEST_F(RestartRun, CorruptDumpsAreRefused) {
   // Layout: version record 33 bytes; counters record at 33, data at 37.
   // The record of variable-length lists of this model (no contact faces, no
   // field functions, no *KWIL, no script material, no gas impacts) starts
-  // with 56 bytes: the face flags (count 0), the field value row (count 8,
-  // one 0.0), two empty file names, an empty script path and no gas forces
-  // (count 0); then the bulk-viscosity pressures of the bar's points (their
-  // count and values).
-  std::string lists(60, '\0');
+  // with 64 bytes: the face flags (count 0), the field value row (count 8,
+  // one 0.0), two empty file names, an empty script path, no gas forces and
+  // no gas share of stored impulse (count 0 each); then the bulk-viscosity
+  // pressures of the bar's points (their count and values).
+  std::string lists(68, '\0');
   const int64_t row_bytes = 8;
   std::memcpy(lists.data() + 12, &row_bytes, 8);
-  // The record is the first place of those 56 bytes whose length word
+  // The record is the first place of those 64 bytes whose length word
   // before it and the pressures' count after it agree.
   size_t lists_at = std::string::npos;
-  for (size_t at = good.find(lists.substr(4), 4); at != std::string::npos && at + 64 <= good.size();
+  for (size_t at = good.find(lists.substr(4), 4); at != std::string::npos && at + 72 <= good.size();
        at = good.find(lists.substr(4), at + 1)) {
     int32_t list_bytes = 0;
     int64_t pressure_bytes = -1;
     std::memcpy(&list_bytes, good.data() + at - 4, 4);
-    std::memcpy(&pressure_bytes, good.data() + at + 56, 8);
-    if (pressure_bytes >= 0 && pressure_bytes % 8 == 0 && list_bytes == 56 + 8 + pressure_bytes) {
+    std::memcpy(&pressure_bytes, good.data() + at + 64, 8);
+    if (pressure_bytes >= 0 && pressure_bytes % 8 == 0 && list_bytes == 64 + 8 + pressure_bytes) {
       lists_at = at - 4;
       break;
     }
