@@ -210,7 +210,7 @@ void sph_half_rotation(double s[6], const double abc[3]) {
   s[5] = o[5] + (o[2] - o[0]) * b + o[3] * c - o[4] * a;
 }
 
-void sph_particle_stress(const SphParticles& a, double dt) {
+void sph_particle_stress(const SphParticles& a, double dt, double last_step) {
   for (int32_t d = 0; d < a.subdomains; ++d) {
     const int32_t* record = a.isph + 100 * int64_t{d};
     const int32_t material = record[0], type = record[1], first = record[2], last = record[3];
@@ -224,15 +224,20 @@ void sph_particle_stress(const SphParticles& a, double dt) {
       for (int k = 0; k < 6; ++k) q.s[k] = a.s(j)[k];
       q.p = a.p(j);
       q.dv = a.strain_rate[j - 1];
-      sph_rotation_increments(L, dt, abc);
+      // The velocities are those the particles moved with over the last
+      // step: the strain and spin they carry happened over last_step, as
+      // the volumetric increment did. The fluid's viscous stress is a rate,
+      // the same over any step.
+      const double strained = type == type_fluid ? dt : last_step;
+      sph_rotation_increments(L, strained, abc);
       sph_half_rotation(q.s, abc);
-      deviatoric_increment(L, dt, q.de);
+      deviatoric_increment(L, strained, q.de);
       if (type == type_metal)
-        metal(a, material, j, dt, q);
+        metal(a, material, j, strained, q);
       else if (type == type_fluid)
         fluid(a, material, dt, q);
       else if (type == type_concrete)
-        concrete(a, material, j, dt, q);
+        concrete(a, material, j, strained, q);
       sph_half_rotation(q.s, abc);
       for (int k = 0; k < 6; ++k) a.s(j)[k] = static_cast<float>(q.s[k]);
       a.p(j) = static_cast<float>(q.p);

@@ -75,6 +75,10 @@ void sph_rotation_increments(const double L[9], double dt, double abc[3]);
 void sph_half_rotation(double s[6], const double abc[3]);
 
 // Advances the deviatoric stress, pressure and history of every SPH-type
-// particle in use by one step dt from its velocity gradient and its
-// volumetric strain increment, with the material of its sub-domain.
-void sph_particle_stress(const SphParticles& a, double dt);
+// particle in use by one step from its velocity gradient and its
+// volumetric strain increment, with the material of its sub-domain. The
+// velocities are those of the last move, over last_step (0 before the
+// first move): the metal's and the concrete's strain, spin and rates are
+// taken over it, so that their stress follows the positions whatever the
+// step to come, dt. The fluid's viscous stress is a rate, turned over dt.
+void sph_particle_stress(const SphParticles& a, double dt, double last_step);

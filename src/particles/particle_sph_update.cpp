@@ -534,7 +534,7 @@ SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t pa
   const SphGrid g = sph_bin_particles(a, box, particles);
   sph_densities(a, last_step, time);
   sph_velocity_gradient(a);
-  sph_particle_stress(a, dt);
+  sph_particle_stress(a, dt, last_step);
   sph_artificial_stress(a);
   sph_particle_forces(a, mid_step, e);
   return g;

@@ -56,7 +56,8 @@ void sph_particle_forces(const SphParticles& a, double mid_step, SphEnergies& e)
 // with the velocities the integration will give (velocity step mid_step).
 // dt is the step being taken; last_step the one of the last move (the
 // previous time step), over which the volumetric strain increment is the
-// density change: the two differ when the step changes.
+// density change and the metal's and concrete's strain is taken: the two
+// differ when the step changes.
 SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t particles, double dt, double last_step,
                           double mid_step, double time, SphEnergies& e);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "maths/vector_routines.h"
@@ -190,7 +192,7 @@ struct Point {
   void step(const double L[9], double dt, double dv = 0.0) {
     for (int k = 0; k < 9; ++k) s.gradient[k] = static_cast<float>(L[k]);
     s.strain[0] = static_cast<float>(dv);
-    sph_particle_stress(s.a, dt);
+    sph_particle_stress(s.a, dt, dt);
   }
   double von_mises() {
     double v[6];
@@ -375,7 +377,7 @@ TEST(SphRotation, AStressedBlockSpinningRigidlyKeepsItsStressInTheBody) {
     s.bin();
     sph_densities(s.a, dt, step * dt);
     sph_velocity_gradient(s.a);
-    sph_particle_stress(s.a, dt);
+    sph_particle_stress(s.a, dt, dt);
   }
   const double axis[3] = {0, 0, 1};
   double expected[6];
@@ -385,6 +387,91 @@ TEST(SphRotation, AStressedBlockSpinningRigidlyKeepsItsStressInTheBody) {
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(got[k], expected[k], 1.5) << "component " << k;
   EXPECT_NEAR(vonmises_norm(got), vonmises_norm(s0), 0.01 * vonmises_norm(s0));
   EXPECT_NEAR(s.a.p(centre), 0.0, 0.1) << "a rigid motion does not change the volume";
+}
+
+// A metal or concrete particle strained at a constant rate through a
+// history of steps. Update n takes the step to come and strains over the
+// step of the move before it (none before the first update), as the
+// particle update calls it: after the last update the particle has moved
+// for 0.2 whatever the history, and its stress must be that of the strain
+// or the turn of 0.2 of the motion. Taking the strain over the step to
+// come leaves the stress one step ahead of the positions, by a strain
+// that changes with the step.
+struct StepHistory {
+  const char* name;
+  std::vector<std::pair<int, double>> runs;  // (count, step): the moves, in order
+  double next;                               // the step to come at the last update
+};
+
+const StepHistory step_histories[] = {
+    {"steady", {{200, 1e-3}}, 1e-3},
+    {"halved halfway", {{100, 1e-3}, {200, 0.5e-3}}, 0.5e-3},
+    {"growing, then cut short", {{100, 1e-3}, {50, 2e-3}}, 0.25e-3},
+    {"doubled halfway", {{50, 2e-3}, {100, 1e-3}}, 2e-3},
+};
+
+struct StrainCase {
+  const char* name;
+  int32_t type;
+  double L[9];
+  double s0[6];      // the stress at the start
+  double expected[6];  // the stress after the motion of 0.2
+  double tolerance;
+  bool elastic;  // hardening stress far above the stress
+  bool turned;   // expected: s0 turned with the body
+};
+
+// The metal (G 1000, curve 200 + 1000 ep) stretched at rate 1 along x
+// with the volume kept, reaches an equivalent strain of 0.2: elastically
+// s11 = 2 G 0.2; on the curve ep + (200 + 1000 ep)/(3 G) = 0.2
+// gives ep 0.1 and a von Mises stress of 300. The concrete (G 1e4,
+// strength A fc = 24) sheared at a rate 0.005 stays elastic: s12 = G 0.001.
+// The spin of 1.5 about n turns the stress by 0.3 rad.
+constexpr double spin_n[3] = {0.48, 0.6, 0.64}, spin_w = 1.5;
+const StrainCase strain_cases[] = {
+    {"metal, elastic stretch", 3, {1, 0, 0, 0, -0.5, 0, 0, 0, -0.5}, {}, {400, -200, -200, 0, 0, 0}, 0.01, true, false},
+    {"metal, stretch on the curve", 3, {1, 0, 0, 0, -0.5, 0, 0, 0, -0.5}, {}, {200, -100, -100, 0, 0, 0}, 0.1, false, false},
+    {"metal, rigid spin",
+     3,
+     {0, spin_w * spin_n[2], -spin_w * spin_n[1], -spin_w * spin_n[2], 0, spin_w * spin_n[0], spin_w * spin_n[1],
+      -spin_w * spin_n[0], 0},
+     {60, -20, -40, 30, -15, 25},
+     {},
+     0.05,
+     true,
+     true},
+    {"concrete, elastic shear", 21, {0, 0.0025, 0, 0.0025, 0, 0, 0, 0, 0}, {}, {0, 0, 0, 10, 0, 0}, 0.002, false, false},
+};
+
+TEST(SphStrain, TheStressFollowsTheMotionWhateverTheStepHistory) {
+  for (const StrainCase& c : strain_cases) {
+    double expected[6];
+    for (int k = 0; k < 6; ++k) expected[k] = c.expected[k];
+    if (c.turned) rotated(c.s0, spin_n, spin_w * 0.2, expected);
+    for (const StepHistory& h : step_histories) {
+      SCOPED_TRACE(std::string(c.name) + ", step history " + h.name);
+      Point m = c.type == 21 ? concrete() : Point(3);
+      for (int k = 0; k < 6; ++k) m.s.stress[k] = static_cast<float>(c.s0[k]);
+      if (c.elastic) m.s.hist[4] = 1e6f;
+      double last = 0.0, moved = 0.0;
+      for (const auto& [count, step] : h.runs)
+        for (int n = 0; n < count; ++n) {
+          for (int k = 0; k < 9; ++k) m.s.gradient[k] = static_cast<float>(c.L[k]);
+          sph_particle_stress(m.s.a, step, last);
+          moved += last;
+          last = step;
+        }
+      for (int k = 0; k < 9; ++k) m.s.gradient[k] = static_cast<float>(c.L[k]);
+      sph_particle_stress(m.s.a, h.next, last);
+      moved += last;
+      ASSERT_NEAR(moved, 0.2, 1e-12);
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(m.s.stress[k], expected[k], c.tolerance) << "component " << k;
+      if (c.type == 3 && !c.elastic) {
+        EXPECT_NEAR(m.s.hist[0], 0.1, 1e-4) << "plastic strain";
+        EXPECT_NEAR(m.s.hist[5], 0.75, 1e-3) << "plastic strain rate: a quarter goes into the elastic strain";
+      }
+    }
+  }
 }
 
 // Water resting under a uniform pressure on the floor of a box whose
