@@ -68,3 +68,16 @@ inline std::vector<ParticleState> particle_states(const std::filesystem::path& f
   }
   return states;
 }
+
+// The last result state of a run that ended within a step, and the state
+// of that same step in the run of the same deck that went on past the end
+// (its second state, written a whole step later). Empty states when
+// either run wrote fewer.
+struct CutAndWholeStep {
+  ParticleState cut, whole;
+};
+inline CutAndWholeStep cut_and_whole_step(const std::filesystem::path& ends, const std::filesystem::path& goes_on) {
+  std::vector<ParticleState> a = particle_states(ends), b = particle_states(goes_on);
+  if (a.size() < 2 || b.size() < 3) return {};
+  return {std::move(a.back()), std::move(b[1])};
+}

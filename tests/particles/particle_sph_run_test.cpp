@@ -83,12 +83,7 @@ TEST_F(SphRun, WhereAMetalRunEndsDoesNotChangeItsStresses) {
     const RunResult r = run({std::string("i=") + name + ".k", std::string("o=") + name + "/"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
   }
-  const std::vector<ParticleState> ends = particle_states(folder_ / "ends");
-  const std::vector<ParticleState> goes_on = particle_states(folder_ / "goes_on");
-  ASSERT_GE(ends.size(), 2u);
-  ASSERT_GE(goes_on.size(), 3u);
-  const ParticleState& cut = ends.back();
-  const ParticleState& whole = goes_on[1];
+  const auto [cut, whole] = cut_and_whole_step(folder_ / "ends", folder_ / "goes_on");
   EXPECT_NEAR(cut.time, 1.93e-3, 1e-9);
   ASSERT_GT(whole.time, cut.time + 1e-6) << "the cut step is shorter than the whole one";
   ASSERT_EQ(cut.effective_stress.size(), 125u);

@@ -225,12 +225,7 @@ TEST_F(WaterShockTube, WhereTheRunEndsDoesNotChangeThePressures) {
   const std::string text = deck();
   run_deck(text, "ends");
   run_deck(kestova_run::replaced_once(text, "*TIME\n   2.0e-5\n", "*TIME\n   2.1e-5\n"), "goes_on");
-  const std::vector<ParticleState> ends = particle_states(folder_ / "ends");
-  const std::vector<ParticleState> goes_on = particle_states(folder_ / "goes_on");
-  ASSERT_GE(ends.size(), 2u);
-  ASSERT_GE(goes_on.size(), 3u);
-  const ParticleState& cut = ends.back();
-  const ParticleState& whole = goes_on[1];
+  const auto [cut, whole] = cut_and_whole_step(folder_ / "ends", folder_ / "goes_on");
   EXPECT_NEAR(cut.time, run_end, 1e-3 * run_end);
   ASSERT_GT(whole.time, cut.time + 0.2 * spacing / sound) << "the cut step is less than the whole one";
   ASSERT_EQ(cut.count(), whole.count());
