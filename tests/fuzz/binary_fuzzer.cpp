@@ -55,7 +55,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     default: at = random() % (size - length + 1); break;
   }
   const bool may_resize = random() % 8 == 0;
-  const size_t room = may_resize ? length + std::min(window_growth, max_size - size) : length;
+  const size_t spare = max_size > size ? max_size - size : 0;
+  const size_t room = may_resize ? length + std::min(window_growth, spare) : length;
   std::memcpy(window, data + at, length);
   const size_t mutated = LLVMFuzzerMutate(window, length, room);
   if (!may_resize || mutated == length) {
