@@ -313,7 +313,7 @@ BinaryReadersOutcome run_binary_readers(std::string_view file) {
   const fs::path home = fs::current_path();
   fs::current_path(model);
 
-  fuzz_support::write_input_file(harness.input_file(), file);
+  fuzz_support::update_input_file(harness.input_file(), file);
 
   // The state-binary reader, as the set-up calls it: the probe of the
   // particle set-up, then the application of element and node states.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/binary_harness.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -85,6 +86,43 @@ TEST(BinaryHarness, EverySavedReproducerEndsInOrder) {
     const BinaryReadersOutcome outcome = run_binary_readers(bytes_of(file));
     for (const auto& stop : {outcome.state_stop, outcome.archive_stop, outcome.dump_stop})
       EXPECT_NE(stop.value_or(1), 0) << file;
+  }
+}
+
+// The input file written by its changed bytes only holds each input
+// exactly: a byte changed at either end or inside, a file grown, cut or
+// emptied, and a file another writer changed in between.
+TEST(BinaryHarness, AnUpdatedInputFileHoldsEachInputExactly) {
+  const fs::path file = fuzz_support::private_folder() / "updated.bin";
+  std::string large(300000, '\0');
+  for (size_t k = 0; k < large.size(); k += 7) large[k] = static_cast<char>(k % 251);
+  std::string first_changed = large, last_changed = large, middle_changed = large;
+  first_changed.front() = 'x';
+  last_changed.back() = 'y';
+  middle_changed[150001] = 'z';
+  middle_changed[150013] = 'w';
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string written_between;  // by another writer, before this input
+  } inputs[] = {
+      {"the first input", large, ""},
+      {"the same input again", large, ""},
+      {"its first byte changed", first_changed, ""},
+      {"its last byte changed", last_changed, ""},
+      {"two bytes inside changed", middle_changed, ""},
+      {"cut", large.substr(0, 123457), ""},
+      {"grown", large + "tail", ""},
+      {"emptied", "", ""},
+      {"grown from nothing", large, ""},
+      {"after a longer file was written", large, large + large},
+      {"after a shorter file was written", middle_changed, "short"},
+  };
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.what);
+    if (!input.written_between.empty()) std::ofstream(file, std::ios::binary) << input.written_between;
+    fuzz_support::update_input_file(file, input.bytes);
+    EXPECT_EQ(bytes_of(file), input.bytes);
   }
 }
 

@@ -25,6 +25,14 @@ const std::filesystem::path& private_folder();
 // stays open for the process, so a write costs no file creation.
 void write_input_file(const std::filesystem::path& path, std::string_view bytes);
 
+// The same for a file that gets one input after another, most of them a few
+// bytes away from the one before (a mutation of a megabyte dump): the bytes
+// the file last got through this function are kept, and only the range that
+// differs is written; the file is cut only when it gets shorter. A file of
+// another size than the kept bytes (written by someone else) is written
+// whole.
+void update_input_file(const std::filesystem::path& path, std::string_view bytes);
+
 // The output file names of a run whose output folder is folder, as the
 // command line "o=<folder>" gives them; the three report files and the error
 // file then point at /dev/null (opened once for the process): the writers
