@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "database/history_access.h"
 #include "database/identifier_maps.h"
 #include "materials/damage_models.h"
 #include "materials/material_common.h"
@@ -274,4 +275,11 @@ void mat_lee_tarver(const double* deps, double* sig, double* his, const double* 
   h[10] = vp;
   h[14] = q;
   h[15] = 1.0 - vu * (1.0 - f) - vp * f;
+}
+
+double lee_tarver_unburned_energy(int32_t e, int32_t f, int32_t ip, double e0) {
+  double burnt = 0.0, volume = 0.0;
+  element_ip_history_get(e, f, ip, lee_tarver_burn_fraction_history, burnt);
+  element_ip_history_get(e, f, ip, lee_tarver_setup_volume_history, volume);
+  return (1.0 - burnt) * e0 * volume;
 }

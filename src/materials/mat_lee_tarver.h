@@ -19,6 +19,18 @@
 #include <cstdint>
 #include <string>
 
+// The parameter and history slots that the energy sums outside the
+// material read.
+inline constexpr int32_t lee_tarver_chemical_energy_parameter = 20;  // E0
+inline constexpr int32_t lee_tarver_unreacted_energy_parameter = 39;  // E_ur0
+inline constexpr int32_t lee_tarver_burn_fraction_history = 2;  // F
+inline constexpr int32_t lee_tarver_setup_volume_history = 11;  // V0
+inline constexpr int32_t lee_tarver_total_energy_history = 12;
+
+// Chemical energy point ip of element e (family f) still holds:
+// (1 - F) E0 V0, with e0 the material's E0.
+double lee_tarver_unburned_energy(int32_t e, int32_t f, int32_t ip, double e0);
+
 // Iterations of the pressure equilibrium: diagnostics from the first, the
 // stop of the run after the last.
 inline constexpr int32_t lee_tarver_diagnostic_pass = 51;

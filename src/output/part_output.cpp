@@ -22,6 +22,7 @@
 #include "loads/added_mass.h"
 #include "loads/load_state.h"
 #include "loads/cone_contact.h"
+#include "materials/mat_lee_tarver.h"
 #include "model/mesh/nodal_masses.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
@@ -564,14 +565,14 @@ void chemical_energies() {
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       if (element_material_type(e, f) != type_lee_tarver) continue;
       const int32_t mat = element_material(e, f), p = element_part(e, f);
-      const double p20 = mat_parm(mat, 20), p39 = mat_parm(mat, 39);
+      const double e0 = mat_parm(mat, lee_tarver_chemical_energy_parameter);
+      const double unreacted = mat_parm(mat, lee_tarver_unreacted_energy_parameter);
       for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
-        double h2 = 0.0, h11 = 0.0, h12 = 0.0;
-        element_ip_history_get(e, f, ip, 2, h2);
-        element_ip_history_get(e, f, ip, 11, h11);
-        element_ip_history_get(e, f, ip, 12, h12);
-        slot(p, 45) += (1.0 - h2) * p20 * h11;
-        slot(p, 47) += h12 - h11 * p39;
+        double volume = 0.0, total = 0.0;
+        element_ip_history_get(e, f, ip, lee_tarver_setup_volume_history, volume);
+        element_ip_history_get(e, f, ip, lee_tarver_total_energy_history, total);
+        slot(p, 45) += lee_tarver_unburned_energy(e, f, ip, e0);
+        slot(p, 47) += total - volume * unreacted;
       }
     }
   }

@@ -14,6 +14,7 @@
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "materials/eroded_elements.h"
+#include "materials/mat_lee_tarver.h"
 #include "maths/vector_routines.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/mesh/nodal_masses.h"
@@ -41,9 +42,6 @@ constexpr int32_t neighbour_capacity = 10000;
 // The explosive's chemical energy per unit volume at full reaction (its
 // material's parameter 20), and its points' burn fraction and volume at
 // set-up (history values 2 and 11).
-constexpr int32_t explosive_chemical_energy = 20;
-constexpr int32_t burn_fraction_history = 2;
-constexpr int32_t setup_volume_history = 11;
 constexpr int32_t max_nodes = 64;
 constexpr double grown_volume_margin = 1e-6;
 
@@ -182,14 +180,9 @@ double particles_counted_energy(int32_t from, int32_t to) {
 // The unburned chemical energy of an explosive element, the share of it
 // that energy.out's chemical column counts: (1 - F) E0 V0 over its points.
 double unburned_chemical_energy(int32_t e, int32_t f, int32_t material) {
-  const double e0 = material_parameter(material, explosive_chemical_energy);
+  const double e0 = material_parameter(material, lee_tarver_chemical_energy_parameter);
   double energy = 0.0;
-  for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
-    double burnt = 0.0, volume = 0.0;
-    element_ip_history_get(e, f, ip, burn_fraction_history, burnt);
-    element_ip_history_get(e, f, ip, setup_volume_history, volume);
-    energy += (1.0 - burnt) * e0 * volume;
-  }
+  for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) energy += lee_tarver_unburned_energy(e, f, ip, e0);
   return energy;
 }
 
@@ -197,7 +190,7 @@ double unburned_chemical_energy(int32_t e, int32_t f, int32_t material) {
 // points count as fully reacted, so that the chemical column (which counts
 // failed elements too) no longer holds it.
 void mark_charge_handed_over(int32_t e, int32_t f) {
-  for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) element_ip_history_set(e, f, ip, burn_fraction_history, 1.0);
+  for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) element_ip_history_set(e, f, ip, lee_tarver_burn_fraction_history, 1.0);
 }
 
 }  // namespace
