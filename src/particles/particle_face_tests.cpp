@@ -182,9 +182,10 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
   if (t.contact != 1 || q > 0.0 || q >= deepest) return;
 
   // A particle found behind a face it was not near at the previous binning
-  // leaked through unless it moves fast for the face's size.
-  bool known = false;
-  for (int32_t i = 0; i < particle_near_face_slots; ++i)
+  // leaked through unless it moves fast for the face's size (without a
+  // previous binning it crossed the face in the step just made).
+  bool known = !near.history;
+  for (int32_t i = 0; i < particle_near_face_slots && !known; ++i)
     if (std::abs(near.previous[i]) == f) known = true;
   if (!known) {
     const double dv[3] = {v[0] - face_velocity[0], v[1] - face_velocity[1],
