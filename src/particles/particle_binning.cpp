@@ -233,8 +233,10 @@ void particle_turn(const GasBinningView& b, const PassFrame& fr, int32_t p, int3
   const float* xs = a.x(p);
   float* old = b.old_coord + 3 * int64_t{p - 1};
   double moved2 = 0.0;
+  double before[3];
   for (int c = 0; c < 3; ++c) {
     s.x[c] = xs[c];
+    before[c] = old[c];
     const double d = s.x[c] - old[c];
     moved2 += d * d;
     old[c] = xs[c];
@@ -249,6 +251,7 @@ void particle_turn(const GasBinningView& b, const PassFrame& fr, int32_t p, int3
   near.list = list;
   near.previous = previous;
   near.history = !fr.first;
+  near.previous_position = before;
   const float* vs = a.v(p);
   for (int c = 0; c < 3; ++c) s.v[c] = vs[c];
   s.m = a.mass[p - 1];

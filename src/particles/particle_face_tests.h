@@ -81,6 +81,8 @@ struct ParticleNearFaces {
   int32_t count = 0;
   const int32_t* previous = nullptr;  // particle_near_face_slots entries
   bool history = true;
+  // Where the particle was at its previous binning (null: not known).
+  const double* previous_position = nullptr;
 };
 
 // The face's node list (corners, then the further nodes), reversed when

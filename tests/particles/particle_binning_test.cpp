@@ -385,23 +385,25 @@ TEST(GasBinning, TheSearchBudgetSkipsFaceTests) {
 }
 
 TEST(GasBinning, TheFirstPassCatchesWhatCrossedAFaceInTheFirstStep) {
-  // A particle 0.001 behind the floor, moving down at 2: it crossed the
-  // floor in the step just made (dt 1e-3), and no earlier pass put the
-  // floor in its near list. The first pass of a run has no step before it
-  // (the run's placeholder, 1e-20): it reaches as far as the step just
-  // made, and since no earlier pass could list a face, the particle gets
-  // its impact. A later pass keeps the leak test: not near the floor
-  // before, and slow for the floor's size (4 dt |v| = 0.008 < 2), it had
-  // leaked through.
+  // A particle 0.001 behind the floor, moving down at 2, with no earlier
+  // pass that put the floor in its near list. The first pass of a run has
+  // no step before it (the run's placeholder, 1e-20): it reaches as far as
+  // the step just made (dt 1e-3), and since no earlier pass could list a
+  // face, the particle gets its impact. A later pass keeps the leak test:
+  // it takes a particle that crossed the floor since its previous binning
+  // (0.001 above it), but not one that already lay behind it there and is
+  // slow for the floor's size (4 dt |v| = 0.008 < 2).
   struct Case {
     const char* name;
     int32_t passes_before;
     double previous_step;
+    double previous_z;
     int64_t impacts;
   };
   const Case cases[] = {
-      {"the first pass", 0, 1.0e-20, 1},
-      {"a later pass, the floor not in the near list", 1, step, 0},
+      {"the first pass", 0, 1.0e-20, 0.001, 1},
+      {"a later pass, crossed since the previous one", 1, step, 0.001, 1},
+      {"a later pass, behind the floor at the previous one", 1, step, -0.0005, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -409,6 +411,7 @@ TEST(GasBinning, TheFirstPassCatchesWhatCrossedAFaceInTheFirstStep) {
     fx.add_floor();
     fx.set_particles(1, 0);
     fx.place(1, {1.0, 1.0, -0.001}, {0.0, 0.0, -2.0});
+    fx.old_coord[2] = static_cast<float>(c.previous_z);
     GasBinningView b = fx.view();
     fx.idata[31] = c.passes_before;
     b.previous_time_step = c.previous_step;

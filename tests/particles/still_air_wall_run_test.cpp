@@ -172,10 +172,10 @@ TEST_F(StillAirWallRun, ThePlateTakesThePressureOfTheHardSphereGas) {
     EXPECT_GE(w.ratio(), 1.0 - 0.03 - 4.0 * w.relative_noise());
     std::printf("still air on a wall, seed %d: %.6g Pa against Z p_kin = %.4f x %.6g Pa: ratio %.4f +- %.4f\n", seed,
                 w.pressure, w.factor, w.kinetic, w.ratio(), w.relative_noise());
-    // Nothing inside the plate at the start; after the first steps, no
-    // more than the few that slip in at its edges (one or two by then),
-    // far below the particles that cross its face in the first step alone
-    // (flux n sqrt(R T / (2 pi M)) over the area, in a step of 1.1 us).
+    // Nothing inside the plate at the start; after the first steps, far
+    // fewer than the particles that cross its face in the first step alone
+    // (flux n sqrt(R T / (2 pi M)) over the area, in a step of 1.1 us):
+    // none, or one now and then where its edges meet the box's faces.
     const auto inside = inside_the_plate(name);
     ASSERT_GE(inside.size(), 2u);
     EXPECT_EQ(inside[0].first, 0.0);
