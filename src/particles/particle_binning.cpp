@@ -49,6 +49,7 @@ double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * 
 // Everything the particle loop shares, fixed before it.
 struct PassFrame {
   int32_t n_air = 0, n_gas = 0, n_all = 0;
+  bool first = false;  // no binning pass ran before this one
   double dt = 0.0, speed_nodes = 0.0;
   double reach = 0.0, approach = 0.0;
   // Face bucket grid.
@@ -232,8 +233,10 @@ void particle_turn(const GasBinningView& b, const PassFrame& fr, int32_t p, int3
   const float* xs = a.x(p);
   float* old = b.old_coord + 3 * int64_t{p - 1};
   double moved2 = 0.0;
+  double before[3];
   for (int c = 0; c < 3; ++c) {
     s.x[c] = xs[c];
+    before[c] = old[c];
     const double d = s.x[c] - old[c];
     moved2 += d * d;
     old[c] = xs[c];
@@ -247,6 +250,8 @@ void particle_turn(const GasBinningView& b, const PassFrame& fr, int32_t p, int3
   ParticleNearFaces near;
   near.list = list;
   near.previous = previous;
+  near.history = !fr.first;
+  near.previous_position = before;
   const float* vs = a.v(p);
   for (int c = 0; c < 3; ++c) s.v[c] = vs[c];
   s.m = a.mass[p - 1];
@@ -391,7 +396,12 @@ GasBinningResult gas_binning_pass(const GasBinningView& b) {
       const double* v = b.model.node_velo + 3 * int64_t{node - 1};
       node_speed2 = std::max(node_speed2, dot3(v, v));
     }
-    fr.dt = b.previous_time_step;
+    // The step before the one the particles just made; the first pass
+    // has none (the run's placeholder is 1e-20, which would leave the
+    // particles no reach at all, and those that crossed a face in the
+    // first step would pass through it): it takes the step just made.
+    fr.first = id[31] == 0;
+    fr.dt = fr.first ? b.time_step : b.previous_time_step;
     fr.speed_nodes = std::sqrt(node_speed2);
     const double speeds = std::sqrt(speed2) + fr.speed_nodes;
     fr.reach = 1.1 * speeds * fr.dt;
@@ -510,6 +520,7 @@ void particle_binning_step() {
   }
   b.sim_time = sim_time;
   b.previous_time_step = previous_time_step;
+  b.time_step = time_step;
   b.on_gpu = particles_on_gpu == 1;
   // The exchange with the structure in the last step: the energy the gas
   // gave against the work the nodes took; the difference (the error of the

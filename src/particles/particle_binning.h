@@ -64,6 +64,7 @@ struct GasBinningView {
   // as face_imp), apart from those of the soil and SPH-type contact.
   double* gas_face_imp = nullptr;
   double sim_time = 0.0, previous_time_step = 0.0;
+  double time_step = 0.0;  // the step the update just made
   bool on_gpu = false;  // the update ran on the devices
 };
 

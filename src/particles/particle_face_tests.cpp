@@ -165,6 +165,50 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
   const double depth = std::sqrt(1.0e-6 * m.face_area[f - 1]) + extra_depth;
   project(m, x, depth, t);
   ParticleFaceProjection& p = t.projection;
+  // Whether the particle crossed the face since its previous binning: it
+  // lay in front of the face's plane there, lies behind it now, and within
+  // the face along its own normal.
+  int crossing = -1;  // not known yet
+  ParticleFaceProjection flat;
+  const auto crossed = [&]() {
+    if (crossing < 0) {
+      crossing = 0;
+      // First the plane through the face's centre, which costs nothing:
+      // the projection only for a particle that passed it, either way, or
+      // lies near it (a margin for a curved face).
+      const double* nf = m.face_norm + 3 * int64_t{f - 1};
+      const double margin = 0.01 * std::sqrt(m.face_area[f - 1]);
+      const double* x0 = near.previous_position;
+      const auto height = [&](const double* y) {
+        const double r[3] = {y[0] - centre[0], y[1] - centre[1], y[2] - centre[2]};
+        return dot3(nf, r);
+      };
+      if (x0 != nullptr &&
+          (height(x0) * height(x) <= 0.0 || std::fabs(height(x)) < margin || std::fabs(height(x0)) < margin)) {
+        if (t.face_type % 2 == 1)
+          particle_face_project_tri(m.node_coord, x, t.nodes, t.face_type, depth, flat);
+        else
+          particle_face_project_quad(m.node_coord, x, t.nodes, t.face_type, flat);
+        const double back[3] = {x0[0] - x[0], x0[1] - x[1], x0[2] - x[2]};
+        crossing = flat.zeta <= 0.0 && flat.zeta + dot3(back, flat.normal) > 0.0 &&
+                   particle_face_inside(flat, t.face_type);
+      }
+    }
+    return crossing == 1;
+  };
+  // Where the node normals fan out across a narrow face (the side of a
+  // plate one element thick, whose edge nodes take the normals of the large
+  // faces beside it), a particle that crossed the face finds no point on it
+  // along them, or one beyond its edges, and would go on into the
+  // structure: the face's own normal then projects it. (Elsewhere the node
+  // normals decide, at an edge sending a particle to the face it came
+  // through.)
+  if ((p.zeta == particle_face_failed || !particle_face_inside(p, t.face_type)) && crossed()) {
+    p = flat;
+    p.cosine = 1.0;
+    t.inside_measure = particle_face_inside_measure(p, t.face_type);
+    t.excess = particle_face_excess(p, t.face_type);
+  }
   const double size = p.size_max;
   const bool inside = particle_face_inside(p, t.face_type);
   const double along = p.zeta * p.cosine;
@@ -182,10 +226,13 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
   if (t.contact != 1 || q > 0.0 || q >= deepest) return;
 
   // A particle found behind a face it was not near at the previous binning
-  // leaked through unless it moves fast for the face's size.
-  bool known = false;
-  for (int32_t i = 0; i < particle_near_face_slots; ++i)
+  // leaked through unless it crossed the face since then or moves fast for
+  // the face's size (without a previous binning it crossed the face in the
+  // step just made).
+  bool known = !near.history;
+  for (int32_t i = 0; i < particle_near_face_slots && !known; ++i)
     if (std::abs(near.previous[i]) == f) known = true;
+  if (!known) known = crossed();
   if (!known) {
     const double dv[3] = {v[0] - face_velocity[0], v[1] - face_velocity[1],
                           v[2] - face_velocity[2]};

@@ -72,11 +72,17 @@ struct ParticleFaceContact {
 };
 
 // The particle's near-face list with its running count, and the list of
-// its previous binning.
+// its previous binning. Before the first binning of a run there is no
+// previous list (`history` false): every particle then lies where the
+// set-up left it, in front of the structure (those inside it were taken
+// out), so one found behind a face has crossed it in the step just made.
 struct ParticleNearFaces {
   int32_t* list = nullptr;  // particle_near_face_slots entries
   int32_t count = 0;
   const int32_t* previous = nullptr;  // particle_near_face_slots entries
+  bool history = true;
+  // Where the particle was at its previous binning (null: not known).
+  const double* previous_position = nullptr;
 };
 
 // The face's node list (corners, then the further nodes), reversed when

@@ -103,7 +103,9 @@ void build_face_buckets(Grid& g, int32_t faces) {
           }
     }
     // count(m) now holds the entries before bucket m: starts are one more.
-    for (int64_t m = 1; m <= buckets + 1; ++m) ptr[m] = static_cast<int32_t>(count[static_cast<size_t>(m)] + 1);
+    // The last bucket ends after all entries.
+    for (int64_t m = 1; m <= buckets; ++m) ptr[m] = static_cast<int32_t>(count[static_cast<size_t>(m)] + 1);
+    ptr[buckets + 1] = static_cast<int32_t>(total + 1);
     return;
   }
 }

@@ -1,8 +1,8 @@
 // Gas impacts of the binning pass on fixed flat faces: the reflection
 // between elastic and fully inelastic set by the gas behind the particle,
 // the impulse booked on the face, the part and the export face, the energy
-// and momentum of the impacting particles, the search budget, and the
-// second impact at an edge.
+// and momentum of the impacting particles, the search budget, the first
+// pass of a run, and the second impact at an edge.
 #include "particles/particle_binning.h"
 
 #include "face_model_view.h"
@@ -165,6 +165,7 @@ struct BinningFixture {
     b.blast_rface = blast_rface.data();
     b.sim_time = 1.0e-2;
     b.previous_time_step = step;
+    b.time_step = step;
     return b;
   }
 
@@ -381,6 +382,50 @@ TEST(GasBinning, TheSearchBudgetSkipsFaceTests) {
   behind.was_near(1, 1);  // every pass starts a fresh near list
   EXPECT_EQ(gas_binning_pass(behind.view()).impacts, 1);
   EXPECT_NEAR(behind.v(1)[2], 0.0, 1e-6);
+}
+
+TEST(GasBinning, TheFirstPassCatchesWhatCrossedAFaceInTheFirstStep) {
+  // A particle 0.001 behind the floor, moving down at 2, with no earlier
+  // pass that put the floor in its near list. The first pass of a run has
+  // no step before it (the run's placeholder, 1e-20): it reaches as far as
+  // the step just made (dt 1e-3), and since no earlier pass could list a
+  // face, the particle gets its impact. A later pass keeps the leak test:
+  // it takes a particle that crossed the floor since its previous binning
+  // (0.001 above it), but not one that already lay behind it there and is
+  // slow for the floor's size (4 dt |v| = 0.008 < 2).
+  struct Case {
+    const char* name;
+    int32_t passes_before;
+    double previous_step;
+    double previous_z;
+    int64_t impacts;
+  };
+  const Case cases[] = {
+      {"the first pass", 0, 1.0e-20, 0.001, 1},
+      {"a later pass, crossed since the previous one", 1, step, 0.001, 1},
+      {"a later pass, behind the floor at the previous one", 1, step, -0.0005, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BinningFixture fx;
+    fx.add_floor();
+    fx.set_particles(1, 0);
+    fx.place(1, {1.0, 1.0, -0.001}, {0.0, 0.0, -2.0});
+    fx.old_coord[2] = static_cast<float>(c.previous_z);
+    GasBinningView b = fx.view();
+    fx.idata[31] = c.passes_before;
+    b.previous_time_step = c.previous_step;
+    EXPECT_EQ(gas_binning_pass(b).impacts, c.impacts);
+    if (c.impacts == 0) {
+      EXPECT_FLOAT_EQ(fx.x(1)[2], -0.001f) << "passed through";
+      continue;
+    }
+    // Pushed onto the floor; alone, it is its own gas behind: fully
+    // inelastic, J = 2 m t = -1 along +z.
+    EXPECT_NEAR(fx.x(1)[2], 0.0, 1e-9);
+    EXPECT_NEAR(fx.v(1)[2], 0.0, 1e-6);
+    EXPECT_NEAR(fx.face_imp[4], -1.0, 1e-9);
+  }
 }
 
 TEST(GasBinning, ASecondImpactOnlyOnAFaceTurnedAway) {

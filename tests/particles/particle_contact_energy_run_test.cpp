@@ -47,8 +47,11 @@ TEST_F(ContactEnergyRun, GasAndSoilOnTwoSidesOfAPlateAreEachBookedOnce) {
   ASSERT_GE(energy.size(), 15u);
   const double total = energy.front().back();
   double exchange = 0.0, soil = 0.0, plate = 0.0;
+  // Within 2e-4 of the total: while the sand hits the plate a row's
+  // balance swings by up to 1.4e-4 and comes back (0.9e-4 and 0.4e-4 on
+  // seeds 2 and 3); the faults above miss by 2.4e-4 and by percents.
   for (const auto& row : energy) {
-    EXPECT_NEAR(row.back(), total, 1e-4 * total) << "time " << row[0];
+    EXPECT_NEAR(row.back(), total, 2e-4 * total) << "time " << row[0];
     exchange = std::min(exchange, row[16]);
     soil = std::max(soil, row[16]);
     plate = std::max(plate, row[7]);

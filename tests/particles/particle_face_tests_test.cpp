@@ -1,7 +1,8 @@
 // The particle-face tests of the binning and collision passes on one flat
 // face: contact behind a face with and without the previous near-face list,
-// leak rejection by speed, separation, shell flips, the inside limits and
-// the collision pass's first contact and contact normal.
+// leak rejection by speed, a crossing where the node normals fan out,
+// separation, shell flips, the inside limits and the collision pass's first
+// contact and contact normal.
 #include "particles/particle_face_tests.h"
 
 #include "face_model_view.h"
@@ -115,6 +116,50 @@ TEST(ParticleFaceCandidate, OnlyADeeperContactIsRecordedAndMovingFacesCount) {
   EXPECT_EQ(contact.found, 0);
   EXPECT_EQ(deepest, -0.03);
   EXPECT_EQ(near.count, 2);
+}
+
+TEST(ParticleFaceCandidate, ACrossingIsFoundWhereTheNodeNormalsFanOut) {
+  // Face 1 narrowed to the side of a plate one element thick: [0, 0.02] x
+  // [0, 0.2] at z = 0, its node normals those of the plate's large faces
+  // beside it, tilted 84 degrees outwards (-x at x = 0, +x at x = 0.02).
+  // A particle 0.7 mm behind it at x = 0.015 finds no point on the face
+  // along them. Moving at 40 (4 dt |v| = 0.16 below the face's size 0.2),
+  // with no entry in its previous near-face list, it is in contact only
+  // when it lay in front of the face's plane at its previous binning.
+  struct Case {
+    const char* name;
+    bool known;  // the previous position is known
+    double z0;   // where it was
+    int32_t found;
+  };
+  const Case cases[] = {
+      {"crossed since its previous binning", true, 0.0005, 1},
+      {"behind the face's plane at its previous binning too", true, -0.0002, 0},
+      {"previous position not known", false, 0.0005, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceFixture fx;
+    fx.coords = {0, 0, 0, 0.02, 0, 0, 0.02, 0.2, 0, 0, 0.2, 0};
+    const double a = std::cos(84.0 * M_PI / 180.0), b = std::sin(84.0 * M_PI / 180.0);
+    fx.normals = {-b, 0, a, b, 0, a, b, 0, a, -b, 0, a};
+    fx.face_area[0] = 0.004;
+    const ParticleFaceModel m = fx.model();
+    ParticleNearFaces near = fx.near();
+    const double x0[3] = {0.015, 0.1, c.z0};
+    if (c.known) near.previous_position = x0;
+    const double x[3] = {0.015, 0.1, -0.0007}, v[3] = {0.0, 0.0, -40.0};
+    double deepest = 0.0, closest = 1e30;
+    ParticleFaceTest t;
+    ParticleFaceContact contact;
+    particle_face_candidate(m, 1, x, v, reach, extra_depth, near, deepest, closest, t, contact);
+    EXPECT_EQ(contact.found, c.found);
+    if (c.found == 1) {
+      EXPECT_NEAR(contact.penetration, -0.0007, 1e-9);
+      EXPECT_NEAR(contact.normal[2], 1.0, 1e-9);
+      EXPECT_NEAR(contact.normal_velocity, -40.0, 1e-9);
+    }
+  }
 }
 
 TEST(ParticleFaceCandidate, AFaceThatIsNotExteriorIsNotTested) {
