@@ -184,38 +184,60 @@ std::string follows_the_model(const PlateRun& near, const PlateRun& far) {
   return "ratio " + std::to_string(near.ratio()) + " at Z = 2 and " + std::to_string(far.ratio()) + " at Z = 4";
 }
 
-// The plate's impulse against the model's at Z = 2 and 4, on two seeds.
-// Disabled in make test: with the 40,000 particles that a deck of make test
-// can afford the seeds do not agree within 1.5 % (the still air's impacts
-// on the plate carry three times the blast's impulse over the positive
-// phase at Z = 4): the plate takes 0.84 and 0.81 of the model's impulse at
-// Z = 2 on seeds 1 and 2, 0.92 and 0.83 at Z = 4, within the band and the
-// ratio.
-// KESTOVA_PLATE_COUNT sets the count for a run by hand
-// (--gtest_also_run_disabled_tests).
-TEST_F(PlateImpulseRun, DISABLED_TheParticlesGiveThePlateTheModelsImpulseAtTwoScaledDistances) {
-  const char* given = std::getenv("KESTOVA_PLATE_COUNT");
-  const auto counted = [&](std::string text) {
-    return given == nullptr ? text : replaced_once(text, "count = 40000", std::string("count = ") + given);
-  };
+// The plate at Z = 2 and 4 on seeds 1 and 2, each run with its still air.
+// KESTOVA_PLATE_COUNT sets another particle count for a run by hand.
+struct TwoDistances {
   std::vector<PlateRun> near, far;
-  for (int seed : {1, 2}) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    near.push_back(run_plate(near_plate, counted(with_seed(deck(near_plate), seed)), "near" + std::to_string(seed)));
-    far.push_back(run_plate(far_plate, counted(with_seed(deck(far_plate), seed)), "far" + std::to_string(seed)));
-    EXPECT_NEAR(near.back().charge, 1.0, 0.01) << "the decks hold a 1 kg charge";
-    EXPECT_NEAR(far.back().charge, 1.0, 0.01);
-    EXPECT_EQ(matches_the_model(near.back()), "");
-    EXPECT_EQ(matches_the_model(far.back()), "");
-    EXPECT_EQ(follows_the_model(near.back(), far.back()), "");
-    std::printf("plate impulse, seed %d: Z = 2 %.6g N s against %.6g (ratio %.4f); Z = 4 %.6g N s against %.6g "
-                "(ratio %.4f)\n",
-                seed, near.back().particles, near.back().model, near.back().ratio(), far.back().particles,
-                far.back().model, far.back().ratio());
+};
+
+class PlateAtTwoDistances : public PlateImpulseRun {
+ protected:
+  TwoDistances run_both() {
+    const char* given = std::getenv("KESTOVA_PLATE_COUNT");
+    const auto counted = [&](std::string text) {
+      return given == nullptr ? text : replaced_once(text, "count = 40000", std::string("count = ") + given);
+    };
+    TwoDistances r;
+    for (int seed : {1, 2}) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      r.near.push_back(
+          run_plate(near_plate, counted(with_seed(deck(near_plate), seed)), "near" + std::to_string(seed)));
+      r.far.push_back(run_plate(far_plate, counted(with_seed(deck(far_plate), seed)), "far" + std::to_string(seed)));
+      EXPECT_NEAR(r.near.back().charge, 1.0, 0.01) << "the decks hold a 1 kg charge";
+      EXPECT_NEAR(r.far.back().charge, 1.0, 0.01);
+      std::printf("plate impulse, seed %d: Z = 2 %.6g N s against %.6g (ratio %.4f); Z = 4 %.6g N s against %.6g "
+                  "(ratio %.4f)\n",
+                  seed, r.near.back().particles, r.near.back().model, r.near.back().ratio(), r.far.back().particles,
+                  r.far.back().model, r.far.back().ratio());
+    }
+    return r;
   }
-  // The plate collects enough particles that the seeds agree.
-  EXPECT_NEAR(near[1].particles / near[0].particles, 1.0, 0.015) << "Z = 2";
-  EXPECT_NEAR(far[1].particles / far[0].particles, 1.0, 0.015) << "Z = 4";
+};
+
+// The plate's impulse against the model's at Z = 2 and 4, on two seeds:
+// within the fits' scatter at both, and falling with the model between
+// them. With the make-test count the plate takes 0.84 and 0.81 of the
+// model's impulse at Z = 2 on seeds 1 and 2, 0.92 and 0.83 at Z = 4.
+TEST_F(PlateAtTwoDistances, TheParticlesGiveThePlateTheModelsImpulseAtTwoScaledDistances) {
+  const TwoDistances r = run_both();
+  for (size_t k = 0; k < r.near.size(); ++k) {
+    SCOPED_TRACE("seed " + std::to_string(k + 1));
+    EXPECT_EQ(matches_the_model(r.near[k]), "");
+    EXPECT_EQ(matches_the_model(r.far[k]), "");
+    EXPECT_EQ(follows_the_model(r.near[k], r.far[k]), "");
+  }
+}
+
+// The two seeds agree within 1.5 % when the plate collects enough
+// particles. Disabled in make test: with the 40,000 particles that a deck
+// of make test can afford they differ by 3.8 % at Z = 2 and 10 % at Z = 4
+// (the still air's impacts on the plate carry three times the blast's
+// impulse over the positive phase at Z = 4). Run by hand with
+// --gtest_also_run_disabled_tests and KESTOVA_PLATE_COUNT.
+TEST_F(PlateAtTwoDistances, DISABLED_TwoSeedsGiveTheSameImpulse) {
+  const TwoDistances r = run_both();
+  EXPECT_NEAR(r.near[1].particles / r.near[0].particles, 1.0, 0.015) << "Z = 2";
+  EXPECT_NEAR(r.far[1].particles / r.far[0].particles, 1.0, 0.015) << "Z = 4";
 }
 
 TEST_F(PlateImpulseRun, TheSameBlastTwiceAsLargeGivesTwiceTheImpulsePerArea) {
