@@ -277,23 +277,43 @@ void sph_velocity_gradient(const SphParticles& a) {
     double L[9] = {};
     if (type == type_fluid) {
       // Least squares: the gradient that best fits the neighbours'
-      // velocity differences, weighted by W^2.
+      // velocity differences, weighted by W^2. Near a reflecting face the
+      // images of the fluid neighbours (j's own included) count too, at
+      // their mirrored positions with their mirrored velocities, as in the
+      // density and the pair forces: the fit then sees the water on both
+      // sides, not one side only.
       double M[9] = {}, B[9] = {};
       int32_t counted = 0;
-      for_each_neighbour(j, [&](int32_t k) {
-        const float* xk = a.x(k);
-        const double r = distance(xj, xk);
+      auto add = [&](const double xk[3], const double vk[3]) {
+        const double dx[3] = {xk[0] - xj[0], xk[1] - xj[1], xk[2] - xj[2]};
+        const double r = std::sqrt(dx[0] * dx[0] + dx[1] * dx[1] + dx[2] * dx[2]);
         if (r >= hj) return;
         ++counted;
         const double w = kernel(r, hj) * kernel(r, hj);
-        const float* vk = a.v(k);
-        const double dx[3] = {double{xk[0]} - xj[0], double{xk[1]} - xj[1], double{xk[2]} - xj[2]};
-        const double dv[3] = {double{vk[0]} - vj[0], double{vk[1]} - vj[1], double{vk[2]} - vj[2]};
+        const double dv[3] = {vk[0] - vj[0], vk[1] - vj[1], vk[2] - vj[2]};
         for (int col = 0; col < 3; ++col)
           for (int row = 0; row < 3; ++row) {
             M[3 * col + row] += w * dx[row] * dx[col];
             B[3 * col + row] += w * dv[row] * dx[col];
           }
+      };
+      ImageMap maps[26];
+      const int32_t images = image_maps(a, xj, hj, maps);
+      for_each_neighbour(j, [&](int32_t k) {
+        const float* xk = a.x(k);
+        const float* vk = a.v(k);
+        if (images > 0 && cells.fluid[k - 1] != 0)
+          for (int32_t m = 0; m < images; ++m) {
+            const ImageMap& g = maps[m];
+            double xi[3], vi[3];
+            for (int c = 0; c < 3; ++c) {
+              xi[c] = g.offset[c] + g.sign[c] * xk[c];
+              vi[c] = g.sign[c] * vk[c];
+            }
+            add(xi, vi);
+          }
+        const double xr[3] = {xk[0], xk[1], xk[2]}, vr[3] = {vk[0], vk[1], vk[2]};
+        add(xr, vr);
       });
       double inverse[9], det = 0.0;
       const double trace = M[0] + M[4] + M[8];
@@ -538,6 +558,12 @@ SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t pa
   sph_artificial_stress(a);
   sph_particle_forces(a, mid_step, e);
   return g;
+}
+
+void write_pending_sph_sensor_rows() {
+  void (*write)() = pending_sph_sensor_rows;
+  pending_sph_sensor_rows = nullptr;
+  if (write != nullptr) write();
 }
 
 SphParticles sph_particle_segments() {
