@@ -245,8 +245,8 @@ TEST_F(WaterShockTube, AnotherSeedPassesToo) {
 // wave (4 spacings long, 1.02 c / s) does not travel: it stays where the
 // jump was and fades only as 1 / sqrt(t). Run without the pair viscosity,
 // the particle beside the plane follows that lattice's exact answer
-// (rho c v times the integral of J0 from 0 to 1.02 c t / s, one step
-// later) to 0.03 rho c v, and the mean of the four layers around the
+// (rho c v times the integral of J0 from 0 to 1.02 c t / s) to 0.03
+// rho c v, and the mean of the four layers around the
 // plane, one wavelength, stands at 0.96 to 1.04 rho c v. The pair
 // viscosity of 0.1 damps the ringing little; only ten times that on the
 // whole relative velocity brings every reading within 5 %.
