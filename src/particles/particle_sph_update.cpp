@@ -321,11 +321,14 @@ void sph_velocity_gradient(const SphParticles& a) {
         if (images > 0 && cells.fluid[k - 1] != 0)
           for (int32_t m = 0; m < images; ++m) {
             const ImageMap& g = maps[m];
-            double xi[3], vi[3];
+            double xi[3], across = 0.0;
             for (int c = 0; c < 3; ++c) {
               xi[c] = g.offset[c] + g.sign[c] * xk[c];
-              vi[c] = g.sign[c] * vk[c];
+              if (g.sign[c] < 0.0) across += (xi[c] - xj[c]) * (xi[c] - xj[c]);
             }
+            // An image beyond the support across the faces alone is out.
+            if (!(across < reach2)) continue;
+            const double vi[3] = {g.sign[0] * vk[0], g.sign[1] * vk[1], g.sign[2] * vk[2]};
             add(xi, vi);
           }
         const double xr[3] = {xk[0], xk[1], xk[2]}, vr[3] = {vk[0], vk[1], vk[2]};
