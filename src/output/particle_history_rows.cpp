@@ -13,6 +13,7 @@
 #include "platform/thread_teams.h"
 #include "output/output_sensors.h"
 #include "particles/particle_result_fields.h"
+#include "particles/particle_sph_update.h"
 #include "report/exponent_field.h"
 #include "report/output_units.h"
 #include "state/particle_counts.h"
@@ -230,18 +231,28 @@ std::vector<std::string> particle_contact_rows(double time, const int32_t* plist
   return rows;
 }
 
-void particle_sensor_pass(const ParticleSensorData& d, const ParticleSensorRecords& s, int32_t mode, double time,
-                          double step, std::vector<std::string>* particle_rows, std::vector<std::string>* sph_rows) {
+void discrete_particle_sensor_pass(const ParticleSensorData& d, const ParticleSensorRecords& s, int32_t mode,
+                                   double time, double step, std::vector<std::string>* rows) {
   for (int32_t j = 1; j <= s.count; ++j)
     if (s.idata[20 * int64_t{j - 1} + 19] == sensor_kind_particle)
-      discrete_particle_sensor(d, s, j, mode, time, step, particle_rows);
-  if (mode != 1) return;
-  for (int32_t j = 1; j <= s.count; ++j)
-    if (s.idata[20 * int64_t{j - 1} + 19] == sensor_kind_sph) sph_particle_sensor(d, s, j, time, sph_rows);
+      discrete_particle_sensor(d, s, j, mode, time, step, rows);
 }
 
-void write_particle_sensor_rows(int32_t mode) {
-  if (n_particle_sensors + n_sph_sensors <= 0 || n_sensors <= 0) return;
+void sph_particle_sensor_pass(const ParticleSensorData& d, const ParticleSensorRecords& s, double time,
+                              std::vector<std::string>* rows) {
+  for (int32_t j = 1; j <= s.count; ++j)
+    if (s.idata[20 * int64_t{j - 1} + 19] == sensor_kind_sph) sph_particle_sensor(d, s, j, time, rows);
+}
+
+void particle_sensor_pass(const ParticleSensorData& d, const ParticleSensorRecords& s, int32_t mode, double time,
+                          double step, std::vector<std::string>* particle_rows, std::vector<std::string>* sph_rows) {
+  discrete_particle_sensor_pass(d, s, mode, time, step, particle_rows);
+  if (mode == 1) sph_particle_sensor_pass(d, s, time, sph_rows);
+}
+
+namespace {
+
+ParticleSensorData model_sensor_data() {
   const ParticleFieldArrays f = particle_field_segments();
   ParticleSensorData d;
   for (int32_t k = 1; k <= 4; ++k) d.count[k] = f.count[k];
@@ -254,11 +265,35 @@ void write_particle_sensor_rows(int32_t mode) {
   d.stress = sa + ip_pdomain_stress;
   d.hist = sa + ip_pdomain_hist;
   d.ambient = 101300.0 * current_unit_factors[quantity_stress];
-  const ParticleSensorRecords records{n_sensors, ia + ip_sensor_idata, ra + ip_sensor_rdata};
-  std::vector<std::string> particle_rows, sph_rows;
-  particle_sensor_pass(d, records, mode, sim_time, time_step, &particle_rows, &sph_rows);
-  append_rows(particle_sensor_unit, particle_rows);
-  append_rows(sph_sensor_unit, sph_rows);
+  return d;
+}
+
+ParticleSensorRecords model_sensor_records() { return {n_sensors, ia + ip_sensor_idata, ra + ip_sensor_rdata}; }
+
+// The SPH sensors' rows, written by the particle update after its SPH-type
+// pass of the step whose history output asked for them.
+void write_sph_sensor_rows() {
+  if (n_sph_sensors <= 0 || n_sensors <= 0) return;
+  std::vector<std::string> rows;
+  sph_particle_sensor_pass(model_sensor_data(), model_sensor_records(), sim_time, &rows);
+  append_rows(sph_sensor_unit, rows);
+}
+
+}  // namespace
+
+void write_particle_sensor_rows(int32_t mode) {
+  // Rows left over from a history output that no particle step followed.
+  write_pending_sph_sensor_rows();
+  if (n_particle_sensors + n_sph_sensors <= 0 || n_sensors <= 0) return;
+  if (n_particle_sensors > 0) {
+    std::vector<std::string> rows;
+    discrete_particle_sensor_pass(model_sensor_data(), model_sensor_records(), mode, sim_time, time_step, &rows);
+    append_rows(particle_sensor_unit, rows);
+  }
+  // The SPH sensors read the SPH-type pressures and stresses, which the
+  // particle update of this step has yet to bring to the positions of
+  // this step: it writes their rows after its SPH-type pass.
+  if (mode == 1 && n_sph_sensors > 0) pending_sph_sensor_rows = write_sph_sensor_rows;
 }
 
 void write_particle_contact_rows() {

@@ -51,6 +51,14 @@ struct ParticleSensorRecords {
   double* rdata = nullptr;
 };
 
+// The discrete-particle sensors of a pass (rows only in mode 1), and the
+// SPH-particle sensors of a mode-1 pass (picking their particles when time
+// is exactly 0).
+void discrete_particle_sensor_pass(const ParticleSensorData& d, const ParticleSensorRecords& s, int32_t mode,
+                                   double time, double step, std::vector<std::string>* rows);
+void sph_particle_sensor_pass(const ParticleSensorData& d, const ParticleSensorRecords& s, double time,
+                              std::vector<std::string>* rows);
+
 // One pass over the sensors. Mode 1 (history output time): every
 // discrete-particle sensor is evaluated and its row added to
 // particle_rows, then every SPH-particle sensor's row to sph_rows (an SPH
@@ -59,6 +67,9 @@ struct ParticleSensorRecords {
 void particle_sensor_pass(const ParticleSensorData& d, const ParticleSensorRecords& s, int32_t mode, double time,
                           double step, std::vector<std::string>* particle_rows, std::vector<std::string>* sph_rows);
 
-// The history output's calls, on the model's segments.
+// The history output's calls, on the model's segments. The SPH sensors'
+// rows of a mode-1 call are left to the particle update of the same step,
+// which writes them after its SPH-type pass (pending_sph_sensor_rows), so
+// that they hold the pressures and stresses of the positions they show.
 void write_particle_sensor_rows(int32_t mode);
 void write_particle_contact_rows();

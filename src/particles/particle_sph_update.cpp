@@ -107,6 +107,11 @@ int32_t image_maps(const SphParticles& a, const float* x, double h, ImageMap map
   return n;
 }
 
+// A bound on the squared distance below which r = sqrt(r^2) may be
+// within the support h: a distance past it is beyond h whatever the
+// rounding, so its root need not be taken.
+inline double within_support_squared(double h) { return h * h * (1.0 + 1e-12); }
+
 inline double kernel(double r, double h) {
   if (r >= h) return 0.0;
   const double q = r / h, h3 = h * h * h;
@@ -225,7 +230,7 @@ void sph_densities(const SphParticles& a, double last_step, double time) {
       if (images > 0 && cells.fluid[k - 1] != 0) {
         // The images of k (of j itself too) across the reflecting faces
         // near j, at both positions.
-        const double h = k > j ? a.h(k) : hj;
+        const double h = k > j ? a.h(k) : hj, reach2 = within_support_squared(h);
         const float* xk = a.x(k);
         const float* vk = a.v(k);
         for (int32_t m = 0; m < images; ++m) {
@@ -237,9 +242,15 @@ void sph_densities(const SphParticles& a, double last_step, double time) {
             r2 += d * d;
             o2 += o * o;
           }
-          const double r = std::sqrt(r2), r_old = std::sqrt(o2);
-          if (r < h) rho += a.m(k) * kernel(r, h);
-          if (r_old < h) old += a.m(k) * kernel(r_old, h);
+          // Most images lie beyond the support: no root for them.
+          if (r2 < reach2) {
+            const double r = std::sqrt(r2);
+            if (r < h) rho += a.m(k) * kernel(r, h);
+          }
+          if (o2 < reach2) {
+            const double r_old = std::sqrt(o2);
+            if (r_old < h) old += a.m(k) * kernel(r_old, h);
+          }
         }
       }
       if (k == j) return;
@@ -277,23 +288,51 @@ void sph_velocity_gradient(const SphParticles& a) {
     double L[9] = {};
     if (type == type_fluid) {
       // Least squares: the gradient that best fits the neighbours'
-      // velocity differences, weighted by W^2.
+      // velocity differences, weighted by W^2. Near a reflecting face the
+      // images of the fluid neighbours (j's own included) count too, at
+      // their mirrored positions with their mirrored velocities, as in the
+      // density and the pair forces: the fit then sees the water on both
+      // sides, not one side only.
       double M[9] = {}, B[9] = {};
       int32_t counted = 0;
-      for_each_neighbour(j, [&](int32_t k) {
-        const float* xk = a.x(k);
-        const double r = distance(xj, xk);
+      const double reach2 = within_support_squared(hj);
+      auto add = [&](const double xk[3], const double vk[3]) __attribute__((always_inline)) {
+        const double dx[3] = {xk[0] - xj[0], xk[1] - xj[1], xk[2] - xj[2]};
+        const double r2 = dx[0] * dx[0] + dx[1] * dx[1] + dx[2] * dx[2];
+        // Most images lie beyond the support: no root for them.
+        if (!(r2 < reach2)) return;
+        const double r = std::sqrt(r2);
         if (r >= hj) return;
         ++counted;
-        const double w = kernel(r, hj) * kernel(r, hj);
-        const float* vk = a.v(k);
-        const double dx[3] = {double{xk[0]} - xj[0], double{xk[1]} - xj[1], double{xk[2]} - xj[2]};
-        const double dv[3] = {double{vk[0]} - vj[0], double{vk[1]} - vj[1], double{vk[2]} - vj[2]};
+        const double wk = kernel(r, hj), w = wk * wk;
+        const double wx[3] = {w * dx[0], w * dx[1], w * dx[2]};
+        const double wv[3] = {w * (vk[0] - vj[0]), w * (vk[1] - vj[1]), w * (vk[2] - vj[2])};
         for (int col = 0; col < 3; ++col)
           for (int row = 0; row < 3; ++row) {
-            M[3 * col + row] += w * dx[row] * dx[col];
-            B[3 * col + row] += w * dv[row] * dx[col];
+            M[3 * col + row] += wx[row] * dx[col];
+            B[3 * col + row] += wv[row] * dx[col];
           }
+      };
+      ImageMap maps[26];
+      const int32_t images = image_maps(a, xj, hj, maps);
+      for_each_neighbour(j, [&](int32_t k) {
+        const float* xk = a.x(k);
+        const float* vk = a.v(k);
+        if (images > 0 && cells.fluid[k - 1] != 0)
+          for (int32_t m = 0; m < images; ++m) {
+            const ImageMap& g = maps[m];
+            double xi[3], across = 0.0;
+            for (int c = 0; c < 3; ++c) {
+              xi[c] = g.offset[c] + g.sign[c] * xk[c];
+              if (g.sign[c] < 0.0) across += (xi[c] - xj[c]) * (xi[c] - xj[c]);
+            }
+            // An image beyond the support across the faces alone is out.
+            if (!(across < reach2)) continue;
+            const double vi[3] = {g.sign[0] * vk[0], g.sign[1] * vk[1], g.sign[2] * vk[2]};
+            add(xi, vi);
+          }
+        const double xr[3] = {xk[0], xk[1], xk[2]}, vr[3] = {vk[0], vk[1], vk[2]};
+        add(xr, vr);
       });
       double inverse[9], det = 0.0;
       const double trace = M[0] + M[4] + M[8];
@@ -538,6 +577,12 @@ SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t pa
   sph_artificial_stress(a);
   sph_particle_forces(a, mid_step, e);
   return g;
+}
+
+void write_pending_sph_sensor_rows() {
+  void (*write)() = pending_sph_sensor_rows;
+  pending_sph_sensor_rows = nullptr;
+  if (write != nullptr) write();
 }
 
 SphParticles sph_particle_segments() {

@@ -61,6 +61,17 @@ void sph_particle_forces(const SphParticles& a, double mid_step, SphEnergies& e)
 SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t particles, double dt, double last_step,
                           double mid_step, double time, SphEnergies& e);
 
+// The rows of the SPH sensors ("sph_sensor.out") at a history output. The
+// history output runs before the particles move, when the SPH-type
+// pressures and stresses are still those the update of the step before
+// computed; so it leaves its row writer here, and the particle update
+// writes the rows right after the SPH-type pass of the same step (from the
+// positions the row shows), or at its end in a step without that pass: a
+// row at time t holds the state at t, as the element rows do.
+inline void (*pending_sph_sensor_rows)() = nullptr;
+// Writes the pending rows, if any, and clears them.
+void write_pending_sph_sensor_rows();
+
 // View of the SPH-type particles in the particle segments of the model.
 SphParticles sph_particle_segments();
 

@@ -272,6 +272,9 @@ void particle_update(const ParticleArrays& a) {
   t.soil_elastic = springs.elastic;
   particle_time_step_limit = std::min(particle_time_step_limit, springs.step_limit);
   if (a.count[4] != 0) sph_step(n, t);
+  // The SPH sensors' rows of this step's history output, now that the
+  // pressures and stresses belong to the positions of this step.
+  write_pending_sph_sensor_rows();
   id[27] = 0;
   build_particle_buckets(a, 1, n, buckets);
   collisions += gas_collisions(a, buckets, box, extremes, previous_time_step, sim_time);
@@ -324,6 +327,9 @@ void discrete_particle_step() {
   particle_binning_step();
   element_particle_states(1);
   timer_stop(timer_particle_contact);
+  // A step without an SPH-type pass (none in the domain, or past its end)
+  // has nothing newer for the SPH sensors' rows.
+  write_pending_sph_sensor_rows();
 }
 
 void zero_free_node_velocities() {

@@ -523,4 +523,95 @@ TEST(SphFaces, AReflectingFaceHoldsTheFluidAsItsMirrorImageWould) {
   EXPECT_EQ(held.strain[0], 0.0f) << "at rest";
 }
 
+// A fluid particle's velocity gradient near a reflecting face fits its
+// neighbours' images too, as its density and pair forces do: in a velocity
+// field that is its own mirror image across the faces, the particles at a
+// face get the field's gradient, as those in the middle do. Cases a fit to
+// one side misses: a layer one particle thick between two faces (no
+// spread across it, so no gradient at all) and flows that curve towards
+// the face (the one-sided fit takes the curvature for slope).
+TEST(SphFaces, AFluidParticleAtAReflectingFaceFitsTheGradientOfTheMirroredFlow) {
+  struct Case {
+    const char* why;
+    int32_t side[3];          // lattice points along x, y, z (spacing 1, from 0.5)
+    bool mirror[6];           // faces x0, y0, z0, x1, y1, z1 at 0 and at side
+    void (*field)(const double x[3], double v[3], double L[9]);  // v and its gradient at x
+  };
+  const Case cases[] = {
+      {"a layer one particle thick between two faces, stretched and sheared in its plane",
+       {5, 5, 1}, {false, false, true, false, false, true},
+       [](const double x[3], double v[3], double L[9]) {
+         v[0] = 0.3 * x[0] + 0.2 * x[1], v[1] = -0.4 * x[1], v[2] = 0.0;
+         L[0] = 0.3, L[3] = 0.2, L[4] = -0.4;
+       }},
+      {"a flow along the floor that grows with the square of the height",
+       {5, 5, 4}, {false, false, true, false, false, false},
+       [](const double x[3], double v[3], double L[9]) {
+         v[0] = 0.2 * x[2] * x[2], v[1] = -0.1 * x[2] * x[2], v[2] = 0.0;
+         L[6] = 0.4 * x[2], L[7] = -0.2 * x[2];
+       }},
+      {"the same along the edge of two faces",
+       {5, 4, 4}, {false, true, true, false, false, false},
+       [](const double x[3], double v[3], double L[9]) {
+         v[0] = 0.2 * (x[1] * x[1] + x[2] * x[2]), v[1] = v[2] = 0.0;
+         L[3] = 0.4 * x[1], L[6] = 0.4 * x[2];
+       }},
+      {"a stretch along each axis in the corner of three faces",
+       {4, 4, 4}, {true, true, true, false, false, false},
+       [](const double x[3], double v[3], double L[9]) {
+         v[0] = 0.3 * x[0], v[1] = -0.2 * x[1], v[2] = 0.1 * x[2];
+         L[0] = 0.3, L[4] = -0.2, L[8] = 0.1;
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const int32_t n = k.side[0] * k.side[1] * k.side[2];
+    Sph s(n, 8);
+    for (int f = 0; f < 6; ++f) {
+      s.box[f] = s.a.box[f] = k.mirror[f] ? (f < 3 ? 0.0 : double(k.side[f - 3])) : (f < 3 ? -100.0 : 100.0);
+      s.a.mirror[f] = k.mirror[f];
+    }
+    std::vector<std::vector<double>> expected(n + 1, std::vector<double>(9, 0.0));
+    std::vector<bool> whole(n + 1, true);  // its neighbourhood within h, images included, is whole
+    int32_t j = 1;
+    for (int32_t i = 0; i < k.side[0]; ++i)
+      for (int32_t l = 0; l < k.side[1]; ++l)
+        for (int32_t m = 0; m < k.side[2]; ++m, ++j) {
+          const int32_t at[3] = {i, l, m};
+          double x[3], v[3];
+          for (int c = 0; c < 3; ++c) {
+            x[c] = at[c] + 0.5;
+            s.x(j)[c] = static_cast<float>(x[c]);
+            if ((at[c] == 0 && !k.mirror[c]) || (at[c] == k.side[c] - 1 && !k.mirror[3 + c])) whole[j] = false;
+          }
+          k.field(x, v, expected[j].data());
+          for (int c = 0; c < 3; ++c) s.v(j)[c] = static_cast<float>(v[c]);
+          s.cmat[n + j - 1] = 2.0f;  // h: the layers beside
+        }
+    s.bin();
+    sph_densities(s.a, 1e-3, 0.0);
+    sph_velocity_gradient(s.a);
+    int32_t at_a_face = 0, worst_particle = 0, worst_component = 0;
+    double worst = 0.0;
+    for (int32_t p = 1; p <= n; ++p) {
+      if (!whole[p]) continue;
+      bool face = false;
+      for (int c = 0; c < 3; ++c)
+        face = face || (k.mirror[c] && s.x(p)[c] < 1.0f) || (k.mirror[3 + c] && s.x(p)[c] > k.side[c] - 1.0f);
+      at_a_face += face ? 1 : 0;
+      for (int c = 0; c < 9; ++c)
+        if (std::fabs(s.a.L(p)[c] - expected[p][c]) > worst) {
+          worst = std::fabs(s.a.L(p)[c] - expected[p][c]);
+          worst_particle = p;
+          worst_component = c;
+        }
+    }
+    EXPECT_GE(at_a_face, 1) << "particles at a face checked";
+    EXPECT_LT(worst, 1e-5) << "particle " << worst_particle << " at (" << s.x(worst_particle)[0] << ", "
+                           << s.x(worst_particle)[1] << ", " << s.x(worst_particle)[2] << "), component "
+                           << worst_component << ": " << s.a.L(worst_particle)[worst_component] << " against "
+                           << expected[worst_particle][worst_component];
+  }
+}
+
 }  // namespace particle_sph_test

@@ -268,10 +268,12 @@ TEST_F(DamBreakRun, TheSurgeFrontStaysBehindRittersFront) {
 
 // The front against Martin and Moyce's data: in this build the front runs
 // 12 to 16 % ahead of the data for 1 <= T <= 2.5 on this lattice (10
-// spacings across the column; 15.6 % at worst, T = 1.97), and up to 20 %
-// on finer ones, against the 15 % allowed: the free-slip faces let the
-// thin toe of the collapse run ahead of the experiment, whose gate and
-// floor slowed it. Kept registered, not run, until that is settled.
+// spacings across the column; 16.0 % at worst, T = 1.27, 13 of the 21
+// states past 15 %), 14 to 19 % on a lattice twice as fine (19.4 % at
+// T = 1.19) and up to 20 % on the benchmark's, against the 15 % allowed:
+// the free-slip faces let the thin toe of the collapse run ahead of the
+// experiment, whose gate and floor slowed it. Kept registered, not run,
+// until that is settled.
 TEST_F(DamBreakRun, DISABLED_TheSurgeFrontFollowsMartinAndMoyce) {
   const auto states = run_deck(deck("dam_break.k"), "dam");
   expect_whole_column(states);

@@ -6,8 +6,10 @@
 // pressure pass rho c v / 2 at d / c, and between the fronts the water
 // stands at p = rho c v, about which single particles ring (the readings'
 // mean is checked here); energy.out's balance holds through the impact and the stopped water
-// holds the blocks' kinetic energy as compression. Another seed passes
-// too, and with the blocks at rest every check fails. That every reading
+// holds the blocks' kinetic energy as compression. A reading at a time is
+// the pressure the particle update computed at that time. Another seed
+// passes too, and with the blocks at rest every check of what the impact
+// does fails. That every reading
 // of a single particle stands within 5 % of rho c v is checked by a
 // disabled test: this build misses it (the lattice rings, see there). The
 // *SPH_FLUID twin of the deck is checked for its particles now; its
@@ -40,6 +42,7 @@ const double impact_pressure = density * sound * speed;
 struct SensorHistory {
   std::map<double, double> pressure;
   double distance = 0.0;
+  double last_position[3] = {};  // of the particle, in the last row
 };
 using Sensors = std::map<int, SensorHistory>;
 
@@ -51,6 +54,7 @@ Sensors sph_sensors(const std::string& text) {
     SensorHistory& h = s[static_cast<int>(row[1])];
     if (h.pressure.empty()) h.distance = std::fabs(row[2]);
     h.pressure[row[0]] = row[12];
+    for (int c = 0; c < 3; ++c) h.last_position[c] = row[2 + c];
   }
   return s;
 }
@@ -130,7 +134,43 @@ constexpr double run_end = 2.0e-5;
 struct TubeRun {
   Sensors sensors;
   std::vector<std::vector<double>> energy, domain;
+  std::vector<ParticleState> states;
 };
+
+// A reading at time t holds the pressure of the particle update at t, the
+// update that moves the particles on from the positions the row shows.
+// The result state written at the end of a step holds the pressures of
+// that step's update: so the last state of the run holds those of the
+// update that began the last step, at the time of the sensors' last rows
+// (the history output asks for a row in every step here). With the rows
+// written before the update, as they once were, a reading at t held the
+// update of the step before t.
+std::string each_reading_is_the_pressure_of_its_time(const TubeRun& r) {
+  if (r.states.size() < 2) return "fewer than 2 result states";
+  const ParticleState& last = r.states.back();
+  for (const auto& [id, h] : r.sensors) {
+    if (h.pressure.empty()) return "sensor " + std::to_string(id) + " has no rows";
+    const double row_time = h.pressure.rbegin()->first;
+    if (!(row_time < last.time && row_time > last.time - spacing / sound))
+      return "sensor " + std::to_string(id) + "'s last row at " + std::to_string(row_time) +
+             " is not of the last step before " + std::to_string(last.time);
+    // The sensor's particle: the nearest in the state, which it left a
+    // fraction of a spacing before.
+    size_t nearest = 0;
+    double best = 1e30;
+    for (size_t j = 0; j < last.count(); ++j) {
+      double d2 = 0.0;
+      for (int c = 0; c < 3; ++c) d2 += std::pow(last.x[3 * j + c] - h.last_position[c], 2);
+      if (d2 < best) best = d2, nearest = j;
+    }
+    if (std::sqrt(best) > 0.05 * spacing) return "no particle of the last state near sensor " + std::to_string(id);
+    const double reading = h.pressure.rbegin()->second, update = last.p[nearest];
+    if (std::fabs(reading - update) > 1e-4 * impact_pressure)
+      return "sensor " + std::to_string(id) + " reads " + std::to_string(reading) + " at " +
+             std::to_string(row_time) + ", its update of that time computed " + std::to_string(update);
+  }
+  return "";
+}
 
 // energy.out's balance keeps its start within 1e-4 of the blocks' kinetic
 // energy in every row (five digits are written).
@@ -168,6 +208,7 @@ class WaterShockTube : public PassiveKestovaRun {
     t.sensors = sph_sensors(read(folder_ / name / "sph_sensor.out"));
     t.energy = number_rows(read(folder_ / name / "energy.out"));
     t.domain = number_rows(read(folder_ / name / "particle_domain.out"));
+    t.states = particle_states(folder_ / name);
     return t;
   }
 };
@@ -179,6 +220,7 @@ void expect_the_checks(const TubeRun& r) {
   const double kinetic = 0.5 * (2 * 28 * 3 * 3) * 1e-6 * speed * speed;
   EXPECT_NEAR(r.energy.front()[18], kinetic, 1e-4 * kinetic) << "the blocks' kinetic energy";
   EXPECT_EQ(keeps_its_balance(r), "");
+  EXPECT_EQ(each_reading_is_the_pressure_of_its_time(r), "");
   EXPECT_EQ(stores_the_impact_as_compression(r), "");
   EXPECT_EQ(the_front_arrives_at_d_over_c(r.sensors), "");
   EXPECT_EQ(between_the_fronts_the_mean_is_rho_c_v(r.sensors, near_plane, settled, run_end), "");
@@ -203,8 +245,8 @@ TEST_F(WaterShockTube, AnotherSeedPassesToo) {
 // wave (4 spacings long, 1.02 c / s) does not travel: it stays where the
 // jump was and fades only as 1 / sqrt(t). Run without the pair viscosity,
 // the particle beside the plane follows that lattice's exact answer
-// (rho c v times the integral of J0 from 0 to 1.02 c t / s, one step
-// later) to 0.03 rho c v, and the mean of the four layers around the
+// (rho c v times the integral of J0 from 0 to 1.02 c t / s) to 0.03
+// rho c v, and the mean of the four layers around the
 // plane, one wavelength, stands at 0.96 to 1.04 rho c v. The pair
 // viscosity of 0.1 damps the ringing little; only ten times that on the
 // whole relative velocity brings every reading within 5 %.

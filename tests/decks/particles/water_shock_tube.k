@@ -18,8 +18,8 @@
 # at 20 us, when the fronts are 30 mm from the plane (the ends of the
 # blocks 27.5 mm). SPH sensors follow particles on the axis of the tube:
 # 1 to 4 at 0.5 and 2.5 mm from the meeting plane, 5 and 6 at 20.5 mm. A
-# sensor's row at a time holds the pressure of the particle update of the
-# step before (the history rows are written before the particles move).
+# sensor's row at a time holds the particle's position at that time and
+# the pressure the particle update computed from it.
 # The run needs a solid element: a soft cube well outside the domain,
 # which does not limit the time step.
 *UNIT_SYSTEM
