@@ -49,14 +49,34 @@ struct BucketWalk {
 };
 
 // What the search of a particle found on the state of the start of the
-// pass: its partner (0: none), the contact time, its walk and how many
-// buckets of it the search walked.
+// pass: the contact time and the partner (0: none); whether its walk stays
+// within one bucket of the searcher's own (near), and then where the walk
+// starts and ends along each axis, relative to that bucket (two bits an
+// end: bits 4c and 4c + 2 for axis c, 0 one bucket below, 2 one above).
 struct StartAnswer {
-  int32_t partner;
-  int32_t walked;
-  BucketWalk walk;
   double contact;
+  int32_t partner;
+  uint16_t near;
+  uint16_t ends;
 };
+
+// The coordinates (1-based) of a bucket of the grid.
+void bucket_coordinates(const ParticleBuckets& b, int64_t bucket, int32_t at[3]) {
+  const int64_t k = bucket - 1;
+  at[0] = static_cast<int32_t>(k % b.count[0]) + 1;
+  at[1] = static_cast<int32_t>(k / b.count[0] % b.count[1]) + 1;
+  at[2] = static_cast<int32_t>(k / (int64_t{b.count[0]} * b.count[1])) + 1;
+}
+
+// Whether the near walk of a searcher in bucket `own` takes in bucket `at`.
+bool takes_in(const StartAnswer& r, const int32_t own[3], const int32_t at[3]) {
+  for (int c = 0; c < 3; ++c) {
+    const int32_t lo = own[c] - 1 + ((r.ends >> (4 * c)) & 3);
+    const int32_t hi = own[c] - 1 + ((r.ends >> (4 * c + 2)) & 3);
+    if (at[c] < lo || at[c] > hi) return false;
+  }
+  return true;
+}
 
 // Scratch of the pass, kept between updates (it grows, never shrinks).
 struct CollisionScratch {
@@ -64,6 +84,7 @@ struct CollisionScratch {
   std::vector<int32_t> position;               // particle p at p - 1: its place in candidates
   std::vector<int32_t> bucket;                 // particle p at p - 1: its bucket, 0 unsorted
   std::vector<int32_t> changed_above;          // per bucket: highest partner changed so far
+  std::vector<uint8_t> stale;                  // particle i at i - 1: its start answer may be out of date
   // Searchers in the buckets at their place in candidates, the others
   // (inactive particles) at the number of places plus i - 1.
   std::vector<StartAnswer> answers;
@@ -278,6 +299,35 @@ void copy_candidate(const ParticleArrays& a, int32_t p, CollisionCandidate& c) {
   c.id = p;
 }
 
+// A collision changed partner j (in `bucket`) while searcher i was in hand:
+// every later searcher below j whose walk keeps near its own bucket and
+// takes in j's bucket is marked stale. Such searchers lie in the buckets
+// next to j's; the searchers whose walks reach further check their walks
+// themselves.
+void mark_stale_neighbours(const ParticleBuckets& b, CollisionScratch& m, int64_t bucket, int32_t i, int32_t j,
+                           int32_t last) {
+  int32_t at[3], lo[3], hi[3];
+  bucket_coordinates(b, bucket, at);
+  for (int c = 0; c < 3; ++c) {
+    lo[c] = std::max(at[c] - 1, 1);
+    hi[c] = std::min(at[c] + 1, b.count[c]);
+  }
+  int32_t own[3];
+  for (own[2] = lo[2]; own[2] <= hi[2]; ++own[2])
+    for (own[1] = lo[1]; own[1] <= hi[1]; ++own[1])
+      for (own[0] = lo[0]; own[0] <= hi[0]; ++own[0]) {
+        const int64_t k = own[0] + int64_t{own[1] - 1} * b.count[0] + int64_t{own[2] - 1} * b.count[0] * b.count[1];
+        // A bucket's list descends: the searchers at or below i are done.
+        for (int32_t place = b.start[k - 1] - 1; place < b.start[k] - 1; ++place) {
+          const int32_t q = m.candidates[static_cast<size_t>(place)].id;
+          if (q <= i) break;
+          if (q >= j || q > last) continue;
+          const StartAnswer& r = m.answers[static_cast<size_t>(place)];
+          if (r.near != 0 && takes_in(r, own, at)) m.stale[static_cast<size_t>(q - 1)] = 1;
+        }
+      }
+}
+
 }  // namespace
 
 int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
@@ -332,9 +382,23 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
     grow(m.answers, int64_t{sorted} + last);
     grow(m.changed_above, buckets);
     std::fill(m.changed_above.begin(), m.changed_above.begin() + buckets, 0);
+    grow(m.stale, last);
+    std::fill(m.stale.begin(), m.stale.begin() + last, 0);
     const auto search_at_start = [&](int32_t i, const float* xi, const float* vi, double ri, StartAnswer& r) {
-      r.walk = walk_of(s, xi, vi, ri);
-      r.partner = first_partner(s, i, xi, vi, ri, r.walk, r.contact, r.walked);
+      const BucketWalk w = walk_of(s, xi, vi, ri);
+      int32_t walked = 0;
+      r.partner = first_partner(s, i, xi, vi, ri, w, r.contact, walked);
+      r.near = 0;
+      r.ends = 0;
+      const int32_t bucket = m.bucket[static_cast<size_t>(i - 1)];
+      if (bucket == 0) return;
+      int32_t own[3];
+      bucket_coordinates(b, bucket, own);
+      for (int c = 0; c < 3; ++c)
+        if (w.lo[c] < own[c] - 1 || w.hi[c] > own[c] + 1) return;
+      r.near = 1;
+      for (int c = 0; c < 3; ++c)
+        r.ends = static_cast<uint16_t>(r.ends | (w.lo[c] - own[c] + 1) << (4 * c) | (w.hi[c] - own[c] + 1) << (4 * c + 2));
     };
 #pragma omp parallel num_threads(team) if (team > 1)
     {
@@ -358,7 +422,7 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
   };
   // The answers are read in particle order from places in bucket order:
   // asked for some searchers ahead.
-  constexpr int32_t ahead = 16;
+  constexpr int32_t ahead = 32;
   GasCollisionRecord record;
   int64_t collisions = 0;
   for (int32_t i = 1; i <= last; ++i) {
@@ -370,13 +434,17 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
     bool answered = false;
     if (speculate) {
       // The start state's answer stands unless a collision changed a
-      // particle above i in the buckets that search walked.
+      // particle above i in the buckets that search walked: a near walk
+      // is marked stale by such a collision, any other walk is checked
+      // here, bucket by bucket (all of it: it may say stale where the
+      // search stopped before the changed bucket).
       const StartAnswer& r = m.answers[answer_of(i)];
-      bool clean = true;
-      walk_buckets(b, i, r.walk, r.walked, [&](int64_t bucket) {
-        clean = m.changed_above[static_cast<size_t>(bucket - 1)] <= i;
-        return !clean;
-      });
+      bool clean = m.stale[static_cast<size_t>(i - 1)] == 0;
+      if (clean && r.near == 0)
+        walk_buckets(b, i, walk_of(s, a.x(i), a.v(i), a.rad[i - 1]), INT32_MAX, [&](int64_t bucket) {
+          clean = m.changed_above[static_cast<size_t>(bucket - 1)] <= i;
+          return !clean;
+        });
       if (clean) {
         partner = r.partner;
         contact = r.contact;
@@ -403,8 +471,10 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
       copy_candidate(a, k, m.candidates[static_cast<size_t>(m.position[static_cast<size_t>(k - 1)])]);
     }
     if (speculate) {
-      int32_t& above = m.changed_above[static_cast<size_t>(m.bucket[static_cast<size_t>(partner - 1)] - 1)];
+      const int32_t bucket = m.bucket[static_cast<size_t>(partner - 1)];
+      int32_t& above = m.changed_above[static_cast<size_t>(bucket - 1)];
       above = std::max(above, partner);
+      mark_stale_neighbours(b, m, bucket, i, partner, last);
     }
   }
   gas_collision_record = record;
