@@ -85,6 +85,9 @@ struct CollisionScratch {
   std::vector<int32_t> bucket;                 // particle p at p - 1: its bucket, 0 unsorted
   std::vector<int32_t> changed_above;          // per bucket: highest partner changed so far
   std::vector<uint8_t> stale;                  // particle i at i - 1: its start answer may be out of date
+  std::vector<uint8_t> changed;                // per place in candidates: changed by a collision
+  std::vector<uint8_t> sparse;                 // per bucket: few particles in it and its neighbours
+  std::vector<int32_t> crowd[2];               // per bucket: particles of neighbouring buckets
   // Searchers in the buckets at their place in candidates, the others
   // (inactive particles) at the number of places plus i - 1.
   std::vector<StartAnswer> answers;
@@ -183,19 +186,37 @@ inline bool meets(const CollisionSearch& s, const float* xi, const float* vi, do
 
 // The first candidate j > i of the walk that particle i meets (0: none),
 // on the state the candidates hold now; walked gets the buckets walked.
+// Given the search on the start state (start) and the candidates changed
+// since (changed, by place), the candidates that search rejected and that
+// nothing changed are passed over untested: they would be rejected again.
 int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, const float* vi, double ri,
-                      const BucketWalk& w, double& contact, int32_t& walked) {
+                      const BucketWalk& w, double& contact, int32_t& walked,
+                      const StartAnswer* start = nullptr, const uint8_t* changed = nullptr) {
   const ParticleBuckets& b = *s.b;
   const bool i_he = i >= s.he_first && i <= s.he_last;
   // Candidates above i only, and a soil grain meets no other grain: a
   // bucket's list descends, so its first candidate at or below the floor
   // ends that bucket.
   const int32_t floor = i >= s.soil_first ? std::max(i, s.soil_last) : i;
+  bool known = start != nullptr;  // still before the start search's partner
   int32_t partner = 0;
   walked = walk_buckets(b, i, w, INT32_MAX, [&](int64_t bucket) {
     const CollisionCandidate* c = s.candidates + (b.start[bucket - 1] - 1);
     const CollisionCandidate* end = s.candidates + (b.start[bucket] - 1);
     for (; c < end && c->id > floor; ++c) {
+      if (known) {
+        const bool moved = changed[c - s.candidates] != 0;
+        if (c->id == start->partner) {
+          if (!moved) {
+            partner = c->id;
+            contact = start->contact;
+            return true;
+          }
+          known = false;  // the start search tested nothing past it
+        } else if (!moved) {
+          continue;
+        }
+      }
       if (meets(s, xi, vi, ri, i_he, *c, contact)) {
         partner = c->id;
         return true;
@@ -302,10 +323,12 @@ void copy_candidate(const ParticleArrays& a, int32_t p, CollisionCandidate& c) {
 // A collision changed partner j (in `bucket`) while searcher i was in hand:
 // every later searcher below j whose walk keeps near its own bucket and
 // takes in j's bucket is marked stale. Such searchers lie in the buckets
-// next to j's; the searchers whose walks reach further check their walks
-// themselves.
+// next to j's; the searchers whose walks reach further, or take in a
+// crowded bucket (one whose neighbourhood is too full to be gone through
+// at every collision), check their walks themselves.
 void mark_stale_neighbours(const ParticleBuckets& b, CollisionScratch& m, int64_t bucket, int32_t i, int32_t j,
                            int32_t last) {
+  if (m.sparse[static_cast<size_t>(bucket - 1)] == 0) return;
   int32_t at[3], lo[3], hi[3];
   bucket_coordinates(b, bucket, at);
   for (int c = 0; c < 3; ++c) {
@@ -326,6 +349,45 @@ void mark_stale_neighbours(const ParticleBuckets& b, CollisionScratch& m, int64_
           if (r.near != 0 && takes_in(r, own, at)) m.stale[static_cast<size_t>(q - 1)] = 1;
         }
       }
+}
+
+// A bucket is sparse when it and its neighbours (the 3 x 3 x 3 buckets
+// about it) hold at most this many particles.
+constexpr int32_t sparse_neighbourhood = 64;
+
+// The sparse flags of the buckets: the counts of the lists summed over the
+// neighbours along x, then y, then z.
+void find_sparse_buckets(const ParticleBuckets& b, CollisionScratch& m, int32_t team) {
+  const int64_t buckets = b.buckets();
+  const int64_t nx = b.count[0], ny = b.count[1], nz = b.count[2];
+  grow(m.sparse, buckets);
+  grow(m.crowd[0], buckets);
+  grow(m.crowd[1], buckets);
+  int32_t* along_x = m.crowd[0].data();
+  int32_t* along_y = m.crowd[1].data();
+  const auto size = [&](int64_t k) { return b.start[k + 1] - b.start[k]; };
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+#pragma omp for schedule(static)
+    for (int64_t row = 0; row < ny * nz; ++row)
+      for (int64_t x = 0; x < nx; ++x) {
+        const int64_t k = row * nx + x;
+        along_x[k] = size(k) + (x > 0 ? size(k - 1) : 0) + (x + 1 < nx ? size(k + 1) : 0);
+      }
+#pragma omp for schedule(static)
+    for (int64_t z = 0; z < nz; ++z)
+      for (int64_t y = 0; y < ny; ++y)
+        for (int64_t x = 0; x < nx; ++x) {
+          const int64_t k = (z * ny + y) * nx + x;
+          along_y[k] = along_x[k] + (y > 0 ? along_x[k - nx] : 0) + (y + 1 < ny ? along_x[k + nx] : 0);
+        }
+#pragma omp for schedule(static)
+    for (int64_t z = 0; z < nz; ++z)
+      for (int64_t k = z * nx * ny; k < (z + 1) * nx * ny; ++k) {
+        const int32_t crowd = along_y[k] + (z > 0 ? along_y[k - nx * ny] : 0) + (z + 1 < nz ? along_y[k + nx * ny] : 0);
+        m.sparse[static_cast<size_t>(k)] = crowd <= sparse_neighbourhood ? 1 : 0;
+      }
+  }
 }
 
 }  // namespace
@@ -384,6 +446,9 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
     std::fill(m.changed_above.begin(), m.changed_above.begin() + buckets, 0);
     grow(m.stale, last);
     std::fill(m.stale.begin(), m.stale.begin() + last, 0);
+    grow(m.changed, sorted);
+    std::fill(m.changed.begin(), m.changed.begin() + sorted, 0);
+    find_sparse_buckets(b, m, team);
     const auto search_at_start = [&](int32_t i, const float* xi, const float* vi, double ri, StartAnswer& r) {
       const BucketWalk w = walk_of(s, xi, vi, ri);
       int32_t walked = 0;
@@ -396,6 +461,12 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
       bucket_coordinates(b, bucket, own);
       for (int c = 0; c < 3; ++c)
         if (w.lo[c] < own[c] - 1 || w.hi[c] > own[c] + 1) return;
+      for (int32_t kz = w.lo[2]; kz <= w.hi[2]; ++kz)
+        for (int32_t ky = w.lo[1]; ky <= w.hi[1]; ++ky)
+          for (int32_t kx = w.lo[0]; kx <= w.hi[0]; ++kx)
+            if (m.sparse[static_cast<size_t>(kx - 1 + int64_t{ky - 1} * b.count[0] +
+                                             int64_t{kz - 1} * b.count[0] * b.count[1])] == 0)
+              return;
       r.near = 1;
       for (int c = 0; c < 3; ++c)
         r.ends = static_cast<uint16_t>(r.ends | (w.lo[c] - own[c] + 1) << (4 * c) | (w.hi[c] - own[c] + 1) << (4 * c + 2));
@@ -431,30 +502,34 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
     record.searches += 1;
     int32_t partner = 0;
     double contact = 0.0;
-    bool answered = false;
     if (speculate) {
       // The start state's answer stands unless a collision changed a
       // particle above i in the buckets that search walked: a near walk
       // is marked stale by such a collision, any other walk is checked
       // here, bucket by bucket (all of it: it may say stale where the
-      // search stopped before the changed bucket).
+      // search stopped before the changed bucket). A stale answer is
+      // searched again, testing only what changed until the start
+      // search's partner, and everything after it.
       const StartAnswer& r = m.answers[answer_of(i)];
       bool clean = m.stale[static_cast<size_t>(i - 1)] == 0;
+      const float* xi = a.x(i);
+      const float* vi = a.v(i);
+      const double ri = a.rad[i - 1];
       if (clean && r.near == 0)
-        walk_buckets(b, i, walk_of(s, a.x(i), a.v(i), a.rad[i - 1]), INT32_MAX, [&](int64_t bucket) {
+        walk_buckets(b, i, walk_of(s, xi, vi, ri), INT32_MAX, [&](int64_t bucket) {
           clean = m.changed_above[static_cast<size_t>(bucket - 1)] <= i;
           return !clean;
         });
       if (clean) {
         partner = r.partner;
         contact = r.contact;
-        answered = true;
         record.speculative += 1;
       } else {
+        int32_t walked = 0;
+        partner = first_partner(s, i, xi, vi, ri, walk_of(s, xi, vi, ri), contact, walked, &r, m.changed.data());
         record.searched_again += 1;
       }
-    }
-    if (!answered) {
+    } else {
       const float* xi = a.x(i);
       const float* vi = a.v(i);
       const double ri = a.rad[i - 1];
@@ -468,7 +543,9 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
     for (const int32_t k : {i, partner}) {
       const int32_t bucket = m.bucket[static_cast<size_t>(k - 1)];
       if (bucket == 0) continue;
-      copy_candidate(a, k, m.candidates[static_cast<size_t>(m.position[static_cast<size_t>(k - 1)])]);
+      const size_t place = static_cast<size_t>(m.position[static_cast<size_t>(k - 1)]);
+      copy_candidate(a, k, m.candidates[place]);
+      if (speculate) m.changed[place] = 1;
     }
     if (speculate) {
       const int32_t bucket = m.bucket[static_cast<size_t>(partner - 1)];

@@ -21,11 +21,13 @@ constexpr double step = 2e-4;
 const double unit_box[6] = {0.0, 0.0, 0.0, 1.0, 1.0, 1.0};
 const int32_t reflecting[6] = {1, 1, 1, 1, 1, 1};
 
-// 3,000 particles in a unit box: air, high explosive (every third one not
-// yet lit, half of those with an ignition temperature that the gas around
-// some of them exceeds), soil grains and SPH-type particles; radii, masses,
-// energy ratios and internal energies spread, speeds of some 50 m/s, so
-// that about a tenth of them collide in a step. 4 x 4 x 4 flow cells.
+// 3,000 particles in a unit box: air (the first 400 crowded into a cube of
+// 0.06 at the centre, where the buckets hold many), high explosive (every
+// third one not yet lit, half of those with an ignition temperature that
+// the gas around some of them exceeds), soil grains and SPH-type
+// particles; radii, masses, energy ratios and internal energies spread,
+// speeds of some 50 m/s, so that about a tenth of them collide in a step.
+// 4 x 4 x 4 flow cells.
 PhaseParticles random_gas() {
   PhaseParticles s(1800, 600, 300, 300);
   s.flow_cells(4, 4, 4);
@@ -36,7 +38,8 @@ PhaseParticles random_gas() {
     s.mass[p - 1] = static_cast<float>(0.5 + 1.5 * u(g));
     s.xi[p - 1] = static_cast<float>(3.0 * u(g));
     s.eint[p - 1] = static_cast<float>(50.0 * u(g));
-    const double x = u(g), y = u(g), z = u(g);
+    const double crowd = p <= 400 ? 0.06 : 1.0;
+    const double x = 0.5 + crowd * (u(g) - 0.5), y = 0.5 + crowd * (u(g) - 0.5), z = 0.5 + crowd * (u(g) - 0.5);
     s.place(p, x, y, z, 100.0 * (u(g) - 0.5), 100.0 * (u(g) - 0.5), 100.0 * (u(g) - 0.5) + 20.0 * x);
   }
   for (int32_t p = s.a.first(2); p <= s.a.last(2); p += 3) {
