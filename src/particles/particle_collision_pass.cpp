@@ -87,7 +87,7 @@ struct CollisionScratch {
   std::vector<uint8_t> stale;                  // particle i at i - 1: its start answer may be out of date
   std::vector<uint8_t> changed;                // per place in candidates: changed by a collision
   std::vector<uint8_t> sparse;                 // per bucket: few particles in it and its neighbours
-  std::vector<int32_t> crowd[2];               // per bucket: particles of neighbouring buckets
+  std::vector<int32_t> crowd;                  // per bucket: particles of its neighbours in its z plane
   // Searchers in the buckets at their place in candidates, the others
   // (inactive particles) at the number of places plus i - 1.
   std::vector<StartAnswer> answers;
@@ -355,39 +355,33 @@ void mark_stale_neighbours(const ParticleBuckets& b, CollisionScratch& m, int64_
 // about it) hold at most this many particles.
 constexpr int32_t sparse_neighbourhood = 64;
 
-// The sparse flags of the buckets: the counts of the lists summed over the
-// neighbours along x, then y, then z.
-void find_sparse_buckets(const ParticleBuckets& b, CollisionScratch& m, int32_t team) {
-  const int64_t buckets = b.buckets();
+// The sparse flags of the buckets, by a member of a team inside its
+// parallel region: the counts of the lists summed over the neighbours in x
+// and y, then over those in z (the scratch sized by the caller).
+void find_sparse_buckets(const ParticleBuckets& b, CollisionScratch& m) {
   const int64_t nx = b.count[0], ny = b.count[1], nz = b.count[2];
-  grow(m.sparse, buckets);
-  grow(m.crowd[0], buckets);
-  grow(m.crowd[1], buckets);
-  int32_t* along_x = m.crowd[0].data();
-  int32_t* along_y = m.crowd[1].data();
-  const auto size = [&](int64_t k) { return b.start[k + 1] - b.start[k]; };
-#pragma omp parallel num_threads(team) if (team > 1)
-  {
+  int32_t* across = m.crowd.data();
+  const auto size = [&](int64_t x, int64_t y, int64_t z) {
+    if (x < 0 || x >= nx || y < 0 || y >= ny) return 0;
+    const int64_t k = (z * ny + y) * nx + x;
+    return b.start[k + 1] - b.start[k];
+  };
 #pragma omp for schedule(static)
-    for (int64_t row = 0; row < ny * nz; ++row)
+  for (int64_t z = 0; z < nz; ++z)
+    for (int64_t y = 0; y < ny; ++y)
       for (int64_t x = 0; x < nx; ++x) {
-        const int64_t k = row * nx + x;
-        along_x[k] = size(k) + (x > 0 ? size(k - 1) : 0) + (x + 1 < nx ? size(k + 1) : 0);
+        int32_t sum = 0;
+        for (int64_t dy = -1; dy <= 1; ++dy)
+          for (int64_t dx = -1; dx <= 1; ++dx) sum += size(x + dx, y + dy, z);
+        across[(z * ny + y) * nx + x] = sum;
       }
+  const int64_t slab = nx * ny;
 #pragma omp for schedule(static)
-    for (int64_t z = 0; z < nz; ++z)
-      for (int64_t y = 0; y < ny; ++y)
-        for (int64_t x = 0; x < nx; ++x) {
-          const int64_t k = (z * ny + y) * nx + x;
-          along_y[k] = along_x[k] + (y > 0 ? along_x[k - nx] : 0) + (y + 1 < ny ? along_x[k + nx] : 0);
-        }
-#pragma omp for schedule(static)
-    for (int64_t z = 0; z < nz; ++z)
-      for (int64_t k = z * nx * ny; k < (z + 1) * nx * ny; ++k) {
-        const int32_t crowd = along_y[k] + (z > 0 ? along_y[k - nx * ny] : 0) + (z + 1 < nz ? along_y[k + nx * ny] : 0);
-        m.sparse[static_cast<size_t>(k)] = crowd <= sparse_neighbourhood ? 1 : 0;
-      }
-  }
+  for (int64_t z = 0; z < nz; ++z)
+    for (int64_t k = z * slab; k < (z + 1) * slab; ++k) {
+      const int32_t crowd = across[k] + (z > 0 ? across[k - slab] : 0) + (z + 1 < nz ? across[k + slab] : 0);
+      m.sparse[static_cast<size_t>(k)] = crowd <= sparse_neighbourhood ? 1 : 0;
+    }
 }
 
 }  // namespace
@@ -448,7 +442,8 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
     std::fill(m.stale.begin(), m.stale.begin() + last, 0);
     grow(m.changed, sorted);
     std::fill(m.changed.begin(), m.changed.begin() + sorted, 0);
-    find_sparse_buckets(b, m, team);
+    grow(m.sparse, buckets);
+    grow(m.crowd, buckets);
     const auto search_at_start = [&](int32_t i, const float* xi, const float* vi, double ri, StartAnswer& r) {
       const BucketWalk w = walk_of(s, xi, vi, ri);
       int32_t walked = 0;
@@ -473,6 +468,7 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
     };
 #pragma omp parallel num_threads(team) if (team > 1)
     {
+      find_sparse_buckets(b, m);
 #pragma omp for schedule(dynamic, 256) nowait
       for (int32_t k = 0; k < sorted; ++k) {
         const CollisionCandidate& c = m.candidates[static_cast<size_t>(k)];
