@@ -14,11 +14,14 @@
 //   taken one after the other in ascending order. A particle's own state is
 //   still that of the start when it searches (a particle that collided is
 //   marked and searches no more), and only partners above a searcher can
-//   change its answer; each bucket records the highest number of a partner
-//   that a collision changed so far. A searcher none of whose walked
-//   buckets holds a changed particle above it would find what it found at
-//   the start, so that answer is taken; any other searches again on the
-//   current state. Either way it finds what the one-by-one pass finds.
+//   change its answer. A collision that changes a partner marks the later
+//   searchers below it whose short walks take in its bucket; searchers
+//   with longer walks, or walks through crowded buckets, look in each
+//   bucket of their walk for a changed particle above them. An answer
+//   nothing made stale is taken as it is; a stale one is searched again on
+//   the current state, testing only what changed before the start
+//   search's partner. Either way the searcher finds what the one-by-one
+//   pass finds.
 #include <omp.h>
 
 #include <algorithm>
@@ -87,7 +90,7 @@ struct CollisionScratch {
   std::vector<uint8_t> stale;                  // particle i at i - 1: its start answer may be out of date
   std::vector<uint8_t> changed;                // per place in candidates: changed by a collision
   std::vector<uint8_t> sparse;                 // per bucket: few particles in it and its neighbours
-  std::vector<int32_t> crowd;                  // per bucket: particles of its neighbours in its z plane
+  std::vector<int32_t> crowd;                  // per bucket: particles of its 3 x 3 neighbours in its z plane
   // Searchers in the buckets at their place in candidates, the others
   // (inactive particles) at the number of places plus i - 1.
   std::vector<StartAnswer> answers;
