@@ -1,6 +1,6 @@
 // The host phases of the particle update: bucket grid, gas flow cells,
-// speed extremes, soil grain springs, gas collisions and the integration
-// with the faces of the domain box.
+// speed extremes, soil grain springs and the integration with the faces of
+// the domain box (the gas collisions: particle_collision_pass.cpp).
 #include <omp.h>
 
 #include <algorithm>
@@ -10,42 +10,59 @@
 #include <functional>
 #include <vector>
 
+#include "particles/particle_collision_pass.h"
 #include "particles/particle_step.h"
 #include "platform/thread_teams.h"
 
 namespace {
 
-// trunc(u) + 1 as a bucket number, kept far inside the integer range (a
-// NaN counts as very low).
-int32_t truncated_index(double u) {
-  double t = std::trunc(u);
-  if (!(t > -1e9)) t = -1e9;
-  if (t > 1e9) t = 1e9;
-  return static_cast<int32_t>(t) + 1;
-}
-
-int32_t clamped_index(double u, int32_t m) { return std::max(std::min(truncated_index(u), m), 1); }
+using particle_grid::clamped_index;
+using particle_grid::truncated_index;
 
 double dot_single(const float* a, const float* b) {
   return static_cast<double>(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
 }
 
+// Scratch of the bucket grid and the flow-cell binning, kept between
+// updates.
+std::vector<int64_t> bucket_of;           // particle p + k of the range at k: its bucket, 0 not sorted
+std::vector<int64_t> bucket_share_total;  // per member of the team: its buckets' particles
+std::vector<int64_t> flow_cell_of;        // gas particle i at i - 1: its cell, -1 not binned
+std::vector<double> flow_cell_energy;     // per cell: 0.5 M_air |u|^2, 0.5 M_he |u|^2
+
+// The part [first, end) of 0..count that member `part` of a team of
+// `parts` takes.
+void share_of(int64_t count, int32_t part, int32_t parts, int64_t& first, int64_t& end) {
+  first = count * part / parts;
+  end = count * (part + 1) / parts;
+}
+
 }  // namespace
 
 void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, ParticleBuckets& b) {
+  const int64_t n = int64_t{q} - p + 1;
+  // Bounding box of the sorted particles (minima and maxima: the same for
+  // any team).
   double lo[3] = {1e10, 1e10, 1e10}, hi[3] = {-1e10, -1e10, -1e10};
-  bool any = false;
+  double lx = 1e10, ly = 1e10, lz = 1e10, hx = -1e10, hy = -1e10, hz = -1e10;
+  int32_t any = 0;
+  const int32_t team = team_size(n, 20);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static) \
+    reduction(min : lx, ly, lz) reduction(max : hx, hy, hz, any)
   for (int32_t i = p; i <= q; ++i) {
     if (a.active[i - 1] == 0 || !a.in_use(i)) continue;
-    any = true;
+    any = 1;
     const float* x = a.x(i);
-    for (int c = 0; c < 3; ++c) {
-      lo[c] = std::min(lo[c], double{x[c]});
-      hi[c] = std::max(hi[c], double{x[c]});
-    }
+    lx = std::min(lx, double{x[0]});
+    ly = std::min(ly, double{x[1]});
+    lz = std::min(lz, double{x[2]});
+    hx = std::max(hx, double{x[0]});
+    hy = std::max(hy, double{x[1]});
+    hz = std::max(hz, double{x[2]});
   }
+  lo[0] = lx, lo[1] = ly, lo[2] = lz;
+  hi[0] = hx, hi[1] = hy, hi[2] = hz;
   b.start[0] = 1;
-  const int64_t n = int64_t{q} - p + 1;
   if (!any || n < 1) {
     // Nothing to sort: a grid of zero buckets, searched by no one.
     b.count[0] = b.count[1] = b.count[2] = 0;
@@ -77,33 +94,52 @@ void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, Parti
   int32_t* start = b.start;  // start[k - 1] is entry k of the list
   std::fill(start, start + buckets + 1, 0);
   // The bucket of every particle on all cores (0: not sorted), then the
-  // counting sort in particle order.
-  static std::vector<int64_t> bucket_of;
+  // counting sort: each member of the team counts, sums and fills its own
+  // run of buckets, taking the particles in ascending order as one thread
+  // would, so the lists are the same for any team.
   if (bucket_of.size() < static_cast<size_t>(n)) bucket_of.resize(static_cast<size_t>(n));
-  const int32_t team = team_size(n, 20);
-#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
-  for (int32_t i = p; i <= q; ++i) {
-    int64_t& bucket = bucket_of[static_cast<size_t>(i - p)];
-    bucket = 0;
-    if (a.active[i - 1] == 0 || !a.in_use(i)) continue;
-    const float* x = a.x(i);
-    int64_t k[3];
-    for (int c = 0; c < 3; ++c) k[c] = clamped_index((x[c] - b.origin[c]) / b.size[c], b.count[c]);
-    bucket = k[0] + (k[1] - 1) * m[0] + (k[2] - 1) * m[0] * m[1];
+  if (bucket_share_total.size() < static_cast<size_t>(team)) bucket_share_total.resize(static_cast<size_t>(team));
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+#pragma omp for schedule(static)
+    for (int32_t i = p; i <= q; ++i) {
+      int64_t& bucket = bucket_of[static_cast<size_t>(i - p)];
+      bucket = 0;
+      if (a.active[i - 1] == 0 || !a.in_use(i)) continue;
+      const float* x = a.x(i);
+      int64_t k[3];
+      for (int c = 0; c < 3; ++c) k[c] = clamped_index((x[c] - b.origin[c]) / b.size[c], b.count[c]);
+      bucket = k[0] + (k[1] - 1) * m[0] + (k[2] - 1) * m[0] * m[1];
+    }
+    const int32_t part = omp_get_thread_num(), parts = omp_get_num_threads();
+    int64_t own_first = 0, own_end = 0;  // buckets own_first + 1 .. own_end
+    share_of(buckets, part, parts, own_first, own_end);
+    for (int64_t k = 0; k < n; ++k) {
+      const int64_t bucket = bucket_of[static_cast<size_t>(k)];
+      if (bucket > own_first && bucket <= own_end) start[bucket - 1] += 1;
+    }
+    // Running sums over the team's runs: each run's own, then the runs
+    // before it.
+    int64_t own_total = 0;
+    for (int64_t k = own_first; k < own_end; ++k) {
+      own_total += start[k];
+      start[k] = static_cast<int32_t>(own_total);
+    }
+    bucket_share_total[static_cast<size_t>(part)] = own_total;
+#pragma omp barrier
+    int64_t before = 0;
+    for (int32_t t = 0; t < part; ++t) before += bucket_share_total[static_cast<size_t>(t)];
+    for (int64_t k = own_first; k < own_end; ++k) start[k] = static_cast<int32_t>(start[k] + before);
+    for (int32_t i = p; i <= q; ++i) {
+      const int64_t bucket = bucket_of[static_cast<size_t>(i - p)];
+      if (bucket <= own_first || bucket > own_end) continue;
+      int32_t& end = start[bucket - 1];
+      b.list[end - 1] = i;
+      end -= 1;
+    }
+    for (int64_t k = own_first; k < own_end; ++k) start[k] += 1;
+    if (part == parts - 1) start[buckets] = static_cast<int32_t>(before + own_total + 1);
   }
-  for (int32_t i = p; i <= q; ++i) {
-    const int64_t bucket = bucket_of[static_cast<size_t>(i - p)];
-    if (bucket != 0) start[bucket - 1] += 1;
-  }
-  for (int64_t k = 1; k <= buckets; ++k) start[k] += start[k - 1];
-  for (int32_t i = p; i <= q; ++i) {
-    const int64_t bucket = bucket_of[static_cast<size_t>(i - p)];
-    if (bucket == 0) continue;
-    int32_t& end = start[bucket - 1];
-    b.list[end - 1] = i;
-    end -= 1;
-  }
-  for (int64_t k = 0; k <= buckets; ++k) start[k] += 1;
 }
 
 void bin_flow_cells(const ParticleArrays& a, const FlowBox& box, ParticleTotals& t) {
@@ -111,59 +147,95 @@ void bin_flow_cells(const ParticleArrays& a, const FlowBox& box, ParticleTotals&
   const int32_t gas = a.count[1] + a.count[2];
   t.flow_air = t.flow_he = 0.0;
   if (int64_t{nx} * ny * nz < 1) return;
-  for (int32_t i = 1; i <= gas; ++i) {
-    if (!a.in_use(i)) continue;
-    const float* x = a.x(i);
-    int32_t k[3];
-    bool inside = true;
-    for (int c = 0; c < 3; ++c) {
-      k[c] = truncated_index((x[c] - box.lo[c]) / box.cell[c]);
-      inside = inside && k[c] >= 1 && k[c] <= a.cells[c];
-    }
-    if (!inside) continue;
-    const int64_t cell = k[0] - 1 + int64_t{k[1] - 1} * nx + int64_t{k[2] - 1} * nx * ny;
-    const float xi = a.xi[i - 1];
-    if (xi != 0.0f) a.cell_pressure[cell] += static_cast<float>(2.0 * a.eint[i - 1] / xi);
-    const float m = a.mass[i - 1];
-    const float* v = a.v(i);
-    for (int c = 0; c < 3; ++c) a.cell_velocity[4 * cell + c] += static_cast<float>(double{m} * v[c]);
-    a.cell_mass[2 * cell + (i <= a.count[1] ? 0 : 1)] += m;
-  }
-  const double volume = box.cell[0] * box.cell[1] * box.cell[2];
   const int64_t cells = int64_t{nx} * ny * nz;
-  for (int64_t c = 0; c < cells; ++c) {
-    float* u = a.cell_velocity + 4 * c;
-    const double mass = double{a.cell_mass[2 * c]} + a.cell_mass[2 * c + 1];
-    if (mass > 0.0) {
-      a.cell_pressure[c] = static_cast<float>(a.cell_pressure[c] / 3.0 / volume);
-      for (int k = 0; k < 3; ++k) u[k] = static_cast<float>(u[k] / mass);
-      const double u2 = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
-      t.flow_air += 0.5 * a.cell_mass[2 * c] * u2;
-      t.flow_he += 0.5 * a.cell_mass[2 * c + 1] * u2;
-    } else {
-      a.cell_pressure[c] = 0.0f;
-      for (int k = 0; k < 4; ++k) u[k] = 0.0f;
+  if (flow_cell_of.size() < static_cast<size_t>(gas)) flow_cell_of.resize(static_cast<size_t>(gas));
+  if (flow_cell_energy.size() < static_cast<size_t>(2 * cells)) flow_cell_energy.resize(static_cast<size_t>(2 * cells));
+  const double volume = box.cell[0] * box.cell[1] * box.cell[2];
+  // Each member of the team sums the particles of its own cells, in
+  // ascending particle order as one thread would: every cell's sums are
+  // the same for any team.
+  const int32_t team = team_size(gas + cells, 20);
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+#pragma omp for schedule(static)
+    for (int32_t i = 1; i <= gas; ++i) {
+      int64_t& cell = flow_cell_of[static_cast<size_t>(i - 1)];
+      cell = -1;
+      if (!a.in_use(i)) continue;
+      const float* x = a.x(i);
+      int32_t k[3];
+      bool inside = true;
+      for (int c = 0; c < 3; ++c) {
+        k[c] = truncated_index((x[c] - box.lo[c]) / box.cell[c]);
+        inside = inside && k[c] >= 1 && k[c] <= a.cells[c];
+      }
+      if (inside) cell = k[0] - 1 + int64_t{k[1] - 1} * nx + int64_t{k[2] - 1} * nx * ny;
     }
+    int64_t own_first = 0, own_end = cells;
+    share_of(cells, omp_get_thread_num(), omp_get_num_threads(), own_first, own_end);
+    for (int32_t i = 1; i <= gas; ++i) {
+      const int64_t cell = flow_cell_of[static_cast<size_t>(i - 1)];
+      if (cell < own_first || cell >= own_end) continue;
+      const float xi = a.xi[i - 1];
+      if (xi != 0.0f) a.cell_pressure[cell] += static_cast<float>(2.0 * a.eint[i - 1] / xi);
+      const float m = a.mass[i - 1];
+      const float* v = a.v(i);
+      for (int c = 0; c < 3; ++c) a.cell_velocity[4 * cell + c] += static_cast<float>(double{m} * v[c]);
+      a.cell_mass[2 * cell + (i <= a.count[1] ? 0 : 1)] += m;
+    }
+    for (int64_t c = own_first; c < own_end; ++c) {
+      float* u = a.cell_velocity + 4 * c;
+      const double mass = double{a.cell_mass[2 * c]} + a.cell_mass[2 * c + 1];
+      if (mass > 0.0) {
+        a.cell_pressure[c] = static_cast<float>(a.cell_pressure[c] / 3.0 / volume);
+        for (int k = 0; k < 3; ++k) u[k] = static_cast<float>(u[k] / mass);
+        const double u2 = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+        flow_cell_energy[static_cast<size_t>(2 * c)] = 0.5 * a.cell_mass[2 * c] * u2;
+        flow_cell_energy[static_cast<size_t>(2 * c + 1)] = 0.5 * a.cell_mass[2 * c + 1] * u2;
+      } else {
+        a.cell_pressure[c] = 0.0f;
+        for (int k = 0; k < 4; ++k) u[k] = 0.0f;
+      }
+    }
+  }
+  // The flow energies summed in cell order.
+  for (int64_t c = 0; c < cells; ++c) {
+    if (!(double{a.cell_mass[2 * c]} + a.cell_mass[2 * c + 1] > 0.0)) continue;
+    t.flow_air += flow_cell_energy[static_cast<size_t>(2 * c)];
+    t.flow_he += flow_cell_energy[static_cast<size_t>(2 * c + 1)];
   }
 }
 
 ParticleExtremes particle_extremes(const ParticleArrays& a) {
   ParticleExtremes e;
   double largest[5] = {};
+  // Maxima and minima only: the same for any team.
+  const int32_t team = team_size(a.total(), 3);
   for (int32_t kind = 1; kind <= 4; ++kind) {
+    double hx = e.high[0], hy = e.high[1], hz = e.high[2], lx = e.low[0], ly = e.low[1], lz = e.low[2];
+    double radius = 0.0, soil_speed2 = e.soil_speed2;
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static) \
+    reduction(max : hx, hy, hz, radius, soil_speed2) reduction(min : lx, ly, lz)
     for (int32_t p = a.first(kind); p <= a.last(kind); ++p) {
       if (!a.in_use(p)) continue;
       if ((kind == 1 || kind == 3) && a.active[p - 1] == 0) continue;
       const float* v = a.v(p);
-      for (int c = 0; c < 3; ++c) {
-        e.high[c] = std::max(e.high[c], double{v[c]});
-        e.low[c] = std::min(e.low[c], double{v[c]});
-      }
-      largest[kind] = std::max(largest[kind], double{a.rad[p - 1]});
-      if (kind == 3) {
-        e.soil_speed2 = std::max(e.soil_speed2, double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
-        e.soil_radius = std::max(e.soil_radius, double{a.rad[p - 1]});
-      }
+      hx = std::max(hx, double{v[0]});
+      hy = std::max(hy, double{v[1]});
+      hz = std::max(hz, double{v[2]});
+      lx = std::min(lx, double{v[0]});
+      ly = std::min(ly, double{v[1]});
+      lz = std::min(lz, double{v[2]});
+      radius = std::max(radius, double{a.rad[p - 1]});
+      if (kind == 3)
+        soil_speed2 = std::max(soil_speed2, double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+    }
+    e.high[0] = hx, e.high[1] = hy, e.high[2] = hz;
+    e.low[0] = lx, e.low[1] = ly, e.low[2] = lz;
+    largest[kind] = radius;
+    if (kind == 3) {
+      e.soil_speed2 = soil_speed2;
+      e.soil_radius = radius;
     }
   }
   e.half_radius = 0.5 * std::max({largest[1], largest[2], largest[3], largest[4]});
@@ -490,163 +562,6 @@ int32_t ignition_temperature_reached(const ParticleArrays& a, const ParticleBuck
   }
   // 0.029 kg/mol is the molar mass of air, 24.9435 three times the gas constant.
   return spread / mass * 0.029 / 24.9435 > a.cinit[5 * int64_t{k - 1}] ? 1 : 0;
-}
-
-int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
-                       const ParticleExtremes& e, double dt, double time) {
-  if (b.buckets() == 0) return 0;
-  // A soil grain collides only with SPH-type particles (soil pairs are the
-  // grain springs'): without them the grains need no search.
-  const int32_t last = a.count[1] + a.count[2] + (a.count[4] > 0 ? a.count[3] : 0);
-  const int32_t soil_first = a.first(3), soil_last = a.last(3);
-  const int32_t he_first = a.first(2), he_last = a.last(2);
-  int64_t collisions = 0;
-  double ahigh[3], alow[3];
-  for (int c = 0; c < 3; ++c) {
-    ahigh[c] = 0.25 * e.high[c];
-    alow[c] = 0.25 * e.low[c];
-  }
-  for (int32_t i = 1; i <= last; ++i) {
-    if (!a.in_use(i) || a.collide[i - 1] == 2) continue;
-    const float* xi = a.x(i);
-    const float* vi = a.v(i);
-    const double ri = a.rad[i - 1];
-    const double reach = ri + e.half_radius;
-    int32_t lo[3], hi[3];
-    for (int c = 0; c < 3; ++c) {
-      lo[c] = std::max(truncated_index((xi[c] - reach - b.origin[c] + (vi[c] - ahigh[c]) * dt) / b.size[c]), 1);
-      hi[c] = std::min(truncated_index((xi[c] + reach - b.origin[c] + (vi[c] - alow[c]) * dt) / b.size[c]), b.count[c]);
-    }
-    const bool down[3] = {i % 2 == 0, (i / 2) % 2 == 0, (i / 4) % 2 == 0};
-    const bool i_he = i >= he_first && i <= he_last;
-    int32_t partner = 0;
-    double contact = 0.0;
-    const auto test = [&](int32_t j) {
-      const float* xj = a.x(j);
-      const float* vj = a.v(j);
-      double d[3], w[3];
-      for (int c = 0; c < 3; ++c) {
-        d[c] = double{xi[c]} - xj[c];
-        w[c] = double{vi[c]} - vj[c];
-      }
-      double rho_i = ri, rho_j = a.rad[j - 1];
-      const bool j_he = j >= he_first && j <= he_last;
-      if (i_he && !j_he) rho_i = std::min(3.0 * rho_i, 0.5 * rho_j);
-      if (j_he && !i_he) rho_j = std::min(3.0 * rho_j, 0.5 * rho_i);
-      const double gap_box = std::max({std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2])}) - rho_i - rho_j;
-      if (gap_box > 1.73 * dt * std::max({std::fabs(w[0]), std::fabs(w[1]), std::fabs(w[2])})) return false;
-      const double distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-      const double s = d[0] * w[0] + d[1] * w[1] + d[2] * w[2];
-      const double closing = -s / distance;
-      if (dt * closing < distance - rho_i - rho_j) return false;
-      const double q = distance * distance - (rho_i + rho_j) * (rho_i + rho_j);
-      if (q < 0.0 && closing > 0.0) {
-        contact = 0.0;
-        return true;
-      }
-      const double w2 = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
-      if (w2 == 0.0) return false;
-      const double bb = s / w2, aa = q / w2;
-      if (!(aa < bb * bb)) return false;
-      const double t = -bb - std::sqrt(bb * bb - aa);
-      if (t > 0.0 && t <= dt) {
-        contact = t;
-        return true;
-      }
-      return false;
-    };
-    for (int32_t sx = 0; sx <= hi[0] - lo[0] && partner == 0; ++sx) {
-      const int32_t kx = down[0] ? hi[0] - sx : lo[0] + sx;
-      for (int32_t sy = 0; sy <= hi[1] - lo[1] && partner == 0; ++sy) {
-        const int32_t ky = down[1] ? hi[1] - sy : lo[1] + sy;
-        for (int32_t sz = 0; sz <= hi[2] - lo[2] && partner == 0; ++sz) {
-          const int32_t kz = down[2] ? hi[2] - sz : lo[2] + sz;
-          const int64_t bucket = kx + int64_t{ky - 1} * b.count[0] + int64_t{kz - 1} * b.count[0] * b.count[1];
-          for (int32_t at = b.start[bucket - 1]; at < b.start[bucket]; ++at) {
-            const int32_t j = b.list[at - 1];
-            if (j <= i) continue;
-            if (i >= soil_first && j <= soil_last) continue;
-            if (test(j)) {
-              partner = j;
-              break;
-            }
-          }
-        }
-      }
-    }
-    if (partner == 0) continue;
-    const int32_t j = partner;
-    float* x_i = a.x(i);
-    float* x_j = a.x(j);
-    float* v_i = a.v(i);
-    float* v_j = a.v(j);
-    {
-      const float approach = (x_j[0] - x_i[0]) * (v_j[0] - v_i[0]) + (x_j[1] - x_i[1]) * (v_j[1] - v_i[1]) +
-                             (x_j[2] - x_i[2]) * (v_j[2] - v_i[2]);
-      if (approach >= 0.0f) continue;
-    }
-    // The flow velocity of the searching particle's cell.
-    int64_t cell[3];
-    for (int c = 0; c < 3; ++c) cell[c] = clamped_index((x_i[c] - box.lo[c]) / box.cell[c], std::max(a.cells[c], 1)) - 1;
-    const float* flow = a.cell_velocity + 4 * (cell[0] + cell[1] * a.cells[0] + cell[2] * int64_t{a.cells[0]} * a.cells[1]);
-    const double u[3] = {flow[0], flow[1], flow[2]};
-    float pi[3], pj[3];
-    for (int c = 0; c < 3; ++c) {
-      pi[c] = static_cast<float>(x_i[c] + contact * v_i[c]);
-      pj[c] = static_cast<float>(x_j[c] + contact * v_j[c]);
-    }
-    double n[3] = {double{pi[0]} - pj[0], double{pi[1]} - pj[1], double{pi[2]} - pj[2]};
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(length > 0.0)) continue;
-    for (double& c : n) c /= length;
-    double wi[3], wj[3];
-    for (int c = 0; c < 3; ++c) {
-      wi[c] = v_i[c] - u[c];
-      wj[c] = v_j[c] - u[c];
-    }
-    const double mi = a.mass[i - 1], mj = a.mass[j - 1];
-    const double xii = a.xi[i - 1], xij = a.xi[j - 1];
-    const double ei = a.eint[i - 1], ej = a.eint[j - 1];
-    const double wi2 = wi[0] * wi[0] + wi[1] * wi[1] + wi[2] * wi[2];
-    const double wj2 = wj[0] * wj[0] + wj[1] * wj[1] + wj[2] * wj[2];
-    const double B = ((1.0 + xii) / mi + (1.0 + xij) / mj) / 2.0;
-    const double C = (0.5 * (xii * mi * wi2 + xij * mj * wj2) - ei - ej) / B;
-    const double M = ((1.0 + xij) * (n[0] * wj[0] + n[1] * wj[1] + n[2] * wj[2]) -
-                      (1.0 + xii) * (n[0] * wi[0] + n[1] * wi[1] + n[2] * wi[2])) /
-                     B;
-    const double N = M * M / 4.0 - C;
-    double O = 0.0, P = 0.0;
-    if (C == 0.0) {
-      P = -M;
-    } else if (N >= 0.0) {
-      P = -M / 2.0 - std::sqrt(N);
-    } else {
-      O = 0.5 * B * N;
-      P = -M / 2.0;
-    }
-    if (P > 0.0) continue;
-    double wi_new[3], wj_new[3];
-    for (int c = 0; c < 3; ++c) {
-      wi_new[c] = wi[c] - P / mi * n[c];
-      wj_new[c] = wj[c] + P / mj * n[c];
-    }
-    a.eint[i - 1] = static_cast<float>(O + 0.5 * xii * mi * (wi_new[0] * wi_new[0] + wi_new[1] * wi_new[1] + wi_new[2] * wi_new[2]));
-    a.eint[j - 1] = static_cast<float>(O + 0.5 * xij * mj * (wj_new[0] * wj_new[0] + wj_new[1] * wj_new[1] + wj_new[2] * wj_new[2]));
-    for (int c = 0; c < 3; ++c) {
-      v_i[c] = static_cast<float>(wi_new[c] + u[c]);
-      v_j[c] = static_cast<float>(wj_new[c] + u[c]);
-      x_i[c] = static_cast<float>(pi[c] - contact * v_i[c]);
-      x_j[c] = static_cast<float>(pj[c] - contact * v_j[c]);
-    }
-    for (const int32_t k : {i, j}) {
-      if (a.active[k - 1] != 0 || a.cinit[5 * int64_t{k - 1}] == 0.0f) continue;
-      if (ignition_temperature_reached(a, b, k) == 1)
-        a.tdet[k - 1] = static_cast<float>(a.cinit[5 * int64_t{k - 1} + 1] + time);
-    }
-    a.collide[i - 1] = a.collide[j - 1] = 2;
-    collisions += 1;
-  }
-  return collisions;
 }
 
 double reflect_at_domain_face(int32_t axis, int32_t code, double face, double x[3], double v[3], int32_t& leak,

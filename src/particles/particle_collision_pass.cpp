@@ -1,0 +1,558 @@
+// Gas particle collisions: each searching particle, in ascending order,
+// finds the first partner above it that it meets within the step, and the
+// pair collides in the frame of the flow.
+//
+// The result depends on that order: a searcher sees the positions and
+// velocities that earlier searchers gave their partners. Two things make
+// the pass fast without changing a bit of its result:
+// - The candidates' positions, velocities, radii and numbers are copied in
+//   the order of the bucket lists when the pass starts, so that a search
+//   reads each bucket's candidates from consecutive memory; a collision
+//   updates the particle arrays and the copy alike.
+// - On several cores every particle first searches on the state of the
+//   start of the pass, all at once and read only. Then the searchers are
+//   taken one after the other in ascending order. A particle's own state is
+//   still that of the start when it searches (a particle that collided is
+//   marked and searches no more), and only partners above a searcher can
+//   change its answer. A collision that changes a partner marks the later
+//   searchers below it whose short walks take in its bucket; searchers
+//   with longer walks, or walks through crowded buckets, look in each
+//   bucket of their walk for a changed particle above them. An answer
+//   nothing made stale is taken as it is; a stale one is searched again on
+//   the current state, testing only what changed before the start
+//   search's partner. Either way the searcher finds what the one-by-one
+//   pass finds.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "particles/particle_collision_pass.h"
+#include "particles/particle_step.h"
+#include "platform/thread_teams.h"
+
+using particle_grid::clamped_index;
+using particle_grid::truncated_index;
+
+namespace {
+
+// A candidate partner as the search reads it.
+struct alignas(32) CollisionCandidate {
+  float x[3];
+  float r;
+  float v[3];
+  int32_t id;
+};
+
+// The buckets the search of a particle walks: those its reach and its
+// speed relative to the extremes span.
+struct BucketWalk {
+  int32_t lo[3], hi[3];
+};
+
+// What the search of a particle found on the state of the start of the
+// pass: the contact time and the partner (0: none); whether its walk stays
+// within one bucket of the searcher's own (near), and then where the walk
+// starts and ends along each axis, relative to that bucket (two bits an
+// end: bits 4c and 4c + 2 for axis c, 0 one bucket below, 2 one above).
+struct StartAnswer {
+  double contact;
+  int32_t partner;
+  uint16_t near;
+  uint16_t ends;
+};
+
+// The coordinates (1-based) of a bucket of the grid.
+void bucket_coordinates(const ParticleBuckets& b, int64_t bucket, int32_t at[3]) {
+  const int64_t k = bucket - 1;
+  at[0] = static_cast<int32_t>(k % b.count[0]) + 1;
+  at[1] = static_cast<int32_t>(k / b.count[0] % b.count[1]) + 1;
+  at[2] = static_cast<int32_t>(k / (int64_t{b.count[0]} * b.count[1])) + 1;
+}
+
+// Whether the near walk of a searcher in bucket `own` takes in bucket `at`.
+bool takes_in(const StartAnswer& r, const int32_t own[3], const int32_t at[3]) {
+  for (int c = 0; c < 3; ++c) {
+    const int32_t lo = own[c] - 1 + ((r.ends >> (4 * c)) & 3);
+    const int32_t hi = own[c] - 1 + ((r.ends >> (4 * c + 2)) & 3);
+    if (at[c] < lo || at[c] > hi) return false;
+  }
+  return true;
+}
+
+// Scratch of the pass, kept between updates (it grows, never shrinks).
+struct CollisionScratch {
+  std::vector<CollisionCandidate> candidates;  // in bucket-list order
+  std::vector<int32_t> position;               // particle p at p - 1: its place in candidates
+  std::vector<int32_t> bucket;                 // particle p at p - 1: its bucket, 0 unsorted
+  std::vector<int32_t> changed_above;          // per bucket: highest partner changed so far
+  std::vector<uint8_t> stale;                  // particle i at i - 1: its start answer may be out of date
+  std::vector<uint8_t> changed;                // per place in candidates: changed by a collision
+  std::vector<uint8_t> sparse;                 // per bucket: few particles in it and its neighbours
+  std::vector<int32_t> crowd;                  // per bucket: particles of its 3 x 3 neighbours in its z plane
+  // Searchers in the buckets at their place in candidates, the others
+  // (inactive particles) at the number of places plus i - 1.
+  std::vector<StartAnswer> answers;
+};
+CollisionScratch scratch;
+
+template <class T>
+void grow(std::vector<T>& v, int64_t n) {
+  if (v.size() < static_cast<size_t>(n)) v.resize(static_cast<size_t>(n));
+}
+
+struct CollisionSearch {
+  const ParticleBuckets* b = nullptr;
+  const CollisionCandidate* candidates = nullptr;
+  double ahigh[3] = {}, alow[3] = {};
+  double half_radius = 0.0;
+  double dt = 0.0;
+  int32_t he_first = 0, he_last = 0, soil_first = 0, soil_last = 0;
+};
+
+BucketWalk walk_of(const CollisionSearch& s, const float* xi, const float* vi, double ri) {
+  const ParticleBuckets& b = *s.b;
+  const double reach = ri + s.half_radius;
+  BucketWalk w;
+  for (int c = 0; c < 3; ++c) {
+    w.lo[c] = std::max(
+        truncated_index((xi[c] - reach - b.origin[c] + (vi[c] - s.ahigh[c]) * s.dt) / b.size[c]), 1);
+    w.hi[c] = std::min(
+        truncated_index((xi[c] + reach - b.origin[c] + (vi[c] - s.alow[c]) * s.dt) / b.size[c]),
+        b.count[c]);
+  }
+  return w;
+}
+
+// Walks at most `limit` buckets of particle i's walk w in the order of its
+// search: x outermost, then y, then z, each axis downward or upward by the
+// parity of i. visit(bucket) returns true to stop there. Returns the number
+// of buckets walked, the stopping one included.
+template <class Visit>
+int32_t walk_buckets(const ParticleBuckets& b, int32_t i, const BucketWalk& w, int32_t limit, Visit&& visit) {
+  const bool down[3] = {i % 2 == 0, (i / 2) % 2 == 0, (i / 4) % 2 == 0};
+  int32_t walked = 0;
+  for (int32_t sx = 0; sx <= w.hi[0] - w.lo[0]; ++sx) {
+    const int32_t kx = down[0] ? w.hi[0] - sx : w.lo[0] + sx;
+    for (int32_t sy = 0; sy <= w.hi[1] - w.lo[1]; ++sy) {
+      const int32_t ky = down[1] ? w.hi[1] - sy : w.lo[1] + sy;
+      for (int32_t sz = 0; sz <= w.hi[2] - w.lo[2]; ++sz) {
+        if (walked >= limit) return walked;
+        const int32_t kz = down[2] ? w.hi[2] - sz : w.lo[2] + sz;
+        ++walked;
+        if (visit(kx + int64_t{ky - 1} * b.count[0] + int64_t{kz - 1} * b.count[0] * b.count[1]))
+          return walked;
+      }
+    }
+  }
+  return walked;
+}
+
+// Whether particle i (state xi, vi, radius ri) meets candidate c within the
+// step; contact gets the time of contact. A high-explosive particle paired
+// with another kind counts with min(3 its radius, half the other's).
+inline bool meets(const CollisionSearch& s, const float* xi, const float* vi, double ri, bool i_he,
+                  const CollisionCandidate& c, double& contact) {
+  double d[3], w[3];
+  for (int k = 0; k < 3; ++k) {
+    d[k] = double{xi[k]} - c.x[k];
+    w[k] = double{vi[k]} - c.v[k];
+  }
+  const double dt = s.dt;
+  double rho_i = ri, rho_j = c.r;
+  const bool j_he = c.id >= s.he_first && c.id <= s.he_last;
+  if (i_he && !j_he) rho_i = std::min(3.0 * rho_i, 0.5 * rho_j);
+  if (j_he && !i_he) rho_j = std::min(3.0 * rho_j, 0.5 * rho_i);
+  const double gap_box = std::max({std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2])}) - rho_i - rho_j;
+  if (gap_box > 1.73 * dt * std::max({std::fabs(w[0]), std::fabs(w[1]), std::fabs(w[2])})) return false;
+  const double distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const double sw = d[0] * w[0] + d[1] * w[1] + d[2] * w[2];
+  const double closing = -sw / distance;
+  if (dt * closing < distance - rho_i - rho_j) return false;
+  const double q = distance * distance - (rho_i + rho_j) * (rho_i + rho_j);
+  if (q < 0.0 && closing > 0.0) {
+    contact = 0.0;
+    return true;
+  }
+  const double w2 = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+  if (w2 == 0.0) return false;
+  const double bb = sw / w2, aa = q / w2;
+  if (!(aa < bb * bb)) return false;
+  const double t = -bb - std::sqrt(bb * bb - aa);
+  if (t > 0.0 && t <= dt) {
+    contact = t;
+    return true;
+  }
+  return false;
+}
+
+// The first candidate j > i of the walk that particle i meets (0: none),
+// on the state the candidates hold now; walked gets the buckets walked.
+// Given the search on the start state (start) and the candidates changed
+// since (changed, by place), the candidates that search rejected and that
+// nothing changed are passed over untested: they would be rejected again.
+int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, const float* vi, double ri,
+                      const BucketWalk& w, double& contact, int32_t& walked,
+                      const StartAnswer* start = nullptr, const uint8_t* changed = nullptr) {
+  const ParticleBuckets& b = *s.b;
+  const bool i_he = i >= s.he_first && i <= s.he_last;
+  // Candidates above i only, and a soil grain meets no other grain: a
+  // bucket's list descends, so its first candidate at or below the floor
+  // ends that bucket.
+  const int32_t floor = i >= s.soil_first ? std::max(i, s.soil_last) : i;
+  bool known = start != nullptr;  // still before the start search's partner
+  int32_t partner = 0;
+  walked = walk_buckets(b, i, w, INT32_MAX, [&](int64_t bucket) {
+    const CollisionCandidate* c = s.candidates + (b.start[bucket - 1] - 1);
+    const CollisionCandidate* end = s.candidates + (b.start[bucket] - 1);
+    for (; c < end && c->id > floor; ++c) {
+      if (known) {
+        const bool moved = changed[c - s.candidates] != 0;
+        if (c->id == start->partner) {
+          if (!moved) {
+            partner = c->id;
+            contact = start->contact;
+            return true;
+          }
+          known = false;  // the start search tested nothing past it
+        } else if (!moved) {
+          continue;
+        }
+      }
+      if (meets(s, xi, vi, ri, i_he, *c, contact)) {
+        partner = c->id;
+        return true;
+      }
+    }
+    return false;
+  });
+  return partner;
+}
+
+// The collision of searcher i with partner j at time t of the step, in the
+// frame of the flow velocity of i's cell: momentum and the energy relative
+// to the flow kept, the internal energy shared by the energy ratios.
+// Returns false when the pair separates, or the rule leaves it as it was.
+bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box, int32_t i,
+                  int32_t j, double contact, double time) {
+  float* x_i = a.x(i);
+  float* x_j = a.x(j);
+  float* v_i = a.v(i);
+  float* v_j = a.v(j);
+  {
+    const float approach = (x_j[0] - x_i[0]) * (v_j[0] - v_i[0]) + (x_j[1] - x_i[1]) * (v_j[1] - v_i[1]) +
+                           (x_j[2] - x_i[2]) * (v_j[2] - v_i[2]);
+    if (approach >= 0.0f) return false;
+  }
+  // The flow velocity of the searching particle's cell.
+  int64_t cell[3];
+  for (int c = 0; c < 3; ++c)
+    cell[c] = clamped_index((x_i[c] - box.lo[c]) / box.cell[c], std::max(a.cells[c], 1)) - 1;
+  const float* flow =
+      a.cell_velocity + 4 * (cell[0] + cell[1] * a.cells[0] + cell[2] * int64_t{a.cells[0]} * a.cells[1]);
+  const double u[3] = {flow[0], flow[1], flow[2]};
+  float pi[3], pj[3];
+  for (int c = 0; c < 3; ++c) {
+    pi[c] = static_cast<float>(x_i[c] + contact * v_i[c]);
+    pj[c] = static_cast<float>(x_j[c] + contact * v_j[c]);
+  }
+  double n[3] = {double{pi[0]} - pj[0], double{pi[1]} - pj[1], double{pi[2]} - pj[2]};
+  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(length > 0.0)) return false;
+  for (double& c : n) c /= length;
+  double wi[3], wj[3];
+  for (int c = 0; c < 3; ++c) {
+    wi[c] = v_i[c] - u[c];
+    wj[c] = v_j[c] - u[c];
+  }
+  const double mi = a.mass[i - 1], mj = a.mass[j - 1];
+  const double xii = a.xi[i - 1], xij = a.xi[j - 1];
+  const double ei = a.eint[i - 1], ej = a.eint[j - 1];
+  const double wi2 = wi[0] * wi[0] + wi[1] * wi[1] + wi[2] * wi[2];
+  const double wj2 = wj[0] * wj[0] + wj[1] * wj[1] + wj[2] * wj[2];
+  const double B = ((1.0 + xii) / mi + (1.0 + xij) / mj) / 2.0;
+  const double C = (0.5 * (xii * mi * wi2 + xij * mj * wj2) - ei - ej) / B;
+  const double M = ((1.0 + xij) * (n[0] * wj[0] + n[1] * wj[1] + n[2] * wj[2]) -
+                    (1.0 + xii) * (n[0] * wi[0] + n[1] * wi[1] + n[2] * wi[2])) /
+                   B;
+  const double N = M * M / 4.0 - C;
+  double O = 0.0, P = 0.0;
+  if (C == 0.0) {
+    P = -M;
+  } else if (N >= 0.0) {
+    P = -M / 2.0 - std::sqrt(N);
+  } else {
+    O = 0.5 * B * N;
+    P = -M / 2.0;
+  }
+  if (P > 0.0) return false;
+  double wi_new[3], wj_new[3];
+  for (int c = 0; c < 3; ++c) {
+    wi_new[c] = wi[c] - P / mi * n[c];
+    wj_new[c] = wj[c] + P / mj * n[c];
+  }
+  a.eint[i - 1] = static_cast<float>(
+      O + 0.5 * xii * mi * (wi_new[0] * wi_new[0] + wi_new[1] * wi_new[1] + wi_new[2] * wi_new[2]));
+  a.eint[j - 1] = static_cast<float>(
+      O + 0.5 * xij * mj * (wj_new[0] * wj_new[0] + wj_new[1] * wj_new[1] + wj_new[2] * wj_new[2]));
+  for (int c = 0; c < 3; ++c) {
+    v_i[c] = static_cast<float>(wi_new[c] + u[c]);
+    v_j[c] = static_cast<float>(wj_new[c] + u[c]);
+    x_i[c] = static_cast<float>(pi[c] - contact * v_i[c]);
+    x_j[c] = static_cast<float>(pj[c] - contact * v_j[c]);
+  }
+  for (const int32_t k : {i, j}) {
+    if (a.active[k - 1] != 0 || a.cinit[5 * int64_t{k - 1}] == 0.0f) continue;
+    if (ignition_temperature_reached(a, b, k) == 1)
+      a.tdet[k - 1] = static_cast<float>(a.cinit[5 * int64_t{k - 1} + 1] + time);
+  }
+  a.collide[i - 1] = a.collide[j - 1] = 2;
+  return true;
+}
+
+// Particle p's entry of the copy, from the particle arrays.
+void copy_candidate(const ParticleArrays& a, int32_t p, CollisionCandidate& c) {
+  const float* x = a.x(p);
+  const float* v = a.v(p);
+  for (int k = 0; k < 3; ++k) {
+    c.x[k] = x[k];
+    c.v[k] = v[k];
+  }
+  c.r = a.rad[p - 1];
+  c.id = p;
+}
+
+// A collision changed partner j (in `bucket`) while searcher i was in hand:
+// every later searcher below j whose walk keeps near its own bucket and
+// takes in j's bucket is marked stale. Such searchers lie in the buckets
+// next to j's; the searchers whose walks reach further, or take in a
+// crowded bucket (one whose neighbourhood is too full to be gone through
+// at every collision), check their walks themselves.
+void mark_stale_neighbours(const ParticleBuckets& b, CollisionScratch& m, int64_t bucket, int32_t i, int32_t j,
+                           int32_t last) {
+  if (m.sparse[static_cast<size_t>(bucket - 1)] == 0) return;
+  int32_t at[3], lo[3], hi[3];
+  bucket_coordinates(b, bucket, at);
+  for (int c = 0; c < 3; ++c) {
+    lo[c] = std::max(at[c] - 1, 1);
+    hi[c] = std::min(at[c] + 1, b.count[c]);
+  }
+  int32_t own[3];
+  for (own[2] = lo[2]; own[2] <= hi[2]; ++own[2])
+    for (own[1] = lo[1]; own[1] <= hi[1]; ++own[1])
+      for (own[0] = lo[0]; own[0] <= hi[0]; ++own[0]) {
+        const int64_t k = own[0] + int64_t{own[1] - 1} * b.count[0] + int64_t{own[2] - 1} * b.count[0] * b.count[1];
+        // A bucket's list descends: the searchers at or below i are done.
+        for (int32_t place = b.start[k - 1] - 1; place < b.start[k] - 1; ++place) {
+          const int32_t q = m.candidates[static_cast<size_t>(place)].id;
+          if (q <= i) break;
+          if (q >= j || q > last) continue;
+          const StartAnswer& r = m.answers[static_cast<size_t>(place)];
+          if (r.near != 0 && takes_in(r, own, at)) m.stale[static_cast<size_t>(q - 1)] = 1;
+        }
+      }
+}
+
+// A bucket is sparse when it and its neighbours (the 3 x 3 x 3 buckets
+// about it) hold at most this many particles.
+constexpr int32_t sparse_neighbourhood = 64;
+
+// The sparse flags of the buckets, by a member of a team inside its
+// parallel region: the counts of the lists summed over the neighbours in x
+// and y, then over those in z (the scratch sized by the caller).
+void find_sparse_buckets(const ParticleBuckets& b, CollisionScratch& m) {
+  const int64_t nx = b.count[0], ny = b.count[1], nz = b.count[2];
+  int32_t* across = m.crowd.data();
+  const auto size = [&](int64_t x, int64_t y, int64_t z) {
+    if (x < 0 || x >= nx || y < 0 || y >= ny) return 0;
+    const int64_t k = (z * ny + y) * nx + x;
+    return b.start[k + 1] - b.start[k];
+  };
+#pragma omp for schedule(static)
+  for (int64_t z = 0; z < nz; ++z)
+    for (int64_t y = 0; y < ny; ++y)
+      for (int64_t x = 0; x < nx; ++x) {
+        int32_t sum = 0;
+        for (int64_t dy = -1; dy <= 1; ++dy)
+          for (int64_t dx = -1; dx <= 1; ++dx) sum += size(x + dx, y + dy, z);
+        across[(z * ny + y) * nx + x] = sum;
+      }
+  const int64_t slab = nx * ny;
+#pragma omp for schedule(static)
+  for (int64_t z = 0; z < nz; ++z)
+    for (int64_t k = z * slab; k < (z + 1) * slab; ++k) {
+      const int32_t crowd = across[k] + (z > 0 ? across[k - slab] : 0) + (z + 1 < nz ? across[k + slab] : 0);
+      m.sparse[static_cast<size_t>(k)] = crowd <= sparse_neighbourhood ? 1 : 0;
+    }
+}
+
+}  // namespace
+
+int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
+                       const ParticleExtremes& e, double dt, double time) {
+  gas_collision_record = GasCollisionRecord{};
+  if (b.buckets() == 0) return 0;
+  // A soil grain collides only with SPH-type particles (soil pairs are the
+  // grain springs'): without them the grains need no search.
+  const int32_t last = a.count[1] + a.count[2] + (a.count[4] > 0 ? a.count[3] : 0);
+  const int32_t n = a.total();
+  const int64_t buckets = b.buckets();
+  const int32_t sorted = b.start[buckets] - 1;
+  CollisionScratch& m = scratch;
+  grow(m.candidates, sorted);
+  grow(m.position, n);
+  grow(m.bucket, n);
+  // The copy in bucket order, each particle's place in it and its bucket.
+  std::fill(m.bucket.begin(), m.bucket.begin() + n, 0);
+  {
+    const int32_t team = team_size(sorted, 10);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+    for (int64_t k = 1; k <= buckets; ++k)
+      for (int32_t at = b.start[k - 1]; at < b.start[k]; ++at) {
+        const int32_t p = b.list[at - 1];
+        copy_candidate(a, p, m.candidates[static_cast<size_t>(at - 1)]);
+        m.position[static_cast<size_t>(p - 1)] = at - 1;
+        m.bucket[static_cast<size_t>(p - 1)] = static_cast<int32_t>(k);
+      }
+  }
+  CollisionSearch s;
+  s.b = &b;
+  s.candidates = m.candidates.data();
+  for (int c = 0; c < 3; ++c) {
+    s.ahigh[c] = 0.25 * e.high[c];
+    s.alow[c] = 0.25 * e.low[c];
+  }
+  s.half_radius = e.half_radius;
+  s.dt = dt;
+  s.he_first = a.first(2);
+  s.he_last = a.last(2);
+  s.soil_first = a.first(3);
+  s.soil_last = a.last(3);
+
+  // Searches on the start state, on all cores, taken in bucket order from
+  // the copy so that neighbouring searches share their buckets' memory;
+  // then the particles in use that the buckets do not hold (inactive ones).
+  // On one core the searches are left to the pass itself.
+  // About 0.3 us a search on one core.
+  const int32_t team = team_size(last, 300);
+  const bool speculate = gas_collision_speculation == 1 || (gas_collision_speculation != 0 && team > 1);
+  if (speculate) {
+    grow(m.answers, int64_t{sorted} + last);
+    grow(m.changed_above, buckets);
+    std::fill(m.changed_above.begin(), m.changed_above.begin() + buckets, 0);
+    grow(m.stale, last);
+    std::fill(m.stale.begin(), m.stale.begin() + last, 0);
+    grow(m.changed, sorted);
+    std::fill(m.changed.begin(), m.changed.begin() + sorted, 0);
+    grow(m.sparse, buckets);
+    grow(m.crowd, buckets);
+    const auto search_at_start = [&](int32_t i, const float* xi, const float* vi, double ri, StartAnswer& r) {
+      const BucketWalk w = walk_of(s, xi, vi, ri);
+      int32_t walked = 0;
+      r.partner = first_partner(s, i, xi, vi, ri, w, r.contact, walked);
+      r.near = 0;
+      r.ends = 0;
+      const int32_t bucket = m.bucket[static_cast<size_t>(i - 1)];
+      if (bucket == 0) return;
+      int32_t own[3];
+      bucket_coordinates(b, bucket, own);
+      for (int c = 0; c < 3; ++c)
+        if (w.lo[c] < own[c] - 1 || w.hi[c] > own[c] + 1) return;
+      for (int32_t kz = w.lo[2]; kz <= w.hi[2]; ++kz)
+        for (int32_t ky = w.lo[1]; ky <= w.hi[1]; ++ky)
+          for (int32_t kx = w.lo[0]; kx <= w.hi[0]; ++kx)
+            if (m.sparse[static_cast<size_t>(kx - 1 + int64_t{ky - 1} * b.count[0] +
+                                             int64_t{kz - 1} * b.count[0] * b.count[1])] == 0)
+              return;
+      r.near = 1;
+      for (int c = 0; c < 3; ++c)
+        r.ends = static_cast<uint16_t>(r.ends | (w.lo[c] - own[c] + 1) << (4 * c) | (w.hi[c] - own[c] + 1) << (4 * c + 2));
+    };
+#pragma omp parallel num_threads(team) if (team > 1)
+    {
+      find_sparse_buckets(b, m);
+#pragma omp for schedule(dynamic, 256) nowait
+      for (int32_t k = 0; k < sorted; ++k) {
+        const CollisionCandidate& c = m.candidates[static_cast<size_t>(k)];
+        if (c.id <= last) search_at_start(c.id, c.x, c.v, c.r, m.answers[static_cast<size_t>(k)]);
+      }
+#pragma omp for schedule(dynamic, 4096)
+      for (int32_t i = 1; i <= last; ++i)
+        if (m.bucket[static_cast<size_t>(i - 1)] == 0 && a.in_use(i))
+          search_at_start(i, a.x(i), a.v(i), a.rad[i - 1], m.answers[static_cast<size_t>(sorted + i - 1)]);
+    }
+  }
+
+  // A searcher's answer: at its place in the copy, or past the copy for
+  // the particles the buckets do not hold.
+  const auto answer_of = [&](int32_t i) {
+    const size_t p = static_cast<size_t>(i - 1);
+    return m.bucket[p] != 0 ? static_cast<size_t>(m.position[p]) : static_cast<size_t>(sorted) + p;
+  };
+  // The answers are read in particle order from places in bucket order:
+  // asked for some searchers ahead.
+  constexpr int32_t ahead = 32;
+  GasCollisionRecord record;
+  int64_t collisions = 0;
+  for (int32_t i = 1; i <= last; ++i) {
+    if (speculate && i + ahead <= last) __builtin_prefetch(&m.answers[answer_of(i + ahead)]);
+    if (!a.in_use(i) || a.collide[i - 1] == 2) continue;
+    record.searches += 1;
+    int32_t partner = 0;
+    double contact = 0.0;
+    if (speculate) {
+      // The start state's answer stands unless a collision changed a
+      // particle above i in the buckets that search walked: a near walk
+      // is marked stale by such a collision, any other walk is checked
+      // here, bucket by bucket (all of it: it may say stale where the
+      // search stopped before the changed bucket). A stale answer is
+      // searched again, testing only what changed until the start
+      // search's partner, and everything after it.
+      const StartAnswer& r = m.answers[answer_of(i)];
+      bool clean = m.stale[static_cast<size_t>(i - 1)] == 0;
+      const float* xi = a.x(i);
+      const float* vi = a.v(i);
+      const double ri = a.rad[i - 1];
+      if (clean && r.near == 0)
+        walk_buckets(b, i, walk_of(s, xi, vi, ri), INT32_MAX, [&](int64_t bucket) {
+          clean = m.changed_above[static_cast<size_t>(bucket - 1)] <= i;
+          return !clean;
+        });
+      if (clean) {
+        partner = r.partner;
+        contact = r.contact;
+        record.speculative += 1;
+      } else {
+        int32_t walked = 0;
+        partner = first_partner(s, i, xi, vi, ri, walk_of(s, xi, vi, ri), contact, walked, &r, m.changed.data());
+        record.searched_again += 1;
+      }
+    } else {
+      const float* xi = a.x(i);
+      const float* vi = a.v(i);
+      const double ri = a.rad[i - 1];
+      int32_t walked = 0;
+      partner = first_partner(s, i, xi, vi, ri, walk_of(s, xi, vi, ri), contact, walked);
+    }
+    if (partner == 0 || !collide_pair(a, b, box, i, partner, contact, time)) continue;
+    collisions += 1;
+    // The copy follows the pair; a later searcher below the partner must
+    // search again when its walk meets the partner's bucket.
+    for (const int32_t k : {i, partner}) {
+      const int32_t bucket = m.bucket[static_cast<size_t>(k - 1)];
+      if (bucket == 0) continue;
+      const size_t place = static_cast<size_t>(m.position[static_cast<size_t>(k - 1)]);
+      copy_candidate(a, k, m.candidates[place]);
+      if (speculate) m.changed[place] = 1;
+    }
+    if (speculate) {
+      const int32_t bucket = m.bucket[static_cast<size_t>(partner - 1)];
+      int32_t& above = m.changed_above[static_cast<size_t>(bucket - 1)];
+      above = std::max(above, partner);
+      mark_stale_neighbours(b, m, bucket, i, partner, last);
+    }
+  }
+  gas_collision_record = record;
+  return collisions;
+}

@@ -1,0 +1,216 @@
+// The gas collision pass on all cores against the one-by-one pass, and the
+// bucket grid and flow cells on any team, on a random gas: the results must
+// be the same to the bit.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "particle_arrays_fixture.h"
+#include "particles/particle_collision_pass.h"
+#include "particles/particle_step.h"
+#include "platform/thread_teams.h"
+
+namespace gas_collision_pass_test {
+
+constexpr double step = 2e-4;
+const double unit_box[6] = {0.0, 0.0, 0.0, 1.0, 1.0, 1.0};
+const int32_t reflecting[6] = {1, 1, 1, 1, 1, 1};
+
+// 3,000 particles in a unit box: air (the first 400 crowded into a cube of
+// 0.06 at the centre, where the buckets hold many), high explosive (every
+// third one not yet lit, half of those with an ignition temperature that
+// the gas around some of them exceeds), soil grains and SPH-type
+// particles; radii, masses, energy ratios and internal energies spread,
+// speeds of some 50 m/s, so that about a tenth of them collide in a step.
+// 4 x 4 x 4 flow cells.
+PhaseParticles random_gas() {
+  PhaseParticles s(1800, 600, 300, 300);
+  s.flow_cells(4, 4, 4);
+  std::mt19937 g(73);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (int32_t p = 1; p <= s.a.total(); ++p) {
+    s.rad[p - 1] = static_cast<float>(0.01 + 0.01 * u(g));
+    s.mass[p - 1] = static_cast<float>(0.5 + 1.5 * u(g));
+    s.xi[p - 1] = static_cast<float>(3.0 * u(g));
+    s.eint[p - 1] = static_cast<float>(50.0 * u(g));
+    const double crowd = p <= 400 ? 0.06 : 1.0;
+    const double x = 0.5 + crowd * (u(g) - 0.5), y = 0.5 + crowd * (u(g) - 0.5), z = 0.5 + crowd * (u(g) - 0.5);
+    s.place(p, x, y, z, 100.0 * (u(g) - 0.5), 100.0 * (u(g) - 0.5), 100.0 * (u(g) - 0.5) + 20.0 * x);
+  }
+  for (int32_t p = s.a.first(2); p <= s.a.last(2); p += 3) {
+    s.active[p - 1] = 0;
+    if (p % 2 == 0) {
+      s.cinit[5 * (p - 1)] = 2.0f;        // ignition temperature
+      s.cinit[5 * (p - 1) + 1] = 1e-3f;  // ignition delay
+    }
+  }
+  return s;
+}
+
+// What one way of running leaves: the particle state, the collisions of
+// each update and how the searches were answered.
+struct Outcome {
+  std::vector<float> coord, velo, eint, tdet;
+  std::vector<int64_t> collisions;
+  GasCollisionRecord searches;
+};
+
+// Four updates of the random gas: flow cells, buckets, collisions and the
+// integration with the box's reflecting faces, as the particle update runs
+// them; on `threads` threads, with the searches on all cores forced (1),
+// forbidden (0) or left to the size of the pass (-1).
+Outcome run_updates(int32_t threads, int32_t speculation) {
+  const int64_t grain = thread_work_grain_ns;
+  const int32_t before = omp_get_max_threads();
+  const int32_t speculation_before = gas_collision_speculation;
+  thread_work_grain_ns = 0;
+  omp_set_num_threads(threads);
+  gas_collision_speculation = speculation;
+  PhaseParticles s = random_gas();
+  FlowBox box;
+  for (int c = 0; c < 3; ++c) {
+    box.lo[c] = 0.0;
+    box.hi[c] = 1.0;
+    box.cell[c] = 0.25;
+  }
+  Outcome o;
+  for (int update = 0; update < 4; ++update) {
+    std::fill(s.cell_mass.begin(), s.cell_mass.end(), 0.0f);
+    std::fill(s.cell_velocity.begin(), s.cell_velocity.end(), 0.0f);
+    std::fill(s.cell_pressure.begin(), s.cell_pressure.end(), 0.0f);
+    ParticleTotals t;
+    bin_flow_cells(s.a, box, t);
+    ParticleBuckets b = s.buckets();
+    build_particle_buckets(s.a, 1, s.a.total(), b);
+    o.collisions.push_back(gas_collisions(s.a, b, box, particle_extremes(s.a), step, 1e-3 * update));
+    o.searches.searches += gas_collision_record.searches;
+    o.searches.speculative += gas_collision_record.speculative;
+    o.searches.searched_again += gas_collision_record.searched_again;
+    integrate_particles(s.a, unit_box, reflecting, step, step, step, t);
+    reset_clamped_particles(s.a);
+  }
+  o.coord = s.coord;
+  o.velo = s.velo;
+  o.eint = s.eint;
+  o.tdet = s.tdet;
+  gas_collision_speculation = speculation_before;
+  omp_set_num_threads(before);
+  thread_work_grain_ns = grain;
+  return o;
+}
+
+// Bit for bit.
+bool same_bits(const std::vector<float>& x, const std::vector<float>& y) {
+  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0;
+}
+
+TEST(GasCollisionPass, SearchesOnAllCoresGiveWhatTheOneByOnePassGives) {
+  const Outcome one_by_one = run_updates(1, 0);
+  int64_t total = 0;
+  for (int64_t c : one_by_one.collisions) total += c;
+  // A gas where collisions change partners that later searches examine.
+  ASSERT_GT(total, 300);
+  EXPECT_EQ(one_by_one.searches.speculative, 0);
+  // Each update's tdet changes where an unlit charge particle ignited.
+  int32_t ignited = 0;
+  for (float t : one_by_one.tdet) ignited += t < 1.0f ? 1 : 0;
+  EXPECT_GT(ignited, 0);
+  const struct {
+    int32_t threads, speculation;
+    const char* why;
+  } cases[] = {
+      {1, 1, "the start-state searches on one thread"},
+      {2, 1, "two threads"},
+      {3, -1, "a team of three chosen by the size of the pass"},
+      {8, -1, "eight threads, more than the machine may have"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Outcome o = run_updates(c.threads, c.speculation);
+    EXPECT_EQ(o.collisions, one_by_one.collisions);
+    EXPECT_TRUE(same_bits(o.coord, one_by_one.coord));
+    EXPECT_TRUE(same_bits(o.velo, one_by_one.velo));
+    EXPECT_TRUE(same_bits(o.eint, one_by_one.eint));
+    EXPECT_TRUE(same_bits(o.tdet, one_by_one.tdet));
+    EXPECT_EQ(o.searches.searches, one_by_one.searches.searches);
+    // Both ways of answering were taken: start-state answers, and searches
+    // again where a collision had changed a particle in the walk.
+    EXPECT_GT(o.searches.speculative, o.searches.searches / 2);
+    EXPECT_GT(o.searches.searched_again, 10);
+    EXPECT_EQ(o.searches.speculative + o.searches.searched_again, o.searches.searches);
+  }
+}
+
+TEST(GasCollisionPass, BucketListsAndFlowCellsAreTheSameOnAnyTeam) {
+  const int64_t grain = thread_work_grain_ns;
+  const int32_t before = omp_get_max_threads();
+  thread_work_grain_ns = 0;
+  FlowBox box;
+  for (int c = 0; c < 3; ++c) {
+    box.lo[c] = 0.1;
+    box.hi[c] = 0.9;  // some particles outside the flow box
+    box.cell[c] = 0.2;
+  }
+  struct Built {
+    std::vector<int32_t> start, list;
+    std::vector<float> mass, velocity, pressure;
+    double flow_air = 0.0, flow_he = 0.0;
+  };
+  const auto build = [&](int32_t threads) {
+    omp_set_num_threads(threads);
+    PhaseParticles s = random_gas();
+    for (int32_t p = 1; p <= s.a.total(); p += 7) s.leak[p - 1] = 1;  // left the domain
+    ParticleBuckets b = s.buckets();
+    build_particle_buckets(s.a, 1, s.a.total(), b);
+    ParticleTotals t;
+    bin_flow_cells(s.a, box, t);
+    return Built{s.start, s.list, s.cell_mass, s.cell_velocity, s.cell_pressure, t.flow_air, t.flow_he};
+  };
+  const Built one = build(1);
+  ASSERT_GT(one.flow_air, 0.0);
+  ASSERT_GT(one.flow_he, 0.0);
+  for (int32_t threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    const Built many = build(threads);
+    EXPECT_EQ(many.start, one.start);
+    EXPECT_EQ(many.list, one.list);
+    EXPECT_TRUE(same_bits(many.mass, one.mass));
+    EXPECT_TRUE(same_bits(many.velocity, one.velocity));
+    EXPECT_TRUE(same_bits(many.pressure, one.pressure));
+    EXPECT_EQ(many.flow_air, one.flow_air);
+    EXPECT_EQ(many.flow_he, one.flow_he);
+  }
+  omp_set_num_threads(before);
+  thread_work_grain_ns = grain;
+}
+
+TEST(GasCollisionPass, GridIndexTruncatesTowardZeroWithinBounds) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double u;
+    int32_t index;
+    const char* why;
+  } cases[] = {
+      {0.0, 1, "the first bucket"},
+      {0.999, 1, "still the first"},
+      {2.5, 3, "down to the whole number"},
+      {-0.5, 1, "toward zero, not down: slightly below the grid is bucket 1"},
+      {-1.5, 0, "toward zero below the grid"},
+      {1e9, 1000000001, "the upper bound itself"},
+      {1e9 + 0.5, 1000000001, "beyond it: held at the bound"},
+      {inf, 1000000001, "infinity: held at the bound"},
+      {-1e9, -999999999, "the lower bound itself"},
+      {-1e9 + 0.5, -999999998, "just inside it"},
+      {-inf, -999999999, "minus infinity: held at the bound"},
+      {nan, -999999999, "NaN counts as very low"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(particle_grid::truncated_index(c.u), c.index) << c.why;
+}
+
+}  // namespace gas_collision_pass_test
