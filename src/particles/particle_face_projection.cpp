@@ -263,6 +263,14 @@ void particle_face_project_quad(const double* coords, const double x[3], const i
   p.zeta = particle_face_failed;
 }
 
+void particle_face_project(const double* coords, const double x[3], const int32_t* nodes, int32_t face_type,
+                           double reach, ParticleFaceProjection& p) {
+  if (face_type % 2 == 1)
+    particle_face_project_tri(coords, x, nodes, face_type, reach, p);
+  else
+    particle_face_project_quad(coords, x, nodes, face_type, p);
+}
+
 void particle_face_project_tri_nodal(const double* coords, const double x[3],
                                      const double* node_normals, const int32_t* nodes,
                                      int32_t face_type, double reach, int32_t reversed,

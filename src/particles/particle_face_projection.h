@@ -48,6 +48,9 @@ void particle_face_project_tri(const double* coords, const double x[3], const in
 // Face types 2, 4, 6; fails when not converged within 50 iterations.
 void particle_face_project_quad(const double* coords, const double x[3], const int32_t* nodes,
                                 int32_t face_type, ParticleFaceProjection& p);
+// Either of the two by the face type (`reach` serves a triangle only).
+void particle_face_project(const double* coords, const double x[3], const int32_t* nodes, int32_t face_type,
+                           double reach, ParticleFaceProjection& p);
 // reversed = 1: a shell face seen from its back, the nodes move against
 // their normals. zeta is the offset parameter along the node normals.
 void particle_face_project_tri_nodal(const double* coords, const double x[3],

@@ -185,10 +185,7 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
       };
       if (x0 != nullptr &&
           (height(x0) * height(x) <= 0.0 || std::fabs(height(x)) < margin || std::fabs(height(x0)) < margin)) {
-        if (t.face_type % 2 == 1)
-          particle_face_project_tri(m.node_coord, x, t.nodes, t.face_type, depth, flat);
-        else
-          particle_face_project_quad(m.node_coord, x, t.nodes, t.face_type, flat);
+        particle_face_project(m.node_coord, x, t.nodes, t.face_type, depth, flat);
         const double back[3] = {x0[0] - x[0], x0[1] - x[1], x0[2] - x[2]};
         crossing = flat.zeta <= 0.0 && flat.zeta + dot3(back, flat.normal) > 0.0 &&
                    particle_face_inside(flat, t.face_type);

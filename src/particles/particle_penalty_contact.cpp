@@ -43,10 +43,7 @@ void face_distance(const ParticleContactContext& c, int32_t f, const double x[3]
   int32_t nodes[16];
   const int32_t type = particle_face_node_list(c.model, f, nodes);
   ParticleFaceProjection p;
-  if (type % 2 == 1)
-    particle_face_project_tri(c.model.node_coord, x, nodes, type, reach, p);
-  else
-    particle_face_project_quad(c.model.node_coord, x, nodes, type, p);
+  particle_face_project(c.model.node_coord, x, nodes, type, reach, p);
   along = p.zeta;
   excess = particle_face_excess(p, type);
   for (int a = 0; a < 3; ++a) normal[a] = static_cast<float>(p.normal[a]);

@@ -195,12 +195,12 @@ void bin_flow_cells(const ParticleArrays& a, const FlowBox& box, ParticleTotals&
       } else {
         a.cell_pressure[c] = 0.0f;
         for (int k = 0; k < 4; ++k) u[k] = 0.0f;
+        flow_cell_energy[static_cast<size_t>(2 * c)] = flow_cell_energy[static_cast<size_t>(2 * c + 1)] = 0.0;
       }
     }
   }
-  // The flow energies summed in cell order.
+  // The flow energies summed in cell order (an empty cell adds 0).
   for (int64_t c = 0; c < cells; ++c) {
-    if (!(double{a.cell_mass[2 * c]} + a.cell_mass[2 * c + 1] > 0.0)) continue;
     t.flow_air += flow_cell_energy[static_cast<size_t>(2 * c)];
     t.flow_he += flow_cell_energy[static_cast<size_t>(2 * c + 1)];
   }
