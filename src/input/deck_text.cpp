@@ -49,14 +49,19 @@ bool may_hold_words(std::string_view line) {
   return false;
 }
 
-void replace_directions(std::string& line, const LineMask& mask) {
-  for (int c = 1; c <= line_width - 2; ++c) {
+// The replacers below scan the columns up to `end`, the last text of the
+// line: the blanks after it hold no word, and a replacement writes codes
+// over a word's own columns only, so the end found before the first one
+// still bounds the text. Each column's characters are looked at before the
+// field test, which looks at its neighbours and its mask.
+void replace_directions(std::string& line, const LineMask& mask, int end) {
+  for (int c = 1; c <= std::min(end, line_width - 2); ++c) {
     const char a = line[c - 1], b = line[c], d = line[c + 1];
     const bool xyz = a != b && b != d && a != d && (a == 'X' || a == 'Y' || a == 'Z') &&
                      (b == 'X' || b == 'Y' || b == 'Z') && (d == 'X' || d == 'Y' || d == 'Z');
     if (xyz && free_field(line, mask, c, c + 2)) write_columns(line, c, "  7");
   }
-  for (int c = 1; c <= line_width - 1; ++c) {
+  for (int c = 1; c <= std::min(end, line_width - 1); ++c) {
     const char a = line[c - 1], b = line[c];
     const char* code = nullptr;
     if ((a == 'X' && b == 'Y') || (a == 'Y' && b == 'X')) code = " 4";
@@ -78,6 +83,7 @@ void replace_analysis_kinds(std::string& line, const LineMask& mask) {
   };
   for (int c = 1; c <= 4; ++c) {
     for (const Kind& kind : kinds) {
+      if (line[c - 1] != kind.word[0]) continue;
       const int last = c + static_cast<int>(kind.word.size()) - 1;
       if (columns_read(line, c, kind.word) && free_field(line, mask, c, last)) {
         write_columns(line, c, kind.code);
@@ -86,16 +92,20 @@ void replace_analysis_kinds(std::string& line, const LineMask& mask) {
   }
 }
 
-void replace_entity_words(std::string& line, const LineMask& mask) {
-  for (int c = 1; c <= line_width - 2; ++c) {
-    if (columns_read(line, c, "ALL") && free_field(line, mask, c, c + 2)) write_columns(line, c, "100");
-    if (columns_read(line, c, "SPH") && free_field(line, mask, c, c + 2)) write_columns(line, c, " -9");
+void replace_entity_words(std::string& line, const LineMask& mask, int end) {
+  for (int c = 1; c <= std::min(end, line_width - 2); ++c) {
+    const char first = line[c - 1];
+    if (first == 'A' && columns_read(line, c, "ALL") && free_field(line, mask, c, c + 2)) {
+      write_columns(line, c, "100");
+    }
+    if (line[c - 1] == 'S' && columns_read(line, c, "SPH") && free_field(line, mask, c, c + 2)) {
+      write_columns(line, c, " -9");
+    }
   }
 }
 
-void replace_two_letter_codes(std::string& line, const LineMask& mask) {
-  for (int c = 1; c <= line_width - 1; ++c) {
-    if (!free_field(line, mask, c, c + 1)) continue;
+void replace_two_letter_codes(std::string& line, const LineMask& mask, int end) {
+  for (int c = 1; c <= std::min(end, line_width - 1); ++c) {
     const char a = line[c - 1], b = line[c];
     std::string_view code;
     if (a == 'R' && b == 'B') code = "-8";
@@ -110,17 +120,16 @@ void replace_two_letter_codes(std::string& line, const LineMask& mask) {
     else if (a == 'C' && b == 'R') code = "41";
     else if (a == 'L' && b == 'E') code = "10";
     else if (a == 'D' && b == 'P') code = "-7";
-    if (!code.empty()) write_columns(line, c, code);
+    if (!code.empty() && free_field(line, mask, c, c + 1)) write_columns(line, c, code);
   }
 }
 
-void replace_single_letters(std::string& line, const LineMask& mask) {
+void replace_single_letters(std::string& line, const LineMask& mask, int end) {
   static constexpr std::string_view letters = "AVDXYZNMEPG";
   static constexpr std::string_view digits = "01212302469";
-  for (int c = 1; c <= line_width; ++c) {
-    if (!free_field(line, mask, c, c)) continue;
+  for (int c = 1; c <= std::min(end, line_width); ++c) {
     const size_t k = letters.find(upper(line[c - 1]));
-    if (k != std::string_view::npos) line[c - 1] = digits[k];
+    if (k != std::string_view::npos && free_field(line, mask, c, c)) line[c - 1] = digits[k];
   }
 }
 
@@ -159,7 +168,11 @@ CardMask mask_card_text(std::string_view line) {
   CardMask result;
   const int width = std::min<int>(line_width, static_cast<int>(line.size()));
   int last_open = 0, last_close = 0;
-  for (int c = 1; c <= width; ++c) {
+  // Blanks mark nothing: the scan for marks stops at the last text, while a
+  // quote or an expression left open still protects the columns up to the
+  // width.
+  const int text_end = std::min<int>(width, static_cast<int>(text_length(line.substr(0, static_cast<size_t>(width)))));
+  for (int c = 1; c <= text_end; ++c) {
     const char ch = line[c - 1];
     if (ch == '"') {
       // A quoted string, quotes included; an unclosed quote protects the rest.
@@ -182,7 +195,7 @@ CardMask mask_card_text(std::string_view line) {
       }
       for (int k = c; k <= std::min(end, width); ++k) result.mask[k - 1] = 1;
       c = end;
-    } else if (columns_read(line, c, "fcn") || columns_read(line, c, "fld")) {
+    } else if (ch == 'f' && (columns_read(line, c, "fcn") || columns_read(line, c, "fld"))) {
       for (int k = c; k <= c + 2; ++k) result.mask[k - 1] = 1;
     }
   }
@@ -230,10 +243,11 @@ void substitute_symbolic_words(std::string& line) {
   const CardMask card = mask_card_text(line);
   upcase_plain_fields(line, line_width, card.mask);
   if (card.lone_quote || !may_hold_words(line)) return;
-  replace_directions(line, card.mask);
+  const int end = static_cast<int>(text_length(line));
+  replace_directions(line, card.mask, end);
   replace_analysis_kinds(line, card.mask);
   if (!columns_read(line, 1, "~CONVERT")) unit_names_to_codes(line, card.mask);
-  replace_entity_words(line, card.mask);
-  replace_two_letter_codes(line, card.mask);
-  replace_single_letters(line, card.mask);
+  replace_entity_words(line, card.mask, end);
+  replace_two_letter_codes(line, card.mask, end);
+  replace_single_letters(line, card.mask, end);
 }
