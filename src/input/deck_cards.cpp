@@ -320,6 +320,10 @@ int32_t copy_stored_card(int32_t k, std::string& text, int32_t& file_index, int3
 
 BufferedCard repeat_buffer_card(int32_t k) { return card_in_buffer(1, k); }
 
+void copy_repeat_buffer_card(int32_t k, BufferedCard& card) {
+  copy_card_in_buffer(1, k, card.text, card.file_index, card.line, card.wide_flag);
+}
+
 int32_t enter_input_file(std::string_view name, int32_t file_index, int32_t line) {
   const int32_t index = static_cast<int32_t>(input_file_names.size());
   if (index > max_input_files) {

@@ -89,6 +89,10 @@ BufferedCard repeat_buffer_card(int32_t k);
 int32_t copy_stored_card(int32_t k, std::string& text, int32_t& file_index, int32_t& line,
                          int32_t& wide_flag);
 
+// repeat_buffer_card into a card whose text keeps its storage: each cycle of
+// an expansion reads every card of its block again.
+void copy_repeat_buffer_card(int32_t k, BufferedCard& card);
+
 // Enters a file in the file table (its first 100 characters) and returns
 // its file index. file_index and line name the including position for the
 // report when the table is full.

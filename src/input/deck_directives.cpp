@@ -216,6 +216,7 @@ void expand_repeat(const std::vector<RepeatRecord>& records, int32_t k) {
   int32_t last_file = 0;
   int32_t last_line = 0;
   bool parameter_mode = false;
+  BufferedCard card;
   for (int32_t cycle = 1; cycle <= cycles; ++cycle) {
     repeat_cycle[record.depth] = cycle;
     store_card(repeat_cycle_card(record.depth, cycle), last_file, last_line, 0, 0);
@@ -234,7 +235,7 @@ void expand_repeat(const std::vector<RepeatRecord>& records, int32_t k) {
     while (true) {
       expand_children_here();
       if (j > record.last_card) break;
-      const BufferedCard card = repeat_buffer_card(j++);
+      copy_repeat_buffer_card(j++, card);
       last_file = card.file_index;
       last_line = card.line;
       // Only a card starting with '~' can be a directive: the others skip

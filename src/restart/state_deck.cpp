@@ -32,7 +32,6 @@
 namespace {
 
 constexpr int32_t unit_deck = 11;
-constexpr int32_t unit_velocities = 12;
 constexpr int32_t unit_element_states = 13;
 constexpr int32_t unit_bolt_deck = 14;
 constexpr int32_t unit_rebar_deck = 15;
