@@ -29,8 +29,6 @@ constexpr int32_t message_invalid_part_set = 2;
 constexpr int32_t message_invalid_entity_type = 11;
 constexpr int32_t particle_contact_unit = 131;
 constexpr int32_t particle_contact_entry = 54;
-// Extra higher-order nodes of face types 1 to 6.
-constexpr int32_t extra_face_nodes[7] = {0, 0, 0, 3, 5, 7, 12};
 
 std::string part_title(int32_t p) {
   return std::string(ca + ip_part_title + static_cast<int64_t>(p - 1) * part_title_width, part_title_width);

@@ -425,7 +425,7 @@ void read_dump(const std::string& name, bool apply) {
     db_slots_used[k] = counters[8 + k];
     db_counters[k].increment = counters[12 + k];
     db_counters[k].size = 0;
-    db_alloc(counters[k], std::string_view("irsc" + k, 1));
+    db_alloc(counters[k], std::string_view(&"irsc"[k], 1));
   }
   for (int32_t code = 1; code <= command_codes; ++code) {
     if (code <= 1000) command_count[code] = counts[code];

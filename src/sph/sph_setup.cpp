@@ -32,7 +32,6 @@
 namespace {
 
 constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t message_invalid_spacing = 54;
 constexpr int32_t message_multiple_symmetry_planes = 55;
 constexpr int32_t message_not_with_sph_fluid = 153;
 constexpr int32_t code_initial_velocity = 24;
