@@ -207,12 +207,13 @@ bench-detonation: build
 
 # The plate-impulse benchmark, part of make bench: the blast deck of make
 # test at Z = 1.5, 3 and 6 m/kg^(1/3) with ten times its particles; the
-# plate's impulse over the air-blast model's at each.
+# plate's impulse over the air-blast model's at each; then the deck at Z = 2
+# with ten times its particles on two seeds, which agree within 1.5 %.
 .PHONY: bench-plate-impulse
 bench: bench-plate-impulse
 bench-plate-impulse: build
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/test_particles --gtest_also_run_disabled_tests \
-	  --gtest_filter=PlateImpulseRun.DISABLED_PlateAtThreeDistancesOfTheBenchmark
+	  --gtest_filter='PlateImpulseRun.DISABLED_PlateAtThreeDistancesOfTheBenchmark:PlateImpulseRun.DISABLED_TwoSeedsAgreeAtTheBenchmarkCount'
 
 # The waisted bar, part of make bench: the crack verification deck of make
 # test with elements of half the size (4 x 4 across), its checks and figures.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -293,6 +294,42 @@ TEST_F(PlateImpulseRun, DISABLED_PlateAtThreeDistancesOfTheBenchmark) {
   }
   std::printf("bench: plate impulse, ratio at Z = 3 and 6 over that at Z = 1.5: %.4f, %.4f\n", ratios[1] / ratios[0],
               ratios[2] / ratios[0]);
+}
+
+// The benchmark's seed check (make bench): the deck at Z = 2 with ten times
+// the particles of make test, on seeds 1 and 2, which agree within 1.5 %
+// when the plate collects enough particles. KESTOVA_PLATE_COUNT sets
+// another count, KESTOVA_PLATE_SEEDS more seeds ("1,2,3,4"): the spread of
+// their impulses is printed, and the first two are compared.
+TEST_F(PlateImpulseRun, DISABLED_TwoSeedsAgreeAtTheBenchmarkCount) {
+  const char* given = std::getenv("KESTOVA_PLATE_COUNT");
+  const std::string count = given != nullptr ? given : "400000";
+  const char* seeds_given = std::getenv("KESTOVA_PLATE_SEEDS");
+  std::vector<int> seeds;
+  std::stringstream seed_list(seeds_given != nullptr ? seeds_given : "1,2");
+  for (std::string seed; std::getline(seed_list, seed, ',');) seeds.push_back(std::stoi(seed));
+  ASSERT_GE(seeds.size(), 2u);
+  const std::string text = replaced_once(deck(near_plate), "count = 40000", "count = " + count);
+  std::vector<PlateRun> runs;
+  double sum = 0.0, square_sum = 0.0;
+  for (int seed : seeds) {
+    runs.push_back(run_plate(near_plate, with_seed(text, seed), "seed" + std::to_string(seed)));
+    std::printf("bench: plate impulse, %s particles, Z = 2, seed %d: %.6g N s against the model's %.6g N s, "
+                "ratio %.4f\n",
+                count.c_str(), seed, runs.back().particles, runs.back().model, runs.back().ratio());
+    sum += runs.back().ratio();
+    square_sum += runs.back().ratio() * runs.back().ratio();
+  }
+  const double n = static_cast<double>(runs.size());
+  const double mean = sum / n;
+  const double deviation = std::sqrt(std::max(0.0, (square_sum - n * mean * mean) / (n - 1.0)));
+  std::printf("bench: plate impulse, %s particles, Z = 2, %zu seeds: mean ratio %.4f, standard deviation %.4f "
+              "(%.2f %% of the mean)\n",
+              count.c_str(), runs.size(), mean, deviation, 100.0 * deviation / mean);
+  const double agreement = runs[1].particles / runs[0].particles;
+  std::printf("bench: plate impulse, %s particles, Z = 2: seed %d over seed %d %.4f\n", count.c_str(), seeds[1],
+              seeds[0], agreement);
+  EXPECT_NEAR(agreement, 1.0, 0.015);
 }
 
 }  // namespace plate_impulse_run
