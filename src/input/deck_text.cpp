@@ -94,8 +94,7 @@ void replace_analysis_kinds(std::string& line, const LineMask& mask) {
 
 void replace_entity_words(std::string& line, const LineMask& mask, int end) {
   for (int c = 1; c <= std::min(end, line_width - 2); ++c) {
-    const char first = line[c - 1];
-    if (first == 'A' && columns_read(line, c, "ALL") && free_field(line, mask, c, c + 2)) {
+    if (line[c - 1] == 'A' && columns_read(line, c, "ALL") && free_field(line, mask, c, c + 2)) {
       write_columns(line, c, "100");
     }
     if (line[c - 1] == 'S' && columns_read(line, c, "SPH") && free_field(line, mask, c, c + 2)) {
@@ -171,7 +170,8 @@ CardMask mask_card_text(std::string_view line) {
   // Blanks mark nothing: the scan for marks stops at the last text, while a
   // quote or an expression left open still protects the columns up to the
   // width.
-  const int text_end = std::min<int>(width, static_cast<int>(text_length(line.substr(0, static_cast<size_t>(width)))));
+  const int text_end =
+      static_cast<int>(text_length(line.substr(0, static_cast<size_t>(width))));
   for (int c = 1; c <= text_end; ++c) {
     const char ch = line[c - 1];
     if (ch == '"') {
