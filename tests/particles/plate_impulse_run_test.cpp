@@ -229,12 +229,14 @@ TEST_F(PlateAtTwoDistances, TheParticlesGiveThePlateTheModelsImpulseAtTwoScaledD
   }
 }
 
-// The two seeds agree within 1.5 % when the plate collects enough
-// particles. Disabled in make test: with the 40,000 particles that a deck
-// of make test can afford they differ by 3.8 % at Z = 2 and 10 % at Z = 4
-// (the still air's impacts on the plate carry three times the blast's
-// impulse over the positive phase at Z = 4). Run by hand with
-// --gtest_also_run_disabled_tests and KESTOVA_PLATE_COUNT.
+// Two seeds within 1.5 % of each other. Disabled: they differ by 3.8 % at
+// Z = 2 and 10 % at Z = 4 with 40,000 particles, and more particles do not
+// bring them closer. The spread of the impulse over seeds is 3.7 % of its
+// mean with 40,000 particles (eight seeds) and 3.8 % with 160,000 (six);
+// the same sample with the detonation a nanosecond later spreads as far
+// (3.5 %, seven delays): the blast's share that reaches the plate is a
+// new outcome of each run, not the particles' sampling noise. Run by hand
+// with --gtest_also_run_disabled_tests and KESTOVA_PLATE_COUNT.
 TEST_F(PlateAtTwoDistances, DISABLED_TwoSeedsGiveTheSameImpulse) {
   const TwoDistances r = run_both();
   EXPECT_NEAR(r.near[1].particles / r.near[0].particles, 1.0, 0.015) << "Z = 2";
@@ -250,10 +252,10 @@ TEST_F(PlateImpulseRun, TheSameBlastTwiceAsLargeGivesTwiceTheImpulsePerArea) {
                                      "twice" + std::to_string(seed), 2.0);
     // The run report gives the charge's mass to five digits.
     EXPECT_NEAR(twice.charge, 8.0 * once.charge, 1e-4 * twice.charge) << "the charge is 8 times heavier";
-    // Four times the area: eight times the impulse. The scaled run rounds
-    // differently in libm, which could make it a new sample of the
-    // particles; the seeds agree within 1.5 % when the plate collects
-    // enough of them.
+    // Four times the area: eight times the impulse. The scaled run is the
+    // same run in other units (2.0000 and 2.0001 times per area on the two
+    // seeds); a run that rounded differently would be a new outcome, which
+    // spreads by some 4 % (the seed test below).
     const double per_area = twice.particles / 4.0 / once.particles;
     EXPECT_NEAR(per_area, 2.0, 0.05 * 2.0) << once.particles << " and " << twice.particles << " N s";
     EXPECT_NEAR(twice.model / once.model, 8.0, 1e-4 * 8.0) << "the model scales so too";
@@ -297,10 +299,11 @@ TEST_F(PlateImpulseRun, DISABLED_PlateAtThreeDistancesOfTheBenchmark) {
 }
 
 // The benchmark's seed check (make bench): the deck at Z = 2 with ten times
-// the particles of make test, on seeds 1 and 2, which agree within 1.5 %
-// when the plate collects enough particles. KESTOVA_PLATE_COUNT sets
-// another count, KESTOVA_PLATE_SEEDS more seeds ("1,2,3,4"): the spread of
-// their impulses is printed, and the first two are compared.
+// the particles of make test, on seeds 1 and 2, compared within 1.5 % (with
+// 400,000 particles they differ by 4.1 %: see the disabled seed test
+// above). KESTOVA_PLATE_COUNT sets another count, KESTOVA_PLATE_SEEDS more
+// seeds ("1,2,3,4"): the spread of their impulses is printed, and the
+// first two are compared.
 TEST_F(PlateImpulseRun, DISABLED_TwoSeedsAgreeAtTheBenchmarkCount) {
   const char* given = std::getenv("KESTOVA_PLATE_COUNT");
   const std::string count = given != nullptr ? given : "400000";
