@@ -501,6 +501,9 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
     record.searches += 1;
     int32_t partner = 0;
     double contact = 0.0;
+    const float* xi = a.x(i);
+    const float* vi = a.v(i);
+    const double ri = a.rad[i - 1];
     if (speculate) {
       // The start state's answer stands unless a collision changed a
       // particle above i in the buckets that search walked: a near walk
@@ -511,9 +514,6 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
       // search's partner, and everything after it.
       const StartAnswer& r = m.answers[answer_of(i)];
       bool clean = m.stale[static_cast<size_t>(i - 1)] == 0;
-      const float* xi = a.x(i);
-      const float* vi = a.v(i);
-      const double ri = a.rad[i - 1];
       if (clean && r.near == 0)
         walk_buckets(b, i, walk_of(s, xi, vi, ri), INT32_MAX, [&](int64_t bucket) {
           clean = m.changed_above[static_cast<size_t>(bucket - 1)] <= i;
@@ -529,9 +529,6 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
         record.searched_again += 1;
       }
     } else {
-      const float* xi = a.x(i);
-      const float* vi = a.v(i);
-      const double ri = a.rad[i - 1];
       int32_t walked = 0;
       partner = first_partner(s, i, xi, vi, ri, walk_of(s, xi, vi, ri), contact, walked);
     }

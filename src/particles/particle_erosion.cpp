@@ -39,9 +39,6 @@ constexpr int32_t part_discrete_particles = 44;
 constexpr int32_t material_bulk_modulus = 44;
 constexpr int32_t mat_lee_tarver = 46;
 constexpr int32_t neighbour_capacity = 10000;
-// The explosive's chemical energy per unit volume at full reaction (its
-// material's parameter 20), and its points' burn fraction and volume at
-// set-up (history values 2 and 11).
 constexpr int32_t max_nodes = 64;
 constexpr double grown_volume_margin = 1e-6;
 
@@ -190,7 +187,8 @@ double unburned_chemical_energy(int32_t e, int32_t f, int32_t material) {
 // points count as fully reacted, so that the chemical column (which counts
 // failed elements too) no longer holds it.
 void mark_charge_handed_over(int32_t e, int32_t f) {
-  for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) element_ip_history_set(e, f, ip, lee_tarver_burn_fraction_history, 1.0);
+  for (int32_t ip = 1; ip <= points_per_element[f]; ++ip)
+    element_ip_history_set(e, f, ip, lee_tarver_burn_fraction_history, 1.0);
 }
 
 }  // namespace
