@@ -20,6 +20,7 @@
 
 #include "loads/air_blast_pressure.h"
 #include "numerics/unit_systems.h"
+#include "particle_contact_rows.h"
 #include "run/kestova_run.h"
 #include "state/run_control.h"
 
@@ -27,7 +28,6 @@ namespace plate_impulse_run {
 
 using kestova_run::PassiveKestovaRun;
 using kestova_run::RunResult;
-using kestova_run::number_rows;
 using kestova_run::replaced_once;
 using kestova_run::without_keyword;
 
@@ -109,10 +109,7 @@ class PlateImpulseRun : public PassiveKestovaRun {
   // parts, the plate alone, and zero without a contact part) of
   // "particle_contact.out", by time.
   std::vector<std::pair<double, double>> plate_impulse(const std::string& name) {
-    std::vector<std::pair<double, double>> rows;
-    for (const auto& row : number_rows(read(folder_ / name / "particle_contact.out")))
-      if (row.size() == 18 && row[1] == 0.0) rows.emplace_back(row[0], row[2]);
-    return rows;
+    return contact_x_impulse(read(folder_ / name / "particle_contact.out"));
   }
 
   // Runs the deck text into its own folder, and its still air (the same

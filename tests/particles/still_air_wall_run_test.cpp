@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "particle_contact_rows.h"
 #include "particle_result_states.h"
 #include "run/kestova_run.h"
 
@@ -83,10 +84,7 @@ class StillAirWallRun : public PassiveKestovaRun {
 
   // The x impulse of the total rows (part 0) of "particle_contact.out".
   std::vector<std::pair<double, double>> plate_impulse(const std::string& name) {
-    std::vector<std::pair<double, double>> rows;
-    for (const auto& row : number_rows(read(folder_ / name / "particle_contact.out")))
-      if (row.size() == 18 && row[1] == 0.0) rows.emplace_back(row[0], row[2]);
-    return rows;
+    return contact_x_impulse(read(folder_ / name / "particle_contact.out"));
   }
 
   WallRun run_wall(const std::string& text, const std::string& name) {
