@@ -1,8 +1,9 @@
 // Water as SPH-type particles of the particle domain, through the program:
 // a tank at rest holds the hydrostatic pressure, keeps still and keeps
 // its water; a collapsing column (the dam break of Martin and Moyce)
-// sends its surge front along the floor as the experiment's did and never
-// ahead of Ritter's dry-bed front. Each check also runs once with its
+// sends its surge front along the floor as a frictionless collapse
+// computed apart does, and never ahead of Ritter's dry-bed front. Each
+// check also runs once with its
 // cause removed and must fail there, and a second seed passes too. The
 // *SPH_FLUID twins of both decks are checked as far as this build goes
 // (particle count, total mass, report); their physics checks wait for the
@@ -181,8 +182,9 @@ TEST_F(WaterTankRun, EachCheckFailsWithoutItsCause) {
 constexpr double column_width = 0.1, column_spacing = 0.01;
 constexpr size_t column_particles = 600;
 
-// Martin and Moyce's surge front (file tests/decks/particles/dam_break_martin_moyce.txt):
-// Z = x / a against T = t sqrt(2 g / a), linear between the points.
+// A surge front Z = x / a against T = t sqrt(2 g / a), linear between the
+// points: Martin and Moyce's (tests/decks/particles/dam_break_martin_moyce.txt)
+// or the frictionless collapse's (dam_break_inviscid_front.txt).
 struct SurgeFront {
   std::vector<double> T, Z;
   double at(double t) const {
@@ -192,8 +194,9 @@ struct SurgeFront {
   }
 };
 
-SurgeFront martin_moyce() {
-  std::ifstream in(std::filesystem::path(KESTOVA_DECKS) / "particles" / "dam_break_martin_moyce.txt");
+// The first two columns of a front file of the particle decks.
+SurgeFront surge_front(const std::string& name) {
+  std::ifstream in(std::filesystem::path(KESTOVA_DECKS) / "particles" / name);
   SurgeFront f;
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
@@ -207,6 +210,12 @@ SurgeFront martin_moyce() {
   return f;
 }
 
+SurgeFront martin_moyce() { return surge_front("dam_break_martin_moyce.txt"); }
+
+// The same column collapsing on the lattice of dam_break.k with free-slip
+// faces and no friction, from a separate 2D weakly compressible SPH code.
+SurgeFront inviscid_collapse() { return surge_front("dam_break_inviscid_front.txt"); }
+
 // The front of a state: the largest x of the water particles in use.
 double front(const ParticleState& s) {
   double x = -1e30;
@@ -217,20 +226,35 @@ double front(const ParticleState& s) {
 
 double scaled_time(double t) { return t * std::sqrt(2.0 * g / column_width); }
 
-// Z(T) within 15 % of the data for 1 <= T <= 2.5 (the gate and the floor's
-// friction slowed the experiment; weakly compressible SPH runs 5 to 10 %
-// ahead).
-std::string front_follows_the_data(const std::vector<ParticleState>& states, const SurgeFront& data) {
+// Z(T) within the given fraction of a front for 1 <= T <= 2.5.
+std::string front_within(const std::vector<ParticleState>& states, const SurgeFront& data, double fraction) {
   int checked = 0;
   for (const ParticleState& s : states) {
     const double T = scaled_time(s.time);
     if (T < 1.0 || T > 2.5) continue;
     ++checked;
     const double Z = front(s) / column_width, expected = data.at(T);
-    if (std::fabs(Z - expected) > 0.15 * expected)
+    if (std::fabs(Z - expected) > fraction * expected)
       return "Z = " + std::to_string(Z) + " at T = " + std::to_string(T) + ", not " + std::to_string(expected);
   }
   return checked >= 10 ? "" : "only " + std::to_string(checked) + " states in 1 <= T <= 2.5";
+}
+
+// Z(T) within 15 % of the experiment's data for 1 <= T <= 2.5. The gate and
+// the floor's friction slowed the experiment: the frictionless collapse
+// with free-slip faces runs 15 to 21 % ahead of the data there, once its
+// front has converged (dam_break_inviscid_front.txt, 80 spacings across
+// the column; 11 to 15 % on the 10 spacings of dam_break.k).
+std::string front_follows_the_data(const std::vector<ParticleState>& states, const SurgeFront& data) {
+  return front_within(states, data, 0.15);
+}
+
+// Z(T) within 3 % of the frictionless collapse on the same lattice for
+// 1 <= T <= 2.5: the particles run the collapse that their free-slip
+// faces and the missing friction make, not faster or slower (1.2 % apart
+// at most in this build).
+std::string front_follows_the_inviscid_collapse(const std::vector<ParticleState>& states) {
+  return front_within(states, inviscid_collapse(), 0.03);
 }
 
 // Never more than one spacing ahead of Ritter's dry-bed front Z = 1 + 2 T.
@@ -266,14 +290,21 @@ TEST_F(DamBreakRun, TheSurgeFrontStaysBehindRittersFront) {
   EXPECT_GT(last, 2.5 * column_width);
 }
 
+TEST_F(DamBreakRun, TheSurgeFrontFollowsTheInviscidCollapse) {
+  const auto states = run_deck(deck("dam_break.k"), "dam");
+  expect_whole_column(states);
+  EXPECT_EQ(front_follows_the_inviscid_collapse(states), "");
+}
+
 // The front against Martin and Moyce's data: in this build the front runs
 // 12 to 16 % ahead of the data for 1 <= T <= 2.5 on this lattice (10
 // spacings across the column; 16.0 % at worst, T = 1.27, 13 of the 21
 // states past 15 %), 14 to 19 % on a lattice twice as fine (19.4 % at
-// T = 1.19) and up to 20 % on the benchmark's, against the 15 % allowed:
-// the free-slip faces let the thin toe of the collapse run ahead of the
-// experiment, whose gate and floor slowed it. Kept registered, not run,
-// until that is settled.
+// T = 1.19) and up to 20 % on the benchmark's, against the 15 % allowed.
+// That is the frictionless collapse itself: computed apart with free-slip
+// faces it runs as far ahead on each lattice (within 1.2 %), and 15 to
+// 21 % ahead once converged. The experiment's gate and floor slowed it;
+// free-slip faces cannot. Kept registered, not run.
 TEST_F(DamBreakRun, DISABLED_TheSurgeFrontFollowsMartinAndMoyce) {
   const auto states = run_deck(deck("dam_break.k"), "dam");
   expect_whole_column(states);
@@ -285,6 +316,7 @@ TEST_F(DamBreakRun, AnotherSeedPassesToo) {
   const auto states = run_deck(text, "seed5");
   expect_whole_column(states);
   EXPECT_EQ(front_behind_ritter(states), "");
+  EXPECT_EQ(front_follows_the_inviscid_collapse(states), "");
 }
 
 TEST_F(DamBreakRun, EachCheckFailsWithoutItsCause) {
@@ -294,6 +326,7 @@ TEST_F(DamBreakRun, EachCheckFailsWithoutItsCause) {
     const auto states = run_deck(kestova_run::without_keyword(text, "*LOAD_GRAVITY"), "no_gravity");
     ASSERT_FALSE(states.empty());
     EXPECT_NE(front_follows_the_data(states, martin_moyce()), "");
+    EXPECT_NE(front_follows_the_inviscid_collapse(states), "");
   }
   {
     SCOPED_TRACE("four times the gravity the time scale assumes: ahead of Ritter's front");
@@ -302,6 +335,17 @@ TEST_F(DamBreakRun, EachCheckFailsWithoutItsCause) {
     const auto states = run_deck(strong, "strong_gravity");
     ASSERT_FALSE(states.empty());
     EXPECT_NE(front_behind_ritter(states), "");
+    EXPECT_NE(front_follows_the_inviscid_collapse(states), "");
+  }
+  {
+    SCOPED_TRACE("a quarter more gravity than the time scale assumes: still behind Ritter's front, "
+                 "ahead of the inviscid collapse");
+    const std::string stronger = kestova_run::replaced_once(
+        kestova_run::replaced_once(text, "0.0, 9.81\n", "0.0, 12.2625\n"), "10.0, 9.81\n", "10.0, 12.2625\n");
+    const auto states = run_deck(stronger, "quarter_more_gravity");
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(front_behind_ritter(states), "");
+    EXPECT_NE(front_follows_the_inviscid_collapse(states), "");
   }
 }
 
