@@ -3,11 +3,10 @@
 // its water; a collapsing column (the dam break of Martin and Moyce)
 // sends its surge front along the floor as a frictionless collapse
 // computed apart does, and never ahead of Ritter's dry-bed front. Each
-// check also runs once with its
-// cause removed and must fail there, and a second seed passes too. The
-// *SPH_FLUID twins of both decks are checked as far as this build goes
-// (particle count, total mass, report); their physics checks wait for the
-// SPH device module.
+// check also runs once with its cause removed and must fail there, and a
+// second seed passes too. The *SPH_FLUID twins of both decks are checked
+// as far as this build goes (particle count, total mass, report); their
+// physics checks wait for the SPH device module.
 #include <gtest/gtest.h>
 
 #include <algorithm>
