@@ -193,15 +193,19 @@ struct SurgeFront {
   }
 };
 
-// The first two columns of a front file of the particle decks.
-SurgeFront surge_front(const std::string& name) {
+// Column `column` (1 the first after T) of a front file of the particle
+// decks against its first column, T.
+SurgeFront surge_front(const std::string& name, int column = 1) {
   std::ifstream in(std::filesystem::path(KESTOVA_DECKS) / "particles" / name);
   SurgeFront f;
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
     double T = 0.0, Z = 0.0;
-    if (fields >> T >> Z) {
+    if (!(fields >> T)) continue;
+    for (int c = 1; c <= column; ++c)
+      if (!(fields >> Z)) break;
+    if (fields) {
       f.T.push_back(T);
       f.Z.push_back(Z);
     }
@@ -212,8 +216,10 @@ SurgeFront surge_front(const std::string& name) {
 SurgeFront martin_moyce() { return surge_front("dam_break_martin_moyce.txt"); }
 
 // The same column collapsing on the lattice of dam_break.k with free-slip
-// faces and no friction, from a separate 2D weakly compressible SPH code.
+// faces and no friction, from a separate 2D weakly compressible SPH code;
+// the converged one from its finest lattice (80 spacings across).
 SurgeFront inviscid_collapse() { return surge_front("dam_break_inviscid_front.txt"); }
+SurgeFront converged_inviscid_collapse() { return surge_front("dam_break_inviscid_front.txt", 2); }
 
 // The front of a state: the largest x of the water particles in use.
 double front(const ParticleState& s) {
@@ -361,19 +367,29 @@ TEST_F(DamBreakRun, DISABLED_TwentyThousandParticlesOfTheBenchmark) {
   const RunResult r = run({"i=dam_fine.k", "o=dam_fine/"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const auto states = particle_states(folder_ / "dam_fine");
-  const SurgeFront data = martin_moyce();
-  double worst = 0.0, closest = 1e30;
+  const SurgeFront data = martin_moyce(), collapse = converged_inviscid_collapse();
+  double worst = 0.0, worst_collapse = 0.0, closest = 1e30;
   for (const ParticleState& s : states) {
     ASSERT_EQ(s.in_use.size(), 20000u);
     const double T = scaled_time(s.time), Z = front(s) / column_width;
     const double error = T >= data.T.front() ? Z / data.at(T) - 1.0 : 0.0;
+    const double error_collapse = Z / collapse.at(T) - 1.0;
     closest = std::min(closest, 1.0 + 2.0 * T - Z);
-    if (T >= 1.0 && T <= 2.5) worst = std::max(worst, std::fabs(error));
-    std::printf("bench: dam break 20000 particles: T %.3f Z %.4f data %.4f error %+.4f Ritter margin %.4f a\n", T, Z,
-                T >= data.T.front() ? data.at(T) : 0.0, error, 1.0 + 2.0 * T - Z);
+    if (T >= 1.0 && T <= 2.5) {
+      worst = std::max(worst, std::fabs(error));
+      worst_collapse = std::max(worst_collapse, std::fabs(error_collapse));
+    }
+    std::printf("bench: dam break 20000 particles: T %.3f Z %.4f data %.4f error %+.4f, converged frictionless "
+                "collapse %.4f error %+.4f, Ritter margin %.4f a\n",
+                T, Z, T >= data.T.front() ? data.at(T) : 0.0, error, collapse.at(T), error_collapse,
+                1.0 + 2.0 * T - Z);
   }
-  std::printf("bench: dam break 20000 particles: largest front error for 1 <= T <= 2.5 %.4f, "
-              "smallest margin to Ritter's front %.4f a\n", worst, closest);
+  std::printf("bench: dam break 20000 particles: largest front error for 1 <= T <= 2.5 %.4f against the data, "
+              "%.4f against the converged frictionless collapse; smallest margin to Ritter's front %.4f a\n",
+              worst, worst_collapse, closest);
+  EXPECT_LE(worst_collapse, 0.03) << "the converged frictionless collapse within 3 %";
+  // Misses in this build: the frictionless collapse itself runs up to 21 %
+  // ahead of the experiment (see the disabled test above).
   EXPECT_EQ(front_follows_the_data(states, data), "");
   EXPECT_LE(-closest, 0.002 / column_width) << "one spacing (2 mm) ahead of Ritter's front at most";
 }
