@@ -226,13 +226,18 @@ TEST_F(PlateAtTwoDistances, TheParticlesGiveThePlateTheModelsImpulseAtTwoScaledD
   }
 }
 
-// Two seeds within 1.5 % of each other. Disabled: they differ by 3.8 % at
-// Z = 2 and 10 % at Z = 4 with 40,000 particles, and more particles do not
-// bring them closer. The spread of the impulse over seeds is 3.7 % of its
-// mean with 40,000 particles (eight seeds) and 3.8 % with 160,000 (six);
-// the same sample with the detonation a nanosecond later spreads as far
-// (3.5 %, seven delays): the blast's share that reaches the plate is a
-// new outcome of each run, not the particles' sampling noise. Run by hand
+// Two seeds within 1.5 % of each other. Disabled: at this count they
+// differ by 3.8 % at Z = 2 and 10 % at Z = 4. Each run is a new draw (the
+// same sample with the detonation a nanosecond later draws anew too), and
+// the draws spread by 4.6 % of the mean ratio at 40,000 particles (twelve
+// seeds), 3.6 to 4.1 % from 80,000 to 320,000 and 2.0 % at 640,000 (six
+// seeds, one still-air run subtracted from all). Where the blast's push
+// lands in the plate's cone is sampling noise of the air's thermal
+// velocities that falls as one over the root of the particle count; up to
+// some 300,000 particles the noise of each run's own still air (its hits
+// after the blast's arrival, no longer shared with the blast run's) and
+// the scatter of the hits near the plate hide that fall. Two seeds agree
+// within 1.5 % from a few million particles on (make bench). Run by hand
 // with --gtest_also_run_disabled_tests and KESTOVA_PLATE_COUNT.
 TEST_F(PlateAtTwoDistances, DISABLED_TwoSeedsGiveTheSameImpulse) {
   const TwoDistances r = run_both();
@@ -251,8 +256,8 @@ TEST_F(PlateImpulseRun, TheSameBlastTwiceAsLargeGivesTwiceTheImpulsePerArea) {
     EXPECT_NEAR(twice.charge, 8.0 * once.charge, 1e-4 * twice.charge) << "the charge is 8 times heavier";
     // Four times the area: eight times the impulse. The scaled run is the
     // same run in other units (2.0000 and 2.0001 times per area on the two
-    // seeds); a run that rounded differently would be a new outcome, which
-    // spreads by some 4 % (the seed test below).
+    // seeds); a run that rounded differently would be a new draw, which at
+    // this count spreads by some 4 % (the seed test above).
     const double per_area = twice.particles / 4.0 / once.particles;
     EXPECT_NEAR(per_area, 2.0, 0.05 * 2.0) << once.particles << " and " << twice.particles << " N s";
     EXPECT_NEAR(twice.model / once.model, 8.0, 1e-4 * 8.0) << "the model scales so too";
@@ -297,10 +302,11 @@ TEST_F(PlateImpulseRun, DISABLED_PlateAtThreeDistancesOfTheBenchmark) {
 
 // The benchmark's seed check (make bench): the deck at Z = 2 with ten times
 // the particles of make test, on seeds 1 and 2, compared within 1.5 % (with
-// 400,000 particles they differ by 4.1 %: see the disabled seed test
-// above). KESTOVA_PLATE_COUNT sets another count, KESTOVA_PLATE_SEEDS more
-// seeds ("1,2,3,4"): the spread of their impulses is printed, and the
-// first two are compared.
+// 400,000 particles they differ by 4.1 %, and the spread over seeds falls
+// to 2.0 % at 640,000: see the disabled seed test above).
+// KESTOVA_PLATE_COUNT sets another count, KESTOVA_PLATE_SEEDS more seeds
+// ("1,2,3,4"): the spread of their impulses is printed, and the first two
+// are compared.
 TEST_F(PlateImpulseRun, DISABLED_TwoSeedsAgreeAtTheBenchmarkCount) {
   const char* given = std::getenv("KESTOVA_PLATE_COUNT");
   const std::string count = given != nullptr ? given : "400000";
