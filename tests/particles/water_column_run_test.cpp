@@ -326,6 +326,11 @@ TEST_F(DamBreakRun, AnotherSeedPassesToo) {
 
 TEST_F(DamBreakRun, EachCheckFailsWithoutItsCause) {
   const std::string text = deck("dam_break.k");
+  // The deck with its gravity curve at another value (m/s2).
+  const auto with_gravity = [&text](const std::string& g) {
+    return kestova_run::replaced_once(kestova_run::replaced_once(text, "0.0, 9.81\n", "0.0, " + g + "\n"),
+                                      "10.0, 9.81\n", "10.0, " + g + "\n");
+  };
   {
     SCOPED_TRACE("no gravity: no surge");
     const auto states = run_deck(kestova_run::without_keyword(text, "*LOAD_GRAVITY"), "no_gravity");
@@ -335,9 +340,7 @@ TEST_F(DamBreakRun, EachCheckFailsWithoutItsCause) {
   }
   {
     SCOPED_TRACE("four times the gravity the time scale assumes: ahead of Ritter's front");
-    const std::string strong = kestova_run::replaced_once(
-        kestova_run::replaced_once(text, "0.0, 9.81\n", "0.0, 39.24\n"), "10.0, 9.81\n", "10.0, 39.24\n");
-    const auto states = run_deck(strong, "strong_gravity");
+    const auto states = run_deck(with_gravity("39.24"), "strong_gravity");
     ASSERT_FALSE(states.empty());
     EXPECT_NE(front_behind_ritter(states), "");
     EXPECT_NE(front_follows_the_inviscid_collapse(states), "");
@@ -345,9 +348,7 @@ TEST_F(DamBreakRun, EachCheckFailsWithoutItsCause) {
   {
     SCOPED_TRACE("a quarter more gravity than the time scale assumes: still behind Ritter's front, "
                  "ahead of the inviscid collapse");
-    const std::string stronger = kestova_run::replaced_once(
-        kestova_run::replaced_once(text, "0.0, 9.81\n", "0.0, 12.2625\n"), "10.0, 9.81\n", "10.0, 12.2625\n");
-    const auto states = run_deck(stronger, "quarter_more_gravity");
+    const auto states = run_deck(with_gravity("12.2625"), "quarter_more_gravity");
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(front_behind_ritter(states), "");
     EXPECT_NE(front_follows_the_inviscid_collapse(states), "");
