@@ -122,10 +122,15 @@ class PlateImpulseRun : public PassiveKestovaRun {
   // largest value up to the end of the model's last positive phase on the
   // plate is the particles' positive-phase impulse (later, the charge's
   // energy shut in the box raises the pressure of its whole air).
-  PlateRun run_plate(const PlateDeck& d, const std::string& text, const std::string& name, double scale = 1.0) {
+  // A still-air run made before (`still_name`, its folder) may stand in for
+  // the deck's own.
+  PlateRun run_plate(const PlateDeck& d, const std::string& text, const std::string& name, double scale = 1.0,
+                     const std::string& still_name = "") {
     PlateRun p;
+    const std::string still_folder = still_name.empty() ? name + "_still" : still_name;
     for (const auto& [run_name, run_text] :
-         {std::pair{name, text}, std::pair{name + "_still", without_keyword(text, "*PARTICLE_DETONATION")}}) {
+         {std::pair{name, text}, std::pair{still_folder, without_keyword(text, "*PARTICLE_DETONATION")}}) {
+      if (run_name == still_name) continue;
       write(run_name + ".k", run_text);
       const RunResult r = run({"i=" + run_name + ".k", "o=" + run_name + "/"});
       EXPECT_EQ(r.exit_code, 0) << run_name << ": " << r.output;
@@ -140,7 +145,7 @@ class PlateImpulseRun : public PassiveKestovaRun {
     p.charge = 8.0 * std::stod(m[1]);
     const ModelImpulse model = model_impulse(p.charge, d, scale);
     p.model = model.impulse;
-    const auto blast = plate_impulse(name), still = plate_impulse(name + "_still");
+    const auto blast = plate_impulse(name), still = plate_impulse(still_folder);
     if (blast.empty() || still.size() < 2 || blast.back().first < model.last_phase_end ||
         still.back().first < model.last_phase_end) {
       ADD_FAILURE() << "the rows of " << name << " do not reach the end of the positive phase at "
@@ -306,7 +311,10 @@ TEST_F(PlateImpulseRun, DISABLED_PlateAtThreeDistancesOfTheBenchmark) {
 // to 2.0 % at 640,000: see the disabled seed test above).
 // KESTOVA_PLATE_COUNT sets another count, KESTOVA_PLATE_SEEDS more seeds
 // ("1,2,3,4"): the spread of their impulses is printed, and the first two
-// are compared.
+// are compared. The still air is the same for every seed, and the first
+// seed's still run serves them all: at these counts a still run's own
+// hits no longer cancel against its blast run's, and subtracting one
+// curve from every seed keeps its noise out of the comparison.
 TEST_F(PlateImpulseRun, DISABLED_TwoSeedsAgreeAtTheBenchmarkCount) {
   const char* given = std::getenv("KESTOVA_PLATE_COUNT");
   const std::string count = given != nullptr ? given : "400000";
@@ -319,7 +327,8 @@ TEST_F(PlateImpulseRun, DISABLED_TwoSeedsAgreeAtTheBenchmarkCount) {
   std::vector<PlateRun> runs;
   double sum = 0.0, square_sum = 0.0;
   for (int seed : seeds) {
-    runs.push_back(run_plate(near_plate, with_seed(text, seed), "seed" + std::to_string(seed)));
+    const std::string still = runs.empty() ? "" : "seed" + std::to_string(seeds.front()) + "_still";
+    runs.push_back(run_plate(near_plate, with_seed(text, seed), "seed" + std::to_string(seed), 1.0, still));
     std::printf("bench: plate impulse, %s particles, Z = 2, seed %d: %.6g N s against the model's %.6g N s, "
                 "ratio %.4f\n",
                 count.c_str(), seed, runs.back().particles, runs.back().model, runs.back().ratio());
