@@ -241,9 +241,10 @@ TEST_F(PlateAtTwoDistances, TheParticlesGiveThePlateTheModelsImpulseAtTwoScaledD
 // velocities that falls as one over the root of the particle count; up to
 // some 300,000 particles the noise of each run's own still air (its hits
 // after the blast's arrival, no longer shared with the blast run's) and
-// the scatter of the hits near the plate hide that fall. Two seeds agree
-// within 1.5 % from a few million particles on (make bench). Run by hand
-// with --gtest_also_run_disabled_tests and KESTOVA_PLATE_COUNT.
+// the scatter of the hits near the plate hide that fall. Two seeds within
+// 1.5 % need millions of particles: with 2,560,000 seeds 1 and 2 still
+// differ by 2.1 % (0.820 and 0.837, one still-air run). Run by hand with
+// --gtest_also_run_disabled_tests and KESTOVA_PLATE_COUNT.
 TEST_F(PlateAtTwoDistances, DISABLED_TwoSeedsGiveTheSameImpulse) {
   const TwoDistances r = run_both();
   EXPECT_NEAR(r.near[1].particles / r.near[0].particles, 1.0, 0.015) << "Z = 2";
