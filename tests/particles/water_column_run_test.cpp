@@ -388,7 +388,7 @@ TEST_F(DamBreakRun, DISABLED_TwentyThousandParticlesOfTheBenchmark) {
   std::printf("bench: dam break 20000 particles: largest front error for 1 <= T <= 2.5 %.4f against the data, "
               "%.4f against the converged frictionless collapse; smallest margin to Ritter's front %.4f a\n",
               worst, worst_collapse, closest);
-  EXPECT_LE(worst_collapse, 0.03) << "the converged frictionless collapse within 3 %";
+  EXPECT_EQ(front_within(states, collapse, 0.03), "") << "the converged frictionless collapse within 3 %";
   // Misses in this build: the frictionless collapse itself runs up to 21 %
   // ahead of the experiment (see the disabled test above).
   EXPECT_EQ(front_follows_the_data(states, data), "");
