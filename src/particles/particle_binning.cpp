@@ -295,6 +295,12 @@ void particle_turn(const GasBinningView& b, const PassFrame& fr, int32_t p, int3
           const double padding = b.face_padding[f - 1];
           if (fr.reach - d + padding > 0.0) {
             particle_face_candidate(b.model, f, s.x, s.v, fr.reach, travel, near, deepest, clearance, test, contact);
+            // The distance a projection along the node normals measures can
+            // exceed the true one many times where they fan out (the side of
+            // a plate one element thick), or the projection fails there; the
+            // particle would then skip the search in the step it crosses the
+            // face. The face's plane and edges bound it from below.
+            clearance = std::min(clearance, particle_face_distance_bound(b.model, f, d, padding, s.x));
           } else {
             clearance = std::min(clearance, d - padding);
           }
@@ -314,6 +320,7 @@ void particle_turn(const GasBinningView& b, const PassFrame& fr, int32_t p, int3
     contact.found = 0;
     deepest = 0.0;
     const double depth = std::fabs(first_contact.penetration);
+    near.crossed_only = true;
     for (int32_t e = 0; e < count; ++e)
       particle_face_candidate(b.model, behind[e], s.x, s.v, fr.reach, depth, near, deepest, clearance, test,
                               contact);

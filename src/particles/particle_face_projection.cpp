@@ -328,7 +328,7 @@ void particle_face_project_quad_nodal(const double* coords, const double x[3],
   for (int32_t it = 1; it <= 15 && !converged; ++it) {
     double t1[3], t2[3], c[3];
     tangents(f, q, d1, d2, t1, t2);
-    mean_node_normal(f, p.shape, c);
+    interpolate(f, f.nu, p.shape, c);
     quad_step(t1, t2, c, rho, it >= 11 ? 0.01 : 0.5, p);
     shape_at(false, face_type, p.local, p.shape, d1, d2);
     offset_nodes(f, p.zeta, nullptr, q);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "contact/legacy_node_face_check.h"
 #include "maths/vector_routines.h"
@@ -79,6 +80,33 @@ void project(const ParticleFaceModel& m, const double x[3], double reach, Partic
                                      p);
   t.inside_measure = particle_face_inside_measure(p, t.face_type);
   t.excess = particle_face_excess(p, t.face_type);
+}
+
+// How far x lies beyond the straight lines through the face's corners, in
+// the plane of the face: the largest signed distance from one of them,
+// positive outside. The node order sets the outward side, so the face may be
+// used reversed.
+double beyond_the_corner_lines(const double* coords, const int32_t* corner, int32_t corners, const double x[3]) {
+  const double* p[4];
+  for (int32_t i = 0; i < corners; ++i) p[i] = coords + 3 * int64_t{corner[i] - 1};
+  double d1[3], d2[3], n[3];
+  for (int a = 0; a < 3; ++a) {
+    d1[a] = p[2][a] - p[0][a];
+    d2[a] = p[corners - 1][a] - p[1][a];
+  }
+  cross3(d1, d2, n);
+  double most = -1e30;
+  for (int32_t i = 0; i < corners; ++i) {
+    const double* a = p[i];
+    const double* b = p[(i + 1) % corners];
+    const double edge[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double r[3] = {x[0] - a[0], x[1] - a[1], x[2] - a[2]};
+    double out[3];
+    cross3(edge, n, out);
+    const double length = std::sqrt(dot3(out, out));
+    if (length > 0.0) most = std::max(most, dot3(r, out) / length);
+  }
+  return most;
 }
 
 void record(const ParticleFaceModel& m, int32_t f, const ParticleFaceTest& t, const double w[3],
@@ -169,6 +197,7 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
   // lay in front of the face's plane there, lies behind it now, and within
   // the face along its own normal.
   int crossing = -1;  // not known yet
+  double entered = 0.0;  // where along its step the particle crossed the plane, 0 to 1
   ParticleFaceProjection flat;
   const auto crossed = [&]() {
     if (crossing < 0) {
@@ -187,8 +216,14 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
           (height(x0) * height(x) <= 0.0 || std::fabs(height(x)) < margin || std::fabs(height(x0)) < margin)) {
         particle_face_project(m.node_coord, x, t.nodes, t.face_type, depth, flat);
         const double back[3] = {x0[0] - x[0], x0[1] - x[1], x0[2] - x[2]};
-        crossing = flat.zeta <= 0.0 && flat.zeta + dot3(back, flat.normal) > 0.0 &&
-                   particle_face_inside(flat, t.face_type);
+        // Positions are kept in single precision: a particle an impact left
+        // on the face may be stored a rounding behind it, and still came
+        // from in front.
+        const double rounding =
+            4.0 * std::numeric_limits<float>::epsilon() * std::max({std::fabs(x0[0]), std::fabs(x0[1]), std::fabs(x0[2])});
+        const double before = flat.zeta + dot3(back, flat.normal);
+        crossing = flat.zeta <= 0.0 && before > -rounding && particle_face_inside(flat, t.face_type);
+        if (crossing == 1 && before > 0.0) entered = before / (before - flat.zeta);
       }
     }
     return crossing == 1;
@@ -200,16 +235,18 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
   // structure: the face's own normal then projects it. (Elsewhere the node
   // normals decide, at an edge sending a particle to the face it came
   // through.)
-  if ((p.zeta == particle_face_failed || !particle_face_inside(p, t.face_type)) && crossed()) {
+  const auto touches = [&]() {
+    const double along = p.zeta * p.cosine;
+    return particle_face_inside(p, t.face_type) && (p.zeta > 0.0 ? along < reach : along > -depth);
+  };
+  if ((p.zeta == particle_face_failed || !touches()) && crossed()) {
     p = flat;
     p.cosine = 1.0;
     t.inside_measure = particle_face_inside_measure(p, t.face_type);
     t.excess = particle_face_excess(p, t.face_type);
   }
   const double size = p.size_max;
-  const bool inside = particle_face_inside(p, t.face_type);
-  const double along = p.zeta * p.cosine;
-  if (inside && (p.zeta > 0.0 ? along < reach : along > -depth)) t.contact = 1;
+  if (touches()) t.contact = 1;
 
   const double q = std::fabs(p.cosine) * p.zeta;
   p.zeta = q;
@@ -220,7 +257,31 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
     near.count = std::min(near.count + 1, particle_near_face_slots);
     near.list[near.count - 1] = q > 0.0 ? f : -f;
   }
-  if (t.contact != 1 || q > 0.0 || q >= deepest) return;
+  if (t.contact != 1 || q > 0.0) return;
+  // The face a particle went in through pushes it out. It crossed that
+  // face's plane in its last step, and of the planes it crossed (at a
+  // corner) it crossed that one last: before, it was still outside. A face
+  // whose plane it had already passed beside the structure (the one in line
+  // with a wall it slides along) may lie deeper but is not the way out, and
+  // beyond a face's edges, in the margin the inside test allows, only a
+  // crossing is a contact: a particle there that did not cross lies beside
+  // the structure. Among faces alike the deepest decides.
+  const bool through = crossed();
+  if (!through &&
+      (near.crossed_only || beyond_the_corner_lines(m.node_coord, t.nodes, t.face_type % 2 == 1 ? 3 : 4, x) > 0.0)) {
+    t.contact = 0;
+    return;
+  }
+  if (contact.found == 1) {
+    const bool held_through = contact.entered >= 0.0;
+    if (held_through != through) {
+      if (held_through) return;
+    } else if (through && entered != contact.entered ? entered < contact.entered : q >= deepest) {
+      return;
+    }
+  } else if (q >= deepest) {
+    return;
+  }
 
   // A particle found behind a face it was not near at the previous binning
   // leaked through unless it crossed the face since then or moves fast for
@@ -243,7 +304,12 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
   relative_velocity(m, t.nodes, t.face_type, p.shape, v, w);
   const double u = dot3(w, p.normal);
   if (u >= 0.0) return;
+  // A contact this one replaces lies behind its face again.
+  if (contact.found == 1)
+    for (int32_t i = 0; i < near.count; ++i)
+      if (near.list[i] == contact.face) near.list[i] = -contact.face;
   record(m, f, t, w, u, contact);
+  contact.entered = through ? entered : -1.0;
   contact.penetration = q;
   deepest = q;
   near.list[near.count - 1] = f;
@@ -287,6 +353,16 @@ void particle_face_contact_point(const ParticleFaceModel& m, int32_t f, const do
     std::copy(p.normal, p.normal + 3, contact.contact_normal);
   }
   r3 = static_cast<float>(std::fabs(zeta));
+}
+
+double particle_face_distance_bound(const ParticleFaceModel& m, int32_t f, double height, double padding,
+                                    const double x[3]) {
+  const double across = std::max(0.0, height - padding);
+  const int32_t* corner = m.face1 + 6 * int64_t{f - 1};
+  const int32_t type = corner[4];
+  if (type != 1 && type != 2) return across;
+  const double beyond = std::max(0.0, beyond_the_corner_lines(m.node_coord, corner, type == 1 ? 3 : 4, x));
+  return std::sqrt(across * across + beyond * beyond);
 }
 
 int32_t particle_face_node_list(const ParticleFaceModel& m, int32_t f, int32_t nodes[16]) {

@@ -69,6 +69,9 @@ struct ParticleFaceContact {
   double normal_velocity = 0.0;                // (v - face velocity) . n
   double velocity[3] = {0.0, 0.0, 0.0};        // v - face velocity
   double weights[16] = {};
+  // Where along its last step the particle crossed the face's plane (0 to
+  // 1); -1 when it did not cross it.
+  double entered = -1.0;
 };
 
 // The particle's near-face list with its running count, and the list of
@@ -83,7 +86,16 @@ struct ParticleNearFaces {
   bool history = true;
   // Where the particle was at its previous binning (null: not known).
   const double* previous_position = nullptr;
+  // Only faces the particle crossed since its previous binning count.
+  bool crossed_only = false;
 };
+
+// A lower bound of the distance from x to face f, given x's height over the
+// plane through the face's centre and the face's padding (how far its nodes
+// lie off that plane): for faces with straight edges (3- and 4-node) with
+// how far x lies beyond them, otherwise the height less the padding.
+double particle_face_distance_bound(const ParticleFaceModel& m, int32_t f, double height, double padding,
+                                    const double x[3]);
 
 // The face's node list (corners, then the further nodes), reversed when
 // the face is used reversed; returns the face type.

@@ -384,6 +384,27 @@ TEST(GasBinning, TheSearchBudgetSkipsFaceTests) {
   EXPECT_NEAR(behind.v(1)[2], 0.0, 1e-6);
 }
 
+// The side of a plate one element thick, [0, 0.02] x [0, 0.2] at z = 0,
+// its node normals leaning 84 degrees outwards as the plate's large faces
+// give them. A particle 3 mm above it near an edge, moving down at 5 (it
+// reaches the face within a step): its budget is at most that distance
+// less its travel, so it searches again in the next pass. The distance
+// along the node normals is several times the true one there.
+TEST(GasBinning, NearANarrowFaceTheBudgetStaysWithinTheTrueDistance) {
+  BinningFixture fx;
+  fx.add_face({{{0, 0, 0}, {0.02, 0, 0}, {0.02, 0.2, 0}, {0, 0.2, 0}}});
+  const double a = std::cos(84.0 * M_PI / 180.0), b = std::sin(84.0 * M_PI / 180.0);
+  fx.normals = {-b, 0, a, b, 0, a, b, 0, a, -b, 0, a};
+  fx.set_particles(1, 0);
+  for (double at : {0.003, 0.01, 0.017}) {
+    SCOPED_TRACE("at x = " + std::to_string(at));
+    fx.place(1, {at, 0.1, 0.003}, {0.0, 0.0, -5.0});
+    fx.search[0] = 0.0f;
+    EXPECT_EQ(gas_binning_pass(fx.view()).impacts, 0);
+    EXPECT_LE(fx.search[0], 0.003 - 1.2 * 0.005 + 1e-6);
+  }
+}
+
 TEST(GasBinning, TheFirstPassCatchesWhatCrossedAFaceInTheFirstStep) {
   // A particle 0.001 behind the floor, moving down at 2, with no earlier
   // pass that put the floor in its near list. The first pass of a run has
@@ -450,10 +471,12 @@ TEST(GasBinning, ASecondImpactOnlyOnAFaceTurnedAway) {
     EXPECT_NEAR(fx.face_imp[4], -0.5, 1e-9) << "floor pushed along -z";
     EXPECT_EQ(fx.part_sums[20 * 2 + 12], 2.0);
   }
-  // A face tilted by 0.3 rad about y (n . n1 = 0.955), found first and
-  // deeper (0.00102 against 0.001): after its impact (fully inelastic: the
-  // gas behind moves in) the particle still lies behind the floor and
-  // moves towards it, but that second contact is dropped.
+  // A face tilted by 0.3 rad about y (n . n1 = 0.955), deeper (0.00102
+  // against 0.001) and the one the particle went in through: from x = 0,
+  // just above the floor, where the tilted face lies below it, its path
+  // crossed the floor's plane first. After the tilted face's impact (fully
+  // inelastic: the gas behind moves in) the particle still lies behind the
+  // floor and moves towards it, but that second contact is dropped.
   {
     const double T = std::tan(0.3), cosine = std::cos(0.3);
     const double xp = 0.005, zp = -0.001, deeper = 0.00102;
@@ -463,6 +486,8 @@ TEST(GasBinning, ASecondImpactOnlyOnAFaceTurnedAway) {
     fx.add_face({{{0, 0, z0}, {2, 0, z0 + 2 * T}, {2, 2, z0 + 2 * T}, {0, 2, z0}}});
     fx.set_particles(2, 0);
     fx.place(1, {xp, 1.0, zp}, {0.0, 0.0, -1.0});
+    fx.old_coord[0] = 0.0f;
+    fx.old_coord[2] = 0.0001f;
     fx.place(2, {xp, 1.0, 0.02}, {0.0, 0.0, -3.0});
     fx.was_near(1, 1);
     fx.was_near(1, 2);

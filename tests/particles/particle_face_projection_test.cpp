@@ -140,6 +140,42 @@ TEST(ParticleFaceProjection, AFoldedOffsetQuadrilateralFails) {
   EXPECT_NEAR(q.cosine, 1.0, 1e-9);
 }
 
+// The side of a plate one element thick: [0, 0.02] x [0, 0.2] at z = 0,
+// its node normals those of the plate's large faces beside it, which have
+// ten times its area: they lean 84 degrees outwards (-x at x = 0, +x at
+// x = 0.02), and across the middle of the face their mean is a tenth of a
+// unit long. A point h above the middle lies on the offset face at zeta =
+// 10 h, the offset nodes 0.02 + 20 h apart, so the face projects every
+// point up to sqrt(A) / 10 = 6.3 mm high: above the middle to itself at
+// distance h, and nearer an edge to a point on the face with a distance no
+// less than h.
+TEST(ParticleFaceProjection, ThePointsInFrontOfANarrowFaceProjectWhereItsNodeNormalsFanOut) {
+  const double a = std::cos(84.0 * M_PI / 180.0), b = std::sin(84.0 * M_PI / 180.0);
+  Face f;
+  f.add(0, 0, 0, -b, 0, a);
+  f.add(0.02, 0, 0, b, 0, a);
+  f.add(0.02, 0.2, 0, b, 0, a);
+  f.add(0, 0.2, 0, -b, 0, a);
+  for (double h : {0.0002, 0.001, 0.002, 0.005}) {
+    for (double at : {0.001, 0.005, 0.01, 0.018}) {
+      SCOPED_TRACE("height " + std::to_string(h) + " at x = " + std::to_string(at));
+      const double x[3] = {at, 0.13, h};
+      ParticleFaceProjection p;
+      particle_face_project_quad_nodal(f.coords.data(), x, f.normals.data(), f.nodes.data(), 2, 0, p);
+      ASSERT_NE(p.zeta, particle_face_failed);
+      EXPECT_TRUE(particle_face_inside(p, 2));
+      EXPECT_NEAR(p.local[1], 0.3, 1e-9);
+      if (at == 0.01) {
+        EXPECT_NEAR(p.local[0], 0.0, 1e-9);
+        EXPECT_NEAR(p.zeta, h, 1e-9);
+        EXPECT_NEAR(p.cosine, 1.0, 1e-9);
+      } else {
+        EXPECT_GE(p.zeta, h * (1.0 - 1e-9));
+      }
+    }
+  }
+}
+
 // Node normals of a triangle leaning towards each other along x (node 1 and
 // 3 to +x, node 2 to -x; horizontal 0.8, vertical 0.6): the offset
 // triangle's x-extent closes at zeta = 1.25. A point at height 0.3 lies on

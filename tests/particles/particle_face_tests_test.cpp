@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -134,6 +136,9 @@ TEST(ParticleFaceCandidate, ACrossingIsFoundWhereTheNodeNormalsFanOut) {
   };
   const Case cases[] = {
       {"crossed since its previous binning", true, 0.0005, 1},
+      // An impact left it on the face; stored in single precision, it lay
+      // a rounding (below 4 float epsilons of its coordinates) behind.
+      {"on the face's plane at its previous binning, a rounding behind", true, -2.0e-8, 1},
       {"behind the face's plane at its previous binning too", true, -0.0002, 0},
       {"previous position not known", false, 0.0005, 0},
   };
@@ -158,6 +163,116 @@ TEST(ParticleFaceCandidate, ACrossingIsFoundWhereTheNodeNormalsFanOut) {
       EXPECT_NEAR(contact.penetration, -0.0007, 1e-9);
       EXPECT_NEAR(contact.normal[2], 1.0, 1e-9);
       EXPECT_NEAR(contact.normal_velocity, -40.0, 1e-9);
+    }
+  }
+}
+
+// Near the edge of the same narrow face the node normals reach a particle
+// that crossed it 0.4 mm deep only from a point near the edge, 1.5 mm away
+// along them: deeper than the step allows (0.0001 + 0.001). Having crossed
+// the face's plane in its step, it is in contact at its own depth.
+TEST(ParticleFaceCandidate, ACrossingNearTheEdgeOfANarrowFaceIsFoundWhereTheNodeNormalsPutItTooDeep) {
+  FaceFixture fx;
+  fx.coords = {0, 0, 0, 0.02, 0, 0, 0.02, 0.2, 0, 0, 0.2, 0};
+  const double a = std::cos(84.0 * M_PI / 180.0), b = std::sin(84.0 * M_PI / 180.0);
+  fx.normals = {-b, 0, a, b, 0, a, b, 0, a, -b, 0, a};
+  fx.face_area[0] = 0.004;
+  fx.previous[0] = 1;
+  const ParticleFaceModel m = fx.model();
+  ParticleNearFaces near = fx.near();
+  const double x0[3] = {0.0045, 0.1, 0.0006};
+  near.previous_position = x0;
+  const double x[3] = {0.0045, 0.1, -0.0004}, v[3] = {0.0, 0.0, -1.0};
+  double deepest = 0.0, closest = 1e30;
+  ParticleFaceTest t;
+  ParticleFaceContact contact;
+  particle_face_candidate(m, 1, x, v, reach, 0.001, near, deepest, closest, t, contact);
+  ASSERT_EQ(contact.found, 1);
+  EXPECT_NEAR(contact.penetration, -0.0004, 1e-9);
+  EXPECT_NEAR(contact.normal[2], 1.0, 1e-9);
+  EXPECT_NEAR(contact.entered, 0.6, 1e-9);
+}
+
+// The corner of a plate one element thick that stands on a box's face: its
+// side [0, 0.02] x [0, 0.2] at z = 0 (face 1, normal +z) and its back on
+// the box's face x = 0.02 (face 2, normal +x, down to z = -0.2), node
+// normals as a plate's large faces give them. Beside the plate (z > 0) the
+// air lies behind the back face's plane.
+struct PlateCorner {
+  std::vector<int32_t> face1{1, 2, 3, 4, 2, 0, 2, 5, 6, 3, 2, 0};
+  std::vector<int32_t> face4{1, 1, 1}, face5{0};
+  std::vector<int32_t> face_ext{1, 1};
+  std::vector<int32_t> face2{1, 2, 3}, face3{1, 1, 1, 1};
+  std::vector<double> face_area{0.004, 0.04}, face_norm{0, 0, 1, 1, 0, 0};
+  std::vector<double> coords{0, 0, 0, 0.02, 0, 0, 0.02, 0.2, 0, 0, 0.2, 0, 0.02, 0, -0.2, 0.02, 0.2, -0.2};
+  std::vector<double> velo = std::vector<double>(18, 0.0);
+  std::vector<double> normals;
+  std::vector<int32_t> icon1{1, 2, 3, 4, 5, 6, 7}, icon2{1, 2, 3, 4, 5, 6};
+  std::vector<double> rcon2 = std::vector<double>(6, 1.0);
+  std::vector<int32_t> list = std::vector<int32_t>(particle_near_face_slots, 0);
+  std::vector<int32_t> previous = std::vector<int32_t>(particle_near_face_slots, 0);
+  PlateCorner() {
+    const double a = std::cos(84.0 * M_PI / 180.0), b = std::sin(84.0 * M_PI / 180.0);
+    normals = {-b, 0, a, b, 0, a, b, 0, a, -b, 0, a, 1, 0, 0, 1, 0, 0};
+    previous[0] = 1;
+    previous[1] = -2;  // beside the plate, behind the back face's plane
+  }
+  ParticleFaceModel model() const { return face_model_view(*this, 1.0e-6, part_seven); }
+
+  // Both faces tested in the given order, as one particle's search.
+  ParticleFaceContact search(const double x0[3], const double x[3], const double v[3], std::array<int32_t, 2> order,
+                             ParticleFaceTest& t) {
+    std::fill(list.begin(), list.end(), 0);
+    const ParticleFaceModel m = model();
+    ParticleNearFaces near;
+    near.list = list.data();
+    near.previous = previous.data();
+    near.previous_position = x0;
+    double deepest = 0.0, closest = 1e30;
+    ParticleFaceContact contact;
+    for (int32_t f : order) particle_face_candidate(m, f, x, v, 0.001, 0.001, near, deepest, closest, t, contact);
+    return contact;
+  }
+};
+
+// The face a particle went in through takes the impact: the one whose plane
+// it crossed last in its step, not the one it lies deepest behind.
+TEST(ParticleFaceCandidate, TheFaceAParticleWentInThroughTakesTheImpact) {
+  struct Case {
+    const char* name;
+    double x0[3], x[3], v[3];
+    int32_t face;  // 0: no contact
+  };
+  const Case cases[] = {
+      // Beside the plate, just off the box's face, it moves down and back
+      // from it: it crosses the side's plane 0.4 mm from the box's face, and
+      // lies 0.9 mm behind the back face's plane (as it did before) but
+      // only 7 um behind the side.
+      {"slid in along the box's face", {0.0195, 0.1, 5e-7}, {0.0191, 0.1, -7e-6}, {-500, 0, -10}, 1},
+      // Through the corner from beyond both faces: the back face's plane
+      // first (at a third of the step), then the side's (at 0.6): it went
+      // in through the side, though deeper behind the back face.
+      {"through the corner, the side's plane last", {0.0204, 0.1, 0.0006}, {0.0192, 0.1, -0.0004}, {-1, 0, -1}, 1},
+      // The same with the planes the other way round: the back face.
+      {"through the corner, the back's plane last", {0.0208, 0.1, 0.0002}, {0.0196, 0.1, -0.0008}, {-1, 0, -1}, 2},
+      // Beside the plate, 5 um beyond the back face's edge (inside the
+      // margin of its inside test), moving away from the box's face: it
+      // crossed no plane and lies beside the plate.
+      {"beside the plate, beyond the back face's edge", {0.0199, 0.1, 5e-6}, {0.0195, 0.1, 5e-6}, {-400, 0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    for (const std::array<int32_t, 2> order : {std::array<int32_t, 2>{1, 2}, std::array<int32_t, 2>{2, 1}}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", face " << order[0] << " first");
+      PlateCorner corner;
+      ParticleFaceTest t;
+      const ParticleFaceContact contact = corner.search(c.x0, c.x, c.v, order, t);
+      EXPECT_EQ(contact.found == 1 ? contact.face : 0, c.face);
+      // The face that took it is in front of the particle's next search;
+      // the other, which it still lies behind, is not.
+      if (c.face != 0) {
+        for (int32_t f : {1, 2})
+          EXPECT_EQ(std::count(corner.list.begin(), corner.list.end(), f == c.face ? f : -f), 1) << "face " << f;
+      }
     }
   }
 }
@@ -226,18 +341,23 @@ TEST(ParticleFaceCandidate, InsideLimits) {
   struct Case {
     int32_t face;
     double x, y;
+    bool crossed;  // from in front of the face since the previous binning
     int32_t contact;
   };
   // Triangle 1-2-4: L2 = x / 2 is the coordinate of node 2; L2 = -0.0029
-  // at x = -0.0058. Square: xi = x - 1.
-  const Case cases[] = {
-      {2, -0.0058, 0.5, 1}, {2, -0.0062, 0.5, 0}, {1, 2.0009, 1.0, 1}, {1, 2.0011, 1.0, 0}};
+  // at x = -0.0058. Square: xi = x - 1. Beyond the edges, in the margin
+  // the inside test allows, only a particle that crossed the face's plane
+  // is in contact: one that was behind it already lies beside the face.
+  const Case cases[] = {{2, -0.0058, 0.5, true, 1}, {2, -0.0062, 0.5, true, 0}, {1, 2.0009, 1.0, true, 1},
+                        {1, 2.0011, 1.0, true, 0},  {1, 2.0009, 1.0, false, 0}, {1, 1.9991, 1.0, false, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "face " << c.face << " x " << c.x);
+    SCOPED_TRACE(testing::Message() << "face " << c.face << " x " << c.x << (c.crossed ? " crossed" : ""));
     FaceFixture fx;
     fx.previous[0] = c.face;
     const ParticleFaceModel m = fx.model();
     ParticleNearFaces near = fx.near();
+    const double x0[3] = {c.x, c.y, c.crossed ? 0.0005 : -0.0005};
+    near.previous_position = x0;
     const double x[3] = {c.x, c.y, -0.001}, v[3] = {0.0, 0.0, -1.0};
     double deepest = 0.0, closest = 1e30;
     ParticleFaceTest t;

@@ -188,6 +188,44 @@ TEST_F(StillAirWallRun, ThePlateTakesThePressureOfTheHardSphereGas) {
   EXPECT_NEAR(runs[0].pressure, runs[1].pressure, 4.0 * std::hypot(runs[0].noise, runs[1].noise));
 }
 
+// A plate one element thick standing on a face of the box, with air beside
+// it: no particle gets between the plate and the box's face, in any result
+// state, on two seeds. A particle beside the plate, held on the box's face
+// by an impact, used to slide in past the corner of the plate's side, and
+// one on the box's face just beyond the edge of the plate's back face used
+// to be pushed onto it: it then bounced between the back face and the box's
+// face, pushing the plate backwards in every step. Twenty to forty lay
+// there at a time, the more the longer the run. Inside the plate elsewhere
+// at most two: a particle that crossed a face in its step and a collision
+// turned away from it is not pushed back, and leaves in its next step.
+TEST_F(StillAirWallRun, NoAirGetsBetweenAPlateAndTheBoxFaceItStandsOn) {
+  const std::string text = read(std::filesystem::path(KESTOVA_DECKS) / "particles" / "still_air_plate_on_box_face.k");
+  for (int seed : {1, 2}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string name = "edge" + std::to_string(seed);
+    write(name + ".k", with_seed(text, seed));
+    const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto states = particle_states(folder_ / name);
+    ASSERT_EQ(states.size(), 11u);
+    int most = 0;
+    for (const ParticleState& s : states) {
+      int inside = 0, between = 0;
+      for (size_t p = 0; p < s.in_use.size() && 3 * p + 2 < s.x.size(); ++p) {
+        const double x = s.x[3 * p], y = s.x[3 * p + 1], z = s.x[3 * p + 2];
+        if (!s.in_use[p] || x <= 0.048 + 1e-6 || y >= 0.06 - 1e-6 || z >= 0.06 - 1e-6) continue;
+        ++inside;
+        if (x >= 0.05 - 1e-6) ++between;
+      }
+      EXPECT_EQ(between, 0) << "between the plate and the box's face at " << s.time << " s";
+      EXPECT_LE(inside, 2) << "inside the plate at " << s.time << " s";
+      most = std::max(most, inside);
+    }
+    std::printf("plate on the box's face, seed %d: at most %d particles inside the plate in %zu states\n", seed, most,
+                states.size());
+  }
+}
+
 // Without a contact part the air gives the plate nothing.
 TEST_F(StillAirWallRun, WithoutAContactPartThePlateTakesNothing) {
   std::string text = replaced_once(deck(), "    6,    1, %count", "    0,    0, %count");
