@@ -263,7 +263,9 @@ TEST_F(PlateAtTwoDistances, DISABLED_TheParticlesFollowTheModelToZ4) {
 // after the blast's arrival, no longer shared with the blast run's) and
 // the scatter of the hits near the plate hide that fall. Two seeds within
 // 1.5 % need millions of particles: with 2,560,000 seeds 1 and 2 still
-// differ by 2.1 % (0.820 and 0.837, one still-air run). Run by hand with
+// differed by 2.1 % (0.820 and 0.837, one still-air run, measured while
+// air still got between the plate and the box's face: the still air's
+// impulse then fell over the run at that count). Run by hand with
 // --gtest_also_run_disabled_tests and KESTOVA_PLATE_COUNT.
 TEST_F(PlateAtTwoDistances, DISABLED_TwoSeedsGiveTheSameImpulse) {
   const TwoDistances r = run_both();
