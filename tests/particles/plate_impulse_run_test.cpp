@@ -263,9 +263,11 @@ TEST_F(PlateAtTwoDistances, DISABLED_TheParticlesFollowTheModelToZ4) {
 // after the blast's arrival, no longer shared with the blast run's) and
 // the scatter of the hits near the plate hide that fall. Two seeds within
 // 1.5 % need millions of particles: with 2,560,000 seeds 1 and 2 still
-// differed by 2.1 % (0.820 and 0.837, one still-air run, measured while
-// air still got between the plate and the box's face: the still air's
-// impulse then fell over the run at that count). Run by hand with
+// differed by 2.1 % (0.820 and 0.837, one still-air run). Those figures
+// were measured while air still got between the plate and the box's face
+// it stands on; without it the spread at 640,000 is 1.5 % (five seeds,
+// one still-air run: 0.902, 0.892, 0.924, 0.907, 0.921), at 160,000 4.7 %
+// (four seeds). Run by hand with
 // --gtest_also_run_disabled_tests and KESTOVA_PLATE_COUNT.
 TEST_F(PlateAtTwoDistances, DISABLED_TwoSeedsGiveTheSameImpulse) {
   const TwoDistances r = run_both();
@@ -330,8 +332,8 @@ TEST_F(PlateImpulseRun, DISABLED_PlateAtThreeDistancesOfTheBenchmark) {
 
 // The benchmark's seed check (make bench): the deck at Z = 2 with ten times
 // the particles of make test, on seeds 1 and 2, compared within 1.5 % (with
-// 400,000 particles they differ by 4.1 %, and the spread over seeds falls
-// to 2.0 % at 640,000: see the disabled seed test above).
+// 400,000 particles they differed by 4.1 %, and the spread over seeds
+// falls to 1.5 % at 640,000: see the disabled seed test above).
 // KESTOVA_PLATE_COUNT sets another count, KESTOVA_PLATE_SEEDS more seeds
 // ("1,2,3,4"): the spread of their impulses is printed, and the first two
 // are compared. The still air is the same for every seed, and the first
