@@ -272,16 +272,10 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
     t.contact = 0;
     return;
   }
-  if (contact.found == 1) {
-    const bool held_through = contact.entered >= 0.0;
-    if (held_through != through) {
-      if (held_through) return;
-    } else if (through && entered != contact.entered ? entered < contact.entered : q >= deepest) {
-      return;
-    }
-  } else if (q >= deepest) {
-    return;
-  }
+  // The rank of a contact is where the particle crossed the face's plane
+  // along its step, -1 for a face it did not cross.
+  const double rank = through ? entered : -1.0;
+  if (contact.found == 1 && rank != contact.entered ? rank < contact.entered : q >= deepest) return;
 
   // A particle found behind a face it was not near at the previous binning
   // leaked through unless it crossed the face since then or moves fast for
@@ -309,7 +303,7 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
     for (int32_t i = 0; i < near.count; ++i)
       if (near.list[i] == contact.face) near.list[i] = -contact.face;
   record(m, f, t, w, u, contact);
-  contact.entered = through ? entered : -1.0;
+  contact.entered = rank;
   contact.penetration = q;
   deepest = q;
   near.list[near.count - 1] = f;

@@ -36,8 +36,9 @@ struct FaceFixture {
   std::vector<double> rcon2{1, 1, 1, 1};
   std::vector<int32_t> list = std::vector<int32_t>(particle_near_face_slots, 0);
   std::vector<int32_t> previous = std::vector<int32_t>(particle_near_face_slots, 0);
+  double time_step = 1.0e-3;
 
-  ParticleFaceModel model() const { return face_model_view(*this, 1.0e-3, part_seven); }
+  ParticleFaceModel model() const { return face_model_view(*this, time_step, part_seven); }
   ParticleNearFaces near() {
     ParticleNearFaces n;
     n.list = list.data();
@@ -198,35 +199,30 @@ TEST(ParticleFaceCandidate, ACrossingNearTheEdgeOfANarrowFaceIsFoundWhereTheNode
 // the box's face x = 0.02 (face 2, normal +x, down to z = -0.2), node
 // normals as a plate's large faces give them. Beside the plate (z > 0) the
 // air lies behind the back face's plane.
-struct PlateCorner {
-  std::vector<int32_t> face1{1, 2, 3, 4, 2, 0, 2, 5, 6, 3, 2, 0};
-  std::vector<int32_t> face4{1, 1, 1}, face5{0};
-  std::vector<int32_t> face_ext{1, 1};
-  std::vector<int32_t> face2{1, 2, 3}, face3{1, 1, 1, 1};
-  std::vector<double> face_area{0.004, 0.04}, face_norm{0, 0, 1, 1, 0, 0};
-  std::vector<double> coords{0, 0, 0, 0.02, 0, 0, 0.02, 0.2, 0, 0, 0.2, 0, 0.02, 0, -0.2, 0.02, 0.2, -0.2};
-  std::vector<double> velo = std::vector<double>(18, 0.0);
-  std::vector<double> normals;
-  std::vector<int32_t> icon1{1, 2, 3, 4, 5, 6, 7}, icon2{1, 2, 3, 4, 5, 6};
-  std::vector<double> rcon2 = std::vector<double>(6, 1.0);
-  std::vector<int32_t> list = std::vector<int32_t>(particle_near_face_slots, 0);
-  std::vector<int32_t> previous = std::vector<int32_t>(particle_near_face_slots, 0);
+struct PlateCorner : FaceFixture {
   PlateCorner() {
+    face1 = {1, 2, 3, 4, 2, 0, 2, 5, 6, 3, 2, 0};
+    face3 = {1, 1, 1, 1};
+    face_area = {0.004, 0.04};
+    face_norm = {0, 0, 1, 1, 0, 0};
+    coords = {0, 0, 0, 0.02, 0, 0, 0.02, 0.2, 0, 0, 0.2, 0, 0.02, 0, -0.2, 0.02, 0.2, -0.2};
+    velo.assign(18, 0.0);
     const double a = std::cos(84.0 * M_PI / 180.0), b = std::sin(84.0 * M_PI / 180.0);
     normals = {-b, 0, a, b, 0, a, b, 0, a, -b, 0, a, 1, 0, 0, 1, 0, 0};
+    icon1 = {1, 2, 3, 4, 5, 6, 7};
+    icon2 = {1, 2, 3, 4, 5, 6};
+    rcon2.assign(6, 1.0);
+    time_step = 1.0e-6;
     previous[0] = 1;
     previous[1] = -2;  // beside the plate, behind the back face's plane
   }
-  ParticleFaceModel model() const { return face_model_view(*this, 1.0e-6, part_seven); }
 
   // Both faces tested in the given order, as one particle's search.
   ParticleFaceContact search(const double x0[3], const double x[3], const double v[3], std::array<int32_t, 2> order,
                              ParticleFaceTest& t) {
     std::fill(list.begin(), list.end(), 0);
     const ParticleFaceModel m = model();
-    ParticleNearFaces near;
-    near.list = list.data();
-    near.previous = previous.data();
+    ParticleNearFaces near = this->near();
     near.previous_position = x0;
     double deepest = 0.0, closest = 1e30;
     ParticleFaceContact contact;
