@@ -279,6 +279,7 @@ void particle_face_project_tri_nodal(const double* coords, const double x[3],
   load_nodes(coords, node_normals, nodes, face_type, reversed == 1 ? -1.0 : 1.0, f);
   p.cosine = 1.0;
   const double area = triangle_start(f, x, p);
+  const double flat[3] = {p.normal[0], p.normal[1], p.normal[2]};
   double d1[16], d2[16], q[16][3], rho[3];
   shape_at(true, face_type, p.local, p.shape, d1, d2);
   if (triangle_gives_up_at_once(p)) return;
@@ -289,17 +290,32 @@ void particle_face_project_tri_nodal(const double* coords, const double x[3],
     tangents(f, q, d1, d2, t1, t2);
     cross3(t1, t2, p.normal);
     unit(p.normal);
-    solve_least_squares(t1, t2, p.normal, rho, delta);
+    // The derivative of the offset point along zeta is sum N_i s nu_i, not
+    // its unit vector: where the node normals fan out it is much shorter,
+    // and a unit column would take steps that short and converge slowly.
+    double c[3];
+    interpolate(f, f.nu, p.shape, c);
+    solve_least_squares(t1, t2, c, rho, delta);
+    // Node normals that cancel at the point (a ridge between faces turned
+    // against each other) do not move it along zeta: no projection, unless
+    // the point already lies on the face.
+    if (!std::isfinite(delta[0] + delta[1] + delta[2])) {
+      if (norm2(rho) <= 1.0e-7 * area) break;
+      p.zeta = particle_face_failed;
+      return;
+    }
     triangle_step(delta, it, p);
     shape_at(true, face_type, p.local, p.shape, d1, d2);
     if (reach < triangle_outside(p) || std::fabs(p.zeta) > std::max(p.size_max, reach)) return;
     offset_nodes(f, p.zeta, nullptr, q);
-    // The offset triangle turned inside out: no projection.
+    // The offset triangle turned inside out (its normal against the face's
+    // own): the point lies beyond where the node normals meet, and has no
+    // projection.
     double e32[3], e13[3], m[3];
     diff(q[2], q[1], e32);
     diff(q[0], q[2], e13);
     cross3(e32, e13, m);
-    if (dot3(m, p.normal) < 0.0) {
+    if (dot3(m, flat) < 0.0) {
       p.zeta = particle_face_failed;
       return;
     }

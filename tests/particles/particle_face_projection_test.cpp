@@ -176,9 +176,59 @@ TEST(ParticleFaceProjection, ThePointsInFrontOfANarrowFaceProjectWhereItsNodeNor
   }
 }
 
+// The same narrow face as two triangles. Across the middle the node normals
+// sum to sin(6 degrees) of a unit vector in z, so a point at height h lies
+// on the offset triangle at zeta = h / sin(6 degrees); elsewhere the offset
+// point must reach the particle to rounding, not just to the convergence
+// tolerance (a step that is the length of the unit normal along zeta falls
+// short by ten times there, and the iteration stops 7 % short of zeta).
+TEST(ParticleFaceProjection, ThePointsInFrontOfANarrowTriangleProjectWhereItsNodeNormalsFanOut) {
+  const double a = std::cos(84.0 * M_PI / 180.0), b = std::sin(84.0 * M_PI / 180.0);
+  Face f;
+  f.add(0, 0, 0, -b, 0, a);
+  f.add(0.02, 0, 0, b, 0, a);
+  f.add(0.02, 0.2, 0, b, 0, a);
+  for (double h : {0.0002, 0.001, 0.005}) {
+    for (double at : {0.001, 0.01, 0.018}) {
+      SCOPED_TRACE("height " + std::to_string(h) + " at x = " + std::to_string(at));
+      const double x[3] = {at, 0.05, h};
+      ParticleFaceProjection p;
+      particle_face_project_tri_nodal(f.coords.data(), x, f.normals.data(), f.nodes.data(), 1, 1.0, 0, p);
+      ASSERT_NE(p.zeta, particle_face_failed);
+      EXPECT_NEAR(p.local[2], 0.25, 1e-9);
+      double y[3] = {0.0, 0.0, 0.0};
+      for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 3; ++c) y[c] += p.shape[i] * (f.coords[3 * i + c] + p.zeta * f.normals[3 * i + c]);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(y[c], x[c], 1e-9 * h) << "axis " << c;
+      if (at == 0.01) {
+        EXPECT_NEAR(p.zeta, h / a, 1e-9 * h / a);
+        EXPECT_NEAR(p.cosine, 1.0, 1e-9);
+      }
+    }
+  }
+}
+
+// Node normals that cancel along the line L1 = 1/2 (node 1 along -x, nodes 2
+// and 3 along +x): a point in front of that line cannot be reached along
+// them and has no projection; a point on the face is its own projection.
+TEST(ParticleFaceProjection, WhereTheNodeNormalsCancelOnlyAPointOnTheTriangleProjects) {
+  Face f;
+  f.add(0, 0, 0, -1, 0, 0);
+  f.add(1, 0, 0, 1, 0, 0);
+  f.add(0, 1, 0, 1, 0, 0);
+  const double in_front[3] = {0.25, 0.25, 0.01}, on[3] = {0.25, 0.25, 0.0};
+  ParticleFaceProjection p, q;
+  particle_face_project_tri_nodal(f.coords.data(), in_front, f.normals.data(), f.nodes.data(), 1, 1.0, 0, p);
+  EXPECT_EQ(p.zeta, particle_face_failed);
+  particle_face_project_tri_nodal(f.coords.data(), on, f.normals.data(), f.nodes.data(), 1, 1.0, 0, q);
+  EXPECT_EQ(q.zeta, 0.0);
+  EXPECT_NEAR(q.local[0], 0.5, 1e-12);
+  EXPECT_NEAR(q.local[1], 0.25, 1e-12);
+}
+
 // Node normals of a triangle leaning towards each other along x (node 1 and
 // 3 to +x, node 2 to -x; horizontal 0.8, vertical 0.6): the offset
-// triangle's x-extent closes at zeta = 1.25. A point at height 0.3 lies on
+// triangle's x-extent closes at zeta = 0.625. A point at height 0.3 lies on
 // the offset triangle at zeta = 0.5 (corners at x = 0.4, 0.6, 0.4), with L
 // = (1.2, -0.5, 0.3) from x = 0.4 + 0.2 L2 and y = L3; a point at 0.9 only
 // on a turned-over one: the projection fails.
