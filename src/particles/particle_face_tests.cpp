@@ -228,18 +228,20 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
     }
     return crossing == 1;
   };
-  // Where the node normals fan out across a narrow face (the side of a
-  // plate one element thick, whose edge nodes take the normals of the large
-  // faces beside it), a particle that crossed the face finds no point on it
-  // along them, or one beyond its edges, and would go on into the
-  // structure: the face's own normal then projects it. (Elsewhere the node
-  // normals decide, at an edge sending a particle to the face it came
-  // through.)
+  // A particle that crossed the face in its step is judged by the face's
+  // own normal: its depth behind the face's plane, and the push back onto
+  // the face. Where the node normals fan out across a narrow face (the side
+  // of a plate one element thick, whose edge nodes take the normals of the
+  // large faces beside it) they find no point on the face for it, or one
+  // beyond its edges, or one whose normal lies almost in the face's plane,
+  // so that the push is a fraction of its depth and it goes on into the
+  // structure. (A particle that did not cross the face is judged along the
+  // node normals.)
   const auto touches = [&]() {
     const double along = p.zeta * p.cosine;
     return particle_face_inside(p, t.face_type) && (p.zeta > 0.0 ? along < reach : along > -depth);
   };
-  if ((p.zeta == particle_face_failed || !touches()) && crossed()) {
+  if (crossed()) {
     p = flat;
     p.cosine = 1.0;
     t.inside_measure = particle_face_inside_measure(p, t.face_type);

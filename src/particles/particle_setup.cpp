@@ -931,6 +931,13 @@ void particle_domain_setup() {
   rdata[45] = static_cast<float>(detonation_end);
   rdata[46] = static_cast<float>(release_end);
   for (int f = 0; f < 6; ++f) rdata[7 + f] = rdata[1 + f];
+  // Every particle's previous position is where it starts: the first
+  // binning pass then knows which faces a particle crossed in the first
+  // step, as every later pass does.
+  const int32_t placed = k.first[particle_sph] + k.count[particle_sph] - 1;
+  for (int32_t q = 1; q <= placed; ++q)
+    for (int a = 0; a < 3; ++a)
+      sa[ip_pdomain_old_coord + 3 * static_cast<int64_t>(q - 1) + a] = coord()[4 * static_cast<int64_t>(q - 1) + 1 + a];
   // Step 22: the particle cell grid, about 100 slots a cell.
   const double ex = domain.hi[0] - domain.lo[0], ey = domain.hi[1] - domain.lo[1], ez = domain.hi[2] - domain.lo[2];
   const int32_t total = std::max(1, k.count[1] + k.count[2] + k.count[3] + k.count[4]);

@@ -49,6 +49,19 @@ struct FaceFixture {
 
 constexpr double reach = 0.1, extra_depth = 0.05;  // allowed depth 0.002 + 0.05
 
+// Face 1 narrowed to the side of a plate one element thick: [0, 0.02] x
+// [0, 0.2] at z = 0, its node normals those of the plate's large faces
+// beside it, tilted 84 degrees outwards (-x at x = 0, +x at x = 0.02); face
+// 2 is its triangle of nodes 1, 2 and 4.
+FaceFixture narrow_face() {
+  FaceFixture fx;
+  fx.coords = {0, 0, 0, 0.02, 0, 0, 0.02, 0.2, 0, 0, 0.2, 0};
+  const double a = std::cos(84.0 * M_PI / 180.0), b = std::sin(84.0 * M_PI / 180.0);
+  fx.normals = {-b, 0, a, b, 0, a, b, 0, a, -b, 0, a};
+  fx.face_area = {0.004, 0.002};
+  return fx;
+}
+
 struct CandidateCase {
   const char* name;
   double z, vz;
@@ -122,11 +135,8 @@ TEST(ParticleFaceCandidate, OnlyADeeperContactIsRecordedAndMovingFacesCount) {
 }
 
 TEST(ParticleFaceCandidate, ACrossingIsFoundWhereTheNodeNormalsFanOut) {
-  // Face 1 narrowed to the side of a plate one element thick: [0, 0.02] x
-  // [0, 0.2] at z = 0, its node normals those of the plate's large faces
-  // beside it, tilted 84 degrees outwards (-x at x = 0, +x at x = 0.02).
-  // A particle 0.7 mm behind it at x = 0.015 finds no point on the face
-  // along them. Moving at 40 (4 dt |v| = 0.16 below the face's size 0.2),
+  // A particle 0.7 mm behind the narrow face at x = 0.015 finds no point
+  // on it along the node normals. Moving at 40 (4 dt |v| = 0.16 below the face's size 0.2),
   // with no entry in its previous near-face list, it is in contact only
   // when it lay in front of the face's plane at its previous binning.
   struct Case {
@@ -145,11 +155,7 @@ TEST(ParticleFaceCandidate, ACrossingIsFoundWhereTheNodeNormalsFanOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FaceFixture fx;
-    fx.coords = {0, 0, 0, 0.02, 0, 0, 0.02, 0.2, 0, 0, 0.2, 0};
-    const double a = std::cos(84.0 * M_PI / 180.0), b = std::sin(84.0 * M_PI / 180.0);
-    fx.normals = {-b, 0, a, b, 0, a, b, 0, a, -b, 0, a};
-    fx.face_area[0] = 0.004;
+    FaceFixture fx = narrow_face();
     const ParticleFaceModel m = fx.model();
     ParticleNearFaces near = fx.near();
     const double x0[3] = {0.015, 0.1, c.z0};
@@ -168,30 +174,45 @@ TEST(ParticleFaceCandidate, ACrossingIsFoundWhereTheNodeNormalsFanOut) {
   }
 }
 
-// Near the edge of the same narrow face the node normals reach a particle
-// that crossed it 0.4 mm deep only from a point near the edge, 1.5 mm away
-// along them: deeper than the step allows (0.0001 + 0.001). Having crossed
-// the face's plane in its step, it is in contact at its own depth.
+// A particle that crossed the narrow face in its step is in contact at its
+// own depth and pushed back along the face's normal. Near the edge of the
+// quadrilateral the node normals reach a particle 0.4 mm behind it only
+// from a point near the edge, 1.5 mm away along them: deeper than the step
+// allows (0.0001 + 0.001). On the triangle of nodes 1, 2 and 4 (face 2: the
+// node at x = 0.02 leaning +x, those at x = 0 leaning -x) they reach a
+// particle 0.1 mm behind it, but near the leaning edges only along normals
+// almost in the face's plane, and the push was a fraction of the depth (in
+// the middle, where they sum to a tenth of a unit, ten times the depth).
 TEST(ParticleFaceCandidate, ACrossingNearTheEdgeOfANarrowFaceIsFoundWhereTheNodeNormalsPutItTooDeep) {
-  FaceFixture fx;
-  fx.coords = {0, 0, 0, 0.02, 0, 0, 0.02, 0.2, 0, 0, 0.2, 0};
-  const double a = std::cos(84.0 * M_PI / 180.0), b = std::sin(84.0 * M_PI / 180.0);
-  fx.normals = {-b, 0, a, b, 0, a, b, 0, a, -b, 0, a};
-  fx.face_area[0] = 0.004;
-  fx.previous[0] = 1;
-  const ParticleFaceModel m = fx.model();
-  ParticleNearFaces near = fx.near();
-  const double x0[3] = {0.0045, 0.1, 0.0006};
-  near.previous_position = x0;
-  const double x[3] = {0.0045, 0.1, -0.0004}, v[3] = {0.0, 0.0, -1.0};
-  double deepest = 0.0, closest = 1e30;
-  ParticleFaceTest t;
-  ParticleFaceContact contact;
-  particle_face_candidate(m, 1, x, v, reach, 0.001, near, deepest, closest, t, contact);
-  ASSERT_EQ(contact.found, 1);
-  EXPECT_NEAR(contact.penetration, -0.0004, 1e-9);
-  EXPECT_NEAR(contact.normal[2], 1.0, 1e-9);
-  EXPECT_NEAR(contact.entered, 0.6, 1e-9);
+  struct Case {
+    int32_t face;
+    double x, y, z0, z, entered;
+  };
+  const Case cases[] = {
+      {1, 0.0045, 0.1, 0.0006, -0.0004, 0.6},
+      {2, 0.001, 0.05, 0.0001, -0.0001, 0.5},
+      {2, 0.0075, 0.05, 0.0001, -0.0001, 0.5},
+      {2, 0.014, 0.05, 0.0001, -0.0001, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("face " + std::to_string(c.face) + " at x = " + std::to_string(c.x));
+    FaceFixture fx = narrow_face();
+    fx.previous[0] = c.face;
+    const ParticleFaceModel m = fx.model();
+    ParticleNearFaces near = fx.near();
+    const double x0[3] = {c.x, c.y, c.z0};
+    near.previous_position = x0;
+    const double x[3] = {c.x, c.y, c.z}, v[3] = {0.0, 0.0, -1.0};
+    double deepest = 0.0, closest = 1e30;
+    ParticleFaceTest t;
+    ParticleFaceContact contact;
+    particle_face_candidate(m, c.face, x, v, reach, 0.001, near, deepest, closest, t, contact);
+    ASSERT_EQ(contact.found, 1);
+    EXPECT_NEAR(contact.penetration, c.z, 1e-12);
+    EXPECT_NEAR(contact.normal[2], 1.0, 1e-12);
+    EXPECT_NEAR(contact.normal_velocity, -1.0, 1e-12);
+    EXPECT_NEAR(contact.entered, c.entered, 1e-9);
+  }
 }
 
 // The corner of a plate one element thick that stands on a box's face: its

@@ -219,7 +219,7 @@ class PlateAtTwoDistances : public PlateImpulseRun {
 };
 
 // The plate's impulse against the model's at Z = 2, on two seeds, within
-// the fits' scatter. With the make-test count the plate takes 0.77 and 0.75
+// the fits' scatter. With the make-test count the plate takes 0.83 and 0.78
 // of the model's impulse on seeds 1 and 2.
 TEST_F(PlateAtTwoDistances, TheParticlesGiveThePlateTheModelsImpulseAtZ2) {
   const TwoDistances r = run_both(false);
@@ -230,16 +230,17 @@ TEST_F(PlateAtTwoDistances, TheParticlesGiveThePlateTheModelsImpulseAtZ2) {
 }
 
 // The same at Z = 4, and falling with the model from Z = 2 to 4 within
-// 25 %. Disabled: with the make-test count the plate takes 0.58 and 0.47
-// of the model's impulse at Z = 4 on seeds 1 and 2, 0.65 and 0.57 with
-// twice the particles and 0.74 and 0.63 with four times (the Z = 4 box
-// holds eight times the air of the Z = 2 box in the same count: its
-// particles lie twice as far apart). Until the air stopped getting between
-// the plate and the box's face it stands on, the still-air run lost up to
-// 4 % of its impulse by the end of the phase (0.957 of the hard-sphere
-// gas's pressure there, 0.99 now) and this check passed with 0.92 and
-// 0.83: at Z = 4 the blast adds a tenth of the still air's impulse, so
-// that loss alone raised the ratio by 0.4. Run by hand with
+// 25 %. Disabled: at Z = 4 the blast adds a tenth of the still air's
+// impulse over the phase, and with the make-test count the draws spread
+// too far for a check of two of them. On seeds 1 to 6 the plate takes
+// 0.86, 0.65, 0.67, 0.64, 0.55 and 0.56 of the model's impulse (mean 0.65,
+// standard deviation 0.11): seeds 1 and 2 pass, but a third of the draws
+// fall below 0.6, and any change that rounds differently draws anew.
+// Before the first step had a previous position and a particle that
+// crossed a face was pushed back along the face's own normal, the same six
+// seeds gave 0.58, 0.47, 0.66, 0.95, 0.54 and 0.54 (standard deviation
+// 0.17). With eight times the particles (the Z = 2 deck's spacing), seeds
+// 1 and 2 gave 0.76 and 0.58. Run by hand with
 // --gtest_also_run_disabled_tests and KESTOVA_PLATE_COUNT.
 TEST_F(PlateAtTwoDistances, DISABLED_TheParticlesFollowTheModelToZ4) {
   const TwoDistances r = run_both();

@@ -198,31 +198,40 @@ TEST_F(StillAirWallRun, ThePlateTakesThePressureOfTheHardSphereGas) {
 // there at a time, the more the longer the run. Inside the plate elsewhere
 // at most two: a particle that crossed a face in its step and a collision
 // turned away from it is not pushed back, and leaves in its next step.
+// The same plate in tetrahedra: a particle that crossed a narrow side
+// triangle near the plate's front edge was pushed back along node normals
+// lying almost in the triangle's plane, by a hundredth of its depth, and
+// went on to the box's face (one there now and then); and in the first
+// step every particle's previous position was the origin, so that one
+// that crossed a face in that step was not seen to cross it.
 TEST_F(StillAirWallRun, NoAirGetsBetweenAPlateAndTheBoxFaceItStandsOn) {
-  const std::string text = read(std::filesystem::path(KESTOVA_DECKS) / "particles" / "still_air_plate_on_box_face.k");
-  for (int seed : {1, 2}) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    const std::string name = "edge" + std::to_string(seed);
-    write(name + ".k", with_seed(text, seed));
-    const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    const auto states = particle_states(folder_ / name);
-    ASSERT_EQ(states.size(), 11u);
-    int most = 0;
-    for (const ParticleState& s : states) {
-      int inside = 0, between = 0;
-      for (size_t p = 0; p < s.in_use.size() && 3 * p + 2 < s.x.size(); ++p) {
-        const double x = s.x[3 * p], y = s.x[3 * p + 1], z = s.x[3 * p + 2];
-        if (!s.in_use[p] || x <= 0.048 + 1e-6 || y >= 0.06 - 1e-6 || z >= 0.06 - 1e-6) continue;
-        ++inside;
-        if (x >= 0.05 - 1e-6) ++between;
+  for (const char* deck_file : {"still_air_plate_on_box_face.k", "still_air_tet_plate_on_box_face.k"}) {
+    const std::filesystem::path deck_path = std::filesystem::path(KESTOVA_DECKS) / "particles" / deck_file;
+    const std::string text = read(deck_path);
+    for (int seed : {1, 2}) {
+      SCOPED_TRACE(std::string(deck_file) + ", seed " + std::to_string(seed));
+      const std::string name = deck_path.stem().string() + std::to_string(seed);
+      write(name + ".k", with_seed(text, seed));
+      const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
+      ASSERT_EQ(r.exit_code, 0) << r.output;
+      const auto states = particle_states(folder_ / name);
+      ASSERT_EQ(states.size(), 11u);
+      int most = 0;
+      for (const ParticleState& s : states) {
+        int inside = 0, between = 0;
+        for (size_t p = 0; p < s.in_use.size() && 3 * p + 2 < s.x.size(); ++p) {
+          const double x = s.x[3 * p], y = s.x[3 * p + 1], z = s.x[3 * p + 2];
+          if (!s.in_use[p] || x <= 0.048 + 1e-6 || y >= 0.06 - 1e-6 || z >= 0.06 - 1e-6) continue;
+          ++inside;
+          if (x >= 0.05 - 1e-6) ++between;
+        }
+        EXPECT_EQ(between, 0) << "between the plate and the box's face at " << s.time << " s";
+        EXPECT_LE(inside, 2) << "inside the plate at " << s.time << " s";
+        most = std::max(most, inside);
       }
-      EXPECT_EQ(between, 0) << "between the plate and the box's face at " << s.time << " s";
-      EXPECT_LE(inside, 2) << "inside the plate at " << s.time << " s";
-      most = std::max(most, inside);
+      std::printf("plate on the box's face, %s, seed %d: at most %d particles inside the plate in %zu states\n",
+                  deck_file, seed, most, states.size());
     }
-    std::printf("plate on the box's face, seed %d: at most %d particles inside the plate in %zu states\n", seed, most,
-                states.size());
   }
 }
 
