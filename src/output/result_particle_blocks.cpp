@@ -143,7 +143,7 @@ byte_vector domain_vector_block(int32_t state_index, const Subdomain& domain, in
 void add_domain_displacement_ranges(const Subdomain& domain, int32_t slot, RangeSlots& slots) {
   Range ranges[4];
   vector_ranges(domain, [](int64_t i, float* v) {
-    for (int c = 0; c < 3; ++c) v[c] = sa[ip_pdomain_coord + 4 * i + c] - sa[ip_pdomain_ini_coord + 4 * i + c];
+    for (int c = 0; c < 3; ++c) v[c] = sa[ip_pdomain_coord + 4 * i + c] - sa[ip_pdomain_ini_coord + 3 * i + c];
   }, ranges);
   static constexpr int32_t displacements[] = {21, 22, 23, 24};
   add_vector_ranges(domain, ranges, displacements, 4, slot, slots);

@@ -83,7 +83,7 @@ class ResultObjects : public ResultModelTest {
     std::vector<float> coord, initial, velocity;
     for (int p = 0; p < 7; ++p) {
       coord.insert(coord.end(), {1.0f * p, 2.0f * p, -1.0f * p, 9.0f});
-      initial.insert(initial.end(), {1.0f * p - 1.0f, 2.0f * p, -1.0f * p, 0.0f});
+      initial.insert(initial.end(), {1.0f * p - 1.0f, 2.0f * p, -1.0f * p});  // 3 per particle
       velocity.insert(velocity.end(), {3.0f, 4.0f, 0.0f, 0.0f});
     }
     put_s("ip_pdomain_coord", coord);
