@@ -41,6 +41,20 @@ Face flat_square() {
   return f;
 }
 
+// The side of a plate one element thick, [0, 0.02] x [0, 0.2] in z = 0, its
+// node normals those of the large faces beside it, leaning 84 degrees
+// outwards (-x at x = 0, +x at x = 0.02): the quadrilateral, or its
+// triangle of the first three corners.
+Face narrow_face(int corners) {
+  const double a = std::cos(84.0 * M_PI / 180.0), b = std::sin(84.0 * M_PI / 180.0);
+  Face f;
+  f.add(0, 0, 0, -b, 0, a);
+  f.add(0.02, 0, 0, b, 0, a);
+  f.add(0.02, 0.2, 0, b, 0, a);
+  if (corners == 4) f.add(0, 0.2, 0, -b, 0, a);
+  return f;
+}
+
 TEST(ParticleFaceProjection, AboveTheCentroidOfAFlatTriangle) {
   const Face f = flat_triangle();
   const double x[3] = {1.0 / 3.0, 1.0 / 3.0, 0.2};
@@ -150,12 +164,7 @@ TEST(ParticleFaceProjection, AFoldedOffsetQuadrilateralFails) {
 // distance h, and nearer an edge to a point on the face with a distance no
 // less than h.
 TEST(ParticleFaceProjection, ThePointsInFrontOfANarrowFaceProjectWhereItsNodeNormalsFanOut) {
-  const double a = std::cos(84.0 * M_PI / 180.0), b = std::sin(84.0 * M_PI / 180.0);
-  Face f;
-  f.add(0, 0, 0, -b, 0, a);
-  f.add(0.02, 0, 0, b, 0, a);
-  f.add(0.02, 0.2, 0, b, 0, a);
-  f.add(0, 0.2, 0, -b, 0, a);
+  const Face f = narrow_face(4);
   for (double h : {0.0002, 0.001, 0.002, 0.005}) {
     for (double at : {0.001, 0.005, 0.01, 0.018}) {
       SCOPED_TRACE("height " + std::to_string(h) + " at x = " + std::to_string(at));
@@ -183,11 +192,8 @@ TEST(ParticleFaceProjection, ThePointsInFrontOfANarrowFaceProjectWhereItsNodeNor
 // tolerance (a step that is the length of the unit normal along zeta falls
 // short by ten times there, and the iteration stops 7 % short of zeta).
 TEST(ParticleFaceProjection, ThePointsInFrontOfANarrowTriangleProjectWhereItsNodeNormalsFanOut) {
-  const double a = std::cos(84.0 * M_PI / 180.0), b = std::sin(84.0 * M_PI / 180.0);
-  Face f;
-  f.add(0, 0, 0, -b, 0, a);
-  f.add(0.02, 0, 0, b, 0, a);
-  f.add(0.02, 0.2, 0, b, 0, a);
+  const double a = std::cos(84.0 * M_PI / 180.0);
+  const Face f = narrow_face(3);
   for (double h : {0.0002, 0.001, 0.005}) {
     for (double at : {0.001, 0.01, 0.018}) {
       SCOPED_TRACE("height " + std::to_string(h) + " at x = " + std::to_string(at));
