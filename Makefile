@@ -208,7 +208,7 @@ bench-detonation: build
 # The plate-impulse benchmark, part of make bench: the blast deck of make
 # test at Z = 1.5, 3 and 6 m/kg^(1/3) with ten times its particles; the
 # plate's impulse over the air-blast model's at each; then the deck at Z = 2
-# with ten times its particles on two seeds, compared within 1.5 %.
+# with sixteen times its particles on two seeds, compared within 1.5 %.
 .PHONY: bench-plate-impulse
 bench: bench-plate-impulse
 bench-plate-impulse: build

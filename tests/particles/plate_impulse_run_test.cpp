@@ -266,9 +266,12 @@ TEST_F(PlateAtTwoDistances, DISABLED_TheParticlesFollowTheModelToZ4) {
 // 1.5 % need millions of particles: with 2,560,000 seeds 1 and 2 still
 // differed by 2.1 % (0.820 and 0.837, one still-air run). Those figures
 // were measured while air still got between the plate and the box's face
-// it stands on; without it the spread at 640,000 is 1.5 % (five seeds,
+// it stands on; without it the spread at 640,000 was 1.5 % (five seeds,
 // one still-air run: 0.902, 0.892, 0.924, 0.907, 0.921), at 160,000 4.7 %
-// (four seeds). Run by hand with
+// (four seeds). Since a particle that crosses a face is pushed back along
+// the face's normal and the first step has a previous position, it is
+// 1.0 % at 640,000 (0.894, 0.905, 0.907, 0.910, 0.920; seeds 1 and 2 1.2 %
+// apart: the benchmark's seed check below). Run by hand with
 // --gtest_also_run_disabled_tests and KESTOVA_PLATE_COUNT.
 TEST_F(PlateAtTwoDistances, DISABLED_TwoSeedsGiveTheSameImpulse) {
   const TwoDistances r = run_both();
@@ -331,10 +334,12 @@ TEST_F(PlateImpulseRun, DISABLED_PlateAtThreeDistancesOfTheBenchmark) {
               ratios[2] / ratios[0]);
 }
 
-// The benchmark's seed check (make bench): the deck at Z = 2 with ten times
-// the particles of make test, on seeds 1 and 2, compared within 1.5 % (with
-// 400,000 particles they differed by 4.1 %, and the spread over seeds
-// falls to 1.5 % at 640,000: see the disabled seed test above).
+// The benchmark's seed check (make bench): the deck at Z = 2 with sixteen
+// times the particles of make test, on seeds 1 and 2, compared within
+// 1.5 %. With 640,000 particles the ratio spreads by 1.0 % over five seeds
+// and seeds 1 and 2 lie 1.2 % apart (with 400,000 they differed by 4.1 %,
+// measured before the face tests' later mends: see the disabled seed test
+// above).
 // KESTOVA_PLATE_COUNT sets another count, KESTOVA_PLATE_SEEDS more seeds
 // ("1,2,3,4"): the spread of their impulses is printed, and the first two
 // are compared. The still air is the same for every seed, and the first
@@ -343,7 +348,7 @@ TEST_F(PlateImpulseRun, DISABLED_PlateAtThreeDistancesOfTheBenchmark) {
 // curve from every seed keeps its noise out of the comparison.
 TEST_F(PlateImpulseRun, DISABLED_TwoSeedsAgreeAtTheBenchmarkCount) {
   const char* given = std::getenv("KESTOVA_PLATE_COUNT");
-  const std::string count = given != nullptr ? given : "400000";
+  const std::string count = given != nullptr ? given : "640000";
   const char* seeds_given = std::getenv("KESTOVA_PLATE_SEEDS");
   std::vector<int> seeds;
   std::stringstream seed_list(seeds_given != nullptr ? seeds_given : "1,2");
