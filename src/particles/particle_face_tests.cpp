@@ -195,39 +195,34 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
   ParticleFaceProjection& p = t.projection;
   // Whether the particle crossed the face since its previous binning: it
   // lay in front of the face's plane there, lies behind it now, and within
-  // the face along its own normal.
-  int crossing = -1;  // not known yet
-  double entered = 0.0;  // where along its step the particle crossed the plane, 0 to 1
+  // the face along its own normal; and where along its step it crossed the
+  // plane (0 to 1).
+  bool through = false;
+  double entered = 0.0;
   ParticleFaceProjection flat;
-  const auto crossed = [&]() {
-    if (crossing < 0) {
-      crossing = 0;
-      // First the plane through the face's centre, which costs nothing:
-      // the projection only for a particle that passed it, either way, or
-      // lies near it (a margin for a curved face).
-      const double* nf = m.face_norm + 3 * int64_t{f - 1};
-      const double margin = 0.01 * std::sqrt(m.face_area[f - 1]);
-      const double* x0 = near.previous_position;
-      const auto height = [&](const double* y) {
-        const double r[3] = {y[0] - centre[0], y[1] - centre[1], y[2] - centre[2]};
-        return dot3(nf, r);
-      };
-      if (x0 != nullptr &&
-          (height(x0) * height(x) <= 0.0 || std::fabs(height(x)) < margin || std::fabs(height(x0)) < margin)) {
-        particle_face_project(m.node_coord, x, t.nodes, t.face_type, depth, flat);
-        const double back[3] = {x0[0] - x[0], x0[1] - x[1], x0[2] - x[2]};
-        // Positions are kept in single precision: a particle an impact left
-        // on the face may be stored a rounding behind it, and still came
-        // from in front.
-        const double rounding =
-            4.0 * std::numeric_limits<float>::epsilon() * std::max({std::fabs(x0[0]), std::fabs(x0[1]), std::fabs(x0[2])});
-        const double before = flat.zeta + dot3(back, flat.normal);
-        crossing = flat.zeta <= 0.0 && before > -rounding && particle_face_inside(flat, t.face_type);
-        if (crossing == 1 && before > 0.0) entered = before / (before - flat.zeta);
-      }
-    }
-    return crossing == 1;
+  // First the plane through the face's centre, which costs nothing: the
+  // projection only for a particle that passed it, either way, or lies near
+  // it (a margin for a curved face).
+  const double* nf = m.face_norm + 3 * int64_t{f - 1};
+  const double margin = 0.01 * std::sqrt(m.face_area[f - 1]);
+  const double* x0 = near.previous_position;
+  const auto height = [&](const double* y) {
+    const double r[3] = {y[0] - centre[0], y[1] - centre[1], y[2] - centre[2]};
+    return dot3(nf, r);
   };
+  if (x0 != nullptr &&
+      (height(x0) * height(x) <= 0.0 || std::fabs(height(x)) < margin || std::fabs(height(x0)) < margin)) {
+    particle_face_project(m.node_coord, x, t.nodes, t.face_type, depth, flat);
+    const double back[3] = {x0[0] - x[0], x0[1] - x[1], x0[2] - x[2]};
+    // Positions are kept in single precision: a particle an impact left on
+    // the face may be stored a rounding behind it, and still came from in
+    // front.
+    const double rounding =
+        4.0 * std::numeric_limits<float>::epsilon() * std::max({std::fabs(x0[0]), std::fabs(x0[1]), std::fabs(x0[2])});
+    const double before = flat.zeta + dot3(back, flat.normal);
+    through = flat.zeta <= 0.0 && before > -rounding && particle_face_inside(flat, t.face_type);
+    if (through && before > 0.0) entered = before / (before - flat.zeta);
+  }
   // A particle that crossed the face in its step is judged by the face's
   // own normal: its depth behind the face's plane, and the push back onto
   // the face. Where the node normals fan out across a narrow face (the side
@@ -237,18 +232,15 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
   // so that the push is a fraction of its depth and it goes on into the
   // structure. (A particle that did not cross the face is judged along the
   // node normals.)
-  const auto touches = [&]() {
-    const double along = p.zeta * p.cosine;
-    return particle_face_inside(p, t.face_type) && (p.zeta > 0.0 ? along < reach : along > -depth);
-  };
-  if (crossed()) {
+  if (through) {
     p = flat;
     p.cosine = 1.0;
     t.inside_measure = particle_face_inside_measure(p, t.face_type);
     t.excess = particle_face_excess(p, t.face_type);
   }
   const double size = p.size_max;
-  if (touches()) t.contact = 1;
+  const double along = p.zeta * p.cosine;
+  if (particle_face_inside(p, t.face_type) && (p.zeta > 0.0 ? along < reach : along > -depth)) t.contact = 1;
 
   const double q = std::fabs(p.cosine) * p.zeta;
   p.zeta = q;
@@ -268,7 +260,6 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
   // beyond a face's edges, in the margin the inside test allows, only a
   // crossing is a contact: a particle there that did not cross lies beside
   // the structure. Among faces alike the deepest decides.
-  const bool through = crossed();
   if (!through &&
       (near.crossed_only || beyond_the_corner_lines(m.node_coord, t.nodes, t.face_type % 2 == 1 ? 3 : 4, x) > 0.0)) {
     t.contact = 0;
@@ -286,7 +277,7 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
   bool known = !near.history;
   for (int32_t i = 0; i < particle_near_face_slots && !known; ++i)
     if (std::abs(near.previous[i]) == f) known = true;
-  if (!known) known = crossed();
+  if (!known) known = through;
   if (!known) {
     const double dv[3] = {v[0] - face_velocity[0], v[1] - face_velocity[1],
                           v[2] - face_velocity[2]};
