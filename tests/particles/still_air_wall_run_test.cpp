@@ -190,7 +190,7 @@ TEST_F(StillAirWallRun, ThePlateTakesThePressureOfTheHardSphereGas) {
 
 // A plate one element thick standing on a face of the box, with air beside
 // it: no particle gets between the plate and the box's face, in any result
-// state, on two seeds. A particle beside the plate, held on the box's face
+// state, on two seeds, and the energy balance holds. A particle beside the plate, held on the box's face
 // by an impact, used to slide in past the corner of the plate's side, and
 // one on the box's face just beyond the edge of the plate's back face used
 // to be pushed onto it: it then bounced between the back face and the box's
@@ -229,6 +229,12 @@ TEST_F(StillAirWallRun, NoAirGetsBetweenAPlateAndTheBoxFaceItStandsOn) {
         EXPECT_LE(inside, 2) << "inside the plate at " << s.time << " s";
         most = std::max(most, inside);
       }
+      // Impacts on the fixed plate and the box's faces are elastic: the
+      // balance of energy.out keeps its start in every row.
+      const auto energy = number_rows(read(folder_ / name / "energy.out"));
+      ASSERT_GE(energy.size(), 50u);
+      for (const auto& row : energy)
+        EXPECT_NEAR(row.back(), energy[0].back(), 1e-4 * energy[0].back()) << "balance at " << row[0] << " s";
       std::printf("plate on the box's face, %s, seed %d: at most %d particles inside the plate in %zu states\n",
                   deck_file, seed, most, states.size());
     }
