@@ -240,7 +240,14 @@ TEST_F(PlateAtTwoDistances, TheParticlesGiveThePlateTheModelsImpulseAtZ2) {
 // crossed a face was pushed back along the face's own normal, the same six
 // seeds gave 0.58, 0.47, 0.66, 0.95, 0.54 and 0.54 (standard deviation
 // 0.17). With eight times the particles (the Z = 2 deck's spacing), seeds
-// 1 and 2 gave 0.76 and 0.58. Run by hand with
+// 1 and 2 gave 0.76 and 0.58. The spread is the blast's own, not the
+// still air's: with both runs stepping by one step curve, so that a seed's
+// still air stays the same sample in both to the last digit until 0.6 ms,
+// the six seeds gave 0.88, 0.73, 0.37, 0.76, 0.79 and 0.88. By 8 ms their
+// blasts had added between 81 and 212 N s, while each still run stayed
+// within 14 N s (standard deviation) of its straight line. The deck's
+// eighth holds 64 explosive particles at this count; the Z = 2 deck, with
+// an eighth of the air, holds 509. Run by hand with
 // --gtest_also_run_disabled_tests and KESTOVA_PLATE_COUNT.
 TEST_F(PlateAtTwoDistances, DISABLED_TheParticlesFollowTheModelToZ4) {
   const TwoDistances r = run_both();
