@@ -292,10 +292,18 @@ bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowB
     wi_new[c] = wi[c] - P / mi * n[c];
     wj_new[c] = wj[c] + P / mj * n[c];
   }
+  // Soil grains and SPH-type particles hold no internal energy: no energy
+  // column counts one for them. The share O that the rule gives each of the
+  // pair goes to the gas particle instead, so that the energy the columns
+  // count is kept (a gas particle always searches below such a partner).
+  // Left on the grain, a negative O made energy from nothing wherever gas
+  // met soil.
+  const bool grain_j = j > a.last(2), grain_i = i > a.last(2);
+  const double oi = grain_i ? 0.0 : grain_j ? 2.0 * O : O, oj = grain_j ? 0.0 : grain_i ? 2.0 * O : O;
   a.eint[i - 1] = static_cast<float>(
-      O + 0.5 * xii * mi * (wi_new[0] * wi_new[0] + wi_new[1] * wi_new[1] + wi_new[2] * wi_new[2]));
+      oi + 0.5 * xii * mi * (wi_new[0] * wi_new[0] + wi_new[1] * wi_new[1] + wi_new[2] * wi_new[2]));
   a.eint[j - 1] = static_cast<float>(
-      O + 0.5 * xij * mj * (wj_new[0] * wj_new[0] + wj_new[1] * wj_new[1] + wj_new[2] * wj_new[2]));
+      oj + 0.5 * xij * mj * (wj_new[0] * wj_new[0] + wj_new[1] * wj_new[1] + wj_new[2] * wj_new[2]));
   for (int c = 0; c < 3; ++c) {
     v_i[c] = static_cast<float>(wi_new[c] + u[c]);
     v_j[c] = static_cast<float>(wj_new[c] + u[c]);

@@ -48,8 +48,8 @@ TEST_F(ContactEnergyRun, GasAndSoilOnTwoSidesOfAPlateAreEachBookedOnce) {
   const double total = energy.front().back();
   double exchange = 0.0, soil = 0.0, plate = 0.0;
   // Within 2e-4 of the total: while the sand hits the plate a row's
-  // balance swings by up to 1.4e-4 and comes back (0.9e-4 and 0.4e-4 on
-  // seeds 2 and 3); the faults above miss by 2.4e-4 and by percents.
+  // balance swings by up to 5.9e-5 (4.7e-5 and 3.6e-5 on seeds 2 and 3);
+  // the faults above miss by 2.4e-4 and by percents.
   for (const auto& row : energy) {
     EXPECT_NEAR(row.back(), total, 2e-4 * total) << "time " << row[0];
     exchange = std::min(exchange, row[16]);

@@ -327,6 +327,42 @@ TEST(GasCollisions, MomentumAndEnergyAreKept) {
   EXPECT_NE(s.velo[0], 2.0f);
 }
 
+TEST(GasCollisions, AGrainMetByGasHoldsNoInternalEnergyAndTheCountedEnergyIsKept) {
+  // Air with no internal energy hits a grain a tenth of its mass head-on:
+  // the pair has too little energy for the equal shares of the rule
+  // (N < 0), and each share takes O = -0.107 J of internal energy. No column
+  // counts a grain's internal energy, so the grain's share goes to the gas:
+  // left on the grain it made a fifth of the pair's 0.5 J from nothing.
+  struct Case {
+    const char* partner;
+    int32_t soil, sph;
+  };
+  for (const Case& c : {Case{"soil grain", 1, 0}, Case{"SPH-type particle", 0, 1}}) {
+    SCOPED_TRACE(c.partner);
+    Particles s(1, 0, c.soil, c.sph);
+    s.xi[0] = 0.667f;
+    s.mass[1] = 0.1f;
+    s.place(1, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
+    s.place(2, 0.22, 0.0, 0.0);
+    const auto counted = [&s] {
+      double e = s.eint[0];
+      for (int32_t p = 1; p <= 2; ++p) {
+        const float* v = s.a.v(p);
+        e += 0.5 * s.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+      }
+      return e;
+    };
+    const double before = counted();
+    const GasState start = gas_state(s);
+    EXPECT_EQ(collide(s, 0.1), 1);
+    EXPECT_EQ(s.eint[1], 0.0f) << "the grain holds no internal energy";
+    EXPECT_NEAR(counted(), before, 1e-6 * before);
+    const GasState end = gas_state(s);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(end.momentum[k], start.momentum[k], 1e-6);
+    EXPECT_GT(s.velo[4], 0.1f) << "the grain is pushed";
+  }
+}
+
 TEST(GasCollisions, ContactTimesAndPairsThatDoNotCollide) {
   struct Case {
     const char* why;
