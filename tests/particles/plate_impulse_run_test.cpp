@@ -244,8 +244,8 @@ TEST_F(PlateAtTwoDistances, TheParticlesGiveThePlateTheModelsImpulseAtZ2) {
 // still air's: with both runs stepping by one step curve, so that a seed's
 // still air stays the same sample in both to the last digit until 0.6 ms,
 // the six seeds gave 0.88, 0.73, 0.37, 0.76, 0.79 and 0.88. By 8 ms their
-// blasts had added between 81 and 212 N s, while each still run stayed
-// within 14 N s (standard deviation) of its straight line. The deck's
+// blasts had added between 81 and 212 N s, while each still run kept to
+// its straight line within 8 to 20 N s (standard deviation). The deck's
 // eighth holds 64 explosive particles at this count; the Z = 2 deck, with
 // an eighth of the air, holds 509. Run by hand with
 // --gtest_also_run_disabled_tests and KESTOVA_PLATE_COUNT.
