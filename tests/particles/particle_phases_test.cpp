@@ -344,20 +344,13 @@ TEST(GasCollisions, AGrainMetByGasHoldsNoInternalEnergyAndTheCountedEnergyIsKept
     s.mass[1] = 0.1f;
     s.place(1, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
     s.place(2, 0.22, 0.0, 0.0);
-    const auto counted = [&s] {
-      double e = s.eint[0];
-      for (int32_t p = 1; p <= 2; ++p) {
-        const float* v = s.a.v(p);
-        e += 0.5 * s.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
-      }
-      return e;
-    };
-    const double before = counted();
     const GasState start = gas_state(s);
     EXPECT_EQ(collide(s, 0.1), 1);
+    // With the grain at 0 the kinetic energies and the gas's internal
+    // energy, all the columns count, keep their sum.
     EXPECT_EQ(s.eint[1], 0.0f) << "the grain holds no internal energy";
-    EXPECT_NEAR(counted(), before, 1e-6 * before);
     const GasState end = gas_state(s);
+    EXPECT_NEAR(end.energy, start.energy, 1e-6 * start.energy);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(end.momentum[k], start.momentum[k], 1e-6);
     EXPECT_GT(s.velo[4], 0.1f) << "the grain is pushed";
   }

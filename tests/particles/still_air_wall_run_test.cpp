@@ -190,11 +190,12 @@ TEST_F(StillAirWallRun, ThePlateTakesThePressureOfTheHardSphereGas) {
 
 // A plate one element thick standing on a face of the box, with air beside
 // it: no particle gets between the plate and the box's face, in any result
-// state, on two seeds, and the energy balance holds. A particle beside the plate, held on the box's face
-// by an impact, used to slide in past the corner of the plate's side, and
-// one on the box's face just beyond the edge of the plate's back face used
-// to be pushed onto it: it then bounced between the back face and the box's
-// face, pushing the plate backwards in every step. Twenty to forty lay
+// state, on two seeds, and the energy balance holds. A particle beside the
+// plate, held on the box's face by an impact, used to slide in past the
+// corner of the plate's side, and one on the box's face just beyond the
+// edge of the plate's back face used to be pushed onto it: it then bounced
+// between the back face and the box's face, pushing the plate backwards in
+// every step. Twenty to forty lay
 // there at a time, the more the longer the run. Inside the plate elsewhere
 // at most two: a particle that crossed a face in its step and a collision
 // turned away from it is not pushed back, and leaves in its next step.
