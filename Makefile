@@ -269,5 +269,14 @@ bench-user-material: build bench-deps
 	tools/bench-user-material $(BUILD)/kestova $(BUILD)/tests/materials_user_elastic.so \
 	  tests/decks/materials/scripts/elastic.js $(BENCH_FOLDER)/user_material
 
+# The emulated kernel launcher, part of make bench: an empty kernel of 1
+# and 1,000 blocks, a barrier kernel of 256-thread blocks as fibers, and the
+# reuse of a cached device block.
+.PHONY: bench-gpu-launcher
+bench: bench-gpu-launcher
+bench-gpu-launcher: build
+	cmake --build $(BUILD) -j $(JOBS) --target gpu_launcher_bench
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_launcher_bench
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,5 +1,6 @@
 #include "gpu/thread_worker.h"
 
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <utility>
@@ -18,8 +19,10 @@ std::vector<ThreadWorker*> worker_list;
 
 thread_local ThreadWorker* worker_of_this_thread = nullptr;
 
-// The recorded stop: its exit code and whether a last output is wanted.
-std::atomic<int32_t> stop_exit_code{0};
+// The recorded stop: its exit code (none yet: no_stop) and whether a last
+// output is wanted.
+constexpr int32_t no_stop = INT32_MIN;
+std::atomic<int32_t> stop_exit_code{no_stop};
 std::atomic<bool> stop_wants_last_output{false};
 std::atomic<bool> stop_finishing{false};
 
@@ -67,9 +70,8 @@ std::string source_base_name(const std::string& path) {
 bool on_device_worker() { return worker_of_this_thread != nullptr; }
 
 void stop_on_device_worker(int32_t exit_code, bool last_output) {
-  int32_t none = 0;
-  if (stop_exit_code.compare_exchange_strong(none, exit_code != 0 ? exit_code : 1) && last_output)
-    stop_wants_last_output = true;
+  int32_t none = no_stop;
+  if (stop_exit_code.compare_exchange_strong(none, exit_code) && last_output) stop_wants_last_output = true;
   if (gpu_host_services.record_worker_stop != nullptr) gpu_host_services.record_worker_stop(stop_exit_code.load());
   gpu_workers_stopped = true;
   if (worker_of_this_thread != nullptr) worker_of_this_thread->parked_ = true;
@@ -86,7 +88,7 @@ void finish_after_worker_stop() {
   if (stop_wants_last_output && gpu_host_services.write_results_on_gpu_error != nullptr)
     gpu_host_services.write_results_on_gpu_error();
   if (gpu_host_services.stop_after_worker_errors != nullptr) gpu_host_services.stop_after_worker_errors();
-  exit_program(stop_exit_code.load() != 0 ? stop_exit_code.load() : 1);
+  exit_program(stop_exit_code.load() != no_stop ? stop_exit_code.load() : 1);
 }
 
 ThreadWorker::ThreadWorker(int32_t device) {
