@@ -13,9 +13,11 @@
 
 namespace {
 
-// Every worker, so that a stop wakes whoever waits on any of them.
+// Every worker, so that a stop wakes whoever waits on any of them. Never
+// destroyed: the main thread may end the process while the stopping worker
+// still goes through the list.
 std::mutex worker_list_lock;
-std::vector<ThreadWorker*> worker_list;
+std::vector<ThreadWorker*>& worker_list = *new std::vector<ThreadWorker*>;
 
 thread_local ThreadWorker* worker_of_this_thread = nullptr;
 
