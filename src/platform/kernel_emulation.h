@@ -124,21 +124,25 @@ inline T atomicCAS(T* address, std::type_identity_t<T> compare, std::type_identi
   std::atomic_ref<T>(*address).compare_exchange_strong(compare, value);
   return compare;
 }
-template <typename T>
-inline T atomicMax(T* address, std::type_identity_t<T> value) {
+namespace device_emulation {
+// Stores value where it goes before the stored one in `order`; returns the
+// value found.
+template <typename T, typename Order>
+inline T store_if_before(T* address, T value, Order order) {
   std::atomic_ref<T> target(*address);
   T old = target.load();
-  while (old < value && !target.compare_exchange_weak(old, value)) {
+  while (order(value, old) && !target.compare_exchange_weak(old, value)) {
   }
   return old;
 }
+}  // namespace device_emulation
+template <typename T>
+inline T atomicMax(T* address, std::type_identity_t<T> value) {
+  return device_emulation::store_if_before(address, value, [](T a, T b) { return a > b; });
+}
 template <typename T>
 inline T atomicMin(T* address, std::type_identity_t<T> value) {
-  std::atomic_ref<T> target(*address);
-  T old = target.load();
-  while (value < old && !target.compare_exchange_weak(old, value)) {
-  }
-  return old;
+  return device_emulation::store_if_before(address, value, [](T a, T b) { return a < b; });
 }
 
 // Declares a kernel barrier-using (at global scope, after the kernel):

@@ -10,22 +10,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "gpu/plugin/fake_management_library.h"
 
-// The stand-in's device record (plugin/fake_management_library.c).
-struct FakeDevice {
-  uint32_t bus;
-  uint64_t total, free, used;
-  int32_t driver_model;
-  uint32_t link_width;
-  uint32_t process_count;
-  uint32_t process_ids[4];
-  uint64_t process_memory[4];
-  uint32_t application_sm, application_memory, max_sm, max_memory;
-  int32_t clocks_restricted;
-  uint32_t set_sm, set_memory;
-  int32_t resets;
-};
+namespace {
 
 class ManagementLibrary : public testing::Test {
  protected:

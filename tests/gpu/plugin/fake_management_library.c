@@ -7,20 +7,7 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-typedef struct {
-  uint32_t bus;
-  uint64_t total, free, used;
-  int32_t driver_model; /* 0 WDDM, 1 TCC */
-  uint32_t link_width;
-  uint32_t process_count;
-  uint32_t process_ids[4];
-  uint64_t process_memory[4];
-  uint32_t application_sm, application_memory, max_sm, max_memory;
-  int32_t clocks_restricted;
-  /* What the binding did. */
-  uint32_t set_sm, set_memory;
-  int32_t resets;
-} FakeDevice;
+#include "fake_management_library.h"
 
 typedef struct {
   uint32_t bus_id_legacy_words[4];
