@@ -71,6 +71,7 @@ enum class ThreadState : uint8_t { ready, at_block_barrier, at_warp_barrier, don
 enum Failure : int32_t { no_failure = 0, barrier_in_loop, barriers_never_open, thrown };
 
 struct BarrierInPlainLoop {};
+struct BlockAbandoned {};
 
 // The block that a host thread runs, reused for its next blocks.
 struct BlockRun {
@@ -82,6 +83,7 @@ struct BlockRun {
   ctx::fiber scheduler;
   uint32_t current = 0;
   bool threw = false;
+  bool abandon = false;  // the waiting fibers are to unwind
 #if KESTOVA_FIBER_ASAN
   void* scheduler_fake_stack = nullptr;
   const void* scheduler_bottom = nullptr;
@@ -101,8 +103,8 @@ void set_thread_index(uint32_t t) {
 void run_thread_guarded(BlockRun& run) {
   try {
     run.call->run_thread(run.call->closure);
-  } catch (const ctx::detail::forced_unwind&) {
-    throw;  // a fiber abandoned at a barrier unwinds to its start
+  } catch (const BlockAbandoned&) {
+    // left at a barrier that never opens: unwound to its start
   } catch (...) {
     run.threw = true;
   }
@@ -167,6 +169,7 @@ void wait_at(ThreadState barrier) {
 #if KESTOVA_FIBER_ASAN
   __sanitizer_finish_switch_fiber(fake_stack, &run.scheduler_bottom, &run.scheduler_size);
 #endif
+  if (run.abandon) throw BlockAbandoned{};
 }
 
 // Opens the barriers at which every live thread concerned has arrived: a
@@ -216,7 +219,13 @@ Failure run_block_as_fibers(BlockRun& run) {
       if (run.state[t] == ThreadState::done) --live;
     }
     if (live > 0 && !open_barriers(run)) {
-      run.fibers.clear();  // unwinds the waiting fibers
+      // Each waiting fiber unwinds to its start and ends, so that no
+      // suspended fiber is left on a stack that the next block reuses.
+      run.abandon = true;
+      for (uint32_t t = 0; t < run.threads; ++t)
+        if (run.state[t] != ThreadState::done) resume(run, t);
+      run.abandon = false;
+      run.fibers.clear();
       return barriers_never_open;
     }
   }

@@ -91,6 +91,9 @@ TEST_F(TrackedMemory, HostMemoryIsRegisteredOncePerAddress) {
 }
 
 TEST_F(TrackedMemoryDeathTest, AHostAllocationThatFailsStopsAsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator stops at an impossible size itself";
+#endif
   EXPECT_EXIT(
       {
         use_fake_services();
