@@ -11,7 +11,6 @@
 
 #include "gpu/gpu_test_support.h"
 #include "report/input_errors.h"
-#include "run/main_program.h"
 #include "state/run_control.h"
 
 namespace {
@@ -209,7 +208,7 @@ TEST_F(ThreadWorkersDeathTest, ARunTimeFailureReportedByAJobEndsTheRunThroughThe
       {
         ::alarm(20);
         fs::current_path(folder_);
-        install_device_services();
+        use_fake_services();
         ThreadWorker worker(0);
         worker.execute([] {
           report_run_time_failure("Error: a file of the job cannot be written");
@@ -218,6 +217,7 @@ TEST_F(ThreadWorkersDeathTest, ARunTimeFailureReportedByAJobEndsTheRunThroughThe
       },
       testing::ExitedWithCode(1), "");
   EXPECT_NE(read_file(folder_ / "kestova.err").find("a file of the job cannot be written"), std::string::npos);
+  EXPECT_EQ(services(), "stop with 1\n") << "the main thread ended the run";
 }
 
 }  // namespace
