@@ -99,6 +99,7 @@ void store_command(const GlueSegments& s, int32_t c, int32_t id, const GlueMater
   cint(s, c, 1) = id;
   const double values[7] = {m.sig_f, m.tau_f, m.g_i, m.g_ii, m.kn, m.kt, m.step};
   for (int32_t k = 0; k < 7; ++k) creal(s, c, k + 1) = values[k];
+  creal(s, c, 10) = m.h * m.rho;
   connector_time_step_limit = std::min(connector_time_step_limit, m.step);
 }
 
@@ -746,6 +747,22 @@ void init_glue_surfaces(int32_t pass, int32_t& points) {
     report_blank_line();
   }
   if (pass == 1) open_title_block(glue_surface_unit, glue_surface_entry, 60, titles);
+}
+
+void add_glue_masses(double* node_mass) {
+  const std::pair<const GlueSegments*, int32_t> kinds[] = {{&line_segments, glue_line_count},
+                                                           {&surface_segments, glue_surface_count}};
+  for (const auto& [s, count] : kinds) {
+    for (int32_t c = 1; c <= count; ++c) {
+      const double per_area = creal(*s, c, 10);
+      for (int32_t p = cint(*s, c, 2); p <= cint(*s, c, 3); ++p) {
+        const int32_t* pi = pint(*s, p);
+        const double* pr = preal(*s, p);
+        add_face_mass(pi[0], &pr[3], 0.5 * per_area * pr[11], node_mass);
+        add_face_mass(pi[1], &pr[6], 0.5 * per_area * pr[11], node_mass);
+      }
+    }
+  }
 }
 
 void glue_surfaces_step() {

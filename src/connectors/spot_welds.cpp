@@ -244,6 +244,19 @@ std::vector<WeldResult> weld_results;
 
 }  // namespace
 
+void add_spot_weld_masses(double* node_mass) {
+  for (int32_t c = 1; c <= spot_weld_count; ++c) {
+    const double half = 0.5 * lreal(c, 6);
+    for (int32_t p = lint(c, 2); p <= lint(c, 3); ++p) {
+      const int32_t* pi = wint(p);
+      const double* pr = wreal(p);
+      const double local_f[3] = {pr[2], pr[3], 0.0}, local_g[3] = {pr[4], pr[5], 0.0};
+      add_face_mass(pi[1], local_f, half, node_mass);
+      add_face_mass(pi[2], local_g, half, node_mass);
+    }
+  }
+}
+
 void init_spot_welds(int32_t pass, int32_t& points) {
   points = 0;
   if (pass == 1) {

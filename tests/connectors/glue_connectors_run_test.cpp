@@ -105,7 +105,8 @@ TEST_F(SingleThreadRun, BrokenGlueKeepsEnergyBalanceAndMomentum) {
   const auto energy = number_rows(read(folder_ / "energy.out"));
   ASSERT_GT(energy.size(), 20u);
   const double start = energy[0].back();
-  EXPECT_NEAR(start, 7.85e-3, 1e-6);
+  // The cubes' 7.85 mJ and that of the glue's mass h rho A = 1.2566e-5 kg.
+  EXPECT_NEAR(start, 7.85e-3 + 0.5 * 1.2566e-5, 1e-7);
   for (const auto& row : energy) EXPECT_NEAR(row.back(), start, 0.02 * start) << row[0];
   EXPECT_NEAR(energy.back().back(), start, 0.002 * start);
   EXPECT_NEAR(energy.back()[5], g_i * area, 0.01 * g_i * area);  // fracture column
@@ -252,7 +253,8 @@ TEST_F(SingleThreadRun, GlueSurfaceAreasBreakEnergyAndMomentum) {
   const auto energy = number_rows(read(folder_ / "energy.out"));
   ASSERT_GT(energy.size(), 20u);
   const double start = energy[0].back();
-  EXPECT_NEAR(start, 3.925e-3, 1e-6);
+  // The blocks' 3.925 mJ and that of the glue's mass h rho A = 0.2 g.
+  EXPECT_NEAR(start, 3.925e-3 + 0.5 * 2.0e-4, 1e-6);
   // energy.out takes the glue energies of the step before its row, so the
   // balance wavers while the glue loads; once it has broken it is back.
   for (const auto& row : energy) EXPECT_NEAR(row.back(), start, 0.06 * start) << row[0];
