@@ -261,6 +261,7 @@ constexpr MessageText input_messages[] = {
     {271, "Invalid material parameter: the model divides by it or it lies out of range"},
     {272, "Equation-of-state type not defined for solid elements (Gruneisen, polynomial and Tait are)"},
     {273, "The material of a solid part with this equation of state takes none (Johnson-Cook, metal, fluid and Zerilli-Armstrong do)"},
+    {290, "Nothing bounds the time step (no deformable element, spring, weld, glue, contact, joint stiffness or particle): give the maximum time step"},
 };
 
 }  // namespace
