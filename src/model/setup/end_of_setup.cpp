@@ -50,7 +50,11 @@ bool time_step_bounded() {
   for (int32_t e = 1; e <= n_shells; ++e)
     if (!rigid(element_part(e, family_shell))) return true;
   if (connector_time_step_limit < 1e20 || contact_count > 0 || legacy_contact_count > 0) return true;
-  if (n_sph_particles > 0 || n_particles > 0) return true;
+  // Particles and SPH fluids are set up after the model: their commands
+  // stand for them.
+  for (const int32_t code : {47, 95, 112, 132})
+    if (entries_of(code) > 0) return true;
+  if (n_sph_particles > 0 || n_particles > 0 || n_particle_domains > 0) return true;
   for (int32_t j = 1; j <= n_joints; ++j)
     if (ra[ip_joint_rdata + 100 * int64_t{j - 1} + 6] != 0.0) return true;
   return false;
@@ -68,7 +72,8 @@ void empty_segment(std::string_view name) {
 // ip_element_u2k and ip_node_u2k removed.
 void setup_end_of_setup() {
   // Without a bound of its own the step must come from *TIME.
-  if (max_time_step >= 1e10 && time_step_curve == 0 && !time_step_bounded())
+  if (entries_of(command_time) == 1 && end_time > 0.0 && max_time_step >= 1e10 && time_step_curve == 0 &&
+      !time_step_bounded())
     input_error(command_time, 1, 1, 4, message_unbounded_step, 1);
   // A second export would switch the export off without a word: it is
   // refused at the second entry.
