@@ -213,6 +213,12 @@ void append_input_error_record(int32_t command_code, const std::string& message)
                       std::string(trim(line_text(position))) + "#" + message + "#");
 }
 
+void append_run_time_error_record(const std::string& message) {
+  std::lock_guard<std::mutex> lock(input_error_mutex);
+  raise_error_state();
+  append_error_record("#E# # # #" + message + "#");
+}
+
 void input_warning(int32_t command_code, int32_t entry_index, int32_t line_offset,
                    int32_t extra_value, int32_t message_code) {
   set_error_context(command_code, entry_index, line_offset, extra_value);

@@ -76,6 +76,11 @@ void report_input_error(int32_t command_code, int32_t message_code, int32_t valu
 // pre-processing mode.
 void report_run_time_error(RunTimeMessage message, int32_t value);
 
+// Writes one "#E# # # #message#" record (no deck position) and raises
+// input_error_state, for a stop that prints its own lines first (a user
+// material library or script that fails).
+void append_run_time_error_record(const std::string& message);
+
 // Reports a run-time failure described by its own text (a file that cannot
 // be written, say) as one "#E# # # #" record and on the screen, also in
 // pre-processing mode, and ends the run with exit code 1.
