@@ -11,6 +11,8 @@
 #include "state/contact_state.h"
 #include "state/connector_counts.h"
 #include "connectors/connector_springs.h"
+#include "connectors/glue_connectors.h"
+#include "connectors/spot_welds.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
@@ -440,6 +442,65 @@ void add_to_totals(PartTotals& t, const double* r) {
   }
 }
 
+// The masses that spot welds and glue points put on the nodes belong to no
+// element, so no part's sums hold them; yet they move with their nodes and
+// carry momentum and kinetic energy. The TOTAL row of "part.out" and
+// energy.out count them: per node, spread again from the connector
+// records, once per process (a restart rebuilds them).
+struct ConnectorMasses {
+  std::vector<int32_t> nodes;
+  std::vector<double> mass;
+  int32_t built_for = -1;
+};
+ConnectorMasses connector_masses;
+
+const ConnectorMasses& node_connector_masses() {
+  ConnectorMasses& c = connector_masses;
+  if (c.built_for == n_nodes) return c;
+  c.nodes.clear();
+  c.mass.clear();
+  c.built_for = n_nodes;
+  if (spot_weld_count == 0 && glue_line_count == 0 && glue_surface_count == 0) return c;
+  std::vector<double> per_node(static_cast<size_t>(n_nodes), 0.0);
+  add_spot_weld_masses(per_node.data());
+  add_glue_masses(per_node.data());
+  for (int32_t n = 1; n <= n_nodes; ++n) {
+    if (per_node[static_cast<size_t>(n - 1)] == 0.0) continue;
+    c.nodes.push_back(n);
+    c.mass.push_back(per_node[static_cast<size_t>(n - 1)]);
+  }
+  return c;
+}
+
+// Adds the connector masses at the current velocities to the totals.
+void add_connector_masses(PartTotals& t) {
+  const ConnectorMasses& c = node_connector_masses();
+  for (size_t k = 0; k < c.nodes.size(); ++k) {
+    const double m = c.mass[k];
+    const double* v = node_velocity(c.nodes[k]);
+    const double* x = node_position(c.nodes[k]);
+    t.mass += m;
+    t.kinetic += 0.5 * m * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int32_t d = 0; d < 3; ++d) {
+      t.momentum[d] += m * v[d];
+      t.mass_velocity[d] += m * v[d];
+      t.mass_position[d] += m * x[d];
+    }
+  }
+}
+
+// The step-centred kinetic energy 1/2 m a.c of the connector masses (a and
+// c velocities of all nodes).
+double connector_mass_kinetic_energy(const double* a, const double* c) {
+  const ConnectorMasses& cm = node_connector_masses();
+  double kinetic = 0.0;
+  for (size_t k = 0; k < cm.nodes.size(); ++k) {
+    const size_t at = 3 * (static_cast<size_t>(cm.nodes[k]) - 1);
+    kinetic += 0.5 * cm.mass[k] * (a[at] * c[at] + a[at + 1] * c[at + 1] + a[at + 2] * c[at + 2]);
+  }
+  return kinetic;
+}
+
 // Columns of a part's row; the kinetic energies are columns 5 to 7.
 PartRowValues part_record_values(int32_t p, double min_step) {
   const double* r = &slot(p, 1) - 1;
@@ -714,6 +775,7 @@ void compute_part_energies(int32_t write_flag) {
     r[40] = r[41] = 0.0;
   }
   totals.eroded += energy_terms.perode_unconverted_energy;
+  add_connector_masses(totals);
   internal_energy_total = totals.internal;
 
   // The springback damping reads these every step before the velocity
@@ -832,6 +894,7 @@ void finish_staged_rows() {
     st.part_values[k][6] = single(r[19]);
   }
   t.eroded += st.unconverted;
+  t.kinetic += connector_mass_kinetic_energy(a, c);
   st.total[4] = t.kinetic;
   st.total[5] = t.nonphysical;
   st.total[6] = single(t.eroded + g.added_mass_kinetic_energy);
