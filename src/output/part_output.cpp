@@ -24,6 +24,7 @@
 #include "loads/cone_contact.h"
 #include "materials/mat_lee_tarver.h"
 #include "model/mesh/nodal_masses.h"
+#include "nodes/constraint_work.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "state/setup_counts.h"
@@ -39,6 +40,7 @@
 #include "maths/tensor_algebra.h"
 #include "maths/vector_routines.h"
 #include "report/exponent_field.h"
+#include "report/input_errors.h"
 #include "report/output_units.h"
 #include "report/text_fields.h"
 #include "state/run_control.h"
@@ -82,6 +84,9 @@ std::vector<double> centred_velocity;
 // the prescribed and rigid motions): the update's own change is measured
 // from them.
 std::vector<double> entering_velocity;
+// The mean of the staged and the paired velocities: the velocities at the
+// row's time.
+std::vector<double> row_time_velocity;
 
 // Half the product of node n's velocity v(t - dt_old/2) with its change to
 // the paired velocity: added to 1/2 |v(t - dt_old/2)|^2 it gives the
@@ -92,6 +97,21 @@ double half_change_product(int32_t n) {
   const double* c = &centred_velocity[at];
   return 0.5 * (a[0] * (c[0] - a[0]) + a[1] * (c[1] - a[1]) + a[2] * (c[2] - a[2]));
 }
+
+// An eighth of the square of node n's velocity change to the paired
+// velocity: added to the step-centred 1/2 a.c it gives 1/2 |(a + c) / 2|^2,
+// the kinetic energy at the row's time.
+double eighth_change_square(int32_t n) {
+  const size_t at = 3 * (static_cast<size_t>(n) - 1);
+  const double* a = &staged_velocity[at];
+  const double* c = &centred_velocity[at];
+  return 0.125 * (square(c[0] - a[0]) + square(c[1] - a[1]) + square(c[2] - a[2]));
+}
+
+// What matrix_mass_sums and the lumped sums form: the sums of the history
+// output, their move to the step centre, or the further move from there to
+// the row's time.
+enum class KineticSums { history, centred, row_time };
 
 // Whether part p owns a cone record (mass without nodes).
 bool owns_cone_record(int32_t p) {
@@ -182,10 +202,13 @@ void add_cluster_energy(int32_t p, const int32_t* nodes, int32_t count, const do
 // Mass, kinetic energies and momenta with the selective mass matrix: each
 // live element's coupling block gives the kinetic energy of the added mass.
 // Angular momentum, inertia, spin and the eroded columns are not formed.
-// With `centre` set (after the velocity update) only the kinetic energies
-// move: each adds 1/2 a.M.(c - a), a the staged and c the centred
-// velocities, so that it becomes the step-centred 1/2 a.M.c.
-void matrix_mass_sums(bool centre) {
+// After the velocity update only the kinetic energies move: to the step
+// centre each adds 1/2 a.M.(c - a), a the staged and c the centred
+// velocities, so that it becomes the step-centred 1/2 a.M.c; from there to
+// the row's time each adds 1/8 (c - a).M.(c - a).
+void matrix_mass_sums(KineticSums sums) {
+  const bool centre = sums != KineticSums::history;
+  const bool row_time = sums == KineticSums::row_time;
   static std::vector<float> block(sms_block_size * sms_block_size);
   std::vector<double> added(sms_block_size * sms_block_size);
   int32_t nodes[max_element_nodes];
@@ -221,12 +244,13 @@ void matrix_mass_sums(bool centre) {
           for (int32_t d = 0; d < 3; ++d) change[j][d] = c[d] - a[d];
         }
         for (int32_t l = 0; l < n; ++l) {
-          const double* a = earlier(nodes[l]);
+          const double* a = row_time ? change[l] : earlier(nodes[l]);
+          const double share = row_time ? 0.125 : 0.5;
           double w[3] = {0.0, 0.0, 0.0};
           for (int32_t j = 0; j < n; ++j)
             for (int32_t d = 0; d < 3; ++d) w[d] += added[n * j + l] * change[j][d];
-          r[14] += 0.5 * (a[0] * w[0] + a[1] * w[1] + a[2] * w[2]);
-          r[13] += m[l] * half_change_product(nodes[l]);
+          r[14] += share * (a[0] * w[0] + a[1] * w[1] + a[2] * w[2]);
+          r[13] += m[l] * (row_time ? eighth_change_square(nodes[l]) : half_change_product(nodes[l]));
         }
         continue;
       }
@@ -258,7 +282,7 @@ void matrix_mass_sums(bool centre) {
     double* r = &slot(element_part(e, shell), 1) - 1;
     for (int32_t l = 0; l < shell_nodes; ++l) {
       if (centre) {
-        const double h = half_change_product(nodes[l]);
+        const double h = row_time ? eighth_change_square(nodes[l]) : half_change_product(nodes[l]);
         r[13] += m[l] * h;
         r[14] += s[l] * h;
         continue;
@@ -338,14 +362,15 @@ void lumped_mass_sums() {
 }
 
 // The lumped-mass kinetic energies (slots 13, 14 and 19) moved to the step
-// centre once v(t + dt/2) is known. The cluster term keeps its value of the
-// history output.
-void centre_lumped_kinetic_sums() {
-  visit_lumped_elements([](int32_t, int32_t, int32_t p, const int32_t* nodes, int32_t count, const double* m,
-                           const double* s, bool failed) {
+// centre once v(t + dt/2) is known, or from there on to the row's time. The
+// cluster term keeps its value of the history output.
+void move_lumped_kinetic_sums(KineticSums sums) {
+  const bool row_time = sums == KineticSums::row_time;
+  visit_lumped_elements([row_time](int32_t, int32_t, int32_t p, const int32_t* nodes, int32_t count,
+                                   const double* m, const double* s, bool failed) {
     double* r = &slot(p, 1) - 1;
     for (int32_t i = 0; i < count; ++i) {
-      const double h = half_change_product(nodes[i]);
+      const double h = row_time ? eighth_change_square(nodes[i]) : half_change_product(nodes[i]);
       if (failed) {
         r[19] += m[i] * h;
       } else {
@@ -510,9 +535,9 @@ EnergyRowValues energy_values(const PartTotals& t, double balance) {
       0.0,
       0.0,            // artificial contact mass: none in this build
       0.0,
-      external_work,
+      external_work + g.constraint_work,
       g.thermal_work + total_heat_input + prescribed_heat_total,  // heat loads and prescribed temperatures
-      relaxation + damping_energy + spring_damping_energy,
+      relaxation + damping_energy + spring_damping_energy - g.mass_scaling_kinetic_energy,
       contact_energy_sums[0] + cone_contact_energy,
 
       contact_energy_sums[1] + g.particle_contact_friction_energy,
@@ -547,7 +572,7 @@ double energy_balance(const PartTotals& t) {
              g.joint_dissipated_energy + g.spr_connector_energy + g.particle_contact_damping_energy +
              g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +
              g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work - particle_gravity_work -
-             sph_gravity_work - g.step_change_kinetic_shift;
+             sph_gravity_work - g.step_change_kinetic_shift - g.constraint_work - g.mass_scaling_kinetic_energy;
   if (powder_burn_material_present == 1) b += g.powder_burn_unburned_energy;
   double blend = 0.0, relaxation = 0.0;
   linear_mass_scaling_energies(blend, relaxation);
@@ -674,7 +699,7 @@ void compute_part_energies(int32_t write_flag) {
     }
   }
   if (sms_active == 1) {
-    matrix_mass_sums(false);
+    matrix_mass_sums(KineticSums::history);
   } else {
     lumped_mass_sums();
     finish_part_kinematics();
@@ -777,6 +802,105 @@ void book_step_change_kinetic_shift() {
   energy_terms.step_change_kinetic_shift += 0.125 * (dt_old * dt_old - dt_new * dt_new) * sum;
 }
 
+// The kinetic columns of the held rows (part rows, TOTAL row, "energy.out")
+// become the kinetic energy at the row's time: 1/2 m |v(t)|^2 with v(t) =
+// (a + c) / 2 the mean of v(t - dt_old/2) and the paired velocity, which is
+// never negative. It exceeds the step-centred 1/2 m a.c by 1/8 m |c - a|^2
+// = 1/8 m dt_old^2 |a(t)|^2; the balance keeps the step-centred value, with
+// which the central-difference step conserves energy (a strongly
+// accelerated node has a step-centred kinetic energy below zero).
+void show_row_time_kinetic_energies(StagedRows& st, const double* a, const double* c) {
+  if (sms_active == 1) {
+    matrix_mass_sums(KineticSums::row_time);
+  } else {
+    move_lumped_kinetic_sums(KineticSums::row_time);
+  }
+  rigid_body_part_sums();
+  double kinetic = 0.0, nonphysical = 0.0, eroded = st.unconverted;
+  for (size_t k = 0; k < st.parts.size(); ++k) {
+    const double* r = &slot(st.parts[k], 1) - 1;
+    kinetic += r[13];
+    nonphysical += r[14];
+    eroded += r[19];
+    st.part_values[k][4] = single(r[13]);
+    st.part_values[k][5] = single(r[14]);
+    st.part_values[k][6] = single(r[19]);
+  }
+  // The springs' and the added mass's kinetic energies at the row's time
+  // take the mean velocities.
+  double added = 0.0, spring = 0.0;
+  const ModelEnergyTerms& g = energy_terms;
+  if (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0) {
+    row_time_velocity.resize(staged_velocity.size());
+    for (size_t i = 0; i < row_time_velocity.size(); ++i) row_time_velocity[i] = 0.5 * (a[i] + c[i]);
+    added = added_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
+    spring = spring_kinetic_energy_of(row_time_velocity.data(), row_time_velocity.data());
+  }
+  st.total[4] = kinetic;
+  st.total[5] = nonphysical;
+  st.total[6] = single(eroded + added);
+  st.energy[6] = spring + g.rebar_kinetic_energy + kinetic - g.rigid_body_kinetic_energy;
+  st.energy[7] = nonphysical + st.blend;
+  st.energy[9] = eroded + added;
+}
+
+// A run whose energy balance grows by orders of magnitude has come apart
+// (a step beyond what its elements bear, energy made from nothing): it
+// stops at the row that shows it rather than running on to its end. The
+// balance may drift from its first value by at most 100 times the larger
+// of the energy the model has been given and a floor: the first balance
+// and the largest external, thermal, artificial and chemical energies and
+// the particle flux seen so far; the floor is 1e-4 of the model's bulk
+// capacity, the sum of bulk modulus times volume over its solid elements
+// (the elastic energy of a volume strain of 1.4 % everywhere), so that a
+// model at rest is not stopped by round-off.
+struct BalanceWatch {
+  bool started = false;
+  double first = 0.0;
+  double given = 0.0;
+  double floor = 0.0;
+};
+BalanceWatch balance_watch;
+constexpr double balance_growth_limit = 100.0;
+constexpr double bulk_capacity_share = 1e-4;
+// The "energy.out" columns (from 0) of energies given to the model: the
+// chemical energy, the external, thermal and artificial work, the unburned
+// energy and the particle flux.
+constexpr int32_t given_energy_columns[] = {3, 10, 11, 12, 18, 19};
+
+double bulk_capacity() {
+  double sum = 0.0;
+  for (int32_t f = 1; f <= 9; ++f) {
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      if (element_fail_get(e, f) == 1) continue;
+      const double term = mat_parm(element_material(e, f), 44) * ELEMENT_VOLUME(&e, &f);
+      if (std::isfinite(term) && term > 0.0) sum += term;
+    }
+  }
+  return sum;
+}
+
+void stop_on_energy_growth(const EnergyRowValues& row) {
+  BalanceWatch& w = balance_watch;
+  const double balance = row[24];
+  if (!w.started) {
+    w.started = true;
+    w.first = balance;
+    w.floor = bulk_capacity_share * bulk_capacity();
+  }
+  w.given = std::max(w.given, std::fabs(w.first));
+  for (int32_t k : given_energy_columns)
+    if (std::isfinite(row[k])) w.given = std::max(w.given, std::fabs(row[k]));
+  const double allowed = balance_growth_limit * std::max(w.given, w.floor);
+  const double drift = std::fabs(balance - w.first);
+  if (std::isfinite(balance) && (allowed == 0.0 || drift <= allowed)) return;
+  const auto text = [](double value) { return std::string(trim(exponent_field(value, 12, 4))); };
+  report_run_time_failure("Error: Automatic termination of simulation: the energy balance grew from " +
+                          text(w.first) + " to " + text(balance) + " at time " + text(staged_rows.time) +
+                          ", more than 100 times the largest energy given to the model (" +
+                          text(std::max(w.given, w.floor)) + ")");
+}
+
 // Moves the kinetic sums of the held rows to the step centre and writes them.
 void finish_staged_rows() {
   StagedRows& st = staged_rows;
@@ -810,9 +934,9 @@ void finish_staged_rows() {
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int64_t i = 0; i < values; ++i) c[i] = a[i] + ratio * (later[i] - w[i]);
   if (sms_active == 1) {
-    matrix_mass_sums(true);
+    matrix_mass_sums(KineticSums::centred);
   } else {
-    centre_lumped_kinetic_sums();
+    move_lumped_kinetic_sums(KineticSums::centred);
   }
   // Bodies whose mass properties *RIGID_BODY_INERTIA gave keep reporting them
   // in place of the element sums just centred.
@@ -852,8 +976,14 @@ void finish_staged_rows() {
   st.energy[24] += spring_elastic + spring_kinetic - st.spring[1];
   set_kinetic_energy_columns(st.energy, t, st.blend);
   st.energy[6] += spring_kinetic - g.spring_kinetic_energy;
+  // The constraint work of this step's update that belongs before the row.
+  st.energy[10] += constraint_work_row_share;
+  st.energy[24] -= constraint_work_row_share;
   st.energy[24] += t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy - before;
+  show_row_time_kinetic_energies(st, a, c);
+  const EnergyRowValues row = st.energy;
   write_staged_rows();
+  stop_on_energy_growth(row);
 }
 
 }  // namespace
