@@ -213,14 +213,19 @@ void book_constraint_work(const ConstraintLedger& ledger, int64_t i, const doubl
   const double q = previous_time_step, dt = time_step, h = velocity_time_step;
   // The balance takes the step-change shift of this node's f.a1 out already.
   const bool shifted = q > 1e-20 && q != dt;
-  double kinetic = 0.0, forced = 0.0, shift = 0.0, extra = 0.0;
+  // The first rows of a run pair v(0) -+ dt/2 a1: their step-centred energy
+  // lies 1/8 M dt^2 |a1|^2 below 1/2 M |v0|^2.
+  const bool first = !(q > 1e-20);
+  double kinetic = 0.0, forced = 0.0, shift = 0.0, extra = 0.0, start = 0.0;
   for (int d = 0; d < 3; ++d) {
     kinetic += v1[d] * v1[d] - v0[d] * v0[d];
     forced += a0[d] * (q * v0[d] + dt * v1[d]);
     if (shifted) shift += f[d] * a1[d];
+    if (first) start += a1[d] * a1[d];
     if (h > 0.0) extra += v0[d] * ((v1[d] - w[d]) / h - a0[d]);
   }
-  work += 0.5 * mass * (kinetic - forced) - (shifted ? 0.125 * (q * q - dt * dt) * shift : 0.0);
+  work += 0.5 * mass * (kinetic - forced) - (shifted ? 0.125 * (q * q - dt * dt) * shift : 0.0) +
+          (first ? 0.125 * mass * dt * dt * start : 0.0);
   row_share += 0.5 * mass * q * extra;
 }
 

@@ -87,14 +87,25 @@ std::vector<double> entering_velocity;
 // The mean of the staged and the paired velocities: the velocities at the
 // row's time.
 std::vector<double> row_time_velocity;
+// The pair of the first rows, v(0) -+ dt/2 a(0), for the springs and the
+// added mass.
+std::vector<double> first_pair;
+
+// True while the rows of the first step of a run are finished: their
+// velocities are those of the row's time itself (the initial velocities),
+// and the paired velocities lie half a step on either side of them.
+bool pair_about_row_time = false;
 
 // Half the product of node n's velocity v(t - dt_old/2) with its change to
 // the paired velocity: added to 1/2 |v(t - dt_old/2)|^2 it gives the
-// step-centred 1/2 v(t - dt_old/2).v(t + dt_old/2).
+// step-centred 1/2 v(t - dt_old/2).v(t + dt_old/2). In the first rows the
+// pair is v(0) -+ dt/2 a(0), whose product lies 1/8 dt^2 |a(0)|^2 below
+// 1/2 |v(0)|^2.
 double half_change_product(int32_t n) {
   const size_t at = 3 * (static_cast<size_t>(n) - 1);
   const double* a = &staged_velocity[at];
   const double* c = &centred_velocity[at];
+  if (pair_about_row_time) return -0.125 * (square(c[0] - a[0]) + square(c[1] - a[1]) + square(c[2] - a[2]));
   return 0.5 * (a[0] * (c[0] - a[0]) + a[1] * (c[1] - a[1]) + a[2] * (c[2] - a[2]));
 }
 
@@ -244,8 +255,12 @@ void matrix_mass_sums(KineticSums sums) {
           for (int32_t d = 0; d < 3; ++d) change[j][d] = c[d] - a[d];
         }
         for (int32_t l = 0; l < n; ++l) {
-          const double* a = row_time ? change[l] : earlier(nodes[l]);
-          const double share = row_time ? 0.125 : 0.5;
+          // From the staged velocity a: 1/2 a.A.(c - a) to the step centre;
+          // from the row's velocity (first rows): -1/8 (c - a).A.(c - a);
+          // from the step centre to the row's time: 1/8 (c - a).A.(c - a).
+          const bool about_row = row_time || pair_about_row_time;
+          const double* a = about_row ? change[l] : earlier(nodes[l]);
+          const double share = row_time ? 0.125 : pair_about_row_time ? -0.125 : 0.5;
           double w[3] = {0.0, 0.0, 0.0};
           for (int32_t j = 0; j < n; ++j)
             for (int32_t d = 0; d < 3; ++d) w[d] += added[n * j + l] * change[j][d];
@@ -631,6 +646,9 @@ struct StagedRows {
   double rebar[3] = {};
   // The spring energies in the row: elastic, kinetic.
   double spring[2] = {};
+  // The glue and spot-weld energies in the row: glue elastic, glue
+  // fracture, weld elastic, weld dissipated.
+  double glue[4] = {};
   // The erosion's booked energy in the row: an element that erodes into
   // particles before the row is written belongs to the next row, with the
   // particles and the chemical energy it hands over.
@@ -754,6 +772,10 @@ void compute_part_energies(int32_t write_flag) {
   st.rebar[1] = energy_terms.rebar_plastic_work + energy_terms.rebar_bond_energy;
   st.rebar[2] = energy_terms.rebar_kinetic_energy;
   st.spring[0] = energy_terms.spring_elastic_energy;
+  st.glue[0] = energy_terms.glue_elastic_energy;
+  st.glue[1] = energy_terms.glue_fracture_energy;
+  st.glue[2] = energy_terms.spot_weld_elastic_energy;
+  st.glue[3] = energy_terms.spot_weld_dissipated_energy;
   st.spring[1] = energy_terms.spring_kinetic_energy;
   st.unconverted = energy_terms.perode_unconverted_energy;
   st.totals = totals;
@@ -919,12 +941,22 @@ void finish_staged_rows() {
   // kinetic plus internal energy minus work (exactly for a linear system
   // under a steady step, and at a row where the step size changes), where
   // the kinetic energy of one half step swings against the internal energy
-  // of the whole step. The first row (dt_old about 0) takes the initial
-  // velocities alone; a velocity reset before the update (the start of a
+  // of the whole step. A velocity reset before the update (the start of a
   // springback relaxation) shows in the next row, as it did.
+  //
+  // The rows of a run's first step (dt_old = 1e-20) have the velocities of
+  // their own time, the initial ones: their pair lies half the first step
+  // on either side, v(0) -+ dt/2 a(0), a(0) the accelerations of the update
+  // (ip_node_acc). Their step-centred energy 1/2 |v(0)|^2 - 1/8 dt^2
+  // |a(0)|^2 is what the later rows carry on, so a model that starts out
+  // of equilibrium (stresses carried from a state deck, an initial overlap,
+  // a load at time 0) keeps its balance from the first row.
   const double h = velocity_time_step;
+  const bool first_rows = st.last_step <= 1e-20;
   const double ratio = h > 0.0 ? st.last_step / h : 0.0;
   const double* later = ra + ip_node_velo;
+  const double* acceleration = ra + ip_node_acc;
+  const double dt = time_step;
   centred_velocity.resize(staged_velocity.size());
   const int64_t values = static_cast<int64_t>(staged_velocity.size());
   const double* a = staged_velocity.data();
@@ -932,11 +964,26 @@ void finish_staged_rows() {
   double* c = centred_velocity.data();
   const int32_t team = team_size(values, 1);
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-  for (int64_t i = 0; i < values; ++i) c[i] = a[i] + ratio * (later[i] - w[i]);
+  for (int64_t i = 0; i < values; ++i)
+    c[i] = first_rows ? a[i] + dt * acceleration[i] : a[i] + ratio * (later[i] - w[i]);
+  pair_about_row_time = first_rows;
   if (sms_active == 1) {
     matrix_mass_sums(KineticSums::centred);
   } else {
     move_lumped_kinetic_sums(KineticSums::centred);
+  }
+  pair_about_row_time = false;
+  // The springs and the added mass take the pair itself.
+  const double* pair_before = a;
+  const double* pair_after = c;
+  if (first_rows && (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0)) {
+    first_pair.resize(2 * staged_velocity.size());
+    for (size_t i = 0; i < staged_velocity.size(); ++i) {
+      first_pair[i] = a[i] - 0.5 * (c[i] - a[i]);
+      first_pair[staged_velocity.size() + i] = a[i] + 0.5 * (c[i] - a[i]);
+    }
+    pair_before = first_pair.data();
+    pair_after = first_pair.data() + staged_velocity.size();
   }
   // Bodies whose mass properties *RIGID_BODY_INERTIA gave keep reporting them
   // in place of the element sums just centred.
@@ -944,7 +991,7 @@ void finish_staged_rows() {
   ModelEnergyTerms& g = energy_terms;
   PartTotals& t = st.totals;
   const double before = t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy;
-  g.added_mass_kinetic_energy = added_mass_kinetic_energy(a, c);
+  g.added_mass_kinetic_energy = added_mass_kinetic_energy(pair_before, pair_after);
   t.kinetic = t.nonphysical = t.eroded = 0.0;
   for (size_t k = 0; k < st.parts.size(); ++k) {
     const double* r = &slot(st.parts[k], 1) - 1;
@@ -971,16 +1018,27 @@ void finish_staged_rows() {
   // positions: the row takes their elastic energy of this step and the
   // step-centred kinetic energy of their masses, as the nodes' above.
   const double spring_elastic = g.spring_elastic_energy - st.spring[0];
-  const double spring_kinetic = spring_kinetic_energy_of(a, c);
+  const double spring_kinetic = spring_kinetic_energy_of(pair_before, pair_after);
   st.energy[0] += spring_elastic;
   st.energy[24] += spring_elastic + spring_kinetic - st.spring[1];
+  // So are the glue lines, glue surfaces and spot welds: the row takes
+  // their elastic and dissipated energies of this step, at the row's
+  // positions, rather than those of the step before.
+  const double glue_elastic = g.glue_elastic_energy - st.glue[0];
+  const double glue_fracture = g.glue_fracture_energy - st.glue[1];
+  const double weld_elastic = g.spot_weld_elastic_energy - st.glue[2];
+  const double weld_dissipated = g.spot_weld_dissipated_energy - st.glue[3];
+  st.energy[0] += glue_elastic + weld_elastic;
+  st.energy[4] += glue_fracture;
+  st.energy[23] += weld_dissipated;
+  st.energy[24] += glue_elastic + glue_fracture + weld_elastic + weld_dissipated;
   set_kinetic_energy_columns(st.energy, t, st.blend);
   st.energy[6] += spring_kinetic - g.spring_kinetic_energy;
   // The constraint work of this step's update that belongs before the row.
   st.energy[10] += constraint_work_row_share;
   st.energy[24] -= constraint_work_row_share;
   st.energy[24] += t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy - before;
-  show_row_time_kinetic_energies(st, a, c);
+  show_row_time_kinetic_energies(st, pair_before, pair_after);
   const EnergyRowValues row = st.energy;
   write_staged_rows();
   stop_on_energy_growth(row);
