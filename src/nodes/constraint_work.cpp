@@ -12,8 +12,8 @@
 namespace {
 
 struct LedgerStorage {
-  std::vector<double> start, entering, mass, scaled_mass;
-  std::vector<uint8_t> noted;
+  std::vector<double> start, entering, mass, scaled_mass, carry;
+  std::vector<uint8_t> noted, carried;
 };
 LedgerStorage ledger;
 
@@ -36,6 +36,8 @@ void size_storage() {
   ledger.entering.assign(3 * n, 0.0);
   ledger.mass.assign(n, 0.0);
   ledger.noted.assign(n, 0);
+  ledger.carry.assign(3 * n, 0.0);
+  ledger.carried.assign(n, 0);
   ledger.scaled_mass.clear();
 }
 
@@ -45,6 +47,8 @@ ConstraintLedger view() {
   v.entering = ledger.entering.data();
   v.noted = ledger.noted.data();
   v.mass = ledger.mass.data();
+  v.carry = ledger.carry.data();
+  v.carried = ledger.carried.data();
   if (mass_scaling_possible()) {
     if (ledger.scaled_mass.size() != static_cast<size_t>(n_nodes)) {
       const double* added = ra + ip_node_addmass;

@@ -20,7 +20,12 @@
 // already), and 1/2 M q v0.((v1 - w) / h - a0) of it belongs to a row
 // written in the same step (the row's kinetic energy takes the acceleration
 // of the update). For a free node E is 0; for a node held still it is 0;
-// for a stopped node it is the kinetic energy it had.
+// for a stopped node it is the kinetic energy it had. A node put back over
+// a symmetry plane (or onto a prescribed coordinate) moved by dx rather
+// than by d v1: the forces at t and t + d work over u = dx - d v1 in the
+// internal energy the elements book, and the kinetic energy knows nothing
+// of it, so -1/2 f(t).u is booked in the step and -1/2 f(t + d).u in the
+// next (in its row).
 //
 // Mass scaling gives a moving node mass at the velocity it has: the kinetic
 // energy 1/2 dM |v0|^2 of the added mass dM comes from no force and is
@@ -41,6 +46,8 @@ struct ConstraintLedger {
   uint8_t* noted = nullptr;       // per node: 1 when start holds the step's values
   double* mass = nullptr;         // per node: the mass its acceleration took
   double* scaled_mass = nullptr;  // per node: ip_node_addmass at the last update (mass scaling)
+  double* carry = nullptr;        // per node: a put-back node's displacement beyond dt v1 (3)
+  uint8_t* carried = nullptr;     // per node: 1 when carry holds the last step's
   bool active() const { return noted != nullptr; }
 };
 

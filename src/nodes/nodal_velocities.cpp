@@ -201,9 +201,10 @@ constexpr int32_t block_sums = 5;
 // The ledger's bookings of node i at the end of the step (see
 // constraint_work.h): the constraint work and its row share, from the
 // node's values before the constraints (start), entering the update and
-// after the step.
-void book_constraint_work(const ConstraintLedger& ledger, int64_t i, const double* v1, double& work,
-                          double& row_share) {
+// after the step, and, for a node put back (`moved`), its displacement dx
+// in the step, whose part beyond dt v1 is carried to the next step.
+void book_constraint_work(const ConstraintLedger& ledger, int64_t i, const double* v1, const double* dx,
+                          bool moved, double& work, double& row_share) {
   const double* v0 = ledger.start + 6 * i;
   const double* a0 = v0 + 3;
   const double* w = ledger.entering + 3 * i;
@@ -220,12 +221,18 @@ void book_constraint_work(const ConstraintLedger& ledger, int64_t i, const doubl
   for (int d = 0; d < 3; ++d) {
     kinetic += v1[d] * v1[d] - v0[d] * v0[d];
     forced += a0[d] * (q * v0[d] + dt * v1[d]);
+    if (moved) {
+      const double u = dx[d] - dt * v1[d];
+      forced += a0[d] * u;
+      ledger.carry[3 * i + d] = u;
+    }
     if (shifted) shift += f[d] * a1[d];
     if (first) start += a1[d] * a1[d];
     if (h > 0.0) extra += v0[d] * ((v1[d] - w[d]) / h - a0[d]);
   }
   work += 0.5 * mass * (kinetic - forced) - (shifted ? 0.125 * (q * q - dt * dt) * shift : 0.0) +
           (first ? 0.125 * mass * dt * dt * start : 0.0);
+  ledger.carried[i] = moved ? 1 : 0;
   row_share += 0.5 * mass * q * extra;
 }
 
@@ -266,6 +273,16 @@ void closing_pass(const double* p, double* x, double* v, double dt, double* part
       // The ledger's view of the node: whether it books it at all, and its
       // velocity at the start of the step.
       const bool booked = ledger.active() && rigid[i] == 0 && (ledger.noted[i] != 0 || !ledger_skips_node(i));
+      // The second half of the work over a put-back node's displacement of
+      // the last step, with this step's force; it belongs to this step's row.
+      if (ledger.active() && ledger.carried[i] != 0) {
+        double share = 0.0;
+        for (int d = 0; d < 3; ++d) share -= 0.5 * ra[ip_node_force + 3 * int64_t{i} + d] * ledger.carry[3 * int64_t{i} + d];
+        constraint += share;
+        row_share += share;
+        ledger.carried[i] = 0;
+      }
+      bool moved = false;
       if (booked && ledger.scaled_mass != nullptr) {
         const double grown = added[i] - ledger.scaled_mass[i];
         if (grown != 0.0) {
@@ -278,7 +295,10 @@ void closing_pass(const double* p, double* x, double* v, double dt, double* part
       }
       if (predir != nullptr)
         for (int d = 2; d >= 0; --d)
-          if (predir[3 * int64_t{i} + d] == 1) xi[d] = precoord[3 * int64_t{i} + d];
+          if (predir[3 * int64_t{i} + d] == 1) {
+            xi[d] = precoord[3 * int64_t{i} + d];
+            moved = true;
+          }
       if (planes && rigid[i] == 0)
         for (int32_t plane = 1; plane <= 3; ++plane) {
           if (symmetry_plane_active[plane - 1] == 0 || symmetry_code_lists_plane(codes[i], plane))
@@ -301,19 +321,20 @@ void closing_pass(const double* p, double* x, double* v, double dt, double* part
             }
             ledger.noted[i] = 1;
           }
+          moved = true;
           double vn = 0.0;
           for (int d = 0; d < 3; ++d) xi[d] -= 1.01 * s1 * nk[d];
           for (int d = 0; d < 3; ++d) vn += vi[d] * nk[d];
           for (int d = 0; d < 3; ++d) vi[d] -= vn * nk[d];
         }
-      if (booked && ledger.noted[i] != 0) {
-        book_constraint_work(ledger, i, vi, constraint, row_share);
-        ledger.noted[i] = 0;
-      }
       double dx[3], length = 0.0;
       for (int d = 0; d < 3; ++d) {
         dx[d] = xi[d] - pi[d];
         length += dx[d] * dx[d];
+      }
+      if (booked && ledger.noted[i] != 0) {
+        book_constraint_work(ledger, i, vi, dx, moved, constraint, row_share);
+        ledger.noted[i] = 0;
       }
       vabs[i] = std::sqrt(length) / dt;
       double* fe = eforce + 3 * int64_t{i};

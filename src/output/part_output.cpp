@@ -872,10 +872,11 @@ void show_row_time_kinetic_energies(StagedRows& st, const double* a, const doubl
 // balance may drift from its first value by at most 100 times the larger
 // of the energy the model has been given and a floor: the first balance
 // and the largest external, thermal, artificial and chemical energies and
-// the particle flux seen so far; the floor is 1e-4 of the model's bulk
-// capacity, the sum of bulk modulus times volume over its solid elements
-// (the elastic energy of a volume strain of 1.4 % everywhere), so that a
-// model at rest is not stopped by round-off.
+// the particle flux seen so far; the floor is a millionth of the model's
+// bulk capacity, the sum of bulk modulus times volume over its solid
+// elements (the elastic energy of a volume strain of 0.14 % everywhere), so
+// that a model at rest is not stopped by round-off. A balance that is not
+// a number is left to the stop on a non-finite internal energy.
 struct BalanceWatch {
   bool started = false;
   double first = 0.0;
@@ -884,7 +885,7 @@ struct BalanceWatch {
 };
 BalanceWatch balance_watch;
 constexpr double balance_growth_limit = 100.0;
-constexpr double bulk_capacity_share = 1e-4;
+constexpr double bulk_capacity_share = 1e-6;
 // The "energy.out" columns (from 0) of energies given to the model: the
 // chemical energy, the external, thermal and artificial work, the unburned
 // energy and the particle flux.
@@ -915,7 +916,7 @@ void stop_on_energy_growth(const EnergyRowValues& row) {
     if (std::isfinite(row[k])) w.given = std::max(w.given, std::fabs(row[k]));
   const double allowed = balance_growth_limit * std::max(w.given, w.floor);
   const double drift = std::fabs(balance - w.first);
-  if (std::isfinite(balance) && (allowed == 0.0 || drift <= allowed)) return;
+  if (!std::isfinite(balance) || allowed == 0.0 || drift <= allowed) return;
   const auto text = [](double value) { return std::string(trim(exponent_field(value, 12, 4))); };
   report_run_time_failure("Error: Automatic termination of simulation: the energy balance grew from " +
                           text(w.first) + " to " + text(balance) + " at time " + text(staged_rows.time) +
