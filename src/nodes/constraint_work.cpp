@@ -95,8 +95,16 @@ void keep_step_masses(const double* mass) {
 
 void start_constraint_ledger() {
   ledger.scaled_mass.clear();
+  std::fill(ledger.noted.begin(), ledger.noted.end(), 0);
+  std::fill(ledger.carried.begin(), ledger.carried.end(), 0);
   if (ledger_needed()) {
     size_storage();
     view();
   }
+}
+
+double first_row_acceleration(int64_t i, int d) {
+  if (first_row_forces.size() != 3 * static_cast<size_t>(n_nodes)) return 0.0;
+  const double mass = ra[ip_node_mass + i] + ra[ip_node_addmass + i];
+  return mass > 0.0 ? first_row_forces[static_cast<size_t>(3 * i + d)] / mass : 0.0;
 }

@@ -17,7 +17,9 @@
 //
 // is the work the constraints did (S: the node's share of the step-change
 // kinetic shift, 1/8 (q^2 - d^2) f.a1, which the balance takes out
-// already), and 1/2 M q v0.((v1 - w) / h - a0) of it belongs to a row
+// already; the first step of a run adds 1/8 M d^2 |f0 / m|^2 with f0 the
+// forces of first_row_forces, the share the first rows' pair takes out),
+// and 1/2 M q v0.((v1 - w) / h - a0) of it belongs to a row
 // written in the same step (the row's kinetic energy takes the acceleration
 // of the update). For a free node E is 0; for a node held still it is 0;
 // for a stopped node it is the kinetic energy it had. A node put back over
@@ -38,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The ledger's arrays for one step (null when the model needs no ledger).
 struct ConstraintLedger {
@@ -68,10 +71,24 @@ bool ledger_skips_node(int64_t i);
 // The masses the acceleration phase divided by, kept for the ledger.
 void keep_step_masses(const double* mass);
 
-// The added masses as they stand before the first step of a run: the mass
-// scaling of the first step is measured from them.
+// Starts the ledger of a run: nothing noted or carried over, and the added
+// masses as they stand before the first step (the mass scaling of the
+// first step is measured from them).
 void start_constraint_ledger();
 
 // What the velocity update booked in the step for the row written in the
 // same step: the share of the constraint work that belongs before the row.
 inline double constraint_work_row_share = 0.0;
+
+// The nodal forces of the elements (with ties, joints and point
+// connectors) at the first rows of a run, kept by the history output: the
+// first rows pair their velocities about time 0 with the accelerations
+// these forces give, v(0) -+ dt/2 f / m (m = ip_node_mass +
+// ip_node_addmass), whose work the internal energy books by the trapezoidal
+// rule. Contact, loads and the other connectors book their work otherwise
+// and stay out. Empty outside the first step of a run.
+inline std::vector<double> first_row_forces;
+
+// The acceleration first_row_forces give node index i (0-based) along d;
+// 0 without them or for a massless node.
+double first_row_acceleration(int64_t i, int d);

@@ -198,6 +198,8 @@ void move_level(int32_t level, double dt, double* x, double* v, double* u) {
 // scaling gave.
 constexpr int32_t block_sums = 5;
 
+inline double square_of(double x) { return x * x; }
+
 // The ledger's bookings of node i at the end of the step (see
 // constraint_work.h): the constraint work and its row share, from the
 // node's values before the constraints (start), entering the update and
@@ -214,8 +216,8 @@ void book_constraint_work(const ConstraintLedger& ledger, int64_t i, const doubl
   const double q = previous_time_step, dt = time_step, h = velocity_time_step;
   // The balance takes the step-change shift of this node's f.a1 out already.
   const bool shifted = q > 1e-20 && q != dt;
-  // The first rows of a run pair v(0) -+ dt/2 a1: their step-centred energy
-  // lies 1/8 M dt^2 |a1|^2 below 1/2 M |v0|^2.
+  // The first rows of a run pair v(0) -+ dt/2 f0 / m: their step-centred
+  // energy lies 1/8 M dt^2 |f0 / m|^2 below 1/2 M |v0|^2.
   const bool first = !(q > 1e-20);
   double kinetic = 0.0, forced = 0.0, shift = 0.0, extra = 0.0, start = 0.0;
   for (int d = 0; d < 3; ++d) {
@@ -227,7 +229,7 @@ void book_constraint_work(const ConstraintLedger& ledger, int64_t i, const doubl
       ledger.carry[3 * i + d] = u;
     }
     if (shifted) shift += f[d] * a1[d];
-    if (first) start += a1[d] * a1[d];
+    if (first) start += square_of(first_row_acceleration(i, d));
     if (h > 0.0) extra += v0[d] * ((v1[d] - w[d]) / h - a0[d]);
   }
   work += 0.5 * mass * (kinetic - forced) - (shifted ? 0.125 * (q * q - dt * dt) * shift : 0.0) +

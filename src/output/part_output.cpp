@@ -687,6 +687,12 @@ void stage_rows() {
   const double* v = ra + ip_node_velo;
   staged_velocity.assign(v, v + 3 * static_cast<int64_t>(n_nodes));
   entering_velocity.clear();
+  // The first rows pair their velocities about time 0 with the elements'
+  // forces of this moment (contact and loads are assembled later).
+  if (time_step <= 1e-20) {
+    const double* f = ra + ip_node_force;
+    first_row_forces.assign(f, f + 3 * static_cast<int64_t>(n_nodes));
+  }
 }
 
 }  // namespace
@@ -840,7 +846,9 @@ void show_row_time_kinetic_energies(StagedRows& st, const double* a, const doubl
   rigid_body_part_sums();
   double kinetic = 0.0, nonphysical = 0.0, eroded = st.unconverted;
   for (size_t k = 0; k < st.parts.size(); ++k) {
-    const double* r = &slot(st.parts[k], 1) - 1;
+    double* r = &slot(st.parts[k], 1) - 1;
+    // Sums of squares: a value below zero is the rounding of the moves.
+    for (int32_t j : {13, 14, 19}) r[j] = std::max(r[j], 0.0);
     kinetic += r[13];
     nonphysical += r[14];
     eroded += r[19];
@@ -871,8 +879,8 @@ void show_row_time_kinetic_energies(StagedRows& st, const double* a, const doubl
 // stops at the row that shows it rather than running on to its end. The
 // balance may drift from its first value by at most 100 times the larger
 // of the energy the model has been given and a floor: the first balance
-// and the largest external, thermal, artificial and chemical energies and
-// the particle flux seen so far; the floor is a millionth of the model's
+// and the largest external, thermal, artificial and chemical energies, the
+// particle flux and gravity's work on particles seen so far; the floor is a millionth of the model's
 // bulk capacity, the sum of bulk modulus times volume over its solid
 // elements (the elastic energy of a volume strain of 0.14 % everywhere), so
 // that a model at rest is not stopped by round-off. A balance that is not
@@ -911,7 +919,8 @@ void stop_on_energy_growth(const EnergyRowValues& row) {
     w.first = balance;
     w.floor = bulk_capacity_share * bulk_capacity();
   }
-  w.given = std::max(w.given, std::fabs(w.first));
+  // Gravity's work on the particles and the SPH particles has no column.
+  w.given = std::max({w.given, std::fabs(w.first), std::fabs(particle_gravity_work), std::fabs(sph_gravity_work)});
   for (int32_t k : given_energy_columns)
     if (std::isfinite(row[k])) w.given = std::max(w.given, std::fabs(row[k]));
   const double allowed = balance_growth_limit * std::max(w.given, w.floor);
@@ -947,16 +956,15 @@ void finish_staged_rows() {
   //
   // The rows of a run's first step (dt_old = 1e-20) have the velocities of
   // their own time, the initial ones: their pair lies half the first step
-  // on either side, v(0) -+ dt/2 a(0), a(0) the accelerations of the update
-  // (ip_node_acc). Their step-centred energy 1/2 |v(0)|^2 - 1/8 dt^2
-  // |a(0)|^2 is what the later rows carry on, so a model that starts out
-  // of equilibrium (stresses carried from a state deck, an initial overlap,
-  // a load at time 0) keeps its balance from the first row.
+  // on either side, v(0) -+ dt/2 a(0), a(0) the accelerations the elements'
+  // forces at the row give (first_row_forces). Their step-centred energy
+  // 1/2 |v(0)|^2 - 1/8 dt^2 |a(0)|^2 is what the later rows carry on, so a
+  // model whose elements start stressed (a state deck, initial stresses)
+  // keeps its balance from the first row.
   const double h = velocity_time_step;
   const bool first_rows = st.last_step <= 1e-20;
   const double ratio = h > 0.0 ? st.last_step / h : 0.0;
   const double* later = ra + ip_node_velo;
-  const double* acceleration = ra + ip_node_acc;
   const double dt = time_step;
   centred_velocity.resize(staged_velocity.size());
   const int64_t values = static_cast<int64_t>(staged_velocity.size());
@@ -966,7 +974,8 @@ void finish_staged_rows() {
   const int32_t team = team_size(values, 1);
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int64_t i = 0; i < values; ++i)
-    c[i] = first_rows ? a[i] + dt * acceleration[i] : a[i] + ratio * (later[i] - w[i]);
+    c[i] = first_rows ? a[i] + dt * first_row_acceleration(i / 3, static_cast<int>(i % 3))
+                      : a[i] + ratio * (later[i] - w[i]);
   pair_about_row_time = first_rows;
   if (sms_active == 1) {
     matrix_mass_sums(KineticSums::centred);
@@ -975,6 +984,8 @@ void finish_staged_rows() {
   }
   pair_about_row_time = false;
   // The springs and the added mass take the pair itself.
+  first_row_forces.clear();
+  first_row_forces.shrink_to_fit();
   const double* pair_before = a;
   const double* pair_after = c;
   if (first_rows && (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0)) {

@@ -13,6 +13,7 @@
 #include "materials/eroded_elements.h"
 #include "model/run_controls.h"
 #include "node_model.h"
+#include "nodes/constraint_work.h"
 #include "nodes/interior_weights.h"
 #include "nodes/nodal_accelerations.h"
 #include "nodes/nodal_velocities.h"
@@ -319,6 +320,7 @@ class NodalThreads : public NodalIntegration {
         ra[ip_node_disp + 3 * (i - 1) + d] = 0.0;
       }
     external_work = damping_energy = energy_terms.constraint_work = 0.0;
+    start_constraint_ledger();
     mass_damping_count = 1;
     time_step = previous_time_step = 1e-20;
     for (int s = 0; s < 3; ++s) {
