@@ -113,8 +113,13 @@ void setup_mass_scaling() {
   merge_time_step_factors();
   // The constrained-node flags of the tie set-up are not needed any more.
   tie_work.constrained = {};
+  // Mass boost: the two values of every *SCALE_MASS entry, in deck order.
   scale_mass_count = entries_of(code_scale_mass);
-  if (scale_mass_count > 0) stop_unavailable("*SCALE_MASS (mass scaling)");
+  if (scale_mass_count > 0) {
+    create_segment("ip_boost", "r", 2 * int64_t{scale_mass_count});
+    for (int32_t k = 1; k <= scale_mass_count; ++k)
+      for (int32_t n = 1; n <= 2; ++n) ra[ip_boost + 2 * int64_t{k - 1} + n - 1] = entry_real(code_scale_mass, k, n);
+  }
   setup_springback();
 }
 
