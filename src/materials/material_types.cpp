@@ -107,14 +107,3 @@ bool material_type_available(int32_t type) {
                      true);
   exit_program(1);
 }
-
-
-[[noreturn]] void stop_node_splitting_not_available(int32_t command_code, int32_t entry,
-                                                    int32_t line, int32_t field,
-                                                    const std::string& what) {
-  const std::string text = "node splitting (" + what + ") is not available in this build";
-  set_error_context(command_code, entry, line, field);
-  append_input_error_record(command_code, "Node splitting (" + what + ") is not available in this build");
-  write_screen_lines(std::vector<std::string>{"", "Error: " + text}, true);
-  exit_program(1);
-}
