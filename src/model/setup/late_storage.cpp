@@ -81,10 +81,18 @@ int32_t forming_switch() {
   return analysis_type == analysis_forming ? 1 : 0;
 }
 
+// Flags the nodes of every rigid body (ip_forming_rigid 1, the others 0):
+// the tools of a forming run, which carry no sheet thickness.
+void mark_rigid_body_nodes() {
+  int32_t* flag = ia + ip_forming_rigid;
+  std::fill(flag, flag + n_nodes, 0);
+  if (n_rigid_bodies <= 0) return;
+  for (int32_t k = ia[ip_rigid_nptr]; k < ia[ip_rigid_nptr + n_rigid_bodies]; ++k) flag[ia[ip_rigid_node + k - 1] - 1] = 1;
+}
+
 // The forming arrays: rigid-body node flags, per-node thickness values and
 // the thinnest direction of each hexahedron and prism, then the first
-// thickness field (rigid bodies are refused at set-up in this build, so no
-// node is flagged as rigid).
+// thickness field.
 void build_forming_arrays() {
   const int64_t n = n_nodes;
   create_segment("ip_forming_rigid", "i", n);
@@ -97,7 +105,7 @@ void build_forming_arrays() {
                              Direction{"ip_hexc_forming_dir", 6}, Direction{"ip_pril_forming_dir", 7},
                              Direction{"ip_priq_forming_dir", 8}, Direction{"ip_pric_forming_dir", 9}})
     create_segment(d.segment, "i", element_count[d.family]);
-  if (n_rigid_bodies > 0) stop_unavailable("rigid bodies in forming runs");
+  mark_rigid_body_nodes();
   element_thin_direction();
   node_values_from_ids();
   face_node_values(1);

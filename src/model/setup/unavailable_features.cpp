@@ -20,7 +20,6 @@ struct UnavailableFeature {
 // feature lands.
 constexpr UnavailableFeature unavailable_features[] = {
     {26, "shell elements"},
-    {45, "forming"},
     {51, "wrap-up"},
     {57, "particle blast"},
     {85, "particle blast"},
