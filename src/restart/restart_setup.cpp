@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t code_springback = 40;
-constexpr int32_t message_multiple_commands = 20;
 
 void restart_time_controls() {
   if (entries_of(command_time) == 0) return;
@@ -66,19 +64,6 @@ void restart_gpu_switches() {
   std::fflush(stdout);
   attention_text(note, "", static_cast<int32_t>(note.size()), 0);
   attention_blank_line();
-}
-
-// A restart deck holding *SPRINGBACK starts the relaxation afresh: its
-// parameters and reference coordinates get new room, as in a fresh set-up.
-// Without it the relaxation is off, whatever the dumped run had.
-void restart_springback() {
-  const int32_t n = entries_of(code_springback);
-  if (n > 1) input_error(code_springback, 2, 0, 0, message_multiple_commands, 1);
-  if (n == 1) {
-    setup_springback();
-    return;
-  }
-  springback_active = 0;
 }
 
 }  // namespace

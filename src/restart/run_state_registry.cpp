@@ -58,6 +58,7 @@
 #include "report/attention.h"
 #include "state/command_line.h"
 #include "state/run_control.h"
+#include "state/springback_state.h"
 #include "state/step_state.h"
 #include "thermal/thermal_state.h"
 
@@ -157,6 +158,8 @@ const RunStateBlock reals[] = {
     RUN_STATE(shared_evaluation_context),
     // selective mass scaling: time from which the matrix solve is used
     RUN_STATE(sms_start_time),
+    // springback relaxation: its movement samples and energy window
+    RUN_STATE(springback_state),
 };
 
 const RunStateBlock integers[] = {
