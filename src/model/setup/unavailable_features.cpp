@@ -19,7 +19,6 @@ struct UnavailableFeature {
 // One row per command whose feature is not built yet; a row goes when its
 // feature lands.
 constexpr UnavailableFeature unavailable_features[] = {
-    {26, "shell elements"},
     {51, "wrap-up"},
     {57, "particle blast"},
     {85, "particle blast"},
