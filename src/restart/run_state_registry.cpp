@@ -225,7 +225,6 @@ const RunStateBlock integers[] = {
     RUN_STATE(particle_list_length),
     RUN_STATE(particle_subdomain_count),
     RUN_STATE(particles_active),
-    RUN_STATE(powder_burn_material_present),
     RUN_STATE(rigid_connector_count),
     RUN_STATE(sms_matrix_changed),
     RUN_STATE(sms_reorder_active),

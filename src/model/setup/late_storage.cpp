@@ -17,6 +17,7 @@
 #include "geometry_update/exterior_surface.h"
 #include "loads/added_mass.h"
 #include "loads/body_load_setup.h"
+#include "loads/powder_burn.h"
 #include "mesh_edit/trim_lines.h"
 #include "model/initial/initial_velocities.h"
 #include "nodes/damping.h"
@@ -25,6 +26,7 @@
 #include "particles/particle_domain.h"
 #include "particles/particle_storage.h"
 #include "restart/particle_state.h"
+#include "state/particle_counts.h"
 #include "state/physics_counts.h"
 #include "model/set_phase_support.h"
 #include "model/setup/setup_phases.h"
@@ -111,6 +113,30 @@ void build_forming_arrays() {
   face_node_values(1);
 }
 
+// Powder burn: the grains, their lists and particle shares (two passes,
+// the burn segments sized between them); the gas particles are the first
+// slots of the particle domain's air.
+void setup_powder_burn() {
+  create_segment("ip_sburn_idata", "i", 100);
+  create_segment("ip_sburn_rdata", "r", 100);
+  PowderBurnCounts counts;
+  run_two_pass([&](int32_t pass) { init_powder_burn(pass, counts); },
+               [&] {
+                 const int64_t grains = counts.grains;
+                 create_segment("ip_sburn_node", "i", counts.nodes);
+                 create_segment("ip_sburn_element", "i", 2 * int64_t{counts.elements});
+                 create_segment("ip_sburn_ptr_node", "i", grains + 1);
+                 create_segment("ip_sburn_ptr_element", "i", grains + 1);
+                 create_segment("ip_sburn_igrain", "i", grain_record_width * grains);
+                 create_segment("ip_sburn_rgrain", "r",
+                                grain_record_width * int64_t{std::max(1, smp_thread_count)} * grains);
+                 create_segment("ip_sburn_n2g", "i", n_nodes);
+                 create_segment("ip_sburn_impulse", "r", 3 * int64_t{n_nodes});
+                 create_segment("ip_sburn_tface", "r", n_faces);
+               });
+  powder_gas_slots = ia[ip_sburn_idata + 1];
+}
+
 }  // namespace
 
 // Phase 44: selective mass scaling storage, mass-scaling clusters, mass
@@ -164,7 +190,7 @@ void setup_particles() {
   } else if (n_particle_domains > 0) {
     particle_coupling_mode = 1;
   }
-  if (powder_burn_active == 1) stop_unavailable("powder burn");
+  if (powder_burn_active == 1) setup_powder_burn();
   setup_progress(95, n_particle_domains > 0 ? "Particle blast" : "");
   n_particles = 0;
   if (n_particle_domains > 0) {

@@ -22,7 +22,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {51, "wrap-up"},
     {57, "particle blast"},
     {85, "particle blast"},
-    {120, "powder burn"},
 };
 
 constexpr int32_t code_sph_fluid = 47;
