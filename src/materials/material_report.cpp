@@ -17,6 +17,7 @@
 #include "materials/material_state.h"
 #include "materials/material_types.h"
 #include "database/history_tables.h"
+#include "model/run_controls.h"
 #include "numerics/unit_systems.h"
 #include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
@@ -1035,6 +1036,14 @@ void print_material_properties(int32_t& brittle_damage_present) {
       case 35:
         slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
         slot_lines(prm, 7, {"Ef", "Ef2"});
+        break;
+      case 39:
+        // The grains of *POWDER_BURN: no stress of their own; the gas they
+        // give off is discrete particles.
+        powder_burn_active = 1;
+        slot_lines(prm, 7, {"cv", "gamma", "e0", "cvol"});
+        curve_slot(m, 11, "lcid", true);
+        slot_lines(prm, 12, {"T0", "p0"});
         break;
       case 25:
         slot_lines(prm, 2, {"Young's modulus (matrix)", "Poisson's ratio (matrix)",

@@ -649,7 +649,8 @@ double energy_balance(const PartTotals& t) {
              g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +
              g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work - particle_gravity_work -
              sph_gravity_work - g.step_change_kinetic_shift - g.constraint_work - g.mass_scaling_kinetic_energy;
-  if (powder_burn_material_present == 1) b += g.powder_burn_unburned_energy;
+  // The chemical energy still in the powder grains.
+  if (powder_burn_active == 1) b += g.powder_burn_unburned_energy;
   double blend = 0.0, relaxation = 0.0;
   linear_mass_scaling_energies(blend, relaxation);
   return b + blend + relaxation;
