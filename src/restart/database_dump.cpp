@@ -325,7 +325,10 @@ void read_dump(const std::string& name, bool apply) {
   while (!dump_name.empty() && dump_name.back() == ' ') dump_name.pop_back();
   RecordFile file;
   if (!file.open_read(dump_name, dump_unit)) {
-    std::printf(" Error: cannot open restart dump %s\n", dump_name.c_str());
+    // A FIFO or a device is refused as a deck is: it would hold the run.
+    std::printf(file.not_regular() ? " Error: restart dump %s is not a regular file\n"
+                                   : " Error: cannot open restart dump %s\n",
+                dump_name.c_str());
     std::fflush(stdout);
     exit_program(1);
   }

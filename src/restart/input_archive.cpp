@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "report/report_writers.h"
+#include "restart/record_file.h"
 #include "state/run_control.h"
 
 namespace {
@@ -161,7 +162,13 @@ void write_input_archive(const std::string& folder, const std::string& dump_path
 void restore_input_archive(const std::string& folder, const std::string& dump_path) {
   const std::string path = archive_path(dump_path);
   if (path.empty()) return;
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> archive(std::fopen(path.c_str(), "rb"), std::fclose);
+  bool not_regular = false;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> archive(open_regular_file(path, not_regular), std::fclose);
+  if (not_regular) {
+    std::printf(" Error: input archive %s is not a regular file; nothing was restored\n", path.c_str());
+    std::fflush(stdout);
+    exit_program(1);
+  }
   if (archive == nullptr) return;
   std::error_code size_error;
   const auto file_bytes = static_cast<int64_t>(std::filesystem::file_size(path, size_error));
