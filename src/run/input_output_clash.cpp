@@ -92,7 +92,11 @@ bool identity_of(const std::string& path, FileIdentity& identity) {
   return true;
 }
 
+// An input refused as an output of the run: it is kept as it is.
+std::string refused_input;
+
 [[noreturn]] void refuse(const std::string& input, const std::string& output) {
+  refused_input = input;
   std::printf(" Error: the input file %s is also an output file of this run (%s);\n", input.c_str(),
               output.c_str());
   std::printf(" rename the deck or give another output folder with o=\n");
@@ -140,5 +144,12 @@ std::vector<std::string> files_read_by_the_decks() {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (!name.empty()) files.push_back(name);
   }
+  return files;
+}
+
+std::vector<std::string> inputs_known_so_far() {
+  std::vector<std::string> files = files_read_by_the_decks();
+  files.insert(files.end(), input_files.begin(), input_files.end());
+  if (!refused_input.empty()) files.push_back(refused_input);
   return files;
 }
