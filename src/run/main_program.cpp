@@ -1,6 +1,7 @@
 #include "run/main_program.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -293,6 +294,10 @@ void set_module_start_values(WorkArrayStart arrays) {
 
 void main_program(const std::vector<std::string>& arguments) {
   set_floating_point_environment();
+  // A file-size limit (ulimit -f) is met like a full disk: the write fails
+  // and the writer stops the run naming its file, instead of the signal
+  // ending the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   start_console_signal_thread();
   set_module_start_values();
 
