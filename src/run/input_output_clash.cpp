@@ -37,6 +37,7 @@ constexpr std::string_view other_fixed_names[] = {
     "specimen_voce.out",
     ".kestova.command",
     output_folder_lock_name,
+    "mem.tmp",
 };
 
 // name is prefix, one or more digits, suffix.
@@ -59,8 +60,15 @@ bool numbered_history_name(std::string_view name) {
   return underscore != std::string_view::npos && numbered(name.substr(underscore), "_", suffix);
 }
 
+// The scratch files "mem.tmp.<pid>[.<n>]" that start-up removes.
+bool is_scratch_name(std::string_view name) {
+  constexpr std::string_view prefix = "mem.tmp.";
+  return name.size() > prefix.size() && name.starts_with(prefix) &&
+         name.find_first_not_of("0123456789.", prefix.size()) == std::string_view::npos;
+}
+
 bool is_numbered_output(std::string_view name) {
-  return numbered(name, "kestova_", ".kes") || numbered(name, "kestova_database", ".bin") ||
+  return is_scratch_name(name) || numbered(name, "kestova_", ".kes") || numbered(name, "kestova_database", ".bin") ||
          numbered(name, "kestova_database", ".dat") || numbered(name, "fragment_list_", ".info") ||
          numbered(name, "damage_list", ".txt") || numbered_history_name(name);
 }

@@ -10,6 +10,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "database/array_growth.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -64,13 +65,15 @@ void set_floating_point_environment() {
 }
 
 // Control files of an earlier run that would mislead this one.
-// An error file this run has begun is its own.
+// An error file this run has begun is its own. Scratch files of earlier
+// versions go too (this one keeps none under a name).
 void delete_stale_control_files() {
   std::error_code ignored;
   for (const std::string& path :
        {command_file_path(), output_file_names.eroded_elements, output_file_names.index_file})
     std::filesystem::remove(path, ignored);
   if (error_file == nullptr) std::filesystem::remove(output_file_names.error_file, ignored);
+  db_remove_scratch_files();
 }
 
 void read_input_decks() {
