@@ -160,7 +160,7 @@ void require_earlier_result_states() {
 void continue_from_dump() {
   setup_stage = 0;
   if (check_mode_flags[9] == 0) write_log_header(version_text());
-  read_database_dump(dump_file_name);
+  report_dumped_version();
   // The script material of the run that wrote the dump, from its script.
   if (!script_material_path.empty()) script_material_create(script_material_path);
   if (!input_files.empty()) {
@@ -329,18 +329,23 @@ void main_program(const std::vector<std::string>& arguments) {
   // Before anything in the folder is deleted, restored or opened: one run
   // per output folder. A benchmark without o= writes nothing to guard.
   if (benchmark_mode == 0 || !output_file_names.folder.empty()) lock_output_folder(output_file_names.folder);
+  // This run's choice: a dump brings back the switches of the run that
+  // wrote it.
+  const int32_t reports_wanted = output_enabled;
   if (restart_run == 1) {
     // Before the input archive brings back the files of the dump's run.
     delete_stale_control_files();
-    // A dump that would be refused leaves the output folder untouched.
-    check_database_dump(dump_file_name);
-    restore_input_archive(output_file_names.folder, dump_file_name);
+    // The dump is read and checked whole, and its archive matched to it,
+    // before the archive is unpacked over the output folder: a refused
+    // dump, or the archive of another run, leaves the folder as it was.
+    read_database_dump(dump_file_name);
+    restore_input_archive(output_file_names.folder, dump_file_name, dumped_identity);
   }
   // The decks may include a file named like a report (by mistake): the
   // reports are held in memory until the decks are read and checked, and
   // every include is looked at before it is read.
   deck_services.include_check = [](const std::string& path) { refuse_output_over_input({path}); };
-  if (output_enabled == 1) {
+  if (reports_wanted == 1) {
     open_report_files_held(restart_run == 1);
     std::atexit(commit_held_reports_at_exit);
   }

@@ -23,16 +23,8 @@ using kestova_run::KestovaRun;
 using kestova_run::RunResult;
 namespace fs = std::filesystem;
 
-const std::string deck =
-    "*NODE\n"
-    "1, 0.0, 0.0, 0.0\n2, 1.0, 0.0, 0.0\n3, 1.0, 1.0, 0.0\n4, 0.0, 1.0, 0.0\n"
-    "5, 0.0, 0.0, 1.0\n6, 1.0, 0.0, 1.0\n7, 1.0, 1.0, 1.0\n8, 0.0, 1.0, 1.0\n"
-    "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n"
-    "*PART\n\"Cube\"\n1, 1\n"
-    "*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n"
-    "*TIME\n1.0e-5\n"
-    "*INCLUDE_BINARY\nstate.bin\n"
-    "*END\n";
+// The cube, its point states read from "state.bin".
+const std::string deck = kestova_run::unit_cube_deck(false, "*TIME\n1.0e-5\n*INCLUDE_BINARY\nstate.bin\n*END\n");
 
 // The states of the cube's eight points (element 1, family 2), undeformed,
 // and the velocities of its eight nodes: the blocks of a state file.

@@ -15,14 +15,7 @@ using kestova_run::RunResult;
 namespace fs = std::filesystem;
 
 // A moving elastic hexahedron; *TIME and *OUTPUT follow.
-const std::string cube =
-    "*NODE\n"
-    "1, 0.0, 0.0, 0.0\n2, 1.0, 0.0, 0.0\n3, 1.0, 1.0, 0.0\n4, 0.0, 1.0, 0.0\n"
-    "5, 0.0, 0.0, 1.0\n6, 1.0, 0.0, 1.0\n7, 1.0, 1.0, 1.0\n8, 0.0, 1.0, 1.0\n"
-    "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n"
-    "*PART\n\"Cube\"\n1, 1\n"
-    "*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n"
-    "*INITIAL_VELOCITY\n6, 1, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0\n0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n";
+const std::string cube = kestova_run::unit_cube_deck(true, "");
 
 template <rlim_t bytes>
 void limit_file_size() {

@@ -15,16 +15,7 @@ using kestova_run::RunResult;
 namespace fs = std::filesystem;
 
 // One elastic hexahedron for 1 ms with a dump at its end.
-const std::string cube =
-    "*NODE\n"
-    "1, 0.0, 0.0, 0.0\n2, 1.0, 0.0, 0.0\n3, 1.0, 1.0, 0.0\n4, 0.0, 1.0, 0.0\n"
-    "5, 0.0, 0.0, 1.0\n6, 1.0, 0.0, 1.0\n7, 1.0, 1.0, 1.0\n8, 0.0, 1.0, 1.0\n"
-    "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n"
-    "*PART\n\"Cube\"\n1, 1\n"
-    "*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n"
-    "*TIME\n1.0e-3\n"
-    "*OUTPUT\n1.0e-4, 1.0e-4, 0\n"
-    "*END\n";
+const std::string cube = kestova_run::unit_cube_deck(false, "*TIME\n1.0e-3\n*OUTPUT\n1.0e-4, 1.0e-4, 0\n*END\n");
 
 class InputFileKinds : public KestovaRun {
  protected:

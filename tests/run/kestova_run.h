@@ -40,6 +40,22 @@ inline std::vector<std::vector<double>> number_rows(const std::string& text) {
   return rows;
 }
 
+// One elastic steel hexahedron of 1 m (nodes 1 to 8, element 1, part 1),
+// moving at 1 m/s along x when moving is true, followed by the rest of the
+// deck (its controls, further keywords, *END).
+inline std::string unit_cube_deck(bool moving, const std::string& rest) {
+  std::string deck =
+      "*NODE\n"
+      "1, 0.0, 0.0, 0.0\n2, 1.0, 0.0, 0.0\n3, 1.0, 1.0, 0.0\n4, 0.0, 1.0, 0.0\n"
+      "5, 0.0, 0.0, 1.0\n6, 1.0, 0.0, 1.0\n7, 1.0, 1.0, 1.0\n8, 0.0, 1.0, 1.0\n"
+      "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n"
+      "*PART\n\"Cube\"\n1, 1\n"
+      "*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n";
+  if (moving)
+    deck += "*INITIAL_VELOCITY\n6, 1, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0\n0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n";
+  return deck + rest;
+}
+
 // The deck text without a keyword and all of its cards (up to the next
 // keyword): a deck with the feature under test removed.
 inline std::string without_keyword(const std::string& text, const std::string& keyword) {

@@ -18,16 +18,7 @@ namespace fs = std::filesystem;
 // One elastic hexahedron moving for 1000 s: a history row about every
 // step, result states every 100 s, a dump interval beyond the end time.
 const std::string long_cube =
-    "*NODE\n"
-    "1, 0.0, 0.0, 0.0\n2, 1.0, 0.0, 0.0\n3, 1.0, 1.0, 0.0\n4, 0.0, 1.0, 0.0\n"
-    "5, 0.0, 0.0, 1.0\n6, 1.0, 0.0, 1.0\n7, 1.0, 1.0, 1.0\n8, 0.0, 1.0, 1.0\n"
-    "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n"
-    "*PART\n\"Cube\"\n1, 1\n"
-    "*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n"
-    "*INITIAL_VELOCITY\n6, 1, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0\n0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n"
-    "*TIME\n1000.0\n"
-    "*OUTPUT\n100.0, 1.0e-4, 2000.0\n"
-    "*END\n";
+    kestova_run::unit_cube_deck(true, "*TIME\n1000.0\n*OUTPUT\n100.0, 1.0e-4, 2000.0\n*END\n");
 
 class TerminateDumpRun : public KestovaRun {};
 

@@ -1,0 +1,119 @@
+// Restart dumps whose framing is whole but whose contents are damaged:
+// integers shifted far out of range, reals set to NaN or to 1e300, at
+// seeded places of the work arrays, and an element's node index, are
+// refused with a message that names the record (and the segment where the
+// contents show which), exit code 1, before anything is restored; never a
+// crash, and never a run on a damaged model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "../run/kestova_run.h"
+#include "database/work_arrays.h"
+
+namespace damaged_dump_run_test {
+
+using kestova_run::KestovaRun;
+using kestova_run::RunResult;
+namespace fs = std::filesystem;
+
+std::string bytes_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <class T>
+T value_at(const std::string& bytes, size_t at) {
+  T v{};
+  std::memcpy(&v, bytes.data() + at, sizeof v);
+  return v;
+}
+template <class T>
+void put_at(std::string& bytes, size_t at, T v) {
+  std::memcpy(bytes.data() + at, &v, sizeof v);
+}
+
+// Where the dump's parts lie: the used lengths of the four work arrays (in
+// the counters record after the 33-byte version record) and the data of
+// their records, the last four of the file.
+struct Layout {
+  int64_t used[4];
+  size_t data[4];
+  explicit Layout(const std::string& dump) {
+    size_t end = dump.size();
+    for (int k = 0; k < 4; ++k) used[k] = value_at<int64_t>(dump, 33 + 4 + 8 * (4 + k));
+    const size_t entry[4] = {4, 8, 4, 1};
+    for (int k = 3; k >= 0; --k) {
+      end -= static_cast<size_t>(used[k]) * entry[k] + 8;
+      data[k] = end + 4;
+    }
+  }
+  // The start (1-based entry) of a segment's first slot, from the pointer
+  // slots (slot-major, kinds i, r, s, c; 16 bytes each with their framing).
+  int64_t start(const std::string& dump, const char* name, int kind) const {
+    int64_t first = 0, after = 0;
+    db_find_slots(name, first, after, std::string_view(&"irsc"[kind], 1));
+    return value_at<int64_t>(dump, 33 + 136 + static_cast<size_t>(((first - 1) * 4 + kind) * 24 + 4));
+  }
+};
+
+class DamagedDump : public KestovaRun {};
+
+TEST_F(DamagedDump, DamageIsRefusedNamingTheRecord) {
+  fs::create_directories(folder_ / "whole");
+  fs::copy_file(fs::path(KESTOVA_DECKS) / "restart" / "metal_impact.k", folder_ / "whole" / "metal_impact.k");
+  ASSERT_EQ(run_in("whole", {"i=metal_impact.k"}).exit_code, 0);
+  const std::string good = bytes_of(folder_ / "whole" / "kestova_database1.bin");
+  const Layout layout(good);
+
+  struct Case {
+    std::string what;
+    std::string dump;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 pick(seed);
+    std::string ints = good, nans = good, huge = good;
+    for (int n = 0; n < 30; ++n) {
+      const size_t at = layout.data[0] + 4 * (pick() % static_cast<size_t>(layout.used[0]));
+      put_at<int32_t>(ints, at, value_at<int32_t>(ints, at) + (1 << 20));
+    }
+    for (int n = 0; n < 50; ++n) {
+      const size_t entry = pick() % static_cast<size_t>(layout.used[1]);
+      put_at<double>(nans, layout.data[1] + 8 * entry, std::nan(""));
+      put_at<double>(huge, layout.data[1] + 8 * entry, 1e300);
+    }
+    const std::string s = std::to_string(seed);
+    cases.push_back({"30 integers shifted by 2^20, seed " + s, ints, "the integer work array"});
+    cases.push_back({"50 reals set to NaN, seed " + s, nans, "the double work array, segment "});
+    cases.push_back({"50 reals set to 1e300, seed " + s, huge,
+                     "the double work array: the contents differ from the checksum written with them"});
+  }
+  // The first node of the bar's first element (of 12 nodes) shifted.
+  std::string node = good;
+  const size_t first_node = layout.data[0] + 4 * static_cast<size_t>(layout.start(good, "ip_hexl_node", 0) - 1);
+  put_at<int32_t>(node, first_node, value_at<int32_t>(node, first_node) + (1 << 20));
+  cases.push_back({"a node index of an element", node,
+                   "the integer work array, segment ip_hexl_node: entry 1 holds 1048577, not a node of the model "
+                   "(1 to 12)"});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_ / "again");
+    fs::create_directories(folder_ / "again");
+    std::ofstream(folder_ / "again" / "kestova_database1.bin", std::ios::binary) << c.dump;
+    fs::copy_file(folder_ / "whole" / "kestova_database1.dat", folder_ / "again" / "kestova_database1.dat");
+    const RunResult r = run_in("again", {"d=kestova_database1.bin"});
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("Error: restart dump kestova_database1.bin is damaged: " + c.message), std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(folder_ / "again" / "energy.out")) << "nothing restored";
+  }
+}
+
+}  // namespace damaged_dump_run_test
