@@ -165,12 +165,18 @@ std::string dump_path(int32_t cycle) {
   return path;
 }
 
+namespace {
+
+// The identity of the dump being written: the run's, drawn at its first
+// dump, and the dump's number.
 std::string current_dump_identity() {
   if (run_identity.empty()) run_identity = new_run_identity();
   char sequence[16];
   std::snprintf(sequence, sizeof sequence, "/%07d", dumps_written % 10000000);
   return run_identity + sequence;
 }
+
+}  // namespace
 
 void write_database_dump(int32_t cycle) {
   // A dump asked for (by the output interval or the command file) of a model

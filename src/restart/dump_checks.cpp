@@ -1,8 +1,12 @@
 #include "restart/dump_checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "database/element_families.h"
@@ -12,8 +16,12 @@
 #include "database/work_arrays.h"
 #include "restart/run_state_registry.h"
 #include "model/mesh/element_layout.h"
+#include "numerics/curves/curve_table.h"
+#include "state/curve_state.h"
 #include "state/family_codes.h"
+#include "state/mesh_counts.h"
 #include "state/run_control.h"
+#include "state/setup_counts.h"
 
 namespace {
 
@@ -88,8 +96,9 @@ std::string count_fault() {
 // One index of a segment against the range the model allows.
 std::string index_fault(const char* segment, int64_t at, int64_t value, int64_t low, int64_t high, const char* what) {
   if (value >= low && value <= high) return {};
+  const char* article = std::strchr("aeiou", what[0]) != nullptr ? "an " : "a ";
   return in_segment(db_kind_i, segment) + "entry " + std::to_string(at) + " holds " + std::to_string(value) +
-         ", not a " + what + " of the model (" + std::to_string(low) + " to " + std::to_string(high) + ")";
+         ", not " + article + what + " of the model (" + std::to_string(low) + " to " + std::to_string(high) + ")";
 }
 
 // Element to node, part, material, material type and history block.
@@ -132,6 +141,160 @@ std::string index_faults() {
   return {};
 }
 
+// Where a segment's space begins in its array.
+int64_t segment_start(const std::string& name, int kind, int32_t index = 1) {
+  static constexpr const char* letters[4] = {"i", "r", "s", "c"};
+  int64_t first = 0, after = 0;
+  db_find_slots(name, first, after, letters[kind]);
+  return db_pointer_table[kind][first + index - 1].start;
+}
+
+// Each command's stored entries (count times the entry width of each
+// kind) within the room of its records: the readers of the deck data index
+// them by entry.
+std::string command_fault() {
+  const char* const key_segments[4] = {"ip_ikey", "ip_rkey", "", "ip_ckey"};
+  for (int32_t code = 1; code <= 1000; ++code) {
+    if (command_count[code] == 0) continue;
+    for (int k : {db_kind_i, db_kind_r, db_kind_c}) {
+      const int64_t room = db_segment_room(key_segments[k], static_cast<DbKind>(k), code);
+      const int64_t width = entry_width[code][k];
+      if (width > room || (width > 0 && command_count[code] > room / width))
+        return std::string("the command tables, command ") + std::to_string(code) + ": " +
+               std::to_string(command_count[code]) + " entries of " + std::to_string(width) + " where " +
+               array_names[k] + " has room for " + std::to_string(room);
+    }
+  }
+  return {};
+}
+
+// A count of the run state against the room its segment needs.
+std::string sized_fault(const char* count_name, int64_t count, const std::string& segment, int kind,
+                        int64_t per_entry) {
+  if (count < 0)
+    return std::string("the run-state integers record, variable ") + count_name + ": a negative count";
+  const int64_t needed = count * per_entry;
+  if (needed == 0) return {};
+  const int64_t have = db_segment_room(segment, static_cast<DbKind>(kind));
+  if (have >= needed) return {};
+  return in_segment(kind, segment) + "room for " + std::to_string(have) + " entries where " + count_name + " " +
+         std::to_string(count) + " needs " + std::to_string(needed);
+}
+
+// Entries column .. column + columns - 1 of each of the records of width
+// entries of a segment within low to high.
+std::string records_fault(const std::string& segment, int64_t records, int64_t width, int64_t column,
+                          int64_t columns, int64_t low, int64_t high, const char* what) {
+  const int64_t start = segment_start(segment, db_kind_i);
+  for (int64_t r = 0; r < records; ++r)
+    for (int64_t c = column; c < column + columns; ++c) {
+      const int64_t at = r * width + c + 1;
+      std::string fault = index_fault(segment.c_str(), at, ia[start + at - 1], low, high, what);
+      if (!fault.empty()) return fault;
+    }
+  return {};
+}
+
+// A list of starts (count + 1 entries, ascending, the first 1) into a list
+// of entries of the given width: every start within the list's room.
+std::string starts_fault(const std::string& segment, int64_t count, const std::string& list, int64_t width) {
+  if (count <= 0) return {};
+  const int64_t start = segment_start(segment, db_kind_i);
+  const int64_t last = db_segment_room(list, db_kind_i) / width + 1;
+  int64_t low = 1;
+  for (int64_t at = 1; at <= count + 1; ++at) {
+    const int64_t value = ia[start + at - 1];
+    std::string fault = index_fault(segment.c_str(), at, value, low, last, ("start in " + list).c_str());
+    if (!fault.empty()) return fault;
+    low = value;
+  }
+  return {};
+}
+
+// The face and edge tables: each element's faces and edges, the corners of
+// each face and the ends of each edge, the lists of owners and face nodes.
+std::string topology_faults() {
+  for (const auto& [name, count] : {std::pair{"n_faces", n_faces}, std::pair{"n_edges", n_edges}})
+    if (count < 0) return std::string("the run-state integers record, variable ") + name + ": a negative count";
+  const int64_t F = n_faces, K = n_edges;
+  for (const std::string& fault :
+       {sized_fault("n_faces", F, "ip_face_1", db_kind_i, 6), sized_fault("n_faces", F + (F > 0), "ip_face_2", db_kind_i, 1),
+        sized_fault("n_faces", F + (F > 0), "ip_face_4", db_kind_i, 1),
+        sized_fault("n_edges", K, "ip_edge_1", db_kind_i, 6), sized_fault("n_edges", K + (K > 0), "ip_edge_2", db_kind_i, 1)})
+    if (!fault.empty()) return fault;
+  for (int32_t f = 1; f <= 9; ++f) {
+    if (element_count[f] == 0) continue;
+    const std::string stem = std::string("ip_") + family_stems[f];
+    for (const auto& [segment, per, high, what] :
+         {std::tuple{stem + "_face", int64_t{family_faces[f]}, F, "face"},
+          std::tuple{stem + "_edge", int64_t{family_edges[f]}, K, "edge"}}) {
+      std::string fault = sized_fault("element_count", element_count[f], segment, db_kind_i, per);
+      if (fault.empty()) fault = records_fault(segment, element_count[f], per, 0, per, 1, high, what);
+      if (!fault.empty()) return fault;
+    }
+  }
+  for (const std::string& fault :
+       {records_fault("ip_face_1", F, 6, 0, 4, 0, n_nodes, "node"), records_fault("ip_edge_1", K, 6, 0, 4, 0, n_nodes, "node"),
+        starts_fault("ip_face_2", F, "ip_face_3", 2), starts_fault("ip_face_4", F, "ip_face_5", 1),
+        starts_fault("ip_edge_2", K, "ip_edge_3", 2)})
+    if (!fault.empty()) return fault;
+  if (F > 0) {
+    const int64_t listed = ia[segment_start("ip_face_4", db_kind_i) + F] - 1;
+    std::string fault = records_fault("ip_face_5", listed, 1, 0, 1, 0, n_nodes, "node");
+    if (!fault.empty()) return fault;
+  }
+  return {};
+}
+
+// The element groups of each family: ascending first elements, the last
+// entry one past the family's elements.
+std::string group_faults() {
+  int32_t largest = 0;
+  for (int32_t f = 1; f <= 9; ++f) {
+    if (n_element_groups[f] < 0)
+      return "the run-state integers record, variable n_element_groups: a negative count";
+    largest = std::max(largest, n_element_groups[f]);
+  }
+  if (largest == 0) return {};
+  std::string fault = sized_fault("n_element_groups", largest + 1, "ip_solid_group", db_kind_i, 10);
+  if (!fault.empty()) return fault;
+  const int64_t start = segment_start("ip_solid_group", db_kind_i);
+  for (int32_t f = 1; f <= 9; ++f) {
+    int64_t low = 1;
+    for (int64_t j = 1; j <= n_element_groups[f] + 1; ++j) {
+      const int64_t at = 10 * (j - 1) + f;
+      const int64_t value = ia[start + at - 1];
+      fault = index_fault("ip_solid_group", at, value, low, int64_t{element_count[f]} + 1, "group start");
+      if (!fault.empty()) return fault;
+      low = value;
+    }
+  }
+  return {};
+}
+
+// The curve and function records: their pairs within the pair table, and
+// the map of user IDs to records.
+std::string curve_faults() {
+  for (const std::string& fault :
+       {sized_fault("n_curve_records", n_curve_records, "ip_lc_idat", db_kind_i, lc_record_width),
+        sized_fault("n_curve_records", n_curve_records, "ip_lc_rdat", db_kind_r, lc_record_width)})
+    if (!fault.empty()) return fault;
+  if (max_curve_id < 0) return "the run-state integers record, variable max_curve_id: a negative count";
+  const int64_t pairs = db_segment_room("ip_lc_val", db_kind_r) / 2;
+  const int64_t start = segment_start("ip_lc_idat", db_kind_i);
+  for (int64_t r = 1; r <= n_curve_records; ++r) {
+    const int64_t at = lc_record_width * (r - 1) + lc_first_pair;
+    const int64_t first = ia[start + at - 1], last = ia[start + at];
+    if (first == 0 && last == 0) continue;
+    std::string fault = index_fault("ip_lc_idat", at, first, 1, pairs + 1, "pair");
+    if (fault.empty()) fault = index_fault("ip_lc_idat", at + 1, last, first - 1, pairs, "pair");
+    if (!fault.empty()) return fault;
+  }
+  if (db_segment_room("ip_lc_u2i", db_kind_i) >= max_curve_id)
+    return records_fault("ip_lc_u2i", max_curve_id, 1, 0, 1, 0, n_curve_records, "curve record");
+  return {};
+}
+
 // Every real of the run state and of the double and single work arrays is
 // a number.
 std::string real_faults() {
@@ -155,7 +318,8 @@ std::string real_faults() {
 }  // namespace
 
 std::string dump_contents_fault() {
-  for (auto check : {slot_fault, count_fault, index_faults, real_faults}) {
+  for (auto check : {slot_fault, command_fault, count_fault, index_faults, topology_faults, group_faults,
+                     curve_faults, real_faults}) {
     std::string fault = check();
     if (!fault.empty()) return fault;
   }

@@ -68,9 +68,9 @@ void set_floating_point_environment() {
 #endif
 }
 
-// Control files of an earlier run that would mislead this one.
-// An error file this run has begun is its own. Scratch files of earlier
-// versions go too (this one keeps none under a name).
+// Control files of an earlier run that would mislead this one; an error
+// file this run has begun is its own. Scratch files of earlier versions go
+// too (this one keeps none under a name).
 void delete_stale_control_files() {
   std::error_code ignored;
   for (const std::string& path :

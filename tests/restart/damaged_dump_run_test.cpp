@@ -5,6 +5,7 @@
 // contents show which), exit code 1, before anything is restored; never a
 // crash, and never a run on a damaged model.
 #include <gtest/gtest.h>
+#include <lzma.h>
 
 #include <cmath>
 #include <cstring>
@@ -61,13 +62,48 @@ struct Layout {
   }
 };
 
-class DamagedDump : public KestovaRun {};
+// The dump with the integer work array's checksum made to match its
+// contents: what a faulty run would have written.
+std::string with_integer_checksum(std::string dump, const Layout& layout) {
+  const size_t sums = dump.find("KESTOVA1") + 8 + 40;
+  const uint64_t crc =
+      lzma_crc64(reinterpret_cast<const uint8_t*>(dump.data() + layout.data[0]), 4 * static_cast<size_t>(layout.used[0]), 0);
+  put_at<uint64_t>(dump, sums + 2 * 8, crc);
+  return dump;
+}
+
+class DamagedDump : public KestovaRun {
+ protected:
+  // The first dump of the bar's whole run, in the folder "whole"; empty when
+  // the run failed.
+  std::string whole_run_dump() {
+    fs::create_directories(folder_ / "whole");
+    fs::copy_file(fs::path(KESTOVA_DECKS) / "restart" / "metal_impact.k", folder_ / "whole" / "metal_impact.k");
+    const RunResult r = run_in("whole", {"i=metal_impact.k"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return r.exit_code == 0 ? bytes_of(folder_ / "whole" / "kestova_database1.bin") : std::string();
+  }
+
+  // Restarts from the dump beside the files of the whole run; the run must be
+  // refused with the message, nothing restored.
+  void expect_refused(const std::string& dump, const std::string& message) {
+    fs::remove_all(folder_ / "again");
+    fs::create_directories(folder_ / "again");
+    std::ofstream(folder_ / "again" / "kestova_database1.bin", std::ios::binary) << dump;
+    for (const auto& entry : fs::directory_iterator(folder_ / "whole"))
+      if (entry.path().extension() == ".kes" || entry.path().filename() == "kestova_database1.dat")
+        fs::copy_file(entry.path(), folder_ / "again" / entry.path().filename());
+    const RunResult r = run_in("again", {"d=kestova_database1.bin"});
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("Error: restart dump kestova_database1.bin is damaged: " + message), std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(folder_ / "again" / "energy.out")) << "nothing restored";
+  }
+};
 
 TEST_F(DamagedDump, DamageIsRefusedNamingTheRecord) {
-  fs::create_directories(folder_ / "whole");
-  fs::copy_file(fs::path(KESTOVA_DECKS) / "restart" / "metal_impact.k", folder_ / "whole" / "metal_impact.k");
-  ASSERT_EQ(run_in("whole", {"i=metal_impact.k"}).exit_code, 0);
-  const std::string good = bytes_of(folder_ / "whole" / "kestova_database1.bin");
+  const std::string good = whole_run_dump();
+  ASSERT_FALSE(good.empty());
   const Layout layout(good);
 
   struct Case {
@@ -104,16 +140,58 @@ TEST_F(DamagedDump, DamageIsRefusedNamingTheRecord) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(folder_ / "again");
-    fs::create_directories(folder_ / "again");
-    std::ofstream(folder_ / "again" / "kestova_database1.bin", std::ios::binary) << c.dump;
-    fs::copy_file(folder_ / "whole" / "kestova_database1.dat", folder_ / "again" / "kestova_database1.dat");
-    const RunResult r = run_in("again", {"d=kestova_database1.bin"});
-    EXPECT_EQ(r.exit_code, 1) << r.output;
-    EXPECT_NE(r.output.find("Error: restart dump kestova_database1.bin is damaged: " + c.message), std::string::npos)
-        << r.output;
-    EXPECT_FALSE(fs::exists(folder_ / "again" / "energy.out")) << "nothing restored";
+    expect_refused(c.dump, c.message);
   }
+}
+
+// A dump whose checksums match damaged contents (a faulty run wrote it, or
+// it was edited and its checksum set again): the indices read from it are
+// checked against the model all the same. Each of these restarted before
+// into a crash (indices far below their tables) or a run on garbage.
+TEST_F(DamagedDump, IndicesOfADumpWithMatchingChecksumsAreChecked) {
+  const std::string good = whole_run_dump();
+  ASSERT_FALSE(good.empty());
+  const Layout layout(good);
+
+  // Segment, entry within it, the shift of its value, and what the refusal
+  // says of it after "segment <name>: entry <n> holds <value>, ".
+  struct Case {
+    const char* segment;
+    int64_t entry;
+    int32_t shift;
+    std::string what;
+  };
+  const int32_t far = 1 << 20;
+  const Case cases[] = {
+      {"ip_hexl_face", 1, -far, "not a face of the model (1 to 11)"},
+      {"ip_hexl_edge", 3, far, "not an edge of the model"},
+      {"ip_face_1", 1, -far, "not a node of the model (0 to 12)"},
+      {"ip_face_1", 33, far, "not a node of the model (0 to 12)"},
+      {"ip_face_4", 3, -far, "not a start in ip_face_5"},
+      {"ip_solid_group", 2, -far, "not a group start of the model (1 to 3)"},
+      {"ip_lc_idat", 2, -far, "not a pair of the model"},
+      {"ip_lc_idat", 3, far, "not a pair of the model"},
+      {"ip_hexl_node", 1, far, "not a node of the model (1 to 12)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.segment) + " entry " + std::to_string(c.entry));
+    std::string dump = good;
+    const size_t at = layout.data[0] + 4 * static_cast<size_t>(layout.start(good, c.segment, 0) + c.entry - 2);
+    const int32_t value = value_at<int32_t>(dump, at) + c.shift;
+    put_at<int32_t>(dump, at, value);
+    expect_refused(with_integer_checksum(dump, layout),
+                   std::string("the integer work array, segment ") + c.segment + ": entry " + std::to_string(c.entry) +
+                       " holds " + std::to_string(value) + ", " + c.what);
+  }
+
+  // A command's entry count beyond the room of its records (the material
+  // command has one entry of two integers).
+  std::string counted = good;
+  const size_t command_tables = 33 + 136 + 40000 * 24;
+  const size_t count_at = command_tables + (9 - 1) * 44 + 4;
+  ASSERT_EQ(value_at<int32_t>(counted, count_at), 1);
+  put_at<int32_t>(counted, count_at, far);
+  expect_refused(counted, "the command tables, command 9: 1048576 entries of 2 where the integer work array has room for ");
 }
 
 }  // namespace damaged_dump_run_test
