@@ -16,11 +16,15 @@
 #include "database/work_arrays.h"
 #include "restart/run_state_registry.h"
 #include "model/mesh/element_layout.h"
+#include "model/run_controls.h"
+#include "numerics/topology/node_constraints.h"
 #include "numerics/curves/curve_table.h"
 #include "state/curve_state.h"
 #include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "state/run_control.h"
+#include "state/contact_state.h"
+#include "state/physics_counts.h"
 #include "state/setup_counts.h"
 
 namespace {
@@ -195,19 +199,60 @@ std::string records_fault(const std::string& segment, int64_t records, int64_t w
   return {};
 }
 
-// A list of starts (count + 1 entries, ascending, the first 1) into a list
-// of entries of the given width: every start within the list's room.
-std::string starts_fault(const std::string& segment, int64_t count, const std::string& list, int64_t width) {
+// A list of starts (count + 1 entries, stride apart, ascending, the first 1)
+// into a list of entries of the given width, whose reals (real_width per
+// entry) may lie in a segment of their own: every start within the room of
+// both. last is the last start.
+std::string starts_fault(const std::string& segment, int64_t stride, int64_t count, const std::string& list,
+                         int64_t width, int64_t& last, const char* real_list = nullptr, int64_t real_width = 1) {
+  last = 1;
   if (count <= 0) return {};
+  const int64_t have = db_segment_room(segment, db_kind_i);
+  if (have < stride * count + 1)
+    return in_segment(db_kind_i, segment) + "room for " + std::to_string(have) + " entries where the model's counts need " +
+           std::to_string(stride * count + 1);
+  std::string fault;
   const int64_t start = segment_start(segment, db_kind_i);
-  const int64_t last = db_segment_room(list, db_kind_i) / width + 1;
+  int64_t entries = db_segment_room(list, db_kind_i) / width;
+  if (real_list != nullptr) entries = std::min(entries, db_segment_room(real_list, db_kind_r) / real_width);
+  const std::string what = "start in " + list;
   int64_t low = 1;
-  for (int64_t at = 1; at <= count + 1; ++at) {
+  for (int64_t k = 0; k <= count; ++k) {
+    const int64_t at = k * stride + 1;
     const int64_t value = ia[start + at - 1];
-    std::string fault = index_fault(segment.c_str(), at, value, low, last, ("start in " + list).c_str());
+    fault = index_fault(segment.c_str(), at, value, low, entries + 1, what.c_str());
     if (!fault.empty()) return fault;
     low = value;
   }
+  last = low;
+  return {};
+}
+
+// A list of nodes through its starts: the starts, then every node listed.
+std::string node_list_fault(const std::string& segment, int64_t stride, int64_t count, const std::string& list,
+                            const char* real_list = nullptr, int64_t real_width = 1) {
+  int64_t last = 1;
+  std::string fault = starts_fault(segment, stride, count, list, 1, last, real_list, real_width);
+  if (fault.empty()) fault = records_fault(list, last - 1, 1, 0, 1, 1, n_nodes, "node");
+  return fault;
+}
+
+// The lists that lead from node to node: each node's interpolation and
+// constraint lists, the nodes of each constraint level, and the member
+// nodes of the spring entries.
+std::string node_lists_faults() {
+  const int64_t springs = int64_t{spring_count} + tied_spring_entry_count;
+  if (constraint_level_count < 0 || spring_count < 0 || tied_spring_entry_count < 0)
+    return "the run-state integers record, variables constraint_level_count, spring_count, tied_spring_entry_count: "
+           "a negative count";
+  for (const std::string& fault :
+       {node_list_fault("ip_icon1", 1, n_nodes, "ip_icon2", "ip_rcon2", 1),
+        node_list_fault("ip_jcon1", 2, n_nodes, "ip_jcon2", "ip_scon2", 3),
+        node_list_fault("ip_jcon_ptr_node", 1, constraint_level_count, "ip_jcon_node"),
+        node_list_fault("ip_jcon_ptr_free", 1, constraint_level_count, "ip_jcon_free"),
+        node_list_fault("ip_spring_ptr_sn", 1, springs, "ip_spring_sn", "ip_spring_ssf", 2),
+        node_list_fault("ip_spring_ptr_mn", 1, springs, "ip_spring_mn", "ip_spring_msf", 2)})
+    if (!fault.empty()) return fault;
   return {};
 }
 
@@ -218,9 +263,7 @@ std::string topology_faults() {
     if (count < 0) return std::string("the run-state integers record, variable ") + name + ": a negative count";
   const int64_t F = n_faces, K = n_edges;
   for (const std::string& fault :
-       {sized_fault("n_faces", F, "ip_face_1", db_kind_i, 6), sized_fault("n_faces", F + (F > 0), "ip_face_2", db_kind_i, 1),
-        sized_fault("n_faces", F + (F > 0), "ip_face_4", db_kind_i, 1),
-        sized_fault("n_edges", K, "ip_edge_1", db_kind_i, 6), sized_fault("n_edges", K + (K > 0), "ip_edge_2", db_kind_i, 1)})
+       {sized_fault("n_faces", F, "ip_face_1", db_kind_i, 6), sized_fault("n_edges", K, "ip_edge_1", db_kind_i, 6)})
     if (!fault.empty()) return fault;
   for (int32_t f = 1; f <= 9; ++f) {
     if (element_count[f] == 0) continue;
@@ -233,17 +276,63 @@ std::string topology_faults() {
       if (!fault.empty()) return fault;
     }
   }
+  int64_t last = 1;
   for (const std::string& fault :
        {records_fault("ip_face_1", F, 6, 0, 4, 0, n_nodes, "node"), records_fault("ip_edge_1", K, 6, 0, 4, 0, n_nodes, "node"),
-        starts_fault("ip_face_2", F, "ip_face_3", 2), starts_fault("ip_face_4", F, "ip_face_5", 1),
-        starts_fault("ip_edge_2", K, "ip_edge_3", 2)})
+        starts_fault("ip_face_2", 1, F, "ip_face_3", 2, last), starts_fault("ip_edge_2", 1, K, "ip_edge_3", 2, last)})
     if (!fault.empty()) return fault;
-  if (F > 0) {
-    const int64_t listed = ia[segment_start("ip_face_4", db_kind_i) + F] - 1;
-    std::string fault = records_fault("ip_face_5", listed, 1, 0, 1, 0, n_nodes, "node");
+  std::string fault = starts_fault("ip_face_4", 1, F, "ip_face_5", 1, last);
+  if (fault.empty()) fault = records_fault("ip_face_5", last - 1, 1, 0, 1, 0, n_nodes, "node");
+  return fault;
+}
+
+// The tie failure records (slave node, tied face, edge neighbours) and the
+// contact surfaces (the curves of each definition, corners, parent face and
+// part of the contact faces, the contact nodes, each point's face, the starts of each face's contact points, the definition
+// of each pair of parts, signed by the side that is searched).
+std::string tie_and_contact_faults() {
+  const int64_t ties = merge_failure_record_count, Nf = n_contact_faces, Cc = contact_count;
+  for (const std::string& fault :
+       {sized_fault("merge_failure_record_count", ties, "ip_merge_ifail", db_kind_i, 10),
+        sized_fault("merge_failure_record_count", ties, "ip_merge_rfail", db_kind_r, 20),
+        sized_fault("contact_count", Cc, "ip_csup_idat", db_kind_i, contact_record_words),
+        sized_fault("n_contact_faces", Nf, "ip_csup_conn", db_kind_i, 3),
+        sized_fault("n_contact_faces", Nf, "ip_csup_face", db_kind_i, 1),
+        sized_fault("n_contact_nodes", n_contact_nodes, "ip_csup_node", db_kind_i, 1),
+        sized_fault("n_contact_points", n_contact_points, "ip_csup_master", db_kind_i, 1)})
+    if (!fault.empty()) return fault;
+  for (const std::string& fault :
+       {records_fault("ip_merge_ifail", ties, 10, 0, 1, 1, n_nodes, "node"),
+        records_fault("ip_merge_ifail", ties, 10, 1, 1, 0, n_faces, "face"),
+        records_fault("ip_merge_ifail", ties, 10, 5, 2, 0, n_nodes, "node"),
+        records_fault("ip_csup_conn", Nf, 3, 0, 3, 1, n_nodes, "node"),
+        records_fault("ip_csup_face", Nf, 1, 0, 1, 0, n_faces, "face"),
+        records_fault("ip_csup_node", n_contact_nodes, 1, 0, 1, 1, n_nodes, "node"),
+        records_fault("ip_csup_master", n_contact_points, 1, 0, 1, 0, Nf, "contact face"),
+        records_fault("ip_csup_idat", Cc, contact_record_words, 1, 2, 0, n_curve_records, "curve record"),
+        records_fault("ip_csup_idat", Cc, contact_record_words, 13, 1, 0, n_curve_records, "curve record")})
+    if (!fault.empty()) return fault;
+  if (Nf > 0) {
+    std::string fault = sized_fault("n_contact_faces", Nf, "ip_csup_part", db_kind_i, 1);
+    const int64_t start = segment_start("ip_csup_part", db_kind_i);
+    // A face's part, signed by its side.
+    for (int64_t face = 1; face <= Nf && fault.empty(); ++face) {
+      const int64_t part = ia[start + face - 1];
+      fault = index_fault("ip_csup_part", face, part, part < 0 ? -n_parts : 1, part < 0 ? -1 : n_parts, "part");
+    }
     if (!fault.empty()) return fault;
   }
-  return {};
+  if (Cc > 0 && n_parts > 0) {
+    const int64_t pairs = int64_t{n_parts} * n_parts;
+    std::string fault = sized_fault("n_parts", pairs, "ip_csup_p2p_cid", db_kind_i, 1);
+    if (fault.empty()) fault = records_fault("ip_csup_p2p_cid", pairs, 1, 0, 1, -Cc, Cc, "contact definition");
+    if (!fault.empty()) return fault;
+  }
+  int64_t last = 1;
+  std::string fault = starts_fault("ip_csup_ptr_pene", 1, Nf, "ip_csup_master", 1, last);
+  if (fault.empty() && last - 1 > n_contact_points)
+    fault = index_fault("ip_csup_ptr_pene", Nf + 1, last, 1, int64_t{n_contact_points} + 1, "start of the contact points");
+  return fault;
 }
 
 // The element groups of each family: ascending first elements, the last
@@ -318,8 +407,8 @@ std::string real_faults() {
 }  // namespace
 
 std::string dump_contents_fault() {
-  for (auto check : {slot_fault, command_fault, count_fault, index_faults, topology_faults, group_faults,
-                     curve_faults, real_faults}) {
+  for (auto check : {slot_fault, command_fault, count_fault, index_faults, topology_faults, node_lists_faults,
+                     tie_and_contact_faults, group_faults, curve_faults, real_faults}) {
     std::string fault = check();
     if (!fault.empty()) return fault;
   }

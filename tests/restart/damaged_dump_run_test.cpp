@@ -74,12 +74,13 @@ std::string with_integer_checksum(std::string dump, const Layout& layout) {
 
 class DamagedDump : public KestovaRun {
  protected:
-  // The first dump of the bar's whole run, in the folder "whole"; empty when
-  // the run failed.
-  std::string whole_run_dump() {
+  // The first dump of the whole run of a restart test deck (the bar by
+  // default), in the folder "whole"; empty when the run failed.
+  std::string whole_run_dump(const std::string& deck = "metal_impact.k") {
+    fs::remove_all(folder_ / "whole");
     fs::create_directories(folder_ / "whole");
-    fs::copy_file(fs::path(KESTOVA_DECKS) / "restart" / "metal_impact.k", folder_ / "whole" / "metal_impact.k");
-    const RunResult r = run_in("whole", {"i=metal_impact.k"});
+    fs::copy_file(fs::path(KESTOVA_DECKS) / "restart" / deck, folder_ / "whole" / deck);
+    const RunResult r = run_in("whole", {"i=" + deck});
     EXPECT_EQ(r.exit_code, 0) << r.output;
     return r.exit_code == 0 ? bytes_of(folder_ / "whole" / "kestova_database1.bin") : std::string();
   }
@@ -149,32 +150,49 @@ TEST_F(DamagedDump, DamageIsRefusedNamingTheRecord) {
 // checked against the model all the same. Each of these restarted before
 // into a crash (indices far below their tables) or a run on garbage.
 TEST_F(DamagedDump, IndicesOfADumpWithMatchingChecksumsAreChecked) {
-  const std::string good = whole_run_dump();
-  ASSERT_FALSE(good.empty());
-  const Layout layout(good);
-
-  // Segment, entry within it, the shift of its value, and what the refusal
-  // says of it after "segment <name>: entry <n> holds <value>, ".
+  // Deck, segment, entry within it, the shift of its value, and what the
+  // refusal says of it after "segment <name>: entry <n> holds <value>, ".
   struct Case {
+    const char* deck;
     const char* segment;
     int64_t entry;
     int32_t shift;
     std::string what;
   };
   const int32_t far = 1 << 20;
+  // The bar (12 nodes, 11 faces), the rigid cube on the elastic one under
+  // contact (16 nodes, 24 contact faces), the tied blocks with springs (50
+  // nodes, 62 faces).
   const Case cases[] = {
-      {"ip_hexl_face", 1, -far, "not a face of the model (1 to 11)"},
-      {"ip_hexl_edge", 3, far, "not an edge of the model"},
-      {"ip_face_1", 1, -far, "not a node of the model (0 to 12)"},
-      {"ip_face_1", 33, far, "not a node of the model (0 to 12)"},
-      {"ip_face_4", 3, -far, "not a start in ip_face_5"},
-      {"ip_solid_group", 2, -far, "not a group start of the model (1 to 3)"},
-      {"ip_lc_idat", 2, -far, "not a pair of the model"},
-      {"ip_lc_idat", 3, far, "not a pair of the model"},
-      {"ip_hexl_node", 1, far, "not a node of the model (1 to 12)"},
+      {"metal_impact.k", "ip_hexl_face", 1, -far, "not a face of the model (1 to 11)"},
+      {"metal_impact.k", "ip_hexl_edge", 3, far, "not an edge of the model"},
+      {"metal_impact.k", "ip_face_1", 1, -far, "not a node of the model (0 to 12)"},
+      {"metal_impact.k", "ip_face_1", 33, far, "not a node of the model (0 to 12)"},
+      {"metal_impact.k", "ip_face_4", 3, -far, "not a start in ip_face_5"},
+      {"metal_impact.k", "ip_solid_group", 2, -far, "not a group start of the model (1 to 3)"},
+      {"metal_impact.k", "ip_lc_idat", 2, -far, "not a pair of the model"},
+      {"metal_impact.k", "ip_lc_idat", 3, far, "not a pair of the model"},
+      {"metal_impact.k", "ip_hexl_node", 1, far, "not a node of the model (1 to 12)"},
+      {"rigid_impact.k", "ip_icon1", 1, -far, "not a start in ip_icon2"},
+      {"rigid_impact.k", "ip_jcon_free", 1, -far, "not a node of the model (1 to 16)"},
+      {"rigid_impact.k", "ip_csup_conn", 1, -far, "not a node of the model (1 to 16)"},
+      {"rigid_impact.k", "ip_csup_idat", 2, -far, "not a curve record of the model"},
+      {"rigid_impact.k", "ip_csup_part", 12, -far, "not a part of the model"},
+      {"rigid_impact.k", "ip_csup_master", 54, -far, "not a contact face of the model (0 to 24)"},
+      {"tied_springs_blocks.k", "ip_spring_ptr_sn", 1, -far, "not a start in ip_spring_sn"},
+      {"tied_springs_blocks.k", "ip_spring_mn", 2, -far, "not a node of the model (1 to 50)"},
+      {"tied_springs_blocks.k", "ip_merge_ifail", 2, -far, "not a face of the model (0 to 62)"},
+      {"tied_springs_blocks.k", "ip_jcon_node", 1, -far, "not a node of the model (1 to 50)"},
   };
+  std::string deck, good;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.segment) + " entry " + std::to_string(c.entry));
+    SCOPED_TRACE(std::string(c.deck) + ", " + c.segment + " entry " + std::to_string(c.entry));
+    if (deck != c.deck) {
+      deck = c.deck;
+      good = whole_run_dump(deck);
+      ASSERT_FALSE(good.empty());
+    }
+    const Layout layout(good);
     std::string dump = good;
     const size_t at = layout.data[0] + 4 * static_cast<size_t>(layout.start(good, c.segment, 0) + c.entry - 2);
     const int32_t value = value_at<int32_t>(dump, at) + c.shift;
@@ -183,9 +201,14 @@ TEST_F(DamagedDump, IndicesOfADumpWithMatchingChecksumsAreChecked) {
                    std::string("the integer work array, segment ") + c.segment + ": entry " + std::to_string(c.entry) +
                        " holds " + std::to_string(value) + ", " + c.what);
   }
+}
 
-  // A command's entry count beyond the room of its records (the material
-  // command has one entry of two integers).
+// A command's entry count beyond the room of its records (the material
+// command of the bar has one entry of two integers).
+TEST_F(DamagedDump, CommandCountBeyondItsRecordsIsRefused) {
+  const std::string good = whole_run_dump();
+  ASSERT_FALSE(good.empty());
+  const int32_t far = 1 << 20;
   std::string counted = good;
   const size_t command_tables = 33 + 136 + 40000 * 24;
   const size_t count_at = command_tables + (9 - 1) * 44 + 4;
