@@ -101,7 +101,9 @@ void result_output_step(int32_t initial) {
     return;
   }
 
-  if (dump_beyond_end == 0 && initial != 1 && state_output_due()) {
+  // A dump interval beyond the end time writes no dump, except the one a
+  // terminate signal asks for: a run stopped from outside is not lost.
+  if ((dump_beyond_end == 0 || terminate_signal_dump == 1) && initial != 1 && state_output_due()) {
     state_cycle_index = state_cycle_index % 9 + 1;
     // Tests that drive the loop through its observer have no output files.
     if (step_phase_observer == nullptr) {
