@@ -28,11 +28,13 @@
 #include "loads/external_loads.h"
 #include "materials/stress_update.h"
 #include "materials/material_library_plugin.h"
+#include "model/geometry/geometry_objects.h"
 #include "model/run_controls.h"
 #include "run/check_mode.h"
 #include "state/setup_counts.h"
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/curve_table.h"
+#include "numerics/topology/node_constraints.h"
 #include "state/expression_state.h"
 #include "nodes/nodal_accelerations.h"
 #include "nodes/nodal_velocities.h"
@@ -312,7 +314,7 @@ void after_contact_join() {
     call("rebuild_exterior_surface");
     rebuild_exterior_surface();
     call("set_geofree_flags");
-    stand_in::set_geofree_flags();
+    set_geofree_flags();
     if (legacy_contact_count != 0 || n_particle_domains != 0 || n_sph_particles != 0) {
       call("check_contact_face_orientation");
       check_contact_face_orientation();
@@ -396,7 +398,7 @@ void end_of_step() {
   call("advance_time");
   advance_time();
   call("geometry_reset_step");
-  stand_in::geometry_reset_step();
+  geometry_reset_step();
   step_count += 1;
   rhythm_step_count += 1;
   call("element_activation_step");
