@@ -89,9 +89,15 @@ void result_output_step(int32_t initial) {
     node_particle_pressure(particle_coupling_mode, 0);
     std::fill_n(&ra[ip_node_pforce], 3 * int64_t{n_nodes}, 0.0);
   }
-  // Face loads write no slice of their own into the contact results yet.
-  if (legacy_contact_count + contact_count != 0 && (history_output_due() || result_state_due()))
-    contact_node_results(0);
+  // The nodal contact fields: the legacy interfaces' slices, the face
+  // loads' slice after them, and the *CONTACT sums; between the outputs
+  // that read them the pressure is 0.
+  if (legacy_contact_count != 0 || load_face_count != 0 || contact_count != 0) {
+    if (history_output_due() || result_state_due() || (sim_time >= end_time && springback_active == 0))
+      contact_node_results(load_face_count > 0 ? 1 : 0);
+    else
+      std::fill_n(&sa[ip_node_pressure], n_nodes, 0.0f);
+  }
 
   if (result_state_due()) {
     output_request = 0;
