@@ -13,6 +13,7 @@
 #include "contact/legacy_penetration_report.h"
 #include "contact/nodal_contact_results.h"
 #include "database/model_counts.h"
+#include "database/split_copies.h"
 #include "geometry_update/element_sizes.h"
 #include "geometry_update/exterior_surface.h"
 #include "geometry_update/face_geometry.h"
@@ -360,6 +361,8 @@ void nodal_integration() {
   }
   call("update_nodal_velocities");
   update_nodal_velocities();
+  call("split_follow_tied_leaders");
+  split_follow_tied_leaders();
   if (spr_connector_count > 0) {
     call("spr_accumulate_work");
     spr_accumulate_work();
