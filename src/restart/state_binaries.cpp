@@ -17,6 +17,7 @@
 #include "state/split_counts.h"
 #include "database/history_tables.h"
 #include "model/setup_support.h"
+#include "model/split_groups.h"
 #include "numerics/unit_systems.h"
 #include "maths/tensor_algebra.h"
 #include "numerics/transform_entries.h"
@@ -196,9 +197,11 @@ void apply_velocity_block(RecordFile& file, const StatePlace& place, int32_t uni
   check_count(file, n, 24);
   std::vector<double> v(3 * static_cast<size_t>(n));
   read_exact(file, v.data(), v.size() * sizeof(double));
-  if (n_split_groups != 0) stop_not_available("velocities of split node groups from a state file");
   // Velocities were stored in the unit system of the run that wrote them:
-  // they are converted like the file's other quantities.
+  // they are converted like the file's other quantities. A node of a split
+  // group gives its velocity to every node of the group (the copies of one
+  // point start together; a later node of the same group in the file wins).
+  std::vector<int32_t> group;
   for (int32_t j = 0; j < n; ++j) {
     const int32_t id = ids[static_cast<size_t>(j)];
     if (id < 1) refuse_state_entry(place, j, "node ID " + std::to_string(id) + " is not positive");
@@ -207,8 +210,13 @@ void apply_velocity_block(RecordFile& file, const StatePlace& place, int32_t uni
         refuse_state_entry(place, j, "velocity component " + std::to_string(c + 1) + " is not a finite number");
     const int32_t k = node_u2i(id, 0);
     if (k == 0) continue;
-    for (int c = 0; c < 3; ++c) ra[ip_node_velo + 3 * (int64_t{k} - 1) + c] =
-          unit_factor(v[3 * static_cast<size_t>(j) + c], quantity_velocity, unit_system);
+    double velocity[3];
+    for (int c = 0; c < 3; ++c)
+      velocity[c] = unit_factor(v[3 * static_cast<size_t>(j) + c], quantity_velocity, unit_system);
+    node_split_group(k, group);
+    if (group.empty()) group.assign(1, k);
+    for (const int32_t node : group)
+      for (int c = 0; c < 3; ++c) ra[ip_node_velo + 3 * (int64_t{node} - 1) + c] = velocity[c];
   }
 }
 

@@ -14,6 +14,7 @@
 #include "database/array_growth.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
+#include "database/sizing_file.h"
 #include "database/work_arrays.h"
 #include "report/attention.h"
 #include "input/deck_cards.h"
@@ -103,6 +104,9 @@ void commit_held_reports_at_exit() {
 void finish_start_up() {
   if (output_enabled == 1) list_command_file_parameters();
   db_release_command_data();
+  // A benchmark run with an output folder leaves the lengths its start-up
+  // reached for the next fresh run, before the compaction lowers them.
+  if (benchmark_mode == 1 && !output_file_names.folder.empty()) db_write_sizes();
   for (const char* kind : {"c", "s", "i", "r"}) db_shrink(kind);
   attention_summary();
   sph_memory_mb(&gpu_memory_mb);
