@@ -24,6 +24,7 @@
 #include "numerics/unit_systems.h"
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_input_checks.h"
 #include "particles/particle_random.h"
 #include "particles/particle_step.h"
 #include "particles/particle_support.h"
@@ -264,6 +265,10 @@ struct Filled {
   double largest_radius = 0.0;
   double cell = 0.0;       // final cell size (packed) or spacing (regular)
   double smoothing = 0.0;  // SPH smoothing length
+  // Regular lattice: the spacings along its axes (the spacing above is the
+  // smallest of them) and the axis of the smallest.
+  double widest = 0.0;
+  int32_t thinnest_axis = 0;
 };
 
 // Marks the slots empty before a lattice pass (see empty_particle_slots).
@@ -309,6 +314,9 @@ Filled regular_lattice(size_t row, int32_t first, int32_t n, double mass, const 
     int32_t cnt[3];
     for (int a = 0; a < 3; ++a) cnt[a] = static_cast<int32_t>(ext[a] / s0) + 1;
     const double s = std::min({ext[0] / cnt[0], ext[1] / cnt[1], ext[2] / cnt[2]});
+    out.widest = std::max({ext[0] / cnt[0], ext[1] / cnt[1], ext[2] / cnt[2]});
+    for (int a = 0; a < 3; ++a)
+      if (ext[a] / cnt[a] == s) out.thinnest_axis = a;
     const double h = sph_kernel_ratio * s;
     const double r = static_cast<float>(1.4 * s);
     const int64_t candidates = int64_t{cnt[0]} * cnt[1] * cnt[2];
@@ -758,6 +766,20 @@ void particle_domain_setup() {
         m.type == particle_sph
             ? regular_lattice(p, first, n, mass, m, bb, domain, g, codes, k.first[particle_sph])
             : packed_lattice(p, first, n, mass, m, bb, domain, g, u, seed, k.first[particle_soil]);
+    // An SPH-type sub-domain thinner than half its lattice spacing gets one
+    // layer whose spacing, and so radius and smoothing length, is its
+    // thickness: a thin slab of a coarse lattice would drive the step down
+    // with it.
+    if (m.type == particle_sph && filled.cell < 0.5 * filled.widest) {
+      static const char* const axis = "xyz";
+      const int32_t entry = t.entry[p];
+      input_error_text(subdomain_error_code(particle_sph), entry, subdomain_line(entry, 2), 2,
+                       std::string("The sub-domain is ") + four_digits(filled.cell) + " thick along " +
+                           axis[filled.thinnest_axis] + ", less than half its lattice spacing " +
+                           four_digits(filled.widest) +
+                           ": its particles would take that thickness as their size; give it more particles or "
+                           "thickness");
+    }
     // Particles of a part geometry may be tied to the part's elements.
     if (g[p].type == geometry_part && std::lround(t.parameter(static_cast<int32_t>(p), 4)) == 1)
       place_inside_part_elements(first, static_cast<int32_t>(std::lround(g[p].params[0])), filled.placed);

@@ -181,6 +181,12 @@ double unreleased_energy(const ParticleArrays& a, int32_t p);
 // View of the particle segments of the model database.
 ParticleArrays particle_segments();
 
+// The first particle in use (1-based) whose position, velocity, mass or
+// internal energy is not finite; 0 when every one is finite (also without
+// a particle domain); -1 when only the energy totals of the particles (what
+// energy.out and "particle_domain.out" show) are not.
+int32_t first_non_finite_particle();
+
 // The particles held by intact elements: hidden from the update inside the
 // step (mode 2: leak flag 1), released after it (mode 3: flag 0), or
 // released and, when an output falls at the step's end, moved to their

@@ -50,6 +50,12 @@ void input_error(int32_t command_code, int32_t entry_index, int32_t line_offset,
 void input_error_value(int32_t command_code, int32_t entry_index, int32_t line_offset,
                        int32_t extra_value, int32_t message_code, int32_t fatal, int32_t value);
 
+// As input_error with a message of the caller's own in place of a message
+// code (a check that names its limit or the values it compared). Ends the
+// run in every mode; for checks of the main thread (model set-up).
+[[noreturn]] void input_error_text(int32_t command_code, int32_t entry_index, int32_t line_offset,
+                                   int32_t extra_value, const std::string& message);
+
 // Writes one "#E#" record naming the command and the file and line of the
 // entry in error_context, with a message of the caller's own, and raises
 // input_error_state. For stops that print their own screen and report lines.

@@ -250,7 +250,7 @@ TEST_F(ParticleSetupRun, InputErrorsNameTheSubDomainKeyword) {
        "a VOID sphere wholly covered by a later sub-domain"},
       {"sph_material.k", "*PARTICLE_SPH\n    1\n77\n", "#E#PARTICLE_SPH#sph_material.k#11,1#Invalid material ID#",
        "an SPH sub-domain naming no material"},
-      {"geometry.k", "*PARTICLE_SOIL\n    1\nWET, 9\n", "#E#PARTICLE_SOIL#geometry.k#11,3#Invalid geometry ID#",
+      {"geometry.k", "*PARTICLE_SOIL\n    1\nWET, 9\n", "#E#PARTICLE_SOIL#geometry.k#11,3#Invalid geometry ID (9)#",
        "a geometry that does not exist"},
       {"sph_type.k", "*PARTICLE_SPH\n    1\n1\n", "#E#PARTICLE_SPH#sph_type.k#11,1#Invalid material type#",
        "an SPH sub-domain of an elastic material"},
