@@ -74,11 +74,13 @@ constexpr HighExplosive he_table[16] = {
     {1.26f, 2.9e9f, 782, 0.24f, 5000},   {1.35f, 8.7e9f, 1672, 0.30f, 8330},  {1.46f, 7.637e9f, 1710, 0.24f, 7486},
     {1.33f, 7.05e9f, 1500, 0.30f, 7680}};
 // Built-in soils: density, grain contact stiffness (Pa), friction, damping,
-// fill fraction, shear cap.
+// fill fraction, shear cap. The cap is that of a "USER" soil left at 0:
+// with a cap of 0 the tangential spring min(|u_t|, mu delta, cap mu (Ri +
+// Rq)) is always 0, and the friction reported would act nowhere.
 struct Soil {
   float density, stiffness, friction, damping, fill, cap;
 };
-constexpr Soil soil_table[2] = {{1620, 5.0e8f, 0.5f, 0, 0.6f, 0}, {2020, 4.0e9f, 0, 0.005f, 0.625f, 0}};
+constexpr Soil soil_table[2] = {{1620, 5.0e8f, 0.5f, 0, 0.6f, 1.0f}, {2020, 4.0e9f, 0, 0.005f, 0.625f, 1.0f}};
 
 // Unit factors of the run: model units per kilogram, metre, second.
 struct Units {
