@@ -190,7 +190,9 @@ void apply_impact(const GasBinningView& b, const PassFrame& fr, int32_t p, const
   double u[3] = {0.0, 0.0, 0.0};
   if (!(double{b.particles.tdet[p - 1]} > b.sim_time)) neighbour_velocity(b, fr, p, s.x, s.v, n, u);
   const double w = k.normal_velocity;
-  const double t = gas_impact_coefficient(w, dot3(u, n));
+  // A particle that crossed the face but moves away from it again is only
+  // put back onto the face: no velocity change, no impulse.
+  const double t = w < 0.0 ? gas_impact_coefficient(w, dot3(u, n)) : 0.0;
   // Heat of the impact in the face's frame: 2 m t (w - t) >= 0 for w <= t
   // <= w / 2 (0 when elastic). The face takes the work J (v_face . n). The
   // internal energy only grows, so it is not floored: a particle that
@@ -202,6 +204,7 @@ void apply_impact(const GasBinningView& b, const PassFrame& fr, int32_t p, const
     s.x[c] -= k.penetration * n[c];
     s.v[c] -= 2.0 * t * n[c];
   }
+  if (t == 0.0) return;
   GasImpact r;
   r.particle = p;
   r.order = order;

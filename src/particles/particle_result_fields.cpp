@@ -19,9 +19,6 @@ double longest_side(const double box[6]) {
 // Round half away from zero, as a grid count.
 int32_t nearest_count(double v) { return static_cast<int32_t>(std::lround(v)); }
 
-// The dense-gas factor of a gas volume fraction.
-double dense_gas_factor(double eta) { return 1.0 + 2.4 * eta + 18.0 * eta * eta + 15.0 * eta * eta * eta; }
-
 // Per axis: the two buckets (1-based) and the weight of the first for a
 // particle at fraction f of a grid of n buckets; interpolation between
 // bucket centres, clamped to the grid.
@@ -49,6 +46,8 @@ AxisPair bucket_pair(double f, int32_t i, int32_t n) {
 }
 
 }  // namespace
+
+double dense_gas_factor(double eta) { return 1.0 + 2.4 * eta + 18.0 * eta * eta + 15.0 * eta * eta * eta; }
 
 ParticleCellGrid particle_cell_grid(const double box[6], int32_t n) {
   ParticleCellGrid g;

@@ -26,6 +26,7 @@
 #include "particles/particle_domain.h"
 #include "particles/particle_input_checks.h"
 #include "particles/particle_random.h"
+#include "particles/particle_result_fields.h"
 #include "particles/particle_step.h"
 #include "particles/particle_support.h"
 #include "particles/sample_packing.h"
@@ -46,6 +47,7 @@ constexpr int32_t message_invalid_unit_system = 22;
 constexpr int32_t mat_lee_tarver = 46;
 constexpr double gas_constant_si = 8.3145;
 constexpr double air_molar_mass_si = 0.029;
+constexpr double atmosphere_si = 101300.0;
 
 // Inverse error function at j/100 (j = 1..100) as the thermal sampling
 // uses it: entries 5 to 22 hold the value of the next index and the last
@@ -129,14 +131,22 @@ RowMaterial row_material(int32_t row, const Units& u) {
   m.kind = t.code[row] % 1000;
   const int32_t entry = t.entry[row];
   switch (m.type) {
-    case particle_air:
+    case particle_air: {
       m.gamma = 1.4f;
-      m.temperature = 293;
       m.density = double{1.2f} * u.density();
       m.covolume = 0.03f;
-      m.energy = double{1.2f} * gas_constant_si * m.temperature / ((m.gamma - 1.0) * air_molar_mass_si) * u.pressure();
+      // Still air stands at one atmosphere as the particle model measures a
+      // gas: the pressure of its particles' thermal motion times the
+      // dense-gas factor of their co-volume (what the sensors and the result
+      // fields report). Its thermal motion is that of the temperature that
+      // gives one atmosphere so (270.5 K for the table's 1.2 kg/m3; an ideal
+      // gas at the table's 293 K read 7 to 20 kPa over the atmosphere).
+      const double pressure = atmosphere_si / dense_gas_factor(m.covolume);
+      m.temperature = pressure * air_molar_mass_si / (double{1.2f} * gas_constant_si);
+      m.energy = pressure / (m.gamma - 1.0) * u.pressure();
       m.xi = (5.0 / 3.0 - m.gamma) / (m.gamma - 1.0);
       break;
+    }
     case particle_he: {
       if (m.kind == 4) {
         m.density = t.parameter(row, 7);
