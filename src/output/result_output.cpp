@@ -66,7 +66,15 @@ std::vector<RunInformationRow> result_run_information() {
 void result_output_step(int32_t initial) {
   if (benchmark_mode == 1 && output_file_names.folder.empty()) return;
 
-  if (result_state_due()) {
+  // A restart continues the result database of its run, which holds every
+  // state the run wrote up to its dump, that of the dump's own step
+  // included: its first output writes none, so that its states are those of
+  // the uninterrupted run (a state at the restart time again shifted every
+  // later state by one index).
+  const bool continued = initial == 1 && restart_run == 1;
+  if (continued) output_request = 0;
+  const bool state_due = result_state_due() && !continued;
+  if (state_due) {
     result_output_count += 1;
     if (orlu_temba_option == 1) write_damage_list();
     // The static analyses count their result states in the time column.
@@ -77,14 +85,14 @@ void result_output_step(int32_t initial) {
   }
   timer_start(timer_output);
   // The particle fields the result state stores beside the particles.
-  if (particles_active == 1 && result_state_due()) particle_result_fields();
+  if (particles_active == 1 && state_due) particle_result_fields();
   // Nodal particle fields come with the particle area, which this build
   // does not have; element results never live on a device in this build.
   // Face loads write no slice of their own into the contact results yet.
   if (legacy_contact_count + contact_count != 0 && (history_output_due() || result_state_due()))
     contact_node_results(0);
 
-  if (result_state_due()) {
+  if (state_due) {
     output_request = 0;
     if (input_error_state == 1) {
       write_result_mesh_only(output_file_names.folder, 0);
