@@ -25,7 +25,7 @@ TEST_F(PassiveKestovaRun, StillAirReadsItsAmbientPressure) {
   copy_deck("cube.inc", "particles");
   const std::string deck = read(folder_ / "still_air_sensors.k");
   double small_sum = 0.0, large_sum = 0.0;
-  int small_rows = 0, large_rows = 0;
+  int small_rows = 0, large_rows = 0, small_between = 0;
   for (int seed : {1, 2}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string name = "still" + std::to_string(seed);
@@ -43,15 +43,20 @@ TEST_F(PassiveKestovaRun, StillAirReadsItsAmbientPressure) {
         EXPECT_GT(row[count_column], 80.0);
         small_sum += row[pressure_column];
         ++small_rows;
+        if (row[pressure_column] > 1000.0 && row[pressure_column] < 8000.0) ++small_between;
       }
     }
   }
   // One row of a sensor scatters by sqrt(2 / (3 n)) of the pressure: 7 kPa
   // for 140 particles, 1.6 kPa for 2,700; the means over the rows of the
-  // two seeds (the small sensors' 32 samples of the air largely apart) lie
-  // well within 3 kPa.
-  EXPECT_NEAR(small_sum / small_rows, 0.0, 3000.0);
+  // two seeds lie within 2 kPa for the small sensors (32 samples of the air
+  // largely apart; they read 2.7 kPa high) and within 3 kPa for the large
+  // one (2 samples).
+  EXPECT_NEAR(small_sum / small_rows, 0.0, 2000.0);
   EXPECT_NEAR(large_sum / large_rows, 0.0, 3000.0);
+  // The readings scatter evenly: the dense-gas factor taken only above one
+  // atmosphere left no reading between 0 and 8.8 kPa over it.
+  EXPECT_GT(small_between, small_rows / 10);
 }
 
 }  // namespace still_air_sensor_run_test
