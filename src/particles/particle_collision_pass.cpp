@@ -235,7 +235,7 @@ int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, cons
 // to the flow kept, the internal energy shared by the energy ratios.
 // Returns false when the pair separates, or the rule leaves it as it was.
 bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box, int32_t i,
-                  int32_t j, double contact, double time) {
+                  int32_t j, double contact, double step, double time) {
   float* x_i = a.x(i);
   float* x_j = a.x(j);
   float* v_i = a.v(i);
@@ -299,16 +299,20 @@ bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowB
   // Left on the grain, a negative O made energy from nothing wherever gas
   // met soil.
   const bool grain_j = j > a.last(2), grain_i = i > a.last(2);
+  if (grain_j != grain_i) gas_collision_record.with_grains += 1;
   const double oi = grain_i ? 0.0 : grain_j ? 2.0 * O : O, oj = grain_j ? 0.0 : grain_i ? 2.0 * O : O;
   a.eint[i - 1] = static_cast<float>(
       oi + 0.5 * xii * mi * (wi_new[0] * wi_new[0] + wi_new[1] * wi_new[1] + wi_new[2] * wi_new[2]));
   a.eint[j - 1] = static_cast<float>(
       oj + 0.5 * xij * mj * (wj_new[0] * wj_new[0] + wj_new[1] * wj_new[1] + wj_new[2] * wj_new[2]));
+  // A gas particle goes on from the point of contact; a grain or SPH-type
+  // particle as if the collision came at mid-step (see gas_collisions).
   for (int c = 0; c < 3; ++c) {
+    const double old_i = v_i[c], old_j = v_j[c];
     v_i[c] = static_cast<float>(wi_new[c] + u[c]);
     v_j[c] = static_cast<float>(wj_new[c] + u[c]);
-    x_i[c] = static_cast<float>(pi[c] - contact * v_i[c]);
-    x_j[c] = static_cast<float>(pj[c] - contact * v_j[c]);
+    x_i[c] = static_cast<float>(grain_i ? x_i[c] + 0.5 * step * (old_i - v_i[c]) : pi[c] - contact * v_i[c]);
+    x_j[c] = static_cast<float>(grain_j ? x_j[c] + 0.5 * step * (old_j - v_j[c]) : pj[c] - contact * v_j[c]);
   }
   for (const int32_t k : {i, j}) {
     if (a.active[k - 1] != 0 || a.cinit[5 * int64_t{k - 1}] == 0.0f) continue;
@@ -540,7 +544,7 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
       int32_t walked = 0;
       partner = first_partner(s, i, xi, vi, ri, walk_of(s, xi, vi, ri), contact, walked);
     }
-    if (partner == 0 || !collide_pair(a, b, box, i, partner, contact, time)) continue;
+    if (partner == 0 || !collide_pair(a, b, box, i, partner, contact, dt, time)) continue;
     collisions += 1;
     // The copy follows the pair; a later searcher below the partner must
     // search again when its walk meets the partner's bucket.
@@ -558,6 +562,7 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
       mark_stale_neighbours(b, m, bucket, i, partner, last);
     }
   }
+  record.with_grains = gas_collision_record.with_grains;
   gas_collision_record = record;
   return collisions;
 }

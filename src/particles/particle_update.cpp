@@ -17,6 +17,7 @@
 #include "model/run_controls.h"
 #include "numerics/curves/curve_table.h"
 #include "particles/particle_binning.h"
+#include "particles/particle_collision_pass.h"
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_sph_update.h"
@@ -300,7 +301,15 @@ void particle_update(const ParticleArrays& a) {
     box_faces[f] = rd[1 + f];
     codes[f] = id[20 + f];
   }
-  const SoilGrainSprings springs = soil_grain_springs(a, extremes, buckets, previous_time_step, box_faces, codes);
+  // While gas particles collide with grains (the last update's collisions),
+  // the grains' step is the smaller share of their contacts' periods: the
+  // gas kicks the grains into their neighbours, and the central-difference
+  // springs lose or gain a share of some (omega dt)^2 of the energy that
+  // passes through them (sand around a charge: 0.1 % with the smaller
+  // share, 0.12 % with the larger).
+  const double fraction = gas_collision_record.with_grains > 0 ? grain_step_fraction_in_gas : grain_step_fraction;
+  const SoilGrainSprings springs =
+      soil_grain_springs(a, extremes, buckets, previous_time_step, box_faces, codes, fraction);
   t.soil_elastic = springs.elastic;
   particle_time_step_limit = std::min(particle_time_step_limit, springs.step_limit);
   if (a.count[4] != 0) sph_step(n, t);
@@ -309,8 +318,16 @@ void particle_update(const ParticleArrays& a) {
   write_pending_sph_sensor_rows();
   id[27] = 0;
   build_particle_buckets(a, 1, n, buckets);
-  collisions += gas_collisions(a, buckets, box, extremes, previous_time_step, sim_time);
-  integrate_particles(a, box_faces, codes, time_step, mid_step, previous_time_step, t);
+  // The forces act at the start of the step, before the collisions in it:
+  // a grain meets a gas particle with the velocity of the step. (Kicked by
+  // the gas with the velocity of the step before, the grains of sand around
+  // a charge lost 2 to 3 % of the energy.) The collision search then takes
+  // the speed extremes of these velocities.
+  accelerate_particles(a, time_step, mid_step, previous_time_step, t);
+  const ParticleExtremes moving = a.count[3] + a.count[4] > 0 ? particle_extremes(a) : extremes;
+  collisions += gas_collisions(a, buckets, box, moving, previous_time_step, sim_time);
+  move_particles(a, box_faces, codes, time_step, t);
+  t.kinetic[3] -= t.soil_centring;
   particle_contact_work += t.contact_work;
   particle_gravity_work += t.gravity_work;
   particle_energy_flux += book_leaving_energy(a);
