@@ -9,8 +9,9 @@
 //   the order of the bucket lists when the pass starts, so that a search
 //   reads each bucket's candidates from consecutive memory; a collision
 //   updates the particle arrays and the copy alike.
-// - On several cores every particle first searches on the state of the
-//   start of the pass, all at once and read only. Then the searchers are
+// - On several cores, where the timings of earlier passes find it faster
+//   (GasSpeculationChooser), every particle first searches on the state of
+//   the start of the pass, all at once and read only. Then the searchers are
 //   taken one after the other in ascending order. A particle's own state is
 //   still that of the start when it searches (a particle that collided is
 //   marked and searches no more), and only partners above a searcher can
@@ -96,6 +97,7 @@ struct CollisionScratch {
   std::vector<StartAnswer> answers;
 };
 CollisionScratch scratch;
+GasSpeculationChooser speculation_chooser;
 
 template <class T>
 void grow(std::vector<T>& v, int64_t n) {
@@ -405,6 +407,7 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
                        const ParticleExtremes& e, double dt, double time) {
   gas_collision_record = GasCollisionRecord{};
   if (b.buckets() == 0) return 0;
+  const double started = omp_get_wtime();
   // A soil grain collides only with SPH-type particles (soil pairs are the
   // grain springs'): without them the grains need no search.
   const int32_t last = a.count[1] + a.count[2] + (a.count[4] > 0 ? a.count[3] : 0);
@@ -446,9 +449,11 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
   // the copy so that neighbouring searches share their buckets' memory;
   // then the particles in use that the buckets do not hold (inactive ones).
   // On one core the searches are left to the pass itself.
-  // About 0.3 us a search on one core.
+  // About 0.3 us a search on one core; a team of several threads takes
+  // the way the timings of the passes before found faster.
   const int32_t team = team_size(last, 300);
-  const bool speculate = gas_collision_speculation == 1 || (gas_collision_speculation != 0 && team > 1);
+  const bool chosen = gas_collision_speculation < 0 && team > 1;
+  const bool speculate = gas_collision_speculation == 1 || (chosen && speculation_chooser.speculate());
   if (speculate) {
     grow(m.answers, int64_t{sorted} + last);
     grow(m.changed_above, buckets);
@@ -562,6 +567,7 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
       mark_stale_neighbours(b, m, bucket, i, partner, last);
     }
   }
+  if (chosen) speculation_chooser.record(speculate, omp_get_wtime() - started, record.searches);
   record.with_grains = gas_collision_record.with_grains;
   gas_collision_record = record;
   return collisions;

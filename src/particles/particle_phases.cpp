@@ -25,7 +25,7 @@ double dot_single(const float* a, const float* b) {
 // Scratch of the bucket grid and the flow-cell binning, kept between
 // updates.
 std::vector<int64_t> bucket_of;           // particle p + k of the range at k: its bucket, 0 not sorted
-std::vector<int64_t> bucket_share_total;  // per member of the team: its buckets' particles
+std::vector<int64_t> bucket_share_total;  // per member of a team: its buckets' items
 std::vector<int64_t> flow_cell_of;        // gas particle i at i - 1: its cell, -1 not binned
 std::vector<double> flow_cell_energy;     // per cell: 0.5 M_air |u|^2, 0.5 M_he |u|^2
 
@@ -37,6 +37,42 @@ void share_of(int64_t count, int32_t part, int32_t parts, int64_t& first, int64_
 }
 
 }  // namespace
+
+void reserve_counting_sort(int32_t team) {
+  if (bucket_share_total.size() < static_cast<size_t>(team)) bucket_share_total.resize(static_cast<size_t>(team));
+}
+
+void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64_t buckets, int32_t* start,
+                        int32_t* list) {
+  const int32_t part = omp_get_thread_num(), parts = omp_get_num_threads();
+  int64_t own_first = 0, own_end = 0;  // buckets own_first + 1 .. own_end
+  share_of(buckets, part, parts, own_first, own_end);
+  for (int64_t k = 0; k < n; ++k) {
+    const int64_t bucket = key[k];
+    if (bucket > own_first && bucket <= own_end) start[bucket - 1] += 1;
+  }
+  // Running sums over the team's runs: each run's own, then the runs
+  // before it.
+  int64_t own_total = 0;
+  for (int64_t k = own_first; k < own_end; ++k) {
+    own_total += start[k];
+    start[k] = static_cast<int32_t>(own_total);
+  }
+  bucket_share_total[static_cast<size_t>(part)] = own_total;
+#pragma omp barrier
+  int64_t before = 0;
+  for (int32_t t = 0; t < part; ++t) before += bucket_share_total[static_cast<size_t>(t)];
+  for (int64_t k = own_first; k < own_end; ++k) start[k] = static_cast<int32_t>(start[k] + before);
+  for (int64_t k = 0; k < n; ++k) {
+    const int64_t bucket = key[k];
+    if (bucket <= own_first || bucket > own_end) continue;
+    int32_t& end = start[bucket - 1];
+    list[end - 1] = static_cast<int32_t>(first_item + k);
+    end -= 1;
+  }
+  for (int64_t k = own_first; k < own_end; ++k) start[k] += 1;
+  if (part == parts - 1) start[buckets] = static_cast<int32_t>(before + own_total + 1);
+}
 
 void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, ParticleBuckets& b) {
   const int64_t n = int64_t{q} - p + 1;
@@ -97,7 +133,7 @@ void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, Parti
   // run of buckets, taking the particles in ascending order as one thread
   // would, so the lists are the same for any team.
   if (bucket_of.size() < static_cast<size_t>(n)) bucket_of.resize(static_cast<size_t>(n));
-  if (bucket_share_total.size() < static_cast<size_t>(team)) bucket_share_total.resize(static_cast<size_t>(team));
+  reserve_counting_sort(team);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
 #pragma omp for schedule(static)
@@ -110,34 +146,7 @@ void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, Parti
       for (int c = 0; c < 3; ++c) k[c] = clamped_index((x[c] - b.origin[c]) / b.size[c], b.count[c]);
       bucket = k[0] + (k[1] - 1) * m[0] + (k[2] - 1) * m[0] * m[1];
     }
-    const int32_t part = omp_get_thread_num(), parts = omp_get_num_threads();
-    int64_t own_first = 0, own_end = 0;  // buckets own_first + 1 .. own_end
-    share_of(buckets, part, parts, own_first, own_end);
-    for (int64_t k = 0; k < n; ++k) {
-      const int64_t bucket = bucket_of[static_cast<size_t>(k)];
-      if (bucket > own_first && bucket <= own_end) start[bucket - 1] += 1;
-    }
-    // Running sums over the team's runs: each run's own, then the runs
-    // before it.
-    int64_t own_total = 0;
-    for (int64_t k = own_first; k < own_end; ++k) {
-      own_total += start[k];
-      start[k] = static_cast<int32_t>(own_total);
-    }
-    bucket_share_total[static_cast<size_t>(part)] = own_total;
-#pragma omp barrier
-    int64_t before = 0;
-    for (int32_t t = 0; t < part; ++t) before += bucket_share_total[static_cast<size_t>(t)];
-    for (int64_t k = own_first; k < own_end; ++k) start[k] = static_cast<int32_t>(start[k] + before);
-    for (int32_t i = p; i <= q; ++i) {
-      const int64_t bucket = bucket_of[static_cast<size_t>(i - p)];
-      if (bucket <= own_first || bucket > own_end) continue;
-      int32_t& end = start[bucket - 1];
-      b.list[end - 1] = i;
-      end -= 1;
-    }
-    for (int64_t k = own_first; k < own_end; ++k) start[k] += 1;
-    if (part == parts - 1) start[buckets] = static_cast<int32_t>(before + own_total + 1);
+    team_counting_sort(bucket_of.data(), n, p, buckets, start, b.list);
   }
 }
 

@@ -107,6 +107,18 @@ struct ParticleExtremes {
   double soil_speed2 = 0.0, soil_radius = 0.0;
 };
 
+// Counting sort of the items first_item + k (k = 0..n-1) by key[k] (1 to
+// buckets; 0: not sorted) on the calling team, inside its parallel region
+// with the keys complete and start[0..buckets] zero: each member counts,
+// sums and fills its own run of buckets, taking the items in ascending
+// order as one thread would (every bucket's items descend in the list), so
+// the result is the same for any team. start becomes 1-based: bucket b
+// holds list positions start[b - 1] to start[b] - 1. The team's size is
+// reserved first, outside the region.
+void reserve_counting_sort(int32_t team);
+void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64_t buckets, int32_t* start,
+                        int32_t* list);
+
 // Sorts the particles p..q that are active and in use into a bucket grid.
 void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, ParticleBuckets& b);
 
