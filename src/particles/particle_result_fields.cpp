@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "database/work_arrays.h"
+#include "particles/particle_sph_update.h"
+#include "state/run_control.h"
 
 namespace {
 
@@ -281,4 +283,7 @@ void particle_result_fields() {
   const float* rdata = sa + ip_pdomain_rdata - 1;  // words 1..100
   for (int k = 0; k < 6; ++k) a.box[k] = rdata[71 + k];
   particle_output_cell_fields(a);
+  // The state of time 0 comes before the first step, which computes the
+  // SPH-type densities: they would read 0.
+  if (sim_time == 0.0) sph_densities_before_first_step();
 }
