@@ -26,6 +26,7 @@
 #include "model/run_controls.h"
 #include "model/sets/set_records.h"
 #include "state/physics_counts.h"
+#include "state/boundary_state.h"
 #include "model/setup_support.h"
 #include "numerics/curves/record_text.h"
 #include "state/mesh_counts.h"
@@ -48,6 +49,8 @@ constexpr int32_t rigid_out_unit = 102;
 constexpr int32_t connector_out_unit = 118;
 constexpr int32_t connector_out_entry = 32;
 
+constexpr int32_t message_invalid_geometry = 5;
+constexpr int32_t message_invalid_node_set = 7;
 constexpr int32_t message_invalid_entity_type = 11;
 constexpr int32_t message_part_must_be_rigid = 17;
 constexpr int32_t message_mass_positive = 159;
@@ -96,6 +99,11 @@ void mark_connector_nodes(int32_t c, Flags& marks) {
   int32_t type = entry_int(code_connector, c, 2), id = entry_int(code_connector, c, 3);
   set_error_context(code_connector, c, 1, 3);
   mark_entity_nodes(marks, type, id, code_connector);
+  // A node set or geometry that is not there would make a connector of no
+  // nodes that holds nothing.
+  if (id == -1)
+    input_error_value(code_connector, c, 1, 3, type == entity_node_set ? message_invalid_node_set : message_invalid_geometry,
+                      1, entry_int(code_connector, c, 3));
   mark_split_members(marks);
   for (int32_t face = 1; face <= n_faces; ++face) {
     const int64_t r = face_record(face);
@@ -545,7 +553,10 @@ void init_rigid_body_damping() {
 }
 
 void rigid_body_constraints() {
-  if (n_rigid_bodies <= 0 || ip_symm_plane_node == 0) return;
+  // The plane codes of the nodes exist only while a symmetry plane is in use;
+  // without one the segment has no room and every body stays free.
+  if (n_rigid_bodies <= 0) return;
+  if (symmetry_plane_active[0] == 0 && symmetry_plane_active[1] == 0 && symmetry_plane_active[2] == 0) return;
   // Planes listed by each symmetry code (direction_set_code).
   static constexpr int32_t planes[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
                                            {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
