@@ -211,11 +211,12 @@ bench-soil: build
 	tools/bench-soil $(BUILD)/kestova $(BENCH_FOLDER)/soil 20000 200
 
 # The detonation benchmark, part of make bench: a TNT sphere lit in a closed
-# box of air, 10^6 particles; particle-steps per second of the particle
-# timers on one thread and on all of them, and the drift of the energy.
+# box of air, 2 x 10^5 and 10^6 particles; particle-steps per second of the
+# particle timers on 1, 2, 4 and all threads, and the drift of the energy.
 .PHONY: bench-detonation
 bench: bench-detonation
 bench-detonation: build
+	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation 200000 1e-5
 	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation 1000000 2e-6
 
 # The plate-impulse benchmark, part of make bench: the blast deck of make
