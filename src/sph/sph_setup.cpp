@@ -75,7 +75,7 @@ void apply_initial_velocities() {
     }
     std::fill(marked.begin(), marked.end(), 0);
     for (int32_t k = 0; k < n; ++k) {
-      const int32_t user = part_i2u(ia[ip_sph_part + k]);
+      const int32_t user = sph_particle_part_id(k + 1);
       for (int32_t q = 0; q < count; ++q)
         if (parts[static_cast<size_t>(q)] == user) marked[static_cast<size_t>(k)] = 1;
     }

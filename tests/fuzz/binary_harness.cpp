@@ -144,9 +144,9 @@ struct RunStateImage {
 
 char* array_bytes_of(int kind) {
   switch (kind) {
-    case db_kind_i: return reinterpret_cast<char*>(ia);
-    case db_kind_r: return reinterpret_cast<char*>(ra);
-    case db_kind_s: return reinterpret_cast<char*>(sa);
+    case db_kind_i: return reinterpret_cast<char*>(&ia[0]);
+    case db_kind_r: return reinterpret_cast<char*>(&ra[0]);
+    case db_kind_s: return reinterpret_cast<char*>(&sa[0]);
     default: return ca;
   }
 }
