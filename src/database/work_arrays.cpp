@@ -57,6 +57,17 @@ const Catalogue& catalogue() {
 
 }  // namespace
 
+std::string db_slot_name(int kind, int64_t slot) {
+  if (kind < 0 || kind > 3) return {};
+  for (const NameEntry& entry : catalogue().names[kind]) {
+    if (slot < entry.first || slot >= entry.after) continue;
+    std::string name(entry.name);
+    if (entry.after - entry.first > 1) name += "(" + std::to_string(slot - entry.first + 1) + ")";
+    return name;
+  }
+  return {};
+}
+
 int db_kind_index(std::string_view kind) {
   if (kind.empty()) return -1;
   switch (kind[0]) {

@@ -152,6 +152,11 @@ void db_init();
 // kind's db_slots_used. An unknown name or kind stops the run.
 void db_find_slots(std::string_view name, int64_t& first, int64_t& after, std::string_view kind);
 
+// The catalogue name of a slot of the kind (a DbKind), with the slot's index
+// within a name of several slots ("ip_ikey(12)"); empty for a slot beyond
+// the catalogue.
+std::string db_slot_name(int kind, int64_t slot);
+
 // Copies every slot start of the kind into its cached start variable. Any
 // other kind letter changes nothing.
 void db_refresh_pointers(std::string_view kind);

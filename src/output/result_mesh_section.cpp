@@ -10,7 +10,12 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "model/run_controls.h"
+#include "output/result_object_blocks.h"
+#include "output/result_particle_blocks.h"
+#include "state/physics_counts.h"
 #include "state/setup_counts.h"
+#include "state/sph_counts.h"
 
 int32_t result_family_code(int32_t result_type) {
   for (const ResultElementClass& element_class : result_element_classes) {
@@ -260,9 +265,16 @@ void write_mesh_blocks(ResultStream& stream, const std::string& main_path,
   stream.write_header();
   stream.write_block(run_information_block(rows));
   if (n_nodes != 0) stream.write_block(node_ids_block(0));
+  if (spring_count != 0) stream.write_block(spring_ids_block());
+  if (spr_connector_count != 0) stream.write_block(spr_ids_block());
+  if (rebar_truss_count > 0) stream.write_block(rebar_trusses_block());
   for (const ResultElementClass& element_class : result_element_classes) {
     if (result_class_element_count(element_class) == 0) continue;
     write_element_block_set(stream, element_class, node_splitting_active, false);
+  }
+  if (n_sph_particles != 0) {
+    stream.write_block(sph_numbers_block());
+    stream.write_block(sph_parts_block());
   }
   stream.close();
 }
@@ -275,6 +287,7 @@ void write_mesh_only_database(const std::string& main_path, int32_t node_splitti
   stream.open(main_path, false);
   stream.write_header();
   if (n_nodes != 0) stream.write_block(node_ids_block(0));
+  if (spring_count != 0) stream.write_block(spring_ids_block());
   for (const ResultElementClass& element_class : result_element_classes) {
     if (result_class_element_count(element_class) == 0) continue;
     write_element_block_set(stream, element_class, node_splitting_active, true);

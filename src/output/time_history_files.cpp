@@ -223,7 +223,8 @@ HistoryFileConditions history_file_conditions() {
   c.rebar_sensors = n_rebar_sensors;
   c.output_sections = n_output_sections;
   c.springs = spring_count;
-  c.merges = command_count[codes::merge];
+  // The automatic merge of a refined region counts with the deck's.
+  c.merges = merge_command_count;
   c.sph_pressure_sensors = command_count[codes::sph_sensor_pressure];
   c.sph_water_level_sensors = command_count[codes::sph_sensor_water_level];
   c.rigid_body_joints = command_count[codes::rigid_body_joint];
@@ -256,11 +257,15 @@ HistoryFileConditions history_file_conditions() {
   c.spr_connectors = spr_connector_count;
   c.particle_sensors = n_particle_sensors;
   c.sph_sensors = n_sph_sensors;
-  // The kinds of particles the domain holds mark their columns.
-  if (particles_active != 0)
+  // The kinds of particles the domain holds mark their columns; its
+  // high-explosive particles limit the step as contact does.
+  if (particles_active != 0) {
     for (int32_t k = 0; k < 4; ++k) c.sub_domain_particles[k] = ia[ip_pdomain_idata + k];
-  // SPR connectors, spot welds, glue and thermal loads are not in this
-  // build: their counts stay 0.
+    c.high_explosive_particles = c.sub_domain_particles[1];
+  }
+  // Thermal loads, prescribed temperatures and heat conduction limit the
+  // step by their thermal step.
+  c.thermal_loads = thermal_active;
   return c;
 }
 

@@ -1,6 +1,8 @@
 #include "run/main_program.h"
 
+#include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,8 +11,10 @@
 #include <xmmintrin.h>
 #endif
 
+#include "database/array_growth.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
+#include "database/sizing_file.h"
 #include "database/work_arrays.h"
 #include "report/attention.h"
 #include "input/deck_cards.h"
@@ -49,6 +53,10 @@
 #include "restart/input_archive.h"
 #include "restart/restart_setup.h"
 #include "geometry_update/geometry_state.h"
+#include "gpu/gpu_services.h"
+#include "gpu/management_library.h"
+#include "output/forming_thickness.h"
+#include "platform/device_emulation.h"
 #include "sph/sph_entries.h"
 #include "sph/sph_setup.h"
 
@@ -62,13 +70,16 @@ void set_floating_point_environment() {
 #endif
 }
 
-// Control files of an earlier run that would mislead this one.
+// Control files of an earlier run that would mislead this one; an error
+// file this run has begun is its own. Scratch files of earlier versions go
+// too (this one keeps none under a name).
 void delete_stale_control_files() {
   std::error_code ignored;
   for (const std::string& path :
-       {command_file_path(), output_file_names.error_file,
-        output_file_names.eroded_elements, output_file_names.index_file})
+       {command_file_path(), output_file_names.eroded_elements, output_file_names.index_file})
     std::filesystem::remove(path, ignored);
+  if (error_file == nullptr) std::filesystem::remove(output_file_names.error_file, ignored);
+  db_remove_scratch_files();
 }
 
 void read_input_decks() {
@@ -78,14 +89,24 @@ void read_input_decks() {
   deck_parse_cards();
   release_stored_cards();
   // The included files are known only now; nothing has been written over
-  // them yet but the reports opened at start-up.
+  // them yet: the reports have been held in memory.
   refuse_output_over_input(files_read_by_the_decks());
+  commit_report_files(inputs_known_so_far());
+}
+
+// A run that ends before its decks are read still leaves its reports,
+// except over a file it was reading.
+void commit_held_reports_at_exit() {
+  if (report_files_held()) commit_report_files(inputs_known_so_far());
 }
 
 // The common steps once the model exists, up to the time loop.
 void finish_start_up() {
   if (output_enabled == 1) list_command_file_parameters();
   db_release_command_data();
+  // A benchmark run with an output folder leaves the lengths its start-up
+  // reached for the next fresh run, before the compaction lowers them.
+  if (benchmark_mode == 1 && !output_file_names.folder.empty()) db_write_sizes();
   for (const char* kind : {"c", "s", "i", "r"}) db_shrink(kind);
   attention_summary();
   sph_memory_mb(&gpu_memory_mb);
@@ -117,16 +138,24 @@ void run_model(int32_t history_open_mode) {
 
 // The deck positions the dump carries belong to the deck of the run that
 // wrote it: a restart deck records its own from the start, so that its
-// errors name its own file and lines. The space stays as room.
+// errors name its own file and lines. The file names go (their space stays
+// as room); the entries of the dumped run keep their places in the position
+// lists, cleared to no file, so that the restart deck's entries, numbered
+// after them, find their own positions.
 void forget_deck_positions() {
-  for (const auto& [name, kind] : {std::pair<const char*, const char*>{"ip_file_list", "c"},
-                                   std::pair<const char*, const char*>{"ip_ipos", "i"}}) {
-    int64_t first = 0, after = 0;
-    db_find_slots(name, first, after, kind);
-    for (int64_t slot = first; slot < after; ++slot) {
-      SlotRange& range = db_pointer_table[db_kind_index(kind)][slot];
-      range.end = range.start - 1;
-    }
+  int64_t first = 0, after = 0;
+  db_find_slots("ip_file_list", first, after, "c");
+  for (int64_t slot = first; slot < after; ++slot) {
+    SlotRange& range = db_pointer_table[db_kind_index("c")][slot];
+    range.end = range.start - 1;
+  }
+  db_find_slots("ip_ipos", first, after, "i");
+  for (int64_t slot = first; slot < after; ++slot) {
+    SlotRange& range = db_pointer_table[db_kind_index("i")][slot];
+    const int64_t code = slot - first;
+    const int64_t kept = code >= 1 && code <= 1000 ? 2 * int64_t{command_count[code]} : 0;
+    range.end = std::min(range.end, range.start + kept - 1);
+    for (int64_t i = range.start; i <= range.end; ++i) ia[i] = 0;
   }
 }
 
@@ -148,7 +177,7 @@ void require_earlier_result_states() {
 void continue_from_dump() {
   setup_stage = 0;
   if (check_mode_flags[9] == 0) write_log_header(version_text());
-  read_database_dump(dump_file_name);
+  report_dumped_version();
   // The script material of the run that wrote the dump, from its script.
   if (!script_material_path.empty()) script_material_create(script_material_path);
   if (!input_files.empty()) {
@@ -157,6 +186,7 @@ void continue_from_dump() {
     read_input_decks();
     pass2_restart_run = 0;
   }
+  commit_report_files(inputs_known_so_far());
   if (!std::filesystem::exists(output_file_names.result_database))
     report_run_time_error(RunTimeMessage::result_database_missing, 0);
   require_earlier_result_states();
@@ -282,8 +312,25 @@ void set_module_start_values(WorkArrayStart arrays) {
   for (int32_t& flag : check_mode_flags) flag = 0;
 }
 
+void install_device_services() {
+  gpu_host_services.record_worker_stop = [](int32_t exit_code) {
+    int32_t none = 0;
+    worker_fatal_exit_code.compare_exchange_strong(none, exit_code);
+  };
+  gpu_host_services.stop_after_worker_errors = [] { stop_after_worker_errors(); };
+  gpu_host_services.write_results_on_gpu_error = [] { write_results_on_gpu_error(); };
+}
+
 void main_program(const std::vector<std::string>& arguments) {
+  // A malformed device setting stops before anything is read or written.
+  device_emulation::check_device_setting();
+  install_device_services();
+  nvml_load();
   set_floating_point_environment();
+  // A file-size limit (ulimit -f) is met like a full disk: the write fails
+  // and the writer stops the run naming its file, instead of the signal
+  // ending the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   start_console_signal_thread();
   set_module_start_values();
 
@@ -312,13 +359,26 @@ void main_program(const std::vector<std::string>& arguments) {
   // Before anything in the folder is deleted, restored or opened: one run
   // per output folder. A benchmark without o= writes nothing to guard.
   if (benchmark_mode == 0 || !output_file_names.folder.empty()) lock_output_folder(output_file_names.folder);
-  delete_stale_control_files();
+  // This run's choice: a dump brings back the switches of the run that
+  // wrote it.
+  const int32_t reports_wanted = output_enabled;
   if (restart_run == 1) {
-    // A dump that would be refused leaves the output folder untouched.
-    check_database_dump(dump_file_name);
-    restore_input_archive(output_file_names.folder, dump_file_name);
+    // Before the input archive brings back the files of the dump's run.
+    delete_stale_control_files();
+    // The dump is read and checked whole, and its archive matched to it,
+    // before the archive is unpacked over the output folder: a refused
+    // dump, or the archive of another run, leaves the folder as it was.
+    read_database_dump(dump_file_name);
+    restore_input_archive(output_file_names.folder, dump_file_name, dumped_identity);
   }
-  if (output_enabled == 1) open_report_files(restart_run == 1);
+  // The decks may include a file named like a report (by mistake): the
+  // reports are held in memory until the decks are read and checked, and
+  // every include is looked at before it is read.
+  deck_services.include_check = [](const std::string& path) { refuse_output_over_input({path}); };
+  if (reports_wanted == 1) {
+    open_report_files_held(restart_run == 1);
+    std::atexit(commit_held_reports_at_exit);
+  }
   write_date_stamp();
   load_material_library();
   material_library_status = matlib_load_status;
@@ -340,6 +400,8 @@ void main_program(const std::vector<std::string>& arguments) {
   if (check_mode_flags[9] == 0) write_log_header(version_text());
   db_init();
   read_input_decks();
+  // Now that no deck is one of them.
+  delete_stale_control_files();
   if (benchmark_mode == 1) remove_benchmark_deck();
   setup_stage = 1;
   // The time-history files of an earlier run go, unless this run writes no
