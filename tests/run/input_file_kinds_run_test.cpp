@@ -46,6 +46,9 @@ TEST_F(InputFileKinds, FifoDumpOrArchiveIsRefused) {
     const RunResult r = run_in("again", {"d=kestova_database1.bin"});
     EXPECT_EQ(r.exit_code, 1) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::is_fifo(folder_ / "again" / c.fifo)) << "the FIFO is left as it is";
+    EXPECT_EQ(read(folder_ / "again" / "energy.out"), read(folder_ / "whole" / "energy.out"))
+        << "nothing restored, nothing written";
   }
 }
 
