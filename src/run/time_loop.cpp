@@ -356,13 +356,13 @@ void nodal_integration() {
   // The SPR connectors' work, -dt/2 (v_old + v_new) . f, spans the update.
   if (spr_connector_count > 0) {
     call("spr_accumulate_work");
-    spr_accumulate_work();
+    spr_accumulate_work(true);
   }
   call("update_nodal_velocities");
   update_nodal_velocities();
   if (spr_connector_count > 0) {
     call("spr_accumulate_work");
-    spr_accumulate_work();
+    spr_accumulate_work(false);
   }
   call("update_coordinate_systems(2)");
   update_coordinate_systems(2);
