@@ -403,8 +403,9 @@ void spr_connectors_step() {
   timer_stop(timer_external_forces);
 }
 
-void spr_accumulate_work() {
+void spr_accumulate_work(bool before_update) {
   const double half = 0.5 * time_step;
+  if (before_update) spr_work_before_update = 0.0;
   for (int32_t c = 1; c <= spr_connector_count; ++c) {
     double work = 0.0;
     const int64_t lists[2][4] = {{ip_spr_ptr_snode, ip_spr_snode, ip_spr_sforce, 0},
@@ -418,5 +419,6 @@ void spr_accumulate_work() {
       }
     sreal(c)[49] += work;
     energy_terms.spr_connector_energy += work;
+    if (before_update) spr_work_before_update += work;
   }
 }

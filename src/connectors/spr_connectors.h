@@ -34,4 +34,10 @@ void spr_connectors_step();
 
 // Adds -½ dt v · f of the stored member forces to the work sums; called
 // before and after the velocity update.
-void spr_accumulate_work();
+void spr_accumulate_work(bool before_update);
+
+// The work of the call before this step's velocity update, -½ dt v(t -
+// dt/2) · f(t): the share that belongs to a row written in the step, whose
+// step-centred kinetic energy holds the force's impulse up to the row's
+// time.
+inline double spr_work_before_update = 0.0;

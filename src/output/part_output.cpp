@@ -13,6 +13,7 @@
 #include "connectors/connector_springs.h"
 #include "connectors/glue_connectors.h"
 #include "connectors/spot_welds.h"
+#include "connectors/spr_connectors.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
@@ -945,15 +946,17 @@ void show_row_time_kinetic_energies(StagedRows& st, const double* a, const doubl
     st.part_values[k][5] = single(r[14]);
     st.part_values[k][6] = single(r[19]);
   }
-  // The springs' and the added mass's kinetic energies at the row's time
-  // take the mean velocities.
+  // The springs', the added mass's and the connector masses' kinetic
+  // energies at the row's time take the mean velocities.
   double added = 0.0, spring = 0.0;
   const ModelEnergyTerms& g = energy_terms;
-  if (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0 || st.totals.contact_mass_kinetic != 0.0) {
+  if (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0 || !node_connector_masses().nodes.empty() ||
+      st.totals.contact_mass_kinetic != 0.0) {
     row_time_velocity.resize(staged_velocity.size());
     for (size_t i = 0; i < row_time_velocity.size(); ++i) row_time_velocity[i] = 0.5 * (a[i] + c[i]);
     added = added_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
     spring = spring_kinetic_energy_of(row_time_velocity.data(), row_time_velocity.data());
+    kinetic += connector_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
     // The artificial contact mass's column too.
     if (st.totals.contact_mass_kinetic != 0.0)
       st.energy[8] = contact_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
@@ -1075,12 +1078,15 @@ void finish_staged_rows() {
     move_lumped_kinetic_sums(KineticSums::centred);
   }
   pair_about_row_time = false;
-  // The springs and the added mass take the pair itself.
+  // The springs, the added mass and the connector masses take the pair
+  // itself.
   first_row_forces.clear();
   first_row_forces.shrink_to_fit();
   const double* pair_before = a;
   const double* pair_after = c;
-  if (first_rows && (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0)) {
+  const bool connector_masses_present = !node_connector_masses().nodes.empty();
+  if (first_rows &&
+      (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0 || connector_masses_present)) {
     first_pair.resize(2 * staged_velocity.size());
     for (size_t i = 0; i < staged_velocity.size(); ++i) {
       first_pair[i] = a[i] - 0.5 * (c[i] - a[i]);
@@ -1109,7 +1115,7 @@ void finish_staged_rows() {
     st.part_values[k][6] = single(r[19]);
   }
   t.eroded += st.unconverted;
-  t.kinetic += connector_mass_kinetic_energy(a, c);
+  t.kinetic += connector_mass_kinetic_energy(pair_before, pair_after);
   st.total[4] = t.kinetic;
   st.total[5] = t.nonphysical;
   st.total[6] = single(t.eroded + g.added_mass_kinetic_energy);
@@ -1139,6 +1145,14 @@ void finish_staged_rows() {
   st.energy[4] += glue_fracture;
   st.energy[23] += weld_dissipated;
   st.energy[24] += glue_elastic + glue_fracture + weld_elastic + weld_dissipated;
+  // The SPR connectors' work before this step's velocity update, -1/2 dt
+  // v(t - dt/2) . f(t), belongs to the row: its step-centred kinetic energy
+  // holds that half of the force's impulse. (The first rows pair their
+  // velocities with the elements' forces only.)
+  if (spr_connector_count > 0 && !first_rows) {
+    st.energy[23] += spr_work_before_update;
+    st.energy[24] += spr_work_before_update;
+  }
   set_kinetic_energy_columns(st.energy, t, st.blend);
   st.energy[6] += spring_kinetic - g.spring_kinetic_energy;
   // The constraint work of this step's update that belongs before the row.

@@ -359,7 +359,7 @@ void nodal_integration() {
   // The SPR connectors' work, -dt/2 (v_old + v_new) . f, spans the update.
   if (spr_connector_count > 0) {
     call("spr_accumulate_work");
-    spr_accumulate_work();
+    spr_accumulate_work(true);
   }
   call("update_nodal_velocities");
   update_nodal_velocities();
@@ -367,7 +367,7 @@ void nodal_integration() {
   split_follow_tied_leaders();
   if (spr_connector_count > 0) {
     call("spr_accumulate_work");
-    spr_accumulate_work();
+    spr_accumulate_work(false);
   }
   call("update_coordinate_systems(2)");
   update_coordinate_systems(2);

@@ -119,7 +119,10 @@ TEST_F(EnergyBookingRun, ConstraintsAndMassScalingBookWhatTheyTakeOrGive) {
     ASSERT_GT(rows.size(), 15u);
     EXPECT_LT(worst_drift(rows), 1e-3);
     const double start = rows.front()[kinetic];
-    ASSERT_GT(start, 0.0);
+    if (start <= 0.0) {
+      ADD_FAILURE() << "no kinetic energy in the first row";
+      continue;
+    }
     if (c.share != 0.0) {
       EXPECT_NEAR(rows[1][c.column], c.share * start, 1e-4 * start);
     } else if (c.column == artificial) {
@@ -219,6 +222,36 @@ TEST_F(EnergyBookingRun, GlueEnergiesAreThoseOfTheRowsStep) {
   ASSERT_GT(largest_glue, 1e-4) << "the glue loaded";
   ASSERT_GT(fracture, 1e-3) << "and broke";
   EXPECT_LT(worst_drift(rows), 1e-3);
+}
+
+// Bodies joined by a connector fly apart and break it. Each row takes the
+// connector's energies up to its own time: the balance of the spot weld
+// and of the SPR connector holds to 0.1 % while they load and break (the
+// SPR connector's work over the half step before the row came a step late:
+// 3.4 %). The glue surface's softening law books the area under its curve,
+// which the step's work over the brittle softening misses by about 1 % of
+// the fracture energy when a point fails (0.25 % of the balance here). The
+// masses the connectors put on the nodes are in the kinetic column from the
+// first row, as they are in the balance.
+TEST_F(EnergyBookingRun, ConnectorEnergiesAndMassesAreInTheirRows) {
+  const struct {
+    const char* deck;
+    double allowed;
+  } cases[] = {{"spot_weld_sheets.k", 1e-3}, {"spr_blocks.k", 1e-3}, {"glue_blocks.k", 3e-3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deck);
+    copy_deck(c.deck, "connectors");
+    const RunResult r = run({std::string("i=") + c.deck, std::string("o=") + c.deck + ".out/"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const Rows rows = number_rows(read(folder_ / (std::string(c.deck) + ".out") / "energy.out"));
+    ASSERT_GT(rows.size(), 20u);
+    double fracture = 0.0;
+    for (const std::vector<double>& row : rows) fracture = std::max(fracture, row[5] + row[24]);
+    EXPECT_GT(fracture, 1e-2 * rows.front()[balance]) << "the connector took up energy";
+    EXPECT_LT(worst_drift(rows), c.allowed);
+    // Unstressed at the start: the kinetic energy is the whole balance.
+    EXPECT_NEAR(rows.front()[kinetic], rows.front()[balance], 1e-4 * rows.front()[balance]);
+  }
 }
 
 // A stretching block whose points are strongly accelerated: the step-centred
