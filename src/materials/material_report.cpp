@@ -934,7 +934,10 @@ void print_material_properties(int32_t& brittle_damage_present) {
     }
     // Reference elastic constants.
     Reference ref;
-    ref.e = m.type == 4 ? 1.0 : slot(prm, 2);
+    // A rigid material's E and nu are optional: they set the automatic
+    // contact stiffness of its parts when given.
+    const bool rigid_elastic = m.type == 4 && slot(prm, 2) > 0.0;
+    ref.e = m.type == 4 && !rigid_elastic ? 1.0 : slot(prm, 2);
     ref.nu = slot(prm, 3);
     ref.g = ref.e / (2.0 * (1.0 + ref.nu));
     ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
@@ -970,6 +973,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
     switch (m.type) {
       case 1:
         elastic_lines(prm);
+        break;
+      case 4:
+        if (rigid_elastic) slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
         break;
       case 2:
         johnson_cook_rules(m, ref, r0);
@@ -1117,7 +1123,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
     if (elastic_data_checked(m.type)) {
       if (rho <= 0.0) m.error(1, 2, 36);
       if (e <= 0.0) m.error(1, 3, 37);
-      if (m.type != 4 && (nu >= 0.5 || nu < 0.0)) m.error(1, 4, 38);
+      if ((m.type != 4 || rigid_elastic) && (nu >= 0.5 || nu < 0.0)) m.error(1, 4, 38);
       plausibility_warnings(m, ref, rho);
     }
   }

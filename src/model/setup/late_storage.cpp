@@ -9,6 +9,7 @@
 #include "connectors/merge_time_step_factors.h"
 #include "connectors/rebar_contact.h"
 #include "connectors/rebar_location.h"
+#include "connectors/rebar_setup.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
@@ -315,6 +316,7 @@ void setup_connectors_and_heat() {
   rebuild_exterior_surface();
   if (rebar_truss_count > 0) {
     couple_rebar_to_solids();
+    warn_uncoupled_rebar();
     setup_rebar_contact();
     init_rebar_bending();
   }
