@@ -59,18 +59,25 @@ std::vector<std::pair<std::string, bool>> keywords_marked_unavailable() {
 }
 
 // The features of the stops written in the sources: the texts handed to
-// stop_not_available and the fixed " Error: ... is not available in this
-// build" lines printed where they stop.
+// stop_not_available and the fixed "Error: ... is not available in this
+// build" lines written where they stop.
 std::set<std::string> source_stop_features() {
   std::set<std::string> found;
   const std::regex call(R"re(stop_not_available\("([^"]+)"\))re");
-  const std::regex printed(R"re(" Error: ([^"%]+) is not available in this build\\n")re");
+  const std::regex printed(R"re(" ?Error: ([^"%]+) is not available in this build(\\n)?")re");
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source_root / "src")) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".cpp" && ext != ".h" && ext != ".cu") continue;
-    const std::string text = read_file(entry.path());
-    for (const std::regex* r : {&call, &printed})
-      for (std::sregex_iterator it(text.begin(), text.end(), *r), end; it != end; ++it) found.insert((*it)[1].str());
+    // Comment lines only describe stops; a stop's call and text share a line.
+    std::istringstream lines(read_file(entry.path()));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t first = line.find_first_not_of(' ');
+      if (first == std::string::npos || line.compare(first, 2, "//") == 0) continue;
+      if (line.find("stop_not_available(\"") == std::string::npos && line.find("not available") == std::string::npos)
+        continue;
+      for (const std::regex* r : {&call, &printed})
+        for (std::sregex_iterator it(line.begin(), line.end(), *r), end; it != end; ++it) found.insert((*it)[1].str());
+    }
   }
   return found;
 }
