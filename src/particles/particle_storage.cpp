@@ -7,6 +7,7 @@
 #include <string>
 
 #include "database/model_counts.h"
+#include "database/presizing.h"
 #include "model/initial/initial_velocities.h"
 #include "model/run_controls.h"
 #include "model/set_phase_support.h"
@@ -52,6 +53,9 @@ void create_particle_segments(const ParticleBudget& b) {
   const int64_t n = b.total();
   const int64_t soil = b.kind_count[particle_soil], sph = b.kind_count[particle_sph];
   const int64_t records = 10 * (int64_t{n_particle_subdomains} + n_erosion_reservations) + 1000;
+  // One growth of the work arrays for all that follows, rather than one
+  // move of the later segments per segment made here.
+  db_presize_particles(b.surface.nodes, b.surface.faces, static_cast<int32_t>(sph), static_cast<int32_t>(soil));
   begin_segment_batch();
   create_segment("ip_pdomain_isph", "i", 100 * int64_t{b.sph_subdomains});
   create_segment("ip_pdomain_rsph", "s", 100 * int64_t{b.sph_subdomains});

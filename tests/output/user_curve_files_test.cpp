@@ -1,5 +1,6 @@
 // User curve files in the model database: the file path of an entry and the
-// reopen of a restart, which appends to the stored path.
+// reopen of a restart, which appends to the stored file's name in the
+// restart's own output folder.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -39,14 +40,18 @@ TEST_F(UserCurveFilesTest, PathIsFolderTitleIdAndOut) {
   }
 }
 
-TEST_F(UserCurveFilesTest, RestartReopenAppendsToTheStoredPath) {
-  // A path longer than 160 characters is kept whole.
+TEST_F(UserCurveFilesTest, RestartReopenAppendsInTheRestartsFolder) {
+  // A name longer than 160 characters is kept whole; the dumped run wrote
+  // it in another folder, whose file the restart's input archive put back
+  // in the restart's folder.
   const std::string name = "a_user_output_file_" + std::string(150, 'x') + "_12.out";
   const std::string path = file(name).string();
   std::ofstream(path) << "#.Time {Time}\n  0.00000E+00\n";
+  output_file_names.folder = path.substr(0, path.size() - name.size());
   n_user_curve_files = 1;
   room("ip_output_cdat", "c", user_curve_path_width);
-  std::string stored = path + std::string(user_curve_path_width - path.size(), ' ');
+  const std::string dumped = "dumped_run_folder/" + name;
+  std::string stored = dumped + std::string(user_curve_path_width - dumped.size(), ' ');
   std::copy(stored.begin(), stored.end(), &ca[ip_output_cdat]);
   reopen_user_curve_files();
   std::FILE* f = output_units[user_curve_unit_base + 1].file;

@@ -2,7 +2,6 @@
 #include "database/model_counts.h"
 #include "state/connector_counts.h"
 #include "connectors/rigid_bodies.h"
-#include "model/setup/pending_routines.h"
 #include "boundary/bc_motion_setup.h"
 #include "loads/air_blast_setup.h"
 #include "loads/face_load_setup.h"

@@ -22,7 +22,6 @@
 #include "model/parts/node_marking.h"
 #include "model/mesh/element_masses.h"
 #include "model/run_controls.h"
-#include "model/setup/pending_routines.h"
 #include "geometry_update/face_geometry.h"
 #include "database/integration_point_state.h"
 #include "elements/element_phases.h"

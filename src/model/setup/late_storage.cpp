@@ -14,7 +14,6 @@
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "model/run_controls.h"
-#include "model/setup/pending_routines.h"
 #include "geometry_update/exterior_surface.h"
 #include "loads/added_mass.h"
 #include "loads/body_load_setup.h"

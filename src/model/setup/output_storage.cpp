@@ -5,7 +5,6 @@
 #include "model/run_controls.h"
 #include "model/sets/output_lists.h"
 #include "model/set_phase_support.h"
-#include "model/setup/pending_routines.h"
 #include "geometry_update/face_geometry.h"
 #include "mesh_edit/components/weld_generation.h"
 #include "state/physics_counts.h"
