@@ -185,7 +185,7 @@ void split_average_node_normals() {
   }
 }
 
-void split_gather_node_vectors(double* vector) {
+void split_gather_node_values(double* values, int32_t width) {
   const int32_t groups = n_split_groups;
 #pragma omp parallel for schedule(static)
   for (int32_t g = 1; g <= groups; ++g) {
@@ -202,15 +202,44 @@ void split_gather_node_vectors(double* vector) {
           untied = true;
       }
       if (leader == 0 || !untied) continue;
-      double* to = vector + 3 * int64_t{leader - 1};
+      double* to = values + int64_t{width} * (leader - 1);
       for (int64_t r = x.first; r <= x.last; ++r) {
         if (record_field(r, 2) != k) continue;
         const int32_t n = record_field(r, 1);
         if (ia[ip_merge_n2f + n - 1] >= 1) continue;
-        double* from = vector + 3 * int64_t{n - 1};
-        for (int d = 0; d < 3; ++d) {
+        double* from = values + int64_t{width} * (n - 1);
+        for (int32_t d = 0; d < width; ++d) {
           to[d] += from[d];
           from[d] = 0.0;
+        }
+      }
+    }
+  }
+}
+
+void split_gather_node_vectors(double* vector) { split_gather_node_values(vector, 3); }
+
+void split_follow_tied_leaders() {
+  const int32_t groups = n_split_groups;
+  if (groups == 0 || !merge_present()) return;
+#pragma omp parallel for schedule(static)
+  for (int32_t g = 1; g <= groups; ++g) {
+    const Group x = group(g);
+    for (int32_t k = 1; k <= x.copies; ++k) {
+      int32_t leader = 0;
+      for (int64_t r = x.first; r <= x.last; ++r)
+        if (record_field(r, 2) == k && tie_record(record_field(r, 1)) != 0) leader = record_field(r, 1);
+      if (leader == 0) continue;
+      const double* xl = node_vector(ip_node_coord, leader);
+      const double* vl = node_vector(ip_node_velo, leader);
+      for (int64_t r = x.first; r <= x.last; ++r) {
+        const int32_t n = record_field(r, 1);
+        if (record_field(r, 2) != k || tie_record(n) != 0) continue;
+        double* xn = node_vector(ip_node_coord, n);
+        double* vn = node_vector(ip_node_velo, n);
+        for (int d = 0; d < 3; ++d) {
+          xn[d] = xl[d];
+          vn[d] = vl[d];
         }
       }
     }

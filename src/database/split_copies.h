@@ -38,6 +38,15 @@ void split_average_node_normals();
 // the leader) and at least one untied node: the untied nodes' vectors are
 // added to the leader's and cleared. vector: three values per node.
 void split_gather_node_vectors(double* vector);
+// The same for values of any width per node (1: a nodal mass).
+void split_gather_node_values(double* values, int32_t width);
+
+// After the velocity update: the untied nodes of every copy with a
+// *MERGE-tied node take the leader's new coordinates and velocity, so
+// that they move with it in the step itself, not one step late (the copy
+// tie of the accelerations phase sees the leader before its tie has moved
+// it). Nothing without split groups or *MERGE ties.
+void split_follow_tied_leaders();
 
 // The per-step entry of node splitting; nothing without split groups.
 // Mode 1 (end of the nodal accelerations, mass: the nodal mass array of

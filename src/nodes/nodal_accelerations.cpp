@@ -332,8 +332,11 @@ void accelerations_phase(bool check_forces) {
   const int32_t levels = constraint_level_count;
   const bool ties = levels > 0 && ia[ip_jcon_ptr_node + levels] > 1;
   const int64_t listed = levels > 0 ? ia[ip_jcon_ptr_free + levels] - 1 : 0;
-  const bool may_go_node_by_node =
-      !matrix_solve && sms_cluster_count == 0 && sms_linear_count == 0 && !ties && listed == n;
+  // Split copies tied by *MERGE take the forces of their untied nodes
+  // through the tie (the copy tie then drops what those nodes keep).
+  const bool gather = merge_failure_record_count > 0 && n_split_groups > 0;
+  const bool may_go_node_by_node = !matrix_solve && sms_cluster_count == 0 && sms_linear_count == 0 && !ties &&
+                                   listed == n && !gather;
   const bool largest_wanted = amax_request == 1;
   if (n_faces > 0 || element_count[6] > 0) interior_weight_tables();
   int32_t nan_nodes = 0, coupled_nodes = 0;
@@ -372,13 +375,23 @@ void accelerations_phase(bool check_forces) {
       }
     } else {
       // Steps 2 to 9, W = F (0 at the cubic interior nodes) and A = 0.
-#pragma omp for schedule(dynamic, node_chunk)
-      for (int32_t i = 0; i < n; ++i) {
-        assemble_node_force(in, i, force);
+      const auto start_working_force = [&](int32_t i) {
         for (int d = 0; d < 3; ++d) {
           w[3 * int64_t{i} + d] = geofree[i] != 0 ? 0.0 : force[3 * int64_t{i} + d];
           a[3 * int64_t{i} + d] = 0.0;
         }
+      };
+#pragma omp for schedule(dynamic, node_chunk)
+      for (int32_t i = 0; i < n; ++i) {
+        assemble_node_force(in, i, force);
+        if (!gather) start_working_force(i);
+      }
+      if (gather) {
+#pragma omp master
+        split_gather_node_vectors(force);
+#pragma omp barrier
+#pragma omp for schedule(dynamic, node_chunk)
+        for (int32_t i = 0; i < n; ++i) start_working_force(i);
       }
 #pragma omp master
       {
@@ -400,6 +413,10 @@ void accelerations_phase(bool check_forces) {
       for (int32_t i = 0; i < n; ++i) t[i] = m[i] = total_node_mass(in, i);
 #pragma omp master
       {
+        if (gather) {
+          split_gather_node_values(t, 1);
+          split_gather_node_values(m, 1);
+        }
         transfer_constraints(force, w, t, m);
         if (!matrix_solve) {
           sms_cluster_step(w, m, 2);

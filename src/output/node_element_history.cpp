@@ -14,6 +14,7 @@
 #include "report/exponent_field.h"
 #include "report/output_units.h"
 #include "report/text_fields.h"
+#include "state/physics_counts.h"
 #include "state/run_control.h"
 
 namespace {
@@ -47,8 +48,8 @@ std::string node_history_row(int32_t i, bool forces) {
   // The nodal force that the acceleration phase records for the node.
   for (int k = 0; k < 3; ++k)
     row += real_field(forces ? ra[ip_output_rnode + output_node_record * int64_t{i - 1} + k] : 0.0);
-  // Particle loads on the structure: not in this build.
-  row += real_field(0.0);
+  // The impulse intensity that particle or SPH loads have left at the node.
+  row += real_field(particle_coupling_mode != 0 ? sa[ip_node_impulse + n - 1] : 0.0);
   return row;
 }
 

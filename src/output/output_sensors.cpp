@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "database/element_families.h"
@@ -65,7 +66,16 @@ struct SensorFile {
 constexpr SensorFile element_file{sensor_kind_element, 31, 109};
 constexpr SensorFile rebar_file{sensor_kind_rebar, 41, 123};
 constexpr SensorFile particle_file{sensor_kind_particle, 55, 132};
+// Discrete-particle sensors of a model without discrete particles.
+constexpr SensorFile blast_file{sensor_kind_particle, 36, 121};
 constexpr SensorFile sph_file{sensor_kind_sph, 61, 136};
+// Commands that give the model discrete particles.
+constexpr int32_t command_powder_burn = 120;
+constexpr int32_t command_perode = 127;
+
+// Whether the discrete-particle sensors write "pblast_sensor.out": set by
+// the set-up when the deck has no command that makes discrete particles.
+bool particle_sensors_without_particles = false;
 
 int64_t idata(int32_t i, int32_t n) { return ip_sensor_idata + sensor_idata_width * int64_t{i - 1} + n - 1; }
 int64_t rdata(int32_t i, int32_t n) { return ip_sensor_rdata + sensor_rdata_width * int64_t{i - 1} + n - 1; }
@@ -370,6 +380,23 @@ void place_rebar_sensor(const Entry& s) {
   report_point(p);
 }
 
+// A discrete-particle sensor whose sphere lies wholly outside the box of
+// the particle domain would read no particle: only the ambient pressure
+// taken off an empty sphere.
+void check_particle_sensor_in_domain(const Entry& s, const double point[3], double radius) {
+  double gap2 = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    const double c0 = entry_real(command_particle_domain, 1, 7 + a), c1 = entry_real(command_particle_domain, 1, 10 + a);
+    const double below = std::min(c0, c1) - point[a], above = point[a] - std::max(c0, c1);
+    const double gap = std::max({below, above, 0.0});
+    gap2 += gap * gap;
+  }
+  if (gap2 > radius * radius)
+    input_error_text(code_sensor, s.index, s.line_offset, 3,
+                     "The sensor's sphere (radius " + free_format(radius) + ") lies " +
+                         free_format(std::sqrt(gap2)) + " outside the box of the particle domain: it would read no particle");
+}
+
 // Discrete-particle and SPH sensors keep their point (and radius); the
 // particle history output reads and moves them.
 void place_particle_sensor(const Entry& s, int32_t kind) {
@@ -383,7 +410,7 @@ void place_particle_sensor(const Entry& s, int32_t kind) {
 }
 
 const SensorFile& file_of_kind(int32_t kind) {
-  if (kind == sensor_kind_particle) return particle_file;
+  if (kind == sensor_kind_particle) return particle_sensors_without_particles ? blast_file : particle_file;
   if (kind == sensor_kind_sph) return sph_file;
   if (kind == sensor_kind_rebar) return rebar_file;
   return element_file;
@@ -411,6 +438,8 @@ void init_output_sensors() {
     n_sph_sensors += kind == sensor_kind_sph;
   }
   n_element_sensors = n_sensors - n_particle_sensors - n_rebar_sensors - n_sph_sensors;
+  particle_sensors_without_particles = command_count[command_particle_domain] == 0 &&
+                                       command_count[command_perode] == 0 && command_count[command_powder_burn] == 0;
 
   // Checks before any file is written: repeated IDs, kinds this build has
   // no output for, and second fields that name no kind.
@@ -419,18 +448,23 @@ void init_output_sensors() {
     for (int32_t j = 1; j < k; ++j)
       if (entry_int(code_sensor, j, 1) == s.id) sensor_error(s, message::duplicate_id, 1);
     if (s.field2 == -7 && !(s.radius > 0.0)) sensor_error(s, message::particle_radius, 6);
-    // Without a particle domain a discrete-particle sensor would read the
-    // air blast's particles, which this build does not have.
-    if (s.field2 == -7 && command_count[command_particle_domain] == 0) {
-      set_error_context(code_sensor, k, s.line_offset, 2);
-      stop_not_available("*OUTPUT_SENSOR (discrete particle sensors without *PARTICLE_DOMAIN)");
+    // A discrete-particle sensor in a model without discrete particles
+    // samples nothing: it gets its title block and header in
+    // "pblast_sensor.out" and no rows, and the user is told.
+    if (s.field2 == -7 && particle_sensors_without_particles) {
+      const std::string note = "Discrete particle sensor " + std::to_string(s.id) +
+                               ": the model has no discrete particles, pblast_sensor.out gets no rows";
+      std::printf(" Warning: %s\n", note.c_str());
+      std::fflush(stdout);
+      attention_text(note, "", static_cast<int32_t>(note.size()), 0);
+      attention_blank_line();
     }
     // A second field of 0 or an unknown negative value would give a sensor
     // that never reports.
     if (sensor_kind_of_field(s.field2) == 0) sensor_error(s, message::invalid_part, 2);
   }
 
-  const SensorFile files[] = {element_file, rebar_file, particle_file, sph_file};
+  const SensorFile files[] = {element_file, rebar_file, file_of_kind(sensor_kind_particle), sph_file};
   if (output_enabled == 1) {
     const char* rule = "#--------------------------------------------------------------|--------|";
     for (const SensorFile& file : files) {
@@ -463,6 +497,7 @@ void init_output_sensors() {
         global[c] = origin[c] + point[0] * axes[0][c] + point[1] * axes[1][c] + point[2] * axes[2][c];
       for (int c = 0; c < 3; ++c) point[c] = global[c];
     }
+    if (kind == sensor_kind_particle) check_particle_sensor_in_domain(s, point, radius);
     for (int c = 0; c < 3; ++c) ra[rdata(i, 1 + c)] = point[c];
     ra[rdata(i, 4)] = radius;
     if (output_enabled == 1) {

@@ -53,12 +53,37 @@
 
 namespace {
 
-// Each of these features adds its own share to the part sums; rather than
-// leave a share out of the rows, the run stops.
-void refuse_missing_part_sum_features() {
-  // Both contact kinds add contact mass only under a minimum time step.
-  if ((legacy_contact_count != 0 || contact_count != 0) && (min_time_step > 0.0 || min_time_step_curve != 0))
-    stop_not_available("kinetic energy of artificial contact mass");
+// Kinetic energy of the mass the contacts added in this step (both kinds
+// add it only under a minimum time step): 1/2 m_c v.w per node, m_c the
+// node's legacy and *CONTACT masses, v = a, w = c as the step-centred sums
+// take them (null: the nodal velocities). Summed in fixed blocks, so the
+// value does not depend on the thread count.
+double contact_mass_kinetic_energy(const double* a, const double* c) {
+  if (contact_mass_added != 1 || (legacy_contact_count == 0 && contact_count == 0)) return 0.0;
+  const int64_t n = n_nodes;
+  const int32_t legacy = legacy_contact_count, definitions = contact_count;
+  if (a == nullptr) a = c = ra + ip_node_velo;
+  constexpr int64_t block = 4096;
+  const int64_t blocks = (n + block - 1) / block;
+  std::vector<double> partial(static_cast<size_t>(blocks), 0.0);
+  const int32_t team = team_size(n, 1);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int64_t b = 0; b < blocks; ++b) {
+    double sum = 0.0;
+    for (int64_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
+      double m = 0.0;
+      for (int32_t k = 0; k < legacy; ++k) m += ra[ip_node_cmass + int64_t{k} * n + i];
+      for (int32_t k = 0; k < definitions; ++k) m += static_cast<double>(sa[ip_csup_addmass + i * definitions + k]);
+      if (m == 0.0) continue;
+      const double* v = a + 3 * i;
+      const double* w = c + 3 * i;
+      sum += 0.5 * m * (v[0] * w[0] + v[1] * w[1] + v[2] * w[2]);
+    }
+    partial[static_cast<size_t>(b)] = sum;
+  }
+  double sum = 0.0;
+  for (double p : partial) sum += p;
+  return sum;
 }
 
 // Output unit of "energy.out".
@@ -460,6 +485,7 @@ struct PartTotals {
   double elastic = 0.0, internal = 0.0;
   double thermal = 0.0, chemical = 0.0, chemical_work = 0.0, elastic_start = 0.0;
   double momentum[3] = {}, eroded_momentum[3] = {}, mass_velocity[3] = {}, mass_position[3] = {};
+  double contact_mass_kinetic = 0.0;
 };
 
 void add_to_totals(PartTotals& t, const double* r) {
@@ -613,7 +639,7 @@ EnergyRowValues energy_values(const PartTotals& t, double balance) {
       g.rigid_body_kinetic_energy,
       0.0,            // kinetic columns: set_kinetic_energy_columns
       0.0,
-      0.0,            // artificial contact mass: none in this build
+      t.contact_mass_kinetic,
       0.0,
       external_work + g.constraint_work,
       g.thermal_work + total_heat_input + prescribed_heat_total,  // heat loads and prescribed temperatures
@@ -643,7 +669,7 @@ std::string energy_row(double time, const EnergyRowValues& values) {
 
 double energy_balance(const PartTotals& t) {
   const ModelEnergyTerms& g = energy_terms;
-  double b = t.eroded + t.chemical + t.chemical_work + t.internal + (t.kinetic + t.nonphysical) +
+  double b = t.eroded + t.chemical + t.chemical_work + t.internal + (t.kinetic + t.nonphysical) + t.contact_mass_kinetic +
              g.added_mass_kinetic_energy + g.rebar_plastic_work + g.rebar_elastic_energy +
              g.rebar_kinetic_energy + g.rebar_bond_energy + g.particle_internal_energy +
              g.particle_kinetic_energy + g.fracture_energy + g.cohesive_elastic_energy + g.deactivated_energy + g.particle_flux_energy + damping_energy +
@@ -772,7 +798,6 @@ void write_part_output(int32_t write_flag) {
 }
 
 void compute_part_energies(int32_t write_flag) {
-  refuse_missing_part_sum_features();
   // Rows still held from an earlier call are never dropped.
   write_staged_rows();
   // The *ADD_MASS mass moves with its nodes: its kinetic energy balances
@@ -830,6 +855,7 @@ void compute_part_energies(int32_t write_flag) {
   }
   totals.eroded += energy_terms.perode_unconverted_energy;
   add_connector_masses(totals);
+  totals.contact_mass_kinetic = contact_mass_kinetic_energy(nullptr, nullptr);
   internal_energy_total = totals.internal;
 
   // The springback damping reads these every step before the velocity
@@ -927,11 +953,14 @@ void show_row_time_kinetic_energies(StagedRows& st, const double* a, const doubl
   // take the mean velocities.
   double added = 0.0, spring = 0.0;
   const ModelEnergyTerms& g = energy_terms;
-  if (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0) {
+  if (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0 || st.totals.contact_mass_kinetic != 0.0) {
     row_time_velocity.resize(staged_velocity.size());
     for (size_t i = 0; i < row_time_velocity.size(); ++i) row_time_velocity[i] = 0.5 * (a[i] + c[i]);
     added = added_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
     spring = spring_kinetic_energy_of(row_time_velocity.data(), row_time_velocity.data());
+    // The artificial contact mass's column too.
+    if (st.totals.contact_mass_kinetic != 0.0)
+      st.energy[8] = contact_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
   }
   st.total[4] = kinetic;
   st.total[5] = nonphysical;
@@ -1069,8 +1098,10 @@ void finish_staged_rows() {
   rigid_body_part_sums();
   ModelEnergyTerms& g = energy_terms;
   PartTotals& t = st.totals;
-  const double before = t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy;
+  const double before = t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy + t.contact_mass_kinetic;
   g.added_mass_kinetic_energy = added_mass_kinetic_energy(pair_before, pair_after);
+  t.contact_mass_kinetic = contact_mass_kinetic_energy(pair_before, pair_after);
+  st.energy[8] = t.contact_mass_kinetic;
   t.kinetic = t.nonphysical = t.eroded = 0.0;
   for (size_t k = 0; k < st.parts.size(); ++k) {
     const double* r = &slot(st.parts[k], 1) - 1;
@@ -1117,7 +1148,7 @@ void finish_staged_rows() {
   // The constraint work of this step's update that belongs before the row.
   st.energy[10] += constraint_work_row_share;
   st.energy[24] -= constraint_work_row_share;
-  st.energy[24] += t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy - before;
+  st.energy[24] += t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy + t.contact_mass_kinetic - before;
   show_row_time_kinetic_energies(st, pair_before, pair_after);
   const EnergyRowValues row = st.energy;
   write_staged_rows();

@@ -10,7 +10,12 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "model/run_controls.h"
+#include "output/result_object_blocks.h"
+#include "output/result_particle_blocks.h"
+#include "state/physics_counts.h"
 #include "state/setup_counts.h"
+#include "state/sph_counts.h"
 
 int32_t result_family_code(int32_t result_type) {
   for (const ResultElementClass& element_class : result_element_classes) {
@@ -60,7 +65,7 @@ const SlotRow history_slot_rows[] = {
       {38, 14}, {39, 15}, {40, 20}}},
     {{31}, {{1, 0}, {4, 5}, {41, 4}, {43, 3}, {44, 2}}},
     {{32}, {{1, 0}, {3, 3}, {4, 1}}},
-    {{33}, {{1, 0}, {4, 2}, {20, 13}, {23, 19}}},
+    {{33}, {{1, 0}, {3, 20}, {4, 2}, {20, 13}, {23, 19}}},
     {{34, 51}, {{1, 9}, {4, 7}, {23, 18}, {41, 2}, {43, 3}, {44, 5}, {45, 4}, {51, 6}}},
     {{39}, {{3, 0}}},
     {{40}, {{1, 4}, {52, 1}, {53, 0}}},
@@ -260,9 +265,16 @@ void write_mesh_blocks(ResultStream& stream, const std::string& main_path,
   stream.write_header();
   stream.write_block(run_information_block(rows));
   if (n_nodes != 0) stream.write_block(node_ids_block(0));
+  if (spring_count != 0) stream.write_block(spring_ids_block());
+  if (spr_connector_count != 0) stream.write_block(spr_ids_block());
+  if (rebar_truss_count > 0) stream.write_block(rebar_trusses_block());
   for (const ResultElementClass& element_class : result_element_classes) {
     if (result_class_element_count(element_class) == 0) continue;
     write_element_block_set(stream, element_class, node_splitting_active, false);
+  }
+  if (n_sph_particles != 0) {
+    stream.write_block(sph_numbers_block());
+    stream.write_block(sph_parts_block());
   }
   stream.close();
 }
@@ -275,6 +287,7 @@ void write_mesh_only_database(const std::string& main_path, int32_t node_splitti
   stream.open(main_path, false);
   stream.write_header();
   if (n_nodes != 0) stream.write_block(node_ids_block(0));
+  if (spring_count != 0) stream.write_block(spring_ids_block());
   for (const ResultElementClass& element_class : result_element_classes) {
     if (result_class_element_count(element_class) == 0) continue;
     write_element_block_set(stream, element_class, node_splitting_active, true);

@@ -102,15 +102,14 @@ void write_element_block_set(ResultStream& stream, const ResultElementClass& ele
 
 // Opens the main file (truncating it), writes the header and the mesh
 // section from the model database, and closes it: run information, nodes,
-// then the block set of every class with elements. Blocks of springs, SPR
-// connectors, rebar trusses and SPH particles follow once those subsystems
-// exist; their counts are 0 in this build.
+// springs, SPR connectors and rebar trusses (where the model has them), the
+// block set of every class with elements, then the SPH particles.
 void write_mesh_blocks(ResultStream& stream, const std::string& main_path,
                        const std::vector<RunInformationRow>& rows,
                        int32_t node_splitting_active);
 
 // The database of a run stopped on input errors: a main file with header
-// flags 2, nodes and every class's block set (connectivity always written,
+// flags 2, nodes, springs and every class's block set (connectivity always written,
 // remapped when splitting is active) and the index entry of state 0 at time
 // 0, and the state 0 file with the node coordinates. Does nothing for a
 // model without nodes and elements.

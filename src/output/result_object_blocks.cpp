@@ -54,6 +54,39 @@ std::vector<int32_t> rebar_groups() {
   return keys;
 }
 
+// The user ID of the first node of a spring's node group (0 for an empty
+// group).
+int32_t first_group_node(int64_t ptr, int64_t members, int32_t s) {
+  const int32_t first = ia[ptr + s];
+  return first < ia[ptr + s + 1] ? node_i2u(ia[members + first - 1]) : 0;
+}
+
+byte_vector spring_ids_block() {
+  byte_vector body = block_start(block_spring_ids, 0);
+  for (int32_t s = 0; s < spring_count; ++s) {
+    append_int32(ia[ip_spring_i2u + s], body);
+    append_int32(first_group_node(ip_spring_ptr_sn, ip_spring_sn, s), body);
+    append_int32(first_group_node(ip_spring_ptr_mn, ip_spring_mn, s), body);
+  }
+  return body;
+}
+
+byte_vector spr_ids_block() {
+  byte_vector body = block_start(block_spr_ids, 0);
+  for (int32_t c = 1; c <= spr_connector_count; ++c) append_int32(ia[word_at(ip_spr_idata, spr_integer_words, c, 1)], body);
+  return body;
+}
+
+byte_vector rebar_trusses_block() {
+  byte_vector body = block_start(block_rebar_trusses, 0);
+  for (int32_t t = 1; t <= rebar_truss_count; ++t) {
+    append_int32(ia[word_at(ip_rebar_itruss, rebar_truss_words, t, 10)], body);
+    append_int32(node_i2u(ia[word_at(ip_rebar_itruss, rebar_truss_words, t, 7)]), body);
+    append_int32(node_i2u(ia[word_at(ip_rebar_itruss, rebar_truss_words, t, 8)]), body);
+  }
+  return body;
+}
+
 byte_vector failed_tie_nodes_block(int32_t state_index) {
   byte_vector body = block_start(block_failed_tie_nodes, state_index);
   for (int32_t r = 1; r <= merge_failure_record_count; ++r) {

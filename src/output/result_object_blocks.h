@@ -1,5 +1,7 @@
 // The blocks of a result state that record the objects other than solid
-// elements: failed tied slave nodes (1023, 1024), failed springs (1027),
+// elements, and the mesh blocks that name those objects (springs 1026,
+// rebar trusses 1029, SPR connectors 1033): failed tied slave nodes (1023,
+// 1024), failed springs (1027),
 // SPR connectors (1034, 1035), rebar trusses (1030, 1031), fragments (1053),
 // glue lines (1054), material directions (1056, 1057) and spot-weld lists
 // (1055). Each block is copied from its owner's records in the model
@@ -14,6 +16,9 @@
 
 #include "output/result_state.h"
 
+inline constexpr int32_t block_spring_ids = 1026;
+inline constexpr int32_t block_rebar_trusses = 1029;
+inline constexpr int32_t block_spr_ids = 1033;
 inline constexpr int32_t block_failed_tie_nodes = 1023;
 inline constexpr int32_t block_failed_tie_values = 1024;
 inline constexpr int32_t block_failed_springs = 1027;
@@ -46,6 +51,16 @@ inline constexpr int64_t spot_weld_point_words = 20;
 // The rebar group keys: walking the trusses in order, word 10 of each truss
 // whose group number (word 6) has not been seen before.
 std::vector<int32_t> rebar_groups();
+
+// Mesh blocks (state word 0), in the order of the objects' records: per
+// spring its user ID and the user IDs of the first node of each of its two
+// node groups (1026); per SPR connector its user ID (1033); per rebar truss
+// its group key (word 10) and the user IDs of its end nodes (words 7, 8;
+// 1029). The states' blocks 1027, 1034/1035 and 1030/1031 follow the same
+// order.
+byte_vector spring_ids_block();
+byte_vector spr_ids_block();
+byte_vector rebar_trusses_block();
 
 // Block bodies; an empty body means the block is left out.
 byte_vector failed_tie_nodes_block(int32_t state_index);

@@ -88,6 +88,18 @@ std::vector<Subdomain> particle_subdomains() {
   return domains;
 }
 
+byte_vector sph_numbers_block() {
+  byte_vector body = block_start(block_sph_numbers, 0);
+  for (int32_t i = 0; i < n_sph_particles; ++i) append_int32(i, body);
+  return body;
+}
+
+byte_vector sph_parts_block() {
+  byte_vector body = block_start(block_sph_parts, 0);
+  for (int32_t i = 0; i < n_sph_particles; ++i) append_int32(ia[ip_sph_part + i], body);
+  return body;
+}
+
 SphPartGroups sph_part_groups() {
   SphPartGroups groups;
   groups.particle_group.resize(static_cast<size_t>(std::max(0, n_sph_particles)));

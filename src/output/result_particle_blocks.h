@@ -11,6 +11,8 @@
 
 #include "output/result_state.h"
 
+inline constexpr int32_t block_sph_numbers = 1011;
+inline constexpr int32_t block_sph_parts = 1012;
 inline constexpr int32_t block_sph_vector = 1013;
 inline constexpr int32_t block_sph_scalar = 1014;
 inline constexpr int32_t block_sph_failed = 1018;
@@ -54,6 +56,12 @@ struct SphPartGroups {
   std::vector<int32_t> particle_group;
 };
 SphPartGroups sph_part_groups();
+
+// Mesh blocks of the SPH particles (state word 0): the particle numbers 0
+// to P - 1 (1011) and each particle's part number as ip_sph_part holds it
+// (1012).
+byte_vector sph_numbers_block();
+byte_vector sph_parts_block();
 
 // Entries of the array that are above 0.
 int32_t count_positive_flags(const int32_t* flags, int64_t count);

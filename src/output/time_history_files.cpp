@@ -257,11 +257,15 @@ HistoryFileConditions history_file_conditions() {
   c.spr_connectors = spr_connector_count;
   c.particle_sensors = n_particle_sensors;
   c.sph_sensors = n_sph_sensors;
-  // The kinds of particles the domain holds mark their columns.
-  if (particles_active != 0)
+  // The kinds of particles the domain holds mark their columns; its
+  // high-explosive particles limit the step as contact does.
+  if (particles_active != 0) {
     for (int32_t k = 0; k < 4; ++k) c.sub_domain_particles[k] = ia[ip_pdomain_idata + k];
-  // SPR connectors, spot welds, glue and thermal loads are not in this
-  // build: their counts stay 0.
+    c.high_explosive_particles = c.sub_domain_particles[1];
+  }
+  // Thermal loads, prescribed temperatures and heat conduction limit the
+  // step by their thermal step.
+  c.thermal_loads = thermal_active;
   return c;
 }
 

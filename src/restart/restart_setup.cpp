@@ -14,6 +14,7 @@
 #include "state/set_counts.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
+#include "numerics/curves/curve_setup.h"
 #include "state/setup_counts.h"
 #include "report/command_codes.h"
 #include "report/input_errors.h"
@@ -91,7 +92,10 @@ void restart_part_sets() {
 
 void restart_run_setup() {
   fill_ip_tables();
+  // The time functions were tabulated up to the dumped run's end time.
+  const double tabulated_end_time = end_time;
   restart_time_controls();
+  retabulate_time_functions(tabulated_end_time);
   restart_output_controls();
   restart_part_sets();
   build_restart_part_list();

@@ -6,11 +6,9 @@
 
 namespace stand_in {
 
-// Later features: set-up refuses every deck that uses one, so their phases
-// have nothing to do in this build.
-void geometry_reset_step() {}
+// The device side: set-up refuses every deck that asks for it, so these
+// phases have nothing to do in this build.
 void contact_step_gpu() {}
-void set_geofree_flags() {}
 void gpu_send_nodal_vector() {}
 void gpu_wait_and_add_forces() {}
 

@@ -13,6 +13,7 @@
 #include "contact/legacy_penetration_report.h"
 #include "contact/nodal_contact_results.h"
 #include "database/model_counts.h"
+#include "database/split_copies.h"
 #include "geometry_update/element_sizes.h"
 #include "geometry_update/exterior_surface.h"
 #include "geometry_update/face_geometry.h"
@@ -28,11 +29,13 @@
 #include "loads/external_loads.h"
 #include "materials/stress_update.h"
 #include "materials/material_library_plugin.h"
+#include "model/geometry/geometry_objects.h"
 #include "model/run_controls.h"
 #include "run/check_mode.h"
 #include "state/setup_counts.h"
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/curve_table.h"
+#include "numerics/topology/node_constraints.h"
 #include "state/expression_state.h"
 #include "nodes/constraint_work.h"
 #include "nodes/nodal_accelerations.h"
@@ -314,7 +317,7 @@ void after_contact_join() {
     call("rebuild_exterior_surface");
     rebuild_exterior_surface();
     call("set_geofree_flags");
-    stand_in::set_geofree_flags();
+    set_geofree_flags();
     if (legacy_contact_count != 0 || n_particle_domains != 0 || n_sph_particles != 0) {
       call("check_contact_face_orientation");
       check_contact_face_orientation();
@@ -360,6 +363,8 @@ void nodal_integration() {
   }
   call("update_nodal_velocities");
   update_nodal_velocities();
+  call("split_follow_tied_leaders");
+  split_follow_tied_leaders();
   if (spr_connector_count > 0) {
     call("spr_accumulate_work");
     spr_accumulate_work();
@@ -398,7 +403,7 @@ void end_of_step() {
   call("advance_time");
   advance_time();
   call("geometry_reset_step");
-  stand_in::geometry_reset_step();
+  geometry_reset_step();
   step_count += 1;
   rhythm_step_count += 1;
   call("element_activation_step");

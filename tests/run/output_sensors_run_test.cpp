@@ -11,6 +11,7 @@ namespace {
 
 using kestova_run::KestovaRun;
 using kestova_run::RunResult;
+using kestova_run::number_rows;
 namespace fs = std::filesystem;
 
 // The rows of "sensor.out" by time and sensor ID, as numbers.
@@ -186,8 +187,6 @@ INSTANTIATE_TEST_SUITE_P(
         SensorFault{"UnknownFrame", "*OUTPUT_SENSOR\n1, 1, 0.5, 0.5, 0.5, 0.0, 9\n", "Invalid coordinate system ID"},
         SensorFault{"ParticleWithoutRadius", "*OUTPUT_SENSOR\n1, -7, 0.5, 0.5, 0.5\n",
                     "Discrete particle sensors must have a radius larger than zero"},
-        SensorFault{"ParticleSensorWithoutDomain", "*OUTPUT_SENSOR\n1, -7, 0.5, 0.5, 0.5, 0.1\n",
-                    "*OUTPUT_SENSOR (discrete particle sensors without *PARTICLE_DOMAIN) is not available in this build"},
         SensorFault{"UnknownPart", "*OUTPUT_SENSOR\n1, 3, 0.5, 0.5, 0.5\n", "Invalid part ID"},
         SensorFault{"PartWithoutElements", "*PART\n\"Empty\"\n2, 1\n*OUTPUT_SENSOR\n1, 2, 0.5, 0.5, 0.5\n",
                     "There is no element in the vicinity of the sensor"},
@@ -196,5 +195,28 @@ INSTANTIATE_TEST_SUITE_P(
         SensorFault{"RebarWithoutTrusses", "*OUTPUT_SENSOR\n1, -8, 0.5, 0.5, 0.5\n",
                     "There is no rebar element in the vicinity of the sensor"}),
     [](const testing::TestParamInfo<SensorFault>& info) { return std::string(info.param.name); });
+
+// A discrete-particle sensor in a model without discrete particles (no
+// *PARTICLE_DOMAIN, *PERODE or *POWDER_BURN) has nothing to sample: the run
+// goes on, "pblast_sensor.out" holds its title block and the column header
+// and no rows, and the screen and the attention file say why.
+TEST_F(KestovaRun, ParticleSensorWithoutParticlesWritesItsHeaderAndWarns) {
+  std::string deck = read(fs::path(KESTOVA_DECKS) / "output" / "sensors.k");
+  const size_t from = deck.find("*OUTPUT_SENSOR");
+  deck.insert(from, "*OUTPUT_SENSOR\n\"Air above the cube\"\n7, -7, 0.5, 0.5, 2.0, 0.2\n");
+  write("air.k", deck);
+  const RunResult r = run({"i=air.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string why = "Discrete particle sensor 7: the model has no discrete particles, pblast_sensor.out gets no rows";
+  EXPECT_NE(r.output.find(" Warning: " + why), std::string::npos) << r.output;
+  EXPECT_NE(read(folder_ / "kestova.att").find(why), std::string::npos);
+  const std::string blast = read(folder_ / "pblast_sensor.out");
+  EXPECT_NE(blast.find("#%Air above the cube"), std::string::npos) << blast;
+  EXPECT_NE(blast.find("#! Static gas pressure"), std::string::npos) << blast;
+  EXPECT_TRUE(number_rows(blast).empty()) << blast;
+  EXPECT_FALSE(fs::exists(folder_ / "particle_sensor.out"));
+  // The finite-element sensors of the deck still write their rows.
+  EXPECT_FALSE(number_rows(read(folder_ / "sensor.out")).empty());
+}
 
 }  // namespace

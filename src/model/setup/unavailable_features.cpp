@@ -33,11 +33,21 @@ constexpr int32_t code_detonation_point = 85;
   exit_program(1);
 }
 
-// The name the command is reported under; the keyword word when that is
-// blank (the component family, for one), never a bare "*".
-std::string command_name(int32_t code) {
-  const std::string name = reported_name(code);
-  return name.empty() ? keyword_word(code) : name;
+// The subtype (1 NODE, 2 COORDINATE) is the entry's only integer.
+constexpr int32_t detonation_point_subtype_int = 1;
+
+// The keyword as the user wrote it (the first entry's), not the name error
+// reports print for the code: *PBLAST_DETONATION is reported as
+// MAP_RESULTS, which would send the user looking for a keyword not in the
+// deck.
+std::string written_keyword(int32_t code) {
+  std::string word = keyword_word(code);
+  if (code == code_detonation_point) {
+    const int32_t subtype = entry_int(code, 1, detonation_point_subtype_int);
+    if (subtype == 1) word += "_NODE";
+    if (subtype == 2) word += "_COORDINATE";
+  }
+  return word.empty() ? reported_name(code) : word;
 }
 
 }  // namespace
@@ -53,6 +63,6 @@ void stop_on_unavailable_features() {
     // The SPH set-up reads the detonation point of its programmed-burn sets.
     if (row.command_code == code_detonation_point && entries_of(code_sph_fluid) > 0) continue;
     if (entries_of(row.command_code) > 0)
-      stop("*" + command_name(row.command_code) + " (" + row.feature + ")");
+      stop("*" + written_keyword(row.command_code) + " (" + row.feature + ")");
   }
 }
