@@ -279,7 +279,7 @@ void write_spr_row(int32_t c, double damage, const double f[3], const double m[3
   std::FILE* file = output_units[spr_out_unit].file;
   if (file == nullptr) return;
   std::string row = exponent_field(sim_time, 13, 6) + pad_left(integer_text(sint(c)[0], 10), 10);
-  for (const double value : {damage, f[0], f[1], f[2], m[0], m[1], m[2], normal, shear, sreal(c)[49]})
+  for (const double value : {damage, f[0], f[1], f[2], m[0], m[1], m[2], normal, shear, sreal(c)[49] - sreal(c)[45]})
     row += exponent_field(value, 13, 5);
   write_output_line(file, row);
 }
@@ -340,14 +340,18 @@ void spr_connector(int32_t c, bool due) {
   auto level = [damage](double peak, double at) {
     return damage < at ? peak * (1.0 - std::pow(1.0 - damage / at, 6.0)) : peak * (1.0 - (damage - at) / (1.0 - at));
   };
-  double force[3] = {0.0, 0.0, 0.0}, ftv[3] = {0.0, 0.0, 0.0};
+  double force[3] = {0.0, 0.0, 0.0}, ftv[3] = {0.0, 0.0, 0.0}, elastic = 0.0;
   if (damage > 0.0) {
     const double kn = level(fn, xin) / (dn * damage), kt = level(ft, xit) / (dt * damage);
     for (int d = 0; d < 3; ++d) {
       ftv[d] = kt * t[d];
       force[d] = kn * normal * nm[d] + ftv[d];
     }
+    // The law is a secant through zero at fixed damage, so what unloading
+    // gives back is the triangle under it.
+    elastic = 0.5 * (kn * normal * normal + kt * shear * shear);
   }
+  sr[45] = elastic;
   // The couple of the force pair, carried by the master group.
   double moment[3];
   cross3(nm, ftv, moment);
@@ -421,4 +425,10 @@ void spr_accumulate_work(bool before_update) {
     energy_terms.spr_connector_energy += work;
     if (before_update) spr_work_before_update += work;
   }
+}
+
+double spr_elastic_energy() {
+  double sum = 0.0;
+  for (int32_t c = 1; c <= spr_connector_count; ++c) sum += sreal(c)[45];
+  return sum;
 }

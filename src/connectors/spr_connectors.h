@@ -15,12 +15,15 @@
 // mass h² / 2, 12-14 xm - xs at set-up, 15 the gap g0 (fixed in the first
 // step), 16-17 R, 20-28 Fn, Ft, dn, dt, xin, xit, a1, a2, a3, 29 damage, 30
 // h, 31-42 the segment ends of the result database, 43-44 R, 45 damage,
-// 50 dissipated energy, 51-53 and 54-56 the carrier local coordinates); the
+// 46 the elastic energy of the step, 50 the work taken up, 51-53 and 54-56
+// the carrier local coordinates); the
 // groups in ip_spr_ptr_snode / ip_spr_snode / ip_spr_sfun and the master
 // lists alike; ip_spr_sforce / ip_spr_mforce the last step's member forces.
 //
 // Energy: the work taken up by the connectors, -∫ v · f dt of the forces
-// they apply, in record word 50 and energy_terms.spr_connector_energy.
+// they apply, in record word 50 and energy_terms.spr_connector_energy; of
+// it, the elastic energy ½ (kn N² + kt t²) of the secant at the current
+// damage is recoverable (word 46), the rest dissipated.
 #pragma once
 
 #include <cstdint>
@@ -41,3 +44,6 @@ void spr_accumulate_work(bool before_update);
 // step-centred kinetic energy holds the force's impulse up to the row's
 // time.
 inline double spr_work_before_update = 0.0;
+
+// The elastic energy of all connectors at their last forces.
+double spr_elastic_energy();

@@ -626,9 +626,12 @@ EnergyRowValues energy_values(const PartTotals& t, double balance) {
   const ModelEnergyTerms& g = energy_terms;
   double blend = 0.0, relaxation = 0.0;
   linear_mass_scaling_energies(blend, relaxation);
+  // The SPR connectors' work is elastic up to the triangle under their
+  // secant; only the rest is dissipated.
+  const double spr_elastic = spr_elastic_energy();
   EnergyRowValues values = {
       g.spring_elastic_energy + t.elastic + g.glue_elastic_energy + g.spot_weld_elastic_energy +
-          g.rebar_elastic_energy - g.sph_viscosity_energy + g.cohesive_elastic_energy,
+          g.rebar_elastic_energy - g.sph_viscosity_energy + g.cohesive_elastic_energy + spr_elastic,
       t.internal - t.elastic + t.chemical_work + t.elastic_start + g.rebar_plastic_work + g.rebar_bond_energy,
       single(t.thermal),
       single(t.chemical),
@@ -652,7 +655,7 @@ EnergyRowValues energy_values(const PartTotals& t, double balance) {
       g.sph_viscosity_energy,
       g.joint_elastic_energy,
       g.joint_dissipated_energy,
-      g.spr_connector_energy + g.spot_weld_dissipated_energy,
+      g.spr_connector_energy - spr_elastic + g.spot_weld_dissipated_energy,
       balance};
   set_kinetic_energy_columns(values, t, blend);
   return values;

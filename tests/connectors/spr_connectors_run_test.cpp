@@ -27,7 +27,17 @@ double level(double l) {
   return l < xin ? fn * (1.0 - std::pow(1.0 - l / xin, 6.0)) : fn * (1.0 - (l - xin) / (1.0 - xin));
 }
 
-// Rows: time, ID, damage, Fx, Fy, Fz, Mx, My, Mz, |N|, |t|, energy.
+// The energy the normal law dissipates up to damage l along the axis: the
+// work under the law to the opening l dn, less the triangle under the
+// secant at l that unloading gives back.
+double dissipated(double l) {
+  const double past = std::max(0.0, l - xin), before = std::min(l, xin);
+  const double work = fn * dn * (before - xin / 7.0 * (1.0 - std::pow(1.0 - before / xin, 7.0)) + past -
+                                 past * past / (2.0 * (1.0 - xin)));
+  return work - 0.5 * level(l) * l * dn;
+}
+
+// Rows: time, ID, damage, Fx, Fy, Fz, Mx, My, Mz, |N|, |t|, dissipated energy.
 std::vector<std::vector<double>> spr_rows(const std::string& text) {
   std::vector<std::vector<double>> rows;
   for (const auto& r : number_rows(text))
@@ -38,7 +48,11 @@ std::vector<std::vector<double>> spr_rows(const std::string& text) {
 // Opened along its axis and closed again: the first step writes nothing;
 // the force follows Fn (1 - (1 - l / xin)^6) up to Fn at l = xin and falls
 // linearly after it, l = N / dn; on the way back it follows the secant
-// through zero opening and the damage stays.
+// through zero opening and the damage stays. The dissipated energy (the
+// last column of "spr.out", energy.out's point-connector column) is the
+// work less the secant's triangle: it grows with the damage and stays as
+// the connector unloads, while the triangle is in energy.out's elastic
+// column.
 class SprLaw : public SingleThreadRun {
  protected:
   void law_and_secant(const std::string& blocks);
@@ -73,6 +87,19 @@ void SprLaw::law_and_secant(const std::string& blocks) {
   EXPECT_GT(peak, 0.99 * fn);
   EXPECT_NEAR(largest, 0.6, 0.02);
   EXPECT_LT(rows.back()[9], 0.5 * 0.6 * dn);  // well back on the secant
+  // The work of the explicit steps carries ½ k (v dt)² a step beside the
+  // exact triangle, so the unloading's dissipation wavers by well below
+  // 1 %; the work the connector gave back (several tenths of it) stays out.
+  const double lost = dissipated(largest);
+  for (const auto& row : rows) {
+    EXPECT_NEAR(row[11], dissipated(row[2]), 0.01 * lost + 0.005 * dissipated(row[2])) << row[0];
+  }
+  const auto energy = number_rows(read(folder_ / "out" / "energy.out"));
+  ASSERT_GT(energy.size(), 40u);
+  const auto& last = energy.back();
+  EXPECT_NEAR(last[last.size() - 2], lost, 0.01 * lost);
+  const double triangle = 0.5 * rows.back()[5] * rows.back()[9];
+  EXPECT_NEAR(last[1], triangle, 0.05 * triangle + 0.01 * lost);
 }
 
 TEST_F(SprLaw, SprForceFollowsTheLawAndItsSecant) {

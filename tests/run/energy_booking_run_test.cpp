@@ -107,6 +107,14 @@ TEST_F(EnergyBookingRun, ConstraintsAndMassScalingBookWhatTheyTakeOrGive) {
            "0, 0, 0, 0.0, 0\n0, 0, 0, 0.0, 0\n0, 0, 0, 0.0, 0\n" +
            timed("2.0e-5"),
        0, 0.0},
+      // The waves of the ramp run to the free face and back several times.
+      {"the base driven by a velocity ramp from 0.1 to 1 m/s over 2 us",
+       steel_block(2) +
+           "*SET_NODE\n10\n1, 2, 3, 4, 5, 6, 7, 8, 9\n*CURVE\n5\n0.0, 0.1\n2.0e-6, 1.0\n1.0, 1.0\n"
+           "*BC_MOTION\n1, 10, 0, 0, 0, 0, 0.0, 0.0\n1, 3, 5, 1.0, 0\n0, 0, 0, 0.0, 0\n0, 0, 0, 0.0, 0\n"
+           "0, 0, 0, 0.0, 0\n0, 0, 0, 0.0, 0\n0, 0, 0, 0.0, 0\n" +
+           timed("2.0e-5"),
+       0, 0.0},
       {"mass scaling of a stretching block (a step of 0.6 us against 0.5)",
        steel_block(3) + moving(0.0, 200.0, 100.0) + timed("1.0e-5, 0.9, 0.6e-6"), artificial, 0.0},
   };

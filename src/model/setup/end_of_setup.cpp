@@ -41,8 +41,11 @@ constexpr int32_t message_unbounded_step = 290;
 // stiffness, spot welds, glue), contact, a joint of given stiffness,
 // particles. A mechanism of rigid bodies on joints of automatic stiffness
 // has none: its step would be the whole end time, in which the joints,
-// whose stiffness follows the step, hold nothing.
+// whose stiffness follows the step, hold nothing. A model without rigid
+// bodies and without any of these (nodes alone, geometry alone) has
+// nothing that such a step could get wrong.
 bool time_step_bounded() {
+  if (n_rigid_bodies == 0) return true;
   const RigidParts rigid = rigid_parts();
   for (int32_t f = 1; f <= 9; ++f)
     for (int32_t e = 1; e <= element_count[f]; ++e)
