@@ -1,0 +1,126 @@
+// The example deck fragments of the keyword reference docs/keywords.md, each
+// read and set up after the reference's example model by the kestova
+// executable in a deck check (m=4): a fragment the program refuses is a
+// reference that misleads.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/kestova_run.h"
+
+namespace keyword_reference_examples_run_test {
+
+namespace fs = std::filesystem;
+
+struct Fragment {
+  std::string heading;  // the section it stands in
+  std::string text;
+  bool unavailable = false;  // the section's feature is not in this build
+};
+
+struct Reference {
+  std::string model;
+  std::vector<Fragment> fragments;
+};
+
+// The fenced blocks "```deck-model" (the model) and "```deck" (fragments) of
+// the reference, each with the heading above it.
+Reference read_reference(const fs::path& path) {
+  std::ifstream in(path);
+  Reference reference;
+  std::string heading;
+  bool unavailable = false;
+  std::string* block = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    if (block != nullptr) {
+      if (line == "```")
+        block = nullptr;
+      else
+        *block += line + "\n";
+      continue;
+    }
+    if (line.rfind("## ", 0) == 0 || line.rfind("### ", 0) == 0) {
+      // A family member inherits its family's availability.
+      if (line.rfind("## ", 0) == 0) unavailable = false;
+      heading = line;
+    }
+    if (line.find("Not available in this build") != std::string::npos) unavailable = true;
+    if (line == "```deck-model") block = &reference.model;
+    if (line == "```deck") {
+      reference.fragments.push_back({heading, "", unavailable});
+      block = &reference.fragments.back().text;
+    }
+  }
+  return reference;
+}
+
+class KeywordReferenceExamples : public kestova_run::KestovaRun {};
+
+TEST_F(KeywordReferenceExamples, EveryFragmentPassesADeckCheckAfterTheModel) {
+  const fs::path docs = fs::path(KESTOVA_DECKS) / ".." / ".." / "docs" / "keywords.md";
+  const Reference reference = read_reference(docs);
+  ASSERT_FALSE(reference.model.empty()) << "no ```deck-model block in " << docs;
+  ASSERT_FALSE(reference.fragments.empty());
+
+  // Every fragment in a folder of its own, four checks at a time.
+  struct Running {
+    size_t index;
+    fs::path where;
+  };
+  std::map<pid_t, Running> running;
+  std::vector<int> exit_codes(reference.fragments.size(), -1);
+  const auto finish_one = [&] {
+    int status = 0;
+    const pid_t pid = ::wait(&status);
+    ASSERT_GT(pid, 0);
+    exit_codes[running[pid].index] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    running.erase(pid);
+  };
+  ::setenv("OMP_NUM_THREADS", "1", 1);
+  for (size_t k = 0; k < reference.fragments.size(); ++k) {
+    const fs::path where = folder_ / ("fragment" + std::to_string(k));
+    fs::create_directories(where);
+    std::ofstream(where / "deck.k") << reference.model << reference.fragments[k].text << "*END\n";
+    while (running.size() >= 4) finish_one();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(where.c_str()) != 0) _exit(127);
+      const int fd = ::open("screen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(fd, STDOUT_FILENO);
+      ::dup2(fd, STDERR_FILENO);
+      ::alarm(60);
+      ::execl(KESTOVA_BINARY, KESTOVA_BINARY, "i=deck.k", "m=4", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    running[pid] = {k, where};
+  }
+  while (!running.empty()) finish_one();
+  ::unsetenv("OMP_NUM_THREADS");
+
+  for (size_t k = 0; k < reference.fragments.size(); ++k) {
+    const Fragment& fragment = reference.fragments[k];
+    const fs::path where = folder_ / ("fragment" + std::to_string(k));
+    const std::string screen = read(where / "screen.txt");
+    const std::string errors = fs::exists(where / "kestova.err") ? read(where / "kestova.err") : "";
+    SCOPED_TRACE(fragment.heading + "\n" + fragment.text + "\n" + screen + "\n" + errors);
+    if (fragment.unavailable) {
+      // The reader takes it; the set-up stops, naming what is missing.
+      EXPECT_EQ(exit_codes[k], 1);
+      EXPECT_NE(screen.find("is not available in this build"), std::string::npos);
+      EXPECT_EQ(errors.find("#E#"), std::string::npos);
+    } else {
+      EXPECT_EQ(exit_codes[k], 0);
+      EXPECT_EQ(errors.find("#E#"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace keyword_reference_examples_run_test
