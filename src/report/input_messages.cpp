@@ -183,7 +183,7 @@ constexpr MessageText input_messages[] = {
     {169, "Invalid master part ID"},
     {170, "Invalid penalty stiffness"},
     {171, "Invalid value"},
-    {172, "Unit system is required for an automatic contact stiffness calculation"},
+    {172, "Unit system is required for an automatic contact stiffness calculation: add *UNIT_SYSTEM (1 for SI) or give the penalty stiffness"},
     {173, "Duplicated geometry set ID"},
     {174, "Differentiated function must be scalar (not a field)"},
     {175, "Mass scaling time step size can not be negative"},
@@ -261,6 +261,8 @@ constexpr MessageText input_messages[] = {
     {271, "Invalid material parameter: the model divides by it or it lies out of range"},
     {272, "Equation-of-state type not defined for solid elements (Gruneisen, polynomial and Tait are)"},
     {273, "The material of a solid part with this equation of state takes none (Johnson-Cook, metal, fluid and Zerilli-Armstrong do)"},
+    {290, "Invalid number: blanks or tabs do not separate fields; separate them by commas, or place each field in its columns of the card layout (docs/keywords.md)"},
+    {292, "A data card before the first keyword: every data card belongs to the keyword line above it"},
 };
 
 }  // namespace
