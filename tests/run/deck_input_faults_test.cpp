@@ -111,4 +111,16 @@ TEST_F(KestovaRun, ByteOrderMarkAtTheStartOfAFileIsSkipped) {
   EXPECT_FALSE(fs::exists(folder_ / "kestova.err")) << read(folder_ / "kestova.err");
 }
 
+// A comment line between *FUNCTION and its first card leaves that card a
+// card: its quantity words are read as on any other card, not kept as the
+// text of an expression line.
+TEST_F(KestovaRun, CommentBeforeTheFunctionCardKeepsItsWords) {
+  write("d.k",
+        "*NODE\n1,0,0,0\n*TIME\n1.0e-3\n*FUNCTION\n# ID, order, integrals, quantities\n"
+        "12, 0, 0.0, 0.0, TIME, VELO\n[10.0*min(t/1.0e-5, 1.0)]\n*END\n");
+  const RunResult r = run({"i=d.k", "m=4"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(fs::exists(folder_ / "kestova.err")) << read(folder_ / "kestova.err");
+}
+
 }  // namespace

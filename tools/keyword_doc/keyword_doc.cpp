@@ -469,8 +469,10 @@ class Reference {
           const auto [at, fresh] = first_of_subtype.emplace(k.subtype, k.name);
           if (!fresh) k.same_as = at->second;
         }
+        // A member named as its family (*FUNCTION) has the family's rows.
         for (const Keyword& k : keywords)
-          section.members_own_tables = section.members_own_tables || fields_.has(k.name);
+          section.members_own_tables =
+              section.members_own_tables || (k.name != section.notes_name && fields_.has(k.name));
       }
       section.keywords = keywords;
       sections_.push_back(section);
@@ -698,6 +700,8 @@ class Reference {
       const bool own_table = section.members_own_tables && k.same_as.empty();
       if (!own_table && (member == nullptr || (member->text.empty() && member->examples.empty())))
         continue;
+      // A member named as its family (*FUNCTION) is the family's section.
+      if (!own_table && k.name == section.notes_name) continue;
       out << "\n<a id=\"kw-" << anchor(k.name) << "\"></a>\n\n### *" << k.name << "\n";
       const std::string status = member_status(section, k);
       if (!status.empty()) out << "\n**" << status << ".**\n";
