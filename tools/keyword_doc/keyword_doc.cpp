@@ -534,7 +534,8 @@ class Reference {
     }
     r.row = fields_.find(name, field);
     if (r.row == nullptr) r.row = fields_.find(section.notes_name, field);
-    if (r.row == nullptr && !section.keywords.empty())
+    // The other words of a plain keyword share the first word's rows.
+    if (r.row == nullptr && !section.family && !section.keywords.empty())
       r.row = fields_.find(section.keywords.front().name, field);
     return r;
   }
