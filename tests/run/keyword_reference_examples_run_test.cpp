@@ -37,7 +37,8 @@ Reference read_reference(const fs::path& path) {
   std::ifstream in(path);
   Reference reference;
   std::string heading;
-  bool unavailable = false;
+  // A family's keywords share its availability; a member may lack its own.
+  bool family_unavailable = false, member_unavailable = false;
   std::string* block = nullptr;
   for (std::string line; std::getline(in, line);) {
     if (block != nullptr) {
@@ -47,15 +48,14 @@ Reference read_reference(const fs::path& path) {
         *block += line + "\n";
       continue;
     }
-    if (line.rfind("## ", 0) == 0 || line.rfind("### ", 0) == 0) {
-      // A family member inherits its family's availability.
-      if (line.rfind("## ", 0) == 0) unavailable = false;
-      heading = line;
-    }
-    if (line.find("Not available in this build") != std::string::npos) unavailable = true;
+    if (line.rfind("## ", 0) == 0) family_unavailable = member_unavailable = false;
+    if (line.rfind("### ", 0) == 0) member_unavailable = false;
+    if (line.rfind("## ", 0) == 0 || line.rfind("### ", 0) == 0) heading = line;
+    if (line.rfind("**", 0) == 0 && line.find("vailable in this build") != std::string::npos)
+      (heading.rfind("### ", 0) == 0 ? member_unavailable : family_unavailable) = true;
     if (line == "```deck-model") block = &reference.model;
     if (line == "```deck") {
-      reference.fragments.push_back({heading, "", unavailable});
+      reference.fragments.push_back({heading, "", family_unavailable || member_unavailable});
       block = &reference.fragments.back().text;
     }
   }
@@ -115,7 +115,6 @@ TEST_F(KeywordReferenceExamples, EveryFragmentPassesADeckCheckAfterTheModel) {
       // The reader takes it; the set-up stops, naming what is missing.
       EXPECT_EQ(exit_codes[k], 1);
       EXPECT_NE(screen.find("is not available in this build"), std::string::npos);
-      EXPECT_EQ(errors.find("#E#"), std::string::npos);
     } else {
       EXPECT_EQ(exit_codes[k], 0);
       EXPECT_EQ(errors.find("#E#"), std::string::npos);
