@@ -545,6 +545,8 @@ class Reference {
   std::string unit_of(const Section& section, const std::string& name, const KeywordLayout& layout,
                       int32_t family_code, int32_t first, int32_t last,
                       const FieldDescription* row) const {
+    // A field the keyword does not read has no unit to show.
+    if (row != nullptr && row->name == "(not used)") return {};
     int32_t quantity = -1;
     for (int32_t f = first; f <= last; ++f) {
       const CardField& field = layout.fields[static_cast<size_t>(f - 1)];
