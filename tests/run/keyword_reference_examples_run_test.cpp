@@ -24,6 +24,7 @@ struct Fragment {
   std::string heading;  // the section it stands in
   std::string text;
   bool unavailable = false;  // the section's feature is not in this build
+  bool optional = false;     // it needs a part a build may lack (V8)
 };
 
 struct Reference {
@@ -38,7 +39,7 @@ Reference read_reference(const fs::path& path) {
   Reference reference;
   std::string heading;
   // A family's keywords share its availability; a member may lack its own.
-  bool family_unavailable = false, member_unavailable = false;
+  bool family_unavailable = false, member_unavailable = false, optional = false;
   std::string* block = nullptr;
   for (std::string line; std::getline(in, line);) {
     if (block != nullptr) {
@@ -54,8 +55,11 @@ Reference read_reference(const fs::path& path) {
     if (line.rfind("**", 0) == 0 && line.find("vailable in this build") != std::string::npos)
       (heading.rfind("### ", 0) == 0 ? member_unavailable : family_unavailable) = true;
     if (line == "```deck-model") block = &reference.model;
+    if (line.rfind("**needs ", 0) == 0) optional = true;
+    if (line.rfind("## ", 0) == 0 || line.rfind("### ", 0) == 0) optional = false;
     if (line == "```deck") {
-      reference.fragments.push_back({heading, "", family_unavailable || member_unavailable});
+      reference.fragments.push_back(
+          {heading, "", family_unavailable || member_unavailable, optional});
       block = &reference.fragments.back().text;
     }
   }
@@ -89,6 +93,8 @@ TEST_F(KeywordReferenceExamples, EveryFragmentPassesADeckCheckAfterTheModel) {
     const fs::path where = folder_ / ("fragment" + std::to_string(k));
     fs::create_directories(where);
     std::ofstream(where / "deck.k") << reference.model << reference.fragments[k].text << "*END\n";
+    // The script the example of *MAT_USER_JS names.
+    fs::copy_file(fs::path(KESTOVA_DECKS) / "materials" / "scripts" / "elastic.js", where / "elastic.js");
     while (running.size() >= 4) finish_one();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -111,7 +117,11 @@ TEST_F(KeywordReferenceExamples, EveryFragmentPassesADeckCheckAfterTheModel) {
     const std::string screen = read(where / "screen.txt");
     const std::string errors = fs::exists(where / "kestova.err") ? read(where / "kestova.err") : "";
     SCOPED_TRACE(fragment.heading + "\n" + fragment.text + "\n" + screen + "\n" + errors);
-    if (fragment.unavailable) {
+    if (fragment.optional && exit_codes[k] != 0) {
+      // A build without the part stops at the set-up, naming it.
+      EXPECT_EQ(exit_codes[k], 1);
+      EXPECT_NE(screen.find("is not available in this build"), std::string::npos);
+    } else if (fragment.unavailable) {
       // The reader takes it; the set-up stops, naming what is missing.
       EXPECT_EQ(exit_codes[k], 1);
       EXPECT_NE(screen.find("is not available in this build"), std::string::npos);
