@@ -66,9 +66,14 @@ Reference read_reference(const fs::path& path) {
   return reference;
 }
 
-class KeywordReferenceExamples : public kestova_run::KestovaRun {};
+// The fragments are shared out over shards, so that the test runner runs
+// them side by side; each shard checks every shard_count-th fragment.
+constexpr size_t shard_count = 8;
 
-TEST_F(KeywordReferenceExamples, EveryFragmentPassesADeckCheckAfterTheModel) {
+class KeywordReferenceExamples : public kestova_run::KestovaRun,
+                                 public testing::WithParamInterface<size_t> {};
+
+TEST_P(KeywordReferenceExamples, EveryFragmentPassesADeckCheckAfterTheModel) {
   const fs::path docs = fs::path(KESTOVA_DECKS) / ".." / ".." / "docs" / "keywords.md";
   const Reference reference = read_reference(docs);
   ASSERT_FALSE(reference.model.empty()) << "no ```deck-model block in " << docs;
@@ -89,13 +94,13 @@ TEST_F(KeywordReferenceExamples, EveryFragmentPassesADeckCheckAfterTheModel) {
     running.erase(pid);
   };
   ::setenv("OMP_NUM_THREADS", "1", 1);
-  for (size_t k = 0; k < reference.fragments.size(); ++k) {
+  for (size_t k = GetParam(); k < reference.fragments.size(); k += shard_count) {
     const fs::path where = folder_ / ("fragment" + std::to_string(k));
     fs::create_directories(where);
     std::ofstream(where / "deck.k") << reference.model << reference.fragments[k].text << "*END\n";
     // The script the example of *MAT_USER_JS names.
     fs::copy_file(fs::path(KESTOVA_DECKS) / "materials" / "scripts" / "elastic.js", where / "elastic.js");
-    while (running.size() >= 4) finish_one();
+    while (running.size() >= 2) finish_one();
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(where.c_str()) != 0) _exit(127);
@@ -111,7 +116,7 @@ TEST_F(KeywordReferenceExamples, EveryFragmentPassesADeckCheckAfterTheModel) {
   while (!running.empty()) finish_one();
   ::unsetenv("OMP_NUM_THREADS");
 
-  for (size_t k = 0; k < reference.fragments.size(); ++k) {
+  for (size_t k = GetParam(); k < reference.fragments.size(); k += shard_count) {
     const Fragment& fragment = reference.fragments[k];
     const fs::path where = folder_ / ("fragment" + std::to_string(k));
     const std::string screen = read(where / "screen.txt");
@@ -131,5 +136,7 @@ TEST_F(KeywordReferenceExamples, EveryFragmentPassesADeckCheckAfterTheModel) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, KeywordReferenceExamples, testing::Range<size_t>(0, shard_count));
 
 }  // namespace keyword_reference_examples_run_test
