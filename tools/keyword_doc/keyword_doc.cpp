@@ -558,7 +558,16 @@ class Reference {
     }
     (void)section;
     if (quantity > 0) return quantity_text(quantity);
-    return row != nullptr ? row->unit : "";
+    if (row == nullptr) return "";
+    // A unit named for a field the unit blocks leave alone says so, unless
+    // the quantity has no unit (a strain, an angle in degrees).
+    const std::string& u = row->unit;
+    if (!u.empty() && u != "strain" && u != "angle (degrees)" &&
+        u.find("leaves it as written") == std::string::npos &&
+        u.find("whatever the units") == std::string::npos)
+      fail("*" + name + " fields " + range_text(first, last) + ": unit blocks do not convert '" + u +
+           "': write '(a unit block leaves it as written)' after it (" + row->where + ")");
+    return u;
   }
 
   void write_layout_notes(std::ostream& out, const KeywordLayout& layout, int32_t code) const {

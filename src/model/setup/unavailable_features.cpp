@@ -37,11 +37,11 @@ constexpr int32_t code_detonation_point = 85;
   exit_program(1);
 }
 
-// The name the command is reported under; the keyword word when that is
-// blank (the component family, for one), never a bare "*".
+// The keyword the deck wrote (*PBLAST_DETONATION, not the name its input
+// errors are reported under), else the reported name; never a bare "*".
 std::string command_name(int32_t code) {
-  const std::string name = reported_name(code);
-  return name.empty() ? keyword_word(code) : name;
+  const std::string word = keyword_word(code);
+  return word.empty() ? reported_name(code) : word;
 }
 
 }  // namespace
