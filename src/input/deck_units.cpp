@@ -17,7 +17,9 @@ struct FieldRange {
 // General keywords, by command code. Field numbers are those of the card
 // layouts: the particle radius of *PART is field 10, a point of *PATH
 // fields 3 to 5, the point, time and range of *PARTICLE_DETONATION fields 3
-// to 7 (the integer fields before them hold no quantity).
+// to 7 (the integer fields before them hold no quantity); the spot weld's
+// card 3 starts with the weld radius and the sheet thickness (fields 8 and
+// 9), then the mass, stiffness, failure forces and energies.
 constexpr FieldRange key_ranges[] = {
     {1, 2, 4, 2},      {10, 4, 4, 2},     {10, 6, 6, 3},     {10, 10, 10, 2},
     {20, 7, 8, 3},     {21, 1, 1, 3},     {21, 3, 4, 3},
@@ -38,8 +40,8 @@ constexpr FieldRange key_ranges[] = {
     {124, 14, 14, 1},  {124, 15, 15, 2},  {132, 5, 5, 15},   {132, 6, 6, 3},
     {132, 9, 14, 2},   {134, 3, 5, 2},    {134, 6, 6, 3},    {134, 7, 7, 2},
     {139, 5, 6, 3},    {144, 7, 10, 2},   {144, 11, 11, 4},  {144, 12, 12, 5},
-    {144, 14, 15, 5},  {144, 16, 17, 13}, {146, 5, 7, 2},    {146, 8, 8, 1},
-    {146, 9, 9, 13},   {146, 10, 11, 10}, {146, 12, 13, 6},  {147, 6, 7, 2},
+    {144, 14, 15, 5},  {144, 16, 17, 13}, {146, 5, 9, 2},    {146, 10, 10, 1},
+    {146, 11, 11, 13}, {146, 12, 13, 10}, {146, 14, 15, 6},  {147, 6, 7, 2},
     {147, 8, 8, 4},    {147, 9, 9, 5},    {147, 11, 12, 5},  {147, 13, 14, 13},
     {148, 5, 7, 2},    {153, 8, 10, 2},
 };

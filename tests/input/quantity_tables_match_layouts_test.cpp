@@ -43,4 +43,17 @@ TEST(QuantityTables, NameOnlyRealFieldsOfTheLayouts) {
   }
 }
 
+// *CONNECTOR_SPOT_WELD card 3 as the set-up reads it: radius R and sheet
+// thickness h, mass, stiffness, normal and shear failure forces, normal and
+// shear failure energies (fields 8 to 15).
+TEST(QuantityTables, SpotWeldCardThreeConvertsAsItIsRead) {
+  std::vector<int32_t> key(key_unit_entries), mat(mat_unit_entries), comp(comp_unit_entries),
+      geo(geo_unit_entries), csys(csys_unit_entries), dmg(dmg_unit_entries), his(his_unit_entries);
+  fill_unit_tables(key.data(), mat.data(), comp.data(), geo.data(), csys.data(), dmg.data(), his.data());
+  constexpr int32_t length = 2, mass = 1, force = 10, stiffness = 13, energy = 6;
+  const int32_t expected[] = {length, length, length, length, length, mass, stiffness, force, force, energy, energy};
+  for (int32_t field = 5; field <= 15; ++field)
+    EXPECT_EQ(key[(146 - 1) * 100 + field - 1], expected[field - 5]) << "field " << field;
+}
+
 }  // namespace quantity_tables_match_layouts_test
