@@ -100,6 +100,16 @@ TEST_P(KeywordReferenceExamples, EveryFragmentPassesADeckCheckAfterTheModel) {
     std::ofstream(where / "deck.k") << reference.model << reference.fragments[k].text << "*END\n";
     // The script the example of *MAT_USER_JS names.
     fs::copy_file(fs::path(KESTOVA_DECKS) / "materials" / "scripts" / "elastic.js", where / "elastic.js");
+    // The state file the example of *INCLUDE_BINARY names: a run of the
+    // model that dumps its state once writes it.
+    if (reference.fragments[k].text.find("*INCLUDE_BINARY") != std::string::npos) {
+      std::ofstream(where / "state.k") << reference.model
+                                       << "*TIME\n2.0e-6\n*OUTPUT\n1.0e-6, 1.0e-7, 1.0e-6\n"
+                                          "*OUTPUT_STATE\n100, 0\n*END\n";
+      const kestova_run::RunResult state = run_in(where.lexically_relative(folder_), {"i=state.k"});
+      ASSERT_EQ(state.exit_code, 0) << state.output;
+      ASSERT_TRUE(fs::exists(where / "kestova_state1.bin"));
+    }
     while (running.size() >= 2) finish_one();
     const pid_t pid = ::fork();
     if (pid == 0) {
