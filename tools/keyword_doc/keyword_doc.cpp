@@ -20,9 +20,7 @@
 // family member by its full name, "MAT_ELASTIC"; a family by its word,
 // "MAT"); "@example" inside a keyword's notes starts a deck fragment the
 // reader accepts after the model of the examples, up to "@end".
-// "@status NAME text" marks a keyword the build does not run. "@pending
-// NAME ..." names keywords whose field rows are still to be written (the
-// check passes over them).
+// "@status NAME text" marks a keyword the build does not run.
 //
 // The field table: "//" lines are comments; every other line is one row
 //   KEYWORD FIELDS | name | unit | default | values | meaning | curve or function
@@ -159,7 +157,6 @@ struct KeywordNotes {
 struct Notes {
   std::vector<std::string> intro;
   std::map<std::string, KeywordNotes> keywords;
-  std::set<std::string> pending;
 };
 
 Notes read_notes(const std::string& path) {
@@ -199,9 +196,6 @@ Notes read_notes(const std::string& path) {
       const size_t blank = rest.find(' ');
       if (blank == std::string::npos) fail(where + "@status needs a keyword and a text");
       notes.keywords[rest.substr(0, blank)].status = trimmed(rest.substr(blank + 1));
-    } else if (line.rfind("@pending", 0) == 0) {
-      std::istringstream names(line.substr(8));
-      for (std::string name; names >> name;) notes.pending.insert(name);
     } else if (text != nullptr) {
       text->push_back(line);
     } else if (!trimmed(line).empty()) {
@@ -365,7 +359,6 @@ class Reference {
     std::vector<std::string> lines;
     for (const Section& section : sections_) {
       for (const Keyword& k : table_keywords(section)) {
-        if (notes_.pending.count(k.name) != 0) continue;
         const KeywordLayout layout = layout_of(section, k);
         std::vector<int32_t> gaps;
         for (int32_t f = 1; f <= static_cast<int32_t>(layout.fields.size()); ++f) {
