@@ -22,7 +22,7 @@ FUZZ_WORKERS ?= 1
 FUZZ_DECK_SECONDS = $(shell expr $(FUZZ_SECONDS) \* $(FUZZ_DECK_PERCENT) / 100)
 FUZZ_BINARY_SECONDS = $(shell expr $(FUZZ_SECONDS) - $(FUZZ_DECK_SECONDS))
 
-.PHONY: all deps build solver run test test-asan fuzz-deps fuzz-build fuzz fuzz-smoke bench-deps bench clean
+.PHONY: all deps build solver run test test-asan fuzz-deps fuzz-build fuzz fuzz-smoke bench-deps bench clean nvcc-check
 
 all: build
 
@@ -59,6 +59,19 @@ run: solver
 test: build
 	$(MAKE) fuzz-smoke
 	cd $(BUILD) && OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} ctest --output-on-failure -j $(JOBS)
+
+# The device code (every .cu file of src/ and tests/) compiled by nvcc for
+# the real device, objects only, in parallel: the same sources as the
+# host-emulated build's, which must stay valid CUDA. Without nvcc on PATH
+# the check is skipped and passes. Not part of make test (a file that
+# includes Thrust's sort takes some 45 s alone); .ci/run calls it after.
+NVCC_FLAGS ?= -std=c++20 -arch=sm_75 --expt-relaxed-constexpr -Xcompiler -Wall,-Wextra -Isrc -Itests
+nvcc-check:
+	@if ! command -v nvcc >/dev/null 2>&1; then echo "nvcc-check skipped: nvcc not found"; exit 0; fi; \
+	mkdir -p $(BUILD)/nvcc-check; \
+	find src tests -name '*.cu' | sort | \
+	  xargs -P $(JOBS) -I{} sh -c 'nvcc $(NVCC_FLAGS) -c {} -o $(BUILD)/nvcc-check/$$(echo {} | tr / _).o || exit 255' \
+	  && echo "nvcc-check: $$(find src tests -name '*.cu' | wc -l) device files compiled"
 
 $(ASAN_BUILD)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTOVA_SANITIZE=ON
@@ -262,6 +275,15 @@ bench-user-material: build bench-deps
 	cmake --build $(BUILD) -j $(JOBS) --target materials_user_elastic
 	tools/bench-user-material $(BUILD)/kestova $(BUILD)/tests/materials_user_elastic.so \
 	  tests/decks/materials/scripts/elastic.js $(BENCH_FOLDER)/user_material
+
+# The emulated kernel launcher, part of make bench: an empty kernel of 1
+# and 1,000 blocks, a barrier kernel of 256-thread blocks as fibers, and the
+# reuse of a cached device block.
+.PHONY: bench-gpu-launcher
+bench: bench-gpu-launcher
+bench-gpu-launcher: build
+	cmake --build $(BUILD) -j $(JOBS) --target gpu_launcher_bench
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_launcher_bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

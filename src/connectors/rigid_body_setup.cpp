@@ -26,6 +26,7 @@
 #include "model/run_controls.h"
 #include "model/sets/set_records.h"
 #include "state/physics_counts.h"
+#include "state/boundary_state.h"
 #include "model/setup_support.h"
 #include "numerics/curves/record_text.h"
 #include "state/mesh_counts.h"
@@ -545,7 +546,10 @@ void init_rigid_body_damping() {
 }
 
 void rigid_body_constraints() {
-  if (n_rigid_bodies <= 0 || ip_symm_plane_node == 0) return;
+  // The plane codes of the nodes exist only while a symmetry plane is in use;
+  // without one the segment has no room and every body stays free.
+  if (n_rigid_bodies <= 0) return;
+  if (symmetry_plane_active[0] == 0 && symmetry_plane_active[1] == 0 && symmetry_plane_active[2] == 0) return;
   // Planes listed by each symmetry code (direction_set_code).
   static constexpr int32_t planes[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
                                            {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "database/element_families.h"
 #include "database/history_access.h"
@@ -89,6 +90,7 @@ void family_bulk_viscosity(int32_t family) {
   const double* deps = ra + *element_kernels::phase_segments[family].deps;
   const double* volume = ra + *s.volume;
   const double* stiffness = ra + *s.stiffness;
+  const double* esize = ra + *s.esize;
   // Nothing at time 0: the first step's increments come from the initial
   // velocities alone, as the pressure update's viscosity.
   const bool after_start = sim_time != 0.0 && time_step > 0.0;
@@ -128,14 +130,20 @@ void family_bulk_viscosity(int32_t family) {
       const double rho = density_per_element ? element_density(static_cast<int32_t>(e + 1), family) : density0;
       double c = element_wave_speed(shear, bulk, rho);
       if (!std::isfinite(c)) c = 0.0;
+      // The viscosity's length: the cube root of the point volume, at most
+      // the element's size of the critical step (before the sizes are
+      // first formed, the cube root alone).
+      const double longest = esize[e] > 0.0 ? esize[e] : std::numeric_limits<double>::infinity();
       double work = 0.0;
       for (int32_t k = 0; k < p; ++k) {
         const int64_t at = e * p + k;
         const double* d = deps + 6 * at;
         const double trace = d[0] + d[1] + d[2];
         const double v = volume[at];
-        const double q_new =
-            after_start && trace < 0.0 ? artificial_bulk_viscosity(trace / time_step, std::cbrt(v), c, rho) : 0.0;
+        const double q_new = after_start && trace < 0.0
+                                 ? artificial_bulk_viscosity(
+                                       trace / time_step, std::min(std::cbrt(v), longest), c, rho)
+                                 : 0.0;
         // The stress -q I over the increment, both halves: the pressure the
         // last forces carried and this step's. It goes to the part's
         // internal energy only: the point's stored energy is the material's

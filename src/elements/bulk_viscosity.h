@@ -5,11 +5,21 @@
 //
 //   q = rho0 l |r| (0.06 c + 1.5 l |r|)
 //
-// with l the cube root of the point's volume and c the dilatational wave
-// speed of the element's critical step (its shear and bulk stiffness and
-// the density). Without it the undamped central-difference step lets the
-// highest modes of a suddenly released free end grow from the element's
-// nonlinear terms (docs/conventions.md, "Sudden release at a free end").
+// with l the cube root of the point's volume, at most the element's size h
+// of the critical step, and c the dilatational wave speed of the element's
+// critical step (its shear and bulk stiffness and the density). Without it
+// the undamped central-difference step lets the highest modes of a suddenly
+// released free end grow from the element's nonlinear terms
+// (docs/conventions.md, "Sudden release at a free end").
+//
+// The linear term damps the highest mode, whose frequency the step follows
+// through h, by a ratio that grows with l / h; a damped mode is stable only
+// up to (2 / omega) (sqrt(1 + xi^2) - xi). In a flat element the cube root
+// of the point volume far exceeds its thickness h (1.7 h in an element of
+// 6.25 x 6.25 x 1, 3.7 h at 20 x 20 x 1), and plates of such elements grew
+// from round-off at the default step scale. Capped at h, the ratio is at
+// most that of l = h, twice a cube's (whose points' cube root is half its
+// size), whatever the shape; regular elements keep theirs.
 //
 // q never enters the stored stress of the material: the internal-force
 // kernels subtract it from the mean stress of each point as they integrate,

@@ -1,7 +1,9 @@
 #include "maths/integration_points.h"
 
-#include "state/family_codes.h"
+#include <cmath>
+
 #include "maths/solid_shape.h"
+#include "state/family_codes.h"
 #include "state/run_control.h"
 
 namespace {
@@ -61,7 +63,11 @@ void fill_integration_point_coords() {
   const double pril[6][4] = {{0.2, 0.2, 0.6, -h}, {0.6, 0.2, 0.2, -h}, {0.2, 0.6, 0.2, -h},
                              {0.2, 0.2, 0.6, h},  {0.6, 0.2, 0.2, h},  {0.2, 0.6, 0.2, h}};
   prism_points(pril, 6, t.pril);
-  constexpr double u = 0.6666, v = 0.1667, z = 0.7746;
+  // The quadratic prism's line points at the Gauss abscissae +-sqrt(3/5)
+  // of its weights (5/9, 8/9): at the four-digit 0.7746 the rule loads the
+  // middle node layer out of proportion to its mass, and a state uniform
+  // through the thickness does not stay so.
+  const double u = 0.6666, v = 0.1667, z = std::sqrt(0.6);
   const double priq[9][4] = {{u, v, v, -z}, {v, u, v, -z}, {v, u, v, z}, {u, v, v, z}, {v, v, u, -z},
                              {v, v, u, z},  {u, v, v, 0},  {v, u, v, 0}, {v, v, u, 0}};
   prism_points(priq, 9, t.priq);

@@ -49,6 +49,10 @@
 #include "restart/input_archive.h"
 #include "restart/restart_setup.h"
 #include "geometry_update/geometry_state.h"
+#include "gpu/gpu_services.h"
+#include "gpu/management_library.h"
+#include "output/forming_thickness.h"
+#include "platform/device_emulation.h"
 #include "sph/sph_entries.h"
 #include "sph/sph_setup.h"
 
@@ -282,7 +286,20 @@ void set_module_start_values(WorkArrayStart arrays) {
   for (int32_t& flag : check_mode_flags) flag = 0;
 }
 
+void install_device_services() {
+  gpu_host_services.record_worker_stop = [](int32_t exit_code) {
+    int32_t none = 0;
+    worker_fatal_exit_code.compare_exchange_strong(none, exit_code);
+  };
+  gpu_host_services.stop_after_worker_errors = [] { stop_after_worker_errors(); };
+  gpu_host_services.write_results_on_gpu_error = [] { write_results_on_gpu_error(); };
+}
+
 void main_program(const std::vector<std::string>& arguments) {
+  // A malformed device setting stops before anything is read or written.
+  device_emulation::check_device_setting();
+  install_device_services();
+  nvml_load();
   set_floating_point_environment();
   start_console_signal_thread();
   set_module_start_values();

@@ -24,6 +24,11 @@ void set_module_start_values(WorkArrayStart arrays = WorkArrayStart::released);
 // exit_program.
 void main_program(const std::vector<std::string>& arguments);
 
+// Fills the services that the device side declares (gpu/gpu_services.h):
+// the worker-thread stop record of the input error reporter and the last
+// result output. Called at the start of main_program.
+void install_device_services();
+
 // Used CPU memory in MB, from the used lengths of the four work arrays.
 float cpu_memory_mb();
 

@@ -1,10 +1,12 @@
 #include "state/run_control.h"
+#include "state/thread_exit.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 [[noreturn]] void exit_program(int32_t code) {
+  if (exit_program_on_this_thread != nullptr) exit_program_on_this_thread(code);
   std::cout.flush();
   std::fflush(nullptr);
   if (exit_program_hook != nullptr) exit_program_hook(code);

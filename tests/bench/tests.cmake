@@ -10,3 +10,12 @@ endif()
 add_executable(deck_read_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/deck_read_bench.cpp)
 target_include_directories(deck_read_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(deck_read_bench PRIVATE kestova_all)
+
+# The emulated kernel launcher and the cache of device blocks (make bench).
+if(benchmark_FOUND)
+  set(launcher_bench_sources ${CMAKE_CURRENT_LIST_DIR}/gpu_launcher_bench.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/launcher_bench_kernels.cu)
+  kestova_device_files_as_cxx(launcher_bench_sources)
+  add_executable(gpu_launcher_bench EXCLUDE_FROM_ALL ${launcher_bench_sources})
+  target_link_libraries(gpu_launcher_bench PRIVATE kestova_all benchmark::benchmark)
+endif()

@@ -10,6 +10,8 @@
 // nodal masses; its largest eigenvalue gives the element's critical step
 // 2 / sqrt(lambda_max), which is compared with the critical step that the
 // time step control gives the same element (before the scale factor).
+// A mesh is measured the same way as one model (measure_mesh), with the
+// damping that the default bulk viscosity gives its highest mode.
 #pragma once
 
 #include <omp.h>
@@ -30,6 +32,8 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "elements/bulk_viscosity.h"
+#include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 #include "geometry_update/element_sizes.h"
 #include "geometry_update/face_geometry.h"
@@ -119,6 +123,10 @@ struct Measured {
   double rule_step = 0.0;
   double element_step = 0.0;
   double smallest_volume = 0.0;
+  // Whole models only: the critical step of the highest mode with the
+  // damping of the default bulk viscosity (see measure_model_and_exit).
+  double damped_step = 0.0;
+  double damping_ratio = 0.0;
 };
 
 // The work arrays as the set-up left them, with what the set-up leaves for
@@ -161,10 +169,216 @@ inline std::vector<double> accelerations(const Snapshot& start, const std::vecto
 }
 
 inline int measured_family = 0;
+// 0: every element on nodes of its own, measured one by one; 1: the whole
+// model (a mesh) measured as one operator.
+inline int measured_model = 0;
+
+// Largest eigenvalue of a symmetric n x n matrix (row order): Householder
+// reduction to a tridiagonal matrix, then bisection on its Sturm sequence.
+// For the operators of whole meshes, where Jacobi rotations take too long.
+inline double largest_eigenvalue_of_mesh(std::vector<double> a, int n) {
+  std::vector<double> diagonal(n), off(n, 0.0), v(n), p(n);
+  for (int k = 0; k + 2 < n; ++k) {
+    double norm = 0.0;
+    for (int i = k + 1; i < n; ++i) norm += a[size_t(i) * n + k] * a[size_t(i) * n + k];
+    norm = std::sqrt(norm);
+    if (norm == 0.0) continue;
+    const double alpha = a[size_t(k + 1) * n + k] > 0.0 ? -norm : norm;
+    std::fill(v.begin(), v.end(), 0.0);
+    for (int i = k + 1; i < n; ++i) v[i] = a[size_t(i) * n + k];
+    v[k + 1] -= alpha;
+    double vv = 0.0;
+    for (int i = k + 1; i < n; ++i) vv += v[i] * v[i];
+    if (vv == 0.0) continue;
+    // A <- H A H with H = I - 2 v v' / (v' v): A - v w' - w v' with
+    // p = 2 A v / (v' v), w = p - (v' p / (v' v)) v.
+    for (int i = k; i < n; ++i) {
+      double sum = 0.0;
+      for (int j = k + 1; j < n; ++j) sum += a[size_t(i) * n + j] * v[j];
+      p[i] = 2.0 * sum / vv;
+    }
+    double vp = 0.0;
+    for (int i = k + 1; i < n; ++i) vp += v[i] * p[i];
+    const double c = vp / vv;
+    for (int i = k; i < n; ++i) p[i] -= c * v[i];
+    for (int i = k; i < n; ++i)
+      for (int j = k; j < n; ++j) a[size_t(i) * n + j] -= v[i] * p[j] + p[i] * v[j];
+  }
+  double bound = 0.0;
+  for (int i = 0; i < n; ++i) {
+    diagonal[i] = a[size_t(i) * n + i];
+    if (i + 1 < n) off[i] = a[size_t(i + 1) * n + i];
+  }
+  for (int i = 0; i < n; ++i)
+    bound = std::max(
+        bound, std::fabs(diagonal[i]) + (i > 0 ? std::fabs(off[i - 1]) : 0.0) + std::fabs(off[i]));
+  // Count of eigenvalues below x.
+  auto below = [&](double x) {
+    int count = 0;
+    double q = 1.0;
+    for (int i = 0; i < n; ++i) {
+      const double e = i > 0 ? off[i - 1] : 0.0;
+      q = diagonal[i] - x - (i > 0 ? e * e / q : 0.0);
+      if (q == 0.0) q = 1e-300 * bound;
+      if (q < 0.0) ++count;
+    }
+    return count;
+  };
+  double low = -bound, high = bound;
+  for (int it = 0; it < 200 && high - low > 1e-14 * bound; ++it) {
+    const double mid = 0.5 * (low + high);
+    (below(mid) < n ? low : high) = mid;
+  }
+  return 0.5 * (low + high);
+}
+
+// The eigenvector of the symmetric matrix a (n x n, row order) of its
+// eigenvalue nearest `shift` from above: inverse iteration with one LU
+// factorisation of a - shift I.
+inline std::vector<double> eigenvector_near(std::vector<double> a, int n, double shift) {
+  for (int i = 0; i < n; ++i) a[size_t(i) * n + i] -= shift;
+  std::vector<int> pivot(n);
+  for (int k = 0; k < n; ++k) {
+    int best = k;
+    for (int i = k + 1; i < n; ++i)
+      if (std::fabs(a[size_t(i) * n + k]) > std::fabs(a[size_t(best) * n + k])) best = i;
+    pivot[k] = best;
+    if (best != k)
+      for (int j = 0; j < n; ++j) std::swap(a[size_t(k) * n + j], a[size_t(best) * n + j]);
+    const double diagonal = a[size_t(k) * n + k] != 0.0 ? a[size_t(k) * n + k] : 1e-300;
+    for (int i = k + 1; i < n; ++i) {
+      const double f = a[size_t(i) * n + k] / diagonal;
+      a[size_t(i) * n + k] = f;
+      if (f != 0.0)
+        for (int j = k + 1; j < n; ++j) a[size_t(i) * n + j] -= f * a[size_t(k) * n + j];
+    }
+  }
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) x[i] = 1.0 + 0.001 * (i % 7);
+  for (int iteration = 0; iteration < 4; ++iteration) {
+    for (int k = 0; k < n; ++k) std::swap(x[k], x[pivot[k]]);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < i; ++j) x[i] -= a[size_t(i) * n + j] * x[j];
+    for (int i = n - 1; i >= 0; --i) {
+      for (int j = i + 1; j < n; ++j) x[i] -= a[size_t(i) * n + j] * x[j];
+      x[i] /= a[size_t(i) * n + i] != 0.0 ? a[size_t(i) * n + i] : 1e-300;
+    }
+    double norm = 0.0;
+    for (double v : x) norm += v * v;
+    norm = std::sqrt(norm);
+    for (double& v : x) v /= norm;
+  }
+  return x;
+}
+
+// The power of the default bulk viscosity (the sum over the points of q
+// times the compression rate times the point volume) when the degrees of
+// freedom `dofs` move from the set-up state at the velocities `velocity`
+// over one step of `dt` (after time zero, where the viscosity acts).
+inline double bulk_viscosity_power(const Snapshot& start, const std::vector<int64_t>& dofs,
+                                   const std::vector<double>& velocity, double dt) {
+  start.put();
+  update_face_geometry();
+  update_element_sizes();
+  const int64_t n = 3 * int64_t{n_nodes};
+  for (int64_t k = 0; k < n; ++k) ra[ip_node_velo + k] = ra[ip_node_acc + k] = 0.0;
+  for (size_t i = 0; i < dofs.size(); ++i) ra[ip_node_velo + dofs[i]] = velocity[i];
+  time_step = dt;
+  sim_time = dt;
+  update_nodal_positions();
+  element_kinematics_cpu();
+  strains_and_rotations();
+  bulk_viscosity_update();
+  double power = 0.0;
+  for (int f = 1; f <= 9; ++f) {
+    const double* q = bulk_viscosity_pressures(f);
+    if (q == nullptr) continue;
+    const int64_t points = int64_t{element_count[f]} * points_per_element[f];
+    const double* deps = ra + *element_kernels::phase_segments[f].deps;
+    const double* volume = ra + *family_segments[f].volume;
+    for (int64_t k = 0; k < points; ++k)
+      power += q[k] * -(deps[6 * k] + deps[6 * k + 1] + deps[6 * k + 2]) / dt * volume[k];
+  }
+  sim_time = 0.0;
+  return power;
+}
+
+// In the child, at the end of the set-up, for a whole model: one line into
+// "measured.txt" (0, the smallest step of the rule over the elements of
+// every family, the critical step of the model's own dynamics, the
+// smallest point volume).
+inline void measure_model_and_exit() {
+  std::FILE* out = std::fopen("measured.txt", "w");
+  if (out == nullptr) _exit(3);
+  Snapshot start;
+  start.take();
+  update_face_geometry();
+  update_element_sizes();
+  double rule = 1e300, smallest = 1e300;
+  for (int f = 1; f <= 9; ++f) {
+    const FamilySegments& seg = family_segments[f];
+    for (int32_t k = 0; k < element_count[f]; ++k) {
+      rule = std::min(rule, element_stable_step(k + 1, f));
+      for (int32_t p = 0; p < points_per_element[f]; ++p)
+        smallest = std::min(smallest, ra[*seg.volume + int64_t{k} * points_per_element[f] + p]);
+    }
+  }
+  // The free degrees of freedom: every node but the interior nodes of
+  // cubic hexahedra, which follow the others.
+  std::vector<int64_t> dofs;
+  double size = 0.0;
+  for (int32_t node = 1; node <= n_nodes; ++node) {
+    if (ia[ip_node_geofree + node - 1] != 0) continue;
+    for (int c = 0; c < 3; ++c) {
+      dofs.push_back(3 * int64_t{node - 1} + c);
+      size = std::max(
+          size, std::fabs(ra[ip_node_coord + 3 * int64_t{node - 1} + c] - ra[ip_node_coord + c]));
+    }
+  }
+  const double d = 1e-6 * size;
+  const int n = static_cast<int>(dofs.size());
+  std::vector<double> a(size_t(n) * n, 0.0);
+  for (int j = 0; j < n; ++j) {
+    const std::vector<double> plus = accelerations(start, {dofs[j]}, d);
+    const std::vector<double> minus = accelerations(start, {dofs[j]}, -d);
+    for (int i = 0; i < n; ++i)
+      a[size_t(i) * n + j] = -(plus[dofs[i]] - minus[dofs[i]]) / (2.0 * d);
+  }
+  std::vector<double> b(size_t(n) * n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double mi = start.r[ip_node_mass + dofs[i] / 3],
+                   mj = start.r[ip_node_mass + dofs[j] / 3];
+      b[size_t(i) * n + j] = 0.5 * (a[size_t(i) * n + j] * std::sqrt(mi / mj) +
+                                    a[size_t(j) * n + i] * std::sqrt(mj / mi));
+    }
+  const double lambda = largest_eigenvalue_of_mesh(b, n);
+  const double omega = std::sqrt(lambda);
+  // The damping of the highest mode by the default bulk viscosity, which
+  // acts in compression only: its damping ratio over a whole cycle is half
+  // the ratio xi of the two-sided viscous operator C (phi' C phi over 2
+  // omega phi' M phi), whose power is that of the mode's velocity field and
+  // of the opposite one together. With the velocity lagging half a step, a
+  // damped mode is stable up to (2 / omega) (sqrt(1 + xi^2) - xi).
+  const std::vector<double> y = eigenvector_near(std::move(b), n, lambda * (1.0 + 1e-9));
+  std::vector<double> velocity(n);
+  const double speed = 1e-6;  // m/s: the quadratic term of q stays negligible
+  for (int i = 0; i < n; ++i)
+    velocity[i] = speed * y[i] / std::sqrt(start.r[ip_node_mass + dofs[i] / 3]);
+  double power = bulk_viscosity_power(start, dofs, velocity, 1e-9);
+  for (double& v : velocity) v = -v;
+  power += bulk_viscosity_power(start, dofs, velocity, 1e-9);
+  const double xi = 0.5 * power / (speed * speed) / (2.0 * omega);
+  const double damped = 2.0 / omega * (std::sqrt(1.0 + xi * xi) - xi);
+  std::fprintf(out, "0 %.17g %.17g %.17g %.17g %.17g\n", rule, 2.0 / omega, smallest, damped, xi);
+  std::fclose(out);
+  _exit(0);
+}
 
 // In the child, at the end of the set-up: one line per element into
 // "measured.txt" (deck number, rule step, element step, smallest volume).
 inline void measure_and_exit(int32_t code) {
+  if (code == 0 && measured_model != 0) measure_model_and_exit();
   std::FILE* out = std::fopen("measured.txt", "w");
   if (code != 0 || out == nullptr) _exit(3);
   const int f = measured_family;
@@ -233,12 +447,12 @@ inline void measure_and_exit(int32_t code) {
   _exit(0);
 }
 
-// Sets up the elements of one family in a child process in `folder` and
-// measures them; the result is indexed like `elements` (empty when the
-// set-up failed).
-inline std::vector<Measured> measure(const fs::path& folder, int family, const std::vector<Element>& elements) {
+// Runs the set-up of `deck` in a child process in `folder`, which measures
+// as `model` says and writes "measured.txt".
+inline void measure_in_child(const fs::path& folder, const std::string& deck, int family,
+                             int model) {
   fs::create_directories(folder);
-  std::ofstream(folder / "elements.k") << deck_of(family, elements);
+  std::ofstream(folder / "elements.k") << deck;
   fs::remove(folder / "measured.txt");
   std::fflush(nullptr);
   const pid_t pid = fork();
@@ -246,6 +460,7 @@ inline std::vector<Measured> measure(const fs::path& folder, int family, const s
     if (::chdir(folder.c_str()) != 0) _exit(127);
     if (std::freopen("screen.txt", "w", stdout) == nullptr) _exit(127);
     measured_family = family;
+    measured_model = model;
     omp_set_num_threads(1);
     exit_program_hook = measure_and_exit;
     main_program({"i=elements.k", "m=0"});
@@ -253,6 +468,53 @@ inline std::vector<Measured> measure(const fs::path& folder, int family, const s
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
+}
+
+// Elements of one family on shared nodes (a mesh; `nodes` in order of the
+// node IDs 1, 2, ..., each element its node IDs in the family's order), in
+// the part of deck_of.
+inline std::string mesh_deck_of(int family, const std::vector<Point>& nodes,
+                                const std::vector<std::vector<int32_t>>& elements) {
+  std::string text = "*NODE\n", cards = std::string("*") + keyword[family] + "\n";
+  char line[128];
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    std::snprintf(line, sizeof line, "%zu, %.17g, %.17g, %.17g\n", k + 1, nodes[k][0], nodes[k][1],
+                  nodes[k][2]);
+    text += line;
+  }
+  const size_t first = static_cast<size_t>(first_card_nodes[family]);
+  for (size_t e = 0; e < elements.size(); ++e) {
+    cards += std::to_string(e + 1) + ", 1";
+    for (size_t k = 0; k < elements[e].size(); ++k) {
+      const bool new_card = k == first || (k > first && (k - first) % 10 == 0);
+      cards += (new_card ? "\n" : ", ") + std::to_string(elements[e][k]);
+    }
+    cards += "\n";
+  }
+  return "*UNIT_SYSTEM\nSI\n" + text + cards +
+         "*PART\n\"Elements\"\n1, 1\n*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, "
+         "0.3\n*TIME\n1.0e-3\n*END\n";
+}
+
+// Sets up a mesh of one family and measures it as one model: the rule step
+// is the smallest over its elements, the element step that of the whole
+// mesh (false when the set-up failed).
+inline bool measure_mesh(const fs::path& folder, int family, const std::vector<Point>& nodes,
+                         const std::vector<std::vector<int32_t>>& elements, Measured& m) {
+  measure_in_child(folder, mesh_deck_of(family, nodes, elements), family, 1);
+  std::ifstream in(folder / "measured.txt");
+  int id = -1;
+  return static_cast<bool>(in >> id >> m.rule_step >> m.element_step >> m.smallest_volume >>
+                           m.damped_step >> m.damping_ratio) &&
+         id == 0;
+}
+
+// Sets up the elements of one family in a child process in `folder` and
+// measures them; the result is indexed like `elements` (empty when the
+// set-up failed).
+inline std::vector<Measured> measure(const fs::path& folder, int family,
+                                     const std::vector<Element>& elements) {
+  measure_in_child(folder, deck_of(family, elements), family, 0);
   std::vector<Measured> out(elements.size());
   std::ifstream in(folder / "measured.txt");
   size_t read = 0;
