@@ -71,9 +71,19 @@ std::string right_trim(std::string_view text) {
 }
 
 void print_progress(int32_t percent, std::string_view label) {
+  if (progress_display != 1) return;
   // A bar redrawn in place through carriage returns is for a terminal; a
-  // log file would get every bar on one line.
-  if (progress_display != 1 || !screen_is_terminal) return;
+  // log file would get every bar on one line. It gets a whole line for each
+  // stage instead, when the label changes.
+  if (!screen_is_terminal) {
+    static std::string last_label;
+    const std::string text = right_trim(label.substr(0, 24));
+    if (text == last_label) return;
+    last_label = text;
+    std::printf(" %3d%% %s\n", percent, text.c_str());
+    std::fflush(stdout);
+    return;
+  }
   std::string bar(33, ' ');
   for (int32_t i = 0; i < 33 && i < percent / 3; ++i) bar[i] = '=';
   std::printf(" %3d%% |%s| %s\r", percent, bar.c_str(), right_trim(label.substr(0, 24)).c_str());

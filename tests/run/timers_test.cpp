@@ -112,17 +112,21 @@ TEST(Timers, DateStampOnATwelveHourDial) {
 }
 
 // Off a terminal (a log file) the screen gets whole lines: no progress bar
-// redrawn through carriage returns, and the estimate on a line of its own.
+// redrawn through carriage returns but one line per stage, when the label
+// changes, and the estimate on a line of its own.
 TEST(Timers, WholeLinesWhenTheScreenIsNoTerminal) {
   set_progress_display(1);
   screen_is_terminal = false;
   testing::internal::CaptureStdout();
   print_progress(40, "Reading");
+  print_progress(42, "Reading");
+  print_progress(60, "Boundary conditions      ");
   clear_progress_line();
   print_time_to_complete(3723);
   const std::string screen = testing::internal::GetCapturedStdout();
   screen_is_terminal = true;
-  EXPECT_EQ(screen, " Estimated time to complete: 1h:2m:3s \n");
+  EXPECT_EQ(screen,
+            "  40% Reading\n  60% Boundary conditions\n Estimated time to complete: 1h:2m:3s \n");
 }
 
 // The estimate follows the wall time per simulated time over several
