@@ -78,28 +78,40 @@ inline void move_by_interpolation(int32_t node, double dt, double* x, const doub
 // Steps 4 and 5, then step 1 of the positions, node by node: the velocity
 // (rigid-body nodes only masked), the speed cap, and the coordinates at the
 // start of the update in ip_node_old_coord and P. Without `velocities`
-// only the copies.
-void velocity_pass(bool velocities, double h, double cap, double* v, double* old, double* p) {
+// only the copies. Before the copies, the first half of the external
+// forces' work of the step: the force at t along the last step's
+// displacement x(t) - x(t - dt_old), summed per block into slot 3 of
+// `partial` (see closing_pass for the second half).
+void velocity_pass(bool velocities, double h, double cap, double* v, double* old, double* p, double* partial) {
   const int32_t n = n_nodes;
+  const int32_t blocks = (n + work_block - 1) / work_block;
   const double* acc = ra + ip_node_acc;
   const double* x = ra + ip_node_coord;
+  const double* eforce = ra + ip_node_eforce;
   const int32_t* bc = ia + ip_node_bc;
   const int32_t* rigid = ia + ip_node_rigid;
-#pragma omp for schedule(dynamic, node_chunk)
-  for (int32_t i = 0; i < n; ++i) {
-    if (velocities) {
-      const double* m = mask_of(bc[i]);
-      double* vi = v + 3 * int64_t{i};
-      for (int d = 0; d < 3; ++d)
-        vi[d] = rigid[i] != 0 ? m[d] * vi[d] : m[d] * (vi[d] + h * acc[3 * int64_t{i} + d]);
-      // A NaN cap counts as set; no speed exceeds it.
-      if (cap != 0.0 && rigid[i] == 0) {
-        const double speed = std::sqrt(vi[0] * vi[0] + vi[1] * vi[1] + vi[2] * vi[2]);
-        if (speed > cap)
-          for (int d = 0; d < 3; ++d) vi[d] *= cap / speed;
+#pragma omp for schedule(dynamic, 1)
+  for (int32_t b = 0; b < blocks; ++b) {
+    double entering = 0.0;
+    for (int32_t i = b * work_block; i < std::min(n, (b + 1) * work_block); ++i) {
+      if (velocities) {
+        const double* m = mask_of(bc[i]);
+        double* vi = v + 3 * int64_t{i};
+        for (int d = 0; d < 3; ++d)
+          vi[d] = rigid[i] != 0 ? m[d] * vi[d] : m[d] * (vi[d] + h * acc[3 * int64_t{i} + d]);
+        // A NaN cap counts as set; no speed exceeds it.
+        if (cap != 0.0 && rigid[i] == 0) {
+          const double speed = std::sqrt(vi[0] * vi[0] + vi[1] * vi[1] + vi[2] * vi[2]);
+          if (speed > cap)
+            for (int d = 0; d < 3; ++d) vi[d] *= cap / speed;
+        }
+      }
+      for (int64_t k = 3 * int64_t{i}; k < 3 * int64_t{i} + 3; ++k) {
+        entering += eforce[k] * (x[k] - old[k]);
+        old[k] = p[k] = x[k];
       }
     }
-    for (int64_t k = 3 * int64_t{i}; k < 3 * int64_t{i} + 3; ++k) old[k] = p[k] = x[k];
+    partial[3 * b + 2] = 0.5 * entering;
   }
 }
 
@@ -178,7 +190,9 @@ void move_level(int32_t level, double dt, double* x, double* v, double* u) {
 // back on its starting side at 1 % of its penetration depth, its normal
 // velocity removed), the speed of the step, the work of the external and
 // damping forces, and the clearing of the per-step force arrays. Forces at
-// points work along the points' displacement; the body forces, which act
+// points work along half the points' displacement (the other half of their
+// work in the step is along the step before: velocity_pass); the damping
+// forces along the whole of it; the body forces, which act
 // on the nodal values, along the nodal values' displacement dt v (the same
 // for a corner node).
 void closing_pass(const double* p, double* x, double* v, double dt, double* partial) {
@@ -230,7 +244,7 @@ void closing_pass(const double* p, double* x, double* v, double dt, double* part
       }
       vabs[i] = std::sqrt(length) / dt;
       double* fe = eforce + 3 * int64_t{i};
-      for (int d = 0; d < 3; ++d) external += fe[d] * dx[d];
+      for (int d = 0; d < 3; ++d) external += 0.5 * fe[d] * dx[d];
       if (body != nullptr)
         for (int d = 0; d < 3; ++d) external += body[3 * int64_t{i} + d] * dt * vi[d];
       if (dforce != nullptr)
@@ -243,8 +257,8 @@ void closing_pass(const double* p, double* x, double* v, double dt, double* part
       if (mforce != nullptr)
         for (int d = 0; d < 3; ++d) mforce[3 * int64_t{i} + d] = 0.0;
     }
-    partial[2 * b] = external;
-    partial[2 * b + 1] = damping;
+    partial[3 * b] = external;
+    partial[3 * b + 1] = damping;
   }
 }
 
@@ -316,14 +330,14 @@ void advance_nodes(bool velocities) {
   // alone: it goes first, on this thread.
   release_ties_of_free_masters();
   const int32_t blocks = (n + work_block - 1) / work_block;
-  if (block_work.size() < 2 * static_cast<size_t>(blocks)) block_work.resize(2 * static_cast<size_t>(blocks));
+  if (block_work.size() < 3 * static_cast<size_t>(blocks)) block_work.resize(3 * static_cast<size_t>(blocks));
   double* partial = block_work.data();
   const RigidParts rigid = rigid_parts();
   if (n_faces > 0 || element_count[6] > 0) interior_weight_tables();
   const int32_t team = team_size(n, phase_ns_per_node);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
-    velocity_pass(velocities, h, cap, v, old, p);
+    velocity_pass(velocities, h, cap, v, old, p, partial);
     // Rebar nodes move with their host elements: their velocities are set
     // from the hosts' advanced ones before any position moves.
     if (velocities && rebar_kinematics != nullptr) {
@@ -337,12 +351,14 @@ void advance_nodes(bool velocities) {
 #pragma omp barrier
     closing_pass(p, x, v, dt, partial);
   }
-  double external = 0.0, damping = 0.0;
+  double external = 0.0, damping = 0.0, entering = 0.0;
   for (int32_t b = 0; b < blocks; ++b) {
-    external += partial[2 * b];
-    damping += partial[2 * b + 1];
+    external += partial[3 * b];
+    damping += partial[3 * b + 1];
+    entering += partial[3 * b + 2];
   }
-  external_work += external;
+  external_work_entering = entering;
+  external_work += entering + external;
   damping_energy -= damping;
 }
 

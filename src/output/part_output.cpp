@@ -852,6 +852,11 @@ void finish_staged_rows() {
   st.energy[24] += spring_elastic + spring_kinetic - st.spring[1];
   set_kinetic_energy_columns(st.energy, t, st.blend);
   st.energy[6] += spring_kinetic - g.spring_kinetic_energy;
+  // The step-centred kinetic energy holds half the work of the force at t
+  // over the last step: the row takes the external forces' share of it,
+  // which the position update of this step has just booked.
+  st.energy[10] += external_work_entering;
+  st.energy[24] -= external_work_entering;
   st.energy[24] += t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy - before;
   write_staged_rows();
 }
