@@ -31,7 +31,7 @@ constexpr int32_t message_invalid_unit_system = 22;
 constexpr int32_t message_no_input = 134;
 constexpr int32_t message_curve_units = 195;
 constexpr int32_t message_invalid_value = 171;
-constexpr int32_t message_blank_separated = 290;
+constexpr int32_t message_blank_separated = 297;
 
 // A number field that holds two words apart: the card separated its fields
 // by blanks or tabs, which separate nothing.

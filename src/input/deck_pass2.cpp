@@ -28,7 +28,7 @@ namespace {
 
 constexpr int32_t mat_user_js_family = 1019;
 constexpr int32_t message_unknown_card = 133;
-constexpr int32_t message_card_before_keyword = 292;
+constexpr int32_t message_card_before_keyword = 298;
 constexpr int32_t message_invalid_unit_system = 22;
 constexpr int32_t message_unit_system_required = 73;
 constexpr int32_t message_invalid_format = 119;

@@ -34,6 +34,7 @@
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "state/expression_state.h"
+#include "nodes/constraint_work.h"
 #include "nodes/nodal_accelerations.h"
 #include "nodes/nodal_velocities.h"
 #include "output/history_output.h"
@@ -143,6 +144,7 @@ void set_up_before_first_step() {
   dump_request = terminate_request = timing_request = flush_request = 0;
   step_count = 0;
   write_expression_clock();
+  start_constraint_ledger();
 
   // The first rigid-body phase makes the node velocities of a fresh run
   // consistent with the bodies' motion; a restart has them from the dump,
