@@ -1,5 +1,6 @@
 # The two set-up commands of the README and their helpers.
-#   make run        install, build and run the solver on the example deck
+#   make run        install, build the solver alone (RUN_TARGETS) and run it
+#                   on the example deck
 #   make test       install, build and run every test
 #   make test-asan  the same suite under AddressSanitizer and UBSan
 #   make test-segcheck  the same suite with every work-array access checked
@@ -24,7 +25,7 @@ FUZZ_WORKERS ?= 1
 FUZZ_DECK_SECONDS = $(shell expr $(FUZZ_SECONDS) \* $(FUZZ_DECK_PERCENT) / 100)
 FUZZ_BINARY_SECONDS = $(shell expr $(FUZZ_SECONDS) - $(FUZZ_DECK_SECONDS))
 
-.PHONY: all deps build run test test-asan test-segcheck fuzz-deps fuzz-build fuzz fuzz-smoke bench-deps bench clean nvcc-check
+.PHONY: all deps build solver run test test-asan test-segcheck fuzz-deps fuzz-build fuzz fuzz-smoke bench-deps bench clean nvcc-check
 
 all: build
 
@@ -37,13 +38,19 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# What make run needs: the solver and its libraries, not the test programs
+# and tools that make build also builds.
+RUN_TARGETS ?= kestova
+solver: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
+
 # The example deck is simulated to its end time; the run report, result
 # states and time histories go to $(RUN_FOLDER)/, whose files the last line
 # names. Waiting threads sleep (OMP_WAIT_POLICY), so that the run stays
 # quick on a machine busy with other work.
 EXAMPLE ?= examples/cylinder_impact.k
 RUN_FOLDER ?= $(BUILD)/example-run
-run: build
+run: solver
 	rm -rf $(RUN_FOLDER)
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/kestova i=$(EXAMPLE) o=$(RUN_FOLDER)
 	@echo "make run: results of $(EXAMPLE) in $(RUN_FOLDER)/: $$(ls $(RUN_FOLDER) | tr '\n' ' ')"

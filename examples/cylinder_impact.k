@@ -7,13 +7,13 @@
 # Units: SI throughout (m, kg, s, Pa, J).
 #
 # Model: one quarter of the cylinder (x >= 0, y >= 0). The two cuts x = 0
-# and y = 0 are symmetry planes. A rigid wall (a *MAT_RIGID part under
-# *CONTACT) would serve, but the frictionless rigid plane is modelled more
-# simply by holding the normal (z) motion of the nodes of the bottom face:
-# the third symmetry plane, z = 0, of *BC_SYMMETRY below, with no contact to
-# search. Unlike a real wall it also keeps
-# those nodes from lifting off again, which does not happen during this
-# impact anyway.
+# and y = 0 are symmetry planes. The frictionless rigid plane is modelled
+# the simplest way, by holding the normal (z) motion of the nodes of the
+# bottom face: the third symmetry plane, z = 0, of *BC_SYMMETRY below.
+# Unlike a real wall it also keeps those nodes from lifting off again, which
+# does not happen during this impact anyway. A wall that the cylinder may
+# leave, or one with friction, is a part of *MAT_RIGID meeting the cylinder
+# through *CONTACT.
 #
 # Run it with
 #     build/kestova i=examples/cylinder_impact.k o=build/cylinder-run

@@ -48,7 +48,6 @@ constexpr int32_t message_unknown_part = 1;
 constexpr int32_t message_invalid_geometry = 5;
 constexpr int32_t message_invalid_curve = 10;
 constexpr int32_t message_duplicate_id = 166;
-constexpr int32_t message_invalid_stiffness = 170;
 constexpr int32_t message_unit_system_required = 172;
 
 // Quantity codes of the unit factors the automatic stiffness uses.
@@ -161,7 +160,7 @@ double automatic_stiffness_value(int32_t el, int32_t f) {
 // element stiffness over the element size give every part its automatic
 // stiffness; parts of the sides still without one take the default.
 void automatic_stiffness(int32_t i, const std::vector<int32_t> parts[2]) {
-  if (model_unit_system == 0) contact_input_error(i, 2, 6, message_invalid_stiffness);
+  if (model_unit_system == 0) contact_input_error(i, 2, 6, message_unit_system_required);
   const double speed = max_node_speed() * current_unit_factors[quantity_velocity] / 100.0;
   const double s = std::min(100.0, 1.0 + speed * speed);
   for (int32_t f = 1; f <= 9; ++f) {

@@ -31,6 +31,20 @@ constexpr int32_t message_invalid_unit_system = 22;
 constexpr int32_t message_no_input = 134;
 constexpr int32_t message_curve_units = 195;
 constexpr int32_t message_invalid_value = 171;
+constexpr int32_t message_blank_separated = 297;
+
+// A number field that holds two words apart: the card separated its fields
+// by blanks or tabs, which separate nothing.
+bool blank_separated(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1).find(' ') != std::string_view::npos;
+}
+
+int32_t number_message(std::string_view text) {
+  return blank_separated(text) ? message_blank_separated : message_invalid_expression;
+}
 
 bool ends_keyword(const DeckCard& card) { return card.text[0] == '*' || card.text[0] == '~'; }
 
@@ -627,7 +641,7 @@ void EntryReader::integer_field(const Field& field, int32_t position) {
   } else if (!std::all_of(field.text.begin(), field.text.end(),
                           [](char ch) { return ch == ' ' || ch == '-' || (ch >= '0' && ch <= '9'); }) ||
              !parse_integer(field.text, value)) {
-    report(message_invalid_expression, position);
+    report(number_message(field.text), position);
     return;
   }
   finish_integer(value, reference, position);
@@ -685,7 +699,7 @@ void EntryReader::real_field(const Field& field, int32_t position) {
   double value = 0.0;
   int32_t reference = 0;
   if (!evaluate_expression(field, 0, position, value, reference) && !parse_real(field.text, value)) {
-    report(message_invalid_expression, position);
+    report(number_message(field.text), position);
     return;
   }
 

@@ -179,7 +179,11 @@ void Pass1::read_lines() {
   DeckLine line;
   while (!levels_.empty()) {
     deck_next_line(level(), line);
-    if (function_line_ != 0 && line.text[0] != '"') ++function_line_;
+    // Title and comment lines are no cards of the function: a comment
+    // between *FUNCTION and its first card must not make that card an
+    // expression line (whose words are left as they stand).
+    if (function_line_ != 0 && line.text[0] != '"' && line.text[0] != '#' && line.text[0] != '$')
+      ++function_line_;
     if (line.end_of_file) {
       if (levels_.size() == 1) deck_cut_off = data_last_ ? last_data_ : DeckCutOff{};
       end_level();

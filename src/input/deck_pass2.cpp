@@ -28,6 +28,7 @@ namespace {
 
 constexpr int32_t mat_user_js_family = 1019;
 constexpr int32_t message_unknown_card = 133;
+constexpr int32_t message_card_before_keyword = 298;
 constexpr int32_t message_invalid_unit_system = 22;
 constexpr int32_t message_unit_system_required = 73;
 constexpr int32_t message_invalid_format = 119;
@@ -60,13 +61,13 @@ bool allowed_on_restart(int32_t code) {
   return false;
 }
 
+// A restart continues the model of the dump: its deck may change only the
+// run controls. The refusal names the keyword and the ones allowed.
 [[noreturn]] void refuse_on_restart(const DeckCard& card) {
-  constexpr std::string_view message = "Error: command not allowed during restart";
-  std::printf("%s\n%.*s\n", card.text.c_str(), static_cast<int>(message.size()), message.data());
-  if (output_enabled == 1 && report_files.run_report != nullptr) {
-    std::fprintf(report_files.run_report, "%s\n%.*s\n", card.text.c_str(),
-                 static_cast<int>(message.size()), message.data());
-  }
+  const std::string name = keyword_card_word(card.text);
+  report_card_error("Error in command *" + name, name, card.file_index, card.line,
+                    "Command not allowed during restart: a restart deck (d=) may hold only *SET_PART, "
+                    "*TIME, *GPU, *OUTPUT, *SPRINGBACK, *TRANSFORM, *TRANSFORM_END and *GPU_ADVANCED");
   exit_program(1);
 }
 
@@ -191,8 +192,10 @@ void deck_parse_cards() {
         deck_read_line(state.card);
         continue;
       }
+      // Before the first keyword (every later data card belongs to the
+      // keyword above it).
       input_error(code_invalid_command, 1, state.card.file_index, state.card.line,
-                  message_unknown_card, 1);
+                  message_card_before_keyword, 1);
       deck_read_line(state.card);
       continue;
     }

@@ -18,6 +18,7 @@ void print_usage() {
       "  o=<folder>           Write every output file into folder (made when missing)",
       "  m=<mode>             Check the decks without running them (see README)",
       "  l=<text>             Keep a label with the run",
+      "  dll=<library>        Serve *MAT_USER_1 to *MAT_USER_9 from a native library",
       "  --compress           Compress the result database",
       "  --list-out           Write list_out.txt, the open time-history files",
       "  bm=<test>            Run benchmark test t<id>, gt<id> or g<device>t<id>",

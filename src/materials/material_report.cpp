@@ -212,13 +212,20 @@ void johnson_cook_rules(const MaterialEntry& m, Reference& ref, double r0) {
   if (prm[12] == 0.0) prm[12] = unset_limit;
   if (prm[13] == 0.0) prm[13] = r0;
   if (prm[15] == 0.0) prm[15] = 0.9;
+  // Slots 17, 22 and 23 held damage input before version 2.0: a deck that
+  // still gives them gets a note (read before d takes its default).
+  const bool old_damage_input = slot(prm, 17) != 0.0 || slot(prm, 22) != 0.0 || slot(prm, 23) != 0.0;
+  // d, e and the transition strain default to 1 (as the set-up of every
+  // point takes them): the report shows the values the model uses.
+  for (const int32_t k : {17, 18, 19})
+    if (prm[k - 1] == 0.0) prm[k - 1] = 1.0;
   static constexpr const char* labels[] = {
       "A",  "B",  "n", "C", "m", "T0", "Tm", "eps0", "Cp", "k", "d", "e",
       "Transition strain (WeldSim)", "Thermal softening limit", "Thermal node split limit"};
   line_real("Young's modulus", slot(prm, 2));
   line_real("Poisson's ratio", slot(prm, 3));
   for (int32_t i = 0; i < 15; ++i) line_real(labels[i], slot(prm, 7 + i));
-  if (slot(prm, 17) != 0.0 || slot(prm, 22) != 0.0 || slot(prm, 23) != 0.0) {
+  if (old_damage_input) {
     attention_int("The *MAT_JC keyword input has changed from version 2.0. Damage parameters and",
                   0, 80, 0);
     attention_int("element erosion flag are defined in *PROP_DAMAGE.", 0, 80, 0);

@@ -78,47 +78,66 @@ inline void move_by_interpolation(int32_t node, double dt, double* x, const doub
 // parallel region (orphaned work-sharing); called outside a region they
 // run on the calling thread.
 
+// Values each block of the position update sums: the work of the external
+// and damping forces, the constraint work of the step and its share that
+// belongs before a row written in the step, and the kinetic energy the mass
+// scaling gave (the closing pass), then the first half of the external
+// forces' work (the velocity pass).
+constexpr int32_t block_sums = 6;
+
 // Steps 4 and 5, then step 1 of the positions, node by node: the velocity
 // (rigid-body nodes only masked), the speed cap, and the coordinates at the
 // start of the update in ip_node_old_coord and P. Without `velocities`
-// only the copies.
+// only the copies. Before the copies, the first half of the external
+// forces' work of the step: the force at t along the last step's
+// displacement x(t) - x(t - dt_old), summed per block into slot 5 of
+// `partial` (closing_pass books the second half).
 void velocity_pass(bool velocities, double h, double cap, double* v, double* old, double* p,
-                   const ConstraintLedger& ledger) {
+                   const ConstraintLedger& ledger, double* partial) {
   const int32_t n = n_nodes;
+  const int32_t blocks = (n + work_block - 1) / work_block;
   const double* acc = ra + ip_node_acc;
   const double* x = ra + ip_node_coord;
+  const double* eforce = ra + ip_node_eforce;
   const int32_t* bc = ia + ip_node_bc;
   const int32_t* rigid = ia + ip_node_rigid;
-#pragma omp for schedule(dynamic, node_chunk)
-  for (int32_t i = 0; i < n; ++i) {
-    if (velocities) {
-      const double* m = mask_of(bc[i]);
-      double* vi = v + 3 * int64_t{i};
-      // A node the boundary phase changed, a node with fixed directions and,
-      // under a speed cap, every node: the ledger keeps what enters the
-      // update.
-      if (ledger.active() && rigid[i] == 0 && (ledger.noted[i] != 0 || bc[i] != 0 || cap != 0.0) &&
-          (ledger.noted[i] != 0 || !ledger_skips_node(i))) {
-        double* start = ledger.start + 6 * int64_t{i};
-        if (ledger.noted[i] == 0) {
-          ledger.noted[i] = 1;
-          for (int d = 0; d < 3; ++d) {
-            start[d] = vi[d];
-            start[3 + d] = acc[3 * int64_t{i} + d];
+#pragma omp for schedule(dynamic, 1)
+  for (int32_t b = 0; b < blocks; ++b) {
+    double entering = 0.0;
+    for (int32_t i = b * work_block; i < std::min(n, (b + 1) * work_block); ++i) {
+      if (velocities) {
+        const double* m = mask_of(bc[i]);
+        double* vi = v + 3 * int64_t{i};
+        // A node the boundary phase changed, a node with fixed directions and,
+        // under a speed cap, every node: the ledger keeps what enters the
+        // update.
+        if (ledger.active() && rigid[i] == 0 && (ledger.noted[i] != 0 || bc[i] != 0 || cap != 0.0) &&
+            (ledger.noted[i] != 0 || !ledger_skips_node(i))) {
+          double* start = ledger.start + 6 * int64_t{i};
+          if (ledger.noted[i] == 0) {
+            ledger.noted[i] = 1;
+            for (int d = 0; d < 3; ++d) {
+              start[d] = vi[d];
+              start[3 + d] = acc[3 * int64_t{i} + d];
+            }
           }
+          for (int d = 0; d < 3; ++d) ledger.entering[3 * int64_t{i} + d] = vi[d];
         }
-        for (int d = 0; d < 3; ++d) ledger.entering[3 * int64_t{i} + d] = vi[d];
+        for (int d = 0; d < 3; ++d)
+          vi[d] = rigid[i] != 0 ? m[d] * vi[d] : m[d] * (vi[d] + h * acc[3 * int64_t{i} + d]);
+        // A NaN cap counts as set; no speed exceeds it.
+        if (cap != 0.0 && rigid[i] == 0) {
+          const double speed = std::sqrt(vi[0] * vi[0] + vi[1] * vi[1] + vi[2] * vi[2]);
+          if (speed > cap)
+            for (int d = 0; d < 3; ++d) vi[d] *= cap / speed;
+        }
       }
-      for (int d = 0; d < 3; ++d)
-        vi[d] = rigid[i] != 0 ? m[d] * vi[d] : m[d] * (vi[d] + h * acc[3 * int64_t{i} + d]);
-      // A NaN cap counts as set; no speed exceeds it.
-      if (cap != 0.0 && rigid[i] == 0) {
-        const double speed = std::sqrt(vi[0] * vi[0] + vi[1] * vi[1] + vi[2] * vi[2]);
-        if (speed > cap)
-          for (int d = 0; d < 3; ++d) vi[d] *= cap / speed;
+      for (int64_t k = 3 * int64_t{i}; k < 3 * int64_t{i} + 3; ++k) {
+        entering += eforce[k] * (x[k] - old[k]);
+        old[k] = p[k] = x[k];
       }
     }
-    for (int64_t k = 3 * int64_t{i}; k < 3 * int64_t{i} + 3; ++k) old[k] = p[k] = x[k];
+    partial[block_sums * int64_t{b} + 5] = 0.5 * entering;
   }
 }
 
@@ -192,11 +211,6 @@ void move_level(int32_t level, double dt, double* x, double* v, double* u) {
   for (int32_t p = free_first; p < free_end; ++p) place(p);
 }
 
-// Values each block of the closing pass sums: the work of the external
-// and damping forces, the constraint work of the step and its share that
-// belongs before a row written in the step, and the kinetic energy the mass
-// scaling gave.
-constexpr int32_t block_sums = 5;
 
 inline double square_of(double x) { return x * x; }
 
@@ -243,8 +257,10 @@ void book_constraint_work(const ConstraintLedger& ledger, int64_t i, const doubl
 // back on its starting side at 1 % of its penetration depth, its normal
 // velocity removed), the speed of the step, the work of the external and
 // damping forces, the ledger's bookings, and the clearing of the per-step
-// force arrays. Forces at points work along the points' displacement; the
-// body forces, which act on the nodal values, along the nodal values'
+// force arrays. Forces at points work along half the points' displacement
+// (the other half of their work in the step is along the step before:
+// velocity_pass); the damping forces along the whole of it; the body
+// forces, which act on the nodal values, along the nodal values'
 // displacement dt v (the same for a corner node).
 void closing_pass(const double* p, double* x, double* v, double dt, double* partial,
                   const ConstraintLedger& ledger) {
@@ -340,7 +356,7 @@ void closing_pass(const double* p, double* x, double* v, double dt, double* part
       }
       vabs[i] = std::sqrt(length) / dt;
       double* fe = eforce + 3 * int64_t{i};
-      for (int d = 0; d < 3; ++d) external += fe[d] * dx[d];
+      for (int d = 0; d < 3; ++d) external += 0.5 * fe[d] * dx[d];
       if (body != nullptr)
         for (int d = 0; d < 3; ++d) external += body[3 * int64_t{i} + d] * dt * vi[d];
       if (dforce != nullptr)
@@ -441,7 +457,7 @@ void advance_nodes(bool velocities) {
   const int32_t team = team_size(n, phase_ns_per_node);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
-    velocity_pass(velocities, h, cap, v, old, p, ledger);
+    velocity_pass(velocities, h, cap, v, old, p, ledger, partial);
     // Rebar nodes move with their host elements: their velocities are set
     // from the hosts' advanced ones before any position moves.
     if (velocities && rebar_kinematics != nullptr) {
@@ -458,7 +474,8 @@ void advance_nodes(bool velocities) {
   double total[block_sums] = {};
   for (int32_t b = 0; b < blocks; ++b)
     for (int32_t k = 0; k < block_sums; ++k) total[k] += partial[block_sums * int64_t{b} + k];
-  external_work += total[0];
+  external_work_entering = total[5];
+  external_work += total[5] + total[0];
   damping_energy -= total[1];
   if (velocities) {
     energy_terms.constraint_work += total[2];

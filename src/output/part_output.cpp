@@ -1161,6 +1161,11 @@ void finish_staged_rows() {
   // The constraint work of this step's update that belongs before the row.
   st.energy[10] += constraint_work_row_share;
   st.energy[24] -= constraint_work_row_share;
+  // The step-centred kinetic energy holds half the work of the force at t
+  // over the last step: the row takes the external forces' share of it,
+  // which the position update of this step has just booked.
+  st.energy[10] += external_work_entering;
+  st.energy[24] -= external_work_entering;
   st.energy[24] += t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy + t.contact_mass_kinetic - before;
   show_row_time_kinetic_energies(st, pair_before, pair_after);
   const EnergyRowValues row = st.energy;

@@ -62,7 +62,7 @@ std::vector<RunInformationRow> result_run_information() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return std::string(trim(date_stamp_line(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+    return std::string(trim(date_stamp_text(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                             local.tm_hour, local.tm_min, local.tm_sec)));
   }();
   return {{"Solver Version", std::string(trim(version_text()))}, {"Simulation Date", date}};

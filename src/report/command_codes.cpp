@@ -1,8 +1,10 @@
 #include "report/command_codes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "report/input_errors.h"
 
@@ -497,9 +499,54 @@ KeywordMatch match_keyword(std::string_view card) {
   return match;
 }
 
+std::string keyword_card_word(std::string_view card) {
+  std::string word;
+  for (size_t column = 2; column <= std::min<size_t>(card.size(), last_keyword_column); ++column) {
+    const char ch = column_char(card, column);
+    if (ch == ' ' || ch == ',' || ch == '\t') break;
+    word += ch;
+  }
+  return word;
+}
+
+std::string nearest_keyword(std::string_view word) {
+  // Levenshtein distance, one row at a time.
+  const auto distance = [](std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+      size_t diagonal = row[0];
+      row[0] = i;
+      for (size_t j = 1; j <= b.size(); ++j) {
+        const size_t above = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        diagonal = above;
+      }
+    }
+    return row[b.size()];
+  };
+  std::string best;
+  size_t best_distance = 0;
+  for (const KnownKeyword& k : known_keywords()) {
+    if (k.kind == KeywordKind::obsolete || k.kind == KeywordKind::unknown) continue;
+    const size_t d = distance(word, k.name);
+    if (best.empty() || d < best_distance) {
+      best = k.name;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
 KeywordMatch identify_keyword(std::string_view card, int32_t file_index, int32_t line) {
   const KeywordMatch match = match_keyword(card);
-  if (match.kind == KeywordKind::obsolete || match.kind == KeywordKind::unknown) {
+  if (match.kind == KeywordKind::unknown) {
+    const std::string word = keyword_card_word(card);
+    const std::string nearest = nearest_keyword(word);
+    report_card_error("Unknown keyword *" + word, word, file_index, line,
+                      "The nearest known keyword is *" + nearest + " (docs/keywords.md lists them all)",
+                      "Unknown keyword; the nearest known keyword is *" + nearest);
+  } else if (match.kind == KeywordKind::obsolete) {
     input_error(code_invalid_command, 1, file_index, line, match.message_code, 1);
   }
   return match;

@@ -55,9 +55,17 @@ struct KeywordMatch {
 // a prefix keyword accepts anything behind it.
 KeywordMatch match_keyword(std::string_view card);
 
-// As match_keyword, and reports an unknown or obsolete keyword as an input
-// error under code 30000 at the card's file and line; such a report ends the
-// run (also in pre-processing mode).
+// The word a keyword card holds: from column 2 to the first blank or comma,
+// upper case.
+std::string keyword_card_word(std::string_view card);
+
+// The known keyword nearest to a word: the fewest letters to change, add or
+// drop; of equally near ones the first the reader tries.
+std::string nearest_keyword(std::string_view word);
+
+// As match_keyword, and reports an unknown keyword (naming its word and the
+// nearest known keyword) or an obsolete one as an input error at the card's
+// file and line; such a report ends the run (also in pre-processing mode).
 KeywordMatch identify_keyword(std::string_view card, int32_t file_index, int32_t line);
 
 // A keyword the deck reader knows, for the keyword reference: every word in

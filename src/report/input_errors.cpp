@@ -123,12 +123,15 @@ void report_deck_error(int32_t code, int32_t position, const std::string& name,
                                                      : "Error in command *" + name;
   std::string file;
   std::string line;
-  const bool has_position = error_context.entry_index != 0 || code >= code_parameter;
+  bool has_position = error_context.entry_index != 0 || code >= code_parameter;
   if (has_position) {
     const DeckPosition deck_position = lookup_input_position(position);
     file = std::string(trim(deck_position.file));
     line = line_text(deck_position);
-    heading += " at line " + std::string(trim(line)) + " in file " + file;
+    // An entry the set-up made itself (a generated element) has no card:
+    // no "line 0" of a nameless file.
+    has_position = deck_position.line != 0 || !file.empty();
+    if (has_position) heading += " at line " + std::string(trim(line)) + " in file " + file;
   }
 
   if (!warning) {
@@ -220,8 +223,34 @@ void append_input_error_record(int32_t command_code, const std::string& message)
   const std::string name(trim_right(reported_name(command_code)));
   const DeckPosition position = lookup_input_position(position_code(command_code));
   raise_error_state();
-  append_error_record("#E#" + name + "#" + std::string(trim(position.file)) + "#" +
-                      std::string(trim(line_text(position))) + "#" + message + "#");
+  const std::string file(trim(position.file));
+  if (position.line == 0 && file.empty()) {
+    append_error_record("#E#" + name + "# # #" + message + "#");
+    return;
+  }
+  append_error_record("#E#" + name + "#" + file + "#" + std::string(trim(line_text(position))) + "#" +
+                      message + "#");
+}
+
+void report_card_error(const std::string& heading, std::string_view name, int32_t file_index,
+                       int32_t line, const std::string& message, const std::string& record_message) {
+  {
+    std::lock_guard<std::mutex> lock(input_error_mutex);
+    DeckPosition position;
+    position.file = std::string(trim(input_file_name(file_index)));
+    position.line = line;
+    std::vector<std::string> lines;
+    if (check_mode_flags[0] == 0) lines = {"", ""};
+    lines.push_back(heading + " at line " + std::to_string(line) + " in file " + position.file);
+    lines.push_back(message);
+    lines.push_back("");
+    write_screen_lines(lines, true);
+    raise_error_state();
+    append_error_record("#E#" + std::string(name) + "#" + position.file + "#" +
+                        std::string(trim_right(line_text(position))) + "#" +
+                        (record_message.empty() ? message : record_message) + "#");
+  }
+  stop_run(1);
 }
 
 void append_run_time_error_record(const std::string& message) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "report/input_messages.h"
 
@@ -60,6 +61,14 @@ void input_error_value(int32_t command_code, int32_t entry_index, int32_t line_o
 // entry in error_context, with a message of the caller's own, and raises
 // input_error_state. For stops that print their own screen and report lines.
 void append_input_error_record(int32_t command_code, const std::string& message);
+
+// Reports a keyword card the reader refuses, by the word the card holds:
+// "<heading> at line L in file F" and the message on the screen and in the
+// run report, and a "#E#" record naming the word, the file and the line
+// with record_message (the message when empty). Ends the run, also in
+// pre-processing mode.
+void report_card_error(const std::string& heading, std::string_view name, int32_t file_index,
+                       int32_t line, const std::string& message, const std::string& record_message = {});
 
 // Reports a warning ("#W#" record); never stops the run.
 void input_warning(int32_t command_code, int32_t entry_index, int32_t line_offset,

@@ -183,7 +183,7 @@ constexpr MessageText input_messages[] = {
     {169, "Invalid master part ID"},
     {170, "Invalid penalty stiffness"},
     {171, "Invalid value"},
-    {172, "Unit system is required for an automatic contact stiffness calculation"},
+    {172, "Unit system is required for an automatic contact stiffness calculation: add *UNIT_SYSTEM (1 for SI) or give the penalty stiffness"},
     {173, "Duplicated geometry set ID"},
     {174, "Differentiated function must be scalar (not a field)"},
     {175, "Mass scaling time step size can not be negative"},
@@ -268,6 +268,8 @@ constexpr MessageText input_messages[] = {
     {294, "No node of the rebar lies in a solid element: it is coupled to nothing"},
     {295, "The seed node belongs to no quadratic or cubic hexahedron"},
     {296, "Refinement level must be 1 or more"},
+    {297, "Invalid number: blanks or tabs do not separate fields; separate them by commas, or place each field in its columns of the card layout (docs/keywords.md)"},
+    {298, "A data card before the first keyword: every data card belongs to the keyword line above it"},
 };
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The kestova executable.
+#include <unistd.h>
+
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -7,8 +9,11 @@
 
 #include "run/main_program.h"
 #include "state/run_control.h"
+#include "state/timers.h"
 
 int main(int argc, char** argv) {
+  // A log file or a pipe gets whole lines, a terminal the redrawn displays.
+  screen_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   try {
     main_program(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {

@@ -47,6 +47,7 @@
 #include "output/hardening_fit.h"
 #include "state/particle_counts.h"
 #include "particles/particle_step.h"
+#include "report/exponent_field.h"
 #include "report/input_errors.h"
 #include "report/input_messages.h"
 #include "report/report_files.h"
@@ -453,7 +454,12 @@ void terminate_run() {
 
 }  // namespace
 
-std::string time_dt_line() { return "Time, dt: " + free_format(sim_time) + "  " + free_format(time_step); }
+// The time as the history files' time column prints it, the step as dt.out
+// prints it.
+std::string time_dt_line() {
+  return "Time, dt: " + std::string(trim(exponent_field(sim_time, 13, 6))) + "  " +
+         std::string(trim(exponent_field(time_step, 15, 7)));
+}
 
 void print_time_dt_line() {
   const std::string line = time_dt_line();

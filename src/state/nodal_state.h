@@ -18,6 +18,14 @@ inline double velocity_time_step = 0.0;
 // work added by the damping stresses).
 inline double external_work = 0.0;
 inline double damping_energy = 0.0;
+// The point forces' work over a step is the mean of the forces at its two
+// ends times its displacement: the position update of the step from t
+// books the force at t along half the last step's displacement and along
+// half its own. The step-centred kinetic energy of the history rows then
+// balances the work under a load that changes in time (a blast, a pressure
+// curve), not only under a steady one. This is the first half booked by the
+// latest update: the rows at t take it; the second belongs to the next row.
+inline double external_work_entering = 0.0;
 
 // Largest |F| / m over the nodes with mass, computed by the acceleration
 // phase when the expression language asks for it (amax_request).

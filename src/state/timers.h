@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // Timer ids of the phases, as the timing report labels them.
 enum TimerId : int32_t {
@@ -95,13 +97,40 @@ void print_progress(int32_t percent, std::string_view label);
 // Blanks the progress line.
 void clear_progress_line();
 
-// Estimates the time still needed from the simulation time gained since the
-// last estimate and prints it; nothing without an end time or progress.
+// Whether standard output is a terminal (set at start-up). Elsewhere (a log
+// file, a pipe) the screen gets whole lines only: no progress bars, and the
+// estimate of the time to complete as a line of its own.
+inline bool screen_is_terminal = true;
+
+// The estimate of the time to complete: the wall time per simulated time
+// over the last `window` intervals between estimates. One interval alone
+// makes the estimate jump with every slow or fast stretch of the run.
+class CompletionEstimate {
+ public:
+  static constexpr size_t window = 8;
+  // Starts anew from the point (simulation time, wall seconds).
+  void start(float t, float seconds);
+  // Whether the last point added is this one.
+  bool ends_at(float t, float seconds) const;
+  // Adds a point; the seconds still needed to reach t_end (0 without progress).
+  int32_t add(float t, float seconds, double t_end);
+
+ private:
+  std::vector<std::pair<float, float>> points_;
+};
+
+// Estimates the time still needed (CompletionEstimate; the simulation time
+// and wall time of the last estimate in timing_totals 51 and 52) and prints
+// it; nothing without an end time or progress.
 void update_time_to_complete();
-// Prints " Estimated time to complete: 1h:2m:3s " and a carriage return.
+// Prints " Estimated time to complete: 1h:2m:3s " and a carriage return (a
+// line end when the screen is no terminal).
 void print_time_to_complete(int32_t remaining_seconds);
 
-// The 80-column date stamp line for the given local time.
+// The date stamp "12/16/2026 4:27:05 AM" for the given local time.
+std::string date_stamp_text(int year, int month, int day, int hour, int minute, int second);
+// The 80-column date stamp line for the given local time: the stamp between
+// rulers.
 std::string date_stamp_line(int year, int month, int day, int hour, int minute, int second);
 
 // Removes trailing blanks, tabs, form and line feeds and carriage returns.

@@ -253,7 +253,7 @@ TEST_F(ContactSetupRun, UnknownPartSetAndMissingUnitSystem) {
   fs::remove(folder_ / "kestova.err");
   v = set_up("no_unit_system.k");
   EXPECT_EQ(v["exit"], V{2});
-  EXPECT_EQ(read(folder_ / "kestova.err"), "#E#CONTACT#no_unit_system.k#23,6#Invalid penalty stiffness#\n");
+  EXPECT_EQ(read(folder_ / "kestova.err"), "#E#CONTACT#no_unit_system.k#23,6#Unit system is required for an automatic contact stiffness calculation: add *UNIT_SYSTEM (1 for SI) or give the penalty stiffness#\n");
 }
 
 TEST_F(ContactSetupRun, ARunBeyondSetUpRunsTheContact) {

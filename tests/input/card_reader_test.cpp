@@ -177,7 +177,10 @@ TEST_F(CardReaderTest, MalformedCardsAreReportedAtTheirLine) {
       {"*NODE\n1,bad*2", "#E#NODE#deck.k#2,2#Invalid expression#", "a failing expression"},
       {"*NODE\n*END_OF_NOTHING", "#E#NODE#deck.k#       2#No input has been defined#",
        "a keyword without data"},
-      {"1,2,3", "#E##deck.k#       1##", "a data card outside any keyword (no message text)"},
+      {"1,2,3",
+       "#E##deck.k#       1#A data card before the first keyword: every data card belongs to the "
+       "keyword line above it#",
+       "a data card outside any keyword"},
       {"*UNIT_SYSTEM\n1\n~CONVERT_FROM_MMTONS\n*CURVE\n1\n1.0,2.0",
        "#E#CURVE#deck.k#6,1#Unit system conversion requires data type information#",
        "curve data in a foreign unit block without quantity codes"},

@@ -27,6 +27,7 @@ TEST(Usage, TextKeepsTheTrailingBlanksOfItsOptionLines) {
             "   o=<folder>           Write every output file into folder (made when missing)\n"
             "   m=<mode>             Check the decks without running them (see README)\n"
             "   l=<text>             Keep a label with the run\n"
+            "   dll=<library>        Serve *MAT_USER_1 to *MAT_USER_9 from a native library\n"
             "   --compress           Compress the result database\n"
             "   --list-out           Write list_out.txt, the open time-history files\n"
             "   bm=<test>            Run benchmark test t<id>, gt<id> or g<device>t<id>\n"
@@ -108,7 +109,7 @@ TEST(Usage, ReadmeOptionTableListsTheOptionsOfTheUsageText) {
   const std::set<std::string> usage = usage_options(testing::internal::GetCapturedStdout());
   const std::set<std::string> table = readme_options(readme.str());
   EXPECT_EQ(table, usage);
-  EXPECT_EQ(usage.size(), 11u) << "i= d= o= m= l= bm= --version -v --compress --list-out --list-bm";
+  EXPECT_EQ(usage.size(), 12u) << "i= d= o= m= l= dll= bm= --version -v --compress --list-out --list-bm";
 }
 
 TEST(EntityTypeName, LabelsArePaddedTo20) {

@@ -138,6 +138,18 @@ TEST_F(MaterialReportTest, JohnsonCookReferenceRateDependsOnTheUnitSystem) {
   }
 }
 
+// d, e and the transition strain left blank are 1 in the model: the report
+// shows 1, not the blank card's 0; a value given stands.
+TEST_F(MaterialReportTest, JohnsonCookReportShowsTheDefaultsItUses) {
+  run("*MAT_JC\n5, 7850, 2.1e11, 0.3, 0, 0, 0, 0\n3e8, 0, 1, 0, 0, 0, 1000, 0\n460, 0.9, 0, 0.5\n");
+  const std::string report = read_file("kestova.info");
+  EXPECT_NE(report.find("  d                           1.0\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  e                           0.5\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  Transition strain (WeldSim) 1.0\n"), std::string::npos) << report;
+  EXPECT_EQ(parameter(1, 17), 1.0);
+  EXPECT_EQ(parameter(1, 18), 0.5);
+}
+
 TEST_F(MaterialReportTest, JohnsonCookTakesTheHeatCapacityOfItsThermalProperty) {
   run("*PROP_THERMAL\n\"th\"\n4, 1e-5, 450, 0, 0, 293, 0, 1\n"
       "*MAT_JC\n5, 7850, 2.1e11, 0.3, 0, 4, 0, 0\n3e8, 0, 1, 0, 0, 0, 1000, 0\n");

@@ -83,8 +83,15 @@ TEST_F(NodalIntegration, ConstantForceGivesFOverM) {
   }
   // Velocities: the first half step is h = (1e-20 + 0.01) / 2, then 0.01.
   EXPECT_NEAR(v(1, 0), 2.0 * (0.005 + 0.02), 1e-15);
-  EXPECT_NEAR(external_work, 4.0 * x(1, 0) - 3.0 * x(2, 2), 1e-15)
+  // Each step books the force along half the last step's displacement and
+  // half its own: under a steady force the work is F . dx summed over the
+  // steps but for the second half of the last step, which the next step
+  // books.
+  const double last_half = 0.5 * 0.01 * (4.0 * v(1, 0) - 3.0 * v(2, 2));
+  EXPECT_NEAR(external_work + last_half, 4.0 * x(1, 0) - 3.0 * x(2, 2), 1e-15)
       << "the external work is F . dx summed over the steps";
+  EXPECT_NEAR(external_work_entering, 0.5 * 0.01 * (4.0 * 2.0 * 0.015 - 3.0 * -3.0 * 0.015), 1e-15)
+      << "the first half of the last step: the force along half the step before";
 }
 
 TEST_F(NodalIntegration, BoundaryCodesMaskTheirDirections) {
@@ -318,6 +325,9 @@ class NodalThreads : public NodalIntegration {
         x(i, d) = 0.001 * (i - 1) + d;
         v(i, d) = 0.0;
         ra[ip_node_disp + 3 * (i - 1) + d] = 0.0;
+        // The start of the last step, as the set-up leaves it: the work of
+        // the external forces takes half along it.
+        ra[ip_node_old_coord + 3 * (i - 1) + d] = x(i, d);
       }
     external_work = damping_energy = energy_terms.constraint_work = 0.0;
     start_constraint_ledger();

@@ -293,9 +293,10 @@ TEST_F(CoordinateSystemsDeathTest, MissingNodesStopPhaseThree) {
   systems({{5, 1, {10, 20, 31, 0, 0, 0, 0, 0, 0}, ""}});
   read_coordinate_systems(1);
   read_coordinate_systems(2);
-  // Node 3 is missing: extra value 4 names its field.
-  EXPECT_DB_STOP(read_coordinate_systems(3), "Error in command \\*" + reported_name(4002) +
-                                                 " at line 0, *4 in file[^\n]*\n *Invalid node ID");
+  // Node 3 is missing. The entry has no card in a deck here, so the report
+  // names the command without a position (no "line 0" of a nameless file).
+  EXPECT_DB_STOP(read_coordinate_systems(3),
+                 "Error in command \\*" + reported_name(4002) + "\n *Invalid node ID");
   int32_t type = 0;
   double o[3], x[3], y[3], z[3], v[3];
   EXPECT_SYSTEM_STOP(get_coordinate_system(77, 1, 12, type, o, x, y, z, v), 12,

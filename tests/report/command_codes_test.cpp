@@ -168,7 +168,7 @@ TEST_F(RefusedKeywordTest, UnknownAndObsoleteKeywordsEndTheRun) {
     const char* card;
     const char* record;
   } cases[] = {  // no input files are listed here, so the file field is empty
-      {"*NOSUCH", "#E###      12##\n"},
+      {"*NOSUCH", "#E#NOSUCH##      12#Unknown keyword; the nearest known keyword is *NODE#\n"},
       {"*PSOIL", "#E###      12#*PSOIL is obsolete, please use *PARTICLE_DOMAIN#\n"},
   };
   for (const auto& c : cases) {

@@ -313,7 +313,7 @@ TEST_F(ReporterTest, PositionsAreReadOnlyFromTheirOwnCommand) {
   const std::string records = error_records();
   EXPECT_EQ(records.find("inc.k"), std::string::npos) << records;
   EXPECT_EQ(records.find("77"), std::string::npos) << records;
-  EXPECT_EQ(records.rfind("#E#MAT##", 0), 0u) << records;
+  EXPECT_EQ(records.rfind("#E#MAT# # #", 0), 0u) << records;
 }
 
 }  // namespace

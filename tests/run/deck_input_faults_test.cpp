@@ -111,4 +111,29 @@ TEST_F(KestovaRun, ByteOrderMarkAtTheStartOfAFileIsSkipped) {
   EXPECT_FALSE(fs::exists(folder_ / "kestova.err")) << read(folder_ / "kestova.err");
 }
 
+// The last field of a *LOAD_FORCE card is the include transformation in
+// force, filled by the reader: a number written there names no
+// transformation (it was read as one, past the end of their table).
+TEST_F(KestovaRun, LoadForceTransformFieldIsTheReadersOwn) {
+  write("d.k",
+        "*NODE\n1,0,0,0\n2,1,0,0\n3,1,1,0\n4,0,1,0\n5,0,0,1\n6,1,0,1\n7,1,1,1\n8,0,1,1\n"
+        "*ELEMENT_SOLID\n1,1,1,2,3,4,5,6,7,8\n*PART\n1,1\n*MAT_ELASTIC\n1,7850,2.1e11,0.3\n"
+        "*CURVE\n1\n0,1\n1,1\n*LOAD_FORCE\n0, 5, 3, 1, -1.0e3, 0, 0.0, 0.0, 100000000\n*END\n");
+  const RunResult r = run({"i=d.k", "m=4"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(fs::exists(folder_ / "kestova.err")) << read(folder_ / "kestova.err");
+}
+
+// A comment line between *FUNCTION and its first card leaves that card a
+// card: its quantity words are read as on any other card, not kept as the
+// text of an expression line.
+TEST_F(KestovaRun, CommentBeforeTheFunctionCardKeepsItsWords) {
+  write("d.k",
+        "*NODE\n1,0,0,0\n*TIME\n1.0e-3\n*FUNCTION\n# ID, order, integrals, quantities\n"
+        "12, 0, 0.0, 0.0, TIME, VELO\n[10.0*min(t/1.0e-5, 1.0)]\n*END\n");
+  const RunResult r = run({"i=d.k", "m=4"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(fs::exists(folder_ / "kestova.err")) << read(folder_ / "kestova.err");
+}
+
 }  // namespace

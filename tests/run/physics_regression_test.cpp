@@ -264,3 +264,74 @@ TEST_F(PhysicsRun, ExampleDecksRunToTheirEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The energy.out rows of an example whose balance (the last column) must
+// stay within 0.1 % of the largest energy of its row. Rows where the model
+// is still at rest (every energy at round-off size) are held to a millionth
+// of the run's largest energy instead.
+void expect_balance_within_a_thousandth(const std::vector<std::vector<std::string>>& energy) {
+  ASSERT_GT(energy.size(), 50u);
+  const size_t balance = 25;
+  double run_largest = 0.0;
+  for (const auto& row : energy)
+    for (size_t k = 1; k < balance; ++k) run_largest = std::max(run_largest, std::fabs(number(row[k])));
+  const double start = number(energy.front()[balance]);
+  for (const auto& row : energy) {
+    double largest = 0.0;
+    for (size_t k = 1; k < balance; ++k) largest = std::max(largest, std::fabs(number(row[k])));
+    EXPECT_LE(std::fabs(number(row[balance]) - start), 1e-3 * std::max(largest, 1e-6 * run_largest))
+        << "balance at time " << row[0];
+  }
+}
+
+// Runs an example deck of examples/; its output goes to a folder of its
+// own, which is returned.
+class ExampleRun : public PhysicsRun {
+ protected:
+  fs::path run_example(const std::string& deck, RunResult& result) {
+    const fs::path examples = fs::path(KESTOVA_DECKS) / ".." / ".." / "examples";
+    fs::copy_file(examples / deck, folder_ / deck);
+    const std::string out = deck + ".out";
+    result = run({"i=" + deck, "o=" + out + "/"});
+    return folder_ / out;
+  }
+};
+
+// A 100 mm aluminium cube dropped at 4.43 m/s onto a rigid floor bounces
+// back at a little less, and energy.out's balance holds through the impact
+// (contact springs, damping and friction).
+TEST_F(ExampleRun, DropTestExampleBouncesAndKeepsItsBalance) {
+  RunResult r;
+  const fs::path out = run_example("drop_test.k", r);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  expect_balance_within_a_thousandth(rows_of(read(out / "energy.out")));
+  // part.out: time, part, ..., velocity z in column 14.
+  double last_vz = 0.0;
+  for (const auto& row : rows_of(read(out / "part.out")))
+    if (row[1] == "1") last_vz = number(row[14]);
+  EXPECT_GT(last_vz, 3.8) << "rebound speed";
+  EXPECT_LT(last_vz, 4.43) << "rebound speed";
+}
+
+// 1 kg of TNT 0.3 m over a clamped 5 mm steel plate: the plate's centre
+// bulges away from the charge by some centimetres, most of the blast's work
+// ends as plastic work, and the balance holds while the blast pressure
+// rises and decays.
+TEST_F(ExampleRun, BlastPlateExampleBulgesAndKeepsItsBalance) {
+  RunResult r;
+  const fs::path out = run_example("blast_plate.k", r);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto energy = rows_of(read(out / "energy.out"));
+  expect_balance_within_a_thousandth(energy);
+  EXPECT_GT(number(energy.back()[2]), 0.8 * number(energy.back()[11])) << "plastic work against the blast's work";
+  // node.out: time, node, coordinates, displacements (z in column 7).
+  double centre = 0.0;
+  for (const auto& row : rows_of(read(out / "node.out")))
+    if (row[1] == "1103") centre = number(row[7]);
+  EXPECT_LT(centre, -0.02) << "centre deflection";
+  EXPECT_GT(centre, -0.08) << "centre deflection";
+}
+
+}  // namespace

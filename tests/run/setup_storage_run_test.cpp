@@ -153,24 +153,23 @@ TEST_F(SetupStorageRun, SegmentLengthsOfAModelWithoutPhysicsFeatures) {
 TEST_F(SetupStorageRun, ProgressLabelsOfThePhysicsPhases) {
   copy_deck("one_part.k", "setup");
   const RunResult r = run({"i=one_part.k"});
-  // The progress line is redrawn with carriage returns: one entry per draw.
+  // The screen is no terminal here: each stage is one whole line " NN% label"
+  // at the percentage where its label first shows, and no line holds a
+  // carriage return.
+  EXPECT_EQ(r.output.find('\r'), std::string::npos) << r.output;
   std::map<int, std::string> label_at;
   std::stringstream lines(r.output);
-  std::string line;
-  while (std::getline(lines, line, '\r')) {
-    const size_t percent = line.find("% |");
-    const size_t bar_end = line.find("| ", percent + 3);
-    if (percent == std::string::npos || bar_end == std::string::npos) continue;
-    const int value = std::stoi(line.substr(line.rfind('\n', percent) + 1, percent));
-    std::string label = line.substr(bar_end + 2);
-    label.erase(label.find_last_not_of(" \n") + 1);
-    label_at[value] = label;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t percent = line.find("% ");
+    if (percent == std::string::npos || percent < 2 || line.find_first_not_of(' ') + 3 < percent) continue;
+    const std::string number = line.substr(0, percent);
+    if (number.find_first_not_of(" 0123456789") != std::string::npos) continue;
+    label_at[std::stoi(number)] = line.substr(percent + 2);
   }
-  const std::pair<int, const char*> expected[] = {
-      {65, "Boundary conditions"}, {75, "Boundary conditions"}, {77, "Boundary conditions"},
-      {80, "External loads"},      {90, "External loads"},      {95, "External loads"},
-  };
-  for (const auto& [percent, label] : expected) EXPECT_EQ(label_at[percent], label) << percent << "%\n" << r.output;
+  EXPECT_EQ(label_at[65], "Boundary conditions") << r.output;
+  EXPECT_EQ(label_at[80], "External loads") << r.output;
+  for (const int stage : {75, 77, 90, 95})
+    EXPECT_EQ(label_at.count(stage), 0u) << stage << "%: the label goes on, no new line\n" << r.output;
   EXPECT_EQ(label_at.count(70), 0u) << "no contact, no contact step";
   EXPECT_EQ(label_at.count(85), 0u) << "no GPU";
 }

@@ -358,7 +358,7 @@ TEST_F(TimeLoop, CommandFileInTheOutputFolder) {
     EXPECT_EQ(output_request, c.output) << c.why;
     EXPECT_EQ(timing_request, c.timing) << c.why;
     EXPECT_EQ(flush_request, c.flush) << c.why;
-    EXPECT_EQ(screen, c.time_line ? " Time, dt: 0.5  0.25\n" : "") << c.why;
+    EXPECT_EQ(screen, c.time_line ? " Time, dt: 0.500000E+00  0.2500000E+00\n" : "") << c.why;
     EXPECT_EQ(std::filesystem::exists("out/.kestova.command"), c.file_stays) << c.why;
     EXPECT_TRUE(std::filesystem::exists(".kestova.command")) << c.why << ": not this run's file";
     std::filesystem::remove("out/.kestova.command");

@@ -105,7 +105,48 @@ TEST(Timers, DateStampOnATwelveHourDial) {
     const std::string stamp = c.stamp;
     const std::string expected = std::string(29, '-') + "|" + stamp + std::string(50 - stamp.size(), '-');
     EXPECT_EQ(line, expected) << c.why;
+    // The date alone, without the rulers (the run information of the result
+    // database).
+    EXPECT_EQ(date_stamp_text(c.year, 12, 13, c.hour, c.minute, c.second) + "|", stamp) << c.why;
   }
+}
+
+// Off a terminal (a log file) the screen gets whole lines: no progress bar
+// redrawn through carriage returns but one line per stage, when the label
+// changes, and the estimate on a line of its own.
+TEST(Timers, WholeLinesWhenTheScreenIsNoTerminal) {
+  set_progress_display(1);
+  screen_is_terminal = false;
+  testing::internal::CaptureStdout();
+  print_progress(40, "Reading");
+  print_progress(42, "Reading");
+  print_progress(60, "Boundary conditions      ");
+  clear_progress_line();
+  print_time_to_complete(3723);
+  const std::string screen = testing::internal::GetCapturedStdout();
+  screen_is_terminal = true;
+  EXPECT_EQ(screen,
+            "  40% Reading\n  60% Boundary conditions\n Estimated time to complete: 1h:2m:3s \n");
+}
+
+// The estimate follows the wall time per simulated time over several
+// intervals: one slow interval among steady ones moves it a little, where
+// the rate of that interval alone would make it jump fivefold.
+TEST(Timers, TimeToCompleteIsSmoothedOverRecentIntervals) {
+  CompletionEstimate estimate;
+  estimate.start(0.0f, 0.0f);
+  // Ten steady intervals: 1 s of wall time per 0.01 of simulated time.
+  int32_t steady = 0;
+  for (int k = 1; k <= 10; ++k) steady = estimate.add(0.01f * k, 1.0f * k, 1.0);
+  EXPECT_NEAR(steady, 90, 1) << "0.9 left at 100 s per unit";
+  // One interval five times as slow.
+  const int32_t after_slow = estimate.add(0.11f, 15.0f, 1.0);
+  EXPECT_LT(after_slow, 2 * steady) << "a single interval's rate would give " << 5 * 89;
+  EXPECT_GT(after_slow, steady - 2) << "the slow interval counts";
+  // A run that stays slow is followed within the window.
+  int32_t slow = 0;
+  for (int k = 12; k <= 20; ++k) slow = estimate.add(0.01f * k, 15.0f + 5.0f * (k - 11), 1.0);
+  EXPECT_NEAR(slow, 400, 5) << "0.8 left at 500 s per unit";
 }
 
 TEST(Timers, TimingRecordLine) {

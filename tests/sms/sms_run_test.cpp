@@ -32,9 +32,10 @@ class SmsRun : public KestovaRun {
     write(name, deck);
   }
 
-  // The first step of the run, from its first "Time, dt:" line.
+  // The first step of the run, from its first "Time, dt:" line (seven
+  // digits, as dt.out prints it).
   static double first_step(const std::string& screen) {
-    const std::string mark = "Time, dt: 0 ";
+    const std::string mark = "Time, dt: 0.000000E+00 ";
     const size_t at = screen.find(mark);
     if (at == std::string::npos) return 0.0;
     return std::stod(screen.substr(at + mark.size()));

@@ -1,19 +1,34 @@
 // Writes the keyword reference docs/keywords.md from the deck reader's own
 // tables: the keywords it knows (their words and command codes), the card
 // layout of each (cards, fields, widths, titles, ID lines, repeated cards),
-// and the quantity of each field that unit blocks convert. The names,
-// defaults and meanings of the fields come from a hand-written notes file,
-// checked against the layouts: a note on a field the layout does not have,
-// or on a keyword the reader does not know, is an error.
+// and the quantity of each field that unit blocks convert; and from two
+// hand-written files: the field table (name, unit, default, allowed values,
+// meaning and curve or function use of every field, keyed by keyword and
+// field) and the notes (the opening text, a paragraph and an example deck
+// fragment per keyword). Both are checked against the reader's tables: a row
+// for a field the layout does not have, or for a keyword the reader does not
+// know, is an error.
 //
-//   keyword_doc NOTES OUTPUT
+//   keyword_doc NOTES FIELDS OUTPUT   writes the reference
+//   keyword_doc --check NOTES FIELDS  lists every keyword the reader accepts
+//                                     that has a field without a name or a
+//                                     meaning, or no example; exit code 1
+//                                     when there is one
 //
-// The notes file: "#" lines are comments. "@intro" starts the text that opens
-// the reference; "@keyword NAME" starts the notes of a keyword (for a family
-// member its full name, "MAT_ELASTIC"): lines of text, then lines
-//   field N | name | default | meaning
-// one per field (N as the layout numbers the fields). "@status NAME text"
-// marks a keyword the build does not run ("not available in this build").
+// The notes file: "//" lines are comments. "@intro" starts the text that
+// opens the reference; "@keyword NAME" starts the notes of a keyword (a
+// family member by its full name, "MAT_ELASTIC"; a family by its word,
+// "MAT"); "@example" inside a keyword's notes starts a deck fragment the
+// reader accepts after the model of the examples, up to "@end".
+// "@status NAME text" marks a keyword the build does not run.
+//
+// The field table: "//" lines are comments; every other line is one row
+//   KEYWORD FIELDS | name | unit | default | values | meaning | curve or function
+// FIELDS a field number or a run "3-10" of fields described alike. A row
+// keyed by a family word ("MAT 1") serves every member without a row of its
+// own for that field. Rows come from this file today; a table of the
+// program's own (the material parameters, say) may add its rows through
+// FieldTable::add with the same key.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -33,21 +48,6 @@
 
 namespace {
 
-struct FieldNote {
-  std::string name, fallback, meaning;
-};
-
-struct KeywordNotes {
-  std::vector<std::string> text;
-  std::map<int32_t, FieldNote> fields;
-  std::string status;
-};
-
-struct Notes {
-  std::vector<std::string> intro;
-  std::map<std::string, KeywordNotes> keywords;
-};
-
 [[noreturn]] void fail(const std::string& what) {
   std::cerr << "keyword_doc: " << what << "\n";
   std::exit(1);
@@ -64,8 +64,100 @@ std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::stringstream stream(text);
   for (std::string part; std::getline(stream, part, separator);) parts.push_back(trimmed(part));
+  if (!text.empty() && text.back() == separator) parts.push_back({});
   return parts;
 }
+
+// ---------------------------------------------------------------- field table
+
+// One row of the field table: a field, or a run of fields described alike.
+struct FieldDescription {
+  int32_t first = 0, last = 0;
+  std::string name, unit, fallback, values, meaning, function;
+  std::string where;  // file and line, for messages
+};
+
+// The descriptions keyed by keyword (or family word) and field number.
+class FieldTable {
+ public:
+  void add(const std::string& keyword, const FieldDescription& row) {
+    std::map<int32_t, size_t>& fields = index_[keyword];
+    for (int32_t f = row.first; f <= row.last; ++f) {
+      if (fields.count(f) != 0)
+        fail(row.where + ": *" + keyword + " field " + std::to_string(f) + " described twice");
+    }
+    rows_.push_back(row);
+    for (int32_t f = row.first; f <= row.last; ++f) fields[f] = rows_.size() - 1;
+  }
+  const FieldDescription* find(const std::string& keyword, int32_t field) const {
+    const auto k = index_.find(keyword);
+    if (k == index_.end()) return nullptr;
+    const auto f = k->second.find(field);
+    return f == k->second.end() ? nullptr : &rows_[f->second];
+  }
+  bool has(const std::string& keyword) const { return index_.count(keyword) != 0; }
+  std::set<std::string> keywords() const {
+    std::set<std::string> names;
+    for (const auto& [name, fields] : index_) names.insert(name);
+    return names;
+  }
+  int32_t last_field(const std::string& keyword) const {
+    const auto k = index_.find(keyword);
+    return k == index_.end() || k->second.empty() ? 0 : k->second.rbegin()->first;
+  }
+
+ private:
+  std::vector<FieldDescription> rows_;
+  std::map<std::string, std::map<int32_t, size_t>> index_;
+};
+
+FieldTable read_field_table(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) fail("cannot read " + path);
+  FieldTable table;
+  int line_number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++line_number;
+    const std::string where = path + ":" + std::to_string(line_number);
+    const std::string text = trimmed(line);
+    if (text.empty() || text.rfind("//", 0) == 0) continue;
+    const std::vector<std::string> parts = split(text, '|');
+    if (parts.size() != 7)
+      fail(where + ": a row needs KEYWORD FIELDS | name | unit | default | values | meaning | "
+                   "curve or function (7 columns, " + std::to_string(parts.size()) + " given)");
+    std::istringstream key(parts[0]);
+    std::string keyword, fields;
+    key >> keyword >> fields;
+    if (keyword.empty() || fields.empty()) fail(where + ": no keyword and field number");
+    FieldDescription row;
+    row.where = where;
+    const size_t dash = fields.find('-');
+    row.first = std::atoi(fields.substr(0, dash).c_str());
+    row.last = dash == std::string::npos ? row.first : std::atoi(fields.substr(dash + 1).c_str());
+    if (row.first < 1 || row.last < row.first) fail(where + ": bad field number " + fields);
+    row.name = parts[1];
+    row.unit = parts[2];
+    row.fallback = parts[3];
+    row.values = parts[4];
+    row.meaning = parts[5];
+    row.function = parts[6];
+    table.add(keyword, row);
+  }
+  return table;
+}
+
+// ---------------------------------------------------------------------- notes
+
+struct KeywordNotes {
+  std::vector<std::string> text;
+  std::vector<std::vector<std::string>> examples;
+  std::string status;
+};
+
+struct Notes {
+  std::vector<std::string> intro;
+  std::map<std::string, KeywordNotes> keywords;
+};
 
 Notes read_notes(const std::string& path) {
   std::ifstream in(path);
@@ -73,11 +165,19 @@ Notes read_notes(const std::string& path) {
   Notes notes;
   std::vector<std::string>* text = nullptr;
   KeywordNotes* keyword = nullptr;
+  std::vector<std::string>* example = nullptr;
   int line_number = 0;
   for (std::string line; std::getline(in, line);) {
     ++line_number;
     const std::string where = path + ":" + std::to_string(line_number) + ": ";
-    if (!line.empty() && line[0] == '#') continue;
+    if (example != nullptr) {
+      if (trimmed(line) == "@end")
+        example = nullptr;
+      else
+        example->push_back(line);
+      continue;
+    }
+    if (line.rfind("//", 0) == 0) continue;
     if (line.rfind("@intro", 0) == 0) {
       text = &notes.intro;
       keyword = nullptr;
@@ -87,29 +187,26 @@ Notes read_notes(const std::string& path) {
         fail(where + "a second @keyword " + name);
       keyword = &notes.keywords[name];
       text = &keyword->text;
+    } else if (trimmed(line) == "@example") {
+      if (keyword == nullptr) fail(where + "an @example outside a keyword");
+      keyword->examples.emplace_back();
+      example = &keyword->examples.back();
     } else if (line.rfind("@status ", 0) == 0) {
       const std::string rest = trimmed(line.substr(8));
       const size_t blank = rest.find(' ');
       if (blank == std::string::npos) fail(where + "@status needs a keyword and a text");
       notes.keywords[rest.substr(0, blank)].status = trimmed(rest.substr(blank + 1));
-    } else if (line.rfind("field ", 0) == 0 && line.size() > 6 &&
-               std::isdigit(static_cast<unsigned char>(line[6])) &&
-               line.find('|') != std::string::npos) {
-      if (keyword == nullptr) fail(where + "a field line outside a keyword");
-      const std::vector<std::string> parts = split(line.substr(6), '|');
-      if (parts.size() != 4) fail(where + "a field line needs: number | name | default | meaning");
-      const int32_t number = std::atoi(parts[0].c_str());
-      if (number < 1) fail(where + "no field number");
-      if (keyword->fields.count(number) != 0) fail(where + "field " + parts[0] + " noted twice");
-      keyword->fields[number] = {parts[1], parts[2], parts[3]};
     } else if (text != nullptr) {
       text->push_back(line);
     } else if (!trimmed(line).empty()) {
       fail(where + "text before the first @intro or @keyword");
     }
   }
+  if (example != nullptr) fail(path + ": an @example without @end");
   return notes;
 }
+
+// ------------------------------------------------------------ reader's tables
 
 // The quantity tables the unit blocks convert with.
 struct QuantityTables {
@@ -143,7 +240,7 @@ struct QuantityTables {
 };
 
 // A quantity code as the reference shows it: the quantity and its SI unit.
-std::string unit_text(int32_t quantity) {
+std::string quantity_text(int32_t quantity) {
   switch (quantity) {
     case 1:
       return "mass (kg)";
@@ -213,230 +310,443 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
+std::string anchor(const std::string& name) {
+  std::string a;
+  for (char ch : name) a += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return a;
+}
+
+std::string range_text(int32_t first, int32_t last) {
+  return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
+}
+
 struct Keyword {
   std::string name;
   int32_t family_code = 0;
   int32_t subtype = -1;
   bool prefix = false;
+  std::string same_as;  // a family member with the subtype of an earlier one
 };
 
-// The layout paragraph: title, ID line, repeated card, special fields.
-void write_layout_notes(std::ostream& out, const KeywordLayout& layout) {
-  std::vector<std::string> notes;
-  if (layout.title_width > 0)
-    notes.push_back(
-        "an entry may start with title cards: a text in double quotes alone on its card (up to " +
-        std::to_string(layout.title_width) + " characters)");
-  if (layout.id_line == 1) notes.push_back("an entry may start with a card that holds only its ID");
-  if (layout.repeated_card > 0)
-    notes.push_back("card " + std::to_string(layout.repeated_card) +
-                    " repeats until the next keyword, one card per item");
-  if (layout.transform_field > 0)
-    notes.push_back(
-        "field " + std::to_string(layout.transform_field) +
-        " is filled by the reader with the number of the include transformation in force "
-        "(the value on the card is not used)");
-  if (layout.subtype_field > 0 && layout.command_code != 108)
-    notes.push_back(
-        "field " + std::to_string(layout.subtype_field) +
-        " is filled by the reader with the keyword's kind (the value on the card is not used)");
-  if (layout.function_data == 1)
-    notes.push_back(
-        "a field may name a curve or function (`[fcn(ID)]`, `[crv(ID)]`) in place of a number");
-  if (notes.empty()) return;
-  out << "\n";
-  for (const std::string& note : notes) out << "- " << note << "\n";
-}
+// One command code of the reference: a plain keyword with its other words,
+// or a family (a command with kinds) with its members.
+struct Section {
+  int32_t code = 0;
+  std::string heading, notes_name;
+  bool family = false;
+  bool members_own_tables = false;  // some member has rows of its own
+  KeywordLayout layout;
+  std::vector<Keyword> keywords;
+};
 
-// noted_units_only: the units only of the fields the notes name (a family's
-// common table, whose kinds give the other fields other quantities).
-void write_field_table(std::ostream& out, const KeywordLayout& layout, int32_t family_code,
-                       const KeywordNotes* notes, const QuantityTables& quantities,
-                       bool noted_units_only = false) {
-  out << "\n| card | field | format | name | unit | default | meaning |\n"
-      << "|---|---|---|---|---|---|---|\n";
-  for (size_t k = 0; k < layout.fields.size(); ++k) {
-    const int32_t number = static_cast<int32_t>(k + 1);
-    const CardField& field = layout.fields[k];
-    const FieldNote* note = nullptr;
-    if (notes != nullptr) {
-      const auto found = notes->fields.find(number);
-      if (found != notes->fields.end()) note = &found->second;
-    }
-    std::string meaning = note != nullptr ? note->meaning : "";
-    if (number == layout.transform_field)
-      meaning = "(filled by the reader: the transformation in force)";
-    if (number == layout.subtype_field && layout.command_code != 108)
-      meaning = "(filled by the reader: the kind)";
-    const bool show_unit = field.kind == FieldKind::real && (!noted_units_only || note != nullptr);
-    const int32_t quantity = show_unit ? quantities.quantity(family_code, number) : 0;
-    out << "| " << field.card << " | " << number << " | " << field_format(field) << " | "
-        << escaped(note != nullptr ? note->name : "") << " | " << unit_text(quantity) << " | "
-        << escaped(note != nullptr ? note->fallback : "") << " | " << escaped(meaning) << " |\n";
+// A field as the reference describes it: the row, or the reader's own text
+// for the fields it fills itself.
+struct ResolvedField {
+  const FieldDescription* row = nullptr;
+  std::string automatic;  // the reader fills the field
+};
+
+class Reference {
+ public:
+  Reference(const Notes& notes, const FieldTable& fields) : notes_(notes), fields_(fields) {
+    collect_sections();
+    check_rows();
   }
-}
 
-void write_text(std::ostream& out, const std::vector<std::string>& text) {
-  // Leading and trailing blank lines of a note are dropped.
-  size_t first = 0, last = text.size();
-  while (first < last && trimmed(text[first]).empty()) ++first;
-  while (last > first && trimmed(text[last - 1]).empty()) --last;
-  if (first == last) return;
-  out << "\n";
-  for (size_t k = first; k < last; ++k) out << text[k] << "\n";
-}
+  // Every field of an accepted keyword without a name or meaning, as lines
+  // "*NAME: fields ...".
+  std::vector<std::string> missing() const {
+    std::vector<std::string> lines;
+    for (const Section& section : sections_) {
+      for (const Keyword& k : table_keywords(section)) {
+        const KeywordLayout layout = layout_of(section, k);
+        std::vector<int32_t> gaps;
+        for (int32_t f = 1; f <= static_cast<int32_t>(layout.fields.size()); ++f) {
+          const ResolvedField r = resolve(section, k.name, layout, f);
+          if (!r.automatic.empty()) continue;
+          if (r.row == nullptr || r.row->name.empty() || r.row->meaning.empty()) gaps.push_back(f);
+        }
+        if (!has_example(section, k)) lines.push_back("*" + k.name + ": no example");
+        if (gaps.empty()) continue;
+        std::string line = "*" + k.name + ": fields";
+        for (size_t i = 0; i < gaps.size();) {
+          size_t j = i;
+          while (j + 1 < gaps.size() && gaps[j + 1] == gaps[j] + 1) ++j;
+          line += " " + range_text(gaps[i], gaps[j]);
+          i = j + 1;
+        }
+        lines.push_back(line);
+      }
+    }
+    return lines;
+  }
 
-std::string anchor(const std::string& name) {
-  std::string a;
-  for (char ch : name)
-    a += ch == '_' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return a;
-}
+  std::string write() const {
+    std::ostringstream out;
+    out << "<!-- Generated by tools/keyword-doc from src/input/card_layouts.def, the keyword table "
+           "of\n"
+           "     src/report/command_codes.cpp, the unit tables, tools/keyword_doc/fields.txt and\n"
+           "     tools/keyword_doc/notes.txt. Edit those and run tools/keyword-doc; a test fails "
+           "when\n"
+           "     this file is stale. -->\n";
+    write_text(out, notes_.intro);
+
+    out << "\n## Keywords\n\n";
+    for (const Section& section : sections_) {
+      out << "- [*" << section.heading << "](#kw-" << anchor(section.notes_name) << ")";
+      if (!section.family)
+        for (size_t k = 1; k < section.keywords.size(); ++k) out << ", *" << section.keywords[k].name;
+      out << "\n";
+    }
+    for (const Section& section : sections_) write_section(out, section);
+
+    out << "\n## Deck commands without data cards\n\n";
+    for (const KnownKeyword& k : specials_) {
+      out << "- `*" << k.name << "`";
+      const KeywordNotes* own = notes_of(k.name);
+      if (own != nullptr && !own->text.empty()) {
+        out << ":";
+        for (const std::string& line : own->text)
+          if (!trimmed(line).empty()) out << " " << trimmed(line);
+      }
+      out << "\n";
+    }
+    out << "\n## Refused keywords\n\n";
+    for (const KnownKeyword& k : obsolete_) out << "- `*" << k.name << "`: refused as obsolete\n";
+    return out.str();
+  }
+
+ private:
+  // An example of the member, or of its family when the family's table
+  // serves every member.
+  bool has_example(const Section& section, const Keyword& k) const {
+    const KeywordNotes* member = notes_of(k.name);
+    if (member != nullptr && !member->examples.empty()) return true;
+    const KeywordNotes* family = notes_of(section.notes_name);
+    return (!section.family || !section.members_own_tables) && family != nullptr &&
+           !family->examples.empty();
+  }
+
+  const KeywordNotes* notes_of(const std::string& name) const {
+    const auto found = notes_.keywords.find(name);
+    return found != notes_.keywords.end() ? &found->second : nullptr;
+  }
+
+  void collect_sections() {
+    std::map<int32_t, std::vector<Keyword>> by_code;
+    for (const KnownKeyword& k : known_keywords()) {
+      known_names_.insert(k.name);
+      if (k.kind == KeywordKind::command)
+        by_code[k.command_code].push_back({k.name, k.family_code, k.subtype, k.prefix, {}});
+      else if (k.kind == KeywordKind::obsolete)
+        obsolete_.push_back(k);
+      else
+        specials_.push_back(k);
+    }
+    for (auto& [code, keywords] : by_code) {
+      Section section;
+      section.code = code;
+      section.heading = section.notes_name = keywords.front().name;
+      if (!find_keyword_layout(code, keywords.front().family_code, section.layout)) continue;
+      for (const Keyword& k : keywords)
+        section.family = section.family || (k.subtype >= 0 && keywords.size() > 1);
+      if (section.family) {
+        const std::string word = keyword_word(code);
+        section.notes_name = word;
+        section.heading = keywords.front().name == word
+                              ? word
+                              : word + (word.back() == '_' ? "" : "_") + "<kind>";
+        std::map<int32_t, std::string> first_of_subtype;
+        for (Keyword& k : keywords) {
+          if (k.subtype < 0) continue;
+          const auto [at, fresh] = first_of_subtype.emplace(k.subtype, k.name);
+          if (!fresh) k.same_as = at->second;
+        }
+        // A member named as its family (*FUNCTION) has the family's rows.
+        for (const Keyword& k : keywords)
+          section.members_own_tables =
+              section.members_own_tables || (k.name != section.notes_name && fields_.has(k.name));
+      }
+      section.keywords = keywords;
+      sections_.push_back(section);
+    }
+  }
+
+  // Every row names a keyword the reader knows (or a family word) and a
+  // field its layout has.
+  void check_rows() const {
+    for (const std::string& name : fields_.keywords()) {
+      const Section* owner = nullptr;
+      const Keyword* member = nullptr;
+      for (const Section& section : sections_) {
+        if (section.notes_name == name) owner = &section;
+        for (const Keyword& k : section.keywords)
+          if (k.name == name) owner = &section, member = &k;
+      }
+      if (owner == nullptr) fail("fields of a keyword the reader does not know: " + name);
+      const KeywordLayout layout = member != nullptr ? layout_of(*owner, *member) : owner->layout;
+      if (fields_.last_field(name) > static_cast<int32_t>(layout.fields.size()))
+        fail("*" + name + " has no field " + std::to_string(fields_.last_field(name)));
+      if (member != nullptr && !member->same_as.empty())
+        fail("*" + name + " is read as *" + member->same_as + ": describe the fields there");
+    }
+    for (const auto& [name, keyword] : notes_.keywords) {
+      bool known = known_names_.count(name) != 0;
+      for (const Section& section : sections_) known = known || section.notes_name == name;
+      if (!known) fail("notes on a keyword the reader does not know: " + name);
+    }
+  }
+
+  static KeywordLayout layout_of(const Section& section, const Keyword& k) {
+    KeywordLayout layout = section.layout;
+    if (section.family) find_keyword_layout(section.code, k.family_code, layout);
+    return layout;
+  }
+
+  // The keywords that get a field table: the section's first keyword, or
+  // for a family whose members have rows of their own every member (not
+  // the words read as another member).
+  std::vector<Keyword> table_keywords(const Section& section) const {
+    if (!section.family || !section.members_own_tables) return {section.keywords.front()};
+    std::vector<Keyword> members;
+    for (const Keyword& k : section.keywords)
+      if (k.same_as.empty()) members.push_back(k);
+    return members;
+  }
+
+  ResolvedField resolve(const Section& section, const std::string& name,
+                        const KeywordLayout& layout, int32_t field) const {
+    ResolvedField r;
+    if (field == layout.transform_field) {
+      r.automatic = "filled by the reader: the number of the include transformation in force";
+      return r;
+    }
+    if (field == layout.subtype_field && section.code != 108) {
+      r.automatic = "filled by the reader: the kind the keyword names";
+      return r;
+    }
+    r.row = fields_.find(name, field);
+    if (r.row == nullptr) r.row = fields_.find(section.notes_name, field);
+    // The other words of a plain keyword share the first word's rows.
+    if (r.row == nullptr && !section.family && !section.keywords.empty())
+      r.row = fields_.find(section.keywords.front().name, field);
+    return r;
+  }
+
+  // The unit column of a run of fields: the quantity the unit blocks convert
+  // the field with, else the row's own unit text.
+  std::string unit_of(const Section& section, const std::string& name, const KeywordLayout& layout,
+                      int32_t family_code, int32_t first, int32_t last,
+                      const FieldDescription* row) const {
+    // A field the keyword does not read has no unit to show.
+    if (row != nullptr && row->name == "(not used)") return {};
+    int32_t quantity = -1;
+    for (int32_t f = first; f <= last; ++f) {
+      const CardField& field = layout.fields[static_cast<size_t>(f - 1)];
+      const int32_t q = field.kind == FieldKind::real ? quantities_.quantity(family_code, f) : 0;
+      if (quantity >= 0 && q != quantity)
+        fail("*" + name + " fields " + range_text(first, last) +
+             " hold different quantities: split the row (" + (row ? row->where : "") + ")");
+      quantity = q;
+    }
+    (void)section;
+    if (quantity > 0) return quantity_text(quantity);
+    if (row == nullptr) return "";
+    // A unit named for a field the unit blocks leave alone says so, unless
+    // the quantity has no unit (a strain, an angle in degrees).
+    const std::string& u = row->unit;
+    if (!u.empty() && u != "strain" && u != "angle (degrees)" &&
+        u.find("leaves it as written") == std::string::npos &&
+        u.find("whatever the units") == std::string::npos)
+      fail("*" + name + " fields " + range_text(first, last) + ": unit blocks do not convert '" + u +
+           "': write '(a unit block leaves it as written)' after it (" + row->where + ")");
+    return u;
+  }
+
+  void write_layout_notes(std::ostream& out, const KeywordLayout& layout, int32_t code) const {
+    std::vector<std::string> lines;
+    if (layout.title_width > 0)
+      lines.push_back(
+          "an entry may start with a title card: a text in double quotes alone on its card (up to " +
+          std::to_string(layout.title_width) + " characters)");
+    if (layout.id_line == 1)
+      lines.push_back("an entry may start with a card that holds only its ID");
+    if (layout.repeated_card > 0)
+      lines.push_back("card " + std::to_string(layout.repeated_card) +
+                      " repeats until the next keyword, one card per item");
+    if (layout.transform_field > 0)
+      lines.push_back("field " + std::to_string(layout.transform_field) +
+                      " is filled by the reader with the number of the include transformation in "
+                      "force (the value on the card is not used)");
+    if (layout.subtype_field > 0 && code != 108)
+      lines.push_back("field " + std::to_string(layout.subtype_field) +
+                      " is filled by the reader with the kind the keyword names (the value on the "
+                      "card is not used)");
+    if (lines.empty()) return;
+    out << "\n";
+    for (const std::string& line : lines) out << "- " << line << "\n";
+  }
+
+  void write_field_table(std::ostream& out, const Section& section, const Keyword& k) const {
+    const KeywordLayout layout = layout_of(section, k);
+    // Consecutive fields of one row (or filled alike by the reader) share a
+    // line of the table.
+    struct Line {
+      int32_t first, last;
+      ResolvedField field;
+    };
+    std::vector<Line> lines;
+    for (int32_t f = 1; f <= static_cast<int32_t>(layout.fields.size()); ++f) {
+      const ResolvedField r = resolve(section, k.name, layout, f);
+      if (!lines.empty() && lines.back().last == f - 1 && r.row != nullptr &&
+          lines.back().field.row == r.row && r.automatic.empty()) {
+        lines.back().last = f;
+        continue;
+      }
+      lines.push_back({f, f, r});
+    }
+    bool any_function = false;
+    for (const Line& line : lines)
+      any_function = any_function || (line.field.row != nullptr && !line.field.row->function.empty());
+    out << "\n| card | field | format | name | unit | default | values | meaning |"
+        << (any_function ? " curve or function |" : "") << "\n"
+        << "|---|---|---|---|---|---|---|---|" << (any_function ? "---|" : "") << "\n";
+    for (const Line& line : lines) {
+      const CardField& first = layout.fields[static_cast<size_t>(line.first - 1)];
+      const CardField& last = layout.fields[static_cast<size_t>(line.last - 1)];
+      std::string format = field_format(first);
+      for (int32_t f = line.first + 1; f <= line.last; ++f)
+        if (field_format(layout.fields[static_cast<size_t>(f - 1)]) != field_format(first))
+          format = "see layout";
+      const FieldDescription* row = line.field.row;
+      const std::string unit =
+          line.field.automatic.empty()
+              ? unit_of(section, k.name, layout, k.family_code, line.first, line.last, row)
+              : "";
+      const std::string meaning =
+          !line.field.automatic.empty() ? "(" + line.field.automatic + ")" : row ? row->meaning : "";
+      out << "| " << range_text(first.card, last.card) << " | " << range_text(line.first, line.last)
+          << " | " << format << " | " << escaped(row ? row->name : "") << " | " << escaped(unit)
+          << " | " << escaped(row ? row->fallback : "") << " | " << escaped(row ? row->values : "")
+          << " | " << escaped(meaning) << " |";
+      if (any_function) out << " " << escaped(row ? row->function : "") << " |";
+      out << "\n";
+    }
+  }
+
+  static void write_text(std::ostream& out, const std::vector<std::string>& text) {
+    // Leading and trailing blank lines of a note are dropped.
+    size_t first = 0, last = text.size();
+    while (first < last && trimmed(text[first]).empty()) ++first;
+    while (last > first && trimmed(text[last - 1]).empty()) --last;
+    if (first == last) return;
+    out << "\n";
+    for (size_t k = first; k < last; ++k) out << text[k] << "\n";
+  }
+
+  static void write_examples(std::ostream& out, const KeywordNotes* notes) {
+    if (notes == nullptr) return;
+    for (const std::vector<std::string>& example : notes->examples) {
+      out << "\nExample:\n\n```deck\n";
+      for (const std::string& line : example) out << line << "\n";
+      out << "```\n";
+    }
+  }
+
+  std::string member_status(const Section& section, const Keyword& k) const {
+    const KeywordNotes* member = notes_of(k.name);
+    if (member != nullptr && !member->status.empty()) return member->status;
+    if (section.code == command_material && !material_type_available(k.subtype))
+      return "not available in this build";
+    return {};
+  }
+
+  void write_section(std::ostream& out, const Section& section) const {
+    const KeywordNotes* own = notes_of(section.notes_name);
+    out << "\n<a id=\"kw-" << anchor(section.notes_name) << "\"></a>\n\n## *" << section.heading
+        << "\n";
+    out << "\nCommand code " << section.code << ".";
+    if (!section.family && section.keywords.size() > 1) {
+      out << " Also read as";
+      for (size_t k = 1; k < section.keywords.size(); ++k)
+        out << (k > 1 ? "," : "") << " `*" << section.keywords[k].name << "`";
+      out << ".";
+    }
+    if (!section.family && section.keywords.front().prefix)
+      out << " Words may follow the keyword on its card.";
+    out << "\n";
+    const std::string_view missing_feature = unavailable_feature(section.code);
+    if (!missing_feature.empty())
+      out << "\n**Not available in this build (" << missing_feature
+          << "): a deck that uses it stops at the set-up.**\n";
+    if (own != nullptr && !own->status.empty()) out << "\n**" << own->status << "**\n";
+    if (own != nullptr) write_text(out, own->text);
+    write_layout_notes(out, section.layout, section.code);
+    if (!section.family) {
+      write_field_table(out, section, section.keywords.front());
+      write_examples(out, own);
+      return;
+    }
+    out << "\n| keyword | kind | |\n|---|---|---|\n";
+    for (const Keyword& k : section.keywords) {
+      std::string status = member_status(section, k);
+      if (!k.same_as.empty()) status = "read as *" + k.same_as + (status.empty() ? "" : "; " + status);
+      out << "| *" << k.name << " | " << (k.subtype >= 0 ? std::to_string(k.subtype) : "")
+          << " | " << status << " |\n";
+    }
+    if (!section.members_own_tables) {
+      write_field_table(out, section, section.keywords.front());
+      write_examples(out, own);
+    } else {
+      write_examples(out, own);
+    }
+    for (const Keyword& k : section.keywords) {
+      const KeywordNotes* member = notes_of(k.name);
+      const bool own_table = section.members_own_tables && k.same_as.empty();
+      if (!own_table && (member == nullptr || (member->text.empty() && member->examples.empty())))
+        continue;
+      // A member named as its family (*FUNCTION) is the family's section.
+      if (!own_table && k.name == section.notes_name) continue;
+      out << "\n<a id=\"kw-" << anchor(k.name) << "\"></a>\n\n### *" << k.name << "\n";
+      const std::string status = member_status(section, k);
+      if (!status.empty()) out << "\n**" << status << ".**\n";
+      if (member != nullptr) write_text(out, member->text);
+      if (own_table) write_field_table(out, section, k);
+      write_examples(out, member);
+    }
+  }
+
+  const Notes& notes_;
+  const FieldTable& fields_;
+  const QuantityTables quantities_;
+  std::vector<Section> sections_;
+  std::vector<KnownKeyword> specials_, obsolete_;
+  std::set<std::string> known_names_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) fail("usage: keyword_doc NOTES OUTPUT");
-  Notes notes = read_notes(argv[1]);
-  const QuantityTables quantities;
-
-  // The data keywords by command code, in the order the reader tries them.
-  std::map<int32_t, std::vector<Keyword>> by_code;
-  std::vector<KnownKeyword> specials, obsolete;
-  std::set<std::string> known_names;
-  for (const KnownKeyword& k : known_keywords()) {
-    known_names.insert(k.name);
-    if (k.kind == KeywordKind::command)
-      by_code[k.command_code].push_back({k.name, k.family_code, k.subtype, k.prefix});
-    else if (k.kind == KeywordKind::obsolete)
-      obsolete.push_back(k);
-    else
-      specials.push_back(k);
-  }
-  std::ostringstream out;
-  out << "<!-- Generated by tools/keyword-doc from src/input/card_layouts.def, the keyword table "
-         "of\n"
-         "     src/report/command_codes.cpp, the unit tables and tools/keyword_doc/notes.txt.\n"
-         "     Edit those and run tools/keyword-doc; a test fails when this file is stale. -->\n";
-  write_text(out, notes.intro);
-
-  // Each command code once: a plain keyword with its other words, or a
-  // family (a command with kinds) with its members.
-  struct Section {
-    int32_t code;
-    std::string heading, notes_name;
-    bool family;
-    KeywordLayout layout;
-  };
-  std::vector<Section> sections;
-  for (const auto& [code, keywords] : by_code) {
-    Section section{code, keywords.front().name, keywords.front().name, false, {}};
-    if (!find_keyword_layout(code, keywords.front().family_code, section.layout)) continue;
-    for (const Keyword& k : keywords)
-      section.family = section.family || (k.subtype >= 0 && keywords.size() > 1);
-    if (section.family) {
-      const std::string word = keyword_word(code);
-      section.notes_name = word;
-      section.heading =
-          keywords.front().name == word ? word : word + (word.back() == '_' ? "" : "_") + "<kind>";
+  if (argc == 4 && std::string(argv[1]) == "--check") {
+    const Notes notes = read_notes(argv[2]);
+    const FieldTable fields = read_field_table(argv[3]);
+    const Reference reference(notes, fields);
+    const std::vector<std::string> missing = reference.missing();
+    for (const std::string& line : missing) std::cout << line << "\n";
+    if (!missing.empty()) {
+      std::cout << "keyword_doc: " << missing.size()
+                << " keywords lack field names, meanings or an example in "
+                   "tools/keyword_doc/fields.txt and notes.txt\n";
+      return 1;
     }
-    sections.push_back(section);
+    return 0;
   }
-  for (const auto& [name, keyword] : notes.keywords) {
-    bool known = known_names.count(name) != 0;
-    for (const Section& section : sections)
-      known = known || (section.family && section.notes_name == name);
-    if (!known) fail("notes on a keyword the reader does not know: " + name);
-  }
-  const auto notes_of = [&notes](const std::string& name) -> const KeywordNotes* {
-    const auto found = notes.keywords.find(name);
-    return found != notes.keywords.end() ? &found->second : nullptr;
-  };
-  const auto check_fields = [](const std::string& name, const KeywordNotes* keyword_notes,
-                               const KeywordLayout& layout) {
-    if (keyword_notes == nullptr) return;
-    for (const auto& [number, note] : keyword_notes->fields) {
-      if (number > static_cast<int32_t>(layout.fields.size()))
-        fail("*" + name + " has no field " + std::to_string(number));
-    }
-  };
-
-  out << "\n## Keywords\n\n";
-  for (const Section& section : sections) {
-    out << "- [*" << section.heading << "](#kw-" << anchor(section.notes_name) << ")";
-    const std::vector<Keyword>& keywords = by_code[section.code];
-    if (!section.family)
-      for (size_t k = 1; k < keywords.size(); ++k) out << ", *" << keywords[k].name;
-    out << "\n";
-  }
-
-  for (const Section& section : sections) {
-    const std::vector<Keyword>& keywords = by_code[section.code];
-    const KeywordNotes* own = notes_of(section.notes_name);
-    check_fields(section.heading, own, section.layout);
-    out << "\n<a id=\"kw-" << anchor(section.notes_name) << "\"></a>\n\n## *" << section.heading
-        << "\n";
-    out << "\nCommand code " << section.code << ".";
-    if (!section.family && keywords.size() > 1) {
-      out << " Also read as";
-      for (size_t k = 1; k < keywords.size(); ++k)
-        out << (k > 1 ? "," : "") << " `*" << keywords[k].name << "`";
-      out << ".";
-    }
-    if (!section.family && keywords.front().prefix)
-      out << " Words may follow the keyword on its card.";
-    out << "\n";
-    const std::string_view missing = unavailable_feature(section.code);
-    if (!missing.empty())
-      out << "\n**Not available in this build (" << missing
-          << "): a deck that uses it stops at the set-up.**\n";
-    if (own != nullptr && !own->status.empty()) out << "\n**" << own->status << "**\n";
-    if (own != nullptr) write_text(out, own->text);
-    write_layout_notes(out, section.layout);
-    write_field_table(out, section.layout, keywords.front().family_code, own, quantities,
-                      section.family);
-    if (!section.family) continue;
-    out << "\n| keyword | kind | |\n|---|---|---|\n";
-    for (const Keyword& k : keywords) {
-      const KeywordNotes* member = notes_of(k.name);
-      std::string status = member != nullptr ? member->status : "";
-      // The script material depends on whether the build found V8, the
-      // reference must not.
-      if (section.code == command_material && k.subtype == 19)
-        status = "needs the V8 engine of tools/install-deps";
-      else if (section.code == command_material && !material_type_available(k.subtype))
-        status = "not available in this build";
-      out << "| *" << k.name << " | " << k.subtype << " | " << status << " |\n";
-    }
-    for (const Keyword& k : keywords) {
-      const KeywordNotes* member = notes_of(k.name);
-      if (member == nullptr || (member->text.empty() && member->fields.empty())) continue;
-      KeywordLayout member_layout;
-      find_keyword_layout(section.code, k.family_code, member_layout);
-      check_fields(k.name, member, member_layout);
-      out << "\n### *" << k.name << "\n";
-      write_text(out, member->text);
-      if (!member->fields.empty())
-        write_field_table(out, member_layout, k.family_code, member, quantities);
-    }
-  }
-
-  out << "\n## Deck commands without data cards\n\n";
-  for (const KnownKeyword& k : specials) {
-    out << "- `*" << k.name << "`";
-    const auto found = notes.keywords.find(k.name);
-    if (found != notes.keywords.end() && !found->second.text.empty()) {
-      out << ":";
-      for (const std::string& line : found->second.text)
-        if (!trimmed(line).empty()) out << " " << trimmed(line);
-    }
-    out << "\n";
-  }
-  out << "\n## Refused keywords\n\n";
-  for (const KnownKeyword& k : obsolete) out << "- `*" << k.name << "`: refused as obsolete\n";
-
-  std::ofstream file(argv[2], std::ios::binary);
-  file << out.str();
-  if (!file) fail(std::string("cannot write ") + argv[2]);
+  if (argc != 4) fail("usage: keyword_doc NOTES FIELDS OUTPUT | keyword_doc --check NOTES FIELDS");
+  const Notes notes = read_notes(argv[1]);
+  const FieldTable fields = read_field_table(argv[2]);
+  const Reference reference(notes, fields);
+  std::ofstream file(argv[3], std::ios::binary);
+  file << reference.write();
+  if (!file) fail(std::string("cannot write ") + argv[3]);
   return 0;
 }

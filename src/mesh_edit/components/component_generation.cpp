@@ -41,6 +41,12 @@ struct PassState {
 PassState state;
 std::vector<ConeRequest> cone_requests;
 
+// The element IDs each entry generated (pass 2), for reports about them.
+struct ElementRange {
+  int32_t first, last, entry, kind;
+};
+std::vector<ElementRange> element_ranges;
+
 int32_t error_code_of(int32_t type) {
   switch (type) {
     case 2: return code_component_sphere;
@@ -213,6 +219,12 @@ void request_cone_record(const ComponentEntry& entry, const ComponentFrame& fram
 
 const std::vector<ConeRequest>& component_cone_requests() { return cone_requests; }
 
+ComponentOrigin component_origin_of_element(int32_t element_uid) {
+  for (const ElementRange& range : element_ranges)
+    if (element_uid >= range.first && element_uid <= range.last) return {range.entry, range.kind};
+  return {};
+}
+
 // ---- the driver ------------------------------------------------------------------
 
 ComponentCounts generate_components(int32_t pass) {
@@ -242,8 +254,10 @@ ComponentCounts generate_components(int32_t pass) {
     report_int("[ COMPONENT DEFINITIONS ]", 0, 25, 0);
     report_blank_line();
   }
+  if (pass == 2) element_ranges.clear();
   for (int32_t k = 1; k <= entries; ++k) {
     const ComponentEntry entry = read_entry(k, pass);
+    const int32_t first_of_entry = max_element_uid + 1;
     switch (entry.type) {
       case 1:
       case 6: component_box(entry); break;
@@ -253,6 +267,7 @@ ComponentCounts generate_components(int32_t pass) {
       case 5: component_cylinder(entry); break;
       default: break;
     }
+    if (pass == 2) element_ranges.push_back({first_of_entry, max_element_uid, k, entry.type});
     set_error_context(-1, k + 1, -1, -1);
   }
   if (pass == 1) max_element_uid = first_element_uid;

@@ -35,5 +35,14 @@ struct ConeRequest {
   int32_t part;
 };
 
+// The component entry that generated an element: its entry number (1-based,
+// 0 when no component made the element) and its kind (the component
+// family's subtype). Known after pass 2.
+struct ComponentOrigin {
+  int32_t entry = 0;
+  int32_t kind = 0;
+};
+ComponentOrigin component_origin_of_element(int32_t element_uid);
+
 // The cone records that the last pass 1 asked for, in entry order.
 const std::vector<ConeRequest>& component_cone_requests();

@@ -78,12 +78,11 @@ void report_mixed_degree_face(int32_t face) {
             false);
 }
 
-void report_element_position(int32_t element, int32_t family, const std::string& message) {
-  int32_t entry = 0, command_family = 0;
-  element_u2k(element, family, entry, command_family);
-  const int32_t code = family_command_code(command_family);
-  if (code == 0 || entry == 0) return;
-  const EntryPosition position = entry_position(code, entry);
+bool report_entry_position(int32_t code, int32_t entry, const std::string& message) {
+  if (code == 0 || entry == 0) return false;
+  const EntryPosition position = entry_position(position_code(code), entry);
+  // An entry the set-up made itself (a generated element) has no card.
+  if (position.line == 0) return false;
   const std::string heading = " Error in command *" + std::string(trim_right(reported_name(code))) + " at line " +
                               std::to_string(position.line) + " in file " +
                               std::string(trim(input_file_name(position.file_index)));
@@ -91,6 +90,13 @@ void report_element_position(int32_t element, int32_t family, const std::string&
   write_lines(report_files.run_report, {heading});
   set_error_context(code, entry, 1, 0);
   append_input_error_record(code, message);
+  return true;
+}
+
+bool report_element_position(int32_t element, int32_t family, const std::string& message) {
+  int32_t entry = 0, command_family = 0;
+  element_u2k(element, family, entry, command_family);
+  return report_entry_position(family_command_code(command_family), entry, message);
 }
 
 void report_identical_elements(int32_t element1, int32_t family1, int32_t element2,

@@ -28,8 +28,14 @@ inline constexpr int32_t max_node_elements = 1000;
 // The deck position of an element (internal index and family) for a stop
 // that lists elements: "Error in command *<keyword> at line L in file F" on
 // the screen and in the run report, and one "#E#" record with the message
-// at the element's card. The caller ends the run.
-void report_element_position(int32_t element, int32_t family, const std::string& message);
+// at the element's card. False, with nothing written, for an element
+// without a card of its own (one the set-up generated). The caller ends the
+// run.
+bool report_element_position(int32_t element, int32_t family, const std::string& message);
+
+// The same for entry `entry` of a command or family code: false, with
+// nothing written, when the entry has no card.
+bool report_entry_position(int32_t code, int32_t entry, const std::string& message);
 
 // Two owners of one face with the same corners in the same order; the
 // second is named by its keyword, file and line.
