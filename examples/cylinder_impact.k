@@ -7,11 +7,11 @@
 # Units: SI throughout (m, kg, s, Pa, J).
 #
 # Model: one quarter of the cylinder (x >= 0, y >= 0). The two cuts x = 0
-# and y = 0 are symmetry planes. A rigid wall would need a rigid part, and
-# the rigid material is not in this build (*CONTACT handles contact between
-# deformable parts), so the frictionless rigid plane is modelled by holding
-# the normal (z) motion of the nodes of the bottom face: the third symmetry
-# plane, z = 0, of *BC_SYMMETRY below. Unlike a real wall it also keeps
+# and y = 0 are symmetry planes. A rigid wall (a *MAT_RIGID part under
+# *CONTACT) would serve, but the frictionless rigid plane is modelled more
+# simply by holding the normal (z) motion of the nodes of the bottom face:
+# the third symmetry plane, z = 0, of *BC_SYMMETRY below, with no contact to
+# search. Unlike a real wall it also keeps
 # those nodes from lifting off again, which does not happen during this
 # impact anyway.
 #

@@ -12,6 +12,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
+#include "nodes/constraint_work.h"
 #include "numerics/curves/curve_table.h"
 #include "state/expression_state.h"
 #include "maths/vector_routines.h"
@@ -230,19 +231,23 @@ void mark_predicted_direction(int32_t record, int32_t d, int32_t node) {
 }
 
 // One active record of a node outside rigid bodies: velocity and
-// acceleration overwritten, the reaction booked.
+// acceleration overwritten, the reaction summed for the entry. The work the
+// record does on the node (the reaction's, and the kinetic energy of a
+// velocity set or stopped at once) is booked by the constraint ledger of the
+// velocity update, from the node's velocity and acceleration noted here
+// before they change.
 void apply_node_record(int32_t record, int32_t d) {
-  const int64_t ri = record_i(record), rr = record_r(record);
+  const int64_t ri = record_i(record);
   const int32_t node = ia[ri + 4];
   double* vg = node_vector(ip_node_velo, node);
   double* ag = node_vector(ip_node_acc, node);
+  note_constrained_node(node);
   LocalState s = local_state(record, node);
   const NodeFrame& frame = s.frame;
   const double* rel = s.rel;
   prescribe_local(record, d, node, s.v, s.a, s.r);
   if (ia[ri] == 0 && d <= 3 && sms_active != 0) ia[ip_node_bc + node - 1] += d * d;
   mark_predicted_direction(record, d, node);
-  const double before[3] = {vg[0], vg[1], vg[2]};
   to_global(frame, s.v, vg);
   to_global(frame, s.a, ag);
 
@@ -250,14 +255,8 @@ void apply_node_record(int32_t record, int32_t d) {
   double force[3] = {-f[0], -f[1], -f[2]};
   if (d <= 3) {
     const double* e = frame.axis[d - 1];
-    double z = dot3(f, e);
+    const double z = dot3(f, e);
     for (int c = 0; c < 3; ++c) force[c] = -z * e[c];
-    if (sim_time < ra[rr + 1] + time_step) {
-      const double jump[3] = {before[0] - vg[0], before[1] - vg[1], before[2] - vg[2]};
-      z += 0.5 * ra[ip_node_mass + node - 1] * dot3(jump, e) / time_step;
-    }
-    double* eforce = node_vector(ip_node_eforce, node);
-    for (int c = 0; c < 3; ++c) eforce[c] -= z * e[c];
   }
   double* data = entry_data(ia[ri + 2]);
   double moment[3];
@@ -269,13 +268,15 @@ void apply_node_record(int32_t record, int32_t d) {
 }
 
 // Symmetry planes: the velocity and acceleration components normal to a
-// node's planes are removed.
+// node's planes are removed. The kinetic energy of a node stopped so is
+// booked by the constraint ledger of the velocity update.
 void enforce_symmetry_planes() {
   for (int32_t node = 1; node <= n_nodes; ++node) {
     const int32_t s = ia[ip_symm_plane_node + node - 1];
     if (s == 0) continue;
     double* v = node_vector(ip_node_velo, node);
     double* a = node_vector(ip_node_acc, node);
+    note_constrained_node(node);
     const double* n = &ra[ip_symm_plane_dir + 3 * int64_t{s - 1}];
     const double vn = dot3(v, n), an = dot3(a, n);
     for (int c = 0; c < 3; ++c) {

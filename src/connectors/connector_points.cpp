@@ -121,11 +121,12 @@ void spread_on_element(int32_t element, int32_t family, const double stored[3], 
   }
 }
 
-void add_face_mass(int32_t face, const double local[3], double mass) {
+void add_face_mass(int32_t face, const double local[3], double mass, double* node_mass) {
   int32_t nodes[max_face_nodes];
   double values[max_face_nodes];
   const int32_t count = face_values(face, local, nodes, values, true);
-  for (int32_t k = 0; k < count; ++k) ra[ip_node_mass + nodes[k] - 1] += mass * values[k];
+  double* to = node_mass != nullptr ? node_mass : ra + ip_node_mass;
+  for (int32_t k = 0; k < count; ++k) to[nodes[k] - 1] += mass * values[k];
 }
 
 void box_of_points(std::span<const double> xyz, double grow_fraction, double grow_at_least, double box[6]) {

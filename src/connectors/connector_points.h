@@ -46,8 +46,9 @@ void glue_direction(int32_t face1, const double local1[3], int32_t face2, const 
 // or onto the element's nodes.
 void spread_on_face(int32_t face, const double local[3], const double f[3], double sign);
 void spread_on_element(int32_t element, int32_t family, const double stored[3], const double f[3], double sign);
-// Mass m onto the face's nodes by their non-negative weights at the point.
-void add_face_mass(int32_t face, const double local[3], double mass);
+// Mass m onto the face's nodes by their non-negative weights at the point:
+// into the nodal masses, or into node_mass (n_nodes values) when given.
+void add_face_mass(int32_t face, const double local[3], double mass, double* node_mass = nullptr);
 
 // Lower x, y, z and upper x, y, z of the points (three doubles each),
 // grown on every side by `grow`.

@@ -99,6 +99,7 @@ void store_command(const GlueSegments& s, int32_t c, int32_t id, const GlueMater
   cint(s, c, 1) = id;
   const double values[7] = {m.sig_f, m.tau_f, m.g_i, m.g_ii, m.kn, m.kt, m.step};
   for (int32_t k = 0; k < 7; ++k) creal(s, c, k + 1) = values[k];
+  creal(s, c, 10) = m.h * m.rho;
   connector_time_step_limit = std::min(connector_time_step_limit, m.step);
 }
 
@@ -676,6 +677,22 @@ bool glue_surface_partner(const double x[3], const FaceGrid& grid1, const FaceGr
   return false;
 }
 
+// Whether side-1 face f faces the side-2 surface across the interface: a
+// side-2 face that would pair with a node at f's centre. Only such faces
+// carry glued area; a side face of the block, or a face beyond the edge of
+// side 2, holds nothing.
+bool face_has_partner(int32_t f, const FaceGrid& grid2, double tol) {
+  const double* x = &ra[ip_face_center + 3 * int64_t{f - 1}];
+  const double* n1 = &ra[ip_face_norm + 3 * int64_t{f - 1}];
+  for (const int32_t g : grid2.cell_faces(x)) {
+    if (dot3(n1, &ra[ip_face_norm + 3 * int64_t{g - 1}]) > -0.7 || !within_face_size(x, g)) continue;
+    double l[3], distance, outside;
+    project_point_to_face(x, g, l, distance, outside);
+    if (std::abs(distance) < tol && outside < 0.01) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void init_glue_surfaces(int32_t pass, int32_t& points) {
@@ -699,10 +716,13 @@ void init_glue_surfaces(int32_t pass, int32_t& points) {
     store_command(surface_segments, c, id, m);
     const int32_t first = points + 1;
     cint(surface_segments, c, 2) = first;
-    // The side-1 nodes and their tributary areas over this command's faces.
+    // The side-1 nodes and their tributary areas over this command's faces
+    // that face side 2.
+    const FaceGrid grid1(head.side1), grid2(head.side2);
     std::fill(node_area.begin(), node_area.end(), 0.0);
     std::fill(node_flag.begin(), node_flag.end(), 0);
     for (const int32_t f : head.side1) {
+      if (!face_has_partner(f, grid2, tol)) continue;
       int32_t nodes[max_face_nodes];
       face_nodes(f, nodes);
       const int32_t type = face_type(f);
@@ -711,7 +731,6 @@ void init_glue_surfaces(int32_t pass, int32_t& points) {
         node_area[static_cast<size_t>(nodes[k] - 1)] += ra[ip_face_area + f - 1] * tributary_weight(type, k);
       }
     }
-    const FaceGrid grid1(head.side1), grid2(head.side2);
     for (int32_t node = 1; node <= n_nodes; ++node) {
       if (node_flag[static_cast<size_t>(node - 1)] == 0) continue;
       const double* x = &ra[ip_node_coord + 3 * int64_t{node - 1}];
@@ -746,6 +765,22 @@ void init_glue_surfaces(int32_t pass, int32_t& points) {
     report_blank_line();
   }
   if (pass == 1) open_title_block(glue_surface_unit, glue_surface_entry, 60, titles);
+}
+
+void add_glue_masses(double* node_mass) {
+  const std::pair<const GlueSegments*, int32_t> kinds[] = {{&line_segments, glue_line_count},
+                                                           {&surface_segments, glue_surface_count}};
+  for (const auto& [s, count] : kinds) {
+    for (int32_t c = 1; c <= count; ++c) {
+      const double per_area = creal(*s, c, 10);
+      for (int32_t p = cint(*s, c, 2); p <= cint(*s, c, 3); ++p) {
+        const int32_t* pi = pint(*s, p);
+        const double* pr = preal(*s, p);
+        add_face_mass(pi[0], &pr[3], 0.5 * per_area * pr[11], node_mass);
+        add_face_mass(pi[1], &pr[6], 0.5 * per_area * pr[11], node_mass);
+      }
+    }
+  }
 }
 
 void glue_surfaces_step() {

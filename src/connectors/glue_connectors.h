@@ -9,7 +9,8 @@
 //  - command integers: 1 user ID, 2 first point, 3 last point (first - 1
 //    when none), 4 closed path flag (glue lines only);
 //  - command reals: 1 sig_f, 2 tau_f, 3 G_I, 4 G_II, 5 kn, 6 kt (per unit
-//    area), 7 stable step, 8 accumulated dissipated energy;
+//    area), 7 stable step, 8 accumulated dissipated energy, 10 glue mass
+//    per unit area (h rho);
 //  - point integers: 1 side-1 face, 2 side-2 face, 3 side-2 element,
 //    4 its family;
 //  - point reals: 1-3 set-up position, 4-6 side-1 face local coordinates,
@@ -36,6 +37,10 @@ void init_glue_surfaces(int32_t pass, int32_t& points);
 // The per-step forces, damage, energies, time-step limit and rows.
 void glue_lines_step();
 void glue_surfaces_step();
+
+// Adds to node_mass (n_nodes values) the glue masses that the set-ups put
+// on the nodes, spread again from the point records (also after a restart).
+void add_glue_masses(double* node_mass);
 
 // Points per command, words per record.
 inline constexpr int64_t glue_command_words = 100;

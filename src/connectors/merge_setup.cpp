@@ -348,7 +348,9 @@ void init_merge(int32_t pass, Totals& totals) {
       if (has_title == 0) title = composed_title(m);
       store_title(c, title);
       if (output_enabled != 0) merge_out_line(stored_title(c), c);
-      if (m.tolerance < 0.0) merge_error(c, m, 5, message_negative_tolerance);
+      // The message asks for the command's ID: its number, as merge.out
+      // lists it.
+      if (m.tolerance < 0.0) input_error_value(code_merge, c, m.line, 5, message_negative_tolerance, 1, c);
       if (m.failure_id != 0 && !failure_defined(m.failure_id)) merge_error(c, m, 6, message_failure_id);
     }
     if (m.geometry_id != 0) {

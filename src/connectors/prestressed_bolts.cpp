@@ -177,12 +177,13 @@ void report_face_list(std::string_view label, const std::vector<int32_t>& faces)
 
 // One face-load record at position load_face_count + counter.
 void write_load(int32_t counter, int32_t face, int32_t curve, int32_t reference, double multiplier,
-                const EntryData& data) {
+                const EntryData& data, int32_t pair_index) {
   const int64_t i = ip_load_iface + load_words * int64_t{load_face_count + counter - 1};
   const int64_t r = ip_load_rface + load_words * int64_t{load_face_count + counter - 1};
   ia[i] = face;
   ia[i + 1] = curve;
   ia[i + 2] = reference;
+  ia[i + 8] = pair_index;
   ra[r] = multiplier;
   ra[r + 1] = data.start;
   ra[r + 2] = data.end;
@@ -216,15 +217,20 @@ void find_bolt_faces(const std::vector<int32_t>& body_flags, const BoltAxis& axi
   pair.bolt_area *= axis.copies;
 }
 
-void write_pair_loads(int32_t pass, int32_t& face_loads, const EntryData& data, const PairFaces& pair) {
+// The pair's face loads, marked with the pair's number: the face-load
+// phase gives the nut (or hole) faces exactly the opposite of the end
+// faces' force.
+void write_pair_loads(int32_t pass, int32_t& face_loads, const EntryData& data, const PairFaces& pair,
+                      int32_t pair_index) {
   for (const int32_t f : pair.bolt_faces) {
     ++face_loads;
-    if (pass == 2) write_load(face_loads, f, data.curve, 0, -data.scale, data);
+    if (pass == 2) write_load(face_loads, f, data.curve, 0, -data.scale, data, pair_index);
   }
   for (const int32_t f : pair.other_faces) {
     ++face_loads;
     if (pass == 2)
-      write_load(face_loads, f, data.curve, pair.reference, data.scale * pair.bolt_area / pair.other_area, data);
+      write_load(face_loads, f, data.curve, pair.reference, data.scale * pair.bolt_area / pair.other_area, data,
+                 pair_index);
   }
 }
 
@@ -431,7 +437,7 @@ void init_prestressed_bolts(int32_t pass, int32_t& face_loads, int32_t& prestres
         write_pair_record(prestressed_pairs, 1, data.id, h + 1, pair);
         report_pair(false, h + 1, pair);
       }
-      write_pair_loads(pass, face_loads, data, pair);
+      write_pair_loads(pass, face_loads, data, pair, prestressed_pairs);
     }
   }
 }
@@ -477,7 +483,7 @@ void init_prestressed_blind_hole_bolts(int32_t pass, int32_t& face_loads, int32_
         write_pair_record(prestressed_pairs, 0, 0, 0, pair);
         report_pair(true, h + 1, pair);
       }
-      write_pair_loads(pass, face_loads, data, pair);
+      write_pair_loads(pass, face_loads, data, pair, prestressed_pairs);
     }
   }
 }

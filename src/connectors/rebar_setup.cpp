@@ -47,8 +47,10 @@ constexpr int32_t invalid_csys = 13;
 constexpr int32_t invalid_node = 16;
 constexpr int32_t invalid_discretization = 94;
 constexpr int32_t invalid_value = 171;
+constexpr int32_t rebar_uncoupled = 294;
 constexpr int32_t rebar_diameter = 206;
 }  // namespace message
+constexpr int32_t warning_rebar_uncoupled = 43;
 
 // One *COMPONENT_REBAR grid: interval counts, extents, target length,
 // intermediate nodes per interval and which directions carry bars.
@@ -455,6 +457,27 @@ void generate_component_rebar(int32_t index_base, int32_t uid_base) {
     rebar_part_real(truss_int(t, 6), 1) += truss_real(t, 1);
     const int32_t p = part_u2i(truss_int(t, 10), 0);
     if (p > 0) ra[ip_part_rdata + int64_t{part_rdata_width} * (p - 1) + part_slot_mass - 1] += truss_real(t, 1);
+  }
+}
+
+void warn_uncoupled_rebar() {
+  std::vector<char> coupled(static_cast<size_t>(rebar_part_count) + 1, 0);
+  for (int32_t r = 1; r <= rebar_node_count; ++r)
+    if (rebar_node_int(r, 3) != 0) coupled[static_cast<size_t>(rebar_node_int(r, 7))] = 1;
+  for (int32_t g = 1; g <= rebar_part_count; ++g) {
+    if (coupled[static_cast<size_t>(g)] != 0) continue;
+    const int32_t user_part = rebar_part_int(g, 1);
+    bool named = false;
+    for (int32_t e = 1; e <= entries_of(code_element_rebar) && !named; ++e) {
+      if (entry_int(code_element_rebar, e, 2) != user_part) continue;
+      input_attention(code_element_rebar, e, 1, 2, message::rebar_uncoupled, warning_rebar_uncoupled);
+      named = true;
+    }
+    for (int32_t k = 1; k <= entries_of(code_component_rebar) && !named; ++k) {
+      if (entry_int(code_component_rebar, k, 2) != user_part) continue;
+      input_attention(code_component_rebar, k, read_grid(k).card, 2, message::rebar_uncoupled, warning_rebar_uncoupled);
+      named = true;
+    }
   }
 }
 

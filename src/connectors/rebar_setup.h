@@ -11,6 +11,11 @@
 // bad grid discretisations are fatal input errors here.
 int32_t init_rebar_elements();
 
+// After the rebar nodes are located in their hosts: every rebar part none
+// of whose nodes lies in a solid element is coupled to nothing, and is
+// named in a warning at its first *ELEMENT_REBAR or *COMPONENT_REBAR entry.
+void warn_uncoupled_rebar();
+
 // Build pass, once the rebar segments and the grown nodal segments exist:
 // rebar parts, nodes and trusses, the grid nodes (internal indices after
 // index_base, user IDs after uid_base), the truss masses on the end nodes,

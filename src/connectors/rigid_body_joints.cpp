@@ -49,6 +49,7 @@ constexpr int32_t message_invalid_curve = 10;
 constexpr int32_t message_invalid_entity_type = 11;
 constexpr int32_t message_part_must_be_rigid = 17;
 constexpr int32_t message_massless = 97;
+constexpr int32_t message_same_body = 291;
 constexpr int32_t message_invalid_connector = 141;
 
 // Factors (1 free, 0 constrained) of the constraint codes.
@@ -242,6 +243,9 @@ void init_rigid_body_joints() {
     const int32_t b2 = end_body(j, kind2, id2, 3);
     if (b1 > 0 && !(body_real(b1, 1) != 0.0)) fail(j, 2, 2, message_massless);
     if (b2 > 0 && !(body_real(b2, 1) != 0.0)) fail(j, 2, 4, message_massless);
+    // A joint of a body with itself joins nothing: its forces would cancel
+    // on the one body.
+    if (b1 > 0 && b1 == b2) fail(j, 2, 4, message_same_body);
     if (b1 <= 0 || b2 <= 0 || csys1 < 1 || csys2 < 1) continue;  // reported above
 
     const double* s1 = ra + ip_csys_rdat + 20 * int64_t{csys1 - 1};

@@ -49,6 +49,8 @@ constexpr int32_t rigid_out_unit = 102;
 constexpr int32_t connector_out_unit = 118;
 constexpr int32_t connector_out_entry = 32;
 
+constexpr int32_t message_invalid_geometry = 5;
+constexpr int32_t message_invalid_node_set = 7;
 constexpr int32_t message_invalid_entity_type = 11;
 constexpr int32_t message_part_must_be_rigid = 17;
 constexpr int32_t message_mass_positive = 159;
@@ -97,6 +99,11 @@ void mark_connector_nodes(int32_t c, Flags& marks) {
   int32_t type = entry_int(code_connector, c, 2), id = entry_int(code_connector, c, 3);
   set_error_context(code_connector, c, 1, 3);
   mark_entity_nodes(marks, type, id, code_connector);
+  // A node set or geometry that is not there would make a connector of no
+  // nodes that holds nothing.
+  if (id == -1)
+    input_error_value(code_connector, c, 1, 3, type == entity_node_set ? message_invalid_node_set : message_invalid_geometry,
+                      1, entry_int(code_connector, c, 3));
   mark_split_members(marks);
   for (int32_t face = 1; face <= n_faces; ++face) {
     const int64_t r = face_record(face);

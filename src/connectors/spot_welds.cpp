@@ -185,7 +185,8 @@ void spread_weld_end(const int32_t* pi, const double* pr, int e, const double f[
 }
 
 // The spring along the weld with linear force softening from F0 to 0 over
-// 2 W / F0; with both ends at one point (l = 0) the weld carries nothing.
+// 2 W / F0, unloading along the secant of its damage; with both ends at one
+// point (l = 0) the weld carries nothing.
 void weld_point(const double* lr, const int32_t* pi, double* pr, WeldResult& r) {
   r = {{0.0, 0.0, 0.0}, 0.0, 0.0, 0.0, 0.0, 1};
   if (pr[12] >= 1.0) {
@@ -204,11 +205,21 @@ void weld_point(const double* lr, const int32_t* pi, double* pr, WeldResult& r) 
   const double sin_theta = std::sqrt(std::max(0.0, 1.0 - cos_theta * cos_theta));
   const double c2 = cos_theta * cos_theta, s2 = sin_theta * sin_theta, stretch = length - pr[19];
   double damage = pr[12];
-  const double spring = (1.0 - damage) * k * stretch;
+  double spring = k * stretch;
   double magnitude = std::abs(spring);
   if (fn < not_given && ft < not_given && length > 0.0) {
     const double d0 = (c2 * fn + s2 * ft) / k, w = c2 * wn + s2 * wt, f0 = c2 * fn + s2 * ft;
-    const double trial = std::min(1.0, (stretch - d0) / (2.0 * w / f0 - d0));
+    const double df = 2.0 * w / f0;
+    // Below the opening at which the stored damage was reached the weld
+    // unloads and reloads along the secant through zero: the force on the
+    // softening line at that opening, scaled by the opening. Any other path
+    // back would give back more than the work put in, since the dissipated
+    // energy W D is the area between the softening line and this secant.
+    if (damage > 0.0) {
+      spring = f0 * (1.0 - damage) / (d0 + damage * (df - d0)) * stretch;
+      magnitude = std::abs(spring);
+    }
+    const double trial = std::min(1.0, (stretch - d0) / (df - d0));
     if (trial > damage) {
       magnitude = f0 * (1.0 - trial);
       r.dissipated = w * (trial - damage);
@@ -232,6 +243,19 @@ void weld_point(const double* lr, const int32_t* pi, double* pr, WeldResult& r) 
 std::vector<WeldResult> weld_results;
 
 }  // namespace
+
+void add_spot_weld_masses(double* node_mass) {
+  for (int32_t c = 1; c <= spot_weld_count; ++c) {
+    const double half = 0.5 * lreal(c, 6);
+    for (int32_t p = lint(c, 2); p <= lint(c, 3); ++p) {
+      const int32_t* pi = wint(p);
+      const double* pr = wreal(p);
+      const double local_f[3] = {pr[2], pr[3], 0.0}, local_g[3] = {pr[4], pr[5], 0.0};
+      add_face_mass(pi[1], local_f, half, node_mass);
+      add_face_mass(pi[2], local_g, half, node_mass);
+    }
+  }
+}
 
 void init_spot_welds(int32_t pass, int32_t& points) {
   points = 0;

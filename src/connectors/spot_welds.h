@@ -29,3 +29,7 @@ void init_spot_welds(int32_t pass, int32_t& points);
 
 // Forces, damage, energies, time-step limit and rows of every list.
 void spot_welds_step();
+
+// Adds to node_mass (n_nodes values) the weld masses that the set-up put on
+// the nodes, spread again from the point records (also after a restart).
+void add_spot_weld_masses(double* node_mass);

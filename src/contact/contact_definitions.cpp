@@ -23,6 +23,7 @@
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/geometry_selection.h"
 #include "model/parts/node_marking.h"
+#include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "model/setup_support.h"
 #include "numerics/unit_systems.h"
@@ -145,6 +146,17 @@ std::vector<int32_t> side_parts(int32_t type, int32_t id, bool report) {
   return parts;
 }
 
+// The stiffness value an element brings to the automatic stiffness: its
+// material's, or for a rigid element the bulk modulus of the E and nu its
+// card gives (none when the card gives no E: the part takes the default).
+// A rigid body has no element stiffness of its own, but a steel wall should
+// meet a steel bar as hard as a steel bar would.
+double automatic_stiffness_value(int32_t el, int32_t f) {
+  if (element_material_type(el, f) != 4) return element_stiffness_get(el, f, 2);
+  const double* prm = ra + ip_mat_parm + int64_t{mat_parm_width} * (element_material(el, f) - 1);
+  return prm[1] > 0.0 ? prm[43] : 0.0;
+}
+
 // The largest nodal speed scaled into the unit system's velocity and the
 // element stiffness over the element size give every part its automatic
 // stiffness; parts of the sides still without one take the default.
@@ -157,7 +169,7 @@ void automatic_stiffness(int32_t i, const std::vector<int32_t> parts[2]) {
       const double size = std::cbrt(ELEMENT_VOLUME(&el, &f));
       if (size == 0.0) continue;
       const int32_t part = element_part(el, f);
-      const double k = element_stiffness_get(el, f, 2);
+      const double k = automatic_stiffness_value(el, f);
       part_stiffness(part) = static_cast<float>(std::max<double>(part_stiffness(part), k * s / size));
     }
   }

@@ -94,7 +94,8 @@ void mark_free_nodes() {
 
 int32_t family_order(int32_t family) {
   switch (family) {
-    case 1: case 2: case 7: return 1;
+    // Shells are four-node (or three-node) linear faces.
+    case 1: case 2: case 7: case family_shell: return 1;
     case 3: case 4: case 8: return 2;
     default: return 3;
   }

@@ -13,5 +13,5 @@ void rebuild_exterior_surface();
 // coordinates.
 void face_area_quadrature(int32_t face, double& area);
 
-// Polynomial order of a family: 1 linear, 2 quadratic, 3 cubic.
+// Polynomial order of a family: 1 linear (shells too), 2 quadratic, 3 cubic.
 int32_t family_order(int32_t family);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "database/face_queries.h"
 #include "database/model_counts.h"
@@ -100,6 +101,80 @@ bool node_left_out(int32_t node) {
   return ia[ip_node_merge + node - 1] != 0 && ia[ip_merge_n2f + node - 1] >= 0;
 }
 
+// A pre-stressed bolt is an internal load: whatever its end faces carry in
+// the current configuration, its nut (or hole) faces carry the opposite,
+// as a uniform traction over their current area, so the pair never pushes
+// the model as a whole. (Scaling each side by its own set-up area let the
+// two totals drift apart with the faces' shapes: tens of newtons of net
+// force on a generated M12 bolt at 50 kN.) Per pair, rebuilt every step:
+// the force the end faces took so far and the current area of the nut
+// faces.
+struct BoltPairSums {
+  std::vector<double> force;     // 3 per pair
+  std::vector<double> nut_area;  // 1 per pair
+};
+BoltPairSums bolt_pairs;
+
+int32_t bolt_pair_of(int64_t ir) { return ia[ir + 8]; }
+
+bool record_active(int64_t ir, int64_t rr) {
+  const bool blast = ia[ir + 1] == 0;
+  return ia[ip_face_ext + ia[ir] - 1] != 0 &&
+         !(blast ? (sim_time < 0.0 || sim_time > ra[rr + 6]) : (sim_time < ra[rr + 1] || sim_time > ra[rr + 2]));
+}
+
+// The face's area in the current configuration by the load rule.
+double current_face_area(int32_t face) {
+  int32_t nodes[max_face_nodes];
+  face_nodes(face, nodes);
+  const int32_t type = face_type(face);
+  const int32_t count = type >= 1 && type <= 6 ? face_node_counts[type] : 0;
+  const FacePoint* points = nullptr;
+  const int32_t point_count = face_load_points(type, points);
+  double area = 0.0;
+  for (int32_t p = 0; p < point_count; ++p) {
+    double values[max_face_nodes], derivs[2 * max_face_nodes];
+    double local[3] = {points[p].local[0], points[p].local[1], points[p].local[2]};
+    int32_t stride = max_face_nodes;
+    if (triangular(type)) {
+      face_shape_derivs_tri(values, derivs, local, type);
+      stride = 10;
+    } else {
+      face_shape_derivs_quad(values, derivs, local, type);
+    }
+    double g1[3] = {0.0, 0.0, 0.0}, g2[3] = {0.0, 0.0, 0.0};
+    for (int32_t j = 0; j < count; ++j) {
+      const double* x = node_vector(ip_node_coord, nodes[j]);
+      for (int c = 0; c < 3; ++c) {
+        g1[c] += derivs[j] * x[c];
+        g2[c] += derivs[stride + j] * x[c];
+      }
+    }
+    const double n[3] = {g1[1] * g2[2] - g1[2] * g2[1], g1[2] * g2[0] - g1[0] * g2[2], g1[0] * g2[1] - g1[1] * g2[0]};
+    area += points[p].weight * std::sqrt(dot(n, n)) * (triangular(type) ? 0.5 : 1.0);
+  }
+  return area;
+}
+
+// Clears the pair sums and adds up the current areas of the active nut
+// faces of every pair.
+void prepare_bolt_pairs() {
+  BoltPairSums& b = bolt_pairs;
+  std::fill(b.force.begin(), b.force.end(), 0.0);
+  std::fill(b.nut_area.begin(), b.nut_area.end(), 0.0);
+  for (int32_t r = 1; r <= load_face_count; ++r) {
+    const int64_t ir = ip_load_iface + load_record_width * int64_t{r - 1};
+    const int32_t pair = bolt_pair_of(ir);
+    if (pair <= 0 || ia[ir + 2] <= 0) continue;
+    if (static_cast<size_t>(pair) > b.nut_area.size()) {
+      b.nut_area.resize(static_cast<size_t>(pair), 0.0);
+      b.force.resize(3 * static_cast<size_t>(pair), 0.0);
+    }
+    if (record_active(ir, ip_load_rface + load_record_width * int64_t{r - 1}))
+      b.nut_area[static_cast<size_t>(pair - 1)] += current_face_area(ia[ir]);
+  }
+}
+
 void apply_record(int32_t r, CurveMemo& memo, float* pressure_block, float* friction_block) {
   const int64_t ir = ip_load_iface + load_record_width * int64_t{r - 1};
   const int64_t rr = ip_load_rface + load_record_width * int64_t{r - 1};
@@ -111,9 +186,17 @@ void apply_record(int32_t r, CurveMemo& memo, float* pressure_block, float* fric
   const double start = ra[rr + 1];
   const bool blast = curve == 0;
   if (row != 0) output_reals(row)[3] += ra[ip_face_area + face - 1];
-  if (ia[ip_face_ext + face - 1] == 0) return;
-  if (blast ? (sim_time < 0.0 || sim_time > ra[rr + 6]) : (sim_time < start || sim_time > ra[rr + 2]))
-    return;
+  if (!record_active(ir, rr)) return;
+  const int32_t pair = bolt_pair_of(ir);
+  // The traction of a nut face: minus the end faces' force over the nut
+  // faces' area.
+  double traction[3] = {0.0, 0.0, 0.0};
+  const bool nut_face = pair > 0 && mode > 0;
+  if (nut_face) {
+    const double area = bolt_pairs.nut_area[static_cast<size_t>(pair - 1)];
+    for (int c = 0; c < 3; ++c)
+      traction[c] = area > 0.0 ? -bolt_pairs.force[3 * static_cast<size_t>(pair - 1) + c] / area : 0.0;
+  }
   const double argument = sim_time - start;
   // The blast pressure depends on the record alone: one value for the face.
   const double blast_pressure =
@@ -213,7 +296,15 @@ void apply_record(int32_t r, CurveMemo& memo, float* pressure_block, float* fric
         }
         pressure = q * scale;
       }
-      if (mode <= 0) {
+      if (nut_face) {
+        const double t_n = dot(traction, n_hat);
+        double off[3];
+        for (int k = 0; k < 3; ++k) off[k] = traction[k] - t_n * n_hat[k];
+        pressure = std::sqrt(dot(traction, traction));
+        a_n = t_n * jacobian;
+        a_t = std::sqrt(dot(off, off)) * jacobian;
+        unit(off, t_hat);
+      } else if (mode <= 0) {
         a_n = -pressure * jacobian;
       } else {
         const double* d = node_vector(ip_face_norm, mode);
@@ -236,12 +327,15 @@ void apply_record(int32_t r, CurveMemo& memo, float* pressure_block, float* fric
   }
   const bool skip_merged = ia[ir + 3] == 1;
   const bool mine_pass = mine_load_state == 2 && particle_coupling_mode != 0;
+  double* pair_force = pair > 0 && mode == 0 ? &bolt_pairs.force[3 * static_cast<size_t>(pair - 1)] : nullptr;
   for (int32_t j = 0; j < count; ++j) {
     const int32_t node = nodes[j];
     if (skip_merged && node_left_out(node)) continue;
     double* f = &ra[ip_node_eforce + 3 * int64_t{node - 1}];
     const double* v = node_vector(ip_node_velo, node);
     for (int c = 0; c < 3; ++c) f[c] += sums.force[j][c];
+    if (pair_force != nullptr)
+      for (int c = 0; c < 3; ++c) pair_force[c] += sums.force[j][c];
     pressure_block[node - 1] -= static_cast<float>(sums.normal[j]);
     friction_block[node - 1] += static_cast<float>(std::fabs(sums.tangential[j]));
     if (row != 0) {
@@ -275,6 +369,7 @@ void apply_face_loads() {
     double* out = output_reals(row);
     for (int c = 0; c < 4; ++c) out[c] = 0.0;
   }
+  prepare_bolt_pairs();
   CurveMemo memo;
   for (int32_t r = 1; r <= load_face_count; ++r) apply_record(r, memo, pressure_block, friction_block);
   if (output_enabled == 1 && history_output_due()) write_pressure_rows();

@@ -7,7 +7,10 @@
 // Record layout (ip_load_iface / ip_load_rface, ten values each):
 //   integers 1 face, 2 curve (0 for air blast), 3 direction mode (0 normal,
 //   -1 shear, > 0 the face whose normal gives the direction), 4 merged-node
-//   switch, 5-7 shear reference-velocity curves, 8 output row (0 none);
+//   switch, 5-7 shear reference-velocity curves, 8 output row (0 none),
+//   9 pre-stressed bolt pair (0 none; its bolt end faces come first, then
+//   its nut or hole faces, which carry exactly the opposite of what the end
+//   faces carry);
 //   reals 1 scale, 2 start time (air blast: path length), 3 end time (air
 //   blast: angle of incidence), 5 published face value, 7 air-blast end
 //   time, 8 charge mass, 9 air-blast time shift.

@@ -23,6 +23,7 @@
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/record_text.h"
+#include "state/energy_terms.h"
 #include "state/expression_state.h"
 #include "state/mesh_counts.h"
 #include "maths/tensor_algebra.h"
@@ -283,6 +284,7 @@ void powder_burn_setup(int32_t pass, int32_t particles, PowderBurnCounts& counts
     ia[ip_sburn_ptr_node + g] = node_at + 1;
     ia[ip_sburn_ptr_element + g] = element_at + 1;
   }
+  energy_terms.powder_burn_unburned_energy = powder_chemical_energy;
   report_int("[ POWDER BURN ]", 0, 15, 0);
   report_blank_line();
   report_int(label_text("Number of grains"), counts.grains, label_width, 10);
@@ -466,6 +468,7 @@ void powder_grain_burn() {
       }
     });
   }
+  energy_terms.powder_burn_unburned_energy = powder_chemical_energy;
   if (output_enabled == 1 && history_elapsed >= history_interval) write_slowburn_rows();
 }
 

@@ -227,12 +227,6 @@ void lee_tarver_rules(const Rules& r, double& e, double& nu, double& g, double& 
 
 void glass_rules(const Rules& r) {
   r.invalid_unless(r.at(9) > 0.0, 9);
-  // The glass fails only by node splitting along its cracks.
-  {
-    int32_t l = 0, f = 0;
-    material_slot_position(9, l, f);
-    stop_node_splitting_not_available(1000 + r.type, r.entry, l, f, "the fracture of *MAT_GLASS");
-  }
   if (command_count[command_flaw_surface] > 0) r.invalid_unless(r.at(10) > 0.0, 10);
   r.at(80) = 8.0;
   r.at(81) = 5.0;

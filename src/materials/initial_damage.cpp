@@ -19,6 +19,8 @@
 #include "input/card_reader.h"
 #include "input/usage.h"
 #include "materials/material_common.h"
+#include "model/geometry/entity_selection.h"
+#include "model/sets/set_records.h"
 #include "numerics/curves/curve_table.h"
 #include "state/expression_state.h"
 #include "numerics/expression/parameters.h"
@@ -61,45 +63,36 @@ std::string label(std::string_view text) {
   return pad_right(std::string("  ") + std::string(text), report_label_width);
 }
 
-// The elements of a damage command's entity: every node of an element of
-// families 1..9 is a node of the material or part. Other entity kinds need
-// the set look-up, which this build lacks.
+// Input error codes of an entity a command names that does not exist.
+constexpr int32_t message_invalid_entity_type = 11;
+constexpr int32_t message_unknown_entity(int32_t type) {
+  switch (type) {
+    case entity_part: return 1;
+    case entity_part_set: return 2;
+    case entity_geometry_set: return 89;
+    default: return 5;  // geometry
+  }
+}
+
+// The elements of a damage command's entity (material, part, part set,
+// geometry set or geometry): the elements of families 1..9 whose every node
+// is a node of the entity.
 std::vector<ElementRef> select_elements(int32_t code, int32_t entry, int32_t type, int32_t id) {
   std::vector<ElementRef> selected;
-  if (type != 2 && type != 6 && type != 7 && type != 8 && type != 9)
-    input_error(code, entry, 1, 1, 11, 1);
-  if (type == 7 || type == 8 || type == 9) {
-    write_screen_lines(std::vector<std::string>{
-                           "", "Error: initial damage on part sets and geometries is not "
-                               "available in this build"},
-                       true);
-    exit_program(1);
-  }
-  int32_t part = 0;
-  if (type == 6) {
-    part = part_u2i(id, 0);
-    if (part == 0) input_error(code, entry, 1, 2, 1, 1);
-  }
-  std::vector<uint8_t> marked(static_cast<size_t>(n_nodes) + 1, 0);
-  auto belongs = [&](int32_t e, int32_t f) {
-    const int32_t p = element_part(e, f);
-    if (type == 6) return p == part;
-    const int32_t mat = part_material(p);
-    return mat > 0 && ia[ip_mat_i2u + mat - 1] == id;
-  };
+  if (type != entity_material && type != entity_part && type != entity_part_set && type != entity_geometry_set &&
+      type != entity_geometry)
+    input_error(code, entry, 1, 1, message_invalid_entity_type, 1);
+  std::vector<int32_t> marked(static_cast<size_t>(std::max(n_nodes, 0)), 0);
+  int32_t marked_type = type, entity = id;
+  mark_entity_nodes(marked, marked_type, entity, 0);
+  if (entity == -1) input_error(code, entry, 1, 2, message_unknown_entity(type), 1);
   int32_t nodes[max_element_nodes];
-  for (int32_t f = 1; f <= 9; ++f)
-    for (int32_t e = 1; e <= element_count[f]; ++e)
-      if (belongs(e, f)) {
-        ELEMENT_NODES(&e, &f, nodes);
-        for (int32_t k = 0; k < nodes_per_element[f]; ++k) marked[static_cast<size_t>(nodes[k])] = 1;
-      }
   for (int32_t f = 1; f <= 9; ++f)
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       ELEMENT_NODES(&e, &f, nodes);
       bool all = true;
       for (int32_t k = 0; k < nodes_per_element[f] && all; ++k)
-        all = nodes[k] >= 1 && nodes[k] <= n_nodes && marked[static_cast<size_t>(nodes[k])] != 0;
+        all = nodes[k] >= 1 && nodes[k] <= n_nodes && marked[static_cast<size_t>(nodes[k] - 1)] != 0;
       if (all) selected.push_back({e, f});
     }
   return selected;
@@ -454,32 +447,37 @@ void init_yield_stress_random() {
   const int32_t count = command_count[code];
   if (count == 0) return;
   // The entry of a part: the first whose part or part set holds it.
+  std::vector<int32_t> set_parts(static_cast<size_t>(std::max(n_parts, 1)), 0);
   auto entry_of = [&](int32_t part) {
     const int32_t part_id = part_i2u(part);
     for (int32_t i = 1; i <= count; ++i) {
       const int32_t* ints = entry_ints(code, i);
-      if (ints[0] == 6) {
-        if (part_u2i(ints[1], 0) == 0) input_error(code, i, 1, 2, 1, 1);
+      if (ints[0] == entity_part) {
+        if (part_u2i(ints[1], 0) == 0) input_error(code, i, 1, 2, message_unknown_entity(entity_part), 1);
         if (ints[1] == part_id) return i;
-      } else if (ints[0] == 7) {
-        write_screen_lines(std::vector<std::string>{
-                               "", "Error: initial yield stress on part sets is not available in "
-                                   "this build"},
-                           true);
-        exit_program(1);
+      } else if (ints[0] == entity_part_set) {
+        int32_t members = 0, set_id = ints[1];
+        part_set_parts(set_parts, members, set_id, 0);
+        if (set_id == -1) input_error(code, i, 1, 2, message_unknown_entity(entity_part_set), 1);
+        if (std::find(set_parts.begin(), set_parts.begin() + members, part_id) != set_parts.begin() + members)
+          return i;
       } else {
-        input_error(code, i, 1, 1, 11, 1);
+        input_error(code, i, 1, 1, message_invalid_entity_type, 1);
       }
     }
     return 0;
   };
+  // The search runs once per part (-1: not searched yet).
+  std::vector<int32_t> entry_by_part(static_cast<size_t>(std::max(n_parts, 0)) + 1, -1);
   std::vector<ElementRef> grid;
   std::vector<double> radii;
   std::vector<int32_t> parts;
   for (int32_t f = 1; f <= 9; ++f)
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       const int32_t part = element_part(e, f);
-      const int32_t i = entry_of(part);
+      int32_t& known = entry_by_part[static_cast<size_t>(part)];
+      if (known < 0) known = entry_of(part);
+      const int32_t i = known;
       if (i == 0) continue;
       const double* reals = entry_reals(code, i);
       const double a = reals[0], b = reals[1], f_min = reals[2];

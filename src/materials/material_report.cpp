@@ -17,6 +17,7 @@
 #include "materials/material_state.h"
 #include "materials/material_types.h"
 #include "database/history_tables.h"
+#include "model/run_controls.h"
 #include "numerics/unit_systems.h"
 #include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
@@ -933,7 +934,10 @@ void print_material_properties(int32_t& brittle_damage_present) {
     }
     // Reference elastic constants.
     Reference ref;
-    ref.e = m.type == 4 ? 1.0 : slot(prm, 2);
+    // A rigid material's E and nu are optional: they set the automatic
+    // contact stiffness of its parts when given.
+    const bool rigid_elastic = m.type == 4 && slot(prm, 2) > 0.0;
+    ref.e = m.type == 4 && !rigid_elastic ? 1.0 : slot(prm, 2);
     ref.nu = slot(prm, 3);
     ref.g = ref.e / (2.0 * (1.0 + ref.nu));
     ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
@@ -969,6 +973,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
     switch (m.type) {
       case 1:
         elastic_lines(prm);
+        break;
+      case 4:
+        if (rigid_elastic) slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
         break;
       case 2:
         johnson_cook_rules(m, ref, r0);
@@ -1029,6 +1036,14 @@ void print_material_properties(int32_t& brittle_damage_present) {
       case 35:
         slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
         slot_lines(prm, 7, {"Ef", "Ef2"});
+        break;
+      case 39:
+        // The grains of *POWDER_BURN: no stress of their own; the gas they
+        // give off is discrete particles.
+        powder_burn_active = 1;
+        slot_lines(prm, 7, {"cv", "gamma", "e0", "cvol"});
+        curve_slot(m, 11, "lcid", true);
+        slot_lines(prm, 12, {"T0", "p0"});
         break;
       case 25:
         slot_lines(prm, 2, {"Young's modulus (matrix)", "Poisson's ratio (matrix)",
@@ -1108,7 +1123,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
     if (elastic_data_checked(m.type)) {
       if (rho <= 0.0) m.error(1, 2, 36);
       if (e <= 0.0) m.error(1, 3, 37);
-      if (m.type != 4 && (nu >= 0.5 || nu < 0.0)) m.error(1, 4, 38);
+      if ((m.type != 4 || rigid_elastic) && (nu >= 0.5 || nu < 0.0)) m.error(1, 4, 38);
       plausibility_warnings(m, ref, rho);
     }
   }

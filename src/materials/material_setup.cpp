@@ -200,7 +200,9 @@ void material_init_dispatch(int32_t family) {
       double* stiff = ra + *s.stiffness + 6 * static_cast<int64_t>(e - 1);
       if (type == 29) {
         stiff[0] = stiff[1] = 0.0;  // raised by the set-up to the points' moduli
-      } else if (type != 4) {
+      } else if (type != 4 && type != 39) {
+        // Rigid elements and powder grains (which move as rigid bodies of
+        // their own) have no stiffness.
         stiff[0] = slot(prm, slot_shear_modulus);
         stiff[1] = slot(prm, slot_bulk_modulus);
       }

@@ -81,8 +81,9 @@ bool material_type_available(int32_t type) {
     case 1: case 2: case 3: case 4: case 5:
     case 6: case 24: case 29: case 32: case 33: case 41: case 48: case 50: case 52:
       return true;
-    // Rebar: the trusses' own material (connectors/rebar_step.h).
-    case 38:
+    // Rebar: the trusses' own material (connectors/rebar_step.h); powder
+    // burn: the grains (loads/powder_burn.h).
+    case 38: case 39:
       return true;
     // Pressure-dependent, brittle and reactive models and the fluid.
     case 7: case 8: case 20: case 21: case 27: case 31: case 34: case 42: case 46: case 47:
@@ -105,16 +106,5 @@ bool material_type_available(int32_t type) {
                          "", "Error: material type " + std::to_string(type) +
                                  " is not available in this build"},
                      true);
-  exit_program(1);
-}
-
-
-[[noreturn]] void stop_node_splitting_not_available(int32_t command_code, int32_t entry,
-                                                    int32_t line, int32_t field,
-                                                    const std::string& what) {
-  const std::string text = "node splitting (" + what + ") is not available in this build";
-  set_error_context(command_code, entry, line, field);
-  append_input_error_record(command_code, "Node splitting (" + what + ") is not available in this build");
-  write_screen_lines(std::vector<std::string>{"", "Error: " + text}, true);
   exit_program(1);
 }

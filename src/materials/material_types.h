@@ -33,12 +33,3 @@ bool takes_default_bulk_viscosity(int32_t type);
 // Stops the run: "Error: material type N is not available in this build".
 [[noreturn]] void stop_material_type_not_available(int32_t type);
 
-// Failure by node splitting (the damage failure codes 2 to 4, the glass's
-// fracture) needs the element splitting, which this build lacks: stops the
-// run with "Error: node splitting (WHAT) is not available in this build" and
-// an error record at the card (command code, entry, line, field) that asks
-// for it. Without the stop such a point would never fail.
-[[noreturn]] void stop_node_splitting_not_available(int32_t command_code, int32_t entry,
-                                                    int32_t line, int32_t field,
-                                                    const std::string& what);
-

@@ -4,13 +4,16 @@
 #include <cstdio>
 
 #include "materials/script_material.h"
+#include "report/input_errors.h"
 #include "state/run_control.h"
 
 bool script_engine_available() { return false; }
 
 void script_material_create(const std::string&) {
-  std::printf(" Error: the JavaScript user material (*MAT_USER_JS) is not available in this build\n");
+  const char* message = "Error: the JavaScript user material (*MAT_USER_JS) is not available in this build";
+  std::printf(" %s\n", message);
   std::fflush(stdout);
+  append_run_time_error_record(message);
   exit_program(1);
 }
 

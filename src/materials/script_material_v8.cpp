@@ -7,15 +7,19 @@
 #include <v8.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +29,7 @@
 #include "materials/yield_functions.h"
 #include "database/history_tables.h"
 #include "numerics/curves/curve_table.h"
+#include "report/input_errors.h"
 #include "state/run_control.h"
 #include "state/timers.h"
 
@@ -56,6 +61,70 @@ struct ScriptMaterial {
 ScriptEngine* engine = nullptr;  // made once, never disposed
 std::unique_ptr<ScriptMaterial> material;
 SharedArrays shared;
+
+// Every call into the script (its top level, the create, init and run
+// functions and the getters) runs under a watchdog thread: a call still
+// running after the time bound, or when a terminate signal comes, has its
+// execution terminated, and the run stops with a message that names the
+// script and the function. Without it a script caught in an endless loop
+// held the run for good and a terminate signal waited for a step start that
+// never came. The bound is KESTOVA_SCRIPT_SECONDS (seconds, default 600).
+struct Watchdog {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool active = false;  // a call is running
+  std::chrono::steady_clock::time_point deadline;
+  int32_t stopped = 0;  // 1: the time bound, 2: a terminate signal
+};
+Watchdog* watchdog = nullptr;  // made with the engine, never disposed
+std::string script_path;        // as the deck gave it
+
+double script_seconds() {
+  const char* text = std::getenv("KESTOVA_SCRIPT_SECONDS");
+  const double seconds = text != nullptr ? std::strtod(text, nullptr) : 0.0;
+  return seconds > 0.0 ? seconds : 600.0;
+}
+
+void watchdog_loop() {
+  std::unique_lock<std::mutex> lock(watchdog->mutex);
+  for (;;) {
+    watchdog->wake.wait_for(lock, std::chrono::milliseconds(50));
+    if (!watchdog->active) continue;
+    int32_t reason = 0;
+    if (terminate_signal_received.load() != 0) reason = 2;
+    else if (std::chrono::steady_clock::now() >= watchdog->deadline) reason = 1;
+    if (reason == 0) continue;
+    watchdog->stopped = reason;
+    watchdog->active = false;
+    engine->isolate->TerminateExecution();
+  }
+}
+
+// The watch over one call.
+class WatchedCall {
+ public:
+  WatchedCall() {
+    std::lock_guard<std::mutex> lock(watchdog->mutex);
+    // A termination the watchdog asked for as the last call returned
+    // belongs to that call.
+    engine->isolate->CancelTerminateExecution();
+    watchdog->active = true;
+    watchdog->stopped = 0;
+    watchdog->deadline = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(script_seconds()));
+  }
+  ~WatchedCall() {
+    std::lock_guard<std::mutex> lock(watchdog->mutex);
+    watchdog->active = false;
+  }
+  WatchedCall(const WatchedCall&) = delete;
+  WatchedCall& operator=(const WatchedCall&) = delete;
+  int32_t stopped() const {
+    std::lock_guard<std::mutex> lock(watchdog->mutex);
+    return watchdog->stopped;
+  }
+};
 
 v8::Local<v8::String> v8_text(v8::Isolate* isolate, const std::string& text) {
   return v8::String::NewFromUtf8(isolate, text.c_str(), v8::NewStringType::kNormal,
@@ -263,10 +332,28 @@ void report_exception(v8::Isolate* isolate, const v8::TryCatch& caught) {
   std::fflush(stderr);
 }
 
-[[noreturn]] void stop() {
+// The stop of the script material: message (already printed, or printed
+// here when print is set) and its record in the error file, exit code 1.
+[[noreturn]] void stop(const std::string& message, bool print = false) {
+  if (print) {
+    if (progress_display == 1) clear_progress_line();
+    std::printf("\n%s\n", message.c_str());
+  }
   std::fflush(stdout);
   std::fflush(stderr);
+  append_run_time_error_record(message);
   exit_program(1);
+}
+
+// A call the watchdog ended: why, for the script and the function.
+[[noreturn]] void stop_watched(int32_t reason, const char* function) {
+  const std::string where = "the script " + script_path + " (" + function + ")";
+  if (reason == 2) stop("Terminate signal received: the run ends in " + where, true);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", script_seconds());
+  stop("Error: " + where + " did not return within " + seconds +
+           " s (KESTOVA_SCRIPT_SECONDS): an endless loop?",
+       true);
 }
 
 void make_engine() {
@@ -280,6 +367,8 @@ void make_engine() {
   params.array_buffer_allocator = engine->allocator.get();
   engine->isolate = v8::Isolate::New(params);
   engine->isolate->Enter();
+  watchdog = new Watchdog;
+  std::thread(watchdog_loop).detach();
 }
 
 bool make_context() {
@@ -313,7 +402,7 @@ bool load_script(const std::string& path) {
     std::fprintf(stderr, " Error reading javascript file: '%s'\n", path.c_str());
     std::fprintf(stderr, " Please define the correct path to the script file.\n");
     std::fflush(stderr);
-    return false;
+    stop("Error reading javascript file: '" + path + "'");
   }
   std::stringstream text;
   text << in.rdbuf();
@@ -331,8 +420,10 @@ bool load_script(const std::string& path) {
   v8::ScriptOrigin origin(isolate, v8_text(isolate, path), -1);
   v8::Local<v8::Script> compiled;
   v8::Local<v8::Value> result;
+  const WatchedCall watch;
   if (!v8::Script::Compile(context, v8_text(isolate, source), &origin).ToLocal(&compiled) ||
       !compiled->Run(context).ToLocal(&result)) {
+    if (watch.stopped() != 0) stop_watched(watch.stopped(), "its top level");
     if (progress_display == 1) clear_progress_line();
     report_exception(isolate, caught);
     return false;
@@ -360,15 +451,18 @@ bool call_script(const char* name, std::initializer_list<double> numbers, bool s
     isolate->ThrowException(v8::Exception::TypeError(v8_text(isolate, std::string(name) + " is not a function")));
     ok = false;
   }
+  const WatchedCall watch;
   ok = ok && function.As<v8::Function>()
                  ->Call(context, context->Global(), static_cast<int>(arguments.size()), arguments.data())
                  .ToLocal(&result);
   if (!ok) {
+    if (watch.stopped() != 0) stop_watched(watch.stopped(), name);
     if (stop_on_failure) {
       if (progress_display == 1) clear_progress_line();
-      std::printf("\nError: %s\n", text_of(isolate, caught.Exception()).c_str());
+      const std::string message = "Error: " + text_of(isolate, caught.Exception());
+      std::printf("\n%s\n", message.c_str());
       report_exception(isolate, caught);
-      stop();
+      stop(message + " (the script " + script_path + ", " + name + ")");
     }
     std::printf("\nError: %s\n", text_of(isolate, caught.Exception()).c_str());
     std::fflush(stdout);
@@ -449,13 +543,14 @@ bool script_material_exists() { return material != nullptr; }
 
 void script_material_create(const std::string& path) {
   if (material) return;
+  script_path = path;
   make_engine();
   if (!make_context()) {
     std::fprintf(stderr, "Error creating context\n");
     std::fflush(stderr);
-    exit_program(1);
+    stop("Error creating the script material's context");
   }
-  if (!load_script(path)) stop();
+  if (!load_script(path)) stop("Error: the script " + path + " does not compile or run");
   material = std::make_unique<ScriptMaterial>();
   // Kept absolute: a restart may run in another folder.
   std::error_code error;
@@ -472,7 +567,8 @@ void script_material_create(const std::string& path) {
       if (progress_display == 1) clear_progress_line();
       std::printf(" Error: the script %s names history variable %d (\"%s\"); at most the first %d can have names\n",
                   path.c_str(), i + 1, name.c_str(), user_material_slot_values);
-      stop();
+      stop("Error: the script " + path + " names history variable " + std::to_string(i + 1) +
+           "; at most the first " + std::to_string(user_material_slot_values) + " can have names");
     }
     material->named_history.emplace_back(i, name);
   }

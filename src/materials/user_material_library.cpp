@@ -12,6 +12,7 @@
 #include "materials/script_material.h"
 #include "materials/yield_functions.h"
 #include "database/history_tables.h"
+#include "report/input_errors.h"
 #include "state/run_control.h"
 #include "state/timers.h"
 
@@ -44,20 +45,23 @@ void leave_progress_line() {
   std::fflush(stdout);
 }
 
+// The stop of a user material: its line on the screen (stderr), its
+// record in the error file, exit code 1.
+[[noreturn]] void stop_user_material(const std::string& message) {
+  leave_progress_line();
+  std::fprintf(stderr, " %s\n", message.c_str());
+  std::fflush(stderr);
+  append_run_time_error_record(message);
+  exit_program(1);
+}
+
 void* resolve(EntryCache MatUserLibrary::*cache, const char* name) {
-  if (!library) {
-    leave_progress_line();
-    std::fprintf(stderr, " Error, couldn't find user material file!\n");
-    std::fflush(stderr);
-    exit_program(1);
-  }
+  if (!library)
+    stop_user_material("Error, couldn't find user material file: a native user material (*MAT_USER_1 to 9) "
+                       "needs its library, named with dll= on the command line (a restart needs dll= again)");
   void* address = find_entry((*library).*cache, name);
-  if (address == nullptr) {
-    leave_progress_line();
-    std::fprintf(stderr, " Error, couldn't find subroutine: %s\n", name);
-    std::fflush(stderr);
-    exit_program(1);
-  }
+  if (address == nullptr)
+    stop_user_material("Error, couldn't find subroutine: " + std::string(name) + " in " + library->path);
   return address;
 }
 
@@ -75,9 +79,11 @@ std::string declarer() {
 
 [[noreturn]] void stop_declaration(int32_t slot, const std::string& what) {
   leave_progress_line();
-  std::printf(" Error: user-material slot %d (material type %d) of %s: %s\n", slot, 9 + slot,
-              declarer().c_str(), what.c_str());
+  const std::string message = "Error: user-material slot " + std::to_string(slot) + " (material type " +
+                              std::to_string(9 + slot) + ") of " + declarer() + ": " + what;
+  std::printf(" %s\n", message.c_str());
   std::fflush(stdout);
+  append_run_time_error_record(message);
   exit_program(1);
 }
 
@@ -135,6 +141,7 @@ void load_mat_user_dll(const std::string& path) {
     std::printf(" Error loading %s\n", path.c_str());
     if (reason != nullptr) std::printf(" %s\n", reason);
     std::fflush(stdout);
+    append_run_time_error_record("Error loading " + path + (reason != nullptr ? ": " + std::string(reason) : ""));
     exit_program(1);
   }
   library = std::make_unique<MatUserLibrary>();

@@ -33,6 +33,8 @@ constexpr int32_t message_invalid_geometry = 5;
 constexpr int32_t message_invalid_entity_type = 11;
 constexpr int32_t message_invalid_node_id = 16;
 constexpr int32_t message_bad_connectivity = 223;
+constexpr int32_t message_level_capped = 292, message_refine_level = 296;
+constexpr int32_t warning_level_capped = 41;
 constexpr int32_t most_divisions = 100;
 
 // Local faces by corner (1-based; a triangle repeats its third corner).
@@ -178,10 +180,16 @@ std::vector<int32_t> selected_parts(int32_t e, bool& every_part) {
 // Selection of every *REFINE entry in deck order: a tetrahedron takes level
 // 2 from the first level-2 command that reaches it; prisms likewise; a
 // hexahedron the highest level (the first of equal ones).
-void select_elements(Work& w, RefineCounts& bound) {
+void select_elements(Work& w, RefineCounts& bound, int32_t pass) {
   for (int32_t e = 1; e <= entries_of(code_refine); ++e) {
     set_error_context(code_refine, e, 1, -1);
-    const int32_t level = std::min(entry_int(code_refine, e, 3), most_divisions);
+    // A level below 1 divides nothing into less than one; one above 100
+    // acts as 100 (the size of the work grids), said once, in pass 1.
+    const int32_t given = entry_int(code_refine, e, 3);
+    if (given < 1) input_error(code_refine, e, 1, 3, message_refine_level, 1);
+    if (given > most_divisions && pass == 1)
+      input_attention(code_refine, e, 1, 3, message_level_capped, warning_level_capped);
+    const int32_t level = std::clamp(given, 1, most_divisions);
     bool every_part = false;
     const std::vector<int32_t> parts = selected_parts(e, every_part);
     int32_t geometry = entry_int(code_refine, e, 4), type = 0;
@@ -1048,7 +1056,7 @@ RefineCounts refine_mesh(int32_t pass, RefineInterface& interface) {
   w.prism.assign(static_cast<size_t>(w.prisms.count), PrismSettings{});
   w.node_angle.assign(w.map.ids().size(), 100.0);
   RefineCounts bound;
-  select_elements(w, bound);
+  select_elements(w, bound, pass);
   build_face_table(w);
   node_directions(w);
   hex_direction_flags(w);

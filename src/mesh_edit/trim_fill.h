@@ -20,12 +20,17 @@ struct TrimFillArrays {
   int32_t* keep;             // per node (written)
   int32_t* front;            // room for every node (written)
   int32_t node_count;
+  // Per cubic hexahedron and per cubic prism: 1 for an element the fill
+  // does not cross (those the trim line itself removed, whose far corners
+  // stay where they are); null: none.
+  const uint8_t* closed_hexc = nullptr;
+  const uint8_t* closed_pric = nullptr;
 };
 
 // Sets every keep flag. Without a seed (0) every node is kept. Otherwise the fill spreads front
 // by front, in ascending node order within a front, from the seed over the
-// corners of cubic elements of any part, failed or not, to corners not
-// projected; every projected node is kept at the end.
+// corners of cubic elements of any part, failed or not (but not closed), to
+// corners not projected; every projected node is kept at the end.
 void trim_kept_nodes(int32_t seed, const TrimFillArrays& a);
 
 // An element goes when a corner was not reached by the fill, or when all

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "database/element_families.h"
+#include "database/element_queries.h"
+#include "database/element_relations.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
 #include "maths/vector_routines.h"
+#include "mesh_edit/trim_segments.h"
 #include "model/sets/set_records.h"
 #include "model/setup_support.h"
 #include "numerics/curves/record_text.h"
@@ -29,6 +32,8 @@ constexpr int32_t entity_part_set_code = 7;
 constexpr int32_t message_invalid_part_set = 2;
 constexpr int32_t message_invalid_entity_type = 11;
 constexpr int32_t message_invalid_directions = 211;
+constexpr int32_t message_cuts_nothing = 293, message_seed_not_hexahedral = 295;
+constexpr int32_t warning_cuts_nothing = 42;
 constexpr int32_t record_width = 20;
 constexpr int32_t hexq_family = 4, hexc_family = 6;
 
@@ -116,8 +121,8 @@ void init_trim_lines(int32_t pass) {
     if (seed_id != 0) {
       const int32_t seed = node_u2i(seed_id, 0);
       if (seed == 0) input_error(code_trim, k, 1, 3, message_invalid_node, 1);
-      const int32_t corner = corner_seed(seed);
-      if (corner == 0) input_error(code_trim, k, 1, 3, message_invalid_node, 1);
+      const int32_t corner = seed == 0 ? 0 : corner_seed(seed);
+      if (seed != 0 && corner == 0) input_error(code_trim, k, 1, 3, message_seed_not_hexahedral, 1);
       ia[ip_trim_idata + int64_t{record_width} * (k - 1)] = corner;
     }
     if (type == entity_part_set_code) {
@@ -177,6 +182,34 @@ void init_trim_lines(int32_t pass) {
   }
 }
 
+// Whether the swept surface of line k cuts some cubic element of its parts
+// as they stand at set-up (the classification of the trimming itself).
+bool line_cuts_its_parts(int32_t k) {
+  const int32_t first = ia[ip_trim_ptr_line + k - 1], count = ia[ip_trim_ptr_line + k] - first;
+  const int32_t seed = ia[ip_trim_idata + int64_t{record_width} * (k - 1)];
+  const double* points = ra + ip_trim_line + 3 * int64_t{first - 1};
+  const double* n = ra + ip_trim_rdata + int64_t{record_width} * (k - 1) + 1;
+  const int32_t side = trim_seed_side(points, count, n, seed > 0 ? ra + ip_node_coord + 3 * int64_t{seed - 1} : nullptr);
+  std::vector<char> part(static_cast<size_t>(n_parts) + 1, 0);
+  for (int32_t j = ia[ip_trim_ptr_plist + k - 1]; j < ia[ip_trim_ptr_plist + k]; ++j)
+    part[static_cast<size_t>(ia[ip_trim_plist + j - 1])] = 1;
+  double x[8][3] = {}, normals[8][3] = {};
+  int32_t exterior[8] = {}, nodes[64];
+  TrimElementClass out;
+  for (int32_t family : {6, 9}) {
+    const int32_t corners = family == 6 ? 8 : 6;
+    for (int32_t e = 1; e <= element_count[family]; ++e) {
+      if (part[static_cast<size_t>(element_part(e, family))] == 0) continue;
+      ELEMENT_NODES(&e, &family, nodes);
+      for (int32_t l = 0; l < corners; ++l)
+        for (int i = 0; i < 3; ++i) x[l][i] = ra[ip_node_coord + 3 * int64_t{nodes[l] - 1} + i];
+      classify_trim_element(x, corners, exterior, normals, points, count, n, side, out);
+      if (out.cut) return true;
+    }
+  }
+  return false;
+}
+
 void setup_trim_lines() {
   if (trim_count <= 0) return;
   const int64_t n = trim_count, nodes = n_nodes;
@@ -191,4 +224,11 @@ void setup_trim_lines() {
                  create_segment("ip_trim_plist", "i", ia[ip_trim_ptr_plist + n]);
                  create_segment("ip_trim_line", "r", 3 * int64_t{ia[ip_trim_ptr_line + n]});
                });
+  // A line with a seed whose surface misses every element of its parts
+  // (say, points in other units or a line beside the block) would cut
+  // nothing without a word.
+  for (int32_t k = 1; k <= trim_count; ++k) {
+    if (ia[ip_trim_idata + int64_t{record_width} * (k - 1)] == 0) continue;
+    if (!line_cuts_its_parts(k)) input_attention(code_trim, k, 2, 1, message_cuts_nothing, warning_cuts_nothing);
+  }
 }

@@ -12,8 +12,6 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "maths/vector_routines.h"
-#include "mesh_edit/surface_projection.h"
-#include "mesh_edit/trim_corrections.h"
 #include "mesh_edit/trim_displacements.h"
 #include "mesh_edit/trim_fill.h"
 #include "mesh_edit/trim_reshape.h"
@@ -35,22 +33,25 @@ double* coord(int32_t node) { return ra + ip_node_coord + 3 * int64_t{node - 1};
 double* trial(int32_t node) { return ra + ip_trim_xproj + 3 * int64_t{node - 1}; }
 int32_t& projected(int32_t node) { return ia[ip_trim_iproj + node - 1]; }
 
-// Corner accessor of the quadrilateral edge collapse.
-int32_t hexahedron_corner(int32_t element, int32_t family, int32_t k) {
-  int32_t nodes[64];
-  ELEMENT_NODES(&element, &family, nodes);
-  return nodes[k - 1];
-}
-
 // Work data of one trim_mesh call and the line being applied.
 struct TrimWork {
   std::vector<int32_t> side;         // per node: +1 / -1 at its last classification
   std::vector<int32_t> marks;        // per face: the last selected element at it
-  std::vector<int32_t> segment;      // per node: nearest segment of pass 1, 0 none
+  std::vector<int32_t> segment;      // per node: nearest segment of a cut element's corner, 0 none
   std::vector<double> seg_normal;    // per node: c of its nearest segment
-  std::vector<double> normals;       // per node: the trimming node normals
+  std::vector<double> crossing;      // per node: the sum of its nearest edge crossings (3 reals)
+  std::vector<int32_t> crossings;    // per node: their number
+  std::vector<double> crossing_gap;  // per node: its distance from them; -1 none
+  std::vector<uint8_t> on_surface;   // per node: a cut element's corner at s = 0
   std::vector<int32_t> parts;        // per part: 1 in the line's part list
   std::vector<double> work[10];      // per family and element: step_work
+  std::vector<uint8_t> removed[10];  // per family and element: removed by this line
+  // The cut elements of the line: family, element and the corners' s.
+  struct Cut {
+    int32_t family, element;
+    double s[8];
+  };
+  std::vector<Cut> cut;
   const double* points = nullptr;
   int32_t point_count = 0;
   double n[3] = {0.0, 0.0, 0.0};
@@ -62,9 +63,10 @@ bool selected(const TrimWork& w, int32_t element, int32_t family) {
   return w.parts[static_cast<size_t>(element_part(element, family))] != 0;
 }
 
-void fail_element(const TrimServices& s, const TrimWork& w, int32_t element, int32_t family) {
-  if (element_fail_get(element, family) != 1)
-    s.remove_element(element, family, w.work[family][static_cast<size_t>(element - 1)]);
+void fail_element(const TrimServices& s, TrimWork& w, int32_t element, int32_t family) {
+  if (element_fail_get(element, family) == 1) return;
+  s.remove_element(element, family, w.work[family][static_cast<size_t>(element - 1)]);
+  w.removed[family][static_cast<size_t>(element - 1)] = 1;
 }
 
 // This step's stress work of the live elements of the line's parts: the
@@ -73,26 +75,23 @@ void fail_element(const TrimServices& s, const TrimWork& w, int32_t element, int
 void record_step_work(const TrimServices& s, TrimWork& w) {
   for (int32_t family = 1; family <= 9; ++family) {
     w.work[family].assign(static_cast<size_t>(element_count[family]), 0.0);
+    w.removed[family].assign(static_cast<size_t>(element_count[family]), 0);
     for (int32_t e = 1; e <= element_count[family]; ++e)
       if (selected(w, e, family) && element_fail_get(e, family) != 1)
         w.work[family][static_cast<size_t>(e - 1)] = s.step_work(e, family);
   }
 }
 
-// Moves a classified corner's surface point onto the exterior faces around
-// it (along n) and makes it the node's trial position.
-void project_corner(const TrimWork& w, int32_t node, const double p[3]) {
-  double point[3] = {p[0], p[1], p[2]};
-  const int32_t first = ia[ip_node_face_ptr + node - 1];
-  const int32_t count = ia[ip_node_face_ptr + node] - first;
-  project_to_node_faces(point, ra + ip_node_coord, ra + ip_node_norm, ia + ip_node_face_list + first - 1,
-                        count, ia + ip_face_1, ra + ip_face_norm, w.n, node);
-  for (int i = 0; i < 3; ++i) trial(node)[i] = point[i];
-  projected(node) = 1;
-}
-
-void classify_family(const TrimServices& s, TrimWork& w, int32_t family, int32_t pass) {
-  const int32_t corners = family_corner_count(family);
+// The corners of the selected elements against the line: the side flags,
+// the face marks, and for every element the surface cuts, where each of
+// its edges from a seed-side corner (s > 0) to a far corner (s < 0) crosses
+// the surface (linearly in s along the straight edge: on a planar surface
+// the crossing itself). The far corner keeps the crossing nearest to it
+// (the mean of equally near ones), so that it moves as little as it can
+// and every element that shares it agrees; a corner at s = 0 lies in the
+// surface already.
+void classify_family(TrimWork& w, int32_t family) {
+  const int32_t corners = family_corner_count(family), edges = family_edge_count(family);
   int32_t nodes[64];
   double x[8][3], normals[8][3];
   int32_t exterior[8];
@@ -110,7 +109,7 @@ void classify_family(const TrimServices& s, TrimWork& w, int32_t family, int32_t
       }
       for (int i = 0; i < 3; ++i) {
         x[l][i] = coord(node)[i];
-        normals[l][i] = w.normals[3 * static_cast<size_t>(node - 1) + i];
+        normals[l][i] = ra[ip_node_norm + 3 * int64_t{node - 1} + i];
       }
       exterior[l] = ia[ip_node_ext + node - 1];
     }
@@ -121,61 +120,69 @@ void classify_family(const TrimServices& s, TrimWork& w, int32_t family, int32_t
       for (int i = 0; i < 3; ++i) w.seg_normal[3 * node + i] = out.c[l][i];
     }
     if (!out.cut) continue;
-    if (pass == 1) {
-      for (int32_t l = 0; l < corners; ++l) w.segment[static_cast<size_t>(nodes[l] - 1)] = out.segment[l];
-      continue;
+    TrimWork::Cut cut{family, e, {}};
+    for (int32_t l = 0; l < corners; ++l) {
+      cut.s[l] = out.s[l];
+      w.segment[static_cast<size_t>(nodes[l] - 1)] = out.segment[l];
+      if (out.s[l] == 0.0) w.on_surface[static_cast<size_t>(nodes[l] - 1)] = 1;
     }
-    if (out.fails) fail_element(s, w, e, family);
-    for (int32_t l = 0; l < corners; ++l)
-      if (out.moves[l]) project_corner(w, nodes[l], out.p[l]);
+    w.cut.push_back(cut);
+    for (int32_t k = 1; k <= edges; ++k) {
+      const int32_t* ends = local_edge_nodes(family, k);
+      int32_t a = ends[0] - 1, b = ends[1] - 1;
+      if (out.s[a] < 0.0) std::swap(a, b);
+      if (!(out.s[a] > 0.0 && out.s[b] < 0.0)) continue;
+      const double t = out.s[a] / (out.s[a] - out.s[b]);
+      const size_t far = static_cast<size_t>(nodes[b] - 1);
+      double point[3], gap = 0.0;
+      for (int i = 0; i < 3; ++i) {
+        point[i] = x[a][i] + t * (x[b][i] - x[a][i]);
+        gap += (x[b][i] - point[i]) * (x[b][i] - point[i]);
+      }
+      double& best = w.crossing_gap[far];
+      if (best >= 0.0 && gap > best * (1.0 + 1e-9)) continue;
+      if (best < 0.0 || gap < best * (1.0 - 1e-9)) {
+        for (int i = 0; i < 3; ++i) w.crossing[3 * far + i] = 0.0;
+        w.crossings[far] = 0;
+        best = gap;
+      }
+      for (int i = 0; i < 3; ++i) w.crossing[3 * far + i] += point[i];
+      ++w.crossings[far];
+    }
   }
 }
 
-// The node normals of the projection: the sum of the normals of the faces
-// all of whose corners belong to cut elements, made unit; a node without
-// such a face keeps its surface normal.
-void rebuild_trim_normals(TrimWork& w) {
-  std::fill(w.normals.begin(), w.normals.end(), 0.0);
-  for (int32_t f = 1; f <= n_faces; ++f) {
-    const int32_t* corners = ia + face_record(f);
-    bool all = true;
-    for (int32_t c = 0; c < 4; ++c)
-      if (corners[c] != 0 && w.segment[static_cast<size_t>(corners[c] - 1)] == 0) all = false;
-    if (!all) continue;
-    for (int32_t c = 0; c < 4; ++c) {
-      if (corners[c] == 0) continue;
-      for (int i = 0; i < 3; ++i)
-        w.normals[3 * static_cast<size_t>(corners[c] - 1) + i] += ra[ip_face_norm + 3 * int64_t{f - 1} + i];
-    }
-  }
-  for (int32_t k = 1; k <= n_nodes; ++k) {
-    double* v = &w.normals[3 * static_cast<size_t>(k - 1)];
-    double len = 0.0;
-    normalize3(v, len);
-    if (len == 0.0)
-      for (int i = 0; i < 3; ++i) v[i] = ra[ip_node_norm + 3 * int64_t{k - 1} + i];
-  }
-}
-
-TrimCorners gather_corners(const TrimWork& w, const int32_t* nodes) {
-  TrimCorners c{};
-  for (int32_t j = 0; j < 8; ++j) {
-    const int32_t node = nodes[j];
+// Every far corner that some edge crossing reached moves to its nearest
+// crossing (the mean of equally near ones); a corner in the surface stays. Both count as projected.
+// Seed-side corners never move.
+void place_far_corners(TrimWork& w) {
+  for (int32_t node = 1; node <= n_nodes; ++node) {
     const size_t k = static_cast<size_t>(node - 1);
-    for (int i = 0; i < 3; ++i) {
-      c.x[j][i] = trial(node)[i];
-      c.normal[j][i] = w.seg_normal[3 * k + i];
+    if (w.crossing_gap[k] >= 0.0) {
+      for (int i = 0; i < 3; ++i) trial(node)[i] = w.crossing[3 * k + i] / w.crossings[k];
+      projected(node) = 1;
+    } else if (w.on_surface[k] != 0) {
+      projected(node) = 1;
     }
-    c.projected[j] = projected(node);
-    c.segment[j] = w.segment[k];
-    c.side[j] = w.side[k];
   }
-  return c;
 }
 
-void scatter_corners(const TrimCorners& c, const int32_t* nodes) {
-  for (int32_t j = 0; j < 8; ++j)
-    for (int i = 0; i < 3; ++i) trial(nodes[j])[i] = c.x[j][i];
+// A cut element keeps the material on the seed side when every far corner
+// of it found a place in the surface; one with a far corner that no
+// crossing reached (a seed-side corner or edge cut off, the rest far) is
+// removed, its corners left where they are.
+void remove_uncovered_cut_elements(const TrimServices& s, TrimWork& w) {
+  int32_t nodes[64];
+  for (const TrimWork::Cut& cut : w.cut) {
+    int32_t family = cut.family, e = cut.element;
+    ELEMENT_NODES(&e, &family, nodes);
+    for (int32_t l = 0; l < family_corner_count(family); ++l) {
+      if (cut.s[l] < 0.0 && projected(nodes[l]) == 0) {
+        fail_element(s, w, e, family);
+        break;
+      }
+    }
+  }
 }
 
 bool touches_projected(const int32_t* nodes, int32_t corners) {
@@ -184,40 +191,16 @@ bool touches_projected(const int32_t* nodes, int32_t corners) {
   return false;
 }
 
-// The corrections of the trial corner positions of cubic hexahedra, the
-// volume check before the move between the first and the others.
-void correct_trial_positions(const TrimServices& s, TrimWork& w) {
+// Cubic hexahedra already strongly compressed (under a tenth of their
+// stored volume) that the move would touch fail before it.
+void fail_compressed_elements(const TrimServices& s, TrimWork& w) {
   int32_t family = hexc;
   int32_t nodes[64];
-  for (int32_t e = 1; e <= element_count[hexc]; ++e) {
-    ELEMENT_NODES(&e, &family, nodes);
-    TrimCorners c = gather_corners(w, nodes);
-    if (trim_sharpen_corner(c, w.points, w.point_count)) scatter_corners(c, nodes);
-  }
   for (int32_t e = 1; e <= element_count[hexc]; ++e) {
     ELEMENT_NODES(&e, &family, nodes);
     if (touches_projected(nodes, 8) && element_fail_get(e, hexc) != 1 && s.hexc_volume_ratio(e) < 0.1)
       fail_element(s, w, e, hexc);
   }
-  for (int32_t e = 1; e <= element_count[hexc]; ++e) {
-    if (!selected(w, e, hexc) || element_fail_get(e, hexc) == 1) continue;
-    ELEMENT_NODES(&e, &family, nodes);
-    TrimCorners c = gather_corners(w, nodes);
-    double face_normals[6][3];
-    for (int32_t j = 0; j < 6; ++j) {
-      const int32_t f = element_face(j + 1, e, hexc);
-      for (int i = 0; i < 3; ++i) face_normals[j][i] = ra[ip_face_norm + 3 * int64_t{f - 1} + i];
-    }
-    if (trim_repair_folded_faces(c, face_normals)) scatter_corners(c, nodes);
-  }
-  for (int32_t e = 1; e <= element_count[hexc]; ++e) {
-    ELEMENT_NODES(&e, &family, nodes);
-    TrimCorners c = gather_corners(w, nodes);
-    if (trim_fix_collinear(c)) scatter_corners(c, nodes);
-  }
-  const TrimCollapseArrays collapse{ra + ip_trim_xproj, ia + ip_trim_iproj, ia + ip_face_1, n_faces,
-                                    ia + ip_node_ccon1, ia + ip_node_ccon2, hexahedron_corner};
-  trim_collapse_quad_edges(collapse, w.n);
 }
 
 void reshape_higher_order_nodes(TrimWork& w) {
@@ -227,13 +210,17 @@ void reshape_higher_order_nodes(TrimWork& w) {
                             ia + ip_node_ext,   ia + ip_node_face_ptr, ia + ip_node_face_list};
   int32_t nodes[64], faces[6];
   int32_t family = hexc;
+  // The elements this line removed place nothing: their nodes shared with
+  // kept elements are those elements' to place.
   for (int32_t e = 1; e <= element_count[hexc]; ++e) {
+    if (w.removed[hexc][static_cast<size_t>(e - 1)] != 0) continue;
     ELEMENT_NODES(&e, &family, nodes);
     for (int32_t j = 0; j < 6; ++j) faces[j] = element_face(j + 1, e, hexc);
     trim_reshape_hexc(e, nodes, faces, w.n, a);
   }
   family = pric;
   for (int32_t e = 1; e <= element_count[pric]; ++e) {
+    if (w.removed[pric][static_cast<size_t>(e - 1)] != 0) continue;
     ELEMENT_NODES(&e, &family, nodes);
     trim_reshape_pric(e, nodes, w.n, a);
   }
@@ -254,7 +241,7 @@ void commit_positions() {
   }
 }
 
-void reset_moved_geometry(const TrimServices& s, const TrimWork& w) {
+void reset_moved_geometry(const TrimServices& s, TrimWork& w) {
   int32_t nodes[64];
   for (int32_t family : {hexc, pric}) {
     for (int32_t e = 1; e <= element_count[family]; ++e) {
@@ -273,9 +260,11 @@ void reset_moved_geometry(const TrimServices& s, const TrimWork& w) {
   }
 }
 
-void remove_cut_off_side(const TrimServices& s, const TrimWork& w) {
-  const TrimFillArrays fill{ia + ip_node_ccon1, ia + ip_node_ccon2, ia + ip_hexc_node, ia + ip_pric_node,
-                            ia + ip_trim_iproj, ia + ip_trim_keep,  ia + ip_trim_tmp,  n_nodes};
+void remove_cut_off_side(const TrimServices& s, TrimWork& w) {
+  const TrimFillArrays fill{ia + ip_node_ccon1,    ia + ip_node_ccon2, ia + ip_hexc_node,
+                            ia + ip_pric_node,     ia + ip_trim_iproj, ia + ip_trim_keep,
+                            ia + ip_trim_tmp,      n_nodes,            w.removed[hexc].data(),
+                            w.removed[pric].data()};
   trim_kept_nodes(w.seed, fill);
   int32_t nodes[64];
   for (int32_t family = 1; family <= 9; ++family) {
@@ -301,16 +290,18 @@ void apply_trim_line(const TrimServices& s, TrimWork& w, int32_t k) {
   std::fill(w.parts.begin(), w.parts.end(), 0);
   for (int32_t j = ia[ip_trim_ptr_plist + k - 1]; j < ia[ip_trim_ptr_plist + k]; ++j)
     w.parts[static_cast<size_t>(ia[ip_trim_plist + j - 1])] = 1;
-  for (int32_t node = 1; node <= n_nodes; ++node)
-    for (int i = 0; i < 3; ++i) w.normals[3 * static_cast<size_t>(node - 1) + i] = ra[ip_node_norm + 3 * int64_t{node - 1} + i];
   std::fill(w.segment.begin(), w.segment.end(), 0);
+  std::fill(w.crossing_gap.begin(), w.crossing_gap.end(), -1.0);
+  std::fill(w.crossings.begin(), w.crossings.end(), 0);
+  std::fill(w.on_surface.begin(), w.on_surface.end(), 0);
+  w.cut.clear();
   record_step_work(s, w);
   w.seed_side = trim_seed_side(w.points, w.point_count, w.n, w.seed > 0 ? coord(w.seed) : nullptr);
 
-  for (int32_t family : {hexc, pric}) classify_family(s, w, family, 1);
-  rebuild_trim_normals(w);
-  for (int32_t family : {hexc, pric}) classify_family(s, w, family, 2);
-  correct_trial_positions(s, w);
+  for (int32_t family : {hexc, pric}) classify_family(w, family);
+  place_far_corners(w);
+  remove_uncovered_cut_elements(s, w);
+  fail_compressed_elements(s, w);
   reshape_higher_order_nodes(w);
   commit_positions();
   reset_moved_geometry(s, w);
@@ -334,7 +325,10 @@ void trim_mesh(const TrimServices& services) {
   w.marks.assign(static_cast<size_t>(n_faces), 0);
   w.segment.assign(nodes, 0);
   w.seg_normal.assign(3 * nodes, 0.0);
-  w.normals.assign(3 * nodes, 0.0);
+  w.crossing.assign(3 * nodes, 0.0);
+  w.crossings.assign(nodes, 0);
+  w.crossing_gap.assign(nodes, -1.0);
+  w.on_surface.assign(nodes, 0);
   w.parts.assign(static_cast<size_t>(n_parts) + 1, 0);
   for (int32_t k = 1; k <= trim_count; ++k) {
     for (int32_t node = 1; node <= n_nodes; ++node) projected(node) = ia[ip_trim_keep + node - 1] = 0;

@@ -13,6 +13,7 @@
 #include "materials/eroded_elements.h"
 #include "state/setup_counts.h"
 #include "model/sets/output_lists.h"
+#include "nodes/constraint_work.h"
 #include "nodes/interior_weights.h"
 #include "state/nodal_state.h"
 #include "state/expression_state.h"
@@ -445,6 +446,9 @@ void accelerations_phase(bool check_forces) {
   if (largest_wanted) max_nodal_acceleration = largest;
   // The copies of each split group still glued together move as one body.
   node_splitting_step(m, 1);
+  // The constraint ledger weighs each node's kinetic energy with the mass
+  // its acceleration took.
+  if (!matrix_solve && constraint_ledger().active()) keep_step_masses(m);
   if (check_forces && rebar_mass_release != nullptr) rebar_mass_release();
   timer_stop(timer_acceleration);
 }

@@ -8,8 +8,11 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
+#include "nodes/constraint_work.h"
 #include "nodes/interior_weights.h"
 #include "nodes/nodal_accelerations.h"
+#include "state/boundary_state.h"
+#include "state/energy_terms.h"
 #include "state/nodal_state.h"
 #include "state/mesh_counts.h"
 #include "numerics/topology/node_constraints.h"
@@ -79,7 +82,8 @@ inline void move_by_interpolation(int32_t node, double dt, double* x, const doub
 // (rigid-body nodes only masked), the speed cap, and the coordinates at the
 // start of the update in ip_node_old_coord and P. Without `velocities`
 // only the copies.
-void velocity_pass(bool velocities, double h, double cap, double* v, double* old, double* p) {
+void velocity_pass(bool velocities, double h, double cap, double* v, double* old, double* p,
+                   const ConstraintLedger& ledger) {
   const int32_t n = n_nodes;
   const double* acc = ra + ip_node_acc;
   const double* x = ra + ip_node_coord;
@@ -90,6 +94,21 @@ void velocity_pass(bool velocities, double h, double cap, double* v, double* old
     if (velocities) {
       const double* m = mask_of(bc[i]);
       double* vi = v + 3 * int64_t{i};
+      // A node the boundary phase changed, a node with fixed directions and,
+      // under a speed cap, every node: the ledger keeps what enters the
+      // update.
+      if (ledger.active() && rigid[i] == 0 && (ledger.noted[i] != 0 || bc[i] != 0 || cap != 0.0) &&
+          (ledger.noted[i] != 0 || !ledger_skips_node(i))) {
+        double* start = ledger.start + 6 * int64_t{i};
+        if (ledger.noted[i] == 0) {
+          ledger.noted[i] = 1;
+          for (int d = 0; d < 3; ++d) {
+            start[d] = vi[d];
+            start[3 + d] = acc[3 * int64_t{i} + d];
+          }
+        }
+        for (int d = 0; d < 3; ++d) ledger.entering[3 * int64_t{i} + d] = vi[d];
+      }
       for (int d = 0; d < 3; ++d)
         vi[d] = rigid[i] != 0 ? m[d] * vi[d] : m[d] * (vi[d] + h * acc[3 * int64_t{i} + d]);
       // A NaN cap counts as set; no speed exceeds it.
@@ -173,23 +192,73 @@ void move_level(int32_t level, double dt, double* x, double* v, double* u) {
   for (int32_t p = free_first; p < free_end; ++p) place(p);
 }
 
+// Values each block of the closing pass sums: the work of the external
+// and damping forces, the constraint work of the step and its share that
+// belongs before a row written in the step, and the kinetic energy the mass
+// scaling gave.
+constexpr int32_t block_sums = 5;
+
+inline double square_of(double x) { return x * x; }
+
+// The ledger's bookings of node i at the end of the step (see
+// constraint_work.h): the constraint work and its row share, from the
+// node's values before the constraints (start), entering the update and
+// after the step, and, for a node put back (`moved`), its displacement dx
+// in the step, whose part beyond dt v1 is carried to the next step.
+void book_constraint_work(const ConstraintLedger& ledger, int64_t i, const double* v1, const double* dx,
+                          bool moved, double& work, double& row_share) {
+  const double* v0 = ledger.start + 6 * i;
+  const double* a0 = v0 + 3;
+  const double* w = ledger.entering + 3 * i;
+  const double* a1 = ra + ip_node_acc + 3 * i;
+  const double* f = ra + ip_node_force + 3 * i;
+  const double mass = ledger.mass[i];
+  const double q = previous_time_step, dt = time_step, h = velocity_time_step;
+  // The balance takes the step-change shift of this node's f.a1 out already.
+  const bool shifted = q > 1e-20 && q != dt;
+  // The first rows of a run pair v(0) -+ dt/2 f0 / m: their step-centred
+  // energy lies 1/8 M dt^2 |f0 / m|^2 below 1/2 M |v0|^2.
+  const bool first = !(q > 1e-20);
+  double kinetic = 0.0, forced = 0.0, shift = 0.0, extra = 0.0, start = 0.0;
+  for (int d = 0; d < 3; ++d) {
+    kinetic += v1[d] * v1[d] - v0[d] * v0[d];
+    forced += a0[d] * (q * v0[d] + dt * v1[d]);
+    if (moved) {
+      const double u = dx[d] - dt * v1[d];
+      forced += a0[d] * u;
+      ledger.carry[3 * i + d] = u;
+    }
+    if (shifted) shift += f[d] * a1[d];
+    if (first) start += square_of(first_row_acceleration(i, d));
+    if (h > 0.0) extra += v0[d] * ((v1[d] - w[d]) / h - a0[d]);
+  }
+  work += 0.5 * mass * (kinetic - forced) - (shifted ? 0.125 * (q * q - dt * dt) * shift : 0.0) +
+          (first ? 0.125 * mass * dt * dt * start : 0.0);
+  ledger.carried[i] = moved ? 1 : 0;
+  row_share += 0.5 * mass * q * extra;
+}
+
 // Steps 6 to 9 node by node, in blocks: the prescribed coordinates, the
 // symmetry planes in slot order (a node that crossed an active plane is put
 // back on its starting side at 1 % of its penetration depth, its normal
 // velocity removed), the speed of the step, the work of the external and
-// damping forces, and the clearing of the per-step force arrays. Forces at
-// points work along the points' displacement; the body forces, which act
-// on the nodal values, along the nodal values' displacement dt v (the same
-// for a corner node).
-void closing_pass(const double* p, double* x, double* v, double dt, double* partial) {
+// damping forces, the ledger's bookings, and the clearing of the per-step
+// force arrays. Forces at points work along the points' displacement; the
+// body forces, which act on the nodal values, along the nodal values'
+// displacement dt v (the same for a corner node).
+void closing_pass(const double* p, double* x, double* v, double dt, double* partial,
+                  const ConstraintLedger& ledger) {
   const int32_t n = n_nodes;
   const int32_t blocks = (n + work_block - 1) / work_block;
   const int32_t* predir = prescribed_coordinates_pending == 1 ? ia + ip_node_predir : nullptr;
   const double* precoord = ra + ip_node_precoord;
-  const bool planes = symmetry_plane_flags[0] != 0 || symmetry_plane_flags[1] != 0 ||
-                      symmetry_plane_flags[2] != 0;
+  const bool planes = symmetry_plane_active[0] != 0 || symmetry_plane_active[1] != 0 ||
+                      symmetry_plane_active[2] != 0;
   const int32_t* rigid = ia + ip_node_rigid;
   const int32_t* codes = ia + ip_symm_plane_node;
+  const double* acc = ra + ip_node_acc;
+  const double* added = ra + ip_node_addmass;
+  const double h = velocity_time_step;
   double* vabs = ra + ip_node_vabs;
   double* eforce = ra + ip_node_eforce;
   double* body =
@@ -198,17 +267,43 @@ void closing_pass(const double* p, double* x, double* v, double dt, double* part
   double* mforce = merge_failure_record_count != 0 ? ra + ip_node_mforce : nullptr;
 #pragma omp for schedule(dynamic, 1)
   for (int32_t b = 0; b < blocks; ++b) {
-    double external = 0.0, damping = 0.0;
+    double external = 0.0, damping = 0.0, constraint = 0.0, row_share = 0.0, scaling = 0.0;
     for (int32_t i = b * work_block; i < std::min(n, (b + 1) * work_block); ++i) {
       double* xi = x + 3 * int64_t{i};
       double* vi = v + 3 * int64_t{i};
       const double* pi = p + 3 * int64_t{i};
+      // The ledger's view of the node: whether it books it at all, and its
+      // velocity at the start of the step.
+      const bool booked = ledger.active() && rigid[i] == 0 && (ledger.noted[i] != 0 || !ledger_skips_node(i));
+      // The second half of the work over a put-back node's displacement of
+      // the last step, with this step's force; it belongs to this step's row.
+      if (ledger.active() && ledger.carried[i] != 0) {
+        double share = 0.0;
+        for (int d = 0; d < 3; ++d) share -= 0.5 * ra[ip_node_force + 3 * int64_t{i} + d] * ledger.carry[3 * int64_t{i} + d];
+        constraint += share;
+        row_share += share;
+        ledger.carried[i] = 0;
+      }
+      bool moved = false;
+      if (booked && ledger.scaled_mass != nullptr) {
+        const double grown = added[i] - ledger.scaled_mass[i];
+        if (grown != 0.0) {
+          double v0[3];
+          for (int d = 0; d < 3; ++d)
+            v0[d] = ledger.noted[i] != 0 ? ledger.start[6 * int64_t{i} + d] : vi[d] - h * acc[3 * int64_t{i} + d];
+          scaling += 0.5 * grown * (v0[0] * v0[0] + v0[1] * v0[1] + v0[2] * v0[2]);
+        }
+        ledger.scaled_mass[i] = added[i];
+      }
       if (predir != nullptr)
         for (int d = 2; d >= 0; --d)
-          if (predir[3 * int64_t{i} + d] == 1) xi[d] = precoord[3 * int64_t{i} + d];
+          if (predir[3 * int64_t{i} + d] == 1) {
+            xi[d] = precoord[3 * int64_t{i} + d];
+            moved = true;
+          }
       if (planes && rigid[i] == 0)
         for (int32_t plane = 1; plane <= 3; ++plane) {
-          if (symmetry_plane_flags[plane - 1] == 0 || symmetry_code_lists_plane(codes[i], plane))
+          if (symmetry_plane_active[plane - 1] == 0 || symmetry_code_lists_plane(codes[i], plane))
             continue;
           const double* c = ra + ip_symm_plane_coord + 3 * (plane - 1);
           const double* nk = ra + ip_symm_plane_dir + 3 * (plane - 1);
@@ -218,6 +313,17 @@ void closing_pass(const double* p, double* x, double* v, double dt, double* part
             s1 += (xi[d] - c[d]) * nk[d];
           }
           if (s0 * s1 >= 0.0) continue;
+          // A free node's velocity entered the update unmasked and uncapped:
+          // what entered is what it has less the update's change.
+          if (booked && ledger.noted[i] == 0) {
+            double* start = ledger.start + 6 * int64_t{i};
+            for (int d = 0; d < 3; ++d) {
+              start[d] = ledger.entering[3 * int64_t{i} + d] = vi[d] - h * acc[3 * int64_t{i} + d];
+              start[3 + d] = acc[3 * int64_t{i} + d];
+            }
+            ledger.noted[i] = 1;
+          }
+          moved = true;
           double vn = 0.0;
           for (int d = 0; d < 3; ++d) xi[d] -= 1.01 * s1 * nk[d];
           for (int d = 0; d < 3; ++d) vn += vi[d] * nk[d];
@@ -227,6 +333,10 @@ void closing_pass(const double* p, double* x, double* v, double dt, double* part
       for (int d = 0; d < 3; ++d) {
         dx[d] = xi[d] - pi[d];
         length += dx[d] * dx[d];
+      }
+      if (booked && ledger.noted[i] != 0) {
+        book_constraint_work(ledger, i, vi, dx, moved, constraint, row_share);
+        ledger.noted[i] = 0;
       }
       vabs[i] = std::sqrt(length) / dt;
       double* fe = eforce + 3 * int64_t{i};
@@ -243,8 +353,12 @@ void closing_pass(const double* p, double* x, double* v, double dt, double* part
       if (mforce != nullptr)
         for (int d = 0; d < 3; ++d) mforce[3 * int64_t{i} + d] = 0.0;
     }
-    partial[2 * b] = external;
-    partial[2 * b + 1] = damping;
+    double* sums = partial + block_sums * int64_t{b};
+    sums[0] = external;
+    sums[1] = damping;
+    sums[2] = constraint;
+    sums[3] = row_share;
+    sums[4] = scaling;
   }
 }
 
@@ -316,14 +430,18 @@ void advance_nodes(bool velocities) {
   // alone: it goes first, on this thread.
   release_ties_of_free_masters();
   const int32_t blocks = (n + work_block - 1) / work_block;
-  if (block_work.size() < 2 * static_cast<size_t>(blocks)) block_work.resize(2 * static_cast<size_t>(blocks));
+  const size_t sums = block_sums * static_cast<size_t>(blocks);
+  if (block_work.size() < sums) block_work.resize(sums);
   double* partial = block_work.data();
   const RigidParts rigid = rigid_parts();
+  // The ledger books a velocity update only; a bare position update moves
+  // the nodes by the velocities they have.
+  const ConstraintLedger ledger = velocities ? constraint_ledger() : ConstraintLedger{};
   if (n_faces > 0 || element_count[6] > 0) interior_weight_tables();
   const int32_t team = team_size(n, phase_ns_per_node);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
-    velocity_pass(velocities, h, cap, v, old, p);
+    velocity_pass(velocities, h, cap, v, old, p, ledger);
     // Rebar nodes move with their host elements: their velocities are set
     // from the hosts' advanced ones before any position moves.
     if (velocities && rebar_kinematics != nullptr) {
@@ -335,15 +453,18 @@ void advance_nodes(bool velocities) {
     share_face_interior_positions(x, v, dt);
     share_hexc_interior_positions(x, v, dt, rigid);
 #pragma omp barrier
-    closing_pass(p, x, v, dt, partial);
+    closing_pass(p, x, v, dt, partial, ledger);
   }
-  double external = 0.0, damping = 0.0;
-  for (int32_t b = 0; b < blocks; ++b) {
-    external += partial[2 * b];
-    damping += partial[2 * b + 1];
+  double total[block_sums] = {};
+  for (int32_t b = 0; b < blocks; ++b)
+    for (int32_t k = 0; k < block_sums; ++k) total[k] += partial[block_sums * int64_t{b} + k];
+  external_work += total[0];
+  damping_energy -= total[1];
+  if (velocities) {
+    energy_terms.constraint_work += total[2];
+    constraint_work_row_share = total[3];
+    energy_terms.mass_scaling_kinetic_energy += total[4];
   }
-  external_work += external;
-  damping_energy -= damping;
 }
 
 }  // namespace

@@ -267,9 +267,13 @@ void face_node_values(int32_t first) {
     for (int64_t i = 0; i < n; ++i)
       if (initial[i] == 0.0f) initial[i] = current[i];
   const int32_t* free_node = ia + ip_node_free;
+  const int32_t* rigid_node = ia + ip_forming_rigid;
   for (int64_t i = 0; i < n; ++i) {
-    if (initial[i] == 0.0f) continue;
-    if (free_node[i] != 0) {
+    if (rigid_node[i] != 0) {
+      current[i] = initial[i] = thinning[i] = 0.0f;
+    } else if (initial[i] == 0.0f) {
+      continue;
+    } else if (free_node[i] != 0) {
       current[i] = initial[i] = thinning[i] = 0.0f;
     } else {
       thinning[i] = static_cast<float>((1.0f - current[i] / initial[i]) * 100.0f);

@@ -26,8 +26,8 @@ void node_values_from_ids();
 
 // Recomputes the current thickness of every node on a sheet line and the
 // thinning against the initial thickness. With first = 1 a node without an
-// initial thickness takes its current one. A free node (ip_node_free) gets
-// all three values 0.
+// initial thickness takes its current one. A free node (ip_node_free) and a
+// node of a rigid body (ip_forming_rigid: the tools) get all three values 0.
 void face_node_values(int32_t first);
 
 // The node lines through an element of the family (2, 4, 6 hexahedra; 7, 8,

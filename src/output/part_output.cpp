@@ -11,6 +11,8 @@
 #include "state/contact_state.h"
 #include "state/connector_counts.h"
 #include "connectors/connector_springs.h"
+#include "connectors/glue_connectors.h"
+#include "connectors/spot_welds.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
@@ -24,6 +26,7 @@
 #include "loads/cone_contact.h"
 #include "materials/mat_lee_tarver.h"
 #include "model/mesh/nodal_masses.h"
+#include "nodes/constraint_work.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "state/setup_counts.h"
@@ -39,6 +42,7 @@
 #include "maths/tensor_algebra.h"
 #include "maths/vector_routines.h"
 #include "report/exponent_field.h"
+#include "report/input_errors.h"
 #include "report/output_units.h"
 #include "report/text_fields.h"
 #include "state/run_control.h"
@@ -107,16 +111,45 @@ std::vector<double> centred_velocity;
 // the prescribed and rigid motions): the update's own change is measured
 // from them.
 std::vector<double> entering_velocity;
+// The mean of the staged and the paired velocities: the velocities at the
+// row's time.
+std::vector<double> row_time_velocity;
+// The pair of the first rows, v(0) -+ dt/2 a(0), for the springs and the
+// added mass.
+std::vector<double> first_pair;
+
+// True while the rows of the first step of a run are finished: their
+// velocities are those of the row's time itself (the initial velocities),
+// and the paired velocities lie half a step on either side of them.
+bool pair_about_row_time = false;
 
 // Half the product of node n's velocity v(t - dt_old/2) with its change to
 // the paired velocity: added to 1/2 |v(t - dt_old/2)|^2 it gives the
-// step-centred 1/2 v(t - dt_old/2).v(t + dt_old/2).
+// step-centred 1/2 v(t - dt_old/2).v(t + dt_old/2). In the first rows the
+// pair is v(0) -+ dt/2 a(0), whose product lies 1/8 dt^2 |a(0)|^2 below
+// 1/2 |v(0)|^2.
 double half_change_product(int32_t n) {
   const size_t at = 3 * (static_cast<size_t>(n) - 1);
   const double* a = &staged_velocity[at];
   const double* c = &centred_velocity[at];
+  if (pair_about_row_time) return -0.125 * (square(c[0] - a[0]) + square(c[1] - a[1]) + square(c[2] - a[2]));
   return 0.5 * (a[0] * (c[0] - a[0]) + a[1] * (c[1] - a[1]) + a[2] * (c[2] - a[2]));
 }
+
+// An eighth of the square of node n's velocity change to the paired
+// velocity: added to the step-centred 1/2 a.c it gives 1/2 |(a + c) / 2|^2,
+// the kinetic energy at the row's time.
+double eighth_change_square(int32_t n) {
+  const size_t at = 3 * (static_cast<size_t>(n) - 1);
+  const double* a = &staged_velocity[at];
+  const double* c = &centred_velocity[at];
+  return 0.125 * (square(c[0] - a[0]) + square(c[1] - a[1]) + square(c[2] - a[2]));
+}
+
+// What matrix_mass_sums and the lumped sums form: the sums of the history
+// output, their move to the step centre, or the further move from there to
+// the row's time.
+enum class KineticSums { history, centred, row_time };
 
 // Whether part p owns a cone record (mass without nodes).
 bool owns_cone_record(int32_t p) {
@@ -207,10 +240,13 @@ void add_cluster_energy(int32_t p, const int32_t* nodes, int32_t count, const do
 // Mass, kinetic energies and momenta with the selective mass matrix: each
 // live element's coupling block gives the kinetic energy of the added mass.
 // Angular momentum, inertia, spin and the eroded columns are not formed.
-// With `centre` set (after the velocity update) only the kinetic energies
-// move: each adds 1/2 a.M.(c - a), a the staged and c the centred
-// velocities, so that it becomes the step-centred 1/2 a.M.c.
-void matrix_mass_sums(bool centre) {
+// After the velocity update only the kinetic energies move: to the step
+// centre each adds 1/2 a.M.(c - a), a the staged and c the centred
+// velocities, so that it becomes the step-centred 1/2 a.M.c; from there to
+// the row's time each adds 1/8 (c - a).M.(c - a).
+void matrix_mass_sums(KineticSums sums) {
+  const bool centre = sums != KineticSums::history;
+  const bool row_time = sums == KineticSums::row_time;
   static std::vector<float> block(sms_block_size * sms_block_size);
   std::vector<double> added(sms_block_size * sms_block_size);
   int32_t nodes[max_element_nodes];
@@ -246,12 +282,17 @@ void matrix_mass_sums(bool centre) {
           for (int32_t d = 0; d < 3; ++d) change[j][d] = c[d] - a[d];
         }
         for (int32_t l = 0; l < n; ++l) {
-          const double* a = earlier(nodes[l]);
+          // From the staged velocity a: 1/2 a.A.(c - a) to the step centre;
+          // from the row's velocity (first rows): -1/8 (c - a).A.(c - a);
+          // from the step centre to the row's time: 1/8 (c - a).A.(c - a).
+          const bool about_row = row_time || pair_about_row_time;
+          const double* a = about_row ? change[l] : earlier(nodes[l]);
+          const double share = row_time ? 0.125 : pair_about_row_time ? -0.125 : 0.5;
           double w[3] = {0.0, 0.0, 0.0};
           for (int32_t j = 0; j < n; ++j)
             for (int32_t d = 0; d < 3; ++d) w[d] += added[n * j + l] * change[j][d];
-          r[14] += 0.5 * (a[0] * w[0] + a[1] * w[1] + a[2] * w[2]);
-          r[13] += m[l] * half_change_product(nodes[l]);
+          r[14] += share * (a[0] * w[0] + a[1] * w[1] + a[2] * w[2]);
+          r[13] += m[l] * (row_time ? eighth_change_square(nodes[l]) : half_change_product(nodes[l]));
         }
         continue;
       }
@@ -283,7 +324,7 @@ void matrix_mass_sums(bool centre) {
     double* r = &slot(element_part(e, shell), 1) - 1;
     for (int32_t l = 0; l < shell_nodes; ++l) {
       if (centre) {
-        const double h = half_change_product(nodes[l]);
+        const double h = row_time ? eighth_change_square(nodes[l]) : half_change_product(nodes[l]);
         r[13] += m[l] * h;
         r[14] += s[l] * h;
         continue;
@@ -363,14 +404,15 @@ void lumped_mass_sums() {
 }
 
 // The lumped-mass kinetic energies (slots 13, 14 and 19) moved to the step
-// centre once v(t + dt/2) is known. The cluster term keeps its value of the
-// history output.
-void centre_lumped_kinetic_sums() {
-  visit_lumped_elements([](int32_t, int32_t, int32_t p, const int32_t* nodes, int32_t count, const double* m,
-                           const double* s, bool failed) {
+// centre once v(t + dt/2) is known, or from there on to the row's time. The
+// cluster term keeps its value of the history output.
+void move_lumped_kinetic_sums(KineticSums sums) {
+  const bool row_time = sums == KineticSums::row_time;
+  visit_lumped_elements([row_time](int32_t, int32_t, int32_t p, const int32_t* nodes, int32_t count,
+                                   const double* m, const double* s, bool failed) {
     double* r = &slot(p, 1) - 1;
     for (int32_t i = 0; i < count; ++i) {
-      const double h = half_change_product(nodes[i]);
+      const double h = row_time ? eighth_change_square(nodes[i]) : half_change_product(nodes[i]);
       if (failed) {
         r[19] += m[i] * h;
       } else {
@@ -466,6 +508,65 @@ void add_to_totals(PartTotals& t, const double* r) {
   }
 }
 
+// The masses that spot welds and glue points put on the nodes belong to no
+// element, so no part's sums hold them; yet they move with their nodes and
+// carry momentum and kinetic energy. The TOTAL row of "part.out" and
+// energy.out count them: per node, spread again from the connector
+// records, once per process (a restart rebuilds them).
+struct ConnectorMasses {
+  std::vector<int32_t> nodes;
+  std::vector<double> mass;
+  int32_t built_for = -1;
+};
+ConnectorMasses connector_masses;
+
+const ConnectorMasses& node_connector_masses() {
+  ConnectorMasses& c = connector_masses;
+  if (c.built_for == n_nodes) return c;
+  c.nodes.clear();
+  c.mass.clear();
+  c.built_for = n_nodes;
+  if (spot_weld_count == 0 && glue_line_count == 0 && glue_surface_count == 0) return c;
+  std::vector<double> per_node(static_cast<size_t>(n_nodes), 0.0);
+  add_spot_weld_masses(per_node.data());
+  add_glue_masses(per_node.data());
+  for (int32_t n = 1; n <= n_nodes; ++n) {
+    if (per_node[static_cast<size_t>(n - 1)] == 0.0) continue;
+    c.nodes.push_back(n);
+    c.mass.push_back(per_node[static_cast<size_t>(n - 1)]);
+  }
+  return c;
+}
+
+// Adds the connector masses at the current velocities to the totals.
+void add_connector_masses(PartTotals& t) {
+  const ConnectorMasses& c = node_connector_masses();
+  for (size_t k = 0; k < c.nodes.size(); ++k) {
+    const double m = c.mass[k];
+    const double* v = node_velocity(c.nodes[k]);
+    const double* x = node_position(c.nodes[k]);
+    t.mass += m;
+    t.kinetic += 0.5 * m * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int32_t d = 0; d < 3; ++d) {
+      t.momentum[d] += m * v[d];
+      t.mass_velocity[d] += m * v[d];
+      t.mass_position[d] += m * x[d];
+    }
+  }
+}
+
+// The step-centred kinetic energy 1/2 m a.c of the connector masses (a and
+// c velocities of all nodes).
+double connector_mass_kinetic_energy(const double* a, const double* c) {
+  const ConnectorMasses& cm = node_connector_masses();
+  double kinetic = 0.0;
+  for (size_t k = 0; k < cm.nodes.size(); ++k) {
+    const size_t at = 3 * (static_cast<size_t>(cm.nodes[k]) - 1);
+    kinetic += 0.5 * cm.mass[k] * (a[at] * c[at] + a[at + 1] * c[at + 1] + a[at + 2] * c[at + 2]);
+  }
+  return kinetic;
+}
+
 // Columns of a part's row; the kinetic energies are columns 5 to 7.
 PartRowValues part_record_values(int32_t p, double min_step) {
   const double* r = &slot(p, 1) - 1;
@@ -536,9 +637,9 @@ EnergyRowValues energy_values(const PartTotals& t, double balance) {
       0.0,
       t.contact_mass_kinetic,
       0.0,
-      external_work,
+      external_work + g.constraint_work,
       g.thermal_work + total_heat_input + prescribed_heat_total,  // heat loads and prescribed temperatures
-      relaxation + damping_energy + spring_damping_energy,
+      relaxation + damping_energy + spring_damping_energy - g.mass_scaling_kinetic_energy,
       contact_energy_sums[0] + cone_contact_energy,
 
       contact_energy_sums[1] + g.particle_contact_friction_energy,
@@ -573,8 +674,9 @@ double energy_balance(const PartTotals& t) {
              g.joint_dissipated_energy + g.spr_connector_energy + g.particle_contact_damping_energy +
              g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +
              g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work - particle_gravity_work -
-             sph_gravity_work - g.step_change_kinetic_shift;
-  if (powder_burn_material_present == 1) b += g.powder_burn_unburned_energy;
+             sph_gravity_work - g.step_change_kinetic_shift - g.constraint_work - g.mass_scaling_kinetic_energy;
+  // The chemical energy still in the powder grains.
+  if (powder_burn_active == 1) b += g.powder_burn_unburned_energy;
   double blend = 0.0, relaxation = 0.0;
   linear_mass_scaling_energies(blend, relaxation);
   return b + blend + relaxation;
@@ -632,6 +734,9 @@ struct StagedRows {
   double rebar[3] = {};
   // The spring energies in the row: elastic, kinetic.
   double spring[2] = {};
+  // The glue and spot-weld energies in the row: glue elastic, glue
+  // fracture, weld elastic, weld dissipated.
+  double glue[4] = {};
   // The erosion's booked energy in the row: an element that erodes into
   // particles before the row is written belongs to the next row, with the
   // particles and the chemical energy it hands over.
@@ -670,6 +775,12 @@ void stage_rows() {
   const double* v = ra + ip_node_velo;
   staged_velocity.assign(v, v + 3 * static_cast<int64_t>(n_nodes));
   entering_velocity.clear();
+  // The first rows pair their velocities about time 0 with the elements'
+  // forces of this moment (contact and loads are assembled later).
+  if (time_step <= 1e-20) {
+    const double* f = ra + ip_node_force;
+    first_row_forces.assign(f, f + 3 * static_cast<int64_t>(n_nodes));
+  }
 }
 
 }  // namespace
@@ -699,7 +810,7 @@ void compute_part_energies(int32_t write_flag) {
     }
   }
   if (sms_active == 1) {
-    matrix_mass_sums(false);
+    matrix_mass_sums(KineticSums::history);
   } else {
     lumped_mass_sums();
     finish_part_kinematics();
@@ -740,6 +851,7 @@ void compute_part_energies(int32_t write_flag) {
   }
   totals.eroded += energy_terms.perode_unconverted_energy;
   totals.contact_mass_kinetic = contact_mass_kinetic_energy(nullptr, nullptr);
+  add_connector_masses(totals);
   internal_energy_total = totals.internal;
 
   // The springback damping reads these every step before the velocity
@@ -755,6 +867,10 @@ void compute_part_energies(int32_t write_flag) {
   st.rebar[1] = energy_terms.rebar_plastic_work + energy_terms.rebar_bond_energy;
   st.rebar[2] = energy_terms.rebar_kinetic_energy;
   st.spring[0] = energy_terms.spring_elastic_energy;
+  st.glue[0] = energy_terms.glue_elastic_energy;
+  st.glue[1] = energy_terms.glue_fracture_energy;
+  st.glue[2] = energy_terms.spot_weld_elastic_energy;
+  st.glue[3] = energy_terms.spot_weld_dissipated_energy;
   st.spring[1] = energy_terms.spring_kinetic_energy;
   st.unconverted = energy_terms.perode_unconverted_energy;
   st.totals = totals;
@@ -803,6 +919,112 @@ void book_step_change_kinetic_shift() {
   energy_terms.step_change_kinetic_shift += 0.125 * (dt_old * dt_old - dt_new * dt_new) * sum;
 }
 
+// The kinetic columns of the held rows (part rows, TOTAL row, "energy.out")
+// become the kinetic energy at the row's time: 1/2 m |v(t)|^2 with v(t) =
+// (a + c) / 2 the mean of v(t - dt_old/2) and the paired velocity, which is
+// never negative. It exceeds the step-centred 1/2 m a.c by 1/8 m |c - a|^2
+// = 1/8 m dt_old^2 |a(t)|^2; the balance keeps the step-centred value, with
+// which the central-difference step conserves energy (a strongly
+// accelerated node has a step-centred kinetic energy below zero).
+void show_row_time_kinetic_energies(StagedRows& st, const double* a, const double* c) {
+  if (sms_active == 1) {
+    matrix_mass_sums(KineticSums::row_time);
+  } else {
+    move_lumped_kinetic_sums(KineticSums::row_time);
+  }
+  rigid_body_part_sums();
+  double kinetic = 0.0, nonphysical = 0.0, eroded = st.unconverted;
+  for (size_t k = 0; k < st.parts.size(); ++k) {
+    double* r = &slot(st.parts[k], 1) - 1;
+    // Sums of squares: a value below zero is the rounding of the moves.
+    for (int32_t j : {13, 14, 19}) r[j] = std::max(r[j], 0.0);
+    kinetic += r[13];
+    nonphysical += r[14];
+    eroded += r[19];
+    st.part_values[k][4] = single(r[13]);
+    st.part_values[k][5] = single(r[14]);
+    st.part_values[k][6] = single(r[19]);
+  }
+  // The springs' and the added mass's kinetic energies at the row's time
+  // take the mean velocities.
+  // So does the contact mass's.
+  double added = 0.0, spring = 0.0;
+  const ModelEnergyTerms& g = energy_terms;
+  const bool contact_mass = st.totals.contact_mass_kinetic != 0.0;
+  if (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0 || contact_mass) {
+    row_time_velocity.resize(staged_velocity.size());
+    for (size_t i = 0; i < row_time_velocity.size(); ++i) row_time_velocity[i] = 0.5 * (a[i] + c[i]);
+    added = added_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
+    spring = spring_kinetic_energy_of(row_time_velocity.data(), row_time_velocity.data());
+    if (contact_mass) st.energy[8] = contact_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
+  }
+  st.total[4] = kinetic;
+  st.total[5] = nonphysical;
+  st.total[6] = single(eroded + added);
+  st.energy[6] = spring + g.rebar_kinetic_energy + kinetic - g.rigid_body_kinetic_energy;
+  st.energy[7] = nonphysical + st.blend;
+  st.energy[9] = eroded + added;
+}
+
+// A run whose energy balance grows by orders of magnitude has come apart
+// (a step beyond what its elements bear, energy made from nothing): it
+// stops at the row that shows it rather than running on to its end. The
+// balance may drift from its first value by at most 100 times the larger
+// of the energy the model has been given and a floor: the first balance
+// and the largest external, thermal, artificial and chemical energies, the
+// particle flux and gravity's work on particles seen so far; the floor is a millionth of the model's
+// bulk capacity, the sum of bulk modulus times volume over its solid
+// elements (the elastic energy of a volume strain of 0.14 % everywhere), so
+// that a model at rest is not stopped by round-off. A balance that is not
+// a number is left to the stop on a non-finite internal energy.
+struct BalanceWatch {
+  bool started = false;
+  double first = 0.0;
+  double given = 0.0;
+  double floor = 0.0;
+};
+BalanceWatch balance_watch;
+constexpr double balance_growth_limit = 100.0;
+constexpr double bulk_capacity_share = 1e-6;
+// The "energy.out" columns (from 0) of energies given to the model: the
+// chemical energy, the external, thermal and artificial work, the unburned
+// energy and the particle flux.
+constexpr int32_t given_energy_columns[] = {3, 10, 11, 12, 18, 19};
+
+double bulk_capacity() {
+  double sum = 0.0;
+  for (int32_t f = 1; f <= 9; ++f) {
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      if (element_fail_get(e, f) == 1) continue;
+      const double term = mat_parm(element_material(e, f), 44) * ELEMENT_VOLUME(&e, &f);
+      if (std::isfinite(term) && term > 0.0) sum += term;
+    }
+  }
+  return sum;
+}
+
+void stop_on_energy_growth(const EnergyRowValues& row) {
+  BalanceWatch& w = balance_watch;
+  const double balance = row[24];
+  if (!w.started) {
+    w.started = true;
+    w.first = balance;
+    w.floor = bulk_capacity_share * bulk_capacity();
+  }
+  // Gravity's work on the particles and the SPH particles has no column.
+  w.given = std::max({w.given, std::fabs(w.first), std::fabs(particle_gravity_work), std::fabs(sph_gravity_work)});
+  for (int32_t k : given_energy_columns)
+    if (std::isfinite(row[k])) w.given = std::max(w.given, std::fabs(row[k]));
+  const double allowed = balance_growth_limit * std::max(w.given, w.floor);
+  const double drift = std::fabs(balance - w.first);
+  if (!std::isfinite(balance) || allowed == 0.0 || drift <= allowed) return;
+  const auto text = [](double value) { return std::string(trim(exponent_field(value, 12, 4))); };
+  report_run_time_failure("Error: Automatic termination of simulation: the energy balance grew from " +
+                          text(w.first) + " to " + text(balance) + " at time " + text(staged_rows.time) +
+                          ", more than 100 times the largest energy given to the model (" +
+                          text(std::max(w.given, w.floor)) + ")");
+}
+
 // Moves the kinetic sums of the held rows to the step centre and writes them.
 void finish_staged_rows() {
   StagedRows& st = staged_rows;
@@ -821,12 +1043,21 @@ void finish_staged_rows() {
   // kinetic plus internal energy minus work (exactly for a linear system
   // under a steady step, and at a row where the step size changes), where
   // the kinetic energy of one half step swings against the internal energy
-  // of the whole step. The first row (dt_old about 0) takes the initial
-  // velocities alone; a velocity reset before the update (the start of a
+  // of the whole step. A velocity reset before the update (the start of a
   // springback relaxation) shows in the next row, as it did.
+  //
+  // The rows of a run's first step (dt_old = 1e-20) have the velocities of
+  // their own time, the initial ones: their pair lies half the first step
+  // on either side, v(0) -+ dt/2 a(0), a(0) the accelerations the elements'
+  // forces at the row give (first_row_forces). Their step-centred energy
+  // 1/2 |v(0)|^2 - 1/8 dt^2 |a(0)|^2 is what the later rows carry on, so a
+  // model whose elements start stressed (a state deck, initial stresses)
+  // keeps its balance from the first row.
   const double h = velocity_time_step;
+  const bool first_rows = st.last_step <= 1e-20;
   const double ratio = h > 0.0 ? st.last_step / h : 0.0;
   const double* later = ra + ip_node_velo;
+  const double dt = time_step;
   centred_velocity.resize(staged_velocity.size());
   const int64_t values = static_cast<int64_t>(staged_velocity.size());
   const double* a = staged_velocity.data();
@@ -834,11 +1065,29 @@ void finish_staged_rows() {
   double* c = centred_velocity.data();
   const int32_t team = team_size(values, 1);
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-  for (int64_t i = 0; i < values; ++i) c[i] = a[i] + ratio * (later[i] - w[i]);
+  for (int64_t i = 0; i < values; ++i)
+    c[i] = first_rows ? a[i] + dt * first_row_acceleration(i / 3, static_cast<int>(i % 3))
+                      : a[i] + ratio * (later[i] - w[i]);
+  pair_about_row_time = first_rows;
   if (sms_active == 1) {
-    matrix_mass_sums(true);
+    matrix_mass_sums(KineticSums::centred);
   } else {
-    centre_lumped_kinetic_sums();
+    move_lumped_kinetic_sums(KineticSums::centred);
+  }
+  pair_about_row_time = false;
+  // The springs and the added mass take the pair itself.
+  first_row_forces.clear();
+  first_row_forces.shrink_to_fit();
+  const double* pair_before = a;
+  const double* pair_after = c;
+  if (first_rows && (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0)) {
+    first_pair.resize(2 * staged_velocity.size());
+    for (size_t i = 0; i < staged_velocity.size(); ++i) {
+      first_pair[i] = a[i] - 0.5 * (c[i] - a[i]);
+      first_pair[staged_velocity.size() + i] = a[i] + 0.5 * (c[i] - a[i]);
+    }
+    pair_before = first_pair.data();
+    pair_after = first_pair.data() + staged_velocity.size();
   }
   // Bodies whose mass properties *RIGID_BODY_INERTIA gave keep reporting them
   // in place of the element sums just centred.
@@ -846,8 +1095,8 @@ void finish_staged_rows() {
   ModelEnergyTerms& g = energy_terms;
   PartTotals& t = st.totals;
   const double before = t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy + t.contact_mass_kinetic;
-  g.added_mass_kinetic_energy = added_mass_kinetic_energy(a, c);
-  t.contact_mass_kinetic = contact_mass_kinetic_energy(a, c);
+  g.added_mass_kinetic_energy = added_mass_kinetic_energy(pair_before, pair_after);
+  t.contact_mass_kinetic = contact_mass_kinetic_energy(pair_before, pair_after);
   st.energy[8] = t.contact_mass_kinetic;
   t.kinetic = t.nonphysical = t.eroded = 0.0;
   for (size_t k = 0; k < st.parts.size(); ++k) {
@@ -860,6 +1109,7 @@ void finish_staged_rows() {
     st.part_values[k][6] = single(r[19]);
   }
   t.eroded += st.unconverted;
+  t.kinetic += connector_mass_kinetic_energy(a, c);
   st.total[4] = t.kinetic;
   st.total[5] = t.nonphysical;
   st.total[6] = single(t.eroded + g.added_mass_kinetic_energy);
@@ -875,13 +1125,30 @@ void finish_staged_rows() {
   // positions: the row takes their elastic energy of this step and the
   // step-centred kinetic energy of their masses, as the nodes' above.
   const double spring_elastic = g.spring_elastic_energy - st.spring[0];
-  const double spring_kinetic = spring_kinetic_energy_of(a, c);
+  const double spring_kinetic = spring_kinetic_energy_of(pair_before, pair_after);
   st.energy[0] += spring_elastic;
   st.energy[24] += spring_elastic + spring_kinetic - st.spring[1];
+  // So are the glue lines, glue surfaces and spot welds: the row takes
+  // their elastic and dissipated energies of this step, at the row's
+  // positions, rather than those of the step before.
+  const double glue_elastic = g.glue_elastic_energy - st.glue[0];
+  const double glue_fracture = g.glue_fracture_energy - st.glue[1];
+  const double weld_elastic = g.spot_weld_elastic_energy - st.glue[2];
+  const double weld_dissipated = g.spot_weld_dissipated_energy - st.glue[3];
+  st.energy[0] += glue_elastic + weld_elastic;
+  st.energy[4] += glue_fracture;
+  st.energy[23] += weld_dissipated;
+  st.energy[24] += glue_elastic + glue_fracture + weld_elastic + weld_dissipated;
   set_kinetic_energy_columns(st.energy, t, st.blend);
   st.energy[6] += spring_kinetic - g.spring_kinetic_energy;
+  // The constraint work of this step's update that belongs before the row.
+  st.energy[10] += constraint_work_row_share;
+  st.energy[24] -= constraint_work_row_share;
   st.energy[24] += t.eroded + t.kinetic + t.nonphysical + g.added_mass_kinetic_energy + t.contact_mass_kinetic - before;
+  show_row_time_kinetic_energies(st, pair_before, pair_after);
+  const EnergyRowValues row = st.energy;
   write_staged_rows();
+  stop_on_energy_growth(row);
 }
 
 }  // namespace

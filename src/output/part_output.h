@@ -16,10 +16,6 @@
 // [1] its physical share. Refreshed by every compute_part_energies call.
 inline double kinetic_energy_totals[2] = {0.0, 0.0};
 
-// 1 when a burning-powder material is present: its unburned energy enters
-// the energy balance.
-inline int32_t powder_burn_material_present = 0;
-
 // History output's entry: write_flag 1 forms the rows of "part.out" and
 // "energy.out" (finish_part_output writes them), 0 only refreshes the part
 // records and the model totals.

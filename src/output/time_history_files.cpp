@@ -223,7 +223,8 @@ HistoryFileConditions history_file_conditions() {
   c.rebar_sensors = n_rebar_sensors;
   c.output_sections = n_output_sections;
   c.springs = spring_count;
-  c.merges = command_count[codes::merge];
+  // The automatic merge of a refined region counts with the deck's.
+  c.merges = merge_command_count;
   c.sph_pressure_sensors = command_count[codes::sph_sensor_pressure];
   c.sph_water_level_sensors = command_count[codes::sph_sensor_water_level];
   c.rigid_body_joints = command_count[codes::rigid_body_joint];

@@ -137,8 +137,12 @@ int32_t init_user_curve_files(int32_t pass) {
 
 void reopen_user_curve_files() {
   for (int32_t n = 1; n <= n_user_curve_files; ++n) {
-    const std::string path(
+    const std::string stored(
         trim_right(std::string_view(&ca[ip_output_cdat + user_curve_path_width * int64_t{n - 1}], user_curve_path_width)));
+    // The file of this run's output folder, where the dump's input archive
+    // put it back, whatever folder the dumped run wrote to.
+    const size_t slash = stored.find_last_of("/\\");
+    const std::string path = output_file_names.folder + (slash == std::string::npos ? stored : stored.substr(slash + 1));
     if (!open_output_unit(user_curve_unit_base + n, path, "a"))
       report_run_time_failure("Cannot reopen the user output file " + path);
   }

@@ -32,7 +32,9 @@ int32_t init_user_curve_files(int32_t pass);
 // The file path of an entry: output folder, title, "_", file ID, ".out".
 std::string user_curve_file_path(std::string_view title, int32_t file_id);
 
-// A restart: reopens every entry's file by its stored path for appending.
+// A restart: reopens every entry's file for appending, by the file name of
+// its stored path in this run's output folder (the dump's input archive
+// restores the files there).
 void reopen_user_curve_files();
 
 // One row per file of the current values; every row is flushed at once.

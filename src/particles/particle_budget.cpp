@@ -424,6 +424,8 @@ ParticleBudget place_domain_particles(int32_t pass) {
       sph_first += t.count[p];
       if (t.count[p] > 0) budget.sph_history_length += int64_t{history_length_of(material_type_of(material))} * t.count[p];
     }
+    // The gas slots of the powder grains lead the air particles.
+    budget.kind_count[particle_air] += powder_gas_slots;
     // Steps 9 and 10: the reserve; soil keeps room for its grain contacts.
     t.reserve_count = 0;
     t.reserve_volume = 0.0;

@@ -715,6 +715,21 @@ void particle_domain_setup() {
   int32_t record = 0;
   int32_t next_slot[5];
   for (int32_t type = 1; type <= 4; ++type) next_slot[type] = k.first[type];
+  // The powder grains' gas slots lead the air particles: parked at the
+  // domain's low corner, inactive and without mass until a grain releases
+  // them.
+  if (!from_state) {
+    next_slot[particle_air] += powder_gas_slots;
+    for (int32_t q = 1; q <= powder_gas_slots; ++q) {
+      const double corner[3] = {domain.lo[0], domain.lo[1], domain.lo[2]}, rest[3] = {0.0, 0.0, 0.0};
+      store_position(q, corner, 0.0);
+      store_velocity(q, rest, 0.0);
+      ia[ip_pdomain_active + q - 1] = 0;
+      ia[ip_pdomain_leak + q - 1] = 0;
+      sa[ip_pdomain_eint + q - 1] = 0.0f;
+      sa[ip_pdomain_xi + q - 1] = 0.0f;
+    }
+  }
   std::vector<int32_t> row_first(rows, 0);
   for (int32_t type = 1; type <= 4 && !from_state; ++type) {
     for (size_t p = 0; p < rows; ++p) {

@@ -7,6 +7,7 @@
 
 #include "database/identifier_maps.h"
 #include "gpu/gpu_solver.h"
+#include "report/attention.h"
 #include "report/command_codes.h"
 #include "report/input_positions.h"
 #include "report/report_writers.h"
@@ -212,10 +213,31 @@ void append_input_error_record(int32_t command_code, const std::string& message)
                       std::string(trim(line_text(position))) + "#" + message + "#");
 }
 
+void append_run_time_error_record(const std::string& message) {
+  std::lock_guard<std::mutex> lock(input_error_mutex);
+  raise_error_state();
+  append_error_record("#E# # # #" + message + "#");
+}
+
 void input_warning(int32_t command_code, int32_t entry_index, int32_t line_offset,
                    int32_t extra_value, int32_t message_code) {
   set_error_context(command_code, entry_index, line_offset, extra_value);
   report_input_error(0, message_code, 0, 1);
+}
+
+void input_attention(int32_t command_code, int32_t entry_index, int32_t line_offset,
+                     int32_t extra_value, int32_t message_code, int32_t flag) {
+  input_warning(command_code, entry_index, line_offset, extra_value, message_code);
+  std::lock_guard<std::mutex> lock(input_error_mutex);
+  const DeckPosition position = lookup_input_position(position_code(command_code));
+  const std::string heading = "Warning in command *" + std::string(trim_right(reported_name(command_code))) +
+                              " at line " + std::string(trim(line_text(position))) + " in file " +
+                              std::string(trim(position.file));
+  attention_text(heading, "", static_cast<int32_t>(heading.size()), 0);
+  const std::string message(input_message_text(message_code));
+  attention_text(message, "", static_cast<int32_t>(message.size()), 0);
+  attention_blank_line();
+  if (flag >= 1 && flag < static_cast<int32_t>(warning_flags.size())) warning_flags[static_cast<size_t>(flag)] = 1;
 }
 
 void report_run_time_error(RunTimeMessage message, int32_t value) {

@@ -59,6 +59,13 @@ void append_input_error_record(int32_t command_code, const std::string& message)
 void input_warning(int32_t command_code, int32_t entry_index, int32_t line_offset,
                    int32_t extra_value, int32_t message_code);
 
+// A warning about suspicious input that the run goes on with: the "#W#"
+// record of input_warning, the command's position and the message in the
+// attention file "kestova.att", and warning flag `flag` raised for the
+// "Attention:" summary.
+void input_attention(int32_t command_code, int32_t entry_index, int32_t line_offset,
+                     int32_t extra_value, int32_t message_code, int32_t flag);
+
 // The reporter itself. command_code 0 takes the code of error_context; value
 // completes the run-time messages 100 and 102; warning 1 reports a warning.
 void report_input_error(int32_t command_code, int32_t message_code, int32_t value,
@@ -68,6 +75,11 @@ void report_input_error(int32_t command_code, int32_t message_code, int32_t valu
 // the messages that name an element or node. Ends the run outside
 // pre-processing mode.
 void report_run_time_error(RunTimeMessage message, int32_t value);
+
+// Writes one "#E# # # #message#" record (no deck position) and raises
+// input_error_state, for a stop that prints its own lines first (a user
+// material library or script that fails).
+void append_run_time_error_record(const std::string& message);
 
 // Reports a run-time failure described by its own text (a file that cannot
 // be written, say) as one "#E# # # #" record and on the screen, also in

@@ -261,6 +261,13 @@ constexpr MessageText input_messages[] = {
     {271, "Invalid material parameter: the model divides by it or it lies out of range"},
     {272, "Equation-of-state type not defined for solid elements (Gruneisen, polynomial and Tait are)"},
     {273, "The material of a solid part with this equation of state takes none (Johnson-Cook, metal, fluid and Zerilli-Armstrong do)"},
+    {290, "Nothing bounds the time step (no deformable element, spring, weld, glue, contact, joint stiffness or particle): give the maximum time step"},
+    {291, "Both ends of the joint are the same rigid body"},
+    {292, "Refinement level above 100: the elements are refined at level 100"},
+    {293, "The trim line cuts none of the elements of its parts"},
+    {294, "No node of the rebar lies in a solid element: it is coupled to nothing"},
+    {295, "The seed node belongs to no quadratic or cubic hexahedron"},
+    {296, "Refinement level must be 1 or more"},
 };
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "elements/ip_tables.h"
+#include "model/geometry/geometry_setup.h"
 #include "model/run_controls.h"
+#include "model/sets/set_lists.h"
 #include "output/hardening_fit.h"
+#include "output/user_curve_files.h"
 #include "particles/particle_erosion.h"
 #include "state/set_counts.h"
 #include "state/physics_counts.h"
@@ -23,8 +26,6 @@
 
 namespace {
 
-constexpr int32_t code_springback = 40;
-constexpr int32_t message_multiple_commands = 20;
 
 void restart_time_controls() {
   if (entries_of(command_time) == 0) return;
@@ -69,17 +70,22 @@ void restart_gpu_switches() {
   attention_blank_line();
 }
 
-// A restart deck holding *SPRINGBACK starts the relaxation afresh: its
-// parameters and reference coordinates get new room, as in a fresh set-up.
-// Without it the relaxation is off, whatever the dumped run had.
-void restart_springback() {
-  const int32_t n = entries_of(code_springback);
-  if (n > 1) input_error(code_springback, 2, 0, 0, message_multiple_commands, 1);
-  if (n == 1) {
-    setup_springback();
-    return;
-  }
-  springback_active = 0;
+// Part sets: the sets the dump brought back keep their lists (a set defined
+// by a geometry keeps the parts it held when the model was set up); sets
+// the restart deck adds get theirs after them.
+void restart_part_sets() {
+  const int32_t restored = n_part_sets;
+  const int32_t total = entries_of(command_set_part);
+  if (total <= restored) return;
+  const int32_t added = total - restored;
+  create_segment("ip_part_set_title", "c", 80 * int64_t{added});
+  create_segment("ip_part_set_id", "i", added);
+  create_segment("ip_part_set_ptr", "i", restored == 0 ? added + 1 : added);
+  install_part_set_geometry();
+  n_part_sets = total;
+  int32_t length = 0;
+  run_two_pass([&](int32_t pass) { build_part_set_lists(length, pass, 1, restored); },
+               [&] { create_segment("ip_part_set_list", "i", length); });
 }
 
 }  // namespace
@@ -91,7 +97,7 @@ void restart_run_setup() {
   restart_time_controls();
   retabulate_time_functions(tabulated_end_time);
   restart_output_controls();
-  if (entries_of(command_set_part) != 0) stop_not_available("*SET_PART in a restart deck");
+  restart_part_sets();
   build_restart_part_list();
   restart_gpu_switches();
   // The SPH module of the dumped run is built again from the restored store.
@@ -100,7 +106,9 @@ void restart_run_setup() {
   // Elements that fail after the restart still erode into particles: the
   // hook is installed by the set-up, which a restart does not run.
   install_perode_hook();
-  if (user_output_count > 0) stop_not_available("user output files");
+  // The user curve files go on after their last row.
+  n_user_curve_files = user_output_count;
+  if (n_user_curve_files > 0) reopen_user_curve_files();
   // The specimen test's fit files are opened by the set-up, which a restart
   // does not run: they go on after their last row.
   if (n_specimens > 0 && output_enabled == 1) reopen_specimen_fit_files();

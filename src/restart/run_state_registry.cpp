@@ -58,6 +58,7 @@
 #include "report/attention.h"
 #include "state/command_line.h"
 #include "state/run_control.h"
+#include "state/springback_state.h"
 #include "state/step_state.h"
 #include "thermal/thermal_state.h"
 
@@ -157,6 +158,8 @@ const RunStateBlock reals[] = {
     RUN_STATE(shared_evaluation_context),
     // selective mass scaling: time from which the matrix solve is used
     RUN_STATE(sms_start_time),
+    // springback relaxation: its movement samples and energy window
+    RUN_STATE(springback_state),
 };
 
 const RunStateBlock integers[] = {
@@ -222,7 +225,6 @@ const RunStateBlock integers[] = {
     RUN_STATE(particle_list_length),
     RUN_STATE(particle_subdomain_count),
     RUN_STATE(particles_active),
-    RUN_STATE(powder_burn_material_present),
     RUN_STATE(rigid_connector_count),
     RUN_STATE(sms_matrix_changed),
     RUN_STATE(sms_reorder_active),

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
+#include <array>
 
 #include "database/work_arrays.h"
 #include "state/sensor_counts.h"
@@ -10,24 +10,17 @@
 
 namespace {
 
-bool any_command(std::initializer_list<int32_t> codes) {
-  for (const int32_t code : codes)
-    if (command_count[code] > 0) return true;
-  return false;
-}
-
 struct UnregisteredArea {
   const char* feature;
   bool (*in_use)();
 };
 
-// Command code: *SPRINGBACK 40. (*INITIAL_CONTACT and
+// Every area's run state is in the dump today (the springback relaxation's
+// samples since it joined the registry; *INITIAL_CONTACT and
 // *INITIAL_CONTACT_LEGACY seed the contact data in the work arrays once, at
-// set-up, and are carried with them.)
-constexpr UnregisteredArea areas[] = {
-    // The set-up releases the command records, so the switch names it too.
-    {"*SPRINGBACK", [] { return springback_active == 1 || any_command({40}); }},
-};
+// set-up, and are carried with them). An area whose state the dump lacks
+// gets a row: its feature and the test of its use.
+constexpr std::array<UnregisteredArea, 0> areas{};
 
 }  // namespace
 

@@ -48,11 +48,7 @@ void install_console_handler();
 // the start of the next step with exit code 1.
 inline std::atomic<int32_t> console_closed{0};
 
-// 1 once the signal thread has taken a terminate signal (SIGTERM) after the
-// handler was installed; the next step start acts on it as on the command
-// "t" and sets 2. The main program ends a run that acted on it with exit
-// code 1 once the termination sequence (last rows, dump) is done.
-inline std::atomic<int32_t> terminate_signal_received{0};
+// terminate_signal_received: see state/run_control.h.
 
 // Asks " (t=terminate c=clock o=output d=dump f=flush):" on out, reads one
 // word from in and writes it into the command file when its first letter is

@@ -1,5 +1,6 @@
 #include "run/main_program.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -125,16 +126,24 @@ void run_model(int32_t history_open_mode) {
 
 // The deck positions the dump carries belong to the deck of the run that
 // wrote it: a restart deck records its own from the start, so that its
-// errors name its own file and lines. The space stays as room.
+// errors name its own file and lines. The file names go (their space stays
+// as room); the entries of the dumped run keep their places in the position
+// lists, cleared to no file, so that the restart deck's entries, numbered
+// after them, find their own positions.
 void forget_deck_positions() {
-  for (const auto& [name, kind] : {std::pair<const char*, const char*>{"ip_file_list", "c"},
-                                   std::pair<const char*, const char*>{"ip_ipos", "i"}}) {
-    int64_t first = 0, after = 0;
-    db_find_slots(name, first, after, kind);
-    for (int64_t slot = first; slot < after; ++slot) {
-      SlotRange& range = db_pointer_table[db_kind_index(kind)][slot];
-      range.end = range.start - 1;
-    }
+  int64_t first = 0, after = 0;
+  db_find_slots("ip_file_list", first, after, "c");
+  for (int64_t slot = first; slot < after; ++slot) {
+    SlotRange& range = db_pointer_table[db_kind_index("c")][slot];
+    range.end = range.start - 1;
+  }
+  db_find_slots("ip_ipos", first, after, "i");
+  for (int64_t slot = first; slot < after; ++slot) {
+    SlotRange& range = db_pointer_table[db_kind_index("i")][slot];
+    const int64_t code = slot - first;
+    const int64_t kept = code >= 1 && code <= 1000 ? 2 * int64_t{command_count[code]} : 0;
+    range.end = std::min(range.end, range.start + kept - 1);
+    for (int64_t i = range.start; i <= range.end; ++i) ia[i] = 0;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "database/model_counts.h"
+#include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "model/setup_support.h"
 #include "output/part_output.h"
@@ -59,6 +60,18 @@ void setup_springback() {
   create_segment("ip_sback_coord", "r", 3 * static_cast<int64_t>(n_nodes));
   for (int32_t i = 1; i <= command_reals; ++i) ra[ip_sback_data + i - 1] = entry_real(code_springback, 1, i);
   springback_state = SpringbackState{};
+}
+
+void restart_springback() {
+  const int32_t entries = entries_of(code_springback);
+  const bool dumped_on = springback_active == 1 && db_segment_room("ip_sback_data", db_kind_r) >= data_values &&
+                         db_segment_room("ip_sback_coord", db_kind_r) >= 3 * static_cast<int64_t>(n_nodes);
+  if (entries == 1 && dumped_on) {
+    ra[ip_sback_data + tolerance] = entry_real(code_springback, 1, tolerance + 1);
+    ra[ip_sback_data + interval] = entry_real(code_springback, 1, interval + 1);
+    return;
+  }
+  setup_springback();
 }
 
 bool springback_relaxation_running() { return springback_active == 1 && sim_time >= end_time; }

@@ -18,29 +18,19 @@
 
 #include <cstdint>
 
-// Samples and windows of the relaxation. Only what the settling test and
-// the damping estimate need is kept: the running largest movement, the last
-// six movement samples, and one window of 50 energy samples.
-struct SpringbackState {
-  static constexpr int window = 50;
-  static constexpr int recent = 6;
-  // Movement samples taken since the start.
-  int32_t sample_count = 0;
-  // The largest movement of any sample so far.
-  double movement_max = 0.0;
-  // The last six movement samples; sample k at (k - 1) % 6.
-  double movement_recent[recent] = {};
-  // Samples in the current energy window (0 to 49) and their energies.
-  int32_t energy_count = 0;
-  double energy_history[window] = {};
-  // Amplitude of trial frequency j at position j - 1, from the last estimate.
-  double spectrum[window] = {};
-};
-inline SpringbackState springback_state;
+#include "state/springback_state.h"
+
 
 // Model set-up: one *SPRINGBACK entry switches the relaxation on and builds
 // ip_sback_data and ip_sback_coord; a second entry is a fatal input error.
 void setup_springback();
+
+// Restart set-up: without *SPRINGBACK in the restart deck the relaxation is
+// off; a second entry is a fatal input error. With one, a relaxation the
+// dumped run had on goes on where the dump left it (its reference, working
+// values and samples come from the dump; the tolerance and the sample
+// interval from the restart deck), else it is set up as in a fresh run.
+void restart_springback();
 
 // Called by the time loop every step, after the second prescribed-motion
 // phase and before the velocity update. Nothing happens unless

@@ -37,6 +37,7 @@
 #include "numerics/curves/curve_table.h"
 #include "numerics/topology/node_constraints.h"
 #include "state/expression_state.h"
+#include "nodes/constraint_work.h"
 #include "nodes/nodal_accelerations.h"
 #include "nodes/nodal_velocities.h"
 #include "output/history_output.h"
@@ -145,6 +146,7 @@ void set_up_before_first_step() {
   dump_request = terminate_request = timing_request = flush_request = 0;
   step_count = 0;
   write_expression_clock();
+  start_constraint_ledger();
 
   // The first rigid-body phase makes the node velocities of a fresh run
   // consistent with the bodies' motion; a restart has them from the dump,

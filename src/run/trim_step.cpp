@@ -4,12 +4,14 @@
 #include <iterator>
 
 #include "database/element_families.h"
+#include "database/element_queries.h"
 #include "database/element_relations.h"
 #include "database/work_arrays.h"
 #include "elements/element_erosion.h"
 #include "elements/reference_reset.h"
 #include "geometry_update/exterior_surface.h"
 #include "geometry_update/face_geometry.h"
+#include "model/mesh/nodal_masses.h"
 #include "mesh_edit/trim_mesh.h"
 #include "output/part_output.h"
 #include "run/contact_threads.h"
@@ -48,10 +50,40 @@ double step_work(int32_t element, int32_t family) {
   return work;
 }
 
+// A share of the element's mass leaves the model: its lumped nodal shares
+// come off the nodal masses (with the kinetic energy they carry, booked as
+// removed energy), and the element's mass falls with them, so the part
+// sums and the motion hold the material that is left. A node that keeps no
+// mass at all (it belonged only to removed elements) stops where it is.
+void take_mass(int32_t element, int32_t family, double share) {
+  if (!is_solid_family(family) || share <= 0.0) return;
+  double nodal[64], added[64];
+  int32_t nodes[64];
+  element_nodal_masses(element, family, nodal, added);
+  ELEMENT_NODES(&element, &family, nodes);
+  double kinetic = 0.0;
+  for (int32_t i = 0; i < nodes_per_element[family]; ++i) {
+    const int64_t n = nodes[i] - 1;
+    double& m = ra[ip_node_mass + n];
+    double* v = ra + ip_node_velo + 3 * n;
+    const double dm = share * nodal[i];
+    kinetic += 0.5 * dm * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    const double before = m;
+    m -= dm;
+    if (m <= 1e-9 * before) {
+      m = 0.0;
+      for (int d = 0; d < 3; ++d) v[d] = ra[ip_node_acc + 3 * n + d] = 0.0;
+    }
+  }
+  ra[*family_segments[family].mass + element - 1] *= 1.0 - share;
+  energy_terms.deactivated_energy += kinetic;
+}
+
 // The element's stored elastic energy leaves the model with it: taken off
 // its part's internal energy and booked as removed energy in the balance
-// of "energy.out"; its kinetic energy goes to the eroded columns with its
-// failure. The stress update books the work of a step in two halves, the
+// of "energy.out"; so does its mass with its kinetic energy (take_mass),
+// since the trim cuts the material off. The stress update books the work of
+// a step in two halves, the
 // second (1/2 sigma_new : deps x volume) against the forces the step is about
 // to apply; a removed element's forces never reach the nodes, so that half
 // is taken off its removed energy. Listed with code 6 (programmed
@@ -60,12 +92,14 @@ void remove_element(int32_t element, int32_t family, double work) {
   const double elastic = element_elastic_energy(element, family);
   ra[ip_part_rdata + 100 * int64_t{element_part(element, family) - 1} + 11] -= elastic;
   energy_terms.deactivated_energy += elastic - work;
+  take_mass(element, family, 1.0);
   report_element_erosion(element, family, erosion_deactivation);
 }
 
 void remove_share(int32_t element, int32_t family, double share, double elastic, double work) {
   ra[ip_part_rdata + 100 * int64_t{element_part(element, family) - 1} + 11] -= share * elastic;
   energy_terms.deactivated_energy += share * (elastic - work);
+  take_mass(element, family, share);
 }
 
 void surface_changed() {

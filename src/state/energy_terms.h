@@ -52,6 +52,15 @@ struct ModelEnergyTerms {
   // over the run): a shift of the booking, not energy of the model; the
   // balance takes it out.
   double step_change_kinetic_shift = 0.0;
+  // Work of the boundary constraints (symmetry planes, fixed directions,
+  // prescribed motion, the speed cap), accumulated over the run: the energy
+  // they put into the nodes, negative where they stop moving nodes. The
+  // external work column carries it.
+  double constraint_work = 0.0;
+  // Kinetic energy that mass scaling gave moving nodes with the mass it
+  // added, accumulated over the run; the artificial energy column carries
+  // it with a minus sign (energy put in).
+  double mass_scaling_kinetic_energy = 0.0;
 };
 inline ModelEnergyTerms energy_terms;
 // Energy dissipated by the damping of the springs (connector springs and

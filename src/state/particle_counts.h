@@ -10,3 +10,7 @@ inline int32_t particle_list_length = 0;
 inline int32_t particles_active = 0;
 // Sub-domains of the particle domains (records of ip_pdomain_ipart).
 inline int32_t particle_subdomain_count = 0;
+// Slots at the front of the air particles (particles 1 to this count) kept
+// for the gas of *POWDER_BURN: parked, inactive, until the grains release
+// them. Set by the powder-burn set-up before the domain is built.
+inline int32_t powder_gas_slots = 0;

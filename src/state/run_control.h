@@ -4,6 +4,7 @@
 // without including the run area above it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -78,3 +79,12 @@ inline int32_t check_mode_flags[10] = {};
 // characters, blank-padded) of this build.
 std::string version_text();
 std::string build_date_text();
+
+// 1 once the console signal thread (run/command_file.cpp) has taken a
+// terminate signal (SIGTERM) after the handler was installed; the next step
+// start acts on it as on the command "t" and sets 2. The main program ends
+// a run that acted on it with exit code 1 once the termination sequence
+// (last rows, dump) is done. A script material call that is running when
+// it comes is stopped by its watchdog (a run inside a script never reaches
+// the next step start).
+inline std::atomic<int32_t> terminate_signal_received{0};

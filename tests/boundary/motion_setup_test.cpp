@@ -58,7 +58,7 @@ TEST_F(MotionSetup, VelocityCurveIsFollowedAndFixedNodesHold) {
   EXPECT_NEAR(coordinates(2)[0], 1.0 + dt * (2.0 + 2.3 + 2.6 + 2.9), 1e-12);
 }
 
-TEST_F(MotionSetup, ReactionsAreTheNegatedForcesWithTheMomentumJumpInTheFirstStep) {
+TEST_F(MotionSetup, ReactionsAreTheNegatedForces) {
   model(pull_and_hold);
   setup_bc_motion();
   set(velocity(3), {0.5, 0, 0});
@@ -67,22 +67,15 @@ TEST_F(MotionSetup, ReactionsAreTheNegatedForcesWithTheMomentumJumpInTheFirstSte
   set(force(4), {4, 5, 6});
   history_elapsed = history_interval;  // a history output step
   step(0.0, 0.1);
-  // Fixed nodes: the force is cancelled, and the first active step adds
-  // half the momentum jump over the step (m = 1, jump 0.5, dt = 0.1).
-  EXPECT_EQ(vec(external_force(3)), (Vec{-3.5, -2, -3}));
-  EXPECT_EQ(vec(external_force(4)), (Vec{-4, -7.5, -6}));
-  // The pulled nodes jump from 0 to 2.
-  EXPECT_EQ(vec(external_force(1)), (Vec{10, 0, 0}));
+  // The work of the records (their reactions, and the kinetic energy of a
+  // velocity set or stopped at once) is booked by the velocity update from
+  // the velocities the nodes had: nothing goes through the external forces.
+  for (int32_t n = 1; n <= 4; ++n) EXPECT_EQ(vec(external_force(n)), (Vec{0, 0, 0})) << n;
   // Previous-step reaction of entry 2: the negated forces, moments F x r.
   EXPECT_EQ((Vec{entry_data(2)[6], entry_data(2)[7], entry_data(2)[8]}), (Vec{-5, -7, -9}));
   EXPECT_EQ((Vec{entry_data(2)[30], entry_data(2)[31], entry_data(2)[32]}), (Vec{9, -6, 0}));
-
-  // A later step books no momentum jump.
-  clear_external_forces();
   history_elapsed = 0.0;
   step(0.1, 0.1);
-  EXPECT_EQ(vec(external_force(3)), (Vec{-1, -2, -3}));
-  EXPECT_EQ(vec(external_force(1)), (Vec{0, 0, 0}));
 
   close_output_unit(prescribed_out_unit, false);
   EXPECT_EQ(read_file("prescribed.out"),

@@ -105,7 +105,8 @@ TEST_F(SingleThreadRun, BrokenGlueKeepsEnergyBalanceAndMomentum) {
   const auto energy = number_rows(read(folder_ / "energy.out"));
   ASSERT_GT(energy.size(), 20u);
   const double start = energy[0].back();
-  EXPECT_NEAR(start, 7.85e-3, 1e-6);
+  // The cubes' 7.85 mJ and that of the glue's mass h rho A = 1.2566e-5 kg.
+  EXPECT_NEAR(start, 7.85e-3 + 0.5 * 1.2566e-5, 1e-7);
   for (const auto& row : energy) EXPECT_NEAR(row.back(), start, 0.02 * start) << row[0];
   EXPECT_NEAR(energy.back().back(), start, 0.002 * start);
   EXPECT_NEAR(energy.back()[5], g_i * area, 0.01 * g_i * area);  // fracture column
@@ -232,7 +233,7 @@ std::vector<std::vector<double>> surface_rows(const std::string& text, int id) {
 }
 
 // Coincident meshes: every node of the lower block's top face is a point
-// with the quarter areas of its faces (8 a in all, a the cell area); the
+// with the quarter areas of its top faces (4 a in all, a the cell area); the
 // blocks fly apart and break the glue, which dissipates G A; the energy
 // balance comes back to the initial kinetic energy and the momentum stays 0.
 TEST_F(SingleThreadRun, GlueSurfaceAreasBreakEnergyAndMomentum) {
@@ -244,7 +245,7 @@ TEST_F(SingleThreadRun, GlueSurfaceAreasBreakEnergyAndMomentum) {
   EXPECT_NE(report.find("  tol                         0.001\n"), std::string::npos);  // tol 0 is h
   const auto rows = surface_rows(read(folder_ / "glue_surface.out"), 7);
   ASSERT_GT(rows.size(), 20u);
-  const double a = 0.005 * 0.005, glued = 8.0 * a;
+  const double a = 0.005 * 0.005, glued = 4.0 * a;
   EXPECT_NEAR(rows[1][6], glued, 1e-4 * glued);
   EXPECT_EQ(rows.back()[9], 1.0);
   EXPECT_EQ(rows.back()[6], 0.0);  // no point left connected
@@ -252,7 +253,8 @@ TEST_F(SingleThreadRun, GlueSurfaceAreasBreakEnergyAndMomentum) {
   const auto energy = number_rows(read(folder_ / "energy.out"));
   ASSERT_GT(energy.size(), 20u);
   const double start = energy[0].back();
-  EXPECT_NEAR(start, 3.925e-3, 1e-6);
+  // The blocks' 3.925 mJ and that of the glue's mass h rho A = 0.1 g.
+  EXPECT_NEAR(start, 3.925e-3 + 0.5 * 1.0e-4, 1e-6);
   // energy.out takes the glue energies of the step before its row, so the
   // balance wavers while the glue loads; once it has broken it is back.
   for (const auto& row : energy) EXPECT_NEAR(row.back(), start, 0.06 * start) << row[0];
@@ -301,13 +303,16 @@ std::string turned_block(double degrees) {
 
 // A side-2 face that does not face the side-1 face (N(F) . N(G) > -0.7, an
 // angle below 134.4 degrees between the normals) is never a partner, even
-// through the node itself; turned by 30 degrees it is.
+// through the node itself; turned by 30 degrees it is. A side-1 face
+// carries glue only where such a face lies before it: with tol 2 mm the
+// side-1 face centres, 1.4 mm from the face turned by 30 degrees, reach it.
 TEST_F(SingleThreadRun, GlueSurfaceNeedsFacingFaces) {
   const std::pair<double, bool> cases[] = {{60.0, false}, {30.0, true}};
   for (const auto& [angle, pairs] : cases) {
     SCOPED_TRACE(angle);
     fs::remove_all(folder_ / "out");
-    write("out/deck.k", replaced(turned_block(angle), "   3.0e-5\n", "   1.0e-7\n"));
+    std::string deck = replaced(turned_block(angle), "   3.0e-5\n", "   1.0e-7\n");
+    write("out/deck.k", replaced(deck, "    6,    1,    6,    2,  0.0\n", "    6,    1,    6,    2,  0.002\n"));
     const auto r = run_in("out", {"i=deck.k"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string report = read(folder_ / "out" / "kestova.info");
@@ -326,7 +331,7 @@ TEST_F(SingleThreadRun, SoftenedGlueSurfaceUnloadsAlongItsCurve) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const auto rows = surface_rows(read(folder_ / "glue_surface.out"), 7);
   ASSERT_GT(rows.size(), 10u);
-  const double k = 1.0e8 * 0.7 / (0.4 * 1.3) / 0.001, area = 8.0 * 0.005 * 0.005;
+  const double k = 1.0e8 * 0.7 / (0.4 * 1.3) / 0.001, area = 4.0 * 0.005 * 0.005;
   const double d0 = 1.0e6 / k, df = 1.5 * 5.0 / (k * d0) + 0.25 * d0;
   // The opening on the way back is c - t; c from the last row, which is
   // back on the undamaged line.

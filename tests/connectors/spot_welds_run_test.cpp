@@ -87,7 +87,8 @@ TEST_F(SingleThreadRun, BrokenSpotWeldKeepsEnergyBalanceAndMomentum) {
   const auto energy = number_rows(read(folder_ / "energy.out"));
   ASSERT_GT(energy.size(), 20u);
   const double start = energy[0].back();
-  EXPECT_NEAR(start, 7.85e-4, 1e-8);
+  // The sheets' 0.785 mJ and that of the weld's mass of 0.01 g.
+  EXPECT_NEAR(start, 7.85e-4 + 0.5 * 1.0e-5, 1e-8);
   for (const auto& row : energy) EXPECT_NEAR(row.back(), start, 0.01 * start) << row[0];
   EXPECT_NEAR(energy.back().back(), start, 0.002 * start);
   EXPECT_NEAR(energy.back()[energy.back().size() - 2], wn, 1e-6 * wn);

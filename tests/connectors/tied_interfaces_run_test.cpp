@@ -233,7 +233,7 @@ TEST_F(TiedBlocksRun, MergeInputErrorsNameTheirField) {
       {"    9,   99,    6,    1,  0.0,    0,    0,    0", "86,2#Invalid geometry ID#"},
       {"    6,    2,    6,    1,  0.0,    0,   99,    0", "86,7#Invalid geometry ID#"},
       {"    6,    2,    6,    1,  0.0,    5,    0,    0", "86,6#Invalid failure ID#"},
-      {"    6,    2,    6,    1, -1.0,    0,    0,    0", "86,5#Negative tolerance in merge command with ID#"},
+      {"    6,    2,    6,    1, -1.0,    0,    0,    0", "86,5#Negative tolerance in merge command with ID (1)#"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.card);

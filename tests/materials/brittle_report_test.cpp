@@ -162,16 +162,17 @@ TEST_F(BrittleReportTest, FluidCeramicAndExplosiveCompleteTheirBlocks) {
   EXPECT_EQ(reactive_material_present, 1);
 }
 
-// The glass fails only by node splitting, which this build lacks: a glass
-// that never fractured would carry any stress, so its card stops the run at
-// its critical stress.
-TEST_F(BrittleReportTest, GlassStopsAsItsFractureNeedsNodeSplitting) {
-  const std::string errors = failing_run(
-      "*MAT_GLASS\n2, 2500, 70e9, 0.22, 0, 0, 0, 0\n0, 0, 50e6, 0.75e6, 1e-6, 2\n");
-  EXPECT_NE(errors.find("#E#MAT_GLASS#deck.k#3,3#Node splitting (the fracture of *MAT_GLASS) is "
-                        "not available in this build#"),
-            std::string::npos)
-      << errors;
+// The glass fractures by node splitting: its report attaches the brittle
+// damage (type 8, failure type 5: node splitting) with K_c, t_c and a_c.
+TEST_F(BrittleReportTest, GlassAttachesItsBrittleDamageForNodeSplitting) {
+  run("*MAT_GLASS\n2, 2500, 70e9, 0.22, 0, 0, 0, 0\n0, 0, 50e6, 0.75e6, 1e-6, 2\n");
+  EXPECT_DOUBLE_EQ(parameter(1, 80), 8.0);
+  EXPECT_DOUBLE_EQ(parameter(1, 81), 5.0);
+  EXPECT_DOUBLE_EQ(parameter(1, 83), 0.75e6);
+  EXPECT_DOUBLE_EQ(parameter(1, 84), 1e-6);
+  EXPECT_DOUBLE_EQ(parameter(1, 85), 2.0);
+  const std::string report = read_file("kestova.info");
+  EXPECT_NE(report.find("  sig_c                       5.0000E+07\n"), std::string::npos) << report;
 }
 
 TEST_F(BrittleReportTest, SuspiciousCrushModulusGoesToTheAttentionFile) {

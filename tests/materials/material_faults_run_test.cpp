@@ -6,7 +6,7 @@
 //     Zerilli-Armstrong metal that starts at its reference temperature, and
 //     a hardening curve extrapolated below 0, each against its closed form;
 //   - one-cube decks that must stop at a card: equation-of-state pairings
-//     the pressure update does not define, node splitting (not built), and
+//     the pressure update does not define, and
 //     input the models would divide by or run away with;
 //   - the field Johnson-Cook with its density and modulus as functions,
 //     which runs with the critical step of its point density.
@@ -163,17 +163,12 @@ TEST_F(MaterialFaultsRun, EquationOfStatePairingsWithoutALawStopAtTheCard) {
       8);
 }
 
-// The glass's fracture by node splitting needs the glass's own crack rules,
-// which this build lacks: such a point would never fail, so the deck stops
-// at its card. Damage failure types 2 to 4 split nodes and run.
-TEST_F(MaterialFaultsRun, NodeSplittingStopsAsNotAvailable) {
+// Node splitting runs: the glass (its own failure type 5), and the damage
+// failure types 0 to 4 of a Johnson-Cook metal.
+TEST_F(MaterialFaultsRun, NodeSplittingMaterialsRun) {
+  const RunResult glass = run_cube("*MAT_GLASS\n1, 2500, 70e9, 0.22, 0, 0, 0, 0\n0, 0, 50e6, 0.75e6, 1e-6, 2\n", 1);
+  EXPECT_EQ(glass.exit_code, 0) << glass.output;
   const std::string jc = "*MAT_JC\n1, 7850, 2e11, 0.3, 5, 0, 0, 0\n3e8, 0, 1, 0, 0, 300, 1800, 1\n";
-  expect_stops(
-      {{"*MAT_GLASS\n1, 2500, 70e9, 0.22, 0, 0, 0, 0\n0, 0, 50e6, 0.75e6, 1e-6, 2\n",
-        "#E#MAT_GLASS#deck.k#3,3#Node splitting (the fracture of *MAT_GLASS) is not available in "
-        "this build#",
-        "glass"}});
-  // Failure types 0 and 1 run, and so do the node-splitting types 2 and 4.
   for (const std::string damage : {"*PROP_DAMAGE_JC\n5, 1, 0, 0, 0\n0.5, 0, 0, 0, 0, 1, 300, 1800\n",
                                    "*PROP_DAMAGE_JC\n5, 2, 0, 0, 0\n0.5, 0, 0, 0, 0, 1, 300, 1800\n",
                                    "*PROP_DAMAGE_CL\n5, 4, 0, 0, 0\n1e8\n"}) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "materials/material_report_fixture.h"
+#include "model/run_controls.h"
 
 namespace material_report_test {
 
@@ -94,19 +95,18 @@ TEST_F(MaterialReportTest, InputErrorsStopTheRun) {
   }
 }
 
-TEST_F(MaterialReportTest, AnUnbuiltTypeNamesItself) {
-  deck("*MAT_POWDER_BURN\n5, 100, 1e7, 0.1, 0, 0, 0, 0\n");
-  testing::internal::CaptureStdout();
-  deck_parse_cards();
-  testing::internal::GetCapturedStdout();
-  prepare_tables();
-  EXPECT_EXIT(
-      {
-        ::dup2(STDERR_FILENO, STDOUT_FILENO);
-        int32_t brittle = 0;
-        print_material_properties(brittle);
-      },
-      testing::ExitedWithCode(1), "Error: material type 39 is not available in this build");
+// The powder grains' material switches powder burn on and holds its
+// burn-rate curve as a curve record.
+TEST_F(MaterialReportTest, PowderBurnSwitchesPowderBurnOn) {
+  curves_ = {{7, {{0.0, 10.0}, {1.0, 10.0}}}};
+  powder_burn_active = 0;
+  run("*MAT_POWDER_BURN\n5, 1600, 0, 0, 0, 0, 0, 0\n718, 1.25, 4e6, 1, 7, 300, 0\n");
+  EXPECT_EQ(powder_burn_active, 1);
+  EXPECT_EQ(parameter(1, 11), 1.0) << "the first curve record";
+  const std::string report = read_file("kestova.info");
+  EXPECT_NE(report.find("  Type                        powder burn\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  e0                          4.0000E+06\n"), std::string::npos) << report;
+  powder_burn_active = 0;
 }
 
 TEST_F(MaterialReportTest, SteelWithADensityInTheWrongUnitWarnsTwice) {

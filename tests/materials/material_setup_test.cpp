@@ -54,16 +54,18 @@ TEST_F(MaterialSetupTest, RigidElementsGetNothing) {
   EXPECT_EQ(ra[*family_segments[1].stiffness], 0.0);
 }
 
-TEST_F(MaterialSetupTest, ATypeThisBuildLacksStopsTheSetUp) {
-  material(39, std::vector<double>(100, 0.0));
+// Powder grains carry no stress of their own: their elements get no
+// stiffness and no set-up call.
+TEST_F(MaterialSetupTest, PowderGrainsGetNothing) {
+  std::vector<double> p(100, 0.0);
+  p[0] = 1600.0;
+  p[42] = 120.0;
+  p[43] = 200.0;
+  material(39, p);
   family(1, 1);
   finish();
-  EXPECT_EXIT(
-      {
-        ::dup2(STDERR_FILENO, STDOUT_FILENO);
-        init_materials();
-      },
-      testing::ExitedWithCode(1), "Error: material type 39 is not available in this build");
+  init_materials();
+  EXPECT_EQ(ra[*family_segments[1].stiffness], 0.0);
 }
 
 }  // namespace material_setup_test

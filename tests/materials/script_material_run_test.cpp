@@ -174,6 +174,9 @@ TEST_F(ScriptMaterialRun, ScriptsThatCannotRunStopTheRun) {
     const RunResult r = run({"i=deck.k"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    // Each stop has its record in the error file.
+    EXPECT_NE(read(folder_ / "kestova.err").find("#E# # # #Error"), std::string::npos)
+        << read(folder_ / "kestova.err");
   }
 }
 

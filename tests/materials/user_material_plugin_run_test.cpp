@@ -141,25 +141,33 @@ TEST_F(UserMaterialPluginRun, TwoSlotsGiveTheBuiltInElasticStressesOnAnyThreadCo
   EXPECT_NE(database.find("Updates of slot 2"), std::string::npos);
 }
 
+// Each stop prints its lines and writes its record into the error file.
 TEST_F(UserMaterialPluginRun, StopsWithTheirMessages) {
   const std::string text = deck();
   const struct {
     const char* why;
     std::string deck;
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message, record;
   } cases[] = {
       {"the library has no routines for slot 5", replaced(text, "*MAT_USER_2", "*MAT_USER_5"),
-       {"dll=" + plugin}, "\n Error, couldn't find subroutine: init_mat_user_5\n"},
-      {"a user material needs a library", text, {}, "\n Error, couldn't find user material file!\n"},
+       {"dll=" + plugin}, "\n Error, couldn't find subroutine: init_mat_user_5 in " + plugin + "\n",
+       "#E# # # #Error, couldn't find subroutine: init_mat_user_5 in " + plugin + "#"},
+      // Also what a restart without dll= meets.
+      {"a user material needs a library", text, {},
+       "\n Error, couldn't find user material file: a native user material (*MAT_USER_1 to 9) needs its "
+       "library, named with dll= on the command line (a restart needs dll= again)\n",
+       "#E# # # #Error, couldn't find user material file: a native user material"},
       {"a library that does not load", text, {"dll=missing/libmat.so"},
-       "\n Error loading missing/libmat.so\n missing/libmat.so: cannot open shared object file"},
+       "\n Error loading missing/libmat.so\n missing/libmat.so: cannot open shared object file",
+       "#E# # # #Error loading missing/libmat.so: missing/libmat.so: cannot open shared object file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     const RunResult r = run_with(c.deck, c.arguments);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(("\n" + r.output).find(c.message), std::string::npos) << r.output;
+    EXPECT_NE(read(folder_ / "kestova.err").find(c.record), std::string::npos) << read(folder_ / "kestova.err");
   }
 }
 
@@ -195,6 +203,9 @@ TEST_F(UserMaterialPluginRun, DeclarationsOfValuesThatDoNotExistStopTheSetUp) {
                             ": " + c.what + "\n"),
               std::string::npos)
         << r.output;
+    EXPECT_NE(read(folder_ / "kestova.err").find("#E# # # #Error: user-material slot 3 (material type 12) of library " +
+                                                  plugin + ": " + c.what + "#"),
+              std::string::npos);
   }
 }
 

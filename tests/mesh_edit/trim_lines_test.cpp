@@ -107,7 +107,8 @@ TEST_F(TrimLines, BadEntriesStopAtTheirField) {
     const char* record;
     const char* why;
   } cases[] = {
-      {"6,1,11,0,0,0,1,0,0\n0,0,0\n1,1,0\n", "#31,3#Invalid node ID#", "a seed only in prisms"},
+      {"6,1,11,0,0,0,1,0,0\n0,0,0\n1,1,0\n", "#31,3#The seed node belongs to no quadratic or cubic hexahedron#",
+       "a seed only in prisms"},
       {"6,1,99,0,0,0,1,0,0\n0,0,0\n1,1,0\n", "#31,3#Invalid node ID#", "no node 99"},
       {"7,5,0,0,0,0,1,0,0\n0,0,0\n1,1,0\n", "#31,2#Invalid part set ID#", "no part set 5"},
       {"6,7,0,0,0,0,1,0,0\n0,0,0\n1,1,0\n", "#31,2#Invalid part ID#", "no part 7"},

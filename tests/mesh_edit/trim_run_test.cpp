@@ -136,8 +136,11 @@ TEST_F(TrimmedBlockRun, PlanarCutKeepsTheSeedSideAndOnlyTheTrimmedPart) {
 }
 
 // energy.out: the balance (last column) stays at its start value through
-// the trim; the kinetic energy of the cut-off elements moves to the eroded
-// column and their elastic energy leaves with them, booked in the balance.
+// the trim; the cut-off elements leave with their mass, kinetic and
+// elastic energy (booked in the balance, none left in the eroded column),
+// and the shortened element keeps 0.8 of its mass: part 1 holds rho V of
+// what is left (1000 kg/m^3 times 1 + 0.8 m^3) and the same kinetic energy
+// per unit mass in the rows just before and just after the trim.
 TEST_F(TrimmedBlockRun, EnergyBalanceIsKeptThroughTheTrim) {
   const TrimRun cut = run_trim("energy", trimmed_block_deck());
   ASSERT_EQ(cut.exit_code, 0) << cut.output;
@@ -145,16 +148,22 @@ TEST_F(TrimmedBlockRun, EnergyBalanceIsKeptThroughTheTrim) {
   const auto& first = cut.energy_rows.front();
   const double scale = first[7];
   ASSERT_GT(scale, 0.0);
-  double eroded_after = 0.0;
   for (const auto& row : cut.energy_rows) {
     ASSERT_EQ(row.size(), 26u);
     EXPECT_NEAR(row[25], first[25], 1e-4 * scale) << "balance at " << row[0];
-    if (row[0] <= 0.01) {
-      EXPECT_EQ(row[10], 0.0) << row[0];
-    }
-    if (row[0] > 0.01) eroded_after = row[10];
+    EXPECT_EQ(row[10], 0.0) << row[0];
   }
-  EXPECT_GT(eroded_after, 0.01 * scale) << "the cut-off elements' kinetic energy";
+  std::vector<std::vector<double>> block;
+  for (const auto& row : kestova_run::number_rows(read(folder_ / "energy" / "part.out")))
+    if (row.size() > 6 && static_cast<int>(row[1]) == 1) block.push_back(row);
+  size_t trimmed = 0;
+  while (trimmed < block.size() && block[trimmed][0] <= 0.01) ++trimmed;
+  ASSERT_GT(trimmed, 0u);
+  ASSERT_LT(trimmed, block.size());
+  for (size_t r = trimmed; r < block.size(); ++r) EXPECT_NEAR(block[r][3], 1800.0, 1e-6 * 1800.0) << block[r][0];
+  EXPECT_NEAR(block[trimmed - 1][3], 4000.0, 1e-6 * 4000.0);
+  const double before = block[trimmed - 1][6] / block[trimmed - 1][3], after = block[trimmed][6] / block[trimmed][3];
+  EXPECT_NEAR(after, before, 0.03 * before);
 }
 
 }  // namespace
@@ -197,12 +206,12 @@ TEST_F(TrimmedBlockRun, TrimLinesActOnceInTheFirstStepPastTheirTime) {
 }
 
 // Two lines due in the same step act in entry order: x = 1.8 kept from
-// node 1 cuts off elements 3 and 4; x = 0.7 kept from node 5 (x = 4) fails
-// element 1 (too little of it on the kept side). In the other order element
-// 1 goes first.
+// node 1 cuts off elements 3 and 4; x = 0.95 kept from node 5 (x = 4) fails
+// element 1 (a twentieth of it on the kept side, below the tenth an element
+// must keep). In the other order element 1 goes first.
 TEST_F(TrimmedBlockRun, TwoDueLinesActInEntryOrder) {
   const std::string cut_right = "6, 1, 1, 0.01, 0.0, 0.0, 1.0\n1.8, -1.0, 0.0\n1.8, 2.0, 0.0\n";
-  const std::string cut_left = "6, 1, 5, 0.01, 0.0, 0.0, 1.0\n0.7, -1.0, 0.0\n0.7, 2.0, 0.0\n";
+  const std::string cut_left = "6, 1, 5, 0.01, 0.0, 0.0, 1.0\n0.95, -1.0, 0.0\n0.95, 2.0, 0.0\n";
   struct Case {
     std::string first, second;
     std::vector<std::array<int, 3>> rows;

@@ -13,9 +13,12 @@
 #include "materials/eroded_elements.h"
 #include "model/run_controls.h"
 #include "node_model.h"
+#include "nodes/constraint_work.h"
 #include "nodes/interior_weights.h"
 #include "nodes/nodal_accelerations.h"
 #include "nodes/nodal_velocities.h"
+#include "state/boundary_state.h"
+#include "state/energy_terms.h"
 #include "state/expression_state.h"
 #include "numerics/expression/model_accessors.h"
 #include "report/output_file_names.h"
@@ -29,7 +32,7 @@ class NodalIntegration : public NodeModelTest {
   void TearDown() override {
     velocity_cap_nodes = 0.0;
     amax_request = 0;
-    for (int32_t& flag : symmetry_plane_flags) flag = 0;
+    for (int32_t& flag : symmetry_plane_active) flag = 0;
     NodeModelTest::TearDown();
   }
   void step(double dt) {
@@ -152,7 +155,7 @@ TEST_F(NodalIntegration, NodeCrossingASymmetryPlaneIsPutBack) {
   db_resize_by("ip_symm_plane_coord", 1, 9, "r");
   db_resize_by("ip_symm_plane_dir", 1, 9, "r");
   ra[ip_symm_plane_dir] = 1.0;  // plane 1: x = 0, normal +x
-  symmetry_plane_flags[0] = 1;
+  symmetry_plane_active[0] = 1;
   ia[ip_symm_plane_node + 1] = 1;  // node 2 lies on plane 1: not checked
   for (int32_t i = 1; i <= 2; ++i) v(i, 0) = -1.0, v(i, 1) = 0.5;
   time_step = previous_time_step = 0.01;
@@ -308,7 +311,7 @@ class NodalThreads : public NodalIntegration {
   // The state after three steps from the given start, on `threads` threads.
   std::vector<double> run(int threads, bool planes_and_cap) {
     omp_set_num_threads(threads);
-    symmetry_plane_flags[0] = planes_and_cap ? 1 : 0;
+    symmetry_plane_active[0] = planes_and_cap ? 1 : 0;
     velocity_cap_nodes = planes_and_cap ? 2.5e3 : 0.0;
     for (int32_t i = 1; i <= n; ++i)
       for (int d = 0; d < 3; ++d) {
@@ -316,7 +319,8 @@ class NodalThreads : public NodalIntegration {
         v(i, d) = 0.0;
         ra[ip_node_disp + 3 * (i - 1) + d] = 0.0;
       }
-    external_work = damping_energy = 0.0;
+    external_work = damping_energy = energy_terms.constraint_work = 0.0;
+    start_constraint_ledger();
     mass_damping_count = 1;
     time_step = previous_time_step = 1e-20;
     for (int s = 0; s < 3; ++s) {
@@ -335,7 +339,7 @@ class NodalThreads : public NodalIntegration {
     for (int64_t segment : {ip_node_velo, ip_node_acc, ip_node_disp})
       state.insert(state.end(), ra + segment, ra + segment + 3 * int64_t{n});
     state.insert(state.end(), ra + ip_node_vabs, ra + ip_node_vabs + n);
-    state.insert(state.end(), {external_work, damping_energy, max_nodal_acceleration});
+    state.insert(state.end(), {external_work, damping_energy, max_nodal_acceleration, energy_terms.constraint_work});
     return state;
   }
 };

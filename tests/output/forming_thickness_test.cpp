@@ -62,6 +62,7 @@ class FormingThickness : public TopologyTest {
     put_r("ip_node_norm", normals);
     room("ip_node_free", "i", nodes);
     room("ip_forming_thick", "s", 3 * int64_t{nodes});
+    room("ip_forming_rigid", "i", nodes);
     for (const char* s : {"ip_hexl_forming_dir", "ip_hexq_forming_dir", "ip_hexc_forming_dir",
                           "ip_pril_forming_dir", "ip_priq_forming_dir", "ip_pric_forming_dir"})
       room(s, "i", std::string(s).find("hexl") != std::string::npos ? hexes : 0);

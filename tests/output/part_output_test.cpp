@@ -156,12 +156,14 @@ TEST_F(PartOutput, RigidlyMovingHexahedronGoldenRows) {
 }
 
 // The rows of a history output are written once the velocity update has
-// run, their kinetic energies step-centred: 1/2 m a.c with a the velocity
-// of the history output and c = a + dt_old (v - a) / h. Here a = (2, -1,
-// 0.5), v = (4, -1, 0.5), dt_old = 1e-3 and h = 2e-3 give c = (3, -1, 0.5)
-// and 1/2 x 8 x 7.25 = 29 (21 at the half step alone); the momentum and
-// the other columns stay those of the history output.
-TEST_F(PartOutput, RowsTakeTheStepCentredKineticEnergy) {
+// run. Their balance takes the step-centred kinetic energy 1/2 m a.c with a
+// the velocity of the history output and c = a + dt_old (v - a) / h; their
+// kinetic columns the kinetic energy at the row's time, 1/2 m |(a + c)/2|^2.
+// Here a = (2, -1, 0.5), v = (4, -1, 0.5), dt_old = 1e-3 and h = 2e-3 give
+// c = (3, -1, 0.5): 1/2 x 8 x 7.25 = 29 in the balance, 1/2 x 8 x 7.5 = 30
+// in the columns (21 at the half step alone); the momentum and the other
+// columns stay those of the history output.
+TEST_F(PartOutput, RowsTakeTheKineticEnergyAtTheirTimeAndTheBalanceTheStepCentredOne) {
   one_part(2);
   unit_hex([](const double*) { return std::array<double, 3>{2.0, -1.0, 0.5}; });
   time_step = 1e-3;
@@ -181,15 +183,15 @@ TEST_F(PartOutput, RowsTakeTheStepCentredKineticEnergy) {
   ASSERT_EQ(part.size(), 2u);
   const auto column = [](const std::string& row, int k) { return row.substr(23 + (k - 1) * 13, 13); };
   for (const std::string& row : part) {
-    EXPECT_EQ(column(row, 5), "  0.29000E+02") << row;
+    EXPECT_EQ(column(row, 5), "  0.30000E+02") << row;
     EXPECT_EQ(column(row, 14), "  0.16000E+02") << "momentum of the history output";
   }
   const std::vector<std::string> energy = lines_of(rows("energy.out"));
   ASSERT_EQ(energy.size(), 1u);
   const auto energy_column = [&](int k) { return energy[0].substr(13 + (k - 1) * 13, 13); };
-  EXPECT_EQ(energy_column(7), "  0.29000E+02");
+  EXPECT_EQ(energy_column(7), "  0.30000E+02");
   EXPECT_EQ(energy_column(11), "  0.15000E+01") << "the work at the history output";
-  EXPECT_EQ(energy_column(25), "  0.27500E+02") << "balance = kinetic - external work";
+  EXPECT_EQ(energy_column(25), "  0.27500E+02") << "balance = step-centred kinetic - external work";
   EXPECT_DOUBLE_EQ(kinetic_energy_totals[0], 21.0) << "the springback control keeps the half-step value";
 }
 

@@ -120,6 +120,11 @@ const FeatureDeck decks[] = {
     {"SphParticles", "sph_metal_block.k", {1}},
     // gas impacts on a free plate at half time
     {"GasImpacts", "air_on_plate.k", {1}},
+    // part sets of member lines and of a geometry, one giving the initial
+    // velocity, one the parts of the state files
+    {"PartSets", "part_sets_block.k", {1, 2}},
+    // a user output file, reopened to go on after its last row
+    {"UserOutputFile", "user_file_block.k", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Features, FeatureRestart, testing::ValuesIn(decks),

@@ -194,7 +194,7 @@ TEST_F(KestovaRun, SetUpStopsAndTheirExitCodes) {
        "#E#TIME#two_time.k#       9#Multiple commands not allowed#", "run-control errors are fatal"},
       {"negative_output.k", "setup", 1, "Negative output interval",
        "#E#OUTPUT#negative_output.k#5,2#Negative output interval#", "named at its field"},
-      {"powder_burn.k", "setup", 1, "Error: *POWDER_BURN (powder burn) is not available in this build",
+      {"wrap_up.k", "setup", 1, "Error: *WRAP_UP (wrap-up) is not available in this build",
        "", "a feature this build lacks stops before set-up"},
       {"missing_node_line.k", "setup", 2, "Unexpected end of file",
        "#E#ELEMENT_SOLID#missing_node_line.k#       8#Unexpected end of file#",

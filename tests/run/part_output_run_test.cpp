@@ -73,10 +73,12 @@ TEST_F(KestovaRun, SpinningCubeKeepsItsEnergyOverAThousandSteps) {
 
 // Two nodes of a free block kicked: the highest modes ring, and the
 // velocity of a half step swings against the internal energy of the whole
-// step. With the kinetic energy step-centred the balance stays within
+// step. With the kinetic energy step-centred in the balance it stays within
 // 0.1 % of the kick's energy at every row (a half-step kinetic energy swung
-// it by up to 94 %), and so does kinetic plus internal energy; the rows
-// are the same on one thread and on several.
+// it by up to 94 %). The kinetic column is the kinetic energy at the row's
+// time, never below zero and never below the step-centred share, so kinetic
+// plus internal energy is never below the kick; the rows are the same on
+// one thread and on several.
 TEST_F(KestovaRun, KickedBlockKeepsAFlatEnergyBalance) {
   copy_deck("kicked_block.k");
   const std::map<std::string, std::string> files =
@@ -85,15 +87,16 @@ TEST_F(KestovaRun, KickedBlockKeepsAFlatEnergyBalance) {
   ASSERT_GE(energy.size(), 40u);
   const double kick = 6.8994e-3;
   EXPECT_EQ(energy_column(energy.front(), 7), "  0.68994E-02") << "the kick's kinetic energy at time 0";
-  double lowest_kinetic = kick;
+  double highest_internal = 0.0;
   for (const std::string& row : energy) {
     const double internal = std::stod(energy_column(row, 1)) + std::stod(energy_column(row, 2));
     const double kinetic = std::stod(energy_column(row, 7));
-    lowest_kinetic = std::min(lowest_kinetic, kinetic);
+    highest_internal = std::max(highest_internal, internal);
     EXPECT_NEAR(std::stod(energy_column(row, 25)), kick, 1e-3 * kick) << row.substr(0, 13);
-    EXPECT_NEAR(internal + kinetic, kick, 1e-3 * kick) << row.substr(0, 13);
+    EXPECT_GE(kinetic, 0.0) << row.substr(0, 13);
+    EXPECT_GE(internal + kinetic, kick * (1.0 - 1e-4)) << row.substr(0, 13);
   }
-  EXPECT_LT(lowest_kinetic, 0.1 * kick) << "the energy moves between kinetic and internal";
+  EXPECT_GT(highest_internal, 0.9 * kick) << "the energy moves between kinetic and internal";
   // The TOTAL rows of "part.out" carry the same kinetic energy.
   const std::vector<std::string> part = data_rows(files.at("part.out"));
   ASSERT_EQ(part.size(), 2 * energy.size());

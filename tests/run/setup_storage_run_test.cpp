@@ -188,7 +188,7 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
     const char* command;
     const char* message;
   } rows[] = {
-      {"*POWDER_BURN\n1, 0, 0, 0, 0, 0, 0, 0\n0.0\n", "*POWDER_BURN (powder burn)"},
+      {"*WRAP_UP\n1\n", "*WRAP_UP (wrap-up)"},
       {"*OUTPUT_SENSOR\n1, -7, 0.5, 0.5, 0.5, 0.1\n", "*OUTPUT_SENSOR (discrete particle sensors without *PARTICLE_DOMAIN)"},
   };
   for (const Row& row : rows) {

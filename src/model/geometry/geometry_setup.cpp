@@ -363,10 +363,7 @@ void geometry_echo(int32_t& list_length, int32_t pass) {
   }
 }
 
-void setup_geometry_objects() {
-  geometry_count = command_count[command_geometry];
-  // Part sets defined by a geometry object test element nodes against it
-  // once the objects are set up.
+void install_part_set_geometry() {
   part_set_geometry.find = [](int32_t id) {
     int32_t type = 0, entry = 0;
     double params[16];
@@ -380,6 +377,13 @@ void setup_geometry_objects() {
     point_in_geometry(point, params, type, inside, 0.0);
     return inside == 1;
   };
+}
+
+void setup_geometry_objects() {
+  geometry_count = command_count[command_geometry];
+  // Part sets defined by a geometry object test element nodes against it
+  // once the objects are set up.
+  install_part_set_geometry();
   const int32_t g = geometry_count;
   if (g == 0) return;
   db_resize_by("ip_geo_buk0", 1, g + 1, "i");

@@ -25,3 +25,8 @@ void geometry_echo(int32_t& list_length, int32_t pass);
 // The set-up step of the model set-up: geometry_count from the deck, then,
 // when there are objects, the segments and both passes of geometry_echo.
 void setup_geometry_objects();
+
+// Lets part sets defined by a geometry object find the object and test
+// points against it (part_set_geometry); the set-up and a restart, whose
+// geometry objects come from the dump, install it.
+void install_part_set_geometry();

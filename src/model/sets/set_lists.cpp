@@ -138,7 +138,7 @@ std::vector<int32_t> parts_of_member_lines(const PartSetEntry& entry, int32_t or
 
 }  // namespace
 
-void build_part_set_lists(int32_t& list_length, int32_t pass, int32_t geometry) {
+void build_part_set_lists(int32_t& list_length, int32_t pass, int32_t geometry, int32_t first_set) {
   list_length = 0;
   const std::vector<PartSetEntry> entries = part_set_entries();
   const int32_t sets = static_cast<int32_t>(entries.size());
@@ -149,8 +149,9 @@ void build_part_set_lists(int32_t& list_length, int32_t pass, int32_t geometry) 
       }
     }
   }
-  int32_t position = 1;
-  for (int32_t j = 0; j < sets; ++j) {
+  const int32_t start = first_set > 0 ? ia[ip_part_set_ptr + first_set] : 1;
+  int32_t position = start;
+  for (int32_t j = first_set; j < sets; ++j) {
     const PartSetEntry& entry = entries[j];
     ia[ip_part_set_id + j] = entry.id;
     std::copy(ca + entry.title_at, ca + entry.title_at + set_title_width,
@@ -178,7 +179,7 @@ void build_part_set_lists(int32_t& list_length, int32_t pass, int32_t geometry) 
     }
   }
   if (pass == 2) ia[ip_part_set_ptr + sets] = position;
-  list_length = position - 1;
+  list_length = position - start;
 }
 
 void build_element_set_lists(int32_t& pair_count, int32_t pass) {

@@ -26,7 +26,10 @@ inline PartSetGeometry part_set_geometry;
 // an element node inside the object; with geometry 0 such sets stay empty
 // until the geometry set-up, when the lists are built again. Duplicate set
 // IDs stop the run. Pass 1 returns the list length, pass 2 fills the list.
-void build_part_set_lists(int32_t& list_length, int32_t pass, int32_t geometry);
+// With first_set k the first k sets keep their lists as they stand (the
+// sets a restart dump brought back) and the later ones follow them: the
+// length returned is then that of the later sets' lists.
+void build_part_set_lists(int32_t& list_length, int32_t pass, int32_t geometry, int32_t first_set = 0);
 
 // One pass over the *SET_ELEMENT entries: one pair per non-zero member.
 // Duplicate set IDs stop the run. Pass 1 returns the pair count.

@@ -135,10 +135,7 @@ void setup_geometry_springs_ties() {
   remove_segment("ip_cnorm_val", db_kind_r, "r");
   if (entries_of(command_geometry) > 0) stop_without_mesh_storage("*GEOMETRY_ (geometry objects)");
   setup_geometry_objects();
-  if (entries_of(code_set_geometry) > 0) {
-    if (!part_set_geometry.find) stop_unavailable("*SET_GEOMETRY (geometry sets)");
-    print_geometry_sets();
-  }
+  if (entries_of(code_set_geometry) > 0) print_geometry_sets();
   setup_geometry_part_sets();
   create_segment("ip_icon1", "i", n + 1);
   create_segment("ip_jcon1", "i", 2 * n + 2);

@@ -3,14 +3,20 @@
 #include <string>
 
 #include "connectors/merge_setup.h"
+#include "connectors/rigid_bodies.h"
+#include "database/element_relations.h"
+#include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/segment_room.h"
 #include "state/split_counts.h"
 #include "loads/blast_export.h"
 #include "model/parts/node_marking.h"
+#include "model/run_controls.h"
 #include "model/setup/part_state_remap.h"
+#include "state/connector_counts.h"
 #include "state/physics_counts.h"
+#include "state/sph_counts.h"
 #include "model/set_phase_support.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup_support.h"
@@ -28,6 +34,31 @@ constexpr int32_t code_remap = 151;
 constexpr int32_t code_output_section = 157;
 constexpr int32_t code_regularize = 129;
 constexpr int32_t message_multiple_commands = 20;
+constexpr int32_t message_unbounded_step = 290;
+
+// Whether anything bounds the critical time step: a live deformable solid
+// or shell, a connector with a stable step of its own (springs of given
+// stiffness, spot welds, glue), contact, a joint of given stiffness,
+// particles. A mechanism of rigid bodies on joints of automatic stiffness
+// has none: its step would be the whole end time, in which the joints,
+// whose stiffness follows the step, hold nothing.
+bool time_step_bounded() {
+  const RigidParts rigid = rigid_parts();
+  for (int32_t f = 1; f <= 9; ++f)
+    for (int32_t e = 1; e <= element_count[f]; ++e)
+      if (element_fail_get(e, f) != 1 && !rigid(element_part(e, f))) return true;
+  for (int32_t e = 1; e <= n_shells; ++e)
+    if (!rigid(element_part(e, family_shell))) return true;
+  if (connector_time_step_limit < 1e20 || contact_count > 0 || legacy_contact_count > 0) return true;
+  // Particles and SPH fluids are set up after the model: their commands
+  // stand for them.
+  for (const int32_t code : {47, 95, 112, 132})
+    if (entries_of(code) > 0) return true;
+  if (n_sph_particles > 0 || n_particles > 0 || n_particle_domains > 0) return true;
+  for (int32_t j = 1; j <= n_joints; ++j)
+    if (ra[ip_joint_rdata + 100 * int64_t{j - 1} + 6] != 0.0) return true;
+  return false;
+}
 
 void empty_segment(std::string_view name) {
   const int64_t room = db_segment_room(name, db_kind_i);
@@ -40,6 +71,10 @@ void empty_segment(std::string_view name) {
 // sections, regularization, fragment storage; old coordinates = coordinates;
 // ip_element_u2k and ip_node_u2k removed.
 void setup_end_of_setup() {
+  // Without a bound of its own the step must come from *TIME.
+  if (entries_of(command_time) == 1 && end_time > 0.0 && max_time_step >= 1e10 && time_step_curve == 0 &&
+      !time_step_bounded())
+    input_error(command_time, 1, 1, 4, message_unbounded_step, 1);
   // A second export would switch the export off without a word: it is
   // refused at the second entry.
   blast_export_active = 0;

@@ -9,6 +9,7 @@
 #include "connectors/merge_time_step_factors.h"
 #include "connectors/rebar_contact.h"
 #include "connectors/rebar_location.h"
+#include "connectors/rebar_setup.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
@@ -17,6 +18,7 @@
 #include "geometry_update/exterior_surface.h"
 #include "loads/added_mass.h"
 #include "loads/body_load_setup.h"
+#include "loads/powder_burn.h"
 #include "mesh_edit/trim_lines.h"
 #include "model/initial/initial_velocities.h"
 #include "nodes/damping.h"
@@ -25,6 +27,7 @@
 #include "particles/particle_domain.h"
 #include "particles/particle_storage.h"
 #include "restart/particle_state.h"
+#include "state/particle_counts.h"
 #include "state/physics_counts.h"
 #include "model/set_phase_support.h"
 #include "model/setup/setup_phases.h"
@@ -81,10 +84,18 @@ int32_t forming_switch() {
   return analysis_type == analysis_forming ? 1 : 0;
 }
 
+// Flags the nodes of every rigid body (ip_forming_rigid 1, the others 0):
+// the tools of a forming run, which carry no sheet thickness.
+void mark_rigid_body_nodes() {
+  int32_t* flag = ia + ip_forming_rigid;
+  std::fill(flag, flag + n_nodes, 0);
+  if (n_rigid_bodies <= 0) return;
+  for (int32_t k = ia[ip_rigid_nptr]; k < ia[ip_rigid_nptr + n_rigid_bodies]; ++k) flag[ia[ip_rigid_node + k - 1] - 1] = 1;
+}
+
 // The forming arrays: rigid-body node flags, per-node thickness values and
 // the thinnest direction of each hexahedron and prism, then the first
-// thickness field (rigid bodies are refused at set-up in this build, so no
-// node is flagged as rigid).
+// thickness field.
 void build_forming_arrays() {
   const int64_t n = n_nodes;
   create_segment("ip_forming_rigid", "i", n);
@@ -97,10 +108,34 @@ void build_forming_arrays() {
                              Direction{"ip_hexc_forming_dir", 6}, Direction{"ip_pril_forming_dir", 7},
                              Direction{"ip_priq_forming_dir", 8}, Direction{"ip_pric_forming_dir", 9}})
     create_segment(d.segment, "i", element_count[d.family]);
-  if (n_rigid_bodies > 0) stop_unavailable("rigid bodies in forming runs");
+  mark_rigid_body_nodes();
   element_thin_direction();
   node_values_from_ids();
   face_node_values(1);
+}
+
+// Powder burn: the grains, their lists and particle shares (two passes,
+// the burn segments sized between them); the gas particles are the first
+// slots of the particle domain's air.
+void setup_powder_burn() {
+  create_segment("ip_sburn_idata", "i", 100);
+  create_segment("ip_sburn_rdata", "r", 100);
+  PowderBurnCounts counts;
+  run_two_pass([&](int32_t pass) { init_powder_burn(pass, counts); },
+               [&] {
+                 const int64_t grains = counts.grains;
+                 create_segment("ip_sburn_node", "i", counts.nodes);
+                 create_segment("ip_sburn_element", "i", 2 * int64_t{counts.elements});
+                 create_segment("ip_sburn_ptr_node", "i", grains + 1);
+                 create_segment("ip_sburn_ptr_element", "i", grains + 1);
+                 create_segment("ip_sburn_igrain", "i", grain_record_width * grains);
+                 create_segment("ip_sburn_rgrain", "r",
+                                grain_record_width * int64_t{std::max(1, smp_thread_count)} * grains);
+                 create_segment("ip_sburn_n2g", "i", n_nodes);
+                 create_segment("ip_sburn_impulse", "r", 3 * int64_t{n_nodes});
+                 create_segment("ip_sburn_tface", "r", n_faces);
+               });
+  powder_gas_slots = ia[ip_sburn_idata + 1];
 }
 
 }  // namespace
@@ -113,8 +148,13 @@ void setup_mass_scaling() {
   merge_time_step_factors();
   // The constrained-node flags of the tie set-up are not needed any more.
   tie_work.constrained = {};
+  // Mass boost: the two values of every *SCALE_MASS entry, in deck order.
   scale_mass_count = entries_of(code_scale_mass);
-  if (scale_mass_count > 0) stop_unavailable("*SCALE_MASS (mass scaling)");
+  if (scale_mass_count > 0) {
+    create_segment("ip_boost", "r", 2 * int64_t{scale_mass_count});
+    for (int32_t k = 1; k <= scale_mass_count; ++k)
+      for (int32_t n = 1; n <= 2; ++n) ra[ip_boost + 2 * int64_t{k - 1} + n - 1] = entry_real(code_scale_mass, k, n);
+  }
   setup_springback();
 }
 
@@ -151,7 +191,7 @@ void setup_particles() {
   } else if (n_particle_domains > 0) {
     particle_coupling_mode = 1;
   }
-  if (powder_burn_active == 1) stop_unavailable("powder burn");
+  if (powder_burn_active == 1) setup_powder_burn();
   setup_progress(95, n_particle_domains > 0 ? "Particle blast" : "");
   n_particles = 0;
   if (n_particle_domains > 0) {
@@ -277,6 +317,7 @@ void setup_connectors_and_heat() {
   rebuild_exterior_surface();
   if (rebar_truss_count > 0) {
     couple_rebar_to_solids();
+    warn_uncoupled_rebar();
     setup_rebar_contact();
     init_rebar_bending();
   }

@@ -19,13 +19,9 @@ struct UnavailableFeature {
 // One row per command whose feature is not built yet; a row goes when its
 // feature lands.
 constexpr UnavailableFeature unavailable_features[] = {
-    {26, "shell elements"},
-    {39, "mass scaling"},
-    {45, "forming"},
     {51, "wrap-up"},
     {57, "particle blast"},
     {85, "particle blast"},
-    {120, "powder burn"},
 };
 
 constexpr int32_t code_sph_fluid = 47;

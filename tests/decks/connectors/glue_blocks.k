@@ -1,11 +1,11 @@
 # Two steel blocks of 10 x 10 x 5 mm (3.925 g each), each meshed with 2 x 2
 # hexahedra of 5 mm, stacked along z with coincident meshes at z = 5 mm and
 # glued there by a glue surface. Every node of the lower block's top face is
-# a connector point carrying the quarter areas of its lower-block faces: the
-# inner node a = 25 mm^2, the edge nodes a (two top and two side quarters),
-# the corners 0.75 a, 2e-4 m^2 in all. Glue: h 1 mm, E 100 MPa, pr 0.3,
-# strength 1 MPa, G 5 J/m^2, so a glued area holds G A = 1 mJ of fracture
-# energy. The blocks fly apart at 1 m/s each (3.925 mJ): the glue breaks.
+# a connector point carrying the quarter areas of its top faces (the faces
+# that face the upper block; the side faces hold no glue): the inner node
+# a = 25 mm^2, the edge nodes a / 2, the corners a / 4, 1e-4 m^2 in all.
+# Glue: h 1 mm, E 100 MPa, pr 0.3, strength 1 MPa, G 5 J/m^2, so the glued
+# area holds G A = 0.5 mJ of fracture energy. The blocks fly apart at 1 m/s each (3.925 mJ): the glue breaks.
 *NODE
      1, 0.0000, 0.0000, 0.0000
      2, 0.0050, 0.0000, 0.0000

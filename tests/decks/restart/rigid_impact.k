@@ -36,8 +36,10 @@ SI
 "Steel"
 1, 7850.0, 2.1e11, 0.3
 *MAT_RIGID
+$ no E: the rigid part keeps the default contact stiffness (1e13), whose
+$ contact step resolves the impact of these 1 m elements in more steps
 "Rigid steel"
-2, 7850.0, 2.1e11, 0.3
+2, 7850.0
 $ part 2 moves down and turns about its vertical axis
 *INITIAL_VELOCITY
 6, 2, 0.0, 0.0, -20.0, 0.0, 0.0, 2.0

@@ -36,8 +36,10 @@
 # all of part 1, largest factor 4, no target step, matrix solve from 40 us
     6,    1,   4.0,   0.0, 4.0e-5,    0
 *TIME
-# 0.7 of the critical step: a bar one element across is not stable at 0.9
-   1.0e-4, 0.7
+# 0.35 of the critical step: a bar one element across is not stable at
+# 0.9, and with this selective mass scaling its energy grows from 2.5 J to
+# thousands of joules within 10 us at 0.7 and 0.5 (which stops the run)
+   1.0e-4, 0.35
 *OUTPUT
 # result states, history rows, restart dumps every 20 us
    5.0e-5, 2.0e-6, 2.0e-5
