@@ -2,6 +2,8 @@
 #   make run        install, build and run the solver on the example deck
 #   make test       install, build and run every test
 #   make test-asan  the same suite under AddressSanitizer and UBSan
+#   make test-segcheck  the same suite with every work-array access checked
+#                   against the bounds of its segment (build-segcheck/)
 #   make fuzz       fuzz the deck reader and the binary-file readers for
 #                   FUZZ_SECONDS in all, FUZZ_DECK_PERCENT of it on decks
 #                   (clang build in $(FUZZ_BUILD)); make test runs a short
@@ -13,6 +15,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+SEGCHECK_BUILD ?= build-segcheck
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 300
 FUZZ_DECK_PERCENT ?= 60
@@ -21,7 +24,7 @@ FUZZ_WORKERS ?= 1
 FUZZ_DECK_SECONDS = $(shell expr $(FUZZ_SECONDS) \* $(FUZZ_DECK_PERCENT) / 100)
 FUZZ_BINARY_SECONDS = $(shell expr $(FUZZ_SECONDS) - $(FUZZ_DECK_SECONDS))
 
-.PHONY: all deps build run test test-asan fuzz-deps fuzz-build fuzz fuzz-smoke bench-deps bench clean nvcc-check
+.PHONY: all deps build run test test-asan test-segcheck fuzz-deps fuzz-build fuzz fuzz-smoke bench-deps bench clean nvcc-check
 
 all: build
 
@@ -72,6 +75,19 @@ $(ASAN_BUILD)/build.ninja: CMakeLists.txt | deps
 test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} ctest --output-on-failure -j $(JOBS)
+
+# The segment-bounds check build: an index past the space of its segment
+# stops the program with the segment's name and the entry (see
+# src/database/segment_check.h). Every such stop of the suite is gathered,
+# with its call stack, in $(SEGCHECK_BUILD)/segment-check.log.
+$(SEGCHECK_BUILD)/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B $(SEGCHECK_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTOVA_SEGMENT_CHECK=ON
+
+test-segcheck: deps $(SEGCHECK_BUILD)/build.ninja
+	cmake --build $(SEGCHECK_BUILD) -j $(JOBS)
+	rm -f $(SEGCHECK_BUILD)/segment-check.log
+	cd $(SEGCHECK_BUILD) && KESTOVA_SEGMENT_CHECK_LOG=$(abspath $(SEGCHECK_BUILD))/segment-check.log \
+	  OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} ctest --output-on-failure -j $(JOBS)
 
 # The fuzzers, of decks and of the binary files the solver reads back
 # (restart dumps, input archives, state binaries): a clang build of their
@@ -211,11 +227,12 @@ bench-soil: build
 	tools/bench-soil $(BUILD)/kestova $(BENCH_FOLDER)/soil 20000 200
 
 # The detonation benchmark, part of make bench: a TNT sphere lit in a closed
-# box of air, 10^6 particles; particle-steps per second of the particle
-# timers on one thread and on all of them, and the drift of the energy.
+# box of air, 2 x 10^5 and 10^6 particles; particle-steps per second of the
+# particle timers on 1, 2, 4 and all threads, and the drift of the energy.
 .PHONY: bench-detonation
 bench: bench-detonation
 bench-detonation: build
+	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation 200000 1e-5
 	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation 1000000 2e-6
 
 # The plate-impulse benchmark, part of make bench: the blast deck of make
@@ -279,4 +296,4 @@ bench-gpu-launcher: build
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_launcher_bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SEGCHECK_BUILD) $(FUZZ_BUILD)

@@ -277,7 +277,10 @@ void enforce_symmetry_planes() {
     double* v = node_vector(ip_node_velo, node);
     double* a = node_vector(ip_node_acc, node);
     note_constrained_node(node);
-    const double* n = &ra[ip_symm_plane_dir + 3 * int64_t{s - 1}];
+    // The six directions of codes 1 to 6; code 7 (every plane) holds the
+    // node and has none.
+    static constexpr double no_direction[3] = {0.0, 0.0, 0.0};
+    const double* n = s <= 6 ? &ra[ip_symm_plane_dir + 3 * int64_t{s - 1}] : no_direction;
     const double vn = dot3(v, n), an = dot3(a, n);
     for (int c = 0; c < 3; ++c) {
       if (s <= 3) {

@@ -56,8 +56,8 @@ void seed_legacy_initial_contacts(int32_t i) {
   const int32_t first_master = ia[ip_cont_ptr_mn + i - 1], end_master = ia[ip_cont_ptr_mn + i];
   const auto is_master = [&](int32_t node) {
     if (node == 0) return true;
-    const int32_t* begin = &ia[ip_cont_mnode + first_master - 1];
-    const int32_t* end = &ia[ip_cont_mnode + end_master - 1];
+    const int32_t* begin = ia + (ip_cont_mnode + first_master - 1);
+    const int32_t* end = ia + (ip_cont_mnode + end_master - 1);
     return std::binary_search(begin, end, node);
   };
   // Master position of each face of the interface's master side.

@@ -19,9 +19,9 @@ inline const char* const kind_letter[4] = {"i", "r", "s", "c"};
 
 inline char* array_bytes(int kind) {
   switch (kind) {
-    case db_kind_i: return reinterpret_cast<char*>(ia);
-    case db_kind_r: return reinterpret_cast<char*>(ra);
-    case db_kind_s: return reinterpret_cast<char*>(sa);
+    case db_kind_i: return reinterpret_cast<char*>(static_cast<int32_t*>(ia));
+    case db_kind_r: return reinterpret_cast<char*>(static_cast<double*>(ra));
+    case db_kind_s: return reinterpret_cast<char*>(static_cast<float*>(sa));
     default: return ca;
   }
 }

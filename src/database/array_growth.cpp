@@ -1,15 +1,19 @@
 // Growth of the work arrays, with a spill of the old contents to a scratch
 // file when the larger block cannot be had beside the old one.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "database/array_growth.h"
 #include "database/sizing_file.h"
@@ -137,17 +141,23 @@ bool read_all(int fd, char* data, int64_t bytes) {
 // The scratch file holding the old contents while an array is moved through
 // the disk. It is created only for a spill, and never over a file that is
 // already there: another run with the same output prefix may be spilling
-// into it, so this run then takes a name of its own beside it.
+// into it, so this run then takes a name of its own beside it. Its name is
+// removed as soon as it is open: the contents live as long as the open file,
+// and no scratch file is left behind, however the run ends (a kill in the
+// middle of a spill left gigabytes).
 struct ScratchFile {
   std::string path;
   int fd = -1;
 
   bool create() {
-    const std::string base = db_file_path("mem.tmp");
+    const std::string base = db_file_path(db_scratch_name);
     path = base;
     for (int attempt = 0; attempt < 100; ++attempt) {
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) return true;
+      if (fd >= 0) {
+        ::unlink(path.c_str());
+        return true;
+      }
       if (errno != EEXIST) return false;
       path = base + "." + std::to_string(::getpid()) + (attempt ? "." + std::to_string(attempt) : "");
     }
@@ -157,7 +167,6 @@ struct ScratchFile {
   void remove() {
     if (fd >= 0) ::close(fd);
     fd = -1;
-    ::unlink(path.c_str());
   }
 };
 
@@ -196,14 +205,13 @@ void grow_held_array(int kind, int64_t old_length, int64_t new_length) {
     block = try_allocate(DbAllocAttempt::restore_old, kind, old_length);
     held_length = old_length;
     if (!block) {
-      const std::string line = "The array contents are kept in " + scratch.path;
-      ::close(scratch.fd);
-      db_fatal("Error, out of memory", line.c_str());
+      scratch.remove();
+      db_fatal("Error, out of memory");
     }
   }
   if (!read_all(scratch.fd, static_cast<char*>(block), kept_bytes)) {
     const std::string line = "Error: cannot read back the scratch file " + scratch.path;
-    ::close(scratch.fd);
+    scratch.remove();
     db_fatal(line.c_str());
   }
   scratch.remove();
@@ -265,4 +273,54 @@ void db_alloc(int64_t request, std::string_view kind) {
   }
   // A compaction may have left more storage than recorded: it is used as is.
   counters.size = new_length;
+}
+
+uint64_t db_memory_limit_bytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+  uint64_t limit = pages > 0 && page > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(page) : UINT64_MAX;
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit bound{};
+    if (::getrlimit(resource, &bound) == 0 && bound.rlim_cur != RLIM_INFINITY)
+      limit = std::min<uint64_t>(limit, bound.rlim_cur);
+  }
+  return limit;
+}
+
+std::string db_model_size_refusal(double elements, double nodes) {
+  // The least a solid element and a node take in the work arrays (a linear
+  // hexahedron's eight points keep some 50 values each; a node its
+  // position, velocity, force and mass): the estimate errs low, so that
+  // only what cannot fit is refused.
+  constexpr double element_bytes = 1024.0, node_bytes = 128.0;
+  constexpr double ids = 2147483647.0;
+  const double bytes = elements * element_bytes + nodes * node_bytes;
+  const double limit = static_cast<double>(db_memory_limit_bytes());
+  const double gib = 1024.0 * 1024.0 * 1024.0;
+  char text[256];
+  std::snprintf(text, sizeof text, "would have %.4g elements and %.4g nodes", elements, nodes);
+  std::string refusal = text;
+  if (elements > ids || nodes > ids) return refusal + ", more than the 2147483647 that element and node numbers reach";
+  if (bytes <= limit) return {};
+  std::snprintf(text, sizeof text, ", which take at least %.4g GB, more than the %.4g GB of memory this run may use",
+                bytes / gib, limit / gib);
+  return refusal + text;
+}
+
+void db_remove_scratch_files() {
+  const std::string base = db_file_path(db_scratch_name);
+  ::unlink(base.c_str());
+  const size_t slash = base.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : base.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? base : base.substr(slash + 1);
+  // The names of their own that runs took beside it: "mem.tmp.<pid>[.<n>]".
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view other = entry->d_name;
+      if (!other.starts_with(name + ".") || other.size() == name.size() + 1) continue;
+      const std::string_view tail = other.substr(name.size() + 1);
+      if (tail.find_first_not_of("0123456789.") != std::string_view::npos) continue;
+      ::unlink((base.substr(0, base.size() - name.size()) + std::string(other)).c_str());
+    }
+    ::closedir(dir);
+  }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Entries (beyond entry 0) of the storage each array holds now; at least the
 // recorded length, larger after a compaction lowered the recorded length.
@@ -47,3 +48,21 @@ int64_t db_entry_bytes(int kind);
 // Prints a fatal message of the model database (one blank in front of each
 // line) and ends the run with a non-zero code.
 [[noreturn]] void db_fatal(const char* line1, const char* line2 = nullptr);
+
+// Bytes of memory this run may use: the machine's physical memory, or less
+// under an address-space or data-size limit (ulimit -v, ulimit -d).
+uint64_t db_memory_limit_bytes();
+
+// A model part that a generator or a refinement would build, estimated from
+// its counts before anything is allocated: the text of the refusal ("would
+// have N elements and M nodes, ...") when the elements or nodes pass the
+// 32-bit IDs or their least storage passes db_memory_limit_bytes, else empty.
+std::string db_model_size_refusal(double elements, double nodes);
+
+// The model database's scratch file in the output folder ("mem.tmp"), named
+// only while it is being opened: its name is removed at once.
+inline constexpr const char* db_scratch_name = "mem.tmp";
+
+// Removes scratch files that runs of earlier versions left in the output
+// folder ("mem.tmp" and "mem.tmp.<pid>[.<n>]").
+void db_remove_scratch_files();

@@ -132,6 +132,7 @@ int32_t element_unshared_node_count(int32_t element, int32_t family) {
   int32_t count = 0;
   for (int32_t k = 1; k <= element_corner_count(family); ++k) {
     const int32_t node = element_node(element, family, k);
+    if (node < 1) continue;  // no node in this place: nothing to count
     bool repeated = false;  // a degenerate element's node counts once
     for (int32_t i = 1; i < k; ++i) repeated = repeated || element_node(element, family, i) == node;
     if (!repeated && ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1] == 1) ++count;

@@ -17,6 +17,7 @@ void db_hold_room(int kind, std::string_view name, int64_t entries) {
   if (it != db_held_room[kind].end()) db_held_room[kind].erase(it);
   db_resize_slots(kind, {{first, entries}});
   db_held_room[kind][first] = before + entries;
+  db_held_room_any[kind] = true;
 }
 
 int64_t db_held_entries(int kind, int64_t slot) {
@@ -70,5 +71,6 @@ void db_give_back_held_room(int kind, std::map<int64_t, int64_t>& cuts) {
     cuts[slot] -= given;
   }
   db_held_room[kind].clear();
+  db_held_room_any[kind] = false;
   for (auto it = cuts.begin(); it != cuts.end();) it = it->second == 0 ? cuts.erase(it) : std::next(it);
 }

@@ -35,7 +35,7 @@ constexpr HistoryLayout history_layouts[] = {
     {30, 12, 0, 0, 0, 0, 0, 1, 0, 0},     // *MAT_TISSUE_DISPERSED
     {31, 6, 0, 6, 5, 0, 0, 0, 0, 0},      // *MAT_CERAMIC
     {32, 20, 1, 2, 2, 0, 7, 0, 4, 0},     // *MAT_VISCO_PLASTIC
-    {33, 20, 1, 3, 3, 0, 2, 5, 4, 0},     // *MAT_FORMING_R
+    {33, 21, 1, 3, 3, 0, 2, 5, 21, 0},    // *MAT_FORMING_R: the temperature beside its 20 values
     {34, 19, 10, 8, 3, 6, 0, 0, 0, 0},    // *MAT_CONCRETE
     {36, 39, 0, 0, 10, 0, 0, 1, 0, 0},    // *MAT_COMPOSITE
     {37, 39, 0, 0, 10, 0, 0, 1, 0, 0},    // *MAT_COMPOSITE_WOVEN

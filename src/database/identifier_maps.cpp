@@ -72,12 +72,12 @@ bool direct_id_map(int64_t largest_id, int64_t count) {
 // The maps lie in consecutive slots (ip_node_u2i before ip_node_u2k,
 // ip_element_u2i before ip_element_u2k), so a map's room is the distance of
 // the two starts.
-bool node_map_direct() { return ip_node_u2k - ip_node_u2i >= int64_t{max_node_uid}; }
+bool node_map_direct() { return db_position(ip_node_u2k) - db_position(ip_node_u2i) >= int64_t{max_node_uid}; }
 
-bool element_map_direct() { return ip_element_u2k - ip_element_u2i >= 3 * int64_t{max_element_uid}; }
+bool element_map_direct() { return db_position(ip_element_u2k) - db_position(ip_element_u2i) >= 3 * int64_t{max_element_uid}; }
 
 int64_t element_map_slots() {
-  return element_map_direct() ? int64_t{max_element_uid} : (ip_element_u2k - ip_element_u2i) / 4;
+  return element_map_direct() ? int64_t{max_element_uid} : (db_position(ip_element_u2k) - db_position(ip_element_u2i)) / 4;
 }
 
 int32_t element_slot_user_id(int64_t slot) {

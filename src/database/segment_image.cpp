@@ -106,6 +106,7 @@ void db_restore_image(const DbImage& image) {
     SlotRange* table = db_pointer_table[kind];
     std::copy(image.table[kind].begin(), image.table[kind].end(), table);
     db_held_room[kind] = image.held[kind];
+    db_held_room_any[kind] = !db_held_room[kind].empty();
     db_release_trims[kind].clear();
     const int64_t width = db_entry_bytes(kind);
     char* base = array_bytes(kind) + width;

@@ -57,6 +57,17 @@ const Catalogue& catalogue() {
 
 }  // namespace
 
+std::string db_slot_name(int kind, int64_t slot) {
+  if (kind < 0 || kind > 3) return {};
+  for (const NameEntry& entry : catalogue().names[kind]) {
+    if (slot < entry.first || slot >= entry.after) continue;
+    std::string name(entry.name);
+    if (entry.after - entry.first > 1) name += "(" + std::to_string(slot - entry.first + 1) + ")";
+    return name;
+  }
+  return {};
+}
+
 int db_kind_index(std::string_view kind) {
   if (kind.empty()) return -1;
   switch (kind[0]) {
@@ -89,6 +100,7 @@ void db_clear_segments() {
   identity_point_matrices_pending = false;
   reference_f_pending = false;
   for (auto& held : db_held_room) held.clear();
+  for (bool& any : db_held_room_any) any = false;
   for (auto& trims : db_release_trims) trims.clear();
   for (const char* kind : {"i", "r", "s", "c"}) db_refresh_pointers(kind);
 }
@@ -140,6 +152,20 @@ void db_refresh_pointers_from(int kind, int64_t first_slot) {
   const std::vector<int64_t*>& variables = catalogue().slot_variable[kind];
   const SlotRange* table = db_pointer_table[kind];
   const size_t slots = variables.size();
-  for (size_t slot = static_cast<size_t>(std::max<int64_t>(first_slot, 1)); slot < slots; ++slot)
+  for (size_t slot = static_cast<size_t>(std::max<int64_t>(first_slot, 1)); slot < slots; ++slot) {
+#ifdef KESTOVA_SEGMENT_CHECK
+    *variables[slot] = db_tagged_start(kind, static_cast<int64_t>(slot), table[slot].start);
+#else
     *variables[slot] = table[slot].start;
+#endif
+  }
+}
+
+std::string db_slot_label(int kind, int64_t slot) {
+  if (kind >= 0 && kind <= 3)
+    for (const NameEntry& entry : catalogue().names[kind])
+      if (slot >= entry.first && slot < entry.after)
+        return std::string(entry.name) +
+               (entry.after - entry.first > 1 ? "(" + std::to_string(slot - entry.first + 1) + ")" : "");
+  return "slot " + std::to_string(slot);
 }

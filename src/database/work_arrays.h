@@ -18,14 +18,23 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // ---- the work arrays ------------------------------------------------------
 
+#ifndef KESTOVA_SEGMENT_CHECK
 inline int32_t* ia = nullptr;
 inline double* ra = nullptr;
 inline float* sa = nullptr;
 inline char* ca = nullptr;
+
+// The position in its array of a start or an index made from one: the value
+// itself (the segment-bounds check build tags the cached starts, see
+// segment_check.h). Code that compares or subtracts the starts of two
+// segments compares their positions.
+constexpr int64_t db_position(int64_t index) { return index; }
+#endif
 
 // Array kinds as indices of the per-kind tables below.
 enum DbKind : int { db_kind_i = 0, db_kind_r = 1, db_kind_s = 2, db_kind_c = 3 };
@@ -77,6 +86,17 @@ struct SlotRange {
 
 // Indexed [kind][slot], slots 1..db_max_slots (slot 0 unused).
 extern SlotRange db_pointer_table[4][db_max_slots + 2];
+
+// Per kind, true while some slot holds room for the set-up (held_room.h).
+inline bool db_held_room_any[4] = {false, false, false, false};
+
+// The name of a slot of the kind (a DbKind), with its index in parentheses
+// for a name of several slots ("ip_ikey(12)"); "slot N" when no name has it.
+std::string db_slot_label(int kind, int64_t slot);
+
+#ifdef KESTOVA_SEGMENT_CHECK
+#include "database/segment_check.h"
+#endif
 
 // ---- cached starts --------------------------------------------------------
 
@@ -131,6 +151,11 @@ void db_init();
 // its last. Trailing blanks of the name are ignored; case matters. Sets the
 // kind's db_slots_used. An unknown name or kind stops the run.
 void db_find_slots(std::string_view name, int64_t& first, int64_t& after, std::string_view kind);
+
+// The catalogue name of a slot of the kind (a DbKind), with the slot's index
+// within a name of several slots ("ip_ikey(12)"); empty for a slot beyond
+// the catalogue.
+std::string db_slot_name(int kind, int64_t slot);
 
 // Copies every slot start of the kind into its cached start variable. Any
 // other kind letter changes nothing.

@@ -383,7 +383,7 @@ void periodic_geometry_update() {
   timer_start(timer_node_normals);
   if (!(particle_fixed_grid != 0 && sim_time != 0.0)) {
     if (surface_rebuild_state != 0 || rhythm_step_count % 3 == 0) update_node_normals();
-    node_splitting_step(ra + ip_scratch_1, 2);
+    node_splitting_step(nullptr, 2);  // mode 2 reads no masses
   }
   timer_stop(timer_node_normals);
   timer_stop(timer_geometry_functions);

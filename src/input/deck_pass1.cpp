@@ -15,6 +15,7 @@
 #include "input/deck_directives.h"
 #include "input/deck_line.h"
 #include "input/deck_reader.h"
+#include "input/deck_services.h"
 #include "input/deck_text.h"
 #include "input/deck_units.h"
 #include "report/input_errors.h"
@@ -501,6 +502,7 @@ void Pass1::open_include(const std::string& name_line, int32_t name_line_number)
     input_error(code_include, 1, including, name_line_number, cannot_find_file, 1);
     return;
   }
+  if (deck_services.include_check != nullptr) deck_services.include_check(path.string());
   if (is_unformatted_file(path)) {
     if (!load_unformatted_include(*next)) {
       input_error(code_include, 1, including, name_line_number, cannot_read_input, 1);

@@ -216,7 +216,7 @@ int32_t field_quantity_code(int32_t command_code, int32_t field) {
   const int64_t entry = static_cast<int64_t>(command_code - table.first_code) * 100 + field;
   if (entry > table.entries) return 0;             // past the table's room
   const int64_t at = table.start + entry - 1;
-  if (at < 1 || at > ia_size) return 0;
+  if (db_position(at) < 1 || db_position(at) > ia_size) return 0;
   return ia[at];
 }
 

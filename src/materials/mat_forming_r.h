@@ -6,7 +6,8 @@
 //
 // History: h1 plastic strain, h2 yield stress, h3 damage, h4 second damage
 // variable, h5..h13 material axes (3x3, column order), h14..h19 back stress,
-// h20 yield stress (output copy).
+// h20 yield stress (output copy); h21 the temperature of a run with heat,
+// which the update neither reads nor writes.
 #pragma once
 
 #include <cstdint>

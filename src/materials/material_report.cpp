@@ -833,6 +833,30 @@ int32_t material_card_line(int32_t entry, int32_t card) {
   return card + has_title;
 }
 
+namespace {
+
+// A damage property that names no failure type of the list, or a
+// Cockcroft-Latham property that can never damage (no critical work and no
+// spall strength: an element would never fail, a node never split), is an
+// input error at its field.
+void check_damage_property(int32_t entry, int32_t titled, const int32_t* ints, const double* reals) {
+  const int32_t failure = ints[1];
+  // 0 zero stress, 1 element erosion, 2 to 4 node splitting by strain,
+  // stress or both; 5 and 7 are node splitting variants as well.
+  if (failure < 0 || failure > 7 || failure == 6)
+    input_error_text(command_prop_damage, entry, 1 + titled, 2,
+                     "Invalid failure type (" + std::to_string(failure) +
+                         "): 0 zero stress, 1 element erosion, 2 to 5 and 7 node splitting");
+  constexpr int32_t cockcroft_latham = 2;
+  const double wc = reals[2], spall = reals[4];
+  if (ints[3] == cockcroft_latham && (wc < 0.0 || (wc == 0.0 && !(spall > 0.0))))
+    input_error_text(command_prop_damage, entry, 2 + titled, 1,
+                     "Wc must be positive (" + free_format(wc) +
+                         "): without a critical plastic work or a spall strength sigs the damage never grows");
+}
+
+}  // namespace
+
 void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t interface_flag,
                            const double* p, double factor, double cap, std::string_view title) {
   report_int(padded("DAMAGE ID"), id, material_label_width, 15);
@@ -1145,6 +1169,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
       const double* reals = entry_reals(command_prop_damage, j);
       int32_t titled = 0;
       const std::string title = title_or_default(entry_title(command_prop_damage, j, 80), titled);
+      check_damage_property(j, titled, ints, reals);
       const double cap = (reals[0] != 0.0 && reals[1] == 0.0) ? 1.0 : reals[1];
       print_damage_property(ints[0], ints[3], ints[1], ints[2], reals + 2, reals[0], cap,
                             title.substr(0, 80));

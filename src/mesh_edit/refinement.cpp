@@ -8,6 +8,7 @@
 
 #include "database/command_codes.h"
 #include "database/identifier_maps.h"
+#include "database/array_growth.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -245,6 +246,11 @@ void select_elements(Work& w, RefineCounts& bound, int32_t pass) {
       bound.elements += int64_t{level} * level * level;
       bound.nodes += int64_t{level + 1} * (level + 1) * (level + 1) - 8;
     }
+    // The refined mesh so far, before any of it is built: a level the
+    // model cannot hold is refused at its card with the figures.
+    const std::string refusal =
+        db_model_size_refusal(static_cast<double>(bound.elements), static_cast<double>(bound.nodes));
+    if (!refusal.empty()) input_error_text(code_refine, e, 1, 3, "The refined mesh " + refusal);
   }
 }
 

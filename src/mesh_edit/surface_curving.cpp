@@ -313,7 +313,7 @@ void place_face_interior(int32_t f, int32_t input) {
   const int32_t corners[4] = {ia[record], ia[record + 1], ia[record + 2], ia[record + 3]};
   double n[3];
   if (corner_face_normal(corners, ip_node_coord, n) == 0.0) return;
-  const int32_t* e = &ia[ip_face_5 + ia[ip_face_4 + f - 1] - 2];  // e[1] is the first extra node
+  const int32_t* e = ia + (ip_face_5 + ia[ip_face_4 + f - 1] - 2);  // e[1] is the first extra node
   if (e[1] <= input) return;
   double c[3] = {0, 0, 0};
   const int32_t c4 = corners[3] != 0 ? corners[3] : corners[2];

@@ -88,6 +88,15 @@ void cut_segment(std::string_view name, int64_t count) {
 
 void begin_segment_batch() { batch_open = true; }
 
+int64_t pending_segment_bytes() {
+  int64_t bytes = 0;
+  for (const PendingGrowth& g : pending_growths) {
+    const int64_t width = g.kind == "r" ? 8 : g.kind == "c" ? 1 : 4;
+    if (g.count > 0) bytes += width * g.count;
+  }
+  return bytes;
+}
+
 void end_segment_batch() {
   batch_open = false;
   std::vector<SegmentGrowth> growths;

@@ -35,6 +35,8 @@ void cut_segment(std::string_view name, int64_t count);
 // may read a segment changed in between before the end.
 void begin_segment_batch();
 void end_segment_batch();
+// Bytes the growths collected so far in the open batch will take.
+int64_t pending_segment_bytes();
 
 // The two-pass protocol of routines that must count before they store: pass 1
 // counts (the routine returns its counts through its own arguments), then

@@ -380,6 +380,23 @@ void place_rebar_sensor(const Entry& s) {
   report_point(p);
 }
 
+// A discrete-particle sensor whose sphere lies wholly outside the box of
+// the particle domain would read no particle: only the ambient pressure
+// taken off an empty sphere.
+void check_particle_sensor_in_domain(const Entry& s, const double point[3], double radius) {
+  double gap2 = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    const double c0 = entry_real(command_particle_domain, 1, 7 + a), c1 = entry_real(command_particle_domain, 1, 10 + a);
+    const double below = std::min(c0, c1) - point[a], above = point[a] - std::max(c0, c1);
+    const double gap = std::max({below, above, 0.0});
+    gap2 += gap * gap;
+  }
+  if (gap2 > radius * radius)
+    input_error_text(code_sensor, s.index, s.line_offset, 3,
+                     "The sensor's sphere (radius " + free_format(radius) + ") lies " +
+                         free_format(std::sqrt(gap2)) + " outside the box of the particle domain: it would read no particle");
+}
+
 // Discrete-particle and SPH sensors keep their point (and radius); the
 // particle history output reads and moves them.
 void place_particle_sensor(const Entry& s, int32_t kind) {
@@ -480,6 +497,7 @@ void init_output_sensors() {
         global[c] = origin[c] + point[0] * axes[0][c] + point[1] * axes[1][c] + point[2] * axes[2][c];
       for (int c = 0; c < 3; ++c) point[c] = global[c];
     }
+    if (kind == sensor_kind_particle) check_particle_sensor_in_domain(s, point, radius);
     for (int c = 0; c < 3; ++c) ra[rdata(i, 1 + c)] = point[c];
     ra[rdata(i, 4)] = radius;
     if (output_enabled == 1) {

@@ -859,8 +859,8 @@ void compute_part_energies(int32_t write_flag) {
     r[40] = r[41] = 0.0;
   }
   totals.eroded += energy_terms.perode_unconverted_energy;
-  totals.contact_mass_kinetic = contact_mass_kinetic_energy(nullptr, nullptr);
   add_connector_masses(totals);
+  totals.contact_mass_kinetic = contact_mass_kinetic_energy(nullptr, nullptr);
   internal_energy_total = totals.internal;
 
   // The springback damping reads these every step before the velocity
@@ -945,16 +945,16 @@ void show_row_time_kinetic_energies(StagedRows& st, const double* a, const doubl
   }
   // The springs' and the added mass's kinetic energies at the row's time
   // take the mean velocities.
-  // So does the contact mass's.
   double added = 0.0, spring = 0.0;
   const ModelEnergyTerms& g = energy_terms;
-  const bool contact_mass = st.totals.contact_mass_kinetic != 0.0;
-  if (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0 || contact_mass) {
+  if (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0 || st.totals.contact_mass_kinetic != 0.0) {
     row_time_velocity.resize(staged_velocity.size());
     for (size_t i = 0; i < row_time_velocity.size(); ++i) row_time_velocity[i] = 0.5 * (a[i] + c[i]);
     added = added_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
     spring = spring_kinetic_energy_of(row_time_velocity.data(), row_time_velocity.data());
-    if (contact_mass) st.energy[8] = contact_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
+    // The artificial contact mass's column too.
+    if (st.totals.contact_mass_kinetic != 0.0)
+      st.energy[8] = contact_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
   }
   st.total[4] = kinetic;
   st.total[5] = nonphysical;

@@ -126,11 +126,12 @@ double gas_pressure(const ParticleSensorData& d, const SensorSample& s, double v
     const double* u = s.mean_velocity;
     const double thermal =
         s.kinetic[1] + s.kinetic[2] - 0.5 * (s.mass[1] + s.mass[2]) * (u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-    p = (2.0 / 3.0) * thermal / free_volume;
-    if (p > d.ambient) {
-      const double eta = four_pi * s.gas_cubes / 3.0 / free_volume;
-      p *= 1.0 + 2.4 * eta + 18.0 * eta * eta + 15.0 * eta * eta * eta;
-    }
+    // The dense-gas factor at every pressure, as the cell pass of the result
+    // fields takes it: applied only above one atmosphere, it made a jump of
+    // some 9 % there, and the still air of the set-up (which stands at one
+    // atmosphere with the factor) read 0 or the jump as its noise fell.
+    const double eta = four_pi * s.gas_cubes / 3.0 / free_volume;
+    p = (2.0 / 3.0) * thermal / free_volume * dense_gas_factor(eta);
   }
   return d.count[1] > 0 ? p - d.ambient : p;
 }

@@ -71,7 +71,15 @@ std::vector<RunInformationRow> result_run_information() {
 void result_output_step(int32_t initial) {
   if (benchmark_mode == 1 && output_file_names.folder.empty()) return;
 
-  if (result_state_due()) {
+  // A restart continues the result database of its run, which holds every
+  // state the run wrote up to its dump, that of the dump's own step
+  // included: its first output writes none, so that its states are those of
+  // the uninterrupted run (a state at the restart time again shifted every
+  // later state by one index).
+  const bool continued = initial == 1 && restart_run == 1;
+  if (continued) output_request = 0;
+  const bool state_due = result_state_due() && !continued;
+  if (state_due) {
     result_output_count += 1;
     if (orlu_temba_option == 1) write_damage_list();
     // The static analyses count their result states in the time column.
@@ -82,7 +90,7 @@ void result_output_step(int32_t initial) {
   }
   timer_start(timer_output);
   // The particle fields the result state stores beside the particles.
-  if (particles_active == 1 && result_state_due()) particle_result_fields();
+  if (particles_active == 1 && state_due) particle_result_fields();
   // The particle or SPH loads gathered since the last history row become
   // impulse intensity per area, ready for the rows of the next step.
   if (particle_coupling_mode != 0 && (history_output_due() || (sim_time >= end_time && springback_active == 0))) {
@@ -99,7 +107,7 @@ void result_output_step(int32_t initial) {
       std::fill_n(&sa[ip_node_pressure], n_nodes, 0.0f);
   }
 
-  if (result_state_due()) {
+  if (state_due) {
     output_request = 0;
     if (input_error_state == 1) {
       write_result_mesh_only(output_file_names.folder, 0);
@@ -116,7 +124,9 @@ void result_output_step(int32_t initial) {
     return;
   }
 
-  if (dump_beyond_end == 0 && initial != 1 && state_output_due()) {
+  // A dump interval beyond the end time writes no dump, except the one a
+  // terminate signal asks for: a run stopped from outside is not lost.
+  if ((dump_beyond_end == 0 || terminate_signal_dump == 1) && initial != 1 && state_output_due()) {
     state_cycle_index = state_cycle_index % 9 + 1;
     // Tests that drive the loop through its observer have no output files.
     if (step_phase_observer == nullptr) {

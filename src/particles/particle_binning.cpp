@@ -102,36 +102,30 @@ void build_cell_grid(const GasBinningView& b, const PassFrame& fr) {
   std::fill(start, start + cells + 1, 0);
   if (particle_cells.size() < static_cast<size_t>(fr.n_gas)) particle_cells.resize(static_cast<size_t>(fr.n_gas));
   int64_t* cell = particle_cells.data();
+  // The cell of every gas particle (1-based, 0 outside the grid), then the
+  // counting sort on the same team: every cell lists its particles in
+  // descending order; cell c (0-based) holds positions start[c] to
+  // start[c + 1] - 1.
   const int32_t team = team_size(fr.n_gas, 10);
-#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
-  for (int32_t p = 1; p <= fr.n_gas; ++p) {
-    int64_t& c = cell[p - 1];
-    c = -1;
-    if (!a.in_use(p)) continue;
-    const float* x = a.x(p);
-    int64_t idx[3];
-    bool inside = true;
-    for (int k = 0; k < 3; ++k) {
-      idx[k] = cell_index(fr, k, x[k]);
-      inside = inside && x[k] - fr.cbox[k] + fr.widen >= 0.0 && idx[k] < fr.ccount[k];
+  reserve_counting_sort(team);
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+#pragma omp for schedule(static)
+    for (int32_t p = 1; p <= fr.n_gas; ++p) {
+      int64_t& c = cell[p - 1];
+      c = 0;
+      if (!a.in_use(p)) continue;
+      const float* x = a.x(p);
+      int64_t idx[3];
+      bool inside = true;
+      for (int k = 0; k < 3; ++k) {
+        idx[k] = cell_index(fr, k, x[k]);
+        inside = inside && x[k] - fr.cbox[k] + fr.widen >= 0.0 && idx[k] < fr.ccount[k];
+      }
+      if (inside) c = idx[0] + fr.ccount[0] * (idx[1] + int64_t{fr.ccount[1]} * idx[2]) + 1;
     }
-    if (inside) c = idx[0] + fr.ccount[0] * (idx[1] + int64_t{fr.ccount[1]} * idx[2]);
+    team_counting_sort(cell, fr.n_gas, 1, cells, start, b.cell_list);
   }
-  for (int32_t p = 1; p <= fr.n_gas; ++p)
-    if (cell[p - 1] >= 0) ++start[cell[p - 1]];
-  // Running sums: start[c] the entries of cells 0..c, start[cells] the
-  // total; each particle then goes in at its cell's end, which moves down,
-  // so start[c] ends as the 0-based start of cell c.
-  for (int64_t c = 1; c < cells; ++c) start[c] += start[c - 1];
-  start[cells] = start[cells - 1];
-  for (int32_t p = 1; p <= fr.n_gas; ++p) {
-    const int64_t c = cell[p - 1];
-    if (c < 0) continue;
-    --start[c];
-    b.cell_list[start[c]] = p;
-  }
-  // 1-based starts: cell c holds positions start[c] to start[c + 1] - 1.
-  for (int64_t c = 0; c <= cells; ++c) ++start[c];
 }
 
 // Mean velocity of the gas behind a particle at x (on the side the normal
@@ -190,7 +184,9 @@ void apply_impact(const GasBinningView& b, const PassFrame& fr, int32_t p, const
   double u[3] = {0.0, 0.0, 0.0};
   if (!(double{b.particles.tdet[p - 1]} > b.sim_time)) neighbour_velocity(b, fr, p, s.x, s.v, n, u);
   const double w = k.normal_velocity;
-  const double t = gas_impact_coefficient(w, dot3(u, n));
+  // A particle that crossed the face but moves away from it again is only
+  // put back onto the face: no velocity change, no impulse.
+  const double t = w < 0.0 ? gas_impact_coefficient(w, dot3(u, n)) : 0.0;
   // Heat of the impact in the face's frame: 2 m t (w - t) >= 0 for w <= t
   // <= w / 2 (0 when elastic). The face takes the work J (v_face . n). The
   // internal energy only grows, so it is not floored: a particle that
@@ -202,6 +198,7 @@ void apply_impact(const GasBinningView& b, const PassFrame& fr, int32_t p, const
     s.x[c] -= k.penetration * n[c];
     s.v[c] -= 2.0 * t * n[c];
   }
+  if (t == 0.0) return;
   GasImpact r;
   r.particle = p;
   r.order = order;
@@ -388,14 +385,16 @@ GasBinningResult gas_binning_pass(const GasBinningView& b) {
     if (!(fr.ccell[c] > 0.0)) fr.ccell[c] = 1.0;
   }
   fr.neighbour_range = std::max({fr.ccell[0], fr.ccell[1], fr.ccell[2]});
-  build_cell_grid(b, fr);
-  // Nothing to contact: the particles only keep their positions.
+  // Nothing to contact: the particles only keep their positions (and the
+  // cell grid, which only the impacts' neighbour average reads, is not
+  // needed).
   int64_t buckets = 1;
   for (int c = 0; c < 3; ++c) {
     fr.fcount[c] = id[13 + c];
     buckets *= fr.fcount[c];
   }
   if (b.face_count > 0 && buckets > 0) {
+    build_cell_grid(b, fr);
     double node_speed2 = 0.0;
     for (int32_t k = 0; k < b.node_count; ++k) {
       const int32_t node = b.node_list[b.first_node + k - 1];

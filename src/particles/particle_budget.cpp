@@ -22,6 +22,7 @@
 #include "model/setup_support.h"
 #include "numerics/unit_systems.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_input_checks.h"
 #include "particles/particle_random.h"
 #include "particles/particle_support.h"
 #include "report/input_errors.h"
@@ -115,7 +116,7 @@ void order_and_codes(int32_t entries) {
       const int32_t id = sph_material_id(field);
       const int32_t material = id > 0 ? material_index_search(id) : 0;
       if (material <= 0) {
-        input_error(error_code, i, 2, 1, message_invalid_material_id, 1);
+        input_error(error_code, i, subdomain_line(i, 2), 1, message_invalid_material_id, 1);
         return;
       }
       const int32_t mtype = material_type_of(material);
@@ -125,16 +126,17 @@ void order_and_codes(int32_t entries) {
       if (mtype == 3 || mtype == 8 || mtype == 21) {
         t.code[p] = 4000 + material;
       } else {
-        input_error(error_code, i, 2, 1, message_invalid_material_type, 1);
+        input_error(error_code, i, subdomain_line(i, 2), 1, message_invalid_material_type, 1);
       }
     } else {
       const std::span<const char* const> names = particle_kind_names(type);
       std::vector<std::string_view> list(names.begin(), names.end());
       const int32_t kind = match_leading_word(upper(field), list);
       if (kind == 0) {
-        input_error(error_code, i, 2, 1, message_invalid_material_type, 1);
+        input_error(error_code, i, subdomain_line(i, 2), 1, message_invalid_material_type, 1);
       } else {
         t.code[p] = 1000 * type + kind;
+        check_subdomain_material(i, type, kind);
       }
       if (type == particle_soil) particle_list_length = std::max(particle_list_length, 30);
     }
@@ -144,7 +146,7 @@ void order_and_codes(int32_t entries) {
       int32_t gid = t.geometry[p], gtype = 0;
       double params[16];
       geometry_find(gid, gtype, params, 0);
-      if (gid < 0) input_error(error_code, i, 2, 3, message_invalid_geometry, 1);
+      if (gid < 0) input_error_value(error_code, i, subdomain_line(i, 2), 3, message_invalid_geometry, 1, t.geometry[p]);
     }
     for (int32_t k = 1; k <= 14; ++k) t.parameters[14 * p + k - 1] = entry_real(command_particle_subdomain, i, k);
     const int32_t curve = entry_curve(command_particle_subdomain, i, 11);
@@ -246,7 +248,7 @@ void sample_volumes(const float domain[6]) {
     t.volume[p] = static_cast<double>(hits[p]) * box / static_cast<double>(sample_points);
     if (hits[p] == 0) {
       const int32_t i = t.entry[p];
-      input_error(subdomain_error_code(entry_int(command_particle_subdomain, i, 2)), i, 2, 2,
+      input_error(subdomain_error_code(entry_int(command_particle_subdomain, i, 2)), i, subdomain_line(i, 2), 2,
                   message_outside_domain, 1);
     }
   }
@@ -347,11 +349,12 @@ ParticleBudget place_domain_particles(int32_t pass) {
     const int32_t code = subdomain_error_code(entry_int(command_particle_subdomain, i, 2));
     for (int32_t j = i + 1; j <= entries; ++j)
       if (entry_int(command_particle_subdomain, j, 1) == id)
-        input_error_value(code, i, 1, 1, message_duplicate_subdomain, 1, id);
+        input_error_value(code, i, subdomain_line(i, 1), 1, message_duplicate_subdomain, 1, id);
     for (int32_t p = 1; p <= n_parts; ++p)
       if (part_real(p, part_slot_particles) > 0.0 && part_i2u(p) == id)
-        input_error_value(code, i, 1, 1, message_duplicate_subdomain, 1, id);
+        input_error_value(code, i, subdomain_line(i, 1), 1, message_duplicate_subdomain, 1, id);
   }
+  if (pass == 1) check_particle_domain_input();
   // Step 3: run state.
   n_particle_subdomains = entries;
   particles_active = 1;
@@ -455,6 +458,7 @@ ParticleBudget place_domain_particles(int32_t pass) {
   // Step 12: the contact parts, the part table of "particle_contact.out",
   // the contact surface and, when asked for, its distance grid.
   n_domain_particles = budget.total();
+  if (pass == 1 && particles_from_state == 0) check_particles_placed(n_domain_particles);
   budget.surface = particle_contact_surface(pass, n_domain_particles);
   return budget;
 }

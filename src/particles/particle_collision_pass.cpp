@@ -9,8 +9,9 @@
 //   the order of the bucket lists when the pass starts, so that a search
 //   reads each bucket's candidates from consecutive memory; a collision
 //   updates the particle arrays and the copy alike.
-// - On several cores every particle first searches on the state of the
-//   start of the pass, all at once and read only. Then the searchers are
+// - On several cores, where the timings of earlier passes find it faster
+//   (GasSpeculationChooser), every particle first searches on the state of
+//   the start of the pass, all at once and read only. Then the searchers are
 //   taken one after the other in ascending order. A particle's own state is
 //   still that of the start when it searches (a particle that collided is
 //   marked and searches no more), and only partners above a searcher can
@@ -96,6 +97,7 @@ struct CollisionScratch {
   std::vector<StartAnswer> answers;
 };
 CollisionScratch scratch;
+GasSpeculationChooser speculation_chooser;
 
 template <class T>
 void grow(std::vector<T>& v, int64_t n) {
@@ -235,7 +237,7 @@ int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, cons
 // to the flow kept, the internal energy shared by the energy ratios.
 // Returns false when the pair separates, or the rule leaves it as it was.
 bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box, int32_t i,
-                  int32_t j, double contact, double time) {
+                  int32_t j, double contact, double step, double time) {
   float* x_i = a.x(i);
   float* x_j = a.x(j);
   float* v_i = a.v(i);
@@ -299,16 +301,20 @@ bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowB
   // Left on the grain, a negative O made energy from nothing wherever gas
   // met soil.
   const bool grain_j = j > a.last(2), grain_i = i > a.last(2);
+  if (grain_j != grain_i) gas_collision_record.with_grains += 1;
   const double oi = grain_i ? 0.0 : grain_j ? 2.0 * O : O, oj = grain_j ? 0.0 : grain_i ? 2.0 * O : O;
   a.eint[i - 1] = static_cast<float>(
       oi + 0.5 * xii * mi * (wi_new[0] * wi_new[0] + wi_new[1] * wi_new[1] + wi_new[2] * wi_new[2]));
   a.eint[j - 1] = static_cast<float>(
       oj + 0.5 * xij * mj * (wj_new[0] * wj_new[0] + wj_new[1] * wj_new[1] + wj_new[2] * wj_new[2]));
+  // A gas particle goes on from the point of contact; a grain or SPH-type
+  // particle as if the collision came at mid-step (see gas_collisions).
   for (int c = 0; c < 3; ++c) {
+    const double old_i = v_i[c], old_j = v_j[c];
     v_i[c] = static_cast<float>(wi_new[c] + u[c]);
     v_j[c] = static_cast<float>(wj_new[c] + u[c]);
-    x_i[c] = static_cast<float>(pi[c] - contact * v_i[c]);
-    x_j[c] = static_cast<float>(pj[c] - contact * v_j[c]);
+    x_i[c] = static_cast<float>(grain_i ? x_i[c] + 0.5 * step * (old_i - v_i[c]) : pi[c] - contact * v_i[c]);
+    x_j[c] = static_cast<float>(grain_j ? x_j[c] + 0.5 * step * (old_j - v_j[c]) : pj[c] - contact * v_j[c]);
   }
   for (const int32_t k : {i, j}) {
     if (a.active[k - 1] != 0 || a.cinit[5 * int64_t{k - 1}] == 0.0f) continue;
@@ -401,6 +407,7 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
                        const ParticleExtremes& e, double dt, double time) {
   gas_collision_record = GasCollisionRecord{};
   if (b.buckets() == 0) return 0;
+  const double started = omp_get_wtime();
   // A soil grain collides only with SPH-type particles (soil pairs are the
   // grain springs'): without them the grains need no search.
   const int32_t last = a.count[1] + a.count[2] + (a.count[4] > 0 ? a.count[3] : 0);
@@ -442,9 +449,11 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
   // the copy so that neighbouring searches share their buckets' memory;
   // then the particles in use that the buckets do not hold (inactive ones).
   // On one core the searches are left to the pass itself.
-  // About 0.3 us a search on one core.
+  // About 0.3 us a search on one core; a team of several threads takes
+  // the way the timings of the passes before found faster.
   const int32_t team = team_size(last, 300);
-  const bool speculate = gas_collision_speculation == 1 || (gas_collision_speculation != 0 && team > 1);
+  const bool chosen = gas_collision_speculation < 0 && team > 1;
+  const bool speculate = gas_collision_speculation == 1 || (chosen && speculation_chooser.speculate());
   if (speculate) {
     grow(m.answers, int64_t{sorted} + last);
     grow(m.changed_above, buckets);
@@ -540,7 +549,7 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
       int32_t walked = 0;
       partner = first_partner(s, i, xi, vi, ri, walk_of(s, xi, vi, ri), contact, walked);
     }
-    if (partner == 0 || !collide_pair(a, b, box, i, partner, contact, time)) continue;
+    if (partner == 0 || !collide_pair(a, b, box, i, partner, contact, dt, time)) continue;
     collisions += 1;
     // The copy follows the pair; a later searcher below the partner must
     // search again when its walk meets the partner's bucket.
@@ -558,6 +567,8 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
       mark_stale_neighbours(b, m, bucket, i, partner, last);
     }
   }
+  if (chosen) speculation_chooser.record(speculate, omp_get_wtime() - started, record.searches);
+  record.with_grains = gas_collision_record.with_grains;
   gas_collision_record = record;
   return collisions;
 }

@@ -30,12 +30,53 @@ struct GasCollisionRecord {
   int64_t searches = 0;      // particles that searched for a partner
   int64_t speculative = 0;   // of those, answered by the search on all cores
   int64_t searched_again = 0;  // of those, searched again on the current state
+  int64_t with_grains = 0;     // collisions of a gas particle with a soil grain or SPH-type particle
 };
 
 // The record of the last gas collision pass.
 inline GasCollisionRecord gas_collision_record;
 
 // Force (1) or forbid (0) the search on all cores whatever the size of the
-// pass; -1 (the default) lets the size decide. Tests use it to compare the
-// two ways on small sets of particles.
+// pass; -1 (the default) lets the size and the timings decide. Tests use it
+// to compare the two ways on small sets of particles.
 inline int32_t gas_collision_speculation = -1;
+
+// Which way the gas collision pass runs on a team of several threads. The
+// search on all cores is paid again for every answer a collision made
+// stale: where collisions are dense (a detonation's products) it costs
+// more than it saves on two threads, and on a machine whose cores are
+// busy with other work. Both ways give the same result to the bit, so the
+// pass is timed (seconds per searcher, a running mean for each way) and
+// takes the faster: each way is tried twice at the start, and the slower
+// one again once every `probe_every` passes, as the cost shifts in a run.
+class GasSpeculationChooser {
+ public:
+  static constexpr int32_t probe_every = 64;
+  static constexpr int32_t first_tries = 2;
+
+  bool speculate() {
+    ++passes_;
+    probing_ = false;
+    if (tries_[1] < first_tries) return true;
+    if (tries_[0] < first_tries) return false;
+    const bool faster = mean_[1] < mean_[0];
+    probing_ = passes_ % probe_every == 0;
+    return probing_ ? !faster : faster;
+  }
+  // The time of the pass just chosen. A probe's time replaces the slower
+  // way's mean (it is the only recent figure of that way); the way taken
+  // keeps a running mean.
+  void record(bool speculated, double seconds, int64_t searchers) {
+    if (searchers <= 0 || !(seconds >= 0.0)) return;
+    const int k = speculated ? 1 : 0;
+    const double per = seconds / static_cast<double>(searchers);
+    mean_[k] = tries_[k] == 0 || probing_ ? per : 0.75 * mean_[k] + 0.25 * per;
+    ++tries_[k];
+  }
+
+ private:
+  double mean_[2] = {0.0, 0.0};  // seconds per searcher: one by one, on all cores
+  int32_t tries_[2] = {0, 0};
+  int64_t passes_ = 0;
+  bool probing_ = false;
+};

@@ -290,7 +290,11 @@ void particle_face_candidate(const ParticleFaceModel& m, int32_t f, const double
   double w[3];
   relative_velocity(m, t.nodes, t.face_type, p.shape, v, w);
   const double u = dot3(w, p.normal);
-  if (u >= 0.0) return;
+  // A particle that crossed the face in its step and a collision has since
+  // turned away from it is still put back onto the face (its velocity
+  // stays): left behind the face, a second collision could turn it deeper
+  // into the structure, through to the far side.
+  if (u >= 0.0 && !through) return;
   // A contact this one replaces lies behind its face again.
   if (contact.found == 1)
     for (int32_t i = 0; i < near.count; ++i)

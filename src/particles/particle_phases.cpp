@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -26,7 +25,7 @@ double dot_single(const float* a, const float* b) {
 // Scratch of the bucket grid and the flow-cell binning, kept between
 // updates.
 std::vector<int64_t> bucket_of;           // particle p + k of the range at k: its bucket, 0 not sorted
-std::vector<int64_t> bucket_share_total;  // per member of the team: its buckets' particles
+std::vector<int64_t> bucket_share_total;  // per member of a team: its buckets' items
 std::vector<int64_t> flow_cell_of;        // gas particle i at i - 1: its cell, -1 not binned
 std::vector<double> flow_cell_energy;     // per cell: 0.5 M_air |u|^2, 0.5 M_he |u|^2
 
@@ -38,6 +37,42 @@ void share_of(int64_t count, int32_t part, int32_t parts, int64_t& first, int64_
 }
 
 }  // namespace
+
+void reserve_counting_sort(int32_t team) {
+  if (bucket_share_total.size() < static_cast<size_t>(team)) bucket_share_total.resize(static_cast<size_t>(team));
+}
+
+void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64_t buckets, int32_t* start,
+                        int32_t* list) {
+  const int32_t part = omp_get_thread_num(), parts = omp_get_num_threads();
+  int64_t own_first = 0, own_end = 0;  // buckets own_first + 1 .. own_end
+  share_of(buckets, part, parts, own_first, own_end);
+  for (int64_t k = 0; k < n; ++k) {
+    const int64_t bucket = key[k];
+    if (bucket > own_first && bucket <= own_end) start[bucket - 1] += 1;
+  }
+  // Running sums over the team's runs: each run's own, then the runs
+  // before it.
+  int64_t own_total = 0;
+  for (int64_t k = own_first; k < own_end; ++k) {
+    own_total += start[k];
+    start[k] = static_cast<int32_t>(own_total);
+  }
+  bucket_share_total[static_cast<size_t>(part)] = own_total;
+#pragma omp barrier
+  int64_t before = 0;
+  for (int32_t t = 0; t < part; ++t) before += bucket_share_total[static_cast<size_t>(t)];
+  for (int64_t k = own_first; k < own_end; ++k) start[k] = static_cast<int32_t>(start[k] + before);
+  for (int64_t k = 0; k < n; ++k) {
+    const int64_t bucket = key[k];
+    if (bucket <= own_first || bucket > own_end) continue;
+    int32_t& end = start[bucket - 1];
+    list[end - 1] = static_cast<int32_t>(first_item + k);
+    end -= 1;
+  }
+  for (int64_t k = own_first; k < own_end; ++k) start[k] += 1;
+  if (part == parts - 1) start[buckets] = static_cast<int32_t>(before + own_total + 1);
+}
 
 void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, ParticleBuckets& b) {
   const int64_t n = int64_t{q} - p + 1;
@@ -98,7 +133,7 @@ void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, Parti
   // run of buckets, taking the particles in ascending order as one thread
   // would, so the lists are the same for any team.
   if (bucket_of.size() < static_cast<size_t>(n)) bucket_of.resize(static_cast<size_t>(n));
-  if (bucket_share_total.size() < static_cast<size_t>(team)) bucket_share_total.resize(static_cast<size_t>(team));
+  reserve_counting_sort(team);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
 #pragma omp for schedule(static)
@@ -111,34 +146,7 @@ void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, Parti
       for (int c = 0; c < 3; ++c) k[c] = clamped_index((x[c] - b.origin[c]) / b.size[c], b.count[c]);
       bucket = k[0] + (k[1] - 1) * m[0] + (k[2] - 1) * m[0] * m[1];
     }
-    const int32_t part = omp_get_thread_num(), parts = omp_get_num_threads();
-    int64_t own_first = 0, own_end = 0;  // buckets own_first + 1 .. own_end
-    share_of(buckets, part, parts, own_first, own_end);
-    for (int64_t k = 0; k < n; ++k) {
-      const int64_t bucket = bucket_of[static_cast<size_t>(k)];
-      if (bucket > own_first && bucket <= own_end) start[bucket - 1] += 1;
-    }
-    // Running sums over the team's runs: each run's own, then the runs
-    // before it.
-    int64_t own_total = 0;
-    for (int64_t k = own_first; k < own_end; ++k) {
-      own_total += start[k];
-      start[k] = static_cast<int32_t>(own_total);
-    }
-    bucket_share_total[static_cast<size_t>(part)] = own_total;
-#pragma omp barrier
-    int64_t before = 0;
-    for (int32_t t = 0; t < part; ++t) before += bucket_share_total[static_cast<size_t>(t)];
-    for (int64_t k = own_first; k < own_end; ++k) start[k] = static_cast<int32_t>(start[k] + before);
-    for (int32_t i = p; i <= q; ++i) {
-      const int64_t bucket = bucket_of[static_cast<size_t>(i - p)];
-      if (bucket <= own_first || bucket > own_end) continue;
-      int32_t& end = start[bucket - 1];
-      b.list[end - 1] = i;
-      end -= 1;
-    }
-    for (int64_t k = own_first; k < own_end; ++k) start[k] += 1;
-    if (part == parts - 1) start[buckets] = static_cast<int32_t>(before + own_total + 1);
+    team_counting_sort(bucket_of.data(), n, p, buckets, start, b.list);
   }
 }
 
@@ -357,7 +365,7 @@ double face_springs_of_grain(const ParticleArrays& a, int32_t i, const double bo
 
 SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtremes& e,
                                     ParticleBuckets& b, double previous_step, const double box[6],
-                                    const int32_t codes[6]) {
+                                    const int32_t codes[6], double step_fraction) {
   SoilGrainSprings result;
   const int32_t first = a.first(3), grains = a.count[3];
   if (grains == 0) return result;
@@ -485,7 +493,7 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
         // (a grain without mass is not moved).
         if (stiffness > 0.0 && a.mass[p - 1] > 0.0f)
           step_limit = std::min(step_limit,
-                                grain_step_fraction * std::sqrt(double{a.mass[p - 1]} / stiffness));
+                                step_fraction * std::sqrt(double{a.mass[p - 1]} / stiffness));
       }
     }
     // Every list weighed: each grain's list becomes what its block kept. A
@@ -581,111 +589,138 @@ double unreleased_energy(const ParticleArrays& a, int32_t p) {
   return e[3] + 0.5 * a.mass[p - 1] * (double{e[0]} * e[0] + double{e[1]} * e[1] + double{e[2]} * e[2]);
 }
 
-void integrate_particles(const ParticleArrays& a, const double box[6], const int32_t codes[6], double time_step,
-                         double mid_step, double previous_step, ParticleTotals& t) {
-  const int32_t n = a.total();
-  const int32_t soil_first = a.first(3), soil_last = a.last(3), sph_first = a.first(4);
-  const int32_t he_first = a.first(2), he_last = a.last(2), air_last = a.last(1);
-  // Sums per fixed block of particles, added in block order: the same
-  // result for any number of threads.
-  enum { k_air, k_he, k_soil, k_sph, e_air, e_he, chem, friction, damping, work, gravity, sums };
-  const double* ag = particle_gravity_acceleration;
+// Runs body(p, sums) for the particles 1..n in fixed blocks of 4,096 on a
+// team sized to the work and returns the blocks' sums added in block
+// order: the same result for any number of threads.
+template <size_t Sums, class Body>
+std::array<double, Sums> particle_block_sums(int32_t n, int64_t ns_per_particle, Body&& body) {
   constexpr int32_t block = 4096;
   const int32_t blocks = (n + block - 1) / block;
-  static std::vector<std::array<double, sums>> partial;
+  static std::vector<std::array<double, Sums>> partial;
   if (partial.size() < static_cast<size_t>(blocks)) partial.resize(static_cast<size_t>(blocks));
-  const int32_t team = team_size(n, 40);
+  const int32_t team = team_size(n, ns_per_particle);
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
   for (int32_t k = 0; k < blocks; ++k) {
-    std::array<double, sums> s{};
+    std::array<double, Sums> s{};
     const int32_t last = std::min(n, (k + 1) * block);
-    for (int32_t p = k * block + 1; p <= last; ++p) {
-      float* f = a.f(p);
-      const bool dissipative = p >= soil_first;  // soil and SPH-type particles
-      float* ff = a.fforce + 4 * int64_t{p - 1};
-      float* df = a.dforce + 4 * int64_t{p - 1};
-      if (!a.in_use(p)) {
-        // A particle out of the step keeps no force for later.
-        for (int c = 0; c < 3; ++c) f[c] = 0.0f;
-        if (dissipative)
-          for (int c = 0; c < 3; ++c) ff[c] = df[c] = 0.0f;
-        continue;
-      }
-      float* v = a.v(p);
-      const bool soil = p >= soil_first && p <= soil_last;
-      if (soil) {
-        s[damping] -= static_cast<float>(0.5 * previous_step * dot_single(df, v));
-        s[friction] -= static_cast<float>(0.5 * previous_step * dot_single(ff, v));
-      }
-      const double m = a.mass[p - 1];
-      const bool weighed = dissipative && a.element[2 * int64_t{p - 1}] == 0;
-      if (a.active[p - 1] != 0 && m > 0.0) {
-        // Gravity's work over the velocity update (mid_step, half a step
-        // at the first update), with the mean of the velocities before and
-        // after it: the work matches the kinetic energy it adds, in the
-        // update that adds it. A clamped particle ends the update back at
-        // rest, so gravity does no work on it.
-        if (weighed && a.clamp[p - 1] != 1)
-          s[gravity] += mid_step * (m * (ag[0] * v[0] + ag[1] * v[1] + ag[2] * v[2]) +
-                                    0.5 * mid_step * (ag[0] * f[0] + ag[1] * f[1] + ag[2] * f[2]));
-        for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(v[c] + mid_step * f[c] / m);
-      }
-      for (int c = 0; c < 3; ++c) f[c] = 0.0f;
-      if (soil) {
-        s[damping] -= static_cast<float>(0.5 * time_step * dot_single(df, v));
-        s[friction] -= static_cast<float>(0.5 * time_step * dot_single(ff, v));
-      }
-      if (dissipative)
-        for (int c = 0; c < 3; ++c) ff[c] = df[c] = 0.0f;
-      float* x = a.x(p);
-      double xd[3], vd[3];
-      for (int c = 0; c < 3; ++c) {
-        x[c] = static_cast<float>(x[c] + time_step * v[c]);
-        xd[c] = x[c];
-        vd[c] = v[c];
-      }
-      const double eps = p >= sph_first ? 0.0 : 1.0;
-      // An active grain less than its radius beyond a reflecting face is
-      // held by the face's spring (soil_grain_springs), not mirrored.
-      const double sprung = soil && a.active[p - 1] != 0 ? a.rad[p - 1] : 0.0;
-      bool held_by_face[3] = {false, false, false};
-      for (int c = 0; c < 3; ++c) {
-        if (xd[c] < box[c]) {
-          held_by_face[c] = codes[c] == 1 && box[c] - xd[c] <= sprung;
-          if (!held_by_face[c]) s[work] += reflect_at_domain_face(c, codes[c], box[c], xd, vd, a.leak[p - 1], eps, m);
-        } else if (xd[c] > box[3 + c]) {
-          held_by_face[c] = codes[3 + c] == 1 && xd[c] - box[3 + c] <= sprung;
-          if (!held_by_face[c])
-            s[work] += reflect_at_domain_face(c, codes[3 + c], box[3 + c], xd, vd, a.leak[p - 1], eps, m);
-        }
-      }
-      for (int c = 0; c < 3; ++c)
-        if (!held_by_face[c]) xd[c] = std::min(std::max(xd[c], box[c]), box[3 + c]);
-      const double kinetic = 0.5 * m * (vd[0] * vd[0] + vd[1] * vd[1] + vd[2] * vd[2]);
-      // A particle that left in this update carries its energy into the
-      // flux of the same update, not into the sums as well.
-      if (a.leak[p - 1] == 1) {
-      } else if (p <= air_last) {
-        s[k_air] += kinetic;
-        s[e_air] += a.eint[p - 1];
-      } else if (p >= he_first && p <= he_last) {
-        s[k_he] += kinetic;
-        s[e_he] += a.eint[p - 1];
-        s[chem] += unreleased_energy(a, p);
-      } else if (a.active[p - 1] == 1 && a.clamp[p - 1] != 1) {
-        // A clamped particle ends the update back at rest.
-        s[soil ? k_soil : k_sph] += kinetic;
-      }
-      for (int c = 0; c < 3; ++c) {
-        x[c] = static_cast<float>(xd[c]);
-        v[c] = static_cast<float>(vd[c]);
-      }
-    }
+    for (int32_t p = k * block + 1; p <= last; ++p) body(p, s);
     partial[static_cast<size_t>(k)] = s;
   }
-  std::array<double, sums> s{};
+  std::array<double, Sums> s{};
   for (int32_t k = 0; k < blocks; ++k)
-    for (int j = 0; j < sums; ++j) s[j] += partial[static_cast<size_t>(k)][j];
+    for (size_t j = 0; j < Sums; ++j) s[j] += partial[static_cast<size_t>(k)][j];
+  return s;
+}
+
+void accelerate_particles(const ParticleArrays& a, double time_step, double mid_step, double previous_step,
+                          ParticleTotals& t) {
+  const int32_t soil_first = a.first(3), soil_last = a.last(3);
+  enum { friction, damping, gravity, centre_soil, sums };
+  const double* ag = particle_gravity_acceleration;
+  const auto s = particle_block_sums<sums>(a.total(), 20, [&](int32_t p, std::array<double, sums>& sum) {
+    float* f = a.f(p);
+    const bool dissipative = p >= soil_first;  // soil and SPH-type particles
+    float* ff = a.fforce + 4 * int64_t{p - 1};
+    float* df = a.dforce + 4 * int64_t{p - 1};
+    if (!a.in_use(p)) {
+      // A particle out of the step keeps no force for later.
+      for (int c = 0; c < 3; ++c) f[c] = 0.0f;
+      if (dissipative)
+        for (int c = 0; c < 3; ++c) ff[c] = df[c] = 0.0f;
+      return;
+    }
+    float* v = a.v(p);
+    const bool soil = p >= soil_first && p <= soil_last;
+    if (soil) {
+      sum[damping] -= static_cast<float>(0.5 * previous_step * dot_single(df, v));
+      sum[friction] -= static_cast<float>(0.5 * previous_step * dot_single(ff, v));
+    }
+    const double m = a.mass[p - 1];
+    const bool weighed = dissipative && a.element[2 * int64_t{p - 1}] == 0;
+    if (a.active[p - 1] != 0 && m > 0.0) {
+      // Gravity's work over the velocity update (mid_step, half a step
+      // at the first update), with the mean of the velocities before and
+      // after it: the work matches the kinetic energy it adds, in the
+      // update that adds it. A clamped particle ends the update back at
+      // rest, so gravity does no work on it.
+      if (weighed && a.clamp[p - 1] != 1)
+        sum[gravity] += mid_step * (m * (ag[0] * v[0] + ag[1] * v[1] + ag[2] * v[2]) +
+                                  0.5 * mid_step * (ag[0] * f[0] + ag[1] * f[1] + ag[2] * f[2]));
+      for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(v[c] + mid_step * f[c] / m);
+      // Half the work of the force over the velocity update, with the
+      // velocity after it: the grain's kinetic energy less it is its
+      // step-centred kinetic energy (see ParticleTotals::soil_centring).
+      if (soil && a.clamp[p - 1] != 1)
+        sum[centre_soil] += 0.5 * mid_step * (double{f[0]} * v[0] + double{f[1]} * v[1] + double{f[2]} * v[2]);
+    }
+    for (int c = 0; c < 3; ++c) f[c] = 0.0f;
+    if (soil) {
+      sum[damping] -= static_cast<float>(0.5 * time_step * dot_single(df, v));
+      sum[friction] -= static_cast<float>(0.5 * time_step * dot_single(ff, v));
+    }
+    if (dissipative)
+      for (int c = 0; c < 3; ++c) ff[c] = df[c] = 0.0f;
+  });
+  t.soil_friction += s[friction];
+  t.soil_damping += s[damping];
+  t.gravity_work += s[gravity];
+  t.soil_centring = s[centre_soil];
+}
+
+void move_particles(const ParticleArrays& a, const double box[6], const int32_t codes[6], double time_step,
+                    ParticleTotals& t) {
+  const int32_t soil_first = a.first(3), soil_last = a.last(3), sph_first = a.first(4);
+  const int32_t he_first = a.first(2), he_last = a.last(2), air_last = a.last(1);
+  enum { k_air, k_he, k_soil, k_sph, e_air, e_he, chem, work, sums };
+  const auto s = particle_block_sums<sums>(a.total(), 20, [&](int32_t p, std::array<double, sums>& sum) {
+    if (!a.in_use(p)) return;
+    const double m = a.mass[p - 1];
+    const bool soil = p >= soil_first && p <= soil_last;
+    float* v = a.v(p);
+    float* x = a.x(p);
+    double xd[3], vd[3];
+    for (int c = 0; c < 3; ++c) {
+      x[c] = static_cast<float>(x[c] + time_step * v[c]);
+      xd[c] = x[c];
+      vd[c] = v[c];
+    }
+    const double eps = p >= sph_first ? 0.0 : 1.0;
+    // An active grain less than its radius beyond a reflecting face is
+    // held by the face's spring (soil_grain_springs), not mirrored.
+    const double sprung = soil && a.active[p - 1] != 0 ? a.rad[p - 1] : 0.0;
+    bool held_by_face[3] = {false, false, false};
+    for (int c = 0; c < 3; ++c) {
+      if (xd[c] < box[c]) {
+        held_by_face[c] = codes[c] == 1 && box[c] - xd[c] <= sprung;
+        if (!held_by_face[c]) sum[work] += reflect_at_domain_face(c, codes[c], box[c], xd, vd, a.leak[p - 1], eps, m);
+      } else if (xd[c] > box[3 + c]) {
+        held_by_face[c] = codes[3 + c] == 1 && xd[c] - box[3 + c] <= sprung;
+        if (!held_by_face[c])
+          sum[work] += reflect_at_domain_face(c, codes[3 + c], box[3 + c], xd, vd, a.leak[p - 1], eps, m);
+      }
+    }
+    for (int c = 0; c < 3; ++c)
+      if (!held_by_face[c]) xd[c] = std::min(std::max(xd[c], box[c]), box[3 + c]);
+    const double kinetic = 0.5 * m * (vd[0] * vd[0] + vd[1] * vd[1] + vd[2] * vd[2]);
+    // A particle that left in this update carries its energy into the
+    // flux of the same update, not into the sums as well.
+    if (a.leak[p - 1] == 1) {
+    } else if (p <= air_last) {
+      sum[k_air] += kinetic;
+      sum[e_air] += a.eint[p - 1];
+    } else if (p >= he_first && p <= he_last) {
+      sum[k_he] += kinetic;
+      sum[e_he] += a.eint[p - 1];
+      sum[chem] += unreleased_energy(a, p);
+    } else if (a.active[p - 1] == 1 && a.clamp[p - 1] != 1) {
+      // A clamped particle ends the update back at rest.
+      sum[soil ? k_soil : k_sph] += kinetic;
+    }
+    for (int c = 0; c < 3; ++c) {
+      x[c] = static_cast<float>(xd[c]);
+      v[c] = static_cast<float>(vd[c]);
+    }
+  });
   t.kinetic[1] = s[k_air];
   t.kinetic[2] = s[k_he];
   t.kinetic[3] = s[k_soil];
@@ -693,10 +728,13 @@ void integrate_particles(const ParticleArrays& a, const double box[6], const int
   t.internal_air = s[e_air];
   t.internal_he = s[e_he];
   t.chemical = s[chem];
-  t.soil_friction += s[friction];
-  t.soil_damping += s[damping];
   t.contact_work += s[work];
-  t.gravity_work += s[gravity];
+}
+
+void integrate_particles(const ParticleArrays& a, const double box[6], const int32_t codes[6], double time_step,
+                         double mid_step, double previous_step, ParticleTotals& t) {
+  accelerate_particles(a, time_step, mid_step, previous_step, t);
+  move_particles(a, box, codes, time_step, t);
 }
 
 int32_t activate_detonated_particles(const ParticleArrays& a, double time) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "database/work_arrays.h"
+#include "particles/particle_sph_update.h"
+#include "state/run_control.h"
 
 namespace {
 
@@ -18,9 +20,6 @@ double longest_side(const double box[6]) {
 
 // Round half away from zero, as a grid count.
 int32_t nearest_count(double v) { return static_cast<int32_t>(std::lround(v)); }
-
-// The dense-gas factor of a gas volume fraction.
-double dense_gas_factor(double eta) { return 1.0 + 2.4 * eta + 18.0 * eta * eta + 15.0 * eta * eta * eta; }
 
 // Per axis: the two buckets (1-based) and the weight of the first for a
 // particle at fraction f of a grid of n buckets; interpolation between
@@ -49,6 +48,8 @@ AxisPair bucket_pair(double f, int32_t i, int32_t n) {
 }
 
 }  // namespace
+
+double dense_gas_factor(double eta) { return 1.0 + 2.4 * eta + 18.0 * eta * eta + 15.0 * eta * eta * eta; }
 
 ParticleCellGrid particle_cell_grid(const double box[6], int32_t n) {
   ParticleCellGrid g;
@@ -86,16 +87,16 @@ void particle_output_velocities(const ParticleFieldArrays& a) {
   // Working sums of the pass: the update's flow cells are left alone, so
   // a result output changes nothing the next step reads.
   std::vector<double> momentum(3 * static_cast<size_t>(buckets), 0.0), mass(static_cast<size_t>(buckets), 0.0);
-  // The bucket of a gas particle, 1-based per axis; false outside the grid.
+  // The bucket of a gas particle, 1-based per axis; false outside the grid
+  // (a position that is not finite lies in no bucket).
   auto locate = [&](int32_t k, double f[3], int32_t ijk[3]) {
     const float* x = a.coord + 4 * int64_t{k - 1};
-    bool inside = true;
     for (int c = 0; c < 3; ++c) {
       f[c] = (x[c] - lo[c]) / size[c];
+      if (!(f[c] > -1.0 && f[c] < nb[c])) return false;
       ijk[c] = static_cast<int32_t>(std::trunc(f[c])) + 1;
-      inside = inside && ijk[c] >= 1 && ijk[c] <= nb[c];
     }
-    return inside;
+    return true;
   };
   auto bucket = [&](int32_t i, int32_t j, int32_t l) {
     return static_cast<size_t>(i - 1 + int64_t{nb[0]} * (j - 1) + int64_t{nb[0]} * nb[1] * (l - 1));
@@ -160,14 +161,18 @@ void particle_output_cell_fields(const ParticleFieldArrays& a) {
   std::vector<int32_t> node_count(nodes, 0);
 
   // Cell of a particle, 1-based per axis, moved into the nearest border
-  // cell from outside the box; f the fraction along each axis.
+  // cell from outside the box; f the fraction along each axis. False for a
+  // position that is not finite: such a particle belongs to no cell (its
+  // index would address memory far outside the grid).
   auto locate = [&](int32_t k, double f[3], int32_t ijk[3]) {
     const float* x = a.coord + 4 * int64_t{k - 1};
     for (int c = 0; c < 3; ++c) {
       f[c] = (x[c] - g.lo[c]) / g.size[c];
+      if (!std::isfinite(f[c])) return false;
       const double i = std::trunc(f[c]) + 1.0;
       ijk[c] = static_cast<int32_t>(std::clamp(i, 1.0, static_cast<double>(nc[c])));
     }
+    return true;
   };
   auto cell = [&](const int32_t ijk[3]) {
     return static_cast<size_t>(ijk[0] - 1 + int64_t{nc[0]} * (ijk[1] - 1) + int64_t{nc[0]} * nc[1] * (ijk[2] - 1));
@@ -180,7 +185,7 @@ void particle_output_cell_fields(const ParticleFieldArrays& a) {
     if (a.leak[k - 1] == 1) continue;
     double f[3];
     int32_t ijk[3];
-    locate(k, f, ijk);
+    if (!locate(k, f, ijk)) continue;
     const size_t c = cell(ijk);
     const double r = a.coord[4 * int64_t{k - 1} + 3];
     const double m = a.mass[k - 1];
@@ -232,7 +237,7 @@ void particle_output_cell_fields(const ParticleFieldArrays& a) {
     if (a.leak[k - 1] == 1) continue;
     double f[3];
     int32_t ijk[3];
-    locate(k, f, ijk);
+    if (!locate(k, f, ijk)) continue;
     double w[3];  // weight of the cell's lower corner node per axis
     for (int c = 0; c < 3; ++c) w[c] = ijk[c] - f[c];
     double p = 0.0;
@@ -278,4 +283,7 @@ void particle_result_fields() {
   const float* rdata = sa + ip_pdomain_rdata - 1;  // words 1..100
   for (int k = 0; k < 6; ++k) a.box[k] = rdata[71 + k];
   particle_output_cell_fields(a);
+  // The state of time 0 comes before the first step, which computes the
+  // SPH-type densities: they would read 0.
+  if (sim_time == 0.0) sph_densities_before_first_step();
 }

@@ -18,6 +18,13 @@
 
 #include <cstdint>
 
+// The dense-gas factor 1 + 2.4 eta + 18 eta^2 + 15 eta^3 of a gas whose
+// particles fill the volume share eta: the pressure of the particles'
+// thermal motion times it is the gas pressure that the cell pass and the
+// particle sensors report, and the still air of the set-up stands at one
+// atmosphere by it.
+double dense_gas_factor(double eta);
+
 // The particle data the passes read and write; pointers address particle 1
 // (global particle number), counts are the slot counts of the four kinds.
 struct ParticleFieldArrays {

@@ -24,7 +24,9 @@
 #include "numerics/unit_systems.h"
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_input_checks.h"
 #include "particles/particle_random.h"
+#include "particles/particle_result_fields.h"
 #include "particles/particle_step.h"
 #include "particles/particle_support.h"
 #include "particles/sample_packing.h"
@@ -45,6 +47,7 @@ constexpr int32_t message_invalid_unit_system = 22;
 constexpr int32_t mat_lee_tarver = 46;
 constexpr double gas_constant_si = 8.3145;
 constexpr double air_molar_mass_si = 0.029;
+constexpr double atmosphere_si = 101300.0;
 
 // Inverse error function at j/100 (j = 1..100) as the thermal sampling
 // uses it: entries 5 to 22 hold the value of the next index and the last
@@ -73,11 +76,13 @@ constexpr HighExplosive he_table[16] = {
     {1.26f, 2.9e9f, 782, 0.24f, 5000},   {1.35f, 8.7e9f, 1672, 0.30f, 8330},  {1.46f, 7.637e9f, 1710, 0.24f, 7486},
     {1.33f, 7.05e9f, 1500, 0.30f, 7680}};
 // Built-in soils: density, grain contact stiffness (Pa), friction, damping,
-// fill fraction, shear cap.
+// fill fraction, shear cap. The cap is that of a "USER" soil left at 0:
+// with a cap of 0 the tangential spring min(|u_t|, mu delta, cap mu (Ri +
+// Rq)) is always 0, and the friction reported would act nowhere.
 struct Soil {
   float density, stiffness, friction, damping, fill, cap;
 };
-constexpr Soil soil_table[2] = {{1620, 5.0e8f, 0.5f, 0, 0.6f, 0}, {2020, 4.0e9f, 0, 0.005f, 0.625f, 0}};
+constexpr Soil soil_table[2] = {{1620, 5.0e8f, 0.5f, 0, 0.6f, 1.0f}, {2020, 4.0e9f, 0, 0.005f, 0.625f, 1.0f}};
 
 // Unit factors of the run: model units per kilogram, metre, second.
 struct Units {
@@ -126,14 +131,22 @@ RowMaterial row_material(int32_t row, const Units& u) {
   m.kind = t.code[row] % 1000;
   const int32_t entry = t.entry[row];
   switch (m.type) {
-    case particle_air:
+    case particle_air: {
       m.gamma = 1.4f;
-      m.temperature = 293;
       m.density = double{1.2f} * u.density();
       m.covolume = 0.03f;
-      m.energy = double{1.2f} * gas_constant_si * m.temperature / ((m.gamma - 1.0) * air_molar_mass_si) * u.pressure();
+      // Still air stands at one atmosphere as the particle model measures a
+      // gas: the pressure of its particles' thermal motion times the
+      // dense-gas factor of their co-volume (what the sensors and the result
+      // fields report). Its thermal motion is that of the temperature that
+      // gives one atmosphere so (270.5 K for the table's 1.2 kg/m3; an ideal
+      // gas at the table's 293 K read 7 to 20 kPa over the atmosphere).
+      const double pressure = atmosphere_si / dense_gas_factor(m.covolume);
+      m.temperature = pressure * air_molar_mass_si / (double{1.2f} * gas_constant_si);
+      m.energy = pressure / (m.gamma - 1.0) * u.pressure();
       m.xi = (5.0 / 3.0 - m.gamma) / (m.gamma - 1.0);
       break;
+    }
     case particle_he: {
       if (m.kind == 4) {
         m.density = t.parameter(row, 7);
@@ -264,6 +277,10 @@ struct Filled {
   double largest_radius = 0.0;
   double cell = 0.0;       // final cell size (packed) or spacing (regular)
   double smoothing = 0.0;  // SPH smoothing length
+  // Regular lattice: the spacings along its axes (the spacing above is the
+  // smallest of them) and the axis of the smallest.
+  double widest = 0.0;
+  int32_t thinnest_axis = 0;
 };
 
 // Marks the slots empty before a lattice pass (see empty_particle_slots).
@@ -309,6 +326,9 @@ Filled regular_lattice(size_t row, int32_t first, int32_t n, double mass, const 
     int32_t cnt[3];
     for (int a = 0; a < 3; ++a) cnt[a] = static_cast<int32_t>(ext[a] / s0) + 1;
     const double s = std::min({ext[0] / cnt[0], ext[1] / cnt[1], ext[2] / cnt[2]});
+    out.widest = std::max({ext[0] / cnt[0], ext[1] / cnt[1], ext[2] / cnt[2]});
+    for (int a = 0; a < 3; ++a)
+      if (ext[a] / cnt[a] == s) out.thinnest_axis = a;
     const double h = sph_kernel_ratio * s;
     const double r = static_cast<float>(1.4 * s);
     const int64_t candidates = int64_t{cnt[0]} * cnt[1] * cnt[2];
@@ -773,6 +793,20 @@ void particle_domain_setup() {
         m.type == particle_sph
             ? regular_lattice(p, first, n, mass, m, bb, domain, g, codes, k.first[particle_sph])
             : packed_lattice(p, first, n, mass, m, bb, domain, g, u, seed, k.first[particle_soil]);
+    // An SPH-type sub-domain thinner than half its lattice spacing gets one
+    // layer whose spacing, and so radius and smoothing length, is its
+    // thickness: a thin slab of a coarse lattice would drive the step down
+    // with it.
+    if (m.type == particle_sph && filled.cell < 0.5 * filled.widest) {
+      static const char* const axis = "xyz";
+      const int32_t entry = t.entry[p];
+      input_error_text(subdomain_error_code(particle_sph), entry, subdomain_line(entry, 2), 2,
+                       std::string("The sub-domain is ") + four_digits(filled.cell) + " thick along " +
+                           axis[filled.thinnest_axis] + ", less than half its lattice spacing " +
+                           four_digits(filled.widest) +
+                           ": its particles would take that thickness as their size; give it more particles or "
+                           "thickness");
+    }
     // Particles of a part geometry may be tied to the part's elements.
     if (g[p].type == geometry_part && std::lround(t.parameter(static_cast<int32_t>(p), 4)) == 1)
       place_inside_part_elements(first, static_cast<int32_t>(std::lround(g[p].params[0])), filled.placed);

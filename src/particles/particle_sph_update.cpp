@@ -579,6 +579,16 @@ SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t pa
   return g;
 }
 
+void sph_densities_before_first_step() {
+  const int32_t* idata = ia + ip_pdomain_idata - 1;
+  if (idata[4] <= 0) return;
+  const float* rdata = sa + ip_pdomain_rdata - 1;
+  const double box[6] = {rdata[1], rdata[2], rdata[3], rdata[4], rdata[5], rdata[6]};
+  const SphParticles a = sph_particle_segments();
+  sph_bin_particles(a, box, idata[1] + idata[2] + idata[3] + idata[4]);
+  sph_densities(a, 0.0, 0.0);
+}
+
 void write_pending_sph_sensor_rows() {
   void (*write)() = pending_sph_sensor_rows;
   pending_sph_sensor_rows = nullptr;

@@ -72,6 +72,11 @@ inline void (*pending_sph_sensor_rows)() = nullptr;
 // Writes the pending rows, if any, and clears them.
 void write_pending_sph_sensor_rows();
 
+// The densities of the SPH-type particles where they stand before the first
+// step, for the result state of time 0 (the step computes them again, to the
+// same bits, from the same positions).
+void sph_densities_before_first_step();
+
 // View of the SPH-type particles in the particle segments of the model.
 SphParticles sph_particle_segments();
 

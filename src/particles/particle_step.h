@@ -87,6 +87,13 @@ struct ParticleTotals {
   double momentum[5][3] = {};
   double contact_work = 0;                          // added by the faces in this update
   double gravity_work = 0;                          // gravity's share of the velocity update
+  // Half the work the forces of the step did on the soil grains over their
+  // velocity update, with the velocities after it (accelerate_particles):
+  // taken off the grains' kinetic energy of the velocities of the step it
+  // leaves their step-centred kinetic energy, 1/2 m v(t - dt/2) . v(t +
+  // dt/2), which goes with their springs' energy at t as the element rows'
+  // does with theirs.
+  double soil_centring = 0;
 };
 
 // Acceleration of gravity on the soil and SPH-type particles in this step
@@ -100,6 +107,18 @@ struct ParticleExtremes {
   double soil_speed2 = 0.0, soil_radius = 0.0;
 };
 
+// Counting sort of the items first_item + k (k = 0..n-1) by key[k] (1 to
+// buckets; 0: not sorted) on the calling team, inside its parallel region
+// with the keys complete and start[0..buckets] zero: each member counts,
+// sums and fills its own run of buckets, taking the items in ascending
+// order as one thread would (every bucket's items descend in the list), so
+// the result is the same for any team. start becomes 1-based: bucket b
+// holds list positions start[b - 1] to start[b] - 1. The team's size is
+// reserved first, outside the region.
+void reserve_counting_sort(int32_t team);
+void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64_t buckets, int32_t* start,
+                        int32_t* list);
+
 // Sorts the particles p..q that are active and in use into a bucket grid.
 void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, ParticleBuckets& b);
 
@@ -110,8 +129,10 @@ void bin_flow_cells(const ParticleArrays& a, const FlowBox& box, ParticleTotals&
 ParticleExtremes particle_extremes(const ParticleArrays& a);
 
 // The step of the soil grains is this fraction of sqrt(m / K), K the sum of
-// the stiffnesses of a grain's contacts with grains and faces.
+// the stiffnesses of a grain's contacts with grains and faces; the smaller
+// fraction while gas particles collide with grains (see particle_update).
 inline double grain_step_fraction = 0.5;
+inline double grain_step_fraction_in_gas = 0.35;
 
 // The soil grains' springs of an update: their elastic energy (Wes) and
 // the step limit of the grains in their contacts.
@@ -128,11 +149,17 @@ struct SoilGrainSprings {
 // the step limit is a fraction of sqrt(m / K) over the grains, K the sum
 // of the stiffnesses of a grain's grain and face contacts.
 SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtremes& e, ParticleBuckets& b,
-                                    double previous_step, const double box[6], const int32_t codes[6]);
+                                    double previous_step, const double box[6], const int32_t codes[6],
+                                    double step_fraction = grain_step_fraction);
 
 // Gas collisions over the bucket grid of all particles; returns the number
 // of collisions. The pairs are taken in ascending order of the searching
-// particle, one after the other.
+// particle, one after the other. A soil grain or SPH-type particle of a
+// pair (it bears springs or stresses) goes on from the collision as if it
+// had met its partner at mid-step, where the central-difference step
+// pairs its force's work with its velocities: taken at the time of contact
+// the spring work of the step went astray by F . dv (dt/2 - t_c), and sand
+// around a charge lost energy.
 int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
                        const ParticleExtremes& e, double previous_step, double time);
 
@@ -143,8 +170,22 @@ int32_t ignition_temperature_reached(const ParticleArrays& a, const ParticleBuck
 // Central-difference integration, faces of the box (codes 1 reflect, other
 // leave) and the sums of the update; accumulates the soil dissipation into
 // t.soil_friction / t.soil_damping and the contact work of the faces.
+// The same as accelerate_particles, then move_particles.
 void integrate_particles(const ParticleArrays& a, const double box[6], const int32_t codes[6], double time_step,
                          double mid_step, double previous_step, ParticleTotals& t);
+
+// The velocity half of the integration: the forces of the step (springs,
+// contacts, gravity) change the velocities of the active particles over
+// mid_step, with the work of friction, damping and gravity booked into t.
+// The update runs it before the gas collisions, which so meet the
+// velocities of the step (see gas_collisions).
+void accelerate_particles(const ParticleArrays& a, double time_step, double mid_step, double previous_step,
+                          ParticleTotals& t);
+
+// The position half: positions over time_step, the faces of the box, the
+// sums of the update.
+void move_particles(const ParticleArrays& a, const double box[6], const int32_t codes[6], double time_step,
+                    ParticleTotals& t);
 
 // One face crossing along axis (0..2): code 1 mirrors with restitution eps
 // and returns the contact work 0.5 m (1 - eps^2) v_a^2; any other code marks
@@ -180,6 +221,12 @@ double unreleased_energy(const ParticleArrays& a, int32_t p);
 
 // View of the particle segments of the model database.
 ParticleArrays particle_segments();
+
+// The first particle in use (1-based) whose position, velocity, mass or
+// internal energy is not finite; 0 when every one is finite (also without
+// a particle domain); -1 when only the energy totals of the particles (what
+// energy.out and "particle_domain.out" show) are not.
+int32_t first_non_finite_particle();
 
 // The particles held by intact elements: hidden from the update inside the
 // step (mode 2: leak flag 1), released after it (mode 3: flag 0), or

@@ -1,6 +1,10 @@
 #include "particles/particle_storage.h"
 
+#include <sys/sysinfo.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "database/model_counts.h"
 #include "model/initial/initial_velocities.h"
@@ -23,6 +27,25 @@ namespace {
 
 constexpr int32_t message_one_domain = 237;
 constexpr int32_t command_initial_state_pblast = 124;
+
+// Particle segments larger than the machine's memory and swap together
+// could only end in "out of memory" with nothing said about why: the
+// domain's card says how much its particles need.
+void check_particle_memory(int64_t particles, int64_t bytes) {
+  struct sysinfo info {};
+  if (::sysinfo(&info) != 0) return;
+  const double unit = info.mem_unit > 0 ? static_cast<double>(info.mem_unit) : 1.0;
+  const double memory = (static_cast<double>(info.totalram) + static_cast<double>(info.totalswap)) * unit;
+  if (static_cast<double>(bytes) <= memory) return;
+  const auto gigabytes = [](double b) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", b / 1e9);
+    return std::string(text);
+  };
+  input_error_text(command_particle_domain, 1, 1, 3,
+                   std::to_string(particles) + " particles need " + gigabytes(static_cast<double>(bytes)) +
+                       " GB of memory, more than this machine has (" + gigabytes(memory) + " GB with its swap)");
+}
 
 // The per-particle segments of the set-up, sized from the pass-1 counts.
 void create_particle_segments(const ParticleBudget& b) {
@@ -68,6 +91,7 @@ void create_particle_segments(const ParticleBudget& b) {
   if (b.distance_grid == 1) create_segment("ip_pdomain_vdist", "s", b.surface.grid_points);
   create_particle_step_segments(n, soil, particle_list_length);
   create_particle_contact_segments(n);
+  check_particle_memory(n, pending_segment_bytes());
   end_segment_batch();
 }
 

@@ -3,6 +3,7 @@
 // the host phases, flux, speed cap, clamps, totals) and the
 // "particle_domain.out" row.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -16,13 +17,17 @@
 #include "model/run_controls.h"
 #include "numerics/curves/curve_table.h"
 #include "particles/particle_binning.h"
+#include "particles/particle_collision_pass.h"
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_sph_update.h"
 #include "particles/particle_nodal_loads.h"
 #include "particles/particle_step.h"
 #include "particles/particle_structure_contact.h"
+#include "platform/thread_teams.h"
 #include "report/exponent_field.h"
+#include "report/input_errors.h"
+#include "report/text_fields.h"
 #include "report/output_units.h"
 #include "state/energy_terms.h"
 #include "state/particle_counts.h"
@@ -180,29 +185,57 @@ ParticleArrays particle_segments() {
   return a;
 }
 
+int32_t first_non_finite_particle() {
+  if (particles_active != 1 || n_particle_domains == 0) return 0;
+  const ParticleArrays a = particle_segments();
+  const int64_t n = a.total();
+  int64_t first = INT64_MAX;
+  const int32_t team = team_size(n, 5);
+#pragma omp parallel for schedule(static) reduction(min : first) num_threads(team) if (team > 1)
+  for (int64_t p = 0; p < n; ++p) {
+    if (a.leak[p] == 1) continue;
+    bool finite = std::isfinite(a.mass[p]) && std::isfinite(a.eint[p]);
+    for (int c = 0; c < 3; ++c) finite = finite && std::isfinite(a.coord[4 * p + c]) && std::isfinite(a.velo[4 * p + c]);
+    if (!finite) first = std::min(first, p);
+  }
+  if (first != INT64_MAX) return static_cast<int32_t>(first + 1);
+  const bool totals = std::isfinite(particle_internal_energy) && std::isfinite(particle_kinetic_energy) &&
+                      std::isfinite(particle_energy_flux) && std::isfinite(particle_contact_work) &&
+                      std::isfinite(particle_friction_work) && std::isfinite(particle_gravity_work);
+  return totals ? 0 : -1;
+}
+
+namespace {
+
+// The 27 values of a "particle_domain.out" row after its time.
+std::array<double, 27> particle_domain_values(const ParticleTotals& t, double flux, double contact_work) {
+  return {t.flow_air,
+          t.kinetic[1] - t.flow_air + t.internal_air,
+          t.flow_he,
+          t.kinetic[2] - t.flow_he + t.internal_he,
+          t.chemical,
+          t.kinetic[3],
+          t.soil_elastic,
+          t.soil_friction,
+          t.soil_damping,
+          t.kinetic[4],
+          t.sph_elastic,
+          t.sph_damping,
+          t.sph_plastic,
+          flux,
+          contact_work,
+          t.momentum[1][0], t.momentum[1][1], t.momentum[1][2],
+          t.momentum[2][0], t.momentum[2][1], t.momentum[2][2],
+          t.momentum[3][0], t.momentum[3][1], t.momentum[3][2],
+          t.momentum[4][0], t.momentum[4][1], t.momentum[4][2]};
+}
+
+}  // namespace
+
 std::string particle_domain_row(double time, const ParticleTotals& t, double flux, double contact_work,
                                 int64_t collisions) {
-  const double values[27] = {t.flow_air,
-                             t.kinetic[1] - t.flow_air + t.internal_air,
-                             t.flow_he,
-                             t.kinetic[2] - t.flow_he + t.internal_he,
-                             t.chemical,
-                             t.kinetic[3],
-                             t.soil_elastic,
-                             t.soil_friction,
-                             t.soil_damping,
-                             t.kinetic[4],
-                             t.sph_elastic,
-                             t.sph_damping,
-                             t.sph_plastic,
-                             flux,
-                             contact_work,
-                             t.momentum[1][0], t.momentum[1][1], t.momentum[1][2],
-                             t.momentum[2][0], t.momentum[2][1], t.momentum[2][2],
-                             t.momentum[3][0], t.momentum[3][1], t.momentum[3][2],
-                             t.momentum[4][0], t.momentum[4][1], t.momentum[4][2]};
   std::string row = exponent_field(time, 13, 6);
-  for (double v : values) row += exponent_field(v, 13, 5);
+  for (double v : particle_domain_values(t, flux, contact_work)) row += exponent_field(v, 13, 5);
   char count[32];
   std::snprintf(count, sizeof count, "%10lld", static_cast<long long>(collisions));
   return row + count;
@@ -268,7 +301,15 @@ void particle_update(const ParticleArrays& a) {
     box_faces[f] = rd[1 + f];
     codes[f] = id[20 + f];
   }
-  const SoilGrainSprings springs = soil_grain_springs(a, extremes, buckets, previous_time_step, box_faces, codes);
+  // While gas particles collide with grains (the last update's collisions),
+  // the grains' step is the smaller share of their contacts' periods: the
+  // gas kicks the grains into their neighbours, and the central-difference
+  // springs lose or gain a share of some (omega dt)^2 of the energy that
+  // passes through them (sand around a charge: 0.1 % with the smaller
+  // share, 0.12 % with the larger).
+  const double fraction = gas_collision_record.with_grains > 0 ? grain_step_fraction_in_gas : grain_step_fraction;
+  const SoilGrainSprings springs =
+      soil_grain_springs(a, extremes, buckets, previous_time_step, box_faces, codes, fraction);
   t.soil_elastic = springs.elastic;
   particle_time_step_limit = std::min(particle_time_step_limit, springs.step_limit);
   if (a.count[4] != 0) sph_step(n, t);
@@ -277,8 +318,16 @@ void particle_update(const ParticleArrays& a) {
   write_pending_sph_sensor_rows();
   id[27] = 0;
   build_particle_buckets(a, 1, n, buckets);
-  collisions += gas_collisions(a, buckets, box, extremes, previous_time_step, sim_time);
-  integrate_particles(a, box_faces, codes, time_step, mid_step, previous_time_step, t);
+  // The forces act at the start of the step, before the collisions in it:
+  // a grain meets a gas particle with the velocity of the step. (Kicked by
+  // the gas with the velocity of the step before, the grains of sand around
+  // a charge lost 2 to 3 % of the energy.) The collision search then takes
+  // the speed extremes of these velocities.
+  accelerate_particles(a, time_step, mid_step, previous_time_step, t);
+  const ParticleExtremes moving = a.count[3] + a.count[4] > 0 ? particle_extremes(a) : extremes;
+  collisions += gas_collisions(a, buckets, box, moving, previous_time_step, sim_time);
+  move_particles(a, box_faces, codes, time_step, t);
+  t.kinetic[3] -= t.soil_centring;
   particle_contact_work += t.contact_work;
   particle_gravity_work += t.gravity_work;
   particle_energy_flux += book_leaving_energy(a);
@@ -301,6 +350,12 @@ void particle_update(const ParticleArrays& a) {
                              t.sph_damping + t.sph_plastic;
   publish_energies();
   if (history) {
+    // A state gone non-finite stops the run before its row is written.
+    for (double v : particle_domain_values(t, particle_energy_flux, particle_contact_work))
+      if (!std::isfinite(v))
+        report_run_time_failure("Error: Automatic termination of simulation: the energies or momenta of the "
+                                "particles are not finite at time " +
+                                free_format(sim_time));
     std::FILE* file = output_units[particle_domain_unit].file;
     if (file != nullptr)
       write_output_line(file, particle_domain_row(sim_time, t, particle_energy_flux, particle_contact_work, id[49]));

@@ -118,7 +118,7 @@ std::string line_text(const DeckPosition& position) {
 }
 
 void report_deck_error(int32_t code, int32_t position, const std::string& name,
-                       int32_t message_code, bool warning) {
+                       const std::string& message, bool warning) {
   std::string heading = code == code_invalid_command ? "Invalid command"
                                                      : "Error in command *" + name;
   std::string file;
@@ -130,7 +130,6 @@ void report_deck_error(int32_t code, int32_t position, const std::string& name,
     line = line_text(deck_position);
     heading += " at line " + std::string(trim(line)) + " in file " + file;
   }
-  const std::string message = message_with_value(message_code);
 
   if (!warning) {
     std::vector<std::string> lines;
@@ -171,7 +170,7 @@ void report_input_error(int32_t command_code, int32_t message_code, int32_t valu
     if (position == 0) {
       report_without_position(run_time_message_text(message_code, value), false);
     } else {
-      report_deck_error(code, position, name, message_code, warning != 0);
+      report_deck_error(code, position, name, message_with_value(message_code), warning != 0);
       if (warning != 0) return;
     }
     if (preprocessing_mode()) return;
@@ -202,6 +201,18 @@ void input_error_value(int32_t command_code, int32_t entry_index, int32_t line_o
                        int32_t extra_value, int32_t message_code, int32_t fatal, int32_t value) {
   message_value = value;
   input_error(command_code, entry_index, line_offset, extra_value, message_code, fatal);
+}
+
+void input_error_text(int32_t command_code, int32_t entry_index, int32_t line_offset, int32_t extra_value,
+                      const std::string& message) {
+  set_error_context(command_code, entry_index, line_offset, extra_value);
+  {
+    std::lock_guard<std::mutex> lock(input_error_mutex);
+    const int32_t code = error_context.command_code;
+    report_deck_error(code, position_code(code), std::string(trim_right(reported_name(code))), message, false);
+  }
+  stop_run(1);
+  exit_program(1);  // a worker thread's stop returns
 }
 
 void append_input_error_record(int32_t command_code, const std::string& message) {

@@ -50,6 +50,12 @@ void input_error(int32_t command_code, int32_t entry_index, int32_t line_offset,
 void input_error_value(int32_t command_code, int32_t entry_index, int32_t line_offset,
                        int32_t extra_value, int32_t message_code, int32_t fatal, int32_t value);
 
+// A fatal input error at the entry's card, as input_error, whose message is
+// the caller's own text (a figure in it, say); ends the run with exit code
+// 1, also in pre-processing mode.
+[[noreturn]] void input_error_text(int32_t command_code, int32_t entry_index, int32_t line_offset,
+                                   int32_t extra_value, const std::string& message);
+
 // Writes one "#E#" record naming the command and the file and line of the
 // entry in error_context, with a message of the caller's own, and raises
 // input_error_state. For stops that print their own screen and report lines.

@@ -25,7 +25,8 @@ EntryPosition entry_position(int32_t position_code, int32_t entry_index) {
   }
   // Two integers per entry: file index, then the line of its first card.
   const int64_t first = ip_ipos[position_code] + 2 * static_cast<int64_t>(entry_index) - 2;
-  if (!in_array(first, ia_size) || first + 1 > space_end("ip_ipos", position_code, "i")) {
+  const int64_t at = db_position(first);
+  if (!in_array(at, ia_size) || at + 1 > space_end("ip_ipos", position_code, "i")) {
     return position;
   }
   position.file_index = ia[first];
@@ -37,7 +38,8 @@ std::string input_file_name(int32_t file_index) {
   std::string name(file_name_length, ' ');
   if (ca == nullptr || file_index < 1) return name;
   const int64_t first = ip_file_list + file_name_length * (file_index - 1);
-  if (!in_array(first, ca_size) || first + file_name_length - 1 > space_end("ip_file_list", 1, "c")) {
+  const int64_t at = db_position(first);
+  if (!in_array(at, ca_size) || at + file_name_length - 1 > space_end("ip_file_list", 1, "c")) {
     return name;
   }
   name.assign(ca + first, file_name_length);

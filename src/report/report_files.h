@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 struct ReportFiles {
   std::FILE* run_report = nullptr;
@@ -20,5 +22,22 @@ inline ReportFiles report_files;
 // message naming it.
 void open_report_files(bool restart);
 
-// Flushes and closes the three files.
+// As open_report_files, but the files are only opened (created when
+// missing), not yet emptied, and the run writes its reports into memory
+// until commit_report_files: a deck that includes a file of such a name is
+// recognised before its contents are lost. A file that cannot be opened
+// stops the run at once, as there.
+void open_report_files_held(bool restart);
+
+// Ends the holding of open_report_files_held: each file that is not one of
+// the inputs (by device and inode) is emptied (or continued, for the run
+// report of a restart) and gets what was written so far; one that is an
+// input is left as it was and its report is dropped. Does nothing when
+// nothing is held. A write that fails stops the run naming the file.
+void commit_report_files(const std::vector<std::string>& inputs);
+
+// True while open_report_files_held holds the reports in memory.
+bool report_files_held();
+
+// Commits what is still held, then flushes and closes the three files.
 void close_report_files();

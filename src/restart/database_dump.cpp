@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <vector>
+
+#include <lzma.h>
 
 #include "elements/element_phases.h"
 #include "database/integration_point_state.h"
@@ -21,6 +24,7 @@
 #include "restart/record_file.h"
 #include "restart/run_state_registry.h"
 #include "restart/unregistered_state.h"
+#include "restart/dump_checks.h"
 #include "state/run_control.h"
 #include "model/run_controls.h"
 #include "state/step_state.h"
@@ -54,9 +58,18 @@ int32_t* history_table(int t) {
   }
 }
 
-void write_one(RecordFile& file, const void* data, size_t bytes) {
+// The CRC-64 of a section's data bytes, as written or read.
+struct Checksum {
+  uint64_t value = 0;
+  void add(const void* data, size_t bytes) {
+    if (bytes > 0) value = lzma_crc64(static_cast<const uint8_t*>(data), bytes, value);
+  }
+};
+
+void write_one(RecordFile& file, const void* data, size_t bytes, Checksum& sum) {
   const RecordItem item{data, bytes};
   record_write_or_stop(file, {&item, 1});
+  sum.add(data, bytes);
 }
 
 std::vector<char> run_state_text_record() {
@@ -84,11 +97,58 @@ std::vector<char> run_state_list_record() {
   return out;
 }
 
-void write_blocks(RecordFile& file, std::span<const RunStateBlock> blocks) {
+void write_blocks(RecordFile& file, std::span<const RunStateBlock> blocks, Checksum& sum) {
   std::vector<RecordItem> items;
-  for (const RunStateBlock& b : blocks) items.push_back({b.data, b.bytes});
+  for (const RunStateBlock& b : blocks) {
+    items.push_back({b.data, b.bytes});
+    sum.add(b.data, b.bytes);
+  }
   record_write_or_stop(file, items);
 }
+
+// The identity record, between the lists record and the timer records: a
+// marker, the identity the dump shares with its input archive, and the
+// checksums of the records before it, of the timer, history-layout and run
+// information records after it, and of the four work arrays.
+constexpr char identity_marker[8] = {'K', 'E', 'S', 'T', 'O', 'V', 'A', '1'};
+constexpr size_t identity_bytes = sizeof identity_marker + dump_identity_length + 6 * sizeof(uint64_t);
+
+struct IdentityRecord {
+  std::string identity;
+  uint64_t sums[6] = {};  // head, tail, ia, ra, sa, ca
+};
+
+std::string new_run_identity() {
+  std::random_device source;
+  std::string hex;
+  char digits[9];
+  for (int k = 0; k < 4; ++k) {
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(source()));
+    hex += digits;
+  }
+  return hex;
+}
+
+// The tail records (timers, history-layout tables, run information) as the
+// writer writes them, one value a record.
+struct TailRecords {
+  float timers[timer_slot_count + 1] = {};
+  int32_t history[4][history_entries + 1] = {};
+  std::string labels = std::string(200, ' ');
+  std::string values = std::string(200, ' ');
+
+  uint64_t checksum() const {
+    Checksum sum;
+    for (int t = 1; t <= timer_slot_count; ++t) sum.add(&timers[t], sizeof(float));
+    for (const auto& table : history)
+      for (int n = 1; n <= history_entries; ++n) sum.add(&table[n], sizeof(int32_t));
+    for (int w = 0; w < 200; ++w) {
+      sum.add(&labels[static_cast<size_t>(w)], 1);
+      sum.add(&values[static_cast<size_t>(w)], 1);
+    }
+    return sum.value;
+  }
+};
 
 }  // namespace
 
@@ -105,6 +165,19 @@ std::string dump_path(int32_t cycle) {
   return path;
 }
 
+namespace {
+
+// The identity of the dump being written: the run's, drawn at its first
+// dump, and the dump's number.
+std::string current_dump_identity() {
+  if (run_identity.empty()) run_identity = new_run_identity();
+  char sequence[16];
+  std::snprintf(sequence, sizeof sequence, "/%07d", dumps_written % 10000000);
+  return run_identity + sequence;
+}
+
+}  // namespace
+
 void write_database_dump(int32_t cycle) {
   // A dump asked for (by the output interval or the command file) of a model
   // whose state it does not carry stops the run. The dump every run writes
@@ -115,11 +188,17 @@ void write_database_dump(int32_t cycle) {
   realize_identity_point_matrices();
   realize_reference_deformation_gradients();
   const std::string path = dump_path(cycle);
+  dumps_written += 1;
+  IdentityRecord identity{current_dump_identity(), {}};
   RecordFile file;
   record_open_write_or_stop(file, path, dump_unit);
+  Checksum head;
 
+  // The version text is compared on reading, and a dump of another
+  // version is read all the same: it is outside the checksums.
   const std::string version = dump_version_text();
-  write_one(file, version.data(), version.size());
+  Checksum ignored;
+  write_one(file, version.data(), version.size(), ignored);
 
   int64_t counters[16];
   for (int k = 0; k < 4; ++k) {
@@ -128,60 +207,74 @@ void write_database_dump(int32_t cycle) {
     counters[8 + k] = db_slots_used[k];
     counters[12 + k] = db_counters[k].increment;
   }
-  write_one(file, counters, sizeof counters);
+  write_one(file, counters, sizeof counters, head);
 
   for (int slot = 1; slot <= db_max_slots; ++slot)
     for (int k = 0; k < 4; ++k) {
       const int64_t range[2] = {db_pointer_table[k][slot].start, db_pointer_table[k][slot].end};
-      write_one(file, range, sizeof range);
+      write_one(file, range, sizeof range, head);
     }
   for (int32_t code = 1; code <= command_codes; ++code) {
     const int32_t count = command_count_of(code);
     const RecordItem items[] = {record_item(count), {entry_width[code], sizeof entry_width[code]}};
     record_write_or_stop(file, items);
+    head.add(&count, sizeof count);
+    head.add(entry_width[code], sizeof entry_width[code]);
   }
 
-  write_blocks(file, run_state_reals());
-  write_blocks(file, run_state_integers());
+  write_blocks(file, run_state_reals(), head);
+  write_blocks(file, run_state_integers(), head);
   const std::vector<char> texts = run_state_text_record();
-  write_one(file, texts.data(), texts.size());
+  write_one(file, texts.data(), texts.size(), head);
   const std::vector<char> lists = run_state_list_record();
-  write_one(file, lists.data(), lists.size());
+  write_one(file, lists.data(), lists.size(), head);
 
-  for (int t = 1; t <= timer_slot_count; ++t) write_one(file, &timing_totals[t], sizeof(float));
+  TailRecords tail;
+  for (int t = 1; t <= timer_slot_count; ++t) tail.timers[t] = timing_totals[t];
   // Entry n for material type n, 1 to 100; the tables hold the types below
   // 100, and entry 100 is written as 0.
   for (int table = 0; table < 4; ++table)
-    for (int n = 1; n <= history_entries; ++n) {
-      const int32_t entry = n < history_table_size ? history_table(table)[n] : 0;
-      write_one(file, &entry, sizeof(int32_t));
-    }
-
+    for (int n = 1; n < history_table_size; ++n) tail.history[table][n] = history_table(table)[n];
   // The run information rows as the result database carries them.
-  std::string labels(200, ' ');
-  std::string values(200, ' ');
   const std::vector<RunInformationRow> rows = result_run_information();
   for (size_t r = 0; r < rows.size() && r < 2; ++r) {
-    labels.replace(100 * r, std::min<size_t>(100, rows[r].label.size()), rows[r].label.substr(0, 100));
-    values.replace(100 * r, std::min<size_t>(100, rows[r].value.size()), rows[r].value.substr(0, 100));
-  }
-  for (int w = 0; w < 200; ++w) {
-    write_one(file, &labels[w], 1);
-    write_one(file, &values[w], 1);
+    tail.labels.replace(100 * r, std::min<size_t>(100, rows[r].label.size()), rows[r].label.substr(0, 100));
+    tail.values.replace(100 * r, std::min<size_t>(100, rows[r].value.size()), rows[r].value.substr(0, 100));
   }
 
+  const char* arrays[4];
+  size_t array_bytes[4];
+  identity.sums[0] = head.value;
+  identity.sums[1] = tail.checksum();
   for (int k = 0; k < 4; ++k) {
     const int64_t used = std::max<int64_t>(0, db_counters[k].used);
-    const char* data = static_cast<const char*>(array_data(k));
-    write_one(file, used == 0 ? nullptr : data + element_bytes[k], static_cast<size_t>(used) * element_bytes[k]);
+    arrays[k] = used == 0 ? nullptr : static_cast<const char*>(array_data(k)) + element_bytes[k];
+    array_bytes[k] = static_cast<size_t>(used) * element_bytes[k];
+    Checksum sum;
+    sum.add(arrays[k], array_bytes[k]);
+    identity.sums[2 + k] = sum.value;
   }
+  char record[identity_bytes];
+  std::memcpy(record, identity_marker, sizeof identity_marker);
+  std::memcpy(record + sizeof identity_marker, identity.identity.data(), dump_identity_length);
+  std::memcpy(record + sizeof identity_marker + dump_identity_length, identity.sums, sizeof identity.sums);
+  write_one(file, record, sizeof record, ignored);
+
+  for (int t = 1; t <= timer_slot_count; ++t) write_one(file, &tail.timers[t], sizeof(float), ignored);
+  for (const auto& table : tail.history)
+    for (int n = 1; n <= history_entries; ++n) write_one(file, &table[n], sizeof(int32_t), ignored);
+  for (int w = 0; w < 200; ++w) {
+    write_one(file, &tail.labels[static_cast<size_t>(w)], 1, ignored);
+    write_one(file, &tail.values[static_cast<size_t>(w)], 1, ignored);
+  }
+  for (int k = 0; k < 4; ++k) write_one(file, arrays[k], array_bytes[k], ignored);
   file.rewind();
   record_close_or_stop(file);
 
   // The archive copies the output files as they stand: what the run has
   // written to them so far must be on disk, not in its buffers.
   std::fflush(nullptr);
-  write_input_archive(output_file_names.folder, path);
+  write_input_archive(output_file_names.folder, path, identity.identity);
 }
 
 // ---- reading ----------------------------------------------------------------
@@ -196,28 +289,24 @@ std::string dump_name;
   exit_program(1);
 }
 
+[[noreturn]] void damaged(const std::string& what) {
+  std::printf(" Error: restart dump %s is damaged: %s\n", dump_name.c_str(), what.c_str());
+  std::fflush(stdout);
+  exit_program(1);
+}
+
 // Reads one record that must hold exactly bytes data bytes.
-void read_exact(RecordFile& file, void* data, size_t bytes) {
+void read_exact(RecordFile& file, void* data, size_t bytes, Checksum& sum) {
   if (file.read_sized(data, bytes, true) != record_ok) corrupt();
+  sum.add(data, bytes);
 }
 
 void attention_line(const std::string& line) {
   attention_text("", line, 0, static_cast<int32_t>(line.size()));
 }
 
-void version_mismatch(const std::string& built, const std::string& read) {
-  auto labelled = [](std::string label, const std::string& version) {
-    label.resize(40, ' ');
-    return label + version.substr(8);
-  };
-  attention_line("This version of the solver differs from the one generating the database file");
-  attention_line(labelled("  this version:", built));
-  attention_line(labelled("  version generating the database file:", read));
-  attention_blank_line();
-}
-
 // The bytes of a group of run-state variables as the dump holds them.
-std::vector<char> read_blocks(RecordFile& file, std::span<const RunStateBlock> blocks) {
+std::vector<char> read_blocks(RecordFile& file, std::span<const RunStateBlock> blocks, Checksum& sum) {
   const size_t expected = run_state_bytes(blocks);
   int64_t length = 0;
   const int status = file.peek_length(length);
@@ -227,7 +316,7 @@ std::vector<char> read_blocks(RecordFile& file, std::span<const RunStateBlock> b
   }
   if (status != record_ok) corrupt();
   std::vector<char> bytes(expected);
-  read_exact(file, bytes.data(), bytes.size());
+  read_exact(file, bytes.data(), bytes.size(), sum);
   return bytes;
 }
 
@@ -239,31 +328,11 @@ void copy_blocks(std::span<const RunStateBlock> blocks, const std::vector<char>&
   }
 }
 
-std::vector<char> current_bytes(std::span<const RunStateBlock> blocks) {
-  std::vector<char> bytes;
-  for (const RunStateBlock& b : blocks) {
-    const char* p = static_cast<const char*>(b.data);
-    bytes.insert(bytes.end(), p, p + b.bytes);
-  }
-  return bytes;
-}
-
-// Restores one text or list, or (checking only) tries it and puts the
-// run's own value back.
-template <class Entry, class Bytes>
-bool restore_entry(const Entry& entry, Bytes bytes, bool apply) {
-  if (apply) return entry.restore(bytes);
-  const std::string own = entry.save();
-  const bool ok = entry.restore(bytes);
-  entry.restore(own);
-  return ok;
-}
-
-void read_texts(RecordFile& file, bool apply) {
+void read_texts(RecordFile& file, Checksum& sum) {
   int64_t length = 0;
   if (file.peek_length(length) != record_ok || length < 0 || length > (int64_t{1} << 20)) corrupt();
   std::vector<char> bytes(static_cast<size_t>(length));
-  read_exact(file, bytes.data(), bytes.size());
+  read_exact(file, bytes.data(), bytes.size(), sum);
   size_t offset = 0;
   for (const RunStateText& t : run_state_texts()) {
     int32_t size = 0;
@@ -271,7 +340,7 @@ void read_texts(RecordFile& file, bool apply) {
     std::memcpy(&size, bytes.data() + offset, 4);
     offset += 4;
     if (size < 0 || offset + static_cast<size_t>(size) > bytes.size()) corrupt();
-    if (!restore_entry(t, std::string(bytes.data() + offset, static_cast<size_t>(size)), apply)) corrupt();
+    if (!t.restore(std::string(bytes.data() + offset, static_cast<size_t>(size)))) corrupt();
     offset += static_cast<size_t>(size);
   }
   if (offset != bytes.size()) corrupt();
@@ -279,11 +348,11 @@ void read_texts(RecordFile& file, bool apply) {
 
 // The lists record: its length is checked against what is left of the file
 // before anything is allocated, each list's count against the record.
-void read_lists(RecordFile& file, int64_t file_bytes, bool apply) {
+void read_lists(RecordFile& file, int64_t file_bytes, Checksum& sum) {
   int64_t length = 0;
   if (file.peek_length(length) != record_ok || length < 0 || length > file_bytes) corrupt();
   std::vector<char> bytes(static_cast<size_t>(length));
-  read_exact(file, bytes.data(), bytes.size());
+  read_exact(file, bytes.data(), bytes.size(), sum);
   size_t offset = 0;
   for (const RunStateList& l : run_state_lists()) {
     int64_t size = 0;
@@ -291,58 +360,63 @@ void read_lists(RecordFile& file, int64_t file_bytes, bool apply) {
     std::memcpy(&size, bytes.data() + offset, 8);
     offset += 8;
     if (size < 0 || static_cast<uint64_t>(size) > bytes.size() - offset) corrupt();
-    if (!restore_entry(l, std::string_view(bytes.data() + offset, static_cast<size_t>(size)), apply))
-      corrupt();
+    if (!l.restore(std::string_view(bytes.data() + offset, static_cast<size_t>(size)))) corrupt();
     offset += static_cast<size_t>(size);
   }
   if (offset != bytes.size()) corrupt();
 }
 
-// A dump of a model whose state it does not carry is not continued; the
-// test reads the dump's command counts and switches, which a check puts
-// back to the run's own afterwards.
-void refuse_unregistered(const std::vector<int32_t>& counts, const std::vector<char>& integers, bool apply) {
-  if (apply) {
-    refuse_dump_of_unregistered_state();
-    return;
-  }
-  const std::vector<int32_t> own_counts(command_count, command_count + 1001);
-  const std::vector<char> own_integers = current_bytes(run_state_integers());
-  std::copy(counts.begin(), counts.begin() + 1001, command_count);
-  copy_blocks(run_state_integers(), integers);
-  refuse_dump_of_unregistered_state();
-  std::copy(own_counts.begin(), own_counts.end(), command_count);
-  copy_blocks(run_state_integers(), own_integers);
+// The identity record, when the dump has one: a dump of an earlier version
+// goes from the lists record straight to the first timer record (4 bytes).
+bool read_identity(RecordFile& file, IdentityRecord& identity) {
+  int64_t length = 0;
+  if (file.peek_length(length) != record_ok) corrupt();
+  if (length == sizeof(float)) return false;
+  char record[identity_bytes];
+  Checksum ignored;
+  read_exact(file, record, sizeof record, ignored);
+  if (std::memcmp(record, identity_marker, sizeof identity_marker) != 0) corrupt();
+  identity.identity.assign(record + sizeof identity_marker, dump_identity_length);
+  std::memcpy(identity.sums, record + sizeof identity_marker + dump_identity_length, sizeof identity.sums);
+  return true;
 }
 
-// Reads the whole dump and checks all of it: every record must be whole and
-// of the length its reader expects, the sizes and pointers must agree, and
-// the four arrays must be what is left of the file. With apply the run
-// state and the work arrays are restored; without, nothing of the run is
-// changed.
-void read_dump(const std::string& name, bool apply) {
+const char* const section_names[6] = {
+    "the records between the version and the identity record (counters, pointer slots, command tables, run state)",
+    "the timer, history-layout and run information records",
+    "the integer work array",
+    "the double work array",
+    "the single work array",
+    "the character work array"};
+
+}  // namespace
+
+void read_database_dump(const std::string& name) {
   dump_name = name.substr(0, 198);
   while (!dump_name.empty() && dump_name.back() == ' ') dump_name.pop_back();
   RecordFile file;
   if (!file.open_read(dump_name, dump_unit)) {
-    std::printf(" Error: cannot open restart dump %s\n", dump_name.c_str());
+    // A FIFO or a device is refused as a deck is: it would hold the run.
+    std::printf(file.not_regular() ? " Error: restart dump %s is not a regular file\n"
+                                   : " Error: cannot open restart dump %s\n",
+                dump_name.c_str());
     std::fflush(stdout);
     exit_program(1);
   }
   std::error_code error;
   const auto file_bytes = static_cast<int64_t>(std::filesystem::file_size(dump_name, error));
   if (error) corrupt();
+  Checksum head;
 
-  const std::string built = dump_version_text();
   std::string read(25, ' ');
-  read_exact(file, read.data(), 25);
-  const bool other_version = read != built;
-  if (other_version && apply) version_mismatch(built, read);
+  Checksum outside;
+  read_exact(file, read.data(), 25, outside);
+  dumped_version = read;
 
   // Sizes first, checked against each other and against the file before
   // anything is allocated from them.
   int64_t counters[16];
-  read_exact(file, counters, sizeof counters);
+  read_exact(file, counters, sizeof counters, head);
   int64_t array_bytes = 0;
   for (int k = 0; k < 4; ++k) {
     const int64_t size = counters[k], used = counters[4 + k], slots = counters[8 + k],
@@ -353,22 +427,21 @@ void read_dump(const std::string& name, bool apply) {
     array_bytes += used * static_cast<int64_t>(element_bytes[k]) + 8;
   }
 
-  // The table is kept only to be restored: a check reads it through.
-  std::vector<std::array<SlotRange, 4>> table(apply ? db_max_slots + 2 : 0);
+  std::vector<std::array<SlotRange, 4>> table(db_max_slots + 2);
   for (int slot = 1; slot <= db_max_slots; ++slot)
     for (int k = 0; k < 4; ++k) {
       int64_t range[2];
-      read_exact(file, range, sizeof range);
+      read_exact(file, range, sizeof range, head);
       // A segment lies inside the used part of its array.
       const int64_t used = counters[4 + k];
       if (range[0] < 1 || range[1] < range[0] - 1 || range[1] > used || range[0] > used + 1) corrupt();
-      if (apply) table[slot][k] = {range[0], range[1]};
+      table[slot][k] = {range[0], range[1]};
     }
   std::vector<int32_t> counts(command_codes + 1, 0);
   std::vector<std::array<int64_t, 4>> widths(command_codes + 1);
   for (int32_t code = 1; code <= command_codes; ++code) {
     char bytes[36];
-    read_exact(file, bytes, sizeof bytes);
+    read_exact(file, bytes, sizeof bytes, head);
     std::memcpy(&counts[code], bytes, 4);
     std::memcpy(widths[code].data(), bytes + 4, 32);
     if (counts[code] < 0 || (code > 1000 && counts[code] != 0)) corrupt();
@@ -376,49 +449,37 @@ void read_dump(const std::string& name, bool apply) {
       if (w < 0) corrupt();
   }
 
-  const std::vector<char> reals = read_blocks(file, run_state_reals());
-  const std::vector<char> integers = read_blocks(file, run_state_integers());
-  if (apply) {
-    copy_blocks(run_state_reals(), reals);
-    copy_blocks(run_state_integers(), integers);
-  }
-  read_texts(file, apply);
-  read_lists(file, file_bytes, apply);
+  const std::vector<char> reals = read_blocks(file, run_state_reals(), head);
+  const std::vector<char> integers = read_blocks(file, run_state_integers(), head);
+  copy_blocks(run_state_reals(), reals);
+  copy_blocks(run_state_integers(), integers);
+  read_texts(file, head);
+  read_lists(file, file_bytes, head);
   // The restored warning flags are those of the run that wrote the dump.
-  if (other_version && apply) warning_flags[12] = 1;
-  float timers[timer_slot_count + 1] = {};
-  for (int t = 1; t <= timer_slot_count; ++t) read_exact(file, &timers[t], sizeof(float));
-  int32_t history[4][history_entries + 1] = {};
-  for (int table_index = 0; table_index < 4; ++table_index)
-    for (int n = 1; n <= history_entries; ++n) read_exact(file, &history[table_index][n], sizeof(int32_t));
-  std::string labels(200, ' '), values(200, ' ');
+  if (read != dump_version_text()) warning_flags[12] = 1;
+
+  IdentityRecord identity;
+  const bool identified = read_identity(file, identity);
+  dumped_identity = identity.identity;
+  TailRecords tail;
+  Checksum tail_sum;
+  for (int t = 1; t <= timer_slot_count; ++t) read_exact(file, &tail.timers[t], sizeof(float), tail_sum);
+  for (auto& table_entries : tail.history)
+    for (int n = 1; n <= history_entries; ++n) read_exact(file, &table_entries[n], sizeof(int32_t), tail_sum);
   for (int w = 0; w < 200; ++w) {
-    read_exact(file, &labels[w], 1);
-    read_exact(file, &values[w], 1);
+    read_exact(file, &tail.labels[static_cast<size_t>(w)], 1, tail_sum);
+    read_exact(file, &tail.values[static_cast<size_t>(w)], 1, tail_sum);
   }
 
   // The four arrays must be all that is left, whole.
   const off_t position = ftello(file.stream());
   if (position < 0 || file_bytes - position != array_bytes) corrupt();
 
-  if (!apply) {
-    // Each array record whole, framing and length, without reading it in.
-    for (int k = 0; k < 4; ++k) {
-      int64_t length = 0;
-      if (file.peek_length(length) != record_ok || length != counters[4 + k] * static_cast<int64_t>(element_bytes[k]))
-        corrupt();
-      if (file.read({}) != record_ok) corrupt();
-    }
-    refuse_unregistered(counts, integers, false);
-    file.close();
-    return;
-  }
-
-  for (int t = 1; t <= timer_slot_count; ++t) timing_totals[t] = timers[t];
+  for (int t = 1; t <= timer_slot_count; ++t) timing_totals[t] = tail.timers[t];
   for (int table_index = 0; table_index < 4; ++table_index)
-    for (int n = 1; n < history_table_size; ++n) history_table(table_index)[n] = history[table_index][n];
-  restored_run_labels = labels;
-  restored_run_values = values;
+    for (int n = 1; n < history_table_size; ++n) history_table(table_index)[n] = tail.history[table_index][n];
+  restored_run_labels = tail.labels;
+  restored_run_values = tail.values;
   for (int k = 0; k < 4; ++k) {
     for (int slot = 1; slot <= db_max_slots; ++slot) db_pointer_table[k][slot] = table[slot][k];
     db_counters[k].used = counters[4 + k];
@@ -431,19 +492,40 @@ void read_dump(const std::string& name, bool apply) {
     if (code <= 1000) command_count[code] = counts[code];
     std::copy(widths[code].begin(), widths[code].end(), entry_width[code]);
   }
-  refuse_unregistered(counts, integers, true);
+  refuse_dump_of_unregistered_state();
+  uint64_t sums[6] = {head.value, tail_sum.value};
   for (int k = 0; k < 4; ++k) {
     const int64_t used = db_counters[k].used;
     char* data = static_cast<char*>(array_data(k)) + element_bytes[k];
-    read_exact(file, data, static_cast<size_t>(used) * element_bytes[k]);
+    Checksum sum;
+    read_exact(file, data, static_cast<size_t>(used) * element_bytes[k], sum);
+    sums[2 + k] = sum.value;
     db_written_end[k] = std::max(db_written_end[k], used);
   }
   for (const char* kind : {"i", "r", "s", "c"}) db_refresh_pointers(kind);
   file.close();
+
+  // What the dump holds must be a model before any of it is used: every
+  // count, pointer and index checked against the model, every real a
+  // number; then the checksums, which find what no such check can (a value
+  // changed within its range).
+  const std::string fault = dump_contents_fault();
+  if (!fault.empty()) damaged(fault);
+  if (identified)
+    for (int section = 0; section < 6; ++section)
+      if (sums[section] != identity.sums[section])
+        damaged(std::string(section_names[section]) + ": the contents differ from the checksum written with them");
 }
 
-}  // namespace
-
-void check_database_dump(const std::string& name) { read_dump(name, false); }
-
-void read_database_dump(const std::string& name) { read_dump(name, true); }
+void report_dumped_version() {
+  const std::string built = dump_version_text();
+  if (dumped_version.empty() || dumped_version == built) return;
+  auto labelled = [](std::string label, const std::string& version) {
+    label.resize(40, ' ');
+    return label + version.substr(8);
+  };
+  attention_line("This version of the solver differs from the one generating the database file");
+  attention_line(labelled("  this version:", built));
+  attention_line(labelled("  version generating the database file:", dumped_version));
+  attention_blank_line();
+}

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "report/report_writers.h"
+#include "restart/record_file.h"
 #include "state/run_control.h"
 
 namespace {
@@ -17,6 +18,8 @@ namespace {
 constexpr int32_t block_header = 1;
 constexpr int32_t block_text = 2;
 constexpr int32_t block_binary = 3;
+constexpr int32_t block_identity = 4;
+constexpr char identity_name[] = "RUN IDENTITY";
 constexpr size_t name_field = 40;
 constexpr char header_name[] = "KESTOVA DATABASE DATA";
 
@@ -121,7 +124,7 @@ std::vector<std::string> list_output_files(const std::string& folder) {
   return names;
 }
 
-void write_input_archive(const std::string& folder, const std::string& dump_path) {
+void write_input_archive(const std::string& folder, const std::string& dump_path, const std::string& identity) {
   const std::string path = archive_path(dump_path);
   if (path.empty()) return;
   const std::vector<std::string> listed = list_output_files(folder);
@@ -134,6 +137,7 @@ void write_input_archive(const std::string& folder, const std::string& dump_path
   std::vector<char> header;
   append(header, &one, 4);
   append_block(out, block_header, header_name, header);
+  append_block(out, block_identity, identity_name, std::vector<char>(identity.begin(), identity.end()));
   std::vector<char> bytes;
   for (const std::string& file : listed) {
     if (!read_bytes(file, bytes)) {
@@ -158,10 +162,16 @@ void write_input_archive(const std::string& folder, const std::string& dump_path
   if (archive != nullptr) std::fclose(archive);
 }
 
-void restore_input_archive(const std::string& folder, const std::string& dump_path) {
+void restore_input_archive(const std::string& folder, const std::string& dump_path, const std::string& identity) {
   const std::string path = archive_path(dump_path);
   if (path.empty()) return;
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> archive(std::fopen(path.c_str(), "rb"), std::fclose);
+  bool not_regular = false;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> archive(open_regular_file(path, not_regular), std::fclose);
+  if (not_regular) {
+    std::printf(" Error: input archive %s is not a regular file; nothing was restored\n", path.c_str());
+    std::fflush(stdout);
+    exit_program(1);
+  }
   if (archive == nullptr) return;
   std::error_code size_error;
   const auto file_bytes = static_cast<int64_t>(std::filesystem::file_size(path, size_error));
@@ -172,6 +182,7 @@ void restore_input_archive(const std::string& folder, const std::string& dump_pa
   // are taken, so that a file that is no archive is refused at its first
   // block, without being read whole.
   std::vector<Block> blocks;
+  std::string archived_identity;
   int64_t at = 0;
   for (;;) {
     int32_t length = 0;
@@ -193,10 +204,36 @@ void restore_input_archive(const std::string& folder, const std::string& dump_pa
     at += length;
     block.name.assign(field, strnlen(field, name_field));
     if (block.type == block_header) continue;
+    if (block.type == block_identity) {
+      archived_identity.assign(block.contents.begin(), block.contents.end());
+      continue;
+    }
     if (block.type != block_text && block.type != block_binary) damaged(path, "an unknown block type");
     if (!safe_name(block.name)) damaged(path, "a file name outside the output folder");
     blocks.push_back(std::move(block));
   }
+
+  // The archive must be the one written with the dump: another run's (or
+  // another dump's) would bring back that run's histories, reports and
+  // result database.
+  if (archived_identity != identity) {
+    std::string why;
+    if (identity.empty())
+      why = "the dump carries no run identity (an earlier version wrote it), the archive does (" + archived_identity + ")";
+    else if (archived_identity.empty())
+      why = "the archive carries no run identity, the dump does (" + identity + ")";
+    else if (archived_identity.substr(0, archived_identity.find('/')) == identity.substr(0, identity.find('/')))
+      why = "it was written with another dump of the same run (" + archived_identity + ", the dump " + identity + ")";
+    else
+      why = "it was written by another run (" + archived_identity + ", the dump " + identity + ")";
+    std::printf(" Error: the input archive %s does not belong to the restart dump beside it: %s; nothing was restored\n",
+                path.c_str(), why.c_str());
+    std::fflush(stdout);
+    exit_program(1);
+  }
+  if (identity.empty())
+    warn("the restart dump and its input archive " + path +
+         " carry no run identity (an earlier version wrote them): that they belong together is not checked");
 
   for (const Block& block : blocks) {
     const std::string target = folder + block.name;

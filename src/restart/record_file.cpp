@@ -1,5 +1,7 @@
 #include "restart/record_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,23 @@ int32_t little_endian(int32_t v) {
 }
 
 }  // namespace
+
+std::FILE* open_regular_file(const std::string& path, bool& not_regular) {
+  not_regular = false;
+  // Opened without waiting (a FIFO would wait for a writer), then looked at.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    not_regular = true;
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
 
 RecordFile::~RecordFile() { close(); }
 
@@ -52,8 +71,9 @@ bool RecordFile::open_read(const std::string& path, int32_t unit) {
   close();
   path_ = without_trailing_blanks(path);
   unit_ = unit;
-  file_ = std::fopen(path_.c_str(), "rb");
   writing_ = false;
+  not_regular_ = false;
+  file_ = open_regular_file(path_, not_regular_);
   return file_ != nullptr;
 }
 

@@ -54,6 +54,10 @@ inline constexpr int record_short = 1;      // the record holds fewer bytes than
 inline constexpr int record_broken = 2;     // framing that no writer produces
 inline constexpr int record_end_of_file = -1;
 
+// Opens a regular file for reading ("rb"); a FIFO, a device or a folder is
+// not opened (not_regular is set), and nothing waits for a FIFO's writer.
+std::FILE* open_regular_file(const std::string& path, bool& not_regular);
+
 class RecordFile {
  public:
   RecordFile() = default;
@@ -63,9 +67,12 @@ class RecordFile {
 
   // Opens the file (trailing blanks of the name ignored): for writing from
   // its start (created when missing), or for reading. Returns false when
-  // the system refuses.
+  // the system refuses. Reading takes only a regular file: a FIFO, a device
+  // or a folder is not opened (a FIFO would block the run until a writer
+  // came), and not_regular() says so.
   bool open_write(const std::string& path, int32_t unit);
   bool open_read(const std::string& path, int32_t unit);
+  bool not_regular() const { return not_regular_; }
 
   // Writes one record of the items; false when the system refuses a write.
   bool write(std::span<const RecordItem> items);
@@ -105,6 +112,7 @@ class RecordFile {
   std::string path_;
   int32_t unit_ = 0;
   bool writing_ = false;
+  bool not_regular_ = false;
   // Writing: the stream's position and the end of the last record written
   // (-1 before the first write); every write succeeded so far.
   int64_t position_ = 0;

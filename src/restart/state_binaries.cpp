@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -78,6 +80,54 @@ void read_exact(RecordFile& file, void* data, size_t bytes) {
   if (file.read_sized(data, bytes, false) != record_ok) stop_on_damaged_state_record(file);
 }
 
+std::string text_of(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+// What makes one point state unusable, or empty: the keys out of range
+// (a family that is no solid family, a point the family does not have, a
+// material type no material has, an element ID that cannot be one) and
+// values no point can have (a word that is no finite number, a volume that
+// is not positive, a deformation gradient whose determinant is not
+// positive). words are the record's values as stored, rows the
+// deformation gradient row by row. An element the model lacks is no fault:
+// its state is skipped.
+std::string point_state_fault(int32_t user_id, int32_t family, int32_t point, int32_t material_type,
+                              const double* words, int32_t count, double volume, const double rows[9]) {
+  if (user_id < 1) return "element ID " + std::to_string(user_id) + " is not positive";
+  if (!is_solid_family(family)) return "family " + std::to_string(family) + " is not one of the solid families 1 to 9";
+  if (point < 1 || point > points_per_element[family])
+    return "point " + std::to_string(point) + " is not one of the " + std::to_string(points_per_element[family]) +
+           " points of family " + std::to_string(family);
+  if (material_type < 1 || material_type >= history_table_size)
+    return "material type " + std::to_string(material_type) + " is not one of 1 to " +
+           std::to_string(history_table_size - 1);
+  for (int32_t k = 0; k < count; ++k)
+    if (!std::isfinite(words[k])) return "word " + std::to_string(k + 1) + " is not a finite number";
+  if (!(volume > 0.0)) return "the initial volume " + text_of(volume) + " is not positive";
+  const double det = det3(rows);
+  if (!(det > 0.0)) return "the deformation gradient has the determinant " + text_of(det) + ", not positive";
+  return {};
+}
+
+// Where a refused entry of a state file stands, for its message.
+struct StatePlace {
+  int32_t entry = 0;  // the *INCLUDE_BINARY entry
+  std::string file;
+  int32_t block = 0;  // 1, 2, ... in the file
+  int32_t tag = 0;
+  int32_t count = 0;  // entries of the block
+};
+
+[[noreturn]] void refuse_state_entry(const StatePlace& place, int32_t j, const std::string& what) {
+  input_error_text(code_include_binary, place.entry, 1, 1,
+                   "The state file " + place.file + ", block " + std::to_string(place.block) + " (tag " +
+                       std::to_string(place.tag) + "), entry " + std::to_string(j + 1) + " of " +
+                       std::to_string(place.count) + ": " + what);
+}
+
 // The model element of a state's user ID: index 0 when the model has none;
 // a family other than the state's is a fatal input error.
 int32_t find_element(int32_t user_id, int32_t family, int32_t code, int32_t entry) {
@@ -98,8 +148,9 @@ void check_count(RecordFile& file, int32_t n, int64_t entry_bytes) {
   if (file.peek_length(length) != record_ok || length / entry_bytes < n) stop_on_damaged_state_record(file);
 }
 
-void apply_element_block(RecordFile& file, int32_t n, int32_t words, int32_t entry, int32_t transform,
+void apply_element_block(RecordFile& file, const StatePlace& place, int32_t words, int32_t transform,
                          int32_t unit_system) {
+  const int32_t n = place.count, entry = place.entry;
   check_count(file, n, 16);
   std::vector<std::array<int32_t, 4>> keys(static_cast<size_t>(n));
   read_exact(file, keys.data(), keys.size() * sizeof keys[0]);
@@ -110,6 +161,8 @@ void apply_element_block(RecordFile& file, int32_t n, int32_t words, int32_t ent
   for (int32_t j = 0; j < n; ++j) {
     const double* w = &values[static_cast<size_t>(j) * static_cast<size_t>(words)];
     const auto [user_id, family, point, material_type] = keys[static_cast<size_t>(j)];
+    const std::string fault = point_state_fault(user_id, family, point, material_type, w, words, w[0], w + 1);
+    if (!fault.empty()) refuse_state_entry(place, j, fault);
     PointState state;
     state.material_type = material_type;
     state.volume = unit_factor(w[0], quantity_volume, unit_system);
@@ -129,15 +182,15 @@ void apply_element_block(RecordFile& file, int32_t n, int32_t words, int32_t ent
       state.history[l] = v;
     }
     state.energy = unit_factor(w[words - 1], quantity_energy, unit_system);
-    if (!is_solid_family(family)) continue;
     const int32_t e = find_element(user_id, family, code_include_binary, entry);
-    if (e == 0 || point < 1 || point > points_per_element[family]) continue;
+    if (e == 0) continue;
     element_restart_mark(e, family);
     apply_point_state(e, family, point, state);
   }
 }
 
-void apply_velocity_block(RecordFile& file, int32_t n, int32_t unit_system) {
+void apply_velocity_block(RecordFile& file, const StatePlace& place, int32_t unit_system) {
+  const int32_t n = place.count;
   check_count(file, n, 4);
   std::vector<int32_t> ids(static_cast<size_t>(n));
   read_exact(file, ids.data(), ids.size() * sizeof(int32_t));
@@ -150,7 +203,12 @@ void apply_velocity_block(RecordFile& file, int32_t n, int32_t unit_system) {
   // point start together; a later node of the same group in the file wins).
   std::vector<int32_t> group;
   for (int32_t j = 0; j < n; ++j) {
-    const int32_t k = node_u2i(ids[static_cast<size_t>(j)], 0);
+    const int32_t id = ids[static_cast<size_t>(j)];
+    if (id < 1) refuse_state_entry(place, j, "node ID " + std::to_string(id) + " is not positive");
+    for (int c = 0; c < 3; ++c)
+      if (!std::isfinite(v[3 * static_cast<size_t>(j) + c]))
+        refuse_state_entry(place, j, "velocity component " + std::to_string(c + 1) + " is not a finite number");
+    const int32_t k = node_u2i(id, 0);
     if (k == 0) continue;
     double velocity[3];
     for (int c = 0; c < 3; ++c)
@@ -163,6 +221,9 @@ void apply_velocity_block(RecordFile& file, int32_t n, int32_t unit_system) {
 }
 
 void apply_kind_one(RecordFile& file, int32_t entry, int32_t transform, int32_t unit_system) {
+  StatePlace place;
+  place.entry = entry;
+  place.file = file.path();
   for (;;) {
     int32_t header[2] = {};
     int64_t length = 0;
@@ -171,10 +232,13 @@ void apply_kind_one(RecordFile& file, int32_t entry, int32_t transform, int32_t 
     if (file.read({&target, 1}) != record_ok) return;
     const int32_t tag = header[0], n = header[1];
     if (n < 0) stop_on_damaged_state_record(file);
+    place.block += 1;
+    place.tag = tag;
+    place.count = n;
     if (tag == tag_long || tag == tag_short)
-      apply_element_block(file, n, tag == tag_long ? words_long : words_short, entry, transform, unit_system);
+      apply_element_block(file, place, tag == tag_long ? words_long : words_short, transform, unit_system);
     else if (tag == tag_velocities)
-      apply_velocity_block(file, n, unit_system);
+      apply_velocity_block(file, place, unit_system);
   }
 }
 
@@ -338,9 +402,13 @@ void apply_initial_states() {
     state.history_carried = 23;
     for (int l = 0; l < 24; ++l) state.history[l] = real(23 + l);
     state.energy = real(46);
-    if (!is_solid_family(family)) continue;
+    double words[46];
+    for (int k = 0; k < 46; ++k) words[k] = real(1 + k);
+    const std::string fault =
+        point_state_fault(user_id, family, point, state.material_type, words, 46, state.volume, rows);
+    if (!fault.empty()) input_error_text(code_initial_state, r, 1, 1, "The initial state: " + fault);
     const int32_t e = find_element(user_id, family, code_initial_state, r);
-    if (e == 0 || point < 1 || point > points_per_element[family]) continue;
+    if (e == 0) continue;
     apply_point_state(e, family, point, state);
   }
 }

@@ -19,6 +19,7 @@
 #include "report/report_writers.h"
 #include "state/run_control.h"
 #include "run/time_loop.h"
+#include "state/step_state.h"
 #include "state/timers.h"
 
 namespace {
@@ -109,6 +110,7 @@ void poll_command_file() {
     const std::string line = "Terminate signal received: the run ends after this step";
     write_screen_lines({&line, 1}, output_enabled == 1);
     terminate_request = dump_request = 1;
+    terminate_signal_dump = 1;
     print_time_dt_line();
   }
   const int letter = take_command_letter();

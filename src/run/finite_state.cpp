@@ -9,6 +9,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
+#include "particles/particle_step.h"
 #include "platform/thread_teams.h"
 #include "report/input_errors.h"
 #include "state/run_control.h"
@@ -102,6 +103,10 @@ NonFiniteState find_non_finite_state() {
       return found;
     }
   }
+  if (const int32_t p = first_non_finite_particle(); p != 0) {
+    found.kind = NonFiniteState::Kind::particle;
+    found.index = std::max(p, 0);
+  }
   return found;
 }
 
@@ -111,6 +116,11 @@ std::string non_finite_state_message(const NonFiniteState& found) {
     return "Error: Automatic termination of simulation: the position, velocity or kinetic energy "
            "of node " +
            std::to_string(node_i2u(found.index)) + " is not finite" + when;
+  if (found.kind == NonFiniteState::Kind::particle)
+    return found.index == 0 ? "Error: Automatic termination of simulation: the energy totals of the particles are "
+                              "not finite" + when
+                            : "Error: Automatic termination of simulation: the position, velocity, mass or internal "
+                              "energy of particle " + std::to_string(found.index) + " is not finite" + when;
   return "Error: Automatic termination of simulation: the stress or internal energy of element " +
          std::to_string(solid_element_i2u(found.index, found.family)) + " is not finite" + when;
 }

@@ -6,19 +6,21 @@
 #include <cstdint>
 #include <string>
 
-// What the check found: nothing (kind none), or the first node or element,
-// by internal index, whose state is not finite.
+// What the check found: nothing (kind none), or the first node, element or
+// particle, by internal index, whose state is not finite.
 struct NonFiniteState {
-  enum class Kind { none, node, element } kind = Kind::none;
-  int32_t index = 0;   // internal node index, or element index in its family
+  enum class Kind { none, node, element, particle } kind = Kind::none;
+  int32_t index = 0;   // internal node index, element index in its family, particle number (0: the
+                       // particles' energy totals)
   int32_t family = 0;  // element family code (elements only)
 };
 
 // Scans the nodal coordinates and velocities, the kinetic energy of every
-// node and of the whole model, and the stresses and internal energies of
-// every element that has not failed. The first offender in index order is
-// reported (nodes before elements, families in code order), whatever the
-// number of threads.
+// node and of the whole model, the stresses and internal energies of every
+// element that has not failed, and the particles in use with their energy
+// totals. The first offender in index order is reported (nodes before
+// elements, families in code order, particles last), whatever the number of
+// threads.
 NonFiniteState find_non_finite_state();
 
 // The message that names the offender at the current time.

@@ -37,6 +37,7 @@ constexpr std::string_view other_fixed_names[] = {
     "specimen_voce.out",
     ".kestova.command",
     output_folder_lock_name,
+    "mem.tmp",
 };
 
 // name is prefix, one or more digits, suffix.
@@ -59,8 +60,15 @@ bool numbered_history_name(std::string_view name) {
   return underscore != std::string_view::npos && numbered(name.substr(underscore), "_", suffix);
 }
 
+// The scratch files "mem.tmp.<pid>[.<n>]" that start-up removes.
+bool is_scratch_name(std::string_view name) {
+  constexpr std::string_view prefix = "mem.tmp.";
+  return name.size() > prefix.size() && name.starts_with(prefix) &&
+         name.find_first_not_of("0123456789.", prefix.size()) == std::string_view::npos;
+}
+
 bool is_numbered_output(std::string_view name) {
-  return numbered(name, "kestova_", ".kes") || numbered(name, "kestova_database", ".bin") ||
+  return is_scratch_name(name) || numbered(name, "kestova_", ".kes") || numbered(name, "kestova_database", ".bin") ||
          numbered(name, "kestova_database", ".dat") || numbered(name, "fragment_list_", ".info") ||
          numbered(name, "damage_list", ".txt") || numbered_history_name(name);
 }
@@ -92,7 +100,11 @@ bool identity_of(const std::string& path, FileIdentity& identity) {
   return true;
 }
 
+// An input refused as an output of the run: it is kept as it is.
+std::string refused_input;
+
 [[noreturn]] void refuse(const std::string& input, const std::string& output) {
+  refused_input = input;
   std::printf(" Error: the input file %s is also an output file of this run (%s);\n", input.c_str(),
               output.c_str());
   std::printf(" rename the deck or give another output folder with o=\n");
@@ -140,5 +152,12 @@ std::vector<std::string> files_read_by_the_decks() {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (!name.empty()) files.push_back(name);
   }
+  return files;
+}
+
+std::vector<std::string> inputs_known_so_far() {
+  std::vector<std::string> files = files_read_by_the_decks();
+  files.insert(files.end(), input_files.begin(), input_files.end());
+  if (!refused_input.empty()) files.push_back(refused_input);
   return files;
 }

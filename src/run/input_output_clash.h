@@ -28,3 +28,9 @@ void refuse_output_over_input(const std::vector<std::string>& inputs);
 // The text and binary files the decks of this run included (the decks
 // themselves among them), as deck reading recorded them.
 std::vector<std::string> files_read_by_the_decks();
+
+// The input files known so far (the "i=" decks, every file the decks
+// included or named for *INCLUDE_BINARY, and one refused as an output file
+// of the run), for the reports held at start-up: none of them is emptied
+// when the run ends before its decks are read.
+std::vector<std::string> inputs_known_so_far();

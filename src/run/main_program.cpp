@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "database/array_growth.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/sizing_file.h"
@@ -68,13 +70,16 @@ void set_floating_point_environment() {
 #endif
 }
 
-// Control files of an earlier run that would mislead this one.
+// Control files of an earlier run that would mislead this one; an error
+// file this run has begun is its own. Scratch files of earlier versions go
+// too (this one keeps none under a name).
 void delete_stale_control_files() {
   std::error_code ignored;
   for (const std::string& path :
-       {command_file_path(), output_file_names.error_file,
-        output_file_names.eroded_elements, output_file_names.index_file})
+       {command_file_path(), output_file_names.eroded_elements, output_file_names.index_file})
     std::filesystem::remove(path, ignored);
+  if (error_file == nullptr) std::filesystem::remove(output_file_names.error_file, ignored);
+  db_remove_scratch_files();
 }
 
 void read_input_decks() {
@@ -84,8 +89,15 @@ void read_input_decks() {
   deck_parse_cards();
   release_stored_cards();
   // The included files are known only now; nothing has been written over
-  // them yet but the reports opened at start-up.
+  // them yet: the reports have been held in memory.
   refuse_output_over_input(files_read_by_the_decks());
+  commit_report_files(inputs_known_so_far());
+}
+
+// A run that ends before its decks are read still leaves its reports,
+// except over a file it was reading.
+void commit_held_reports_at_exit() {
+  if (report_files_held()) commit_report_files(inputs_known_so_far());
 }
 
 // The common steps once the model exists, up to the time loop.
@@ -165,7 +177,7 @@ void require_earlier_result_states() {
 void continue_from_dump() {
   setup_stage = 0;
   if (check_mode_flags[9] == 0) write_log_header(version_text());
-  read_database_dump(dump_file_name);
+  report_dumped_version();
   // The script material of the run that wrote the dump, from its script.
   if (!script_material_path.empty()) script_material_create(script_material_path);
   if (!input_files.empty()) {
@@ -174,6 +186,7 @@ void continue_from_dump() {
     read_input_decks();
     pass2_restart_run = 0;
   }
+  commit_report_files(inputs_known_so_far());
   if (!std::filesystem::exists(output_file_names.result_database))
     report_run_time_error(RunTimeMessage::result_database_missing, 0);
   require_earlier_result_states();
@@ -314,6 +327,10 @@ void main_program(const std::vector<std::string>& arguments) {
   install_device_services();
   nvml_load();
   set_floating_point_environment();
+  // A file-size limit (ulimit -f) is met like a full disk: the write fails
+  // and the writer stops the run naming its file, instead of the signal
+  // ending the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   start_console_signal_thread();
   set_module_start_values();
 
@@ -342,13 +359,26 @@ void main_program(const std::vector<std::string>& arguments) {
   // Before anything in the folder is deleted, restored or opened: one run
   // per output folder. A benchmark without o= writes nothing to guard.
   if (benchmark_mode == 0 || !output_file_names.folder.empty()) lock_output_folder(output_file_names.folder);
-  delete_stale_control_files();
+  // This run's choice: a dump brings back the switches of the run that
+  // wrote it.
+  const int32_t reports_wanted = output_enabled;
   if (restart_run == 1) {
-    // A dump that would be refused leaves the output folder untouched.
-    check_database_dump(dump_file_name);
-    restore_input_archive(output_file_names.folder, dump_file_name);
+    // Before the input archive brings back the files of the dump's run.
+    delete_stale_control_files();
+    // The dump is read and checked whole, and its archive matched to it,
+    // before the archive is unpacked over the output folder: a refused
+    // dump, or the archive of another run, leaves the folder as it was.
+    read_database_dump(dump_file_name);
+    restore_input_archive(output_file_names.folder, dump_file_name, dumped_identity);
   }
-  if (output_enabled == 1) open_report_files(restart_run == 1);
+  // The decks may include a file named like a report (by mistake): the
+  // reports are held in memory until the decks are read and checked, and
+  // every include is looked at before it is read.
+  deck_services.include_check = [](const std::string& path) { refuse_output_over_input({path}); };
+  if (reports_wanted == 1) {
+    open_report_files_held(restart_run == 1);
+    std::atexit(commit_held_reports_at_exit);
+  }
   write_date_stamp();
   load_material_library();
   material_library_status = matlib_load_status;
@@ -370,6 +400,8 @@ void main_program(const std::vector<std::string>& arguments) {
   if (check_mode_flags[9] == 0) write_log_header(version_text());
   db_init();
   read_input_decks();
+  // Now that no deck is one of them.
+  delete_stale_control_files();
   if (benchmark_mode == 1) remove_benchmark_deck();
   setup_stage = 1;
   // The time-history files of an earlier run go, unless this run writes no

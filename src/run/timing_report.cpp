@@ -124,7 +124,7 @@ std::vector<std::string> timing_report_lines(double added_mass, double total_mas
     lines.push_back(row("thermal loads", t[25]));
   }
   lines.push_back(std::string(trim_right(pad_right("total time", 29) + total_time_text(t[12]))));
-  if (added_mass > 0.0 || eroded_mass != 0.0) {
+  if (added_mass > 0.0 || eroded_mass != 0.0 || elements_inverted_at_setup > 0) {
     std::string added, eroded;
     mass_with_percentage(added_mass, total_mass, added);
     mass_with_percentage(eroded_mass, total_mass, eroded);
@@ -132,6 +132,8 @@ std::vector<std::string> timing_report_lines(double added_mass, double total_mas
     lines.push_back("MODEL INFORMATION");
     lines.push_back(std::string(trim_right(pad_right("added mass", 29) + added)));
     lines.push_back(std::string(trim_right(pad_right("eroded mass", 29) + eroded)));
+    if (elements_inverted_at_setup > 0)
+      lines.push_back(pad_right("inverted at set-up", 29) + pad_left(std::to_string(elements_inverted_at_setup), 10));
   }
   lines.push_back("");
   return lines;

@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int32_t message_invalid_material_type = 4;
+constexpr int32_t message_invalid_geometry = 5;
 constexpr int32_t message_invalid_spacing = 54;
 constexpr int32_t material_elastic = 1;
 constexpr int32_t material_johnson_cook = 2;
@@ -410,7 +411,9 @@ SphFluidPassResult sph_fluid_setup(int32_t pass, bool two_d) {
     }
     int32_t geometry_id = c.geometry_id, type = 0, geometry_entry = 0;
     double params[16] = {};
-    geometry_find(geometry_id, type, params, code_sph_fluid, &geometry_entry);
+    geometry_find(geometry_id, type, params, 0, &geometry_entry);
+    // The set card's second field names the geometry to fill.
+    if (geometry_id < 0) input_error_value(code_sph_fluid, 1, 1 + k, 2, message_invalid_geometry, 1, c.geometry_id);
     const SetPhysics s = set_physics(c, result.formulation);
     if (!s.valid) continue;
     if (s.material_type == material_fluid && result.formulation == formulation_surface_tension && s.viscosity != 0.0f &&

@@ -11,6 +11,7 @@
 #include "model/parts/part_tables.h"
 #include "model/setup_support.h"
 #include "report/exponent_field.h"
+#include "report/input_errors.h"
 #include "report/output_units.h"
 #include "sph/sph_stops.h"
 #include "state/run_control.h"
@@ -24,6 +25,7 @@ constexpr int32_t code_flow = 122;
 constexpr int32_t unit_pressure = 115;
 constexpr int32_t unit_water_level = 116;
 constexpr int32_t unit_flow = 127;
+constexpr int32_t message_invalid_geometry = 5;
 
 // Sensors of a code: its stored cards up to the first ID 0.
 int32_t sensor_count(int32_t code) {
@@ -142,6 +144,16 @@ std::string sph_sensor_row(double time, int32_t id, double value) {
   char middle[16];
   std::snprintf(middle, sizeof middle, "%10d", id);
   return exponent_field(time, 13, 5) + middle + exponent_field(value, 13, 5);
+}
+
+void check_sph_sensor_geometries() {
+  for (const int32_t code : {code_pressure, code_water_level})
+    for (int32_t e = 1; e <= sensor_count(code); ++e) {
+      int32_t id = entry_int(code, e, 2), type = 0;
+      double params[16];
+      geometry_find(id, type, params, 0);
+      if (id < 0) input_error_value(code, e, 1, 2, message_invalid_geometry, 1, entry_int(code, e, 2));
+    }
 }
 
 int32_t sph_flow_sensor_count() {

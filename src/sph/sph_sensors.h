@@ -19,6 +19,10 @@ void sph_sensors_output();
 // particles and particles of no model part are left out.
 void sph_part_sums();
 
+// Every pressure and water-level sensor names a geometry that exists (an
+// input error at its second field otherwise).
+void check_sph_sensor_geometries();
+
 // The flow sensors of the deck up to the first ID 0; more than four stop
 // the run ("No more than 4 SPH_FLOW_SENSORS allowed", exit code 1).
 int32_t sph_flow_sensor_count();

@@ -32,6 +32,7 @@
 namespace {
 
 constexpr int32_t message_multiple_commands = 20;
+constexpr int32_t message_invalid_geometry = 5;
 constexpr int32_t message_multiple_symmetry_planes = 55;
 constexpr int32_t message_not_with_sph_fluid = 153;
 constexpr int32_t code_initial_velocity = 24;
@@ -48,7 +49,9 @@ void estimate_part_fills() {
     if (dx <= 0.0) continue;  // reported by the set-up's pass 1
     int32_t id = sph_fluid_int(3 + 2 * k), type = 0, entry = 0;
     double params[16] = {};
-    geometry_find(id, type, params, code_sph_fluid, &entry);
+    geometry_find(id, type, params, 0, &entry);
+    // The set card's second field names the geometry to fill.
+    if (id < 0) input_error_value(code_sph_fluid, 1, 1 + k, 2, message_invalid_geometry, 1, sph_fluid_int(3 + 2 * k));
     if (type == geometry_part && entry > 0)
       sph_part_point_capacity = std::max(sph_part_point_capacity, sph_part_fill_estimate(entry, dx));
   }
@@ -72,7 +75,7 @@ void apply_initial_velocities() {
     }
     std::fill(marked.begin(), marked.end(), 0);
     for (int32_t k = 0; k < n; ++k) {
-      const int32_t user = part_i2u(ia[ip_sph_part + k]);
+      const int32_t user = sph_particle_part_id(k + 1);
       for (int32_t q = 0; q < count; ++q)
         if (parts[static_cast<size_t>(q)] == user) marked[static_cast<size_t>(k)] = 1;
     }
@@ -93,6 +96,17 @@ void apply_initial_velocities() {
       v[2] = static_cast<float>(v0[2] + w[0] * r[1] - w[1] * r[0]);
     }
   }
+}
+
+// The domain geometry of the first card (its fifth field), when one is
+// named, exists.
+void check_domain_geometry() {
+  const int32_t domain_id = static_cast<int32_t>(std::trunc(sph_fluid_real(3)));
+  if (domain_id == 0) return;
+  int32_t id = domain_id, type = 0;
+  double params[16] = {};
+  geometry_find(id, type, params, 0);
+  if (id < 0) input_error_value(code_sph_fluid, 1, 1, 5, message_invalid_geometry, 1, domain_id);
 }
 
 // Cells of the domain box along each of its first `axes` axes (x, y, z):
@@ -267,6 +281,7 @@ void sph_setup(int32_t scratch_length) {
   std::fill(std::begin(sph_flow_mass), std::end(sph_flow_mass), 0.0);
   n_sph_water_entry_lab_commands = entries_of(code_sph_water_entry_lab);
   n_sph_fluid_commands = entries_of(code_sph_fluid);
+  check_sph_sensor_geometries();
   if (n_sph_water_entry_lab_commands + n_sph_fluid_commands > 0) {
     sph_gravity_setup();
     sph_flow_sensor_count();
@@ -287,6 +302,7 @@ void sph_setup(int32_t scratch_length) {
     return;
   }
   sph_time_step = 1e20;
+  check_domain_geometry();
   if (static_cast<int32_t>(std::trunc(sph_fluid_real(1))) == formulation_2d) {
     sph_2d = 1;
     setup_fluid_2d(scratch_length);

@@ -173,7 +173,12 @@ void sph_remove_particles_inside_structure() {
   n_sph_particles = kept;
 }
 
+int32_t sph_particle_part_id(int32_t k) {
+  const int32_t part = ia[ip_sph_part + k - 1];
+  return part >= 1 && part <= n_parts ? part_i2u(part) : 0;
+}
+
 void sph_flag_part_particles(int32_t part_id, std::span<int32_t> flags) {
   for (int32_t k = 1; k <= n_sph_particles && static_cast<size_t>(k) <= flags.size(); ++k)
-    if (part_i2u(ia[ip_sph_part + k - 1]) == part_id) flags[static_cast<size_t>(k - 1)] = 1;
+    if (sph_particle_part_id(k) == part_id) flags[static_cast<size_t>(k - 1)] = 1;
 }

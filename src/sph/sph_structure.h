@@ -35,5 +35,9 @@ void sph_contact_lists_of_parts(int32_t pass, const std::vector<char>& listed, i
 // new indices. Lowers n_sph_particles.
 void sph_remove_particles_inside_structure();
 
+// The user ID of particle k's part; 0 for a part of no card (the basin of
+// the water-entry lab, which lies past the model's parts).
+int32_t sph_particle_part_id(int32_t k);
+
 // flags[k - 1] = 1 for every particle k of the part with that user ID.
 void sph_flag_part_particles(int32_t part_id, std::span<int32_t> flags);

@@ -165,6 +165,13 @@ void element_activation_echo(int32_t mode) {
     set_error_context(code, c, x.data_line, 0);
     const int32_t on_curve = curve_index(x.activation_curve_id, c, x, 4);
     const int32_t off_curve = curve_index(x.deactivation_curve_id, c, x, 5);
+    // Switched on at Ta and off at Td <= Ta in the same pass, an element
+    // would never be on.
+    if (on_curve == 0 && off_curve == 0 && x.activation_time > 0.0 && x.deactivation_time < never &&
+        x.activation_time >= x.deactivation_time)
+      input_error_text(code, c, x.data_line, 4,
+                       "Activation time " + free_format(x.activation_time) + " not before the de-activation time " +
+                           free_format(x.deactivation_time) + ": the elements would never be switched on");
     if (x.type == entity_all_parts) {
       x.type = entity_part_set;
       x.entity = all_parts_set;

@@ -58,7 +58,13 @@ float* frag3(int64_t start, int32_t f) { return sa + start + 3 * int64_t{f - 1};
 void fragment_properties(const std::vector<int32_t>& label, int32_t fragments) {
   const int32_t n = n_nodes;
   const size_t count = static_cast<size_t>(fragments) + 1;
-  std::vector<double> inertia(9 * count, 0.0), position_sum(3 * count, 0.0);
+  // The mass and its moments are summed in double and rounded once into
+  // the single-precision tables (summed in single precision a notched
+  // bar's fragment masses were off by 2e-4); the centre and velocity of
+  // the inertia and spin sums are the double figures.
+  std::vector<double> inertia(9 * count, 0.0), position_sum(3 * count, 0.0), mass_sum(count, 0.0),
+      moment_sum(3 * count, 0.0), momentum_sum(3 * count, 0.0), centre(3 * count, 0.0), velocity(3 * count, 0.0),
+      spin_sum(3 * count, 0.0);
   std::vector<int32_t> nodes_of(count, 0);
   for (int32_t f = 1; f <= fragments; ++f) {
     sa[ip_frag_mass + f - 1] = 0.0f;
@@ -70,28 +76,31 @@ void fragment_properties(const std::vector<int32_t>& label, int32_t fragments) {
     const double m = ra[ip_node_mass + k - 1];
     const double* x = ra + ip_node_coord + 3 * int64_t{k - 1};
     const double* v = ra + ip_node_velo + 3 * int64_t{k - 1};
-    float& mass = sa[ip_frag_mass + f - 1];
-    mass = static_cast<float>(double{mass} + m);
+    const size_t at = static_cast<size_t>(f);
+    mass_sum[at] += m;
     for (int d = 0; d < 3; ++d) {
-      frag3(ip_frag_velo, f)[d] = static_cast<float>(double{frag3(ip_frag_velo, f)[d]} + m * v[d]);
-      frag3(ip_frag_cog, f)[d] = static_cast<float>(double{frag3(ip_frag_cog, f)[d]} + m * x[d]);
-      position_sum[3 * static_cast<size_t>(f) + d] += x[d];
+      momentum_sum[3 * at + d] += m * v[d];
+      moment_sum[3 * at + d] += m * x[d];
+      position_sum[3 * at + d] += x[d];
     }
-    ++nodes_of[static_cast<size_t>(f)];
+    ++nodes_of[at];
   }
   for (int32_t f = 1; f <= fragments; ++f) {
-    const double mass = sa[ip_frag_mass + f - 1];
+    const size_t at = static_cast<size_t>(f);
+    const double mass = mass_sum[at];
+    sa[ip_frag_mass + f - 1] = static_cast<float>(mass);
     for (int d = 0; d < 3; ++d) {
       if (mass > 0.0) {
-        frag3(ip_frag_velo, f)[d] = static_cast<float>(frag3(ip_frag_velo, f)[d] / mass);
-        frag3(ip_frag_cog, f)[d] = static_cast<float>(frag3(ip_frag_cog, f)[d] / mass);
+        velocity[3 * at + d] = momentum_sum[3 * at + d] / mass;
+        centre[3 * at + d] = moment_sum[3 * at + d] / mass;
       } else {
         // A massless fragment has no centre of gravity: it takes the mean
         // position of its nodes and stands still.
-        frag3(ip_frag_velo, f)[d] = 0.0f;
-        frag3(ip_frag_cog, f)[d] = static_cast<float>(
-            nodes_of[static_cast<size_t>(f)] > 0 ? position_sum[3 * static_cast<size_t>(f) + d] / nodes_of[static_cast<size_t>(f)] : 0.0);
+        velocity[3 * at + d] = 0.0;
+        centre[3 * at + d] = nodes_of[at] > 0 ? position_sum[3 * at + d] / nodes_of[at] : 0.0;
       }
+      frag3(ip_frag_velo, f)[d] = static_cast<float>(velocity[3 * at + d]);
+      frag3(ip_frag_cog, f)[d] = static_cast<float>(centre[3 * at + d]);
     }
   }
   for (int32_t k = 1; k <= n; ++k) {
@@ -99,7 +108,7 @@ void fragment_properties(const std::vector<int32_t>& label, int32_t fragments) {
     if (f <= 0) continue;
     const double m = ra[ip_node_mass + k - 1];
     const double* x = ra + ip_node_coord + 3 * int64_t{k - 1};
-    const float* c = frag3(ip_frag_cog, f);
+    const double* c = centre.data() + 3 * static_cast<size_t>(f);
     const double r[3] = {x[0] - c[0], x[1] - c[1], x[2] - c[2]};
     double* I = inertia.data() + 9 * static_cast<size_t>(f);
     I[0] += m * (r[1] * r[1] + r[2] * r[2]);
@@ -133,18 +142,19 @@ void fragment_properties(const std::vector<int32_t>& label, int32_t fragments) {
     const double m = ra[ip_node_mass + k - 1];
     const double* x = ra + ip_node_coord + 3 * int64_t{k - 1};
     const double* v = ra + ip_node_velo + 3 * int64_t{k - 1};
-    const float* c = frag3(ip_frag_cog, f);
-    const float* w = frag3(ip_frag_velo, f);
+    const double* c = centre.data() + 3 * static_cast<size_t>(f);
+    const double* w = velocity.data() + 3 * static_cast<size_t>(f);
     const double r[3] = {x[0] - c[0], x[1] - c[1], x[2] - c[2]};
     const double u[3] = {v[0] - w[0], v[1] - w[1], v[2] - w[2]};
     double h[3];
     cross3(r, u, h);
     for (int d = 0; d < 3; ++d) h[d] *= m;
     const double* inverse = inertia.data() + 9 * static_cast<size_t>(f);
-    float* spin = frag3(ip_frag_spin, f);
-    for (int i = 0; i < 3; ++i)
-      spin[i] = static_cast<float>(spin[i] + inverse[i] * h[0] + inverse[i + 3] * h[1] + inverse[i + 6] * h[2]);
+    double* spin = spin_sum.data() + 3 * static_cast<size_t>(f);
+    for (int i = 0; i < 3; ++i) spin[i] += inverse[i] * h[0] + inverse[i + 3] * h[1] + inverse[i + 6] * h[2];
   }
+  for (int32_t f = 1; f <= fragments; ++f)
+    for (int d = 0; d < 3; ++d) frag3(ip_frag_spin, f)[d] = static_cast<float>(spin_sum[3 * static_cast<size_t>(f) + d]);
 }
 
 }  // namespace

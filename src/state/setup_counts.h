@@ -34,6 +34,9 @@ inline int32_t gpu_particle_blast = 0;
 // 1 when any part has an equation of state: the points then keep their
 // volume work (segment eosdata). The part tables set it.
 inline int32_t eos_volume_work_active = 0;
+// Solid elements failed at set-up for a volume of zero or less (inverted),
+// counted by the mass set-up for the closing lines of the run.
+inline int32_t elements_inverted_at_setup = 0;
 
 // Element groups per family code 1..9 (entry 0 unused), counted by the
 // model build and read by the material update. The rows of

@@ -27,6 +27,10 @@ inline int32_t terminate_request = 0;
 inline int32_t output_request = 0;
 // 1 writes a restart dump at the end of the step (the scheduler clears it).
 inline int32_t dump_request = 0;
+// 1 once a terminate signal asked for the run's end: its dump is written
+// even where the dump interval lies beyond the end time (set by the command
+// file poll, read by the result output; not run state of a dump).
+inline int32_t terminate_signal_dump = 0;
 // 1 flushes the output files at the start of the step.
 inline int32_t flush_request = 0;
 // 1 prints the timing report at the end of the step.

@@ -69,6 +69,7 @@ class BoundaryTest : public ModelDeckTest {
     }
     create("ip_node_mass", n, "r");
     for (int64_t k = 0; k < n; ++k) ra[ip_node_mass + k] = 1.0;
+    create("ip_node_area", n, "r");  // no faces: every nodal area 0
     for (const char* name : {"ip_node_type", "ip_node_bc", "ip_node_rigid"}) create(name, n, "i");
     create("ip_node_predir", 3 * n, "i");
     if (command_count[command_curve] + command_count[command_function] > 0) {

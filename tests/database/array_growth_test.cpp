@@ -95,6 +95,31 @@ TEST_F(ArrayGrowth, ContentsSurviveDirectAndSpilledGrowth) {
   }
 }
 
+// While the old contents are on disk the scratch file has no name: a run
+// killed in the middle of a spill leaves nothing in the folder.
+int spills_seen = 0;
+std::filesystem::path spill_folder;
+bool folder_empty_during_spill = false;
+bool look_during_spill(DbAllocAttempt attempt, int, int64_t) {
+  if (attempt == DbAllocAttempt::beside_old) return false;
+  if (attempt == DbAllocAttempt::after_release) {
+    ++spills_seen;
+    folder_empty_during_spill = std::filesystem::is_empty(spill_folder);
+  }
+  return true;
+}
+
+TEST_F(ArrayGrowth, ScratchFileHasNoNameWhileTheContentsAreOnDisk) {
+  db_alloc(100, "r");
+  for (int k = 1; k <= 101; ++k) ra[k] = k;
+  spill_folder = folder_;
+  db_allocation_gate = look_during_spill;
+  db_alloc(1000, "r");
+  EXPECT_EQ(spills_seen, 1);
+  EXPECT_TRUE(folder_empty_during_spill);
+  for (int k = 1; k <= 101; ++k) ASSERT_EQ(ra[k], k);
+}
+
 // Another run with the same prefix may be spilling: its file is not touched.
 TEST_F(ArrayGrowth, SpillLeavesAnotherRunsScratchFileAlone) {
   {

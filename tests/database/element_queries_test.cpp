@@ -218,7 +218,7 @@ TEST_F(ElementQueriesPlugin, ShellAndOutOfRangeArguments) {
 TEST_F(ElementQueries, NeighbourListIsBoundedByItsDocumentedCapacity) {
   // Node 13 (a corner of the tetrahedron) meets 1200 other elements; the
   // lists are rewritten in the room the fixture's appends left.
-  ASSERT_GE(ip_node_bc - ip_node_ccon2, 2400);
+  ASSERT_GE(db_position(ip_node_bc) - db_position(ip_node_ccon2), 2400);
   for (int j = 1; j <= n_nodes + 1; ++j) ia[ip_node_ccon1 + j - 1] = j <= 13 ? 1 : 1201;
   for (int32_t k = 1; k <= 1200; ++k) {
     ia[ip_node_ccon2 + 2 * k - 2] = k;

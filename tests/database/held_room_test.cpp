@@ -146,12 +146,12 @@ TEST_F(HeldRoom, ALargeRangeMovesDownByWholePages) {
     db_resize_by("ip_hexl_stress", 1, big, "r");
     db_resize_by("ip_hexl_strain", 1, 7, "r");
     for (int64_t k = 1; k <= ra_used; ++k) ra[k] = static_cast<double>(k);
-    const int64_t stress = ip_hexl_stress, used = ra_used;
+    const int64_t stress = db_position(ip_hexl_stress), used = ra_used;
     db_resize_slots(db_kind_r, {{slot_of("ip_node_coord", "r"), -pages * page}});
-    ASSERT_EQ(ip_hexl_stress, stress - pages * page);
+    ASSERT_EQ(db_position(ip_hexl_stress), stress - pages * page);
     ASSERT_EQ(ra_used, used - pages * page);
     int64_t wrong = 0;
-    for (int64_t k = 0; k < big + 7; ++k) wrong += ra[ip_hexl_stress + k] != static_cast<double>(stress + k);
+    for (int64_t k = 0; k < big + 7; ++k) wrong += ra[db_position(ip_hexl_stress) + k] != static_cast<double>(stress + k);
     EXPECT_EQ(wrong, 0) << "values lost in the move";
     for (int64_t k = 1; k <= pages * page; ++k) wrong += ra[ra_used + k] != 0.0;
     EXPECT_EQ(wrong, 0) << "the vacated end reads 0";
@@ -175,7 +175,7 @@ TEST_F(HeldRoom, GivingBackBeforeMuchDataLeavesLessThanALargePage) {
   const int64_t left = db_segment_room("ip_cnorm_val", db_kind_r);
   EXPECT_GE(left, 0);
   EXPECT_LT(left, page);
-  EXPECT_EQ(((ip_hexl_stress - ip_cnorm_val) - left), 0);
+  EXPECT_EQ(((db_position(ip_hexl_stress) - db_position(ip_cnorm_val)) - left), 0);
   int64_t wrong = 0;
   for (int64_t k = 0; k < big; ++k) wrong += ra[ip_hexl_stress + k] != static_cast<double>(k);
   EXPECT_EQ(wrong, 0);

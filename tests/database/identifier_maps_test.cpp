@@ -57,7 +57,7 @@ TEST_F(IdentifierMaps, SortedMapsFindIdsWithoutATableOverTheIdRange) {
   room("ip_element_u2k", "i", 4);
   const int32_t records[8] = {1, 2, 2, 1, 1, 1, 5, 2000000000};
   std::copy(records, records + 8, ia + ip_element_u2i);
-  ASSERT_EQ(ip_element_u2k - ip_element_u2i, db_segment_room("ip_element_u2i", db_kind_i))
+  ASSERT_EQ(db_position(ip_element_u2k) - db_position(ip_element_u2i), db_segment_room("ip_element_u2i", db_kind_i))
       << "the map's room is the distance to the next slot";
   EXPECT_FALSE(element_map_direct());
   EXPECT_EQ(element_map_slots(), 2);

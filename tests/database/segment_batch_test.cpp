@@ -1,5 +1,6 @@
 // Growing many segments in one step gives the same layout and contents as
 // growing them one by one.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ TEST_F(SegmentBatch, OneStepEqualsOneByOne) {
     EXPECT_EQ(batch.values, one_by_one.values) << "data moved with its segment, new room reads 0";
     EXPECT_EQ(batch.ints, one_by_one.ints);
     ASSERT_EQ(ra_used, used);
-    for (int64_t k = ra_used + 1; k <= ra_used + 8; ++k) EXPECT_EQ(ra[k], 0.0) << "past the end";
+    // The vacated tail within the array's length (the cuts leave some).
+    for (int64_t k = ra_used + 1; k <= std::min(ra_used + 8, ra_size); ++k) EXPECT_EQ(ra[k], 0.0) << "past the end";
   }
 }

@@ -33,9 +33,9 @@ ImageState image_state() {
     s.used[kind] = db_counters[kind].used;
     s.held[kind] = db_held_room[kind];
     const int64_t width = db_entry_bytes(kind);
-    const char* base = kind == db_kind_i   ? reinterpret_cast<const char*>(ia)
-                       : kind == db_kind_r ? reinterpret_cast<const char*>(ra)
-                       : kind == db_kind_s ? reinterpret_cast<const char*>(sa)
+    const char* base = kind == db_kind_i   ? reinterpret_cast<const char*>(&ia[0])
+                       : kind == db_kind_r ? reinterpret_cast<const char*>(&ra[0])
+                       : kind == db_kind_s ? reinterpret_cast<const char*>(&sa[0])
                                            : ca;
     s.bytes[kind].assign(base + width, static_cast<size_t>(s.used[kind] * width));
   }

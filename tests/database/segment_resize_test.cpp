@@ -21,40 +21,40 @@ int64_t space(int kind, int64_t slot) {
 TEST_F(SegmentResize, WorkedExampleShiftsLaterSegments) {
   // Slots 3001.. of "i" are single-slot names: 3003 ip_mat_unit, 3005 ip_geo_unit.
   db_resize("ip_geo_unit", 1, 8, "i");
-  EXPECT_EQ(ip_geo_unit, 1);
-  EXPECT_EQ(ip_csys_unit, 9);
-  EXPECT_EQ(ip_iend, 9);
+  EXPECT_EQ(db_position(ip_geo_unit), 1);
+  EXPECT_EQ(db_position(ip_csys_unit), 9);
+  EXPECT_EQ(db_position(ip_iend), 9);
   EXPECT_EQ(db_pointer_table[db_kind_i][3006].end, 8);
   EXPECT_EQ(ia_used, 8);
   for (int k = 1; k <= 8; ++k) ia[k] = 100 + k;
 
-  const int64_t r_start = ip_node_coord, s_start = ip_sms_val, c_start = ip_ckey[1];
+  const int64_t r_start = db_position(ip_node_coord), s_start = db_position(ip_sms_val), c_start = db_position(ip_ckey[1]);
   db_resize("ip_mat_unit", 1, 4, "i");
-  EXPECT_EQ(ip_mat_unit, 1);
-  EXPECT_EQ(ip_comp_unit, 5);
-  EXPECT_EQ(ip_geo_unit, 5) << "the resized segment's data moved with it";
-  EXPECT_EQ(ip_csys_unit, 13);
+  EXPECT_EQ(db_position(ip_mat_unit), 1);
+  EXPECT_EQ(db_position(ip_comp_unit), 5);
+  EXPECT_EQ(db_position(ip_geo_unit), 5) << "the resized segment's data moved with it";
+  EXPECT_EQ(db_position(ip_csys_unit), 13);
   EXPECT_EQ(ia_used, 12);
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(ia[k], 0) << "new room is cleared";
   for (int k = 1; k <= 8; ++k) EXPECT_EQ(ia[ip_geo_unit + k - 1], 100 + k);
-  EXPECT_EQ(ip_node_coord, r_start);
-  EXPECT_EQ(ip_sms_val, s_start);
-  EXPECT_EQ(ip_ckey[1], c_start);
+  EXPECT_EQ(db_position(ip_node_coord), r_start);
+  EXPECT_EQ(db_position(ip_sms_val), s_start);
+  EXPECT_EQ(db_position(ip_ckey[1]), c_start);
 }
 
 TEST_F(SegmentResize, ResizeOfARealSegmentMovesOnlyLaterRealStarts) {
   db_resize("ip_node_velo", 1, 30, "r");
   db_resize("ip_node_mass", 1, 10, "r");
-  const int64_t before_coord = ip_node_coord, before_velo = ip_node_velo;
-  const int64_t before_mass = ip_node_mass, before_end = ip_rend;
+  const int64_t before_coord = db_position(ip_node_coord), before_velo = db_position(ip_node_velo);
+  const int64_t before_mass = db_position(ip_node_mass), before_end = db_position(ip_rend);
   db_resize("ip_node_coord", 1, 6, "r");
-  EXPECT_EQ(ip_node_coord, before_coord);
-  EXPECT_EQ(ip_node_velo, before_velo + 6);
-  EXPECT_EQ(ip_node_mass, before_mass + 6);
-  EXPECT_EQ(ip_rend, before_end + 6);
-  EXPECT_EQ(ip_ikey[1], 1);
-  EXPECT_EQ(ip_sms_val, 1);
-  EXPECT_EQ(ip_cend, 1);
+  EXPECT_EQ(db_position(ip_node_coord), before_coord);
+  EXPECT_EQ(db_position(ip_node_velo), before_velo + 6);
+  EXPECT_EQ(db_position(ip_node_mass), before_mass + 6);
+  EXPECT_EQ(db_position(ip_rend), before_end + 6);
+  EXPECT_EQ(db_position(ip_ikey[1]), 1);
+  EXPECT_EQ(db_position(ip_sms_val), 1);
+  EXPECT_EQ(db_position(ip_cend), 1);
 }
 
 TEST_F(SegmentResize, ResizeByZeroChangesNothing) {
@@ -90,7 +90,7 @@ TEST_F(SegmentResize, RemovalClearsTheVacatedTail) {
   db_resize("ip_logical_string", 1, 6, "c");
   for (int k = 1; k <= 16; ++k) ca[k] = 'x';
   db_resize("ip_ckey", 5, -4, "c");
-  EXPECT_EQ(ip_logical_string, 7);
+  EXPECT_EQ(db_position(ip_logical_string), 7);
   EXPECT_EQ(ca_used, 12);
   for (int k = 13; k <= 16; ++k) EXPECT_EQ(ca[k], ' ') << k;
 
@@ -108,8 +108,8 @@ TEST_F(SegmentResize, RemovingTheWholeSpaceClosesTheGap) {
   db_resize("ip_node_velo", 1, 6, "r");
   for (int k = 10; k <= 15; ++k) ra[k] = k;
   db_resize("ip_node_coord", 1, -(ip_node_ini_coord - ip_node_coord), "r");
-  EXPECT_EQ(ip_node_ini_coord, ip_node_coord);
-  EXPECT_EQ(ip_node_velo, 1);
+  EXPECT_EQ(db_position(ip_node_ini_coord), db_position(ip_node_coord));
+  EXPECT_EQ(db_position(ip_node_velo), 1);
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(ra[ip_node_velo + k - 1], 9 + k);
 }
 
@@ -132,10 +132,10 @@ TEST_F(SegmentResize, AppendGrowsRoomOnlyWhenShort) {
     for (int k = 0; k < 3; ++k) ia[ip_ikey[8] + k] = 900 + k;
     std::vector<int32_t> values(c.values);
     std::iota(values.begin(), values.end(), 1);
-    const int64_t later = ip_ikey[8];
+    const int64_t later = db_position(ip_ikey[8]);
     db_reserve_ia("ip_ikey", 7, values.data(), c.values);
-    EXPECT_EQ(ip_ikey[8] - later, c.grown) << c.why;
-    EXPECT_EQ(db_pointer_table[db_kind_i][7].end, ip_ikey[7] + c.values - 1) << c.why;
+    EXPECT_EQ(db_position(ip_ikey[8]) - later, c.grown) << c.why;
+    EXPECT_EQ(db_pointer_table[db_kind_i][7].end, db_position(ip_ikey[7]) + c.values - 1) << c.why;
     EXPECT_EQ(space(db_kind_i, 7) - c.values, c.left) << c.why;
     for (int32_t k = 0; k < c.values; ++k) ASSERT_EQ(ia[ip_ikey[7] + k], k + 1) << c.why;
     for (int k = 0; k < 3; ++k) EXPECT_EQ(ia[ip_ikey[8] + k], 900 + k) << c.why;
@@ -166,10 +166,10 @@ TEST_F(SegmentResize, AppendOfEveryKind) {
   EXPECT_EQ(ra[ip_rkey[3]], 1.5);
   EXPECT_EQ(ra[ip_rkey[3] + 1], 2.5);
   EXPECT_EQ(sa[ip_sms_val], 3.5f);
-  EXPECT_EQ(std::string(ca + ip_ckey[999], 3), "ABC");
+  EXPECT_EQ(std::string(ca + db_position(ip_ckey[999]), 3), "ABC");
   EXPECT_EQ(ca[ip_ckey[999] + 3], ' ') << "spare room of text reads as blanks";
   db_reserve("ip_ckey", 999, text, -2, "c");
-  EXPECT_EQ(db_pointer_table[db_kind_c][999].end, ip_ckey[999]) << "negative count moves the end back";
+  EXPECT_EQ(db_pointer_table[db_kind_c][999].end, db_position(ip_ckey[999])) << "negative count moves the end back";
 }
 
 TEST_F(SegmentResize, ReleaseRemovesTheListedCommandsOnly) {
@@ -197,8 +197,8 @@ TEST_F(SegmentResize, ReleaseRemovesTheListedCommandsOnly) {
   EXPECT_EQ(space(db_kind_i, 1), 0);
   EXPECT_EQ(space(db_kind_r, 1), 0);
   EXPECT_EQ(space(db_kind_c, 999), 0);
-  EXPECT_EQ(db_pointer_table[db_kind_i][1].end, ip_ikey[1] - 1);
-  EXPECT_EQ(db_pointer_table[db_kind_c][999].end, ip_ckey[999] - 1);
+  EXPECT_EQ(db_pointer_table[db_kind_i][1].end, db_position(ip_ikey[1]) - 1);
+  EXPECT_EQ(db_pointer_table[db_kind_c][999].end, db_position(ip_ckey[999]) - 1);
   EXPECT_EQ(ia[ip_ikey[53]], 5);
   EXPECT_EQ(ia[ip_ikey[53] + 1], 6);
   EXPECT_EQ(ia[ip_ipos[1]], 1);
@@ -239,17 +239,17 @@ TEST_F(SegmentResize, LargeRemovalsLeaveNoOldValuesInLaterRoom) {
                                               : "ip_ckey";
     db_resize(name, 1, large, kind);
     const int64_t width = db_entry_bytes(k);
-    char* bytes = k == db_kind_i   ? reinterpret_cast<char*>(ia)
-                  : k == db_kind_r ? reinterpret_cast<char*>(ra)
-                  : k == db_kind_s ? reinterpret_cast<char*>(sa)
+    char* bytes = k == db_kind_i   ? reinterpret_cast<char*>(&ia[0])
+                  : k == db_kind_r ? reinterpret_cast<char*>(&ra[0])
+                  : k == db_kind_s ? reinterpret_cast<char*>(&sa[0])
                                    : ca;
     std::memset(bytes + width, 0x5a, static_cast<size_t>(large * width));
     db_resize(name, 1, -(large - 3), kind);  // keeps 3 entries at the front
     EXPECT_EQ(db_counters[k].used, 3) << kind;
     db_resize(name, 1, large + 1000, kind);
-    bytes = k == db_kind_i   ? reinterpret_cast<char*>(ia)
-            : k == db_kind_r ? reinterpret_cast<char*>(ra)
-            : k == db_kind_s ? reinterpret_cast<char*>(sa)
+    bytes = k == db_kind_i   ? reinterpret_cast<char*>(&ia[0])
+            : k == db_kind_r ? reinterpret_cast<char*>(&ra[0])
+            : k == db_kind_s ? reinterpret_cast<char*>(&sa[0])
                              : ca;
     const char cleared = k == db_kind_c ? ' ' : 0;
     for (int64_t e = 4; e <= large + 1003; ++e) {
@@ -271,18 +271,18 @@ TEST_F(SegmentResize, ExpectedRoomIsTakenInOneStep) {
   db_expect(slot, 50000);
   EXPECT_EQ(space(db_kind_i, 7), 50002) << "the stored entries and exactly the room expected";
   EXPECT_EQ(db_stored(slot), 2);
-  const int64_t later = ip_ikey[8];
+  const int64_t later = db_position(ip_ikey[8]);
   const std::vector<int32_t> values(50000, 7);
   for (int32_t v : values) db_append(slot, &v, 1);
-  EXPECT_EQ(ip_ikey[8], later) << "appends within the expected room move nothing";
+  EXPECT_EQ(db_position(ip_ikey[8]), later) << "appends within the expected room move nothing";
   EXPECT_EQ(db_stored(slot), 50002);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(ia[ip_ikey[8] + k], 900 + k);
   db_expect(slot, 0);
   db_expect(slot, -5);
-  EXPECT_EQ(ip_ikey[8], later) << "nothing expected, nothing moves";
+  EXPECT_EQ(db_position(ip_ikey[8]), later) << "nothing expected, nothing moves";
   EXPECT_GT(room_after_first, 2);
   db_resize("ip_ikey", 7, 10, "i");
-  const int64_t moved = ip_ikey[8];
+  const int64_t moved = db_position(ip_ikey[8]);
   db_expect(slot, 10);
-  EXPECT_EQ(ip_ikey[8], moved) << "room already there counts";
+  EXPECT_EQ(db_position(ip_ikey[8]), moved) << "room already there counts";
 }

@@ -7,11 +7,11 @@
 using WorkArrays = DatabaseTest;
 
 TEST_F(WorkArrays, StartUpStateEveryStartReadsOne) {
-  EXPECT_EQ(ip_node_coord, 1);
-  EXPECT_EQ(ip_ikey[1], 1);
-  EXPECT_EQ(ip_ikey[1000], 1);
-  EXPECT_EQ(ip_sph_sptr[100], 1);
-  EXPECT_EQ(ip_cend, 1);
+  EXPECT_EQ(db_position(ip_node_coord), 1);
+  EXPECT_EQ(db_position(ip_ikey[1]), 1);
+  EXPECT_EQ(db_position(ip_ikey[1000]), 1);
+  EXPECT_EQ(db_position(ip_sph_sptr[100]), 1);
+  EXPECT_EQ(db_position(ip_cend), 1);
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(db_counters[k].size, 0);
     EXPECT_EQ(db_counters[k].used, 0);
@@ -35,8 +35,8 @@ TEST_F(WorkArrays, InitWithoutSizingFileUsesTheDefaults) {
     EXPECT_EQ(ra[k], 0.0) << k;
     EXPECT_EQ(sa[k], 0.0f) << k;
   }
-  EXPECT_EQ(ip_node_coord, 1);
-  EXPECT_EQ(ip_iend, 1);
+  EXPECT_EQ(db_position(ip_node_coord), 1);
+  EXPECT_EQ(db_position(ip_iend), 1);
 }
 
 TEST_F(WorkArrays, InitTakesTheSizingFileAndClampsZeroToOne) {
@@ -58,7 +58,7 @@ TEST_F(WorkArrays, RefreshOfAnUnknownKindChangesNothing) {
   db_resize("ip_node_coord", 1, 30, "r");
   db_pointer_table[db_kind_r][2027].start = 77;  // a start the mirrors do not know yet
   db_refresh_pointers("x");
-  EXPECT_EQ(ip_node_ini_coord, 31);
+  EXPECT_EQ(db_position(ip_node_ini_coord), 31);
   db_refresh_pointers("r");
-  EXPECT_EQ(ip_node_ini_coord, 77);
+  EXPECT_EQ(db_position(ip_node_ini_coord), 77);
 }

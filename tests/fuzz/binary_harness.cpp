@@ -36,6 +36,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The identity of the seed archive, which the unpacker is given as the
+// dump's: an archive the fuzzer leaves whole is restored, one whose
+// identity block it changes is refused.
+const std::string seed_identity = "0123456789abcdef0123456789abcdef/0000001";
+
 // The model the state files are read into: one element of each of four
 // families (user IDs 1, 2, 3 and 7), of a metal (with history values) and
 // an elastic material. The state file is named twice: once as
@@ -139,9 +144,9 @@ struct RunStateImage {
 
 char* array_bytes_of(int kind) {
   switch (kind) {
-    case db_kind_i: return reinterpret_cast<char*>(ia);
-    case db_kind_r: return reinterpret_cast<char*>(ra);
-    case db_kind_s: return reinterpret_cast<char*>(sa);
+    case db_kind_i: return reinterpret_cast<char*>(&ia[0]);
+    case db_kind_r: return reinterpret_cast<char*>(&ra[0]);
+    case db_kind_s: return reinterpret_cast<char*>(&sa[0]);
     default: return ca;
   }
 }
@@ -329,18 +334,17 @@ BinaryReadersOutcome run_binary_readers(std::string_view file) {
   const fs::path restored = harness.folder() / "restored";
   fs::create_directories(restored);
   outcome.archive_stop = fuzz_support::run_until_stop([&] {
-    restore_input_archive(restored.string() + "/", (harness.folder() / "archive.bin").string());
+    restore_input_archive(restored.string() + "/", (harness.folder() / "archive.bin").string(), seed_identity);
   });
   for (const auto& entry : fs::directory_iterator(restored)) {
     fs::remove_all(entry.path());
     ++outcome.restored_files;
   }
 
-  // The restart dump: checked whole first, as a restart does before it
-  // touches the output folder, then read.
+  // The restart dump: read and checked whole, as a restart does before it
+  // touches the output folder.
   const std::string dump = harness.dump_file().string();
   outcome.dump_stop = fuzz_support::run_until_stop([&] {
-    check_database_dump(dump);
     harness.storage_replaced = true;
     read_database_dump(dump);
     outcome.dump_read = true;
@@ -420,20 +424,12 @@ void write_binary_seeds(const fs::path& folder) {
   write_text(source / "kestova.kes", std::string("KEDB\x04\0\0\0\x14\0\0\0", 12));
   write_text(source / "kestova_0000.kes", std::string("\x10\0\0\0state", 9));
   write_text(source / "kestova.bnfo", std::string("\x04\0\0\0\x01\0\0\0\x04\0\0\0", 12));
-  write_input_archive(source.string() + "/", (work / "archive.bin").string());
+  write_input_archive(source.string() + "/", (work / "archive.bin").string(), seed_identity);
   publish(work / "archive.dat", folder / "archive.dat");
 
-  // The restart dump of a small database: a few values in segments of each
-  // kind, the run state of the model.
-  db_reset();
-  db_init();
-  const int32_t ids[3] = {101, 102, 103};
-  const double coords[9] = {3, 0, 0, 4, 0, 0, 3, 1, 0};
-  const float singles[2] = {0.5f, 0.25f};
-  db_reserve_ia("ip_node_i2u", 1, ids, 3);
-  db_reserve_ra("ip_node_coord", 1, coords, 9);
-  db_reserve_sa("ip_sms_val", 1, singles, 2);
-  db_reserve_ca("ip_file_list", 1, "model.k", 7);
+  // The restart dump of the model as set up: its counts, segments and
+  // indices agree, so that the checks of a dump's contents are reached.
+  harness.restore();
   fuzz_support::name_output_files(work);
   write_database_dump(1);
   publish(dump_path(1), folder / "dump.bin");

@@ -2,8 +2,8 @@
 // each fed one input as its file: the state-binary reader through the
 // *INCLUDE_BINARY entries of a small model (element states, velocities,
 // particle files), the unpacker of the input archive, and the restart dump
-// reader (the check a restart makes first, then the reading itself when the
-// check passes). Used by the binary fuzzing target and by the replay of its
+// reader (which checks the dump's framing, its contents against the model
+// and its checksums). Used by the binary fuzzing target and by the replay of its
 // seeds and saved reproducers.
 //
 // The model is read and set up once per process, from a deck of four element
@@ -20,9 +20,9 @@
 struct BinaryReadersOutcome {
   std::optional<int32_t> state_stop;    // exit code of a stop in the state-binary reader
   std::optional<int32_t> archive_stop;  // ... in the archive unpacker
-  std::optional<int32_t> dump_stop;     // ... in the dump check or the dump reading
+  std::optional<int32_t> dump_stop;     // ... in the dump reading
   int32_t restored_files = 0;           // files the unpacker wrote
-  bool dump_read = false;               // the dump passed the check and was read
+  bool dump_read = false;               // the dump was read and passed every check
 };
 
 BinaryReadersOutcome run_binary_readers(std::string_view file);
@@ -30,5 +30,5 @@ BinaryReadersOutcome run_binary_readers(std::string_view file);
 // Writes small valid files of each kind into folder, as the solver's own
 // writers write them today: an element-state file and a velocity file of
 // the harness model, a state file of short records, an input archive and
-// the restart dump of a small database. They are the fuzzer's seeds.
+// the restart dump of the harness model. They are the fuzzer's seeds.
 void write_binary_seeds(const std::filesystem::path& folder);

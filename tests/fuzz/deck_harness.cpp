@@ -245,9 +245,9 @@ std::vector<std::string> stored_deck_records() {
     db_find_slots(n.name, first, after, std::string_view(&"irsc"[n.kind], 1));
     for (int32_t k = 0; k < n.slots; ++k) {
       const SlotRange& range = db_pointer_table[n.kind][first + k];
-      const char* base = n.kind == db_kind_i   ? reinterpret_cast<const char*>(ia)
-                         : n.kind == db_kind_r ? reinterpret_cast<const char*>(ra)
-                                               : ca;
+      const char* base = n.kind == db_kind_i   ? reinterpret_cast<const char*>(&ia[0])
+                         : n.kind == db_kind_r ? reinterpret_cast<const char*>(&ra[0])
+                                               : &ca[0];
       const size_t count = static_cast<size_t>(std::max<int64_t>(0, range.end - range.start + 1));
       records.push_back(std::string(n.name) + "(" + std::to_string(k + 1) + "): " +
                         std::string(base + range.start * static_cast<int64_t>(entry_bytes[n.kind]),

@@ -79,6 +79,7 @@ class SolidModelTest : public TopologyTest {
     room("ip_face_geofree", "i", faces);
     n_parts = n_materials = 1;
     put_i("ip_part_matid", {1});
+    put_i("ip_part_i2u", {1});
     put_i("ip_mat_type", {1});
     std::vector<double> parm(mat_parm_width, 0.0);
     parm[0] = lone_element::density;

@@ -78,6 +78,7 @@ class ElementModelTest : public ModelTest {
     }
     put_i(seg(f, "pid"), pid);
     put_i(seg(f, "fail"), fail);
+    put_i(seg(f, "inifmat_flg"), std::vector<int32_t>(static_cast<size_t>(n), 0));
     put_i(seg(f, "lochis"), lochis);
     put_i(seg(f, "i2u"), i2u);
     const int64_t points = static_cast<int64_t>(n) * p;

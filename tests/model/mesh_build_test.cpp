@@ -382,7 +382,7 @@ TEST_F(MeshBuild, TheMaterialReportSetsTheCornerDamageFlagAfresh) {
     start_afresh();
     read(std::string(cube_nodes) + row.material + "*PART\n1,1\n*ELEMENT_LHEX\n1,1,1,2,3,4,5,6,7,8\n");
     corner_damage_used = 1 - row.flag;
-    count_parts();
+    setup_part_numbering();
     setup_materials_and_parts();
     EXPECT_EQ(corner_damage_used, row.flag);
     corner_damage_used = 0;

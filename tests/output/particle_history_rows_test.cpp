@@ -112,8 +112,9 @@ struct SensorFixture {
 TEST(ParticleSensorRows, ACornerSensorSamplesAnEighthOfItsSphere) {
   // Ten air particles of 1 g inside a sphere of 0.2 at the box corner,
   // moving at 10 +- 300 m/s along x: V = (4 pi / 3) 0.2^3 / 8, density
-  // 0.01 / V, thermal energy 450 J, p = (2/3) 450 / V = 71,620 Pa below
-  // one atmosphere (no dense-gas factor), reported less the atmosphere.
+  // 0.01 / V, thermal energy 450 J, p = (2/3) 450 / V = 71,620 Pa times
+  // the dense-gas factor of ten small spheres (1 + 2.4e-5: taken below one
+  // atmosphere too), reported less the atmosphere.
   SensorFixture f(12, 0, 0, 1);
   f.sensor(1, 1, sensor_kind_particle, 0.0, 0.0, 0.0, 0.2, 0);
   for (int32_t k = 1; k <= 10; ++k) f.particle(k, 0.04 + 0.01 * k, 0.05, 0.05, 1e-3, k % 2 == 0 ? 310.0 : -290.0, 0, 0);
@@ -124,7 +125,7 @@ TEST(ParticleSensorRows, ACornerSensorSamplesAnEighthOfItsSphere) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0],
             " 0.200000E-02         1  0.00000E+00  0.00000E+00  0.00000E+00  0.10000E+02  0.00000E+00"
-            "  0.00000E+00  0.23873E+01  0.00000E+00  0.00000E+00  0.00000E+00 -0.29680E+05        10");
+            "  0.00000E+00  0.23873E+01  0.00000E+00  0.00000E+00  0.00000E+00 -0.29679E+05        10");
   EXPECT_EQ(rows[0].size(), 176u);
 }
 

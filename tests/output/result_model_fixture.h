@@ -46,6 +46,7 @@ class ResultModelTest : public ModelTest {
     put_i("ip_hexl_i2u", ids);
     put_i("ip_hexl_pid", parts);
     put_i("ip_hexl_fail", std::vector<int32_t>(ids.size(), 0));
+    put_i("ip_hexl_inifmat_flg", std::vector<int32_t>(ids.size(), 0));
     n_parts = 2;
     n_materials = 2;
     put_i("ip_part_i2u", {7, 8});

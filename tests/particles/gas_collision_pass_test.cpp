@@ -63,7 +63,7 @@ struct Outcome {
 // Four updates of the random gas: flow cells, buckets, collisions and the
 // integration with the box's reflecting faces, as the particle update runs
 // them; on `threads` threads, with the searches on all cores forced (1),
-// forbidden (0) or left to the size of the pass (-1).
+// forbidden (0) or left to the size of the pass and its timings (-1).
 Outcome run_updates(int32_t threads, int32_t speculation) {
   const int64_t grain = thread_work_grain_ns;
   const int32_t before = omp_get_max_threads();
@@ -126,8 +126,10 @@ TEST(GasCollisionPass, SearchesOnAllCoresGiveWhatTheOneByOnePassGives) {
   } cases[] = {
       {1, 1, "the start-state searches on one thread"},
       {2, 1, "two threads"},
-      {3, -1, "a team of three chosen by the size of the pass"},
-      {8, -1, "eight threads, more than the machine may have"},
+      {3, 1, "a team of three"},
+      {8, 1, "eight threads, more than the machine may have"},
+      {3, -1, "a team of three taking the way its timings find faster"},
+      {8, -1, "eight threads taking the way their timings find faster"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -138,6 +140,10 @@ TEST(GasCollisionPass, SearchesOnAllCoresGiveWhatTheOneByOnePassGives) {
     EXPECT_TRUE(same_bits(o.eint, one_by_one.eint));
     EXPECT_TRUE(same_bits(o.tdet, one_by_one.tdet));
     EXPECT_EQ(o.searches.searches, one_by_one.searches.searches);
+    if (c.speculation < 0) {
+      EXPECT_LE(o.searches.speculative + o.searches.searched_again, o.searches.searches);
+      continue;
+    }
     // Both ways of answering were taken: start-state answers, and searches
     // again where a collision had changed a particle in the walk.
     EXPECT_GT(o.searches.speculative, o.searches.searches / 2);
@@ -187,6 +193,42 @@ TEST(GasCollisionPass, BucketListsAndFlowCellsAreTheSameOnAnyTeam) {
   }
   omp_set_num_threads(before);
   thread_work_grain_ns = grain;
+}
+
+// The way a team runs the pass follows the timings: each way tried at the
+// start, then the faster one, the slower tried again once every
+// probe_every passes, and a change of cost turns the choice.
+TEST(GasCollisionPass, TeamTakesTheWayTheTimingsFindFaster) {
+  GasSpeculationChooser chooser;
+  const auto run = [&](int32_t passes, double on_all_cores, double one_by_one) {
+    int32_t speculated = 0;
+    for (int32_t k = 0; k < passes; ++k) {
+      const bool way = chooser.speculate();
+      chooser.record(way, (way ? on_all_cores : one_by_one) * 1000.0, 1000);
+      speculated += way ? 1 : 0;
+    }
+    return speculated;
+  };
+  // Searches on all cores twice as slow (dense collisions, two threads):
+  // after the first tries only the probes take them.
+  const int32_t passes = 4 * GasSpeculationChooser::probe_every;
+  EXPECT_EQ(run(passes, 2e-6, 1e-6), GasSpeculationChooser::first_tries + 4);
+  // Now faster (sparse collisions): the next probe turns the choice and it
+  // stays, but for the probes of the one-by-one way.
+  const int32_t turned = run(passes, 0.4e-6, 1e-6);
+  EXPECT_GE(turned, passes - GasSpeculationChooser::probe_every - 4);
+  EXPECT_LT(turned, passes);
+  // A pass without searchers or with an unreadable time moves nothing:
+  // the first tries are still owed, then the faster way is taken.
+  GasSpeculationChooser fresh;
+  fresh.record(true, 1.0, 0);
+  fresh.record(false, std::nan(""), 10);
+  std::vector<bool> ways;
+  for (int k = 0; k < 5; ++k) {
+    ways.push_back(fresh.speculate());
+    fresh.record(ways.back(), ways.back() ? 2e-3 : 1e-3, 1000);
+  }
+  EXPECT_EQ(ways, (std::vector<bool>{true, true, false, false, false}));
 }
 
 TEST(GasCollisionPass, GridIndexTruncatesTowardZeroWithinBounds) {

@@ -202,6 +202,22 @@ TEST(ParticleResultFields, ThinBoxesAndFewParticlesGetPressures) {
   }
 }
 
+TEST(ParticleResultFields, APositionThatIsNotFiniteLiesInNoCell) {
+  // The second air particle at NaN: both passes indexed its cell from the
+  // NaN and wrote far outside their grids (a crash in the result output).
+  // The finite one keeps its velocity; the other is left alone.
+  FieldParticles p(2, 0, 0, 0, unit_box);
+  p.place(1, 0.5, 0.5, 0.5, 0.01);
+  p.place(2, std::nan(""), 0.5, 0.5, 0.01);
+  p.move(1, 100.0, 0.0, 0.0);
+  particle_output_velocities(p.a);
+  particle_output_cell_fields(p.a);
+  EXPECT_EQ(p.vout[0], 100.0f);
+  EXPECT_EQ(p.vout[4], -99.0f);
+  EXPECT_EQ(p.pres[0], 0.0f) << "one particle alone has no thermal motion";
+  EXPECT_EQ(p.pres[1], -99.0f);
+}
+
 TEST(ParticleResultFields, BurnedFractionOfTheChargeOnly) {
   FieldParticles p(2, 3, 1, 0, unit_box);
   for (int32_t k = 1; k <= 6; ++k) p.place(k, 0.1 * k, 0.5, 0.5, 0.01);

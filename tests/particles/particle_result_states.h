@@ -14,11 +14,11 @@
 #include "output/result_particle_blocks.h"
 
 // The particles of one result state: time, positions and velocities (3
-// values a particle), pressures, effective (von Mises) stresses of the
-// SPH-type particles, and whether each is still in use.
+// values a particle), pressures, densities and effective (von Mises)
+// stresses of the SPH-type particles, and whether each is still in use.
 struct ParticleState {
   double time = 0.0;
-  std::vector<float> x, v, p, effective_stress;
+  std::vector<float> x, v, p, effective_stress, density;
   std::vector<bool> in_use;
   size_t count() const { return p.size(); }
 };
@@ -55,6 +55,7 @@ inline std::vector<ParticleState> particle_states(const std::filesystem::path& f
         const std::string name(reinterpret_cast<const char*>(b.data() + 20));
         if (name == "Pressure") floats(b, 20 + result_name_width, s.p);
         if (name == "Effective stress") floats(b, 20 + result_name_width, s.effective_stress);
+        if (name == "Density") floats(b, 20 + result_name_width, s.density);
       } else if (sph && kind == block_sph_vector) {
         const int32_t code = body_int32(b, 8);
         floats(b, 12 + result_name_width, code == particle_coordinates ? s.x : s.v);

@@ -56,8 +56,10 @@ class ParticleSetupRun : public KestovaRun {
   }
 };
 
-// Air at 1.2 kg/m3 and 293 K in SI units: p0 = rho R T / M.
-constexpr double air_pressure = 1.2 * 8.3145 * 293.0 / 0.029;
+// Air at 1.2 kg/m3 stands at one atmosphere with the dense-gas factor of
+// its co-volume 0.03: its particles' thermal motion alone presses with p0 =
+// 101,300 Pa / (1 + 2.4 b + 18 b^2 + 15 b^3), rho R T / M at 270.5 K.
+constexpr double air_pressure = 101300.0 / (1.0 + 2.4 * 0.03 + 18.0 * 0.03 * 0.03 + 15.0 * 0.03 * 0.03 * 0.03);
 
 TEST_F(ParticleSetupRun, AnAirBoxWithAChargeIsReported) {
   copy_particle_deck("air_he_sphere.k");
@@ -92,12 +94,12 @@ TEST_F(ParticleSetupRun, AnAirBoxWithAChargeIsReported) {
             "  Geometry ID                 0\n"
             "  Material type               AIR\n"
             "  Density                     1.2\n"
-            "  Specific internal energy    2.5202E+05\n"
+            "  Specific internal energy    2.3264E+05\n"
             "  gamma                       1.4\n"
             "  Co-volume                   0.03\n"
             "  Volume                      0.0639665\n"
             "  Mass                        0.0767598\n"
-            "  Internal energy             1.6121E+04\n"
+            "  Internal energy             1.4881E+04\n"
             "  Number of particles         11686\n"
             "  Particle mass               6.5685E-06\n"
             "  Particle radius             0.00353961\n\n"
@@ -250,7 +252,7 @@ TEST_F(ParticleSetupRun, InputErrorsNameTheSubDomainKeyword) {
        "a VOID sphere wholly covered by a later sub-domain"},
       {"sph_material.k", "*PARTICLE_SPH\n    1\n77\n", "#E#PARTICLE_SPH#sph_material.k#11,1#Invalid material ID#",
        "an SPH sub-domain naming no material"},
-      {"geometry.k", "*PARTICLE_SOIL\n    1\nWET, 9\n", "#E#PARTICLE_SOIL#geometry.k#11,3#Invalid geometry ID#",
+      {"geometry.k", "*PARTICLE_SOIL\n    1\nWET, 9\n", "#E#PARTICLE_SOIL#geometry.k#11,3#Invalid geometry ID (9)#",
        "a geometry that does not exist"},
       {"sph_type.k", "*PARTICLE_SPH\n    1\n1\n", "#E#PARTICLE_SPH#sph_type.k#11,1#Invalid material type#",
        "an SPH sub-domain of an elastic material"},
@@ -434,7 +436,7 @@ TEST_F(ParticleSetupRun, ParticlePartsTakeTheirInitialVelocity) {
   const auto rows = kestova_run::number_rows(read(folder_ / "energy.out"));
   ASSERT_FALSE(rows.empty());
   const double mass = 1.2 * 0.2 * 0.2 * 0.1, u = 2000.0, n = 8000.0;
-  const double spread = 4.0 * std::sqrt(n) * (mass / n) * std::sqrt(8.3145 * 293.0 / 0.029) * u;
+  const double spread = 4.0 * std::sqrt(n) * (mass / n) * std::sqrt(air_pressure / 1.2) * u;
   const double kinetic = mass * (u * u + 1000.0 * 1000.0) / 2.0;
   EXPECT_NEAR(rows[0].at(18), kinetic, spread + 1e-3 * kinetic);
   // energy.out prints five digits.

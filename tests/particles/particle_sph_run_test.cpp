@@ -61,6 +61,17 @@ TEST_F(SphRun, WaterSettlingInAClosedBoxKeepsItsEnergy) {
   }
   EXPECT_GT(domain.back()[27], -weight * domain.back()[0]) << "the floor holds the water up";
   EXPECT_GT(domain.back()[12], 0.0) << "the viscous term dissipates";
+  // Every state stores each particle's density, the first (before any
+  // step) too: the water's near 1000 kg/m3 (less at the block's faces,
+  // where the kernel reaches past the water).
+  const std::vector<ParticleState> states = particle_states(folder_);
+  ASSERT_GE(states.size(), 2u);
+  for (const ParticleState& s : {states.front(), states.back()}) {
+    SCOPED_TRACE(s.time);
+    ASSERT_EQ(s.density.size(), 512u);
+    EXPECT_GT(*std::min_element(s.density.begin(), s.density.end()), 200.0f);
+    EXPECT_LT(*std::max_element(s.density.begin(), s.density.end()), 1100.0f);
+  }
 }
 
 TEST_F(SphRun, TheHistoriesAreTheSameOnAnyThreadCount) {

@@ -81,11 +81,12 @@ TEST_F(ParticleStepRun, SoilThrownAtAReflectingFloorKeepsItsBalance) {
       // pushed back by the face's spring: mirroring it within one step
       // changed the energy of its springs without work (+2 %).
       {"soft grains (grain stiffness 2.5e7)", "USER, 2\n1620.0, 2.5e7, 0.5, 0.0, 0.6, 1.0", "6.0e-4", 25},
-      // Built-in dry sand, 20 times stiffer and without friction or
-      // damping: the block squeezed between the walls gained 4 % from the
+      // Grains as stiff as the built-in dry sand, 20 times stiffer, and
+      // without friction or damping (as dry sand acted while its shear cap
+      // was 0): the block squeezed between the walls gained 4 % from the
       // time integration while the step let a grain contact last some
       // five steps; the step now follows the grains' contacts.
-      {"dry sand", "DRY, 2", "3.0e-4", 13},
+      {"stiff frictionless sand", "USER, 2\n1620.0, 5.0e8, 0.0, 0.0, 0.6, 1.0", "3.0e-4", 13},
   };
   const std::string text = deck("soil_thrown_at_floor.k");
   const std::string soil = "USER, 2\n1620.0, 2.5e7, 0.5, 0.0, 0.6, 1.0", end = "*TIME\n   6.0e-4";
@@ -139,7 +140,10 @@ TEST_F(ParticleStepRun, AirStreamingThroughSandKeepsItsBalance) {
     for (const auto& row : energy) EXPECT_NEAR(row.back(), total, 5e-5 * total) << "time " << row[0];
     const auto domain = rows("particle_domain.out", name);
     ASSERT_GE(domain.size(), 2u);
-    EXPECT_GT(domain.back()[6], 1.05 * domain.front()[6]) << "the air's collisions stir the sand";
+    // The sand's energy: kinetic, springs, and what its friction and
+    // damping have dissipated (dry sand's grain friction takes a share).
+    const auto sand = [](const std::vector<double>& row) { return row[6] + row[7] + row[8] + row[9]; };
+    EXPECT_GT(sand(domain.back()), 1.05 * sand(domain.front())) << "the air's collisions stir the sand";
   }
 }
 

@@ -33,6 +33,7 @@ class InitialContactSetup : public DeckTest {
     n_nodes = max_node_uid = 6;
     const std::vector<int32_t> u2i = {1, 2, 3, 4, 5, 6}, conn = {1, 2, 3, 4, 5, 6}, ptr = {1, 3, 5};
     db_reserve_ia("ip_node_u2i", 1, u2i.data(), 6);
+    db_reserve_ia("ip_node_i2u", 1, u2i.data(), 6);
     contact_count = 1;
     n_contact_faces = 2;
     n_contact_points = 4;

@@ -44,7 +44,7 @@ TEST_F(InputArchiveTest, RoundTripOfTheOutputFolder) {
   write_bytes("out/kestova.bnfo", std::string("\0\1\2", 3));  // not a ".info" file: binary block
   write_bytes("out/notes.txt", "left out\n");
   write_bytes("out/kestova_database1.bin", "dump");
-  write_input_archive("out/", "out/kestova_database1.bin");
+  write_input_archive("out/", "out/kestova_database1.bin", "run/1");
 
   const std::string archive = read_file("out/kestova_database1.dat");
   ASSERT_GE(archive.size(), 52u);
@@ -55,7 +55,7 @@ TEST_F(InputArchiveTest, RoundTripOfTheOutputFolder) {
   // "kestova.kes" the three binary files are still looked for one by one.
   fs::create_directories("restored");
   fs::copy_file("out/kestova_database1.dat", "restored/kestova_database1.dat");
-  restore_input_archive("restored/", "restored/kestova_database1.bin");
+  restore_input_archive("restored/", "restored/kestova_database1.bin", "run/1");
   EXPECT_EQ(read_file("restored/energy.out"), "row 1\nrow 2\n");
   ASSERT_TRUE(fs::exists("restored/empty.out"));
   EXPECT_EQ(read_file("restored/empty.out"), "");
@@ -68,9 +68,9 @@ TEST_F(InputArchiveTest, RoundTripOfTheOutputFolder) {
 TEST_F(InputArchiveTest, NothingToPackGivesNoArchiveAndAMissingArchiveRestoresNothing) {
   fs::create_directories("out");
   write_bytes("out/notes.txt", "x\n");
-  write_input_archive("out/", "out/kestova_database1.bin");
+  write_input_archive("out/", "out/kestova_database1.bin", "run/1");
   EXPECT_FALSE(fs::exists("out/kestova_database1.dat"));
-  restore_input_archive("out/", "out/kestova_database1.bin");
+  restore_input_archive("out/", "out/kestova_database1.bin", "run/1");
   EXPECT_EQ(read_file("out/notes.txt"), "x\n");
 }
 
@@ -105,7 +105,7 @@ TEST_F(InputArchiveTest, DamagedArchivesAreRefusedWholly) {
     fs::remove_all("r");
     fs::create_directories("r");
     write_bytes("r/kestova_database1.dat", c.bytes);
-    EXPECT_EXIT(restore_input_archive("r/", "r/kestova_database1.bin"), testing::ExitedWithCode(1),
+    EXPECT_EXIT(restore_input_archive("r/", "r/kestova_database1.bin", ""), testing::ExitedWithCode(1),
                 "");
     EXPECT_FALSE(fs::exists("r/energy.out")) << "nothing restored";
   }

@@ -139,14 +139,14 @@ struct Snapshot {
   void take() {
     realize_identity_point_matrices();
     realize_reference_deformation_gradients();
-    i.assign(ia, ia + ia_used + 1);
-    r.assign(ra, ra + ra_used + 1);
-    s.assign(sa, sa + sa_used + 1);
+    i.assign(&ia[0], &ia[0] + ia_used + 1);
+    r.assign(&ra[0], &ra[0] + ra_used + 1);
+    s.assign(&sa[0], &sa[0] + sa_used + 1);
   }
   void put() const {
-    std::copy(i.begin(), i.end(), ia);
-    std::copy(r.begin(), r.end(), ra);
-    std::copy(s.begin(), s.end(), sa);
+    std::copy(i.begin(), i.end(), &ia[0]);
+    std::copy(r.begin(), r.end(), &ra[0]);
+    std::copy(s.begin(), s.end(), &sa[0]);
   }
 };
 
@@ -436,7 +436,8 @@ inline void measure_and_exit(int32_t code) {
     std::vector<double> b(size_t(n) * n);
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) {
-        const double mi = start.r[ip_node_mass + dofs[k][i] / 3], mj = start.r[ip_node_mass + dofs[k][j] / 3];
+        const int64_t masses = db_position(ip_node_mass);  // a position in the copy
+        const double mi = start.r[masses + dofs[k][i] / 3], mj = start.r[masses + dofs[k][j] / 3];
         b[size_t(i) * n + j] = 0.5 * (a[k][size_t(i) * n + j] * std::sqrt(mi / mj) +
                                       a[k][size_t(j) * n + i] * std::sqrt(mj / mi));
       }

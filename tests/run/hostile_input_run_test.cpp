@@ -23,6 +23,7 @@
 
 namespace hostile_input_run_test {
 
+using kestova_run::BackgroundRun;
 using kestova_run::KestovaRun;
 using kestova_run::RunResult;
 namespace fs = std::filesystem;
@@ -220,66 +221,11 @@ TEST_F(HostileRun, EachCaseEndsWithItsCodeAndMessage) {
   }
 }
 
-std::string text_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A run that goes on for minutes unless stopped: the cube with a history
 // row at about every step, result states every 100 s and restart dumps
 // allowed (interval 1000 s).
 const std::string long_cube =
     cube_with("*TIME\n1.0e-3\n", "*TIME\n1000.0\n*OUTPUT\n100.0, 1.0e-4, 1000.0\n");
-
-// A kestova process started in a folder below the test's, its screen going
-// to screen.txt there.
-class BackgroundRun {
- public:
-  BackgroundRun(const fs::path& where, const std::vector<std::string>& arguments)
-      : screen_(where / "screen.txt") {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::chdir(where.c_str()) != 0) _exit(127);
-      const int fd = ::open("screen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(fd, STDOUT_FILENO);
-      ::dup2(fd, STDERR_FILENO);
-      ::alarm(120);
-      std::vector<char*> argv{const_cast<char*>(KESTOVA_BINARY)};
-      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(KESTOVA_BINARY, argv.data());
-      _exit(127);
-    }
-  }
-  ~BackgroundRun() {
-    if (pid_ > 0 && !waited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  // Waits (about a minute at most) until the screen shows the text.
-  bool shows(const std::string& text) const {
-    for (int wait = 0; wait < 6000; ++wait) {
-      if (text_of(screen_).find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  void signal(int number) const { ::kill(pid_, number); }
-  // The exit code, -1 when a signal ended it.
-  int wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    waited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string screen() const { return text_of(screen_); }
-
- private:
-  fs::path screen_;
-  pid_t pid_ = -1;
-  bool waited_ = false;
-};
 
 // A terminate signal (kill, a job scheduler) ends the run as the command "t"
 // does: at the next step start, every history file ends with whole rows, a

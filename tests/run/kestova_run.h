@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <string>
@@ -36,6 +38,22 @@ inline std::vector<std::vector<double>> number_rows(const std::string& text) {
     rows.push_back(v);
   }
   return rows;
+}
+
+// One elastic steel hexahedron of 1 m (nodes 1 to 8, element 1, part 1),
+// moving at 1 m/s along x when moving is true, followed by the rest of the
+// deck (its controls, further keywords, *END).
+inline std::string unit_cube_deck(bool moving, const std::string& rest) {
+  std::string deck =
+      "*NODE\n"
+      "1, 0.0, 0.0, 0.0\n2, 1.0, 0.0, 0.0\n3, 1.0, 1.0, 0.0\n4, 0.0, 1.0, 0.0\n"
+      "5, 0.0, 0.0, 1.0\n6, 1.0, 0.0, 1.0\n7, 1.0, 1.0, 1.0\n8, 0.0, 1.0, 1.0\n"
+      "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n"
+      "*PART\n\"Cube\"\n1, 1\n"
+      "*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n";
+  if (moving)
+    deck += "*INITIAL_VELOCITY\n6, 1, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0\n0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n";
+  return deck + rest;
 }
 
 // The deck text without a keyword and all of its cards (up to the next
@@ -224,6 +242,61 @@ class KestovaRun : public testing::Test {
   void (*child_setup_)() = nullptr;
   // When above 0, a run still going after this many seconds is killed.
   unsigned seconds_allowed_ = 0;
+};
+
+inline std::string text_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A kestova process started in a folder below the test's, its screen going
+// to screen.txt there.
+class BackgroundRun {
+ public:
+  BackgroundRun(const fs::path& where, const std::vector<std::string>& arguments)
+      : screen_(where / "screen.txt") {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(where.c_str()) != 0) _exit(127);
+      const int fd = ::open("screen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(fd, STDOUT_FILENO);
+      ::dup2(fd, STDERR_FILENO);
+      ::alarm(120);
+      std::vector<char*> argv{const_cast<char*>(KESTOVA_BINARY)};
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(KESTOVA_BINARY, argv.data());
+      _exit(127);
+    }
+  }
+  ~BackgroundRun() {
+    if (pid_ > 0 && !waited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Waits (about a minute at most) until the screen shows the text.
+  bool shows(const std::string& text) const {
+    for (int wait = 0; wait < 6000; ++wait) {
+      if (text_of(screen_).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void signal(int number) const { ::kill(pid_, number); }
+  // The exit code, -1 when a signal ended it.
+  int wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    waited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string screen() const { return text_of(screen_); }
+
+ private:
+  fs::path screen_;
+  pid_t pid_ = -1;
+  bool waited_ = false;
 };
 
 // Runs the binary with its waiting threads asleep, so that a loaded machine

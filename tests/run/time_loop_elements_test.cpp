@@ -70,6 +70,20 @@ class LoopElements : public ModelTest {
   }
   void set_up_model() {
     const int32_t count = element_count[2];
+    // The nodal segments the loop's phases and its history output read, as
+    // the set-up makes them: at rest, unit masses, every flag clear.
+    const int64_t n = n_nodes;
+    for (const char* name : {"ip_node_type", "ip_node_type2", "ip_node_ext", "ip_node_free", "ip_node_rigid"})
+      room(name, "i", n);
+    room("ip_node_predir", "i", 3 * n);
+    for (const char* name : {"ip_node_old_coord", "ip_node_velo", "ip_node_acc", "ip_node_disp", "ip_node_eforce",
+                             "ip_node_mforce", "ip_node_norm", "ip_node_rad", "ip_node_precoord"})
+      room(name, "r", 3 * n);
+    for (const char* name : {"ip_node_vabs", "ip_node_area", "ip_node_addstat", "ip_node_addmass"}) room(name, "r", n);
+    put_r("ip_node_mass", std::vector<double>(static_cast<size_t>(n), 1.0));
+    room("ip_hexl_mass", "r", count);
+    room("ip_hexl_ext", "i", count);
+    room("ip_hexl_mscale", "r", 2 * int64_t{count});
     std::vector<double> prm(material_parameter_count, 0.0);
     prm[42] = shear_modulus;
     prm[43] = bulk_modulus;

@@ -189,8 +189,13 @@ TEST_F(TimeLoop, GatedCallsTakeTheirPlaces) {
   output_file_names.folder.clear();
   particles_active = 1;
   legacy_contact_count = 1;
-  // The interface has no set-up behind it: its thread does nothing.
+  // The interface has no set-up behind it: its thread does nothing, and its
+  // node and face lists are empty.
   legacy_contact_thread = [](int32_t) {};
+  for (const char* pointers : {"ip_cont_ptr_sn", "ip_cont_ptr_mn", "ip_cont_ptr_mf"}) db_resize_by(pointers, 1, 2, "i");
+  ia[ip_cont_ptr_sn] = ia[ip_cont_ptr_sn + 1] = 1;
+  ia[ip_cont_ptr_mn] = ia[ip_cont_ptr_mn + 1] = 1;
+  ia[ip_cont_ptr_mf] = ia[ip_cont_ptr_mf + 1] = 1;
   loop.act = [&](std::string_view call, int step) {
     if (call == "stress_update_cpu" && step == 1) {
       surface_rebuild_state = 1;

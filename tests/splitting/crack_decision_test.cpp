@@ -103,22 +103,29 @@ class CrackDecisions : public ModelDeckTest {
     splitting_active = cohesive_active = 0;
     split_mode_mixed = 0;
     sim_time = 0.0;
+    corner_damage_used = 0;
     ModelDeckTest::TearDown();
   }
+  bool corner_damage_ = false;
   // Reads the mesh, gives both materials the failure type, and runs the
   // set-up phases through the surface flags of the split records.
   void build(const std::string& mesh, int32_t failure_type) {
     read(mesh);
+    // The history layout comes early in the set-up (phase 6): the element
+    // sorting gives each element its place in the history by it.
+    fill_history_tables();
     setup_element_counts();
     build_part_tables();
     for (int32_t m = 0; m < 2; ++m) ra[ip_mat_parm + 100 * m + 80] = failure_type;
+    // The material report flags a damage type kept per corner point from
+    // the deck; the tests that set such a type after it ask for the room.
+    if (corner_damage_) corner_damage_used = 1;
     find_max_element_user_id();
     setup_node_check_and_split_parts();
     setup_node_storage();
     setup_element_connectivity();
     setup_element_segments();
     setup_element_sorting();
-    fill_history_tables();
     setup_element_state_segments();
     setup_faces_and_edges();
     setup_mesh_check_and_rebar();
@@ -478,6 +485,7 @@ class SplitDamage : public CrackDecisions {
  protected:
   void SetUp() override {
     CrackDecisions::SetUp();
+    corner_damage_ = true;  // the brittle type keeps a damage per corner point
     build(plate(2, 2, 2), 2);
     centre_ = group_of_size(8);
     surface_ = group_of_size(4);

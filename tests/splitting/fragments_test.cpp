@@ -228,4 +228,35 @@ TEST_F(FragmentBlock, FragmentMassIsTheLabelledNodesMass) {
   EXPECT_NEAR(sa[ip_frag_mass], mass, 1e-4 * mass) << "summed in single precision";
 }
 
+// The sums of the mass and of its moments are formed in double and
+// rounded once to the single-precision tables: the mass, centre and
+// velocity are the double figures rounded (summed in single precision the
+// mass of a notched bar was off by 2e-4).
+TEST_F(FragmentBlock, MassCentreAndVelocityAreRoundedOnceFromDoubleSums) {
+  build_split_model(block_deck());
+  create("ip_frag_num", 216, "i");
+  create("ip_frag_list", 216, "i");
+  create("ip_frag_mass", 216, "s");
+  for (const char* name : {"ip_frag_cog", "ip_frag_velo", "ip_frag_spin"}) create(name, 3 * 216, "s");
+  double mass = 0.0, moment[3] = {0, 0, 0}, momentum[3] = {0, 0, 0};
+  for (int32_t k = 1; k <= n_nodes; ++k) {
+    const double m = 0.1 + 1e-3 * ((k * 7919) % 1000) / 3.0;
+    ra[ip_node_mass + k - 1] = m;
+    mass += m;
+    for (int d = 0; d < 3; ++d) {
+      double& v = ra[ip_node_velo + 3 * (k - 1) + d];
+      v = 10.0 + d + 0.37 * ((k * 104729 + d) % 17);
+      momentum[d] += m * v;
+      moment[d] += m * ra[ip_node_coord + 3 * (k - 1) + d];
+    }
+  }
+  detect_fragments();
+  ASSERT_EQ(fragment_count, 1);
+  EXPECT_EQ(sa[ip_frag_mass], static_cast<float>(mass));
+  for (int d = 0; d < 3; ++d) {
+    EXPECT_EQ(sa[ip_frag_cog + d], static_cast<float>(moment[d] / mass)) << d;
+    EXPECT_EQ(sa[ip_frag_velo + d], static_cast<float>(momentum[d] / mass)) << d;
+  }
+}
+
 }  // namespace fragments_test

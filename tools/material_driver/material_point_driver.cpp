@@ -75,7 +75,8 @@ void add_curves(const std::vector<std::vector<std::pair<double, double>>>& curve
     ints[lc_kind - 1] = kind_tabulated;
     put_i("ip_lc_idat", ints);
     put_r("ip_lc_rdat", std::vector<double>(lc_record_width, 0.0));
-    ia[ip_lc_u2i + id_of(c) - 1] = c + 1;
+    // A record the reader made itself has no user ID, so no entry in the map.
+    if (id_of(c) > 0) ia[ip_lc_u2i + id_of(c) - 1] = c + 1;
   }
   n_curves = n_curve_records = n;
   max_curve_id = largest;
@@ -122,8 +123,14 @@ PointDriver::PointDriver(const Material& m) : type_(m.type) {
   const int32_t hl = history_length();
   put_i("ip_tetl_pid", {1});
   put_i("ip_tetl_fail", {0});
+  put_i("ip_tetl_inifmat_flg", {0});  // no initial deformation gradient
   put_i("ip_tetl_lochis", {1 + PointDriver::guard_count});
   put_i("ip_tetl_i2u", {1});
+  // Four corners at the origin: a field of the position (a material
+  // parameter given by a function) is taken there.
+  put_i("ip_tetl_node", {1, 2, 3, 4});
+  put_r("ip_node_coord", std::vector<double>(12, 0.0));
+  put_r("ip_node_ini_coord", std::vector<double>(12, 0.0));
   for (const char* q : {"ip_tetl_strain", "ip_tetl_deps", "ip_tetl_stress", "ip_tetl_umat"})
     room(q, "r", 6);
   room("ip_tetl_eosdata", "r", 3);

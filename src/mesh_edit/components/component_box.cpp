@@ -76,6 +76,9 @@ void component_box(const ComponentEntry& entry) {
   entry.require_part(1, 2, true);
   for (int d = 0; d < 3; ++d)
     if (counts[d] < 1) entry.fail_value(1, 3 + d, message_component_discretization, counts[d]);
+  const int largest = static_cast<int>(std::max_element(counts, counts + 3) - counts);
+  entry.require_size(1, 3 + largest, static_cast<double>(counts[0]) * counts[1] * counts[2],
+                     (counts[0] + 1.0) * (counts[1] + 1.0) * (counts[2] + 1.0));
 
   BoxShape shape;
   double low[3] = {}, high[3] = {};

@@ -67,6 +67,8 @@ void component_cylinder(const ComponentEntry& entry) {
   double a[3], e1[3], e2[3], length = 0.0;
   cylinder_frame(p0, p1, a, e1, e2, length);
   if (length == 0.0) entry.fail(2, 0, message_component_zero_volume);
+  // Five blocks of n2 x n2 x n1 cells.
+  entry.require_size(1, n1 >= n2 ? 3 : 4, 5.0 * n2 * n2 * n1, 5.0 * (n2 + 1.0) * (n2 + 1.0) * (n1 + 1.0));
 
   if (entry.pass == 1) {
     echo_heading(entry, "cylinder  ");

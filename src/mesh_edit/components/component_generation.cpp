@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "database/array_growth.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
@@ -98,6 +99,11 @@ void ComponentEntry::fail(int32_t card, int32_t f, int32_t message) const {
 void ComponentEntry::fail_value(int32_t card, int32_t f, int32_t message, int32_t value) const {
   input_error_value(code, -1, line(card), f, message, 1, value);
   exit_program(1);
+}
+
+void ComponentEntry::require_size(int32_t card, int32_t f, double elements, double nodes) const {
+  const std::string refusal = db_model_size_refusal(elements, nodes);
+  if (!refusal.empty()) input_error_text(code, -1, line(card), f, "The component " + refusal);
 }
 
 void ComponentEntry::require_part(int32_t card, int32_t f, bool print_id) const {

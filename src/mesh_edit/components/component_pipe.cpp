@@ -45,6 +45,9 @@ void component_pipe(const ComponentEntry& entry) {
   // end only would need prisms at one end and hexahedra at the other.
   const bool solid = r0 == 0.0;
   if (solid != (r0_end == 0.0)) entry.fail(3, 1, message_component_value);
+  const int32_t largest = std::max({n1, n2, n3});
+  entry.require_size(1, largest == n1 ? 3 : (largest == n2 ? 4 : 5), static_cast<double>(n1) * n2 * n3,
+                     (n1 + 1.0) * (n2 + 1.0) * (n3 + 1.0));
 
   if (entry.pass == 1) {
     echo_heading(entry, "pipe      ");

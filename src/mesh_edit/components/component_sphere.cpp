@@ -95,6 +95,14 @@ void component_sphere(const ComponentEntry& entry) {
   if (ri < 0.0) entry.fail(2, first < 0.0 ? 4 : 5, message_component_zero_volume);
   // Two equal radii leave a wall without thickness.
   if (ri == r) entry.fail(2, 5, message_component_zero_volume);
+  {
+    // The cells of the blocks built below: a core cube and six blocks, six
+    // blocks one cell thick, or the slices' blocks of m = n / 2 cells.
+    const double m = std::max(1.0, std::floor(0.5 * n + 0.1));
+    const double cells = !slice ? (ri == 0.0 ? 7.0 * n * n * n : 6.0 * n * n)
+                                : (ri == 0.0 ? 10.0 * m * m * nc : 4.0 * m * nc);
+    entry.require_size(1, slice && nc > n ? 4 : 3, cells, cells);
+  }
 
   if (entry.pass == 1) {
     echo_heading(entry, "sphere    ");

@@ -50,6 +50,10 @@ struct ComponentEntry {
   [[noreturn]] void fail_value(int32_t card, int32_t f, int32_t message, int32_t value) const;
   // The user part ID at card c, field f must name a part (message 1).
   void require_part(int32_t card, int32_t f, bool print_id) const;
+  // The mesh the divisions ask for, estimated before anything is built,
+  // must fit (db_model_size_refusal): else a fatal error at card c, field f
+  // (the largest division) that gives the figures.
+  void require_size(int32_t card, int32_t f, double elements, double nodes) const;
 };
 
 // Local coordinates x, y, z go to o + x a1 + y a2 + z a3.

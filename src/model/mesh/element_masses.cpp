@@ -34,23 +34,38 @@ constexpr int32_t warning_bad_aspect_ratio = 5;
 constexpr double sphere_radius_factor = 0.238732414637843;
 constexpr double radius_scale = 0.7;
 
+constexpr int32_t material_type_rigid = 4;
+// IDs shown on the screen at most; the attention file lists them all.
+constexpr size_t inverted_ids_shown = 80;
+
 // Families whose elements of no volume stop the run rather than being listed.
 constexpr bool volume_is_fatal(int32_t f) { return f == 3 || f == 8 || f == 9; }
 
-// Reports message 145 against the element's keyword and entry.
-void stop_on_jacobian(int32_t user_id) {
+// Reports message 145 against the element's keyword and entry (its file and
+// line); fatal 1 ends the run.
+void report_jacobian(int32_t user_id, int32_t fatal) {
   const int64_t u2k = element_u2k_record(element_slot(user_id));
   const int32_t keyword = ia[u2k + 1];
   const int32_t code = keyword == family_shell ? shell_keyword_code : family_keyword_code[keyword];
-  input_error(code, ia[u2k], 0, 0, message_negative_jacobian, 1);
+  input_error(code, ia[u2k], 0, 0, message_negative_jacobian, fatal);
 }
+
+void stop_on_jacobian(int32_t user_id) { report_jacobian(user_id, 1); }
+
+// Solid elements found with a point volume or a volume of zero or less (not
+// a number included): the deformable ones, failed from the start, and those
+// of rigid parts, whose mass and inertia they would falsify.
+struct InvertedElements {
+  std::vector<int32_t> failed;
+  std::vector<int32_t> rigid;
+};
 
 void add_to_node(int32_t node, double mass, double volume) {
   ra[ip_node_mass + node - 1] += mass;
   ra[ip_node_rad + 3 * (static_cast<int64_t>(node) - 1)] += volume;
 }
 
-void solid_masses(int32_t f, std::vector<uint8_t>& flagged) {
+void solid_masses(int32_t f, std::vector<uint8_t>& flagged, InvertedElements& inverted) {
   const FamilySegments& seg = family_segments[f];
   const int32_t points = points_per_element[f];
   const FamilyWeights& w = lumping_weights(f);
@@ -64,21 +79,28 @@ void solid_masses(int32_t f, std::vector<uint8_t>& flagged) {
     const auto slot = static_cast<size_t>(element_slot(u));
     const double rho = element_density(k, f);
     double volume = 0.0;
+    bool point_inverted = false;
     for (int32_t p = 0; p < points; ++p) {
       const double v = ra[*seg.volume + static_cast<int64_t>(k - 1) * points + p];
       if (!(v > 0.0)) {
         flagged[slot] = 1;
         element_fail_set_guarded(k, f, 1);
+        point_inverted = true;
       }
       volume += v * to_full[p];
     }
-    const double mass = volume * rho;
-    ra[*seg.mass + k - 1] = mass;
     // A volume that is not a number counts as none.
     if (!(volume > 0.0)) {
       if (volume_is_fatal(f)) stop_on_jacobian(u);
       flagged[slot] = 1;
+      // An inverted element carries no mass: a negative one would take
+      // mass (and nodal volume) from its neighbours' nodes.
+      volume = 0.0;
     }
+    if (point_inverted || volume == 0.0)
+      (element_material_type(k, f) == material_type_rigid ? inverted.rigid : inverted.failed).push_back(u);
+    const double mass = volume * rho;
+    ra[*seg.mass + k - 1] = mass;
     for (int32_t j = 1; j <= family_faces[f]; ++j) {
       const double area = ra[ip_face_area + element_face(j, k, f) - 1];
       if (0.001 * volume > area * std::sqrt(area)) flagged[slot] = 1;
@@ -143,12 +165,41 @@ void list_flagged(const std::vector<uint8_t>& flagged) {
 
 }  // namespace
 
+// The elements of rigid parts with no volume stop the run, each reported at
+// its card; the failed deformable ones are listed on the screen and in the
+// run report and counted for the closing lines.
+void report_inverted(InvertedElements& inverted) {
+  std::sort(inverted.rigid.begin(), inverted.rigid.end());
+  for (size_t i = 0; i < inverted.rigid.size(); ++i)
+    report_jacobian(inverted.rigid[i], i + 1 == inverted.rigid.size() ? 1 : 0);
+  std::vector<int32_t>& ids = inverted.failed;
+  elements_inverted_at_setup = static_cast<int32_t>(ids.size());
+  if (ids.empty()) return;
+  std::sort(ids.begin(), ids.end());
+  std::vector<std::string> lines;
+  lines.push_back(std::to_string(ids.size()) +
+                  (ids.size() == 1 ? " element has" : " elements have") +
+                  " a volume of zero or less (inverted) and fails from the start:");
+  const size_t shown = std::min(ids.size(), inverted_ids_shown);
+  for (size_t at = 0; at < shown; at += 8) {
+    std::string line;
+    for (size_t i = at; i < std::min(at + 8, shown); ++i) line += pad_left(std::to_string(ids[i]), 10);
+    lines.push_back(line);
+  }
+  if (shown < ids.size())
+    lines.push_back("... and " + std::to_string(ids.size() - shown) + " more (all in the attention file)");
+  lines.push_back("");
+  write_screen_lines(lines, true);
+}
+
 void element_masses_and_quality_check() {
   std::vector<uint8_t> flagged(static_cast<size_t>(element_map_slots()) + 1, 0);
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t k = 1; k <= element_count[f]; ++k) element_density_init(k, f);
   }
-  for (int32_t f = 1; f <= 9; ++f) solid_masses(f, flagged);
+  InvertedElements inverted;
+  for (int32_t f = 1; f <= 9; ++f) solid_masses(f, flagged, inverted);
+  report_inverted(inverted);
   shell_masses();
   double largest = 0.0;
   for (int32_t n = 1; n <= n_nodes; ++n) largest = std::max(largest, ra[ip_node_mass + n - 1]);

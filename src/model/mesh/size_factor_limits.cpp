@@ -71,8 +71,9 @@ std::vector<int32_t> elements_around_nodes(bool by_copy = false) {
 // Elements around the node: from the node-to-element list, or (with split
 // groups) the table above; 0 for a node index outside the model.
 int32_t elements_around(int32_t node, const std::vector<int32_t>& around) {
+  if (node < 1 || node > n_nodes) return 0;
   if (n_split_groups == 0) return ia[ip_node_ccon1 + node] - ia[ip_node_ccon1 + node - 1];
-  return node >= 1 && node <= n_nodes ? around[static_cast<size_t>(node - 1)] : 0;
+  return around[static_cast<size_t>(node - 1)];
 }
 
 // The most elements any corner of the element belongs to.

@@ -71,9 +71,11 @@ void empty_segment(std::string_view name) {
 // sections, regularization, fragment storage; old coordinates = coordinates;
 // ip_element_u2k and ip_node_u2k removed.
 void setup_end_of_setup() {
-  // Without a bound of its own the step must come from *TIME.
-  if (entries_of(command_time) == 1 && end_time > 0.0 && max_time_step >= 1e10 && time_step_curve == 0 &&
-      !time_step_bounded())
+  // Without a bound of its own the step of moving rigid bodies must come
+  // from *TIME. A model of lone nodes, sets or geometries has nothing that
+  // moves.
+  if (n_rigid_bodies > 0 && entries_of(command_time) == 1 && end_time > 0.0 && max_time_step >= 1e10 &&
+      time_step_curve == 0 && !time_step_bounded())
     input_error(command_time, 1, 1, 4, message_unbounded_step, 1);
   // A second export would switch the export off without a word: it is
   // refused at the second entry.

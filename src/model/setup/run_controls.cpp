@@ -146,8 +146,8 @@ AnalysisParameters read_analysis_parameters() {
 void store_analysis_records(const AnalysisParameters& p) {
   create_segment("ip_tri_idata", "i", 100);
   create_segment("ip_tri_rdata", "r", 100);
-  int32_t* const ints = &ia[ip_tri_idata - 1];  // ints[n]: integer n
-  double* const reals = &ra[ip_tri_rdata - 1];
+  int32_t* const ints = ia + (ip_tri_idata - 1);  // ints[n]: integer n
+  double* const reals = ra + (ip_tri_rdata - 1);
   ints[13] = p.max_iterations;
   ints[14] = p.preconditioner;
   ints[15] = p.technique;

@@ -67,7 +67,7 @@ bool tabulated_segment(int32_t first, int32_t last, double x, double& value, dou
 
 bool curve_id_map_direct() {
   // The map lies just before ip_lc3d_idat: its room is the distance of the two.
-  return ip_lc3d_idat - ip_lc_u2i >= int64_t{max_curve_id};
+  return db_position(ip_lc3d_idat) - db_position(ip_lc_u2i) >= int64_t{max_curve_id};
 }
 
 int32_t curve_u2i(int32_t id, int32_t command_code) {

@@ -25,10 +25,10 @@ KnownSegment known_segments[] = {
 
 const char* const kind_letters[4] = {"i", "r", "s", "c"};
 
-int32_t* slot_codes(int32_t k) { return &ia[ip_function_type + 100LL * (k - 1) - 1]; }
-int32_t* slot_ints(int32_t k) { return &ia[ip_function_ival + 100LL * (k - 1) - 1]; }
-double* slot_reals(int32_t k) { return &ra[ip_function_rval + 100LL * (k - 1) - 1]; }
-int32_t* slot_oper(int32_t k) { return &ia[ip_function_oper + 1000LL * (k - 1) - 1]; }
+int32_t* slot_codes(int32_t k) { return ia + (ip_function_type + 100LL * (k - 1) - 1); }
+int32_t* slot_ints(int32_t k) { return ia + (ip_function_ival + 100LL * (k - 1) - 1); }
+double* slot_reals(int32_t k) { return ra + (ip_function_rval + 100LL * (k - 1) - 1); }
+int32_t* slot_oper(int32_t k) { return ia + (ip_function_oper + 1000LL * (k - 1) - 1); }
 int32_t& slot_length(int32_t k) { return ia[ip_function_length + k - 1]; }
 
 }  // namespace

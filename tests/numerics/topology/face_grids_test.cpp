@@ -47,8 +47,8 @@ class FaceGrids : public TopologyTest {
 
   static vector<int32_t> nbuk() { return {ia[ip_face_ext_nbuk], ia[ip_face_ext_nbuk + 1], ia[ip_face_ext_nbuk + 2]}; }
   static vector<int32_t> bucket(int32_t b) {
-    return vector<int32_t>(&ia[ip_face_ext_buk + ia[ip_face_ext_ptr + b - 1] - 1],
-                           &ia[ip_face_ext_buk + ia[ip_face_ext_ptr + b] - 1]);
+    return vector<int32_t>(ia + (ip_face_ext_buk + ia[ip_face_ext_ptr + b - 1] - 1),
+                           ia + (ip_face_ext_buk + ia[ip_face_ext_ptr + b] - 1));
   }
 };
 

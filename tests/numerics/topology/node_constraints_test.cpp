@@ -51,7 +51,7 @@ vector<Master> masters(int32_t k) {
 int32_t level_of(int32_t k) { return ia[ip_jcon1 + 2 * k - 1]; }
 
 vector<int32_t> level_nodes(int64_t ptr, int64_t list, int32_t level) {
-  return vector<int32_t>(&ia[list + ia[ptr + level - 1] - 1], &ia[list + ia[ptr + level] - 1]);
+  return vector<int32_t>(ia + (list + ia[ptr + level - 1] - 1), ia + (list + ia[ptr + level] - 1));
 }
 
 }  // namespace
