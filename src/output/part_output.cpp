@@ -53,37 +53,46 @@
 
 namespace {
 
-// Kinetic energy of the mass the contacts added in this step (both kinds
-// add it only under a minimum time step): 1/2 m_c v.w per node, m_c the
-// node's legacy and *CONTACT masses, v = a, w = c as the step-centred sums
-// take them (null: the nodal velocities). Summed in fixed blocks, so the
-// value does not depend on the thread count.
-double contact_mass_kinetic_energy(const double* a, const double* c) {
-  if (contact_mass_added != 1 || (legacy_contact_count == 0 && contact_count == 0)) return 0.0;
-  const int64_t n = n_nodes;
-  const int32_t legacy = legacy_contact_count, definitions = contact_count;
-  if (a == nullptr) a = c = ra + ip_node_velo;
+// The sum over nodes 0 .. n-1 that add(i, sum) adds node i's terms to,
+// formed in fixed blocks of nodes whose sums are added in block order: the
+// value does not depend on the thread count. team_work: the work the
+// thread team is sized by.
+template <typename Add>
+double node_block_sum(int64_t n, int64_t team_work, Add add) {
   constexpr int64_t block = 4096;
   const int64_t blocks = (n + block - 1) / block;
-  std::vector<double> partial(static_cast<size_t>(blocks), 0.0);
-  const int32_t team = team_size(n, 1);
+  static std::vector<double> partial;
+  partial.assign(static_cast<size_t>(blocks), 0.0);
+  const int32_t team = team_size(team_work, 1);
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int64_t b = 0; b < blocks; ++b) {
     double sum = 0.0;
-    for (int64_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
-      double m = 0.0;
-      for (int32_t k = 0; k < legacy; ++k) m += ra[ip_node_cmass + int64_t{k} * n + i];
-      for (int32_t k = 0; k < definitions; ++k) m += static_cast<double>(sa[ip_csup_addmass + i * definitions + k]);
-      if (m == 0.0) continue;
-      const double* v = a + 3 * i;
-      const double* w = c + 3 * i;
-      sum += 0.5 * m * (v[0] * w[0] + v[1] * w[1] + v[2] * w[2]);
-    }
+    for (int64_t i = b * block; i < std::min(n, (b + 1) * block); ++i) add(i, sum);
     partial[static_cast<size_t>(b)] = sum;
   }
   double sum = 0.0;
   for (double p : partial) sum += p;
   return sum;
+}
+
+// Kinetic energy of the mass the contacts added in this step (both kinds
+// add it only under a minimum time step): 1/2 m_c v.w per node, m_c the
+// node's legacy and *CONTACT masses, v = a, w = c as the kinetic sums take
+// them (null: the nodal velocities).
+double contact_mass_kinetic_energy(const double* a, const double* c) {
+  if (contact_mass_added != 1 || (legacy_contact_count == 0 && contact_count == 0)) return 0.0;
+  const int64_t n = n_nodes;
+  const int32_t legacy = legacy_contact_count, definitions = contact_count;
+  if (a == nullptr) a = c = ra + ip_node_velo;
+  return node_block_sum(n, n, [&](int64_t i, double& sum) {
+    double m = 0.0;
+    for (int32_t k = 0; k < legacy; ++k) m += ra[ip_node_cmass + int64_t{k} * n + i];
+    for (int32_t k = 0; k < definitions; ++k) m += static_cast<double>(sa[ip_csup_addmass + i * definitions + k]);
+    if (m == 0.0) return;
+    const double* v = a + 3 * i;
+    const double* w = c + 3 * i;
+    sum += 0.5 * m * (v[0] * w[0] + v[1] * w[1] + v[2] * w[2]);
+  });
 }
 
 // Output unit of "energy.out".
@@ -906,20 +915,9 @@ void book_step_change_kinetic_shift() {
   const int64_t n = n_nodes;
   const double* f = ra + ip_node_force;
   const double* a = ra + ip_node_acc;
-  constexpr int64_t block = 4096;
-  const int64_t blocks = (n + block - 1) / block;
-  static std::vector<double> partial;
-  partial.assign(static_cast<size_t>(blocks), 0.0);
-  const int32_t team = team_size(3 * n, 1);
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-  for (int64_t b = 0; b < blocks; ++b) {
-    double sum = 0.0;
-    const int64_t end = std::min(n, (b + 1) * block);
-    for (int64_t i = 3 * b * block; i < 3 * end; ++i) sum += f[i] * a[i];
-    partial[static_cast<size_t>(b)] = sum;
-  }
-  double sum = 0.0;
-  for (double p : partial) sum += p;
+  const double sum = node_block_sum(n, 3 * n, [&](int64_t i, double& sum_here) {
+    for (int64_t k = 3 * i; k < 3 * i + 3; ++k) sum_here += f[k] * a[k];
+  });
   energy_terms.step_change_kinetic_shift += 0.125 * (dt_old * dt_old - dt_new * dt_new) * sum;
 }
 

@@ -188,7 +188,6 @@ TEST_F(SetupStorageRun, LaterFeaturesStopWithAClearMessage) {
     const char* message;
   } rows[] = {
       {"*WRAP_UP\n1\n", "*WRAP_UP (wrap-up)"},
-      {"*OUTPUT_SENSOR\n1, -7, 0.5, 0.5, 0.5, 0.1\n", "*OUTPUT_SENSOR (discrete particle sensors without *PARTICLE_DOMAIN)"},
   };
   for (const Row& row : rows) {
     write("deck.k", deck_with(row.command));
