@@ -382,8 +382,10 @@ void place_rebar_sensor(const Entry& s) {
 
 // A discrete-particle sensor whose sphere lies wholly outside the box of
 // the particle domain would read no particle: only the ambient pressure
-// taken off an empty sphere.
+// taken off an empty sphere. Without a particle domain there is no box:
+// such a sensor writes its header and a warning that no rows follow.
 void check_particle_sensor_in_domain(const Entry& s, const double point[3], double radius) {
+  if (entries_of(command_particle_domain) == 0) return;
   double gap2 = 0.0;
   for (int a = 0; a < 3; ++a) {
     const double c0 = entry_real(command_particle_domain, 1, 7 + a), c1 = entry_real(command_particle_domain, 1, 10 + a);
