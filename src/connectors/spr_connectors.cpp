@@ -293,6 +293,22 @@ double couple_factor(const double x[3], const double xm[3], const double nm[3], 
   return 2.0 * (dot3(rn, moment) < 0.0 ? 1.0 : -1.0) * mm / big_l;
 }
 
+// -half v · f summed over the members of connector c, with their stored
+// forces and current velocities.
+double member_work(int32_t c, double half) {
+  double work = 0.0;
+  const int64_t lists[2][3] = {{ip_spr_ptr_snode, ip_spr_snode, ip_spr_sforce},
+                               {ip_spr_ptr_mnode, ip_spr_mnode, ip_spr_mforce}};
+  for (const auto& list : lists)
+    for (int32_t k = ia[list[0] + c - 1]; k < ia[list[0] + c]; ++k) {
+      const int64_t node = ia[list[1] + k - 1];
+      const float* f = sa + list[2] + 3 * int64_t{k - 1};
+      const double* v = &ra[ip_node_velo + 3 * (node - 1)];
+      work -= half * (v[0] * f[0] + v[1] * f[1] + v[2] * f[2]);
+    }
+  return work;
+}
+
 void spr_connector(int32_t c, bool due) {
   const int32_t* si = sint(c);
   double* sr = sreal(c);
@@ -385,6 +401,16 @@ void spr_connector(int32_t c, bool due) {
       ra[ip_node_force + 3 * int64_t{mnode[k] - 1} + d] += f;
     }
   }
+  // The work of the new forces over the interval that brought the nodes
+  // here, -½ dt_old v(t - dt_old/2) · f(t), read before anything of this
+  // step (a prescribed velocity, a constraint) overwrites the velocities;
+  // the row of "spr.out" and a row of energy.out written in the step hold
+  // the work up to the step's time with it, as the step-centred kinetic
+  // energy holds the force's impulse up to it. time_step is still the last
+  // step's size here.
+  const double share = member_work(c, 0.5 * time_step);
+  sr[49] += share;
+  energy_terms.spr_connector_energy += share;
   if (due) write_spr_row(c, damage, force, moment, std::abs(normal), shear);
   for (int d = 0; d < 3; ++d) {
     sr[d] = xs[d];
@@ -407,23 +433,12 @@ void spr_connectors_step() {
   timer_stop(timer_external_forces);
 }
 
-void spr_accumulate_work(bool before_update) {
+void spr_accumulate_work() {
   const double half = 0.5 * time_step;
-  if (before_update) spr_work_before_update = 0.0;
   for (int32_t c = 1; c <= spr_connector_count; ++c) {
-    double work = 0.0;
-    const int64_t lists[2][4] = {{ip_spr_ptr_snode, ip_spr_snode, ip_spr_sforce, 0},
-                                 {ip_spr_ptr_mnode, ip_spr_mnode, ip_spr_mforce, 0}};
-    for (const auto& list : lists)
-      for (int32_t k = ia[list[0] + c - 1]; k < ia[list[0] + c]; ++k) {
-        const int64_t node = ia[list[1] + k - 1];
-        const float* f = sa + list[2] + 3 * int64_t{k - 1};
-        const double* v = &ra[ip_node_velo + 3 * (node - 1)];
-        work -= half * (v[0] * f[0] + v[1] * f[1] + v[2] * f[2]);
-      }
+    const double work = member_work(c, half);
     sreal(c)[49] += work;
     energy_terms.spr_connector_energy += work;
-    if (before_update) spr_work_before_update += work;
   }
 }
 

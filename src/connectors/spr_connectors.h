@@ -35,15 +35,10 @@ void init_spr_connectors(int32_t pass, int32_t& slave_length, int32_t& master_le
 // The connector forces of the step and the rows of "spr.out".
 void spr_connectors_step();
 
-// Adds -½ dt v · f of the stored member forces to the work sums; called
-// before and after the velocity update.
-void spr_accumulate_work(bool before_update);
-
-// The work of the call before this step's velocity update, -½ dt v(t -
-// dt/2) · f(t): the share that belongs to a row written in the step, whose
-// step-centred kinetic energy holds the force's impulse up to the row's
-// time.
-inline double spr_work_before_update = 0.0;
+// Adds -½ dt v(t + dt/2) · f(t) of the stored member forces to the work
+// sums; called after the velocity update. (The half before it, -½ dt_old
+// v(t - dt_old/2) · f(t), is added where the forces are formed.)
+void spr_accumulate_work();
 
 // The elastic energy of all connectors at their last forces.
 double spr_elastic_energy();

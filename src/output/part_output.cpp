@@ -1146,14 +1146,6 @@ void finish_staged_rows() {
   st.energy[4] += glue_fracture;
   st.energy[23] += weld_dissipated;
   st.energy[24] += glue_elastic + glue_fracture + weld_elastic + weld_dissipated;
-  // The SPR connectors' work before this step's velocity update, -1/2 dt
-  // v(t - dt/2) . f(t), belongs to the row: its step-centred kinetic energy
-  // holds that half of the force's impulse. (The first rows pair their
-  // velocities with the elements' forces only.)
-  if (spr_connector_count > 0 && !first_rows) {
-    st.energy[23] += spr_work_before_update;
-    st.energy[24] += spr_work_before_update;
-  }
   set_kinetic_energy_columns(st.energy, t, st.blend);
   st.energy[6] += spring_kinetic - g.spring_kinetic_energy;
   // The constraint work of this step's update that belongs before the row.

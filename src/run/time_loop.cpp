@@ -357,18 +357,14 @@ void nodal_integration() {
   springback_relaxation_step();
   call("hold_velocities_before_update");
   hold_velocities_before_update();
-  // The SPR connectors' work, -dt/2 (v_old + v_new) . f, spans the update.
-  if (spr_connector_count > 0) {
-    call("spr_accumulate_work");
-    spr_accumulate_work(true);
-  }
   call("update_nodal_velocities");
   update_nodal_velocities();
   call("split_follow_tied_leaders");
   split_follow_tied_leaders();
+  // The SPR connectors' work after the update, -dt/2 v_new . f.
   if (spr_connector_count > 0) {
     call("spr_accumulate_work");
-    spr_accumulate_work(false);
+    spr_accumulate_work();
   }
   call("update_coordinate_systems(2)");
   update_coordinate_systems(2);

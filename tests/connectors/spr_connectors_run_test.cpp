@@ -87,9 +87,10 @@ void SprLaw::law_and_secant(const std::string& blocks) {
   EXPECT_GT(peak, 0.99 * fn);
   EXPECT_NEAR(largest, 0.6, 0.02);
   EXPECT_LT(rows.back()[9], 0.5 * 0.6 * dn);  // well back on the secant
-  // The work of the explicit steps carries ½ k (v dt)² a step beside the
-  // exact triangle, so the unloading's dissipation wavers by well below
-  // 1 %; the work the connector gave back (several tenths of it) stays out.
+  // The work of the explicit steps along the softening branch differs from
+  // the law's integral by a fraction of a per cent, and on the secant it is
+  // the exact triangle: the unloading's dissipation stays; the work the
+  // connector gave back (several tenths of it) stays out.
   const double lost = dissipated(largest);
   for (const auto& row : rows) {
     EXPECT_NEAR(row[11], dissipated(row[2]), 0.01 * lost + 0.005 * dissipated(row[2])) << row[0];
@@ -98,6 +99,20 @@ void SprLaw::law_and_secant(const std::string& blocks) {
   ASSERT_GT(energy.size(), 40u);
   const auto& last = energy.back();
   EXPECT_NEAR(last[last.size() - 2], lost, 0.01 * lost);
+  // Both files hold the work up to the row's time: the dissipated columns
+  // agree row by row, and the balance stays put as the driven block turns
+  // (the work must read the velocities of the half step before, not the
+  // prescribed ones of the half step after).
+  size_t matched = 0;
+  for (const auto& row : energy) {
+    EXPECT_NEAR(row.back(), 0.0, 1e-3 * lost) << row[0];
+    for (const auto& s : rows)
+      if (std::abs(s[0] - row[0]) < 1e-12) {
+        EXPECT_NEAR(row[row.size() - 2], s[11], 2e-5 * lost) << row[0];
+        ++matched;
+      }
+  }
+  EXPECT_EQ(matched, rows.size());
   const double triangle = 0.5 * rows.back()[5] * rows.back()[9];
   EXPECT_NEAR(last[1], triangle, 0.05 * triangle + 0.01 * lost);
 }
