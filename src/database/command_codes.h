@@ -28,6 +28,7 @@ inline constexpr int32_t command_gpu = 30;
 inline constexpr int32_t command_output = 36;
 inline constexpr int32_t command_coordinate_system = 38;
 inline constexpr int32_t command_debug = 42;
+inline constexpr int32_t command_particle_domain = 132;
 inline constexpr int32_t command_smp = 43;
 inline constexpr int32_t command_sph_fluid = 47;
 inline constexpr int32_t command_path = 62;

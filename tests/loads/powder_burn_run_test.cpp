@@ -65,4 +65,20 @@ TEST_F(KestovaRun, GrainBurningInAClosedAirBoxTurnsItsLostMassIntoGas) {
   EXPECT_EQ(last[20], 0.0) << "nothing leaves the closed box";
 }
 
+// Without a particle domain the grains' gas has nowhere to go: the run stops
+// at the material's card, naming file and line (it stopped on a particle
+// domain the deck does not have, with no position).
+TEST_F(KestovaRun, PowderBurnWithoutAParticleDomainStopsAtTheMaterialCard) {
+  std::string deck = read(fs::path(KESTOVA_DECKS) / "loads" / "powder_grain_air_box.k");
+  const size_t from = deck.find("*PARTICLE_DOMAIN"), to = deck.find("*TIME");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  deck.erase(from, to - from);
+  write("no_domain.k", deck);
+  const auto r = run({"i=no_domain.k"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("Error in command *MAT_POWDER_BURN at line 53,1 in file no_domain.k"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("the deck has no *PARTICLE_DOMAIN"), std::string::npos) << r.output;
+}
+
 }  // namespace powder_burn_run

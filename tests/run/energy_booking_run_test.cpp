@@ -70,10 +70,16 @@ std::string timed(const std::string& time_card) {
 
 // The largest drift of the balance from its first row, as a share of the
 // largest energy of each row (columns 1 to 24).
-double worst_drift(const Rows& rows) {
+// `floor` (a share of the run's largest energy) bounds the measure from
+// below in rows where every energy is still at round-off size, as before a
+// blast wave reaches the structure.
+double worst_drift(const Rows& rows, double floor = 0.0) {
+  double run_largest = 0.0;
+  for (const std::vector<double>& row : rows)
+    for (int k = 1; k < balance; ++k) run_largest = std::max(run_largest, std::fabs(row[k]));
   double worst = 0.0;
   for (const std::vector<double>& row : rows) {
-    double largest = 0.0;
+    double largest = floor * run_largest;
     for (int k = 1; k < balance; ++k) largest = std::max(largest, std::fabs(row[k]));
     if (largest > 0.0) worst = std::max(worst, std::fabs(row[balance] - rows.front()[balance]) / largest);
   }
@@ -159,7 +165,9 @@ TEST_F(EnergyBookingRun, NodesCrossingASymmetryPlaneArePutBackAndBooked) {
 }
 
 // Every deck of examples/ (read from the folder, so a new example is checked
-// too) keeps its balance within 0.1 % of the largest energy of every row.
+// too) keeps its balance within 0.1 % of the largest energy of every row
+// (at least a millionth of the run's largest, for the rows of a blast
+// example before the wave arrives, whose energies are round-off).
 // The single hexahedron of one_hex.k rings in its own (the mesh's highest)
 // mode at the default step, where the central-difference step's own error
 // on the element's finite strains is 0.2 % of its energy (second order in
@@ -189,7 +197,7 @@ TEST_F(EnergyBookingRun, ExampleDecksKeepTheirBalanceInEveryRow) {
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const Rows rows = number_rows(read(folder_ / (name + ".out") / "energy.out"));
     ASSERT_GT(rows.size(), 50u);
-    EXPECT_LT(worst_drift(rows), allowed);
+    EXPECT_LT(worst_drift(rows, 1e-6), allowed);
   }
 }
 

@@ -12,12 +12,14 @@
 #include "connectors/rebar_setup.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
+#include "database/element_relations.h"
 #include "database/model_counts.h"
 #include "model/run_controls.h"
 #include "geometry_update/exterior_surface.h"
 #include "loads/added_mass.h"
 #include "loads/body_load_setup.h"
 #include "loads/powder_burn.h"
+#include "materials/material_report.h"
 #include "mesh_edit/trim_lines.h"
 #include "model/initial/initial_velocities.h"
 #include "nodes/damping.h"
@@ -189,6 +191,15 @@ void setup_particles() {
     particle_coupling_mode = -1;
   } else if (n_particle_domains > 0) {
     particle_coupling_mode = 1;
+  }
+  if (powder_burn_active == 1 && entries_of(code_particle_domain) == 0) {
+    // The grains burn into the air of a particle domain: without one their
+    // gas has nowhere to go. The error names the first powder-burn material.
+    for (int32_t m = 1; m <= n_materials; ++m)
+      if (material_type_of(m) == powder_material_type && material_entry_of(m) > 0)
+        input_error_text(1000 + powder_material_type, material_entry_of(m), material_card_line(material_entry_of(m), 1), 1,
+                         "*MAT_POWDER_BURN burns into the air of a *PARTICLE_DOMAIN (with *POWDER_BURN giving its "
+                         "gas particles): the deck has no *PARTICLE_DOMAIN");
   }
   if (powder_burn_active == 1) setup_powder_burn();
   setup_progress(95, n_particle_domains > 0 ? "Particle blast" : "");
