@@ -16,6 +16,7 @@
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
+#include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "loads/load_setup_support.h"
 #include "loads/vec3.h"
@@ -357,6 +358,9 @@ void powder_gas_temperature() {
 }
 
 void powder_grain_burn() {
+  // The particles' initiation times exist only in runs that made the
+  // segment; a released gas particle has none to reset otherwise.
+  const bool initiation_times = db_segment_room("ip_pdomain_tinit", db_kind_s) > 0;
   for (int32_t f = 1; f <= n_faces; ++f) ra[ip_sburn_tface + f - 1] = 1e20;
   std::vector<std::pair<int32_t, double>> faces;  // outer face, running area
   for (int32_t g = 1; g <= grain_count(); ++g) {
@@ -430,7 +434,7 @@ void powder_grain_burn() {
         sa[ip_pdomain_rad + i - 1] = static_cast<float>(radius);
         sa[ip_pdomain_xi + i - 1] = static_cast<float>(xi);
         sa[ip_pdomain_eint + i - 1] = static_cast<float>((xi + 0.99) * 0.5 * v0 * v0 * particle_mass);
-        sa[ip_pdomain_tinit + i - 1] = 0.0f;
+        if (initiation_times) sa[ip_pdomain_tinit + i - 1] = 0.0f;
         ia[ip_pdomain_active + i - 1] = 1;
         ia[ip_pdomain_leak + i - 1] = 0;
         powder_chemical_energy = std::max(0.0, powder_chemical_energy - e0 * particle_mass);
