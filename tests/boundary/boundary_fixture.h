@@ -72,6 +72,9 @@ class BoundaryTest : public ModelDeckTest {
     create("ip_node_area", n, "r");  // no faces: every nodal area 0
     for (const char* name : {"ip_node_type", "ip_node_bc", "ip_node_rigid"}) create(name, n, "i");
     create("ip_node_predir", 3 * n, "i");
+    // The constraint start lists of a model without ties: every node's
+    // master list is empty (the constraint ledger reads them).
+    create("ip_jcon1", 2 * n + 2, "i");
     if (command_count[command_curve] + command_count[command_function] > 0) {
       // Built as during set-up (step count -1), when look-ups of later
       // set-up records are not checked yet.
