@@ -79,8 +79,12 @@ double node_block_sum(int64_t n, int64_t team_work, Add add) {
 // add it only under a minimum time step): 1/2 m_c v.w per node, m_c the
 // node's legacy and *CONTACT masses, v = a, w = c as the kinetic sums take
 // them (null: the nodal velocities).
+bool contact_mass_present() {
+  return contact_mass_added == 1 && (legacy_contact_count != 0 || contact_count != 0);
+}
+
 double contact_mass_kinetic_energy(const double* a, const double* c) {
-  if (contact_mass_added != 1 || (legacy_contact_count == 0 && contact_count == 0)) return 0.0;
+  if (!contact_mass_present()) return 0.0;
   const int64_t n = n_nodes;
   const int32_t legacy = legacy_contact_count, definitions = contact_count;
   if (a == nullptr) a = c = ra + ip_node_velo;
@@ -952,14 +956,14 @@ void show_row_time_kinetic_energies(StagedRows& st, const double* a, const doubl
   double added = 0.0, spring = 0.0;
   const ModelEnergyTerms& g = energy_terms;
   if (add_mass_count > 0 || spring_count + tied_spring_entry_count > 0 || !node_connector_masses().nodes.empty() ||
-      st.totals.contact_mass_kinetic != 0.0) {
+      contact_mass_present()) {
     row_time_velocity.resize(staged_velocity.size());
     for (size_t i = 0; i < row_time_velocity.size(); ++i) row_time_velocity[i] = 0.5 * (a[i] + c[i]);
     added = added_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
     spring = spring_kinetic_energy_of(row_time_velocity.data(), row_time_velocity.data());
     kinetic += connector_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
     // The artificial contact mass's column too.
-    if (st.totals.contact_mass_kinetic != 0.0)
+    if (contact_mass_present())
       st.energy[8] = contact_mass_kinetic_energy(row_time_velocity.data(), row_time_velocity.data());
   }
   st.total[4] = kinetic;

@@ -195,11 +195,13 @@ void setup_particles() {
   if (powder_burn_active == 1 && entries_of(code_particle_domain) == 0) {
     // The grains burn into the air of a particle domain: without one their
     // gas has nowhere to go. The error names the first powder-burn material.
-    for (int32_t m = 1; m <= n_materials; ++m)
-      if (material_type_of(m) == powder_material_type && material_entry_of(m) > 0)
-        input_error_text(1000 + powder_material_type, material_entry_of(m), material_card_line(material_entry_of(m), 1), 1,
+    for (int32_t m = 1; m <= n_materials; ++m) {
+      const int32_t entry = material_entry_of(m);
+      if (material_type_of(m) == powder_material_type && entry > 0)
+        input_error_text(1000 + powder_material_type, entry, material_card_line(entry, 1), 1,
                          "*MAT_POWDER_BURN burns into the air of a *PARTICLE_DOMAIN (with *POWDER_BURN giving its "
                          "gas particles): the deck has no *PARTICLE_DOMAIN");
+    }
   }
   if (powder_burn_active == 1) setup_powder_burn();
   setup_progress(95, n_particle_domains > 0 ? "Particle blast" : "");
