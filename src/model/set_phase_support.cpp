@@ -26,11 +26,7 @@ bool has_room(const std::string& name, int64_t entries) {
 
 }  // namespace
 
-void stop_unavailable(std::string_view what) {
-  if (progress_display == 1) clear_progress_line();
-  std::printf(" Error: %s is not available in this build\n", std::string(what).c_str());
-  exit_program(1);
-}
+void stop_unavailable(std::string_view what) { stop_not_available(std::string(what).c_str()); }
 
 bool mesh_tables_built() {
   bool any = false;

@@ -27,11 +27,7 @@ constexpr UnavailableFeature unavailable_features[] = {
 constexpr int32_t code_sph_fluid = 47;
 constexpr int32_t code_detonation_point = 85;
 
-[[noreturn]] void stop(const std::string& what) {
-  if (progress_display == 1) clear_progress_line();
-  std::printf(" Error: %s is not available in this build\n", what.c_str());
-  exit_program(1);
-}
+[[noreturn]] void stop(const std::string& what) { stop_not_available(what.c_str()); }
 
 // The subtype (1 NODE, 2 COORDINATE) is the entry's only integer.
 constexpr int32_t detonation_point_subtype_int = 1;
