@@ -1,17 +1,16 @@
-// GPU entries that copy element data from the devices to the host.
+// GPU entries that copy element data from the devices to the host, and the
+// array kinds the host names in them.
 #pragma once
 
 #include <cstdint>
 
+#include "gpu/gpu_solver.h"
+
 // Array kinds of the element copies.
+inline constexpr int32_t gpu_array_rotation = 1;        // nine doubles per point
+inline constexpr int32_t gpu_array_stretch = 4;         // six doubles per point
+inline constexpr int32_t gpu_array_stretch_inverse = 5; // six doubles per point
 inline constexpr int32_t gpu_array_stress = 6;          // six doubles per point
+inline constexpr int32_t gpu_array_strain = 7;          // six doubles per point
 inline constexpr int32_t gpu_array_plastic_strain = 11; // one value per point
-
-// Copies one element's per-point values of the kind into buffer (as
-// doubles). Leaves buffer unchanged when no GPU solver exists.
-void gpu_get_element_data(int32_t family, int32_t kind, int32_t element, double* buffer);
-
-// Copies the kind's array of every element of the family that the devices
-// hold into host_array (which starts at the family's first element). Does
-// nothing when no GPU solver exists.
-void gpu_get_element_array(int32_t family, int32_t kind, double* host_array);
+inline constexpr int32_t gpu_array_internal_energy = 13; // one float per point
