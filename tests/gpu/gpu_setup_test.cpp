@@ -1,6 +1,7 @@
 // GPU set-up (memory plan, element slices), element job dispatch, element
 // array transfers, force gathering, the component job entries, the
 // shutdown and the timing report, with the component stand-ins.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -264,8 +265,9 @@ TEST_F(GpuSetUp, JobsAndTransfersReachEachDevicesSlice) {
   journal_clear();
   gpu_set_element_array(2, 1, jacobian.data());
   gpu_get_element_array(5, 6, jacobian.data());
-  EXPECT_EQ(journal_lines(),
-            (std::vector<std::string>{"family 2 set kind 1 on device 0", "family 2 set kind 1 on device 1"}));
+  std::vector<std::string> lines = journal_lines();
+  std::sort(lines.begin(), lines.end());  // the two devices' jobs run at once
+  EXPECT_EQ(lines, (std::vector<std::string>{"family 2 set kind 1 on device 0", "family 2 set kind 1 on device 1"}));
   EXPECT_GT(solver.getset_timing->totals[1], 0.0f) << "a write adds to the send total";
 }
 
