@@ -6,6 +6,7 @@
 
 #include "elements/ip_tables.h"
 #include "model/geometry/geometry_setup.h"
+#include "model/gpu_solver_creation.h"
 #include "model/run_controls.h"
 #include "model/sets/set_lists.h"
 #include "output/hardening_fit.h"
@@ -47,8 +48,8 @@ void restart_output_controls() {
   dump_interval = dump == 0.0 ? 1e20 : dump;
 }
 
-// This build has no GPU solver: switches a restart deck sets are cleared,
-// as in a fresh run, with the same note.
+// The switches of the restart deck's first *GPU, settled as in a fresh run,
+// and the GPU solver when any is on.
 void restart_gpu_switches() {
   const int32_t n = entries_of(command_gpu);
   if (n == 0) return;
@@ -57,17 +58,8 @@ void restart_gpu_switches() {
     std::printf("Warning: more than one *GPU command\n");
     std::fflush(stdout);
   }
-  const int32_t largest = *std::max_element(gpu_switches + 1, gpu_switches + 9);
-  if (largest <= 0) return;
-  for (int32_t& s : gpu_switches) s = 0;
-  gpu_run = 0;
-  gpu_time_integration = gpu_element_processing = gpu_particle_blast = 0;
-  contact_on_gpu = elements_on_gpu = particles_on_gpu = 0;
-  const std::string note = "GPU use requested (*GPU): this build has no GPU solver, the run uses the host only";
-  std::printf(" Warning: %s\n", note.c_str());
-  std::fflush(stdout);
-  attention_text(note, "", static_cast<int32_t>(note.size()), 0);
-  attention_blank_line();
+  settle_gpu_switches(sms_active == 1);
+  create_gpu_solver();
 }
 
 // Part sets: the sets the dump brought back keep their lists (a set defined

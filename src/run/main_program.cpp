@@ -54,6 +54,8 @@
 #include "restart/restart_setup.h"
 #include "geometry_update/geometry_state.h"
 #include "gpu/gpu_services.h"
+#include "gpu/gpu_solver.h"
+#include "model/setup/gpu_model_upload.h"
 #include "gpu/management_library.h"
 #include "output/forming_thickness.h"
 #include "platform/device_emulation.h"
@@ -108,8 +110,12 @@ void finish_start_up() {
   // reached for the next fresh run, before the compaction lowers them.
   if (benchmark_mode == 1 && !output_file_names.folder.empty()) db_write_sizes();
   for (const char* kind : {"c", "s", "i", "r"}) db_shrink(kind);
+  // The hand-over to the GPU solver comes once every segment is in its
+  // final place: the solver keeps their addresses for the run.
+  gpu_model_upload();
   attention_summary();
   sph_memory_mb(&gpu_memory_mb);
+  gpu_memory_estimate(gpu_memory_mb);
   write_memory_report();
   write_gpu_acceleration_table();
   if (list_out_requested) list_open_output_files();

@@ -9,7 +9,5 @@ namespace stand_in {
 // The device side: set-up refuses every deck that asks for it, so these
 // phases have nothing to do in this build.
 void contact_step_gpu() {}
-void gpu_send_nodal_vector() {}
-void gpu_wait_and_add_forces() {}
 
 }  // namespace stand_in

@@ -10,7 +10,5 @@ namespace stand_in {
 
 // The device side.
 void contact_step_gpu();
-void gpu_send_nodal_vector();
-void gpu_wait_and_add_forces();
 
 }  // namespace stand_in

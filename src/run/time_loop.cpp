@@ -22,6 +22,7 @@
 #include "elements/activation_records.h"
 #include "elements/element_phases.h"
 #include "gpu/gpu_solver.h"
+#include "model/setup/gpu_model_upload.h"
 #include "loads/added_mass.h"
 #include "loads/blast_export.h"
 #include "loads/cone_contact.h"
@@ -203,7 +204,8 @@ void start_of_step() {
   if ((gpu_element_processing > 0 || contact_on_gpu > 0) && n_nodes != 0) {
     call("gpu_send_nodal_vector");
     timer_start(timer_strains_rotations);
-    stand_in::gpu_send_nodal_vector();
+    check_gpu_segments();
+    gpu_send_nodal_vector(&ra[ip_node_coord]);
     timer_stop(timer_strains_rotations);
   }
   call("update_rebar_contact");
@@ -286,7 +288,7 @@ void after_contact_join() {
   activation_mask_elements(1);
   call("gpu_wait_and_add_forces");
   timer_start(timer_internal_forces);
-  stand_in::gpu_wait_and_add_forces();
+  gpu_wait_and_add_forces(&ra[ip_node_force]);
   timer_stop(timer_internal_forces);
   call("powder_burn_step(1)");
   powder_burn_step(1);

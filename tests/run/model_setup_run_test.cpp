@@ -166,11 +166,11 @@ TEST_F(KestovaRun, ATerminationCurveWarnsThatDefaultOutputNeverComes) {
   EXPECT_NE(info.find("  Global output interval      1.0000E+18"), std::string::npos) << info;
 }
 
-TEST_F(KestovaRun, GpuUseWithoutAGpuSolverStaysOnTheHost) {
+TEST_F(KestovaRun, GpuUseWithoutADeviceStaysOnTheHost) {
   copy_deck("gpu_requested.k", "setup");
   const RunResult r = run({"i=gpu_requested.k", "m=4"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("Warning: GPU use requested (*GPU): this build has no GPU solver"),
+  EXPECT_NE(r.output.find("Warning: GPU use requested (*GPU): no GPU device was found"),
             std::string::npos)
       << r.output;
   EXPECT_EQ(r.output.find("Initializing GPU"), std::string::npos);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "model/gpu_solver_creation.h"
 #include "model/run_controls.h"
 #include "model/setup/setup_phases.h"
 #include "model/setup_support.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-// This build has no GPU solver: every device switch is cleared.
-constexpr bool gpu_solver_available = false;
+// *SMS: selective mass scaling, whose device solve this build lacks.
+constexpr int32_t command_sms = 37;
 
 // *GPU_ADVANCED: five cards, each a count n and up to seven device IDs.
 void read_device_lists() {
@@ -30,22 +31,6 @@ void read_device_lists() {
   gpu_switches[2] = counts[1];
   gpu_switches[3] = counts[2] > 0 ? 1 : 0;
   gpu_switches[4] = counts[3] > 0 ? 1 : 0;
-}
-
-// Clears every switch and the flags derived from them, so a host-only run
-// never takes a device path, and says so.
-void clear_gpu_switches() {
-  const bool requested = gpu_use_requested();
-  for (int32_t& s : gpu_switches) s = 0;
-  gpu_run = 0;
-  gpu_time_integration = gpu_element_processing = gpu_particle_blast = 0;
-  contact_on_gpu = elements_on_gpu = particles_on_gpu = 0;
-  if (!requested) return;
-  const std::string note = "GPU use requested (*GPU): this build has no GPU solver, the run uses the host only";
-  std::printf(" Warning: %s\n", note.c_str());
-  std::fflush(stdout);
-  attention_text(note, "", static_cast<int32_t>(note.size()), 0);
-  attention_blank_line();
 }
 
 }  // namespace
@@ -66,11 +51,7 @@ void setup_gpu_commands() {
   gpu_device_id = entries_of(command_gpu_device) > 0 ? entry_int(command_gpu_device, 1, 1) : -1;
   gpu_priority = entries_of(command_gpu_priority) > 0 ? entry_int(command_gpu_priority, 1, 1) : 0;
 
-  if (gpu_solver_available) {
-    gpu_time_integration = gpu_switches[1];
-    gpu_element_processing = gpu_switches[2];
-    contact_on_gpu = gpu_switches[4];
-  } else {
-    clear_gpu_switches();
-  }
+  // The runtime is asked for devices: with none every switch is cleared;
+  // otherwise those whose device side is not built yet, one by one.
+  settle_gpu_switches(entries_of(command_sms) > 0);
 }

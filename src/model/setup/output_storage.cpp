@@ -2,7 +2,9 @@
 #include "model/setup/setup_phases.h"
 #include "model/setup_support.h"
 
+#include "model/gpu_solver_creation.h"
 #include "model/run_controls.h"
+#include "model/setup/gpu_model_upload.h"
 #include "model/sets/output_lists.h"
 #include "model/set_phase_support.h"
 #include "geometry_update/face_geometry.h"
@@ -31,9 +33,10 @@ void setup_output_lists() {
                  [] { create_segment("ip_output_element", "i", 2 * int64_t{output_element_count}); });
   }
   gpu_damage_copy = output_element_count > 0 ? 1 : 0;
-  // Element processing runs on the host: no GPU material classes, no GPU
-  // damage copies.
-  gpu_run = 0;
+  // Whether the devices can run the stress update of this model's
+  // materials. The device damage copies need the device material units,
+  // which this build does not have (gpu_run stays 0).
+  classify_gpu_materials();
   if (entries_of(code_output_node) > 0) {
     stop_without_mesh_storage("*OUTPUT_NODE (node output)");
     run_two_pass([](int32_t pass) { build_output_node_list(pass); },
@@ -60,10 +63,11 @@ void setup_output_lists() {
     init_output_sensors();
   }
   if (entries_of(code_weld) > 0) generate_welds();
+  if (gpu_use_requested()) setup_progress(85, "Initializing GPU");
+  create_gpu_solver();
 }
 // Phase 43: creation of the GPU solver when the deck asks for GPU use.
 void setup_gpu_solver() {
-  if (gpu_use_requested()) setup_progress(85, "Initializing GPU");
   // The clusters themselves are counted by their set-up (phase 44).
   sms_cluster_count = 0;
 }

@@ -1,5 +1,5 @@
-$ Asks for nodal time integration and element processing on a GPU; this
-$ build has no GPU solver, so the run stays on the host.
+$ Asks for nodal time integration and element processing on a GPU; the
+$ machine has no GPU device, so the run stays on the host.
 *NODE
 1, 0.0, 0.0, 0.0
 *GPU

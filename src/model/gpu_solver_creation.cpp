@@ -1,0 +1,92 @@
+#include "model/gpu_solver_creation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "database/model_counts.h"
+#include "gpu/gpu_solver.h"
+#include "model/run_controls.h"
+#include "platform/device_api.h"
+#include "report/output_file_names.h"
+#include "report/report_writers.h"
+#include "state/run_control.h"
+#include "state/setup_counts.h"
+
+namespace {
+
+void warn(const std::string& note) {
+  std::printf(" Warning: %s\n", note.c_str());
+  std::fflush(stdout);
+  attention_text(note, "", static_cast<int32_t>(note.size()), 0);
+  attention_blank_line();
+}
+
+void set_derived_flags() {
+  gpu_time_integration = gpu_switches[1];
+  gpu_element_processing = gpu_switches[2];
+  contact_on_gpu = gpu_switches[4];
+}
+
+}  // namespace
+
+int32_t gpu_devices_reported() {
+  int count = 0;
+  if (cudaGetDeviceCount(&count) != cudaSuccess) {
+    cudaGetLastError();
+    return 0;
+  }
+  return count;
+}
+
+void settle_gpu_switches(bool mass_scaling_asked) {
+  if (!gpu_use_requested()) {
+    set_derived_flags();
+    return;
+  }
+  if (gpu_devices_reported() == 0) {
+    for (int32_t& s : gpu_switches) s = 0;
+    gpu_run = 0;
+    gpu_time_integration = gpu_element_processing = gpu_particle_blast = 0;
+    contact_on_gpu = elements_on_gpu = particles_on_gpu = 0;
+    warn("GPU use requested (*GPU): no GPU device was found, the run uses the host only");
+    return;
+  }
+  struct Unbuilt {
+    int32_t k;
+    bool unbuilt;
+    const char* what;
+  };
+  const Unbuilt switches[] = {
+      {1, mass_scaling_asked, "time integration with selective mass scaling"},
+      {2, true, "element processing"},
+      {3, true, "discrete particles"},
+      {4, true, "contact"},
+  };
+  for (const Unbuilt& s : switches) {
+    if (!s.unbuilt || gpu_switches[s.k] <= 0) continue;
+    gpu_switches[s.k] = 0;
+    warn(std::string("GPU ") + s.what + " requested (*GPU): its device side is not part of this build, it runs on the host");
+  }
+  set_derived_flags();
+}
+
+std::string solver_version_number() {
+  const std::string text = version_text();
+  const size_t blank = text.find(' ');
+  std::string number = blank == std::string::npos ? text : text.substr(blank + 1);
+  const size_t last = number.find_last_not_of(' ');
+  number.resize(last == std::string::npos ? 0 : last + 1);
+  return number;
+}
+
+void create_gpu_solver() {
+  const int32_t largest = std::max(0, *std::max_element(gpu_switches + 1, gpu_switches + 9));
+  if (largest <= 0) return;
+  const std::string version = solver_version_number();
+  std::string folder = output_prefix.substr(0, static_cast<size_t>(std::max(0, output_folder_length)));
+  folder.resize(folder.find_last_not_of(' ') == std::string::npos ? 0 : folder.find_last_not_of(' ') + 1);
+  const int32_t gpu_count = std::max({gpu_switches[1], gpu_switches[2], gpu_switches[3], gpu_switches[4]});
+  gpu_solver_create(n_nodes, version.c_str(), folder.c_str(), gpu_count, gpu_device_id, gpu_priority,
+                    &gpu_device_lists[0][0], debug_flag, beta_switch, output_enabled);
+}

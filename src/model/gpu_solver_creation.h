@@ -1,0 +1,28 @@
+// The GPU switches of a run and the creation of its GPU solver, shared by
+// the set-up of a fresh run and that of a restart run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The number of devices the device runtime reports (0 after an error).
+int32_t gpu_devices_reported();
+
+// Settles the *GPU switches against this build and machine: with no device
+// every switch is cleared, with a warning that no GPU device was found;
+// otherwise the switches whose device side this build does not have yet are
+// cleared one by one, each with a warning naming it (element processing,
+// discrete particles, contact; time integration when the deck scales mass
+// selectively, `mass_scaling_asked`). Sets the flags the run reads from
+// them (gpu_time_integration, gpu_element_processing, contact_on_gpu).
+void settle_gpu_switches(bool mass_scaling_asked);
+
+// Creates the run's GPU solver when any switch is on: the node count, the
+// version number, the output folder, the largest of switches 1 to 4, the
+// *GPU_DEVICE id, the *GPU_PRIORITY value, the *GPU_ADVANCED device lists,
+// the *DEBUG and *BETA values and output_enabled as the log switch.
+void create_gpu_solver();
+
+// The version number of the version text: the text after its first blank
+// ("4.0.2614"), trailing blanks removed; the whole text without a blank.
+std::string solver_version_number();

@@ -1,0 +1,198 @@
+#include "model/setup/gpu_model_upload.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "database/element_relations.h"
+#include "database/history_tables.h"
+#include "database/integration_point_state.h"
+#include "database/model_counts.h"
+#include "database/segment_room.h"
+#include "database/work_arrays.h"
+#include "elements/element_phases.h"
+#include "elements/ip_tables.h"
+#include "gpu/gpu_element_data.h"
+#include "gpu/gpu_solver.h"
+#include "materials/material_state.h"
+#include "model/run_controls.h"
+#include "numerics/curves/curve_table.h"
+#include "sms/sms_matrix.h"
+#include "state/family_codes.h"
+#include "state/run_control.h"
+#include "state/split_counts.h"
+
+namespace {
+
+// The family codes in the order the devices keep the families.
+constexpr int32_t gpu_family_order[9] = {1, 2, 7, 3, 4, 8, 5, 6, 9};
+
+// The segments of a family that the hand-over names, with their names for
+// the moved-segment check.
+struct UploadSegments {
+  int64_t *node, *dxi_dy, *ini_fmat, *inivol, *umat, *stress, *strain, *size_sf, *esize, *stiffness, *history,
+      *damp_data, *damp_stress, *pid, *lochis, *rmat, *eint;
+};
+
+#define KESTOVA_UPLOAD_SEGMENTS(f)                                                                           \
+  UploadSegments {                                                                                          \
+    &ip_##f##_node, &ip_##f##_dxi_dy, &ip_##f##_ini_fmat, &ip_##f##_inivol, &ip_##f##_umat, &ip_##f##_stress, \
+        &ip_##f##_strain, &ip_##f##_size_sf, &ip_##f##_esize, &ip_##f##_stiffness, &ip_##f##_history,        \
+        &ip_##f##_damp_data, &ip_##f##_damp_stress, &ip_##f##_pid, &ip_##f##_lochis, &ip_##f##_rmat,         \
+        &ip_##f##_eint                                                                                       \
+  }
+const UploadSegments upload_segments[10] = {
+    UploadSegments{},           KESTOVA_UPLOAD_SEGMENTS(tetl), KESTOVA_UPLOAD_SEGMENTS(hexl),
+    KESTOVA_UPLOAD_SEGMENTS(tetq), KESTOVA_UPLOAD_SEGMENTS(hexq), KESTOVA_UPLOAD_SEGMENTS(tetc),
+    KESTOVA_UPLOAD_SEGMENTS(hexc), KESTOVA_UPLOAD_SEGMENTS(pril), KESTOVA_UPLOAD_SEGMENTS(priq),
+    KESTOVA_UPLOAD_SEGMENTS(pric),
+};
+#undef KESTOVA_UPLOAD_SEGMENTS
+
+const char* stem(int32_t family) {
+  static const char* const stems[10] = {"", "tetl", "hexl", "tetq", "hexq", "tetc", "hexc", "pril", "priq", "pric"};
+  return family >= 1 && family <= 9 ? stems[family] : "";
+}
+
+// A segment handed over: where its start variable is, what it held then.
+struct HandedSegment {
+  const int64_t* start;
+  int64_t at_hand_over;
+  std::string name;
+};
+std::vector<HandedSegment> handed_segments;
+
+void hand_over(const int64_t* start, int32_t family, const char* field) {
+  handed_segments.push_back({start, *start, std::string("ip_") + stem(family) + "_" + field});
+}
+
+// Values of the family's history segment.
+int32_t family_history_length(int32_t family) {
+  return static_cast<int32_t>(db_segment_room(std::string("ip_") + stem(family) + "_history", db_kind_r));
+}
+
+// Weights of the integration points of every family, kept for the run.
+std::array<std::vector<double>, 10> point_weights;
+
+// Material types with a device unit of the stress update. The device
+// material units are not part of this build: none yet.
+bool has_device_unit(int32_t) { return false; }
+
+void classify_type(int32_t type) {
+  switch (type) {
+    case 28:
+      gpu_fetch_fmat = 1;
+      break;
+    case 30: case 35: case 44:
+      gpu_fetch_umat = 1;
+      break;
+    case 40:
+      gpu_fetch_fmat = 1;
+      material_type40_used = 1;
+      break;
+    case 45:
+      gpu_fetch_fmat = 1;
+      gpu_fetch_umat = 1;
+      break;
+    case 1: case 2: case 3: case 4: case 7: case 9: case 20: case 21: case 22: case 24: case 26: case 27:
+    case 29: case 31: case 32: case 33: case 34: case 41: case 42: case 43: case 46: case 47: case 48:
+    case 50: case 51:
+      break;
+    default:
+      if (type >= 10 && type <= 19) gpu_fetch_fmat = 1;
+      gpu_run = 0;
+      return;
+  }
+  if (!has_device_unit(type)) gpu_run = 0;
+}
+
+}  // namespace
+
+void classify_gpu_materials() {
+  if (gpu_element_processing == 0) {
+    gpu_run = 0;
+    return;
+  }
+  gpu_fetch_fmat = 0;
+  gpu_fetch_umat = 0;
+  for (int32_t f = 1; f <= 9; ++f)
+    for (int32_t e = 1; e <= element_count[f]; ++e) classify_type(element_material_type(e, f));
+  if (gpu_run == 1) {
+    gpu_fetch_fmat = 0;
+    gpu_fetch_umat = 0;
+  }
+}
+
+void gpu_model_upload() {
+  if (check_mode_flags[9] != 0) return;
+  handed_segments.clear();
+  // Discrete particles and contact on the devices are cleared by the
+  // command set-up in this build: their components are not handed over.
+  if (gpu_switches[2] > 0) {
+    classify_gpu_materials();
+    // The devices start from the point tables as every host reader sees
+    // them: R = U = I and the reference gradients written.
+    if (gpu_solver_exists()) {
+      realize_identity_point_matrices();
+      realize_reference_deformation_gradients();
+    }
+    for (int32_t f : gpu_family_order) {
+      if (element_count[f] == 0) continue;
+      const UploadSegments& s = upload_segments[f];
+      const int32_t points = points_per_element[f];
+      std::vector<double>& weights = point_weights[static_cast<size_t>(f)];
+      weights.resize(static_cast<size_t>(points));
+      for (int32_t k = 1; k <= points; ++k) weights[static_cast<size_t>(k - 1)] = ip_volume_factor(f, k);
+      const bool damping = stiffness_damping_on != 0;
+      gpu_create_element_processing(
+          f, &ia[*s.node], &ra[*s.dxi_dy], &ra[*s.ini_fmat], nullptr, &ra[*s.inivol], &ra[*s.umat], &ra[*s.stress],
+          &ra[*s.strain], &ra[*s.size_sf], &ra[*s.esize], &ra[*s.stiffness], &ra[*s.history],
+          damping ? &sa[*s.damp_data] : nullptr, damping ? &sa[*s.damp_stress] : nullptr, &ia[ip_lc_idat],
+          &ra[ip_lc_rdat], &ra[ip_lc_val], &ia[*s.pid], &his_length[1], &ia[ip_part_matid], &ia[ip_mat_type],
+          &ra[ip_part_rdata], &ia[ip_part_eosid], &ia[*s.lochis], ip_shape_derivative_table(f), weights.data(),
+          element_count[f], family_history_length(f), gpu_run, nodes_per_element[f], points, n_nodes,
+          n_curve_records, n_materials, stiffness_damping_on, n_split_groups > 0 ? 1 : 0);
+      if (gpu_solver_exists()) {
+        for (auto [start, field] : {std::pair{s.node, "node"}, {s.dxi_dy, "dxi_dy"}, {s.ini_fmat, "ini_fmat"},
+                                    {s.inivol, "inivol"}, {s.umat, "umat"}, {s.stress, "stress"},
+                                    {s.strain, "strain"}, {s.size_sf, "size_sf"}, {s.esize, "esize"},
+                                    {s.stiffness, "stiffness"}, {s.history, "history"}, {s.pid, "pid"},
+                                    {s.lochis, "lochis"}, {s.rmat, "rmat"}})
+          hand_over(start, f, field);
+        if (damping) {
+          hand_over(s.damp_data, f, "damp_data");
+          hand_over(s.damp_stress, f, "damp_stress");
+        }
+      }
+    }
+  } else {
+    gpu_run = 0;
+  }
+  if (sms_active == 1 && gpu_switches[1] > 0)
+    gpu_create_conjugate_gradient(&sa[ip_sms_val], &ia[ip_sms_row], &ia[ip_sms_col], sms_entry_end, 3 * n_nodes);
+  gpu_solver_setup();
+  if (gpu_switches[2] > 0) {
+    // The stretch's inverse has no table in this build: the devices form
+    // it from the stretch.
+    for (int32_t kind : {gpu_array_rotation, gpu_array_strain, gpu_array_stretch})
+      for (int32_t f = 1; f <= 9; ++f) {
+        if (element_count[f] == 0) continue;
+        const UploadSegments& s = upload_segments[f];
+        const int64_t start = kind == gpu_array_rotation ? *s.rmat : kind == gpu_array_strain ? *s.strain : *s.umat;
+        gpu_set_element_array(f, kind, &ra[start]);
+      }
+  }
+  if (gpu_run == 1)
+    for (int32_t f = 1; f <= 9; ++f)
+      if (element_count[f] != 0) gpu_set_element_values(f, gpu_array_internal_energy, &sa[*upload_segments[f].eint]);
+}
+
+void check_gpu_segments() {
+  for (const HandedSegment& s : handed_segments) {
+    if (*s.start == s.at_hand_over) continue;
+    std::fprintf(stderr, " Error: segment %s moved after it was handed to the GPU solver.\n", s.name.c_str());
+    std::fflush(stderr);
+    exit_program(1);
+  }
+}
