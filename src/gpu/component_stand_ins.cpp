@@ -126,7 +126,8 @@ cudaError_t ElementProcessing::get_array_energy(int32_t kind, float*) {
   return cudaSuccess;
 }
 
-cudaError_t ElementProcessing::set_array(int32_t kind, double*) {
+cudaError_t ElementProcessing::set_array(int32_t kind, double* host_array) {
+  last_set_array = host_array;
   journal(family_label(family_) + " set kind " + std::to_string(kind) + " on device " +
           std::to_string(plan_.device_id));
   return cudaSuccess;

@@ -62,6 +62,8 @@ class ElementProcessing {
   // The float sum of the slice's stiffness-damping work of the last force job.
   float damping_work = 0.0f;
 
+  // The host array of the last set_array, as received.
+  double* last_set_array = nullptr;
   // The records of the last jobs, as received.
   DefgradRuntimeParam last_kinematics{};
   StressParam last_stress{};

@@ -75,9 +75,9 @@ int32_t family_history_length(int32_t family) {
 // Weights of the integration points of every family, kept for the run.
 std::array<std::vector<double>, 10> point_weights;
 
-// Material types with a device unit of the stress update. The device
-// material units are not part of this build: none yet.
-bool has_device_unit(int32_t) { return false; }
+bool has_device_unit(int32_t type) {
+  return gpu_material_unit_available != nullptr && gpu_material_unit_available(type);
+}
 
 void classify_type(int32_t type) {
   switch (type) {

@@ -7,6 +7,11 @@
 // Some solid element has material type 40 (set by the material check).
 inline int32_t material_type40_used = 0;
 
+// Whether the devices have a unit of the stress update for a material
+// type. The device material units are not part of this build: null, no
+// type has one (a test may install a table).
+inline bool (*gpu_material_unit_available)(int32_t material_type) = nullptr;
+
 // Whether the stress update of the solid elements can run on the devices
 // (gpu_run) and which arrays the host stress update must fetch back first
 // (gpu_fetch_fmat, gpu_fetch_umat); also material_type40_used.
