@@ -302,5 +302,14 @@ bench-gpu-launcher: build
 	cmake --build $(BUILD) -j $(JOBS) --target gpu_launcher_bench
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_launcher_bench
 
+# The nodal vectors of the GPU solver, part of make bench: send, clear,
+# gather and wait of a 10^6-node vector on 1, 2 and 4 emulated devices,
+# with and without peer access.
+.PHONY: bench-gpu-nodal-vectors
+bench: bench-gpu-nodal-vectors
+bench-gpu-nodal-vectors: build
+	cmake --build $(BUILD) -j $(JOBS) --target gpu_nodal_vector_bench
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_nodal_vector_bench
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(SEGCHECK_BUILD) $(FUZZ_BUILD)

@@ -19,3 +19,9 @@ if(benchmark_FOUND)
   add_executable(gpu_launcher_bench EXCLUDE_FROM_ALL ${launcher_bench_sources})
   target_link_libraries(gpu_launcher_bench PRIVATE kestova_all benchmark::benchmark)
 endif()
+
+# The nodal vectors and force gathering of the GPU solver (make bench).
+if(benchmark_FOUND)
+  add_executable(gpu_nodal_vector_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_nodal_vector_bench.cpp)
+  target_link_libraries(gpu_nodal_vector_bench PRIVATE kestova_all benchmark::benchmark)
+endif()
