@@ -16,6 +16,7 @@
 #include "gpu/gpu_element_data.h"
 #include "gpu/gpu_solver.h"
 #include "materials/material_state.h"
+#include "model/mesh/element_layout.h"
 #include "model/run_controls.h"
 #include "numerics/curves/curve_table.h"
 #include "sms/sms_matrix.h"
@@ -50,10 +51,7 @@ const UploadSegments upload_segments[10] = {
 };
 #undef KESTOVA_UPLOAD_SEGMENTS
 
-const char* stem(int32_t family) {
-  static const char* const stems[10] = {"", "tetl", "hexl", "tetq", "hexq", "tetc", "hexc", "pril", "priq", "pric"};
-  return family >= 1 && family <= 9 ? stems[family] : "";
-}
+const char* stem(int32_t family) { return family >= 1 && family <= 9 ? family_stems[family] : ""; }
 
 // A segment handed over: where its start variable is, what it held then.
 struct HandedSegment {

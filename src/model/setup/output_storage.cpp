@@ -1,7 +1,11 @@
 // Output lists, sensors, user output files, weld generation and the GPU solver.
 #include "model/setup/setup_phases.h"
-#include "model/setup_support.h"
 
+#include <string>
+
+#include "database/model_counts.h"
+#include "model/mesh/element_layout.h"
+#include "model/setup_support.h"
 #include "model/gpu_solver_creation.h"
 #include "model/run_controls.h"
 #include "model/setup/gpu_model_upload.h"
@@ -34,9 +38,14 @@ void setup_output_lists() {
   }
   gpu_damage_copy = output_element_count > 0 ? 1 : 0;
   // Whether the devices can run the stress update of this model's
-  // materials. The device damage copies need the device material units,
-  // which this build does not have (gpu_run stays 0).
+  // materials; when they do and elements are written, the devices return
+  // the point damage of every family.
   classify_gpu_materials();
+  if (gpu_run == 1 && gpu_damage_copy == 1) {
+    for (int32_t f = 1; f <= 9; ++f)
+      create_segment(std::string("ip_") + family_stems[f] + "_gpu_dmg", "s",
+                     int64_t{element_count[f]} * points_per_element[f]);
+  }
   if (entries_of(code_output_node) > 0) {
     stop_without_mesh_storage("*OUTPUT_NODE (node output)");
     run_two_pass([](int32_t pass) { build_output_node_list(pass); },
