@@ -65,6 +65,9 @@ void GpuSolver::select_devices(int32_t requested, int32_t sort_priority) {
   }
   // The devices in use are the first gpu_count of the plan.
   if (device_plans.size() > static_cast<size_t>(gpu_count)) device_plans.resize(static_cast<size_t>(gpu_count));
+  // An id given twice in the element group counts twice, but names no
+  // further device: the element devices are among the devices in use.
+  element_gpu_count = std::min(element_gpu_count, gpu_count);
 
   std::string driver, library;
   nvml_version_texts(driver, library);

@@ -278,6 +278,21 @@ TEST_F(DeviceSelection, TheDeviceTableChoosesTheDevicesAndTheirCount) {
   EXPECT_EQ(selected_gpu_ids, (std::vector<int32_t>{3, 1, 2}));
 }
 
+TEST_F(DeviceSelection, AnElementDeviceGivenTwiceIsOneDevice) {
+  use_devices(2, 64);
+  std::vector<int32_t> table(50, -1);
+  table[10] = 1;
+  table[11] = 1;
+  GpuSolver& solver = create(10, 1, 1, 0, table);
+  gpu_solver_test::FamilyArrays family(5, 4, 1, 10);
+  solver.create_element_processing(1, family.record);
+  solver.setup();
+  EXPECT_EQ(solver.gpu_count, 1);
+  EXPECT_EQ(solver.element_gpu_count, 1);
+  ASSERT_EQ(solver.element_processors(1).size(), 1u);
+  EXPECT_EQ(solver.element_processors(1)[0]->device(), 1);
+}
+
 TEST_F(DeviceSelection, SameDeviceOptionGivesEveryWorkerTheFirstDevice) {
   use_devices(1, 64);
   GpuSolver& solver = create(10, 3, 1, 0x400);
