@@ -30,6 +30,11 @@ class MemoryBound : public KestovaRun {
  protected:
   void SetUp() override {
     KestovaRun::SetUp();
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer maps terabytes of shadow memory at start-up: it
+    // cannot start under an address-space limit.
+    GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#endif
     child_setup_ = limit_memory;
     seconds_allowed_ = 60;
   }
