@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "database/work_arrays.h"
+#include "materials/material_types.h"
 
 namespace {
 
@@ -46,11 +47,10 @@ constexpr FieldRange key_ranges[] = {
     {148, 5, 7, 2},    {153, 8, 10, 2},
 };
 
-// Material keywords, by family code; field 2 is a density everywhere.
+// Material keywords, by family code; field 2 is a density everywhere. The
+// types with a field table (material_type_table) take their units from it.
 constexpr FieldRange mat_ranges[] = {
     {1001, 2, 2, 4},   {1001, 3, 3, 5},   {1001, 11, 11, 11}, {1001, 12, 12, 3},
-    {1002, 2, 2, 4},   {1002, 3, 3, 5},   {1002, 9, 10, 5},   {1002, 14, 15, 8},
-    {1002, 16, 16, 12}, {1002, 17, 17, 18},
     {1003, 2, 2, 4},   {1003, 3, 3, 5},   {1003, 13, 13, 12}, {1003, 15, 16, 8},
     {1004, 2, 2, 4},
     {1009, 2, 2, 4},   {1009, 3, 5, 5},   {1009, 9, 9, 11},   {1009, 10, 10, 3},
@@ -212,6 +212,8 @@ void fill_unit_tables(int32_t* key_unit, int32_t* mat_unit, int32_t* comp_unit,
                       int32_t* his_unit) {
   fill_ranges(key_unit, 1, key_ranges);
   fill_ranges(mat_unit, 1001, mat_ranges);
+  for (int32_t type = 1; type <= max_material_type; ++type)
+    fill_field_units(material_type_table[type].fields, mat_unit + (type - 1) * 100);
   fill_ranges(comp_unit, 2001, comp_ranges);
   fill_ranges(geo_unit, 3001, geo_ranges);
   fill_ranges(csys_unit, 4001, csys_ranges);

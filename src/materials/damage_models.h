@@ -11,7 +11,23 @@
 
 #include <cstdint>
 
+#include "materials/material_common.h"
 #include "platform/export.h"
+
+// Damage type codes of the damage properties.
+inline constexpr int32_t damage_type_jc = 1;
+
+// Parameter p (counted from 1) of the damage property's area of a material
+// parameter block: its slot.
+inline constexpr int32_t damage_slot(int32_t p) { return slot_damage_parameters + p - 1; }
+
+// Parameters of the Johnson-Cook damage (*PROP_DAMAGE_JC), counted from 1.
+namespace jc_damage {
+inline constexpr int32_t d1 = 1, d2 = 2, d3 = 3, d4 = 4, d5 = 5;
+inline constexpr int32_t eps0 = 6;  // reference strain rate
+inline constexpr int32_t t0 = 7;    // room temperature
+inline constexpr int32_t tm = 8;    // melting temperature
+}  // namespace jc_damage
 
 KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_code,
                            const double* field_index, const double* parameters, double* damage,

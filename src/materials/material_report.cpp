@@ -13,6 +13,7 @@
 #include "input/stored_cards.h"
 #include "input/transforms.h"
 #include "materials/brittle_material_rules.h"
+#include "materials/mat_johnson_cook.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
@@ -197,46 +198,62 @@ void elastic_lines(const double* prm) {
   if (slot(prm, 12) != 0.0) line_real("pc", slot(prm, 12));
 }
 
+// The report lines of every labelled field of a table, in slot order.
+void field_lines(MaterialFieldTable table, const double* prm) {
+  for (const MaterialField& row : table)
+    if (row.label[0] != '\0') line_real(row.label, slot(prm, row.slot));
+}
+
+// The position of a field on its card: material cards hold eight fields
+// (the first card the ID, six values and the kind).
+int32_t field_on_card(const MaterialField& row) { return row.field - 8 * (row.card - 1); }
+
+// The first failed check of a table, as an invalid material parameter.
+void check_fields(const MaterialEntry& m, MaterialFieldTable table) {
+  if (const MaterialField* row = failed_field_check(table, m.prm))
+    m.error(row->card, field_on_card(*row), message_invalid_material_parameter);
+}
+
 void johnson_cook_rules(const MaterialEntry& m, Reference& ref, double r0) {
   double* prm = m.prm;
-  if (prm[14] == 0.0) {
-    if (prm[71] < 1e20) prm[14] = prm[71];
-  } else if (prm[71] != 0.0 && prm[71] != 1e20 && prm[71] != prm[14]) {
+  // Cp and k from the thermal property where the card leaves them 0; a
+  // card value that differs from the property's is an error.
+  if (slot(prm, jc::cp) == 0.0) {
+    if (slot(prm, slot_heat_capacity) < 1e20) set_slot(prm, jc::cp, slot(prm, slot_heat_capacity));
+  } else if (slot(prm, slot_heat_capacity) != 0.0 && slot(prm, slot_heat_capacity) != 1e20 &&
+             slot(prm, slot_heat_capacity) != slot(prm, jc::cp)) {
     m.error(3, 1, 198);
   }
-  if (prm[15] == 0.0) {
-    prm[15] = prm[73];
-  } else if (prm[73] != 0.0 && prm[73] != prm[15]) {
+  if (slot(prm, jc::k) == 0.0) {
+    set_slot(prm, jc::k, slot(prm, slot_work_conversion));
+  } else if (slot(prm, slot_work_conversion) != 0.0 &&
+             slot(prm, slot_work_conversion) != slot(prm, jc::k)) {
     m.error(4, 1, 199);
   }
-  if (prm[12] == 0.0) prm[12] = unset_limit;
-  if (prm[13] == 0.0) prm[13] = r0;
-  if (prm[15] == 0.0) prm[15] = 0.9;
   // Slots 17, 22 and 23 held damage input before version 2.0: a deck that
   // still gives them gets a note (read before d takes its default).
-  const bool old_damage_input = slot(prm, 17) != 0.0 || slot(prm, 22) != 0.0 || slot(prm, 23) != 0.0;
-  // d, e and the transition strain default to 1 (as the set-up of every
-  // point takes them): the report shows the values the model uses.
-  for (const int32_t k : {17, 18, 19})
-    if (prm[k - 1] == 0.0) prm[k - 1] = 1.0;
-  static constexpr const char* labels[] = {
-      "A",  "B",  "n", "C", "m", "T0", "Tm", "eps0", "Cp", "k", "d", "e",
-      "Transition strain (WeldSim)", "Thermal softening limit", "Thermal node split limit"};
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
-  for (int32_t i = 0; i < 15; ++i) line_real(labels[i], slot(prm, 7 + i));
+  const bool old_damage_input =
+      slot(prm, jc::d) != 0.0 || slot(prm, jc::former_damage_1) != 0.0 ||
+      slot(prm, jc::former_damage_2) != 0.0;
+  // The defaults are those every point's set-up takes: the report shows
+  // the values the model uses.
+  apply_field_defaults(jc::fields, prm, r0);
+  field_lines(jc::fields, prm);
   if (old_damage_input) {
     attention_int("The *MAT_JC keyword input has changed from version 2.0. Damage parameters and",
                   0, 80, 0);
     attention_int("element erosion flag are defined in *PROP_DAMAGE.", 0, 80, 0);
     warn_flag9();
   }
-  if (slot(prm, 13) < slot(prm, 12)) m.error(2, 6, 80);
+  if (slot(prm, jc::tm) < slot(prm, jc::t0)) {
+    const MaterialField& t0 = *field_of_slot(jc::fields, jc::t0);
+    m.error(t0.card, field_on_card(t0), 80);
+  }
   // A negative initial yield stress has no meaning (its return runs away).
-  if (slot(prm, 7) < 0.0) m.error(2, 1, message_invalid_material_parameter);
+  check_fields(m, jc::fields);
   ref.has_yield = true;
-  ref.yield = slot(prm, 7);
-  ref.smallest_flow = slot(prm, 8) < 0.0 ? 0.0 : slot(prm, 7);
+  ref.yield = slot(prm, jc::a);
+  ref.smallest_flow = slot(prm, jc::b) < 0.0 ? 0.0 : slot(prm, jc::a);
 }
 
 void metal_rules(const MaterialEntry& m, Reference& ref) {
@@ -314,23 +331,6 @@ void plausibility_warnings(const MaterialEntry& m, const Reference& ref, double 
 // burn.
 bool elastic_data_checked(int32_t type) {
   return !(type >= 10 && type <= 19) && type != 28 && type != 29 && type != 30 && type != 39;
-}
-
-bool takes_damage_property(int32_t type) {
-  switch (type) {
-    case 1: case 2: case 3: case 6: case 22: case 24: case 32: case 33: case 41: case 50:
-      return true;
-    default:
-      return false;
-  }
-}
-bool takes_thermal_property(int32_t type) {
-  switch (type) {
-    case 1: case 2: case 3: case 4: case 6: case 24: case 32: case 41: case 50: case 52:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // Zerilli-Armstrong: the reference rate in the run's units, the grain size
@@ -950,7 +950,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
     if (!material_type_available(m.type)) stop_material_type_not_available(m.type);
     if (m.type != 4) all_rigid = false;
     const double rho = slot(prm, 1);
-    const bool eos_type = m.type == 2 || m.type == 3 || m.type == 8 || m.type == 41;
+    const bool eos_type = material_type_table[m.type].takes_eos;
     const int32_t eos_id = eos_type ? rounded(slot(prm, 6)) : 0;
     if (eos_type) prm[99] = eos_id;
     int32_t has_title = 0;
@@ -959,7 +959,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
 
     // Damage property.
     int32_t damage_id = 0;
-    if (takes_damage_property(m.type)) {
+    if (material_type_table[m.type].takes_damage) {
       damage_id = rounded(slot(prm, 4));
       if (damage_id != 0) attach_damage(m, damage_id);
     }
@@ -974,7 +974,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
     ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
     // Thermal property.
     int32_t thermal_id = 0;
-    if (takes_thermal_property(m.type)) {
+    if (material_type_table[m.type].takes_thermal) {
       thermal_id = rounded(slot(prm, 5));
       if (thermal_id != 0) attach_thermal(m, thermal_id);
     }

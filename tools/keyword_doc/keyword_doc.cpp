@@ -291,6 +291,51 @@ std::string quantity_text(int32_t quantity) {
   }
 }
 
+// The rows of the material types that have a field table come from that
+// table, the one the reader's unit conversion and the material set-up read,
+// not from the field file; the fields after its last row are not read.
+void add_material_field_rows(FieldTable& table) {
+  std::set<int32_t> described;
+  for (const KnownKeyword& k : known_keywords()) {
+    if (k.kind != KeywordKind::command || k.command_code != command_material || k.subtype < 1 ||
+        k.subtype > max_material_type)
+      continue;
+    // A later word of a type is read as its first one.
+    if (!described.insert(k.subtype).second) continue;
+    const MaterialFieldTable fields = material_type_table[k.subtype].fields;
+    if (fields.empty()) continue;
+    const std::string where = "the field table of material type " + std::to_string(k.subtype);
+    if (table.has(k.name))
+      fail("*" + k.name + " is described by " + where + ": remove its rows from the field file");
+    int32_t last = 0;
+    for (const MaterialField& field : fields) {
+      FieldDescription row;
+      row.first = row.last = field.field;
+      row.name = field.name;
+      // The unit of a converted field is the reader's quantity; a strain
+      // names itself.
+      row.unit = convertible_quantity_code(field.unit) == 0 ? quantity_text(field.unit) : "";
+      row.fallback = field.shown_default;
+      row.values = field.values;
+      row.meaning = field.meaning;
+      row.where = where;
+      table.add(k.name, row);
+      last = std::max(last, field.field);
+    }
+    KeywordLayout layout;
+    find_keyword_layout(command_material, k.family_code, layout);
+    if (last < static_cast<int32_t>(layout.fields.size())) {
+      FieldDescription unused;
+      unused.first = last + 1;
+      unused.last = static_cast<int32_t>(layout.fields.size());
+      unused.name = "(not used)";
+      unused.meaning = "not read";
+      unused.where = where;
+      table.add(k.name, unused);
+    }
+  }
+}
+
 std::string field_format(const CardField& field) {
   const char letter = field.kind == FieldKind::integer ? 'I'
                       : field.kind == FieldKind::real  ? 'R'
@@ -729,7 +774,8 @@ class Reference {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--check") {
     const Notes notes = read_notes(argv[2]);
-    const FieldTable fields = read_field_table(argv[3]);
+    FieldTable fields = read_field_table(argv[3]);
+    add_material_field_rows(fields);
     const Reference reference(notes, fields);
     const std::vector<std::string> missing = reference.missing();
     for (const std::string& line : missing) std::cout << line << "\n";
@@ -743,7 +789,8 @@ int main(int argc, char** argv) {
   }
   if (argc != 4) fail("usage: keyword_doc NOTES FIELDS OUTPUT | keyword_doc --check NOTES FIELDS");
   const Notes notes = read_notes(argv[1]);
-  const FieldTable fields = read_field_table(argv[2]);
+  FieldTable fields = read_field_table(argv[2]);
+  add_material_field_rows(fields);
   const Reference reference(notes, fields);
   std::ofstream file(argv[3], std::ios::binary);
   file << reference.write();
