@@ -30,6 +30,15 @@ inline constexpr int32_t t0 = 7;    // room temperature
 inline constexpr int32_t tm = 8;    // melting temperature
 }  // namespace jc_damage
 
+// Parameters of the brittle damage (*PROP_DAMAGE_BRITTLE), counted from 1.
+namespace brittle_damage {
+inline constexpr int32_t sigs = 1;  // tensile strength
+inline constexpr int32_t kc = 2;    // fracture toughness
+inline constexpr int32_t ts = 3;    // time constant of the damage growth
+inline constexpr int32_t as = 4;    // exponent of the growth rate
+inline constexpr int32_t bs = 5;    // pressure term
+}  // namespace brittle_damage
+
 KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_code,
                            const double* field_index, const double* parameters, double* damage,
                            double* state, const double* s, double* equivalent,
