@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "database/history_tables.h"
 #include "input/deck_units.h"
 #include "materials/brittle_material_rules.h"
 #include "materials/mat_johnson_cook.h"
@@ -63,6 +64,15 @@ TEST(MaterialFieldTables, UnitBlocksConvertTheFieldsTheTableNames) {
       EXPECT_EQ(mat[static_cast<size_t>((type - 1) * 100 + field - 1)], expected)
           << "type " << type << ", field " << field;
     }
+  }
+}
+
+// The history count of each type is the length of its history layout.
+TEST(MaterialFieldTables, HistoryCountIsTheLayoutLength) {
+  fill_history_tables();
+  for (int32_t type = 1; type <= max_material_type; ++type) {
+    if (type >= 10 && type <= 19) continue;  // the user types: their library's count
+    EXPECT_EQ(his_length[type], material_type_table[type].history_count) << type;
   }
 }
 
