@@ -32,27 +32,6 @@ void brittle_point_update(int32_t type, const BrittlePoints& e, int32_t k, const
   }
 }
 
-void store_brittle_stiffness(int32_t type, double* stiff, double k1, double k2, double k4) {
-  switch (type) {
-    case 20: case 21: case 31: case 46:
-      stiff[1] = k2;
-      break;
-    case 34: case 51:
-      stiff[1] = k2;
-      stiff[3] = k4;
-      break;
-    case 47:
-      stiff[3] = k4;
-      break;
-    case 49:
-      stiff[0] = k1;
-      stiff[1] = k2;
-      break;
-    default:
-      break;
-  }
-}
-
 void brittle_point_setup(int32_t type, double* prm, double* sig, double* his, double volume,
                          double element_volume, double& s1, double& s2, double& s3) {
   switch (type) {
@@ -72,21 +51,3 @@ void brittle_point_setup(int32_t type, double* prm, double* sig, double* his, do
   }
 }
 
-void store_brittle_setup_stiffness(int32_t type, double* stiff, double s1, double s2, double s3) {
-  switch (type) {
-    case 34: case 51:
-      stiff[2] = s3;
-      break;
-    case 46: case 49:
-      stiff[0] = s1;
-      stiff[1] = s2;
-      break;
-    case 47:
-      stiff[0] = s1;
-      stiff[1] = s2;
-      stiff[2] = s3;
-      break;
-    default:
-      break;
-  }
-}

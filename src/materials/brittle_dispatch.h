@@ -24,13 +24,9 @@ void brittle_point_update(int32_t type, const BrittlePoints& e, int32_t k, const
                           const double* deps, double* sig, double* his, double& k1, double& k2,
                           double& k4);
 
-// The accumulators into the element's stiffness slots (1 to 4 at stiff[0..3]).
-void store_brittle_stiffness(int32_t type, double* stiff, double k1, double k2, double k4);
-
 // The set-up of one point; s1..s3 as the set-up dispatch keeps them (s1, s2
 // start at 0 for the element's first point).
 void brittle_point_setup(int32_t type, double* prm, double* sig, double* his, double volume,
                          double element_volume, double& s1, double& s2, double& s3);
-
-// The set-up results into the element's stiffness slots, after its points.
-void store_brittle_setup_stiffness(int32_t type, double* stiff, double s1, double s2, double s3);
+// (The stiffness words of the update and of the set-up that each type
+// stores are its traits in material_type_table.)

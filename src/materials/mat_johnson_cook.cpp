@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "materials/damage_models.h"
 #include "materials/material_common.h"
 #include "materials/yield_functions.h"
 #include "state/run_control.h"
@@ -10,16 +11,18 @@
 void mat_jc(const double* eps, const double* deps, double* sig, int32_t& nfail, double* his,
             const double* prm) {
   const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
-  const double a = slot(prm, 7), b = slot(prm, 8), n = slot(prm, 9), c = slot(prm, 10);
-  const double m = slot(prm, 11), t0 = slot(prm, 12), tm = slot(prm, 13), eps0 = slot(prm, 14);
-  const double cp = slot(prm, 15), kq = slot(prm, 16), dd = slot(prm, 17), ee = slot(prm, 18);
-  const double transition = slot(prm, 19), limit = slot(prm, 20);
-  double epsp = his[0], rate = his[1], t = his[2], d = his[3];
+  const double a = slot(prm, jc::a), b = slot(prm, jc::b), n = slot(prm, jc::n);
+  const double c = slot(prm, jc::c), m = slot(prm, jc::m), t0 = slot(prm, jc::t0);
+  const double tm = slot(prm, jc::tm), eps0 = slot(prm, jc::eps0), cp = slot(prm, jc::cp);
+  const double kq = slot(prm, jc::k), dd = slot(prm, jc::d), ee = slot(prm, jc::e);
+  const double transition = slot(prm, jc::transition), limit = slot(prm, jc::limit);
+  jc::History h(his);
+  double epsp = h.ep, rate = h.rate, t = h.temperature, d = h.damage;
 
   double a1 = a, b1 = b;
-  if (transition > epsp && a > his[5]) {
-    b1 = b + (a - his[5]) / std::pow(transition, n);
-    a1 = his[5];
+  if (transition > epsp && a > h.weld_yield) {
+    b1 = b + (a - h.weld_yield) / std::pow(transition, n);
+    a1 = h.weld_yield;
   }
   const double mean = mean_normal(sig);
   const double ev = eps[0] + eps[1] + eps[2] -
@@ -48,10 +51,10 @@ void mat_jc(const double* eps, const double* deps, double* sig, int32_t& nfail, 
   if (flag == 1) {
     const double probe = theta * u * std::max(0.0, a1 + b1 * std::pow(epsp + estimate, n));
     VONMISES_2(&sig_y, &probe, &equivalent, s, &estimate, &epsp, &dep);
-    if (cp != 0.0) t = std::min(t + kq * equivalent * dep / (slot(prm, 1) * cp), tm);
+    if (cp != 0.0) t = std::min(t + kq * equivalent * dep / (slot(prm, slot_density) * cp), tm);
   }
   if (rounded(slot(prm, slot_damage_type)) != 0)
-    material_damage(prm, d, his[4], s, equivalent, p, eps, epsp, dep, rate, t, ev, global_axes);
+    material_damage(prm, d, h.damage2, s, equivalent, p, eps, epsp, dep, rate, t, ev, global_axes);
   const int32_t erosion = rounded(slot(prm, slot_erosion_flag));
   if (d >= 1.0 && erosion <= 1) {
     for (int i = 0; i < 6; ++i) s[i] = 0.0;
@@ -59,31 +62,39 @@ void mat_jc(const double* eps, const double* deps, double* sig, int32_t& nfail, 
     if (erosion == 1) ++nfail;
   }
   store_stress(s, p, sig);
-  his[6] = sig_y / u;
-  his[0] = epsp;
-  his[1] = rate;
-  his[2] = t;
-  his[3] = d;
+  h.yield = sig_y / u;
+  h.ep = epsp;
+  h.rate = rate;
+  h.temperature = t;
+  h.damage = d;
 }
 
 void init_mat_jc(double* prm, double* sig, double* his) {
-  const double t0 = slot(prm, 12), t_ref = slot(prm, slot_reference_temperature);
-  if (his[2] == 0.0) his[2] = t0 != 0.0 ? t0 : t_ref;
+  jc::History h(his);
+  const double t0 = slot(prm, jc::t0), t_ref = slot(prm, slot_reference_temperature);
+  if (h.temperature == 0.0) h.temperature = t0 != 0.0 ? t0 : t_ref;
   const double pre = -slot(prm, slot_bulk_modulus) * slot(prm, slot_heat_expansion) *
-                     (his[2] - t_ref);
+                     (h.temperature - t_ref);
   sig[0] = sig[1] = sig[2] = pre;
-  if (rounded(slot(prm, 70)) != 0) {
-    if (prm[slot_heat_capacity - 1] == 0.0) prm[slot_heat_capacity - 1] = slot(prm, 15);
-    if (prm[slot_work_conversion - 1] == 0.0) prm[slot_work_conversion - 1] = slot(prm, 16);
+  if (rounded(slot(prm, slot_thermal_type)) != 0) {
+    if (slot(prm, slot_heat_capacity) == 0.0) set_slot(prm, slot_heat_capacity, slot(prm, jc::cp));
+    if (slot(prm, slot_work_conversion) == 0.0)
+      set_slot(prm, slot_work_conversion, slot(prm, jc::k));
   }
-  if (rounded(slot(prm, slot_damage_type)) == 1) {
-    if (prm[86] == 0.0) prm[86] = slot(prm, 14) != 0.0 ? slot(prm, 14) : 1.0;
-    if (prm[87] == 0.0) prm[87] = t0;
-    if (prm[88] == 0.0) prm[88] = slot(prm, 13);
+  // The Johnson-Cook damage takes the model's reference rate and
+  // temperatures where its own are 0.
+  if (rounded(slot(prm, slot_damage_type)) == damage_type_jc) {
+    const int32_t eps0 = damage_slot(jc_damage::eps0), t0_damage = damage_slot(jc_damage::t0),
+                  tm_damage = damage_slot(jc_damage::tm);
+    if (slot(prm, eps0) == 0.0)
+      set_slot(prm, eps0, slot(prm, jc::eps0) != 0.0 ? slot(prm, jc::eps0) : 1.0);
+    if (slot(prm, t0_damage) == 0.0) set_slot(prm, t0_damage, t0);
+    if (slot(prm, tm_damage) == 0.0) set_slot(prm, tm_damage, slot(prm, jc::tm));
   }
-  if (prm[16] == 0.0) prm[16] = 1.0;
-  if (prm[17] == 0.0) prm[17] = 1.0;
-  if (prm[18] == 0.0) prm[18] = 1.0;
-  if (his[5] == 0.0) his[5] = slot(prm, 7);
-  his[6] = his[5];
+  // d, e and the transition strain as the report defaults them (a block
+  // that did not pass the report still gets them).
+  for (const int32_t k : {jc::d, jc::e, jc::transition})
+    if (slot(prm, k) == 0.0) set_slot(prm, k, field_default(*field_of_slot(jc::fields, k), 1.0));
+  if (h.weld_yield == 0.0) h.weld_yield = slot(prm, jc::a);
+  h.yield = h.weld_yield;
 }

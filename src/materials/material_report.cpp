@@ -13,6 +13,16 @@
 #include "input/stored_cards.h"
 #include "input/transforms.h"
 #include "materials/brittle_material_rules.h"
+#include "materials/damage_models.h"
+#include "materials/mat_elastic.h"
+#include "materials/mat_creep.h"
+#include "materials/mat_jc_field.h"
+#include "materials/mat_johnson_cook.h"
+#include "materials/mat_metal.h"
+#include "materials/mat_mooney_rivlin.h"
+#include "materials/mat_trip.h"
+#include "materials/mat_visco_plastic.h"
+#include "materials/mat_zerilli_armstrong.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
@@ -108,15 +118,16 @@ void attach_damage(const MaterialEntry& m, int32_t damage_id) {
     if (ints[0] != damage_id) continue;
     const double* reals = entry_reals(command_prop_damage, j);
     const double* functions = entry_functions(command_prop_damage, j);
-    prm[79] = ints[3];
-    prm[80] = ints[1];
-    prm[97] = ints[2];
-    prm[98] = reals[0];
-    prm[68] = (reals[1] == 0.0 && reals[0] != 0.0) ? 1.0 : reals[1];
-    for (int32_t i = 0; i < 16; ++i) prm[81 + i] = reals[2 + i];
+    set_slot(prm, slot_damage_type, ints[3]);
+    set_slot(prm, slot_erosion_flag, ints[1]);
+    set_slot(prm, slot_damage_interface, ints[2]);
+    set_slot(prm, slot_damage_regularization, reals[0]);
+    set_slot(prm, slot_damage_cap, (reals[1] == 0.0 && reals[0] != 0.0) ? 1.0 : reals[1]);
+    for (int32_t i = 1; i <= 16; ++i) set_slot(prm, damage_slot(i), reals[1 + i]);
+    // Parameters 1 to 8 may be fields: their field indices.
     for (int32_t i = 1; i <= 8; ++i) {
       const int32_t field_id = rounded(functions[1 + i]);
-      if (field_id != 0) prm[58 + i] = field_u2i(field_id);
+      if (field_id != 0) set_slot(prm, slot_damage_fields + i - 1, field_u2i(field_id));
     }
     // The crack direction of node splitting: strains, stresses or both.
     if (ints[1] == 2 || ints[1] == 4) split_mode_strain = 1;
@@ -136,17 +147,19 @@ void attach_thermal(const MaterialEntry& m, int32_t thermal_id) {
     if (ints[0] != thermal_id) continue;
     const double* reals = entry_reals(command_prop_thermal, j);
     const double* functions = entry_functions(command_prop_thermal, j);
-    prm[69] = ints[1];
+    set_slot(prm, slot_thermal_type, ints[1]);
+    // The curves of the expansion, the heat capacity and the conductivity.
     for (int32_t c = 0; c < 3; ++c) {
       const int32_t id = rounded(functions[c]);
-      prm[76 + c] = 0.0;
+      set_slot(prm, slot_heat_expansion_curve + c, 0.0);
       if (id != 0) {
         const int32_t record = curve_u2i(id, 0);
         // The expansion curve is read through its integral record, which
         // only a tabulated *CURVE has; the heat capacity and conductivity
         // curves are read as they stand.
         if (record == 0 || (c == 0 && record > n_curves)) input_error(command_prop_thermal, j, 1, 2 + c, 10, 1);
-        prm[76 + c] = c == 0 ? record + n_curves + n_functions : record;
+        set_slot(prm, slot_heat_expansion_curve + c,
+                 c == 0 ? record + n_curves + n_functions : record);
       }
     }
     // A negative heat capacity turns heating into cooling and the thermal
@@ -157,22 +170,43 @@ void attach_thermal(const MaterialEntry& m, int32_t thermal_id) {
     for (int32_t c = 1; c <= 2; ++c)
       if (rounded(functions[c]) == 0 && reals[c] < 0.0)
         input_error(command_prop_thermal, j, 1 + titled, 2 + c, 171, 1);
-    for (int32_t c = 0; c < 6; ++c) prm[70 + c] = reals[c];
-    prm[70] *= 3.0;
-    if (prm[71] == 0.0) prm[71] = 1e20;
+    // Expansion (as 3 alpha), heat capacity (0: none, 1e20), conductivity,
+    // work conversion, reference temperature and the property's field 7.
+    for (int32_t c = 0; c < 6; ++c) set_slot(prm, slot_heat_expansion + c, reals[c]);
+    set_slot(prm, slot_heat_expansion, 3.0 * slot(prm, slot_heat_expansion));
+    if (slot(prm, slot_heat_capacity) == 0.0) set_slot(prm, slot_heat_capacity, 1e20);
     return;
   }
-  for (int32_t s = 70; s <= 79; ++s) prm[s - 1] = 0.0;
+  for (int32_t s = slot_thermal_type; s <= slot_heat_conductivity_curve; ++s) set_slot(prm, s, 0.0);
   m.error(1, 6, 63);
+}
+
+// The report lines of the labelled fields of a table, in slot order: all
+// of them, or those of slots first to last.
+void field_lines(MaterialFieldTable table, const double* prm, int32_t first = 1,
+                 int32_t last = material_parameter_count) {
+  for (const MaterialField& row : table)
+    if (row.label[0] != '\0' && row.slot >= first && row.slot <= last)
+      line_real(row.label, slot(prm, row.slot));
+}
+
+// The position of a field on its card: material cards hold eight fields
+// (the first card the ID, six values and the kind).
+int32_t field_on_card(const MaterialField& row) { return row.field - 8 * (row.card - 1); }
+
+// The first failed check of a table, as an invalid material parameter.
+void check_fields(const MaterialEntry& m, MaterialFieldTable table) {
+  if (const MaterialField* row = failed_field_check(table, m.prm))
+    m.error(row->card, field_on_card(*row), message_invalid_material_parameter);
 }
 
 // The hardening curve of the metal: record index into slot 7, and the
 // reference yield stress and smallest flow stress of a tabulated curve.
 void metal_curve(const MaterialEntry& m, Reference& ref) {
-  const int32_t id = static_cast<int32_t>(slot(m.prm, 7));
+  const int32_t id = static_cast<int32_t>(slot(m.prm, metal::curve));
   const int32_t record = curve_record_of(id);
   if (record == 0) m.error(2, 1, 10);
-  m.prm[6] = record;
+  set_slot(m.prm, metal::curve, record);
   for (double& cell : evaluation_context().cell) cell = 0.0;
   if (curve_kind(record) == kind_tabulated) {
     double value = 0.0, smallest = 0.0, largest = 0.0;
@@ -186,77 +220,69 @@ void metal_curve(const MaterialEntry& m, Reference& ref) {
   }
 }
 
+
+// The elastic material: damp and pc are shown where they are set.
 void elastic_lines(const double* prm) {
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
-  line_real("a", slot(prm, 7));
-  line_real("b", slot(prm, 8));
-  line_real("c", slot(prm, 9));
-  line_real("cdec", slot(prm, 10));
-  if (slot(prm, 11) != 0.0) line_real("damp", slot(prm, 11));
-  if (slot(prm, 12) != 0.0) line_real("pc", slot(prm, 12));
+  field_lines(elastic::fields, prm);
+  if (slot(prm, elastic::damp) != 0.0) line_real("damp", slot(prm, elastic::damp));
+  if (slot(prm, elastic::pc) != 0.0) line_real("pc", slot(prm, elastic::pc));
 }
 
 void johnson_cook_rules(const MaterialEntry& m, Reference& ref, double r0) {
   double* prm = m.prm;
-  if (prm[14] == 0.0) {
-    if (prm[71] < 1e20) prm[14] = prm[71];
-  } else if (prm[71] != 0.0 && prm[71] != 1e20 && prm[71] != prm[14]) {
+  // Cp and k from the thermal property where the card leaves them 0; a
+  // card value that differs from the property's is an error.
+  if (slot(prm, jc::cp) == 0.0) {
+    if (slot(prm, slot_heat_capacity) < 1e20) set_slot(prm, jc::cp, slot(prm, slot_heat_capacity));
+  } else if (slot(prm, slot_heat_capacity) != 0.0 && slot(prm, slot_heat_capacity) != 1e20 &&
+             slot(prm, slot_heat_capacity) != slot(prm, jc::cp)) {
     m.error(3, 1, 198);
   }
-  if (prm[15] == 0.0) {
-    prm[15] = prm[73];
-  } else if (prm[73] != 0.0 && prm[73] != prm[15]) {
+  if (slot(prm, jc::k) == 0.0) {
+    set_slot(prm, jc::k, slot(prm, slot_work_conversion));
+  } else if (slot(prm, slot_work_conversion) != 0.0 &&
+             slot(prm, slot_work_conversion) != slot(prm, jc::k)) {
     m.error(4, 1, 199);
   }
-  if (prm[12] == 0.0) prm[12] = unset_limit;
-  if (prm[13] == 0.0) prm[13] = r0;
-  if (prm[15] == 0.0) prm[15] = 0.9;
   // Slots 17, 22 and 23 held damage input before version 2.0: a deck that
   // still gives them gets a note (read before d takes its default).
-  const bool old_damage_input = slot(prm, 17) != 0.0 || slot(prm, 22) != 0.0 || slot(prm, 23) != 0.0;
-  // d, e and the transition strain default to 1 (as the set-up of every
-  // point takes them): the report shows the values the model uses.
-  for (const int32_t k : {17, 18, 19})
-    if (prm[k - 1] == 0.0) prm[k - 1] = 1.0;
-  static constexpr const char* labels[] = {
-      "A",  "B",  "n", "C", "m", "T0", "Tm", "eps0", "Cp", "k", "d", "e",
-      "Transition strain (WeldSim)", "Thermal softening limit", "Thermal node split limit"};
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
-  for (int32_t i = 0; i < 15; ++i) line_real(labels[i], slot(prm, 7 + i));
+  const bool old_damage_input =
+      slot(prm, jc::d) != 0.0 || slot(prm, jc::former_damage_1) != 0.0 ||
+      slot(prm, jc::former_damage_2) != 0.0;
+  // The defaults are those every point's set-up takes: the report shows
+  // the values the model uses.
+  apply_field_defaults(jc::fields, prm, r0);
+  field_lines(jc::fields, prm);
   if (old_damage_input) {
     attention_int("The *MAT_JC keyword input has changed from version 2.0. Damage parameters and",
                   0, 80, 0);
     attention_int("element erosion flag are defined in *PROP_DAMAGE.", 0, 80, 0);
     warn_flag9();
   }
-  if (slot(prm, 13) < slot(prm, 12)) m.error(2, 6, 80);
+  if (slot(prm, jc::tm) < slot(prm, jc::t0)) {
+    const MaterialField& t0 = *field_of_slot(jc::fields, jc::t0);
+    m.error(t0.card, field_on_card(t0), 80);
+  }
   // A negative initial yield stress has no meaning (its return runs away).
-  if (slot(prm, 7) < 0.0) m.error(2, 1, message_invalid_material_parameter);
+  check_fields(m, jc::fields);
   ref.has_yield = true;
-  ref.yield = slot(prm, 7);
-  ref.smallest_flow = slot(prm, 8) < 0.0 ? 0.0 : slot(prm, 7);
+  ref.yield = slot(prm, jc::a);
+  ref.smallest_flow = slot(prm, jc::b) < 0.0 ? 0.0 : slot(prm, jc::a);
 }
 
 void metal_rules(const MaterialEntry& m, Reference& ref) {
   double* prm = m.prm;
-  const int32_t curve_id = static_cast<int32_t>(slot(prm, 7));
-  if (prm[10] == 0.0) prm[10] = 1.0;
-  for (int32_t k : {14, 15, 18})
-    if (prm[k - 1] == 0.0) prm[k - 1] = unset_limit;
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, metal::curve));
+  apply_field_defaults(metal::fields, prm, 1.0);
   metal_curve(m, ref);
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
+  field_lines(metal::fields, prm, slot_youngs_modulus, slot_poissons_ratio);
   line_int("lcid", curve_id);
-  line_real("xi", slot(prm, 8));
-  line_int("tresca", rounded(slot(prm, 9)));
-  static constexpr const char* labels[] = {"C",  "eps0", "m",  "T0", "Tm", "s0", "s1",
-                                           "Thermal softening limit", "Plastic strain limit"};
-  for (int32_t i = 0; i < 9; ++i) line_real(labels[i], slot(prm, 10 + i));
-  if (slot(prm, 12) > 10.0) {
+  field_lines(metal::fields, prm, metal::xi, metal::xi);
+  line_int("tresca", rounded(slot(prm, metal::tresca)));
+  field_lines(metal::fields, prm, metal::c, metal::strain_limit);
+  if (slot(prm, metal::m) > 10.0) {
     attention_int("Unusual thermal softening parameter of material with id ", m.id, 56, 15);
-    attention_real("  m = ", slot(prm, 12), 6, 15);
+    attention_real("  m = ", slot(prm, metal::m), 6, 15);
     warn_flag9();
   }
 }
@@ -316,37 +342,15 @@ bool elastic_data_checked(int32_t type) {
   return !(type >= 10 && type <= 19) && type != 28 && type != 29 && type != 30 && type != 39;
 }
 
-bool takes_damage_property(int32_t type) {
-  switch (type) {
-    case 1: case 2: case 3: case 6: case 22: case 24: case 32: case 33: case 41: case 50:
-      return true;
-    default:
-      return false;
-  }
-}
-bool takes_thermal_property(int32_t type) {
-  switch (type) {
-    case 1: case 2: case 3: case 4: case 6: case 24: case 32: case 41: case 50: case 52:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Zerilli-Armstrong: the reference rate in the run's units, the grain size
 // default, and a thermal property that the model cannot do without.
 void zerilli_armstrong_rules(const MaterialEntry& m, int32_t thermal_id) {
   double* prm = m.prm;
-  if (prm[18] == 0.0) prm[18] = model_unit_system == 0 ? 1.0 : current_unit_factors[12];
-  if (prm[8] == 0.0) prm[8] = 1.0;
+  const double reference_rate = model_unit_system == 0 ? 1.0 : current_unit_factors[12];
+  apply_field_defaults(za::fields, prm, reference_rate);
   // The Hall-Petch term divides by the root of the grain size.
-  if (!(prm[8] > 0.0)) m.error(2, 3, message_invalid_material_parameter);
-  static constexpr const char* labels[] = {"sig_g", "k_h", "l", "K", "n", "B", "B0"};
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
-  for (int32_t i = 0; i < 7; ++i) line_real(labels[i], slot(prm, 7 + i));
-  static constexpr const char* activation[] = {"alpha_0", "alpha_1", "beta_0", "beta_1", "e0"};
-  for (int32_t i = 0; i < 5; ++i) line_real(activation[i], slot(prm, 15 + i));
+  check_fields(m, za::fields);
+  field_lines(za::fields, prm);
   if (thermal_id == 0) m.error(1, 6, 203);
 }
 
@@ -374,18 +378,14 @@ void pair_line(const char* label, const char* id_suffix, const double* prm, cons
 void jc_field_rules(const MaterialEntry& m, double r0) {
   double* prm = m.prm;
   int32_t* fcn = ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
-  if (prm[13] == 0.0) prm[13] = r0;
-  prm[80] = prm[19];
+  apply_field_defaults(jc_field::fields, prm, r0);
+  set_slot(prm, slot_erosion_flag, slot(prm, jc_field::erode));
   split_mode_strain = 1;
   split_mode_stress = 1;
-  pair_line("Density", " (function)", prm, fcn, 1);
-  static constexpr const char* labels[] = {"Young's modulus", "Poisson's ratio", "", "", "",
-                                           "A", "B", "n", "C", "m", "T0", "Tm", "eps0", "Cp",
-                                           "k", "Wc0", "c1", "c2"};
-  for (int32_t k = 2; k <= 19; ++k)
-    if (k <= 3 || k >= 7) pair_line(labels[k - 2], " (function)", prm, fcn, k);
-  line_int("erode", rounded(slot(prm, 20)));
-  for (int32_t k = 1; k <= 19; ++k) {
+  for (const MaterialField& row : jc_field::fields)
+    if (row.label[0] != '\0') pair_line(row.label, " (function)", prm, fcn, row.slot);
+  line_int("erode", rounded(slot(prm, jc_field::erode)));
+  for (int32_t k = slot_density; k <= jc_field::c2; ++k) {
     if (fcn[k - 1] == 0) continue;
     const int32_t record = curve_record_of(fcn[k - 1]);
     int32_t line = 0, field = 0;
@@ -393,8 +393,13 @@ void jc_field_rules(const MaterialEntry& m, double r0) {
     if (record == 0) m.error(line, field, 10);
     fcn[k - 1] = record;
   }
-  const bool graded = fcn[10] != 0 || fcn[11] != 0 || fcn[12] != 0;
-  if (!graded && slot(prm, 11) != 0.0 && slot(prm, 13) <= slot(prm, 12)) m.error(2, 6, 80);
+  const bool graded = fcn[jc_field::m - 1] != 0 || fcn[jc_field::t0 - 1] != 0 ||
+                      fcn[jc_field::tm - 1] != 0;
+  if (!graded && slot(prm, jc_field::m) != 0.0 &&
+      slot(prm, jc_field::tm) <= slot(prm, jc_field::t0)) {
+    const MaterialField& t0 = *field_of_slot(jc_field::fields, jc_field::t0);
+    m.error(t0.card, field_on_card(t0), 80);
+  }
 }
 
 // Forming: the hardening curve as for the metal, then its lines.
@@ -417,25 +422,30 @@ void creep_rules(const MaterialEntry& m, Reference& ref) {
   double* prm = m.prm;
   const int32_t* fcn =
       ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
-  static constexpr int32_t slots[] = {2, 3, 7, 8, 9, 10, 11, 12, 13};
+  static constexpr int32_t slots[] = {slot_youngs_modulus, slot_poissons_ratio, creep::a, creep::b,
+                                      creep::n, creep::c0, creep::c1, creep::c2, creep::c3};
   static constexpr const char* labels[] = {"Young's modulus", "Poisson's ratio", "A", "B", "n",
                                            "c0", "c1", "c2", "c3"};
   for (int32_t i = 0; i < 9; ++i) {
     const int32_t k = slots[i];
     const int32_t id = fcn[k - 1];
-    const int32_t target = 20 + k;  // 22, 23, 27..33
-    prm[target - 1] = 0.0;
+    const int32_t target = creep::curve_of(k);
+    set_slot(prm, target, 0.0);
     if (id != 0) {
       const int32_t record = curve_record_of(id);
-      if (record == 0) m.error(k <= 3 ? 1 : 2, k <= 3 ? k + 1 : k - 6, 10);
-      prm[target - 1] = record;
+      int32_t line = 0, field = 0;
+      slot_position(k, line, field);
+      if (record == 0) m.error(line, field, 10);
+      set_slot(prm, target, record);
       if (curve_kind(record) == 2) gpu_run = 0;
     }
     pair_line(labels[i], " (curve ID)", prm, fcn, k);
   }
   for (double& cell : evaluation_context().cell) cell = 0.0;
-  if (prm[21] != 0.0) load_curve(rounded(prm[21]), 0.0, ref.e);
-  if (prm[22] != 0.0) load_curve(rounded(prm[22]), 0.0, ref.nu);
+  if (slot(prm, creep::e_curve) != 0.0)
+    load_curve(rounded(slot(prm, creep::e_curve)), 0.0, ref.e);
+  if (slot(prm, creep::nu_curve) != 0.0)
+    load_curve(rounded(slot(prm, creep::nu_curve)), 0.0, ref.nu);
   ref.g = ref.e / (2.0 * (1.0 + ref.nu));
   ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
 }
@@ -518,31 +528,34 @@ void trip_rules(const MaterialEntry& m) {
       ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
   thermal_solution_active = 1;
   trip_material_present = 1;
-  // Deck slot -> slot of its curve's record.
-  static constexpr int32_t pairs[12][2] = {{2, 45},  {3, 46},  {7, 31},  {8, 32},
-                                           {10, 33}, {11, 34}, {12, 35}, {15, 36},
-                                           {16, 37}, {18, 38}, {19, 39}, {20, 47}};
+  // Parameter slot -> slot of its curve's record.
+  static constexpr int32_t pairs[12][2] = {
+      {slot_youngs_modulus, trip::e_curve},  {slot_poissons_ratio, trip::nu_curve},
+      {trip::sigma0_a, trip::sigma0_a_curve}, {trip::h_a, trip::h_a_curve},
+      {trip::c_a, trip::c_a_curve},          {trip::alpha_a, trip::alpha_a_curve},
+      {trip::p3_a, trip::p3_a_curve},        {trip::sigma0_m, trip::sigma0_m_curve},
+      {trip::h_m, trip::h_m_curve},          {trip::c_m, trip::c_m_curve},
+      {trip::alpha_m, trip::alpha_m_curve},  {trip::p3_m, trip::p3_m_curve}};
   for (const auto& [k, target] : pairs) {
     const int32_t id = fcn[k - 1];
-    prm[target - 1] = 0.0;
+    set_slot(prm, target, 0.0);
     if (id == 0) continue;
     const int32_t record = curve_record_of(id);
     int32_t line = 0, field = 0;
     slot_position(k, line, field);
     if (record == 0) m.error(line, field, 10);
-    prm[target - 1] = record;
+    set_slot(prm, target, record);
     if (curve_kind(record) == 2) gpu_run = 0;
   }
-  const int32_t kinetics = static_cast<int32_t>(slot(prm, 28));
+  const int32_t kinetics = static_cast<int32_t>(slot(prm, trip::kinetics));
   if (kinetics != 0) {
     const int32_t record = curve_record_of(kinetics);
     int32_t line = 0, field = 0;
-    slot_position(28, line, field);
+    slot_position(trip::kinetics, line, field);
     if (record == 0) m.error(line, field, 10);
-    prm[27] = record;
+    set_slot(prm, trip::kinetics, record);
   }
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
+  field_lines(trip::fields, prm);
 }
 
 // Dislocation density: the curves of E and nu over temperature (records in
@@ -764,35 +777,30 @@ void composite_rules(const MaterialEntry& m, double r0) {
 // bulk modulus, written back where the common slots expect them.
 void mooney_rivlin_rules(const MaterialEntry& m, Reference& ref) {
   double* prm = m.prm;
-  const double bulk = slot(prm, 2);
-  ref.e = 6.0 * (slot(prm, 7) + slot(prm, 8));
+  const double bulk = slot(prm, mooney::bulk);
+  ref.e = 6.0 * (slot(prm, mooney::c1) + slot(prm, mooney::c2));
   ref.nu = (3.0 * bulk - ref.e) / (6.0 * bulk);
   ref.g = ref.e / (2.0 * (1.0 + ref.nu));
   ref.k = bulk;
   if (ref.nu < 0.0 || ref.nu > 0.5) input_error_value(m.code(), m.entry, material_card_line(m.entry, 1), 1, 220, 1, m.id);
-  line_real("Bulk modulus", bulk);
-  slot_lines(prm, 7, {"C1", "C2", "G1", "beta1", "G2", "beta2", "G3", "beta3", "G4", "beta4"});
-  prm[1] = ref.e;
-  prm[2] = ref.nu;
+  field_lines(mooney::fields, prm);
+  set_slot(prm, slot_youngs_modulus, ref.e);
+  set_slot(prm, slot_poissons_ratio, ref.nu);
 }
 
 // Visco-plastic: the viscosity curve, when given, as a record index.
 void visco_plastic_rules(const MaterialEntry& m) {
   double* prm = m.prm;
-  const int32_t curve_id = static_cast<int32_t>(slot(prm, 12));
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, visco::viscosity_curve));
   if (curve_id != 0) {
     const int32_t record = curve_record_of(curve_id);
     if (record == 0) m.error(2, 6, 10);
-    prm[11] = record;
+    set_slot(prm, visco::viscosity_curve, record);
     if (curve_kind(record) != kind_tabulated) gpu_run = 0;
   }
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
-  static constexpr const char* labels[] = {"sigy", "Q1", "C1", "Q2", "C2"};
-  for (int32_t i = 0; i < 5; ++i) line_real(labels[i], slot(prm, 7 + i));
+  field_lines(visco::fields, prm, slot_youngs_modulus, visco::c2);
   line_int("lcv", curve_id);
-  static constexpr const char* rest[] = {"cdec", "alpha", "beta", "m", "T0", "Tm"};
-  for (int32_t i = 0; i < 6; ++i) line_real(rest[i], slot(prm, 13 + i));
+  field_lines(visco::fields, prm, visco::filter_time, visco::t_melt);
 }
 
 constexpr const char* damage_type_names[] = {
@@ -949,33 +957,33 @@ void print_material_properties(int32_t& brittle_damage_present) {
     double* prm = m.prm;
     if (!material_type_available(m.type)) stop_material_type_not_available(m.type);
     if (m.type != 4) all_rigid = false;
-    const double rho = slot(prm, 1);
-    const bool eos_type = m.type == 2 || m.type == 3 || m.type == 8 || m.type == 41;
-    const int32_t eos_id = eos_type ? rounded(slot(prm, 6)) : 0;
-    if (eos_type) prm[99] = eos_id;
+    const double rho = slot(prm, slot_density);
+    const bool eos_type = material_type_table[m.type].takes_eos;
+    const int32_t eos_id = eos_type ? rounded(slot(prm, slot_eos_property)) : 0;
+    if (eos_type) set_slot(prm, slot_equation_of_state, eos_id);
     int32_t has_title = 0;
     const std::string title = title_or_default(entry_title(command_material, m.entry, 160),
                                                has_title);
 
     // Damage property.
     int32_t damage_id = 0;
-    if (takes_damage_property(m.type)) {
-      damage_id = rounded(slot(prm, 4));
+    if (material_type_table[m.type].takes_damage) {
+      damage_id = rounded(slot(prm, slot_damage_property));
       if (damage_id != 0) attach_damage(m, damage_id);
     }
     // Reference elastic constants.
     Reference ref;
     // A rigid material's E and nu are optional: they set the automatic
     // contact stiffness of its parts when given.
-    const bool rigid_elastic = m.type == 4 && slot(prm, 2) > 0.0;
-    ref.e = m.type == 4 && !rigid_elastic ? 1.0 : slot(prm, 2);
-    ref.nu = slot(prm, 3);
+    const bool rigid_elastic = m.type == 4 && slot(prm, slot_youngs_modulus) > 0.0;
+    ref.e = m.type == 4 && !rigid_elastic ? 1.0 : slot(prm, slot_youngs_modulus);
+    ref.nu = slot(prm, slot_poissons_ratio);
     ref.g = ref.e / (2.0 * (1.0 + ref.nu));
     ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
     // Thermal property.
     int32_t thermal_id = 0;
-    if (takes_thermal_property(m.type)) {
-      thermal_id = rounded(slot(prm, 5));
+    if (material_type_table[m.type].takes_thermal) {
+      thermal_id = rounded(slot(prm, slot_thermal_property));
       if (thermal_id != 0) attach_thermal(m, thermal_id);
     }
     // Common lines.
@@ -1131,7 +1139,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
           brittle_material_rules(m.type, m.entry, m.id, prm, ref.e, ref.nu, ref.g, ref.k, r0);
         break;
     }
-    if (rounded(slot(prm, slot_damage_type)) == 8) brittle_damage_present = 1;
+    if (rounded(slot(prm, slot_damage_type)) == damage_type_brittle) brittle_damage_present = 1;
     if (eos_id != 0) {
       int32_t eos_index = 0;
       for (int32_t q = 1; q <= n_eos; ++q)
@@ -1145,11 +1153,11 @@ void print_material_properties(int32_t& brittle_damage_present) {
     report_blank_line();
     // Derived slots.
     const double e = ref.e, nu = ref.nu;
-    prm[39] = e * (1.0 - nu) / ((1.0 + nu) * (1.0 - 2.0 * nu));
-    prm[40] = e * nu / ((1.0 + nu) * (1.0 - 2.0 * nu));
-    prm[41] = e / (2.0 * (1.0 + nu));
-    prm[42] = ref.g;
-    prm[43] = ref.k;
+    set_slot(prm, slot_constrained_modulus, e * (1.0 - nu) / ((1.0 + nu) * (1.0 - 2.0 * nu)));
+    set_slot(prm, slot_lame_lambda, e * nu / ((1.0 + nu) * (1.0 - 2.0 * nu)));
+    set_slot(prm, slot_elastic_shear_modulus, e / (2.0 * (1.0 + nu)));
+    set_slot(prm, slot_shear_modulus, ref.g);
+    set_slot(prm, slot_bulk_modulus, ref.k);
     // Checks of the elastic data, where slots 1 to 3 hold them.
     if (elastic_data_checked(m.type)) {
       if (rho <= 0.0) m.error(1, 2, 36);

@@ -49,24 +49,6 @@
 
 namespace {
 
-// Types whose set-up returns the two stiffness values itself.
-bool setup_returns_stiffness(int32_t type) {
-  return type == 41 || type == 48 || type == 35 || type == 36 || type == 37 || type == 40 ||
-         type == 43 || type == 44 || type == 45;
-}
-
-// Types whose set-up assigns the bulk-viscosity damping term s3.
-bool setup_returns_damping(int32_t type) {
-  return type == 1 || type == 9 || type == 26 || type == 28 || type == 40 || type == 44 ||
-         type == 45;
-}
-
-// The types whose parts take an equation of state: the dispatcher puts its
-// pressure in place of the model's own.
-bool takes_equation_of_state(int32_t type) {
-  return type == 2 || type == 3 || type == 8 || type == 41;
-}
-
 constexpr int32_t message_invalid_value = 171;
 constexpr int32_t message_eos_not_for_solids = 272;
 constexpr int32_t message_material_takes_no_eos = 273;
@@ -86,7 +68,7 @@ int32_t eos_entry(int32_t eos) {
 void check_equation_of_state(int32_t eos, int32_t material_type) {
   const int32_t type = ia[ip_eos_type + eos - 1];
   const double* parameters = ra + ip_eos_parm + static_cast<int64_t>(eos_parameter_count) * (eos - 1);
-  if (!takes_equation_of_state(material_type))
+  if (!material_type_table[material_type].takes_eos)
     input_error(code_eos, eos_entry(eos), 1, 1, message_material_takes_no_eos, 1);
   if (!eos_type_on_solids(type))
     input_error(code_eos, eos_entry(eos), 1, 1, message_eos_not_for_solids, 1);
@@ -326,13 +308,12 @@ void material_init_dispatch(int32_t family) {
             if (kept_history[static_cast<size_t>(l)] != 0.0) his[l] = kept_history[static_cast<size_t>(l)];
         }
       }
-      if (is_brittle_material_type(type)) store_brittle_setup_stiffness(type, stiff, s1, s2, s3);
-      if (setup_returns_damping(type)) stiff[2] = s3;
+      // The stiffness words the type's set-up returns.
+      const uint8_t words = material_type_table[type].setup_words;
+      const double returned[3] = {s1, s2, s3};
+      for (int32_t w = 1; w <= 3; ++w)
+        if ((words & stiffness_word(w)) != 0) stiff[w - 1] = returned[w - 1];
       if (type == 52) stiff[2] = 0.0;
-      if (setup_returns_stiffness(type)) {
-        stiff[0] = s1;
-        stiff[1] = s2;
-      }
     }
   }
 }

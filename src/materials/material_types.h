@@ -1,17 +1,41 @@
 // The table of the 52 material types: the name printed in the material
-// report, whether the type has a device kernel family, and whether this
-// build holds its stress update and set-up. A type whose model is not built stops the model set-up with
-// "material type N is not available in this build".
+// report, whether the type has a device kernel family, the traits the
+// set-up, the stress update and the report ask of a type, and the type's
+// field table; and whether this build holds its stress update and set-up. A
+// type whose model is not built stops the model set-up with "material type N
+// is not available in this build".
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "materials/material_fields.h"
+
 inline constexpr int32_t max_material_type = 52;
+
+// When an element of the type fails.
+enum class FailureRule : uint8_t {
+  none,               // the type has no stress update of its own
+  quarter_of_points,  // a quarter of its points (at least one) have failed
+  model,              // the model raises the element's fail flag itself, or never
+};
+
+// The element stiffness words (1 shear, 2 bulk, 3 damping term, 4 rate
+// filter factor) a routine stores: bit w - 1 for word w.
+inline constexpr uint8_t stiffness_word(int32_t w) { return static_cast<uint8_t>(1u << (w - 1)); }
 
 struct MaterialTypeInfo {
   const char* report_name;  // "" where the type has none (5)
   bool host_only;           // no device kernel family
+  bool takes_eos;           // a part may give it an equation of state (its pressure)
+  bool takes_damage;        // slot 4 names a damage property
+  bool takes_thermal;       // slot 5 names a thermal property
+  uint8_t setup_words;      // stiffness words the point set-up returns (s1, s2, s3)
+  uint8_t update_words;     // stiffness words the stress update stores (k1 .. k4)
+  bool update_nonzero_only; // the update stores only the words it made non-zero
+  int32_t history_count;    // history values per point (user types: their library's)
+  FailureRule failure;
+  MaterialFieldTable fields;  // empty where the type has no table yet
 };
 
 // Indexed by material type 1..52 (entry 0 unused).

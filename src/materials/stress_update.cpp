@@ -101,6 +101,7 @@ struct GroupData {
   const double* prm = nullptr;
   const double* eos = nullptr;  // null: the part has no equation of state
   int32_t eos_type = 0;
+  const MaterialTypeInfo* info = &material_type_table[0];  // the traits of the type
   // A point whose damage (at damage_position, counted from 1) reached 1
   // with an erosion flag of 0 or 1 is failed: it carries no tension.
   int32_t damage_position = 0;
@@ -179,11 +180,12 @@ double element_energy(const GroupData& g, int32_t e) {
 // set when it failed.
 void update_element(const GroupData& g, int32_t e) {
   double contrast = 0.0;
-  if (g.family == 6 && slot(g.prm, 99) != 0.0)
-    contrast = hexc_strain_contrast(g.strain(e, 1), slot(g.prm, 99), slot(g.prm, 69));
+  if (g.family == 6 && slot(g.prm, slot_damage_regularization) != 0.0)
+    contrast = hexc_strain_contrast(g.strain(e, 1), slot(g.prm, slot_damage_regularization),
+                                    slot(g.prm, slot_damage_cap));
   int32_t nfail = 0;
   double k1 = 0.0, k2 = 0.0, k3 = 0.0, k4 = 0.0;
-  bool quarter_rule = true;
+  const MaterialTypeInfo& info = *g.info;
   switch (g.type) {
     case 1:
       for (int32_t k = 1; k <= g.p; ++k)
@@ -205,7 +207,6 @@ void update_element(const GroupData& g, int32_t e) {
                     g.prm);
       break;
     case 24:
-      quarter_rule = false;
       for (int32_t k = 1; k <= g.p; ++k)
         mat_creep(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, k1,
                   k2);
@@ -221,7 +222,6 @@ void update_element(const GroupData& g, int32_t e) {
                           g.history(e, k), g.prm, k4, k1, k3);
       break;
     case 33:
-      quarter_rule = false;  // the model raises the element's fail flag itself
       for (int32_t k = 1; k <= g.p; ++k)
         mat_forming_R(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
                       g.history(e, k), g.prm, e, k);
@@ -231,7 +231,6 @@ void update_element(const GroupData& g, int32_t e) {
         mat_za(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, nfail);
       break;
     case 48:
-      quarter_rule = false;
       for (int32_t k = 1; k <= g.p; ++k)
         mat_trip(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, k1, k2);
       break;
@@ -246,7 +245,6 @@ void update_element(const GroupData& g, int32_t e) {
                     nfail, e, k);
       break;
     case 9:
-      quarter_rule = false;  // the model raises the element's fail flag itself
       for (int32_t k = 1; k <= g.p; ++k)
         mat_orthotropic(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
                         g.history(e, k), g.prm, k4);
@@ -257,26 +255,22 @@ void update_element(const GroupData& g, int32_t e) {
                  g.prm, nfail);
       break;
     case 28:
-      quarter_rule = false;
       k4 = 1.0;  // lowered to the smallest relaxation factor
       for (int32_t k = 1; k <= g.p; ++k)
         mat_mooney_rivlin(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fmat(e, k),
                           g.history(e, k), g.prm, k4);
       break;
     case 23:
-      quarter_rule = false;  // the model raises the element's fail flag itself
       for (int32_t k = 1; k <= g.p; ++k)
         mat_composite_damage(g.strain(e, k), g.stress(e, k), g.fail(e), g.history(e, k), g.prm,
                              g.volume(e, k), g.initial_volume(e, k));
       break;
     case 36:
-      quarter_rule = false;
       for (int32_t k = 1; k <= g.p; ++k)
         mat_composite(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
                       g.history(e, k), g.prm, g.volume(e, k), g.initial_volume(e, k));
       break;
     case 37:
-      quarter_rule = false;
       for (int32_t k = 1; k <= g.p; ++k)
         mat_composite_woven(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
                             g.history(e, k), g.prm, g.volume(e, k), g.initial_volume(e, k));
@@ -292,7 +286,6 @@ void update_element(const GroupData& g, int32_t e) {
                                    g.history(e, k), g.prm);
       break;
     case 43:
-      quarter_rule = false;
       for (int32_t k = 1; k <= g.p; ++k)
         mat_hybrix(g.strain(e, k), g.stress(e, k), g.history(e, k), g.volume(e, k), g.prm);
       break;
@@ -302,13 +295,11 @@ void update_element(const GroupData& g, int32_t e) {
                    g.volume(e, k), g.prm, g.umat(e, k), nfail);
       break;
     case 45:
-      quarter_rule = false;
       for (int32_t k = 1; k <= g.p; ++k)
         mat_viscous_foam(g.increment(e, k), g.umat(e, k), g.stress(e, k), g.history(e, k), g.prm,
                          g.volume(e, k), k4);
       break;
     case 30:
-      quarter_rule = false;
       for (int32_t k = 1; k <= g.p; ++k)
         mat_tissue_dispersed(g.stress(e, k), g.fmat(e, k), g.umat(e, k), g.history(e, k), g.prm,
                              k1, k2);
@@ -319,13 +310,11 @@ void update_element(const GroupData& g, int32_t e) {
                             g.history(e, k), g.prm, g.volume(e, k), k4, nfail);
       break;
     case 35:
-      quarter_rule = false;
       for (int32_t k = 1; k <= g.p; ++k)
         mat_cable(g.strain(e, k), g.umat(e, k), g.stress(e, k), g.prm, k1, k2);
       break;
     case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: {
       // The library routine of the slot; it sets the fail flag itself.
-      quarter_rule = false;
       if (g.user_update == nullptr) g.user_update = mat_user_update_entry(mat_user_update_name(g.type - 9));
       double dt = time_step, t = sim_time;
       int32_t element = e, family = g.family;
@@ -340,7 +329,6 @@ void update_element(const GroupData& g, int32_t e) {
     }
     default:
       if (is_brittle_material_type(g.type)) {
-        quarter_rule = false;
         BrittlePoints points{g.p, g.family, e, g.prm, ra + *g.s->volume + g.point(e, 1),
                              ra + *g.s->inivol + g.point(e, 1), g.fail(e)};
         for (int32_t k = 1; k <= g.p; ++k)
@@ -348,42 +336,19 @@ void update_element(const GroupData& g, int32_t e) {
                                g.stress(e, k), g.history(e, k), k1, k2, k4);
         break;
       }
-      quarter_rule = false;  // types without a model (4, 5): no call
-      return;
+      return;  // types without a model (4, 5): no call
   }
-  if (quarter_rule && nfail >= std::max(1, g.p / 4)) g.fail(e) = 1;
+  if (info.failure == FailureRule::quarter_of_points && nfail >= std::max(1, g.p / 4))
+    g.fail(e) = 1;
+  // The stiffness words the type's update stores (a user routine and the
+  // tissue only those they made non-zero).
   double* stiff = g.stiffness(e);
-  if (g.type == 1) {
-    stiff[0] = k1;
-    stiff[1] = k2;
-    stiff[3] = k4;
-  } else if (g.type == 24 || g.type == 48) {
-    stiff[0] = k1;
-    stiff[1] = k2;
-  } else if (g.type == 50) {
-    stiff[2] = k3;
-    stiff[3] = k4;
-  } else if (g.type == 9 || g.type == 28 || g.type == 40 || g.type == 45) {
-    stiff[3] = k4;
-  } else if (g.type == 35) {
-    stiff[0] = k1;
-    stiff[1] = k2;
-  } else if (g.type == 30) {
-    if (k1 != 0.0) stiff[0] = k1;
-    if (k2 != 0.0) stiff[1] = k2;
-  } else if (g.type >= 10 && g.type <= 18) {
-    // A user routine's third output is the viscous relaxation factor.
-    if (k1 != 0.0) stiff[0] = k1;
-    if (k2 != 0.0) stiff[1] = k2;
-    if (k4 != 0.0) stiff[3] = k4;
-  } else if (g.type == 32) {
-    stiff[0] = k1;
-    stiff[2] = k3;
-    stiff[3] = k4;
-  } else if (is_brittle_material_type(g.type)) {
-    store_brittle_stiffness(g.type, stiff, k1, k2, k4);
-  }
-  if ((g.type == 2 || g.type == 3 || g.type == 8 || g.type == 41) && g.eos != nullptr) {
+  const double words[4] = {k1, k2, k3, k4};
+  for (int32_t w = 1; w <= 4; ++w)
+    if ((info.update_words & stiffness_word(w)) != 0 &&
+        (!info.update_nonzero_only || words[w - 1] != 0.0))
+      stiff[w - 1] = words[w - 1];
+  if (info.takes_eos && g.eos != nullptr) {
     k2 = 0.0;
     // The fluid's term builds on its stored value; the others' is held as
     // it falls (viscous_step_term_hold).
@@ -485,6 +450,7 @@ void material_update_dispatch(int32_t family) {
     const int32_t mat = ia[ip_part_matid + part - 1];
     const int32_t eos = ia[ip_part_eosid + part - 1];
     g.type = ia[ip_mat_type + mat - 1];
+    g.info = &material_type_table[g.type >= 1 && g.type <= max_material_type ? g.type : 0];
     g.hl = (g.type >= 1 && g.type < history_table_size) ? his_length[g.type] : 0;
     g.prm = ra + ip_mat_parm + static_cast<int64_t>(material_parameter_count) * (mat - 1);
     g.eos = eos > 0 ? ra + ip_eos_parm + static_cast<int64_t>(eos_parameter_count) * (eos - 1)

@@ -40,7 +40,7 @@ TEST_F(MaterialPointTest, ElasticUniaxialStrainAndShearFollowTheModuli) {
 TEST_F(MaterialPointTest, ElasticPressureCutOffCapsTheTensionPressure) {
   MaterialPoint m;
   m.elastic(300.0, 0.25);  // K = 200
-  m.prm[11] = -10.0;       // pc
+  m.set(elastic::pc, -10.0);
   const double ev = 0.1;   // K ev = 20: pressure -20
   m.step(1, {ev / 3, ev / 3, ev / 3, 0, 0, 0});
   EXPECT_NEAR(-m.mean(), -10.0, tol);
@@ -49,7 +49,7 @@ TEST_F(MaterialPointTest, ElasticPressureCutOffCapsTheTensionPressure) {
 TEST_F(MaterialPointTest, ElasticDampingOnlyWhenTheStressPowerIsNegative) {
   MaterialPoint m;
   m.elastic(200e3, 0.25);
-  m.prm[10] = 0.1;  // damp
+  m.set(elastic::damp, 0.1);
   const double e = 1e-3;
   m.step(1, {e, 0, 0, 0, 0, 0});
   const double loaded = (m.k() + 4 * m.g() / 3) * e;
@@ -67,12 +67,12 @@ class MetalTest : public MaterialPointTest {
     curve_phase = 0;
     MaterialPoint m;
     m.elastic(200e3, 0.3);
-    m.prm[0] = 7.85e-9;
-    m.prm[6] = curve;
-    m.prm[7] = xi;
-    m.prm[8] = tresca;
-    m.prm[10] = 1.0;
-    for (int s : {14, 15, 18}) m.prm[s - 1] = 1e20;
+    m.set(slot_density, 7.85e-9);
+    m.set(metal::curve, curve);
+    m.set(metal::xi, xi);
+    m.set(metal::tresca, tresca);
+    m.set(metal::eps0, 1.0);
+    for (int32_t s : {metal::tm, metal::s0, metal::strain_limit}) m.set(s, 1e20);
     init_mat_metal(m.prm.data(), m.sig.data(), m.his.data(), nullptr, 0, 0);
     return m;
   }
@@ -135,8 +135,8 @@ TEST_F(MetalTest, KinematicFractionOneKeepsTheIsotropicYieldStress) {
 
 TEST_F(MetalTest, PlasticStrainLimitFailsThePointAndCountsWithErosionFlagOne) {
   MaterialPoint m = metal();
-  m.prm[17] = 0.001;  // plastic strain limit
-  m.prm[80] = 1.0;    // erosion flag
+  m.set(metal::strain_limit, 0.001);
+  m.set(slot_erosion_flag, 1.0);
   m.step(3, {0.02, -0.01, -0.01, 0, 0, 0});  // past the limit
   EXPECT_EQ(m.nfail, 0);
   m.step(3, {1e-5, 0, 0, 0, 0, 0});  // fails at the next update
@@ -152,15 +152,15 @@ class JohnsonCookTest : public MaterialPointTest {
   static MaterialPoint jc() {
     MaterialPoint m;
     m.elastic(200e3, 0.3);
-    m.prm[0] = 7.85e-9;
-    m.prm[6] = 300.0;   // A
-    m.prm[7] = 500.0;   // B
-    m.prm[8] = 1.0;     // n: linear, the secant return is exact
-    m.prm[11] = 300.0;  // T0
-    m.prm[12] = 1300.0; // Tm
-    m.prm[13] = 1.0;    // eps0
-    m.prm[15] = 0.9;    // k
-    m.prm[19] = 0.0;    // softening limit
+    m.set(slot_density, 7.85e-9);
+    m.set(jc::a, 300.0);
+    m.set(jc::b, 500.0);
+    m.set(jc::n, 1.0);  // linear: the secant return is exact
+    m.set(jc::t0, 300.0);
+    m.set(jc::tm, 1300.0);
+    m.set(jc::eps0, 1.0);
+    m.set(jc::k, 0.9);
+    m.set(jc::limit, 0.0);
     init_mat_jc(m.prm.data(), m.sig.data(), m.his.data());
     return m;
   }
@@ -180,20 +180,21 @@ TEST_F(JohnsonCookTest, FlowStressFollowsTheClosedFormOverStrainRateAndTemperatu
   for (const Case& c : cases) {
     for (double strain : {0.01, 0.05}) {
       MaterialPoint m = jc();
-      m.prm[9] = c.c;
-      m.prm[10] = c.m;
-      m.his[2] = c.t;
-      m.his[1] = c.rate;
+      m.set(jc::c, c.c);
+      m.set(jc::m, c.m);
+      jc::History h(m.his.data());
+      h.temperature = c.t;
+      h.rate = c.rate;
       time_step = c.dt;
       m.step(2, {strain, -strain / 2, -strain / 2, 0, 0, 0});
-      const double rate = c.c != 0.0 ? m.his[1] : 0.0;
+      const double rate = c.c != 0.0 ? h.rate : 0.0;
       const double u = (c.c != 0.0 && rate > 1.0) ? 1.0 + c.c * std::log(rate) : 1.0;
       const double theta = c.m != 0.0 ? 1.0 - (c.t - 300.0) / 1000.0 : 1.0;
-      ASSERT_GT(m.his[0], 0.0) << c.why;
-      EXPECT_NEAR(m.von_mises(), (300.0 + 500.0 * m.his[0]) * theta * u, 1e-6)
+      ASSERT_GT(h.ep, 0.0) << c.why;
+      EXPECT_NEAR(m.von_mises(), (300.0 + 500.0 * h.ep) * theta * u, 1e-6)
           << c.why << " at " << strain;
       if (c.c != 0.0 && c.rate < 1.0) {
-        EXPECT_LE(m.his[1], 1.0) << c.why;
+        EXPECT_LE(h.rate, 1.0) << c.why;
       }
     }
   }
@@ -201,22 +202,23 @@ TEST_F(JohnsonCookTest, FlowStressFollowsTheClosedFormOverStrainRateAndTemperatu
 
 TEST_F(JohnsonCookTest, AdiabaticHeatingNeverPassesTheMeltingTemperature) {
   MaterialPoint m = jc();
-  m.prm[14] = 1e-12;  // Cp tiny: a large rise
-  m.prm[10] = 1.0;
-  m.his[2] = 300.0;
+  m.set(jc::cp, 1e-12);  // tiny: a large rise
+  m.set(jc::m, 1.0);
+  jc::History h(m.his.data());
+  h.temperature = 300.0;
   m.step(2, {0.05, -0.025, -0.025, 0, 0, 0});
-  EXPECT_EQ(m.his[2], 1300.0);
+  EXPECT_EQ(h.temperature, 1300.0);
 }
 
 TEST_F(JohnsonCookTest, SetUpPutsTheThermalPreStressOnTheNormalStresses) {
   MaterialPoint m;
   m.elastic(200e3, 0.3);
-  m.prm[70] = 3e-5;    // heat expansion (3 alpha)
-  m.prm[74] = 293.0;   // reference temperature
-  m.prm[11] = 393.0;   // T0
+  m.set(slot_heat_expansion, 3e-5);  // 3 alpha
+  m.set(slot_reference_temperature, 293.0);
+  m.set(jc::t0, 393.0);
   m.sig = {5, 5, 5, 1, 1, 1};
   init_mat_jc(m.prm.data(), m.sig.data(), m.his.data());
-  EXPECT_EQ(m.his[2], 393.0);
+  EXPECT_EQ(jc::History(m.his.data()).temperature, 393.0);
   EXPECT_NEAR(m.sig[0], -m.k() * 3e-5 * 100.0, 1e-9);
 }
 

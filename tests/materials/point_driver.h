@@ -19,6 +19,7 @@
 #include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
+#include "materials/material_common.h"
 #include "numerics/curves/curve_fixture.h"
 #include "state/run_control.h"
 
@@ -32,15 +33,19 @@ struct MaterialPoint {
   double* outside = nullptr;  // a history block elsewhere (guard tests), or none
   double k1 = 0.0, k2 = 0.0, k3 = 0.0, k4 = 0.0;
 
+  // Slot k (counted from 1) of the parameter block, by its name.
+  void set(int32_t k, double value) { set_slot(prm.data(), k, value); }
+  double at(int32_t k) const { return slot(prm.data(), k); }
+
   // Elastic constants into the derived slots the models read.
   void elastic(double e, double nu) {
-    prm[1] = e;
-    prm[2] = nu;
-    prm[42] = e / (2.0 * (1.0 + nu));
-    prm[43] = e / (3.0 * (1.0 - 2.0 * nu));
+    set(slot_youngs_modulus, e);
+    set(slot_poissons_ratio, nu);
+    set(slot_shear_modulus, e / (2.0 * (1.0 + nu)));
+    set(slot_bulk_modulus, e / (3.0 * (1.0 - 2.0 * nu)));
   }
-  double g() const { return prm[42]; }
-  double k() const { return prm[43]; }
+  double g() const { return at(slot_shear_modulus); }
+  double k() const { return at(slot_bulk_modulus); }
 
   // One step of the type with the strain increment d (engineering shears).
   void step(int32_t type, const Six& d) {

@@ -291,6 +291,65 @@ std::string quantity_text(int32_t quantity) {
   }
 }
 
+// The rows of the material types that have a field table come from that
+// table, the one the reader's unit conversion and the material set-up read,
+// not from the field file; the fields it has no row for are not read (but
+// the ID, which the family's row describes, and the kind the reader fills).
+void add_material_field_rows(FieldTable& table) {
+  std::set<int32_t> described;
+  for (const KnownKeyword& k : known_keywords()) {
+    if (k.kind != KeywordKind::command || k.command_code != command_material || k.subtype < 1 ||
+        k.subtype > max_material_type)
+      continue;
+    // A later word of a type is read as its first one.
+    if (!described.insert(k.subtype).second) continue;
+    const MaterialFieldTable fields = material_type_table[k.subtype].fields;
+    if (fields.empty()) continue;
+    const std::string where = "the field table of material type " + std::to_string(k.subtype);
+    if (table.has(k.name))
+      fail("*" + k.name + " is described by " + where + ": remove its rows from the field file");
+    KeywordLayout layout;
+    find_keyword_layout(command_material, k.family_code, layout);
+    const int32_t count = static_cast<int32_t>(layout.fields.size());
+    std::vector<bool> named(static_cast<size_t>(count) + 1, false);
+    named[1] = true;
+    if (layout.subtype_field > 0 && layout.subtype_field <= count)
+      named[static_cast<size_t>(layout.subtype_field)] = true;
+    for (const MaterialField& field : fields) {
+      FieldDescription row;
+      row.first = row.last = field.field;
+      row.name = field.name;
+      // The unit of a converted field is the reader's quantity; a strain
+      // names itself, and so does a quantity the unit blocks leave alone.
+      if (field.unit < 0) {
+        const std::string quantity = quantity_text(-field.unit);
+        row.unit = quantity.substr(0, quantity.find(" (")) + " (a unit block leaves it as written)";
+      } else if (convertible_quantity_code(field.unit) == 0) {
+        row.unit = quantity_text(field.unit);
+      }
+      row.fallback = field.shown_default;
+      row.values = field.values;
+      row.meaning = field.meaning;
+      row.function = field.function;
+      row.where = where;
+      table.add(k.name, row);
+      if (field.field >= 1 && field.field <= count) named[static_cast<size_t>(field.field)] = true;
+    }
+    // Each run of fields without a row is one "not used" row.
+    for (int32_t f = 1; f <= count; ++f) {
+      if (named[static_cast<size_t>(f)]) continue;
+      FieldDescription unused;
+      unused.first = f;
+      while (f < count && !named[static_cast<size_t>(f) + 1]) ++f;
+      unused.last = f;
+      unused.name = "(not used)";
+      unused.meaning = "not read";
+      unused.where = where;
+      table.add(k.name, unused);
+    }
+  }
+}
+
 std::string field_format(const CardField& field) {
   const char letter = field.kind == FieldKind::integer ? 'I'
                       : field.kind == FieldKind::real  ? 'R'
@@ -729,7 +788,8 @@ class Reference {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--check") {
     const Notes notes = read_notes(argv[2]);
-    const FieldTable fields = read_field_table(argv[3]);
+    FieldTable fields = read_field_table(argv[3]);
+    add_material_field_rows(fields);
     const Reference reference(notes, fields);
     const std::vector<std::string> missing = reference.missing();
     for (const std::string& line : missing) std::cout << line << "\n";
@@ -743,7 +803,8 @@ int main(int argc, char** argv) {
   }
   if (argc != 4) fail("usage: keyword_doc NOTES FIELDS OUTPUT | keyword_doc --check NOTES FIELDS");
   const Notes notes = read_notes(argv[1]);
-  const FieldTable fields = read_field_table(argv[2]);
+  FieldTable fields = read_field_table(argv[2]);
+  add_material_field_rows(fields);
   const Reference reference(notes, fields);
   std::ofstream file(argv[3], std::ios::binary);
   file << reference.write();
