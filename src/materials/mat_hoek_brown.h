@@ -1,13 +1,30 @@
 // Material type 42 (*MAT_HOEK_BROWN): jointed rock with the generalised
 // Hoek-Brown strength in principal stresses and a pressure-dependent
 // dilatancy.
-//
-// Parameters: 7 sig_ci, 8 m_i, 9 GSI, 10 disturbance D, 11 psi_max (degrees),
-// 12 sig_psi; derived 31 m_b, 32 s, 33 a, 34 tensile strength. History: h1
-// equivalent plastic strain, h2 mean stress / K minus the volumetric strain.
 #pragma once
 
 #include <cstdint>
+
+namespace hoek_brown {
+
+// Parameter slots (1 to 3: density, E and nu).
+inline constexpr int32_t sig_ci = 7;    // uniaxial compressive strength of the intact rock
+inline constexpr int32_t m_i = 8;       // Hoek-Brown constant of the intact rock
+inline constexpr int32_t gsi = 9;       // geological strength index
+inline constexpr int32_t d = 10;        // disturbance factor
+inline constexpr int32_t psi_max = 11;  // largest dilation angle (degrees)
+inline constexpr int32_t sig_psi = 12;  // confining stress at which the dilation reaches 0
+// Derived by the set-up: the rock-mass constants and the tensile strength.
+inline constexpr int32_t m_b = 31, s = 32, a = 33, tension = 34;
+
+// The history words of a point.
+struct History {
+  double& ep;          // equivalent plastic strain
+  double& volumetric;  // mean stress / K minus the volumetric strain
+  explicit History(double* his) : ep(his[0]), volumetric(his[1]) {}
+};
+
+}  // namespace hoek_brown
 
 // Evaluations after which the return keeps its last factor.
 inline constexpr int32_t hoek_brown_max_evaluations = 40;

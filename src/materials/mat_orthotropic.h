@@ -3,17 +3,54 @@
 // filtered viscous stress and four sticky failure flags (fibre tension and
 // compression, matrix tension and compression) that reduce the stress by the
 // residual factor or erode the element.
-//
-// Parameters: 2 E1, 3 E2, 4 G12, 5 pr12, 6 pr23, 7 c, 8 cdec, 9-12 Xt, Xc,
-// Yt, Yc, 13 beta, 14 S, 15 erode, 16 residual strength, 17-19 Kc, tc, ac;
-// derived 24-27 C11, C22, C12, C23, 28-29 2 G12, 2 G23, 81 failure type.
-// History: 1-6 filtered strain rate in material axes, 7-10 the failure flags,
-// 11-19 the axis matrix.
 #pragma once
 
 #include <cstdint>
 
 inline constexpr int32_t orthotropic_axes_position = 11;
+
+namespace orthotropic {
+
+// Parameter slots (1 density; 81 the failure type the report derives).
+inline constexpr int32_t e1 = 2;         // Young's modulus along axis 1
+inline constexpr int32_t e2 = 3;         // Young's modulus along axes 2 and 3
+inline constexpr int32_t g12 = 4;        // shear modulus in the planes 12 and 13
+inline constexpr int32_t pr12 = 5;       // Poisson's ratio 12 (and 13)
+inline constexpr int32_t pr23 = 6;       // Poisson's ratio 23
+inline constexpr int32_t c = 7;          // viscous coefficient
+inline constexpr int32_t cdec = 8;       // decay time of the viscous rate filter
+inline constexpr int32_t xt = 9;         // fibre tensile strength
+inline constexpr int32_t xc = 10;        // fibre compressive strength
+inline constexpr int32_t yt = 11;        // matrix tensile strength
+inline constexpr int32_t yc = 12;        // matrix compressive strength
+inline constexpr int32_t beta = 13;      // weight of the shear term in the tension criteria
+inline constexpr int32_t s = 14;         // shear strength
+inline constexpr int32_t erode = 15;     // failure choice
+inline constexpr int32_t residual = 16;  // factor of the stresses after failure
+inline constexpr int32_t kc = 17;        // fracture toughness of the brittle damage
+inline constexpr int32_t tc = 18;        // time constant of the brittle damage
+inline constexpr int32_t ac = 19;        // exponent of the brittle damage
+// Derived by the set-up: the stiffness terms C11, C22, C12, C23, 2 G12, 2 G23.
+inline constexpr int32_t c11 = 24, c22 = 25, c12 = 26, c23 = 27, g12x2 = 28, g23x2 = 29;
+
+// The history words of a point.
+struct History {
+  double* rate;           // 6 words: filtered strain rate in material axes
+  double& fibre_tension;  // failure flags (1 once met)
+  double& fibre_compression;
+  double& matrix_tension;
+  double& matrix_compression;
+  double* axes;  // 9 words: the axis matrix
+  explicit History(double* his)
+      : rate(his),
+        fibre_tension(his[6]),
+        fibre_compression(his[7]),
+        matrix_tension(his[8]),
+        matrix_compression(his[9]),
+        axes(his + orthotropic_axes_position - 1) {}
+};
+
+}  // namespace orthotropic
 
 // One integration point: the stress is replaced; fail is set to 1 on fibre
 // tension failure with failure type 1; k4 receives the rate filter factor.

@@ -26,6 +26,9 @@
 #include "loads/load_state.h"
 #include "loads/cone_contact.h"
 #include "materials/mat_lee_tarver.h"
+#include "materials/mat_orthotropic.h"
+#include "materials/mat_porous_foam.h"
+#include "materials/material_common.h"
 #include "model/mesh/nodal_masses.h"
 #include "nodes/constraint_work.h"
 #include "model/parts/part_tables.h"
@@ -1004,7 +1007,8 @@ double bulk_capacity() {
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       if (element_fail_get(e, f) == 1) continue;
-      const double term = mat_parm(element_material(e, f), 44) * ELEMENT_VOLUME(&e, &f);
+      const double term =
+          mat_parm(element_material(e, f), slot_bulk_modulus) * ELEMENT_VOLUME(&e, &f);
       if (std::isfinite(term) && term > 0.0) sum += term;
     }
   }
@@ -1180,7 +1184,7 @@ double element_elastic_energy(int32_t element, int32_t family) {
   const int32_t type = element_material_type(e, f);
   const int32_t mat = element_material(e, f);
   const auto P = [mat](int32_t k) { return mat_parm(mat, k); };
-  const double G = P(43), K = P(44);
+  const double G = P(slot_shear_modulus), K = P(slot_bulk_modulus);
   const int32_t points = points_per_element[f];
   float eip[max_element_points] = {};
   element_ip_energies_get(e, f, eip);
@@ -1222,21 +1226,27 @@ double element_elastic_energy(int32_t element, int32_t family) {
       case 39: break;
       case 8: sum += V * p * p / (2.0 * K); break;
       case 9: {
-        if (h(ip, 7) == 1.0 || h(ip, 8) == 1.0 || h(ip, 9) == 1.0 || h(ip, 10) == 1.0) break;
-        if (P(7) == 0.0) {
+        double words[orthotropic_axes_position + 8] = {};
+        element_ip_history_copy(e, f, ip, 1, orthotropic_axes_position + 8, words);
+        const orthotropic::History o(words);
+        if (o.fibre_tension == 1.0 || o.fibre_compression == 1.0 || o.matrix_tension == 1.0 ||
+            o.matrix_compression == 1.0)
+          break;
+        if (P(orthotropic::c) == 0.0) {
           sum += ei;
           break;
         }
-        double r[9];
-        element_ip_history_copy(e, f, ip, 11, 19, r);
         const double half[6] = {eps[0], eps[1], eps[2], 0.5 * eps[3], 0.5 * eps[4], 0.5 * eps[5]};
         double t[6];
-        rotate_sym_tensor(half, r, t, 1);
-        const double s1 = P(24) * t[0] + P(26) * (t[1] + t[2]);
-        const double s2 = P(26) * t[0] + P(25) * t[1] + P(27) * t[2];
-        const double s3 = P(26) * t[0] + P(27) * t[1] + P(25) * t[2];
-        sum += V * (0.5 * (t[0] * s1 + t[1] * s2 + t[2] * s3) + P(28) * t[3] * t[3] +
-                    P(29) * t[4] * t[4] + P(28) * t[5] * t[5]);
+        rotate_sym_tensor(half, o.axes, t, 1);
+        const double c11 = P(orthotropic::c11), c22 = P(orthotropic::c22),
+                     c12 = P(orthotropic::c12), c23 = P(orthotropic::c23);
+        const double s1 = c11 * t[0] + c12 * (t[1] + t[2]);
+        const double s2 = c12 * t[0] + c22 * t[1] + c23 * t[2];
+        const double s3 = c12 * t[0] + c23 * t[1] + c22 * t[2];
+        sum += V * (0.5 * (t[0] * s1 + t[1] * s2 + t[2] * s3) +
+                    P(orthotropic::g12x2) * t[3] * t[3] + P(orthotropic::g23x2) * t[4] * t[4] +
+                    P(orthotropic::g12x2) * t[5] * t[5]);
         break;
       }
       case 20:
@@ -1271,7 +1281,12 @@ double element_elastic_energy(int32_t element, int32_t family) {
       case 40: sum += h(ip, 6); break;
       case 43: sum += ei - h(ip, 10); break;
       case 44: sum += ei - h(ip, 2); break;
-      case 45: sum += ei - h(ip, 7); break;
+      case 45: {
+        double words[7] = {};
+        element_ip_history_copy(e, f, ip, 1, 7, words);
+        sum += ei - viscous_foam::History(words).dissipation;
+        break;
+      }
       case 46: {
         const double h2 = h(ip, 2);
         const double a = h2 < 1.0 ? h(ip, 5) / h(ip, 9) + h(ip, 6) / h(ip, 10) + Q / ((1.0 - h2) * G)
