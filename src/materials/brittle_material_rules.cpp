@@ -297,7 +297,7 @@ void brittle_material_rules(int32_t type, int32_t entry, int32_t id, double* prm
       nu = 0.0;
       g = r.at(fluid::shear);
       k = r.at(fluid::bulk);
-      if (r.at(fluid::cutoff) == 0.0) r.at(fluid::cutoff) = -1e20;
+      apply_field_defaults(fluid::fields, r.prm, 1.0);
       // A negative viscosity would feed energy into the flow.
       r.invalid_unless(r.at(fluid::viscosity) >= 0.0, fluid::viscosity);
       r.lines({{"Bulk modulus", fluid::bulk}, {"Viscosity", fluid::viscosity},

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
 namespace cam_clay {
 
 // Parameter slots (1 density; 3 Poisson's ratio, copied there by the report;
@@ -41,6 +44,27 @@ struct History {
         von_mises(his[7]),
         pressure(his[8]) {}
 };
+
+// The fields of *MAT_MCC (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "mass density", ""},
+    {deck_nu, 1, 3, "nu", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "-1 to 0.5", "Poisson's ratio", ""},
+    {m, 2, 9, "M", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "slope of the critical state line", "M"},
+    {lambda, 2, 10, "lambda", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "compression index", "l"},
+    {kappa, 2, 11, "kappa", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::positive,
+     "more than 0", "swelling index", "k"},
+    {e0, 2, 12, "e0", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "initial void ratio", "e0"},
+    {k_min, 2, 13, "K_min", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::positive,
+     "more than 0", "smallest bulk modulus", "K_min"},
+    {cp, 2, 14, "cp", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "initial preconsolidation pressure", "cp"},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
 
 }  // namespace cam_clay
 

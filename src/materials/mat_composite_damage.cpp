@@ -110,8 +110,7 @@ void mat_composite_damage(const double* eps, double* sig, int32_t& fail, double*
 void init_mat_composite_damage(double* prm, double* his, const double* node_coord, int32_t elem,
                                int32_t fam) {
   // Strengths of 0 mean no limit (the failure functions would be 0/0).
-  for (int32_t k = comp_damage::xt; k <= comp_damage::s31; ++k)
-    if (slot(prm, k) == 0.0) set_slot(prm, k, 1e20);
+  apply_field_defaults(comp_damage::fields, prm, 1.0);
   comp_damage::History h(his);
   const double x0[3] = {slot(prm, comp_damage::x0), slot(prm, comp_damage::x0 + 1),
                         slot(prm, comp_damage::x0 + 2)};

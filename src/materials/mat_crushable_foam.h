@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
 namespace foam {
 
 // Parameter slots (1 to 4: density, E, nu and the damage property; 43 and
@@ -30,6 +33,26 @@ struct History {
         damage(his[8]),
         initial_damage(his[9]) {}
 };
+
+// The fields of *MAT_FOAM (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "more than 0", "mass density", ""},
+    {slot_youngs_modulus, 1, 3, "E", unit_kind::stress, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "more than 0", "Young's modulus", "Young's modulus"},
+    {slot_poissons_ratio, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "-1 to 0.5", "Poisson's ratio", "Poisson's ratio"},
+    {slot_damage_property, 1, 5, "damage", unit_kind::none, FieldDefault::none, 0.0, "0 (none)",
+     FieldCheck::none, "a `*PROP_DAMAGE_` ID", "damage property", ""},
+    {crush_curve, 2, 9, "crush curve", unit_kind::none, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "a `*CURVE` or `*FUNCTION` ID",
+     "crush stress over the volumetric compaction", ""},
+    {tension_cutoff, 2, 10, "tension cut-off", unit_kind::stress, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "", "largest principal stress", "Tensile stress cutoff"},
+    {damping, 2, 11, "damping", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "factor of the viscous damping stress", "Damping coefficient"},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
 
 }  // namespace foam
 

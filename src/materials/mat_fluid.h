@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
 namespace fluid {
 
 // Parameter slots (1 density; 71 and 75 the heat expansion coefficient and
@@ -24,6 +27,25 @@ struct History {
   double& temperature;
   explicit History(double* his) : temperature(his[0]) {}
 };
+
+// The fields of *MAT_FLUID (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "mass density", ""},
+    {bulk, 1, 3, "K", unit_kind::as_written(unit_kind::stress), FieldDefault::none, 0.0, "",
+     FieldCheck::none, "more than 0", "bulk modulus", "Bulk modulus"},
+    {viscosity, 1, 4, "viscosity", unit_kind::as_written(unit_kind::viscosity), FieldDefault::none,
+     0.0, "0 (none)", FieldCheck::non_negative, "0 or more", "dynamic viscosity", "Viscosity"},
+    {cutoff, 1, 5, "cut-off", unit_kind::as_written(unit_kind::stress), FieldDefault::constant,
+     -1e20, "-1e20 (none)", FieldCheck::none, "0 or less", "smallest pressure (a tension limit)",
+     "Pressure cut-off"},
+    {eos, 1, 7, "EOS", unit_kind::none, FieldDefault::none, 0.0, "0 (none)", FieldCheck::none,
+     "an `*EOS_` ID", "equation of state of the pressure", ""},
+    {shear, 2, 9, "shear stiffness", unit_kind::as_written(unit_kind::stress), FieldDefault::none,
+     0.0, "0 (none)", FieldCheck::none, "0 or more", "shear modulus of an artificial shear stress",
+     "Artificial shear stiffness"},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
 
 }  // namespace fluid
 

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
 namespace forming {
 
 // Parameter slots (1 to 5: density, E, nu, damage and thermal property).
@@ -42,6 +45,47 @@ struct History {
         abscissa(his[17]),
         axes(his + 18) {}
 };
+
+// The fields of *MAT_FORMING (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "mass density", ""},
+    {slot_youngs_modulus, 1, 3, "E", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "Young's modulus", "Young's modulus"},
+    {slot_poissons_ratio, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "-1 to 0.5", "Poisson's ratio", "Poisson's ratio"},
+    {slot_damage_property, 1, 5, "damage", unit_kind::none, FieldDefault::none, 0.0, "0 (none)",
+     FieldCheck::none, "a `*PROP_DAMAGE_` ID", "damage property", ""},
+    {slot_thermal_property, 1, 6, "thermal", unit_kind::none, FieldDefault::none, 0.0, "0 (none)",
+     FieldCheck::none, "a `*PROP_THERMAL` ID", "thermal property", ""},
+    {curve, 2, 9, "curve", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "a `*CURVE` or `*FUNCTION` ID", "yield stress over the effective plastic strain", ""},
+    {xi, 2, 10, "xi", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "0 to 1",
+     "share of kinematic hardening", "xi"},
+    {a0, 2, 11, "a0", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "growth of the shear weight with the texture", "a0"},
+    {a1, 2, 12, "a1", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "strength of the normal-weight anisotropy", "a1"},
+    {damage_start, 2, 13, "damage start", unit_kind::none, FieldDefault::none, 0.0,
+     "1e20 when fields 13 and 14 are 0", FieldCheck::none, "",
+     "damage at which damage anisotropy begins", ""},
+    {damage_factor, 2, 14, "damage factor", unit_kind::none, FieldDefault::none, 0.0,
+     "1 in that case", FieldCheck::none, "",
+     "stress factor of the damage anisotropy at full damage", ""},
+    {texture, 3, 17, "e11", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "initial texture tensor in the material axes", "e11"},
+    {texture + 1, 3, 18, "e22", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "initial texture tensor in the material axes", "e22"},
+    {texture + 2, 3, 19, "e33", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "initial texture tensor in the material axes", "e33"},
+    {back, 3, 20, "s11", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "initial back stress in the material axes", "s11"},
+    {back + 1, 3, 21, "s22", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "initial back stress in the material axes", "s22"},
+    {back + 2, 3, 22, "s33", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "initial back stress in the material axes", "s33"},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
 
 }  // namespace forming
 

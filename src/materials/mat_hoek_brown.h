@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
 namespace hoek_brown {
 
 // Parameter slots (1 to 3: density, E and nu).
@@ -23,6 +26,29 @@ struct History {
   double& volumetric;  // mean stress / K minus the volumetric strain
   explicit History(double* his) : ep(his[0]), volumetric(his[1]) {}
 };
+
+// The fields of *MAT_HOEK_BROWN (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "more than 0", "mass density", ""},
+    {slot_youngs_modulus, 1, 3, "E", unit_kind::stress, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "more than 0", "Young's modulus", "Young's modulus"},
+    {slot_poissons_ratio, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "-1 to 0.5", "Poisson's ratio", "Poisson's ratio"},
+    {sig_ci, 2, 9, "sig_ci", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "uniaxial compressive strength of the intact rock", "sig_ci"},
+    {m_i, 2, 10, "m_i", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "Hoek-Brown constant of the intact rock", "m_i"},
+    {gsi, 2, 11, "GSI", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "0 to 100",
+     "geological strength index", "GSI"},
+    {d, 2, 12, "D", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "0 to 1",
+     "disturbance factor", "D"},
+    {psi_max, 2, 13, "psi_max", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "largest dilation angle (degrees)", "psi_max"},
+    {sig_psi, 2, 14, "sig_psi", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "confining stress at which the dilation angle reaches 0", "sig_psi"},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
 
 }  // namespace hoek_brown
 

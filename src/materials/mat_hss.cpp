@@ -127,7 +127,7 @@ void mat_hss(const double* eps, const double* deps, double* sig, double* his, co
 }
 
 void init_mat_hss(double* prm, double* his, double vol) {
-  if (slot(prm, hss::tmax_soft) == 0.0) set_slot(prm, hss::tmax_soft, 1e20);
+  apply_field_defaults(hss::fields, prm, 1.0);
   const double lref = slot(prm, hss::lref_soft);
   hss::History(his).length_ratio = lref != 0.0 ? std::cbrt(vol) / lref : 1.0;
 }

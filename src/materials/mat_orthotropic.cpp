@@ -89,8 +89,8 @@ void mat_orthotropic(const double* eps, const double* deps, double* sig, int32_t
 void init_mat_orthotropic(double* prm, const double* his, double& s3) {
   using namespace orthotropic;
   s3 = slot(prm, c) / std::sqrt(2.0 * slot(prm, e2) * slot(prm, slot_density));
-  for (int32_t k : {xt, xc, yt, yc, s})
-    if (slot(prm, k) == 0.0) set_slot(prm, k, 1e20);
+  // Strengths of 0 mean no limit.
+  apply_field_defaults(fields, prm, 1.0);
   const double e1v = slot(prm, e1), e2v = slot(prm, e2), pr12v = slot(prm, pr12),
                pr23v = slot(prm, pr23);
   const double compliance[6] = {1.0 / e1v,    1.0 / e2v,    1.0 / e2v,

@@ -112,7 +112,7 @@ void mat_viscous_foam(const double* deps, const double* umat, double* sig, doubl
 }
 
 void init_mat_viscous_foam(double* prm, double* his, double& s1, double& s2, double& s3) {
-  if (slot(prm, viscous_foam::sig_cap) == 0.0) set_slot(prm, viscous_foam::sig_cap, 1e20);
+  apply_field_defaults(viscous_foam::fields, prm, 1.0);  // no tensile limit when 0
   double crush_at_eta = slot(prm, viscous_foam::crush_at_eta);
   load_curve(rounded(slot(prm, viscous_foam::crush_curve)), slot(prm, viscous_foam::eta),
              crush_at_eta);

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
 namespace viscous_foam {
 
 // Parameter slots (1 to 3: density, E and nu; 43 and 44 G and K).
@@ -41,6 +44,38 @@ struct History {
         cap_stretch(his[10]),
         branch(his + 11) {}
 };
+
+// The fields of *MAT_VISCOUS_FOAM (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "more than 0", "mass density", ""},
+    {slot_youngs_modulus, 1, 3, "E", unit_kind::stress, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "more than 0", "Young's modulus of each principal direction",
+     "Young's modulus"},
+    {slot_poissons_ratio, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "-1 to 0.5", "Poisson's ratio (for the shear and bulk moduli)",
+     "Poisson's ratio"},
+    {eta, 2, 9, "eta", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "0 to 1",
+     "porosity: the volume share that can be crushed", "eta"},
+    {crush_curve, 2, 10, "crush curve", unit_kind::none, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "a `*CURVE` or `*FUNCTION` ID",
+     "crush stress over the normalised compaction", ""},
+    {viscous_curve, 2, 11, "viscous curve", unit_kind::none, FieldDefault::none, 0.0, "0 (none)",
+     FieldCheck::none, "a `*CURVE` or `*FUNCTION` ID", "viscous stress over the strain-rate norm",
+     ""},
+    {cdec, 2, 12, "cdec", unit_kind::time, FieldDefault::none, 0.0, "0 (none)", FieldCheck::none,
+     "", "decay time of the viscous relaxation filter", "cdec"},
+    {sig_cap, 2, 13, "sig_cap", unit_kind::stress, FieldDefault::constant, 1e20, "1e20",
+     FieldCheck::none, "", "tensile strength", "sig_cap"},
+    {gamma, 2, 14, "gamma", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "exponent of the unloading factor", "gamma"},
+    {softening, 2, 15, "softening", unit_kind::none, FieldDefault::none, 0.0,
+     "0: the damage jumps to 1", FieldCheck::none, "",
+     "stretch range over which the tensile strength softens", ""},
+    {deviatoric, 2, 16, "deviatoric", unit_kind::none, FieldDefault::none, 0.0,
+     "0 (no deviatoric branch)", FieldCheck::none, "", "limit of the deviatoric branch", ""},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
 
 }  // namespace viscous_foam
 
