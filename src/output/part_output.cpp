@@ -25,6 +25,8 @@
 #include "loads/added_mass.h"
 #include "loads/load_state.h"
 #include "loads/cone_contact.h"
+#include "materials/mat_concrete_cap.h"
+#include "materials/mat_elastic.h"
 #include "materials/mat_lee_tarver.h"
 #include "materials/mat_orthotropic.h"
 #include "materials/mat_porous_foam.h"
@@ -1199,7 +1201,7 @@ double element_elastic_energy(int32_t element, int32_t family) {
     const double ei = static_cast<double>(eip[ip - 1]);
     // Without the nonlinear shear term an elastic point's energy is its stored
     // one; its stress and strain are not needed.
-    if (type == 1 && P(9) == 0.0) {
+    if (type == 1 && P(elastic::c) == 0.0) {
       sum += ei;
       continue;
     }
@@ -1210,7 +1212,7 @@ double element_elastic_energy(int32_t element, int32_t family) {
     const double mu = eps[0] + eps[1] + eps[2];
     switch (type) {
       case 1: {
-        if (P(9) == 0.0) {
+        if (P(elastic::c) == 0.0) {
           sum += ei;
           break;
         }
@@ -1219,7 +1221,8 @@ double element_elastic_energy(int32_t element, int32_t family) {
                                     (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] +
                                      0.5 * (eps[3] * eps[3] + eps[4] * eps[4] + eps[5] * eps[5])));
         sum += V * (K * (mu - 1.0 + std::exp(-mu)) +
-                    3.0 * G * eq * eq * (0.5 + P(7) * eq / 3.0 + P(8) * eq * eq / 4.0));
+                    3.0 * G * eq * eq *
+                        (0.5 + P(elastic::a) * eq / 3.0 + P(elastic::b) * eq * eq / 4.0));
         break;
       }
       case 4:
@@ -1273,8 +1276,8 @@ double element_elastic_energy(int32_t element, int32_t family) {
         double shifted[6];
         for (int32_t k = 0; k < 6; ++k) shifted[k] = sig[k] - h(ip, 13 + k);
         pressure_and_q(shifted, p, Q);
-        const double x = h(ip, 2) / P(11);
-        const double k2 = (1.0 - x) * P(7) + x * P(8);
+        const double x = h(ip, 2) / P(concrete::eps_l);
+        const double k2 = (1.0 - x) * P(concrete::k0) + x * P(concrete::kl);
         sum += V * (p * p / (2.0 * k2) + Q / G);
         break;
       }
@@ -1291,7 +1294,7 @@ double element_elastic_energy(int32_t element, int32_t family) {
         const double h2 = h(ip, 2);
         const double a = h2 < 1.0 ? h(ip, 5) / h(ip, 9) + h(ip, 6) / h(ip, 10) + Q / ((1.0 - h2) * G)
                                   : h(ip, 6) / h(ip, 10);
-        sum += V * a - h(ip, 11) * P(39);
+        sum += V * a - h(ip, 11) * P(lee_tarver::eur0);
         break;
       }
       default: {
