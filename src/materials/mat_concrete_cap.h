@@ -66,8 +66,7 @@ struct History {
 
 // The fields of *MAT_CONCRETE (the columns are those of MaterialField).
 inline constexpr MaterialField field_rows[] = {
-    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "",
-     FieldCheck::none, "more than 0", "mass density", ""},
+    density_field,
     {shear_modulus, 1, 3, "G", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,
      "more than 0", "shear modulus", ""},
     {k0, 2, 9, "K_0", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,

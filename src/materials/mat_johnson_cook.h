@@ -14,21 +14,21 @@ namespace jc {
 
 // Parameter slots (slots 1 to 6: density, E, nu, damage, thermal and
 // equation-of-state IDs).
-inline constexpr int32_t a = 7;            // initial yield stress
-inline constexpr int32_t b = 8;            // hardening modulus
-inline constexpr int32_t n = 9;            // hardening exponent
-inline constexpr int32_t c = 10;           // strain-rate coefficient
-inline constexpr int32_t m = 11;           // thermal softening exponent
-inline constexpr int32_t t0 = 12;          // temperature at which softening begins
-inline constexpr int32_t tm = 13;          // melting temperature
-inline constexpr int32_t eps0 = 14;        // reference strain rate
-inline constexpr int32_t cp = 15;          // specific heat of the adiabatic heating
-inline constexpr int32_t k = 16;           // share of the plastic work that heats
-inline constexpr int32_t d = 17;           // constant of the thermal factor
-inline constexpr int32_t e = 18;           // coefficient of the thermal factor
-inline constexpr int32_t transition = 19;  // weld-state blending strain
-inline constexpr int32_t limit = 20;       // smallest thermal factor
-inline constexpr int32_t split_limit = 21; // thermal node split limit (reported only)
+inline constexpr int32_t a = 7;             // initial yield stress
+inline constexpr int32_t b = 8;             // hardening modulus
+inline constexpr int32_t n = 9;             // hardening exponent
+inline constexpr int32_t c = 10;            // strain-rate coefficient
+inline constexpr int32_t m = 11;            // thermal softening exponent
+inline constexpr int32_t t0 = 12;           // temperature at which softening begins
+inline constexpr int32_t tm = 13;           // melting temperature
+inline constexpr int32_t eps0 = 14;         // reference strain rate
+inline constexpr int32_t cp = 15;           // specific heat of the adiabatic heating
+inline constexpr int32_t k = 16;            // share of the plastic work that heats
+inline constexpr int32_t d = 17;            // constant of the thermal factor
+inline constexpr int32_t e = 18;            // coefficient of the thermal factor
+inline constexpr int32_t transition = 19;   // weld-state blending strain
+inline constexpr int32_t limit = 20;        // smallest thermal factor
+inline constexpr int32_t split_limit = 21;  // thermal node split limit (reported only)
 // Slots that held damage input before version 2.0 (with d, slot 17): read
 // only to note that the input has moved.
 inline constexpr int32_t former_damage_1 = 22, former_damage_2 = 23;
@@ -43,37 +43,40 @@ struct History {
   double& weld_yield;   // weld-state yield stress
   double& yield;        // yield stress without the rate factor
   explicit History(double* his)
-      : ep(his[0]), rate(his[1]), temperature(his[2]), damage(his[3]), damage2(his[4]),
-        weld_yield(his[5]), yield(his[6]) {}
+      : ep(his[0]),
+        rate(his[1]),
+        temperature(his[2]),
+        damage(his[3]),
+        damage2(his[4]),
+        weld_yield(his[5]),
+        yield(his[6]) {}
 };
 
 // The fields of *MAT_JC (the columns are those of MaterialField).
 inline constexpr MaterialField field_rows[] = {
-    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "",
-     FieldCheck::none, "more than 0", "mass density", ""},
-    {slot_youngs_modulus, 1, 3, "E", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,
-     "more than 0", "Young's modulus", "Young's modulus"},
-    {slot_poissons_ratio, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "-1 to 0.5",
-     "Poisson's ratio", "Poisson's ratio"},
-    {slot_damage_property, 1, 5, "damage", unit_kind::none, FieldDefault::none, 0.0, "0 (none)", FieldCheck::none,
-     "a `*PROP_DAMAGE_` ID", "damage property", ""},
-    {slot_thermal_property, 1, 6, "thermal", unit_kind::none, FieldDefault::none, 0.0, "0 (none)", FieldCheck::none,
-     "a `*PROP_THERMAL` ID",
+    density_field,
+    youngs_modulus_field,
+    {slot_poissons_ratio, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "-1 to 0.5", "Poisson's ratio", "Poisson's ratio"},
+    {slot_damage_property, 1, 5, "damage", unit_kind::none, FieldDefault::none, 0.0, "0 (none)",
+     FieldCheck::none, "a `*PROP_DAMAGE_` ID", "damage property", ""},
+    {slot_thermal_property, 1, 6, "thermal", unit_kind::none, FieldDefault::none, 0.0, "0 (none)",
+     FieldCheck::none, "a `*PROP_THERMAL` ID",
      "thermal property (its heat capacity and share of work to heat are taken where Cp and k "
      "are 0)",
      ""},
-    {slot_eos_property, 1, 7, "EOS", unit_kind::none, FieldDefault::none, 0.0, "0 (none)", FieldCheck::none,
-     "an `*EOS_` ID", "equation of state of the pressure", ""},
+    {slot_eos_property, 1, 7, "EOS", unit_kind::none, FieldDefault::none, 0.0, "0 (none)",
+     FieldCheck::none, "an `*EOS_` ID", "equation of state of the pressure", ""},
     {a, 2, 9, "A", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::non_negative,
      "0 or more", "initial yield stress", "A"},
     {b, 2, 10, "B", unit_kind::stress, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
      "hardening modulus", "B"},
     {n, 2, 11, "n", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
      "hardening exponent", "n"},
-    {c, 2, 12, "C", unit_kind::none, FieldDefault::none, 0.0, "0 (no rate term)",
-     FieldCheck::none, "", "strain-rate coefficient", "C"},
-    {m, 2, 13, "m", unit_kind::none, FieldDefault::none, 0.0, "0 (no softening)",
-     FieldCheck::none, "", "thermal softening exponent", "m"},
+    {c, 2, 12, "C", unit_kind::none, FieldDefault::none, 0.0, "0 (no rate term)", FieldCheck::none,
+     "", "strain-rate coefficient", "C"},
+    {m, 2, 13, "m", unit_kind::none, FieldDefault::none, 0.0, "0 (no softening)", FieldCheck::none,
+     "", "thermal softening exponent", "m"},
     {t0, 2, 14, "T0", unit_kind::temperature, FieldDefault::none, 0.0, "0", FieldCheck::none,
      "below Tm", "temperature at which softening begins (the initial temperature)", "T0"},
     {tm, 2, 15, "Tm", unit_kind::temperature, FieldDefault::unset, 0.0, "1e20 (no limit)",
@@ -84,8 +87,8 @@ inline constexpr MaterialField field_rows[] = {
      "reference strain rate", "eps0"},
     {cp, 3, 17, "Cp", unit_kind::specific_heat, FieldDefault::none, 0.0, "0 (no heating)",
      FieldCheck::none, "", "specific heat of the adiabatic heating", "Cp"},
-    {k, 3, 18, "k", unit_kind::none, FieldDefault::constant, 0.9, "0.9", FieldCheck::none,
-     "0 to 1", "share of the plastic work that heats", "k"},
+    {k, 3, 18, "k", unit_kind::none, FieldDefault::constant, 0.9, "0.9", FieldCheck::none, "0 to 1",
+     "share of the plastic work that heats", "k"},
     {d, 3, 19, "d", unit_kind::none, FieldDefault::constant, 1.0, "1", FieldCheck::none, "",
      "constant of the thermal factor", "d"},
     {e, 3, 20, "e", unit_kind::none, FieldDefault::constant, 1.0, "1", FieldCheck::none, "",

@@ -37,8 +37,7 @@ struct History {
 
 // The fields of *MAT_MOONEY_RIVLIN (the columns are those of MaterialField).
 inline constexpr MaterialField field_rows[] = {
-    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "",
-     FieldCheck::none, "more than 0", "mass density", ""},
+    density_field,
     {bulk, 1, 3, "K", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,
      "more than 0", "bulk modulus", "Bulk modulus"},
     {c1, 2, 9, "C1", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none, "",

@@ -81,6 +81,18 @@ struct MaterialField {
 
 using MaterialFieldTable = std::span<const MaterialField>;
 
+// The rows of the density, E and nu, alike in most tables (slots 1 to 3,
+// fields 2 to 4).
+inline constexpr MaterialField density_field = {
+    1, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "", FieldCheck::none,
+    "more than 0", "mass density", ""};
+inline constexpr MaterialField youngs_modulus_field = {
+    2, 1, 3, "E", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+    "Young's modulus", "Young's modulus"};
+inline constexpr MaterialField poissons_ratio_field = {
+    3, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "-1 to 0.5",
+    "Poisson's ratio", "Poisson's ratio"};
+
 // The row of slot k; nullptr when the table has none.
 const MaterialField* field_of_slot(MaterialFieldTable table, int32_t k);
 
