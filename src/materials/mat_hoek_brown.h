@@ -29,12 +29,9 @@ struct History {
 
 // The fields of *MAT_HOEK_BROWN (the columns are those of MaterialField).
 inline constexpr MaterialField field_rows[] = {
-    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "",
-     FieldCheck::none, "more than 0", "mass density", ""},
-    {slot_youngs_modulus, 1, 3, "E", unit_kind::stress, FieldDefault::none, 0.0, "",
-     FieldCheck::none, "more than 0", "Young's modulus", "Young's modulus"},
-    {slot_poissons_ratio, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "",
-     FieldCheck::none, "-1 to 0.5", "Poisson's ratio", "Poisson's ratio"},
+    density_field,
+    youngs_modulus_field,
+    poissons_ratio_field,
     {sig_ci, 2, 9, "sig_ci", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,
      "more than 0", "uniaxial compressive strength of the intact rock", "sig_ci"},
     {m_i, 2, 10, "m_i", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,

@@ -55,8 +55,7 @@ struct History {
 
 // The fields of *MAT_ORTHOTROPIC (the columns are those of MaterialField).
 inline constexpr MaterialField field_rows[] = {
-    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "",
-     FieldCheck::none, "more than 0", "mass density", ""},
+    density_field,
     {e1, 1, 3, "E1", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,
      "more than 0", "Young's modulus along axis 1", "E1"},
     {e2, 1, 4, "E2", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::positive,

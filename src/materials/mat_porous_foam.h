@@ -47,8 +47,7 @@ struct History {
 
 // The fields of *MAT_VISCOUS_FOAM (the columns are those of MaterialField).
 inline constexpr MaterialField field_rows[] = {
-    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "",
-     FieldCheck::none, "more than 0", "mass density", ""},
+    density_field,
     {slot_youngs_modulus, 1, 3, "E", unit_kind::stress, FieldDefault::none, 0.0, "",
      FieldCheck::none, "more than 0", "Young's modulus of each principal direction",
      "Young's modulus"},
