@@ -18,6 +18,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
+#include "materials/material_common.h"
 #include "report/entity_label.h"
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_objects.h"
@@ -153,7 +154,7 @@ std::vector<int32_t> side_parts(int32_t type, int32_t id, bool report) {
 double automatic_stiffness_value(int32_t el, int32_t f) {
   if (element_material_type(el, f) != 4) return element_stiffness_get(el, f, 2);
   const double* prm = ra + ip_mat_parm + int64_t{mat_parm_width} * (element_material(el, f) - 1);
-  return prm[1] > 0.0 ? prm[43] : 0.0;
+  return slot(prm, slot_youngs_modulus) > 0.0 ? slot(prm, slot_bulk_modulus) : 0.0;
 }
 
 // The largest nodal speed scaled into the unit system's velocity and the

@@ -103,7 +103,7 @@ void family_bulk_viscosity(int32_t family) {
     if (material == 0) continue;
     const double* prm = ra + ip_mat_parm + int64_t{material_parameter_count} * (material - 1);
     const bool density_per_element = ia[ip_mat_type + material - 1] == material_type_jc_field;
-    const double density0 = slot(prm, 1);
+    const double density0 = slot(prm, slot_density);
     const int32_t count = last - first + 1;
     if (static_cast<int32_t>(element_work.size()) < count) element_work.resize(static_cast<size_t>(count));
     double* work_of = element_work.data();

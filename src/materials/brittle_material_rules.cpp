@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "input/card_reader.h"
+#include "materials/mat_cam_clay.h"
+#include "materials/mat_fluid.h"
 #include "materials/mat_hoek_brown.h"
 #include "materials/mat_jh_ceramic.h"
 #include "materials/damage_models.h"
@@ -242,16 +244,17 @@ void glass_rules(const Rules& r) {
 }
 
 void cam_clay_rules(const Rules& r, double& e, double& nu, double& g, double& k) {
-  r.invalid_unless(r.at(9) > 0.0, 9);
-  r.invalid_unless(r.at(8) - r.at(9) > 0.0, 8);
-  r.invalid_unless(r.at(11) > 0.0, 11);
-  r.at(3) = r.at(2);
-  e = r.at(2);
-  nu = r.at(2);
+  r.invalid_unless(r.at(cam_clay::kappa) > 0.0, cam_clay::kappa);
+  r.invalid_unless(r.at(cam_clay::lambda) - r.at(cam_clay::kappa) > 0.0, cam_clay::lambda);
+  r.invalid_unless(r.at(cam_clay::k_min) > 0.0, cam_clay::k_min);
+  r.at(slot_poissons_ratio) = r.at(cam_clay::deck_nu);
+  e = r.at(cam_clay::deck_nu);
+  nu = r.at(cam_clay::deck_nu);
   g = e / (2.0 * (1.0 + nu));
   k = e / (3.0 * (1.0 - 2.0 * nu));
-  r.lines({{"Poisson's ratio", 3}, {"M", 7}, {"l", 8}, {"k", 9}, {"e0", 10}, {"K_min", 11},
-           {"cp", 12}});
+  r.lines({{"Poisson's ratio", slot_poissons_ratio}, {"M", cam_clay::m}, {"l", cam_clay::lambda},
+           {"k", cam_clay::kappa}, {"e0", cam_clay::e0}, {"K_min", cam_clay::k_min},
+           {"cp", cam_clay::cp}});
 }
 
 }  // namespace
@@ -290,15 +293,15 @@ void brittle_material_rules(int32_t type, int32_t entry, int32_t id, double* prm
     case 8:
       // The bulk modulus stands for Young's modulus in the checks, with a
       // Poisson's ratio of 0; the moduli are the deck's.
-      e = r.at(2);
+      e = r.at(fluid::bulk);
       nu = 0.0;
-      g = r.at(7);
-      k = r.at(2);
-      if (r.at(4) == 0.0) r.at(4) = -1e20;
+      g = r.at(fluid::shear);
+      k = r.at(fluid::bulk);
+      apply_field_defaults(fluid::fields, r.prm, 1.0);
       // A negative viscosity would feed energy into the flow.
-      r.invalid_unless(r.at(3) >= 0.0, 3);
-      r.lines({{"Bulk modulus", 2}, {"Viscosity", 3}, {"Pressure cut-off", 4},
-               {"Artificial shear stiffness", 7}});
+      r.invalid_unless(r.at(fluid::viscosity) >= 0.0, fluid::viscosity);
+      r.lines({{"Bulk modulus", fluid::bulk}, {"Viscosity", fluid::viscosity},
+               {"Pressure cut-off", fluid::cutoff}, {"Artificial shear stiffness", fluid::shear}});
       break;
     case 20:
       from_shear_and_bulk(r, r.at(20), e, nu, g, k);
@@ -321,9 +324,11 @@ void brittle_material_rules(int32_t type, int32_t entry, int32_t id, double* prm
       concrete_rules(r, g);
       break;
     case 42:
-      r.invalid_unless(r.at(10) >= 0.0 && r.at(10) <= 1.0, 10);
-      r.lines({{"Young's modulus", 2}, {"Poisson's ratio", 3}, {"sig_ci", 7}, {"m_i", 8},
-               {"GSI", 9}, {"D", 10}, {"psi_max", 11}, {"sig_psi", 12}});
+      r.invalid_unless(r.at(hoek_brown::d) >= 0.0 && r.at(hoek_brown::d) <= 1.0, hoek_brown::d);
+      r.lines({{"Young's modulus", slot_youngs_modulus}, {"Poisson's ratio", slot_poissons_ratio},
+               {"sig_ci", hoek_brown::sig_ci}, {"m_i", hoek_brown::m_i}, {"GSI", hoek_brown::gsi},
+               {"D", hoek_brown::d}, {"psi_max", hoek_brown::psi_max},
+               {"sig_psi", hoek_brown::sig_psi}});
       break;
     case 46:
       lee_tarver_rules(r, e, nu, g, k);

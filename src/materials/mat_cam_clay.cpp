@@ -7,34 +7,36 @@
 
 namespace {
 
-constexpr int32_t s_nu = 3, s_m = 7, s_lambda = 8, s_kappa = 9, s_e0 = 10, s_kmin = 11, s_cp = 12;
-
 double shear_of(double k, double nu) { return 3.0 * k * (1.0 - 2.0 * nu) / (2.0 * (1.0 + nu)); }
 
 }  // namespace
 
 void init_mat_mcc(double* prm, const double* sig, double* his, double& s1, double& s2) {
-  const double nu = slot(prm, s_nu), kmin = slot(prm, s_kmin);
+  const double nu = slot(prm, slot_poissons_ratio), kmin = slot(prm, cam_clay::k_min);
   const double p0 = -mean_normal(sig);
-  const double k = std::max(kmin, (1.0 + slot(prm, s_e0)) * p0 / slot(prm, s_kappa));
+  const double k =
+      std::max(kmin, (1.0 + slot(prm, cam_clay::e0)) * p0 / slot(prm, cam_clay::kappa));
   s1 = std::max(s1, shear_of(k, nu));
   s2 = std::max(s2, k);
   // The material's constants are shared by all its points: they hold the
   // zero-stress values, whatever the order of the points.
-  prm[1] = 3.0 * kmin * (1.0 - 2.0 * nu);
-  prm[slot_shear_modulus - 1] = shear_of(kmin, nu);
-  prm[slot_bulk_modulus - 1] = kmin;
-  his[5] = slot(prm, s_cp);
-  his[6] = slot(prm, s_e0);
+  set_slot(prm, slot_youngs_modulus, 3.0 * kmin * (1.0 - 2.0 * nu));
+  set_slot(prm, slot_shear_modulus, shear_of(kmin, nu));
+  set_slot(prm, slot_bulk_modulus, kmin);
+  cam_clay::History h(his);
+  h.pc = slot(prm, cam_clay::cp);
+  h.void_ratio = slot(prm, cam_clay::e0);
 }
 
 void mat_mcc(const double* eps, const double* deps, double* sig, double* his, const double* prm,
              double& k1, double& k2) {
-  const double nu = slot(prm, s_nu), mslope = slot(prm, s_m);
+  const double nu = slot(prm, slot_poissons_ratio), mslope = slot(prm, cam_clay::m);
+  cam_clay::History h(his);
   // 1. Moduli of the stored state.
-  const double e = his[6];
+  const double e = h.void_ratio;
   const double p_old = -mean_normal(sig);
-  const double k = std::max(slot(prm, s_kmin), (1.0 + e) * p_old / slot(prm, s_kappa));
+  const double k =
+      std::max(slot(prm, cam_clay::k_min), (1.0 + e) * p_old / slot(prm, cam_clay::kappa));
   const double g = shear_of(k, nu);
   k1 = std::max(k1, g);
   k2 = std::max(k2, k);
@@ -47,9 +49,10 @@ void mat_mcc(const double* eps, const double* deps, double* sig, double* his, co
   double p = p_old - k * dv_step;
 
   // 3. Hardening from the last step's compaction.
-  double pc = his[5];
-  if (his[1] > 1e-10)
-    pc *= std::exp((1.0 + e) * his[1] / (slot(prm, s_lambda) - slot(prm, s_kappa)));
+  double pc = h.pc;
+  if (h.step_compaction > 1e-10)
+    pc *= std::exp((1.0 + e) * h.step_compaction /
+                   (slot(prm, cam_clay::lambda) - slot(prm, cam_clay::kappa)));
   pc = std::max(pc, 1e-10);
   const double q_max = mslope * pc / 2.0;
 
@@ -60,7 +63,7 @@ void mat_mcc(const double* eps, const double* deps, double* sig, double* his, co
     if (q > qy) {
       const double f = qy / q;
       for (double& x : s) x *= f;
-      his[0] += q * (1.0 - f) / (3.0 * g);
+      h.ep += q * (1.0 - f) / (3.0 * g);
       q = qy;
     }
   } else {
@@ -80,30 +83,30 @@ void mat_mcc(const double* eps, const double* deps, double* sig, double* his, co
         const double scale = std::max(0.0, 1.0 - y * x / q);
         for (double& t : s) t *= scale;
         q *= scale;
-        his[0] += (1.0 - scale) * q / (3.0 * g);
+        h.ep += (1.0 - scale) * q / (3.0 * g);
       }
       if (r != 0.0) {
         const double dv = r * std::min(1.0, z * x / r) / k;
         p -= k * dv;
-        his[2] += dv;
+        h.compaction += dv;
         plastic_volume += dv;
         r = p - pc / 2.0;
-        if (ev > his[2]) his[4] = 0.0;
+        if (ev > h.compaction) h.tension = 0.0;
       }
       f = (q / qy) * (q / qy) + (r / a) * (r / a);
     }
   }
 
   // 6. History.
-  his[1] = plastic_volume;
-  his[3] = qy;
-  his[5] = pc;
-  his[6] = e + (1.0 + e) * dv_step;
-  his[7] = von_mises_of(s);
+  h.step_compaction = plastic_volume;
+  h.yield = qy;
+  h.pc = pc;
+  h.void_ratio = e + (1.0 + e) * dv_step;
+  h.von_mises = von_mises_of(s);
 
   // 7. No tensile pressure.
-  if (p <= 0.0) his[4] = 1.0;
+  if (p <= 0.0) h.tension = 1.0;
   const double applied = p >= 0.0 ? p : 0.0;
-  his[8] = applied;
+  h.pressure = applied;
   store_stress(s, applied, sig);
 }

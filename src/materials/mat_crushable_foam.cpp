@@ -13,23 +13,24 @@ void mat_foam(const double* eps, const double* deps, double* sig, double esize, 
               const double* prm, int32_t& nfail) {
   const double g = slot(prm, slot_shear_modulus), bulk = slot(prm, slot_bulk_modulus);
   const double dt = time_step;
+  foam::History h(his);
   // 1. Elastic trial stress from the old stress without its damping part.
   const double dv = deps[0] + deps[1] + deps[2];
   double trial[6];
   for (int k = 0; k < 3; ++k)
-    trial[k] = sig[k] - his[k] + bulk * dv + 2.0 * g * (deps[k] - dv / 3.0);
-  for (int k = 3; k < 6; ++k) trial[k] = sig[k] - his[k] + g * deps[k];
+    trial[k] = sig[k] - h.damping_stress[k] + bulk * dv + 2.0 * g * (deps[k] - dv / 3.0);
+  for (int k = 3; k < 6; ++k) trial[k] = sig[k] - h.damping_stress[k] + g * deps[k];
   // 2-3. Compaction and crush stress.
   const double j = std::exp(eps[0] + eps[1] + eps[2]);
   const double compaction = 1.0 - j;
-  const double largest_compaction = std::max(compaction, his[6]);
+  const double largest_compaction = std::max(compaction, h.largest_compaction);
   double crush = 0.0;
-  load_curve(rounded(slot(prm, 7)), largest_compaction, crush);
+  load_curve(rounded(slot(prm, foam::crush_curve)), largest_compaction, crush);
   // 4-5. Principal caps.
   double s[3], v[9];
   principal_directions(trial, s, v);
   double crush_increment = 0.0;
-  const double cutoff = slot(prm, 8);
+  const double cutoff = slot(prm, foam::tension_cutoff);
   for (double& x : s) {
     if (std::fabs(x) > crush) {
       crush_increment += (std::fabs(x) - crush) / (2.0 * g);
@@ -37,19 +38,20 @@ void mat_foam(const double* eps, const double* deps, double* sig, double esize, 
     }
     x = std::min(x, cutoff);
   }
-  his[7] += crush_increment;
+  h.crush_strain += crush_increment;
   double stress[6];
   from_principal(s, v, stress);
   // 6. Damping stress. The set-up cycle runs with the step still at 1e-20: a
   // round-off strain there is no rate and gives no damping.
-  const double rho = slot(prm, 1) / j;
-  const double eta = slot(prm, 9) * rho * std::sqrt((4.0 * g / 3.0 + bulk) / rho) * esize;
+  const double rho = slot(prm, slot_density) / j;
+  const double eta =
+      slot(prm, foam::damping) * rho * std::sqrt((4.0 * g / 3.0 + bulk) / rho) * esize;
   double damping[6];
   for (int k = 0; k < 6; ++k) damping[k] = dt > 1e-20 ? eta * deps[k] / dt : 0.0;
   // 7-8. Damage of the damage property.
   const int32_t damage_type = rounded(slot(prm, slot_damage_type));
   const int32_t failure = rounded(slot(prm, slot_erosion_flag));
-  double& damage = his[8];
+  double& damage = h.damage;
   if (damage_type != 0 && !(damage >= 1.0 && failure < 2)) {
     const double p = -(stress[0] + stress[1] + stress[2]) / 3.0;
     double deviator[6] = {stress[0] + p, stress[1] + p, stress[2] + p,
@@ -58,8 +60,8 @@ void mat_foam(const double* eps, const double* deps, double* sig, double esize, 
     double rate = 0.0;
     // The foam keeps no material axes: the damage models measure along the
     // global ones.
-    material_damage(prm, damage, his[9], deviator, equivalent, p, eps, his[7], crush_increment,
-                    rate, 0.0, largest_compaction - compaction, global_axes);
+    material_damage(prm, damage, h.initial_damage, deviator, equivalent, p, eps, h.crush_strain,
+                    crush_increment, rate, 0.0, largest_compaction - compaction, global_axes);
     for (int k = 0; k < 3; ++k) stress[k] = deviator[k] - p;
     for (int k = 3; k < 6; ++k) stress[k] = deviator[k];
   }
@@ -72,10 +74,13 @@ void mat_foam(const double* eps, const double* deps, double* sig, double esize, 
   }
   // 9. Damping stress kept and added.
   for (int k = 0; k < 6; ++k) {
-    his[k] = damping[k];
+    h.damping_stress[k] = damping[k];
     sig[k] = stress[k] + damping[k];
   }
-  his[6] = largest_compaction;
+  h.largest_compaction = largest_compaction;
 }
 
-void init_mat_foam(double* his) { his[9] = his[8]; }
+void init_mat_foam(double* his) {
+  foam::History h(his);
+  h.initial_damage = h.damage;
+}

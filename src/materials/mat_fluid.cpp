@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int32_t s_viscosity = 3, s_cutoff = 4, s_shear = 7;
-
 double thermal_strain(const double* prm, double t) {
   return slot(prm, slot_heat_expansion) * (t - slot(prm, slot_reference_temperature));
 }
@@ -18,12 +16,12 @@ double thermal_strain(const double* prm, double t) {
 void mat_fluid(const double* eps, const double* deps, double* sig, double* his, const double* prm) {
   const double k = slot(prm, slot_bulk_modulus);
   const double trace = eps[0] + eps[1] + eps[2];
-  double p = -k * (trace - thermal_strain(prm, his[0]));
-  const double cutoff = slot(prm, s_cutoff);
+  double p = -k * (trace - thermal_strain(prm, fluid::History(his).temperature));
+  const double cutoff = slot(prm, fluid::cutoff);
   if (cutoff != 0.0) p = std::max(p, cutoff);
 
   double s[6] = {};
-  const double mu = slot(prm, s_viscosity);
+  const double mu = slot(prm, fluid::viscosity);
   const double dt = time_step;
   if (mu != 0.0 && dt > 1e-20) {
     // Newtonian: 2 mu D, the shear components mu times the engineering
@@ -31,7 +29,7 @@ void mat_fluid(const double* eps, const double* deps, double* sig, double* his, 
     for (int i = 0; i < 3; ++i) s[i] = 2.0 * mu * deps[i] / dt;
     for (int i = 3; i < 6; ++i) s[i] = mu * deps[i] / dt;
   }
-  const double g = slot(prm, s_shear);
+  const double g = slot(prm, fluid::shear);
   if (g != 0.0) {
     const double m = trace / 3.0;
     for (int i = 0; i < 3; ++i) s[i] += 2.0 * g * (eps[i] - m);
@@ -40,7 +38,8 @@ void mat_fluid(const double* eps, const double* deps, double* sig, double* his, 
   store_stress(s, p, sig);
 }
 
-void init_mat_fluid(const double* prm, double* sig, const double* his) {
-  const double value = -slot(prm, slot_bulk_modulus) * thermal_strain(prm, his[0]);
+void init_mat_fluid(const double* prm, double* sig, double* his) {
+  const double value =
+      -slot(prm, slot_bulk_modulus) * thermal_strain(prm, fluid::History(his).temperature);
   sig[0] = sig[1] = sig[2] = value;
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t s_curve = 7, s_xi = 8, s_a0 = 9, s_a1 = 10, s_damage_start = 11,
-                  s_damage_factor = 12, s_texture = 15, s_back = 18;
 constexpr int32_t plastic_strain_variable = 150 + cell_epsp;
 
 double weighted_equivalent(const double w[6], const double x[6]) {
@@ -27,17 +25,18 @@ double weighted_equivalent(const double w[6], const double x[6]) {
 void forming_weights(const double* prm, const double l[3], double d, double w[6]) {
   const double t =
       std::max(1e-6, std::sqrt(25.0 / 54.0 * (l[0] * l[0] + l[1] * l[1] + l[2] * l[2])));
-  const double a0 = slot(prm, s_a0), a1 = slot(prm, s_a1);
+  const double a0 = slot(prm, forming::a0), a1 = slot(prm, forming::a1);
   for (int i = 0; i < 3; ++i)
     w[i] = std::max(0.0, 1.0 + a1 * std::atan(t) * (1.0 - std::fabs(l[i]) / t));
   for (int i = 3; i < 6; ++i) w[i] = 2.0 * (1.0 + a0 * t);
-  const double start = slot(prm, s_damage_start);
+  const double start = slot(prm, forming::damage_start);
   if (d > start) {
     const double lmax = std::max({l[0], l[1], l[2]});
     if (lmax > 0.0) {
       double a[3];
       for (int i = 0; i < 3; ++i) a[i] = std::max(0.0, l[i]) / lmax;
-      const double c = 1.0 - (1.0 - slot(prm, s_damage_factor)) * (d - start) / (1.0 - start);
+      const double c =
+          1.0 - (1.0 - slot(prm, forming::damage_factor)) * (d - start) / (1.0 - start);
       const double big_c = 1.5 / (c * c) - 1.5;
       for (int i = 0; i < 3; ++i) w[i] *= 1.0 + a[i] * a[i] * big_c;
       w[3] *= 1.0 + a[0] * a[1] * big_c;  // pair (1, 2)
@@ -49,37 +48,38 @@ void forming_weights(const double* prm, const double l[3], double d, double w[6]
 
 void mat_forming(const double* eps, const double* deps, double* sig, int32_t& nfail, double* his,
                  const double* prm) {
+  forming::History h(his);
   const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
   const double ev =
       eps[0] + eps[1] + eps[2] -
-      slot(prm, slot_heat_expansion) * (his[16] - slot(prm, slot_reference_temperature));
+      slot(prm, slot_heat_expansion) * (h.temperature - slot(prm, slot_reference_temperature));
   double p = -k * ev;
   double s[6];
   deviatoric_trial(sig, deps, g, s);
   forming_last_passes = 0;
 
-  double* x = his + 1;
-  double* alpha_global = his + 7;
+  double* x = h.texture;
+  double* alpha_global = h.back;
   double l[3], frame[9];
   EIGVAL_3X3_SYMM(x, l);
   EIGVEC_3X3_SYMM(x, l, frame);
   double sl[6], al[6];
   rotate_sym_tensor6(s, frame, sl, 1);
   rotate_sym_tensor6(alpha_global, frame, al, 1);
-  double d = his[14];
+  double d = h.damage;
   double w[6];
   forming_weights(prm, l, d, w);
   double xi[6];
   for (int i = 0; i < 6; ++i) xi[i] = sl[i] - al[i];
   double dstar = weighted_equivalent(w, xi);
-  double sy = his[13];
+  double sy = h.yield;
   if (dstar > sy) {
-    const double xk = slot(prm, s_xi);
+    const double xk = slot(prm, forming::xi);
     double on_surface[6];
     for (int i = 0; i < 6; ++i) on_surface[i] = al[i] + sy / dstar * xi[i];
-    double h = 0.0, abscissa = his[17];
-    curve_inverse(rounded(slot(prm, s_curve)), von_mises_of(on_surface), h, abscissa, 0.01,
-                  plastic_strain_variable);
+    double slope = 0.0, abscissa = h.abscissa;
+    curve_inverse(rounded(slot(prm, forming::curve)), von_mises_of(on_surface), slope, abscissa,
+                  0.01, plastic_strain_variable);
     double dp[6] = {0, 0, 0, 0, 0, 0};
     double dep = 0.0;
     if (1e-6 * sy < 1e20) {
@@ -92,42 +92,42 @@ void mat_forming(const double* eps, const double* deps, double* sig, int32_t& nf
         const double nn = nd[0] * nd[0] + nd[1] * nd[1] + nd[2] * nd[2] +
                           0.5 * (nd[3] * nd[3] + nd[4] * nd[4] + nd[5] * nd[5]);
         const double r = std::sqrt(2.0 / 3.0 * nn);
-        const double dl = (dstar - sy) / (nn * (2.0 * g + xk * h) + (1.0 - xk) * h * r);
+        const double dl = (dstar - sy) / (nn * (2.0 * g + xk * slope) + (1.0 - xk) * slope * r);
         for (int i = 0; i < 3; ++i) {
           sl[i] -= 2.0 * g * dl * nd[i];
-          al[i] += 2.0 / 3.0 * xk * h * dl * nd[i];
+          al[i] += 2.0 / 3.0 * xk * slope * dl * nd[i];
           dp[i] += dl * nd[i];
         }
         for (int i = 3; i < 6; ++i) {
           sl[i] -= g * dl * n[i];
-          al[i] += 1.0 / 3.0 * xk * h * dl * n[i];
+          al[i] += 1.0 / 3.0 * xk * slope * dl * n[i];
           dp[i] += 0.5 * dl * n[i];
         }
-        sy += (1.0 - xk) * h * r * dl;
+        sy += (1.0 - xk) * slope * r * dl;
         dep += r * dl;
         for (int i = 0; i < 6; ++i) xi[i] = sl[i] - al[i];
         dstar = weighted_equivalent(w, xi);
       }
     }
-    double t = his[16];
+    double t = h.temperature;
     const double cp = slot(prm, slot_heat_capacity);
     if (cp != 0.0 && dep != 0.0)
-      t += slot(prm, slot_work_conversion) * sy * dep / (slot(prm, 1) * cp);
+      t += slot(prm, slot_work_conversion) * sy * dep / (slot(prm, slot_density) * cp);
     double dpg[6];
     rotate_sym_tensor6(sl, frame, s, 0);
     rotate_sym_tensor6(al, frame, alpha_global, 0);
     rotate_sym_tensor6(dp, frame, dpg, 0);
     for (int i = 0; i < 6; ++i) x[i] += dpg[i];
-    double ep = his[0] + dep;
+    double ep = h.ep + dep;
     if (rounded(slot(prm, slot_damage_type)) != 0 && d < 1.0) {
       double equivalent = 0.0, rate = 0.0;
-      material_damage(prm, d, his[15], s, equivalent, p, eps, ep, dep, rate, t, ev, his + 18);
+      material_damage(prm, d, h.damage2, s, equivalent, p, eps, ep, dep, rate, t, ev, h.axes);
     }
-    his[0] = ep;
-    his[13] = sy;
-    his[14] = d;
-    his[16] = t;
-    his[17] = abscissa;
+    h.ep = ep;
+    h.yield = sy;
+    h.damage = d;
+    h.temperature = t;
+    h.abscissa = abscissa;
   }
   // A failed point carries no deviatoric stress in any step, yielding or not.
   const int32_t erosion = rounded(slot(prm, slot_erosion_flag));
@@ -141,23 +141,32 @@ void mat_forming(const double* eps, const double* deps, double* sig, int32_t& nf
 
 void init_mat_forming(double* prm, double* sig, double* his) {
   double sigma0 = 0.0;
-  load_curve(rounded(slot(prm, s_curve)), 0.0, sigma0);
-  if (prm[s_damage_start - 1] == 0.0 && prm[s_damage_factor - 1] == 0.0) {
-    prm[s_damage_start - 1] = 1e20;
-    prm[s_damage_factor - 1] = 1.0;
+  load_curve(rounded(slot(prm, forming::curve)), 0.0, sigma0);
+  if (slot(prm, forming::damage_start) == 0.0 && slot(prm, forming::damage_factor) == 0.0) {
+    set_slot(prm, forming::damage_start, 1e20);
+    set_slot(prm, forming::damage_factor, 1.0);
   }
-  double* axes = his + 18;
+  forming::History h(his);
+  double* axes = h.axes;
   if (axes[0] == 0.0 && axes[3] == 0.0 && axes[6] == 0.0)
     for (int i = 0; i < 9; ++i) axes[i] = (i % 4 == 0) ? 1.0 : 0.0;
   const double pre = -slot(prm, slot_bulk_modulus) * slot(prm, slot_heat_expansion) *
-                     (his[16] - slot(prm, slot_reference_temperature));
+                     (h.temperature - slot(prm, slot_reference_temperature));
   sig[0] = sig[1] = sig[2] = pre;
-  his[0] = 0.0;
-  const double texture[6] = {
-      slot(prm, s_texture), slot(prm, s_texture + 1), slot(prm, s_texture + 2), 0.0, 0.0, 0.0};
-  const double back[6] = {
-      slot(prm, s_back), slot(prm, s_back + 1), slot(prm, s_back + 2), 0.0, 0.0, 0.0};
-  rotate_sym_tensor6(texture, axes, his + 1, 0);
-  rotate_sym_tensor6(back, axes, his + 7, 0);
-  his[13] = sigma0 - std::sqrt(1.5 * (back[0] * back[0] + back[1] * back[1] + back[2] * back[2]));
+  h.ep = 0.0;
+  const double texture[6] = {slot(prm, forming::texture),
+                             slot(prm, forming::texture + 1),
+                             slot(prm, forming::texture + 2),
+                             0.0,
+                             0.0,
+                             0.0};
+  const double back[6] = {slot(prm, forming::back),
+                          slot(prm, forming::back + 1),
+                          slot(prm, forming::back + 2),
+                          0.0,
+                          0.0,
+                          0.0};
+  rotate_sym_tensor6(texture, axes, h.texture, 0);
+  rotate_sym_tensor6(back, axes, h.back, 0);
+  h.yield = sigma0 - std::sqrt(1.5 * (back[0] * back[0] + back[1] * back[1] + back[2] * back[2]));
 }

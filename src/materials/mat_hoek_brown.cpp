@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t s_sig_ci = 7, s_m_i = 8, s_gsi = 9, s_d = 10, s_psi_max = 11, s_sig_psi = 12,
-                  s_m_b = 31, s_s = 32, s_a = 33, s_tension = 34;
 // The degree factor of the dilation angle as the model has always used it.
 constexpr double degree = 0.017453;
 
@@ -21,24 +19,25 @@ double von_mises_principal(double a, double b, double c) {
 }  // namespace
 
 double hoek_brown_strength(const double* prm, double s3) {
-  const double sig_ci = slot(prm, s_sig_ci);
-  return sig_ci *
-         std::pow(std::max(1e-6, slot(prm, s_m_b) * s3 / sig_ci + slot(prm, s_s)), slot(prm, s_a));
+  const double sig_ci = slot(prm, hoek_brown::sig_ci);
+  const double base = slot(prm, hoek_brown::m_b) * s3 / sig_ci + slot(prm, hoek_brown::s);
+  return sig_ci * std::pow(std::max(1e-6, base), slot(prm, hoek_brown::a));
 }
 
 void init_mat_hoek_brown(double* prm) {
-  const double gsi = slot(prm, s_gsi), d = slot(prm, s_d);
-  const double m_b = slot(prm, s_m_i) * std::exp((gsi - 100.0) / (28.0 - 14.0 * d));
+  const double gsi = slot(prm, hoek_brown::gsi), d = slot(prm, hoek_brown::d);
+  const double m_b = slot(prm, hoek_brown::m_i) * std::exp((gsi - 100.0) / (28.0 - 14.0 * d));
   const double s = std::exp((gsi - 100.0) / (9.0 - 3.0 * d));
-  prm[s_m_b - 1] = m_b;
-  prm[s_s - 1] = s;
-  prm[s_a - 1] = 0.5 + (std::exp(-gsi / 15.0) - 0.0012726338013398079) / 6.0;
-  prm[s_tension - 1] = s * slot(prm, s_sig_ci) / m_b;
+  set_slot(prm, hoek_brown::m_b, m_b);
+  set_slot(prm, hoek_brown::s, s);
+  set_slot(prm, hoek_brown::a, 0.5 + (std::exp(-gsi / 15.0) - 0.0012726338013398079) / 6.0);
+  set_slot(prm, hoek_brown::tension, s * slot(prm, hoek_brown::sig_ci) / m_b);
 }
 
 void mat_hoek_brown(const double* eps, const double* deps, double* sig, double* his,
                     const double* prm) {
   const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
+  hoek_brown::History h(his);
   const double dv = deps[0] + deps[1] + deps[2];
   for (int i = 0; i < 3; ++i) sig[i] += k * dv + 2.0 * g * (deps[i] - dv / 3.0);
   for (int i = 3; i < 6; ++i) sig[i] += g * deps[i];
@@ -51,14 +50,15 @@ void mat_hoek_brown(const double* eps, const double* deps, double* sig, double* 
   const double f3 = hoek_brown_strength(prm, s3);
   if (d > f3) {
     EIGVEC_3X3_SYMM(sig, lambda, v);  // columns: largest, smallest, middle
-    const double sig_psi = slot(prm, s_sig_psi), psi_max = slot(prm, s_psi_max);
+    const double sig_psi = slot(prm, hoek_brown::sig_psi);
+    const double psi_max = slot(prm, hoek_brown::psi_max);
     double psi;
     if (sig_psi < s3) {
       psi = 0.0;
     } else if (s3 > 0.0) {
       psi = psi_max * (sig_psi - s3) / sig_psi;
     } else {
-      psi = std::min(90.0, psi_max - (90.0 - psi_max) * s3 / slot(prm, s_tension));
+      psi = std::min(90.0, psi_max - (90.0 - psi_max) * s3 / slot(prm, hoek_brown::tension));
     }
     const double sn = std::sin(psi * degree);
     const double kpsi = (1.0 + sn) / (1.0 - sn);
@@ -90,7 +90,7 @@ void mat_hoek_brown(const double* eps, const double* deps, double* sig, double* 
       out[5] += value[c] * a[0] * a[2];
     }
     for (int i = 0; i < 6; ++i) sig[i] = out[i];
-    his[0] += (von_mises_principal(s1, s2, s3) - von_mises_principal(n1, n2, n3)) / (3.0 * g);
+    h.ep += (von_mises_principal(s1, s2, s3) - von_mises_principal(n1, n2, n3)) / (3.0 * g);
   }
-  his[1] = (sig[0] + sig[1] + sig[2]) / (3.0 * k) - (eps[0] + eps[1] + eps[2]);
+  h.volumetric = (sig[0] + sig[1] + sig[2]) / (3.0 * k) - (eps[0] + eps[1] + eps[2]);
 }

@@ -1,13 +1,53 @@
 // Material type 42 (*MAT_HOEK_BROWN): jointed rock with the generalised
 // Hoek-Brown strength in principal stresses and a pressure-dependent
 // dilatancy.
-//
-// Parameters: 7 sig_ci, 8 m_i, 9 GSI, 10 disturbance D, 11 psi_max (degrees),
-// 12 sig_psi; derived 31 m_b, 32 s, 33 a, 34 tensile strength. History: h1
-// equivalent plastic strain, h2 mean stress / K minus the volumetric strain.
 #pragma once
 
 #include <cstdint>
+
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
+namespace hoek_brown {
+
+// Parameter slots (1 to 3: density, E and nu).
+inline constexpr int32_t sig_ci = 7;    // uniaxial compressive strength of the intact rock
+inline constexpr int32_t m_i = 8;       // Hoek-Brown constant of the intact rock
+inline constexpr int32_t gsi = 9;       // geological strength index
+inline constexpr int32_t d = 10;        // disturbance factor
+inline constexpr int32_t psi_max = 11;  // largest dilation angle (degrees)
+inline constexpr int32_t sig_psi = 12;  // confining stress at which the dilation reaches 0
+// Derived by the set-up: the rock-mass constants and the tensile strength.
+inline constexpr int32_t m_b = 31, s = 32, a = 33, tension = 34;
+
+// The history words of a point.
+struct History {
+  double& ep;          // equivalent plastic strain
+  double& volumetric;  // mean stress / K minus the volumetric strain
+  explicit History(double* his) : ep(his[0]), volumetric(his[1]) {}
+};
+
+// The fields of *MAT_HOEK_BROWN (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    density_field,
+    youngs_modulus_field,
+    poissons_ratio_field,
+    {sig_ci, 2, 9, "sig_ci", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "uniaxial compressive strength of the intact rock", "sig_ci"},
+    {m_i, 2, 10, "m_i", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "Hoek-Brown constant of the intact rock", "m_i"},
+    {gsi, 2, 11, "GSI", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "0 to 100",
+     "geological strength index", "GSI"},
+    {d, 2, 12, "D", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "0 to 1",
+     "disturbance factor", "D"},
+    {psi_max, 2, 13, "psi_max", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "largest dilation angle (degrees)", "psi_max"},
+    {sig_psi, 2, 14, "sig_psi", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "confining stress at which the dilation angle reaches 0", "sig_psi"},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
+
+}  // namespace hoek_brown
 
 // Evaluations after which the return keeps its last factor.
 inline constexpr int32_t hoek_brown_max_evaluations = 40;

@@ -19,39 +19,42 @@ void tensor_into_axes(const double* x, const double* q, double t[6]) {
 
 void mat_orthotropic(const double* eps, const double* deps, double* sig, int32_t& fail,
                      double* his, const double* prm, double& k4) {
-  const double* q = his + orthotropic_axes_position - 1;
+  orthotropic::History h(his);
+  const double* q = h.axes;
   double e[6];
   tensor_into_axes(eps, q, e);
-  const double c11 = slot(prm, 24), c22 = slot(prm, 25), c12 = slot(prm, 26), c23 = slot(prm, 27);
-  const double g12x2 = slot(prm, 28), g23x2 = slot(prm, 29);
+  const double c11 = slot(prm, orthotropic::c11), c22 = slot(prm, orthotropic::c22);
+  const double c12 = slot(prm, orthotropic::c12), c23 = slot(prm, orthotropic::c23);
+  const double g12x2 = slot(prm, orthotropic::g12x2), g23x2 = slot(prm, orthotropic::g23x2);
   double s[6] = {c11 * e[0] + c12 * (e[1] + e[2]),
                  c12 * e[0] + c22 * e[1] + c23 * e[2],
                  c12 * e[0] + c23 * e[1] + c22 * e[2],
                  g12x2 * e[3],
                  g23x2 * e[4],
                  g12x2 * e[5]};
-  const double c = slot(prm, 7);
+  const double c = slot(prm, orthotropic::c);
   if (c != 0.0) {
     double d[6];
     tensor_into_axes(deps, q, d);
-    const double dt = time_step, cdec = slot(prm, 8);
+    const double dt = time_step, cdec = slot(prm, orthotropic::cdec);
     const double r = cdec == 0.0 ? 0.0 : std::exp(-dt / cdec);
     for (int k = 0; k < 6; ++k) {
-      his[k] = r * his[k] + (1.0 - r) * rate_over_step(d[k], dt);
-      s[k] += c * his[k];
+      h.rate[k] = r * h.rate[k] + (1.0 - r) * rate_over_step(d[k], dt);
+      s[k] += c * h.rate[k];
     }
     k4 = r;
   } else {
     k4 = 0.0;
   }
 
-  const double xt = slot(prm, 9), xc = slot(prm, 10), yt = slot(prm, 11), yc = slot(prm, 12);
-  const double beta = slot(prm, 13), strength = slot(prm, 14);
+  const double xt = slot(prm, orthotropic::xt), xc = slot(prm, orthotropic::xc);
+  const double yt = slot(prm, orthotropic::yt), yc = slot(prm, orthotropic::yc);
+  const double beta = slot(prm, orthotropic::beta), strength = slot(prm, orthotropic::s);
   const double t = std::fabs(s[3]);
-  double& fibre_tension = his[6];
-  double& fibre_compression = his[7];
-  double& matrix_tension = his[8];
-  double& matrix_compression = his[9];
+  double& fibre_tension = h.fibre_tension;
+  double& fibre_compression = h.fibre_compression;
+  double& matrix_tension = h.matrix_tension;
+  double& matrix_compression = h.matrix_compression;
   if (s[0] > 0.0) {
     if (beta * t / strength + (s[0] / xt) * (s[0] / xt) >= 1.0) fibre_tension = 1.0;
   } else if ((s[0] / xc) * (s[0] / xc) > 1.0) {
@@ -66,7 +69,7 @@ void mat_orthotropic(const double* eps, const double* deps, double* sig, int32_t
       matrix_compression = 1.0;
   }
 
-  const double f = slot(prm, 16);
+  const double f = slot(prm, orthotropic::residual);
   const int32_t mode = rounded(slot(prm, slot_erosion_flag));
   if (fibre_tension == 1.0 && mode <= 1) {
     for (double& x : s) x *= f;
@@ -84,18 +87,21 @@ void mat_orthotropic(const double* eps, const double* deps, double* sig, int32_t
 }
 
 void init_mat_orthotropic(double* prm, const double* his, double& s3) {
-  s3 = slot(prm, 7) / std::sqrt(2.0 * slot(prm, 3) * slot(prm, 1));
-  for (int32_t k : {9, 10, 11, 12, 14})
-    if (prm[k - 1] == 0.0) prm[k - 1] = 1e20;
-  const double e1 = slot(prm, 2), e2 = slot(prm, 3), pr12 = slot(prm, 5), pr23 = slot(prm, 6);
-  const double compliance[6] = {1.0 / e1, 1.0 / e2, 1.0 / e2, -pr12 / e1, -pr23 / e2, -pr12 / e1};
-  double c[6];
-  stiffness_of_compliance(compliance, c);
-  prm[23] = c[0];
-  prm[24] = c[1];
-  prm[25] = c[3];
-  prm[26] = c[4];
-  prm[27] = 2.0 * slot(prm, 4);
-  prm[28] = 2.0 * e2 / (2.0 * (1.0 + pr23));
+  using namespace orthotropic;
+  s3 = slot(prm, c) / std::sqrt(2.0 * slot(prm, e2) * slot(prm, slot_density));
+  // Strengths of 0 mean no limit.
+  apply_field_defaults(fields, prm, 1.0);
+  const double e1v = slot(prm, e1), e2v = slot(prm, e2), pr12v = slot(prm, pr12),
+               pr23v = slot(prm, pr23);
+  const double compliance[6] = {1.0 / e1v,    1.0 / e2v,    1.0 / e2v,
+                                -pr12v / e1v, -pr23v / e2v, -pr12v / e1v};
+  double cs[6];
+  stiffness_of_compliance(compliance, cs);
+  set_slot(prm, c11, cs[0]);
+  set_slot(prm, c22, cs[1]);
+  set_slot(prm, c12, cs[3]);
+  set_slot(prm, c23, cs[4]);
+  set_slot(prm, g12x2, 2.0 * slot(prm, g12));
+  set_slot(prm, g23x2, 2.0 * e2v / (2.0 * (1.0 + pr23v)));
   if (axes_missing(his + orthotropic_axes_position - 1)) stop_material_axes_missing();
 }

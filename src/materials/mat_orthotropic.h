@@ -3,17 +3,100 @@
 // filtered viscous stress and four sticky failure flags (fibre tension and
 // compression, matrix tension and compression) that reduce the stress by the
 // residual factor or erode the element.
-//
-// Parameters: 2 E1, 3 E2, 4 G12, 5 pr12, 6 pr23, 7 c, 8 cdec, 9-12 Xt, Xc,
-// Yt, Yc, 13 beta, 14 S, 15 erode, 16 residual strength, 17-19 Kc, tc, ac;
-// derived 24-27 C11, C22, C12, C23, 28-29 2 G12, 2 G23, 81 failure type.
-// History: 1-6 filtered strain rate in material axes, 7-10 the failure flags,
-// 11-19 the axis matrix.
 #pragma once
 
 #include <cstdint>
 
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
 inline constexpr int32_t orthotropic_axes_position = 11;
+
+namespace orthotropic {
+
+// Parameter slots (1 density; 81 the failure type the report derives).
+inline constexpr int32_t e1 = 2;         // Young's modulus along axis 1
+inline constexpr int32_t e2 = 3;         // Young's modulus along axes 2 and 3
+inline constexpr int32_t g12 = 4;        // shear modulus in the planes 12 and 13
+inline constexpr int32_t pr12 = 5;       // Poisson's ratio 12 (and 13)
+inline constexpr int32_t pr23 = 6;       // Poisson's ratio 23
+inline constexpr int32_t c = 7;          // viscous coefficient
+inline constexpr int32_t cdec = 8;       // decay time of the viscous rate filter
+inline constexpr int32_t xt = 9;         // fibre tensile strength
+inline constexpr int32_t xc = 10;        // fibre compressive strength
+inline constexpr int32_t yt = 11;        // matrix tensile strength
+inline constexpr int32_t yc = 12;        // matrix compressive strength
+inline constexpr int32_t beta = 13;      // weight of the shear term in the tension criteria
+inline constexpr int32_t s = 14;         // shear strength
+inline constexpr int32_t erode = 15;     // failure choice
+inline constexpr int32_t residual = 16;  // factor of the stresses after failure
+inline constexpr int32_t kc = 17;        // fracture toughness of the brittle damage
+inline constexpr int32_t tc = 18;        // time constant of the brittle damage
+inline constexpr int32_t ac = 19;        // exponent of the brittle damage
+// Derived by the set-up: the stiffness terms C11, C22, C12, C23, 2 G12, 2 G23.
+inline constexpr int32_t c11 = 24, c22 = 25, c12 = 26, c23 = 27, g12x2 = 28, g23x2 = 29;
+
+// The history words of a point.
+struct History {
+  double* rate;           // 6 words: filtered strain rate in material axes
+  double& fibre_tension;  // failure flags (1 once met)
+  double& fibre_compression;
+  double& matrix_tension;
+  double& matrix_compression;
+  double* axes;  // 9 words: the axis matrix
+  explicit History(double* his)
+      : rate(his),
+        fibre_tension(his[6]),
+        fibre_compression(his[7]),
+        matrix_tension(his[8]),
+        matrix_compression(his[9]),
+        axes(his + orthotropic_axes_position - 1) {}
+};
+
+// The fields of *MAT_ORTHOTROPIC (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    density_field,
+    {e1, 1, 3, "E1", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "Young's modulus along axis 1", "E1"},
+    {e2, 1, 4, "E2", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::positive,
+     "more than 0", "Young's modulus along axes 2 and 3", "E2"},
+    {g12, 1, 5, "G12", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::positive,
+     "more than 0", "shear modulus in the planes 12 and 13", "G12"},
+    {pr12, 1, 6, "pr12", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "Poisson's ratio 12 (and 13)", "pr12"},
+    {pr23, 1, 7, "pr23", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "Poisson's ratio 23", "pr23"},
+    {c, 2, 9, "c", unit_kind::viscosity, FieldDefault::none, 0.0, "0 (none)", FieldCheck::none, "",
+     "viscous coefficient", "c"},
+    {cdec, 2, 10, "cdec", unit_kind::time, FieldDefault::none, 0.0, "0 (unfiltered)",
+     FieldCheck::none, "", "decay time of the viscous rate filter", "cdec"},
+    {xt, 2, 11, "Xt", unit_kind::stress, FieldDefault::constant, 1e20, "1e20 (no limit)",
+     FieldCheck::none, "", "fibre tensile strength", "Xt"},
+    {xc, 2, 12, "Xc", unit_kind::stress, FieldDefault::constant, 1e20, "1e20 (no limit)",
+     FieldCheck::none, "", "fibre compressive strength", "Xc"},
+    {yt, 2, 13, "Yt", unit_kind::stress, FieldDefault::constant, 1e20, "1e20 (no limit)",
+     FieldCheck::none, "", "matrix tensile strength", "Yt"},
+    {yc, 2, 14, "Yc", unit_kind::stress, FieldDefault::constant, 1e20, "1e20 (no limit)",
+     FieldCheck::none, "", "matrix compressive strength", "Yc"},
+    {beta, 2, 15, "beta", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "weight of the shear term in the tension criteria", "beta"},
+    {s, 2, 16, "S", unit_kind::stress, FieldDefault::constant, 1e20, "1e20 (no limit)",
+     FieldCheck::none, "", "shear strength", "S"},
+    {erode, 3, 17, "erode", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none,
+     "0, 1, 2 or more",
+     "failure: 0 zero stress, 1 erosion, 2 or more a brittle damage with fields 19 to 21", ""},
+    {residual, 3, 18, "residual", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none,
+     "0 to 1", "factor of the stresses after failure", "Residual strength"},
+    {kc, 3, 19, "Kc", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "fracture toughness of the brittle damage (erode 2 or more)", "Kc"},
+    {tc, 3, 20, "tc", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "time constant of the brittle damage", "tc"},
+    {ac, 3, 21, "ac", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "exponent of the brittle damage", "ac"},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
+
+}  // namespace orthotropic
 
 // One integration point: the stress is replaced; fail is set to 1 on fibre
 // tension failure with failure type 1; k4 receives the rate filter factor.

@@ -6,16 +6,77 @@
 // follows a second curve through a relaxation filter; unloading from the most
 // compacted state is scaled by a power of the volume ratio; an optional
 // deviatoric elastic-plastic branch is added.
-//
-// Parameters: 2, 3 E and nu; 7 porosity eta; 8 crush curve; 9 viscous curve
-// (0 none); 10 cdec; 11 sig_cap; 12 gamma; 13 softening stretch range; 14
-// deviatoric limit; derived 31 crush curve value at eta; 43, 44 G and K.
-// History: 1-6 viscous stress, 7 viscous dissipation, 8 smallest volume
-// ratio, 9 1 - volume ratio, 10 tensile damage, 11 stretch at the cap, 12-17
-// deviatoric branch stress.
 #pragma once
 
 #include <cstdint>
+
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
+namespace viscous_foam {
+
+// Parameter slots (1 to 3: density, E and nu; 43 and 44 G and K).
+inline constexpr int32_t eta = 7;            // porosity: the volume share that can be crushed
+inline constexpr int32_t crush_curve = 8;    // crush stress curve (record index after the report)
+inline constexpr int32_t viscous_curve = 9;  // viscous stress curve, 0 none
+inline constexpr int32_t cdec = 10;          // decay time of the viscous relaxation filter
+inline constexpr int32_t sig_cap = 11;       // tensile strength
+inline constexpr int32_t gamma = 12;         // exponent of the unloading factor
+inline constexpr int32_t softening = 13;     // stretch range of the tensile softening
+inline constexpr int32_t deviatoric = 14;    // limit of the deviatoric branch
+inline constexpr int32_t crush_at_eta = 31;  // derived: the crush curve at eta
+
+// The history words of a point.
+struct History {
+  double* viscous;          // 6 words: viscous stress
+  double& dissipation;      // viscous dissipation
+  double& smallest_volume;  // smallest volume ratio
+  double& compaction;       // 1 - volume ratio
+  double& damage;           // tensile damage
+  double& cap_stretch;      // stretch at which the tensile cap was reached
+  double* branch;           // 6 words: deviatoric branch stress
+  explicit History(double* his)
+      : viscous(his),
+        dissipation(his[6]),
+        smallest_volume(his[7]),
+        compaction(his[8]),
+        damage(his[9]),
+        cap_stretch(his[10]),
+        branch(his + 11) {}
+};
+
+// The fields of *MAT_VISCOUS_FOAM (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    density_field,
+    {slot_youngs_modulus, 1, 3, "E", unit_kind::stress, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "more than 0", "Young's modulus of each principal direction",
+     "Young's modulus"},
+    {slot_poissons_ratio, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "-1 to 0.5", "Poisson's ratio (for the shear and bulk moduli)",
+     "Poisson's ratio"},
+    {eta, 2, 9, "eta", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "0 to 1",
+     "porosity: the volume share that can be crushed", "eta"},
+    {crush_curve, 2, 10, "crush curve", unit_kind::none, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "a `*CURVE` or `*FUNCTION` ID",
+     "crush stress over the normalised compaction", ""},
+    {viscous_curve, 2, 11, "viscous curve", unit_kind::none, FieldDefault::none, 0.0, "0 (none)",
+     FieldCheck::none, "a `*CURVE` or `*FUNCTION` ID", "viscous stress over the strain-rate norm",
+     ""},
+    {cdec, 2, 12, "cdec", unit_kind::time, FieldDefault::none, 0.0, "0 (none)", FieldCheck::none,
+     "", "decay time of the viscous relaxation filter", "cdec"},
+    {sig_cap, 2, 13, "sig_cap", unit_kind::stress, FieldDefault::constant, 1e20, "1e20",
+     FieldCheck::none, "", "tensile strength", "sig_cap"},
+    {gamma, 2, 14, "gamma", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "exponent of the unloading factor", "gamma"},
+    {softening, 2, 15, "softening", unit_kind::none, FieldDefault::none, 0.0,
+     "0: the damage jumps to 1", FieldCheck::none, "",
+     "stretch range over which the tensile strength softens", ""},
+    {deviatoric, 2, 16, "deviatoric", unit_kind::none, FieldDefault::none, 0.0,
+     "0 (no deviatoric branch)", FieldCheck::none, "", "limit of the deviatoric branch", ""},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
+
+}  // namespace viscous_foam
 
 // One integration point: the stress is replaced; k4 receives the viscous
 // relaxation factor when there is a viscous curve.

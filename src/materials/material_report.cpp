@@ -14,12 +14,21 @@
 #include "input/transforms.h"
 #include "materials/brittle_material_rules.h"
 #include "materials/damage_models.h"
-#include "materials/mat_elastic.h"
+#include "materials/mat_composite_damage.h"
+#include "materials/mat_composite_rate.h"
 #include "materials/mat_creep.h"
+#include "materials/mat_crushable_foam.h"
+#include "materials/mat_elastic.h"
+#include "materials/mat_fibre.h"
+#include "materials/mat_forming.h"
+#include "materials/mat_hss.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_metal.h"
 #include "materials/mat_mooney_rivlin.h"
+#include "materials/mat_orthotropic.h"
+#include "materials/mat_porous_foam.h"
+#include "materials/mat_tervane.h"
 #include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
@@ -405,15 +414,15 @@ void jc_field_rules(const MaterialEntry& m, double r0) {
 // Forming: the hardening curve as for the metal, then its lines.
 void forming_rules(const MaterialEntry& m, Reference& ref) {
   double* prm = m.prm;
-  const int32_t curve_id = static_cast<int32_t>(slot(prm, 7));
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, forming::curve));
   metal_curve(m, ref);
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
+  line_real("Young's modulus", slot(prm, slot_youngs_modulus));
+  line_real("Poisson's ratio", slot(prm, slot_poissons_ratio));
   line_int("lcid", curve_id);
   static constexpr const char* labels[] = {"xi", "a0", "a1"};
-  for (int32_t i = 0; i < 3; ++i) line_real(labels[i], slot(prm, 8 + i));
+  for (int32_t i = 0; i < 3; ++i) line_real(labels[i], slot(prm, forming::xi + i));
   static constexpr const char* tensors[] = {"e11", "e22", "e33", "s11", "s22", "s33"};
-  for (int32_t i = 0; i < 6; ++i) line_real(tensors[i], slot(prm, 15 + i));
+  for (int32_t i = 0; i < 6; ++i) line_real(tensors[i], slot(prm, forming::texture + i));
 }
 
 // Creep: the curves over temperature of E, nu and A to c3 as record indices
@@ -488,33 +497,45 @@ void hss_rules(const MaterialEntry& m, Reference& ref) {
   double* prm = m.prm;
   const int32_t* fcn =
       ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
-  static constexpr int32_t slots[] = {2, 3, 7, 8, 9, 10};
-  for (int32_t i = 0; i < 6; ++i) {
-    const int32_t k = slots[i], id = fcn[k - 1];
-    prm[30 + i] = 0.0;
+  // Each field that may name a curve, and the slot of its curve's record.
+  static constexpr int32_t pairs[6][2] = {{slot_youngs_modulus, hss::e_curve},
+                                          {slot_poissons_ratio, hss::nu_curve},
+                                          {hss::a, hss::a_curve},
+                                          {hss::b, hss::b_curve},
+                                          {hss::n, hss::n_curve},
+                                          {hss::c, hss::viscous_curve}};
+  for (const auto& [k, target] : pairs) {
+    const int32_t id = fcn[k - 1];
+    set_slot(prm, target, 0.0);
     if (id == 0) continue;
     const int32_t record = curve_record_of(id);
     int32_t line = 0, field = 0;
     slot_position(k, line, field);
     if (record == 0) m.error(line, field, 10);
-    prm[30 + i] = record;
+    set_slot(prm, target, record);
     if (curve_kind(record) == 2) gpu_run = 0;
   }
   for (double& cell : evaluation_context().cell) cell = 0.0;
-  if (prm[30] != 0.0) load_curve(rounded(prm[30]), 0.0, prm[1]);
-  if (prm[31] != 0.0) load_curve(rounded(prm[31]), 0.0, prm[2]);
+  // E and nu at temperature 0 where they are curves.
+  for (int32_t i = 0; i < 2; ++i) {
+    const int32_t k = pairs[i][0], target = pairs[i][1];
+    if (slot(prm, target) == 0.0) continue;
+    double value = slot(prm, k);
+    load_curve(rounded(slot(prm, target)), 0.0, value);
+    set_slot(prm, k, value);
+  }
   static constexpr const char* labels[] = {"Young's modulus", "Poisson's ratio", "A", "B", "n"};
-  for (int32_t i = 0; i < 5; ++i) pair_line(labels[i], " (curve ID)", prm, fcn, slots[i]);
-  if (fcn[9] != 0) line_int("viscous stress (curve ID)", fcn[9]);
-  else line_real("c", slot(prm, 10));
+  for (int32_t i = 0; i < 5; ++i) pair_line(labels[i], " (curve ID)", prm, fcn, pairs[i][0]);
+  if (fcn[hss::c - 1] != 0) line_int("viscous stress (curve ID)", fcn[hss::c - 1]);
+  else line_real("c", slot(prm, hss::c));
   static constexpr const char* rest[] = {"c_dec", "triax", "hosford"};
-  for (int32_t i = 0; i < 3; ++i) line_real(rest[i], slot(prm, 11 + i));
+  for (int32_t i = 0; i < 3; ++i) line_real(rest[i], slot(prm, hss::cdec + i));
   static constexpr const char* soft[] = {"edot_soft", "eps0_soft", "C_soft", "eta_soft",
                                          "Tmax_soft", "Lref_soft"};
-  for (int32_t i = 0; i < 6; ++i) line_real(soft[i], slot(prm, 15 + i));
-  if (slot(prm, 16) != 0.0 && slot(prm, 15) <= 0.0) m.error(3, 1, 171);
-  ref.e = slot(prm, 2);
-  ref.nu = slot(prm, 3);
+  for (int32_t i = 0; i < 6; ++i) line_real(soft[i], slot(prm, hss::edot_soft + i));
+  if (slot(prm, hss::eps0_soft) != 0.0 && slot(prm, hss::edot_soft) <= 0.0) m.error(3, 1, 171);
+  ref.e = slot(prm, slot_youngs_modulus);
+  ref.nu = slot(prm, slot_poissons_ratio);
   ref.g = ref.e / (2.0 * (1.0 + ref.nu));
   ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
 }
@@ -565,36 +586,44 @@ void tervane_rules(const MaterialEntry& m, Reference& ref) {
   double* prm = m.prm;
   const int32_t* fcn =
       ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
-  for (int32_t k : {2, 3}) {
+  // E and nu may name curves over the temperature: their records.
+  static constexpr int32_t pairs[2][2] = {{slot_youngs_modulus, tervane::e_curve},
+                                          {slot_poissons_ratio, tervane::nu_curve}};
+  for (const auto& [k, target] : pairs) {
     const int32_t id = fcn[k - 1];
-    prm[36 + k] = 0.0;
+    set_slot(prm, target, 0.0);
     if (id == 0) continue;
     const int32_t record = curve_record_of(id);
     if (record == 0) m.error(1, k + 1, 10);
-    prm[36 + k] = record;
+    set_slot(prm, target, record);
     if (curve_kind(record) == 2) gpu_run = 0;
   }
-  const int32_t burgers_id = static_cast<int32_t>(slot(prm, 27));
+  const int32_t burgers_id = static_cast<int32_t>(slot(prm, tervane::burgers));
   const int32_t burgers = curve_record_of(burgers_id);
   int32_t line = 0, field = 0;
-  slot_position(27, line, field);
+  slot_position(tervane::burgers, line, field);
   if (burgers == 0) m.error(line, field, 10);
-  prm[26] = burgers;
+  set_slot(prm, tervane::burgers, burgers);
   if (curve_kind(burgers) == 2) gpu_run = 0;
   for (double& cell : evaluation_context().cell) cell = 0.0;
-  if (prm[37] != 0.0) load_curve(rounded(prm[37]), 0.0, prm[1]);
-  if (prm[38] != 0.0) load_curve(rounded(prm[38]), 0.0, prm[2]);
-  pair_line("Young's modulus", " (curve ID)", prm, fcn, 2);
-  pair_line("Poisson's ratio", " (curve ID)", prm, fcn, 3);
+  // E and nu at temperature 0 where they are curves.
+  for (const auto& [k, target] : pairs) {
+    if (slot(prm, target) == 0.0) continue;
+    double value = slot(prm, k);
+    load_curve(rounded(slot(prm, target)), 0.0, value);
+    set_slot(prm, k, value);
+  }
+  pair_line("Young's modulus", " (curve ID)", prm, fcn, slot_youngs_modulus);
+  pair_line("Poisson's ratio", " (curve ID)", prm, fcn, slot_poissons_ratio);
   static constexpr const char* labels[] = {
       "sig0", "alpha", "m",   "rp",  "fp",  "r0",  "L0",  "L1",  "L2",  "ohm",
       "k",    "kv1",   "kv2", "M0",  "Dm0", "Qm0", "Qv",  "Qmd", "rho0", "rho_rec0"};
-  for (int32_t i = 0; i < 20; ++i) line_real(labels[i], slot(prm, 7 + i));
+  for (int32_t i = 0; i < 20; ++i) line_real(labels[i], slot(prm, tervane::sig0 + i));
   line_int("Burgers vector (curve ID)", burgers_id);
   static constexpr const char* rest[] = {"gamma_gb", "kg", "Mg0", "cd", "cm", "QN", "kN", "kr"};
-  for (int32_t i = 0; i < 8; ++i) line_real(rest[i], slot(prm, 28 + i));
-  ref.e = slot(prm, 2);
-  ref.nu = slot(prm, 3);
+  for (int32_t i = 0; i < 8; ++i) line_real(rest[i], slot(prm, tervane::gamma_gb + i));
+  ref.e = slot(prm, slot_youngs_modulus);
+  ref.nu = slot(prm, slot_poissons_ratio);
   ref.g = ref.e / (2.0 * (1.0 + ref.nu));
   ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
 }
@@ -652,24 +681,27 @@ void orthotropic_rules(const MaterialEntry& m, int32_t& brittle_damage_present) 
   // axis, E2 across it) must be positive definite, or its stiffness is not
   // a stiffness: E2 > 0, G12 > 0, -1 < pr23 and
   // 1 - pr23 - 2 pr12^2 E2 / E1 > 0 (E1 > 0 and pr12 are the common checks).
-  const double e1 = slot(prm, 2), e2 = slot(prm, 3), pr12 = slot(prm, 5), pr23 = slot(prm, 6);
+  const double e1 = slot(prm, orthotropic::e1), e2 = slot(prm, orthotropic::e2),
+               pr12 = slot(prm, orthotropic::pr12), pr23 = slot(prm, orthotropic::pr23);
   if (!(e2 > 0.0)) m.error(1, 4, message_invalid_material_parameter);
-  if (!(slot(prm, 4) > 0.0)) m.error(1, 5, message_invalid_material_parameter);
+  if (!(slot(prm, orthotropic::g12) > 0.0)) m.error(1, 5, message_invalid_material_parameter);
   if (e1 > 0.0 && !(pr23 > -1.0 && 1.0 - pr23 - 2.0 * pr12 * pr12 * e2 / e1 > 0.0))
     m.error(1, 7, message_invalid_material_parameter);
-  slot_lines(prm, 2, {"E1", "E2", "G12", "pr12", "pr23", "c", "cdec", "Xt", "Xc", "Yt", "Yc",
-                      "beta", "S"});
-  line_int("erode", rounded(slot(prm, 15)));
-  slot_lines(prm, 16, {"Residual strength", "Kc", "tc", "ac"});
-  if (slot(prm, 15) < 2.0) {
-    prm[80] = prm[14];
+  slot_lines(prm, orthotropic::e1, {"E1", "E2", "G12", "pr12", "pr23", "c", "cdec", "Xt", "Xc",
+                                    "Yt", "Yc", "beta", "S"});
+  line_int("erode", rounded(slot(prm, orthotropic::erode)));
+  slot_lines(prm, orthotropic::residual, {"Residual strength", "Kc", "tc", "ac"});
+  if (slot(prm, orthotropic::erode) < 2.0) {
+    set_slot(prm, slot_erosion_flag, slot(prm, orthotropic::erode));
   } else {
-    prm[79] = 8.0;
-    prm[80] = 3.0;
-    prm[81] = prm[8];
-    prm[82] = prm[16];
-    prm[83] = prm[17];
-    prm[84] = prm[18];
+    // The brittle damage on the fibre tensile strength, with nodes split
+    // (failure code 3, stress based).
+    set_slot(prm, slot_damage_type, damage_type_brittle);
+    set_slot(prm, slot_erosion_flag, 3.0);
+    set_slot(prm, damage_slot(brittle_damage::sigs), slot(prm, orthotropic::xt));
+    set_slot(prm, damage_slot(brittle_damage::kc), slot(prm, orthotropic::kc));
+    set_slot(prm, damage_slot(brittle_damage::ts), slot(prm, orthotropic::tc));
+    set_slot(prm, damage_slot(brittle_damage::as), slot(prm, orthotropic::ac));
     brittle_damage_present = 1;
   }
 }
@@ -745,15 +777,16 @@ void fabric_rules(const MaterialEntry& m) {
 // damage model, failure type 3).
 void composite_damage_rules(const MaterialEntry& m) {
   double* prm = m.prm;
-  slot_lines(prm, 2, {"e11", "e22", "e33", "nu21", "nu31"});
-  slot_lines(prm, 7, {"nu32", "g12", "g23", "g13", "bmod", "smod", "xt", "xc", "yt", "yc", "zt",
-                      "zc", "sfs", "s12", "s23", "s31", "sffc", "phic", "elim", "sdel", "omax",
-                      "ecrh", "eexp", "crat", "eref", "am1", "am2", "am3", "am4", "cra2", "cra3",
-                      "cra4", "erode"});
-  slot_lines(prm, 50, {"x0(1)", "x0(2)", "x0(3)", "xn(1)", "xn(2)", "xn(3)", "alpha"});
-  if (slot(prm, 39) > 1.0) {
-    prm[79] = 0.0;
-    prm[80] = 3.0;
+  slot_lines(prm, comp_damage::e11, {"e11", "e22", "e33", "nu21", "nu31"});
+  slot_lines(prm, comp_damage::nu32,
+             {"nu32", "g12",  "g23",  "g13",  "bmod", "smod", "xt",   "xc",  "yt",
+              "yc",   "zt",   "zc",   "sfs",  "s12",  "s23",  "s31",  "sffc", "phic",
+              "elim", "sdel", "omax", "ecrh", "eexp", "crat", "eref", "am1", "am2",
+              "am3",  "am4",  "cra2", "cra3", "cra4", "erode"});
+  slot_lines(prm, comp_damage::x0, {"x0(1)", "x0(2)", "x0(3)", "xn(1)", "xn(2)", "xn(3)", "alpha"});
+  if (slot(prm, comp_damage::erode) > 1.0) {
+    set_slot(prm, slot_damage_type, 0.0);
+    set_slot(prm, slot_erosion_flag, 3.0);
   }
 }
 
@@ -761,15 +794,15 @@ void composite_damage_rules(const MaterialEntry& m) {
 // rate, and with erode 2 or more failed elements are kept.
 void composite_rules(const MaterialEntry& m, double r0) {
   double* prm = m.prm;
-  if (prm[25] == 0.0) prm[25] = r0;
-  slot_lines(prm, 2, {"Ea", "Eb", "Ec"});
-  slot_lines(prm, 7, {"nuba", "nuca", "nucb", "Gab", "Gbc", "Gca", "Sat", "Sac", "Sbt", "Sbc",
-                      "Sfc", "Sfs", "S_ab", "Sffc", "elim", "omax", "erch", "eexp", "cral",
-                      "eref", "am1", "am2", "am3", "am4", "cra2", "cra3", "cra4", "phic",
-                      "erode"});
-  if (slot(prm, 35) > 1.0) {
-    prm[79] = 0.0;
-    prm[80] = 3.0;
+  if (slot(prm, composite_rate::eref) == 0.0) set_slot(prm, composite_rate::eref, r0);
+  slot_lines(prm, composite_rate::ea, {"Ea", "Eb", "Ec"});
+  slot_lines(prm, composite_rate::nuba,
+             {"nuba", "nuca", "nucb", "Gab",  "Gbc",  "Gca",  "Sat",  "Sac",  "Sbt", "Sbc",
+              "Sfc",  "Sfs",  "S_ab", "Sffc", "elim", "omax", "erch", "eexp", "cral", "eref",
+              "am1",  "am2",  "am3",  "am4",  "cra2", "cra3", "cra4", "phic", "erode"});
+  if (slot(prm, composite_rate::erode) > 1.0) {
+    set_slot(prm, slot_damage_type, 0.0);
+    set_slot(prm, slot_erosion_flag, 3.0);
   }
 }
 
@@ -1053,15 +1086,15 @@ void print_material_properties(int32_t& brittle_damage_present) {
         zerilli_armstrong_rules(m, thermal_id);
         break;
       case 9:
-        ref.nu = slot(prm, 5);
+        ref.nu = slot(prm, orthotropic::pr12);
         ref.g = ref.e / (2.0 * (1.0 + ref.nu));
         ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
         orthotropic_rules(m, brittle_damage_present);
         break;
       case 22:
-        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
-        curve_slot(m, 7, "lcid", true);
-        slot_lines(prm, 8, {"Tensile stress cutoff", "Damping coefficient"});
+        slot_lines(prm, slot_youngs_modulus, {"Young's modulus", "Poisson's ratio"});
+        curve_slot(m, foam::crush_curve, "lcid", true);
+        slot_lines(prm, foam::tension_cutoff, {"Tensile stress cutoff", "Damping coefficient"});
         break;
       case 28:
         mooney_rivlin_rules(m, ref);
@@ -1085,12 +1118,12 @@ void print_material_properties(int32_t& brittle_damage_present) {
         slot_lines(prm, 12, {"T0", "p0"});
         break;
       case 25:
-        slot_lines(prm, 2, {"Young's modulus (matrix)", "Poisson's ratio (matrix)",
-                            "Young's modulus (fiber)"});
-        slot_lines(prm, 7, {"x0", "y0", "z0", "xn", "yn", "zn", "alpha"});
-        curve_slot(m, 15, "lcid", true);
-        slot_lines(prm, 16, {"eta", "c", "Wc", "sig_fail"});
-        line_int("erode", rounded(slot(prm, 20)));
+        slot_lines(prm, slot_youngs_modulus, {"Young's modulus (matrix)",
+                                              "Poisson's ratio (matrix)", "Young's modulus (fiber)"});
+        slot_lines(prm, fibre::x0, {"x0", "y0", "z0", "xn", "yn", "zn", "alpha"});
+        curve_slot(m, fibre::curve, "lcid", true);
+        slot_lines(prm, fibre::eta, {"eta", "c", "Wc", "sig_fail"});
+        line_int("erode", rounded(slot(prm, fibre::erode)));
         break;
       case 26:
         ref.e = std::max({slot(prm, 2), slot(prm, 3), slot(prm, 7)});
@@ -1103,14 +1136,16 @@ void print_material_properties(int32_t& brittle_damage_present) {
         tissue_rules(m, ref);
         break;
       case 23:
-        ref.nu = slot(prm, 5) * slot(prm, 2) / slot(prm, 3);
+        ref.nu = slot(prm, comp_damage::nu21) * slot(prm, comp_damage::e11) /
+                 slot(prm, comp_damage::e22);
         ref.g = ref.e / (2.0 * (1.0 + ref.nu));
         ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
         composite_damage_rules(m);
         break;
       case 36:
       case 37:
-        ref.nu = slot(prm, 7) * slot(prm, 2) / slot(prm, 3);
+        ref.nu = slot(prm, composite_rate::nuba) * slot(prm, composite_rate::ea) /
+                 slot(prm, composite_rate::eb);
         ref.g = ref.e / (2.0 * (1.0 + ref.nu));
         ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
         composite_rules(m, r0);
@@ -1127,12 +1162,12 @@ void print_material_properties(int32_t& brittle_damage_present) {
                             "s_0", "s_max"});
         break;
       case 45:
-        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
-        line_real("eta", slot(prm, 7));
-        curve_slot(m, 8, "lc_e", true);
-        curve_slot(m, 9, "lc_v", false);
-        slot_lines(prm, 10, {"cdec", "sig_cap", "gamma"});
-        if (prm[10] == 0.0) prm[10] = 1e20;
+        slot_lines(prm, slot_youngs_modulus, {"Young's modulus", "Poisson's ratio"});
+        line_real("eta", slot(prm, viscous_foam::eta));
+        curve_slot(m, viscous_foam::crush_curve, "lc_e", true);
+        curve_slot(m, viscous_foam::viscous_curve, "lc_v", false);
+        slot_lines(prm, viscous_foam::cdec, {"cdec", "sig_cap", "gamma"});
+        if (slot(prm, viscous_foam::sig_cap) == 0.0) set_slot(prm, viscous_foam::sig_cap, 1e20);
         break;
       default:
         if (is_brittle_material_type(m.type))

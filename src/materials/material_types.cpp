@@ -3,11 +3,23 @@
 #include <string>
 #include <vector>
 
+#include "materials/mat_cam_clay.h"
+#include "materials/mat_composite_damage.h"
+#include "materials/mat_composite_rate.h"
+#include "materials/mat_crushable_foam.h"
+#include "materials/mat_fibre.h"
+#include "materials/mat_fluid.h"
+#include "materials/mat_forming.h"
+#include "materials/mat_hoek_brown.h"
+#include "materials/mat_hss.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_lee_tarver.h"
 #include "materials/mat_concrete_cap.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_mooney_rivlin.h"
+#include "materials/mat_orthotropic.h"
+#include "materials/mat_porous_foam.h"
+#include "materials/mat_tervane.h"
 #include "materials/mat_trip.h"
 #include "materials/mat_creep.h"
 #include "materials/mat_visco_plastic.h"
@@ -34,10 +46,10 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"metal", false, true, true, true, 0, 0, false, 26, FailureRule::quarter_of_points, metal::fields},  // 3
     {"rigid", false, false, false, true, 0, 0, false, 1, FailureRule::none, {}},  // 4
     {"", true, false, false, false, 0, 0, false, 8, FailureRule::none, {}},  // 5
-    {"forming", true, false, true, true, 0, 0, false, 27, FailureRule::quarter_of_points, {}},  // 6
+    {"forming", true, false, true, true, 0, 0, false, 27, FailureRule::quarter_of_points, forming::fields},  // 6
     {"granular", false, false, false, false, 0, 0, false, 5, FailureRule::model, {}},  // 7
-    {"fluid", true, true, false, false, 0, 0, false, 1, FailureRule::model, {}},  // 8
-    {"orthotropic elastic", false, false, false, false, w3, w4, false, 19, FailureRule::model, {}},  // 9
+    {"fluid", true, true, false, false, 0, 0, false, 1, FailureRule::model, fluid::fields},  // 8
+    {"orthotropic elastic", false, false, false, false, w3, w4, false, 19, FailureRule::model, orthotropic::fields},  // 9
     {"user defined 1", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 10
     {"user defined 2", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 11
     {"user defined 3", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 12
@@ -50,10 +62,10 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"user defined (javascript)", true, false, false, false, 0, 0, false, 0, FailureRule::none, {}},  // 19
     {"Johnson-Holmquist ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, {}},  // 20
     {"Holmquist-Johnson-Cook concrete", false, false, false, false, 0, w2, false, 5, FailureRule::model, {}},  // 21
-    {"foam", false, false, true, false, 0, 0, false, 10, FailureRule::quarter_of_points, {}},  // 22
-    {"composite damage", true, false, false, false, 0, 0, false, 60, FailureRule::model, {}},  // 23
+    {"foam", false, false, true, false, 0, 0, false, 10, FailureRule::quarter_of_points, foam::fields},  // 22
+    {"composite damage", true, false, false, false, 0, 0, false, 60, FailureRule::model, comp_damage::fields},  // 23
     {"creep", false, false, true, true, 0, w1 | w2, false, 14, FailureRule::model, creep::fields},  // 24
-    {"orthotropic for fiber composites", true, false, false, false, 0, 0, false, 12, FailureRule::quarter_of_points, {}},  // 25
+    {"orthotropic for fiber composites", true, false, false, false, 0, 0, false, 12, FailureRule::quarter_of_points, fibre::fields},  // 25
     {"multi-layer orthotropic", false, false, false, false, w3, 0, false, 11, FailureRule::quarter_of_points, {}},  // 26
     {"granular with cap", false, false, false, false, 0, 0, false, 5, FailureRule::model, {}},  // 27
     {"Mooney-Rivlin", false, false, false, false, w3, w4, false, 61, FailureRule::model, mooney::fields},  // 28
@@ -64,23 +76,23 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"forming with R-values", false, false, true, false, 0, 0, false, 21, FailureRule::model, {}},  // 33
     {"concrete", false, false, false, false, w3, w2 | w4, false, 19, FailureRule::model, concrete::fields},  // 34
     {"cable", false, false, false, false, w1 | w2, w1 | w2, false, 0, FailureRule::model, {}},  // 35
-    {"composite", true, false, false, false, w1 | w2, 0, false, 39, FailureRule::model, {}},  // 36
-    {"woven composite", true, false, false, false, w1 | w2, 0, false, 39, FailureRule::model, {}},  // 37
+    {"composite", true, false, false, false, w1 | w2, 0, false, 39, FailureRule::model, composite_rate::fields},  // 36
+    {"woven composite", true, false, false, false, w1 | w2, 0, false, 39, FailureRule::model, composite_rate::woven_fields},  // 37
     {"rebar", true, false, false, false, 0, 0, false, 0, FailureRule::none, {}},  // 38
     {"powder burn", true, false, false, false, 0, 0, false, 2, FailureRule::none, {}},  // 39
     {"Bergstrom-Boyce", false, false, false, false, w1 | w2 | w3, w4, false, 12, FailureRule::quarter_of_points, {}},  // 40
     {"Zerilli-Armstrong", false, true, true, true, w1 | w2, 0, false, 5, FailureRule::quarter_of_points, za::fields},  // 41
-    {"Hoek-Brown", false, false, false, false, 0, 0, false, 2, FailureRule::model, {}},  // 42
+    {"Hoek-Brown", false, false, false, false, 0, 0, false, 2, FailureRule::model, hoek_brown::fields},  // 42
     {"Hybrix", false, false, false, false, w1 | w2, 0, false, 17, FailureRule::model, {}},  // 43
     {"fabric", false, false, false, false, w1 | w2 | w3, 0, false, 38, FailureRule::quarter_of_points, {}},  // 44
-    {"viscous foam", false, false, false, false, w1 | w2 | w3, w4, false, 17, FailureRule::model, {}},  // 45
+    {"viscous foam", false, false, false, false, w1 | w2 | w3, w4, false, 17, FailureRule::model, viscous_foam::fields},  // 45
     {"Lee-Tarver", false, false, false, false, w1 | w2, w2, false, 15, FailureRule::model, lee_tarver::fields},  // 46
     {"glass", false, false, false, false, w1 | w2 | w3, w4, false, 15, FailureRule::model, {}},  // 47
     {"TRIP", false, false, false, false, w1 | w2, w1 | w2, false, 22, FailureRule::model, trip::fields},  // 48
-    {"modified Cam clay", true, false, false, false, w1 | w2, w1 | w2, false, 10, FailureRule::model, {}},  // 49
-    {"HSS", false, false, true, true, 0, w3 | w4, false, 21, FailureRule::quarter_of_points, {}},  // 50
+    {"modified Cam clay", true, false, false, false, w1 | w2, w1 | w2, false, 10, FailureRule::model, cam_clay::fields},  // 49
+    {"HSS", false, false, true, true, 0, w3 | w4, false, 21, FailureRule::quarter_of_points, hss::fields},  // 50
     {"concrete 2018", false, false, false, false, w3, w2 | w4, false, 19, FailureRule::model, concrete::fields_2018},  // 51
-    {"Tervane", true, false, false, true, 0, 0, false, 20, FailureRule::quarter_of_points, {}},  // 52
+    {"Tervane", true, false, false, true, 0, 0, false, 20, FailureRule::quarter_of_points, tervane::fields},  // 52
 };
 
 bool takes_default_bulk_viscosity(int32_t type) {

@@ -25,7 +25,12 @@
 #include "loads/added_mass.h"
 #include "loads/load_state.h"
 #include "loads/cone_contact.h"
+#include "materials/mat_concrete_cap.h"
+#include "materials/mat_elastic.h"
 #include "materials/mat_lee_tarver.h"
+#include "materials/mat_orthotropic.h"
+#include "materials/mat_porous_foam.h"
+#include "materials/material_common.h"
 #include "model/mesh/nodal_masses.h"
 #include "nodes/constraint_work.h"
 #include "model/parts/part_tables.h"
@@ -1004,7 +1009,8 @@ double bulk_capacity() {
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       if (element_fail_get(e, f) == 1) continue;
-      const double term = mat_parm(element_material(e, f), 44) * ELEMENT_VOLUME(&e, &f);
+      const double term =
+          mat_parm(element_material(e, f), slot_bulk_modulus) * ELEMENT_VOLUME(&e, &f);
       if (std::isfinite(term) && term > 0.0) sum += term;
     }
   }
@@ -1180,7 +1186,7 @@ double element_elastic_energy(int32_t element, int32_t family) {
   const int32_t type = element_material_type(e, f);
   const int32_t mat = element_material(e, f);
   const auto P = [mat](int32_t k) { return mat_parm(mat, k); };
-  const double G = P(43), K = P(44);
+  const double G = P(slot_shear_modulus), K = P(slot_bulk_modulus);
   const int32_t points = points_per_element[f];
   float eip[max_element_points] = {};
   element_ip_energies_get(e, f, eip);
@@ -1195,7 +1201,7 @@ double element_elastic_energy(int32_t element, int32_t family) {
     const double ei = static_cast<double>(eip[ip - 1]);
     // Without the nonlinear shear term an elastic point's energy is its stored
     // one; its stress and strain are not needed.
-    if (type == 1 && P(9) == 0.0) {
+    if (type == 1 && P(elastic::c) == 0.0) {
       sum += ei;
       continue;
     }
@@ -1206,7 +1212,7 @@ double element_elastic_energy(int32_t element, int32_t family) {
     const double mu = eps[0] + eps[1] + eps[2];
     switch (type) {
       case 1: {
-        if (P(9) == 0.0) {
+        if (P(elastic::c) == 0.0) {
           sum += ei;
           break;
         }
@@ -1215,28 +1221,35 @@ double element_elastic_energy(int32_t element, int32_t family) {
                                     (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] +
                                      0.5 * (eps[3] * eps[3] + eps[4] * eps[4] + eps[5] * eps[5])));
         sum += V * (K * (mu - 1.0 + std::exp(-mu)) +
-                    3.0 * G * eq * eq * (0.5 + P(7) * eq / 3.0 + P(8) * eq * eq / 4.0));
+                    3.0 * G * eq * eq *
+                        (0.5 + P(elastic::a) * eq / 3.0 + P(elastic::b) * eq * eq / 4.0));
         break;
       }
       case 4:
       case 39: break;
       case 8: sum += V * p * p / (2.0 * K); break;
       case 9: {
-        if (h(ip, 7) == 1.0 || h(ip, 8) == 1.0 || h(ip, 9) == 1.0 || h(ip, 10) == 1.0) break;
-        if (P(7) == 0.0) {
+        double words[orthotropic_axes_position + 8] = {};
+        element_ip_history_copy(e, f, ip, 1, orthotropic_axes_position + 8, words);
+        const orthotropic::History o(words);
+        if (o.fibre_tension == 1.0 || o.fibre_compression == 1.0 || o.matrix_tension == 1.0 ||
+            o.matrix_compression == 1.0)
+          break;
+        if (P(orthotropic::c) == 0.0) {
           sum += ei;
           break;
         }
-        double r[9];
-        element_ip_history_copy(e, f, ip, 11, 19, r);
         const double half[6] = {eps[0], eps[1], eps[2], 0.5 * eps[3], 0.5 * eps[4], 0.5 * eps[5]};
         double t[6];
-        rotate_sym_tensor(half, r, t, 1);
-        const double s1 = P(24) * t[0] + P(26) * (t[1] + t[2]);
-        const double s2 = P(26) * t[0] + P(25) * t[1] + P(27) * t[2];
-        const double s3 = P(26) * t[0] + P(27) * t[1] + P(25) * t[2];
-        sum += V * (0.5 * (t[0] * s1 + t[1] * s2 + t[2] * s3) + P(28) * t[3] * t[3] +
-                    P(29) * t[4] * t[4] + P(28) * t[5] * t[5]);
+        rotate_sym_tensor(half, o.axes, t, 1);
+        const double c11 = P(orthotropic::c11), c22 = P(orthotropic::c22),
+                     c12 = P(orthotropic::c12), c23 = P(orthotropic::c23);
+        const double s1 = c11 * t[0] + c12 * (t[1] + t[2]);
+        const double s2 = c12 * t[0] + c22 * t[1] + c23 * t[2];
+        const double s3 = c12 * t[0] + c23 * t[1] + c22 * t[2];
+        sum += V * (0.5 * (t[0] * s1 + t[1] * s2 + t[2] * s3) +
+                    P(orthotropic::g12x2) * t[3] * t[3] + P(orthotropic::g23x2) * t[4] * t[4] +
+                    P(orthotropic::g12x2) * t[5] * t[5]);
         break;
       }
       case 20:
@@ -1263,20 +1276,25 @@ double element_elastic_energy(int32_t element, int32_t family) {
         double shifted[6];
         for (int32_t k = 0; k < 6; ++k) shifted[k] = sig[k] - h(ip, 13 + k);
         pressure_and_q(shifted, p, Q);
-        const double x = h(ip, 2) / P(11);
-        const double k2 = (1.0 - x) * P(7) + x * P(8);
+        const double x = h(ip, 2) / P(concrete::eps_l);
+        const double k2 = (1.0 - x) * P(concrete::k0) + x * P(concrete::kl);
         sum += V * (p * p / (2.0 * k2) + Q / G);
         break;
       }
       case 40: sum += h(ip, 6); break;
       case 43: sum += ei - h(ip, 10); break;
       case 44: sum += ei - h(ip, 2); break;
-      case 45: sum += ei - h(ip, 7); break;
+      case 45: {
+        double words[7] = {};
+        element_ip_history_copy(e, f, ip, 1, 7, words);
+        sum += ei - viscous_foam::History(words).dissipation;
+        break;
+      }
       case 46: {
         const double h2 = h(ip, 2);
         const double a = h2 < 1.0 ? h(ip, 5) / h(ip, 9) + h(ip, 6) / h(ip, 10) + Q / ((1.0 - h2) * G)
                                   : h(ip, 6) / h(ip, 10);
-        sum += V * a - h(ip, 11) * P(39);
+        sum += V * a - h(ip, 11) * P(lee_tarver::eur0);
         break;
       }
       default: {

@@ -8,6 +8,9 @@
 #include "database/identifier_maps.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
+#include "materials/mat_fluid.h"
+#include "materials/mat_johnson_cook.h"
+#include "materials/material_common.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/setup_support.h"
 #include "report/input_errors.h"
@@ -103,24 +106,26 @@ SetPhysics set_physics(const SetCard& c, int32_t formulation) {
   const auto p = [&](int32_t k) { return static_cast<float>(material_parameter(s.material, k)); };
   switch (s.material_type) {
     case material_fluid:
-      s.rho = p(1);
-      s.bulk = p(2);
-      s.viscosity = p(3);
+      s.rho = p(slot_density);
+      s.bulk = p(fluid::bulk);
+      s.viscosity = p(fluid::viscosity);
       // No cut-off: 0 in the deck, stored by the material set-up as -1e20.
-      s.cutoff = p(4) == 0.0f || p(4) < no_pressure_cutoff ? no_pressure_cutoff : p(4);
-      s.param5 = p(5);
+      s.cutoff = p(fluid::cutoff) == 0.0f || p(fluid::cutoff) < no_pressure_cutoff
+                     ? no_pressure_cutoff
+                     : p(fluid::cutoff);
+      s.param5 = p(fluid::unread);
       break;
     case material_elastic:
     case material_johnson_cook:
     case material_jh_ceramic:
       s.solid = true;
-      s.rho = p(1);
-      s.youngs = p(2);
-      s.poisson = p(3);
+      s.rho = p(slot_density);
+      s.youngs = p(slot_youngs_modulus);
+      s.poisson = p(slot_poissons_ratio);
       s.shear = s.youngs / (2.0f * (1.0f + s.poisson));
       s.bulk = s.youngs / (3.0f * (1.0f - 2.0f * s.poisson));
       if (s.material_type == material_johnson_cook) {
-        if (p(5) != 0.0f || p(6) != 0.0f || p(8) != 0.0f)
+        if (p(slot_thermal_property) != 0.0f || p(slot_eos_property) != 0.0f || p(jc::b) != 0.0f)
           sph_stop("Under developpement: only elastic perfectly plastic JC allowed");
         if (s.eos_type == eos_linear) s.cutoff = static_cast<float>(eos_parameter(s.eos, 3));
       }
@@ -174,7 +179,8 @@ void write_property_row(int32_t set, const SetCard& c, const SetPhysics& s, floa
   prop_slot(set, 31) = s.youngs;
   prop_slot(set, 32) = s.poisson;
   prop_slot(set, 33) = s.shear;
-  if (s.material_type == material_johnson_cook) prop_slot(set, 34) = static_cast<float>(material_parameter(s.material, 7));
+  if (s.material_type == material_johnson_cook)
+    prop_slot(set, 34) = static_cast<float>(material_parameter(s.material, jc::a));
   if (s.material_type == material_jh_ceramic)
     for (int32_t k = 0; k < 16; ++k) prop_slot(set, 34 + k) = static_cast<float>(material_parameter(s.material, 7 + k));
   prop_slot(set, 50) = static_cast<float>(c.option);

@@ -39,34 +39,34 @@ struct CompositeDamage {
   std::array<double, 6> sig{};
   int32_t fail = 0;
   CompositeDamage() {
-    prm[0] = 1600.0;
-    prm[1] = 130e9;  // e11
-    prm[2] = 9e9;    // e22
-    prm[3] = 9e9;    // e33
-    prm[4] = 0.02;   // nu21
-    prm[5] = 0.02;   // nu31
-    prm[6] = 0.4;    // nu32
-    prm[7] = 5e9;    // g12
-    prm[8] = 3e9;    // g23
-    prm[9] = 5e9;    // g13
-    prm[12] = 2e9;   // xt
-    prm[13] = 1.5e9; // xc
-    prm[14] = 50e6;  // yt
-    prm[15] = 200e6; // yc
-    prm[17] = 300e6; // zc
-    prm[18] = 100e6; // sfs
-    prm[19] = 70e6;  // s12
-    prm[20] = 60e6;  // s23
-    prm[23] = 30.0;  // phic
-    prm[24] = 0.05;  // elim
-    prm[26] = 0.99;  // omax
-    prm[27] = 0.5;   // ecrh
-    prm[28] = 2.0;   // eexp
-    prm[31] = 2.0;   // am1..am4
-    prm[32] = 2.0;
-    prm[33] = 2.0;
-    prm[34] = 2.0;
-    prm[52] = 1.0;   // fibre along x on a non-hexahedron
+    set_slot(prm.data(), slot_density, 1600.0);
+    set_slot(prm.data(), comp_damage::e11, 130e9);
+    set_slot(prm.data(), comp_damage::e22, 9e9);
+    set_slot(prm.data(), comp_damage::e33, 9e9);
+    set_slot(prm.data(), comp_damage::nu21, 0.02);
+    set_slot(prm.data(), comp_damage::nu31, 0.02);
+    set_slot(prm.data(), comp_damage::nu32, 0.4);
+    set_slot(prm.data(), comp_damage::g12, 5e9);
+    set_slot(prm.data(), comp_damage::g23, 3e9);
+    set_slot(prm.data(), comp_damage::g13, 5e9);
+    set_slot(prm.data(), comp_damage::xt, 2e9);
+    set_slot(prm.data(), comp_damage::xc, 1.5e9);
+    set_slot(prm.data(), comp_damage::yt, 50e6);
+    set_slot(prm.data(), comp_damage::yc, 200e6);
+    set_slot(prm.data(), comp_damage::zc, 300e6);
+    set_slot(prm.data(), comp_damage::sfs, 100e6);
+    set_slot(prm.data(), comp_damage::s12, 70e6);
+    set_slot(prm.data(), comp_damage::s23, 60e6);
+    set_slot(prm.data(), comp_damage::phic, 30.0);
+    set_slot(prm.data(), comp_damage::elim, 0.05);
+    set_slot(prm.data(), comp_damage::omax, 0.99);
+    set_slot(prm.data(), comp_damage::ecrh, 0.5);
+    set_slot(prm.data(), comp_damage::eexp, 2.0);
+    set_slot(prm.data(), comp_damage::am1, 2.0);
+    set_slot(prm.data(), comp_damage::am2, 2.0);
+    set_slot(prm.data(), comp_damage::am3, 2.0);
+    set_slot(prm.data(), comp_damage::am4, 2.0);
+    set_slot(prm.data(), comp_damage::xn, 1.0);  // fibre along x on a non-hexahedron
     init_mat_composite_damage(prm.data(), his.data(), nullptr, 1, 1);
   }
   void update(const Six& eps, double relative = 1.0) {
@@ -82,11 +82,12 @@ TEST_F(CompositesTest, CompositeDamageStiffnessIsTheInverseCompliance) {
   double c[9], det = 0.0;
   INV_3X3(s, c, &det);
   const double expected[6] = {c[0], c[4], c[8], c[3], c[6], c[7]};  // set-up order C12, C13, C23
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(m.his[static_cast<size_t>(30 + i)], expected[i], 1e-6 * c[0]) << i;
+  const comp_damage::History h(m.his.data());
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(h.stiffness[i], expected[i], 1e-6 * c[0]) << i;
   // a, a perpendicular p = (a2, -a1, 0) and a x p.
   const double axes[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};
-  for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.his[static_cast<size_t>(i)], axes[i], 1e-15) << "axes of a non-hexahedron";
-  EXPECT_EQ(m.prm[16], 1e20) << "zero strength zt means no limit";
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(h.axes[i], axes[i], 1e-15) << "axes of a non-hexahedron";
+  EXPECT_EQ(slot(m.prm.data(), comp_damage::zt), 1e20) << "zero strength zt means no limit";
 }
 
 TEST_F(CompositesTest, CompositeDamageResponse) {
@@ -95,27 +96,32 @@ TEST_F(CompositesTest, CompositeDamageResponse) {
     m.update({0, 0, 0, 0, 0, 0});
     for (double s : m.sig) EXPECT_EQ(s, 0.0) << "zero strain: no NaN from a zero strength";
     m.update({1e-2, -2e-4, -2e-4, 0, 0, 0});
-    for (int k : {14, 15, 16, 18, 19}) EXPECT_EQ(m.his[static_cast<size_t>(k - 1)], 1.0) << k;
-    // The update keeps C12, C23, C13 at 34-36.
-    EXPECT_NEAR(m.sig[0], m.his[30] * 1e-2 + m.his[33] * -2e-4 + m.his[35] * -2e-4, 1e-9 * m.sig[0]);
+    const comp_damage::History h(m.his.data());
+    for (int k : {0, 1, 2, 4, 5}) EXPECT_EQ(h.threshold[k], 1.0) << k;
+    // The update keeps C12, C23, C13 after C11, C22, C33.
+    EXPECT_NEAR(m.sig[0], h.stiffness[0] * 1e-2 + h.stiffness[3] * -2e-4 + h.stiffness[5] * -2e-4,
+                1e-9 * m.sig[0]);
   }
   {
     // Transverse compression adds the friction term to the shear strengths.
     CompositeDamage a, b;
     a.update({0, 0, 0, 0.03, 0, 0});
     b.update({0, -0.01, 0, 0.03, 0, 0});
-    EXPECT_GT(a.his[14], 1.0);
-    EXPECT_LT(b.his[14], a.his[14]);
+    const double matrix_a = comp_damage::History(a.his.data()).threshold[1];
+    const double matrix_b = comp_damage::History(b.his.data()).threshold[1];
+    EXPECT_GT(matrix_a, 1.0);
+    EXPECT_LT(matrix_b, matrix_a);
   }
   {
     // Residual fibre compressive strength caps the compression damage.
     CompositeDamage m;
-    m.prm[22] = 0.3;  // sffc, as the limit 1 - sffc / r16 takes it
+    set_slot(m.prm.data(), comp_damage::sffc, 0.3);  // as the limit 1 - sffc / r16 takes it
     m.update({-0.03, 0, 0, 0, 0, 0});
-    const double r16 = m.his[15];
+    const comp_damage::History h(m.his.data());
+    const double r16 = h.threshold[2];
     EXPECT_GT(r16, 1.0);
     EXPECT_LT(1.0 - 0.3 / r16, composite_damage(r16, 2.0));
-    EXPECT_NEAR(m.his[20], 1.0 - 0.3 / r16, 1e-12);
+    EXPECT_NEAR(h.damage[0], 1.0 - 0.3 / r16, 1e-12);
   }
   {
     CompositeDamage m;
@@ -124,20 +130,20 @@ TEST_F(CompositesTest, CompositeDamageResponse) {
     m.update({0, 0, 0, 0, 0, 0}, 0.49);
     EXPECT_EQ(m.fail, 1);
     CompositeDamage kept;
-    kept.prm[38] = 2.0;  // erode
+    set_slot(kept.prm.data(), comp_damage::erode, 2.0);
     kept.update({0, 0, 0, 0, 0, 0}, 2.1);
     EXPECT_EQ(kept.fail, 0);
-    EXPECT_EQ(kept.his[9], 1.0);
+    EXPECT_EQ(comp_damage::History(kept.his.data()).kept_failure, 1.0);
   }
 }
 
 TEST_F(CompositesTest, CompositeDamageUnstableStiffnessStops) {
   std::array<double, 100> prm{};
-  prm[1] = 130e9;
-  prm[2] = 9e9;
-  prm[3] = 9e9;
-  prm[4] = 0.5;  // nu21 far too large
-  prm[52] = 1.0;
+  set_slot(prm.data(), comp_damage::e11, 130e9);
+  set_slot(prm.data(), comp_damage::e22, 9e9);
+  set_slot(prm.data(), comp_damage::e33, 9e9);
+  set_slot(prm.data(), comp_damage::nu21, 0.5);  // nu21 far too large
+  set_slot(prm.data(), comp_damage::xn, 1.0);
   std::array<double, 60> his{};
   EXPECT_EXIT(
       {
@@ -157,34 +163,35 @@ struct RateComposite {
   double s1 = 0.0, s2 = 0.0;
   bool woven;
   explicit RateComposite(bool w, double omax = 0.9, double exponent = 2.0) : woven(w) {
-    prm[0] = 1600.0;
-    prm[1] = 130e9;
-    prm[2] = 9e9;
-    prm[3] = 9e9;
-    prm[6] = 0.02;
-    prm[7] = 0.02;
-    prm[8] = 0.4;
-    prm[9] = 5e9;
-    prm[10] = 3e9;
-    prm[11] = 5e9;
-    prm[12] = 2e9;    // Sat
-    prm[13] = 1.5e9;  // Sac
-    prm[14] = 50e6;   // Sbt
-    prm[15] = 200e6;  // Sbc
-    prm[17] = 100e6;  // Sfs
-    prm[18] = 70e6;   // S_ab
-    prm[20] = 0.02;   // elim
-    prm[21] = omax;
-    prm[22] = 0.5;    // erch
-    prm[23] = 2.0;    // eexp
-    prm[24] = 0.1;    // cral
-    prm[25] = 1.0;    // eref
-    for (int k = 26; k < 30; ++k) prm[static_cast<size_t>(k)] = exponent;
-    prm[30] = 0.1;    // cra2
-    prm[31] = 0.1;
-    prm[32] = 0.1;
+    set_slot(prm.data(), slot_density, 1600.0);
+    set_slot(prm.data(), composite_rate::ea, 130e9);
+    set_slot(prm.data(), composite_rate::eb, 9e9);
+    set_slot(prm.data(), composite_rate::ec, 9e9);
+    set_slot(prm.data(), composite_rate::nuba, 0.02);
+    set_slot(prm.data(), composite_rate::nuca, 0.02);
+    set_slot(prm.data(), composite_rate::nucb, 0.4);
+    set_slot(prm.data(), composite_rate::gab, 5e9);
+    set_slot(prm.data(), composite_rate::gbc, 3e9);
+    set_slot(prm.data(), composite_rate::gca, 5e9);
+    set_slot(prm.data(), composite_rate::sat, 2e9);
+    set_slot(prm.data(), composite_rate::sac, 1.5e9);
+    set_slot(prm.data(), composite_rate::sbt, 50e6);
+    set_slot(prm.data(), composite_rate::sbc, 200e6);
+    set_slot(prm.data(), composite_rate::sfs, 100e6);
+    set_slot(prm.data(), composite_rate::sab, 70e6);
+    set_slot(prm.data(), composite_rate::elim, 0.02);
+    set_slot(prm.data(), composite_rate::omax, omax);
+    set_slot(prm.data(), composite_rate::erch, 0.5);
+    set_slot(prm.data(), composite_rate::eexp, 2.0);
+    set_slot(prm.data(), composite_rate::cral, 0.1);
+    set_slot(prm.data(), composite_rate::eref, 1.0);
+    for (int k = composite_rate::am1; k <= composite_rate::am4; ++k)
+      set_slot(prm.data(), k, exponent);
+    set_slot(prm.data(), composite_rate::cra2, 0.1);
+    set_slot(prm.data(), composite_rate::cra3, 0.1);
+    set_slot(prm.data(), composite_rate::cra4, 0.1);
     const double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    for (int i = 0; i < 9; ++i) his[static_cast<size_t>(i)] = axes[i];
+    for (int i = 0; i < 9; ++i) composite::History(his.data()).axes[i] = axes[i];
     init_mat_composite(prm.data(), his.data(), s1, s2);
   }
   void step(const Six& d, double relative = 1.0) {
@@ -203,9 +210,10 @@ TEST_F(CompositesTest, RateCompositesStayStaticBelowTheReferenceRate) {
     EXPECT_DOUBLE_EQ(m.s2, 130e9 * 0.333 / (1.0 - 0.8));
     // 1e-7 per step of 1e-6: a rate of 0.1, below eref = 1.
     for (int s = 0; s < 50; ++s) m.step({1e-7, 0, 0, 0, 0, 0});
-    for (int k = 14; k <= 19; ++k) EXPECT_EQ(m.his[static_cast<size_t>(k - 1)], 1.0) << woven << " " << k;
-    for (int k = 21; k <= 26; ++k) EXPECT_EQ(m.his[static_cast<size_t>(k - 1)], 0.0) << woven << " " << k;
-    EXPECT_NEAR(m.sig[0], m.his[30] * 5e-6, 1e-6 * m.his[30] * 5e-6) << "static modulus";
+    const composite::History h(m.his.data());
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(h.threshold[k], 1.0) << woven << " " << k;
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(h.damage[k], 0.0) << woven << " " << k;
+    EXPECT_NEAR(m.sig[0], h.stiffness[0] * 5e-6, 1e-6 * h.stiffness[0] * 5e-6) << "static modulus";
   }
 }
 
@@ -222,17 +230,18 @@ TEST_F(CompositesTest, RateCompositesDamageToOmax) {
   };
   for (const Case& c : cases) {
     RateComposite m(c.woven, c.omax);
+    const composite::History h(m.his.data());
     // Matrix tension well beyond Sbt, then fibre tension beyond Sat: no rate
     // effect with these small increments.
     for (int s = 0; s < 100; ++s) m.step({0, 2e-4, 0, 0, 0, 0});
     for (double s : m.sig) EXPECT_TRUE(std::isfinite(s)) << c.why;
-    EXPECT_GT(m.his[21], 0.5) << c.why << ": w_b";
+    EXPECT_GT(h.damage[1], 0.5) << c.why << ": w_b";
     const double cap = std::min(c.omax, 1.0 - 1e-6);
-    EXPECT_LE(m.his[21], cap) << c.why;
+    EXPECT_LE(h.damage[1], cap) << c.why;
     for (int s = 0; s < 100 && m.fail == 0; ++s) m.step({5e-4, 0, 0, 0, 0, 0});
     for (double s : m.sig) EXPECT_TRUE(std::isfinite(s)) << c.why;
     if (!c.woven && c.omax < 1.0) {
-      EXPECT_EQ(m.his[20], cap) << c.why << ": w_a at omax";
+      EXPECT_EQ(h.damage[0], cap) << c.why << ": w_a at omax";
       EXPECT_EQ(m.fail, 1) << c.why << ": fibre strain beyond elim with w_a at omax";
     }
   }
@@ -241,8 +250,9 @@ TEST_F(CompositesTest, RateCompositesDamageToOmax) {
 TEST_F(CompositesTest, UnidirectionalMatrixTensionIsFiniteWithoutCompression) {
   RateComposite m(false);
   for (int s = 0; s < 3; ++s) m.step({0, 1e-3, 0, 0, 0.02, 0});  // a22 > 0: no friction term
-  EXPECT_TRUE(std::isfinite(m.his[17]));
-  EXPECT_GT(m.his[17], 1.0);
+  const double matrix_tension = composite::History(m.his.data()).threshold[4];
+  EXPECT_TRUE(std::isfinite(matrix_tension));
+  EXPECT_GT(matrix_tension, 1.0);
   for (double s : m.sig) EXPECT_TRUE(std::isfinite(s));
 }
 

@@ -18,18 +18,19 @@ class CrushableFoamTest : public MaterialPointTest {
   std::array<double, 6> sig{};
   std::array<double, 6> eps{};
   int32_t nfail = 0;
+  foam::History h() { return foam::History(his.data()); }
 
   void SetUp() override {
     MaterialPointTest::SetUp();
     // Crush stress 1 MPa at no compaction rising to 3 MPa at 0.5.
     const int32_t curve = add_tabulated(7, {{0.0, 1e6}, {0.5, 3e6}, {1.0, 3e6}});
-    prm[0] = 100.0;
-    prm[1] = 1e8;
-    prm[2] = 0.25;
-    prm[6] = curve;
-    prm[7] = 0.2e6;  // tensile cut-off
-    prm[42] = 1e8 / 2.5;
-    prm[43] = 1e8 / 1.5;
+    set_slot(prm.data(), slot_density, 100.0);
+    set_slot(prm.data(), slot_youngs_modulus, 1e8);
+    set_slot(prm.data(), slot_poissons_ratio, 0.25);
+    set_slot(prm.data(), foam::crush_curve, curve);
+    set_slot(prm.data(), foam::tension_cutoff, 0.2e6);
+    set_slot(prm.data(), slot_shear_modulus, 1e8 / 2.5);
+    set_slot(prm.data(), slot_bulk_modulus, 1e8 / 1.5);
   }
   void step(const Six& d) {
     for (int i = 0; i < 6; ++i) eps[static_cast<size_t>(i)] += d[static_cast<size_t>(i)];
@@ -43,32 +44,33 @@ TEST_F(CrushableFoamTest, HydrostaticCrushCapsAllThreeAtTheCrushStress) {
   const double compaction = 1.0 - std::exp(3.0 * 5 * e);
   const double crush = 1e6 + compaction / 0.5 * 2e6;
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(sig[static_cast<size_t>(i)], -crush, 1e-6 * crush) << i;
-  EXPECT_NEAR(his[6], compaction, 1e-14);
-  EXPECT_GT(his[7], 0.0) << "crush strain accumulated";
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(his[static_cast<size_t>(i)], 0.0) << "no damping";
+  EXPECT_NEAR(h().largest_compaction, compaction, 1e-14);
+  EXPECT_GT(h().crush_strain, 0.0) << "crush strain accumulated";
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(h().damping_stress[i], 0.0) << "no damping";
   // Unloading is elastic: the largest compaction stays.
   step({-e, -e, -e, 0, 0, 0});
-  EXPECT_NEAR(his[6], compaction, 1e-14);
+  EXPECT_NEAR(h().largest_compaction, compaction, 1e-14);
   EXPECT_GT(sig[0], -crush);
 }
 
 TEST_F(CrushableFoamTest, TensionIsCutOffWithoutCrushStrain) {
   step({0.002, 0.002, 0.002, 0, 0, 0});  // trial 0.4 MPa: below the crush stress
   for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(sig[static_cast<size_t>(i)], 0.2e6) << i;
-  EXPECT_EQ(his[7], 0.0);
+  EXPECT_EQ(h().crush_strain, 0.0);
 }
 
 TEST_F(CrushableFoamTest, DampingStressIsKeptAndTakenOutNextStep) {
-  prm[8] = 0.1;
+  set_slot(prm.data(), foam::damping, 0.1);
   const Six d{-1e-4, 0, 0, 0, 0, 0};
   step(d);
   const double rho = 100.0 / std::exp(-1e-4);
-  const double g = prm[42], k = prm[43];
+  const double g = slot(prm.data(), slot_shear_modulus), k = slot(prm.data(), slot_bulk_modulus);
   const double eta = 0.1 * rho * std::sqrt((4.0 * g / 3.0 + k) / rho) * 0.01;
-  EXPECT_NEAR(his[0], eta * d[0] / time_step, 1e-9 * std::fabs(eta * d[0] / time_step));
-  const double elastic = sig[0] - his[0];
+  EXPECT_NEAR(h().damping_stress[0], eta * d[0] / time_step,
+              1e-9 * std::fabs(eta * d[0] / time_step));
+  const double elastic = sig[0] - h().damping_stress[0];
   step({});  // no increment: the damping stress leaves the stress again
-  EXPECT_EQ(his[0], 0.0);
+  EXPECT_EQ(h().damping_stress[0], 0.0);
   EXPECT_NEAR(sig[0], elastic, 1e-6 * std::fabs(elastic));
 }
 

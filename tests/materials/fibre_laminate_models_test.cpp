@@ -25,18 +25,18 @@ struct FibreSolid {
   std::array<double, 6> sig{}, eps{};
   int32_t nfail = 0;
   FibreSolid(int32_t curve, double eta, double wc) {
-    prm[0] = 1800.0;
-    prm[1] = 3e9;
-    prm[2] = 0.3;
-    prm[3] = 200e9;  // Ef
-    prm[14] = curve;
-    prm[15] = eta;
-    prm[17] = wc;
-    prm[18] = 1e9;  // fibre failure stress
-    prm[19] = 1.0;  // erode
-    prm[42] = 3e9 / 2.6;
-    prm[43] = 3e9 / 1.2;
-    his[3] = 1.0;  // fibre along x
+    set_slot(prm.data(), slot_density, 1800.0);
+    set_slot(prm.data(), slot_youngs_modulus, 3e9);
+    set_slot(prm.data(), slot_poissons_ratio, 0.3);
+    set_slot(prm.data(), fibre::ef, 200e9);
+    set_slot(prm.data(), fibre::curve, curve);
+    set_slot(prm.data(), fibre::eta, eta);
+    set_slot(prm.data(), fibre::wc, wc);
+    set_slot(prm.data(), fibre::sig_fail, 1e9);
+    set_slot(prm.data(), fibre::erode, 1.0);
+    set_slot(prm.data(), slot_shear_modulus, 3e9 / 2.6);
+    set_slot(prm.data(), slot_bulk_modulus, 3e9 / 1.2);
+    fibre::History(his.data()).direction[0] = 1.0;  // fibre along x
   }
   void update(const Six& d, const Nine& f) {
     for (int i = 0; i < 6; ++i) eps[static_cast<size_t>(i)] += d[static_cast<size_t>(i)];
@@ -59,10 +59,10 @@ TEST_F(FibreLaminateTest, FibreStressFollowsTheStretchAndFailsForGood) {
   };
   for (const Case& c : cases) {
     FibreSolid m(curve, 0.0, 0.0);
-    m.prm[15] = 1.0;  // fibre alone
+    set_slot(m.prm.data(), fibre::eta, 1.0);  // fibre alone
     m.update({}, {c.stretch, 0, 0, 0, 1, 0, 0, 0, 1});
     EXPECT_NEAR(m.sig[0], c.fibre, 1e-6 * (1.0 + std::fabs(c.fibre))) << c.why;
-    EXPECT_EQ(m.his[2], c.failed) << c.why;
+    EXPECT_EQ(fibre::History(m.his.data()).fibre_failed, c.failed) << c.why;
     m.update({}, {1.002, 0, 0, 0, 1, 0, 0, 0, 1});
     EXPECT_NEAR(m.sig[0], c.failed == 1.0 ? 0.0 : 200e9 * 0.002, 1e-3) << c.why << ": unloaded";
   }
@@ -77,11 +77,11 @@ TEST_F(FibreLaminateTest, FibreSolidMatrixHardeningAndDamage) {
     plain.update(shear, {1, 0, 0, 0, 1, 0, 0, 0, 1});
     damaged.update(shear, {1, 0, 0, 0, 1, 0, 0, 0, 1});
   }
-  EXPECT_GT(plain.his[0], 0.0);
-  const double yield = 10e6 + 100e6 * plain.his[0];
+  EXPECT_GT(fibre::History(plain.his.data()).ep, 0.0);
+  const double yield = 10e6 + 100e6 * fibre::History(plain.his.data()).ep;
   EXPECT_NEAR(std::sqrt(3.0) * plain.sig[3], yield, 2e-3 * yield) << "on the yield curve";
-  EXPECT_EQ(plain.his[1], 0.0) << "Wc = 0: no damage";
-  EXPECT_EQ(damaged.his[1], 1.0);
+  EXPECT_EQ(fibre::History(plain.his.data()).damage, 0.0) << "Wc = 0: no damage";
+  EXPECT_EQ(fibre::History(damaged.his.data()).damage, 1.0);
   EXPECT_EQ(damaged.sig[3], 0.0) << "a fully damaged matrix carries no shear";
   EXPECT_GT(damaged.nfail, 0);
 }

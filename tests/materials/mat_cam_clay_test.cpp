@@ -17,15 +17,15 @@ double shear_of(double k) { return 3.0 * k * (1.0 - 2.0 * nu) / (2.0 * (1.0 + nu
 
 BrittlePoint clay(double p0) {
   BrittlePoint c(49);
-  c.at(1) = 1900.0;
-  c.at(2) = nu;
-  c.at(3) = nu;
-  c.at(7) = slope;
-  c.at(8) = lambda;
-  c.at(9) = kappa;
-  c.at(10) = e0;
-  c.at(11) = kmin;
-  c.at(12) = cp;
+  c.at(slot_density) = 1900.0;
+  c.at(cam_clay::deck_nu) = nu;
+  c.at(slot_poissons_ratio) = nu;
+  c.at(cam_clay::m) = slope;
+  c.at(cam_clay::lambda) = lambda;
+  c.at(cam_clay::kappa) = kappa;
+  c.at(cam_clay::e0) = e0;
+  c.at(cam_clay::k_min) = kmin;
+  c.at(cam_clay::cp) = cp;
   c.sig = {-p0, -p0, -p0, 0, 0, 0};
   return c;
 }
@@ -37,26 +37,28 @@ TEST_F(CamClayTest, SetUpMovesPointModuliToTheElementAndKeepsTheBlockAtKmin) {
     SCOPED_TRACE(p0);
     BrittlePoint c = clay(p0);
     const auto s = c.setup();
+    const cam_clay::History h(c.his.data());
     const double k = std::max(kmin, (1.0 + e0) * p0 / kappa);
     EXPECT_DOUBLE_EQ(s[1], k);
     EXPECT_DOUBLE_EQ(s[0], shear_of(k));
-    EXPECT_DOUBLE_EQ(c.at(44), kmin);
-    EXPECT_DOUBLE_EQ(c.at(43), shear_of(kmin));
-    EXPECT_DOUBLE_EQ(c.at(2), 3.0 * kmin * (1.0 - 2.0 * nu));
-    EXPECT_DOUBLE_EQ(c.h(6), cp);
-    EXPECT_DOUBLE_EQ(c.h(7), e0);
+    EXPECT_DOUBLE_EQ(c.at(slot_bulk_modulus), kmin);
+    EXPECT_DOUBLE_EQ(c.at(slot_shear_modulus), shear_of(kmin));
+    EXPECT_DOUBLE_EQ(c.at(slot_youngs_modulus), 3.0 * kmin * (1.0 - 2.0 * nu));
+    EXPECT_DOUBLE_EQ(h.pc, cp);
+    EXPECT_DOUBLE_EQ(h.void_ratio, e0);
   }
 }
 
 TEST_F(CamClayTest, DrySideYieldsAtMpWithPcFixed) {
   BrittlePoint c = clay(50e3);
   c.setup();
+  const cam_clay::History h(c.his.data());
   c.step({0, 0, 0, 0.05, 0, 0});
   EXPECT_NEAR(c.von_mises(), slope * 50e3, 1e-6);
   EXPECT_NEAR(c.pressure(), 50e3, 1e-6);
-  EXPECT_GT(c.h(1), 0.0);
-  EXPECT_DOUBLE_EQ(c.h(3), 0.0);
-  EXPECT_DOUBLE_EQ(c.h(6), cp);
+  EXPECT_GT(h.ep, 0.0);
+  EXPECT_DOUBLE_EQ(h.compaction, 0.0);
+  EXPECT_DOUBLE_EQ(h.pc, cp);
   EXPECT_DOUBLE_EQ(c.k2, (1.0 + e0) * 50e3 / kappa);
   EXPECT_DOUBLE_EQ(c.k1, shear_of((1.0 + e0) * 50e3 / kappa));
 }
@@ -64,28 +66,30 @@ TEST_F(CamClayTest, DrySideYieldsAtMpWithPcFixed) {
 TEST_F(CamClayTest, WetSideCompactionRaisesTheNextPreconsolidation) {
   BrittlePoint c = clay(150e3);
   c.setup();
+  const cam_clay::History h(c.his.data());
   c.step({-1e-2, -1e-2, -1e-2, 0.01, 0, 0});
-  EXPECT_GT(c.h(3), 0.0);
-  EXPECT_GT(c.h(2), 0.0);
-  EXPECT_DOUBLE_EQ(c.h(6), cp);  // hardening follows in the next step
-  const double e = c.h(7);
-  const double expected = cp * std::exp((1.0 + e) * c.h(2) / (lambda - kappa));
+  EXPECT_GT(h.compaction, 0.0);
+  EXPECT_GT(h.step_compaction, 0.0);
+  EXPECT_DOUBLE_EQ(h.pc, cp);  // hardening follows in the next step
+  const double e = h.void_ratio;
+  const double expected = cp * std::exp((1.0 + e) * h.step_compaction / (lambda - kappa));
   c.step({0, 0, 0, 0, 0, 0});
-  EXPECT_NEAR(c.h(6), expected, 1e-9 * expected);
-  EXPECT_GT(c.h(6), cp);
+  EXPECT_NEAR(h.pc, expected, 1e-9 * expected);
+  EXPECT_GT(h.pc, cp);
   // An elastic step after it keeps pc.
-  const double pc = c.h(6);
+  const double pc = h.pc;
   c.step({0, 0, 0, 0, 0, 0});
-  EXPECT_DOUBLE_EQ(c.h(6), pc);
+  EXPECT_DOUBLE_EQ(h.pc, pc);
 }
 
 TEST_F(CamClayTest, TensionClampsThePressureAtZero) {
   BrittlePoint c = clay(1e3);
   c.setup();
+  const cam_clay::History h(c.his.data());
   c.step(hydrostatic(1e-2));
   EXPECT_DOUBLE_EQ(c.pressure(), 0.0);
-  EXPECT_DOUBLE_EQ(c.h(9), 0.0);
-  EXPECT_DOUBLE_EQ(c.h(5), 1.0);
+  EXPECT_DOUBLE_EQ(h.pressure, 0.0);
+  EXPECT_DOUBLE_EQ(h.tension, 1.0);
 }
 
 }  // namespace mat_cam_clay_test

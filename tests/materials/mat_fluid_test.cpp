@@ -13,11 +13,11 @@ constexpr double bulk = 2.0e9;
 
 BrittlePoint fluid(double viscosity, double cutoff, double shear) {
   BrittlePoint f(8);
-  f.at(1) = 1000.0;
-  f.at(2) = bulk;
-  f.at(3) = viscosity;
-  f.at(4) = cutoff;
-  f.at(7) = shear;
+  f.at(slot_density) = 1000.0;
+  f.at(fluid::bulk) = bulk;
+  f.at(fluid::viscosity) = viscosity;
+  f.at(fluid::cutoff) = cutoff;
+  f.at(fluid::shear) = shear;
   f.moduli(shear, bulk);
   return f;
 }
@@ -63,9 +63,9 @@ TEST_F(FluidTest, WithoutViscosityAndShearTheStressIsHydrostatic) {
 
 TEST_F(FluidTest, SetUpStressFollowsTheTemperature) {
   BrittlePoint f = fluid(0.0, -1e20, 0.0);
-  f.at(71) = 3e-4;   // volumetric expansion coefficient
-  f.at(75) = 293.0;  // reference temperature
-  f.h(1) = 303.0;
+  f.at(slot_heat_expansion) = 3e-4;  // volumetric expansion coefficient
+  f.at(slot_reference_temperature) = 293.0;
+  fluid::History(f.his.data()).temperature = 303.0;
   f.setup();
   EXPECT_NEAR(f.sig[0], -bulk * 3e-4 * 10.0, 1e-3);
   EXPECT_DOUBLE_EQ(f.sig[0], f.sig[2]);

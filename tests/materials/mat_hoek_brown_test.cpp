@@ -12,13 +12,13 @@ namespace mat_hoek_brown_test {
 
 BrittlePoint rock(double gsi, double d, double psi_max) {
   BrittlePoint r(42);
-  r.at(1) = 2600.0;
-  r.at(7) = 100e6;  // sig_ci
-  r.at(8) = 10.0;   // m_i
-  r.at(9) = gsi;
-  r.at(10) = d;
-  r.at(11) = psi_max;
-  r.at(12) = 20e6;
+  r.at(slot_density) = 2600.0;
+  r.at(hoek_brown::sig_ci) = 100e6;
+  r.at(hoek_brown::m_i) = 10.0;
+  r.at(hoek_brown::gsi) = gsi;
+  r.at(hoek_brown::d) = d;
+  r.at(hoek_brown::psi_max) = psi_max;
+  r.at(hoek_brown::sig_psi) = 20e6;
   r.moduli(10e9, 15e9);
   r.setup();
   return r;
@@ -28,14 +28,14 @@ class HoekBrownTest : public BrittlePointTest {};
 
 TEST_F(HoekBrownTest, RockMassConstants) {
   const BrittlePoint intact = rock(100.0, 0.0, 0.0);
-  EXPECT_DOUBLE_EQ(intact.prm[30], 10.0);  // m_b = m_i
-  EXPECT_DOUBLE_EQ(intact.prm[31], 1.0);   // s
-  EXPECT_NEAR(intact.prm[32], 0.5 + (std::exp(-100.0 / 15.0) - 0.0012726338013398079) / 6.0,
-              1e-15);
-  EXPECT_DOUBLE_EQ(intact.prm[33], 100e6 / 10.0);
+  EXPECT_DOUBLE_EQ(slot(intact.prm.data(), hoek_brown::m_b), 10.0);  // m_b = m_i
+  EXPECT_DOUBLE_EQ(slot(intact.prm.data(), hoek_brown::s), 1.0);
+  EXPECT_NEAR(slot(intact.prm.data(), hoek_brown::a),
+              0.5 + (std::exp(-100.0 / 15.0) - 0.0012726338013398079) / 6.0, 1e-15);
+  EXPECT_DOUBLE_EQ(slot(intact.prm.data(), hoek_brown::tension), 100e6 / 10.0);
   const BrittlePoint jointed = rock(50.0, 0.5, 0.0);
-  EXPECT_NEAR(jointed.prm[30], 10.0 * std::exp(-50.0 / 21.0), 1e-12);
-  EXPECT_NEAR(jointed.prm[31], std::exp(-50.0 / 7.5), 1e-15);
+  EXPECT_NEAR(slot(jointed.prm.data(), hoek_brown::m_b), 10.0 * std::exp(-50.0 / 21.0), 1e-12);
+  EXPECT_NEAR(slot(jointed.prm.data(), hoek_brown::s), std::exp(-50.0 / 7.5), 1e-15);
 }
 
 // Confined at s3, loaded axially until it fails: the deviator settles on the
@@ -48,7 +48,7 @@ TEST_F(HoekBrownTest, TriaxialTestFailsOnTheStrengthSurface) {
     bool yielded = false;
     for (int i = 0; i < 400 && !yielded; ++i) {
       r.step({2e-5, 2e-5, -1e-4, 0, 0, 0});
-      yielded = r.h(1) > 0.0;
+      yielded = hoek_brown::History(r.his.data()).ep > 0.0;
     }
     ASSERT_TRUE(yielded);
     const double s1 = -r.sig[2], s3 = -r.sig[0];
@@ -61,16 +61,16 @@ TEST_F(HoekBrownTest, TriaxialTestFailsOnTheStrengthSurface) {
 TEST_F(HoekBrownTest, ElasticStepKeepsPlasticStrainAndTracksVolume) {
   BrittlePoint r = rock(100.0, 0.0, 10.0);
   r.step(hydrostatic(-1e-4));
-  EXPECT_DOUBLE_EQ(r.h(1), 0.0);
+  EXPECT_DOUBLE_EQ(hoek_brown::History(r.his.data()).ep, 0.0);
   EXPECT_NEAR(r.pressure(), 15e9 * 3e-4, 1.0);
   // Elastic: the mean stress over K equals the volumetric strain.
-  EXPECT_NEAR(r.h(2), 0.0, 1e-15);
+  EXPECT_NEAR(hoek_brown::History(r.his.data()).volumetric, 0.0, 1e-15);
 }
 
 TEST_F(HoekBrownTest, DeepTensionUsesTheStrengthFloor) {
   const BrittlePoint r = rock(100.0, 0.0, 0.0);
   EXPECT_DOUBLE_EQ(hoek_brown_strength(r.prm.data(), -1e9),
-                   100e6 * std::pow(1e-6, r.prm[32]));
+                   100e6 * std::pow(1e-6, slot(r.prm.data(), hoek_brown::a)));
 }
 
 }  // namespace mat_hoek_brown_test

@@ -481,29 +481,30 @@ TEST_F(MetalModelTest, LankfordReturnReportsBadConvergenceAfterTenPasses) {
 
 MaterialPoint forming(int32_t curve, double a0, double a1, const Six& back = {}, double e = 200e3) {
   MaterialPoint m;
-  m.prm[0] = 7850.0;
+  m.set(slot_density, 7850.0);
   m.elastic(e, 0.3);
-  m.prm[6] = curve;
-  m.prm[8] = a0;
-  m.prm[9] = a1;
-  for (int i = 0; i < 3; ++i) m.prm[17 + i] = back[static_cast<size_t>(i)];
+  m.set(forming::curve, curve);
+  m.set(forming::a0, a0);
+  m.set(forming::a1, a1);
+  for (int i = 0; i < 3; ++i) m.set(forming::back + i, back[static_cast<size_t>(i)]);
   init_mat_forming(m.prm.data(), m.sig.data(), m.his.data());
   return m;
 }
 
 TEST_F(MetalModelTest, FormingWithoutAnisotropyFollowsTheVonMisesCurve) {
   const int32_t curve = add_tabulated(5, {{0.0, 200.0}, {1.0, 1200.0}});
-  const MaterialPoint m = forming(curve, 0.0, 0.0);
-  EXPECT_EQ(m.prm[10], 1e20) << "no damage anisotropy";
-  EXPECT_EQ(m.his[13], 200.0);
+  MaterialPoint m = forming(curve, 0.0, 0.0);
+  EXPECT_EQ(m.at(forming::damage_start), 1e20) << "no damage anisotropy";
+  EXPECT_EQ(forming::History(m.his.data()).yield, 200.0);
   const Six paths[] = {
       {2e-4, -1e-4, -1e-4, 0, 0, 0}, {0, 0, 0, 3e-4, 0, 0}, {1e-4, 1e-4, -2e-4, 1e-4, 2e-4, 0}};
   for (const Six& d : paths) {
     MaterialPoint p = m;
+    const forming::History h(p.his.data());
     for (int s = 0; s < 60; ++s) p.step(6, d);
-    ASSERT_GT(p.his[0], 0.0);
-    EXPECT_NEAR(p.von_mises(), 200.0 + 1000.0 * p.his[0], 1e-4);
-    EXPECT_NEAR(p.his[13], 200.0 + 1000.0 * p.his[0], 1e-4);
+    ASSERT_GT(h.ep, 0.0);
+    EXPECT_NEAR(p.von_mises(), 200.0 + 1000.0 * h.ep, 1e-4);
+    EXPECT_NEAR(h.yield, 200.0 + 1000.0 * h.ep, 1e-4);
     EXPECT_LE(forming_last_passes, 3) << "a von Mises return converges at once";
   }
   const double l0[3] = {0, 0, 0};
@@ -515,15 +516,16 @@ TEST_F(MetalModelTest, FormingWithoutAnisotropyFollowsTheVonMisesCurve) {
 TEST_F(MetalModelTest, FormingBackStressLowersTheFirstYield) {
   const int32_t curve = add_tabulated(5, {{0.0, 200.0}, {1.0, 1200.0}});
   MaterialPoint m = forming(curve, 0.0, 0.0, {30.0, -15.0, -15.0});
+  const forming::History h(m.his.data());
   const double measure = std::sqrt(1.5 * (900.0 + 225.0 + 225.0));
-  EXPECT_NEAR(m.his[13], 200.0 - measure, 1e-12);
-  EXPECT_EQ(m.his[7], 30.0) << "identity axes keep the back stress";
+  EXPECT_NEAR(h.yield, 200.0 - measure, 1e-12);
+  EXPECT_EQ(h.back[0], 30.0) << "identity axes keep the back stress";
   // Loading against the back stress: the relative stress reaches the lowered
   // yield stress when the stress itself is only 155 - 45 = 110.
-  for (int s = 0; s < 200 && m.his[0] == 0.0; ++s) m.step(6, {-2e-5, 1e-5, 1e-5, 0, 0, 0});
-  ASSERT_GT(m.his[0], 0.0);
-  const double rel = (m.sig[0] - m.sig[1]) - (m.his[7] - m.his[8]);
-  EXPECT_NEAR(rel, -m.his[13], 1e-3) << "relative uniaxial stress at the yield stress";
+  for (int s = 0; s < 200 && h.ep == 0.0; ++s) m.step(6, {-2e-5, 1e-5, 1e-5, 0, 0, 0});
+  ASSERT_GT(h.ep, 0.0);
+  const double rel = (m.sig[0] - m.sig[1]) - (h.back[0] - h.back[1]);
+  EXPECT_NEAR(rel, -h.yield, 1e-3) << "relative uniaxial stress at the yield stress";
   EXPECT_GT(m.sig[0] - m.sig[1], -115.0) << "first yield near 110, not at the curve's 200";
 }
 
@@ -536,9 +538,9 @@ TEST_F(MetalModelTest, FormingAnisotropicWeightsAndThePassBound) {
   const double t = std::sqrt(25.0 / 54.0 * 0.06);
   EXPECT_NEAR(w[3], 2 * (1 + 2 * t), 1e-12);
   EXPECT_NEAR(w[0], std::max(0.0, 1 + 3 * std::atan(t) * (1 - 0.2 / t)), 1e-12);
-  m.prm[10] = 0.0;  // damage anisotropy from D = 0
-  m.prm[11] = 0.01;
-  m.his[14] = 0.99;
+  m.set(forming::damage_start, 0.0);  // damage anisotropy from D = 0
+  m.set(forming::damage_factor, 0.01);
+  forming::History(m.his.data()).damage = 0.99;
   for (int s = 0; s < 40; ++s) {
     m.step(6, {4e-4, -2e-4, -2e-4, 1e-4, 0, 0});
     EXPECT_LE(forming_last_passes, forming_max_passes);
@@ -550,17 +552,17 @@ TEST_F(MetalModelTest, FormingAnisotropicWeightsAndThePassBound) {
 
 MaterialPoint hss(double hosford, double b = 0.0) {
   MaterialPoint m;
-  m.prm[0] = 7850.0;
+  m.set(slot_density, 7850.0);
   m.elastic(2e11, 0.3);
-  m.prm[6] = 400e6;  // A
-  m.prm[7] = b;      // B
-  m.prm[8] = 0.5;
-  m.prm[10] = 1e-5;  // c_dec
-  m.prm[12] = hosford;
-  m.his[1] = 293.0;
+  m.set(hss::a, 400e6);
+  m.set(hss::b, b);
+  m.set(hss::n, 0.5);
+  m.set(hss::cdec, 1e-5);
+  m.set(hss::hosford, hosford);
+  hss::History(m.his.data()).temperature = 293.0;
   init_mat_hss(m.prm.data(), m.his.data(), 1e-6);
-  EXPECT_EQ(m.prm[18], 1e20) << "Tmax_soft 0 becomes 1e20";
-  EXPECT_EQ(m.his[20], 1.0) << "no reference length: ratio 1";
+  EXPECT_EQ(m.at(hss::tmax_soft), 1e20) << "Tmax_soft 0 becomes 1e20";
+  EXPECT_EQ(hss::History(m.his.data()).length_ratio, 1.0) << "no reference length: ratio 1";
   return m;
 }
 
@@ -579,8 +581,9 @@ TEST_F(MetalModelTest, HssHosfordExponentAndShearYield) {
   for (const Case& c : cases) {
     EXPECT_EQ(hss_hosford_exponent(c.hosford), c.exponent) << c.hosford;
     MaterialPoint m = hss(c.hosford);
+    const hss::History h(m.his.data());
     for (int s = 0; s < 30; ++s) m.step(50, shear(1e-3));
-    ASSERT_GT(m.his[0], 0.0) << c.hosford;
+    ASSERT_GT(h.ep, 0.0) << c.hosford;
     EXPECT_NEAR(m.sig[3] * c.shear_factor / 400e6, 1.0, 2e-3) << "hosford " << c.hosford;
   }
   EXPECT_EQ(hss_hosford_exponent(3.0), 4);
@@ -594,39 +597,41 @@ TEST_F(MetalModelTest, HssSoftensOnlyPastTheLocalisationStrain) {
   };
   for (const Case& c : {Case{0.0, false}, Case{0.01, true}}) {
     MaterialPoint m = hss(0.0, 200e6);
-    m.prm[14] = 100.0;  // edot_soft: plastic rates near 577/s localise
-    m.prm[15] = c.eps0_soft;
-    m.prm[16] = 50.0;  // C_soft
-    m.prm[17] = 0.5;   // eta_soft
+    const hss::History h(m.his.data());
+    m.set(hss::edot_soft, 100.0);  // plastic rates near 577/s localise
+    m.set(hss::eps0_soft, c.eps0_soft);
+    m.set(hss::c_soft, 50.0);
+    m.set(hss::eta_soft, 0.5);
     for (int s = 0; s < 200; ++s) m.step(50, shear(1e-3));
-    ASSERT_GT(m.his[0], 0.05);
+    ASSERT_GT(h.ep, 0.05);
     if (c.softens) {
-      EXPECT_GT(m.his[6], c.eps0_soft) << "the localisation measure grew past eps0_soft";
-      EXPECT_GT(m.his[7], 0.0);
-      EXPECT_LE(m.his[7], 0.5);
+      EXPECT_GT(h.localisation, c.eps0_soft) << "the localisation measure grew past eps0_soft";
+      EXPECT_GT(h.softening, 0.0);
+      EXPECT_LE(h.softening, 0.5);
     } else {
-      EXPECT_EQ(m.his[6], 0.0) << "no localisation measure";
-      EXPECT_EQ(m.his[7], 0.0) << "no softening";
-      EXPECT_NEAR(m.his[5], 400e6 + 200e6 * std::sqrt(m.his[0]), 1.0);
+      EXPECT_EQ(h.localisation, 0.0) << "no localisation measure";
+      EXPECT_EQ(h.softening, 0.0) << "no softening";
+      EXPECT_NEAR(h.yield, 400e6 + 200e6 * std::sqrt(h.ep), 1.0);
     }
   }
 }
 
 TEST_F(MetalModelTest, HssHeatsByThePlasticWorkAndSetsItsStiffness) {
   MaterialPoint m = hss(0.0, 200e6);
-  m.prm[9] = 1e4;     // c
-  m.prm[71] = 450.0;  // heat capacity
-  m.prm[73] = 0.9;
+  const hss::History h(m.his.data());
+  m.set(hss::c, 1e4);
+  m.set(slot_heat_capacity, 450.0);
+  m.set(slot_work_conversion, 0.9);
   double work = 0.0;
   for (int s = 0; s < 40; ++s) {
-    const double ep = m.his[0];
+    const double ep = h.ep;
     m.step(50, shear(2e-3));
     // The heating uses the returned equivalent before the viscous stress.
-    const double viscous_free = std::sqrt(3.0) * 2.0 * m.g() * m.his[17];
-    work += viscous_free * (m.his[0] - ep);
+    const double viscous_free = std::sqrt(3.0) * 2.0 * m.g() * h.elastic[3];
+    work += viscous_free * (h.ep - ep);
   }
   ASSERT_GT(work, 0.0);
-  EXPECT_NEAR((m.his[1] - 293.0) / (0.9 * work / (7850.0 * 450.0)), 1.0, 1e-9);
+  EXPECT_NEAR((h.temperature - 293.0) / (0.9 * work / (7850.0 * 450.0)), 1.0, 1e-9);
   EXPECT_NEAR(m.k3, 1e4 / std::sqrt(2 * 2e11 * 7850.0), 1e-15);
   EXPECT_DOUBLE_EQ(m.k4, std::exp(-time_step / 1e-5));
 }
@@ -745,20 +750,21 @@ TEST_F(MetalModelTest, TripWithoutHeatCapacityStillFlows) {
 // An aluminium-like point at temperature t (SI), Burgers vector from curve b.
 MaterialPoint tervane(int32_t b, double t, double m0 = 1e4) {
   MaterialPoint m;
-  m.prm[0] = 2700.0;
+  m.set(slot_density, 2700.0);
   m.elastic(70e9, 0.33);
   const double p[29] = {50e6, 0.3,  3.06,  1e-7, 1e-3, 50e-6, 1.0,
                         1.0,  30.0, 5.0,   0.0,  1e-3, 1e3,   m0,
                         1e-5, 2e5,  1.1e5, 0.0,  1e12, 1e10,  static_cast<double>(b),
                         0.3,  1.0,  1e-4,  0.5,  1.0,  2e5,   1e20,
                         1.0};
-  for (int i = 0; i < 29; ++i) m.prm[static_cast<size_t>(6 + i)] = p[i];
-  m.his[1] = t;
+  for (int i = 0; i < 29; ++i) m.set(tervane::sig0 + i, p[i]);
+  tervane::History h(m.his.data());
+  h.temperature = t;
   init_mat_tervane(m.prm.data(), m.his.data());
-  EXPECT_EQ(m.his[4], 1e12);
-  EXPECT_EQ(m.his[5], 0.0) << "no recrystallized material yet";
-  EXPECT_EQ(m.his[9], 50e-6);
-  EXPECT_NEAR(m.his[7], std::exp(-1.1e5 / (8.314499855041504 * t)), 1e-20);
+  EXPECT_EQ(h.rho1, 1e12);
+  EXPECT_EQ(h.rho2, 0.0) << "no recrystallized material yet";
+  EXPECT_EQ(h.r_un, 50e-6);
+  EXPECT_NEAR(h.cv1, std::exp(-1.1e5 / (8.314499855041504 * t)), 1e-20);
   return m;
 }
 
@@ -778,41 +784,43 @@ TEST_F(MetalModelTest, DislocationGasConstantInTheRunsUnits) {
 TEST_F(MetalModelTest, DislocationRecoveryIsBoundedPerStepAndBelow) {
   const int32_t b = add_tabulated(9, {{0.0, 2.5e-10}, {3000.0, 2.5e-10}});
   MaterialPoint m = tervane(b, 900.0, 1e25);  // a climb mobility that would wipe the density out
-  double last = m.his[4];
+  const tervane::History h(m.his.data());
+  double last = h.rho1;
   for (int s = 0; s < 200; ++s) {
     m.step(52, shear(0.0));
-    EXPECT_GE(m.his[4], 0.9 * last * (1 - 1e-7)) << "at most 10 % recovered in step " << s;
-    EXPECT_GE(m.his[4], 0.01 * 1e12 * (1 - 1e-12)) << "step " << s;
-    EXPECT_GE(m.his[5], 0.01 * 1e12 * (1 - 1e-12)) << "the recrystallized density too";
-    last = m.his[4];
+    EXPECT_GE(h.rho1, 0.9 * last * (1 - 1e-7)) << "at most 10 % recovered in step " << s;
+    EXPECT_GE(h.rho1, 0.01 * 1e12 * (1 - 1e-12)) << "step " << s;
+    EXPECT_GE(h.rho2, 0.01 * 1e12 * (1 - 1e-12)) << "the recrystallized density too";
+    last = h.rho1;
   }
-  EXPECT_NEAR(m.his[4], 0.01 * 1e12, 1e-3 * 1e10) << "recovered down to the floor";
+  EXPECT_NEAR(h.rho1, 0.01 * 1e12, 1e-3 * 1e10) << "recovered down to the floor";
 }
 
 TEST_F(MetalModelTest, DislocationHistoryStaysFiniteOverManyHotSteps) {
   const int32_t b = add_tabulated(9, {{0.0, 2.5e-10}, {3000.0, 2.6e-10}});
   MaterialPoint m = tervane(b, 700.0);
-  m.prm[71] = 900.0;  // heat capacity
-  m.prm[73] = 0.9;
+  const tervane::History h(m.his.data());
+  m.set(slot_heat_capacity, 900.0);
+  m.set(slot_work_conversion, 0.9);
   double work = 0.0;
   for (int s = 0; s < 10000; ++s) {
-    const double ep = m.his[0];
+    const double ep = h.ep;
     m.step(52, shear(s < 3000 ? 1e-4 : 0.0));
-    work += m.von_mises() * (m.his[0] - ep);
+    work += m.von_mises() * (h.ep - ep);
     if (s % 1000 == 999) {
       for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(std::isfinite(m.his[static_cast<size_t>(i)])) << "h" << i + 1 << " step " << s;
     }
   }
-  EXPECT_GT(m.his[0], 0.1);
-  EXPECT_GT(m.his[4], 1e12) << "the plastic strain stored dislocations";
-  EXPECT_NEAR((m.his[1] - 700.0) / (0.9 * work / (2700.0 * 900.0)), 1.0, 1e-9) << "heating";
+  EXPECT_GT(h.ep, 0.1);
+  EXPECT_GT(h.rho1, 1e12) << "the plastic strain stored dislocations";
+  EXPECT_NEAR((h.temperature - 700.0) / (0.9 * work / (2700.0 * 900.0)), 1.0, 1e-9) << "heating";
 }
 
 TEST_F(MetalModelTest, DislocationSetUpRefusesAZeroTemperature) {
   const int32_t b = add_tabulated(9, {{0.0, 2.5e-10}});
   MaterialPoint m;
-  m.prm[26] = b;
+  m.set(tervane::burgers, b);
   EXPECT_EXIT(
       {
         ::dup2(STDERR_FILENO, STDOUT_FILENO);

@@ -20,22 +20,22 @@ struct Ortho {
   double k4 = -1.0, s3 = 0.0;
   // Axis 1 along global y, axis 2 along -x, axis 3 along z.
   explicit Ortho(double residual = 0.5, double erode = 0.0) {
-    prm[0] = 1600.0;
-    prm[1] = 140e9;  // E1
-    prm[2] = 10e9;   // E2
-    prm[3] = 5e9;    // G12
-    prm[4] = 0.3;    // pr12
-    prm[5] = 0.4;    // pr23
-    prm[8] = 1.5e9;  // Xt
-    prm[9] = 1.2e9;  // Xc
-    prm[10] = 50e6;  // Yt
-    prm[11] = 200e6; // Yc
-    prm[12] = 0.5;   // beta
-    prm[13] = 70e6;  // S
-    prm[15] = residual;
-    prm[80] = erode;
+    set_slot(prm.data(), slot_density, 1600.0);
+    set_slot(prm.data(), orthotropic::e1, 140e9);
+    set_slot(prm.data(), orthotropic::e2, 10e9);
+    set_slot(prm.data(), orthotropic::g12, 5e9);
+    set_slot(prm.data(), orthotropic::pr12, 0.3);
+    set_slot(prm.data(), orthotropic::pr23, 0.4);
+    set_slot(prm.data(), orthotropic::xt, 1.5e9);
+    set_slot(prm.data(), orthotropic::xc, 1.2e9);
+    set_slot(prm.data(), orthotropic::yt, 50e6);
+    set_slot(prm.data(), orthotropic::yc, 200e6);
+    set_slot(prm.data(), orthotropic::beta, 0.5);
+    set_slot(prm.data(), orthotropic::s, 70e6);
+    set_slot(prm.data(), orthotropic::residual, residual);
+    set_slot(prm.data(), slot_erosion_flag, erode);
     const double q[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    for (int i = 0; i < 9; ++i) his[static_cast<size_t>(10 + i)] = q[i];
+    for (int i = 0; i < 9; ++i) orthotropic::History(his.data()).axes[i] = q[i];
     init_mat_orthotropic(prm.data(), his.data(), s3);
   }
   // A strain given in material axes (engineering shears), turned to global.
@@ -63,29 +63,35 @@ TEST_F(OrthotropicTest, UniaxialStressAlongAxisOne) {
   EXPECT_NEAR(m.s22(), 0.0, 1e-6 * stress);
   EXPECT_NEAR(m.sig[2], 0.0, 1e-6 * stress);
   EXPECT_EQ(m.k4, 0.0) << "no viscous coefficient";
-  for (int i = 6; i < 10; ++i) EXPECT_EQ(m.his[static_cast<size_t>(i)], 0.0);
+  const orthotropic::History h(m.his.data());
+  for (const double flag :
+       {h.fibre_tension, h.fibre_compression, h.matrix_tension, h.matrix_compression})
+    EXPECT_EQ(flag, 0.0);
 }
 
 TEST_F(OrthotropicTest, FailureCriteriaAndReductions) {
   struct Case {
     double e11, e22, g12;
-    int flag;  // history position 7..10 expected set, 0 none
+    int flag;  // failure flag expected set (1 to 4 as in the History), 0 none
     const char* why;
   };
   const double e1 = 140e9;
   const Case cases[] = {
-      {1.6e9 / e1, -0.3 * 1.6e9 / e1, 0.0, 7, "fibre tension above Xt"},
-      {-1.3e9 / e1, 0.3 * 1.3e9 / e1, 0.0, 8, "fibre compression beyond Xc"},
-      {0.0, 60e6 / 10e9, 0.0, 9, "matrix tension above Yt"},
-      {0.0, -260e6 / 10e9, 0.0, 10, "matrix compression"},
+      {1.6e9 / e1, -0.3 * 1.6e9 / e1, 0.0, 1, "fibre tension above Xt"},
+      {-1.3e9 / e1, 0.3 * 1.3e9 / e1, 0.0, 2, "fibre compression beyond Xc"},
+      {0.0, 60e6 / 10e9, 0.0, 3, "matrix tension above Yt"},
+      {0.0, -260e6 / 10e9, 0.0, 4, "matrix compression"},
       {0.0, 0.0, 0.5, 0, "pure shear, however large, sets no flag"},
   };
   for (const Case& c : cases) {
     Ortho m(0.5, 0.0);
     m.strain_in_axes(c.e11, c.e22, 0.0, c.g12);
     m.update();
-    for (int i = 7; i <= 10; ++i)
-      EXPECT_EQ(m.his[static_cast<size_t>(i - 1)], i == c.flag ? 1.0 : 0.0) << c.why << " " << i;
+    const orthotropic::History h(m.his.data());
+    const double flags[4] = {h.fibre_tension, h.fibre_compression, h.matrix_tension,
+                             h.matrix_compression};
+    for (int i = 1; i <= 4; ++i)
+      EXPECT_EQ(flags[i - 1], i == c.flag ? 1.0 : 0.0) << c.why << " " << i;
     EXPECT_EQ(m.fail, 0) << c.why;
   }
 }
@@ -136,8 +142,8 @@ TEST_F(OrthotropicTest, ReductionsAfterFailure) {
 
 TEST_F(OrthotropicTest, ViscousStressWithoutFilterFollowsTheRate) {
   Ortho m;
-  m.prm[6] = 1e5;  // c
-  m.prm[7] = 0.0;  // cdec
+  set_slot(m.prm.data(), orthotropic::c, 1e5);
+  set_slot(m.prm.data(), orthotropic::cdec, 0.0);
   double s3 = 0.0;
   init_mat_orthotropic(m.prm.data(), m.his.data(), s3);
   EXPECT_DOUBLE_EQ(s3, 1e5 / std::sqrt(2.0 * 10e9 * 1600.0));
@@ -145,17 +151,17 @@ TEST_F(OrthotropicTest, ViscousStressWithoutFilterFollowsTheRate) {
   m.update();
   EXPECT_NEAR(m.s11(), 1e5 * 1e-6 / time_step, 1e-6);
   EXPECT_EQ(m.k4, 0.0);
-  m.prm[7] = 1e-5;  // a filter
+  set_slot(m.prm.data(), orthotropic::cdec, 1e-5);  // a filter
   m.update();
   EXPECT_DOUBLE_EQ(m.k4, std::exp(-time_step / 1e-5));
 }
 
 TEST_F(OrthotropicTest, MissingAxesStopTheRun) {
   std::array<double, 100> prm{};
-  prm[0] = 1600.0;
-  prm[1] = 140e9;
-  prm[2] = 10e9;
-  prm[4] = 0.3;
+  set_slot(prm.data(), slot_density, 1600.0);
+  set_slot(prm.data(), orthotropic::e1, 140e9);
+  set_slot(prm.data(), orthotropic::e2, 10e9);
+  set_slot(prm.data(), orthotropic::pr12, 0.3);
   std::array<double, 19> his{};
   double s3 = 0.0;
   EXPECT_EXIT(

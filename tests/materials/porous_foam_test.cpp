@@ -22,15 +22,16 @@ class PorousFoamTest : public MaterialPointTest {
     MaterialPointTest::SetUp();
     // Crush stress: 1 MPa flat up to a normalised compaction of 0.2, then 5 MPa at 1.
     const int32_t crush = add_tabulated(8, {{0.0, 1e6}, {0.2, 1e6}, {1.0, 5e6}});
-    prm[0] = 50.0;
-    prm[1] = 20e6;  // E
-    prm[2] = 0.0;
-    prm[6] = 0.6;   // porosity
-    prm[7] = crush;
-    prm[11] = 1.0;  // gamma
-    prm[42] = 10e6;
-    prm[43] = 20e6 / 3.0;
+    set_slot(prm.data(), slot_density, 50.0);
+    set_slot(prm.data(), slot_youngs_modulus, 20e6);
+    set_slot(prm.data(), slot_poissons_ratio, 0.0);
+    set_slot(prm.data(), viscous_foam::eta, 0.6);  // porosity
+    set_slot(prm.data(), viscous_foam::crush_curve, crush);
+    set_slot(prm.data(), viscous_foam::gamma, 1.0);
+    set_slot(prm.data(), slot_shear_modulus, 10e6);
+    set_slot(prm.data(), slot_bulk_modulus, 20e6 / 3.0);
   }
+  viscous_foam::History h() { return viscous_foam::History(his.data()); }
   void setup() { init_mat_viscous_foam(prm.data(), his.data(), s1, s2, s3); }
   void update(double l1, double l2 = 1.0, double l3 = 1.0, const Six& d = {}) {
     const Six u{l1, l2, l3, 0, 0, 0};
@@ -39,11 +40,12 @@ class PorousFoamTest : public MaterialPointTest {
 };
 
 TEST_F(PorousFoamTest, UniaxialCompressionFollowsTheCrushCurveCappedByE) {
-  prm[1] = 1e9;  // a stiff solid: the curve governs
+  set_slot(prm.data(), slot_youngs_modulus, 1e9);  // a stiff solid: the curve governs
   setup();
-  EXPECT_DOUBLE_EQ(prm[30], 1e6 + 0.4 / 0.8 * 4e6) << "crush curve at the porosity";
-  EXPECT_EQ(his[7], 1.0);
-  EXPECT_EQ(prm[10], 1e20) << "no tensile limit given";
+  EXPECT_DOUBLE_EQ(slot(prm.data(), viscous_foam::crush_at_eta), 1e6 + 0.4 / 0.8 * 4e6)
+      << "crush curve at the porosity";
+  EXPECT_EQ(h().smallest_volume, 1.0);
+  EXPECT_EQ(slot(prm.data(), viscous_foam::sig_cap), 1e20) << "no tensile limit given";
   struct Case {
     double stretch, expected;
     const char* why;
@@ -55,7 +57,7 @@ TEST_F(PorousFoamTest, UniaxialCompressionFollowsTheCrushCurveCappedByE) {
   };
   for (const Case& c : cases) {
     his.fill(0.0);
-    his[7] = 1.0;
+    h().smallest_volume = 1.0;
     update(c.stretch);
     // Two equal unit stretches come out of the closed-form eigen-solution
     // within about 1e-8, which the stiff solid turns into a few tens of Pa.
@@ -63,9 +65,9 @@ TEST_F(PorousFoamTest, UniaxialCompressionFollowsTheCrushCurveCappedByE) {
     EXPECT_NEAR(sig[1], 0.0, 1e-4 * (1.0 + std::fabs(c.expected))) << c.why;
   }
   // A soft solid: E v below the curve caps the stress.
-  prm[1] = 5e6;
+  set_slot(prm.data(), slot_youngs_modulus, 5e6);
   his.fill(0.0);
-  his[7] = 1.0;
+  h().smallest_volume = 1.0;
   update(0.9);
   EXPECT_NEAR(sig[0], -5e6 * 0.1, 1.0);
 }
@@ -77,16 +79,18 @@ TEST_F(PorousFoamTest, BeyondThePorosityTheSolidResponds) {
   // follows E beyond the crush value at eta, and the compacted solid adds
   // its logarithmic bulk and shear response.
   update(0.35);
-  const double e = 20e6, g = prm[42], k = prm[43];
+  const double e = 20e6, g = slot(prm.data(), slot_shear_modulus),
+               k = slot(prm.data(), slot_bulk_modulus);
   const double u = 0.35 / 0.4 - 0.4, v = 0.6;
-  const double direction = std::min((v - u) * e + prm[30], e * v);
+  const double direction =
+      std::min((v - u) * e + slot(prm.data(), viscous_foam::crush_at_eta), e * v);
   const double a = std::log(0.35 / 0.4);
   const double s1 = direction - (2.0 * g * (a - a / 3.0) + k * a);
   const double s2 = -(2.0 * g * (-a / 3.0) + k * a);
   EXPECT_NEAR(sig[0], -s1, 1e-6 * s1);
   EXPECT_NEAR(sig[1], -s2, 1e-3 * std::fabs(s1));
-  EXPECT_NEAR(his[7], 0.35, 1e-12);
-  EXPECT_NEAR(his[8], 0.65, 1e-12);
+  EXPECT_NEAR(h().smallest_volume, 0.35, 1e-12);
+  EXPECT_NEAR(h().compaction, 0.65, 1e-12);
   // Further compression stiffens by E and the solid.
   const double at = sig[0];
   update(0.34);
@@ -94,15 +98,15 @@ TEST_F(PorousFoamTest, BeyondThePorosityTheSolidResponds) {
 }
 
 TEST_F(PorousFoamTest, TensionIsCappedAndSoftens) {
-  prm[10] = 0.2e6;  // sig_cap
-  prm[12] = 0.1;    // softening range
+  set_slot(prm.data(), viscous_foam::sig_cap, 0.2e6);
+  set_slot(prm.data(), viscous_foam::softening, 0.1);  // softening range
   setup();
   update(1.05);  // E v = 1 MPa in tension: capped
   EXPECT_NEAR(sig[0], 0.2e6, 1e-6);
-  EXPECT_NEAR(his[10], 1.05, 1e-12) << "stretch at the cap";
-  EXPECT_EQ(his[9], 0.0);
+  EXPECT_NEAR(h().cap_stretch, 1.05, 1e-12) << "stretch at the cap";
+  EXPECT_EQ(h().damage, 0.0);
   update(1.1);
-  EXPECT_NEAR(his[9], 0.5, 1e-9);
+  EXPECT_NEAR(h().damage, 0.5, 1e-9);
   EXPECT_NEAR(sig[0], 0.2e6, 1e-6) << "capped at the start-of-step damage";
   update(1.1);
   EXPECT_NEAR(sig[0], 0.1e6, 1e-6);
@@ -111,24 +115,24 @@ TEST_F(PorousFoamTest, TensionIsCappedAndSoftens) {
 TEST_F(PorousFoamTest, UnloadingFactorAndViscousFilter) {
   setup();
   update(0.8);
-  EXPECT_NEAR(his[7], 0.8, 1e-15);
+  EXPECT_NEAR(h().smallest_volume, 0.8, 1e-15);
   const double loaded = sig[0];
   update(0.9);  // expands beyond the most compacted state
   double unscaled = 0.0;
-  load_curve(static_cast<int32_t>(prm[7]), 0.1, unscaled);
+  load_curve(static_cast<int32_t>(slot(prm.data(), viscous_foam::crush_curve)), 0.1, unscaled);
   EXPECT_NEAR(sig[0], -(0.8 / 0.9) * std::min(unscaled, 20e6 * 0.1), 1e-6 * std::fabs(loaded));
   EXPECT_EQ(k4, 0.0) << "no viscous curve: the factor stays";
 
   const int32_t viscous = add_tabulated(9, {{0.0, 0.0}, {1000.0, 2e5}});
-  prm[8] = viscous;
-  prm[9] = 0.0;  // cdec 0: instantly on the curve
+  set_slot(prm.data(), viscous_foam::viscous_curve, viscous);
+  set_slot(prm.data(), viscous_foam::cdec, 0.0);  // instantly on the curve
   setup();
-  EXPECT_NEAR(s3, 200.0 / std::sqrt(2.0 * prm[43] * 50.0), 1e-12);
+  EXPECT_NEAR(s3, 200.0 / std::sqrt(2.0 * slot(prm.data(), slot_bulk_modulus) * 50.0), 1e-12);
   his.fill(0.0);
-  his[7] = 1.0;
+  h().smallest_volume = 1.0;
   const Six d{-100.0 * time_step, 0, 0, 0, 0, 0};  // rate 100 /s
   update(1.0, 1.0, 1.0, d);
-  EXPECT_NEAR(his[0], -2e4, 1e-6);
+  EXPECT_NEAR(h().viscous[0], -2e4, 1e-6);
   EXPECT_NEAR(sig[0], -2e4, 1e-6);
   EXPECT_EQ(k4, 0.0);
 }
