@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "input/card_reader.h"
+#include "materials/damage_models.h"
+#include "materials/mat_glass.h"
+#include "materials/mat_granular.h"
 #include "materials/mat_hoek_brown.h"
 #include "materials/mat_jh_ceramic.h"
 #include "materials/mat_lee_tarver.h"
@@ -12,12 +15,12 @@
 #include "materials/material_report.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
-#include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
 #include "report/attention.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
+#include "state/curve_state.h"
 
 namespace {
 
@@ -66,6 +69,15 @@ struct Rules {
   }
 };
 
+// The report lines of the labelled fields of a table, in slot order (those
+// of the slots first to last only, where given).
+void field_lines(MaterialFieldTable table, const double* prm, int32_t first = 1,
+                 int32_t last = 100) {
+  for (const MaterialField& row : table)
+    if (row.label[0] != '\0' && row.slot >= first && row.slot <= last)
+      line(row.label, slot(prm, row.slot));
+}
+
 // E and nu from a deck shear modulus (slot 2) and a bulk modulus, written
 // back into slots 2 and 3.
 void from_shear_and_bulk(const Rules& r, double bulk, double& e, double& nu, double& g,
@@ -78,24 +90,28 @@ void from_shear_and_bulk(const Rules& r, double bulk, double& e, double& nu, dou
   r.at(3) = nu;
 }
 
-void granular_rules(const Rules& r) {
-  const int32_t c1 = r.curve(7, true), c2 = r.curve(8, true), c3 = r.curve(9, false),
-                c4 = r.curve(10, false);
-  r.lines({{"Young's modulus", 2}, {"Poisson's ratio", 3}});
-  line_int("lcid1", c1);
-  line_int("lcid2", c2);
-  line_int("lcid3", c3);
-  line_int("lcid4", c4);
-  r.lines({{"B0", 11}, {"B1", 12}});
+// The report lines of the curve fields of a table: the user IDs (the slots
+// now hold record indices).
+void curve_lines(MaterialFieldTable table, std::initializer_list<std::pair<int32_t, int32_t>> ids) {
+  for (const auto& [k, user] : ids) line_int(field_of_slot(table, k)->label, user);
 }
 
-void granular_cap_rules(const Rules& r) {
-  const int32_t c1 = r.curve(7, true), c2 = r.curve(8, false);
-  if (r.at(11) == 0.0) r.at(11) = 1e20;
-  r.lines({{"Young's modulus", 2}, {"Poisson's ratio", 3}});
-  line_int("lcid1", c1);
-  line_int("lcid2", c2);
-  r.lines({{"xi", 9}, {"eta", 10}, {"sig_cap", 11}, {"B0", 12}, {"B1", 13}});
+void granular_rules(const Rules& r) {
+  using namespace granular;
+  const int32_t c1 = r.curve(loading, true), c2 = r.curve(strength, true),
+                c3 = r.curve(extra, false), c4 = r.curve(tension, false);
+  field_lines(fields, r.prm, slot_density, slot_poissons_ratio);
+  curve_lines(fields, {{loading, c1}, {strength, c2}, {extra, c3}, {tension, c4}});
+  field_lines(fields, r.prm, b0, b1);
+}
+
+void granular_cap_rules(const Rules& r, double r0) {
+  using namespace granular_cap;
+  const int32_t c1 = r.curve(cap_curve, true), c2 = r.curve(cohesion, false);
+  apply_field_defaults(fields, r.prm, r0);
+  field_lines(fields, r.prm, slot_density, slot_poissons_ratio);
+  curve_lines(fields, {{cap_curve, c1}, {cohesion, c2}});
+  field_lines(fields, r.prm, xi, b1);
 }
 
 void jh_ceramic_rules(const Rules& r, double r0, double g) {
@@ -226,15 +242,15 @@ void lee_tarver_rules(const Rules& r, double& e, double& nu, double& g, double& 
 }
 
 void glass_rules(const Rules& r) {
-  r.invalid_unless(r.at(9) > 0.0, 9);
-  if (command_count[command_flaw_surface] > 0) r.invalid_unless(r.at(10) > 0.0, 10);
-  r.at(80) = 8.0;
-  r.at(81) = 5.0;
-  r.at(83) = r.at(10);
-  r.at(84) = r.at(11);
-  r.at(85) = r.at(12);
-  r.lines({{"Young's modulus", 2}, {"Poisson's ratio", 3}, {"c", 7}, {"c_dec", 8}, {"sig_c", 9},
-           {"K_c", 10}, {"t_c", 11}, {"a_c", 12}});
+  r.invalid_unless(r.at(glass::sig_c) > 0.0, glass::sig_c);
+  if (command_count[command_flaw_surface] > 0) r.invalid_unless(r.at(glass::k_c) > 0.0, glass::k_c);
+  // The brittle damage model of the flaws: toughness, time scale, exponent.
+  r.at(slot_damage_type) = 8.0;
+  r.at(slot_erosion_flag) = 5.0;
+  r.at(damage_slot(2)) = r.at(glass::k_c);
+  r.at(damage_slot(3)) = r.at(glass::t_c);
+  r.at(damage_slot(4)) = r.at(glass::a_c);
+  field_lines(glass::fields, r.prm);
 }
 
 void cam_clay_rules(const Rules& r, double& e, double& nu, double& g, double& k) {
@@ -305,7 +321,7 @@ void brittle_material_rules(int32_t type, int32_t entry, int32_t id, double* prm
       hjc_concrete_rules(r, r0, g);
       break;
     case 27:
-      granular_cap_rules(r);
+      granular_cap_rules(r, r0);
       break;
     case 31:
       from_shear_and_bulk(r, r.at(15), e, nu, g, k);

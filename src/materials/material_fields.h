@@ -43,6 +43,11 @@ inline constexpr int32_t force_per_length = 13;
 inline constexpr int32_t toughness = 14;
 inline constexpr int32_t specific_heat = 18;
 inline constexpr int32_t strain = 28;
+inline constexpr int32_t angle = 29;  // degrees, never converted
+// A field of the kind that a unit block leaves as written (the keyword
+// reference says so): as_written(unit_kind::rate).
+inline constexpr int32_t written_offset = 100;
+inline constexpr int32_t as_written(int32_t kind) { return kind + written_offset; }
 }  // namespace unit_kind
 
 // What a slot holding 0 becomes once the material is set up.

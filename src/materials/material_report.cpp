@@ -13,7 +13,13 @@
 #include "input/stored_cards.h"
 #include "input/transforms.h"
 #include "materials/brittle_material_rules.h"
+#include "materials/mat_cable.h"
+#include "materials/mat_eight_chain.h"
+#include "materials/mat_fabric.h"
 #include "materials/mat_johnson_cook.h"
+#include "materials/mat_laminate.h"
+#include "materials/mat_multilayer.h"
+#include "materials/mat_tissue.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
@@ -661,71 +667,74 @@ void orthotropic_rules(const MaterialEntry& m, int32_t& brittle_damage_present) 
   }
 }
 
+// The report lines of every labelled field of a table, in slot order; the
+// fields of the slots in whole are whole numbers.
+void whole_field_lines(MaterialFieldTable table, const double* prm,
+                       std::initializer_list<int32_t> whole) {
+  for (const MaterialField& row : table) {
+    if (row.label[0] == '\0') continue;
+    if (std::find(whole.begin(), whole.end(), row.slot) != whole.end())
+      line_int(row.label, rounded(slot(prm, row.slot)));
+    else
+      line_real(row.label, slot(prm, row.slot));
+  }
+}
+
 // Multilayer orthotropic: signed failure strains, the ply angles in radians
 // (printed in degrees) and the erosion choice as the failure type.
 void multilayer_rules(const MaterialEntry& m) {
+  using namespace multilayer;
   double* prm = m.prm;
-  prm[11] = std::fabs(prm[11]);
-  prm[12] = -std::fabs(prm[12]);
-  slot_lines(prm, 2, {"E1", "E2", "G12", "pr12"});
-  slot_lines(prm, 7, {"E3", "G13", "G23", "pr13", "pr23", "eps_t", "eps_c"});
-  line_int("erode", rounded(slot(prm, 14)));
-  line_int("ndir", rounded(slot(prm, 15)));
-  slot_lines(prm, 16, {"dir1", "dir2", "dir3", "dir4", "dir5", "dir6", "dir7", "c"});
-  for (int32_t k = 16; k <= 22; ++k) prm[k - 1] *= 0.017453292519943295;
-  prm[80] = prm[13];
+  set_slot(prm, eps_t, std::fabs(slot(prm, eps_t)));
+  set_slot(prm, eps_c, -std::fabs(slot(prm, eps_c)));
+  whole_field_lines(fields, prm, {erode, ndir});
+  for (int32_t k = dir1; k < dir1 + 7; ++k) set_slot(prm, k, slot(prm, k) * 0.017453292519943295);
+  set_slot(prm, slot_erosion_flag, slot(prm, erode));
 }
 
 // Soft tissue: the reference E from the matrix and fibre moduli, nu 0, the
 // bulk parameter as the bulk modulus.
 void tissue_rules(const MaterialEntry& m, Reference& ref) {
   double* prm = m.prm;
-  line_real("Isotropic shear modulus", slot(prm, 2));
-  slot_lines(prm, 7, {"zeta", "f", "kappa"});
-  line_int("Type", rounded(slot(prm, 15)));
-  slot_lines(prm, 16, {"(A/H0)", "(B/R0)", "Ef"});
-  line_int("Number of fibers", rounded(slot(prm, 19)));
-  line_real("theta", slot(prm, 20));
-  line_int("Stiffness calculation", rounded(slot(prm, 21)));
-  line_int("Texture", rounded(slot(prm, 23)));
-  ref.e = std::max(2.0 * slot(prm, 2), slot(prm, 18));
+  whole_field_lines(tissue::fields, prm,
+                    {tissue::law, tissue::families, tissue::stiffness, tissue::texture});
+  ref.e = std::max(2.0 * slot(prm, tissue::mu), slot(prm, tissue::ef));
   ref.nu = 0.0;
   ref.g = ref.e / 2.0;
-  ref.k = slot(prm, 9);
+  ref.k = slot(prm, tissue::kappa);
 }
 
 // Eight-chain rubber: G = mu and K = the deck's bulk modulus; slots 2 and 3
 // then hold 3 mu and 0.49, and the erosion choice is the failure type.
 void bergstrom_boyce_rules(const MaterialEntry& m, Reference& ref) {
+  namespace bb = bergstrom_boyce;
   double* prm = m.prm;
-  ref.g = slot(prm, 7);
-  ref.k = slot(prm, 2);
-  line_real("bulk", ref.k);
-  slot_lines(prm, 7, {"mu", "lam_lock", "a0", "a1", "vf_max", "gamma0", "xi", "B", "tau0", "Q",
-                      "C", "m", "cdec", "beta", "Wc"});
-  line_int("erode", rounded(slot(prm, 22)));
-  slot_lines(prm, 23, {"b0", "b1", "b2"});
-  ref.e = 3.0 * slot(prm, 7);
+  ref.g = slot(prm, bb::mu);
+  ref.k = slot(prm, bb::bulk);
+  whole_field_lines(bb::fields, prm, {bb::erode});
+  ref.e = 3.0 * slot(prm, bb::mu);
   ref.nu = 0.49;
-  prm[1] = ref.e;
-  prm[2] = ref.nu;
-  prm[80] = prm[21];
+  set_slot(prm, slot_youngs_modulus, ref.e);
+  set_slot(prm, slot_poissons_ratio, ref.nu);
+  set_slot(prm, slot_erosion_flag, slot(prm, bb::erode));
 }
 
 // Fabric: failure strains of 0 mean no limit, the strains' consistency, and
 // the angles in radians (printed in degrees).
-void fabric_rules(const MaterialEntry& m) {
+void fabric_rules(const MaterialEntry& m, double r0) {
+  using namespace fabric;
   double* prm = m.prm;
-  for (int32_t k : {9, 10, 11})
-    if (prm[k - 1] == 0.0) prm[k - 1] = 1e20;
-  if (slot(prm, 9) < slot(prm, 8)) m.error(2, 3, 230);
-  if (slot(prm, 10) < slot(prm, 9)) m.error(2, 4, 231);
-  if (slot(prm, 24) > 0.0 && slot(prm, 8) > 0.0) m.error(2, 2, 236);
-  slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
-  slot_lines(prm, 7, {"E_f", "eps_l", "eps_f0", "eps_f1", "eps_erode", "sig_y"});
-  slot_lines(prm, 15, {"ang_1", "ang_2", "ang_3", "ang_4", "vf_1", "vf_2", "vf_3", "vf_4", "c",
-                       "xi", "c", "eps_0"});
-  for (int32_t k = 15; k <= 18; ++k) prm[k - 1] *= 0.017453292519943295;
+  const auto error_at = [&m](int32_t k, int32_t message) {
+    const MaterialField& row = *field_of_slot(fields, k);
+    m.error(row.card, field_on_card(row), message);
+  };
+  apply_field_defaults(fields, prm, r0);  // the failure strains
+  if (slot(prm, eps_f0) < slot(prm, eps_l)) error_at(eps_f0, 230);
+  if (slot(prm, eps_f1) < slot(prm, eps_f0)) error_at(eps_f1, 231);
+  if (slot(prm, xi) > 0.0 && slot(prm, eps_l) > 0.0) error_at(eps_l, 236);
+  field_lines(fields, prm);
+  for (int32_t k = angle1; k < angle1 + 4; ++k)
+    set_slot(prm, k, slot(prm, k) * 0.017453292519943295);
 }
 
 // Composite damage: with erode 2 or more failed elements are kept (no
@@ -1065,8 +1074,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
         line_int("bend", rounded(slot(prm, 12)));
         break;
       case 35:
-        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
-        slot_lines(prm, 7, {"Ef", "Ef2"});
+        field_lines(cable::fields, prm);
         break;
       case 39:
         // The grains of *POWDER_BURN: no stress of their own; the gas they
@@ -1085,8 +1093,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         line_int("erode", rounded(slot(prm, 20)));
         break;
       case 26:
-        ref.e = std::max({slot(prm, 2), slot(prm, 3), slot(prm, 7)});
-        ref.nu = slot(prm, 5);
+        ref.e = std::max({slot(prm, multilayer::e1), slot(prm, multilayer::e2),
+                          slot(prm, multilayer::e3)});
+        ref.nu = slot(prm, multilayer::pr12);
         ref.g = ref.e / (2.0 * (1.0 + ref.nu));
         ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
         multilayer_rules(m);
@@ -1108,15 +1117,13 @@ void print_material_properties(int32_t& brittle_damage_present) {
         composite_rules(m, r0);
         break;
       case 44:
-        fabric_rules(m);
+        fabric_rules(m, r0);
         break;
       case 40:
         bergstrom_boyce_rules(m, ref);
         break;
       case 43:
-        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
-        slot_lines(prm, 7, {"Glue stiffness", "eps_gap", "beta", "p_buckling", "t_0", "t_max",
-                            "s_0", "s_max"});
+        field_lines(hybrix::fields, prm);
         break;
       case 45:
         slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});

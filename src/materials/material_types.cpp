@@ -4,6 +4,14 @@
 #include <vector>
 
 #include "materials/mat_johnson_cook.h"
+#include "materials/mat_tissue.h"
+#include "materials/mat_eight_chain.h"
+#include "materials/mat_fabric.h"
+#include "materials/mat_multilayer.h"
+#include "materials/mat_laminate.h"
+#include "materials/mat_granular.h"
+#include "materials/mat_glass.h"
+#include "materials/mat_cable.h"
 #include "materials/script_material.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
@@ -25,7 +33,7 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"rigid", false, false, false, true, 0, 0, false, 1, FailureRule::none, {}},  // 4
     {"", true, false, false, false, 0, 0, false, 8, FailureRule::none, {}},  // 5
     {"forming", true, false, true, true, 0, 0, false, 27, FailureRule::quarter_of_points, {}},  // 6
-    {"granular", false, false, false, false, 0, 0, false, 5, FailureRule::model, {}},  // 7
+    {"granular", false, false, false, false, 0, 0, false, 5, FailureRule::model, granular::fields},  // 7
     {"fluid", true, true, false, false, 0, 0, false, 1, FailureRule::model, {}},  // 8
     {"orthotropic elastic", false, false, false, false, w3, w4, false, 19, FailureRule::model, {}},  // 9
     {"user defined 1", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 10
@@ -44,28 +52,28 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"composite damage", true, false, false, false, 0, 0, false, 60, FailureRule::model, {}},  // 23
     {"creep", false, false, true, true, 0, w1 | w2, false, 14, FailureRule::model, {}},  // 24
     {"orthotropic for fiber composites", true, false, false, false, 0, 0, false, 12, FailureRule::quarter_of_points, {}},  // 25
-    {"multi-layer orthotropic", false, false, false, false, w3, 0, false, 11, FailureRule::quarter_of_points, {}},  // 26
-    {"granular with cap", false, false, false, false, 0, 0, false, 5, FailureRule::model, {}},  // 27
+    {"multi-layer orthotropic", false, false, false, false, w3, 0, false, 11, FailureRule::quarter_of_points, multilayer::fields},  // 26
+    {"granular with cap", false, false, false, false, 0, 0, false, 5, FailureRule::model, granular_cap::fields},  // 27
     {"Mooney-Rivlin", false, false, false, false, w3, w4, false, 61, FailureRule::model, {}},  // 28
     {"Johnson-Cook (field version)", false, false, false, false, 0, 0, false, 22, FailureRule::quarter_of_points, {}},  // 29
-    {"tissue dispersed", false, false, false, false, 0, w1 | w2, true, 12, FailureRule::model, {}},  // 30
+    {"tissue dispersed", false, false, false, false, 0, w1 | w2, true, 12, FailureRule::model, tissue::fields},  // 30
     {"ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, {}},  // 31
     {"visco-plastic", false, false, true, true, 0, w1 | w3 | w4, false, 20, FailureRule::quarter_of_points, {}},  // 32
     {"forming with R-values", false, false, true, false, 0, 0, false, 21, FailureRule::model, {}},  // 33
     {"concrete", false, false, false, false, w3, w2 | w4, false, 19, FailureRule::model, {}},  // 34
-    {"cable", false, false, false, false, w1 | w2, w1 | w2, false, 0, FailureRule::model, {}},  // 35
+    {"cable", false, false, false, false, w1 | w2, w1 | w2, false, 0, FailureRule::model, cable::fields},  // 35
     {"composite", true, false, false, false, w1 | w2, 0, false, 39, FailureRule::model, {}},  // 36
     {"woven composite", true, false, false, false, w1 | w2, 0, false, 39, FailureRule::model, {}},  // 37
     {"rebar", true, false, false, false, 0, 0, false, 0, FailureRule::none, {}},  // 38
     {"powder burn", true, false, false, false, 0, 0, false, 2, FailureRule::none, {}},  // 39
-    {"Bergstrom-Boyce", false, false, false, false, w1 | w2 | w3, w4, false, 12, FailureRule::quarter_of_points, {}},  // 40
+    {"Bergstrom-Boyce", false, false, false, false, w1 | w2 | w3, w4, false, 12, FailureRule::quarter_of_points, bergstrom_boyce::fields},  // 40
     {"Zerilli-Armstrong", false, true, true, true, w1 | w2, 0, false, 5, FailureRule::quarter_of_points, {}},  // 41
     {"Hoek-Brown", false, false, false, false, 0, 0, false, 2, FailureRule::model, {}},  // 42
-    {"Hybrix", false, false, false, false, w1 | w2, 0, false, 17, FailureRule::model, {}},  // 43
-    {"fabric", false, false, false, false, w1 | w2 | w3, 0, false, 38, FailureRule::quarter_of_points, {}},  // 44
+    {"Hybrix", false, false, false, false, w1 | w2, 0, false, 17, FailureRule::model, hybrix::fields},  // 43
+    {"fabric", false, false, false, false, w1 | w2 | w3, 0, false, 38, FailureRule::quarter_of_points, fabric::fields},  // 44
     {"viscous foam", false, false, false, false, w1 | w2 | w3, w4, false, 17, FailureRule::model, {}},  // 45
     {"Lee-Tarver", false, false, false, false, w1 | w2, w2, false, 15, FailureRule::model, {}},  // 46
-    {"glass", false, false, false, false, w1 | w2 | w3, w4, false, 15, FailureRule::model, {}},  // 47
+    {"glass", false, false, false, false, w1 | w2 | w3, w4, false, 15, FailureRule::model, glass::fields},  // 47
     {"TRIP", false, false, false, false, w1 | w2, w1 | w2, false, 22, FailureRule::model, {}},  // 48
     {"modified Cam clay", true, false, false, false, w1 | w2, w1 | w2, false, 10, FailureRule::model, {}},  // 49
     {"HSS", false, false, true, true, 0, w3 | w4, false, 21, FailureRule::quarter_of_points, {}},  // 50

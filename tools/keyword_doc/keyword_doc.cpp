@@ -284,9 +284,15 @@ std::string quantity_text(int32_t quantity) {
       return "inertia (kg m²)";
     case 28:
       return "strain";
+    case 29:
+      return "angle (degrees)";
     case 30:
       return "moment (N m)";
     default:
+      // A material field table's kind that unit blocks leave alone.
+      if (quantity > unit_kind::written_offset)
+        return quantity_text(quantity - unit_kind::written_offset) +
+               " (a unit block leaves it as written)";
       return "";
   }
 }
@@ -307,8 +313,23 @@ void add_material_field_rows(FieldTable& table) {
     const std::string where = "the field table of material type " + std::to_string(k.subtype);
     if (table.has(k.name))
       fail("*" + k.name + " is described by " + where + ": remove its rows from the field file");
-    int32_t last = 0;
+    int32_t last = 1;
+    // The fields between rows (not the reader's kind field) are not read.
+    const auto add_unused = [&](int32_t first, int32_t through) {
+      if (first > through) return;
+      FieldDescription unused;
+      unused.first = first;
+      unused.last = through;
+      unused.name = "(not used)";
+      unused.meaning = "not read";
+      unused.where = where;
+      table.add(k.name, unused);
+    };
     for (const MaterialField& field : fields) {
+      if (field.field > last + 1) {
+        add_unused(last + 1, std::min(field.field - 1, 7));
+        add_unused(std::max(last + 1, 9), field.field - 1);
+      }
       FieldDescription row;
       row.first = row.last = field.field;
       row.name = field.name;
@@ -324,15 +345,7 @@ void add_material_field_rows(FieldTable& table) {
     }
     KeywordLayout layout;
     find_keyword_layout(command_material, k.family_code, layout);
-    if (last < static_cast<int32_t>(layout.fields.size())) {
-      FieldDescription unused;
-      unused.first = last + 1;
-      unused.last = static_cast<int32_t>(layout.fields.size());
-      unused.name = "(not used)";
-      unused.meaning = "not read";
-      unused.where = where;
-      table.add(k.name, unused);
-    }
+    add_unused(last + 1, static_cast<int32_t>(layout.fields.size()));
   }
 }
 
