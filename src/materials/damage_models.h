@@ -16,6 +16,7 @@
 
 // Damage type codes of the damage properties.
 inline constexpr int32_t damage_type_jc = 1;
+inline constexpr int32_t damage_type_brittle = 8;
 
 // Parameter p (counted from 1) of the damage property's area of a material
 // parameter block: its slot.

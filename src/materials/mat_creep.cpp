@@ -9,14 +9,9 @@
 
 namespace {
 
-// Deck slots of the parameters and the slots of their curves (0: none).
-constexpr int32_t s_e = 2, s_nu = 3, s_a = 7, s_b = 8, s_n = 9, s_c0 = 10, s_c1 = 11, s_c2 = 12,
-                  s_c3 = 13;
-constexpr int32_t curve_e = 22, curve_nu = 23, curve_a = 27;  // A..c3: 27..33
-
+// Parameter slot k at temperature t: its curve's value where it has one.
 double parameter(const double* prm, int32_t k, double t) {
-  const int32_t curve_slot = k == s_e ? curve_e : k == s_nu ? curve_nu : curve_a + (k - s_a);
-  return parameter_or_curve(prm, k, curve_slot, t);
+  return parameter_or_curve(prm, k, creep::curve_of(k), t);
 }
 
 }  // namespace
@@ -42,22 +37,25 @@ double creep_plastic_fraction(double a_coef, double b_coef, double n, double ep,
 
 void mat_creep(const double* eps, const double* deps, double* sig, double* his, const double* prm,
                double& k1, double& k2) {
-  double ep = his[0];
-  const double ec = his[1], sc = his[2];
-  double t = his[3], d = his[4];
-  const double e = parameter(prm, s_e, t), nu = parameter(prm, s_nu, t);
-  const double a_coef = parameter(prm, s_a, t), b_coef = parameter(prm, s_b, t),
-               n = parameter(prm, s_n, t), c0 = parameter(prm, s_c0, t),
-               c1 = parameter(prm, s_c1, t), c2 = parameter(prm, s_c2, t),
-               c3 = parameter(prm, s_c3, t);
+  creep::History h(his);
+  double ep = h.ep;
+  const double ec = h.creep_strain, sc = h.last_stress;
+  double t = h.temperature, d = h.damage;
+  const double e = parameter(prm, slot_youngs_modulus, t);
+  const double nu = parameter(prm, slot_poissons_ratio, t);
+  const double a_coef = parameter(prm, creep::a, t), b_coef = parameter(prm, creep::b, t),
+               n = parameter(prm, creep::n, t), c0 = parameter(prm, creep::c0, t),
+               c1 = parameter(prm, creep::c1, t), c2 = parameter(prm, creep::c2, t),
+               c3 = parameter(prm, creep::c3, t);
   const double g = e / (2.0 * (1.0 + nu)), k = e / (3.0 * (1.0 - 2.0 * nu));
   k1 = std::max(k1, g);
   k2 = std::max(k2, k);
-  const double ev = eps[0] + eps[1] + eps[2] + his[13] + thermal_volumetric_strain(prm, t);
+  const double ev = eps[0] + eps[1] + eps[2] + h.volume_offset + thermal_volumetric_strain(prm, t);
   const double p = -k * ev;
   const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
-  double el[6] = {his[6] + deps[0] - dv,  his[7] + deps[1] - dv,   his[8] + deps[2] - dv,
-                  his[9] + 0.5 * deps[3], his[10] + 0.5 * deps[4], his[11] + 0.5 * deps[5]};
+  const double* e0 = h.elastic_strain;
+  double el[6] = {e0[0] + deps[0] - dv,  e0[1] + deps[1] - dv,   e0[2] + deps[2] - dv,
+                  e0[3] + 0.5 * deps[3], e0[4] + 0.5 * deps[4], e0[5] + 0.5 * deps[5]};
   double s[6];
   for (int i = 0; i < 6; ++i) s[i] = 2.0 * g * el[i];
   double u = von_mises_of(s);
@@ -93,26 +91,30 @@ void mat_creep(const double* eps, const double* deps, double* sig, double* his, 
   }
   if (rounded(slot(prm, slot_damage_type)) != 0) {
     double rate = 0.0;
-    material_damage(prm, d, his[5], s, u, p, eps, ep, dep, rate, t, ev, global_axes);
+    material_damage(prm, d, h.damage2, s, u, p, eps, ep, dep, rate, t, ev, global_axes);
   }
   store_stress(s, p, sig);
   const double cp = slot(prm, slot_heat_capacity);
-  if (cp != 0.0) t += slot(prm, slot_work_conversion) * (dep + dec) * u / (slot(prm, 1) * cp);
-  his[0] = ep;
-  his[1] = ec + dec;
-  his[2] = u;
-  his[3] = t;
-  his[4] = d;
-  for (int i = 0; i < 6; ++i) his[6 + i] = el[i];
+  if (cp != 0.0) t += slot(prm, slot_work_conversion) * (dep + dec) * u / (slot(prm, slot_density) * cp);
+  h.ep = ep;
+  h.creep_strain = ec + dec;
+  h.last_stress = u;
+  h.temperature = t;
+  h.damage = d;
+  for (int i = 0; i < 6; ++i) h.elastic_strain[i] = el[i];
 }
 
 void init_mat_creep(double* prm, double* sig, double* his) {
-  const double t = his[3];
-  if (rounded(slot(prm, curve_a + (s_c0 - s_a))) == 0 && prm[s_c0 - 1] == 0.0) prm[s_c0 - 1] = 1.0;
-  if (rounded(slot(prm, curve_a + (s_c1 - s_a))) == 0 && prm[s_c1 - 1] == 0.0) prm[s_c1 - 1] = 1e20;
-  const double e = parameter(prm, s_e, t), nu = parameter(prm, s_nu, t);
-  const double a_coef = parameter(prm, s_a, t), b_coef = parameter(prm, s_b, t),
-               n = parameter(prm, s_n, t);
+  creep::History h(his);
+  const double t = h.temperature;
+  // c0 and c1 take their defaults where neither a value nor a curve is given.
+  for (const int32_t k : {creep::c0, creep::c1})
+    if (rounded(slot(prm, creep::curve_of(k))) == 0 && slot(prm, k) == 0.0)
+      set_slot(prm, k, field_default(*field_of_slot(creep::fields, k), 1.0));
+  const double e = parameter(prm, slot_youngs_modulus, t);
+  const double nu = parameter(prm, slot_poissons_ratio, t);
+  const double a_coef = parameter(prm, creep::a, t), b_coef = parameter(prm, creep::b, t),
+               n = parameter(prm, creep::n, t);
   const double g = e / (2.0 * (1.0 + nu)), k = e / (3.0 * (1.0 - 2.0 * nu));
   bool stressed = false;
   for (int i = 0; i < 6; ++i) stressed = stressed || sig[i] != 0.0;
@@ -121,15 +123,15 @@ void init_mat_creep(double* prm, double* sig, double* his) {
     for (int i = 0; i < 3; ++i)
       normal[i] = (sig[i] - nu * (sig[(i + 1) % 3] + sig[(i + 2) % 3])) / e;
     const double sum = normal[0] + normal[1] + normal[2];
-    his[13] = sum;
-    for (int i = 0; i < 3; ++i) his[6 + i] = normal[i] - sum / 3.0;
-    for (int i = 3; i < 6; ++i) his[6 + i] = sig[i] / (2.0 * g);
+    h.volume_offset = sum;
+    for (int i = 0; i < 3; ++i) h.elastic_strain[i] = normal[i] - sum / 3.0;
+    for (int i = 3; i < 6; ++i) h.elastic_strain[i] = sig[i] / (2.0 * g);
   } else {
     const double pre =
         -slot(prm, slot_heat_expansion) * (t - slot(prm, slot_reference_temperature)) * k;
     sig[0] = sig[1] = sig[2] = pre;
-    for (int i = 6; i < 12; ++i) his[i] = 0.0;
-    his[13] = 0.0;
+    for (int i = 0; i < 6; ++i) h.elastic_strain[i] = 0.0;
+    h.volume_offset = 0.0;
   }
-  his[12] = a_coef + b_coef * std::pow(his[0], n);
+  h.initial_yield = a_coef + b_coef * std::pow(h.ep, n);
 }

@@ -2,12 +2,64 @@
 // with an optional nonlinear shear response, a viscous stress from a filtered
 // strain rate, a tension pressure cut-off, damping of unloading, thermal
 // expansion and damage through its damage property (types 5, 6, 8).
-//
-// History: h1..h6 filtered strain rate, h7 temperature, h8 damage, h9 the
-// second damage variable.
 #pragma once
 
 #include <cstdint>
+
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
+namespace elastic {
+
+// Parameter slots (1 to 3 and 4, 5: density, E, nu, damage and thermal IDs).
+inline constexpr int32_t a = 7;      // shear stiffening, linear term
+inline constexpr int32_t b = 8;      // shear stiffening, quadratic term
+inline constexpr int32_t c = 9;      // viscosity of the viscous stress
+inline constexpr int32_t cdec = 10;  // time constant of the strain-rate filter
+inline constexpr int32_t damp = 11;  // share of the stress taken away in unloading
+inline constexpr int32_t pc = 12;    // pressure cut-off
+
+// The history words of a point.
+struct History {
+  double* rate;         // six filtered strain rates
+  double& temperature;  // temperature
+  double& damage;       // damage
+  double& damage2;      // second damage variable
+  explicit History(double* his) : rate(his), temperature(his[6]), damage(his[7]), damage2(his[8]) {}
+};
+
+// The fields of *MAT_ELASTIC (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "more than 0", "mass density", ""},
+    {slot_youngs_modulus, 1, 3, "E", unit_kind::stress, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "more than 0", "Young's modulus", "Young's modulus"},
+    {slot_poissons_ratio, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "-1 to 0.5", "Poisson's ratio", "Poisson's ratio"},
+    {slot_damage_property, 1, 5, "damage", unit_kind::none, FieldDefault::none, 0.0, "0 (none)",
+     FieldCheck::none, "a `*PROP_DAMAGE_STRAIN`, `_KES` or `_BRITTLE` ID", "damage property", ""},
+    {slot_thermal_property, 1, 6, "thermal", unit_kind::none, FieldDefault::none, 0.0, "0 (none)",
+     FieldCheck::none, "a `*PROP_THERMAL` ID", "thermal property (thermal strain)", ""},
+    {a, 2, 9, "a", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "shear stiffening: the deviatoric stress is 2G (1 + (a + b q) q) e, q the equivalent "
+     "deviatoric strain",
+     "a"},
+    {b, 2, 10, "b", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "shear stiffening, quadratic term", "b"},
+    {c, 2, 11, "c", unit_kind::viscosity, FieldDefault::none, 0.0, "0 (no viscous stress)",
+     FieldCheck::none, "0 or more", "viscosity of the viscous stress on the filtered strain rate",
+     "c"},
+    {cdec, 2, 12, "cdec", unit_kind::time, FieldDefault::none, 0.0, "0 (unfiltered)",
+     FieldCheck::none, "0 or more", "time constant of the strain-rate filter", "cdec"},
+    {damp, 2, 13, "damp", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "0 to 1",
+     "share of the stress taken away in a step where the stress power is negative (unloading)", ""},
+    {pc, 2, 14, "pc", unit_kind::as_written(unit_kind::stress), FieldDefault::none, 0.0, "0 (none)",
+     FieldCheck::none, "0 or less",
+     "pressure cut-off: the pressure never falls below it (a tension limit)", ""},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
+
+}  // namespace elastic
 
 // One integration point per call: stress overwritten from the strain; failed
 // points add 1 to nfail; k1, k2 raised to the point's shear and bulk

@@ -13,35 +13,7 @@
 #include "report/input_errors.h"
 #include "state/run_control.h"
 
-namespace {
-
-// History positions (from 0) of the point's parameters and state.
-enum : int32_t {
-  h_rho = 0,
-  h_g,
-  h_k,
-  h_a,
-  h_b,
-  h_n,
-  h_c,
-  h_m,
-  h_t0,
-  h_tm,
-  h_eps0,
-  h_cp,
-  h_kq,
-  h_wc0,
-  h_c1,
-  h_c2,
-  h_epsp,
-  h_damage,
-  h_temperature,
-  h_rate,
-  h_wc,
-  h_yield
-};
-
-}  // namespace
+using namespace jc_field;
 
 double jc_field_softening(const double* his, double t) {
   const double m = his[h_m];
@@ -112,25 +84,26 @@ void init_mat_jc_field(const double* prm, const int32_t* fcn, double* his, doubl
     context.cell[cell_x + d] = xyz[d];
     context.cell[cell_X + d] = xyz[d];
   }
-  double v[20];
-  for (int32_t k = 2; k <= 19; ++k) {
-    v[k] = slot(prm, k);
-    if (fcn[k - 1] != 0) load_curve(fcn[k - 1], 0.0, v[k]);
+  // The parameters at the point, v[k] of slot k.
+  double v[c2 + 1];
+  for (int32_t s = slot_youngs_modulus; s <= c2; ++s) {
+    v[s] = slot(prm, s);
+    if (fcn[s - 1] != 0) load_curve(fcn[s - 1], 0.0, v[s]);
   }
-  const double e = v[2], nu = v[3];
+  const double e = v[slot_youngs_modulus], nu = v[slot_poissons_ratio];
   const double g = e / (2.0 * (1.0 + nu)), k = e / (3.0 * (1.0 - 2.0 * nu));
   // m != 0 needs T0 < Tm at every point: the softening divides by Tm - T0.
-  if (v[11] != 0.0 && v[13] <= v[12]) {
+  if (v[jc_field::m] != 0.0 && v[jc_field::tm] <= v[jc_field::t0]) {
     const int32_t entry = material_entry_of(material_index_of_parameters(prm));
     input_error(1029, entry, material_card_line(entry, 2), 6, 80, 1);
   }
   his[h_g] = g;
   his[h_k] = k;
-  for (int32_t s = 7; s <= 19; ++s) his[h_a + s - 7] = v[s];
+  for (int32_t s = jc_field::a; s <= c2; ++s) his[h_a + s - jc_field::a] = v[s];
   if (his[h_eps0] == 0.0) his[h_eps0] = 1.0;
   if (his[h_kq] == 0.0) his[h_kq] = 0.9;
-  his[h_temperature] = v[12];
-  his[h_yield] = v[7];
+  his[h_temperature] = v[jc_field::t0];
+  his[h_yield] = v[jc_field::a];
   stiffness[0] = std::max(stiffness[0], g);
   stiffness[1] = std::max(stiffness[1], k);
 }

@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr int32_t sigma0 = 7, q1 = 8, c1 = 9, q2 = 10, c2 = 11, viscosity_curve = 12;
-constexpr int32_t filter_time = 13, stiffening = 14, pressure_slope = 15, softening = 16;
-constexpr int32_t t_low = 17, t_melt = 18, c44 = 42;
+using namespace visco;
 
 double voce(const double* prm, double ep) {
   return slot(prm, sigma0) + slot(prm, q1) * (1.0 - std::exp(-slot(prm, c1) * ep)) +
@@ -39,10 +37,12 @@ double visco_plastic_pressure_factor(const double* prm, double p) {
 void mat_visco_plastic(const double* eps, const double* deps, double* sig, int32_t& nfail,
                        double* his, const double* prm, double& k4, double& k1, double& k3) {
   const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
-  double ep = his[0], d = his[1], t = his[3];
+  visco::History h(his);
+  double ep = h.ep, d = h.damage, t = h.temperature;
   const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
-  double e[6] = {his[7] + deps[0] - dv,   his[8] + deps[1] - dv,   his[9] + deps[2] - dv,
-                 his[10] + 0.5 * deps[3], his[11] + 0.5 * deps[4], his[12] + 0.5 * deps[5]};
+  const double* e0 = h.elastic_strain;
+  double e[6] = {e0[0] + deps[0] - dv,   e0[1] + deps[1] - dv,   e0[2] + deps[2] - dv,
+                 e0[3] + 0.5 * deps[3], e0[4] + 0.5 * deps[4], e0[5] + 0.5 * deps[5]};
   double s[6];
   for (int i = 0; i < 6; ++i) s[i] = 2.0 * g * e[i];
   const double evt = eps[0] + eps[1] + eps[2];
@@ -67,12 +67,12 @@ void mat_visco_plastic(const double* eps, const double* deps, double* sig, int32
     const double ratio = trial > 0.0 ? equivalent / trial : 0.0;
     for (double& x : e) x *= ratio;
     const double cp = slot(prm, slot_heat_capacity);
-    if (cp != 0.0) t += dep * slot(prm, slot_work_conversion) * equivalent / (cp * slot(prm, 1));
+    if (cp != 0.0) t += dep * slot(prm, slot_work_conversion) * equivalent / (cp * slot(prm, slot_density));
   }
   const int32_t damage_type = rounded(slot(prm, slot_damage_type));
   if (damage_type != 0) {
     double rate = dep / time_step;
-    material_damage(prm, d, his[2], s, equivalent, p, eps, ep, dep, rate, t, ev, global_axes);
+    material_damage(prm, d, h.damage2, s, equivalent, p, eps, ep, dep, rate, t, ev, global_axes);
   }
   store_stress(s, p, sig);
   const double alpha = slot(prm, stiffening);
@@ -89,7 +89,7 @@ void mat_visco_plastic(const double* eps, const double* deps, double* sig, int32
     const double cdec = slot(prm, filter_time);
     const double f = cdec != 0.0 ? std::exp(-time_step / cdec) : 0.0;
     k4 = f;
-    double* rate = his + 13;
+    double* rate = h.rate;
     for (int i = 0; i < 6; ++i)
       rate[i] = f * rate[i] + (1.0 - f) * (i < 3 ? deps[i] : 0.5 * deps[i]) / time_step;
     const double q = std::sqrt(2.0 / 3.0 *
@@ -107,7 +107,8 @@ void mat_visco_plastic(const double* eps, const double* deps, double* sig, int32
       double eta = 0.0;
       load_curve(curve, q, eta);
       for (int i = 0; i < 6; ++i) sig[i] += eta * rate[i];
-      k3 = std::max(k3, eta / std::sqrt(2.0 * slot(prm, 1) * slot(prm, c44)));
+      k3 = std::max(k3, eta / std::sqrt(2.0 * slot(prm, slot_density) *
+                                           slot(prm, slot_elastic_shear_modulus)));
     }
   }
   double returned = equivalent, carried = p;
@@ -121,19 +122,20 @@ void mat_visco_plastic(const double* eps, const double* deps, double* sig, int32
       raise_erosion_in_step();
     }
   }
-  his[19] = stiffening_energy + 0.5 * (carried * carried / k + (returned * returned / 3.0) / g);
-  his[0] = ep;
-  his[1] = d;
-  his[3] = t;
-  for (int i = 0; i < 6; ++i) his[7 + i] = e[i];
+  h.energy = stiffening_energy + 0.5 * (carried * carried / k + (returned * returned / 3.0) / g);
+  h.ep = ep;
+  h.damage = d;
+  h.temperature = t;
+  for (int i = 0; i < 6; ++i) h.elastic_strain[i] = e[i];
 }
 
 void init_mat_visco_plastic(double* prm, double* sig, double* his, double& unused) {
   const double t_ref = slot(prm, slot_reference_temperature);
-  if (his[3] == 0.0) his[3] = t_ref;
+  visco::History h(his);
+  if (h.temperature == 0.0) h.temperature = t_ref;
   const double pre =
-      -slot(prm, slot_bulk_modulus) * slot(prm, slot_heat_expansion) * (his[3] - t_ref);
+      -slot(prm, slot_bulk_modulus) * slot(prm, slot_heat_expansion) * (h.temperature - t_ref);
   sig[0] = sig[1] = sig[2] = pre;
-  his[2] = his[1];
+  h.damage2 = h.damage;
   unused = 0.0;
 }

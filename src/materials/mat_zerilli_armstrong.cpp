@@ -9,10 +9,7 @@
 
 namespace {
 
-// Parameter slots of the type.
-constexpr int32_t k_hardening = 10, n_hardening = 11, b_thermal = 12, b0_thermal = 13;
-constexpr int32_t alpha0 = 15, alpha1 = 16, beta0 = 17, beta1 = 18, reference_rate = 19;
-constexpr int32_t athermal = 30;
+using namespace za;
 
 double flow(const double* prm, double ep, double t, double alpha, double beta) {
   return slot(prm, athermal) + slot(prm, b_thermal) * std::exp(-beta * t) +
@@ -74,7 +71,8 @@ int32_t za_rate_return(const double* prm, double g, double* s, double& equivalen
 void mat_za(const double* eps, const double* deps, double* sig, double* his, const double* prm,
             int32_t& nfail) {
   const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
-  double ep = his[0], sig_y = his[1], t = his[2], d = his[3];
+  za::History h(his);
+  double ep = h.ep, sig_y = h.yield, t = h.temperature, d = h.damage;
   const double ev = eps[0] + eps[1] + eps[2] -
                     slot(prm, slot_heat_expansion) * (t - slot(prm, slot_reference_temperature));
   double p = -k * ev;
@@ -87,7 +85,7 @@ void mat_za(const double* eps, const double* deps, double* sig, double* his, con
     const double ep_before = ep, t_before = t;
     za_rate_return(prm, g, s, equivalent, t, ep, estimate, dep);
     const double cp = slot(prm, slot_heat_capacity);
-    if (cp != 0.0) t += equivalent * slot(prm, slot_work_conversion) * dep / (slot(prm, 1) * cp);
+    if (cp != 0.0) t += equivalent * slot(prm, slot_work_conversion) * dep / (slot(prm, slot_density) * cp);
     if (estimate > 0.0) {
       const double static_flow =
           flow(prm, ep_before + estimate, t_before, slot(prm, alpha0), slot(prm, beta0));
@@ -97,7 +95,7 @@ void mat_za(const double* eps, const double* deps, double* sig, double* his, con
   const int32_t erosion = rounded(slot(prm, slot_erosion_flag));
   if (rounded(slot(prm, slot_damage_type)) != 0 && (d < 1.0 || erosion >= 2)) {
     double rate = dep / time_step;
-    material_damage(prm, d, his[4], s, equivalent, p, eps, ep, dep, rate, t, ev, global_axes);
+    material_damage(prm, d, h.damage2, s, equivalent, p, eps, ep, dep, rate, t, ev, global_axes);
   }
   if (d >= 1.0 && erosion <= 1) {
     for (int i = 0; i < 6; ++i) s[i] = 0.0;
@@ -105,18 +103,19 @@ void mat_za(const double* eps, const double* deps, double* sig, double* his, con
     if (erosion == 1) ++nfail;
   }
   store_stress(s, p, sig);
-  his[0] = ep;
-  his[1] = sig_y;
-  his[2] = t;
-  his[3] = d;
+  h.ep = ep;
+  h.yield = sig_y;
+  h.temperature = t;
+  h.damage = d;
 }
 
 void init_mat_za(double* prm, double* his, double& s1, double& s2) {
   // A point without an initial temperature starts at the reference
   // temperature of the thermal property, as the other metals do.
-  if (his[2] == 0.0) his[2] = slot(prm, slot_reference_temperature);
-  prm[athermal - 1] = slot(prm, 7) + slot(prm, 8) / std::sqrt(slot(prm, 9));
-  his[1] = slot(prm, athermal) + slot(prm, b_thermal) * std::exp(-slot(prm, beta0) * his[2]);
+  za::History h(his);
+  if (h.temperature == 0.0) h.temperature = slot(prm, slot_reference_temperature);
+  set_slot(prm, athermal, slot(prm, sig_g) + slot(prm, k_h) / std::sqrt(slot(prm, grain_size)));
+  h.yield = slot(prm, athermal) + slot(prm, b_thermal) * std::exp(-slot(prm, beta0) * h.temperature);
   s1 = slot(prm, slot_shear_modulus);
   s2 = slot(prm, slot_bulk_modulus);
 }

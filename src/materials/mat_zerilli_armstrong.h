@@ -2,12 +2,85 @@
 // athermal stress, thermally activated terms whose activation coefficients
 // fall with the logarithm of the plastic strain rate, power-law hardening,
 // adiabatic heating and damage through the damage property.
-//
-// History: h1 plastic strain, h2 current yield stress (without the rate
-// terms), h3 temperature, h4 damage, h5 second damage variable.
 #pragma once
 
 #include <cstdint>
+
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
+namespace za {
+
+// Parameter slots (1 to 6: density, E, nu, damage, thermal and
+// equation-of-state IDs).
+inline constexpr int32_t sig_g = 7;         // athermal stress
+inline constexpr int32_t k_h = 8;           // Hall-Petch coefficient
+inline constexpr int32_t grain_size = 9;    // l
+inline constexpr int32_t k_hardening = 10;  // K
+inline constexpr int32_t n_hardening = 11;  // n
+inline constexpr int32_t b_thermal = 12;    // B
+inline constexpr int32_t b0_thermal = 13;   // B0
+inline constexpr int32_t alpha0 = 15;       // activation coefficients
+inline constexpr int32_t alpha1 = 16;
+inline constexpr int32_t beta0 = 17;
+inline constexpr int32_t beta1 = 18;
+inline constexpr int32_t reference_rate = 19;  // e0
+inline constexpr int32_t athermal = 30;        // set up: sig_g + k_h / sqrt(l)
+
+// The history words of a point.
+struct History {
+  double& ep;           // plastic strain
+  double& yield;        // current yield stress (without the rate terms)
+  double& temperature;  // temperature
+  double& damage;       // damage
+  double& damage2;      // second damage variable
+  explicit History(double* his)
+      : ep(his[0]), yield(his[1]), temperature(his[2]), damage(his[3]), damage2(his[4]) {}
+};
+
+// The fields of *MAT_ZA (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "more than 0", "mass density", ""},
+    {slot_youngs_modulus, 1, 3, "E", unit_kind::stress, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "more than 0", "Young's modulus", "Young's modulus"},
+    {slot_poissons_ratio, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "-1 to 0.5", "Poisson's ratio", "Poisson's ratio"},
+    {slot_damage_property, 1, 5, "damage", unit_kind::none, FieldDefault::none, 0.0, "0 (none)",
+     FieldCheck::none, "a `*PROP_DAMAGE_` ID", "damage property", ""},
+    {slot_thermal_property, 1, 6, "thermal", unit_kind::none, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "a `*PROP_THERMAL` ID (required)", "thermal property", ""},
+    {slot_eos_property, 1, 7, "EOS", unit_kind::none, FieldDefault::none, 0.0, "0 (none)",
+     FieldCheck::none, "an `*EOS_` ID", "equation of state of the pressure", ""},
+    {sig_g, 2, 9, "sig_g", unit_kind::stress, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "athermal stress", "sig_g"},
+    {k_h, 2, 10, "k_h", unit_kind::toughness, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "Hall-Petch coefficient", "k_h"},
+    {grain_size, 2, 11, "l", unit_kind::length, FieldDefault::constant, 1.0, "1",
+     FieldCheck::positive, "more than 0", "grain size", "l"},
+    {k_hardening, 2, 12, "K", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "hardening coefficient", "K"},
+    {n_hardening, 2, 13, "n", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "hardening exponent", "n"},
+    {b_thermal, 2, 14, "B", unit_kind::stress, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "thermal term's coefficient", "B"},
+    {b0_thermal, 2, 15, "B0", unit_kind::stress, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "strain-thermal term's coefficient", "B0"},
+    {alpha0, 3, 17, "alpha_0", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "thermal exponent of the B0 term", "alpha_0"},
+    {alpha1, 3, 18, "alpha_1", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "its rate dependence", "alpha_1"},
+    {beta0, 3, 19, "beta_0", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "thermal exponent of the B term", "beta_0"},
+    {beta1, 3, 20, "beta_1", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "its rate dependence", "beta_1"},
+    {reference_rate, 3, 21, "e0", unit_kind::rate, FieldDefault::reference_rate, 0.0,
+     "1 per second, in the deck's unit system", FieldCheck::none, "more than 0",
+     "reference strain rate", "e0"},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
+
+}  // namespace za
 
 // The flow stress sa + B exp(-beta T) + B0 sqrt(ep) exp(-alpha T) + K ep^n
 // with the activation coefficients at plastic strain rate r.

@@ -30,7 +30,9 @@ void apply_field_defaults(MaterialFieldTable table, double* prm, double referenc
 
 const MaterialField* failed_field_check(MaterialFieldTable table, const double* prm) {
   for (const MaterialField& row : table) {
-    if (row.check == FieldCheck::non_negative && slot(prm, row.slot) < 0.0) return &row;
+    const double value = slot(prm, row.slot);
+    if (row.check == FieldCheck::non_negative && value < 0.0) return &row;
+    if (row.check == FieldCheck::positive && !(value > 0.0)) return &row;
   }
   return nullptr;
 }

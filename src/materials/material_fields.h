@@ -44,10 +44,8 @@ inline constexpr int32_t toughness = 14;
 inline constexpr int32_t specific_heat = 18;
 inline constexpr int32_t strain = 28;
 inline constexpr int32_t angle = 29;  // degrees, never converted
-// A field of the kind that a unit block leaves as written (the keyword
-// reference says so): as_written(unit_kind::rate).
-inline constexpr int32_t written_offset = 100;
-inline constexpr int32_t as_written(int32_t kind) { return kind + written_offset; }
+// A field of the quantity that unit blocks nevertheless leave as written.
+inline constexpr int32_t as_written(int32_t quantity) { return -quantity; }
 }  // namespace unit_kind
 
 // What a slot holding 0 becomes once the material is set up.
@@ -63,6 +61,7 @@ enum class FieldDefault : uint8_t {
 enum class FieldCheck : uint8_t {
   none,
   non_negative,  // below 0 is an invalid material parameter
+  positive,      // 0 or below is an invalid material parameter
 };
 
 struct MaterialField {
@@ -78,6 +77,7 @@ struct MaterialField {
   const char* values;   // the values the reference allows
   const char* meaning;  // the reference's meaning
   const char* label;    // the material report's label ("" for none)
+  const char* function = "";  // the reference: what a curve or function reference gives
 };
 
 using MaterialFieldTable = std::span<const MaterialField>;

@@ -13,13 +13,22 @@
 #include "input/stored_cards.h"
 #include "input/transforms.h"
 #include "materials/brittle_material_rules.h"
+#include "materials/damage_models.h"
 #include "materials/mat_cable.h"
+#include "materials/mat_creep.h"
 #include "materials/mat_eight_chain.h"
+#include "materials/mat_elastic.h"
 #include "materials/mat_fabric.h"
+#include "materials/mat_jc_field.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_laminate.h"
+#include "materials/mat_metal.h"
+#include "materials/mat_mooney_rivlin.h"
 #include "materials/mat_multilayer.h"
 #include "materials/mat_tissue.h"
+#include "materials/mat_trip.h"
+#include "materials/mat_visco_plastic.h"
+#include "materials/mat_zerilli_armstrong.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
@@ -173,13 +182,32 @@ void attach_thermal(const MaterialEntry& m, int32_t thermal_id) {
   m.error(1, 6, 63);
 }
 
+// The report lines of the labelled fields of a table, in slot order: all
+// of them, or those of slots first to last.
+void field_lines(MaterialFieldTable table, const double* prm, int32_t first = 1,
+                 int32_t last = material_parameter_count) {
+  for (const MaterialField& row : table)
+    if (row.label[0] != '\0' && row.slot >= first && row.slot <= last)
+      line_real(row.label, slot(prm, row.slot));
+}
+
+// The position of a field on its card: material cards hold eight fields
+// (the first card the ID, six values and the kind).
+int32_t field_on_card(const MaterialField& row) { return row.field - 8 * (row.card - 1); }
+
+// The first failed check of a table, as an invalid material parameter.
+void check_fields(const MaterialEntry& m, MaterialFieldTable table) {
+  if (const MaterialField* row = failed_field_check(table, m.prm))
+    m.error(row->card, field_on_card(*row), message_invalid_material_parameter);
+}
+
 // The hardening curve of the metal: record index into slot 7, and the
 // reference yield stress and smallest flow stress of a tabulated curve.
 void metal_curve(const MaterialEntry& m, Reference& ref) {
-  const int32_t id = static_cast<int32_t>(slot(m.prm, 7));
+  const int32_t id = static_cast<int32_t>(slot(m.prm, metal::curve));
   const int32_t record = curve_record_of(id);
   if (record == 0) m.error(2, 1, 10);
-  m.prm[6] = record;
+  set_slot(m.prm, metal::curve, record);
   for (double& cell : evaluation_context().cell) cell = 0.0;
   if (curve_kind(record) == kind_tabulated) {
     double value = 0.0, smallest = 0.0, largest = 0.0;
@@ -193,31 +221,12 @@ void metal_curve(const MaterialEntry& m, Reference& ref) {
   }
 }
 
+
+// The elastic material: damp and pc are shown where they are set.
 void elastic_lines(const double* prm) {
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
-  line_real("a", slot(prm, 7));
-  line_real("b", slot(prm, 8));
-  line_real("c", slot(prm, 9));
-  line_real("cdec", slot(prm, 10));
-  if (slot(prm, 11) != 0.0) line_real("damp", slot(prm, 11));
-  if (slot(prm, 12) != 0.0) line_real("pc", slot(prm, 12));
-}
-
-// The report lines of every labelled field of a table, in slot order.
-void field_lines(MaterialFieldTable table, const double* prm) {
-  for (const MaterialField& row : table)
-    if (row.label[0] != '\0') line_real(row.label, slot(prm, row.slot));
-}
-
-// The position of a field on its card: material cards hold eight fields
-// (the first card the ID, six values and the kind).
-int32_t field_on_card(const MaterialField& row) { return row.field - 8 * (row.card - 1); }
-
-// The first failed check of a table, as an invalid material parameter.
-void check_fields(const MaterialEntry& m, MaterialFieldTable table) {
-  if (const MaterialField* row = failed_field_check(table, m.prm))
-    m.error(row->card, field_on_card(*row), message_invalid_material_parameter);
+  field_lines(elastic::fields, prm);
+  if (slot(prm, elastic::damp) != 0.0) line_real("damp", slot(prm, elastic::damp));
+  if (slot(prm, elastic::pc) != 0.0) line_real("pc", slot(prm, elastic::pc));
 }
 
 void johnson_cook_rules(const MaterialEntry& m, Reference& ref, double r0) {
@@ -264,22 +273,17 @@ void johnson_cook_rules(const MaterialEntry& m, Reference& ref, double r0) {
 
 void metal_rules(const MaterialEntry& m, Reference& ref) {
   double* prm = m.prm;
-  const int32_t curve_id = static_cast<int32_t>(slot(prm, 7));
-  if (prm[10] == 0.0) prm[10] = 1.0;
-  for (int32_t k : {14, 15, 18})
-    if (prm[k - 1] == 0.0) prm[k - 1] = unset_limit;
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, metal::curve));
+  apply_field_defaults(metal::fields, prm, 1.0);
   metal_curve(m, ref);
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
+  field_lines(metal::fields, prm, slot_youngs_modulus, slot_poissons_ratio);
   line_int("lcid", curve_id);
-  line_real("xi", slot(prm, 8));
-  line_int("tresca", rounded(slot(prm, 9)));
-  static constexpr const char* labels[] = {"C",  "eps0", "m",  "T0", "Tm", "s0", "s1",
-                                           "Thermal softening limit", "Plastic strain limit"};
-  for (int32_t i = 0; i < 9; ++i) line_real(labels[i], slot(prm, 10 + i));
-  if (slot(prm, 12) > 10.0) {
+  field_lines(metal::fields, prm, metal::xi, metal::xi);
+  line_int("tresca", rounded(slot(prm, metal::tresca)));
+  field_lines(metal::fields, prm, metal::c, metal::strain_limit);
+  if (slot(prm, metal::m) > 10.0) {
     attention_int("Unusual thermal softening parameter of material with id ", m.id, 56, 15);
-    attention_real("  m = ", slot(prm, 12), 6, 15);
+    attention_real("  m = ", slot(prm, metal::m), 6, 15);
     warn_flag9();
   }
 }
@@ -343,16 +347,11 @@ bool elastic_data_checked(int32_t type) {
 // default, and a thermal property that the model cannot do without.
 void zerilli_armstrong_rules(const MaterialEntry& m, int32_t thermal_id) {
   double* prm = m.prm;
-  if (prm[18] == 0.0) prm[18] = model_unit_system == 0 ? 1.0 : current_unit_factors[12];
-  if (prm[8] == 0.0) prm[8] = 1.0;
+  const double reference_rate = model_unit_system == 0 ? 1.0 : current_unit_factors[12];
+  apply_field_defaults(za::fields, prm, reference_rate);
   // The Hall-Petch term divides by the root of the grain size.
-  if (!(prm[8] > 0.0)) m.error(2, 3, message_invalid_material_parameter);
-  static constexpr const char* labels[] = {"sig_g", "k_h", "l", "K", "n", "B", "B0"};
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
-  for (int32_t i = 0; i < 7; ++i) line_real(labels[i], slot(prm, 7 + i));
-  static constexpr const char* activation[] = {"alpha_0", "alpha_1", "beta_0", "beta_1", "e0"};
-  for (int32_t i = 0; i < 5; ++i) line_real(activation[i], slot(prm, 15 + i));
+  check_fields(m, za::fields);
+  field_lines(za::fields, prm);
   if (thermal_id == 0) m.error(1, 6, 203);
 }
 
@@ -380,18 +379,14 @@ void pair_line(const char* label, const char* id_suffix, const double* prm, cons
 void jc_field_rules(const MaterialEntry& m, double r0) {
   double* prm = m.prm;
   int32_t* fcn = ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
-  if (prm[13] == 0.0) prm[13] = r0;
-  prm[80] = prm[19];
+  apply_field_defaults(jc_field::fields, prm, r0);
+  set_slot(prm, slot_erosion_flag, slot(prm, jc_field::erode));
   split_mode_strain = 1;
   split_mode_stress = 1;
-  pair_line("Density", " (function)", prm, fcn, 1);
-  static constexpr const char* labels[] = {"Young's modulus", "Poisson's ratio", "", "", "",
-                                           "A", "B", "n", "C", "m", "T0", "Tm", "eps0", "Cp",
-                                           "k", "Wc0", "c1", "c2"};
-  for (int32_t k = 2; k <= 19; ++k)
-    if (k <= 3 || k >= 7) pair_line(labels[k - 2], " (function)", prm, fcn, k);
-  line_int("erode", rounded(slot(prm, 20)));
-  for (int32_t k = 1; k <= 19; ++k) {
+  for (const MaterialField& row : jc_field::fields)
+    if (row.label[0] != '\0') pair_line(row.label, " (function)", prm, fcn, row.slot);
+  line_int("erode", rounded(slot(prm, jc_field::erode)));
+  for (int32_t k = slot_density; k <= jc_field::c2; ++k) {
     if (fcn[k - 1] == 0) continue;
     const int32_t record = curve_record_of(fcn[k - 1]);
     int32_t line = 0, field = 0;
@@ -399,8 +394,13 @@ void jc_field_rules(const MaterialEntry& m, double r0) {
     if (record == 0) m.error(line, field, 10);
     fcn[k - 1] = record;
   }
-  const bool graded = fcn[10] != 0 || fcn[11] != 0 || fcn[12] != 0;
-  if (!graded && slot(prm, 11) != 0.0 && slot(prm, 13) <= slot(prm, 12)) m.error(2, 6, 80);
+  const bool graded = fcn[jc_field::m - 1] != 0 || fcn[jc_field::t0 - 1] != 0 ||
+                      fcn[jc_field::tm - 1] != 0;
+  if (!graded && slot(prm, jc_field::m) != 0.0 &&
+      slot(prm, jc_field::tm) <= slot(prm, jc_field::t0)) {
+    const MaterialField& t0 = *field_of_slot(jc_field::fields, jc_field::t0);
+    m.error(t0.card, field_on_card(t0), 80);
+  }
 }
 
 // Forming: the hardening curve as for the metal, then its lines.
@@ -423,25 +423,30 @@ void creep_rules(const MaterialEntry& m, Reference& ref) {
   double* prm = m.prm;
   const int32_t* fcn =
       ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
-  static constexpr int32_t slots[] = {2, 3, 7, 8, 9, 10, 11, 12, 13};
+  static constexpr int32_t slots[] = {slot_youngs_modulus, slot_poissons_ratio, creep::a, creep::b,
+                                      creep::n, creep::c0, creep::c1, creep::c2, creep::c3};
   static constexpr const char* labels[] = {"Young's modulus", "Poisson's ratio", "A", "B", "n",
                                            "c0", "c1", "c2", "c3"};
   for (int32_t i = 0; i < 9; ++i) {
     const int32_t k = slots[i];
     const int32_t id = fcn[k - 1];
-    const int32_t target = 20 + k;  // 22, 23, 27..33
-    prm[target - 1] = 0.0;
+    const int32_t target = creep::curve_of(k);
+    set_slot(prm, target, 0.0);
     if (id != 0) {
       const int32_t record = curve_record_of(id);
-      if (record == 0) m.error(k <= 3 ? 1 : 2, k <= 3 ? k + 1 : k - 6, 10);
-      prm[target - 1] = record;
+      int32_t line = 0, field = 0;
+      slot_position(k, line, field);
+      if (record == 0) m.error(line, field, 10);
+      set_slot(prm, target, record);
       if (curve_kind(record) == 2) gpu_run = 0;
     }
     pair_line(labels[i], " (curve ID)", prm, fcn, k);
   }
   for (double& cell : evaluation_context().cell) cell = 0.0;
-  if (prm[21] != 0.0) load_curve(rounded(prm[21]), 0.0, ref.e);
-  if (prm[22] != 0.0) load_curve(rounded(prm[22]), 0.0, ref.nu);
+  if (slot(prm, creep::e_curve) != 0.0)
+    load_curve(rounded(slot(prm, creep::e_curve)), 0.0, ref.e);
+  if (slot(prm, creep::nu_curve) != 0.0)
+    load_curve(rounded(slot(prm, creep::nu_curve)), 0.0, ref.nu);
   ref.g = ref.e / (2.0 * (1.0 + ref.nu));
   ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
 }
@@ -524,31 +529,34 @@ void trip_rules(const MaterialEntry& m) {
       ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
   thermal_solution_active = 1;
   trip_material_present = 1;
-  // Deck slot -> slot of its curve's record.
-  static constexpr int32_t pairs[12][2] = {{2, 45},  {3, 46},  {7, 31},  {8, 32},
-                                           {10, 33}, {11, 34}, {12, 35}, {15, 36},
-                                           {16, 37}, {18, 38}, {19, 39}, {20, 47}};
+  // Parameter slot -> slot of its curve's record.
+  static constexpr int32_t pairs[12][2] = {
+      {slot_youngs_modulus, trip::e_curve},  {slot_poissons_ratio, trip::nu_curve},
+      {trip::sigma0_a, trip::sigma0_a_curve}, {trip::h_a, trip::h_a_curve},
+      {trip::c_a, trip::c_a_curve},          {trip::alpha_a, trip::alpha_a_curve},
+      {trip::p3_a, trip::p3_a_curve},        {trip::sigma0_m, trip::sigma0_m_curve},
+      {trip::h_m, trip::h_m_curve},          {trip::c_m, trip::c_m_curve},
+      {trip::alpha_m, trip::alpha_m_curve},  {trip::p3_m, trip::p3_m_curve}};
   for (const auto& [k, target] : pairs) {
     const int32_t id = fcn[k - 1];
-    prm[target - 1] = 0.0;
+    set_slot(prm, target, 0.0);
     if (id == 0) continue;
     const int32_t record = curve_record_of(id);
     int32_t line = 0, field = 0;
     slot_position(k, line, field);
     if (record == 0) m.error(line, field, 10);
-    prm[target - 1] = record;
+    set_slot(prm, target, record);
     if (curve_kind(record) == 2) gpu_run = 0;
   }
-  const int32_t kinetics = static_cast<int32_t>(slot(prm, 28));
+  const int32_t kinetics = static_cast<int32_t>(slot(prm, trip::kinetics));
   if (kinetics != 0) {
     const int32_t record = curve_record_of(kinetics);
     int32_t line = 0, field = 0;
-    slot_position(28, line, field);
+    slot_position(trip::kinetics, line, field);
     if (record == 0) m.error(line, field, 10);
-    prm[27] = record;
+    set_slot(prm, trip::kinetics, record);
   }
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
+  field_lines(trip::fields, prm);
 }
 
 // Dislocation density: the curves of E and nu over temperature (records in
@@ -773,35 +781,30 @@ void composite_rules(const MaterialEntry& m, double r0) {
 // bulk modulus, written back where the common slots expect them.
 void mooney_rivlin_rules(const MaterialEntry& m, Reference& ref) {
   double* prm = m.prm;
-  const double bulk = slot(prm, 2);
-  ref.e = 6.0 * (slot(prm, 7) + slot(prm, 8));
+  const double bulk = slot(prm, mooney::bulk);
+  ref.e = 6.0 * (slot(prm, mooney::c1) + slot(prm, mooney::c2));
   ref.nu = (3.0 * bulk - ref.e) / (6.0 * bulk);
   ref.g = ref.e / (2.0 * (1.0 + ref.nu));
   ref.k = bulk;
   if (ref.nu < 0.0 || ref.nu > 0.5) input_error_value(m.code(), m.entry, material_card_line(m.entry, 1), 1, 220, 1, m.id);
-  line_real("Bulk modulus", bulk);
-  slot_lines(prm, 7, {"C1", "C2", "G1", "beta1", "G2", "beta2", "G3", "beta3", "G4", "beta4"});
-  prm[1] = ref.e;
-  prm[2] = ref.nu;
+  field_lines(mooney::fields, prm);
+  set_slot(prm, slot_youngs_modulus, ref.e);
+  set_slot(prm, slot_poissons_ratio, ref.nu);
 }
 
 // Visco-plastic: the viscosity curve, when given, as a record index.
 void visco_plastic_rules(const MaterialEntry& m) {
   double* prm = m.prm;
-  const int32_t curve_id = static_cast<int32_t>(slot(prm, 12));
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, visco::viscosity_curve));
   if (curve_id != 0) {
     const int32_t record = curve_record_of(curve_id);
     if (record == 0) m.error(2, 6, 10);
-    prm[11] = record;
+    set_slot(prm, visco::viscosity_curve, record);
     if (curve_kind(record) != kind_tabulated) gpu_run = 0;
   }
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
-  static constexpr const char* labels[] = {"sigy", "Q1", "C1", "Q2", "C2"};
-  for (int32_t i = 0; i < 5; ++i) line_real(labels[i], slot(prm, 7 + i));
+  field_lines(visco::fields, prm, slot_youngs_modulus, visco::c2);
   line_int("lcv", curve_id);
-  static constexpr const char* rest[] = {"cdec", "alpha", "beta", "m", "T0", "Tm"};
-  for (int32_t i = 0; i < 6; ++i) line_real(rest[i], slot(prm, 13 + i));
+  field_lines(visco::fields, prm, visco::filter_time, visco::t_melt);
 }
 
 constexpr const char* damage_type_names[] = {
@@ -1138,7 +1141,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
           brittle_material_rules(m.type, m.entry, m.id, prm, ref.e, ref.nu, ref.g, ref.k, r0);
         break;
     }
-    if (rounded(slot(prm, slot_damage_type)) == 8) brittle_damage_present = 1;
+    if (rounded(slot(prm, slot_damage_type)) == damage_type_brittle) brittle_damage_present = 1;
     if (eos_id != 0) {
       int32_t eos_index = 0;
       for (int32_t q = 1; q <= n_eos; ++q)

@@ -12,6 +12,14 @@
 #include "materials/mat_granular.h"
 #include "materials/mat_glass.h"
 #include "materials/mat_cable.h"
+#include "materials/mat_jc_field.h"
+#include "materials/mat_mooney_rivlin.h"
+#include "materials/mat_trip.h"
+#include "materials/mat_creep.h"
+#include "materials/mat_visco_plastic.h"
+#include "materials/mat_zerilli_armstrong.h"
+#include "materials/mat_metal.h"
+#include "materials/mat_elastic.h"
 #include "materials/script_material.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
@@ -27,9 +35,9 @@ constexpr uint8_t w1 = stiffness_word(1), w2 = stiffness_word(2), w3 = stiffness
 // words only where non-zero; history values per point; failure rule; fields
 const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"", true, false, false, false, 0, 0, false, 0, FailureRule::none, {}},  // 0
-    {"elastic", false, false, true, true, w3, w1 | w2 | w4, false, 10, FailureRule::quarter_of_points, {}},  // 1
+    {"elastic", false, false, true, true, w3, w1 | w2 | w4, false, 10, FailureRule::quarter_of_points, elastic::fields},  // 1
     {"Johnson-Cook", false, true, true, true, 0, 0, false, 7, FailureRule::quarter_of_points, jc::fields},  // 2
-    {"metal", false, true, true, true, 0, 0, false, 26, FailureRule::quarter_of_points, {}},  // 3
+    {"metal", false, true, true, true, 0, 0, false, 26, FailureRule::quarter_of_points, metal::fields},  // 3
     {"rigid", false, false, false, true, 0, 0, false, 1, FailureRule::none, {}},  // 4
     {"", true, false, false, false, 0, 0, false, 8, FailureRule::none, {}},  // 5
     {"forming", true, false, true, true, 0, 0, false, 27, FailureRule::quarter_of_points, {}},  // 6
@@ -50,15 +58,15 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"Holmquist-Johnson-Cook concrete", false, false, false, false, 0, w2, false, 5, FailureRule::model, {}},  // 21
     {"foam", false, false, true, false, 0, 0, false, 10, FailureRule::quarter_of_points, {}},  // 22
     {"composite damage", true, false, false, false, 0, 0, false, 60, FailureRule::model, {}},  // 23
-    {"creep", false, false, true, true, 0, w1 | w2, false, 14, FailureRule::model, {}},  // 24
+    {"creep", false, false, true, true, 0, w1 | w2, false, 14, FailureRule::model, creep::fields},  // 24
     {"orthotropic for fiber composites", true, false, false, false, 0, 0, false, 12, FailureRule::quarter_of_points, {}},  // 25
     {"multi-layer orthotropic", false, false, false, false, w3, 0, false, 11, FailureRule::quarter_of_points, multilayer::fields},  // 26
     {"granular with cap", false, false, false, false, 0, 0, false, 5, FailureRule::model, granular_cap::fields},  // 27
-    {"Mooney-Rivlin", false, false, false, false, w3, w4, false, 61, FailureRule::model, {}},  // 28
-    {"Johnson-Cook (field version)", false, false, false, false, 0, 0, false, 22, FailureRule::quarter_of_points, {}},  // 29
+    {"Mooney-Rivlin", false, false, false, false, w3, w4, false, 61, FailureRule::model, mooney::fields},  // 28
+    {"Johnson-Cook (field version)", false, false, false, false, 0, 0, false, 22, FailureRule::quarter_of_points, jc_field::fields},  // 29
     {"tissue dispersed", false, false, false, false, 0, w1 | w2, true, 12, FailureRule::model, tissue::fields},  // 30
     {"ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, {}},  // 31
-    {"visco-plastic", false, false, true, true, 0, w1 | w3 | w4, false, 20, FailureRule::quarter_of_points, {}},  // 32
+    {"visco-plastic", false, false, true, true, 0, w1 | w3 | w4, false, 20, FailureRule::quarter_of_points, visco::fields},  // 32
     {"forming with R-values", false, false, true, false, 0, 0, false, 21, FailureRule::model, {}},  // 33
     {"concrete", false, false, false, false, w3, w2 | w4, false, 19, FailureRule::model, {}},  // 34
     {"cable", false, false, false, false, w1 | w2, w1 | w2, false, 0, FailureRule::model, cable::fields},  // 35
@@ -67,14 +75,14 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"rebar", true, false, false, false, 0, 0, false, 0, FailureRule::none, {}},  // 38
     {"powder burn", true, false, false, false, 0, 0, false, 2, FailureRule::none, {}},  // 39
     {"Bergstrom-Boyce", false, false, false, false, w1 | w2 | w3, w4, false, 12, FailureRule::quarter_of_points, bergstrom_boyce::fields},  // 40
-    {"Zerilli-Armstrong", false, true, true, true, w1 | w2, 0, false, 5, FailureRule::quarter_of_points, {}},  // 41
+    {"Zerilli-Armstrong", false, true, true, true, w1 | w2, 0, false, 5, FailureRule::quarter_of_points, za::fields},  // 41
     {"Hoek-Brown", false, false, false, false, 0, 0, false, 2, FailureRule::model, {}},  // 42
     {"Hybrix", false, false, false, false, w1 | w2, 0, false, 17, FailureRule::model, hybrix::fields},  // 43
     {"fabric", false, false, false, false, w1 | w2 | w3, 0, false, 38, FailureRule::quarter_of_points, fabric::fields},  // 44
     {"viscous foam", false, false, false, false, w1 | w2 | w3, w4, false, 17, FailureRule::model, {}},  // 45
     {"Lee-Tarver", false, false, false, false, w1 | w2, w2, false, 15, FailureRule::model, {}},  // 46
     {"glass", false, false, false, false, w1 | w2 | w3, w4, false, 15, FailureRule::model, glass::fields},  // 47
-    {"TRIP", false, false, false, false, w1 | w2, w1 | w2, false, 22, FailureRule::model, {}},  // 48
+    {"TRIP", false, false, false, false, w1 | w2, w1 | w2, false, 22, FailureRule::model, trip::fields},  // 48
     {"modified Cam clay", true, false, false, false, w1 | w2, w1 | w2, false, 10, FailureRule::model, {}},  // 49
     {"HSS", false, false, true, true, 0, w3 | w4, false, 21, FailureRule::quarter_of_points, {}},  // 50
     {"concrete 2018", false, false, false, false, w3, w2 | w4, false, 19, FailureRule::model, {}},  // 51

@@ -32,13 +32,13 @@ TEST(ElasticSetup, ZeroPointsKeepTheirStateExactlyWhenReported) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     std::array<double, material_parameter_count> prm{};
-    prm[0] = 7850.0;   // density
-    prm[1] = 2.1e11;   // Young's modulus
-    prm[8] = 0.1;      // viscous coefficient
-    prm[slot_bulk_modulus - 1] = row.bulk_modulus;
-    prm[slot_heat_expansion - 1] = row.heat_expansion;
-    prm[slot_reference_temperature - 1] = row.reference_temperature;
-    prm[slot_damage_type - 1] = row.damage_type;
+    set_slot(prm.data(), slot_density, 7850.0);
+    set_slot(prm.data(), slot_youngs_modulus, 2.1e11);
+    set_slot(prm.data(), elastic::c, 0.1);
+    set_slot(prm.data(), slot_bulk_modulus, row.bulk_modulus);
+    set_slot(prm.data(), slot_heat_expansion, row.heat_expansion);
+    set_slot(prm.data(), slot_reference_temperature, row.reference_temperature);
+    set_slot(prm.data(), slot_damage_type, row.damage_type);
     EXPECT_EQ(init_mat_elastic_keeps_zero_point(prm.data()), row.keeps);
 
     std::array<double, 6> sig{}, eps{};

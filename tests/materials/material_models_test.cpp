@@ -40,7 +40,7 @@ TEST_F(MaterialPointTest, ElasticUniaxialStrainAndShearFollowTheModuli) {
 TEST_F(MaterialPointTest, ElasticPressureCutOffCapsTheTensionPressure) {
   MaterialPoint m;
   m.elastic(300.0, 0.25);  // K = 200
-  m.prm[11] = -10.0;       // pc
+  m.set(elastic::pc, -10.0);
   const double ev = 0.1;   // K ev = 20: pressure -20
   m.step(1, {ev / 3, ev / 3, ev / 3, 0, 0, 0});
   EXPECT_NEAR(-m.mean(), -10.0, tol);
@@ -49,7 +49,7 @@ TEST_F(MaterialPointTest, ElasticPressureCutOffCapsTheTensionPressure) {
 TEST_F(MaterialPointTest, ElasticDampingOnlyWhenTheStressPowerIsNegative) {
   MaterialPoint m;
   m.elastic(200e3, 0.25);
-  m.prm[10] = 0.1;  // damp
+  m.set(elastic::damp, 0.1);
   const double e = 1e-3;
   m.step(1, {e, 0, 0, 0, 0, 0});
   const double loaded = (m.k() + 4 * m.g() / 3) * e;

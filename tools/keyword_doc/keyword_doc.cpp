@@ -289,17 +289,14 @@ std::string quantity_text(int32_t quantity) {
     case 30:
       return "moment (N m)";
     default:
-      // A material field table's kind that unit blocks leave alone.
-      if (quantity > unit_kind::written_offset)
-        return quantity_text(quantity - unit_kind::written_offset) +
-               " (a unit block leaves it as written)";
       return "";
   }
 }
 
 // The rows of the material types that have a field table come from that
 // table, the one the reader's unit conversion and the material set-up read,
-// not from the field file; the fields after its last row are not read.
+// not from the field file; the fields it has no row for are not read (but
+// the ID, which the family's row describes, and the kind the reader fills).
 void add_material_field_rows(FieldTable& table) {
   std::set<int32_t> described;
   for (const KnownKeyword& k : known_keywords()) {
@@ -313,39 +310,45 @@ void add_material_field_rows(FieldTable& table) {
     const std::string where = "the field table of material type " + std::to_string(k.subtype);
     if (table.has(k.name))
       fail("*" + k.name + " is described by " + where + ": remove its rows from the field file");
-    int32_t last = 1;
-    // The fields between rows (not the reader's kind field) are not read.
-    const auto add_unused = [&](int32_t first, int32_t through) {
-      if (first > through) return;
-      FieldDescription unused;
-      unused.first = first;
-      unused.last = through;
-      unused.name = "(not used)";
-      unused.meaning = "not read";
-      unused.where = where;
-      table.add(k.name, unused);
-    };
+    KeywordLayout layout;
+    find_keyword_layout(command_material, k.family_code, layout);
+    const int32_t count = static_cast<int32_t>(layout.fields.size());
+    std::vector<bool> named(static_cast<size_t>(count) + 1, false);
+    named[1] = true;
+    if (layout.subtype_field > 0 && layout.subtype_field <= count)
+      named[static_cast<size_t>(layout.subtype_field)] = true;
     for (const MaterialField& field : fields) {
-      if (field.field > last + 1) {
-        add_unused(last + 1, std::min(field.field - 1, 7));
-        add_unused(std::max(last + 1, 9), field.field - 1);
-      }
       FieldDescription row;
       row.first = row.last = field.field;
       row.name = field.name;
       // The unit of a converted field is the reader's quantity; a strain
-      // names itself.
-      row.unit = convertible_quantity_code(field.unit) == 0 ? quantity_text(field.unit) : "";
+      // names itself, and so does a quantity the unit blocks leave alone.
+      if (field.unit < 0) {
+        const std::string quantity = quantity_text(-field.unit);
+        row.unit = quantity.substr(0, quantity.find(" (")) + " (a unit block leaves it as written)";
+      } else if (convertible_quantity_code(field.unit) == 0) {
+        row.unit = quantity_text(field.unit);
+      }
       row.fallback = field.shown_default;
       row.values = field.values;
       row.meaning = field.meaning;
+      row.function = field.function;
       row.where = where;
       table.add(k.name, row);
-      last = std::max(last, field.field);
+      if (field.field >= 1 && field.field <= count) named[static_cast<size_t>(field.field)] = true;
     }
-    KeywordLayout layout;
-    find_keyword_layout(command_material, k.family_code, layout);
-    add_unused(last + 1, static_cast<int32_t>(layout.fields.size()));
+    // Each run of fields without a row is one "not used" row.
+    for (int32_t f = 1; f <= count; ++f) {
+      if (named[static_cast<size_t>(f)]) continue;
+      FieldDescription unused;
+      unused.first = f;
+      while (f < count && !named[static_cast<size_t>(f) + 1]) ++f;
+      unused.last = f;
+      unused.name = "(not used)";
+      unused.meaning = "not read";
+      unused.where = where;
+      table.add(k.name, unused);
+    }
   }
 }
 
