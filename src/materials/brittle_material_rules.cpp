@@ -6,8 +6,10 @@
 
 #include "input/card_reader.h"
 #include "materials/damage_models.h"
+#include "materials/mat_ceramic.h"
 #include "materials/mat_glass.h"
 #include "materials/mat_granular.h"
+#include "materials/mat_hjc_concrete.h"
 #include "materials/mat_hoek_brown.h"
 #include "materials/mat_jh_ceramic.h"
 #include "materials/mat_lee_tarver.h"
@@ -90,6 +92,17 @@ void from_shear_and_bulk(const Rules& r, double bulk, double& e, double& nu, dou
   r.at(3) = nu;
 }
 
+// The first failed check of a table, as an invalid material parameter.
+void check_fields(const Rules& r, MaterialFieldTable table) {
+  if (const MaterialField* row = failed_field_check(table, r.prm))
+    r.error_at(row->slot, message_invalid_material_parameter);
+}
+
+// Slot k of a table takes its default where it holds 0.
+void default_field(const Rules& r, MaterialFieldTable table, int32_t k, double r0) {
+  if (r.at(k) == 0.0) r.at(k) = field_default(*field_of_slot(table, k), r0);
+}
+
 // The report lines of the curve fields of a table: the user IDs (the slots
 // now hold record indices).
 void curve_lines(MaterialFieldTable table, std::initializer_list<std::pair<int32_t, int32_t>> ids) {
@@ -115,56 +128,58 @@ void granular_cap_rules(const Rules& r, double r0) {
 }
 
 void jh_ceramic_rules(const Rules& r, double r0, double g) {
-  r.invalid_unless(r.at(15) > 0.0, 15);
-  const double found = jh_ceramic_hel_pressure(r.at(15), r.at(20), r.at(21), r.at(22), g);
-  if (r.at(16) != 0.0) {
-    if (std::fabs(found - r.at(16)) > 0.05 * std::fabs(r.at(16))) r.error_at(16, 205);
+  using namespace jh_ceramic;
+  check_fields(r, fields);  // hel
+  const double found = jh_ceramic_hel_pressure(r.at(hel), r.at(k1), r.at(k2), r.at(k3), g);
+  if (r.at(phel) != 0.0) {
+    if (std::fabs(found - r.at(phel)) > 0.05 * std::fabs(r.at(phel))) r.error_at(phel, 205);
   } else {
-    r.at(16) = found;
+    r.at(phel) = found;
   }
-  r.at(25) = 1.5 * (r.at(15) - r.at(16));
-  if (r.at(12) == 0.0) r.at(12) = r0;
-  r.at(81) = r.at(23);
+  r.at(shel) = 1.5 * (r.at(hel) - r.at(phel));
+  default_field(r, fields, eps0, r0);
+  r.at(slot_erosion_flag) = r.at(erode);
   irregularization_active = 1;
   split_mode_stress = 1;
   line("G", g);
-  r.lines({{"A", 7}, {"B", 8}, {"C", 9}, {"m", 10}, {"n", 11}, {"eps0", 12}, {"T", 13},
-           {"sfmax", 14}, {"hel", 15}, {"phel", 16}, {"shel", 25}, {"beta", 17}, {"D1", 18},
-           {"D2", 19}, {"K1", 20}, {"K2", 21}, {"K3", 22}});
-  line_int("erode", rounded(r.at(23)));
-  line("Y", r.at(24));
+  field_lines(fields, r.prm, a, phel);
+  line("shel", r.at(shel));
+  field_lines(fields, r.prm, beta, k3);
+  line_int("erode", rounded(r.at(erode)));
+  field_lines(fields, r.prm, y, y);
 }
 
 void hjc_concrete_rules(const Rules& r, double r0, double g) {
-  const double pc = r.at(16), uc = r.at(17), ul = r.at(19);
-  r.invalid_unless(r.at(11) != 0.0, 11);
-  r.invalid_unless(r.at(12) != 0.0, 12);
-  r.invalid_unless(uc != 0.0, 17);
-  r.invalid_unless(ul != 0.0 && ul != uc, 19);
-  if (r.at(26) == 0.0) r.invalid_unless(r.at(22) != pc / uc, 22);
-  r.at(27) = (r.at(18) - pc) / (ul - uc);
-  if (std::max(r.at(20), r.at(21)) == 0.0) r.at(20) = 1e20;
-  if (r.at(13) == 0.0) r.at(13) = r0;
-  r.at(81) = r.at(25);
-  if (r.at(25) == 2.0 && r.at(26) > 0.0) {
-    r.at(80) = 100.0;
-    r.at(83) = r.at(26);
-    r.at(84) = r.at(85) = 0.0;
+  using namespace hjc;
+  const double pressure_c = r.at(pc), strain_c = r.at(uc), strain_l = r.at(ul);
+  r.invalid_unless(r.at(fc) != 0.0, fc);
+  r.invalid_unless(r.at(t) != 0.0, t);
+  r.invalid_unless(strain_c != 0.0, uc);
+  r.invalid_unless(strain_l != 0.0 && strain_l != strain_c, ul);
+  if (r.at(curve) == 0.0) r.invalid_unless(r.at(k1) != pressure_c / strain_c, k1);
+  r.at(crush_modulus) = (r.at(pl) - pressure_c) / (strain_l - strain_c);
+  if (std::max(r.at(d1), r.at(d2)) == 0.0) r.at(d1) = 1e20;
+  default_field(r, fields, eps0, r0);
+  r.at(slot_erosion_flag) = r.at(erode);
+  // Erode 2 with a curve: the fracture energy damage of the tensile cut-off.
+  if (r.at(erode) == 2.0 && r.at(curve) > 0.0) {
+    r.at(slot_damage_type) = 100.0;
+    r.at(damage_slot(2)) = r.at(curve);
+    r.at(damage_slot(3)) = r.at(damage_slot(4)) = 0.0;
     fracture_energy_tracked = 1;
   }
-  if (r.at(25) == 2.0) r.at(86) = 1.0;
-  const int32_t curve_id = r.curve(26, false);
+  if (r.at(erode) == 2.0) r.at(damage_slot(5)) = 1.0;
+  const int32_t curve_id = r.curve(curve, false);
   line("G", g);
-  r.lines({{"A", 7}, {"B", 8}, {"n", 9}, {"C", 10}, {"fc", 11}, {"T", 12}, {"eps0", 13},
-           {"efmin", 14}, {"sfmax", 15}, {"pc", 16}, {"uc", 17}, {"pl", 18}, {"ul", 19}, {"D1", 20},
-           {"D2", 21}, {"K1", 22}, {"K2", 23}, {"K3", 24}});
-  line_int("erode", rounded(r.at(25)));
+  field_lines(fields, r.prm, a, k3);
+  line_int("erode", rounded(r.at(erode)));
   line_int("lcid", curve_id);
-  if (r.at(22) < pc / uc) {
+  if (r.at(k1) < pressure_c / strain_c) {
     attention_int("Suspicious material parameters in *MAT_JHC_CONCRETE with material id ", r.id,
                   69, 15);
-    attention_real("  initial bulk modulus (pc/us)                  = ", pc / uc, 50, 15);
-    attention_real("  bulk modulus of fully compacted material (K1) = ", r.at(22), 50, 15);
+    attention_real("  initial bulk modulus (pc/us)                  = ", pressure_c / strain_c, 50,
+                   15);
+    attention_real("  bulk modulus of fully compacted material (K1) = ", r.at(k1), 50, 15);
     attention_blank_line();
     warning_flags[9] = 1;
   }
@@ -173,23 +188,21 @@ void hjc_concrete_rules(const Rules& r, double r0, double g) {
 }
 
 void ceramic_rules(const Rules& r, double g) {
-  r.invalid_unless(r.at(11) > 0.0, 11);
-  if (r.at(12) == 0.0) r.at(12) = r.at(7) / 2.0;
-  if (r.at(20) == 0.0) r.at(20) = 1e20;
-  if (r.at(21) == 0.0) r.at(21) = 1e20;
-  if (r.at(19) == 0.0) r.at(19) = 1e20;
-  r.at(80) = 8.0;
-  r.at(81) = 3.0;
-  r.at(82) = r.at(7);
-  r.at(83) = r.at(19);
-  r.at(84) = r.at(13);
-  r.at(85) = r.at(14);
+  using namespace ceramic;
+  check_fields(r, fields);  // eps_fail
+  if (r.at(sig_spall) == 0.0) r.at(sig_spall) = r.at(a0) / 2.0;
+  for (const int32_t k : {sig0_max, sigf_max, kc}) default_field(r, fields, k, 1.0);
+  // The brittle damage model of the spall.
+  r.at(slot_damage_type) = 8.0;
+  r.at(slot_erosion_flag) = 3.0;
+  r.at(damage_slot(1)) = r.at(a0);
+  r.at(damage_slot(2)) = r.at(kc);
+  r.at(damage_slot(3)) = r.at(t_spall);
+  r.at(damage_slot(4)) = r.at(alpha_spall);
   irregularization_active = 1;
   split_mode_stress = 1;
   line("G", g);
-  r.lines({{"A0", 7}, {"B0", 8}, {"Af", 9}, {"Bf", 10}, {"eps_fail", 11}, {"sig_spall", 12},
-           {"t_spall", 13}, {"alpha_spall", 14}, {"K1", 15}, {"K2", 16}, {"K3", 17}, {"beta", 18},
-           {"Kc", 19}, {"sig0_max", 20}, {"sigf_max", 21}});
+  field_lines(fields, r.prm);
 }
 
 // Both concrete types report their checks with the code of *MAT_CONCRETE.
@@ -242,7 +255,7 @@ void lee_tarver_rules(const Rules& r, double& e, double& nu, double& g, double& 
 }
 
 void glass_rules(const Rules& r) {
-  r.invalid_unless(r.at(glass::sig_c) > 0.0, glass::sig_c);
+  check_fields(r, glass::fields);  // sig_c
   if (command_count[command_flaw_surface] > 0) r.invalid_unless(r.at(glass::k_c) > 0.0, glass::k_c);
   // The brittle damage model of the flaws: toughness, time scale, exponent.
   r.at(slot_damage_type) = 8.0;
@@ -313,18 +326,18 @@ void brittle_material_rules(int32_t type, int32_t entry, int32_t id, double* prm
                {"Artificial shear stiffness", 7}});
       break;
     case 20:
-      from_shear_and_bulk(r, r.at(20), e, nu, g, k);
+      from_shear_and_bulk(r, r.at(jh_ceramic::k1), e, nu, g, k);
       jh_ceramic_rules(r, r0, g);
       break;
     case 21:
-      from_shear_and_bulk(r, r.at(22), e, nu, g, k);
+      from_shear_and_bulk(r, r.at(hjc::k1), e, nu, g, k);
       hjc_concrete_rules(r, r0, g);
       break;
     case 27:
       granular_cap_rules(r, r0);
       break;
     case 31:
-      from_shear_and_bulk(r, r.at(15), e, nu, g, k);
+      from_shear_and_bulk(r, r.at(ceramic::k1), e, nu, g, k);
       ceramic_rules(r, g);
       break;
     case 34:

@@ -47,7 +47,7 @@ inline constexpr MaterialField field_rows[] = {
      "viscosity of the viscous stress", "c"},
     {c_dec, 2, 10, "c_dec", unit_kind::none, FieldDefault::none, 0.0, "0 (no memory)", FieldCheck::none, "",
      "decay time of the viscous stress", "c_dec"},
-    {sig_c, 2, 11, "sig_c", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+    {sig_c, 2, 11, "sig_c", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::positive, "more than 0",
      "critical principal stress", "sig_c"},
     {k_c, 2, 12, "K_c", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
      "fracture toughness", "K_c"},

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "materials/mat_johnson_cook.h"
+#include "materials/mat_hjc_concrete.h"
+#include "materials/mat_ceramic.h"
+#include "materials/mat_jh_ceramic.h"
 #include "materials/mat_tissue.h"
 #include "materials/mat_eight_chain.h"
 #include "materials/mat_fabric.h"
@@ -54,8 +57,8 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"user defined 8", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 17
     {"user defined 9", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 18
     {"user defined (javascript)", true, false, false, false, 0, 0, false, 0, FailureRule::none, {}},  // 19
-    {"Johnson-Holmquist ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, {}},  // 20
-    {"Holmquist-Johnson-Cook concrete", false, false, false, false, 0, w2, false, 5, FailureRule::model, {}},  // 21
+    {"Johnson-Holmquist ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, jh_ceramic::fields},  // 20
+    {"Holmquist-Johnson-Cook concrete", false, false, false, false, 0, w2, false, 5, FailureRule::model, hjc::fields},  // 21
     {"foam", false, false, true, false, 0, 0, false, 10, FailureRule::quarter_of_points, {}},  // 22
     {"composite damage", true, false, false, false, 0, 0, false, 60, FailureRule::model, {}},  // 23
     {"creep", false, false, true, true, 0, w1 | w2, false, 14, FailureRule::model, creep::fields},  // 24
@@ -65,7 +68,7 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"Mooney-Rivlin", false, false, false, false, w3, w4, false, 61, FailureRule::model, mooney::fields},  // 28
     {"Johnson-Cook (field version)", false, false, false, false, 0, 0, false, 22, FailureRule::quarter_of_points, jc_field::fields},  // 29
     {"tissue dispersed", false, false, false, false, 0, w1 | w2, true, 12, FailureRule::model, tissue::fields},  // 30
-    {"ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, {}},  // 31
+    {"ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, ceramic::fields},  // 31
     {"visco-plastic", false, false, true, true, 0, w1 | w3 | w4, false, 20, FailureRule::quarter_of_points, visco::fields},  // 32
     {"forming with R-values", false, false, true, false, 0, 0, false, 21, FailureRule::model, {}},  // 33
     {"concrete", false, false, false, false, w3, w2 | w4, false, 19, FailureRule::model, {}},  // 34
