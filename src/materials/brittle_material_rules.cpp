@@ -17,12 +17,12 @@
 #include "materials/material_report.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
+#include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
 #include "report/attention.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
-#include "state/curve_state.h"
 
 namespace {
 

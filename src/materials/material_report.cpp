@@ -19,6 +19,7 @@
 #include "materials/mat_eight_chain.h"
 #include "materials/mat_elastic.h"
 #include "materials/mat_fabric.h"
+#include "materials/mat_forming_r.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/mat_laminate.h"
@@ -454,32 +455,35 @@ void creep_rules(const MaterialEntry& m, Reference& ref) {
 // Sheet plasticity with Lankford coefficients: the hardening curve and the
 // curves of xi and the R-values as record indices (slots 7 and 24 to 27).
 void forming_r_rules(const MaterialEntry& m) {
+  using namespace forming_r;
   double* prm = m.prm;
   const int32_t* fcn =
       ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
-  const int32_t curve_id = static_cast<int32_t>(slot(prm, 7));
+  const auto error_at = [&m](int32_t k, int32_t message) {
+    const MaterialField& row = *field_of_slot(fields, k);
+    m.error(row.card, field_on_card(row), message);
+  };
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, curve));
   const int32_t record = curve_record_of(curve_id);
-  if (record == 0) m.error(2, 1, 10);
-  prm[6] = record;
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
+  if (record == 0) error_at(curve, 10);
+  set_slot(prm, curve, record);
+  field_lines(fields, prm, slot_youngs_modulus, slot_poissons_ratio);
   line_int("lcid", curve_id);
+  // xi and the R-values, or the curves their function references name.
   static constexpr const char* curve_labels[] = {"lcxi", "lc00", "lc45", "lc90"};
-  static constexpr const char* value_labels[] = {"xi", "R00", "R45", "R90"};
   for (int32_t i = 0; i < 4; ++i) {
-    const int32_t k = 8 + i, id = fcn[k - 1];
-    prm[23 + i] = 0.0;
+    const int32_t k = xi + i, id = fcn[k - 1];
+    set_slot(prm, xi_curve + i, 0.0);
     if (id != 0) {
       line_int(curve_labels[i], id);
       const int32_t found = curve_record_of(id);
-      if (found == 0) m.error(2, 2 + i, 10);
-      prm[23 + i] = found;
+      if (found == 0) error_at(k, 10);
+      set_slot(prm, xi_curve + i, found);
     } else {
-      line_real(value_labels[i], slot(prm, k));
+      line_real(field_of_slot(fields, k)->label, slot(prm, k));
     }
   }
-  line_real("s0", slot(prm, 12));
-  line_real("s1", slot(prm, 13));
+  field_lines(fields, prm, s0, s1);
 }
 
 // HSS: the curves of E, nu, A, B, n over temperature and of the viscous

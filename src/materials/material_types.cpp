@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "materials/mat_johnson_cook.h"
+#include "materials/mat_forming_r.h"
 #include "materials/mat_hjc_concrete.h"
 #include "materials/mat_ceramic.h"
 #include "materials/mat_jh_ceramic.h"
@@ -70,7 +71,7 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"tissue dispersed", false, false, false, false, 0, w1 | w2, true, 12, FailureRule::model, tissue::fields},  // 30
     {"ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, ceramic::fields},  // 31
     {"visco-plastic", false, false, true, true, 0, w1 | w3 | w4, false, 20, FailureRule::quarter_of_points, visco::fields},  // 32
-    {"forming with R-values", false, false, true, false, 0, 0, false, 21, FailureRule::model, {}},  // 33
+    {"forming with R-values", false, false, true, false, 0, 0, false, 21, FailureRule::model, forming_r::fields},  // 33
     {"concrete", false, false, false, false, w3, w2 | w4, false, 19, FailureRule::model, {}},  // 34
     {"cable", false, false, false, false, w1 | w2, w1 | w2, false, 0, FailureRule::model, cable::fields},  // 35
     {"composite", true, false, false, false, w1 | w2, 0, false, 39, FailureRule::model, {}},  // 36
