@@ -12,6 +12,8 @@
 #include "materials/mat_hjc_concrete.h"
 #include "materials/mat_hoek_brown.h"
 #include "materials/mat_jh_ceramic.h"
+#include "materials/damage_models.h"
+#include "materials/mat_concrete_cap.h"
 #include "materials/mat_lee_tarver.h"
 #include "materials/material_common.h"
 #include "materials/material_report.h"
@@ -205,53 +207,55 @@ void ceramic_rules(const Rules& r, double g) {
   field_lines(fields, r.prm);
 }
 
+// The report lines of the labelled fields of slots first to last of a
+// table, in slot order.
+void field_lines(MaterialFieldTable table, const Rules& r, int32_t first, int32_t last) {
+  for (const MaterialField& row : table)
+    if (row.label[0] != '\0' && row.slot >= first && row.slot <= last) line(row.label, r.at(row.slot));
+}
+
 // Both concrete types report their checks with the code of *MAT_CONCRETE.
 void concrete_rules(const Rules& r, double g) {
-  const double p0 = r.at(9), ft = r.at(13), fc = r.at(14);
-  r.at(12) = rounded(r.at(12));
-  if (r.at(21) == 0.0) r.at(21) = fc / (2.0 * p0);
-  if (2.1 * p0 < fc) r.error_code(1034, 9, 190);
+  using namespace concrete;
+  const MaterialFieldTable table = r.type == 51 ? fields_2018 : fields;
+  const double p0_value = r.at(p0), ft = r.at(f_t), fc = r.at(f_c);
+  r.at(n) = rounded(r.at(n));
+  if (r.at(xi) == 0.0) r.at(xi) = fc / (2.0 * p0_value);
+  if (2.1 * p0_value < fc) r.error_code(1034, p0, 190);
   const double a = 3.0 * (fc / 2.0 - ft) / (ft + fc);
-  if (a < 0.0) r.error_code(1034, 9, 224);
-  r.at(31) = -3.0 * (ft * fc / (ft + fc)) / (2.0 * a);
-  r.at(32) = a;
-  if (r.at(16) == 0.0) r.at(16) = 1.0;
-  r.at(81) = 3.0;
-  if (r.at(23) != 0.0) {
-    r.at(80) = 8.0;
-    r.at(83) = r.at(23);
-    r.at(84) = r.at(85) = 0.0;
+  if (a < 0.0) r.error_code(1034, p0, 224);
+  r.at(ps) = -3.0 * (ft * fc / (ft + fc)) / (2.0 * a);
+  r.at(eta) = a;
+  apply_field_defaults(table, r.prm, 1.0);
+  // Failure by node splitting; K_c attaches the brittle damage.
+  r.at(slot_erosion_flag) = 3.0;
+  if (r.at(k_c) != 0.0) {
+    r.at(slot_damage_type) = damage_type_brittle;
+    r.at(damage_slot(brittle_damage::kc)) = r.at(k_c);
+    r.at(damage_slot(brittle_damage::ts)) = r.at(damage_slot(brittle_damage::as)) = 0.0;
   }
-  const bool revision = r.type == 51;
   line("G", g);
-  r.lines({{"K_0", 7}, {"K_L", 8}, {"p_0", 9}, {"p_L", 10}, {"eps_L", 11}});
-  line_int("n", rounded(r.at(12)));
-  r.lines({{"f_t", 13}, {"f_c", 14}, {revision ? "r" : "r_s", 15}, {revision ? "k" : "r_p", 16},
-           {"epsf_t", 17}, {"epsf_c", 18}, {"c", 19}, {"G_I", 20}, {"xi", 21}, {"bfac", 22},
-           {"K_c", 23}, {"p_s", 31}, {"eta", 32}});
+  field_lines(table, r, k0, eps_l);
+  line_int("n", rounded(r.at(n)));
+  field_lines(table, r, f_t, k_c);
+  r.lines({{"p_s", ps}, {"eta", eta}});
 }
 
 void lee_tarver_rules(const Rules& r, double& e, double& nu, double& g, double& k) {
+  using namespace lee_tarver;
   reactive_material_present = 1;
   // The energy of zero pressure at V = 1 divides by the unreacted omega.
-  r.invalid_unless(r.at(14) != 0.0, 14);
-  g = r.at(2);
+  r.invalid_unless(r.at(ohm_ur) != 0.0, ohm_ur);
+  g = r.at(shear_modulus);
   const double eur0 = lee_tarver_zero_pressure_energy(r.prm);
-  k = lee_tarver_jwl_pressure(r.at(10), r.at(11), r.at(12), r.at(13), r.at(14), 1.0, eur0, 0.0);
+  k = lee_tarver_jwl_pressure(r.at(a_ur), r.at(b_ur), r.at(r1_ur), r.at(r2_ur), r.at(ohm_ur), 1.0,
+                              eur0, 0.0);
   nu = (3.0 * k - 2.0 * g) / (6.0 * k + 2.0 * g);
   e = 2.0 * g * (1.0 + nu);
   line("Shear modulus", g);
-  static constexpr const char* labels[] = {
-      "A",      "B",      "n",      "A_ur",   "B_ur",   "R1_ur",   "R2_ur",   "ohm_ur",
-      "A_jwl",  "B_jwl",  "R1_jwl", "R2_jwl", "ohm_jwl", "E0_jwl"};
-  for (int32_t i = 0; i < 14; ++i) line(labels[i], r.at(7 + i));
-  static constexpr const char* burn[] = {"a_burn",  "b_burn",  "c_burn",  "d_burn",  "e_burn",
-                                         "g_burn",  "I_burn",  "x_burn",  "y_burn",  "z_burn",
-                                         "F1_burn", "F2_burn", "F3_burn", "G1_burn", "G2_burn",
-                                         "L"};
-  for (int32_t i = 0; i < 16; ++i) line(burn[i], r.at(23 + i));
-  r.at(2) = e;
-  r.at(3) = nu;
+  field_lines(fields, r, a, length);
+  r.at(slot_youngs_modulus) = e;
+  r.at(slot_poissons_ratio) = nu;
 }
 
 void glass_rules(const Rules& r) {
@@ -342,7 +346,7 @@ void brittle_material_rules(int32_t type, int32_t entry, int32_t id, double* prm
       break;
     case 34:
     case 51:
-      from_shear_and_bulk(r, r.at(7), e, nu, g, k);
+      from_shear_and_bulk(r, r.at(concrete::k0), e, nu, g, k);
       concrete_rules(r, g);
       break;
     case 42:

@@ -56,14 +56,15 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
                            const double* plastic_strain, const double* plastic_increment,
                            double* strain_rate, const double* temperature,
                            const double* volumetric_strain, const double* directions) {
+  // par[k]: damage parameter k counted from 1 (the names of damage_models.h).
   // Field-driven parameters replace the stored ones for this call only.
-  double prm[10];
+  double par[10];
   const std::vector<double>& row = point_field_row();
   for (int i = 0; i < 9; ++i) {
-    prm[i + 1] = parameters[i];
+    par[i + 1] = parameters[i];
     if (field_index[i] != 0.0) {
       const long k = std::lround(field_index[i]);
-      if (k >= 1 && k < static_cast<long>(row.size())) prm[i + 1] = row[static_cast<size_t>(k)];
+      if (k >= 1 && k < static_cast<long>(row.size())) par[i + 1] = row[static_cast<size_t>(k)];
     }
   }
   const double dt = time_step;
@@ -79,17 +80,19 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
   };
 
   switch (*damage_type) {
-    case 1: {  // Johnson-Cook
+    case damage_type_jc: {
       if (dep == 0.0) break;
       if (*equivalent == 0.0) *equivalent = vonmises_norm(s);
       if (*strain_rate == 0.0) *strain_rate = dep / dt;
-      const double d1 = prm[1], d2 = prm[2], d3 = prm[3], d4 = prm[4], d5 = prm[5];
-      const double eps0 = prm[6], t0 = prm[7], tm = prm[8];
+      const double d1v = par[jc_damage::d1], d2v = par[jc_damage::d2], d3v = par[jc_damage::d3],
+                   d4v = par[jc_damage::d4], d5v = par[jc_damage::d5];
+      const double eps0v = par[jc_damage::eps0], t0v = par[jc_damage::t0],
+                   tmv = par[jc_damage::tm];
       const double rate_f =
-          (d4 != 0.0 && *strain_rate > eps0) ? 1.0 + d4 * std::log(*strain_rate / eps0) : 1.0;
+          (d4v != 0.0 && *strain_rate > eps0v) ? 1.0 + d4v * std::log(*strain_rate / eps0v) : 1.0;
       const double temp_f =
-          (d5 != 0.0 && tm > t0) ? 1.0 + d5 * (*temperature - t0) / (tm - t0) : 1.0;
-      double ef = (d1 + d2 * std::exp(std::fabs(d3) * p / *equivalent)) * rate_f * temp_f;
+          (d5v != 0.0 && tmv > t0v) ? 1.0 + d5v * (*temperature - t0v) / (tmv - t0v) : 1.0;
+      double ef = (d1v + d2v * std::exp(std::fabs(d3v) * p / *equivalent)) * rate_f * temp_f;
       // With D1 < 0 (or a rate or temperature factor below 0) the failure
       // strain turns negative at high triaxiality, where the metal has no
       // ductility left: it fails, D never falls.
@@ -97,8 +100,10 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
       d += dep / ef;
       break;
     }
-    case 2: {  // Cockcroft-Latham
-      const double wc = prm[1], sigs = prm[3], ts = prm[4], as = prm[5], bs = prm[6], w = prm[7];
+    case damage_type_cl: {
+      const double wc = par[cl_damage::wc], sigs = par[cl_damage::sigs], ts = par[cl_damage::ts],
+                   as = par[cl_damage::as], bs = par[cl_damage::bs],
+                   w = par[cl_damage::lode_weight];
       if (dep == 0.0 && sigs == 0.0) break;
       const double s1 = sigma1();
       const double sb = s1 + bs * p;
@@ -122,14 +127,16 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
       }
       break;
     }
-    case 3: {  // isotropic work
+    case damage_type_kes_iso: {
+      using namespace kes_iso_damage;
       const double s1p = std::max(sigma1(), 0.0);
-      r += prm[1] * dep * s1p;
-      d = std::max(d, (prm[2] * *plastic_strain * s1p + r) / prm[3]);
+      r += par[aimp] * dep * s1p;
+      d = std::max(d, (par[bimp] * *plastic_strain * s1p + r) / par[wimp]);
       break;
     }
-    case 4: {  // anisotropic work
-      const double aimp = prm[1], bimp = prm[2], cimp = prm[3], wimp = prm[4];
+    case damage_type_kes_general: {
+      const double aimp = par[kes_general_damage::aimp], bimp = par[kes_general_damage::bimp],
+                   cimp = par[kes_general_damage::cimp], wimp = par[kes_general_damage::wimp];
       const double s1p = std::max(sigma1(), 0.0);
       r = aimp != 0.0 ? r + aimp * dep * s1p : 0.0;
       if (strain[3] != 0.0 || strain[4] != 0.0 || strain[5] != 0.0) {
@@ -150,42 +157,44 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
       d = std::max(d, (largest_principal_value(m) + r) / wimp);
       break;
     }
-    case 5: {  // strain limits
+    case damage_type_strain: {
+      using namespace strain_damage;
       const double* e = strain;
       double m = 0.0;
-      if (prm[1] != 0.0) {
+      if (par[egeo] != 0.0) {
         const double geo = std::sqrt(2.0 / 3.0 * (e[0] * e[0] + e[1] * e[1] + e[2] * e[2] +
                                                    0.5 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5])));
-        m = std::max(m, geo / prm[1]);
+        m = std::max(m, geo / par[egeo]);
       }
-      if (prm[2] != 0.0 || prm[3] != 0.0) {
+      if (par[emax] != 0.0 || par[emin] != 0.0) {
         const double t[6] = {e[0], e[1], e[2], 0.5 * e[3], 0.5 * e[4], 0.5 * e[5]};
         double l[3];
         EIGVAL_3X3_SYMM(t, l);
-        if (prm[2] != 0.0) m = std::max(m, l[0] / prm[2]);
-        if (prm[3] != 0.0) m = std::max(m, l[1] / prm[3]);
+        if (par[emax] != 0.0) m = std::max(m, l[0] / par[emax]);
+        if (par[emin] != 0.0) m = std::max(m, l[1] / par[emin]);
       }
-      if (prm[4] != 0.0) m = std::max(m, *volumetric_strain / prm[4]);
-      if (prm[5] != 0.0) {
+      if (par[evol] != 0.0) m = std::max(m, *volumetric_strain / par[evol]);
+      if (par[edev] != 0.0) {
         const double em = (e[0] + e[1] + e[2]) / 3.0;
         const double a = e[0] - em, b = e[1] - em, c = e[2] - em;
         const double dev = std::sqrt(
             2.0 / 3.0 *
             (a * a + b * b + c * c +
              2.0 * (0.25 * e[3] * e[3] + 0.25 * e[4] * e[4] + 0.25 * e[5] * e[5])));
-        m = std::max(m, dev / prm[5]);
+        m = std::max(m, dev / par[edev]);
       }
       d = m + r;
       break;
     }
-    case 6: {  // amplified principal stress work
+    case damage_type_kes: {
       if (dep == 0.0) break;
       double l[3], u[9];
       EIGVAL_3X3_SYMM(strain, l);
       EIGVEC_3X3_SYMM(strain, l, u);
       double a[9] = {};
       for (int k = 0; k < 3; ++k) {
-        const double f = 1.0 + prm[2] * std::max(0.0, -l[k] - prm[3]);
+        const double f =
+            1.0 + par[kes_damage::n] * std::max(0.0, -l[k] - par[kes_damage::threshold]);
         for (int j = 0; j < 3; ++j)
           for (int i = 0; i < 3; ++i) a[i + 3 * j] += f * u[i + 3 * k] * u[j + 3 * k];
       }
@@ -193,18 +202,21 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
       double star[6], ls[3];
       rotate_sym_tensor6(sig, a, star, 0);
       EIGVAL_3X3_SYMM(star, ls);
-      d += std::max(0.0, ls[0]) * dep / prm[1];
+      d += std::max(0.0, ls[0]) * dep / par[kes_damage::wc];
       break;
     }
-    case 7: {  // MTSB
+    case damage_type_mtsb: {
+      using namespace mtsb_damage;
       if (dep > 0.0) {
-        const double ef = std::max(1e-20, prm[1] + prm[2] * p + (dep / dt) * (prm[3] + prm[4] * p));
+        const double ef =
+            std::max(1e-20, par[an] + par[bn] * p + (dep / dt) * (par[a1] + par[b1] * p));
         d += std::min(1.0, dep / ef);
       }
       break;
     }
-    case 8: {  // brittle
-      const double sigs = prm[1], ts = prm[3], as = prm[4], bs = prm[5];
+    case damage_type_brittle: {
+      const double sigs = par[brittle_damage::sigs], ts = par[brittle_damage::ts],
+                   as = par[brittle_damage::as], bs = par[brittle_damage::bs];
       EIGVAL_3X3_SYMM(s, principal);
       const double sb = principal[0] - (1.0 - bs) * p;
       const double strength = r != 0.0 ? sigs * (1.0 - r) : sigs;
@@ -215,7 +227,8 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
       }
       break;
     }
-    case 9: {  // anisotropic Cockcroft-Latham
+    case damage_type_cl_anisotropic: {
+      using namespace cl_anisotropic_damage;
       if (dep == 0.0) break;
       double l1, v[3];
       largest_total_principal(s, p, l1, v);
@@ -224,7 +237,7 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
       for (int k = 0; k < 3; ++k)
         a[k] = v[0] * directions[3 * k] + v[1] * directions[3 * k + 1] + v[2] * directions[3 * k + 2];
       double lode = 1.0;
-      const double w = prm[4];
+      const double w = par[lode_weight];
       if (w != 0.0) {
         const double sig[6] = {s[0] - p, s[1] - p, s[2] - p, s[3], s[4], s[5]};
         double l[3];
@@ -236,12 +249,14 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
           lode = (1.0 - w) + w * tb * tb;
         }
       }
-      const double wc = std::sqrt((prm[1] * a[0]) * (prm[1] * a[0]) + (prm[2] * a[1]) * (prm[2] * a[1]) +
-                                  (prm[3] * a[2]) * (prm[3] * a[2]));
+      const double wc = std::sqrt((par[wc1] * a[0]) * (par[wc1] * a[0]) +
+                                  (par[wc2] * a[1]) * (par[wc2] * a[1]) +
+                                  (par[wc3] * a[2]) * (par[wc3] * a[2]));
       d += dep * l1 / (lode * wc);
       break;
     }
-    case 10: {  // Cockcroft-Latham 0/45/90
+    case damage_type_cl_0_45_90: {
+      using namespace cl_0_45_90_damage;
       if (dep == 0.0) break;
       double l1, v[3];
       largest_total_principal(s, p, l1, v);
@@ -255,30 +270,33 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
       double wc;
       if (phi < 0.785398) {
         const double w = phi / 0.785398;
-        wc = ((1.0 - w) * prm[1] + w * prm[2]) / rho;
+        wc = ((1.0 - w) * par[wc0] + w * par[wc45]) / rho;
       } else {
         const double w = (phi - 0.785398) / 0.785398;
-        wc = ((1.0 - w) * prm[2] + w * prm[3]) / rho;
+        wc = ((1.0 - w) * par[wc45] + w * par[wc90]) / rho;
       }
       d += dep * l1 / wc;
       break;
     }
-    case 11: {  // adiabatic shear band
+    case damage_type_shear_band: {
+      using namespace shear_band_damage;
       double g = 0.0;
       if (dep > 0.0) {
         const double eta = -p / *equivalent;
         double q, xi;
         deviatoric_invariants(s, q, xi);
         const double tb = lode_parameter(xi);
-        g = dep * prm[1] * std::exp(-prm[2] * tb * tb) * (1.0 + std::erf(prm[3] * (eta - prm[4])));
+        g = dep * par[h0] * std::exp(-par[h1] * tb * tb) *
+            (1.0 + std::erf(par[h2] * (eta - par[h3])));
       }
-      r = g + std::exp(-dt / prm[5]) * r;
-      d = std::max(d, std::min(prm[6], r));
+      r = g + std::exp(-dt / par[h4]) * r;
+      d = std::max(d, std::min(par[dmg_max], r));
       break;
     }
-    case 12: {  // Hosford-Coulomb with brittle state
-      const double a = prm[1], b = prm[2], c = prm[3], n = prm[4], ta = prm[5], tb = prm[6];
-      const double sigs = prm[7], ts = prm[8], as = prm[9];
+    case damage_type_hosford_coulomb: {
+      const double a = par[hc_damage::a], b = par[hc_damage::b], c = par[hc_damage::c],
+                   n = par[hc_damage::n], ta = par[hc_damage::ta], tb = par[hc_damage::tb];
+      const double sigs = par[hc_damage::sigs], ts = par[hc_damage::ts], as = par[hc_damage::as];
       if (dep != 0.0) {
         EIGVAL_3X3_SYMM(s, principal);
         const double th = lode_parameter(third_invariant(principal, *equivalent));
@@ -317,11 +335,12 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
       }
       break;
     }
-    case 13: {  // Xue-Wierzbicki
+    case damage_type_xue_wierzbicki: {
       // No increment, no change: the failure strain is not needed (and may be
       // undefined at zero stress).
       if (dep == 0.0) break;
-      const double c1 = prm[1], c2 = prm[2], c3 = prm[3], c4 = prm[4], n = prm[5];
+      const double c1 = par[xw_damage::c1], c2 = par[xw_damage::c2], c3 = par[xw_damage::c3],
+                   c4 = par[xw_damage::c4], n = par[xw_damage::n];
       const double eta = -p / *equivalent;
       double q, xi;
       deviatoric_invariants(s, q, xi);

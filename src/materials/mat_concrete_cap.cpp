@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr int32_t s_k0 = 7, s_kl = 8, s_p0 = 9, s_pl = 10, s_eps_l = 11, s_n = 12, s_rs = 15,
-                  s_rp = 16, s_epsf_t = 17, s_epsf_c = 18, s_c = 19, s_gi = 20, s_xi = 21,
-                  s_bfac = 22, s_ps = 31, s_eta = 32;
-
 // The rate law of the overstress: linear (type 34) or a power of the rate
 // (type 51, whose coefficient slot 15 and exponent slot 16 replace r_s, r_p).
 struct RateLaw {
@@ -30,24 +26,24 @@ double cap_pressure(double p0, double pl, int32_t n, double d) {
 void concrete_update(const double* eps, const double* deps, double* sig, double* his,
                      const double* prm, double& k2, double& k4, bool revision) {
   const double dt = time_step, t = sim_time;
-  const double g = slot(prm, slot_shear_modulus), rho = slot(prm, 1);
-  const double k0 = slot(prm, s_k0), kl = slot(prm, s_kl), p0 = slot(prm, s_p0),
-               pl = slot(prm, s_pl), eps_l = slot(prm, s_eps_l);
-  const int32_t n = rounded(slot(prm, s_n));
-  const double epsf_t = slot(prm, s_epsf_t), epsf_c = slot(prm, s_epsf_c);
-  const double c = slot(prm, s_c), gi = slot(prm, s_gi), xi = slot(prm, s_xi),
-               bfac = slot(prm, s_bfac), ps = slot(prm, s_ps), eta = slot(prm, s_eta);
+  const double g = slot(prm, slot_shear_modulus), rho = slot(prm, slot_density);
+  const double k0 = slot(prm, concrete::k0), kl = slot(prm, concrete::kl), p0 = slot(prm, concrete::p0),
+               pl = slot(prm, concrete::pl), eps_l = slot(prm, concrete::eps_l);
+  const int32_t n = rounded(slot(prm, concrete::n));
+  const double epsf_t = slot(prm, concrete::epsf_t), epsf_c = slot(prm, concrete::epsf_c);
+  const double c = slot(prm, concrete::c), gi = slot(prm, concrete::gi), xi = slot(prm, concrete::xi),
+               bfac = slot(prm, concrete::bfac), ps = slot(prm, concrete::ps), eta = slot(prm, concrete::eta);
   RateLaw law;
   law.power = revision;
-  law.r = slot(prm, s_rs);
-  law.k = revision ? slot(prm, s_rp) : 1.0;
-  const double rp = slot(prm, s_rp);
+  law.r = slot(prm, concrete::rs);
+  law.k = revision ? slot(prm, concrete::rp) : 1.0;
+  const double rp = slot(prm, concrete::rp);
   const int32_t max_shear = revision ? concrete_2018_passes : concrete_shear_passes;
   const int32_t max_cap = revision ? concrete_2018_passes : concrete_cap_passes;
-  double* h = his - 1;  // h[k]: history value k counted from 1
+  concrete::History h(his);
 
   // 1. The viscous stress of the last step comes off.
-  for (int i = 0; i < 6; ++i) sig[i] -= c * h[13 + i];
+  for (int i = 0; i < 6; ++i) sig[i] -= c * h.strain_rate[i];
 
   // 2. Bulk viscosity.
   double q_bv = 0.0;
@@ -55,12 +51,12 @@ void concrete_update(const double* eps, const double* deps, double* sig, double*
     const double rate_v = (deps[0] + deps[1] + deps[2]) / dt;
     if (rate_v < 0.0) {
       const double a = std::fabs(rate_v);
-      q_bv = rho * h[12] * a * (0.06 * std::sqrt(k0 / rho) + 1.5 * h[12] * a);
+      q_bv = rho * h.length * a * (0.06 * std::sqrt(k0 / rho) + 1.5 * h.length * a);
     }
   }
 
   // 3, 4. Compaction state, bulk modulus and cap pressure.
-  const double d = std::min(1.0, h[2] / eps_l);
+  const double d = std::min(1.0, h.compaction / eps_l);
   const double kd = k0 * (1.0 - d) + kl * d;
   k2 = std::max(k2, kd);
   const double pc = cap_pressure(p0, pl, n, d);
@@ -71,7 +67,7 @@ void concrete_update(const double* eps, const double* deps, double* sig, double*
 
   // 6. Pressure.
   const double ev = -(eps[0] + eps[1] + eps[2]);
-  double p = kd * (ev - h[5]);
+  double p = kd * (ev - h.plastic_volume);
 
   // 7. Principal deviatoric stresses.
   double lambda[3];
@@ -80,19 +76,19 @@ void concrete_update(const double* eps, const double* deps, double* sig, double*
   const double q = std::sqrt(1.5 * big_s);
 
   // 8. Lode factor.
-  const double m = concrete_lode_factor(lambda[0], lambda[1], lambda[2], h[4]);
+  const double m = concrete_lode_factor(lambda[0], lambda[1], lambda[2], h.compressive_damage);
 
   // 9. Cap ratio, tensile failure strain.
   const double r = std::min(1.0, p / (xi * pc));
   const double eps_ft = p > 0.0 ? epsf_t + (epsf_c - epsf_t) * p / pc : epsf_t;
 
   // 10. Static strength.
-  const double y = std::max(0.0, eta * m * (std::min(p, xi * pc) - ps * (1.0 - h[4]) * (1.0 - h[6])));
+  const double y = std::max(0.0, eta * m * (std::min(p, xi * pc) - ps * (1.0 - h.compressive_damage) * (1.0 - h.initial_damage)));
 
   double strength = y;
   if (r < 1.0 || d == 1.0) {
     // 11. Shear branch.
-    h[7] = 0.0;
+    h.rate = 0.0;
     if (q > y) {
       const double three_g_dt = 3.0 * g * dt;
       double lo = 0.0, hi = (q - y) / three_g_dt, rate = 0.0, dy = 0.0, yd = y;
@@ -113,31 +109,31 @@ void concrete_update(const double* eps, const double* deps, double* sig, double*
             lo = std::max(lo, v);
           }
           rate = 0.5 * (hi + lo);
-          error = std::fabs((law.shear(h[4], std::max(std::min(v, hi), lo)) + yd) / (dy + yd) - 1.0);
+          error = std::fabs((law.shear(h.compressive_damage, std::max(std::min(v, hi), lo)) + yd) / (dy + yd) - 1.0);
         }
-        dy = law.shear(h[4], rate);
+        dy = law.shear(h.compressive_damage, rate);
         if (error <= 1e-4) break;
       }
       strength = yd;
-      h[7] = rate;
+      h.rate = rate;
       // Dilatancy.
       double gfac;
       if (p > 0.0) gfac = (yd == 0.0) ? 0.0 : std::min(1.0, q / (eta * p));
-      else gfac = (h[5] <= h[9]) ? 0.0 : 1.0;
+      else gfac = (h.plastic_volume <= h.largest_volume) ? 0.0 : 1.0;
       const double beta = bfac * (1.0 - std::max(0.0, r)) * gfac;
       const double dl = (q - yd) / (kd * eta * beta + 3.0 * g);
       const double scale = std::max(0.0, 1.0 - 3.0 * g * dl / q);
       for (double& x : s) x *= scale;
       const double devp = -eta * beta * dl;
       p -= kd * devp;
-      h[1] += dl;
+      h.dev_plastic += dl;
       if (revision) {
-        if (h[4] < 1.0 && p <= 0.0) h[3] += dl / eps_ft;
-      } else if (h[4] < 1.0) {
-        h[3] += dl / eps_ft;
+        if (h.compressive_damage < 1.0 && p <= 0.0) h.tensile_damage += dl / eps_ft;
+      } else if (h.compressive_damage < 1.0) {
+        h.tensile_damage += dl / eps_ft;
       }
-      if (p > 0.0) h[4] += dl / epsf_c;
-      h[5] = std::min(h[5] + devp, eps_l);
+      if (p > 0.0) h.compressive_damage += dl / epsf_c;
+      h.plastic_volume = std::min(h.plastic_volume + devp, eps_l);
     }
   } else {
     // 12. Cap branch.
@@ -153,7 +149,7 @@ void concrete_update(const double* eps, const double* deps, double* sig, double*
         qs = q == 0.0 ? 0.0 : q * sc;
         dec = (1.0 - sc) * e / kd;
         const double pp = p - kd * dec;
-        const double pv = revision ? law.r * std::pow(dec / dt, law.k) : rp * dec / dt * (1.0 - h[4]);
+        const double pv = revision ? law.r * std::pow(dec / dt, law.k) : rp * dec / dt * (1.0 - h.compressive_damage);
         double dpc = 0.0;
         dprime = d + dec / eps_l;
         if (dec != 0.0) {
@@ -165,7 +161,7 @@ void concrete_update(const double* eps, const double* deps, double* sig, double*
         } else {
           p_final = pp;
         }
-        ys = law.shear(h[4], (q - qs) / (3.0 * g * dt)) + yp + (pv + dpc) * eta * m;
+        ys = law.shear(h.compressive_damage, (q - qs) / (3.0 * g * dt)) + yp + (pv + dpc) * eta * m;
         const double a1 = qs / ys, a2 = (pp - xi * pc) / (pv + w + dpc);
         const double f = std::sqrt(a1 * a1 + a2 * a2);
         if (f >= 1.0) hi = std::min(hi, sc);
@@ -175,32 +171,32 @@ void concrete_update(const double* eps, const double* deps, double* sig, double*
       }
       p = p_final;
       if (dec > 0.0) {
-        h[2] += dec;
-        h[4] += dec / epsf_c;
-        const double dd = std::min(1.0, h[2] / eps_l);
-        h[5] = ev - p / (k0 * (1.0 - dd) + kl * dd);
+        h.compaction += dec;
+        h.compressive_damage += dec / epsf_c;
+        const double dd = std::min(1.0, h.compaction / eps_l);
+        h.plastic_volume = ev - p / (k0 * (1.0 - dd) + kl * dd);
       }
       if (q != 0.0) {
         const double scale = qs / q;
         for (double& x : s) x *= scale;
       }
       const double dl = (q - qs) / (3.0 * g);
-      h[1] += dl;
-      h[4] += dl / epsf_c;
-      h[7] = dl / dt;
+      h.dev_plastic += dl;
+      h.compressive_damage += dl / epsf_c;
+      h.rate = dl / dt;
       strength = ys;
     }
   }
 
   // 13. Pressure floor at full compressive damage.
-  if (h[4] == 1.0 && p < ps) p = ps;
+  if (h.compressive_damage == 1.0 && p < ps) p = ps;
 
   // 14. Stress with the bulk viscosity.
   for (int i = 0; i < 6; ++i) sig[i] = s[i];
   double total = p;
   if (dt > 1e-20) {
     total += q_bv;
-    h[11] = q_bv;
+    h.bulk_pressure = q_bv;
   }
   for (int i = 0; i < 3; ++i) sig[i] -= total;
 
@@ -208,19 +204,19 @@ void concrete_update(const double* eps, const double* deps, double* sig, double*
   if (t != 0.0) {
     const double alpha = gi != 0.0 ? std::exp(-dt / gi) : 0.0;
     k4 = alpha;
-    for (int i = 0; i < 3; ++i) h[13 + i] = alpha * h[13 + i] + (1.0 - alpha) * deps[i] / dt;
+    for (int i = 0; i < 3; ++i) h.strain_rate[i] = alpha * h.strain_rate[i] + (1.0 - alpha) * deps[i] / dt;
     for (int i = 3; i < 6; ++i)
-      h[13 + i] = alpha * h[13 + i] + (1.0 - alpha) * 0.5 * deps[i] / dt;
+      h.strain_rate[i] = alpha * h.strain_rate[i] + (1.0 - alpha) * 0.5 * deps[i] / dt;
   }
-  for (int i = 0; i < 6; ++i) sig[i] += c * h[13 + i];
+  for (int i = 0; i < 6; ++i) sig[i] += c * h.strain_rate[i];
 
   // 16. History.
-  h[3] = std::min(h[3], 2.0);
-  h[4] = std::min(h[4], 1.0);
-  h[8] = std::max(h[3], h[4]);
-  h[9] = std::max(h[9], h[5]);
-  h[10] = h[1] + h[2];
-  h[19] = strength;
+  h.tensile_damage = std::min(h.tensile_damage, 2.0);
+  h.compressive_damage = std::min(h.compressive_damage, 1.0);
+  h.damage = std::max(h.tensile_damage, h.compressive_damage);
+  h.largest_volume = std::max(h.largest_volume, h.plastic_volume);
+  h.plastic_strain = h.dev_plastic + h.compaction;
+  h.strength = strength;
 }
 
 }  // namespace
@@ -247,8 +243,10 @@ void mat_concrete_2018(const double* eps, const double* deps, double* sig, doubl
 }
 
 void init_mat_concrete(const double* prm, double* his, double& s3, double point_volume) {
-  his[11] = std::cbrt(point_volume);
-  s3 = slot(prm, s_c) / std::sqrt(2.0 * slot(prm, 2) * slot(prm, 1));
+  concrete::History(his).length = std::cbrt(point_volume);
+  // Slot 2 holds E once the report has set the material up.
+  s3 = slot(prm, concrete::c) /
+       std::sqrt(2.0 * slot(prm, slot_youngs_modulus) * slot(prm, slot_density));
 }
 
 void init_mat_concrete_2018(const double* prm, double* his, double& s3, double point_volume) {

@@ -4,18 +4,153 @@
 // hardens with crushing, damage in tension and compression, overstress in
 // shear and on the cap, a viscous stress from a filtered strain rate and an
 // artificial bulk viscosity.
-//
-// Parameters: 7 K_0, 8 K_L, 9 p_0, 10 p_L, 11 eps_L, 12 n (0: linear
-// hardening), 13 f_t, 14 f_c, 15 r_s (51: r), 16 r_p (51: k), 17 epsf_t, 18
-// epsf_c, 19 c, 20 G_I, 21 xi, 22 bfac, 23 K_c; derived 31 p_s, 32 eta.
-// History: h1 deviatoric plastic strain, h2 compaction strain, h3 tensile
-// damage, h4 compressive damage, h5 plastic volumetric strain, h6 initial
-// damage, h7 plastic strain rate, h8 damage shown, h9 largest h5, h10 plastic
-// strain shown, h11 bulk-viscosity pressure, h12 characteristic length,
-// h13..h18 filtered strain rate, h19 strength of the step.
+
 #pragma once
 
 #include <cstdint>
+
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
+namespace concrete {
+
+// Parameter slots (1 density, 2 the deck's shear modulus G, which the
+// report replaces by E, and nu in slot 3); type 51's r and k stand in the
+// slots of r_s and r_p. Slots 31 and 32 are derived by the report.
+inline constexpr int32_t shear_modulus = 2;  // G on the deck
+inline constexpr int32_t k0 = 7, kl = 8, p0 = 9, pl = 10, eps_l = 11;
+inline constexpr int32_t n = 12;  // cap hardening exponent (0: linear)
+inline constexpr int32_t f_t = 13, f_c = 14;
+inline constexpr int32_t rs = 15, rp = 16;  // 51: r and k of the power rate law
+inline constexpr int32_t epsf_t = 17, epsf_c = 18;
+inline constexpr int32_t c = 19;   // viscosity of the viscous stress
+inline constexpr int32_t gi = 20;  // time constant of the strain-rate filter
+inline constexpr int32_t xi = 21;
+inline constexpr int32_t bfac = 22;
+inline constexpr int32_t k_c = 23;  // fracture toughness of the brittle damage
+inline constexpr int32_t ps = 31;   // derived: pressure of the tension cut-off
+inline constexpr int32_t eta = 32;  // derived: slope of the shear strength
+
+// The history words of a point.
+struct History {
+  double& dev_plastic;  // deviatoric plastic strain
+  double& compaction;   // compaction strain
+  double& tensile_damage;
+  double& compressive_damage;
+  double& plastic_volume;  // plastic volumetric strain
+  double& initial_damage;
+  double& rate;            // plastic strain rate
+  double& damage;          // damage shown
+  double& largest_volume;  // largest plastic volumetric strain
+  double& plastic_strain;  // plastic strain shown
+  double& bulk_pressure;   // bulk-viscosity pressure
+  double& length;          // characteristic length
+  double* strain_rate;     // six words: filtered strain rate
+  double& strength;        // strength of the step
+  explicit History(double* his)
+      : dev_plastic(his[0]),
+        compaction(his[1]),
+        tensile_damage(his[2]),
+        compressive_damage(his[3]),
+        plastic_volume(his[4]),
+        initial_damage(his[5]),
+        rate(his[6]),
+        damage(his[7]),
+        largest_volume(his[8]),
+        plastic_strain(his[9]),
+        bulk_pressure(his[10]),
+        length(his[11]),
+        strain_rate(his + 12),
+        strength(his[18]) {}
+};
+
+// The fields of *MAT_CONCRETE (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "",
+     FieldCheck::none, "more than 0", "mass density", ""},
+    {shear_modulus, 1, 3, "G", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "shear modulus", ""},
+    {k0, 2, 9, "K_0", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "bulk modulus of the uncompacted material", "K_0"},
+    {kl, 2, 10, "K_L", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "bulk modulus at full compaction", "K_L"},
+    {p0, 2, 11, "p_0", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "cap pressure of the uncompacted material", "p_0"},
+    {pl, 2, 12, "p_L", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "cap pressure at full compaction", "p_L"},
+    {eps_l, 2, 13, "eps_L", unit_kind::strain, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "compaction strain at full compaction", "eps_L"},
+    {n, 2, 14, "n", unit_kind::none, FieldDefault::none, 0.0, "0 (linear)", FieldCheck::none,
+     "0 or an integer", "exponent of the cap hardening", ""},
+    {f_t, 2, 15, "f_t", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "uniaxial tensile strength", "f_t"},
+    {f_c, 2, 16, "f_c", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "uniaxial compressive strength", "f_c"},
+    {rs, 3, 17, "r_s", unit_kind::stress, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "rate coefficient of the shear overstress", "r_s"},
+    {rp, 3, 18, "r_p", unit_kind::rate, FieldDefault::constant, 1.0, "1", FieldCheck::none, "",
+     "rate coefficient of the cap overstress", "r_p"},
+    {epsf_t, 3, 19, "epsf_t", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "plastic failure strain in tension", "epsf_t"},
+    {epsf_c, 3, 20, "epsf_c", unit_kind::rate, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "plastic failure strain in compression", "epsf_c"},
+    {c, 3, 21, "c", unit_kind::none, FieldDefault::none, 0.0, "0 (none)", FieldCheck::none, "",
+     "viscosity of the viscous stress", "c"},
+    {gi, 3, 22, "G_I", unit_kind::none, FieldDefault::none, 0.0, "0 (unfiltered)", FieldCheck::none,
+     "", "time constant of the strain-rate filter of the viscous stress", "G_I"},
+    {xi, 3, 23, "xi", unit_kind::force_per_length, FieldDefault::none, 0.0, "f_c / (2 p_0)",
+     FieldCheck::none, "", "share of the cap pressure at which the cap begins", "xi"},
+    {bfac, 3, 24, "bfac", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "dilatancy factor", "bfac"},
+    {k_c, 4, 25, "K_c", unit_kind::none, FieldDefault::none, 0.0, "0 (none)", FieldCheck::none, "",
+     "fracture toughness of an attached brittle damage (0 attaches none)", "K_c"},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
+
+// The fields of *MAT_CONCRETE_2018 (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows_2018[] = {
+    {slot_density, 1, 2, "density", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "mass density", ""},
+    {shear_modulus, 1, 3, "G", unit_kind::as_written(unit_kind::stress), FieldDefault::none, 0.0,
+     "", FieldCheck::none, "more than 0", "shear modulus", ""},
+    {k0, 2, 9, "K_0", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "bulk modulus of the uncompacted material", "K_0"},
+    {kl, 2, 10, "K_L", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "bulk modulus at full compaction", "K_L"},
+    {p0, 2, 11, "p_0", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "cap pressure of the uncompacted material", "p_0"},
+    {pl, 2, 12, "p_L", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "cap pressure at full compaction", "p_L"},
+    {eps_l, 2, 13, "eps_L", unit_kind::strain, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "compaction strain at full compaction", "eps_L"},
+    {n, 2, 14, "n", unit_kind::none, FieldDefault::none, 0.0, "0 (linear)", FieldCheck::none,
+     "0 or an integer", "exponent of the cap hardening", ""},
+    {f_t, 2, 15, "f_t", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "uniaxial tensile strength", "f_t"},
+    {f_c, 2, 16, "f_c", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "uniaxial compressive strength", "f_c"},
+    {rs, 3, 17, "r", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "coefficient of the power-law overstress", "r"},
+    {rp, 3, 18, "k", unit_kind::none, FieldDefault::constant, 1.0, "1", FieldCheck::none, "",
+     "exponent of the power-law overstress", "k"},
+    {epsf_t, 3, 19, "epsf_t", unit_kind::strain, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "plastic failure strain in tension", "epsf_t"},
+    {epsf_c, 3, 20, "epsf_c", unit_kind::strain, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "plastic failure strain in compression", "epsf_c"},
+    {c, 3, 21, "c", unit_kind::none, FieldDefault::none, 0.0, "0 (none)", FieldCheck::none, "",
+     "viscosity of the viscous stress", "c"},
+    {gi, 3, 22, "G_I", unit_kind::none, FieldDefault::none, 0.0, "0 (unfiltered)", FieldCheck::none,
+     "", "time constant of the strain-rate filter", "G_I"},
+    {xi, 3, 23, "xi", unit_kind::none, FieldDefault::none, 0.0, "f_c / (2 p_0)", FieldCheck::none,
+     "", "share of the cap pressure at which the cap begins", "xi"},
+    {bfac, 3, 24, "bfac", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "dilatancy factor", "bfac"},
+    {k_c, 4, 25, "K_c", unit_kind::none, FieldDefault::none, 0.0, "0 (none)", FieldCheck::none, "",
+     "fracture toughness of an attached brittle damage", "K_c"},
+};
+inline constexpr MaterialFieldTable fields_2018 = field_rows_2018;
+
+}  // namespace concrete
 
 // Iteration limits of the shear overstress and the cap searches.
 inline constexpr int32_t concrete_shear_passes = 30;

@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr int32_t s_a = 7, s_b = 8, s_n = 9, s_ur = 10, s_products = 15, s_e0 = 20, s_a_burn = 23,
-                  s_b_burn = 24, s_c_burn = 25, s_d_burn = 26, s_e_burn = 27, s_g_burn = 28,
-                  s_i_burn = 29, s_x_burn = 30, s_y_burn = 31, s_z_burn = 32, s_f1 = 33, s_f2 = 34,
-                  s_f3 = 35, s_g1 = 36, s_g2 = 37, s_length = 38, s_eur0 = 39;
-
 // One phase's equation of state from its five slots.
 struct Phase {
   double a, b, r1, r2, ohm;
@@ -65,7 +60,7 @@ double lee_tarver_jwl_pressure(double a, double b, double r1, double r2, double 
 }
 
 double lee_tarver_zero_pressure_energy(const double* prm) {
-  const Phase ur(prm, s_ur);
+  const Phase ur(prm, lee_tarver::ur);
   return -(ur.a * std::exp(-ur.r1) + ur.b * std::exp(-ur.r2)) / ur.ohm;
 }
 
@@ -89,31 +84,32 @@ void lee_tarver_stop_if_due(int32_t element) {
 void init_mat_lee_tarver(double* prm, double* his, double vol, double element_volume, double& s1,
                          double& s2) {
   const double eur0 = lee_tarver_zero_pressure_energy(prm);
-  prm[s_eur0 - 1] = eur0;
-  his[4] = eur0;
-  his[11] = eur0 * vol;
-  his[8] = his[9] = 1.0;
-  his[10] = vol;
-  const double length = slot(prm, s_length);
-  his[12] = length != 0.0 ? length : std::cbrt(element_volume);
+  lee_tarver::History h(his);
+  set_slot(prm, lee_tarver::eur0, eur0);
+  h.energy_unreacted = eur0;
+  h.energy_total = eur0 * vol;
+  h.v_unreacted = h.v_products = 1.0;
+  h.initial_volume = vol;
+  const double length = slot(prm, lee_tarver::length);
+  h.length = length != 0.0 ? length : std::cbrt(element_volume);
   s1 = slot(prm, slot_shear_modulus);
   s2 = slot(prm, slot_bulk_modulus);
 }
 
 void mat_lee_tarver(const double* deps, double* sig, double* his, const double* prm, double& k2,
                     int32_t elem, int32_t ip, int32_t fam) {
-  const double dt = time_step, rho = slot(prm, 1), g = slot(prm, slot_shear_modulus);
-  const double e0 = slot(prm, s_e0);
-  const Phase ur(prm, s_ur), pr(prm, s_products);
-  double* h = his - 1;  // h[k]: history value k counted from 1
-  double f = h[2];
+  const double dt = time_step, rho = slot(prm, slot_density), g = slot(prm, slot_shear_modulus);
+  const double e0 = slot(prm, lee_tarver::e0);
+  const Phase ur(prm, lee_tarver::ur), pr(prm, lee_tarver::products);
+  lee_tarver::History h(his);
+  double f = h.f;
 
   // 1. Phase volumes, mixture volume, ignition switch.
   const double dv = deps[0] + deps[1] + deps[2];
   const double j = std::exp(dv);
-  double vu = h[9] * j, vp = h[10] * j;
+  double vu = h.v_unreacted * j, vp = h.v_products * j;
   const double vm = (1.0 - f) * vu + f * vp;
-  if (slot(prm, s_a_burn) <= 1.0 - vu) h[4] = 1.0;
+  if (slot(prm, lee_tarver::a_burn) <= 1.0 - vu) h.ignition = 1.0;
 
   // 2. Unreacted phase.
   double eu = 0.0, pu = 0.0, ku = 0.0;
@@ -123,8 +119,8 @@ void mat_lee_tarver(const double* deps, double* sig, double* his, const double* 
   // take the whole -(p + e) dV of the step. (Over the new volumes the
   // dilution -e dV would be counted twice.)
   if (f < 1.0) {
-    const double e_old = h[5] / ((1.0 - f) * h[9]);
-    eu = e_old - (h[7] + e_old) * dv / 2.0;
+    const double e_old = h.energy_unreacted / ((1.0 - f) * h.v_unreacted);
+    eu = e_old - (h.p_unreacted + e_old) * dv / 2.0;
     pu = ur.pressure(vu, eu);
     eu -= dv / 2.0 * (eu + pu);
     ku = ur.stiffness(vu, eu, pu);
@@ -132,22 +128,22 @@ void mat_lee_tarver(const double* deps, double* sig, double* his, const double* 
     const double dm = dv / 3.0;
     for (int i = 0; i < 3; ++i) s[i] = (sig[i] - mean) / (1.0 - f) + 2.0 * g * (deps[i] - dm);
     for (int i = 3; i < 6; ++i) s[i] = sig[i] / (1.0 - f) + g * deps[i];
-    const double y = slot(prm, s_a) + slot(prm, s_b) * std::pow(h[1], slot(prm, s_n));
+    const double y = slot(prm, lee_tarver::a) + slot(prm, lee_tarver::b) * std::pow(h.ep, slot(prm, lee_tarver::n));
     double equivalent = 0.0, estimate = 0.0;
     int32_t flag = 0;
     VONMISES_1(&g, &y, &equivalent, s, &estimate, &flag);
     if (flag != 0) {
-      const double probe = slot(prm, s_a) + slot(prm, s_b) * std::pow(h[1] + estimate, slot(prm, s_n));
+      const double probe = slot(prm, lee_tarver::a) + slot(prm, lee_tarver::b) * std::pow(h.ep + estimate, slot(prm, lee_tarver::n));
       double increment = 0.0;
-      VONMISES_2(&y, &probe, &equivalent, s, &estimate, &h[1], &increment);
+      VONMISES_2(&y, &probe, &equivalent, s, &estimate, &h.ep, &increment);
     }
   }
 
   // 3. Products.
   double ep = 0.0, pp = 0.0, kp = 0.0;
   if (f > 0.0) {
-    const double e_old = h[6] / (f * h[10]);
-    ep = e_old - (h[8] + e_old) * dv / 2.0;
+    const double e_old = h.energy_products / (f * h.v_products);
+    ep = e_old - (h.p_products + e_old) * dv / 2.0;
     pp = pr.pressure(vp, ep);
     ep -= dv / 2.0 * (ep + pp);
     kp = pr.stiffness(vp, ep, pp);
@@ -228,33 +224,33 @@ void mat_lee_tarver(const double* deps, double* sig, double* his, const double* 
   double q = 0.0;
   if (rate < 0.0 && sim_time != 0.0) {
     const double a = std::fabs(rate);
-    q = rho * h[13] * a *
-        (0.3 * std::sqrt(((1.0 - f) * ku + f * kp) / rho) + 1.5 * h[13] * a);
+    q = rho * h.length * a *
+        (0.3 * std::sqrt(((1.0 - f) * ku + f * kp) / rho) + 1.5 * h.length * a);
   }
   const double p = (1.0 - f) * pu + f * pp + q;
-  eu -= 0.5 * dv * (h[14] + q);
-  ep -= 0.5 * dv * (h[14] + q);
+  eu -= 0.5 * dv * (h.bulk_pressure + q);
+  ep -= 0.5 * dv * (h.bulk_pressure + q);
   double big_eu = eu * vu * (1.0 - f), big_ep = ep * vp * f;
 
   // 7. Reaction.
-  if (h[4] == 1.0 && f < 1.0) {
+  if (h.ignition == 1.0 && f < 1.0) {
     const double mu = 1.0 / vm - 1.0;
-    const double a_burn = slot(prm, s_a_burn);
+    const double a_burn = slot(prm, lee_tarver::a_burn);
     double burn = 0.0;
-    if (f < slot(prm, s_f1) && mu > a_burn)
-      burn += slot(prm, s_i_burn) * std::pow(1.0 - f, slot(prm, s_b_burn)) *
-              std::pow(mu - a_burn, slot(prm, s_x_burn));
-    if (f < slot(prm, s_f2) && p > 0.0)
-      burn += slot(prm, s_g1) * std::pow(1.0 - f, slot(prm, s_c_burn)) *
-              std::pow(f, slot(prm, s_d_burn)) * std::pow(p, slot(prm, s_y_burn));
+    if (f < slot(prm, lee_tarver::f1) && mu > a_burn)
+      burn += slot(prm, lee_tarver::i_burn) * std::pow(1.0 - f, slot(prm, lee_tarver::b_burn)) *
+              std::pow(mu - a_burn, slot(prm, lee_tarver::x_burn));
+    if (f < slot(prm, lee_tarver::f2) && p > 0.0)
+      burn += slot(prm, lee_tarver::g1) * std::pow(1.0 - f, slot(prm, lee_tarver::c_burn)) *
+              std::pow(f, slot(prm, lee_tarver::d_burn)) * std::pow(p, slot(prm, lee_tarver::y_burn));
     // The second growth term is driven by the mixture pressure; a mixture
     // in tension adds nothing (its power would not be a number).
-    if (f >= slot(prm, s_f3) && pp > 0.0 && p > 0.0)
-      burn += slot(prm, s_g2) * std::pow(1.0 - f, slot(prm, s_e_burn)) *
-              std::pow(f, slot(prm, s_g_burn)) * std::pow(p, slot(prm, s_z_burn));
+    if (f >= slot(prm, lee_tarver::f3) && pp > 0.0 && p > 0.0)
+      burn += slot(prm, lee_tarver::g2) * std::pow(1.0 - f, slot(prm, lee_tarver::e_burn)) *
+              std::pow(f, slot(prm, lee_tarver::g_burn)) * std::pow(p, slot(prm, lee_tarver::z_burn));
     const double df = std::min(1.0 - f, dt * burn);
     if (df > 0.0) {
-      h[12] += e0 * h[11] * df;
+      h.energy_total += e0 * h.initial_volume * df;
       const double moved = big_eu * df / (1.0 - f);
       big_eu -= moved;
       big_ep += moved + e0 * df;
@@ -266,15 +262,15 @@ void mat_lee_tarver(const double* deps, double* sig, double* his, const double* 
   // 8. Stress and history.
   for (double& x : s) x *= (1.0 - f);
   store_stress(s, p, sig);
-  h[2] = f;
-  h[5] = big_eu;
-  h[6] = big_ep;
-  h[7] = pu;
-  h[8] = pp;
-  h[9] = vu;
-  h[10] = vp;
-  h[14] = q;
-  h[15] = 1.0 - vu * (1.0 - f) - vp * f;
+  h.f = f;
+  h.energy_unreacted = big_eu;
+  h.energy_products = big_ep;
+  h.p_unreacted = pu;
+  h.p_products = pp;
+  h.v_unreacted = vu;
+  h.v_products = vp;
+  h.bulk_pressure = q;
+  h.closure = 1.0 - vu * (1.0 - f) - vp * f;
 }
 
 double lee_tarver_unburned_energy(int32_t e, int32_t f, int32_t ip, double e0) {

@@ -3,28 +3,144 @@
 // explosive (elastic-plastic, with its own equation of state) and reaction
 // products (an equation of state of the same form) in pressure equilibrium;
 // the burn fraction F grows by an ignition term and two growth terms.
-//
-// Parameters: 7..9 A, B, n of the yield stress; 10..14 A, B, R1, R2, ohm of
-// the unreacted explosive; 15..19 the same of the products; 20 E0 (chemical
-// energy per unit volume); 23..37 the burn constants (a_burn, b_burn, c_burn,
-// d_burn, e_burn, g_burn, I_burn, x_burn, y_burn, z_burn, F1..F3, G1, G2);
-// 38 L, the bulk-viscosity length (0: cube root of the element volume); 39
-// E_ur0. History: h1 plastic strain, h2 F, h4 ignition switch, h5/h6 energy
-// of the unreacted phase / products per unit initial volume, h7/h8 their
-// pressures, h9/h10 their relative volumes, h11 volume at set-up, h12 energy
-// total, h13 bulk-viscosity length, h14 bulk-viscosity pressure, h15 volume
-// closure residual.
+
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
+namespace lee_tarver {
+
+// Parameter slots (1 density, 2 the deck's shear modulus G, which the
+// report replaces by E, and nu in slot 3).
+inline constexpr int32_t shear_modulus = 2;    // G on the deck
+inline constexpr int32_t a = 7, b = 8, n = 9;  // yield stress A + B ep^n
+// A, B, R1, R2 and omega of the unreacted explosive (10 to 14) and of the
+// products (15 to 19).
+inline constexpr int32_t ur = 10, a_ur = 10, b_ur = 11, r1_ur = 12, r2_ur = 13, ohm_ur = 14;
+inline constexpr int32_t products = 15, a_jwl = 15, b_jwl = 16, r1_jwl = 17, r2_jwl = 18,
+                         ohm_jwl = 19;
+inline constexpr int32_t e0 = 20;  // chemical energy per unit volume
+inline constexpr int32_t a_burn = 23, b_burn = 24, c_burn = 25, d_burn = 26, e_burn = 27,
+                         g_burn = 28, i_burn = 29, x_burn = 30, y_burn = 31, z_burn = 32, f1 = 33,
+                         f2 = 34, f3 = 35, g1 = 36, g2 = 37;
+inline constexpr int32_t length = 38;  // bulk-viscosity length (0: cube root of the element volume)
+inline constexpr int32_t eur0 = 39;    // set up: energy of zero pressure of the unreacted phase
+
+// The history words of a point.
+struct History {
+  double& ep;                // plastic strain
+  double& f;                 // burn fraction
+  double& ignition;          // ignition switch
+  double& energy_unreacted;  // energy of the unreacted phase per unit initial volume
+  double& energy_products;   // of the products
+  double& p_unreacted;       // their pressures
+  double& p_products;
+  double& v_unreacted;  // their relative volumes
+  double& v_products;
+  double& initial_volume;  // volume at set-up
+  double& energy_total;    // energy total
+  double& length;          // bulk-viscosity length
+  double& bulk_pressure;   // bulk-viscosity pressure
+  double& closure;         // volume closure residual
+  explicit History(double* his)
+      : ep(his[0]),
+        f(his[1]),
+        ignition(his[3]),
+        energy_unreacted(his[4]),
+        energy_products(his[5]),
+        p_unreacted(his[6]),
+        p_products(his[7]),
+        v_unreacted(his[8]),
+        v_products(his[9]),
+        initial_volume(his[10]),
+        energy_total(his[11]),
+        length(his[12]),
+        bulk_pressure(his[13]),
+        closure(his[14]) {}
+};
+
+// The fields of *MAT_LEE_TARVER (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none,
+     "more than 0", "mass density of the unreacted explosive", ""},
+    {shear_modulus, 1, 3, "G", unit_kind::as_written(unit_kind::stress), FieldDefault::none, 0.0,
+     "", FieldCheck::none, "more than 0", "shear modulus", ""},
+    {a, 2, 9, "A", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "yield stress of the unreacted explosive, constant term", "A"},
+    {b, 2, 10, "B", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "its hardening coefficient", "B"},
+    {n, 2, 11, "n", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "its hardening exponent", "n"},
+    {a_ur, 2, 12, "A_ur", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "JWL A of the unreacted explosive", "A_ur"},
+    {b_ur, 2, 13, "B_ur", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "JWL B of the unreacted explosive", "B_ur"},
+    {r1_ur, 2, 14, "R1_ur", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "JWL R1 of the unreacted explosive", "R1_ur"},
+    {r2_ur, 2, 15, "R2_ur", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "JWL R2 of the unreacted explosive", "R2_ur"},
+    {ohm_ur, 2, 16, "ohm_ur", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "JWL omega of the unreacted explosive", "ohm_ur"},
+    {a_jwl, 3, 17, "A_jwl", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "JWL A of the products", "A_jwl"},
+    {b_jwl, 3, 18, "B_jwl", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "JWL B of the products", "B_jwl"},
+    {r1_jwl, 3, 19, "R1_jwl", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "JWL R1 of the products", "R1_jwl"},
+    {r2_jwl, 3, 20, "R2_jwl", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "JWL R2 of the products", "R2_jwl"},
+    {ohm_jwl, 3, 21, "ohm_jwl", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "JWL omega of the products", "ohm_jwl"},
+    {e0, 3, 22, "E0_jwl", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "chemical energy per volume released at full reaction", "E0_jwl"},
+    {a_burn, 4, 25, "a_burn", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "ignition threshold of the compression", "a_burn"},
+    {b_burn, 4, 26, "b_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "exponent of (1 - F) in the ignition term", "b_burn"},
+    {c_burn, 4, 27, "c_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "exponent of (1 - F) in growth 1", "c_burn"},
+    {d_burn, 4, 28, "d_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "exponent of F in growth 1", "d_burn"},
+    {e_burn, 4, 29, "e_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "exponent of (1 - F) in growth 2", "e_burn"},
+    {g_burn, 4, 30, "g_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "exponent of F in growth 2", "g_burn"},
+    {i_burn, 4, 31, "I_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "ignition coefficient", "I_burn"},
+    {x_burn, 4, 32, "x_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "exponent of the compression in the ignition term", "x_burn"},
+    {y_burn, 5, 33, "y_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "pressure exponent of growth 1", "y_burn"},
+    {z_burn, 5, 34, "z_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "pressure exponent of growth 2", "z_burn"},
+    {f1, 5, 35, "F1_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "0 to 1",
+     "ignition acts while F is below it", "F1_burn"},
+    {f2, 5, 36, "F2_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "0 to 1",
+     "growth 1 acts while F is below it", "F2_burn"},
+    {f3, 5, 37, "F3_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "0 to 1",
+     "growth 2 acts once F reaches it", "F3_burn"},
+    {g1, 5, 38, "G1_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "coefficient of growth 1", "G1_burn"},
+    {g2, 5, 39, "G2_burn", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "coefficient of growth 2", "G2_burn"},
+    {length, 5, 40, "L", unit_kind::as_written(unit_kind::length), FieldDefault::none, 0.0,
+     "0: the cube root of the element volume", FieldCheck::none, "", "length of the bulk viscosity",
+     "L"},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
+
+}  // namespace lee_tarver
+
 // The parameter and history slots that the energy sums outside the
 // material read.
-inline constexpr int32_t lee_tarver_chemical_energy_parameter = 20;  // E0
+inline constexpr int32_t lee_tarver_chemical_energy_parameter = 20;   // E0
 inline constexpr int32_t lee_tarver_unreacted_energy_parameter = 39;  // E_ur0
-inline constexpr int32_t lee_tarver_burn_fraction_history = 2;  // F
-inline constexpr int32_t lee_tarver_setup_volume_history = 11;  // V0
+inline constexpr int32_t lee_tarver_burn_fraction_history = 2;        // F
+inline constexpr int32_t lee_tarver_setup_volume_history = 11;        // V0
 inline constexpr int32_t lee_tarver_total_energy_history = 12;
 
 // Chemical energy point ip of element e (family f) still holds:

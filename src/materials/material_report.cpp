@@ -125,15 +125,16 @@ void attach_damage(const MaterialEntry& m, int32_t damage_id) {
     if (ints[0] != damage_id) continue;
     const double* reals = entry_reals(command_prop_damage, j);
     const double* functions = entry_functions(command_prop_damage, j);
-    prm[79] = ints[3];
-    prm[80] = ints[1];
-    prm[97] = ints[2];
-    prm[98] = reals[0];
-    prm[68] = (reals[1] == 0.0 && reals[0] != 0.0) ? 1.0 : reals[1];
-    for (int32_t i = 0; i < 16; ++i) prm[81 + i] = reals[2 + i];
+    set_slot(prm, slot_damage_type, ints[3]);
+    set_slot(prm, slot_erosion_flag, ints[1]);
+    set_slot(prm, slot_damage_interface, ints[2]);
+    set_slot(prm, slot_damage_regularization, reals[0]);
+    set_slot(prm, slot_damage_cap, (reals[1] == 0.0 && reals[0] != 0.0) ? 1.0 : reals[1]);
+    for (int32_t i = 1; i <= 16; ++i) set_slot(prm, damage_slot(i), reals[1 + i]);
+    // Parameters 1 to 8 may be fields: their field indices.
     for (int32_t i = 1; i <= 8; ++i) {
       const int32_t field_id = rounded(functions[1 + i]);
-      if (field_id != 0) prm[58 + i] = field_u2i(field_id);
+      if (field_id != 0) set_slot(prm, slot_damage_fields + i - 1, field_u2i(field_id));
     }
     // The crack direction of node splitting: strains, stresses or both.
     if (ints[1] == 2 || ints[1] == 4) split_mode_strain = 1;
@@ -153,17 +154,19 @@ void attach_thermal(const MaterialEntry& m, int32_t thermal_id) {
     if (ints[0] != thermal_id) continue;
     const double* reals = entry_reals(command_prop_thermal, j);
     const double* functions = entry_functions(command_prop_thermal, j);
-    prm[69] = ints[1];
+    set_slot(prm, slot_thermal_type, ints[1]);
+    // The curves of the expansion, the heat capacity and the conductivity.
     for (int32_t c = 0; c < 3; ++c) {
       const int32_t id = rounded(functions[c]);
-      prm[76 + c] = 0.0;
+      set_slot(prm, slot_heat_expansion_curve + c, 0.0);
       if (id != 0) {
         const int32_t record = curve_u2i(id, 0);
         // The expansion curve is read through its integral record, which
         // only a tabulated *CURVE has; the heat capacity and conductivity
         // curves are read as they stand.
         if (record == 0 || (c == 0 && record > n_curves)) input_error(command_prop_thermal, j, 1, 2 + c, 10, 1);
-        prm[76 + c] = c == 0 ? record + n_curves + n_functions : record;
+        set_slot(prm, slot_heat_expansion_curve + c,
+                 c == 0 ? record + n_curves + n_functions : record);
       }
     }
     // A negative heat capacity turns heating into cooling and the thermal
@@ -174,12 +177,14 @@ void attach_thermal(const MaterialEntry& m, int32_t thermal_id) {
     for (int32_t c = 1; c <= 2; ++c)
       if (rounded(functions[c]) == 0 && reals[c] < 0.0)
         input_error(command_prop_thermal, j, 1 + titled, 2 + c, 171, 1);
-    for (int32_t c = 0; c < 6; ++c) prm[70 + c] = reals[c];
-    prm[70] *= 3.0;
-    if (prm[71] == 0.0) prm[71] = 1e20;
+    // Expansion (as 3 alpha), heat capacity (0: none, 1e20), conductivity,
+    // work conversion, reference temperature and the property's field 7.
+    for (int32_t c = 0; c < 6; ++c) set_slot(prm, slot_heat_expansion + c, reals[c]);
+    set_slot(prm, slot_heat_expansion, 3.0 * slot(prm, slot_heat_expansion));
+    if (slot(prm, slot_heat_capacity) == 0.0) set_slot(prm, slot_heat_capacity, 1e20);
     return;
   }
-  for (int32_t s = 70; s <= 79; ++s) prm[s - 1] = 0.0;
+  for (int32_t s = slot_thermal_type; s <= slot_heat_conductivity_curve; ++s) set_slot(prm, s, 0.0);
   m.error(1, 6, 63);
 }
 
@@ -965,10 +970,10 @@ void print_material_properties(int32_t& brittle_damage_present) {
     double* prm = m.prm;
     if (!material_type_available(m.type)) stop_material_type_not_available(m.type);
     if (m.type != 4) all_rigid = false;
-    const double rho = slot(prm, 1);
+    const double rho = slot(prm, slot_density);
     const bool eos_type = material_type_table[m.type].takes_eos;
-    const int32_t eos_id = eos_type ? rounded(slot(prm, 6)) : 0;
-    if (eos_type) prm[99] = eos_id;
+    const int32_t eos_id = eos_type ? rounded(slot(prm, slot_eos_property)) : 0;
+    if (eos_type) set_slot(prm, slot_equation_of_state, eos_id);
     int32_t has_title = 0;
     const std::string title = title_or_default(entry_title(command_material, m.entry, 160),
                                                has_title);
@@ -976,22 +981,22 @@ void print_material_properties(int32_t& brittle_damage_present) {
     // Damage property.
     int32_t damage_id = 0;
     if (material_type_table[m.type].takes_damage) {
-      damage_id = rounded(slot(prm, 4));
+      damage_id = rounded(slot(prm, slot_damage_property));
       if (damage_id != 0) attach_damage(m, damage_id);
     }
     // Reference elastic constants.
     Reference ref;
     // A rigid material's E and nu are optional: they set the automatic
     // contact stiffness of its parts when given.
-    const bool rigid_elastic = m.type == 4 && slot(prm, 2) > 0.0;
-    ref.e = m.type == 4 && !rigid_elastic ? 1.0 : slot(prm, 2);
-    ref.nu = slot(prm, 3);
+    const bool rigid_elastic = m.type == 4 && slot(prm, slot_youngs_modulus) > 0.0;
+    ref.e = m.type == 4 && !rigid_elastic ? 1.0 : slot(prm, slot_youngs_modulus);
+    ref.nu = slot(prm, slot_poissons_ratio);
     ref.g = ref.e / (2.0 * (1.0 + ref.nu));
     ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
     // Thermal property.
     int32_t thermal_id = 0;
     if (material_type_table[m.type].takes_thermal) {
-      thermal_id = rounded(slot(prm, 5));
+      thermal_id = rounded(slot(prm, slot_thermal_property));
       if (thermal_id != 0) attach_thermal(m, thermal_id);
     }
     // Common lines.
@@ -1159,11 +1164,11 @@ void print_material_properties(int32_t& brittle_damage_present) {
     report_blank_line();
     // Derived slots.
     const double e = ref.e, nu = ref.nu;
-    prm[39] = e * (1.0 - nu) / ((1.0 + nu) * (1.0 - 2.0 * nu));
-    prm[40] = e * nu / ((1.0 + nu) * (1.0 - 2.0 * nu));
-    prm[41] = e / (2.0 * (1.0 + nu));
-    prm[42] = ref.g;
-    prm[43] = ref.k;
+    set_slot(prm, slot_constrained_modulus, e * (1.0 - nu) / ((1.0 + nu) * (1.0 - 2.0 * nu)));
+    set_slot(prm, slot_lame_lambda, e * nu / ((1.0 + nu) * (1.0 - 2.0 * nu)));
+    set_slot(prm, slot_elastic_shear_modulus, e / (2.0 * (1.0 + nu)));
+    set_slot(prm, slot_shear_modulus, ref.g);
+    set_slot(prm, slot_bulk_modulus, ref.k);
     // Checks of the elastic data, where slots 1 to 3 hold them.
     if (elastic_data_checked(m.type)) {
       if (rho <= 0.0) m.error(1, 2, 36);

@@ -16,6 +16,8 @@
 #include "materials/mat_granular.h"
 #include "materials/mat_glass.h"
 #include "materials/mat_cable.h"
+#include "materials/mat_lee_tarver.h"
+#include "materials/mat_concrete_cap.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_mooney_rivlin.h"
 #include "materials/mat_trip.h"
@@ -72,7 +74,7 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, ceramic::fields},  // 31
     {"visco-plastic", false, false, true, true, 0, w1 | w3 | w4, false, 20, FailureRule::quarter_of_points, visco::fields},  // 32
     {"forming with R-values", false, false, true, false, 0, 0, false, 21, FailureRule::model, forming_r::fields},  // 33
-    {"concrete", false, false, false, false, w3, w2 | w4, false, 19, FailureRule::model, {}},  // 34
+    {"concrete", false, false, false, false, w3, w2 | w4, false, 19, FailureRule::model, concrete::fields},  // 34
     {"cable", false, false, false, false, w1 | w2, w1 | w2, false, 0, FailureRule::model, cable::fields},  // 35
     {"composite", true, false, false, false, w1 | w2, 0, false, 39, FailureRule::model, {}},  // 36
     {"woven composite", true, false, false, false, w1 | w2, 0, false, 39, FailureRule::model, {}},  // 37
@@ -84,12 +86,12 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"Hybrix", false, false, false, false, w1 | w2, 0, false, 17, FailureRule::model, hybrix::fields},  // 43
     {"fabric", false, false, false, false, w1 | w2 | w3, 0, false, 38, FailureRule::quarter_of_points, fabric::fields},  // 44
     {"viscous foam", false, false, false, false, w1 | w2 | w3, w4, false, 17, FailureRule::model, {}},  // 45
-    {"Lee-Tarver", false, false, false, false, w1 | w2, w2, false, 15, FailureRule::model, {}},  // 46
+    {"Lee-Tarver", false, false, false, false, w1 | w2, w2, false, 15, FailureRule::model, lee_tarver::fields},  // 46
     {"glass", false, false, false, false, w1 | w2 | w3, w4, false, 15, FailureRule::model, glass::fields},  // 47
     {"TRIP", false, false, false, false, w1 | w2, w1 | w2, false, 22, FailureRule::model, trip::fields},  // 48
     {"modified Cam clay", true, false, false, false, w1 | w2, w1 | w2, false, 10, FailureRule::model, {}},  // 49
     {"HSS", false, false, true, true, 0, w3 | w4, false, 21, FailureRule::quarter_of_points, {}},  // 50
-    {"concrete 2018", false, false, false, false, w3, w2 | w4, false, 19, FailureRule::model, {}},  // 51
+    {"concrete 2018", false, false, false, false, w3, w2 | w4, false, 19, FailureRule::model, concrete::fields_2018},  // 51
     {"Tervane", true, false, false, true, 0, 0, false, 20, FailureRule::quarter_of_points, {}},  // 52
 };
 

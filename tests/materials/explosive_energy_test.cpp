@@ -43,7 +43,10 @@ class ExplosiveEnergy : public verification::DriverTest<> {};
 
 TEST_F(ExplosiveEnergy, SlowCompressionFollowsTheIsentropeAndBooksTheWork) {
   const Material m = verification::explosive();  // ignition at 5 % compression
-  const Unreacted u{m.prm[9], m.prm[10], m.prm[11], m.prm[12], m.prm[13]};
+  const double* prm = m.prm.data();
+  const Unreacted u{slot(prm, lee_tarver::a_ur), slot(prm, lee_tarver::b_ur),
+                    slot(prm, lee_tarver::r1_ur), slot(prm, lee_tarver::r2_ur),
+                    slot(prm, lee_tarver::ohm_ur)};
   const double e0 = lee_tarver_zero_pressure_energy(m.prm.data());
   PointDriver driver(m);
   const double v0 = driver.state().history[10];  // h11: the volume at set-up

@@ -30,15 +30,15 @@ struct Rubber {
   std::array<double, 6> sig{};
   double k4 = 1.0;
   Rubber(double c1, double c2, double bulk) {
-    prm[0] = 1100.0;
-    prm[1] = 6.0 * (c1 + c2);  // as the material report leaves it
-    prm[43] = bulk;
-    prm[6] = c1;
-    prm[7] = c2;
+    set_slot(prm.data(), slot_density, 1100.0);
+    set_slot(prm.data(), slot_youngs_modulus, 6.0 * (c1 + c2));  // as the material report leaves it
+    set_slot(prm.data(), slot_bulk_modulus, bulk);
+    set_slot(prm.data(), mooney::c1, c1);
+    set_slot(prm.data(), mooney::c2, c2);
   }
   void maxwell(int i, double g, double beta) {
-    prm[static_cast<size_t>(8 + 2 * i)] = g;
-    prm[static_cast<size_t>(9 + 2 * i)] = beta;
+    set_slot(prm.data(), mooney::maxwell_g(i), g);
+    set_slot(prm.data(), mooney::maxwell_beta(i), beta);
   }
   void update(const Six& eps, const Six& deps, const Nine& f) {
     mat_mooney_rivlin(eps.data(), deps.data(), sig.data(), f.data(), his.data(), prm.data(), k4);

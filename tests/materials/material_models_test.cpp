@@ -67,12 +67,12 @@ class MetalTest : public MaterialPointTest {
     curve_phase = 0;
     MaterialPoint m;
     m.elastic(200e3, 0.3);
-    m.prm[0] = 7.85e-9;
-    m.prm[6] = curve;
-    m.prm[7] = xi;
-    m.prm[8] = tresca;
-    m.prm[10] = 1.0;
-    for (int s : {14, 15, 18}) m.prm[s - 1] = 1e20;
+    m.set(slot_density, 7.85e-9);
+    m.set(metal::curve, curve);
+    m.set(metal::xi, xi);
+    m.set(metal::tresca, tresca);
+    m.set(metal::eps0, 1.0);
+    for (int32_t s : {metal::tm, metal::s0, metal::strain_limit}) m.set(s, 1e20);
     init_mat_metal(m.prm.data(), m.sig.data(), m.his.data(), nullptr, 0, 0);
     return m;
   }
@@ -135,8 +135,8 @@ TEST_F(MetalTest, KinematicFractionOneKeepsTheIsotropicYieldStress) {
 
 TEST_F(MetalTest, PlasticStrainLimitFailsThePointAndCountsWithErosionFlagOne) {
   MaterialPoint m = metal();
-  m.prm[17] = 0.001;  // plastic strain limit
-  m.prm[80] = 1.0;    // erosion flag
+  m.set(metal::strain_limit, 0.001);
+  m.set(slot_erosion_flag, 1.0);
   m.step(3, {0.02, -0.01, -0.01, 0, 0, 0});  // past the limit
   EXPECT_EQ(m.nfail, 0);
   m.step(3, {1e-5, 0, 0, 0, 0, 0});  // fails at the next update

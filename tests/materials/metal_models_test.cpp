@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "materials/damage_models.h"
 #include "materials/mat_creep.h"
 #include "materials/mat_forming.h"
 #include "materials/mat_forming_r.h"
@@ -34,20 +35,20 @@ Six shear(double gamma) {
 
 MaterialPoint zerilli_armstrong(double alpha1, double beta1, double k_hard, double b0) {
   MaterialPoint m;
-  m.prm[0] = 7850.0;
+  m.set(slot_density, 7850.0);
   m.elastic(2e11, 0.3);
-  m.prm[6] = 100e6;   // sig_g
-  m.prm[7] = 0.0;     // k_h
-  m.prm[8] = 1.0;     // l
-  m.prm[9] = k_hard;  // K
-  m.prm[10] = 0.5;    // n
-  m.prm[11] = 500e6;  // B
-  m.prm[12] = b0;     // B0
-  m.prm[14] = 0.001;  // alpha_0
-  m.prm[15] = alpha1;
-  m.prm[16] = 0.002;  // beta_0
-  m.prm[17] = beta1;
-  m.prm[18] = 1.0;  // e0
+  m.set(za::sig_g, 100e6);
+  m.set(za::k_h, 0.0);
+  m.set(za::grain_size, 1.0);
+  m.set(za::k_hardening, k_hard);
+  m.set(za::n_hardening, 0.5);
+  m.set(za::b_thermal, 500e6);
+  m.set(za::b0_thermal, b0);
+  m.set(za::alpha0, 0.001);
+  m.set(za::alpha1, alpha1);
+  m.set(za::beta0, 0.002);
+  m.set(za::beta1, beta1);
+  m.set(za::reference_rate, 1.0);
   m.his[2] = 300.0;
   double s1 = 0.0, s2 = 0.0;
   init_mat_za(m.prm.data(), m.his.data(), s1, s2);
@@ -111,15 +112,15 @@ TEST_F(MetalModelTest, ZerilliArmstrongWithoutRateOrStrainTermsReturnsInOnePass)
 
 MaterialPoint visco_plastic() {
   MaterialPoint m;
-  m.prm[0] = 7850.0;
+  m.set(slot_density, 7850.0);
   m.elastic(2e11, 0.3);
-  m.prm[41] = m.g();  // C44
-  m.prm[6] = 300e6;   // sigy
-  m.prm[7] = 200e6;   // Q1
-  m.prm[8] = 20.0;    // C1
-  m.prm[9] = 100e6;   // Q2
-  m.prm[10] = 2.0;    // C2
-  m.prm[74] = 293.0;  // reference temperature
+  m.set(slot_elastic_shear_modulus, m.g());
+  m.set(visco::sigma0, 300e6);
+  m.set(visco::q1, 200e6);
+  m.set(visco::c1, 20.0);
+  m.set(visco::q2, 100e6);
+  m.set(visco::c2, 2.0);
+  m.set(slot_reference_temperature, 293.0);
   std::array<double, 6> sig{};
   double unused = 1.0;
   init_mat_visco_plastic(m.prm.data(), sig.data(), m.his.data(), unused);
@@ -146,10 +147,10 @@ TEST_F(MetalModelTest, VoceHardeningFollowsTheTwoTermCurve) {
 
 TEST_F(MetalModelTest, VoceYieldFactorsOfTemperatureAndPressure) {
   MaterialPoint m = visco_plastic();
-  m.prm[14] = 2.0;     // beta
-  m.prm[15] = 1.0;     // m
-  m.prm[16] = 300.0;   // T0
-  m.prm[17] = 1300.0;  // Tm
+  m.set(visco::pressure_slope, 2.0);
+  m.set(visco::softening, 1.0);
+  m.set(visco::t_low, 300.0);
+  m.set(visco::t_melt, 1300.0);
   struct Case {
     double t, p, factor;
     const char* why;
@@ -168,15 +169,15 @@ TEST_F(MetalModelTest, VoceYieldFactorsOfTemperatureAndPressure) {
                     visco_plastic_pressure_factor(m.prm.data(), c.p),
                 c.factor, 1e-12)
         << c.why;
-  m.prm[15] = 0.5;  // a fractional exponent below T0
+  m.set(visco::softening, 0.5);  // a fractional exponent below T0
   EXPECT_EQ(visco_plastic_thermal_factor(m.prm.data(), 200.0), 1.0);
 }
 
 TEST_F(MetalModelTest, VoceYieldIsZeroFromTheMeltingTemperature) {
   MaterialPoint m = visco_plastic();
-  m.prm[15] = 1.0;
-  m.prm[16] = 300.0;
-  m.prm[17] = 1300.0;
+  m.set(visco::softening, 1.0);
+  m.set(visco::t_low, 300.0);
+  m.set(visco::t_melt, 1300.0);
   m.his[3] = 1300.0;
   m.step(32, shear(1e-3));
   EXPECT_NEAR(m.von_mises(), 0.0, 1e-6) << "no deviatoric stress at all";
@@ -187,12 +188,12 @@ TEST_F(MetalModelTest, VoceYieldIsZeroFromTheMeltingTemperature) {
 // under a volumetric expansion, carries no stress at all.
 TEST_F(MetalModelTest, VoceFailedPointKeepsOnlyItsCompression) {
   MaterialPoint m = visco_plastic();
-  m.prm[11] = add_tabulated(7, {{0.0, 1e4}, {1e9, 1e4}});  // constant viscosity
-  m.prm[79] = 9;                                           // damage: anisotropic Cockcroft-Latham
-  m.prm[80] = 1;                                           // erosion flag
-  m.prm[81] = 1e6;                                         // small critical work
-  m.prm[82] = 1e6;
-  m.prm[83] = 1e6;
+  m.set(visco::viscosity_curve, add_tabulated(7, {{0.0, 1e4}, {1e9, 1e4}}));  // constant viscosity
+  m.set(slot_damage_type, damage_type_cl_anisotropic);
+  m.set(slot_erosion_flag, 1);
+  m.set(damage_slot(cl_anisotropic_damage::wc1), 1e6);  // small critical work
+  m.set(damage_slot(cl_anisotropic_damage::wc2), 1e6);
+  m.set(damage_slot(cl_anisotropic_damage::wc3), 1e6);
   for (int s = 0; s < 20 && m.nfail == 0; ++s) m.step(32, {3e-3, -1e-3, -1e-3, 0, 0, 0});
   ASSERT_EQ(m.nfail, 1);
   EXPECT_GE(m.his[1], 1.0);
@@ -205,9 +206,9 @@ TEST_F(MetalModelTest, VoceFailedPointKeepsOnlyItsCompression) {
 TEST_F(MetalModelTest, VoceStiffnessValuesForTheTimeStep) {
   MaterialPoint m = visco_plastic();
   const double eta = 1e4, cdec = 1e-5, alpha = 50.0;
-  m.prm[11] = add_tabulated(7, {{0.0, eta}, {1e9, eta}});
-  m.prm[12] = cdec;
-  m.prm[13] = alpha;
+  m.set(visco::viscosity_curve, add_tabulated(7, {{0.0, eta}, {1e9, eta}}));
+  m.set(visco::filter_time, cdec);
+  m.set(visco::stiffening, alpha);
   const double gamma = 1e-4;
   m.step(32, shear(gamma));
   const double y = std::sqrt(2.0 / 3.0 * 2.0 * (gamma / 2) * (gamma / 2));
@@ -234,8 +235,8 @@ TEST_F(MetalModelTest, HeatingIsTheConvertedPlasticWork) {
   };
   for (const Case& c : cases) {
     MaterialPoint m = c.m;
-    m.prm[71] = 450.0;  // heat capacity
-    m.prm[73] = 0.9;    // conversion
+    m.set(slot_heat_capacity, 450.0);
+    m.set(slot_work_conversion, 0.9);
     const double t0 = m.his[c.temperature];
     double work = 0.0;
     for (int s = 0; s < 40; ++s) {
@@ -254,7 +255,7 @@ TEST_F(MetalModelTest, HeatingIsTheConvertedPlasticWork) {
 // A point as the set-up leaves it: its own parameters in h1..h16, T = T0.
 MaterialPoint jc_field(double a, double b, double n, double c, double m, double wc0) {
   MaterialPoint p;
-  p.prm[80] = 1;          // erosion flag
+  p.set(slot_erosion_flag, 1);
   const double e = 2e11;  // nu 0.3
   const double h[16] = {7850.0, e / 2.6, e / 1.2, a,   b,   n,   c,   m,
                         300.0,  1800.0,  1.0,     0.0, 0.9, wc0, 0.0, 0.0};
@@ -327,13 +328,13 @@ TEST_F(MetalModelTest, FieldJohnsonCookWorkCriterionCountsOnlyTension) {
 // E 2e11, nu 0.3, yield 1e9 + 1e9 ep^0.5, creep resistance c1 with exponent c0.
 MaterialPoint creep(double c0, double c1) {
   MaterialPoint m;
-  m.prm[0] = 7850.0;
+  m.set(slot_density, 7850.0);
   m.elastic(2e11, 0.3);
-  m.prm[6] = 1e9;
-  m.prm[7] = 1e9;
-  m.prm[8] = 0.5;
-  m.prm[9] = c0;
-  m.prm[10] = c1;
+  m.set(creep::a, 1e9);
+  m.set(creep::b, 1e9);
+  m.set(creep::n, 0.5);
+  m.set(creep::c0, c0);
+  m.set(creep::c1, c1);
   init_mat_creep(m.prm.data(), m.sig.data(), m.his.data());
   return m;
 }
@@ -346,7 +347,7 @@ TEST_F(MetalModelTest, CreepNeedsAStressOfTheLastStep) {
   EXPECT_EQ(m.k1, m.g());
   EXPECT_EQ(m.k2, m.k());
   MaterialPoint quiet = creep(3.0, 0.0);
-  EXPECT_EQ(quiet.prm[10], 1e20) << "c1 0 becomes 1e20";
+  EXPECT_EQ(quiet.at(creep::c1), 1e20) << "c1 0 becomes 1e20";
   quiet.step(24, shear(2e-3));
   for (int s = 0; s < 100; ++s) quiet.step(24, shear(0.0));
   EXPECT_NEAR(quiet.sig[3], quiet.g() * 2e-3, 1e-9 * quiet.g()) << "practically no creep";
@@ -382,9 +383,9 @@ TEST_F(MetalModelTest, CreepRelaxesAtFixedStrainWithoutChangingSign) {
 
 TEST_F(MetalModelTest, CreepInitialStressBecomesTheElasticStrain) {
   MaterialPoint m;
-  m.prm[0] = 7850.0;
+  m.set(slot_density, 7850.0);
   m.elastic(2e11, 0.3);
-  m.prm[6] = 1e9;
+  m.set(creep::a, 1e9);
   m.sig = {3e8, -1e8, 5e7, 4e7, -2e7, 1e7};
   const Six before = m.sig;
   init_mat_creep(m.prm.data(), m.sig.data(), m.his.data());
@@ -637,16 +638,17 @@ TEST_F(MetalModelTest, HssHeatsByThePlasticWorkAndSetsItsStiffness) {
 // Austenite at 900 (Ms 700), coefficient kinetics b per degree.
 MaterialPoint trip(double b, double latent = 0.0, double c = 500.0) {
   MaterialPoint m;
-  m.prm[0] = 7850.0;
+  m.set(slot_density, 7850.0);
   m.elastic(2e11, 0.3);
-  m.prm[6] = 200e6;  // sigma0 austenite
-  m.prm[9] = c;      // heat capacity austenite
-  m.prm[14] = 1e9;   // sigma0 martensite
-  m.prm[17] = c;     // heat capacity martensite
-  m.prm[13] = m.prm[21] = 293.0;
-  m.prm[22] = 700.0;  // Ms
-  m.prm[23] = b;
-  m.prm[28] = latent;
+  m.set(trip::sigma0_a, 200e6);  // sigma0 austenite
+  m.set(trip::c_a, c);  // heat capacity austenite
+  m.set(trip::sigma0_m, 1e9);  // sigma0 martensite
+  m.set(trip::c_m, c);  // heat capacity martensite
+  m.set(trip::tref_a, 293.0);
+  m.set(trip::tref_m, 293.0);
+  m.set(trip::ms, 700.0);
+  m.set(trip::b, b);
+  m.set(trip::latent, latent);
   m.his[4] = 900.0;
   double k1 = 0.0, k2 = 0.0;
   init_mat_trip(m.prm.data(), m.sig.data(), m.his.data(), k1, k2);
