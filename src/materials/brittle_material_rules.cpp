@@ -7,6 +7,11 @@
 #include "input/card_reader.h"
 #include "materials/mat_cam_clay.h"
 #include "materials/mat_fluid.h"
+#include "materials/damage_models.h"
+#include "materials/mat_ceramic.h"
+#include "materials/mat_glass.h"
+#include "materials/mat_granular.h"
+#include "materials/mat_hjc_concrete.h"
 #include "materials/mat_hoek_brown.h"
 #include "materials/mat_jh_ceramic.h"
 #include "materials/damage_models.h"
@@ -70,6 +75,15 @@ struct Rules {
   }
 };
 
+// The report lines of the labelled fields of a table, in slot order (those
+// of the slots first to last only, where given).
+void field_lines(MaterialFieldTable table, const double* prm, int32_t first = 1,
+                 int32_t last = 100) {
+  for (const MaterialField& row : table)
+    if (row.label[0] != '\0' && row.slot >= first && row.slot <= last)
+      line(row.label, slot(prm, row.slot));
+}
+
 // E and nu from a deck shear modulus (slot 2) and a bulk modulus, written
 // back into slots 2 and 3.
 void from_shear_and_bulk(const Rules& r, double bulk, double& e, double& nu, double& g,
@@ -82,77 +96,94 @@ void from_shear_and_bulk(const Rules& r, double bulk, double& e, double& nu, dou
   r.at(3) = nu;
 }
 
-void granular_rules(const Rules& r) {
-  const int32_t c1 = r.curve(7, true), c2 = r.curve(8, true), c3 = r.curve(9, false),
-                c4 = r.curve(10, false);
-  r.lines({{"Young's modulus", 2}, {"Poisson's ratio", 3}});
-  line_int("lcid1", c1);
-  line_int("lcid2", c2);
-  line_int("lcid3", c3);
-  line_int("lcid4", c4);
-  r.lines({{"B0", 11}, {"B1", 12}});
+// The first failed check of a table, as an invalid material parameter.
+void check_fields(const Rules& r, MaterialFieldTable table) {
+  if (const MaterialField* row = failed_field_check(table, r.prm))
+    r.error_at(row->slot, message_invalid_material_parameter);
 }
 
-void granular_cap_rules(const Rules& r) {
-  const int32_t c1 = r.curve(7, true), c2 = r.curve(8, false);
-  if (r.at(11) == 0.0) r.at(11) = 1e20;
-  r.lines({{"Young's modulus", 2}, {"Poisson's ratio", 3}});
-  line_int("lcid1", c1);
-  line_int("lcid2", c2);
-  r.lines({{"xi", 9}, {"eta", 10}, {"sig_cap", 11}, {"B0", 12}, {"B1", 13}});
+// Slot k of a table takes its default where it holds 0.
+void default_field(const Rules& r, MaterialFieldTable table, int32_t k, double r0) {
+  if (r.at(k) == 0.0) r.at(k) = field_default(*field_of_slot(table, k), r0);
+}
+
+// The report lines of the curve fields of a table: the user IDs (the slots
+// now hold record indices).
+void curve_lines(MaterialFieldTable table, std::initializer_list<std::pair<int32_t, int32_t>> ids) {
+  for (const auto& [k, user] : ids) line_int(field_of_slot(table, k)->label, user);
+}
+
+void granular_rules(const Rules& r) {
+  using namespace granular;
+  const int32_t c1 = r.curve(loading, true), c2 = r.curve(strength, true),
+                c3 = r.curve(extra, false), c4 = r.curve(tension, false);
+  field_lines(fields, r.prm, slot_density, slot_poissons_ratio);
+  curve_lines(fields, {{loading, c1}, {strength, c2}, {extra, c3}, {tension, c4}});
+  field_lines(fields, r.prm, b0, b1);
+}
+
+void granular_cap_rules(const Rules& r, double r0) {
+  using namespace granular_cap;
+  const int32_t c1 = r.curve(cap_curve, true), c2 = r.curve(cohesion, false);
+  apply_field_defaults(fields, r.prm, r0);
+  field_lines(fields, r.prm, slot_density, slot_poissons_ratio);
+  curve_lines(fields, {{cap_curve, c1}, {cohesion, c2}});
+  field_lines(fields, r.prm, xi, b1);
 }
 
 void jh_ceramic_rules(const Rules& r, double r0, double g) {
-  r.invalid_unless(r.at(15) > 0.0, 15);
-  const double found = jh_ceramic_hel_pressure(r.at(15), r.at(20), r.at(21), r.at(22), g);
-  if (r.at(16) != 0.0) {
-    if (std::fabs(found - r.at(16)) > 0.05 * std::fabs(r.at(16))) r.error_at(16, 205);
+  using namespace jh_ceramic;
+  check_fields(r, fields);  // hel
+  const double found = jh_ceramic_hel_pressure(r.at(hel), r.at(k1), r.at(k2), r.at(k3), g);
+  if (r.at(phel) != 0.0) {
+    if (std::fabs(found - r.at(phel)) > 0.05 * std::fabs(r.at(phel))) r.error_at(phel, 205);
   } else {
-    r.at(16) = found;
+    r.at(phel) = found;
   }
-  r.at(25) = 1.5 * (r.at(15) - r.at(16));
-  if (r.at(12) == 0.0) r.at(12) = r0;
-  r.at(81) = r.at(23);
+  r.at(shel) = 1.5 * (r.at(hel) - r.at(phel));
+  default_field(r, fields, eps0, r0);
+  r.at(slot_erosion_flag) = r.at(erode);
   irregularization_active = 1;
   split_mode_stress = 1;
   line("G", g);
-  r.lines({{"A", 7}, {"B", 8}, {"C", 9}, {"m", 10}, {"n", 11}, {"eps0", 12}, {"T", 13},
-           {"sfmax", 14}, {"hel", 15}, {"phel", 16}, {"shel", 25}, {"beta", 17}, {"D1", 18},
-           {"D2", 19}, {"K1", 20}, {"K2", 21}, {"K3", 22}});
-  line_int("erode", rounded(r.at(23)));
-  line("Y", r.at(24));
+  field_lines(fields, r.prm, a, phel);
+  line("shel", r.at(shel));
+  field_lines(fields, r.prm, beta, k3);
+  line_int("erode", rounded(r.at(erode)));
+  field_lines(fields, r.prm, y, y);
 }
 
 void hjc_concrete_rules(const Rules& r, double r0, double g) {
-  const double pc = r.at(16), uc = r.at(17), ul = r.at(19);
-  r.invalid_unless(r.at(11) != 0.0, 11);
-  r.invalid_unless(r.at(12) != 0.0, 12);
-  r.invalid_unless(uc != 0.0, 17);
-  r.invalid_unless(ul != 0.0 && ul != uc, 19);
-  if (r.at(26) == 0.0) r.invalid_unless(r.at(22) != pc / uc, 22);
-  r.at(27) = (r.at(18) - pc) / (ul - uc);
-  if (std::max(r.at(20), r.at(21)) == 0.0) r.at(20) = 1e20;
-  if (r.at(13) == 0.0) r.at(13) = r0;
-  r.at(81) = r.at(25);
-  if (r.at(25) == 2.0 && r.at(26) > 0.0) {
-    r.at(80) = 100.0;
-    r.at(83) = r.at(26);
-    r.at(84) = r.at(85) = 0.0;
+  using namespace hjc;
+  const double pressure_c = r.at(pc), strain_c = r.at(uc), strain_l = r.at(ul);
+  r.invalid_unless(r.at(fc) != 0.0, fc);
+  r.invalid_unless(r.at(t) != 0.0, t);
+  r.invalid_unless(strain_c != 0.0, uc);
+  r.invalid_unless(strain_l != 0.0 && strain_l != strain_c, ul);
+  if (r.at(curve) == 0.0) r.invalid_unless(r.at(k1) != pressure_c / strain_c, k1);
+  r.at(crush_modulus) = (r.at(pl) - pressure_c) / (strain_l - strain_c);
+  if (std::max(r.at(d1), r.at(d2)) == 0.0) r.at(d1) = 1e20;
+  default_field(r, fields, eps0, r0);
+  r.at(slot_erosion_flag) = r.at(erode);
+  // Erode 2 with a curve: the fracture energy damage of the tensile cut-off.
+  if (r.at(erode) == 2.0 && r.at(curve) > 0.0) {
+    r.at(slot_damage_type) = 100.0;
+    r.at(damage_slot(2)) = r.at(curve);
+    r.at(damage_slot(3)) = r.at(damage_slot(4)) = 0.0;
     fracture_energy_tracked = 1;
   }
-  if (r.at(25) == 2.0) r.at(86) = 1.0;
-  const int32_t curve_id = r.curve(26, false);
+  if (r.at(erode) == 2.0) r.at(damage_slot(5)) = 1.0;
+  const int32_t curve_id = r.curve(curve, false);
   line("G", g);
-  r.lines({{"A", 7}, {"B", 8}, {"n", 9}, {"C", 10}, {"fc", 11}, {"T", 12}, {"eps0", 13},
-           {"efmin", 14}, {"sfmax", 15}, {"pc", 16}, {"uc", 17}, {"pl", 18}, {"ul", 19}, {"D1", 20},
-           {"D2", 21}, {"K1", 22}, {"K2", 23}, {"K3", 24}});
-  line_int("erode", rounded(r.at(25)));
+  field_lines(fields, r.prm, a, k3);
+  line_int("erode", rounded(r.at(erode)));
   line_int("lcid", curve_id);
-  if (r.at(22) < pc / uc) {
+  if (r.at(k1) < pressure_c / strain_c) {
     attention_int("Suspicious material parameters in *MAT_JHC_CONCRETE with material id ", r.id,
                   69, 15);
-    attention_real("  initial bulk modulus (pc/us)                  = ", pc / uc, 50, 15);
-    attention_real("  bulk modulus of fully compacted material (K1) = ", r.at(22), 50, 15);
+    attention_real("  initial bulk modulus (pc/us)                  = ", pressure_c / strain_c, 50,
+                   15);
+    attention_real("  bulk modulus of fully compacted material (K1) = ", r.at(k1), 50, 15);
     attention_blank_line();
     warning_flags[9] = 1;
   }
@@ -161,23 +192,21 @@ void hjc_concrete_rules(const Rules& r, double r0, double g) {
 }
 
 void ceramic_rules(const Rules& r, double g) {
-  r.invalid_unless(r.at(11) > 0.0, 11);
-  if (r.at(12) == 0.0) r.at(12) = r.at(7) / 2.0;
-  if (r.at(20) == 0.0) r.at(20) = 1e20;
-  if (r.at(21) == 0.0) r.at(21) = 1e20;
-  if (r.at(19) == 0.0) r.at(19) = 1e20;
-  r.at(80) = 8.0;
-  r.at(81) = 3.0;
-  r.at(82) = r.at(7);
-  r.at(83) = r.at(19);
-  r.at(84) = r.at(13);
-  r.at(85) = r.at(14);
+  using namespace ceramic;
+  check_fields(r, fields);  // eps_fail
+  if (r.at(sig_spall) == 0.0) r.at(sig_spall) = r.at(a0) / 2.0;
+  for (const int32_t k : {sig0_max, sigf_max, kc}) default_field(r, fields, k, 1.0);
+  // The brittle damage model of the spall.
+  r.at(slot_damage_type) = 8.0;
+  r.at(slot_erosion_flag) = 3.0;
+  r.at(damage_slot(1)) = r.at(a0);
+  r.at(damage_slot(2)) = r.at(kc);
+  r.at(damage_slot(3)) = r.at(t_spall);
+  r.at(damage_slot(4)) = r.at(alpha_spall);
   irregularization_active = 1;
   split_mode_stress = 1;
   line("G", g);
-  r.lines({{"A0", 7}, {"B0", 8}, {"Af", 9}, {"Bf", 10}, {"eps_fail", 11}, {"sig_spall", 12},
-           {"t_spall", 13}, {"alpha_spall", 14}, {"K1", 15}, {"K2", 16}, {"K3", 17}, {"beta", 18},
-           {"Kc", 19}, {"sig0_max", 20}, {"sigf_max", 21}});
+  field_lines(fields, r.prm);
 }
 
 // The report lines of the labelled fields of slots first to last of a
@@ -232,15 +261,15 @@ void lee_tarver_rules(const Rules& r, double& e, double& nu, double& g, double& 
 }
 
 void glass_rules(const Rules& r) {
-  r.invalid_unless(r.at(9) > 0.0, 9);
-  if (command_count[command_flaw_surface] > 0) r.invalid_unless(r.at(10) > 0.0, 10);
-  r.at(80) = 8.0;
-  r.at(81) = 5.0;
-  r.at(83) = r.at(10);
-  r.at(84) = r.at(11);
-  r.at(85) = r.at(12);
-  r.lines({{"Young's modulus", 2}, {"Poisson's ratio", 3}, {"c", 7}, {"c_dec", 8}, {"sig_c", 9},
-           {"K_c", 10}, {"t_c", 11}, {"a_c", 12}});
+  check_fields(r, glass::fields);  // sig_c
+  if (command_count[command_flaw_surface] > 0) r.invalid_unless(r.at(glass::k_c) > 0.0, glass::k_c);
+  // The brittle damage model of the flaws: toughness, time scale, exponent.
+  r.at(slot_damage_type) = 8.0;
+  r.at(slot_erosion_flag) = 5.0;
+  r.at(damage_slot(2)) = r.at(glass::k_c);
+  r.at(damage_slot(3)) = r.at(glass::t_c);
+  r.at(damage_slot(4)) = r.at(glass::a_c);
+  field_lines(glass::fields, r.prm);
 }
 
 void cam_clay_rules(const Rules& r, double& e, double& nu, double& g, double& k) {
@@ -304,18 +333,18 @@ void brittle_material_rules(int32_t type, int32_t entry, int32_t id, double* prm
                {"Pressure cut-off", fluid::cutoff}, {"Artificial shear stiffness", fluid::shear}});
       break;
     case 20:
-      from_shear_and_bulk(r, r.at(20), e, nu, g, k);
+      from_shear_and_bulk(r, r.at(jh_ceramic::k1), e, nu, g, k);
       jh_ceramic_rules(r, r0, g);
       break;
     case 21:
-      from_shear_and_bulk(r, r.at(22), e, nu, g, k);
+      from_shear_and_bulk(r, r.at(hjc::k1), e, nu, g, k);
       hjc_concrete_rules(r, r0, g);
       break;
     case 27:
-      granular_cap_rules(r);
+      granular_cap_rules(r, r0);
       break;
     case 31:
-      from_shear_and_bulk(r, r.at(15), e, nu, g, k);
+      from_shear_and_bulk(r, r.at(ceramic::k1), e, nu, g, k);
       ceramic_rules(r, g);
       break;
     case 34:

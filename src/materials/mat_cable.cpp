@@ -9,7 +9,7 @@
 void mat_cable(const double* eps, const double* umat, double* sig, const double* prm, double& k1,
                double& k2) {
   const double g = slot(prm, slot_shear_modulus), bulk = slot(prm, slot_bulk_modulus);
-  const double ef = slot(prm, 7), ef2 = slot(prm, 8);
+  const double ef = slot(prm, cable::ef), ef2 = slot(prm, cable::ef2);
   const double volumetric = eps[0] + eps[1] + eps[2];
   const double mean = volumetric / 3.0;
   sig[0] = 2.0 * g * (eps[0] - mean) + bulk * volumetric;
@@ -33,6 +33,6 @@ void mat_cable(const double* eps, const double* umat, double* sig, const double*
 }
 
 void init_mat_cable(const double* prm, double& s1, double& s2) {
-  s1 = 0.5 * slot(prm, 7) + slot(prm, slot_shear_modulus);
-  s2 = slot(prm, 7) / 3.0 + slot(prm, slot_bulk_modulus);
+  s1 = 0.5 * slot(prm, cable::ef) + slot(prm, slot_shear_modulus);
+  s2 = slot(prm, cable::ef) / 3.0 + slot(prm, slot_bulk_modulus);
 }

@@ -5,17 +5,100 @@
 // deviatoric strain rate through one of two flow laws; the pressure comes
 // from the volumetric strain. A damage value grows from the largest
 // principal viscous stress above the pressure.
-//
-// Parameters: 1 density; 2, 3 set by the report (3 mu, 0.49); 7 mu;
-// 8 lam_lock; 9, 10 a0, a1; 11 vf_max; 12 gamma0; 13 xi; 14 B; 15-17 tau0,
-// Q, C; 18 m; 19 cdec; 21 Wc; 22 erode; 23-25 b0, b1, b2; derived 30 b_ref,
-// 31 W0, 44 K.
-// History: 1 softening s, 2 damage D, 3 chain stretch of the last step,
-// 5 accumulated viscous strain, 6 energy measure times volume, 7-12 the
-// filtered deviatoric strain rate (engineering shears).
 #pragma once
 
 #include <cstdint>
+
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
+namespace bergstrom_boyce {
+
+// Parameter slots. The report sets slots 2 and 3 to 3 mu and 0.49 (the
+// deck's bulk modulus in slot 2 is reported only).
+inline constexpr int32_t bulk = 2;
+inline constexpr int32_t mu = 7;        // shear modulus of network A
+inline constexpr int32_t lam_lock = 8;  // locking stretch
+inline constexpr int32_t a0 = 9, a1 = 10;  // rate and exponent of the softening
+inline constexpr int32_t vf_max = 11;   // largest softening
+inline constexpr int32_t gamma0 = 12;   // reference rate of the flow laws
+inline constexpr int32_t xi = 13;       // second flow law: offset of the stretch term
+inline constexpr int32_t b = 14;        // second flow law: exponent of the stretch term
+inline constexpr int32_t tau0 = 15, q = 16, c = 17;  // second flow law: tau0 + Q (1 - exp(-C ...))
+inline constexpr int32_t m = 18;        // second flow law: rate exponent (0: off)
+inline constexpr int32_t cdec = 19;     // decay time of the rate filter
+inline constexpr int32_t beta = 20;     // reported only
+inline constexpr int32_t wc = 21;       // damage energy
+inline constexpr int32_t erode = 22;
+inline constexpr int32_t b0 = 23, b1 = 24, b2 = 25;  // first flow law (b0 = 0: off)
+// Derived at set-up: the inverse Langevin value at 1 / lam_lock and the
+// energy measure of the locked chain.
+inline constexpr int32_t b_ref = 30, w0 = 31;
+
+// The history words of a point.
+struct History {
+  double& soft;            // softening s
+  double& damage;          // D
+  double& chain;           // chain stretch of the last step
+  double& viscous_strain;  // accumulated viscous strain
+  double& energy;          // energy measure times volume
+  double* rate;            // 6 words: the filtered deviatoric strain rate (engineering shears)
+  explicit History(double* his)
+      : soft(his[0]), damage(his[1]), chain(his[2]), viscous_strain(his[4]), energy(his[5]),
+        rate(his + 6) {}
+};
+
+// The fields of *MAT_BERGSTROM_BOYCE (the columns are those of
+// MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "mass density", ""},
+    {bulk, 1, 3, "K", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "bulk modulus: reported and checked for plausibility; the model takes its moduli "
+     "from mu (E = 3 mu, nu = 0.49)",
+     "bulk"},
+    {mu, 2, 9, "mu", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "shear modulus of network A", "mu"},
+    {lam_lock, 2, 10, "lam_lock", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 1",
+     "locking stretch of the chains", "lam_lock"},
+    {a0, 2, 11, "a0", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "rate of the softening variable", "a0"},
+    {a1, 2, 12, "a1", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "exponent of the softening variable", "a1"},
+    {vf_max, 2, 13, "vf_max", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "0 to 1",
+     "largest softening", "vf_max"},
+    {gamma0, 2, 14, "gamma0", unit_kind::rate, FieldDefault::none, 0.0, "0 (no viscous network)", FieldCheck::none, "",
+     "reference rate of the flow laws", "gamma0"},
+    {xi, 2, 15, "xi", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "offset of the stretch term of the second flow law", "xi"},
+    {b, 2, 16, "B", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "exponent of the stretch term", "B"},
+    {tau0, 3, 17, "tau0", unit_kind::stress, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "flow stress of the second law: tau0 + Q (1 - exp(-C x viscous strain))", "tau0"},
+    {q, 3, 18, "Q", unit_kind::stress, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "its saturation term", "Q"},
+    {c, 3, 19, "C", unit_kind::stress, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "its rate of saturation", "C"},
+    {m, 3, 20, "m", unit_kind::none, FieldDefault::none, 0.0, "0 (second law off)", FieldCheck::none, "",
+     "rate exponent of the second flow law", "m"},
+    {cdec, 3, 21, "cdec", unit_kind::time, FieldDefault::none, 0.0, "0 (unfiltered)", FieldCheck::none, "",
+     "decay time of the rate filter", "cdec"},
+    {beta, 3, 22, "beta", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "reported only", "beta"},
+    {wc, 3, 23, "Wc", unit_kind::stress, FieldDefault::none, 0.0, "0 (no damage)", FieldCheck::none, "",
+     "damage energy", "Wc"},
+    {erode, 3, 24, "erode", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "0, 1, 2",
+     "1: fully damaged points count as failed; 2 or more keeps the full response", "erode"},
+    {b0, 4, 25, "b0", unit_kind::stress, FieldDefault::none, 0.0, "0 (first law off)", FieldCheck::none, "",
+     "first flow law: its stress scale", "b0"},
+    {b1, 4, 26, "b1", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "first flow law: the exponent of its stretch term", "b1"},
+    {b2, 4, 27, "b2", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "first flow law: the exponent of its rate term", "b2"},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
+
+}  // namespace bergstrom_boyce
 
 // Inverse Langevin approximation: 100 at and beyond |y| = 1.
 double inverse_langevin(double y);

@@ -6,21 +6,107 @@
 // between two failure strains scaled by strain rate and pressure; the
 // dissipated energy is accumulated. An optional viscous stress acts on the
 // deviatoric strain rate.
-//
-// Parameters: 2, 3 matrix E and nu; 7 E_f; 8 eps_l; 9, 10 eps_f0, eps_f1;
-// 11 eps_erode; 12 sig_y; 13, 14 compaction coefficient and exponent; 15-18
-// angles (radians after the report); 19-22 volume fractions; 23 c; 24 xi;
-// 25 rate exponent; 26 eps_0; 27, 28 pressure exponent and reference;
-// derived 30 number of families, 44 K.
-// History: 1 matrix plastic strain, 2 dissipated energy, 3 largest family
-// damage, 4-6 fabric normal, 7-12 matrix deviator, 13-16 family damage,
-// 17-28 family directions (the axis matrix before set-up), 29-34 viscous
-// stress, 35-38 family log strain of the last step.
 #pragma once
 
 #include <cstdint>
 
-inline constexpr int32_t fabric_axes_position = 17;
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
+namespace fabric {
+
+// Parameter slots (2, 3: Young's modulus and Poisson's ratio of the matrix;
+// the bulk modulus in its common slot).
+inline constexpr int32_t e_f = 7;         // fibre modulus
+inline constexpr int32_t eps_l = 8;       // locking strain
+inline constexpr int32_t eps_f0 = 9;      // fibre strain at the start of damage
+inline constexpr int32_t eps_f1 = 10;     // fibre strain at the end of damage
+inline constexpr int32_t eps_erode = 11;  // fibre strain above which a broken point fails
+inline constexpr int32_t sig_y = 12;      // matrix yield stress
+inline constexpr int32_t comp_c = 13;     // coefficient of the compaction pressure
+inline constexpr int32_t comp_n = 14;     // exponent of the compaction pressure
+inline constexpr int32_t angle1 = 15;     // fibre angles, slots 15 to 18 (radians after the report)
+inline constexpr int32_t fraction1 = 19;  // fibre volume fractions, slots 19 to 22
+inline constexpr int32_t c = 23;          // viscous coefficient
+inline constexpr int32_t xi = 24;         // compressive fibre stiffness factor
+inline constexpr int32_t rate_exponent = 25;
+inline constexpr int32_t eps_0 = 26;      // reference strain rate
+inline constexpr int32_t p_exponent = 27;
+inline constexpr int32_t p_reference = 28;
+inline constexpr int32_t families = 30;   // derived: the number of fibre families
+
+// The history words of a point.
+struct History {
+  double& ep;           // matrix plastic strain
+  double& dissipated;   // dissipated energy
+  double& damage;       // largest family damage
+  double* normal;       // 3 words: the fabric normal
+  double* deviator;     // 6 words: the matrix deviator
+  double* family_damage;  // 4 words
+  double* directions;   // 12 words: the family directions (the axis matrix before set-up)
+  double* viscous;      // 6 words: the viscous stress
+  double* last_strain;  // 4 words: the family log strain of the last step
+  explicit History(double* his)
+      : ep(his[0]), dissipated(his[1]), damage(his[2]), normal(his + 3), deviator(his + 6),
+        family_damage(his + 12), directions(his + 16), viscous(his + 28), last_strain(his + 34) {}
+};
+
+// The fields of *MAT_FABRIC (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "mass density", ""},
+    {slot_youngs_modulus, 1, 3, "E", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "Young's modulus of the matrix", "Young's modulus"},
+    {slot_poissons_ratio, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "-1 to 0.5",
+     "Poisson's ratio of the matrix", "Poisson's ratio"},
+    {e_f, 2, 9, "E_f", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "fibre modulus", "E_f"},
+    {eps_l, 2, 10, "eps_l", unit_kind::strain, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "locking strain: the end of the quadratic toe of the fibre law", "eps_l"},
+    {eps_f0, 2, 11, "eps_f0", unit_kind::strain, FieldDefault::constant, 1e20, "1e20", FieldCheck::none, "at least eps_l",
+     "fibre strain at the start of damage", "eps_f0"},
+    {eps_f1, 2, 12, "eps_f1", unit_kind::strain, FieldDefault::constant, 1e20, "1e20", FieldCheck::none, "at least eps_f0",
+     "fibre strain at the end of damage", "eps_f1"},
+    {eps_erode, 2, 13, "eps_erode", unit_kind::strain, FieldDefault::constant, 1e20, "1e20", FieldCheck::none, "",
+     "fibre strain above which a fully damaged point counts as failed", "eps_erode"},
+    {sig_y, 2, 14, "sig_y", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "matrix yield stress", "sig_y"},
+    {comp_c, 2, 15, "comp c", unit_kind::stress, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "coefficient of the compaction pressure", ""},
+    {comp_n, 2, 16, "comp n", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "exponent of the compaction pressure", ""},
+    {angle1, 3, 17, "ang_1", unit_kind::angle, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "angle of fibre family 1 in the plane of axes 1 and 2", "ang_1"},
+    {angle1 + 1, 3, 18, "ang_2", unit_kind::angle, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "angle of fibre family 2 in the plane of axes 1 and 2", "ang_2"},
+    {angle1 + 2, 3, 19, "ang_3", unit_kind::angle, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "angle of fibre family 3 in the plane of axes 1 and 2", "ang_3"},
+    {angle1 + 3, 3, 20, "ang_4", unit_kind::angle, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "angle of fibre family 4 in the plane of axes 1 and 2", "ang_4"},
+    {fraction1, 3, 21, "vf_1", unit_kind::none, FieldDefault::none, 0.0, "0 (family absent)", FieldCheck::none, "0 to 1",
+     "volume fraction of fibre family 1", "vf_1"},
+    {fraction1 + 1, 3, 22, "vf_2", unit_kind::none, FieldDefault::none, 0.0, "0 (family absent)", FieldCheck::none, "0 to 1",
+     "volume fraction of fibre family 2", "vf_2"},
+    {fraction1 + 2, 3, 23, "vf_3", unit_kind::none, FieldDefault::none, 0.0, "0 (family absent)", FieldCheck::none, "0 to 1",
+     "volume fraction of fibre family 3", "vf_3"},
+    {fraction1 + 3, 3, 24, "vf_4", unit_kind::none, FieldDefault::none, 0.0, "0 (family absent)", FieldCheck::none, "0 to 1",
+     "volume fraction of fibre family 4", "vf_4"},
+    {c, 4, 25, "c", unit_kind::viscosity, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "viscous coefficient", "c"},
+    {xi, 4, 26, "xi", unit_kind::none, FieldDefault::none, 0.0, "0 (no compression)", FieldCheck::none, "0, or above 0 without eps_l",
+     "compressive fibre stiffness factor", "xi"},
+    {rate_exponent, 4, 27, "rate exponent", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "exponent of the strain-rate factor", "c"},
+    {eps_0, 4, 28, "eps_0", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "reference strain rate", "eps_0"},
+    {p_exponent, 4, 29, "p exponent", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "exponent of the pressure factor", ""},
+    {p_reference, 4, 30, "p reference", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "reference pressure of the pressure factor", ""},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
+
+}  // namespace fabric
 
 // One integration point: the stress is replaced; a point whose active
 // families are all fully damaged and stretched beyond eps_erode adds 1 to

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int32_t s_curve = 7, s_xi = 8, s_r00 = 9, s_r45 = 10, s_r90 = 11, s_s0 = 12, s_s1 = 13;
-constexpr int32_t s_system = 14, s_axes_option = 15, s_back = 17, s_curves = 24;  // lcxi..lc90
-
 // Evaluator variable of the plastic strain (code 3000 + this) for the
 // inverse look-up of an analytic hardening function.
 constexpr int32_t plastic_strain_variable = 150 + cell_epsp;
@@ -31,7 +28,7 @@ double curve_at(int32_t curve, double x) {
 
 // Parameter k, or its curve over the plastic strain when it has one.
 double over_strain(const double* prm, int32_t k, double ep) {
-  const int32_t curve = rounded(slot(prm, s_curves + (k - s_xi)));
+  const int32_t curve = rounded(slot(prm, forming_r::xi_curve + (k - forming_r::xi)));
   return curve != 0 ? curve_at(curve, ep) : slot(prm, k);
 }
 
@@ -60,7 +57,7 @@ void orthonormal_from(double* axes, int32_t i) {
 
 void material_axes(const double* prm, double* axes, int32_t elem, int32_t ip, int32_t fam) {
   for (int i = 0; i < 9; ++i) axes[i] = (i % 4 == 0) ? 1.0 : 0.0;
-  const int32_t system = static_cast<int32_t>(slot(prm, s_system));
+  const int32_t system = static_cast<int32_t>(slot(prm, forming_r::coordinate_system));
   if (system != 0) {
     int32_t type = 0;
     double origin[3], x[3], y[3], z[3], velocity[3];
@@ -89,7 +86,7 @@ void material_axes(const double* prm, double* axes, int32_t elem, int32_t ip, in
       }
     }
   }
-  if (rounded(slot(prm, s_axes_option)) != 0 || (fam != 2 && fam != 4 && fam != 6)) return;
+  if (rounded(slot(prm, forming_r::axes_option)) != 0 || (fam != 2 && fam != 4 && fam != 6)) return;
   for (int32_t i = 0; i < 3; ++i) {
     const int32_t f1 = element_face(2 * i + 1, elem, fam), f2 = element_face(2 * i + 2, elem, fam);
     if (f1 < 1 || f2 < 1) continue;
@@ -140,15 +137,17 @@ double forming_r_return(double* xi, double& q, double g, double l, double sy, do
 void mat_forming_R(const double* eps, const double* deps, double* sig, int32_t& fail, double* his,
                    const double* prm, int32_t elem, int32_t ip) {
   const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
-  double ep = his[0], sy = his[1], d = his[2];
-  double* alpha = his + 13;
-  const double* axes = his + 4;
+  forming_r::History hs(his);
+  double ep = hs.ep, sy = hs.yield, d = hs.damage;
+  double* alpha = hs.back;
+  const double* axes = hs.axes;
   EvaluationContext& context = evaluation_context();
   context.cell[cell_epsp] = ep;
   context.cell[cell_sigy0] = sy;
-  double xi_k = std::clamp(over_strain(prm, s_xi, ep), 0.0, 1.0);
-  const double r00 = over_strain(prm, s_r00, ep), r45 = over_strain(prm, s_r45, ep),
-               r90 = over_strain(prm, s_r90, ep);
+  double xi_k = std::clamp(over_strain(prm, forming_r::xi, ep), 0.0, 1.0);
+  const double r00 = over_strain(prm, forming_r::r00, ep),
+               r45 = over_strain(prm, forming_r::r45, ep),
+               r90 = over_strain(prm, forming_r::r90, ep);
   const double ev = eps[0] + eps[1] + eps[2];
   double p = -k * ev;
   double xi[6];
@@ -156,7 +155,7 @@ void mat_forming_R(const double* eps, const double* deps, double* sig, int32_t& 
   for (int i = 0; i < 6; ++i) xi[i] -= alpha[i];
   double q = von_mises_of(xi);
   double l = 1.0;
-  const double s0 = slot(prm, s_s0), s1 = slot(prm, s_s1);
+  const double s0 = slot(prm, forming_r::s0), s1 = slot(prm, forming_r::s1);
   if (s1 != 0.0 && d >= s0) {
     const double m = std::min(1.0, (d - s0) / (1.0 - s0));
     l = 1.0 + (s1 - 1.0) * m;
@@ -164,9 +163,9 @@ void mat_forming_R(const double* eps, const double* deps, double* sig, int32_t& 
   }
   double dep = 0.0;
   if (q > l * sy) {
-    const int32_t curve = rounded(slot(prm, s_curve));
+    const int32_t curve = rounded(slot(prm, forming_r::curve));
     double h = 0.0;
-    if (rounded(slot(prm, s_curves)) != 0 || xi_k != 0.0) {
+    if (rounded(slot(prm, forming_r::xi_curve)) != 0 || xi_k != 0.0) {
       double on_surface[6];
       for (int i = 0; i < 6; ++i) on_surface[i] = xi[i] * sy / q + alpha[i];
       double abscissa = 0.0;
@@ -201,7 +200,7 @@ void mat_forming_R(const double* eps, const double* deps, double* sig, int32_t& 
   const int32_t erosion = rounded(slot(prm, slot_erosion_flag));
   if (rounded(slot(prm, slot_damage_type)) != 0 && (d < 1.0 || erosion >= 2)) {
     double equivalent = von_mises_of(s), rate = 0.0;
-    material_damage(prm, d, his[3], s, equivalent, p, eps, ep, dep, rate, 0.0, ev, axes);
+    material_damage(prm, d, hs.damage2, s, equivalent, p, eps, ep, dep, rate, 0.0, ev, axes);
   }
   if (d >= 1.0 && erosion <= 1) {
     for (double& x : s) x = 0.0;
@@ -209,23 +208,27 @@ void mat_forming_R(const double* eps, const double* deps, double* sig, int32_t& 
     if (erosion == 1) ++fail;
   }
   store_stress(s, p, sig);
-  his[0] = ep;
-  his[1] = sy;
-  his[2] = d;
-  his[19] = sy;
+  hs.ep = ep;
+  hs.yield = sy;
+  hs.damage = d;
+  hs.yield_output = sy;
 }
 
 void init_mat_forming_r(double* prm, double* his, int32_t elem, int32_t ip, int32_t fam) {
-  for (int32_t k : {s_r00, s_r45, s_r90})
-    if (prm[k - 1] == 0.0) prm[k - 1] = 1.0;
-  double* axes = his + 4;
-  const bool fresh = his[1] == 0.0;
-  if (fresh) his[1] = curve_at(rounded(slot(prm, s_curve)), 0.0);
+  apply_field_defaults(forming_r::fields, prm, 1.0);  // R00, R45 and R90
+  forming_r::History h(his);
+  double* axes = h.axes;
+  const bool fresh = h.yield == 0.0;
+  if (fresh) h.yield = curve_at(rounded(slot(prm, forming_r::curve)), 0.0);
   if (axes[0] == 0.0 && axes[1] == 0.0 && axes[2] == 0.0) material_axes(prm, axes, elem, ip, fam);
   if (fresh) {
-    const double local[6] = {
-        slot(prm, s_back), slot(prm, s_back + 1), slot(prm, s_back + 2), 0.0, 0.0, 0.0};
-    rotate_sym_tensor6(local, axes, his + 13, 0);
+    const double local[6] = {slot(prm, forming_r::back),
+                             slot(prm, forming_r::back + 1),
+                             slot(prm, forming_r::back + 2),
+                             0.0,
+                             0.0,
+                             0.0};
+    rotate_sym_tensor6(local, axes, h.back, 0);
   }
-  his[19] = his[1];
+  h.yield_output = h.yield;
 }

@@ -3,14 +3,84 @@
 // coefficients R00, R45 and R90 (each optionally a curve over the plastic
 // strain), mixed isotropic-kinematic hardening, damage softening and damage
 // through the damage property.
-//
-// History: h1 plastic strain, h2 yield stress, h3 damage, h4 second damage
-// variable, h5..h13 material axes (3x3, column order), h14..h19 back stress,
-// h20 yield stress (output copy); h21 the temperature of a run with heat,
-// which the update neither reads nor writes.
 #pragma once
 
 #include <cstdint>
+
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
+namespace forming_r {
+
+// Parameter slots (1 to 4: density, Young's modulus, Poisson's ratio,
+// damage property).
+inline constexpr int32_t curve = 7;               // hardening curve (record index after the report)
+inline constexpr int32_t xi = 8;                  // share of kinematic hardening
+inline constexpr int32_t r00 = 9, r45 = 10, r90 = 11;  // Lankford coefficients
+inline constexpr int32_t s0 = 12;                 // damage at which softening begins
+inline constexpr int32_t s1 = 13;                 // stress factor at full damage (0: off)
+inline constexpr int32_t coordinate_system = 14;  // of the material axes, read at set-up
+inline constexpr int32_t axes_option = 15;        // 0: hexahedra take their axes from their faces
+inline constexpr int32_t back = 17;               // initial back stress, slots 17 to 19
+// The curve records of xi, R00, R45 and R90 over the plastic strain (slots
+// 24 to 27, in that order; 0 none): the report sets them from the
+// function references of those fields.
+inline constexpr int32_t xi_curve = 24;
+
+// The history words of a point.
+struct History {
+  double& ep;           // plastic strain
+  double& yield;        // yield stress
+  double& damage;
+  double& damage2;      // second damage variable
+  double* axes;         // 9 words: the material axes (3x3, column order)
+  double* back;         // 6 words: the back stress
+  double& yield_output; // the yield stress again (output copy)
+  // Word 21 holds the temperature of a run with heat; the update leaves it.
+  explicit History(double* his)
+      : ep(his[0]), yield(his[1]), damage(his[2]), damage2(his[3]), axes(his + 4), back(his + 13),
+        yield_output(his[19]) {}
+};
+
+// The fields of *MAT_FORMING_R (the columns are those of MaterialField).
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::density, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "mass density", ""},
+    {slot_youngs_modulus, 1, 3, "E", unit_kind::stress, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "Young's modulus", "Young's modulus"},
+    {slot_poissons_ratio, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "-1 to 0.5",
+     "Poisson's ratio", "Poisson's ratio"},
+    {slot_damage_property, 1, 5, "damage", unit_kind::none, FieldDefault::none, 0.0, "0 (none)", FieldCheck::none, "a `*PROP_DAMAGE_` ID",
+     "damage property", ""},
+    {curve, 2, 9, "curve", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "a `*CURVE` or `*FUNCTION` ID",
+     "yield stress over the effective plastic strain", "lcid"},
+    {xi, 2, 10, "xi", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "0 to 1",
+     "share of kinematic hardening", "xi", "`[crv(ID)]` or `[fcn(ID)]`: a curve over the effective plastic strain, in place of the value"},
+    {r00, 2, 11, "R00", unit_kind::none, FieldDefault::constant, 1.0, "1", FieldCheck::none, "more than 0",
+     "Lankford coefficient at 0 degrees to the rolling direction", "R00", "`[crv(ID)]` or `[fcn(ID)]`: a curve over the effective plastic strain, in place of the value"},
+    {r45, 2, 12, "R45", unit_kind::none, FieldDefault::constant, 1.0, "1", FieldCheck::none, "more than 0",
+     "Lankford coefficient at 45 degrees to the rolling direction", "R45", "`[crv(ID)]` or `[fcn(ID)]`: a curve over the effective plastic strain, in place of the value"},
+    {r90, 2, 13, "R90", unit_kind::none, FieldDefault::constant, 1.0, "1", FieldCheck::none, "more than 0",
+     "Lankford coefficient at 90 degrees to the rolling direction", "R90", "`[crv(ID)]` or `[fcn(ID)]`: a curve over the effective plastic strain, in place of the value"},
+    {s0, 2, 14, "s0", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "damage at which softening begins", "s0"},
+    {s1, 2, 15, "s1", unit_kind::none, FieldDefault::none, 0.0, "0 (no softening)", FieldCheck::none, "",
+     "stress factor at full damage", "s1"},
+    {coordinate_system, 2, 16, "system", unit_kind::none, FieldDefault::none, 0.0, "0 (global axes)",
+     FieldCheck::none, "a `*COORDINATE_SYSTEM_` ID",
+     "coordinate system of the material axes (read at set-up, truncated)", ""},
+    {axes_option, 3, 17, "axes option", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "0: hexahedra take their axes from their faces; other values keep the system's", ""},
+    {back, 3, 19, "back11", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "initial back stress in the material axes: 11", ""},
+    {back + 1, 3, 20, "back22", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "initial back stress in the material axes: 22", ""},
+    {back + 2, 3, 21, "back33", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "initial back stress in the material axes: 33", ""},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
+
+}  // namespace forming_r
 
 // Passes of the return in material axes before it reports bad convergence.
 inline constexpr int32_t forming_r_max_passes = 10;

@@ -16,7 +16,9 @@ double curve_value(const double* prm, int32_t k, double x) {
 
 }  // namespace
 
-void init_mat_granular(double* his) { his[1] = 1.0; }
+void init_mat_granular(double* his) {
+  granular::History(his).volume_ratio = 1.0;
+}
 
 int32_t granular_cap_project(GranularCapProjection& c, int32_t max_passes) {
   double qq = c.p - c.pc0;
@@ -45,34 +47,38 @@ int32_t granular_cap_project(GranularCapProjection& c, int32_t max_passes) {
   }
   return passes;
 }
-void init_mat_granular_cap(double* his) { his[1] = 1.0; }
+void init_mat_granular_cap(double* his) {
+  granular_cap::History(his).volume_measure = 1.0;
+}
 
 void mat_granular(const double* eps, const double* deps, double* sig, double* his,
                   const double* prm) {
   const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
   const double ev = -(eps[0] + eps[1] + eps[2]);
-  double d = his[4];
+  granular::History h(his);
+  double d = h.damage;
 
   // 1, 2. Envelope or unloading.
-  const double em = std::max(his[2], ev);
+  const double em = std::max(h.largest_ev, ev);
   double p;
   if (em <= ev) {
-    p = curve_value(prm, 7, ev);
-    his[3] = p;
+    p = curve_value(prm, granular::loading, ev);
+    h.envelope_pressure = p;
   } else {
-    p = his[3] - k * (em - ev);
+    p = h.envelope_pressure - k * (em - ev);
   }
 
   // 3. Tensile limit.
-  const double pt = slot(prm, 10) != 0.0 ? curve_value(prm, 10, em) : 0.0;
+  const double pt =
+      slot(prm, granular::tension) != 0.0 ? curve_value(prm, granular::tension, em) : 0.0;
   if (p < pt) {
     d = 1.0;
     p = 0.0;
   }
 
   // 4. Strength.
-  double y = std::max(0.0, curve_value(prm, 8, p));
-  if (slot(prm, 9) != 0.0 && d < 1.0) y += curve_value(prm, 9, em);
+  double y = std::max(0.0, curve_value(prm, granular::strength, p));
+  if (slot(prm, granular::extra) != 0.0 && d < 1.0) y += curve_value(prm, granular::extra, em);
 
   // 5. Shear return and damage.
   double s[6];
@@ -82,10 +88,10 @@ void mat_granular(const double* eps, const double* deps, double* sig, double* hi
     const double f = y / q;
     for (double& x : s) x *= f;
     const double dep = q * (1.0 - f) / (2.0 * g);
-    his[0] += dep;
-    const double b0 = slot(prm, 11), b1 = slot(prm, 12);
-    if (b0 != 0.0 && his[3] > 0.0) {
-      d += b1 == 0.0 ? dep / b0 : dep * std::pow(1.0 - p / his[3], b1) / b0;
+    h.ep += dep;
+    const double b0 = slot(prm, granular::b0), b1 = slot(prm, granular::b1);
+    if (b0 != 0.0 && h.envelope_pressure > 0.0) {
+      d += b1 == 0.0 ? dep / b0 : dep * std::pow(1.0 - p / h.envelope_pressure, b1) / b0;
     }
   }
 
@@ -98,16 +104,17 @@ void mat_granular(const double* eps, const double* deps, double* sig, double* hi
 
   // 8. Stress and history.
   store_stress(s, p, sig);
-  his[1] = std::exp(ev);
-  his[2] = em;
-  his[4] = d;
+  h.volume_ratio = std::exp(ev);
+  h.largest_ev = em;
+  h.damage = d;
 }
 
 void mat_granular_cap(const double* eps, const double* deps, double* sig, double* his,
                       const double* prm) {
   const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
   const double ev = static_cast<double>(static_cast<float>(-(eps[0] + eps[1] + eps[2])));
-  double d = his[4];
+  granular_cap::History h(his);
+  double d = h.damage;
 
   // 1. Trial.
   double p = -mean_normal(sig) - k * (deps[0] + deps[1] + deps[2]);
@@ -116,28 +123,31 @@ void mat_granular_cap(const double* eps, const double* deps, double* sig, double
   double q = von_mises_of(s);
 
   // 2. Cap, shear limit and cohesion at the compaction measure.
-  const double c = slot(prm, 14) + his[2];
-  const double x = std::max(1e-10, curve_value(prm, 7, c));
-  const double xi = slot(prm, 9);
-  const double ys = std::min(slot(prm, 11), slot(prm, 10) * x);
-  const double m = (slot(prm, 8) != 0.0 && d < 1.0) ? curve_value(prm, 8, c) : 0.0;
+  const double c = slot(prm, granular_cap::offset) + h.compaction;
+  const double x = std::max(1e-10, curve_value(prm, granular_cap::cap_curve, c));
+  const double xi = slot(prm, granular_cap::xi);
+  const double ys = std::min(slot(prm, granular_cap::sig_cap), slot(prm, granular_cap::eta) * x);
+  const double m = (slot(prm, granular_cap::cohesion) != 0.0 && d < 1.0)
+                       ? curve_value(prm, granular_cap::cohesion, c)
+                       : 0.0;
 
   // 3. Cap ratio.
   const double n = xi != 0.0 ? p / (xi * x) : 0.0;
-  const double b0 = slot(prm, 12), b1 = std::round(slot(prm, 13));
+  const double b0 = slot(prm, granular_cap::b0), b1 = std::round(slot(prm, granular_cap::b1));
   if (n < 1.0) {
     // 4. Shear region.
     double y;
     if (n >= 0.0) y = m + ys * n;
     else if (m != 0.0) y = (1.0 - std::min(1.0, std::fabs(p) / std::fabs(m))) * m;
-    else y = his[3];
+    else
+      y = h.strength;
     y = std::max(0.0, y);
-    his[3] = y;
+    h.strength = y;
     if (q > y) {
       const double f = y / q;
       for (double& v : s) v *= f;
       const double dep = q * (1.0 - f) / (3.0 * g);
-      his[0] += dep;
+      h.ep += dep;
       if (b0 != 0.0 && x > 0.0)
         d += b1 == 0.0 ? dep / b0 : dep * std::pow(1.0 - p / x, b1) / b0;
     }
@@ -153,15 +163,15 @@ void mat_granular_cap(const double* eps, const double* deps, double* sig, double
     c.k = k;
     c.g = g;
     c.ev = ev;
-    c.plastic = his[0];
-    c.compaction = his[2];
-    his[3] = c.o;
+    c.plastic = h.ep;
+    c.compaction = h.compaction;
+    h.strength = c.o;
     granular_cap_project(c, granular_cap_max_passes);
     q = c.q;
     p = c.p;
     for (int i = 0; i < 6; ++i) s[i] = c.s[i];
-    his[0] = c.plastic;
-    his[2] = c.compaction;
+    h.ep = c.plastic;
+    h.compaction = c.compaction;
     if (c.healed) d = 0.0;
   }
 
@@ -175,6 +185,6 @@ void mat_granular_cap(const double* eps, const double* deps, double* sig, double
 
   // 7. Stress and history.
   store_stress(s, p, sig);
-  his[1] = static_cast<double>(std::exp(static_cast<float>(ev))) - p / k;
-  his[4] = d;
+  h.volume_measure = static_cast<double>(std::exp(static_cast<float>(ev))) - p / k;
+  h.damage = d;
 }

@@ -4,15 +4,8 @@
 #include <cmath>
 
 #include "materials/material_common.h"
+#include "materials/material_fields.h"
 #include "state/run_control.h"
-
-namespace {
-
-constexpr int32_t s_a = 7, s_b = 8, s_c = 9, s_m = 10, s_n = 11, s_eps0 = 12, s_t = 13,
-                  s_phel = 16, s_beta = 17, s_d1 = 18, s_d2 = 19, s_k1 = 20, s_k2 = 21,
-                  s_k3 = 22, s_erode = 23, s_y = 24, s_shel = 25;
-
-}  // namespace
 
 double ceramic_cubic_pressure(double k1, double k2, double k3, double mu, double& tangent) {
   if (mu > 0.0) {
@@ -50,22 +43,25 @@ double jh_ceramic_hel_pressure(double hel, double k1, double k2, double k3, doub
 }
 
 void init_mat_jh_ceramic(double* prm, double* his) {
-  if (slot(prm, s_eps0) == 0.0) prm[s_eps0 - 1] = 1.0;
-  if (slot(prm, s_d1) == 0.0) prm[s_d1 - 1] = 1e-10;
-  if (his[4] == 0.0) his[4] = 1.0;
+  // eps0 (1 where the report did not set it) and D1.
+  apply_field_defaults(jh_ceramic::fields, prm, 1.0);
+  jh_ceramic::History h(his);
+  if (h.volume_ratio == 0.0) h.volume_ratio = 1.0;
 }
 
 void mat_jh_ceramic(const double* deps, double* sig, int32_t& fail, double* his,
                     const double* prm, double vol, double vol0, double& k2, int32_t /*elem*/,
                     int32_t /*ip*/) {
   const double dt = time_step, g = slot(prm, slot_shear_modulus);
-  const double k1 = slot(prm, s_k1);
-  const int32_t erode = rounded(slot(prm, s_erode));
+  jh_ceramic::History h(his);
+  const double k1 = slot(prm, jh_ceramic::k1);
+  const int32_t erode = rounded(slot(prm, jh_ceramic::erode));
 
   // 1, 2. Pressure law.
   const double mu = vol0 / vol - 1.0;
   double tangent = 0.0;
-  const double p = ceramic_cubic_pressure(k1, slot(prm, s_k2), slot(prm, s_k3), mu, tangent);
+  const double p =
+      ceramic_cubic_pressure(k1, slot(prm, jh_ceramic::k2), slot(prm, jh_ceramic::k3), mu, tangent);
   k2 = std::max(k2, tangent);
 
   // 3. Deviatoric trial.
@@ -75,31 +71,33 @@ void mat_jh_ceramic(const double* deps, double* sig, int32_t& fail, double* his,
 
   // 4. Filtered equivalent stress.
   double qf = q;
-  const double y = slot(prm, s_y);
+  const double y = slot(prm, jh_ceramic::y);
   if (y != 0.0) {
     const double z = std::exp(-y * dt);
-    qf = his[2] * z + (1.0 - z) * q;
+    qf = h.filtered * z + (1.0 - z) * q;
   }
-  his[2] = qf;
+  h.filtered = qf;
 
   // 5. Rate factor.
   const double rate = equivalent_deviatoric_rate(deps, dt);
-  const double rf = 1.0 + slot(prm, s_c) * std::log(std::max(1.0, rate / slot(prm, s_eps0)));
+  const double rf =
+      1.0 + slot(prm, jh_ceramic::c) * std::log(std::max(1.0, rate / slot(prm, jh_ceramic::eps0)));
 
   // 6, 7. Strengths and fracture strain.
-  double bulking = his[1];
-  const double phel = slot(prm, s_phel), shel = slot(prm, s_shel);
-  const double ps = (p + bulking) / phel, ts = slot(prm, s_t) / phel;
+  double bulking = h.bulking;
+  const double phel = slot(prm, jh_ceramic::phel), shel = slot(prm, jh_ceramic::shel);
+  const double ps = (p + bulking) / phel, ts = slot(prm, jh_ceramic::t) / phel;
   const double sum = std::max(0.0, ps + ts);
-  const double si = slot(prm, s_a) * shel * std::pow(sum, slot(prm, s_n)) * rf;
-  const double sf = erode < 2
-                        ? slot(prm, s_b) * shel * std::pow(std::max(0.0, ps), slot(prm, s_m)) * rf
-                        : si;
-  const double d2 = slot(prm, s_d2);
-  const double ef = d2 != 0.0 ? slot(prm, s_d1) * std::pow(sum, d2) : slot(prm, s_d1);
+  const double si = slot(prm, jh_ceramic::a) * shel * std::pow(sum, slot(prm, jh_ceramic::n)) * rf;
+  const double sf = erode < 2 ? slot(prm, jh_ceramic::b) * shel *
+                                    std::pow(std::max(0.0, ps), slot(prm, jh_ceramic::m)) * rf
+                              : si;
+  const double d2 = slot(prm, jh_ceramic::d2);
+  const double ef =
+      d2 != 0.0 ? slot(prm, jh_ceramic::d1) * std::pow(sum, d2) : slot(prm, jh_ceramic::d1);
 
   // 8, 9. Yield with damage and bulking.
-  double d = his[3];
+  double d = h.damage;
   const double sd = si + d * (sf - si);
   if (qf > sd && q > sd) {
     double a;
@@ -112,23 +110,24 @@ void mat_jh_ceramic(const double* deps, double* sig, int32_t& fail, double* his,
     }
     for (double& x : s) x *= a;
     const double dep = q * (1.0 - a) / (3.0 * g);
-    his[0] += dep;
+    h.ep += dep;
     d = std::min(1.0, d + dep / ef);
     if (mu > 0.0) {
       const double snew = si + (sf - si) * d;
       // The released energy can be smaller than the stored bulking energy
       // when the fractured strength exceeds the intact one: the radicand is
       // held at 0 then, so the pressure stays a number.
-      const double radicand = (bulking + k1 * mu) * (bulking + k1 * mu) +
-                              2.0 * slot(prm, s_beta) * k1 * (sd * sd - snew * snew) / (6.0 * g);
+      const double radicand =
+          (bulking + k1 * mu) * (bulking + k1 * mu) +
+          2.0 * slot(prm, jh_ceramic::beta) * k1 * (sd * sd - snew * snew) / (6.0 * g);
       bulking = std::sqrt(std::max(0.0, radicand)) - k1 * mu;
     }
-    his[1] = bulking;
-    his[3] = d;
+    h.bulking = bulking;
+    h.damage = d;
   }
 
   // 10, 11. Total pressure, failure.
-  his[4] = mu + 1.0;
+  h.volume_ratio = mu + 1.0;
   double total = p + bulking;
   if (erode < 2 && d == 1.0) total = std::max(0.0, total);
   store_stress(s, total, sig);

@@ -4,15 +4,66 @@
 // falling with a tensile damage; the glue adds a compressive through-
 // thickness stress, a power law up to the gap strain and linear beyond,
 // reduced by its own compaction damage.
-//
-// Parameters: 2, 3 sheet E and nu; 7 glue stiffness Kg; 8 eps_gap; 9 beta;
-// 10 p_buckling; 11, 12 t_0, t_max; 13 s_0; 14 s_max; derived 15
-// g = -ln(1 - eps_gap); 43, 44 sheet G and K.
-// History: 1-9 axis matrix, 10 energy released by damage, 12 tensile damage
-// D, 13 glue compaction damage w.
 #pragma once
 
 #include <cstdint>
+
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
+namespace hybrix {
+
+// Parameter slots (2, 3: Young's modulus and Poisson's ratio of the sheets,
+// whose shear and bulk moduli are in the common slots).
+inline constexpr int32_t glue_stiffness = 7;  // Kg
+inline constexpr int32_t eps_gap = 8;         // gap strain of the glue layer
+inline constexpr int32_t beta = 9;            // exponent of the glue law
+inline constexpr int32_t p_buckling = 10;     // stiffening of the shear with stretch
+inline constexpr int32_t t_0 = 11;            // principal strain at which tensile damage starts
+inline constexpr int32_t t_max = 12;          // principal strain at which it ends
+inline constexpr int32_t s_0 = 13;            // largest compaction damage of the glue
+inline constexpr int32_t s_max = 14;          // compression at which s_0 is reached
+inline constexpr int32_t gap = 15;            // derived: -ln(1 - eps_gap)
+
+// The history words of a point.
+struct History {
+  double* axes;          // 9 words: the material axes
+  double& released;      // energy released by the damage
+  double& damage;        // tensile damage D
+  double& compaction;    // glue compaction damage w
+  explicit History(double* his)
+      : axes(his), released(his[9]), damage(his[11]), compaction(his[12]) {}
+};
+
+// The fields of *MAT_HYBRIX (the columns are those of MaterialField). A unit
+// block converts none of them.
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "mass density", ""},
+    {slot_youngs_modulus, 1, 3, "E", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "Young's modulus of the sheets", "Young's modulus"},
+    {slot_poissons_ratio, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "-1 to 0.5",
+     "Poisson's ratio of the sheets", "Poisson's ratio"},
+    {glue_stiffness, 2, 9, "glue stiffness", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "glue modulus", "Glue stiffness"},
+    {eps_gap, 2, 10, "eps_gap", unit_kind::strain, FieldDefault::none, 0.0, "", FieldCheck::none, "0 to 1",
+     "gap strain of the glue layer", "eps_gap"},
+    {beta, 2, 11, "beta", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "exponent of the glue law", "beta"},
+    {p_buckling, 2, 12, "p_buckling", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "stiffening of the shear response with stretch", "p_buckling"},
+    {t_0, 2, 13, "t_0", unit_kind::strain, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "principal strain at which tensile damage starts", "t_0"},
+    {t_max, 2, 14, "t_max", unit_kind::strain, FieldDefault::constant, 1e20, "1e20", FieldCheck::none, "",
+     "principal strain at which it ends", "t_max"},
+    {s_0, 2, 15, "s_0", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "0 to 1",
+     "largest compaction damage of the glue", "s_0"},
+    {s_max, 2, 16, "s_max", unit_kind::strain, FieldDefault::constant, 1e20, "1e20", FieldCheck::none, "",
+     "through-thickness compression at which s_0 is reached", "s_max"},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
+
+}  // namespace hybrix
 
 // One integration point: the stress is replaced.
 void mat_hybrix(const double* eps, double* sig, double* his, double vol, const double* prm);

@@ -14,7 +14,9 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 constexpr double pi2 = 9.869604401089358;
 
-bool two_families(const double* prm) { return rounded(slot(prm, 19)) == 2; }
+bool two_families(const double* prm) {
+  return rounded(slot(prm, tissue::families)) == 2;
+}
 
 // Symmetric 3x3 as nine values (column order) from six (11, 22, 33, 12, 23, 13).
 void full(const double s[6], double m[9]) {
@@ -26,21 +28,23 @@ void full(const double s[6], double m[9]) {
 
 // The structure tensors of the point in global axes (one or two).
 int32_t structure_tensors(const double* his, const double* prm, double h[2][6]) {
+  const tissue::ConstHistory hs(his);
   double ka, kb, kc;
-  if (rounded(slot(prm, 23)) == 1) {
-    ka = his[9], kb = his[10], kc = his[11];
+  if (rounded(slot(prm, tissue::texture)) == 1) {
+    ka = hs.weight_a, kb = hs.weight_b, kc = hs.weight_c;
   } else {
-    const double x = std::exp(-2.0 * slot(prm, 7) * slot(prm, 7)), f = slot(prm, 8);
+    const double x = std::exp(-2.0 * slot(prm, tissue::zeta) * slot(prm, tissue::zeta)),
+                 f = slot(prm, tissue::f);
     ka = 0.5 * (1.0 + x);
     kb = f * (1.0 - x) / 2.0;
     kc = (1.0 - f) * (1.0 - x) / 2.0;
   }
   const int32_t families = two_families(prm) ? 2 : 1;
-  const double* axis[3] = {his, his + 3, his + 6};
+  const double* axis[3] = {hs.axes, hs.axes + 3, hs.axes + 6};
   for (int32_t n = 0; n < families; ++n) {
     double local[3][3] = {{ka, 0, 0}, {0, kb, 0}, {0, 0, kc}};
     if (families == 2) {
-      const double t = n == 0 ? slot(prm, 20) : -slot(prm, 20);
+      const double t = n == 0 ? slot(prm, tissue::theta) : -slot(prm, tissue::theta);
       const double c = std::cos(t), s = std::sin(t);
       local[0][0] = ka * c * c + kb * s * s;
       local[1][1] = ka * s * s + kb * c * c;
@@ -78,7 +82,7 @@ void second_kind_stress(const double c[6], const double h[2][6], int32_t familie
   const double cinv[6] = {ci[0], ci[4], ci[8], ci[3], ci[7], ci[6]};
   const double i1 = c[0] + c[1] + c[2];
   const double j = std::sqrt(det), jm23 = std::cbrt(1.0 / det);
-  const double mu = slot(prm, 2), kappa = slot(prm, 9);
+  const double mu = slot(prm, tissue::mu), kappa = slot(prm, tissue::kappa);
   const double identity[6] = {1, 1, 1, 0, 0, 0};
   for (int k = 0; k < 6; ++k)
     s[k] = 2.0 * mu * jm23 * (identity[k] - i1 / 3.0 * cinv[k]) + kappa * (j * j - 1.0) * cinv[k];
@@ -96,14 +100,14 @@ void second_kind_stress(const double c[6], const double h[2][6], int32_t familie
 
 void tissue_fibre_law(const double* prm, double i4b, double& g, double& ff) {
   const double l = std::sqrt(i4b);
-  if (rounded(slot(prm, 15)) != 1) {
-    const double k1 = slot(prm, 16), k2 = slot(prm, 17);
+  if (rounded(slot(prm, tissue::law)) != 1) {
+    const double k1 = slot(prm, tissue::k1), k2 = slot(prm, tissue::k2);
     const double e = std::exp(k2 * (i4b - 1.0) / 2.0);
     g = k1 * (e - 1.0) / l;
     ff = l * k1 * k2 * e;
     return;
   }
-  const double v = slot(prm, 16), w0 = slot(prm, 17), ef = slot(prm, 18);
+  const double v = slot(prm, tissue::k1), w0 = slot(prm, tissue::k2), ef = slot(prm, tissue::ef);
   const double w = std::sqrt(v * v + (2.0 * pi * w0) * (2.0 * pi * w0));
   const double ls = w / v, ls2 = ls * ls;
   const double gc = ef / ((v / w) * (v / w) +
@@ -153,9 +157,9 @@ void mat_tissue_dispersed(double* sig, const double* fmat, const double* umat, c
   sig[4] = out[7] / j;
   sig[5] = out[6] / j;
 
-  if (rounded(slot(prm, 21)) == 1) {
+  if (rounded(slot(prm, tissue::stiffness)) == 1) {
     k1 = std::max(k1, ff_max);
-    k2 = std::max(k2, slot(prm, 9));
+    k2 = std::max(k2, slot(prm, tissue::kappa));
     return;
   }
   // Tangent of S with respect to the Green strain by central differences,
@@ -187,25 +191,28 @@ void mat_tissue_dispersed(double* sig, const double* fmat, const double* umat, c
 }
 
 void init_mat_tissue_dispersed(double* his, const double* prm) {
-  if (slot(prm, 20) == 0.0 && two_families(prm)) {
+  if (slot(prm, tissue::theta) == 0.0 && two_families(prm)) {
     const int32_t entry = material_entry_of(material_index_of_parameters(prm));
-    input_error(1030, entry, material_card_line(entry, 3), 6, 104, 1);
+    const MaterialField& row = *field_of_slot(tissue::fields, tissue::theta);
+    input_error(1030, entry, material_card_line(entry, row.card), row.field - 8 * (row.card - 1),
+                104, 1);
   }
-  double* a = his;
-  double* b = his + 3;
-  double* c = his + 6;
+  tissue::History hs(his);
+  double* a = hs.axes;
+  double* b = hs.axes + 3;
+  double* c = hs.axes + 6;
   double la = 0.0, lb = 0.0;
   normalize3(a, la);
   normalize3(b, lb);
   if (la == 0.0 || lb == 0.0) {
-    for (int i = 0; i < 9; ++i) his[i] = (i % 4 == 0) ? 1.0 : 0.0;
+    for (int i = 0; i < 9; ++i) hs.axes[i] = (i % 4 == 0) ? 1.0 : 0.0;
   } else {
     double length = 0.0;
     cross3(a, b, c);
     normalize3(c, length);
     cross3(c, a, b);
   }
-  his[9] = la;
-  his[10] = lb;
-  his[11] = 1.0 - la - lb;
+  hs.weight_a = la;
+  hs.weight_b = lb;
+  hs.weight_c = 1.0 - la - lb;
 }

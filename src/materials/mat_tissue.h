@@ -4,16 +4,76 @@
 // the fibres follow an exponential law or a crimped-fibre law that
 // straightens at a given stretch. The stress is a total quantity from the
 // deformation gradient.
-//
-// Parameters: 2 mu; 7 zeta; 8 f; 9 kappa; 15 fibre law (1 crimped); 16, 17
-// k1, k2 (crimped: v, w0); 18 Ef; 19 number of fibre families (2: two, else
-// one); 20 theta; 21 stiffness calculation (1: from the fibre laws);
-// 23 texture (1: weights from the initial direction lengths).
-// History: 1-9 orthonormal axes a, b, c; 10, 11 lengths of the initial a and
-// b; 12 1 minus both.
 #pragma once
 
 #include <cstdint>
+
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
+
+namespace tissue {
+
+// Parameter slots.
+inline constexpr int32_t mu = 2;         // shear modulus of the ground matrix
+inline constexpr int32_t zeta = 7;       // dispersion of the fibre directions
+inline constexpr int32_t f = 8;          // share of the dispersion in the plane of a and b
+inline constexpr int32_t kappa = 9;      // bulk parameter
+inline constexpr int32_t law = 15;       // fibre law: 1 crimped, else exponential
+inline constexpr int32_t k1 = 16;        // exponential k1; crimped: the amplitude ratio v
+inline constexpr int32_t k2 = 17;        // exponential k2; crimped: the crimp ratio w0
+inline constexpr int32_t ef = 18;        // fibre modulus of the crimped law
+inline constexpr int32_t families = 19;  // 2: two fibre families, else one
+inline constexpr int32_t theta = 20;     // half-angle between the two families
+inline constexpr int32_t stiffness = 21; // 1: the time-step estimate from the fibre laws
+inline constexpr int32_t texture = 23;   // 1: weights from the initial direction lengths
+
+// The history words of a point (T is double or const double).
+template <class T>
+struct HistoryOf {
+  T* axes;       // 9 words: the orthonormal axes a, b, c
+  T& weight_a;   // length of the initial a
+  T& weight_b;   // length of the initial b
+  T& weight_c;   // 1 minus both
+  explicit HistoryOf(T* his) : axes(his), weight_a(his[9]), weight_b(his[10]), weight_c(his[11]) {}
+};
+using History = HistoryOf<double>;
+using ConstHistory = HistoryOf<const double>;
+
+// The fields of *MAT_TISSUE_DISPERSED (the columns are those of
+// MaterialField). A unit block converts none of them.
+inline constexpr MaterialField field_rows[] = {
+    {slot_density, 1, 2, "density", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "mass density", ""},
+    {mu, 1, 3, "mu", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "shear modulus of the ground matrix", "Isotropic shear modulus"},
+    {zeta, 2, 9, "zeta", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "dispersion of the fibre directions", "zeta"},
+    {f, 2, 10, "f", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "0 to 1",
+     "share of the dispersion in the plane of axes 1 and 2", "f"},
+    {kappa, 2, 11, "kappa", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "more than 0",
+     "bulk parameter of the volumetric response", "kappa"},
+    {law, 3, 17, "type", unit_kind::none, FieldDefault::none, 0.0, "0 (exponential)", FieldCheck::none, "1 crimped, other values exponential",
+     "fibre law", "Type"},
+    {k1, 3, 18, "k1 or v", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "exponential law: k1; crimped law: the crimp amplitude ratio", "(A/H0)"},
+    {k2, 3, 19, "k2 or w0", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "",
+     "exponential law: k2; crimped law: the crimp ratio", "(B/R0)"},
+    {ef, 3, 20, "Ef", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "",
+     "fibre modulus of the crimped law", "Ef"},
+    {families, 3, 21, "fibres", unit_kind::none, FieldDefault::none, 0.0, "1", FieldCheck::none, "1 or 2",
+     "number of fibre families", "Number of fibers"},
+    {theta, 3, 22, "theta", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "radians",
+     "half-angle between the two families", "theta"},
+    {stiffness, 3, 23, "stiffness", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "0 or 1",
+     "1: the stiffness estimate of the time step from the fibre laws; other values: from the "
+     "full tangent",
+     "Stiffness calculation"},
+    {texture, 4, 25, "texture", unit_kind::none, FieldDefault::none, 0.0, "0", FieldCheck::none, "0 or 1",
+     "1: dispersion weights from the lengths of the initial direction vectors", "Texture"},
+};
+inline constexpr MaterialFieldTable fields = field_rows;
+
+}  // namespace tissue
 
 // One integration point: the stress is replaced; k1 and k2 are raised to the
 // point's shear and bulk stiffness estimates.

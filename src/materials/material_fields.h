@@ -43,6 +43,7 @@ inline constexpr int32_t force_per_length = 13;
 inline constexpr int32_t toughness = 14;
 inline constexpr int32_t specific_heat = 18;
 inline constexpr int32_t strain = 28;
+inline constexpr int32_t angle = 29;  // degrees, never converted
 // A field of the quantity that unit blocks nevertheless leave as written.
 inline constexpr int32_t as_written(int32_t quantity) { return -quantity; }
 }  // namespace unit_kind

@@ -22,13 +22,20 @@
 #include "materials/mat_fibre.h"
 #include "materials/mat_forming.h"
 #include "materials/mat_hss.h"
+#include "materials/mat_cable.h"
+#include "materials/mat_eight_chain.h"
+#include "materials/mat_fabric.h"
+#include "materials/mat_forming_r.h"
 #include "materials/mat_jc_field.h"
 #include "materials/mat_johnson_cook.h"
+#include "materials/mat_laminate.h"
 #include "materials/mat_metal.h"
 #include "materials/mat_mooney_rivlin.h"
 #include "materials/mat_orthotropic.h"
 #include "materials/mat_porous_foam.h"
 #include "materials/mat_tervane.h"
+#include "materials/mat_multilayer.h"
+#include "materials/mat_tissue.h"
 #include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
@@ -462,32 +469,35 @@ void creep_rules(const MaterialEntry& m, Reference& ref) {
 // Sheet plasticity with Lankford coefficients: the hardening curve and the
 // curves of xi and the R-values as record indices (slots 7 and 24 to 27).
 void forming_r_rules(const MaterialEntry& m) {
+  using namespace forming_r;
   double* prm = m.prm;
   const int32_t* fcn =
       ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (m.index - 1);
-  const int32_t curve_id = static_cast<int32_t>(slot(prm, 7));
+  const auto error_at = [&m](int32_t k, int32_t message) {
+    const MaterialField& row = *field_of_slot(fields, k);
+    m.error(row.card, field_on_card(row), message);
+  };
+  const int32_t curve_id = static_cast<int32_t>(slot(prm, curve));
   const int32_t record = curve_record_of(curve_id);
-  if (record == 0) m.error(2, 1, 10);
-  prm[6] = record;
-  line_real("Young's modulus", slot(prm, 2));
-  line_real("Poisson's ratio", slot(prm, 3));
+  if (record == 0) error_at(curve, 10);
+  set_slot(prm, curve, record);
+  field_lines(fields, prm, slot_youngs_modulus, slot_poissons_ratio);
   line_int("lcid", curve_id);
+  // xi and the R-values, or the curves their function references name.
   static constexpr const char* curve_labels[] = {"lcxi", "lc00", "lc45", "lc90"};
-  static constexpr const char* value_labels[] = {"xi", "R00", "R45", "R90"};
   for (int32_t i = 0; i < 4; ++i) {
-    const int32_t k = 8 + i, id = fcn[k - 1];
-    prm[23 + i] = 0.0;
+    const int32_t k = xi + i, id = fcn[k - 1];
+    set_slot(prm, xi_curve + i, 0.0);
     if (id != 0) {
       line_int(curve_labels[i], id);
       const int32_t found = curve_record_of(id);
-      if (found == 0) m.error(2, 2 + i, 10);
-      prm[23 + i] = found;
+      if (found == 0) error_at(k, 10);
+      set_slot(prm, xi_curve + i, found);
     } else {
-      line_real(value_labels[i], slot(prm, k));
+      line_real(field_of_slot(fields, k)->label, slot(prm, k));
     }
   }
-  line_real("s0", slot(prm, 12));
-  line_real("s1", slot(prm, 13));
+  field_lines(fields, prm, s0, s1);
 }
 
 // HSS: the curves of E, nu, A, B, n over temperature and of the viscous
@@ -706,71 +716,74 @@ void orthotropic_rules(const MaterialEntry& m, int32_t& brittle_damage_present) 
   }
 }
 
+// The report lines of every labelled field of a table, in slot order; the
+// fields of the slots in whole are whole numbers.
+void whole_field_lines(MaterialFieldTable table, const double* prm,
+                       std::initializer_list<int32_t> whole) {
+  for (const MaterialField& row : table) {
+    if (row.label[0] == '\0') continue;
+    if (std::find(whole.begin(), whole.end(), row.slot) != whole.end())
+      line_int(row.label, rounded(slot(prm, row.slot)));
+    else
+      line_real(row.label, slot(prm, row.slot));
+  }
+}
+
 // Multilayer orthotropic: signed failure strains, the ply angles in radians
 // (printed in degrees) and the erosion choice as the failure type.
 void multilayer_rules(const MaterialEntry& m) {
+  using namespace multilayer;
   double* prm = m.prm;
-  prm[11] = std::fabs(prm[11]);
-  prm[12] = -std::fabs(prm[12]);
-  slot_lines(prm, 2, {"E1", "E2", "G12", "pr12"});
-  slot_lines(prm, 7, {"E3", "G13", "G23", "pr13", "pr23", "eps_t", "eps_c"});
-  line_int("erode", rounded(slot(prm, 14)));
-  line_int("ndir", rounded(slot(prm, 15)));
-  slot_lines(prm, 16, {"dir1", "dir2", "dir3", "dir4", "dir5", "dir6", "dir7", "c"});
-  for (int32_t k = 16; k <= 22; ++k) prm[k - 1] *= 0.017453292519943295;
-  prm[80] = prm[13];
+  set_slot(prm, eps_t, std::fabs(slot(prm, eps_t)));
+  set_slot(prm, eps_c, -std::fabs(slot(prm, eps_c)));
+  whole_field_lines(fields, prm, {erode, ndir});
+  for (int32_t k = dir1; k < dir1 + 7; ++k) set_slot(prm, k, slot(prm, k) * 0.017453292519943295);
+  set_slot(prm, slot_erosion_flag, slot(prm, erode));
 }
 
 // Soft tissue: the reference E from the matrix and fibre moduli, nu 0, the
 // bulk parameter as the bulk modulus.
 void tissue_rules(const MaterialEntry& m, Reference& ref) {
   double* prm = m.prm;
-  line_real("Isotropic shear modulus", slot(prm, 2));
-  slot_lines(prm, 7, {"zeta", "f", "kappa"});
-  line_int("Type", rounded(slot(prm, 15)));
-  slot_lines(prm, 16, {"(A/H0)", "(B/R0)", "Ef"});
-  line_int("Number of fibers", rounded(slot(prm, 19)));
-  line_real("theta", slot(prm, 20));
-  line_int("Stiffness calculation", rounded(slot(prm, 21)));
-  line_int("Texture", rounded(slot(prm, 23)));
-  ref.e = std::max(2.0 * slot(prm, 2), slot(prm, 18));
+  whole_field_lines(tissue::fields, prm,
+                    {tissue::law, tissue::families, tissue::stiffness, tissue::texture});
+  ref.e = std::max(2.0 * slot(prm, tissue::mu), slot(prm, tissue::ef));
   ref.nu = 0.0;
   ref.g = ref.e / 2.0;
-  ref.k = slot(prm, 9);
+  ref.k = slot(prm, tissue::kappa);
 }
 
 // Eight-chain rubber: G = mu and K = the deck's bulk modulus; slots 2 and 3
 // then hold 3 mu and 0.49, and the erosion choice is the failure type.
 void bergstrom_boyce_rules(const MaterialEntry& m, Reference& ref) {
+  namespace bb = bergstrom_boyce;
   double* prm = m.prm;
-  ref.g = slot(prm, 7);
-  ref.k = slot(prm, 2);
-  line_real("bulk", ref.k);
-  slot_lines(prm, 7, {"mu", "lam_lock", "a0", "a1", "vf_max", "gamma0", "xi", "B", "tau0", "Q",
-                      "C", "m", "cdec", "beta", "Wc"});
-  line_int("erode", rounded(slot(prm, 22)));
-  slot_lines(prm, 23, {"b0", "b1", "b2"});
-  ref.e = 3.0 * slot(prm, 7);
+  ref.g = slot(prm, bb::mu);
+  ref.k = slot(prm, bb::bulk);
+  whole_field_lines(bb::fields, prm, {bb::erode});
+  ref.e = 3.0 * slot(prm, bb::mu);
   ref.nu = 0.49;
-  prm[1] = ref.e;
-  prm[2] = ref.nu;
-  prm[80] = prm[21];
+  set_slot(prm, slot_youngs_modulus, ref.e);
+  set_slot(prm, slot_poissons_ratio, ref.nu);
+  set_slot(prm, slot_erosion_flag, slot(prm, bb::erode));
 }
 
 // Fabric: failure strains of 0 mean no limit, the strains' consistency, and
 // the angles in radians (printed in degrees).
-void fabric_rules(const MaterialEntry& m) {
+void fabric_rules(const MaterialEntry& m, double r0) {
+  using namespace fabric;
   double* prm = m.prm;
-  for (int32_t k : {9, 10, 11})
-    if (prm[k - 1] == 0.0) prm[k - 1] = 1e20;
-  if (slot(prm, 9) < slot(prm, 8)) m.error(2, 3, 230);
-  if (slot(prm, 10) < slot(prm, 9)) m.error(2, 4, 231);
-  if (slot(prm, 24) > 0.0 && slot(prm, 8) > 0.0) m.error(2, 2, 236);
-  slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
-  slot_lines(prm, 7, {"E_f", "eps_l", "eps_f0", "eps_f1", "eps_erode", "sig_y"});
-  slot_lines(prm, 15, {"ang_1", "ang_2", "ang_3", "ang_4", "vf_1", "vf_2", "vf_3", "vf_4", "c",
-                       "xi", "c", "eps_0"});
-  for (int32_t k = 15; k <= 18; ++k) prm[k - 1] *= 0.017453292519943295;
+  const auto error_at = [&m](int32_t k, int32_t message) {
+    const MaterialField& row = *field_of_slot(fields, k);
+    m.error(row.card, field_on_card(row), message);
+  };
+  apply_field_defaults(fields, prm, r0);  // the failure strains
+  if (slot(prm, eps_f0) < slot(prm, eps_l)) error_at(eps_f0, 230);
+  if (slot(prm, eps_f1) < slot(prm, eps_f0)) error_at(eps_f1, 231);
+  if (slot(prm, xi) > 0.0 && slot(prm, eps_l) > 0.0) error_at(eps_l, 236);
+  field_lines(fields, prm);
+  for (int32_t k = angle1; k < angle1 + 4; ++k)
+    set_slot(prm, k, slot(prm, k) * 0.017453292519943295);
 }
 
 // Composite damage: with erode 2 or more failed elements are kept (no
@@ -1106,8 +1119,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
         line_int("bend", rounded(slot(prm, 12)));
         break;
       case 35:
-        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
-        slot_lines(prm, 7, {"Ef", "Ef2"});
+        field_lines(cable::fields, prm);
         break;
       case 39:
         // The grains of *POWDER_BURN: no stress of their own; the gas they
@@ -1126,8 +1138,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         line_int("erode", rounded(slot(prm, fibre::erode)));
         break;
       case 26:
-        ref.e = std::max({slot(prm, 2), slot(prm, 3), slot(prm, 7)});
-        ref.nu = slot(prm, 5);
+        ref.e = std::max({slot(prm, multilayer::e1), slot(prm, multilayer::e2),
+                          slot(prm, multilayer::e3)});
+        ref.nu = slot(prm, multilayer::pr12);
         ref.g = ref.e / (2.0 * (1.0 + ref.nu));
         ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
         multilayer_rules(m);
@@ -1151,15 +1164,13 @@ void print_material_properties(int32_t& brittle_damage_present) {
         composite_rules(m, r0);
         break;
       case 44:
-        fabric_rules(m);
+        fabric_rules(m, r0);
         break;
       case 40:
         bergstrom_boyce_rules(m, ref);
         break;
       case 43:
-        slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
-        slot_lines(prm, 7, {"Glue stiffness", "eps_gap", "beta", "p_buckling", "t_0", "t_max",
-                            "s_0", "s_max"});
+        field_lines(hybrix::fields, prm);
         break;
       case 45:
         slot_lines(prm, slot_youngs_modulus, {"Young's modulus", "Poisson's ratio"});

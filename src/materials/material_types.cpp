@@ -13,6 +13,18 @@
 #include "materials/mat_hoek_brown.h"
 #include "materials/mat_hss.h"
 #include "materials/mat_johnson_cook.h"
+#include "materials/mat_forming_r.h"
+#include "materials/mat_hjc_concrete.h"
+#include "materials/mat_ceramic.h"
+#include "materials/mat_jh_ceramic.h"
+#include "materials/mat_tissue.h"
+#include "materials/mat_eight_chain.h"
+#include "materials/mat_fabric.h"
+#include "materials/mat_multilayer.h"
+#include "materials/mat_laminate.h"
+#include "materials/mat_granular.h"
+#include "materials/mat_glass.h"
+#include "materials/mat_cable.h"
 #include "materials/mat_lee_tarver.h"
 #include "materials/mat_concrete_cap.h"
 #include "materials/mat_jc_field.h"
@@ -47,7 +59,7 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"rigid", false, false, false, true, 0, 0, false, 1, FailureRule::none, {}},  // 4
     {"", true, false, false, false, 0, 0, false, 8, FailureRule::none, {}},  // 5
     {"forming", true, false, true, true, 0, 0, false, 27, FailureRule::quarter_of_points, forming::fields},  // 6
-    {"granular", false, false, false, false, 0, 0, false, 5, FailureRule::model, {}},  // 7
+    {"granular", false, false, false, false, 0, 0, false, 5, FailureRule::model, granular::fields},  // 7
     {"fluid", true, true, false, false, 0, 0, false, 1, FailureRule::model, fluid::fields},  // 8
     {"orthotropic elastic", false, false, false, false, w3, w4, false, 19, FailureRule::model, orthotropic::fields},  // 9
     {"user defined 1", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 10
@@ -60,34 +72,34 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"user defined 8", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 17
     {"user defined 9", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 18
     {"user defined (javascript)", true, false, false, false, 0, 0, false, 0, FailureRule::none, {}},  // 19
-    {"Johnson-Holmquist ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, {}},  // 20
-    {"Holmquist-Johnson-Cook concrete", false, false, false, false, 0, w2, false, 5, FailureRule::model, {}},  // 21
+    {"Johnson-Holmquist ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, jh_ceramic::fields},  // 20
+    {"Holmquist-Johnson-Cook concrete", false, false, false, false, 0, w2, false, 5, FailureRule::model, hjc::fields},  // 21
     {"foam", false, false, true, false, 0, 0, false, 10, FailureRule::quarter_of_points, foam::fields},  // 22
     {"composite damage", true, false, false, false, 0, 0, false, 60, FailureRule::model, comp_damage::fields},  // 23
     {"creep", false, false, true, true, 0, w1 | w2, false, 14, FailureRule::model, creep::fields},  // 24
     {"orthotropic for fiber composites", true, false, false, false, 0, 0, false, 12, FailureRule::quarter_of_points, fibre::fields},  // 25
-    {"multi-layer orthotropic", false, false, false, false, w3, 0, false, 11, FailureRule::quarter_of_points, {}},  // 26
-    {"granular with cap", false, false, false, false, 0, 0, false, 5, FailureRule::model, {}},  // 27
+    {"multi-layer orthotropic", false, false, false, false, w3, 0, false, 11, FailureRule::quarter_of_points, multilayer::fields},  // 26
+    {"granular with cap", false, false, false, false, 0, 0, false, 5, FailureRule::model, granular_cap::fields},  // 27
     {"Mooney-Rivlin", false, false, false, false, w3, w4, false, 61, FailureRule::model, mooney::fields},  // 28
     {"Johnson-Cook (field version)", false, false, false, false, 0, 0, false, 22, FailureRule::quarter_of_points, jc_field::fields},  // 29
-    {"tissue dispersed", false, false, false, false, 0, w1 | w2, true, 12, FailureRule::model, {}},  // 30
-    {"ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, {}},  // 31
+    {"tissue dispersed", false, false, false, false, 0, w1 | w2, true, 12, FailureRule::model, tissue::fields},  // 30
+    {"ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, ceramic::fields},  // 31
     {"visco-plastic", false, false, true, true, 0, w1 | w3 | w4, false, 20, FailureRule::quarter_of_points, visco::fields},  // 32
-    {"forming with R-values", false, false, true, false, 0, 0, false, 21, FailureRule::model, {}},  // 33
+    {"forming with R-values", false, false, true, false, 0, 0, false, 21, FailureRule::model, forming_r::fields},  // 33
     {"concrete", false, false, false, false, w3, w2 | w4, false, 19, FailureRule::model, concrete::fields},  // 34
-    {"cable", false, false, false, false, w1 | w2, w1 | w2, false, 0, FailureRule::model, {}},  // 35
+    {"cable", false, false, false, false, w1 | w2, w1 | w2, false, 0, FailureRule::model, cable::fields},  // 35
     {"composite", true, false, false, false, w1 | w2, 0, false, 39, FailureRule::model, composite_rate::fields},  // 36
     {"woven composite", true, false, false, false, w1 | w2, 0, false, 39, FailureRule::model, composite_rate::woven_fields},  // 37
     {"rebar", true, false, false, false, 0, 0, false, 0, FailureRule::none, {}},  // 38
     {"powder burn", true, false, false, false, 0, 0, false, 2, FailureRule::none, {}},  // 39
-    {"Bergstrom-Boyce", false, false, false, false, w1 | w2 | w3, w4, false, 12, FailureRule::quarter_of_points, {}},  // 40
+    {"Bergstrom-Boyce", false, false, false, false, w1 | w2 | w3, w4, false, 12, FailureRule::quarter_of_points, bergstrom_boyce::fields},  // 40
     {"Zerilli-Armstrong", false, true, true, true, w1 | w2, 0, false, 5, FailureRule::quarter_of_points, za::fields},  // 41
     {"Hoek-Brown", false, false, false, false, 0, 0, false, 2, FailureRule::model, hoek_brown::fields},  // 42
-    {"Hybrix", false, false, false, false, w1 | w2, 0, false, 17, FailureRule::model, {}},  // 43
-    {"fabric", false, false, false, false, w1 | w2 | w3, 0, false, 38, FailureRule::quarter_of_points, {}},  // 44
+    {"Hybrix", false, false, false, false, w1 | w2, 0, false, 17, FailureRule::model, hybrix::fields},  // 43
+    {"fabric", false, false, false, false, w1 | w2 | w3, 0, false, 38, FailureRule::quarter_of_points, fabric::fields},  // 44
     {"viscous foam", false, false, false, false, w1 | w2 | w3, w4, false, 17, FailureRule::model, viscous_foam::fields},  // 45
     {"Lee-Tarver", false, false, false, false, w1 | w2, w2, false, 15, FailureRule::model, lee_tarver::fields},  // 46
-    {"glass", false, false, false, false, w1 | w2 | w3, w4, false, 15, FailureRule::model, {}},  // 47
+    {"glass", false, false, false, false, w1 | w2 | w3, w4, false, 15, FailureRule::model, glass::fields},  // 47
     {"TRIP", false, false, false, false, w1 | w2, w1 | w2, false, 22, FailureRule::model, trip::fields},  // 48
     {"modified Cam clay", true, false, false, false, w1 | w2, w1 | w2, false, 10, FailureRule::model, cam_clay::fields},  // 49
     {"HSS", false, false, true, true, 0, w3 | w4, false, 21, FailureRule::quarter_of_points, hss::fields},  // 50

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "material_point_driver.h"
+#include "materials/mat_cable.h"
 #include "state/run_control.h"
 #include "verification_cases.h"
 
@@ -94,7 +95,9 @@ TEST_F(ClosedFormResponse, MooneyRivlinSimpleShear) {
 // compression. Uniaxial strain and three unequal stretches.
 TEST_F(ClosedFormResponse, CableFibresCarryTensionOnly) {
   const Material m = table_material(35);
-  const double g = m.prm[42], bulk = m.prm[43], ef = m.prm[6], ef2 = m.prm[7];
+  const double* p = m.prm.data();
+  const double g = slot(p, slot_shear_modulus), bulk = slot(p, slot_bulk_modulus),
+               ef = slot(p, cable::ef), ef2 = slot(p, cable::ef2);
   auto fibre = [&](double e) { return e > 0.0 ? (ef + ef2 * e) * e : 0.0; };
   // The fibres take the logarithm of the stretch of U; the matrix the
   // accumulated strain. One driver at a time (they share the database).

@@ -109,25 +109,27 @@ struct Multilayer {
   int32_t nfail = 0;
   double s3 = 0.0;
   Multilayer(double erode, int32_t plies) {
-    prm[0] = 1500.0;
-    prm[1] = 60e9;   // E1
-    prm[2] = 20e9;   // E2
-    prm[3] = 5e9;    // G12
-    prm[4] = 0.3;    // pr12
-    prm[6] = 10e9;   // E3
-    prm[7] = 4e9;    // G13
-    prm[9] = 0.25;   // pr13
-    prm[10] = 0.3;   // pr23
-    prm[11] = 0.01;  // eps_t
-    prm[12] = -0.02; // eps_c
-    prm[13] = erode;
-    prm[14] = plies;
-    prm[15] = 0.0;                 // ply along axis 1
-    prm[16] = 3.14159265358979 / 2;  // ply along axis 2
+    at(slot_density) = 1500.0;
+    at(multilayer::e1) = 60e9;
+    at(multilayer::e2) = 20e9;
+    at(multilayer::g12) = 5e9;
+    at(multilayer::pr12) = 0.3;
+    at(multilayer::e3) = 10e9;
+    at(multilayer::g13) = 4e9;
+    at(multilayer::pr13) = 0.25;
+    at(multilayer::pr23) = 0.3;
+    at(multilayer::eps_t) = 0.01;
+    at(multilayer::eps_c) = -0.02;
+    at(multilayer::erode) = erode;
+    at(multilayer::ndir) = plies;
+    at(multilayer::dir1) = 0.0;                       // ply along axis 1
+    at(multilayer::dir1 + 1) = 3.14159265358979 / 2;  // ply along axis 2
     const double q[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    for (int i = 0; i < 9; ++i) his[static_cast<size_t>(1 + i)] = q[i];
+    for (int i = 0; i < 9; ++i) h().axes[i] = q[i];
     init_mat_multilayer_orthotropic(prm.data(), his.data(), s3);
   }
+  double& at(int32_t k) { return prm[static_cast<size_t>(k - 1)]; }
+  multilayer::History h() { return multilayer::History(his.data()); }
   void update(const Six& eps) {
     const Six d{};
     mat_multilayer_orthotropic(eps.data(), d.data(), sig.data(), nfail, his.data(), prm.data());
@@ -154,7 +156,7 @@ TEST_F(FibreLaminateTest, MultilayerPlyStrainDamage) {
   for (const Case& c : cases) {
     Multilayer m(c.erode, c.plies);
     m.update(c.eps);
-    EXPECT_DOUBLE_EQ(m.his[0], c.damage) << c.why;
+    EXPECT_DOUBLE_EQ(m.h().damage, c.damage) << c.why;
     EXPECT_EQ(m.nfail, c.nfail) << c.why;
     if (c.pressure_only) {
       EXPECT_DOUBLE_EQ(m.sig[0], m.sig[1]) << c.why;
@@ -173,7 +175,7 @@ TEST_F(FibreLaminateTest, MultilayerLargeIncrementZeroesTheStress) {
   const Six eps{1e-3, 0, 0, 0, 0, 0}, d{0, 0, 0, 1.5, 0, 0};
   mat_multilayer_orthotropic(eps.data(), d.data(), m.sig.data(), m.nfail, m.his.data(), m.prm.data());
   for (double s : m.sig) EXPECT_EQ(s, 0.0);
-  EXPECT_EQ(m.his[0], 1.0);
+  EXPECT_EQ(m.h().damage, 1.0);
 }
 
 // ---- glued laminate (43) ---------------------------------------------------------------
@@ -184,36 +186,38 @@ struct Laminate {
   std::array<double, 6> sig{};
   double s1 = 0.0, s2 = 0.0;
   Laminate() {
-    prm[0] = 2000.0;
-    prm[1] = 70e9;
-    prm[2] = 0.3;
-    prm[6] = 1e9;    // glue stiffness
-    prm[7] = 0.05;   // eps_gap
-    prm[8] = 2.0;    // beta
-    prm[9] = 0.5;    // p_buckling
-    prm[10] = 0.01;  // t_0
-    prm[11] = 0.03;  // t_max
-    prm[12] = 0.2;   // s_0
-    prm[13] = 0.5;   // s_max
-    prm[42] = 70e9 / 2.6;
-    prm[43] = 70e9 / 1.2;
+    at(slot_density) = 2000.0;
+    at(slot_youngs_modulus) = 70e9;
+    at(slot_poissons_ratio) = 0.3;
+    at(hybrix::glue_stiffness) = 1e9;
+    at(hybrix::eps_gap) = 0.05;
+    at(hybrix::beta) = 2.0;
+    at(hybrix::p_buckling) = 0.5;
+    at(hybrix::t_0) = 0.01;
+    at(hybrix::t_max) = 0.03;
+    at(hybrix::s_0) = 0.2;
+    at(hybrix::s_max) = 0.5;
+    at(slot_shear_modulus) = 70e9 / 2.6;
+    at(slot_bulk_modulus) = 70e9 / 1.2;
     init_mat_hybrix(prm.data(), his.data(), s1, s2);
   }
+  double& at(int32_t k) { return prm[static_cast<size_t>(k - 1)]; }
+  hybrix::History h() { return hybrix::History(his.data()); }
   void update(const Six& eps) { mat_hybrix(eps.data(), sig.data(), his.data(), 1.0, prm.data()); }
 };
 
 TEST_F(FibreLaminateTest, LaminateSetUpCompletesTheAxes) {
   Laminate m;
   const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(m.his[static_cast<size_t>(i)], identity[i]);
-  EXPECT_DOUBLE_EQ(m.prm[14], -std::log(0.95));
-  EXPECT_DOUBLE_EQ(m.s1, 1e9 + 1.5 * m.prm[42]);
-  EXPECT_DOUBLE_EQ(m.s2, m.prm[43] + 1e9);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(m.h().axes[i], identity[i]);
+  EXPECT_DOUBLE_EQ(m.at(hybrix::gap), -std::log(0.95));
+  EXPECT_DOUBLE_EQ(m.s1, 1e9 + 1.5 * m.at(slot_shear_modulus));
+  EXPECT_DOUBLE_EQ(m.s2, m.at(slot_bulk_modulus) + 1e9);
 }
 
 TEST_F(FibreLaminateTest, LaminateGlueBranchesMeetAtTheGap) {
   Laminate bare;
-  bare.prm[6] = 0.0;  // the sheets alone
+  bare.at(hybrix::glue_stiffness) = 0.0;  // the sheets alone
   const double g = -std::log(0.95);
   auto glue = [&](double h) {
     Laminate m;
@@ -235,12 +239,12 @@ TEST_F(FibreLaminateTest, LaminateGlueBranchesMeetAtTheGap) {
 TEST_F(FibreLaminateTest, LaminateTensileDamage) {
   Laminate m;
   m.update({0.005, 0, 0, 0, 0, 0});
-  EXPECT_EQ(m.his[11], 0.0) << "below t_0";
+  EXPECT_EQ(m.h().damage, 0.0) << "below t_0";
   m.update({0.02, 0, 0, 0, 0, 0});
-  EXPECT_NEAR(m.his[11], 0.5, 1e-12);
-  EXPECT_GT(m.his[9], 0.0) << "energy released";
+  EXPECT_NEAR(m.h().damage, 0.5, 1e-12);
+  EXPECT_GT(m.h().released, 0.0) << "energy released";
   m.update({0.0, 0, 0, 0, 0, 0});
-  EXPECT_NEAR(m.his[11], 0.5, 1e-12) << "never decreases";
+  EXPECT_NEAR(m.h().damage, 0.5, 1e-12) << "never decreases";
 }
 
 }  // namespace fibre_laminate_models_test

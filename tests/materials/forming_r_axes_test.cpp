@@ -73,11 +73,12 @@ class FormingRAxes : public TopologyTest {
   // The set-up's axes (h5..h13) of point ip with system id and axes option.
   static std::vector<double> axes(int32_t system, int32_t option, int32_t ip = 1) {
     std::vector<double> prm(100, 0.0), his(20, 0.0);
-    prm[13] = system;
-    prm[14] = option;
-    his[1] = 300e6;  // a yield stress already there: no hardening curve needed
+    set_slot(prm.data(), forming_r::coordinate_system, system);
+    set_slot(prm.data(), forming_r::axes_option, option);
+    const forming_r::History h(his.data());
+    h.yield = 300e6;  // a yield stress already there: no hardening curve needed
     init_mat_forming_r(prm.data(), his.data(), 1, ip, 2);
-    return {his.begin() + 4, his.begin() + 13};
+    return {h.axes, h.axes + 9};
   }
 };
 

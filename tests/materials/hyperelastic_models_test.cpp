@@ -135,16 +135,16 @@ struct Cable {
   std::array<double, 6> sig{};
   double k1 = 0.0, k2 = 0.0;
   Cable() {
-    prm[0] = 1500.0;
-    prm[1] = 1e8;
-    prm[2] = 0.3;
-    prm[6] = 5e9;   // Ef
-    prm[7] = 2e10;  // Ef2
-    prm[42] = 1e8 / 2.6;
-    prm[43] = 1e8 / 1.2;
+    set_slot(prm.data(), slot_density, 1500.0);
+    set_slot(prm.data(), slot_youngs_modulus, 1e8);
+    set_slot(prm.data(), slot_poissons_ratio, 0.3);
+    set_slot(prm.data(), cable::ef, 5e9);
+    set_slot(prm.data(), cable::ef2, 2e10);
+    set_slot(prm.data(), slot_shear_modulus, 1e8 / 2.6);
+    set_slot(prm.data(), slot_bulk_modulus, 1e8 / 1.2);
   }
-  double g() const { return prm[42]; }
-  double k() const { return prm[43]; }
+  double g() const { return slot(prm.data(), slot_shear_modulus); }
+  double k() const { return slot(prm.data(), slot_bulk_modulus); }
 };
 
 TEST(CableModel, TensionAddsTheFibreLawCompressionIsTheMatrixAlone) {

@@ -17,14 +17,14 @@ constexpr double g = e / (2.0 * (1.0 + nu)), k = e / (3.0 * (1.0 - 2.0 * nu));
 
 BrittlePoint glass(double c, double c_dec) {
   BrittlePoint p(47);
-  p.at(1) = rho;
-  p.at(2) = e;
-  p.at(3) = nu;
-  p.at(7) = c;
-  p.at(8) = c_dec;
-  p.at(9) = 50e6;
-  p.at(10) = 0.75e6;
-  p.at(12) = 1.0;
+  p.at(slot_density) = rho;
+  p.at(slot_youngs_modulus) = e;
+  p.at(slot_poissons_ratio) = nu;
+  p.at(glass::c) = c;
+  p.at(glass::c_dec) = c_dec;
+  p.at(glass::sig_c) = 50e6;
+  p.at(glass::k_c) = 0.75e6;
+  p.at(glass::a_c) = 1.0;
   p.moduli(g, k);
   return p;
 }
@@ -36,11 +36,12 @@ TEST_F(GlassTest, DamageJumpsToOneWithoutATimeScale) {
   for (const double sigma : {49e6, 51e6}) {
     SCOPED_TRACE(sigma);
     BrittlePoint p = glass(0.0, 0.0);
+    const glass::History h(p.his.data());
     p.setup();
     p.step({sigma * per_stress, 0, 0, 0, 0, 0});
     EXPECT_NEAR(p.sig[0], sigma, 1e-3);
-    EXPECT_DOUBLE_EQ(p.h(1), sigma > 50e6 ? 1.0 : 0.0);
-    EXPECT_DOUBLE_EQ(p.h(13), 0.0);  // no flaw
+    EXPECT_DOUBLE_EQ(h.damage, sigma > 50e6 ? 1.0 : 0.0);
+    EXPECT_DOUBLE_EQ(h.intensity, 0.0);  // no flaw
   }
 }
 
@@ -48,16 +49,17 @@ TEST_F(GlassTest, StressIntensityOfAFlawIsZeroUnderCompression) {
   for (const double sigma : {20e6, -20e6}) {
     SCOPED_TRACE(sigma);
     BrittlePoint p = glass(0.0, 0.0);
-    p.h(8) = 1e-4;  // flaw depth
-    p.h(9) = 1.0;   // normal along x
-    p.h(12) = 1.0;  // aspect ratio
+    const glass::History h(p.his.data());
+    h.flaw_depth = 1e-4;
+    h.flaw_normal[0] = 1.0;  // along x
+    h.flaw_factor = 1.0;     // the aspect ratio
     p.setup();
-    const double y = p.h(12);
+    const double y = h.flaw_factor;
     EXPECT_NEAR(y, 1.1 * 1.04 / std::sqrt(2.464), 1e-12);
     p.step({sigma / (k + 4.0 * g / 3.0), 0, 0, 0, 0, 0});
     const double expected = sigma > 0.0 ? std::sqrt(std::numbers::pi * 1e-4) * y * p.sig[0] : 0.0;
-    EXPECT_NEAR(p.h(13), expected, 1e-9 * std::fabs(expected) + 1e-12);
-    EXPECT_DOUBLE_EQ(p.h(1), 0.0);  // 0.26 MPa m^0.5 stays below K_c
+    EXPECT_NEAR(h.intensity, expected, 1e-9 * std::fabs(expected) + 1e-12);
+    EXPECT_DOUBLE_EQ(h.damage, 0.0);  // 0.26 MPa m^0.5 stays below K_c
   }
 }
 
@@ -71,13 +73,14 @@ TEST_F(GlassTest, ViscousTermsOfTheTimeStep) {
   EXPECT_DOUBLE_EQ(p.k4, std::exp(-1e-6 / 1e-5));
   // The viscous stress 2 c (1 - alpha) dev(rate) is added.
   const double alpha = std::exp(-0.1);
-  EXPECT_NEAR(p.h(2), 2.0 * 10.0 * (1.0 - alpha) * (2.0 / 3.0) * 10.0, 1e-9);
+  EXPECT_NEAR(glass::History(p.his.data()).viscous[0],
+              2.0 * 10.0 * (1.0 - alpha) * (2.0 / 3.0) * 10.0, 1e-9);
   // c = 0 leaves k4 alone.
   BrittlePoint plain = glass(0.0, 1e-5);
   plain.setup();
   plain.step({1e-5, 0, 0, 0, 0, 0});
   EXPECT_DOUBLE_EQ(plain.k4, 0.0);
-  EXPECT_DOUBLE_EQ(plain.h(2), 0.0);
+  EXPECT_DOUBLE_EQ(glass::History(plain.his.data()).viscous[0], 0.0);
 }
 
 }  // namespace mat_glass_test

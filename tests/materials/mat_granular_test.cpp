@@ -17,21 +17,21 @@ class GranularTest : public BrittlePointTest {
  protected:
   BrittlePoint granular() {
     BrittlePoint s(7);
-    s.at(1) = 1800.0;
-    s.at(7) = add_tabulated(1, {{0.0, 0.0}, {0.1, 1e8}});             // p = 1e9 ev
-    s.at(8) = add_tabulated(2, {{-1e9, 0.0}, {0.0, 1e5}, {1e9, 5e8}});  // strength over p
-    s.at(11) = 0.01;                                                    // B0
+    s.at(slot_density) = 1800.0;
+    s.at(granular::loading) = add_tabulated(1, {{0.0, 0.0}, {0.1, 1e8}});  // p = 1e9 ev
+    s.at(granular::strength) = add_tabulated(2, {{-1e9, 0.0}, {0.0, 1e5}, {1e9, 5e8}});
+    s.at(granular::b0) = 0.01;
     s.moduli(g, k);
     s.setup();
     return s;
   }
   BrittlePoint granular_cap(double xi, double eta) {
     BrittlePoint s(27);
-    s.at(1) = 1800.0;
-    s.at(7) = add_tabulated(3, {{0.0, 1e7}, {1.0, 1e7}});  // cap pressure X
-    s.at(9) = xi;
-    s.at(10) = eta;
-    s.at(11) = 1e20;
+    s.at(slot_density) = 1800.0;
+    s.at(granular_cap::cap_curve) = add_tabulated(3, {{0.0, 1e7}, {1.0, 1e7}});  // X
+    s.at(granular_cap::xi) = xi;
+    s.at(granular_cap::eta) = eta;
+    s.at(granular_cap::sig_cap) = 1e20;
     s.moduli(g, k);
     s.setup();
     return s;
@@ -40,30 +40,30 @@ class GranularTest : public BrittlePointTest {
 
 TEST_F(GranularTest, EnvelopeUnloadingAndHealing) {
   BrittlePoint s = granular();
-  EXPECT_DOUBLE_EQ(s.h(2), 1.0);
+  EXPECT_DOUBLE_EQ(granular::History(s.his.data()).volume_ratio, 1.0);
   s.path(hydrostatic(-0.01 / 3.0), 10);
   EXPECT_NEAR(s.pressure(), 1e7, 1e-3);
-  EXPECT_NEAR(s.h(4), 1e7, 1e-3);
-  EXPECT_NEAR(s.h(3), 0.01, 1e-15);
+  EXPECT_NEAR(granular::History(s.his.data()).envelope_pressure, 1e7, 1e-3);
+  EXPECT_NEAR(granular::History(s.his.data()).largest_ev, 0.01, 1e-15);
   // Unloading by 0.001 with K.
   s.step(hydrostatic(0.001 / 3.0));
   EXPECT_NEAR(s.pressure(), 1e7 - k * 0.001, 1e-2);
   // Shear while unloaded damages the point.
   s.step({0, 0, 0, 0.01, 0, 0});
-  const double damaged = s.h(5);
+  const double damaged = granular::History(s.his.data()).damage;
   EXPECT_GT(damaged, 0.0);
-  EXPECT_GT(s.h(1), 0.0);
+  EXPECT_GT(granular::History(s.his.data()).ep, 0.0);
   // A new largest compression puts the point back on the envelope and heals it.
   s.step(hydrostatic(-0.002 / 3.0));
-  EXPECT_NEAR(s.h(3), 0.011, 1e-12);
-  EXPECT_DOUBLE_EQ(s.h(5), 0.0);
+  EXPECT_NEAR(granular::History(s.his.data()).largest_ev, 0.011, 1e-12);
+  EXPECT_DOUBLE_EQ(granular::History(s.his.data()).damage, 0.0);
   EXPECT_NEAR(s.pressure(), 1.1e7, 1e-2);
 }
 
 TEST_F(GranularTest, TensionWithoutALimitCurveFailsThePoint) {
   BrittlePoint s = granular();
   s.step(hydrostatic(1e-4));
-  EXPECT_DOUBLE_EQ(s.h(5), 1.0);
+  EXPECT_DOUBLE_EQ(granular::History(s.his.data()).damage, 1.0);
   EXPECT_DOUBLE_EQ(s.pressure(), 0.0);
 }
 
@@ -73,10 +73,10 @@ TEST_F(GranularTest, CapWithXiZeroNeverCompacts) {
     BrittlePoint s = granular_cap(xi, 0.5);
     s.step(hydrostatic(-0.01));  // p = 1.5e8, far beyond the cap pressure 1e7
     if (xi == 0.0) {
-      EXPECT_DOUBLE_EQ(s.h(3), 0.0);
+      EXPECT_DOUBLE_EQ(granular_cap::History(s.his.data()).compaction, 0.0);
       EXPECT_NEAR(s.pressure(), 1.5e8, 1.0);
     } else {
-      EXPECT_GT(s.h(3), 0.0);
+      EXPECT_GT(granular_cap::History(s.his.data()).compaction, 0.0);
       EXPECT_LT(s.pressure(), 1.5e8);
     }
   }

@@ -15,22 +15,22 @@ constexpr double g = 90.16e9, k1 = 130.95e9, phel = 1.46e9, hel = 2.79e9;
 
 BrittlePoint ceramic(double erode, double k2 = 0.0, double k3 = 0.0, double b = 0.31) {
   BrittlePoint c(20);
-  c.at(1) = 3700.0;
-  c.at(7) = 0.93;
-  c.at(8) = b;
-  c.at(10) = 0.6;
-  c.at(11) = 0.6;
-  c.at(13) = 0.2e9;
-  c.at(15) = hel;
-  c.at(16) = phel;
-  c.at(17) = 1.0;
-  c.at(18) = 0.005;
-  c.at(19) = 1.0;
-  c.at(20) = k1;
-  c.at(21) = k2;
-  c.at(22) = k3;
-  c.at(23) = erode;
-  c.at(25) = 1.5 * (hel - phel);
+  c.at(slot_density) = 3700.0;
+  c.at(jh_ceramic::a) = 0.93;
+  c.at(jh_ceramic::b) = b;
+  c.at(jh_ceramic::m) = 0.6;
+  c.at(jh_ceramic::n) = 0.6;
+  c.at(jh_ceramic::t) = 0.2e9;
+  c.at(jh_ceramic::hel) = hel;
+  c.at(jh_ceramic::phel) = phel;
+  c.at(jh_ceramic::beta) = 1.0;
+  c.at(jh_ceramic::d1) = 0.005;
+  c.at(jh_ceramic::d2) = 1.0;
+  c.at(jh_ceramic::k1) = k1;
+  c.at(jh_ceramic::k2) = k2;
+  c.at(jh_ceramic::k3) = k3;
+  c.at(jh_ceramic::erode) = erode;
+  c.at(jh_ceramic::shel) = 1.5 * (hel - phel);
   c.moduli(g, k1);
   c.setup();
   return c;
@@ -45,7 +45,7 @@ TEST_F(JhCeramicTest, HydrostaticCubicAndItsTangent) {
   const double mu = c.volume0 / c.volume - 1.0;
   EXPECT_NEAR(c.pressure(), k1 * mu + k2 * mu * mu + k3 * mu * mu * mu, 1e-6 * c.pressure());
   EXPECT_NEAR(c.k2, (k1 + 2.0 * k2 * mu + 3.0 * k3 * mu * mu) * std::exp(mu), 1e-6 * c.k2);
-  EXPECT_NEAR(c.h(5), mu + 1.0, 1e-15);
+  EXPECT_NEAR(jh_ceramic::History(c.his.data()).volume_ratio, mu + 1.0, 1e-15);
   // In tension: linear with tangent K1.
   BrittlePoint t = ceramic(0.0, k2, k3);
   t.step(hydrostatic(1e-3));
@@ -61,7 +61,7 @@ TEST_F(JhCeramicTest, FullDamageHoldsThePressureAtZeroUnlessErodeIsTwo) {
   for (const Case c : {Case{0.0, true}, Case{1.0, true}, Case{2.0, false}}) {
     SCOPED_TRACE(c.erode);
     BrittlePoint p = ceramic(c.erode);
-    p.h(4) = 1.0;
+    jh_ceramic::History(p.his.data()).damage = 1.0;
     p.step(hydrostatic(1e-3));
     if (c.clamped) EXPECT_DOUBLE_EQ(p.pressure(), 0.0);
     else EXPECT_LT(p.pressure(), -1e8);
@@ -72,24 +72,24 @@ TEST_F(JhCeramicTest, FullDamageHoldsThePressureAtZeroUnlessErodeIsTwo) {
 TEST_F(JhCeramicTest, ErodeTwoNeverSoftens) {
   const Six load{-1e-3, -1e-3, -1e-3, 0.02, 0, 0};
   BrittlePoint hard = ceramic(2.0);
-  hard.at(18) = 0.05;
+  hard.at(jh_ceramic::d1) = 0.05;
   hard.step(load);
   const double mu = hard.volume0 / hard.volume - 1.0;
   const double intact = 0.93 * 1.5 * (hel - phel) * std::pow((k1 * mu + 0.2e9) / phel, 0.6);
   EXPECT_NEAR(hard.von_mises(), intact, 1e-9 * intact);
   EXPECT_EQ(hard.fail, 0);
   BrittlePoint soft = ceramic(0.0);
-  soft.at(18) = 0.05;
+  soft.at(jh_ceramic::d1) = 0.05;
   soft.step(load);
-  EXPECT_GT(soft.h(4), 0.0);
+  EXPECT_GT(jh_ceramic::History(soft.his.data()).damage, 0.0);
   EXPECT_LT(soft.von_mises(), 0.9 * intact);
 }
 
 TEST_F(JhCeramicTest, StrongFracturedSurfaceKeepsTheBulkingPressureANumber) {
   BrittlePoint c = ceramic(0.0, 0.0, 0.0, 2.0);
   c.step({-1e-3, -1e-3, -1e-3, 0.02, 0, 0});
-  EXPECT_DOUBLE_EQ(c.h(4), 1.0);
-  EXPECT_TRUE(std::isfinite(c.h(2)));
+  EXPECT_DOUBLE_EQ(jh_ceramic::History(c.his.data()).damage, 1.0);
+  EXPECT_TRUE(std::isfinite(jh_ceramic::History(c.his.data()).bulking));
   for (double s : c.sig) EXPECT_TRUE(std::isfinite(s));
   EXPECT_NEAR(c.pressure(), 0.0, 1e-3);
 }

@@ -412,12 +412,12 @@ TEST_F(MetalModelTest, CreepPlasticityFollowsThePowerLaw) {
 // Hardening 200 + 1000 ep (record curve), R-values as given.
 MaterialPoint forming_r(int32_t curve, double r00, double r45, double r90, double e = 200e3) {
   MaterialPoint m;
-  m.prm[0] = 7850.0;
+  m.set(slot_density, 7850.0);
   m.elastic(e, 0.3);
-  m.prm[6] = curve;
-  m.prm[8] = r00;
-  m.prm[9] = r45;
-  m.prm[10] = r90;
+  m.set(forming_r::curve, curve);
+  m.set(forming_r::r00, r00);
+  m.set(forming_r::r45, r45);
+  m.set(forming_r::r90, r90);
   init_mat_forming_r(m.prm.data(), m.his.data(), 1, 1, 1);
   return m;
 }
@@ -425,10 +425,11 @@ MaterialPoint forming_r(int32_t curve, double r00, double r45, double r90, doubl
 TEST_F(MetalModelTest, LankfordWithUnitRValuesIsVonMises) {
   const int32_t curve = add_tabulated(5, {{0.0, 200.0}, {1.0, 1200.0}});
   MaterialPoint m = forming_r(curve, 0.0, 0.0, 0.0);
-  EXPECT_EQ(m.prm[8], 1.0) << "R-values 0 become 1";
-  EXPECT_EQ(m.his[1], 200.0) << "the yield stress starts at the curve's first value";
-  EXPECT_EQ(m.his[19], 200.0);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(m.his[4 + i], i % 4 == 0 ? 1.0 : 0.0) << "identity axes";
+  const forming_r::History h(m.his.data());
+  EXPECT_EQ(m.at(forming_r::r00), 1.0) << "R-values 0 become 1";
+  EXPECT_EQ(h.yield, 200.0) << "the yield stress starts at the curve's first value";
+  EXPECT_EQ(h.yield_output, 200.0);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(h.axes[i], i % 4 == 0 ? 1.0 : 0.0) << "identity axes";
   struct Case {
     Six d;
     const char* why;
@@ -441,8 +442,9 @@ TEST_F(MetalModelTest, LankfordWithUnitRValuesIsVonMises) {
   for (const Case& c : cases) {
     MaterialPoint p = m;
     for (int s = 0; s < 60; ++s) p.step(33, c.d);
-    ASSERT_GT(p.his[0], 0.0) << c.why;
-    EXPECT_NEAR(p.von_mises(), 200.0 + 1000.0 * p.his[0], 1e-6) << c.why;
+    const forming_r::History ph(p.his.data());
+    ASSERT_GT(ph.ep, 0.0) << c.why;
+    EXPECT_NEAR(p.von_mises(), 200.0 + 1000.0 * ph.ep, 1e-6) << c.why;
     EXPECT_EQ(p.nfail, 0);
   }
   // One return from a trial stress: radial, in one pass.

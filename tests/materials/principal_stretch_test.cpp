@@ -28,10 +28,10 @@ TEST(PrincipalStretches, NearTheIdentityKeepTheSmallStrains) {
 
 TEST(PrincipalStretches, CableUnderARotatedIdentityCarriesNoStress) {
   std::vector<double> prm(100, 0.0);
-  prm[6] = 5e9;    // Ef
-  prm[7] = 2e10;   // Ef2
-  prm[42] = 4e8;   // G
-  prm[43] = 8e8;   // K
+  set_slot(prm.data(), cable::ef, 5e9);
+  set_slot(prm.data(), cable::ef2, 2e10);
+  set_slot(prm.data(), slot_shear_modulus, 4e8);
+  set_slot(prm.data(), slot_bulk_modulus, 8e8);
   const double eps[6] = {}, u[6] = {1.0 + 2.2e-16, 1.0, 1.0 - 1.1e-16, 1.4e-17, -2.8e-17, 5.5e-17};
   double sig[6], k1 = 0.0, k2 = 0.0;
   mat_cable(eps, u, sig, prm.data(), k1, k2);

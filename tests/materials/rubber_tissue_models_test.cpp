@@ -31,24 +31,27 @@ struct EightChain {
   double k4 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
   int32_t nfail = 0;
   EightChain() {
-    prm[0] = 1100.0;
-    prm[1] = 3e6;    // 3 mu
-    prm[2] = 0.49;
-    prm[6] = 1e6;    // mu
-    prm[7] = 3.0;    // lam_lock
-    prm[8] = 0.5;    // a0
-    prm[9] = 1.0;    // a1
-    prm[10] = 0.3;   // vf_max
-    prm[11] = 1.0;   // gamma0
-    prm[12] = 0.0;   // xi
-    prm[13] = -1.0;  // B
-    prm[14] = 2e5;   // tau0
-    prm[17] = 2.0;   // m
-    prm[21] = 1.0;   // erode
-    prm[42] = 1e6;
-    prm[43] = 1e9;
+    namespace bb = bergstrom_boyce;
+    at(slot_density) = 1100.0;
+    at(slot_youngs_modulus) = 3e6;  // 3 mu
+    at(slot_poissons_ratio) = 0.49;
+    at(bb::mu) = 1e6;
+    at(bb::lam_lock) = 3.0;
+    at(bb::a0) = 0.5;
+    at(bb::a1) = 1.0;
+    at(bb::vf_max) = 0.3;
+    at(bb::gamma0) = 1.0;
+    at(bb::xi) = 0.0;
+    at(bb::b) = -1.0;
+    at(bb::tau0) = 2e5;
+    at(bb::m) = 2.0;
+    at(bb::erode) = 1.0;
+    at(slot_shear_modulus) = 1e6;
+    at(slot_bulk_modulus) = 1e9;
     init_mat_bergstrom_boyce(prm.data(), his.data(), s1, s2, s3);
   }
+  double& at(int32_t k) { return prm[static_cast<size_t>(k - 1)]; }
+  bergstrom_boyce::History h() { return bergstrom_boyce::History(his.data()); }
   void update(const Six& eps, const Six& deps, const Nine& f) {
     mat_bergstrom_boyce(eps.data(), deps.data(), sig.data(), f.data(), his.data(), prm.data(), 1.0,
                         k4, nfail);
@@ -60,21 +63,21 @@ TEST_F(RubberTissueTest, EightChainSetUp) {
   EXPECT_DOUBLE_EQ(m.s1, 20e6);
   EXPECT_DOUBLE_EQ(m.s2, 1e9);
   EXPECT_DOUBLE_EQ(m.s3, 2e5 / std::sqrt(2.0 * 1100.0 * 1e9));
-  EXPECT_DOUBLE_EQ(m.prm[29], inverse_langevin(1.0 / 3.0));
-  EXPECT_EQ(m.his[2], 1.0);
+  EXPECT_DOUBLE_EQ(m.at(bergstrom_boyce::b_ref), inverse_langevin(1.0 / 3.0));
+  EXPECT_EQ(m.h().chain, 1.0);
   EXPECT_EQ(inverse_langevin(1.0), 100.0) << "at the locking stretch";
   EXPECT_NEAR(inverse_langevin(0.9), 1.0 / (1.0 - 0.9), 1e-12);
 }
 
 TEST_F(RubberTissueTest, EightChainUndeformedHasNoNetworkAStress) {
   EightChain m;
-  m.prm[11] = 0.0;  // no network B
+  m.at(bergstrom_boyce::gamma0) = 0.0;  // no network B
   const Six eps{1e-3, 1e-3, 1e-3, 0, 0, 0};
   m.update(eps, {}, {1, 0, 0, 0, 1, 0, 0, 0, 1});
   const double p = -1e9 * 3e-3;
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(m.sig[static_cast<size_t>(i)], -p, 1e-6);
   for (int i = 3; i < 6; ++i) EXPECT_NEAR(m.sig[static_cast<size_t>(i)], 0.0, 1e-9);
-  EXPECT_NEAR(m.his[5], -0.5 * 3e-3 * p, 1e-6) << "energy measure of the pressure alone";
+  EXPECT_NEAR(m.h().energy, -0.5 * 3e-3 * p, 1e-6) << "energy measure of the pressure alone";
 }
 
 TEST_F(RubberTissueTest, EightChainViscousNetwork) {
@@ -90,10 +93,10 @@ TEST_F(RubberTissueTest, EightChainViscousNetwork) {
   };
   for (const Case& c : cases) {
     EightChain m, elastic;
-    m.prm[11] = c.gamma0;
-    m.prm[12] = c.xi;
-    m.prm[18] = c.cdec;
-    elastic.prm[11] = 0.0;
+    m.at(bergstrom_boyce::gamma0) = c.gamma0;
+    m.at(bergstrom_boyce::xi) = c.xi;
+    m.at(bergstrom_boyce::cdec) = c.cdec;
+    elastic.at(bergstrom_boyce::gamma0) = 0.0;
     const Six deps{1e-5, -1e-5, 0, 0, 0, 0};
     m.update({}, deps, {1, 0, 0, 0, 1, 0, 0, 0, 1});
     elastic.update({}, deps, {1, 0, 0, 0, 1, 0, 0, 0, 1});
@@ -103,13 +106,13 @@ TEST_F(RubberTissueTest, EightChainViscousNetwork) {
     else EXPECT_EQ(viscous, 0.0) << c.why;
     const double r = c.cdec > 0.0 ? std::exp(-time_step / c.cdec) : 0.0;
     EXPECT_DOUBLE_EQ(m.k4, r) << c.why;
-    EXPECT_NEAR(m.his[6], (1.0 - r) * 1e-5 / time_step, 1e-9) << c.why << ": filtered rate 11";
+    EXPECT_NEAR(m.h().rate[0], (1.0 - r) * 1e-5 / time_step, 1e-9) << c.why << ": filtered rate 11";
   }
 }
 
 TEST_F(RubberTissueTest, EightChainFullDamageKeepsThePressure) {
   EightChain m;
-  m.his[1] = 1.0;
+  m.h().damage = 1.0;
   const Six eps{2e-3, 0, 0, 1e-3, 0, 0};
   m.update(eps, {}, {1.002, 0, 0, 0.001, 1, 0, 0, 0, 1});
   for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(m.sig[static_cast<size_t>(i)], 1e9 * 2e-3);
@@ -135,19 +138,20 @@ struct Tissue {
   std::array<double, 6> sig{};
   double k1 = 0.0, k2 = 0.0;
   Tissue(double zeta, double k1_fibre) {
-    prm[0] = 1000.0;
-    prm[1] = 1e4;   // mu
-    prm[6] = zeta;
-    prm[7] = 0.5;   // f
-    prm[8] = 1e6;   // kappa
-    prm[14] = 0.0;  // exponential law
-    prm[15] = k1_fibre;
-    prm[16] = 2.0;  // k2
-    prm[18] = 1.0;  // one family
-    prm[20] = 0.0;  // full tangent
+    set_slot(prm.data(), slot_density, 1000.0);
+    set_slot(prm.data(), tissue::mu, 1e4);
+    set_slot(prm.data(), tissue::zeta, zeta);
+    set_slot(prm.data(), tissue::f, 0.5);
+    set_slot(prm.data(), tissue::kappa, 1e6);
+    set_slot(prm.data(), tissue::law, 0.0);  // exponential
+    set_slot(prm.data(), tissue::k1, k1_fibre);
+    set_slot(prm.data(), tissue::k2, 2.0);
+    set_slot(prm.data(), tissue::families, 1.0);
+    set_slot(prm.data(), tissue::stiffness, 0.0);  // full tangent
     // a along y, b along z (lengths 2 and 0.5: texture weights when asked).
-    his[1] = 2.0;
-    his[5] = 0.5;
+    const tissue::History h(his.data());
+    h.axes[1] = 2.0;
+    h.axes[3 + 2] = 0.5;
     init_mat_tissue_dispersed(his.data(), prm.data());
   }
   void update(const Nine& f, const Six& u) {
@@ -158,10 +162,11 @@ struct Tissue {
 TEST_F(RubberTissueTest, TissueSetUpBuildsOrthonormalAxes) {
   Tissue t(0.0, 1e5);
   const double expected[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
-  for (int i = 0; i < 9; ++i) EXPECT_NEAR(t.his[static_cast<size_t>(i)], expected[i], 1e-15) << i;
-  EXPECT_EQ(t.his[9], 2.0);
-  EXPECT_EQ(t.his[10], 0.5);
-  EXPECT_EQ(t.his[11], 1.0 - 2.5);
+  const tissue::History h(t.his.data());
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(h.axes[i], expected[i], 1e-15) << i;
+  EXPECT_EQ(h.weight_a, 2.0);
+  EXPECT_EQ(h.weight_b, 0.5);
+  EXPECT_EQ(h.weight_c, 1.0 - 2.5);
   std::array<double, 12> none{};
   init_mat_tissue_dispersed(none.data(), t.prm.data());
   const double global[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -236,10 +241,10 @@ TEST_F(RubberTissueTest, TissueEstimatesBoundTheTangent) {
 
 TEST_F(RubberTissueTest, TissueCrimpedLawStraightensAtItsStretch) {
   std::array<double, 100> prm{};
-  prm[14] = 1.0;   // crimped
-  prm[15] = 0.2;   // v
-  prm[16] = 0.05;  // w0
-  prm[17] = 1e8;   // Ef
+  set_slot(prm.data(), tissue::law, 1.0);  // crimped
+  set_slot(prm.data(), tissue::k1, 0.2);   // v
+  set_slot(prm.data(), tissue::k2, 0.05);  // w0
+  set_slot(prm.data(), tissue::ef, 1e8);
   const double w = std::sqrt(0.04 + std::pow(2.0 * 3.14159265358979323846 * 0.05, 2));
   const double ls = w / 0.2;
   double g = 0.0, ff = 0.0;
@@ -258,7 +263,7 @@ TEST_F(RubberTissueTest, TissueCrimpedLawStraightensAtItsStretch) {
 
 TEST_F(RubberTissueTest, TwoFamiliesWithoutAngleStopTheSetUp) {
   std::array<double, 100> prm{};
-  prm[18] = 2.0;
+  set_slot(prm.data(), tissue::families, 2.0);
   std::array<double, 12> his{};
   EXPECT_EXIT(
       {

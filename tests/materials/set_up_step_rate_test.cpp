@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "material_point_driver.h"
+#include "materials/mat_fabric.h"
+#include "materials/mat_glass.h"
 #include "state/run_control.h"
 #include "verification_cases.h"
 
@@ -62,8 +64,8 @@ std::vector<RateCase> rate_cases() {
   }
   {
     Material m = material_of(47);
-    m.prm[7] = 0.0;  // no rate filter
-    const double c = m.prm[6];
+    set_slot(m.prm.data(), glass::c_dec, 0.0);  // no rate filter
+    const double c = slot(m.prm.data(), glass::c);
     cases.push_back({"glass", m, 6, [c](double r, double) { return deviatoric(c, r); }});
   }
   {
@@ -88,7 +90,7 @@ std::vector<RateCase> rate_cases() {
   }
   {
     Material m = material_of(44);
-    const double c = m.prm[22];
+    const double c = slot(m.prm.data(), fabric::c);
     cases.push_back({"fabric", m, 22, [c](double r, double) { return deviatoric(c, r); }});
   }
   return cases;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "material_point_driver.h"
+#include "materials/mat_glass.h"
 #include "state/run_control.h"
 #include "verification_cases.h"
 
@@ -68,8 +69,8 @@ std::vector<ViscousCase> viscous_cases() {
   }
   {
     Material m = table_material(47);
-    m.prm[7] = 0.0;  // c_dec
-    const double c = m.prm[6];
+    set_slot(m.prm.data(), glass::c_dec, 0.0);
+    const double c = slot(m.prm.data(), glass::c);
     // 2 c dev(rate).
     cases.push_back({"glass", m, [c](double r, double) { return std::pair{2.0 * c * 2.0 / 3.0 * r, -2.0 * c / 3.0 * r}; }});
   }

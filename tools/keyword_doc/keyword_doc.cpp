@@ -284,6 +284,8 @@ std::string quantity_text(int32_t quantity) {
       return "inertia (kg m²)";
     case 28:
       return "strain";
+    case 29:
+      return "angle (degrees)";
     case 30:
       return "moment (N m)";
     default:
