@@ -199,7 +199,8 @@ void write_record(int32_t i, const ContactEntry& e) {
   ia[idat(i, contact_iword::wear_function_2)] = curve_index(i, e.wear_function[1], 4, 2);
   ia[idat(i, contact_iword::thermal_function)] = curve_index(i, e.thermal_function, 4, 3);
   ia[idat(i, contact_iword::cell_ratio)] = 20;
-  if (e.friction_function != 0) ia[idat(i, contact_iword::friction_function)] = curve_index(i, e.friction_function, 2, 5);
+  if (e.friction_function != 0)
+    ia[idat(i, contact_iword::friction_function)] = curve_index(i, e.friction_function, 2, 5);
   ia[idat(i, contact_iword::merged_faces)] = e.merged_faces;
   ra[rdat(i, contact_rword::stiffness)] = std::fabs(e.stiffness);
   ra[rdat(i, contact_rword::friction)] = e.friction;

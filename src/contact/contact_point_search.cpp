@@ -78,11 +78,14 @@ bool collect_parameters(int32_t entry, int32_t f, int32_t c, double sharpness, C
   out.max_initial_penetration = contact_rdat(d, contact_rword::max_initial_penetration);
   out.initial_penetration_offset = contact_rdat(d, contact_rword::initial_offset);
   out.friction_function = contact_idat(d, contact_iword::friction_function);
-  out.wear_own = entry > 0 ? contact_idat(d, contact_iword::wear_function_1) : contact_idat(d, contact_iword::wear_function_2);
-  out.wear_candidate = entry > 0 ? contact_idat(d, contact_iword::wear_function_2) : contact_idat(d, contact_iword::wear_function_1);
+  out.wear_own =
+      entry > 0 ? contact_idat(d, contact_iword::wear_function_1) : contact_idat(d, contact_iword::wear_function_2);
+  out.wear_candidate =
+      entry > 0 ? contact_idat(d, contact_iword::wear_function_2) : contact_idat(d, contact_iword::wear_function_1);
   out.edge_flag = sharpness > contact_rdat(d, contact_rword::edge_angle) ? 1 : 0;
   out.edge_cosine = contact_rdat(d, contact_rword::edge_cosine);
-  return !(sim_time < contact_rdat(d, contact_rword::activation) || sim_time > contact_rdat(d, contact_rword::deactivation));
+  return !(sim_time < contact_rdat(d, contact_rword::activation) ||
+           sim_time > contact_rdat(d, contact_rword::deactivation));
 }
 
 void reset_step_results() {
@@ -99,8 +102,9 @@ void reset_step_results() {
   }
   for (int32_t d = 1; d <= contact_count; ++d) {
     contact_rdat(d, contact_rword::time_step) = static_cast<double>(1e20f);
-    for (int32_t w : {contact_rword::force, contact_rword::force + 1, contact_rword::force + 2, contact_rword::elastic_energy, contact_rword::max_penetration,
-                      contact_rword::largest_offset, contact_rword::step_friction_work, contact_rword::step_damping_work})
+    for (int32_t w : {contact_rword::force, contact_rword::force + 1, contact_rword::force + 2,
+                      contact_rword::elastic_energy, contact_rword::max_penetration, contact_rword::largest_offset,
+                      contact_rword::step_friction_work, contact_rword::step_damping_work})
       contact_rdat(d, w) = 0.0;
     contact_idat(d, contact_iword::deepest_node) = 0;
   }

@@ -178,8 +178,8 @@ void contact_step_cpu() {
 
   int32_t steps_since_rebuild = 0;
   if (contact_search_margin <= 0.0 || contact_topology_changed == 1) {
-    const float fill = 1.0f - static_cast<float>(contact_longest_list()) /
-                                  static_cast<float>(std::max(100, max_contact_candidates));
+    const float fill =
+        1.0f - static_cast<float>(contact_longest_list()) / static_cast<float>(std::max(100, max_contact_candidates));
     contact_face_geometry();
     contact_point_positions();
     face_bulge_heights();
@@ -189,8 +189,7 @@ void contact_step_cpu() {
     if (contact_last_margin() != 0.0) margin = std::min(margin, 1.1 * contact_last_margin());
     contact_search_margin = std::max(margin, 1.1 * moved + 0.01 * length);
     for (int32_t p = 1; p <= n_contact_points; ++p) sa[ip_csup_dmin + 2 * int64_t{p - 1}] = 0.0f;
-    const int64_t cleared =
-        int64_t{n_contact_points} * std::min(max_contact_candidates, contact_longest_list());
+    const int64_t cleared = int64_t{n_contact_points} * std::min(max_contact_candidates, contact_longest_list());
     std::fill(&sa[ip_csup_gpu_dist], &sa[ip_csup_gpu_dist] + std::max<int64_t>(0, cleared), 0.0f);
     int32_t longest = 0;
     search_contact_candidates(longest);

@@ -18,13 +18,13 @@ inline constexpr int32_t contact_record_words = 100;
 // input words; the step writes the results of the step. Curve words hold
 // internal curve indices, 0 for none.
 namespace contact_iword {
-inline constexpr int32_t id = 1;                 // CONTACT ID
-inline constexpr int32_t wear_function_1 = 2;    // wear function of side 1
-inline constexpr int32_t wear_function_2 = 3;    // wear function of side 2
-inline constexpr int32_t thermal_function = 4;   // heat transfer function
-inline constexpr int32_t deepest_node = 12;      // user ID of the first corner of the face of the deepest pair
+inline constexpr int32_t id = 1;                // CONTACT ID
+inline constexpr int32_t wear_function_1 = 2;   // wear function of side 1
+inline constexpr int32_t wear_function_2 = 3;   // wear function of side 2
+inline constexpr int32_t thermal_function = 4;  // heat transfer function
+inline constexpr int32_t deepest_node = 12;     // user ID of the first corner of the face of the deepest pair
 inline constexpr int32_t friction_function = 14;
-inline constexpr int32_t merged_faces = 15;      // merged-faces flag as given
+inline constexpr int32_t merged_faces = 15;  // merged-faces flag as given
 // The first definition's record also carries run-wide words of the contact
 // update (the restart dump keeps them there): the cell ratio of the bucket
 // grid (20 at set-up in every record), the longest candidate list of the
@@ -38,30 +38,30 @@ inline constexpr int32_t every_step_rows = 17;
 
 // Words of a definition's real record (1-based).
 namespace contact_rword {
-inline constexpr int32_t stiffness = 1;          // penalty stiffness, absolute value; 0 automatic
-inline constexpr int32_t friction = 2;           // friction coefficient
-inline constexpr int32_t time_step = 3;          // critical contact step of the step (1e20 none)
+inline constexpr int32_t stiffness = 1;                // penalty stiffness, absolute value; 0 automatic
+inline constexpr int32_t friction = 2;                 // friction coefficient
+inline constexpr int32_t time_step = 3;                // critical contact step of the step (1e20 none)
 inline constexpr int32_t cleared_by_mass_scaling = 4;  // set to 0 under mass scaling, not read
-inline constexpr int32_t edge_angle = 5;         // degrees
-inline constexpr int32_t edge_cosine = 6;        // cos(90 degrees - edge angle)
-inline constexpr int32_t force = 13;             // 13, 14, 15: sums of |force| x, y, z of the step
-inline constexpr int32_t elastic_energy = 16;    // elastic energy of the step
-inline constexpr int32_t friction_work = 17;     // friction work, run total
-inline constexpr int32_t damping_work = 18;      // damping work, run total
-inline constexpr int32_t max_penetration = 19;   // deepest penetration of the step
+inline constexpr int32_t edge_angle = 5;               // degrees
+inline constexpr int32_t edge_cosine = 6;              // cos(90 degrees - edge angle)
+inline constexpr int32_t force = 13;                   // 13, 14, 15: sums of |force| x, y, z of the step
+inline constexpr int32_t elastic_energy = 16;          // elastic energy of the step
+inline constexpr int32_t friction_work = 17;           // friction work, run total
+inline constexpr int32_t damping_work = 18;            // damping work, run total
+inline constexpr int32_t max_penetration = 19;         // deepest penetration of the step
 inline constexpr int32_t max_initial_penetration = 24;
-inline constexpr int32_t initial_offset = 25;    // initial penetration offset
-inline constexpr int32_t damping = 26;           // damping coefficient
-inline constexpr int32_t activation = 28;        // activation time
-inline constexpr int32_t deactivation = 29;      // deactivation time
-inline constexpr int32_t largest_offset = 30;    // largest penetration offset of the step
+inline constexpr int32_t initial_offset = 25;  // initial penetration offset
+inline constexpr int32_t damping = 26;         // damping coefficient
+inline constexpr int32_t activation = 28;      // activation time
+inline constexpr int32_t deactivation = 29;    // deactivation time
+inline constexpr int32_t largest_offset = 30;  // largest penetration offset of the step
 inline constexpr int32_t step_friction_work = 31;
 inline constexpr int32_t step_damping_work = 32;
 // Max penetration offset as given; the first definition's word also stores
 // the search margin of each rebuild of the candidate lists (the run-wide
 // margin bound reads it, and so does the capture depth of that definition).
 inline constexpr int32_t max_offset = 33;
-inline constexpr int32_t held_time_step = 35;    // word 3 held from step to step
+inline constexpr int32_t held_time_step = 35;  // word 3 held from step to step
 // Stored copies in the first definition's record of two run-wide values
 // (contact_start_step_bound, contact_motion_bound below): the restart dump
 // keeps its layout, nothing reads them back.

@@ -50,7 +50,8 @@ TEST_F(ContactForces, AFlatOverlapGivesThePenaltyForceAndNodalForcesBalance) {
     EXPECT_NEAR(square_force(1, c) + square_force(2, c), 0.0, 1e-6 * expected) << "nodal forces sum to 0";
   EXPECT_NEAR(contact_rdat(1, contact_rword::force + 2), expected, 1e-3 * expected) << "the definition's z force sum";
   EXPECT_NEAR(contact_rdat(1, contact_rword::max_penetration), g, 1e-7) << "largest penetration";
-  EXPECT_EQ(contact_idat(1, contact_iword::deepest_node), 101 + 1) << "user ID of the first corner of the deepest point's face";
+  EXPECT_EQ(contact_idat(1, contact_iword::deepest_node), 101 + 1)
+      << "user ID of the first corner of the deepest point's face";
   for (int32_t p = 1; p <= 9; ++p) {
     EXPECT_NEAR(sa[ip_csup_pene + p - 1], g, 1e-7) << "point " << p;
     EXPECT_GT(ia[ip_csup_master + p - 1], 2) << "point " << p << " has a face of square 2 as master";

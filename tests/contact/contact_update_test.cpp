@@ -47,12 +47,12 @@ TEST_F(ContactUpdate, ScriptedStepsHitEveryRebuildTrigger) {
     };
   };
   const Row rows[] = {
-      {"first step: no margin yet and every face activated; the smaller factors: min(0.05 L, 5 D)", [] {},
-       true, 0.05 * length},
+      {"first step: no margin yet and every face activated; the smaller factors: min(0.05 L, 5 D)", [] {}, true,
+       0.05 * length},
       {"nothing moves: the margin lasts", [] {}, false, 0.05 * length},
       {"a move of 0.02 spends part of it", move_square_2(-0.02), false, 0.05 * length - 0.02},
-      {"another 0.02 uses it up: min(0.4 L, 40 D), bounded by 1.1 times the last margin", move_square_2(-0.02),
-       true, 1.1 * 0.05 * length},
+      {"another 0.02 uses it up: min(0.4 L, 40 D), bounded by 1.1 times the last margin", move_square_2(-0.02), true,
+       1.1 * 0.05 * length},
       {"a definition's activation time is passed: the lists start afresh; no motion, the floor 0.01 L",
        [] { contact_rdat(1, contact_rword::activation) = sim_time; }, true, 0.01 * length},
       {"the surface changed (erosion): min(0.05 L, 5 D) against the floor 1.1 D + 0.01 L",
@@ -62,8 +62,8 @@ TEST_F(ContactUpdate, ScriptedStepsHitEveryRebuildTrigger) {
          move_square_2(-0.001)();
        },
        true, 1.1 * 0.001 + 0.01 * length},
-      {"square 1 leaves the surface: its faces switch off, nothing to rebuild",
-       [] { ia[ip_face_ext] = 0; }, false, 1.1 * 0.001 + 0.01 * length},
+      {"square 1 leaves the surface: its faces switch off, nothing to rebuild", [] { ia[ip_face_ext] = 0; }, false,
+       1.1 * 0.001 + 0.01 * length},
       {"it comes back: activated again, a topology change", [] { ia[ip_face_ext] = 1; }, true, 0.01 * length},
   };
   int32_t steps_since = -1;
