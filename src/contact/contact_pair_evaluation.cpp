@@ -5,6 +5,7 @@
 
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_projection.h"
+#include "model/parts/part_tables.h"
 #include "state/contact_state.h"
 #include "contact/contact_update.h"
 #include "database/element_families.h"
@@ -311,7 +312,7 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   largest_offset = std::max(largest_offset, static_cast<double>(offset));
   for (int32_t face : {f, c}) {
     const int32_t part = ia[ip_csup_part + face - 1];
-    if (part > 0) ra[ip_part_rdata + 100 * int64_t{part - 1} + 59] = 1.0;
+    if (part > 0) ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_in_contact - 1] = 1.0;
   }
 
   const double wear_f = parameters.wear_own != 0 ? curve_at(parameters.wear_own, 0.0) : 0.0;

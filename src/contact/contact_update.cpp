@@ -12,6 +12,7 @@
 #include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "maths/face_shape.h"
+#include "model/parts/part_tables.h"
 #include "platform/thread_teams.h"
 #include "state/contact_state.h"
 #include "state/mesh_counts.h"
@@ -162,7 +163,8 @@ void contact_step_cpu() {
   if (contact_count == 0) return;
   timer_start(timer_contact_setup);
   std::fill(&sa[ip_csup_force], &sa[ip_csup_force] + 3 * int64_t{n_nodes}, 0.0f);
-  for (int32_t part = 1; part <= n_parts; ++part) ra[ip_part_rdata + 100 * int64_t{part - 1} + 59] = 0.0;
+  for (int32_t part = 1; part <= n_parts; ++part)
+    ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_in_contact - 1] = 0.0;
 
   update_contact_face_activity();
   if (sim_time == 0.0) {

@@ -18,6 +18,7 @@
 #include "maths/vector_routines.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/mesh/nodal_masses.h"
+#include "model/parts/part_tables.h"
 #include "model/setup_support.h"
 #include "model/split_groups.h"
 #include "numerics/unit_systems.h"
@@ -36,7 +37,6 @@ namespace {
 
 constexpr int32_t command_perode = 127;
 constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t part_discrete_particles = 44;
 constexpr int32_t material_bulk_modulus = 44;
 constexpr int32_t mat_lee_tarver = 46;
 constexpr int32_t neighbour_capacity = 10000;
@@ -228,7 +228,7 @@ ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& 
   if (volume > ELEMENT_INIVOL(&e, &f) * (1.0 + grown_volume_margin)) return ConversionKind::none;
   // Step 3: the part, its material, its reserved slots.
   const int32_t part = element_part(e, f);
-  if (part < 1 || part_real(part, part_discrete_particles) == 0.0) return ConversionKind::none;
+  if (part < 1 || part_real(part, part_slot_particles) == 0.0) return ConversionKind::none;
   const int32_t material = part_material(part);
   const double rho = material_parameter(material, 1), bulk = material_parameter(material, material_bulk_modulus);
   const bool explosive = material_type_of(material) == mat_lee_tarver;
@@ -422,7 +422,7 @@ void perode_setup() {
   double volume = 0.0, mass = 0.0, bulk_min = 1e300;
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
   for (int32_t p = 1; p <= n_parts; ++p) {
-    if (part_real(p, part_discrete_particles) != 1.0) continue;
+    if (part_real(p, part_slot_particles) != 1.0) continue;
     bulk_min = std::min(bulk_min, material_parameter(part_material(p), material_bulk_modulus));
     for_each_solid_of_part(p, [&](int32_t f, int32_t e) {
       ++count;
