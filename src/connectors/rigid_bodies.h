@@ -6,16 +6,11 @@
 // *RIGID_BODY_INERTIA replaces the computed mass properties;
 // *RIGID_BODY_DAMPING damps the relative velocity of two bodies.
 //
-// Records (1-based words): ip_rigid_rdata 100 reals per body (1 mass, 2-4
-// centre, 5-7 velocity, 8-10 reference point, 11-13 displacement, 14-16
-// fixed directions, 17-19 spin, 20-22 rotation, 31-33 angular-momentum
-// correction, 41-49 inertia, 50 external work, 51-59 set-up inverse
-// inertia, 60 override flag, 61 kinetic energy); ip_rigid_idata 10 integers
-// (1 symmetry code, 2 attached: nodes follow by velocity, 3 coordinate
-// system of the last prescribed rotation); ip_rigid_pid the master part
-// index (minus the ID of a connector body); node lists ip_rigid_nptr /
-// ip_rigid_node; ip_node_rigid the body of each node; ip_rigid_force the
-// joint force and moment of the step.
+// Records: ip_rigid_rdata 100 reals and ip_rigid_idata 10 integers per
+// body, their words named below (rigid_rword, rigid_iword); ip_rigid_pid
+// the master part index (minus the ID of a connector body); node lists
+// ip_rigid_nptr / ip_rigid_node; ip_node_rigid the body of each node;
+// ip_rigid_force the joint force and moment of the step.
 #pragma once
 
 #include <cstdint>
@@ -63,3 +58,28 @@ void rigid_body_joints_step();
 // Words of the body records (1-based).
 inline constexpr int32_t rigid_rdata_width = 100;
 inline constexpr int32_t rigid_idata_width = 10;
+
+// Words of a body's real record; vectors take three words (x, y, z).
+namespace rigid_rword {
+inline constexpr int32_t mass = 1;
+inline constexpr int32_t centre = 2;
+inline constexpr int32_t velocity = 5;
+inline constexpr int32_t reference = 8;  // reference point
+inline constexpr int32_t displacement = 11;
+inline constexpr int32_t fixed = 14;  // 1 for a fixed direction
+inline constexpr int32_t spin = 17;
+inline constexpr int32_t rotation = 20;
+inline constexpr int32_t momentum_correction = 31;  // angular-momentum correction
+inline constexpr int32_t inertia = 41;              // 41..49, column after column
+inline constexpr int32_t external_work = 50;
+inline constexpr int32_t inverse_inertia = 51;  // 51..59, at set-up
+inline constexpr int32_t given_inertia = 60;    // 1: *RIGID_BODY_INERTIA gave the mass properties
+inline constexpr int32_t kinetic_energy = 61;
+}  // namespace rigid_rword
+
+// Words of a body's integer record.
+namespace rigid_iword {
+inline constexpr int32_t symmetry_code = 1;
+inline constexpr int32_t attached = 2;       // 1: the nodes follow the body by velocity
+inline constexpr int32_t rotation_csys = 3;  // coordinate system of the last prescribed rotation
+}  // namespace rigid_iword

@@ -86,7 +86,8 @@ int32_t end_body(int32_t j, int32_t kind, int32_t id, int32_t kind_field) {
     fail(j, 2, kind_field + 1, message_invalid_part);
     return 0;
   }
-  const int32_t master = round_half_away(ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + 60]);
+  const int32_t master =
+      round_half_away(ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_rigid_master - 1]);
   if (master == 0) {
     fail(j, 2, kind_field + 1, part_material_type(part) == rigid_type ? message_invalid_part
                                                                      : message_part_must_be_rigid);
@@ -103,8 +104,9 @@ int32_t end_body(int32_t j, int32_t kind, int32_t id, int32_t kind_field) {
 }
 
 double smallest_moment(int32_t b) {
-  const double s[6] = {body_real(b, 41), body_real(b, 45), body_real(b, 49),
-                       body_real(b, 44), body_real(b, 48), body_real(b, 43)};
+  const double s[6] = {body_real(b, rigid_rword::inertia),     body_real(b, rigid_rword::inertia + 4),
+                       body_real(b, rigid_rword::inertia + 8), body_real(b, rigid_rword::inertia + 3),
+                       body_real(b, rigid_rword::inertia + 7), body_real(b, rigid_rword::inertia + 2)};
   double lambda[3];
   EIGVAL_3X3_SYMM(s, lambda);
   return std::min({lambda[0], lambda[1], lambda[2]});
@@ -241,8 +243,8 @@ void init_rigid_body_joints() {
 
     const int32_t b1 = end_body(j, kind1, id1, 1);
     const int32_t b2 = end_body(j, kind2, id2, 3);
-    if (b1 > 0 && !(body_real(b1, 1) != 0.0)) fail(j, 2, 2, message_massless);
-    if (b2 > 0 && !(body_real(b2, 1) != 0.0)) fail(j, 2, 4, message_massless);
+    if (b1 > 0 && !(body_real(b1, rigid_rword::mass) != 0.0)) fail(j, 2, 2, message_massless);
+    if (b2 > 0 && !(body_real(b2, rigid_rword::mass) != 0.0)) fail(j, 2, 4, message_massless);
     // A joint of a body with itself joins nothing: its forces would cancel
     // on the one body.
     if (b1 > 0 && b1 == b2) fail(j, 2, 4, message_same_body);
@@ -254,14 +256,15 @@ void init_rigid_body_joints() {
     const int32_t bodies[2] = {b1, b2};
     for (int32_t b : bodies) {
       double r2 = 0.0;
-      for (int k = 0; k < 3; ++k) r2 += (body_real(b, 2 + k) - s1[k]) * (body_real(b, 2 + k) - s1[k]);
+      for (int k = 0; k < 3; ++k)
+        r2 += (body_real(b, rigid_rword::centre + k) - s1[k]) * (body_real(b, rigid_rword::centre + k) - s1[k]);
       const double lever = std::max(std::sqrt(r2), 1e-20);
       const double ib = smallest_moment(b);
-      mass = std::min({mass, body_real(b, 1), ib / (lever * lever)});
+      mass = std::min({mass, body_real(b, rigid_rword::mass), ib / (lever * lever)});
       inertia = std::min(inertia, ib);
     }
-    ia[ip_rigid_idata + int64_t{rigid_idata_width} * (b1 - 1) + 1] = 1;
-    ia[ip_rigid_idata + int64_t{rigid_idata_width} * (b2 - 1) + 1] = 1;
+    ia[ip_rigid_idata + int64_t{rigid_idata_width} * (b1 - 1) + rigid_iword::attached - 1] = 1;
+    ia[ip_rigid_idata + int64_t{rigid_idata_width} * (b2 - 1) + rigid_iword::attached - 1] = 1;
     jint(j, 1) = jint(j, 2) = 6;
     jint(j, 3) = b1;
     jint(j, 4) = b2;
@@ -322,12 +325,12 @@ void rigid_body_joints_step() {
     jreal(j, 71) = h;
     double* p1 = &jreal(j, 1);
     double* p2 = &jreal(j, 4);
-    const double* c1 = &body_real(b1, 8);
-    const double* c2 = &body_real(b2, 8);
-    const double* v1 = &body_real(b1, 5);
-    const double* v2 = &body_real(b2, 5);
-    const double* w1 = &body_real(b1, 17);
-    const double* w2 = &body_real(b2, 17);
+    const double* c1 = &body_real(b1, rigid_rword::reference);
+    const double* c2 = &body_real(b2, rigid_rword::reference);
+    const double* v1 = &body_real(b1, rigid_rword::velocity);
+    const double* v2 = &body_real(b2, rigid_rword::velocity);
+    const double* w1 = &body_real(b1, rigid_rword::spin);
+    const double* w2 = &body_real(b2, rigid_rword::spin);
     // The joint points follow their bodies rigidly over the last step: the
     // arm from where the centre was turns with the spin and the centre is
     // where the body has put it. (Moved along the tangent, a point would

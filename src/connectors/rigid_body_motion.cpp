@@ -154,7 +154,8 @@ void damping_forces(double t) {
     double* r = damping_record(j);
     const int32_t a = damping_body(j, 0), b = damping_body(j, 1);
     const bool on = r[1] <= t && t <= r[2];
-    for (int k = 0; k < 3; ++k) r[3 + k] = on ? r[0] * (rdata(a, 5 + k) - rdata(b, 5 + k)) : 0.0;
+    for (int k = 0; k < 3; ++k)
+      r[3 + k] = on ? r[0] * (rdata(a, rigid_rword::velocity + k) - rdata(b, rigid_rword::velocity + k)) : 0.0;
   }
 }
 
@@ -193,16 +194,16 @@ Frames body_frames(int32_t b, const double c[3], double t, double dt) {
         csys_axes(e.csys, f.er);
         // The rotation centre: the centre of gravity, the point the same
         // system turned the body about in the last step, or its origin.
-        const double* p = e.about_centre != 0 ? c
-                          : e.csys == idata(b, 3) ? &rdata(b, 8)
-                                                  : csys_record(e.csys);
+        const double* p = e.about_centre != 0                              ? c
+                          : e.csys == idata(b, rigid_iword::rotation_csys) ? &rdata(b, rigid_rword::reference)
+                                                                           : csys_record(e.csys);
         for (int i = 0; i < 3; ++i) f.xr[i] = p[i];
       } else {
         identity(f.er);
       }
     }
   }
-  if (rotational) idata(b, 3) = last_csys;
+  if (rotational) idata(b, rigid_iword::rotation_csys) = last_csys;
   return f;
 }
 
@@ -384,7 +385,7 @@ void rigid_body_motion(int32_t phase) {
     if (p == 0) continue;
     const int32_t id = p > 0 ? ia[ip_part_i2u + p - 1] : -p;
     const int32_t first = ia[ip_rigid_nptr + b - 1], after = ia[ip_rigid_nptr + b];
-    const double m = rdata(b, 1);
+    const double m = rdata(b, rigid_rword::mass);
     if (m == 0.0) continue;  // a NaN mass counts as not 0
     // Added masses of the nodes (and cones) scale the body's inertia.
     double added = 0.0, own = 0.0;
@@ -404,17 +405,17 @@ void rigid_body_motion(int32_t phase) {
     const double scale = own > 0.0 ? 1.0 + added / own : 1.0;
     double c[3], v[3], w[3], q[3], inertia[9];
     for (int k = 0; k < 3; ++k) {
-      c[k] = rdata(b, 2 + k);
-      v[k] = rdata(b, 5 + k);
-      w[k] = rdata(b, 17 + k);
-      q[k] = rdata(b, 31 + k);
+      c[k] = rdata(b, rigid_rword::centre + k);
+      v[k] = rdata(b, rigid_rword::velocity + k);
+      w[k] = rdata(b, rigid_rword::spin + k);
+      q[k] = rdata(b, rigid_rword::momentum_correction + k);
     }
-    for (int k = 0; k < 9; ++k) inertia[k] = rdata(b, 41 + k);
-    const double old_energy = rdata(b, 61);
-    const int32_t code = idata(b, 1);
-    const int32_t by_velocity_flag = idata(b, 2);
+    for (int k = 0; k < 9; ++k) inertia[k] = rdata(b, rigid_rword::inertia + k);
+    const double old_energy = rdata(b, rigid_rword::kinetic_energy);
+    const int32_t code = idata(b, rigid_iword::symmetry_code);
+    const int32_t by_velocity_flag = idata(b, rigid_iword::attached);
     const int32_t part_switch =
-        p > 0 ? round_half_away(ra[ip_part_rdata + int64_t{part_rdata_width} * (p - 1) + 59]) : 0;
+        p > 0 ? round_half_away(ra[ip_part_rdata + int64_t{part_rdata_width} * (p - 1) + part_slot_in_contact - 1]) : 0;
 
     const Frames f = body_frames(b, c, t, dt);
     project(code, v, w);
@@ -580,31 +581,31 @@ void rigid_body_motion(int32_t phase) {
       wsum[j] = w1[j] + w[j];
     }
     const double work = energy - old_energy - 0.5 * half * (dot3(fn, vsum) + dot3(mn, wsum));
-    rdata(b, 50) += work;
+    rdata(b, rigid_rword::external_work) += work;
     external_work += work;
     for (int j = 0; j < 3; ++j) {
-      rdata(b, 2 + j) = c1[j];
-      rdata(b, 5 + j) = v1[j];
-      rdata(b, 8 + j) = xr1[j];
-      rdata(b, 11 + j) += v1[j] * dt;
-      rdata(b, 17 + j) = w1[j];
-      rdata(b, 20 + j) += w1[j] * dt;
-      rdata(b, 31 + j) = q1[j];
+      rdata(b, rigid_rword::centre + j) = c1[j];
+      rdata(b, rigid_rword::velocity + j) = v1[j];
+      rdata(b, rigid_rword::reference + j) = xr1[j];
+      rdata(b, rigid_rword::displacement + j) += v1[j] * dt;
+      rdata(b, rigid_rword::spin + j) = w1[j];
+      rdata(b, rigid_rword::rotation + j) += w1[j] * dt;
+      rdata(b, rigid_rword::momentum_correction + j) = q1[j];
     }
-    for (int k = 0; k < 9; ++k) rdata(b, 41 + k) = turned_inertia[k];
-    rdata(b, 61) = energy;
+    for (int k = 0; k < 9; ++k) rdata(b, rigid_rword::inertia + k) = turned_inertia[k];
+    rdata(b, rigid_rword::kinetic_energy) = energy;
     if (rows) {
       double values[22];
       for (int j = 0; j < 3; ++j) {
-        values[j] = rdata(b, 11 + j);
+        values[j] = rdata(b, rigid_rword::displacement + j);
         values[3 + j] = v1[j];
         values[6 + j] = a[j];
-        values[9 + j] = rdata(b, 20 + j);
+        values[9 + j] = rdata(b, rigid_rword::rotation + j);
         values[12 + j] = w1[j];
         values[15 + j] = force[j];
         values[18 + j] = moment[j];
       }
-      values[21] = rdata(b, 50);
+      values[21] = rdata(b, rigid_rword::external_work);
       write_row(b, id, values);
     }
     // The first phase reports nothing: its reactions would count twice in

@@ -183,17 +183,17 @@ void build_body(int32_t b, const Flags& marks, int32_t& fill, RigidMassMode mode
   }
   const std::vector<RigidCone> cones = mode == RigidMassMode::part ? part_cones(master) : std::vector<RigidCone>{};
   const RigidMass m = rigid_body_mass_properties(points, cones, mode, override_record);
-  rdata(b, 60) = override_record != nullptr ? 1.0 : 0.0;
-  rdata(b, 1) = m.mass;
+  rdata(b, rigid_rword::given_inertia) = override_record != nullptr ? 1.0 : 0.0;
+  rdata(b, rigid_rword::mass) = m.mass;
   for (int k = 0; k < 3; ++k) {
-    rdata(b, 2 + k) = m.centre[k];
-    rdata(b, 5 + k) = m.velocity[k];
-    rdata(b, 8 + k) = m.centre[k];
-    rdata(b, 17 + k) = m.spin[k];
+    rdata(b, rigid_rword::centre + k) = m.centre[k];
+    rdata(b, rigid_rword::velocity + k) = m.velocity[k];
+    rdata(b, rigid_rword::reference + k) = m.centre[k];
+    rdata(b, rigid_rword::spin + k) = m.spin[k];
   }
   for (int k = 0; k < 9; ++k) {
-    rdata(b, 41 + k) = m.inertia[k];
-    rdata(b, 51 + k) = m.inverse[k];
+    rdata(b, rigid_rword::inertia + k) = m.inertia[k];
+    rdata(b, rigid_rword::inverse_inertia + k) = m.inverse[k];
   }
   int32_t fixed[3] = {0, 0, 0};
   for (int32_t n = 1; n <= n_nodes; ++n) {
@@ -209,14 +209,15 @@ void build_body(int32_t b, const Flags& marks, int32_t& fill, RigidMassMode mode
       for (int k = 0; k < 3; ++k) fixed[k] += x_y_z[code][k];
   }
   ia[ip_rigid_nptr + b] = fill + 1;
-  for (int k = 0; k < 3; ++k) rdata(b, 14 + k) = fixed[k] > 0 ? 1.0 : 0.0;
+  for (int k = 0; k < 3; ++k) rdata(b, rigid_rword::fixed + k) = fixed[k] > 0 ? 1.0 : 0.0;
   // Kinetic energy of the set-up motion.
   double iw[3];
   for (int i = 0; i < 3; ++i)
-    iw[i] = rdata(b, 41 + i) * m.spin[0] + rdata(b, 44 + i) * m.spin[1] + rdata(b, 47 + i) * m.spin[2];
-  rdata(b, 61) = 0.5 * (m.mass * (m.velocity[0] * m.velocity[0] + m.velocity[1] * m.velocity[1] +
-                                  m.velocity[2] * m.velocity[2]) +
-                        m.spin[0] * iw[0] + m.spin[1] * iw[1] + m.spin[2] * iw[2]);
+    iw[i] = rdata(b, rigid_rword::inertia + i) * m.spin[0] + rdata(b, rigid_rword::inertia + 3 + i) * m.spin[1] +
+            rdata(b, rigid_rword::inertia + 6 + i) * m.spin[2];
+  rdata(b, rigid_rword::kinetic_energy) =
+      0.5 * (m.mass * (m.velocity[0] * m.velocity[0] + m.velocity[1] * m.velocity[1] + m.velocity[2] * m.velocity[2]) +
+             m.spin[0] * iw[0] + m.spin[1] * iw[1] + m.spin[2] * iw[2]);
 }
 
 void report_three(std::string_view label, const double* v) {
@@ -230,16 +231,18 @@ void report_body(int32_t b, int32_t master, const std::vector<int32_t>& slaves) 
   }
   report_int(label_text("RIGID BODY ID"), b, label_width, 10);
   report_int(label_text("Master part ID"), part_uid(master), label_width, 10);
-  report_real(label_text("Mass"), rdata(b, 1), label_width);
-  report_three("Rotational inertia", &rdata(b, 41));
+  report_real(label_text("Mass"), rdata(b, rigid_rword::mass), label_width);
+  report_three("Rotational inertia", &rdata(b, rigid_rword::inertia));
   // The second and third rows of the symmetric tensor.
-  const double row2[3] = {rdata(b, 42), rdata(b, 45), rdata(b, 48)};
-  const double row3[3] = {rdata(b, 43), rdata(b, 46), rdata(b, 49)};
+  const double row2[3] = {rdata(b, rigid_rword::inertia + 1), rdata(b, rigid_rword::inertia + 4),
+                          rdata(b, rigid_rword::inertia + 7)};
+  const double row3[3] = {rdata(b, rigid_rword::inertia + 2), rdata(b, rigid_rword::inertia + 5),
+                          rdata(b, rigid_rword::inertia + 8)};
   report_three("", row2);
   report_three("", row3);
-  report_three("Center of gravity", &rdata(b, 2));
-  report_three("Translational velocity", &rdata(b, 5));
-  report_three("Spin", &rdata(b, 17));
+  report_three("Center of gravity", &rdata(b, rigid_rword::centre));
+  report_three("Translational velocity", &rdata(b, rigid_rword::velocity));
+  report_three("Spin", &rdata(b, rigid_rword::spin));
   if (!slaves.empty()) {
     report_blank_line();
     report_int(label_text("Slave parts:"), 0, label_width, 0);
@@ -435,7 +438,7 @@ void init_rigid_bodies() {
         if (cm[n - 1] != 0) marks[n - 1] = 1;
     }
     if (mark_constrained_nodes(marks)) is_attached = true;
-    idata(b, 2) = is_attached ? 1 : 0;
+    idata(b, rigid_iword::attached) = is_attached ? 1 : 0;
     const double* override_record = nullptr;
     std::vector<double> given(13, 0.0);
     for (int32_t e = 1; e <= entries_of(code_inertia); ++e) {
@@ -446,8 +449,9 @@ void init_rigid_bodies() {
       break;
     }
     const double master_key = static_cast<double>(static_cast<float>(master));
-    ra[ip_part_rdata + int64_t{part_rdata_width} * (master - 1) + 60] = master_key;
-    for (int32_t p : slaves) ra[ip_part_rdata + int64_t{part_rdata_width} * (p - 1) + 60] = master_key;
+    ra[ip_part_rdata + int64_t{part_rdata_width} * (master - 1) + part_slot_rigid_master - 1] = master_key;
+    for (int32_t p : slaves)
+      ra[ip_part_rdata + int64_t{part_rdata_width} * (p - 1) + part_slot_rigid_master - 1] = master_key;
     build_body(b, marks, fill, RigidMassMode::part, master, override_record);
     report_body(b, master, slaves);
     if (write_files) {
@@ -589,6 +593,6 @@ void rigid_body_constraints() {
       else if (parallel(1, 2)) code = 6;
       else if (parallel(2, 0)) code = 4;
     }
-    idata(b, 1) = code;
+    idata(b, rigid_iword::symmetry_code) = code;
   }
 }

@@ -151,7 +151,7 @@ bool contact_node_box(ContactFaceGrid& grid) {
 
 void build_contact_face_grid(ContactFaceGrid& grid, double extents[3]) {
   const int64_t n = n_contact_faces;
-  int32_t& ratio_word = contact_idat(1, 13);
+  int32_t& ratio_word = contact_cell_ratio();
   int32_t ratio = std::max(1, ratio_word);
   const double h = 0.1 * std::max({extents[0], extents[1], extents[2]});
   double floor_size[3];
@@ -291,9 +291,9 @@ void find_initial_penetrations(double margin2) {
   if (!contact_node_box(grid)) return;
   // The grid's cell ratio adapts at every build; this build leaves it as
   // the candidate search had it.
-  const int32_t ratio = contact_idat(1, 13);
+  const int32_t ratio = contact_cell_ratio();
   build_contact_face_grid(grid, extents);
-  contact_idat(1, 13) = ratio;
+  contact_cell_ratio() = ratio;
   const int64_t xc = current_point_buffer();
   for (int32_t i = 1; i <= n_contact_faces; ++i) {
     if (ia[ip_csup_active + i - 1] != 1 || !on_exterior(i) || contact_face_degenerate(i)) continue;

@@ -195,23 +195,24 @@ int32_t curve_index(int32_t i, int32_t id, int32_t card, int32_t field) {
 }
 
 void write_record(int32_t i, const ContactEntry& e) {
-  ia[idat(i, 1)] = e.id;
-  ia[idat(i, 2)] = curve_index(i, e.wear_function[0], 4, 1);
-  ia[idat(i, 3)] = curve_index(i, e.wear_function[1], 4, 2);
-  ia[idat(i, 4)] = curve_index(i, e.thermal_function, 4, 3);
-  ia[idat(i, 13)] = 20;
-  if (e.friction_function != 0) ia[idat(i, 14)] = curve_index(i, e.friction_function, 2, 5);
-  ia[idat(i, 15)] = e.merged_faces;
-  ra[rdat(i, 1)] = std::fabs(e.stiffness);
-  ra[rdat(i, 2)] = e.friction;
-  ra[rdat(i, 5)] = e.edge_angle;
-  ra[rdat(i, 6)] = std::cos((90.0 - e.edge_angle) * 0.017453);
-  ra[rdat(i, 24)] = e.max_initial_penetration;
-  ra[rdat(i, 25)] = e.initial_offset;
-  ra[rdat(i, 26)] = e.damping;
-  ra[rdat(i, 28)] = e.activation;
-  ra[rdat(i, 29)] = e.deactivation;
-  ra[rdat(i, 33)] = e.max_offset;
+  ia[idat(i, contact_iword::id)] = e.id;
+  ia[idat(i, contact_iword::wear_function_1)] = curve_index(i, e.wear_function[0], 4, 1);
+  ia[idat(i, contact_iword::wear_function_2)] = curve_index(i, e.wear_function[1], 4, 2);
+  ia[idat(i, contact_iword::thermal_function)] = curve_index(i, e.thermal_function, 4, 3);
+  ia[idat(i, contact_iword::cell_ratio)] = 20;
+  if (e.friction_function != 0)
+    ia[idat(i, contact_iword::friction_function)] = curve_index(i, e.friction_function, 2, 5);
+  ia[idat(i, contact_iword::merged_faces)] = e.merged_faces;
+  ra[rdat(i, contact_rword::stiffness)] = std::fabs(e.stiffness);
+  ra[rdat(i, contact_rword::friction)] = e.friction;
+  ra[rdat(i, contact_rword::edge_angle)] = e.edge_angle;
+  ra[rdat(i, contact_rword::edge_cosine)] = std::cos((90.0 - e.edge_angle) * 0.017453);
+  ra[rdat(i, contact_rword::max_initial_penetration)] = e.max_initial_penetration;
+  ra[rdat(i, contact_rword::initial_offset)] = e.initial_offset;
+  ra[rdat(i, contact_rword::damping)] = e.damping;
+  ra[rdat(i, contact_rword::activation)] = e.activation;
+  ra[rdat(i, contact_rword::deactivation)] = e.deactivation;
+  ra[rdat(i, contact_rword::max_offset)] = e.max_offset;
   if (e.wear_function[0] != 0 || e.wear_function[1] != 0) wear_active = 1;
 }
 
@@ -416,7 +417,7 @@ void contact_input_error(int32_t entry, int32_t card, int32_t field, int32_t mes
 void check_duplicate_contact_ids() {
   for (int32_t j = 2; j <= contact_count; ++j) {
     for (int32_t i = 1; i < j; ++i) {
-      if (ia[idat(i, 1)] != ia[idat(j, 1)]) continue;
+      if (ia[idat(i, contact_iword::id)] != ia[idat(j, contact_iword::id)]) continue;
       input_error(code, j, 1, 1, message_duplicate_id, 0);
       break;
     }

@@ -76,7 +76,8 @@ void update_contact_face_activity() {
   const bool geometry_test = contact_geometry_check_counter == 0;
   int32_t merged_allowed = 0;
   for (int32_t i = 0; i < contact_count; ++i)
-    merged_allowed = std::max(merged_allowed, ia[ip_csup_idat + int64_t{contact_record_words} * i + 14]);
+    merged_allowed = std::max(merged_allowed,
+                              ia[ip_csup_idat + int64_t{contact_record_words} * i + contact_iword::merged_faces - 1]);
 
   for (int32_t j = 1; j <= n_contact_faces; ++j) {
     const int32_t f = ia[ip_csup_face + j - 1];

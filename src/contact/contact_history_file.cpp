@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "contact/contact_update.h"
 #include "state/contact_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
@@ -73,22 +74,20 @@ void legacy_rows() {
 
 void definition_rows() {
   for (int32_t k = 1; k <= contact_count; ++k) {
-    const int64_t i0 = ip_csup_idat + int64_t{k - 1} * contact_record_words - 1;
-    const int64_t r0 = ip_csup_rdat + int64_t{k - 1} * contact_record_words - 1;
     ContactHistoryRow row;
     row.time = sim_time;
-    row.id = ia[i0 + 1];
-    for (int32_t c = 0; c < 3; ++c) row.force[c] = ra[r0 + 13 + c];
-    row.elastic = ra[r0 + 16];
-    row.friction = ra[r0 + 17];
-    row.damping = ra[r0 + 18];
+    row.id = contact_idat(k, contact_iword::id);
+    for (int32_t c = 0; c < 3; ++c) row.force[c] = contact_rdat(k, contact_rword::force + c);
+    row.elastic = contact_rdat(k, contact_rword::elastic_energy);
+    row.friction = contact_rdat(k, contact_rword::friction_work);
+    row.damping = contact_rdat(k, contact_rword::damping_work);
     add_mass_sums(row, [&](int32_t i) {
       return double{sa[ip_csup_addmass + int64_t{i - 1} * contact_count + k - 1]};
     });
-    row.dt = ra[r0 + 3];
-    row.max_penetration = ra[r0 + 19];
-    row.max_offset = ra[r0 + 30];
-    row.penetrating_node = ia[i0 + 12];
+    row.dt = contact_rdat(k, contact_rword::time_step);
+    row.max_penetration = contact_rdat(k, contact_rword::max_penetration);
+    row.max_offset = contact_rdat(k, contact_rword::largest_offset);
+    row.penetrating_node = contact_idat(k, contact_iword::deepest_node);
     write_row(row);
     add_energies(row);
   }
@@ -161,7 +160,7 @@ std::string contact_history_row_text(const ContactHistoryRow& row) {
 void write_contact_history() {
   if (legacy_contact_count + contact_count == 0 && !rebar_contact_on()) return;
   timer_start(timer_contact_update);
-  const bool every_step = contact_count > 0 && ia[ip_csup_idat + 16] == 1;
+  const bool every_step = contact_count > 0 && contact_idat(1, contact_iword::every_step_rows) == 1;
   if (history_elapsed >= history_interval || (sim_time >= end_time && springback_active == 0) || every_step) {
     // The totals hold the rows of this output only: two output steps in a
     // row (history every step) would otherwise add up the elastic energy of

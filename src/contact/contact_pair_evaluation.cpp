@@ -5,6 +5,7 @@
 
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_projection.h"
+#include "model/parts/part_tables.h"
 #include "state/contact_state.h"
 #include "contact/contact_update.h"
 #include "database/element_families.h"
@@ -226,7 +227,7 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   double v[3];
   for (int i = 0; i < 3; ++i) v[i] = projection.u[i] / dt;
   const double q_p = ra[ip_csup_qw + p - 1];
-  const double motion_bound = contact_rdat(1, 99);
+  const double motion_bound = contact_motion_bound;
   double weight_f = 1.0, step_f = 1e20, step_c = 1e20;
   if (distance < contact_reach_steps * motion_bound || projection.g_eff > 0.0) {
     weight_f = contact_face_mass_factor(f);
@@ -297,21 +298,21 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
     }
   }
 
-  double* r = &contact_rdat(d, 1);
-  r[12] += std::abs(force[0]);
-  r[13] += std::abs(force[1]);
-  r[14] += std::abs(force[2]);
-  r[15] += 0.5 * (ratio * friction_force * stretch + (static_cast<double>(pene) - offset) * normal_force);
-  r[30] += (1.0 - ratio) * friction_force * stretch;
-  r[31] += speed_n * damping_force * dt;
-  if (pene > r[18]) {
-    r[18] = pene;
-    contact_idat(d, 12) = node_i2u(corner(f, 0));
+  for (int i = 0; i < 3; ++i) contact_rdat(d, contact_rword::force + i) += std::abs(force[i]);
+  contact_rdat(d, contact_rword::elastic_energy) +=
+      0.5 * (ratio * friction_force * stretch + (static_cast<double>(pene) - offset) * normal_force);
+  contact_rdat(d, contact_rword::step_friction_work) += (1.0 - ratio) * friction_force * stretch;
+  contact_rdat(d, contact_rword::step_damping_work) += speed_n * damping_force * dt;
+  double& deepest = contact_rdat(d, contact_rword::max_penetration);
+  if (pene > deepest) {
+    deepest = pene;
+    contact_idat(d, contact_iword::deepest_node) = node_i2u(corner(f, 0));
   }
-  r[29] = std::max(r[29], static_cast<double>(offset));
+  double& largest_offset = contact_rdat(d, contact_rword::largest_offset);
+  largest_offset = std::max(largest_offset, static_cast<double>(offset));
   for (int32_t face : {f, c}) {
     const int32_t part = ia[ip_csup_part + face - 1];
-    if (part > 0) ra[ip_part_rdata + 100 * int64_t{part - 1} + 59] = 1.0;
+    if (part > 0) ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_in_contact - 1] = 1.0;
   }
 
   const double wear_f = parameters.wear_own != 0 ? curve_at(parameters.wear_own, 0.0) : 0.0;

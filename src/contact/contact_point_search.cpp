@@ -68,21 +68,24 @@ bool turned_against_parent(int32_t f, int32_t c) {
 bool collect_parameters(int32_t entry, int32_t f, int32_t c, double sharpness, ContactParameters& out) {
   const int32_t d = std::abs(entry);
   out.definition = d;
-  double k = contact_rdat(d, 1);
+  double k = contact_rdat(d, contact_rword::stiffness);
   if (k == 0.0)
     k = std::min(sa[ip_csup_pstiff + part_of(f) - 1], sa[ip_csup_pstiff + part_of(c) - 1]);
   out.stiffness = k;
   out.tangential_stiffness = 0.1 * k;
-  out.friction = contact_rdat(d, 2);
-  out.damping = std::sqrt(k) * contact_rdat(d, 26);
-  out.max_initial_penetration = contact_rdat(d, 24);
-  out.initial_penetration_offset = contact_rdat(d, 25);
-  out.friction_function = contact_idat(d, 14);
-  out.wear_own = entry > 0 ? contact_idat(d, 2) : contact_idat(d, 3);
-  out.wear_candidate = entry > 0 ? contact_idat(d, 3) : contact_idat(d, 2);
-  out.edge_flag = sharpness > contact_rdat(d, 5) ? 1 : 0;
-  out.edge_cosine = contact_rdat(d, 6);
-  return !(sim_time < contact_rdat(d, 28) || sim_time > contact_rdat(d, 29));
+  out.friction = contact_rdat(d, contact_rword::friction);
+  out.damping = std::sqrt(k) * contact_rdat(d, contact_rword::damping);
+  out.max_initial_penetration = contact_rdat(d, contact_rword::max_initial_penetration);
+  out.initial_penetration_offset = contact_rdat(d, contact_rword::initial_offset);
+  out.friction_function = contact_idat(d, contact_iword::friction_function);
+  out.wear_own =
+      entry > 0 ? contact_idat(d, contact_iword::wear_function_1) : contact_idat(d, contact_iword::wear_function_2);
+  out.wear_candidate =
+      entry > 0 ? contact_idat(d, contact_iword::wear_function_2) : contact_idat(d, contact_iword::wear_function_1);
+  out.edge_flag = sharpness > contact_rdat(d, contact_rword::edge_angle) ? 1 : 0;
+  out.edge_cosine = contact_rdat(d, contact_rword::edge_cosine);
+  return !(sim_time < contact_rdat(d, contact_rword::activation) ||
+           sim_time > contact_rdat(d, contact_rword::deactivation));
 }
 
 void reset_step_results() {
@@ -98,9 +101,12 @@ void reset_step_results() {
     ia[ip_csup_mark + f - 1] = 0;
   }
   for (int32_t d = 1; d <= contact_count; ++d) {
-    contact_rdat(d, 3) = static_cast<double>(1e20f);
-    for (int32_t w : {13, 14, 15, 16, 19, 30, 31, 32}) contact_rdat(d, w) = 0.0;
-    contact_idat(d, 12) = 0;
+    contact_rdat(d, contact_rword::time_step) = static_cast<double>(1e20f);
+    for (int32_t w : {contact_rword::force, contact_rword::force + 1, contact_rword::force + 2,
+                      contact_rword::elastic_energy, contact_rword::max_penetration, contact_rword::largest_offset,
+                      contact_rword::step_friction_work, contact_rword::step_damping_work})
+      contact_rdat(d, w) = 0.0;
+    contact_idat(d, contact_iword::deepest_node) = 0;
   }
   for (int32_t p = 1; p <= n_contact_points; ++p) closest(p) = 1e20f;
 }
@@ -120,7 +126,7 @@ double face_displacements() {
 }
 
 // The critical contact step of each definition as the time step control
-// reads it (real word 3), held in real word 35 from step to step: it drops
+// reads it (its time_step word), held in its held_time_step word from step to step: it drops
 // at once when the contact stiffens and, once no pair of the definition is
 // within reach, rises by at most contact_step_relaxation a step. Left to
 // itself the bound would come and go with every touch and release, and a
@@ -128,19 +134,21 @@ double face_displacements() {
 // elements pumps energy into the highest modes.
 void hold_contact_steps() {
   for (int32_t d = 1; d <= contact_count; ++d) {
-    const double held = contact_rdat(d, 35) > 0.0 ? contact_rdat(d, 35) : 1e20;
-    const bool reached = contact_rdat(d, 3) < 1e20;
+    double& held_word = contact_rdat(d, contact_rword::held_time_step);
+    double& step_word = contact_rdat(d, contact_rword::time_step);
+    const double held = held_word > 0.0 ? held_word : 1e20;
+    const bool reached = step_word < 1e20;
     const double ceiling = held < 1e20 ? (reached ? held : contact_step_relaxation * held) : 1e20;
-    const double step = std::min(contact_rdat(d, 3), ceiling);
-    contact_rdat(d, 3) = step;
-    contact_rdat(d, 35) = step;
+    const double step = std::min(step_word, ceiling);
+    step_word = step;
+    held_word = step;
   }
 }
 
 void finish_step_results() {
   for (int32_t p = 1; p <= n_contact_points; ++p) budget(p) = std::min(budget(p), closest(p));
   if (min_time_step > 0.0) {
-    for (int32_t d = 1; d <= contact_count; ++d) contact_rdat(d, 4) = 0.0;
+    for (int32_t d = 1; d <= contact_count; ++d) contact_rdat(d, contact_rword::cleared_by_mass_scaling) = 0.0;
     for (int32_t e = 1; e <= n_faces; ++e) {
       const float* demand = &sa[ip_csup_mscale + 2 * int64_t{e - 1}];
       if (!(demand[0] > 0.0f)) continue;
@@ -155,7 +163,7 @@ void finish_step_results() {
       }
     }
   }
-  for (int32_t d = 1; d <= contact_count; ++d) contact_rdat(d, 3) = 1e20;
+  for (int32_t d = 1; d <= contact_count; ++d) contact_rdat(d, contact_rword::time_step) = 1e20;
   for (int32_t f = 1; f <= n_contact_faces; ++f) {
     const float* sums = &sa[ip_csup_dt + 2 * int64_t{f - 1}];
     if (sums[0] == 0.0f) continue;
@@ -165,12 +173,12 @@ void finish_step_results() {
     double step = analysis_type == 907 ? std::sqrt(w / sums[0])
                                        : 2.0 * std::sqrt(w * sa[ip_csup_dens + f - 1] / sums[0]);
     step = with_element_step(f, step);
-    contact_rdat(d, 3) = std::min(contact_rdat(d, 3), step);
+    contact_rdat(d, contact_rword::time_step) = std::min(contact_rdat(d, contact_rword::time_step), step);
   }
   hold_contact_steps();
   for (int32_t d = 1; d <= contact_count; ++d) {
-    contact_rdat(d, 17) += contact_rdat(d, 31);
-    contact_rdat(d, 18) += contact_rdat(d, 32);
+    contact_rdat(d, contact_rword::friction_work) += contact_rdat(d, contact_rword::step_friction_work);
+    contact_rdat(d, contact_rword::damping_work) += contact_rdat(d, contact_rword::step_damping_work);
   }
 }
 
@@ -206,7 +214,7 @@ void add_reachable_stiffness(int32_t f, int32_t p) {
   const int32_t entry = pair_definition(part_of(f), part_of(c));
   if (entry == 0) return;
   const int32_t d = std::abs(entry);
-  double k = contact_rdat(d, 1);
+  double k = contact_rdat(d, contact_rword::stiffness);
   if (k == 0.0) k = std::min(sa[ip_csup_pstiff + part_of(f) - 1], sa[ip_csup_pstiff + part_of(c) - 1]);
   const double area = 0.5 * ra[ip_face_area + parent(f) - 1];
   float* sums = &sa[ip_csup_dt + 2 * int64_t{f - 1}];
@@ -244,7 +252,7 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous, int64_t&
   }
   master = 0;
 
-  const int32_t listed = contact_idat(1, 31);
+  const int32_t listed = contact_longest_list();
   const bool own_rigid = part_material_type(part_of(f)) == 4;
   const int32_t own_parent = parent(f);
   for (int pass = 1; pass <= 2; ++pass) {
@@ -270,7 +278,7 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous, int64_t&
       const int32_t entry = pair_definition(part_of(f), part_of(c));
       if (entry == 0) continue;
       if (!collect_parameters(entry, f, c, sharpness, parameters)) continue;
-      const bool merged_faces = contact_idat(std::abs(entry), 15) != 0;
+      const bool merged_faces = contact_idat(std::abs(entry), contact_iword::merged_faces) != 0;
       if (!merged_faces && all_corners_merged(f)) continue;
       if (parent(c) == ia[ip_csup_exclude + own_parent - 1]) continue;
       if (!merged_faces && all_corners_merged(c)) continue;
@@ -295,7 +303,7 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous, int64_t&
 void contact_point_search_cpu() {
   timer_start(timer_contact_search);
   reset_step_results();
-  const double bound = contact_rdat(1, 99);
+  const double bound = contact_motion_bound;
   const double largest_travel = face_displacements();
   const int32_t slots = max_contact_candidates;
   int64_t evaluations = 0;

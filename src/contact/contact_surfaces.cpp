@@ -21,11 +21,6 @@ constexpr int32_t rigid_material_type = 4;
 constexpr int32_t self_failing_types[] = {20, 21, 26, 29, 31, 34, 36, 44};
 // Material parameter of the damage model (counted from 1).
 constexpr int32_t damage_type_word = 80;
-// Words of a part's real record: erosion time step, erosion strain,
-// volumetric erosion strain (counted from 1).
-constexpr int32_t part_erosion_time_step_word = 6;
-constexpr int32_t part_erosion_strain_word = 7;
-constexpr int32_t part_volumetric_erosion_word = 8;
 
 // ---- triangles of each face type ---------------------------------------------
 
@@ -292,8 +287,8 @@ int32_t part_can_erode(int32_t part) {
     const int64_t material = part_material(part);
     const double damage = ra[ip_mat_parm + (material - 1) * mat_parm_width + damage_type_word - 1];
     const int64_t row = ip_part_rdata + int64_t{part - 1} * part_rdata_width - 1;
-    if (std::lround(damage) != 0 || ra[row + part_erosion_time_step_word] > 0.0 ||
-        ra[row + part_erosion_strain_word] != 0.0 || ra[row + part_volumetric_erosion_word] != 0.0)
+    if (std::lround(damage) != 0 || ra[row + part_slot_erosion_step] > 0.0 ||
+        ra[row + part_slot_erosion_strain] != 0.0 || ra[row + part_slot_volumetric_erosion] != 0.0)
       return 1;
   }
   for (const int32_t t : self_failing_types)

@@ -12,6 +12,7 @@
 #include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "maths/face_shape.h"
+#include "model/parts/part_tables.h"
 #include "platform/thread_teams.h"
 #include "state/contact_state.h"
 #include "state/mesh_counts.h"
@@ -29,7 +30,7 @@ inline const double* node_xyz(int64_t segment, int32_t node) { return &ra[segmen
 // the element that owns the face. 1e20 when no face has a stiffness.
 double contact_time_step_bound() {
   double given = 0.0;
-  for (int32_t i = 1; i <= contact_count; ++i) given = std::max(given, contact_rdat(i, 1));
+  for (int32_t i = 1; i <= contact_count; ++i) given = std::max(given, contact_rdat(i, contact_rword::stiffness));
   double bound = 1e20;
   for (int32_t j = 1; j <= n_contact_faces; ++j) {
     if (ia[ip_csup_active + j - 1] != 1) continue;
@@ -55,7 +56,7 @@ double contact_time_step_bound() {
 
 bool activation_time_passed() {
   for (int32_t i = 1; i <= contact_count; ++i) {
-    const double t = contact_rdat(i, 28);
+    const double t = contact_rdat(i, contact_rword::activation);
     if (t > sim_time - time_step && t <= sim_time) return true;
   }
   return false;
@@ -113,7 +114,8 @@ double contact_node_displacements() {
     const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
     diagonal = std::sqrt(dx * dx + dy * dy + dz * dz);
   }
-  contact_rdat(1, 99) = 1.1 * diagonal;
+  contact_motion_bound = 1.1 * diagonal;
+  contact_rdat(1, contact_rword::motion_bound_copy) = contact_motion_bound;
   return largest;
 }
 
@@ -161,11 +163,13 @@ void contact_step_cpu() {
   if (contact_count == 0) return;
   timer_start(timer_contact_setup);
   std::fill(&sa[ip_csup_force], &sa[ip_csup_force] + 3 * int64_t{n_nodes}, 0.0f);
-  for (int32_t part = 1; part <= n_parts; ++part) ra[ip_part_rdata + 100 * int64_t{part - 1} + 59] = 0.0;
+  for (int32_t part = 1; part <= n_parts; ++part)
+    ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_in_contact - 1] = 0.0;
 
   update_contact_face_activity();
   if (sim_time == 0.0) {
-    contact_rdat(1, 34) = contact_time_step_bound();
+    contact_start_step_bound = contact_time_step_bound();
+    contact_rdat(1, contact_rword::start_step_bound_copy) = contact_start_step_bound;
     initial_contact_penetrations.clear();
   }
 
@@ -176,31 +180,30 @@ void contact_step_cpu() {
 
   int32_t steps_since_rebuild = 0;
   if (contact_search_margin <= 0.0 || contact_topology_changed == 1) {
-    const float fill = 1.0f - static_cast<float>(contact_idat(1, 31)) /
-                                  static_cast<float>(std::max(100, max_contact_candidates));
+    const float fill =
+        1.0f - static_cast<float>(contact_longest_list()) / static_cast<float>(std::max(100, max_contact_candidates));
     contact_face_geometry();
     contact_point_positions();
     face_bulge_heights();
     const double length = contact_face_search_sizes();
     double margin = contact_topology_changed == 1 ? fill * std::min(0.05 * length, 5.0 * moved)
                                                   : fill * std::min(0.4 * length, 40.0 * moved);
-    if (contact_rdat(1, 33) != 0.0) margin = std::min(margin, 1.1 * contact_rdat(1, 33));
+    if (contact_last_margin() != 0.0) margin = std::min(margin, 1.1 * contact_last_margin());
     contact_search_margin = std::max(margin, 1.1 * moved + 0.01 * length);
     for (int32_t p = 1; p <= n_contact_points; ++p) sa[ip_csup_dmin + 2 * int64_t{p - 1}] = 0.0f;
-    const int64_t cleared =
-        int64_t{n_contact_points} * std::min(max_contact_candidates, contact_idat(1, 31));
+    const int64_t cleared = int64_t{n_contact_points} * std::min(max_contact_candidates, contact_longest_list());
     std::fill(&sa[ip_csup_gpu_dist], &sa[ip_csup_gpu_dist] + std::max<int64_t>(0, cleared), 0.0f);
     int32_t longest = 0;
     search_contact_candidates(longest);
-    contact_rdat(1, 33) = contact_search_margin;
-    contact_idat(1, 31) = longest;
+    contact_last_margin() = contact_search_margin;
+    contact_longest_list() = longest;
   } else {
     contact_face_geometry();
     contact_point_positions();
-    steps_since_rebuild = contact_idat(1, 32) + 1;
+    steps_since_rebuild = contact_steps_since_rebuild() + 1;
   }
   contact_topology_changed = 0;
-  contact_idat(1, 32) = steps_since_rebuild;
+  contact_steps_since_rebuild() = steps_since_rebuild;
   seed_contact_search_context();
   timer_stop(timer_contact_setup);
 }

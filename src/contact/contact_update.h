@@ -11,18 +11,20 @@
 // rebuilt when it is used up, when a definition's activation time is
 // passed, or when the contact faces changed.
 //
-// Run-wide words of the first definition's records: integer 13 cell ratio
-// of the grid, 31 longest candidate list, 32 steps since the last rebuild;
-// real 33 the margin of the last rebuild (before the first: the first
-// definition's max penetration offset), 34 the contact time-step bound at
-// time 0, 99 the motion bound of the step (1.1 times the diagonal of the
-// box of the contact nodes' displacements).
+// Run-wide words of the first definition's records (named in
+// state/contact_state.h): the cell ratio of the grid, the longest candidate
+// list, the steps since the last rebuild, and the margin of the last
+// rebuild (before the first: the first definition's max penetration
+// offset). The contact time-step bound at time 0 and the motion bound of
+// the step live in the run state (contact_start_step_bound,
+// contact_motion_bound).
 #pragma once
 
 #include <cstdint>
 
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
+#include "state/contact_state.h"
 
 // The double buffers of face-node and contact-point positions swap roles
 // every step: with an even count of time-step calls ip_csup_xf / ip_csup_xc
@@ -34,15 +36,25 @@ inline int64_t previous_face_buffer() { return contact_buffers_swapped() ? ip_cs
 inline int64_t current_point_buffer() { return contact_buffers_swapped() ? ip_csup_xc0 : ip_csup_xc; }
 inline int64_t previous_point_buffer() { return contact_buffers_swapped() ? ip_csup_xc : ip_csup_xc0; }
 
-// Word k (1-based) of definition i's integer or real record.
-inline int32_t& contact_idat(int32_t i, int32_t k) { return ia[ip_csup_idat + 100 * int64_t{i - 1} + k - 1]; }
-inline double& contact_rdat(int32_t i, int32_t k) { return ra[ip_csup_rdat + 100 * int64_t{i - 1} + k - 1]; }
+// Word k (1-based, contact_iword / contact_rword) of definition i's integer
+// or real record.
+inline int32_t& contact_idat(int32_t i, int32_t k) {
+  return ia[ip_csup_idat + int64_t{contact_record_words} * (i - 1) + k - 1];
+}
+inline double& contact_rdat(int32_t i, int32_t k) {
+  return ra[ip_csup_rdat + int64_t{contact_record_words} * (i - 1) + k - 1];
+}
+// The run-wide words, kept in the first definition's records.
+inline int32_t& contact_cell_ratio() { return contact_idat(1, contact_iword::cell_ratio); }
+inline int32_t& contact_longest_list() { return contact_idat(1, contact_iword::longest_list); }
+inline int32_t& contact_steps_since_rebuild() { return contact_idat(1, contact_iword::steps_since_rebuild); }
+inline double& contact_last_margin() { return contact_rdat(1, contact_rword::max_offset); }
 
 void contact_step_cpu();
 
 // Displacements of the step of the contact nodes on the exterior that are
-// not free (ip_csup_ndisp), the motion bound (real word 99 of the first
-// definition); returns the largest displacement length.
+// not free (ip_csup_ndisp), the motion bound (contact_motion_bound);
+// returns the largest displacement length.
 double contact_node_displacements();
 // Node positions of every exterior face into the current face buffer; the
 // previous buffer too when the topology changed or at time 0.

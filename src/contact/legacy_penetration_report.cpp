@@ -109,7 +109,7 @@ void contact_definition_penetrations() {
     }
     std::sort(points.begin(), points.end());
     const int32_t count = static_cast<int32_t>(std::unique(points.begin(), points.end()) - points.begin());
-    const int32_t id = ia[ip_csup_idat + int64_t{d - 1} * contact_record_words];
+    const int32_t id = ia[ip_csup_idat + int64_t{d - 1} * contact_record_words + contact_iword::id - 1];
     attention_int("Warning: initial penetrations without force in contact ", id, 55, 10);
     attention_int("  contact points deeper than a contact can catch:         ", count, 58, 10);
     attention_real("  largest initial penetration:                            ", largest, 58, 10);

@@ -4,6 +4,7 @@
 
 #include "database/element_relations.h"
 #include "database/integration_point_state.h"
+#include "model/parts/part_tables.h"
 #include "state/family_codes.h"
 #include "state/run_control.h"
 
@@ -50,7 +51,7 @@ void activation_stress_scale(int32_t mode) {
       excess += (1.0 - xi) * increment;
     }
     element_ip_energies_set(e, f, after);
-    ra[ip_part_rdata + 100 * int64_t{element_part(e, f) - 1} + 11] -= excess;
+    ra[ip_part_rdata + int64_t{part_rdata_width} * (element_part(e, f) - 1) + part_slot_internal_energy - 1] -= excess;
   }
 }
 

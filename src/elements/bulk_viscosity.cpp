@@ -15,6 +15,7 @@
 #include "materials/material_state.h"
 #include "materials/material_types.h"
 #include "materials/pressure_update.h"
+#include "model/parts/part_tables.h"
 #include "platform/thread_teams.h"
 #include "state/run_control.h"
 #include "state/setup_counts.h"
@@ -159,6 +160,6 @@ void family_bulk_viscosity(int32_t family) {
     double sum = 0.0;
     for (int32_t i = 0; i < count; ++i) sum += work_of[i];
     const int32_t part = ia[*s.pid + first - 1];
-    ra[ip_part_rdata + int64_t{part_real_count} * (part - 1) + 11] += sum;
+    ra[ip_part_rdata + int64_t{part_real_count} * (part - 1) + part_slot_internal_energy - 1] += sum;
   }
 }

@@ -18,6 +18,7 @@
 #include "model/mesh/lumping_weights.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
+#include "state/contact_state.h"
 #include "state/setup_counts.h"
 #include "state/nodal_state.h"
 #include "numerics/curves/curve_table.h"
@@ -41,7 +42,6 @@ constexpr int32_t part_slot_largest_factor_element = 41;
 constexpr int32_t part_slot_smallest_step_element = 51;
 constexpr int32_t part_slot_smallest_step = 52;
 constexpr int32_t legacy_contact_record = 50;
-constexpr int32_t contact_record = 100;
 
 double& part_slot(int32_t part, int32_t slot) {
   return ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + slot - 1];
@@ -60,9 +60,9 @@ double contact_limit() {
     c = std::min(c, ra[ip_cont_rdata + int64_t{legacy_contact_record} * i + 6]);
   if (contact_count > 0)
     for (int32_t i = 0; i < contact_count; ++i)
-      c = std::min(c, ra[ip_csup_rdat + int64_t{contact_record} * i + 2]);
+      c = std::min(c, ra[ip_csup_rdat + int64_t{contact_record_words} * i + contact_rword::time_step - 1]);
   if (n_particle_domains != 0) c = std::min(c, particle_contact_time_step);
-  if (contact_count > 0 && sim_time == 0.0) c = std::min(c, ra[ip_csup_rdat + 33]);
+  if (contact_count > 0 && sim_time == 0.0) c = std::min(c, contact_start_step_bound);
   return c;
 }
 

@@ -11,6 +11,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "loads/cone_contact.h"
+#include "particles/particle_domain_record.h"
 #include "state/split_counts.h"
 #include "loads/face_loads.h"
 #include "loads/load_state.h"
@@ -47,10 +48,13 @@ void frame_axis(int32_t csys, int32_t axis, double d[3]) {
 // the domain is built there are no particles to load.
 void apply_gravity_to_particles(double g, const double d[3]) {
   const int32_t* idata = ia + ip_pdomain_idata - 1;
-  const int32_t first = idata[1] + idata[2] + 1, last = idata[1] + idata[2] + idata[3] + idata[4];
-  if (sim_time == 0.0 && idata[4] != 0) {
+  const int32_t first = idata[domain_iword::air_count] + idata[domain_iword::he_count] + 1,
+                last = idata[domain_iword::air_count] + idata[domain_iword::he_count] +
+                       idata[domain_iword::soil_count] + idata[domain_iword::sph_count];
+  if (sim_time == 0.0 && idata[domain_iword::sph_count] != 0) {
     // A hydrostatic initial pressure below the highest SPH-type particle.
-    const int32_t sph_first = idata[1] + idata[2] + idata[3] + 1;
+    const int32_t sph_first =
+        idata[domain_iword::air_count] + idata[domain_iword::he_count] + idata[domain_iword::soil_count] + 1;
     float top = -1e20f;
     for (int32_t p = sph_first; p <= last; ++p) {
       if (ia[ip_pdomain_leak + p - 1] == 1) continue;
@@ -60,10 +64,10 @@ void apply_gravity_to_particles(double g, const double d[3]) {
     // rho g depth, rho the density of the particle's material (words 1,
     // 3 and 4 of each SPH sub-domain record: material, first and last
     // SPH-type particle).
-    for (int32_t k = 0; k < idata[40]; ++k) {
+    for (int32_t k = 0; k < idata[domain_iword::sph_subdomains]; ++k) {
       const int32_t* record = ia + ip_pdomain_isph + 100 * int64_t{k};
       const double density = ra[ip_mat_parm + mat_parm_width * int64_t{record[0] - 1}];
-      for (int32_t j = std::max(record[2], 1); j <= std::min(record[3], idata[4]); ++j) {
+      for (int32_t j = std::max(record[2], 1); j <= std::min(record[3], idata[domain_iword::sph_count]); ++j) {
         const int32_t p = sph_first + j - 1;
         if (ia[ip_pdomain_leak + p - 1] == 1) continue;
         const float* x = sa + ip_pdomain_coord + 4 * int64_t{p - 1};

@@ -137,7 +137,8 @@ void add_rigid_body_slot(const ForceEntry& f, int32_t part) {
     error(f, 2, message_part_must_be_rigid);
     return;
   }
-  const int32_t stored = round_half_away(ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + 60]);
+  const int32_t stored =
+      round_half_away(ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_rigid_master - 1]);
   const int32_t key = stored != 0 ? stored : part;
   int32_t body = 0;
   for (int32_t b = 1; b <= n_rigid_bodies; ++b)

@@ -237,7 +237,8 @@ void write_specimen_test() {
         }
       }
       const double work = curve_integral(idata(3), 0.0, u);
-      const double part_energy = ra[ip_part_rdata + part_rdata_width * int64_t{idata(2) - 1} + 23];
+      const double part_energy =
+          ra[ip_part_rdata + part_rdata_width * int64_t{idata(2) - 1} + part_slot_elastic_energy - 1];
       ra[ip_specimen_elong + n - 1] = u;
       ra[ip_specimen_enrg + n - 1] = std::max(0.0, work - part_energy);
       ra[ip_specimen_force + n - 1] = force;

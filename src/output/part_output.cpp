@@ -185,18 +185,24 @@ void rigid_body_part_sums() {
   for (int32_t b = 1; b <= n_rigid_bodies; ++b) {
     const double* w = &ra[ip_rigid_rdata + int64_t{rigid_rdata_width} * (b - 1)] - 1;  // w[k] is word k
     const int32_t p = ia[ip_rigid_pid + b - 1];
-    if (p <= 0 || (w[60] == 0.0 && !owns_cone_record(p))) continue;
-    const double mass = w[1];
+    if (p <= 0 || (w[rigid_rword::given_inertia] == 0.0 && !owns_cone_record(p))) continue;
+    const double mass = w[rigid_rword::mass];
     double jw[3];
-    for (int i = 0; i < 3; ++i) jw[i] = w[41 + i] * w[17] + w[44 + i] * w[18] + w[47 + i] * w[19];
+    for (int i = 0; i < 3; ++i)
+      jw[i] = w[rigid_rword::inertia + i] * w[rigid_rword::spin] +
+              w[rigid_rword::inertia + 3 + i] * w[rigid_rword::spin + 1] +
+              w[rigid_rword::inertia + 6 + i] * w[rigid_rword::spin + 2];
     slot(p, 10) = mass;
     for (int k = 0; k < 3; ++k) {
-      slot(p, 15 + k) = w[5 + k];
-      slot(p, 20 + k) = w[2 + k];
-      slot(p, 25 + k) = mass * w[5 + k];
+      slot(p, 15 + k) = w[rigid_rword::velocity + k];
+      slot(p, 20 + k) = w[rigid_rword::centre + k];
+      slot(p, 25 + k) = mass * w[rigid_rword::velocity + k];
     }
-    slot(p, 13) = 0.5 * (mass * (w[5] * w[5] + w[6] * w[6] + w[7] * w[7]) + w[17] * jw[0] + w[18] * jw[1] +
-                         w[19] * jw[2]);
+    slot(p, 13) =
+        0.5 * (mass * (w[rigid_rword::velocity] * w[rigid_rword::velocity] +
+                       w[rigid_rword::velocity + 1] * w[rigid_rword::velocity + 1] +
+                       w[rigid_rword::velocity + 2] * w[rigid_rword::velocity + 2]) +
+               w[rigid_rword::spin] * jw[0] + w[rigid_rword::spin + 1] * jw[1] + w[rigid_rword::spin + 2] * jw[2]);
   }
 }
 

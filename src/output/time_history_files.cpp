@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "particles/particle_domain_record.h"
 #include "state/connector_counts.h"
 #include "state/physics_counts.h"
 #include "database/element_relations.h"
@@ -260,7 +261,8 @@ HistoryFileConditions history_file_conditions() {
   // The kinds of particles the domain holds mark their columns; its
   // high-explosive particles limit the step as contact does.
   if (particles_active != 0) {
-    for (int32_t k = 0; k < 4; ++k) c.sub_domain_particles[k] = ia[ip_pdomain_idata + k];
+    for (int32_t k = 0; k < 4; ++k)
+      c.sub_domain_particles[k] = ia[ip_pdomain_idata + domain_iword::kind_count(k + 1) - 1];
     c.high_explosive_particles = c.sub_domain_particles[1];
   }
   // Thermal loads, prescribed temperatures and heat conduction limit the

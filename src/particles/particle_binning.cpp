@@ -17,6 +17,7 @@
 #include "model/setup_support.h"
 #include "particles/contact_face_buckets.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_domain_record.h"
 #include "particles/particle_support.h"
 #include "particles/particle_nodal_loads.h"
 #include "platform/thread_teams.h"
@@ -347,8 +348,8 @@ GasBinningResult gas_binning_pass(const GasBinningView& b) {
   int32_t* id = b.idata;
   const float* rd = b.rdata;
   GasBinningResult result;
-  if (b.sim_time > rd[26]) return result;
-  const double limit = rd[62] == 0.0f ? 1e20 : double{rd[62]};
+  if (b.sim_time > rd[domain_rword::end_time]) return result;
+  const double limit = rd[domain_rword::speed_limit] == 0.0f ? 1e20 : double{rd[domain_rword::speed_limit]};
   PassFrame fr;
   fr.n_air = a.count[1];
   fr.n_gas = a.count[1] + a.count[2];
@@ -376,12 +377,14 @@ GasBinningResult gas_binning_pass(const GasBinningView& b) {
   }
   // Particle cell grid.
   double largest = 0.0;
-  for (int c = 0; c < 3; ++c) largest = std::max(largest, double{rd[74 + c]} - rd[71 + c]);
+  for (int c = 0; c < 3; ++c)
+    largest = std::max(largest, double{rd[domain_rword::cell_hi + c]} - rd[domain_rword::cell_lo + c]);
   fr.widen = 0.001 * largest;
   for (int c = 0; c < 3; ++c) {
-    fr.ccount[c] = std::max(1, id[10 + c]);
-    fr.cbox[c] = rd[71 + c];
-    fr.ccell[c] = (double{rd[74 + c]} - rd[71 + c] + 2.0 * fr.widen) / fr.ccount[c];
+    fr.ccount[c] = std::max(1, id[domain_iword::cells + c]);
+    fr.cbox[c] = rd[domain_rword::cell_lo + c];
+    fr.ccell[c] =
+        (double{rd[domain_rword::cell_hi + c]} - rd[domain_rword::cell_lo + c] + 2.0 * fr.widen) / fr.ccount[c];
     if (!(fr.ccell[c] > 0.0)) fr.ccell[c] = 1.0;
   }
   fr.neighbour_range = std::max({fr.ccell[0], fr.ccell[1], fr.ccell[2]});
@@ -390,7 +393,7 @@ GasBinningResult gas_binning_pass(const GasBinningView& b) {
   // needed).
   int64_t buckets = 1;
   for (int c = 0; c < 3; ++c) {
-    fr.fcount[c] = id[13 + c];
+    fr.fcount[c] = id[domain_iword::face_buckets + c];
     buckets *= fr.fcount[c];
   }
   if (b.face_count > 0 && buckets > 0) {
@@ -406,13 +409,13 @@ GasBinningResult gas_binning_pass(const GasBinningView& b) {
     // has none (the run's placeholder is 1e-20, which would leave the
     // particles no reach at all, and those that crossed a face in the
     // first step would pass through it): it takes the step just made.
-    fr.first = id[31] == 0;
+    fr.first = id[domain_iword::binning_passes] == 0;
     fr.dt = fr.first ? b.time_step : b.previous_time_step;
     fr.speed_nodes = std::sqrt(node_speed2);
     const double speeds = std::sqrt(speed2) + fr.speed_nodes;
     fr.reach = 1.1 * speeds * fr.dt;
     fr.approach = speeds * fr.dt;
-    for (int c = 0; c < 6; ++c) fr.fbox[c] = rd[51 + c];
+    for (int c = 0; c < 6; ++c) fr.fbox[c] = rd[domain_rword::bucket_box + c];
     for (int c = 0; c < 3; ++c) fr.fcell[c] = (fr.fbox[c + 3] - fr.fbox[c]) / fr.fcount[c];
     // The particle loop, on all cores: every particle writes only its own
     // entries; face markers and impacts are kept per thread.
@@ -474,7 +477,7 @@ GasBinningResult gas_binning_pass(const GasBinningView& b) {
     }
     for (int c = 0; c < 3; ++c) b.old_coord[3 * int64_t{p - 1} + c] = x[c];
   }
-  id[31] += 1;
+  id[domain_iword::binning_passes] += 1;
   return result;
 }
 
@@ -537,11 +540,12 @@ void particle_binning_step() {
     gas_exchange_energy = 0.0;
     gas_released_force.clear();
   }
-  if (sim_time > b.rdata[26]) return;
+  if (sim_time > b.rdata[domain_rword::end_time]) return;
   // Soil or SPH-type particles in the domain: their contact books its own
   // work on the faces, so the gas impacts' face impulses are kept apart too.
-  const int32_t gas = b.idata[1] + b.idata[2];
-  const bool mixed = gas > 0 && b.idata[3] + b.idata[4] != 0 && b.face_count > 0 && !b.on_gpu;
+  const int32_t gas = b.idata[domain_iword::air_count] + b.idata[domain_iword::he_count];
+  const bool mixed = gas > 0 && b.idata[domain_iword::soil_count] + b.idata[domain_iword::sph_count] != 0 &&
+                     b.face_count > 0 && !b.on_gpu;
   if (mixed) {
     gas_face_share.assign(6 * static_cast<size_t>(n_faces), 0.0);
     b.gas_face_imp = gas_face_share.data();

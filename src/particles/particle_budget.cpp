@@ -22,6 +22,7 @@
 #include "model/setup_support.h"
 #include "numerics/unit_systems.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_domain_record.h"
 #include "particles/particle_input_checks.h"
 #include "particles/particle_random.h"
 #include "particles/particle_support.h"
@@ -439,21 +440,21 @@ ParticleBudget place_domain_particles(int32_t pass) {
   if (pass == 2) {
     int32_t* idata = ia + ip_pdomain_idata - 1;
     float* rdata = sa + ip_pdomain_rdata - 1;
-    for (int k = 1; k <= 4; ++k) idata[k] = budget.kind_count[k];
-    idata[16] = 1;
-    for (int k = 0; k < 6; ++k) idata[20 + k] = entry_int(command_particle_domain, 1, 3 + k);
-    idata[27] = 1;
-    idata[30] = 0;
-    idata[32] = 1;
-    idata[34] = 0;
-    idata[40] = budget.sph_subdomains;
-    idata[44] = budget.distance_grid;
-    for (int k = 0; k < 6; ++k) rdata[1 + k] = rdata[71 + k] = domain[k];
-    rdata[18] = static_cast<float>(entry_real(command_particle_domain, 1, 2));
-    rdata[19] = static_cast<float>(-std::fabs(stiffness));
-    rdata[26] = static_cast<float>(end);
-    rdata[27] = static_cast<float>(entry_real(command_particle_domain, 1, 4));
-    rdata[28] = static_cast<float>(entry_real(command_particle_domain, 1, 5));
+    for (int k = 1; k <= 4; ++k) idata[domain_iword::kind_count(k)] = budget.kind_count[k];
+    idata[domain_iword::set_to_one] = 1;
+    for (int k = 0; k < 6; ++k) idata[domain_iword::face_codes + k] = entry_int(command_particle_domain, 1, 3 + k);
+    idata[domain_iword::before_first_update] = 1;
+    idata[domain_iword::set_to_zero] = 0;
+    idata[domain_iword::single_layout_soil] = 1;
+    idata[domain_iword::single_layout_he_extra] = 0;
+    idata[domain_iword::sph_subdomains] = budget.sph_subdomains;
+    idata[domain_iword::distance_grid] = budget.distance_grid;
+    for (int k = 0; k < 6; ++k) rdata[domain_rword::box_lo + k] = rdata[domain_rword::cell_lo + k] = domain[k];
+    rdata[domain_rword::friction] = static_cast<float>(entry_real(command_particle_domain, 1, 2));
+    rdata[domain_rword::stiffness] = static_cast<float>(-std::fabs(stiffness));
+    rdata[domain_rword::end_time] = static_cast<float>(end);
+    rdata[domain_rword::impulse_tau] = static_cast<float>(entry_real(command_particle_domain, 1, 4));
+    rdata[domain_rword::impulse_smoothing] = static_cast<float>(entry_real(command_particle_domain, 1, 5));
   }
   // Step 12: the contact parts, the part table of "particle_contact.out",
   // the contact surface and, when asked for, its distance grid.

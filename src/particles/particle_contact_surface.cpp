@@ -14,6 +14,7 @@
 #include "model/sets/set_records.h"
 #include "model/setup_support.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_domain_record.h"
 #include "report/entity_label.h"
 #include "report/input_errors.h"
 #include "report/output_file_names.h"
@@ -132,8 +133,8 @@ ContactSurfaceCounts particle_contact_surface(int32_t pass, int64_t particles) {
   for (int a = 0; a < 3; ++a) c.grid[a] = std::max(2, static_cast<int32_t>(extent[a] / c.cell) + 1);
   c.grid_points = int64_t{c.grid[0]} * c.grid[1] * c.grid[2];
   if (pass == 2) {
-    for (int a = 0; a < 3; ++a) ia[ip_pdomain_idata + 44 + a] = c.grid[a];
-    sa[ip_pdomain_rdata + 43] = static_cast<float>(c.cell);
+    for (int a = 0; a < 3; ++a) ia[ip_pdomain_idata + domain_iword::distance_points - 1 + a] = c.grid[a];
+    sa[ip_pdomain_rdata + domain_rword::distance_cell - 1] = static_cast<float>(c.cell);
     particle_fixed_grid = 1;
     build_structure_distance_grid(box, c.grid, {ia + ip_pdomain_face, static_cast<size_t>(c.faces)},
                                   sa + ip_pdomain_vdist, 4.0 * c.cell);

@@ -18,9 +18,11 @@
 #include "maths/vector_routines.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/mesh/nodal_masses.h"
+#include "model/parts/part_tables.h"
 #include "model/setup_support.h"
 #include "model/split_groups.h"
 #include "numerics/unit_systems.h"
+#include "particles/particle_domain_record.h"
 #include "particles/particle_random.h"
 #include "particles/particle_support.h"
 #include "particles/sample_packing.h"
@@ -35,7 +37,6 @@ namespace {
 
 constexpr int32_t command_perode = 127;
 constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t part_discrete_particles = 44;
 constexpr int32_t material_bulk_modulus = 44;
 constexpr int32_t mat_lee_tarver = 46;
 constexpr int32_t neighbour_capacity = 10000;
@@ -74,7 +75,7 @@ double counted_energy(int32_t k) {
   const float* v = velo(k);
   const double kinetic =
       0.5 * sa[ip_pdomain_mass + k - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
-  if (k <= idata(1) + idata(2)) return kinetic + sa[ip_pdomain_eint + k - 1];
+  if (k <= idata(domain_iword::air_count) + idata(domain_iword::he_count)) return kinetic + sa[ip_pdomain_eint + k - 1];
   return ia[ip_pdomain_active + k - 1] == 1 ? kinetic : 0.0;
 }
 
@@ -82,7 +83,7 @@ double counted_energy(int32_t k) {
 // gets the energy they now bring into the update's sums (while held they
 // are left out of them).
 bool free_held_particles(int32_t e, int32_t f, double& carried) {
-  const int32_t n = idata(1) + idata(2) + idata(3);
+  const int32_t n = idata(domain_iword::air_count) + idata(domain_iword::he_count) + idata(domain_iword::soil_count);
   bool freed = false;
   for (int32_t k = 1; k <= n; ++k) {
     int32_t* held = ia + ip_pdomain_element + 2 * static_cast<int64_t>(k - 1);
@@ -227,7 +228,7 @@ ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& 
   if (volume > ELEMENT_INIVOL(&e, &f) * (1.0 + grown_volume_margin)) return ConversionKind::none;
   // Step 3: the part, its material, its reserved slots.
   const int32_t part = element_part(e, f);
-  if (part < 1 || part_real(part, part_discrete_particles) == 0.0) return ConversionKind::none;
+  if (part < 1 || part_real(part, part_slot_particles) == 0.0) return ConversionKind::none;
   const int32_t material = part_material(part);
   const double rho = material_parameter(material, 1), bulk = material_parameter(material, material_bulk_modulus);
   const bool explosive = material_type_of(material) == mat_lee_tarver;
@@ -282,7 +283,9 @@ ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& 
   if (!(scale > 0.0)) return ConversionKind::none;
 
   // Step 8: active soil particles near the element.
-  const int32_t soil_first = idata(1) + idata(2) + 1, soil_last = idata(1) + idata(2) + idata(3);
+  const int32_t soil_first = idata(domain_iword::air_count) + idata(domain_iword::he_count) + 1,
+                soil_last =
+                    idata(domain_iword::air_count) + idata(domain_iword::he_count) + idata(domain_iword::soil_count);
   std::vector<Neighbour> neighbours;
   if (!explosive)
     for (int32_t k = soil_first; k <= soil_last && static_cast<int32_t>(neighbours.size()) < neighbour_capacity; ++k) {
@@ -298,7 +301,7 @@ ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& 
   const bool band = contact_count > 0 && db_segment_room("ip_csup_npene", db_kind_s) >= 5 * int64_t{n_nodes};
   int32_t n[3];
   for (int a = 0; a < 3; ++a) n[a] = static_cast<int32_t>((hi[a] - lo[a]) / scale) + 1;
-  const int32_t soil_slots = idata(3);
+  const int32_t soil_slots = idata(domain_iword::soil_count);
   const int64_t seed = particle_seed();
   int32_t next = u;
   made.from = made.to = u;
@@ -355,7 +358,7 @@ ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& 
             for (int a = 0; a < 3; ++a) v[a] += kick * dir[a];
             sa[ip_pdomain_eint + q - 1] = static_cast<float>(0.9 * q_energy * mass / me);
           } else {
-            const int64_t local_soil = q - (idata(1) + idata(2)) - 1;
+            const int64_t local_soil = q - (idata(domain_iword::air_count) + idata(domain_iword::he_count)) - 1;
             const double stiffness = 0.046416 * scale * bulk;
             sa[ip_pdomain_cmat_soil + local_soil] = static_cast<float>(stiffness);
             sa[ip_pdomain_cmat_soil + soil_slots + local_soil] = 0.1f;
@@ -419,7 +422,7 @@ void perode_setup() {
   double volume = 0.0, mass = 0.0, bulk_min = 1e300;
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
   for (int32_t p = 1; p <= n_parts; ++p) {
-    if (part_real(p, part_discrete_particles) != 1.0) continue;
+    if (part_real(p, part_slot_particles) != 1.0) continue;
     bulk_min = std::min(bulk_min, material_parameter(part_material(p), material_bulk_modulus));
     for_each_solid_of_part(p, [&](int32_t f, int32_t e) {
       ++count;

@@ -11,6 +11,7 @@
 #include "database/work_arrays.h"
 #include "model/split_groups.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_domain_record.h"
 #include "report/input_errors.h"
 #include "state/energy_terms.h"
 #include "state/family_codes.h"
@@ -137,7 +138,8 @@ void contact_node_box(const int32_t* nodes, int32_t count, double box[6]) {
 void flag_particles_inside_structure() {
   const int32_t* idata = ia + ip_pdomain_idata - 1;
   const float* rdata = sa + ip_pdomain_rdata - 1;
-  const int32_t counts[4] = {idata[1], idata[2], idata[3], idata[4]};
+  const int32_t counts[4] = {idata[domain_iword::air_count], idata[domain_iword::he_count],
+                             idata[domain_iword::soil_count], idata[domain_iword::sph_count]};
   const int32_t total = counts[0] + counts[1] + counts[2] + counts[3];
   const int32_t faces = ia[ip_pdomain_ptr_face + 1] - ia[ip_pdomain_ptr_face];
   const int32_t nodes = ia[ip_pdomain_ptr_node + 1] - ia[ip_pdomain_ptr_node];
@@ -145,8 +147,8 @@ void flag_particles_inside_structure() {
   contact_node_box(ia + ip_pdomain_node, nodes, g.box);
   const double widen = 0.001 * std::max({g.box[3] - g.box[0], g.box[4] - g.box[1], g.box[5] - g.box[2]});
   for (int a = 0; a < 3; ++a) {
-    g.box[a] = std::max(g.box[a] - widen, double{rdata[1 + a]});
-    g.box[a + 3] = std::min(g.box[a + 3] + widen, double{rdata[4 + a]});
+    g.box[a] = std::max(g.box[a] - widen, double{rdata[domain_rword::box_lo + a]});
+    g.box[a + 3] = std::min(g.box[a + 3] + widen, double{rdata[domain_rword::box_hi + a]});
   }
   std::vector<unsigned char> out(static_cast<size_t>(total), 0);
   if (faces > 0) {
@@ -224,9 +226,9 @@ void flag_particles_inside_structure() {
     particle_internal_energy -= e + m * double{v2} / 2.0;
     for (int a = 0; a < 3; ++a) {
       sa[ip_pdomain_velo + 4 * static_cast<int64_t>(p - 1) + a] = 0.0f;
-      sa[ip_pdomain_coord + 4 * static_cast<int64_t>(p - 1) + a] = rdata[1 + a];
-      sa[ip_pdomain_ini_coord + 3 * static_cast<int64_t>(p - 1) + a] = rdata[1 + a];
-      sa[ip_pdomain_old_coord + 3 * static_cast<int64_t>(p - 1) + a] = rdata[1 + a];
+      sa[ip_pdomain_coord + 4 * static_cast<int64_t>(p - 1) + a] = rdata[domain_rword::box_lo + a];
+      sa[ip_pdomain_ini_coord + 3 * static_cast<int64_t>(p - 1) + a] = rdata[domain_rword::box_lo + a];
+      sa[ip_pdomain_old_coord + 3 * static_cast<int64_t>(p - 1) + a] = rdata[domain_rword::box_lo + a];
     }
     sa[ip_pdomain_eint + p - 1] = -1.0f;
     ia[ip_pdomain_leak + p - 1] = 1;

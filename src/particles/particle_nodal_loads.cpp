@@ -11,6 +11,7 @@
 #include "model/setup_support.h"
 #include "numerics/unit_systems.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_domain_record.h"
 #include "platform/thread_teams.h"
 #include "state/mesh_counts.h"
 #include "state/nodal_state.h"
@@ -24,7 +25,6 @@ constexpr int32_t face_words = 6;
 constexpr int32_t part_words = 20;
 constexpr int32_t blast_words = 10;
 constexpr int32_t quantity_velocity = 7;
-constexpr int32_t rdata_tau = 27, rdata_smoothing = 28;
 // Part sums gathered here: values 1 to 6 and 13 of a part's record.
 constexpr int32_t gathered_part_values[] = {1, 2, 3, 4, 5, 6, 13};
 
@@ -254,13 +254,13 @@ ImpulseLoadTables model_load_tables() {
 
 ImpulseLoadSettings model_load_settings() {
   ImpulseLoadSettings s;
-  s.tau = sa[ip_pdomain_rdata + rdata_tau - 1];
-  s.smoothing = sa[ip_pdomain_rdata + rdata_smoothing - 1];
+  s.tau = sa[ip_pdomain_rdata + domain_rword::impulse_tau - 1];
+  s.smoothing = sa[ip_pdomain_rdata + domain_rword::impulse_smoothing - 1];
   s.time_step = time_step;
   s.mid_time_step = 0.5 * (time_step + previous_time_step);
   s.sim_time = sim_time;
   s.velocity_factor = current_unit_factors[quantity_velocity];
-  s.has_air = ia[ip_pdomain_idata] > 0;
+  s.has_air = ia[ip_pdomain_idata + domain_iword::air_count - 1] > 0;
   return s;
 }
 

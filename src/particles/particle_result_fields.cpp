@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/work_arrays.h"
+#include "particles/particle_domain_record.h"
 #include "particles/particle_sph_update.h"
 #include "state/run_control.h"
 
@@ -261,9 +262,9 @@ ParticleFieldArrays particle_field_segments() {
   const int32_t* idata = ia + ip_pdomain_idata - 1;  // words 1..50
   const float* rdata = sa + ip_pdomain_rdata - 1;    // words 1..100
   ParticleFieldArrays a;
-  for (int32_t k = 1; k <= 4; ++k) a.count[k] = idata[k];
-  for (int c = 0; c < 3; ++c) a.buckets[c] = idata[10 + c];
-  for (int k = 0; k < 6; ++k) a.box[k] = rdata[1 + k];
+  for (int32_t k = 1; k <= 4; ++k) a.count[k] = idata[domain_iword::kind_count(k)];
+  for (int c = 0; c < 3; ++c) a.buckets[c] = idata[domain_iword::cells + c];
+  for (int k = 0; k < 6; ++k) a.box[k] = rdata[domain_rword::box_lo + k];
   a.coord = sa + ip_pdomain_coord;
   a.velo = sa + ip_pdomain_velo;
   a.mass = sa + ip_pdomain_mass;
@@ -281,7 +282,7 @@ void particle_result_fields() {
   // The bucket pass on the domain box, the cell pass on its second copy.
   particle_output_velocities(a);
   const float* rdata = sa + ip_pdomain_rdata - 1;  // words 1..100
-  for (int k = 0; k < 6; ++k) a.box[k] = rdata[71 + k];
+  for (int k = 0; k < 6; ++k) a.box[k] = rdata[domain_rword::cell_lo + k];
   particle_output_cell_fields(a);
   // The state of time 0 comes before the first step, which computes the
   // SPH-type densities: they would read 0.

@@ -24,6 +24,7 @@
 #include "numerics/unit_systems.h"
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_domain_record.h"
 #include "particles/particle_input_checks.h"
 #include "particles/particle_random.h"
 #include "particles/particle_result_fields.h"
@@ -660,7 +661,7 @@ void particle_domain_setup() {
   Units u;
   // Step 2: counts and ranges.
   Ranges k;
-  for (int32_t type = 1; type <= 4; ++type) k.count[type] = ia[ip_pdomain_idata + type - 1];
+  for (int32_t type = 1; type <= 4; ++type) k.count[type] = ia[ip_pdomain_idata + domain_iword::kind_count(type) - 1];
   k.first[1] = 1;
   for (int32_t type = 2; type <= 4; ++type) k.first[type] = k.first[type - 1] + k.count[type - 1];
   soil_slots = k.count[particle_soil];
@@ -671,8 +672,8 @@ void particle_domain_setup() {
   int32_t* idata = ia + ip_pdomain_idata - 1;
   Box domain;
   for (int a = 0; a < 3; ++a) {
-    domain.lo[a] = rdata[1 + a];
-    domain.hi[a] = rdata[4 + a];
+    domain.lo[a] = rdata[domain_rword::box_lo + a];
+    domain.hi[a] = rdata[domain_rword::box_hi + a];
   }
   int32_t codes[6];
   for (int f = 0; f < 6; ++f) codes[f] = entry_int(command_particle_domain, 1, 3 + f);
@@ -685,7 +686,7 @@ void particle_domain_setup() {
       if (std::fabs(at - domain.hi[a]) < symmetry_tolerance) codes[a + 3] = 1;
     }
   }
-  for (int f = 0; f < 6; ++f) idata[20 + f] = std::min(codes[f], 1);
+  for (int f = 0; f < 6; ++f) idata[domain_iword::face_codes + f] = std::min(codes[f], 1);
   // Steps 4 and 5: the unit system and its factors.
   if (model_unit_system == 0) input_error(command_particle_domain, 1, 1, 0, message_invalid_unit_system, 1);
   u.M = current_unit_factors[1];
@@ -699,12 +700,12 @@ void particle_domain_setup() {
   line_text("  Entity type", entity_type == 0 && entity_id == 0 ? std::string("0") : entity_type_name(entity_type));
   line_int("  Entity ID", entity_id == -100 ? 0 : entity_id);
   line_int("  Total number of particles", k.count[1] + k.count[2] + k.count[3] + k.count[4]);
-  line_real("  Friction coefficient", rdata[18]);
-  line_real("  Penalty stiffness", std::fabs(rdata[19]));
-  line_real("  Temporal impulse smoothing", rdata[27]);
-  line_text("  Spatial impulse smoothing", rdata[28] >= 1.0f ? "yes" : "no");
+  line_real("  Friction coefficient", rdata[domain_rword::friction]);
+  line_real("  Penalty stiffness", std::fabs(rdata[domain_rword::stiffness]));
+  line_real("  Temporal impulse smoothing", rdata[domain_rword::impulse_tau]);
+  line_text("  Spatial impulse smoothing", rdata[domain_rword::impulse_smoothing] >= 1.0f ? "yes" : "no");
   static const char* const box_labels[6] = {"  x0", "  y0", "  z0", "  x1", "  y1", "  z1"};
-  for (int f = 0; f < 6; ++f) line_real(box_labels[f], rdata[1 + f]);
+  for (int f = 0; f < 6; ++f) line_real(box_labels[f], rdata[domain_rword::box_lo + f]);
   static const char* const code_labels[6] = {"  bcx0", "  bcy0", "  bcz0", "  bcx1", "  bcy1", "  bcz1"};
   for (int f = 0; f < 6; ++f) line_int(code_labels[f], codes[f]);
   report_blank_line();
@@ -717,8 +718,8 @@ void particle_domain_setup() {
   if (from_state) {
     particle_subdomain_count = 0;
     particle_state_source.apply();
-    detonation_end = rdata[45];
-    release_end = rdata[46];
+    detonation_end = rdata[domain_rword::detonation_end];
+    release_end = rdata[domain_rword::release_end];
     particle_internal_energy += restored_particle_energy(k);
   }
   // Step 8: geometries and the reservation records.
@@ -896,7 +897,7 @@ void particle_domain_setup() {
   if (!reservations.empty()) {
     perode_active = 1;
     const double se = 0.1 * std::cbrt(t.reserve_volume);
-    rdata[77] = static_cast<float>(se);
+    rdata[domain_rword::reserve_size] = static_cast<float>(se);
     for (int32_t r = 0; r < particle_subdomain_count; ++r) {
       const int32_t* w = ia + ip_pdomain_ipart + 10 * static_cast<int64_t>(r);
       if (w[3] != 1) continue;
@@ -974,12 +975,12 @@ void particle_domain_setup() {
   // Step 21: closing values.
   const double limit_active = std::min({estimate_air, estimate_he_active, estimate_soil, estimate_sph});
   const double limit = std::min({estimate_air, estimate_he, estimate_soil, estimate_sph});
-  rdata[47] = static_cast<float>(limit_active);
-  rdata[48] = static_cast<float>(limit);
-  particle_time_step_limit = rdata[47];
-  rdata[45] = static_cast<float>(detonation_end);
-  rdata[46] = static_cast<float>(release_end);
-  for (int f = 0; f < 6; ++f) rdata[7 + f] = rdata[1 + f];
+  rdata[domain_rword::step_limit_lit] = static_cast<float>(limit_active);
+  rdata[domain_rword::step_limit] = static_cast<float>(limit);
+  particle_time_step_limit = rdata[domain_rword::step_limit_lit];
+  rdata[domain_rword::detonation_end] = static_cast<float>(detonation_end);
+  rdata[domain_rword::release_end] = static_cast<float>(release_end);
+  for (int f = 0; f < 6; ++f) rdata[domain_rword::flow_lo + f] = rdata[domain_rword::box_lo + f];
   // Every particle's previous position is where it starts: the first
   // binning pass then knows which faces a particle crossed in the first
   // step, as every later pass does.
@@ -993,6 +994,6 @@ void particle_domain_setup() {
   const double hb = std::cbrt(100.0 * ex * ey * ez / total);
   const double ext[3] = {ex, ey, ez};
   for (int a = 0; a < 3; ++a)
-    idata[10 + a] = hb > 0.0 ? std::max(1, static_cast<int32_t>(ext[a] / hb)) : 1;
+    idata[domain_iword::cells + a] = hb > 0.0 ? std::max(1, static_cast<int32_t>(ext[a] / hb)) : 1;
   energy_terms.particle_internal_energy = particle_internal_energy;
 }

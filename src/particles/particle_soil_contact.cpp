@@ -19,6 +19,7 @@
 #include "model/run_controls.h"
 #include "model/setup_support.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_domain_record.h"
 #include "particles/particle_support.h"
 #include "particles/particle_structure_contact.h"
 #include "platform/thread_teams.h"
@@ -459,7 +460,7 @@ ParticleContactContext model_context() {
   ParticleContactContext c;
   const int32_t* idata = ia + ip_pdomain_idata - 1;
   const float* rdata = sa + ip_pdomain_rdata - 1;
-  for (int k = 1; k <= 4; ++k) c.count[k] = idata[k];
+  for (int k = 1; k <= 4; ++k) c.count[k] = idata[domain_iword::kind_count(k)];
   c.coord = sa + ip_pdomain_coord;
   c.velo = sa + ip_pdomain_velo;
   c.mass = sa + ip_pdomain_mass;
@@ -473,10 +474,10 @@ ParticleContactContext model_context() {
   c.force = sa + ip_pdomain_force;
   c.damping = sa + ip_pdomain_cont_fdp;
   c.crad = sa + ip_pdomain_crad;
-  for (int a = 0; a < 6; ++a) c.box[a] = rdata[1 + a];
-  c.friction = rdata[18];
-  c.stiffness = rdata[19];
-  c.setup_step = rdata[48];
+  for (int a = 0; a < 6; ++a) c.box[a] = rdata[domain_rword::box_lo + a];
+  c.friction = rdata[domain_rword::friction];
+  c.stiffness = rdata[domain_rword::stiffness];
+  c.setup_step = rdata[domain_rword::step_limit];
   c.faces = ia + ip_pdomain_face;
   c.first_position = ia[ip_pdomain_ptr_face];
   c.face_count = ia[ip_pdomain_ptr_face + 1] - ia[ip_pdomain_ptr_face];
@@ -506,7 +507,7 @@ ParticleContactContext model_context() {
   }
   if (particle_fixed_grid == 1) {
     c.distance = sa + ip_pdomain_vdist;
-    for (int a = 0; a < 3; ++a) c.grid_points[a] = idata[45 + a];
+    for (int a = 0; a < 3; ++a) c.grid_points[a] = idata[domain_iword::distance_points + a];
   }
   c.sim_time = sim_time;
   c.time_step = time_step;
@@ -523,8 +524,8 @@ void finish_pass(const ParticleContactContext& c, bool grid) {
   if (grid) {
     int32_t* idata = ia + ip_pdomain_idata - 1;
     float* rdata = sa + ip_pdomain_rdata - 1;
-    for (int a = 0; a < 3; ++a) idata[13 + a] = c.grid.n[a];
-    for (int a = 0; a < 6; ++a) rdata[51 + a] = static_cast<float>(c.grid.box[a]);
+    for (int a = 0; a < 3; ++a) idata[domain_iword::face_buckets + a] = c.grid.n[a];
+    for (int a = 0; a < 6; ++a) rdata[domain_rword::bucket_box + a] = static_cast<float>(c.grid.box[a]);
   }
   particle_dt_limit = c.dt_limit;
   particle_contact_work += c.contact_work;

@@ -10,6 +10,7 @@
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_domain_record.h"
 #include "particles/particle_support.h"
 #include "maths/tensor_algebra.h"
 #include "maths/vector_routines.h"
@@ -581,11 +582,14 @@ SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t pa
 
 void sph_densities_before_first_step() {
   const int32_t* idata = ia + ip_pdomain_idata - 1;
-  if (idata[4] <= 0) return;
+  if (idata[domain_iword::sph_count] <= 0) return;
   const float* rdata = sa + ip_pdomain_rdata - 1;
-  const double box[6] = {rdata[1], rdata[2], rdata[3], rdata[4], rdata[5], rdata[6]};
+  const double box[6] = {rdata[domain_rword::box_lo], rdata[domain_rword::box_lo + 1], rdata[domain_rword::box_lo + 2],
+                         rdata[domain_rword::box_hi], rdata[domain_rword::box_hi + 1], rdata[domain_rword::box_hi + 2]};
   const SphParticles a = sph_particle_segments();
-  sph_bin_particles(a, box, idata[1] + idata[2] + idata[3] + idata[4]);
+  sph_bin_particles(a, box,
+                    idata[domain_iword::air_count] + idata[domain_iword::he_count] + idata[domain_iword::soil_count] +
+                        idata[domain_iword::sph_count]);
   sph_densities(a, 0.0, 0.0);
 }
 
@@ -598,8 +602,8 @@ void write_pending_sph_sensor_rows() {
 SphParticles sph_particle_segments() {
   const int32_t* idata = ia + ip_pdomain_idata - 1;
   SphParticles a;
-  a.first = idata[1] + idata[2] + idata[3] + 1;
-  a.count = idata[4];
+  a.first = idata[domain_iword::air_count] + idata[domain_iword::he_count] + idata[domain_iword::soil_count] + 1;
+  a.count = idata[domain_iword::sph_count];
   a.coord = sa + ip_pdomain_coord;
   a.velo = sa + ip_pdomain_velo;
   a.mass = sa + ip_pdomain_mass;
@@ -616,15 +620,15 @@ SphParticles sph_particle_segments() {
   a.astress = sa + ip_pdomain_astress;
   a.hist = sa + ip_pdomain_hist;
   a.isph = ia + ip_pdomain_isph;
-  a.subdomains = idata[40];
+  a.subdomains = idata[domain_iword::sph_subdomains];
   a.params = ra + ip_mat_parm;
   a.param_width = mat_parm_width;
   a.curve = [](int32_t index, double x) { return std::max(0.0, load_curve_value(index, x)); };
   a.kernel_ratio = sph_kernel_ratio;
   const float* rdata = sa + ip_pdomain_rdata - 1;
   for (int f = 0; f < 6; ++f) {
-    a.box[f] = rdata[1 + f];
-    a.mirror[f] = idata[20 + f] == 1;
+    a.box[f] = rdata[domain_rword::box_lo + f];
+    a.mirror[f] = idata[domain_iword::face_codes + f] == 1;
   }
   return a;
 }

@@ -14,6 +14,7 @@
 #include "model/setup_support.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_binning.h"
+#include "particles/particle_domain_record.h"
 #include "particles/particle_inside_structure.h"
 #include "particles/particle_step.h"
 #include "particles/particle_structure_contact.h"
@@ -142,8 +143,12 @@ void setup_particle_domain() {
   particle_domain_setup();
   // The flow cells of the step, whose counts the set-up has just chosen.
   const int32_t* idata = ia + ip_pdomain_idata - 1;
-  create_flow_cell_segments(std::max<int64_t>(int64_t{idata[10]} * idata[11] * idata[12], 1));
-  create_binning_segments(n_particles, std::max<int64_t>(int64_t{idata[10]} * idata[11] * idata[12], 1));
+  create_flow_cell_segments(std::max<int64_t>(
+      int64_t{idata[domain_iword::cells]} * idata[domain_iword::cells + 1] * idata[domain_iword::cells + 2], 1));
+  create_binning_segments(
+      n_particles,
+      std::max<int64_t>(
+          int64_t{idata[domain_iword::cells]} * idata[domain_iword::cells + 1] * idata[domain_iword::cells + 2], 1));
   // Particle parts of *INITIAL_VELOCITY move with their velocity from the
   // start, before the particles inside the structure are taken out.
   initial_velocity_setup(2);

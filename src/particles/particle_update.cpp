@@ -20,6 +20,7 @@
 #include "particles/particle_collision_pass.h"
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_domain_record.h"
 #include "particles/particle_sph_update.h"
 #include "particles/particle_nodal_loads.h"
 #include "particles/particle_step.h"
@@ -68,27 +69,29 @@ bool output_due_at_step_end() {
 void sph_step(int32_t particles, ParticleTotals& t) {
   int32_t* id = idata();
   float* rd = rdata();
-  const double box[6] = {rd[1], rd[2], rd[3], rd[4], rd[5], rd[6]};
+  const double box[6] = {rd[domain_rword::box_lo], rd[domain_rword::box_lo + 1], rd[domain_rword::box_lo + 2],
+                         rd[domain_rword::box_hi], rd[domain_rword::box_hi + 1], rd[domain_rword::box_hi + 2]};
   // The SPH-type particles start from the hydrostatic pressure that
   // gravity sets at time 0 (0 without gravity).
   if (sim_time == 0.0)
-    for (int32_t j = 1; j <= id[4]; ++j)
-      sa[ip_pdomain_pres + id[1] + id[2] + id[3] + j - 1] = sa[ip_pdomain_pres0 + j - 1];
+    for (int32_t j = 1; j <= id[domain_iword::sph_count]; ++j)
+      sa[ip_pdomain_pres + id[domain_iword::air_count] + id[domain_iword::he_count] + id[domain_iword::soil_count] + j -
+         1] = sa[ip_pdomain_pres0 + j - 1];
   SphEnergies e;
-  e.work = rd[33];
-  e.visc = rd[34];
-  e.pressure = rd[35];
+  e.work = rd[domain_rword::sph_work];
+  e.visc = rd[domain_rword::sph_viscous];
+  e.pressure = rd[domain_rword::sph_pressure];
   const SphGrid g = sph_particle_step(sph_particle_segments(), box, particles, time_step, previous_time_step,
                                      (time_step + previous_time_step) / 2.0, sim_time, e);
   for (int c = 0; c < 3; ++c) {
-    id[41 + c] = g.count[c];
-    rd[81 + c] = static_cast<float>(g.size[c]);
-    rd[84 + c] = static_cast<float>(g.lower[c]);
-    rd[87 + c] = static_cast<float>(g.upper[c]);
+    id[domain_iword::sph_cells + c] = g.count[c];
+    rd[domain_rword::sph_cell_size + c] = static_cast<float>(g.size[c]);
+    rd[domain_rword::sph_lower + c] = static_cast<float>(g.lower[c]);
+    rd[domain_rword::sph_upper + c] = static_cast<float>(g.upper[c]);
   }
-  rd[33] = static_cast<float>(e.work);
-  rd[34] = static_cast<float>(e.visc);
-  rd[35] = static_cast<float>(e.pressure);
+  rd[domain_rword::sph_work] = static_cast<float>(e.work);
+  rd[domain_rword::sph_viscous] = static_cast<float>(e.visc);
+  rd[domain_rword::sph_pressure] = static_cast<float>(e.pressure);
   t.sph_elastic = e.e1 + e.pressure;
   t.sph_damping = e.visc;
   t.sph_plastic = e.work - e.e1;
@@ -123,7 +126,8 @@ void publish_energies() {
 // elements; the SPH-type particles are never held this way.
 void element_particle_states(int32_t mode) {
   if (particles_active != 1) return;
-  const int32_t held = idata()[1] + idata()[2] + idata()[3];
+  const int32_t held =
+      idata()[domain_iword::air_count] + idata()[domain_iword::he_count] + idata()[domain_iword::soil_count];
   const bool refresh = mode == 1 && output_due_at_step_end();
   for (int32_t i = 1; i <= held; ++i) {
     const int32_t e = ia[ip_pdomain_element + 2 * int64_t{i - 1}];
@@ -150,7 +154,7 @@ void element_particle_states(int32_t mode) {
 
 ParticleArrays particle_segments() {
   ParticleArrays a;
-  for (int32_t k = 1; k <= 4; ++k) a.count[k] = idata()[k];
+  for (int32_t k = 1; k <= 4; ++k) a.count[k] = idata()[domain_iword::kind_count(k)];
   a.coord = sa + ip_pdomain_coord;
   a.velo = sa + ip_pdomain_velo;
   a.mass = sa + ip_pdomain_mass;
@@ -178,7 +182,7 @@ ParticleArrays particle_segments() {
   a.mdisp = sa + ip_pdomain_mdisp;
   a.bucket_start = ia + ip_pdomain_ptr_pbuk;
   a.bucket_list = ia + ip_pdomain_pbuk;
-  for (int c = 0; c < 3; ++c) a.cells[c] = idata()[10 + c];
+  for (int c = 0; c < 3; ++c) a.cells[c] = idata()[domain_iword::cells + c];
   a.cell_mass = sa + ip_pdomain_bukmass;
   a.cell_velocity = sa + ip_pdomain_bukvelo;
   a.cell_pressure = sa + ip_pdomain_bukpres;
@@ -250,11 +254,15 @@ void particle_update(const ParticleArrays& a) {
   particle_internal_energy = particle_kinetic_energy = 0.0;
   ParticleTotals t;
   // Step limit for the next step: the short one after an activation.
-  particle_time_step_limit = id[29] != 0 ? double{rd[47]} : std::min(1.001 * particle_time_step_limit, double{rd[48]});
+  particle_time_step_limit = id[domain_iword::he_activated] != 0
+                                 ? double{rd[domain_rword::step_limit_lit]}
+                                 : std::min(1.001 * particle_time_step_limit, double{rd[domain_rword::step_limit]});
   FlowBox box;
   for (int c = 0; c < 3; ++c) {
-    box.lo[c] = std::max(rd[7 + c] - sim_time * rd[13], double{rd[1 + c]});
-    box.hi[c] = std::min(rd[10 + c] + sim_time * rd[13], double{rd[4 + c]});
+    box.lo[c] = std::max(rd[domain_rword::flow_lo + c] - sim_time * rd[domain_rword::growth_speed],
+                         double{rd[domain_rword::box_lo + c]});
+    box.hi[c] = std::min(rd[domain_rword::flow_hi + c] + sim_time * rd[domain_rword::growth_speed],
+                         double{rd[domain_rword::box_hi + c]});
     box.cell[c] = (box.hi[c] - box.lo[c]) / static_cast<float>(std::max(a.cells[c], 1));
   }
   // Trigger curves, each read once per update; the held particles take
@@ -272,7 +280,7 @@ void particle_update(const ParticleArrays& a) {
         element_particle_states(2);
       });
   const int32_t activated = activate_detonated_particles(a, sim_time);
-  id[29] = activated;
+  id[domain_iword::he_activated] = activated;
   const int64_t cells = int64_t{a.cells[0]} * a.cells[1] * a.cells[2];
   if (cells >= 1) {
     std::fill(a.cell_mass, a.cell_mass + 2 * cells, 0.0f);
@@ -281,15 +289,15 @@ void particle_update(const ParticleArrays& a) {
   }
   // After the domain's end time every particle has left: their energy goes
   // to the flux once, and no row is written from then on.
-  if (sim_time > rd[26]) {
+  if (sim_time > rd[domain_rword::end_time]) {
     for (int32_t p = 1; p <= n; ++p) a.leak[p - 1] = 1;
     particle_energy_flux += book_leaving_energy(a);
     publish_energies();
     return;
   }
-  t.soil_damping = rd[31];
-  t.soil_friction = rd[32];
-  int64_t collisions = id[49];
+  t.soil_damping = rd[domain_rword::soil_damping];
+  t.soil_friction = rd[domain_rword::soil_friction];
+  int64_t collisions = id[domain_iword::gas_collisions];
   bin_flow_cells(a, box, t);
   const ParticleExtremes extremes = particle_extremes(a);
   ParticleBuckets buckets;
@@ -298,8 +306,8 @@ void particle_update(const ParticleArrays& a) {
   double box_faces[6];
   int32_t codes[6];
   for (int f = 0; f < 6; ++f) {
-    box_faces[f] = rd[1 + f];
-    codes[f] = id[20 + f];
+    box_faces[f] = rd[domain_rword::box_lo + f];
+    codes[f] = id[domain_iword::face_codes + f];
   }
   // While gas particles collide with grains (the last update's collisions),
   // the grains' step is the smaller share of their contacts' periods: the
@@ -316,7 +324,7 @@ void particle_update(const ParticleArrays& a) {
   // The SPH sensors' rows of this step's history output, now that the
   // pressures and stresses belong to the positions of this step.
   write_pending_sph_sensor_rows();
-  id[27] = 0;
+  id[domain_iword::before_first_update] = 0;
   build_particle_buckets(a, 1, n, buckets);
   // The forces act at the start of the step, before the collisions in it:
   // a grain meets a gas particle with the velocity of the step. (Kicked by
@@ -336,9 +344,9 @@ void particle_update(const ParticleArrays& a) {
   if (perode_active == 1)
     for (int32_t p = 1; p <= n; ++p)
       if (a.element[2 * int64_t{p - 1}] != 0) t.chemical += unreleased_energy(a, p);
-  rd[31] = static_cast<float>(t.soil_damping);
-  rd[32] = static_cast<float>(t.soil_friction);
-  id[49] = static_cast<int32_t>(std::min<int64_t>(collisions, INT32_MAX));
+  rd[domain_rword::soil_damping] = static_cast<float>(t.soil_damping);
+  rd[domain_rword::soil_friction] = static_cast<float>(t.soil_friction);
+  id[domain_iword::gas_collisions] = static_cast<int32_t>(std::min<int64_t>(collisions, INT32_MAX));
   for (int32_t kind = 1; kind <= 4; ++kind)
     for (int32_t p = a.first(kind); p <= a.last(kind); ++p) {
       const float* v = a.v(p);
@@ -358,7 +366,8 @@ void particle_update(const ParticleArrays& a) {
                                 free_format(sim_time));
     std::FILE* file = output_units[particle_domain_unit].file;
     if (file != nullptr)
-      write_output_line(file, particle_domain_row(sim_time, t, particle_energy_flux, particle_contact_work, id[49]));
+      write_output_line(file, particle_domain_row(sim_time, t, particle_energy_flux, particle_contact_work,
+                                                  id[domain_iword::gas_collisions]));
   }
 }
 

@@ -309,8 +309,10 @@ std::string tie_and_contact_faults() {
         records_fault("ip_csup_face", Nf, 1, 0, 1, 0, n_faces, "face"),
         records_fault("ip_csup_node", n_contact_nodes, 1, 0, 1, 1, n_nodes, "node"),
         records_fault("ip_csup_master", n_contact_points, 1, 0, 1, 0, Nf, "contact face"),
-        records_fault("ip_csup_idat", Cc, contact_record_words, 1, 2, 0, n_curve_records, "curve record"),
-        records_fault("ip_csup_idat", Cc, contact_record_words, 13, 1, 0, n_curve_records, "curve record")})
+        records_fault("ip_csup_idat", Cc, contact_record_words, contact_iword::wear_function_1 - 1, 2, 0,
+                      n_curve_records, "curve record"),
+        records_fault("ip_csup_idat", Cc, contact_record_words, contact_iword::friction_function - 1, 1, 0,
+                      n_curve_records, "curve record")})
     if (!fault.empty()) return fault;
   if (Nf > 0) {
     std::string fault = sized_fault("n_contact_faces", Nf, "ip_csup_part", db_kind_i, 1);

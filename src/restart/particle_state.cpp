@@ -6,6 +6,7 @@
 
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
+#include "particles/particle_domain_record.h"
 #include "restart/record_file.h"
 #include "restart/state_binaries.h"
 #include "restart/state_deck.h"
@@ -21,7 +22,7 @@ constexpr int32_t read_unit = 12;
 constexpr int32_t record_words = 10;
 constexpr int32_t soil_columns = 4;  // stored; the file's fifth column is 0
 
-int32_t domain_count(int32_t k) { return ia[ip_pdomain_idata + k - 1]; }
+int32_t domain_count(int32_t kind) { return ia[ip_pdomain_idata + domain_iword::kind_count(kind) - 1]; }
 
 // A segment's values, or zeros for a segment the model has no room in.
 std::vector<float> singles(int64_t start, std::string_view name, int64_t count) {
@@ -102,7 +103,7 @@ void write_particle_state_file(const std::string& path, int32_t kind) {
   const int32_t counts[5] = {a, h, s, particle_subdomain_count, 0};
   put(file, counts, sizeof counts);
   double reals[4];
-  for (int k = 0; k < 4; ++k) reals[k] = sa[ip_pdomain_rdata + 44 + k];
+  for (int k = 0; k < 4; ++k) reals[k] = sa[ip_pdomain_rdata + domain_rword::detonation_end - 1 + k];
   put(file, reals, sizeof reals);
   put(file, ia + ip_pdomain_leak, static_cast<size_t>(n) * 4);
   put(file, ia + ip_pdomain_active, static_cast<size_t>(n) * 4);
@@ -169,7 +170,8 @@ void apply_particle_state_file(const std::string& path) {
   particle_subdomain_count += c[3] + c[4];
   double reals[4];
   get(file, reals, sizeof reals);
-  for (int k = 0; k < 4; ++k) sa[ip_pdomain_rdata + 44 + k] = static_cast<float>(reals[k]);
+  for (int k = 0; k < 4; ++k)
+    sa[ip_pdomain_rdata + domain_rword::detonation_end - 1 + k] = static_cast<float>(reals[k]);
   get_ints(file, ip_pdomain_leak, n);
   get_ints(file, ip_pdomain_active, n);
   get_singles(file, ip_pdomain_coord, "ip_pdomain_coord", 4 * n);

@@ -14,6 +14,7 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "model/parts/part_tables.h"
 #include "state/split_counts.h"
 #include "database/history_tables.h"
 #include "model/setup_support.h"
@@ -42,8 +43,6 @@ constexpr int32_t quantity_energy = 6;
 constexpr int32_t quantity_volume = 16;
 constexpr int32_t quantity_velocity = 7;
 constexpr int32_t state_unit = 12;
-constexpr int32_t part_rdata_width = 100;
-constexpr int32_t part_energy_word = 12;
 
 void write_record(RecordFile& file, const void* data, size_t bytes) {
   const RecordItem item{data, bytes};
@@ -377,7 +376,7 @@ void apply_point_state(int32_t e, int32_t f, int32_t ip, const PointState& state
   if (energy == 0.0f) {
     energy = static_cast<float>(state.energy);
     const int32_t part = element_part(e, f);
-    ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_energy_word - 1] += state.energy;
+    ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_internal_energy - 1] += state.energy;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "geometry_update/face_geometry.h"
 #include "model/mesh/nodal_masses.h"
 #include "mesh_edit/trim_mesh.h"
+#include "model/parts/part_tables.h"
 #include "output/part_output.h"
 #include "run/contact_threads.h"
 #include "state/setup_counts.h"
@@ -90,14 +91,16 @@ void take_mass(int32_t element, int32_t family, double share) {
 // deactivation).
 void remove_element(int32_t element, int32_t family, double work) {
   const double elastic = element_elastic_energy(element, family);
-  ra[ip_part_rdata + 100 * int64_t{element_part(element, family) - 1} + 11] -= elastic;
+  ra[ip_part_rdata + int64_t{part_rdata_width} * (element_part(element, family) - 1) + part_slot_internal_energy - 1] -=
+      elastic;
   energy_terms.deactivated_energy += elastic - work;
   take_mass(element, family, 1.0);
   report_element_erosion(element, family, erosion_deactivation);
 }
 
 void remove_share(int32_t element, int32_t family, double share, double elastic, double work) {
-  ra[ip_part_rdata + 100 * int64_t{element_part(element, family) - 1} + 11] -= share * elastic;
+  ra[ip_part_rdata + int64_t{part_rdata_width} * (element_part(element, family) - 1) + part_slot_internal_energy - 1] -=
+      share * elastic;
   energy_terms.deactivated_energy += share * (elastic - work);
   take_mass(element, family, share);
 }

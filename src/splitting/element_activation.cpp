@@ -15,6 +15,7 @@
 #include "materials/eroded_elements.h"
 #include "materials/stress_invariants.h"
 #include "model/geometry/entity_selection.h"
+#include "model/parts/part_tables.h"
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
@@ -233,7 +234,8 @@ void element_activation_step() {
       if (xi == 0.0) {
         // The element's stored elastic energy leaves the model with it.
         const double elastic = element_elastic_energy(e, f);
-        ra[ip_part_rdata + 100 * int64_t{element_part(e, f) - 1} + 11] -= elastic;
+        ra[ip_part_rdata + int64_t{part_rdata_width} * (element_part(e, f) - 1) + part_slot_internal_energy - 1] -=
+            elastic;
         energy_terms.deactivated_energy += elastic;
         report_eroded_element(e, f, erosion_deactivation);
       }

@@ -14,6 +14,70 @@
 // Words of one *CONTACT definition record, integer and real alike.
 inline constexpr int32_t contact_record_words = 100;
 
+// Words of a definition's integer record (1-based). The set-up writes the
+// input words; the step writes the results of the step. Curve words hold
+// internal curve indices, 0 for none.
+namespace contact_iword {
+inline constexpr int32_t id = 1;                // CONTACT ID
+inline constexpr int32_t wear_function_1 = 2;   // wear function of side 1
+inline constexpr int32_t wear_function_2 = 3;   // wear function of side 2
+inline constexpr int32_t thermal_function = 4;  // heat transfer function
+inline constexpr int32_t deepest_node = 12;     // user ID of the first corner of the face of the deepest pair
+inline constexpr int32_t friction_function = 14;
+inline constexpr int32_t merged_faces = 15;  // merged-faces flag as given
+// The first definition's record also carries run-wide words of the contact
+// update (the restart dump keeps them there): the cell ratio of the bucket
+// grid (20 at set-up in every record), the longest candidate list of the
+// last rebuild, the steps since that rebuild, and the switch that writes the
+// contact.out rows in every step (1; nothing sets it).
+inline constexpr int32_t cell_ratio = 13;
+inline constexpr int32_t longest_list = 31;
+inline constexpr int32_t steps_since_rebuild = 32;
+inline constexpr int32_t every_step_rows = 17;
+}  // namespace contact_iword
+
+// Words of a definition's real record (1-based).
+namespace contact_rword {
+inline constexpr int32_t stiffness = 1;                // penalty stiffness, absolute value; 0 automatic
+inline constexpr int32_t friction = 2;                 // friction coefficient
+inline constexpr int32_t time_step = 3;                // critical contact step of the step (1e20 none)
+inline constexpr int32_t cleared_by_mass_scaling = 4;  // set to 0 under mass scaling, not read
+inline constexpr int32_t edge_angle = 5;               // degrees
+inline constexpr int32_t edge_cosine = 6;              // cos(90 degrees - edge angle)
+inline constexpr int32_t force = 13;                   // 13, 14, 15: sums of |force| x, y, z of the step
+inline constexpr int32_t elastic_energy = 16;          // elastic energy of the step
+inline constexpr int32_t friction_work = 17;           // friction work, run total
+inline constexpr int32_t damping_work = 18;            // damping work, run total
+inline constexpr int32_t max_penetration = 19;         // deepest penetration of the step
+inline constexpr int32_t max_initial_penetration = 24;
+inline constexpr int32_t initial_offset = 25;  // initial penetration offset
+inline constexpr int32_t damping = 26;         // damping coefficient
+inline constexpr int32_t activation = 28;      // activation time
+inline constexpr int32_t deactivation = 29;    // deactivation time
+inline constexpr int32_t largest_offset = 30;  // largest penetration offset of the step
+inline constexpr int32_t step_friction_work = 31;
+inline constexpr int32_t step_damping_work = 32;
+// Max penetration offset as given; the first definition's word also stores
+// the search margin of each rebuild of the candidate lists (the run-wide
+// margin bound reads it, and so does the capture depth of that definition).
+inline constexpr int32_t max_offset = 33;
+inline constexpr int32_t held_time_step = 35;  // word 3 held from step to step
+// Stored copies in the first definition's record of two run-wide values
+// (contact_start_step_bound, contact_motion_bound below): the restart dump
+// keeps its layout, nothing reads them back.
+inline constexpr int32_t start_step_bound_copy = 34;
+inline constexpr int32_t motion_bound_copy = 99;
+}  // namespace contact_rword
+
+// Contact time-step bound of the first step (sim_time 0), which the time-step
+// control takes into its limit in that step; 1e20 none. The update of the
+// first step sets it; until then it is 0, as the record word it replaces.
+inline double contact_start_step_bound = 0.0;
+// Motion bound of the step: 1.1 times the diagonal of the box of this step's
+// contact-node displacements. The per-step update sets it before the search
+// starts; the search takes it off each point's remaining search distance.
+inline double contact_motion_bound = 0.0;
+
 // Contact faces (triangles cut from the exterior faces), numbered 1 to
 // n_contact_faces; n_exterior_contact_faces of them come from faces on the
 // exterior surface. n_contact_points is kept in setup_counts.h.

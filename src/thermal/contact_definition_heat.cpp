@@ -19,11 +19,6 @@
 
 namespace {
 
-// Word of a definition's integer record holding its thermal function (the
-// internal curve index, 0 none); real word 1 is its penalty stiffness.
-constexpr int32_t thermal_function_word = 4;
-constexpr int32_t penalty_stiffness_word = 1;
-
 // One side of an exchange: the element and global face of a contact face,
 // the temperature position and points of that face, capacity C and C T.
 struct ContactSide {
@@ -62,7 +57,7 @@ int32_t contact_face_part(int32_t j) { return std::abs(ia[ip_csup_part + j - 1])
 
 bool any_thermal_function() {
   for (int32_t d = 1; d <= contact_count; ++d)
-    if (contact_idat(d, thermal_function_word) != 0) return true;
+    if (contact_idat(d, contact_iword::thermal_function) != 0) return true;
   return false;
 }
 
@@ -82,7 +77,7 @@ double contact_face_pressure(int32_t face, int32_t opposing, double mean_penetra
   definition = std::abs(ia[ip_csup_p2p_cid + int64_t{b - 1} * n_parts + a - 1]);
   if (definition == 0) return 0.0;
   share = ia[ip_csup_p2p_cid + int64_t{a - 1} * n_parts + b - 1] != 0 ? 0.5 : 1.0;
-  double stiffness = contact_rdat(definition, penalty_stiffness_word);
+  double stiffness = contact_rdat(definition, contact_rword::stiffness);
   if (stiffness == 0.0)
     stiffness = std::min(static_cast<double>(sa[ip_csup_pstiff + a - 1]), static_cast<double>(sa[ip_csup_pstiff + b - 1]));
   return stiffness * mean_penetration;
@@ -112,7 +107,7 @@ void exchange_contact_faces(double* increment) {
       double share = 1.0;
       const double p = contact_face_pressure(i, u, mean_penetration, definition, share);
       if (definition == 0) continue;
-      const int32_t curve = contact_idat(definition, thermal_function_word);
+      const int32_t curve = contact_idat(definition, contact_iword::thermal_function);
       if (curve == 0) continue;
       ContactSide other;
       if (!contact_side(u, other)) continue;

@@ -26,8 +26,8 @@ class ContactForces : public ContactStepTest {
   void two_squares(double mu) {
     build({square_at(0.0, true), square_at(-g, false)}, k);
     ia[ip_csup_p2p_cid + 1 * n_parts + 0] = 1;  // part 1 meets part 2
-    contact_rdat(1, 2) = mu;
-    contact_rdat(1, 24) = 2 * g;  // the initial allowance admits the overlap
+    contact_rdat(1, contact_rword::friction) = mu;
+    contact_rdat(1, contact_rword::max_initial_penetration) = 2 * g;  // the initial allowance admits the overlap
     time_step = 1e-4;
   }
   static void step() {
@@ -48,9 +48,10 @@ TEST_F(ContactForces, AFlatOverlapGivesThePenaltyForceAndNodalForcesBalance) {
   EXPECT_NEAR(square_force(1, 2), -expected, 1e-3 * expected) << "square 1 pushed down";
   for (int c = 0; c < 3; ++c)
     EXPECT_NEAR(square_force(1, c) + square_force(2, c), 0.0, 1e-6 * expected) << "nodal forces sum to 0";
-  EXPECT_NEAR(contact_rdat(1, 15), expected, 1e-3 * expected) << "the definition's z force sum";
-  EXPECT_NEAR(contact_rdat(1, 19), g, 1e-7) << "largest penetration";
-  EXPECT_EQ(contact_idat(1, 12), 101 + 1) << "user ID of the first corner of the deepest point's face";
+  EXPECT_NEAR(contact_rdat(1, contact_rword::force + 2), expected, 1e-3 * expected) << "the definition's z force sum";
+  EXPECT_NEAR(contact_rdat(1, contact_rword::max_penetration), g, 1e-7) << "largest penetration";
+  EXPECT_EQ(contact_idat(1, contact_iword::deepest_node), 101 + 1)
+      << "user ID of the first corner of the deepest point's face";
   for (int32_t p = 1; p <= 9; ++p) {
     EXPECT_NEAR(sa[ip_csup_pene + p - 1], g, 1e-7) << "point " << p;
     EXPECT_GT(ia[ip_csup_master + p - 1], 2) << "point " << p << " has a face of square 2 as master";
@@ -58,7 +59,7 @@ TEST_F(ContactForces, AFlatOverlapGivesThePenaltyForceAndNodalForcesBalance) {
   for (int32_t p = 10; p <= 18; ++p) EXPECT_EQ(ia[ip_csup_master + p - 1], 0) << "one-way: square 2 does not search";
   EXPECT_EQ(ra[ip_part_rdata + 59], 1.0) << "part 1 in contact";
   EXPECT_EQ(ra[ip_part_rdata + 100 + 59], 1.0) << "part 2 in contact";
-  EXPECT_LT(contact_rdat(1, 3), 1e20) << "a critical contact step";
+  EXPECT_LT(contact_rdat(1, contact_rword::time_step), 1e20) << "a critical contact step";
 }
 
 TEST_F(ContactForces, FrictionOfASlidingSquareIsCappedAtMuTimesTheNormalForce) {
@@ -84,7 +85,7 @@ TEST_F(ContactForces, FrictionOfASlidingSquareIsCappedAtMuTimesTheNormalForce) {
   // trial spring length, rho = mu F_N / trial force.
   const double rho = mu * g / (0.1 * dx);
   const double expected_work = (1.0 - rho) * mu * normal * dx;
-  EXPECT_NEAR(contact_rdat(1, 17), expected_work, 1e-3 * expected_work);
+  EXPECT_NEAR(contact_rdat(1, contact_rword::friction_work), expected_work, 1e-3 * expected_work);
 }
 
 namespace {
@@ -121,7 +122,7 @@ TEST_F(ContactForces, AFrictionFunctionOfPressureSeesItsOwnPressureBesideTheMain
   std::vector<float> alone, beside;
   for (int run = 0; run < 2; ++run) {
     two_squares(0.0);
-    contact_idat(1, 14) = friction_of_pressure();
+    contact_idat(1, contact_iword::friction_function) = friction_of_pressure();
     step();
     next_step(1e-4);
     for (int32_t node = 5; node <= 8; ++node) move_node(node, {dx, 0.0, 0.0});

@@ -26,7 +26,7 @@ class ContactPointSearch : public ContactStepTest {
 }  // namespace
 
 TEST_F(ContactPointSearch, APointIsExaminedOnlyOnceItsBudgetIsUsedUp) {
-  contact_rdat(1, 99) = 0.1;  // motion bound b of the step
+  contact_motion_bound = 0.1;  // motion bound b of the step
   for (int32_t node = 1; node <= n_nodes; ++node) sa[ip_csup_ndisp + 4 * (node - 1) + 3] = 0.01f;
   for (int32_t p = 1; p <= 3; ++p)
     for (int32_t k = 1; k <= slots; ++k) slot_face(p, k) = 0;
@@ -42,7 +42,7 @@ TEST_F(ContactPointSearch, APointIsExaminedOnlyOnceItsBudgetIsUsedUp) {
   slot_face(3, 1) = 3;
   slot_distance(3, 1) = 0.0f;
   ia[ip_csup_master + 1] = 4;  // point 2 keeps whatever it had
-  contact_idat(1, 31) = 1;     // the lists in use hold one slot
+  contact_longest_list() = 1;  // the lists in use hold one slot
   contact_point_search_cpu();
   EXPECT_FLOAT_EQ(budget(1), 0.9f) << "budget less b";
   EXPECT_FLOAT_EQ(slot_distance(1, 1), 0.5f - 0.022f);
@@ -52,7 +52,7 @@ TEST_F(ContactPointSearch, APointIsExaminedOnlyOnceItsBudgetIsUsedUp) {
   EXPECT_NEAR(slot_distance(3, 1), 0.5, 1e-6) << "the evaluation's distance goes to the slot";
   EXPECT_NEAR(budget(3), 0.5, 1e-6) << "the smallest candidate distance is the new budget";
   EXPECT_EQ(ia[ip_csup_master + 2], 0);
-  EXPECT_EQ(contact_rdat(1, 3), 1e20) << "no contact: no critical contact step";
+  EXPECT_EQ(contact_rdat(1, contact_rword::time_step), 1e20) << "no contact: no critical contact step";
 }
 
 TEST_F(ContactPointSearch, AgeingMovesThePenetrationRecordsAndOffsetsDecay) {

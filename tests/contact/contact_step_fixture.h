@@ -49,6 +49,8 @@ class ContactStepTest : public ModelTest {
   void TearDown() override {
     contact_count = n_contact_points = n_contact_faces = n_contact_nodes = 0;
     contact_search_margin = 0.0;
+    contact_motion_bound = 0.0;
+    contact_start_step_bound = 0.0;
     contact_topology_changed = 0;
     contact_geometry_check_counter = 100;
     max_contact_candidates = 0;

@@ -47,23 +47,23 @@ TEST_F(ContactUpdate, ScriptedStepsHitEveryRebuildTrigger) {
     };
   };
   const Row rows[] = {
-      {"first step: no margin yet and every face activated; the smaller factors: min(0.05 L, 5 D)", [] {},
-       true, 0.05 * length},
+      {"first step: no margin yet and every face activated; the smaller factors: min(0.05 L, 5 D)", [] {}, true,
+       0.05 * length},
       {"nothing moves: the margin lasts", [] {}, false, 0.05 * length},
       {"a move of 0.02 spends part of it", move_square_2(-0.02), false, 0.05 * length - 0.02},
-      {"another 0.02 uses it up: min(0.4 L, 40 D), bounded by 1.1 times the last margin", move_square_2(-0.02),
-       true, 1.1 * 0.05 * length},
+      {"another 0.02 uses it up: min(0.4 L, 40 D), bounded by 1.1 times the last margin", move_square_2(-0.02), true,
+       1.1 * 0.05 * length},
       {"a definition's activation time is passed: the lists start afresh; no motion, the floor 0.01 L",
-       [] { contact_rdat(1, 28) = sim_time; }, true, 0.01 * length},
+       [] { contact_rdat(1, contact_rword::activation) = sim_time; }, true, 0.01 * length},
       {"the surface changed (erosion): min(0.05 L, 5 D) against the floor 1.1 D + 0.01 L",
        [&] {
-         contact_rdat(1, 28) = 0.0;
+         contact_rdat(1, contact_rword::activation) = 0.0;
          contact_topology_changed = 1;
          move_square_2(-0.001)();
        },
        true, 1.1 * 0.001 + 0.01 * length},
-      {"square 1 leaves the surface: its faces switch off, nothing to rebuild",
-       [] { ia[ip_face_ext] = 0; }, false, 1.1 * 0.001 + 0.01 * length},
+      {"square 1 leaves the surface: its faces switch off, nothing to rebuild", [] { ia[ip_face_ext] = 0; }, false,
+       1.1 * 0.001 + 0.01 * length},
       {"it comes back: activated again, a topology change", [] { ia[ip_face_ext] = 1; }, true, 0.01 * length},
   };
   int32_t steps_since = -1;
@@ -72,14 +72,14 @@ TEST_F(ContactUpdate, ScriptedStepsHitEveryRebuildTrigger) {
     row.act();
     contact_step_cpu();
     const int32_t expected_count = row.rebuilt ? 0 : steps_since + 1;
-    EXPECT_EQ(contact_idat(1, 32), expected_count) << row.why;
+    EXPECT_EQ(contact_steps_since_rebuild(), expected_count) << row.why;
     EXPECT_NEAR(contact_search_margin, row.margin, 1e-6) << row.why;
     if (row.rebuilt) {
-      EXPECT_DOUBLE_EQ(contact_rdat(1, 33), contact_search_margin) << row.why;
+      EXPECT_DOUBLE_EQ(contact_last_margin(), contact_search_margin) << row.why;
       EXPECT_EQ(sa[ip_csup_dmin], 0.0f) << row.why << ": every budget starts at 0";
     }
     EXPECT_EQ(contact_topology_changed, 0) << row.why;
-    steps_since = contact_idat(1, 32);
+    steps_since = contact_steps_since_rebuild();
   }
   EXPECT_EQ(ia[ip_csup_active], 1);
 }
@@ -89,10 +89,11 @@ TEST_F(ContactUpdate, TheMaxPenetrationOffsetBoundsTheFirstMargin) {
   pair(1, 2, 1);
   time_step = 1e-4;
   for (int32_t node = 5; node <= 8; ++node) ra[ip_node_velo + 3 * (node - 1) + 2] = -100.0;
-  contact_rdat(1, 33) = 0.02;  // what set-up stores: the first definition's max penetration offset
+  contact_last_margin() = 0.02;  // what set-up stores: the first definition's max penetration offset
   contact_step_cpu();
   EXPECT_NEAR(contact_search_margin, 1.1 * 0.02, 1e-9) << "min(0.05 L, 5 D) = 0.035 is bounded by 0.022";
-  EXPECT_NEAR(contact_rdat(1, 99), 1.1 * 0.01, 1e-9) << "motion bound: 1.1 times the displacement box diagonal";
+  EXPECT_NEAR(contact_motion_bound, 1.1 * 0.01, 1e-9) << "motion bound: 1.1 times the displacement box diagonal";
+  EXPECT_EQ(contact_rdat(1, contact_rword::motion_bound_copy), contact_motion_bound) << "the dump layout keeps a copy";
 }
 
 TEST_F(ContactUpdate, ActivationStatesOfTheFaces) {
@@ -133,7 +134,7 @@ TEST_F(ContactUpdate, ActivationStatesOfTheFaces) {
       << "activated again, the face keeps the reversed order";
 
   // Merged faces stay active for all contacts once any definition admits them.
-  contact_idat(1, 15) = 1;
+  contact_idat(1, contact_iword::merged_faces) = 1;
   update_contact_face_activity();
   EXPECT_EQ(ia[ip_csup_active + 6], 1);
 }
@@ -165,7 +166,7 @@ TEST_F(ContactUpdate, ATruncatedCandidateListKeepsTheHighestFaceIndices) {
   for (int32_t q = 2; q <= 41; ++q) squares.push_back(square_at(0.0001 * q, false));
   build(squares);
   contact_step_cpu();
-  EXPECT_EQ(contact_idat(1, 31), slots) << "the longest list is full";
+  EXPECT_EQ(contact_longest_list(), slots) << "the longest list is full";
   std::vector<int32_t> listed, expected;
   for (int32_t k = 1; k <= slots; ++k) listed.push_back(ia[ip_csup_gpu_coll + (k - 1) * n_contact_points + 3]);
   for (int32_t q = 41; q > 41 - slots; --q) expected.push_back(2 * q);
@@ -205,7 +206,7 @@ TEST_F(ContactUpdate, NodeBoxesWithoutExtent) {
   for (const Row& row : rows) {
     build(row.squares);
     contact_step_cpu();
-    EXPECT_EQ(contact_idat(1, 31), row.longest) << row.why;
+    EXPECT_EQ(contact_longest_list(), row.longest) << row.why;
     // Point 2 of square 1 lies at (0.5, 0.113), over one triangle of the
     // other square only.
     int32_t listed = 0;
@@ -254,7 +255,8 @@ TEST_F(ContactUpdate, TheFirstStepsBoundTakesTheStiffnessTheFacesActWith) {
     sa[ip_csup_pstiff + 1] = static_cast<float>(row.automatic_2);
     contact_step_cpu();
     // Contact mass 0.1 of the shell's mass on each triangle of area 0.5.
-    EXPECT_NEAR(contact_rdat(1, 34), 2.0 * std::sqrt(0.1 * shell_mass / (0.5 * row.stiffness)), 1e-9) << row.why;
+    EXPECT_NEAR(contact_start_step_bound, 2.0 * std::sqrt(0.1 * shell_mass / (0.5 * row.stiffness)), 1e-9) << row.why;
+    EXPECT_EQ(contact_rdat(1, contact_rword::start_step_bound_copy), contact_start_step_bound) << row.why;
     TearDown();
     SetUp();
   }

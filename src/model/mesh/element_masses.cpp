@@ -18,6 +18,7 @@
 #include "model/mesh/element_keywords.h"
 #include "model/mesh/element_layout.h"
 #include "model/mesh/lumping_weights.h"
+#include "model/parts/part_tables.h"
 #include "numerics/curves/curve_table.h"
 #include "state/expression_state.h"
 #include "state/setup_counts.h"
@@ -128,7 +129,7 @@ void shell_masses() {
     const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     const double area = 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     const int32_t part = ia[ip_shell_pid + s - 1];
-    const double thickness = ra[ip_part_rdata + 100 * (static_cast<int64_t>(part) - 1) + 1];
+    const double thickness = ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_thickness - 1];
     const double volume = thickness * area;
     const int32_t material = part_material(part);
     const double rho = material > 0 ? ra[ip_mat_parm + 100 * (static_cast<int64_t>(material) - 1)] : 0.0;

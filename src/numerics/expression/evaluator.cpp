@@ -13,6 +13,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
+#include "state/contact_state.h"
 #include "state/setup_counts.h"
 #include "numerics/expression/builtin_routines.h"
 #include "numerics/curves/curve_table.h"
@@ -83,8 +84,9 @@ bool contact_force(int32_t id, double f[3]) {
     found = true;
   }
   for (int32_t i = 1; i <= contact_count; ++i) {
-    if (ia[ip_csup_idat + 100 * (i - 1)] != id) continue;
-    for (int c = 0; c < 3; ++c) f[c] = ra[ip_csup_rdat + 100 * (i - 1) + 12 + c];
+    const int64_t record = int64_t{contact_record_words} * (i - 1) - 1;
+    if (ia[ip_csup_idat + record + contact_iword::id] != id) continue;
+    for (int c = 0; c < 3; ++c) f[c] = ra[ip_csup_rdat + record + contact_rword::force + c];
     found = true;
   }
   return found;
