@@ -8,6 +8,7 @@
 
 #include "connectors/spring_lists.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -30,8 +31,6 @@ namespace {
 constexpr int32_t code_spring = 64;
 constexpr int32_t spring_out_unit = 113;
 constexpr int32_t label_width = 30;
-constexpr int32_t message_invalid_node_id = 16, message_invalid_function = 143, message_invalid_value = 171,
-                  message_mass_positive = 159, message_mass_zero = 218, message_repeated_id = 232;
 
 // The stable step of a mass on a spring with damping ratio z; springs
 // without a positive stiffness set no limit.
@@ -176,17 +175,17 @@ void init_springs() {
   for (int32_t j = 1; j <= count; ++j) {
     const int32_t id = entry_int(code_spring, j, 1);
     if (id < 1) input_error_value(code_spring, j, 1, 1, message_invalid_value, 1, id);
-    else if (!seen.insert(id).second) input_error_value(code_spring, j, 1, 1, message_repeated_id, 1, id);
+    else if (!seen.insert(id).second) input_error_value(code_spring, j, 1, 1, message_duplicate_spring, 1, id);
   }
   for (int32_t j = 1; j <= count; ++j) {
     const int32_t id = entry_int(code_spring, j, 1);
     const int32_t user1 = entry_int(code_spring, j, 2), user2 = entry_int(code_spring, j, 3);
     const int32_t flag = entry_int(code_spring, j, 4);
     const int32_t n1 = node_u2i(user1, 0), n2 = node_u2i(user2, 0);
-    if (n1 <= 0) input_error(code_spring, j, 1, 2, message_invalid_node_id, 1);
-    if (n2 <= 0) input_error(code_spring, j, 1, 3, message_invalid_node_id, 1);
+    if (n1 <= 0) input_error(code_spring, j, 1, 2, message_invalid_node, 1);
+    if (n2 <= 0) input_error(code_spring, j, 1, 3, message_invalid_node, 1);
     const double m = entry_real(code_spring, j, 1);
-    if (m == 0.0) input_error(code_spring, j, 1, 4, message_mass_zero, 1);
+    if (m == 0.0) input_error(code_spring, j, 1, 4, message_zero_mass, 1);
     else if (!(m > 0.0)) input_error(code_spring, j, 1, 4, message_mass_positive, 1);
     double k = entry_real(code_spring, j, 2), z = entry_real(code_spring, j, 3);
     double failure = entry_real(code_spring, j, 4);

@@ -10,6 +10,7 @@
 #include "connectors/face_projection.h"
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -42,7 +43,6 @@ constexpr int32_t code_glue_line = 144, code_glue_surface = 147;
 constexpr int32_t glue_line_unit = 138, glue_surface_unit = 135;
 constexpr int32_t glue_line_entry = 63, glue_surface_entry = 60;
 constexpr int32_t warning_unconnected_glue = 24;
-constexpr int32_t message_invalid_poisson = 38, message_invalid_path = 244;
 
 // ---- record access ------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "connectors/merge_setup.h"
 #include "database/face_queries.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "state/physics_counts.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr int32_t code_merge = 35;
 constexpr int32_t code_merge_failure = 83;
 constexpr int32_t code_cohesive = 8001, code_function = 8003;
-constexpr int32_t message_invalid_value = 171, message_invalid_function = 143;
 
 // Share of a face's area per node position (corners, edge nodes, interior
 // nodes in face node order). Some are single-precision constants widened.

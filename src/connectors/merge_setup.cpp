@@ -12,6 +12,7 @@
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "model/split_groups.h"
 #include "database/work_arrays.h"
@@ -48,10 +49,6 @@ constexpr int32_t type_node_set = 1, type_part = 6, type_part_set = 7, type_geom
 constexpr int32_t label_width = 30;
 constexpr int32_t flag_large_tolerance = 6;
 constexpr int32_t flag_rigid_slave = 10;
-
-// Input messages of the *MERGE checks.
-constexpr int32_t message_part = 1, message_part_set = 2, message_geometry = 5, message_node_set = 7,
-                  message_entity_type = 11, message_failure_id = 70, message_negative_tolerance = 74;
 
 struct MergeCommand {
   int32_t slave_type, slave_id, master_type, master_id, failure_id, geometry_id, penalty, transform;
@@ -139,7 +136,7 @@ Side read_side(int32_t c, const MergeCommand& m, int32_t type, int32_t id, int32
       s.node_mask.assign(static_cast<size_t>(n_nodes), 0);
       int32_t set = id;
       node_set_nodes(set, 12, std::span<int32_t>(s.node_mask), code_merge);
-      if (set == -1) merge_error(c, m, id_field, message_node_set), s.valid = false;
+      if (set == -1) merge_error(c, m, id_field, message_invalid_node_set), s.valid = false;
       break;
     }
     case type_part_set:
@@ -151,7 +148,7 @@ Side read_side(int32_t c, const MergeCommand& m, int32_t type, int32_t id, int32
         list[0] = id;
         count = 1;
         if (part_u2i(id, 0) == 0) {
-          input_error_value(code_merge, c, m.line, id_field, message_part, 1, id);
+          input_error_value(code_merge, c, m.line, id_field, message_invalid_part, 1, id);
           s.valid = false;
           break;
         }
@@ -159,7 +156,7 @@ Side read_side(int32_t c, const MergeCommand& m, int32_t type, int32_t id, int32
         int32_t set = id;
         part_set_parts(std::span<int32_t>(list), count, set, 0);
         if (set == -1) {
-          merge_error(c, m, id_field, message_part_set);
+          merge_error(c, m, id_field, message_invalid_part_set);
           s.valid = false;
           break;
         }
@@ -175,11 +172,11 @@ Side read_side(int32_t c, const MergeCommand& m, int32_t type, int32_t id, int32
       int32_t geometry = id, geometry_type = 0;
       double params[16];
       geometry_find(geometry, geometry_type, params, 0);
-      if (geometry == -1) merge_error(c, m, id_field, message_geometry), s.valid = false;
+      if (geometry == -1) merge_error(c, m, id_field, message_invalid_geometry), s.valid = false;
       break;
     }
     default:
-      merge_error(c, m, type_field, message_entity_type);
+      merge_error(c, m, type_field, message_invalid_entity_type);
       s.valid = false;
   }
   return s;
@@ -358,7 +355,7 @@ void init_merge(int32_t pass, Totals& totals) {
       double params[16];
       geometry_find(geometry, type, params, 0);
       if (geometry == -1) {
-        merge_error(c, m, 7, message_geometry);
+        merge_error(c, m, 7, message_invalid_geometry);
         continue;
       }
     }

@@ -8,6 +8,7 @@
 #include "database/element_relations.h"
 #include "database/element_topology.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "geometry_update/exterior_surface.h"
@@ -29,17 +30,11 @@ namespace {
 
 constexpr int32_t code_prestress_bolt = 84;
 constexpr int32_t code_blind_hole_bolt = 139;
-constexpr int32_t message_bolts_and_nuts = 72;
-constexpr int32_t message_three_planes = 82;
-constexpr int32_t message_no_nut = 96;
-constexpr int32_t message_massless = 97;
-constexpr int32_t message_merged_bolt_node = 226;
 constexpr int32_t face_words = 6;
 constexpr int32_t load_words = 10;
 constexpr int32_t pair_words = 10;
 constexpr int32_t label_width = 30;
 // Corner and total node counts of the solid families 1..9.
-
 
 const double* node_coord(int32_t n) { return &ra[ip_node_coord + 3 * int64_t{n - 1}]; }
 const double* face_normal(int32_t f) { return &ra[ip_face_norm + 3 * int64_t{f - 1}]; }

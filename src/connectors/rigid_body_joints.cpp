@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "database/message_codes.h"
 #include "state/connector_counts.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_relations.h"
@@ -45,13 +46,6 @@ constexpr int32_t rigid_type = 4;
 constexpr double pi = 3.141592653589793;
 constexpr double degree = 0.017453292519943295;
 
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_part_must_be_rigid = 17;
-constexpr int32_t message_massless = 97;
-constexpr int32_t message_same_body = 291;
-constexpr int32_t message_invalid_connector = 141;
-
 // Factors (1 free, 0 constrained) of the constraint codes.
 constexpr double code_factor[8][3] = {{1, 1, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0},
                                       {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
@@ -78,7 +72,7 @@ int32_t end_body(int32_t j, int32_t kind, int32_t id, int32_t kind_field) {
     for (int32_t c = 1; c <= rigid_connector_count; ++c)
       if (entry_int(70, c, 1) == id && static_cast<size_t>(c) <= rigid_connector_bodies.size())
         return rigid_connector_bodies[c - 1];
-    fail(j, 2, kind_field + 1, message_invalid_connector);
+    fail(j, 2, kind_field + 1, message_invalid_entity);
     return 0;
   }
   const int32_t part = part_u2i(id, 0);

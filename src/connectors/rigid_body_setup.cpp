@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "database/message_codes.h"
 #include "state/connector_counts.h"
 #include "connectors/rigid_bodies.h"
 #include "connectors/rigid_body_mass.h"
@@ -48,14 +49,6 @@ constexpr int32_t rigid_type = 4;
 constexpr int32_t rigid_out_unit = 102;
 constexpr int32_t connector_out_unit = 118;
 constexpr int32_t connector_out_entry = 32;
-
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_invalid_node_set = 7;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_part_must_be_rigid = 17;
-constexpr int32_t message_mass_positive = 159;
-constexpr int32_t message_deformable_in_set = 163;
-constexpr int32_t message_invalid_master = 169;
 
 using Flags = std::vector<int32_t>;
 

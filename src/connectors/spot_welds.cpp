@@ -11,6 +11,7 @@
 #include "connectors/glue_connectors.h"
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
@@ -40,8 +41,6 @@ namespace {
 constexpr int32_t code_spot_weld = 146;
 constexpr int32_t spot_weld_unit = 137, spot_weld_entry = 62;
 constexpr int32_t warning_unconnected_weld = 23;
-constexpr int32_t message_mass_positive = 159, message_data_columns = 215, message_invalid_table = 216,
-                  message_ductility = 217, message_mass_zero = 218;
 constexpr double not_given = 1e20;
 
 int32_t& lint(int32_t c, int32_t slot) { return ia[ip_sw_idata + glue_command_words * (c - 1) + slot - 1]; }
@@ -279,7 +278,7 @@ void init_spot_welds(int32_t pass, int32_t& points) {
     titles.emplace_back(entity_label(title, id), id);
     // A stiffness or mass of 0 or below would give a stable step of 0 or
     // NaN; the mixed failure law needs both failure forces or neither.
-    if (mass == 0.0) input_error(code_spot_weld, c, card3, 3, message_mass_zero, 1);
+    if (mass == 0.0) input_error(code_spot_weld, c, card3, 3, message_zero_mass, 1);
     else if (!(mass > 0.0)) input_error(code_spot_weld, c, card3, 3, message_mass_positive, 1);
     if (!(k > 0.0)) input_error(code_spot_weld, c, card3, 4, message_invalid_value, 1);
     if (fn == 0.0 && ft != 0.0) input_error(code_spot_weld, c, card3, 5, message_invalid_value, 1);
@@ -297,7 +296,7 @@ void init_spot_welds(int32_t pass, int32_t& points) {
     if (opening_n < limit_n) input_error(code_spot_weld, c, card3, 7, message_ductility, 1);
     if (opening_t < limit_t) input_error(code_spot_weld, c, card3, 8, message_ductility, 1);
     const int64_t record = ip_table_idata + 100 * int64_t{table - 1};
-    if (table != 0 && ia[record + 1] < 4) input_error(code_spot_weld, c, card2, 3, message_data_columns, 1);
+    if (table != 0 && ia[record + 1] < 4) input_error(code_spot_weld, c, card2, 3, message_table_columns, 1);
     int32_t found = entity;
     std::vector<int32_t> flags(static_cast<size_t>(std::max(n_faces, 1)), 0);
     entity_faces(flags, type, found, code_spot_weld);

@@ -11,6 +11,7 @@
 #include "database/element_families.h"
 #include "database/element_topology.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "maths/solid_shape.h"
 #include "maths/vector_routines.h"
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr int32_t code_spr = 55, spr_out_unit = 112;
-constexpr int32_t message_no_nodes = 21;
 
 int32_t* sint(int32_t c) { return ia + ip_spr_idata + 50 * int64_t{c - 1}; }
 double* sreal(int32_t c) { return ra + ip_spr_rdata + 60 * int64_t{c - 1}; }
@@ -202,7 +202,7 @@ void init_spr_connectors(int32_t pass, int32_t& slave_length, int32_t& master_le
     for (int k = 0; k < 3; ++k) f.origin[k] = cs[k], f.a[k] = cs[3 + k], f.b[k] = cs[6 + k], f.c[k] = cs[9 + k];
     SprGroup sg, mg;
     if (!find_group(slave, f, radius, h, sg) || !find_group(master, f, radius, h, mg)) {
-      input_error(code_spr, c, card1, 4, message_no_nodes, 1);
+      input_error(code_spr, c, card1, 4, message_no_nodes_near_origin, 1);
       continue;
     }
     if (pass == 1) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/message_codes.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "input/deck_cards.h"
@@ -24,14 +25,6 @@
 #include "report/command_codes.h"
 
 namespace {
-
-constexpr int32_t message_invalid_expression = 49;
-constexpr int32_t message_invalid_format = 119;
-constexpr int32_t message_invalid_unit_system = 22;
-constexpr int32_t message_no_input = 134;
-constexpr int32_t message_curve_units = 195;
-constexpr int32_t message_invalid_value = 171;
-constexpr int32_t message_blank_separated = 297;
 
 // A number field that holds two words apart: the card separated its fields
 // by blanks or tabs, which separate nothing.
@@ -710,7 +703,7 @@ void EntryReader::real_field(const Field& field, int32_t position) {
     } else if (layout_.fields[x_ - 1].card == 2) {
       const int32_t target = unit_block_target_system(model_unit_system);
       if (block != target && curve_quantity_[0] == 0 && curve_quantity_[1] == 0) {
-        report(message_curve_units, position);
+        report(message_units_need_quantities, position);
         return;
       }
       const int32_t quantity = position <= 2 ? curve_quantity_[position - 1] : 0;

@@ -7,6 +7,7 @@
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
@@ -24,11 +25,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t message_invalid_csys_id = 90;
-constexpr int32_t message_invalid_direction = 135;
 constexpr int32_t title_width = 80;
 constexpr int32_t echo_title_width = 31;
 

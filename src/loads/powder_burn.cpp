@@ -15,6 +15,7 @@
 #include "database/history_access.h"
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -40,7 +41,6 @@
 namespace {
 
 constexpr int32_t max_gas_cells = 10000;
-constexpr int32_t message_invalid_value = 171;
 constexpr double four_pi = 12.566370614359172;
 
 using namespace vec3;

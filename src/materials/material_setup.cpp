@@ -7,6 +7,7 @@
 #include "database/array_bytes.h"
 
 #include "database/element_families.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "materials/brittle_dispatch.h"
@@ -66,10 +67,6 @@ bool setup_returns_damping(int32_t type) {
 bool takes_equation_of_state(int32_t type) {
   return type == 2 || type == 3 || type == 8 || type == 41;
 }
-
-constexpr int32_t message_invalid_value = 171;
-constexpr int32_t message_eos_not_for_solids = 272;
-constexpr int32_t message_material_takes_no_eos = 273;
 
 // The *EOS entry (1-based) of an equation of state given by its internal
 // index; 1 when none matches (the table was built from these entries).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -19,11 +20,6 @@
 namespace {
 
 constexpr int32_t code_merge_duplicated = 93;
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_tolerance_too_large = 111;
-constexpr int32_t message_tolerance_too_small = 189;
 constexpr int32_t field_tolerance = 5;
 constexpr int32_t entity_part = 6;
 constexpr int32_t entity_part_set = 7;

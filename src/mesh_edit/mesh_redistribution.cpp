@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
@@ -23,14 +24,6 @@ namespace {
 
 constexpr int32_t code_redistribute = 153;
 constexpr int32_t command_coordinate_system_code = 38;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_csys = 13;
-constexpr int32_t message_invalid_entity = 141;
-constexpr int32_t message_duplicate_id = 208;
-constexpr int32_t message_invalid_directions = 211;
-constexpr int32_t message_invalid_command_id = 233;
-constexpr int32_t message_invalid_c = 234;
-constexpr int32_t message_point_outside = 235;
 // The empty box starts at +-1e20 held in single precision.
 constexpr double empty_bound = static_cast<double>(1e20f);
 

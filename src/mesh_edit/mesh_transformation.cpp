@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
@@ -29,12 +30,6 @@ constexpr int32_t code_cartesian = 109;
 constexpr int32_t command_coordinate_system_code = 38;
 constexpr int32_t title_length = 160;
 constexpr int32_t largest_id = 9999999;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_csys = 13;
-constexpr int32_t message_invalid_entity = 141;
-constexpr int32_t message_duplicate_id = 146;
-constexpr int32_t message_invalid_command_id = 233;
 constexpr double pi = 3.141592653589793;
 
 struct Frame {
@@ -227,7 +222,7 @@ void transform_mesh() {
       const int32_t id = stored_id(code, entry);
       if (id <= 0 || id > largest_id) input_error(code, entry, 1, 1, message_invalid_command_id, 1);
       if (std::find(seen.begin(), seen.end(), id) != seen.end())
-        input_error(code, entry, 1, 1, message_duplicate_id, 1);
+        input_error(code, entry, 1, 1, message_duplicate_transform, 1);
       seen.push_back(id);
     }
   }

@@ -9,6 +9,7 @@
 #include "database/command_codes.h"
 #include "database/identifier_maps.h"
 #include "database/array_growth.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -28,13 +29,6 @@ constexpr int32_t code_refine = 90;
 constexpr int32_t code_tets = 2;
 constexpr int32_t code_hexes = 3;
 constexpr int32_t code_prisms = 34;
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_node_id = 16;
-constexpr int32_t message_bad_connectivity = 223;
-constexpr int32_t message_level_capped = 292, message_refine_level = 296;
 constexpr int32_t warning_level_capped = 41;
 constexpr int32_t most_divisions = 100;
 
@@ -66,7 +60,7 @@ class NodeMap {
     ids_.resize(static_cast<size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
       const int32_t id = entry_int(command_node, i, 1);
-      if (id <= 0) input_error_value(command_node, i, 1, 1, message_invalid_node_id, 1, id);
+      if (id <= 0) input_error_value(command_node, i, 1, 1, message_invalid_node, 1, id);
       ids_[static_cast<size_t>(i - 1)] = id;
       order_.emplace_back(id, i);
     }
@@ -95,7 +89,7 @@ std::array<int32_t, N> corner_indices(const Rows& rows, int32_t r, const std::ar
   for (size_t k = 0; k < N; ++k) {
     const int32_t id = rows.row(r)[1 + slots[k]];
     at[k] = id > 0 ? map.index(id) : 0;
-    if (at[k] == 0) input_error_value(rows.code, r, 1, 2 + slots[k], message_invalid_node_id, 1, id);
+    if (at[k] == 0) input_error_value(rows.code, r, 1, 2 + slots[k], message_invalid_node, 1, id);
   }
   return at;
 }
@@ -316,7 +310,7 @@ void refine_tetrahedra(Work& w, int32_t pass) {
       RefineFace f{n[tet_faces[k][0] - 1], n[tet_faces[k][1] - 1], n[tet_faces[k][2] - 1], n[tet_faces[k][3] - 1]};
       const RefineFace own = f;
       if (refine_face_state(f, row[1], w.table) < 0)
-        input_error_value(code_tets, r, 1, 0, message_bad_connectivity, 1, row[0]);
+        input_error_value(code_tets, r, 1, 0, message_bad_connectivity_at_element, 1, row[0]);
       e[k] = refine_find_face(own, w.table);
       if (e[k] > 0) w.face_levels[static_cast<size_t>(e[k] - 1)] = {level, level};
     }
@@ -596,7 +590,7 @@ void refine_hexahedra(Work& w) {
     for (int f = 0; f < 6; ++f) {
       RefineFace q = hex_face(at, f);
       state[f] = refine_face_state(q, row[1], w.table);
-      if (state[f] < 0) input_error_value(code_hexes, r, 1, 0, message_bad_connectivity, 1, row[0]);
+      if (state[f] < 0) input_error_value(code_hexes, r, 1, 0, message_bad_connectivity_at_element, 1, row[0]);
       const RefineFace mine = hex_face(at, f);
       own[f] = refine_find_face(mine, w.table);
       const std::array<double, 3> n = face_normal(mine);
@@ -765,7 +759,7 @@ void refine_prisms(Work& w, int32_t pass) {
                    at[static_cast<size_t>(prism_faces[f][2] - 1)], at[static_cast<size_t>(prism_faces[f][3] - 1)]};
       const RefineFace mine = q;
       if (refine_face_state(q, row[1], w.table) < 0)
-        input_error_value(code_prisms, r, 1, 0, message_bad_connectivity, 1, row[0]);
+        input_error_value(code_prisms, r, 1, 0, message_bad_connectivity_at_element, 1, row[0]);
       own[f] = refine_find_face(mine, w.table);
     }
     const PrismSettings& p = w.prism[static_cast<size_t>(r - 1)];

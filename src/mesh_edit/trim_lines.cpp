@@ -10,6 +10,7 @@
 #include "database/element_queries.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
@@ -29,10 +30,6 @@ namespace {
 constexpr int32_t code_trim = 41;
 constexpr int32_t entity_part_code = 6;
 constexpr int32_t entity_part_set_code = 7;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_directions = 211;
-constexpr int32_t message_cuts_nothing = 293, message_seed_not_hexahedral = 295;
 constexpr int32_t warning_cuts_nothing = 42;
 constexpr int32_t record_width = 20;
 constexpr int32_t hexq_family = 4, hexc_family = 6;

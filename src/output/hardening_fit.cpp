@@ -11,6 +11,7 @@
 #include "database/element_relations.h"
 #include "database/history_access.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/parts/part_tables.h"
@@ -30,8 +31,6 @@ constexpr int32_t code_specimen = 155;
 constexpr int32_t unit_test = 334;
 constexpr int32_t unit_slope = 335;
 constexpr int32_t unit_voce = 336;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_multiple = 20;
 
 int32_t& idata(int32_t n) { return ia[ip_specimen_idata + n - 1]; }
 double& rdata(int32_t n) { return ra[ip_specimen_rdata + n - 1]; }
@@ -81,7 +80,7 @@ void reopen_specimen_fit_files() {
 }
 
 void open_specimen_fit_files() {
-  if (n_specimens > 1) input_error(code_specimen, 2, 1, 0, message_multiple, 1);
+  if (n_specimens > 1) input_error(code_specimen, 2, 1, 0, message_multiple_commands, 1);
   const int32_t part = part_u2i(entry_int(code_specimen, 1, 2), 0);
   if (part == 0) input_error(code_specimen, 1, 2, 1, message_invalid_part, 1);
   int32_t curves[3];

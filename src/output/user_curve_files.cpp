@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "numerics/unit_systems.h"
 #include "numerics/curves/curve_table.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int32_t code_output_user = 141;
-constexpr int32_t message_invalid_curve = 10;
 constexpr int32_t quantity_time = 3;
 constexpr int32_t column_record = 10;
 constexpr int32_t title_width = 80;

@@ -6,6 +6,7 @@
 
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
@@ -24,9 +25,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_entity_type = 11;
 constexpr int32_t particle_contact_unit = 131;
 constexpr int32_t particle_contact_entry = 54;
 

@@ -10,6 +10,7 @@
 #include "database/element_relations.h"
 #include "database/history_access.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -34,7 +35,6 @@
 namespace {
 
 constexpr int32_t command_perode = 127;
-constexpr int32_t message_multiple_commands = 20;
 constexpr int32_t part_discrete_particles = 44;
 constexpr int32_t material_bulk_modulus = 44;
 constexpr int32_t mat_lee_tarver = 46;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "database/message_codes.h"
 #include "state/contact_state.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int32_t code_initial_contact = 116;
-constexpr int32_t message_invalid_value = 171;
 constexpr int32_t face_words = 6;
 constexpr int32_t legacy_rdata_words = 50;
 

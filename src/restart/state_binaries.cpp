@@ -12,6 +12,7 @@
 #include "database/history_access.h"
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "state/split_counts.h"
@@ -35,8 +36,6 @@ constexpr int32_t tag_long = 1001;
 constexpr int32_t tag_velocities = 1002;
 constexpr int32_t words_long = 54;
 constexpr int32_t words_short = 46;
-constexpr int32_t message_file_missing = 138;
-constexpr int32_t message_wrong_family = 98;
 constexpr int32_t quantity_stress = 5;
 constexpr int32_t quantity_energy = 6;
 constexpr int32_t quantity_volume = 16;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int32_t code_springback = 40;
-constexpr int32_t message_multiple_commands = 20;
 constexpr int32_t command_reals = 8;
 constexpr int32_t data_values = 20;
 

@@ -7,6 +7,7 @@
 
 #include "database/element_families.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "elements/element_kernels.h"
@@ -22,13 +23,6 @@
 namespace {
 
 constexpr int32_t code_sms_cluster = 66;
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_node_set = 7;
-constexpr int32_t message_invalid_entity = 11;
-constexpr int32_t message_one_cluster = 56;
-constexpr int32_t message_distance = 111;
-constexpr int32_t message_no_nodes = 130;
 constexpr int32_t keyword_node_set = 12;
 
 double& word(int32_t cluster, int32_t w) {
@@ -65,7 +59,7 @@ int32_t mark_entry_nodes(int32_t entry, std::vector<int32_t>& marks) {
     if (id == -1) fail(entry, message_invalid_part_set);
     for (int32_t i = 0; i < count; ++i) mark_part_nodes(parts[i], std::span<int32_t>(marks));
   } else {
-    fail(entry, message_invalid_entity);
+    fail(entry, message_invalid_entity_type);
   }
   int32_t marked = 0;
   for (int32_t k = 1; k <= n_nodes; ++k) {
@@ -135,7 +129,7 @@ std::vector<std::vector<int32_t>> grow_clusters(int32_t entry, const std::vector
                 const double* b = coord(x);
                 const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
                 if (!(std::sqrt(dx * dx + dy * dy + dz * dz) < dist_max)) continue;
-                if (static_cast<int32_t>(next.size()) >= sms_cluster_front_limit) fail(entry, message_distance);
+                if (static_cast<int32_t>(next.size()) >= sms_cluster_front_limit) fail(entry, message_tolerance_too_large);
                 cluster_of[x - 1] = id;
                 clusters.back().push_back(x);
                 next.push_back(x);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
 #include "model/geometry/geometry_objects.h"
@@ -24,9 +25,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_material_type = 4;
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_invalid_spacing = 54;
 constexpr int32_t material_elastic = 1;
 constexpr int32_t material_johnson_cook = 2;
 constexpr int32_t material_fluid = 8;

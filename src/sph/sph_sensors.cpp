@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "maths/vector_routines.h"
@@ -25,7 +26,6 @@ constexpr int32_t code_flow = 122;
 constexpr int32_t unit_pressure = 115;
 constexpr int32_t unit_water_level = 116;
 constexpr int32_t unit_flow = 127;
-constexpr int32_t message_invalid_geometry = 5;
 
 // Sensors of a code: its stored cards up to the first ID 0.
 int32_t sensor_count(int32_t code) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
@@ -31,10 +32,6 @@
 
 namespace {
 
-constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_multiple_symmetry_planes = 55;
-constexpr int32_t message_not_with_sph_fluid = 153;
 constexpr int32_t code_initial_velocity = 24;
 constexpr int32_t formulation_2d = 24;
 constexpr int32_t formulation_surface_tension = 5;

@@ -6,6 +6,7 @@
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "model/sets/set_records.h"
 #include "report/input_errors.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int32_t entity_part = 6;
 constexpr int32_t entity_part_set = 7;
-constexpr int32_t message_invalid_entity_type = 11;
 constexpr int32_t shell_family = 100;
 
 // Adds the triangles of face f to the surface.

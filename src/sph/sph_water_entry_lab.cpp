@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
@@ -32,17 +33,6 @@ namespace {
 
 constexpr int32_t code_lab = code_sph_water_entry_lab;
 constexpr int32_t code_load_gravity = 52;
-constexpr int32_t message_part = 1;
-constexpr int32_t message_part_set = 2;
-constexpr int32_t message_curve = 10;
-constexpr int32_t message_entity_type = 11;
-constexpr int32_t message_unit_system = 22;
-constexpr int32_t message_no_unit_system = 73;
-constexpr int32_t message_gravity_axis = 154;
-constexpr int32_t message_gravity_sign = 155;
-constexpr int32_t message_wave_type = 156;
-constexpr int32_t message_basin = 157;
-constexpr int32_t message_vmax = 158;
 constexpr int32_t unit_system_si = 1;
 constexpr int32_t wave_fcn = 3, wave_boussinesq = 4, wave_laitone = 5;
 constexpr double rho0 = 1000.0;
@@ -100,8 +90,8 @@ struct Lab {
 
 Lab read_lab() {
   Lab lab;
-  if (model_unit_system == 0) input_error(code_lab, 0, 0, 0, message_no_unit_system, 1);
-  if (model_unit_system != unit_system_si) input_error(code_lab, 0, 0, 0, message_unit_system, 1);
+  if (model_unit_system == 0) input_error(code_lab, 0, 0, 0, message_unit_system_required, 1);
+  if (model_unit_system != unit_system_si) input_error(code_lab, 0, 0, 0, message_invalid_unit_system, 1);
   lab.entity_type = entry_int(code_lab, 1, 1);
   lab.entity_id = entry_int(code_lab, 1, 2);
   for (int k = 0; k < 6; ++k) lab.faces[k] = entry_int(code_lab, 1, 3 + k);
@@ -126,7 +116,7 @@ Lab read_lab() {
       lab.function_ids[k] = round_half_away(parameters[k]);
       if (lab.function_ids[k] == 0) continue;
       w.functions[k] = curve_u2i(lab.function_ids[k], 0);
-      if (w.functions[k] == 0) input_error(code_lab, 1, 3, 0, message_curve, 1);
+      if (w.functions[k] == 0) input_error(code_lab, 1, 3, 0, message_invalid_curve, 1);
     }
   } else {
     w.height = parameters[0];
@@ -242,16 +232,16 @@ void lab_contact_lists(const Lab& lab, int32_t pass, int32_t& nodes, int32_t& fa
   };
   if (lab.entity_type == 6) {
     const int32_t p = part_u2i(lab.entity_id, 0);
-    if (p <= 0) input_error(code_lab, 1, 1, 0, message_part, 1);
+    if (p <= 0) input_error(code_lab, 1, 1, 0, message_invalid_part, 1);
     list(p);
   } else if (lab.entity_type == 7) {
     std::vector<int32_t> ids(static_cast<size_t>(std::max(n_parts, 1)), 0);
     int32_t count = 0, id = lab.entity_id;
     part_set_parts(ids, count, id, 0);
-    if (id == -1) input_error(code_lab, 1, 1, 0, message_part_set, 1);
+    if (id == -1) input_error(code_lab, 1, 1, 0, message_invalid_part_set, 1);
     for (int32_t k = 0; k < count; ++k) list(part_u2i(ids[static_cast<size_t>(k)], 0));
   } else if (lab.entity_type != 0) {
-    input_error(code_lab, 1, 1, 0, message_entity_type, 1);
+    input_error(code_lab, 1, 1, 0, message_invalid_entity_type, 1);
   }
   sph_contact_lists_of_parts(pass, listed, parts, static_cast<float>(2.0 * sph_time_step), nodes, faces);
 }

@@ -10,6 +10,7 @@
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
 #include "state/physics_counts.h"
@@ -33,8 +34,6 @@ namespace {
 
 constexpr int32_t file_prescribed_thermal = 33;
 constexpr int32_t title_length = 80;
-constexpr int32_t message_times = 53;
-constexpr int32_t message_invalid_curve = 10;
 
 int32_t& pointer(int32_t k) { return ia[ip_pre_temp_ptr + k - 1]; }
 int32_t& record_int(int32_t r, int32_t field) { return ia[ip_pre_temp_idata + 10 * int64_t{r - 1} + field - 1]; }

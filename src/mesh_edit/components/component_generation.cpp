@@ -115,8 +115,8 @@ void ComponentEntry::require_size(int32_t card, int32_t f, double elements, doub
 void ComponentEntry::require_part(int32_t card, int32_t f, bool print_id) const {
   const int32_t id = integer(card, f);
   if (part_u2i(id, 0) != 0) return;
-  if (print_id) fail_value(card, f, message_component_part, id);
-  fail(card, f, message_component_part);
+  if (print_id) fail_value(card, f, message_invalid_part, id);
+  fail(card, f, message_invalid_part);
 }
 
 ComponentFrame component_frame(const ComponentEntry& entry, int32_t f, bool any_type) {
@@ -126,9 +126,9 @@ ComponentFrame component_frame(const ComponentEntry& entry, int32_t f, bool any_
   // Reported here rather than by the look-up, so that the report names the
   // entry's file and line.
   const int32_t system = csys_u2i(id, 0);
-  if (system == 0) entry.fail(1, f, message_component_csys);
+  if (system == 0) entry.fail(1, f, message_invalid_csys);
   const int64_t ints = ip_csys_idat + csys_width * int64_t{system - 1};
-  if (!any_type && ia[ints + 1] == csys_type_cylindrical) entry.fail(1, f, message_component_csys_type);
+  if (!any_type && ia[ints + 1] == csys_type_cylindrical) entry.fail(1, f, message_invalid_csys_type);
   const int64_t reals = ip_csys_rdat + csys_width * int64_t{system - 1};
   for (int c = 0; c < 3; ++c) {
     frame.o[c] = ra[reals + c];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "mesh_edit/components/weld_projection.h"
 #include "model/sets/set_records.h"
@@ -25,11 +26,6 @@ namespace {
 
 constexpr int32_t code_weld = 72;
 constexpr int32_t code_set_node_records = 12;
-constexpr int32_t message_invalid_node_set = 7;
-constexpr int32_t message_weld_type = 78;
-constexpr int32_t message_one_quad_offset = 108;
-constexpr int32_t message_offset_type = 109;
-constexpr int32_t message_weld_value = 171;
 constexpr double sqrt2 = 1.4142135623730951;
 constexpr int32_t face_words = 6;
 
@@ -148,9 +144,9 @@ class WeldPath {
     closed_ = path_.size() > 2 && path_.front() == path_.back();
     // A path needs two nodes apart; a segment of zero length has no
     // direction.
-    if (path_.size() < 2) fail(1, message_weld_value);
+    if (path_.size() < 2) fail(1, message_invalid_value);
     for (size_t k = 1; k < path_.size(); ++k)
-      if (!(norm(node_x(path_[k]) - node_x(path_[k - 1])) > 0.0)) fail(1, message_weld_value);
+      if (!(norm(node_x(path_[k]) - node_x(path_[k - 1])) > 0.0)) fail(1, message_invalid_value);
   }
 
   int32_t m() const { return static_cast<int32_t>(path_.size()); }
@@ -365,7 +361,7 @@ class WeldPath {
     for (size_t k = 1; k < sections_.size(); ++k)
       arc_[k] = arc_[k - 1] + norm(sections_[k][0] - sections_[k - 1][0]);
     const double total = arc_.back();
-    if (!(total > 0.0)) fail(1, message_weld_value);
+    if (!(total > 0.0)) fail(1, message_invalid_value);
     if (e_.count <= 0) {
       station_arc_ = arc_;
       return;

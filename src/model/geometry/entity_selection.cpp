@@ -7,6 +7,7 @@
 #include "database/element_families.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/geometry/face_access.h"
@@ -22,9 +23,6 @@
 #include "report/input_errors.h"
 
 namespace {
-
-constexpr int32_t message_invalid_geometry_set = 89;
-constexpr int32_t message_invalid_entity_type = 123;
 
 void flag(std::span<int32_t> flags, int32_t k) {
   if (k >= 1 && static_cast<size_t>(k) <= flags.size()) flags[static_cast<size_t>(k - 1)] = 1;
@@ -179,7 +177,7 @@ void mark_entity_nodes(std::span<int32_t> node_flags, int32_t& type, int32_t& id
       for (int32_t k = 1; k <= n_nodes; ++k) flag(node_flags, k);
       break;
     default:
-      if (command_code != 0) input_error(command_code, 0, 0, 0, message_invalid_entity_type, 1);
+      if (command_code != 0) input_error(command_code, 0, 0, 0, message_invalid_selection_type, 1);
       type = -1;
       break;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "model/split_groups.h"
 #include "database/work_arrays.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_internal_seed = 31;
-constexpr int32_t message_multiply_defined = 35;
 constexpr int32_t command_coordinate_system_records = 38;
 constexpr int32_t csys_record_width = 20;
 
@@ -133,7 +131,7 @@ void geometry_find(int32_t& geometry_id, int32_t& type, double params[16], int32
   int32_t found = 0;
   for (int32_t e = 1; e <= geometry_count; ++e) {
     if (geometry_entry_int(e, 1) != geometry_id) continue;
-    if (found != 0) input_error(command_geometry, e, 1, 1, message_multiply_defined, 1);
+    if (found != 0) input_error(command_geometry, e, 1, 1, message_duplicate_geometry, 1);
     found = e;
     type = geometry_entry_int(e, 3);
     const int32_t csys_id = geometry_entry_int(e, 2);

@@ -9,6 +9,7 @@
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -37,16 +38,6 @@
 namespace {
 
 constexpr int32_t entity_particle_part = -7;
-
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_invalid_node_set = 7;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_node = 16;
-constexpr int32_t message_invalid_logical = 47;
-constexpr int32_t message_invalid_entity_id = 141;
 
 constexpr int32_t label_width = 30;
 // Field of the entity ID on the entry's card: the position errors point at.
@@ -460,7 +451,7 @@ void particle_pass() {
     } else {
       particle_part_range(entry.id, first, count);
       if (first == 0) {
-        input_error_value(code_initial_velocity, e, 1, field_entity_id, message_invalid_entity_id, 1, entry.id);
+        input_error_value(code_initial_velocity, e, 1, field_entity_id, message_invalid_entity, 1, entry.id);
         exit_program(1);
       }
     }

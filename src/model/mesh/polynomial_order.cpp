@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
@@ -27,10 +28,6 @@ constexpr int32_t code_set_element_records = 14;
 constexpr int32_t title_length = 80;
 
 constexpr int32_t entity_element_set = 5, entity_part = 6, entity_part_set = 7, entity_all_parts = 100;
-
-constexpr int32_t message_invalid_part_set = 2, message_invalid_element = 9,
-                  message_invalid_entity = 11, message_invalid_order = 28,
-                  message_invalid_geometry_type = 34, message_invalid_element_set = 144;
 
 // Field positions of an entry (the fourth value of its error reports).
 constexpr int32_t field_entity_type = 1, field_entity_id = 2, field_order = 3;
@@ -151,7 +148,7 @@ void change_polynomial_order() {
       }
       converted = convert_parts(e, line, parts, order, geometry_type, params);
     } else {
-      input_error(command_change_order, e, line, field_entity_type, message_invalid_entity, 1);
+      input_error(command_change_order, e, line, field_entity_type, message_invalid_entity_type, 1);
     }
     if (e == 1) {
       report_int("[ CHANGE POLYNOMIAL ORDER ]", 0, 27, 0);

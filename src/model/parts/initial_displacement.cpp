@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "input/transforms.h"
 #include "model/parts/node_marking.h"
@@ -18,8 +19,6 @@ namespace {
 constexpr int32_t code_node = 1;
 constexpr int32_t entity_node = 0;
 constexpr int32_t entity_part = 6;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_node = 16;
 
 }  // namespace
 

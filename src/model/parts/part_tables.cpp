@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/transforms.h"
@@ -21,12 +22,6 @@ namespace {
 
 constexpr int32_t no_part_id = 1000000000;
 constexpr double degrees_to_radians = 0.017453292519943295;
-
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_invalid_material = 3;
-constexpr int32_t message_invalid_eos = 6;
-constexpr int32_t message_conflicting_parts = 12;
-constexpr int32_t message_eos_in_material = 161;
 
 // One part ID of a *PART card: its entry, its position among all IDs in
 // card order (the used slot), and the ID with the part offset.
@@ -245,4 +240,3 @@ void eos_table_setup() {
     }
   }
 }
-

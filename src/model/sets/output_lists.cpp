@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/transforms.h"
@@ -18,10 +19,6 @@ constexpr int32_t entity_node = 0;
 constexpr int32_t entity_node_set = 1;
 constexpr int32_t entity_element = 4;
 constexpr int32_t entity_element_set = 5;
-constexpr int32_t message_invalid_node_set = 7;
-constexpr int32_t message_invalid_element = 9;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_element_set = 144;
 
 struct OutputEntry {
   int32_t type;

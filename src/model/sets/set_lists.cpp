@@ -6,6 +6,7 @@
 
 #include "database/element_families.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/card_reader.h"
@@ -22,9 +23,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_duplicate_part_set = 51;
-constexpr int32_t message_duplicate_element_set = 225;
 constexpr int32_t set_title_width = 80;
 constexpr int32_t member_line_width = 80;
 

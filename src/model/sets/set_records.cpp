@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "input/card_reader.h"
 #include "input/stored_cards.h"
@@ -15,10 +16,6 @@
 #include "model/split_groups.h"
 
 namespace {
-
-constexpr int32_t message_invalid_element = 9;
-constexpr int32_t message_set_defined_twice = 19;
-constexpr int32_t message_empty_set = 32;
 
 // Node-set members must exist: a set without member words is " Empty set",
 // an unknown non-zero member " Invalid node ID" with the ID.

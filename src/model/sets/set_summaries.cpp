@@ -9,6 +9,7 @@
 #include "database/element_geometry.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/card_reader.h"
@@ -25,9 +26,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_invalid_element = 9;
-constexpr int32_t message_duplicate_geometry_set = 173;
 constexpr int32_t set_text_width = 81;  // title (80) and the entry's "*"
 constexpr int32_t geometry_record_width = 10;
 

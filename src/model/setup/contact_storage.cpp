@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "contact/contact_definitions.h"
+#include "database/message_codes.h"
 #include "state/contact_state.h"
 #include "contact/contact_surfaces.h"
 #include "contact/legacy_contact_definitions.h"
@@ -29,7 +30,6 @@ namespace {
 constexpr int32_t code_contact = 110;
 constexpr int32_t code_contact_particle = 58;
 constexpr int32_t code_refine_interface = 125;
-constexpr int32_t message_multiple_commands = 20;
 
 // Wear segments grow by one node slice after each pass of the definitions
 // while a definition names a wear function.

@@ -6,6 +6,7 @@
 #include "connectors/rigid_bodies.h"
 #include "database/element_relations.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/segment_room.h"
@@ -33,8 +34,6 @@ constexpr int32_t code_export_pressure = 128;
 constexpr int32_t code_remap = 151;
 constexpr int32_t code_output_section = 157;
 constexpr int32_t code_regularize = 129;
-constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t message_unbounded_step = 290;
 
 // Whether anything bounds the critical time step: a live deformable solid
 // or shell, a connector with a stable step of its own (springs of given

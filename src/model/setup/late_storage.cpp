@@ -1,6 +1,7 @@
 // Mass scaling, forming, particles, joints, body loads, connectors and heat.
 #include <algorithm>
 
+#include "database/message_codes.h"
 #include "state/connector_counts.h"
 #include "connectors/glue_connectors.h"
 #include "connectors/spot_welds.h"
@@ -67,8 +68,6 @@ constexpr int32_t code_glue_line = 144;
 constexpr int32_t code_glue_surface = 147;
 constexpr int32_t code_spot_weld = 146;
 constexpr int32_t analysis_forming = 901;
-constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t message_invalid_value = 171;
 // "m=" flag that leaves the particle domains out of a pre-processing run.
 constexpr int32_t check_flag_no_particles = 4;
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "materials/material_report.h"
 #include "materials/material_state.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr int32_t code_sms_linear_entries = 131;
-constexpr int32_t message_sms_combined = 200;
 
 // Part-set lists in two passes; geometry 1 fills the sets defined by a
 // geometry object as well. A rebuild grows the list by what it lacks.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "input/material_objects.h"
 #include "database/history_tables.h"
@@ -21,16 +22,6 @@
 
 namespace {
 
-constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_unit_system_count = 64;
-constexpr int32_t message_negative_scale = 125;
-constexpr int32_t message_negative_max_step = 126;
-constexpr int32_t message_negative_interval = 131;
-constexpr int32_t message_invalid_value = 171;
-constexpr int32_t message_negative_mass_scaling_step = 175;
-constexpr int32_t message_one_command = 201;
-constexpr int32_t message_invalid_number = 202;
 constexpr int32_t warning_time_step_scale = 16;
 constexpr int32_t label_column = 30;
 

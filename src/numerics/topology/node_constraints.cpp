@@ -8,6 +8,7 @@
 
 #include "database/array_bytes.h"
 #include "database/face_queries.h"
+#include "database/message_codes.h"
 #include "database/segment_room.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
@@ -24,8 +25,6 @@
 namespace {
 
 constexpr int32_t merge_command = 35;
-constexpr int32_t message_cyclic_merging = 83;
-constexpr int32_t message_long_chains = 39;
 constexpr int32_t max_levels = 10000;
 constexpr int32_t max_ordered_levels = 300;
 // The thirds of the node positions inside a cubic face or element, as the
