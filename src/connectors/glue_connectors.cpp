@@ -8,6 +8,7 @@
 
 #include "connectors/connector_points.h"
 #include "connectors/face_projection.h"
+#include "database/command_codes.h"
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
 #include "database/message_codes.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-constexpr int32_t code_glue_line = 144, code_glue_surface = 147;
 constexpr int32_t glue_line_unit = 138, glue_surface_unit = 135;
 constexpr int32_t glue_line_entry = 63, glue_surface_entry = 60;
 constexpr int32_t warning_unconnected_glue = 24;
@@ -491,21 +491,21 @@ void init_glue_lines(int32_t pass, int32_t& points) {
   }
   std::vector<std::pair<std::string, int32_t>> titles;
   for (int32_t c = 1; c <= glue_line_count; ++c) {
-    const GlueHead head = read_glue_head(code_glue_line, c);
+    const GlueHead head = read_glue_head(command_connector_glue_line, c);
     const int32_t id = head.id, card2 = head.card2;
-    const int32_t path_id = entry_int(code_glue_line, c, 6);
-    double tol = entry_real(code_glue_line, c, 1);
-    const double dx = entry_real(code_glue_line, c, 2), width = entry_real(code_glue_line, c, 3);
-    const GlueMaterial m = read_material(code_glue_line, c, 4, head.card3);
+    const int32_t path_id = entry_int(command_connector_glue_line, c, 6);
+    double tol = entry_real(command_connector_glue_line, c, 1);
+    const double dx = entry_real(command_connector_glue_line, c, 2), width = entry_real(command_connector_glue_line, c, 3);
+    const GlueMaterial m = read_material(command_connector_glue_line, c, 4, head.card3);
     titles.emplace_back(entity_label(head.title, id), id);
     const int32_t path = curve3d_u2i(path_id);
-    if (path == 0) input_error_value(code_glue_line, c, card2, 5, message_invalid_path, 1, path_id);
+    if (path == 0) input_error_value(command_connector_glue_line, c, card2, 5, message_invalid_path, 1, path_id);
     std::vector<PathPoint> along;
     int32_t closed = 0;
     if (path != 0) {
       const int32_t path_points_count = ia[ip_lc3d_idat + 10 * int64_t{path - 1} + 2] -
                                         ia[ip_lc3d_idat + 10 * int64_t{path - 1} + 1] + 1;
-      if (path_points_count > 1 && !(dx > 0.0)) input_error(code_glue_line, c, card2, 7, message_invalid_value, 1);
+      if (path_points_count > 1 && !(dx > 0.0)) input_error(command_connector_glue_line, c, card2, 7, message_invalid_value, 1);
       else along = path_points(path, dx, width, closed);
     }
     if (input_error_state != 0) continue;
@@ -706,10 +706,10 @@ void init_glue_surfaces(int32_t pass, int32_t& points) {
   std::vector<double> node_area(static_cast<size_t>(n_nodes), 0.0);
   std::vector<char> node_flag(static_cast<size_t>(n_nodes), 0);
   for (int32_t c = 1; c <= glue_surface_count; ++c) {
-    GlueHead head = read_glue_head(code_glue_surface, c);
+    GlueHead head = read_glue_head(command_connector_glue_surface, c);
     const int32_t id = head.id;
-    double tol = entry_real(code_glue_surface, c, 1);
-    const GlueMaterial m = read_material(code_glue_surface, c, 2, head.card3);
+    double tol = entry_real(command_connector_glue_surface, c, 1);
+    const GlueMaterial m = read_material(command_connector_glue_surface, c, 2, head.card3);
     titles.emplace_back(entity_label(head.title, id), id);
     if (input_error_state != 0) continue;
     if (tol == 0.0) tol = m.h;

@@ -9,6 +9,7 @@
 #include "connectors/connector_points.h"
 #include "connectors/face_projection.h"
 #include "connectors/glue_connectors.h"
+#include "database/command_codes.h"
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
 #include "database/message_codes.h"
@@ -38,7 +39,6 @@
 
 namespace {
 
-constexpr int32_t code_spot_weld = 146;
 constexpr int32_t spot_weld_unit = 137, spot_weld_entry = 62;
 constexpr int32_t warning_unconnected_weld = 23;
 constexpr double not_given = 1e20;
@@ -265,12 +265,12 @@ void init_spot_welds(int32_t pass, int32_t& points) {
   std::vector<std::pair<std::string, int32_t>> titles;
   for (int32_t c = 1; c <= spot_weld_count; ++c) {
     int32_t has_title = 0;
-    const std::string title = title_or_default(entry_text(code_spot_weld, c, 1, 160), 160, has_title);
+    const std::string title = title_or_default(entry_text(command_connector_spot_weld, c, 1, 160), 160, has_title);
     const int32_t card2 = 2 + has_title, card3 = 3 + has_title;
-    const int32_t id = entry_int(code_spot_weld, c, 1), type = entry_int(code_spot_weld, c, 2);
-    const int32_t entity = entry_int(code_spot_weld, c, 3), table_id = entry_int(code_spot_weld, c, 4);
+    const int32_t id = entry_int(command_connector_spot_weld, c, 1), type = entry_int(command_connector_spot_weld, c, 2);
+    const int32_t entity = entry_int(command_connector_spot_weld, c, 3), table_id = entry_int(command_connector_spot_weld, c, 4);
     double v[11];
-    for (int32_t k = 0; k < 11; ++k) v[k] = entry_real(code_spot_weld, c, k + 1);
+    for (int32_t k = 0; k < 11; ++k) v[k] = entry_real(command_connector_spot_weld, c, k + 1);
     double tol = v[0];
     const double gap_low = v[1], gap_high = v[2], radius = v[3], h = v[4], mass = v[5], k = v[6];
     double fn = v[7], ft = v[8];
@@ -278,11 +278,11 @@ void init_spot_welds(int32_t pass, int32_t& points) {
     titles.emplace_back(entity_label(title, id), id);
     // A stiffness or mass of 0 or below would give a stable step of 0 or
     // NaN; the mixed failure law needs both failure forces or neither.
-    if (mass == 0.0) input_error(code_spot_weld, c, card3, 3, message_zero_mass, 1);
-    else if (!(mass > 0.0)) input_error(code_spot_weld, c, card3, 3, message_mass_positive, 1);
-    if (!(k > 0.0)) input_error(code_spot_weld, c, card3, 4, message_invalid_value, 1);
-    if (fn == 0.0 && ft != 0.0) input_error(code_spot_weld, c, card3, 5, message_invalid_value, 1);
-    if (ft == 0.0 && fn != 0.0) input_error(code_spot_weld, c, card3, 6, message_invalid_value, 1);
+    if (mass == 0.0) input_error(command_connector_spot_weld, c, card3, 3, message_zero_mass, 1);
+    else if (!(mass > 0.0)) input_error(command_connector_spot_weld, c, card3, 3, message_mass_positive, 1);
+    if (!(k > 0.0)) input_error(command_connector_spot_weld, c, card3, 4, message_invalid_value, 1);
+    if (fn == 0.0 && ft != 0.0) input_error(command_connector_spot_weld, c, card3, 5, message_invalid_value, 1);
+    if (ft == 0.0 && fn != 0.0) input_error(command_connector_spot_weld, c, card3, 6, message_invalid_value, 1);
     if (input_error_state != 0) continue;
     const double opening_n = fn != 0.0 ? 2.0 * wn / fn : 2.0, limit_n = fn != 0.0 ? fn / k : 1.0;
     const double opening_t = ft != 0.0 ? 2.0 * wt / ft : 2.0, limit_t = ft != 0.0 ? ft / k : 1.0;
@@ -292,16 +292,16 @@ void init_spot_welds(int32_t pass, int32_t& points) {
     connector_time_step_limit = std::min(connector_time_step_limit, step);
     if (tol == 0.0) tol = 0.2 * h;
     const int32_t table = table_u2i(table_id);
-    if (table == 0) input_error_value(code_spot_weld, c, card2, 3, message_invalid_table, 1, table_id);
-    if (opening_n < limit_n) input_error(code_spot_weld, c, card3, 7, message_ductility, 1);
-    if (opening_t < limit_t) input_error(code_spot_weld, c, card3, 8, message_ductility, 1);
+    if (table == 0) input_error_value(command_connector_spot_weld, c, card2, 3, message_invalid_table, 1, table_id);
+    if (opening_n < limit_n) input_error(command_connector_spot_weld, c, card3, 7, message_ductility, 1);
+    if (opening_t < limit_t) input_error(command_connector_spot_weld, c, card3, 8, message_ductility, 1);
     const int64_t record = ip_table_idata + 100 * int64_t{table - 1};
-    if (table != 0 && ia[record + 1] < 4) input_error(code_spot_weld, c, card2, 3, message_table_columns, 1);
+    if (table != 0 && ia[record + 1] < 4) input_error(command_connector_spot_weld, c, card2, 3, message_table_columns, 1);
     int32_t found = entity;
     std::vector<int32_t> flags(static_cast<size_t>(std::max(n_faces, 1)), 0);
-    entity_faces(flags, type, found, code_spot_weld);
+    entity_faces(flags, type, found, command_connector_spot_weld);
     if (type == entity_part && found > 0 && part_u2i(found, 0) == 0) found = -1;
-    if (found == -1) input_error_value(code_spot_weld, c, card2, 2, message_invalid_entity, 1, entity);
+    if (found == -1) input_error_value(command_connector_spot_weld, c, card2, 2, message_invalid_entity, 1, entity);
     if (input_error_state != 0) continue;
     lint(c, 1) = id;
     lint(c, 2) = points + 1;

@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr int32_t code = command_contact_definitions;
+constexpr int32_t code = command_contact;
 constexpr int32_t rigid_material_type = 4;
 constexpr int32_t title_length = 80;
 
@@ -448,7 +448,7 @@ void init_contacts(int32_t pass) {
 
   for (int32_t i = 1; i <= contact_count; ++i) {
     const ContactEntry e = read_entry(i);
-    max_contact_candidates = analysis_type == 901 ? 20 : (analysis_type == 902 ? 50 : 30);
+    max_contact_candidates = analysis_type == analysis_forming ? 20 : (analysis_type == analysis_ballistic ? 50 : 30);
     if (pass == 1) labels.emplace_back(entity_label(e.has_title ? e.title : std::string(), e.id), e.id);
 
     // Sides: ALL becomes the part set of every part.

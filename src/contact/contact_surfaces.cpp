@@ -370,7 +370,10 @@ void contact_face_area_normal(int32_t n1, int32_t n2, int32_t n3, double normal[
 void prepare_contact_surfaces(int32_t pass, int64_t& point_count) {
   if (pass == 2) ia[ip_csup_ptr_pene] = 1;
   if (pass == 1) check_duplicate_contact_ids();
-  const int32_t rule_level = analysis_type == 902 || analysis_type == 905 || analysis_type == 907 ? 2 : 1;
+  const int32_t rule_level = analysis_type == analysis_ballistic || analysis_type == analysis_accurate ||
+                                   analysis_type == analysis_test
+                               ? 2
+                               : 1;
   for (int32_t f = 1; f <= n_contact_faces; ++f) {
     const int64_t conn = ip_csup_conn + 3 * int64_t{f - 1};
     double normal[3], area = 0.0;

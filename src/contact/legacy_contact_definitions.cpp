@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int32_t code = command_contact_legacy_interfaces;
+constexpr int32_t code = command_contact_legacy;
 constexpr int32_t title_length = 80;
 
 // Attention raised at the end of the run for interfaces without an ID.

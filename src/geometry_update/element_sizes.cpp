@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t forming_analysis = 901;
 
 // The faces of a hexahedron by its corners (0-based), each counter-clockwise
 // seen from outside.
@@ -160,7 +159,7 @@ double element_size_of(int32_t element, int32_t family) {
 
 void update_element_sizes() {
   timer_start(timer_time_step);
-  if (analysis_type == forming_analysis && sim_time != 0.0 && rhythm_step_count % 3 != 0) return;
+  if (analysis_type == analysis_forming && sim_time != 0.0 && rhythm_step_count % 3 != 0) return;
   const double* face_area = ra + ip_face_area;
   for (const ElementSizeFamily& family : element_size_families) {
     const int32_t count = element_count[family.code];

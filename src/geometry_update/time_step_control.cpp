@@ -35,7 +35,6 @@
 namespace {
 
 constexpr int32_t rigid_material_type = 4;
-constexpr int32_t eigenmode_analysis = 3;
 constexpr int32_t part_slot_largest_mass_factor = 40;
 constexpr int32_t part_slot_largest_factor_element = 41;
 constexpr int32_t part_slot_smallest_step_element = 51;
@@ -526,7 +525,7 @@ void compute_time_step() {
   for (int32_t family = 1; family <= 9; ++family)
     family_time_step(family, smallest, smallest_element, smallest_family);
   apply_mass_scaling();
-  if (analysis_type != eigenmode_analysis && sim_time == 0.0) smallest_time_steps_report();
+  if (analysis_type != analysis_eigenmodes && sim_time == 0.0) smallest_time_steps_report();
 
   const double old = time_step;
   previous_time_step = old;

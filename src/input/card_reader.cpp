@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/message_codes.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -184,9 +185,6 @@ double field_expression_value(std::string_view text, int32_t integer_mode,
   expression_curve_reference = 0;
   return integer_mode == 1 ? integers[0] : values[0];
 }
-
-// *INCLUDE_BINARY: a file name, the transform ID and the unit system.
-constexpr int32_t command_include_binary = 108;
 
 // A field that fails to read as an integer: not finite or out of range.
 bool integer_out_of_range(double value) {

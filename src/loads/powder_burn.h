@@ -17,7 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr int32_t command_powder_burn = 120;
+#include "database/command_codes.h"
+
 inline constexpr int32_t powder_material_type = 39;
 inline constexpr int32_t slowburn_unit = 126;
 inline constexpr int32_t slowburn_table_entry = 45;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/command_codes.h"
 #include "input/card_reader.h"
 #include "materials/mat_hoek_brown.h"
 #include "materials/mat_jh_ceramic.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr int32_t label_width = 30;
-constexpr int32_t command_flaw_surface = 152;
 
 std::string padded(std::string_view label) {
   return pad_right(std::string("  ") + std::string(label), label_width);
@@ -227,7 +227,7 @@ void lee_tarver_rules(const Rules& r, double& e, double& nu, double& g, double& 
 
 void glass_rules(const Rules& r) {
   r.invalid_unless(r.at(9) > 0.0, 9);
-  if (command_count[command_flaw_surface] > 0) r.invalid_unless(r.at(10) > 0.0, 10);
+  if (command_count[command_initial_flaw_surface] > 0) r.invalid_unless(r.at(10) > 0.0, 10);
   r.at(80) = 8.0;
   r.at(81) = 5.0;
   r.at(83) = r.at(10);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/element_relations.h"
 #include "database/face_queries.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr int32_t command_smooth_mesh = 31;
 constexpr int32_t title_length = 160;
 constexpr int32_t entity_all = 100, entity_part_set = 7, all_parts = -100;
 constexpr double degrees_to_radians = 3.141592653589793 / 180.0;

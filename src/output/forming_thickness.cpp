@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/element_relations.h"
 #include "database/face_queries.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t code_initial_thickness = 104;
 constexpr int32_t sheet_families[6] = {2, 4, 6, 7, 8, 9};
 
 int64_t* direction_segment(int32_t family) {
@@ -211,14 +211,14 @@ void element_thin_direction() {
 void node_values_from_ids() {
   float* initial = sa + ip_forming_thick + n_nodes;
   std::fill(initial, initial + n_nodes, 0.0f);
-  const int32_t entries = command_count[code_initial_thickness];
+  const int32_t entries = command_count[command_initial_thickness];
   for (int32_t k = 1; k <= entries; ++k) {
-    const int32_t node = node_u2i(entry_int(code_initial_thickness, k, 1), 0);
+    const int32_t node = node_u2i(entry_int(command_initial_thickness, k, 1), 0);
     if (node == 0) {
-      input_error(code_initial_thickness, k, 1, 0, message_invalid_node, 1);
+      input_error(command_initial_thickness, k, 1, 0, message_invalid_node, 1);
       continue;
     }
-    initial[node - 1] = static_cast<float>(entry_real(code_initial_thickness, k, 1));
+    initial[node - 1] = static_cast<float>(entry_real(command_initial_thickness, k, 1));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/history_access.h"
 #include "database/element_families.h"
 #include "database/integration_point_state.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t code_regularize = 129;
 constexpr int32_t family_hexq = 4;
 constexpr int32_t family_hexc = 6;
 
@@ -43,16 +43,16 @@ double corner_damage(int32_t e, int32_t f, int32_t ip) {
 }  // namespace
 
 void init_regularization() {
-  const int32_t entries = entries_of(code_regularize);
+  const int32_t entries = entries_of(command_regularize);
   for (int32_t d = 1; d <= entries; ++d) {
     for (int32_t k = 1; k <= 6; ++k)
-      ra[ip_reg_rdata + regularization_record_width * int64_t{d - 1} + k - 1] = entry_real(code_regularize, d, k);
-    const int32_t type = entry_int(code_regularize, d, 1);
-    const int32_t id = entry_int(code_regularize, d, 2);
+      ra[ip_reg_rdata + regularization_record_width * int64_t{d - 1} + k - 1] = entry_real(command_regularize, d, k);
+    const int32_t type = entry_int(command_regularize, d, 1);
+    const int32_t id = entry_int(command_regularize, d, 2);
     for (int32_t f = 1; f <= 9; ++f) {
       if (element_count[f] <= 0) continue;
       std::vector<int32_t> flags(static_cast<size_t>(element_count[f]), 0);
-      select_entity_elements(type, id, f, flags, code_regularize);
+      select_entity_elements(type, id, f, flags, command_regularize);
       for (int32_t e = 1; e <= element_count[f]; ++e)
         if (flags[static_cast<size_t>(e - 1)] == 1) ia[*marker_segment[f] + e - 1] = d;
     }

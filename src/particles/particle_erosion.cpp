@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/element_geometry.h"
 #include "database/element_queries.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr int32_t command_perode = 127;
 constexpr int32_t part_discrete_particles = 44;
 constexpr int32_t material_bulk_modulus = 44;
 constexpr int32_t mat_lee_tarver = 46;

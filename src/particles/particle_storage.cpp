@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "database/command_codes.h"
 #include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/presizing.h"
@@ -26,8 +27,6 @@
 #include "state/physics_counts.h"
 
 namespace {
-
-constexpr int32_t command_initial_state_pblast = 124;
 
 // Particle segments larger than the machine's memory and swap together
 // could only end in "out of memory" with nothing said about why: the

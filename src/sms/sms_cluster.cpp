@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/identifier_maps.h"
 #include "database/message_codes.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t code_sms_cluster = 66;
 constexpr int32_t keyword_node_set = 12;
 
 double& word(int32_t cluster, int32_t w) {
@@ -33,7 +33,7 @@ double entry_sf(int32_t entry) { return ra[ip_sms_cluster_sf + entry - 1]; }
 const double* coord(int32_t node) { return ra + ip_node_coord + 3 * int64_t{node - 1}; }
 
 [[noreturn]] void fail(int32_t entry, int32_t message) {
-  input_error(code_sms_cluster, entry, 0, 0, message, 1);
+  input_error(command_sms_cluster, entry, 0, 0, message, 1);
   // input_error ends the run on a fatal message; this only satisfies the
   // compiler.
   std::abort();
@@ -43,11 +43,11 @@ const double* coord(int32_t node) { return ra + ip_node_coord + 3 * int64_t{node
 // out; returns their number.
 int32_t mark_entry_nodes(int32_t entry, std::vector<int32_t>& marks) {
   std::fill(marks.begin(), marks.end(), 0);
-  int32_t type = entry_int(code_sms_cluster, entry, 1);
-  int32_t id = entry_int(code_sms_cluster, entry, 2);
+  int32_t type = entry_int(command_sms_cluster, entry, 1);
+  int32_t id = entry_int(command_sms_cluster, entry, 2);
   if (type == 100) type = 7, id = -100;
   if (type == 1) {
-    node_set_nodes(id, keyword_node_set, std::span<int32_t>(marks), code_sms_cluster);
+    node_set_nodes(id, keyword_node_set, std::span<int32_t>(marks), command_sms_cluster);
     if (id == -1) fail(entry, message_invalid_node_set);
   } else if (type == 6) {
     if (part_u2i(id, 0) == 0) fail(entry, message_invalid_part);
@@ -185,16 +185,16 @@ void sms_cluster_grid(const double l[3], int32_t count, double dist_max, int32_t
 
 void sms_cluster_setup(int32_t& node_count, int32_t pass) {
   if (pass == 2 && input_error_state > 0) return;
-  const int32_t entries = entries_of(code_sms_cluster);
+  const int32_t entries = entries_of(command_sms_cluster);
   node_count = 0;
   sms_cluster_count = 0;
   std::vector<int32_t> marks(n_nodes);
   for (int32_t k = 1; k <= entries; ++k) {
-    set_error_context(code_sms_cluster, k, 0, 0);
-    const int32_t inertia = entry_int(code_sms_cluster, k, 3);
-    const double sf = entry_real(code_sms_cluster, k, 1);
-    double dist_max = entry_real(code_sms_cluster, k, 2);
-    double sf_rot = entry_real(code_sms_cluster, k, 3);
+    set_error_context(command_sms_cluster, k, 0, 0);
+    const int32_t inertia = entry_int(command_sms_cluster, k, 3);
+    const double sf = entry_real(command_sms_cluster, k, 1);
+    double dist_max = entry_real(command_sms_cluster, k, 2);
+    double sf_rot = entry_real(command_sms_cluster, k, 3);
     if (dist_max == 0.0) dist_max = 1e10;
     if (sf_rot == 0.0) sf_rot = 1.0 + sf;
     ra[ip_sms_cluster_sf + k - 1] = sf;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/identifier_maps.h"
 #include "database/message_codes.h"
 #include "database/model_counts.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t command_coordinate_system_records = 38;
 constexpr int32_t csys_record_width = 20;
 
 int32_t rounded(double value) { return static_cast<int32_t>(std::lround(value)); }
@@ -118,7 +118,7 @@ std::string_view geometry_title(int32_t entry) {
 
 int32_t coordinate_system_position(int32_t user_id) {
   int32_t found = 0;
-  for (int32_t s = 1; s <= command_count[command_coordinate_system_records]; ++s) {
+  for (int32_t s = 1; s <= command_count[command_coordinate_system]; ++s) {
     if (ia[ip_csys_idat + int64_t{csys_record_width} * (s - 1)] == user_id) found = s;
   }
   return found;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
 #include "database/message_codes.h"
@@ -26,8 +27,6 @@
 #include "report/report_writers.h"
 
 namespace {
-
-constexpr int32_t command_bc_motion = 20;  // the node selection of the report reports under it
 
 int32_t rounded(double value) { return static_cast<int32_t>(std::lround(value)); }
 

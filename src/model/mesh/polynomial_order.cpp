@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/identifier_maps.h"
 #include "database/message_codes.h"
 #include "database/model_counts.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr int32_t command_change_order = 8;
-constexpr int32_t code_set_element_records = 14;
 constexpr int32_t title_length = 80;
 
 constexpr int32_t entity_element_set = 5, entity_part = 6, entity_part_set = 7, entity_all_parts = 100;
@@ -66,11 +65,11 @@ void record_corner_centroid(int32_t keyword_family, int32_t entry, double c[3]) 
 int32_t convert_element_set(int32_t e, int32_t line, int32_t set_id, int32_t order) {
   int64_t first = 0, last = 0, block = 0;
   int32_t status = 0, id = set_id;
-  set_entry_range(id, code_set_element_records, first, last, block, status, 0);
+  set_entry_range(id, command_set_element, first, last, block, status, 0);
   if (id == -1) input_error(command_change_order, e, line, field_entity_id, message_invalid_element_set, 1);
   int32_t converted = 0;
   for (int64_t p = first; p <= last && last > 0; ++p) {
-    const int32_t member = set_word(code_set_element_records, p);
+    const int32_t member = set_word(command_set_element, p);
     if (member == 0) continue;
     if (u2i_entry(member) == 0 || ia[u2i_entry(member)] == 0) {
       input_error(command_change_order, e, line, field_entity_id, message_invalid_element, 1);

@@ -26,6 +26,7 @@
 #include "numerics/topology/face_table.h"
 #include "state/sph_counts.h"
 #include <algorithm>
+#include "database/command_codes.h"
 #include "database/message_codes.h"
 #include "model/setup_support.h"
 #include "model/mesh/size_factor_limits.h"
@@ -57,8 +58,6 @@
 #include "state/timers.h"
 
 namespace {
-
-constexpr int32_t command_bc_symmetry = 56;
 
 // The largest user part ID that a solid element names (from the sort).
 int32_t largest_element_part_id = 0;
