@@ -33,6 +33,7 @@
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "state/energy_terms.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "state/physics_counts.h"
 #include "state/run_control.h"
@@ -174,7 +175,7 @@ bool complete_point(int32_t* pi, double* pr, double mass) {
   face_point_at(pi[1], &pr[6], x2);
   int32_t element = 0, family = 0;
   face_first_owner(pi[1], element, family);
-  if (family < 1 || family > 9) return false;
+  if (!is_solid_family(family)) return false;
   double local[4];
   locate_connector_point(x2, element, family, local);
   pi[2] = element;
@@ -218,7 +219,7 @@ std::vector<int32_t> exterior_entity_faces(int32_t type, int32_t& id, int32_t co
     if (flags[static_cast<size_t>(f - 1)] != 0 && ia[ip_face_ext + f - 1] != 0) {
       int32_t element = 0, family = 0;
       face_first_owner(f, element, family);
-      if (!solid_owner || (family >= 1 && family <= 9)) faces.push_back(f);
+      if (!solid_owner || (is_solid_family(family))) faces.push_back(f);
     }
   return faces;
 }

@@ -32,6 +32,7 @@
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "state/energy_terms.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "state/physics_counts.h"
 #include "state/run_control.h"
@@ -141,7 +142,7 @@ void store_weld(int32_t p, int32_t weld_id, const WeldPlacement& w, double gap_l
     for (int e = 0; e < 2; ++e) {
       int32_t element = 0, family = 0;
       face_first_owner(faces[e], element, family);
-      if (family < 1 || family > 9) continue;
+      if (!is_solid_family(family)) continue;
       double local[4];
       locate_connector_point(mid, element, family, local);
       pi[3 + e] = element;

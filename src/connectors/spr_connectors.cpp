@@ -24,6 +24,7 @@
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "state/energy_terms.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "database/model_counts.h"
 #include "state/physics_counts.h"
@@ -61,7 +62,7 @@ bool carrier_element(int32_t part, const SprFrame& f, double h, SprGroup& g) {
   for (int k = 0; k < 3; ++k) p1[k] = f.origin[k] - h * f.a[k], p2[k] = f.origin[k] + h * f.a[k];
   for (int64_t slot = 1; slot <= element_map_slots(); ++slot) {
     const int32_t element = ia[element_u2i_record(slot)], family = ia[element_u2i_record(slot) + 1];
-    if (element <= 0 || family < 1 || family > 9) continue;
+    if (element <= 0 || !is_solid_family(family)) continue;
     if (ia[*family_segments[family].pid + element - 1] != part) continue;
     double xa[4], xb[4], mid[3], delta[3];
     element_local_point(element, family, p1, xa);

@@ -12,6 +12,7 @@
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "model/setup_support.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 
 namespace {
@@ -178,9 +179,9 @@ int32_t element_edge_between(int32_t face, int32_t a, int32_t b) {
   const int32_t element = ia[ip_face_3 + 2 * int64_t{first - 1}];
   const int32_t family = ia[ip_face_3 + 2 * int64_t{first - 1} + 1];
   int32_t edges = 0;
-  if (family == 1 || family == 3 || family == 5) edges = 6;
-  else if (family == 2 || family == 4 || family == 6) edges = 12;
-  else if (family >= 7 && family <= 9) edges = 9;
+  if (family == family_tetl || family == family_tetq || family == family_tetc) edges = 6;
+  else if (family == family_hexl || family == family_hexq || family == family_hexc) edges = 12;
+  else if (family >= family_pril && family <= family_pric) edges = 9;
   else if (family == family_shell) edges = 4;
   for (int32_t k = 1; k <= edges; ++k) {
     const int32_t edge = element_edge(k, element, family);

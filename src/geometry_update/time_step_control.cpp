@@ -18,6 +18,7 @@
 #include "model/mesh/lumping_weights.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
+#include "state/family_codes.h"
 #include "state/setup_counts.h"
 #include "state/nodal_state.h"
 #include "numerics/curves/curve_table.h"
@@ -449,7 +450,7 @@ void apply_mass_scaling() {
     return;
   }
   // Added masses scatter into shared nodes: serial, families and elements in order.
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     const int32_t count = element_count[family];
     if (count == 0) continue;
     const FamilySegments& s = family_segments[family];
@@ -522,7 +523,7 @@ void compute_time_step() {
   double smallest = 1e20;
   int32_t smallest_element = 0, smallest_family = 0;
   thermal_time_step = 1e20;
-  for (int32_t family = 1; family <= 9; ++family)
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family)
     family_time_step(family, smallest, smallest_element, smallest_family);
   apply_mass_scaling();
   if (analysis_type != analysis_eigenmodes && sim_time == 0.0) smallest_time_steps_report();

@@ -206,10 +206,10 @@ double added_share(int32_t k, int32_t p, double total) {
 
 }  // namespace
 
-void update_added_mass(int32_t flag) {
+void update_added_mass(AddedMassChange change) {
   if (add_mass_count == 0) return;
   const int32_t list_length = ia[idata(add_mass_count) + 4];
-  if (flag != 1) {
+  if (change != AddedMassChange::add) {
     if (saved_added_mass.size() != static_cast<size_t>(list_length)) return;
     // The second call of the step takes away exactly what the first added:
     // every listed position gets back the value it had before its add, in

@@ -20,6 +20,7 @@
 #include "loads/vec3.h"
 #include "loads/load_state.h"
 #include "model/geometry/entity_selection.h"
+#include "state/family_codes.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "numerics/coordinate_systems.h"
@@ -83,7 +84,7 @@ void flag_entry_faces(const Entry& e, int32_t type, int32_t id, std::vector<int3
 
 // The user ID of a solid element that holds the point, 0 when none does.
 int32_t element_holding(const Vec& point) {
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     for (int32_t element = 1; element <= element_count[family]; ++element) {
       int32_t nodes[max_element_nodes];
       ELEMENT_NODES(&element, &family, nodes);

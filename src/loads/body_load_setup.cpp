@@ -14,6 +14,7 @@
 #include "loads/load_setup_support.h"
 #include "loads/load_state.h"
 #include "model/geometry/entity_selection.h"
+#include "state/family_codes.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
@@ -169,7 +170,7 @@ void init_load_centrifugal(int32_t pass, int32_t& selected_count) {
     mark_centrifugal_nodes(g, line, e, flags);
     // Each entry's elements fill its range from the end backwards.
     std::vector<std::pair<int32_t, int32_t>> selected;
-    for (int32_t family = 1; family <= 9; ++family) {
+    for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
       for (int32_t element = 1; element <= element_count[family]; ++element) {
         if (corners_flagged(element, family, flags)) selected.emplace_back(element, family);
       }

@@ -24,6 +24,7 @@
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
+#include "state/family_codes.h"
 #include "state/physics_counts.h"
 
 namespace {
@@ -194,7 +195,7 @@ bool line_cuts_its_parts(int32_t k) {
   int32_t exterior[8] = {}, nodes[64];
   TrimElementClass out;
   for (int32_t family : {6, 9}) {
-    const int32_t corners = family == 6 ? 8 : 6;
+    const int32_t corners = family == family_hexc ? 8 : 6;
     for (int32_t e = 1; e <= element_count[family]; ++e) {
       if (part[static_cast<size_t>(element_part(e, family))] == 0) continue;
       ELEMENT_NODES(&e, &family, nodes);

@@ -341,7 +341,7 @@ void read_coordinate_systems(int32_t phase) {
   }
 }
 
-void update_coordinate_systems(int32_t flag) {
+void update_coordinate_systems(FrameUpdate update) {
   timer_start(timer_geometry_functions);
   for (int32_t i = 1; i <= system_count(); ++i) {
     if (ia[idat(i, 2)] != type_node) continue;
@@ -373,7 +373,7 @@ void update_coordinate_systems(int32_t flag) {
     store_words(i, 10, 12, frame.z);
     store_words(i, 15, 17, &ra[ip_node_velo + 3 * static_cast<int64_t>(nodes[0] - 1)]);
   }
-  if (flag == 1 && output_enabled != 0 && history_output_due()) write_rows();
+  if (update == FrameUpdate::move_and_write && output_enabled != 0 && history_output_due()) write_rows();
   timer_stop(timer_geometry_functions);
 }
 

@@ -17,6 +17,7 @@
 #include "maths/vector_routines.h"
 #include "output/result_output.h"
 #include "report/input_errors.h"
+#include "state/family_codes.h"
 #include "state/step_state.h"
 
 namespace {
@@ -35,7 +36,7 @@ int64_t* direction_segment(int32_t family) {
   }
 }
 
-bool is_prism(int32_t family) { return family >= 7; }
+bool is_prism(int32_t family) { return family >= family_pril; }
 
 // The pair of local faces that direction d joins.
 void face_pair(int32_t family, int32_t d, int32_t& a, int32_t& b) {
@@ -233,7 +234,7 @@ void face_node_values(int32_t first) {
     const int32_t count = element_count[family];
     if (count == 0) continue;
     const int32_t* direction = ia + *direction_segment(family);
-    const bool shrink = family == 4 || family == 6;
+    const bool shrink = family == family_hexq || family == family_hexc;
     for (int32_t e = 1; e <= count; ++e) {
       const int32_t d = direction[e - 1];
       if (d == 0 || element_fail_get(e, family) == 1) continue;
@@ -283,5 +284,5 @@ void face_node_values(int32_t first) {
 
 void write_results_on_gpu_error() {
   output_request = 1;
-  result_output_step(0);
+  result_output_step(ResultOutput::step_end);
 }

@@ -11,13 +11,11 @@
 #include "database/work_arrays.h"
 #include "materials/material_state.h"
 #include "model/geometry/entity_selection.h"
+#include "state/family_codes.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 
 namespace {
-
-constexpr int32_t family_hexq = 4;
-constexpr int32_t family_hexc = 6;
 
 // Marker and statistics segments by family code.
 int64_t* const marker_segment[10] = {nullptr,      &ip_reg_tetl, &ip_reg_hexl, &ip_reg_tetq, &ip_reg_hexq,
@@ -86,19 +84,19 @@ void regularization_element_stats() {
 }
 
 int32_t regularization_entry_of_element(int32_t element, int32_t family) {
-  if (family < 1 || family > 9) return 0;
+  if (!is_solid_family(family)) return 0;
   return ia[*marker_segment[family] + element - 1];
 }
 
 void get_regularization_stats(int32_t element, int32_t family, double stats[5]) {
   std::fill(stats, stats + 5, 0.0);
-  if (family < 1 || family > 9) return;
+  if (!is_solid_family(family)) return;
   const int32_t n = full_record(family) ? 5 : 2;
   for (int32_t k = 0; k < n; ++k) stats[k] = ra[stats_at(element, family) + k];
 }
 
 void set_regularization_stats(int32_t element, int32_t family, const double stats[5]) {
-  if (family < 1 || family > 9) return;
+  if (!is_solid_family(family)) return;
   const int32_t n = full_record(family) ? 5 : 2;
   for (int32_t k = 0; k < n; ++k) ra[stats_at(element, family) + k] = stats[k];
 }

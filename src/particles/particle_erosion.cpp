@@ -146,7 +146,7 @@ double erosion_energy_factor(double e_element, double a, double b, double c_sum)
 }
 
 void perode_on_element_failure(int32_t element, int32_t family) {
-  if (family >= 100 || n_particle_domains == 0) return;
+  if (family >= family_shell || n_particle_domains == 0) return;
   particles_changed = 1;
   convert_element_to_particles(element, family);
 }

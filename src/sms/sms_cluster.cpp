@@ -14,6 +14,7 @@
 #include "elements/element_kernels.h"
 #include "model/mesh/element_layout.h"
 #include "model/parts/node_marking.h"
+#include "state/family_codes.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "model/sets/set_records.h"
@@ -235,9 +236,9 @@ void sms_cluster_mark_element(int32_t element, int32_t family, int32_t entry) {
     if (c[a] == 0) return;
   }
   int32_t* slot = ia + *family_segments[family].cluster_id + int64_t{cluster_width[family]} * (element - 1);
-  if (family == 1 || family == 3 || family == 5) {
+  if (family == family_tetl || family == family_tetq || family == family_tetc) {
     if (std::all_of(c, c + per, [&](int32_t v) { return v == c[0]; })) slot[0] = entry;
-  } else if (family == 2 || family == 4 || family == 6) {
+  } else if (family == family_hexl || family == family_hexq || family == family_hexc) {
     const bool x = c[0] == c[1] && c[3] == c[2] && c[4] == c[5] && c[7] == c[6];
     const bool y = c[0] == c[3] && c[1] == c[2] && c[4] == c[7] && c[5] == c[6];
     const bool z = c[0] == c[4] && c[1] == c[5] && c[2] == c[6] && c[3] == c[7];

@@ -13,6 +13,7 @@
 #include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
+#include "state/family_codes.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "state/setup_counts.h"
@@ -121,7 +122,7 @@ void init_bc_temperature(int32_t pass, int32_t& record_count) {
       element_at_slot(slot, element, family);
       // Only the solid families and the shells have family codes within
       // the pointer table; a rebar truss gets no record.
-      if (element == 0 || family < 1 || family > 100) continue;
+      if (element == 0 || family < family_tetl || family > family_shell) continue;
       const int32_t position = element_temperature_position(element, family);
       if (position == 0) continue;
       const int32_t listed = times_listed(parts, element_part(element, family));

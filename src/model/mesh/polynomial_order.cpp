@@ -13,6 +13,7 @@
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/point_in_geometry.h"
 #include "model/mesh/element_keywords.h"
+#include "state/family_codes.h"
 #include "state/set_counts.h"
 #include "model/sets/set_records.h"
 #include "model/setup_support.h"
@@ -52,7 +53,7 @@ int64_t u2i_entry(int32_t user_id) {
 void record_corner_centroid(int32_t keyword_family, int32_t entry, double c[3]) {
   int32_t id = 0, part = 0, nodes[64] = {};
   locate_keyword_record(entry, keyword_family, id, part, nodes);
-  const int32_t corners = keyword_family == 7 || keyword_family == 8 ? 6 : (keyword_family % 2 == 1 ? 4 : 8);
+  const int32_t corners = keyword_family == family_pril || keyword_family == family_priq ? 6 : (keyword_family % 2 == 1 ? 4 : 8);
   c[0] = c[1] = c[2] = 0.0;
   for (int32_t k = 0; k < corners; ++k) {
     const int32_t node = node_u2i(nodes[k], 0);

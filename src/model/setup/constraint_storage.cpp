@@ -191,7 +191,7 @@ void setup_initial_states() {
   }
   if (entries_of(command_coordinate_system) > 0) {
     read_coordinate_systems(3);
-    update_coordinate_systems(2);
+    update_coordinate_systems(FrameUpdate::move);
   }
   apply_binary_and_initial_states();
   init_damage_random();

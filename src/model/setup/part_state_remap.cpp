@@ -21,6 +21,7 @@
 #include "maths/solid_shape.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
+#include "state/family_codes.h"
 #include "state/run_control.h"
 
 namespace {
@@ -247,7 +248,7 @@ void remap_state(const RemapEntry& r) {
           const int32_t common = std::min(target_length, his_length[part_material_type(r.source_part)]);
           for (int32_t j = 1; j <= std::min(common, max_history); ++j) {
             double value = 0.0;
-            if (smoothed[static_cast<size_t>(j)] != 0 && near.family != 1) {
+            if (smoothed[static_cast<size_t>(j)] != 0 && near.family != family_tetl) {
               for (int32_t k = 0; k < corner_node_count[near.family]; ++k)
                 value += shape[k] * table[static_cast<size_t>(j - 1) * static_cast<size_t>(n_nodes) +
                                           static_cast<size_t>(nodes[k] - 1)];
