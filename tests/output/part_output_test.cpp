@@ -86,6 +86,8 @@ class PartOutput : public ModelTest {
     }
     put_r("ip_node_coord", coords);
     put_r("ip_node_velo", velo);
+    put_r("ip_node_mass", std::vector<double>(8, 1.0));
+    put_r("ip_node_addmass", std::vector<double>(8, 0.0));
     element_count[2] = 1;
     put_i("ip_hexl_node", {1, 2, 3, 4, 5, 6, 7, 8});
     put_i("ip_hexl_pid", {1});

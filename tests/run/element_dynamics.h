@@ -345,10 +345,10 @@ inline void measure_model_and_exit() {
       a[size_t(i) * n + j] = -(plus[dofs[i]] - minus[dofs[i]]) / (2.0 * d);
   }
   std::vector<double> b(size_t(n) * n);
+  const int64_t masses = db_position(ip_node_mass);  // a position in the copy
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
-      const double mi = start.r[ip_node_mass + dofs[i] / 3],
-                   mj = start.r[ip_node_mass + dofs[j] / 3];
+      const double mi = start.r[masses + dofs[i] / 3], mj = start.r[masses + dofs[j] / 3];
       b[size_t(i) * n + j] = 0.5 * (a[size_t(i) * n + j] * std::sqrt(mi / mj) +
                                     a[size_t(j) * n + i] * std::sqrt(mj / mi));
     }
@@ -364,7 +364,7 @@ inline void measure_model_and_exit() {
   std::vector<double> velocity(n);
   const double speed = 1e-6;  // m/s: the quadratic term of q stays negligible
   for (int i = 0; i < n; ++i)
-    velocity[i] = speed * y[i] / std::sqrt(start.r[ip_node_mass + dofs[i] / 3]);
+    velocity[i] = speed * y[i] / std::sqrt(start.r[masses + dofs[i] / 3]);
   double power = bulk_viscosity_power(start, dofs, velocity, 1e-9);
   for (double& v : velocity) v = -v;
   power += bulk_viscosity_power(start, dofs, velocity, 1e-9);
