@@ -461,9 +461,9 @@ void drive_rigid_body_nodes() {
   }
 }
 
-void prescribed_motion_step(int32_t phase) {
-  if (phase == 1) drive_rigid_body_nodes();
-  if (phase == 2) apply_prescribed_motion();
+void prescribed_motion_step(MotionPhase phase) {
+  if (phase == MotionPhase::rigid_body_nodes) drive_rigid_body_nodes();
+  if (phase == MotionPhase::prescribed_motion) apply_prescribed_motion();
   if (kwil_options[0] != 0) {
     exchange_coordinate_files(kwil_options[0], kwil_file_names[0], kwil_file_names[1]);
   }

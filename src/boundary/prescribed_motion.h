@@ -17,9 +17,11 @@
 
 #include <cstdint>
 
-// Phase 1 runs drive_rigid_body_nodes, phase 2 apply_prescribed_motion; any
-// other phase only the coordinate-file exchange check.
-void prescribed_motion_step(int32_t phase);
+// rigid_body_nodes runs drive_rigid_body_nodes, prescribed_motion
+// apply_prescribed_motion; each phase then does the coordinate-file exchange
+// check.
+enum class MotionPhase : int32_t { rigid_body_nodes = 1, prescribed_motion = 2 };
+void prescribed_motion_step(MotionPhase phase);
 
 // Phase 2: the node records, reactions, symmetry planes and history rows.
 void apply_prescribed_motion();

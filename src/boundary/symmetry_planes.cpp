@@ -16,6 +16,7 @@
 #include "model/geometry/nearest_face.h"
 #include "model/setup_support.h"
 #include "numerics/curves/record_text.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "maths/vector_routines.h"
 #include "report/exponent_field.h"
@@ -218,7 +219,7 @@ void init_bc_symmetry() {
 
   // No deformable element may have more nodes on one plane than its
   // largest face has: it would be flattened onto the plane.
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     const int32_t nodes = element_node_count(family);
     for (int32_t e = 1; e <= element_count[family]; ++e) {
       if (element_material_type(e, family) == rigid_material_type) continue;

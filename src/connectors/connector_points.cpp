@@ -50,13 +50,13 @@ void face_point_at(int32_t face, const double local[3], double x[3]) {
 void store_element_local(int32_t family, const double local[4], double stored[3]) {
   stored[0] = local[0];
   stored[1] = local[1];
-  stored[2] = family >= 7 && family <= 9 ? local[3] : local[2];
+  stored[2] = family >= family_pril && family <= family_pric ? local[3] : local[2];
 }
 
 void element_local_from_stored(int32_t family, const double stored[3], double local[4]) {
   local[0] = stored[0];
   local[1] = stored[1];
-  if (family >= 7 && family <= 9) {
+  if (family >= family_pril && family <= family_pric) {
     local[2] = 1.0 - stored[0] - stored[1];
     local[3] = stored[2];
   } else {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/face_queries.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "model/setup_support.h"
 #include "state/mesh_counts.h"
@@ -18,8 +19,6 @@
 #include <cmath>
 
 inline constexpr int32_t connector_label_width = 30;
-inline constexpr int32_t message_invalid_density = 36, message_invalid_modulus = 37,
-                         message_invalid_entity = 141, message_invalid_value = 171;
 
 // The point of the face at its local coordinates (area coordinates of a
 // triangle, or xi, eta), from the current node coordinates.

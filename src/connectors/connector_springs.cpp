@@ -7,7 +7,9 @@
 #include <unordered_set>
 
 #include "connectors/spring_lists.h"
+#include "database/command_codes.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -27,11 +29,8 @@
 
 namespace {
 
-constexpr int32_t code_spring = 64;
 constexpr int32_t spring_out_unit = 113;
 constexpr int32_t label_width = 30;
-constexpr int32_t message_invalid_node_id = 16, message_invalid_function = 143, message_invalid_value = 171,
-                  message_mass_positive = 159, message_mass_zero = 218, message_repeated_id = 232;
 
 // The stable step of a mass on a spring with damping ratio z; springs
 // without a positive stiffness set no limit.
@@ -165,7 +164,7 @@ void spring_forces(int32_t total) {
 }  // namespace
 
 void init_springs() {
-  const int32_t count = entries_of(code_spring);
+  const int32_t count = entries_of(command_spring);
   if (count == 0) return;
   spring_count = count;
   spring_lists_grow(count, count, count);
@@ -174,34 +173,34 @@ void init_springs() {
   // Repeated IDs: a set of the IDs met, so any ID is safe to look up.
   std::unordered_set<int32_t> seen;
   for (int32_t j = 1; j <= count; ++j) {
-    const int32_t id = entry_int(code_spring, j, 1);
-    if (id < 1) input_error_value(code_spring, j, 1, 1, message_invalid_value, 1, id);
-    else if (!seen.insert(id).second) input_error_value(code_spring, j, 1, 1, message_repeated_id, 1, id);
+    const int32_t id = entry_int(command_spring, j, 1);
+    if (id < 1) input_error_value(command_spring, j, 1, 1, message_invalid_value, 1, id);
+    else if (!seen.insert(id).second) input_error_value(command_spring, j, 1, 1, message_duplicate_spring, 1, id);
   }
   for (int32_t j = 1; j <= count; ++j) {
-    const int32_t id = entry_int(code_spring, j, 1);
-    const int32_t user1 = entry_int(code_spring, j, 2), user2 = entry_int(code_spring, j, 3);
-    const int32_t flag = entry_int(code_spring, j, 4);
+    const int32_t id = entry_int(command_spring, j, 1);
+    const int32_t user1 = entry_int(command_spring, j, 2), user2 = entry_int(command_spring, j, 3);
+    const int32_t flag = entry_int(command_spring, j, 4);
     const int32_t n1 = node_u2i(user1, 0), n2 = node_u2i(user2, 0);
-    if (n1 <= 0) input_error(code_spring, j, 1, 2, message_invalid_node_id, 1);
-    if (n2 <= 0) input_error(code_spring, j, 1, 3, message_invalid_node_id, 1);
-    const double m = entry_real(code_spring, j, 1);
-    if (m == 0.0) input_error(code_spring, j, 1, 4, message_mass_zero, 1);
-    else if (!(m > 0.0)) input_error(code_spring, j, 1, 4, message_mass_positive, 1);
-    double k = entry_real(code_spring, j, 2), z = entry_real(code_spring, j, 3);
-    double failure = entry_real(code_spring, j, 4);
+    if (n1 <= 0) input_error(command_spring, j, 1, 2, message_invalid_node, 1);
+    if (n2 <= 0) input_error(command_spring, j, 1, 3, message_invalid_node, 1);
+    const double m = entry_real(command_spring, j, 1);
+    if (m == 0.0) input_error(command_spring, j, 1, 4, message_zero_mass, 1);
+    else if (!(m > 0.0)) input_error(command_spring, j, 1, 4, message_mass_positive, 1);
+    double k = entry_real(command_spring, j, 2), z = entry_real(command_spring, j, 3);
+    double failure = entry_real(command_spring, j, 4);
     if (failure == 0.0) failure = 1e20;
-    const int32_t stiffness_id = entry_curve(code_spring, j, 2), damping_id = entry_curve(code_spring, j, 3);
-    const int32_t none = 0, own = code_spring;
+    const int32_t stiffness_id = entry_curve(command_spring, j, 2), damping_id = entry_curve(command_spring, j, 3);
+    const int32_t none = 0, own = command_spring;
     int32_t fk = 0, fc = 0;
     if (stiffness_id != 0) {
       fk = CURVE_U2I(&stiffness_id, &none);
-      if (fk == 0) input_error_value(code_spring, j, 1, 5, message_invalid_function, 1, stiffness_id);
+      if (fk == 0) input_error_value(command_spring, j, 1, 5, message_invalid_function, 1, stiffness_id);
       else k = (load_curve_value(fk, 1e-9) - load_curve_value(fk, 0.0)) / 1e-9;
     }
     if (damping_id != 0) {
       fc = CURVE_U2I(&damping_id, &own);
-      if (fc == 0) input_error_value(code_spring, j, 1, 6, message_invalid_function, 1, damping_id);
+      if (fc == 0) input_error_value(command_spring, j, 1, 6, message_invalid_function, 1, damping_id);
       z = 0.0;
     }
     if (input_error_state != 0) continue;

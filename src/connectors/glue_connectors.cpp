@@ -8,8 +8,10 @@
 
 #include "connectors/connector_points.h"
 #include "connectors/face_projection.h"
+#include "database/command_codes.h"
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -31,6 +33,7 @@
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "state/energy_terms.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "state/physics_counts.h"
 #include "state/run_control.h"
@@ -38,11 +41,9 @@
 
 namespace {
 
-constexpr int32_t code_glue_line = 144, code_glue_surface = 147;
 constexpr int32_t glue_line_unit = 138, glue_surface_unit = 135;
 constexpr int32_t glue_line_entry = 63, glue_surface_entry = 60;
 constexpr int32_t warning_unconnected_glue = 24;
-constexpr int32_t message_invalid_poisson = 38, message_invalid_path = 244;
 
 // ---- record access ------------------------------------------------------------
 
@@ -174,7 +175,7 @@ bool complete_point(int32_t* pi, double* pr, double mass) {
   face_point_at(pi[1], &pr[6], x2);
   int32_t element = 0, family = 0;
   face_first_owner(pi[1], element, family);
-  if (family < 1 || family > 9) return false;
+  if (!is_solid_family(family)) return false;
   double local[4];
   locate_connector_point(x2, element, family, local);
   pi[2] = element;
@@ -218,7 +219,7 @@ std::vector<int32_t> exterior_entity_faces(int32_t type, int32_t& id, int32_t co
     if (flags[static_cast<size_t>(f - 1)] != 0 && ia[ip_face_ext + f - 1] != 0) {
       int32_t element = 0, family = 0;
       face_first_owner(f, element, family);
-      if (!solid_owner || (family >= 1 && family <= 9)) faces.push_back(f);
+      if (!solid_owner || (is_solid_family(family))) faces.push_back(f);
     }
   return faces;
 }
@@ -491,21 +492,21 @@ void init_glue_lines(int32_t pass, int32_t& points) {
   }
   std::vector<std::pair<std::string, int32_t>> titles;
   for (int32_t c = 1; c <= glue_line_count; ++c) {
-    const GlueHead head = read_glue_head(code_glue_line, c);
+    const GlueHead head = read_glue_head(command_connector_glue_line, c);
     const int32_t id = head.id, card2 = head.card2;
-    const int32_t path_id = entry_int(code_glue_line, c, 6);
-    double tol = entry_real(code_glue_line, c, 1);
-    const double dx = entry_real(code_glue_line, c, 2), width = entry_real(code_glue_line, c, 3);
-    const GlueMaterial m = read_material(code_glue_line, c, 4, head.card3);
+    const int32_t path_id = entry_int(command_connector_glue_line, c, 6);
+    double tol = entry_real(command_connector_glue_line, c, 1);
+    const double dx = entry_real(command_connector_glue_line, c, 2), width = entry_real(command_connector_glue_line, c, 3);
+    const GlueMaterial m = read_material(command_connector_glue_line, c, 4, head.card3);
     titles.emplace_back(entity_label(head.title, id), id);
     const int32_t path = curve3d_u2i(path_id);
-    if (path == 0) input_error_value(code_glue_line, c, card2, 5, message_invalid_path, 1, path_id);
+    if (path == 0) input_error_value(command_connector_glue_line, c, card2, 5, message_invalid_path, 1, path_id);
     std::vector<PathPoint> along;
     int32_t closed = 0;
     if (path != 0) {
       const int32_t path_points_count = ia[ip_lc3d_idat + 10 * int64_t{path - 1} + 2] -
                                         ia[ip_lc3d_idat + 10 * int64_t{path - 1} + 1] + 1;
-      if (path_points_count > 1 && !(dx > 0.0)) input_error(code_glue_line, c, card2, 7, message_invalid_value, 1);
+      if (path_points_count > 1 && !(dx > 0.0)) input_error(command_connector_glue_line, c, card2, 7, message_invalid_value, 1);
       else along = path_points(path, dx, width, closed);
     }
     if (input_error_state != 0) continue;
@@ -706,10 +707,10 @@ void init_glue_surfaces(int32_t pass, int32_t& points) {
   std::vector<double> node_area(static_cast<size_t>(n_nodes), 0.0);
   std::vector<char> node_flag(static_cast<size_t>(n_nodes), 0);
   for (int32_t c = 1; c <= glue_surface_count; ++c) {
-    GlueHead head = read_glue_head(code_glue_surface, c);
+    GlueHead head = read_glue_head(command_connector_glue_surface, c);
     const int32_t id = head.id;
-    double tol = entry_real(code_glue_surface, c, 1);
-    const GlueMaterial m = read_material(code_glue_surface, c, 2, head.card3);
+    double tol = entry_real(command_connector_glue_surface, c, 1);
+    const GlueMaterial m = read_material(command_connector_glue_surface, c, 2, head.card3);
     titles.emplace_back(entity_label(head.title, id), id);
     if (input_error_state != 0) continue;
     if (tol == 0.0) tol = m.h;

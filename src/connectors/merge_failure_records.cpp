@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "connectors/merge_setup.h"
+#include "database/command_codes.h"
 #include "database/face_queries.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "state/physics_counts.h"
@@ -14,10 +16,7 @@
 
 namespace {
 
-constexpr int32_t code_merge = 35;
-constexpr int32_t code_merge_failure = 83;
 constexpr int32_t code_cohesive = 8001, code_function = 8003;
-constexpr int32_t message_invalid_value = 171, message_invalid_function = 143;
 
 // Share of a face's area per node position (corners, edge nodes, interior
 // nodes in face node order). Some are single-precision constants widened.
@@ -60,11 +59,11 @@ void corner_normal(int32_t face, double n[3], double& area) {
 }  // namespace
 
 void check_merge_failure_definitions() {
-  for (int32_t k = 1; k <= entries_of(code_merge_failure); ++k) {
-    if (entry_int(code_merge_failure, k, 2) != 1) continue;
+  for (int32_t k = 1; k <= entries_of(command_merge_failure); ++k) {
+    if (entry_int(command_merge_failure, k, 2) != 1) continue;
     // A strength of 0 (or below) would divide the failure index by zero.
     for (int32_t field = 2; field <= 3; ++field)
-      if (!(entry_real(code_merge_failure, k, field - 1) > 0.0))
+      if (!(entry_real(command_merge_failure, k, field - 1) > 0.0))
         input_error(code_cohesive, k, 1, field, message_invalid_value, 1);
   }
 }
@@ -77,7 +76,7 @@ void merge_tributary_areas() {
   auto& areas = merge_work.tributary_area;
   std::fill(marks.begin(), marks.end(), 0);
   std::fill(areas.begin(), areas.end(), 0.0);
-  const int32_t deck_commands = std::min(entries_of(code_merge), merge_command_count);
+  const int32_t deck_commands = std::min(entries_of(command_merge), merge_command_count);
   for (int32_t j = 1; j <= deck_commands; ++j) {
     for (int32_t p = ia[ip_merge_ptr_sf + j - 1]; p < ia[ip_merge_ptr_sf + j]; ++p) {
       const int32_t f = ia[ip_merge_sface + p - 1];
@@ -112,14 +111,14 @@ void merge_build_failure_records() {
     if (c == 0) continue;
     const int32_t r = ++merge_failure_record_count;
     ia[ip_merge_n2f + i - 1] = r;
-    const int32_t failure_id = entry_int(code_merge, c, 5);
+    const int32_t failure_id = entry_int(command_merge, c, 5);
     int32_t model = 0, definition = 0;
     double reals[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-    for (int32_t k = 1; k <= entries_of(code_merge_failure) && failure_id != 0; ++k)
-      if (entry_int(code_merge_failure, k, 1) == failure_id) {
+    for (int32_t k = 1; k <= entries_of(command_merge_failure) && failure_id != 0; ++k)
+      if (entry_int(command_merge_failure, k, 1) == failure_id) {
         definition = k;
-        model = entry_int(code_merge_failure, k, 2);
-        for (int32_t q = 0; q < 6; ++q) reals[q] = entry_real(code_merge_failure, k, q + 1);
+        model = entry_int(command_merge_failure, k, 2);
+        for (int32_t q = 0; q < 6; ++q) reals[q] = entry_real(command_merge_failure, k, q + 1);
         break;
       }
     const double area = merge_work.tributary_area[static_cast<size_t>(i - 1)];

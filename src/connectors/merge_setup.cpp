@@ -9,9 +9,11 @@
 #include "connectors/face_projection.h"
 #include "connectors/spring_lists.h"
 #include "contact/node_bucket_grid.h"
+#include "database/command_codes.h"
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "model/split_groups.h"
 #include "database/work_arrays.h"
@@ -38,9 +40,6 @@
 
 namespace {
 
-constexpr int32_t code_merge = 35;
-constexpr int32_t code_merge_failure = 83;
-constexpr int32_t code_node_to_face = 126;
 constexpr int32_t merge_out_unit = 114;
 constexpr int32_t merge_out_entry = 23;
 constexpr int32_t rigid_material = 4;
@@ -49,32 +48,28 @@ constexpr int32_t label_width = 30;
 constexpr int32_t flag_large_tolerance = 6;
 constexpr int32_t flag_rigid_slave = 10;
 
-// Input messages of the *MERGE checks.
-constexpr int32_t message_part = 1, message_part_set = 2, message_geometry = 5, message_node_set = 7,
-                  message_entity_type = 11, message_failure_id = 70, message_negative_tolerance = 74;
-
 struct MergeCommand {
   int32_t slave_type, slave_id, master_type, master_id, failure_id, geometry_id, penalty, transform;
   double tolerance;
   int32_t line;  // line offset of the data card: 2 with a title line
 };
 
-std::string_view command_title_text(int32_t c) { return entry_text(code_merge, c, 1, 160); }
+std::string_view command_title_text(int32_t c) { return entry_text(command_merge, c, 1, 160); }
 
 MergeCommand read_command(int32_t c) {
   MergeCommand m{};
   // The automatic tie of refined regions: default tolerance, no failure,
   // geometry or penalty.
-  if (c > entries_of(code_merge)) return m;
-  m.slave_type = entry_int(code_merge, c, 1);
-  m.slave_id = entry_int(code_merge, c, 2);
-  m.master_type = entry_int(code_merge, c, 3);
-  m.master_id = entry_int(code_merge, c, 4);
-  m.failure_id = entry_int(code_merge, c, 5);
-  m.geometry_id = entry_int(code_merge, c, 6);
-  m.penalty = entry_int(code_merge, c, 7);
-  m.transform = entry_int(code_merge, c, 8);
-  m.tolerance = entry_real(code_merge, c, 1);
+  if (c > entries_of(command_merge)) return m;
+  m.slave_type = entry_int(command_merge, c, 1);
+  m.slave_id = entry_int(command_merge, c, 2);
+  m.master_type = entry_int(command_merge, c, 3);
+  m.master_id = entry_int(command_merge, c, 4);
+  m.failure_id = entry_int(command_merge, c, 5);
+  m.geometry_id = entry_int(command_merge, c, 6);
+  m.penalty = entry_int(command_merge, c, 7);
+  m.transform = entry_int(command_merge, c, 8);
+  m.tolerance = entry_real(command_merge, c, 1);
   int32_t node_offset = 0, element_offset = 0, part_offset = 0;
   transform_get_idata(node_offset, element_offset, part_offset, m.transform);
   if (m.slave_type == type_part) m.slave_id += part_offset;
@@ -90,7 +85,7 @@ MergeCommand read_command(int32_t c) {
 std::vector<int32_t> command_penalty;
 
 void merge_error(int32_t c, const MergeCommand& m, int32_t field, int32_t message) {
-  input_error(code_merge, c, m.line, field, message, 1);
+  input_error(command_merge, c, m.line, field, message, 1);
 }
 
 // ---- faces ------------------------------------------------------------------
@@ -138,8 +133,8 @@ Side read_side(int32_t c, const MergeCommand& m, int32_t type, int32_t id, int32
     case type_node_set: {
       s.node_mask.assign(static_cast<size_t>(n_nodes), 0);
       int32_t set = id;
-      node_set_nodes(set, 12, std::span<int32_t>(s.node_mask), code_merge);
-      if (set == -1) merge_error(c, m, id_field, message_node_set), s.valid = false;
+      node_set_nodes(set, 12, std::span<int32_t>(s.node_mask), command_merge);
+      if (set == -1) merge_error(c, m, id_field, message_invalid_node_set), s.valid = false;
       break;
     }
     case type_part_set:
@@ -151,7 +146,7 @@ Side read_side(int32_t c, const MergeCommand& m, int32_t type, int32_t id, int32
         list[0] = id;
         count = 1;
         if (part_u2i(id, 0) == 0) {
-          input_error_value(code_merge, c, m.line, id_field, message_part, 1, id);
+          input_error_value(command_merge, c, m.line, id_field, message_invalid_part, 1, id);
           s.valid = false;
           break;
         }
@@ -159,7 +154,7 @@ Side read_side(int32_t c, const MergeCommand& m, int32_t type, int32_t id, int32
         int32_t set = id;
         part_set_parts(std::span<int32_t>(list), count, set, 0);
         if (set == -1) {
-          merge_error(c, m, id_field, message_part_set);
+          merge_error(c, m, id_field, message_invalid_part_set);
           s.valid = false;
           break;
         }
@@ -175,11 +170,11 @@ Side read_side(int32_t c, const MergeCommand& m, int32_t type, int32_t id, int32
       int32_t geometry = id, geometry_type = 0;
       double params[16];
       geometry_find(geometry, geometry_type, params, 0);
-      if (geometry == -1) merge_error(c, m, id_field, message_geometry), s.valid = false;
+      if (geometry == -1) merge_error(c, m, id_field, message_invalid_geometry), s.valid = false;
       break;
     }
     default:
-      merge_error(c, m, type_field, message_entity_type);
+      merge_error(c, m, type_field, message_invalid_entity_type);
       s.valid = false;
   }
   return s;
@@ -257,8 +252,8 @@ struct Totals {
 };
 
 bool failure_defined(int32_t id) {
-  for (int32_t k = 1; k <= entries_of(code_merge_failure); ++k)
-    if (entry_int(code_merge_failure, k, 1) == id) return true;
+  for (int32_t k = 1; k <= entries_of(command_merge_failure); ++k)
+    if (entry_int(command_merge_failure, k, 1) == id) return true;
   return false;
 }
 
@@ -325,7 +320,7 @@ void init_merge(int32_t pass, Totals& totals) {
   if (pass == 2 && input_error_state != 0) return;
   const int32_t n = n_nodes;
   totals = Totals{};
-  const int32_t deck_commands = entries_of(code_merge);
+  const int32_t deck_commands = entries_of(command_merge);
   if (pass == 1 && output_enabled != 0 && merge_command_count > 0) open_merge_out();
   std::vector<int32_t> flags(static_cast<size_t>(n), 0);
   for (int32_t c = 1; c <= merge_command_count; ++c) {
@@ -350,7 +345,7 @@ void init_merge(int32_t pass, Totals& totals) {
       if (output_enabled != 0) merge_out_line(stored_title(c), c);
       // The message asks for the command's ID: its number, as merge.out
       // lists it.
-      if (m.tolerance < 0.0) input_error_value(code_merge, c, m.line, 5, message_negative_tolerance, 1, c);
+      if (m.tolerance < 0.0) input_error_value(command_merge, c, m.line, 5, message_negative_tolerance, 1, c);
       if (m.failure_id != 0 && !failure_defined(m.failure_id)) merge_error(c, m, 6, message_failure_id);
     }
     if (m.geometry_id != 0) {
@@ -358,7 +353,7 @@ void init_merge(int32_t pass, Totals& totals) {
       double params[16];
       geometry_find(geometry, type, params, 0);
       if (geometry == -1) {
-        merge_error(c, m, 7, message_geometry);
+        merge_error(c, m, 7, message_invalid_geometry);
         continue;
       }
     }
@@ -457,7 +452,7 @@ void init_merge(int32_t pass, Totals& totals) {
       std::fprintf(file, "#\n");
     }
   }
-  if (pass == 1 && merge_command_count == 0 && entries_of(code_node_to_face) > 0 && output_enabled != 0) {
+  if (pass == 1 && merge_command_count == 0 && entries_of(command_merge_node_to_face) > 0 && output_enabled != 0) {
     report_int("[ MERGE DEFINITIONS ]", 0, 21, 0);
     report_blank_line();
     report_int("  COMMAND ID                  ", 1, label_width, 10);
@@ -466,11 +461,11 @@ void init_merge(int32_t pass, Totals& totals) {
   }
   if (pass == 2) {
     // Node-to-face entries: their slave nodes take level 1.
-    for (int32_t k = 1; k <= entries_of(code_node_to_face); ++k) {
+    for (int32_t k = 1; k <= entries_of(command_merge_node_to_face); ++k) {
       int32_t query[4];
-      const int32_t s = node_u2i(entry_int(code_node_to_face, k, 1), 0);
+      const int32_t s = node_u2i(entry_int(command_merge_node_to_face, k, 1), 0);
       for (int32_t q = 0; q < 4; ++q) {
-        const int32_t id = entry_int(code_node_to_face, k, q + 2);
+        const int32_t id = entry_int(command_merge_node_to_face, k, q + 2);
         query[q] = id == 0 ? 0 : node_u2i(id, 0);
       }
       if (s > 0 && query[0] > 0 && face_find_by_nodes(query) > 0) ia[ip_merge_level + s - 1] = 1;
@@ -618,11 +613,11 @@ class TieSearch {
 
   void node_to_face_entries() {
     const int32_t p = merge_command_count + 1;
-    for (int32_t k = 1; k <= entries_of(code_node_to_face); ++k) {
-      const int32_t s = node_u2i(entry_int(code_node_to_face, k, 1), 0);
+    for (int32_t k = 1; k <= entries_of(command_merge_node_to_face); ++k) {
+      const int32_t s = node_u2i(entry_int(command_merge_node_to_face, k, 1), 0);
       int32_t query[4];
       for (int32_t q = 0; q < 4; ++q) {
-        const int32_t id = entry_int(code_node_to_face, k, q + 2);
+        const int32_t id = entry_int(command_merge_node_to_face, k, q + 2);
         query[q] = id == 0 ? 0 : node_u2i(id, 0);
       }
       if (s <= 0 || query[0] <= 0) continue;
@@ -744,8 +739,8 @@ void merge_setup_definitions() {
   const int64_t n = n_nodes;
   merge_work = MergeSetupWork{};
   // One more, automatic, definition ties refined regions to the mesh around.
-  merge_command_count = entries_of(code_merge) + (refined_region_interface.slave_nodes.empty() ? 0 : 1);
-  if (merge_command_count == 0 && entries_of(code_node_to_face) == 0) return;
+  merge_command_count = entries_of(command_merge) + (refined_region_interface.slave_nodes.empty() ? 0 : 1);
+  if (merge_command_count == 0 && entries_of(command_merge_node_to_face) == 0) return;
   // The per-node work arrays exist only for models with ties.
   merge_work.tie_coords.assign(static_cast<size_t>(12 * n), 0.0);
   merge_work.tie_command.assign(static_cast<size_t>(n), 0);
@@ -753,8 +748,8 @@ void merge_setup_definitions() {
   merge_work.tied_face.assign(static_cast<size_t>(n), 0);
   merge_work.tributary_area.assign(static_cast<size_t>(n), 0.0);
   command_penalty.assign(static_cast<size_t>(merge_command_count) + 1, 0);
-  for (int32_t c = 1; c <= entries_of(code_merge); ++c)
-    command_penalty[static_cast<size_t>(c - 1)] = entry_int(code_merge, c, 7) != 0 ? 1 : 0;
+  for (int32_t c = 1; c <= entries_of(command_merge); ++c)
+    command_penalty[static_cast<size_t>(c - 1)] = entry_int(command_merge, c, 7) != 0 ? 1 : 0;
   for (const char* name : {"ip_merge_ptr_sn", "ip_merge_ptr_mn", "ip_merge_ptr_sf", "ip_merge_ptr_mf"})
     create_segment(name, "i", int64_t{merge_command_count} + 1);
   create_segment("ip_merge_data", "r", 20 * (int64_t{merge_command_count} + 1));
@@ -773,12 +768,12 @@ void merge_setup_definitions() {
 }
 
 void merge_search(int32_t mode) {
-  if (merge_command_count == 0 && entries_of(code_node_to_face) == 0) return;
+  if (merge_command_count == 0 && entries_of(command_merge_node_to_face) == 0) return;
   TieSearch(mode).run();
 }
 
 void merge_flag_face_nodes() {
-  if (merge_command_count == 0 && entries_of(code_node_to_face) == 0) return;
+  if (merge_command_count == 0 && entries_of(command_merge_node_to_face) == 0) return;
   const int32_t n = n_nodes;
   static constexpr double type_weight[7] = {0.0, 2.0, 1.0, 0.5, 0.1111, 0.1111, 0.0625};
   std::vector<int32_t> freed(static_cast<size_t>(n), 0), marked(static_cast<size_t>(n), 0);
@@ -845,7 +840,7 @@ void merge_flag_face_nodes() {
 }
 
 void merge_report_tied_faces() {
-  if (merge_command_count == 0 && entries_of(code_node_to_face) == 0) return;
+  if (merge_command_count == 0 && entries_of(command_merge_node_to_face) == 0) return;
   if (output_enabled == 0 || !tie_work.face_records) return;
   const int32_t* records = tie_work.face_records.get();
   for (int32_t c = 1; c <= merge_command_count + 1; ++c) {
@@ -882,7 +877,7 @@ void print_merge_definitions() {
   for (int32_t e = spring_count + 1; e <= spring_count + tied_spring_entry_count; ++e)
     count(round_half_away(ra[ip_spring_data + spring_data_size * int64_t{e - 1} + 5]));
   for (int32_t c = 1; c <= merge_command_count; ++c) {
-    if (c > entries_of(code_merge)) {
+    if (c > entries_of(command_merge)) {
       report_int("  COMMAND ID                  ", c, label_width, 10);
       report_text("  TITLE                       ", stored_title(c), label_width);
       report_int("  Number of merged nodes      ", merged[static_cast<size_t>(c)], label_width, 10);
@@ -898,10 +893,10 @@ void print_merge_definitions() {
     report_int("  Master ID                   ", m.master_id, label_width, 10);
     report_real("  Tolerance                   ", m.tolerance, label_width);
     report_int("  Number of merged nodes      ", merged[static_cast<size_t>(c)], label_width, 10);
-    for (int32_t k = 1; k <= entries_of(code_merge_failure); ++k) {
-      if (m.failure_id == 0 || entry_int(code_merge_failure, k, 1) != m.failure_id) continue;
-      const int32_t model = entry_int(code_merge_failure, k, 2);
-      auto real = [&](int32_t r) { return entry_real(code_merge_failure, k, r); };
+    for (int32_t k = 1; k <= entries_of(command_merge_failure); ++k) {
+      if (m.failure_id == 0 || entry_int(command_merge_failure, k, 1) != m.failure_id) continue;
+      const int32_t model = entry_int(command_merge_failure, k, 2);
+      auto real = [&](int32_t r) { return entry_real(command_merge_failure, k, r); };
       if (model == 1) {
         report_int("  Failure ID                  ", m.failure_id, label_width, 10);
         report_int("  Failure type                ", 1, label_width, 10);
@@ -921,7 +916,7 @@ void print_merge_definitions() {
     if (m.geometry_id != 0) report_int(" Geometry ID                  ", m.geometry_id, label_width, 10);
     report_blank_line();
   }
-  if (entries_of(code_node_to_face) > 0) {
+  if (entries_of(command_merge_node_to_face) > 0) {
     report_int("  COMMAND ID                  ", merge_command_count + 1, label_width, 10);
     report_text("  TITLE                       ", "automatic merge", label_width);
     report_blank_line();

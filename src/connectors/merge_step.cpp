@@ -307,11 +307,11 @@ void merge_softening_and_output() {
 
 }  // namespace
 
-void merge_step(int32_t phase) {
+void merge_step(MergePhase phase) {
   if (merge_command_count <= 0) return;
   timer_start(timer_external_forces);
   free_flags = db_segment_room("ip_node_free", db_kind_i) >= n_nodes ? ia + ip_node_free : nullptr;
-  if (phase == 1) merge_tie_forces();
+  if (phase == MergePhase::tie_forces) merge_tie_forces();
   else merge_softening_and_output();
   timer_stop(timer_external_forces);
 }

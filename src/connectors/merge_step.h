@@ -17,5 +17,6 @@
 
 #include <cstdint>
 
-// Phase 1: tie forces and releases; any other phase: softening and rows.
-void merge_step(int32_t phase);
+// tie_forces: tie forces and releases; softening: softening and rows.
+enum class MergePhase : int32_t { tie_forces = 1, softening = 2 };
+void merge_step(MergePhase phase);

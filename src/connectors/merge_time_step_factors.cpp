@@ -10,6 +10,7 @@
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "model/mesh/size_factor_limits.h"
+#include "state/family_codes.h"
 #include "state/physics_counts.h"
 #include "database/element_topology.h"
 #include "numerics/topology/node_constraints.h"
@@ -51,7 +52,7 @@ void merge_time_step_factors() {
   if (!any) return;
   std::vector<int32_t> ids;
   std::vector<float> percents;
-  for (int32_t family = 1; family <= 9; ++family)
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family)
     for (int32_t e = 1; e <= element_count[family]; ++e) {
       double w = 1.0;
       for (int32_t k = 1; k <= nodes_per_element[family]; ++k) {

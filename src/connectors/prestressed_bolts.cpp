@@ -5,9 +5,11 @@
 #include <numbers>
 #include <string>
 
+#include "database/command_codes.h"
 #include "database/element_relations.h"
 #include "database/element_topology.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "geometry_update/exterior_surface.h"
@@ -27,19 +29,11 @@
 
 namespace {
 
-constexpr int32_t code_prestress_bolt = 84;
-constexpr int32_t code_blind_hole_bolt = 139;
-constexpr int32_t message_bolts_and_nuts = 72;
-constexpr int32_t message_three_planes = 82;
-constexpr int32_t message_no_nut = 96;
-constexpr int32_t message_massless = 97;
-constexpr int32_t message_merged_bolt_node = 226;
 constexpr int32_t face_words = 6;
 constexpr int32_t load_words = 10;
 constexpr int32_t pair_words = 10;
 constexpr int32_t label_width = 30;
 // Corner and total node counts of the solid families 1..9.
-
 
 const double* node_coord(int32_t n) { return &ra[ip_node_coord + 3 * int64_t{n - 1}]; }
 const double* face_normal(int32_t f) { return &ra[ip_face_norm + 3 * int64_t{f - 1}]; }
@@ -141,8 +135,8 @@ struct EntryData {
 
 EntryData read_entry(int32_t code, int32_t e) {
   EntryData data;
-  data.id = code == code_prestress_bolt ? entry_int(code, e, 1) : 0;
-  if (code == code_prestress_bolt && data.id == 0) data.id = e;
+  data.id = code == command_prestress_bolt ? entry_int(code, e, 1) : 0;
+  if (code == command_prestress_bolt && data.id == 0) data.id = e;
   data.bolt_part = entry_int(code, e, 2);
   data.other_part = entry_int(code, e, 3);
   data.curve_id = entry_int(code, e, 4);
@@ -277,7 +271,7 @@ void check_bolt_node_parts(int32_t e, const BoltBodies& bodies, int32_t b, int32
       const int32_t el = ia[ip_node_ccon2 + 2 * int64_t{p - 1}];
       const int32_t f = ia[ip_node_ccon2 + 2 * int64_t{p - 1} + 1];
       if (element_part(el, f) != bolt_part)
-        input_error_value(code_prestress_bolt, e, 1, 0, message_merged_bolt_node, 1, node_i2u(n));
+        input_error_value(command_prestress_bolt, e, 1, 0, message_merged_bolt_node, 1, node_i2u(n));
     }
   }
 }
@@ -377,20 +371,20 @@ std::vector<BoltAxis> bolt_axes(int32_t command_code, int32_t entry, const BoltB
 }
 
 void init_prestressed_bolts(int32_t pass, int32_t& face_loads, int32_t& prestressed_pairs) {
-  const int32_t entries = entries_of(code_prestress_bolt);
+  const int32_t entries = entries_of(command_prestress_bolt);
   if (entries == 0) return;
   if (pass == 2) {
     report_int("[ PRE-STRESSED BOLTS ]", 0, 22, 0);
     report_blank_line();
   }
   for (int32_t e = 1; e <= entries; ++e) {
-    const EntryData data = read_entry(code_prestress_bolt, e);
+    const EntryData data = read_entry(command_prestress_bolt, e);
     const BoltBodies bolts = bolt_part_bodies(part_flags(data.bolt_part));
     const BoltBodies nuts = bolt_part_bodies(part_flags(data.other_part));
-    if (bolts.count() != nuts.count()) input_error(code_prestress_bolt, e, 1, 0, message_bolts_and_nuts, 1);
+    if (bolts.count() != nuts.count()) input_error(command_prestress_bolt, e, 1, 0, message_bolts_and_nuts, 1);
     if (pass == 2) report_entry_head(data, false, bolts.count());
-    const std::vector<BoltAxis> bolt_axis = bolt_axes(code_prestress_bolt, e, bolts);
-    const std::vector<BoltAxis> nut_axis = bolt_axes(code_prestress_bolt, e, nuts);
+    const std::vector<BoltAxis> bolt_axis = bolt_axes(command_prestress_bolt, e, bolts);
+    const std::vector<BoltAxis> nut_axis = bolt_axes(command_prestress_bolt, e, nuts);
     const int32_t bolt_part = part_u2i(data.bolt_part, 0);
     for (int32_t h = 0; h < bolts.count(); ++h) {
       check_bolt_node_parts(e, bolts, h, bolt_part);
@@ -431,7 +425,7 @@ void init_prestressed_bolts(int32_t pass, int32_t& face_loads, int32_t& prestres
       }
       pair.other_area *= nut_axis[static_cast<size_t>(nut)].copies;
       if (pair.other_area == 0.0)
-        input_error_value(code_prestress_bolt, e, 1, 0, message_no_nut, 1,
+        input_error_value(command_prestress_bolt, e, 1, 0, message_no_nut, 1,
                           pair.bolt_node > 0 ? node_i2u(pair.bolt_node) : 0);
       if (pass == 2) {
         write_pair_record(prestressed_pairs, 1, data.id, h + 1, pair);
@@ -443,18 +437,18 @@ void init_prestressed_bolts(int32_t pass, int32_t& face_loads, int32_t& prestres
 }
 
 void init_prestressed_blind_hole_bolts(int32_t pass, int32_t& face_loads, int32_t& prestressed_pairs) {
-  const int32_t entries = entries_of(code_blind_hole_bolt);
+  const int32_t entries = entries_of(command_prestress_blind_hole_bolt);
   if (entries == 0) return;
   if (pass == 2) {
     report_int("[ PRE-STRESSED BLIND HOLE BOLTS ]", 0, 33, 0);
     report_blank_line();
   }
   for (int32_t e = 1; e <= entries; ++e) {
-    const EntryData data = read_entry(code_blind_hole_bolt, e);
+    const EntryData data = read_entry(command_prestress_blind_hole_bolt, e);
     const BoltBodies bolts = bolt_part_bodies(part_flags(data.bolt_part));
     const std::vector<int32_t> hole_flags = part_flags(data.other_part);
     if (pass == 2) report_entry_head(data, true, bolts.count());
-    const std::vector<BoltAxis> bolt_axis = bolt_axes(code_blind_hole_bolt, e, bolts);
+    const std::vector<BoltAxis> bolt_axis = bolt_axes(command_prestress_blind_hole_bolt, e, bolts);
     for (int32_t h = 0; h < bolts.count(); ++h) {
       ++prestressed_pairs;
       const BoltAxis& axis = bolt_axis[static_cast<size_t>(h)];
@@ -477,7 +471,7 @@ void init_prestressed_blind_hole_bolts(int32_t pass, int32_t& face_loads, int32_
       }
       pair.other_area *= axis.copies;
       if (pair.other_area == 0.0)
-        input_error_value(code_blind_hole_bolt, e, 1, 0, message_no_nut, 1,
+        input_error_value(command_prestress_blind_hole_bolt, e, 1, 0, message_no_nut, 1,
                           pair.bolt_node > 0 ? node_i2u(pair.bolt_node) : 0);
       if (pass == 2) {
         write_pair_record(prestressed_pairs, 0, 0, 0, pair);

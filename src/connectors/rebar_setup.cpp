@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "connectors/rebar_records.h"
+#include "database/command_codes.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
@@ -32,9 +33,6 @@
 
 namespace {
 
-constexpr int32_t code_merge_duplicated = 93;
-constexpr int32_t code_component_rebar = 117;
-constexpr int32_t code_element_rebar = 118;
 constexpr int32_t rebar_out_unit = 124;
 constexpr int32_t rebar_out_entry = 42;
 
@@ -91,25 +89,25 @@ struct Grid {
 Grid read_grid(int32_t k) {
   Grid g;
   int32_t has_title = 0;
-  g.title = title_or_default(entry_text(code_component_rebar, k, 1, 80), 80, has_title);
+  g.title = title_or_default(entry_text(command_component_rebar, k, 1, 80), 80, has_title);
   g.card = has_title != 0 ? 2 : 1;
   for (int d = 0; d < 3; ++d) {
-    g.n[d] = entry_int(code_component_rebar, k, 3 + d);
+    g.n[d] = entry_int(command_component_rebar, k, 3 + d);
     g.c[d] = std::abs(g.n[d]);
-    g.x1[d] = entry_real(code_component_rebar, k, 1 + d);
-    g.x2[d] = entry_real(code_component_rebar, k, 4 + d);
+    g.x1[d] = entry_real(command_component_rebar, k, 1 + d);
+    g.x2[d] = entry_real(command_component_rebar, k, 4 + d);
     g.e[d] = std::abs(g.x2[d] - g.x1[d]);
     g.bars[d] = g.n[d] > 0;
   }
   for (int d = 0; d < 3; ++d)
     if (g.e[d] == 0.0 && g.c[d] != 0)
-      input_error(code_component_rebar, k, g.card, 3 + d, message::invalid_discretization, 1);
+      input_error(command_component_rebar, k, g.card, 3 + d, message::invalid_discretization, 1);
   for (int d = 0; d < 3; ++d)
     if (g.e[d] > 0.0 && g.c[d] == 0)
-      input_error(code_component_rebar, k, g.card, 3 + d, message::invalid_discretization, 1);
-  g.h = entry_real(code_component_rebar, k, 7);
+      input_error(command_component_rebar, k, g.card, 3 + d, message::invalid_discretization, 1);
+  g.h = entry_real(command_component_rebar, k, 7);
   // A negative target length would give negative node counts.
-  if (g.h < 0.0) input_error(code_component_rebar, k, g.card + 1, 7, message::invalid_discretization, 1);
+  if (g.h < 0.0) input_error(command_component_rebar, k, g.card + 1, 7, message::invalid_discretization, 1);
   if (g.h == 0.0) g.h = std::max({g.e[0], g.e[1], g.e[2]});
   for (int d = 0; d < 3; ++d)
     g.m[d] = g.c[d] > 0 ? static_cast<int32_t>(std::trunc(g.e[d] / (g.c[d] * g.h) - 1e-6)) : 0;
@@ -184,15 +182,15 @@ struct GridBuild {
 };
 
 void build_grid(int32_t k, const Grid& g, int32_t p, int32_t ordinal, GridBuild& b) {
-  const int32_t user_part = entry_int(code_component_rebar, k, 2);
-  const RebarMaterial material = rebar_material(p, code_component_rebar, k, g.card);
-  int32_t system = entry_int(code_component_rebar, k, 6);
+  const int32_t user_part = entry_int(command_component_rebar, k, 2);
+  const RebarMaterial material = rebar_material(p, command_component_rebar, k, g.card);
+  int32_t system = entry_int(command_component_rebar, k, 6);
   if (system != 0) {
     const int32_t user = system;
     system = csys_u2i(user, 0);
-    if (system == 0) input_error(code_component_rebar, k, g.card, 6, message::invalid_csys, 1);
+    if (system == 0) input_error(command_component_rebar, k, g.card, 6, message::invalid_csys, 1);
   }
-  const int32_t transform = entry_int(code_component_rebar, k, 8);
+  const int32_t transform = entry_int(command_component_rebar, k, 8);
   const int32_t first = b.element_rebar_nodes + b.generated;  // rebar node before the grid's first
   auto add_node = [&](const double local[3]) {
     const int32_t G = ++b.generated;
@@ -262,9 +260,9 @@ void build_grid(int32_t k, const Grid& g, int32_t p, int32_t ordinal, GridBuild&
         }
   }
   report_text("  TITLE                       ", std::string_view(g.title).substr(0, 30), 30);
-  report_int("  Component ID                ", entry_int(code_component_rebar, k, 1), 30, 10);
+  report_int("  Component ID                ", entry_int(command_component_rebar, k, 1), 30, 10);
   report_int("  Part ID                     ", user_part, 30, 10);
-  report_int("  Coordinate system ID        ", entry_int(code_component_rebar, k, 6), 30, 10);
+  report_int("  Coordinate system ID        ", entry_int(command_component_rebar, k, 6), 30, 10);
   report_int("  N1                          ", c[0], 30, 10);
   report_int("  N2                          ", c[1], 30, 10);
   report_int("  N3                          ", c[2], 30, 10);
@@ -296,27 +294,27 @@ void write_rebar_part_table(const std::vector<int32_t>& part_marks) {
 
 // Selection of *MERGE_DUPLICATED_NODES as a mark per rebar part ordinal.
 std::vector<char> merge_selection(int32_t k, int32_t type_field, int32_t id_field) {
-  int32_t type = entry_int(code_merge_duplicated, k, type_field);
-  int32_t id = entry_int(code_merge_duplicated, k, id_field);
+  int32_t type = entry_int(command_merge_duplicated_nodes, k, type_field);
+  int32_t id = entry_int(command_merge_duplicated_nodes, k, id_field);
   if (type == 100) {
     type = 7;
     id = -100;
   }
   int32_t node_offset = 0, element_offset = 0, part_offset = 0;
-  const int32_t transform = entry_int(code_merge_duplicated, k, 5);
+  const int32_t transform = entry_int(command_merge_duplicated_nodes, k, 5);
   if (transform != 0) transform_get_idata(node_offset, element_offset, part_offset, transform);
   std::vector<int32_t> users;
   if (type == 7) {
     std::vector<int32_t> list(static_cast<size_t>(std::max(n_parts, 1)));
     int32_t count = 0, set = id;
     part_set_parts(list, count, set, 0);
-    if (set == -1) input_error(code_merge_duplicated, k, 1, id_field, message::invalid_part_set, 1);
+    if (set == -1) input_error(command_merge_duplicated_nodes, k, 1, id_field, message::invalid_part_set, 1);
     users.assign(list.begin(), list.begin() + count);
   } else if (type == 6) {
-    if (part_u2i(id + part_offset, 0) == 0) input_error(code_merge_duplicated, k, 1, id_field, message::invalid_part, 1);
+    if (part_u2i(id + part_offset, 0) == 0) input_error(command_merge_duplicated_nodes, k, 1, id_field, message::invalid_part, 1);
     users.push_back(id + part_offset);
   } else {
-    input_error(code_merge_duplicated, k, 1, type_field, message::invalid_entity_type, 1);
+    input_error(command_merge_duplicated_nodes, k, 1, type_field, message::invalid_entity_type, 1);
   }
   std::vector<char> selected(static_cast<size_t>(rebar_part_count) + 1, 0);
   for (int32_t g = 1; g <= rebar_part_count; ++g)
@@ -329,26 +327,26 @@ std::vector<char> merge_selection(int32_t k, int32_t type_field, int32_t id_fiel
 
 int32_t init_rebar_elements() {
   rebar_node_count = rebar_part_count = 0;
-  rebar_truss_count = entries_of(code_element_rebar);
-  const int32_t grids = entries_of(code_component_rebar);
+  rebar_truss_count = entries_of(command_element_rebar);
+  const int32_t grids = entries_of(command_component_rebar);
   if (rebar_truss_count == 0 && grids == 0) return 0;
   std::vector<char> part_mark(static_cast<size_t>(n_parts) + 1, 0), node_mark(static_cast<size_t>(n_nodes) + 1, 0);
   for (int32_t e = 1; e <= rebar_truss_count; ++e) {
-    const int32_t part = entry_int(code_element_rebar, e, 2);
+    const int32_t part = entry_int(command_element_rebar, e, 2);
     const int32_t p = part_u2i(part, 0);
-    if (p == 0) input_error_value(code_element_rebar, e, 1, 2, message::invalid_part, 1, part);
+    if (p == 0) input_error_value(command_element_rebar, e, 1, 2, message::invalid_part, 1, part);
     part_mark[static_cast<size_t>(p)] = 1;
     for (int32_t field = 3; field <= 4; ++field) {
-      const int32_t user = entry_int(code_element_rebar, e, field);
+      const int32_t user = entry_int(command_element_rebar, e, field);
       const int32_t n = node_u2i(user, 0);
-      if (n == 0) input_error_value(code_element_rebar, e, 1, field, message::invalid_node, 1, user);
+      if (n == 0) input_error_value(command_element_rebar, e, 1, field, message::invalid_node, 1, user);
       node_mark[static_cast<size_t>(n)] = 1;
     }
   }
   rebar_node_count = static_cast<int32_t>(std::count(node_mark.begin(), node_mark.end(), 1));
   int64_t generated = 0, nodes = rebar_node_count, trusses = rebar_truss_count;
   for (int32_t k = 1; k <= grids; ++k) {
-    const int32_t p = part_u2i(entry_int(code_component_rebar, k, 2), 0);
+    const int32_t p = part_u2i(entry_int(command_component_rebar, k, 2), 0);
     if (p > 0) part_mark[static_cast<size_t>(p)] = 1;
     const Grid g = read_grid(k);
     generated += g.node_count();
@@ -394,24 +392,24 @@ void init_rebar_truss(int32_t a, int32_t b, double rho, double young, double d, 
 }
 
 void generate_component_rebar(int32_t index_base, int32_t uid_base) {
-  const int32_t element_rebars = entries_of(code_element_rebar);
-  const int32_t grids = entries_of(code_component_rebar);
+  const int32_t element_rebars = entries_of(command_element_rebar);
+  const int32_t grids = entries_of(command_component_rebar);
   rebar_node_count = rebar_truss_count = 0;
   std::vector<int32_t> part_mark(static_cast<size_t>(n_parts) + 1, 0);
   std::vector<int32_t> node_mark(static_cast<size_t>(n_nodes) + 1, 0), node_part(static_cast<size_t>(n_nodes) + 1, 0);
   for (int32_t e = 1; e <= element_rebars; ++e) {
-    const int32_t p = part_u2i(entry_int(code_element_rebar, e, 2), 0);
-    if (p == 0) input_error(code_element_rebar, e, 1, 2, message::invalid_part, 1);
+    const int32_t p = part_u2i(entry_int(command_element_rebar, e, 2), 0);
+    if (p == 0) input_error(command_element_rebar, e, 1, 2, message::invalid_part, 1);
     part_mark[static_cast<size_t>(p)] = 1;
     for (int32_t field = 3; field <= 4; ++field) {
-      const int32_t n = node_u2i(entry_int(code_element_rebar, e, field), 0);
-      if (n == 0) input_error(code_element_rebar, e, 1, field, message::invalid_node, 1);
+      const int32_t n = node_u2i(entry_int(command_element_rebar, e, field), 0);
+      if (n == 0) input_error(command_element_rebar, e, 1, field, message::invalid_node, 1);
       node_mark[static_cast<size_t>(n)] = 1;
       node_part[static_cast<size_t>(n)] = p;
     }
   }
   for (int32_t k = 1; k <= grids; ++k) {
-    const int32_t p = part_u2i(entry_int(code_component_rebar, k, 2), 0);
+    const int32_t p = part_u2i(entry_int(command_component_rebar, k, 2), 0);
     if (p > 0) part_mark[static_cast<size_t>(p)] = 1;
   }
   rebar_part_count = 0;
@@ -429,17 +427,17 @@ void generate_component_rebar(int32_t index_base, int32_t uid_base) {
     rebar_node_int(r, 7) = part_mark[static_cast<size_t>(node_part[static_cast<size_t>(n)])];
   }
   for (int32_t e = 1; e <= element_rebars; ++e) {
-    const int32_t user_part = entry_int(code_element_rebar, e, 2);
+    const int32_t user_part = entry_int(command_element_rebar, e, 2);
     const int32_t p = part_u2i(user_part, 0);
-    if (p == 0) input_error(code_element_rebar, e, 1, 2, message::invalid_part, 1);
-    const RebarMaterial m = rebar_material(p, code_element_rebar, e, 1);
-    const int32_t a = node_u2i(entry_int(code_element_rebar, e, 3), 0);
-    const int32_t b = node_u2i(entry_int(code_element_rebar, e, 4), 0);
+    if (p == 0) input_error(command_element_rebar, e, 1, 2, message::invalid_part, 1);
+    const RebarMaterial m = rebar_material(p, command_element_rebar, e, 1);
+    const int32_t a = node_u2i(entry_int(command_element_rebar, e, 3), 0);
+    const int32_t b = node_u2i(entry_int(command_element_rebar, e, 4), 0);
     const int32_t t = ++rebar_truss_count;
     make_truss(t, node_mark[static_cast<size_t>(a)], node_mark[static_cast<size_t>(b)],
                part_mark[static_cast<size_t>(p)], user_part, m);
     // A bar of no length has no strain, no mass and no stable step.
-    if (truss_real(t, 5) == 0.0) input_error(code_element_rebar, e, 1, 4, message::invalid_value, 1);
+    if (truss_real(t, 5) == 0.0) input_error(command_element_rebar, e, 1, 4, message::invalid_value, 1);
   }
   report_int("[ COMPONENT REBAR ]", 0, 19, 0);
   report_blank_line();
@@ -449,8 +447,8 @@ void generate_component_rebar(int32_t index_base, int32_t uid_base) {
   build.element_rebar_nodes = rebar_node_count;
   for (int32_t k = 1; k <= grids; ++k) {
     const Grid g = read_grid(k);
-    const int32_t p = part_u2i(entry_int(code_component_rebar, k, 2), 0);
-    if (p == 0) input_error(code_component_rebar, k, g.card, 2, message::invalid_part, 1);
+    const int32_t p = part_u2i(entry_int(command_component_rebar, k, 2), 0);
+    if (p == 0) input_error(command_component_rebar, k, g.card, 2, message::invalid_part, 1);
     build_grid(k, g, p, part_mark[static_cast<size_t>(p)], build);
   }
   for (int32_t t = 1; t <= rebar_truss_count; ++t) {
@@ -468,24 +466,24 @@ void warn_uncoupled_rebar() {
     if (coupled[static_cast<size_t>(g)] != 0) continue;
     const int32_t user_part = rebar_part_int(g, 1);
     bool named = false;
-    for (int32_t e = 1; e <= entries_of(code_element_rebar) && !named; ++e) {
-      if (entry_int(code_element_rebar, e, 2) != user_part) continue;
-      input_attention(code_element_rebar, e, 1, 2, message::rebar_uncoupled, warning_rebar_uncoupled);
+    for (int32_t e = 1; e <= entries_of(command_element_rebar) && !named; ++e) {
+      if (entry_int(command_element_rebar, e, 2) != user_part) continue;
+      input_attention(command_element_rebar, e, 1, 2, message::rebar_uncoupled, warning_rebar_uncoupled);
       named = true;
     }
-    for (int32_t k = 1; k <= entries_of(code_component_rebar) && !named; ++k) {
-      if (entry_int(code_component_rebar, k, 2) != user_part) continue;
-      input_attention(code_component_rebar, k, read_grid(k).card, 2, message::rebar_uncoupled, warning_rebar_uncoupled);
+    for (int32_t k = 1; k <= entries_of(command_component_rebar) && !named; ++k) {
+      if (entry_int(command_component_rebar, k, 2) != user_part) continue;
+      input_attention(command_component_rebar, k, read_grid(k).card, 2, message::rebar_uncoupled, warning_rebar_uncoupled);
       named = true;
     }
   }
 }
 
 void merge_duplicated_rebar_nodes() {
-  const int32_t commands = entries_of(code_merge_duplicated);
+  const int32_t commands = entries_of(command_merge_duplicated_nodes);
   const auto R = static_cast<size_t>(rebar_node_count);
   for (int32_t k = 1; k <= commands; ++k) {
-    const double tolerance = entry_real(code_merge_duplicated, k, 1);
+    const double tolerance = entry_real(command_merge_duplicated_nodes, k, 1);
     const std::vector<char> first = merge_selection(k, 1, 2);
     const std::vector<char> second = merge_selection(k, 3, 4);
     std::vector<int32_t> target(R + 1, 0), in2(R + 1, 0);
@@ -521,7 +519,7 @@ void merge_duplicated_rebar_nodes() {
         truss_int(t, end + 6) = rebar_model_node(r);
       }
       // A truss whose two ends were merged into one node has no length.
-      if (truss_int(t, 1) == truss_int(t, 2)) input_error(code_merge_duplicated, k, 1, 5, message::invalid_value, 1);
+      if (truss_int(t, 1) == truss_int(t, 2)) input_error(command_merge_duplicated_nodes, k, 1, 5, message::invalid_value, 1);
     }
   }
 }

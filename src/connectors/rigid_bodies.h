@@ -40,9 +40,10 @@ void init_rigid_body_damping();
 // Each body's symmetry-plane code (integer word 1) from its nodes' planes.
 void rigid_body_constraints();
 
-// The rigid-body phase of the time loop: phase 1 once before the first step
-// of a fresh run, 0 every step.
-void rigid_body_step(int32_t phase);
+// The rigid-body phase of the time loop: first_step once before the first
+// step of a fresh run, every_step every step.
+enum class RigidBodyPhase : int32_t { every_step = 0, first_step = 1 };
+void rigid_body_step(RigidBodyPhase phase);
 
 // *RIGID_BODY_JOINT: checks the entries, resolves their bodies (which then
 // move their nodes by velocity), writes the joint records, "[ RIGID BODY

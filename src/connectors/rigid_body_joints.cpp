@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "state/connector_counts.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_relations.h"
@@ -36,7 +38,6 @@
 
 namespace {
 
-constexpr int32_t code_joint = 49;
 constexpr int32_t joint_out_unit = 117;
 constexpr int32_t joint_out_entry = 27;
 constexpr int32_t kind_part = 6;
@@ -44,13 +45,6 @@ constexpr int32_t kind_connector = 41;
 constexpr int32_t rigid_type = 4;
 constexpr double pi = 3.141592653589793;
 constexpr double degree = 0.017453292519943295;
-
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_part_must_be_rigid = 17;
-constexpr int32_t message_massless = 97;
-constexpr int32_t message_same_body = 291;
-constexpr int32_t message_invalid_connector = 141;
 
 // Factors (1 free, 0 constrained) of the constraint codes.
 constexpr double code_factor[8][3] = {{1, 1, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0},
@@ -63,13 +57,13 @@ double& body_real(int32_t b, int32_t w) { return ra[ip_rigid_rdata + int64_t{rig
 
 // Line offset of card k (1 the ID card) of joint entry j.
 int32_t card_line(int32_t j, int32_t k) {
-  const std::string_view title = entry_text(code_joint, j, 1, 160);
+  const std::string_view title = entry_text(command_rigid_body_joint, j, 1, 160);
   const bool titled = title.find_first_not_of(' ') != std::string_view::npos;
   return (titled ? 1 : 0) + k;
 }
 
 void fail(int32_t j, int32_t card, int32_t field, int32_t message) {
-  input_error(code_joint, j, card_line(j, card), field, message, 1);
+  input_error(command_rigid_body_joint, j, card_line(j, card), field, message, 1);
 }
 
 // The rigid body of one end (card 2 fields kind_field and kind_field + 1).
@@ -78,7 +72,7 @@ int32_t end_body(int32_t j, int32_t kind, int32_t id, int32_t kind_field) {
     for (int32_t c = 1; c <= rigid_connector_count; ++c)
       if (entry_int(70, c, 1) == id && static_cast<size_t>(c) <= rigid_connector_bodies.size())
         return rigid_connector_bodies[c - 1];
-    fail(j, 2, kind_field + 1, message_invalid_connector);
+    fail(j, 2, kind_field + 1, message_invalid_entity);
     return 0;
   }
   const int32_t part = part_u2i(id, 0);
@@ -163,16 +157,16 @@ void init_rigid_body_joints() {
   report_blank_line();
   std::vector<std::pair<std::string, int32_t>> titles;
   for (int32_t j = 1; j <= n_joints; ++j) {
-    const int32_t id = entry_int(code_joint, j, 1);
-    const int32_t kind1 = entry_int(code_joint, j, 2), id1 = entry_int(code_joint, j, 3);
-    const int32_t kind2 = entry_int(code_joint, j, 4), id2 = entry_int(code_joint, j, 5);
-    int32_t tcode = entry_int(code_joint, j, 6), rcode = entry_int(code_joint, j, 7);
-    const int32_t csys1_id = entry_int(code_joint, j, 8), csys2_id = entry_int(code_joint, j, 9);
+    const int32_t id = entry_int(command_rigid_body_joint, j, 1);
+    const int32_t kind1 = entry_int(command_rigid_body_joint, j, 2), id1 = entry_int(command_rigid_body_joint, j, 3);
+    const int32_t kind2 = entry_int(command_rigid_body_joint, j, 4), id2 = entry_int(command_rigid_body_joint, j, 5);
+    int32_t tcode = entry_int(command_rigid_body_joint, j, 6), rcode = entry_int(command_rigid_body_joint, j, 7);
+    const int32_t csys1_id = entry_int(command_rigid_body_joint, j, 8), csys2_id = entry_int(command_rigid_body_joint, j, 9);
     double limit[6];
-    for (int k = 0; k < 6; ++k) limit[k] = entry_real(code_joint, j, 1 + k);
-    const double clearance = entry_real(code_joint, j, 7);
-    double damping = entry_real(code_joint, j, 8);
-    const double stiffness = entry_real(code_joint, j, 9);
+    for (int k = 0; k < 6; ++k) limit[k] = entry_real(command_rigid_body_joint, j, 1 + k);
+    const double clearance = entry_real(command_rigid_body_joint, j, 7);
+    double damping = entry_real(command_rigid_body_joint, j, 8);
+    const double stiffness = entry_real(command_rigid_body_joint, j, 9);
     if (damping == 0.0) damping = 0.01;
     if (tcode < 0 || tcode > 7) fail(j, 2, 5, message_invalid_entity_type);
     if (rcode < 0 || rcode > 7) fail(j, 2, 6, message_invalid_entity_type);
@@ -180,8 +174,8 @@ void init_rigid_body_joints() {
     rcode = std::clamp(rcode, 0, 7);
     int32_t curves[6] = {0, 0, 0, 0, 0, 0}, curve_ids[6];
     for (int k = 0; k < 3; ++k) {
-      curve_ids[k] = entry_int(code_joint, j, 10 + k);
-      curve_ids[3 + k] = entry_int(code_joint, j, 13 + k);
+      curve_ids[k] = entry_int(command_rigid_body_joint, j, 10 + k);
+      curve_ids[3 + k] = entry_int(command_rigid_body_joint, j, 13 + k);
     }
     for (int k = 0; k < 6; ++k) {
       if (curve_ids[k] == 0) continue;
@@ -191,7 +185,7 @@ void init_rigid_body_joints() {
     bool limited = rcode != 0;
     for (double l : limit) limited = limited || l != 0.0;
     jint(j, 8) = limited ? 1 : 0;
-    const std::string_view title = entry_text(code_joint, j, 1, 160);
+    const std::string_view title = entry_text(command_rigid_body_joint, j, 1, 160);
     const size_t first = title.find_first_not_of(' ');
     const std::string left = first == std::string_view::npos ? std::string() : std::string(title.substr(first));
     std::copy_n(pad_right(left, 80).data(), 80, ca + ip_joint_title + 80 * int64_t{j - 1});
@@ -232,9 +226,9 @@ void init_rigid_body_joints() {
     report_curve_id("Torque curve ID x-axis", curve_ids[0]);
     report_curve_id("Torque curve ID y-axis", curve_ids[1]);
     report_curve_id("Torque curve ID z-axis", curve_ids[2]);
-    report_real(label_text("Frictional torque x-axis"), entry_real(code_joint, j, 10), label_width);
-    report_real(label_text("Frictional torque y-axis"), entry_real(code_joint, j, 11), label_width);
-    report_real(label_text("Frictional torque z-axis"), entry_real(code_joint, j, 12), label_width);
+    report_real(label_text("Frictional torque x-axis"), entry_real(command_rigid_body_joint, j, 10), label_width);
+    report_real(label_text("Frictional torque y-axis"), entry_real(command_rigid_body_joint, j, 11), label_width);
+    report_real(label_text("Frictional torque z-axis"), entry_real(command_rigid_body_joint, j, 12), label_width);
     report_curve_id("Stiffness curve x-direction", curve_ids[3]);
     report_curve_id("Stiffness curve y-direction", curve_ids[4]);
     report_curve_id("Stiffness curve z-direction", curve_ids[5]);
@@ -284,7 +278,7 @@ void init_rigid_body_joints() {
     for (int k = 0; k < 3; ++k) {
       jreal(j, 1 + k) = s1[k];
       jreal(j, 4 + k) = s1[k];
-      jreal(j, 32 + k) = entry_real(code_joint, j, 10 + k);
+      jreal(j, 32 + k) = entry_real(command_rigid_body_joint, j, 10 + k);
     }
     jreal(j, 7) = stiffness;
     jreal(j, 10) = mass;

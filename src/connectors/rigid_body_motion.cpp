@@ -617,9 +617,9 @@ void rigid_body_motion(int32_t phase) {
 
 }  // namespace
 
-void rigid_body_step(int32_t phase) {
+void rigid_body_step(RigidBodyPhase phase) {
   if (n_rigid_bodies == 0) return;
   timer_start(timer_rigid_body);
-  rigid_body_motion(phase);
+  rigid_body_motion(static_cast<int32_t>(phase));
   timer_stop(timer_rigid_body);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "state/connector_counts.h"
 #include "connectors/rigid_bodies.h"
 #include "connectors/rigid_body_mass.h"
@@ -39,23 +41,10 @@
 
 namespace {
 
-constexpr int32_t code_damping = 44;
-constexpr int32_t code_inertia = 67;
-constexpr int32_t code_connector = 70;
-constexpr int32_t code_merge = 73;
-constexpr int32_t code_add_nodes = 143;
 constexpr int32_t rigid_type = 4;
 constexpr int32_t rigid_out_unit = 102;
 constexpr int32_t connector_out_unit = 118;
 constexpr int32_t connector_out_entry = 32;
-
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_invalid_node_set = 7;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_part_must_be_rigid = 17;
-constexpr int32_t message_mass_positive = 159;
-constexpr int32_t message_deformable_in_set = 163;
-constexpr int32_t message_invalid_master = 169;
 
 using Flags = std::vector<int32_t>;
 
@@ -67,11 +56,11 @@ void clear(Flags& f) { std::fill(f.begin(), f.end(), 0); }
 // Marks the nodes of the part and of its *RIGID_BODY_ADD_NODES entries.
 void mark_part_and_added(int32_t p, Flags& marks) {
   mark_part_nodes(part_uid(p), marks);
-  for (int32_t e = 1; e <= entries_of(code_add_nodes); ++e) {
-    if (entry_int(code_add_nodes, e, 2) != part_uid(p)) continue;
-    int32_t type = entry_int(code_add_nodes, e, 3), id = entry_int(code_add_nodes, e, 4);
-    set_error_context(code_add_nodes, e, 1, 3);
-    mark_entity_nodes(marks, type, id, code_add_nodes);
+  for (int32_t e = 1; e <= entries_of(command_rigid_body_add_nodes); ++e) {
+    if (entry_int(command_rigid_body_add_nodes, e, 2) != part_uid(p)) continue;
+    int32_t type = entry_int(command_rigid_body_add_nodes, e, 3), id = entry_int(command_rigid_body_add_nodes, e, 4);
+    set_error_context(command_rigid_body_add_nodes, e, 1, 3);
+    mark_entity_nodes(marks, type, id, command_rigid_body_add_nodes);
   }
 }
 
@@ -96,14 +85,14 @@ void mark_split_members(Flags& marks) {
 // nodes of every face whose corners are all selected.
 void mark_connector_nodes(int32_t c, Flags& marks) {
   clear(marks);
-  int32_t type = entry_int(code_connector, c, 2), id = entry_int(code_connector, c, 3);
-  set_error_context(code_connector, c, 1, 3);
-  mark_entity_nodes(marks, type, id, code_connector);
+  int32_t type = entry_int(command_connector_rigid, c, 2), id = entry_int(command_connector_rigid, c, 3);
+  set_error_context(command_connector_rigid, c, 1, 3);
+  mark_entity_nodes(marks, type, id, command_connector_rigid);
   // A node set or geometry that is not there would make a connector of no
   // nodes that holds nothing.
   if (id == -1)
-    input_error_value(code_connector, c, 1, 3, type == entity_node_set ? message_invalid_node_set : message_invalid_geometry,
-                      1, entry_int(code_connector, c, 3));
+    input_error_value(command_connector_rigid, c, 1, 3, type == entity_node_set ? message_invalid_node_set : message_invalid_geometry,
+                      1, entry_int(command_connector_rigid, c, 3));
   mark_split_members(marks);
   for (int32_t face = 1; face <= n_faces; ++face) {
     const int64_t r = face_record(face);
@@ -125,16 +114,16 @@ void mark_connector_nodes(int32_t c, Flags& marks) {
 }
 
 void check_connector_entity(int32_t c) {
-  const int32_t type = entry_int(code_connector, c, 2);
+  const int32_t type = entry_int(command_connector_rigid, c, 2);
   if (type != entity_node_set && type != entity_geometry)
-    input_error(code_connector, c, 1, 2, message_invalid_entity_type, 1);
+    input_error(command_connector_rigid, c, 1, 2, message_invalid_entity_type, 1);
 }
 
 std::string part_title(int32_t p) {
   return std::string(ca + ip_part_title + int64_t{p - 1} * part_title_width, part_title_width);
 }
 
-std::string_view connector_title(int32_t c) { return entry_text(code_connector, c, 1, 80); }
+std::string_view connector_title(int32_t c) { return entry_text(command_connector_rigid, c, 1, 80); }
 
 // Cones of the part (kind 5 records owned by it).
 std::vector<RigidCone> part_cones(int32_t part) {
@@ -307,7 +296,7 @@ int32_t rigid_body_node_lists() {
     mark_part_and_added(p, marks);
     length += count_marked(marks);
   }
-  rigid_connector_count = entries_of(code_connector);
+  rigid_connector_count = entries_of(command_connector_rigid);
   n_rigid_bodies += rigid_connector_count;
   for (int32_t c = 1; c <= rigid_connector_count; ++c) {
     check_connector_entity(c);
@@ -365,19 +354,19 @@ void init_rigid_bodies() {
 
   // *RIGID_BODY_MERGE: the parts of a set join the body of its first part.
   std::vector<int32_t> list(static_cast<size_t>(std::max(parts, 1)), 0);
-  for (int32_t e = 1; e <= entries_of(code_merge); ++e) {
-    int32_t count = 0, set_id = entry_int(code_merge, e, 1);
-    set_error_context(code_merge, e, 1, 1);
-    part_set_parts(list, count, set_id, code_merge);
+  for (int32_t e = 1; e <= entries_of(command_rigid_body_merge); ++e) {
+    int32_t count = 0, set_id = entry_int(command_rigid_body_merge, e, 1);
+    set_error_context(command_rigid_body_merge, e, 1, 1);
+    part_set_parts(list, count, set_id, command_rigid_body_merge);
     if (count <= 0) continue;
     std::vector<int32_t> members;
     for (int32_t k = 0; k < count; ++k) {
       const int32_t p = part_u2i(list[k], 0);
-      if (p == 0 || !rigid_part(p)) input_error(code_merge, e, 1, 1, message_deformable_in_set, 1);
+      if (p == 0 || !rigid_part(p)) input_error(command_rigid_body_merge, e, 1, 1, message_deformable_in_set, 1);
       members.push_back(p);
     }
     const int32_t first = members.front();
-    if (first <= 0 || group[first] == 0) input_error(code_merge, e, 1, 1, message_invalid_master, 1);
+    if (first <= 0 || group[first] == 0) input_error(command_rigid_body_merge, e, 1, 1, message_invalid_master, 1);
     for (size_t k = 1; k < members.size(); ++k) {
       const int32_t g = members[k] > 0 ? group[members[k]] : 0;
       if (g == 0) continue;
@@ -441,10 +430,10 @@ void init_rigid_bodies() {
     idata(b, rigid_iword::attached) = is_attached ? 1 : 0;
     const double* override_record = nullptr;
     std::vector<double> given(13, 0.0);
-    for (int32_t e = 1; e <= entries_of(code_inertia); ++e) {
-      if (entry_int(code_inertia, e, 1) != part_uid(master)) continue;
-      for (int32_t k = 1; k <= 13; ++k) given[k - 1] = entry_real(code_inertia, e, k);
-      if (!(given[0] > 0.0)) input_error(code_inertia, e, 1, 2, message_mass_positive, 1);
+    for (int32_t e = 1; e <= entries_of(command_rigid_body_inertia); ++e) {
+      if (entry_int(command_rigid_body_inertia, e, 1) != part_uid(master)) continue;
+      for (int32_t k = 1; k <= 13; ++k) given[k - 1] = entry_real(command_rigid_body_inertia, e, k);
+      if (!(given[0] > 0.0)) input_error(command_rigid_body_inertia, e, 1, 2, message_mass_positive, 1);
       override_record = given.data();
       break;
     }
@@ -475,7 +464,7 @@ void init_rigid_bodies() {
   }
   std::vector<std::pair<std::string, int32_t>> connector_titles;
   for (int32_t c = 1; c <= rigid_connector_count; ++c) {
-    const int32_t id = entry_int(code_connector, c, 1);
+    const int32_t id = entry_int(command_connector_rigid, c, 1);
     const Flags& cm = connector_marks[c - 1];
     if (rigid_connector_bodies[c - 1] == 0) {
       const int32_t b = ++n_rigid_bodies;
@@ -500,16 +489,16 @@ void init_rigid_bodies() {
 
 void rigid_body_add_nodes() {
   Flags marks(static_cast<size_t>(n_nodes), 0);
-  for (int32_t e = 1; e <= entries_of(code_add_nodes); ++e) {
+  for (int32_t e = 1; e <= entries_of(command_rigid_body_add_nodes); ++e) {
     if (e == 1) {
       report_int("[ RIGID BODY ADD NODES ]", 0, 24, 0);
       report_blank_line();
     }
     clear(marks);
-    int32_t type = entry_int(code_add_nodes, e, 3), id = entry_int(code_add_nodes, e, 4);
+    int32_t type = entry_int(command_rigid_body_add_nodes, e, 3), id = entry_int(command_rigid_body_add_nodes, e, 4);
     const int32_t entity_id = id;
-    set_error_context(code_add_nodes, e, 1, 3);
-    mark_entity_nodes(marks, type, id, code_add_nodes);
+    set_error_context(command_rigid_body_add_nodes, e, 1, 3);
+    mark_entity_nodes(marks, type, id, command_rigid_body_add_nodes);
     double mass = 0.0;
     int32_t count = 0;
     for (int32_t n = 1; n <= n_nodes; ++n) {
@@ -517,13 +506,13 @@ void rigid_body_add_nodes() {
       ++count;
       mass += ra[ip_node_mass + n - 1];
     }
-    std::string_view title = entry_text(code_add_nodes, e, 1, 80);
+    std::string_view title = entry_text(command_rigid_body_add_nodes, e, 1, 80);
     const bool blank = title.find_first_not_of(' ') == std::string_view::npos;
-    report_int(label_text("COMMAND ID"), entry_int(code_add_nodes, e, 1), label_width, 10);
+    report_int(label_text("COMMAND ID"), entry_int(command_rigid_body_add_nodes, e, 1), label_width, 10);
     report_text(label_text("TITLE"), blank ? std::string_view("-no title-") : title, label_width);
-    report_int(label_text("Part ID"), entry_int(code_add_nodes, e, 2), label_width, 10);
-    report_text(label_text("Entity type"), entity_type_name(entry_int(code_add_nodes, e, 3)), label_width);
-    report_int(label_text("Entity ID"), entry_int(code_add_nodes, e, 3) == entity_all_parts ? 0 : entity_id,
+    report_int(label_text("Part ID"), entry_int(command_rigid_body_add_nodes, e, 2), label_width, 10);
+    report_text(label_text("Entity type"), entity_type_name(entry_int(command_rigid_body_add_nodes, e, 3)), label_width);
+    report_int(label_text("Entity ID"), entry_int(command_rigid_body_add_nodes, e, 3) == entity_all_parts ? 0 : entity_id,
                label_width, 10);
     report_int(label_text("Number of added nodes"), count, label_width, 10);
     report_real(label_text("Mass of added nodes"), mass, label_width);
@@ -536,22 +525,22 @@ void init_rigid_body_damping() {
   for (int32_t j = 1; j <= rigid_damping_count; ++j) {
     int32_t bodies[2] = {0, 0};
     for (int32_t side = 0; side < 2; ++side) {
-      const int32_t part = part_u2i(entry_int(code_damping, j, 1 + side), 0);
+      const int32_t part = part_u2i(entry_int(command_rigid_body_damping, j, 1 + side), 0);
       if (part == 0) {
-        input_error(code_damping, j, 1, 1 + side, message_invalid_part, 1);
+        input_error(command_rigid_body_damping, j, 1, 1 + side, message_invalid_part, 1);
         continue;
       }
       for (int32_t b = 1; b <= n_rigid_bodies; ++b)
         if (ia[ip_rigid_pid + b - 1] == part) bodies[side] = b;
-      if (bodies[side] == 0) input_error(code_damping, j, 1, 1 + side, message_part_must_be_rigid, 1);
+      if (bodies[side] == 0) input_error(command_rigid_body_damping, j, 1, 1 + side, message_part_must_be_rigid, 1);
     }
     const int64_t i = ip_rigid_idamp + 10 * int64_t{j - 1};
     const int64_t r = ip_rigid_rdamp + 10 * int64_t{j - 1};
     ia[i] = bodies[0];
     ia[i + 1] = bodies[1];
-    ra[r] = entry_real(code_damping, j, 1);
-    ra[r + 1] = entry_real(code_damping, j, 2);
-    const double end = entry_real(code_damping, j, 3);
+    ra[r] = entry_real(command_rigid_body_damping, j, 1);
+    ra[r + 1] = entry_real(command_rigid_body_damping, j, 2);
+    const double end = entry_real(command_rigid_body_damping, j, 3);
     ra[r + 2] = end == 0.0 ? 1e10 : end;
   }
 }

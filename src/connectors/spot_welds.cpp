@@ -9,8 +9,10 @@
 #include "connectors/connector_points.h"
 #include "connectors/face_projection.h"
 #include "connectors/glue_connectors.h"
+#include "database/command_codes.h"
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
@@ -30,6 +32,7 @@
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "state/energy_terms.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "state/physics_counts.h"
 #include "state/run_control.h"
@@ -37,11 +40,8 @@
 
 namespace {
 
-constexpr int32_t code_spot_weld = 146;
 constexpr int32_t spot_weld_unit = 137, spot_weld_entry = 62;
 constexpr int32_t warning_unconnected_weld = 23;
-constexpr int32_t message_mass_positive = 159, message_data_columns = 215, message_invalid_table = 216,
-                  message_ductility = 217, message_mass_zero = 218;
 constexpr double not_given = 1e20;
 
 int32_t& lint(int32_t c, int32_t slot) { return ia[ip_sw_idata + glue_command_words * (c - 1) + slot - 1]; }
@@ -142,7 +142,7 @@ void store_weld(int32_t p, int32_t weld_id, const WeldPlacement& w, double gap_l
     for (int e = 0; e < 2; ++e) {
       int32_t element = 0, family = 0;
       face_first_owner(faces[e], element, family);
-      if (family < 1 || family > 9) continue;
+      if (!is_solid_family(family)) continue;
       double local[4];
       locate_connector_point(mid, element, family, local);
       pi[3 + e] = element;
@@ -266,12 +266,12 @@ void init_spot_welds(int32_t pass, int32_t& points) {
   std::vector<std::pair<std::string, int32_t>> titles;
   for (int32_t c = 1; c <= spot_weld_count; ++c) {
     int32_t has_title = 0;
-    const std::string title = title_or_default(entry_text(code_spot_weld, c, 1, 160), 160, has_title);
+    const std::string title = title_or_default(entry_text(command_connector_spot_weld, c, 1, 160), 160, has_title);
     const int32_t card2 = 2 + has_title, card3 = 3 + has_title;
-    const int32_t id = entry_int(code_spot_weld, c, 1), type = entry_int(code_spot_weld, c, 2);
-    const int32_t entity = entry_int(code_spot_weld, c, 3), table_id = entry_int(code_spot_weld, c, 4);
+    const int32_t id = entry_int(command_connector_spot_weld, c, 1), type = entry_int(command_connector_spot_weld, c, 2);
+    const int32_t entity = entry_int(command_connector_spot_weld, c, 3), table_id = entry_int(command_connector_spot_weld, c, 4);
     double v[11];
-    for (int32_t k = 0; k < 11; ++k) v[k] = entry_real(code_spot_weld, c, k + 1);
+    for (int32_t k = 0; k < 11; ++k) v[k] = entry_real(command_connector_spot_weld, c, k + 1);
     double tol = v[0];
     const double gap_low = v[1], gap_high = v[2], radius = v[3], h = v[4], mass = v[5], k = v[6];
     double fn = v[7], ft = v[8];
@@ -279,11 +279,11 @@ void init_spot_welds(int32_t pass, int32_t& points) {
     titles.emplace_back(entity_label(title, id), id);
     // A stiffness or mass of 0 or below would give a stable step of 0 or
     // NaN; the mixed failure law needs both failure forces or neither.
-    if (mass == 0.0) input_error(code_spot_weld, c, card3, 3, message_mass_zero, 1);
-    else if (!(mass > 0.0)) input_error(code_spot_weld, c, card3, 3, message_mass_positive, 1);
-    if (!(k > 0.0)) input_error(code_spot_weld, c, card3, 4, message_invalid_value, 1);
-    if (fn == 0.0 && ft != 0.0) input_error(code_spot_weld, c, card3, 5, message_invalid_value, 1);
-    if (ft == 0.0 && fn != 0.0) input_error(code_spot_weld, c, card3, 6, message_invalid_value, 1);
+    if (mass == 0.0) input_error(command_connector_spot_weld, c, card3, 3, message_zero_mass, 1);
+    else if (!(mass > 0.0)) input_error(command_connector_spot_weld, c, card3, 3, message_mass_positive, 1);
+    if (!(k > 0.0)) input_error(command_connector_spot_weld, c, card3, 4, message_invalid_value, 1);
+    if (fn == 0.0 && ft != 0.0) input_error(command_connector_spot_weld, c, card3, 5, message_invalid_value, 1);
+    if (ft == 0.0 && fn != 0.0) input_error(command_connector_spot_weld, c, card3, 6, message_invalid_value, 1);
     if (input_error_state != 0) continue;
     const double opening_n = fn != 0.0 ? 2.0 * wn / fn : 2.0, limit_n = fn != 0.0 ? fn / k : 1.0;
     const double opening_t = ft != 0.0 ? 2.0 * wt / ft : 2.0, limit_t = ft != 0.0 ? ft / k : 1.0;
@@ -293,16 +293,16 @@ void init_spot_welds(int32_t pass, int32_t& points) {
     connector_time_step_limit = std::min(connector_time_step_limit, step);
     if (tol == 0.0) tol = 0.2 * h;
     const int32_t table = table_u2i(table_id);
-    if (table == 0) input_error_value(code_spot_weld, c, card2, 3, message_invalid_table, 1, table_id);
-    if (opening_n < limit_n) input_error(code_spot_weld, c, card3, 7, message_ductility, 1);
-    if (opening_t < limit_t) input_error(code_spot_weld, c, card3, 8, message_ductility, 1);
+    if (table == 0) input_error_value(command_connector_spot_weld, c, card2, 3, message_invalid_table, 1, table_id);
+    if (opening_n < limit_n) input_error(command_connector_spot_weld, c, card3, 7, message_ductility, 1);
+    if (opening_t < limit_t) input_error(command_connector_spot_weld, c, card3, 8, message_ductility, 1);
     const int64_t record = ip_table_idata + 100 * int64_t{table - 1};
-    if (table != 0 && ia[record + 1] < 4) input_error(code_spot_weld, c, card2, 3, message_data_columns, 1);
+    if (table != 0 && ia[record + 1] < 4) input_error(command_connector_spot_weld, c, card2, 3, message_table_columns, 1);
     int32_t found = entity;
     std::vector<int32_t> flags(static_cast<size_t>(std::max(n_faces, 1)), 0);
-    entity_faces(flags, type, found, code_spot_weld);
+    entity_faces(flags, type, found, command_connector_spot_weld);
     if (type == entity_part && found > 0 && part_u2i(found, 0) == 0) found = -1;
-    if (found == -1) input_error_value(code_spot_weld, c, card2, 2, message_invalid_entity, 1, entity);
+    if (found == -1) input_error_value(command_connector_spot_weld, c, card2, 2, message_invalid_entity, 1, entity);
     if (input_error_state != 0) continue;
     lint(c, 1) = id;
     lint(c, 2) = points + 1;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "connectors/connector_points.h"
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/element_topology.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "maths/solid_shape.h"
 #include "maths/vector_routines.h"
@@ -22,6 +24,7 @@
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "state/energy_terms.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "database/model_counts.h"
 #include "state/physics_counts.h"
@@ -30,8 +33,7 @@
 
 namespace {
 
-constexpr int32_t code_spr = 55, spr_out_unit = 112;
-constexpr int32_t message_no_nodes = 21;
+constexpr int32_t spr_out_unit = 112;
 
 int32_t* sint(int32_t c) { return ia + ip_spr_idata + 50 * int64_t{c - 1}; }
 double* sreal(int32_t c) { return ra + ip_spr_rdata + 60 * int64_t{c - 1}; }
@@ -60,7 +62,7 @@ bool carrier_element(int32_t part, const SprFrame& f, double h, SprGroup& g) {
   for (int k = 0; k < 3; ++k) p1[k] = f.origin[k] - h * f.a[k], p2[k] = f.origin[k] + h * f.a[k];
   for (int64_t slot = 1; slot <= element_map_slots(); ++slot) {
     const int32_t element = ia[element_u2i_record(slot)], family = ia[element_u2i_record(slot) + 1];
-    if (element <= 0 || family < 1 || family > 9) continue;
+    if (element <= 0 || !is_solid_family(family)) continue;
     if (ia[*family_segments[family].pid + element - 1] != part) continue;
     double xa[4], xb[4], mid[3], delta[3];
     element_local_point(element, family, p1, xa);
@@ -179,30 +181,30 @@ void init_spr_connectors(int32_t pass, int32_t& slave_length, int32_t& master_le
   }
   for (int32_t c = 1; c <= spr_connector_count; ++c) {
     int32_t has_title = 0;
-    const std::string title = title_or_default(entry_text(code_spr, c, 1, 80), 80, has_title);
+    const std::string title = title_or_default(entry_text(command_connector_spr, c, 1, 80), 80, has_title);
     const int32_t card1 = 1 + has_title, card2 = 2 + has_title, card3 = 3 + has_title;
-    const int32_t id = entry_int(code_spr, c, 1), slave = entry_int(code_spr, c, 2), master = entry_int(code_spr, c, 3);
-    const int32_t system_id = entry_int(code_spr, c, 4);
+    const int32_t id = entry_int(command_connector_spr, c, 1), slave = entry_int(command_connector_spr, c, 2), master = entry_int(command_connector_spr, c, 3);
+    const int32_t system_id = entry_int(command_connector_spr, c, 4);
     double v[12];
-    for (int32_t k = 0; k < 12; ++k) v[k] = entry_real(code_spr, c, k + 1);
+    for (int32_t k = 0; k < 12; ++k) v[k] = entry_real(command_connector_spr, c, k + 1);
     const double radius = v[0], h = v[1], mass = v[2];
     // The law divides by dn, dt, the mixity factors, 1 - xin and 1 - xit.
     const int32_t positive[5][3] = {{5, card2, 6}, {6, card2, 7}, {9, card3, 2}, {10, card3, 3}, {11, card3, 4}};
     for (const auto& [k, line, field] : positive)
-      if (!(v[k] > 0.0)) input_error(code_spr, c, line, field, message_invalid_value, 1);
-    if (!(v[7] >= 0.0 && v[7] < 1.0)) input_error(code_spr, c, card2, 8, message_invalid_value, 1);
-    if (!(v[8] >= 0.0 && v[8] < 1.0)) input_error(code_spr, c, card3, 1, message_invalid_value, 1);
+      if (!(v[k] > 0.0)) input_error(command_connector_spr, c, line, field, message_invalid_value, 1);
+    if (!(v[7] >= 0.0 && v[7] < 1.0)) input_error(command_connector_spr, c, card2, 8, message_invalid_value, 1);
+    if (!(v[8] >= 0.0 && v[8] < 1.0)) input_error(command_connector_spr, c, card3, 1, message_invalid_value, 1);
     const int32_t system = csys_u2i(system_id, 0);
-    if (system == 0) input_error(code_spr, c, card1, 4, message_invalid_csys, 1);
-    if (part_u2i(slave, 0) == 0) input_error(code_spr, c, card1, 2, message_invalid_part, 1);
-    if (part_u2i(master, 0) == 0) input_error(code_spr, c, card1, 3, message_invalid_part, 1);
+    if (system == 0) input_error(command_connector_spr, c, card1, 4, message_invalid_csys, 1);
+    if (part_u2i(slave, 0) == 0) input_error(command_connector_spr, c, card1, 2, message_invalid_part, 1);
+    if (part_u2i(master, 0) == 0) input_error(command_connector_spr, c, card1, 3, message_invalid_part, 1);
     if (input_error_state != 0) continue;
     SprFrame f{};
     const double* cs = &ra[ip_csys_rdat + 20 * int64_t{system - 1}];
     for (int k = 0; k < 3; ++k) f.origin[k] = cs[k], f.a[k] = cs[3 + k], f.b[k] = cs[6 + k], f.c[k] = cs[9 + k];
     SprGroup sg, mg;
     if (!find_group(slave, f, radius, h, sg) || !find_group(master, f, radius, h, mg)) {
-      input_error(code_spr, c, card1, 4, message_no_nodes, 1);
+      input_error(command_connector_spr, c, card1, 4, message_no_nodes_near_origin, 1);
       continue;
     }
     if (pass == 1) {

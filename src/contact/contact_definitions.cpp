@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contact/contact_history_file.h"
+#include "database/message_codes.h"
 #include "state/contact_state.h"
 #include "contact/contact_surfaces.h"
 #include "database/element_geometry.h"
@@ -40,16 +41,9 @@
 
 namespace {
 
-constexpr int32_t code = command_contact_definitions;
+constexpr int32_t code = command_contact;
 constexpr int32_t rigid_material_type = 4;
 constexpr int32_t title_length = 80;
-
-// Input messages.
-constexpr int32_t message_unknown_part = 1;
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_duplicate_id = 166;
-constexpr int32_t message_unit_system_required = 172;
 
 // Quantity codes of the unit factors the automatic stiffness uses.
 constexpr int32_t quantity_length = 2;
@@ -161,7 +155,7 @@ double automatic_stiffness_value(int32_t el, int32_t f) {
 // element stiffness over the element size give every part its automatic
 // stiffness; parts of the sides still without one take the default.
 void automatic_stiffness(int32_t i, const std::vector<int32_t> parts[2]) {
-  if (model_unit_system == 0) contact_input_error(i, 2, 6, message_unit_system_required);
+  if (model_unit_system == 0) contact_input_error(i, 2, 6, message_stiffness_needs_unit_system);
   const double speed = max_node_speed() * current_unit_factors[quantity_velocity] / 100.0;
   const double s = std::min(100.0, 1.0 + speed * speed);
   for (int32_t f = 1; f <= 9; ++f) {
@@ -179,7 +173,7 @@ void automatic_stiffness(int32_t i, const std::vector<int32_t> parts[2]) {
     for (const int32_t part : parts[side]) {
       if (part_stiffness(part) != 0.0f) continue;
       if (side == 0 && model_unit_system == 0) {
-        contact_input_error(i, 2, 6, message_unit_system_required);
+        contact_input_error(i, 2, 6, message_stiffness_needs_unit_system);
         continue;
       }
       part_stiffness(part) = static_cast<float>(k0);
@@ -418,7 +412,7 @@ void check_duplicate_contact_ids() {
   for (int32_t j = 2; j <= contact_count; ++j) {
     for (int32_t i = 1; i < j; ++i) {
       if (ia[idat(i, contact_iword::id)] != ia[idat(j, contact_iword::id)]) continue;
-      input_error(code, j, 1, 1, message_duplicate_id, 0);
+      input_error(code, j, 1, 1, message_duplicate_contact, 0);
       break;
     }
   }
@@ -456,7 +450,7 @@ void init_contacts(int32_t pass) {
 
   for (int32_t i = 1; i <= contact_count; ++i) {
     const ContactEntry e = read_entry(i);
-    max_contact_candidates = analysis_type == 901 ? 20 : (analysis_type == 902 ? 50 : 30);
+    max_contact_candidates = analysis_type == analysis_forming ? 20 : (analysis_type == analysis_ballistic ? 50 : 30);
     if (pass == 1) labels.emplace_back(entity_label(e.has_title ? e.title : std::string(), e.id), e.id);
 
     // Sides: ALL becomes the part set of every part.
@@ -473,7 +467,7 @@ void init_contacts(int32_t pass) {
       if (type[side] == entity_part_set) set_error_context(code, i, 0, 0);
       parts[side] = side_parts(type[side], id[side], pass == 1);
       if (pass == 1 && type[side] != entity_part_set && parts[side].empty())
-        contact_input_error(i, 2, side == 0 ? 2 : 4, message_unknown_part);
+        contact_input_error(i, 2, side == 0 ? 2 : 4, message_invalid_part);
     }
     if (pass == 1 && e.stiffness == 0.0) automatic_stiffness(i, parts);
 

@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-// Command code of *CONTACT.
-inline constexpr int32_t command_contact_definitions = 110;
+#include "database/command_codes.h"
 
 // Pass 1 counts the contact faces (n_contact_faces) and fills the definition
 // records, the pair table and the automatic stiffness, and opens

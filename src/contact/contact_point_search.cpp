@@ -170,7 +170,7 @@ void finish_step_results() {
     const int32_t d = static_cast<int32_t>(std::lround(sums[1]));
     if (d < 1 || d > contact_count) continue;
     const double w = contact_face_mass_factor(f);
-    double step = analysis_type == 907 ? std::sqrt(w / sums[0])
+    double step = analysis_type == analysis_test ? std::sqrt(w / sums[0])
                                        : 2.0 * std::sqrt(w * sa[ip_csup_dens + f - 1] / sums[0]);
     step = with_element_step(f, step);
     contact_rdat(d, contact_rword::time_step) = std::min(contact_rdat(d, contact_rword::time_step), step);
@@ -310,7 +310,7 @@ void contact_point_search_cpu() {
 
   for (int32_t f = 1; f <= n_contact_faces; ++f) {
     if (ia[ip_csup_active + f - 1] != 1 || ia[ip_face_ext + parent(f) - 1] == 0) continue;
-    if (analysis_type == 901 && part_material_type(part_of(f)) == 4) continue;
+    if (analysis_type == analysis_forming && part_material_type(part_of(f)) == 4) continue;
     // A degenerate face has no normal or frames until it regains its shape.
     if (contact_face_degenerate(f)) continue;
     FaceOfPoints own;

@@ -151,7 +151,7 @@ void project_point_on_face(const ProjectionFace& face, const ProjectionPoint& po
     }
     const double edge_distance = xi[best] * h[best];
     if (edge_distance < 1.5 * sliding) {
-      limit += analysis_type == 902 && a < -0.99
+      limit += analysis_type == analysis_ballistic && a < -0.99
                    ? std::min(point.size, point.half_thickness)
                    : std::min(std::sqrt(1.0 - std::min(1.0, a * a)) * point.size, point.half_thickness);
     }

@@ -12,6 +12,7 @@
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "model/setup_support.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 
 namespace {
@@ -173,9 +174,9 @@ int32_t element_edge_between(int32_t face, int32_t a, int32_t b) {
   const int32_t element = ia[ip_face_3 + 2 * int64_t{first - 1}];
   const int32_t family = ia[ip_face_3 + 2 * int64_t{first - 1} + 1];
   int32_t edges = 0;
-  if (family == 1 || family == 3 || family == 5) edges = 6;
-  else if (family == 2 || family == 4 || family == 6) edges = 12;
-  else if (family >= 7 && family <= 9) edges = 9;
+  if (family == family_tetl || family == family_tetq || family == family_tetc) edges = 6;
+  else if (family == family_hexl || family == family_hexq || family == family_hexc) edges = 12;
+  else if (family >= family_pril && family <= family_pric) edges = 9;
   else if (family == family_shell) edges = 4;
   for (int32_t k = 1; k <= edges; ++k) {
     const int32_t edge = element_edge(k, element, family);
@@ -365,7 +366,10 @@ void contact_face_area_normal(int32_t n1, int32_t n2, int32_t n3, double normal[
 void prepare_contact_surfaces(int32_t pass, int64_t& point_count) {
   if (pass == 2) ia[ip_csup_ptr_pene] = 1;
   if (pass == 1) check_duplicate_contact_ids();
-  const int32_t rule_level = analysis_type == 902 || analysis_type == 905 || analysis_type == 907 ? 2 : 1;
+  const int32_t rule_level = analysis_type == analysis_ballistic || analysis_type == analysis_accurate ||
+                                   analysis_type == analysis_test
+                               ? 2
+                               : 1;
   for (int32_t f = 1; f <= n_contact_faces; ++f) {
     const int64_t conn = ip_csup_conn + 3 * int64_t{f - 1};
     double normal[3], area = 0.0;

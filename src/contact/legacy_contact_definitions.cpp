@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "contact/contact_history_file.h"
+#include "database/message_codes.h"
 #include "state/contact_state.h"
 #include "contact/legacy_initial_contact.h"
 #include "database/element_relations.h"
@@ -33,18 +34,8 @@
 
 namespace {
 
-constexpr int32_t code = command_contact_legacy_interfaces;
+constexpr int32_t code = command_contact_legacy;
 constexpr int32_t title_length = 80;
-
-constexpr int32_t message_unknown_part = 1;
-constexpr int32_t message_unknown_part_set = 2;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_invalid_entity = 11;
-constexpr int32_t message_no_slave_nodes = 25;
-constexpr int32_t message_no_master_faces = 26;
-constexpr int32_t message_invalid_geometry_type = 34;
-constexpr int32_t message_ids_all_or_none = 68;
-constexpr int32_t message_negative_friction = 117;
 
 // Attention raised at the end of the run for interfaces without an ID.
 constexpr int32_t warning_missing_contact_ids = 17;
@@ -132,18 +123,18 @@ std::vector<int32_t> side_parts(const LegacyEntry& e, int32_t i, int32_t side, b
     int32_t count = 0, set_id = id;
     part_set_parts(list, count, set_id, 0);
     if (set_id == -1) {
-      if (report) entry_error(e, i, 1, field, message_unknown_part_set);
+      if (report) entry_error(e, i, 1, field, message_invalid_part_set);
       return parts;
     }
     parts.assign(list.begin(), list.begin() + count);
   } else if (type == entity_part) {
     if (part_u2i(id, 0) == 0) {
-      if (report) entry_error(e, i, 1, field, message_unknown_part);
+      if (report) entry_error(e, i, 1, field, message_invalid_part);
       return parts;
     }
     parts.push_back(id);
   } else if (report) {
-    entry_error(e, i, 1, field - 1, message_invalid_entity);
+    entry_error(e, i, 1, field - 1, message_invalid_entity_type);
   }
   return parts;
 }

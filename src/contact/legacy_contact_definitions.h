@@ -7,9 +7,7 @@
 
 #include <cstdint>
 
-// Command codes of *CONTACT_LEGACY and *CONTACT_PARTICLE.
-inline constexpr int32_t command_contact_legacy_interfaces = 25;
-inline constexpr int32_t command_contact_particle = 58;
+#include "database/command_codes.h"
 
 // Words of one legacy interface record (integers and reals alike).
 inline constexpr int32_t legacy_record_width = 50;

@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-// Command code of *INITIAL_CONTACT_LEGACY.
-inline constexpr int32_t command_initial_contact_legacy = 71;
+#include "database/command_codes.h"
 
 // Fills the per-node lists the caller sized: ip_init_cont_ptr (one more
 // entry than nodes; node k's entries run from entry k to entry k + 1 - 1),

@@ -5,6 +5,7 @@
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "state/family_codes.h"
 #include "state/setup_counts.h"
 
 namespace {
@@ -68,18 +69,18 @@ int32_t family_edge_count(int32_t family) {
 
 int32_t family_degree(int32_t family) {
   static constexpr int32_t degree[10] = {0, 1, 1, 2, 2, 3, 3, 1, 2, 3};
-  if (family >= 1 && family <= 9) return degree[family];
+  if (is_solid_family(family)) return degree[family];
   return family == family_shell ? 1 : 0;
 }
 
 int32_t family_element_count(int32_t family) {
-  if (family >= 1 && family <= 9) return element_count[family];
+  if (is_solid_family(family)) return element_count[family];
   return family == family_shell ? n_shells : 0;
 }
 
 int32_t family_command_code(int32_t family) {
   static constexpr int32_t command[10] = {0, 2, 3, 4, 5, 6, 7, 34, 53, 50};
-  if (family >= 1 && family <= 9) return command[family];
+  if (is_solid_family(family)) return command[family];
   return family == family_shell ? 26 : 0;
 }
 

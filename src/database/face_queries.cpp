@@ -9,6 +9,7 @@
 #include "maths/face_shape.h"
 #include "database/element_topology.h"
 #include "maths/vector_routines.h"
+#include "state/family_codes.h"
 
 #include <cmath>
 
@@ -141,7 +142,7 @@ int32_t element_unshared_node_count(int32_t element, int32_t family) {
 }
 
 void element_ext_clear() {
-  for (int32_t family = 1; family <= 9; ++family)
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family)
     for (int32_t e = 0; e < element_count[family]; ++e) ia[family_ext_start(family) + e] = 0;
 }
 
@@ -258,8 +259,8 @@ struct BorderedFace {
 // Hexahedra: slot d takes the face at the low or the high end of local
 // direction d (faces 2d + 1 and 2d + 2).
 int32_t hex_bordered_faces(int32_t family, const double* c, BorderedFace out[3]) {
-  const double threshold = family == 6 ? 0.8 : 0.1;
-  const double share = family == 2 ? 0.25 : (family == 4 ? 1.0 / 9.0 : 0.0625);
+  const double threshold = family == family_hexc ? 0.8 : 0.1;
+  const double share = family == family_hexl ? 0.25 : (family == family_hexq ? 1.0 / 9.0 : 0.0625);
   for (int32_t d = 0; d < 3; ++d) {
     out[d] = {0, 0.0};
     if (c[d] < -threshold) out[d] = {2 * d + 1, share};
@@ -277,9 +278,9 @@ int32_t tet_bordered_faces(int32_t family, const double* c, BorderedFace out[4])
   int32_t count = 0;
   for (int32_t j = 0; j < 4; ++j) {
     const double l = c[opposite[j]];
-    if (family == 1) out[count++] = {j + 1, 1.0};
-    else if (family == 3 && l < 0.3) out[count++] = {j + 1, 1.0 / 3.0};
-    else if (family == 5 && l < 0.1) out[count++] = {j + 1, 1.0 / 3.0};
+    if (family == family_tetl) out[count++] = {j + 1, 1.0};
+    else if (family == family_tetq && l < 0.3) out[count++] = {j + 1, 1.0 / 3.0};
+    else if (family == family_tetc && l < 0.1) out[count++] = {j + 1, 1.0 / 3.0};
   }
   return count;
 }
@@ -290,12 +291,12 @@ int32_t tet_bordered_faces(int32_t family, const double* c, BorderedFace out[4])
 // in the others (their corners are labelled differently).
 void prism_bordered_faces(int32_t family, const double* c, BorderedFace out[3]) {
   static constexpr int32_t across_linear[3] = {0, 2, 1}, across[3] = {2, 0, 1};
-  const int32_t* coordinate = family == 7 ? across_linear : across;
+  const int32_t* coordinate = family == family_pril ? across_linear : across;
   // Layer bounds and per-point shares: (side faces, end faces).
-  const double side_bound = family == 9 ? 0.2 : 0.3;
-  const double side_share = family == 7 ? 0.25 : (family == 8 ? 1.0 / 6.0 : 1.0 / 12.0);
-  const double end_bound = family == 8 ? 0.1 : 0.0;
-  const double end_share = family == 9 ? 1.0 / 14.0 : 1.0 / 3.0;
+  const double side_bound = family == family_pric ? 0.2 : 0.3;
+  const double side_share = family == family_pril ? 0.25 : (family == family_priq ? 1.0 / 6.0 : 1.0 / 12.0);
+  const double end_bound = family == family_priq ? 0.1 : 0.0;
+  const double end_share = family == family_pric ? 1.0 / 14.0 : 1.0 / 3.0;
   out[0] = out[1] = out[2] = {0, 0.0};
   int32_t slot = 0;
   for (int32_t j = 0; j < 3 && slot < 2; ++j)

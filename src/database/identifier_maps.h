@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "database/command_codes.h"
 
@@ -105,8 +106,3 @@ int32_t find_in_list(int32_t value, const int32_t* list, int32_t n);
 // database, points it at itself when the program starts
 // (report/input_errors.cpp).
 inline void (*absent_id_reporter)(int32_t command_code, int32_t message_code) = nullptr;
-
-// Message codes and command codes of the maps' fatal reports.
-inline constexpr int32_t message_invalid_part = 1;
-inline constexpr int32_t message_invalid_csys = 13;
-inline constexpr int32_t message_invalid_node = 16;

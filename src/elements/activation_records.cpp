@@ -21,7 +21,7 @@ std::vector<float> energies_before;
 
 }  // namespace
 
-void activation_stress_scale(int32_t mode) {
+void activation_stress_scale(StressScale mode) {
   if (activation_count == 0) return;
   if (energies_before.size() < static_cast<size_t>(activation_count) * max_element_points)
     energies_before.resize(static_cast<size_t>(activation_count) * max_element_points);
@@ -33,7 +33,7 @@ void activation_stress_scale(int32_t mode) {
     const int32_t e = activation_word(r, 1), f = activation_word(r, 2);
     const double xi = activation_real(r, 3);
     float* before = energies_before.data() + static_cast<size_t>(r - 1) * max_element_points;
-    if (mode == 2) {
+    if (mode == StressScale::before_update) {
       element_stress_scale(e, f, 1.0 / xi);
       element_ip_energies_get(e, f, before);
       continue;
@@ -55,7 +55,7 @@ void activation_stress_scale(int32_t mode) {
   }
 }
 
-void activation_mask_elements(int32_t mode) {
+void activation_mask_elements(HeldOffMask mode) {
   for (int32_t r = 1; r <= activation_count; ++r) {
     if (!masked_reduced(r)) continue;
     const int32_t e = activation_word(r, 1), f = activation_word(r, 2);
@@ -63,7 +63,7 @@ void activation_mask_elements(int32_t mode) {
     // another cause (its stress update still runs while it is off) stays
     // failed.
     int32_t& held = activation_word(r, 6);
-    if (mode == 1) {
+    if (mode == HeldOffMask::mark) {
       if (held == 1 && element_fail_get_guarded(e, f) == 0) {
         element_fail_set_guarded(e, f, 1);
         held = 2;

@@ -26,10 +26,13 @@ inline double& activation_real(int32_t record, int32_t k) {
   return ra[ip_activate_rdata + 3 * int64_t{record - 1} + k - 1];
 }
 
-// Mode 2 before the host stress update (divide by xi), mode 1 after it
-// (multiply by xi): records with xi not 0 whose element is held off.
-void activation_stress_scale(int32_t mode);
+// before_update ahead of the host stress update (divide by xi),
+// after_update behind it (multiply by xi): records with xi not 0 whose
+// element is held off.
+enum class StressScale : int32_t { after_update = 1, before_update = 2 };
+void activation_stress_scale(StressScale mode);
 
-// Mode 1 marks every held-off reduced-stiffness element failed, mode 2
-// clears the mark again, so that the phases between see it as gone.
-void activation_mask_elements(int32_t mode);
+// mark marks every held-off reduced-stiffness element failed, clear takes
+// the mark off again, so that the phases between see it as gone.
+enum class HeldOffMask : int32_t { mark = 1, clear = 2 };
+void activation_mask_elements(HeldOffMask mode);

@@ -9,6 +9,7 @@
 #include "maths/shape_basis.h"
 #include "maths/solid_shape.h"
 #include "maths/tensor_kernels.h"
+#include "state/family_codes.h"
 #include "state/run_control.h"
 
 using namespace element_kernels;
@@ -24,8 +25,8 @@ namespace {
 //  line grid (the linear prism stores (L1, L2, 1 - L1 - L2)).
 template <int N>
 void node_positions(int32_t family, int order, double (&pos)[N][4]) {
-  const bool hex = family == 2 || family == 4 || family == 6;
-  const bool tet = family == 1 || family == 3 || family == 5;
+  const bool hex = family == family_hexl || family == family_hexq || family == family_hexc;
+  const bool tet = family == family_tetl || family == family_tetq || family == family_tetc;
   double line[4];
   for (int i = 0; i <= order; ++i) line[i] = -1.0 + 2.0 * i / order;
   double values[64];
@@ -340,21 +341,21 @@ double* ip_shape_derivative_table(int32_t family) {
   IpShapeDerivativeTables& t = ip_shape_derivative_tables;
   double* const tables[10] = {nullptr, t.tetl, t.hexl, t.tetq, t.hexq,
                               t.tetc,  t.hexc, t.pril, t.priq, t.pric};
-  return family >= 1 && family <= 9 ? tables[family] : nullptr;
+  return is_solid_family(family) ? tables[family] : nullptr;
 }
 
 double ip_volume_factor(int32_t family, int32_t point) {
-  if (family < 1 || family > 9 || point < 1 || point > points_per_element[family]) return 0.0;
+  if (!is_solid_family(family) || point < 1 || point > points_per_element[family]) return 0.0;
   return family_factor(family, point - 1);
 }
 
 double ip_full_volume_factor(int32_t family, int32_t point) {
-  if (family < 1 || family > 9 || point < 1 || point > points_per_element[family]) return 0.0;
+  if (!is_solid_family(family) || point < 1 || point > points_per_element[family]) return 0.0;
   return full_precision_factor(family, point - 1);
 }
 
 double ip_exact_volume_scale(int32_t family, int32_t point) {
-  if (family < 1 || family > 9 || point < 1 || point > points_per_element[family]) return 0.0;
+  if (!is_solid_family(family) || point < 1 || point > points_per_element[family]) return 0.0;
   // The scales come with the family's tables; a caller before them fills
   // them (they are constants: filling again writes the same values).
   if (exact_volume_scales[family][0] == 0.0) {

@@ -9,6 +9,7 @@
 #include "elements/element_kernels.h"
 #include "geometry_update/face_geometry.h"
 #include "model/run_controls.h"
+#include "state/family_codes.h"
 #include "state/run_control.h"
 #include "state/step_state.h"
 #include "state/timers.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t forming_analysis = 901;
 
 // The faces of a hexahedron by its corners (0-based), each counter-clockwise
 // seen from outside.
@@ -106,8 +106,8 @@ void element_family_sizes(const double* face_area, const double* volume, const i
                           double* esize, const double* size_sf, int32_t family, int32_t points,
                           int32_t faces_per_element, int32_t count, double factor,
                           int32_t size_data) {
-  const bool tetrahedron = family == 1 || family == 3 || family == 5;
-  const bool prism = family >= 7;
+  const bool tetrahedron = family == family_tetl || family == family_tetq || family == family_tetc;
+  const bool prism = family >= family_pril;
   const int32_t team = team_size(count, 20);
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t k = 0; k < count; ++k) {
@@ -136,7 +136,7 @@ void element_family_sizes(const double* face_area, const double* volume, const i
 
 double element_size_of(int32_t element, int32_t family) {
   const int64_t k = element - 1;
-  if (family == 6) return ra[*family_segments[6].esize + k];
+  if (family == family_hexc) return ra[*family_segments[6].esize + k];
   for (const ElementSizeFamily& f : element_size_families) {
     if (f.code != family) continue;
     const FamilySegments& s = family_segments[family];
@@ -144,7 +144,7 @@ double element_size_of(int32_t element, int32_t family) {
     element_family_sizes(ra + ip_face_area, ra + *s.volume + k * f.points, ia + *s.face + k * f.faces, &size,
                          ra + *element_kernels::phase_segments[family].size_sf + k * f.size_data, family,
                          f.points, f.faces, 1, f.factor, f.size_data);
-    if (family == 2 || family == 4) {
+    if (family == family_hexl || family == family_hexq) {
       const int32_t* node = ia + *s.node + k * nodes_per_element[family];
       double x[8][3];
       for (int a = 0; a < 8; ++a)
@@ -160,7 +160,7 @@ double element_size_of(int32_t element, int32_t family) {
 
 void update_element_sizes() {
   timer_start(timer_time_step);
-  if (analysis_type == forming_analysis && sim_time != 0.0 && rhythm_step_count % 3 != 0) return;
+  if (analysis_type == analysis_forming && sim_time != 0.0 && rhythm_step_count % 3 != 0) return;
   const double* face_area = ra + ip_face_area;
   for (const ElementSizeFamily& family : element_size_families) {
     const int32_t count = element_count[family.code];

@@ -7,6 +7,7 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "state/family_codes.h"
 #include "state/split_counts.h"
 #include "model/run_controls.h"
 #include "state/setup_counts.h"
@@ -64,7 +65,7 @@ void hold(int32_t node) {
 
 void mark_free_nodes() {
   for (int32_t i = 0; i < n_nodes; ++i) ia[ip_node_free + i] = 1;
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     const int32_t nodes = nodes_per_element[family];
     const int32_t* fail = ia + *family_segments[family].fail;
     const int32_t* list = ia + *family_segments[family].node;

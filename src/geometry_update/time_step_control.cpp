@@ -19,6 +19,7 @@
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "state/contact_state.h"
+#include "state/family_codes.h"
 #include "state/setup_counts.h"
 #include "state/nodal_state.h"
 #include "numerics/curves/curve_table.h"
@@ -36,7 +37,6 @@
 namespace {
 
 constexpr int32_t rigid_material_type = 4;
-constexpr int32_t eigenmode_analysis = 3;
 constexpr int32_t part_slot_largest_mass_factor = 40;
 constexpr int32_t part_slot_largest_factor_element = 41;
 constexpr int32_t part_slot_smallest_step_element = 51;
@@ -450,7 +450,7 @@ void apply_mass_scaling() {
     return;
   }
   // Added masses scatter into shared nodes: serial, families and elements in order.
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     const int32_t count = element_count[family];
     if (count == 0) continue;
     const FamilySegments& s = family_segments[family];
@@ -523,10 +523,10 @@ void compute_time_step() {
   double smallest = 1e20;
   int32_t smallest_element = 0, smallest_family = 0;
   thermal_time_step = 1e20;
-  for (int32_t family = 1; family <= 9; ++family)
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family)
     family_time_step(family, smallest, smallest_element, smallest_family);
   apply_mass_scaling();
-  if (analysis_type != eigenmode_analysis && sim_time == 0.0) smallest_time_steps_report();
+  if (analysis_type != analysis_eigenmodes && sim_time == 0.0) smallest_time_steps_report();
 
   const double old = time_step;
   previous_time_step = old;

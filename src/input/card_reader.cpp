@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "input/deck_cards.h"
@@ -24,14 +26,6 @@
 #include "report/command_codes.h"
 
 namespace {
-
-constexpr int32_t message_invalid_expression = 49;
-constexpr int32_t message_invalid_format = 119;
-constexpr int32_t message_invalid_unit_system = 22;
-constexpr int32_t message_no_input = 134;
-constexpr int32_t message_curve_units = 195;
-constexpr int32_t message_invalid_value = 171;
-constexpr int32_t message_blank_separated = 297;
 
 // A number field that holds two words apart: the card separated its fields
 // by blanks or tabs, which separate nothing.
@@ -191,9 +185,6 @@ double field_expression_value(std::string_view text, int32_t integer_mode,
   expression_curve_reference = 0;
   return integer_mode == 1 ? integers[0] : values[0];
 }
-
-// *INCLUDE_BINARY: a file name, the transform ID and the unit system.
-constexpr int32_t command_include_binary = 108;
 
 // A field that fails to read as an integer: not finite or out of range.
 bool integer_out_of_range(double value) {
@@ -710,7 +701,7 @@ void EntryReader::real_field(const Field& field, int32_t position) {
     } else if (layout_.fields[x_ - 1].card == 2) {
       const int32_t target = unit_block_target_system(model_unit_system);
       if (block != target && curve_quantity_[0] == 0 && curve_quantity_[1] == 0) {
-        report(message_curve_units, position);
+        report(message_units_need_quantities, position);
         return;
       }
       const int32_t quantity = position <= 2 ? curve_quantity_[position - 1] : 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/message_codes.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "input/card_layouts.h"
@@ -27,11 +28,6 @@
 namespace {
 
 constexpr int32_t mat_user_js_family = 1019;
-constexpr int32_t message_unknown_card = 133;
-constexpr int32_t message_card_before_keyword = 298;
-constexpr int32_t message_invalid_unit_system = 22;
-constexpr int32_t message_unit_system_required = 73;
-constexpr int32_t message_invalid_format = 119;
 
 // The opening card of the unit block in force (line 0: none).
 struct OpenUnitBlock {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "database/message_codes.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "input/deck_line.h"
@@ -15,8 +16,6 @@
 #include "report/command_codes.h"
 
 namespace {
-
-constexpr int32_t message_invalid_directions = 211;
 
 void append_composed(const TransformEntry& entry) {
   double reals[15] = {};

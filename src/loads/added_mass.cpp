@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
@@ -30,11 +31,6 @@ namespace {
 
 constexpr int32_t code = command_add_mass;
 constexpr int32_t title_width = 160;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_no_nodes = 130;
-constexpr int32_t message_invalid_value = 171;
-constexpr int32_t message_duplicate_id = 208;
-constexpr int32_t message_zero_mass = 218;
 
 int64_t idata(int32_t k) { return ip_addmass_idata + load_record_width * int64_t{k - 1}; }
 int64_t rdata(int32_t k) { return ip_addmass_rdata + load_record_width * int64_t{k - 1}; }
@@ -210,10 +206,10 @@ double added_share(int32_t k, int32_t p, double total) {
 
 }  // namespace
 
-void update_added_mass(int32_t flag) {
+void update_added_mass(AddedMassChange change) {
   if (add_mass_count == 0) return;
   const int32_t list_length = ia[idata(add_mass_count) + 4];
-  if (flag != 1) {
+  if (change != AddedMassChange::add) {
     if (saved_added_mass.size() != static_cast<size_t>(list_length)) return;
     // The second call of the step takes away exactly what the first added:
     // every listed position gets back the value it had before its add, in

@@ -24,9 +24,10 @@ void init_add_mass(int32_t pass, int32_t& list_length);
 // without entries.
 void setup_add_mass();
 
-// flag 1 adds the mass of every command (and sums and writes the rows),
-// flag 2 removes it.
-void update_added_mass(int32_t flag);
+// add adds the mass of every command (and sums and writes the rows), remove
+// takes it away again.
+enum class AddedMassChange : int32_t { add = 1, remove = 2 };
+void update_added_mass(AddedMassChange change);
 
 // Kinetic energy of the added mass of every command at the nodes' current
 // velocities, the mass taken as the commands give it now (the energy that

@@ -9,6 +9,7 @@
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "model/split_groups.h"
 #include "database/work_arrays.h"
@@ -19,6 +20,7 @@
 #include "loads/vec3.h"
 #include "loads/load_state.h"
 #include "model/geometry/entity_selection.h"
+#include "state/family_codes.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "numerics/coordinate_systems.h"
@@ -34,10 +36,6 @@ namespace {
 
 constexpr int32_t code = command_load_air_blast;
 constexpr int32_t title_width = 160;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_csys = 13;
-constexpr int32_t message_positive_mass = 159;
-constexpr int32_t message_invalid_table = 221;
 
 using namespace vec3;
 
@@ -86,7 +84,7 @@ void flag_entry_faces(const Entry& e, int32_t type, int32_t id, std::vector<int3
 
 // The user ID of a solid element that holds the point, 0 when none does.
 int32_t element_holding(const Vec& point) {
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     for (int32_t element = 1; element <= element_count[family]; ++element) {
       int32_t nodes[max_element_nodes];
       ELEMENT_NODES(&element, &family, nodes);
@@ -297,7 +295,7 @@ void PathSearch::run_entry(const Entry& e) {
   if (e.table_id != 0) {
     const int32_t table = table_u2i(e.table_id);
     if (table == 0) {
-      input_error_value(code, e.number, 2 + e.has_title, 7, message_invalid_table, 1, e.table_id);
+      input_error_value(code, e.number, 2 + e.has_title, 7, message_invalid_blast_table, 1, e.table_id);
       return;
     }
     const int64_t record = ip_table_idata + 100 * int64_t{table - 1};
@@ -442,7 +440,7 @@ Entry read_entry(int32_t number) {
   if (e.end == 0.0) e.end = 1e20;
   e.title = title_or_default(load_entry_title(code, number, title_width), title_width, e.has_title);
   // The blast fits take the cube root and logarithm of the charge mass.
-  if (!(e.w > 0.0)) input_error(code, number, 2 + e.has_title, 3, message_positive_mass, 1);
+  if (!(e.w > 0.0)) input_error(code, number, 2 + e.has_title, 3, message_mass_positive, 1);
   return e;
 }
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr int32_t command_load_air_blast = 148;
+#include "database/command_codes.h"
 
 // Pass 1 runs the path search and counts the records of every face into
 // face_counts (cleared by the caller before pass 1) and their sum into

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr int32_t command_export_pressure = 128;
+#include "database/command_codes.h"
 
 // The segments and the face selection, when the deck has exactly one entry
 // (blast_export_active 1).

@@ -7,12 +7,14 @@
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
 #include "loads/load_setup_support.h"
 #include "loads/load_state.h"
 #include "model/geometry/entity_selection.h"
+#include "state/family_codes.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
@@ -24,11 +26,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t message_invalid_csys_id = 90;
-constexpr int32_t message_invalid_direction = 135;
 constexpr int32_t title_width = 80;
 constexpr int32_t echo_title_width = 31;
 
@@ -173,7 +170,7 @@ void init_load_centrifugal(int32_t pass, int32_t& selected_count) {
     mark_centrifugal_nodes(g, line, e, flags);
     // Each entry's elements fill its range from the end backwards.
     std::vector<std::pair<int32_t, int32_t>> selected;
-    for (int32_t family = 1; family <= 9; ++family) {
+    for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
       for (int32_t element = 1; element <= element_count[family]; ++element) {
         if (corners_flagged(element, family, flags)) selected.emplace_back(element, family);
       }

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-inline constexpr int32_t command_load_gravity = 52;
-inline constexpr int32_t command_load_centrifugal = 69;
+#include "database/command_codes.h"
 
 // Fills the gravity slots from the entries (at most three; a fourth entry is
 // refused before any slot is written) and writes "[ GRAVITY LOADING ]".

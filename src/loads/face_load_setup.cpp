@@ -6,6 +6,7 @@
 
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "loads/face_loads.h"
@@ -29,13 +30,6 @@
 namespace {
 
 constexpr int32_t title_width = 80;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_invalid_face_set = 8;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_geometry_set = 89;
-constexpr int32_t message_no_external_faces = 112;
 
 bool exterior(int32_t face) { return ia[ip_face_2 + face] - ia[ip_face_2 + face - 1] == 1; }
 

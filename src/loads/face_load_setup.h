@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr int32_t command_load_pressure = 27;
-inline constexpr int32_t command_load_shear = 97;
+#include "database/command_codes.h"
 
 // Flags (face k at flags[k - 1]) the faces an entry loads: every face of a
 // face set, the exterior faces of a part, part set (type 100: all parts),

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "database/message_codes.h"
 #include "state/connector_counts.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
@@ -36,18 +37,8 @@ namespace {
 constexpr int32_t code = command_load_force;
 constexpr int32_t title_width = 80;
 
-constexpr int32_t message_invalid_node_set = 7;
-constexpr int32_t message_invalid_face_set = 8;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_node = 16;
-constexpr int32_t message_part_must_be_rigid = 17;
-constexpr int32_t message_too_many_rigid_loads = 18;
 constexpr int32_t rigid_material_type = 4;
 constexpr int32_t rigid_load_slots = 10;
-constexpr int32_t message_invalid_geometry_set = 89;
-constexpr int32_t message_invalid_direction = 135;
-constexpr int32_t message_zero_mass = 218;
 
 struct ForceEntry {
   int32_t number, id, entity_type, entity_id, direction, curve_id, csys_id, transform;

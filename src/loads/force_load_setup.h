@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-inline constexpr int32_t command_load_force = 32;
+#include "database/command_codes.h"
 
 // Pass 1 checks, counts the records into load_node_count, warns and heads
 // the history file; pass 2 stores the records and writes the echo.

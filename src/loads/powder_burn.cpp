@@ -15,6 +15,7 @@
 #include "database/history_access.h"
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -26,6 +27,7 @@
 #include "numerics/curves/record_text.h"
 #include "state/energy_terms.h"
 #include "state/expression_state.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "maths/tensor_algebra.h"
 #include "database/element_topology.h"
@@ -40,7 +42,6 @@
 namespace {
 
 constexpr int32_t max_gas_cells = 10000;
-constexpr int32_t message_invalid_value = 171;
 constexpr double four_pi = 12.566370614359172;
 
 using namespace vec3;
@@ -74,7 +75,7 @@ struct Grain {
 std::vector<Grain> find_grains() {
   const size_t n = static_cast<size_t>(std::max(n_nodes, 0));
   std::vector<int32_t> node_material(n, 0), node_grain(n, 0);
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     for (int32_t e = 1; e <= element_count[family]; ++e) {
       if (element_material_type(e, family) != powder_material_type) continue;
       int32_t nodes[max_element_nodes];
@@ -87,7 +88,7 @@ std::vector<Grain> find_grains() {
   }
   std::vector<Grain> grains;
   std::vector<std::vector<int32_t>> element_taken(10);
-  for (int32_t family = 1; family <= 9; ++family) element_taken[static_cast<size_t>(family)].assign(static_cast<size_t>(element_count[family]), 0);
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) element_taken[static_cast<size_t>(family)].assign(static_cast<size_t>(element_count[family]), 0);
   for (int32_t seed = 1; seed <= n_nodes; ++seed) {
     if (node_material[static_cast<size_t>(seed - 1)] == 0 || node_grain[static_cast<size_t>(seed - 1)] != 0) continue;
     Grain grain;
@@ -589,9 +590,9 @@ void powder_gas_work() {
   pending = 0.0;
 }
 
-void powder_burn_step(int32_t phase) {
+void powder_burn_step(PowderBurnPhase phase) {
   if (powder_burn_active != 1) return;
-  if (phase == 1) {
+  if (phase == PowderBurnPhase::burning) {
     powder_gas_temperature();
     powder_grain_burn();
   } else {

@@ -17,7 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr int32_t command_powder_burn = 120;
+#include "database/command_codes.h"
+
 inline constexpr int32_t powder_material_type = 39;
 inline constexpr int32_t slowburn_unit = 126;
 inline constexpr int32_t slowburn_table_entry = 45;
@@ -41,9 +42,10 @@ void init_powder_burn(int32_t pass, PowderBurnCounts& counts);
 // for a given number of particles (no ignition points).
 void powder_burn_setup(int32_t pass, int32_t particles, PowderBurnCounts& counts);
 
-// Phase 1: gas temperature, then burning and gas release; phase 2: rigid
-// grain motion, then the gas work. Nothing without powder burn.
-void powder_burn_step(int32_t phase);
+// burning: gas temperature, then burning and gas release; grain_motion:
+// rigid grain motion, then the gas work. Nothing without powder burn.
+enum class PowderBurnPhase : int32_t { burning = 1, grain_motion = 2 };
+void powder_burn_step(PowderBurnPhase phase);
 
 // The particle ranges of the grains by their masses: grain k takes the
 // floor of its share of the particles, at least one, and the last grain

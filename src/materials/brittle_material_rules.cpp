@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/command_codes.h"
 #include "input/card_reader.h"
 #include "materials/mat_cam_clay.h"
 #include "materials/mat_fluid.h"
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr int32_t label_width = 30;
-constexpr int32_t command_flaw_surface = 152;
 
 std::string padded(std::string_view label) {
   return pad_right(std::string("  ") + std::string(label), label_width);
@@ -262,7 +262,7 @@ void lee_tarver_rules(const Rules& r, double& e, double& nu, double& g, double& 
 
 void glass_rules(const Rules& r) {
   check_fields(r, glass::fields);  // sig_c
-  if (command_count[command_flaw_surface] > 0) r.invalid_unless(r.at(glass::k_c) > 0.0, glass::k_c);
+  if (command_count[command_initial_flaw_surface] > 0) r.invalid_unless(r.at(glass::k_c) > 0.0, glass::k_c);
   // The brittle damage model of the flaws: toughness, time scale, exponent.
   r.at(slot_damage_type) = 8.0;
   r.at(slot_erosion_flag) = 5.0;

@@ -8,12 +8,10 @@
 
 #include <cstdint>
 
+#include "database/message_codes.h"
+
 // Set when the model holds a reactive explosive (type 46).
 inline int32_t reactive_material_present = 0;
-
-// Message of a parameter that the model cannot work with (zero divisor or a
-// value out of range); the error names the field.
-inline constexpr int32_t message_invalid_material_parameter = 271;
 
 // True for the types these rules serve.
 bool is_brittle_material_type(int32_t type);

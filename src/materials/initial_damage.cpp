@@ -13,6 +13,7 @@
 #include "database/face_queries.h"
 #include "database/history_access.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "state/split_counts.h"
@@ -64,7 +65,6 @@ std::string label(std::string_view text) {
 }
 
 // Input error codes of an entity a command names that does not exist.
-constexpr int32_t message_invalid_entity_type = 11;
 constexpr int32_t message_unknown_entity(int32_t type) {
   switch (type) {
     case entity_part: return 1;

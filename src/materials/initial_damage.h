@@ -13,10 +13,7 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr int32_t command_initial_damage_random = 86;
-inline constexpr int32_t command_initial_yield_stress_random = 98;
-inline constexpr int32_t command_initial_damage_surface = 102;
-inline constexpr int32_t command_initial_damage_function = 114;
+#include "database/command_codes.h"
 
 // 1 once the generator has been seeded from the parameter "seed" (restart
 // dump state).

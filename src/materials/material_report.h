@@ -14,11 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "database/command_codes.h"
 #include "report/command_codes.h"
-
-// Command codes of the stored records.
-inline constexpr int32_t command_prop_damage = 78;
-inline constexpr int32_t command_prop_thermal = 80;
 
 // brittle_damage_present is set to 1 when some material carries damage type 8.
 void print_material_properties(int32_t& brittle_damage_present);

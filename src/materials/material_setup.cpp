@@ -7,6 +7,7 @@
 #include "database/array_bytes.h"
 
 #include "database/element_families.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "materials/brittle_dispatch.h"
@@ -49,16 +50,13 @@
 
 namespace {
 
-constexpr int32_t message_invalid_value = 171;
-constexpr int32_t message_eos_not_for_solids = 272;
-constexpr int32_t message_material_takes_no_eos = 273;
 
 // The *EOS entry (1-based) of an equation of state given by its internal
 // index; 1 when none matches (the table was built from these entries).
 int32_t eos_entry(int32_t eos) {
   const int32_t id = ia[ip_eos_i2u + eos - 1];
-  for (int32_t j = 1; j <= command_count[code_eos]; ++j)
-    if (ia[ip_ikey[code_eos] + (j - 1) * entry_width[code_eos][0]] == id) return j;
+  for (int32_t j = 1; j <= command_count[command_eos]; ++j)
+    if (ia[ip_ikey[command_eos] + (j - 1) * entry_width[command_eos][0]] == id) return j;
   return 1;
 }
 
@@ -69,12 +67,12 @@ void check_equation_of_state(int32_t eos, int32_t material_type) {
   const int32_t type = ia[ip_eos_type + eos - 1];
   const double* parameters = ra + ip_eos_parm + static_cast<int64_t>(eos_parameter_count) * (eos - 1);
   if (!material_type_table[material_type].takes_eos)
-    input_error(code_eos, eos_entry(eos), 1, 1, message_material_takes_no_eos, 1);
+    input_error(command_eos, eos_entry(eos), 1, 1, message_material_takes_no_eos, 1);
   if (!eos_type_on_solids(type))
-    input_error(code_eos, eos_entry(eos), 1, 1, message_eos_not_for_solids, 1);
+    input_error(command_eos, eos_entry(eos), 1, 1, message_eos_not_for_solids, 1);
   // The Tait law divides by its exponent.
   if (type == eos_tait && !(parameters[0] > 0.0))
-    input_error(code_eos, eos_entry(eos), 1, 2, message_invalid_value, 1);
+    input_error(command_eos, eos_entry(eos), 1, 2, message_invalid_value, 1);
 }
 
 // Elements set up together when asking whether their points are untouched.

@@ -418,10 +418,10 @@ double hexc_strain_contrast(const double* strain, double scale, double cap) {
 
 void stress_update_cpu() {
   timer_start(3);
-  activation_stress_scale(2);
+  activation_stress_scale(StressScale::before_update);
   for (int32_t f = 1; f <= 9; ++f)
     if (element_count[f] > 0) material_update_dispatch(f);
-  activation_stress_scale(1);
+  activation_stress_scale(StressScale::after_update);
   timer_stop(3);
 }
 

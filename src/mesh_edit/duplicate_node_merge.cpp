@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -18,12 +19,6 @@
 
 namespace {
 
-constexpr int32_t code_merge_duplicated = 93;
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_tolerance_too_large = 111;
-constexpr int32_t message_tolerance_too_small = 189;
 constexpr int32_t field_tolerance = 5;
 constexpr int32_t entity_part = 6;
 constexpr int32_t entity_part_set = 7;
@@ -138,8 +133,8 @@ void bin_entries(int32_t n, const Grid& grid, MergeWork& w) {
 // Flags the nodes of the entity (type and ID in integer fields type_field
 // and type_field + 1 of entry e) in flags.
 void flag_entity(int32_t e, int32_t type_field, const NodeIds& ids, MergeWork& w, std::vector<char>& flags) {
-  int32_t type = entry_int(code_merge_duplicated, e, type_field);
-  int32_t id = entry_int(code_merge_duplicated, e, type_field + 1);
+  int32_t type = entry_int(command_merge_duplicated_nodes, e, type_field);
+  int32_t id = entry_int(command_merge_duplicated_nodes, e, type_field + 1);
   if (type == entity_all_parts) {
     type = entity_part_set;
     id = all_parts_set;
@@ -150,16 +145,16 @@ void flag_entity(int32_t e, int32_t type_field, const NodeIds& ids, MergeWork& w
     parts.assign(static_cast<size_t>(std::max(n_parts, 1)), 0);
     int32_t set_id = id;
     part_set_parts(parts, count, set_id, 0);
-    if (set_id == -1) input_error(code_merge_duplicated, e, 1, type_field + 1, message_invalid_part_set, 1);
+    if (set_id == -1) input_error(command_merge_duplicated_nodes, e, 1, type_field + 1, message_invalid_part_set, 1);
   } else if (type == entity_part) {
     int32_t node_offset = 0, element_offset = 0, part_offset = 0;
-    const int32_t t = entry_int(code_merge_duplicated, e, 5);
+    const int32_t t = entry_int(command_merge_duplicated_nodes, e, 5);
     if (t != 0) transform_get_idata(node_offset, element_offset, part_offset, t);
     parts.assign(1, id + part_offset);
     count = 1;
-    if (part_u2i(parts[0], 0) == 0) input_error(code_merge_duplicated, e, 1, type_field + 1, message_invalid_part, 1);
+    if (part_u2i(parts[0], 0) == 0) input_error(command_merge_duplicated_nodes, e, 1, type_field + 1, message_invalid_part, 1);
   } else {
-    input_error(code_merge_duplicated, e, 1, type_field, message_invalid_entity_type, 1);
+    input_error(command_merge_duplicated_nodes, e, 1, type_field, message_invalid_entity_type, 1);
     return;
   }
   // One walk over the element records flags the nodes of every listed part.
@@ -275,9 +270,9 @@ void merge_entry(int32_t e, const NodeIds& ids, MergeWork& w, std::span<int32_t>
 
   Grid grid;
   const double h = box_and_cell_size(n, grid);
-  const double tolerance = entry_real(code_merge_duplicated, e, 1);
-  if (tolerance > h) input_error(code_merge_duplicated, e, 1, field_tolerance, message_tolerance_too_large, 1);
-  if (!(tolerance > 0.0)) input_error(code_merge_duplicated, e, 1, field_tolerance, message_tolerance_too_small, 1);
+  const double tolerance = entry_real(command_merge_duplicated_nodes, e, 1);
+  if (tolerance > h) input_error(command_merge_duplicated_nodes, e, 1, field_tolerance, message_tolerance_too_large, 1);
+  if (!(tolerance > 0.0)) input_error(command_merge_duplicated_nodes, e, 1, field_tolerance, message_tolerance_too_small, 1);
   size_grid(n, h, grid);
   bin_entries(n, grid, w);
   for (int32_t i = 1; i <= n; ++i) {
@@ -314,8 +309,8 @@ void merge_duplicated_nodes(std::span<int32_t> interface_faces) {
   w.second.assign(count, 0);
   w.cell_first.assign(static_cast<size_t>(entries) + 1, 0);
   w.cell_list.assign(static_cast<size_t>(entries), 0);
-  for (int32_t e = 1; e <= entries_of(code_merge_duplicated); ++e) {
-    set_error_context(code_merge_duplicated, e, 1, -1);
+  for (int32_t e = 1; e <= entries_of(command_merge_duplicated_nodes); ++e) {
+    set_error_context(command_merge_duplicated_nodes, e, 1, -1);
     merge_entry(e, ids, w, interface_faces);
   }
   // The dropped entries leave the stored records, so that rows appended

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
@@ -21,16 +23,6 @@
 
 namespace {
 
-constexpr int32_t code_redistribute = 153;
-constexpr int32_t command_coordinate_system_code = 38;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_csys = 13;
-constexpr int32_t message_invalid_entity = 141;
-constexpr int32_t message_duplicate_id = 208;
-constexpr int32_t message_invalid_directions = 211;
-constexpr int32_t message_invalid_command_id = 233;
-constexpr int32_t message_invalid_c = 234;
-constexpr int32_t message_point_outside = 235;
 // The empty box starts at +-1e20 held in single precision.
 constexpr double empty_bound = static_cast<double>(1e20f);
 
@@ -46,27 +38,27 @@ struct Entry {
 
 Entry entry_of(int32_t k) {
   Entry e{};
-  e.id = entry_int(code_redistribute, k, 1);
-  e.type = entry_int(code_redistribute, k, 2);
-  e.entity = entry_int(code_redistribute, k, 3);
-  e.direction = entry_int(code_redistribute, k, 4);
-  e.csys = entry_int(code_redistribute, k, 5);
-  e.c1 = entry_real(code_redistribute, k, 1);
-  e.c2 = entry_real(code_redistribute, k, 2);
-  for (int32_t d = 0; d < 3; ++d) e.point[d] = entry_real(code_redistribute, k, 3 + d);
+  e.id = entry_int(command_redistribute_mesh_cartesian, k, 1);
+  e.type = entry_int(command_redistribute_mesh_cartesian, k, 2);
+  e.entity = entry_int(command_redistribute_mesh_cartesian, k, 3);
+  e.direction = entry_int(command_redistribute_mesh_cartesian, k, 4);
+  e.csys = entry_int(command_redistribute_mesh_cartesian, k, 5);
+  e.c1 = entry_real(command_redistribute_mesh_cartesian, k, 1);
+  e.c2 = entry_real(command_redistribute_mesh_cartesian, k, 2);
+  for (int32_t d = 0; d < 3; ++d) e.point[d] = entry_real(command_redistribute_mesh_cartesian, k, 3 + d);
   return e;
 }
 
 void check_entry(int32_t k, const Entry& e) {
   for (int32_t j = 1; j < k; ++j)
-    if (entry_int(code_redistribute, j, 1) == e.id) input_error(code_redistribute, k, 1, 1, message_duplicate_id, 1);
-  if (e.id == 0) input_error(code_redistribute, k, 1, 1, message_invalid_command_id, 1);
-  if (e.direction < 0 || e.direction > 7) input_error(code_redistribute, k, 2, 3, message_invalid_directions, 1);
-  if (e.c1 < 0.0) input_error(code_redistribute, k, 2, 4, message_invalid_c, 1);
-  if (e.c2 < 0.0) input_error(code_redistribute, k, 2, 5, message_invalid_c, 1);
-  if (e.c1 != 0.0 && e.c2 != 0.0) input_error(code_redistribute, k, 2, 5, message_invalid_c, 1);
+    if (entry_int(command_redistribute_mesh_cartesian, j, 1) == e.id) input_error(command_redistribute_mesh_cartesian, k, 1, 1, message_duplicate_id, 1);
+  if (e.id == 0) input_error(command_redistribute_mesh_cartesian, k, 1, 1, message_invalid_command_id, 1);
+  if (e.direction < 0 || e.direction > 7) input_error(command_redistribute_mesh_cartesian, k, 2, 3, message_invalid_directions, 1);
+  if (e.c1 < 0.0) input_error(command_redistribute_mesh_cartesian, k, 2, 4, message_invalid_c, 1);
+  if (e.c2 < 0.0) input_error(command_redistribute_mesh_cartesian, k, 2, 5, message_invalid_c, 1);
+  if (e.c1 != 0.0 && e.c2 != 0.0) input_error(command_redistribute_mesh_cartesian, k, 2, 5, message_invalid_c, 1);
   // Neither grading given: the exponential one would divide 0 by 0.
-  if (e.c1 == 0.0 && e.c2 == 0.0) input_error(code_redistribute, k, 2, 4, message_invalid_c, 1);
+  if (e.c1 == 0.0 && e.c2 == 0.0) input_error(command_redistribute_mesh_cartesian, k, 2, 4, message_invalid_c, 1);
 }
 
 void echo_entry(const Entry& e) {
@@ -89,7 +81,7 @@ bool frame_of(int32_t csys_id, double origin[3], double axes[3][3]) {
     for (int32_t d = 0; d < 3; ++d) axes[a][d] = a == d ? 1.0 : 0.0;
   }
   if (csys_id == 0) return true;
-  const int32_t index = command_count[command_coordinate_system_code] > 0 ? csys_u2i(csys_id, 0) : 0;
+  const int32_t index = command_count[command_coordinate_system] > 0 ? csys_u2i(csys_id, 0) : 0;
   if (index == 0) return false;
   const double* r = &ra[ip_csys_rdat + 20 * int64_t{index - 1}];
   for (int32_t d = 0; d < 3; ++d) {
@@ -103,16 +95,16 @@ bool frame_of(int32_t csys_id, double origin[3], double axes[3][3]) {
 
 void redistribute_entry(int32_t k, std::vector<int32_t>& flags) {
   const Entry e = entry_of(k);
-  set_error_context(code_redistribute, k, 1, 0);
+  set_error_context(command_redistribute_mesh_cartesian, k, 1, 0);
   check_entry(k, e);
   echo_entry(e);
   double origin[3], axes[3][3];
-  if (!frame_of(e.csys, origin, axes)) input_error(code_redistribute, k, 2, 6, message_invalid_csys, 1);
+  if (!frame_of(e.csys, origin, axes)) input_error(command_redistribute_mesh_cartesian, k, 2, 6, message_invalid_csys, 1);
   std::fill(flags.begin(), flags.end(), 0);
   int32_t type = e.type, id = e.entity;
   mark_entity_nodes(std::span<int32_t>(flags), type, id, 0);
-  if (type == -1) input_error(code_redistribute, k, 2, 1, message_invalid_entity_type, 1);
-  if (id == -1) input_error(code_redistribute, k, 2, 2, message_invalid_entity, 1);
+  if (type == -1) input_error(command_redistribute_mesh_cartesian, k, 2, 1, message_invalid_entity_type, 1);
+  if (id == -1) input_error(command_redistribute_mesh_cartesian, k, 2, 2, message_invalid_entity, 1);
   // Positions in the entry's frame: the point is given there, the box is
   // taken there and the grading runs along its axes.
   const auto local = [&](int32_t node, double p[3]) {
@@ -133,7 +125,7 @@ void redistribute_entry(int32_t k, std::vector<int32_t>& flags) {
     }
   }
   for (int32_t a = 0; a < 3; ++a)
-    if (e.point[a] > hi[a] || e.point[a] < lo[a]) input_error(code_redistribute, k, 3, a + 1, message_point_outside, 1);
+    if (e.point[a] > hi[a] || e.point[a] < lo[a]) input_error(command_redistribute_mesh_cartesian, k, 3, a + 1, message_point_outside, 1);
   const bool* graded = graded_axes[e.direction];
   if (graded[0] || graded[1] || graded[2]) {
     for (int32_t node = 1; node <= n_nodes; ++node) {
@@ -162,7 +154,7 @@ double graded_coordinate(double v, double c, double lo, double hi, double c1, do
 }
 
 void redistribute_mesh_cartesian() {
-  const int32_t entries = entries_of(code_redistribute);
+  const int32_t entries = entries_of(command_redistribute_mesh_cartesian);
   if (entries == 0) return;
   report_int("[ REDISTRIBUTE MESH CARTESIAN ]", 0, 31, 0);
   report_blank_line();

@@ -6,11 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/element_relations.h"
 #include "database/face_queries.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/split_copies.h"
+#include "state/family_codes.h"
 #include "state/split_counts.h"
 #include "input/usage.h"
 #include "mesh_edit/face_distribution.h"
@@ -32,8 +35,6 @@
 
 namespace {
 
-constexpr int32_t command_smooth_mesh = 31;
-constexpr int32_t message_invalid_geometry = 5;
 constexpr int32_t title_length = 160;
 constexpr int32_t entity_all = 100, entity_part_set = 7, all_parts = -100;
 constexpr double degrees_to_radians = 3.141592653589793 / 180.0;
@@ -146,7 +147,7 @@ void read_entries(SmoothingSettings& settings) {
 // node of no element), taken by the nodes that no entry gave an angle.
 void apply_part_angles(SmoothingSettings& settings) {
   std::vector<double> part_angle(static_cast<size_t>(n_nodes), 100.0);
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     for (int32_t e = 1; e <= element_count[family]; ++e) {
       const int32_t part = element_part(e, family);
       const double angle =

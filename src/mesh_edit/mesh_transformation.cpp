@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
@@ -24,17 +26,8 @@
 
 namespace {
 
-constexpr int32_t code_cylindrical = 106;
-constexpr int32_t code_cartesian = 109;
-constexpr int32_t command_coordinate_system_code = 38;
 constexpr int32_t title_length = 160;
 constexpr int32_t largest_id = 9999999;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_csys = 13;
-constexpr int32_t message_invalid_entity = 141;
-constexpr int32_t message_duplicate_id = 146;
-constexpr int32_t message_invalid_command_id = 233;
 constexpr double pi = 3.141592653589793;
 
 struct Frame {
@@ -46,7 +39,7 @@ struct Frame {
 // cylindrical system stores no third axis: it is e1 x e2, so that positions
 // about the axis have their angle.
 bool frame_of(int32_t csys_id, Frame& frame) {
-  const int32_t index = command_count[command_coordinate_system_code] > 0 ? csys_u2i(csys_id, 0) : 0;
+  const int32_t index = command_count[command_coordinate_system] > 0 ? csys_u2i(csys_id, 0) : 0;
   if (index == 0) return false;
   const double* r = &ra[ip_csys_rdat + 20 * int64_t{index - 1}];
   for (int32_t d = 0; d < 3; ++d) {
@@ -139,7 +132,7 @@ void finish_entry(const std::vector<int32_t>& flags) {
 }
 
 void transform_cylindrical(int32_t entry) {
-  constexpr int32_t code = code_cylindrical;
+  constexpr int32_t code = command_transform_mesh_cylindrical;
   reseed_expression_random();
   const std::vector<double> side = node_side_normals();
   Frame frame;
@@ -191,7 +184,7 @@ void transform_cylindrical(int32_t entry) {
 }
 
 void transform_cartesian(int32_t entry) {
-  constexpr int32_t code = code_cartesian;
+  constexpr int32_t code = command_transform_mesh_cartesian;
   reseed_expression_random();
   Frame frame;
   const int32_t csys_id = record_of(code, entry, 4);
@@ -215,19 +208,19 @@ void transform_cartesian(int32_t entry) {
 }  // namespace
 
 void transform_mesh() {
-  const int32_t cylindrical = entries_of(code_cylindrical), cartesian = entries_of(code_cartesian);
+  const int32_t cylindrical = entries_of(command_transform_mesh_cylindrical), cartesian = entries_of(command_transform_mesh_cartesian);
   if (cylindrical + cartesian == 0) return;
   report_int("[ TRANSFORM MESH ]", 0, 18, 0);
   report_blank_line();
   // Every entry must name itself by an ID of 1 to 9,999,999, each ID once:
   // an entry that could never run is refused rather than left out unseen.
   std::vector<int32_t> seen;
-  for (const int32_t code : {code_cylindrical, code_cartesian}) {
+  for (const int32_t code : {command_transform_mesh_cylindrical, command_transform_mesh_cartesian}) {
     for (int32_t entry = 1; entry <= entries_of(code); ++entry) {
       const int32_t id = stored_id(code, entry);
       if (id <= 0 || id > largest_id) input_error(code, entry, 1, 1, message_invalid_command_id, 1);
       if (std::find(seen.begin(), seen.end(), id) != seen.end())
-        input_error(code, entry, 1, 1, message_duplicate_id, 1);
+        input_error(code, entry, 1, 1, message_duplicate_transform, 1);
       seen.push_back(id);
     }
   }
@@ -235,7 +228,7 @@ void transform_mesh() {
   std::vector<int32_t> done;
   for (int32_t round = 0; round < cylindrical + cartesian; ++round) {
     int32_t pick_code = 0, pick_entry = 0, smallest = largest_id + 1;
-    for (const int32_t code : {code_cylindrical, code_cartesian}) {
+    for (const int32_t code : {command_transform_mesh_cylindrical, command_transform_mesh_cartesian}) {
       for (int32_t entry = 1; entry <= entries_of(code); ++entry) {
         const int32_t id = stored_id(code, entry);
         if (id < smallest && std::find(done.begin(), done.end(), id) == done.end()) {
@@ -248,7 +241,7 @@ void transform_mesh() {
     if (pick_code == 0) break;
     set_error_context(pick_code, pick_entry, 1, 0);
     done.push_back(smallest);
-    if (pick_code == code_cylindrical) {
+    if (pick_code == command_transform_mesh_cylindrical) {
       transform_cylindrical(pick_entry);
     } else {
       transform_cartesian(pick_entry);

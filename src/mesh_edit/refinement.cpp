@@ -9,6 +9,7 @@
 #include "database/command_codes.h"
 #include "database/identifier_maps.h"
 #include "database/array_growth.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -24,17 +25,6 @@
 
 namespace {
 
-constexpr int32_t code_refine = 90;
-constexpr int32_t code_tets = 2;
-constexpr int32_t code_hexes = 3;
-constexpr int32_t code_prisms = 34;
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_node_id = 16;
-constexpr int32_t message_bad_connectivity = 223;
-constexpr int32_t message_level_capped = 292, message_refine_level = 296;
 constexpr int32_t warning_level_capped = 41;
 constexpr int32_t most_divisions = 100;
 
@@ -66,7 +56,7 @@ class NodeMap {
     ids_.resize(static_cast<size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
       const int32_t id = entry_int(command_node, i, 1);
-      if (id <= 0) input_error_value(command_node, i, 1, 1, message_invalid_node_id, 1, id);
+      if (id <= 0) input_error_value(command_node, i, 1, 1, message_invalid_node, 1, id);
       ids_[static_cast<size_t>(i - 1)] = id;
       order_.emplace_back(id, i);
     }
@@ -95,7 +85,7 @@ std::array<int32_t, N> corner_indices(const Rows& rows, int32_t r, const std::ar
   for (size_t k = 0; k < N; ++k) {
     const int32_t id = rows.row(r)[1 + slots[k]];
     at[k] = id > 0 ? map.index(id) : 0;
-    if (at[k] == 0) input_error_value(rows.code, r, 1, 2 + slots[k], message_invalid_node_id, 1, id);
+    if (at[k] == 0) input_error_value(rows.code, r, 1, 2 + slots[k], message_invalid_node, 1, id);
   }
   return at;
 }
@@ -152,13 +142,13 @@ struct Work {
   std::vector<NewNode> nodes;
   std::vector<std::array<int32_t, 10>> rows;  // new element rows
   double box[6] = {1e20, -1e20, 1e20, -1e20, 1e20, -1e20};
-  Rows tets = rows_of(code_tets), prisms = rows_of(code_prisms), hexes = rows_of(code_hexes);
+  Rows tets = rows_of(command_element_ltet), prisms = rows_of(command_element_lprism), hexes = rows_of(command_element_solid);
 };
 
 // The parts of entry e (all parts: every_part set), or a fatal input error.
 std::vector<int32_t> selected_parts(int32_t e, bool& every_part) {
-  const int32_t type = entry_int(code_refine, e, 1);
-  const int32_t id = entry_int(code_refine, e, 2);
+  const int32_t type = entry_int(command_refine, e, 1);
+  const int32_t id = entry_int(command_refine, e, 2);
   every_part = false;
   std::vector<int32_t> parts;
   if (type == 100) {
@@ -167,13 +157,13 @@ std::vector<int32_t> selected_parts(int32_t e, bool& every_part) {
     parts.assign(static_cast<size_t>(std::max(n_parts, 1)), 0);
     int32_t count = 0, set_id = id;
     part_set_parts(parts, count, set_id, 0);
-    if (count < 1) input_error(code_refine, e, 1, 2, message_invalid_part_set, 1);
+    if (count < 1) input_error(command_refine, e, 1, 2, message_invalid_part_set, 1);
     parts.resize(static_cast<size_t>(std::max(count, 0)));
   } else if (type == 6) {
-    if (part_u2i(id, 0) == 0) input_error(code_refine, e, 1, 2, message_invalid_part, 1);
+    if (part_u2i(id, 0) == 0) input_error(command_refine, e, 1, 2, message_invalid_part, 1);
     parts.assign(1, id);
   } else {
-    input_error(code_refine, e, 1, 1, message_invalid_entity_type, 1);
+    input_error(command_refine, e, 1, 1, message_invalid_entity_type, 1);
   }
   return parts;
 }
@@ -182,25 +172,25 @@ std::vector<int32_t> selected_parts(int32_t e, bool& every_part) {
 // 2 from the first level-2 command that reaches it; prisms likewise; a
 // hexahedron the highest level (the first of equal ones).
 void select_elements(Work& w, RefineCounts& bound, int32_t pass) {
-  for (int32_t e = 1; e <= entries_of(code_refine); ++e) {
-    set_error_context(code_refine, e, 1, -1);
+  for (int32_t e = 1; e <= entries_of(command_refine); ++e) {
+    set_error_context(command_refine, e, 1, -1);
     // A level below 1 divides nothing into less than one; one above 100
     // acts as 100 (the size of the work grids), said once, in pass 1.
-    const int32_t given = entry_int(code_refine, e, 3);
-    if (given < 1) input_error(code_refine, e, 1, 3, message_refine_level, 1);
+    const int32_t given = entry_int(command_refine, e, 3);
+    if (given < 1) input_error(command_refine, e, 1, 3, message_refine_level, 1);
     if (given > most_divisions && pass == 1)
-      input_attention(code_refine, e, 1, 3, message_level_capped, warning_level_capped);
+      input_attention(command_refine, e, 1, 3, message_level_capped, warning_level_capped);
     const int32_t level = std::clamp(given, 1, most_divisions);
     bool every_part = false;
     const std::vector<int32_t> parts = selected_parts(e, every_part);
-    int32_t geometry = entry_int(code_refine, e, 4), type = 0;
+    int32_t geometry = entry_int(command_refine, e, 4), type = 0;
     double params[16] = {};
     if (geometry != 0) {
       set_error_context(0, 0, 0, 0);
       geometry_find(geometry, type, params, 0);
-      if (type == 0) input_error(code_refine, e, 1, 4, message_invalid_geometry, 1);
+      if (type == 0) input_error(command_refine, e, 1, 4, message_invalid_geometry, 1);
     }
-    const double angle = entry_real(code_refine, e, 2) * 0.01745328888888889;
+    const double angle = entry_real(command_refine, e, 2) * 0.01745328888888889;
     // A part match lowers the corners' angles even where the geometry then
     // rejects the element.
     const auto taken = [&](const Rows& rows, int32_t r, const int32_t* slots, int corners) {
@@ -230,7 +220,7 @@ void select_elements(Work& w, RefineCounts& bound, int32_t pass) {
         if (!taken(w.prisms, r, prism_slots(w.prisms, r).data(), 6) || w.prism_level[static_cast<size_t>(r - 1)] >= 2)
           continue;
         w.prism_level[static_cast<size_t>(r - 1)] = 2;
-        w.prism[static_cast<size_t>(r - 1)] = {entry_int(code_refine, e, 5), entry_real(code_refine, e, 1)};
+        w.prism[static_cast<size_t>(r - 1)] = {entry_int(command_refine, e, 5), entry_real(command_refine, e, 1)};
         bound.elements += 6;
         bound.nodes += 15;
       }
@@ -239,10 +229,10 @@ void select_elements(Work& w, RefineCounts& bound, int32_t pass) {
       if (!taken(w.hexes, r, hex_slots.data(), 8) || level <= w.hex_level[static_cast<size_t>(r - 1)]) continue;
       w.hex_level[static_cast<size_t>(r - 1)] = level;
       HexSettings& h = w.hex[static_cast<size_t>(r - 1)];
-      h.layers = entry_int(code_refine, e, 5);
-      h.min_length = entry_real(code_refine, e, 1);
+      h.layers = entry_int(command_refine, e, 5);
+      h.min_length = entry_real(command_refine, e, 1);
       h.angle = angle;
-      h.axis = entry_int(code_refine, e, 6);
+      h.axis = entry_int(command_refine, e, 6);
       bound.elements += int64_t{level} * level * level;
       bound.nodes += int64_t{level + 1} * (level + 1) * (level + 1) - 8;
     }
@@ -250,7 +240,7 @@ void select_elements(Work& w, RefineCounts& bound, int32_t pass) {
     // model cannot hold is refused at its card with the figures.
     const std::string refusal =
         db_model_size_refusal(static_cast<double>(bound.elements), static_cast<double>(bound.nodes));
-    if (!refusal.empty()) input_error_text(code_refine, e, 1, 3, "The refined mesh " + refusal);
+    if (!refusal.empty()) input_error_text(command_refine, e, 1, 3, "The refined mesh " + refusal);
   }
 }
 
@@ -316,7 +306,7 @@ void refine_tetrahedra(Work& w, int32_t pass) {
       RefineFace f{n[tet_faces[k][0] - 1], n[tet_faces[k][1] - 1], n[tet_faces[k][2] - 1], n[tet_faces[k][3] - 1]};
       const RefineFace own = f;
       if (refine_face_state(f, row[1], w.table) < 0)
-        input_error_value(code_tets, r, 1, 0, message_bad_connectivity, 1, row[0]);
+        input_error_value(command_element_ltet, r, 1, 0, message_bad_connectivity_at_element, 1, row[0]);
       e[k] = refine_find_face(own, w.table);
       if (e[k] > 0) w.face_levels[static_cast<size_t>(e[k] - 1)] = {level, level};
     }
@@ -596,7 +586,7 @@ void refine_hexahedra(Work& w) {
     for (int f = 0; f < 6; ++f) {
       RefineFace q = hex_face(at, f);
       state[f] = refine_face_state(q, row[1], w.table);
-      if (state[f] < 0) input_error_value(code_hexes, r, 1, 0, message_bad_connectivity, 1, row[0]);
+      if (state[f] < 0) input_error_value(command_element_solid, r, 1, 0, message_bad_connectivity_at_element, 1, row[0]);
       const RefineFace mine = hex_face(at, f);
       own[f] = refine_find_face(mine, w.table);
       const std::array<double, 3> n = face_normal(mine);
@@ -765,7 +755,7 @@ void refine_prisms(Work& w, int32_t pass) {
                    at[static_cast<size_t>(prism_faces[f][2] - 1)], at[static_cast<size_t>(prism_faces[f][3] - 1)]};
       const RefineFace mine = q;
       if (refine_face_state(q, row[1], w.table) < 0)
-        input_error_value(code_prisms, r, 1, 0, message_bad_connectivity, 1, row[0]);
+        input_error_value(command_element_lprism, r, 1, 0, message_bad_connectivity_at_element, 1, row[0]);
       own[f] = refine_find_face(mine, w.table);
     }
     const PrismSettings& p = w.prism[static_cast<size_t>(r - 1)];
@@ -991,9 +981,9 @@ void write_records(const Work& w, int32_t m) {
   // A deck without hexahedra or nodes of its own has no record width yet.
   entry_width[command_node][db_kind_i] = 1;
   entry_width[command_node][db_kind_r] = 5;
-  entry_width[code_hexes][db_kind_i] = 10;
-  const DbSlot solids = db_slot("ip_ikey", code_hexes, "i");
-  const Rows hexes = rows_of(code_hexes);
+  entry_width[command_element_solid][db_kind_i] = 10;
+  const DbSlot solids = db_slot("ip_ikey", command_element_solid, "i");
+  const Rows hexes = rows_of(command_element_solid);
   int32_t next_id = max_element_uid;
   for (std::array<int32_t, 10> row : w.rows) {
     for (size_t k = 2; k < 10; ++k)
@@ -1081,7 +1071,7 @@ RefineCounts refine_mesh(int32_t pass, RefineInterface& interface) {
   if (pass == 2) {
     write_records(w, m);
     command_count[command_node] += static_cast<int32_t>(counts.nodes);
-    command_count[code_hexes] += static_cast<int32_t>(counts.elements);
+    command_count[command_element_solid] += static_cast<int32_t>(counts.elements);
     max_node_uid = m + static_cast<int32_t>(counts.nodes);
     max_element_uid = e + static_cast<int32_t>(counts.elements);
   } else {

@@ -8,6 +8,7 @@
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/model_counts.h"
+#include "state/family_codes.h"
 #include "state/split_counts.h"
 #include "database/split_services.h"
 #include "mesh_edit/edge_end_normal.h"
@@ -214,7 +215,7 @@ bool relaxing_face(int32_t f, const int32_t* edge_nodes, int32_t count, int64_t 
 }
 
 void relax_family(int32_t family, const SmoothingSettings& settings, Work& work) {
-  const bool cubic = family == 6;
+  const bool cubic = family == family_hexc;
   const int32_t count = cubic ? 8 : 4;
   for (int32_t e = 1; e <= element_count[family]; ++e) {
     const int64_t nodes = element_node_slot(e, family);

@@ -4,6 +4,7 @@
 
 #include "maths/vector_routines.h"
 #include "mesh_edit/higher_order_nodes.h"
+#include "state/family_codes.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void nudge(const TrimCollapseArrays& a, const double n[3], int32_t node, const d
   for (int32_t p = a.ccon1[node - 1]; p < a.ccon1[node]; ++p) {
     const int32_t element = a.ccon2[2 * int64_t{p - 1}];
     const int32_t family = a.ccon2[2 * int64_t{p - 1} + 1];
-    if (family % 2 != 0 || family < 2 || family > 6 || element <= 0) continue;
+    if (family % 2 != 0 || family < family_hexl || family > family_hexc || element <= 0) continue;
     int32_t corners[8];
     int32_t at = -1;
     bool holds_other = false;

@@ -1,5 +1,7 @@
 #include "mesh_edit/trim_fill.h"
 
+#include "state/family_codes.h"
+
 namespace {
 
 // Marks the unprojected, unreached corners of one element as reached.
@@ -29,10 +31,10 @@ void trim_kept_nodes(int32_t seed, const TrimFillArrays& a) {
         const int32_t element = a.ccon2[2 * int64_t{p - 1}];
         const int32_t family = a.ccon2[2 * int64_t{p - 1} + 1];
         if (element <= 0) continue;
-        if (family == 6) {
+        if (family == family_hexc) {
           if (a.closed_hexc == nullptr || a.closed_hexc[element - 1] == 0)
             reach_corners(a.hexc_node + 64 * int64_t{element - 1}, 8, a);
-        } else if (family == 9) {
+        } else if (family == family_pric) {
           if (a.closed_pric == nullptr || a.closed_pric[element - 1] == 0)
             reach_corners(a.pric_node + 40 * int64_t{element - 1}, 6, a);
         }

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
@@ -22,17 +24,13 @@
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
+#include "state/family_codes.h"
 #include "state/physics_counts.h"
 
 namespace {
 
-constexpr int32_t code_trim = 41;
 constexpr int32_t entity_part_code = 6;
 constexpr int32_t entity_part_set_code = 7;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_directions = 211;
-constexpr int32_t message_cuts_nothing = 293, message_seed_not_hexahedral = 295;
 constexpr int32_t warning_cuts_nothing = 42;
 constexpr int32_t record_width = 20;
 constexpr int32_t hexq_family = 4, hexc_family = 6;
@@ -64,7 +62,7 @@ int32_t corner_seed(int32_t seed) {
 // length that cross it.
 void check_geometry(int32_t k, const double direction[3], const double* points, int32_t count) {
   const double d2 = dot3(direction, direction);
-  if (!(d2 > 0.0)) input_error(code_trim, k, 1, 5, message_invalid_directions, 1);
+  if (!(d2 > 0.0)) input_error(command_trim, k, 1, 5, message_invalid_directions, 1);
   for (int32_t i = 1; i < count; ++i) {
     const double* a = points + 3 * (i - 1);
     const double s[3] = {a[3] - a[0], a[4] - a[1], a[5] - a[2]};
@@ -73,7 +71,7 @@ void check_geometry(int32_t k, const double direction[3], const double* points, 
     cross3(s, direction, c);
     // Point card i + 1 closes the segment; cards 2, 3, ... are lines 2, 3, ...
     if (!(s2 > 0.0) || dot3(c, c) <= 1e-12 * s2 * d2)
-      input_error(code_trim, k, i + 2, 1, message_invalid_directions, 1);
+      input_error(command_trim, k, i + 2, 1, message_invalid_directions, 1);
   }
 }
 
@@ -105,41 +103,41 @@ void init_trim_lines(int32_t pass) {
     report_int("[ TRIM LINES ]", 0, 14, 0);
     report_blank_line();
   }
-  const int64_t int_width = entry_width[code_trim][0];
-  int64_t r = ip_rkey[code_trim];
+  const int64_t int_width = entry_width[command_trim][0];
+  int64_t r = ip_rkey[command_trim];
   std::vector<int32_t> parts(static_cast<size_t>(n_parts) + 1);
   for (int32_t k = 1; k <= n; ++k) {
-    const int64_t record = ip_ikey[code_trim] + int_width * (k - 1);
+    const int64_t record = ip_ikey[command_trim] + int_width * (k - 1);
     const int32_t type = ia[record], id = ia[record + 1], seed_id = ia[record + 2], transform = ia[record + 3];
     const double reals[5] = {ra[r], ra[r + 1], ra[r + 2], ra[r + 3], ra[r + 4]};
     r += 5;
-    set_error_context(code_trim, k, 1, 0);
+    set_error_context(command_trim, k, 1, 0);
     int32_t node_offset = 0, element_offset = 0, part_offset = 0;
     if (transform != 0) transform_get_idata(node_offset, element_offset, part_offset, transform);
     double* rdata = &ra[ip_trim_rdata + int64_t{record_width} * (k - 1)];
     for (int32_t w = 0; w < 4; ++w) rdata[w] = reals[w];
     if (seed_id != 0) {
       const int32_t seed = node_u2i(seed_id, 0);
-      if (seed == 0) input_error(code_trim, k, 1, 3, message_invalid_node, 1);
+      if (seed == 0) input_error(command_trim, k, 1, 3, message_invalid_node, 1);
       const int32_t corner = seed == 0 ? 0 : corner_seed(seed);
-      if (seed != 0 && corner == 0) input_error(code_trim, k, 1, 3, message_seed_not_hexahedral, 1);
+      if (seed != 0 && corner == 0) input_error(command_trim, k, 1, 3, message_seed_not_hexahedral, 1);
       ia[ip_trim_idata + int64_t{record_width} * (k - 1)] = corner;
     }
     if (type == entity_part_set_code) {
       int32_t count = 0, set_id = id;
       part_set_parts(std::span<int32_t>(parts), count, set_id, 0);
-      if (set_id == -1) input_error(code_trim, k, 1, 2, message_invalid_part_set, 1);
+      if (set_id == -1) input_error(command_trim, k, 1, 2, message_invalid_part_set, 1);
       if (pass == 1) {
         ptr_plist(k) = count;
       } else {
-        set_error_context(code_trim, k, 1, 2);
+        set_error_context(command_trim, k, 1, 2);
         for (int32_t i = 1; i <= count; ++i)
-          ia[ip_trim_plist + ptr_plist(k) - i] = part_u2i(parts[static_cast<size_t>(i - 1)], code_trim);
+          ia[ip_trim_plist + ptr_plist(k) - i] = part_u2i(parts[static_cast<size_t>(i - 1)], command_trim);
         ptr_plist(k) -= count;
       }
     } else if (type == entity_part_code) {
       const int32_t p = part_u2i(id + part_offset, 0);
-      if (p == 0) input_error(code_trim, k, 1, 2, message_invalid_part, 1);
+      if (p == 0) input_error(command_trim, k, 1, 2, message_invalid_part, 1);
       if (pass == 1) {
         ptr_plist(k) = 1;
       } else {
@@ -147,7 +145,7 @@ void init_trim_lines(int32_t pass) {
         ptr_plist(k) -= 1;
       }
     } else {
-      input_error(code_trim, k, 1, 1, message_invalid_entity_type, 1);
+      input_error(command_trim, k, 1, 1, message_invalid_entity_type, 1);
     }
     if (pass == 1) echo_entry(k, type, id, seed_id, reals);
     const int64_t first_point = r;
@@ -197,7 +195,7 @@ bool line_cuts_its_parts(int32_t k) {
   int32_t exterior[8] = {}, nodes[64];
   TrimElementClass out;
   for (int32_t family : {6, 9}) {
-    const int32_t corners = family == 6 ? 8 : 6;
+    const int32_t corners = family == family_hexc ? 8 : 6;
     for (int32_t e = 1; e <= element_count[family]; ++e) {
       if (part[static_cast<size_t>(element_part(e, family))] == 0) continue;
       ELEMENT_NODES(&e, &family, nodes);
@@ -229,6 +227,6 @@ void setup_trim_lines() {
   // nothing without a word.
   for (int32_t k = 1; k <= trim_count; ++k) {
     if (ia[ip_trim_idata + int64_t{record_width} * (k - 1)] == 0) continue;
-    if (!line_cuts_its_parts(k)) input_attention(code_trim, k, 2, 1, message_cuts_nothing, warning_cuts_nothing);
+    if (!line_cuts_its_parts(k)) input_attention(command_trim, k, 2, 1, message_cuts_nothing, warning_cuts_nothing);
   }
 }

@@ -16,6 +16,7 @@
 #include "mesh_edit/trim_fill.h"
 #include "mesh_edit/trim_reshape.h"
 #include "mesh_edit/trim_segments.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "state/physics_counts.h"
 #include "state/run_control.h"
@@ -73,7 +74,7 @@ void fail_element(const TrimServices& s, TrimWork& w, int32_t element, int32_t f
 // stress update booked it, but a removed element's forces never act on the
 // nodes, so it goes with the element's removed energy.
 void record_step_work(const TrimServices& s, TrimWork& w) {
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     w.work[family].assign(static_cast<size_t>(element_count[family]), 0.0);
     w.removed[family].assign(static_cast<size_t>(element_count[family]), 0);
     for (int32_t e = 1; e <= element_count[family]; ++e)
@@ -267,7 +268,7 @@ void remove_cut_off_side(const TrimServices& s, TrimWork& w) {
                             w.removed[pric].data()};
   trim_kept_nodes(w.seed, fill);
   int32_t nodes[64];
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     for (int32_t e = 1; e <= element_count[family]; ++e) {
       if (!selected(w, e, family) || element_fail_get(e, family) == 1) continue;
       ELEMENT_NODES(&e, &family, nodes);

@@ -41,12 +41,25 @@ inline std::string kwil_file_names[2];
 
 // ---- analysis type --------------------------------------------------------
 
-// 1 linear static at t = 0, 2 static at the end time, 3 dynamic eigenmodes,
-// 4 buckling modes, 5 topology optimization; 900 transient explicit (the
-// default) and 901 to 905 its forming, ballistic, blast, crash and accurate
-// forms.
-inline int32_t analysis_type = 900;
-inline constexpr int32_t first_explicit_analysis_type = 900;
+// The analysis types, as the deck gives them: five implicit kinds below
+// 900, the transient explicit run (the default) and its forms from 900 on.
+inline constexpr int32_t analysis_linear_static = 1;      // linear static at t = 0
+inline constexpr int32_t analysis_static_at_end = 2;      // static at the end time
+inline constexpr int32_t analysis_eigenmodes = 3;         // dynamic eigenmodes
+inline constexpr int32_t analysis_buckling = 4;           // buckling modes
+inline constexpr int32_t analysis_topology = 5;           // topology optimization
+inline constexpr int32_t analysis_explicit = 900;         // transient explicit
+inline constexpr int32_t analysis_forming = 901;
+inline constexpr int32_t analysis_ballistic = 902;
+inline constexpr int32_t analysis_blast = 903;
+inline constexpr int32_t analysis_crash = 904;
+inline constexpr int32_t analysis_accurate = 905;         // deck word CONTACT
+inline constexpr int32_t analysis_fast = 906;
+inline constexpr int32_t analysis_test = 907;             // read by contact only
+inline constexpr int32_t first_explicit_analysis_type = analysis_explicit;
+
+// The analysis type of the run (one of the above).
+inline int32_t analysis_type = analysis_explicit;
 inline int32_t eigenmode_count = 0;
 inline int32_t analysis_part_set = 0;
 inline int32_t analysis_option = 0;

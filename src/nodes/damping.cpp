@@ -16,6 +16,7 @@
 #include "model/geometry/entity_selection.h"
 #include "model/parts/part_tables.h"
 #include "model/setup_support.h"
+#include "state/family_codes.h"
 #include "state/nodal_state.h"
 #include "numerics/curves/curve_table.h"
 #include "platform/thread_teams.h"
@@ -67,7 +68,7 @@ void report_definition(int32_t m, std::string_view title, int32_t type, int32_t 
 
 // Step 7: elements whose corner nodes are all flagged.
 void damp_elements(int32_t pass, const int32_t* flags, double beta, double tau) {
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     const FamilySegments& s = family_segments[family];
     const int32_t nodes = nodes_per_element[family], corners = corner_node_count[family];
     for (int32_t e = 0; e < element_count[family]; ++e) {
@@ -158,7 +159,7 @@ void setup_damping() {
   create_segment("ip_damp_list", "i", total);
   create_segment("ip_node_dforce", "r", 3 * int64_t{n_nodes});
   if (any_stiffness_damping())
-    for (int32_t family = 1; family <= 9; ++family) {
+    for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
       const int64_t count = element_count[family];
       if (count == 0) continue;
       const std::string stem = std::string("ip_") + family_stems[family];
@@ -202,7 +203,7 @@ void stiffness_damping_stress(int32_t mode) {
   const double dt = time_step;
   double work = 0.0;
   const RigidParts rigid = rigid_parts();
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     const int32_t count = element_count[family];
     if (count == 0) continue;
     const FamilySegments& s = family_segments[family];
@@ -255,7 +256,7 @@ void stiffness_damping_stress(int32_t mode) {
 void stiffness_damping_update() {
   if (stiffness_damping_on != 1) return;
   const double dt = time_step;
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     const int32_t count = element_count[family];
     if (count == 0) continue;
     const float* data = sa + *damp_data_start[family];

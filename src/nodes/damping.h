@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-// Command code of *LOAD_DAMPING.
-inline constexpr int32_t command_load_damping = 65;
+#include "database/command_codes.h"
 
 // The set-up: resolves each definition's curve and entity, builds the node
 // lists of the mass damping, writes the element damping data and, in pass 2,

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "report/entity_label.h"
 #include "numerics/transform_entries.h"
@@ -27,8 +28,6 @@ constexpr int32_t type_cylindrical = 2;
 constexpr int32_t type_points = 3;
 // Error context of the per-type checks: 4001 + type.
 constexpr int32_t command_fixed_system = 4001;
-constexpr int32_t message_multiply_defined = 127;
-constexpr int32_t message_invalid_directions = 211;
 
 constexpr std::string_view header_ruler =
     "#----------------------------------------------------------------------------------|--------|";
@@ -295,7 +294,7 @@ void read_coordinate_systems(int32_t phase) {
     const int32_t id = stored_entry(j).user_id;
     for (int32_t i = 1; i < j; ++i) {
       if (stored_entry(i).user_id == id) {
-        input_error(command_coordinate_system, j, 1, 1, message_multiply_defined, 1);
+        input_error(command_coordinate_system, j, 1, 1, message_duplicate_systems, 1);
       }
     }
   }
@@ -342,7 +341,7 @@ void read_coordinate_systems(int32_t phase) {
   }
 }
 
-void update_coordinate_systems(int32_t flag) {
+void update_coordinate_systems(FrameUpdate update) {
   timer_start(timer_geometry_functions);
   for (int32_t i = 1; i <= system_count(); ++i) {
     if (ia[idat(i, 2)] != type_node) continue;
@@ -374,7 +373,7 @@ void update_coordinate_systems(int32_t flag) {
     store_words(i, 10, 12, frame.z);
     store_words(i, 15, 17, &ra[ip_node_velo + 3 * static_cast<int64_t>(nodes[0] - 1)]);
   }
-  if (flag == 1 && output_enabled != 0 && history_output_due()) write_rows();
+  if (update == FrameUpdate::move_and_write && output_enabled != 0 && history_output_due()) write_rows();
   timer_stop(timer_geometry_functions);
 }
 

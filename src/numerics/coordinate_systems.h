@@ -26,9 +26,10 @@
 // (checks, run-report section, file header). Phase 1 opens the file.
 void read_coordinate_systems(int32_t phase);
 
-// Moves node-based frames with their nodes; with flag 1 also writes a row
-// per system when time-history output is due.
-void update_coordinate_systems(int32_t flag);
+// Moves node-based frames with their nodes; move_and_write also writes a
+// row per system when time-history output is due.
+enum class FrameUpdate : int32_t { move_and_write = 1, move = 2 };
+void update_coordinate_systems(FrameUpdate update);
 
 // Copies the frame of a system given by user ID (by_id 1; an unknown ID is
 // a fatal input error under error_command when that is not 0, else the

@@ -7,6 +7,7 @@
 #include "maths/solid_shape.h"
 #include "maths/tensor_algebra.h"
 #include "maths/vector_routines.h"
+#include "state/family_codes.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ void locate_prism(const Element& el, const double p[3], double l[4], double tol)
   double n1[3], h1, n2[3], h2;
   // First coordinate: the side face where it vanishes. The linear prism
   // labels its corners differently, so that face is 1-2-3-4 for it.
-  if (el.family == 7)
+  if (el.family == family_pril)
     side_face(x1, x2, x3, x4, x3, x1, x4, x2, x5, x6, n1, h1);
   else
     side_face(x2, x3, x6, x5, x3, x5, x2, x6, x1, x4, n1, h1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/element_relations.h"
 #include "database/face_queries.h"
@@ -16,11 +17,11 @@
 #include "maths/vector_routines.h"
 #include "output/result_output.h"
 #include "report/input_errors.h"
+#include "state/family_codes.h"
 #include "state/step_state.h"
 
 namespace {
 
-constexpr int32_t code_initial_thickness = 104;
 constexpr int32_t sheet_families[6] = {2, 4, 6, 7, 8, 9};
 
 int64_t* direction_segment(int32_t family) {
@@ -35,7 +36,7 @@ int64_t* direction_segment(int32_t family) {
   }
 }
 
-bool is_prism(int32_t family) { return family >= 7; }
+bool is_prism(int32_t family) { return family >= family_pril; }
 
 // The pair of local faces that direction d joins.
 void face_pair(int32_t family, int32_t d, int32_t& a, int32_t& b) {
@@ -211,14 +212,14 @@ void element_thin_direction() {
 void node_values_from_ids() {
   float* initial = sa + ip_forming_thick + n_nodes;
   std::fill(initial, initial + n_nodes, 0.0f);
-  const int32_t entries = command_count[code_initial_thickness];
+  const int32_t entries = command_count[command_initial_thickness];
   for (int32_t k = 1; k <= entries; ++k) {
-    const int32_t node = node_u2i(entry_int(code_initial_thickness, k, 1), 0);
+    const int32_t node = node_u2i(entry_int(command_initial_thickness, k, 1), 0);
     if (node == 0) {
-      input_error(code_initial_thickness, k, 1, 0, message_invalid_node, 1);
+      input_error(command_initial_thickness, k, 1, 0, message_invalid_node, 1);
       continue;
     }
-    initial[node - 1] = static_cast<float>(entry_real(code_initial_thickness, k, 1));
+    initial[node - 1] = static_cast<float>(entry_real(command_initial_thickness, k, 1));
   }
 }
 
@@ -233,7 +234,7 @@ void face_node_values(int32_t first) {
     const int32_t count = element_count[family];
     if (count == 0) continue;
     const int32_t* direction = ia + *direction_segment(family);
-    const bool shrink = family == 4 || family == 6;
+    const bool shrink = family == family_hexq || family == family_hexc;
     for (int32_t e = 1; e <= count; ++e) {
       const int32_t d = direction[e - 1];
       if (d == 0 || element_fail_get(e, family) == 1) continue;
@@ -283,5 +284,5 @@ void face_node_values(int32_t first) {
 
 void write_results_on_gpu_error() {
   output_request = 1;
-  result_output_step(0);
+  result_output_step(ResultOutput::step_end);
 }

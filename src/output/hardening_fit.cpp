@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_queries.h"
 #include "database/element_relations.h"
 #include "database/history_access.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/parts/part_tables.h"
@@ -26,12 +28,9 @@
 
 namespace {
 
-constexpr int32_t code_specimen = 155;
 constexpr int32_t unit_test = 334;
 constexpr int32_t unit_slope = 335;
 constexpr int32_t unit_voce = 336;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_multiple = 20;
 
 int32_t& idata(int32_t n) { return ia[ip_specimen_idata + n - 1]; }
 double& rdata(int32_t n) { return ra[ip_specimen_rdata + n - 1]; }
@@ -81,13 +80,13 @@ void reopen_specimen_fit_files() {
 }
 
 void open_specimen_fit_files() {
-  if (n_specimens > 1) input_error(code_specimen, 2, 1, 0, message_multiple, 1);
-  const int32_t part = part_u2i(entry_int(code_specimen, 1, 2), 0);
-  if (part == 0) input_error(code_specimen, 1, 2, 1, message_invalid_part, 1);
+  if (n_specimens > 1) input_error(command_specimen, 2, 1, 0, message_multiple_commands, 1);
+  const int32_t part = part_u2i(entry_int(command_specimen, 1, 2), 0);
+  if (part == 0) input_error(command_specimen, 1, 2, 1, message_invalid_part, 1);
   int32_t curves[3];
   for (int32_t k = 0; k < 3; ++k) {
-    curves[k] = curve_u2i(entry_int(code_specimen, 1, 3 + k), 0);
-    if (curves[k] == 0) input_error(code_specimen, 1, 2, 2 + k, message_invalid_curve, 1);
+    curves[k] = curve_u2i(entry_int(command_specimen, 1, 3 + k), 0);
+    if (curves[k] == 0) input_error(command_specimen, 1, 2, 2 + k, message_invalid_curve, 1);
   }
   open_unit(unit_slope, "specimen_slope.out");
   write_text(unit_slope, "#.time");
@@ -95,12 +94,12 @@ void open_specimen_fit_files() {
   open_unit(unit_voce, "specimen_voce.out");
   for (const char* line : {"#.time", "#!sigy", "#!Q1", "#!Q2", "#!C1", "#!C2", "#!H"}) write_text(unit_voce, line);
 
-  const double sigma0 = entry_real(code_specimen, 1, 1);
-  const double h0 = entry_real(code_specimen, 1, 2);
-  const double length = entry_real(code_specimen, 1, 3);
-  const double area = entry_real(code_specimen, 1, 4);
-  const double interval = entry_real(code_specimen, 1, 5);
-  double stored = entry_real(code_specimen, 1, 6);
+  const double sigma0 = entry_real(command_specimen, 1, 1);
+  const double h0 = entry_real(command_specimen, 1, 2);
+  const double length = entry_real(command_specimen, 1, 3);
+  const double area = entry_real(command_specimen, 1, 4);
+  const double interval = entry_real(command_specimen, 1, 5);
+  double stored = entry_real(command_specimen, 1, 6);
   if (stored == 0.0) stored = 10.0;
   const int32_t force_curve = curves[0];
   double e1 = 0.0, h = h0, force = 0.0;
@@ -121,7 +120,7 @@ void open_specimen_fit_files() {
   } else {
     force = curve_max_ordinate(force_curve);
   }
-  idata(1) = entry_int(code_specimen, 1, 1);
+  idata(1) = entry_int(command_specimen, 1, 1);
   idata(2) = part;
   for (int32_t k = 0; k < 3; ++k) idata(3 + k) = curves[k];
   idata(6) = 1;

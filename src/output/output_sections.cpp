@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "database/face_queries.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr int32_t code_section = 157;
 constexpr int32_t section_unit = 139;
 constexpr int32_t section_file_entry = 64;
 constexpr int32_t title_width = 160;
@@ -63,8 +63,8 @@ const double* node_x(int32_t node) { return &ra[ip_node_coord + 3 * int64_t{node
   const std::string name = "OUTPUT_SECTION";
   const std::string message = "Output section " + std::to_string(id) + ": " + what;
   write_screen_lines(std::vector<std::string>{"", "Error in command *" + name, message, ""}, true);
-  set_error_context(code_section, s, 1, 1);
-  append_input_error_record(code_section, message);
+  set_error_context(command_output_section, s, 1, 1);
+  append_input_error_record(command_output_section, message);
   exit_program(1);
 }
 
@@ -94,7 +94,7 @@ std::vector<SectionElement> cut_elements(int32_t s, int32_t id, int32_t type, in
   for (int32_t f = 1; f <= 9; ++f) {
     if (element_count[f] <= 0) continue;
     std::vector<int32_t> selected(static_cast<size_t>(element_count[f]), 0);
-    select_entity_elements(type, entity, f, selected, code_section);
+    select_entity_elements(type, entity, f, selected, command_output_section);
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       if (selected[static_cast<size_t>(e - 1)] != 1) continue;
       int32_t nodes[max_element_nodes] = {};
@@ -461,21 +461,21 @@ SectionCounts init_output_sections(int32_t pass) {
   std::FILE* file = nullptr;
   for (int32_t s = 1; s <= n_output_sections; ++s) {
     std::vector<int8_t> marks(static_cast<size_t>(element_map_slots()) + 1, 0);
-    const int32_t id = entry_int(code_section, s, 1);
-    const int32_t type = entry_int(code_section, s, 2);
-    const int32_t entity = entry_int(code_section, s, 3);
-    const int32_t csys_id = entry_int(code_section, s, 4);
-    const int32_t n = entry_int(code_section, s, 5);
-    const double radius = entry_real(code_section, s, 1);
+    const int32_t id = entry_int(command_output_section, s, 1);
+    const int32_t type = entry_int(command_output_section, s, 2);
+    const int32_t entity = entry_int(command_output_section, s, 3);
+    const int32_t csys_id = entry_int(command_output_section, s, 4);
+    const int32_t n = entry_int(command_output_section, s, 5);
+    const double radius = entry_real(command_output_section, s, 1);
     const int32_t target = n == 0 ? 10000 : n == -1 ? 0 : n;
     ia[idata(s, 1)] = id;
     Frame frame;
     int32_t csys_type = 0;
     double origin_velocity[3];
-    set_error_context(code_section, s, 1, 4);
-    get_coordinate_system(csys_id, 1, code_section, csys_type, frame.origin, frame.e[0], frame.e[1], frame.e[2],
+    set_error_context(command_output_section, s, 1, 4);
+    get_coordinate_system(csys_id, 1, command_output_section, csys_type, frame.origin, frame.e[0], frame.e[1], frame.e[2],
                           origin_velocity);
-    const std::string_view raw_title = entry_text(code_section, s, 1, title_width);
+    const std::string_view raw_title = entry_text(command_output_section, s, 1, title_width);
     int32_t has_title = 0;
     const std::string title = title_or_default(raw_title, title_width, has_title);
     const std::string label = entity_label(title, id);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/element_geometry.h"
 #include "database/element_queries.h"
@@ -41,7 +42,6 @@
 
 namespace {
 
-constexpr int32_t code_sensor = 100;
 constexpr int32_t material_rigid = 4;
 constexpr int32_t material_burning = 46;
 // Natural coordinates of a hexahedron within this of +-1 put the point on
@@ -70,8 +70,6 @@ constexpr SensorFile particle_file{sensor_kind_particle, 55, 132};
 constexpr SensorFile blast_file{sensor_kind_particle, 36, 121};
 constexpr SensorFile sph_file{sensor_kind_sph, 61, 136};
 // Commands that give the model discrete particles.
-constexpr int32_t command_powder_burn = 120;
-constexpr int32_t command_perode = 127;
 
 // Whether the discrete-particle sensors write "pblast_sensor.out": set by
 // the set-up when the deck has no command that makes discrete particles.
@@ -217,21 +215,21 @@ struct Entry {
 Entry read_entry(int32_t i) {
   Entry s;
   s.index = i;
-  s.id = entry_int(code_sensor, i, 1);
-  s.field2 = entry_int(code_sensor, i, 2);
-  for (int k = 0; k < 3; ++k) s.point[k] = entry_real(code_sensor, i, 1 + k);
-  s.radius = entry_real(code_sensor, i, 4);
-  s.csys_id = entry_int(code_sensor, i, 3);
-  s.displacement_flag = entry_int(code_sensor, i, 4);
-  s.extra = entry_int(code_sensor, i, 5);
-  s.transform = entry_int(code_sensor, i, 6);
-  s.title = std::string(entry_text(code_sensor, i, 1, sensor_title_width));
+  s.id = entry_int(command_output_sensor, i, 1);
+  s.field2 = entry_int(command_output_sensor, i, 2);
+  for (int k = 0; k < 3; ++k) s.point[k] = entry_real(command_output_sensor, i, 1 + k);
+  s.radius = entry_real(command_output_sensor, i, 4);
+  s.csys_id = entry_int(command_output_sensor, i, 3);
+  s.displacement_flag = entry_int(command_output_sensor, i, 4);
+  s.extra = entry_int(command_output_sensor, i, 5);
+  s.transform = entry_int(command_output_sensor, i, 6);
+  s.title = std::string(entry_text(command_output_sensor, i, 1, sensor_title_width));
   s.line_offset = trim(s.title).empty() ? 1 : 2;
   return s;
 }
 
 [[noreturn]] void sensor_error(const Entry& s, int32_t code, int32_t field) {
-  input_error(code_sensor, s.index, s.line_offset, field, code, 1);
+  input_error(command_output_sensor, s.index, s.line_offset, field, code, 1);
   std::abort();  // input_error ends the run for a fatal report
 }
 
@@ -394,7 +392,7 @@ void check_particle_sensor_in_domain(const Entry& s, const double point[3], doub
     gap2 += gap * gap;
   }
   if (gap2 > radius * radius)
-    input_error_text(code_sensor, s.index, s.line_offset, 3,
+    input_error_text(command_output_sensor, s.index, s.line_offset, 3,
                      "The sensor's sphere (radius " + free_format(radius) + ") lies " +
                          free_format(std::sqrt(gap2)) + " outside the box of the particle domain: it would read no particle");
 }
@@ -434,7 +432,7 @@ void init_output_sensors() {
 
   n_particle_sensors = n_rebar_sensors = n_sph_sensors = 0;
   for (int32_t i = 1; i <= n_sensors; ++i) {
-    const int32_t kind = sensor_kind_of_field(entry_int(code_sensor, i, 2));
+    const int32_t kind = sensor_kind_of_field(entry_int(command_output_sensor, i, 2));
     n_particle_sensors += kind == sensor_kind_particle;
     n_rebar_sensors += kind == sensor_kind_rebar;
     n_sph_sensors += kind == sensor_kind_sph;
@@ -448,7 +446,7 @@ void init_output_sensors() {
   for (int32_t k = 1; k <= n_sensors; ++k) {
     const Entry s = read_entry(k);
     for (int32_t j = 1; j < k; ++j)
-      if (entry_int(code_sensor, j, 1) == s.id) sensor_error(s, message::duplicate_id, 1);
+      if (entry_int(command_output_sensor, j, 1) == s.id) sensor_error(s, message::duplicate_id, 1);
     if (s.field2 == -7 && !(s.radius > 0.0)) sensor_error(s, message::particle_radius, 6);
     // A discrete-particle sensor in a model without discrete particles
     // samples nothing: it gets its title block and header in

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/history_access.h"
 #include "database/element_families.h"
 #include "database/integration_point_state.h"
@@ -10,14 +11,11 @@
 #include "database/work_arrays.h"
 #include "materials/material_state.h"
 #include "model/geometry/entity_selection.h"
+#include "state/family_codes.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 
 namespace {
-
-constexpr int32_t code_regularize = 129;
-constexpr int32_t family_hexq = 4;
-constexpr int32_t family_hexc = 6;
 
 // Marker and statistics segments by family code.
 int64_t* const marker_segment[10] = {nullptr,      &ip_reg_tetl, &ip_reg_hexl, &ip_reg_tetq, &ip_reg_hexq,
@@ -43,16 +41,16 @@ double corner_damage(int32_t e, int32_t f, int32_t ip) {
 }  // namespace
 
 void init_regularization() {
-  const int32_t entries = entries_of(code_regularize);
+  const int32_t entries = entries_of(command_regularize);
   for (int32_t d = 1; d <= entries; ++d) {
     for (int32_t k = 1; k <= 6; ++k)
-      ra[ip_reg_rdata + regularization_record_width * int64_t{d - 1} + k - 1] = entry_real(code_regularize, d, k);
-    const int32_t type = entry_int(code_regularize, d, 1);
-    const int32_t id = entry_int(code_regularize, d, 2);
+      ra[ip_reg_rdata + regularization_record_width * int64_t{d - 1} + k - 1] = entry_real(command_regularize, d, k);
+    const int32_t type = entry_int(command_regularize, d, 1);
+    const int32_t id = entry_int(command_regularize, d, 2);
     for (int32_t f = 1; f <= 9; ++f) {
       if (element_count[f] <= 0) continue;
       std::vector<int32_t> flags(static_cast<size_t>(element_count[f]), 0);
-      select_entity_elements(type, id, f, flags, code_regularize);
+      select_entity_elements(type, id, f, flags, command_regularize);
       for (int32_t e = 1; e <= element_count[f]; ++e)
         if (flags[static_cast<size_t>(e - 1)] == 1) ia[*marker_segment[f] + e - 1] = d;
     }
@@ -86,19 +84,19 @@ void regularization_element_stats() {
 }
 
 int32_t regularization_entry_of_element(int32_t element, int32_t family) {
-  if (family < 1 || family > 9) return 0;
+  if (!is_solid_family(family)) return 0;
   return ia[*marker_segment[family] + element - 1];
 }
 
 void get_regularization_stats(int32_t element, int32_t family, double stats[5]) {
   std::fill(stats, stats + 5, 0.0);
-  if (family < 1 || family > 9) return;
+  if (!is_solid_family(family)) return;
   const int32_t n = full_record(family) ? 5 : 2;
   for (int32_t k = 0; k < n; ++k) stats[k] = ra[stats_at(element, family) + k];
 }
 
 void set_regularization_stats(int32_t element, int32_t family, const double stats[5]) {
-  if (family < 1 || family > 9) return;
+  if (!is_solid_family(family)) return;
   const int32_t n = full_record(family) ? 5 : 2;
   for (int32_t k = 0; k < n; ++k) ra[stats_at(element, family) + k] = stats[k];
 }

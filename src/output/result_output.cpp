@@ -68,7 +68,7 @@ std::vector<RunInformationRow> result_run_information() {
   return {{"Solver Version", std::string(trim(version_text()))}, {"Simulation Date", date}};
 }
 
-void result_output_step(int32_t initial) {
+void result_output_step(ResultOutput when) {
   if (benchmark_mode == 1 && output_file_names.folder.empty()) return;
 
   // A restart continues the result database of its run, which holds every
@@ -76,14 +76,14 @@ void result_output_step(int32_t initial) {
   // included: its first output writes none, so that its states are those of
   // the uninterrupted run (a state at the restart time again shifted every
   // later state by one index).
-  const bool continued = initial == 1 && restart_run == 1;
+  const bool continued = when == ResultOutput::initial_state && restart_run == 1;
   if (continued) output_request = 0;
   const bool state_due = result_state_due() && !continued;
   if (state_due) {
     result_output_count += 1;
     if (orlu_temba_option == 1) write_damage_list();
     // The static analyses count their result states in the time column.
-    if (analysis_type == 1 || analysis_type == 5) {
+    if (analysis_type == analysis_linear_static || analysis_type == analysis_topology) {
       sim_time = static_cast<double>(static_cast<float>(result_output_count - 1));
       history_output_step();
     }
@@ -126,7 +126,7 @@ void result_output_step(int32_t initial) {
 
   // A dump interval beyond the end time writes no dump, except the one a
   // terminate signal asks for: a run stopped from outside is not lost.
-  if ((dump_beyond_end == 0 || terminate_signal_dump == 1) && initial != 1 && state_output_due()) {
+  if ((dump_beyond_end == 0 || terminate_signal_dump == 1) && when != ResultOutput::initial_state && state_output_due()) {
     state_cycle_index = state_cycle_index % 9 + 1;
     // Tests that drive the loop through its observer have no output files.
     if (step_phase_observer == nullptr) {

@@ -30,13 +30,14 @@ bool result_state_due();
 // "Simulation Date".
 std::vector<RunInformationRow> result_run_information();
 
-// One call: initial 1 before the first step (and on the set-up error
-// paths), 0 at the end of every step. A benchmark run without an output
+// One call: initial_state before the first step (and on the set-up error
+// paths), step_end at the end of every step. A benchmark run without an output
 // folder writes nothing. A due result state: counts it, writes its damage
 // list when asked for, and appends it to the result database (after input
 // errors the database gets the mesh only and the run ends with exit code
-// 2). Unless initial is 1 or dumps are switched off (a dump interval
+// 2). Unless it is the initial state or dumps are switched off (a dump interval
 // beyond the end time): state files and restart dump when the state clock
 // has reached its interval or a dump or termination is requested, with the
 // next cycle digit; the state clock is then reduced by one interval.
-void result_output_step(int32_t initial);
+enum class ResultOutput : int32_t { step_end = 0, initial_state = 1 };
+void result_output_step(ResultOutput when);

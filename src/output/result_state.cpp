@@ -7,6 +7,7 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "state/family_codes.h"
 #include "state/setup_counts.h"
 #include "model/run_controls.h"
 #include "state/physics_counts.h"
@@ -140,7 +141,7 @@ ResultWriter::ResultWriter(const std::string& main_file_path,
 }
 
 void write_mesh_section(ResultWriter& writer, bool fresh) {
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     if (element_count[family] > 0) {
       writer.element_flags[family] = compute_element_output_flags(family);
     }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "numerics/unit_systems.h"
 #include "numerics/curves/curve_table.h"
@@ -20,18 +22,16 @@
 
 namespace {
 
-constexpr int32_t code_output_user = 141;
-constexpr int32_t message_invalid_curve = 10;
 constexpr int32_t quantity_time = 3;
 constexpr int32_t column_record = 10;
 constexpr int32_t title_width = 80;
 constexpr int32_t label_width = 40;
 
 [[noreturn]] void stop_entry(int32_t entry, const std::string& message) {
-  const std::string name(trim_right(reported_name(code_output_user)));
+  const std::string name(trim_right(reported_name(command_output_user)));
   write_screen_lines(std::vector<std::string>{"", "Error in command *" + name, message, ""}, true);
-  set_error_context(code_output_user, entry, 1, 1);
-  append_input_error_record(code_output_user, message);
+  set_error_context(command_output_user, entry, 1, 1);
+  append_input_error_record(command_output_user, message);
   exit_program(1);
 }
 
@@ -61,8 +61,8 @@ std::string user_curve_file_path(std::string_view title, int32_t file_id) {
 
 int32_t init_user_curve_files(int32_t pass) {
   int32_t columns = 0;
-  int64_t word = ip_ikey[code_output_user];
-  int64_t text = ip_ckey[code_output_user];
+  int64_t word = ip_ikey[command_output_user];
+  int64_t text = ip_ckey[command_output_user];
   for (int32_t n = 1; n <= n_user_curve_files; ++n) {
     const int32_t file_id = ia[word];
     const int32_t abscissa_curve = ia[word + 1];
@@ -100,11 +100,11 @@ int32_t init_user_curve_files(int32_t pass) {
     int32_t index = 0;
     if (abscissa_curve != 0) {
       index = curve_u2i(abscissa_curve, 0);
-      if (index == 0) input_error(code_output_user, n, 1, 0, message_invalid_curve, 1);
+      if (index == 0) input_error(command_output_user, n, 1, 0, message_invalid_curve, 1);
     }
     for (Column& column : further) {
       column.index = curve_u2i(column.curve, 0);
-      if (column.index == 0) input_error(code_output_user, n, column.position, 0, message_invalid_curve, 1);
+      if (column.index == 0) input_error(command_output_user, n, column.position, 0, message_invalid_curve, 1);
     }
     columns += 1;
     if (pass == 2) {

@@ -10,6 +10,7 @@
 #include "database/element_queries.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
@@ -32,11 +33,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_material_id = 3;
-constexpr int32_t message_invalid_material_type = 4;
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_outside_domain = 222;
-constexpr int32_t message_duplicate_subdomain = 227;
 constexpr int64_t sample_points = 10'000'000;
 // Points of one block of the volume sampling: one random stream index each.
 constexpr int64_t sample_block = 65'536;
@@ -117,7 +113,7 @@ void order_and_codes(int32_t entries) {
       const int32_t id = sph_material_id(field);
       const int32_t material = id > 0 ? material_index_search(id) : 0;
       if (material <= 0) {
-        input_error(error_code, i, subdomain_line(i, 2), 1, message_invalid_material_id, 1);
+        input_error(error_code, i, subdomain_line(i, 2), 1, message_invalid_material, 1);
         return;
       }
       const int32_t mtype = material_type_of(material);

@@ -6,6 +6,7 @@
 
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
@@ -20,14 +21,12 @@
 #include "report/output_file_names.h"
 #include "report/output_units.h"
 #include "report/text_fields.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "state/run_control.h"
 
 namespace {
 
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_entity_type = 11;
 constexpr int32_t particle_contact_unit = 131;
 constexpr int32_t particle_contact_entry = 54;
 
@@ -80,7 +79,7 @@ bool contact_face(int32_t f) {
   for (int32_t k = ia[ip_face_2 + f - 1]; k < ia[ip_face_2 + f]; ++k) {
     const int32_t e = ia[ip_face_3 + 2 * static_cast<int64_t>(k - 1)];
     const int32_t family = ia[ip_face_3 + 2 * static_cast<int64_t>(k - 1) + 1];
-    if (family < 1 || family > 9) continue;
+    if (!is_solid_family(family)) continue;
     const int32_t p = element_part(e, family);
     if (p > 0 && ia[ip_pdomain_plist + p - 1] != 0) return true;
   }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_function = 143;
 constexpr int32_t label_width = 30;
 
 // The bucket grid of the slots that are not empty. Positions are clamped

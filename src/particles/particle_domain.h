@@ -25,8 +25,6 @@ struct ParticleArrays;
 // Kinds of sub-domain (the keyword's type) and the command codes of the
 // records.
 inline constexpr int32_t particle_air = 1, particle_he = 2, particle_soil = 3, particle_sph = 4;
-inline constexpr int32_t command_particle_subdomain = 133;
-inline constexpr int32_t command_particle_detonation = 134;
 // Errors about a sub-domain entry name it by 7000 plus its type.
 inline constexpr int32_t subdomain_error_code(int32_t type) { return 7000 + type; }
 

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/element_geometry.h"
 #include "database/element_queries.h"
 #include "database/element_relations.h"
 #include "database/history_access.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -35,8 +37,6 @@
 
 namespace {
 
-constexpr int32_t command_perode = 127;
-constexpr int32_t message_multiple_commands = 20;
 constexpr int32_t material_bulk_modulus = 44;
 constexpr int32_t mat_lee_tarver = 46;
 constexpr int32_t neighbour_capacity = 10000;
@@ -147,7 +147,7 @@ double erosion_energy_factor(double e_element, double a, double b, double c_sum)
 }
 
 void perode_on_element_failure(int32_t element, int32_t family) {
-  if (family >= 100 || n_particle_domains == 0) return;
+  if (family >= family_shell || n_particle_domains == 0) return;
   particles_changed = 1;
   convert_element_to_particles(element, family);
 }

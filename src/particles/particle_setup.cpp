@@ -9,6 +9,7 @@
 #include "database/element_geometry.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
@@ -42,9 +43,6 @@
 namespace {
 
 constexpr int32_t label_width = 30;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_no_volume = 85;
-constexpr int32_t message_invalid_unit_system = 22;
 constexpr int32_t mat_lee_tarver = 46;
 constexpr double gas_constant_si = 8.3145;
 constexpr double air_molar_mass_si = 0.029;

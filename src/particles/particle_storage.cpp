@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/presizing.h"
 #include "model/initial/initial_velocities.h"
@@ -26,9 +28,6 @@
 #include "state/physics_counts.h"
 
 namespace {
-
-constexpr int32_t message_one_domain = 237;
-constexpr int32_t command_initial_state_pblast = 124;
 
 // Particle segments larger than the machine's memory and swap together
 // could only end in "out of memory" with nothing said about why: the

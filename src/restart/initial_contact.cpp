@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "state/contact_state.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
@@ -16,8 +18,6 @@
 
 namespace {
 
-constexpr int32_t code_initial_contact = 116;
-constexpr int32_t message_invalid_value = 171;
 constexpr int32_t face_words = 6;
 constexpr int32_t legacy_rdata_words = 50;
 
@@ -102,7 +102,7 @@ void write_initial_contact_legacy(DeckFile& deck, const std::vector<int32_t>& ma
 }
 
 void setup_initial_contact() {
-  const int32_t entries = entries_of(code_initial_contact);
+  const int32_t entries = entries_of(command_initial_contact);
   if (entries == 0) return;
   // Node IDs of both faces; the first face's node before the second's, for
   // each of the three positions.
@@ -113,9 +113,9 @@ void setup_initial_contact() {
     for (int k = 0; k < 3; ++k) {
       for (int side = 0; side < 2; ++side) {
         const int32_t field = 2 + k + 3 * side;
-        const int32_t index = node_u2i(entry_int(code_initial_contact, r, field), 0);
+        const int32_t index = node_u2i(entry_int(command_initial_contact, r, field), 0);
         if (index == 0) {
-          input_error(code_initial_contact, r, 0, field, message_invalid_node, 1);
+          input_error(command_initial_contact, r, 0, field, message_invalid_node, 1);
           exit_program(1);
         }
         n[static_cast<size_t>(k + 3 * side)] = index;
@@ -159,18 +159,18 @@ void setup_initial_contact() {
   for (int32_t r = 1; r <= entries; ++r) {
     const int32_t a = face_a[static_cast<size_t>(r - 1)], b = face_b[static_cast<size_t>(r - 1)];
     if (a == 0 || b == 0) continue;
-    const int32_t point = entry_int(code_initial_contact, r, 1);
+    const int32_t point = entry_int(command_initial_contact, r, 1);
     const int32_t points = ia[ip_csup_ptr_pene + a] - ia[ip_csup_ptr_pene + a - 1];
     // A point number outside the face's points would write into another
     // face's point.
     if (point < 1 || point > points) {
-      input_error_value(code_initial_contact, r, 0, 1, message_invalid_value, 1, point);
+      input_error_value(command_initial_contact, r, 0, 1, message_invalid_value, 1, point);
       exit_program(1);
     }
     const int32_t w = ia[ip_csup_ptr_pene + a - 1] + point - 1;
     ia[ip_csup_master + w - 1] = b;
-    sa[ip_csup_pene + w - 1] = static_cast<float>(entry_real(code_initial_contact, r, 1));
+    sa[ip_csup_pene + w - 1] = static_cast<float>(entry_real(command_initial_contact, r, 1));
     for (int k = 0; k < 3; ++k)
-      sa[ip_csup_fvec + 3 * int64_t{w - 1} + k] = static_cast<float>(entry_real(code_initial_contact, r, 2 + k));
+      sa[ip_csup_fvec + 3 * int64_t{w - 1} + k] = static_cast<float>(entry_real(command_initial_contact, r, 2 + k));
   }
 }

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/element_relations.h"
 #include "database/history_access.h"
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/parts/part_tables.h"
@@ -29,15 +31,11 @@
 
 namespace {
 
-constexpr int32_t code_include_binary = 108;
-constexpr int32_t code_initial_state = 60;
 constexpr int32_t tag_short = 1000;
 constexpr int32_t tag_long = 1001;
 constexpr int32_t tag_velocities = 1002;
 constexpr int32_t words_long = 54;
 constexpr int32_t words_short = 46;
-constexpr int32_t message_file_missing = 138;
-constexpr int32_t message_wrong_family = 98;
 constexpr int32_t quantity_stress = 5;
 constexpr int32_t quantity_energy = 6;
 constexpr int32_t quantity_volume = 16;
@@ -70,7 +68,7 @@ void f_columns(const double* rows, double col[9]) {
 }
 
 std::string include_name(int32_t entry) {
-  std::string name(entry_text(code_include_binary, entry, 1, 80));
+  std::string name(entry_text(command_include_binary, entry, 1, 80));
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return name;
 }
@@ -121,7 +119,7 @@ struct StatePlace {
 };
 
 [[noreturn]] void refuse_state_entry(const StatePlace& place, int32_t j, const std::string& what) {
-  input_error_text(code_include_binary, place.entry, 1, 1,
+  input_error_text(command_include_binary, place.entry, 1, 1,
                    "The state file " + place.file + ", block " + std::to_string(place.block) + " (tag " +
                        std::to_string(place.tag) + "), entry " + std::to_string(j + 1) + " of " +
                        std::to_string(place.count) + ": " + what);
@@ -181,7 +179,7 @@ void apply_element_block(RecordFile& file, const StatePlace& place, int32_t word
       state.history[l] = v;
     }
     state.energy = unit_factor(w[words - 1], quantity_energy, unit_system);
-    const int32_t e = find_element(user_id, family, code_include_binary, entry);
+    const int32_t e = find_element(user_id, family, command_include_binary, entry);
     if (e == 0) continue;
     element_restart_mark(e, family);
     apply_point_state(e, family, point, state);
@@ -323,12 +321,12 @@ void write_velocity_file(const std::string& path, const std::vector<int32_t>& ma
 }
 
 void read_binary_state(int32_t kind, int32_t& mode) {
-  for (int32_t i = 1; i <= entries_of(code_include_binary); ++i) {
+  for (int32_t i = 1; i <= entries_of(command_include_binary); ++i) {
     const std::string name = include_name(i);
     if (std::find(included_binary_files.begin(), included_binary_files.end(), name) == included_binary_files.end())
       included_binary_files.push_back(name);
     RecordFile file;
-    if (!file.open_read(name, state_unit)) input_error(code_include_binary, i, 0, 0, message_file_missing, 1);
+    if (!file.open_read(name, state_unit)) input_error(command_include_binary, i, 0, 0, message_file_missing, 1);
     int32_t tag = 0;
     read_exact(file, &tag, sizeof tag);
     if (mode == -1) {
@@ -350,7 +348,7 @@ void read_binary_state(int32_t kind, int32_t& mode) {
     } else if (kind == state_kind_blast) {
       apply_blast_state_file(name);
     } else {
-      apply_kind_one(file, i, entry_int(code_include_binary, i, 1), entry_int(code_include_binary, i, 2));
+      apply_kind_one(file, i, entry_int(command_include_binary, i, 1), entry_int(command_include_binary, i, 2));
     }
   }
 }
@@ -381,14 +379,14 @@ void apply_point_state(int32_t e, int32_t f, int32_t ip, const PointState& state
 }
 
 void apply_initial_states() {
-  for (int32_t r = 1; r <= entries_of(code_initial_state); ++r) {
-    const int32_t user_id = entry_int(code_initial_state, r, 1);
-    const int32_t family = entry_int(code_initial_state, r, 2);
-    const int32_t point = entry_int(code_initial_state, r, 3);
+  for (int32_t r = 1; r <= entries_of(command_initial_state); ++r) {
+    const int32_t user_id = entry_int(command_initial_state, r, 1);
+    const int32_t family = entry_int(command_initial_state, r, 2);
+    const int32_t point = entry_int(command_initial_state, r, 3);
     PointState state;
-    state.material_type = entry_int(code_initial_state, r, 4);
-    const int32_t transform = entry_int(code_initial_state, r, 5);
-    auto real = [&](int32_t n) { return entry_real(code_initial_state, r, n); };
+    state.material_type = entry_int(command_initial_state, r, 4);
+    const int32_t transform = entry_int(command_initial_state, r, 5);
+    auto real = [&](int32_t n) { return entry_real(command_initial_state, r, n); };
     state.volume = real(1);
     double rows[9];
     for (int k = 0; k < 9; ++k) rows[k] = real(2 + k);
@@ -405,8 +403,8 @@ void apply_initial_states() {
     for (int k = 0; k < 46; ++k) words[k] = real(1 + k);
     const std::string fault =
         point_state_fault(user_id, family, point, state.material_type, words, 46, state.volume, rows);
-    if (!fault.empty()) input_error_text(code_initial_state, r, 1, 1, "The initial state: " + fault);
-    const int32_t e = find_element(user_id, family, code_initial_state, r);
+    if (!fault.empty()) input_error_text(command_initial_state, r, 1, 1, "The initial state: " + fault);
+    const int32_t e = find_element(user_id, family, command_initial_state, r);
     if (e == 0) continue;
     apply_point_state(e, family, point, state);
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/segment_room.h"
@@ -21,8 +22,6 @@ constexpr int32_t type_part = 6;
 constexpr int32_t type_part_set = 7;
 constexpr int32_t type_all_parts = 100;
 constexpr int32_t all_parts_set = -100;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_entity_type = 11;
 
 // Where the selection was given: *OUTPUT_STATE fields 1 and 2 when the deck
 // has exactly one, otherwise *OUTPUT card 2 fields 3 and 4.

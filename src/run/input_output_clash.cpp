@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "database/command_codes.h"
 #include "input/deck_cards.h"
 #include "model/setup_support.h"
 #include "report/output_file_names.h"
@@ -17,8 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int32_t code_include_binary = 108;
 
 // Entries of the output file table whose "0" stands for a number that the
 // writer puts in its place.
@@ -147,8 +146,8 @@ void refuse_output_over_input(const std::vector<std::string>& inputs) {
 
 std::vector<std::string> files_read_by_the_decks() {
   std::vector<std::string> files(input_file_paths.begin() + 1, input_file_paths.end());
-  for (int32_t k = 1; k <= entries_of(code_include_binary); ++k) {
-    std::string name(entry_text(code_include_binary, k, 1, 80));
+  for (int32_t k = 1; k <= entries_of(command_include_binary); ++k) {
+    std::string name(entry_text(command_include_binary, k, 1, 80));
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (!name.empty()) files.push_back(name);
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -14,8 +16,6 @@
 
 namespace {
 
-constexpr int32_t code_springback = 40;
-constexpr int32_t message_multiple_commands = 20;
 constexpr int32_t command_reals = 8;
 constexpr int32_t data_values = 20;
 
@@ -52,23 +52,23 @@ bool movement_settled(double m, double tol) {
 
 void setup_springback() {
   springback_active = 0;
-  const int32_t entries = entries_of(code_springback);
-  if (entries > 1) input_error(code_springback, 2, 1, 0, message_multiple_commands, 1);
+  const int32_t entries = entries_of(command_springback);
+  if (entries > 1) input_error(command_springback, 2, 1, 0, message_multiple_commands, 1);
   if (entries != 1) return;
   springback_active = 1;
   create_segment("ip_sback_data", "r", data_values);
   create_segment("ip_sback_coord", "r", 3 * static_cast<int64_t>(n_nodes));
-  for (int32_t i = 1; i <= command_reals; ++i) ra[ip_sback_data + i - 1] = entry_real(code_springback, 1, i);
+  for (int32_t i = 1; i <= command_reals; ++i) ra[ip_sback_data + i - 1] = entry_real(command_springback, 1, i);
   springback_state = SpringbackState{};
 }
 
 void restart_springback() {
-  const int32_t entries = entries_of(code_springback);
+  const int32_t entries = entries_of(command_springback);
   const bool dumped_on = springback_active == 1 && db_segment_room("ip_sback_data", db_kind_r) >= data_values &&
                          db_segment_room("ip_sback_coord", db_kind_r) >= 3 * static_cast<int64_t>(n_nodes);
   if (entries == 1 && dumped_on) {
-    ra[ip_sback_data + tolerance] = entry_real(code_springback, 1, tolerance + 1);
-    ra[ip_sback_data + interval] = entry_real(code_springback, 1, interval + 1);
+    ra[ip_sback_data + tolerance] = entry_real(command_springback, 1, tolerance + 1);
+    ra[ip_sback_data + interval] = entry_real(command_springback, 1, interval + 1);
     return;
   }
   setup_springback();

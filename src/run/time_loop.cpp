@@ -155,7 +155,7 @@ void set_up_before_first_step() {
   // and a second pass would advance every body by one more step.
   if (fresh) {
     call("rigid_body_step(1)");
-    rigid_body_step(1);
+    rigid_body_step(RigidBodyPhase::first_step);
     call("springs_initial_energy");
     springs_initial_energy();
     // The rebar nodes start with their hosts' velocity, and the first row
@@ -170,17 +170,17 @@ void set_up_before_first_step() {
     // reach the result database.
     stop_on_non_finite_state();
     call("activation_mask_elements(1)");
-    activation_mask_elements(1);
+    activation_mask_elements(HeldOffMask::mark);
     call("result_output_step(1)");
-    result_output_step(1);
+    result_output_step(ResultOutput::initial_state);
     call("activation_mask_elements(2)");
-    activation_mask_elements(2);
+    activation_mask_elements(HeldOffMask::clear);
   }
   // The added mass of time 0 is written once, in pre-processing mode only:
   // a run adds it at the start of every step.
   if (check_mode_flags[9] == 1) {
     call("update_added_mass(1)");
-    update_added_mass(1);
+    update_added_mass(AddedMassChange::add);
     end_preprocessing_run();
   }
   call("install_console_handler");
@@ -193,7 +193,7 @@ void start_of_step() {
   call("timer_start(12)");
   timer_start(timer_total);
   call("update_coordinate_systems(1)");
-  update_coordinate_systems(1);
+  update_coordinate_systems(FrameUpdate::move_and_write);
   call("poll_command_file");
   poll_command_file();
   call("flush_output_units");
@@ -233,11 +233,11 @@ void element_phases() {
   call("strains_and_rotations");
   strains_and_rotations();
   call("activation_mask_elements(1)");
-  activation_mask_elements(1);
+  activation_mask_elements(HeldOffMask::mark);
   call("apply_thermal_loads");
   apply_thermal_loads();
   call("activation_mask_elements(2)");
-  activation_mask_elements(2);
+  activation_mask_elements(HeldOffMask::clear);
   call("write_specimen_test");
   write_specimen_test();
   element_eroded_in_step = 0;
@@ -248,11 +248,11 @@ void element_phases() {
   call("internal_forces");
   internal_forces();
   call("activation_mask_elements(1)");
-  activation_mask_elements(1);
+  activation_mask_elements(HeldOffMask::mark);
   call("apply_external_loads");
   apply_external_loads();
   call("merge_step(2)");
-  merge_step(2);
+  merge_step(MergePhase::softening);
   call("rigid_body_joints_step");
   rigid_body_joints_step();
   call("spr_connectors_step");
@@ -270,7 +270,7 @@ void after_contact_join() {
   call("report_initial_penetrations");
   report_initial_penetrations();
   call("activation_mask_elements(2)");
-  activation_mask_elements(2);
+  activation_mask_elements(HeldOffMask::clear);
   // A state gone non-finite stops the run before its rows are written.
   if (output_enabled == 1 && history_output_due()) stop_on_non_finite_state();
   call("history_output_step");
@@ -285,13 +285,13 @@ void after_contact_join() {
     compute_time_step();
   }
   call("activation_mask_elements(1)");
-  activation_mask_elements(1);
+  activation_mask_elements(HeldOffMask::mark);
   call("gpu_wait_and_add_forces");
   timer_start(timer_internal_forces);
   gpu_wait_and_add_forces(&ra[ip_node_force]);
   timer_stop(timer_internal_forces);
   call("powder_burn_step(1)");
-  powder_burn_step(1);
+  powder_burn_step(PowderBurnPhase::burning);
   if (surface_rebuild_state > 0) {
     call("rebuild_exterior_surface");
     rebuild_exterior_surface();
@@ -313,9 +313,9 @@ void after_contact_join() {
   call("compute_rebar_forces");
   compute_rebar_forces();
   call("prescribed_motion_step(1)");
-  prescribed_motion_step(1);
+  prescribed_motion_step(MotionPhase::rigid_body_nodes);
   call("activation_mask_elements(2)");
-  activation_mask_elements(2);
+  activation_mask_elements(HeldOffMask::clear);
   if (surface_rebuild_state > 0) {
     call("rebuild_exterior_surface");
     rebuild_exterior_surface();
@@ -342,19 +342,19 @@ void after_contact_join() {
 // Steps 43 to 50: accelerations, velocities and positions.
 void nodal_integration() {
   call("update_added_mass(1)");
-  update_added_mass(1);
+  update_added_mass(AddedMassChange::add);
   call("update_nodal_accelerations");
   update_nodal_accelerations();
   call("rigid_body_step(0)");
-  rigid_body_step(0);
+  rigid_body_step(RigidBodyPhase::every_step);
   // After the rigid bodies, whose mass scale reads the added masses of
   // their nodes as this step's first added-mass phase left them.
   call("update_added_mass(2)");
-  update_added_mass(2);
+  update_added_mass(AddedMassChange::remove);
   call("powder_burn_step(2)");
-  powder_burn_step(2);
+  powder_burn_step(PowderBurnPhase::grain_motion);
   call("prescribed_motion_step(2)");
-  prescribed_motion_step(2);
+  prescribed_motion_step(MotionPhase::prescribed_motion);
   call("springback_relaxation_step");
   springback_relaxation_step();
   call("hold_velocities_before_update");
@@ -369,9 +369,9 @@ void nodal_integration() {
     spr_accumulate_work();
   }
   call("update_coordinate_systems(2)");
-  update_coordinate_systems(2);
+  update_coordinate_systems(FrameUpdate::move);
   call("merge_step(1)");
-  merge_step(1);
+  merge_step(MergePhase::tie_forces);
   // The rows of this step's history output, with the velocities at t + dt/2
   // final (tied nodes included) and before any node splits.
   call("finish_part_output");
@@ -414,11 +414,11 @@ void end_of_step() {
     report_run_time_error(RunTimeMessage::infinite_internal_energy, 0);
   if (result_state_due()) stop_on_non_finite_state();
   call("activation_mask_elements(1)");
-  activation_mask_elements(1);
+  activation_mask_elements(HeldOffMask::mark);
   call("result_output_step(0)");
-  result_output_step(0);
+  result_output_step(ResultOutput::step_end);
   call("activation_mask_elements(2)");
-  activation_mask_elements(2);
+  activation_mask_elements(HeldOffMask::clear);
   if (timing_request == 1) {
     call("print_timing_information");
     print_timing_information();

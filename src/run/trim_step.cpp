@@ -16,6 +16,7 @@
 #include "model/parts/part_tables.h"
 #include "output/part_output.h"
 #include "run/contact_threads.h"
+#include "state/family_codes.h"
 #include "state/setup_counts.h"
 #include "state/energy_terms.h"
 #include "state/physics_counts.h"
@@ -25,10 +26,10 @@
 namespace {
 
 void reset_geometry(int32_t element, int32_t family, double& ratio) {
-  if (family == 6) {
+  if (family == family_hexc) {
     hexc_reset_geometry(element, ratio);
     ia[ip_hexc_inifmat_flg + element - 1] = 1;
-  } else if (family == 9) {
+  } else if (family == family_pric) {
     pric_reset_geometry(element, ratio);
     ia[ip_pric_inifmat_flg + element - 1] = 1;
   }
@@ -38,7 +39,7 @@ int64_t* const strain_increments[10] = {nullptr,      &ip_tetl_deps, &ip_hexl_de
                                         &ip_tetc_deps, &ip_hexc_deps, &ip_pril_deps, &ip_priq_deps, &ip_pric_deps};
 
 double step_work(int32_t element, int32_t family) {
-  if (family < 1 || family > 9) return 0.0;
+  if (!is_solid_family(family)) return 0.0;
   const FamilySegments& seg = family_segments[family];
   double work = 0.0;
   for (int32_t ip = 1; ip <= points_per_element[family]; ++ip) {

@@ -5,13 +5,16 @@
 #include <span>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "elements/element_kernels.h"
 #include "model/mesh/element_layout.h"
 #include "model/parts/node_marking.h"
+#include "state/family_codes.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "model/sets/set_records.h"
@@ -21,14 +24,6 @@
 
 namespace {
 
-constexpr int32_t code_sms_cluster = 66;
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_node_set = 7;
-constexpr int32_t message_invalid_entity = 11;
-constexpr int32_t message_one_cluster = 56;
-constexpr int32_t message_distance = 111;
-constexpr int32_t message_no_nodes = 130;
 constexpr int32_t keyword_node_set = 12;
 
 double& word(int32_t cluster, int32_t w) {
@@ -39,7 +34,7 @@ double entry_sf(int32_t entry) { return ra[ip_sms_cluster_sf + entry - 1]; }
 const double* coord(int32_t node) { return ra + ip_node_coord + 3 * int64_t{node - 1}; }
 
 [[noreturn]] void fail(int32_t entry, int32_t message) {
-  input_error(code_sms_cluster, entry, 0, 0, message, 1);
+  input_error(command_sms_cluster, entry, 0, 0, message, 1);
   // input_error ends the run on a fatal message; this only satisfies the
   // compiler.
   std::abort();
@@ -49,11 +44,11 @@ const double* coord(int32_t node) { return ra + ip_node_coord + 3 * int64_t{node
 // out; returns their number.
 int32_t mark_entry_nodes(int32_t entry, std::vector<int32_t>& marks) {
   std::fill(marks.begin(), marks.end(), 0);
-  int32_t type = entry_int(code_sms_cluster, entry, 1);
-  int32_t id = entry_int(code_sms_cluster, entry, 2);
+  int32_t type = entry_int(command_sms_cluster, entry, 1);
+  int32_t id = entry_int(command_sms_cluster, entry, 2);
   if (type == 100) type = 7, id = -100;
   if (type == 1) {
-    node_set_nodes(id, keyword_node_set, std::span<int32_t>(marks), code_sms_cluster);
+    node_set_nodes(id, keyword_node_set, std::span<int32_t>(marks), command_sms_cluster);
     if (id == -1) fail(entry, message_invalid_node_set);
   } else if (type == 6) {
     if (part_u2i(id, 0) == 0) fail(entry, message_invalid_part);
@@ -65,7 +60,7 @@ int32_t mark_entry_nodes(int32_t entry, std::vector<int32_t>& marks) {
     if (id == -1) fail(entry, message_invalid_part_set);
     for (int32_t i = 0; i < count; ++i) mark_part_nodes(parts[i], std::span<int32_t>(marks));
   } else {
-    fail(entry, message_invalid_entity);
+    fail(entry, message_invalid_entity_type);
   }
   int32_t marked = 0;
   for (int32_t k = 1; k <= n_nodes; ++k) {
@@ -135,7 +130,7 @@ std::vector<std::vector<int32_t>> grow_clusters(int32_t entry, const std::vector
                 const double* b = coord(x);
                 const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
                 if (!(std::sqrt(dx * dx + dy * dy + dz * dz) < dist_max)) continue;
-                if (static_cast<int32_t>(next.size()) >= sms_cluster_front_limit) fail(entry, message_distance);
+                if (static_cast<int32_t>(next.size()) >= sms_cluster_front_limit) fail(entry, message_tolerance_too_large);
                 cluster_of[x - 1] = id;
                 clusters.back().push_back(x);
                 next.push_back(x);
@@ -191,16 +186,16 @@ void sms_cluster_grid(const double l[3], int32_t count, double dist_max, int32_t
 
 void sms_cluster_setup(int32_t& node_count, int32_t pass) {
   if (pass == 2 && input_error_state > 0) return;
-  const int32_t entries = entries_of(code_sms_cluster);
+  const int32_t entries = entries_of(command_sms_cluster);
   node_count = 0;
   sms_cluster_count = 0;
   std::vector<int32_t> marks(n_nodes);
   for (int32_t k = 1; k <= entries; ++k) {
-    set_error_context(code_sms_cluster, k, 0, 0);
-    const int32_t inertia = entry_int(code_sms_cluster, k, 3);
-    const double sf = entry_real(code_sms_cluster, k, 1);
-    double dist_max = entry_real(code_sms_cluster, k, 2);
-    double sf_rot = entry_real(code_sms_cluster, k, 3);
+    set_error_context(command_sms_cluster, k, 0, 0);
+    const int32_t inertia = entry_int(command_sms_cluster, k, 3);
+    const double sf = entry_real(command_sms_cluster, k, 1);
+    double dist_max = entry_real(command_sms_cluster, k, 2);
+    double sf_rot = entry_real(command_sms_cluster, k, 3);
     if (dist_max == 0.0) dist_max = 1e10;
     if (sf_rot == 0.0) sf_rot = 1.0 + sf;
     ra[ip_sms_cluster_sf + k - 1] = sf;
@@ -241,9 +236,9 @@ void sms_cluster_mark_element(int32_t element, int32_t family, int32_t entry) {
     if (c[a] == 0) return;
   }
   int32_t* slot = ia + *family_segments[family].cluster_id + int64_t{cluster_width[family]} * (element - 1);
-  if (family == 1 || family == 3 || family == 5) {
+  if (family == family_tetl || family == family_tetq || family == family_tetc) {
     if (std::all_of(c, c + per, [&](int32_t v) { return v == c[0]; })) slot[0] = entry;
-  } else if (family == 2 || family == 4 || family == 6) {
+  } else if (family == family_hexl || family == family_hexq || family == family_hexc) {
     const bool x = c[0] == c[1] && c[3] == c[2] && c[4] == c[5] && c[7] == c[6];
     const bool y = c[0] == c[3] && c[1] == c[2] && c[4] == c[7] && c[5] == c[6];
     const bool z = c[0] == c[4] && c[1] == c[5] && c[2] == c[6] && c[3] == c[7];

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "state/boundary_state.h"
 #include "database/element_families.h"
 #include "database/integration_point_state.h"
@@ -15,8 +16,6 @@
 #include "state/run_control.h"
 
 namespace {
-
-constexpr int32_t code_sms_linear = 131;
 
 int32_t& idata(int32_t entry, int32_t word) {
   return ia[ip_sms_l_idata + int64_t{sms_linear_record} * (entry - 1) + word - 1];
@@ -161,17 +160,17 @@ void sms_linear_setup(int32_t& count, int32_t mode) {
   std::vector<int32_t> marks(static_cast<size_t>(n));
   int32_t t = 0;
   for (int32_t i = 1; i <= sms_linear_count; ++i) {
-    set_error_context(code_sms_linear, i, 0, 0);
+    set_error_context(command_sms_linear, i, 0, 0);
     std::fill(marks.begin(), marks.end(), 0);
-    int32_t type = entry_int(code_sms_linear, i, 2);
-    int32_t id = entry_int(code_sms_linear, i, 3);
-    mark_entity_nodes(std::span<int32_t>(marks), type, id, code_sms_linear);
+    int32_t type = entry_int(command_sms_linear, i, 2);
+    int32_t id = entry_int(command_sms_linear, i, 3);
+    mark_entity_nodes(std::span<int32_t>(marks), type, id, command_sms_linear);
     for (int32_t k = 1; k <= n; ++k) {
       if (marks[k - 1] == 0 || ia[ip_node_rigid + k - 1] != 0) continue;
       ++t;
       if (mode == 2) ia[ip_sms_l_node + t - 1] = k;
     }
-    const double alpha = entry_real(code_sms_linear, i, 1);
+    const double alpha = entry_real(command_sms_linear, i, 1);
     for (int32_t f = 1; f <= 9; ++f) {
       const int32_t per = nodes_per_element[f];
       const int32_t* nodes = ia + *family_segments[f].node;
@@ -185,13 +184,13 @@ void sms_linear_setup(int32_t& count, int32_t mode) {
       }
     }
     if (mode == 1) {
-      idata(i, 1) = entry_int(code_sms_linear, i, 1);
+      idata(i, 1) = entry_int(command_sms_linear, i, 1);
       idata(i, 3) = t;
-      for (int32_t s = 0; s < 9; ++s) idata(i, 11 + s) = entry_int(code_sms_linear, i, 4 + s);
+      for (int32_t s = 0; s < 9; ++s) idata(i, 11 + s) = entry_int(command_sms_linear, i, 4 + s);
       rdata(i, 1) = alpha;
-      const int32_t base = round_half_away(entry_real(code_sms_linear, i, 2));
+      const int32_t base = round_half_away(entry_real(command_sms_linear, i, 2));
       rdata(i, 2) = base == 0 ? 1.0 : base;
-      for (int32_t j = 0; j < 3; ++j) rdata(i, 11 + j) = entry_real(code_sms_linear, i, 3 + j);
+      for (int32_t j = 0; j < 3; ++j) rdata(i, 11 + j) = entry_real(command_sms_linear, i, 3 + j);
     } else {
       idata(i, 2) = i == 1 ? 1 : idata(i - 1, 3) + 1;
     }

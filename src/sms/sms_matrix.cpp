@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "state/connector_counts.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr int32_t code_sms = 37;
 constexpr int32_t entity_part_code = 6;
 constexpr int32_t entity_part_set_code = 7;
 constexpr int32_t entity_all_parts_code = 100;
@@ -363,30 +363,30 @@ double sms_factor_for_step(double beta_max, double target, double dt_element) {
 
 void sms_part_setup() {
   sms_active = 0;
-  const int32_t entries = entries_of(code_sms);
+  const int32_t entries = entries_of(command_sms);
   if (entries == 0 || n_parts == 0) return;
   std::vector<int32_t> list(std::max(n_parts, 1));
   for (int32_t k = 1; k <= entries; ++k) {
-    set_error_context(code_sms, k, 0, 0);
-    int32_t type = entry_int(code_sms, k, 1);
-    int32_t id = entry_int(code_sms, k, 2);
-    const int32_t transform = entry_int(code_sms, k, 3);
-    const double beta_max = entry_real(code_sms, k, 1);
-    const double target = entry_real(code_sms, k, 2);
-    sms_start_time = entry_real(code_sms, k, 3);
+    set_error_context(command_sms, k, 0, 0);
+    int32_t type = entry_int(command_sms, k, 1);
+    int32_t id = entry_int(command_sms, k, 2);
+    const int32_t transform = entry_int(command_sms, k, 3);
+    const double beta_max = entry_real(command_sms, k, 1);
+    const double target = entry_real(command_sms, k, 2);
+    sms_start_time = entry_real(command_sms, k, 3);
     if (type == entity_all_parts_code) type = entity_part_set_code, id = sms_all_parts;
     if (beta_max > 0.0) sms_active = 1;
     if (type == entity_part_code) {
       int32_t node_offset = 0, element_offset = 0, part_offset = 0;
       if (transform != 0) transform_get_idata(node_offset, element_offset, part_offset, transform);
       id += part_offset;
-      const int32_t part = part_u2i(id, code_sms);
+      const int32_t part = part_u2i(id, command_sms);
       if (part == 0) continue;
       part_slot(part, part_slot_target) = target;
       part_slot(part, part_slot_beta_max) = beta_max;
     } else if (type == entity_part_set_code) {
       int32_t count = 0;
-      part_set_parts(list, count, id, code_sms);
+      part_set_parts(list, count, id, command_sms);
       for (int32_t i = 0; i < count; ++i) {
         const int32_t part = part_u2i(list[i], 0);
         if (part == 0) continue;

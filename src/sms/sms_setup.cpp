@@ -1,5 +1,6 @@
 #include "sms/sms_setup.h"
 
+#include "database/command_codes.h"
 #include "state/boundary_state.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
@@ -13,12 +14,6 @@
 #include "sms/sms_cluster.h"
 #include "sms/sms_linear.h"
 #include "sms/sms_matrix.h"
-
-namespace {
-
-constexpr int32_t code_sms_cluster = 66;
-
-}  // namespace
 
 void setup_selective_mass_scaling() {
   const int64_t n = n_nodes;
@@ -54,7 +49,7 @@ void setup_selective_mass_scaling() {
     const int64_t held = db_segment_room("ip_cont_mass", db_kind_s);
     if (held < 2 * n) create_segment("ip_cont_mass", "s", 2 * n - held);
   }
-  const int32_t entries = entries_of(code_sms_cluster);
+  const int32_t entries = entries_of(command_sms_cluster);
   if (entries == 0) return;
   create_segment("ip_sms_cluster_sf", "r", entries);
   int32_t nodes = 0;

@@ -8,6 +8,7 @@
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
 #include "gpu/gpu_solver.h"
+#include "state/family_codes.h"
 #include "state/setup_counts.h"
 #include "state/run_control.h"
 #include "state/step_state.h"
@@ -44,7 +45,7 @@ void add_contact_masses() {
 // factor rose above what the matrix carries adds the increment (with a
 // margin) as an element block.
 void add_mass_scaling_increments() {
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     const int32_t count = element_count[family];
     if (count == 0) continue;
     const FamilySegments& s = family_segments[family];

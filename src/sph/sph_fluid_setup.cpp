@@ -6,6 +6,7 @@
 #include <string>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/mat_fluid.h"
@@ -27,9 +28,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_material_type = 4;
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_invalid_spacing = 54;
 constexpr int32_t material_elastic = 1;
 constexpr int32_t material_johnson_cook = 2;
 constexpr int32_t material_fluid = 8;
@@ -90,7 +88,7 @@ struct SetPhysics {
 
 SetPhysics set_physics(const SetCard& c, int32_t formulation) {
   SetPhysics s;
-  s.part = part_u2i(c.part_id, code_sph_fluid);
+  s.part = part_u2i(c.part_id, command_sph_fluid);
   if (s.part <= 0) {
     s.valid = false;
     return s;
@@ -135,7 +133,7 @@ SetPhysics set_physics(const SetCard& c, int32_t formulation) {
       }
       break;
     default:
-      input_error_value(code_sph_fluid, 1, 1, 0, message_invalid_material_type, 0, c.part_id);
+      input_error_value(command_sph_fluid, 1, 1, 0, message_invalid_material_type, 0, c.part_id);
       s.valid = false;
   }
   return s;
@@ -143,14 +141,14 @@ SetPhysics set_physics(const SetCard& c, int32_t formulation) {
 
 // The detonation point of an equation-of-state type 4 set.
 void write_detonation_point(int32_t set) {
-  const int32_t count = entries_of(code_detonation_point);
+  const int32_t count = entries_of(command_detonation_point);
   if (count == 0) return;
   if (count > 1) sph_stop("Error: multiple detonation point not currently allowed for SPH");
   constexpr int32_t node_form = 1;
-  if (entry_int(code_detonation_point, 1, 1) == node_form) sph_stop("*DETONATION_POINT_NODE not allowed for SPH");
-  prop_slot(set, 16) = static_cast<float>(entry_real(code_detonation_point, 1, 5));
-  prop_slot(set, 17) = static_cast<float>(entry_real(code_detonation_point, 1, 4));
-  for (int c = 0; c < 3; ++c) prop_slot(set, 21 + c) = static_cast<float>(entry_real(code_detonation_point, 1, c + 1));
+  if (entry_int(command_detonation_point, 1, 1) == node_form) sph_stop("*DETONATION_POINT_NODE not allowed for SPH");
+  prop_slot(set, 16) = static_cast<float>(entry_real(command_detonation_point, 1, 5));
+  prop_slot(set, 17) = static_cast<float>(entry_real(command_detonation_point, 1, 4));
+  for (int c = 0; c < 3; ++c) prop_slot(set, 21 + c) = static_cast<float>(entry_real(command_detonation_point, 1, c + 1));
 }
 
 void write_property_row(int32_t set, const SetCard& c, const SetPhysics& s, float set_limit, const double box[6],
@@ -165,9 +163,9 @@ void write_property_row(int32_t set, const SetCard& c, const SetPhysics& s, floa
   prop_slot(set, 8) = set_limit;
   prop_slot(set, 9) = static_cast<float>(s.eos_type);
   if (emitter) {
-    const int32_t direction = entry_int(code_sph_emitter, 1, 2);
+    const int32_t direction = entry_int(command_sph_emitter, 1, 2);
     prop_slot(set, 27) = static_cast<float>(direction);
-    prop_slot(set, 28) = static_cast<float>(entry_real(code_sph_emitter, 1, 1));
+    prop_slot(set, 28) = static_cast<float>(entry_real(command_sph_emitter, 1, 1));
     if (direction >= 1 && direction <= 3) prop_slot(set, 29) = static_cast<float>(box[direction + 2]);
     if (direction >= -3 && direction <= -1) prop_slot(set, 29) = static_cast<float>(box[-direction - 1]);
   }
@@ -264,7 +262,7 @@ double generate_set(int32_t pass, int32_t set, const SetCard& c, const SetPhysic
     case geometry_sphere: {
       bool counts_ok = true;
       const SphLattice l = sph_sphere_lattice(params, params[3], params[4], c.dx, c.dy, c.dz, counts_ok);
-      if (!counts_ok && pass == 1) input_error_value(code_sph_fluid, 1, 1, 0, message_invalid_spacing, 0, c.geometry_id);
+      if (!counts_ok && pass == 1) input_error_value(command_sph_fluid, 1, 1, 0, message_invalid_spacing, 0, c.geometry_id);
       result.dimension = 3;
       append_particles(l.points, pass, set, s.part, s.rho, false, false);
       if (l.points.empty()) return previous_h;
@@ -343,7 +341,7 @@ double generate_set_2d(int32_t pass, int32_t set, const SetCard& c, const SetPhy
   const double outer = params[3], inner = params[4], rm = std::max(outer, inner), d = 2.0 * rm;
   const int32_t nx = static_cast<int32_t>(d / c.dx + 0.01), ny = static_cast<int32_t>(d / c.dy + 0.01);
   if (nx < 2 || ny < 2) {
-    if (pass == 1) input_error_value(code_sph_fluid, 1, 1, 0, message_invalid_spacing, 0, c.geometry_id);
+    if (pass == 1) input_error_value(command_sph_fluid, 1, 1, 0, message_invalid_spacing, 0, c.geometry_id);
     return previous_h;
   }
   const double sx = d / (nx - 1), sy = d / (ny - 1), h = 1.6 * std::max(sx, sy), mass = s.rho * sx * sy;
@@ -387,8 +385,8 @@ void write_report(const SphFluidPassResult& result) {
 
 }  // namespace
 
-int32_t sph_fluid_int(int32_t n) { return entry_int(code_sph_fluid, 1, n); }
-double sph_fluid_real(int32_t n) { return entry_real(code_sph_fluid, 1, n); }
+int32_t sph_fluid_int(int32_t n) { return entry_int(command_sph_fluid, 1, n); }
+double sph_fluid_real(int32_t n) { return entry_real(command_sph_fluid, 1, n); }
 
 int32_t sph_card_formulation() {
   const int32_t code = static_cast<int32_t>(std::trunc(sph_fluid_real(1)));
@@ -405,21 +403,21 @@ SphFluidPassResult sph_fluid_setup(int32_t pass, bool two_d) {
   const float set_limit = limit < 1e-10 ? 1e15f : static_cast<float>(limit);
   n_prop_sets = 0;
   n_sph_particles = 0;
-  const int32_t emitter_part = entries_of(code_sph_emitter) > 0 && !two_d ? entry_int(code_sph_emitter, 1, 1) : 0;
+  const int32_t emitter_part = entries_of(command_sph_emitter) > 0 && !two_d ? entry_int(command_sph_emitter, 1, 1) : 0;
   double previous_h = 0.0;
   for (int32_t k = 1; sph_fluid_int(3 + 2 * k - 1) != set_end_marker; ++k) {
     n_prop_sets = k;
     const SetCard c = set_card(k);
     if (c.dx <= 0.0) {
       // Reported once; a set without a spacing makes no particle.
-      if (pass == 1) input_error_value(code_sph_fluid, 1, 1 + k, 0, message_invalid_spacing, 0, c.geometry_id);
+      if (pass == 1) input_error_value(command_sph_fluid, 1, 1 + k, 0, message_invalid_spacing, 0, c.geometry_id);
       continue;
     }
     int32_t geometry_id = c.geometry_id, type = 0, geometry_entry = 0;
     double params[16] = {};
     geometry_find(geometry_id, type, params, 0, &geometry_entry);
     // The set card's second field names the geometry to fill.
-    if (geometry_id < 0) input_error_value(code_sph_fluid, 1, 1 + k, 2, message_invalid_geometry, 1, c.geometry_id);
+    if (geometry_id < 0) input_error_value(command_sph_fluid, 1, 1 + k, 2, message_invalid_geometry, 1, c.geometry_id);
     const SetPhysics s = set_physics(c, result.formulation);
     if (!s.valid) continue;
     if (s.material_type == material_fluid && result.formulation == formulation_surface_tension && s.viscosity != 0.0f &&

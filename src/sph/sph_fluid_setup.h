@@ -11,10 +11,8 @@
 
 #include <cstdint>
 
-inline constexpr int32_t code_sph_fluid = 47;
-inline constexpr int32_t code_sph_emitter = 95;
-inline constexpr int32_t code_detonation_point = 85;
-inline constexpr int32_t code_sph_water_entry_lab = 112;
+#include "database/command_codes.h"
+
 inline constexpr int32_t sph_prop_width = 52;
 
 // Fields of ip_sph_idata and ip_sph_rdata (1-based).

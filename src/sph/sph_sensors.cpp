@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "maths/vector_routines.h"
@@ -19,13 +21,9 @@
 
 namespace {
 
-constexpr int32_t code_pressure = 87;
-constexpr int32_t code_water_level = 88;
-constexpr int32_t code_flow = 122;
 constexpr int32_t unit_pressure = 115;
 constexpr int32_t unit_water_level = 116;
 constexpr int32_t unit_flow = 127;
-constexpr int32_t message_invalid_geometry = 5;
 
 // Sensors of a code: its stored cards up to the first ID 0.
 int32_t sensor_count(int32_t code) {
@@ -64,8 +62,8 @@ bool inside(const Geometry& g, int32_t k) {
 // Mean pressure of every particle inside the geometry (0 for none).
 void pressure_sensors() {
   const int32_t n = n_sph_particles;
-  for (int32_t e = 1; e <= sensor_count(code_pressure); ++e) {
-    const Geometry g = find_geometry(code_pressure, e);
+  for (int32_t e = 1; e <= sensor_count(command_sph_sensor_pressure); ++e) {
+    const Geometry g = find_geometry(command_sph_sensor_pressure, e);
     float sum = 0.0f;
     int32_t count = 0;
     for (int32_t k = 0; k < n; ++k) {
@@ -74,7 +72,7 @@ void pressure_sensors() {
       ++count;
     }
     const float value = count > 0 ? sum / static_cast<float>(count) : 0.0f;
-    write_row(unit_pressure, entry_int(code_pressure, e, 1), value);
+    write_row(unit_pressure, entry_int(command_sph_sensor_pressure, e, 1), value);
   }
 }
 
@@ -83,15 +81,15 @@ void pressure_sensors() {
 void water_level_sensors() {
   const int32_t n = n_sph_particles;
   const int32_t axis = sph_gravity_axis >= 1 && sph_gravity_axis <= 3 ? sph_gravity_axis - 1 : 2;
-  for (int32_t e = 1; e <= sensor_count(code_water_level); ++e) {
-    const Geometry g = find_geometry(code_water_level, e);
+  for (int32_t e = 1; e <= sensor_count(command_sph_sensor_water_level); ++e) {
+    const Geometry g = find_geometry(command_sph_sensor_water_level, e);
     float level = 0.0f;
     for (int32_t k = 0; k < n; ++k) {
       if (!inside(g, k)) continue;
       const float z = position(k)[axis];
       if (static_cast<double>(z) > static_cast<double>(level)) level = z;
     }
-    write_row(unit_water_level, entry_int(code_water_level, e, 1), level);
+    write_row(unit_water_level, entry_int(command_sph_sensor_water_level, e, 1), level);
   }
 }
 
@@ -102,11 +100,11 @@ void flow_sensors() {
   const int32_t n = n_sph_particles;
   const int32_t sensors = sph_flow_sensor_count();
   for (int32_t s = 1; s <= sensors; ++s) {
-    float c[3], r = static_cast<float>(entry_real(code_flow, s, 4));
+    float c[3], r = static_cast<float>(entry_real(command_sph_sensor_flow, s, 4));
     double normal[3];
     for (int a = 0; a < 3; ++a) {
-      c[a] = static_cast<float>(entry_real(code_flow, s, 1 + a));
-      normal[a] = static_cast<float>(entry_real(code_flow, s, 5 + a));
+      c[a] = static_cast<float>(entry_real(command_sph_sensor_flow, s, 1 + a));
+      normal[a] = static_cast<float>(entry_real(command_sph_sensor_flow, s, 5 + a));
     }
     double length = 0.0;
     normalize3(normal, length);
@@ -130,7 +128,7 @@ void flow_sensors() {
       }
     }
     if (sim_time == 0.0) mass = 0.0;
-    write_row(unit_flow, entry_int(code_flow, s, 1), mass);
+    write_row(unit_flow, entry_int(command_sph_sensor_flow, s, 1), mass);
   }
 }
 
@@ -147,7 +145,7 @@ std::string sph_sensor_row(double time, int32_t id, double value) {
 }
 
 void check_sph_sensor_geometries() {
-  for (const int32_t code : {code_pressure, code_water_level})
+  for (const int32_t code : {command_sph_sensor_pressure, command_sph_sensor_water_level})
     for (int32_t e = 1; e <= sensor_count(code); ++e) {
       int32_t id = entry_int(code, e, 2), type = 0;
       double params[16];
@@ -157,16 +155,16 @@ void check_sph_sensor_geometries() {
 }
 
 int32_t sph_flow_sensor_count() {
-  const int32_t n = sensor_count(code_flow);
-  if (n > sph_flow_sensor_limit) sph_stop("No more than 4 SPH_FLOW_SENSORS allowed", code_flow);
+  const int32_t n = sensor_count(command_sph_sensor_flow);
+  if (n > sph_flow_sensor_limit) sph_stop("No more than 4 SPH_FLOW_SENSORS allowed", command_sph_sensor_flow);
   return n;
 }
 
 void sph_sensors_output() {
   if (n_sph_particles == 0) return;
-  if (entries_of(code_pressure) > 0) pressure_sensors();
-  if (entries_of(code_water_level) > 0) water_level_sensors();
-  if (entries_of(code_flow) > 0) flow_sensors();
+  if (entries_of(command_sph_sensor_pressure) > 0) pressure_sensors();
+  if (entries_of(command_sph_sensor_water_level) > 0) water_level_sensors();
+  if (entries_of(command_sph_sensor_flow) > 0) flow_sensors();
 }
 
 void sph_part_sums() {

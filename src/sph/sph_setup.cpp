@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
@@ -31,11 +33,6 @@
 
 namespace {
 
-constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_multiple_symmetry_planes = 55;
-constexpr int32_t message_not_with_sph_fluid = 153;
-constexpr int32_t code_initial_velocity = 24;
 constexpr int32_t formulation_2d = 24;
 constexpr int32_t formulation_surface_tension = 5;
 
@@ -51,7 +48,7 @@ void estimate_part_fills() {
     double params[16] = {};
     geometry_find(id, type, params, 0, &entry);
     // The set card's second field names the geometry to fill.
-    if (id < 0) input_error_value(code_sph_fluid, 1, 1 + k, 2, message_invalid_geometry, 1, sph_fluid_int(3 + 2 * k));
+    if (id < 0) input_error_value(command_sph_fluid, 1, 1 + k, 2, message_invalid_geometry, 1, sph_fluid_int(3 + 2 * k));
     if (type == geometry_part && entry > 0)
       sph_part_point_capacity = std::max(sph_part_point_capacity, sph_part_fill_estimate(entry, dx));
   }
@@ -63,10 +60,10 @@ void apply_initial_velocities() {
   const int32_t n = n_sph_particles;
   std::vector<char> marked(static_cast<size_t>(n), 0);
   std::vector<int32_t> parts(static_cast<size_t>(std::max(n_parts, 1)));
-  for (int32_t e = 1; e <= entries_of(code_initial_velocity); ++e) {
-    const int32_t type = entry_int(code_initial_velocity, e, 1);
+  for (int32_t e = 1; e <= entries_of(command_initial_velocity); ++e) {
+    const int32_t type = entry_int(command_initial_velocity, e, 1);
     if (type != 6 && type != 7) continue;
-    int32_t id = entry_int(code_initial_velocity, e, 2), count = 0;
+    int32_t id = entry_int(command_initial_velocity, e, 2), count = 0;
     if (type == 6) {
       parts[0] = id;
       count = 1;
@@ -81,9 +78,9 @@ void apply_initial_velocities() {
     }
     double v0[3], w[3], c[3];
     for (int32_t a = 0; a < 3; ++a) {
-      v0[a] = entry_real(code_initial_velocity, e, 1 + a);
-      w[a] = entry_real(code_initial_velocity, e, 4 + a);
-      c[a] = entry_real(code_initial_velocity, e, 7 + a);
+      v0[a] = entry_real(command_initial_velocity, e, 1 + a);
+      w[a] = entry_real(command_initial_velocity, e, 4 + a);
+      c[a] = entry_real(command_initial_velocity, e, 7 + a);
     }
 #pragma omp parallel for schedule(static) if (n > 4096)
     for (int32_t k = 0; k < n; ++k) {
@@ -106,7 +103,7 @@ void check_domain_geometry() {
   int32_t id = domain_id, type = 0;
   double params[16] = {};
   geometry_find(id, type, params, 0);
-  if (id < 0) input_error_value(code_sph_fluid, 1, 1, 5, message_invalid_geometry, 1, domain_id);
+  if (id < 0) input_error_value(command_sph_fluid, 1, 1, 5, message_invalid_geometry, 1, domain_id);
 }
 
 // Cells of the domain box along each of its first `axes` axes (x, y, z):
@@ -114,7 +111,7 @@ void check_domain_geometry() {
 int32_t domain_cell_count(int32_t domain_id, float h, int32_t axes = 3) {
   int32_t id = domain_id, type = 0;
   double params[16] = {};
-  geometry_find(id, type, params, code_sph_fluid);
+  geometry_find(id, type, params, command_sph_fluid);
   int64_t cells = 1;
   for (int a = 0; a < axes; ++a) {
     const double n = std::floor((params[a + 3] - params[a]) / (2.0 * h) + 0.5);
@@ -130,17 +127,17 @@ int32_t symmetry_plane_of_flags() {
       plane = a + 1;
       ++set;
     }
-  if (set > 1) input_error(code_sph_fluid, 1, 0, 0, message_multiple_symmetry_planes, 0);
+  if (set > 1) input_error(command_sph_fluid, 1, 0, 0, message_multiple_symmetry_planes, 0);
   return plane;
 }
 
 // A two-dimensional model allows no velocity or rotation out of its plane,
 // whatever entity an entry names.
 void check_plane_velocities() {
-  for (int32_t e = 1; e <= entries_of(code_initial_velocity); ++e) {
-    if (entry_real(code_initial_velocity, e, 3) != 0.0 || entry_real(code_initial_velocity, e, 4) != 0.0 ||
-        entry_real(code_initial_velocity, e, 5) != 0.0)
-      sph_stop("ERROR 2D cannot allow velocity or rotation in this axis", code_initial_velocity);
+  for (int32_t e = 1; e <= entries_of(command_initial_velocity); ++e) {
+    if (entry_real(command_initial_velocity, e, 3) != 0.0 || entry_real(command_initial_velocity, e, 4) != 0.0 ||
+        entry_real(command_initial_velocity, e, 5) != 0.0)
+      sph_stop("ERROR 2D cannot allow velocity or rotation in this axis", command_initial_velocity);
   }
 }
 
@@ -161,7 +158,7 @@ void setup_fluid_2d(int32_t scratch_length) {
   if (n_sph_particles == 0) return;
   int32_t plane = 0, set = 0;
   for (int32_t a = 0; a < 3; ++a) set += symmetry_plane_active[a] == 1;
-  if (set > 1) input_error(code_sph_fluid, 1, 0, 0, message_multiple_symmetry_planes, 0);
+  if (set > 1) input_error(command_sph_fluid, 1, 0, 0, message_multiple_symmetry_planes, 0);
   if (symmetry_plane_active[1] == 1) plane = 2;
   const float h = result.max_smoothing_length;
   const int32_t domain_id = static_cast<int32_t>(std::trunc(sph_fluid_real(3)));
@@ -279,25 +276,25 @@ void sph_setup(int32_t scratch_length) {
   sph_gravity_work = 0.0;
   sph_subcycling = sph_subcycle_count = 0;
   std::fill(std::begin(sph_flow_mass), std::end(sph_flow_mass), 0.0);
-  n_sph_water_entry_lab_commands = entries_of(code_sph_water_entry_lab);
-  n_sph_fluid_commands = entries_of(code_sph_fluid);
+  n_sph_water_entry_lab_commands = entries_of(command_sph_water_entry_lab);
+  n_sph_fluid_commands = entries_of(command_sph_fluid);
   check_sph_sensor_geometries();
   if (n_sph_water_entry_lab_commands + n_sph_fluid_commands > 0) {
     sph_gravity_setup();
     sph_flow_sensor_count();
   }
   if (n_sph_water_entry_lab_commands == 1) {
-    if (n_sph_fluid_commands > 0) input_error(code_sph_water_entry_lab, 1, 0, 0, message_not_with_sph_fluid, 0);
+    if (n_sph_fluid_commands > 0) input_error(command_sph_water_entry_lab, 1, 0, 0, message_not_with_sph_fluid, 0);
     sph_water_entry_lab_setup();
     return;
   }
-  if (n_sph_water_entry_lab_commands > 1) input_error(code_sph_water_entry_lab, 2, 0, 0, message_multiple_commands, 0);
+  if (n_sph_water_entry_lab_commands > 1) input_error(command_sph_water_entry_lab, 2, 0, 0, message_multiple_commands, 0);
   if (n_sph_fluid_commands == 0) {
     n_prop_sets = n_sph_particles = 0;
     return;
   }
   if (n_sph_fluid_commands > 1) {
-    input_error(code_sph_fluid, 2, 0, 0, message_multiple_commands, 0);
+    input_error(command_sph_fluid, 2, 0, 0, message_multiple_commands, 0);
     n_prop_sets = n_sph_particles = 0;
     return;
   }

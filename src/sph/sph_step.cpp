@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/work_arrays.h"
 #include "loads/load_state.h"
 #include "model/geometry/geometry_objects.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int32_t code_load_gravity = 52;
 // Unit of "sph_contact.out".
 constexpr int32_t sph_contact_unit = 111;
 constexpr int32_t subcycles = 20;
@@ -128,7 +128,7 @@ void device_step(SphModuleKind kind, double dt, double dt_prev) {
 
 // The domain geometry of *SPH_FLUID (0: none).
 int32_t domain_geometry_id() {
-  if (entries_of(code_sph_fluid) == 0) return 0;
+  if (entries_of(command_sph_fluid) == 0) return 0;
   return static_cast<int32_t>(std::trunc(sph_fluid_real(3)));
 }
 
@@ -188,7 +188,7 @@ void water_entry_step() {
   timer_stop(timer_sph);
 }
 
-[[noreturn]] void gravity_stop(const char* message) { sph_stop(message, code_load_gravity); }
+[[noreturn]] void gravity_stop(const char* message) { sph_stop(message, command_load_gravity); }
 
 }  // namespace
 
@@ -220,7 +220,7 @@ void sph_gravity_setup() {
 void sph_check_domain(int32_t domain_id) {
   int32_t id = domain_id, type = 0;
   double params[16] = {};
-  geometry_find(id, type, params, code_sph_fluid);
+  geometry_find(id, type, params, command_sph_fluid);
   const int32_t n = n_sph_particles;
   int32_t* fail = ia + ip_sph_fail;
   const int32_t* ghost = ia + ip_sph_ghost;

@@ -6,6 +6,7 @@
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "model/sets/set_records.h"
 #include "report/input_errors.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int32_t entity_part = 6;
 constexpr int32_t entity_part_set = 7;
-constexpr int32_t message_invalid_entity_type = 11;
 constexpr int32_t shell_family = 100;
 
 // Adds the triangles of face f to the surface.
@@ -64,22 +64,22 @@ void sph_contact_lists(int32_t pass, int32_t& node_count, int32_t& face_count) {
   if (type == entity_part_set) {
     std::vector<int32_t> ids(static_cast<size_t>(std::max(n_parts, 1)), 0);
     int32_t count = 0;
-    part_set_parts(ids, count, id, code_sph_fluid);
+    part_set_parts(ids, count, id, command_sph_fluid);
     for (int32_t k = 0; k < count; ++k) {
-      const int32_t p = part_u2i(ids[static_cast<size_t>(k)], code_sph_fluid);
+      const int32_t p = part_u2i(ids[static_cast<size_t>(k)], command_sph_fluid);
       if (p > 0 && listed[static_cast<size_t>(p)] == 0) {
         listed[static_cast<size_t>(p)] = 1;
         ++parts;
       }
     }
   } else if (type == entity_part) {
-    const int32_t p = part_u2i(id, code_sph_fluid);
+    const int32_t p = part_u2i(id, command_sph_fluid);
     if (p > 0) {
       listed[static_cast<size_t>(p)] = 1;
       parts = 1;
     }
   } else if (type != 0 && pass == 1) {
-    input_error_value(code_sph_fluid, 1, 1, 0, message_invalid_entity_type, 0, type);
+    input_error_value(command_sph_fluid, 1, 1, 0, message_invalid_entity_type, 0, type);
   }
   sph_contact_lists_of_parts(pass, listed, parts, static_cast<float>(sph_fluid_real(4)), node_count, face_count);
 }

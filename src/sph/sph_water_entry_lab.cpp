@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
@@ -30,19 +32,6 @@
 
 namespace {
 
-constexpr int32_t code_lab = code_sph_water_entry_lab;
-constexpr int32_t code_load_gravity = 52;
-constexpr int32_t message_part = 1;
-constexpr int32_t message_part_set = 2;
-constexpr int32_t message_curve = 10;
-constexpr int32_t message_entity_type = 11;
-constexpr int32_t message_unit_system = 22;
-constexpr int32_t message_no_unit_system = 73;
-constexpr int32_t message_gravity_axis = 154;
-constexpr int32_t message_gravity_sign = 155;
-constexpr int32_t message_wave_type = 156;
-constexpr int32_t message_basin = 157;
-constexpr int32_t message_vmax = 158;
 constexpr int32_t unit_system_si = 1;
 constexpr int32_t wave_fcn = 3, wave_boussinesq = 4, wave_laitone = 5;
 constexpr double rho0 = 1000.0;
@@ -96,43 +85,43 @@ struct Lab {
   WaterEntryWave wave;
 };
 
-[[noreturn]] void lab_stop(const char* message) { sph_stop(message, code_lab); }
+[[noreturn]] void lab_stop(const char* message) { sph_stop(message, command_sph_water_entry_lab); }
 
 Lab read_lab() {
   Lab lab;
-  if (model_unit_system == 0) input_error(code_lab, 0, 0, 0, message_no_unit_system, 1);
-  if (model_unit_system != unit_system_si) input_error(code_lab, 0, 0, 0, message_unit_system, 1);
-  lab.entity_type = entry_int(code_lab, 1, 1);
-  lab.entity_id = entry_int(code_lab, 1, 2);
-  for (int k = 0; k < 6; ++k) lab.faces[k] = entry_int(code_lab, 1, 3 + k);
-  lab.length = entry_real(code_lab, 1, 1);
-  lab.width = entry_real(code_lab, 1, 2);
-  lab.depth = entry_real(code_lab, 1, 3);
-  lab.target = round_half_away(entry_real(code_lab, 1, 4));
-  const double vmax = entry_real(code_lab, 1, 5);
+  if (model_unit_system == 0) input_error(command_sph_water_entry_lab, 0, 0, 0, message_unit_system_required, 1);
+  if (model_unit_system != unit_system_si) input_error(command_sph_water_entry_lab, 0, 0, 0, message_invalid_unit_system, 1);
+  lab.entity_type = entry_int(command_sph_water_entry_lab, 1, 1);
+  lab.entity_id = entry_int(command_sph_water_entry_lab, 1, 2);
+  for (int k = 0; k < 6; ++k) lab.faces[k] = entry_int(command_sph_water_entry_lab, 1, 3 + k);
+  lab.length = entry_real(command_sph_water_entry_lab, 1, 1);
+  lab.width = entry_real(command_sph_water_entry_lab, 1, 2);
+  lab.depth = entry_real(command_sph_water_entry_lab, 1, 3);
+  lab.target = round_half_away(entry_real(command_sph_water_entry_lab, 1, 4));
+  const double vmax = entry_real(command_sph_water_entry_lab, 1, 5);
   lab.vmax_given = vmax != 0.0;
   lab.vmax = std::min(lab.vmax_given ? vmax : 25.0, 150.0);
   sph_time_step = 1e20;
-  const std::string_view text = entry_text(code_lab, 1, 1, 10);
+  const std::string_view text = entry_text(command_sph_water_entry_lab, 1, 1, 10);
   WaterEntryWave& w = lab.wave;
   if (!text.empty() && text[0] != ' ') {
     w.code = match_leading_word(text, {"STOKES    ", "AIRY      ", "fcn       ", "BOUSSINESQ", "LAITONE   "});
-    if (w.code == 0) input_error(code_lab, 1, 3, 0, message_wave_type, 1);
+    if (w.code == 0) input_error(command_sph_water_entry_lab, 1, 3, 0, message_wave_type, 1);
   }
   double parameters[4];
-  for (int k = 0; k < 4; ++k) parameters[k] = entry_real(code_lab, 1, 6 + k);
+  for (int k = 0; k < 4; ++k) parameters[k] = entry_real(command_sph_water_entry_lab, 1, 6 + k);
   if (w.code == wave_fcn) {
     for (int k = 0; k < 4; ++k) {
       lab.function_ids[k] = round_half_away(parameters[k]);
       if (lab.function_ids[k] == 0) continue;
       w.functions[k] = curve_u2i(lab.function_ids[k], 0);
-      if (w.functions[k] == 0) input_error(code_lab, 1, 3, 0, message_curve, 1);
+      if (w.functions[k] == 0) input_error(command_sph_water_entry_lab, 1, 3, 0, message_invalid_curve, 1);
     }
   } else {
     w.height = parameters[0];
     w.crest = parameters[1];
   }
-  if (lab.length <= 0.0 || lab.width < 0.0 || lab.depth <= 0.0) input_error(code_lab, 1, 1, 0, message_basin, 1);
+  if (lab.length <= 0.0 || lab.width < 0.0 || lab.depth <= 0.0) input_error(command_sph_water_entry_lab, 1, 1, 0, message_basin, 1);
   // A solitary wave without height has no surface slope to differentiate
   // (Boussinesq) or a root of a negative number (Laitone).
   if (w.code == wave_boussinesq && !(w.height > 0.0))
@@ -144,8 +133,8 @@ Lab read_lab() {
 }
 
 void check_gravity() {
-  if (sph_gravity_axis != 0 && sph_gravity_axis != 3) input_error(code_load_gravity, 1, 1, 0, message_gravity_axis, 1);
-  if (sph_gravity_acceleration < 0.0) input_error(code_load_gravity, 1, 1, 0, message_gravity_sign, 1);
+  if (sph_gravity_axis != 0 && sph_gravity_axis != 3) input_error(command_load_gravity, 1, 1, 0, message_gravity_axis, 1);
+  if (sph_gravity_acceleration < 0.0) input_error(command_load_gravity, 1, 1, 0, message_gravity_sign, 1);
 }
 
 // Generator: pass 1 counts, pass 2 writes the property set, the particles,
@@ -242,16 +231,16 @@ void lab_contact_lists(const Lab& lab, int32_t pass, int32_t& nodes, int32_t& fa
   };
   if (lab.entity_type == 6) {
     const int32_t p = part_u2i(lab.entity_id, 0);
-    if (p <= 0) input_error(code_lab, 1, 1, 0, message_part, 1);
+    if (p <= 0) input_error(command_sph_water_entry_lab, 1, 1, 0, message_invalid_part, 1);
     list(p);
   } else if (lab.entity_type == 7) {
     std::vector<int32_t> ids(static_cast<size_t>(std::max(n_parts, 1)), 0);
     int32_t count = 0, id = lab.entity_id;
     part_set_parts(ids, count, id, 0);
-    if (id == -1) input_error(code_lab, 1, 1, 0, message_part_set, 1);
+    if (id == -1) input_error(command_sph_water_entry_lab, 1, 1, 0, message_invalid_part_set, 1);
     for (int32_t k = 0; k < count; ++k) list(part_u2i(ids[static_cast<size_t>(k)], 0));
   } else if (lab.entity_type != 0) {
-    input_error(code_lab, 1, 1, 0, message_entity_type, 1);
+    input_error(command_sph_water_entry_lab, 1, 1, 0, message_invalid_entity_type, 1);
   }
   sph_contact_lists_of_parts(pass, listed, parts, static_cast<float>(2.0 * sph_time_step), nodes, faces);
 }
@@ -345,7 +334,7 @@ void sph_water_entry_lab_setup() {
   const int64_t n = n_sph_particles;
   sph_size_particle_segments(n);
   lab_particles(lab, g, 2);
-  if (n_sph_particles != n) sph_stop("Error: the SPH set-up passes disagree on the particle count", code_lab);
+  if (n_sph_particles != n) sph_stop("Error: the SPH set-up passes disagree on the particle count", command_sph_water_entry_lab);
   lab_report(lab, g);
   for (int32_t p = 0; p < n_sph_particles; ++p) {
     float* v = sa + ip_sph_velo + 4 * int64_t{p};
@@ -355,7 +344,7 @@ void sph_water_entry_lab_setup() {
     for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(u[c]);
     // A non-finite speed fails the test as well.
     if (!(std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) <= lab.vmax))
-      input_error(code_lab, 1, 1, 0, message_vmax, 1);
+      input_error(command_sph_water_entry_lab, 1, 1, 0, message_vmax, 1);
   }
   sa[ip_sph_rdata + sph_rdata_contact_stiffness_cap - 1] =
       lab.vmax_given ? static_cast<float>(rho0 * lab.vmax * lab.vmax / (0.1 * g.h)) : 1e20f;

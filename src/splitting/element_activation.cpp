@@ -6,6 +6,7 @@
 #include "database/element_queries.h"
 #include "database/element_relations.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "elements/activation_records.h"
@@ -34,9 +35,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_entity_id = 141;
 constexpr int32_t title_length = 160;
 constexpr double never = 1e20;
 
@@ -181,7 +179,7 @@ void element_activation_echo(int32_t mode) {
     int32_t type = x.type, id = x.entity;
     mark_entity_nodes(flags, type, id, 0);
     if (type == -1) input_error(code, c, x.data_line, 2, message_invalid_entity_type, 1);
-    if (id == -1) input_error(code, c, x.data_line, 3, message_invalid_entity_id, 1);
+    if (id == -1) input_error(code, c, x.data_line, 3, message_invalid_entity, 1);
     int32_t elements = 0;
     for (int32_t f = 1; f <= 9; ++f) {
       for (int32_t e = 1; e <= element_count[f]; ++e) {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-inline constexpr int32_t command_activate_element = 46;
+#include "database/command_codes.h"
 
 // Set-up, called twice: mode 1 counts the controlled elements into
 // activation_count, mode 2 fills the records and writes the section

@@ -7,6 +7,7 @@
 
 #include "database/command_codes.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "database/segment_resize.h"
 #include "model/mesh/element_keywords.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t message_undefined_part = 1;
-constexpr int32_t message_bad_connectivity = 107;
 constexpr int32_t parameter_failure_type = 81;
 constexpr int32_t parameter_interface_flag = 98;
 
@@ -188,7 +187,7 @@ int32_t init_split_parts(int32_t pass) {
   const DbSlot node_reals = db_slot("ip_rkey", command_node, "r");
   for (ElementRecord& e : elements) {
     if (e.part == 0)
-      input_error_value(family_keyword_code[e.family], e.entry, 1, 2, message_undefined_part, 1, e.part_id);
+      input_error_value(family_keyword_code[e.family], e.entry, 1, 2, message_invalid_part, 1, e.part_id);
     if (e.type == 0) continue;
     int32_t ids[max_element_nodes] = {};
     int32_t user_id = 0, part_id = 0;

@@ -11,6 +11,7 @@
 #include "maths/vector_routines.h"
 #include "output/regularization_stats.h"
 #include "splitting/split_records.h"
+#include "state/family_codes.h"
 #include "state/run_control.h"
 #include "state/split_counts.h"
 
@@ -24,7 +25,6 @@ constexpr int32_t cubic_corner_points[8][8] = {
     {4, 14, 15, 31, 36, 45, 50, 60}, {5, 17, 24, 26, 34, 44, 53, 61}, {6, 18, 19, 28, 40, 43, 54, 62},
     {7, 20, 21, 30, 39, 47, 55, 63}, {8, 22, 23, 32, 35, 46, 56, 64}};
 
-constexpr int32_t family_hexl = 2, family_hexq = 4, family_hexc = 6;
 constexpr int32_t damage_cockcroft_latham = 2, damage_brittle = 8;
 
 double parameter(int32_t material, int32_t k) { return ra[ip_mat_parm + 100 * int64_t{material - 1} + k - 1]; }

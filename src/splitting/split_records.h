@@ -13,6 +13,7 @@
 
 #include "database/face_queries.h"
 #include "database/work_arrays.h"
+#include "state/family_codes.h"
 
 namespace split_records {
 
@@ -35,8 +36,8 @@ inline void mark_external(int32_t node) { ia[ip_node_ext + node - 1] = 1; }
 // Crack-front direction entry of a node: x, y, z and the number of
 // contributions, single precision.
 inline float* crack_direction(int32_t node) { return sa + ip_node_cdir + 4 * int64_t{node - 1}; }
-inline bool is_hexahedron(int32_t family) { return family == 2 || family == 4 || family == 6; }
-inline bool is_tetrahedron(int32_t family) { return family == 1 || family == 3 || family == 5; }
+inline bool is_hexahedron(int32_t family) { return family == family_hexl || family == family_hexq || family == family_hexc; }
+inline bool is_tetrahedron(int32_t family) { return family == family_tetl || family == family_tetq || family == family_tetc; }
 
 // Unit normal of a face from its diagonals (corner 3 - corner 1) x (corner 4
 // - corner 2), corner 4 taken as corner 3 for a triangle; zero when

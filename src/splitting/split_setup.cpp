@@ -243,7 +243,7 @@ void init_split_list() {
 
 void build_split_node_groups() {
   int32_t faces[face_room], others[face_room];
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     const int32_t corners = family_corner_count(family);
     for (int32_t e = 1; e <= family_element_count(family); ++e) {
       for (int32_t k = 1; k <= corners; ++k) {
@@ -325,7 +325,7 @@ void locate_split_face_nodes() {
     for (int64_t r = first_record(g); r <= last_record(g); ++r) {
       const int32_t node = record_field(r, 1), element = record_field(r, 4), family = record_field(r, 5);
       int32_t position = 0;
-      if (family == 1) {  // linear tetrahedron
+      if (family == family_tetl) {  // linear tetrahedron
         position = 1;
       } else {
         for (int32_t k = 1; k <= family_corner_count(family) && position == 0; ++k)

@@ -16,6 +16,7 @@
 #include "splitting/split_damage.h"
 #include "splitting/split_planes.h"
 #include "splitting/split_records.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "state/run_control.h"
 #include "state/split_counts.h"
@@ -528,7 +529,7 @@ void damage_plane_normal(int32_t g, int32_t c, int32_t node, int32_t* visited, d
 }
 
 void mark_nearly_detached_elements() {
-  for (int32_t family = 1; family <= 6; ++family) {
+  for (int32_t family = family_tetl; family <= family_hexc; ++family) {
     const bool hexahedron = is_hexahedron(family);
     for (int32_t e = 1; e <= family_element_count(family); ++e) {
       bool open[6] = {};

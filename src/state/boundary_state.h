@@ -8,11 +8,6 @@
 #include <string>
 #include <vector>
 
-// Command codes of the keywords this area reads.
-inline constexpr int32_t command_bc_motion = 20;
-inline constexpr int32_t command_bc_symmetry = 56;
-inline constexpr int32_t command_connector_rigid = 70;
-
 // Unit of the time-history file "prescribed.out".
 inline constexpr int32_t prescribed_out_unit = 103;
 

@@ -7,10 +7,23 @@
 
 #include <cstdint>
 
+inline constexpr int32_t family_tetl = 1;  // linear tetrahedron
+inline constexpr int32_t family_hexl = 2;  // linear hexahedron
+inline constexpr int32_t family_tetq = 3;  // quadratic tetrahedron
+inline constexpr int32_t family_hexq = 4;  // quadratic hexahedron
+inline constexpr int32_t family_tetc = 5;  // cubic tetrahedron
+inline constexpr int32_t family_hexc = 6;  // cubic hexahedron
+inline constexpr int32_t family_pril = 7;  // linear prism
+inline constexpr int32_t family_priq = 8;  // quadratic prism
+inline constexpr int32_t family_pric = 9;  // cubic prism
+inline constexpr int32_t first_solid_family = family_tetl;
+inline constexpr int32_t last_solid_family = family_pric;
 inline constexpr int32_t family_shell = 100;
 inline constexpr int32_t family_rebar = 200;
 
-inline constexpr bool is_solid_family(int32_t family) { return family >= 1 && family <= 9; }
+inline constexpr bool is_solid_family(int32_t family) {
+  return family >= first_solid_family && family <= last_solid_family;
+}
 
 // Nodes per element by family code 1..9 (shells have 4).
 inline constexpr int32_t nodes_per_element[10] = {0, 4, 8, 10, 27, 20, 64, 6, 18, 40};

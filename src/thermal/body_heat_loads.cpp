@@ -10,6 +10,7 @@
 #include "database/history_access.h"
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
 #include "state/physics_counts.h"
@@ -26,9 +27,6 @@
 #include "thermal/thermal_state.h"
 
 namespace {
-
-constexpr int32_t message_times = 53;
-constexpr int32_t message_invalid_curve = 10;
 
 int32_t& command_field(int32_t c, int32_t k) { return ia[ip_load_therm_data + 10 * int64_t{c - 1} + k - 1]; }
 int32_t& entry_i(int32_t n, int32_t k) { return ia[ip_load_itherm + 5 * int64_t{n - 1} + k - 1]; }

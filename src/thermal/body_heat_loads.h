@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-inline constexpr int32_t command_load_thermal_body = 59;
+#include "database/command_codes.h"
 
 // Pass 1 checks, echoes "[ THERMAL BODY LOAD ]" and counts the element
 // entries into thermal_body_entry_count; pass 2 fills them.

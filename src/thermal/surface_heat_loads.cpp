@@ -10,6 +10,7 @@
 #include "database/face_queries.h"
 #include "database/history_access.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/geometry/entity_selection.h"
@@ -30,12 +31,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_face_set = 8;
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_invalid_geometry_set = 89;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_times = 53;
-constexpr int32_t message_invalid_curve = 10;
 constexpr int32_t trip_material_type = 48;
 
 int32_t& face_i(int32_t r, int32_t k) { return ia[ip_load_therm_iface + 10 * int64_t{r - 1} + k - 1]; }

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-inline constexpr int32_t command_load_thermal_surface = 33;
+#include "database/command_codes.h"
 
 // Pass 1 checks and counts the loaded faces into thermal_surface_face_count;
 // pass 2 fills the records and writes "[ LOAD THERMAL SURFACE ]".

@@ -10,8 +10,10 @@
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
+#include "state/family_codes.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "state/setup_counts.h"
@@ -33,8 +35,6 @@ namespace {
 
 constexpr int32_t file_prescribed_thermal = 33;
 constexpr int32_t title_length = 80;
-constexpr int32_t message_times = 53;
-constexpr int32_t message_invalid_curve = 10;
 
 int32_t& pointer(int32_t k) { return ia[ip_pre_temp_ptr + k - 1]; }
 int32_t& record_int(int32_t r, int32_t field) { return ia[ip_pre_temp_idata + 10 * int64_t{r - 1} + field - 1]; }
@@ -122,7 +122,7 @@ void init_bc_temperature(int32_t pass, int32_t& record_count) {
       element_at_slot(slot, element, family);
       // Only the solid families and the shells have family codes within
       // the pointer table; a rebar truss gets no record.
-      if (element == 0 || family < 1 || family > 100) continue;
+      if (element == 0 || family < family_tetl || family > family_shell) continue;
       const int32_t position = element_temperature_position(element, family);
       if (position == 0) continue;
       const int32_t listed = times_listed(parts, element_part(element, family));

@@ -12,7 +12,8 @@
 
 #include <cstdint>
 
-inline constexpr int32_t command_bc_temperature = 79;
+#include "database/command_codes.h"
+
 inline constexpr int32_t prescribed_thermal_unit = 119;
 
 // Pass 1 checks, echoes "[ BC TEMPERATURE ]", writes the file's title block

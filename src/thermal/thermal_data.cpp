@@ -17,6 +17,7 @@
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
 #include "state/expression_state.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "database/element_topology.h"
 #include "state/run_control.h"
@@ -127,7 +128,7 @@ int32_t local_face_of(int32_t element, int32_t family, int32_t face) {
 }
 
 void face_integration_points(int32_t family, int32_t face, int32_t points[16], int32_t& count) {
-  if (family == 1) {
+  if (family == family_tetl) {
     if (face < 1 || face > 4) return;
     points[0] = 1;
     count = 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "model/sets/set_records.h"
 #include "numerics/curves/curve_utilities.h"
@@ -13,9 +14,6 @@
 
 namespace {
 constexpr int32_t warning_curve_beyond_data = 15;
-constexpr int32_t message_invalid_part_id = 1;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_entity_type = 11;
 }  // namespace
 
 void warn_curve_beyond_data(std::string_view keyword, int32_t curve_id, double until) {
@@ -38,7 +36,7 @@ bool selected_parts(int32_t command_code, int32_t entry, int32_t line_offset, in
   if (type == entity_part) {
     const int32_t part = part_u2i(id, 0);
     if (part == 0) {
-      input_error(command_code, entry, line_offset, id_field, message_invalid_part_id, 1);
+      input_error(command_code, entry, line_offset, id_field, message_invalid_part, 1);
       return false;
     }
     parts.push_back(part);

@@ -89,8 +89,8 @@ class BoundaryTest : public ModelDeckTest {
   static void step(double t, double dt) {
     sim_time = t;
     time_step = previous_time_step = dt;
-    prescribed_motion_step(1);
-    prescribed_motion_step(2);
+    prescribed_motion_step(MotionPhase::rigid_body_nodes);
+    prescribed_motion_step(MotionPhase::prescribed_motion);
   }
 
   static double* velocity(int32_t node) { return &ra[ip_node_velo + 3 * (node - 1)]; }

@@ -211,12 +211,12 @@ TEST_F(BodyLoads, AddedMassIsSpreadAndTakenAwayExactly) {
     added(1) = 0.1;
     added(2) = 0.3;
     ra[ip_node_velo] = 2.0;
-    update_added_mass(1);
+    update_added_mass(AddedMassChange::add);
     EXPECT_NEAR(added(1), 0.1 + c.first, 1e-15);
     EXPECT_NEAR(added(2), 0.3 + c.second, 1e-15);
     EXPECT_NEAR(added_mass_totals.mass, c.first + c.second, 1e-15);
     EXPECT_NEAR(added_mass_totals.kinetic_energy, 0.5 * c.first * 4.0, 1e-15);
-    update_added_mass(2);
+    update_added_mass(AddedMassChange::remove);
     EXPECT_EQ(added(1), 0.1) << "bit for bit";
     EXPECT_EQ(added(2), 0.3);
   }
@@ -231,11 +231,11 @@ TEST_F(BodyLoads, AddedMassRowsWithTheirCentreAndMotion) {
   for (int c = 0; c < 3; ++c) ra[ip_node_velo + c] = 1.0;
   ASSERT_TRUE(open_output_unit(128, file("add_mass.out").string(), "w"));
   history_elapsed = history_interval;
-  update_added_mass(1);
-  update_added_mass(2);
+  update_added_mass(AddedMassChange::add);
+  update_added_mass(AddedMassChange::remove);
   history_elapsed = 0.0;
-  update_added_mass(1);
-  update_added_mass(2);
+  update_added_mass(AddedMassChange::add);
+  update_added_mass(AddedMassChange::remove);
   close_output_unit(128, false);
   // Nodes 1 (0, 0, 0) moving at (1, 1, 1) and 2 (1, 0, 0) at rest, 2 each.
   EXPECT_EQ(read_file("add_mass.out"),

@@ -39,7 +39,7 @@ class FaceSets : public TopologyTest {
   }
   void TearDown() override {
     close_report_files();
-    command_count[code_set_face] = 0;
+    command_count[command_set_face] = 0;
     face_set_count = 0;
     TopologyTest::TearDown();
   }
@@ -48,11 +48,11 @@ class FaceSets : public TopologyTest {
     std::vector<int32_t> record = {id};
     record.insert(record.end(), corners.begin(), corners.end());
     record.push_back(set_end_marker);
-    put_i("ip_ikey", record, code_set_face);
-    put_i("ip_ipos", {1, 5}, code_set_face);
+    put_i("ip_ikey", record, command_set_face);
+    put_i("ip_ipos", {1, 5}, command_set_face);
     const std::string text = std::string(80, ' ') + "*";
-    db_reserve_ca("ip_ckey", code_set_face, text.data(), static_cast<int32_t>(text.size()));
-    command_count[code_set_face] = 1;
+    db_reserve_ca("ip_ckey", command_set_face, text.data(), static_cast<int32_t>(text.size()));
+    command_count[command_set_face] = 1;
     face_set_count = 1;
   }
   static void both_passes() {
@@ -159,7 +159,7 @@ TEST_F(FaceSets, SplitFaceReplacesTheCornersAndClearsTheFourth) {
   both_passes();
   n_split_groups = 0;
   EXPECT_EQ(ia[ip_face_set_list], triangle);
-  EXPECT_EQ(std::vector<int32_t>(ia + ip_ikey[code_set_face] + 1, ia + ip_ikey[code_set_face] + 5),
+  EXPECT_EQ(std::vector<int32_t>(ia + ip_ikey[command_set_face] + 1, ia + ip_ikey[command_set_face] + 5),
             (std::vector<int32_t>{node_uid(face(triangle, 1)), node_uid(face(triangle, 2)),
                                   node_uid(face(triangle, 3)), 0}))
       << "the triangle's corners in the face table's order";

@@ -66,16 +66,16 @@ class ModelDeckTest : public DeckTest {
   // The material tables straight from the *MAT records (ID, type, the
   // entry's reals) in card order, without the material report's checks.
   static void copy_material_records() {
-    const int32_t count = command_count[code_material];
+    const int32_t count = command_count[command_material];
     if (count == 0) return;
-    const int64_t int_width = command_int_words(code_material) / count;
-    const int64_t real_width = stored_entries("ip_rkey", code_material, "r") / count;
+    const int64_t int_width = command_int_words(command_material) / count;
+    const int64_t real_width = stored_entries("ip_rkey", command_material, "r") / count;
     const int64_t copied = std::min<int64_t>(real_width, mat_parm_width);
     for (int32_t m = 1; m <= count && m <= n_materials; ++m) {
-      const int64_t entry = ip_ikey[code_material] + (m - 1) * int_width;
+      const int64_t entry = ip_ikey[command_material] + (m - 1) * int_width;
       ia[ip_mat_i2u + m - 1] = ia[entry];
       ia[ip_mat_type + m - 1] = int_width > 1 ? ia[entry + 1] : 0;
-      const int64_t from = ip_rkey[code_material] + (m - 1) * real_width;
+      const int64_t from = ip_rkey[command_material] + (m - 1) * real_width;
       for (int64_t k = 0; k < copied; ++k) {
         ra[ip_mat_parm + static_cast<int64_t>(m - 1) * mat_parm_width + k] = ra[from + k];
       }
@@ -88,12 +88,12 @@ class ModelDeckTest : public DeckTest {
     create("ip_part_i2u", std::max(n_parts, 1), "i");
     std::vector<int32_t> used(static_cast<size_t>(std::max(n_parts, 1)), 0);
     order_part_ids(used);
-    n_eos = command_count[code_eos];
+    n_eos = command_count[command_eos];
     create("ip_eos_i2u", n_eos, "i");
     create("ip_eos_type", n_eos, "i");
     create("ip_eos_parm", 50 * static_cast<int64_t>(n_eos), "r");
     eos_table_setup();
-    n_materials = command_count[code_material];
+    n_materials = command_count[command_material];
     create("ip_mat_i2u", n_materials, "i");
     create("ip_mat_type", n_materials, "i");
     create("ip_mat_parm", 100 * static_cast<int64_t>(n_materials), "r");

@@ -56,7 +56,7 @@ TEST_F(PartTables, WithoutOutputNoPartOutButTheTables) {
 
 TEST_F(PartTables, EquationsOfStateInIdOrderRecordsStayPositive) {
   read("*EOS_GRUNEISEN\n30,1.5\n*EOS_GRUNEISEN\n10,2.5\n*EOS_GRUNEISEN\n20,3.5\n");
-  n_eos = command_count[code_eos];
+  n_eos = command_count[command_eos];
   ASSERT_EQ(n_eos, 3);
   create("ip_eos_i2u", 3, "i");
   create("ip_eos_type", 3, "i");
@@ -66,7 +66,7 @@ TEST_F(PartTables, EquationsOfStateInIdOrderRecordsStayPositive) {
   EXPECT_EQ(ra[ip_eos_parm], 2.5);
   EXPECT_EQ(ra[ip_eos_parm + 50], 3.5);
   EXPECT_EQ(ra[ip_eos_parm + 100], 1.5);
-  const std::vector<int32_t> records = ints(code_eos);
+  const std::vector<int32_t> records = ints(command_eos);
   for (int32_t id : {records[0], records[2], records[4]}) EXPECT_GT(id, 0);
 }
 

@@ -16,7 +16,7 @@ class SetLists : public ModelDeckTest {
   }
   // Both passes, as set-up runs them; the parts of set set_id.
   static std::vector<int32_t> part_set(int32_t set_id, int32_t geometry = 0) {
-    n_part_sets = command_count[code_set_part];
+    n_part_sets = command_count[command_set_part];
     create("ip_part_set_title", 80 * static_cast<int64_t>(n_part_sets), "c");
     create("ip_part_set_id", n_part_sets, "i");
     create("ip_part_set_ptr", n_part_sets + 1, "i");

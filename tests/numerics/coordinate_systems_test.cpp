@@ -77,7 +77,7 @@ class CoordinateSystems : public ModelTest {
 
   void set_up_all_phases() {
     for (int phase = 1; phase <= 3; ++phase) read_coordinate_systems(phase);
-    update_coordinate_systems(2);
+    update_coordinate_systems(FrameUpdate::move);
     std::fflush(report_files.run_report);
   }
 
@@ -216,7 +216,7 @@ TEST_F(CoordinateSystems, NodeBasedFrameFollowsItsNodes) {
   EXPECT_EQ(rword(2, 14), 0.0) << "no node 2";
   ra[ip_node_coord + 3] = -1.0;  // node 2 moves to (-1, 0, 0)
   ra[ip_node_coord + 0] = 0.0;
-  update_coordinate_systems(2);
+  update_coordinate_systems(FrameUpdate::move);
   expect_axes(1, {0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0, -1}, "rotated by the nodes");
   expect_axes(2, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, "identity at the origin node");
 }
@@ -229,9 +229,9 @@ TEST_F(CoordinateSystems, ReportSectionAndHistoryFile) {
   end_time = 1.0;
   history_interval = 1e-3;
   history_elapsed = 1e-3;
-  update_coordinate_systems(1);
+  update_coordinate_systems(FrameUpdate::move_and_write);
   history_elapsed = 0.0;
-  update_coordinate_systems(1);  // not due: no row
+  update_coordinate_systems(FrameUpdate::move_and_write);  // not due: no row
   const std::string report = read("kestova.info");
   EXPECT_EQ(report, golden_report);
   const std::string history = read("coordinate_system.out");
@@ -241,7 +241,7 @@ TEST_F(CoordinateSystems, ReportSectionAndHistoryFile) {
 TEST_F(CoordinateSystems, NoSystemsNoSectionNoHeaderNoRows) {
   set_up_all_phases();
   history_elapsed = history_interval = 1.0;
-  update_coordinate_systems(1);
+  update_coordinate_systems(FrameUpdate::move_and_write);
   EXPECT_EQ(read("kestova.info"), "");
   EXPECT_EQ(read("coordinate_system.out"), "");
 }

@@ -2,6 +2,7 @@
 // wins) and the plastic-strain statistics of the marked elements.
 #include <gtest/gtest.h>
 
+#include "database/command_codes.h"
 #include "database/model_fixture.h"
 #include "input/card_reader.h"
 #include "materials/material_state.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t code_regularize = 129;
 constexpr int32_t type = 3;  // plastic strain at history position 2
 
 // Two linear hexahedra of one part and one linear tetrahedron; element set
@@ -42,11 +42,11 @@ class RegularizationTest : public ModelTest {
     put_i("ip_element_set_id", {1, 2});
     put_i("ip_element_set_ptr", {1, 4, 5});
     put_i("ip_element_set_list", {1, 2, 2, 2, 1, 1, 2, 2});
-    command_count[code_regularize] = 2;
-    entry_width[code_regularize][0] = 2;
-    entry_width[code_regularize][1] = 6;
-    put_i("ip_ikey", {5, 1, 5, 2}, code_regularize);
-    put_r("ip_rkey", {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}, code_regularize);
+    command_count[command_regularize] = 2;
+    entry_width[command_regularize][0] = 2;
+    entry_width[command_regularize][1] = 6;
+    put_i("ip_ikey", {5, 1, 5, 2}, command_regularize);
+    put_r("ip_rkey", {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}, command_regularize);
     room("ip_reg_rdata", "r", 2 * regularization_record_width);
     for (const char* f : {"tetl", "hexl", "tetq", "hexq", "tetc", "hexc", "pril", "priq", "pric"}) {
       const int32_t count = std::string(f) == "tetl" ? 1 : std::string(f) == "hexl" ? 2 : 0;
@@ -59,7 +59,7 @@ class RegularizationTest : public ModelTest {
   void TearDown() override {
     regularization_active = 0;
     n_element_sets = 0;
-    entry_width[code_regularize][0] = entry_width[code_regularize][1] = 0;
+    entry_width[command_regularize][0] = entry_width[command_regularize][1] = 0;
     ModelTest::TearDown();
   }
   static void plastic_strain(int32_t e, int32_t ip, double value) {

@@ -63,7 +63,7 @@ void component_bolt(const ComponentEntry& entry) {
   if (d <= 0.0) entry.fail(2, 1, message_component_zero_volume);
   if (length <= 0.0) entry.fail(2, 2, message_component_zero_volume);
   const int32_t table = table_id != 0 ? table_u2i(table_id) : 0;
-  if (table_id != 0 && table == 0) entry.fail(1, 7, message_component_table);
+  if (table_id != 0 && table == 0) entry.fail(1, 7, message_invalid_table);
   int32_t rows = 0, columns = 0;
   int64_t first_value = 0;
   if (table != 0) {
@@ -72,7 +72,7 @@ void component_bolt(const ComponentEntry& entry) {
     rows = ia[record + 2];
     first_value = ia[record + 3];
     // A row gives a position and a direction: six values at least.
-    if (rows > 0 && columns < row_values) entry.fail_value(1, 7, message_component_table_columns, columns);
+    if (rows > 0 && columns < row_values) entry.fail_value(1, 7, message_table_columns, columns);
   }
 
   if (entry.pass == 1) {

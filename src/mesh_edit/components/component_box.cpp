@@ -103,7 +103,7 @@ void component_box(const ComponentEntry& entry) {
       const int32_t card = 6 + k / 2, first = k % 2 == 0 ? 1 : 5;
       const int32_t number = entry.integer(card, first);
       if (number == 0) break;
-      if (number < 9 || number > 20) entry.fail_value(card, first, message_component_value, number);
+      if (number < 9 || number > 20) entry.fail_value(card, first, message_invalid_value, number);
       const int e = number - 9;
       for (int c = 0; c < 3; ++c) shape.edge[e][c] = entry.field(card, first + 1 + c);
       shape.given[e] = true;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "database/array_growth.h"
+#include "database/command_codes.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
@@ -20,10 +21,6 @@
 
 namespace {
 
-constexpr int32_t code_node = 1;
-constexpr int32_t code_solid = 3;
-constexpr int32_t code_prism = 34;
-constexpr int32_t code_components = 92;
 constexpr int32_t component_reals = 86;
 constexpr int32_t title_length = 160;
 constexpr int32_t label_width = 30;
@@ -61,13 +58,13 @@ ComponentEntry read_entry(int32_t k, int32_t pass) {
   ComponentEntry entry;
   entry.entry = k;
   entry.pass = pass;
-  entry.type = entry_int(code_components, k, 1);
-  entry.transform = entry_int(code_components, k, 2);
+  entry.type = entry_int(command_component, k, 1);
+  entry.transform = entry_int(command_component, k, 2);
   entry.code = error_code_of(entry.type);
-  const int64_t reals = entry_width[code_components][db_kind_r];
-  for (int32_t n = 1; n <= component_reals && n <= reals; ++n) entry.real[n] = entry_real(code_components, k, n);
-  const std::string_view title = entry_width[code_components][db_kind_c] >= title_length
-                                     ? entry_text(code_components, k, 1, title_length)
+  const int64_t reals = entry_width[command_component][db_kind_r];
+  for (int32_t n = 1; n <= component_reals && n <= reals; ++n) entry.real[n] = entry_real(command_component, k, n);
+  const std::string_view title = entry_width[command_component][db_kind_c] >= title_length
+                                     ? entry_text(command_component, k, 1, title_length)
                                      : std::string_view();
   entry.title = std::string(trim(title));
   entry.blank_title = entry.title.empty();
@@ -78,7 +75,7 @@ ComponentEntry read_entry(int32_t k, int32_t pass) {
 // Largest user ID among the *NODE entries of the deck (0 without any).
 int32_t largest_node_id() {
   int32_t largest = 0;
-  for (int32_t k = 1; k <= n_nodes; ++k) largest = std::max(largest, ia[ip_ikey[code_node] + k - 1]);
+  for (int32_t k = 1; k <= n_nodes; ++k) largest = std::max(largest, ia[ip_ikey[command_node] + k - 1]);
   return largest;
 }
 
@@ -115,8 +112,8 @@ void ComponentEntry::require_size(int32_t card, int32_t f, double elements, doub
 void ComponentEntry::require_part(int32_t card, int32_t f, bool print_id) const {
   const int32_t id = integer(card, f);
   if (part_u2i(id, 0) != 0) return;
-  if (print_id) fail_value(card, f, message_component_part, id);
-  fail(card, f, message_component_part);
+  if (print_id) fail_value(card, f, message_invalid_part, id);
+  fail(card, f, message_invalid_part);
 }
 
 ComponentFrame component_frame(const ComponentEntry& entry, int32_t f, bool any_type) {
@@ -126,9 +123,9 @@ ComponentFrame component_frame(const ComponentEntry& entry, int32_t f, bool any_
   // Reported here rather than by the look-up, so that the report names the
   // entry's file and line.
   const int32_t system = csys_u2i(id, 0);
-  if (system == 0) entry.fail(1, f, message_component_csys);
+  if (system == 0) entry.fail(1, f, message_invalid_csys);
   const int64_t ints = ip_csys_idat + csys_width * int64_t{system - 1};
-  if (!any_type && ia[ints + 1] == csys_type_cylindrical) entry.fail(1, f, message_component_csys_type);
+  if (!any_type && ia[ints + 1] == csys_type_cylindrical) entry.fail(1, f, message_invalid_csys_type);
   const int64_t reals = ip_csys_rdat + csys_width * int64_t{system - 1};
   for (int c = 0; c < 3; ++c) {
     frame.o[c] = ra[reals + c];
@@ -230,10 +227,10 @@ ComponentOrigin component_origin_of_element(int32_t element_uid) {
 ComponentCounts generate_components(int32_t pass) {
   // Generated rows have their layout also when the deck holds no entry of
   // these commands.
-  entry_width[code_node][db_kind_i] = 1;
-  entry_width[code_node][db_kind_r] = 5;
-  entry_width[code_solid][db_kind_i] = 10;
-  entry_width[code_prism][db_kind_i] = 10;
+  entry_width[command_node][db_kind_i] = 1;
+  entry_width[command_node][db_kind_r] = 5;
+  entry_width[command_element_solid][db_kind_i] = 10;
+  entry_width[command_element_lprism][db_kind_i] = 10;
   state = PassState{};
   state.pass = pass;
   if (pass == 1) cone_requests.clear();
@@ -241,13 +238,13 @@ ComponentCounts generate_components(int32_t pass) {
   state.node_base = max_node_uid;
   state.first_element_uid = max_element_uid;
   const int32_t first_element_uid = max_element_uid;
-  const int32_t entries = entries_of(code_components);
+  const int32_t entries = entries_of(command_component);
   if (entries == 0) return state.added;
   if (pass == 2) {
-    state.node_ints = db_slot("ip_ikey", code_node, "i");
-    state.node_reals = db_slot("ip_rkey", code_node, "r");
-    state.solid_ints = db_slot("ip_ikey", code_solid, "i");
-    state.prism_ints = db_slot("ip_ikey", code_prism, "i");
+    state.node_ints = db_slot("ip_ikey", command_node, "i");
+    state.node_reals = db_slot("ip_rkey", command_node, "r");
+    state.solid_ints = db_slot("ip_ikey", command_element_solid, "i");
+    state.prism_ints = db_slot("ip_ikey", command_element_lprism, "i");
   }
   set_error_context(-1, 1, -1, -1);
   if (pass == 1) {

@@ -44,7 +44,7 @@ void component_pipe(const ComponentEntry& entry) {
   // A solid rod has its axis nodes at both ends; an inner radius of 0 at one
   // end only would need prisms at one end and hexahedra at the other.
   const bool solid = r0 == 0.0;
-  if (solid != (r0_end == 0.0)) entry.fail(3, 1, message_component_value);
+  if (solid != (r0_end == 0.0)) entry.fail(3, 1, message_invalid_value);
   const int32_t largest = std::max({n1, n2, n3});
   entry.require_size(1, largest == n1 ? 3 : (largest == n2 ? 4 : 5), static_cast<double>(n1) * n2 * n3,
                      (n1 + 1.0) * (n2 + 1.0) * (n3 + 1.0));

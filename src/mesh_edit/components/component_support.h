@@ -8,24 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "database/message_codes.h"
+
 // Command codes under which the generators report their input errors.
 inline constexpr int32_t code_component_box = 2001;
 inline constexpr int32_t code_component_sphere = 2002;
 inline constexpr int32_t code_component_bolt = 2003;
 inline constexpr int32_t code_component_pipe = 2004;
 inline constexpr int32_t code_component_cylinder = 2005;
-
-// Input messages of the generators.
-inline constexpr int32_t message_component_part = 1;
-inline constexpr int32_t message_component_csys = 13;
-inline constexpr int32_t message_washer_thickness = 91;
-inline constexpr int32_t message_component_discretization = 94;
-inline constexpr int32_t message_component_zero_volume = 95;
-inline constexpr int32_t message_component_csys_type = 151;
-inline constexpr int32_t message_component_value = 171;
-inline constexpr int32_t message_component_circumference = 192;
-inline constexpr int32_t message_component_table_columns = 215;
-inline constexpr int32_t message_component_table = 216;
 
 // One component entry, copied out of the command records.
 struct ComponentEntry {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "mesh_edit/components/weld_projection.h"
 #include "model/sets/set_records.h"
@@ -23,13 +25,6 @@
 
 namespace {
 
-constexpr int32_t code_weld = 72;
-constexpr int32_t code_set_node_records = 12;
-constexpr int32_t message_invalid_node_set = 7;
-constexpr int32_t message_weld_type = 78;
-constexpr int32_t message_one_quad_offset = 108;
-constexpr int32_t message_offset_type = 109;
-constexpr int32_t message_weld_value = 171;
 constexpr double sqrt2 = 1.4142135623730951;
 constexpr int32_t face_words = 6;
 
@@ -124,33 +119,33 @@ class WeldPath {
 
  private:
   [[noreturn]] void fail(int32_t field, int32_t message) const {
-    input_error(code_weld, e_.entry, 1, field, message, 1);
+    input_error(command_weld, e_.entry, 1, field, message, 1);
     exit_program(1);
   }
   [[noreturn]] void no_face(int32_t k) const {
     const std::string text = "Error: *WELD entry " + std::to_string(e_.entry) + ": no plate face near path node " +
                              std::to_string(node_i2u(path_[static_cast<size_t>(k)]));
     std::printf(" %s\n", text.c_str());
-    append_input_error_record(code_weld, text);
+    append_input_error_record(command_weld, text);
     exit_program(1);
   }
 
   void read_path() {
     SetRecord record;
-    if (!find_set(code_set_node_records, e_.set, record)) {
-      input_error_value(code_weld, e_.entry, 1, 1, message_invalid_node_set, 1, e_.set);
+    if (!find_set(command_set_node, e_.set, record)) {
+      input_error_value(command_weld, e_.entry, 1, 1, message_invalid_node_set, 1, e_.set);
       exit_program(1);
     }
     for (int64_t p = record.first; p <= record.last; ++p) {
-      const int32_t id = set_word(code_set_node_records, p);
-      if (id != 0) path_.push_back(node_u2i(id, code_weld));
+      const int32_t id = set_word(command_set_node, p);
+      if (id != 0) path_.push_back(node_u2i(id, command_weld));
     }
     closed_ = path_.size() > 2 && path_.front() == path_.back();
     // A path needs two nodes apart; a segment of zero length has no
     // direction.
-    if (path_.size() < 2) fail(1, message_weld_value);
+    if (path_.size() < 2) fail(1, message_invalid_value);
     for (size_t k = 1; k < path_.size(); ++k)
-      if (!(norm(node_x(path_[k]) - node_x(path_[k - 1])) > 0.0)) fail(1, message_weld_value);
+      if (!(norm(node_x(path_[k]) - node_x(path_[k - 1])) > 0.0)) fail(1, message_invalid_value);
   }
 
   int32_t m() const { return static_cast<int32_t>(path_.size()); }
@@ -365,7 +360,7 @@ class WeldPath {
     for (size_t k = 1; k < sections_.size(); ++k)
       arc_[k] = arc_[k - 1] + norm(sections_[k][0] - sections_[k - 1][0]);
     const double total = arc_.back();
-    if (!(total > 0.0)) fail(1, message_weld_value);
+    if (!(total > 0.0)) fail(1, message_invalid_value);
     if (e_.count <= 0) {
       station_arc_ = arc_;
       return;
@@ -479,31 +474,31 @@ class WeldPath {
 WeldEntry read_weld(int32_t k) {
   WeldEntry e{};
   e.entry = k;
-  e.set = entry_int(code_weld, k, 1);
-  e.type = entry_int(code_weld, k, 2);
-  e.part = entry_int(code_weld, k, 3);
-  e.count = entry_int(code_weld, k, 4);
-  e.ref1 = entry_int(code_weld, k, 5);
-  e.ref2 = entry_int(code_weld, k, 6);
-  e.corner1 = entry_int(code_weld, k, 7);
-  e.corner2 = entry_int(code_weld, k, 8);
-  e.throat = entry_real(code_weld, k, 1);
-  e.offset = entry_real(code_weld, k, 2);
+  e.set = entry_int(command_weld, k, 1);
+  e.type = entry_int(command_weld, k, 2);
+  e.part = entry_int(command_weld, k, 3);
+  e.count = entry_int(command_weld, k, 4);
+  e.ref1 = entry_int(command_weld, k, 5);
+  e.ref2 = entry_int(command_weld, k, 6);
+  e.corner1 = entry_int(command_weld, k, 7);
+  e.corner2 = entry_int(command_weld, k, 8);
+  e.throat = entry_real(command_weld, k, 1);
+  e.offset = entry_real(command_weld, k, 2);
   return e;
 }
 
 }  // namespace
 
 void generate_welds() {
-  const int32_t entries = entries_of(code_weld);
+  const int32_t entries = entries_of(command_weld);
   std::vector<WeldEntry> welds;
   for (int32_t k = 1; k <= entries; ++k) {
     WeldEntry e = read_weld(k);
-    if (e.ref1 != 0) e.ref1 = node_u2i(e.ref1, code_weld);
-    if (e.ref2 != 0) e.ref2 = node_u2i(e.ref2, code_weld);
-    if (e.type < 1 || e.type > 3) input_error(code_weld, k, 1, 2, message_weld_type, 1);
-    if (e.type == 3 && e.offset == 0.0) input_error(code_weld, k, 1, 6, message_one_quad_offset, 1);
-    if (e.type != 3 && e.offset != 0.0) input_error(code_weld, k, 1, 6, message_offset_type, 1);
+    if (e.ref1 != 0) e.ref1 = node_u2i(e.ref1, command_weld);
+    if (e.ref2 != 0) e.ref2 = node_u2i(e.ref2, command_weld);
+    if (e.type < 1 || e.type > 3) input_error(command_weld, k, 1, 2, message_weld_type, 1);
+    if (e.type == 3 && e.offset == 0.0) input_error(command_weld, k, 1, 6, message_one_quad_offset, 1);
+    if (e.type != 3 && e.offset != 0.0) input_error(command_weld, k, 1, 6, message_offset_type, 1);
     welds.push_back(e);
   }
   const std::string path = output_file_names.folder + "weld.k";

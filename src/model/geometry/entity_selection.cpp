@@ -7,6 +7,7 @@
 #include "database/element_families.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/geometry/face_access.h"
@@ -22,9 +23,6 @@
 #include "report/input_errors.h"
 
 namespace {
-
-constexpr int32_t message_invalid_geometry_set = 89;
-constexpr int32_t message_invalid_entity_type = 123;
 
 void flag(std::span<int32_t> flags, int32_t k) {
   if (k >= 1 && static_cast<size_t>(k) <= flags.size()) flags[static_cast<size_t>(k - 1)] = 1;
@@ -75,9 +73,9 @@ void mark_part_set_nodes(std::span<int32_t> flags, int32_t& id, int32_t command_
 bool geometry_set_members(int32_t id, std::vector<int32_t>& members) {
   members.clear();
   SetRecord record;
-  if (id == -1 || !find_set(code_set_geometry, id, record)) return false;
+  if (id == -1 || !find_set(command_set_geometry, id, record)) return false;
   for (int64_t p = record.first; p <= record.last; ++p) {
-    const int32_t m = set_word(code_set_geometry, p);
+    const int32_t m = set_word(command_set_geometry, p);
     if (m != 0) members.push_back(m);
   }
   return true;
@@ -137,7 +135,7 @@ void mark_entity_nodes(std::span<int32_t> node_flags, int32_t& type, int32_t& id
       }
       break;
     }
-    case entity_node_set: node_set_nodes(id, code_set_node, node_flags, command_code); break;
+    case entity_node_set: node_set_nodes(id, command_set_node, node_flags, command_code); break;
     case entity_material: mark_material_nodes(node_flags, id); break;
     case entity_element_set: element_set_nodes(id, node_flags); break;
     case entity_part:
@@ -179,7 +177,7 @@ void mark_entity_nodes(std::span<int32_t> node_flags, int32_t& type, int32_t& id
       for (int32_t k = 1; k <= n_nodes; ++k) flag(node_flags, k);
       break;
     default:
-      if (command_code != 0) input_error(command_code, 0, 0, 0, message_invalid_entity_type, 1);
+      if (command_code != 0) input_error(command_code, 0, 0, 0, message_invalid_selection_type, 1);
       type = -1;
       break;
   }
@@ -190,7 +188,7 @@ void mark_entity_nodes_midside(int32_t type, int32_t& id, std::span<int32_t> nod
   switch (type) {
     case entity_node_set: {
       std::vector<int32_t> set_flags(static_cast<size_t>(n_nodes), 0);
-      node_set_nodes(id, code_set_node, set_flags, command_code);
+      node_set_nodes(id, command_set_node, set_flags, command_code);
       mark_higher_order_nodes(set_flags);
       for (int32_t k = 1; k <= n_nodes; ++k) {
         if (set_flags[static_cast<size_t>(k - 1)] != 0) flag(node_flags, k);
@@ -262,7 +260,7 @@ void entity_faces(std::span<int32_t> face_flags, int32_t type, int32_t& id, int3
   std::vector<int32_t> scratch(2 * static_cast<size_t>(std::max(n_nodes, n_faces)), 0);
   switch (type) {
     case entity_node_set:
-      node_set_nodes(id, code_set_node, scratch, command_code);
+      node_set_nodes(id, command_set_node, scratch, command_code);
       faces_through_nodes(face_flags, scratch, 1);
       break;
     case entity_part:
@@ -310,7 +308,7 @@ void entity_faces(std::span<int32_t> face_flags, int32_t type, int32_t& id, int3
 void set_geometry_nodes(int32_t& set_id, std::span<int32_t> node_flags, int32_t command_code) {
   int64_t first = 0, last = 0, block = 0;
   int32_t status = 0;
-  set_entry_range(set_id, code_set_geometry, first, last, block, status, command_code);
+  set_entry_range(set_id, command_set_geometry, first, last, block, status, command_code);
   if (set_id == -1) return;
   if (last == 0) {
     input_error(command_code, -1, -1, -1, message_invalid_geometry_set, 1);
@@ -318,7 +316,7 @@ void set_geometry_nodes(int32_t& set_id, std::span<int32_t> node_flags, int32_t 
   }
   std::vector<int32_t> removed(node_flags.size(), 0);
   for (int64_t p = first; p <= last; ++p) {
-    int32_t m = set_word(code_set_geometry, p);
+    int32_t m = set_word(command_set_geometry, p);
     if (m > 0) {
       geometry_select_nodes(m, node_flags, command_code);
     } else if (m < 0) {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "model/split_groups.h"
 #include "database/work_arrays.h"
@@ -15,10 +17,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_internal_seed = 31;
-constexpr int32_t message_multiply_defined = 35;
-constexpr int32_t command_coordinate_system_records = 38;
 constexpr int32_t csys_record_width = 20;
 
 int32_t rounded(double value) { return static_cast<int32_t>(std::lround(value)); }
@@ -120,7 +118,7 @@ std::string_view geometry_title(int32_t entry) {
 
 int32_t coordinate_system_position(int32_t user_id) {
   int32_t found = 0;
-  for (int32_t s = 1; s <= command_count[command_coordinate_system_records]; ++s) {
+  for (int32_t s = 1; s <= command_count[command_coordinate_system]; ++s) {
     if (ia[ip_csys_idat + int64_t{csys_record_width} * (s - 1)] == user_id) found = s;
   }
   return found;
@@ -133,7 +131,7 @@ void geometry_find(int32_t& geometry_id, int32_t& type, double params[16], int32
   int32_t found = 0;
   for (int32_t e = 1; e <= geometry_count; ++e) {
     if (geometry_entry_int(e, 1) != geometry_id) continue;
-    if (found != 0) input_error(command_geometry, e, 1, 1, message_multiply_defined, 1);
+    if (found != 0) input_error(command_geometry, e, 1, 1, message_duplicate_geometry, 1);
     found = e;
     type = geometry_entry_int(e, 3);
     const int32_t csys_id = geometry_entry_int(e, 2);

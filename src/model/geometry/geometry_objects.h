@@ -18,7 +18,8 @@
 #include <cstdint>
 #include <string_view>
 
-inline constexpr int32_t command_geometry = 54;
+#include "database/command_codes.h"
+
 inline constexpr int32_t geometry_entry_ints = 4;
 inline constexpr int32_t geometry_entry_reals = 21;
 inline constexpr int32_t geometry_title_width = 80;

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -25,12 +27,6 @@
 #include "report/report_writers.h"
 
 namespace {
-
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_r2_below_r1 = 148;
-constexpr int32_t message_r2_too_small = 149;
-constexpr int32_t message_invalid_definition = 188;
-constexpr int32_t command_bc_motion = 20;  // the node selection of the report reports under it
 
 int32_t rounded(double value) { return static_cast<int32_t>(std::lround(value)); }
 

@@ -9,6 +9,7 @@
 #include "database/element_queries.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/geometry/nearest_face.h"
@@ -22,13 +23,6 @@
 #include "state/run_control.h"
 
 namespace {
-
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_no_face_in_part = 113;
-constexpr int32_t message_no_face_in_part_set = 114;
 
 int32_t field(int32_t entry, int32_t k) {
   return ia[ip_ikey[command_initial_state_haz] + int64_t{haz_entry_ints} * (entry - 1) + k - 1];

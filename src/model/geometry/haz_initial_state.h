@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-inline constexpr int32_t command_initial_state_haz = 89;
+#include "database/command_codes.h"
+
 inline constexpr int32_t haz_entry_ints = 6;
 
 // The distance of the point being set, stored before its curves are

@@ -6,6 +6,7 @@
 
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "state/split_counts.h"
@@ -16,11 +17,6 @@
 #include "report/input_errors.h"
 
 namespace {
-
-constexpr int32_t message_seeds_share_no_face = 33;
-
-
-
 
 // Local faces listed for an element of the family code.
 int32_t listed_faces(int32_t family) {

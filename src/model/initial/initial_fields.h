@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-inline constexpr int32_t command_initial_temperature = 81;
-inline constexpr int32_t command_initial_stress_function = 105;
+#include "database/command_codes.h"
 
 // *INITIAL_TEMPERATURE: entries of (entity type 6 part, 7 part set or 100
 // all parts, entity ID, function ID); every point of the selected elements

@@ -9,6 +9,7 @@
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
@@ -37,16 +38,6 @@
 namespace {
 
 constexpr int32_t entity_particle_part = -7;
-
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_invalid_part_set = 2;
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_invalid_node_set = 7;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_node = 16;
-constexpr int32_t message_invalid_logical = 47;
-constexpr int32_t message_invalid_entity_id = 141;
 
 constexpr int32_t label_width = 30;
 // Field of the entity ID on the entry's card: the position errors point at.
@@ -94,18 +85,18 @@ void place_entry(VelocityEntry& entry) {
 
 VelocityEntry read_entry(int32_t e) {
   VelocityEntry entry;
-  entry.type = entry_int(code_initial_velocity, e, 1);
-  entry.id = entry_int(code_initial_velocity, e, 2);
-  entry.transform = entry_int(code_initial_velocity, e, 3);
+  entry.type = entry_int(command_initial_velocity, e, 1);
+  entry.id = entry_int(command_initial_velocity, e, 2);
+  entry.transform = entry_int(command_initial_velocity, e, 3);
   for (int32_t c = 0; c < 3; ++c) {
-    entry.u[c] = entry_real(code_initial_velocity, e, 1 + c);
-    entry.spin[c] = entry_real(code_initial_velocity, e, 4 + c);
-    entry.origin[c] = entry_real(code_initial_velocity, e, 7 + c);
-    entry.stretch[c] = entry_real(code_initial_velocity, e, 10 + c);
-    entry.function_id[c] = entry_curve(code_initial_velocity, e, 1 + c);
+    entry.u[c] = entry_real(command_initial_velocity, e, 1 + c);
+    entry.spin[c] = entry_real(command_initial_velocity, e, 4 + c);
+    entry.origin[c] = entry_real(command_initial_velocity, e, 7 + c);
+    entry.stretch[c] = entry_real(command_initial_velocity, e, 10 + c);
+    entry.function_id[c] = entry_curve(command_initial_velocity, e, 1 + c);
     if (entry.function_id[c] == 0) continue;
     entry.function_record[c] = curve_u2i(entry.function_id[c], 0);
-    if (entry.function_record[c] == 0) input_error(code_initial_velocity, e, 1, 3 + c, message_invalid_curve, 1);
+    if (entry.function_record[c] == 0) input_error(command_initial_velocity, e, 1, 3 + c, message_invalid_curve, 1);
   }
   if (entry.transform != 0) place_entry(entry);
   return entry;
@@ -197,7 +188,7 @@ PartElements elements_by_part() {
 }
 
 [[noreturn]] void entry_error(int32_t e, int32_t field, int32_t message) {
-  input_error(code_initial_velocity, e, 1, field, message, 1);
+  input_error(command_initial_velocity, e, 1, field, message, 1);
   exit_program(1);  // not reached: the report is fatal
 }
 
@@ -245,7 +236,7 @@ bool model_has_higher_order_nodes() {
 void select_part(int32_t e, int32_t part_id, const PartElements& elements, Selection& selection) {
   const int32_t part = part_u2i(part_id, 0);
   if (part == 0) {
-    input_error_value(code_initial_velocity, e, 1, field_entity_id, message_invalid_part, 1, part_id);
+    input_error_value(command_initial_velocity, e, 1, field_entity_id, message_invalid_part, 1, part_id);
     exit_program(1);
   }
   for (int64_t i = elements.start[static_cast<size_t>(part)]; i < elements.start[static_cast<size_t>(part) + 1]; ++i) {
@@ -275,10 +266,10 @@ bool logical_expression_exists(int32_t id) {
 void select_node_set(int32_t e, int32_t id, Selection& selection) {
   int32_t found = id, status = 0;
   int64_t first = 0, last = 0, block = 0;
-  set_entry_range(found, code_set_node, first, last, block, status, 0);
+  set_entry_range(found, command_set_node, first, last, block, status, 0);
   if (found == -1) entry_error(e, field_entity_id, message_invalid_node_set);
   for (int64_t p = first; last != 0 && p <= last; ++p) {
-    const int32_t member = set_word(code_set_node, p);
+    const int32_t member = set_word(command_set_node, p);
     if (member != 0) selection.flag(node_u2i(member, 0));
   }
 }
@@ -306,8 +297,8 @@ void select_nodes(int32_t e, int32_t type, int32_t id, const PartElements& eleme
       break;
     case entity_logical:
       if (!logical_expression_exists(id)) entry_error(e, field_entity_id, message_invalid_logical);
-      logical_expression_nodes(id, selection.flags, code_initial_velocity);
-      set_error_context(code_initial_velocity, e, 1, field_entity_id);
+      logical_expression_nodes(id, selection.flags, command_initial_velocity);
+      set_error_context(command_initial_velocity, e, 1, field_entity_id);
       selection.gather_flags();
       break;
     default: entry_error(e, field_entity_type, message_invalid_entity_type);
@@ -374,10 +365,10 @@ void node_pass() {
   report_int("[ INITIAL VELOCITIES ]", 0, 22, 0);
   report_blank_line();
 
-  const int32_t count = entries_of(code_initial_velocity);
+  const int32_t count = entries_of(command_initial_velocity);
   NodeGroup group;
   for (int32_t e = 1; e <= count; ++e) {
-    set_error_context(code_initial_velocity, e, 1, field_entity_id);
+    set_error_context(command_initial_velocity, e, 1, field_entity_id);
     VelocityEntry entry = read_entry(e);
     int32_t type = entry.type, id = entry.id;
     if (type == entity_all_parts) type = entity_part_set, id = all_parts_set;
@@ -408,7 +399,7 @@ void node_pass() {
     }
 
     const bool joins_next = entry.type == entity_node && e < count &&
-                            entry_int(code_initial_velocity, e + 1, 1) == entity_node;
+                            entry_int(command_initial_velocity, e + 1, 1) == entity_node;
     if (joins_next) continue;
     if (entry.type == entity_node && group.nodes >= 2) {
       report_group(group);
@@ -446,21 +437,21 @@ void particle_part_range(int32_t id, int32_t& first, int32_t& count) {
 // motion's m |u|^2 / 2. Empty and reserved slots hold no particle yet.
 void particle_pass() {
   double added = 0.0;
-  for (int32_t e = 1; e <= entries_of(code_initial_velocity); ++e) {
-    const int32_t type = entry_int(code_initial_velocity, e, 1);
+  for (int32_t e = 1; e <= entries_of(command_initial_velocity); ++e) {
+    const int32_t type = entry_int(command_initial_velocity, e, 1);
     if (type != entity_particle_part && type != entity_geometry) continue;
     if (type == entity_geometry && n_domain_particles == 0) continue;
-    set_error_context(code_initial_velocity, e, 1, field_entity_id);
+    set_error_context(command_initial_velocity, e, 1, field_entity_id);
     const VelocityEntry entry = read_entry(e);
     int32_t first = 1, count = n_domain_particles, shape = 0;
     double params[16] = {};
     if (type == entity_geometry) {
       int32_t found = entry.id;
-      geometry_find(found, shape, params, code_initial_velocity);
+      geometry_find(found, shape, params, command_initial_velocity);
     } else {
       particle_part_range(entry.id, first, count);
       if (first == 0) {
-        input_error_value(code_initial_velocity, e, 1, field_entity_id, message_invalid_entity_id, 1, entry.id);
+        input_error_value(command_initial_velocity, e, 1, field_entity_id, message_invalid_entity, 1, entry.id);
         exit_program(1);
       }
     }
@@ -565,7 +556,7 @@ void fit_constrained_velocities(std::span<double> v) {
 }
 
 void initial_velocity_setup(int32_t pass) {
-  if (entries_of(code_initial_velocity) == 0) return;
+  if (entries_of(command_initial_velocity) == 0) return;
   if (pass == 2) {
     particle_pass();
     return;

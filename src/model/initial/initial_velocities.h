@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <span>
 
-inline constexpr int32_t code_initial_velocity = 24;
+#include "database/command_codes.h"
 
 // Node pass (pass 1): applies every entry to the nodes and writes
 // "[ INITIAL VELOCITIES ]"; then fits the velocities of constrained nodes,

@@ -11,6 +11,7 @@
 #include "database/face_queries.h"
 #include "database/history_access.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "maths/integration_points.h"
@@ -31,9 +32,6 @@ namespace {
 
 constexpr int32_t variant_wrap = 1;
 constexpr double degrees_per_radian = 57.2957795130823;
-constexpr int32_t message_one_element_thick = 105;
-constexpr int32_t message_invalid_function = 143;
-constexpr int32_t message_parallel_to_normal = 168;
 constexpr int32_t texture_invalid_node = 16;
 
 void cross(const double a[3], const double b[3], double c[3]) {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-inline constexpr int32_t command_initial_material_direction = 111;
-inline constexpr int32_t command_initial_state_texture = 96;
+#include "database/command_codes.h"
+
 inline constexpr int32_t material_directions_unit = 273;
 
 // *INITIAL_MATERIAL_DIRECTION_WRAP and _VECTOR: per selected element a frame

@@ -9,6 +9,7 @@
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/history_access.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
 #include "materials/initial_damage.h"
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr int32_t glass_type = 47;
-constexpr int32_t message_invalid_material_type = 4;
-constexpr int32_t message_invalid_value = 171;
 // Points per element that take part, by family code.
 constexpr int32_t flaw_points[10] = {0, 1, 8, 4, 8, 4, 8, 6, 6, 6};
 

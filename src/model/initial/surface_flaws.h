@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-inline constexpr int32_t command_initial_flaw_surface = 152;
+#include "database/command_codes.h"
 
 // Sets up every entry and writes "[ RANDOM SURFACE FLAWS ]"; nothing
 // without entries.

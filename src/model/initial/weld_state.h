@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-inline constexpr int32_t command_initial_state_weldsim = 75;
-inline constexpr int32_t command_initial_stress_weldsim = 77;
+#include "database/command_codes.h"
+
 // The integer that closes a node list of these commands.
 inline constexpr int32_t weld_list_end = -14378;
 

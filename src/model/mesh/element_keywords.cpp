@@ -5,6 +5,7 @@
 #include "input/card_reader.h"
 #include "report/input_errors.h"
 #include "model/setup_support.h"
+#include "state/family_codes.h"
 
 int32_t keyword_field(int32_t family, int32_t entry, int32_t field) {
   return entry_int(family_keyword_code[family], entry, field);
@@ -31,7 +32,7 @@ void locate_keyword_record(int32_t entry, int32_t family, int32_t& user_id, int3
   user_id = ia[record];
   part_id = ia[record + 1];
   for (int32_t k = 0; k < nodes_per_element[family]; ++k) node_ids[k] = ia[record + 2 + k];
-  if (family == 7 && node_ids[5] == node_ids[4] && ia[record + 2 + 6] != 0) node_ids[5] = ia[record + 2 + 6];
+  if (family == family_pril && node_ids[5] == node_ids[4] && ia[record + 2 + 6] != 0) node_ids[5] = ia[record + 2 + 6];
 }
 
 void store_keyword_record(int32_t entry, int32_t family, int32_t user_id, int32_t part_id,

@@ -6,6 +6,7 @@
 
 #include "database/element_families.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/mesh/element_keywords.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_element = 9;
-constexpr int32_t message_bad_connectivity = 107;
 constexpr bool is_prism_family(int32_t f) { return f >= 7 && f <= 9; }
 
 // Internal node of a corner of a record; reports an unknown node ID.

@@ -12,6 +12,7 @@
 #include "database/face_queries.h"
 #include "database/history_access.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "elements/ip_tables.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr int32_t message_negative_jacobian = 145;
 constexpr int32_t warning_bad_aspect_ratio = 5;
 // 3 / (4 pi): the radius of a sphere of volume v is cbrt(this x v).
 constexpr double sphere_radius_factor = 0.238732414637843;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/setup_support.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_node_id = 16;
-constexpr int32_t message_multiply_defined_node = 29;
-constexpr int32_t message_invalid_translational_constraint = 136;
 // Card fields of a *NODE entry: the ID and the boundary code.
 constexpr int32_t field_node_id = 1;
 constexpr int32_t field_node_bc = 5;
@@ -41,7 +39,7 @@ void check_node_ids() {
   const int32_t entries = entries_of(command_node);
   for (int32_t i = 1; i <= entries; ++i) {
     const int32_t id = entry_int(command_node, i, 1);
-    if (id <= 0) input_error(command_node, i, 1, field_node_id, message_invalid_node_id, 1);
+    if (id <= 0) input_error(command_node, i, 1, field_node_id, message_invalid_node, 1);
     largest = std::max(largest, id);
   }
   max_node_uid = largest;
@@ -125,7 +123,7 @@ void check_generated_node_ids(int64_t added) {
   const int32_t entries = entries_of(command_node);
   for (int32_t i = 1; i <= entries; ++i) {
     if (entry_int(command_node, i, 1) != max_node_uid) continue;
-    input_error_value(command_node, i, 1, field_node_id, message_invalid_node_id, 1, max_node_uid);
+    input_error_value(command_node, i, 1, field_node_id, message_invalid_node, 1, max_node_uid);
     return;
   }
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/element_geometry.h"
 #include "database/element_topology.h"
@@ -27,8 +28,6 @@
 namespace {
 
 constexpr size_t recorded_pair_limit = 10;
-constexpr int32_t code_transform_mesh_cylindrical = 106;
-constexpr int32_t code_transform_mesh_cartesian = 109;
 // Family codes of the components: this base plus the component's kind.
 constexpr int32_t code_component_family = 2000;
 
@@ -161,8 +160,8 @@ void check_overlapping_elements() {
   // The mesh transformations move nodes before this check: name them, as
   // they may have folded the elements onto each other.
   std::string moved;
-  for (const auto& [code, name] : {std::pair{code_transform_mesh_cylindrical, "*TRANSFORM_MESH_CYLINDRICAL"},
-                                   std::pair{code_transform_mesh_cartesian, "*TRANSFORM_MESH_CARTESIAN"}})
+  for (const auto& [code, name] : {std::pair{command_transform_mesh_cylindrical, "*TRANSFORM_MESH_CYLINDRICAL"},
+                                   std::pair{command_transform_mesh_cartesian, "*TRANSFORM_MESH_CARTESIAN"}})
     if (entries_of(code) > 0) moved += (moved.empty() ? "" : " and ") + std::string(name);
   if (!moved.empty()) message += " after " + moved + " moved the nodes";
   if (report_element_position(index, family, message)) exit_program(1);

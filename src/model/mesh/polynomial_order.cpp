@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/point_in_geometry.h"
 #include "model/mesh/element_keywords.h"
+#include "state/family_codes.h"
 #include "state/set_counts.h"
 #include "model/sets/set_records.h"
 #include "model/setup_support.h"
@@ -22,15 +25,9 @@
 
 namespace {
 
-constexpr int32_t command_change_order = 8;
-constexpr int32_t code_set_element_records = 14;
 constexpr int32_t title_length = 80;
 
 constexpr int32_t entity_element_set = 5, entity_part = 6, entity_part_set = 7, entity_all_parts = 100;
-
-constexpr int32_t message_invalid_part_set = 2, message_invalid_element = 9,
-                  message_invalid_entity = 11, message_invalid_order = 28,
-                  message_invalid_geometry_type = 34, message_invalid_element_set = 144;
 
 // Field positions of an entry (the fourth value of its error reports).
 constexpr int32_t field_entity_type = 1, field_entity_id = 2, field_order = 3;
@@ -56,7 +53,7 @@ int64_t u2i_entry(int32_t user_id) {
 void record_corner_centroid(int32_t keyword_family, int32_t entry, double c[3]) {
   int32_t id = 0, part = 0, nodes[64] = {};
   locate_keyword_record(entry, keyword_family, id, part, nodes);
-  const int32_t corners = keyword_family == 7 || keyword_family == 8 ? 6 : (keyword_family % 2 == 1 ? 4 : 8);
+  const int32_t corners = keyword_family == family_pril || keyword_family == family_priq ? 6 : (keyword_family % 2 == 1 ? 4 : 8);
   c[0] = c[1] = c[2] = 0.0;
   for (int32_t k = 0; k < corners; ++k) {
     const int32_t node = node_u2i(nodes[k], 0);
@@ -69,11 +66,11 @@ void record_corner_centroid(int32_t keyword_family, int32_t entry, double c[3]) 
 int32_t convert_element_set(int32_t e, int32_t line, int32_t set_id, int32_t order) {
   int64_t first = 0, last = 0, block = 0;
   int32_t status = 0, id = set_id;
-  set_entry_range(id, code_set_element_records, first, last, block, status, 0);
+  set_entry_range(id, command_set_element, first, last, block, status, 0);
   if (id == -1) input_error(command_change_order, e, line, field_entity_id, message_invalid_element_set, 1);
   int32_t converted = 0;
   for (int64_t p = first; p <= last && last > 0; ++p) {
-    const int32_t member = set_word(code_set_element_records, p);
+    const int32_t member = set_word(command_set_element, p);
     if (member == 0) continue;
     if (u2i_entry(member) == 0 || ia[u2i_entry(member)] == 0) {
       input_error(command_change_order, e, line, field_entity_id, message_invalid_element, 1);
@@ -151,7 +148,7 @@ void change_polynomial_order() {
       }
       converted = convert_parts(e, line, parts, order, geometry_type, params);
     } else {
-      input_error(command_change_order, e, line, field_entity_type, message_invalid_entity, 1);
+      input_error(command_change_order, e, line, field_entity_type, message_invalid_entity_type, 1);
     }
     if (e == 1) {
       report_int("[ CHANGE POLYNOMIAL ORDER ]", 0, 27, 0);

@@ -3,6 +3,7 @@
 #include "database/element_families.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/mesh/element_keywords.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t message_multiply_defined_element = 27;
-constexpr int32_t message_shell_not_rigid = 52;
 constexpr int32_t rigid_material_type = 4;
 
 // The four internal corner nodes of a shell row; a blank fourth node is the

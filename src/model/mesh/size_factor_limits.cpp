@@ -10,6 +10,7 @@
 #include "elements/element_kernels.h"
 #include "model/mesh/element_layout.h"
 #include "database/element_topology.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "state/split_counts.h"
 
@@ -33,7 +34,7 @@ constexpr double free_element_factor = 0.7;
 constexpr double thin_layer_factor = 0.85;
 constexpr int32_t thin_layer_max_sharing = 4;
 
-bool is_hexahedron_family(int32_t family) { return family == 2 || family == 4 || family == 6; }
+bool is_hexahedron_family(int32_t family) { return family == family_hexl || family == family_hexq || family == family_hexc; }
 
 // Elements around each node (index node - 1) of a model with split groups
 // (empty without: the node-to-element lists serve). The copies of a split group

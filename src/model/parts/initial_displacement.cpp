@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "input/transforms.h"
 #include "model/parts/node_marking.h"
@@ -15,24 +17,21 @@
 
 namespace {
 
-constexpr int32_t code_node = 1;
 constexpr int32_t entity_node = 0;
 constexpr int32_t entity_part = 6;
-constexpr int32_t message_invalid_entity_type = 11;
-constexpr int32_t message_invalid_node = 16;
 
 }  // namespace
 
 void apply_initial_displacement() {
-  const int32_t nodes = command_count[code_node];
-  const int64_t node_reals = nodes > 0 ? stored_entries("ip_rkey", code_node, "r") / nodes : 0;
+  const int32_t nodes = command_count[command_node];
+  const int64_t node_reals = nodes > 0 ? stored_entries("ip_rkey", command_node, "r") / nodes : 0;
   // *NODE entries by user ID (sorted, so that no table spans the ID range);
   // an ID given twice moves its last entry.
   std::vector<std::pair<int32_t, int32_t>> entries;
   entries.reserve(static_cast<size_t>(nodes));
   max_node_uid = 0;
   for (int32_t e = 1; e <= nodes; ++e) {
-    const int32_t id = ia[ip_ikey[code_node] + e - 1];
+    const int32_t id = ia[ip_ikey[command_node] + e - 1];
     max_node_uid = std::max(max_node_uid, id);
     if (id >= 1) entries.emplace_back(id, e);
   }
@@ -46,15 +45,15 @@ void apply_initial_displacement() {
   };
 
   const auto move = [&](int32_t entry, const double d[3]) {
-    const int64_t at = ip_rkey[code_node] + (entry - 1) * node_reals;
+    const int64_t at = ip_rkey[command_node] + (entry - 1) * node_reals;
     for (int c = 0; c < 3; ++c) ra[at + c] += d[c];
   };
 
-  const int32_t count = command_count[code_initial_displacement];
+  const int32_t count = command_count[command_initial_displacement];
   for (int32_t e = 1; e <= count; ++e) {
-    set_error_context(code_initial_displacement, e, 1, -1);
-    const int64_t ints = ip_ikey[code_initial_displacement] + 3 * static_cast<int64_t>(e - 1);
-    const int64_t reals = ip_rkey[code_initial_displacement] + 3 * static_cast<int64_t>(e - 1);
+    set_error_context(command_initial_displacement, e, 1, -1);
+    const int64_t ints = ip_ikey[command_initial_displacement] + 3 * static_cast<int64_t>(e - 1);
+    const int64_t reals = ip_rkey[command_initial_displacement] + 3 * static_cast<int64_t>(e - 1);
     const int32_t type = ia[ints];
     const int32_t id = ia[ints + 1];
     const int32_t transform = ia[ints + 2];
@@ -67,7 +66,7 @@ void apply_initial_displacement() {
     if (type == entity_node) {
       const int32_t entry = entry_of(int64_t{id} + node_offset);
       if (entry == 0) {
-        input_error(code_initial_displacement, e, 1, 2, message_invalid_node, 1);
+        input_error(command_initial_displacement, e, 1, 2, message_invalid_node, 1);
         continue;
       }
       move(entry, d);
@@ -79,7 +78,7 @@ void apply_initial_displacement() {
         if (entry != 0) move(entry, d);
       }
     } else {
-      input_error(code_initial_displacement, e, 1, 1, message_invalid_entity_type, 1);
+      input_error(command_initial_displacement, e, 1, 1, message_invalid_entity_type, 1);
     }
   }
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-inline constexpr int32_t code_initial_displacement = 22;
+#include "database/command_codes.h"
 
 // Applies every entry (entity type 0 node, 6 part; the transform rotates the
 // displacement and offsets the IDs). Sets max_node_uid to the largest

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/transforms.h"
@@ -22,12 +23,6 @@ namespace {
 constexpr int32_t no_part_id = 1000000000;
 constexpr double degrees_to_radians = 0.017453292519943295;
 
-constexpr int32_t message_invalid_part = 1;
-constexpr int32_t message_invalid_material = 3;
-constexpr int32_t message_invalid_eos = 6;
-constexpr int32_t message_conflicting_parts = 12;
-constexpr int32_t message_eos_in_material = 161;
-
 // One part ID of a *PART card: its entry, its position among all IDs in
 // card order (the used slot), and the ID with the part offset.
 struct PartSlot {
@@ -39,9 +34,9 @@ struct PartSlot {
 
 std::vector<PartSlot> part_slots() {
   std::vector<PartSlot> slots;
-  int64_t at = ip_ikey[code_part];
+  int64_t at = ip_ikey[command_part];
   int32_t slot = 0;
-  for (int32_t entry = 1; entry <= command_count[code_part]; ++entry) {
+  for (int32_t entry = 1; entry <= command_count[command_part]; ++entry) {
     const int32_t n = ia[at];
     int32_t node_offset = 0, element_offset = 0, part_offset = 0;
     transform_get_idata(node_offset, element_offset, part_offset, ia[at + n + 4]);
@@ -88,7 +83,7 @@ int32_t last_match(int64_t start, int32_t n, int32_t value) {
 }
 
 std::string part_title_of(int32_t entry) {
-  return std::string(ca + ip_ckey[code_part] + static_cast<int64_t>(entry - 1) * part_title_width,
+  return std::string(ca + ip_ckey[command_part] + static_cast<int64_t>(entry - 1) * part_title_width,
                      part_title_width);
 }
 
@@ -113,8 +108,8 @@ std::string part_out_row(std::string_view label, int32_t id) {
 
 void count_parts() {
   n_parts = 0;
-  int64_t at = ip_ikey[code_part];
-  for (int32_t entry = 1; entry <= command_count[code_part]; ++entry) {
+  int64_t at = ip_ikey[command_part];
+  for (int32_t entry = 1; entry <= command_count[command_part]; ++entry) {
     const int32_t n = ia[at];
     n_parts += n;
     at += n + 5;
@@ -144,7 +139,7 @@ void part_table_setup(std::span<int32_t> used) {
 
   for (int32_t v = 1; v <= n_parts; ++v) {
     if (static_cast<size_t>(v) > chosen.size()) {
-      input_error(code_part, entry_of_unchosen_id(), 1, 1, message_invalid_part, 1);
+      input_error(command_part, entry_of_unchosen_id(), 1, 1, message_invalid_part, 1);
       ia[ip_part_i2u + v - 1] = no_part_id;
       continue;
     }
@@ -155,13 +150,13 @@ void part_table_setup(std::span<int32_t> used) {
     const int32_t material_id = ia[tail];
     int32_t eos_id = ia[tail + 1];
     const int32_t particles = ia[tail + 2];
-    const int64_t reals = ip_rkey[code_part] + 6 * static_cast<int64_t>(s.entry - 1);
+    const int64_t reals = ip_rkey[command_part] + 6 * static_cast<int64_t>(s.entry - 1);
 
     const std::string raw_title = part_title_of(s.entry);
     int32_t has_title = 0;
     const std::string title = title_or_default(raw_title, has_title);
     const int32_t data_line = 1 + has_title;
-    set_error_context(code_part, s.entry, data_line, -1);
+    set_error_context(command_part, s.entry, data_line, -1);
 
     // A material that names an equation of state gives it to its parts.
     for (int32_t m = 1; m <= n_materials; ++m) {
@@ -169,7 +164,7 @@ void part_table_setup(std::span<int32_t> used) {
       const int32_t from_material =
           nearest_int(ra[ip_mat_parm + static_cast<int64_t>(m - 1) * mat_parm_width + 99]);
       if (from_material == 0) continue;
-      if (eos_id != 0) input_error(code_part, s.entry, 1, 2, message_eos_in_material, 1);
+      if (eos_id != 0) input_error(command_part, s.entry, 1, 2, message_eos_in_material, 1);
       eos_id = from_material;
     }
 
@@ -181,12 +176,12 @@ void part_table_setup(std::span<int32_t> used) {
     ia[ip_part_i2u + v - 1] = s.id;
 
     const int32_t material = n_materials > 0 ? last_match(ip_mat_i2u, n_materials, material_id) : 0;
-    if (material == 0) input_error(code_part, s.entry, data_line, 2, message_invalid_material, 1);
+    if (material == 0) input_error(command_part, s.entry, data_line, 2, message_invalid_material, 1);
     ia[ip_part_matid + v - 1] = material;
 
     if (eos_id > 0) {
       const int32_t eos = have_eos ? last_match(ip_eos_i2u, n_eos, eos_id) : 0;
-      if (eos == 0) input_error(code_part, s.entry, data_line, 3, message_invalid_eos, 1);
+      if (eos == 0) input_error(command_part, s.entry, data_line, 3, message_invalid_eos, 1);
       ia[ip_part_eosid + v - 1] = eos;
       eos_volume_work_active = 1;
     }
@@ -207,7 +202,7 @@ void part_table_setup(std::span<int32_t> used) {
     if (chosen[v - 1].id != chosen[v - 2].id) continue;
     int32_t has_title = 0;
     title_or_default(part_title_of(chosen[v - 1].entry), has_title);
-    input_error(code_part, chosen[v - 1].entry, 1 + has_title, 1, message_conflicting_parts, 1);
+    input_error(command_part, chosen[v - 1].entry, 1 + has_title, 1, message_conflicting_parts, 1);
   }
 
   if (output_enabled == 1) {
@@ -217,17 +212,17 @@ void part_table_setup(std::span<int32_t> used) {
 }
 
 void eos_table_setup() {
-  const int32_t count = command_count[code_eos];
+  const int32_t count = command_count[command_eos];
   if (count == 0) return;
-  const int64_t int_width = command_int_words(code_eos) / count;
+  const int64_t int_width = command_int_words(command_eos) / count;
   const int64_t real_width =
-      std::min<int64_t>(stored_entries("ip_rkey", code_eos, "r") / count, eos_parm_width);
-  const int64_t ints = ip_ikey[code_eos];
-  const int64_t stored_real_width = stored_entries("ip_rkey", code_eos, "r") / count;
+      std::min<int64_t>(stored_entries("ip_rkey", command_eos, "r") / count, eos_parm_width);
+  const int64_t ints = ip_ikey[command_eos];
+  const int64_t stored_real_width = stored_entries("ip_rkey", command_eos, "r") / count;
   for (int32_t j = 1; j <= count; ++j) {
     // 0 and negative IDs can never be chosen.
     if (ia[ints + (j - 1) * int_width] <= 0) {
-      input_error(code_eos, j, 1, 1, message_invalid_eos, 1);
+      input_error(command_eos, j, 1, 1, message_invalid_eos, 1);
     }
   }
   std::vector<int32_t> order(static_cast<size_t>(count));
@@ -239,10 +234,9 @@ void eos_table_setup() {
     const int64_t entry = ints + (order[i - 1] - 1) * int_width;
     ia[ip_eos_i2u + i - 1] = ia[entry];
     ia[ip_eos_type + i - 1] = int_width > 1 ? ia[entry + 1] : 0;
-    const int64_t from = ip_rkey[code_eos] + (order[i - 1] - 1) * stored_real_width;
+    const int64_t from = ip_rkey[command_eos] + (order[i - 1] - 1) * stored_real_width;
     for (int64_t k = 0; k < real_width; ++k) {
       ra[ip_eos_parm + static_cast<int64_t>(i - 1) * eos_parm_width + k] = ra[from + k];
     }
   }
 }
-

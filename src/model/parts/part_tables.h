@@ -13,12 +13,9 @@
 #include <cstdint>
 #include <span>
 
+#include "database/command_codes.h"
 #include "report/command_codes.h"
 #include "state/setup_counts.h"
-
-inline constexpr int32_t code_part = command_part;
-inline constexpr int32_t code_eos = 61;
-inline constexpr int32_t code_material = command_material;
 
 // Largest part ID met while ordering (offsets included).
 inline int32_t max_part_user_id = 0;
@@ -61,4 +58,3 @@ void part_table_setup(std::span<int32_t> used);
 
 // ip_eos_i2u, ip_eos_type, ip_eos_parm in ascending ID order.
 void eos_table_setup();
-

@@ -59,8 +59,8 @@ int32_t nearest_split_face(const int32_t corners[4]) {
   const std::vector<std::string> lines = {"Error in command *SET_FACE",
                                           "Invalid face with nodes:" + nodes};
   write_screen_lines(lines, true);
-  set_error_context(code_set_face, ordinal, line, 0);
-  append_input_error_record(code_set_face, "Invalid face with nodes:" + nodes);
+  set_error_context(command_set_face, ordinal, line, 0);
+  append_input_error_record(command_set_face, "Invalid face with nodes:" + nodes);
   exit_program(1);
 }
 
@@ -74,17 +74,17 @@ void init_face_sets(int32_t& face_total, int32_t pass) {
     report_int("[ FACE SETS ]", 0, 13, 0);
     report_blank_line();
   }
-  const int64_t words = command_int_words(code_set_face);
+  const int64_t words = command_int_words(command_set_face);
   int64_t p = 1;
   for (int32_t e = 1; e <= face_set_count && p <= words; ++e) {
-    const int32_t id = set_word(code_set_face, p);
+    const int32_t id = set_word(command_set_face, p);
     ia[ip_face_set_id + e - 1] = id;
     int32_t t = 0;
     const std::string title = title_or_default(
-        std::string_view(ca + ip_ckey[code_set_face] + int64_t{e - 1} * set_text_width, 80), t);
+        std::string_view(ca + ip_ckey[command_set_face] + int64_t{e - 1} * set_text_width, 80), t);
     const int32_t first_face = face_total + 1;
     int32_t k = 0;
-    for (++p; p + 3 <= words && set_word(code_set_face, p) != set_end_marker; p += 4) {
+    for (++p; p + 3 <= words && set_word(command_set_face, p) != set_end_marker; p += 4) {
       ++k;
       ++face_total;
       if (pass == 1) continue;
@@ -92,10 +92,10 @@ void init_face_sets(int32_t& face_total, int32_t pass) {
       int32_t ids[4];
       int32_t corners[4];
       for (int32_t c = 0; c < 4; ++c) {
-        ids[c] = set_word(code_set_face, p + c);
+        ids[c] = set_word(command_set_face, p + c);
         corners[c] = ids[c] == 0 ? 0 : node_u2i(ids[c], 0);
         if (corners[c] == 0 && (c < 3 || ids[c] != 0)) {
-          input_error(code_set_face, e, line, c + 1, message_invalid_node, 1);
+          input_error(command_set_face, e, line, c + 1, message_invalid_node, 1);
         }
       }
       if (n_split_groups != 0) {
@@ -105,7 +105,7 @@ void init_face_sets(int32_t& face_total, int32_t pass) {
             corners[c] = ia[ip_face_1 + 6 * int64_t{split - 1} + c];
             // A triangle in place of a quadrilateral leaves no old fourth node.
             ids[c] = node_i2u(corners[c]);
-            ia[ip_ikey[code_set_face] + p + c - 1] = ids[c];
+            ia[ip_ikey[command_set_face] + p + c - 1] = ids[c];
           }
         }
       }
@@ -114,7 +114,7 @@ void init_face_sets(int32_t& face_total, int32_t pass) {
       ia[ip_face_set_list + face_total - 1] = face;
     }
     // Past the marker (a missing marker ends the data).
-    while (p <= words && set_word(code_set_face, p) != set_end_marker) ++p;
+    while (p <= words && set_word(command_set_face, p) != set_end_marker) ++p;
     ++p;
     ia[ip_face_set_ptr + e] = face_total + 1;
     if (pass == 2) {

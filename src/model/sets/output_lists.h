@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-inline constexpr int32_t code_output_element = 28;
-inline constexpr int32_t code_output_node = 29;
+#include "database/command_codes.h"
 
 inline int32_t output_node_count = 0;
 inline int32_t output_element_count = 0;

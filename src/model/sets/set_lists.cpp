@@ -6,6 +6,7 @@
 
 #include "database/element_families.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/card_reader.h"
@@ -22,9 +23,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_duplicate_part_set = 51;
-constexpr int32_t message_duplicate_element_set = 225;
 constexpr int32_t set_title_width = 80;
 constexpr int32_t member_line_width = 80;
 
@@ -39,13 +37,13 @@ struct PartSetEntry {
 
 std::vector<PartSetEntry> part_set_entries() {
   std::vector<PartSetEntry> entries;
-  const int32_t count = command_count[code_set_part];
+  const int32_t count = command_count[command_set_part];
   if (count == 0) return entries;
-  const int64_t width = command_int_words(code_set_part) / count;
-  int64_t text = ip_ckey[code_set_part];
+  const int64_t width = command_int_words(command_set_part) / count;
+  int64_t text = ip_ckey[command_set_part];
   for (int32_t j = 0; j < count; ++j) {
     PartSetEntry entry;
-    const int64_t at = ip_ikey[code_set_part] + j * width;
+    const int64_t at = ip_ikey[command_set_part] + j * width;
     entry.id = ia[at];
     entry.geometry_id = ia[at + 1];
     entry.transform = ia[at + 2];
@@ -112,7 +110,7 @@ std::vector<int32_t> parts_of_member_lines(const PartSetEntry& entry, int32_t or
   for (size_t k = 0; k < entry.line_at.size(); ++k) {
     const std::string line(trim(std::string_view(ca + entry.line_at[k], member_line_width)));
     if (line.empty()) continue;
-    set_error_context(code_set_part, ordinal, 2 + t + static_cast<int32_t>(k), 0);
+    set_error_context(command_set_part, ordinal, 2 + t + static_cast<int32_t>(k), 0);
     std::fill(values.begin(), values.end(), 0);
     EvaluationOutput output{{}, values};
     evaluate_field_expression(line, 1, static_cast<int32_t>(line.size()), output, 1, 0);
@@ -145,7 +143,7 @@ void build_part_set_lists(int32_t& list_length, int32_t pass, int32_t geometry, 
   for (int32_t i = 0; i < sets; ++i) {
     for (int32_t j = i + 1; j < sets; ++j) {
       if (entries[i].id == entries[j].id) {
-        input_error(code_set_part, j + 1, 1, 1, message_duplicate_part_set, 1);
+        input_error(command_set_part, j + 1, 1, 1, message_duplicate_part_set, 1);
       }
     }
   }
@@ -165,7 +163,7 @@ void build_part_set_lists(int32_t& list_length, int32_t pass, int32_t geometry, 
       if (geometry == 1) {
         if (!part_set_geometry.find || !part_set_geometry.inside) stop_geometry_not_available();
         const int32_t object = part_set_geometry.find(entry.geometry_id);
-        if (object == 0) input_error(code_set_part, j + 1, 1, 2, message_invalid_geometry, 1);
+        if (object == 0) input_error(command_set_part, j + 1, 1, 2, message_invalid_geometry, 1);
         parts = parts_touching_geometry(object);
       }
     } else if (max_part_user_id > 0) {
@@ -185,15 +183,15 @@ void build_part_set_lists(int32_t& list_length, int32_t pass, int32_t geometry, 
 void build_element_set_lists(int32_t& pair_count, int32_t pass) {
   pair_count = 0;
   if (max_element_uid == 0) return;
-  const int64_t words = command_int_words(code_set_element);
-  const int32_t sets = command_count[code_set_element];
+  const int64_t words = command_int_words(command_set_element);
+  const int32_t sets = command_count[command_set_element];
   int64_t p = 1;
   int32_t position = 1;
   for (int32_t k = 0; k < sets && p <= words; ++k) {
-    ia[ip_element_set_id + k] = set_word(code_set_element, p);
+    ia[ip_element_set_id + k] = set_word(command_set_element, p);
     ia[ip_element_set_ptr + k] = position;
-    for (++p; p <= words && set_word(code_set_element, p) != set_end_marker; ++p) {
-      const int32_t member = set_word(code_set_element, p);
+    for (++p; p <= words && set_word(command_set_element, p) != set_end_marker; ++p) {
+      const int32_t member = set_word(command_set_element, p);
       if (member == 0) continue;
       if (pass == 2) {
         int32_t index = 0;
@@ -212,7 +210,7 @@ void build_element_set_lists(int32_t& pair_count, int32_t pass) {
     for (int32_t l = k + 1; l < sets; ++l) {
       const int32_t id = ia[ip_element_set_id + k];
       if (id == ia[ip_element_set_id + l]) {
-        input_error_value(code_set_element, l + 1, 1, 1, message_duplicate_element_set, 1, id);
+        input_error_value(command_set_element, l + 1, 1, 1, message_duplicate_element_set, 1, id);
       }
     }
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "input/card_reader.h"
 #include "input/stored_cards.h"
@@ -16,20 +17,16 @@
 
 namespace {
 
-constexpr int32_t message_invalid_element = 9;
-constexpr int32_t message_set_defined_twice = 19;
-constexpr int32_t message_empty_set = 32;
-
 // Node-set members must exist: a set without member words is " Empty set",
 // an unknown non-zero member " Invalid node ID" with the ID.
 void check_node_set_members(const SetRecord& record) {
   if (record.last != 0 && record.members() == 0) {
-    input_error(code_set_node, record.ordinal, 1, 1, message_empty_set, 1);
+    input_error(command_set_node, record.ordinal, 1, 1, message_empty_set, 1);
   }
   for (int64_t p = record.first; p <= record.last; ++p) {
-    const int32_t node = set_word(code_set_node, p);
+    const int32_t node = set_word(command_set_node, p);
     if (node != 0 && node_u2i(node, 0) == 0) {
-      input_error_value(code_set_node, record.ordinal, 1, 1, message_invalid_node, 1, node);
+      input_error_value(command_set_node, record.ordinal, 1, 1, message_invalid_node, 1, node);
     }
   }
 }
@@ -86,14 +83,14 @@ void node_set_nodes(int32_t& set_id, int32_t keyword, std::span<int32_t> output,
     return;
   }
   switch (keyword) {
-    case code_set_node:
+    case command_set_node:
       check_node_set_members(record);
       for (int64_t p = record.first; p <= record.last; ++p) {
         const int32_t node = set_word(keyword, p);
         if (node != 0) flag(output, node_u2i(node, 0));
       }
       break;
-    case code_set_face:
+    case command_set_face:
       for (int64_t p = record.first; p + 3 <= record.last; p += 4) {
         int32_t corners[4];
         for (int k = 0; k < 4; ++k) {
@@ -103,7 +100,7 @@ void node_set_nodes(int32_t& set_id, int32_t keyword, std::span<int32_t> output,
         flag(output, face_find_by_nodes(corners));
       }
       break;
-    case code_set_element: {
+    case command_set_element: {
       size_t at = 0;
       for (int64_t p = record.first; p <= record.last; ++p) {
         const int32_t member = set_word(keyword, p);
@@ -112,7 +109,7 @@ void node_set_nodes(int32_t& set_id, int32_t keyword, std::span<int32_t> output,
         int32_t family = 0;
         element_u2i(member, index, family);
         if (member < 0 || index == 0 || family == 0) {
-          input_error_value(code_set_element, record.ordinal, 1, 1, message_invalid_element, 1,
+          input_error_value(command_set_element, record.ordinal, 1, 1, message_invalid_element, 1,
                             member);
           continue;
         }
@@ -140,7 +137,7 @@ void set_entry_range(int32_t& set_id, int32_t keyword, int64_t& first, int64_t& 
     set_id = -1;
     return;
   }
-  if (keyword == code_set_node) check_node_set_members(record);
+  if (keyword == command_set_node) check_node_set_members(record);
   first = record.first;
   last = record.last;
   block = 7 * static_cast<int64_t>(record.ordinal) - 6;
@@ -157,16 +154,16 @@ void part_set_parts(std::span<int32_t> list, int32_t& count, int32_t& set_id,
     return;
   }
   int32_t set = 0;
-  for (int32_t i = 1; i <= command_count[code_set_part] && i <= n_part_sets; ++i) {
+  for (int32_t i = 1; i <= command_count[command_set_part] && i <= n_part_sets; ++i) {
     if (ia[ip_part_set_id + i - 1] == set_id) {
       set = i;
       break;
     }
   }
-  if (set != 0 && geometry_part_sets_built == 0 && command_count[code_set_part] > 0) {
+  if (set != 0 && geometry_part_sets_built == 0 && command_count[command_set_part] > 0) {
     // Entries of *SET_PART are of one length: set ID, geometry ID, transform, marker.
-    const int64_t width = command_int_words(code_set_part) / command_count[code_set_part];
-    if (width >= 2 && set_word(code_set_part, (set - 1) * width + 2) != 0) {
+    const int64_t width = command_int_words(command_set_part) / command_count[command_set_part];
+    if (width >= 2 && set_word(command_set_part, (set - 1) * width + 2) != 0) {
       write_screen_lines(
           std::vector<std::string>{"", "", "Error: part set " + std::to_string(set_id) +
                                                " is defined by a geometry, which is not set up "

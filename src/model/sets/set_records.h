@@ -15,13 +15,8 @@
 #include <cstdint>
 #include <span>
 
+#include "database/command_codes.h"
 #include "database/work_arrays.h"
-
-inline constexpr int32_t code_set_part = 11;
-inline constexpr int32_t code_set_node = 12;
-inline constexpr int32_t code_set_face = 13;
-inline constexpr int32_t code_set_element = 14;
-inline constexpr int32_t code_set_geometry = 91;
 
 // Set ID that stands for every part in part-set look-ups.
 inline constexpr int32_t all_parts_set_id = -100;

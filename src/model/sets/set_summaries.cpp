@@ -9,6 +9,7 @@
 #include "database/element_geometry.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "input/card_reader.h"
@@ -25,9 +26,6 @@
 
 namespace {
 
-constexpr int32_t message_invalid_geometry = 5;
-constexpr int32_t message_invalid_element = 9;
-constexpr int32_t message_duplicate_geometry_set = 173;
 constexpr int32_t set_text_width = 81;  // title (80) and the entry's "*"
 constexpr int32_t geometry_record_width = 10;
 
@@ -126,22 +124,22 @@ void print_part_sets() {
 }
 
 void init_node_sets() {
-  const int32_t sets = command_count[code_set_node];
+  const int32_t sets = command_count[command_set_node];
   if (sets == 0) return;
   section_title("[ NODE SETS ]");
-  const std::vector<int64_t> starts = set_starts(code_set_node);
+  const std::vector<int64_t> starts = set_starts(command_set_node);
   std::vector<int32_t> flags(static_cast<size_t>(n_nodes), 0);
   for (size_t e = 0; e < starts.size(); ++e) {
-    int32_t id = set_word(code_set_node, starts[e]);
+    int32_t id = set_word(command_set_node, starts[e]);
     const int32_t set_id = id;
     std::fill(flags.begin(), flags.end(), 0);
-    node_set_nodes(id, code_set_node, flags, code_set_node);
+    node_set_nodes(id, command_set_node, flags, command_set_node);
     std::vector<int32_t> nodes;
     for (int32_t n = 1; n <= n_nodes; ++n) {
       if (flags[n - 1] != 0) nodes.push_back(node_i2u(n));
     }
     if (!nodes.empty()) report_bin_ints(2001, set_id, nodes);
-    set_heading(set_id, set_title(code_set_node, static_cast<int32_t>(e) + 1));
+    set_heading(set_id, set_title(command_set_node, static_cast<int32_t>(e) + 1));
     report_int(label_text("Number of nodes"), static_cast<int32_t>(nodes.size()), label_width, 10);
     report_blank_line();
     if (nodes.empty()) empty_set_attention("Empty node set with id ", set_id, 8);
@@ -149,32 +147,32 @@ void init_node_sets() {
 }
 
 void init_element_sets() {
-  const int32_t sets = command_count[code_set_element];
+  const int32_t sets = command_count[command_set_element];
   if (sets == 0) return;
   section_title("[ ELEMENT SETS ]");
-  const std::vector<int64_t> starts = set_starts(code_set_element);
+  const std::vector<int64_t> starts = set_starts(command_set_element);
   for (size_t e = 0; e < starts.size(); ++e) {
-    const int32_t set_id = set_word(code_set_element, starts[e]);
+    const int32_t set_id = set_word(command_set_element, starts[e]);
     SetRecord record;
-    find_set(code_set_element, set_id, record);
-    const int32_t t = title_flag(code_set_element, record.ordinal);
+    find_set(command_set_element, set_id, record);
+    const int32_t t = title_flag(command_set_element, record.ordinal);
     std::vector<int32_t> members;
     for (int64_t p = record.first; p <= record.last; ++p) {
-      const int32_t w = set_word(code_set_element, p);
+      const int32_t w = set_word(command_set_element, p);
       if (w == 0) continue;
       int32_t index = 0;
       int32_t family = 0;
       element_u2i(w, index, family);
       if (w < 1 || family == 0) {
         const int32_t k = static_cast<int32_t>(p - record.first);
-        input_error(code_set_element, record.ordinal, 2 + t + k / 8, k % 8 + 1,
+        input_error(command_set_element, record.ordinal, 2 + t + k / 8, k % 8 + 1,
                     message_invalid_element, 1);
         continue;
       }
       members.push_back(w);
     }
     if (!members.empty()) report_bin_ints(2003, set_id, members);
-    set_heading(set_id, set_title(code_set_element, static_cast<int32_t>(e) + 1));
+    set_heading(set_id, set_title(command_set_element, static_cast<int32_t>(e) + 1));
     report_int(label_text("Number of elements"), static_cast<int32_t>(members.size()), label_width,
                10);
     report_blank_line();
@@ -183,14 +181,14 @@ void init_element_sets() {
 }
 
 void print_geometry_sets() {
-  const int32_t sets = command_count[code_set_geometry];
+  const int32_t sets = command_count[command_set_geometry];
   if (sets == 0) return;
-  const std::vector<int64_t> starts = set_starts(code_set_geometry);
+  const std::vector<int64_t> starts = set_starts(command_set_geometry);
   const int32_t count = static_cast<int32_t>(starts.size());
   for (int32_t e = 1; e < count; ++e) {
     for (int32_t j = 0; j < e; ++j) {
-      if (set_word(code_set_geometry, starts[e]) == set_word(code_set_geometry, starts[j])) {
-        input_error(code_set_geometry, e + 1, title_flag(code_set_geometry, e + 1) + 1, 1,
+      if (set_word(command_set_geometry, starts[e]) == set_word(command_set_geometry, starts[j])) {
+        input_error(command_set_geometry, e + 1, title_flag(command_set_geometry, e + 1) + 1, 1,
                     message_duplicate_geometry_set, 1);
       }
     }
@@ -201,28 +199,28 @@ void print_geometry_sets() {
     }
     return false;
   };
-  const int64_t words = command_int_words(code_set_geometry);
+  const int64_t words = command_int_words(command_set_geometry);
   std::vector<std::vector<int32_t>> members(static_cast<size_t>(count));
   for (int32_t e = 0; e < count; ++e) {
-    const int32_t t = title_flag(code_set_geometry, e + 1);
+    const int32_t t = title_flag(command_set_geometry, e + 1);
     // The second integer of the first card, then the member cards.
-    for (int64_t p = starts[e] + 1; p <= words && set_word(code_set_geometry, p) != set_end_marker;
+    for (int64_t p = starts[e] + 1; p <= words && set_word(command_set_geometry, p) != set_end_marker;
          ++p) {
-      const int32_t m = set_word(code_set_geometry, p);
+      const int32_t m = set_word(command_set_geometry, p);
       members[e].push_back(m);
       if (m == 0 || geometry_known(m < 0 ? -m : m)) continue;
       const int32_t c = static_cast<int32_t>(p - starts[e] - 2);
       if (c < 0) {
-        input_error(code_set_geometry, e + 1, 1 + t, 2, message_invalid_geometry, 1);
+        input_error(command_set_geometry, e + 1, 1 + t, 2, message_invalid_geometry, 1);
       } else {
-        input_error(code_set_geometry, e + 1, 2 + t + c / 8, c % 8 + 1, message_invalid_geometry,
+        input_error(command_set_geometry, e + 1, 2 + t + c / 8, c % 8 + 1, message_invalid_geometry,
                     1);
       }
     }
   }
   section_title("[ GEOMETRY SETS ]");
   for (int32_t e = 0; e < count; ++e) {
-    set_heading(set_word(code_set_geometry, starts[e]), set_title(code_set_geometry, e + 1));
+    set_heading(set_word(command_set_geometry, starts[e]), set_title(command_set_geometry, e + 1));
     report_blank_line();
     report_int(label_text("Geometries in set:"), 0, label_width, 0);
     int32_t last_positive = 0;

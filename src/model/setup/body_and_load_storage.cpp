@@ -1,4 +1,5 @@
 // Rigid bodies, prescribed motion, temperatures and loads.
+#include "database/command_codes.h"
 #include "database/model_counts.h"
 #include "state/connector_counts.h"
 #include "connectors/rigid_bodies.h"
@@ -13,19 +14,6 @@
 #include "state/mesh_counts.h"
 #include "thermal/surface_heat_loads.h"
 #include "thermal/temperature_conditions.h"
-
-namespace {
-
-constexpr int32_t code_bc_motion = 20;
-constexpr int32_t code_rigid_add_nodes = 143;
-constexpr int32_t code_bc_temperature = 79;
-constexpr int32_t code_load_force = 32;
-constexpr int32_t code_load_pressure = 27;
-constexpr int32_t code_load_shear = 97;
-constexpr int32_t code_load_air_blast = 148;
-constexpr int32_t code_load_thermal_surface = 33;
-
-}  // namespace
 
 // Phase 40: rigid bodies; added rigid nodes.
 void setup_rigid_bodies() {
@@ -43,16 +31,16 @@ void setup_rigid_bodies() {
   create_segment("ip_rigid_iload", "i", 600 * r);
   create_segment("ip_rigid_ptr_pre", "i", 6 * r + 6);
   if (r > 0) init_rigid_bodies();
-  if (entries_of(code_rigid_add_nodes) > 0) rigid_body_add_nodes();
+  if (entries_of(command_rigid_body_add_nodes) > 0) rigid_body_add_nodes();
   setup_progress(77, "Boundary conditions");
 }
 
 // Phase 41: prescribed motion and temperatures; surface, shear, air-blast
 // and force loads; face shielding.
 void setup_prescribed_motion_and_loads() {
-  bc_motion_count = entries_of(code_bc_motion);
+  bc_motion_count = entries_of(command_bc_motion);
   setup_bc_motion();
-  bc_temperature_count = entries_of(code_bc_temperature);
+  bc_temperature_count = entries_of(command_bc_temperature);
   create_segment("ip_pre_temp_ptr", "i", 101);
   if (bc_temperature_count > 0) {
     create_segment("ip_bc_rtherm", "r", 2 * int64_t{bc_temperature_count});
@@ -64,10 +52,10 @@ void setup_prescribed_motion_and_loads() {
                  });
   }
   setup_progress(80, "External loads");
-  load_force_count = entries_of(code_load_force);
-  load_pressure_count = entries_of(code_load_pressure);
-  load_air_blast_count = entries_of(code_load_air_blast);
-  const int64_t loads = int64_t{load_force_count} + load_pressure_count + entries_of(code_load_shear) +
+  load_force_count = entries_of(command_load_force);
+  load_pressure_count = entries_of(command_load_pressure);
+  load_air_blast_count = entries_of(command_load_air_blast);
+  const int64_t loads = int64_t{load_force_count} + load_pressure_count + entries_of(command_load_shear) +
                         load_air_blast_count;
   create_segment("ip_load_ioutput", "i", 10 * loads);
   create_segment("ip_load_routput", "r", 10 * loads);
@@ -75,7 +63,7 @@ void setup_prescribed_motion_and_loads() {
   setup_pressure_and_shear_loads();
   create_segment("ip_face_shield", "r", n_faces);
   thermal_surface_face_count = 0;
-  if (entries_of(code_load_thermal_surface) > 0) {
+  if (entries_of(command_load_thermal_surface) > 0) {
     run_two_pass([](int32_t pass) { init_load_thermal_surface(pass); },
                  [] {
                    create_segment("ip_load_therm_iface", "i", 10 * int64_t{thermal_surface_face_count});

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "model/parts/part_report.h"
 #include "state/set_counts.h"
 #include "numerics/curves/surface_builtins.h"
@@ -53,17 +54,14 @@
 
 namespace {
 
-constexpr int32_t code_prop_thermal = 80;
-constexpr int32_t code_initial_temperature = 81;
-
 // Face, node and element sets: duplicated IDs, then the members and the
 // run-report sections.
 void setup_face_node_element_sets() {
-  for (const int32_t code : {code_set_node, code_set_face}) {
+  for (const int32_t code : {command_set_node, command_set_face}) {
     std::vector<int32_t> ids(static_cast<size_t>(entries_of(code)), 0);
     if (!ids.empty()) check_duplicate_set_ids(code, ids);
   }
-  face_set_count = entries_of(code_set_face);
+  face_set_count = entries_of(command_set_face);
   if (face_set_count > 0) {
     stop_without_mesh_storage("*SET_FACE (face sets)");
     create_segment("ip_face_set_id", "i", face_set_count);
@@ -72,7 +70,7 @@ void setup_face_node_element_sets() {
     run_two_pass([&](int32_t pass) { init_face_sets(faces, pass); },
                  [&] { create_segment("ip_face_set_list", "i", faces); });
   }
-  if (entries_of(code_set_node) > 0) {
+  if (entries_of(command_set_node) > 0) {
     stop_without_mesh_storage("*SET_NODE (node sets)");
     init_node_sets();
   }
@@ -85,11 +83,7 @@ void remove_segment(std::string_view name, DbKind kind, std::string_view letter)
   if (room > 0) db_resize_by(name, 1, -room, letter);
 }
 
-constexpr int32_t code_merge_node_to_face = 126;
-constexpr int32_t code_initial_state = 60;
-constexpr int32_t code_include_binary = 108;
-
-bool ties_present() { return merge_command_count > 0 || entries_of(code_merge_node_to_face) > 0; }
+bool ties_present() { return merge_command_count > 0 || entries_of(command_merge_node_to_face) > 0; }
 
 // The spring lists grow by the penalty ties the counting search found and
 // by one entry per order-transition node that a tie names (the filling
@@ -107,7 +101,7 @@ void grow_spring_lists_for_ties() {
 // the reference kinematics and after the temperatures and coordinate
 // systems; the state routines overwrite, so the second application wins.
 void apply_binary_and_initial_states() {
-  if (entries_of(code_include_binary) == 0 && entries_of(code_initial_state) == 0) return;
+  if (entries_of(command_include_binary) == 0 && entries_of(command_initial_state) == 0) return;
   int32_t mode = 0;
   read_binary_state(state_kind_elements, mode);
   apply_initial_states();
@@ -134,7 +128,7 @@ void setup_geometry_springs_ties() {
   remove_segment("ip_cnorm_val", db_kind_r, "r");
   if (entries_of(command_geometry) > 0) stop_without_mesh_storage("*GEOMETRY_ (geometry objects)");
   setup_geometry_objects();
-  if (entries_of(code_set_geometry) > 0) print_geometry_sets();
+  if (entries_of(command_set_geometry) > 0) print_geometry_sets();
   setup_geometry_part_sets();
   create_segment("ip_icon1", "i", n + 1);
   create_segment("ip_jcon1", "i", 2 * n + 2);
@@ -187,9 +181,9 @@ void setup_initial_states() {
     setup_progress(60, "");
   }
   // Temperatures, then the coordinate systems with their report section.
-  if (entries_of(code_initial_temperature) > 0) {
+  if (entries_of(command_initial_temperature) > 0) {
     if (mesh_tables_built()) init_temperature();
-  } else if (entries_of(code_prop_thermal) > 0) {
+  } else if (entries_of(command_prop_thermal) > 0) {
     const std::string_view note = "Thermal properties but no initial temperatures have been defined";
     attention_int(note, 0, static_cast<int32_t>(note.size()), 0);
     attention_blank_line();
@@ -197,7 +191,7 @@ void setup_initial_states() {
   }
   if (entries_of(command_coordinate_system) > 0) {
     read_coordinate_systems(3);
-    update_coordinate_systems(2);
+    update_coordinate_systems(FrameUpdate::move);
   }
   apply_binary_and_initial_states();
   init_damage_random();
@@ -253,7 +247,7 @@ void setup_tie_resolution() {
   }
   spring_init_tied_entries();
   setup_progress(65, "Boundary conditions");
-  if (entries_of(code_initial_velocity) > 0) {
+  if (entries_of(command_initial_velocity) > 0) {
     stop_without_mesh_storage("*INITIAL_VELOCITY (initial velocities)");
     initial_velocity_setup(1);
   }

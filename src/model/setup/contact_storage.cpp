@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "contact/contact_definitions.h"
+#include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "state/contact_state.h"
 #include "contact/contact_surfaces.h"
 #include "contact/legacy_contact_definitions.h"
@@ -26,11 +28,6 @@
 
 namespace {
 
-constexpr int32_t code_contact = 110;
-constexpr int32_t code_contact_particle = 58;
-constexpr int32_t code_refine_interface = 125;
-constexpr int32_t message_multiple_commands = 20;
-
 // Wear segments grow by one node slice after each pass of the definitions
 // while a definition names a wear function.
 void grow_wear_segments() {
@@ -46,7 +43,7 @@ void setup_contact_surfaces() {
   const int64_t n = n_nodes, F = n_faces, parts = n_parts, Cc = contact_count;
   create_segment("ip_csup_p2p_cid", "i", parts * parts);
   create_segment("ip_csup_node", "i", n);
-  create_segment("ip_csup_rdat", "r", contact_record_words * int64_t{entries_of(code_contact)});
+  create_segment("ip_csup_rdat", "r", contact_record_words * int64_t{entries_of(command_contact)});
   create_segment("ip_csup_xf", "r", 48 * F);
   create_segment("ip_csup_xf0", "r", 48 * F);
   create_segment("ip_csup_pstiff", "s", parts);
@@ -172,7 +169,7 @@ void setup_legacy_contacts() {
 void setup_contact_storage() {
   wear_active = 0;
   const int64_t n = n_nodes;
-  db_presize_contact(1, entries_of(code_contact), 0);
+  db_presize_contact(1, entries_of(command_contact), 0);
   for (const char* name : {"ip_node_nfric", "ip_node_tfric", "ip_node_fricenrg"}) create_segment(name, "s", n);
   // One block of n values per interface of the larger contact kind, plus one.
   const int64_t blocks = std::max(legacy_contact_count, contact_count) + int64_t{1};
@@ -188,8 +185,8 @@ void setup_contact_storage() {
   // state deck lists them again and contact leaves them out.
   const std::vector<int32_t>& refined = refined_region_interface.master_faces;
   if (!refined.empty()) flag_refine_interface_faces(refined.data(), static_cast<int32_t>(refined.size() / 4));
-  if (entries_of(code_refine_interface) > 0)
-    flag_refine_interface_faces(ia + ip_ikey[code_refine_interface], entries_of(code_refine_interface));
+  if (entries_of(command_refine_interface) > 0)
+    flag_refine_interface_faces(ia + ip_ikey[command_refine_interface], entries_of(command_refine_interface));
 }
 
 // Phase 39: *CONTACT definitions and surfaces, face neighbours, the
@@ -206,7 +203,7 @@ void setup_contact_definitions() {
   free_node_contact = 0;
   // A second particle contact would switch the feature off without a word:
   // it is refused at the second entry.
-  if (entries_of(code_contact_particle) > 1)
-    input_error(code_contact_particle, 2, 1, 0, message_multiple_commands, 1);
-  if (entries_of(code_contact_particle) == 1) fill_contact_record();
+  if (entries_of(command_contact_particle) > 1)
+    input_error(command_contact_particle, 2, 1, 0, message_multiple_commands, 1);
+  if (entries_of(command_contact_particle) == 1) fill_contact_record();
 }

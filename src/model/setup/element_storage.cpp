@@ -26,6 +26,8 @@
 #include "numerics/topology/face_table.h"
 #include "state/sph_counts.h"
 #include <algorithm>
+#include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "model/setup_support.h"
 #include "model/mesh/size_factor_limits.h"
 #include "model/mesh/solid_groups.h"
@@ -57,15 +59,10 @@
 
 namespace {
 
-constexpr int32_t command_bc_symmetry = 56;
-constexpr int32_t message_multiple_commands = 20;
-
 // The largest user part ID that a solid element names (from the sort).
 int32_t largest_element_part_id = 0;
 
 int64_t one(int32_t) { return 1; }
-
-
 
 // The shell tables, whose lengths come with the per-family ones.
 void create_shell_segments(std::string_view quantity, std::string_view kind, int32_t width) {

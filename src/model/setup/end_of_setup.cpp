@@ -4,8 +4,10 @@
 
 #include "connectors/merge_setup.h"
 #include "connectors/rigid_bodies.h"
+#include "database/command_codes.h"
 #include "database/element_relations.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/segment_room.h"
@@ -28,13 +30,6 @@
 #include "sms/sms_setup.h"
 
 namespace {
-
-constexpr int32_t code_export_pressure = 128;
-constexpr int32_t code_remap = 151;
-constexpr int32_t code_output_section = 157;
-constexpr int32_t code_regularize = 129;
-constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t message_unbounded_step = 290;
 
 // Whether anything bounds the critical time step: a live deformable solid
 // or shell, a connector with a stable step of its own (springs of given
@@ -83,12 +78,12 @@ void setup_end_of_setup() {
   // A second export would switch the export off without a word: it is
   // refused at the second entry.
   blast_export_active = 0;
-  if (entries_of(code_export_pressure) > 1)
-    input_error(code_export_pressure, 2, 1, 0, message_multiple_commands, 1);
+  if (entries_of(command_export_pressure) > 1)
+    input_error(command_export_pressure, 2, 1, 0, message_multiple_commands, 1);
   blast_export_setup();
   setup_linear_mass_scaling();
-  if (entries_of(code_remap) > 0) init_remap();
-  section_count = entries_of(code_output_section);
+  if (entries_of(command_remap) > 0) init_remap();
+  section_count = entries_of(command_output_section);
   n_output_sections = section_count;
   if (n_output_sections > 0) {
     create_segment("ip_section_idata", "i", section_record_width * int64_t{n_output_sections});
@@ -102,9 +97,9 @@ void setup_end_of_setup() {
                    create_segment("ip_section_ip", "i", 4 * int64_t{counts.samples});
                  });
   }
-  regularization_active = entries_of(code_regularize) > 0 ? 1 : 0;
+  regularization_active = entries_of(command_regularize) > 0 ? 1 : 0;
   if (regularization_active == 1) {
-    create_segment("ip_reg_rdata", "r", regularization_record_width * int64_t{entries_of(code_regularize)});
+    create_segment("ip_reg_rdata", "r", regularization_record_width * int64_t{entries_of(command_regularize)});
     const char* suffixes[] = {"tetl", "hexl", "tetq", "hexq", "tetc", "hexc", "pril", "priq", "pric"};
     for (int32_t f = 1; f <= 9; ++f) {
       create_segment(std::string("ip_reg_") + suffixes[f - 1], "i", element_count[f]);

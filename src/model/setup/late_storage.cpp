@@ -1,6 +1,8 @@
 // Mass scaling, forming, particles, joints, body loads, connectors and heat.
 #include <algorithm>
 
+#include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "state/connector_counts.h"
 #include "connectors/glue_connectors.h"
 #include "connectors/spot_welds.h"
@@ -50,38 +52,19 @@
 
 namespace {
 
-constexpr int32_t code_scale_mass = 39;
-constexpr int32_t code_sms_cluster = 66;
-constexpr int32_t code_trim = 41;
-constexpr int32_t code_rigid_damping = 44;
-constexpr int32_t code_forming = 45;
-constexpr int32_t code_particle_domain = 132;
-constexpr int32_t code_sph_fluid = 47;
-constexpr int32_t code_sph_water_entry_lab = 112;
-constexpr int32_t code_joint = 49;
-constexpr int32_t code_connector_spr = 55;
-constexpr int32_t code_prestress_bolt = 84;
-constexpr int32_t code_blind_hole_bolt = 139;
-constexpr int32_t code_activate_element = 46;
-constexpr int32_t code_glue_line = 144;
-constexpr int32_t code_glue_surface = 147;
-constexpr int32_t code_spot_weld = 146;
-constexpr int32_t analysis_forming = 901;
-constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t message_invalid_value = 171;
 // "m=" flag that leaves the particle domains out of a pre-processing run.
 constexpr int32_t check_flag_no_particles = 4;
 
 // Whether the forming arrays are built: the switch of the one *FORMING
 // entry, else the forming analysis type.
 int32_t forming_switch() {
-  const int32_t c = entries_of(code_forming);
+  const int32_t c = entries_of(command_forming);
   if (c == 1) {
-    const int32_t value = entry_int(code_forming, 1, 1);
-    if (value != 0 && value != 1) input_error(code_forming, 1, 1, 0, message_invalid_value, 1);
+    const int32_t value = entry_int(command_forming, 1, 1);
+    if (value != 0 && value != 1) input_error(command_forming, 1, 1, 0, message_invalid_value, 1);
     return value;
   }
-  if (c > 1) input_error(code_forming, 2, 1, 0, message_multiple_commands, 1);
+  if (c > 1) input_error(command_forming, 2, 1, 0, message_multiple_commands, 1);
   return analysis_type == analysis_forming ? 1 : 0;
 }
 
@@ -144,17 +127,17 @@ void setup_powder_burn() {
 // Phase 44: selective mass scaling storage, mass-scaling clusters, mass
 // boost, springback.
 void setup_mass_scaling() {
-  setup_progress(90, sms_active == 1 || entries_of(code_sms_cluster) > 0 ? "Selective mass scaling" : "");
+  setup_progress(90, sms_active == 1 || entries_of(command_sms_cluster) > 0 ? "Selective mass scaling" : "");
   setup_selective_mass_scaling();
   merge_time_step_factors();
   // The constrained-node flags of the tie set-up are not needed any more.
   tie_work.constrained = {};
   // Mass boost: the two values of every *SCALE_MASS entry, in deck order.
-  scale_mass_count = entries_of(code_scale_mass);
+  scale_mass_count = entries_of(command_scale_mass);
   if (scale_mass_count > 0) {
     create_segment("ip_boost", "r", 2 * int64_t{scale_mass_count});
     for (int32_t k = 1; k <= scale_mass_count; ++k)
-      for (int32_t n = 1; n <= 2; ++n) ra[ip_boost + 2 * int64_t{k - 1} + n - 1] = entry_real(code_scale_mass, k, n);
+      for (int32_t n = 1; n <= 2; ++n) ra[ip_boost + 2 * int64_t{k - 1} + n - 1] = entry_real(command_scale_mass, k, n);
   }
   setup_springback();
 }
@@ -162,9 +145,9 @@ void setup_mass_scaling() {
 // Phase 45: trim lines, rigid-body damping, rigid constraints, forming
 // arrays, geometry-free flags.
 void setup_forming() {
-  trim_count = entries_of(code_trim);
+  trim_count = entries_of(command_trim);
   setup_trim_lines();
-  rigid_damping_count = entries_of(code_rigid_damping);
+  rigid_damping_count = entries_of(command_rigid_body_damping);
   if (rigid_damping_count > 0) {
     create_segment("ip_rigid_idamp", "i", 10 * int64_t{rigid_damping_count});
     create_segment("ip_rigid_rdamp", "r", 10 * int64_t{rigid_damping_count});
@@ -180,19 +163,19 @@ void setup_forming() {
 
 // Phase 46: particle erosion, powder burn, particle domains.
 void setup_particles() {
-  const int32_t domains = check_mode_flags[check_flag_no_particles] != 0 ? 0 : entries_of(code_particle_domain);
+  const int32_t domains = check_mode_flags[check_flag_no_particles] != 0 ? 0 : entries_of(command_particle_domain);
   n_particle_domains = domains + powder_burn_active;
   create_segment("ip_perode_idata", "i", 100);
   create_segment("ip_perode_rdata", "r", 100);
   perode_setup();
   if (perode_active == 1) n_particle_domains = std::max(n_particle_domains, 1);
   // The SPH contact loads ip_node_pforce, which this mode makes.
-  if (entries_of(code_sph_fluid) > 0 || entries_of(code_sph_water_entry_lab) > 0) {
+  if (entries_of(command_sph_fluid) > 0 || entries_of(command_sph_water_entry_lab) > 0) {
     particle_coupling_mode = -1;
   } else if (n_particle_domains > 0) {
     particle_coupling_mode = 1;
   }
-  if (powder_burn_active == 1 && entries_of(code_particle_domain) == 0) {
+  if (powder_burn_active == 1 && entries_of(command_particle_domain) == 0) {
     // The grains burn into the air of a particle domain: without one their
     // gas has nowhere to go. The error names the first powder-burn material.
     for (int32_t m = 1; m <= n_materials; ++m) {
@@ -217,7 +200,7 @@ void setup_particles() {
 
 // Phase 47: joints, gravity, centrifugal loads, damping.
 void setup_joints_and_body_loads() {
-  n_joints = entries_of(code_joint);
+  n_joints = entries_of(command_rigid_body_joint);
   if (n_joints > 0) {
     create_segment("ip_joint_idata", "i", 100 * int64_t{n_joints});
     create_segment("ip_joint_rdata", "r", 100 * int64_t{n_joints});
@@ -256,7 +239,7 @@ void setup_glue_and_spot_welds() {
 // ten-integer pair record each for the state output's bolt deck.
 static void setup_prestressed_bolts() {
   prestressed_bolt_pair_count = 0;
-  if (entries_of(code_prestress_bolt) + entries_of(code_blind_hole_bolt) == 0) return;
+  if (entries_of(command_prestress_bolt) + entries_of(command_prestress_blind_hole_bolt) == 0) return;
   int32_t loads = 0;
   run_two_pass(
       [&](int32_t pass) {
@@ -278,7 +261,7 @@ static void setup_prestressed_bolts() {
 // loads, element activation, added mass, exterior surface, rebar coupling
 // and contact, glue lines and surfaces, spot welds; the thermal switch.
 void setup_connectors_and_heat() {
-  spr_connector_count = entries_of(code_connector_spr);
+  spr_connector_count = entries_of(command_connector_spr);
   if (spr_connector_count > 0) {
     create_segment("ip_spr_idata", "i", 50 * int64_t{spr_connector_count});
     create_segment("ip_spr_rdata", "r", 60 * int64_t{spr_connector_count});
@@ -318,7 +301,7 @@ void setup_connectors_and_heat() {
                  });
   }
   activation_count = 0;
-  if (entries_of(code_activate_element) > 0) {
+  if (entries_of(command_activate_element) > 0) {
     run_two_pass([](int32_t pass) { element_activation_echo(pass); },
                  [] {
                    create_segment("ip_activate_idata", "i", 6 * int64_t{activation_count});
@@ -333,9 +316,9 @@ void setup_connectors_and_heat() {
     setup_rebar_contact();
     init_rebar_bending();
   }
-  glue_line_count = entries_of(code_glue_line);
-  glue_surface_count = entries_of(code_glue_surface);
-  spot_weld_count = entries_of(code_spot_weld);
+  glue_line_count = entries_of(command_connector_glue_line);
+  glue_surface_count = entries_of(command_connector_glue_surface);
+  spot_weld_count = entries_of(command_connector_spot_weld);
   setup_glue_and_spot_welds();
   thermal_active = bc_temperature_count != 0 || thermal_body_count != 0 || thermal_surface_face_count != 0 ||
                            heat_flux_element_count != 0

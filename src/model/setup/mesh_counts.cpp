@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/segment_resize.h"
 #include "loads/cone_records.h"
 #include "mesh_edit/components/component_generation.h"
@@ -26,13 +27,6 @@ namespace {
 // The element command of each family, in family-code order: tetl, hexl, tetq,
 // hexq, tetc, hexc, pril, priq, pric.
 constexpr int32_t family_commands[10] = {0, 2, 3, 4, 5, 6, 7, 34, 53, 50};
-constexpr int32_t command_element_shell = 26;
-constexpr int32_t code_solid_records = 3;
-constexpr int32_t code_prism_records = 34;
-constexpr int32_t code_component = 92;
-constexpr int32_t code_refine = 90;
-constexpr int32_t code_tet_records = 2;
-constexpr int32_t code_merge_duplicated_nodes = 93;
 // Integers and reals per truncated-cone record.
 constexpr int32_t cone_record_width = 100;
 // Integers and reals per coordinate-system record.
@@ -72,7 +66,7 @@ void setup_transforms_and_coordinate_systems() {
 // Pass 1 counts, the *NODE, *ELEMENT_SOLID and *ELEMENT_LPRISM records get
 // room for exactly that, pass 2 appends the rows.
 void setup_components() {
-  const int32_t entries = entries_of(code_component);
+  const int32_t entries = entries_of(command_component);
   if (entries == 0) return;
   create_segment("ip_efc_idata", "i", int64_t{cone_record_width} * entries);
   create_segment("ip_efc_rdata", "r", int64_t{cone_record_width} * entries);
@@ -85,15 +79,15 @@ void setup_components() {
                    cone_record_add(cone.card, cone.o, cone.a1, cone.a2, cone.a3, cone.part);
                  db_expect(db_slot("ip_ikey", command_node, "i"), added.nodes);
                  db_expect(db_slot("ip_rkey", command_node, "r"), 5 * added.nodes);
-                 db_expect(db_slot("ip_ikey", code_solid_records, "i"), 10 * added.solids);
-                 db_expect(db_slot("ip_ikey", code_prism_records, "i"), 10 * added.prisms);
+                 db_expect(db_slot("ip_ikey", command_element_solid, "i"), 10 * added.solids);
+                 db_expect(db_slot("ip_ikey", command_element_lprism, "i"), 10 * added.prisms);
                });
   command_count[command_node] += static_cast<int32_t>(added.nodes);
-  command_count[code_solid_records] += static_cast<int32_t>(added.solids);
-  command_count[code_prism_records] += static_cast<int32_t>(added.prisms);
+  command_count[command_element_solid] += static_cast<int32_t>(added.solids);
+  command_count[command_element_lprism] += static_cast<int32_t>(added.prisms);
   n_nodes = entries_of(command_node);
-  element_count[2] = entries_of(code_solid_records);
-  element_count[7] = entries_of(code_prism_records);
+  element_count[2] = entries_of(command_element_solid);
+  element_count[7] = entries_of(command_element_lprism);
 }
 // Phase 14: *REFINE (two-pass; adds nodes and hexahedra, removes the split
 // tetrahedra). Pass 1 counts, the *NODE and *ELEMENT_SOLID records get room
@@ -102,7 +96,7 @@ void setup_refinement() {
   // Every set-up starts without a refined region (a process may set up
   // several decks).
   refined_region_interface = RefineInterface{};
-  if (entries_of(code_refine) == 0) return;
+  if (entries_of(command_refine) == 0) return;
   RefineCounts added;
   RefineInterface interface;
   run_two_pass([&](int32_t pass) { added = refine_mesh(pass, interface); },
@@ -110,19 +104,19 @@ void setup_refinement() {
                  check_generated_node_ids(added.nodes);
                  db_expect(db_slot("ip_ikey", command_node, "i"), added.nodes);
                  db_expect(db_slot("ip_rkey", command_node, "r"), 5 * added.nodes);
-                 db_expect(db_slot("ip_ikey", code_solid_records, "i"), 10 * added.elements);
+                 db_expect(db_slot("ip_ikey", command_element_solid, "i"), 10 * added.elements);
                });
   refined_region_interface = interface;
   n_nodes = entries_of(command_node);
-  element_count[1] = entries_of(code_tet_records);
-  element_count[2] = entries_of(code_solid_records);
-  element_count[7] = entries_of(code_prism_records);
+  element_count[1] = entries_of(command_element_ltet);
+  element_count[2] = entries_of(command_element_solid);
+  element_count[7] = entries_of(command_element_lprism);
 }
 // Phase 15: initial displacements, then merging of duplicated nodes (with
 // the refined-region interface faces, renumbered like the elements).
 void setup_initial_displacement_and_merging() {
-  if (entries_of(code_initial_displacement) > 0) apply_initial_displacement();
-  if (entries_of(code_merge_duplicated_nodes) == 0) return;
+  if (entries_of(command_initial_displacement) > 0) apply_initial_displacement();
+  if (entries_of(command_merge_duplicated_nodes) == 0) return;
   // The interface's faces and node lists name nodes as the elements do.
   RefineInterface& r = refined_region_interface;
   std::vector<int32_t> ids = r.master_faces;

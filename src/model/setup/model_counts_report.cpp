@@ -54,7 +54,7 @@ void create_implicit_storage() {
   };
   grow_per_family("dir", "r", per_point);
   grow_per_family("sig", "r", per_point);
-  if (analysis_type == 5) create_segment("ip_tri_volfrc", "s", n);
+  if (analysis_type == analysis_topology) create_segment("ip_tri_volfrc", "s", n);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "materials/material_report.h"
 #include "materials/material_state.h"
@@ -24,9 +26,6 @@
 
 namespace {
 
-constexpr int32_t code_sms_linear_entries = 131;
-constexpr int32_t message_sms_combined = 200;
-
 // Part-set lists in two passes; geometry 1 fills the sets defined by a
 // geometry object as well. A rebuild grows the list by what it lacks.
 void build_part_sets(int32_t geometry) {
@@ -43,7 +42,7 @@ void build_part_sets(int32_t geometry) {
 // Phase 10: *SET_PART storage and lists (two-pass). Sets defined by a
 // geometry object get their parts once the geometries are set up (phase 35).
 void setup_part_sets() {
-  n_part_sets = entries_of(code_set_part);
+  n_part_sets = entries_of(command_set_part);
   if (n_part_sets == 0) return;
   create_segment("ip_part_set_title", "c", 80 * static_cast<int64_t>(n_part_sets));
   create_segment("ip_part_set_id", "i", n_part_sets);
@@ -54,7 +53,7 @@ void setup_part_sets() {
 // Phase 35 (after the geometry set-up): the part sets defined by a geometry.
 void setup_geometry_part_sets() {
   bool any = false;
-  for (int32_t j = 1; j <= n_part_sets; ++j) any = any || entry_int(code_set_part, j, 2) != 0;
+  for (int32_t j = 1; j <= n_part_sets; ++j) any = any || entry_int(command_set_part, j, 2) != 0;
   if (any) build_part_sets(1);
   geometry_part_sets_built = 1;
 }
@@ -77,8 +76,8 @@ void setup_specimen() {
 
 // Phase 22: equations of state, materials with the material report, parts.
 void setup_materials_and_parts() {
-  n_eos = entries_of(code_eos);
-  n_materials = entries_of(code_material);
+  n_eos = entries_of(command_eos);
+  n_materials = entries_of(command_material);
   create_segment("ip_eos_i2u", "i", n_eos);
   create_segment("ip_eos_type", "i", n_eos);
   create_segment("ip_eos_parm", "r", eos_parm_width * static_cast<int64_t>(n_eos));
@@ -106,15 +105,15 @@ void setup_restart_part_list() { build_restart_part_list(); }
 // with *SMS (message 200).
 void setup_mass_scaling_parts() {
   sms_part_setup();
-  sms_linear_count = entries_of(code_sms_linear_entries);
+  sms_linear_count = entries_of(command_sms_linear);
   if (sms_linear_count == 0) return;
-  if (sms_active == 1) input_error(code_sms_linear_entries, 1, 0, 0, message_sms_combined, 1);
+  if (sms_active == 1) input_error(command_sms_linear, 1, 0, 0, message_sms_combined, 1);
   sms_active = 2;
 }
 
 // Phase 29: element sets (two-pass).
 void setup_element_sets() {
-  n_element_sets = entries_of(code_set_element);
+  n_element_sets = entries_of(command_set_element);
   if (n_element_sets == 0) return;
   stop_without_mesh_storage("*SET_ELEMENT (element sets)");
   create_segment("ip_element_set_id", "i", n_element_sets);

@@ -7,6 +7,7 @@
 #include "model/mesh/element_layout.h"
 #include "model/setup_support.h"
 #include "model/gpu_solver_creation.h"
+#include "database/command_codes.h"
 #include "model/run_controls.h"
 #include "model/setup/gpu_model_upload.h"
 #include "model/sets/output_lists.h"
@@ -21,9 +22,6 @@
 
 namespace {
 
-constexpr int32_t code_output_sensor = 100;
-constexpr int32_t code_output_user = 141;
-constexpr int32_t code_weld = 72;
 int32_t user_curve_columns = 0;
 
 }  // namespace
@@ -31,7 +29,7 @@ int32_t user_curve_columns = 0;
 // Phase 42: output element and node lists, sensors, user output files, face
 // geometry; weld generation (ends the run).
 void setup_output_lists() {
-  if (entries_of(code_output_element) > 0) {
+  if (entries_of(command_output_element) > 0) {
     stop_without_mesh_storage("*OUTPUT_ELEMENT (element output)");
     run_two_pass([](int32_t pass) { build_output_element_list(pass); },
                  [] { create_segment("ip_output_element", "i", 2 * int64_t{output_element_count}); });
@@ -46,7 +44,7 @@ void setup_output_lists() {
       create_segment(std::string("ip_") + family_stems[f] + "_gpu_dmg", "s",
                      int64_t{element_count[f]} * points_per_element[f]);
   }
-  if (entries_of(code_output_node) > 0) {
+  if (entries_of(command_output_node) > 0) {
     stop_without_mesh_storage("*OUTPUT_NODE (node output)");
     run_two_pass([](int32_t pass) { build_output_node_list(pass); },
                  [] {
@@ -54,7 +52,7 @@ void setup_output_lists() {
                    create_segment("ip_output_rnode", "r", 10 * int64_t{output_node_count});
                  });
   }
-  user_output_count = entries_of(code_output_user);
+  user_output_count = entries_of(command_output_user);
   n_user_curve_files = user_output_count;
   if (n_user_curve_files > 0) {
     create_segment("ip_output_cdat", "c", user_curve_path_width * int64_t{n_user_curve_files});
@@ -63,7 +61,7 @@ void setup_output_lists() {
   }
   update_face_geometry();
   // Sensors are placed on the current face geometry.
-  sensor_count = entries_of(code_output_sensor);
+  sensor_count = entries_of(command_output_sensor);
   n_sensors = sensor_count;
   if (n_sensors > 0) {
     create_segment("ip_sensor_idata", "i", sensor_idata_width * int64_t{n_sensors});
@@ -71,7 +69,7 @@ void setup_output_lists() {
     create_segment("ip_sensor_title", "c", sensor_title_width * int64_t{n_sensors});
     init_output_sensors();
   }
-  if (entries_of(code_weld) > 0) generate_welds();
+  if (entries_of(command_weld) > 0) generate_welds();
   if (gpu_use_requested()) setup_progress(85, "Initializing GPU");
   create_gpu_solver();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "database/element_families.h"
 #include "database/element_geometry.h"
 #include "database/element_queries.h"
@@ -20,11 +21,11 @@
 #include "maths/solid_shape.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
+#include "state/family_codes.h"
 #include "state/run_control.h"
 
 namespace {
 
-constexpr int32_t code_remap = 151;
 constexpr int32_t material_creep = 24;
 constexpr int32_t max_history = 200;
 
@@ -132,31 +133,30 @@ BucketGrid build_grid(const std::vector<SourceElement>& sources) {
 
 [[noreturn]] void stop_entry(int32_t entry, const std::string& message) {
   write_screen_lines(std::vector<std::string>{"", "Error in command *REMAP", message, ""}, true);
-  set_error_context(code_remap, entry, 2, 1);
-  append_input_error_record(code_remap, message);
+  set_error_context(command_remap, entry, 2, 1);
+  append_input_error_record(command_remap, message);
   exit_program(1);
 }
 
 }  // namespace
 
 void init_remap() {
-  for (int32_t entry = 1; entry <= entries_of(code_remap); ++entry) {
+  for (int32_t entry = 1; entry <= entries_of(command_remap); ++entry) {
     RemapEntry r;
-    const int32_t source_id = entry_int(code_remap, entry, 2), target_id = entry_int(code_remap, entry, 3);
+    const int32_t source_id = entry_int(command_remap, entry, 2), target_id = entry_int(command_remap, entry, 3);
     r.source_part = part_u2i(source_id, 0);
-    if (r.source_part == 0) input_error(code_remap, entry, 2, 1, message_invalid_part, 1);
+    if (r.source_part == 0) input_error(command_remap, entry, 2, 1, message_invalid_part, 1);
     r.target_part = part_u2i(target_id, 0);
-    if (r.target_part == 0) input_error(code_remap, entry, 2, 2, message_invalid_part, 1);
-    r.velocities = entry_int(code_remap, entry, 4) == 1;
-    r.stresses = entry_int(code_remap, entry, 5) == 1;
-    r.history = entry_int(code_remap, entry, 6) == 1;
-    r.gradients = entry_int(code_remap, entry, 7) == 1;
+    if (r.target_part == 0) input_error(command_remap, entry, 2, 2, message_invalid_part, 1);
+    r.velocities = entry_int(command_remap, entry, 4) == 1;
+    r.stresses = entry_int(command_remap, entry, 5) == 1;
+    r.history = entry_int(command_remap, entry, 6) == 1;
+    r.gradients = entry_int(command_remap, entry, 7) == 1;
     if (part_element_count(r.source_part) == 0)
       stop_entry(entry, "The source part " + std::to_string(source_id) + " has no solid elements to map from");
     remap_state(r);
   }
 }
-
 
 void remap_state(const RemapEntry& r) {
   const int32_t source_type = part_material_type(r.source_part);
@@ -248,7 +248,7 @@ void remap_state(const RemapEntry& r) {
           const int32_t common = std::min(target_length, his_length[part_material_type(r.source_part)]);
           for (int32_t j = 1; j <= std::min(common, max_history); ++j) {
             double value = 0.0;
-            if (smoothed[static_cast<size_t>(j)] != 0 && near.family != 1) {
+            if (smoothed[static_cast<size_t>(j)] != 0 && near.family != family_tetl) {
               for (int32_t k = 0; k < corner_node_count[near.family]; ++k)
                 value += shape[k] * table[static_cast<size_t>(j - 1) * static_cast<size_t>(n_nodes) +
                                           static_cast<size_t>(nodes[k] - 1)];

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "input/material_objects.h"
 #include "database/history_tables.h"
@@ -21,16 +22,6 @@
 
 namespace {
 
-constexpr int32_t message_multiple_commands = 20;
-constexpr int32_t message_invalid_curve = 10;
-constexpr int32_t message_unit_system_count = 64;
-constexpr int32_t message_negative_scale = 125;
-constexpr int32_t message_negative_max_step = 126;
-constexpr int32_t message_negative_interval = 131;
-constexpr int32_t message_invalid_value = 171;
-constexpr int32_t message_negative_mass_scaling_step = 175;
-constexpr int32_t message_one_command = 201;
-constexpr int32_t message_invalid_number = 202;
 constexpr int32_t warning_time_step_scale = 16;
 constexpr int32_t label_column = 30;
 
@@ -85,16 +76,16 @@ struct AnalysisParameters {
 
 const char* analysis_type_line(int32_t type) {
   switch (type) {
-    case 1: return "  Linear Static at t=0        ";
-    case 2: return "  Static at t=tend            ";
-    case 3: return "  Dynamic eigenmodes          ";
-    case 4: return "  Buckling modes              ";
-    case 5: return "  Topology optimization       ";
-    case 901: return "  Forming (explicit)          ";
-    case 902: return "  Ballistic (explicit)        ";
-    case 903: return "  Blast (explicit)            ";
-    case 904: return "  Crash (explicit)            ";
-    case 905: return "  Accurate (explicit)         ";
+    case analysis_linear_static: return "  Linear Static at t=0        ";
+    case analysis_static_at_end: return "  Static at t=tend            ";
+    case analysis_eigenmodes: return "  Dynamic eigenmodes          ";
+    case analysis_buckling: return "  Buckling modes              ";
+    case analysis_topology: return "  Topology optimization       ";
+    case analysis_forming: return "  Forming (explicit)          ";
+    case analysis_ballistic: return "  Ballistic (explicit)        ";
+    case analysis_blast: return "  Blast (explicit)            ";
+    case analysis_crash: return "  Crash (explicit)            ";
+    case analysis_accurate: return "  Accurate (explicit)         ";
     default: return "  Transient explicit          ";
   }
 }
@@ -105,7 +96,7 @@ AnalysisParameters read_analysis_parameters() {
   const auto rounded = [&r](int32_t n) { return round_half_away(r(n)); };
   AnalysisParameters p;
   switch (analysis_type) {
-    case 1:
+    case analysis_linear_static:
       p.technique = rounded(1);
       analysis_part_set = rounded(2);
       p.preconditioner = rounded(4);
@@ -114,19 +105,19 @@ AnalysisParameters read_analysis_parameters() {
       analysis_option = rounded(7);
       for (int32_t j = 0; j < 4; ++j) p.real_parameters[j] = r(8 + j);
       eigenmode_count = 0;
-      if (rounded(3) == 1) analysis_type = 2;
+      if (rounded(3) == 1) analysis_type = analysis_static_at_end;
       break;
-    case 3:
-    case 4:
+    case analysis_eigenmodes:
+    case analysis_buckling:
       eigenmode_count = rounded(1);
       analysis_part_set = rounded(2);
       p.max_iterations = rounded(3);
       p.mode_parameter = rounded(4);
       p.tolerance = r(5);
       analysis_option = rounded(7);
-      p.real_parameters[2] = analysis_type == 4 && r(8) > 0.0 ? 1.0 + r(8) : r(8);
+      p.real_parameters[2] = analysis_type == analysis_buckling && r(8) > 0.0 ? 1.0 + r(8) : r(8);
       break;
-    case 5:
+    case analysis_topology:
       analysis_part_set = rounded(1);
       p.volume_fraction = r(2);
       p.max_iterations = rounded(3);
@@ -151,12 +142,12 @@ void store_analysis_records(const AnalysisParameters& p) {
   ints[13] = p.max_iterations;
   ints[14] = p.preconditioner;
   ints[15] = p.technique;
-  if (analysis_type == 5) ints[16] = p.output_interval;
+  if (analysis_type == analysis_topology) ints[16] = p.output_interval;
   reals[5] = p.tolerance;
-  reals[6] = analysis_type == 3 || analysis_type == 4 ? p.mode_parameter : 0.0;
+  reals[6] = analysis_type == analysis_eigenmodes || analysis_type == analysis_buckling ? p.mode_parameter : 0.0;
   for (int32_t j = 0; j < 4; ++j) reals[7 + j] = p.real_parameters[j];
   reals[11] = entry_real(command_analysis_type, 1, 12);
-  if (analysis_type == 5) {
+  if (analysis_type == analysis_topology) {
     reals[12] = p.volume_fraction;
     reals[13] = p.simp_exponent;
     reals[14] = p.damping;
@@ -169,21 +160,21 @@ void write_analysis_section(const AnalysisParameters& p) {
   report_blank_line();
   report_text(analysis_type_line(analysis_type), "", label_column);
   switch (analysis_type) {
-    case 1:
-    case 2:
+    case analysis_linear_static:
+    case analysis_static_at_end:
       report_int("  Solution technique          ", p.technique, label_column, 8);
       report_int("  Preconditioner parameter    ", p.preconditioner, label_column, 8);
       report_int("  Part set                    ", analysis_part_set, label_column, 8);
       break;
-    case 3:
-    case 4:
-      report_int(analysis_type == 3 ? "  Number of eigenmodes        " : "  Number of buckling modes    ",
+    case analysis_eigenmodes:
+    case analysis_buckling:
+      report_int(analysis_type == analysis_eigenmodes ? "  Number of eigenmodes        " : "  Number of buckling modes    ",
                  eigenmode_count, label_column, 8);
       report_int("  Max number of iterations    ", p.max_iterations, label_column, 8);
       report_real("  Convergence tolerance       ", p.tolerance, label_column);
       report_int("  Part set                    ", analysis_part_set, label_column, 8);
       break;
-    case 5:
+    case analysis_topology:
       report_int("  Part set                    ", analysis_part_set, label_column, 8);
       report_real("  Initial volume fraction     ", p.volume_fraction, label_column);
       report_int("  Max number of iterations    ", p.max_iterations, label_column, 8);
@@ -244,7 +235,7 @@ void setup_contact_id_copies() {
 void setup_analysis_type() {
   AnalysisParameters parameters;
   if (entries_of(command_analysis_type) == 0) {
-    analysis_type = 900;
+    analysis_type = analysis_explicit;
   } else {
     analysis_type = entry_int(command_analysis_type, 1, 1);
     if (analysis_type == 0) analysis_type = round_half_away(entry_real(command_analysis_type, 1, 1));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "database/command_codes.h"
 #include "database/work_arrays.h"
 #include "model/setup_support.h"
 #include "report/command_codes.h"
@@ -24,9 +25,6 @@ constexpr UnavailableFeature unavailable_features[] = {
     {85, "particle blast"},
 };
 
-constexpr int32_t code_sph_fluid = 47;
-constexpr int32_t code_detonation_point = 85;
-
 [[noreturn]] void stop(const std::string& what) { stop_not_available(what.c_str()); }
 
 // The subtype (1 NODE, 2 COORDINATE) is the entry's only integer.
@@ -38,7 +36,7 @@ constexpr int32_t detonation_point_subtype_int = 1;
 // deck.
 std::string written_keyword(int32_t code) {
   std::string word = keyword_word(code);
-  if (code == code_detonation_point) {
+  if (code == command_detonation_point) {
     const int32_t subtype = entry_int(code, 1, detonation_point_subtype_int);
     if (subtype == 1) word += "_NODE";
     if (subtype == 2) word += "_COORDINATE";
@@ -57,7 +55,7 @@ std::string_view unavailable_feature(int32_t command_code) {
 void stop_on_unavailable_features() {
   for (const UnavailableFeature& row : unavailable_features) {
     // The SPH set-up reads the detonation point of its programmed-burn sets.
-    if (row.command_code == code_detonation_point && entries_of(code_sph_fluid) > 0) continue;
+    if (row.command_code == command_detonation_point && entries_of(command_sph_fluid) > 0) continue;
     if (entries_of(row.command_code) > 0)
       stop("*" + written_keyword(row.command_code) + " (" + row.feature + ")");
   }

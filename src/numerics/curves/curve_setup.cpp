@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/message_codes.h"
 #include "database/segment_resize.h"
 #include "report/input_errors.h"
 #include "report/report_files.h"
@@ -27,13 +28,6 @@ namespace {
 inline constexpr int32_t curve_entry_ints = 4;
 inline constexpr int32_t curve_entry_text = 81;
 inline constexpr int32_t title_width = 80;
-
-inline constexpr int32_t message_invalid_curve_id = 10;
-inline constexpr int32_t message_repeated_id = 23;
-inline constexpr int32_t message_not_a_function = 24;
-inline constexpr int32_t message_too_few_points = 100;
-inline constexpr int32_t message_invalid_function_id = 143;
-inline constexpr int32_t message_units_need_quantities = 195;
 
 // ---- command records ----
 
@@ -91,7 +85,7 @@ void build_records() {
   const bool direct = curve_id_map_direct();
   for (int32_t m = 1; m <= n_curves; ++m) {
     const int32_t id = curve_int(m, 1);
-    if (id < 1) input_error(command_curve, m, 0, 0, message_invalid_curve_id, 1);
+    if (id < 1) input_error(command_curve, m, 0, 0, message_invalid_curve, 1);
     lc_int(m, lc_user_id) = id;
     lc_int(m, lc_kind) = kind_tabulated;
     lc_int(m, lc_abscissa_quantity) = curve_int(m, 2);
@@ -101,7 +95,7 @@ void build_records() {
   for (int32_t m = 1; m <= n_functions; ++m) {
     const int32_t record = n_curves + m;
     const int32_t id = function_int(m, 1);
-    if (id < 1) input_error(command_function, m, 0, 0, message_invalid_function_id, 1);
+    if (id < 1) input_error(command_function, m, 0, 0, message_invalid_function, 1);
     lc_int(record, lc_user_id) = id;
     if (id >= 1 && direct) ia[ip_lc_u2i + id - 1] = record;
     const std::string_view text = function_text(m, title_width + 1, expression_width);
@@ -137,9 +131,9 @@ void check_repeated_ids() {
   }
   if (repeat == 0) return;
   if (repeat <= n_curves) {
-    input_error(command_curve, repeat, 0, 0, message_repeated_id, 1);
+    input_error(command_curve, repeat, 0, 0, message_duplicate_curve, 1);
   } else {
-    input_error(command_function, repeat - n_curves, 0, 0, message_repeated_id, 1);
+    input_error(command_function, repeat - n_curves, 0, 0, message_duplicate_curve, 1);
   }
 }
 

@@ -2,13 +2,12 @@
 
 #include "database/identifier_maps.h"
 
+#include "database/message_codes.h"
 #include "report/input_errors.h"
 #include "numerics/curves/evaluator_calls.h"
 #include "state/run_control.h"
 
 namespace {
-
-inline constexpr int32_t message_invalid_curve_id = 10;
 
 // The deck reader's record: what evaluations write while the table does not
 // hold their index.
@@ -76,7 +75,7 @@ int32_t curve_u2i(int32_t id, int32_t command_code) {
     index = curve_id_map_direct() ? ia[ip_lc_u2i + id - 1] : curve_u2i_search(id);
   }
   if (index == 0 && command_code != 0) {
-    input_error(command_code, 0, 0, 0, message_invalid_curve_id, 1);
+    input_error(command_code, 0, 0, 0, message_invalid_curve, 1);
   }
   return index;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "database/message_codes.h"
 #include "report/input_errors.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/evaluator_calls.h"
@@ -10,7 +11,6 @@
 namespace {
 
 inline constexpr double not_available = 1e20;
-inline constexpr int32_t message_hardening_not_monotonic = 79;
 
 bool is_tabulated(int32_t index) { return lc_int(index, lc_kind) == kind_tabulated; }
 int32_t first_of(int32_t index) { return lc_int(index, lc_first_pair); }

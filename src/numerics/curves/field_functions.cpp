@@ -3,6 +3,7 @@
 #include "database/element_queries.h"
 #include "database/history_access.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
@@ -17,7 +18,6 @@ namespace {
 
 inline constexpr int32_t field_flag = 6;
 inline constexpr int32_t field_record_width = 10;
-inline constexpr int32_t message_invalid_curve_id = 10;
 
 // Value of the function at the point whose cells the caller has set: a
 // tabulated record is looked up at 0 (its value and slope stored as by any
@@ -65,7 +65,7 @@ void setup_curves_functions(int32_t mode) {
     } else if (mode == 3) {
       const int32_t record = curve_u2i(id, 0);
       if (record == 0) {
-        input_error(command_function, m, 0, 0, message_invalid_curve_id, 1);
+        input_error(command_function, m, 0, 0, message_invalid_curve, 1);
         continue;
       }
       lc_int(record, lc_field_number) = k;

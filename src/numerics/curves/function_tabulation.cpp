@@ -5,14 +5,13 @@
 #include <limits>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "report/input_errors.h"
 #include "state/run_control.h"
 #include "report/command_codes.h"
 
 namespace {
 
-inline constexpr int32_t message_bad_convergence = 59;
-inline constexpr int32_t message_invalid_interval = 60;
 inline constexpr int32_t max_marches = 1000;
 
 // Density at fractional sample index s (1-based, capped at n - 1), linear

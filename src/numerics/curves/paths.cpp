@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "numerics/curves/record_text.h"
 #include "numerics/transform_entries.h"
@@ -11,8 +12,6 @@ namespace {
 
 inline constexpr int32_t path_entry_ints = 3;
 inline constexpr int32_t path_record_width = 10;
-inline constexpr int32_t message_invalid_id = 10;
-inline constexpr int32_t message_repeated_id = 23;
 
 int32_t entry_int(int32_t e, int32_t f) { return ia[ip_ikey[command_path] + path_entry_ints * (e - 1) + f - 1]; }
 double stream(int64_t position) { return ra[ip_rkey[command_path] + position - 1]; }
@@ -37,7 +36,7 @@ void read_paths() {
     const int32_t id = entry_int(i, 1);
     path_record(i, 1) = id;
     if (id < 1) {
-      input_error(command_path, i, 1, 1, message_invalid_id, 1);
+      input_error(command_path, i, 1, 1, message_invalid_curve, 1);
     } else {
       ia[ip_lc3d_u2i + id - 1] = i;
     }
@@ -45,7 +44,7 @@ void read_paths() {
   for (int32_t later = 2; later <= n_paths; ++later) {
     for (int32_t earlier = 1; earlier < later; ++earlier) {
       if (entry_int(earlier, 1) == entry_int(later, 1)) {
-        input_error(command_path, later, 1, 1, message_repeated_id, 1);
+        input_error(command_path, later, 1, 1, message_duplicate_curve, 1);
         break;
       }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
@@ -21,8 +22,6 @@ inline constexpr int32_t table_title_width = 160;
 inline constexpr int32_t table_text_width = 161;
 inline constexpr int32_t values_per_row = 8;
 inline constexpr int32_t max_columns = 8;
-inline constexpr int32_t message_table_columns = 215;
-inline constexpr int32_t message_table_repeated = 214;
 
 int32_t& table_record(int32_t t, int32_t field) {
   return ia[ip_table_idata + table_record_width * (t - 1) + field - 1];

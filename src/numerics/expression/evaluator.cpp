@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
@@ -138,7 +139,6 @@ double draw_random() {
 // would recurse without end: it is an input error naming that function (a
 // function calling itself directly reads its own last value instead).
 thread_local std::vector<int32_t> waiting_callers;
-constexpr int32_t message_function_cycle = 246;
 
 bool closes_cycle(int32_t callee) {
   return std::find(waiting_callers.begin(), waiting_callers.end(), callee) != waiting_callers.end();

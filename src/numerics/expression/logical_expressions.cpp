@@ -8,6 +8,7 @@
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -23,11 +24,6 @@
 #include "state/run_control.h"
 
 namespace {
-
-constexpr int32_t message_invalid_part_id = 1;
-constexpr int32_t message_invalid_logical_expression_id = 47;
-constexpr int32_t message_not_enough_memory = 48;
-constexpr int32_t message_unbalanced_parentheses = 132;
 
 [[noreturn]] void report_fatal(int32_t message_code) {
   input_error(command_logical_expression, -1, -1, -1, message_code, 1);
@@ -160,7 +156,7 @@ void resolve_operands(TokenList& tokens, std::span<int32_t> flags, NodeListStore
       for (int32_t k = 0; k < count; ++k) mark_part_nodes(parts[k], flags);
     } else {
       if (part_u2i(id, 0) == 0) {
-        input_error_value(command_logical_expression, -1, -1, -1, message_invalid_part_id, 1, id);
+        input_error_value(command_logical_expression, -1, -1, -1, message_invalid_part, 1, id);
         exit_program(1);  // not reached: a fatal report ends the run
       }
       mark_part_nodes(id, flags);
@@ -278,7 +274,7 @@ void logical_expression_nodes(int32_t id, std::span<int32_t> node_flags, int32_t
     if (logical_expression_entries[m].id == id) entry = static_cast<int32_t>(m + 1);
   }
   if (entry == 0) {
-    input_error(command_code, 0, 0, 0, message_invalid_logical_expression_id, 1);
+    input_error(command_code, 0, 0, 0, message_invalid_logical, 1);
     exit_program(1);  // not reached: a fatal report ends the run
   }
   set_error_context(command_logical_expression, entry, 0, 0);

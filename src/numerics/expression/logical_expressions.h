@@ -20,8 +20,11 @@
 #include <string_view>
 #include <vector>
 
-// Reports of the logical expressions name this command.
-inline constexpr int32_t command_logical_expression = 67;
+#include "database/command_codes.h"
+
+// Reports of the logical expressions name this command: they share the code
+// of *RIGID_BODY_INERTIA, which error reports print as LOGICAL_EXPRESSION.
+inline constexpr int32_t command_logical_expression = command_rigid_body_inertia;
 // Characters of an expression text.
 inline constexpr int32_t logical_expression_width = 80;
 

@@ -7,6 +7,7 @@
 #include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "state/family_codes.h"
 #include "state/setup_counts.h"
 #include "state/mesh_counts.h"
 #include "database/element_topology.h"
@@ -106,7 +107,7 @@ void assign_edge_nodes() {
       const int32_t k = find_local_edge(table, element, family, a, b);
       if (k == 0) {
         // A quadratic hexahedron or prism must carry each of its edges.
-        if (family == 4 || family == 8) report_edge_completion_error();
+        if (family == family_hexq || family == family_priq) report_edge_completion_error();
         continue;
       }
       int32_t places[2];
@@ -115,7 +116,7 @@ void assign_edge_nodes() {
         const int32_t node = element_node(element, family, places[0]);
         // A tetrahedron's node only fills a gap; a hexahedron's or prism's
         // node wins whenever it is given.
-        if (family == 3 ? taken[0] == 0 : node != 0) taken[0] = node;
+        if (family == family_tetq ? taken[0] == 0 : node != 0) taken[0] = node;
       } else {
         const int32_t n1 = element_node(element, family, places[0]);
         const int32_t n2 = element_node(element, family, places[1]);
@@ -184,18 +185,18 @@ void check_face_owners(int32_t face) {
 bool face_range_for_type(int32_t family, int32_t type, int32_t& first, int32_t& last) {
   switch (type) {
     case 4:
-      if (family == 4) first = 1, last = 6;
-      else if (family == 8) first = 1, last = 3;
+      if (family == family_hexq) first = 1, last = 6;
+      else if (family == family_priq) first = 1, last = 3;
       else return false;
       return true;
     case 5:
-      if (family == 5) first = 1, last = 4;
-      else if (family == 9) first = 4, last = 5;
+      if (family == family_tetc) first = 1, last = 4;
+      else if (family == family_pric) first = 4, last = 5;
       else return false;
       return true;
     case 6:
-      if (family == 6) first = 1, last = 6;
-      else if (family == 9) first = 1, last = 3;
+      if (family == family_hexc) first = 1, last = 6;
+      else if (family == family_pric) first = 1, last = 3;
       else return false;
       return true;
     default: return false;

@@ -6,6 +6,7 @@
 #include "database/face_queries.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "state/family_codes.h"
 #include "state/setup_counts.h"
 #include "state/mesh_counts.h"
 #include "database/element_topology.h"
@@ -228,7 +229,7 @@ int32_t build_face_and_edge_tables() {
 
   n_edges = 0;
   owner_count = 0;
-  for (int32_t family = 1; family <= 9; ++family) add_family_edges(family, owner_count);
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) add_family_edges(family, owner_count);
   add_family_edges(family_shell, owner_count);
 
   int32_t extra = 0;

@@ -8,11 +8,13 @@
 
 #include "database/array_bytes.h"
 #include "database/face_queries.h"
+#include "database/message_codes.h"
 #include "database/segment_room.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
+#include "state/family_codes.h"
 #include "state/split_counts.h"
 #include "database/split_services.h"
 #include "report/input_errors.h"
@@ -24,8 +26,6 @@
 namespace {
 
 constexpr int32_t merge_command = 35;
-constexpr int32_t message_cyclic_merging = 83;
-constexpr int32_t message_long_chains = 39;
 constexpr int32_t max_levels = 10000;
 constexpr int32_t max_ordered_levels = 300;
 // The thirds of the node positions inside a cubic face or element, as the
@@ -469,7 +469,7 @@ void size_node_constraint_lists(int32_t* transition_flags, int32_t& interpolatio
   const int32_t n = n_nodes;
   for (int32_t k = 1; k <= n; ++k) ia[ip_icon1 + k - 1] = 1;
   std::vector<LengthRange> ranges;
-  for (int32_t family = 1; family <= 9; ++family) {
+  for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     family_list_lengths(family, ranges);
     for (int32_t e = 1; e <= element_count[family] && !ranges.empty(); ++e)
       for (const LengthRange& range : ranges)
@@ -585,7 +585,7 @@ void set_geofree_flags_with_segments(const GeofreeArrays& a) {
       flag = 1;
       for (int32_t p = a.face_2[f - 1]; p < a.face_2[f]; ++p) {
         const int32_t family = a.face_3[2 * (p - 1) + 1];
-        if (family != 6 && family != 0) flag = 0;
+        if (family != family_hexc && family != 0) flag = 0;
       }
       for (int32_t i = 9; i <= 12; ++i)
         if (mark[a.face_5[a.face_4[f - 1] + i - 2] - 1] != 1) flag = 0;

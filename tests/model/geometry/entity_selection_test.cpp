@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "database/command_codes.h"
 #include "input/card_reader.h"
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_fixture.h"
@@ -54,8 +55,8 @@ class EntitySelectionTest : public GeometryTest {
     put_i("ip_part_matid", {1, 2});
     // Node set 100: the hexahedron's nodes; 101: the tetrahedron's corners.
     put_i("ip_ikey", {100, 1, 2, 3, 4, 5, 6, 7, 8, set_end_marker, 101, 9, 10, 11, 12, set_end_marker},
-          code_set_node_records);
-    command_count[code_set_node_records] = 2;
+          command_set_node);
+    command_count[command_set_node] = 2;
     // Element set 200: the hexahedron.
     n_element_sets = 1;
     put_i("ip_element_set_id", {200});
@@ -83,7 +84,6 @@ class EntitySelectionTest : public GeometryTest {
     n_element_sets = n_part_sets = geometry_part_sets_built = 0;
     GeometryTest::TearDown();
   }
-  static constexpr int32_t code_set_node_records = 12;
 
   static std::vector<int32_t> range(int32_t first, int32_t last) {
     std::vector<int32_t> v;
