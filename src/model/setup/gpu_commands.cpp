@@ -14,9 +14,6 @@
 
 namespace {
 
-// *SMS: selective mass scaling, whose device solve this build lacks.
-constexpr int32_t command_sms = 37;
-
 // *GPU_ADVANCED: five cards, each a count n and up to seven device IDs.
 void read_device_lists() {
   for (int32_t k = 1; k <= 4; ++k) gpu_switches[k] = 0;
