@@ -36,12 +36,3 @@ const MaterialField* failed_field_check(MaterialFieldTable table, const double* 
   }
   return nullptr;
 }
-
-void fill_field_units(MaterialFieldTable table, int32_t* row) {
-  for (const MaterialField& field : table) {
-    // A strain is written as it stands: the quantity table keeps no code
-    // for it.
-    const int32_t kind = field.unit;
-    if ((kind >= 1 && kind <= 20) || kind == 30) row[field.field - 1] = kind;
-  }
-}

@@ -16,8 +16,10 @@
 //     materials/material_common.h; a point's history words are read through
 //     a view of the type's header (jc::History), whose members are the
 //     words of the point.
-//   - The field table of the type (jc::fields) lives in the type's .cpp;
-//     material_type_table names it with one line.
+//   - The field table of the type (jc::fields) is an inline constexpr
+//     array of the type's header (defined in another unit, the type table
+//     could be initialised before it); material_type_table names it with
+//     one line.
 #pragma once
 
 #include <cstdint>
@@ -106,7 +108,3 @@ void apply_field_defaults(MaterialFieldTable table, double* prm, double referenc
 
 // The first row whose check the parameter block fails; nullptr when all pass.
 const MaterialField* failed_field_check(MaterialFieldTable table, const double* prm);
-
-// Writes the unit kind of every converted field of the table into the
-// quantity table of its keyword (entry k of the keyword at row[k - 1]).
-void fill_field_units(MaterialFieldTable table, int32_t* row);
