@@ -9,10 +9,10 @@
 #include "gpu/cuda_checks.h"
 #include "gpu/device_enumeration.h"
 #include "gpu/element_processing.h"
+#include "gpu/kernels/vector_operations.h"
 #include "gpu/kestova_solver.h"
 #include "gpu/particles_component.h"
 #include "gpu/tracked_memory.h"
-#include "gpu/vector_kernels.h"
 
 namespace {
 
@@ -200,14 +200,14 @@ void GpuSolver::gather_forces(double* forces, double* damping_total) {
       *damping_total += static_cast<double>(object->damping_work);
   if (peer_enabled && element_gpu_count == 2) {
     select_device(workers[0]->device_id);
-    launch_vector_add(device_forces[0], device_forces[1], dof_count, nullptr);
+    launch_vector_add(device_forces[0], device_forces[1], static_cast<uint64_t>(dof_count), nullptr);
     check_cuda(cudaMemcpy(forces, device_forces[0], bytes, cudaMemcpyDeviceToHost), "kestova_solver", __LINE__);
   } else if (peer_enabled && element_gpu_count == 4) {
     cudaStream_t streams[2] = {};
     for (size_t p = 0; p < 2; ++p) {
       select_device(workers[2 * p]->device_id);
       check_cuda(cudaStreamCreate(&streams[p]), "kestova_solver", __LINE__);
-      launch_vector_add(device_forces[2 * p], device_forces[2 * p + 1], dof_count, streams[p]);
+      launch_vector_add(device_forces[2 * p], device_forces[2 * p + 1], static_cast<uint64_t>(dof_count), streams[p]);
       void* target = p == 0 ? static_cast<void*>(forces) : pinned_forces[1];
       check_cuda(cudaMemcpyAsync(target, device_forces[2 * p], bytes, cudaMemcpyDeviceToHost, streams[p]),
                  "kestova_solver", __LINE__);
