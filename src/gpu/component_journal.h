@@ -1,8 +1,9 @@
-// The component stand-ins (element processing, conjugate gradient, contact,
-// particles) are placeholders until their device code exists: they plan and
+// The component stand-ins (element processing, contact, particles) are
+// placeholders until their device code exists: they plan and
 // allocate small device blocks, keep what they are handed and note every
 // call in this journal, in the order the calls arrive, so that the order in
-// which the solver drives its components can be checked.
+// which the solver drives its components can be checked. The conjugate
+// gradient, a real component, journals its jobs too.
 #pragma once
 
 #include <mutex>

@@ -1,11 +1,11 @@
-// The stand-ins of the four GPU components (see their headers).
+// The stand-ins of the GPU components still without device code (element
+// processing, contact, particles; see their headers).
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gpu/component_journal.h"
-#include "gpu/conjugate_gradient.h"
 #include "gpu/contact_component.h"
 #include "gpu/element_processing.h"
 #include "gpu/particles_component.h"
@@ -150,56 +150,6 @@ float ElementProcessing::timing_total() const {
   for (const TimingRecord* r : {&strains_timing_, &stress_timing_, &forces_timing_})
     total += r->totals[0] + r->totals[1] + r->totals[2];
   return total;
-}
-
-// ---- conjugate gradient ----------------------------------------------------
-
-ConjugateGradient::ConjugateGradient(const ConjugateInitParam& record, int32_t, int32_t,
-                                     const std::string& log_path)
-    : timing(log_path), record_(record) {}
-
-ConjugateGradient::~ConjugateGradient() { journal("conjugate gradient deleted"); }
-
-void ConjugateGradient::allocate(bool counting) {
-  const uint64_t bytes = static_cast<uint64_t>(record_.entry_count) * 8 +
-                         static_cast<uint64_t>(record_.equation_count) * 48;
-  void* block = stand_in_block(counting, bytes, "conjugate_gradient", __LINE__);
-  if (!counting) device_block_ = block;
-}
-
-cudaError_t ConjugateGradient::setup_job() {
-  allocate(false);
-  journal("conjugate gradient set-up");
-  return cudaSuccess;
-}
-
-cudaError_t ConjugateGradient::plan_job(DevicePlan plan) {
-  plan_ = plan;
-  journal("conjugate gradient plan: device " + std::to_string(plan.device_id));
-  return cudaSuccess;
-}
-
-cudaError_t ConjugateGradient::second_setup_job() {
-  journal("conjugate gradient second set-up");
-  return cudaSuccess;
-}
-
-cudaError_t ConjugateGradient::solve(ConjugateRuntimeParam) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  journal("conjugate gradient solve");
-  return cudaSuccess;
-}
-
-cudaError_t ConjugateGradient::update_values(float*) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  journal("conjugate gradient values");
-  return cudaSuccess;
-}
-
-cudaError_t ConjugateGradient::release_job() {
-  release_block(device_block_, "conjugate_gradient", __LINE__);
-  journal("conjugate gradient release");
-  return cudaSuccess;
 }
 
 // ---- contact -----------------------------------------------------------------

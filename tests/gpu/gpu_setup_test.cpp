@@ -277,7 +277,7 @@ TEST_F(GpuSetUp, ComponentJobsShutdownAndTheTimingReport) {
   FamilyArrays family(4, 4, 1, 20);
   solver.create_element_processing(1, family.record);
   std::vector<float> values(4);
-  std::vector<int32_t> rows(4), columns(4);
+  std::vector<int32_t> rows(61), columns(4);  // an empty matrix over 20 nodes
   gpu_create_conjugate_gradient(values.data(), rows.data(), columns.data(), 4, 60);
   std::vector<int32_t> ptr{1, 1, 8, 1};
   std::vector<int32_t> ints(4);
