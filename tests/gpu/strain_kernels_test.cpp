@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "elements/element_fixture.h"
+#include "gpu/kernels/dilatation_kernels.h"
 #include "gpu/kernels/kernel_launch.h"
+#include "gpu/kernels/vector_operations.h"
 #include "kernel_test_support.h"
 #include "maths/tensor_kernels.h"
 #include "platform/thread_teams.h"
@@ -200,14 +202,19 @@ TEST_F(StrainKernels, StretchAndIncrementsAgreeWithTheHostOnEveryFamily) {
     if (f == 3) {
       launch_tetq_volumetric_average(fail.get(), rigid.get(), volume.get(), volume0.get(), deps.get(), P, nullptr);
     }
-    const std::vector<double> dr = r.read(), du = u.read(), dd = deps.read();
+    // The total strain: the mean dilatation of hexl and pril, else the sum.
+    DeviceArray<double> strain(6 * size_t(P), 0.0);
+    if (f == 2 || f == 7) {
+      launch_avg_dilatation(fail.get(), rigid.get(), volume0.get(), volume.get(), strain.get(), deps.get(), P, f,
+                            nullptr);
+    } else {
+      launch_vector_add(strain.get(), deps.get(), 6 * uint64_t(P), nullptr);
+    }
+    const std::vector<double> dr = r.read(), du = u.read(), dd = deps.read(), de = strain.read();
     for (int i = 0; i < 9 * P; ++i) ASSERT_NEAR(dr[i], ra[*s.rmat + i], 1e-12) << i;
     for (int i = 0; i < 6 * P; ++i) ASSERT_NEAR(du[i], ra[*s.umat + i], 1e-12) << i;
-    // The mean dilatation of hexl and pril changes the host's increments
-    // afterwards (tested with the dilatation kernel).
-    if (f != 2 && f != 7) {
-      for (int i = 0; i < 6 * P; ++i) ASSERT_NEAR(dd[i], ra[*s.deps + i], 1e-12) << i;
-    }
+    for (int i = 0; i < 6 * P; ++i) ASSERT_NEAR(dd[i], ra[*s.deps + i], 1e-12) << i;
+    for (int i = 0; i < 6 * P; ++i) ASSERT_NEAR(de[i], ra[*s.strain + i], 1e-12) << i;
   }
 }
 
