@@ -311,5 +311,14 @@ bench-gpu-nodal-vectors: build
 	cmake --build $(BUILD) -j $(JOBS) --target gpu_nodal_vector_bench
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_nodal_vector_bench
 
+# Device kernels on the emulated device, part of make bench: the polar
+# decomposition, the element point sum, the sparse product and a
+# conjugate-gradient solve of some 10^6 unknowns.
+.PHONY: bench-gpu-kernels
+bench: bench-gpu-kernels
+bench-gpu-kernels: build
+	cmake --build $(BUILD) -j $(JOBS) --target gpu_kernel_bench
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_kernel_bench
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(SEGCHECK_BUILD) $(FUZZ_BUILD)

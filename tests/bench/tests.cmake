@@ -25,3 +25,9 @@ if(benchmark_FOUND)
   add_executable(gpu_nodal_vector_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_nodal_vector_bench.cpp)
   target_link_libraries(gpu_nodal_vector_bench PRIVATE kestova_all benchmark::benchmark)
 endif()
+
+# Device kernels on the emulated device (make bench).
+if(benchmark_FOUND)
+  add_executable(gpu_kernel_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_kernel_bench.cpp)
+  target_link_libraries(gpu_kernel_bench PRIVATE kestova_all benchmark::benchmark)
+endif()

@@ -45,14 +45,20 @@ constexpr Step tree_step(uint32_t s) {
 // launch's points (it still meets the barriers).
 template <uint32_t P, typename T>
 __device__ inline void element_point_sum(T* v, uint32_t l, bool live) {
-  for (uint32_t s = 0; s < tree_step_count<P>(); ++s) {
-    const Step step = tree_step<P>(s);
-    if (live && l < step.bound) {
-      T sum = v[l];
-      for (uint32_t k = 0; k < 3 && step.offsets[k] != 0; ++k) sum += v[l + step.offsets[k]];
-      v[l] = sum;
+  if constexpr (P > 1) {
+    for (uint32_t s = 0; s < tree_step_count<P>(); ++s) {
+      const Step step = tree_step<P>(s);
+      if (live && l < step.bound) {
+        T sum = v[l];
+        for (uint32_t k = 0; k < 3 && step.offsets[k] != 0; ++k) sum += v[l + step.offsets[k]];
+        v[l] = sum;
+      }
+      __syncthreads();
     }
-    __syncthreads();
+  } else {
+    (void)v;
+    (void)l;
+    (void)live;
   }
 }
 
