@@ -197,4 +197,94 @@ TEST_F(ConjugateGradientTest, ASlowSystemStopsAtTheLimitWithOneWarning) {
   for (const double v : x) ASSERT_TRUE(std::isfinite(v));
 }
 
+// The mass-scaling system of a uniform grid of nodes (a consistent-mass
+// pattern: positive couplings to the six neighbours), scaled by p, with
+// some nodes fixed: the device solve through the host's preparation and
+// finish against the host solve.
+TEST_F(ConjugateGradientTest, AgreesWithTheHostSolveOnAUniformGridsMassSystem) {
+  const int32_t side = 6, n = side * side * side;
+  auto index = [&](int32_t x, int32_t y, int32_t z) { return (z * side + y) * side + x; };
+  std::vector<std::vector<double>> m(n, std::vector<double>(n, 0.0));
+  for (int32_t z = 0; z < side; ++z)
+    for (int32_t y = 0; y < side; ++y)
+      for (int32_t x = 0; x < side; ++x) {
+        const int32_t i = index(x, y, z);
+        m[i][i] = 1.0;
+        const int32_t next[3][3] = {{x + 1, y, z}, {x, y + 1, z}, {x, y, z + 1}};
+        for (const auto& c : next)
+          if (c[0] < side && c[1] < side && c[2] < side) {
+            const int32_t j = index(c[0], c[1], c[2]);
+            m[i][j] = m[j][i] = 0.12;
+          }
+      }
+  std::vector<double> p(n);
+  for (int32_t i = 0; i < n; ++i) p[i] = 1.0 / std::sqrt(1.0 + 0.3 * (i % 5));
+  // Host storage: upper triangle, halved diagonal, 1-based, of S = P M P.
+  std::vector<int32_t> row, col;
+  std::vector<float> val;
+  for (int32_t i = 0; i < n; ++i) {
+    row.push_back(static_cast<int32_t>(col.size()) + 1);
+    col.push_back(i + 1);
+    val.push_back(static_cast<float>(0.5 * m[i][i] * p[i] * p[i]));
+    for (int32_t j = i + 1; j < n; ++j)
+      if (m[i][j] != 0.0) {
+        col.push_back(j + 1);
+        val.push_back(static_cast<float>(m[i][j] * p[i] * p[j]));
+      }
+  }
+  row.push_back(static_cast<int32_t>(col.size()) + 1);
+  // Device storage: the full matrix, 0-based.
+  NodeMatrix s(n);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j)
+      if (m[i][j] != 0.0) {
+        // The diagonal as the host's halved single-precision entry counts it.
+        const double halved = static_cast<float>(0.5 * m[i][i] * p[i] * p[i]);
+        s.dense[size_t(i) * n + j] = static_cast<float>(i == j ? 2.0 * halved : m[i][j] * p[i] * p[j]);
+      }
+  s.compress();
+  std::vector<int32_t> codes(n, 0);
+  codes[0] = 7;
+  codes[index(side - 1, side - 1, 0)] = 7;
+  std::vector<double> f(3 * size_t(n));
+  for (size_t k = 0; k < f.size(); ++k) f[k] = std::sin(0.37 * double(k)) + 0.1;
+  const std::vector<int32_t> no_rigid_ptr{1}, no_rigid{};
+  // Host.
+  std::vector<double> host(3 * size_t(n), 0.0), d(n), r(n), q(n);
+  std::vector<int32_t> host_bc(3 * size_t(n), 1);
+  sms_solve(n, 3, row.data(), col.data(), val.data(), p.data(), host.data(), host_bc.data(), f.data(), d.data(),
+            r.data(), q.data(), codes.data(), no_rigid_ptr.data(), no_rigid.data(), 0, 1e-8);
+  // Device, through the host's preparation and finish (identity numbering).
+  std::vector<int32_t> reorder;
+  for (int32_t k = 1; k <= n; ++k) reorder.insert(reorder.end(), {k, k});
+  std::vector<double> force(3 * size_t(n));
+  std::vector<int32_t> bc(3 * size_t(n), 1);
+  sms_gpu_prepare(n, f.data(), force.data(), bc.data(), reorder.data(), codes.data(), p.data(), no_rigid_ptr.data(),
+                  no_rigid.data(), 0);
+  int32_t passes = 0;
+  const std::vector<double> x = solve(s, force, bc, passes);
+  std::vector<double> device(3 * size_t(n), 0.0);
+  sms_gpu_finish(n, device.data(), p.data(), x.data(), reorder.data());
+  // M a = f on the free components, and the two solves alike.
+  double residual = 0.0, norm = 0.0, largest = 0.0, difference = 0.0;
+  for (int32_t i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k) {
+      const size_t at = 3 * size_t(i) + k;
+      largest = std::max(largest, std::abs(host[at]));
+      difference = std::max(difference, std::abs(device[at] - host[at]));
+      if (bc[at] == 0) {
+        EXPECT_EQ(device[at], 0.0);
+        continue;
+      }
+      double ma = 0.0;
+      for (int32_t j = 0; j < n; ++j)
+        if (bc[3 * size_t(j) + k] != 0) ma += m[i][j] * device[3 * size_t(j) + k];
+      residual += (ma - f[at]) * (ma - f[at]);
+      norm += f[at] * f[at];
+    }
+  EXPECT_LE(std::sqrt(residual), 1e-3 * std::sqrt(norm));
+  EXPECT_LE(difference, 1e-2 * largest);
+  EXPECT_GT(passes, 1);
+}
+
 }  // namespace
