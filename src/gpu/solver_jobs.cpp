@@ -207,7 +207,8 @@ void GpuSolver::gather_forces(double* forces, double* damping_total) {
     for (size_t p = 0; p < 2; ++p) {
       select_device(workers[2 * p]->device_id);
       check_cuda(cudaStreamCreate(&streams[p]), "kestova_solver", __LINE__);
-      launch_vector_add(device_forces[2 * p], device_forces[2 * p + 1], static_cast<uint64_t>(dof_count), streams[p]);
+      launch_vector_add(device_forces[2 * p], device_forces[2 * p + 1], static_cast<uint64_t>(dof_count),
+                        streams[p]);
       void* target = p == 0 ? static_cast<void*>(forces) : pinned_forces[1];
       check_cuda(cudaMemcpyAsync(target, device_forces[2 * p], bytes, cudaMemcpyDeviceToHost, streams[p]),
                  "kestova_solver", __LINE__);

@@ -105,7 +105,8 @@ class ElementGeometry : public element_test::ElementTest {
                                       {&d.defgrad, &defgrad, "F"}}) {
       const double scale = std::max(largest_magnitude(*host), 1e-300);
       for (size_t i = 0; i < host->size(); ++i)
-        ASSERT_NEAR((*device)[i], (*host)[i], 1e-12 * scale) << element_test::family_names[f] << " " << what << " " << i;
+        ASSERT_NEAR((*device)[i], (*host)[i], 1e-12 * scale)
+            << element_test::family_names[f] << " " << what << " " << i;
     }
   }
 

@@ -46,7 +46,8 @@ TEST_F(ElementKernelChecksDeathTest, AFailedLaunchOfEachWrapperStopsNamingTheKer
        }},
       {"kernel_elem_size",
        [&] { launch_elem_size(fail.get(), rigid.get(), d.get(), e.get(), g.get(), 64, 64, 6, nullptr); }},
-      {"kernel_polar", [&] { launch_polar(fail.get(), rigid.get(), d.get(), e.get(), g.get(), h.get(), 8, 8, nullptr); }},
+      {"kernel_polar",
+       [&] { launch_polar(fail.get(), rigid.get(), d.get(), e.get(), g.get(), h.get(), 8, 8, nullptr); }},
       {"kernel_compute_deps_sh",
        [&] {
          launch_compute_deps(fail.get(), rigid.get(), d.get(), e.get(), g.get(), h.get(), k.get(), 8, 8, nullptr);

@@ -65,8 +65,8 @@ TEST_F(PointStateKernels, EnergyOfTheUniaxialAndShearStatesInEachVariant) {
     const char* label;
     uint32_t block;
   };
-  for (const Case& c : {Case{31, "kernel_compute_energy_parallel", 192}, Case{32, "kernel_compute_energy_parallel", 384},
-                        Case{64, "kernel_compute_energy", 192}}) {
+  for (const Case& c : {Case{31, "kernel_compute_energy_parallel", 192},
+                        Case{32, "kernel_compute_energy_parallel", 384}, Case{64, "kernel_compute_energy", 192}}) {
     SCOPED_TRACE(c.n);
     const std::vector<float> once = energies(uniaxial, d_uniaxial, 2.0, c.n, 1);
     EXPECT_STREQ(last_kernel_shape.label, c.label);

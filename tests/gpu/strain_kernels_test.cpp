@@ -187,7 +187,8 @@ TEST_F(StrainKernels, StretchAndIncrementsAgreeWithTheHostOnEveryFamily) {
     std::vector<double> f_points(ra + *s.fmat, ra + *s.fmat + 9 * P);
     std::vector<double> f_by_component(f_points.size());
     for (int p = 0; p < P; ++p)
-      for (int c = 0; c < 9; ++c) f_by_component[static_cast<size_t>(c * P + p)] = f_points[static_cast<size_t>(9 * p + c)];
+      for (int c = 0; c < 9; ++c)
+        f_by_component[static_cast<size_t>(c * P + p)] = f_points[static_cast<size_t>(9 * p + c)];
     std::vector<double> one;
     for (int p = 0; p < P; ++p) one.insert(one.end(), {1, 1, 1, 0, 0, 0});
     family_strains_and_rotations(f);
