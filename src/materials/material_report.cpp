@@ -13,6 +13,7 @@
 #include "input/stored_cards.h"
 #include "input/transforms.h"
 #include "materials/brittle_material_rules.h"
+#include "materials/damage_fields.h"
 #include "materials/damage_models.h"
 #include "materials/mat_composite_damage.h"
 #include "materials/mat_composite_rate.h"
@@ -138,8 +139,8 @@ void attach_damage(const MaterialEntry& m, int32_t damage_id) {
     set_slot(prm, slot_erosion_flag, ints[1]);
     set_slot(prm, slot_damage_interface, ints[2]);
     set_slot(prm, slot_damage_regularization, reals[0]);
-    set_slot(prm, slot_damage_cap, (reals[1] == 0.0 && reals[0] != 0.0) ? 1.0 : reals[1]);
-    for (int32_t i = 1; i <= 16; ++i) set_slot(prm, damage_slot(i), reals[1 + i]);
+    set_slot(prm, slot_damage_cap, regularization_cap(reals[0], reals[1]));
+    for (int32_t i = 1; i <= damage_parameters; ++i) set_slot(prm, damage_slot(i), reals[1 + i]);
     // Parameters 1 to 8 may be fields: their field indices.
     for (int32_t i = 1; i <= 8; ++i) {
       const int32_t field_id = rounded(functions[1 + i]);
@@ -849,30 +850,6 @@ void visco_plastic_rules(const MaterialEntry& m) {
   field_lines(visco::fields, prm, visco::filter_time, visco::t_melt);
 }
 
-constexpr const char* damage_type_names[] = {
-    "none", "Johnson-Cook", "Cockcroft-Latham", "Kestova isotropic", "Kestova anisotropic",
-    "strain", "Kestova", "MTSB", "brittle", "C-L anisotropic", "C-L (0/45/90)",
-    "Adiabatic shear band", "Hosford-Coulomb", "Xue-Wierzbicki"};
-
-const std::vector<std::vector<const char*>>& damage_labels() {
-  static const std::vector<std::vector<const char*>> labels = {
-      {},
-      {"D1", "D2", "D3", "D4", "D5", "eps0", "T0", "Tm"},
-      {"Wc", "GI", "sigs", "ts", "as", "bs"},
-      {"Aimp", "Bimp", "Wimp"},
-      {"Aimp", "Bimp", "Cimp", "Wimp"},
-      {"Egeo_fail", "Emax_fail", "Emin_fail", "Evol_fail", "Edev_fail"},
-      {"Wc", "n"},
-      {"an", "bn", "a1", "b1"},
-      {"sigs", "Kc", "ts", "as", "bs"},
-      {"Wc1", "Wc2", "Wc3"},
-      {"Wc0", "Wc45", "Wc90"},
-      {"h0", "h1", "h2", "h3", "h4", "dmg_max"},
-      {"a", "b", "c", "n", "Ta", "Tb", "sigs", "ts", "as"},
-      {"c1", "c2", "c3", "c4", "n"}};
-  return labels;
-}
-
 }  // namespace
 
 int32_t material_index_of_parameters(const double* prm) {
@@ -908,9 +885,9 @@ void check_damage_property(int32_t entry, int32_t titled, const int32_t* ints, c
     input_error_text(command_prop_damage, entry, 1 + titled, 2,
                      "Invalid failure type (" + std::to_string(failure) +
                          "): 0 zero stress, 1 element erosion, 2 to 5 and 7 node splitting");
-  constexpr int32_t cockcroft_latham = 2;
-  const double wc = reals[2], spall = reals[4];
-  if (ints[3] == cockcroft_latham && (wc < 0.0 || (wc == 0.0 && !(spall > 0.0))))
+  // reals[1 + p] holds damage parameter p.
+  const double wc = reals[1 + cl_damage::wc], spall = reals[1 + cl_damage::sigs];
+  if (ints[3] == damage_type_cl && (wc < 0.0 || (wc == 0.0 && !(spall > 0.0))))
     input_error_text(command_prop_damage, entry, 2 + titled, 1,
                      "Wc must be positive (" + free_format(wc) +
                          "): without a critical plastic work or a spall strength sigs the damage never grows");
@@ -922,7 +899,7 @@ void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t in
                            const double* p, double factor, double cap, std::string_view title) {
   report_int(padded("DAMAGE ID"), id, material_label_width, 15);
   line_text("TITLE", trim(title));
-  line_text("Type", type >= 0 && type <= 13 ? damage_type_names[type] : "");
+  line_text("Type", type >= 0 && type <= max_damage_type ? damage_type_table[type].report_name : "");
   static constexpr const char* failure_texts[] = {"zero stress", "element erosion",
                                                   "node splitting", "node splitting",
                                                   "node splitting"};
@@ -934,14 +911,18 @@ void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t in
       line_text("Material interface cracks", interface_flag == 0 ? "allowed" : "not allowed");
     }
   }
-  if (type != 5 && type != 8) {
-    line_real("Irregularization factor", factor);
-    line_real("Irregularization cap", cap);
+  if (type != damage_type_strain && type != damage_type_brittle) {
+    line_real(field_of_slot(damage_property_fields, slot_damage_regularization)->label, factor);
+    line_real(field_of_slot(damage_property_fields, slot_damage_cap)->label, cap);
   }
-  if (type >= 1 && type <= 13) {
-    const auto& labels = damage_labels()[static_cast<size_t>(type)];
-    for (size_t i = 0; i < labels.size(); ++i)
-      line_real(labels[i], (type == 1 && i == 2) ? std::fabs(p[i]) : p[i]);
+  if (type >= 1 && type <= max_damage_type) {
+    // p holds parameter 1 on; the Johnson-Cook D3 is used (and shown) by its size.
+    for (const MaterialField& row : damage_type_table[type].fields) {
+      if (row.label[0] == '\0') continue;
+      const double value = p[row.slot - damage_slot(1)];
+      const bool by_size = type == damage_type_jc && row.slot == damage_slot(jc_damage::d3);
+      line_real(row.label, by_size ? std::fabs(value) : value);
+    }
   }
   if ((type == 2 && failure >= 2 && p[1] > 0.0) || (type == 8 && failure >= 2))
     fracture_energy_tracked = 1;
@@ -1231,7 +1212,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
       int32_t titled = 0;
       const std::string title = title_or_default(entry_title(command_prop_damage, j, 80), titled);
       check_damage_property(j, titled, ints, reals);
-      const double cap = (reals[0] != 0.0 && reals[1] == 0.0) ? 1.0 : reals[1];
+      const double cap = regularization_cap(reals[0], reals[1]);
       print_damage_property(ints[0], ints[3], ints[1], ints[2], reals + 2, reals[0], cap,
                             title.substr(0, 80));
     }

@@ -10,6 +10,7 @@
 #include "database/history_tables.h"
 #include "input/deck_units.h"
 #include "materials/brittle_material_rules.h"
+#include "materials/damage_fields.h"
 #include "materials/mat_johnson_cook.h"
 #include "materials/material_common.h"
 #include "materials/material_types.h"
@@ -63,6 +64,47 @@ TEST(MaterialFieldTables, UnitBlocksConvertTheFieldsTheTableNames) {
         if (row.field == field) expected = convertible_quantity_code(row.unit);
       EXPECT_EQ(mat[static_cast<size_t>((type - 1) * 100 + field - 1)], expected)
           << "type " << type << ", field " << field;
+    }
+  }
+}
+
+// The damage properties' rows: each parameter at its field of cards 2 and
+// 3, the shared rows on card 1, and the unit blocks convert exactly the
+// fields whose row names a convertible quantity.
+TEST(DamageFieldTables, RowsSitAtTheFieldOfTheirParameter) {
+  for (int32_t type = 1; type <= max_damage_type; ++type) {
+    int32_t previous = 0;
+    for (const MaterialField& row : damage_type_table[type].fields) {
+      SCOPED_TRACE("damage kind " + std::to_string(type) + ", field " + row.name);
+      const int32_t p = row.slot - slot_damage_parameters + 1;
+      EXPECT_GT(p, previous) << "rows in parameter order, each once";
+      EXPECT_LE(p, damage_parameters);
+      previous = p;
+      EXPECT_EQ(row.field, 6 + p);
+      EXPECT_EQ(row.card, p <= 8 ? 2 : 3);
+      EXPECT_FALSE(std::string(row.meaning).empty());
+    }
+  }
+  for (const MaterialField& row : damage_property_fields) EXPECT_EQ(row.card, 1) << row.name;
+}
+
+TEST(DamageFieldTables, UnitBlocksConvertTheFieldsTheTableNames) {
+  std::vector<int32_t> key(key_unit_entries), mat(mat_unit_entries), comp(comp_unit_entries),
+      geo(geo_unit_entries), csys(csys_unit_entries), dmg(dmg_unit_entries),
+      his(his_unit_entries);
+  fill_unit_tables(key.data(), mat.data(), comp.data(), geo.data(), csys.data(), dmg.data(),
+                   his.data());
+  for (int32_t type = 1; type <= dmg_unit_entries / 100; ++type) {
+    for (int32_t field = 1; field <= 100; ++field) {
+      int32_t expected = 0;
+      if (type <= max_damage_type) {
+        for (const MaterialField& row : damage_type_table[type].fields)
+          if (row.field == field) expected = convertible_quantity_code(row.unit);
+        for (const MaterialField& row : damage_property_fields)
+          if (row.field == field) expected = convertible_quantity_code(row.unit);
+      }
+      EXPECT_EQ(dmg[static_cast<size_t>((type - 1) * 100 + field - 1)], expected)
+          << "damage kind " << type << ", field " << field;
     }
   }
 }
