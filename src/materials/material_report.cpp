@@ -639,7 +639,8 @@ void tervane_rules(const MaterialEntry& m, Reference& ref) {
   ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
 }
 
-// Labelled value lines of consecutive slots from first on.
+// Labelled value lines of consecutive slots from first on, for the types
+// without a field table (rigid, user, rebar and powder burn).
 void slot_lines(const double* prm, int32_t first, std::initializer_list<const char*> labels) {
   int32_t k = first;
   for (const char* label : labels) line_real(label, slot(prm, k++));
@@ -651,7 +652,7 @@ void slot_lines(const double* prm, int32_t first, std::initializer_list<const ch
 // from here on.
 void user_material_rules(const MaterialEntry& m) {
   double* prm = m.prm;
-  slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+  slot_lines(prm, slot_youngs_modulus, {"Young's modulus", "Poisson's ratio"});
   for (int32_t c = 1; c <= 16; ++c) line_real("c" + std::to_string(c), slot(prm, 6 + c));
   const int32_t s = m.type - 9;
   const int32_t setting = user_mat_failure_setting[s - 1];
@@ -698,10 +699,9 @@ void orthotropic_rules(const MaterialEntry& m, int32_t& brittle_damage_present) 
   if (!(slot(prm, orthotropic::g12) > 0.0)) m.error(1, 5, message_invalid_material_parameter);
   if (e1 > 0.0 && !(pr23 > -1.0 && 1.0 - pr23 - 2.0 * pr12 * pr12 * e2 / e1 > 0.0))
     m.error(1, 7, message_invalid_material_parameter);
-  slot_lines(prm, orthotropic::e1, {"E1", "E2", "G12", "pr12", "pr23", "c", "cdec", "Xt", "Xc",
-                                    "Yt", "Yc", "beta", "S"});
+  field_lines(orthotropic::fields, prm, orthotropic::e1, orthotropic::s);
   line_int("erode", rounded(slot(prm, orthotropic::erode)));
-  slot_lines(prm, orthotropic::residual, {"Residual strength", "Kc", "tc", "ac"});
+  field_lines(orthotropic::fields, prm, orthotropic::residual, orthotropic::ac);
   if (slot(prm, orthotropic::erode) < 2.0) {
     set_slot(prm, slot_erosion_flag, slot(prm, orthotropic::erode));
   } else {
@@ -791,13 +791,7 @@ void fabric_rules(const MaterialEntry& m, double r0) {
 // damage model, failure type 3).
 void composite_damage_rules(const MaterialEntry& m) {
   double* prm = m.prm;
-  slot_lines(prm, comp_damage::e11, {"e11", "e22", "e33", "nu21", "nu31"});
-  slot_lines(prm, comp_damage::nu32,
-             {"nu32", "g12",  "g23",  "g13",  "bmod", "smod", "xt",   "xc",  "yt",
-              "yc",   "zt",   "zc",   "sfs",  "s12",  "s23",  "s31",  "sffc", "phic",
-              "elim", "sdel", "omax", "ecrh", "eexp", "crat", "eref", "am1", "am2",
-              "am3",  "am4",  "cra2", "cra3", "cra4", "erode"});
-  slot_lines(prm, comp_damage::x0, {"x0(1)", "x0(2)", "x0(3)", "xn(1)", "xn(2)", "xn(3)", "alpha"});
+  field_lines(comp_damage::fields, prm);
   if (slot(prm, comp_damage::erode) > 1.0) {
     set_slot(prm, slot_damage_type, 0.0);
     set_slot(prm, slot_erosion_flag, 3.0);
@@ -809,11 +803,7 @@ void composite_damage_rules(const MaterialEntry& m) {
 void composite_rules(const MaterialEntry& m, double r0) {
   double* prm = m.prm;
   if (slot(prm, composite_rate::eref) == 0.0) set_slot(prm, composite_rate::eref, r0);
-  slot_lines(prm, composite_rate::ea, {"Ea", "Eb", "Ec"});
-  slot_lines(prm, composite_rate::nuba,
-             {"nuba", "nuca", "nucb", "Gab",  "Gbc",  "Gca",  "Sat",  "Sac",  "Sbt", "Sbc",
-              "Sfc",  "Sfs",  "S_ab", "Sffc", "elim", "omax", "erch", "eexp", "cral", "eref",
-              "am1",  "am2",  "am3",  "am4",  "cra2", "cra3", "cra4", "phic", "erode"});
+  field_lines(composite_rate::fields, prm);
   if (slot(prm, composite_rate::erode) > 1.0) {
     set_slot(prm, slot_damage_type, 0.0);
     set_slot(prm, slot_erosion_flag, 3.0);
@@ -1041,7 +1031,8 @@ void print_material_properties(int32_t& brittle_damage_present) {
         elastic_lines(prm);
         break;
       case 4:
-        if (rigid_elastic) slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+        if (rigid_elastic)
+          slot_lines(prm, slot_youngs_modulus, {"Young's modulus", "Poisson's ratio"});
         break;
       case 2:
         johnson_cook_rules(m, ref, r0);
@@ -1086,9 +1077,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         orthotropic_rules(m, brittle_damage_present);
         break;
       case 22:
-        slot_lines(prm, slot_youngs_modulus, {"Young's modulus", "Poisson's ratio"});
+        field_lines(foam::fields, prm, slot_youngs_modulus, slot_poissons_ratio);
         curve_slot(m, foam::crush_curve, "lcid", true);
-        slot_lines(prm, foam::tension_cutoff, {"Tensile stress cutoff", "Damping coefficient"});
+        field_lines(foam::fields, prm, foam::tension_cutoff, foam::damping);
         break;
       case 28:
         mooney_rivlin_rules(m, ref);
@@ -1111,11 +1102,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         slot_lines(prm, 12, {"T0", "p0"});
         break;
       case 25:
-        slot_lines(prm, slot_youngs_modulus, {"Young's modulus (matrix)",
-                                              "Poisson's ratio (matrix)", "Young's modulus (fiber)"});
-        slot_lines(prm, fibre::x0, {"x0", "y0", "z0", "xn", "yn", "zn", "alpha"});
+        field_lines(fibre::fields, prm, slot_youngs_modulus, fibre::alpha);
         curve_slot(m, fibre::curve, "lcid", true);
-        slot_lines(prm, fibre::eta, {"eta", "c", "Wc", "sig_fail"});
+        field_lines(fibre::fields, prm, fibre::eta, fibre::sig_fail);
         line_int("erode", rounded(slot(prm, fibre::erode)));
         break;
       case 26:
@@ -1154,11 +1143,10 @@ void print_material_properties(int32_t& brittle_damage_present) {
         field_lines(hybrix::fields, prm);
         break;
       case 45:
-        slot_lines(prm, slot_youngs_modulus, {"Young's modulus", "Poisson's ratio"});
-        line_real("eta", slot(prm, viscous_foam::eta));
+        field_lines(viscous_foam::fields, prm, slot_youngs_modulus, viscous_foam::eta);
         curve_slot(m, viscous_foam::crush_curve, "lc_e", true);
         curve_slot(m, viscous_foam::viscous_curve, "lc_v", false);
-        slot_lines(prm, viscous_foam::cdec, {"cdec", "sig_cap", "gamma"});
+        field_lines(viscous_foam::fields, prm, viscous_foam::cdec, viscous_foam::gamma);
         if (slot(prm, viscous_foam::sig_cap) == 0.0) set_slot(prm, viscous_foam::sig_cap, 1e20);
         break;
       default:
