@@ -30,6 +30,7 @@
 #include "database/history_tables.h"
 #include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
+#include "materials/material_tables_install.h"
 
 namespace {
 
@@ -205,6 +206,7 @@ BENCHMARK(element_cycle)
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_material_tables();
   const auto folder = std::filesystem::temp_directory_path() /
                       ("kestova_element_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);

@@ -46,6 +46,7 @@
 #include "materials/material_types.h"
 #include "model/setup/unavailable_features.h"
 #include "report/command_codes.h"
+#include "materials/material_tables_install.h"
 
 namespace {
 
@@ -832,6 +833,7 @@ class Reference {
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_material_tables();
   if (argc == 4 && std::string(argv[1]) == "--check") {
     const Notes notes = read_notes(argv[2]);
     FieldTable fields = read_field_table(argv[3]);
