@@ -656,7 +656,7 @@ void user_material_rules(const MaterialEntry& m) {
   for (int32_t c = 1; c <= 16; ++c) line_real("c" + std::to_string(c), slot(prm, 6 + c));
   const int32_t s = m.type - 9;
   const int32_t setting = user_mat_failure_setting[s - 1];
-  prm[80] = setting >= 0 ? setting : slot(prm, -setting);
+  set_slot(prm, slot_erosion_flag, setting >= 0 ? setting : slot(prm, -setting));
   for (int32_t v = 1; v <= user_material_slot_values; ++v) {
     const int32_t k = user_mat_curve_positions[user_slot_index(s, v)];
     if (k == 0) continue;
@@ -666,7 +666,7 @@ void user_material_rules(const MaterialEntry& m) {
       slot_position(k, line, field);
       m.error(line, field, 10);
     }
-    prm[k - 1] = record;
+    set_slot(prm, k, record);
   }
   split_mode_strain = 1;
   irregularization_active = 1;
@@ -1085,7 +1085,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
         mooney_rivlin_rules(m, ref);
         break;
       case 38:
-        line_real("Young's modulus", slot(prm, 2));
+        line_real("Young's modulus", slot(prm, slot_youngs_modulus));
         curve_slot(m, 7, "lcid", true);
         slot_lines(prm, 8, {"C", "eps0", "Wc", "tauf"});
         line_int("bend", rounded(slot(prm, 12)));
