@@ -30,8 +30,17 @@ inline int32_t his_pos_temperature[history_table_size] = {};
 // Value by which a sensor divides its result (0: the quotient is 0).
 inline int32_t his_pos_sensor_divisor[history_table_size] = {};
 
+// The number of history values per point of a built-in material type, 0
+// for the user types (their library declares theirs): the material layer's
+// type table holds it, which this layer may not include, so the main program
+// installs the function that reads it (the material layer's
+// install_material_tables()) at start-up.
+using MaterialHistoryCount = int32_t (*)(int32_t type);
+inline MaterialHistoryCount material_history_count = nullptr;
+
 // Fills the tables with the layouts of the built-in material types (all
-// other entries 0) and clears the user-material slot table.
+// other entries 0) and clears the user-material slot table. Stops the
+// program when no history count is installed.
 void fill_history_tables();
 
 // True when every position of every table lies within 0..his_length.

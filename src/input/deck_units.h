@@ -21,8 +21,18 @@ inline constexpr int32_t his_unit_entries = 10000;    // material types 1-100
 
 inline constexpr int32_t quantity_strain = 28;
 
+// The quantities of the material types' and the damage kinds' fields are
+// declared by the material layer's field tables, which this layer may not
+// include: the main program installs the function that writes them (the
+// material layer's install_material_tables()) at start-up, before a deck is
+// read. It writes the table of codes 1001 on (material types) and that of
+// codes 6001 on (damage kinds), each addressed at its entry 1.
+using MaterialQuantityWriter = void (*)(int32_t* mat_unit, int32_t* dmg_unit);
+inline MaterialQuantityWriter material_quantity_writer = nullptr;
+
 // Writes the fixed quantity tables. Each pointer addresses entry 1 of its
 // table (entry k at pointer[k - 1]); the tables must be zeroed beforehand.
+// Stops the program when no material quantity writer is installed.
 void fill_unit_tables(int32_t* key_unit, int32_t* mat_unit, int32_t* comp_unit,
                       int32_t* geo_unit, int32_t* csys_unit, int32_t* dmg_unit,
                       int32_t* his_unit);

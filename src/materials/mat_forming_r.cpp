@@ -8,6 +8,7 @@
 #include "database/face_queries.h"
 #include "database/work_arrays.h"
 #include "materials/material_common.h"
+#include "materials/material_axes.h"
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
@@ -86,7 +87,7 @@ void material_axes(const double* prm, double* axes, int32_t elem, int32_t ip, in
       }
     }
   }
-  if (rounded(slot(prm, forming_r::axes_option)) != 0 || (fam != 2 && fam != 4 && fam != 6)) return;
+  if (rounded(slot(prm, forming_r::axes_option)) != 0 || !is_hexahedron_family(fam)) return;
   for (int32_t i = 0; i < 3; ++i) {
     const int32_t f1 = element_face(2 * i + 1, elem, fam), f2 = element_face(2 * i + 2, elem, fam);
     if (f1 < 1 || f2 < 1) continue;

@@ -15,6 +15,7 @@
 #include "report/output_units.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
+#include "state/family_codes.h"
 #include "state/run_control.h"
 
 namespace {
@@ -65,7 +66,7 @@ double lee_tarver_zero_pressure_energy(const double* prm) {
 }
 
 std::string lee_tarver_stop_text(const LeeTarverStop& stop) {
-  const int32_t id = stop.family >= 1 && stop.family <= 9
+  const int32_t id = is_solid_family(stop.family)
                          ? solid_element_i2u(stop.element, stop.family)
                          : stop.element;
   return "Error: no pressure equilibrium of the reactive explosive in element " +
@@ -187,7 +188,7 @@ void mat_lee_tarver(const double* deps, double* sig, double* his, const double* 
       previous = error;
       if (ep == 0.0 || (pass > 20 && pu < 0.0) || error <= 0.01) break;
       if (pass >= lee_tarver_diagnostic_pass) {
-        const int32_t id = fam >= 1 && fam <= 9 ? solid_element_i2u(elem, fam) : elem;
+        const int32_t id = is_solid_family(fam) ? solid_element_i2u(elem, fam) : elem;
 #pragma omp critical(lee_tarver_diagnostics)
         {
           if (std::FILE* out = diagnostics_file()) {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "state/family_codes.h"
+
 // Degrees to radians as the geometry-built axes convert their angle.
 inline constexpr double axes_degree = 0.0174532925;
 
@@ -40,7 +42,7 @@ void direction_axes(const double a[3], double q[9]);
 
 // True for the hexahedral families (linear, quadratic, cubic).
 inline bool is_hexahedron_family(int32_t family) {
-  return family == 2 || family == 4 || family == 6;
+  return family == family_hexl || family == family_hexq || family == family_hexc;
 }
 
 // The first eight node coordinates of element e of the family, from the

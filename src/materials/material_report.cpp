@@ -13,6 +13,7 @@
 #include "input/stored_cards.h"
 #include "input/transforms.h"
 #include "materials/brittle_material_rules.h"
+#include "materials/damage_fields.h"
 #include "materials/damage_models.h"
 #include "materials/mat_composite_damage.h"
 #include "materials/mat_composite_rate.h"
@@ -138,8 +139,8 @@ void attach_damage(const MaterialEntry& m, int32_t damage_id) {
     set_slot(prm, slot_erosion_flag, ints[1]);
     set_slot(prm, slot_damage_interface, ints[2]);
     set_slot(prm, slot_damage_regularization, reals[0]);
-    set_slot(prm, slot_damage_cap, (reals[1] == 0.0 && reals[0] != 0.0) ? 1.0 : reals[1]);
-    for (int32_t i = 1; i <= 16; ++i) set_slot(prm, damage_slot(i), reals[1 + i]);
+    set_slot(prm, slot_damage_cap, regularization_cap(reals[0], reals[1]));
+    for (int32_t i = 1; i <= damage_parameters; ++i) set_slot(prm, damage_slot(i), reals[1 + i]);
     // Parameters 1 to 8 may be fields: their field indices.
     for (int32_t i = 1; i <= 8; ++i) {
       const int32_t field_id = rounded(functions[1 + i]);
@@ -638,7 +639,8 @@ void tervane_rules(const MaterialEntry& m, Reference& ref) {
   ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
 }
 
-// Labelled value lines of consecutive slots from first on.
+// Labelled value lines of consecutive slots from first on, for the types
+// without a field table (rigid, user, rebar and powder burn).
 void slot_lines(const double* prm, int32_t first, std::initializer_list<const char*> labels) {
   int32_t k = first;
   for (const char* label : labels) line_real(label, slot(prm, k++));
@@ -650,11 +652,11 @@ void slot_lines(const double* prm, int32_t first, std::initializer_list<const ch
 // from here on.
 void user_material_rules(const MaterialEntry& m) {
   double* prm = m.prm;
-  slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+  slot_lines(prm, slot_youngs_modulus, {"Young's modulus", "Poisson's ratio"});
   for (int32_t c = 1; c <= 16; ++c) line_real("c" + std::to_string(c), slot(prm, 6 + c));
   const int32_t s = m.type - 9;
   const int32_t setting = user_mat_failure_setting[s - 1];
-  prm[80] = setting >= 0 ? setting : slot(prm, -setting);
+  set_slot(prm, slot_erosion_flag, setting >= 0 ? setting : slot(prm, -setting));
   for (int32_t v = 1; v <= user_material_slot_values; ++v) {
     const int32_t k = user_mat_curve_positions[user_slot_index(s, v)];
     if (k == 0) continue;
@@ -664,7 +666,7 @@ void user_material_rules(const MaterialEntry& m) {
       slot_position(k, line, field);
       m.error(line, field, 10);
     }
-    prm[k - 1] = record;
+    set_slot(prm, k, record);
   }
   split_mode_strain = 1;
   irregularization_active = 1;
@@ -697,10 +699,9 @@ void orthotropic_rules(const MaterialEntry& m, int32_t& brittle_damage_present) 
   if (!(slot(prm, orthotropic::g12) > 0.0)) m.error(1, 5, message_invalid_material_parameter);
   if (e1 > 0.0 && !(pr23 > -1.0 && 1.0 - pr23 - 2.0 * pr12 * pr12 * e2 / e1 > 0.0))
     m.error(1, 7, message_invalid_material_parameter);
-  slot_lines(prm, orthotropic::e1, {"E1", "E2", "G12", "pr12", "pr23", "c", "cdec", "Xt", "Xc",
-                                    "Yt", "Yc", "beta", "S"});
+  field_lines(orthotropic::fields, prm, orthotropic::e1, orthotropic::s);
   line_int("erode", rounded(slot(prm, orthotropic::erode)));
-  slot_lines(prm, orthotropic::residual, {"Residual strength", "Kc", "tc", "ac"});
+  field_lines(orthotropic::fields, prm, orthotropic::residual, orthotropic::ac);
   if (slot(prm, orthotropic::erode) < 2.0) {
     set_slot(prm, slot_erosion_flag, slot(prm, orthotropic::erode));
   } else {
@@ -790,13 +791,7 @@ void fabric_rules(const MaterialEntry& m, double r0) {
 // damage model, failure type 3).
 void composite_damage_rules(const MaterialEntry& m) {
   double* prm = m.prm;
-  slot_lines(prm, comp_damage::e11, {"e11", "e22", "e33", "nu21", "nu31"});
-  slot_lines(prm, comp_damage::nu32,
-             {"nu32", "g12",  "g23",  "g13",  "bmod", "smod", "xt",   "xc",  "yt",
-              "yc",   "zt",   "zc",   "sfs",  "s12",  "s23",  "s31",  "sffc", "phic",
-              "elim", "sdel", "omax", "ecrh", "eexp", "crat", "eref", "am1", "am2",
-              "am3",  "am4",  "cra2", "cra3", "cra4", "erode"});
-  slot_lines(prm, comp_damage::x0, {"x0(1)", "x0(2)", "x0(3)", "xn(1)", "xn(2)", "xn(3)", "alpha"});
+  field_lines(comp_damage::fields, prm);
   if (slot(prm, comp_damage::erode) > 1.0) {
     set_slot(prm, slot_damage_type, 0.0);
     set_slot(prm, slot_erosion_flag, 3.0);
@@ -808,11 +803,7 @@ void composite_damage_rules(const MaterialEntry& m) {
 void composite_rules(const MaterialEntry& m, double r0) {
   double* prm = m.prm;
   if (slot(prm, composite_rate::eref) == 0.0) set_slot(prm, composite_rate::eref, r0);
-  slot_lines(prm, composite_rate::ea, {"Ea", "Eb", "Ec"});
-  slot_lines(prm, composite_rate::nuba,
-             {"nuba", "nuca", "nucb", "Gab",  "Gbc",  "Gca",  "Sat",  "Sac",  "Sbt", "Sbc",
-              "Sfc",  "Sfs",  "S_ab", "Sffc", "elim", "omax", "erch", "eexp", "cral", "eref",
-              "am1",  "am2",  "am3",  "am4",  "cra2", "cra3", "cra4", "phic", "erode"});
+  field_lines(composite_rate::fields, prm);
   if (slot(prm, composite_rate::erode) > 1.0) {
     set_slot(prm, slot_damage_type, 0.0);
     set_slot(prm, slot_erosion_flag, 3.0);
@@ -847,30 +838,6 @@ void visco_plastic_rules(const MaterialEntry& m) {
   field_lines(visco::fields, prm, slot_youngs_modulus, visco::c2);
   line_int("lcv", curve_id);
   field_lines(visco::fields, prm, visco::filter_time, visco::t_melt);
-}
-
-constexpr const char* damage_type_names[] = {
-    "none", "Johnson-Cook", "Cockcroft-Latham", "Kestova isotropic", "Kestova anisotropic",
-    "strain", "Kestova", "MTSB", "brittle", "C-L anisotropic", "C-L (0/45/90)",
-    "Adiabatic shear band", "Hosford-Coulomb", "Xue-Wierzbicki"};
-
-const std::vector<std::vector<const char*>>& damage_labels() {
-  static const std::vector<std::vector<const char*>> labels = {
-      {},
-      {"D1", "D2", "D3", "D4", "D5", "eps0", "T0", "Tm"},
-      {"Wc", "GI", "sigs", "ts", "as", "bs"},
-      {"Aimp", "Bimp", "Wimp"},
-      {"Aimp", "Bimp", "Cimp", "Wimp"},
-      {"Egeo_fail", "Emax_fail", "Emin_fail", "Evol_fail", "Edev_fail"},
-      {"Wc", "n"},
-      {"an", "bn", "a1", "b1"},
-      {"sigs", "Kc", "ts", "as", "bs"},
-      {"Wc1", "Wc2", "Wc3"},
-      {"Wc0", "Wc45", "Wc90"},
-      {"h0", "h1", "h2", "h3", "h4", "dmg_max"},
-      {"a", "b", "c", "n", "Ta", "Tb", "sigs", "ts", "as"},
-      {"c1", "c2", "c3", "c4", "n"}};
-  return labels;
 }
 
 }  // namespace
@@ -908,9 +875,9 @@ void check_damage_property(int32_t entry, int32_t titled, const int32_t* ints, c
     input_error_text(command_prop_damage, entry, 1 + titled, 2,
                      "Invalid failure type (" + std::to_string(failure) +
                          "): 0 zero stress, 1 element erosion, 2 to 5 and 7 node splitting");
-  constexpr int32_t cockcroft_latham = 2;
-  const double wc = reals[2], spall = reals[4];
-  if (ints[3] == cockcroft_latham && (wc < 0.0 || (wc == 0.0 && !(spall > 0.0))))
+  // reals[1 + p] holds damage parameter p.
+  const double wc = reals[1 + cl_damage::wc], spall = reals[1 + cl_damage::sigs];
+  if (ints[3] == damage_type_cl && (wc < 0.0 || (wc == 0.0 && !(spall > 0.0))))
     input_error_text(command_prop_damage, entry, 2 + titled, 1,
                      "Wc must be positive (" + free_format(wc) +
                          "): without a critical plastic work or a spall strength sigs the damage never grows");
@@ -922,7 +889,7 @@ void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t in
                            const double* p, double factor, double cap, std::string_view title) {
   report_int(padded("DAMAGE ID"), id, material_label_width, 15);
   line_text("TITLE", trim(title));
-  line_text("Type", type >= 0 && type <= 13 ? damage_type_names[type] : "");
+  line_text("Type", type >= 0 && type <= max_damage_type ? damage_type_table[type].report_name : "");
   static constexpr const char* failure_texts[] = {"zero stress", "element erosion",
                                                   "node splitting", "node splitting",
                                                   "node splitting"};
@@ -934,14 +901,18 @@ void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t in
       line_text("Material interface cracks", interface_flag == 0 ? "allowed" : "not allowed");
     }
   }
-  if (type != 5 && type != 8) {
-    line_real("Irregularization factor", factor);
-    line_real("Irregularization cap", cap);
+  if (type != damage_type_strain && type != damage_type_brittle) {
+    line_real(field_of_slot(damage_property_fields, slot_damage_regularization)->label, factor);
+    line_real(field_of_slot(damage_property_fields, slot_damage_cap)->label, cap);
   }
-  if (type >= 1 && type <= 13) {
-    const auto& labels = damage_labels()[static_cast<size_t>(type)];
-    for (size_t i = 0; i < labels.size(); ++i)
-      line_real(labels[i], (type == 1 && i == 2) ? std::fabs(p[i]) : p[i]);
+  if (type >= 1 && type <= max_damage_type) {
+    // p holds parameter 1 on; the Johnson-Cook D3 is used (and shown) by its size.
+    for (const MaterialField& row : damage_type_table[type].fields) {
+      if (row.label[0] == '\0') continue;
+      const double value = p[row.slot - damage_slot(1)];
+      const bool by_size = type == damage_type_jc && row.slot == damage_slot(jc_damage::d3);
+      line_real(row.label, by_size ? std::fabs(value) : value);
+    }
   }
   if ((type == 2 && failure >= 2 && p[1] > 0.0) || (type == 8 && failure >= 2))
     fracture_energy_tracked = 1;
@@ -1060,7 +1031,8 @@ void print_material_properties(int32_t& brittle_damage_present) {
         elastic_lines(prm);
         break;
       case 4:
-        if (rigid_elastic) slot_lines(prm, 2, {"Young's modulus", "Poisson's ratio"});
+        if (rigid_elastic)
+          slot_lines(prm, slot_youngs_modulus, {"Young's modulus", "Poisson's ratio"});
         break;
       case 2:
         johnson_cook_rules(m, ref, r0);
@@ -1105,15 +1077,15 @@ void print_material_properties(int32_t& brittle_damage_present) {
         orthotropic_rules(m, brittle_damage_present);
         break;
       case 22:
-        slot_lines(prm, slot_youngs_modulus, {"Young's modulus", "Poisson's ratio"});
+        field_lines(foam::fields, prm, slot_youngs_modulus, slot_poissons_ratio);
         curve_slot(m, foam::crush_curve, "lcid", true);
-        slot_lines(prm, foam::tension_cutoff, {"Tensile stress cutoff", "Damping coefficient"});
+        field_lines(foam::fields, prm, foam::tension_cutoff, foam::damping);
         break;
       case 28:
         mooney_rivlin_rules(m, ref);
         break;
       case 38:
-        line_real("Young's modulus", slot(prm, 2));
+        line_real("Young's modulus", slot(prm, slot_youngs_modulus));
         curve_slot(m, 7, "lcid", true);
         slot_lines(prm, 8, {"C", "eps0", "Wc", "tauf"});
         line_int("bend", rounded(slot(prm, 12)));
@@ -1130,11 +1102,9 @@ void print_material_properties(int32_t& brittle_damage_present) {
         slot_lines(prm, 12, {"T0", "p0"});
         break;
       case 25:
-        slot_lines(prm, slot_youngs_modulus, {"Young's modulus (matrix)",
-                                              "Poisson's ratio (matrix)", "Young's modulus (fiber)"});
-        slot_lines(prm, fibre::x0, {"x0", "y0", "z0", "xn", "yn", "zn", "alpha"});
+        field_lines(fibre::fields, prm, slot_youngs_modulus, fibre::alpha);
         curve_slot(m, fibre::curve, "lcid", true);
-        slot_lines(prm, fibre::eta, {"eta", "c", "Wc", "sig_fail"});
+        field_lines(fibre::fields, prm, fibre::eta, fibre::sig_fail);
         line_int("erode", rounded(slot(prm, fibre::erode)));
         break;
       case 26:
@@ -1173,11 +1143,10 @@ void print_material_properties(int32_t& brittle_damage_present) {
         field_lines(hybrix::fields, prm);
         break;
       case 45:
-        slot_lines(prm, slot_youngs_modulus, {"Young's modulus", "Poisson's ratio"});
-        line_real("eta", slot(prm, viscous_foam::eta));
+        field_lines(viscous_foam::fields, prm, slot_youngs_modulus, viscous_foam::eta);
         curve_slot(m, viscous_foam::crush_curve, "lc_e", true);
         curve_slot(m, viscous_foam::viscous_curve, "lc_v", false);
-        slot_lines(prm, viscous_foam::cdec, {"cdec", "sig_cap", "gamma"});
+        field_lines(viscous_foam::fields, prm, viscous_foam::cdec, viscous_foam::gamma);
         if (slot(prm, viscous_foam::sig_cap) == 0.0) set_slot(prm, viscous_foam::sig_cap, 1e20);
         break;
       default:
@@ -1231,7 +1200,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
       int32_t titled = 0;
       const std::string title = title_or_default(entry_title(command_prop_damage, j, 80), titled);
       check_damage_property(j, titled, ints, reals);
-      const double cap = (reals[0] != 0.0 && reals[1] == 0.0) ? 1.0 : reals[1];
+      const double cap = regularization_cap(reals[0], reals[1]);
       print_damage_property(ints[0], ints[3], ints[1], ints[2], reals + 2, reals[0], cap,
                             title.substr(0, 80));
     }

@@ -69,7 +69,7 @@ double artificial_bulk_viscosity(double rate, double length, double wave_speed, 
 void pressure_bulk_viscosity(double* sig, const double* deps, double volume, double volume0,
                              int32_t eos_type, const double* eos, const double* prm,
                              double* eosdata, bool compression_only, double& k2, double& k3) {
-  const double rho0 = slot(prm, 1), k = slot(prm, slot_bulk_modulus);
+  const double rho0 = slot(prm, slot_density), k = slot(prm, slot_bulk_modulus);
   const EosState state = eos_pressure(eos_type, eos, k, volume / volume0, eosdata[1], volume);
   double p = state.pressure;
   k2 = std::max(k2, state.modulus);
@@ -81,7 +81,8 @@ void pressure_bulk_viscosity(double* sig, const double* deps, double volume, dou
       const double l = length != 0.0 ? length : std::cbrt(volume);
       const double q = bulk_viscosity_coefficient(r, l, std::sqrt(k / rho0), rho0);
       p += q * std::fabs(r);
-      k3 = std::max(k3, q * std::sqrt((volume / volume0) / (rho0 * slot(prm, 42))));
+      k3 = std::max(k3, q * std::sqrt((volume / volume0) /
+                                      (rho0 * slot(prm, slot_elastic_shear_modulus))));
     }
   }
   p += eosdata[2];

@@ -48,6 +48,7 @@
 #include "database/history_tables.h"
 #include "numerics/curves/curve_table.h"
 #include "state/expression_state.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "state/run_control.h"
 #include "state/timers.h"
@@ -180,7 +181,7 @@ double element_energy(const GroupData& g, int32_t e) {
 // set when it failed.
 void update_element(const GroupData& g, int32_t e) {
   double contrast = 0.0;
-  if (g.family == 6 && slot(g.prm, slot_damage_regularization) != 0.0)
+  if (g.family == family_hexc && slot(g.prm, slot_damage_regularization) != 0.0)
     contrast = hexc_strain_contrast(g.strain(e, 1), slot(g.prm, slot_damage_regularization),
                                     slot(g.prm, slot_damage_cap));
   int32_t nfail = 0;

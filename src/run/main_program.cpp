@@ -46,6 +46,7 @@
 #include "run/time_loop.h"
 #include "materials/material_library_plugin.h"
 #include "materials/script_material.h"
+#include "materials/material_tables_install.h"
 #include "input/deck_services.h"
 #include "state/timers.h"
 #include "report/command_codes.h"
@@ -331,6 +332,7 @@ void main_program(const std::vector<std::string>& arguments) {
   // A malformed device setting stops before anything is read or written.
   device_emulation::check_device_setting();
   install_device_services();
+  install_material_tables();
   nvml_load();
   set_floating_point_environment();
   // A file-size limit (ulimit -f) is met like a full disk: the write fails

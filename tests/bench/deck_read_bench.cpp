@@ -26,6 +26,7 @@
 #include "report/report_files.h"
 #include "run/command_line.h"
 #include "run/main_program.h"
+#include "materials/material_tables_install.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ void write_database(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_material_tables();
   if (argc != 3 && argc != 4) {
     std::fprintf(stderr, "usage: deck_read_bench DECK OUTPUT_FOLDER [DUMP]\n");
     return 1;

@@ -15,21 +15,24 @@
 // update of a step would, so that every cycle has strain increments.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
+#include "database/history_tables.h"
 #include "database/work_arrays.h"
 #include "elements/element_mesh.h"
 #include "elements/force_gather.h"
+#include "materials/mat_metal.h"
+#include "materials/material_common.h"
 #include "materials/material_setup.h"
 #include "materials/material_state.h"
+#include "materials/material_tables_install.h"
 #include "materials/stress_update.h"
-#include "database/history_tables.h"
-#include "state/curve_state.h"
 #include "numerics/curves/curve_table.h"
+#include "state/curve_state.h"
 
 namespace {
 
@@ -67,14 +70,14 @@ void set_up_metal_law(int family) {
 
   std::vector<double> prm(material_parameter_count, 0.0);
   const double e = 200e3, nu = 0.3;
-  prm[0] = 7.85e-9;
-  prm[1] = e;
-  prm[2] = nu;
-  prm[6] = 1.0;  // hardening curve record
-  prm[10] = 1.0;
+  set_slot(prm.data(), slot_density, 7.85e-9);
+  set_slot(prm.data(), slot_youngs_modulus, e);
+  set_slot(prm.data(), slot_poissons_ratio, nu);
+  set_slot(prm.data(), metal::curve, 1.0);  // hardening curve record
+  set_slot(prm.data(), metal::eps0, 1.0);
   for (int s : {14, 15, 18}) prm[s - 1] = 1e20;
-  prm[42] = e / (2.0 * (1.0 + nu));
-  prm[43] = e / (3.0 * (1.0 - 2.0 * nu));
+  set_slot(prm.data(), slot_shear_modulus, e / (2.0 * (1.0 + nu)));
+  set_slot(prm.data(), slot_bulk_modulus, e / (3.0 * (1.0 - 2.0 * nu)));
   put_r("ip_mat_parm", prm);
   put_i("ip_mat_i2u", {1});
   put_i("ip_part_i2u", {1});
@@ -205,6 +208,7 @@ BENCHMARK(element_cycle)
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_material_tables();
   const auto folder = std::filesystem::temp_directory_path() /
                       ("kestova_element_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);

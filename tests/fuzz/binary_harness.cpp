@@ -31,6 +31,7 @@
 #include "run/main_program.h"
 #include "state/run_control.h"
 #include "state/timers.h"
+#include "materials/material_tables_install.h"
 
 namespace {
 
@@ -267,6 +268,7 @@ struct Harness {
     fuzz_support::write_input_file(model_folder() / "model.k", model_deck);
     write_empty_state_file(model_folder() / "state.bin");
     set_module_start_values();
+    install_material_tables();
     fuzz_support::name_output_files(model_folder());
     reset_parameter_table();
     fuzz_support::write_input_file(model_folder() / "kestova.mem", model_sizes);

@@ -32,6 +32,7 @@
 #include "report/output_file_names.h"
 #include "run/check_mode.h"
 #include "state/timers.h"
+#include "materials/material_tables_install.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ void close_card_echo() {
 // but the model database, which the caller prepares.
 void reset_reader_state(const fs::path& folder) {
   set_module_start_values(WorkArrayStart::left);
+  install_material_tables();
 
   // Static start values that a fresh process has.
   error_context = ErrorContext{};

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "material_point_driver.h"
+#include "materials/mat_composite_rate.h"
+#include "materials/mat_fabric.h"
+#include "materials/material_common.h"
 #include "state/run_control.h"
 #include "verification_cases.h"
 
@@ -77,17 +80,22 @@ TEST_F(AnisoRateClosedForm, CompositeModuliGrowWithTheLogarithmOfTheRate) {
   for (const Along& along : cases) {
     SCOPED_TRACE(along.name);
     Material m = table_material(36);
-    m.prm[30] = 0.1;   // cra2: Ea and Eb
-    m.prm[32] = 0.05;  // cra4: Ec
+    set_slot(m.prm.data(), composite_rate::cra2, 0.1);   // cra2: Ea and Eb
+    set_slot(m.prm.data(), composite_rate::cra4, 0.05);  // cra4: Ec
     set_axes(m, 1, along.axes);
-    const double nuba = m.prm[6], nuca = m.prm[7], nucb = m.prm[8], eref = m.prm[25];
+    const double nuba = slot(m.prm.data(), composite_rate::nuba),
+                 nuca = slot(m.prm.data(), composite_rate::nuca),
+                 nucb = slot(m.prm.data(), composite_rate::nucb),
+                 eref = slot(m.prm.data(), composite_rate::eref);
     double stress_at[2] = {0.0, 0.0};
     for (int which = 0; which < 2; ++which) {
       SCOPED_TRACE(rates[which]);
       int n = 0;
       for (const auto& [row, e, r] : compression(m, rates[which])) {
         ++n;
-        double moduli[3] = {m.prm[1], m.prm[2], m.prm[3]};
+        double moduli[3] = {slot(m.prm.data(), composite_rate::ea),
+                            slot(m.prm.data(), composite_rate::eb),
+                            slot(m.prm.data(), composite_rate::ec)};
         moduli[along.scaled] *= 1.0 + m.prm[static_cast<size_t>(along.coefficient - 1)] *
                                           std::log(std::max(1.0, std::fabs(r) / eref));
         const double ea = moduli[0], eb = moduli[1], ec = moduli[2];
@@ -116,10 +124,14 @@ TEST_F(AnisoRateClosedForm, FabricViscousStressOnTheDeviatoricRate) {
   Material m = table_material(44);
   const double along_x[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   set_axes(m, 17, along_x);
-  m.prm[12] = 0.0;  // no compaction pressure
-  const double c = m.prm[22], bulk = m.prm[43];
-  const double v = m.prm[18] + m.prm[19], nu = m.prm[2];
-  const double g = std::min(v * m.prm[6] / (2.0 * (1.0 + nu)), m.prm[1] / ((1.0 - v) * 2.0 * (1.0 + nu)));
+  set_slot(m.prm.data(), fabric::comp_c, 0.0);  // no compaction pressure
+  const double c = slot(m.prm.data(), fabric::c), bulk = slot(m.prm.data(), slot_bulk_modulus);
+  const double v = slot(m.prm.data(), fabric::fraction1) +
+                   slot(m.prm.data(), fabric::fraction1 + 1),
+               nu = slot(m.prm.data(), slot_poissons_ratio);
+  const double g =
+      std::min(v * slot(m.prm.data(), fabric::e_f) / (2.0 * (1.0 + nu)),
+               slot(m.prm.data(), slot_youngs_modulus) / ((1.0 - v) * 2.0 * (1.0 + nu)));
   double viscous_at[2] = {0.0, 0.0};
   for (int which = 0; which < 2; ++which) {
     SCOPED_TRACE(rates[which]);
@@ -146,12 +158,14 @@ TEST_F(AnisoRateClosedForm, FabricFailureStrainsScaleWithTheFibreRate) {
   Material m = table_material(44);
   const double along_x[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   set_axes(m, 17, along_x);
-  m.prm[22] = 0.0;   // no viscous stress
-  m.prm[19] = 0.0;   // the second family off
-  m.prm[10] = 1.0;   // eps_erode out of reach
-  m.prm[24] = 0.1;   // rate exponent n
-  m.prm[25] = 10.0;  // eps_0
-  const double f0 = m.prm[8], f1 = m.prm[9], exponent = m.prm[24], eps0 = m.prm[25];
+  set_slot(m.prm.data(), fabric::c, 0.0);              // no viscous stress
+  set_slot(m.prm.data(), fabric::fraction1 + 1, 0.0);  // the second family off
+  set_slot(m.prm.data(), fabric::eps_erode, 1.0);      // eps_erode out of reach
+  set_slot(m.prm.data(), fabric::rate_exponent, 0.1);  // rate exponent n
+  set_slot(m.prm.data(), fabric::eps_0, 10.0);         // eps_0
+  const double f0 = slot(m.prm.data(), fabric::eps_f0), f1 = slot(m.prm.data(), fabric::eps_f1),
+               exponent = slot(m.prm.data(), fabric::rate_exponent),
+               eps0 = slot(m.prm.data(), fabric::eps_0);
   double onset_at[2] = {0.0, 0.0};
   for (int which = 0; which < 2; ++which) {
     SCOPED_TRACE(rates[which]);

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "material_point_driver.h"
+#include "materials/mat_hjc_concrete.h"
+#include "materials/mat_jh_ceramic.h"
+#include "materials/material_common.h"
 #include "state/run_control.h"
 #include "verification_cases.h"
 
@@ -39,18 +42,22 @@ std::vector<RateCase> rate_cases() {
   {
     // Above zero pressure: fc (A + B (p / fc)^n); C, eps0 of the table.
     Material m = verification::material_of(21);
-    m.prm[13] = 1e20;  // efmin: no damage
-    const double a = m.prm[6], b = m.prm[7], n = m.prm[8], fc = m.prm[10];
-    cases.push_back({"Holmquist-Johnson-Cook concrete", m, m.prm[9], m.prm[12],
+    set_slot(m.prm.data(), hjc::efmin, 1e20);  // efmin: no damage
+    const double a = slot(m.prm.data(), hjc::a), b = slot(m.prm.data(), hjc::b),
+                 n = slot(m.prm.data(), hjc::n), fc = slot(m.prm.data(), hjc::fc);
+    cases.push_back({"Holmquist-Johnson-Cook concrete", m, slot(m.prm.data(), hjc::c),
+                     slot(m.prm.data(), hjc::eps0),
                      [=](double p) { return fc * (a + b * std::pow(p / fc, n)); }, 0.006, 1});
   }
   {
     // A shel ((p + T) / phel)^n; the table's C is 0.
     Material m = verification::material_of(20);
-    m.prm[8] = 0.01;   // C
-    m.prm[11] = 1.0;   // eps0
-    m.prm[17] = 1e20;  // D1: no damage, so no bulking either
-    const double a = m.prm[6], n = m.prm[10], t = m.prm[12], phel = m.prm[15], shel = m.prm[24];
+    set_slot(m.prm.data(), jh_ceramic::c, 0.01);    // C
+    set_slot(m.prm.data(), jh_ceramic::eps0, 1.0);  // eps0
+    set_slot(m.prm.data(), jh_ceramic::d1, 1e20);   // D1: no damage, so no bulking either
+    const double a = slot(m.prm.data(), jh_ceramic::a), n = slot(m.prm.data(), jh_ceramic::n),
+                 t = slot(m.prm.data(), jh_ceramic::t), phel = slot(m.prm.data(), jh_ceramic::phel),
+                 shel = slot(m.prm.data(), jh_ceramic::shel);
     cases.push_back({"Johnson-Holmquist ceramic", m, 0.01, 1.0,
                      [=](double p) { return a * shel * std::pow((p + t) / phel, n); }, 0.024, 3});
   }

@@ -10,6 +10,11 @@
 
 #include "material_point_driver.h"
 #include "materials/mat_cable.h"
+#include "materials/mat_crushable_foam.h"
+#include "materials/mat_fibre.h"
+#include "materials/mat_johnson_cook.h"
+#include "materials/mat_mooney_rivlin.h"
+#include "materials/material_common.h"
 #include "state/run_control.h"
 #include "verification_cases.h"
 
@@ -27,7 +32,8 @@ class ClosedFormResponse : public verification::DriverTest<> {};
 TEST_F(ClosedFormResponse, MooneyRivlinFollowsItsStrainEnergy) {
   Material m = table_material(28);
   for (size_t k = 8; k < 12; ++k) m.prm[k] = 0.0;  // no Maxwell elements
-  const double c1 = m.prm[6], c2 = m.prm[7], bulk = m.prm[43];
+  const double c1 = slot(m.prm.data(), mooney::c1), c2 = slot(m.prm.data(), mooney::c2),
+               bulk = slot(m.prm.data(), slot_bulk_modulus);
   const double axis[3] = {0.48, 0.6, 0.64};
   // l: the axial and lateral stretches of F; the volumetric part takes the
   // accumulated strain (the sum of the step increments) as the model does.
@@ -75,7 +81,7 @@ TEST_F(ClosedFormResponse, MooneyRivlinFollowsItsStrainEnergy) {
 TEST_F(ClosedFormResponse, MooneyRivlinSimpleShear) {
   Material m = table_material(28);
   for (size_t k = 8; k < 12; ++k) m.prm[k] = 0.0;  // no Maxwell elements
-  const double c1 = m.prm[6], c2 = m.prm[7];
+  const double c1 = slot(m.prm.data(), mooney::c1), c2 = slot(m.prm.data(), mooney::c2);
   PointDriver driver(m);
   for (int n = 1; n <= 50; ++n) {
     const double gamma = 0.5 * n / 50;
@@ -138,8 +144,9 @@ TEST_F(ClosedFormResponse, CableFibresCarryTensionOnly) {
 // the largest compaction is kept.
 TEST_F(ClosedFormResponse, FoamStressFollowsTheCrushCurve) {
   Material m = table_material(22);
-  m.prm[8] = 0.0;  // no damping stress
-  const double g = m.prm[42], bulk = m.prm[43];
+  set_slot(m.prm.data(), foam::damping, 0.0);  // no damping stress
+  const double g = slot(m.prm.data(), slot_shear_modulus),
+               bulk = slot(m.prm.data(), slot_bulk_modulus);
   auto crush = [&](double compaction) {  // the table's curve (0, 1e6) - (1, 3e6)
     return 1e6 + 2e6 * compaction;
   };
@@ -182,7 +189,9 @@ TEST_F(ClosedFormResponse, FoamStressFollowsTheCrushCurve) {
 TEST_F(ClosedFormResponse, FibreAlongTheStretchedDirection) {
   Material m = table_material(25);
   m.curves[0] = {{0.0, 1e15}, {1.0, 1e15}};  // a matrix that never yields
-  const double g = m.prm[42], bulk = m.prm[43], ef = m.prm[3], eta = m.prm[15], limit = m.prm[18];
+  const double g = slot(m.prm.data(), slot_shear_modulus),
+               bulk = slot(m.prm.data(), slot_bulk_modulus), ef = slot(m.prm.data(), fibre::ef),
+               eta = slot(m.prm.data(), fibre::eta), limit = slot(m.prm.data(), fibre::sig_fail);
   const double a[3] = {2.0 / std::sqrt(5.0), 1.0 / std::sqrt(5.0), 0.0};  // slots 10-12 (1, 0.5, 0)
   PointDriver driver(m);
   bool failed = false;
@@ -215,10 +224,10 @@ TEST_F(ClosedFormResponse, FibreAlongTheStretchedDirection) {
 // heating: the von Mises stress of every plastic step is A times the factor.
 TEST_F(ClosedFormResponse, JohnsonCookRateFactor) {
   Material m = table_material(2);
-  const double a = m.prm[6], c = 0.02, eps0 = 1.0;
-  m.prm[7] = 0.0;  // B
-  m.prm[9] = c;
-  m.prm[13] = eps0;
+  const double a = slot(m.prm.data(), jc::a), c = 0.02, eps0 = 1.0;
+  set_slot(m.prm.data(), jc::b, 0.0);  // B
+  set_slot(m.prm.data(), jc::c, c);
+  set_slot(m.prm.data(), jc::eps0, eps0);
   for (double rate : {1e2, 1e4}) {
     SCOPED_TRACE(rate);
     PointDriver driver(m);

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "material_point_driver.h"
+#include "materials/mat_concrete_cap.h"
+#include "materials/material_common.h"
 #include "state/run_control.h"
 #include "verification_cases.h"
 
@@ -40,9 +42,11 @@ void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 // The table's concrete without damage, dilatancy or viscous stress.
 Material rate_only(int32_t type) {
   Material m = table_material(type);
-  m.prm[16] = m.prm[17] = 1e20;  // failure strains in tension and compression
-  m.prm[18] = 0.0;               // viscosity
-  m.prm[21] = 0.0;               // dilatancy factor
+  // The failure strains in tension and compression.
+  set_slot(m.prm.data(), concrete::epsf_t, 1e20);
+  set_slot(m.prm.data(), concrete::epsf_c, 1e20);
+  set_slot(m.prm.data(), concrete::c, 0.0);     // viscosity
+  set_slot(m.prm.data(), concrete::bfac, 0.0);  // dilatancy factor
   return m;
 }
 
@@ -51,14 +55,14 @@ std::vector<RateCase> rate_cases() {
   {
     Material m = rate_only(34);
     const double rs = 1e3;
-    m.prm[14] = rs;
+    set_slot(m.prm.data(), concrete::rs, rs);
     cases.push_back({"concrete", m, [rs](double rate) { return rs * rate; }});
   }
   {
     Material m = rate_only(51);
     const double r = 1e5, k = 0.5;
-    m.prm[14] = r;
-    m.prm[15] = k;
+    set_slot(m.prm.data(), concrete::rs, r);
+    set_slot(m.prm.data(), concrete::rp, k);
     cases.push_back({"concrete_2018", m, [r, k](double rate) { return r * std::pow(rate, k); }});
   }
   return cases;

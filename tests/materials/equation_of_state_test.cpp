@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "material_point_driver.h"
+#include "materials/material_common.h"
 #include "materials/pressure_update.h"
 #include "verification_cases.h"
 
@@ -87,7 +88,8 @@ TEST_P(EquationOfStateLaw, PressureIsTheLawAtTheStepsVolumeAndEnergy) {
   ASSERT_EQ(m.type, c.material_type);
   m.eos = c.eos.parameters;
   m.eos_type = c.eos.type;
-  const double rho0 = m.prm[0], k = m.prm[43], v0 = std::pow(m.element_size, 3);
+  const double rho0 = slot(m.prm.data(), slot_density), k = slot(m.prm.data(), slot_bulk_modulus),
+               v0 = std::pow(m.element_size, 3);
   PointDriver driver(m);
   const int steps = 40;
   const double dt = 1e-6;
@@ -140,7 +142,7 @@ class GruneisenThroughV0 : public verification::DriverTest<> {};
 TEST_F(GruneisenThroughV0, HeatedPointExpandsThroughV0WithoutAJump) {
   Material m = material_of(2);
   m.eos = {1.5, 2.0, 0.0};
-  const double k = m.prm[43];
+  const double k = slot(m.prm.data(), slot_bulk_modulus);
   PointDriver driver(m);
   // Compression to 0.97 in 1 us (viscous heating), then expansion to 1.02.
   std::vector<Row> rows;

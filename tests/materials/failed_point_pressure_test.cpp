@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "material_point_driver.h"
 #include "database/history_tables.h"
+#include "material_point_driver.h"
+#include "materials/damage_models.h"
+#include "materials/material_common.h"
 #include "verification_cases.h"
 
 namespace failed_point_pressure_test {
@@ -30,9 +32,9 @@ struct FailedCase {
 void PrintTo(const FailedCase& c, std::ostream* os) { *os << c.name; }
 
 Material with_strain_damage(Material m) {
-  m.prm[79] = 5.0;    // damage type: strain limits
-  m.prm[80] = 0.0;    // failure type: zero stress
-  m.prm[81] = 0.001;  // geometric strain at failure
+  set_slot(m.prm.data(), slot_damage_type, 5.0);                    // damage type: strain limits
+  set_slot(m.prm.data(), slot_erosion_flag, 0.0);                   // failure type: zero stress
+  set_slot(m.prm.data(), damage_slot(strain_damage::egeo), 0.001);  // geometric strain at failure
   return m;
 }
 
@@ -67,7 +69,7 @@ class FailedPointPressure : public verification::DriverTest<testing::TestWithPar
 TEST_P(FailedPointPressure, NoTensionOnlyCompression) {
   const Material& m = GetParam().material;
   ASSERT_NE(m.type, 0);
-  const double k = m.prm[43];
+  const double k = slot(m.prm.data(), slot_bulk_modulus);
 
   const Row tension = strain_to(m, 1.004);
   ASSERT_GE(damage(m, tension), 1.0) << "failed";

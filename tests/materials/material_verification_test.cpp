@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <cmath>
+#include <random>
 #include <vector>
 
-#include "material_point_driver.h"
 #include "geometry_update/time_step_control.h"
+#include "material_point_driver.h"
+#include "materials/material_common.h"
 #include "state/run_control.h"
 #include "verification_cases.h"
 
@@ -383,7 +384,7 @@ TEST_F(MaterialVerificationTest, CriticalStepOfAUnitHexahedronFromTheStiffnessSl
     PointDriver driver(c.material);
     const Row set_up = driver.state();
     const Row stepped = driver.step(uniaxial_strain(1.0 + 1e-5), identity, 1e-6);
-    const double rho = c.material.prm[0];
+    const double rho = slot(c.material.prm.data(), slot_density);
     for (const Row* row : {&set_up, &stepped}) {
       const double dt = hand_step(row->stiffness, rho);
       ASSERT_TRUE(std::isfinite(dt) && dt > 0.0);

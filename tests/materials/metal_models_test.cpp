@@ -18,8 +18,9 @@
 #include "materials/mat_trip.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
-#include "numerics/unit_systems.h"
+#include "materials/material_common.h"
 #include "numerics/curves/curve_fixture.h"
+#include "numerics/unit_systems.h"
 #include "point_driver.h"
 
 namespace metal_models_test {
@@ -848,11 +849,11 @@ struct GuardCase {
 double guarded_damage(const GuardCase& c, int32_t damage_type, double wx) {
   constexpr double guard = -12345.0;
   MaterialPoint m = c.make();
-  m.prm[79] = damage_type;
-  m.prm[80] = 0.0;  // erosion flag: zero stress
-  m.prm[81] = wx;
-  m.prm[82] = 1e12;
-  m.prm[83] = 1e12;
+  set_slot(m.prm.data(), slot_damage_type, damage_type);
+  set_slot(m.prm.data(), slot_erosion_flag, 0.0);  // erosion flag: zero stress
+  set_slot(m.prm.data(), damage_slot(1), wx);
+  set_slot(m.prm.data(), damage_slot(2), 1e12);
+  set_slot(m.prm.data(), damage_slot(3), 1e12);
   std::vector<double> buffer(static_cast<size_t>(c.history_length) + 40, guard);
   double* block = buffer.data() + 20;
   for (int32_t i = 0; i < c.history_length; ++i) block[i] = m.his[static_cast<size_t>(i)];

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/pressure_update.h"
 #include "materials/stress_invariants.h"
@@ -14,9 +15,9 @@ namespace pressure_invariants_test {
 class PressureTest : public testing::Test {
  protected:
   void SetUp() override {
-    prm[0] = 1000.0;  // density
-    prm[41] = 1e9;    // slot 42
-    prm[43] = 2e9;    // K
+    set_slot(prm, slot_density, 1000.0);  // density
+    set_slot(prm, slot_elastic_shear_modulus, 1e9);
+    set_slot(prm, slot_bulk_modulus, 2e9);  // K
     time_step = 1e-6;
   }
   void TearDown() override {

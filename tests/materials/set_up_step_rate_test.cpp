@@ -18,8 +18,17 @@
 #include <vector>
 
 #include "material_point_driver.h"
+#include "materials/mat_composite_rate.h"
+#include "materials/mat_crushable_foam.h"
 #include "materials/mat_fabric.h"
+#include "materials/mat_fluid.h"
 #include "materials/mat_glass.h"
+#include "materials/mat_hss.h"
+#include "materials/mat_jc_field.h"
+#include "materials/mat_johnson_cook.h"
+#include "materials/mat_orthotropic.h"
+#include "materials/mat_visco_plastic.h"
+#include "materials/material_common.h"
 #include "state/run_control.h"
 #include "verification_cases.h"
 
@@ -31,7 +40,7 @@ using verification::material_of;
 struct RateCase {
   const char* name;
   Material material;
-  size_t viscosity;  // parameter index of the viscous coefficient (0 turns it off)
+  int32_t viscosity;  // parameter slot of the viscous coefficient (0 in it turns it off)
   // The viscous stresses (11, 22) at the axial strain rate r and the axial
   // strain e.
   std::function<std::pair<double, double>(double r, double e)> viscous;
@@ -49,16 +58,16 @@ std::vector<RateCase> rate_cases() {
   std::vector<RateCase> cases;
   {
     Material m = material_of(8);
-    m.prm[2] = 10.0;  // viscosity
-    cases.push_back({"fluid", m, 2, [](double r, double) { return std::pair{2.0 * 10.0 * r, 0.0}; }});
+    set_slot(m.prm.data(), fluid::viscosity, 10.0);
+    cases.push_back({"fluid", m, fluid::viscosity, [](double r, double) { return std::pair{2.0 * 10.0 * r, 0.0}; }});
   }
   {
     Material m = material_of(32);
-    m.prm[11] = 1.0;  // viscosity curve 1: 1e4 + q
-    m.prm[12] = 0.0;  // no rate filter
-    m.prm[13] = 0.0;  // no elastic stiffening
+    set_slot(m.prm.data(), visco::viscosity_curve, 1.0);  // curve 1: 1e4 + q
+    set_slot(m.prm.data(), visco::filter_time, 0.0);      // no rate filter
+    set_slot(m.prm.data(), visco::stiffening, 0.0);       // no elastic stiffening
     m.curves = {{{0.0, 1e4}, {1e5, 1e4 + 1e5}}};
-    cases.push_back({"visco-plastic", m, 11, [](double r, double) {
+    cases.push_back({"visco-plastic", m, visco::viscosity_curve, [](double r, double) {
                        return std::pair{(1e4 + std::sqrt(2.0 / 3.0) * std::fabs(r)) * r, 0.0};
                      }});
   }
@@ -66,22 +75,24 @@ std::vector<RateCase> rate_cases() {
     Material m = material_of(47);
     set_slot(m.prm.data(), glass::c_dec, 0.0);  // no rate filter
     const double c = slot(m.prm.data(), glass::c);
-    cases.push_back({"glass", m, 6, [c](double r, double) { return deviatoric(c, r); }});
+    cases.push_back({"glass", m, glass::c, [c](double r, double) { return deviatoric(c, r); }});
   }
   {
     Material m = material_of(50);
-    m.prm[10] = 0.0;  // no rate filter
-    const double c = m.prm[9];
-    cases.push_back({"HSS", m, 9, [c](double r, double) { return deviatoric(c / 2.0, r); }});
+    set_slot(m.prm.data(), hss::cdec, 0.0);  // no rate filter
+    const double c = slot(m.prm.data(), hss::c);
+    cases.push_back({"HSS", m, hss::c, [c](double r, double) { return deviatoric(c / 2.0, r); }});
   }
   {
     // Damping rho c h r with rho = rho0 / J and c = sqrt((K + 4G/3) / rho).
     // The foam rebuilds its stress from principal values (a double root
     // here), good to about 8 digits.
     Material m = material_of(22);
-    const double damping = m.prm[8], rho0 = m.prm[0], h = m.element_size;
-    const double modulus = m.prm[43] + 4.0 * m.prm[42] / 3.0;
-    cases.push_back({"crushable foam", m, 8,
+    const double damping = slot(m.prm.data(), foam::damping),
+                 rho0 = slot(m.prm.data(), slot_density), h = m.element_size;
+    const double modulus = slot(m.prm.data(), slot_bulk_modulus) +
+                           4.0 * slot(m.prm.data(), slot_shear_modulus) / 3.0;
+    cases.push_back({"crushable foam", m, foam::damping,
                      [=](double r, double e) {
                        const double rho = rho0 / std::exp(e);
                        return std::pair{damping * rho * std::sqrt(modulus / rho) * h * r, 0.0};
@@ -91,7 +102,7 @@ std::vector<RateCase> rate_cases() {
   {
     Material m = material_of(44);
     const double c = slot(m.prm.data(), fabric::c);
-    cases.push_back({"fabric", m, 22, [c](double r, double) { return deviatoric(c, r); }});
+    cases.push_back({"fabric", m, fabric::c, [c](double r, double) { return deviatoric(c, r); }});
   }
   return cases;
 }
@@ -110,7 +121,7 @@ TEST_P(SetUpStepRate, RoundOffStrainHasNoRateANormalStepHasItsViscousLaw) {
   const RateCase& rc = GetParam();
   ASSERT_NE(rc.material.type, 0) << "a type of the table";
   Material plain = rc.material;
-  plain.prm[rc.viscosity] = 0.0;
+  set_slot(plain.prm.data(), rc.viscosity, 0.0);
   const auto [plain_set_up, plain_normal] = run(plain);
   const auto [set_up, normal] = run(rc.material);
 
@@ -145,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Types, SetUpStepRate, testing::ValuesIn(rate_cases()),
 struct FilterCase {
   const char* name;
   Material material;
-  std::vector<size_t> rate_slots;    // parameter indices of the rate terms
+  std::vector<int32_t> rate_slots;   // parameter slots of the rate terms
   std::vector<size_t> rate_history;  // history indices of the filtered rates
 };
 
@@ -155,24 +166,26 @@ std::vector<FilterCase> filter_cases() {
   std::vector<FilterCase> cases;
   {
     Material m = material_of(2);
-    m.prm[9] = 0.1;  // C
-    cases.push_back({"Johnson-Cook", m, {9}, {1}});
+    set_slot(m.prm.data(), jc::c, 0.1);
+    cases.push_back({"Johnson-Cook", m, {jc::c}, {1}});
   }
   {
     Material m = material_of(29);
-    m.prm[9] = 0.1;  // C
-    cases.push_back({"field Johnson-Cook", m, {9}, {19}});
+    set_slot(m.prm.data(), jc_field::c, 0.1);
+    cases.push_back({"field Johnson-Cook", m, {jc_field::c}, {19}});
   }
   {
     Material m = material_of(9);
-    m.prm[6] = 1e3;  // viscosity c
-    m.prm[7] = 0.0;  // cdec: no memory
-    cases.push_back({"orthotropic without decay time", m, {6}, {0, 1, 2, 3, 4, 5}});
+    set_slot(m.prm.data(), orthotropic::c, 1e3);
+    set_slot(m.prm.data(), orthotropic::cdec, 0.0);  // no memory
+    cases.push_back({"orthotropic without decay time", m, {orthotropic::c}, {0, 1, 2, 3, 4, 5}});
   }
   for (int32_t type : {36, 37}) {
     Material m = material_of(type);
-    m.prm[24] = m.prm[30] = m.prm[31] = m.prm[32] = 0.1;  // cral, cra2, cra3, cra4
-    cases.push_back({type == 36 ? "composite" : "woven composite", m, {24, 30, 31, 32}, {}});
+    const std::vector<int32_t> rate_terms = {composite_rate::cral, composite_rate::cra2,
+                                             composite_rate::cra3, composite_rate::cra4};
+    for (int32_t k : rate_terms) set_slot(m.prm.data(), k, 0.1);
+    cases.push_back({type == 36 ? "composite" : "woven composite", m, rate_terms, {}});
   }
   return cases;
 }
@@ -183,7 +196,7 @@ TEST_P(SetUpStepFilters, RoundOffStrainLeavesNoRateInTheFilters) {
   const FilterCase& fc = GetParam();
   ASSERT_NE(fc.material.type, 0) << "a type of the table";
   Material plain = fc.material;
-  for (size_t k : fc.rate_slots) plain.prm[k] = 0.0;
+  for (int32_t k : fc.rate_slots) set_slot(plain.prm.data(), k, 0.0);
   const auto [plain_set_up, plain_normal] = run(plain);
   const auto [set_up, normal] = run(fc.material);
 

@@ -12,6 +12,10 @@
 #include <cmath>
 
 #include "material_point_driver.h"
+#include "materials/mat_eight_chain.h"
+#include "materials/mat_mooney_rivlin.h"
+#include "materials/mat_tissue.h"
+#include "materials/material_common.h"
 #include "state/run_control.h"
 #include "verification_cases.h"
 
@@ -70,8 +74,10 @@ Six tissue_stress(const double l[3], double mu, double kappa, const std::vector<
 // a rigid turn about a fixed axis.
 TEST_F(SoftSolidClosedForm, TissueTwoExponentialFamilies) {
   const Material m = table_material(30);
-  const double mu = m.prm[1], zeta = m.prm[6], f = m.prm[7], kappa = m.prm[8];
-  const double k1 = m.prm[15], k2 = m.prm[16], theta = m.prm[19];
+  const double mu = slot(m.prm.data(), tissue::mu), zeta = slot(m.prm.data(), tissue::zeta),
+               f = slot(m.prm.data(), tissue::f), kappa = slot(m.prm.data(), tissue::kappa);
+  const double k1 = slot(m.prm.data(), tissue::k1), k2 = slot(m.prm.data(), tissue::k2),
+               theta = slot(m.prm.data(), tissue::theta);
   const double x = std::exp(-2.0 * zeta * zeta);
   const double ka = 0.5 * (1.0 + x), kb = f * (1.0 - x) / 2.0, kc = (1.0 - f) * (1.0 - x) / 2.0;
   const double axis_angle = 0.5236;  // the table's axis a
@@ -160,10 +166,13 @@ TEST_F(SoftSolidClosedForm, TissueCrimpedFibreStraightens) {
 // 2 G_i r (1 - x_i^n).
 TEST_F(SoftSolidClosedForm, MooneyRivlinMaxwellElementsAtTwoRates) {
   const Material m = table_material(28);
-  const double c1 = m.prm[6], c2 = m.prm[7];
-  const double g[2] = {m.prm[8], m.prm[10]}, beta[2] = {m.prm[9], m.prm[11]};
+  const double c1 = slot(m.prm.data(), mooney::c1), c2 = slot(m.prm.data(), mooney::c2);
+  const double g[2] = {slot(m.prm.data(), mooney::maxwell_g(0)),
+                       slot(m.prm.data(), mooney::maxwell_g(1))},
+               beta[2] = {slot(m.prm.data(), mooney::maxwell_beta(0)),
+                          slot(m.prm.data(), mooney::maxwell_beta(1))};
   ASSERT_GT(g[1], 0.0);
-  ASSERT_EQ(m.prm[12], 0.0) << "two Maxwell elements";
+  ASSERT_EQ(slot(m.prm.data(), mooney::maxwell_g(2)), 0.0) << "two Maxwell elements";
   const double step = 1e-3;  // logarithmic strain per step
   for (double rate : {1.0, 1e4}) {
     SCOPED_TRACE(rate);
@@ -214,12 +223,18 @@ double network_a_difference(double l, double mu, double lock, double soft) {
 // two rates differ by the rate factor 1000^(1/m) in t.
 TEST_F(SoftSolidClosedForm, BergstromBoyceNetworksAndRateFactor) {
   Material m = table_material(40);
-  m.prm[8] = 0.0;   // a0: no softening
-  m.prm[18] = 0.0;  // cdec: no filter
-  m.prm[20] = 0.0;  // Wc: no damage
-  const double mu = m.prm[6], lock = m.prm[7], gamma0 = m.prm[11], xi = m.prm[12], b = m.prm[13];
-  const double tau0 = m.prm[14], rate_exponent = m.prm[17], bulk = m.prm[43];
-  ASSERT_EQ(m.prm[15], 0.0) << "Q = 0: the flow stress is tau0";
+  set_slot(m.prm.data(), bergstrom_boyce::a0, 0.0);    // a0: no softening
+  set_slot(m.prm.data(), bergstrom_boyce::cdec, 0.0);  // cdec: no filter
+  set_slot(m.prm.data(), bergstrom_boyce::wc, 0.0);    // Wc: no damage
+  const double mu = slot(m.prm.data(), bergstrom_boyce::mu),
+               lock = slot(m.prm.data(), bergstrom_boyce::lam_lock),
+               gamma0 = slot(m.prm.data(), bergstrom_boyce::gamma0),
+               xi = slot(m.prm.data(), bergstrom_boyce::xi),
+               b = slot(m.prm.data(), bergstrom_boyce::b);
+  const double tau0 = slot(m.prm.data(), bergstrom_boyce::tau0),
+               rate_exponent = slot(m.prm.data(), bergstrom_boyce::m),
+               bulk = slot(m.prm.data(), slot_bulk_modulus);
+  ASSERT_EQ(slot(m.prm.data(), bergstrom_boyce::q), 0.0) << "Q = 0: the flow stress is tau0";
   double flow_at[2] = {0.0, 0.0};
   int which = 0;
   for (double rate : {10.0, 1e4}) {
@@ -256,11 +271,15 @@ TEST_F(SoftSolidClosedForm, BergstromBoyceNetworksAndRateFactor) {
 // passes its last value. Rate-free: gamma0 = 0 switches network B off.
 TEST_F(SoftSolidClosedForm, BergstromBoyceSofteningOnLoadingOnly) {
   Material m = table_material(40);
-  m.prm[8] = 20.0;  // a0: fast softening (uniaxial strain moves L little)
-  m.prm[9] = 0.0;   // a1
-  m.prm[11] = 0.0;  // gamma0: no viscous network
-  m.prm[20] = 0.0;  // no damage
-  const double mu = m.prm[6], lock = m.prm[7], a0 = m.prm[8], vf_max = m.prm[10];
+  set_slot(m.prm.data(), bergstrom_boyce::a0,
+           20.0);  // a0: fast softening (uniaxial strain moves L little)
+  set_slot(m.prm.data(), bergstrom_boyce::a1, 0.0);      // a1
+  set_slot(m.prm.data(), bergstrom_boyce::gamma0, 0.0);  // gamma0: no viscous network
+  set_slot(m.prm.data(), bergstrom_boyce::wc, 0.0);      // no damage
+  const double mu = slot(m.prm.data(), bergstrom_boyce::mu),
+               lock = slot(m.prm.data(), bergstrom_boyce::lam_lock),
+               a0 = slot(m.prm.data(), bergstrom_boyce::a0),
+               vf_max = slot(m.prm.data(), bergstrom_boyce::vf_max);
   PointDriver driver(m);
   double remaining = vf_max, last_chain = 1.0;
   for (int n = 1; n <= 90; ++n) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "material_point_driver.h"
+#include "materials/material_common.h"
 #include "materials/script_material.h"
 #include "materials/user_material_library.h"
 
@@ -19,11 +20,11 @@ Material elastic_block(int32_t type) {
   m.type = type;
   m.prm.assign(100, 0.0);
   const double e = 2.1e11, nu = 0.3;
-  m.prm[0] = 7850.0;
-  m.prm[1] = e;
-  m.prm[2] = nu;
-  m.prm[42] = e / (2.0 * (1.0 + nu));
-  m.prm[43] = e / (3.0 * (1.0 - 2.0 * nu));
+  set_slot(m.prm.data(), slot_density, 7850.0);
+  set_slot(m.prm.data(), slot_youngs_modulus, e);
+  set_slot(m.prm.data(), slot_poissons_ratio, nu);
+  set_slot(m.prm.data(), slot_shear_modulus, e / (2.0 * (1.0 + nu)));
+  set_slot(m.prm.data(), slot_bulk_modulus, e / (3.0 * (1.0 - 2.0 * nu)));
   return m;
 }
 

@@ -16,7 +16,12 @@
 #include <vector>
 
 #include "material_point_driver.h"
+#include "materials/mat_crushable_foam.h"
+#include "materials/mat_fluid.h"
 #include "materials/mat_glass.h"
+#include "materials/mat_hss.h"
+#include "materials/mat_visco_plastic.h"
+#include "materials/material_common.h"
 #include "state/run_control.h"
 #include "verification_cases.h"
 
@@ -51,16 +56,16 @@ std::vector<ViscousCase> viscous_cases() {
   {
     Material m = table_material(8);
     const double mu = 10.0;
-    m.prm[2] = mu;  // viscosity
+    set_slot(m.prm.data(), fluid::viscosity, mu);  // viscosity
     // Newtonian 2 mu D: normal viscous stresses 2 mu de_ii / dt, not only
     // their deviator.
     cases.push_back({"fluid", m, [mu](double r, double) { return std::pair{2.0 * mu * r, 0.0}; }});
   }
   {
     Material m = table_material(32);
-    m.prm[11] = 1.0;   // lcv: curve 1
-    m.prm[12] = 0.0;   // cdec
-    m.prm[13] = 0.0;   // no elastic stiffening
+    set_slot(m.prm.data(), visco::viscosity_curve, 1.0);  // lcv: curve 1
+    set_slot(m.prm.data(), visco::filter_time, 0.0);      // cdec
+    set_slot(m.prm.data(), visco::stiffening, 0.0);       // no elastic stiffening
     m.curves = {{{0.0, curve_viscosity(0.0)}, {1e5, curve_viscosity(1e5)}}};
     // eta(q) times the filtered rate (r, 0, 0), q = sqrt(2/3) |r|.
     cases.push_back({"visco-plastic", m, [](double r, double) {
@@ -76,8 +81,8 @@ std::vector<ViscousCase> viscous_cases() {
   }
   {
     Material m = table_material(50);
-    m.prm[10] = 0.0;  // c_dec
-    const double c = m.prm[9];
+    set_slot(m.prm.data(), hss::cdec, 0.0);  // c_dec
+    const double c = slot(m.prm.data(), hss::c);
     // c times the equivalent rate along the deviatoric rate: c dev(rate).
     cases.push_back({"HSS", m, [c](double r, double) { return std::pair{c * 2.0 / 3.0 * r, -c / 3.0 * r}; }});
   }
@@ -87,8 +92,10 @@ std::vector<ViscousCase> viscous_cases() {
     // rho = rho0 / J, its wave speed c = sqrt((K + 4G/3) / rho) and the
     // element size h.
     Material m = table_material(22);
-    const double damping = m.prm[8], rho0 = m.prm[0], h = m.element_size;
-    const double modulus = m.prm[43] + 4.0 * m.prm[42] / 3.0;
+    const double damping = slot(m.prm.data(), foam::damping),
+                 rho0 = slot(m.prm.data(), slot_density), h = m.element_size;
+    const double modulus =
+        slot(m.prm.data(), slot_bulk_modulus) + 4.0 * slot(m.prm.data(), slot_shear_modulus) / 3.0;
     cases.push_back({"crushable foam", m, [=](double r, double e) {
                        const double rho = rho0 / std::exp(e);
                        return std::pair{damping * rho * std::sqrt(modulus / rho) * h * r, 0.0};
@@ -102,7 +109,8 @@ class ViscousRateClosedForm : public verification::DriverTest<testing::TestWithP
 
 TEST_P(ViscousRateClosedForm, ElasticPlusViscousLawAtBothRates) {
   const ViscousCase& vc = GetParam();
-  const double g = vc.material.prm[42], bulk = vc.material.prm[43];
+  const double g = slot(vc.material.prm.data(), slot_shear_modulus),
+               bulk = slot(vc.material.prm.data(), slot_bulk_modulus);
   double viscous_at[2] = {0.0, 0.0};
   int which = 0;
   for (double rate : {1.0, 1e4}) {

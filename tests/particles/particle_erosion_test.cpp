@@ -1,5 +1,7 @@
 // Particle erosion of one failed element, on a hand-built model: a linear
 // hexahedron on [-1, 1]^3 of part 7 with its reserved particle slots.
+#include "particles/particle_erosion.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,15 +13,15 @@
 #include "database/model_fixture.h"
 #include "database/work_arrays.h"
 #include "elements/element_mesh.h"
+#include "materials/material_common.h"
 #include "model/split_groups.h"
 #include "numerics/expression/parameters.h"
-#include "particles/particle_erosion.h"
 #include "particles/particle_step.h"
 #include "particles/sample_packing.h"
 #include "state/energy_terms.h"
 #include "state/particle_counts.h"
-#include "state/setup_counts.h"
 #include "state/run_control.h"
+#include "state/setup_counts.h"
 #include "state/step_state.h"
 
 namespace {
@@ -50,8 +52,8 @@ class ParticleErosion : public ModelTest {
     element_test::build_single(2, material_type);
     element_test::set_up_reference();
     std::vector<double> prm(100, 0.0);
-    prm[0] = erosion_density;
-    prm[43] = erosion_bulk;
+    set_slot(prm.data(), slot_density, erosion_density);
+    set_slot(prm.data(), slot_bulk_modulus, erosion_bulk);
     put_r("ip_mat_parm", prm);
     put_i("ip_part_i2u", {7});
     std::vector<double> part(100, 0.0);

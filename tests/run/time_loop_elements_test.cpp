@@ -14,19 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "run/program_stop.h"
 #include "database/model_fixture.h"
 #include "elements/element_erosion.h"
 #include "elements/element_mesh.h"
 #include "elements/force_gather.h"
 #include "materials/eroded_elements.h"
+#include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "model/run_controls.h"
+#include "platform/full_teams.h"
 #include "report/output_file_names.h"
 #include "report/output_units.h"
-#include "state/run_control.h"
-#include "platform/full_teams.h"
+#include "run/program_stop.h"
 #include "run/time_loop.h"
+#include "state/run_control.h"
 #include "state/timers.h"
 
 namespace {
@@ -85,8 +86,8 @@ class LoopElements : public ModelTest {
     room("ip_hexl_ext", "i", count);
     room("ip_hexl_mscale", "r", 2 * int64_t{count});
     std::vector<double> prm(material_parameter_count, 0.0);
-    prm[42] = shear_modulus;
-    prm[43] = bulk_modulus;
+    set_slot(prm.data(), slot_shear_modulus, shear_modulus);
+    set_slot(prm.data(), slot_bulk_modulus, bulk_modulus);
     put_r("ip_mat_parm", prm);
     put_i("ip_mat_i2u", {1});
     put_i("ip_part_i2u", {7});

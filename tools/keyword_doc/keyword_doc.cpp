@@ -42,9 +42,11 @@
 
 #include "input/card_layouts.h"
 #include "input/deck_units.h"
+#include "materials/damage_fields.h"
 #include "materials/material_types.h"
 #include "model/setup/unavailable_features.h"
 #include "report/command_codes.h"
+#include "materials/material_tables_install.h"
 
 namespace {
 
@@ -293,6 +295,65 @@ std::string quantity_text(int32_t quantity) {
   }
 }
 
+// A field-table row as the reference describes it.
+FieldDescription description_of(const MaterialField& field, const std::string& where) {
+  FieldDescription row;
+  row.first = row.last = field.field;
+  row.name = field.name;
+  // The unit of a converted field is the reader's quantity; a strain
+  // names itself, and so does a quantity the unit blocks leave alone.
+  if (field.unit < 0) {
+    const std::string quantity = quantity_text(-field.unit);
+    row.unit = quantity.substr(0, quantity.find(" (")) + " (a unit block leaves it as written)";
+  } else if (convertible_quantity_code(field.unit) == 0) {
+    row.unit = quantity_text(field.unit);
+  }
+  row.fallback = field.shown_default;
+  row.values = field.values;
+  row.meaning = field.meaning;
+  row.function = field.function;
+  row.where = where;
+  return row;
+}
+
+// The rows of the damage properties come from their field tables: the
+// shared fields of card 1 are the family's, the parameters each kind's (the
+// parameter fields of card 2, and of card 3 where a kind reads there,
+// without a row are "not used"; the rest of card 3 is the family's).
+void add_damage_field_rows(FieldTable& table) {
+  const std::string family = "PROP_DAMAGE";
+  for (const MaterialField& field : damage_property_fields)
+    table.add(family, description_of(field, "the shared field table of the damage properties"));
+  std::set<int32_t> described_kinds;
+  for (const KnownKeyword& k : known_keywords()) {
+    if (k.kind != KeywordKind::command || k.command_code != command_prop_damage ||
+        k.subtype < 1 || k.subtype > max_damage_type || !described_kinds.insert(k.subtype).second)
+      continue;
+    const std::string where = "the field table of damage kind " + std::to_string(k.subtype);
+    if (table.has(k.name))
+      fail("*" + k.name + " is described by " + where + ": remove its rows from the field file");
+    const int32_t first = damage_parameter_field_number(1);
+    int32_t last = damage_parameter_field_number(8);
+    std::set<int32_t> named;
+    for (const MaterialField& field : damage_type_table[k.subtype].fields) {
+      table.add(k.name, description_of(field, where));
+      named.insert(field.field);
+      if (field.field > last) last = damage_parameter_field_number(damage_parameters);
+    }
+    for (int32_t f = first; f <= last; ++f) {
+      if (named.count(f) != 0) continue;
+      FieldDescription unused;
+      unused.first = f;
+      while (f < last && named.count(f + 1) == 0) ++f;
+      unused.last = f;
+      unused.name = "(not used)";
+      unused.meaning = "not used";
+      unused.where = where;
+      table.add(k.name, unused);
+    }
+  }
+}
+
 // The rows of the material types that have a field table come from that
 // table, the one the reader's unit conversion and the material set-up read,
 // not from the field file; the fields it has no row for are not read (but
@@ -318,23 +379,7 @@ void add_material_field_rows(FieldTable& table) {
     if (layout.subtype_field > 0 && layout.subtype_field <= count)
       named[static_cast<size_t>(layout.subtype_field)] = true;
     for (const MaterialField& field : fields) {
-      FieldDescription row;
-      row.first = row.last = field.field;
-      row.name = field.name;
-      // The unit of a converted field is the reader's quantity; a strain
-      // names itself, and so does a quantity the unit blocks leave alone.
-      if (field.unit < 0) {
-        const std::string quantity = quantity_text(-field.unit);
-        row.unit = quantity.substr(0, quantity.find(" (")) + " (a unit block leaves it as written)";
-      } else if (convertible_quantity_code(field.unit) == 0) {
-        row.unit = quantity_text(field.unit);
-      }
-      row.fallback = field.shown_default;
-      row.values = field.values;
-      row.meaning = field.meaning;
-      row.function = field.function;
-      row.where = where;
-      table.add(k.name, row);
+      table.add(k.name, description_of(field, where));
       if (field.field >= 1 && field.field <= count) named[static_cast<size_t>(field.field)] = true;
     }
     // Each run of fields without a row is one "not used" row.
@@ -788,10 +833,12 @@ class Reference {
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_material_tables();
   if (argc == 4 && std::string(argv[1]) == "--check") {
     const Notes notes = read_notes(argv[2]);
     FieldTable fields = read_field_table(argv[3]);
     add_material_field_rows(fields);
+    add_damage_field_rows(fields);
     const Reference reference(notes, fields);
     const std::vector<std::string> missing = reference.missing();
     for (const std::string& line : missing) std::cout << line << "\n";
@@ -807,6 +854,7 @@ int main(int argc, char** argv) {
   const Notes notes = read_notes(argv[1]);
   FieldTable fields = read_field_table(argv[2]);
   add_material_field_rows(fields);
+  add_damage_field_rows(fields);
   const Reference reference(notes, fields);
   std::ofstream file(argv[3], std::ios::binary);
   file << reference.write();
