@@ -118,7 +118,8 @@ bool record_active(double activation, double termination) {
 
 int64_t record_i(int32_t record) { return ip_node_ipresc + presc_record_width * int64_t{record - 1}; }
 int64_t record_r(int32_t record) { return ip_node_rpresc + presc_record_width * int64_t{record - 1}; }
-double* entry_data(int32_t entry) { return &ra[ip_presc_data + presc_data_width * int64_t{entry - 1}]; }
+// data[k] is word k of the entry's accumulators.
+double* entry_data(int32_t entry) { return &ra[ip_presc_data + presc_data_width * int64_t{entry - 1} - 1]; }
 
 // The two position components perpendicular to local axis k (0 to 2), in
 // cyclic order.
@@ -155,10 +156,10 @@ void prescribe_local(int32_t record, int32_t d, int32_t node, double v[3], doubl
       a[k] = 0.0;
     }
     double* data = entry_data(ia[ri + 2]);
-    if (data[9 + k] == 0.0) {
-      data[9 + k] = 1.0;
-      data[15 + k] = v[k];
-      data[12 + k] += dt * v[k];
+    if (data[presc_word::booked + k] == 0.0) {
+      data[presc_word::booked + k] = 1.0;
+      data[presc_word::velocity + k] = v[k];
+      data[presc_word::displacement + k] += dt * v[k];
     }
     return;
   }
@@ -262,8 +263,8 @@ void apply_node_record(int32_t record, int32_t d) {
   double moment[3];
   cross3(force, rel, moment);
   for (int c = 0; c < 3; ++c) {
-    data[c] += force[c];
-    data[3 + c] += moment[c];
+    data[presc_word::reaction_force + c] += force[c];
+    data[presc_word::reaction_moment + c] += moment[c];
   }
 }
 
@@ -341,9 +342,11 @@ void write_prescribed_rows() {
     char id[16];
     std::snprintf(id, sizeof id, "%10d", entry);
     row += id;
-    for (int32_t first : {0, 3, 12, 15}) row += exponent_field(magnitude(first), 13, 5);
-    for (int32_t k = 0; k < 6; ++k) row += exponent_field(data[k], 13, 5);
-    for (int32_t k = 12; k < 18; ++k) row += exponent_field(data[k], 13, 5);
+    for (int32_t first : {presc_word::reaction_force, presc_word::reaction_moment, presc_word::displacement,
+                          presc_word::velocity})
+      row += exponent_field(magnitude(first), 13, 5);
+    for (int32_t k = 0; k < 6; ++k) row += exponent_field(data[presc_word::reaction_force + k], 13, 5);
+    for (int32_t k = 0; k < 6; ++k) row += exponent_field(data[presc_word::displacement + k], 13, 5);
     row += '\n';
     std::fputs(row.c_str(), file);
   }
@@ -403,10 +406,10 @@ void apply_prescribed_motion() {
   for (int32_t entry = 1; entry <= entries; ++entry) {
     double* data = entry_data(entry);
     for (int k = 0; k < 3; ++k) {
-      data[6 + k] = data[k];
-      data[30 + k] = data[3 + k];
+      data[presc_word::previous_force + k] = data[presc_word::reaction_force + k];
+      data[presc_word::previous_moment + k] = data[presc_word::reaction_moment + k];
     }
-    for (int k = 0; k < 6; ++k) data[k] = 0.0;
+    for (int k = 0; k < 6; ++k) data[presc_word::reaction_force + k] = 0.0;  // force and moment
   }
 }
 
@@ -424,7 +427,7 @@ void drive_rigid_body_nodes() {
   const int32_t entries = presc_entry_count;
   for (int32_t entry = 1; entry <= entries; ++entry) {
     double* data = entry_data(entry);
-    data[9] = data[10] = data[11] = 0.0;
+    for (int k = 0; k < 3; ++k) data[presc_word::booked + k] = 0.0;
   }
   if (n_rigid_bodies == 0 || n_node_presc == 0) return;
   for (int32_t d = 1; d <= 6; ++d) {
@@ -455,7 +458,7 @@ void drive_rigid_body_nodes() {
       const double along = dot3(pull, e);
       double* data = entry_data(ia[ri + 2]);
       double* eforce = node_vector(ip_node_eforce, node);
-      data[d - 1] += along;
+      data[presc_word::reaction_force + d - 1] += along;
       for (int c = 0; c < 3; ++c) eforce[c] += along * e[c];
     }
   }

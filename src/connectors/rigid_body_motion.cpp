@@ -317,22 +317,22 @@ void report_reactions(int32_t b, const Frames& f, const double force[3], const d
       const Entry e = entry(i);
       // Connector constraints name no *BC_MOTION record.
       if (e.record < 1 || e.record > presc_entry_count) continue;
-      double* r = ra + ip_presc_data + presc_data_width * int64_t{e.record - 1};
+      double* r = ra + ip_presc_data + presc_data_width * int64_t{e.record - 1} - 1;  // r[k] is word k
       const bool on = e.r[1] <= t && t <= e.r[2];
       if (k <= 3) {
-        double& marker = r[19 + k];
+        double& marker = r[presc_word::rigid_marker + k - 1];
         if (std::lround(marker) == b) continue;
         marker = b;
         if (!on) continue;
         const double* axis = f.et + 3 * (k - 1);
         const double fe = dot3(force, axis), ve = dot3(v, axis);
-        for (int j = 0; j < 3; ++j) r[j] += axis[j] * fe;
-        r[11 + k] += dt * ve;
-        r[14 + k] = ve;
+        for (int j = 0; j < 3; ++j) r[presc_word::reaction_force + j] += axis[j] * fe;
+        r[presc_word::displacement + k - 1] += dt * ve;
+        r[presc_word::velocity + k - 1] = ve;
       } else if (on) {
         const double* axis = f.er + 3 * (k - 4);
         const double me = dot3(moment, axis);
-        for (int j = 0; j < 3; ++j) r[3 + j] += axis[j] * me;
+        for (int j = 0; j < 3; ++j) r[presc_word::reaction_moment + j] += axis[j] * me;
       }
     }
   }
@@ -368,7 +368,7 @@ void rigid_body_motion(int32_t phase) {
   const double t = sim_time, dt = time_step;
   const double half = 0.5 * (previous_time_step + time_step);
   for (int32_t e = 1; e <= presc_entry_count; ++e)
-    for (int k = 20; k < 26; ++k) ra[ip_presc_data + presc_data_width * int64_t{e - 1} + k] = 0.0;
+    for (int k = 0; k < 6; ++k) ra[ip_presc_data + presc_data_width * int64_t{e - 1} + presc_word::rigid_marker - 1 + k] = 0.0;
   if (dt == 0.0) return;
   damping_forces(t);
   prepare_added_masses();

@@ -228,11 +228,11 @@ int32_t table_u2i(int32_t user_id) {
 }
 
 int32_t sensor_u2i(int32_t user_id) {
-  return search_records(ip_sensor_idata, n_sensors, 20, 1, user_id);
+  return search_records(ip_sensor_idata, n_sensors, sensor_idata_width, sensor_iword::id, user_id);
 }
 
 int32_t joint_u2i(int32_t user_id) {
-  return search_records(ip_joint_idata, n_joints, 100, 7, user_id);
+  return search_records(ip_joint_idata, n_joints, joint_words, joint_iword::id, user_id);
 }
 
 int32_t find_in_list(int32_t value, const int32_t* list, int32_t n) {

@@ -54,7 +54,7 @@ bool time_step_bounded() {
     if (entries_of(code) > 0) return true;
   if (n_sph_particles > 0 || n_particles > 0 || n_particle_domains > 0) return true;
   for (int32_t j = 1; j <= n_joints; ++j)
-    if (ra[ip_joint_rdata + 100 * int64_t{j - 1} + 6] != 0.0) return true;
+    if (ra[ip_joint_rdata + int64_t{joint_words} * (j - 1) + joint_rword::stiffness - 1] != 0.0) return true;
   return false;
 }
 
