@@ -14,6 +14,7 @@
 #include "model/run_controls.h"
 #include "nodes/constraint_work.h"
 #include "numerics/curves/curve_table.h"
+#include "state/coordinate_system_record.h"
 #include "state/expression_state.h"
 #include "maths/vector_routines.h"
 #include "report/exponent_field.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int32_t cylindrical_system = 2;
 
 // Local axes (rows) and origin of a record's frame at one node.
 struct NodeFrame {
@@ -39,10 +39,10 @@ double* node_vector(int64_t segment, int32_t node) { return &ra[segment + 3 * in
 NodeFrame node_frame(int32_t csys, const double x[3]) {
   NodeFrame frame;
   if (csys == 0) return frame;
-  const int64_t r = ip_csys_rdat + 20 * int64_t{csys - 1};
-  for (int c = 0; c < 3; ++c) frame.origin[c] = ra[r + c];
-  if (ia[ip_csys_idat + 20 * int64_t{csys - 1} + 1] == cylindrical_system) {
-    const double a[3] = {ra[r + 3], ra[r + 4], ra[r + 5]};
+  const int64_t r = ip_csys_rdat + int64_t{csys_record_width} * (csys - 1) - 1;  // ra[r + k] is word k
+  for (int c = 0; c < 3; ++c) frame.origin[c] = ra[r + csys_rword::origin + c];
+  if (ia[ip_csys_idat + int64_t{csys_record_width} * (csys - 1) + csys_iword::type - 1] == csys_type_cylindrical) {
+    const double a[3] = {ra[r + csys_rword::x_axis], ra[r + csys_rword::x_axis + 1], ra[r + csys_rword::x_axis + 2]};
     const double d[3] = {x[0] - frame.origin[0], x[1] - frame.origin[1], x[2] - frame.origin[2]};
     const double along = dot3(d, a);
     double radial[3] = {d[0] - along * a[0], d[1] - along * a[1], d[2] - along * a[2]};

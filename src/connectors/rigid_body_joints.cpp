@@ -23,6 +23,7 @@
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/record_text.h"
+#include "state/coordinate_system_record.h"
 #include "state/expression_state.h"
 #include "maths/tensor_algebra.h"
 #include "maths/vector_routines.h"
@@ -244,14 +245,15 @@ void init_rigid_body_joints() {
     if (b1 > 0 && b1 == b2) fail(j, 2, 4, message_same_body);
     if (b1 <= 0 || b2 <= 0 || csys1 < 1 || csys2 < 1) continue;  // reported above
 
-    const double* s1 = ra + ip_csys_rdat + 20 * int64_t{csys1 - 1};
-    const double* s2 = ra + ip_csys_rdat + 20 * int64_t{csys2 - 1};
+    const double* s1 = ra + ip_csys_rdat + int64_t{csys_record_width} * (csys1 - 1) - 1;  // s1[k] is word k
+    const double* s2 = ra + ip_csys_rdat + int64_t{csys_record_width} * (csys2 - 1) - 1;
     double mass = 1e300, inertia = 1e300;
     const int32_t bodies[2] = {b1, b2};
     for (int32_t b : bodies) {
       double r2 = 0.0;
       for (int k = 0; k < 3; ++k)
-        r2 += (body_real(b, rigid_rword::centre + k) - s1[k]) * (body_real(b, rigid_rword::centre + k) - s1[k]);
+        r2 += (body_real(b, rigid_rword::centre + k) - s1[csys_rword::origin + k]) *
+              (body_real(b, rigid_rword::centre + k) - s1[csys_rword::origin + k]);
       const double lever = std::max(std::sqrt(r2), 1e-20);
       const double ib = smallest_moment(b);
       mass = std::min({mass, body_real(b, rigid_rword::mass), ib / (lever * lever)});
@@ -276,8 +278,8 @@ void init_rigid_body_joints() {
     jint(j, joint_iword::csys_1) = csys1_id;
     jint(j, joint_iword::csys_2) = csys2_id;
     for (int k = 0; k < 3; ++k) {
-      jreal(j, joint_rword::point_1 + k) = s1[k];
-      jreal(j, joint_rword::point_2 + k) = s1[k];
+      jreal(j, joint_rword::point_1 + k) = s1[csys_rword::origin + k];
+      jreal(j, joint_rword::point_2 + k) = s1[csys_rword::origin + k];
       jreal(j, joint_rword::friction_torque + k) = entry_real(command_rigid_body_joint, j, 10 + k);
     }
     jreal(j, joint_rword::stiffness) = stiffness;
@@ -287,8 +289,8 @@ void init_rigid_body_joints() {
     jreal(j, joint_rword::damping) = damping;
     for (int k = 0; k < 6; ++k) jreal(j, joint_rword::limits + k) = limit[k];
     for (int k = 0; k < 9; ++k) {
-      jreal(j, joint_rword::frame_1 + k) = s1[3 + k];
-      jreal(j, joint_rword::frame_2 + k) = s2[3 + k];
+      jreal(j, joint_rword::frame_1 + k) = s1[csys_rword::x_axis + k];
+      jreal(j, joint_rword::frame_2 + k) = s2[csys_rword::x_axis + k];
     }
   }
   if (output_enabled == 1 && n_joints > 0) {

@@ -18,6 +18,7 @@
 #include "database/work_arrays.h"
 #include "loads/cone_contact.h"
 #include "model/parts/part_tables.h"
+#include "state/coordinate_system_record.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "state/nodal_state.h"
@@ -98,11 +99,12 @@ void rotation(const double w[3], double dt, double r[9]) {
   r[1 + 3 * 2] -= sn * e[0];
 }
 
-const double* csys_record(int32_t s) { return ra + ip_csys_rdat + 20 * int64_t{s - 1}; }
+// The real record of coordinate system s; [k] is word k.
+const double* csys_record(int32_t s) { return ra + ip_csys_rdat + int64_t{csys_record_width} * (s - 1) - 1; }
 // The axes of a coordinate system as the columns of a frame.
 void csys_axes(int32_t s, double e[9]) {
   const double* r = csys_record(s);
-  for (int k = 0; k < 9; ++k) e[k] = r[3 + k];
+  for (int k = 0; k < 9; ++k) e[k] = r[csys_rword::x_axis + k];
 }
 
 struct Entry {
@@ -176,7 +178,7 @@ Frames body_frames(int32_t b, const double c[3], double t, double dt) {
       if (!active(e, t, dt)) continue;
       if (e.csys != 0) {
         csys_axes(e.csys, f.et);
-        for (int i = 0; i < 3; ++i) f.xr[i] = csys_record(e.csys)[i];
+        for (int i = 0; i < 3; ++i) f.xr[i] = csys_record(e.csys)[csys_rword::origin + i];
       } else {
         identity(f.et);
       }
@@ -196,7 +198,7 @@ Frames body_frames(int32_t b, const double c[3], double t, double dt) {
         // system turned the body about in the last step, or its origin.
         const double* p = e.about_centre != 0                              ? c
                           : e.csys == idata(b, rigid_iword::rotation_csys) ? &rdata(b, rigid_rword::reference)
-                                                                           : csys_record(e.csys);
+                                                                           : csys_record(e.csys) + csys_rword::origin;
         for (int i = 0; i < 3; ++i) f.xr[i] = p[i];
       } else {
         identity(f.er);
@@ -300,7 +302,7 @@ void add_loads(int32_t b, double t, double force[3], double moment[3]) {
       double* target = k <= 3 ? force : moment;
       const int32_t csys = ia[ip_rigid_iload + o + 1];
       if (csys != 0) {
-        const double* axis = csys_record(csys) + 3 + 3 * ((k - 1) % 3);
+        const double* axis = csys_record(csys) + csys_rword::x_axis + 3 * ((k - 1) % 3);
         for (int i = 0; i < 3; ++i) target[i] += w * axis[i];
       } else {
         target[(k - 1) % 3] += w;

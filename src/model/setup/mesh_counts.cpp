@@ -30,7 +30,6 @@ constexpr int32_t family_commands[10] = {0, 2, 3, 4, 5, 6, 7, 34, 53, 50};
 // Integers and reals per truncated-cone record.
 constexpr int32_t cone_record_width = 100;
 // Integers and reals per coordinate-system record.
-constexpr int32_t csys_record_width = 20;
 
 }  // namespace
 
