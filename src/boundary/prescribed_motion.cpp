@@ -24,7 +24,6 @@
 
 namespace {
 
-
 // Local axes (rows) and origin of a record's frame at one node.
 struct NodeFrame {
   double axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -39,10 +38,13 @@ double* node_vector(int64_t segment, int32_t node) { return &ra[segment + 3 * in
 NodeFrame node_frame(int32_t csys, const double x[3]) {
   NodeFrame frame;
   if (csys == 0) return frame;
-  const int64_t r = ip_csys_rdat + int64_t{csys_record_width} * (csys - 1) - 1;  // ra[r + k] is word k
+  const int64_t r =
+      ip_csys_rdat + int64_t{csys_record_width} * (csys - 1) - 1;  // ra[r + k] is word k
   for (int c = 0; c < 3; ++c) frame.origin[c] = ra[r + csys_rword::origin + c];
-  if (ia[ip_csys_idat + int64_t{csys_record_width} * (csys - 1) + csys_iword::type - 1] == csys_type_cylindrical) {
-    const double a[3] = {ra[r + csys_rword::x_axis], ra[r + csys_rword::x_axis + 1], ra[r + csys_rword::x_axis + 2]};
+  if (ia[ip_csys_idat + int64_t{csys_record_width} * (csys - 1) + csys_iword::type - 1] ==
+      csys_type_cylindrical) {
+    const double a[3] = {ra[r + csys_rword::x_axis], ra[r + csys_rword::x_axis + 1],
+                         ra[r + csys_rword::x_axis + 2]};
     const double d[3] = {x[0] - frame.origin[0], x[1] - frame.origin[1], x[2] - frame.origin[2]};
     const double along = dot3(d, a);
     double radial[3] = {d[0] - along * a[0], d[1] - along * a[1], d[2] - along * a[2]};
@@ -119,7 +121,9 @@ bool record_active(double activation, double termination) {
 int64_t record_i(int32_t record) { return ip_node_ipresc + presc_record_width * int64_t{record - 1}; }
 int64_t record_r(int32_t record) { return ip_node_rpresc + presc_record_width * int64_t{record - 1}; }
 // data[k] is word k of the entry's accumulators.
-double* entry_data(int32_t entry) { return &ra[ip_presc_data + presc_data_width * int64_t{entry - 1} - 1]; }
+double* entry_data(int32_t entry) {
+  return &ra[ip_presc_data + presc_data_width * int64_t{entry - 1} - 1];
+}
 
 // The two position components perpendicular to local axis k (0 to 2), in
 // cyclic order.
@@ -342,11 +346,13 @@ void write_prescribed_rows() {
     char id[16];
     std::snprintf(id, sizeof id, "%10d", entry);
     row += id;
-    for (int32_t first : {presc_word::reaction_force, presc_word::reaction_moment, presc_word::displacement,
-                          presc_word::velocity})
+    for (int32_t first : {presc_word::reaction_force, presc_word::reaction_moment,
+                          presc_word::displacement, presc_word::velocity})
       row += exponent_field(magnitude(first), 13, 5);
-    for (int32_t k = 0; k < 6; ++k) row += exponent_field(data[presc_word::reaction_force + k], 13, 5);
-    for (int32_t k = 0; k < 6; ++k) row += exponent_field(data[presc_word::displacement + k], 13, 5);
+    for (int32_t k = 0; k < 6; ++k)
+      row += exponent_field(data[presc_word::reaction_force + k], 13, 5);
+    for (int32_t k = 0; k < 6; ++k)
+      row += exponent_field(data[presc_word::displacement + k], 13, 5);
     row += '\n';
     std::fputs(row.c_str(), file);
   }

@@ -73,7 +73,8 @@ struct Plane {
 bool plane_from_id(int32_t id, int32_t field, Plane& plane, bool& from_node) {
   const int32_t csys = csys_u2i(id, 0);
   if (csys != 0) {
-    const int64_t r = ip_csys_rdat + int64_t{csys_record_width} * (csys - 1) - 1;  // ra[r + k] is word k
+    const int64_t r =
+        ip_csys_rdat + int64_t{csys_record_width} * (csys - 1) - 1;  // ra[r + k] is word k
     for (int c = 0; c < 3; ++c) {
       plane.point[c] = ra[r + csys_rword::origin + c];
       plane.normal[c] = ra[r + csys_rword::x_axis + c];

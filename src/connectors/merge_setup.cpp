@@ -832,7 +832,8 @@ void merge_flag_face_nodes() {
     // Level 0: the constraint resolution treats the node as free.
     ia[ip_jcon1 + 2 * int64_t{k - 1} + 1] = 0;
     int32_t* records = tie_work.face_records.get() + tie_slot_size * tie_slots * int64_t{k - 1};
-    for (int32_t slot = 0; slot < tie_slots; ++slot) records[tie_slot_size * slot + tie_word::kind] = 0;
+    for (int32_t slot = 0; slot < tie_slots; ++slot)
+      records[tie_slot_size * slot + tie_word::kind] = 0;
     merge_work.tied_flag[static_cast<size_t>(k - 1)] = 0;
     merge_work.tie_command[static_cast<size_t>(k - 1)] = 0;
     merge_work.tied_face[static_cast<size_t>(k - 1)] = 0;

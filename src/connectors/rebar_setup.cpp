@@ -167,7 +167,8 @@ void global_point(int32_t system, int32_t transform, const double local[3], doub
   if (system == 0) {
     for (int d = 0; d < 3; ++d) x[d] = local[d];
   } else {
-    const double* frame = ra + ip_csys_rdat + int64_t{csys_record_width} * (system - 1) - 1;  // frame[k] is word k
+    const double* frame =
+        ra + ip_csys_rdat + int64_t{csys_record_width} * (system - 1) - 1;  // frame[k] is word k
     for (int i = 0; i < 3; ++i) {
       x[i] = frame[csys_rword::origin + i];
       for (int j = 0; j < 3; ++j) x[i] += local[j] * frame[csys_rword::x_axis + 3 * j + i];

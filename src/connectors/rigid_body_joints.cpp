@@ -52,8 +52,12 @@ constexpr double code_factor[8][3] = {{1, 1, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}
                                       {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
 constexpr const char* code_name[8] = {"none", "X", "Y", "Z", "XY", "YZ", "ZX", "XYZ"};
 
-int32_t& jint(int32_t j, int32_t w) { return ia[ip_joint_idata + int64_t{joint_words} * (j - 1) + w - 1]; }
-double& jreal(int32_t j, int32_t w) { return ra[ip_joint_rdata + int64_t{joint_words} * (j - 1) + w - 1]; }
+int32_t& jint(int32_t j, int32_t w) {
+  return ia[ip_joint_idata + int64_t{joint_words} * (j - 1) + w - 1];
+}
+double& jreal(int32_t j, int32_t w) {
+  return ra[ip_joint_rdata + int64_t{joint_words} * (j - 1) + w - 1];
+}
 double& body_real(int32_t b, int32_t w) { return ra[ip_rigid_rdata + int64_t{rigid_rdata_width} * (b - 1) + w - 1]; }
 
 // Line offset of card k (1 the ID card) of joint entry j.
@@ -245,7 +249,8 @@ void init_rigid_body_joints() {
     if (b1 > 0 && b1 == b2) fail(j, 2, 4, message_same_body);
     if (b1 <= 0 || b2 <= 0 || csys1 < 1 || csys2 < 1) continue;  // reported above
 
-    const double* s1 = ra + ip_csys_rdat + int64_t{csys_record_width} * (csys1 - 1) - 1;  // s1[k] is word k
+    const double* s1 =
+        ra + ip_csys_rdat + int64_t{csys_record_width} * (csys1 - 1) - 1;  // s1[k] is word k
     const double* s2 = ra + ip_csys_rdat + int64_t{csys_record_width} * (csys2 - 1) - 1;
     double mass = 1e300, inertia = 1e300;
     const int32_t bodies[2] = {b1, b2};
@@ -316,7 +321,8 @@ void rigid_body_joints_step() {
   for (int32_t j = 1; j <= n_joints; ++j) {
     const int32_t b1 = jint(j, joint_iword::body_1), b2 = jint(j, joint_iword::body_2);
     if (b1 <= 0 || b2 <= 0) continue;
-    const int32_t tcode = jint(j, joint_iword::translation_code), rcode = jint(j, joint_iword::rotation_code);
+    const int32_t tcode = jint(j, joint_iword::translation_code),
+                  rcode = jint(j, joint_iword::rotation_code);
     const double h = std::max(jreal(j, joint_rword::largest_step), dt);
     jreal(j, joint_rword::largest_step) = h;
     double* p1 = &jreal(j, joint_rword::point_1);
@@ -341,7 +347,8 @@ void rigid_body_joints_step() {
     for (int k = 0; k < 3; ++k) d[k] = p2[k] - p1[k];
     const double dlen = std::sqrt(dot3(d, d));
 
-    const double k_given = jreal(j, joint_rword::stiffness), mass = jreal(j, joint_rword::mass), inertia = jreal(j, joint_rword::inertia), z = jreal(j, joint_rword::damping);
+    const double k_given = jreal(j, joint_rword::stiffness), mass = jreal(j, joint_rword::mass),
+                 inertia = jreal(j, joint_rword::inertia), z = jreal(j, joint_rword::damping);
     double kt, kr, ct, cr;
     if (k_given != 0.0) {
       kt = k_given;
@@ -431,7 +438,8 @@ void rigid_body_joints_step() {
     for (int k = 0; k < 3; ++k) rate[k] = (e[k] - jreal(j, joint_rword::previous_angles + k)) / dt;
     double stop[3], excess = 0.0, damp[3], torque[3] = {0, 0, 0}, friction[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
-      const double lower = jreal(j, joint_rword::limits + 2 * k), upper = jreal(j, joint_rword::limits + 1 + 2 * k);
+      const double lower = jreal(j, joint_rword::limits + 2 * k),
+                   upper = jreal(j, joint_rword::limits + 1 + 2 * k);
       stop[k] = 0.0;
       if (e[k] < lower) {
         stop[k] = kr * (e[k] - lower);
@@ -453,9 +461,11 @@ void rigid_body_joints_step() {
       context.cell[cell_theta] = e[k] * 57.29577951308232;
       torque[k] = load_curve_value(curve, e[k] * 57.29577951308232);
     }
-    jreal(j, joint_rword::torque_work) += 0.5 * dt * (dot3(torque, rate) + dot3(&jreal(j, joint_rword::curve_moment), rate));
+    jreal(j, joint_rword::torque_work) +=
+        0.5 * dt * (dot3(torque, rate) + dot3(&jreal(j, joint_rword::curve_moment), rate));
     for (int k = 0; k < 3; ++k) {
-      const double lower = jreal(j, joint_rword::limits + 2 * k), upper = jreal(j, joint_rword::limits + 1 + 2 * k);
+      const double lower = jreal(j, joint_rword::limits + 2 * k),
+                   upper = jreal(j, joint_rword::limits + 1 + 2 * k);
       const double limit_torque = jreal(j, joint_rword::friction_torque + k);
       if (!(lower < e[k] && e[k] < upper) || limit_torque == 0.0) continue;
       double& anchor = jreal(j, joint_rword::anchor + k);

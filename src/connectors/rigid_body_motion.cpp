@@ -100,7 +100,9 @@ void rotation(const double w[3], double dt, double r[9]) {
 }
 
 // The real record of coordinate system s; [k] is word k.
-const double* csys_record(int32_t s) { return ra + ip_csys_rdat + int64_t{csys_record_width} * (s - 1) - 1; }
+const double* csys_record(int32_t s) {
+  return ra + ip_csys_rdat + int64_t{csys_record_width} * (s - 1) - 1;
+}
 // The axes of a coordinate system as the columns of a frame.
 void csys_axes(int32_t s, double e[9]) {
   const double* r = csys_record(s);
@@ -196,9 +198,10 @@ Frames body_frames(int32_t b, const double c[3], double t, double dt) {
         csys_axes(e.csys, f.er);
         // The rotation centre: the centre of gravity, the point the same
         // system turned the body about in the last step, or its origin.
-        const double* p = e.about_centre != 0                              ? c
-                          : e.csys == idata(b, rigid_iword::rotation_csys) ? &rdata(b, rigid_rword::reference)
-                                                                           : csys_record(e.csys) + csys_rword::origin;
+        const double* p = e.about_centre != 0 ? c
+                          : e.csys == idata(b, rigid_iword::rotation_csys)
+                              ? &rdata(b, rigid_rword::reference)
+                              : csys_record(e.csys) + csys_rword::origin;
         for (int i = 0; i < 3; ++i) f.xr[i] = p[i];
       } else {
         identity(f.er);
@@ -319,7 +322,8 @@ void report_reactions(int32_t b, const Frames& f, const double force[3], const d
       const Entry e = entry(i);
       // Connector constraints name no *BC_MOTION record.
       if (e.record < 1 || e.record > presc_entry_count) continue;
-      double* r = ra + ip_presc_data + presc_data_width * int64_t{e.record - 1} - 1;  // r[k] is word k
+      double* r =
+          ra + ip_presc_data + presc_data_width * int64_t{e.record - 1} - 1;  // r[k] is word k
       const bool on = e.r[1] <= t && t <= e.r[2];
       if (k <= 3) {
         double& marker = r[presc_word::rigid_marker + k - 1];
@@ -370,7 +374,9 @@ void rigid_body_motion(int32_t phase) {
   const double t = sim_time, dt = time_step;
   const double half = 0.5 * (previous_time_step + time_step);
   for (int32_t e = 1; e <= presc_entry_count; ++e)
-    for (int k = 0; k < 6; ++k) ra[ip_presc_data + presc_data_width * int64_t{e - 1} + presc_word::rigid_marker - 1 + k] = 0.0;
+    for (int k = 0; k < 6; ++k)
+      ra[ip_presc_data + presc_data_width * int64_t{e - 1} + presc_word::rigid_marker - 1 + k] =
+          0.0;
   if (dt == 0.0) return;
   damping_forces(t);
   prepare_added_masses();

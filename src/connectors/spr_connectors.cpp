@@ -201,7 +201,8 @@ void init_spr_connectors(int32_t pass, int32_t& slave_length, int32_t& master_le
     if (part_u2i(master, 0) == 0) input_error(command_connector_spr, c, card1, 3, message_invalid_part, 1);
     if (input_error_state != 0) continue;
     SprFrame f{};
-    const double* cs = &ra[ip_csys_rdat + int64_t{csys_record_width} * (system - 1) - 1];  // cs[k] is word k
+    const double* cs =
+        &ra[ip_csys_rdat + int64_t{csys_record_width} * (system - 1) - 1];  // cs[k] is word k
     for (int k = 0; k < 3; ++k) {
       f.origin[k] = cs[csys_rword::origin + k];
       f.a[k] = cs[csys_rword::x_axis + k];

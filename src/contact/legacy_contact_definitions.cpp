@@ -242,8 +242,10 @@ void write_record(LegacyEntry& e, int32_t i, bool any_without_id, bool any_with_
   legacy_idata(i, legacy_iword::thermal_function) = curve_index(e, i, e.function[2], 3);
   // The friction function is resolved here, once: the interface threads
   // take its index from word 17.
-  legacy_idata(i, legacy_iword::friction_function) = e.friction_function != 0 ? curve_u2i(e.friction_function, 0) : 0;
-  if (e.friction_function != 0 && legacy_idata(i, legacy_iword::friction_function) == 0) entry_error(e, i, 1, 5, message_invalid_curve);
+  legacy_idata(i, legacy_iword::friction_function) =
+      e.friction_function != 0 ? curve_u2i(e.friction_function, 0) : 0;
+  if (e.friction_function != 0 && legacy_idata(i, legacy_iword::friction_function) == 0)
+    entry_error(e, i, 1, 5, message_invalid_curve);
   legacy_rdata(i, legacy_rword::stiffness) = stored_penalty(e.penalty);
   legacy_rdata(i, legacy_rword::friction) = friction;
   legacy_rdata(i, legacy_rword::activation) = e.birth;

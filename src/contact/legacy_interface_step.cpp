@@ -61,7 +61,9 @@ FaceGrid stored_grid(int32_t i) {
   for (int d = 0; d < 3; ++d) {
     grid.n[d] = std::max(1, legacy_idata(i, legacy_iword::grid_cells + d));
     grid.origin[d] = legacy_rdata(i, legacy_rword::grid_origin + d);
-    grid.cell[d] = legacy_rdata(i, legacy_rword::cell_size + d) > 0.0 ? legacy_rdata(i, legacy_rword::cell_size + d) : 1.0;
+    grid.cell[d] = legacy_rdata(i, legacy_rword::cell_size + d) > 0.0
+                       ? legacy_rdata(i, legacy_rword::cell_size + d)
+                       : 1.0;
   }
   return grid;
 }
@@ -131,8 +133,10 @@ void legacy_interface_step(int32_t i) {
   s.wear_master = legacy_idata(i, legacy_iword::wear_function_2);
   // The friction function was resolved at set-up (word 17).
   if (s.friction <= -1.0) s.friction_curve = legacy_idata(i, legacy_iword::friction_function);
-  const double offset = legacy_rdata(i, legacy_rword::initial_offset), max_initial = legacy_rdata(i, legacy_rword::max_initial_penetration);
-  const int32_t merged_switch = legacy_idata(i, legacy_iword::merged_nodes), eroding = legacy_idata(i, legacy_iword::eroding);
+  const double offset = legacy_rdata(i, legacy_rword::initial_offset),
+               max_initial = legacy_rdata(i, legacy_rword::max_initial_penetration);
+  const int32_t merged_switch = legacy_idata(i, legacy_iword::merged_nodes),
+                eroding = legacy_idata(i, legacy_iword::eroding);
   std::fill_n(s.pressure, nn, 0.0f);
   std::fill_n(s.friction_force, nn, 0.0f);
   if (s.penalty > 0.0) {
@@ -142,7 +146,8 @@ void legacy_interface_step(int32_t i) {
   }
   std::fill_n(s.force, 3 * nn, 0.0);
 
-  const bool idle = sim_time < legacy_rdata(i, legacy_rword::activation) || sim_time > legacy_rdata(i, legacy_rword::deactivation);
+  const bool idle = sim_time < legacy_rdata(i, legacy_rword::activation) ||
+                    sim_time > legacy_rdata(i, legacy_rword::deactivation);
   const int32_t first_slave = ia[ip_cont_ptr_sn + i - 1], end_slave = ia[ip_cont_ptr_sn + i];
   const int32_t first_face = ia[ip_cont_ptr_mf + i - 1], end_face = ia[ip_cont_ptr_mf + i];
   if (!idle && end_face > first_face) {
@@ -358,6 +363,7 @@ void legacy_interface_step(int32_t i) {
   legacy_rdata(i, legacy_rword::friction_work) = s.friction_total;
   legacy_rdata(i, legacy_rword::damping_work) = s.damping_total;
   legacy_rdata(i, legacy_rword::added_mass) = s.added_mass;
-  if (s.penetration_node != 0) legacy_idata(i, legacy_iword::penetration_node) = node_i2u(s.penetration_node);
+  if (s.penetration_node != 0)
+    legacy_idata(i, legacy_iword::penetration_node) = node_i2u(s.penetration_node);
   if (s.dt_node != 0) legacy_idata(i, legacy_iword::time_step_node) = node_i2u(s.dt_node);
 }

@@ -198,8 +198,8 @@ int32_t eos_i2u(int32_t index) {
 }
 
 int32_t csys_u2i(int32_t user_id, int32_t report_code) {
-  const int32_t index =
-      search_records(ip_csys_idat, command_count[command_coordinate_system], csys_record_width, csys_iword::id, user_id);
+  const int32_t index = search_records(ip_csys_idat, command_count[command_coordinate_system],
+                                       csys_record_width, csys_iword::id, user_id);
   if (index == 0) report_absent(report_code, message_invalid_csys);
   return index;
 }

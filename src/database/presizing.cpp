@@ -35,13 +35,16 @@ void grow_by(const Room& room) {
 
 // Elements of the tetrahedral, hexahedral and prism families.
 int64_t tetrahedra() {
-  return int64_t{element_count[family_tetl]} + element_count[family_tetq] + element_count[family_tetc];
+  return int64_t{element_count[family_tetl]} + element_count[family_tetq] +
+         element_count[family_tetc];
 }
 int64_t hexahedra() {
-  return int64_t{element_count[family_hexl]} + element_count[family_hexq] + element_count[family_hexc];
+  return int64_t{element_count[family_hexl]} + element_count[family_hexq] +
+         element_count[family_hexc];
 }
 int64_t prisms() {
-  return int64_t{element_count[family_pril]} + element_count[family_priq] + element_count[family_pric];
+  return int64_t{element_count[family_pril]} + element_count[family_priq] +
+         element_count[family_pric];
 }
 
 // 1.2 times the sum, truncated: the sum plus a fifth of it, in 64-bit

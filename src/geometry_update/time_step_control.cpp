@@ -52,7 +52,8 @@ int32_t element_user_id(int32_t element, int32_t family) { return ELEMENT_I2U(&e
 double contact_limit() {
   double c = 1e20;
   for (int32_t i = 0; i < legacy_contact_count; ++i)
-    c = std::min(c, ra[ip_cont_rdata + int64_t{legacy_record_width} * i + legacy_rword::time_step - 1]);
+    c = std::min(
+        c, ra[ip_cont_rdata + int64_t{legacy_record_width} * i + legacy_rword::time_step - 1]);
   if (contact_count > 0)
     for (int32_t i = 0; i < contact_count; ++i)
       c = std::min(c, ra[ip_csup_rdat + int64_t{contact_record_words} * i + contact_rword::time_step - 1]);

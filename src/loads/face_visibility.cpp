@@ -141,7 +141,8 @@ double face_visibility(VisibilityQuery& query, std::vector<int32_t>& faces) {
   Vec viewpoint{query.viewpoint[0], query.viewpoint[1], query.viewpoint[2]};
   if (query.viewpoint_system > 0) {
     const double* origin =
-        &ra[ip_csys_rdat + int64_t{csys_record_width} * (query.viewpoint_system - 1) + csys_rword::origin - 1];
+        &ra[ip_csys_rdat + int64_t{csys_record_width} * (query.viewpoint_system - 1) +
+            csys_rword::origin - 1];
     viewpoint = {origin[0], origin[1], origin[2]};
   }
   Frame frame{};

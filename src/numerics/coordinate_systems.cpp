@@ -196,7 +196,8 @@ void store_system_nodes(const Entry& entry, int32_t i) {
     int32_t index = 0;
     if (k == 0 || ids[k] != 0) {
       index = node_u2i(ids[k], 0);
-      if (index == 0) input_error(command_fixed_system + csys_type_node, i, 1, 2 + k, message_invalid_node, 1);
+      if (index == 0)
+        input_error(command_fixed_system + csys_type_node, i, 1, 2 + k, message_invalid_node, 1);
     }
     ia[idat(i, csys_iword::nodes + k)] = index;
   }
@@ -366,7 +367,8 @@ void update_coordinate_systems(FrameUpdate update) {
     store_words(i, csys_rword::x_axis, csys_rword::x_axis + 2, frame.x);
     store_words(i, csys_rword::y_axis, csys_rword::y_axis + 2, frame.y);
     store_words(i, csys_rword::z_axis, csys_rword::z_axis + 2, frame.z);
-    store_words(i, csys_rword::origin_velocity, csys_rword::origin_velocity + 2, &ra[ip_node_velo + 3 * static_cast<int64_t>(nodes[0] - 1)]);
+    store_words(i, csys_rword::origin_velocity, csys_rword::origin_velocity + 2,
+                &ra[ip_node_velo + 3 * static_cast<int64_t>(nodes[0] - 1)]);
   }
   if (update == FrameUpdate::move_and_write && output_enabled != 0 && history_output_due()) write_rows();
   timer_stop(timer_geometry_functions);

@@ -163,7 +163,8 @@ double specimen_value(double x) {
   int32_t d = static_cast<int32_t>(x / specimen_bin_width);
   d = std::min(d, specimen_table_size - 2);
   const double f = (x - specimen_bin_width * d) / specimen_bin_width;
-  idata(specimen_iword::requested) = std::max(idata(specimen_iword::requested), f != 0.0 ? d + 2 : d + 1);
+  idata(specimen_iword::requested) =
+      std::max(idata(specimen_iword::requested), f != 0.0 ? d + 2 : d + 1);
   return (1.0 - f) * table(d + 1) + f * table(d + 2);
 }
 
@@ -206,11 +207,14 @@ void write_specimen_test() {
   const double u = curve_at(idata(specimen_iword::elongation_curve), sim_time);
   const double force = curve_at(idata(specimen_iword::force_curve), u);
   const double simulated = curve_at(idata(specimen_iword::simulated_curve), sim_time);
-  if (idata(specimen_iword::requested) == 2) rdata(specimen_rword::lowest_force) = std::min(rdata(specimen_rword::lowest_force), force);
+  if (idata(specimen_iword::requested) == 2)
+    rdata(specimen_rword::lowest_force) = std::min(rdata(specimen_rword::lowest_force), force);
   rdata(specimen_rword::time_since_fit) += time_step;
   rdata(specimen_rword::difference_integral) += (simulated - force) * time_step;
-  const double mean = rdata(specimen_rword::difference_integral) / rdata(specimen_rword::time_since_fit);
-  if (idata(specimen_iword::requested) > idata(specimen_iword::fitted) && !specimen_fitting_stopped) {
+  const double mean =
+      rdata(specimen_rword::difference_integral) / rdata(specimen_rword::time_since_fit);
+  if (idata(specimen_iword::requested) > idata(specimen_iword::fitted) &&
+      !specimen_fitting_stopped) {
     const int32_t j = idata(specimen_iword::fits);
     if (j >= specimen_max_fits) {
       // The distribution rows are full: the table keeps its last fit.
@@ -237,17 +241,20 @@ void write_specimen_test() {
       }
       const double work = curve_integral(idata(specimen_iword::force_curve), 0.0, u);
       const double part_energy =
-          ra[ip_part_rdata + part_rdata_width * int64_t{idata(specimen_iword::part) - 1} + part_slot_elastic_energy - 1];
+          ra[ip_part_rdata + part_rdata_width * int64_t{idata(specimen_iword::part) - 1} +
+             part_slot_elastic_energy - 1];
       ra[ip_specimen_elong + n - 1] = u;
       ra[ip_specimen_enrg + n - 1] = std::max(0.0, work - part_energy);
       ra[ip_specimen_force + n - 1] = force;
       if (n >= 2) {
         double q, c, h;
         fit_specimen_hardening(&ra[ip_specimen_dist], &ra[ip_specimen_val], &ra[ip_specimen_force],
-                               &ra[ip_specimen_elong], n, specimen_bins, specimen_bin_width, rdata(specimen_rword::sigma0), q, c, h);
+                               &ra[ip_specimen_elong], n, specimen_bins, specimen_bin_width,
+                               rdata(specimen_rword::sigma0), q, c, h);
         std::printf("%s\n", reals_line({sim_time, u, q, c, h, ra[ip_specimen_enrg + n - 1]}).c_str());
       }
-      const double factor = force > simulated ? 1.1 * rdata(specimen_rword::step_factor) : 0.5 * rdata(specimen_rword::step_factor);
+      const double factor = force > simulated ? 1.1 * rdata(specimen_rword::step_factor)
+                                              : 0.5 * rdata(specimen_rword::step_factor);
       idata(specimen_iword::fitted) = idata(specimen_iword::requested);
       rdata(specimen_rword::difference_integral) = rdata(specimen_rword::time_since_fit) = 0.0;
       rdata(specimen_rword::step_factor) = factor;
@@ -264,7 +271,11 @@ void write_specimen_test() {
     for (int32_t k = 1; k <= last; ++k) write_text(unit_test, reals_line({(k - 1) * specimen_bin_width, table(k)}));
     close_output_unit(unit_test, false);
     write_text(unit_slope, reals_line({sim_time, rdata(specimen_rword::slope_row)}));
-    write_text(unit_voce, reals_line({sim_time, rdata(specimen_rword::sigma0), rdata(specimen_rword::voce_row), rdata(specimen_rword::voce_row + 1), rdata(specimen_rword::voce_row + 2), rdata(specimen_rword::voce_row + 3), rdata(specimen_rword::voce_row + 4)}));
+    write_text(
+        unit_voce,
+        reals_line({sim_time, rdata(specimen_rword::sigma0), rdata(specimen_rword::voce_row),
+                    rdata(specimen_rword::voce_row + 1), rdata(specimen_rword::voce_row + 2),
+                    rdata(specimen_rword::voce_row + 3), rdata(specimen_rword::voce_row + 4)}));
     flush_output_units(unit_slope, unit_voce);
   }
 }

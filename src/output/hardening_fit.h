@@ -45,10 +45,10 @@ inline constexpr int32_t fits = 10;  // fits done
 namespace specimen_rword {
 inline constexpr int32_t sigma0 = 1;
 inline constexpr int32_t bin_width = 2;
-inline constexpr int32_t start_sigma0 = 3;  // sigma0 as set up
-inline constexpr int32_t slope_row = 4;     // the value of the slope rows; nothing sets it
-inline constexpr int32_t slope_strain = 5;  // strain of the slope measurement
-inline constexpr int32_t slope_force = 6;   // its force
+inline constexpr int32_t start_sigma0 = 3;         // sigma0 as set up
+inline constexpr int32_t slope_row = 4;            // the value of the slope rows; nothing sets it
+inline constexpr int32_t slope_strain = 5;         // strain of the slope measurement
+inline constexpr int32_t slope_force = 6;          // its force
 inline constexpr int32_t difference_integral = 7;  // running integral of S - F
 inline constexpr int32_t time_since_fit = 8;
 inline constexpr int32_t initial_slope = 9;
@@ -56,9 +56,9 @@ inline constexpr int32_t step_factor = 10;
 inline constexpr int32_t mean_difference = 11;           // mean S - F of the last fit
 inline constexpr int32_t previous_mean_difference = 12;  // of the fit before
 inline constexpr int32_t stored_parameter = 13;
-inline constexpr int32_t lowest_force = 14;  // the slope force, lowered while no fit is requested
+inline constexpr int32_t lowest_force = 14;    // the slope force, lowered while no fit is requested
 inline constexpr int32_t fit_elongation = 15;  // elongation at the last fit
-inline constexpr int32_t voce_row = 20;        // 20..24: the values of the Voce rows; nothing sets them
+inline constexpr int32_t voce_row = 20;  // 20..24: the values of the Voce rows; nothing sets them
 }  // namespace specimen_rword
 // Set once a fit has failed: no further fits are tried in the run.
 inline bool specimen_fitting_stopped = false;

@@ -508,7 +508,10 @@ SectionCounts init_output_sections(int32_t pass) {
       if (target != 0)
         report_int("  Number of sampling points   ", distinct, 30, 10);
       else
-        report_int("  Number of faces             ", ia[idata(s, section_iword::last_face)] - ia[idata(s, section_iword::first_face)] + 1, 30, 10);
+        report_int(
+            "  Number of faces             ",
+            ia[idata(s, section_iword::last_face)] - ia[idata(s, section_iword::first_face)] + 1,
+            30, 10);
       report_blank_line();
     }
   }
@@ -527,12 +530,15 @@ bool element_section_forces(int32_t element, int32_t family, double* forces) {
 std::string section_row(int32_t s) {
   double force[3] = {}, moment[3] = {}, centre[3] = {}, x_axis[3] = {}, z_axis[3] = {};
   double area = 0.0;
-  const double e1[3] = {ra[rdata(s, section_rword::e1)], ra[rdata(s, section_rword::e1 + 1)], ra[rdata(s, section_rword::e1 + 2)]};
-  const double e2[3] = {ra[rdata(s, section_rword::e2)], ra[rdata(s, section_rword::e2 + 1)], ra[rdata(s, section_rword::e2 + 2)]};
+  const double e1[3] = {ra[rdata(s, section_rword::e1)], ra[rdata(s, section_rword::e1 + 1)],
+                        ra[rdata(s, section_rword::e1 + 2)]};
+  const double e2[3] = {ra[rdata(s, section_rword::e2)], ra[rdata(s, section_rword::e2 + 1)],
+                        ra[rdata(s, section_rword::e2 + 2)]};
   if (ia[idata(s, section_iword::first_sample)] != 0) {
     const double point_area = ra[rdata(s, section_rword::point_area)];
     double m0[3] = {}, first_moment[3] = {};
-    for (int32_t r = ia[idata(s, section_iword::first_sample)]; r <= ia[idata(s, section_iword::last_sample)]; ++r) {
+    for (int32_t r = ia[idata(s, section_iword::first_sample)];
+         r <= ia[idata(s, section_iword::last_sample)]; ++r) {
       const int64_t at = ip_section_ip + 4 * int64_t{r - 1};
       int32_t e = ia[at], f = ia[at + 1], ip = ia[at + 2];
       const int32_t multiplicity = ia[at + 3];
@@ -576,7 +582,8 @@ std::string section_row(int32_t s) {
     for (int i = 0; i < 3; ++i) moment[i] = m0[i] - cf[i];
   } else {
     double weighted[3] = {};
-    for (int32_t r = ia[idata(s, section_iword::first_face)]; r <= ia[idata(s, section_iword::last_face)]; ++r) {
+    for (int32_t r = ia[idata(s, section_iword::first_face)];
+         r <= ia[idata(s, section_iword::last_face)]; ++r) {
       const FaceShape shape = face_shape(ia[ip_section_face + r - 1]);
       area += shape.area;
       for (int i = 0; i < 3; ++i) weighted[i] += shape.area * shape.centre[i];
@@ -584,12 +591,14 @@ std::string section_row(int32_t s) {
     if (area > 0.0)
       for (int i = 0; i < 3; ++i) centre[i] = weighted[i] / area;
     std::vector<double> forces(3 * max_element_nodes);
-    for (int32_t r = ia[idata(s, section_iword::first_element)]; r <= ia[idata(s, section_iword::last_element)]; ++r) {
+    for (int32_t r = ia[idata(s, section_iword::first_element)];
+         r <= ia[idata(s, section_iword::last_element)]; ++r) {
       int32_t e = ia[ip_section_element + 2 * int64_t{r - 1}], f = ia[ip_section_element + 2 * int64_t{r - 1} + 1];
       if (!element_section_forces(e, f, forces.data())) continue;
       int32_t nodes[max_element_nodes] = {};
       ELEMENT_NODES(&e, &f, nodes);
-      for (int32_t q = ia[idata(s, section_iword::first_node)]; q <= ia[idata(s, section_iword::last_node)]; ++q) {
+      for (int32_t q = ia[idata(s, section_iword::first_node)];
+           q <= ia[idata(s, section_iword::last_node)]; ++q) {
         const int32_t node = ia[ip_section_node + q - 1];
         for (int32_t k = 0; k < nodes_per_element[f]; ++k) {
           if (nodes[k] != node) continue;
@@ -615,7 +624,8 @@ std::string section_row(int32_t s) {
   double y_axis[3];
   cross3(z_axis, x_axis, y_axis);
   normalised(y_axis);
-  std::string row = exponent_field(sim_time, 13, 6) + pad_left(integer_text(ia[idata(s, section_iword::id)], 10), 10);
+  std::string row = exponent_field(sim_time, 13, 6) +
+                    pad_left(integer_text(ia[idata(s, section_iword::id)], 10), 10);
   auto put = [&row](double v) { row += exponent_field(v, 13, 5); };
   put(std::sqrt(dot3(force, force)));
   put(dot3(force, x_axis));

@@ -12,8 +12,8 @@
 // at the patch's nodes.
 //
 // Records: ip_section_idata and ip_section_rdata (section_record_width
-// words per section, named below), and the lists ip_section_ip (element, family, point, multiplicity),
-// ip_section_element (element, family), ip_section_node, ip_section_face.
+// words per section, named below), and the lists ip_section_ip (element, family, point,
+// multiplicity), ip_section_element (element, family), ip_section_node, ip_section_face.
 #pragma once
 
 #include <cstdint>

@@ -328,7 +328,8 @@ void place_element_sensor(const Entry& s, int32_t csys, const double csys_origin
   if (csys != 0) {
     double shown[3];
     double largest = 0.0;
-    for (int k = 0; k < 3; ++k) largest = std::max(largest, std::fabs(ra[rdata(i, sensor_rword::reference + k)]));
+    for (int k = 0; k < 3; ++k)
+      largest = std::max(largest, std::fabs(ra[rdata(i, sensor_rword::reference + k)]));
     for (int k = 0; k < 3; ++k) {
       const double v = ra[rdata(i, sensor_rword::reference + k)];
       shown[k] = std::fabs(v) < 1e-9 * largest ? 0.0 : v;
@@ -402,11 +403,13 @@ void check_particle_sensor_in_domain(const Entry& s, const double point[3], doub
 void place_particle_sensor(const Entry& s, int32_t kind) {
   const int32_t i = s.index;
   ia[idata(i, sensor_iword::id)] = s.id;
-  if (kind == sensor_kind_particle) ia[idata(i, sensor_iword::follow)] = s.extra;  // the follow flag
+  if (kind == sensor_kind_particle)
+    ia[idata(i, sensor_iword::follow)] = s.extra;  // the follow flag
   ia[idata(i, sensor_iword::kind)] = kind;
   report_text("  Sensor type                 ", kind == sensor_kind_particle ? "discrete particle" : "SPH", 30);
   report_point(&ra[rdata(i, sensor_rword::point)]);
-  if (kind == sensor_kind_particle) report_real("  Radius                      ", ra[rdata(i, sensor_rword::radius)], 30);
+  if (kind == sensor_kind_particle)
+    report_real("  Radius                      ", ra[rdata(i, sensor_rword::radius)], 30);
 }
 
 const SensorFile& file_of_kind(int32_t kind) {
@@ -515,7 +518,8 @@ void init_output_sensors() {
     } else {
       place_particle_sensor(s, kind);
     }
-    for (int k = 0; k < 3; ++k) ra[rdata(i, sensor_rword::axes_position + k)] = ra[rdata(i, sensor_rword::reference + k)];
+    for (int k = 0; k < 3; ++k)
+      ra[rdata(i, sensor_rword::axes_position + k)] = ra[rdata(i, sensor_rword::reference + k)];
     std::copy_n(s.title.begin(), sensor_title_width, &ca[ip_sensor_title + sensor_title_width * int64_t{i - 1}]);
     report_blank_line();
   }
@@ -565,7 +569,8 @@ void surface_strains(const double strain[6], const double n[3], double out[2]) {
 
 SensorValues point_values(int32_t i) {
   SensorValues v;
-  const int32_t e = ia[idata(i, sensor_iword::element)], f = ia[idata(i, sensor_iword::family)], ip = ia[idata(i, sensor_iword::point)];
+  const int32_t e = ia[idata(i, sensor_iword::element)], f = ia[idata(i, sensor_iword::family)],
+                ip = ia[idata(i, sensor_iword::point)];
   const int32_t node = ia[idata(i, sensor_iword::node)], face = ia[idata(i, sensor_iword::face)];
   if (e == 0) return v;
   const int32_t t = element_material_type(e, f);
@@ -609,9 +614,13 @@ void sensor_frame(int32_t i, double origin[3], double axes[3][3], double origin_
 }
 
 void update_sensor(int32_t i) {
-  for (int k = 0; k < 3; ++k) ra[rdata(i, sensor_rword::previous_position + k)] = ra[rdata(i, sensor_rword::axes_position + k)];
+  for (int k = 0; k < 3; ++k)
+    ra[rdata(i, sensor_rword::previous_position + k)] =
+        ra[rdata(i, sensor_rword::axes_position + k)];
   const int32_t e = ia[idata(i, sensor_iword::element)], f = ia[idata(i, sensor_iword::family)];
-  const double local[4] = {ra[rdata(i, sensor_rword::local)], ra[rdata(i, sensor_rword::local + 1)], ra[rdata(i, sensor_rword::local + 2)], ra[rdata(i, sensor_rword::local + 3)]};
+  const double local[4] = {ra[rdata(i, sensor_rword::local)], ra[rdata(i, sensor_rword::local + 1)],
+                           ra[rdata(i, sensor_rword::local + 2)],
+                           ra[rdata(i, sensor_rword::local + 3)]};
   double w[max_element_nodes], n[max_element_nodes];
   element_weights(local, f, w);
   element_shape(local, f, n);
@@ -639,7 +648,9 @@ void update_sensor(int32_t i) {
   along_axes(u, axes, &ra[rdata(i, sensor_rword::displacement)]);
   along_axes(x, axes, &ra[rdata(i, sensor_rword::axes_position)]);
   if (sim_time == 0.0)
-    for (int k = 0; k < 3; ++k) ra[rdata(i, sensor_rword::previous_position + k)] = ra[rdata(i, sensor_rword::axes_position + k)];
+    for (int k = 0; k < 3; ++k)
+      ra[rdata(i, sensor_rword::previous_position + k)] =
+          ra[rdata(i, sensor_rword::axes_position + k)];
   ra[rdata(i, sensor_rword::plastic_strain)] = values.plastic_strain;
   for (int k = 0; k < 6; ++k) ra[rdata(i, sensor_rword::stress + k)] = values.stress[k];
 }
@@ -658,7 +669,9 @@ std::string sensor_row(int32_t i) {
   along_axes(d, axes, q);
   // The velocity of the point relative to the moving origin.
   const int32_t e = ia[idata(i, sensor_iword::element)], f = ia[idata(i, sensor_iword::family)];
-  const double local[4] = {ra[rdata(i, sensor_rword::local)], ra[rdata(i, sensor_rword::local + 1)], ra[rdata(i, sensor_rword::local + 2)], ra[rdata(i, sensor_rword::local + 3)]};
+  const double local[4] = {ra[rdata(i, sensor_rword::local)], ra[rdata(i, sensor_rword::local + 1)],
+                           ra[rdata(i, sensor_rword::local + 2)],
+                           ra[rdata(i, sensor_rword::local + 3)]};
   double w[max_element_nodes];
   element_weights(local, f, w);
   int32_t nodes[max_element_nodes] = {};
@@ -676,7 +689,8 @@ std::string sensor_row(int32_t i) {
   EIGVAL_3X3_SYMM(local_stress, eigen);
   const double principal = std::max({eigen[0], eigen[1], eigen[2]});
 
-  std::string row = exponent_field(sim_time, 13, 6) + pad_left(integer_text(ia[idata(i, sensor_iword::id)], 10), 10);
+  std::string row = exponent_field(sim_time, 13, 6) +
+                    pad_left(integer_text(ia[idata(i, sensor_iword::id)], 10), 10);
   for (int k = 0; k < 3; ++k) row += real_field(q[k]);
   for (int k = 0; k < 3; ++k) row += real_field(q[k] - ra[rdata(i, sensor_rword::reference + k)]);
   for (int k = 0; k < 3; ++k) row += real_field(static_cast<float>(velocity[k]));
@@ -723,5 +737,9 @@ double sensor_real(int32_t key, int32_t by_id, int32_t position) {
 
 }  // namespace
 
-double output_sensor_value(int32_t key, int32_t by_id) { return sensor_real(key, by_id, sensor_rword::temperature); }
-double output_sensor_plastic_strain(int32_t key, int32_t by_id) { return sensor_real(key, by_id, sensor_rword::plastic_strain); }
+double output_sensor_value(int32_t key, int32_t by_id) {
+  return sensor_real(key, by_id, sensor_rword::temperature);
+}
+double output_sensor_plastic_strain(int32_t key, int32_t by_id) {
+  return sensor_real(key, by_id, sensor_rword::plastic_strain);
+}

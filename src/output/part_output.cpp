@@ -112,6 +112,10 @@ constexpr int32_t type_lee_tarver = 46;
 double& slot(int32_t part, int32_t k) {
   return ra[ip_part_rdata + static_cast<int64_t>(part_rdata_width) * (part - 1) + k - 1];
 }
+// The part's real record; [k] is slot k.
+double* part_record(int32_t part) {
+  return &ra[ip_part_rdata + static_cast<int64_t>(part_rdata_width) * (part - 1) - 1];
+}
 double mat_parm(int32_t material, int32_t k) {
   return ra[ip_mat_parm + static_cast<int64_t>(mat_parm_width) * (material - 1) + k - 1];
 }
@@ -202,7 +206,8 @@ void rigid_body_part_sums() {
         0.5 * (mass * (w[rigid_rword::velocity] * w[rigid_rword::velocity] +
                        w[rigid_rword::velocity + 1] * w[rigid_rword::velocity + 1] +
                        w[rigid_rword::velocity + 2] * w[rigid_rword::velocity + 2]) +
-               w[rigid_rword::spin] * jw[0] + w[rigid_rword::spin + 1] * jw[1] + w[rigid_rword::spin + 2] * jw[2]);
+               w[rigid_rword::spin] * jw[0] + w[rigid_rword::spin + 1] * jw[1] +
+               w[rigid_rword::spin + 2] * jw[2]);
   }
 }
 
@@ -211,7 +216,8 @@ void clear_part_sums() {
   for (int32_t p = 1; p <= n_parts; ++p) {
     slot(p, part_slot_mass) = 0.0;
     for (int32_t k = part_slot_kinetic_energy; k <= part_slot_momentum + 2; ++k) slot(p, k) = 0.0;
-    for (int32_t k = part_slot_eroded_kinetic; k <= part_slot_inertia_sums + 5; ++k) slot(p, k) = 0.0;
+    for (int32_t k = part_slot_eroded_kinetic; k <= part_slot_inertia_sums + 5; ++k)
+      slot(p, k) = 0.0;
     for (int32_t k = 0; k < 3; ++k) slot(p, part_slot_eroded_momentum + k) = 0.0;
     slot(p, part_slot_added_mass) = slot(p, part_slot_added_mass_seed);
   }
@@ -219,7 +225,7 @@ void clear_part_sums() {
 
 // Adds one element's lumped nodal masses to part p (lumped-mass variant).
 void add_element(int32_t p, const int32_t* nodes, int32_t count, const double* m, const double* s) {
-  double* r = &slot(p, 1) - 1;  // r[k] is slot k
+  double* r = part_record(p);
   for (int32_t i = 0; i < count; ++i) {
     r[part_slot_mass] += m[i];
     r[part_slot_added_mass] += s[i];
@@ -258,7 +264,8 @@ void add_cluster_energy(int32_t p, const int32_t* nodes, int32_t count, const do
     const double sf = ra[ip_sms_cluster_sf + static_cast<int64_t>(record[0]) - 1];
     const double* v = node_velocity(nodes[i]);
     const double dv[3] = {v[0] - record[5], v[1] - record[6], v[2] - record[7]};
-    slot(p, part_slot_nonphysical_kinetic) += 0.5 * (m[i] + s[i]) * sf * (dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
+    slot(p, part_slot_nonphysical_kinetic) +=
+        0.5 * (m[i] + s[i]) * sf * (dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
   }
 }
 
@@ -299,7 +306,7 @@ void matrix_mass_sums(KineticSums sums) {
         for (int32_t j = 0; j < n; ++j)
           if (j != k) added[n * j + k] = added[n * k + j] = 0.0;
       }
-      double* r = &slot(p, 1) - 1;
+      double* r = part_record(p);
       if (centre) {
         for (int32_t j = 0; j < n; ++j) {
           const double* a = earlier(nodes[j]);
@@ -317,7 +324,8 @@ void matrix_mass_sums(KineticSums sums) {
           for (int32_t j = 0; j < n; ++j)
             for (int32_t d = 0; d < 3; ++d) w[d] += added[n * j + l] * change[j][d];
           r[part_slot_nonphysical_kinetic] += share * (a[0] * w[0] + a[1] * w[1] + a[2] * w[2]);
-          r[part_slot_kinetic_energy] += m[l] * (row_time ? eighth_change_square(nodes[l]) : half_change_product(nodes[l]));
+          r[part_slot_kinetic_energy] +=
+              m[l] * (row_time ? eighth_change_square(nodes[l]) : half_change_product(nodes[l]));
         }
         continue;
       }
@@ -346,7 +354,7 @@ void matrix_mass_sums(KineticSums sums) {
   for (int32_t e = 1; e <= n_shells; ++e) {
     ELEMENT_NODES(&e, &shell, nodes);
     element_nodal_masses(e, shell, m, s);
-    double* r = &slot(element_part(e, shell), 1) - 1;
+    double* r = part_record(element_part(e, shell));
     for (int32_t l = 0; l < shell_nodes; ++l) {
       if (centre) {
         const double h = row_time ? eighth_change_square(nodes[l]) : half_change_product(nodes[l]);
@@ -371,7 +379,7 @@ void matrix_mass_sums(KineticSums sums) {
   }
   if (centre) return;
   for (int32_t p = 1; p <= n_parts; ++p) {
-    double* r = &slot(p, 1) - 1;
+    double* r = part_record(p);
     if (r[part_slot_mass] == 0.0) continue;
     for (int32_t d = 0; d < 3; ++d) {
       r[part_slot_momentum + d] /= r[part_slot_mass];
@@ -435,7 +443,7 @@ void move_lumped_kinetic_sums(KineticSums sums) {
   const bool row_time = sums == KineticSums::row_time;
   visit_lumped_elements([row_time](int32_t, int32_t, int32_t p, const int32_t* nodes, int32_t count,
                                    const double* m, const double* s, bool failed) {
-    double* r = &slot(p, 1) - 1;
+    double* r = part_record(p);
     for (int32_t i = 0; i < count; ++i) {
       const double h = row_time ? eighth_change_square(nodes[i]) : half_change_product(nodes[i]);
       if (failed) {
@@ -452,7 +460,7 @@ void move_lumped_kinetic_sums(KineticSums sums) {
 // angular momentum and inertia about the centre of gravity.
 void finish_part_kinematics() {
   for (int32_t p = 1; p <= n_parts; ++p) {
-    double* r = &slot(p, 1) - 1;
+    double* r = part_record(p);
     const double m = r[part_slot_mass];
     if (m != 0.0) {
       for (int32_t d = 0; d < 3; ++d) {
@@ -460,9 +468,12 @@ void finish_part_kinematics() {
         r[part_slot_centre + d] /= m + r[part_slot_added_mass];
       }
     }
-    const double vx = r[part_slot_momentum], vy = r[part_slot_momentum + 1], vz = r[part_slot_momentum + 2];
-    const double cx = r[part_slot_centre], cy = r[part_slot_centre + 1], cz = r[part_slot_centre + 2];
-    const double l[3] = {r[part_slot_angular_momentum] - m * (cy * vz - cz * vy), r[part_slot_angular_momentum + 1] - m * (cz * vx - cx * vz),
+    const double vx = r[part_slot_momentum], vy = r[part_slot_momentum + 1],
+                 vz = r[part_slot_momentum + 2];
+    const double cx = r[part_slot_centre], cy = r[part_slot_centre + 1],
+                 cz = r[part_slot_centre + 2];
+    const double l[3] = {r[part_slot_angular_momentum] - m * (cy * vz - cz * vy),
+                         r[part_slot_angular_momentum + 1] - m * (cz * vx - cx * vz),
                          r[part_slot_angular_momentum + 2] - m * (cx * vy - cy * vx)};
     const double ixx = r[part_slot_inertia_sums] - m * (cy * cy + cz * cz);
     const double iyy = r[part_slot_inertia_sums + 1] - m * (cz * cz + cx * cx);
@@ -594,15 +605,37 @@ double connector_mass_kinetic_energy(const double* a, const double* c) {
 
 // Columns of a part's row; the kinetic energies are columns 5 to 7.
 PartRowValues part_record_values(int32_t p, double min_step) {
-  const double* r = &slot(p, 1) - 1;
-  const float quotient = static_cast<float>(r[part_slot_added_mass] / std::max(r[part_slot_mass], 1e-20));
-  return {r[part_slot_volume], r[part_slot_mass], r[part_slot_added_mass], static_cast<double>(quotient * 100.0f),
-          single(r[part_slot_kinetic_energy]), single(r[part_slot_nonphysical_kinetic]), single(r[part_slot_eroded_kinetic]), single(r[part_slot_elastic_energy]),
-          single(r[part_slot_internal_energy] - r[part_slot_elastic_energy] + r[part_slot_chemical_work] + r[part_slot_start_elastic_energy]), single(r[part_slot_thermal_energy]),
-          single(r[part_slot_momentum]), single(r[part_slot_momentum + 1]), single(r[part_slot_momentum + 2]),
-          single(r[part_slot_total_momentum]), single(r[part_slot_total_momentum + 1]), single(r[part_slot_total_momentum + 2]),
-          single(r[part_slot_eroded_momentum]), single(r[part_slot_eroded_momentum + 1]), single(r[part_slot_eroded_momentum + 2]),
-          r[part_slot_centre], r[part_slot_centre + 1], r[part_slot_centre + 2], r[part_slot_spin], r[part_slot_spin + 1], r[part_slot_spin + 2], r[part_slot_largest_mass_factor], min_step};
+  const double* r = part_record(p);
+  const float quotient =
+      static_cast<float>(r[part_slot_added_mass] / std::max(r[part_slot_mass], 1e-20));
+  return {r[part_slot_volume],
+          r[part_slot_mass],
+          r[part_slot_added_mass],
+          static_cast<double>(quotient * 100.0f),
+          single(r[part_slot_kinetic_energy]),
+          single(r[part_slot_nonphysical_kinetic]),
+          single(r[part_slot_eroded_kinetic]),
+          single(r[part_slot_elastic_energy]),
+          single(r[part_slot_internal_energy] - r[part_slot_elastic_energy] +
+                 r[part_slot_chemical_work] + r[part_slot_start_elastic_energy]),
+          single(r[part_slot_thermal_energy]),
+          single(r[part_slot_momentum]),
+          single(r[part_slot_momentum + 1]),
+          single(r[part_slot_momentum + 2]),
+          single(r[part_slot_total_momentum]),
+          single(r[part_slot_total_momentum + 1]),
+          single(r[part_slot_total_momentum + 2]),
+          single(r[part_slot_eroded_momentum]),
+          single(r[part_slot_eroded_momentum + 1]),
+          single(r[part_slot_eroded_momentum + 2]),
+          r[part_slot_centre],
+          r[part_slot_centre + 1],
+          r[part_slot_centre + 2],
+          r[part_slot_spin],
+          r[part_slot_spin + 1],
+          r[part_slot_spin + 2],
+          r[part_slot_largest_mass_factor],
+          min_step};
 }
 
 // Columns of the TOTAL row; the kinetic energies are columns 5 to 7.
@@ -716,7 +749,8 @@ void chemical_energies() {
   bool present = false;
   for (int32_t p = 1; p <= n_parts; ++p) present = present || part_material_type(p) == type_lee_tarver;
   if (!present) return;
-  for (int32_t p = 1; p <= n_parts; ++p) slot(p, part_slot_chemical_energy) = slot(p, part_slot_chemical_work) = 0.0;
+  for (int32_t p = 1; p <= n_parts; ++p)
+    slot(p, part_slot_chemical_energy) = slot(p, part_slot_chemical_work) = 0.0;
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       if (element_material_type(e, f) != type_lee_tarver) continue;
@@ -834,7 +868,8 @@ void compute_part_energies(int32_t write_flag) {
   }
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t e = 1; e <= element_count[f]; ++e) {
-      if (element_fail_get(e, f) != 1) slot(element_part(e, f), part_slot_elastic_energy) += element_elastic_energy(e, f);
+      if (element_fail_get(e, f) != 1)
+        slot(element_part(e, f), part_slot_elastic_energy) += element_elastic_energy(e, f);
     }
   }
   if (sms_active == 1) {
@@ -851,13 +886,14 @@ void compute_part_energies(int32_t write_flag) {
   double dmin = 1e20, lmax = 0.0;
   int64_t eid = 0;
   for (int32_t p = 1; p <= n_parts; ++p) {
-    double* r = &slot(p, 1) - 1;
+    double* r = part_record(p);
     if (sim_time == 0.0) r[part_slot_start_chemical_energy] = r[part_slot_chemical_energy];
     r[part_slot_peak_mass] = std::max(r[part_slot_peak_mass], r[part_slot_mass]);
     // A part all of whose elements are off from the start (element
     // activation) has no live mass, but the kinetic energy of its moving
     // nodes is in the balance from then on.
-    if (r[part_slot_peak_mass] == 0.0 && r[part_slot_eroded_kinetic] != 0.0) r[part_slot_peak_mass] = -1.0;
+    if (r[part_slot_peak_mass] == 0.0 && r[part_slot_eroded_kinetic] != 0.0)
+      r[part_slot_peak_mass] = -1.0;
     if (r[part_slot_peak_mass] == 0.0) continue;
     if (sim_time == 0.0) r[part_slot_start_elastic_energy] = r[part_slot_elastic_energy];
     add_to_totals(totals, r);
@@ -952,9 +988,11 @@ void show_row_time_kinetic_energies(StagedRows& st, const double* a, const doubl
   rigid_body_part_sums();
   double kinetic = 0.0, nonphysical = 0.0, eroded = st.unconverted;
   for (size_t k = 0; k < st.parts.size(); ++k) {
-    double* r = &slot(st.parts[k], 1) - 1;
+    double* r = part_record(st.parts[k]);
     // Sums of squares: a value below zero is the rounding of the moves.
-    for (int32_t j : {part_slot_kinetic_energy, part_slot_nonphysical_kinetic, part_slot_eroded_kinetic}) r[j] = std::max(r[j], 0.0);
+    for (int32_t j :
+         {part_slot_kinetic_energy, part_slot_nonphysical_kinetic, part_slot_eroded_kinetic})
+      r[j] = std::max(r[j], 0.0);
     kinetic += r[part_slot_kinetic_energy];
     nonphysical += r[part_slot_nonphysical_kinetic];
     eroded += r[part_slot_eroded_kinetic];
@@ -1123,7 +1161,7 @@ void finish_staged_rows() {
   st.energy[8] = t.contact_mass_kinetic;
   t.kinetic = t.nonphysical = t.eroded = 0.0;
   for (size_t k = 0; k < st.parts.size(); ++k) {
-    const double* r = &slot(st.parts[k], 1) - 1;
+    const double* r = part_record(st.parts[k]);
     t.kinetic += r[part_slot_kinetic_energy];
     t.nonphysical += r[part_slot_nonphysical_kinetic];
     t.eroded += r[part_slot_eroded_kinetic];

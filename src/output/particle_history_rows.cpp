@@ -156,8 +156,8 @@ void discrete_particle_sensor(const ParticleSensorData& d, const ParticleSensorR
                              sample.mean_velocity[0], sample.mean_velocity[1], sample.mean_velocity[2],
                              sample.mass[1] / v, sample.mass[2] / v, sample.mass[3] / v, sample.mass[4] / v,
                              gas_pressure(d, sample, v)};
-  rows->push_back(exponent_field(time, 13, 6) + integer_field(id[sensor_iword::id - 1]) + real_fields(values, 11) +
-                  integer_field(sample.count));
+  rows->push_back(exponent_field(time, 13, 6) + integer_field(id[sensor_iword::id - 1]) +
+                  real_fields(values, 11) + integer_field(sample.count));
 }
 
 void sph_particle_sensor(const ParticleSensorData& d, const ParticleSensorRecords& s, int32_t j, double time,
@@ -196,7 +196,8 @@ void sph_particle_sensor(const ParticleSensorData& d, const ParticleSensorRecord
                              vonmises_norm(stress),
                              // The SPH-type update keeps its pressures by global particle number.
                              d.pres[k - 1], d.hist[q - 1]};
-  rows->push_back(exponent_field(time, 13, 6) + integer_field(id[sensor_iword::id - 1]) + real_fields(values, 12));
+  rows->push_back(exponent_field(time, 13, 6) + integer_field(id[sensor_iword::id - 1]) +
+                  real_fields(values, 12));
 }
 
 void append_rows(int32_t unit, const std::vector<std::string>& rows) {

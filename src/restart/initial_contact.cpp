@@ -73,7 +73,8 @@ void write_initial_contact(DeckFile& deck, const std::vector<int32_t>& marks) {
 void write_initial_contact_legacy(DeckFile& deck, const std::vector<int32_t>& marks) {
   bool first = true;
   for (int32_t c = 1; c <= legacy_contact_count; ++c) {
-    const double* record = &ra[ip_cont_rdata + int64_t{legacy_record_width} * (c - 1) - 1];  // record[k] is word k
+    const double* record =
+        &ra[ip_cont_rdata + int64_t{legacy_record_width} * (c - 1) - 1];  // record[k] is word k
     const double start = record[legacy_rword::activation];
     const double stop = record[legacy_rword::deactivation];
     if (start > sim_time || stop < sim_time) continue;

@@ -241,19 +241,20 @@ void write_joint_section(DeckFile& deck, const std::vector<char>& part_flagged) 
   for (int32_t j = 1; j <= n_joints; ++j) {
     auto in = [&](int32_t n) { return ia[ip_joint_idata + int64_t{joint_words} * (j - 1) + n - 1]; };
     auto re = [&](int32_t n) { return ra[ip_joint_rdata + int64_t{joint_words} * (j - 1) + n - 1]; };
-    if (in(joint_iword::end_1_kind) != 6 || in(joint_iword::end_2_kind) != 6 || !flagged_part(in(joint_iword::end_2_id)) ||
-        !flagged_part(in(joint_iword::end_1_id)))
+    if (in(joint_iword::end_1_kind) != 6 || in(joint_iword::end_2_kind) != 6 ||
+        !flagged_part(in(joint_iword::end_2_id)) || !flagged_part(in(joint_iword::end_1_id)))
       continue;
     const std::string title =
         trimmed(std::string_view(&ca[ip_joint_title + int64_t{joint_title_width} * (j - 1)], joint_title_width));
     deck.write_deck_line("*RIGID_BODY_JOINT");
     if (!title.empty()) deck.write_deck_line("\"" + title + "\"");
     write_compacted(deck, int_field(in(joint_iword::id), 10));
-    write_compacted(deck, text_field("P", 10) + int_field(in(joint_iword::end_1_id), 10) + text_field("P", 10) +
-                              int_field(in(joint_iword::end_2_id), 10) +
+    write_compacted(deck, text_field("P", 10) + int_field(in(joint_iword::end_1_id), 10) +
+                              text_field("P", 10) + int_field(in(joint_iword::end_2_id), 10) +
                               text_field(translation_code(in(joint_iword::translation_code)), 10) +
                               text_field(translation_code(in(joint_iword::rotation_code)), 10) +
-                              int_field(in(joint_iword::csys_1), 10) + int_field(in(joint_iword::csys_2), 10));
+                              int_field(in(joint_iword::csys_1), 10) +
+                              int_field(in(joint_iword::csys_2), 10));
     std::string limits;
     for (int32_t n = joint_rword::limits; n < joint_rword::limits + 6; ++n)
       limits += exp_field(std::clamp(re(n) * degrees_per_radian, -1e10, 1e10), 11, 3);
@@ -261,9 +262,12 @@ void write_joint_section(DeckFile& deck, const std::vector<char>& part_flagged) 
       limits += exp_field(re(n), 11, 3);
     write_compacted(deck, limits, true);
     std::string curves;
-    for (int32_t k = 0; k < 3; ++k) curves += int_field(curve_id(in(joint_iword::torque_curve + k)), 10);
-    for (int32_t k = 0; k < 3; ++k) curves += exp_field(re(joint_rword::friction_torque + k), 11, 3);
-    for (int32_t k = 0; k < 3; ++k) curves += int_field(curve_id(in(joint_iword::stiffness_curve + k)), 10);
+    for (int32_t k = 0; k < 3; ++k)
+      curves += int_field(curve_id(in(joint_iword::torque_curve + k)), 10);
+    for (int32_t k = 0; k < 3; ++k)
+      curves += exp_field(re(joint_rword::friction_torque + k), 11, 3);
+    for (int32_t k = 0; k < 3; ++k)
+      curves += int_field(curve_id(in(joint_iword::stiffness_curve + k)), 10);
     write_compacted(deck, curves);
     for (int32_t system = 1; system <= 2; ++system) {
       const int32_t id = in(system == 1 ? joint_iword::csys_1 : joint_iword::csys_2);
@@ -291,8 +295,9 @@ void write_sensor_section(DeckFile& deck) {
     const std::string title =
         trimmed(std::string_view(&ca[ip_sensor_title + int64_t{sensor_title_width} * (i - 1)], sensor_title_width));
     if (!title.empty()) deck.write_deck_line("\"" + title + "\"");
-    std::string line = int_field(in(sensor_iword::id), 10) +
-                       int_field(part_i2u(element_part(in(sensor_iword::element), in(sensor_iword::family))), 10);
+    std::string line =
+        int_field(in(sensor_iword::id), 10) +
+        int_field(part_i2u(element_part(in(sensor_iword::element), in(sensor_iword::family))), 10);
     for (int32_t n = 0; n < 3; ++n) line += exp_field(re(sensor_rword::position + n), 13, 5);
     write_compacted(deck, line);
   }

@@ -24,7 +24,6 @@
 
 namespace {
 
-
 double& word(int32_t cluster, int32_t w) {
   return ra[ip_sms_cluster_data + int64_t{sms_cluster_record} * (cluster - 1) + w - 1];
 }

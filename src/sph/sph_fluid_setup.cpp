@@ -146,9 +146,13 @@ void write_detonation_point(int32_t set) {
   if (count > 1) sph_stop("Error: multiple detonation point not currently allowed for SPH");
   constexpr int32_t node_form = 1;
   if (entry_int(command_detonation_point, 1, 1) == node_form) sph_stop("*DETONATION_POINT_NODE not allowed for SPH");
-  prop_slot(set, sph_prop_detonation_velocity) = static_cast<float>(entry_real(command_detonation_point, 1, 5));
-  prop_slot(set, sph_prop_detonation_time) = static_cast<float>(entry_real(command_detonation_point, 1, 4));
-  for (int c = 0; c < 3; ++c) prop_slot(set, sph_prop_detonation_point + c) = static_cast<float>(entry_real(command_detonation_point, 1, c + 1));
+  prop_slot(set, sph_prop_detonation_velocity) =
+      static_cast<float>(entry_real(command_detonation_point, 1, 5));
+  prop_slot(set, sph_prop_detonation_time) =
+      static_cast<float>(entry_real(command_detonation_point, 1, 4));
+  for (int c = 0; c < 3; ++c)
+    prop_slot(set, sph_prop_detonation_point + c) =
+        static_cast<float>(entry_real(command_detonation_point, 1, c + 1));
 }
 
 void write_property_row(int32_t set, const SetCard& c, const SetPhysics& s, float set_limit, const double box[6],
@@ -165,12 +169,16 @@ void write_property_row(int32_t set, const SetCard& c, const SetPhysics& s, floa
   if (emitter) {
     const int32_t direction = entry_int(command_sph_emitter, 1, 2);
     prop_slot(set, sph_prop_emitter_direction) = static_cast<float>(direction);
-    prop_slot(set, sph_prop_emitter_velocity) = static_cast<float>(entry_real(command_sph_emitter, 1, 1));
-    if (direction >= 1 && direction <= 3) prop_slot(set, sph_prop_emitter_plane) = static_cast<float>(box[direction + 2]);
-    if (direction >= -3 && direction <= -1) prop_slot(set, sph_prop_emitter_plane) = static_cast<float>(box[-direction - 1]);
+    prop_slot(set, sph_prop_emitter_velocity) =
+        static_cast<float>(entry_real(command_sph_emitter, 1, 1));
+    if (direction >= 1 && direction <= 3)
+      prop_slot(set, sph_prop_emitter_plane) = static_cast<float>(box[direction + 2]);
+    if (direction >= -3 && direction <= -1)
+      prop_slot(set, sph_prop_emitter_plane) = static_cast<float>(box[-direction - 1]);
   }
   if (s.eos > 0)
-    for (int32_t k = 1; k <= 6; ++k) prop_slot(set, sph_prop_eos_param - 1 + k) = static_cast<float>(eos_parameter(s.eos, k));
+    for (int32_t k = 1; k <= 6; ++k)
+      prop_slot(set, sph_prop_eos_param - 1 + k) = static_cast<float>(eos_parameter(s.eos, k));
   if (s.eos_type == eos_programmed_burn) write_detonation_point(set);
   prop_slot(set, sph_prop_material_type) = static_cast<float>(s.material_type);
   if (!s.solid) return;
@@ -178,9 +186,12 @@ void write_property_row(int32_t set, const SetCard& c, const SetPhysics& s, floa
   prop_slot(set, sph_prop_poisson_ratio) = s.poisson;
   prop_slot(set, sph_prop_shear_modulus) = s.shear;
   if (s.material_type == material_johnson_cook)
-    prop_slot(set, sph_prop_solid_param) = static_cast<float>(material_parameter(s.material, jc::a));
+    prop_slot(set, sph_prop_solid_param) =
+        static_cast<float>(material_parameter(s.material, jc::a));
   if (s.material_type == material_jh_ceramic)
-    for (int32_t k = 0; k < 16; ++k) prop_slot(set, sph_prop_solid_param + k) = static_cast<float>(material_parameter(s.material, 7 + k));
+    for (int32_t k = 0; k < 16; ++k)
+      prop_slot(set, sph_prop_solid_param + k) =
+          static_cast<float>(material_parameter(s.material, 7 + k));
   prop_slot(set, sph_prop_artificial_stress) = static_cast<float>(c.option);
 }
 

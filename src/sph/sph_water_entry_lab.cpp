@@ -158,7 +158,8 @@ void lab_particles(const Lab& lab, const WaterEntryLattice& g, int32_t pass) {
     prop[sph_prop_set_limit] = static_cast<float>(c0);
     const double basin[6] = {-lab.length / 2, -lab.width / 2, -lab.depth, lab.length / 2, lab.width / 2, 0.0};
     for (int k = 0; k < 6; ++k) prop[sph_prop_eos_param + k] = static_cast<float>(basin[k]);
-    for (int k = 0; k < 6; ++k) prop[sph_prop_detonation_velocity + k] = static_cast<float>(lab.faces[k]);
+    for (int k = 0; k < 6; ++k)
+      prop[sph_prop_detonation_velocity + k] = static_cast<float>(lab.faces[k]);
   }
   const int32_t part = n_parts + 1;
   for (int32_t i = 1; i <= g.nx; ++i) {

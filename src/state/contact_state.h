@@ -76,9 +76,10 @@ inline constexpr int32_t legacy_record_width = 50;
 // Words of a legacy interface's integer record (1-based).
 namespace legacy_iword {
 inline constexpr int32_t id = 1;
-inline constexpr int32_t penetration_node = 10;  // user ID of the slave node of the deepest penetration
-inline constexpr int32_t merged_nodes = 11;      // 0 excludes slave nodes tied by *MERGE
-inline constexpr int32_t wear_function_1 = 12;   // internal curve indices, 0 none
+inline constexpr int32_t penetration_node =
+    10;                                      // user ID of the slave node of the deepest penetration
+inline constexpr int32_t merged_nodes = 11;  // 0 excludes slave nodes tied by *MERGE
+inline constexpr int32_t wear_function_1 = 12;  // internal curve indices, 0 none
 inline constexpr int32_t wear_function_2 = 13;
 inline constexpr int32_t eroding = 14;            // 1: every slave node is listed twice
 inline constexpr int32_t thermal_function = 15;   // the third function

@@ -26,8 +26,8 @@ namespace csys_rword {
 inline constexpr int32_t origin = 1;
 inline constexpr int32_t x_axis = 4;  // cylindrical: the central axis
 inline constexpr int32_t y_axis = 7;
-inline constexpr int32_t z_axis = 10;        // cylindrical: 0
-inline constexpr int32_t node_distance = 13;  // node 1 to node 2 at set-up
-inline constexpr int32_t directions = 14;     // number of directions the definition supplied
+inline constexpr int32_t z_axis = 10;           // cylindrical: 0
+inline constexpr int32_t node_distance = 13;    // node 1 to node 2 at set-up
+inline constexpr int32_t directions = 14;       // number of directions the definition supplied
 inline constexpr int32_t origin_velocity = 15;  // of the origin node
 }  // namespace csys_rword

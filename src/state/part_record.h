@@ -22,28 +22,32 @@ inline constexpr int32_t part_slot_added_mass = 11;       // mass scaling; start
 inline constexpr int32_t part_slot_internal_energy = 12;  // of its elements, summed
 inline constexpr int32_t part_slot_kinetic_energy = 13;
 inline constexpr int32_t part_slot_nonphysical_kinetic = 14;  // of the added mass
-inline constexpr int32_t part_slot_momentum = 15;             // physical mass; then the part's velocity
+inline constexpr int32_t part_slot_momentum = 15;  // physical mass; then the part's velocity
 inline constexpr int32_t part_slot_added_mass_seed = 18;
 inline constexpr int32_t part_slot_eroded_kinetic = 19;  // of the failed elements
-inline constexpr int32_t part_slot_centre = 20;          // mass-weighted sums, then the centre of gravity
+inline constexpr int32_t part_slot_centre = 20;  // mass-weighted sums, then the centre of gravity
 inline constexpr int32_t part_slot_volume = 23;
 inline constexpr int32_t part_slot_elastic_energy = 24;
 inline constexpr int32_t part_slot_total_momentum = 25;    // physical plus added mass
 inline constexpr int32_t part_slot_angular_momentum = 28;  // about the origin
-inline constexpr int32_t part_slot_inertia_sums = 31;      // 31..36: xx, yy, zz, xy, yz, zx about the origin
+inline constexpr int32_t part_slot_inertia_sums =
+    31;  // 31..36: xx, yy, zz, xy, yz, zx about the origin
 inline constexpr int32_t part_slot_spin = 37;
 inline constexpr int32_t part_slot_largest_mass_factor = 40;     // since the last part output
 inline constexpr int32_t part_slot_largest_factor_element = 41;  // its element's user ID
 inline constexpr int32_t part_slot_thermal_energy = 42;
 inline constexpr int32_t part_slot_peak_mass = 43;  // largest physical mass so far
 inline constexpr int32_t part_slot_particles = 44;
-inline constexpr int32_t part_slot_particle_radius = 45;  // at set-up; the part output reuses the word:
+inline constexpr int32_t part_slot_particle_radius =
+    45;  // at set-up; the part output reuses the word:
 inline constexpr int32_t part_slot_chemical_energy = 45;  // of its Lee-Tarver elements
 inline constexpr int32_t part_slot_start_chemical_energy = 46;
 inline constexpr int32_t part_slot_chemical_work = 47;
 inline constexpr int32_t part_slot_start_elastic_energy = 48;
-inline constexpr int32_t part_slot_smallest_step_element = 51;  // user ID of the element with the smallest step
+inline constexpr int32_t part_slot_smallest_step_element =
+    51;  // user ID of the element with the smallest step
 inline constexpr int32_t part_slot_smallest_step = 52;
-inline constexpr int32_t part_slot_in_contact = 60;    // 1 when in contact in this step
-inline constexpr int32_t part_slot_rigid_master = 61;  // rigid part: index of its body's master part
+inline constexpr int32_t part_slot_in_contact = 60;  // 1 when in contact in this step
+inline constexpr int32_t part_slot_rigid_master =
+    61;  // rigid part: index of its body's master part
 inline constexpr int32_t part_slot_eroded_momentum = 80;  // of the failed elements

@@ -63,7 +63,9 @@ std::vector<StencilFace> stencil;
 
 void exchange_interface(int32_t i, double* increment) {
   const int32_t curve = legacy_idata(i, legacy_iword::thermal_function);
-  if (curve == 0 || sim_time < legacy_rdata(i, legacy_rword::activation) || sim_time > legacy_rdata(i, legacy_rword::deactivation)) return;
+  if (curve == 0 || sim_time < legacy_rdata(i, legacy_rword::activation) ||
+      sim_time > legacy_rdata(i, legacy_rword::deactivation))
+    return;
   const float* pressure = &sa[ip_cont_pressure + int64_t{i - 1} * n_nodes];
   for (int32_t j = ia[ip_cont_ptr_sn + i - 1]; j < ia[ip_cont_ptr_sn + i]; ++j) {
     const int32_t node = ia[ip_cont_snode + j - 1];

@@ -97,7 +97,9 @@ double material_heat_capacity(int32_t material) {
   return c >= no_heat_capacity ? 0.0 : c;
 }
 
-double& part_field(int32_t part, int32_t field) { return ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + field - 1]; }
+double& part_field(int32_t part, int32_t field) {
+  return ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + field - 1];
+}
 
 int32_t element_temperature_position(int32_t element, int32_t family) {
   const int32_t type = element_material_type(element, family);

@@ -46,7 +46,8 @@ TEST_F(HeatConduction, APairConservesHeatAndMovesItBetweenThePartEnergies) {
     set_element(1, 100.0);
     set_element(2, 0.0);
     compute_part_thermal_energy();
-    const double e1 = part_field(1, part_slot_thermal_energy), e2 = part_field(2, part_slot_thermal_energy);
+    const double e1 = part_field(1, part_slot_thermal_energy),
+                 e2 = part_field(2, part_slot_thermal_energy);
     time_step = 1e-3;
     thermal_time_step = 1e20;
     thermal_step_time = 1.0;

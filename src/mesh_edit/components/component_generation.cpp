@@ -123,8 +123,10 @@ ComponentFrame component_frame(const ComponentEntry& entry, int32_t f, bool any_
   // entry's file and line.
   const int32_t system = csys_u2i(id, 0);
   if (system == 0) entry.fail(1, f, message_invalid_csys);
-  const int64_t ints = ip_csys_idat + int64_t{csys_record_width} * (system - 1) - 1;  // ia[ints + k] is word k
-  if (!any_type && ia[ints + csys_iword::type] == csys_type_cylindrical) entry.fail(1, f, message_invalid_csys_type);
+  const int64_t ints =
+      ip_csys_idat + int64_t{csys_record_width} * (system - 1) - 1;  // ia[ints + k] is word k
+  if (!any_type && ia[ints + csys_iword::type] == csys_type_cylindrical)
+    entry.fail(1, f, message_invalid_csys_type);
   const int64_t reals = ip_csys_rdat + int64_t{csys_record_width} * (system - 1) - 1;
   for (int c = 0; c < 3; ++c) {
     frame.o[c] = ra[reals + csys_rword::origin + c];

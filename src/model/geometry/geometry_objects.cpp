@@ -18,7 +18,6 @@
 
 namespace {
 
-
 int32_t rounded(double value) { return static_cast<int32_t>(std::lround(value)); }
 
 // The seed node given as a user ID must exist and lie on the exterior
@@ -119,7 +118,8 @@ std::string_view geometry_title(int32_t entry) {
 int32_t coordinate_system_position(int32_t user_id) {
   int32_t found = 0;
   for (int32_t s = 1; s <= command_count[command_coordinate_system]; ++s) {
-    if (ia[ip_csys_idat + int64_t{csys_record_width} * (s - 1) + csys_iword::id - 1] == user_id) found = s;
+    if (ia[ip_csys_idat + int64_t{csys_record_width} * (s - 1) + csys_iword::id - 1] == user_id)
+      found = s;
   }
   return found;
 }

@@ -71,7 +71,8 @@ void global_box(const double* v, int32_t type, float lo[3], float hi[3]) {
     std::copy(fhi, fhi + 3, hi);
     return;
   }
-  const double* frame = &ra[ip_csys_rdat + int64_t{csys_record_width} * (system - 1) - 1];  // frame[k] is word k
+  const double* frame =
+      &ra[ip_csys_rdat + int64_t{csys_record_width} * (system - 1) - 1];  // frame[k] is word k
   for (int i = 0; i < 3; ++i) {
     float low = static_cast<float>(frame[csys_rword::origin + i]), high = low;
     for (int j = 0; j < 3; ++j) {

@@ -46,7 +46,9 @@ double unit(double v[3]) {
   return length;
 }
 
-bool is_hexahedron(int32_t f) { return f == family_hexl || f == family_hexq || f == family_hexc; }
+bool is_hexahedron(int32_t f) {
+  return f == family_hexl || f == family_hexq || f == family_hexc;
+}
 
 int32_t face_element_part(int32_t q) {
   const int32_t e = ia[ip_face_3 + 2 * int64_t{q - 1}], f = ia[ip_face_3 + 2 * int64_t{q - 1} + 1];

@@ -50,11 +50,13 @@ bool time_step_bounded() {
   if (connector_time_step_limit < 1e20 || contact_count > 0 || legacy_contact_count > 0) return true;
   // Particles and SPH fluids are set up after the model: their commands
   // stand for them.
-  for (const int32_t code : {command_sph_fluid, command_sph_emitter, command_sph_water_entry_lab, command_particle_domain})
+  for (const int32_t code : {command_sph_fluid, command_sph_emitter, command_sph_water_entry_lab,
+                             command_particle_domain})
     if (entries_of(code) > 0) return true;
   if (n_sph_particles > 0 || n_particles > 0 || n_particle_domains > 0) return true;
   for (int32_t j = 1; j <= n_joints; ++j)
-    if (ra[ip_joint_rdata + int64_t{joint_words} * (j - 1) + joint_rword::stiffness - 1] != 0.0) return true;
+    if (ra[ip_joint_rdata + int64_t{joint_words} * (j - 1) + joint_rword::stiffness - 1] != 0.0)
+      return true;
   return false;
 }
 

@@ -58,7 +58,9 @@ bool record_exists(int32_t k) { return k >= 1 && ia != nullptr && ra != nullptr;
 int32_t& record_int(int32_t k, int32_t field) { return curve_int_record(k)[field - 1]; }
 double& record_real(int32_t k, int32_t field) { return curve_real_record(k)[field - 1]; }
 
-double part_real(int32_t part, int32_t field) { return ra[ip_part_rdata + part_rdata_width * (part - 1) + field - 1]; }
+double part_real(int32_t part, int32_t field) {
+  return ra[ip_part_rdata + part_rdata_width * (part - 1) + field - 1];
+}
 
 // Gathers the value slots first..last in slot order into args, emptying them.
 int32_t gather(OperandSlots& s, int32_t first, int32_t last, double* args, int32_t capacity) {
@@ -103,7 +105,8 @@ bool bc_motion_values(int32_t id, int32_t first, double f[3]) {
   const int32_t n = bc_motion_entry_count();
   for (int32_t i = 1; i <= n; ++i) {
     if (ia[ip_presc_id + i - 1] != id) continue;
-    for (int c = 0; c < 3; ++c) f[c] = ra[ip_presc_data + presc_data_width * (i - 1) + first - 1 + c];
+    for (int c = 0; c < 3; ++c)
+      f[c] = ra[ip_presc_data + presc_data_width * (i - 1) + first - 1 + c];
     return true;
   }
   return false;
@@ -244,7 +247,8 @@ bool one_value(int32_t code, double x, bool compile_time, double& r) {
     }
     case 231: case 232: case 233: case 234: case 440: case 441: case 442: {
       double f[3] = {0, 0, 0};
-      if (!bc_motion_values(id, code >= 440 ? presc_word::previous_moment : presc_word::previous_force, f)) {
+      if (!bc_motion_values(
+              id, code >= 440 ? presc_word::previous_moment : presc_word::previous_force, f)) {
         if (run_step_count() != -1) report(75);
         return false;
       }
@@ -262,14 +266,17 @@ bool one_value(int32_t code, double x, bool compile_time, double& r) {
         case 433: r = part_real(part, part_slot_mass); return true;
         case 434: r = part_real(part, part_slot_added_mass); return true;
         case 221: r = part_real(part, part_slot_internal_energy); return true;
-        case 222: r = part_real(part, part_slot_kinetic_energy) + part_real(part, part_slot_nonphysical_kinetic); return true;
+        case 222:
+          r = part_real(part, part_slot_kinetic_energy) + part_real(part, part_slot_nonphysical_kinetic);
+          return true;
         case 223: case 224: case 225: r = part_real(part, part_slot_momentum + code - 223); return true;
         case 253: r = part_max_stress(part); return true;
         default: break;
       }
       const int32_t body = rigid_body_of_part(part);
       if (body == 0) { report(code <= 246 ? 106 : 219); return true; }
-      const int32_t field = code <= 246 ? rigid_rword::displacement + code - 244 : rigid_rword::rotation + code - 430;
+      const int32_t field =
+          code <= 246 ? rigid_rword::displacement + code - 244 : rigid_rword::rotation + code - 430;
       r = ra[ip_rigid_rdata + rigid_rdata_width * (body - 1) + field - 1];
       return true;
     }
@@ -280,7 +287,8 @@ bool one_value(int32_t code, double x, bool compile_time, double& r) {
       const int32_t sensor = sensor_index(id);
       if (sensor == 0) { input_error_value(command_function, 0, 0, 0, 209, 1, id); return true; }
       // 401..415 and 419 read words 21..35 and 39; 436..438 words 41..43.
-      const int32_t field = code >= 436 ? sensor_rword::stress + 1 + code - 436 : sensor_rword::acceleration + code - 401;
+      const int32_t field = code >= 436 ? sensor_rword::stress + 1 + code - 436
+                                        : sensor_rword::acceleration + code - 401;
       r = ra[ip_sensor_rdata + sensor_rdata_width * (sensor - 1) + field - 1];
       return true;
     }
@@ -290,7 +298,8 @@ bool one_value(int32_t code, double x, bool compile_time, double& r) {
       const int32_t joint = joint_index(id);
       if (joint == 0) { report(210); return true; }
       // 421..429 read words 81..89 (force, moment, angles); 443..445 the rates.
-      const int32_t field = code >= 443 ? joint_rword::rates + code - 443 : joint_rword::force + code - 421;
+      const int32_t field =
+          code >= 443 ? joint_rword::rates + code - 443 : joint_rword::force + code - 421;
       r = ra[ip_joint_rdata + joint_words * (joint - 1) + field - 1];
       return true;
     }
@@ -312,7 +321,8 @@ double no_argument(int32_t code, bool compile_time) {
       double sum = 0.0;
       for (int32_t part = 1; part <= n_parts; ++part)
         sum += code == 248 ? part_real(part, part_slot_elastic_energy)
-                           : part_real(part, part_slot_kinetic_energy) + part_real(part, part_slot_nonphysical_kinetic);
+                           : part_real(part, part_slot_kinetic_energy) +
+                                 part_real(part, part_slot_nonphysical_kinetic);
       return sum;
     }
     case 251: return run_max_acceleration();

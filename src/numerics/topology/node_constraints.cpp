@@ -605,10 +605,10 @@ void set_geofree_flags() {
   ensure_room("ip_face_geofree", db_kind_i, n_faces);
   const bool rigid = db_segment_room("ip_node_rigid", db_kind_i) >= n_nodes;
   const bool free = db_segment_room("ip_node_free", db_kind_i) >= n_nodes;
-  set_geofree_flags_with_segments({&ia[ip_node_geofree], &ia[ip_face_geofree], &ia[ip_jcon_ptr_node],
-                                   &ia[ip_jcon_node], &ia[ip_jcon1], &ia[ip_jcon2],
-                                   rigid ? &ia[ip_node_rigid] : nullptr, free ? &ia[ip_node_free] : nullptr,
-                                   &ia[ip_face_1], &ia[ip_face_2], &ia[ip_face_3], &ia[ip_face_4],
-                                   &ia[ip_face_5], &ia[ip_hexc_node], n_nodes, n_faces,
-                                   constraint_level_count, element_count[family_hexc]});
+  set_geofree_flags_with_segments(
+      {&ia[ip_node_geofree], &ia[ip_face_geofree], &ia[ip_jcon_ptr_node], &ia[ip_jcon_node],
+       &ia[ip_jcon1], &ia[ip_jcon2], rigid ? &ia[ip_node_rigid] : nullptr,
+       free ? &ia[ip_node_free] : nullptr, &ia[ip_face_1], &ia[ip_face_2], &ia[ip_face_3],
+       &ia[ip_face_4], &ia[ip_face_5], &ia[ip_hexc_node], n_nodes, n_faces, constraint_level_count,
+       element_count[family_hexc]});
 }

@@ -44,7 +44,8 @@ inline constexpr int32_t element = 6;
 inline constexpr int32_t family = 7;
 }  // namespace tie_word
 inline constexpr int32_t tie_kind_constraint = 1;  // the node is tied by a constraint
-inline constexpr int32_t tie_kind_spring = 2;      // by a spring entry, or released from its constraints
+inline constexpr int32_t tie_kind_spring =
+    2;  // by a spring entry, or released from its constraints
 
 // Interpolation list lengths, transition constraint counts and initial
 // levels, then the prefix sums of ip_icon1 and of the odd entries of
