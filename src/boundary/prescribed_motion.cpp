@@ -60,7 +60,7 @@ NodeFrame node_frame(int32_t csys, const double x[3]) {
     return frame;
   }
   for (int k = 0; k < 3; ++k) {
-    for (int c = 0; c < 3; ++c) frame.axis[k][c] = ra[r + 3 + 3 * k + c];
+    for (int c = 0; c < 3; ++c) frame.axis[k][c] = ra[r + csys_rword::x_axis + 3 * k + c];
   }
   return frame;
 }
