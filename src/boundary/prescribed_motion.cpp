@@ -14,6 +14,7 @@
 #include "model/run_controls.h"
 #include "nodes/constraint_work.h"
 #include "numerics/curves/curve_table.h"
+#include "state/coordinate_system_record.h"
 #include "state/expression_state.h"
 #include "maths/vector_routines.h"
 #include "report/exponent_field.h"
@@ -22,8 +23,6 @@
 #include "state/step_state.h"
 
 namespace {
-
-constexpr int32_t cylindrical_system = 2;
 
 // Local axes (rows) and origin of a record's frame at one node.
 struct NodeFrame {
@@ -39,10 +38,13 @@ double* node_vector(int64_t segment, int32_t node) { return &ra[segment + 3 * in
 NodeFrame node_frame(int32_t csys, const double x[3]) {
   NodeFrame frame;
   if (csys == 0) return frame;
-  const int64_t r = ip_csys_rdat + 20 * int64_t{csys - 1};
-  for (int c = 0; c < 3; ++c) frame.origin[c] = ra[r + c];
-  if (ia[ip_csys_idat + 20 * int64_t{csys - 1} + 1] == cylindrical_system) {
-    const double a[3] = {ra[r + 3], ra[r + 4], ra[r + 5]};
+  const int64_t r =
+      ip_csys_rdat + int64_t{csys_record_width} * (csys - 1) - 1;  // ra[r + k] is word k
+  for (int c = 0; c < 3; ++c) frame.origin[c] = ra[r + csys_rword::origin + c];
+  if (ia[ip_csys_idat + int64_t{csys_record_width} * (csys - 1) + csys_iword::type - 1] ==
+      csys_type_cylindrical) {
+    const double a[3] = {ra[r + csys_rword::x_axis], ra[r + csys_rword::x_axis + 1],
+                         ra[r + csys_rword::x_axis + 2]};
     const double d[3] = {x[0] - frame.origin[0], x[1] - frame.origin[1], x[2] - frame.origin[2]};
     const double along = dot3(d, a);
     double radial[3] = {d[0] - along * a[0], d[1] - along * a[1], d[2] - along * a[2]};
@@ -58,7 +60,7 @@ NodeFrame node_frame(int32_t csys, const double x[3]) {
     return frame;
   }
   for (int k = 0; k < 3; ++k) {
-    for (int c = 0; c < 3; ++c) frame.axis[k][c] = ra[r + 3 + 3 * k + c];
+    for (int c = 0; c < 3; ++c) frame.axis[k][c] = ra[r + csys_rword::x_axis + 3 * k + c];
   }
   return frame;
 }
@@ -118,7 +120,10 @@ bool record_active(double activation, double termination) {
 
 int64_t record_i(int32_t record) { return ip_node_ipresc + presc_record_width * int64_t{record - 1}; }
 int64_t record_r(int32_t record) { return ip_node_rpresc + presc_record_width * int64_t{record - 1}; }
-double* entry_data(int32_t entry) { return &ra[ip_presc_data + presc_data_width * int64_t{entry - 1}]; }
+// data[k] is word k of the entry's accumulators.
+double* entry_data(int32_t entry) {
+  return &ra[ip_presc_data + presc_data_width * int64_t{entry - 1} - 1];
+}
 
 // The two position components perpendicular to local axis k (0 to 2), in
 // cyclic order.
@@ -155,10 +160,10 @@ void prescribe_local(int32_t record, int32_t d, int32_t node, double v[3], doubl
       a[k] = 0.0;
     }
     double* data = entry_data(ia[ri + 2]);
-    if (data[9 + k] == 0.0) {
-      data[9 + k] = 1.0;
-      data[15 + k] = v[k];
-      data[12 + k] += dt * v[k];
+    if (data[presc_word::booked + k] == 0.0) {
+      data[presc_word::booked + k] = 1.0;
+      data[presc_word::velocity + k] = v[k];
+      data[presc_word::displacement + k] += dt * v[k];
     }
     return;
   }
@@ -262,8 +267,8 @@ void apply_node_record(int32_t record, int32_t d) {
   double moment[3];
   cross3(force, rel, moment);
   for (int c = 0; c < 3; ++c) {
-    data[c] += force[c];
-    data[3 + c] += moment[c];
+    data[presc_word::reaction_force + c] += force[c];
+    data[presc_word::reaction_moment + c] += moment[c];
   }
 }
 
@@ -341,9 +346,13 @@ void write_prescribed_rows() {
     char id[16];
     std::snprintf(id, sizeof id, "%10d", entry);
     row += id;
-    for (int32_t first : {0, 3, 12, 15}) row += exponent_field(magnitude(first), 13, 5);
-    for (int32_t k = 0; k < 6; ++k) row += exponent_field(data[k], 13, 5);
-    for (int32_t k = 12; k < 18; ++k) row += exponent_field(data[k], 13, 5);
+    for (int32_t first : {presc_word::reaction_force, presc_word::reaction_moment,
+                          presc_word::displacement, presc_word::velocity})
+      row += exponent_field(magnitude(first), 13, 5);
+    for (int32_t k = 0; k < 6; ++k)
+      row += exponent_field(data[presc_word::reaction_force + k], 13, 5);
+    for (int32_t k = 0; k < 6; ++k)
+      row += exponent_field(data[presc_word::displacement + k], 13, 5);
     row += '\n';
     std::fputs(row.c_str(), file);
   }
@@ -403,10 +412,10 @@ void apply_prescribed_motion() {
   for (int32_t entry = 1; entry <= entries; ++entry) {
     double* data = entry_data(entry);
     for (int k = 0; k < 3; ++k) {
-      data[6 + k] = data[k];
-      data[30 + k] = data[3 + k];
+      data[presc_word::previous_force + k] = data[presc_word::reaction_force + k];
+      data[presc_word::previous_moment + k] = data[presc_word::reaction_moment + k];
     }
-    for (int k = 0; k < 6; ++k) data[k] = 0.0;
+    for (int k = 0; k < 6; ++k) data[presc_word::reaction_force + k] = 0.0;  // force and moment
   }
 }
 
@@ -424,7 +433,7 @@ void drive_rigid_body_nodes() {
   const int32_t entries = presc_entry_count;
   for (int32_t entry = 1; entry <= entries; ++entry) {
     double* data = entry_data(entry);
-    data[9] = data[10] = data[11] = 0.0;
+    for (int k = 0; k < 3; ++k) data[presc_word::booked + k] = 0.0;
   }
   if (n_rigid_bodies == 0 || n_node_presc == 0) return;
   for (int32_t d = 1; d <= 6; ++d) {
@@ -455,7 +464,7 @@ void drive_rigid_body_nodes() {
       const double along = dot3(pull, e);
       double* data = entry_data(ia[ri + 2]);
       double* eforce = node_vector(ip_node_eforce, node);
-      data[d - 1] += along;
+      data[presc_word::reaction_force + d - 1] += along;
       for (int c = 0; c < 3; ++c) eforce[c] += along * e[c];
     }
   }

@@ -7,12 +7,8 @@
 // planes hold their nodes and "prescribed.out" gets its rows). After either
 // phase the *KWIL coordinate-file exchange runs when one is configured.
 //
-// Per-entry accumulators (ip_presc_data, 100 doubles per *BC_MOTION entry):
-//   1-3   reaction force of the step (global)     4-6   its moment
-//   7-9   fields 1-3 of the previous step          10-12 displacement and
-//   velocity booked in this step (per translational degree of freedom)
-//   13-15 prescribed displacement, summed (local)  16-18 prescribed velocity
-//   31-33 fields 4-6 of the previous step
+// Per-entry accumulators: ip_presc_data, presc_data_width doubles per
+// *BC_MOTION entry, their words named presc_word (state/boundary_state.h).
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include "model/geometry/nearest_face.h"
 #include "model/setup_support.h"
 #include "numerics/curves/record_text.h"
+#include "state/coordinate_system_record.h"
 #include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "maths/vector_routines.h"
@@ -72,12 +73,13 @@ struct Plane {
 bool plane_from_id(int32_t id, int32_t field, Plane& plane, bool& from_node) {
   const int32_t csys = csys_u2i(id, 0);
   if (csys != 0) {
-    const int64_t r = ip_csys_rdat + 20 * int64_t{csys - 1};
+    const int64_t r =
+        ip_csys_rdat + int64_t{csys_record_width} * (csys - 1) - 1;  // ra[r + k] is word k
     for (int c = 0; c < 3; ++c) {
-      plane.point[c] = ra[r + c];
-      plane.normal[c] = ra[r + 3 + c];
+      plane.point[c] = ra[r + csys_rword::origin + c];
+      plane.normal[c] = ra[r + csys_rword::x_axis + c];
     }
-    if (ra[r + 13] == 0.0 && n_faces > 0) {
+    if (ra[r + csys_rword::directions] == 0.0 && n_faces > 0) {
       double distance = 0.0, direction[3] = {0, 0, 0};
       int32_t face = 0;
       nearest_face(plane.point, nullptr, n_faces, distance, 0, 0, 0, direction, face);

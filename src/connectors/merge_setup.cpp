@@ -18,6 +18,7 @@
 #include "model/split_groups.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
+#include "numerics/topology/node_constraints.h"
 #include "report/entity_label.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/geometry_selection.h"
@@ -671,11 +672,11 @@ class TieSearch {
       int32_t* records = tie_work.face_records.get() + tie_slot_size * tie_slots * static_cast<int64_t>(i);
       auto fill_slot = [&](int32_t slot, int32_t kind) {
         int32_t* r = records + tie_slot_size * slot;
-        for (int32_t k = 0; k < 4; ++k) r[k] = face_corner(h, k + 1);
-        r[4] = c;
-        r[5] = kind;
-        r[6] = element;
-        r[7] = family;
+        for (int32_t k = 0; k < 4; ++k) r[tie_word::corners + k] = face_corner(h, k + 1);
+        r[tie_word::command] = c;
+        r[tie_word::kind] = kind;
+        r[tie_word::element] = element;
+        r[tie_word::family] = family;
         double* coords = merge_work.tie_coords.data() + 3 * tie_slots * i + 3 * slot;
         coords[0] = pr.local[0];
         coords[1] = pr.local[1];
@@ -684,13 +685,13 @@ class TieSearch {
       if (penalty) {
         for (int32_t slot = 0; slot < tie_slots; ++slot)
           if (records[tie_slot_size * slot] == 0) {
-            fill_slot(slot, 2);
+            fill_slot(slot, tie_kind_spring);
             break;
           }
         ++tied_spring_entry_count;
         spring_add_node_face_entry(spring_count + tied_spring_entry_count, s, nodes, w, values, type, c);
       } else {
-        fill_slot(0, 1);
+        fill_slot(0, tie_kind_constraint);
         merge_work.tied_face[i] = h;
         const int64_t start = ia[ip_jcon1 + 2 * int64_t{s - 1}];
         double squares = 0.0;
@@ -831,7 +832,8 @@ void merge_flag_face_nodes() {
     // Level 0: the constraint resolution treats the node as free.
     ia[ip_jcon1 + 2 * int64_t{k - 1} + 1] = 0;
     int32_t* records = tie_work.face_records.get() + tie_slot_size * tie_slots * int64_t{k - 1};
-    for (int32_t slot = 0; slot < tie_slots; ++slot) records[tie_slot_size * slot + 5] = 0;
+    for (int32_t slot = 0; slot < tie_slots; ++slot)
+      records[tie_slot_size * slot + tie_word::kind] = 0;
     merge_work.tied_flag[static_cast<size_t>(k - 1)] = 0;
     merge_work.tie_command[static_cast<size_t>(k - 1)] = 0;
     merge_work.tied_face[static_cast<size_t>(k - 1)] = 0;
@@ -848,9 +850,9 @@ void merge_report_tied_faces() {
     for (int32_t k = 1; k <= n_nodes; ++k)
       for (int32_t slot = 0; slot < tie_slots; ++slot) {
         const int32_t* r = records + tie_slot_size * (tie_slots * int64_t{k - 1} + slot);
-        if (r[5] == 0 || r[4] != c) continue;
+        if (r[tie_word::kind] == 0 || r[tie_word::command] != c) continue;
         nodes.push_back(node_i2u(k));
-        const int32_t query[4] = {r[0], r[1], r[2], r[3]};
+        const int32_t* query = r + tie_word::corners;
         faces.push_back(face_find_by_nodes(query));
       }
     if (nodes.empty()) continue;
@@ -872,7 +874,7 @@ void print_merge_definitions() {
   if (tie_work.face_records)
     for (int64_t k = 0; k < tie_slots * int64_t{n_nodes}; ++k) {
       const int32_t* r = tie_work.face_records.get() + tie_slot_size * k;
-      if (r[5] == 1) count(r[4]);
+      if (r[tie_word::kind] == tie_kind_constraint) count(r[tie_word::command]);
     }
   for (int32_t e = spring_count + 1; e <= spring_count + tied_spring_entry_count; ++e)
     count(round_half_away(ra[ip_spring_data + spring_data_size * int64_t{e - 1} + 5]));

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int32_t rebar_out_unit = 124;
 constexpr int32_t sensor_rebar_out_unit = 123;
-constexpr int32_t sensor_words = 20;
-constexpr int32_t sensor_kind_rebar = 3;
 
 std::string row_head(int32_t id) { return exponent_field(sim_time, 13, 6) + pad_left(integer_text(id, 10), 10); }
 
@@ -61,10 +59,13 @@ void write_rebar_sensors() {
   std::FILE* file = output_units[sensor_rebar_out_unit].file;
   if (output_enabled != 1 || file == nullptr || rebar_truss_count == 0) return;
   for (int32_t s = 1; s <= n_sensors; ++s) {
-    const int32_t* record = ia + ip_sensor_idata + int64_t{sensor_words} * (s - 1);
-    if (record[19] != sensor_kind_rebar) continue;
-    const int32_t n = record[1], r = record[2], t = record[3];
-    std::string row = row_head(record[0]);
+    const int32_t* record =
+        ia + ip_sensor_idata + int64_t{sensor_idata_width} * (s - 1) - 1;  // record[k] is word k
+    if (record[sensor_iword::kind] != sensor_kind_rebar) continue;
+    // A rebar sensor's node, rebar node and truss.
+    const int32_t n = record[sensor_iword::node], r = record[sensor_iword::element],
+                  t = record[sensor_iword::family];
+    std::string row = row_head(record[sensor_iword::id]);
     auto add = [&row](double v) { row += exponent_field(v, 13, 5); };
     for (int d = 0; d < 3; ++d) add(ra[ip_node_coord + 3 * int64_t{n - 1} + d]);
     for (int d = 0; d < 3; ++d) add(ra[ip_node_velo + 3 * int64_t{n - 1} + d]);

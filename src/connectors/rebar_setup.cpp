@@ -28,6 +28,7 @@
 #include "report/output_units.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
+#include "state/coordinate_system_record.h"
 #include "state/nodal_state.h"
 #include "state/run_control.h"
 
@@ -166,10 +167,11 @@ void global_point(int32_t system, int32_t transform, const double local[3], doub
   if (system == 0) {
     for (int d = 0; d < 3; ++d) x[d] = local[d];
   } else {
-    const double* frame = ra + ip_csys_rdat + 20 * int64_t{system - 1};
+    const double* frame =
+        ra + ip_csys_rdat + int64_t{csys_record_width} * (system - 1) - 1;  // frame[k] is word k
     for (int i = 0; i < 3; ++i) {
-      x[i] = frame[i];
-      for (int j = 0; j < 3; ++j) x[i] += local[j] * frame[3 + 3 * j + i];
+      x[i] = frame[csys_rword::origin + i];
+      for (int j = 0; j < 3; ++j) x[i] += local[j] * frame[csys_rword::x_axis + 3 * j + i];
     }
   }
   if (transform != 0) transform_apply_point(x, transform);

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "state/connector_counts.h"  // rigid_rword, rigid_iword, joint_rword, joint_iword
+
 // Each *CONNECTOR_RIGID entry's body (its own, or the part body it
 // joined), filled by init_rigid_bodies; read by the prescribed-motion set-up
 // and the joint set-up.
@@ -48,39 +50,11 @@ void rigid_body_step(RigidBodyPhase phase);
 // *RIGID_BODY_JOINT: checks the entries, resolves their bodies (which then
 // move their nodes by velocity), writes the joint records, "[ RIGID BODY
 // JOINTS ]" and the title block of "rigid_body_joint.out". Needs the
-// segments ip_joint_idata, ip_joint_rdata (100 each) and ip_joint_title (80
-// characters) per joint.
+// segments ip_joint_idata, ip_joint_rdata (joint_words each, their words
+// named in state/connector_counts.h) and ip_joint_title (80 characters) per
+// joint.
 void init_rigid_body_joints();
 
 // The joint forces and moments of the step into ip_rigid_force, the joint
 // energies, joint_time_step and the rows of "rigid_body_joint.out".
 void rigid_body_joints_step();
-
-// Words of the body records (1-based).
-inline constexpr int32_t rigid_rdata_width = 100;
-inline constexpr int32_t rigid_idata_width = 10;
-
-// Words of a body's real record; vectors take three words (x, y, z).
-namespace rigid_rword {
-inline constexpr int32_t mass = 1;
-inline constexpr int32_t centre = 2;
-inline constexpr int32_t velocity = 5;
-inline constexpr int32_t reference = 8;  // reference point
-inline constexpr int32_t displacement = 11;
-inline constexpr int32_t fixed = 14;  // 1 for a fixed direction
-inline constexpr int32_t spin = 17;
-inline constexpr int32_t rotation = 20;
-inline constexpr int32_t momentum_correction = 31;  // angular-momentum correction
-inline constexpr int32_t inertia = 41;              // 41..49, column after column
-inline constexpr int32_t external_work = 50;
-inline constexpr int32_t inverse_inertia = 51;  // 51..59, at set-up
-inline constexpr int32_t given_inertia = 60;    // 1: *RIGID_BODY_INERTIA gave the mass properties
-inline constexpr int32_t kinetic_energy = 61;
-}  // namespace rigid_rword
-
-// Words of a body's integer record.
-namespace rigid_iword {
-inline constexpr int32_t symmetry_code = 1;
-inline constexpr int32_t attached = 2;       // 1: the nodes follow the body by velocity
-inline constexpr int32_t rotation_csys = 3;  // coordinate system of the last prescribed rotation
-}  // namespace rigid_iword

@@ -23,6 +23,7 @@
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/record_text.h"
+#include "state/coordinate_system_record.h"
 #include "state/expression_state.h"
 #include "maths/tensor_algebra.h"
 #include "maths/vector_routines.h"
@@ -51,8 +52,12 @@ constexpr double code_factor[8][3] = {{1, 1, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}
                                       {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
 constexpr const char* code_name[8] = {"none", "X", "Y", "Z", "XY", "YZ", "ZX", "XYZ"};
 
-int32_t& jint(int32_t j, int32_t w) { return ia[ip_joint_idata + 100 * int64_t{j - 1} + w - 1]; }
-double& jreal(int32_t j, int32_t w) { return ra[ip_joint_rdata + 100 * int64_t{j - 1} + w - 1]; }
+int32_t& jint(int32_t j, int32_t w) {
+  return ia[ip_joint_idata + int64_t{joint_words} * (j - 1) + w - 1];
+}
+double& jreal(int32_t j, int32_t w) {
+  return ra[ip_joint_rdata + int64_t{joint_words} * (j - 1) + w - 1];
+}
 double& body_real(int32_t b, int32_t w) { return ra[ip_rigid_rdata + int64_t{rigid_rdata_width} * (b - 1) + w - 1]; }
 
 // Line offset of card k (1 the ID card) of joint entry j.
@@ -144,7 +149,7 @@ void write_joint_row(int32_t j, const double values[19]) {
   if (file == nullptr) return;
   std::string row = exponent_field(sim_time, 13, 6);
   char text[16];
-  std::snprintf(text, sizeof text, "%10d", jint(j, 7));
+  std::snprintf(text, sizeof text, "%10d", jint(j, joint_iword::id));
   row += text;
   for (int k = 0; k < 19; ++k) row += exponent_field(values[k], 13, 5);
   write_output_line(file, row);
@@ -184,7 +189,7 @@ void init_rigid_body_joints() {
     }
     bool limited = rcode != 0;
     for (double l : limit) limited = limited || l != 0.0;
-    jint(j, 8) = limited ? 1 : 0;
+    jint(j, joint_iword::limited) = limited ? 1 : 0;
     const std::string_view title = entry_text(command_rigid_body_joint, j, 1, 160);
     const size_t first = title.find_first_not_of(' ');
     const std::string left = first == std::string_view::npos ? std::string() : std::string(title.substr(first));
@@ -244,14 +249,16 @@ void init_rigid_body_joints() {
     if (b1 > 0 && b1 == b2) fail(j, 2, 4, message_same_body);
     if (b1 <= 0 || b2 <= 0 || csys1 < 1 || csys2 < 1) continue;  // reported above
 
-    const double* s1 = ra + ip_csys_rdat + 20 * int64_t{csys1 - 1};
-    const double* s2 = ra + ip_csys_rdat + 20 * int64_t{csys2 - 1};
+    const double* s1 =
+        ra + ip_csys_rdat + int64_t{csys_record_width} * (csys1 - 1) - 1;  // s1[k] is word k
+    const double* s2 = ra + ip_csys_rdat + int64_t{csys_record_width} * (csys2 - 1) - 1;
     double mass = 1e300, inertia = 1e300;
     const int32_t bodies[2] = {b1, b2};
     for (int32_t b : bodies) {
       double r2 = 0.0;
       for (int k = 0; k < 3; ++k)
-        r2 += (body_real(b, rigid_rword::centre + k) - s1[k]) * (body_real(b, rigid_rword::centre + k) - s1[k]);
+        r2 += (body_real(b, rigid_rword::centre + k) - s1[csys_rword::origin + k]) *
+              (body_real(b, rigid_rword::centre + k) - s1[csys_rword::origin + k]);
       const double lever = std::max(std::sqrt(r2), 1e-20);
       const double ib = smallest_moment(b);
       mass = std::min({mass, body_real(b, rigid_rword::mass), ib / (lever * lever)});
@@ -259,36 +266,36 @@ void init_rigid_body_joints() {
     }
     ia[ip_rigid_idata + int64_t{rigid_idata_width} * (b1 - 1) + rigid_iword::attached - 1] = 1;
     ia[ip_rigid_idata + int64_t{rigid_idata_width} * (b2 - 1) + rigid_iword::attached - 1] = 1;
-    jint(j, 1) = jint(j, 2) = 6;
-    jint(j, 3) = b1;
-    jint(j, 4) = b2;
-    jint(j, 5) = tcode;
-    jint(j, 6) = rcode;
-    jint(j, 7) = id;
-    jint(j, 9) = kind1;
-    jint(j, 10) = id1;
-    jint(j, 11) = kind2;
-    jint(j, 12) = id2;
+    jint(j, joint_iword::marker_1) = jint(j, joint_iword::marker_2) = 6;
+    jint(j, joint_iword::body_1) = b1;
+    jint(j, joint_iword::body_2) = b2;
+    jint(j, joint_iword::translation_code) = tcode;
+    jint(j, joint_iword::rotation_code) = rcode;
+    jint(j, joint_iword::id) = id;
+    jint(j, joint_iword::end_1_kind) = kind1;
+    jint(j, joint_iword::end_1_id) = id1;
+    jint(j, joint_iword::end_2_kind) = kind2;
+    jint(j, joint_iword::end_2_id) = id2;
     for (int k = 0; k < 3; ++k) {
-      jint(j, 13 + k) = curves[k];
-      jint(j, 18 + k) = curves[3 + k];
+      jint(j, joint_iword::torque_curve + k) = curves[k];
+      jint(j, joint_iword::stiffness_curve + k) = curves[3 + k];
     }
-    jint(j, 16) = csys1_id;
-    jint(j, 17) = csys2_id;
+    jint(j, joint_iword::csys_1) = csys1_id;
+    jint(j, joint_iword::csys_2) = csys2_id;
     for (int k = 0; k < 3; ++k) {
-      jreal(j, 1 + k) = s1[k];
-      jreal(j, 4 + k) = s1[k];
-      jreal(j, 32 + k) = entry_real(command_rigid_body_joint, j, 10 + k);
+      jreal(j, joint_rword::point_1 + k) = s1[csys_rword::origin + k];
+      jreal(j, joint_rword::point_2 + k) = s1[csys_rword::origin + k];
+      jreal(j, joint_rword::friction_torque + k) = entry_real(command_rigid_body_joint, j, 10 + k);
     }
-    jreal(j, 7) = stiffness;
-    jreal(j, 10) = mass;
-    jreal(j, 11) = inertia;
-    jreal(j, 15) = clearance;
-    jreal(j, 16) = damping;
-    for (int k = 0; k < 6; ++k) jreal(j, 41 + k) = limit[k];
+    jreal(j, joint_rword::stiffness) = stiffness;
+    jreal(j, joint_rword::mass) = mass;
+    jreal(j, joint_rword::inertia) = inertia;
+    jreal(j, joint_rword::clearance) = clearance;
+    jreal(j, joint_rword::damping) = damping;
+    for (int k = 0; k < 6; ++k) jreal(j, joint_rword::limits + k) = limit[k];
     for (int k = 0; k < 9; ++k) {
-      jreal(j, 51 + k) = s1[3 + k];
-      jreal(j, 61 + k) = s2[3 + k];
+      jreal(j, joint_rword::frame_1 + k) = s1[csys_rword::x_axis + k];
+      jreal(j, joint_rword::frame_2 + k) = s2[csys_rword::x_axis + k];
     }
   }
   if (output_enabled == 1 && n_joints > 0) {
@@ -312,13 +319,14 @@ void rigid_body_joints_step() {
   const bool rows = output_enabled == 1 && (t == 0.0 || history_output_due());
   EvaluationContext& context = evaluation_context();
   for (int32_t j = 1; j <= n_joints; ++j) {
-    const int32_t b1 = jint(j, 3), b2 = jint(j, 4);
+    const int32_t b1 = jint(j, joint_iword::body_1), b2 = jint(j, joint_iword::body_2);
     if (b1 <= 0 || b2 <= 0) continue;
-    const int32_t tcode = jint(j, 5), rcode = jint(j, 6);
-    const double h = std::max(jreal(j, 71), dt);
-    jreal(j, 71) = h;
-    double* p1 = &jreal(j, 1);
-    double* p2 = &jreal(j, 4);
+    const int32_t tcode = jint(j, joint_iword::translation_code),
+                  rcode = jint(j, joint_iword::rotation_code);
+    const double h = std::max(jreal(j, joint_rword::largest_step), dt);
+    jreal(j, joint_rword::largest_step) = h;
+    double* p1 = &jreal(j, joint_rword::point_1);
+    double* p2 = &jreal(j, joint_rword::point_2);
     const double* c1 = &body_real(b1, rigid_rword::reference);
     const double* c2 = &body_real(b2, rigid_rword::reference);
     const double* v1 = &body_real(b1, rigid_rword::velocity);
@@ -334,12 +342,13 @@ void rigid_body_joints_step() {
     double r1[3], r2[3];
     move_with_body(p1, c1, v1, w1, dt, r1);
     move_with_body(p2, c2, v2, w2, dt, r2);
-    for (int k = 0; k < 3; ++k) jreal(j, 25 + k) += dt * (w2[k] - w1[k]);
+    for (int k = 0; k < 3; ++k) jreal(j, joint_rword::spin_integral + k) += dt * (w2[k] - w1[k]);
     double d[3];
     for (int k = 0; k < 3; ++k) d[k] = p2[k] - p1[k];
     const double dlen = std::sqrt(dot3(d, d));
 
-    const double k_given = jreal(j, 7), mass = jreal(j, 10), inertia = jreal(j, 11), z = jreal(j, 16);
+    const double k_given = jreal(j, joint_rword::stiffness), mass = jreal(j, joint_rword::mass),
+                 inertia = jreal(j, joint_rword::inertia), z = jreal(j, joint_rword::damping);
     double kt, kr, ct, cr;
     if (k_given != 0.0) {
       kt = k_given;
@@ -356,12 +365,12 @@ void rigid_body_joints_step() {
     }
     if (dlen != 0.0) kt = std::min(kt, kr / (dlen * dlen));
 
-    double* f1 = &jreal(j, 51);
-    double* f2 = &jreal(j, 61);
+    double* f1 = &jreal(j, joint_rword::frame_1);
+    double* f2 = &jreal(j, joint_rword::frame_2);
     double u[3], u_old[3];
     for (int i = 0; i < 3; ++i) {
       u[i] = dot3(d, f1 + 3 * i);
-      u_old[i] = dot3(&jreal(j, 19), f1 + 3 * i);
+      u_old[i] = dot3(&jreal(j, joint_rword::separation), f1 + 3 * i);
     }
     joint_frame_rotate(f2, w2, dt);
     joint_frame_rotate(f1, w1, dt);
@@ -377,13 +386,13 @@ void rigid_body_joints_step() {
       const double g = (1.0 - code_factor[tcode][i]) * u[i];
       penetration += g * g;
     }
-    penetration = std::max(0.0, std::sqrt(penetration) - jreal(j, 15));
+    penetration = std::max(0.0, std::sqrt(penetration) - jreal(j, joint_rword::clearance));
 
     double fe[3], fd[3];
     for (int i = 0; i < 3; ++i) fd[i] = ct * (u[i] - u_old[i]) / dt;
-    double& et = jreal(j, 35);
+    double& et = jreal(j, joint_rword::elastic_energy);
     for (int i = 0; i < 3; ++i) {
-      const int32_t curve = jint(j, 18 + i);
+      const int32_t curve = jint(j, joint_iword::stiffness_curve + i);
       if (code_factor[tcode][i] == 0.0) {
         fe[i] = kt * u[i];
         et += 0.5 * kt * (u[i] * u[i] - u_old[i] * u_old[i]);
@@ -398,7 +407,7 @@ void rigid_body_joints_step() {
         fe[i] = fd[i] = 0.0;
       }
     }
-    double& dissipated = jreal(j, 18);
+    double& dissipated = jreal(j, joint_rword::dissipated);
     for (int i = 0; i < 3; ++i) dissipated += fd[i] * (u[i] - u_old[i]);
 
     // Relative rotation of frame 2 against frame 1, followed through +-pi.
@@ -407,7 +416,7 @@ void rigid_body_joints_step() {
       for (int c = 0; c < 3; ++c) rel[r + 3 * c] = dot3(f1 + 3 * r, f2 + 3 * c);
     double nr[3] = {0.0, 0.0, 1.0}, angle = 0.0;
     rotation_axis(rel, nr, angle);
-    const double previous = jreal(j, 70);
+    const double previous = jreal(j, joint_rword::unwrapped_angle);
     const double turns = static_cast<double>(static_cast<float>(std::trunc(previous / (2.0 * pi))));
     const double base = 2.0 * pi * turns;
     const double pr = previous - base;
@@ -417,7 +426,7 @@ void rigid_body_joints_step() {
     else if (pr < -0.75 * pi && angle > 0.0) c = angle - 2.0 * pi;
     else if (pr > 0.75 * pi && angle < 0.0) c = angle + 2.0 * pi;
     c += base;
-    jreal(j, 70) = c;
+    jreal(j, joint_rword::unwrapped_angle) = c;
     double e[3];
     switch (rcode) {
       case 4: e[0] = dot3(f1, s); e[1] = dot3(f1 + 3, s); e[2] = nr[2] * c; break;
@@ -426,10 +435,11 @@ void rigid_body_joints_step() {
       default: for (int k = 0; k < 3; ++k) e[k] = nr[k] * c;
     }
     double rate[3];
-    for (int k = 0; k < 3; ++k) rate[k] = (e[k] - jreal(j, 28 + k)) / dt;
+    for (int k = 0; k < 3; ++k) rate[k] = (e[k] - jreal(j, joint_rword::previous_angles + k)) / dt;
     double stop[3], excess = 0.0, damp[3], torque[3] = {0, 0, 0}, friction[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
-      const double lower = jreal(j, 41 + 2 * k), upper = jreal(j, 42 + 2 * k);
+      const double lower = jreal(j, joint_rword::limits + 2 * k),
+                   upper = jreal(j, joint_rword::limits + 1 + 2 * k);
       stop[k] = 0.0;
       if (e[k] < lower) {
         stop[k] = kr * (e[k] - lower);
@@ -446,17 +456,19 @@ void rigid_body_joints_step() {
       context.cell[cell_spinx + k] = rate[k];
     }
     for (int k = 0; k < 3; ++k) {
-      const int32_t curve = jint(j, 13 + k);
+      const int32_t curve = jint(j, joint_iword::torque_curve + k);
       if (curve == 0) continue;
       context.cell[cell_theta] = e[k] * 57.29577951308232;
       torque[k] = load_curve_value(curve, e[k] * 57.29577951308232);
     }
-    jreal(j, 31) += 0.5 * dt * (dot3(torque, rate) + dot3(&jreal(j, 72), rate));
+    jreal(j, joint_rword::torque_work) +=
+        0.5 * dt * (dot3(torque, rate) + dot3(&jreal(j, joint_rword::curve_moment), rate));
     for (int k = 0; k < 3; ++k) {
-      const double lower = jreal(j, 41 + 2 * k), upper = jreal(j, 42 + 2 * k);
-      const double limit_torque = jreal(j, 32 + k);
+      const double lower = jreal(j, joint_rword::limits + 2 * k),
+                   upper = jreal(j, joint_rword::limits + 1 + 2 * k);
+      const double limit_torque = jreal(j, joint_rword::friction_torque + k);
       if (!(lower < e[k] && e[k] < upper) || limit_torque == 0.0) continue;
-      double& anchor = jreal(j, 38 + k);
+      double& anchor = jreal(j, joint_rword::anchor + k);
       const double before = anchor;
       const double trial = kr * (e[k] - anchor);
       if (trial > limit_torque) {
@@ -503,16 +515,16 @@ void rigid_body_joints_step() {
       a2[i] -= force[i];
       a2[3 + i] -= m2[i] + moment[i];
     }
-    energy_terms.joint_elastic_energy += jreal(j, 31) + elastic;
+    energy_terms.joint_elastic_energy += jreal(j, joint_rword::torque_work) + elastic;
     energy_terms.joint_dissipated_energy += dissipated;
     for (int k = 0; k < 3; ++k) {
-      jreal(j, 19 + k) = d[k];
-      jreal(j, 28 + k) = e[k];
-      jreal(j, 72 + k) = torque[k];
-      jreal(j, 81 + k) = force_local[k];
-      jreal(j, 84 + k) = moment_local[k];
-      jreal(j, 87 + k) = e[k];
-      jreal(j, 90 + k) = rate[k];
+      jreal(j, joint_rword::separation + k) = d[k];
+      jreal(j, joint_rword::previous_angles + k) = e[k];
+      jreal(j, joint_rword::curve_moment + k) = torque[k];
+      jreal(j, joint_rword::force + k) = force_local[k];
+      jreal(j, joint_rword::moment + k) = moment_local[k];
+      jreal(j, joint_rword::angles + k) = e[k];
+      jreal(j, joint_rword::rates + k) = rate[k];
     }
     if (rows) {
       double values[19];

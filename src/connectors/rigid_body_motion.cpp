@@ -18,6 +18,7 @@
 #include "database/work_arrays.h"
 #include "loads/cone_contact.h"
 #include "model/parts/part_tables.h"
+#include "state/coordinate_system_record.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "state/nodal_state.h"
@@ -98,11 +99,14 @@ void rotation(const double w[3], double dt, double r[9]) {
   r[1 + 3 * 2] -= sn * e[0];
 }
 
-const double* csys_record(int32_t s) { return ra + ip_csys_rdat + 20 * int64_t{s - 1}; }
+// The real record of coordinate system s; [k] is word k.
+const double* csys_record(int32_t s) {
+  return ra + ip_csys_rdat + int64_t{csys_record_width} * (s - 1) - 1;
+}
 // The axes of a coordinate system as the columns of a frame.
 void csys_axes(int32_t s, double e[9]) {
   const double* r = csys_record(s);
-  for (int k = 0; k < 9; ++k) e[k] = r[3 + k];
+  for (int k = 0; k < 9; ++k) e[k] = r[csys_rword::x_axis + k];
 }
 
 struct Entry {
@@ -176,7 +180,7 @@ Frames body_frames(int32_t b, const double c[3], double t, double dt) {
       if (!active(e, t, dt)) continue;
       if (e.csys != 0) {
         csys_axes(e.csys, f.et);
-        for (int i = 0; i < 3; ++i) f.xr[i] = csys_record(e.csys)[i];
+        for (int i = 0; i < 3; ++i) f.xr[i] = csys_record(e.csys)[csys_rword::origin + i];
       } else {
         identity(f.et);
       }
@@ -194,9 +198,10 @@ Frames body_frames(int32_t b, const double c[3], double t, double dt) {
         csys_axes(e.csys, f.er);
         // The rotation centre: the centre of gravity, the point the same
         // system turned the body about in the last step, or its origin.
-        const double* p = e.about_centre != 0                              ? c
-                          : e.csys == idata(b, rigid_iword::rotation_csys) ? &rdata(b, rigid_rword::reference)
-                                                                           : csys_record(e.csys);
+        const double* p = e.about_centre != 0 ? c
+                          : e.csys == idata(b, rigid_iword::rotation_csys)
+                              ? &rdata(b, rigid_rword::reference)
+                              : csys_record(e.csys) + csys_rword::origin;
         for (int i = 0; i < 3; ++i) f.xr[i] = p[i];
       } else {
         identity(f.er);
@@ -300,7 +305,7 @@ void add_loads(int32_t b, double t, double force[3], double moment[3]) {
       double* target = k <= 3 ? force : moment;
       const int32_t csys = ia[ip_rigid_iload + o + 1];
       if (csys != 0) {
-        const double* axis = csys_record(csys) + 3 + 3 * ((k - 1) % 3);
+        const double* axis = csys_record(csys) + csys_rword::x_axis + 3 * ((k - 1) % 3);
         for (int i = 0; i < 3; ++i) target[i] += w * axis[i];
       } else {
         target[(k - 1) % 3] += w;
@@ -317,22 +322,23 @@ void report_reactions(int32_t b, const Frames& f, const double force[3], const d
       const Entry e = entry(i);
       // Connector constraints name no *BC_MOTION record.
       if (e.record < 1 || e.record > presc_entry_count) continue;
-      double* r = ra + ip_presc_data + presc_data_width * int64_t{e.record - 1};
+      double* r =
+          ra + ip_presc_data + presc_data_width * int64_t{e.record - 1} - 1;  // r[k] is word k
       const bool on = e.r[1] <= t && t <= e.r[2];
       if (k <= 3) {
-        double& marker = r[19 + k];
+        double& marker = r[presc_word::rigid_marker + k - 1];
         if (std::lround(marker) == b) continue;
         marker = b;
         if (!on) continue;
         const double* axis = f.et + 3 * (k - 1);
         const double fe = dot3(force, axis), ve = dot3(v, axis);
-        for (int j = 0; j < 3; ++j) r[j] += axis[j] * fe;
-        r[11 + k] += dt * ve;
-        r[14 + k] = ve;
+        for (int j = 0; j < 3; ++j) r[presc_word::reaction_force + j] += axis[j] * fe;
+        r[presc_word::displacement + k - 1] += dt * ve;
+        r[presc_word::velocity + k - 1] = ve;
       } else if (on) {
         const double* axis = f.er + 3 * (k - 4);
         const double me = dot3(moment, axis);
-        for (int j = 0; j < 3; ++j) r[3 + j] += axis[j] * me;
+        for (int j = 0; j < 3; ++j) r[presc_word::reaction_moment + j] += axis[j] * me;
       }
     }
   }
@@ -368,7 +374,9 @@ void rigid_body_motion(int32_t phase) {
   const double t = sim_time, dt = time_step;
   const double half = 0.5 * (previous_time_step + time_step);
   for (int32_t e = 1; e <= presc_entry_count; ++e)
-    for (int k = 20; k < 26; ++k) ra[ip_presc_data + presc_data_width * int64_t{e - 1} + k] = 0.0;
+    for (int k = 0; k < 6; ++k)
+      ra[ip_presc_data + presc_data_width * int64_t{e - 1} + presc_word::rigid_marker - 1 + k] =
+          0.0;
   if (dt == 0.0) return;
   damping_forces(t);
   prepare_added_masses();

@@ -23,6 +23,7 @@
 #include "report/output_units.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
+#include "state/coordinate_system_record.h"
 #include "state/energy_terms.h"
 #include "state/family_codes.h"
 #include "state/mesh_counts.h"
@@ -200,8 +201,14 @@ void init_spr_connectors(int32_t pass, int32_t& slave_length, int32_t& master_le
     if (part_u2i(master, 0) == 0) input_error(command_connector_spr, c, card1, 3, message_invalid_part, 1);
     if (input_error_state != 0) continue;
     SprFrame f{};
-    const double* cs = &ra[ip_csys_rdat + 20 * int64_t{system - 1}];
-    for (int k = 0; k < 3; ++k) f.origin[k] = cs[k], f.a[k] = cs[3 + k], f.b[k] = cs[6 + k], f.c[k] = cs[9 + k];
+    const double* cs =
+        &ra[ip_csys_rdat + int64_t{csys_record_width} * (system - 1) - 1];  // cs[k] is word k
+    for (int k = 0; k < 3; ++k) {
+      f.origin[k] = cs[csys_rword::origin + k];
+      f.a[k] = cs[csys_rword::x_axis + k];
+      f.b[k] = cs[csys_rword::y_axis + k];
+      f.c[k] = cs[csys_rword::z_axis + k];
+    }
     SprGroup sg, mg;
     if (!find_group(slave, f, radius, h, sg) || !find_group(master, f, radius, h, mg)) {
       input_error(command_connector_spr, c, card1, 4, message_no_nodes_near_origin, 1);

@@ -19,7 +19,6 @@ namespace {
 // Table entry of "contact.out" among the output files.
 constexpr int32_t contact_history_entry = 2;
 // Words of one legacy interface record.
-constexpr int32_t legacy_record_words = 50;
 
 void write_line(std::FILE* file, const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), file);
@@ -52,21 +51,21 @@ void write_row(const ContactHistoryRow& row) {
 
 void legacy_rows() {
   for (int32_t k = 1; k <= legacy_contact_count; ++k) {
-    const int64_t i0 = ip_cont_idata + int64_t{k - 1} * legacy_record_words - 1;
-    const int64_t r0 = ip_cont_rdata + int64_t{k - 1} * legacy_record_words - 1;
+    const int64_t i0 = ip_cont_idata + int64_t{k - 1} * legacy_record_width - 1;
+    const int64_t r0 = ip_cont_rdata + int64_t{k - 1} * legacy_record_width - 1;
     ContactHistoryRow row;
     row.time = sim_time;
-    row.id = ia[i0 + 1];
-    for (int32_t c = 0; c < 3; ++c) row.force[c] = ra[r0 + 10 + c];
-    row.elastic = ra[r0 + 31];
-    row.friction = ra[r0 + 32];
-    row.damping = ra[r0 + 33];
+    row.id = ia[i0 + legacy_iword::id];
+    for (int32_t c = 0; c < 3; ++c) row.force[c] = ra[r0 + legacy_rword::force + c];
+    row.elastic = ra[r0 + legacy_rword::elastic_energy];
+    row.friction = ra[r0 + legacy_rword::friction_work];
+    row.damping = ra[r0 + legacy_rword::damping_work];
     const int64_t slice = ip_node_cmass + int64_t{k - 1} * n_nodes - 1;
     add_mass_sums(row, [&](int32_t i) { return ra[slice + i]; });
-    row.dt = ra[r0 + 7];
-    row.max_penetration = ra[r0 + 13];
-    row.penetrating_node = ia[i0 + 10];
-    row.time_step_node = ia[i0 + 16];
+    row.dt = ra[r0 + legacy_rword::time_step];
+    row.max_penetration = ra[r0 + legacy_rword::max_penetration];
+    row.penetrating_node = ia[i0 + legacy_iword::penetration_node];
+    row.time_step_node = ia[i0 + legacy_iword::time_step_node];
     write_row(row);
     add_energies(row);
   }

@@ -234,23 +234,25 @@ void write_record(LegacyEntry& e, int32_t i, bool any_without_id, bool any_with_
   }
   for (int32_t k = 0; k < 2; ++k)
     if (e.function[k] != 0) wear_active = 1;
-  legacy_idata(i, 1) = e.id;
-  legacy_idata(i, 11) = 1 - e.merged_exclusion;
-  legacy_idata(i, 12) = curve_index(e, i, e.function[0], 1);
-  legacy_idata(i, 13) = curve_index(e, i, e.function[1], 2);
-  legacy_idata(i, 14) = e.eroding == 2 ? 1 : 0;
-  legacy_idata(i, 15) = curve_index(e, i, e.function[2], 3);
+  legacy_idata(i, legacy_iword::id) = e.id;
+  legacy_idata(i, legacy_iword::merged_nodes) = 1 - e.merged_exclusion;
+  legacy_idata(i, legacy_iword::wear_function_1) = curve_index(e, i, e.function[0], 1);
+  legacy_idata(i, legacy_iword::wear_function_2) = curve_index(e, i, e.function[1], 2);
+  legacy_idata(i, legacy_iword::eroding) = e.eroding == 2 ? 1 : 0;
+  legacy_idata(i, legacy_iword::thermal_function) = curve_index(e, i, e.function[2], 3);
   // The friction function is resolved here, once: the interface threads
   // take its index from word 17.
-  legacy_idata(i, 17) = e.friction_function != 0 ? curve_u2i(e.friction_function, 0) : 0;
-  if (e.friction_function != 0 && legacy_idata(i, 17) == 0) entry_error(e, i, 1, 5, message_invalid_curve);
-  legacy_rdata(i, 1) = stored_penalty(e.penalty);
-  legacy_rdata(i, 2) = friction;
-  legacy_rdata(i, 3) = e.birth;
-  legacy_rdata(i, 4) = e.death == 0.0 ? 1e10 : e.death;
-  legacy_rdata(i, 5) = e.damping == 0.0 ? 0.05 : e.damping;
-  legacy_rdata(i, 6) = e.initial_offset;
-  legacy_rdata(i, 8) = e.max_initial_penetration;
+  legacy_idata(i, legacy_iword::friction_function) =
+      e.friction_function != 0 ? curve_u2i(e.friction_function, 0) : 0;
+  if (e.friction_function != 0 && legacy_idata(i, legacy_iword::friction_function) == 0)
+    entry_error(e, i, 1, 5, message_invalid_curve);
+  legacy_rdata(i, legacy_rword::stiffness) = stored_penalty(e.penalty);
+  legacy_rdata(i, legacy_rword::friction) = friction;
+  legacy_rdata(i, legacy_rword::activation) = e.birth;
+  legacy_rdata(i, legacy_rword::deactivation) = e.death == 0.0 ? 1e10 : e.death;
+  legacy_rdata(i, legacy_rword::damping) = e.damping == 0.0 ? 0.05 : e.damping;
+  legacy_rdata(i, legacy_rword::initial_offset) = e.initial_offset;
+  legacy_rdata(i, legacy_rword::max_initial_penetration) = e.max_initial_penetration;
 }
 
 // Label of an interface in "contact.out": its title, else its sides.
@@ -269,17 +271,17 @@ void echo(int32_t i, const LegacyEntry& e) {
   const auto line_real = [](const char* label, double value) { report_real(label_text(label), value, label_width); };
   const auto line_text = [](const char* label, std::string_view text) { report_text(label_text(label), text, label_width); };
   const auto count = [](int64_t ptr, int32_t i) { return ia[ptr + i] - ia[ptr + i - 1]; };
-  line_int("CONTACT ID", legacy_idata(i, 1));
+  line_int("CONTACT ID", legacy_idata(i, legacy_iword::id));
   line_text("TITLE", e.title);
-  line_real("Penalty coefficient", legacy_rdata(i, 1));
+  line_real("Penalty coefficient", legacy_rdata(i, legacy_rword::stiffness));
   if (e.friction_function != 0) line_int("Friction function ID", e.friction_function);
   else line_real("Friction", e.friction);
-  line_real("Damping", legacy_rdata(i, 5));
+  line_real("Damping", legacy_rdata(i, legacy_rword::damping));
   line_text("Eroding contact", e.eroding != 0 ? "yes" : "no");
-  line_real("Initial penetration offset", legacy_rdata(i, 6));
-  line_real("Max initial penetration", legacy_rdata(i, 8));
-  line_real("Birth time", legacy_rdata(i, 3));
-  line_real("Death time", legacy_rdata(i, 4));
+  line_real("Initial penetration offset", legacy_rdata(i, legacy_rword::initial_offset));
+  line_real("Max initial penetration", legacy_rdata(i, legacy_rword::max_initial_penetration));
+  line_real("Birth time", legacy_rdata(i, legacy_rword::activation));
+  line_real("Death time", legacy_rdata(i, legacy_rword::deactivation));
   line_int("Number of slave nodes", count(ip_cont_ptr_sn, i));
   line_int("Number of slave faces", count(ip_cont_ptr_sf, i));
   line_int("Number of slave edges", count(ip_cont_ptr_se, i));
@@ -316,7 +318,7 @@ void init_legacy_contacts(int32_t pass, LegacyContactCounts& counts) {
     if (pass == 1) {
       write_record(e, i, any_without_id, any_with_id);
     } else {
-      e.id = legacy_idata(i, 1);
+      e.id = legacy_idata(i, legacy_iword::id);
     }
     (given_id == 0 ? any_without_id : any_with_id) = true;
     if (pass == 1) labels.emplace_back(interface_label(e), e.id);

@@ -8,9 +8,10 @@
 #include <cstdint>
 
 #include "database/command_codes.h"
+#include "state/contact_state.h"
 
-// Words of one legacy interface record (integers and reals alike).
-inline constexpr int32_t legacy_record_width = 50;
+// Words of one legacy interface record: legacy_record_width, legacy_iword,
+// legacy_rword (state/contact_state.h).
 
 // Running counts of one pass: slave node entries, master nodes, slave faces,
 // master faces, slave edges, master edges; and the largest number of

@@ -193,7 +193,9 @@ bool edge_pair_check(const EdgeFields& f, const int32_t B[4], const int32_t A[4]
 void legacy_edge_contact(int32_t i) {
   const int32_t first_slave = ia[ip_cont_ptr_se + i - 1], end_slave = ia[ip_cont_ptr_se + i];
   const int32_t first_master = ia[ip_cont_ptr_me + i - 1], end_master = ia[ip_cont_ptr_me + i];
-  if (sim_time == 0.0 || sim_time < legacy_rdata(i, 3) || sim_time > legacy_rdata(i, 4)) return;
+  if (sim_time == 0.0 || sim_time < legacy_rdata(i, legacy_rword::activation) ||
+      sim_time > legacy_rdata(i, legacy_rword::deactivation))
+    return;
   if (end_slave == first_slave || end_master == first_master) return;
   const EdgeFields fields{&ra[ip_node_coord], &ra[ip_node_velo], &ra[ip_node_norm]};
   double* force = &ra[ip_node_cforce + 3 * int64_t{i - 1} * n_nodes];
@@ -389,5 +391,5 @@ void legacy_edge_contact(int32_t i) {
     }
     record[2] = (partner[0] != 0 || partner[1] != 0) ? 0.0 : bmin - dd;
   }
-  for (int d = 0; d < 3; ++d) legacy_rdata(i, 10 + d) += sums[d];
+  for (int d = 0; d < 3; ++d) legacy_rdata(i, legacy_rword::force + d) += sums[d];
 }

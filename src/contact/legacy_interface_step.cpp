@@ -49,9 +49,9 @@ FaceGrid rebuild_grid(int32_t i) {
                      &ra[ip_cont_vmax + 2 * int64_t{first_face - 1}], first_face, grid.n[0], grid.n[1], grid.n[2],
                      grid.cell[0], grid.cell[1], grid.cell[2], grid.origin[0], grid.origin[1], grid.origin[2]);
   for (int d = 0; d < 3; ++d) {
-    legacy_idata(i, 41 + d) = grid.n[d];
-    legacy_rdata(i, 41 + d) = grid.origin[d];
-    legacy_rdata(i, 44 + d) = grid.cell[d];
+    legacy_idata(i, legacy_iword::grid_cells + d) = grid.n[d];
+    legacy_rdata(i, legacy_rword::grid_origin + d) = grid.origin[d];
+    legacy_rdata(i, legacy_rword::cell_size + d) = grid.cell[d];
   }
   return grid;
 }
@@ -59,9 +59,11 @@ FaceGrid rebuild_grid(int32_t i) {
 FaceGrid stored_grid(int32_t i) {
   FaceGrid grid;
   for (int d = 0; d < 3; ++d) {
-    grid.n[d] = std::max(1, legacy_idata(i, 41 + d));
-    grid.origin[d] = legacy_rdata(i, 41 + d);
-    grid.cell[d] = legacy_rdata(i, 44 + d) > 0.0 ? legacy_rdata(i, 44 + d) : 1.0;
+    grid.n[d] = std::max(1, legacy_idata(i, legacy_iword::grid_cells + d));
+    grid.origin[d] = legacy_rdata(i, legacy_rword::grid_origin + d);
+    grid.cell[d] = legacy_rdata(i, legacy_rword::cell_size + d) > 0.0
+                       ? legacy_rdata(i, legacy_rword::cell_size + d)
+                       : 1.0;
   }
   return grid;
 }
@@ -122,17 +124,19 @@ void legacy_interface_step(int32_t i) {
   s.friction_force = &sa[ip_cont_friction + (i - 1) * nn];
   s.friction_work = &sa[ip_cont_fricenrg + (i - 1) * nn];
   s.wear = wear_active == 1 ? &sa[ip_cont_wear + (i - 1) * nn] : &sa[ip_cont_wear];
-  s.penalty = legacy_rdata(i, 1);
-  s.friction = legacy_rdata(i, 2);
-  s.damping = legacy_rdata(i, 5);
-  s.friction_total = legacy_rdata(i, 32);
-  s.damping_total = legacy_rdata(i, 33);
-  s.wear_slave = legacy_idata(i, 12);
-  s.wear_master = legacy_idata(i, 13);
+  s.penalty = legacy_rdata(i, legacy_rword::stiffness);
+  s.friction = legacy_rdata(i, legacy_rword::friction);
+  s.damping = legacy_rdata(i, legacy_rword::damping);
+  s.friction_total = legacy_rdata(i, legacy_rword::friction_work);
+  s.damping_total = legacy_rdata(i, legacy_rword::damping_work);
+  s.wear_slave = legacy_idata(i, legacy_iword::wear_function_1);
+  s.wear_master = legacy_idata(i, legacy_iword::wear_function_2);
   // The friction function was resolved at set-up (word 17).
-  if (s.friction <= -1.0) s.friction_curve = legacy_idata(i, 17);
-  const double offset = legacy_rdata(i, 6), max_initial = legacy_rdata(i, 8);
-  const int32_t merged_switch = legacy_idata(i, 11), eroding = legacy_idata(i, 14);
+  if (s.friction <= -1.0) s.friction_curve = legacy_idata(i, legacy_iword::friction_function);
+  const double offset = legacy_rdata(i, legacy_rword::initial_offset),
+               max_initial = legacy_rdata(i, legacy_rword::max_initial_penetration);
+  const int32_t merged_switch = legacy_idata(i, legacy_iword::merged_nodes),
+                eroding = legacy_idata(i, legacy_iword::eroding);
   std::fill_n(s.pressure, nn, 0.0f);
   std::fill_n(s.friction_force, nn, 0.0f);
   if (s.penalty > 0.0) {
@@ -142,7 +146,8 @@ void legacy_interface_step(int32_t i) {
   }
   std::fill_n(s.force, 3 * nn, 0.0);
 
-  const bool idle = sim_time < legacy_rdata(i, 3) || sim_time > legacy_rdata(i, 4);
+  const bool idle = sim_time < legacy_rdata(i, legacy_rword::activation) ||
+                    sim_time > legacy_rdata(i, legacy_rword::deactivation);
   const int32_t first_slave = ia[ip_cont_ptr_sn + i - 1], end_slave = ia[ip_cont_ptr_sn + i];
   const int32_t first_face = ia[ip_cont_ptr_mf + i - 1], end_face = ia[ip_cont_ptr_mf + i];
   if (!idle && end_face > first_face) {
@@ -345,19 +350,20 @@ void legacy_interface_step(int32_t i) {
       std::copy_n(c.local, 3, parloc);
       parloc[3] = c.gap;
       std::copy_n(c.normal, 3, &ra[ip_cont_xfn + 3 * int64_t{j - 1}]);
-      if (sim_time != 0.0 || legacy_rdata(i, 1) < 0.0)
+      if (sim_time != 0.0 || legacy_rdata(i, legacy_rword::stiffness) < 0.0)
         legacy_contact_response(s, node, j, c.nodes, legacy_face_node_count(c.type), c.weights, c.gap, c.normal,
                                 c.alignment, ra[ip_cont_pfac_sf + j - 1]);
       budget = 0.0;
     }
   }
-  legacy_rdata(i, 7) = s.min_dt;
-  for (int d = 0; d < 3; ++d) legacy_rdata(i, 10 + d) = s.force_sum[d];
-  legacy_rdata(i, 13) = s.max_penetration;
-  legacy_rdata(i, 31) = s.elastic;
-  legacy_rdata(i, 32) = s.friction_total;
-  legacy_rdata(i, 33) = s.damping_total;
-  legacy_rdata(i, 34) = s.added_mass;
-  if (s.penetration_node != 0) legacy_idata(i, 10) = node_i2u(s.penetration_node);
-  if (s.dt_node != 0) legacy_idata(i, 16) = node_i2u(s.dt_node);
+  legacy_rdata(i, legacy_rword::time_step) = s.min_dt;
+  for (int d = 0; d < 3; ++d) legacy_rdata(i, legacy_rword::force + d) = s.force_sum[d];
+  legacy_rdata(i, legacy_rword::max_penetration) = s.max_penetration;
+  legacy_rdata(i, legacy_rword::elastic_energy) = s.elastic;
+  legacy_rdata(i, legacy_rword::friction_work) = s.friction_total;
+  legacy_rdata(i, legacy_rword::damping_work) = s.damping_total;
+  legacy_rdata(i, legacy_rword::added_mass) = s.added_mass;
+  if (s.penetration_node != 0)
+    legacy_idata(i, legacy_iword::penetration_node) = node_i2u(s.penetration_node);
+  if (s.dt_node != 0) legacy_idata(i, legacy_iword::time_step_node) = node_i2u(s.dt_node);
 }

@@ -39,10 +39,13 @@ void summary(int32_t i, int32_t first, int32_t end) {
     }
   }
   if (penetrating + released == 0) return;
-  attention_int("There are initial penetrations in contact interface ", legacy_idata(i, 1), 52, 10);
+  attention_int("There are initial penetrations in contact interface ",
+                legacy_idata(i, legacy_iword::id), 52, 10);
   attention_real("  largest initial penetration:                            ", largest, 58, 10);
   attention_int("  node with largest initial penetration:                  ", node != 0 ? node_i2u(node) : 0, 58, 10);
-  attention_real("  maximum allowed initial penetration (including offset): ", legacy_rdata(i, 6) + legacy_rdata(i, 8),
+  attention_real("  maximum allowed initial penetration (including offset): ",
+                 legacy_rdata(i, legacy_rword::initial_offset) +
+                     legacy_rdata(i, legacy_rword::max_initial_penetration),
                  58, 10);
   attention_int("  total number of penetrating nodes:                      ", penetrating + released, 58, 10);
   attention_int("  number of released nodes:                               ", released, 58, 10);
@@ -56,7 +59,8 @@ void released_list(int32_t i, int32_t first, int32_t end) {
     const bool repeat = j > first && ia[ip_cont_snode + j - 1] == ia[ip_cont_snode + j - 2];
     if (!repeat && flag_of(j) == -1) {
       if (!listed) {
-        attention_int("Released nodes in contact interface ", legacy_idata(i, 1), 36, 10);
+        attention_int("Released nodes in contact interface ", legacy_idata(i, legacy_iword::id), 36,
+                      10);
         attention_int("Slave node ID   Penetration vector  ", 0, 36, 0);
         listed = true;
       }

@@ -1,6 +1,7 @@
 #include "database/identifier_maps.h"
 
 #include "state/connector_counts.h"
+#include "state/coordinate_system_record.h"
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/segment_room.h"
@@ -197,13 +198,15 @@ int32_t eos_i2u(int32_t index) {
 }
 
 int32_t csys_u2i(int32_t user_id, int32_t report_code) {
-  const int32_t index =
-      search_records(ip_csys_idat, command_count[command_coordinate_system], 20, 1, user_id);
+  const int32_t index = search_records(ip_csys_idat, command_count[command_coordinate_system],
+                                       csys_record_width, csys_iword::id, user_id);
   if (index == 0) report_absent(report_code, message_invalid_csys);
   return index;
 }
 
-int32_t csys_i2u(int32_t index) { return ia[ip_csys_idat + 20 * static_cast<int64_t>(index - 1)]; }
+int32_t csys_i2u(int32_t index) {
+  return ia[ip_csys_idat + int64_t{csys_record_width} * (index - 1) + csys_iword::id - 1];
+}
 
 int32_t curve_u2i_search(int32_t user_id) {
   return search_records(ip_lc_idat, n_curves + n_functions, 10, 1, user_id);
@@ -228,11 +231,11 @@ int32_t table_u2i(int32_t user_id) {
 }
 
 int32_t sensor_u2i(int32_t user_id) {
-  return search_records(ip_sensor_idata, n_sensors, 20, 1, user_id);
+  return search_records(ip_sensor_idata, n_sensors, sensor_idata_width, sensor_iword::id, user_id);
 }
 
 int32_t joint_u2i(int32_t user_id) {
-  return search_records(ip_joint_idata, n_joints, 100, 7, user_id);
+  return search_records(ip_joint_idata, n_joints, joint_words, joint_iword::id, user_id);
 }
 
 int32_t find_in_list(int32_t value, const int32_t* list, int32_t n) {

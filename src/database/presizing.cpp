@@ -12,6 +12,7 @@
 #include "database/array_growth.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "state/family_codes.h"
 #include "state/split_counts.h"
 #include "state/setup_counts.h"
 #include "state/mesh_counts.h"
@@ -33,9 +34,18 @@ void grow_by(const Room& room) {
 }
 
 // Elements of the tetrahedral, hexahedral and prism families.
-int64_t tetrahedra() { return int64_t{element_count[1]} + element_count[3] + element_count[5]; }
-int64_t hexahedra() { return int64_t{element_count[2]} + element_count[4] + element_count[6]; }
-int64_t prisms() { return int64_t{element_count[7]} + element_count[8] + element_count[9]; }
+int64_t tetrahedra() {
+  return int64_t{element_count[family_tetl]} + element_count[family_tetq] +
+         element_count[family_tetc];
+}
+int64_t hexahedra() {
+  return int64_t{element_count[family_hexl]} + element_count[family_hexq] +
+         element_count[family_hexc];
+}
+int64_t prisms() {
+  return int64_t{element_count[family_pril]} + element_count[family_priq] +
+         element_count[family_pric];
+}
 
 // 1.2 times the sum, truncated: the sum plus a fifth of it, in 64-bit
 // integers, so that no element count narrows or wraps the room. A room past

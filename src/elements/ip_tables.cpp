@@ -135,12 +135,12 @@ double simplex_node(int order, int n, const double* p, const double* l, double* 
 // values), from the node's lattice position p.
 void node_derivatives(int32_t family, int order, const double* p, const double* l, double* d) {
   switch (family) {
-    case 1:
-    case 3:
-    case 5: simplex_node(order, 4, p, l, d, false); break;
-    case 2:
-    case 4:
-    case 6: {
+    case family_tetl:
+    case family_tetq:
+    case family_tetc: simplex_node(order, 4, p, l, d, false); break;
+    case family_hexl:
+    case family_hexq:
+    case family_hexc: {
       double f[3][4], df[3][4];
       int at[3];
       for (int c = 0; c < 3; ++c) {
@@ -152,7 +152,7 @@ void node_derivatives(int32_t family, int order, const double* p, const double* 
       d[2] = f[0][at[0]] * f[1][at[1]] * df[2][at[2]];
       break;
     }
-    case 7: {
+    case family_pril: {
       // L (1 -+ zeta) without the 1/2, L3 = 1 - L1 - L2.
       const double s = p[3] < 0.0 ? -1.0 : 1.0;
       const double g = 1.0 + s * l[3];
@@ -181,23 +181,23 @@ void node_derivatives(int32_t family, int order, const double* p, const double* 
 // Volume factors of the points, in point order.
 double family_factor(int32_t family, int32_t k) {
   switch (family) {
-    case 1: return 1.0 / 6.0;
-    case 2: return 1.0;
-    case 3: return 1.0 / 24.0;
-    case 4: return k < 8 ? 0.1715 : k < 20 ? 0.2743 : k < 26 ? 0.439 : 0.7023;
-    case 5: return k < 4 ? 0.032917 : 0.0058333;
-    case 6: {
+    case family_tetl: return 1.0 / 6.0;
+    case family_hexl: return 1.0;
+    case family_tetq: return 1.0 / 24.0;
+    case family_hexq: return k < 8 ? 0.1715 : k < 20 ? 0.2743 : k < 26 ? 0.439 : 0.7023;
+    case family_tetc: return k < 4 ? 0.032917 : 0.0058333;
+    case family_hexc: {
       const float w = k < 8 ? 0.0421f : k < 32 ? 0.0789f : k < 56 ? 0.1479f : 0.2774f;
       return w;
     }
-    case 7: return 1.0 / 48.0;
+    case family_pril: return 1.0 / 48.0;
     // The three-point triangle rule (1/3 each) times the three-point Gauss
     // line (5/9, 8/9, of length 2): 5/54 and 8/54. Weights that split the
     // prism's thickness otherwise load its node layers out of proportion
     // to their masses.
-    case 8:
+    case family_priq:
       return k < 6 ? -5.0 / 54.0 : -8.0 / 54.0;
-    case 9: {
+    case family_pric: {
       // Points 7, 10 and 15-18 share one weight, 8, 9 and 11-14 another.
       static constexpr float w[28] = {
           0.021904277f, 0.021904277f, 0.021904277f, 0.021904277f, 0.021904277f, 0.021904277f,
@@ -219,16 +219,16 @@ double family_factor(int32_t family, int32_t k) {
 double full_precision_factor(int32_t family, int32_t k) {
   const double stored = family_factor(family, k);
   switch (family) {
-    case 4: {
+    case family_hexq: {
       constexpr double outer = 5.0 / 9.0, inner = 8.0 / 9.0;
       const int inner_count = k < 8 ? 0 : k < 20 ? 1 : k < 26 ? 2 : 3;
       double w = 1.0;
       for (int c = 0; c < 3; ++c) w *= c < inner_count ? inner : outer;
       return w;
     }
-    case 5:
+    case family_tetc:
       return k < 4 ? 79.0 / 2400.0 : 7.0 / 1200.0;
-    case 6: {
+    case family_hexc: {
       const double root = std::sqrt(30.0);
       const double outer = (18.0 - root) / 36.0, inner = (18.0 + root) / 36.0;
       const int inner_count = k < 8 ? 0 : k < 32 ? 1 : k < 56 ? 2 : 3;
@@ -236,7 +236,7 @@ double full_precision_factor(int32_t family, int32_t k) {
       for (int c = 0; c < 3; ++c) w *= c < inner_count ? inner : outer;
       return w;
     }
-    case 9: {
+    case family_pric: {
       // Each stored product, matched to its exact factors.
       const double root15 = std::sqrt(15.0), root30 = std::sqrt(30.0);
       const double triangle[3] = {(155.0 - root15) / 2400.0, (155.0 + root15) / 2400.0, 9.0 / 80.0};
@@ -367,15 +367,15 @@ double ip_exact_volume_scale(int32_t family, int32_t point) {
   return exact_volume_scales[family][point - 1];
 }
 
-void tetl_ip_tables() { fill_family<1>(); }
-void hexl_ip_tables() { fill_family<2>(); }
-void tetq_ip_tables() { fill_family<3>(); }
-void hexq_ip_tables() { fill_family<4>(); }
-void tetc_ip_tables() { fill_family<5>(); }
-void hexc_ip_tables() { fill_family<6>(); }
-void pril_ip_tables() { fill_family<7>(); }
-void priq_ip_tables() { fill_family<8>(); }
-void pric_ip_tables() { fill_family<9>(); }
+void tetl_ip_tables() { fill_family<family_tetl>(); }
+void hexl_ip_tables() { fill_family<family_hexl>(); }
+void tetq_ip_tables() { fill_family<family_tetq>(); }
+void hexq_ip_tables() { fill_family<family_hexq>(); }
+void tetc_ip_tables() { fill_family<family_tetc>(); }
+void hexc_ip_tables() { fill_family<family_hexc>(); }
+void pril_ip_tables() { fill_family<family_pril>(); }
+void priq_ip_tables() { fill_family<family_priq>(); }
+void pric_ip_tables() { fill_family<family_pric>(); }
 
 void fill_ip_tables() {
   tetl_ip_tables();

@@ -96,8 +96,8 @@ void mark_free_nodes() {
 int32_t family_order(int32_t family) {
   switch (family) {
     // Shells are four-node (or three-node) linear faces.
-    case 1: case 2: case 7: case family_shell: return 1;
-    case 3: case 4: case 8: return 2;
+    case family_tetl: case family_hexl: case family_pril: case family_shell: return 1;
+    case family_tetq: case family_hexq: case family_priq: return 2;
     default: return 3;
   }
 }

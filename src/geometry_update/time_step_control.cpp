@@ -37,11 +37,6 @@
 namespace {
 
 constexpr int32_t rigid_material_type = 4;
-constexpr int32_t part_slot_largest_mass_factor = 40;
-constexpr int32_t part_slot_largest_factor_element = 41;
-constexpr int32_t part_slot_smallest_step_element = 51;
-constexpr int32_t part_slot_smallest_step = 52;
-constexpr int32_t legacy_contact_record = 50;
 
 double& part_slot(int32_t part, int32_t slot) {
   return ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + slot - 1];
@@ -57,7 +52,8 @@ int32_t element_user_id(int32_t element, int32_t family) { return ELEMENT_I2U(&e
 double contact_limit() {
   double c = 1e20;
   for (int32_t i = 0; i < legacy_contact_count; ++i)
-    c = std::min(c, ra[ip_cont_rdata + int64_t{legacy_contact_record} * i + 6]);
+    c = std::min(
+        c, ra[ip_cont_rdata + int64_t{legacy_record_width} * i + legacy_rword::time_step - 1]);
   if (contact_count > 0)
     for (int32_t i = 0; i < contact_count; ++i)
       c = std::min(c, ra[ip_csup_rdat + int64_t{contact_record_words} * i + contact_rword::time_step - 1]);

@@ -7,6 +7,7 @@
 
 #include "database/work_arrays.h"
 #include "loads/vec3.h"
+#include "state/coordinate_system_record.h"
 #include "state/mesh_counts.h"
 
 namespace {
@@ -139,7 +140,9 @@ double face_visibility(VisibilityQuery& query, std::vector<int32_t>& faces) {
   double r_min = 1e20;
   Vec viewpoint{query.viewpoint[0], query.viewpoint[1], query.viewpoint[2]};
   if (query.viewpoint_system > 0) {
-    const double* origin = &ra[ip_csys_rdat + 20 * int64_t{query.viewpoint_system - 1}];
+    const double* origin =
+        &ra[ip_csys_rdat + int64_t{csys_record_width} * (query.viewpoint_system - 1) +
+            csys_rword::origin - 1];
     viewpoint = {origin[0], origin[1], origin[2]};
   }
   Frame frame{};

@@ -39,8 +39,8 @@ void project(int32_t p, int32_t a, int32_t b, const double q[3]) {
 }  // namespace
 
 void recenter_interior_nodes(int32_t input_node_count) {
-  for (int32_t e = 1; e <= element_count[4]; ++e) {
-    const int64_t nodes = element_node_slot(e, 4);
+  for (int32_t e = 1; e <= element_count[family_hexq]; ++e) {
+    const int64_t nodes = element_node_slot(e, family_hexq);
     const int32_t centre = ia[nodes + 26];
     if (centre <= input_node_count) continue;
     for (const auto& pair : hexq_pairs) {
@@ -52,8 +52,8 @@ void recenter_interior_nodes(int32_t input_node_count) {
     copy_to_initial(centre);
   }
 
-  for (int32_t e = 1; e <= element_count[6]; ++e) {
-    const int64_t nodes = element_node_slot(e, 6);
+  for (int32_t e = 1; e <= element_count[family_hexc]; ++e) {
+    const int64_t nodes = element_node_slot(e, family_hexc);
     for (int32_t i = 0; i < 8; ++i) {
       const int32_t p = ia[nodes + 56 + i];
       if (p <= input_node_count) continue;
@@ -67,8 +67,8 @@ void recenter_interior_nodes(int32_t input_node_count) {
     }
   }
 
-  for (int32_t e = 1; e <= element_count[9]; ++e) {
-    const int64_t nodes = element_node_slot(e, 9);
+  for (int32_t e = 1; e <= element_count[family_pric]; ++e) {
+    const int64_t nodes = element_node_slot(e, family_pric);
     const int32_t c37 = ia[nodes + 36], c38 = ia[nodes + 37];
     for (int32_t j = 0; j < 2; ++j) {
       const int32_t p = ia[nodes + 38 + j];

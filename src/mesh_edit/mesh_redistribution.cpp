@@ -20,6 +20,7 @@
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
+#include "state/coordinate_system_record.h"
 
 namespace {
 
@@ -83,10 +84,11 @@ bool frame_of(int32_t csys_id, double origin[3], double axes[3][3]) {
   if (csys_id == 0) return true;
   const int32_t index = command_count[command_coordinate_system] > 0 ? csys_u2i(csys_id, 0) : 0;
   if (index == 0) return false;
-  const double* r = &ra[ip_csys_rdat + 20 * int64_t{index - 1}];
+  const double* r =
+      &ra[ip_csys_rdat + int64_t{csys_record_width} * (index - 1) - 1];  // r[k] is word k
   for (int32_t d = 0; d < 3; ++d) {
-    origin[d] = r[d];
-    for (int32_t a = 0; a < 3; ++a) axes[a][d] = r[3 + 3 * a + d];
+    origin[d] = r[csys_rword::origin + d];
+    for (int32_t a = 0; a < 3; ++a) axes[a][d] = r[csys_rword::x_axis + 3 * a + d];
   }
   // A cylindrical system stores no third axis.
   if (dot3(axes[2], axes[2]) == 0.0) cross3(axes[0], axes[1], axes[2]);

@@ -21,6 +21,7 @@
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
+#include "state/coordinate_system_record.h"
 #include "state/expression_state.h"
 #include "state/mesh_counts.h"
 
@@ -41,10 +42,11 @@ struct Frame {
 bool frame_of(int32_t csys_id, Frame& frame) {
   const int32_t index = command_count[command_coordinate_system] > 0 ? csys_u2i(csys_id, 0) : 0;
   if (index == 0) return false;
-  const double* r = &ra[ip_csys_rdat + 20 * int64_t{index - 1}];
+  const double* r =
+      &ra[ip_csys_rdat + int64_t{csys_record_width} * (index - 1) - 1];  // r[k] is word k
   for (int32_t d = 0; d < 3; ++d) {
-    frame.o[d] = r[d];
-    for (int32_t a = 0; a < 3; ++a) frame.e[a][d] = r[3 + 3 * a + d];
+    frame.o[d] = r[csys_rword::origin + d];
+    for (int32_t a = 0; a < 3; ++a) frame.e[a][d] = r[csys_rword::x_axis + 3 * a + d];
   }
   if (dot3(frame.e[2], frame.e[2]) == 0.0) cross3(frame.e[0], frame.e[1], frame.e[2]);
   return true;

@@ -373,7 +373,8 @@ void curve_surface_nodes(const SmoothingSettings& settings, int32_t input_node_c
   // the relaxation moves nothing unless some node was bowed into a layer of
   // quadratic or cubic hexahedra whose edge nodes carry the interior mark.
   const bool generated = n_nodes > input_node_count;
-  const bool relaxing = generated && (element_count[4] > 0 || element_count[6] > 0) &&
+  const bool relaxing = generated &&
+                        (element_count[family_hexq] > 0 || element_count[family_hexc] > 0) &&
                         !settings.interior_mark.empty();
   Work work(n_nodes, n_split_groups > 0, relaxing);
   if (generated)

@@ -5,6 +5,7 @@
 
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "state/family_codes.h"
 #include "state/mesh_counts.h"
 
 namespace {
@@ -112,5 +113,5 @@ void higher_order_disp_from_coords() {
                                  ia + ip_icon1,      ia + ip_icon2,          ra + ip_rcon2};
   edge_node_disp_from_coords(ia + ip_edge_1, n_edges, a);
   face_node_disp_from_coords(ia + ip_face_1, ia + ip_face_4, ia + ip_face_5, n_faces, a);
-  hexc_interior_disp_from_coords(ia + ip_hexc_node, element_count[6], a);
+  hexc_interior_disp_from_coords(ia + ip_hexc_node, element_count[family_hexc], a);
 }

@@ -283,9 +283,9 @@ void scatter_face_interior_forces(const double* force, double* a) {
 // Step 11's spreading: W(element node) += weight * F(interior node) for
 // every cubic hexahedron, in element order.
 void scatter_hexc_interior_forces(const double* force, double* w) {
-  if (element_count[6] == 0) return;
+  if (element_count[family_hexc] == 0) return;
   const InteriorWeightTables& tables = interior_weight_tables();
-  for (int32_t e = 0; e < element_count[6]; ++e) {
+  for (int32_t e = 0; e < element_count[family_hexc]; ++e) {
     const int32_t* nodes = ia + ip_hexc_node + 64 * int64_t{e};
     for (int a = 0; a < 64; ++a)
       for (int k = 0; k < 8; ++k) {
@@ -338,7 +338,7 @@ void accelerations_phase(bool check_forces) {
   const bool may_go_node_by_node = !matrix_solve && sms_cluster_count == 0 && sms_linear_count == 0 && !ties &&
                                    listed == n && !gather;
   const bool largest_wanted = amax_request == 1;
-  if (n_faces > 0 || element_count[6] > 0) interior_weight_tables();
+  if (n_faces > 0 || element_count[family_hexc] > 0) interior_weight_tables();
   int32_t nan_nodes = 0, coupled_nodes = 0;
   double largest = 0.0;
   const int32_t team = team_size(n, phase_ns_per_node);

@@ -13,6 +13,7 @@
 #include "nodes/nodal_accelerations.h"
 #include "state/boundary_state.h"
 #include "state/energy_terms.h"
+#include "state/family_codes.h"
 #include "state/nodal_state.h"
 #include "state/mesh_counts.h"
 #include "numerics/topology/node_constraints.h"
@@ -404,7 +405,7 @@ void share_face_interior_positions(double* x, const double* v, double dt) {
 // weighted velocities of its 64 nodes; those of a failed or rigid element
 // with their own. Each element moves its own interior nodes only.
 void share_hexc_interior_positions(double* x, const double* v, double dt, const RigidParts& rigid) {
-  const int32_t count = element_count[6];
+  const int32_t count = element_count[family_hexc];
   if (count == 0) return;
   const InteriorWeightTables& tables = interior_weight_tables();
   const int32_t* pid = ia + ip_hexc_pid;
@@ -453,7 +454,7 @@ void advance_nodes(bool velocities) {
   // The ledger books a velocity update only; a bare position update moves
   // the nodes by the velocities they have.
   const ConstraintLedger ledger = velocities ? constraint_ledger() : ConstraintLedger{};
-  if (n_faces > 0 || element_count[6] > 0) interior_weight_tables();
+  if (n_faces > 0 || element_count[family_hexc] > 0) interior_weight_tables();
   const int32_t team = team_size(n, phase_ns_per_node);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
@@ -507,7 +508,7 @@ void update_face_interior_positions() {
 
 void update_hexc_interior_positions() {
   const RigidParts rigid = rigid_parts();
-  const int32_t team = team_size(element_count[6], 1000);
+  const int32_t team = team_size(element_count[family_hexc], 1000);
 #pragma omp parallel num_threads(team) if (team > 1)
   share_hexc_interior_positions(ra + ip_node_coord, ra + ip_node_velo, time_step, rigid);
 }

@@ -21,11 +21,6 @@
 
 namespace {
 
-constexpr int32_t record_width = 20;
-// System types: 0 fixed, 1 node-based, 2 cylindrical, 3 from points.
-constexpr int32_t type_node = 1;
-constexpr int32_t type_cylindrical = 2;
-constexpr int32_t type_points = 3;
 // Error context of the per-type checks: 4001 + type.
 constexpr int32_t command_fixed_system = 4001;
 
@@ -70,10 +65,10 @@ Entry stored_entry(int32_t i) {
 int32_t system_count() { return command_count[command_coordinate_system]; }
 
 int64_t idat(int32_t i, int32_t word) {
-  return ip_csys_idat + static_cast<int64_t>(i - 1) * record_width + word - 1;
+  return ip_csys_idat + static_cast<int64_t>(i - 1) * csys_record_width + word - 1;
 }
 int64_t rdat(int32_t i, int32_t word) {
-  return ip_csys_rdat + static_cast<int64_t>(i - 1) * record_width + word - 1;
+  return ip_csys_rdat + static_cast<int64_t>(i - 1) * csys_record_width + word - 1;
 }
 
 void copy3(const double* from, double* to) {
@@ -95,7 +90,7 @@ Frame frame_from_directions(const Entry& entry, int32_t i) {
   copy3(&entry.reals[0], frame.origin);
   copy3(&entry.reals[3], a);
   copy3(&entry.reals[6], b);
-  if (entry.type == type_points) {
+  if (entry.type == csys_type_points) {
     for (int d = 0; d < 3; ++d) {
       a[d] -= frame.origin[d];
       b[d] -= frame.origin[d];
@@ -201,9 +196,10 @@ void store_system_nodes(const Entry& entry, int32_t i) {
     int32_t index = 0;
     if (k == 0 || ids[k] != 0) {
       index = node_u2i(ids[k], 0);
-      if (index == 0) input_error(command_fixed_system + type_node, i, 1, 2 + k, message_invalid_node, 1);
+      if (index == 0)
+        input_error(command_fixed_system + csys_type_node, i, 1, 2 + k, message_invalid_node, 1);
     }
-    ia[idat(i, 3 + k)] = index;
+    ia[idat(i, csys_iword::nodes + k)] = index;
   }
 }
 
@@ -218,7 +214,7 @@ void store_frame(int32_t i, const Frame& frame, int32_t last_word) {
   copy3(frame.y, &words[6]);
   copy3(frame.z, &words[9]);
   words[12] = frame.node_distance;
-  store_words(i, 1, last_word, words);
+  store_words(i, csys_rword::origin, last_word, words);
 }
 
 void report_vector(std::string_view label, const double v[3]) {
@@ -236,11 +232,11 @@ void report_system(const Entry& entry, const Frame& frame) {
   if (entry.type >= 0 && entry.type <= 3) {
     report_text("  System type                 ", type_text[entry.type], 30);
   }
-  if (entry.type == type_node) {
+  if (entry.type == csys_type_node) {
     report_int("  Node 1 (origin)             ", static_cast<int32_t>(entry.reals[0]), 30, 10);
     report_int("  Node 2                      ", static_cast<int32_t>(entry.reals[1]), 30, 10);
     report_int("  Node 3                      ", static_cast<int32_t>(entry.reals[2]), 30, 10);
-  } else if (entry.type == type_cylindrical) {
+  } else if (entry.type == csys_type_cylindrical) {
     report_vector("  Origin                      ", frame.origin);
     report_vector("  Central axis                ", frame.x);
     report_vector("  Radial axis                 ", frame.y);
@@ -268,8 +264,8 @@ void write_header_line(const Entry& entry) {
 void write_rows() {
   for (int32_t i = 1; i <= system_count(); ++i) {
     std::string row = exponent_field(sim_time, 13, 6);
-    row += pad_left(integer_text(ia[idat(i, 1)], 10), 10);
-    row += pad_left(integer_text(ia[idat(i, 2)], 10), 10);
+    row += pad_left(integer_text(ia[idat(i, csys_iword::id)], 10), 10);
+    row += pad_left(integer_text(ia[idat(i, csys_iword::type)], 10), 10);
     for (int32_t w = 1; w <= 12; ++w) row += exponent_field(ra[rdat(i, w)], 13, 5);
     write_file_line(row);
   }
@@ -308,30 +304,30 @@ void read_coordinate_systems(int32_t phase) {
   for (int32_t i = 1; i <= n; ++i) {
     const Entry entry = stored_entry(i);
     if (file_header) write_header_line(entry);
-    const bool by_nodes = entry.type == type_node;
+    const bool by_nodes = entry.type == csys_type_node;
     Frame frame;
     if (!by_nodes) {
       frame = frame_from_directions(entry, i);
     } else if (phase != 3) {
       frame = frame_from_nodes(entry, phase);
     }
-    ia[idat(i, 1)] = entry.user_id;
-    ia[idat(i, 2)] = entry.type;
+    ia[idat(i, csys_iword::id)] = entry.user_id;
+    ia[idat(i, csys_iword::type)] = entry.type;
     if (phase != 3) {
       store_frame(i, frame, 13);
-      ra[rdat(i, 14)] = frame.directions;
+      ra[rdat(i, csys_rword::directions)] = frame.directions;
       continue;
     }
     if (by_nodes) {
       store_system_nodes(entry, i);
-    } else if (entry.type == type_cylindrical) {
+    } else if (entry.type == csys_type_cylindrical) {
       Frame axis = frame;
       for (int d = 0; d < 3; ++d) axis.y[d] = axis.z[d] = 0.0;
       store_frame(i, axis, 12);
-      ra[rdat(i, 14)] = frame.directions;
+      ra[rdat(i, csys_rword::directions)] = frame.directions;
     } else {
       store_frame(i, frame, 12);
-      ra[rdat(i, 14)] = frame.directions;
+      ra[rdat(i, csys_rword::directions)] = frame.directions;
     }
     report_system(entry, frame);
   }
@@ -344,9 +340,9 @@ void read_coordinate_systems(int32_t phase) {
 void update_coordinate_systems(FrameUpdate update) {
   timer_start(timer_geometry_functions);
   for (int32_t i = 1; i <= system_count(); ++i) {
-    if (ia[idat(i, 2)] != type_node) continue;
+    if (ia[idat(i, csys_iword::type)] != csys_type_node) continue;
     int32_t nodes[3];
-    for (int k = 0; k < 3; ++k) nodes[k] = ia[idat(i, 3 + k)];
+    for (int k = 0; k < 3; ++k) nodes[k] = ia[idat(i, csys_iword::nodes + k)];
     Frame frame;
     node_position(2, nodes[0], frame.origin);
     if (nodes[1] == 0) {
@@ -367,11 +363,12 @@ void update_coordinate_systems(FrameUpdate update) {
       }
       normalize3(frame.x, length);
     }
-    store_words(i, 1, 3, frame.origin);
-    store_words(i, 4, 6, frame.x);
-    store_words(i, 7, 9, frame.y);
-    store_words(i, 10, 12, frame.z);
-    store_words(i, 15, 17, &ra[ip_node_velo + 3 * static_cast<int64_t>(nodes[0] - 1)]);
+    store_words(i, csys_rword::origin, csys_rword::origin + 2, frame.origin);
+    store_words(i, csys_rword::x_axis, csys_rword::x_axis + 2, frame.x);
+    store_words(i, csys_rword::y_axis, csys_rword::y_axis + 2, frame.y);
+    store_words(i, csys_rword::z_axis, csys_rword::z_axis + 2, frame.z);
+    store_words(i, csys_rword::origin_velocity, csys_rword::origin_velocity + 2,
+                &ra[ip_node_velo + 3 * static_cast<int64_t>(nodes[0] - 1)]);
   }
   if (update == FrameUpdate::move_and_write && output_enabled != 0 && history_output_due()) write_rows();
   timer_stop(timer_geometry_functions);
@@ -384,7 +381,7 @@ void get_coordinate_system(int32_t id_or_index, int32_t by_id, int32_t error_com
   if (by_id == 1) {
     i = 0;
     for (int32_t k = 1; k <= system_count() && i == 0; ++k) {
-      if (ia[idat(k, 1)] == id_or_index) i = k;
+      if (ia[idat(k, csys_iword::id)] == id_or_index) i = k;
     }
     if (i == 0) {
       if (error_command != 0) input_error(error_command, 0, 0, 0, message_invalid_csys, 1);
@@ -393,10 +390,10 @@ void get_coordinate_system(int32_t id_or_index, int32_t by_id, int32_t error_com
       return;
     }
   }
-  type = ia[idat(i, 2)];
-  copy3(&ra[rdat(i, 1)], origin);
-  copy3(&ra[rdat(i, 4)], x_axis);
-  copy3(&ra[rdat(i, 7)], y_axis);
-  copy3(&ra[rdat(i, 10)], z_axis);
-  copy3(&ra[rdat(i, 15)], origin_velocity);
+  type = ia[idat(i, csys_iword::type)];
+  copy3(&ra[rdat(i, csys_rword::origin)], origin);
+  copy3(&ra[rdat(i, csys_rword::x_axis)], x_axis);
+  copy3(&ra[rdat(i, csys_rword::y_axis)], y_axis);
+  copy3(&ra[rdat(i, csys_rword::z_axis)], z_axis);
+  copy3(&ra[rdat(i, csys_rword::origin_velocity)], origin_velocity);
 }

@@ -10,16 +10,15 @@
 // radial direction), 3 by points (origin, a point on the x axis, a point in
 // the xy plane).
 //
-// Records: 20 integers per system in ip_csys_idat (1 user ID, 2 type, 3-5
-// internal indices of the nodes of a node-based system) and 20 doubles in
-// ip_csys_rdat (1-3 origin, 4-6 x axis (cylindrical: central axis), 7-9 y,
-// 10-12 z (cylindrical: 0), 13 node 1 to node 2 distance at set-up, 14
-// number of directions the definition supplied, 15-17 velocity of the
-// origin node).
+// Records: csys_record_width integers per system in ip_csys_idat and as many
+// doubles in ip_csys_rdat, their words named in
+// state/coordinate_system_record.h.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+
+#include "state/coordinate_system_record.h"  // csys_record_width, csys_type_*, csys_iword, csys_rword
 
 // Set-up, called for phases 1 (before the node arrays exist: nodes are
 // taken from the stored *NODE entries), 2 (from the node arrays) and 3

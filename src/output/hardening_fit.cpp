@@ -120,28 +120,28 @@ void open_specimen_fit_files() {
   } else {
     force = curve_max_ordinate(force_curve);
   }
-  idata(1) = entry_int(command_specimen, 1, 1);
-  idata(2) = part;
-  for (int32_t k = 0; k < 3; ++k) idata(3 + k) = curves[k];
-  idata(6) = 1;
-  idata(7) = 2;
-  idata(8) = specimen_bins;
-  rdata(1) = sigma0;
-  rdata(2) = specimen_bin_width;
-  rdata(3) = sigma0;
-  rdata(5) = e1;
-  rdata(6) = force;
-  rdata(9) = h;
-  rdata(10) = h;
-  rdata(13) = stored;
-  rdata(14) = force;
+  idata(specimen_iword::id) = entry_int(command_specimen, 1, 1);
+  idata(specimen_iword::part) = part;
+  for (int32_t k = 0; k < 3; ++k) idata(specimen_iword::force_curve + k) = curves[k];
+  idata(specimen_iword::requested) = 1;
+  idata(specimen_iword::fitted) = 2;
+  idata(specimen_iword::bins) = specimen_bins;
+  rdata(specimen_rword::sigma0) = sigma0;
+  rdata(specimen_rword::bin_width) = specimen_bin_width;
+  rdata(specimen_rword::start_sigma0) = sigma0;
+  rdata(specimen_rword::slope_strain) = e1;
+  rdata(specimen_rword::slope_force) = force;
+  rdata(specimen_rword::initial_slope) = h;
+  rdata(specimen_rword::step_factor) = h;
+  rdata(specimen_rword::stored_parameter) = stored;
+  rdata(specimen_rword::lowest_force) = force;
   for (int32_t k = 1; k <= specimen_bins; ++k) table(k) = sigma0 + (k - 1) * specimen_bin_width * h;
   specimen_fitting_stopped = false;
 }
 
 int32_t init_specimen_elements(int32_t pass) {
   int32_t count = 0;
-  const int32_t part = idata(2);
+  const int32_t part = idata(specimen_iword::part);
   for (int32_t f = 1; f <= 9; ++f)
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       if (element_part(e, f) != part) continue;
@@ -151,7 +151,7 @@ int32_t init_specimen_elements(int32_t pass) {
         ia[ip_specimen_element + 2 * int64_t{count - 1} + 1] = f;
       }
     }
-  idata(9) = count;
+  idata(specimen_iword::elements) = count;
   return count;
 }
 
@@ -163,7 +163,8 @@ double specimen_value(double x) {
   int32_t d = static_cast<int32_t>(x / specimen_bin_width);
   d = std::min(d, specimen_table_size - 2);
   const double f = (x - specimen_bin_width * d) / specimen_bin_width;
-  idata(6) = std::max(idata(6), f != 0.0 ? d + 2 : d + 1);
+  idata(specimen_iword::requested) =
+      std::max(idata(specimen_iword::requested), f != 0.0 ? d + 2 : d + 1);
   return (1.0 - f) * table(d + 1) + f * table(d + 2);
 }
 
@@ -203,15 +204,18 @@ double fit_specimen_hardening(const double* rows, double* values, const double* 
 
 void write_specimen_test() {
   if (n_specimens != 1 || ip_specimen_idata <= 0) return;
-  const double u = curve_at(idata(5), sim_time);
-  const double force = curve_at(idata(3), u);
-  const double simulated = curve_at(idata(4), sim_time);
-  if (idata(6) == 2) rdata(14) = std::min(rdata(14), force);
-  rdata(8) += time_step;
-  rdata(7) += (simulated - force) * time_step;
-  const double mean = rdata(7) / rdata(8);
-  if (idata(6) > idata(7) && !specimen_fitting_stopped) {
-    const int32_t j = idata(10);
+  const double u = curve_at(idata(specimen_iword::elongation_curve), sim_time);
+  const double force = curve_at(idata(specimen_iword::force_curve), u);
+  const double simulated = curve_at(idata(specimen_iword::simulated_curve), sim_time);
+  if (idata(specimen_iword::requested) == 2)
+    rdata(specimen_rword::lowest_force) = std::min(rdata(specimen_rword::lowest_force), force);
+  rdata(specimen_rword::time_since_fit) += time_step;
+  rdata(specimen_rword::difference_integral) += (simulated - force) * time_step;
+  const double mean =
+      rdata(specimen_rword::difference_integral) / rdata(specimen_rword::time_since_fit);
+  if (idata(specimen_iword::requested) > idata(specimen_iword::fitted) &&
+      !specimen_fitting_stopped) {
+    const int32_t j = idata(specimen_iword::fits);
     if (j >= specimen_max_fits) {
       // The distribution rows are full: the table keeps its last fit.
       specimen_fitting_stopped = true;
@@ -220,9 +224,9 @@ void write_specimen_test() {
                          true);
     } else {
       const int32_t n = j + 1;
-      idata(10) = n;
+      idata(specimen_iword::fits) = n;
       double* row = &ra[ip_specimen_dist + static_cast<int64_t>(j) * specimen_bins];
-      for (int32_t s = 1; s <= idata(9); ++s) {
+      for (int32_t s = 1; s <= idata(specimen_iword::elements); ++s) {
         int32_t e = ia[ip_specimen_element + 2 * int64_t{s - 1}];
         int32_t f = ia[ip_specimen_element + 2 * int64_t{s - 1} + 1];
         for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
@@ -235,36 +239,43 @@ void write_specimen_test() {
           if (b < specimen_bins) row[b] += volume * (y - b);
         }
       }
-      const double work = curve_integral(idata(3), 0.0, u);
+      const double work = curve_integral(idata(specimen_iword::force_curve), 0.0, u);
       const double part_energy =
-          ra[ip_part_rdata + part_rdata_width * int64_t{idata(2) - 1} + part_slot_elastic_energy - 1];
+          ra[ip_part_rdata + part_rdata_width * int64_t{idata(specimen_iword::part) - 1} +
+             part_slot_elastic_energy - 1];
       ra[ip_specimen_elong + n - 1] = u;
       ra[ip_specimen_enrg + n - 1] = std::max(0.0, work - part_energy);
       ra[ip_specimen_force + n - 1] = force;
       if (n >= 2) {
         double q, c, h;
         fit_specimen_hardening(&ra[ip_specimen_dist], &ra[ip_specimen_val], &ra[ip_specimen_force],
-                               &ra[ip_specimen_elong], n, specimen_bins, specimen_bin_width, rdata(1), q, c, h);
+                               &ra[ip_specimen_elong], n, specimen_bins, specimen_bin_width,
+                               rdata(specimen_rword::sigma0), q, c, h);
         std::printf("%s\n", reals_line({sim_time, u, q, c, h, ra[ip_specimen_enrg + n - 1]}).c_str());
       }
-      const double factor = force > simulated ? 1.1 * rdata(10) : 0.5 * rdata(10);
-      idata(7) = idata(6);
-      rdata(7) = rdata(8) = 0.0;
-      rdata(10) = factor;
-      rdata(12) = rdata(11);
-      rdata(11) = mean;
-      rdata(15) = u;
+      const double factor = force > simulated ? 1.1 * rdata(specimen_rword::step_factor)
+                                              : 0.5 * rdata(specimen_rword::step_factor);
+      idata(specimen_iword::fitted) = idata(specimen_iword::requested);
+      rdata(specimen_rword::difference_integral) = rdata(specimen_rword::time_since_fit) = 0.0;
+      rdata(specimen_rword::step_factor) = factor;
+      rdata(specimen_rword::previous_mean_difference) = rdata(specimen_rword::mean_difference);
+      rdata(specimen_rword::mean_difference) = mean;
+      rdata(specimen_rword::fit_elongation) = u;
     }
   }
   if (result_elapsed >= result_interval) {
     open_unit(unit_test, "specimen_test.out");
     write_text(unit_test, "#.epsp");
     write_text(unit_test, "#!sig");
-    const int32_t last = std::min(idata(6) + 1, specimen_table_size);
+    const int32_t last = std::min(idata(specimen_iword::requested) + 1, specimen_table_size);
     for (int32_t k = 1; k <= last; ++k) write_text(unit_test, reals_line({(k - 1) * specimen_bin_width, table(k)}));
     close_output_unit(unit_test, false);
-    write_text(unit_slope, reals_line({sim_time, rdata(4)}));
-    write_text(unit_voce, reals_line({sim_time, rdata(1), rdata(20), rdata(21), rdata(22), rdata(23), rdata(24)}));
+    write_text(unit_slope, reals_line({sim_time, rdata(specimen_rword::slope_row)}));
+    write_text(
+        unit_voce,
+        reals_line({sim_time, rdata(specimen_rword::sigma0), rdata(specimen_rword::voce_row),
+                    rdata(specimen_rword::voce_row + 1), rdata(specimen_rword::voce_row + 2),
+                    rdata(specimen_rword::voce_row + 3), rdata(specimen_rword::voce_row + 4)}));
     flush_output_units(unit_slope, unit_voce);
   }
 }

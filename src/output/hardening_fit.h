@@ -7,13 +7,7 @@
 // hardening law sigma0 + H e + Q (1 - exp(-C e)) is fitted to the measured
 // forces by a grid search; the table is refilled from it.
 //
-// Records: ip_specimen_idata (1 ID, 2 part, 3-5 curves F(u), S(t), u(t),
-// 6 the highest table index requested, 7 that at the last fit, 8 bins per
-// fit, 9 elements, 10 fits done), ip_specimen_rdata (1 sigma0, 2 bin width,
-// 5 strain of the slope measurement, 6 and 14 its force, 7 the running
-// integral of S - F, 8 the time since the last fit, 9 the initial slope,
-// 10 the step factor, 11 and 12 the mean force differences of the last two
-// fits, 13 the stored parameter, 15 the elongation at the last fit),
+// Records: ip_specimen_idata and ip_specimen_rdata (words named below),
 // ip_specimen_val (the table), ip_specimen_dist (one row of bins per fit),
 // ip_specimen_enrg, ip_specimen_force, ip_specimen_elong (per fit) and
 // ip_specimen_element ((element, family) pairs).
@@ -32,6 +26,40 @@ inline constexpr int32_t specimen_fit_records = 100000;
 
 // Entries of *SPECIMEN; the set-up runs for exactly one.
 inline int32_t n_specimens = 0;
+
+// Words of the specimen's integer record (1-based).
+namespace specimen_iword {
+inline constexpr int32_t id = 1;
+inline constexpr int32_t part = 2;
+inline constexpr int32_t force_curve = 3;       // F(u)
+inline constexpr int32_t simulated_curve = 4;   // S(t)
+inline constexpr int32_t elongation_curve = 5;  // u(t)
+inline constexpr int32_t requested = 6;         // highest table index requested
+inline constexpr int32_t fitted = 7;            // that at the last fit
+inline constexpr int32_t bins = 8;              // bins per fit
+inline constexpr int32_t elements = 9;
+inline constexpr int32_t fits = 10;  // fits done
+}  // namespace specimen_iword
+
+// Words of the specimen's real record.
+namespace specimen_rword {
+inline constexpr int32_t sigma0 = 1;
+inline constexpr int32_t bin_width = 2;
+inline constexpr int32_t start_sigma0 = 3;         // sigma0 as set up
+inline constexpr int32_t slope_row = 4;            // the value of the slope rows; nothing sets it
+inline constexpr int32_t slope_strain = 5;         // strain of the slope measurement
+inline constexpr int32_t slope_force = 6;          // its force
+inline constexpr int32_t difference_integral = 7;  // running integral of S - F
+inline constexpr int32_t time_since_fit = 8;
+inline constexpr int32_t initial_slope = 9;
+inline constexpr int32_t step_factor = 10;
+inline constexpr int32_t mean_difference = 11;           // mean S - F of the last fit
+inline constexpr int32_t previous_mean_difference = 12;  // of the fit before
+inline constexpr int32_t stored_parameter = 13;
+inline constexpr int32_t lowest_force = 14;    // the slope force, lowered while no fit is requested
+inline constexpr int32_t fit_elongation = 15;  // elongation at the last fit
+inline constexpr int32_t voce_row = 20;  // 20..24: the values of the Voce rows; nothing sets them
+}  // namespace specimen_rword
 // Set once a fit has failed: no further fits are tried in the run.
 inline bool specimen_fitting_stopped = false;
 

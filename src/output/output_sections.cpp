@@ -301,7 +301,7 @@ double face_normal_along(int32_t face, const double axis[3]) { return dot3(face_
 // Steps S1-S11 of a sampling section; returns the distinct points (pass 2).
 int32_t sampling_section(int32_t s, int32_t id, int32_t target, const std::vector<SectionElement>& list,
                          const Frame& frame, int32_t pass, SectionCounts& counts) {
-  ia[idata(s, 8)] = counts.samples + 1;
+  ia[idata(s, section_iword::first_sample)] = counts.samples + 1;
   if (list.empty()) stop_section(s, id, "no element of the selection is cut by the plane");
   Rectangle rect;
   for (const SectionElement& el : list) {
@@ -337,11 +337,11 @@ int32_t sampling_section(int32_t s, int32_t id, int32_t target, const std::vecto
   }
   int32_t k = 0, na = 0, nb = 0;
   if (target >= 0) {
-    double h = pass == 1 ? std::sqrt(area / target) : ra[rdata(s, 100)];
+    double h = pass == 1 ? std::sqrt(area / target) : ra[rdata(s, section_rword::grid_spacing)];
     for (int32_t sweep_number = 1;; ++sweep_number) {
       const Sweep sweep = grid_sweep(list, rect, frame, covered, h, pass, counts.samples + 1);
       k = sweep.points, na = sweep.na, nb = sweep.nb;
-      ra[rdata(s, 100)] = h;
+      ra[rdata(s, section_rword::grid_spacing)] = h;
       if (pass == 2 || k >= target) break;
       // No grid point, or too few, after many refinements, or a grid far
       // beyond the target: the section's elements cannot hold sampling
@@ -355,13 +355,13 @@ int32_t sampling_section(int32_t s, int32_t id, int32_t target, const std::vecto
   }
   const int32_t distinct = pass == 2 ? merge_samples(counts.samples + 1, k) : k;
   counts.samples += k;
-  ia[idata(s, 9)] = counts.samples;
+  ia[idata(s, section_iword::last_sample)] = counts.samples;
   for (int c = 0; c < 3; ++c) {
-    ra[rdata(s, 1 + c)] = frame.e[0][c];
-    ra[rdata(s, 4 + c)] = frame.e[1][c];
-    ra[rdata(s, 7 + c)] = frame.e[2][c];
+    ra[rdata(s, section_rword::e1 + c)] = frame.e[0][c];
+    ra[rdata(s, section_rword::e2 + c)] = frame.e[1][c];
+    ra[rdata(s, section_rword::e3 + c)] = frame.e[2][c];
   }
-  ra[rdata(s, 10)] = area / ((na + 1.0) * (nb + 1.0));
+  ra[rdata(s, section_rword::point_area)] = area / ((na + 1.0) * (nb + 1.0));
   return distinct;
 }
 
@@ -418,9 +418,9 @@ void face_section(int32_t s, int32_t id, const Frame& frame, int32_t pass, Secti
                               " on the side of the face patch is no hexahedron, whose nodal forces the sum needs");
     element_marks[static_cast<size_t>(slot_of(e, f))] = 1;
   }
-  ia[idata(s, 2)] = counts.nodes + 1;
-  ia[idata(s, 4)] = counts.elements + 1;
-  ia[idata(s, 6)] = counts.faces + 1;
+  ia[idata(s, section_iword::first_node)] = counts.nodes + 1;
+  ia[idata(s, section_iword::first_element)] = counts.elements + 1;
+  ia[idata(s, section_iword::first_face)] = counts.faces + 1;
   for (int32_t face = 1; face <= n_faces; ++face) {
     if (face_marks[static_cast<size_t>(face)] == 0) continue;
     counts.faces += 1;
@@ -440,13 +440,13 @@ void face_section(int32_t s, int32_t id, const Frame& frame, int32_t pass, Secti
     ia[ip_section_element + 2 * int64_t{counts.elements - 1}] = e;
     ia[ip_section_element + 2 * int64_t{counts.elements - 1} + 1] = f;
   }
-  ia[idata(s, 3)] = counts.nodes;
-  ia[idata(s, 5)] = counts.elements;
-  ia[idata(s, 7)] = counts.faces;
+  ia[idata(s, section_iword::last_node)] = counts.nodes;
+  ia[idata(s, section_iword::last_element)] = counts.elements;
+  ia[idata(s, section_iword::last_face)] = counts.faces;
   for (int c = 0; c < 3; ++c) {
-    ra[rdata(s, 1 + c)] = frame.e[0][c];
-    ra[rdata(s, 4 + c)] = frame.e[1][c];
-    ra[rdata(s, 7 + c)] = frame.e[2][c];
+    ra[rdata(s, section_rword::e1 + c)] = frame.e[0][c];
+    ra[rdata(s, section_rword::e2 + c)] = frame.e[1][c];
+    ra[rdata(s, section_rword::e3 + c)] = frame.e[2][c];
   }
 }
 
@@ -468,7 +468,7 @@ SectionCounts init_output_sections(int32_t pass) {
     const int32_t n = entry_int(command_output_section, s, 5);
     const double radius = entry_real(command_output_section, s, 1);
     const int32_t target = n == 0 ? 10000 : n == -1 ? 0 : n;
-    ia[idata(s, 1)] = id;
+    ia[idata(s, section_iword::id)] = id;
     Frame frame;
     int32_t csys_type = 0;
     double origin_velocity[3];
@@ -508,7 +508,10 @@ SectionCounts init_output_sections(int32_t pass) {
       if (target != 0)
         report_int("  Number of sampling points   ", distinct, 30, 10);
       else
-        report_int("  Number of faces             ", ia[idata(s, 7)] - ia[idata(s, 6)] + 1, 30, 10);
+        report_int(
+            "  Number of faces             ",
+            ia[idata(s, section_iword::last_face)] - ia[idata(s, section_iword::first_face)] + 1,
+            30, 10);
       report_blank_line();
     }
   }
@@ -527,12 +530,15 @@ bool element_section_forces(int32_t element, int32_t family, double* forces) {
 std::string section_row(int32_t s) {
   double force[3] = {}, moment[3] = {}, centre[3] = {}, x_axis[3] = {}, z_axis[3] = {};
   double area = 0.0;
-  const double e1[3] = {ra[rdata(s, 1)], ra[rdata(s, 2)], ra[rdata(s, 3)]};
-  const double e2[3] = {ra[rdata(s, 4)], ra[rdata(s, 5)], ra[rdata(s, 6)]};
-  if (ia[idata(s, 8)] != 0) {
-    const double point_area = ra[rdata(s, 10)];
+  const double e1[3] = {ra[rdata(s, section_rword::e1)], ra[rdata(s, section_rword::e1 + 1)],
+                        ra[rdata(s, section_rword::e1 + 2)]};
+  const double e2[3] = {ra[rdata(s, section_rword::e2)], ra[rdata(s, section_rword::e2 + 1)],
+                        ra[rdata(s, section_rword::e2 + 2)]};
+  if (ia[idata(s, section_iword::first_sample)] != 0) {
+    const double point_area = ra[rdata(s, section_rword::point_area)];
     double m0[3] = {}, first_moment[3] = {};
-    for (int32_t r = ia[idata(s, 8)]; r <= ia[idata(s, 9)]; ++r) {
+    for (int32_t r = ia[idata(s, section_iword::first_sample)];
+         r <= ia[idata(s, section_iword::last_sample)]; ++r) {
       const int64_t at = ip_section_ip + 4 * int64_t{r - 1};
       int32_t e = ia[at], f = ia[at + 1], ip = ia[at + 2];
       const int32_t multiplicity = ia[at + 3];
@@ -576,7 +582,8 @@ std::string section_row(int32_t s) {
     for (int i = 0; i < 3; ++i) moment[i] = m0[i] - cf[i];
   } else {
     double weighted[3] = {};
-    for (int32_t r = ia[idata(s, 6)]; r <= ia[idata(s, 7)]; ++r) {
+    for (int32_t r = ia[idata(s, section_iword::first_face)];
+         r <= ia[idata(s, section_iword::last_face)]; ++r) {
       const FaceShape shape = face_shape(ia[ip_section_face + r - 1]);
       area += shape.area;
       for (int i = 0; i < 3; ++i) weighted[i] += shape.area * shape.centre[i];
@@ -584,12 +591,14 @@ std::string section_row(int32_t s) {
     if (area > 0.0)
       for (int i = 0; i < 3; ++i) centre[i] = weighted[i] / area;
     std::vector<double> forces(3 * max_element_nodes);
-    for (int32_t r = ia[idata(s, 4)]; r <= ia[idata(s, 5)]; ++r) {
+    for (int32_t r = ia[idata(s, section_iword::first_element)];
+         r <= ia[idata(s, section_iword::last_element)]; ++r) {
       int32_t e = ia[ip_section_element + 2 * int64_t{r - 1}], f = ia[ip_section_element + 2 * int64_t{r - 1} + 1];
       if (!element_section_forces(e, f, forces.data())) continue;
       int32_t nodes[max_element_nodes] = {};
       ELEMENT_NODES(&e, &f, nodes);
-      for (int32_t q = ia[idata(s, 2)]; q <= ia[idata(s, 3)]; ++q) {
+      for (int32_t q = ia[idata(s, section_iword::first_node)];
+           q <= ia[idata(s, section_iword::last_node)]; ++q) {
         const int32_t node = ia[ip_section_node + q - 1];
         for (int32_t k = 0; k < nodes_per_element[f]; ++k) {
           if (nodes[k] != node) continue;
@@ -607,7 +616,7 @@ std::string section_row(int32_t s) {
     // The frame of a face section: the axes of its coordinate system.
     for (int i = 0; i < 3; ++i) {
       x_axis[i] = e1[i];
-      z_axis[i] = ra[rdata(s, 7 + i)];
+      z_axis[i] = ra[rdata(s, section_rword::e3 + i)];
     }
   }
   normalised(x_axis);
@@ -615,7 +624,8 @@ std::string section_row(int32_t s) {
   double y_axis[3];
   cross3(z_axis, x_axis, y_axis);
   normalised(y_axis);
-  std::string row = exponent_field(sim_time, 13, 6) + pad_left(integer_text(ia[idata(s, 1)], 10), 10);
+  std::string row = exponent_field(sim_time, 13, 6) +
+                    pad_left(integer_text(ia[idata(s, section_iword::id)], 10), 10);
   auto put = [&row](double v) { row += exponent_field(v, 13, 5); };
   put(std::sqrt(dot3(force, force)));
   put(dot3(force, x_axis));

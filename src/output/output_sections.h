@@ -11,18 +11,38 @@
 // the hexahedra on one side; its resultant is the sum of their nodal forces
 // at the patch's nodes.
 //
-// Records: ip_section_idata (100 integers per section: 1 ID, 2-3 node
-// range, 4-5 element range, 6-7 face range (face sections), 8-9 sampling
-// range (sampling sections)), ip_section_rdata (100 doubles: 1-3 e1, 4-6
-// e2, 7-9 e3, 10 the area of one grid point, 100 the grid spacing), and the
-// lists ip_section_ip (element, family, point, multiplicity),
-// ip_section_element (element, family), ip_section_node, ip_section_face.
+// Records: ip_section_idata and ip_section_rdata (section_record_width
+// words per section, named below), and the lists ip_section_ip (element, family, point,
+// multiplicity), ip_section_element (element, family), ip_section_node, ip_section_face.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 inline constexpr int32_t section_record_width = 100;
+
+// Words of a section's integer record (1-based): ranges of its list
+// entries, first and last.
+namespace section_iword {
+inline constexpr int32_t id = 1;
+inline constexpr int32_t first_node = 2;
+inline constexpr int32_t last_node = 3;
+inline constexpr int32_t first_element = 4;
+inline constexpr int32_t last_element = 5;
+inline constexpr int32_t first_face = 6;  // face sections
+inline constexpr int32_t last_face = 7;
+inline constexpr int32_t first_sample = 8;  // sampling sections
+inline constexpr int32_t last_sample = 9;
+}  // namespace section_iword
+
+// Words of a section's real record; the axes take three words each.
+namespace section_rword {
+inline constexpr int32_t e1 = 1;
+inline constexpr int32_t e2 = 4;
+inline constexpr int32_t e3 = 7;
+inline constexpr int32_t point_area = 10;  // area of one grid point
+inline constexpr int32_t grid_spacing = 100;
+}  // namespace section_rword
 
 // Entries of *OUTPUT_SECTION, set by model set-up.
 inline int32_t n_output_sections = 0;

@@ -275,7 +275,7 @@ void report_point(const double x[3]) {
 void place_element_sensor(const Entry& s, int32_t csys, const double csys_origin[3], const double axes[3][3],
                           std::vector<int32_t>& marks) {
   const int32_t i = s.index;
-  const double* p = &ra[rdata(i, 1)];
+  const double* p = &ra[rdata(i, sensor_rword::point)];
   const int32_t part = part_u2i(s.field2, 0);
   if (part == 0) sensor_error(s, message::invalid_part, 2);
   std::fill(marks.begin(), marks.end(), 0);
@@ -303,18 +303,18 @@ void place_element_sensor(const Entry& s, int32_t csys, const double csys_origin
       if (candidate != 0 && ia[ip_face_ext + candidate - 1] != 0) face = candidate;
     }
   }
-  for (int k = 0; k < 4; ++k) ra[rdata(i, 10 + k)] = local[k];
+  for (int k = 0; k < 4; ++k) ra[rdata(i, sensor_rword::local + k)] = local[k];
   double placed[3];
   element_point_coords_at(e, f, local, placed);
   if (csys != 0) {
     const double d[3] = {placed[0] - csys_origin[0], placed[1] - csys_origin[1], placed[2] - csys_origin[2]};
-    along_axes(d, axes, &ra[rdata(i, 5)]);
+    along_axes(d, axes, &ra[rdata(i, sensor_rword::reference)]);
   } else {
-    for (int k = 0; k < 3; ++k) ra[rdata(i, 5 + k)] = placed[k];
+    for (int k = 0; k < 3; ++k) ra[rdata(i, sensor_rword::reference + k)] = placed[k];
   }
   const int32_t values[8] = {s.id, node, e, f, ip, csys, s.displacement_flag, face};
-  for (int k = 0; k < 8; ++k) ia[idata(i, 1 + k)] = values[k];
-  ia[idata(i, 20)] = sensor_kind_element;
+  for (int k = 0; k < 8; ++k) ia[idata(i, sensor_iword::id + k)] = values[k];
+  ia[idata(i, sensor_iword::kind)] = sensor_kind_element;
 
   report_text("  Sensor type                 ", "finite element", 30);
   report_int("  Part ID                     ", s.field2, 30, 10);
@@ -328,9 +328,10 @@ void place_element_sensor(const Entry& s, int32_t csys, const double csys_origin
   if (csys != 0) {
     double shown[3];
     double largest = 0.0;
-    for (int k = 0; k < 3; ++k) largest = std::max(largest, std::fabs(ra[rdata(i, 5 + k)]));
+    for (int k = 0; k < 3; ++k)
+      largest = std::max(largest, std::fabs(ra[rdata(i, sensor_rword::reference + k)]));
     for (int k = 0; k < 3; ++k) {
-      const double v = ra[rdata(i, 5 + k)];
+      const double v = ra[rdata(i, sensor_rword::reference + k)];
       shown[k] = std::fabs(v) < 1e-9 * largest ? 0.0 : v;
     }
     report_point(shown);
@@ -343,7 +344,7 @@ void place_element_sensor(const Entry& s, int32_t csys, const double csys_origin
 void place_rebar_sensor(const Entry& s) {
   const int32_t i = s.index;
   if (rebar_truss_count <= 0) sensor_error(s, message::no_rebar, 0);
-  const double* p = &ra[rdata(i, 1)];
+  const double* p = &ra[rdata(i, sensor_rword::point)];
   int32_t best = 0, best_end = 0;
   double best_d = 1e300;
   for (int32_t t = 1; t <= rebar_truss_count; ++t) {
@@ -369,11 +370,11 @@ void place_rebar_sensor(const Entry& s) {
       best_end = t_par <= 0.5 ? ends[0] : ends[1];
     }
   }
-  ia[idata(i, 1)] = s.id;
-  ia[idata(i, 2)] = ia[ip_rebar_inode + 100 * int64_t{best_end - 1} + 1];
-  ia[idata(i, 3)] = best_end;
-  ia[idata(i, 4)] = best;
-  ia[idata(i, 20)] = sensor_kind_rebar;
+  ia[idata(i, sensor_iword::id)] = s.id;
+  ia[idata(i, sensor_iword::node)] = ia[ip_rebar_inode + 100 * int64_t{best_end - 1} + 1];
+  ia[idata(i, sensor_iword::element)] = best_end;
+  ia[idata(i, sensor_iword::family)] = best;
+  ia[idata(i, sensor_iword::kind)] = sensor_kind_rebar;
   report_text("  Sensor type                 ", "rebar", 30);
   report_point(p);
 }
@@ -401,12 +402,14 @@ void check_particle_sensor_in_domain(const Entry& s, const double point[3], doub
 // particle history output reads and moves them.
 void place_particle_sensor(const Entry& s, int32_t kind) {
   const int32_t i = s.index;
-  ia[idata(i, 1)] = s.id;
-  if (kind == sensor_kind_particle) ia[idata(i, 19)] = s.extra;  // the follow flag
-  ia[idata(i, 20)] = kind;
+  ia[idata(i, sensor_iword::id)] = s.id;
+  if (kind == sensor_kind_particle)
+    ia[idata(i, sensor_iword::follow)] = s.extra;  // the follow flag
+  ia[idata(i, sensor_iword::kind)] = kind;
   report_text("  Sensor type                 ", kind == sensor_kind_particle ? "discrete particle" : "SPH", 30);
-  report_point(&ra[rdata(i, 1)]);
-  if (kind == sensor_kind_particle) report_real("  Radius                      ", ra[rdata(i, 4)], 30);
+  report_point(&ra[rdata(i, sensor_rword::point)]);
+  if (kind == sensor_kind_particle)
+    report_real("  Radius                      ", ra[rdata(i, sensor_rword::radius)], 30);
 }
 
 const SensorFile& file_of_kind(int32_t kind) {
@@ -498,8 +501,8 @@ void init_output_sensors() {
       for (int c = 0; c < 3; ++c) point[c] = global[c];
     }
     if (kind == sensor_kind_particle) check_particle_sensor_in_domain(s, point, radius);
-    for (int c = 0; c < 3; ++c) ra[rdata(i, 1 + c)] = point[c];
-    ra[rdata(i, 4)] = radius;
+    for (int c = 0; c < 3; ++c) ra[rdata(i, sensor_rword::point + c)] = point[c];
+    ra[rdata(i, sensor_rword::radius)] = radius;
     if (output_enabled == 1) {
       const int32_t unit = file_of_kind(kind == 0 ? sensor_kind_element : kind).unit;
       write_text_line(unit, "#%" + pad_right(std::string_view(s.title).substr(0, 60), 60) +
@@ -515,7 +518,8 @@ void init_output_sensors() {
     } else {
       place_particle_sensor(s, kind);
     }
-    for (int k = 0; k < 3; ++k) ra[rdata(i, 30 + k)] = ra[rdata(i, 5 + k)];
+    for (int k = 0; k < 3; ++k)
+      ra[rdata(i, sensor_rword::axes_position + k)] = ra[rdata(i, sensor_rword::reference + k)];
     std::copy_n(s.title.begin(), sensor_title_width, &ca[ip_sensor_title + sensor_title_width * int64_t{i - 1}]);
     report_blank_line();
   }
@@ -565,8 +569,9 @@ void surface_strains(const double strain[6], const double n[3], double out[2]) {
 
 SensorValues point_values(int32_t i) {
   SensorValues v;
-  const int32_t e = ia[idata(i, 3)], f = ia[idata(i, 4)], ip = ia[idata(i, 5)];
-  const int32_t node = ia[idata(i, 2)], face = ia[idata(i, 8)];
+  const int32_t e = ia[idata(i, sensor_iword::element)], f = ia[idata(i, sensor_iword::family)],
+                ip = ia[idata(i, sensor_iword::point)];
+  const int32_t node = ia[idata(i, sensor_iword::node)], face = ia[idata(i, sensor_iword::face)];
   if (e == 0) return v;
   const int32_t t = element_material_type(e, f);
   const int32_t temperature_at = his_pos_temperature[t], yield_at = his_pos_yield_stress[t];
@@ -601,17 +606,21 @@ void sensor_frame(int32_t i, double origin[3], double axes[3][3], double origin_
   const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   std::copy(&identity[0][0], &identity[0][0] + 9, &axes[0][0]);
   for (int k = 0; k < 3; ++k) origin[k] = origin_velocity[k] = 0.0;
-  const int32_t csys = ia[idata(i, 6)];
+  const int32_t csys = ia[idata(i, sensor_iword::csys)];
   if (csys == 0) return;
   coordinate_system_frame(csys, origin, axes, origin_velocity);
-  if (ia[idata(i, 7)] == 1)
+  if (ia[idata(i, sensor_iword::displacement_output)] == 1)
     for (int k = 0; k < 3; ++k) origin[k] = origin_velocity[k] = 0.0;
 }
 
 void update_sensor(int32_t i) {
-  for (int k = 0; k < 3; ++k) ra[rdata(i, 33 + k)] = ra[rdata(i, 30 + k)];
-  const int32_t e = ia[idata(i, 3)], f = ia[idata(i, 4)];
-  const double local[4] = {ra[rdata(i, 10)], ra[rdata(i, 11)], ra[rdata(i, 12)], ra[rdata(i, 13)]};
+  for (int k = 0; k < 3; ++k)
+    ra[rdata(i, sensor_rword::previous_position + k)] =
+        ra[rdata(i, sensor_rword::axes_position + k)];
+  const int32_t e = ia[idata(i, sensor_iword::element)], f = ia[idata(i, sensor_iword::family)];
+  const double local[4] = {ra[rdata(i, sensor_rword::local)], ra[rdata(i, sensor_rword::local + 1)],
+                           ra[rdata(i, sensor_rword::local + 2)],
+                           ra[rdata(i, sensor_rword::local + 3)]};
   double w[max_element_nodes], n[max_element_nodes];
   element_weights(local, f, w);
   element_shape(local, f, n);
@@ -628,20 +637,22 @@ void update_sensor(int32_t i) {
     }
   }
   if (sim_time == 0.0) a[0] = a[1] = a[2] = 0.0;
-  for (int c = 0; c < 3; ++c) ra[rdata(i, 36 + c)] = x[c];
+  for (int c = 0; c < 3; ++c) ra[rdata(i, sensor_rword::position + c)] = x[c];
   const double u[3] = {x[0] - x0[0], x[1] - x0[1], x[2] - x0[2]};
   double origin[3], axes[3][3], origin_velocity[3];
   sensor_frame(i, origin, axes, origin_velocity);
   const SensorValues values = point_values(i);
-  ra[rdata(i, 9)] = values.temperature;
-  along_axes(a, axes, &ra[rdata(i, 21)]);
-  along_axes(v, axes, &ra[rdata(i, 24)]);
-  along_axes(u, axes, &ra[rdata(i, 27)]);
-  along_axes(x, axes, &ra[rdata(i, 30)]);
+  ra[rdata(i, sensor_rword::temperature)] = values.temperature;
+  along_axes(a, axes, &ra[rdata(i, sensor_rword::acceleration)]);
+  along_axes(v, axes, &ra[rdata(i, sensor_rword::velocity)]);
+  along_axes(u, axes, &ra[rdata(i, sensor_rword::displacement)]);
+  along_axes(x, axes, &ra[rdata(i, sensor_rword::axes_position)]);
   if (sim_time == 0.0)
-    for (int k = 0; k < 3; ++k) ra[rdata(i, 33 + k)] = ra[rdata(i, 30 + k)];
-  ra[rdata(i, 39)] = values.plastic_strain;
-  for (int k = 0; k < 6; ++k) ra[rdata(i, 40 + k)] = values.stress[k];
+    for (int k = 0; k < 3; ++k)
+      ra[rdata(i, sensor_rword::previous_position + k)] =
+          ra[rdata(i, sensor_rword::axes_position + k)];
+  ra[rdata(i, sensor_rword::plastic_strain)] = values.plastic_strain;
+  for (int k = 0; k < 6; ++k) ra[rdata(i, sensor_rword::stress + k)] = values.stress[k];
 }
 
 std::string real_field(double value) { return exponent_field(value, 13, 5); }
@@ -652,13 +663,15 @@ std::string sensor_row(int32_t i) {
   double origin[3], axes[3][3], origin_velocity[3];
   sensor_frame(i, origin, axes, origin_velocity);
   const SensorValues values = point_values(i);
-  const double* x = &ra[rdata(i, 36)];
+  const double* x = &ra[rdata(i, sensor_rword::position)];
   const double d[3] = {x[0] - origin[0], x[1] - origin[1], x[2] - origin[2]};
   double q[3];
   along_axes(d, axes, q);
   // The velocity of the point relative to the moving origin.
-  const int32_t e = ia[idata(i, 3)], f = ia[idata(i, 4)];
-  const double local[4] = {ra[rdata(i, 10)], ra[rdata(i, 11)], ra[rdata(i, 12)], ra[rdata(i, 13)]};
+  const int32_t e = ia[idata(i, sensor_iword::element)], f = ia[idata(i, sensor_iword::family)];
+  const double local[4] = {ra[rdata(i, sensor_rword::local)], ra[rdata(i, sensor_rword::local + 1)],
+                           ra[rdata(i, sensor_rword::local + 2)],
+                           ra[rdata(i, sensor_rword::local + 3)]};
   double w[max_element_nodes];
   element_weights(local, f, w);
   int32_t nodes[max_element_nodes] = {};
@@ -676,9 +689,10 @@ std::string sensor_row(int32_t i) {
   EIGVAL_3X3_SYMM(local_stress, eigen);
   const double principal = std::max({eigen[0], eigen[1], eigen[2]});
 
-  std::string row = exponent_field(sim_time, 13, 6) + pad_left(integer_text(ia[idata(i, 1)], 10), 10);
+  std::string row = exponent_field(sim_time, 13, 6) +
+                    pad_left(integer_text(ia[idata(i, sensor_iword::id)], 10), 10);
   for (int k = 0; k < 3; ++k) row += real_field(q[k]);
-  for (int k = 0; k < 3; ++k) row += real_field(q[k] - ra[rdata(i, 5 + k)]);
+  for (int k = 0; k < 3; ++k) row += real_field(q[k] - ra[rdata(i, sensor_rword::reference + k)]);
   for (int k = 0; k < 3; ++k) row += real_field(static_cast<float>(velocity[k]));
   row += real_field(static_cast<float>(values.pressure_load));
   row += real_field(static_cast<float>(values.impulse));
@@ -701,7 +715,7 @@ void update_output_sensors(int32_t write_rows) {
   if (n_sensors <= 0 || ip_sensor_idata <= 0) return;
   const bool rows = write_rows == 1 && output_enabled == 1 && history_output_due();
   for (int32_t i = 1; i <= n_sensors; ++i) {
-    if (ia[idata(i, 20)] != sensor_kind_element) continue;
+    if (ia[idata(i, sensor_iword::kind)] != sensor_kind_element) continue;
     update_sensor(i);
     if (rows) write_text_line(element_file.unit, sensor_row(i));
   }
@@ -714,7 +728,7 @@ double sensor_real(int32_t key, int32_t by_id, int32_t position) {
   int32_t index = 0;
   if (by_id != 0) {
     for (int32_t i = 1; i <= n_sensors && index == 0; ++i)
-      if (ia[idata(i, 1)] == key) index = i;
+      if (ia[idata(i, sensor_iword::id)] == key) index = i;
   } else if (key >= 1 && key <= n_sensors) {
     index = key;
   }
@@ -723,5 +737,9 @@ double sensor_real(int32_t key, int32_t by_id, int32_t position) {
 
 }  // namespace
 
-double output_sensor_value(int32_t key, int32_t by_id) { return sensor_real(key, by_id, 9); }
-double output_sensor_plastic_strain(int32_t key, int32_t by_id) { return sensor_real(key, by_id, 39); }
+double output_sensor_value(int32_t key, int32_t by_id) {
+  return sensor_real(key, by_id, sensor_rword::temperature);
+}
+double output_sensor_plastic_strain(int32_t key, int32_t by_id) {
+  return sensor_real(key, by_id, sensor_rword::plastic_strain);
+}

@@ -9,29 +9,14 @@
 // times a row goes to "sensor.out". A second field of -8 ties the sensor to
 // the nearest rebar truss, whose rows the rebar output writes.
 //
-// Records, one per sensor in input order: ip_sensor_idata (20 integers:
-// 1 ID, 2 nearest node, 3 element, 4 family code, 5 integration point,
-// 6 coordinate-system index, 7 displacement-output flag, 8 exterior face
-// the point lies on, 20 kind), ip_sensor_rdata (50 doubles: 1-3 global
-// point, 4 radius, 5-7 reference position, 9 temperature, 10-13 local
-// coordinates, 21-23 acceleration, 24-26 velocity, 27-29 displacement,
-// 30-32 position in the sensor axes, 33-35 the previous position, 36-38
-// global position, 39 plastic strain, 40-45 stress in global axes) and
-// ip_sensor_title (80 characters).
+// Records, one per sensor in input order: ip_sensor_idata, ip_sensor_rdata
+// (their words named in state/sensor_counts.h) and ip_sensor_title.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// Sensor kinds (integer 20 of the record).
-inline constexpr int32_t sensor_kind_element = 1;
-inline constexpr int32_t sensor_kind_particle = 2;
-inline constexpr int32_t sensor_kind_rebar = 3;
-inline constexpr int32_t sensor_kind_sph = 4;
-
-inline constexpr int32_t sensor_idata_width = 20;
-inline constexpr int32_t sensor_rdata_width = 50;
-inline constexpr int32_t sensor_title_width = 80;
+#include "state/sensor_counts.h"  // kinds, record widths and words
 
 // Sensors by kind, set by init_output_sensors.
 inline int32_t n_element_sensors = 0;

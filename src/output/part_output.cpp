@@ -112,6 +112,10 @@ constexpr int32_t type_lee_tarver = 46;
 double& slot(int32_t part, int32_t k) {
   return ra[ip_part_rdata + static_cast<int64_t>(part_rdata_width) * (part - 1) + k - 1];
 }
+// The part's real record; [k] is slot k.
+double* part_record(int32_t part) {
+  return &ra[ip_part_rdata + static_cast<int64_t>(part_rdata_width) * (part - 1) - 1];
+}
 double mat_parm(int32_t material, int32_t k) {
   return ra[ip_mat_parm + static_cast<int64_t>(mat_parm_width) * (material - 1) + k - 1];
 }
@@ -192,59 +196,61 @@ void rigid_body_part_sums() {
       jw[i] = w[rigid_rword::inertia + i] * w[rigid_rword::spin] +
               w[rigid_rword::inertia + 3 + i] * w[rigid_rword::spin + 1] +
               w[rigid_rword::inertia + 6 + i] * w[rigid_rword::spin + 2];
-    slot(p, 10) = mass;
+    slot(p, part_slot_mass) = mass;
     for (int k = 0; k < 3; ++k) {
-      slot(p, 15 + k) = w[rigid_rword::velocity + k];
-      slot(p, 20 + k) = w[rigid_rword::centre + k];
-      slot(p, 25 + k) = mass * w[rigid_rword::velocity + k];
+      slot(p, part_slot_momentum + k) = w[rigid_rword::velocity + k];
+      slot(p, part_slot_centre + k) = w[rigid_rword::centre + k];
+      slot(p, part_slot_total_momentum + k) = mass * w[rigid_rword::velocity + k];
     }
-    slot(p, 13) =
+    slot(p, part_slot_kinetic_energy) =
         0.5 * (mass * (w[rigid_rword::velocity] * w[rigid_rword::velocity] +
                        w[rigid_rword::velocity + 1] * w[rigid_rword::velocity + 1] +
                        w[rigid_rword::velocity + 2] * w[rigid_rword::velocity + 2]) +
-               w[rigid_rword::spin] * jw[0] + w[rigid_rword::spin + 1] * jw[1] + w[rigid_rword::spin + 2] * jw[2]);
+               w[rigid_rword::spin] * jw[0] + w[rigid_rword::spin + 1] * jw[1] +
+               w[rigid_rword::spin + 2] * jw[2]);
   }
 }
 
 // Slots rebuilt from scratch by every call.
 void clear_part_sums() {
   for (int32_t p = 1; p <= n_parts; ++p) {
-    slot(p, 10) = 0.0;
-    for (int32_t k = 13; k <= 17; ++k) slot(p, k) = 0.0;
-    for (int32_t k = 19; k <= 36; ++k) slot(p, k) = 0.0;
-    for (int32_t k = 80; k <= 82; ++k) slot(p, k) = 0.0;
-    slot(p, 11) = slot(p, 18);
+    slot(p, part_slot_mass) = 0.0;
+    for (int32_t k = part_slot_kinetic_energy; k <= part_slot_momentum + 2; ++k) slot(p, k) = 0.0;
+    for (int32_t k = part_slot_eroded_kinetic; k <= part_slot_inertia_sums + 5; ++k)
+      slot(p, k) = 0.0;
+    for (int32_t k = 0; k < 3; ++k) slot(p, part_slot_eroded_momentum + k) = 0.0;
+    slot(p, part_slot_added_mass) = slot(p, part_slot_added_mass_seed);
   }
 }
 
 // Adds one element's lumped nodal masses to part p (lumped-mass variant).
 void add_element(int32_t p, const int32_t* nodes, int32_t count, const double* m, const double* s) {
-  double* r = &slot(p, 1) - 1;  // r[k] is slot k
+  double* r = part_record(p);
   for (int32_t i = 0; i < count; ++i) {
-    r[10] += m[i];
-    r[11] += s[i];
+    r[part_slot_mass] += m[i];
+    r[part_slot_added_mass] += s[i];
   }
   for (int32_t i = 0; i < count; ++i) {
     const double* v = node_velocity(nodes[i]);
     const double* x = node_position(nodes[i]);
     const double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
     const double mi = m[i], ms = m[i] + s[i];
-    r[13] += 0.5 * mi * v2;
-    r[14] += 0.5 * s[i] * v2;
+    r[part_slot_kinetic_energy] += 0.5 * mi * v2;
+    r[part_slot_nonphysical_kinetic] += 0.5 * s[i] * v2;
     for (int32_t d = 0; d < 3; ++d) {
-      r[15 + d] += mi * v[d];
-      r[20 + d] += ms * x[d];
-      r[25 + d] += ms * v[d];
+      r[part_slot_momentum + d] += mi * v[d];
+      r[part_slot_centre + d] += ms * x[d];
+      r[part_slot_total_momentum + d] += ms * v[d];
     }
-    r[28] += mi * (x[1] * v[2] - x[2] * v[1]);
-    r[29] += mi * (x[2] * v[0] - x[0] * v[2]);
-    r[30] += mi * (x[0] * v[1] - x[1] * v[0]);
-    r[31] += mi * (x[1] * x[1] + x[2] * x[2]);
-    r[32] += mi * (x[2] * x[2] + x[0] * x[0]);
-    r[33] += mi * (x[0] * x[0] + x[1] * x[1]);
-    r[34] -= mi * x[0] * x[1];
-    r[35] -= mi * x[1] * x[2];
-    r[36] -= mi * x[2] * x[0];
+    r[part_slot_angular_momentum] += mi * (x[1] * v[2] - x[2] * v[1]);
+    r[part_slot_angular_momentum + 1] += mi * (x[2] * v[0] - x[0] * v[2]);
+    r[part_slot_angular_momentum + 2] += mi * (x[0] * v[1] - x[1] * v[0]);
+    r[part_slot_inertia_sums] += mi * (x[1] * x[1] + x[2] * x[2]);
+    r[part_slot_inertia_sums + 1] += mi * (x[2] * x[2] + x[0] * x[0]);
+    r[part_slot_inertia_sums + 2] += mi * (x[0] * x[0] + x[1] * x[1]);
+    r[part_slot_inertia_sums + 3] -= mi * x[0] * x[1];
+    r[part_slot_inertia_sums + 4] -= mi * x[1] * x[2];
+    r[part_slot_inertia_sums + 5] -= mi * x[2] * x[0];
   }
 }
 
@@ -258,7 +264,8 @@ void add_cluster_energy(int32_t p, const int32_t* nodes, int32_t count, const do
     const double sf = ra[ip_sms_cluster_sf + static_cast<int64_t>(record[0]) - 1];
     const double* v = node_velocity(nodes[i]);
     const double dv[3] = {v[0] - record[5], v[1] - record[6], v[2] - record[7]};
-    slot(p, 14) += 0.5 * (m[i] + s[i]) * sf * (dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
+    slot(p, part_slot_nonphysical_kinetic) +=
+        0.5 * (m[i] + s[i]) * sf * (dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
   }
 }
 
@@ -299,7 +306,7 @@ void matrix_mass_sums(KineticSums sums) {
         for (int32_t j = 0; j < n; ++j)
           if (j != k) added[n * j + k] = added[n * k + j] = 0.0;
       }
-      double* r = &slot(p, 1) - 1;
+      double* r = part_record(p);
       if (centre) {
         for (int32_t j = 0; j < n; ++j) {
           const double* a = earlier(nodes[j]);
@@ -316,8 +323,9 @@ void matrix_mass_sums(KineticSums sums) {
           double w[3] = {0.0, 0.0, 0.0};
           for (int32_t j = 0; j < n; ++j)
             for (int32_t d = 0; d < 3; ++d) w[d] += added[n * j + l] * change[j][d];
-          r[14] += share * (a[0] * w[0] + a[1] * w[1] + a[2] * w[2]);
-          r[13] += m[l] * (row_time ? eighth_change_square(nodes[l]) : half_change_product(nodes[l]));
+          r[part_slot_nonphysical_kinetic] += share * (a[0] * w[0] + a[1] * w[1] + a[2] * w[2]);
+          r[part_slot_kinetic_energy] +=
+              m[l] * (row_time ? eighth_change_square(nodes[l]) : half_change_product(nodes[l]));
         }
         continue;
       }
@@ -329,55 +337,55 @@ void matrix_mass_sums(KineticSums sums) {
           const double* vj = node_velocity(nodes[j]);
           for (int32_t d = 0; d < 3; ++d) w[d] += added[n * j + l] * vj[d];
         }
-        r[10] += m[l];
-        r[11] += s[l];
-        r[14] += 0.5 * (v[0] * w[0] + v[1] * w[1] + v[2] * w[2]);
-        r[13] += 0.5 * m[l] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        r[part_slot_mass] += m[l];
+        r[part_slot_added_mass] += s[l];
+        r[part_slot_nonphysical_kinetic] += 0.5 * (v[0] * w[0] + v[1] * w[1] + v[2] * w[2]);
+        r[part_slot_kinetic_energy] += 0.5 * m[l] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         for (int32_t d = 0; d < 3; ++d) {
-          r[15 + d] += m[l] * v[d];
-          r[25 + d] += (m[l] + s[l]) * v[d];
-          r[20 + d] += (m[l] + s[l]) * x[d];
+          r[part_slot_momentum + d] += m[l] * v[d];
+          r[part_slot_total_momentum + d] += (m[l] + s[l]) * v[d];
+          r[part_slot_centre + d] += (m[l] + s[l]) * x[d];
         }
       }
-      r[23] += ELEMENT_VOLUME(&e, &f);
+      r[part_slot_volume] += ELEMENT_VOLUME(&e, &f);
     }
   }
   int32_t shell = family_shell;
   for (int32_t e = 1; e <= n_shells; ++e) {
     ELEMENT_NODES(&e, &shell, nodes);
     element_nodal_masses(e, shell, m, s);
-    double* r = &slot(element_part(e, shell), 1) - 1;
+    double* r = part_record(element_part(e, shell));
     for (int32_t l = 0; l < shell_nodes; ++l) {
       if (centre) {
         const double h = row_time ? eighth_change_square(nodes[l]) : half_change_product(nodes[l]);
-        r[13] += m[l] * h;
-        r[14] += s[l] * h;
+        r[part_slot_kinetic_energy] += m[l] * h;
+        r[part_slot_nonphysical_kinetic] += s[l] * h;
         continue;
       }
       const double* v = node_velocity(nodes[l]);
       const double* x = node_position(nodes[l]);
       const double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-      r[10] += m[l];
-      r[11] += s[l];
-      r[13] += 0.5 * m[l] * v2;
-      r[14] += 0.5 * (m[l] + s[l]) * v2;
+      r[part_slot_mass] += m[l];
+      r[part_slot_added_mass] += s[l];
+      r[part_slot_kinetic_energy] += 0.5 * m[l] * v2;
+      r[part_slot_nonphysical_kinetic] += 0.5 * (m[l] + s[l]) * v2;
       for (int32_t d = 0; d < 3; ++d) {
-        r[15 + d] += m[l] * v[d];
-        r[25 + d] += (m[l] + s[l]) * v[d];
-        r[20 + d] += (m[l] + s[l]) * x[d];
+        r[part_slot_momentum + d] += m[l] * v[d];
+        r[part_slot_total_momentum + d] += (m[l] + s[l]) * v[d];
+        r[part_slot_centre + d] += (m[l] + s[l]) * x[d];
       }
     }
-    if (!centre) r[23] += ELEMENT_VOLUME(&e, &shell);
+    if (!centre) r[part_slot_volume] += ELEMENT_VOLUME(&e, &shell);
   }
   if (centre) return;
   for (int32_t p = 1; p <= n_parts; ++p) {
-    double* r = &slot(p, 1) - 1;
-    if (r[10] == 0.0) continue;
+    double* r = part_record(p);
+    if (r[part_slot_mass] == 0.0) continue;
     for (int32_t d = 0; d < 3; ++d) {
-      r[15 + d] /= r[10];
-      r[20 + d] /= r[10] + r[11];
+      r[part_slot_momentum + d] /= r[part_slot_mass];
+      r[part_slot_centre + d] /= r[part_slot_mass] + r[part_slot_added_mass];
     }
-    r[14] -= r[13];
+    r[part_slot_nonphysical_kinetic] -= r[part_slot_kinetic_energy];
   }
 }
 
@@ -416,15 +424,15 @@ void lumped_mass_sums() {
     if (failed) {
       for (int32_t i = 0; i < count; ++i) {
         const double* v = node_velocity(nodes[i]);
-        slot(p, 19) += 0.5 * m[i] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        for (int32_t d = 0; d < 3; ++d) slot(p, 80 + d) += m[i] * v[d];
+        slot(p, part_slot_eroded_kinetic) += 0.5 * m[i] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (int32_t d = 0; d < 3; ++d) slot(p, part_slot_eroded_momentum + d) += m[i] * v[d];
         eroded_mass_total += m[i];
       }
       return;
     }
     if (f != family_shell && sms_cluster_count != 0) add_cluster_energy(p, nodes, count, m, s);
     add_element(p, nodes, count, m, s);
-    slot(p, 23) += ELEMENT_VOLUME(&e, &f);
+    slot(p, part_slot_volume) += ELEMENT_VOLUME(&e, &f);
   });
 }
 
@@ -435,14 +443,14 @@ void move_lumped_kinetic_sums(KineticSums sums) {
   const bool row_time = sums == KineticSums::row_time;
   visit_lumped_elements([row_time](int32_t, int32_t, int32_t p, const int32_t* nodes, int32_t count,
                                    const double* m, const double* s, bool failed) {
-    double* r = &slot(p, 1) - 1;
+    double* r = part_record(p);
     for (int32_t i = 0; i < count; ++i) {
       const double h = row_time ? eighth_change_square(nodes[i]) : half_change_product(nodes[i]);
       if (failed) {
-        r[19] += m[i] * h;
+        r[part_slot_eroded_kinetic] += m[i] * h;
       } else {
-        r[13] += m[i] * h;
-        r[14] += s[i] * h;
+        r[part_slot_kinetic_energy] += m[i] * h;
+        r[part_slot_nonphysical_kinetic] += s[i] * h;
       }
     }
   });
@@ -452,24 +460,27 @@ void move_lumped_kinetic_sums(KineticSums sums) {
 // angular momentum and inertia about the centre of gravity.
 void finish_part_kinematics() {
   for (int32_t p = 1; p <= n_parts; ++p) {
-    double* r = &slot(p, 1) - 1;
-    const double m = r[10];
+    double* r = part_record(p);
+    const double m = r[part_slot_mass];
     if (m != 0.0) {
       for (int32_t d = 0; d < 3; ++d) {
-        r[15 + d] /= m;
-        r[20 + d] /= m + r[11];
+        r[part_slot_momentum + d] /= m;
+        r[part_slot_centre + d] /= m + r[part_slot_added_mass];
       }
     }
-    const double vx = r[15], vy = r[16], vz = r[17];
-    const double cx = r[20], cy = r[21], cz = r[22];
-    const double l[3] = {r[28] - m * (cy * vz - cz * vy), r[29] - m * (cz * vx - cx * vz),
-                         r[30] - m * (cx * vy - cy * vx)};
-    const double ixx = r[31] - m * (cy * cy + cz * cz);
-    const double iyy = r[32] - m * (cz * cz + cx * cx);
-    const double izz = r[33] - m * (cx * cx + cy * cy);
-    const double ixy = r[34] + m * cx * cy;
-    const double iyz = r[35] + m * cy * cz;
-    const double ixz = r[36] + m * cx * cz;
+    const double vx = r[part_slot_momentum], vy = r[part_slot_momentum + 1],
+                 vz = r[part_slot_momentum + 2];
+    const double cx = r[part_slot_centre], cy = r[part_slot_centre + 1],
+                 cz = r[part_slot_centre + 2];
+    const double l[3] = {r[part_slot_angular_momentum] - m * (cy * vz - cz * vy),
+                         r[part_slot_angular_momentum + 1] - m * (cz * vx - cx * vz),
+                         r[part_slot_angular_momentum + 2] - m * (cx * vy - cy * vx)};
+    const double ixx = r[part_slot_inertia_sums] - m * (cy * cy + cz * cz);
+    const double iyy = r[part_slot_inertia_sums + 1] - m * (cz * cz + cx * cx);
+    const double izz = r[part_slot_inertia_sums + 2] - m * (cx * cx + cy * cy);
+    const double ixy = r[part_slot_inertia_sums + 3] + m * cx * cy;
+    const double iyz = r[part_slot_inertia_sums + 4] + m * cy * cz;
+    const double ixz = r[part_slot_inertia_sums + 5] + m * cx * cz;
     if (ixx == 0.0) continue;
     const double inertia[9] = {ixx, ixy, ixz, ixy, iyy, iyz, ixz, iyz, izz};
     double inverse[9], det = 0.0;
@@ -478,7 +489,7 @@ void finish_part_kinematics() {
     // so small that the determinant vanishes) leaves the spin at 0.
     if (!std::isnormal(det)) continue;
     for (int32_t i = 0; i < 3; ++i)
-      r[37 + i] = inverse[i] * l[0] + inverse[3 + i] * l[1] + inverse[6 + i] * l[2];
+      r[part_slot_spin + i] = inverse[i] * l[0] + inverse[3 + i] * l[1] + inverse[6 + i] * l[2];
   }
 }
 
@@ -513,23 +524,23 @@ struct PartTotals {
 };
 
 void add_to_totals(PartTotals& t, const double* r) {
-  t.mass += r[10];
-  t.added += r[11];
-  t.volume += r[23];
-  t.kinetic += r[13];
-  t.nonphysical += r[14];
-  t.eroded += r[19];
-  t.elastic += r[24];
-  t.internal += r[12];
-  t.thermal += r[42];
-  t.chemical += r[45];
-  t.chemical_work += r[47];
-  t.elastic_start += r[48];
+  t.mass += r[part_slot_mass];
+  t.added += r[part_slot_added_mass];
+  t.volume += r[part_slot_volume];
+  t.kinetic += r[part_slot_kinetic_energy];
+  t.nonphysical += r[part_slot_nonphysical_kinetic];
+  t.eroded += r[part_slot_eroded_kinetic];
+  t.elastic += r[part_slot_elastic_energy];
+  t.internal += r[part_slot_internal_energy];
+  t.thermal += r[part_slot_thermal_energy];
+  t.chemical += r[part_slot_chemical_energy];
+  t.chemical_work += r[part_slot_chemical_work];
+  t.elastic_start += r[part_slot_start_elastic_energy];
   for (int32_t d = 0; d < 3; ++d) {
-    t.momentum[d] += r[25 + d];
-    t.eroded_momentum[d] += r[80 + d];
-    t.mass_velocity[d] += r[10] * r[15 + d];
-    t.mass_position[d] += (r[10] + r[11]) * r[20 + d];
+    t.momentum[d] += r[part_slot_total_momentum + d];
+    t.eroded_momentum[d] += r[part_slot_eroded_momentum + d];
+    t.mass_velocity[d] += r[part_slot_mass] * r[part_slot_momentum + d];
+    t.mass_position[d] += (r[part_slot_mass] + r[part_slot_added_mass]) * r[part_slot_centre + d];
   }
 }
 
@@ -594,15 +605,37 @@ double connector_mass_kinetic_energy(const double* a, const double* c) {
 
 // Columns of a part's row; the kinetic energies are columns 5 to 7.
 PartRowValues part_record_values(int32_t p, double min_step) {
-  const double* r = &slot(p, 1) - 1;
-  const float quotient = static_cast<float>(r[11] / std::max(r[10], 1e-20));
-  return {r[23], r[10], r[11], static_cast<double>(quotient * 100.0f),
-          single(r[13]), single(r[14]), single(r[19]), single(r[24]),
-          single(r[12] - r[24] + r[47] + r[48]), single(r[42]),
-          single(r[15]), single(r[16]), single(r[17]),
-          single(r[25]), single(r[26]), single(r[27]),
-          single(r[80]), single(r[81]), single(r[82]),
-          r[20], r[21], r[22], r[37], r[38], r[39], r[40], min_step};
+  const double* r = part_record(p);
+  const float quotient =
+      static_cast<float>(r[part_slot_added_mass] / std::max(r[part_slot_mass], 1e-20));
+  return {r[part_slot_volume],
+          r[part_slot_mass],
+          r[part_slot_added_mass],
+          static_cast<double>(quotient * 100.0f),
+          single(r[part_slot_kinetic_energy]),
+          single(r[part_slot_nonphysical_kinetic]),
+          single(r[part_slot_eroded_kinetic]),
+          single(r[part_slot_elastic_energy]),
+          single(r[part_slot_internal_energy] - r[part_slot_elastic_energy] +
+                 r[part_slot_chemical_work] + r[part_slot_start_elastic_energy]),
+          single(r[part_slot_thermal_energy]),
+          single(r[part_slot_momentum]),
+          single(r[part_slot_momentum + 1]),
+          single(r[part_slot_momentum + 2]),
+          single(r[part_slot_total_momentum]),
+          single(r[part_slot_total_momentum + 1]),
+          single(r[part_slot_total_momentum + 2]),
+          single(r[part_slot_eroded_momentum]),
+          single(r[part_slot_eroded_momentum + 1]),
+          single(r[part_slot_eroded_momentum + 2]),
+          r[part_slot_centre],
+          r[part_slot_centre + 1],
+          r[part_slot_centre + 2],
+          r[part_slot_spin],
+          r[part_slot_spin + 1],
+          r[part_slot_spin + 2],
+          r[part_slot_largest_mass_factor],
+          min_step};
 }
 
 // Columns of the TOTAL row; the kinetic energies are columns 5 to 7.
@@ -716,7 +749,8 @@ void chemical_energies() {
   bool present = false;
   for (int32_t p = 1; p <= n_parts; ++p) present = present || part_material_type(p) == type_lee_tarver;
   if (!present) return;
-  for (int32_t p = 1; p <= n_parts; ++p) slot(p, 45) = slot(p, 47) = 0.0;
+  for (int32_t p = 1; p <= n_parts; ++p)
+    slot(p, part_slot_chemical_energy) = slot(p, part_slot_chemical_work) = 0.0;
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       if (element_material_type(e, f) != type_lee_tarver) continue;
@@ -727,8 +761,8 @@ void chemical_energies() {
         double volume = 0.0, total = 0.0;
         element_ip_history_get(e, f, ip, lee_tarver_setup_volume_history, volume);
         element_ip_history_get(e, f, ip, lee_tarver_total_energy_history, total);
-        slot(p, 45) += lee_tarver_unburned_energy(e, f, ip, e0);
-        slot(p, 47) += total - volume * unreacted;
+        slot(p, part_slot_chemical_energy) += lee_tarver_unburned_energy(e, f, ip, e0);
+        slot(p, part_slot_chemical_work) += total - volume * unreacted;
       }
     }
   }
@@ -834,7 +868,8 @@ void compute_part_energies(int32_t write_flag) {
   }
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t e = 1; e <= element_count[f]; ++e) {
-      if (element_fail_get(e, f) != 1) slot(element_part(e, f), 24) += element_elastic_energy(e, f);
+      if (element_fail_get(e, f) != 1)
+        slot(element_part(e, f), part_slot_elastic_energy) += element_elastic_energy(e, f);
     }
   }
   if (sms_active == 1) {
@@ -851,31 +886,32 @@ void compute_part_energies(int32_t write_flag) {
   double dmin = 1e20, lmax = 0.0;
   int64_t eid = 0;
   for (int32_t p = 1; p <= n_parts; ++p) {
-    double* r = &slot(p, 1) - 1;
-    if (sim_time == 0.0) r[46] = r[45];
-    r[43] = std::max(r[43], r[10]);
+    double* r = part_record(p);
+    if (sim_time == 0.0) r[part_slot_start_chemical_energy] = r[part_slot_chemical_energy];
+    r[part_slot_peak_mass] = std::max(r[part_slot_peak_mass], r[part_slot_mass]);
     // A part all of whose elements are off from the start (element
     // activation) has no live mass, but the kinetic energy of its moving
     // nodes is in the balance from then on.
-    if (r[43] == 0.0 && r[19] != 0.0) r[43] = -1.0;
-    if (r[43] == 0.0) continue;
-    if (sim_time == 0.0) r[48] = r[24];
+    if (r[part_slot_peak_mass] == 0.0 && r[part_slot_eroded_kinetic] != 0.0)
+      r[part_slot_peak_mass] = -1.0;
+    if (r[part_slot_peak_mass] == 0.0) continue;
+    if (sim_time == 0.0) r[part_slot_start_elastic_energy] = r[part_slot_elastic_energy];
     add_to_totals(totals, r);
-    double step = r[52];
+    double step = r[part_slot_smallest_step];
     if (write_flag == 1) {
-      step = r[51] != 0.0 ? r[52] : 0.0;
+      step = r[part_slot_smallest_step_element] != 0.0 ? r[part_slot_smallest_step] : 0.0;
       st.parts.push_back(p);
       st.ids.push_back(ia[ip_part_i2u + p - 1]);
-      st.elements.push_back(element_id_of(r[51]));
+      st.elements.push_back(element_id_of(r[part_slot_smallest_step_element]));
       st.part_values.push_back(part_record_values(p, step));
-      if (r[51] == 0.0) r[52] = 0.0;
+      if (r[part_slot_smallest_step_element] == 0.0) r[part_slot_smallest_step] = 0.0;
     }
-    lmax = std::max(lmax, r[40]);
+    lmax = std::max(lmax, r[part_slot_largest_mass_factor]);
     if (dmin > step && step > 0.0) {
       dmin = step;
-      eid = element_id_of(r[51]);
+      eid = element_id_of(r[part_slot_smallest_step_element]);
     }
-    r[40] = r[41] = 0.0;
+    r[part_slot_largest_mass_factor] = r[part_slot_largest_factor_element] = 0.0;
   }
   totals.eroded += energy_terms.perode_unconverted_energy;
   add_connector_masses(totals);
@@ -952,15 +988,17 @@ void show_row_time_kinetic_energies(StagedRows& st, const double* a, const doubl
   rigid_body_part_sums();
   double kinetic = 0.0, nonphysical = 0.0, eroded = st.unconverted;
   for (size_t k = 0; k < st.parts.size(); ++k) {
-    double* r = &slot(st.parts[k], 1) - 1;
+    double* r = part_record(st.parts[k]);
     // Sums of squares: a value below zero is the rounding of the moves.
-    for (int32_t j : {13, 14, 19}) r[j] = std::max(r[j], 0.0);
-    kinetic += r[13];
-    nonphysical += r[14];
-    eroded += r[19];
-    st.part_values[k][4] = single(r[13]);
-    st.part_values[k][5] = single(r[14]);
-    st.part_values[k][6] = single(r[19]);
+    for (int32_t j :
+         {part_slot_kinetic_energy, part_slot_nonphysical_kinetic, part_slot_eroded_kinetic})
+      r[j] = std::max(r[j], 0.0);
+    kinetic += r[part_slot_kinetic_energy];
+    nonphysical += r[part_slot_nonphysical_kinetic];
+    eroded += r[part_slot_eroded_kinetic];
+    st.part_values[k][4] = single(r[part_slot_kinetic_energy]);
+    st.part_values[k][5] = single(r[part_slot_nonphysical_kinetic]);
+    st.part_values[k][6] = single(r[part_slot_eroded_kinetic]);
   }
   // The springs', the added mass's and the connector masses' kinetic
   // energies at the row's time take the mean velocities.
@@ -1123,13 +1161,13 @@ void finish_staged_rows() {
   st.energy[8] = t.contact_mass_kinetic;
   t.kinetic = t.nonphysical = t.eroded = 0.0;
   for (size_t k = 0; k < st.parts.size(); ++k) {
-    const double* r = &slot(st.parts[k], 1) - 1;
-    t.kinetic += r[13];
-    t.nonphysical += r[14];
-    t.eroded += r[19];
-    st.part_values[k][4] = single(r[13]);
-    st.part_values[k][5] = single(r[14]);
-    st.part_values[k][6] = single(r[19]);
+    const double* r = part_record(st.parts[k]);
+    t.kinetic += r[part_slot_kinetic_energy];
+    t.nonphysical += r[part_slot_nonphysical_kinetic];
+    t.eroded += r[part_slot_eroded_kinetic];
+    st.part_values[k][4] = single(r[part_slot_kinetic_energy]);
+    st.part_values[k][5] = single(r[part_slot_nonphysical_kinetic]);
+    st.part_values[k][6] = single(r[part_slot_eroded_kinetic]);
   }
   t.eroded += st.unconverted;
   t.kinetic += connector_mass_kinetic_energy(pair_before, pair_after);

@@ -138,12 +138,12 @@ double gas_pressure(const ParticleSensorData& d, const SensorSample& s, double v
 
 void discrete_particle_sensor(const ParticleSensorData& d, const ParticleSensorRecords& s, int32_t j,
                               int32_t mode, double time, double step, std::vector<std::string>* rows) {
-  int32_t* id = s.idata + 20 * int64_t{j - 1};
-  double* rd = s.rdata + 50 * int64_t{j - 1};
-  const int32_t follow = id[18];
+  int32_t* id = s.idata + sensor_idata_width * int64_t{j - 1};  // id[k - 1] is word k
+  double* rd = s.rdata + sensor_rdata_width * int64_t{j - 1};
+  const int32_t follow = id[sensor_iword::follow - 1];
   if (mode == 2 && follow != 1) return;
-  double* c = rd;
-  const double r = rd[3];
+  double* c = rd + sensor_rword::point - 1;
+  const double r = rd[sensor_rword::radius - 1];
   double v = sphere_volume(r);
   // Each box face within 0.1 r of the centre halves the sampling volume.
   for (int f = 0; f < 6; ++f)
@@ -156,14 +156,14 @@ void discrete_particle_sensor(const ParticleSensorData& d, const ParticleSensorR
                              sample.mean_velocity[0], sample.mean_velocity[1], sample.mean_velocity[2],
                              sample.mass[1] / v, sample.mass[2] / v, sample.mass[3] / v, sample.mass[4] / v,
                              gas_pressure(d, sample, v)};
-  rows->push_back(exponent_field(time, 13, 6) + integer_field(id[0]) + real_fields(values, 11) +
-                  integer_field(sample.count));
+  rows->push_back(exponent_field(time, 13, 6) + integer_field(id[sensor_iword::id - 1]) +
+                  real_fields(values, 11) + integer_field(sample.count));
 }
 
 void sph_particle_sensor(const ParticleSensorData& d, const ParticleSensorRecords& s, int32_t j, double time,
                          std::vector<std::string>* rows) {
-  int32_t* id = s.idata + 20 * int64_t{j - 1};
-  double* c = s.rdata + 50 * int64_t{j - 1};
+  int32_t* id = s.idata + sensor_idata_width * int64_t{j - 1};  // id[k - 1] is word k
+  double* c = s.rdata + sensor_rdata_width * int64_t{j - 1} + sensor_rword::point - 1;
   const int32_t first = d.sph_first();
   if (time == 0.0) {
     // The nearest SPH-type particle, the first of equal distances.
@@ -178,13 +178,13 @@ void sph_particle_sensor(const ParticleSensorData& d, const ParticleSensorRecord
         chosen = q;
       }
     }
-    id[2] = chosen;
+    id[sensor_iword::element - 1] = chosen;  // an SPH sensor keeps its particle there
     if (chosen != 0) {
       const float* x = d.coord + 4 * int64_t{first + chosen - 2};
       for (int a = 0; a < 3; ++a) c[a] = x[a];
     }
   }
-  const int32_t q = id[2];
+  const int32_t q = id[sensor_iword::element - 1];
   if (q <= 0 || q > d.count[4]) return;
   const int32_t k = first + q - 1;  // global particle number
   if (d.leak[k - 1] == 1 || rows == nullptr) return;
@@ -196,7 +196,8 @@ void sph_particle_sensor(const ParticleSensorData& d, const ParticleSensorRecord
                              vonmises_norm(stress),
                              // The SPH-type update keeps its pressures by global particle number.
                              d.pres[k - 1], d.hist[q - 1]};
-  rows->push_back(exponent_field(time, 13, 6) + integer_field(id[0]) + real_fields(values, 12));
+  rows->push_back(exponent_field(time, 13, 6) + integer_field(id[sensor_iword::id - 1]) +
+                  real_fields(values, 12));
 }
 
 void append_rows(int32_t unit, const std::vector<std::string>& rows) {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "database/work_arrays.h"
+#include "sph/sph_fluid_setup.h"
 #include "state/particle_counts.h"
 #include "state/sph_counts.h"
 
@@ -335,7 +336,7 @@ void write_sph_blocks(ResultWriter& writer, RangeSlots& slots, int32_t state_ind
   auto scalar = [&](int32_t code, const std::string& name, const float* values) {
     locked([&] { return sph_scalar_block(writer, state_index, code, name, values, slots); });
   };
-  if (ia[ip_sph_idata + 6] == 1000) {
+  if (ia[ip_sph_idata + sph_idata_formulation - 1] == 1000) {
     for (int32_t j = 0; j < sph_history_sections; ++j) {
       if (sph_history_output[j] != 1) continue;
       scalar(sph_scalar_code, std::string(sph_history_names[j], 40), sa + ip_sph_history + static_cast<int64_t>(j) * n);

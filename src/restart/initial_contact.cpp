@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int32_t face_words = 6;
-constexpr int32_t legacy_rdata_words = 50;
 
 bool marked(const std::vector<int32_t>& marks, int32_t node) {
   return node >= 1 && node <= static_cast<int32_t>(marks.size()) && marks[static_cast<size_t>(node - 1)] != 0;
@@ -74,8 +73,10 @@ void write_initial_contact(DeckFile& deck, const std::vector<int32_t>& marks) {
 void write_initial_contact_legacy(DeckFile& deck, const std::vector<int32_t>& marks) {
   bool first = true;
   for (int32_t c = 1; c <= legacy_contact_count; ++c) {
-    const double start = ra[ip_cont_rdata + int64_t{legacy_rdata_words} * (c - 1) + 2];
-    const double stop = ra[ip_cont_rdata + int64_t{legacy_rdata_words} * (c - 1) + 3];
+    const double* record =
+        &ra[ip_cont_rdata + int64_t{legacy_record_width} * (c - 1) - 1];  // record[k] is word k
+    const double start = record[legacy_rword::activation];
+    const double stop = record[legacy_rword::deactivation];
     if (start > sim_time || stop < sim_time) continue;
     for (int32_t k = ia[ip_cont_ptr_sn + c - 1]; k < ia[ip_cont_ptr_sn + c]; ++k) {
       const int32_t node = ia[ip_cont_snode + k - 1];

@@ -35,7 +35,6 @@ constexpr int32_t unit_deck = 11;
 constexpr int32_t unit_element_states = 13;
 constexpr int32_t unit_bolt_deck = 14;
 constexpr int32_t unit_rebar_deck = 15;
-constexpr int32_t joint_words = 100;
 constexpr int32_t joint_title_width = 80;
 constexpr double degrees_per_radian = 57.29577951308232;
 
@@ -242,35 +241,46 @@ void write_joint_section(DeckFile& deck, const std::vector<char>& part_flagged) 
   for (int32_t j = 1; j <= n_joints; ++j) {
     auto in = [&](int32_t n) { return ia[ip_joint_idata + int64_t{joint_words} * (j - 1) + n - 1]; };
     auto re = [&](int32_t n) { return ra[ip_joint_rdata + int64_t{joint_words} * (j - 1) + n - 1]; };
-    if (in(9) != 6 || in(11) != 6 || !flagged_part(in(12)) || !flagged_part(in(10))) continue;
+    if (in(joint_iword::end_1_kind) != 6 || in(joint_iword::end_2_kind) != 6 ||
+        !flagged_part(in(joint_iword::end_2_id)) || !flagged_part(in(joint_iword::end_1_id)))
+      continue;
     const std::string title =
         trimmed(std::string_view(&ca[ip_joint_title + int64_t{joint_title_width} * (j - 1)], joint_title_width));
     deck.write_deck_line("*RIGID_BODY_JOINT");
     if (!title.empty()) deck.write_deck_line("\"" + title + "\"");
-    write_compacted(deck, int_field(in(7), 10));
-    write_compacted(deck, text_field("P", 10) + int_field(in(10), 10) + text_field("P", 10) + int_field(in(12), 10) +
-                              text_field(translation_code(in(5)), 10) + text_field(translation_code(in(6)), 10) +
-                              int_field(in(16), 10) + int_field(in(17), 10));
+    write_compacted(deck, int_field(in(joint_iword::id), 10));
+    write_compacted(deck, text_field("P", 10) + int_field(in(joint_iword::end_1_id), 10) +
+                              text_field("P", 10) + int_field(in(joint_iword::end_2_id), 10) +
+                              text_field(translation_code(in(joint_iword::translation_code)), 10) +
+                              text_field(translation_code(in(joint_iword::rotation_code)), 10) +
+                              int_field(in(joint_iword::csys_1), 10) +
+                              int_field(in(joint_iword::csys_2), 10));
     std::string limits;
-    for (int32_t n = 41; n <= 46; ++n)
+    for (int32_t n = joint_rword::limits; n < joint_rword::limits + 6; ++n)
       limits += exp_field(std::clamp(re(n) * degrees_per_radian, -1e10, 1e10), 11, 3);
-    for (int32_t n : {15, 16, 7}) limits += exp_field(re(n), 11, 3);
+    for (int32_t n : {joint_rword::clearance, joint_rword::damping, joint_rword::stiffness})
+      limits += exp_field(re(n), 11, 3);
     write_compacted(deck, limits, true);
     std::string curves;
-    for (int32_t n : {13, 14, 15}) curves += int_field(curve_id(in(n)), 10);
-    for (int32_t n : {32, 33, 34}) curves += exp_field(re(n), 11, 3);
-    for (int32_t n : {18, 19, 20}) curves += int_field(curve_id(in(n)), 10);
+    for (int32_t k = 0; k < 3; ++k)
+      curves += int_field(curve_id(in(joint_iword::torque_curve + k)), 10);
+    for (int32_t k = 0; k < 3; ++k)
+      curves += exp_field(re(joint_rword::friction_torque + k), 11, 3);
+    for (int32_t k = 0; k < 3; ++k)
+      curves += int_field(curve_id(in(joint_iword::stiffness_curve + k)), 10);
     write_compacted(deck, curves);
     for (int32_t system = 1; system <= 2; ++system) {
-      const int32_t id = in(15 + system);
+      const int32_t id = in(system == 1 ? joint_iword::csys_1 : joint_iword::csys_2);
       if (system == 2 && id == 0) break;
       deck.write_deck_line("*COORDINATE_SYSTEM_FIXED");
       if (!title.empty()) deck.write_deck_line("\"" + title + "-" + std::to_string(system) + "\"");
       std::string origin = int_field(id, 10);
-      for (int32_t n = 1; n <= 3; ++n) origin += exp_field(re(3 * (system - 1) + n), 13, 5);
+      const int32_t point = system == 1 ? joint_rword::point_1 : joint_rword::point_2;
+      for (int32_t n = 0; n < 3; ++n) origin += exp_field(re(point + n), 13, 5);
       write_compacted(deck, origin);
       std::string axes;
-      for (int32_t n = 1; n <= 6; ++n) axes += decimal_field(re(40 + 10 * system + n), 10, 6);
+      const int32_t frame = system == 1 ? joint_rword::frame_1 : joint_rword::frame_2;
+      for (int32_t n = 0; n < 6; ++n) axes += decimal_field(re(frame + n), 10, 6);
       write_compacted(deck, axes);
     }
   }
@@ -280,13 +290,15 @@ void write_sensor_section(DeckFile& deck) {
   for (int32_t i = 1; i <= n_sensors; ++i) {
     auto in = [&](int32_t n) { return ia[ip_sensor_idata + int64_t{sensor_idata_width} * (i - 1) + n - 1]; };
     auto re = [&](int32_t n) { return ra[ip_sensor_rdata + int64_t{sensor_rdata_width} * (i - 1) + n - 1]; };
-    if (in(20) != sensor_kind_element) continue;
+    if (in(sensor_iword::kind) != sensor_kind_element) continue;
     deck.write_deck_line("*OUTPUT_SENSOR");
     const std::string title =
         trimmed(std::string_view(&ca[ip_sensor_title + int64_t{sensor_title_width} * (i - 1)], sensor_title_width));
     if (!title.empty()) deck.write_deck_line("\"" + title + "\"");
-    std::string line = int_field(in(1), 10) + int_field(part_i2u(element_part(in(3), in(4))), 10);
-    for (int32_t n = 36; n <= 38; ++n) line += exp_field(re(n), 13, 5);
+    std::string line =
+        int_field(in(sensor_iword::id), 10) +
+        int_field(part_i2u(element_part(in(sensor_iword::element), in(sensor_iword::family))), 10);
+    for (int32_t n = 0; n < 3; ++n) line += exp_field(re(sensor_rword::position + n), 13, 5);
     write_compacted(deck, line);
   }
 }

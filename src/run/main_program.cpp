@@ -28,6 +28,7 @@
 #include "report/report_writers.h"
 #include "input/usage.h"
 #include "model/setup/model_setup.h"
+#include "state/family_codes.h"
 #include "state/particle_counts.h"
 #include "state/setup_counts.h"
 #include "numerics/unit_systems.h"
@@ -280,7 +281,7 @@ void write_gpu_acceleration_table() {
   if (solids == 0) gpu_run = 0;
 
   const bool rows[] = {
-      gpu_time_integration >= 1 && (element_count[6] >= 1 || sms_active != 0),
+      gpu_time_integration >= 1 && (element_count[family_hexc] >= 1 || sms_active != 0),
       gpu_element_processing >= 1 && solids >= 1,
       gpu_run == 1,
       contact_on_gpu >= 1 && contact_count >= 1,

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int32_t keyword_node_set = 12;
-
 double& word(int32_t cluster, int32_t w) {
   return ra[ip_sms_cluster_data + int64_t{sms_cluster_record} * (cluster - 1) + w - 1];
 }
@@ -48,7 +46,7 @@ int32_t mark_entry_nodes(int32_t entry, std::vector<int32_t>& marks) {
   int32_t id = entry_int(command_sms_cluster, entry, 2);
   if (type == 100) type = 7, id = -100;
   if (type == 1) {
-    node_set_nodes(id, keyword_node_set, std::span<int32_t>(marks), command_sms_cluster);
+    node_set_nodes(id, command_set_node, std::span<int32_t>(marks), command_sms_cluster);
     if (id == -1) fail(entry, message_invalid_node_set);
   } else if (type == 6) {
     if (part_u2i(id, 0) == 0) fail(entry, message_invalid_part);

@@ -31,8 +31,6 @@ constexpr int32_t entity_part_code = 6;
 constexpr int32_t entity_part_set_code = 7;
 constexpr int32_t entity_all_parts_code = 100;
 constexpr int32_t sms_all_parts = -100;
-constexpr int32_t part_slot_target = 4;
-constexpr int32_t part_slot_beta_max = 5;
 
 double& part_slot(int32_t part, int32_t slot) {
   return ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + slot - 1];
@@ -249,9 +247,9 @@ void assemble_scaled_elements() {
     double* mscale = ra + *family_segments[f].mscale;
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       const int32_t part = element_part(e, f);
-      const double beta_max = part_slot(part, part_slot_beta_max);
+      const double beta_max = part_slot(part, part_slot_sms_beta_max);
       if (beta_max == 0.0) continue;
-      const double target = part_slot(part, part_slot_target);
+      const double target = part_slot(part, part_slot_sms_target);
       const double beta = sms_factor_for_step(beta_max, target, target == 0.0 ? 0.0 : setup_element_step(e, f));
       element_sms_set(e, f, beta);
       std::fill(block.begin(), block.end(), 0.0f);
@@ -382,16 +380,16 @@ void sms_part_setup() {
       id += part_offset;
       const int32_t part = part_u2i(id, command_sms);
       if (part == 0) continue;
-      part_slot(part, part_slot_target) = target;
-      part_slot(part, part_slot_beta_max) = beta_max;
+      part_slot(part, part_slot_sms_target) = target;
+      part_slot(part, part_slot_sms_beta_max) = beta_max;
     } else if (type == entity_part_set_code) {
       int32_t count = 0;
       part_set_parts(list, count, id, command_sms);
       for (int32_t i = 0; i < count; ++i) {
         const int32_t part = part_u2i(list[i], 0);
         if (part == 0) continue;
-        part_slot(part, part_slot_target) = target;
-        part_slot(part, part_slot_beta_max) = beta_max;
+        part_slot(part, part_slot_sms_target) = target;
+        part_slot(part, part_slot_sms_beta_max) = beta_max;
       }
     }
   }

@@ -146,42 +146,53 @@ void write_detonation_point(int32_t set) {
   if (count > 1) sph_stop("Error: multiple detonation point not currently allowed for SPH");
   constexpr int32_t node_form = 1;
   if (entry_int(command_detonation_point, 1, 1) == node_form) sph_stop("*DETONATION_POINT_NODE not allowed for SPH");
-  prop_slot(set, 16) = static_cast<float>(entry_real(command_detonation_point, 1, 5));
-  prop_slot(set, 17) = static_cast<float>(entry_real(command_detonation_point, 1, 4));
-  for (int c = 0; c < 3; ++c) prop_slot(set, 21 + c) = static_cast<float>(entry_real(command_detonation_point, 1, c + 1));
+  prop_slot(set, sph_prop_detonation_velocity) =
+      static_cast<float>(entry_real(command_detonation_point, 1, 5));
+  prop_slot(set, sph_prop_detonation_time) =
+      static_cast<float>(entry_real(command_detonation_point, 1, 4));
+  for (int c = 0; c < 3; ++c)
+    prop_slot(set, sph_prop_detonation_point + c) =
+        static_cast<float>(entry_real(command_detonation_point, 1, c + 1));
 }
 
 void write_property_row(int32_t set, const SetCard& c, const SetPhysics& s, float set_limit, const double box[6],
                         bool emitter) {
-  prop_slot(set, 0) = s.rho;
-  prop_slot(set, 1) = s.bulk;
-  prop_slot(set, 2) = s.viscosity;
-  prop_slot(set, 3) = s.cutoff;
-  prop_slot(set, 4) = s.param5;
-  prop_slot(set, 5) = static_cast<float>(c.alpha);
-  prop_slot(set, 6) = static_cast<float>(c.beta);
-  prop_slot(set, 8) = set_limit;
-  prop_slot(set, 9) = static_cast<float>(s.eos_type);
+  prop_slot(set, sph_prop_rho0) = s.rho;
+  prop_slot(set, sph_prop_bulk_modulus) = s.bulk;
+  prop_slot(set, sph_prop_viscosity) = s.viscosity;
+  prop_slot(set, sph_prop_pressure_cutoff) = s.cutoff;
+  prop_slot(set, sph_prop_fluid_param_5) = s.param5;
+  prop_slot(set, sph_prop_visc_alpha) = static_cast<float>(c.alpha);
+  prop_slot(set, sph_prop_visc_beta) = static_cast<float>(c.beta);
+  prop_slot(set, sph_prop_set_limit) = set_limit;
+  prop_slot(set, sph_prop_eos_type) = static_cast<float>(s.eos_type);
   if (emitter) {
     const int32_t direction = entry_int(command_sph_emitter, 1, 2);
-    prop_slot(set, 27) = static_cast<float>(direction);
-    prop_slot(set, 28) = static_cast<float>(entry_real(command_sph_emitter, 1, 1));
-    if (direction >= 1 && direction <= 3) prop_slot(set, 29) = static_cast<float>(box[direction + 2]);
-    if (direction >= -3 && direction <= -1) prop_slot(set, 29) = static_cast<float>(box[-direction - 1]);
+    prop_slot(set, sph_prop_emitter_direction) = static_cast<float>(direction);
+    prop_slot(set, sph_prop_emitter_velocity) =
+        static_cast<float>(entry_real(command_sph_emitter, 1, 1));
+    if (direction >= 1 && direction <= 3)
+      prop_slot(set, sph_prop_emitter_plane) = static_cast<float>(box[direction + 2]);
+    if (direction >= -3 && direction <= -1)
+      prop_slot(set, sph_prop_emitter_plane) = static_cast<float>(box[-direction - 1]);
   }
   if (s.eos > 0)
-    for (int32_t k = 1; k <= 6; ++k) prop_slot(set, 9 + k) = static_cast<float>(eos_parameter(s.eos, k));
+    for (int32_t k = 1; k <= 6; ++k)
+      prop_slot(set, sph_prop_eos_param - 1 + k) = static_cast<float>(eos_parameter(s.eos, k));
   if (s.eos_type == eos_programmed_burn) write_detonation_point(set);
-  prop_slot(set, 30) = static_cast<float>(s.material_type);
+  prop_slot(set, sph_prop_material_type) = static_cast<float>(s.material_type);
   if (!s.solid) return;
-  prop_slot(set, 31) = s.youngs;
-  prop_slot(set, 32) = s.poisson;
-  prop_slot(set, 33) = s.shear;
+  prop_slot(set, sph_prop_youngs_modulus) = s.youngs;
+  prop_slot(set, sph_prop_poisson_ratio) = s.poisson;
+  prop_slot(set, sph_prop_shear_modulus) = s.shear;
   if (s.material_type == material_johnson_cook)
-    prop_slot(set, 34) = static_cast<float>(material_parameter(s.material, jc::a));
+    prop_slot(set, sph_prop_solid_param) =
+        static_cast<float>(material_parameter(s.material, jc::a));
   if (s.material_type == material_jh_ceramic)
-    for (int32_t k = 0; k < 16; ++k) prop_slot(set, 34 + k) = static_cast<float>(material_parameter(s.material, 7 + k));
-  prop_slot(set, 50) = static_cast<float>(c.option);
+    for (int32_t k = 0; k < 16; ++k)
+      prop_slot(set, sph_prop_solid_param + k) =
+          static_cast<float>(material_parameter(s.material, 7 + k));
+  prop_slot(set, sph_prop_artificial_stress) = static_cast<float>(c.option);
 }
 
 // Appends the points (those flagged -1 when flags is given) as particles of
@@ -444,7 +455,7 @@ SphFluidPassResult sph_fluid_setup(int32_t pass, bool two_d) {
       const double dt = length / ((1.0 + static_cast<double>(1.2f) * c.alpha) * std::sqrt(static_cast<double>(s.bulk) / s.rho));
       sph_time_step = std::min(sph_time_step, dt);
     }
-    if (pass == 2) prop_slot(k, 7) = static_cast<float>(h);
+    if (pass == 2) prop_slot(k, sph_prop_smoothing_length) = static_cast<float>(h);
   }
   if (pass == 2) {
     if (progress_display == 1) clear_progress_line();

@@ -172,16 +172,16 @@ void sph_part_sums() {
   const int32_t* part = ia + ip_sph_part;
   const auto counted = [](int32_t p) { return p >= 1 && p <= n_parts; };
   for (int32_t k = 0; k < n; ++k)
-    if (counted(part[k])) part_slot(part[k], 12) = 0.0;
+    if (counted(part[k])) part_slot(part[k], part_slot_internal_energy) = 0.0;
   for (int32_t k = 0; k < n; ++k) {
     const int32_t p = part[k], state = ia[ip_sph_fail + k];
     if (!counted(p) || ia[ip_sph_ghost + k] >= 1 || state == 1 || state == 3) continue;
     const float* v = sa + ip_sph_velo + 4 * int64_t{k};
     const float m = v[3];
-    part_slot(p, 10) += m;
-    part_slot(p, 12) += sa[ip_sph_eint + k] * m;
-    part_slot(p, 13) += 0.5f * m * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    for (int a = 0; a < 3; ++a) part_slot(p, 15 + a) += m * v[a];
-    part_slot(p, 24) = part_slot(p, 12);
+    part_slot(p, part_slot_mass) += m;
+    part_slot(p, part_slot_internal_energy) += sa[ip_sph_eint + k] * m;
+    part_slot(p, part_slot_kinetic_energy) += 0.5f * m * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int a = 0; a < 3; ++a) part_slot(p, part_slot_momentum + a) += m * v[a];
+    part_slot(p, part_slot_elastic_energy) = part_slot(p, part_slot_internal_energy);
   }
 }

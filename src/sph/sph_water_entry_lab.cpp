@@ -147,15 +147,19 @@ void lab_particles(const Lab& lab, const WaterEntryLattice& g, int32_t pass) {
   if (pass == 2) {
     float* prop = sa + ip_sph_prop;
     std::fill_n(prop, sph_prop_width, 0.0f);
-    prop[0] = static_cast<float>(rho0);
-    prop[1] = static_cast<float>(rho0 * c0 * c0);
-    prop[3] = -1e20f;
-    prop[5] = 0.03f;
-    prop[7] = g.h;
-    prop[8] = static_cast<float>(c0);
+    prop[sph_prop_rho0] = static_cast<float>(rho0);
+    prop[sph_prop_bulk_modulus] = static_cast<float>(rho0 * c0 * c0);
+    prop[sph_prop_pressure_cutoff] = -1e20f;
+    prop[sph_prop_visc_alpha] = 0.03f;
+    prop[sph_prop_smoothing_length] = g.h;
+    // The lab's row keeps its sound speed in the set-limit slot, the basin
+    // box in the equation-of-state slots and its six wall flags from the
+    // detonation-velocity slot on.
+    prop[sph_prop_set_limit] = static_cast<float>(c0);
     const double basin[6] = {-lab.length / 2, -lab.width / 2, -lab.depth, lab.length / 2, lab.width / 2, 0.0};
-    for (int k = 0; k < 6; ++k) prop[10 + k] = static_cast<float>(basin[k]);
-    for (int k = 0; k < 6; ++k) prop[16 + k] = static_cast<float>(lab.faces[k]);
+    for (int k = 0; k < 6; ++k) prop[sph_prop_eos_param + k] = static_cast<float>(basin[k]);
+    for (int k = 0; k < 6; ++k)
+      prop[sph_prop_detonation_velocity + k] = static_cast<float>(lab.faces[k]);
   }
   const int32_t part = n_parts + 1;
   for (int32_t i = 1; i <= g.nx; ++i) {

@@ -16,6 +16,22 @@ inline constexpr int32_t prescribed_out_unit = 103;
 inline constexpr int32_t presc_record_width = 10;
 inline constexpr int32_t presc_data_width = 100;
 
+// Words of a *BC_MOTION entry's accumulators (1-based); vectors take three
+// words (global x, y, z; the booked words per translational degree of
+// freedom, local).
+namespace presc_word {
+inline constexpr int32_t reaction_force = 1;   // of the step
+inline constexpr int32_t reaction_moment = 4;  // of the step
+inline constexpr int32_t previous_force = 7;   // reaction force of the previous step
+inline constexpr int32_t booked = 10;          // 1 once this step's motion is booked
+inline constexpr int32_t displacement = 13;    // prescribed displacement, summed
+inline constexpr int32_t velocity = 16;        // prescribed velocity of the step
+// 21..23: the rigid body whose reaction the entry took in this step (21..26
+// are cleared every step).
+inline constexpr int32_t rigid_marker = 21;
+inline constexpr int32_t previous_moment = 31;  // reaction moment of the previous step
+}  // namespace presc_word
+
 // Number of *BC_MOTION entries whose ID and accumulators are stored
 // (ip_presc_id, ip_presc_data); 0 until phase 2 of the set-up.
 inline int32_t presc_entry_count = 0;

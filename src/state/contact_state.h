@@ -69,6 +69,45 @@ inline constexpr int32_t start_step_bound_copy = 34;
 inline constexpr int32_t motion_bound_copy = 99;
 }  // namespace contact_rword
 
+// Words of one *CONTACT_LEGACY interface record (ip_cont_idata /
+// ip_cont_rdata), integer and real alike.
+inline constexpr int32_t legacy_record_width = 50;
+
+// Words of a legacy interface's integer record (1-based).
+namespace legacy_iword {
+inline constexpr int32_t id = 1;
+inline constexpr int32_t penetration_node =
+    10;                                      // user ID of the slave node of the deepest penetration
+inline constexpr int32_t merged_nodes = 11;  // 0 excludes slave nodes tied by *MERGE
+inline constexpr int32_t wear_function_1 = 12;  // internal curve indices, 0 none
+inline constexpr int32_t wear_function_2 = 13;
+inline constexpr int32_t eroding = 14;            // 1: every slave node is listed twice
+inline constexpr int32_t thermal_function = 15;   // the third function
+inline constexpr int32_t time_step_node = 16;     // user ID of the slave node of the smallest step
+inline constexpr int32_t friction_function = 17;  // internal curve index, 0 none
+inline constexpr int32_t grid_cells = 41;         // 41..43: cells of the face grid along x, y, z
+}  // namespace legacy_iword
+
+// Words of a legacy interface's real record (1-based).
+namespace legacy_rword {
+inline constexpr int32_t stiffness = 1;  // penalty coefficient
+inline constexpr int32_t friction = 2;   // coefficient, or minus a function's user ID
+inline constexpr int32_t activation = 3;
+inline constexpr int32_t deactivation = 4;
+inline constexpr int32_t damping = 5;
+inline constexpr int32_t initial_offset = 6;  // initial penetration offset
+inline constexpr int32_t time_step = 7;       // smallest contact step of the step (1e20 none)
+inline constexpr int32_t max_initial_penetration = 8;
+inline constexpr int32_t force = 10;            // 10..12: sums of |force| x, y, z of the step
+inline constexpr int32_t max_penetration = 13;  // of the step
+inline constexpr int32_t elastic_energy = 31;   // of the step
+inline constexpr int32_t friction_work = 32;    // run total
+inline constexpr int32_t damping_work = 33;     // run total
+inline constexpr int32_t added_mass = 34;       // added for the contact step in this step
+inline constexpr int32_t grid_origin = 41;      // 41..43: lower corner of the face grid
+inline constexpr int32_t cell_size = 44;        // 44..46
+}  // namespace legacy_rword
+
 // Contact time-step bound of the first step (sim_time 0), which the time-step
 // control takes into its limit in that step; 1e20 none. The update of the
 // first step sets it; until then it is 0, as the record word it replaces.

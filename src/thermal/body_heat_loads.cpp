@@ -195,7 +195,7 @@ void apply_body_heat_loads() {
           work_sum += work;
         }
         element_ip_energies_set(e, f, energies);
-        part_field(element_part(e, f), part_field_internal_energy) += work_sum;
+        part_field(element_part(e, f), part_slot_internal_energy) += work_sum;
         total_heat_input += heat;
       }
       if (pass == 1 && passes == 2) sigma = sum != 0.0 ? target / sum : 1.0;

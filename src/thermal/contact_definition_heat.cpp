@@ -138,7 +138,7 @@ void apply_spread_increments(const double* increment) {
     spread_face_increment(face, dt);
     const int32_t material = element_material(e, f);
     const double rho = material_parameter(material, parm_density);
-    double& energy = part_field(element_part(e, f), part_field_thermal_energy);
+    double& energy = part_field(element_part(e, f), part_slot_thermal_energy);
     for (int32_t k = 0; k < count; ++k) {
       const double t = ip_temperature(e, f, points[k], position);
       energy += capacity_at(material, t) * dt * rho * ip_volume(e, f, points[k]);

@@ -219,8 +219,8 @@ void exchange_pass(ExchangePass pass) {
       }
       re(hot, 4) -= q / c_hot;
       re(cold, 4) += q / c_cold;
-      part_field(record_part(hot), part_field_thermal_energy) -= q;
-      part_field(record_part(cold), part_field_thermal_energy) += q;
+      part_field(record_part(hot), part_slot_thermal_energy) -= q;
+      part_field(record_part(cold), part_slot_thermal_energy) += q;
     }
   }
 }

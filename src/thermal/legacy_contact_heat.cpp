@@ -62,8 +62,10 @@ void publish_face_state(int32_t h) {
 std::vector<StencilFace> stencil;
 
 void exchange_interface(int32_t i, double* increment) {
-  const int32_t curve = legacy_idata(i, 15);
-  if (curve == 0 || sim_time < legacy_rdata(i, 3) || sim_time > legacy_rdata(i, 4)) return;
+  const int32_t curve = legacy_idata(i, legacy_iword::thermal_function);
+  if (curve == 0 || sim_time < legacy_rdata(i, legacy_rword::activation) ||
+      sim_time > legacy_rdata(i, legacy_rword::deactivation))
+    return;
   const float* pressure = &sa[ip_cont_pressure + int64_t{i - 1} * n_nodes];
   for (int32_t j = ia[ip_cont_ptr_sn + i - 1]; j < ia[ip_cont_ptr_sn + i]; ++j) {
     const int32_t node = ia[ip_cont_snode + j - 1];
@@ -141,7 +143,7 @@ void legacy_contact_heat() {
     if (position == 0) continue;
     const int32_t material = element_material(e, f);
     const double rho = material_parameter(material, parm_density);
-    double& energy = part_field(element_part(e, f), part_field_thermal_energy);
+    double& energy = part_field(element_part(e, f), part_slot_thermal_energy);
     for (int32_t k = 0; k < count; ++k) {
       const double t = ip_temperature(e, f, points[k], position) + dt;
       set_ip_temperature(e, f, points[k], position, t);

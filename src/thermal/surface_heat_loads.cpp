@@ -254,7 +254,7 @@ void apply_surface_heat_loads() {
     const double q = thermal_step_time * face_r(r, 1) * (1.0 - shield) * ra[ip_face_area + face - 1] * flux;
     total_heat_input += q;
     heat[face - 1] += q;
-    part_field(element_part(e, f), part_field_thermal_energy) += q;
+    part_field(element_part(e, f), part_slot_thermal_energy) += q;
   }
   for (int32_t r = 1; r <= thermal_surface_face_count; ++r) {
     const int32_t face = face_i(r, 1), e = face_i(r, 2), f = face_i(r, 3), position = face_i(r, 5);
@@ -293,6 +293,6 @@ void apply_surface_heat_loads() {
       work_sum += work;
     }
     element_ip_energies_set(e, f, energies);
-    part_field(element_part(e, f), part_field_internal_energy) += work_sum;
+    part_field(element_part(e, f), part_slot_internal_energy) += work_sum;
   }
 }

@@ -97,7 +97,9 @@ double material_heat_capacity(int32_t material) {
   return c >= no_heat_capacity ? 0.0 : c;
 }
 
-double& part_field(int32_t part, int32_t field) { return ra[ip_part_rdata + 100 * int64_t{part - 1} + field - 1]; }
+double& part_field(int32_t part, int32_t field) {
+  return ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + field - 1];
+}
 
 int32_t element_temperature_position(int32_t element, int32_t family) {
   const int32_t type = element_material_type(element, family);
@@ -170,7 +172,7 @@ double face_distance_weight(int32_t family, int32_t point, int32_t face) {
 }
 
 void compute_part_thermal_energy() {
-  for (int32_t part = 1; part <= n_parts; ++part) part_field(part, part_field_thermal_energy) = 0.0;
+  for (int32_t part = 1; part <= n_parts; ++part) part_field(part, part_slot_thermal_energy) = 0.0;
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       const int32_t position = element_temperature_position(e, f);
@@ -183,7 +185,7 @@ void compute_part_thermal_energy() {
       if (c == 0.0 && curve == 0) continue;
       const double mass = element_mass(e, f);
       const double reference = material_parameter(material, parm_reference_temperature);
-      double& energy = part_field(element_part(e, f), part_field_thermal_energy);
+      double& energy = part_field(element_part(e, f), part_slot_thermal_energy);
       for (int32_t q = 1; q <= points_per_element[f]; ++q) {
         const double t = ip_temperature(e, f, q, position);
         const double w = element_ip_weight(q, f);

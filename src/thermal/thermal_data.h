@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "model/parts/part_tables.h"  // part_slot_internal_energy, part_slot_thermal_energy
+
 // Material parameter slots (1-based) that the thermal routines read.
 inline constexpr int32_t parm_density = 1;
 inline constexpr int32_t parm_bulk_modulus = 44;
@@ -17,9 +19,6 @@ inline constexpr int32_t parm_conductivity = 73;
 inline constexpr int32_t parm_reference_temperature = 75;
 inline constexpr int32_t parm_heat_capacity_curve = 78;
 inline constexpr int32_t parm_conductivity_curve = 79;
-// Part record fields (1-based) of the internal and the thermal energy.
-inline constexpr int32_t part_field_internal_energy = 12;
-inline constexpr int32_t part_field_thermal_energy = 42;
 
 // Slot k of the material's parameter block.
 double material_parameter(int32_t material, int32_t slot);
@@ -28,7 +27,7 @@ int32_t material_curve(int32_t material, int32_t slot);
 // The heat capacity per unit mass; 0 when the material has none, which the
 // material report stores either as 0 or as 1e20.
 double material_heat_capacity(int32_t material);
-// Field k of the part's record.
+// Slot k of the part's real record (part_slot_* names).
 double& part_field(int32_t part, int32_t field);
 
 // Position of the temperature in the history of the element's points; 0

@@ -46,18 +46,19 @@ TEST_F(HeatConduction, APairConservesHeatAndMovesItBetweenThePartEnergies) {
     set_element(1, 100.0);
     set_element(2, 0.0);
     compute_part_thermal_energy();
-    const double e1 = part_field(1, part_field_thermal_energy), e2 = part_field(2, part_field_thermal_energy);
+    const double e1 = part_field(1, part_slot_thermal_energy),
+                 e2 = part_field(2, part_slot_thermal_energy);
     time_step = 1e-3;
     thermal_time_step = 1e20;
     thermal_step_time = 1.0;
     conduct_heat();
     keep("t1", element_mean(1));
     keep("t2", element_mean(2));
-    keep("moved1", part_field(1, part_field_thermal_energy) - e1);
-    keep("moved2", part_field(2, part_field_thermal_energy) - e2);
+    keep("moved1", part_field(1, part_slot_thermal_energy) - e1);
+    keep("moved2", part_field(2, part_slot_thermal_energy) - e2);
     compute_part_thermal_energy();
-    keep("e1", part_field(1, part_field_thermal_energy) - e1);
-    keep("e2", part_field(2, part_field_thermal_energy) - e2);
+    keep("e1", part_field(1, part_slot_thermal_energy) - e1);
+    keep("e2", part_field(2, part_slot_thermal_energy) - e2);
   });
   ASSERT_EQ(v.at("exit"), 0) << screen();
   EXPECT_EQ(v.at("elements"), 2);

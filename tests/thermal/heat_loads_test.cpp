@@ -54,7 +54,7 @@ TEST_F(HeatLoads, ALoadedHexahedronStoresTheHeatGradedFromTheFace) {
     for (const double shield : {0.0, 0.5}) {
       set_all(1, 0.0);
       total_heat_input = 0.0;
-      part_field(1, part_field_thermal_energy) = 0.0;
+      part_field(1, part_slot_thermal_energy) = 0.0;
       ra[ip_face_shield + face - 1] = shield;
       thermal_step_time = 2.0;
       apply_surface_heat_loads();
@@ -70,7 +70,7 @@ TEST_F(HeatLoads, ALoadedHexahedronStoresTheHeatGradedFromTheFace) {
       keep(tag + "spread", hi - lo);
       keep(tag + "face_is_hottest", face_lo == hi ? 1 : 0);
       keep(tag + "input", total_heat_input);
-      keep(tag + "booked", part_field(1, part_field_thermal_energy));
+      keep(tag + "booked", part_field(1, part_slot_thermal_energy));
     }
   });
   ASSERT_EQ(v.at("exit"), 0) << screen();

@@ -93,7 +93,7 @@ TEST_F(PartThermalEnergy, FollowsTheHeatCapacityCurveAndGoesNegativeBelowTheRefe
     for (const double t : {50.0, -10.0}) {
       for (int32_t p = 1; p <= 8; ++p) set_ip_temperature(1, 2, p, element_temperature_position(1, 2), t);
       compute_part_thermal_energy();
-      keep(t > 0 ? "warm" : "cold", part_field(1, part_field_thermal_energy));
+      keep(t > 0 ? "warm" : "cold", part_field(1, part_slot_thermal_energy));
     }
   };
   auto v = after_setup(mesh + part + "*PROP_THERMAL\n4, 0.0, 3.0, 0.0, 0.0, 20.0, 0.0, 1\n*END\n", body);

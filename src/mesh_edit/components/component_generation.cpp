@@ -12,6 +12,7 @@
 #include "database/work_arrays.h"
 #include "mesh_edit/components/component_support.h"
 #include "model/setup_support.h"
+#include "state/coordinate_system_record.h"
 #include "state/setup_counts.h"
 #include "numerics/transform_entries.h"
 #include "report/input_errors.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr int32_t component_reals = 86;
 constexpr int32_t title_length = 160;
 constexpr int32_t label_width = 30;
-constexpr int32_t csys_width = 20;
-constexpr int32_t csys_type_cylindrical = 2;
 
 // The numbering and row state of one pass.
 struct PassState {
@@ -124,16 +123,18 @@ ComponentFrame component_frame(const ComponentEntry& entry, int32_t f, bool any_
   // entry's file and line.
   const int32_t system = csys_u2i(id, 0);
   if (system == 0) entry.fail(1, f, message_invalid_csys);
-  const int64_t ints = ip_csys_idat + csys_width * int64_t{system - 1};
-  if (!any_type && ia[ints + 1] == csys_type_cylindrical) entry.fail(1, f, message_invalid_csys_type);
-  const int64_t reals = ip_csys_rdat + csys_width * int64_t{system - 1};
+  const int64_t ints =
+      ip_csys_idat + int64_t{csys_record_width} * (system - 1) - 1;  // ia[ints + k] is word k
+  if (!any_type && ia[ints + csys_iword::type] == csys_type_cylindrical)
+    entry.fail(1, f, message_invalid_csys_type);
+  const int64_t reals = ip_csys_rdat + int64_t{csys_record_width} * (system - 1) - 1;
   for (int c = 0; c < 3; ++c) {
-    frame.o[c] = ra[reals + c];
-    frame.a1[c] = ra[reals + 3 + c];
-    frame.a2[c] = ra[reals + 6 + c];
-    frame.a3[c] = ra[reals + 9 + c];
+    frame.o[c] = ra[reals + csys_rword::origin + c];
+    frame.a1[c] = ra[reals + csys_rword::x_axis + c];
+    frame.a2[c] = ra[reals + csys_rword::y_axis + c];
+    frame.a3[c] = ra[reals + csys_rword::z_axis + c];
   }
-  frame.length = ra[reals + 12];
+  frame.length = ra[reals + csys_rword::node_distance];
   return frame;
 }
 

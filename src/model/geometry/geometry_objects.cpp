@@ -10,14 +10,13 @@
 #include "database/model_counts.h"
 #include "model/split_groups.h"
 #include "database/work_arrays.h"
+#include "state/coordinate_system_record.h"
 #include "state/split_counts.h"
 #include "state/setup_counts.h"
 #include "numerics/curves/surface_builtins.h"
 #include "report/input_errors.h"
 
 namespace {
-
-constexpr int32_t csys_record_width = 20;
 
 int32_t rounded(double value) { return static_cast<int32_t>(std::lround(value)); }
 
@@ -119,7 +118,8 @@ std::string_view geometry_title(int32_t entry) {
 int32_t coordinate_system_position(int32_t user_id) {
   int32_t found = 0;
   for (int32_t s = 1; s <= command_count[command_coordinate_system]; ++s) {
-    if (ia[ip_csys_idat + int64_t{csys_record_width} * (s - 1)] == user_id) found = s;
+    if (ia[ip_csys_idat + int64_t{csys_record_width} * (s - 1) + csys_iword::id - 1] == user_id)
+      found = s;
   }
   return found;
 }

@@ -10,6 +10,7 @@
 #include "model/geometry/nearest_face.h"
 #include "model/geometry/point_in_geometry.h"
 #include "model/geometry/surface_region.h"
+#include "state/coordinate_system_record.h"
 #include "state/set_counts.h"
 #include "state/mesh_counts.h"
 #include "maths/vector_routines.h"
@@ -70,11 +71,12 @@ void global_box(const double* v, int32_t type, float lo[3], float hi[3]) {
     std::copy(fhi, fhi + 3, hi);
     return;
   }
-  const double* frame = &ra[ip_csys_rdat + 20 * int64_t{system - 1}];
+  const double* frame =
+      &ra[ip_csys_rdat + int64_t{csys_record_width} * (system - 1) - 1];  // frame[k] is word k
   for (int i = 0; i < 3; ++i) {
-    float low = static_cast<float>(frame[i]), high = low;
+    float low = static_cast<float>(frame[csys_rword::origin + i]), high = low;
     for (int j = 0; j < 3; ++j) {
-      const float a = static_cast<float>(frame[3 + 3 * j + i]);
+      const float a = static_cast<float>(frame[csys_rword::x_axis + 3 * j + i]);
       low += std::min(a * flo[j], a * fhi[j]);
       high += std::max(a * flo[j], a * fhi[j]);
     }

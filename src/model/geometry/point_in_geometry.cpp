@@ -9,6 +9,7 @@
 #include "model/geometry/geometry_objects.h"
 #include "numerics/curves/surface_builtins.h"
 #include "maths/vector_routines.h"
+#include "state/coordinate_system_record.h"
 
 namespace {
 
@@ -20,9 +21,11 @@ void local_point(const double point[3], const double params[16], double local[3]
     std::copy(point, point + 3, local);
     return;
   }
-  const double* frame = &ra[ip_csys_rdat + 20 * int64_t{system - 1}];
-  const double d[3] = {point[0] - frame[0], point[1] - frame[1], point[2] - frame[2]};
-  for (int i = 0; i < 3; ++i) local[i] = dot3(&frame[3 + 3 * i], d);
+  const double* frame =
+      &ra[ip_csys_rdat + int64_t{csys_record_width} * (system - 1) - 1];  // frame[k] is word k
+  const double* origin = &frame[csys_rword::origin];
+  const double d[3] = {point[0] - origin[0], point[1] - origin[1], point[2] - origin[2]};
+  for (int i = 0; i < 3; ++i) local[i] = dot3(&frame[csys_rword::x_axis + 3 * i], d);
 }
 
 bool in_box(const double p[3], const double* v, double tol) {

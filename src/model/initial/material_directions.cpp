@@ -46,7 +46,9 @@ double unit(double v[3]) {
   return length;
 }
 
-bool is_hexahedron(int32_t f) { return f == 2 || f == 4 || f == 6; }
+bool is_hexahedron(int32_t f) {
+  return f == family_hexl || f == family_hexq || f == family_hexc;
+}
 
 int32_t face_element_part(int32_t q) {
   const int32_t e = ia[ip_face_3 + 2 * int64_t{q - 1}], f = ia[ip_face_3 + 2 * int64_t{q - 1} + 1];
@@ -205,7 +207,7 @@ void direct_element(int32_t k, const DirectionEntry& x, int32_t e, int32_t f) {
   }
   frame(a, b, n, x.angle, d);
   for (int32_t p = 1; p <= points_per_element[f]; ++p) {
-    if (x.variant == variant_wrap && (f == 4 || f == 6) && face_k != 0) {
+    if (x.variant == variant_wrap && (f == family_hexq || f == family_hexc) && face_k != 0) {
       // Each point of a curved thick hexahedron gets its own normal.
       const double* local = integration_point_local(f, p);
       double np[3], bp[3], ap[3], dp[9];

@@ -40,7 +40,9 @@ constexpr int32_t material_type_rigid = 4;
 constexpr size_t inverted_ids_shown = 80;
 
 // Families whose elements of no volume stop the run rather than being listed.
-constexpr bool volume_is_fatal(int32_t f) { return f == 3 || f == 8 || f == 9; }
+constexpr bool volume_is_fatal(int32_t f) {
+  return f == family_tetq || f == family_priq || f == family_pric;
+}
 
 // Reports message 145 against the element's keyword and entry (its file and
 // line); fatal 1 ends the run.

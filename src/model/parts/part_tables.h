@@ -15,26 +15,13 @@
 
 #include "database/command_codes.h"
 #include "report/command_codes.h"
+#include "state/part_record.h"  // part_rdata_width, part_slot_*
 #include "state/setup_counts.h"
 
 // Largest part ID met while ordering (offsets included).
 inline int32_t max_part_user_id = 0;
 inline int32_t n_eos = 0;
 
-// Slots of ip_part_rdata (100 doubles per part, 1-based).
-inline constexpr int32_t part_rdata_width = 100;
-inline constexpr int32_t part_slot_thickness = 2;
-inline constexpr int32_t part_slot_smoothing_angle = 3;  // radians
-inline constexpr int32_t part_slot_erosion_step = 6;
-inline constexpr int32_t part_slot_erosion_strain = 7;
-inline constexpr int32_t part_slot_volumetric_erosion = 8;
-inline constexpr int32_t part_slot_mass = 10;
-inline constexpr int32_t part_slot_internal_energy = 12;  // of its elements, summed
-inline constexpr int32_t part_slot_elastic_energy = 24;
-inline constexpr int32_t part_slot_in_contact = 60;    // 1 when in contact in this step
-inline constexpr int32_t part_slot_rigid_master = 61;  // rigid part: index of its body's master part
-inline constexpr int32_t part_slot_particles = 44;
-inline constexpr int32_t part_slot_particle_radius = 45;
 inline constexpr int32_t part_title_width = 160;
 inline constexpr int32_t mat_parm_width = 100;
 inline constexpr int32_t eos_parm_width = 50;

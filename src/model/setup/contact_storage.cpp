@@ -116,7 +116,7 @@ void setup_legacy_contacts() {
   for (const char* name : {"ip_cont_ptr_sn", "ip_cont_ptr_mn", "ip_cont_ptr_sf", "ip_cont_ptr_mf", "ip_cont_ptr_se",
                            "ip_cont_ptr_me"})
     create_segment(name, "i", Lc + 1);
-  create_segment("ip_cont_rdata", "r", 50 * Lc);
+  create_segment("ip_cont_rdata", "r", legacy_record_width * Lc);
   if (entries_of(command_initial_contact_legacy) > 0) {
     const int64_t entries = entries_of(command_initial_contact_legacy);
     create_segment("ip_init_cont_ptr", "i", n + 1);

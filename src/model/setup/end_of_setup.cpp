@@ -42,7 +42,7 @@ namespace {
 bool time_step_bounded() {
   if (n_rigid_bodies == 0) return true;
   const RigidParts rigid = rigid_parts();
-  for (int32_t f = 1; f <= 9; ++f)
+  for (int32_t f = first_solid_family; f <= last_solid_family; ++f)
     for (int32_t e = 1; e <= element_count[f]; ++e)
       if (element_fail_get(e, f) != 1 && !rigid(element_part(e, f))) return true;
   for (int32_t e = 1; e <= n_shells; ++e)
@@ -50,11 +50,13 @@ bool time_step_bounded() {
   if (connector_time_step_limit < 1e20 || contact_count > 0 || legacy_contact_count > 0) return true;
   // Particles and SPH fluids are set up after the model: their commands
   // stand for them.
-  for (const int32_t code : {47, 95, 112, 132})
+  for (const int32_t code : {command_sph_fluid, command_sph_emitter, command_sph_water_entry_lab,
+                             command_particle_domain})
     if (entries_of(code) > 0) return true;
   if (n_sph_particles > 0 || n_particles > 0 || n_particle_domains > 0) return true;
   for (int32_t j = 1; j <= n_joints; ++j)
-    if (ra[ip_joint_rdata + 100 * int64_t{j - 1} + 6] != 0.0) return true;
+    if (ra[ip_joint_rdata + int64_t{joint_words} * (j - 1) + joint_rword::stiffness - 1] != 0.0)
+      return true;
   return false;
 }
 

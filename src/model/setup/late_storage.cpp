@@ -202,8 +202,8 @@ void setup_particles() {
 void setup_joints_and_body_loads() {
   n_joints = entries_of(command_rigid_body_joint);
   if (n_joints > 0) {
-    create_segment("ip_joint_idata", "i", 100 * int64_t{n_joints});
-    create_segment("ip_joint_rdata", "r", 100 * int64_t{n_joints});
+    create_segment("ip_joint_idata", "i", joint_words * int64_t{n_joints});
+    create_segment("ip_joint_rdata", "r", joint_words * int64_t{n_joints});
     create_segment("ip_joint_title", "c", 80 * int64_t{n_joints});
     init_rigid_body_joints();
   }

@@ -3,6 +3,7 @@
 #include "model/setup_support.h"
 #include "database/model_counts.h"
 #include "model/geometry/geometry_objects.h"
+#include "state/family_codes.h"
 #include "state/setup_counts.h"
 #include "numerics/coordinate_systems.h"
 #include "numerics/curves/surface_builtins.h"
@@ -30,7 +31,6 @@ constexpr int32_t family_commands[10] = {0, 2, 3, 4, 5, 6, 7, 34, 53, 50};
 // Integers and reals per truncated-cone record.
 constexpr int32_t cone_record_width = 100;
 // Integers and reals per coordinate-system record.
-constexpr int32_t csys_record_width = 20;
 
 }  // namespace
 
@@ -86,8 +86,8 @@ void setup_components() {
   command_count[command_element_solid] += static_cast<int32_t>(added.solids);
   command_count[command_element_lprism] += static_cast<int32_t>(added.prisms);
   n_nodes = entries_of(command_node);
-  element_count[2] = entries_of(command_element_solid);
-  element_count[7] = entries_of(command_element_lprism);
+  element_count[family_hexl] = entries_of(command_element_solid);
+  element_count[family_pril] = entries_of(command_element_lprism);
 }
 // Phase 14: *REFINE (two-pass; adds nodes and hexahedra, removes the split
 // tetrahedra). Pass 1 counts, the *NODE and *ELEMENT_SOLID records get room
@@ -108,9 +108,9 @@ void setup_refinement() {
                });
   refined_region_interface = interface;
   n_nodes = entries_of(command_node);
-  element_count[1] = entries_of(command_element_ltet);
-  element_count[2] = entries_of(command_element_solid);
-  element_count[7] = entries_of(command_element_lprism);
+  element_count[family_tetl] = entries_of(command_element_ltet);
+  element_count[family_hexl] = entries_of(command_element_solid);
+  element_count[family_pril] = entries_of(command_element_lprism);
 }
 // Phase 15: initial displacements, then merging of duplicated nodes (with
 // the refined-region interface faces, renumbered like the elements).

@@ -34,8 +34,12 @@ struct SourceElement {
   int32_t family;
 };
 
-bool is_hexahedron(int32_t f) { return f == 2 || f == 4 || f == 6; }
-bool is_tetrahedron(int32_t f) { return f == 1 || f == 3 || f == 5; }
+bool is_hexahedron(int32_t f) {
+  return f == family_hexl || f == family_hexq || f == family_hexc;
+}
+bool is_tetrahedron(int32_t f) {
+  return f == family_tetl || f == family_tetq || f == family_tetc;
+}
 
 const double* node_x(int32_t node) { return &ra[ip_node_coord + 3 * int64_t{node - 1}]; }
 

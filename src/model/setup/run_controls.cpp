@@ -18,6 +18,7 @@
 #include "report/command_codes.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
+#include "state/contact_state.h"
 #include "state/run_control.h"
 
 namespace {
@@ -227,9 +228,9 @@ void setup_run_control_defaults() {
 
 void setup_contact_id_copies() {
   legacy_contact_count = entries_of(command_contact_legacy);
-  copy_contact_ids(command_contact_legacy, "ip_cont_idata", 50);
+  copy_contact_ids(command_contact_legacy, "ip_cont_idata", legacy_record_width);
   contact_count = entries_of(command_contact);
-  copy_contact_ids(command_contact, "ip_csup_idat", 100);
+  copy_contact_ids(command_contact, "ip_csup_idat", contact_record_words);
 }
 
 void setup_analysis_type() {

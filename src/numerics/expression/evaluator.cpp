@@ -14,7 +14,11 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
+#include "state/boundary_state.h"
+#include "state/connector_counts.h"
 #include "state/contact_state.h"
+#include "state/part_record.h"
+#include "state/sensor_counts.h"
 #include "state/setup_counts.h"
 #include "numerics/expression/builtin_routines.h"
 #include "numerics/curves/curve_table.h"
@@ -54,7 +58,9 @@ bool record_exists(int32_t k) { return k >= 1 && ia != nullptr && ra != nullptr;
 int32_t& record_int(int32_t k, int32_t field) { return curve_int_record(k)[field - 1]; }
 double& record_real(int32_t k, int32_t field) { return curve_real_record(k)[field - 1]; }
 
-double part_real(int32_t part, int32_t field) { return ra[ip_part_rdata + 100 * (part - 1) + field - 1]; }
+double part_real(int32_t part, int32_t field) {
+  return ra[ip_part_rdata + part_rdata_width * (part - 1) + field - 1];
+}
 
 // Gathers the value slots first..last in slot order into args, emptying them.
 int32_t gather(OperandSlots& s, int32_t first, int32_t last, double* args, int32_t capacity) {
@@ -80,8 +86,9 @@ int32_t value_positions(const OperandSlots& s, int32_t first, int32_t last, int3
 bool contact_force(int32_t id, double f[3]) {
   bool found = false;
   for (int32_t i = 1; i <= legacy_contact_count; ++i) {
-    if (ia[ip_cont_idata + 50 * (i - 1)] != id) continue;
-    for (int c = 0; c < 3; ++c) f[c] = ra[ip_cont_rdata + 50 * (i - 1) + 9 + c];
+    const int64_t record = int64_t{legacy_record_width} * (i - 1) - 1;
+    if (ia[ip_cont_idata + record + legacy_iword::id] != id) continue;
+    for (int c = 0; c < 3; ++c) f[c] = ra[ip_cont_rdata + record + legacy_rword::force + c];
     found = true;
   }
   for (int32_t i = 1; i <= contact_count; ++i) {
@@ -93,12 +100,13 @@ bool contact_force(int32_t id, double f[3]) {
   return found;
 }
 
-// Reals first..first+2 of the *BC_MOTION entry with this ID.
+// Words first..first+2 of the *BC_MOTION entry with this ID.
 bool bc_motion_values(int32_t id, int32_t first, double f[3]) {
   const int32_t n = bc_motion_entry_count();
   for (int32_t i = 1; i <= n; ++i) {
     if (ia[ip_presc_id + i - 1] != id) continue;
-    for (int c = 0; c < 3; ++c) f[c] = ra[ip_presc_data + 100 * (i - 1) + first - 1 + c];
+    for (int c = 0; c < 3; ++c)
+      f[c] = ra[ip_presc_data + presc_data_width * (i - 1) + first - 1 + c];
     return true;
   }
   return false;
@@ -239,7 +247,8 @@ bool one_value(int32_t code, double x, bool compile_time, double& r) {
     }
     case 231: case 232: case 233: case 234: case 440: case 441: case 442: {
       double f[3] = {0, 0, 0};
-      if (!bc_motion_values(id, code >= 440 ? 31 : 7, f)) {
+      if (!bc_motion_values(
+              id, code >= 440 ? presc_word::previous_moment : presc_word::previous_force, f)) {
         if (run_step_count() != -1) report(75);
         return false;
       }
@@ -254,18 +263,21 @@ bool one_value(int32_t code, double x, bool compile_time, double& r) {
       const int32_t part = part_index(id);
       if (part == 0) { report(1); return true; }
       switch (code) {
-        case 433: r = part_real(part, 10); return true;
-        case 434: r = part_real(part, 11); return true;
-        case 221: r = part_real(part, 12); return true;
-        case 222: r = part_real(part, 13) + part_real(part, 14); return true;
-        case 223: case 224: case 225: r = part_real(part, 15 + code - 223); return true;
+        case 433: r = part_real(part, part_slot_mass); return true;
+        case 434: r = part_real(part, part_slot_added_mass); return true;
+        case 221: r = part_real(part, part_slot_internal_energy); return true;
+        case 222:
+          r = part_real(part, part_slot_kinetic_energy) + part_real(part, part_slot_nonphysical_kinetic);
+          return true;
+        case 223: case 224: case 225: r = part_real(part, part_slot_momentum + code - 223); return true;
         case 253: r = part_max_stress(part); return true;
         default: break;
       }
       const int32_t body = rigid_body_of_part(part);
       if (body == 0) { report(code <= 246 ? 106 : 219); return true; }
-      const int32_t field = code <= 246 ? 11 + code - 244 : 20 + code - 430;
-      r = ra[ip_rigid_rdata + 100 * (body - 1) + field - 1];
+      const int32_t field =
+          code <= 246 ? rigid_rword::displacement + code - 244 : rigid_rword::rotation + code - 430;
+      r = ra[ip_rigid_rdata + rigid_rdata_width * (body - 1) + field - 1];
       return true;
     }
     case 401: case 402: case 403: case 404: case 405: case 406: case 407: case 408:
@@ -274,8 +286,10 @@ bool one_value(int32_t code, double x, bool compile_time, double& r) {
       if (guarded_off) return true;
       const int32_t sensor = sensor_index(id);
       if (sensor == 0) { input_error_value(command_function, 0, 0, 0, 209, 1, id); return true; }
-      const int32_t field = code >= 436 ? 41 + code - 436 : code - 380;
-      r = ra[ip_sensor_rdata + 50 * (sensor - 1) + field - 1];
+      // 401..415 and 419 read words 21..35 and 39; 436..438 words 41..43.
+      const int32_t field = code >= 436 ? sensor_rword::stress + 1 + code - 436
+                                        : sensor_rword::acceleration + code - 401;
+      r = ra[ip_sensor_rdata + sensor_rdata_width * (sensor - 1) + field - 1];
       return true;
     }
     case 421: case 422: case 423: case 424: case 425: case 426: case 427: case 428: case 429:
@@ -283,8 +297,10 @@ bool one_value(int32_t code, double x, bool compile_time, double& r) {
       if (guarded_off) return true;
       const int32_t joint = joint_index(id);
       if (joint == 0) { report(210); return true; }
-      const int32_t field = code >= 443 ? 90 + code - 443 : code - 340;
-      r = ra[ip_joint_rdata + 100 * (joint - 1) + field - 1];
+      // 421..429 read words 81..89 (force, moment, angles); 443..445 the rates.
+      const int32_t field =
+          code >= 443 ? joint_rword::rates + code - 443 : joint_rword::force + code - 421;
+      r = ra[ip_joint_rdata + joint_words * (joint - 1) + field - 1];
       return true;
     }
     case 256: r = output_sensor_value_of(id); return true;
@@ -304,7 +320,9 @@ double no_argument(int32_t code, bool compile_time) {
     case 248: case 249: {
       double sum = 0.0;
       for (int32_t part = 1; part <= n_parts; ++part)
-        sum += code == 248 ? part_real(part, 24) : part_real(part, 13) + part_real(part, 14);
+        sum += code == 248 ? part_real(part, part_slot_elastic_energy)
+                           : part_real(part, part_slot_kinetic_energy) +
+                                 part_real(part, part_slot_nonphysical_kinetic);
       return sum;
     }
     case 251: return run_max_acceleration();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/array_bytes.h"
+#include "database/command_codes.h"
 #include "database/face_queries.h"
 #include "database/message_codes.h"
 #include "database/segment_room.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int32_t merge_command = 35;
 constexpr int32_t max_levels = 10000;
 constexpr int32_t max_ordered_levels = 300;
 // The thirds of the node positions inside a cubic face or element, as the
@@ -320,7 +320,7 @@ class LevelOrdering {
     }
     ++released_;
     ia[ip_scratch_1 + n_nodes + k - 1] = 1;
-    records_[merge_record_size * int64_t{k - 1} + 5] = 2;
+    records_[merge_record_size * int64_t{k - 1} + tie_word::kind] = tie_kind_spring;
   }
 
   bool has_remembered_master(int32_t k) const {
@@ -416,7 +416,7 @@ class LevelOrdering {
   void compact_levels() {
     std::vector<int32_t> renumbered(max_levels + 1, 0);
     for (int32_t k = 1; k <= n_nodes; ++k) {
-      if (level(k) > max_levels) input_error(merge_command, 0, 0, 0, message_cyclic_merging, 1);
+      if (level(k) > max_levels) input_error(command_merge, 0, 0, 0, message_cyclic_merging, 1);
       renumbered[level(k)] = 1;
     }
     int32_t next = 0;
@@ -456,7 +456,7 @@ void build_level_lists(const int32_t* merge_records) {
                                  sizeof(int32_t) * merge_record_size * static_cast<size_t>(n_nodes));
   for (int32_t k = 1; k <= n_nodes; ++k) {
     ia[ip_node_merge + k - 1] = free_flag(k) == 1 ? 0 : 1;
-    const int32_t* type = merge_records + merge_record_size * int64_t{k - 1} + 5;
+    const int32_t* type = merge_records + merge_record_size * int64_t{k - 1} + tie_word::kind;
     ia[ip_merge_type + k - 1] = unwritten.reads_as_zero(type, sizeof(int32_t)) ? 0 : *type;
   }
   for (int32_t i = 0; i < free; ++i) ia[ip_jcon_free + i] = ia[ip_scratch_1 + i];
@@ -536,9 +536,9 @@ void resolve_merge_constraints(int32_t* merge_records, int32_t& released_count) 
   }
   for (int32_t e = 1; e <= n_edges; ++e) edge_lists(e);
   for (int32_t f = 1; f <= n_faces; ++f) face_lists(f);
-  for (int32_t e = 1; e <= element_count[4]; ++e) hexq_centre_list(e);
-  for (int32_t e = 1; e <= element_count[6]; ++e) hexc_interior_lists(e);
-  for (int32_t e = 1; e <= element_count[9]; ++e) pric_axis_lists(e);
+  for (int32_t e = 1; e <= element_count[family_hexq]; ++e) hexq_centre_list(e);
+  for (int32_t e = 1; e <= element_count[family_hexc]; ++e) hexc_interior_lists(e);
+  for (int32_t e = 1; e <= element_count[family_pric]; ++e) pric_axis_lists(e);
   // A node that nothing else described stands for itself. (A list that the
   // sizing made longer than anything wrote into it has the node first and
   // empty entries after it, which name no node.)
@@ -560,7 +560,7 @@ void resolve_merge_constraints(int32_t* merge_records, int32_t& released_count) 
       deepest = k;
     }
   if (constraint_level_count > max_ordered_levels)
-    input_error_value(merge_command, 0, 0, 0, message_long_chains, 1, node_i2u(deepest));
+    input_error_value(command_merge, 0, 0, 0, message_long_chains, 1, node_i2u(deepest));
   build_level_lists(merge_records);
 }
 
@@ -605,10 +605,10 @@ void set_geofree_flags() {
   ensure_room("ip_face_geofree", db_kind_i, n_faces);
   const bool rigid = db_segment_room("ip_node_rigid", db_kind_i) >= n_nodes;
   const bool free = db_segment_room("ip_node_free", db_kind_i) >= n_nodes;
-  set_geofree_flags_with_segments({&ia[ip_node_geofree], &ia[ip_face_geofree], &ia[ip_jcon_ptr_node],
-                                   &ia[ip_jcon_node], &ia[ip_jcon1], &ia[ip_jcon2],
-                                   rigid ? &ia[ip_node_rigid] : nullptr, free ? &ia[ip_node_free] : nullptr,
-                                   &ia[ip_face_1], &ia[ip_face_2], &ia[ip_face_3], &ia[ip_face_4],
-                                   &ia[ip_face_5], &ia[ip_hexc_node], n_nodes, n_faces,
-                                   constraint_level_count, element_count[6]});
+  set_geofree_flags_with_segments(
+      {&ia[ip_node_geofree], &ia[ip_face_geofree], &ia[ip_jcon_ptr_node], &ia[ip_jcon_node],
+       &ia[ip_jcon1], &ia[ip_jcon2], rigid ? &ia[ip_node_rigid] : nullptr,
+       free ? &ia[ip_node_free] : nullptr, &ia[ip_face_1], &ia[ip_face_2], &ia[ip_face_3],
+       &ia[ip_face_4], &ia[ip_face_5], &ia[ip_hexc_node], n_nodes, n_faces, constraint_level_count,
+       element_count[family_hexc]});
 }

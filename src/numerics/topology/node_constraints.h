@@ -29,9 +29,23 @@
 // Number of levels (the largest level) after resolve_merge_constraints.
 inline int32_t constraint_level_count = 0;
 
-// Integers per node of model set-up's merge records; field 6 (index 5) is
-// the node's merge type, 2 for a node released from its constraints.
+// Integers per node of model set-up's merge records: four tie slots of
+// eight words each (connectors/merge_setup.h); the kind word of the first
+// slot is the node's merge type, 2 for a node released from its
+// constraints.
 inline constexpr int32_t merge_record_size = 32;
+
+// Words of one tie slot (0-based).
+namespace tie_word {
+inline constexpr int32_t corners = 0;  // 0..3: corner nodes of the tied face
+inline constexpr int32_t command = 4;  // the *MERGE command
+inline constexpr int32_t kind = 5;     // 0 empty, or a tie kind below
+inline constexpr int32_t element = 6;
+inline constexpr int32_t family = 7;
+}  // namespace tie_word
+inline constexpr int32_t tie_kind_constraint = 1;  // the node is tied by a constraint
+inline constexpr int32_t tie_kind_spring =
+    2;  // by a spring entry, or released from its constraints
 
 // Interpolation list lengths, transition constraint counts and initial
 // levels, then the prefix sums of ip_icon1 and of the odd entries of
