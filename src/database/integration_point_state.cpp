@@ -1,6 +1,8 @@
 #include "database/integration_point_state.h"
 
 #include "database/element_families.h"
+#include "database/segment_resize.h"
+#include "database/segment_room.h"
 #include "database/model_counts.h"
 #include "state/mesh_counts.h"
 #include "maths/tensor_algebra.h"
@@ -163,9 +165,31 @@ void element_ip_stretch_get(int32_t e, int32_t f, int32_t ip, double out[6]) {
   copy_out(point_at(f, &FamilySegments::umat, e, ip, 6), 6, out);
 }
 
+namespace {
+
+constexpr const char* initial_f_segments[10] = {
+    "",                 "ip_tetl_ini_fmat", "ip_hexl_ini_fmat", "ip_tetq_ini_fmat", "ip_hexq_ini_fmat",
+    "ip_tetc_ini_fmat", "ip_hexc_ini_fmat", "ip_pril_ini_fmat", "ip_priq_ini_fmat", "ip_pric_ini_fmat"};
+
+int64_t initial_f_entries(int32_t f) { return 9 * int64_t{points_per_element[f]} * element_count[f]; }
+
+}  // namespace
+
+bool initial_f_room_made(int32_t f) {
+  return is_solid_family(f) && db_segment_room(initial_f_segments[f], db_kind_r) >= initial_f_entries(f);
+}
+
+void initial_f_room(int32_t f) {
+  if (!is_solid_family(f)) return;
+  const int64_t room = db_segment_room(initial_f_segments[f], db_kind_r);
+  const int64_t short_by = initial_f_entries(f) - room;
+  if (short_by > 0) db_resize_ra(initial_f_segments[f], 1, short_by);
+}
+
 void element_initial_f_set(int32_t e, int32_t f, int32_t ip, const double in[9]) {
   if (!is_solid_family(f)) return;
   realize_pending_reference_f();
+  initial_f_room(f);
   int32_t& flag = ia[element_at(f, &FamilySegments::inifmat_flg, e, 1)];
   // The gradients of an element without its flag are not stored: its other
   // points start from the identity.
@@ -194,6 +218,7 @@ void element_ip_initial_f_get(int32_t e, int32_t f, int32_t ip, double out[9]) {
 void element_initial_f_from_current(int32_t e, int32_t f) {
   if (!is_solid_family(f)) return;
   realize_pending_reference_f();
+  initial_f_room(f);
   ia[element_at(f, &FamilySegments::inifmat_flg, e, 1)] = 1;
   for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
     double det = 0.0;

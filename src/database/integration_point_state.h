@@ -72,7 +72,18 @@ void element_ip_stretch_get(int32_t e, int32_t f, int32_t ip, double out[6]);
 
 // Initial deformation gradients are stored only for the elements whose flag
 // (inifmat_flg) is 1; every other element's points hold the identity, which
-// is not stored (its entries are not read).
+// is not stored (its entries are not read). A family's table of them
+// (ini_fmat, 9 per point) has no room until one of its elements is given
+// one: the setters below make the room, and a phase that stores them while
+// the contact threads may run makes it beforehand (initial_f_room).
+//
+// Makes the room of family f's initial deformation gradients, 9 per point of
+// every element, when it has none yet; cleared room (never read without the
+// element's flag). A growth moves the later segments of ra: no start copied
+// before the call stays valid.
+void initial_f_room(int32_t f);
+// True when family f's table has its room.
+bool initial_f_room_made(int32_t f);
 // Stores the point's initial deformation gradient and flags the element; a
 // newly flagged element's other points start from the identity.
 void element_initial_f_set(int32_t e, int32_t f, int32_t ip, const double in[9]);

@@ -67,6 +67,12 @@ int64_t* const family_deps[10] = {nullptr,      &ip_tetl_deps, &ip_hexl_deps, &i
 // too little work for the whole team runs on the calling thread, waking the
 // team would cost more than their updates (platform/thread_teams.h).
 constexpr int64_t update_ns_per_point = 60;
+// Elements handed to a thread at a time: the cost of an element varies
+// widely across a model (a plastic impact face beside elastic bulk), so the
+// elements go out in small chunks to whichever thread is free. Each element's
+// work reads and writes only its own rows, so the outcome does not depend on
+// which thread takes which chunk.
+constexpr int32_t update_chunk = 32;
 
 // The viscous term of the equation-of-state pressure update in the
 // element's stiffness record (word 3, which lowers the critical step) falls
@@ -486,7 +492,7 @@ void material_update_dispatch(int32_t family) {
       std::vector<double> own_fields;
       FieldValueRowScope field_scope(own_fields);
       damage_defer_stop = 1;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, update_chunk)
       for (int32_t i = 0; i < count; ++i) {
         const int32_t e = g.first + i;
         int32_t& flag = g.fail(e);

@@ -34,6 +34,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -62,11 +63,27 @@ inline int64_t grain_from_environment() {
 // Tests set it to 0 to run their small models on the full team.
 inline int64_t thread_work_grain_ns = thread_teams::grain_from_environment();
 
+// Threads of the process that work beside the teams of the main thread in
+// every step (the contact worker threads): the teams leave them their cores.
+// The count is set when the workers start and stays while they start in
+// every step, so that the teams keep one size through the run (see above:
+// a team that changes size from phase to phase restarts threads).
+inline std::atomic<int32_t> threads_beside_teams{0};
+
+// The largest team: the threads OpenMP offers, less those that would share
+// a core with a thread beside the teams, and at least 1.
+inline int32_t largest_team() {
+  const int32_t offered = omp_get_max_threads();
+  const int32_t beside = threads_beside_teams.load(std::memory_order_relaxed);
+  if (beside <= 0) return offered;
+  return std::max(1, std::min(offered, omp_get_num_procs() - beside));
+}
+
 // Threads for a loop of `items` items of about `ns_per_item` nanoseconds
 // each on one core: 1 below two grains of work and below half a grain per
-// thread of omp_get_max_threads(), else all of them.
+// thread of largest_team(), else all of them.
 inline int32_t team_size(int64_t items, int64_t ns_per_item) {
-  const int32_t most = omp_get_max_threads();
+  const int32_t most = largest_team();
   if (items < 2 || most < 2) return 1;
   const int64_t grain = thread_work_grain_ns;
   if (grain <= 0) return most;

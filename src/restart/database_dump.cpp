@@ -1,5 +1,7 @@
 #include "restart/database_dump.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -44,6 +46,69 @@ void* array_data(int kind) {
     case db_kind_s: return sa;
     default: return ca;
   }
+}
+
+// The work arrays are read for the dump in pieces. Room the run never
+// touched is not in memory, and reading maps it: a piece's pages that were
+// not in memory before it was read and hold only zeros are given back after
+// it (the next touch maps a zero page again), so that the dump adds at most
+// one piece to the run's memory whatever the tables it never touched. A
+// piece is a whole number of huge pages (2 MiB), which the arrays ask for: a
+// read may map a whole one.
+constexpr size_t dump_piece = size_t{4} << 20;
+constexpr uintptr_t page_bytes = 4096;
+
+class UntouchedPages {
+ public:
+  // Notes which whole pages of [data, data + bytes) are in memory now.
+  void note(const char* data, size_t bytes) {
+    first_ = (reinterpret_cast<uintptr_t>(data) + page_bytes - 1) & ~(page_bytes - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page_bytes - 1);
+    pages_ = end > first_ ? (end - first_) / page_bytes : 0;
+    in_memory_.assign(pages_, 1);
+    if (pages_ > 0 && ::mincore(reinterpret_cast<void*>(first_), pages_ * page_bytes, in_memory_.data()) != 0)
+      std::fill(in_memory_.begin(), in_memory_.end(), 1);  // not known: kept
+  }
+  // Gives back the noted pages that were not in memory and hold only zeros.
+  void give_back() {
+    size_t k = 0;
+    while (k < pages_) {
+      if ((in_memory_[k] & 1) != 0 || !zero_page(k)) {
+        ++k;
+        continue;
+      }
+      size_t end = k + 1;
+      while (end < pages_ && (in_memory_[end] & 1) == 0 && zero_page(end)) ++end;
+      ::madvise(reinterpret_cast<void*>(first_ + k * page_bytes), (end - k) * page_bytes, MADV_DONTNEED);
+      k = end;
+    }
+    pages_ = 0;
+  }
+
+ private:
+  bool zero_page(size_t k) const {
+    const char* page = reinterpret_cast<const char*>(first_ + k * page_bytes);
+    return std::all_of(page, page + page_bytes, [](char b) { return b == 0; });
+  }
+  uintptr_t first_ = 0;
+  size_t pages_ = 0;
+  std::vector<unsigned char> in_memory_;
+};
+
+// An array's bytes as pieces of at most dump_piece bytes, cut at addresses
+// that are whole multiples of it: no page is split between two pieces.
+std::vector<RecordItem> array_pieces(const char* data, size_t bytes) {
+  std::vector<RecordItem> pieces;
+  size_t at = 0;
+  while (at < bytes) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(data + at);
+    const size_t to_boundary = dump_piece - address % dump_piece;
+    const size_t length = std::min(to_boundary, bytes - at);
+    pieces.push_back({data + at, length});
+    at += length;
+  }
+  if (pieces.empty()) pieces.push_back({data, 0});
+  return pieces;
 }
 
 int32_t command_count_of(int32_t code) { return code <= 1000 ? command_count[code] : 0; }
@@ -251,7 +316,12 @@ void write_database_dump(int32_t cycle) {
     arrays[k] = used == 0 ? nullptr : static_cast<const char*>(array_data(k)) + element_bytes[k];
     array_bytes[k] = static_cast<size_t>(used) * element_bytes[k];
     Checksum sum;
-    sum.add(arrays[k], array_bytes[k]);
+    UntouchedPages untouched;
+    for (const RecordItem& piece : array_pieces(arrays[k], array_bytes[k])) {
+      untouched.note(static_cast<const char*>(piece.data), piece.bytes);
+      sum.add(piece.data, piece.bytes);
+      untouched.give_back();
+    }
     identity.sums[2 + k] = sum.value;
   }
   char record[identity_bytes];
@@ -267,7 +337,16 @@ void write_database_dump(int32_t cycle) {
     write_one(file, &tail.labels[static_cast<size_t>(w)], 1, ignored);
     write_one(file, &tail.values[static_cast<size_t>(w)], 1, ignored);
   }
-  for (int k = 0; k < 4; ++k) write_one(file, arrays[k], array_bytes[k], ignored);
+  for (int k = 0; k < 4; ++k) {
+    const std::vector<RecordItem> pieces = array_pieces(arrays[k], array_bytes[k]);
+    UntouchedPages untouched;
+    untouched.note(static_cast<const char*>(pieces[0].data), pieces[0].bytes);
+    record_write_or_stop(file, pieces, [&](size_t item) {
+      untouched.give_back();
+      if (item + 1 < pieces.size())
+        untouched.note(static_cast<const char*>(pieces[item + 1].data), pieces[item + 1].bytes);
+    });
+  }
   file.rewind();
   record_close_or_stop(file);
 

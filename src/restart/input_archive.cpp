@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 #include "report/report_writers.h"
 #include "restart/record_file.h"
@@ -23,55 +25,147 @@ constexpr char identity_name[] = "RUN IDENTITY";
 constexpr size_t name_field = 40;
 constexpr char header_name[] = "KESTOVA DATABASE DATA";
 
-void append(std::vector<char>& out, const void* data, size_t bytes) {
-  const char* p = static_cast<const char*>(data);
-  out.insert(out.end(), p, p + bytes);
-}
+// The archive is written as a stream: each block's header, then its
+// contents copied from the file in pieces of this size, then the block's
+// length put into its header. A run's peak memory does not grow with the
+// files it archives.
+constexpr size_t copy_piece = size_t{1} << 20;
 
-void append_block(std::vector<char>& out, int32_t type, const std::string& name,
-                  const std::vector<char>& contents) {
-  const int32_t length = static_cast<int32_t>(4 + name_field + contents.size());
-  append(out, &length, 4);
-  append(out, &type, 4);
-  char field[name_field] = {};
-  std::memcpy(field, name.data(), std::min(name.size(), name_field - 1));
-  append(out, field, name_field);
-  append(out, contents.data(), contents.size());
-}
+// The largest contents a block's 32-bit length can carry.
+constexpr int64_t largest_contents = INT32_MAX - 4 - static_cast<int64_t>(name_field);
 
-// The whole file in one read (a result database may be large: it is not
-// taken character by character); what it gained since its size was taken
-// is read after.
-bool read_bytes(const std::string& path, std::vector<char>& bytes) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  in.seekg(0);
-  bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  if (in.bad()) return false;
-  if (in.good()) bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-// Each line followed by exactly one line feed, whatever its line end was.
-std::vector<char> text_lines(const std::vector<char>& bytes) {
-  std::vector<char> out;
-  out.reserve(bytes.size() + 1);
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = start;
-    while (end < bytes.size() && bytes[end] != '\n') ++end;
-    size_t stop = end;
-    if (stop > start && bytes[stop - 1] == '\r') --stop;
-    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
-               bytes.begin() + static_cast<std::ptrdiff_t>(stop));
-    out.push_back('\n');
-    start = end + 1;
+// Bytes of a text file as the archive holds them: each line followed by
+// exactly one line feed, whatever its line end was (one carriage return
+// before the line feed goes, as does one at the file's end).
+class LineEnds {
+ public:
+  // Appends the converted bytes of the next piece of the file to out.
+  void convert(const char* piece, size_t bytes, std::vector<char>& out) {
+    for (size_t i = 0; i < bytes; ++i) {
+      const char c = piece[i];
+      if (held_return_) {
+        held_return_ = false;
+        if (c == '\n') {
+          out.push_back('\n');
+          open_line_ = false;
+          continue;
+        }
+        out.push_back('\r');
+      }
+      if (c == '\r') {
+        held_return_ = true;
+        open_line_ = true;
+      } else {
+        out.push_back(c);
+        open_line_ = c != '\n';
+      }
+    }
   }
-  return out;
-}
+  // What the file's end adds: the line feed of a last line without one.
+  void finish(std::vector<char>& out) {
+    if (held_return_ || open_line_) out.push_back('\n');
+    held_return_ = open_line_ = false;
+  }
+
+ private:
+  bool held_return_ = false;
+  bool open_line_ = false;
+};
+
+class ArchiveWriter {
+ public:
+  explicit ArchiveWriter(std::FILE* file) : file_(file) {}
+  bool failed() const { return failed_; }
+
+  // A block whose contents are in memory (the header and identity blocks).
+  void block(int32_t type, const std::string& name, const void* contents, size_t bytes) {
+    const int64_t at = begin(type, name);
+    put(contents, bytes);
+    end(at, static_cast<int64_t>(bytes));
+  }
+
+  // A block of the bytes of a file, converted to line-feed lines when text
+  // is set. False when the file cannot be read (or is too large for a
+  // block): then the archive holds nothing of it.
+  bool file_block(int32_t type, const std::string& name, const std::string& path, bool text) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return false;
+    const int64_t at = begin(type, name);
+    std::vector<char> piece(copy_piece), converted;
+    LineEnds ends;
+    int64_t written = 0;
+    bool readable = true;
+    for (;;) {
+      const size_t got = std::fread(piece.data(), 1, piece.size(), in);
+      if (got > 0) {
+        const char* data = piece.data();
+        size_t bytes = got;
+        if (text) {
+          converted.clear();
+          ends.convert(piece.data(), got, converted);
+          data = converted.data();
+          bytes = converted.size();
+        }
+        put(data, bytes);
+        written += static_cast<int64_t>(bytes);
+      }
+      if (got < piece.size()) {
+        readable = std::ferror(in) == 0;
+        break;
+      }
+    }
+    std::fclose(in);
+    if (text && readable) {
+      converted.clear();
+      ends.finish(converted);
+      put(converted.data(), converted.size());
+      written += static_cast<int64_t>(converted.size());
+    }
+    if (!readable || written > largest_contents) {
+      drop_from(at);
+      return false;
+    }
+    end(at, written);
+    return true;
+  }
+
+ private:
+  // Writes the block's header with its length still open; the header's
+  // position in the file.
+  int64_t begin(int32_t type, const std::string& name) {
+    const int64_t at = failed_ ? -1 : static_cast<int64_t>(std::ftell(file_));
+    if (at < 0) failed_ = true;
+    const int32_t open_length = 0;
+    put(&open_length, 4);
+    put(&type, 4);
+    char field[name_field] = {};
+    std::memcpy(field, name.data(), std::min(name.size(), name_field - 1));
+    put(field, name_field);
+    return at;
+  }
+  void end(int64_t at, int64_t contents) {
+    if (failed_) return;
+    const int32_t length = static_cast<int32_t>(4 + name_field + contents);
+    const int64_t here = static_cast<int64_t>(std::ftell(file_));
+    if (here < 0 || std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0 ||
+        std::fwrite(&length, 4, 1, file_) != 1 || std::fseek(file_, static_cast<long>(here), SEEK_SET) != 0)
+      failed_ = true;
+  }
+  // Takes a block back out of the archive: the file ends before it again.
+  void drop_from(int64_t at) {
+    if (failed_) return;
+    if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), static_cast<off_t>(at)) != 0 ||
+        std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0)
+      failed_ = true;
+  }
+  void put(const void* data, size_t bytes) {
+    if (failed_ || bytes == 0) return;
+    if (std::fwrite(data, 1, bytes, file_) != bytes) failed_ = true;
+  }
+
+  std::FILE* file_;
+  bool failed_ = false;
+};
 
 std::string base_name(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
@@ -132,34 +226,24 @@ void write_input_archive(const std::string& folder, const std::string& dump_path
                                  folder + "kestova.bnfo"};
   if (listed.empty() && !std::filesystem::exists(results[0])) return;
 
-  std::vector<char> out;
-  int32_t one = 1;
-  std::vector<char> header;
-  append(header, &one, 4);
-  append_block(out, block_header, header_name, header);
-  append_block(out, block_identity, identity_name, std::vector<char>(identity.begin(), identity.end()));
-  std::vector<char> bytes;
-  for (const std::string& file : listed) {
-    if (!read_bytes(file, bytes)) {
-      warn("the input archive leaves out " + file + ", which cannot be read");
-      continue;
-    }
-    append_block(out, block_text, base_name(file), text_lines(bytes));
+  std::FILE* archive = std::fopen(path.c_str(), "wb");
+  if (archive == nullptr) {
+    warn("the input archive " + path + " cannot be written");
+    return;
   }
+  ArchiveWriter writer(archive);
+  const int32_t one = 1;
+  writer.block(block_header, header_name, &one, 4);
+  writer.block(block_identity, identity_name, identity.data(), identity.size());
+  for (const std::string& file : listed)
+    if (!writer.file_block(block_text, base_name(file), file, true))
+      warn("the input archive leaves out " + file + ", which cannot be read");
   for (const std::string& file : results) {
     if (!std::filesystem::exists(file)) continue;
-    if (!read_bytes(file, bytes)) {
+    if (!writer.file_block(block_binary, base_name(file), file, false))
       warn("the input archive leaves out " + file + ", which cannot be read");
-      continue;
-    }
-    append_block(out, block_binary, base_name(file), bytes);
   }
-
-  std::FILE* archive = std::fopen(path.c_str(), "wb");
-  if (archive == nullptr || std::fwrite(out.data(), 1, out.size(), archive) != out.size()) {
-    warn("the input archive " + path + " cannot be written");
-  }
-  if (archive != nullptr) std::fclose(archive);
+  if (std::fclose(archive) != 0 || writer.failed()) warn("the input archive " + path + " cannot be written");
 }
 
 void restore_input_archive(const std::string& folder, const std::string& dump_path, const std::string& identity) {

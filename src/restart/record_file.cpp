@@ -101,7 +101,9 @@ bool RecordFile::write_length(int32_t value) {
   return std::fwrite(&v, 4, 1, file_) == 1;
 }
 
-bool RecordFile::write(std::span<const RecordItem> items) {
+bool RecordFile::write(std::span<const RecordItem> items) { return write(items, {}); }
+
+bool RecordFile::write(std::span<const RecordItem> items, const std::function<void(size_t)>& item_written) {
   if (file_ == nullptr || write_failed_) return false;
   write_failed_ = true;  // until the record is whole
   int64_t total = 0;
@@ -125,6 +127,7 @@ bool RecordFile::write(std::span<const RecordItem> items) {
       offset += chunk;
       left -= static_cast<int64_t>(chunk);
       if (offset == items[item].bytes) {
+        if (item_written) item_written(item);
         ++item;
         offset = 0;
       }
@@ -293,6 +296,11 @@ void record_open_write_or_stop(RecordFile& file, const std::string& path, int32_
 
 void record_write_or_stop(RecordFile& file, std::span<const RecordItem> items) {
   if (!file.write(items)) stop_on(file, "cannot write a record");
+}
+
+void record_write_or_stop(RecordFile& file, std::span<const RecordItem> items,
+                          const std::function<void(size_t)>& item_written) {
+  if (!file.write(items, item_written)) stop_on(file, "cannot write a record");
 }
 
 void record_close_or_stop(RecordFile& file) {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ class RecordFile {
 
   // Writes one record of the items; false when the system refuses a write.
   bool write(std::span<const RecordItem> items);
+  // The same, calling item_written(k) once item k's bytes are handed to the
+  // file (before the next item is read).
+  bool write(std::span<const RecordItem> items, const std::function<void(size_t)>& item_written);
   // Reads one record into the targets; returns a read status.
   int read(std::span<const RecordTarget> targets);
   // Total data bytes of the next record (all its subrecords), without
@@ -125,5 +129,7 @@ class RecordFile {
 // and the file when they fail.
 void record_open_write_or_stop(RecordFile& file, const std::string& path, int32_t unit);
 void record_write_or_stop(RecordFile& file, std::span<const RecordItem> items);
+void record_write_or_stop(RecordFile& file, std::span<const RecordItem> items,
+                          const std::function<void(size_t)>& item_written);
 void record_close_or_stop(RecordFile& file);
 void record_read_or_stop(RecordFile& file, std::span<const RecordTarget> targets);

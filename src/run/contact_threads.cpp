@@ -9,6 +9,7 @@
 #include "contact/contact_search_thread.h"
 #include "contact/legacy_interface_step.h"
 #include "database/work_arrays.h"
+#include "platform/thread_teams.h"
 #include "state/setup_counts.h"
 #include "report/command_codes.h"
 #include "report/input_errors.h"
@@ -73,6 +74,9 @@ void check_contact_kinds() {
 void start_worker_threads(const int32_t& legacy_count, const int32_t& search_count) {
   const int32_t n = threads_of_step(legacy_count, search_count);
   if (n > max_contact_threads) stop_not_available("contact with more than 200 legacy interfaces");
+  // The element phases that run beside the workers take the cores the
+  // workers leave; the teams of the other phases keep that size too.
+  threads_beside_teams = n;
   if (n > 0) db_worker_threads_running = 1;
   for (int32_t i = 0; i < n; ++i) {
     contact_thread_times[i] = 0.0f;

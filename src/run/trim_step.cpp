@@ -6,6 +6,7 @@
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "database/element_relations.h"
+#include "database/integration_point_state.h"
 #include "database/work_arrays.h"
 #include "elements/element_erosion.h"
 #include "elements/reference_reset.h"
@@ -122,6 +123,11 @@ void trim_mesh_step() {
   // join then finds them done and adds nothing more.
   wait_worker_threads(legacy_contact_count, contact_count);
   std::fill(std::begin(contact_thread_times), std::end(contact_thread_times), 0.0f);
+  // The re-geometry of a cubic element stores its new reference as an
+  // initial deformation gradient: the room for them is made before the trim,
+  // which keeps starts across its calls.
+  initial_f_room(family_hexc);
+  initial_f_room(family_pric);
   timer_start(timer_geometry_functions);
   trim_mesh(TrimServices{hexc_volume_ratio, reset_geometry, step_work, remove_element,
                          element_elastic_energy, remove_share, surface_changed});

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "database/segment_room.h"
 #include "model_fixture.h"
 
 using IntegrationPointState = ModelTest;
@@ -159,6 +160,35 @@ TEST_F(IntegrationPointState, InitialDeformationGradientsOfUnflaggedElementsRead
   EXPECT_EQ(ra[ip_hexl_ini_fmat + 72 + 0], 1.0);
   EXPECT_EQ(ra[ip_hexl_ini_fmat + 72 + 4 * 9 + 3], 0.2);
   EXPECT_EQ(ra[ip_hexl_ini_fmat + 0], 7.0) << "an unflagged element's entries stay unwritten";
+}
+
+// A family's initial gradients have no room until one of its elements is
+// given one: the first gradient set makes the room of the whole family (9
+// per point), cleared, and the segments above it move along with their
+// contents; a family that is given none keeps none.
+TEST_F(IntegrationPointState, InitialDeformationGradientsGetRoomWhenFirstGiven) {
+  element_count[2] = 3;
+  element_count[7] = 2;
+  room("ip_hexl_inifmat_flg", "i", 3);
+  room("ip_pril_inifmat_flg", "i", 2);
+  room("ip_hexl_umat", "r", 6 * 8 * 3);
+  ra[ip_hexl_umat + 5] = 4.5;
+  EXPECT_FALSE(initial_f_room_made(2));
+  EXPECT_EQ(db_segment_room("ip_hexl_ini_fmat", db_kind_r), 0);
+  const double g[9] = {1.1, 0, 0, 0.2, 0.9, 0, 0, 0, 1.05};
+  element_ip_initial_f_set(3, 2, 8, g);
+  EXPECT_TRUE(initial_f_room_made(2));
+  EXPECT_EQ(db_segment_room("ip_hexl_ini_fmat", db_kind_r), 9 * 8 * 3);
+  EXPECT_EQ(ra[ip_hexl_ini_fmat + (2 * 8 + 7) * 9 + 3], 0.2) << "the gradient lies where the kernels read it";
+  EXPECT_EQ(ra[ip_hexl_umat + 5], 4.5) << "a segment above kept its contents";
+  std::array<double, 9> out{};
+  element_ip_initial_f_get(3, 2, 8, out.data());
+  EXPECT_EQ(out, std::to_array(g));
+  EXPECT_FALSE(initial_f_room_made(7)) << "the prisms were given none";
+  EXPECT_EQ(db_segment_room("ip_pril_ini_fmat", db_kind_r), 0);
+  // A second gradient finds the room made.
+  element_ip_initial_f_set(1, 2, 1, g);
+  EXPECT_EQ(db_segment_room("ip_hexl_ini_fmat", db_kind_r), 9 * 8 * 3);
 }
 
 TEST_F(IntegrationPointState, SinglePrecisionEnergiesAndMassScalingFactor) {

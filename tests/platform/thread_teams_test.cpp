@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/full_teams.h"
@@ -20,8 +21,10 @@ class ThreadTeams : public ::testing::Test {
     grain_ = thread_work_grain_ns;
     omp_set_num_threads(8);
     thread_work_grain_ns = thread_teams::default_grain_ns;
+    threads_beside_teams = 0;
   }
   void TearDown() override {
+    threads_beside_teams = 0;
     omp_set_num_threads(threads_);
     thread_work_grain_ns = grain_;
     ::unsetenv("KESTOVA_THREAD_WORK");
@@ -81,6 +84,31 @@ TEST_F(ThreadTeams, FullTeamsShareOutEveryLoopOfTwoItems) {
     EXPECT_EQ(team_size(1, 1), 1);
   }
   EXPECT_EQ(team_size(2, 1), 1) << "the grain is back";
+}
+
+// Worker threads beside the teams (the contact search thread) keep their
+// cores: a team and the workers together never outnumber the cores, and a
+// team offered fewer threads than that keeps what it is offered.
+TEST_F(ThreadTeams, TeamsLeaveTheCoresOfThreadsBesideThem) {
+  const int32_t cores = omp_get_num_procs();
+  struct Case {
+    int32_t offered, beside, team;
+    const char* why;
+  };
+  const Case cases[] = {
+      {cores, 0, cores, "no thread beside: every core"},
+      {cores, 1, std::max(1, cores - 1), "the search thread keeps one core"},
+      {cores + 4, 1, std::max(1, cores - 1), "more threads offered than cores"},
+      {std::max(1, cores - 1), 1, std::max(1, cores - 1), "room enough beside the team"},
+      {1, 1, 1, "a team of one stays one"},
+      {cores, cores + 3, 1, "more workers than cores: the team is the calling thread"},
+  };
+  for (const Case& c : cases) {
+    omp_set_num_threads(c.offered);
+    threads_beside_teams = c.beside;
+    EXPECT_EQ(largest_team(), c.team) << c.why;
+    EXPECT_EQ(team_size(100000000, 1000), c.team) << c.why;
+  }
 }
 
 TEST_F(ThreadTeams, GrainFromTheEnvironment) {

@@ -65,6 +65,43 @@ TEST_F(InputArchiveTest, RoundTripOfTheOutputFolder) {
   EXPECT_FALSE(fs::exists("restored/notes.txt"));
 }
 
+// The archive is written piece by piece (1 MiB at a time) rather than
+// gathered in memory: the line ends come out the same wherever a piece
+// ends, and a file larger than a piece comes back whole.
+TEST_F(InputArchiveTest, LineEndsAndLargeFilesAcrossPieces) {
+  const size_t piece = size_t{1} << 20;
+  const std::string long_line(piece - 1, 'x');
+  struct Case {
+    std::string text, restored;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a\r\r\nb\n", "a\r\nb\n", "only the one carriage return before a line feed goes"},
+      {"a\nb\r", "a\nb\n", "a carriage return at the end becomes the last line's end"},
+      {"\r", "\n", "a file of one carriage return"},
+      {"a\rb\n", "a\rb\n", "a carriage return inside a line stays"},
+      {long_line + "\r\nz", long_line + "\nz\n", "a line end split between two pieces"},
+      {long_line + "\r\rz", long_line + "\r\rz\n", "carriage returns split between two pieces"},
+      {long_line + "y\n", long_line + "y\n", "a line feed that opens the second piece"},
+  };
+  std::string binary(3 * piece + 17, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 131) >> 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    fs::remove_all("out");
+    fs::remove_all("restored");
+    fs::create_directories("out");
+    fs::create_directories("restored");
+    write_bytes("out/node.out", c.text);
+    write_bytes("out/kestova.kes", binary);
+    write_input_archive("out/", "out/kestova_database1.bin", "run/1");
+    fs::copy_file("out/kestova_database1.dat", "restored/kestova_database1.dat");
+    restore_input_archive("restored/", "restored/kestova_database1.bin", "run/1");
+    EXPECT_TRUE(read_file("restored/node.out") == c.restored);
+    EXPECT_TRUE(read_file("restored/kestova.kes") == binary);
+  }
+}
+
 TEST_F(InputArchiveTest, NothingToPackGivesNoArchiveAndAMissingArchiveRestoresNothing) {
   fs::create_directories("out");
   write_bytes("out/notes.txt", "x\n");

@@ -2,8 +2,10 @@
 // the longest thread time on the contact timer.
 #include <gtest/gtest.h>
 
+#include <omp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "database/model_fixture.h"
+#include "platform/thread_teams.h"
 #include "input/deck_cards.h"
 #include "state/setup_counts.h"
 #include "report/command_codes.h"
@@ -72,6 +75,36 @@ TEST(ContactThreads, WhichThreadsRunAndWhatTheContactTimerGets) {
   }
   legacy_contact_thread = nullptr;
   contact_search_thread_hook = nullptr;
+}
+
+// While the search thread runs, the teams of the element phases beside it
+// leave it a core: a whole team and the thread never outnumber the cores.
+// The size holds for the steps that follow (teams do not change size from
+// phase to phase) and is back to every core once a step starts no thread.
+TEST(ContactThreads, TheTeamsLeaveTheSearchThreadACore) {
+  const int32_t offered = omp_get_max_threads();
+  const int32_t cores = omp_get_num_procs();
+  omp_set_num_threads(cores);
+  std::atomic<int32_t> team_beside_search{0};
+  static std::atomic<bool> searching{false}, may_finish{false};
+  contact_search_thread_hook = [] {
+    searching = true;
+    while (!may_finish) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  searching = false;
+  may_finish = false;
+  start_worker_threads(0, 1);
+  while (!searching) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  team_beside_search = team_size(100000000, 1000);
+  may_finish = true;
+  wait_worker_threads(0, 1);
+  EXPECT_EQ(team_beside_search.load(), std::max(1, cores - 1));
+  EXPECT_EQ(team_size(100000000, 1000), std::max(1, cores - 1)) << "the same team after the join";
+  start_worker_threads(0, 0);
+  wait_worker_threads(0, 0);
+  EXPECT_EQ(team_size(100000000, 1000), cores) << "no worker thread: every core";
+  contact_search_thread_hook = nullptr;
+  omp_set_num_threads(offered);
 }
 
 TEST(ContactThreads, AFatalReportOfAThreadStopsTheRunAfterTheJoin) {

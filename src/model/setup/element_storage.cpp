@@ -174,7 +174,9 @@ void setup_element_segments() {
   create_family_segments("mscale", "r", [](int32_t) { return 2; });
   create_family_segments("fmat", "r", [](int32_t f) { return per_point(f, 9); });
   create_family_segments("inifmat_flg", "i", one);
-  create_family_segments("ini_fmat", "r", [](int32_t f) { return per_point(f, 9); });
+  // The initial deformation gradients get their room only when an element
+  // of the family is given one (initial_f_room).
+  create_family_segments("ini_fmat", "r", [](int32_t) { return 0; });
   create_family_segments("umat", "r", [](int32_t f) { return per_point(f, 6); });
   // The inverse stretches keep their slots but no room: nothing reads them
   // (the strain kernel inverts the stored stretch).

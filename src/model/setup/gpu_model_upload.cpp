@@ -134,6 +134,10 @@ void gpu_model_upload() {
     if (gpu_solver_exists()) {
       realize_identity_point_matrices();
       realize_reference_deformation_gradients();
+      // The handed segments must not move later: the initial deformation
+      // gradients get their room now, before any is handed over.
+      for (int32_t f : gpu_family_order)
+        if (element_count[f] > 0) initial_f_room(f);
     }
     for (int32_t f : gpu_family_order) {
       if (element_count[f] == 0) continue;
@@ -144,7 +148,7 @@ void gpu_model_upload() {
       for (int32_t k = 1; k <= points; ++k) weights[static_cast<size_t>(k - 1)] = ip_volume_factor(f, k);
       const bool damping = stiffness_damping_on != 0;
       gpu_create_element_processing(
-          f, &ia[*s.node], &ra[*s.dxi_dy], &ra[*s.ini_fmat], nullptr, &ra[*s.inivol], &ra[*s.umat], &ra[*s.stress],
+          f, &ia[*s.node], &ra[*s.dxi_dy], initial_f_room_made(f) ? &ra[*s.ini_fmat] : nullptr, nullptr, &ra[*s.inivol], &ra[*s.umat], &ra[*s.stress],
           &ra[*s.strain], &ra[*s.size_sf], &ra[*s.esize], &ra[*s.stiffness], &ra[*s.history],
           damping ? &sa[*s.damp_data] : nullptr, damping ? &sa[*s.damp_stress] : nullptr, &ia[ip_lc_idat],
           &ra[ip_lc_rdat], &ra[ip_lc_val], &ia[*s.pid], &his_length[1], &ia[ip_part_matid], &ia[ip_mat_type],
