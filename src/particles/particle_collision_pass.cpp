@@ -194,9 +194,15 @@ inline bool meets(const CollisionSearch& s, const float* xi, const float* vi, do
 // Given the search on the start state (start) and the candidates changed
 // since (changed, by place), the candidates that search rejected and that
 // nothing changed are passed over untested: they would be rejected again.
+// tested(place) is told of every candidate tested, by its place in the copy.
+struct NoHook {
+  void operator()(int64_t) const {}
+};
+template <class Tested = NoHook>
 int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, const float* vi, double ri,
                       const BucketWalk& w, double& contact, int32_t& walked,
-                      const StartAnswer* start = nullptr, const uint8_t* changed = nullptr) {
+                      const StartAnswer* start = nullptr, const uint8_t* changed = nullptr,
+                      Tested&& tested = NoHook{}) {
   const ParticleBuckets& b = *s.b;
   const bool i_he = i >= s.he_first && i <= s.he_last;
   // Candidates above i only, and a soil grain meets no other grain: a
@@ -222,6 +228,7 @@ int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, cons
           continue;
         }
       }
+      tested(c - s.candidates);
       if (meets(s, xi, vi, ri, i_he, *c, contact)) {
         partner = c->id;
         return true;
@@ -232,16 +239,35 @@ int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, cons
   return partner;
 }
 
+// The value rounded to single precision. The contact points must be
+// rounded as they are stored: GCC 12's vectorizer, pairing the rounding with
+// the widening back to double that follows, dropped it in two of the three
+// components, and the collisions changed in their last bits.
+inline float single(double v) {
+  volatile float rounded = static_cast<float>(v);
+  return rounded;
+}
+
+// What a collision leaves on its pair: their new positions, velocities and
+// internal energies, and whether it was a gas particle meeting a grain or
+// SPH-type particle.
+struct PairOutcome {
+  float x_i[3], v_i[3], x_j[3], v_j[3];
+  float e_i, e_j;
+  bool with_grain;
+};
+
 // The collision of searcher i with partner j at time t of the step, in the
 // frame of the flow velocity of i's cell: momentum and the energy relative
 // to the flow kept, the internal energy shared by the energy ratios.
-// Returns false when the pair separates, or the rule leaves it as it was.
-bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box, int32_t i,
-                  int32_t j, double contact, double step, double time) {
-  float* x_i = a.x(i);
-  float* x_j = a.x(j);
-  float* v_i = a.v(i);
-  float* v_j = a.v(j);
+// Returns false when the pair separates, or the rule leaves it as it was;
+// else the pair's new state in out. Reads the arrays only.
+bool collision_of(const ParticleArrays& a, const FlowBox& box, int32_t i, int32_t j, double contact, double step,
+                  PairOutcome& out) {
+  const float* x_i = a.x(i);
+  const float* x_j = a.x(j);
+  const float* v_i = a.v(i);
+  const float* v_j = a.v(j);
   {
     const float approach = (x_j[0] - x_i[0]) * (v_j[0] - v_i[0]) + (x_j[1] - x_i[1]) * (v_j[1] - v_i[1]) +
                            (x_j[2] - x_i[2]) * (v_j[2] - v_i[2]);
@@ -256,8 +282,8 @@ bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowB
   const double u[3] = {flow[0], flow[1], flow[2]};
   float pi[3], pj[3];
   for (int c = 0; c < 3; ++c) {
-    pi[c] = static_cast<float>(x_i[c] + contact * v_i[c]);
-    pj[c] = static_cast<float>(x_j[c] + contact * v_j[c]);
+    pi[c] = single(x_i[c] + contact * v_i[c]);
+    pj[c] = single(x_j[c] + contact * v_j[c]);
   }
   double n[3] = {double{pi[0]} - pj[0], double{pi[1]} - pj[1], double{pi[2]} - pj[2]};
   const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
@@ -301,27 +327,63 @@ bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowB
   // Left on the grain, a negative O made energy from nothing wherever gas
   // met soil.
   const bool grain_j = j > a.last(2), grain_i = i > a.last(2);
-  if (grain_j != grain_i) gas_collision_record.with_grains += 1;
+  out.with_grain = grain_j != grain_i;
   const double oi = grain_i ? 0.0 : grain_j ? 2.0 * O : O, oj = grain_j ? 0.0 : grain_i ? 2.0 * O : O;
-  a.eint[i - 1] = static_cast<float>(
+  out.e_i = static_cast<float>(
       oi + 0.5 * xii * mi * (wi_new[0] * wi_new[0] + wi_new[1] * wi_new[1] + wi_new[2] * wi_new[2]));
-  a.eint[j - 1] = static_cast<float>(
+  out.e_j = static_cast<float>(
       oj + 0.5 * xij * mj * (wj_new[0] * wj_new[0] + wj_new[1] * wj_new[1] + wj_new[2] * wj_new[2]));
   // A gas particle goes on from the point of contact; a grain or SPH-type
   // particle as if the collision came at mid-step (see gas_collisions).
   for (int c = 0; c < 3; ++c) {
-    const double old_i = v_i[c], old_j = v_j[c];
-    v_i[c] = static_cast<float>(wi_new[c] + u[c]);
-    v_j[c] = static_cast<float>(wj_new[c] + u[c]);
-    x_i[c] = static_cast<float>(grain_i ? x_i[c] + 0.5 * step * (old_i - v_i[c]) : pi[c] - contact * v_i[c]);
-    x_j[c] = static_cast<float>(grain_j ? x_j[c] + 0.5 * step * (old_j - v_j[c]) : pj[c] - contact * v_j[c]);
+    out.v_i[c] = static_cast<float>(wi_new[c] + u[c]);
+    out.v_j[c] = static_cast<float>(wj_new[c] + u[c]);
+    out.x_i[c] = static_cast<float>(grain_i ? x_i[c] + 0.5 * step * (v_i[c] - out.v_i[c])
+                                            : pi[c] - contact * out.v_i[c]);
+    out.x_j[c] = static_cast<float>(grain_j ? x_j[c] + 0.5 * step * (v_j[c] - out.v_j[c])
+                                            : pj[c] - contact * out.v_j[c]);
   }
+  return true;
+}
+
+// Whether particle k may ignite when it collides: an unlit charge particle
+// with an ignition temperature.
+inline bool may_ignite(const ParticleArrays& a, int32_t k) {
+  return a.active[k - 1] == 0 && a.cinit[5 * int64_t{k - 1}] != 0.0f;
+}
+
+// Writes a collision's outcome into the arrays, then tests the ignition of
+// an unlit charge particle of the pair on the state with the pair moved,
+// and marks the pair collided.
+void apply_collision(const ParticleArrays& a, const ParticleBuckets& b, int32_t i, int32_t j,
+                     const PairOutcome& out, double time) {
+  float* x_i = a.x(i);
+  float* x_j = a.x(j);
+  float* v_i = a.v(i);
+  float* v_j = a.v(j);
+  for (int c = 0; c < 3; ++c) {
+    x_i[c] = out.x_i[c];
+    x_j[c] = out.x_j[c];
+    v_i[c] = out.v_i[c];
+    v_j[c] = out.v_j[c];
+  }
+  a.eint[i - 1] = out.e_i;
+  a.eint[j - 1] = out.e_j;
   for (const int32_t k : {i, j}) {
-    if (a.active[k - 1] != 0 || a.cinit[5 * int64_t{k - 1}] == 0.0f) continue;
+    if (!may_ignite(a, k)) continue;
     if (ignition_temperature_reached(a, b, k) == 1)
       a.tdet[k - 1] = static_cast<float>(a.cinit[5 * int64_t{k - 1} + 1] + time);
   }
   a.collide[i - 1] = a.collide[j - 1] = 2;
+}
+
+// The collision of searcher i with partner j, one after the other.
+bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box, int32_t i,
+                  int32_t j, double contact, double step, double time) {
+  PairOutcome out;
+  if (!collision_of(a, box, i, j, contact, step, out)) return false;
+  if (out.with_grain) gas_collision_record.with_grains += 1;
+  apply_collision(a, b, i, j, out, time);
   return true;
 }
 
@@ -401,6 +463,254 @@ void find_sparse_buckets(const ParticleBuckets& b, CollisionScratch& m) {
     }
 }
 
+// ---------------------------------------------------------------------
+// The pass in rounds on all cores (the way of a team).
+//
+// Each round takes a window of the next searchers in ascending order. All
+// of them search at once on the state the rounds before left, and work out
+// their collisions without writing them. Then one thread goes through the
+// window in ascending order and lets a searcher go through only when
+// nothing before it in the window can change what it reads or can read what
+// it changes:
+// - no searcher that went through changed a candidate it tested (before
+//   its partner) or took it as a partner;
+// - no searcher that waits has its walk in a bucket it tested, changes or
+//   reads for an ignition test, nor sits in such a bucket: a searcher that
+//   waits may, on the new state, collide with any candidate above it in
+//   its walk, and all candidates of a later searcher lie above it;
+// - no searcher that went through tests its ignition in a bucket it
+//   changes, or changes a particle in a bucket its ignition test reads;
+// - no unlit charge particle waits before it if it changes anything (when
+//   it collides later its ignition test reads buckets not known now).
+// The others wait for the next round, at the head of its window, and
+// search again on the new state. A searcher that goes through therefore
+// finds and does what it finds and does one after the other in ascending
+// order, and those of a round change disjoint particles, so that their
+// collisions are written on all cores at once. Which searchers go through
+// is decided on one thread in window order from the answers, not from the
+// timing: the state after each round is the same on any team, and the
+// window's size only trades searches done again against rounds.
+//
+// The marks carry the round's number, so that those of earlier rounds
+// count as absent without clearing them.
+
+// One searcher of a round.
+struct RoundEntry {
+  PairOutcome out;
+  double contact;
+  int32_t partner;  // 0: none
+  int32_t walked;   // buckets its search walked, the stopping one included
+  uint8_t state;    // 0 done before (collided as a partner), 1 searched, 2 collides
+  uint8_t waits;    // goes again in the next round
+};
+
+struct RoundScratch {
+  std::vector<int64_t> written;                       // per place in the copy: changed in this round
+  std::vector<int64_t> bucket_written, ignition_read, waiting_walk;  // per bucket
+  std::vector<int32_t> window[2];
+  std::vector<RoundEntry> entries;
+  int64_t round = 0;
+  int32_t size = 0;  // window size, kept from pass to pass
+};
+RoundScratch rounds;
+
+// The buckets the ignition test of a particle at x reads (as in
+// ignition_temperature_reached).
+BucketWalk ignition_buckets(const ParticleBuckets& b, const float* x, double radius) {
+  const double reach = 5.0 * radius;
+  BucketWalk w;
+  for (int c = 0; c < 3; ++c) {
+    w.lo[c] = std::max(truncated_index((x[c] - reach - b.origin[c]) / b.size[c]), 1);
+    w.hi[c] = std::min(truncated_index((x[c] + reach - b.origin[c]) / b.size[c]), b.count[c]);
+  }
+  return w;
+}
+
+template <class Visit>
+bool any_bucket(const ParticleBuckets& b, const BucketWalk& w, Visit&& visit) {
+  for (int32_t kz = w.lo[2]; kz <= w.hi[2]; ++kz)
+    for (int32_t ky = w.lo[1]; ky <= w.hi[1]; ++ky)
+      for (int32_t kx = w.lo[0]; kx <= w.hi[0]; ++kx)
+        if (visit(kx + int64_t{ky - 1} * b.count[0] + int64_t{kz - 1} * b.count[0] * b.count[1])) return true;
+  return false;
+}
+
+// Window sizes: at least this many searchers a thread, at most the cap.
+constexpr int32_t smallest_window_per_thread = 64;
+constexpr int32_t largest_window = 1 << 16;
+
+int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
+                             const CollisionSearch& s, CollisionScratch& m, int32_t last, int32_t team,
+                             double dt, double time, GasCollisionRecord& record) {
+  RoundScratch& r = rounds;
+  const int32_t sorted = b.start[b.buckets()] - 1;
+  grow(r.written, sorted);
+  grow(r.bucket_written, b.buckets());
+  grow(r.ignition_read, b.buckets());
+  grow(r.waiting_walk, b.buckets());
+  const int32_t smallest = smallest_window_per_thread * team;
+  r.size = std::clamp(r.size, smallest, largest_window);
+  grow(r.window[0], largest_window);
+  grow(r.window[1], largest_window);
+  grow(r.entries, largest_window);
+  const auto place_of = [&](int32_t p) { return static_cast<size_t>(m.position[static_cast<size_t>(p - 1)]); };
+  const auto bucket_of = [&](int32_t p) { return m.bucket[static_cast<size_t>(p - 1)]; };
+  const auto floor_of = [&](int32_t i) { return i >= s.soil_first ? std::max(i, s.soil_last) : i; };
+  // The next window: the searchers that wait, then the next ones in
+  // ascending order that are in use (one that collided meanwhile as a
+  // partner is passed over when its round begins).
+  int32_t cursor = 1, count[2] = {0, 0};
+  const auto fill = [&](std::vector<int32_t>& window, int32_t kept) {
+    int32_t n = kept;
+    for (; cursor <= last && n < r.size; ++cursor)
+      if (a.in_use(cursor)) window[static_cast<size_t>(n++)] = cursor;
+    return n;
+  };
+  count[0] = fill(r.window[0], 0);
+  int64_t collisions = 0, searches = 0, waited = 0, with_grains = 0, passes = 0;
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+    int32_t side = 0;
+    while (count[side] > 0) {
+      const std::vector<int32_t>& window = r.window[side];
+      const int32_t n = count[side];
+      // Searches on the state the rounds before left.
+#pragma omp for schedule(dynamic, 16)
+      for (int32_t k = 0; k < n; ++k) {
+        RoundEntry& e = r.entries[static_cast<size_t>(k)];
+        const int32_t i = window[static_cast<size_t>(k)];
+        e.partner = 0;
+        e.waits = 0;
+        if (a.collide[i - 1] == 2) {
+          e.state = 0;
+          continue;
+        }
+        const float* xi = a.x(i);
+        const float* vi = a.v(i);
+        const double ri = a.rad[i - 1];
+        e.partner = first_partner(s, i, xi, vi, ri, walk_of(s, xi, vi, ri), e.contact, e.walked);
+        e.state = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 2 : 1;
+      }
+      // Which go through, in window order on one thread.
+#pragma omp single
+      {
+        const int64_t mark = r.round + 1;
+        const auto marked = [&](const std::vector<int64_t>& v, int64_t at) { return v[static_cast<size_t>(at)] == mark; };
+        bool cut = false;  // an unlit charge particle waits
+        int32_t kept = 0;
+        std::vector<int32_t>& next = r.window[1 - side];
+        for (int32_t k = 0; k < n; ++k) {
+          RoundEntry& e = r.entries[static_cast<size_t>(k)];
+          if (e.state == 0) continue;
+          const int32_t i = window[static_cast<size_t>(k)];
+          const int32_t j = e.partner;
+          const bool writes = e.state == 2;
+          const int32_t own = bucket_of(i);
+          bool waits = (own != 0 && (marked(r.written, place_of(i)) || marked(r.waiting_walk, own - 1))) ||
+                       (writes && cut);
+          if (!waits && writes) {
+            const int32_t at = bucket_of(j) - 1;
+            waits = marked(r.waiting_walk, at) || marked(r.ignition_read, at) ||
+                    (own != 0 && marked(r.ignition_read, own - 1));
+            for (const int32_t p : {i, j})
+              if (!waits && may_ignite(a, p))
+                waits = any_bucket(b, ignition_buckets(b, p == i ? e.out.x_i : e.out.x_j, a.rad[p - 1]),
+                                   [&](int64_t bucket) {
+                                     return marked(r.bucket_written, bucket - 1) || marked(r.waiting_walk, bucket - 1);
+                                   });
+          }
+          const float* xi = a.x(i);
+          const float* vi = a.v(i);
+          const BucketWalk w = walk_of(s, xi, vi, a.rad[i - 1]);
+          if (!waits) {
+            // The candidates it tested: those above the floor in the
+            // buckets walked, up to the partner.
+            const int32_t floor = floor_of(i);
+            const int64_t stop = j != 0 ? static_cast<int64_t>(place_of(j)) : -1;
+            walk_buckets(b, i, w, e.walked, [&](int64_t bucket) {
+              if (marked(r.waiting_walk, bucket - 1)) {
+                waits = true;
+                return true;
+              }
+              if (!marked(r.bucket_written, bucket - 1)) return false;
+              for (int32_t place = b.start[bucket - 1] - 1; place < b.start[bucket] - 1; ++place) {
+                if (m.candidates[static_cast<size_t>(place)].id <= floor) break;
+                if (marked(r.written, place)) {
+                  waits = true;
+                  return true;
+                }
+                if (place == stop) return true;
+              }
+              return false;
+            });
+          }
+          if (waits) {
+            e.waits = 1;
+            next[static_cast<size_t>(kept++)] = i;
+            if (own != 0) r.waiting_walk[static_cast<size_t>(own - 1)] = mark;
+            walk_buckets(b, i, w, INT32_MAX, [&](int64_t bucket) {
+              r.waiting_walk[static_cast<size_t>(bucket - 1)] = mark;
+              return false;
+            });
+            if (may_ignite(a, i)) cut = true;
+            continue;
+          }
+          if (!writes) continue;
+          for (const int32_t p : {i, j}) {
+            if (bucket_of(p) == 0) continue;
+            r.written[place_of(p)] = mark;
+            r.bucket_written[static_cast<size_t>(bucket_of(p) - 1)] = mark;
+          }
+          for (const int32_t p : {i, j})
+            if (may_ignite(a, p))
+              any_bucket(b, ignition_buckets(b, p == i ? e.out.x_i : e.out.x_j, a.rad[p - 1]), [&](int64_t bucket) {
+                r.ignition_read[static_cast<size_t>(bucket - 1)] = mark;
+                return false;
+              });
+        }
+        // Many waiting: smaller windows; few: larger ones.
+        if (4 * kept > n) r.size = std::max(smallest, r.size / 2);
+        else if (16 * kept < n && n == r.size) r.size = std::min(largest_window, 2 * r.size);
+        count[1 - side] = fill(next, kept);
+        r.round += 1;
+        passes += 1;
+      }
+      // The collisions of the searchers that go through.
+#pragma omp for schedule(dynamic, 16) reduction(+ : collisions, searches, waited, with_grains)
+      for (int32_t k = 0; k < n; ++k) {
+        const RoundEntry& e = r.entries[static_cast<size_t>(k)];
+        if (e.state == 0) continue;
+        if (e.waits != 0) {
+          waited += 1;
+          continue;
+        }
+        searches += 1;
+        if (e.state != 2) continue;
+        const int32_t i = window[static_cast<size_t>(k)];
+        apply_collision(a, b, i, e.partner, e.out, time);
+        for (const int32_t p : {i, e.partner}) {
+          if (bucket_of(p) == 0) continue;
+          CollisionCandidate& c = m.candidates[place_of(p)];
+          const float* x = a.x(p);
+          const float* v = a.v(p);
+          for (int q = 0; q < 3; ++q) {
+            c.x[q] = x[q];
+            c.v[q] = v[q];
+          }
+        }
+        collisions += 1;
+        with_grains += e.out.with_grain ? 1 : 0;
+      }
+      side = 1 - side;
+    }
+  }
+  record.searches += searches;
+  record.searched_again += waited;
+  record.rounds += passes;
+  record.with_grains += with_grains;
+  return collisions;
+}
+
 }  // namespace
 
 int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
@@ -453,7 +763,17 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
   // the way the timings of the passes before found faster.
   const int32_t team = team_size(last, 300);
   const bool chosen = gas_collision_speculation < 0 && team > 1;
-  const bool speculate = gas_collision_speculation == 1 || (chosen && speculation_chooser.speculate());
+  const int32_t way = gas_collision_speculation >= 0 ? gas_collision_speculation
+                      : chosen && speculation_chooser.speculate() ? 2
+                                                                  : 0;
+  if (way == 2) {
+    GasCollisionRecord record;
+    const int64_t collisions = collisions_in_rounds(a, b, box, s, m, last, team, dt, time, record);
+    if (chosen) speculation_chooser.record(true, omp_get_wtime() - started, record.searches);
+    gas_collision_record = record;
+    return collisions;
+  }
+  const bool speculate = way == 1;
   if (speculate) {
     grow(m.answers, int64_t{sorted} + last);
     grow(m.changed_above, buckets);

@@ -31,6 +31,7 @@ struct GasCollisionRecord {
   int64_t speculative = 0;   // of those, answered by the search on all cores
   int64_t searched_again = 0;  // of those, searched again on the current state
   int64_t with_grains = 0;     // collisions of a gas particle with a soil grain or SPH-type particle
+  int64_t rounds = 0;          // rounds of the pass on all cores
 };
 
 // The record of the last gas collision pass.
