@@ -9,20 +9,25 @@
 //   the order of the bucket lists when the pass starts, so that a search
 //   reads each bucket's candidates from consecutive memory; a collision
 //   updates the particle arrays and the copy alike.
-// - On several cores, where the timings of earlier passes find it faster
-//   (GasSpeculationChooser), every particle first searches on the state of
-//   the start of the pass, all at once and read only. Then the searchers are
-//   taken one after the other in ascending order. A particle's own state is
-//   still that of the start when it searches (a particle that collided is
-//   marked and searches no more), and only partners above a searcher can
-//   change its answer. A collision that changes a partner marks the later
-//   searchers below it whose short walks take in its bucket; searchers
-//   with longer walks, or walks through crowded buckets, look in each
-//   bucket of their walk for a changed particle above them. An answer
-//   nothing made stale is taken as it is; a stale one is searched again on
-//   the current state, testing only what changed before the start
-//   search's partner. Either way the searcher finds what the one-by-one
-//   pass finds.
+// - On a team, where the timings of earlier passes find it faster
+//   (GasSpeculationChooser), the pass runs in rounds over windows of the
+//   searchers (collisions_in_rounds): the searches of a window on all
+//   cores, on the state the windows before left, then their checks and
+//   collisions in ascending order on one thread, an answer that a
+//   collision of the window made stale searched again on the state then.
+// - The pass can also search for every particle on the state of the start
+//   of the pass, all at once, and then take the searchers one after the
+//   other (the tests compare this way with the others). A particle's own
+//   state is still that of the start when it searches (a particle that
+//   collided is marked and searches no more), and only partners above a
+//   searcher can change its answer. A collision that changes a partner
+//   marks the later searchers below it whose short walks take in its
+//   bucket; searchers with longer walks, or walks through crowded buckets,
+//   look in each bucket of their walk for a changed particle above them.
+//   An answer nothing made stale is taken as it is; a stale one is
+//   searched again on the current state, testing only what changed before
+//   the start search's partner.
+// Every way finds, for every searcher, what the one-by-one pass finds.
 #include <omp.h>
 
 #include <algorithm>
@@ -468,246 +473,156 @@ void find_sparse_buckets(const ParticleBuckets& b, CollisionScratch& m) {
 //
 // Each round takes a window of the next searchers in ascending order. All
 // of them search at once on the state the rounds before left, and work out
-// their collisions without writing them. Then one thread goes through the
-// window in ascending order and lets a searcher go through only when
-// nothing before it in the window can change what it reads or can read what
-// it changes:
-// - no searcher that went through changed a candidate it tested (before
-//   its partner) or took it as a partner;
-// - no searcher that waits has its walk in a bucket it tested, changes or
-//   reads for an ignition test, nor sits in such a bucket: a searcher that
-//   waits may, on the new state, collide with any candidate above it in
-//   its walk, and all candidates of a later searcher lie above it;
-// - no searcher that went through tests its ignition in a bucket it
-//   changes, or changes a particle in a bucket its ignition test reads;
-// - no unlit charge particle waits before it if it changes anything (when
-//   it collides later its ignition test reads buckets not known now).
-// The others wait for the next round, at the head of its window, and
-// search again on the new state. A searcher that goes through therefore
-// finds and does what it finds and does one after the other in ascending
-// order, and those of a round change disjoint particles, so that their
-// collisions are written on all cores at once. Which searchers go through
-// is decided on one thread in window order from the answers, not from the
-// timing: the state after each round is the same on any team, and the
-// window's size only trades searches done again against rounds.
+// their collisions without writing them. Then one thread takes the window
+// in ascending order, as the pass one after the other does: a searcher that
+// collided meanwhile as a partner searches no more; an answer stands when
+// no collision of the window before it changed a candidate it tested
+// (those above it in the buckets it walked, up to its partner: the only
+// particles its search and its collision read besides its own, unchanged,
+// state), and is then written as it was worked out; otherwise it searches
+// again on the state now. The ignition test of a collision is made as it is
+// written, on the state then. Each searcher so finds and does what it finds
+// and does one after the other, on any team. The window grows while few
+// answers go stale and shrinks when many do; its size changes the work, not
+// the result.
 //
-// The marks carry the round's number, so that those of earlier rounds
-// count as absent without clearing them.
+// The marks of the changed candidates carry the round's number, so that
+// those of earlier rounds count as absent without clearing them.
 
 // One searcher of a round.
 struct RoundEntry {
   PairOutcome out;
+  BucketWalk walk;
   double contact;
   int32_t partner;  // 0: none
   int32_t walked;   // buckets its search walked, the stopping one included
-  uint8_t state;    // 0 done before (collided as a partner), 1 searched, 2 collides
-  uint8_t waits;    // goes again in the next round
+  uint8_t collides;
+};
+
+// A bucket's candidates changed in a round: the round, and the first place
+// changed. A search tests a run of a bucket's list from its start (the
+// candidates above the searcher, up to its partner), so it tested a
+// changed candidate exactly when it tested the first one changed.
+struct BucketChange {
+  int64_t round = 0;
+  int32_t first = 0;
 };
 
 struct RoundScratch {
-  std::vector<int64_t> written;                       // per place in the copy: changed in this round
-  std::vector<int64_t> bucket_written, ignition_read, waiting_walk;  // per bucket
-  std::vector<int32_t> window[2];
+  std::vector<BucketChange> changes;    // per bucket
+  std::vector<uint8_t> changed;         // per place in the copy: changed in the round
+  std::vector<int32_t> changed_places;  // where changed is set, to clear it
+  std::vector<int32_t> window;
   std::vector<RoundEntry> entries;
   int64_t round = 0;
   int32_t size = 0;  // window size, kept from pass to pass
 };
 RoundScratch rounds;
 
-// The buckets the ignition test of a particle at x reads (as in
-// ignition_temperature_reached).
-BucketWalk ignition_buckets(const ParticleBuckets& b, const float* x, double radius) {
-  const double reach = 5.0 * radius;
-  BucketWalk w;
-  for (int c = 0; c < 3; ++c) {
-    w.lo[c] = std::max(truncated_index((x[c] - reach - b.origin[c]) / b.size[c]), 1);
-    w.hi[c] = std::min(truncated_index((x[c] + reach - b.origin[c]) / b.size[c]), b.count[c]);
-  }
-  return w;
-}
-
-template <class Visit>
-bool any_bucket(const ParticleBuckets& b, const BucketWalk& w, Visit&& visit) {
-  for (int32_t kz = w.lo[2]; kz <= w.hi[2]; ++kz)
-    for (int32_t ky = w.lo[1]; ky <= w.hi[1]; ++ky)
-      for (int32_t kx = w.lo[0]; kx <= w.hi[0]; ++kx)
-        if (visit(kx + int64_t{ky - 1} * b.count[0] + int64_t{kz - 1} * b.count[0] * b.count[1])) return true;
-  return false;
-}
-
 // Window sizes: at least this many searchers a thread, at most the cap.
-constexpr int32_t smallest_window_per_thread = 64;
-constexpr int32_t largest_window = 1 << 16;
+constexpr int32_t smallest_window_per_thread = 32;
+constexpr int32_t largest_window = 1 << 15;
 
 int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
                              const CollisionSearch& s, CollisionScratch& m, int32_t last, int32_t team,
                              double dt, double time, GasCollisionRecord& record) {
   RoundScratch& r = rounds;
   const int32_t sorted = b.start[b.buckets()] - 1;
-  grow(r.written, sorted);
-  grow(r.bucket_written, b.buckets());
-  grow(r.ignition_read, b.buckets());
-  grow(r.waiting_walk, b.buckets());
+  grow(r.changes, b.buckets());
+  grow(r.changed, sorted);
   const int32_t smallest = smallest_window_per_thread * team;
   r.size = std::clamp(r.size, smallest, largest_window);
-  grow(r.window[0], largest_window);
-  grow(r.window[1], largest_window);
+  grow(r.window, largest_window);
   grow(r.entries, largest_window);
   const auto place_of = [&](int32_t p) { return static_cast<size_t>(m.position[static_cast<size_t>(p - 1)]); };
   const auto bucket_of = [&](int32_t p) { return m.bucket[static_cast<size_t>(p - 1)]; };
-  const auto floor_of = [&](int32_t i) { return i >= s.soil_first ? std::max(i, s.soil_last) : i; };
-  // The next window: the searchers that wait, then the next ones in
-  // ascending order that are in use (one that collided meanwhile as a
-  // partner is passed over when its round begins).
-  int32_t cursor = 1, count[2] = {0, 0};
-  const auto fill = [&](std::vector<int32_t>& window, int32_t kept) {
-    int32_t n = kept;
-    for (; cursor <= last && n < r.size; ++cursor)
-      if (a.in_use(cursor)) window[static_cast<size_t>(n++)] = cursor;
-    return n;
+  int32_t cursor = 1, count = 0;
+  // The next window: the next searchers in ascending order that are in use
+  // and have not collided.
+  const auto fill = [&]() {
+    count = 0;
+    for (; cursor <= last && count < r.size; ++cursor)
+      if (a.in_use(cursor) && a.collide[cursor - 1] != 2) r.window[static_cast<size_t>(count++)] = cursor;
   };
-  count[0] = fill(r.window[0], 0);
-  int64_t collisions = 0, searches = 0, waited = 0, with_grains = 0, passes = 0;
+  fill();
+  int64_t collisions = 0, passes = 0;
 #pragma omp parallel num_threads(team) if (team > 1)
-  {
-    int32_t side = 0;
-    while (count[side] > 0) {
-      const std::vector<int32_t>& window = r.window[side];
-      const int32_t n = count[side];
-      // Searches on the state the rounds before left.
-#pragma omp for schedule(dynamic, 16)
-      for (int32_t k = 0; k < n; ++k) {
+  while (count > 0) {
+    // Searches on the state the rounds before left.
+#pragma omp for schedule(dynamic, 8)
+    for (int32_t k = 0; k < count; ++k) {
+      RoundEntry& e = r.entries[static_cast<size_t>(k)];
+      const int32_t i = r.window[static_cast<size_t>(k)];
+      const float* xi = a.x(i);
+      const float* vi = a.v(i);
+      const double ri = a.rad[i - 1];
+      e.walk = walk_of(s, xi, vi, ri);
+      e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked);
+      e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
+    }
+    // The window in ascending order, on one thread.
+#pragma omp single
+    {
+      const int64_t mark = ++r.round;
+      int32_t stale = 0;
+      for (int32_t k = 0; k < count; ++k) {
         RoundEntry& e = r.entries[static_cast<size_t>(k)];
-        const int32_t i = window[static_cast<size_t>(k)];
-        e.partner = 0;
-        e.waits = 0;
-        if (a.collide[i - 1] == 2) {
-          e.state = 0;
-          continue;
-        }
+        const int32_t i = r.window[static_cast<size_t>(k)];
+        if (a.collide[i - 1] == 2) continue;
+        record.searches += 1;
         const float* xi = a.x(i);
         const float* vi = a.v(i);
         const double ri = a.rad[i - 1];
-        e.partner = first_partner(s, i, xi, vi, ri, walk_of(s, xi, vi, ri), e.contact, e.walked);
-        e.state = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 2 : 1;
-      }
-      // Which go through, in window order on one thread.
-#pragma omp single
-      {
-        const int64_t mark = r.round + 1;
-        const auto marked = [&](const std::vector<int64_t>& v, int64_t at) { return v[static_cast<size_t>(at)] == mark; };
-        bool cut = false;  // an unlit charge particle waits
-        int32_t kept = 0;
-        std::vector<int32_t>& next = r.window[1 - side];
-        for (int32_t k = 0; k < n; ++k) {
-          RoundEntry& e = r.entries[static_cast<size_t>(k)];
-          if (e.state == 0) continue;
-          const int32_t i = window[static_cast<size_t>(k)];
-          const int32_t j = e.partner;
-          const bool writes = e.state == 2;
-          const int32_t own = bucket_of(i);
-          bool waits = (own != 0 && (marked(r.written, place_of(i)) || marked(r.waiting_walk, own - 1))) ||
-                       (writes && cut);
-          if (!waits && writes) {
-            const int32_t at = bucket_of(j) - 1;
-            waits = marked(r.waiting_walk, at) || marked(r.ignition_read, at) ||
-                    (own != 0 && marked(r.ignition_read, own - 1));
-            for (const int32_t p : {i, j})
-              if (!waits && may_ignite(a, p))
-                waits = any_bucket(b, ignition_buckets(b, p == i ? e.out.x_i : e.out.x_j, a.rad[p - 1]),
-                                   [&](int64_t bucket) {
-                                     return marked(r.bucket_written, bucket - 1) || marked(r.waiting_walk, bucket - 1);
-                                   });
-          }
-          const float* xi = a.x(i);
-          const float* vi = a.v(i);
-          const BucketWalk w = walk_of(s, xi, vi, a.rad[i - 1]);
-          if (!waits) {
-            // The candidates it tested: those above the floor in the
-            // buckets walked, up to the partner.
-            const int32_t floor = floor_of(i);
-            const int64_t stop = j != 0 ? static_cast<int64_t>(place_of(j)) : -1;
-            walk_buckets(b, i, w, e.walked, [&](int64_t bucket) {
-              if (marked(r.waiting_walk, bucket - 1)) {
-                waits = true;
-                return true;
-              }
-              if (!marked(r.bucket_written, bucket - 1)) return false;
-              for (int32_t place = b.start[bucket - 1] - 1; place < b.start[bucket] - 1; ++place) {
-                if (m.candidates[static_cast<size_t>(place)].id <= floor) break;
-                if (marked(r.written, place)) {
-                  waits = true;
-                  return true;
-                }
-                if (place == stop) return true;
-              }
-              return false;
-            });
-          }
-          if (waits) {
-            e.waits = 1;
-            next[static_cast<size_t>(kept++)] = i;
-            if (own != 0) r.waiting_walk[static_cast<size_t>(own - 1)] = mark;
-            walk_buckets(b, i, w, INT32_MAX, [&](int64_t bucket) {
-              r.waiting_walk[static_cast<size_t>(bucket - 1)] = mark;
-              return false;
-            });
-            if (may_ignite(a, i)) cut = true;
-            continue;
-          }
-          if (!writes) continue;
-          for (const int32_t p : {i, j}) {
-            if (bucket_of(p) == 0) continue;
-            r.written[place_of(p)] = mark;
-            r.bucket_written[static_cast<size_t>(bucket_of(p) - 1)] = mark;
-          }
-          for (const int32_t p : {i, j})
-            if (may_ignite(a, p))
-              any_bucket(b, ignition_buckets(b, p == i ? e.out.x_i : e.out.x_j, a.rad[p - 1]), [&](int64_t bucket) {
-                r.ignition_read[static_cast<size_t>(bucket - 1)] = mark;
-                return false;
-              });
+        bool changed = false;
+        if (!r.changed_places.empty()) {
+          const int32_t floor = i >= s.soil_first ? std::max(i, s.soil_last) : i;
+          const int32_t stop = e.partner != 0 ? static_cast<int32_t>(place_of(e.partner)) : -1;
+          int32_t walked = 0;
+          walk_buckets(b, i, e.walk, e.walked, [&](int64_t bucket) {
+            const BucketChange& c = r.changes[static_cast<size_t>(bucket - 1)];
+            ++walked;
+            if (c.round != mark) return false;
+            // Tested: above the floor, and in the partner's bucket (the
+            // last walked) not past the partner.
+            changed = m.candidates[static_cast<size_t>(c.first)].id > floor &&
+                      (walked < e.walked || stop < 0 || c.first <= stop);
+            return changed;
+          });
         }
-        // Many waiting: smaller windows; few: larger ones.
-        if (4 * kept > n) r.size = std::max(smallest, r.size / 2);
-        else if (16 * kept < n && n == r.size) r.size = std::min(largest_window, 2 * r.size);
-        count[1 - side] = fill(next, kept);
-        r.round += 1;
-        passes += 1;
-      }
-      // The collisions of the searchers that go through.
-#pragma omp for schedule(dynamic, 16) reduction(+ : collisions, searches, waited, with_grains)
-      for (int32_t k = 0; k < n; ++k) {
-        const RoundEntry& e = r.entries[static_cast<size_t>(k)];
-        if (e.state == 0) continue;
-        if (e.waits != 0) {
-          waited += 1;
-          continue;
+        if (changed) {
+          // Searched again; the candidates the first search rejected and
+          // that did not change before its partner are passed over.
+          stale += 1;
+          StartAnswer known{e.contact, e.partner, 0, 0};
+          e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked, &known, r.changed.data());
+          e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
         }
-        searches += 1;
-        if (e.state != 2) continue;
-        const int32_t i = window[static_cast<size_t>(k)];
+        if (e.collides == 0) continue;
         apply_collision(a, b, i, e.partner, e.out, time);
+        collisions += 1;
+        record.with_grains += e.out.with_grain ? 1 : 0;
         for (const int32_t p : {i, e.partner}) {
           if (bucket_of(p) == 0) continue;
-          CollisionCandidate& c = m.candidates[place_of(p)];
-          const float* x = a.x(p);
-          const float* v = a.v(p);
-          for (int q = 0; q < 3; ++q) {
-            c.x[q] = x[q];
-            c.v[q] = v[q];
-          }
+          const size_t place = place_of(p);
+          copy_candidate(a, p, m.candidates[place]);
+          BucketChange& c = r.changes[static_cast<size_t>(bucket_of(p) - 1)];
+          if (c.round != mark || c.first > static_cast<int32_t>(place)) c.first = static_cast<int32_t>(place);
+          c.round = mark;
+          if (r.changed[place] == 0) r.changed_places.push_back(static_cast<int32_t>(place));
+          r.changed[place] = 1;
         }
-        collisions += 1;
-        with_grains += e.out.with_grain ? 1 : 0;
       }
-      side = 1 - side;
+      for (const int32_t place : r.changed_places) r.changed[static_cast<size_t>(place)] = 0;
+      r.changed_places.clear();
+      record.searched_again += stale;
+      // Many answers gone stale: smaller windows; few: larger ones.
+      if (8 * stale > count) r.size = std::max(smallest, r.size / 2);
+      else if (32 * stale < count && count == r.size) r.size = std::min(largest_window, 2 * r.size);
+      passes += 1;
+      fill();
     }
   }
-  record.searches += searches;
-  record.searched_again += waited;
   record.rounds += passes;
-  record.with_grains += with_grains;
   return collisions;
 }
 
