@@ -9,20 +9,25 @@
 //   the order of the bucket lists when the pass starts, so that a search
 //   reads each bucket's candidates from consecutive memory; a collision
 //   updates the particle arrays and the copy alike.
-// - On several cores, where the timings of earlier passes find it faster
-//   (GasSpeculationChooser), every particle first searches on the state of
-//   the start of the pass, all at once and read only. Then the searchers are
-//   taken one after the other in ascending order. A particle's own state is
-//   still that of the start when it searches (a particle that collided is
-//   marked and searches no more), and only partners above a searcher can
-//   change its answer. A collision that changes a partner marks the later
-//   searchers below it whose short walks take in its bucket; searchers
-//   with longer walks, or walks through crowded buckets, look in each
-//   bucket of their walk for a changed particle above them. An answer
-//   nothing made stale is taken as it is; a stale one is searched again on
-//   the current state, testing only what changed before the start
-//   search's partner. Either way the searcher finds what the one-by-one
-//   pass finds.
+// - On a team, where the timings of earlier passes find it faster
+//   (GasSpeculationChooser), the pass runs in rounds over windows of the
+//   searchers (collisions_in_rounds): the searches of a window on all
+//   cores, on the state the windows before left, then their checks and
+//   collisions in ascending order on one thread, an answer that a
+//   collision of the window made stale searched again on the state then.
+// - The pass can also search for every particle on the state of the start
+//   of the pass, all at once, and then take the searchers one after the
+//   other (the tests compare this way with the others). A particle's own
+//   state is still that of the start when it searches (a particle that
+//   collided is marked and searches no more), and only partners above a
+//   searcher can change its answer. A collision that changes a partner
+//   marks the later searchers below it whose short walks take in its
+//   bucket; searchers with longer walks, or walks through crowded buckets,
+//   look in each bucket of their walk for a changed particle above them.
+//   An answer nothing made stale is taken as it is; a stale one is
+//   searched again on the current state, testing only what changed before
+//   the start search's partner.
+// Every way finds, for every searcher, what the one-by-one pass finds.
 #include <omp.h>
 
 #include <algorithm>
@@ -194,9 +199,15 @@ inline bool meets(const CollisionSearch& s, const float* xi, const float* vi, do
 // Given the search on the start state (start) and the candidates changed
 // since (changed, by place), the candidates that search rejected and that
 // nothing changed are passed over untested: they would be rejected again.
+// tested(place) is told of every candidate tested, by its place in the copy.
+struct NoHook {
+  void operator()(int64_t) const {}
+};
+template <class Tested = NoHook>
 int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, const float* vi, double ri,
                       const BucketWalk& w, double& contact, int32_t& walked,
-                      const StartAnswer* start = nullptr, const uint8_t* changed = nullptr) {
+                      const StartAnswer* start = nullptr, const uint8_t* changed = nullptr,
+                      Tested&& tested = NoHook{}) {
   const ParticleBuckets& b = *s.b;
   const bool i_he = i >= s.he_first && i <= s.he_last;
   // Candidates above i only, and a soil grain meets no other grain: a
@@ -222,6 +233,7 @@ int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, cons
           continue;
         }
       }
+      tested(c - s.candidates);
       if (meets(s, xi, vi, ri, i_he, *c, contact)) {
         partner = c->id;
         return true;
@@ -232,16 +244,35 @@ int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, cons
   return partner;
 }
 
+// The value rounded to single precision. The contact points must be
+// rounded as they are stored: GCC 12's vectorizer, pairing the rounding with
+// the widening back to double that follows, dropped it in two of the three
+// components, and the collisions changed in their last bits.
+inline float single(double v) {
+  volatile float rounded = static_cast<float>(v);
+  return rounded;
+}
+
+// What a collision leaves on its pair: their new positions, velocities and
+// internal energies, and whether it was a gas particle meeting a grain or
+// SPH-type particle.
+struct PairOutcome {
+  float x_i[3], v_i[3], x_j[3], v_j[3];
+  float e_i, e_j;
+  bool with_grain;
+};
+
 // The collision of searcher i with partner j at time t of the step, in the
 // frame of the flow velocity of i's cell: momentum and the energy relative
 // to the flow kept, the internal energy shared by the energy ratios.
-// Returns false when the pair separates, or the rule leaves it as it was.
-bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box, int32_t i,
-                  int32_t j, double contact, double step, double time) {
-  float* x_i = a.x(i);
-  float* x_j = a.x(j);
-  float* v_i = a.v(i);
-  float* v_j = a.v(j);
+// Returns false when the pair separates, or the rule leaves it as it was;
+// else the pair's new state in out. Reads the arrays only.
+bool collision_of(const ParticleArrays& a, const FlowBox& box, int32_t i, int32_t j, double contact, double step,
+                  PairOutcome& out) {
+  const float* x_i = a.x(i);
+  const float* x_j = a.x(j);
+  const float* v_i = a.v(i);
+  const float* v_j = a.v(j);
   {
     const float approach = (x_j[0] - x_i[0]) * (v_j[0] - v_i[0]) + (x_j[1] - x_i[1]) * (v_j[1] - v_i[1]) +
                            (x_j[2] - x_i[2]) * (v_j[2] - v_i[2]);
@@ -256,8 +287,8 @@ bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowB
   const double u[3] = {flow[0], flow[1], flow[2]};
   float pi[3], pj[3];
   for (int c = 0; c < 3; ++c) {
-    pi[c] = static_cast<float>(x_i[c] + contact * v_i[c]);
-    pj[c] = static_cast<float>(x_j[c] + contact * v_j[c]);
+    pi[c] = single(x_i[c] + contact * v_i[c]);
+    pj[c] = single(x_j[c] + contact * v_j[c]);
   }
   double n[3] = {double{pi[0]} - pj[0], double{pi[1]} - pj[1], double{pi[2]} - pj[2]};
   const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
@@ -301,27 +332,63 @@ bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowB
   // Left on the grain, a negative O made energy from nothing wherever gas
   // met soil.
   const bool grain_j = j > a.last(2), grain_i = i > a.last(2);
-  if (grain_j != grain_i) gas_collision_record.with_grains += 1;
+  out.with_grain = grain_j != grain_i;
   const double oi = grain_i ? 0.0 : grain_j ? 2.0 * O : O, oj = grain_j ? 0.0 : grain_i ? 2.0 * O : O;
-  a.eint[i - 1] = static_cast<float>(
+  out.e_i = static_cast<float>(
       oi + 0.5 * xii * mi * (wi_new[0] * wi_new[0] + wi_new[1] * wi_new[1] + wi_new[2] * wi_new[2]));
-  a.eint[j - 1] = static_cast<float>(
+  out.e_j = static_cast<float>(
       oj + 0.5 * xij * mj * (wj_new[0] * wj_new[0] + wj_new[1] * wj_new[1] + wj_new[2] * wj_new[2]));
   // A gas particle goes on from the point of contact; a grain or SPH-type
   // particle as if the collision came at mid-step (see gas_collisions).
   for (int c = 0; c < 3; ++c) {
-    const double old_i = v_i[c], old_j = v_j[c];
-    v_i[c] = static_cast<float>(wi_new[c] + u[c]);
-    v_j[c] = static_cast<float>(wj_new[c] + u[c]);
-    x_i[c] = static_cast<float>(grain_i ? x_i[c] + 0.5 * step * (old_i - v_i[c]) : pi[c] - contact * v_i[c]);
-    x_j[c] = static_cast<float>(grain_j ? x_j[c] + 0.5 * step * (old_j - v_j[c]) : pj[c] - contact * v_j[c]);
+    out.v_i[c] = static_cast<float>(wi_new[c] + u[c]);
+    out.v_j[c] = static_cast<float>(wj_new[c] + u[c]);
+    out.x_i[c] = static_cast<float>(grain_i ? x_i[c] + 0.5 * step * (v_i[c] - out.v_i[c])
+                                            : pi[c] - contact * out.v_i[c]);
+    out.x_j[c] = static_cast<float>(grain_j ? x_j[c] + 0.5 * step * (v_j[c] - out.v_j[c])
+                                            : pj[c] - contact * out.v_j[c]);
   }
+  return true;
+}
+
+// Whether particle k may ignite when it collides: an unlit charge particle
+// with an ignition temperature.
+inline bool may_ignite(const ParticleArrays& a, int32_t k) {
+  return a.active[k - 1] == 0 && a.cinit[5 * int64_t{k - 1}] != 0.0f;
+}
+
+// Writes a collision's outcome into the arrays, then tests the ignition of
+// an unlit charge particle of the pair on the state with the pair moved,
+// and marks the pair collided.
+void apply_collision(const ParticleArrays& a, const ParticleBuckets& b, int32_t i, int32_t j,
+                     const PairOutcome& out, double time) {
+  float* x_i = a.x(i);
+  float* x_j = a.x(j);
+  float* v_i = a.v(i);
+  float* v_j = a.v(j);
+  for (int c = 0; c < 3; ++c) {
+    x_i[c] = out.x_i[c];
+    x_j[c] = out.x_j[c];
+    v_i[c] = out.v_i[c];
+    v_j[c] = out.v_j[c];
+  }
+  a.eint[i - 1] = out.e_i;
+  a.eint[j - 1] = out.e_j;
   for (const int32_t k : {i, j}) {
-    if (a.active[k - 1] != 0 || a.cinit[5 * int64_t{k - 1}] == 0.0f) continue;
+    if (!may_ignite(a, k)) continue;
     if (ignition_temperature_reached(a, b, k) == 1)
       a.tdet[k - 1] = static_cast<float>(a.cinit[5 * int64_t{k - 1} + 1] + time);
   }
   a.collide[i - 1] = a.collide[j - 1] = 2;
+}
+
+// The collision of searcher i with partner j, one after the other.
+bool collide_pair(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box, int32_t i,
+                  int32_t j, double contact, double step, double time) {
+  PairOutcome out;
+  if (!collision_of(a, box, i, j, contact, step, out)) return false;
+  if (out.with_grain) gas_collision_record.with_grains += 1;
+  apply_collision(a, b, i, j, out, time);
   return true;
 }
 
@@ -401,6 +468,164 @@ void find_sparse_buckets(const ParticleBuckets& b, CollisionScratch& m) {
     }
 }
 
+// ---------------------------------------------------------------------
+// The pass in rounds on all cores (the way of a team).
+//
+// Each round takes a window of the next searchers in ascending order. All
+// of them search at once on the state the rounds before left, and work out
+// their collisions without writing them. Then one thread takes the window
+// in ascending order, as the pass one after the other does: a searcher that
+// collided meanwhile as a partner searches no more; an answer stands when
+// no collision of the window before it changed a candidate it tested
+// (those above it in the buckets it walked, up to its partner: the only
+// particles its search and its collision read besides its own, unchanged,
+// state), and is then written as it was worked out; otherwise it searches
+// again on the state now. The ignition test of a collision is made as it is
+// written, on the state then. Each searcher so finds and does what it finds
+// and does one after the other, on any team. The window grows while few
+// answers go stale and shrinks when many do; its size changes the work, not
+// the result.
+//
+// The marks of the changed candidates carry the round's number, so that
+// those of earlier rounds count as absent without clearing them.
+
+// One searcher of a round.
+struct RoundEntry {
+  PairOutcome out;
+  BucketWalk walk;
+  double contact;
+  int32_t partner;  // 0: none
+  int32_t walked;   // buckets its search walked, the stopping one included
+  uint8_t collides;
+};
+
+// A bucket's candidates changed in a round: the round, and the first place
+// changed. A search tests a run of a bucket's list from its start (the
+// candidates above the searcher, up to its partner), so it tested a
+// changed candidate exactly when it tested the first one changed.
+struct BucketChange {
+  int64_t round = 0;
+  int32_t first = 0;
+};
+
+struct RoundScratch {
+  std::vector<BucketChange> changes;    // per bucket
+  std::vector<uint8_t> changed;         // per place in the copy: changed in the round
+  std::vector<int32_t> changed_places;  // where changed is set, to clear it
+  std::vector<int32_t> window;
+  std::vector<RoundEntry> entries;
+  int64_t round = 0;
+  int32_t size = 0;  // window size, kept from pass to pass
+};
+RoundScratch rounds;
+
+// Window sizes: at least this many searchers a thread, at most the cap.
+constexpr int32_t smallest_window_per_thread = 32;
+constexpr int32_t largest_window = 1 << 15;
+
+int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
+                             const CollisionSearch& s, CollisionScratch& m, int32_t last, int32_t team,
+                             double dt, double time, GasCollisionRecord& record) {
+  RoundScratch& r = rounds;
+  const int32_t sorted = b.start[b.buckets()] - 1;
+  grow(r.changes, b.buckets());
+  grow(r.changed, sorted);
+  const int32_t smallest = smallest_window_per_thread * team;
+  r.size = std::clamp(r.size, smallest, largest_window);
+  grow(r.window, largest_window);
+  grow(r.entries, largest_window);
+  const auto place_of = [&](int32_t p) { return static_cast<size_t>(m.position[static_cast<size_t>(p - 1)]); };
+  const auto bucket_of = [&](int32_t p) { return m.bucket[static_cast<size_t>(p - 1)]; };
+  int32_t cursor = 1, count = 0;
+  // The next window: the next searchers in ascending order that are in use
+  // and have not collided.
+  const auto fill = [&]() {
+    count = 0;
+    for (; cursor <= last && count < r.size; ++cursor)
+      if (a.in_use(cursor) && a.collide[cursor - 1] != 2) r.window[static_cast<size_t>(count++)] = cursor;
+  };
+  fill();
+  int64_t collisions = 0, passes = 0;
+#pragma omp parallel num_threads(team) if (team > 1)
+  while (count > 0) {
+    // Searches on the state the rounds before left.
+#pragma omp for schedule(dynamic, 8)
+    for (int32_t k = 0; k < count; ++k) {
+      RoundEntry& e = r.entries[static_cast<size_t>(k)];
+      const int32_t i = r.window[static_cast<size_t>(k)];
+      const float* xi = a.x(i);
+      const float* vi = a.v(i);
+      const double ri = a.rad[i - 1];
+      e.walk = walk_of(s, xi, vi, ri);
+      e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked);
+      e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
+    }
+    // The window in ascending order, on one thread.
+#pragma omp single
+    {
+      const int64_t mark = ++r.round;
+      int32_t stale = 0;
+      for (int32_t k = 0; k < count; ++k) {
+        RoundEntry& e = r.entries[static_cast<size_t>(k)];
+        const int32_t i = r.window[static_cast<size_t>(k)];
+        if (a.collide[i - 1] == 2) continue;
+        record.searches += 1;
+        const float* xi = a.x(i);
+        const float* vi = a.v(i);
+        const double ri = a.rad[i - 1];
+        bool changed = false;
+        if (!r.changed_places.empty()) {
+          const int32_t floor = i >= s.soil_first ? std::max(i, s.soil_last) : i;
+          const int32_t stop = e.partner != 0 ? static_cast<int32_t>(place_of(e.partner)) : -1;
+          int32_t walked = 0;
+          walk_buckets(b, i, e.walk, e.walked, [&](int64_t bucket) {
+            const BucketChange& c = r.changes[static_cast<size_t>(bucket - 1)];
+            ++walked;
+            if (c.round != mark) return false;
+            // Tested: above the floor, and in the partner's bucket (the
+            // last walked) not past the partner.
+            changed = m.candidates[static_cast<size_t>(c.first)].id > floor &&
+                      (walked < e.walked || stop < 0 || c.first <= stop);
+            return changed;
+          });
+        }
+        if (changed) {
+          // Searched again; the candidates the first search rejected and
+          // that did not change before its partner are passed over.
+          stale += 1;
+          StartAnswer known{e.contact, e.partner, 0, 0};
+          e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked, &known, r.changed.data());
+          e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
+        }
+        if (e.collides == 0) continue;
+        apply_collision(a, b, i, e.partner, e.out, time);
+        collisions += 1;
+        record.with_grains += e.out.with_grain ? 1 : 0;
+        for (const int32_t p : {i, e.partner}) {
+          if (bucket_of(p) == 0) continue;
+          const size_t place = place_of(p);
+          copy_candidate(a, p, m.candidates[place]);
+          BucketChange& c = r.changes[static_cast<size_t>(bucket_of(p) - 1)];
+          if (c.round != mark || c.first > static_cast<int32_t>(place)) c.first = static_cast<int32_t>(place);
+          c.round = mark;
+          if (r.changed[place] == 0) r.changed_places.push_back(static_cast<int32_t>(place));
+          r.changed[place] = 1;
+        }
+      }
+      for (const int32_t place : r.changed_places) r.changed[static_cast<size_t>(place)] = 0;
+      r.changed_places.clear();
+      record.searched_again += stale;
+      // Many answers gone stale: smaller windows; few: larger ones.
+      if (8 * stale > count) r.size = std::max(smallest, r.size / 2);
+      else if (32 * stale < count && count == r.size) r.size = std::min(largest_window, 2 * r.size);
+      passes += 1;
+      fill();
+    }
+  }
+  record.rounds += passes;
+  return collisions;
+}
+
 }  // namespace
 
 int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
@@ -453,7 +678,17 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
   // the way the timings of the passes before found faster.
   const int32_t team = team_size(last, 300);
   const bool chosen = gas_collision_speculation < 0 && team > 1;
-  const bool speculate = gas_collision_speculation == 1 || (chosen && speculation_chooser.speculate());
+  const int32_t way = gas_collision_speculation >= 0 ? gas_collision_speculation
+                      : chosen && speculation_chooser.speculate() ? 2
+                                                                  : 0;
+  if (way == 2) {
+    GasCollisionRecord record;
+    const int64_t collisions = collisions_in_rounds(a, b, box, s, m, last, team, dt, time, record);
+    if (chosen) speculation_chooser.record(true, omp_get_wtime() - started, record.searches);
+    gas_collision_record = record;
+    return collisions;
+  }
+  const bool speculate = way == 1;
   if (speculate) {
     grow(m.answers, int64_t{sorted} + last);
     grow(m.changed_above, buckets);

@@ -28,24 +28,28 @@ inline int32_t clamped_index(double u, int32_t m) {
 // benchmarks; the results never depend on it).
 struct GasCollisionRecord {
   int64_t searches = 0;      // particles that searched for a partner
-  int64_t speculative = 0;   // of those, answered by the search on all cores
-  int64_t searched_again = 0;  // of those, searched again on the current state
+  int64_t speculative = 0;   // of those, answered by the search on the state of the start of the pass
+  int64_t searched_again = 0;  // answers gone stale, searched again on the current state
   int64_t with_grains = 0;     // collisions of a gas particle with a soil grain or SPH-type particle
+  int64_t rounds = 0;          // rounds of the pass in rounds
 };
 
 // The record of the last gas collision pass.
 inline GasCollisionRecord gas_collision_record;
 
-// Force (1) or forbid (0) the search on all cores whatever the size of the
-// pass; -1 (the default) lets the size and the timings decide. Tests use it
-// to compare the two ways on small sets of particles.
+// The way of the gas collision pass: 0 one by one, 1 all searches on the
+// state of the start of the pass and then one by one, 2 in rounds of
+// searches on all cores; -1 (the default) one by one on one thread and, on
+// a team, one by one or in rounds as the timings decide. Tests use it to
+// compare the ways on small sets of particles.
 inline int32_t gas_collision_speculation = -1;
 
-// Which way the gas collision pass runs on a team of several threads. The
-// search on all cores is paid again for every answer a collision made
-// stale: where collisions are dense (a detonation's products) it costs
-// more than it saves on two threads, and on a machine whose cores are
-// busy with other work. Both ways give the same result to the bit, so the
+// Which way the gas collision pass runs on a team of several threads: in
+// rounds (the searches of each window of searchers on all cores, their
+// check and the collisions on one thread) or one by one. The rounds pay
+// for every answer a collision made stale and for waking the team twice a
+// round: on a machine whose cores are busy with other work they can cost
+// more than they save. Both ways give the same result to the bit, so the
 // pass is timed (seconds per searcher, a running mean for each way) and
 // takes the faster: each way is tried twice at the start, and the slower
 // one again once every `probe_every` passes, as the cost shifts in a run.

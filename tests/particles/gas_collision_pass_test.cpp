@@ -91,6 +91,7 @@ Outcome run_updates(int32_t threads, int32_t speculation) {
     o.searches.searches += gas_collision_record.searches;
     o.searches.speculative += gas_collision_record.speculative;
     o.searches.searched_again += gas_collision_record.searched_again;
+    o.searches.rounds += gas_collision_record.rounds;
     integrate_particles(s.a, unit_box, reflecting, step, step, step, t);
     reset_clamped_particles(s.a);
   }
@@ -130,6 +131,11 @@ TEST(GasCollisionPass, SearchesOnAllCoresGiveWhatTheOneByOnePassGives) {
       {8, 1, "eight threads, more than the machine may have"},
       {3, -1, "a team of three taking the way its timings find faster"},
       {8, -1, "eight threads taking the way their timings find faster"},
+      {1, 2, "the rounds on one thread"},
+      {2, 2, "the rounds on two threads"},
+      {3, 2, "the rounds on a team of three"},
+      {4, 2, "the rounds on four threads"},
+      {8, 2, "the rounds on eight threads"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -141,7 +147,16 @@ TEST(GasCollisionPass, SearchesOnAllCoresGiveWhatTheOneByOnePassGives) {
     EXPECT_TRUE(same_bits(o.tdet, one_by_one.tdet));
     EXPECT_EQ(o.searches.searches, one_by_one.searches.searches);
     if (c.speculation < 0) {
-      EXPECT_LE(o.searches.speculative + o.searches.searched_again, o.searches.searches);
+      if (o.searches.rounds == 0) {
+        EXPECT_LE(o.searches.speculative + o.searches.searched_again, o.searches.searches);
+      }
+      continue;
+    }
+    if (c.speculation == 2) {
+      // Several rounds an update, and searchers that waited for a later
+      // round because one before them changed what they read.
+      EXPECT_GT(o.searches.rounds, 4);
+      EXPECT_GT(o.searches.searched_again, 10);
       continue;
     }
     // Both ways of answering were taken: start-state answers, and searches
