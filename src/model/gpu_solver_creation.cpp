@@ -39,7 +39,7 @@ int32_t gpu_devices_reported() {
   return count;
 }
 
-void settle_gpu_switches(bool mass_scaling_asked) {
+void settle_gpu_switches() {
   if (!gpu_use_requested()) {
     set_derived_flags();
     return;
@@ -58,7 +58,6 @@ void settle_gpu_switches(bool mass_scaling_asked) {
     const char* what;
   };
   const Unbuilt switches[] = {
-      {1, mass_scaling_asked, "time integration with selective mass scaling"},
       {2, true, "element processing"},
       {3, true, "discrete particles"},
       {4, true, "contact"},

@@ -12,10 +12,11 @@ int32_t gpu_devices_reported();
 // every switch is cleared, with a warning that no GPU device was found;
 // otherwise the switches whose device side this build does not have yet are
 // cleared one by one, each with a warning naming it (element processing,
-// discrete particles, contact; time integration when the deck scales mass
-// selectively, `mass_scaling_asked`). Sets the flags the run reads from
-// them (gpu_time_integration, gpu_element_processing, contact_on_gpu).
-void settle_gpu_switches(bool mass_scaling_asked);
+// discrete particles, contact). Time integration stays on the devices,
+// with selective mass scaling too (its scaled mass system is solved there).
+// Sets the flags the run reads from them (gpu_time_integration,
+// gpu_element_processing, contact_on_gpu).
+void settle_gpu_switches();
 
 // Creates the run's GPU solver when any switch is on: the node count, the
 // version number, the output folder, the largest of switches 1 to 4, the

@@ -58,7 +58,7 @@ void restart_gpu_switches() {
     std::printf("Warning: more than one *GPU command\n");
     std::fflush(stdout);
   }
-  settle_gpu_switches(sms_active == 1);
+  settle_gpu_switches();
   create_gpu_solver();
 }
 

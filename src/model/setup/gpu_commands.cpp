@@ -50,5 +50,5 @@ void setup_gpu_commands() {
 
   // The runtime is asked for devices: with none every switch is cleared;
   // otherwise those whose device side is not built yet, one by one.
-  settle_gpu_switches(entries_of(command_sms) > 0);
+  settle_gpu_switches();
 }
