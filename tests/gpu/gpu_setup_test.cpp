@@ -309,6 +309,10 @@ TEST_F(GpuSetUp, ComponentJobsShutdownAndTheTimingReport) {
     r->totals[2] = 0.25f;
   }
   solver.contact->broad_timing.totals[0] = 2.0f;
+  // The solve above ran for real: its measured send and compute times are
+  // replaced too, so the report's figures do not depend on the machine.
+  solver.conjugate_gradient->timing.totals[0] = 0.0f;
+  solver.conjugate_gradient->timing.totals[1] = 0.0f;
   solver.conjugate_gradient->timing.totals[2] = 4.0f;
   const std::string before = log();
   std::vector<ThreadWorker*> workers = solver.workers;
