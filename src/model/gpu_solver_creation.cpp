@@ -52,18 +52,14 @@ void settle_gpu_switches() {
     warn("GPU use requested (*GPU): no GPU device was found, the run uses the host only");
     return;
   }
+  // The switches whose device side this build does not have yet.
   struct Unbuilt {
     int32_t k;
-    bool unbuilt;
     const char* what;
   };
-  const Unbuilt switches[] = {
-      {2, true, "element processing"},
-      {3, true, "discrete particles"},
-      {4, true, "contact"},
-  };
+  const Unbuilt switches[] = {{2, "element processing"}, {3, "discrete particles"}, {4, "contact"}};
   for (const Unbuilt& s : switches) {
-    if (!s.unbuilt || gpu_switches[s.k] <= 0) continue;
+    if (gpu_switches[s.k] <= 0) continue;
     gpu_switches[s.k] = 0;
     warn(std::string("GPU ") + s.what + " requested (*GPU): its device side is not part of this build, it runs on the host");
   }
