@@ -1,0 +1,36 @@
+// The piecewise-linear curve look-up of the device material kernels, over
+// the slice's curve tables: curve_head holds ten int32 a curve, of which
+// the second and third are the one-based numbers of the curve's first and
+// last point pair; curve_points holds the (abscissa, ordinate) pairs. The
+// same code serves the host's tests.
+#pragma once
+
+#include <cstdint>
+
+#ifndef KESTOVA_HOST_DEVICE
+#if defined(__CUDACC__)
+#define KESTOVA_HOST_DEVICE __host__ __device__
+#else
+#define KESTOVA_HOST_DEVICE
+#endif
+#endif
+
+// The value of curve c (zero-based) at x: on the segment that ends at the
+// first pair at or beyond x (the last pair when none is); below the first
+// and above the last abscissa the end segments extrapolate. Two equal
+// abscissas give the segment's end value. The curve has two points or more
+// (the reader refuses a curve of one).
+KESTOVA_HOST_DEVICE inline double device_curve_lookup(const int32_t* curve_head, const double* curve_points,
+                                                      int32_t c, double x) {
+  const int32_t f = curve_head[10 * c + 1], l = curve_head[10 * c + 2];
+  int32_t p = l;
+  for (int32_t q = f + 1; q <= l; ++q)
+    if (curve_points[2 * (q - 1)] >= x) {
+      p = q;
+      break;
+    }
+  const double x0 = curve_points[2 * (p - 2)], y0 = curve_points[2 * (p - 2) + 1];
+  const double x1 = curve_points[2 * (p - 1)], y1 = curve_points[2 * (p - 1) + 1];
+  const double phi = x1 == x0 ? 1.0 : (x - x0) / (x1 - x0);
+  return y1 * phi + y0 * (1.0 - phi);
+}
