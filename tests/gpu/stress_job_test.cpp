@@ -14,6 +14,9 @@
 #include "gpu/kernels/material_test_elastic.h"
 #include "gpu_test_support.h"
 #include "kernel_test_support.h"
+#include "materials/pressure_update.h"
+#include "state/run_control.h"
+#include "state/setup_counts.h"
 #include "state/material_slots.h"
 
 namespace {
@@ -206,6 +209,25 @@ TEST_F(StressJob, OneGroupAndThePipelinedGroupsGiveTheSameResults) {
   EXPECT_NE(energies[0][0], 0.0f);
 }
 
+TEST_F(StressJob, EnergyTakesTheStressBeforeAndAfterTheUpdateOnce) {
+  Slice s({1, 1, 2}, {1, 1}, 17);
+  const std::vector<double> before = s.stress.read(), deps = s.strain_inc.read(), volume = s.volume.read();
+  s.run();
+  const std::vector<double> after = s.stress.read();
+  std::vector<float> energy(s.ips, 0.0f);
+  double total = 0.0;
+  add_internal_energy(before.data(), deps.data(), volume.data(), energy.data(), total, static_cast<int64_t>(s.ips));
+  add_internal_energy(after.data(), deps.data(), volume.data(), energy.data(), total, static_cast<int64_t>(s.ips));
+  EXPECT_EQ(s.energy.read(), energy);
+  // A job whose energies have not started takes only the second half.
+  Slice fresh({1, 1, 2}, {1, 1}, 17);
+  fresh.state.energy_started = false;
+  fresh.run();
+  std::vector<float> half(s.ips, 0.0f);
+  add_internal_energy(after.data(), deps.data(), volume.data(), half.data(), total, static_cast<int64_t>(s.ips));
+  EXPECT_EQ(fresh.energy.read(), half);
+}
+
 TEST_F(StressJob, ErosionCodesAndEveryGroupsFlagsReachTheHost) {
   // Element 0: geometric strain limit; 1: volumetric limit; 2: an increment
   // above 1; 3 (material type 7): geometric limit; 4 intact.
@@ -239,6 +261,8 @@ TEST_F(StressJob, RigidGroupsMoveTheirTemperaturesIntoTheirDeviceHistory) {
   s.run();
   const std::vector<double> device = s.history.read();
   for (uint64_t k = 0; k < 2 * points; ++k) EXPECT_EQ(device[k], host_before[3 + k]) << k;
+  // The elastic group's unit had its temperatures in its history slot 6.
+  for (uint64_t k = 0; k < points; ++k) EXPECT_EQ(device[2 * points + 10 * k + 6], host_before[3 + 2 * points + 10 * k + 6]);
   // The temperatures went back unchanged; the rigid points kept their stress.
   for (uint64_t k = 0; k < 2 * points; ++k) EXPECT_EQ(s.host_history[3 + k], host_before[3 + k]);
   const std::vector<double> stress_after = s.stress.read();
@@ -270,6 +294,101 @@ TEST_F(StressJob, AFailedUnitLaunchStopsNamingTheKernel) {
         s.run();
       },
       testing::ExitedWithCode(1), "CUDA error: kernel_mat_test_elastic in file <");
+}
+
+}  // namespace
+
+namespace {
+
+// The stress job's equation-of-state path against the host's pressure
+// update of the same unit stresses: the test unit as material type 3 (a
+// type that takes an equation of state), Gruneisen, two steps.
+class StressJobEos : public StressJob {
+ protected:
+  void SetUp() override {
+    StressJob::SetUp();
+    install_test_elastic_unit(3);
+    sim_time_ = sim_time;
+    time_step_ = time_step;
+    work_ = eos_volume_work_active;
+  }
+  void TearDown() override {
+    install_test_elastic_unit(3, false);
+    sim_time = sim_time_;
+    time_step = time_step_;
+    eos_volume_work_active = work_;
+    StressJob::TearDown();
+  }
+  double sim_time_ = 0.0, time_step_ = 0.0;
+  int32_t work_ = 0;
+};
+
+TEST_F(StressJobEos, PressureAndStiffnessWordsAsTheHostForms) {
+  Slice s({1, 1, 1}, {3}, 21);
+  s.groups[0].eos_id = 1;
+  s.groups[0].history_size = 26;
+  s.groups[0].history_offset = 0;
+  s.groups[0].traits.writes_stiffness = true;
+  s.eos_parm[0] = 1.5;
+  s.eos_parm[1] = 2.0;
+  const int32_t eos_types[] = {eos_gruneisen};
+  s.arrays.eos_types = eos_types;
+  s.arrays.has_eos = true;
+  s.arrays.history = nullptr;  // the metal layout's history is not the test unit's
+  DeviceArray<double> metal_history(s.ips * 26, 0.0);
+  s.arrays.history = metal_history.get();
+  s.record.thermal = 0;
+  // Volumes within 10 % of the initial ones, energies and third values.
+  const std::vector<double> v = Slice::random_values(s.ips, 5, 0.1);
+  std::vector<double> volume(s.ips), eos(3 * s.ips);
+  for (uint64_t i = 0; i < s.ips; ++i) {
+    volume[i] = 1e-6 * (1.0 + v[i]);
+    eos[i] = 1e6 * v[i];
+    eos[s.ips + i] = 2.0 + v[i];
+    eos[2 * s.ips + i] = 1e3 * v[i];
+  }
+  check_cuda(cudaMemcpy(s.volume.get(), volume.data(), s.ips * 8, cudaMemcpyHostToDevice), __FILE__, __LINE__);
+  check_cuda(cudaMemcpy(s.eos_data.get(), eos.data(), 3 * s.ips * 8, cudaMemcpyHostToDevice), __FILE__, __LINE__);
+  std::vector<double> stress = s.stress.read(), words(6 * s.elements, 0.0);
+  const std::vector<double> deps = s.strain_inc.read();
+  std::vector<double> host_eos(3 * s.ips);  // point after point
+  for (uint64_t i = 0; i < s.ips; ++i)
+    for (int q = 0; q < 3; ++q) host_eos[3 * i + static_cast<uint64_t>(q)] = eos[static_cast<uint64_t>(q) * s.ips + i];
+  sim_time = s.record.sim_time;
+  time_step = s.record.time_step;
+  eos_volume_work_active = 1;
+  const double g = 80e9, k = 160e9;
+  for (int step = 0; step < 2; ++step) {
+    s.run();
+    eos_volume_work(deps.data(), volume.data(), host_eos.data(), static_cast<int64_t>(s.ips));
+    for (uint64_t e = 0; e < s.elements; ++e) {
+      double k2 = 0.0, k3 = 0.99 * words[6 * e + 2];
+      for (uint64_t p = 0; p < points; ++p) {
+        const uint64_t i = e * points + p;
+        double* x = stress.data() + 6 * i;
+        const double* d = deps.data() + 6 * i;
+        const double tr = d[0] + d[1] + d[2];
+        const double m = tr / 3.0;
+        for (int c = 0; c < 3; ++c) x[c] += 2.0 * g * (d[c] - m) + k * tr;
+        for (int c = 3; c < 6; ++c) x[c] += g * d[c];
+        pressure_bulk_viscosity(x, d, volume[i], 1e-6, eos_gruneisen, s.eos_parm.data(), s.mat_parm.data(),
+                                host_eos.data() + 3 * i, false, k2, k3);
+      }
+      words[6 * e + 0] = g;
+      words[6 * e + 1] = k2;
+      words[6 * e + 2] = k3;
+    }
+    eos_volume_work(deps.data(), volume.data(), host_eos.data(), static_cast<int64_t>(s.ips));
+    EXPECT_EQ(s.stress.read(), stress) << step;
+    const std::vector<double> device_eos = s.eos_data.read();
+    for (uint64_t i = 0; i < s.ips; ++i)
+      for (uint64_t q = 0; q < 2; ++q) EXPECT_EQ(device_eos[q * s.ips + i], host_eos[3 * i + q]) << step << " " << i;
+    for (uint64_t e = 0; e < s.elements; ++e)
+      for (int w = 0; w < 3; ++w)
+        EXPECT_EQ(s.host_stiffness[6 * e + static_cast<uint64_t>(w)], words[6 * e + static_cast<uint64_t>(w)])
+            << step << " " << e << " " << w;
+  }
+  EXPECT_GT(words[2], 0.0);  // compression somewhere: the viscous term came in
 }
 
 }  // namespace
