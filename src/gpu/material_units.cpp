@@ -3,6 +3,7 @@
 #include "gpu/material_units.h"
 
 #include "gpu/kernels/material_global.h"
+#include "state/material_slots.h"
 #include "state/part_record.h"
 
 namespace {
@@ -100,8 +101,14 @@ MaterialGrouping build_material_groups(const ElemProcessInitParam& slice) {
   return out;
 }
 
-int32_t slice_stresses_on_device(const MaterialGrouping& grouping) {
-  for (const MaterialGroup& g : grouping.groups)
-    if (material_unit_row(g.material_type) == nullptr) return 0;
+int32_t slice_stresses_on_device(const MaterialGrouping& grouping, const double* mat_parm) {
+  for (const MaterialGroup& g : grouping.groups) {
+    const MaterialUnitRow* row = material_unit_row(g.material_type);
+    if (row == nullptr) return 0;
+    if (row->damage_instances && mat_parm != nullptr) {
+      const int32_t damage = rounded_setting(mat_parm[100 * static_cast<int64_t>(g.material_index) + slot_damage_type - 1]);
+      if (damage < 0 || damage > 12) return 0;
+    }
+  }
   return 1;
 }

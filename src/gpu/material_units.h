@@ -97,10 +97,13 @@ using MaterialDriver = cudaError_t (*)(const MaterialGroupArrays&, const Materia
 
 // A row of the dispatch table. takes_eos: a part's equation of state
 // replaces the unit's mean stress after the unit (the host's rule).
+// damage_instances: the unit has one kernel instance a damage type 0..12,
+// and a material of another damage type stays on the host.
 struct MaterialUnitRow {
   MaterialDriver driver = nullptr;
   MaterialUnitTraits traits;
   bool takes_eos = false;
+  bool damage_instances = false;
 };
 
 // Material types 1 to 99 (0 unused).
@@ -138,6 +141,9 @@ struct MaterialGrouping {
 // slice's first (slice.lochis, advanced to the slice).
 MaterialGrouping build_material_groups(const ElemProcessInitParam& slice);
 
-// 1 when every group's material type has a row: the slice's stresses are
-// updated on its device; 0 sends the whole slice's stress update to the host.
-int32_t slice_stresses_on_device(const MaterialGrouping& grouping);
+// 1 when every group's material type has a row (and, for a unit with one
+// instance a damage type, its material's damage type, parameter
+// slot_damage_type of mat_parm (100 a material), lies in 0..12): the
+// slice's stresses are updated on its device; 0 sends the whole slice's
+// stress update to the host.
+int32_t slice_stresses_on_device(const MaterialGrouping& grouping, const double* mat_parm);

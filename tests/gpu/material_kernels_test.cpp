@@ -14,6 +14,7 @@
 
 #include "gpu/kernels/kernel_launch.h"
 #include "gpu/kernels/material_eos.h"
+#include "gpu/kernels/material_test_elastic.h"
 #include "gpu_test_support.h"
 #include "kernel_test_support.h"
 #include "maths/equation_of_state.h"
@@ -339,6 +340,26 @@ TEST_F(MaterialKernels, PressureWorkAndStoredVolumetricIncrement) {
   launch_update_eos(deps.get(), dvol.get(), volume.get(), eos_data.get(), 2, false, true, 2, nullptr);
   EXPECT_EQ(eos_data.read(), e);  // the run-wide switch off: no work booked
   EXPECT_DOUBLE_EQ(dvol.read()[0], 3e-3);
+}
+
+TEST_F(MaterialKernels, UnitLaunchesWholeBlocksAndNothingForAnUnknownDamageType) {
+  // n = 1: one block of 192 threads; n = 192 k + 1: k + 1 blocks.
+  DeviceArray<int32_t> ip(385, 0), el(385, 0);
+  DeviceArray<double> d(6 * 385, 1e-4), s(6 * 385, 0.0), w(385, 0.0), h(10 * 385, 0.0);
+  TestElasticBlock block;
+  block.shear_modulus = 1.0;
+  for (const auto& [n, grid] : {std::pair<uint64_t, uint64_t>{1, 1}, {385, 3}}) {
+    last_kernel_shape = {};
+    launch_mat_test_elastic(ip.get(), el.get(), d.get(), s.get(), w.get(), w.get(), w.get(), h.get(), block, 10, 1, n,
+                            nullptr);
+    EXPECT_EQ(last_kernel_shape.grid, grid) << n;
+    EXPECT_EQ(last_kernel_shape.block, 192u) << n;
+  }
+  block.damage_type = 13;
+  const std::vector<double> before = s.read();
+  launch_mat_test_elastic(ip.get(), el.get(), d.get(), s.get(), w.get(), w.get(), w.get(), h.get(), block, 10, 1, 385,
+                          nullptr);
+  EXPECT_EQ(s.read(), before);
 }
 
 TEST_F(MaterialKernels, EveryMaterialKernelLaunchIsChecked) {

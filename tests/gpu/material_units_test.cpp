@@ -13,8 +13,10 @@
 #include "database/history_tables.h"
 #include "gpu/kernels/material_curve.h"
 #include "gpu/kernels/material_global.h"
+#include "gpu/kernels/material_test_elastic.h"
 #include "materials/material_tables_install.h"
 #include "materials/material_types.h"
+#include "state/material_slots.h"
 #include "state/part_record.h"
 
 namespace {
@@ -138,10 +140,20 @@ TEST(MaterialGrouping, OnlyRigidOrEmptySlicesStayAllRigid) {
 TEST(MaterialDispatch, ATypeWithoutARowKeepsTheSliceOnTheHost) {
   SliceFixture f = three_materials();
   f.pid = {5};
-  EXPECT_EQ(slice_stresses_on_device(build_material_groups(f.slice(1))), 1);  // rigid has its row
+  EXPECT_EQ(slice_stresses_on_device(build_material_groups(f.slice(1)), nullptr), 1);  // rigid has its row
   f.pid = {1, 5};
   EXPECT_EQ(material_unit_row(1), nullptr);
-  EXPECT_EQ(slice_stresses_on_device(build_material_groups(f.slice(1))), 0);
+  EXPECT_EQ(slice_stresses_on_device(build_material_groups(f.slice(1)), nullptr), 0);
+  // A unit with one instance a damage type keeps a material of damage
+  // type 13 on the host.
+  install_test_elastic_unit(1);
+  std::vector<double> parameters(300, 0.0);
+  EXPECT_EQ(slice_stresses_on_device(build_material_groups(f.slice(1)), parameters.data()), 1);
+  parameters[slot_damage_type - 1] = 13.0;
+  EXPECT_EQ(slice_stresses_on_device(build_material_groups(f.slice(1)), parameters.data()), 0);
+  parameters[slot_damage_type - 1] = 12.4;
+  EXPECT_EQ(slice_stresses_on_device(build_material_groups(f.slice(1)), parameters.data()), 1);
+  install_test_elastic_unit(1, false);
   EXPECT_EQ(material_unit_row(0), nullptr);
   EXPECT_EQ(material_unit_row(100), nullptr);
 }

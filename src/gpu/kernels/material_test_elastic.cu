@@ -100,6 +100,6 @@ cudaError_t run_material_test_elastic(const MaterialGroupArrays& a, const Materi
 void install_test_elastic_unit(int32_t type, bool on) {
   if (type <= 0 || type >= material_unit_table_size) return;
   test_rows[type] = MaterialUnitRow{run_material_test_elastic, material_unit_traits(type),
-                                 type == 2 || type == 3 || type == 41};
+                                 type == 2 || type == 3 || type == 41, true};
   set_material_unit_row(type, on ? &test_rows[type] : nullptr);
 }
