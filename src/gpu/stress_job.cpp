@@ -274,3 +274,20 @@ cudaError_t run_stress_job(const StressJobArrays& a, const StressParam& record, 
   CHECK(cudaDeviceSynchronize());
   return cudaSuccess;
 }
+
+cudaError_t set_group_temperatures(const StressJobArrays& a) {
+  if (a.staging == nullptr || a.host_history == nullptr || a.temperature == nullptr) return cudaSuccess;
+  for (int32_t i = 0; i < a.group_count; ++i) {
+    const MaterialGroup& g = a.groups[i];
+    if (!g.traits.has_temperature) continue;
+    stage_in(a, g);
+    const uint64_t first = first_point(a, g), n = point_count(a, g);
+    if (n == 0) continue;
+    CHECK(cudaMemcpy(a.temperature + first, a.staging + first, n * sizeof(double), cudaMemcpyHostToDevice));
+    if (a.history != nullptr)
+      launch_mat_modify_thermal(a.temperature + first, a.history + g.history_offset, n,
+                                static_cast<uint64_t>(g.material_type), nullptr);
+  }
+  CHECK(cudaDeviceSynchronize());
+  return cudaSuccess;
+}

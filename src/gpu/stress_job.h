@@ -99,3 +99,10 @@ MaterialGroupValues material_group_values(const StressJobArrays& a, const Stress
 // per element, damage per point), the material and equation-of-state
 // tables (100 and 50 values a row) and the step's flags and times.
 cudaError_t run_stress_job(const StressJobArrays& arrays, const StressParam& record, StressJobState& state);
+
+// The element-array upload of temperatures: for every group whose traits
+// keep a temperature, the points' temperatures from the host history (its
+// temperature slot) into the device temperatures and the group's device
+// history, through the staging buffer; waits for the device. Other groups
+// are left alone.
+cudaError_t set_group_temperatures(const StressJobArrays& arrays);

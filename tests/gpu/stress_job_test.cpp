@@ -277,6 +277,24 @@ TEST_F(StressJob, RigidGroupsMoveTheirTemperaturesIntoTheirDeviceHistory) {
   for (uint64_t k = 0; k < 2 * points; ++k) EXPECT_EQ(untouched[k], 0.0) << k;
 }
 
+TEST_F(StressJob, TemperatureUploadReachesOnlyGroupsThatKeepOne) {
+  // Element 0 elastic (slot 6), element 1 granular (no temperature), element 2 rigid.
+  Slice s({1, 2, 3}, {1, 7, 4}, 19);
+  s.groups[2].history_size = 1;
+  s.groups[2].history_offset = 2 * points * history_size;
+  set_group_temperatures(s.arrays);
+  const std::vector<double> t = s.temperature.read(), h = s.history.read();
+  for (uint64_t k = 0; k < points; ++k) {
+    const double elastic = s.host_history[3 + 10 * k + 6];
+    EXPECT_EQ(t[k], elastic);
+    EXPECT_EQ(h[10 * k + 6], elastic);
+    EXPECT_EQ(t[points + k], 0.0);  // granular: nothing
+    EXPECT_EQ(t[2 * points + k], s.host_history[3 + 2 * points * history_size + k]);
+    EXPECT_EQ(h[2 * points * history_size + k], t[2 * points + k]);
+  }
+  for (uint64_t k = points * history_size; k < 2 * points * history_size; ++k) EXPECT_EQ(h[k], 0.0);
+}
+
 TEST_F(StressJob, ATypeWithoutARowLaunchesNothing) {
   Slice s({1, 1}, {9}, 11);
   const std::vector<double> before = s.stress.read();
