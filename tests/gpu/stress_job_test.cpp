@@ -209,6 +209,20 @@ TEST_F(StressJob, OneGroupAndThePipelinedGroupsGiveTheSameResults) {
   EXPECT_NE(energies[0][0], 0.0f);
 }
 
+TEST_F(StressJob, SameBitsOnOneAndTwoKernelThreads) {
+  std::vector<std::vector<double>> stresses;
+  std::vector<std::vector<float>> energies;
+  for (int32_t threads : {1, 2}) {
+    device_emulation::set_kernel_thread_budget(threads);
+    Slice s({1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}, {1, 1, 1}, 23);
+    s.run();
+    stresses.push_back(s.stress.read());
+    energies.push_back(s.energy.read());
+  }
+  EXPECT_EQ(stresses[0], stresses[1]);
+  EXPECT_EQ(energies[0], energies[1]);
+}
+
 TEST_F(StressJob, EnergyTakesTheStressBeforeAndAfterTheUpdateOnce) {
   Slice s({1, 1, 2}, {1, 1}, 17);
   const std::vector<double> before = s.stress.read(), deps = s.strain_inc.read(), volume = s.volume.read();
