@@ -320,5 +320,13 @@ bench-gpu-kernels: build
 	cmake --build $(BUILD) -j $(JOBS) --target gpu_kernel_bench
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_kernel_bench
 
+# The device stress job, part of make bench: the hypoelastic test unit over
+# a block of 50^3 linear hexahedra on 1 and 2 emulated devices.
+.PHONY: bench-gpu-stress-job
+bench: bench-gpu-stress-job
+bench-gpu-stress-job: build
+	cmake --build $(BUILD) -j $(JOBS) --target gpu_stress_job_bench
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_stress_job_bench
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(SEGCHECK_BUILD) $(FUZZ_BUILD)

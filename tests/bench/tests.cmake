@@ -31,3 +31,9 @@ if(benchmark_FOUND)
   add_executable(gpu_kernel_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_kernel_bench.cpp)
   target_link_libraries(gpu_kernel_bench PRIVATE kestova_all benchmark::benchmark)
 endif()
+
+# The device stress job with the hypoelastic test unit (make bench).
+if(benchmark_FOUND)
+  add_executable(gpu_stress_job_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_stress_job_bench.cpp)
+  target_link_libraries(gpu_stress_job_bench PRIVATE kestova_all benchmark::benchmark)
+endif()
