@@ -7,6 +7,7 @@
 // that holds one does not update stresses on its device.
 #pragma once
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -119,10 +120,19 @@ void set_material_unit_row(int32_t type, const MaterialUnitRow* row);
 // declares none).
 MaterialUnitTraits material_unit_traits(int32_t type);
 
-// Integer settings held in real parameters: floor(x + 0.5); a curve number
-// (one-based, 0 none) as its zero-based reference, -1 for none.
-inline int32_t rounded_setting(double x) { return static_cast<int32_t>(std::floor(x + 0.5)); }
-inline int32_t curve_reference(double x) { return rounded_setting(x) - 1; }
+// Integer settings held in real parameters: floor(x + 0.5) (a value beyond
+// the int32 range or NaN gives the smallest int32, which no setting
+// means); a curve number (one-based, 0 none) as its zero-based reference,
+// -1 for none (and for such a value).
+inline int32_t rounded_setting(double x) {
+  const double r = std::floor(x + 0.5);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return INT32_MIN;
+  return static_cast<int32_t>(r);
+}
+inline int32_t curve_reference(double x) {
+  const int32_t r = rounded_setting(x);
+  return r == INT32_MIN ? -1 : r - 1;
+}
 
 // The groups of a slice and the flags the grouping sets.
 struct MaterialGrouping {

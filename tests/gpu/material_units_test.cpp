@@ -162,7 +162,8 @@ TEST(MaterialSettings, RoundingIsFloorOfXPlusHalfAndCurvesCountFromZero) {
   const struct {
     double x;
     int32_t rounded, curve;
-  } cases[] = {{2.5, 3, 2}, {-0.5, 0, -1}, {0.0, 0, -1}, {1.0, 1, 0}, {2.49, 2, 1}, {-1.5, -1, -2}};
+  } cases[] = {{2.5, 3, 2}, {-0.5, 0, -1}, {0.0, 0, -1}, {1.0, 1, 0}, {2.49, 2, 1}, {-1.5, -1, -2},
+                 {std::nan(""), INT32_MIN, -1}, {1e300, INT32_MIN, -1}};
   for (const auto& c : cases) {
     EXPECT_EQ(rounded_setting(c.x), c.rounded) << c.x;
     EXPECT_EQ(curve_reference(c.x), c.curve) << c.x;
