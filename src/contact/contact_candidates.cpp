@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_update.h"
@@ -21,6 +22,10 @@ constexpr int64_t candidate_ns_per_face = 400;
 // Cells of the grid may hold at most this many entries per contact face;
 // ip_csup_list is sized for it.
 constexpr int64_t list_entries_per_face = 40;
+
+// Contact faces per block of the search for initial penetrations, whose
+// findings are kept per block and joined in face order.
+constexpr int32_t faces_per_block = 64;
 
 inline int32_t corner(int32_t face, int k) { return ia[ip_csup_conn + 3 * int64_t{face - 1} + k]; }
 inline const double* node_xyz(int32_t node) { return &ra[ip_node_coord + 3 * int64_t{node - 1}]; }
@@ -273,6 +278,40 @@ bool share_a_corner(int32_t i, int32_t q) {
   return false;
 }
 
+// The points of contact face i found behind an opposed face of grid, added
+// to out (see below).
+void initial_penetrations_of_face(const ContactFaceGrid& grid, double margin2, int64_t xc, int32_t i,
+                                  std::vector<InitialContactPenetration>& out) {
+  if (ia[ip_csup_active + i - 1] != 1 || !on_exterior(i) || contact_face_degenerate(i)) return;
+  const double ni[3] = {contact_face_word(ip_csup_norm, i, 1), contact_face_word(ip_csup_norm, i, 2),
+                        contact_face_word(ip_csup_norm, i, 3)};
+  const int32_t part_i = ia[ip_csup_part + i - 1];
+  for (int32_t p = ia[ip_csup_ptr_pene + i - 1]; p < ia[ip_csup_ptr_pene + i]; ++p) {
+    const double* x = &ra[xc + 3 * int64_t{p - 1}];
+    const int64_t cell = cell_of(grid, x);
+    for (int32_t at = ia[ip_csup_ptr + cell - 1]; at < ia[ip_csup_ptr + cell]; ++at) {
+      const int32_t q = ia[ip_csup_list + at - 1];
+      if (contact_face_degenerate(q) || share_a_corner(i, q)) continue;
+      const double nq[3] = {contact_face_word(ip_csup_norm, q, 1), contact_face_word(ip_csup_norm, q, 2),
+                            contact_face_word(ip_csup_norm, q, 3)};
+      if (nq[0] * ni[0] + nq[1] * ni[1] + nq[2] * ni[2] > -0.05) continue;
+      const int32_t part_q = ia[ip_csup_part + q - 1];
+      if (part_i <= 0 || part_q <= 0) continue;
+      const int32_t entry = ia[ip_csup_p2p_cid + int64_t{part_q - 1} * n_parts + part_i - 1];
+      if (entry == 0) continue;
+      const double* x3 = node_xyz(corner(q, 2));
+      const double d[3] = {x[0] - x3[0], x[1] - x3[1], x[2] - x3[2]};
+      const double depth = -(d[0] * nq[0] + d[1] * nq[1] + d[2] * nq[2]);
+      const double allowance = static_cast<double>(sa[ip_csup_crv + i - 1]) + margin2 + sa[ip_csup_crv + q - 1];
+      if (!(depth > allowance) || !(depth < element_depth(q))) continue;
+      double lambda[3], heights[3];
+      area_coordinates(q, d, lambda, heights);
+      if (lambda[0] < 0.0 || lambda[1] < 0.0 || lambda[2] < 0.0) continue;
+      out.push_back({std::abs(entry), p, i, q, depth});
+    }
+  }
+}
+
 // The first step of a fresh run: every contact point that lies behind an
 // opposed contact face of a part it makes contact with, within the face's
 // footprint and within the depth of the face's element, but farther than
@@ -282,7 +321,10 @@ bool share_a_corner(int32_t i, int32_t q) {
 // boxes grown by the largest element depth, once.
 void find_initial_penetrations(double margin2) {
   double deepest = 0.0;
-  for (int32_t q = 1; q <= n_contact_faces; ++q)
+  const int32_t all_faces = n_contact_faces;
+  const int32_t depth_team = team_size(all_faces, 20);
+#pragma omp parallel for schedule(static) num_threads(depth_team) if (depth_team > 1) reduction(max : deepest)
+  for (int32_t q = 1; q <= all_faces; ++q)
     if (ia[ip_csup_active + q - 1] == 1 && on_exterior(q)) deepest = std::max(deepest, element_depth(q));
   if (deepest == 0.0) return;
   double extents[3];
@@ -294,37 +336,21 @@ void find_initial_penetrations(double margin2) {
   const int32_t ratio = contact_cell_ratio();
   build_contact_face_grid(grid, extents);
   contact_cell_ratio() = ratio;
+  // The faces in blocks spread over the team; each block keeps what it
+  // finds, and the blocks are added in face order.
   const int64_t xc = current_point_buffer();
-  for (int32_t i = 1; i <= n_contact_faces; ++i) {
-    if (ia[ip_csup_active + i - 1] != 1 || !on_exterior(i) || contact_face_degenerate(i)) continue;
-    const double ni[3] = {contact_face_word(ip_csup_norm, i, 1), contact_face_word(ip_csup_norm, i, 2),
-                          contact_face_word(ip_csup_norm, i, 3)};
-    const int32_t part_i = ia[ip_csup_part + i - 1];
-    for (int32_t p = ia[ip_csup_ptr_pene + i - 1]; p < ia[ip_csup_ptr_pene + i]; ++p) {
-      const double* x = &ra[xc + 3 * int64_t{p - 1}];
-      const int64_t cell = cell_of(grid, x);
-      for (int32_t at = ia[ip_csup_ptr + cell - 1]; at < ia[ip_csup_ptr + cell]; ++at) {
-        const int32_t q = ia[ip_csup_list + at - 1];
-        if (contact_face_degenerate(q) || share_a_corner(i, q)) continue;
-        const double nq[3] = {contact_face_word(ip_csup_norm, q, 1), contact_face_word(ip_csup_norm, q, 2),
-                              contact_face_word(ip_csup_norm, q, 3)};
-        if (nq[0] * ni[0] + nq[1] * ni[1] + nq[2] * ni[2] > -0.05) continue;
-        const int32_t part_q = ia[ip_csup_part + q - 1];
-        if (part_i <= 0 || part_q <= 0) continue;
-        const int32_t entry = ia[ip_csup_p2p_cid + int64_t{part_q - 1} * n_parts + part_i - 1];
-        if (entry == 0) continue;
-        const double* x3 = node_xyz(corner(q, 2));
-        const double d[3] = {x[0] - x3[0], x[1] - x3[1], x[2] - x3[2]};
-        const double depth = -(d[0] * nq[0] + d[1] * nq[1] + d[2] * nq[2]);
-        const double allowance = static_cast<double>(sa[ip_csup_crv + i - 1]) + margin2 + sa[ip_csup_crv + q - 1];
-        if (!(depth > allowance) || !(depth < element_depth(q))) continue;
-        double lambda[3], heights[3];
-        area_coordinates(q, d, lambda, heights);
-        if (lambda[0] < 0.0 || lambda[1] < 0.0 || lambda[2] < 0.0) continue;
-        initial_contact_penetrations.push_back({std::abs(entry), p, i, q, depth});
-      }
-    }
+  const int32_t faces = n_contact_faces;
+  const int32_t blocks = (faces + faces_per_block - 1) / faces_per_block;
+  std::vector<std::vector<InitialContactPenetration>> found(blocks);
+  const int32_t team = team_size(faces, candidate_ns_per_face);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t last = std::min(faces, (b + 1) * faces_per_block);
+    for (int32_t i = b * faces_per_block + 1; i <= last; ++i)
+      initial_penetrations_of_face(grid, margin2, xc, i, found[b]);
   }
+  for (const std::vector<InitialContactPenetration>& block : found)
+    initial_contact_penetrations.insert(initial_contact_penetrations.end(), block.begin(), block.end());
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ inline constexpr int32_t max_contact_threads = 200;
 // (exit code 1).
 void check_contact_kinds();
 
-// Starts the threads of the step and returns at once.
+// Starts the threads of the step and returns at once; with a team of more
+// than one thread the search of the *CONTACT definitions runs on it instead,
+// before this returns (contact/contact_search_thread.h).
 void start_worker_threads(const int32_t& legacy_count, const int32_t& search_count);
 // Joins every thread started by the matching start, adds the longest thread
 // time to the contact timer, and stops the run when a thread reported a
