@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "contact/contact_face_geometry.h"
@@ -75,12 +76,18 @@ void cell_range(const ContactFaceGrid& grid, const float* bound, int axis, int32
                   static_cast<int32_t>(std::trunc((bound[axis + 3] - grid.box_min[axis]) / cell)) + 1);
 }
 
-// Calls visit(cell) for every cell of every face that enters the grid, faces
-// in ascending order.
+// Single-core cost of entering one face into the grid (its box of cells).
+constexpr int64_t enter_ns_per_face = 30;
+
+// Calls visit(face, cell) for every cell of every face that enters the
+// grid, each face's cells once, the faces spread over a team.
 template <class Visit>
 void for_each_face_cell(const ContactFaceGrid& grid, Visit visit) {
   const int32_t nx = grid.dims[0], ny = grid.dims[1];
-  for (int32_t j = 1; j <= n_contact_faces; ++j) {
+  const int32_t faces = n_contact_faces;
+  const int32_t team = team_size(faces, enter_ns_per_face);
+#pragma omp parallel for schedule(dynamic, 256) num_threads(team) if (team > 1)
+  for (int32_t j = 1; j <= faces; ++j) {
     if (!on_exterior(j) || has_free_corner(j)) continue;
     const float* bound = &sa[ip_csup_bound + 6 * int64_t{j - 1}];
     int32_t lo[3], hi[3];
@@ -101,8 +108,11 @@ void lower_largest(int32_t dims[3]) {
 }  // namespace
 
 void contact_face_bounds(double margin2, double extents[3]) {
-  extents[0] = extents[1] = extents[2] = 0.0;
-  for (int32_t j = 1; j <= n_contact_faces; ++j) {
+  double largest[3] = {0.0, 0.0, 0.0};
+  const int32_t faces = n_contact_faces;
+  const int32_t team = team_size(faces, 10);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(max : largest[:3])
+  for (int32_t j = 1; j <= faces; ++j) {
     if (!on_exterior(j)) continue;
     double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
     for (int k = 0; k < 3; ++k) {
@@ -117,9 +127,10 @@ void contact_face_bounds(double margin2, double extents[3]) {
     for (int d = 0; d < 3; ++d) {
       bound[d] = static_cast<float>(lo[d] - margin2 - b);
       bound[d + 3] = static_cast<float>(hi[d] + margin2 + b);
-      extents[d] = std::max(extents[d], hi[d] - lo[d]);
+      largest[d] = std::max(largest[d], hi[d] - lo[d]);
     }
   }
+  for (int d = 0; d < 3; ++d) extents[d] = largest[d];
 }
 
 bool contact_node_box(ContactFaceGrid& grid) {
@@ -178,7 +189,10 @@ void build_contact_face_grid(ContactFaceGrid& grid, double extents[3]) {
     while (int64_t{dims[0]} * dims[1] * dims[2] > std::max<int64_t>(1, n * ratio)) lower_largest(dims);
     cells = int64_t{dims[0]} * dims[1] * dims[2];
     std::fill(ptr, ptr + cells + 1, 0);
-    for_each_face_cell(grid, [&](int32_t, int64_t cell) { ++ptr[cell - 1]; });
+    for_each_face_cell(grid, [&](int32_t, int64_t cell) {
+#pragma omp atomic
+      ++ptr[cell - 1];
+    });
     fullest = 0;
     for (int64_t c = 0; c < cells; ++c) fullest = std::max(fullest, ptr[c]);
     for (int64_t c = 1; c <= cells; ++c) ptr[c] += ptr[c - 1];
@@ -188,15 +202,37 @@ void build_contact_face_grid(ContactFaceGrid& grid, double extents[3]) {
     for (int d = 0; d < 3; ++d) dims[d] = std::max(1, nint(0.8 * (dims[d] - 1)));
   }
   // The running sums hold the last entry of each cell; filling each cell
-  // from its end leaves its faces in descending order and its sum at its
-  // start minus one.
-  int32_t entered = 0, last_face = 0;
+  // from its end leaves its sum at its start minus one. The team enters the
+  // faces in any order; each cell's faces are then put in descending order,
+  // the order of entering them one by one in ascending order.
   for_each_face_cell(grid, [&](int32_t face, int64_t cell) {
-    ia[ip_csup_list + ptr[cell - 1] - 1] = face;
-    --ptr[cell - 1];
-    if (face != last_face) ++entered;
-    last_face = face;
+    int32_t at;
+#pragma omp atomic capture
+    at = ptr[cell - 1]--;
+    ia[ip_csup_list + at - 1] = face;
   });
+  const int32_t cell_team = team_size(cells, 20);
+#pragma omp parallel for schedule(dynamic, 1024) num_threads(cell_team) if (cell_team > 1)
+  for (int64_t c = 0; c < cells; ++c) {
+    int32_t* first = &ia[ip_csup_list + ptr[c]];
+    int32_t* last = &ia[ip_csup_list + ptr[c + 1]];
+    if (last - first > 1) std::sort(first, last, std::greater<int32_t>());
+  }
+  int32_t entered = 0;
+  const int32_t faces = n_contact_faces;
+  const int32_t face_team = team_size(faces, 10);
+#pragma omp parallel for schedule(static) num_threads(face_team) if (face_team > 1) reduction(+ : entered)
+  for (int32_t j = 1; j <= faces; ++j) {
+    if (!on_exterior(j) || has_free_corner(j)) continue;
+    const float* bound = &sa[ip_csup_bound + 6 * int64_t{j - 1}];
+    bool any = true;
+    for (int axis = 0; axis < 3; ++axis) {
+      int32_t lo = 0, hi = 0;
+      cell_range(grid, bound, axis, lo, hi);
+      any = any && lo <= hi;
+    }
+    if (any) ++entered;
+  }
   contact_search_work.cell_visits.fetch_add(visits + total, std::memory_order_relaxed);
   contact_search_work.faces_entered.fetch_add(entered, std::memory_order_relaxed);
   for (int64_t c = 0; c <= cells; ++c) ++ptr[c];
