@@ -98,6 +98,27 @@ void for_each_face_cell(const ContactFaceGrid& grid, Visit visit) {
   }
 }
 
+// The cells of the boxes of all faces that enter the grid: the entries of
+// its lists.
+int64_t covered_cells(const ContactFaceGrid& grid) {
+  int64_t total = 0;
+  const int32_t faces = n_contact_faces;
+  const int32_t team = team_size(faces, 10);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(+ : total)
+  for (int32_t j = 1; j <= faces; ++j) {
+    if (!on_exterior(j) || has_free_corner(j)) continue;
+    const float* bound = &sa[ip_csup_bound + 6 * int64_t{j - 1}];
+    int64_t count = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+      int32_t lo = 0, hi = 0;
+      cell_range(grid, bound, axis, lo, hi);
+      count *= std::max(0, hi - lo + 1);
+    }
+    total += count;
+  }
+  return total;
+}
+
 // The largest count among nx, ny, nz is lowered (all of them on a tie).
 void lower_largest(int32_t dims[3]) {
   const int32_t largest = std::max({dims[0], dims[1], dims[2]});
@@ -188,19 +209,21 @@ void build_contact_face_grid(ContactFaceGrid& grid, double extents[3]) {
   for (;;) {
     while (int64_t{dims[0]} * dims[1] * dims[2] > std::max<int64_t>(1, n * ratio)) lower_largest(dims);
     cells = int64_t{dims[0]} * dims[1] * dims[2];
-    std::fill(ptr, ptr + cells + 1, 0);
-    for_each_face_cell(grid, [&](int32_t, int64_t cell) {
-#pragma omp atomic
-      ++ptr[cell - 1];
-    });
-    fullest = 0;
-    for (int64_t c = 0; c < cells; ++c) fullest = std::max(fullest, ptr[c]);
-    for (int64_t c = 1; c <= cells; ++c) ptr[c] += ptr[c - 1];
-    total = ptr[cells];
+    // The entries the faces would make, from their boxes alone: a grid too
+    // fine is coarsened before any cell is counted.
+    total = covered_cells(grid);
     visits += total;
     if (total <= list_entries_per_face * n) break;
     for (int d = 0; d < 3; ++d) dims[d] = std::max(1, nint(0.8 * (dims[d] - 1)));
   }
+  std::fill(ptr, ptr + cells + 1, 0);
+  for_each_face_cell(grid, [&](int32_t, int64_t cell) {
+#pragma omp atomic
+    ++ptr[cell - 1];
+  });
+  fullest = 0;
+  for (int64_t c = 0; c < cells; ++c) fullest = std::max(fullest, ptr[c]);
+  for (int64_t c = 1; c <= cells; ++c) ptr[c] += ptr[c - 1];
   // The running sums hold the last entry of each cell; filling each cell
   // from its end leaves its sum at its start minus one. The team enters the
   // faces in any order; each cell's faces are then put in descending order,
