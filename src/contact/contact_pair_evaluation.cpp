@@ -156,37 +156,53 @@ void apply_contact_step_effects(const ContactStepEffects& effects) {
     sums[0] = static_cast<float>(sums[0] + share.stiffness_area);
     sums[1] = static_cast<float>(share.definition);
   }
-  for (const ContactStepEffects::NodePenetration& record : effects.penetrations)
-    record_node_penetration(record.node, record.g, record.direction);
   initial_contact_penetrations.insert(initial_contact_penetrations.end(), effects.initial.begin(),
                                       effects.initial.end());
+  const double dt = time_step;
   for (const ContactStepEffects::PairForce& pair : effects.pairs) {
-    const int32_t d = pair.definition;
-    for (int i = 0; i < 3; ++i) contact_rdat(d, contact_rword::force + i) += pair.abs_force[i];
+    const int32_t d = pair.definition, f = pair.face, c = pair.candidate;
+    const double inward[3] = {-pair.normal[0], -pair.normal[1], -pair.normal[2]};
+    for (int i = 0; i < 3; ++i) record_node_penetration(corner(f, i), pair.g, inward);
+    for (int i = 0; i < 3; ++i) record_node_penetration(corner(c, i), pair.g, pair.normal);
+    for (int i = 0; i < 3; ++i) contact_rdat(d, contact_rword::force + i) += std::abs(pair.force[i]);
     contact_rdat(d, contact_rword::elastic_energy) += pair.elastic_energy;
     contact_rdat(d, contact_rword::step_friction_work) += pair.friction_work;
     contact_rdat(d, contact_rword::step_damping_work) += pair.damping_work;
     double& deepest = contact_rdat(d, contact_rword::max_penetration);
     if (pair.pene > deepest) {
       deepest = pair.pene;
-      contact_idat(d, contact_iword::deepest_node) = node_i2u(corner(pair.face, 0));
+      contact_idat(d, contact_iword::deepest_node) = node_i2u(corner(f, 0));
     }
     double& largest_offset = contact_rdat(d, contact_rword::largest_offset);
     largest_offset = std::max(largest_offset, static_cast<double>(pair.offset));
-    for (int32_t face : {pair.face, pair.candidate}) {
+    for (int32_t face : {f, c}) {
       const int32_t part = ia[ip_csup_part + face - 1];
       if (part > 0) ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_in_contact - 1] = 1.0;
     }
-    for (int64_t k = pair.first_load; k < pair.first_load + pair.load_count; ++k) {
-      const ContactStepEffects::NodeLoad& load = effects.loads[k];
-      float* nodal = &sa[ip_csup_force + 3 * int64_t{load.node - 1}];
-      for (int j = 0; j < 3; ++j) nodal[j] = static_cast<float>(nodal[j] + load.force[j]);
-      sa[ip_csup_pressure + load.node - 1] += load.pressure;
-      sa[ip_csup_friction + load.node - 1] += load.friction;
-      if (load.worn) sa[ip_cont_wear + load.node - 1] += load.wear;
+    // The force pulls the nodes of the point's face and pushes those of the
+    // candidate's.
+    const double* shape = &effects.shapes[pair.first_shape];
+    for (int32_t side = 0; side < 2; ++side) {
+      int32_t nodes[max_face_nodes];
+      face_nodes(parent(side == 0 ? f : c), nodes);
+      const int32_t count = side == 0 ? pair.nodes_face : pair.nodes_candidate;
+      const bool worn = side == 0 ? pair.worn_face : pair.worn_candidate;
+      const double wear = side == 0 ? pair.wear_face : pair.wear_candidate;
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t node = nodes[i];
+        if (node == 0) continue;
+        float* nodal = &sa[ip_csup_force + 3 * int64_t{node - 1}];
+        for (int j = 0; j < 3; ++j)
+          nodal[j] = static_cast<float>(side == 0 ? nodal[j] - shape[i] * pair.force[j]
+                                                  : nodal[j] + shape[i] * pair.force[j]);
+        sa[ip_csup_pressure + node - 1] += static_cast<float>(shape[i] * pair.normal_force);
+        sa[ip_csup_friction + node - 1] += static_cast<float>(shape[i] * pair.friction_force);
+        if (worn) sa[ip_cont_wear + node - 1] += static_cast<float>(shape[i] * wear * dt * pair.w_f * pair.a_p);
+      }
+      shape += count;
     }
-    mass_scaling_demand(pair.parent_face, pair.step_face, pair.weight, d);
-    mass_scaling_demand(pair.parent_candidate, pair.step_candidate, pair.weight, d);
+    mass_scaling_demand(parent(f), pair.step_face, pair.weight, d);
+    mass_scaling_demand(parent(c), pair.step_candidate, pair.weight, d);
   }
 }
 
@@ -284,10 +300,7 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
 
   const double* n = projection.normal;
   const double g = projection.g;
-  double inward[3];
-  for (int i = 0; i < 3; ++i) inward[i] = -n[i];
-  for (int i = 0; i < 3; ++i) effects.penetrations.push_back({corner(f, i), g, {inward[0], inward[1], inward[2]}});
-  for (int i = 0; i < 3; ++i) effects.penetrations.push_back({corner(c, i), g, {n[0], n[1], n[2]}});
+
 
   const double w_f = sa[ip_csup_wtri + 2 * int64_t{f - 1}];
   const double a_p = area_f * q_p;
@@ -338,44 +351,30 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   pair.definition = d;
   pair.face = f;
   pair.candidate = c;
-  pair.parent_face = face_f;
-  pair.parent_candidate = face_c;
-  for (int i = 0; i < 3; ++i) pair.abs_force[i] = std::abs(force[i]);
+  pair.nodes_face = count_f;
+  pair.nodes_candidate = count_c;
+  pair.worn_face = parameters.wear_own != 0;
+  pair.worn_candidate = parameters.wear_candidate != 0;
+  pair.pene = pene;
+  pair.offset = offset;
+  for (int i = 0; i < 3; ++i) pair.force[i] = force[i];
+  pair.normal_force = normal_force;
+  pair.friction_force = friction_force;
   pair.elastic_energy = 0.5 * (ratio * friction_force * stretch + (static_cast<double>(pene) - offset) * normal_force);
   pair.friction_work = (1.0 - ratio) * friction_force * stretch;
   pair.damping_work = speed_n * damping_force * dt;
-  pair.pene = pene;
-  pair.offset = offset;
   pair.step_face = step_f;
   pair.step_candidate = step_c;
   pair.weight = weight_f;
-  pair.first_load = static_cast<int64_t>(effects.loads.size());
-
-  // A node's share: the force on the point's face pulls, on the candidate
-  // pushes; no wear where the side has no wear function.
-  const double wear_f = parameters.wear_own != 0 ? curve_at(parameters.wear_own, 0.0) : 0.0;
-  const double wear_c = parameters.wear_candidate != 0 ? curve_at(parameters.wear_candidate, 0.0) : 0.0;
-  const double* shape_c = projection.shape;
-  for (int32_t side = 0; side < 2; ++side) {
-    const int32_t* nodes = side == 0 ? nodes_f : nodes_c;
-    const double* shape = side == 0 ? shape_f : shape_c;
-    const double sign = side == 0 ? -1.0 : 1.0;
-    const bool worn = (side == 0 ? parameters.wear_own : parameters.wear_candidate) != 0;
-    const double wear = side == 0 ? wear_f : wear_c;
-    for (int32_t i = 0; i < (side == 0 ? count_f : count_c); ++i) {
-      const int32_t node = nodes[i];
-      if (node == 0) continue;
-      ContactStepEffects::NodeLoad load;
-      load.node = node;
-      for (int j = 0; j < 3; ++j) load.force[j] = sign * (shape[i] * force[j]);
-      load.pressure = static_cast<float>(shape[i] * normal_force);
-      load.friction = static_cast<float>(shape[i] * friction_force);
-      load.worn = worn;
-      load.wear = worn ? static_cast<float>(shape[i] * wear * dt * w_f * a_p) : 0.0f;
-      effects.loads.push_back(load);
-    }
-  }
-  pair.load_count = static_cast<int32_t>(static_cast<int64_t>(effects.loads.size()) - pair.first_load);
+  pair.g = g;
+  for (int i = 0; i < 3; ++i) pair.normal[i] = n[i];
+  pair.wear_face = parameters.wear_own != 0 ? curve_at(parameters.wear_own, 0.0) : 0.0;
+  pair.wear_candidate = parameters.wear_candidate != 0 ? curve_at(parameters.wear_candidate, 0.0) : 0.0;
+  pair.w_f = w_f;
+  pair.a_p = a_p;
+  pair.first_shape = static_cast<int64_t>(effects.shapes.size());
+  effects.shapes.insert(effects.shapes.end(), shape_f, shape_f + count_f);
+  effects.shapes.insert(effects.shapes.end(), projection.shape, projection.shape + count_c);
   effects.pairs.push_back(pair);
   return projection.contact == 1 ? c : 0;
 }

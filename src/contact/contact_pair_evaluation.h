@@ -65,43 +65,33 @@ struct ContactStepEffects {
     int32_t face, definition;
     double stiffness_area;  // k * area * point weight
   };
-  // A penetration g at a node, pushed in direction.
-  struct NodePenetration {
-    int32_t node;
-    double g;
-    double direction[3];
-  };
-  // One node's share of a pair's force.
-  struct NodeLoad {
-    int32_t node;
-    double force[3];  // added to the node's contact force
-    float pressure, friction, wear;
-    bool worn;  // wear is added only where the side has a wear function
-  };
   // A pair in contact: the definition's sums, the parts in contact, the
-  // mass-scaling demand of both parent faces and its node loads
-  // (loads[first_load .. first_load + load_count - 1]).
+  // penetration records of both faces' corners, the mass-scaling demand of
+  // both parent faces, and the force spread over the nodes of both parent
+  // faces by the shape values shapes[first_shape ..] (the point's face
+  // first).
   struct PairForce {
     int32_t definition, face, candidate;
-    int32_t parent_face, parent_candidate;
-    double abs_force[3], elastic_energy, friction_work, damping_work;
+    int32_t nodes_face, nodes_candidate;  // shape values of each side
+    bool worn_face, worn_candidate;       // the side has a wear function
     float pene, offset;
+    double force[3], normal_force, friction_force;
+    double elastic_energy, friction_work, damping_work;
     double step_face, step_candidate, weight;
-    int64_t first_load;
-    int32_t load_count;
+    double g, normal[3];  // penetration and the candidate's push direction
+    double wear_face, wear_candidate, w_f, a_p;
+    int64_t first_shape;
   };
   std::vector<FaceStiffness> stiffness;
-  std::vector<NodePenetration> penetrations;
   std::vector<InitialContactPenetration> initial;
   std::vector<PairForce> pairs;
-  std::vector<NodeLoad> loads;
+  std::vector<double> shapes;
 
   void clear() {
     stiffness.clear();
-    penetrations.clear();
     initial.clear();
     pairs.clear();
-    loads.clear();
+    shapes.clear();
   }
 };
 
