@@ -84,7 +84,8 @@ void check_contact_kinds() {
 }
 
 void start_worker_threads(const int32_t& legacy_count, const int32_t& search_count) {
-  if (search_on_team(search_count)) {
+  contact_search_on_team = search_on_team(search_count);
+  if (contact_search_on_team) {
     threads_beside_teams = 0;
     contact_thread_times[0] = 0.0f;
     TimerSlot& timer = contact_thread_timers[0];

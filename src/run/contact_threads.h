@@ -34,5 +34,10 @@ void wait_worker_threads(const int32_t& legacy_count, const int32_t& search_coun
 inline void (*legacy_contact_thread)(int32_t interface_number) = nullptr;
 inline void (*contact_search_thread_hook)() = nullptr;
 
+// Whether the last step's search of the *CONTACT definitions ran on the
+// main thread's team (not beside the element phases): the timing report
+// then counts all of its time.
+inline bool contact_search_on_team = false;
+
 // Seconds measured by each thread of the last step (read after the join).
 inline float contact_thread_times[max_contact_threads] = {};
