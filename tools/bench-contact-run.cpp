@@ -4,7 +4,8 @@
 //   contact-bench: steps S faces F points P update U search T rebuilds R
 //   points_searched Q candidate_tests C cell_visits V pair_evaluations E
 // U is the time of the main thread's contact update (candidate search
-// included) and T that of the search thread, both in seconds over the run.
+// included) and T that of the point search (the search thread, or the team
+// when the run has more than one thread), both in seconds over the run.
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_update.h"
@@ -21,6 +23,10 @@ constexpr int64_t candidate_ns_per_face = 400;
 // Cells of the grid may hold at most this many entries per contact face;
 // ip_csup_list is sized for it.
 constexpr int64_t list_entries_per_face = 40;
+
+// Contact faces per block of the search for initial penetrations, whose
+// findings are kept per block and joined in face order.
+constexpr int32_t faces_per_block = 64;
 
 inline int32_t corner(int32_t face, int k) { return ia[ip_csup_conn + 3 * int64_t{face - 1} + k]; }
 inline const double* node_xyz(int32_t node) { return &ra[ip_node_coord + 3 * int64_t{node - 1}]; }
@@ -70,12 +76,18 @@ void cell_range(const ContactFaceGrid& grid, const float* bound, int axis, int32
                   static_cast<int32_t>(std::trunc((bound[axis + 3] - grid.box_min[axis]) / cell)) + 1);
 }
 
-// Calls visit(cell) for every cell of every face that enters the grid, faces
-// in ascending order.
+// Single-core cost of entering one face into the grid (its box of cells).
+constexpr int64_t enter_ns_per_face = 30;
+
+// Calls visit(face, cell) for every cell of every face that enters the
+// grid, each face's cells once, the faces spread over a team.
 template <class Visit>
 void for_each_face_cell(const ContactFaceGrid& grid, Visit visit) {
   const int32_t nx = grid.dims[0], ny = grid.dims[1];
-  for (int32_t j = 1; j <= n_contact_faces; ++j) {
+  const int32_t faces = n_contact_faces;
+  const int32_t team = team_size(faces, enter_ns_per_face);
+#pragma omp parallel for schedule(dynamic, 256) num_threads(team) if (team > 1)
+  for (int32_t j = 1; j <= faces; ++j) {
     if (!on_exterior(j) || has_free_corner(j)) continue;
     const float* bound = &sa[ip_csup_bound + 6 * int64_t{j - 1}];
     int32_t lo[3], hi[3];
@@ -84,6 +96,27 @@ void for_each_face_cell(const ContactFaceGrid& grid, Visit visit) {
       for (int32_t jj = lo[1]; jj <= hi[1]; ++jj)
         for (int32_t i = lo[0]; i <= hi[0]; ++i) visit(j, i + nx * ((jj - 1) + ny * (k - 1)));
   }
+}
+
+// The cells of the boxes of all faces that enter the grid: the entries of
+// its lists.
+int64_t covered_cells(const ContactFaceGrid& grid) {
+  int64_t total = 0;
+  const int32_t faces = n_contact_faces;
+  const int32_t team = team_size(faces, 10);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(+ : total)
+  for (int32_t j = 1; j <= faces; ++j) {
+    if (!on_exterior(j) || has_free_corner(j)) continue;
+    const float* bound = &sa[ip_csup_bound + 6 * int64_t{j - 1}];
+    int64_t count = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+      int32_t lo = 0, hi = 0;
+      cell_range(grid, bound, axis, lo, hi);
+      count *= std::max(0, hi - lo + 1);
+    }
+    total += count;
+  }
+  return total;
 }
 
 // The largest count among nx, ny, nz is lowered (all of them on a tie).
@@ -96,8 +129,11 @@ void lower_largest(int32_t dims[3]) {
 }  // namespace
 
 void contact_face_bounds(double margin2, double extents[3]) {
-  extents[0] = extents[1] = extents[2] = 0.0;
-  for (int32_t j = 1; j <= n_contact_faces; ++j) {
+  double largest[3] = {0.0, 0.0, 0.0};
+  const int32_t faces = n_contact_faces;
+  const int32_t team = team_size(faces, 10);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(max : largest[:3])
+  for (int32_t j = 1; j <= faces; ++j) {
     if (!on_exterior(j)) continue;
     double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
     for (int k = 0; k < 3; ++k) {
@@ -112,9 +148,10 @@ void contact_face_bounds(double margin2, double extents[3]) {
     for (int d = 0; d < 3; ++d) {
       bound[d] = static_cast<float>(lo[d] - margin2 - b);
       bound[d + 3] = static_cast<float>(hi[d] + margin2 + b);
-      extents[d] = std::max(extents[d], hi[d] - lo[d]);
+      largest[d] = std::max(largest[d], hi[d] - lo[d]);
     }
   }
+  for (int d = 0; d < 3; ++d) extents[d] = largest[d];
 }
 
 bool contact_node_box(ContactFaceGrid& grid) {
@@ -172,26 +209,53 @@ void build_contact_face_grid(ContactFaceGrid& grid, double extents[3]) {
   for (;;) {
     while (int64_t{dims[0]} * dims[1] * dims[2] > std::max<int64_t>(1, n * ratio)) lower_largest(dims);
     cells = int64_t{dims[0]} * dims[1] * dims[2];
-    std::fill(ptr, ptr + cells + 1, 0);
-    for_each_face_cell(grid, [&](int32_t, int64_t cell) { ++ptr[cell - 1]; });
-    fullest = 0;
-    for (int64_t c = 0; c < cells; ++c) fullest = std::max(fullest, ptr[c]);
-    for (int64_t c = 1; c <= cells; ++c) ptr[c] += ptr[c - 1];
-    total = ptr[cells];
+    // The entries the faces would make, from their boxes alone: a grid too
+    // fine is coarsened before any cell is counted.
+    total = covered_cells(grid);
     visits += total;
     if (total <= list_entries_per_face * n) break;
     for (int d = 0; d < 3; ++d) dims[d] = std::max(1, nint(0.8 * (dims[d] - 1)));
   }
-  // The running sums hold the last entry of each cell; filling each cell
-  // from its end leaves its faces in descending order and its sum at its
-  // start minus one.
-  int32_t entered = 0, last_face = 0;
-  for_each_face_cell(grid, [&](int32_t face, int64_t cell) {
-    ia[ip_csup_list + ptr[cell - 1] - 1] = face;
-    --ptr[cell - 1];
-    if (face != last_face) ++entered;
-    last_face = face;
+  std::fill(ptr, ptr + cells + 1, 0);
+  for_each_face_cell(grid, [&](int32_t, int64_t cell) {
+#pragma omp atomic
+    ++ptr[cell - 1];
   });
+  fullest = 0;
+  for (int64_t c = 0; c < cells; ++c) fullest = std::max(fullest, ptr[c]);
+  for (int64_t c = 1; c <= cells; ++c) ptr[c] += ptr[c - 1];
+  // The running sums hold the last entry of each cell; filling each cell
+  // from its end leaves its sum at its start minus one. The team enters the
+  // faces in any order; each cell's faces are then put in descending order,
+  // the order of entering them one by one in ascending order.
+  for_each_face_cell(grid, [&](int32_t face, int64_t cell) {
+    int32_t at;
+#pragma omp atomic capture
+    at = ptr[cell - 1]--;
+    ia[ip_csup_list + at - 1] = face;
+  });
+  const int32_t cell_team = team_size(cells, 20);
+#pragma omp parallel for schedule(dynamic, 1024) num_threads(cell_team) if (cell_team > 1)
+  for (int64_t c = 0; c < cells; ++c) {
+    int32_t* first = &ia[ip_csup_list + ptr[c]];
+    int32_t* last = &ia[ip_csup_list + ptr[c + 1]];
+    if (last - first > 1) std::sort(first, last, std::greater<int32_t>());
+  }
+  int32_t entered = 0;
+  const int32_t faces = n_contact_faces;
+  const int32_t face_team = team_size(faces, 10);
+#pragma omp parallel for schedule(static) num_threads(face_team) if (face_team > 1) reduction(+ : entered)
+  for (int32_t j = 1; j <= faces; ++j) {
+    if (!on_exterior(j) || has_free_corner(j)) continue;
+    const float* bound = &sa[ip_csup_bound + 6 * int64_t{j - 1}];
+    bool any = true;
+    for (int axis = 0; axis < 3; ++axis) {
+      int32_t lo = 0, hi = 0;
+      cell_range(grid, bound, axis, lo, hi);
+      any = any && lo <= hi;
+    }
+    if (any) ++entered;
+  }
   contact_search_work.cell_visits.fetch_add(visits + total, std::memory_order_relaxed);
   contact_search_work.faces_entered.fetch_add(entered, std::memory_order_relaxed);
   for (int64_t c = 0; c <= cells; ++c) ++ptr[c];
@@ -273,6 +337,40 @@ bool share_a_corner(int32_t i, int32_t q) {
   return false;
 }
 
+// The points of contact face i found behind an opposed face of grid, added
+// to out (see below).
+void initial_penetrations_of_face(const ContactFaceGrid& grid, double margin2, int64_t xc, int32_t i,
+                                  std::vector<InitialContactPenetration>& out) {
+  if (ia[ip_csup_active + i - 1] != 1 || !on_exterior(i) || contact_face_degenerate(i)) return;
+  const double ni[3] = {contact_face_word(ip_csup_norm, i, 1), contact_face_word(ip_csup_norm, i, 2),
+                        contact_face_word(ip_csup_norm, i, 3)};
+  const int32_t part_i = ia[ip_csup_part + i - 1];
+  for (int32_t p = ia[ip_csup_ptr_pene + i - 1]; p < ia[ip_csup_ptr_pene + i]; ++p) {
+    const double* x = &ra[xc + 3 * int64_t{p - 1}];
+    const int64_t cell = cell_of(grid, x);
+    for (int32_t at = ia[ip_csup_ptr + cell - 1]; at < ia[ip_csup_ptr + cell]; ++at) {
+      const int32_t q = ia[ip_csup_list + at - 1];
+      if (contact_face_degenerate(q) || share_a_corner(i, q)) continue;
+      const double nq[3] = {contact_face_word(ip_csup_norm, q, 1), contact_face_word(ip_csup_norm, q, 2),
+                            contact_face_word(ip_csup_norm, q, 3)};
+      if (nq[0] * ni[0] + nq[1] * ni[1] + nq[2] * ni[2] > -0.05) continue;
+      const int32_t part_q = ia[ip_csup_part + q - 1];
+      if (part_i <= 0 || part_q <= 0) continue;
+      const int32_t entry = ia[ip_csup_p2p_cid + int64_t{part_q - 1} * n_parts + part_i - 1];
+      if (entry == 0) continue;
+      const double* x3 = node_xyz(corner(q, 2));
+      const double d[3] = {x[0] - x3[0], x[1] - x3[1], x[2] - x3[2]};
+      const double depth = -(d[0] * nq[0] + d[1] * nq[1] + d[2] * nq[2]);
+      const double allowance = static_cast<double>(sa[ip_csup_crv + i - 1]) + margin2 + sa[ip_csup_crv + q - 1];
+      if (!(depth > allowance) || !(depth < element_depth(q))) continue;
+      double lambda[3], heights[3];
+      area_coordinates(q, d, lambda, heights);
+      if (lambda[0] < 0.0 || lambda[1] < 0.0 || lambda[2] < 0.0) continue;
+      out.push_back({std::abs(entry), p, i, q, depth});
+    }
+  }
+}
+
 // The first step of a fresh run: every contact point that lies behind an
 // opposed contact face of a part it makes contact with, within the face's
 // footprint and within the depth of the face's element, but farther than
@@ -282,7 +380,10 @@ bool share_a_corner(int32_t i, int32_t q) {
 // boxes grown by the largest element depth, once.
 void find_initial_penetrations(double margin2) {
   double deepest = 0.0;
-  for (int32_t q = 1; q <= n_contact_faces; ++q)
+  const int32_t all_faces = n_contact_faces;
+  const int32_t depth_team = team_size(all_faces, 20);
+#pragma omp parallel for schedule(static) num_threads(depth_team) if (depth_team > 1) reduction(max : deepest)
+  for (int32_t q = 1; q <= all_faces; ++q)
     if (ia[ip_csup_active + q - 1] == 1 && on_exterior(q)) deepest = std::max(deepest, element_depth(q));
   if (deepest == 0.0) return;
   double extents[3];
@@ -294,37 +395,21 @@ void find_initial_penetrations(double margin2) {
   const int32_t ratio = contact_cell_ratio();
   build_contact_face_grid(grid, extents);
   contact_cell_ratio() = ratio;
+  // The faces in blocks spread over the team; each block keeps what it
+  // finds, and the blocks are added in face order.
   const int64_t xc = current_point_buffer();
-  for (int32_t i = 1; i <= n_contact_faces; ++i) {
-    if (ia[ip_csup_active + i - 1] != 1 || !on_exterior(i) || contact_face_degenerate(i)) continue;
-    const double ni[3] = {contact_face_word(ip_csup_norm, i, 1), contact_face_word(ip_csup_norm, i, 2),
-                          contact_face_word(ip_csup_norm, i, 3)};
-    const int32_t part_i = ia[ip_csup_part + i - 1];
-    for (int32_t p = ia[ip_csup_ptr_pene + i - 1]; p < ia[ip_csup_ptr_pene + i]; ++p) {
-      const double* x = &ra[xc + 3 * int64_t{p - 1}];
-      const int64_t cell = cell_of(grid, x);
-      for (int32_t at = ia[ip_csup_ptr + cell - 1]; at < ia[ip_csup_ptr + cell]; ++at) {
-        const int32_t q = ia[ip_csup_list + at - 1];
-        if (contact_face_degenerate(q) || share_a_corner(i, q)) continue;
-        const double nq[3] = {contact_face_word(ip_csup_norm, q, 1), contact_face_word(ip_csup_norm, q, 2),
-                              contact_face_word(ip_csup_norm, q, 3)};
-        if (nq[0] * ni[0] + nq[1] * ni[1] + nq[2] * ni[2] > -0.05) continue;
-        const int32_t part_q = ia[ip_csup_part + q - 1];
-        if (part_i <= 0 || part_q <= 0) continue;
-        const int32_t entry = ia[ip_csup_p2p_cid + int64_t{part_q - 1} * n_parts + part_i - 1];
-        if (entry == 0) continue;
-        const double* x3 = node_xyz(corner(q, 2));
-        const double d[3] = {x[0] - x3[0], x[1] - x3[1], x[2] - x3[2]};
-        const double depth = -(d[0] * nq[0] + d[1] * nq[1] + d[2] * nq[2]);
-        const double allowance = static_cast<double>(sa[ip_csup_crv + i - 1]) + margin2 + sa[ip_csup_crv + q - 1];
-        if (!(depth > allowance) || !(depth < element_depth(q))) continue;
-        double lambda[3], heights[3];
-        area_coordinates(q, d, lambda, heights);
-        if (lambda[0] < 0.0 || lambda[1] < 0.0 || lambda[2] < 0.0) continue;
-        initial_contact_penetrations.push_back({std::abs(entry), p, i, q, depth});
-      }
-    }
+  const int32_t faces = n_contact_faces;
+  const int32_t blocks = (faces + faces_per_block - 1) / faces_per_block;
+  std::vector<std::vector<InitialContactPenetration>> found(blocks);
+  const int32_t team = team_size(faces, candidate_ns_per_face);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t last = std::min(faces, (b + 1) * faces_per_block);
+    for (int32_t i = b * faces_per_block + 1; i <= last; ++i)
+      initial_penetrations_of_face(grid, margin2, xc, i, found[b]);
   }
+  for (const std::vector<InitialContactPenetration>& block : found)
+    initial_contact_penetrations.insert(initial_contact_penetrations.end(), block.begin(), block.end());
 }
 
 }  // namespace

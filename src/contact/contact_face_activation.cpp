@@ -9,6 +9,7 @@
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/point_in_geometry.h"
 #include "state/run_control.h"
+#include "platform/thread_teams.h"
 
 namespace {
 
@@ -63,7 +64,6 @@ void activate(int32_t j, int32_t f, int32_t ext) {
   sa[ip_csup_dens + j - 1] = static_cast<float>(mass_factor[type] * element_mass(element, family));
   ia[ip_csup_element + 2 * int64_t{j - 1}] = element;
   ia[ip_csup_element + 2 * int64_t{j - 1} + 1] = family;
-  contact_topology_changed = 1;
 }
 
 }  // namespace
@@ -79,7 +79,13 @@ void update_contact_face_activity() {
     merged_allowed = std::max(merged_allowed,
                               ia[ip_csup_idat + int64_t{contact_record_words} * i + contact_iword::merged_faces - 1]);
 
-  for (int32_t j = 1; j <= n_contact_faces; ++j) {
+  // Each face changes only its own words; the team stays at one thread in
+  // the steps that test faces against geometry objects.
+  const int32_t faces = n_contact_faces;
+  const int32_t team = geometry_test ? 1 : team_size(faces, 10);
+  bool activated = false;
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(|| : activated)
+  for (int32_t j = 1; j <= faces; ++j) {
     const int32_t f = ia[ip_csup_face + j - 1];
     if (merged_allowed == 0 && node_merged(conn(j, 0)) && node_merged(conn(j, 1)) && node_merged(conn(j, 2))) {
       switch_off(j);
@@ -102,5 +108,7 @@ void update_contact_face_activity() {
     }
     if (sa[ip_csup_dens + j - 1] != 0.0f) continue;
     activate(j, f, ext);
+    activated = true;
   }
+  if (activated) contact_topology_changed = 1;
 }

@@ -99,17 +99,16 @@ void set_contact_variables(int32_t f, double pressure, const double v[3], double
   context.cell[cell_Z] = initial[2];
 }
 
-double curve_at(int32_t index, double x) {
-  double value = 0.0;
-  load_curve(index, x, value);
-  return value;
-}
+// The value alone: the evaluations of a step run on several threads, and a
+// value stored in the curve's record would be the last one of any of them.
+double curve_at(int32_t index, double x) { return load_curve_value(index, x); }
 
 // A point found behind face c at time zero deeper than it can be caught is
 // an initial penetration when it lies within the depth of c's element
 // (its volume over the area of c's parent face); deeper, it lies beyond
 // the body rather than in it.
-void record_initial_penetration(int32_t d, int32_t p, int32_t f, int32_t c, double depth) {
+void record_initial_penetration(int32_t d, int32_t p, int32_t f, int32_t c, double depth,
+                                ContactStepEffects& effects) {
   const int32_t e = ia[ip_csup_element + 2 * int64_t{c - 1}];
   const int32_t t = ia[ip_csup_element + 2 * int64_t{c - 1} + 1];
   if (!is_solid_family(t) || e < 1 || e > element_count[t]) return;
@@ -118,7 +117,7 @@ void record_initial_penetration(int32_t d, int32_t p, int32_t f, int32_t c, doub
   for (int32_t k = 0; k < points; ++k) volume += ra[*family_segments[t].volume + int64_t{e - 1} * points + k];
   const double area = ra[ip_face_area + parent(c) - 1];
   if (!(area > 0.0) || !(depth < volume / area)) return;
-  initial_contact_penetrations.push_back({d, p, f, c, depth});
+  effects.initial.push_back({d, p, f, c, depth});
 }
 
 void mass_scaling_demand(int32_t face, double step, double weight, int32_t definition) {
@@ -151,8 +150,65 @@ double contact_face_mass_factor(int32_t face) {
   return std::max(1.0, element_mass_scale(e, t)) * std::sqrt(1.0 + element_sms_factor(e, t));
 }
 
+void apply_contact_step_effects(const ContactStepEffects& effects) {
+  for (const ContactStepEffects::FaceStiffness& share : effects.stiffness) {
+    float* sums = &sa[ip_csup_dt + 2 * int64_t{share.face - 1}];
+    sums[0] = static_cast<float>(sums[0] + share.stiffness_area);
+    sums[1] = static_cast<float>(share.definition);
+  }
+  initial_contact_penetrations.insert(initial_contact_penetrations.end(), effects.initial.begin(),
+                                      effects.initial.end());
+  const double dt = time_step;
+  for (const ContactStepEffects::PairForce& pair : effects.pairs) {
+    const int32_t d = pair.definition, f = pair.face, c = pair.candidate;
+    const double inward[3] = {-pair.normal[0], -pair.normal[1], -pair.normal[2]};
+    for (int i = 0; i < 3; ++i) record_node_penetration(corner(f, i), pair.g, inward);
+    for (int i = 0; i < 3; ++i) record_node_penetration(corner(c, i), pair.g, pair.normal);
+    for (int i = 0; i < 3; ++i) contact_rdat(d, contact_rword::force + i) += std::abs(pair.force[i]);
+    contact_rdat(d, contact_rword::elastic_energy) += pair.elastic_energy;
+    contact_rdat(d, contact_rword::step_friction_work) += pair.friction_work;
+    contact_rdat(d, contact_rword::step_damping_work) += pair.damping_work;
+    double& deepest = contact_rdat(d, contact_rword::max_penetration);
+    if (pair.pene > deepest) {
+      deepest = pair.pene;
+      contact_idat(d, contact_iword::deepest_node) = node_i2u(corner(f, 0));
+    }
+    double& largest_offset = contact_rdat(d, contact_rword::largest_offset);
+    largest_offset = std::max(largest_offset, static_cast<double>(pair.offset));
+    for (int32_t face : {f, c}) {
+      const int32_t part = ia[ip_csup_part + face - 1];
+      if (part > 0) ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_in_contact - 1] = 1.0;
+    }
+    // The force pulls the nodes of the point's face and pushes those of the
+    // candidate's.
+    const double* shape = &effects.shapes[pair.first_shape];
+    for (int32_t side = 0; side < 2; ++side) {
+      int32_t nodes[max_face_nodes];
+      face_nodes(parent(side == 0 ? f : c), nodes);
+      const int32_t count = side == 0 ? pair.nodes_face : pair.nodes_candidate;
+      const bool worn = side == 0 ? pair.worn_face : pair.worn_candidate;
+      const double wear = side == 0 ? pair.wear_face : pair.wear_candidate;
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t node = nodes[i];
+        if (node == 0) continue;
+        float* nodal = &sa[ip_csup_force + 3 * int64_t{node - 1}];
+        for (int j = 0; j < 3; ++j)
+          nodal[j] = static_cast<float>(side == 0 ? nodal[j] - shape[i] * pair.force[j]
+                                                  : nodal[j] + shape[i] * pair.force[j]);
+        sa[ip_csup_pressure + node - 1] += static_cast<float>(shape[i] * pair.normal_force);
+        sa[ip_csup_friction + node - 1] += static_cast<float>(shape[i] * pair.friction_force);
+        if (worn) sa[ip_cont_wear + node - 1] += static_cast<float>(shape[i] * wear * dt * pair.w_f * pair.a_p);
+      }
+      shape += count;
+    }
+    mass_scaling_demand(parent(f), pair.step_face, pair.weight, d);
+    mass_scaling_demand(parent(c), pair.step_candidate, pair.weight, d);
+  }
+}
+
 int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, int32_t f, int32_t c,
-                              const int32_t edge_nodes[4], double previous_penetration, double& distance) {
+                              const int32_t edge_nodes[4], double previous_penetration, double& distance,
+                              ContactStepEffects& effects) {
   distance = 0.0;
   const int32_t d = parameters.definition;
   const int32_t face_f = parent(f), face_c = parent(c);
@@ -219,7 +275,7 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   ProjectionResult projection;
   project_point_on_face(candidate, point, pene, offset, projection);
   distance = projection.distance;
-  if (projection.uncaught_depth > 0.0 && !shared) record_initial_penetration(d, p, f, c, projection.uncaught_depth);
+  if (projection.uncaught_depth > 0.0 && !shared) record_initial_penetration(d, p, f, c, projection.uncaught_depth, effects);
   float& closest = sa[ip_csup_dmin + 2 * int64_t{p - 1} + 1];
   closest = static_cast<float>(std::min(static_cast<double>(closest), distance));
 
@@ -234,11 +290,7 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
     const double weight_c = contact_face_mass_factor(c);
     step_f = std::sqrt(dens_f * weight_f / (area_f * k));
     step_c = std::sqrt(weight_c * dens_c / (k * area_f));
-    for (int32_t face : {f, c}) {
-      float* sums = &sa[ip_csup_dt + 2 * int64_t{face - 1}];
-      sums[0] = static_cast<float>(sums[0] + k * area_f * q_p);
-      sums[1] = static_cast<float>(d);
-    }
+    for (int32_t face : {f, c}) effects.stiffness.push_back({face, d, k * area_f * q_p});
   }
   if (projection.capture == 1) {
     distance = 0.0;
@@ -248,10 +300,7 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
 
   const double* n = projection.normal;
   const double g = projection.g;
-  double inward[3];
-  for (int i = 0; i < 3; ++i) inward[i] = -n[i];
-  for (int i = 0; i < 3; ++i) record_node_penetration(corner(f, i), g, inward);
-  for (int i = 0; i < 3; ++i) record_node_penetration(corner(c, i), g, n);
+
 
   const double w_f = sa[ip_csup_wtri + 2 * int64_t{f - 1}];
   const double a_p = area_f * q_p;
@@ -298,47 +347,34 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
     }
   }
 
-  for (int i = 0; i < 3; ++i) contact_rdat(d, contact_rword::force + i) += std::abs(force[i]);
-  contact_rdat(d, contact_rword::elastic_energy) +=
-      0.5 * (ratio * friction_force * stretch + (static_cast<double>(pene) - offset) * normal_force);
-  contact_rdat(d, contact_rword::step_friction_work) += (1.0 - ratio) * friction_force * stretch;
-  contact_rdat(d, contact_rword::step_damping_work) += speed_n * damping_force * dt;
-  double& deepest = contact_rdat(d, contact_rword::max_penetration);
-  if (pene > deepest) {
-    deepest = pene;
-    contact_idat(d, contact_iword::deepest_node) = node_i2u(corner(f, 0));
-  }
-  double& largest_offset = contact_rdat(d, contact_rword::largest_offset);
-  largest_offset = std::max(largest_offset, static_cast<double>(offset));
-  for (int32_t face : {f, c}) {
-    const int32_t part = ia[ip_csup_part + face - 1];
-    if (part > 0) ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_in_contact - 1] = 1.0;
-  }
-
-  const double wear_f = parameters.wear_own != 0 ? curve_at(parameters.wear_own, 0.0) : 0.0;
-  const double wear_c = parameters.wear_candidate != 0 ? curve_at(parameters.wear_candidate, 0.0) : 0.0;
-  const double* shape_c = projection.shape;
-  for (int32_t i = 0; i < count_f; ++i) {
-    const int32_t node = nodes_f[i];
-    if (node == 0) continue;
-    float* nodal = &sa[ip_csup_force + 3 * int64_t{node - 1}];
-    for (int j = 0; j < 3; ++j) nodal[j] = static_cast<float>(nodal[j] - shape_f[i] * force[j]);
-    sa[ip_csup_pressure + node - 1] += static_cast<float>(shape_f[i] * normal_force);
-    sa[ip_csup_friction + node - 1] += static_cast<float>(shape_f[i] * friction_force);
-    if (parameters.wear_own != 0)
-      sa[ip_cont_wear + node - 1] += static_cast<float>(shape_f[i] * wear_f * dt * w_f * a_p);
-  }
-  for (int32_t i = 0; i < count_c; ++i) {
-    const int32_t node = nodes_c[i];
-    if (node == 0) continue;
-    float* nodal = &sa[ip_csup_force + 3 * int64_t{node - 1}];
-    for (int j = 0; j < 3; ++j) nodal[j] = static_cast<float>(nodal[j] + shape_c[i] * force[j]);
-    sa[ip_csup_pressure + node - 1] += static_cast<float>(shape_c[i] * normal_force);
-    sa[ip_csup_friction + node - 1] += static_cast<float>(shape_c[i] * friction_force);
-    if (parameters.wear_candidate != 0)
-      sa[ip_cont_wear + node - 1] += static_cast<float>(shape_c[i] * wear_c * dt * w_f * a_p);
-  }
-  mass_scaling_demand(face_f, step_f, weight_f, d);
-  mass_scaling_demand(face_c, step_c, weight_f, d);
+  ContactStepEffects::PairForce pair;
+  pair.definition = d;
+  pair.face = f;
+  pair.candidate = c;
+  pair.nodes_face = count_f;
+  pair.nodes_candidate = count_c;
+  pair.worn_face = parameters.wear_own != 0;
+  pair.worn_candidate = parameters.wear_candidate != 0;
+  pair.pene = pene;
+  pair.offset = offset;
+  for (int i = 0; i < 3; ++i) pair.force[i] = force[i];
+  pair.normal_force = normal_force;
+  pair.friction_force = friction_force;
+  pair.elastic_energy = 0.5 * (ratio * friction_force * stretch + (static_cast<double>(pene) - offset) * normal_force);
+  pair.friction_work = (1.0 - ratio) * friction_force * stretch;
+  pair.damping_work = speed_n * damping_force * dt;
+  pair.step_face = step_f;
+  pair.step_candidate = step_c;
+  pair.weight = weight_f;
+  pair.g = g;
+  for (int i = 0; i < 3; ++i) pair.normal[i] = n[i];
+  pair.wear_face = parameters.wear_own != 0 ? curve_at(parameters.wear_own, 0.0) : 0.0;
+  pair.wear_candidate = parameters.wear_candidate != 0 ? curve_at(parameters.wear_candidate, 0.0) : 0.0;
+  pair.w_f = w_f;
+  pair.a_p = a_p;
+  pair.first_shape = static_cast<int64_t>(effects.shapes.size());
+  effects.shapes.insert(effects.shapes.end(), shape_f, shape_f + count_f);
+  effects.shapes.insert(effects.shapes.end(), projection.shape, projection.shape + count_c);
+  effects.pairs.push_back(pair);
   return projection.contact == 1 ? c : 0;
 }

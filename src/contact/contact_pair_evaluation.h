@@ -13,6 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "state/contact_state.h"
 
 // The parameters of the definition that governs a pair, collected by the
 // point search before each evaluation.
@@ -50,11 +53,59 @@ double contact_face_mass_factor(int32_t face);
 // 1 / dt_e^2). The contact step alone where the element has none.
 double with_element_step(int32_t face, double contact_step);
 
+// What the evaluations of a step change beyond their own contact point:
+// sums over faces, nodes and definitions that the other points add to as
+// well. The point search keeps them for each block of contact faces in the
+// order of evaluation and adds the blocks in face order once every point is
+// searched, so that each sum is formed in one order on any number of
+// threads, and no evaluation sees what another one of the step recorded.
+struct ContactStepEffects {
+  // A share of a contact face's stiffness for its critical step.
+  struct FaceStiffness {
+    int32_t face, definition;
+    double stiffness_area;  // k * area * point weight
+  };
+  // A pair in contact: the definition's sums, the parts in contact, the
+  // penetration records of both faces' corners, the mass-scaling demand of
+  // both parent faces, and the force spread over the nodes of both parent
+  // faces by the shape values shapes[first_shape ..] (the point's face
+  // first).
+  struct PairForce {
+    int32_t definition, face, candidate;
+    int32_t nodes_face, nodes_candidate;  // shape values of each side
+    bool worn_face, worn_candidate;       // the side has a wear function
+    float pene, offset;
+    double force[3], normal_force, friction_force;
+    double elastic_energy, friction_work, damping_work;
+    double step_face, step_candidate, weight;
+    double g, normal[3];  // penetration and the candidate's push direction
+    double wear_face, wear_candidate, w_f, a_p;
+    int64_t first_shape;
+  };
+  std::vector<FaceStiffness> stiffness;
+  std::vector<InitialContactPenetration> initial;
+  std::vector<PairForce> pairs;
+  std::vector<double> shapes;
+
+  void clear() {
+    stiffness.clear();
+    initial.clear();
+    pairs.clear();
+    shapes.clear();
+  }
+};
+
+// Adds what one block of evaluations recorded to the face, node and
+// definition tables, in the order it was recorded.
+void apply_contact_step_effects(const ContactStepEffects& effects);
+
 // Returns c when p is in contact with c, else 0; distance receives the
 // pair's distance. edge_nodes: the up to four nodes of the point's edge
-// (0 where none); previous_penetration: P_prev of the point search.
+// (0 where none); previous_penetration: P_prev of the point search. What the
+// pair changes beyond point p goes to effects.
 int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, int32_t f, int32_t c,
-                              const int32_t edge_nodes[4], double previous_penetration, double& distance);
+                              const int32_t edge_nodes[4], double previous_penetration, double& distance,
+                              ContactStepEffects& effects);
 
 // Share of the largest corner height that sizes a contact point, by the
 // number m of points of its contact face.

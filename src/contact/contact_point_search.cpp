@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_pair_evaluation.h"
+#include "contact/contact_search_thread.h"
 #include "state/contact_state.h"
 #include "contact/contact_update.h"
 #include "database/element_relations.h"
@@ -18,6 +20,8 @@
 #include "state/run_control.h"
 #include "state/step_state.h"
 #include "state/timers.h"
+#include "platform/thread_teams.h"
+#include "state/expression_state.h"
 
 namespace {
 
@@ -88,15 +92,21 @@ bool collect_parameters(int32_t entry, int32_t f, int32_t c, double sharpness, C
            sim_time > contact_rdat(d, contact_rword::deactivation));
 }
 
-void reset_step_results() {
-  for (int32_t e = 1; e <= n_faces; ++e) {
+// Each item's own words only: spread over up to `threads` threads.
+void reset_step_results(int32_t threads) {
+  const int32_t faces = n_faces, contact_faces = n_contact_faces, points = n_contact_points;
+  int32_t team = std::min(threads, team_size(faces, 2));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t e = 1; e <= faces; ++e) {
     float& demand = sa[ip_csup_mscale + 2 * int64_t{e - 1}];
     demand = static_cast<float>(0.99 * demand);
   }
   std::fill(&sa[ip_csup_addmass], &sa[ip_csup_addmass] + int64_t{contact_count} * n_nodes, 0.0f);
   std::fill(&sa[ip_csup_pressure], &sa[ip_csup_pressure] + n_nodes, 0.0f);
   std::fill(&sa[ip_csup_friction], &sa[ip_csup_friction] + n_nodes, 0.0f);
-  for (int32_t f = 1; f <= n_contact_faces; ++f) {
+  team = std::min(threads, team_size(contact_faces, 2));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t f = 1; f <= contact_faces; ++f) {
     sa[ip_csup_dt + 2 * int64_t{f - 1}] = sa[ip_csup_dt + 2 * int64_t{f - 1} + 1] = 0.0f;
     ia[ip_csup_mark + f - 1] = 0;
   }
@@ -108,14 +118,19 @@ void reset_step_results() {
       contact_rdat(d, w) = 0.0;
     contact_idat(d, contact_iword::deepest_node) = 0;
   }
-  for (int32_t p = 1; p <= n_contact_points; ++p) closest(p) = 1e20f;
+  team = std::min(threads, team_size(points, 1));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t p = 1; p <= points; ++p) closest(p) = 1e20f;
 }
 
 // Largest displacement of a corner in this step, per active contact face;
 // returns the largest over all of them.
-double face_displacements() {
+double face_displacements(int32_t threads) {
   double largest = 0.0;
-  for (int32_t f = 1; f <= n_contact_faces; ++f) {
+  const int32_t faces = n_contact_faces;
+  const int32_t team = std::min(threads, team_size(faces, 5));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(max : largest)
+  for (int32_t f = 1; f <= faces; ++f) {
     if (ia[ip_csup_active + f - 1] != 1) continue;
     float t = 0.0f;
     for (int k = 0; k < 3; ++k) t = std::max(t, sa[ip_csup_ndisp + 4 * int64_t{corner(f, k) - 1} + 3]);
@@ -145,8 +160,11 @@ void hold_contact_steps() {
   }
 }
 
-void finish_step_results() {
-  for (int32_t p = 1; p <= n_contact_points; ++p) budget(p) = std::min(budget(p), closest(p));
+void finish_step_results(int32_t threads) {
+  const int32_t points = n_contact_points;
+  const int32_t team = std::min(threads, team_size(points, 1));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t p = 1; p <= points; ++p) budget(p) = std::min(budget(p), closest(p));
   if (min_time_step > 0.0) {
     for (int32_t d = 1; d <= contact_count; ++d) contact_rdat(d, contact_rword::cleared_by_mass_scaling) = 0.0;
     for (int32_t e = 1; e <= n_faces; ++e) {
@@ -208,7 +226,7 @@ double corner_penetration(int32_t f, const double n_f[3]) {
 // The stiffness of point p of face f as if it were in contact with the
 // first candidate of its list, added to the face's sum for the critical
 // contact step.
-void add_reachable_stiffness(int32_t f, int32_t p) {
+void add_reachable_stiffness(int32_t f, int32_t p, ContactStepEffects& effects) {
   const int32_t c = slot_face(p, 1);
   if (c == 0) return;
   const int32_t entry = pair_definition(part_of(f), part_of(c));
@@ -217,9 +235,7 @@ void add_reachable_stiffness(int32_t f, int32_t p) {
   double k = contact_rdat(d, contact_rword::stiffness);
   if (k == 0.0) k = std::min(sa[ip_csup_pstiff + part_of(f) - 1], sa[ip_csup_pstiff + part_of(c) - 1]);
   const double area = 0.5 * ra[ip_face_area + parent(f) - 1];
-  float* sums = &sa[ip_csup_dt + 2 * int64_t{f - 1}];
-  sums[0] = static_cast<float>(sums[0] + k * area * ra[ip_csup_qw + p - 1]);
-  sums[1] = static_cast<float>(d);
+  effects.stiffness.push_back({f, d, k * area * ra[ip_csup_qw + p - 1]});
 }
 
 struct FaceOfPoints {
@@ -229,9 +245,23 @@ struct FaceOfPoints {
   double travel;  // tdisp(f)
 };
 
+// What one thread of the search keeps from point to point: where the
+// evaluations record what they change beyond their point, the faces the
+// current point has met (each (point, face) pair is evaluated at most once
+// in a step), and the count of pairs evaluated.
+struct SearchScratch {
+  ContactStepEffects* effects = nullptr;
+  std::vector<int32_t> met;
+  int64_t evaluations = 0;
+
+  bool has_met(int32_t face) const { return std::find(met.begin(), met.end(), face) != met.end(); }
+};
+
 // The evaluation of one point p of face f; the budget tests are done.
-// evaluations counts the pairs evaluated.
-void examine_point(const FaceOfPoints& own, int32_t p, double previous, int64_t& evaluations) {
+void examine_point(const FaceOfPoints& own, int32_t p, double previous, SearchScratch& scratch) {
+  ContactStepEffects& effects = *scratch.effects;
+  int64_t& evaluations = scratch.evaluations;
+  scratch.met.clear();
   const int32_t f = own.f;
   const int32_t slots = max_contact_candidates;
   int32_t edge_nodes[4];
@@ -242,12 +272,12 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous, int64_t&
 
   const int32_t q = master;
   if (q != 0 && ia[ip_csup_active + q - 1] == 1 && !contact_face_degenerate(q)) {
-    ia[ip_csup_mark + q - 1] = p;
+    scratch.met.push_back(q);
     const int32_t entry = pair_definition(part_of(f), part_of(q));
     if (entry == 0) return;
     if (!collect_parameters(entry, f, q, sharpness, parameters)) return;
     ++evaluations;
-    if (evaluate_contact_pair(parameters, p, f, q, edge_nodes, previous, distance) != 0) return;
+    if (evaluate_contact_pair(parameters, p, f, q, edge_nodes, previous, distance, effects) != 0) return;
     for (int32_t k = 1; k <= slots; ++k) slot_distance(p, k) = 0.0f;
   }
   master = 0;
@@ -259,7 +289,7 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous, int64_t&
     for (int32_t k = 1; k <= listed; ++k) {
       const int32_t c = slot_face(p, k);
       if (c == 0) break;
-      if (ia[ip_csup_mark + c - 1] == p) continue;
+      if (scratch.has_met(c)) continue;
       float& gap = slot_distance(p, k);
       if (pass == 1) gap = static_cast<float>(gap - 1.1 * (own.travel + sa[ip_csup_tdisp + c - 1]));
       double n_c[3];
@@ -282,11 +312,11 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous, int64_t&
       if (!merged_faces && all_corners_merged(f)) continue;
       if (parent(c) == ia[ip_csup_exclude + own_parent - 1]) continue;
       if (!merged_faces && all_corners_merged(c)) continue;
-      ia[ip_csup_mark + c - 1] = p;
+      scratch.met.push_back(c);
       if (own_rigid && part_material_type(part_of(c)) == 4 && turned_against_parent(f, c)) continue;
       if (previous == 0.0) previous = corner_penetration(f, own.n);
       ++evaluations;
-      if (evaluate_contact_pair(parameters, p, f, c, edge_nodes, previous, distance) != 0) {
+      if (evaluate_contact_pair(parameters, p, f, c, edge_nodes, previous, distance, effects) != 0) {
         master = c;
         return;
       }
@@ -298,51 +328,97 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous, int64_t&
   for (int d = 0; d < 3; ++d) sa[ip_csup_fvec + 3 * int64_t{p - 1} + d] = 0.0f;
 }
 
+// Blocks of contact faces whose evaluations keep their effects together;
+// the block size is fixed, so the effects are added in the same order on any
+// number of threads.
+constexpr int32_t faces_per_block = 64;
+
+// Single-core cost of a contact point's search, for sizing the team.
+constexpr int64_t search_ns_per_point = 100;
+
+// The effects of each block, kept from step to step so that their room is
+// reused.
+std::vector<ContactStepEffects> block_effects;
+
+// The search of the points of contact face f.
+void search_face_points(int32_t f, double bound, double largest_travel, SearchScratch& scratch) {
+  if (ia[ip_csup_active + f - 1] != 1 || ia[ip_face_ext + parent(f) - 1] == 0) return;
+  if (analysis_type == analysis_forming && part_material_type(part_of(f)) == 4) return;
+  // A degenerate face has no normal or frames until it regains its shape.
+  if (contact_face_degenerate(f)) return;
+  const int32_t slots = max_contact_candidates;
+  FaceOfPoints own;
+  own.f = f;
+  normal_of(f, own.n);
+  const int32_t m = ia[ip_csup_ptr_pene + f] - ia[ip_csup_ptr_pene + f - 1];
+  own.size = contact_point_size_factor(m) *
+             std::max({contact_face_word(ip_csup_h1, f, 4), contact_face_word(ip_csup_h2, f, 4),
+                       contact_face_word(ip_csup_h3, f, 4)});
+  own.travel = sa[ip_csup_tdisp + f - 1];
+  for (int32_t p = ia[ip_csup_ptr_pene + f - 1]; p < ia[ip_csup_ptr_pene + f]; ++p) {
+    const double previous = sa[ip_csup_pene + p - 1];
+    const float remaining = static_cast<float>(budget(p) - bound);
+    if (remaining > bound) {
+      budget(p) = remaining;
+      // Passed over, but within reach of contact in the coming steps: its
+      // share of its face's stiffness still bounds the step.
+      if (remaining < contact_reach_steps * bound) add_reachable_stiffness(f, p, *scratch.effects);
+      const double shrink = 1.1 * (largest_travel + own.travel);
+      for (int32_t k = 1; k <= slots; ++k) slot_distance(p, k) = static_cast<float>(slot_distance(p, k) - shrink);
+      continue;
+    }
+    if (slot_face(p, 1) == 0) {
+      budget(p) = remaining;
+      continue;
+    }
+    budget(p) = 1e20f;
+    examine_point(own, p, previous, scratch);
+  }
+}
+
+// The faces of block b (0-based), their effects into the block's record.
+void search_blocks(int32_t b, double bound, double largest_travel, SearchScratch& scratch) {
+  ContactStepEffects& effects = block_effects[b];
+  effects.clear();
+  scratch.effects = &effects;
+  const int32_t last = std::min(n_contact_faces, (b + 1) * faces_per_block);
+  for (int32_t f = b * faces_per_block + 1; f <= last; ++f) search_face_points(f, bound, largest_travel, scratch);
+}
+
 }  // namespace
 
-void contact_point_search_cpu() {
+void contact_point_search_cpu(int32_t team) {
   timer_start(timer_contact_search);
-  reset_step_results();
+  reset_step_results(team);
   const double bound = contact_motion_bound;
-  const double largest_travel = face_displacements();
-  const int32_t slots = max_contact_candidates;
+  const double largest_travel = face_displacements(team);
+  const int32_t blocks = (n_contact_faces + faces_per_block - 1) / faces_per_block;
+  if (static_cast<int32_t>(block_effects.size()) < blocks) block_effects.resize(blocks);
+  const int32_t threads = team > 1 ? std::min(team, team_size(n_contact_points, search_ns_per_point)) : 1;
   int64_t evaluations = 0;
-
-  for (int32_t f = 1; f <= n_contact_faces; ++f) {
-    if (ia[ip_csup_active + f - 1] != 1 || ia[ip_face_ext + parent(f) - 1] == 0) continue;
-    if (analysis_type == analysis_forming && part_material_type(part_of(f)) == 4) continue;
-    // A degenerate face has no normal or frames until it regains its shape.
-    if (contact_face_degenerate(f)) continue;
-    FaceOfPoints own;
-    own.f = f;
-    normal_of(f, own.n);
-    const int32_t m = ia[ip_csup_ptr_pene + f] - ia[ip_csup_ptr_pene + f - 1];
-    own.size = contact_point_size_factor(m) *
-               std::max({contact_face_word(ip_csup_h1, f, 4), contact_face_word(ip_csup_h2, f, 4),
-                         contact_face_word(ip_csup_h3, f, 4)});
-    own.travel = sa[ip_csup_tdisp + f - 1];
-    for (int32_t p = ia[ip_csup_ptr_pene + f - 1]; p < ia[ip_csup_ptr_pene + f]; ++p) {
-      const double previous = sa[ip_csup_pene + p - 1];
-      const float remaining = static_cast<float>(budget(p) - bound);
-      if (remaining > bound) {
-        budget(p) = remaining;
-        // Passed over, but within reach of contact in the coming steps: its
-        // share of its face's stiffness still bounds the step.
-        if (remaining < contact_reach_steps * bound) add_reachable_stiffness(f, p);
-        const double shrink = 1.1 * (largest_travel + own.travel);
-        for (int32_t k = 1; k <= slots; ++k) slot_distance(p, k) = static_cast<float>(slot_distance(p, k) - shrink);
-        continue;
-      }
-      if (slot_face(p, 1) == 0) {
-        budget(p) = remaining;
-        continue;
-      }
-      budget(p) = 1e20f;
-      examine_point(own, p, previous, evaluations);
+  if (threads > 1) {
+    const EvaluationContext& seed = contact_search_context_seed();
+#pragma omp parallel num_threads(threads) reduction(+ : evaluations)
+    {
+      // Each thread evaluates friction and wear functions in a context of
+      // its own, started from the search's.
+      EvaluationContext own;
+      EvaluationContextScope scope(own, seed);
+      SearchScratch scratch;
+      scratch.met.reserve(max_contact_candidates + 1);
+#pragma omp for schedule(dynamic, 1)
+      for (int32_t b = 0; b < blocks; ++b) search_blocks(b, bound, largest_travel, scratch);
+      evaluations += scratch.evaluations;
     }
+  } else {
+    SearchScratch scratch;
+    scratch.met.reserve(max_contact_candidates + 1);
+    for (int32_t b = 0; b < blocks; ++b) search_blocks(b, bound, largest_travel, scratch);
+    evaluations = scratch.evaluations;
   }
+  for (int32_t b = 0; b < blocks; ++b) apply_contact_step_effects(block_effects[b]);
   contact_search_work.pair_evaluations.fetch_add(evaluations, std::memory_order_relaxed);
-  finish_step_results();
+  finish_step_results(team);
   timer_stop(timer_contact_search);
 }
 

@@ -12,9 +12,17 @@
 // point loop the search resets and finishes the per-step results: nodal
 // pressure and friction sums, mass-scaling demand and added contact mass,
 // the definitions' sums and their critical contact time step.
+//
+// The points are searched face by face, in blocks of faces spread over a
+// team of `team` threads (1: the calling thread alone). An evaluation
+// changes only its own point's words at once; what it adds to faces, nodes
+// and definitions is kept per block and added in face order after the
+// search, so the results are the same on any number of threads.
 #pragma once
 
-void contact_point_search_cpu();
+#include <cstdint>
+
+void contact_point_search_cpu(int32_t team = 1);
 // The search with the candidates of the device search; this build has no
 // device solver, so it reports that it is not available.
 void contact_point_search_gpu();

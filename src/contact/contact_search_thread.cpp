@@ -1,11 +1,14 @@
 #include "contact/contact_search_thread.h"
 
+#include <algorithm>
+
 #include "contact/contact_point_search.h"
 #include "state/contact_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "state/expression_state.h"
 #include "state/timers.h"
+#include "platform/thread_teams.h"
 
 namespace {
 
@@ -16,15 +19,22 @@ EvaluationContext search_context_seed;
 
 void seed_contact_search_context() { search_context_seed = shared_evaluation_context; }
 
-void age_contact_history() {
-  for (int32_t n = 1; n <= n_nodes; ++n) {
+const EvaluationContext& contact_search_context_seed() { return search_context_seed; }
+
+void age_contact_history(int32_t threads) {
+  const int32_t nodes = n_nodes, faces = n_contact_faces;
+  int32_t team = std::min(threads, team_size(nodes, 2));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t n = 1; n <= nodes; ++n) {
     float* record = &sa[ip_csup_npene + 5 * int64_t{n - 1}];
     record[1] = record[0];
     record[0] = 0.0f;
   }
   // Face f is selected by the first distance word of point number f; faces
   // numbered beyond the last point have no such word and always decay.
-  for (int32_t f = 1; f <= n_contact_faces; ++f) {
+  team = std::min(threads, team_size(faces, 5));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t f = 1; f <= faces; ++f) {
     if (ia[ip_csup_active + f - 1] != 1) continue;
     if (f <= n_contact_points && sa[ip_csup_dmin + 2 * int64_t{f - 1}] > 0.0f) continue;
     for (int32_t k = ia[ip_csup_ptr_pene + f - 1]; k < ia[ip_csup_ptr_pene + f]; ++k) {
@@ -34,15 +44,17 @@ void age_contact_history() {
   }
 }
 
-void contact_search_thread() {
+void contact_search_step(int32_t team) {
   EvaluationContext own;
   EvaluationContextScope scope(own, search_context_seed);
   timer_start(timer_contact_search);
-  age_contact_history();
+  age_contact_history(team);
   timer_stop(timer_contact_search);
   if (contact_on_gpu > 0) {
     contact_point_search_gpu();
   } else {
-    contact_point_search_cpu();
+    contact_point_search_cpu(team);
   }
 }
+
+void contact_search_thread() { contact_search_step(1); }

@@ -90,7 +90,12 @@ double contact_node_displacements() {
   float lo[3] = {1e20f, 1e20f, 1e20f}, hi[3] = {-1e20f, -1e20f, -1e20f};
   double largest = 0.0;
   bool any = false;
-  for (int32_t k = 1; k <= n_contact_nodes; ++k) {
+  // Minima and maxima only: the same on any team.
+  const int32_t nodes = n_contact_nodes;
+  const int32_t team = team_size(nodes, 10);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(min : lo[:3]) \
+    reduction(max : hi[:3], largest) reduction(|| : any)
+  for (int32_t k = 1; k <= nodes; ++k) {
     const int32_t n = ia[ip_csup_node + k - 1];
     if (ia[ip_node_free + n - 1] != 0 || ia[ip_node_ext + n - 1] == 0) continue;
     float d[3];
@@ -122,7 +127,10 @@ double contact_node_displacements() {
 void gather_face_node_positions() {
   const int64_t current = current_face_buffer(), previous = previous_face_buffer();
   const bool refill_previous = contact_topology_changed != 0 || sim_time <= 0.0;
-  for (int32_t f = 1; f <= n_faces; ++f) {
+  const int32_t faces = n_faces;
+  const int32_t team = team_size(faces, 40);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t f = 1; f <= faces; ++f) {
     if (ia[ip_face_ext + f - 1] == 0) continue;
     fill_face_slots(current, ip_node_coord, f);
     if (refill_previous) fill_face_slots(previous, ip_node_old_coord, f);
@@ -146,14 +154,18 @@ void contact_point_positions() {
     for (int32_t p = ia[ip_csup_ptr_pene + j - 1]; p < ia[ip_csup_ptr_pene + j]; ++p) {
       double values[16] = {};
       point_shape_values(type, &ra[ip_csup_xi + 3 * int64_t{p - 1}], values);
-      double* x = &ra[xc + 3 * int64_t{p - 1}];
-      double* x0 = &ra[xc0 + 3 * int64_t{p - 1}];
-      for (int d = 0; d < 3; ++d) x[d] = x0[d] = 0.0;
+      // Summed in locals: the sums in the buffers themselves would be
+      // stored and read back at every term (the buffers may alias).
+      double x[3] = {0.0, 0.0, 0.0}, x0[3] = {0.0, 0.0, 0.0};
       for (int32_t k = 0; k < count; ++k)
         for (int d = 0; d < 3; ++d) {
           x[d] += values[k] * now[3 * k + d];
           x0[d] += values[k] * before[3 * k + d];
         }
+      for (int d = 0; d < 3; ++d) {
+        ra[xc + 3 * int64_t{p - 1} + d] = x[d];
+        ra[xc0 + 3 * int64_t{p - 1} + d] = x0[d];
+      }
     }
   }
 }

@@ -289,27 +289,48 @@ void update_node_normals() {
   }
   const int32_t listed = static_cast<int32_t>(r.faces.size());
   r.first.assign(static_cast<size_t>(n) + 1, 0);
-  int32_t nodes[max_face_nodes];
   int64_t face_work_ns = 0;
-  for (int32_t f : r.faces) {
-    face_nodes(f, nodes);
-    const int32_t count = face_node_count(face_type(f));
+  // Counted and entered by the team; each node's incidences are then put in
+  // face order, the order of entering them one face after the other.
+  const int32_t list_team = team_size(listed, 20);
+  int64_t* counts = r.first.data();
+#pragma omp parallel for schedule(static) num_threads(list_team) if (list_team > 1) reduction(+ : face_work_ns)
+  for (int32_t k = 0; k < listed; ++k) {
+    int32_t nodes[max_face_nodes];
+    face_nodes(r.faces[k], nodes);
+    const int32_t count = face_node_count(face_type(r.faces[k]));
     face_work_ns += face_normal_ns_per_node * (count + 1);
     for (int32_t a = 0; a < count; ++a)
-      if (nodes[a] >= 1 && nodes[a] <= n) ++r.first[nodes[a]];
+      if (nodes[a] >= 1 && nodes[a] <= n) {
+#pragma omp atomic
+        ++counts[nodes[a]];
+      }
   }
   for (int32_t i = 0; i < n; ++i) r.first[i + 1] += r.first[i];
   r.entries.resize(static_cast<size_t>(r.first[n]));
   {
     std::vector<int64_t>& next = r.first;  // advanced, then restored below
+    int64_t* ahead = next.data();
+    int32_t* entered = r.entries.data();
+#pragma omp parallel for schedule(static) num_threads(list_team) if (list_team > 1)
     for (int32_t k = 0; k < listed; ++k) {
+      int32_t nodes[max_face_nodes];
       face_nodes(r.faces[k], nodes);
       const int32_t count = face_node_count(face_type(r.faces[k]));
-      for (int32_t a = 0; a < count; ++a)
-        if (nodes[a] >= 1 && nodes[a] <= n) r.entries[next[nodes[a] - 1]++] = 16 * k + a;
+      for (int32_t a = 0; a < count; ++a) {
+        if (nodes[a] < 1 || nodes[a] > n) continue;
+        int64_t at;
+#pragma omp atomic capture
+        at = ahead[nodes[a] - 1]++;
+        entered[at] = 16 * k + a;
+      }
     }
     for (int32_t i = n; i > 0; --i) next[i] = next[i - 1];
     next[0] = 0;
+    const int32_t sort_team = team_size(n, 10);
+#pragma omp parallel for schedule(static) num_threads(sort_team) if (sort_team > 1)
+    for (int32_t i = 0; i < n; ++i)
+      if (next[i + 1] - next[i] > 1) std::sort(entered + next[i], entered + next[i + 1]);
   }
   if (r.rows.size() < 64 * static_cast<size_t>(listed)) r.rows.resize(64 * static_cast<size_t>(listed));
   double* rows = r.rows.data();

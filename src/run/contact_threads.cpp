@@ -1,5 +1,7 @@
 #include "run/contact_threads.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -47,6 +49,16 @@ void run_timed(int32_t slot, int32_t interface_number) {
   timer_record_stop(timer);
 }
 
+// The search of the *CONTACT definitions runs on the main thread's team,
+// before the element phases, when the teams have more than one thread: its
+// points are spread over all the cores. One thread beside a team of one
+// keeps the search in a core of its own. A test's stand-in search always
+// runs in its thread.
+bool search_on_team(int32_t search_count) {
+  return search_count > 0 && contact_on_gpu == 0 && contact_search_thread_hook == nullptr &&
+         omp_get_max_threads() > 1;
+}
+
 }  // namespace
 
 void check_contact_kinds() {
@@ -72,6 +84,18 @@ void check_contact_kinds() {
 }
 
 void start_worker_threads(const int32_t& legacy_count, const int32_t& search_count) {
+  contact_search_on_team = search_on_team(search_count);
+  if (contact_search_on_team) {
+    threads_beside_teams = 0;
+    contact_thread_times[0] = 0.0f;
+    TimerSlot& timer = contact_thread_timers[0];
+    timer = TimerSlot{};
+    timer.total = &contact_thread_times[0];
+    timer.start = std::chrono::steady_clock::now();
+    contact_search_step(largest_team());
+    timer_record_stop(timer);
+    return;
+  }
   const int32_t n = threads_of_step(legacy_count, search_count);
   if (n > max_contact_threads) stop_not_available("contact with more than 200 legacy interfaces");
   // The element phases that run beside the workers take the cores the

@@ -18,7 +18,9 @@ inline constexpr int32_t max_contact_threads = 200;
 // (exit code 1).
 void check_contact_kinds();
 
-// Starts the threads of the step and returns at once.
+// Starts the threads of the step and returns at once; with a team of more
+// than one thread the search of the *CONTACT definitions runs on it instead,
+// before this returns (contact/contact_search_thread.h).
 void start_worker_threads(const int32_t& legacy_count, const int32_t& search_count);
 // Joins every thread started by the matching start, adds the longest thread
 // time to the contact timer, and stops the run when a thread reported a
@@ -31,6 +33,11 @@ void wait_worker_threads(const int32_t& legacy_count, const int32_t& search_coun
 // contact_search_thread_hook in its place.
 inline void (*legacy_contact_thread)(int32_t interface_number) = nullptr;
 inline void (*contact_search_thread_hook)() = nullptr;
+
+// Whether the last step's search of the *CONTACT definitions ran on the
+// main thread's team (not beside the element phases): the timing report
+// then counts all of its time.
+inline bool contact_search_on_team = false;
 
 // Seconds measured by each thread of the last step (read after the join).
 inline float contact_thread_times[max_contact_threads] = {};

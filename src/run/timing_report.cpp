@@ -10,6 +10,7 @@
 #include "state/setup_counts.h"
 #include "report/exponent_field.h"
 #include "report/report_files.h"
+#include "run/contact_threads.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "state/run_control.h"
@@ -87,7 +88,9 @@ std::string total_time_text(float seconds) {
 
 std::vector<std::string> timing_report_lines(double added_mass, double total_mass, double eroded_mass) {
   const float* t = timing_totals;
-  const float d = t[6] - t[2] - t[3] - t[4] - t[5];
+  // The search thread's time beyond the element phases it ran beside; the
+  // search on the team ran alone, all of its time counts.
+  const float d = contact_search_on_team ? t[6] : t[6] - t[2] - t[3] - t[4] - t[5];
   const float d_plus = d > 0.0f ? d : 0.0f;
   const bool contact = contact_count > 0 || contact_rebar_option == 1;
   const bool split_contact = (debug_flags & 4) != 0;

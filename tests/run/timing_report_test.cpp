@@ -7,6 +7,7 @@
 
 #include "state/setup_counts.h"
 #include "state/timers.h"
+#include "run/contact_threads.h"
 #include "run/timing_report.h"
 #include "state/sph_counts.h"
 #include "state/connector_counts.h"
@@ -87,6 +88,12 @@ TEST(TimingReport, ContactRowsAndModelInformation) {
   debug_flags = 0;
   lines = timing_report_lines(0.0, 10.0, 0.0);
   EXPECT_EQ(lines[7], "contact update                   19.000") << "a negative difference counts as 0";
+  // A search on the main thread's team hid nothing behind the element
+  // phases: all of its time counts.
+  contact_search_on_team = true;
+  lines = timing_report_lines(0.0, 10.0, 0.0);
+  contact_search_on_team = false;
+  EXPECT_EQ(lines[7], "contact update                   29.000");
   legacy_contact_count = contact_count = n_particle_domains = n_sph_particles = 0;
   heat_flux_count = n_rigid_bodies = 0;
 }
