@@ -8,6 +8,7 @@
 
 // Array kinds of the element copies.
 inline constexpr int32_t gpu_array_rotation = 1;        // nine doubles per point
+inline constexpr int32_t gpu_array_defgrad = 2;         // nine doubles per point
 inline constexpr int32_t gpu_array_stretch = 4;         // six doubles per point
 inline constexpr int32_t gpu_array_stretch_inverse = 5; // six doubles per point
 inline constexpr int32_t gpu_array_stress = 6;          // six doubles per point
