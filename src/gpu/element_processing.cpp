@@ -291,6 +291,30 @@ void ElementProcessing::upload_stretch(const double* host_stretch) {
              __LINE__);
 }
 
+// The reference state from the host's set-up arrays: the reference
+// gradients, the initial deformation gradients and the initial volumes
+// (the current ones start from them).
+void ElementProcessing::upload_reference() {
+  const uint64_t n = d_.ip_count, w = d_.jacobian_width;
+  if (n == 0) return;
+  check_initial_defgrad();
+  if (record_.dxi_dy != nullptr) {
+    transpose_to_components(record_.dxi_dy, h_staging_, n, static_cast<uint32_t>(w));
+    check_cuda(cudaMemcpy(d_.jacobian0_inv, h_staging_, w * n * 8, cudaMemcpyHostToDevice), memory_file, __LINE__);
+  }
+  if (record_.ini_fmat != nullptr) {
+    transpose_to_components(record_.ini_fmat, h_staging_, n, 9);
+  } else {
+    for (uint64_t i = 0; i < n; ++i)
+      for (int c = 0; c < 9; ++c) h_staging_[c * n + i] = c % 4 == 0 ? 1.0 : 0.0;
+  }
+  check_cuda(cudaMemcpy(d_.defgrad0, h_staging_, 9 * n * 8, cudaMemcpyHostToDevice), memory_file, __LINE__);
+  if (record_.inivol != nullptr) {
+    check_cuda(cudaMemcpy(d_.ip_volume0, record_.inivol, n * 8, cudaMemcpyHostToDevice), memory_file, __LINE__);
+    check_cuda(cudaMemcpy(d_.ip_volume, d_.ip_volume0, n * 8, cudaMemcpyDeviceToDevice), memory_file, __LINE__);
+  }
+}
+
 cudaError_t ElementProcessing::upload_model() {
   journal(family_label(family_) + " upload on device " + std::to_string(plan_.device_id) + ": elements " +
           std::to_string(record_.first_elem) + " + " + std::to_string(record_.n_elem));
@@ -303,18 +327,7 @@ cudaError_t ElementProcessing::upload_model() {
   auto zero = [](void* target, uint64_t bytes, int32_t line) {
     if (target != nullptr && bytes > 0) check_cuda(cudaMemset(target, 0, bytes), memory_file, line);
   };
-  check_initial_defgrad();
-  if (record_.dxi_dy != nullptr) {
-    transpose_to_components(record_.dxi_dy, h_staging_, n, w);
-    up(d_.jacobian0_inv, h_staging_, w * n * 8, __LINE__);
-  }
-  if (record_.ini_fmat != nullptr) {
-    transpose_to_components(record_.ini_fmat, h_staging_, n, 9);
-  } else {
-    for (uint64_t i = 0; i < n; ++i)
-      for (int c = 0; c < 9; ++c) h_staging_[c * n + i] = c % 4 == 0 ? 1.0 : 0.0;
-  }
-  up(d_.defgrad0, h_staging_, 9 * n * 8, __LINE__);
+  upload_reference();
   const uint64_t table = uint64_t{d_.ips_per_element} * d_.nodes_per_element * (w == 12 ? 4 : 3);
   up(d_.shape_table, record_.ip_table, table * 8, __LINE__);
   up(d_.elem_nodes, record_.node, E * d_.nodes_per_element * 4, __LINE__);
@@ -323,9 +336,6 @@ cudaError_t ElementProcessing::upload_model() {
   else zero(d_.stress, 6 * n * 8, __LINE__);
   if (record_.strain != nullptr) up(d_.strain, record_.strain, 6 * n * 8, __LINE__);
   else zero(d_.strain, 6 * n * 8, __LINE__);
-  up(d_.ip_volume0, record_.inivol, n * 8, __LINE__);
-  if (record_.inivol != nullptr)
-    check_cuda(cudaMemcpy(d_.ip_volume, d_.ip_volume0, n * 8, cudaMemcpyDeviceToDevice), memory_file, __LINE__);
   zero(d_.strain_inc, 6 * n * 8, __LINE__);
   zero(d_.bulk_q, n * 8, __LINE__);
   if (record_.stiffness_damping != 0) {
@@ -715,7 +725,12 @@ cudaError_t ElementProcessing::get_element_values(int32_t kind, int32_t local_el
 
 cudaError_t ElementProcessing::set_array(int32_t kind, double* host_array) {
   last_set_array = host_array;
-  if (d_.element_count == 0 || host_array == nullptr) return cudaSuccess;
+  if (d_.element_count == 0) return cudaSuccess;
+  if (kind == kind_reference) {
+    upload_reference();
+    return cudaSuccess;
+  }
+  if (host_array == nullptr) return cudaSuccess;
   const uint64_t n = d_.ip_count;
   auto up = [](double* target, const double* source, uint64_t count, int32_t line) {
     if (target != nullptr && count > 0)

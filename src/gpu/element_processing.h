@@ -50,6 +50,10 @@ enum ElementArrayKind : int32_t {
   kind_damage = 12,
   kind_ip_energy = 13,
   kind_temperature = 14,
+  // Set only: the reference state read again from the set-up record's
+  // arrays (reference gradients, initial deformation gradients, initial
+  // volumes), after the host reset it.
+  kind_reference = 15,
 };
 inline constexpr int32_t element_array_kind_count = 15;
 
@@ -209,6 +213,7 @@ class ElementProcessing {
   void create_streams();
   void check_initial_defgrad();
   void upload_stretch(const double* host_stretch);
+  void upload_reference();
   void compute_defgrad(const DefgradRuntimeParam& record);
   void compute_strains(const DefgradRuntimeParam& record);
   void compute_internal_forces(const InternalForcesParam& record);

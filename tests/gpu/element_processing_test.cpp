@@ -278,6 +278,12 @@ TEST_F(ElementObject, EveryKindMakesTheRoundTripAndIsCopiedOncePerStep) {
   for (size_t i = 0; i < n; ++i) identity[9 * i] = identity[9 * i + 4] = identity[9 * i + 8] = 1.0;
   o.set_array(3, identity.data());
   EXPECT_TRUE(o.defgrad0_active());
+  // The reference state read again from the set-up arrays after the host
+  // reset them.
+  for (size_t k = 0; k < n; ++k) s.inivol[k] = 2.0 + static_cast<double>(k);
+  o.set_array(15, nullptr);
+  EXPECT_EQ(device_values(o.arrays().ip_volume0, n), s.inivol);
+  EXPECT_EQ(device_values(o.arrays().ip_volume, n), s.inivol);
 }
 
 TEST_F(ElementObject, TemperaturesReachOnlyTheGroupsThatKeepThem) {
