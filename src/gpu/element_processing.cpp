@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "gpu/component_journal.h"
@@ -16,6 +17,7 @@
 #include "gpu/kernels/strain_kernels.h"
 #include "gpu/kernels/vector_operations.h"
 #include "gpu/kestova_solver.h"
+#include "gpu/thread_worker.h"
 #include "gpu/tracked_memory.h"
 #include "maths/tensor_kernels.h"
 #include "state/run_control.h"
@@ -525,7 +527,16 @@ void ElementProcessing::compute_strains(const DefgradRuntimeParam& record) {
 cudaError_t ElementProcessing::stress_job(StressParam record) {
   last_stress = record;
   if (all_rigid_ || d_.element_count == 0 || record_.stress_on_gpu == 0) return cudaSuccess;
-  stop_not_available("the stress update of solid elements on the GPU");
+  // The material units are not part of this build.
+  const char* what = "the stress update of solid elements on the GPU";
+  std::fprintf(stderr, " Error: %s is not available in this build\n", what);
+  std::fflush(stderr);
+  if (on_device_worker()) {
+    std::printf(" Error: %s is not available in this build\n", what);
+    std::fflush(stdout);
+    stop_on_device_worker(1, false);
+  }
+  stop_not_available(what);
 }
 
 cudaError_t ElementProcessing::forces_job(InternalForcesParam record) {

@@ -554,6 +554,17 @@ TEST_F(ElementObject, TheInitialDeformationGradientTestAndItsLaunches) {
   }
 }
 
+// The material units are not part of this build: a slice whose stresses
+// were to be updated on the device stops the run when its stress job comes.
+TEST_F(ElementObject, AStressJobOnTheDeviceStopsAsNotAvailable) {
+  Slice s(2, 1, 8);
+  s.record.stress_on_gpu = 1;
+  ElementProcessing& o = make(s.record, 2);
+  StressParam p{};
+  EXPECT_EXIT(o.stress_job(p), testing::ExitedWithCode(1),
+              "the stress update of solid elements on the GPU is not available in this build");
+}
+
 TEST(OutputCopySelection, ACostlyCandidateIsSkippedAndALaterCheapOneTaken) {
   // Budget 1.1 x 10 ms: 6 fits, 8 does not, 4 still does, 1 would leave 0.
   EXPECT_EQ(select_output_copies(11.0f, {6.0f, 8.0f, 4.0f, 1.0f}), (std::vector<int32_t>{0, 2}));
