@@ -320,5 +320,13 @@ bench-gpu-kernels: build
 	cmake --build $(BUILD) -j $(JOBS) --target gpu_kernel_bench
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_kernel_bench
 
+# The element jobs on emulated devices, part of make bench: kinematics and
+# forces of a block of 50^3 linear hexahedra on 1 and 2 devices.
+.PHONY: bench-gpu-element-jobs
+bench: bench-gpu-element-jobs
+bench-gpu-element-jobs: build
+	cmake --build $(BUILD) -j $(JOBS) --target gpu_element_jobs_bench
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_element_jobs_bench
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(SEGCHECK_BUILD) $(FUZZ_BUILD)

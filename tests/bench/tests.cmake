@@ -31,3 +31,9 @@ if(benchmark_FOUND)
   add_executable(gpu_kernel_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_kernel_bench.cpp)
   target_link_libraries(gpu_kernel_bench PRIVATE kestova_all benchmark::benchmark)
 endif()
+
+# The element jobs of a linear hexahedron block on emulated devices (make bench).
+if(benchmark_FOUND)
+  add_executable(gpu_element_jobs_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_element_jobs_bench.cpp)
+  target_link_libraries(gpu_element_jobs_bench PRIVATE kestova_all benchmark::benchmark)
+endif()

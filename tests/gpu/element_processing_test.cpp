@@ -374,6 +374,48 @@ TEST_F(ElementObject, AUnitCubeUnderUniformStressPullsItsFacesByAQuarterOfTheStr
                 std::log(1.01), 1e-12);
 }
 
+TEST_F(ElementObject, InsideABlockUnderUniformStressTheNodesGetNoForce) {
+  fill_ip_tables();
+  // 3 x 3 x 3 cubes of 1: nodes (i, j, k) = k 16 + j 4 + i + 1.
+  constexpr int32_t n = 3;
+  Slice s(2, n * n * n, (n + 1) * (n + 1) * (n + 1));
+  const auto corners = hexl_corners();
+  size_t at = 0;
+  for (int32_t k = 0; k < n; ++k)
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < n; ++i)
+        for (int a = 0; a < 8; ++a) {
+          const auto& c = corners[static_cast<size_t>(a)];
+          const int32_t x = i + (c[0] > 0), y = j + (c[1] > 0), z = k + (c[2] > 0);
+          s.node[at++] = (z * (n + 1) + y) * (n + 1) + x + 1;
+        }
+  for (size_t p = 0; p < s.inivol.size(); ++p) {
+    for (int c = 0; c < 9; ++c) s.dxi[9 * p + static_cast<size_t>(c)] = c % 4 == 0 ? 2.0 : 0.0;
+    s.inivol[p] = 0.125 * s.weights[p % 8];
+  }
+  ElementProcessing& o = make(s.record, 2);
+  std::vector<double> coords;
+  for (int32_t k = 0; k <= n; ++k)
+    for (int32_t j = 0; j <= n; ++j)
+      for (int32_t i = 0; i <= n; ++i)
+        for (int32_t x : {i, j, k}) coords.push_back(x);
+  send_coords(coords);
+  std::vector<int32_t> fail(static_cast<size_t>(n * n * n), 0);
+  std::vector<double> volume(s.inivol.size()), deps(6 * volume.size()), size(fail.size());
+  o.kinematics_job({fail.data(), nullptr, size.data(), nullptr, volume.data(), deps.data(), nullptr});
+  std::vector<double> stress(6 * volume.size());
+  for (size_t p = 0; p < volume.size(); ++p) {
+    const double sigma[6] = {1.5, -2.0, 0.5, 0.75, -0.25, 1.0};
+    std::copy(sigma, sigma + 6, stress.begin() + 6 * static_cast<std::ptrdiff_t>(p));
+  }
+  o.forces_job({stress.data(), nullptr, nullptr, nullptr, nullptr, 1e-6, 1e-6});
+  const std::vector<double> forces = node_forces(coords.size() / 3);
+  for (int32_t node : {22, 23, 26, 27, 38, 39, 42, 43})  // the eight inner nodes
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(forces[static_cast<size_t>(3 * (node - 1) + c)], 0.0, 1e-14) << node;
+  // A corner node: an eighth of each face's traction.
+  EXPECT_NEAR(forces[0], 0.25 * (1.5 + 0.75 + 1.0), 1e-14);
+}
+
 TEST_F(ElementObject, TwoHexahedraSharingAFaceSortTheirSixteenSlotsByNode) {
   fill_ip_tables();
   Slice s(2, 2, 12);
