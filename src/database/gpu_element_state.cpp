@@ -30,6 +30,22 @@ void fetch_device_element_state() {
   }
 }
 
+void fetch_device_material_state() {
+  if (!device_elements() || gpu_run != 1) return;
+  for (int32_t f = 1; f <= 9; ++f) {
+    if (element_count[f] <= 0) continue;
+    const FamilySegments& s = family_segments[f];
+    gpu_get_element_array(f, gpu_array_stress, &ra[*s.stress]);
+    gpu_get_element_array(f, gpu_array_history, &ra[*s.history]);
+  }
+}
+
+void send_device_temperatures() {
+  if (!device_elements() || gpu_run != 1) return;
+  for (int32_t f = 1; f <= 9; ++f)
+    if (element_count[f] > 0) gpu_set_element_array(f, gpu_array_temperature, &ra[*family_segments[f].history]);
+}
+
 void send_device_element_state() {
   if (!device_elements()) return;
   for (int32_t f = 1; f <= 9; ++f) {

@@ -12,6 +12,13 @@
 // state files, the restart dump.
 void fetch_device_element_state();
 
+// With the stress update on the devices: the stresses and the material
+// history (temperatures, damage) before the host's thermal and splitting
+// phases read them, and the temperatures back after the thermal phase
+// wrote them. Nothing otherwise.
+void fetch_device_material_state();
+void send_device_temperatures();
+
 // After a host routine rewrote element state (activation, mesh trimming):
 // the devices take the host's values, the reference state (gradients,
 // initial deformation gradients and volumes) included.

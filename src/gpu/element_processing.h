@@ -53,7 +53,7 @@ enum ElementArrayKind : int32_t {
   // Set only: the reference state read again from the set-up record's
   // arrays (reference gradients, initial deformation gradients, initial
   // volumes), after the host reset it.
-  kind_reference = 15,
+  kind_reference = 16,
 };
 inline constexpr int32_t element_array_kind_count = 15;
 

@@ -281,7 +281,7 @@ TEST_F(ElementObject, EveryKindMakesTheRoundTripAndIsCopiedOncePerStep) {
   // The reference state read again from the set-up arrays after the host
   // reset them.
   for (size_t k = 0; k < n; ++k) s.inivol[k] = 2.0 + static_cast<double>(k);
-  o.set_array(15, nullptr);
+  o.set_array(16, nullptr);
   EXPECT_EQ(device_values(o.arrays().ip_volume0, n), s.inivol);
   EXPECT_EQ(device_values(o.arrays().ip_volume, n), s.inivol);
 }
