@@ -360,18 +360,29 @@ TEST_F(ElementObject, AUnitCubeUnderUniformStressPullsItsFacesByAQuarterOfTheStr
   EXPECT_EQ(rotation[4], 1.0);
   EXPECT_EQ(rotation[1], 0.0);
 
-  // Stretched by 1 % along x: the volumes grow by 1 %, the volumetric
-  // strain of every point is ln 1.01.
-  for (int a = 0; a < 8; ++a) coords[static_cast<size_t>(3 * a)] *= 1.01;
-  send_coords(coords);
-  o.kinematics_job(k);
-  for (double v : volume) EXPECT_NEAR(v, 0.125 * 1.01, 1e-12);
+  // Stretched by 1 % along x, then by 1 % more, with the streams' work
+  // deferred until something waits for it: every step's increment is the
+  // change from the step before (the stretch of the last step is rolled
+  // over before the next job reads it), the total strain ln 1.01^2.
+  device_emulation::set_deferred_streams(true);
+  for (int step = 1; step <= 2; ++step) {
+    for (int a = 0; a < 8; ++a) coords[static_cast<size_t>(3 * a)] *= 1.01;
+    send_coords(coords);
+    o.kinematics_job(k);
+    for (double v : volume) EXPECT_NEAR(v, 0.125 * std::pow(1.01, step), 1e-12);
+    for (int p = 0; p < 8; ++p)
+      EXPECT_NEAR(deps[static_cast<size_t>(6 * p)] + deps[static_cast<size_t>(6 * p + 1)] +
+                      deps[static_cast<size_t>(6 * p + 2)],
+                  std::log(1.01), 1e-12)
+          << "step " << step;
+  }
   std::vector<double> total(48);
   o.get_array(7, total.data());
   for (int p = 0; p < 8; ++p)
     EXPECT_NEAR(total[static_cast<size_t>(6 * p)] + total[static_cast<size_t>(6 * p + 1)] +
                     total[static_cast<size_t>(6 * p + 2)],
-                std::log(1.01), 1e-12);
+                2.0 * std::log(1.01), 1e-12);
+  device_emulation::set_deferred_streams(false);
 }
 
 TEST_F(ElementObject, InsideABlockUnderUniformStressTheNodesGetNoForce) {
