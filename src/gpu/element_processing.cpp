@@ -657,7 +657,7 @@ double* ElementProcessing::slice_ip_host(double* host, int32_t width) const {
 }
 
 cudaError_t ElementProcessing::get_array(int32_t kind, double* host_array) {
-  if (d_.element_count == 0) return cudaSuccess;
+  if (d_.element_count == 0 || host_array == nullptr) return cudaSuccess;
   if (kind >= 0 && kind < element_array_kind_count && copied_[static_cast<size_t>(kind)] != 0) return cudaSuccess;
   if (kind == kind_history && d_.history_length == 0) return cudaSuccess;
   const uint64_t n = d_.ip_count;
@@ -690,7 +690,7 @@ cudaError_t ElementProcessing::get_array(int32_t kind, double* host_array) {
 }
 
 cudaError_t ElementProcessing::get_array_energy(int32_t kind, float* host_array) {
-  if (d_.element_count == 0) return cudaSuccess;
+  if (d_.element_count == 0 || host_array == nullptr) return cudaSuccess;
   if (kind >= 0 && kind < element_array_kind_count && copied_[static_cast<size_t>(kind)] != 0) return cudaSuccess;
   const uint64_t E = d_.element_count, n = d_.ip_count;
   const uint64_t first_ip = uint64_t(record_.first_elem) * d_.ips_per_element;
@@ -710,7 +710,7 @@ cudaError_t ElementProcessing::get_array_energy(int32_t kind, float* host_array)
 }
 
 cudaError_t ElementProcessing::get_element_values(int32_t kind, int32_t local_element, double* buffer) {
-  if (d_.element_count == 0 || local_element < 0 || uint64_t(local_element) >= d_.element_count)
+  if (d_.element_count == 0 || buffer == nullptr || local_element < 0 || uint64_t(local_element) >= d_.element_count)
     return cudaSuccess;
   const uint64_t P = d_.ips_per_element, at = uint64_t(local_element) * P;
   const double* source = nullptr;
