@@ -153,7 +153,7 @@ void ElementProcessing::allocate(bool counting) {
     a.damping_work = device_array<float>(n, counting);
   }
   if (device_stress) {
-    if (has_eos_) a.eos_data = device_array<double>(2 * n, counting);
+    if (has_eos_) a.eos_data = device_array<double>(3 * n, counting);
     a.elem_stiffness = device_array<double>(6 * E, counting);
     a.ip_fail = device_array<int32_t>(n, counting);
     a.elem_value = device_array<float>(E, counting);
@@ -355,7 +355,7 @@ cudaError_t ElementProcessing::upload_model() {
   rigid_flags_.clear();
   rigid_flags_.shrink_to_fit();
   if (record_.stress_on_gpu != 0) {
-    zero(d_.eos_data, 2 * n * 8, __LINE__);
+    zero(d_.eos_data, 3 * n * 8, __LINE__);
     up(d_.elem_stiffness, record_.stiffness, 6 * E * 8, __LINE__);
     zero(d_.ip_shear(), 4 * n * 8, __LINE__);
     up(d_.history, record_.history, d_.history_length * 8, __LINE__);

@@ -113,7 +113,7 @@ struct ElementDeviceArrays {
   float* ip_damage = nullptr;
   double* ip_temperature = nullptr;
   double* history = nullptr;
-  double* eos_data = nullptr;        // 2 a point, component-major
+  double* eos_data = nullptr;        // 3 planes of a value a point: pressure, energy, third value
   int32_t* curve_head = nullptr;
   double* curve_points = nullptr;
   // Stiffness damping.
