@@ -527,16 +527,16 @@ void ElementProcessing::compute_strains(const DefgradRuntimeParam& record) {
 cudaError_t ElementProcessing::stress_job(StressParam record) {
   last_stress = record;
   if (all_rigid_ || d_.element_count == 0 || record_.stress_on_gpu == 0) return cudaSuccess;
-  // The material units are not part of this build.
-  const char* what = "the stress update of solid elements on the GPU";
-  std::fprintf(stderr, " Error: %s is not available in this build\n", what);
+  // The material units are not part of this build. On a device worker the
+  // stop goes through the worker's stop (the main thread ends the run).
+  std::fputs(" Error: the stress update of solid elements on the GPU is not available in this build\n", stderr);
   std::fflush(stderr);
   if (on_device_worker()) {
-    std::printf(" Error: %s is not available in this build\n", what);
+    std::fputs(" Error: the stress update of solid elements on the GPU is not available in this build\n", stdout);
     std::fflush(stdout);
     stop_on_device_worker(1, false);
   }
-  stop_not_available(what);
+  stop_not_available("the stress update of solid elements on the GPU");
 }
 
 cudaError_t ElementProcessing::forces_job(InternalForcesParam record) {
