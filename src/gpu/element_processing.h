@@ -194,6 +194,12 @@ class ElementProcessing {
   const std::vector<OutputCopy>& output_copies() const { return output_copies_; }
   // Device bytes the slice allocated (0 before allocate_job).
   uint64_t allocated_bytes() const { return allocated_bytes_; }
+  // The page-locked staging buffer (at least 9 doubles a point of the
+  // slice), free between jobs: the temperatures of the stress update pass
+  // through it.
+  double* staging() const { return h_staging_; }
+  // The slice's first history value in the family history array.
+  int64_t history_base() const { return history_base_; }
 
   // The float sum of the slice's stiffness-damping work of the last force job.
   float damping_work = 0.0f;
