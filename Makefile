@@ -328,5 +328,13 @@ bench-gpu-stress-job: build
 	cmake --build $(BUILD) -j $(JOBS) --target gpu_stress_job_bench
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_stress_job_bench
 
+# The element jobs on emulated devices, part of make bench: kinematics and
+# forces of a block of 50^3 linear hexahedra on 1 and 2 devices.
+.PHONY: bench-gpu-element-jobs
+bench: bench-gpu-element-jobs
+bench-gpu-element-jobs: build
+	cmake --build $(BUILD) -j $(JOBS) --target gpu_element_jobs_bench
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_element_jobs_bench
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(SEGCHECK_BUILD) $(FUZZ_BUILD)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "database/gpu_element_state.h"
 #include "database/history_access.h"
 #include "database/integration_point_state.h"
 #include "database/work_arrays.h"
@@ -249,6 +250,8 @@ void split_follow_tied_leaders() {
 void node_splitting_step(const double* mass, int32_t mode) {
   const int32_t groups = n_split_groups;
   if (groups == 0) return;
+  // The crack growth reads the points' damage from the material history.
+  if (mode != 2) fetch_device_material_state();
   if (mode == 2) {
     split_average_node_normals();
     return;

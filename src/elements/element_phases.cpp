@@ -5,8 +5,13 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "elements/bulk_viscosity.h"
+#include "elements/element_erosion.h"
+#include "elements/element_kernels.h"
 #include "elements/force_gather.h"
 #include "elements/ip_tables.h"
+#include "gpu/gpu_element_data.h"
+#include "gpu/gpu_solver.h"
+#include "materials/material_state.h"
 #include "state/setup_counts.h"
 #include "nodes/damping.h"
 #include "state/run_control.h"
@@ -14,27 +19,87 @@
 
 namespace {
 
-void require_host_path() {
-  if (gpu_element_processing != 0) stop_not_available("element processing on the GPU");
+using element_kernels::phase_segments;
+
+// The kinematics of the devices: the host receives the point volumes, the
+// strain increments and the failure flags (the cubic hexahedra's sizes
+// too), then the total strains and rotations its stress update and outputs
+// read, and the deformation gradients or stretches that some materials
+// read. An element the devices failed (negative volume, a strain increment
+// beyond bounds) is reported as the host reports it.
+void device_kinematics() {
+  for (int32_t f : element_phase_order) {
+    if (element_count[f] <= 0) continue;
+    const element_kernels::PhaseSegments& s = phase_segments[f];
+    int32_t* fail = ia + *s.fail;
+    gpu_element_kinematics(f, fail, &ra[ip_node_coord], ra + *s.esize, ra + *s.dxi_dx, ra + *s.volume,
+                           ra + *s.deps, nullptr);
+    for (int32_t code : {erosion_negative_volume, erosion_strain_increment}) {
+      uint8_t* marks = erosion_mark_row(f);
+      bool any = false;
+      for (int32_t e = 0; e < element_count[f]; ++e) {
+        if (fail[e] != code) continue;
+        fail[e] = 0;
+        marks[e] = 1;
+        any = true;
+      }
+      if (any) report_marked_erosions(f, code);
+    }
+    gpu_get_element_array(f, gpu_array_strain, ra + *s.strain);
+    gpu_get_element_array(f, gpu_array_rotation, ra + *s.rmat);
+    if (gpu_fetch_fmat != 0) gpu_get_element_array(f, gpu_array_defgrad, ra + *s.fmat);
+    if (gpu_fetch_umat != 0) gpu_get_element_array(f, gpu_array_stretch, ra + *s.umat);
+  }
+}
+
+// The forces of the devices, gathered into the nodal forces (which restart
+// from them).
+void device_internal_forces() {
+  gpu_clear_forces();
+  for (int32_t f : element_phase_order) {
+    if (element_count[f] <= 0) continue;
+    const element_kernels::PhaseSegments& s = phase_segments[f];
+    gpu_element_forces(f, ra + *s.stress, ra + *s.strain, ra + *s.fmat, ra + *s.rmat, nullptr, sim_time, time_step,
+                       const_cast<double*>(bulk_viscosity_pressures(f)));
+  }
+  double damping = 0.0;
+  if (n_nodes > 0) gpu_gather_forces(&ra[ip_node_force], &damping);
 }
 
 }  // namespace
 
+bool device_element_phases() {
+  if (gpu_element_processing == 0) return false;
+  if (!gpu_solver_exists()) {
+    // The devices were to hold the element state: without them the phases
+    // would compute nothing.
+    if (progress_display == 1) clear_progress_line();
+    std::printf(" Error: element processing on the GPU was asked for, but the run has no GPU solver\n");
+    exit_program(1);
+  }
+  return true;
+}
+
 void element_kinematics_cpu() {
   timer_start(timer_strains_rotations);
-  require_host_path();
+  if (device_element_phases()) {
+    realize_identity_point_matrices();
+    realize_reference_deformation_gradients();
+    device_kinematics();
+    return;
+  }
   for (int32_t f : element_phase_order) family_kinematics(f, KinematicsSource::current);
 }
 
 void strains_and_rotations() {
   ++strain_pass_count;
-  require_host_path();
-  for (int32_t f : element_phase_order) family_strains_and_rotations(f);
+  // On the devices the kinematics job has done this phase's work.
+  if (!device_element_phases())
+    for (int32_t f : element_phase_order) family_strains_and_rotations(f);
   timer_stop(timer_strains_rotations);
 }
 
 void internal_forces() {
-  require_host_path();
   // Stiffness damping adds its stress to the points for the force kernels
   // and takes it out again afterwards; it runs outside the internal-force
   // timer and is timed with the external forces (as the damping forces).
@@ -43,11 +108,15 @@ void internal_forces() {
   // The default bulk viscosity of the step, which the kernels take off the
   // points' mean stresses.
   bulk_viscosity_update();
-  // The nodal forces restart from zero in the gather, in parallel.
-  for (int32_t f : element_phase_order) family_internal_forces(f);
-  if (n_nodes > 0) {
-    ensure_force_gather_lists();
-    gather_element_forces(true);
+  if (device_element_phases()) {
+    device_internal_forces();
+  } else {
+    // The nodal forces restart from zero in the gather, in parallel.
+    for (int32_t f : element_phase_order) family_internal_forces(f);
+    if (n_nodes > 0) {
+      ensure_force_gather_lists();
+      gather_element_forces(true);
+    }
   }
   timer_stop(timer_internal_forces);
   stiffness_damping_stress(2);

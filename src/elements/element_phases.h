@@ -56,6 +56,12 @@ void family_strains_and_rotations(int32_t family);
 // follow from gather_element_forces.
 void family_internal_forces(int32_t family);
 
+// With element processing on the devices (a GPU solver with the element
+// switch on) the three phases drive the devices' element jobs: kinematics
+// and forces run there, the stress update stays with the host (or with the
+// devices when their material units take it).
+bool device_element_phases();
+
 void element_kinematics_cpu();
 void strains_and_rotations();
 void internal_forces();

@@ -1,5 +1,5 @@
-// The stand-ins of the GPU components still without device code (element
-// processing, contact, particles; see their headers).
+// The stand-ins of the GPU components still without device code (contact,
+// particles; see their headers).
 #include <chrono>
 #include <string>
 #include <thread>
@@ -7,7 +7,6 @@
 
 #include "gpu/component_journal.h"
 #include "gpu/contact_component.h"
-#include "gpu/element_processing.h"
 #include "gpu/particles_component.h"
 #include "gpu/tracked_memory.h"
 
@@ -28,129 +27,7 @@ void release_block(void*& block, const char* file, int32_t line) {
   block = nullptr;
 }
 
-std::string family_label(int32_t family) { return "family " + std::to_string(family); }
-
 }  // namespace
-
-// ---- element processing ----------------------------------------------------
-
-ElementProcessing::ElementProcessing(int32_t family, int32_t device_count, const ElemProcessInitParam& record,
-                                     const ElementSolverRecord& solver, const std::string& log_path)
-    : family_(family), device_count_(device_count), record_(record), solver_(solver), log_path_(log_path),
-      strains_timing_(log_path), stress_timing_(log_path), forces_timing_(log_path) {
-  plan_.device_id = -1;
-}
-
-ElementProcessing::~ElementProcessing() { journal(family_label(family_) + " element object deleted"); }
-
-void ElementProcessing::allocate(bool counting) {
-  // Forty doubles a point and the node numbers of each element.
-  const uint64_t elements = static_cast<uint64_t>(record_.n_elem > 0 ? record_.n_elem : 0);
-  const uint64_t bytes = elements * static_cast<uint64_t>(record_.ips_per_elem) * 320 +
-                         elements * static_cast<uint64_t>(record_.nodes_per_elem) * 4;
-  void* block = stand_in_block(counting, bytes, "element_processing", __LINE__);
-  if (!counting) device_block_ = block;
-}
-
-cudaError_t ElementProcessing::set_plan(DevicePlan plan) {
-  plan_ = plan;
-  return cudaSuccess;
-}
-
-cudaError_t ElementProcessing::build_material_groups(ElemProcessInitParam slice) {
-  record_ = slice;
-  return cudaSuccess;
-}
-
-cudaError_t ElementProcessing::allocate_job() {
-  allocate(false);
-  return cudaSuccess;
-}
-
-cudaError_t ElementProcessing::upload_model() {
-  journal(family_label(family_) + " upload on device " + std::to_string(plan_.device_id) + ": elements " +
-          std::to_string(record_.first_elem) + " + " + std::to_string(record_.n_elem));
-  return cudaSuccess;
-}
-
-cudaError_t ElementProcessing::release_job() {
-  release_block(device_block_, "element_processing", __LINE__);
-  journal(family_label(family_) + " release on device " + std::to_string(plan_.device_id));
-  return cudaSuccess;
-}
-
-cudaError_t ElementProcessing::kinematics_job(DefgradRuntimeParam record) {
-  last_kinematics = record;
-  return cudaSuccess;
-}
-
-cudaError_t ElementProcessing::stress_job(StressParam record) {
-  last_stress = record;
-  return cudaSuccess;
-}
-
-cudaError_t ElementProcessing::forces_job(InternalForcesParam record) {
-  last_forces = record;
-  damping_work = 0.5f * static_cast<float>(record_.n_elem);
-  if (record_.n_elem <= 0 || solver_.forces == nullptr || record_.node == nullptr) return cudaSuccess;
-  const size_t dofs = 3 * static_cast<size_t>(record_.n_nodes);
-  std::vector<double> forces(dofs);
-  cudaError_t code = cudaMemcpy(forces.data(), solver_.forces, dofs * 8, cudaMemcpyDeviceToHost);
-  if (code != cudaSuccess) return code;
-  for (int32_t e = 0; e < record_.n_elem; ++e) {
-    const double number = record_.first_elem + e + 1;
-    for (int32_t k = 0; k < record_.nodes_per_elem; ++k) {
-      const int32_t node = record_.node[static_cast<int64_t>(e) * record_.nodes_per_elem + k];
-      for (int32_t c = 0; c < 3; ++c) forces[3 * static_cast<size_t>(node - 1) + c] += number * (c + 1);
-    }
-  }
-  return cudaMemcpy(solver_.forces, forces.data(), dofs * 8, cudaMemcpyHostToDevice);
-}
-
-cudaError_t ElementProcessing::get_element_values(int32_t kind, int32_t local_element, double* buffer) {
-  journal(family_label(family_) + " value kind " + std::to_string(kind) + " from device " +
-          std::to_string(plan_.device_id) + " at " + std::to_string(local_element));
-  buffer[0] = record_.first_elem + local_element + 1;
-  return cudaSuccess;
-}
-
-cudaError_t ElementProcessing::get_array(int32_t kind, double*) {
-  journal(family_label(family_) + " get kind " + std::to_string(kind) + " on device " +
-          std::to_string(plan_.device_id));
-  return cudaSuccess;
-}
-
-cudaError_t ElementProcessing::get_array_energy(int32_t kind, float*) {
-  journal(family_label(family_) + " get energy kind " + std::to_string(kind) + " on device " +
-          std::to_string(plan_.device_id));
-  return cudaSuccess;
-}
-
-cudaError_t ElementProcessing::set_array(int32_t kind, double* host_array) {
-  last_set_array = host_array;
-  journal(family_label(family_) + " set kind " + std::to_string(kind) + " on device " +
-          std::to_string(plan_.device_id));
-  return cudaSuccess;
-}
-
-cudaError_t ElementProcessing::set_array_float(int32_t kind, float*) {
-  journal(family_label(family_) + " set values kind " + std::to_string(kind) + " on device " +
-          std::to_string(plan_.device_id));
-  return cudaSuccess;
-}
-
-void ElementProcessing::print_timing() const {
-  strains_timing_.write("strains");
-  stress_timing_.write("stress");
-  forces_timing_.write("forces");
-}
-
-float ElementProcessing::timing_total() const {
-  float total = 0.0f;
-  for (const TimingRecord* r : {&strains_timing_, &stress_timing_, &forces_timing_})
-    total += r->totals[0] + r->totals[1] + r->totals[2];
-  return total;
-}
 
 // ---- contact -----------------------------------------------------------------
 

@@ -8,9 +8,16 @@
 
 // Array kinds of the element copies.
 inline constexpr int32_t gpu_array_rotation = 1;        // nine doubles per point
+inline constexpr int32_t gpu_array_defgrad = 2;         // nine doubles per point
 inline constexpr int32_t gpu_array_stretch = 4;         // six doubles per point
 inline constexpr int32_t gpu_array_stretch_inverse = 5; // six doubles per point
 inline constexpr int32_t gpu_array_stress = 6;          // six doubles per point
 inline constexpr int32_t gpu_array_strain = 7;          // six doubles per point
+inline constexpr int32_t gpu_array_history = 9;         // the family's history values
 inline constexpr int32_t gpu_array_plastic_strain = 11; // one value per point
 inline constexpr int32_t gpu_array_internal_energy = 13; // one float per point
+inline constexpr int32_t gpu_array_temperature = 14;     // set: the family's history array
+// Set only, without a host array: the devices read the reference gradients,
+// initial deformation gradients and initial volumes again from the arrays
+// handed over at set-up.
+inline constexpr int32_t gpu_array_reference = 16;

@@ -54,8 +54,10 @@ void gpu_element_kinematics(int32_t family, int32_t* fail, double* coords, doubl
 void gpu_element_stress(int32_t family, int32_t* fail, double* stress, double* rotation, double* stiffness,
                         double* mat_parm, double* eos_parm, float* damage, int32_t thermal, int32_t damage_output,
                         double time_step, double sim_time);
+// bulk_q: the default bulk viscosity of every point of the family when the
+// host updates the stresses (null: none).
 void gpu_element_forces(int32_t family, double* stress, double* strain, double* defgrad, double* rotation,
-                        double* history, double sim_time, double time_step);
+                        double* history, double sim_time, double time_step, double* bulk_q = nullptr);
 
 // ---- element array transfers
 void gpu_get_element_data(int32_t family, int32_t kind, int32_t element, double* buffer);

@@ -84,6 +84,9 @@ struct InternalForcesParam {
   double* history;   // not moved
   double sim_time;
   double time_step;
+  // The default bulk viscosity of every point when the host updates the
+  // stresses (null: none), taken off the mean stress by the force kernels.
+  double* bulk_q = nullptr;
 };
 
 // Conjugate-gradient creation: the selective mass matrix in compressed rows.

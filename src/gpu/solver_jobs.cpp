@@ -71,6 +71,7 @@ void GpuSolver::element_forces(int32_t family, const InternalForcesParam& record
     copy.strain = moved(copy.strain, 6 * e);
     copy.defgrad = moved(copy.defgrad, 9 * e);
     copy.rotation = moved(copy.rotation, 9 * e);
+    copy.bulk_q = moved(copy.bulk_q, e);
     workers[i]->enqueue([object, copy] { return object->forces_job(copy); });
   }
   for (int64_t i = 0; i < element_gpu_count; ++i) workers[static_cast<size_t>(i)]->wait_idle();

@@ -146,6 +146,14 @@ void register_host_memory(void* address, uint64_t count, int32_t size, const cha
   for (const auto& [registered, bytes] : registered_host_blocks)
     if (registered == address) return;
   const uint64_t bytes = bytes_of(count, size);
-  check_cuda(cudaHostRegister(address, bytes, cudaHostRegisterPortable), file, line);
+  const cudaError_t code = cudaHostRegister(address, bytes, cudaHostRegisterPortable);
+  if (code == cudaErrorHostMemoryAlreadyRegistered) {
+    // Part of the range is page-locked already (a slice of an array whose
+    // other part was registered under another address): the copies work
+    // as they are.
+    cudaGetLastError();
+    return;
+  }
+  check_cuda(code, file, line);
   registered_host_blocks.emplace_back(address, bytes);
 }

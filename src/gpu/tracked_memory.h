@@ -65,7 +65,8 @@ void tracked_cached_alloc(uint64_t count, CachedAllocator& allocator, const char
 // The planned megabytes of a source file (compared as text), rounded up to
 // a multiple of 2 MB; clears that file's planned sizes.
 int64_t tracked_memory_mb(const char* file);
-// Registers count × size bytes at address, once per address.
+// Registers count × size bytes at address, once per address; a range that
+// overlaps one registered before stays as it is.
 void register_host_memory(void* address, uint64_t count, int32_t size, const char* file, int32_t line);
 
 // The working block reserved by tracked_cached_alloc.

@@ -10,6 +10,7 @@
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "gpu/gpu_solver.h"
 #include "materials/damage_models.h"
 #include "materials/eroded_elements.h"
 #include "materials/brittle_dispatch.h"
@@ -426,8 +427,20 @@ double hexc_strain_contrast(const double* strain, double scale, double cap) {
 void stress_update_cpu() {
   timer_start(3);
   activation_stress_scale(StressScale::before_update);
-  for (int32_t f = 1; f <= 9; ++f)
-    if (element_count[f] > 0) material_update_dispatch(f);
+  // With the material units on the devices (gpu_run 1) the devices update
+  // the stresses of the solid families; the failure flags, stiffness
+  // records and damage values come back to the host arrays.
+  const bool on_devices = gpu_run == 1 && gpu_element_processing != 0 && gpu_solver_exists();
+  for (int32_t f = 1; f <= 9; ++f) {
+    if (element_count[f] <= 0) continue;
+    if (!on_devices) {
+      material_update_dispatch(f);
+      continue;
+    }
+    const FamilySegments& s = family_segments[f];
+    gpu_element_stress(f, ia + *s.fail, ra + *s.stress, ra + *s.rmat, ra + *s.stiffness, &ra[ip_mat_parm],
+                       &ra[ip_eos_parm], sa + *s.gpu_dmg, thermal_active, gpu_damage_copy, time_step, sim_time);
+  }
   activation_stress_scale(StressScale::after_update);
   timer_stop(3);
 }

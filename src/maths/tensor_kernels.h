@@ -9,14 +9,23 @@
 
 #include <cmath>
 
+// The eigenvalues, the symmetric inverse and the polar decomposition are
+// also device code: the devices' strain kernels call the same routines, so
+// the two sides form F = R U alike.
+#if defined(__CUDACC__)
+#define KESTOVA_HOST_DEVICE __host__ __device__
+#else
+#define KESTOVA_HOST_DEVICE
+#endif
+
 namespace tensor_kernels {
 
-constexpr double sqrt3_half = 0.8660254037844386;
+inline constexpr double sqrt3_half = 0.8660254037844386;
 
 // The trigonometric solution of the characteristic cubic. theta lies in
 // [0, pi/3], so lambda[0] >= lambda[2] >= lambda[1]. A tensor whose deviator
 // vanishes (q close to 0) takes the isotropic branch and gets I1/3 three times.
-inline void symmetric_eigenvalues(const double s[6], double lambda[3]) {
+KESTOVA_HOST_DEVICE inline void symmetric_eigenvalues(const double s[6], double lambda[3]) {
   const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s23 = s[4], s13 = s[5];
   const double i1 = s11 + s22 + s33;
   const double i2 = s11 * s22 + s22 * s33 + s33 * s11 - s12 * s12 - s23 * s23 - s13 * s13;
@@ -66,7 +75,7 @@ inline void inverse_3x3(const double* a, double* b, double& det) {
 
 // t = inverse of the symmetric tensor s (six components) by its adjugate.
 // t must not share storage with s.
-inline void symmetric_inverse(const double s[6], double t[6]) {
+KESTOVA_HOST_DEVICE inline void symmetric_inverse(const double s[6], double t[6]) {
   const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s23 = s[4], s13 = s[5];
   const double c11 = s22 * s33 - s23 * s23;
   const double c22 = s11 * s33 - s13 * s13;
@@ -85,7 +94,7 @@ inline void symmetric_inverse(const double s[6], double t[6]) {
 
 // E = F^T F - I of F given by rows (f, f + 3, f + 6), as (11, 22, 33, 12,
 // 23, 13).
-inline void stretch_tensor_e(const double* f, double e[6]) {
+KESTOVA_HOST_DEVICE inline void stretch_tensor_e(const double* f, double e[6]) {
   const double* f1 = f;
   const double* f2 = f + 3;
   const double* f3 = f + 6;
@@ -113,7 +122,7 @@ inline void stretch_tensor_e(const double* f, double e[6]) {
 // enters only to second order. R = F U^-1.
 // Forced inline: the compiler keeps it out of line otherwise, and inlined
 // the strain kernel runs about 60 fewer instructions per point.
-[[gnu::always_inline]] inline void polar_decomposition(const double* f, double* r, double* u,
+[[gnu::always_inline]] KESTOVA_HOST_DEVICE inline void polar_decomposition(const double* f, double* r, double* u,
                                                       double* uinv) {
   double e[6];
   stretch_tensor_e(f, e);

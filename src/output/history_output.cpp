@@ -3,6 +3,7 @@
 #include "connectors/rebar_output.h"
 #include "contact/contact_history_file.h"
 #include "state/contact_state.h"
+#include "database/gpu_element_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "numerics/curves/curve_setup.h"
@@ -28,6 +29,8 @@ void history_output_step() {
   write_contact_history();
   update_output_sensors(1);
   if (history_output_due()) {
+    // The rows read the element state the devices hold.
+    fetch_device_element_state();
     history_output_count += 1;
     write_part_output(1);
     if (particles_active == 1) {

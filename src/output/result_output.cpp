@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "contact/nodal_contact_results.h"
+#include "database/gpu_element_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
@@ -79,6 +80,8 @@ void result_output_step(ResultOutput when) {
   const bool continued = when == ResultOutput::initial_state && restart_run == 1;
   if (continued) output_request = 0;
   const bool state_due = result_state_due() && !continued;
+  // The result state and the dump read the element state the devices hold.
+  if (state_due || state_output_due()) fetch_device_element_state();
   if (state_due) {
     result_output_count += 1;
     if (orlu_temba_option == 1) write_damage_list();

@@ -5,6 +5,7 @@
 
 #include "database/element_families.h"
 #include "database/element_queries.h"
+#include "database/gpu_element_state.h"
 #include "database/element_relations.h"
 #include "database/integration_point_state.h"
 #include "database/work_arrays.h"
@@ -129,7 +130,10 @@ void trim_mesh_step() {
   initial_f_room(family_hexc);
   initial_f_room(family_pric);
   timer_start(timer_geometry_functions);
+  // The trim reads and rewrites element state the devices hold.
+  fetch_device_element_state();
   trim_mesh(TrimServices{hexc_volume_ratio, reset_geometry, step_work, remove_element,
                          element_elastic_energy, remove_share, surface_changed});
+  send_device_element_state();
   timer_stop(timer_geometry_functions);
 }

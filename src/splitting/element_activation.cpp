@@ -5,6 +5,7 @@
 
 #include "database/element_queries.h"
 #include "database/element_relations.h"
+#include "database/gpu_element_state.h"
 #include "database/integration_point_state.h"
 #include "database/message_codes.h"
 #include "database/model_counts.h"
@@ -249,6 +250,8 @@ void element_activation_step() {
     if (xi != 0.0) element_stress_scale(e, f, xi);
     ++switched_on;
   }
+  // The devices take the states and references the switches reset.
+  if (switched_on + switched_off > 0) send_device_element_state();
   if (t == 0.0) return;
   switch_message("Activating ", switched_on);
   switch_message("Deactivating ", switched_off);

@@ -6,6 +6,7 @@
 #include "database/element_families.h"
 #include "database/element_relations.h"
 #include "database/face_queries.h"
+#include "database/gpu_element_state.h"
 #include "database/integration_point_state.h"
 #include "database/work_arrays.h"
 #include "state/physics_counts.h"
@@ -338,6 +339,7 @@ void merge_tie_heat() {
 
 void update_contact_heat() {
   if (thermal_active == 0 || sim_time == 0.0) return;
+  fetch_device_material_state();
   timer_start(timer_thermal_contact);
   if (legacy_contact_count > 0) legacy_contact_heat();
   if (contact_count > 0) contact_definition_heat();

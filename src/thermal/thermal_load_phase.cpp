@@ -1,5 +1,6 @@
 #include "thermal/thermal_load_phase.h"
 
+#include "database/gpu_element_state.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/material_state.h"
 #include "model/run_controls.h"
@@ -23,6 +24,8 @@ void apply_thermal_loads() {
     return;
   if (trip_material_present == 1) refresh_trip_thermal_properties();
   thermal_step_counter = 0;
+  // The point temperatures live in the material history.
+  fetch_device_material_state();
   timer_start(timer_thermal_loads);
   apply_body_heat_loads();
   apply_surface_heat_loads();
@@ -32,4 +35,5 @@ void apply_thermal_loads() {
   timer_stop(timer_thermal_conduction);
   thermal_step_time = 0.0;
   apply_bc_temperature();
+  send_device_temperatures();
 }

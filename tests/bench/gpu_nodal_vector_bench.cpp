@@ -1,8 +1,9 @@
 // Cost of the nodal vectors of the GPU solver: per iteration the send of
 // the coordinates, the clearing of the force vectors, the gathering of the
 // forces and the wait that adds them, for a model of 10^6 nodes on 1, 2
-// and 4 emulated devices, with and without peer access between them (the
-// element objects are the solver's stand-ins, one small slice per device).
+// and 4 emulated devices, with and without peer access between them (one
+// element object a device with a tetrahedron of no geometry, which the
+// gathering does not read).
 //
 //   make bench        (never part of make test)
 #include <benchmark/benchmark.h>

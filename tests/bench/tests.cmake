@@ -37,3 +37,9 @@ if(benchmark_FOUND)
   add_executable(gpu_stress_job_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_stress_job_bench.cpp)
   target_link_libraries(gpu_stress_job_bench PRIVATE kestova_all benchmark::benchmark)
 endif()
+
+# The element jobs of a linear hexahedron block on emulated devices (make bench).
+if(benchmark_FOUND)
+  add_executable(gpu_element_jobs_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_element_jobs_bench.cpp)
+  target_link_libraries(gpu_element_jobs_bench PRIVATE kestova_all benchmark::benchmark)
+endif()

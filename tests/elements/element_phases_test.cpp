@@ -422,7 +422,7 @@ TEST_F(ElementPhases, SkipRulesOfTheForceKernels) {
   }
 }
 
-TEST_F(ElementPhases, GpuElementProcessingIsRefused) {
+TEST_F(ElementPhases, GpuElementProcessingWithoutASolverIsRefused) {
   build_single(2);
   set_up_reference();
   EXPECT_DB_STOP(
@@ -430,7 +430,7 @@ TEST_F(ElementPhases, GpuElementProcessingIsRefused) {
         gpu_element_processing = 1;
         element_kinematics_cpu();
       },
-      "element processing on the GPU is not available in this build");
+      "element processing on the GPU was asked for, but the run has no GPU solver");
 }
 
 }  // namespace

@@ -162,9 +162,10 @@ TEST_F(GpuSetUp, AComponentDeviceNotInUseStopsNamingIt) {
   }
 }
 
-// Forces of the element objects on 1 to 4 devices, gathered into the
-// host's force array, with the forces of host phases that run between the
-// gather and the wait.
+// Forces of the devices (a fixed pattern each, written into each device's
+// force vector on its worker) on 1 to 4 devices, gathered into the host's
+// force array, with the forces of host phases that run between the gather
+// and the wait.
 TEST_F(GpuSetUp, GatheredForcesAreTheHostsPlusEveryDevicesExactly) {
   for (int n = 1; n <= 4; ++n) {
     SCOPED_TRACE(n);
@@ -178,16 +179,28 @@ TEST_F(GpuSetUp, GatheredForcesAreTheHostsPlusEveryDevicesExactly) {
     solver.create_element_processing(1, family.record);
     solver.setup();
     EXPECT_EQ(solver.peer_enabled, n == 2 || n == 4);
+    // Device i adds (i + 1) (k + 1) to entry k; each slice's damping work
+    // is its element count halved.
+    std::vector<std::vector<double>> patterns(static_cast<size_t>(n), std::vector<double>(3 * nodes));
     std::vector<double> expected(3 * nodes, 0.0);
-    for (int32_t e = 0; e < 23; ++e)
-      for (int32_t k = 0; k < 4; ++k)
-        for (int32_t c = 0; c < 3; ++c) expected[3 * (family.node[4 * e + k] - 1) + c] += (e + 1) * (c + 1);
+    for (int i = 0; i < n; ++i)
+      for (int32_t k = 0; k < 3 * nodes; ++k) {
+        patterns[static_cast<size_t>(i)][static_cast<size_t>(k)] = (i + 1.0) * (k + 1.0);
+        expected[static_cast<size_t>(k)] += (i + 1.0) * (k + 1.0);
+      }
+    for (ElementProcessing* o : solver.element_processors(1)) o->damping_work = 0.5f * o->record().n_elem;
     for (int step = 0; step < 2; ++step) {
       std::vector<double> coords(3 * nodes, 1.0), forces(3 * nodes, -5.0);
       gpu_send_nodal_vector(coords.data());
       gpu_clear_forces();
-      double stress[1] = {};
-      gpu_element_forces(1, stress, stress, stress, stress, stress, 0.0, 1.0);
+      for (int i = 0; i < n; ++i) {
+        double* target = solver.device_forces[static_cast<size_t>(i)];
+        const double* source = patterns[static_cast<size_t>(i)].data();
+        solver.workers[static_cast<size_t>(i)]->enqueue(
+            [target, source, nodes] { return cudaMemcpy(target, source, 24 * nodes, cudaMemcpyHostToDevice); });
+      }
+      // As the force job entry does: the devices' work is done.
+      for (ThreadWorker* w : solver.workers) w->wait_idle();
       // The first device is slow to finish: its copy must still come
       // before the host phases add to the array.
       solver.workers[0]->enqueue([] {
@@ -225,13 +238,15 @@ TEST_F(GpuSetUp, JobsAndTransfersReachEachDevicesSlice) {
   use_devices(2, 512);
   GpuSolver& solver = create(20, 2);
   solver.setup();
-  // A hexahedron family of 100 + 120 elements.
+  // A hexahedron family of 100 + 120 elements (all on node 1, no geometry).
   std::vector<int32_t> node(220 * 8, 1), lochis(220, 1);
-  std::vector<double> history(1);
+  std::vector<double> history(1), weights(8, 1.0), table(8 * 8 * 3, 0.0);
   ElemProcessInitParam record{};
   record.node = node.data();
   record.lochis = lochis.data();
   record.history = history.data();
+  record.ip_weights = weights.data();
+  record.ip_table = table.data();
   record.n_elem = 220;
   record.nodes_per_elem = 8;
   record.ips_per_elem = 8;
@@ -239,9 +254,9 @@ TEST_F(GpuSetUp, JobsAndTransfersReachEachDevicesSlice) {
   solver.create_element_processing(2, record);
   solver.init_element_processing(2, {100.0f / 220.0f, 120.0f / 220.0f}, record, solver.family_objects[1]);
   EXPECT_EQ(slice_counts(solver, 2), (std::vector<int32_t>{100, 120}));
-  std::vector<double> jacobian(220 * 8 * 9), strain(220 * 8 * 6);
+  std::vector<double> jacobian(220 * 8 * 9), strain(220 * 8 * 6), volume(220 * 8), size(220);
   std::vector<int32_t> fail(220);
-  gpu_element_kinematics(2, fail.data(), history.data(), history.data(), jacobian.data(), history.data(),
+  gpu_element_kinematics(2, fail.data(), history.data(), size.data(), jacobian.data(), volume.data(),
                          strain.data(), history.data());
   const std::vector<ElementProcessing*> objects = solver.element_processors(2);
   EXPECT_EQ(objects[0]->last_kinematics.jacobian_inv, jacobian.data());
@@ -255,19 +270,19 @@ TEST_F(GpuSetUp, JobsAndTransfersReachEachDevicesSlice) {
   EXPECT_EQ(objects[1]->last_stress.stiffness, strain.data() + 6 * 100);
   EXPECT_EQ(objects[1]->last_stress.time_step, 0.25);
   EXPECT_EQ(objects[1]->last_stress.sim_time, 3.0);
-  journal_clear();
-  double value = 0.0;
-  gpu_get_element_data(2, 11, 101, &value);
-  EXPECT_EQ(value, 101.0);
-  gpu_get_element_data(2, 11, 221, &value);
-  EXPECT_EQ(journal_lines(), (std::vector<std::string>{"family 2 value kind 11 from device 1 at 0"}))
-      << "an element beyond the family copies nothing";
-  journal_clear();
-  gpu_set_element_array(2, 1, jacobian.data());
-  gpu_get_element_array(5, 6, jacobian.data());
-  std::vector<std::string> lines = journal_lines();
-  std::sort(lines.begin(), lines.end());  // the two devices' jobs run at once
-  EXPECT_EQ(lines, (std::vector<std::string>{"family 2 set kind 1 on device 0", "family 2 set kind 1 on device 1"}));
+  // The family's stretch goes out in two slices and comes back whole; one
+  // element's values come from the device that holds it.
+  std::vector<double> stretch(220 * 8 * 6), back(220 * 8 * 6, -1.0);
+  for (size_t k = 0; k < stretch.size(); ++k) stretch[k] = 1.0 + 0.001 * static_cast<double>(k % 997);
+  gpu_set_element_array(2, 4, stretch.data());
+  gpu_get_element_array(2, 4, back.data());
+  EXPECT_EQ(back, stretch);
+  std::vector<double> value(48, -1.0);
+  gpu_get_element_data(2, 4, 101, value.data());
+  EXPECT_EQ(value, std::vector<double>(stretch.begin() + 48 * 100, stretch.begin() + 48 * 101));
+  std::fill(value.begin(), value.end(), -1.0);
+  gpu_get_element_data(2, 4, 221, value.data());
+  EXPECT_EQ(value, std::vector<double>(48, -1.0)) << "an element beyond the family copies nothing";
   EXPECT_GT(solver.getset_timing->totals[1], 0.0f) << "a write adds to the send total";
 }
 

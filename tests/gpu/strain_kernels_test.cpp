@@ -86,6 +86,10 @@ TEST_F(StrainKernels, PolarTableOfStretchesAndRotations) {
       {"identity", identity, {1, 1, 1, 0, 0, 0}, identity},
       {"rotation", rotation_q(), {1, 1, 1, 0, 0, 0}, rotation_q()},
       {"uniaxial", diagonal(2, 1, 1), {2, 1, 1, 0, 0, 0}, identity},
+      {"uniaxial compression", diagonal(0.99, 1, 1), {0.99, 1, 1, 0, 0, 0}, identity},
+      {"compressed across", diagonal(1, 0.5, 0.5), {1, 0.5, 0.5, 0, 0, 0}, identity},
+      {"uniaxial compression with round-off", {0.999885, 1e-18, -2e-18, 3e-18, 1.0, 1e-18, 0.0, -1e-18, 1.0},
+       {0.999885, 1, 1, 0, 0, 0}, identity},
       {"isotropic", diagonal(1.7, 1.7, 1.7), {1.7, 1.7, 1.7, 0, 0, 0}, identity},
       {"double root", diagonal(2, 2, 1), {2, 2, 1, 0, 0, 0}, identity},
   };

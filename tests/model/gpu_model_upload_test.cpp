@@ -4,6 +4,7 @@
 #include "model/setup/gpu_model_upload.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "database/integration_point_state.h"
 #include "database/model_fixture.h"
@@ -131,13 +132,16 @@ TEST_F(GpuHandOver, FamiliesInDeviceOrderStateInFamilyCodeOrderFromRealizedTable
   gpu_model_upload();
   EXPECT_EQ(gpu_run, 1);
   std::vector<std::string> lines = journal_lines();
-  const std::vector<std::string> expected = {
-      "family 2 upload on device 0: elements 0 + 1", "family 3 upload on device 0: elements 0 + 1",
-      "family 2 set kind 1 on device 0",             "family 3 set kind 1 on device 0",
-      "family 2 set kind 7 on device 0",             "family 3 set kind 7 on device 0",
-      "family 2 set kind 4 on device 0",             "family 3 set kind 4 on device 0",
-      "family 2 set values kind 13 on device 0",     "family 3 set values kind 13 on device 0"};
+  const std::vector<std::string> expected = {"family 2 upload on device 0: elements 0 + 1",
+                                            "family 3 upload on device 0: elements 0 + 1"};
   EXPECT_EQ(lines, expected);
+  // The rotation, strain and stretch the devices hold after the hand-over
+  // are the host's.
+  for (auto [kind, start, width] : {std::tuple{1, ip_hexl_rmat, 9}, {7, ip_hexl_strain, 6}, {4, ip_hexl_umat, 6}}) {
+    std::vector<double> back(static_cast<size_t>(8 * width), -7.0);
+    gpu_get_element_array(2, kind, back.data());
+    EXPECT_EQ(back, std::vector<double>(&ra[start], &ra[start] + 8 * width)) << "kind " << kind;
+  }
   // The devices receive R = I and U = I, not the zeros of deferred tables.
   const std::vector<ElementProcessing*> hexl = gpu_solver_instance->element_processors(2);
   ASSERT_EQ(hexl.size(), 1u);

@@ -223,17 +223,17 @@ TEST_F(TimeLoop, GatedCallsTakeTheirPlaces) {
   contact_update_request = 0;
 }
 
-// This build has no GPU solver (set-up clears the switches); should element
-// processing on the GPU still be asked for, the first element phase says so
-// instead of running the host kernels on a model meant for the devices.
-TEST_F(TimeLoop, ElementProcessingOnTheGpuStopsAsNotAvailable) {
+// Element processing on the GPU asked for without a GPU solver (the set-up
+// clears the switch when there is no device): the first element phase says
+// so instead of running nothing.
+TEST_F(TimeLoop, ElementProcessingOnTheGpuWithoutASolverStops) {
   gpu_element_processing = 1;
   testing::internal::CaptureStdout();
   const int code = run();
   const std::string screen = testing::internal::GetCapturedStdout();
   gpu_element_processing = 0;
   EXPECT_EQ(code, 1);
-  EXPECT_NE(screen.find(" Error: element processing on the GPU is not available in this build"),
+  EXPECT_NE(screen.find(" Error: element processing on the GPU was asked for, but the run has no GPU solver"),
             std::string::npos)
       << screen;
   ASSERT_EQ(loop.steps.size(), 2u);

@@ -47,7 +47,8 @@ __global__ void kernel_avg_dilatation(int32_t* fail, const int32_t* rigid, const
 namespace iforces {
 
 __global__ void kernel_transform_tensor(const int32_t* fail, const int32_t* rigid, const double* stress,
-                                        const double* rotation, double* out, uint32_t points, uint64_t n) {
+                                        const double* rotation, double* out, const double* bulk_q,
+                                        uint32_t points, uint64_t n) {
   const uint64_t i = static_cast<uint64_t>(blockIdx.x) * blockDim.x + threadIdx.x;
   if (i >= n) return;
   const uint64_t e = i / points;
@@ -71,6 +72,8 @@ __global__ void kernel_transform_tensor(const int32_t* fail, const int32_t* rigi
   o[3] = product(0, 1);
   o[4] = product(1, 2);
   o[5] = product(2, 0);
+  if (bulk_q != nullptr)
+    for (int k = 0; k < 3; ++k) o[k] -= bulk_q[i];
 }
 
 __global__ void kernel_stress_avg_pressure(const int32_t* rigid, const double* volume, double* out, uint64_t n) {
@@ -116,11 +119,13 @@ void launch_avg_dilatation(int32_t* elem_fail, const int32_t* elem_rigid, const 
 
 void launch_transform_stress(const int32_t* elem_fail, const int32_t* elem_rigid, const double* stress,
                              const double* rotation, double* stress_work, const double* ip_volume,
-                             uint32_t ips_per_element, uint64_t ip_count, int32_t family, cudaStream_t stream) {
+                             uint32_t ips_per_element, uint64_t ip_count, int32_t family, cudaStream_t stream,
+                             const double* bulk_q) {
   if (ip_count == 0) return;
   launch_checked<iforces::kernel_transform_tensor>("kernel_transform_tensor", __FILE__, __LINE__,
                                                    blocks_for(ip_count, 256), 256, stream, elem_fail, elem_rigid,
-                                                   stress, rotation, stress_work, ips_per_element, ip_count);
+                                                   stress, rotation, stress_work, bulk_q, ips_per_element,
+                                                   ip_count);
   if (family == 2)
     launch_checked<iforces::kernel_stress_avg_pressure>("kernel_stress_avg_pressure", __FILE__, __LINE__,
                                                         blocks_for(ip_count, 256), 256, stream, elem_rigid,

@@ -17,8 +17,11 @@ void launch_avg_dilatation(int32_t* elem_fail, const int32_t* elem_rigid, const 
                            const double* ip_volume, double* strain, double* strain_inc, uint64_t ip_count,
                            int32_t family, cudaStream_t stream);
 
-// sigma = R S R^T (sigma33 from the trace of S); family 2 then averages the
-// mean stress over each element's points, volume-weighted.
+// sigma = R S R^T (sigma33 from the trace of S), less the point's bulk
+// viscosity q on the normal components when bulk_q is not null; family 2
+// then averages the mean stress over each element's points,
+// volume-weighted.
 void launch_transform_stress(const int32_t* elem_fail, const int32_t* elem_rigid, const double* stress,
                              const double* rotation, double* stress_work, const double* ip_volume,
-                             uint32_t ips_per_element, uint64_t ip_count, int32_t family, cudaStream_t stream);
+                             uint32_t ips_per_element, uint64_t ip_count, int32_t family, cudaStream_t stream,
+                             const double* bulk_q = nullptr);

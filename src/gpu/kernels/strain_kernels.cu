@@ -3,47 +3,14 @@
 
 #include "gpu/kernels/element_point_sum.h"
 #include "gpu/kernels/kernel_launch.h"
+#include "maths/tensor_kernels.h"
 
 namespace polar {
 
 __device__ inline uint64_t global_index() { return static_cast<uint64_t>(blockIdx.x) * blockDim.x + threadIdx.x; }
 
-// One eigenvector candidate of the symmetric A for eigenvalue lambda, from
-// the cofactors of A - lambda I; `excluded` a pivot (1..3) not to use, 0 for
-// none. Returns the pivot used, 0 when every cofactor is at most 1e-20.
-__device__ inline int pivot_vector(const double (&a)[6], double lambda, int excluded, double (&h)[3]) {
-  const double a12 = a[3], a23 = a[4], a13 = a[5];
-  const double b11 = a[0] - lambda, b22 = a[1] - lambda, b33 = a[2] - lambda;
-  const double k[3] = {b22 * b33 - a23 * a23, b11 * b33 - a13 * a13, b11 * b22 - a12 * a12};
-  double largest = 0.0;
-  for (int p = 0; p < 3; ++p)
-    if (p + 1 != excluded) largest = fmax(largest, fabs(k[p]));
-  if (!(largest > 1e-20)) return 0;
-  int pivot = 0;
-  for (int p = 3; p >= 1; --p)
-    if (p != excluded && fabs(k[p - 1]) == largest) pivot = p;
-  if (pivot == 1) {
-    h[0] = 1.0;
-    h[1] = (a23 * a13 - a12 * b33) / k[0];
-    h[2] = (a12 * a23 - a13 * b22) / k[0];
-  } else if (pivot == 2) {
-    h[0] = (a23 * a13 - a12 * b33) / k[1];
-    h[1] = 1.0;
-    h[2] = (a12 * a13 - a23 * b11) / k[1];
-  } else {
-    h[0] = (a12 * a23 - a13 * b22) / k[2];
-    h[1] = (a12 * a13 - a23 * b11) / k[2];
-    h[2] = 1.0;
-  }
-  return pivot;
-}
-
-__device__ inline void normalise(double (&v)[3]) {
-  const double s = rsqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  for (double& x : v) x *= s;
-}
-
-// F = R U by the eigen-decomposition of C = F^T F (A = C - I).
+// F = R U with the host's routine: U and U^-1 as polynomials of E = F^T F -
+// I in its eigenvalues, which holds for repeated eigenvalues too.
 __global__ void kernel_polar(const int32_t* fail, const int32_t* rigid, const double* defgrad, double* rotation,
                              double* stretch, double* stretch_inv, uint32_t points, uint64_t n) {
   const uint64_t i = global_index();
@@ -52,84 +19,13 @@ __global__ void kernel_polar(const int32_t* fail, const int32_t* rigid, const do
   if (rigid[e] != 0 || fail[e] > 0) return;
   double f[9];
   for (uint32_t c = 0; c < 9; ++c) f[c] = defgrad[c * n + i];
-  const double* c1 = f;
-  const double* c2 = f + 3;
-  const double* c3 = f + 6;
-  const double a[6] = {c1[0] * c1[0] + c1[1] * c1[1] + c1[2] * c1[2] - 1.0,
-                       c2[0] * c2[0] + c2[1] * c2[1] + c2[2] * c2[2] - 1.0,
-                       c3[0] * c3[0] + c3[1] * c3[1] + c3[2] * c3[2] - 1.0,
-                       c1[0] * c2[0] + c1[1] * c2[1] + c1[2] * c2[2],
-                       c2[0] * c3[0] + c2[1] * c3[1] + c2[2] * c3[2],
-                       c3[0] * c1[0] + c3[1] * c1[1] + c3[2] * c1[2]};
-  const double a11 = a[0], a22 = a[1], a33 = a[2], a12 = a[3], a23 = a[4], a13 = a[5];
-  const double i1 = a11 + a22 + a33;
-  const double i2 = a11 * a22 + a22 * a33 + a11 * a33 - a12 * a12 - a23 * a23 - a13 * a13;
-  const double i3 = a11 * a22 * a33 + 2.0 * a12 * a23 * a13 - a11 * a23 * a23 - a22 * a13 * a13 - a33 * a12 * a12;
-  const double q = fmin(0.0, i2 / 3.0 - i1 * i1 / 9.0);
-  const double r = i3 / 2.0 - i1 * i2 / 6.0 + i1 * i1 * i1 / 27.0;
-  double t1 = 0.0, t2 = 0.0;
-  if (q < -1e-50) {
-    const double c = fmin(1.0, fmax(-1.0, r / sqrt(-q * -q * -q)));
-    const double theta = acos(c) / 3.0;
-    t1 = 2.0 * sqrt(-q) * cos(theta);
-    t2 = 2.0 * sqrt(-q) * sin(theta) * 0.8660254037844386;
-  }
-  const double lambda[3] = {i1 / 3.0 + t1, i1 / 3.0 - t1 / 2.0 - t2, i1 / 3.0 - t1 / 2.0 + t2};
-  double u[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
-  if (!(lambda[0] == lambda[1] && lambda[1] == lambda[2])) {
-    int pivot = pivot_vector(a, lambda[0], 0, u[0]);
-    if (pivot == 0) {
-      u[0][0] = 1.0;
-      u[0][1] = u[0][2] = 0.0;
-      pivot = 1;
-    }
-    normalise(u[0]);
-    double w[3];
-    if (pivot_vector(a, lambda[1], pivot, w) == 0) {
-      const double x = u[0][0], y = u[0][1], z = u[0][2];
-      if (fabs(x) >= fabs(y) && fabs(x) >= fabs(z)) {
-        w[0] = -y;
-        w[1] = x;
-        w[2] = 0.0;
-      } else {
-        w[0] = 0.0;
-        w[1] = z;
-        w[2] = -y;
-      }
-    }
-    const double d = w[0] * u[0][0] + w[1] * u[0][1] + w[2] * u[0][2];
-    for (int k = 0; k < 3; ++k) u[1][k] = w[k] - d * u[0][k];
-    normalise(u[1]);
-    u[2][0] = u[0][1] * u[1][2] - u[0][2] * u[1][1];
-    u[2][1] = u[0][2] * u[1][0] - u[0][0] * u[1][2];
-    u[2][2] = u[0][0] * u[1][1] - u[0][1] * u[1][0];
-  }
-  double s[3], si[3];
-  for (int k = 0; k < 3; ++k) {
-    si[k] = rsqrt(1.0 + lambda[k]);
-    s[k] = 1.0 / si[k];
-  }
-  constexpr int row[6] = {0, 1, 2, 0, 1, 0};
-  constexpr int col[6] = {0, 1, 2, 1, 2, 2};
+  double r[9], u[6], ui[6];
+  tensor_kernels::polar_decomposition(f, r, u, ui);
   for (int c = 0; c < 6; ++c) {
-    double su = 0.0, sv = 0.0;
-    for (int k = 0; k < 3; ++k) {
-      const double p = u[k][row[c]] * u[k][col[c]];
-      su += s[k] * p;
-      sv += si[k] * p;
-    }
-    stretch[6 * i + c] = su;
-    stretch_inv[6 * i + c] = sv;
+    stretch[6 * i + c] = u[c];
+    stretch_inv[6 * i + c] = ui[c];
   }
-  // R = sum_k (1/s_k) (F u_k) u_k^T, column order.
-  double rr[9] = {};
-  for (int k = 0; k < 3; ++k) {
-    double fu[3];
-    for (int x = 0; x < 3; ++x) fu[x] = f[x] * u[k][0] + f[x + 3] * u[k][1] + f[x + 6] * u[k][2];
-    for (int cc = 0; cc < 3; ++cc)
-      for (int x = 0; x < 3; ++x) rr[x + 3 * cc] += si[k] * fu[x] * u[k][cc];
-  }
-  for (int c = 0; c < 9; ++c) rotation[9 * i + c] = rr[c];
+  for (int c = 0; c < 9; ++c) rotation[9 * i + c] = r[c];
 }
 
 }  // namespace polar

@@ -11,6 +11,7 @@
 #include "database/model_counts.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
+#include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 #include "elements/ip_tables.h"
 #include "gpu/gpu_element_data.h"
@@ -72,6 +73,19 @@ int32_t family_history_length(int32_t family) {
 
 // Weights of the integration points of every family, kept for the run.
 std::array<std::vector<double>, 10> point_weights;
+
+// The devices apply the initial deformation gradients of a whole family:
+// an element without one takes the identity there (the host never reads
+// the room of an element without its flag).
+void identity_initial_f_of_unflagged(int32_t f) {
+  const int64_t points = points_per_element[f];
+  const int64_t flags = *element_kernels::phase_segments[f].inifmat_flg;
+  const int64_t room = *element_kernels::phase_segments[f].ini_fmat;
+  for (int64_t e = 0; e < element_count[f]; ++e) {
+    if (ia[flags + e] == 1) continue;
+    for (int64_t k = 0; k < 9 * points; ++k) ra[room + 9 * points * e + k] = k % 9 % 4 == 0 ? 1.0 : 0.0;
+  }
+}
 
 bool has_device_unit(int32_t type) {
   return gpu_material_unit_available != nullptr && gpu_material_unit_available(type);
@@ -137,7 +151,10 @@ void gpu_model_upload() {
       // The handed segments must not move later: the initial deformation
       // gradients get their room now, before any is handed over.
       for (int32_t f : gpu_family_order)
-        if (element_count[f] > 0) initial_f_room(f);
+        if (element_count[f] > 0) {
+          initial_f_room(f);
+          identity_initial_f_of_unflagged(f);
+        }
     }
     for (int32_t f : gpu_family_order) {
       if (element_count[f] == 0) continue;
@@ -146,7 +163,9 @@ void gpu_model_upload() {
       std::vector<double>& weights = point_weights[static_cast<size_t>(f)];
       weights.resize(static_cast<size_t>(points));
       for (int32_t k = 1; k <= points; ++k) weights[static_cast<size_t>(k - 1)] = ip_volume_factor(f, k);
-      const bool damping = stiffness_damping_on != 0;
+      // With the stress update on the host the host adds and removes the
+      // stiffness damping stress around the force job, as in a host run.
+      const bool damping = stiffness_damping_on != 0 && gpu_run == 1;
       gpu_create_element_processing(
           f, &ia[*s.node], &ra[*s.dxi_dy], initial_f_room_made(f) ? &ra[*s.ini_fmat] : nullptr, nullptr, &ra[*s.inivol], &ra[*s.umat], &ra[*s.stress],
           &ra[*s.strain], &ra[*s.size_sf], &ra[*s.esize], &ra[*s.stiffness], &ra[*s.history],
@@ -154,7 +173,7 @@ void gpu_model_upload() {
           &ra[ip_lc_rdat], &ra[ip_lc_val], &ia[*s.pid], &his_length[1], &ia[ip_part_matid], &ia[ip_mat_type],
           &ra[ip_part_rdata], &ia[ip_part_eosid], &ia[*s.lochis], ip_shape_derivative_table(f), weights.data(),
           element_count[f], family_history_length(f), gpu_run, nodes_per_element[f], points, n_nodes,
-          n_curve_records, n_materials, stiffness_damping_on, n_split_groups > 0 ? 1 : 0);
+          n_curve_records, n_materials, damping ? 1 : 0, n_split_groups > 0 ? 1 : 0);
       if (gpu_solver_exists()) {
         for (auto [start, field] : {std::pair{s.node, "node"}, {s.dxi_dy, "dxi_dy"}, {s.ini_fmat, "ini_fmat"},
                                     {s.inivol, "inivol"}, {s.umat, "umat"}, {s.stress, "stress"},

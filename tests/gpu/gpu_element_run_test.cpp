@@ -1,0 +1,100 @@
+// One element of each of the nine solid families squeezed and spun (an
+// initial velocity field with a stretch rate, so the default bulk
+// viscosity acts in compression), run on the host and with element
+// processing on 1, 2 and 3 emulated devices (kinematics and forces there,
+// the stress update on the host): every "element.out" and "energy.out" row
+// follows the host run to the files' printed digits, and the device run's
+// files are the same bytes on one and two host threads.
+#include "run/kestova_run.h"
+
+#include <cmath>
+
+namespace {
+
+using kestova_run::KestovaRun;
+namespace fs = std::filesystem;
+
+class GpuElementRun : public KestovaRun {
+ protected:
+  void TearDown() override {
+    ::unsetenv("KESTOVA_EMULATED_GPUS");
+    ::unsetenv("OMP_NUM_THREADS");
+    KestovaRun::TearDown();
+  }
+  static std::string deck(bool gpu) {
+    std::string text = read(fs::path(KESTOVA_DECKS) / "model" / "nine_families.k");
+    text.replace(text.find("1, 1000.0, 2.1e11, 0.3"), 22, "1, 1000.0, 2.1e9, 0.3");
+    const std::string cards =
+        "*INITIAL_VELOCITY\n100, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 20.0\n15.0, 0.5, 0.5, -30.0, -10.0, 5.0\n"
+        "*TIME\n2.0e-3\n*OUTPUT\n1.0, 1.0e-4, 1.0\n*OUTPUT_ELEMENT\n"
+        "4, 1\n4, 2\n4, 3\n4, 4\n4, 5\n4, 6\n4, 7\n4, 8\n4, 9\n";
+    text.replace(text.find("*TIME\n1.0e-3\n"), 13, cards);
+    return gpu ? "*GPU\n0, 1, 0, 0\n" + text : text;
+  }
+};
+
+// Each value against the host's, relative to the largest of its row (the
+// element's stresses and strains; the energies), within `tolerance`.
+void expect_rows_follow(const std::string& host_text, const std::string& gpu_text, size_t first_column,
+                        double tolerance, const char* file) {
+  const auto h = kestova_run::number_rows(host_text);
+  const auto g = kestova_run::number_rows(gpu_text);
+  ASSERT_EQ(g.size(), h.size()) << file;
+  ASSERT_GE(h.size(), 20u) << file;
+  for (size_t r = 0; r < h.size(); ++r) {
+    ASSERT_EQ(g[r].size(), h[r].size()) << file << " row " << r;
+    double largest = 0.0;
+    for (size_t c = first_column; c < h[r].size(); ++c) largest = std::max(largest, std::abs(h[r][c]));
+    for (size_t c = 0; c < h[r].size(); ++c)
+      EXPECT_NEAR(g[r][c], h[r][c], c < first_column ? 0.0 : tolerance * largest)
+          << file << " row " << r << " column " << c;
+  }
+}
+
+TEST_F(GpuElementRun, KinematicsAndForcesOnOneToThreeDevicesFollowTheHostRun) {
+  write("host.k", deck(false));
+  write("gpu.k", deck(true));
+  ::setenv("OMP_NUM_THREADS", "1", 1);
+  const kestova_run::RunResult host = run({"i=host.k", "o=host/"});
+  ASSERT_EQ(host.exit_code, 0) << host.output;
+  const std::string host_element = read(folder_ / "host" / "element.out");
+  const std::string host_energy = read(folder_ / "host" / "energy.out");
+  std::string first_element, first_energy;
+  for (const char* devices : {"1", "2", "3"}) {
+    for (const char* threads : {"1", "2"}) {
+      if (std::string(devices) != "2" && std::string(threads) == "2") continue;
+      SCOPED_TRACE(std::string(devices) + " devices, " + threads + " threads");
+      ::setenv("OMP_NUM_THREADS", threads, 1);
+      ::setenv("KESTOVA_EMULATED_GPUS", (std::string(devices) + ":256").c_str(), 1);
+      const std::string out = std::string("gpu") + devices + "_" + threads;
+      const kestova_run::RunResult gpu = run({"i=gpu.k", "o=" + out + "/"});
+      ::unsetenv("KESTOVA_EMULATED_GPUS");
+      ASSERT_EQ(gpu.exit_code, 0) << gpu.output;
+      EXPECT_EQ(gpu.output.find("not part of this build"), std::string::npos) << gpu.output;
+      // The element rows of the timing report: the work ran on the devices.
+      const std::string info = read(folder_ / out / "gpu.info");
+      for (const char* row : {"ltet strains", "lhex forces", "qtet forces", "qhex forces", "ctet forces",
+                              "chex forces", "lpri forces", "qpri forces", "cpri forces"})
+        EXPECT_NE(info.find(row), std::string::npos) << row << "\n" << info;
+      EXPECT_EQ(info.find(" stress "), std::string::npos) << "the stresses stay with the host";
+      // Five printed digits: the device's sums in another order (and the
+      // single-precision node loop of the tetrahedra and the quadratic and
+      // cubic prisms) move a last digit at most.
+      const std::string element = read(folder_ / out / "element.out");
+      const std::string energy = read(folder_ / out / "energy.out");
+      expect_rows_follow(host_element, element, 3, 1e-4, "element.out");
+      expect_rows_follow(host_energy, energy, 1, 1e-6, "energy.out");
+      if (std::string(devices) == "2") {
+        if (first_element.empty()) {
+          first_element = element;
+          first_energy = energy;
+        } else {
+          EXPECT_TRUE(element == first_element) << "element.out differs between 1 and 2 threads";
+          EXPECT_TRUE(energy == first_energy) << "energy.out differs between 1 and 2 threads";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
