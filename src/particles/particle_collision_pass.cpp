@@ -31,7 +31,9 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "particles/particle_collision_pass.h"
@@ -519,6 +521,54 @@ struct RoundScratch {
 };
 RoundScratch rounds;
 
+// The meeting points of a team in the rounds. A round's searches take some
+// tens of microseconds and its check as long again, twice a round: an
+// OpenMP barrier, whose waiting threads sleep (OMP_WAIT_POLICY=passive) and
+// take some 20 to 100 us to wake, would cost as much as the round. The
+// members therefore wait for each other by watching a counter, handing
+// their core to others (yield) once a wait grows long, as on a machine
+// whose cores are busy with other work.
+class TeamGate {
+ public:
+  std::atomic<int32_t> next{0};  // the next searcher of the window to take
+
+  // A helper: waits until the master opens the round after `seen`; returns
+  // that round's number.
+  int64_t wait_for_round(int64_t seen) {
+    int64_t now = 0;
+    wait([&] { return (now = round_.load(std::memory_order_acquire)) != seen; });
+    return now;
+  }
+  // A helper is done with the round's searches.
+  void arrive() { arrived_.fetch_add(1, std::memory_order_release); }
+  // The master: waits until every helper is done with the searches.
+  void wait_for_helpers(int32_t helpers) {
+    wait([&] { return arrived_.load(std::memory_order_acquire) == helpers; });
+  }
+  // The master opens the next round (its window written before).
+  void open_round() {
+    next.store(0, std::memory_order_relaxed);
+    arrived_.store(0, std::memory_order_relaxed);
+    round_.fetch_add(1, std::memory_order_release);
+  }
+
+ private:
+  template <class Done>
+  static void wait(Done&& done) {
+    for (int32_t spins = 0; !done(); ++spins) {
+      if (spins < 20000) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  }
+  std::atomic<int64_t> round_{1};
+  std::atomic<int32_t> arrived_{0};
+};
+
 // Window sizes: at least this many searchers a thread, at most the cap.
 constexpr int32_t smallest_window_per_thread = 32;
 constexpr int32_t largest_window = 1 << 15;
@@ -546,23 +596,41 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
   };
   fill();
   int64_t collisions = 0, passes = 0;
+  TeamGate gate;
 #pragma omp parallel num_threads(team) if (team > 1)
-  while (count > 0) {
-    // Searches on the state the rounds before left.
-#pragma omp for schedule(dynamic, 8)
-    for (int32_t k = 0; k < count; ++k) {
-      RoundEntry& e = r.entries[static_cast<size_t>(k)];
-      const int32_t i = r.window[static_cast<size_t>(k)];
-      const float* xi = a.x(i);
-      const float* vi = a.v(i);
-      const double ri = a.rad[i - 1];
-      e.walk = walk_of(s, xi, vi, ri);
-      e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked);
-      e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
-    }
-    // The window in ascending order, on one thread.
-#pragma omp single
-    {
+  {
+    const bool master = omp_get_thread_num() == 0;
+    const int32_t helpers = omp_get_num_threads() - 1;
+    int64_t seen = 0;
+    for (;;) {
+      if (!master) seen = gate.wait_for_round(seen);
+      if (count == 0) break;
+      // Searches on the state the rounds before left, in runs taken by
+      // whichever member is free. Neighbouring searchers walk the same
+      // buckets (the particles are numbered in space): runs of a fair
+      // share of the window keep those buckets in one core's cache, and
+      // cost a third of the searches' time less than runs of 8.
+      const int32_t piece = std::max(16, count / (2 * (helpers + 1)));
+      for (;;) {
+        const int32_t run = gate.next.fetch_add(piece, std::memory_order_relaxed);
+        if (run >= count) break;
+        for (int32_t k = run; k < std::min(run + piece, count); ++k) {
+          RoundEntry& e = r.entries[static_cast<size_t>(k)];
+          const int32_t i = r.window[static_cast<size_t>(k)];
+          const float* xi = a.x(i);
+          const float* vi = a.v(i);
+          const double ri = a.rad[i - 1];
+          e.walk = walk_of(s, xi, vi, ri);
+          e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked);
+          e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
+        }
+      }
+      if (!master) {
+        gate.arrive();
+        continue;
+      }
+      gate.wait_for_helpers(helpers);
+      // The window in ascending order, on one thread.
       const int64_t mark = ++r.round;
       int32_t stale = 0;
       for (int32_t k = 0; k < count; ++k) {
@@ -620,6 +688,7 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
       else if (32 * stale < count && count == r.size) r.size = std::min(largest_window, 2 * r.size);
       passes += 1;
       fill();
+      gate.open_round();
     }
   }
   record.rounds += passes;

@@ -47,9 +47,10 @@ inline int32_t gas_collision_speculation = -1;
 // Which way the gas collision pass runs on a team of several threads: in
 // rounds (the searches of each window of searchers on all cores, their
 // check and the collisions on one thread) or one by one. The rounds pay
-// for every answer a collision made stale and for waking the team twice a
-// round: on a machine whose cores are busy with other work they can cost
-// more than they save. Both ways give the same result to the bit, so the
+// for every answer a collision made stale and for the team's two meetings
+// a round: on a machine whose cores are busy with other work (a member
+// that waits for one put off by the system) they can cost more than they
+// save. Both ways give the same result to the bit, so the
 // pass is timed (seconds per searcher, a running mean for each way) and
 // takes the faster: each way is tried twice at the start, and the slower
 // one again once every `probe_every` passes, as the cost shifts in a run.
