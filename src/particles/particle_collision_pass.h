@@ -28,8 +28,7 @@ inline int32_t clamped_index(double u, int32_t m) {
 // benchmarks; the results never depend on it).
 struct GasCollisionRecord {
   int64_t searches = 0;      // particles that searched for a partner
-  int64_t speculative = 0;   // of those, answered by the search on the state of the start of the pass
-  int64_t searched_again = 0;  // answers gone stale, searched again on the current state
+  int64_t searched_again = 0;  // answers gone stale in the rounds, searched again on the current state
   int64_t with_grains = 0;     // collisions of a gas particle with a soil grain or SPH-type particle
   int64_t rounds = 0;          // rounds of the pass in rounds
 };
@@ -37,8 +36,7 @@ struct GasCollisionRecord {
 // The record of the last gas collision pass.
 inline GasCollisionRecord gas_collision_record;
 
-// The way of the gas collision pass: 0 one by one, 1 all searches on the
-// state of the start of the pass and then one by one, 2 in rounds of
+// The way of the gas collision pass: 0 one by one, 2 in rounds of
 // searches on all cores; -1 (the default) one by one on one thread and, on
 // a team, one by one or in rounds as the timings decide. Tests use it to
 // compare the ways on small sets of particles.
