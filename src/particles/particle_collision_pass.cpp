@@ -317,10 +317,11 @@ inline bool may_ignite(const ParticleArrays& a, int32_t k) {
 }
 
 // Writes a collision's outcome into the arrays, then tests the ignition of
-// an unlit charge particle of the pair on the state with the pair moved,
-// and marks the pair collided.
+// an unlit charge particle of the pair on the state with the pair moved
+// (or takes the test's result worked out before on that same state:
+// `known` for i and j, -1 where not), and marks the pair collided.
 void apply_collision(const ParticleArrays& a, const ParticleBuckets& b, int32_t i, int32_t j,
-                     const PairOutcome& out, double time) {
+                     const PairOutcome& out, double time, const int8_t* known = nullptr) {
   float* x_i = a.x(i);
   float* x_j = a.x(j);
   float* v_i = a.v(i);
@@ -333,10 +334,11 @@ void apply_collision(const ParticleArrays& a, const ParticleBuckets& b, int32_t 
   }
   a.eint[i - 1] = out.e_i;
   a.eint[j - 1] = out.e_j;
-  for (const int32_t k : {i, j}) {
+  for (int p = 0; p < 2; ++p) {
+    const int32_t k = p == 0 ? i : j;
     if (!may_ignite(a, k)) continue;
-    if (ignition_temperature_reached(a, b, k) == 1)
-      a.tdet[k - 1] = static_cast<float>(a.cinit[5 * int64_t{k - 1} + 1] + time);
+    const int32_t lit = known != nullptr && known[p] >= 0 ? known[p] : ignition_temperature_reached(a, b, k);
+    if (lit == 1) a.tdet[k - 1] = static_cast<float>(a.cinit[5 * int64_t{k - 1} + 1] + time);
   }
   a.collide[i - 1] = a.collide[j - 1] = 2;
 }
@@ -392,6 +394,7 @@ struct RoundEntry {
   int32_t partner;  // 0: none
   int32_t walked;   // buckets its search walked, the stopping one included
   uint8_t collides;
+  int8_t ignites[2];  // the ignition tests of i and its partner worked out with the search (-1: none)
 };
 
 // A bucket's candidates changed in a round: the round, and the first place
@@ -516,6 +519,16 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
           e.walk = walk_of(s, xi, vi, ri);
           e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked);
           e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
+          e.ignites[0] = e.ignites[1] = -1;
+          if (e.collides == 0) continue;
+          // The ignition tests of an unlit charge particle of the pair, on
+          // the state with the pair moved (it stands when the collision is
+          // written as worked out and no collision before it in the window
+          // changed a bucket the test reads).
+          const PairInFlight pair{{i, e.partner}, {e.out.x_i, e.out.x_j}, {e.out.v_i, e.out.v_j}};
+          for (int p = 0; p < 2; ++p)
+            if (may_ignite(a, pair.id[p]))
+              e.ignites[p] = static_cast<int8_t>(ignition_temperature_reached(a, b, pair.id[p], &pair));
         }
       }
       if (!master) {
@@ -557,9 +570,29 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
           KnownAnswer known{e.contact, e.partner};
           e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked, &known, r.changed.data());
           e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
+          e.ignites[0] = e.ignites[1] = -1;
         }
         if (e.collides == 0) continue;
-        apply_collision(a, b, i, e.partner, e.out, time);
+        // An ignition test worked out with the search reads the buckets
+        // about the particle: one a collision of the window changed sends it
+        // to be made again.
+        for (int p = 0; p < 2; ++p) {
+          if (e.ignites[p] < 0) continue;
+          int32_t lo[3], hi[3];
+          const int32_t k = p == 0 ? i : e.partner;
+          ignition_buckets(b, p == 0 ? e.out.x_i : e.out.x_j, a.rad[k - 1], lo, hi);
+          for (int32_t kx = lo[0]; kx <= hi[0] && e.ignites[p] >= 0; ++kx)
+            for (int32_t ky = lo[1]; ky <= hi[1] && e.ignites[p] >= 0; ++ky)
+              for (int32_t kz = lo[2]; kz <= hi[2]; ++kz) {
+                const int64_t bucket = kx + int64_t{ky - 1} * b.count[0] + int64_t{kz - 1} * b.count[0] * b.count[1];
+                if (r.changes[static_cast<size_t>(bucket - 1)].round == mark) {
+                  e.ignites[p] = -1;
+                  break;
+                }
+              }
+          record.ignition_tests_ahead += e.ignites[p] >= 0 ? 1 : 0;
+        }
+        apply_collision(a, b, i, e.partner, e.out, time, e.ignites);
         collisions += 1;
         record.with_grains += e.out.with_grain ? 1 : 0;
         for (const int32_t p : {i, e.partner}) {

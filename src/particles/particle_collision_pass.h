@@ -31,6 +31,7 @@ struct GasCollisionRecord {
   int64_t searched_again = 0;  // answers gone stale in the rounds, searched again on the current state
   int64_t with_grains = 0;     // collisions of a gas particle with a soil grain or SPH-type particle
   int64_t rounds = 0;          // rounds of the pass in rounds
+  int64_t ignition_tests_ahead = 0;  // ignition tests worked out with the searches and taken as they were
 };
 
 // The record of the last gas collision pass.

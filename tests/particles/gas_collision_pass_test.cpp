@@ -91,6 +91,7 @@ Outcome run_updates(int32_t threads, int32_t speculation) {
     o.searches.searches += gas_collision_record.searches;
     o.searches.searched_again += gas_collision_record.searched_again;
     o.searches.rounds += gas_collision_record.rounds;
+    o.searches.ignition_tests_ahead += gas_collision_record.ignition_tests_ahead;
     integrate_particles(s.a, unit_box, reflecting, step, step, step, t);
     reset_clamped_particles(s.a);
   }
@@ -147,6 +148,9 @@ TEST(GasCollisionPass, SearchesOnAllCoresGiveWhatTheOneByOnePassGives) {
     EXPECT_GT(o.searches.rounds, 4);
     EXPECT_GT(o.searches.searched_again, 10);
     EXPECT_LT(o.searches.searched_again, o.searches.searches);
+    // Ignition tests worked out with the searches and taken as they were
+    // (the others made again as their collision is written).
+    EXPECT_GT(o.searches.ignition_tests_ahead, 0);
   }
 }
 
