@@ -15,23 +15,13 @@
 //   cores, on the state the windows before left, then their checks and
 //   collisions in ascending order on one thread, an answer that a
 //   collision of the window made stale searched again on the state then.
-// - The pass can also search for every particle on the state of the start
-//   of the pass, all at once, and then take the searchers one after the
-//   other (the tests compare this way with the others). A particle's own
-//   state is still that of the start when it searches (a particle that
-//   collided is marked and searches no more), and only partners above a
-//   searcher can change its answer. A collision that changes a partner
-//   marks the later searchers below it whose short walks take in its
-//   bucket; searchers with longer walks, or walks through crowded buckets,
-//   look in each bucket of their walk for a changed particle above them.
-//   An answer nothing made stale is taken as it is; a stale one is
-//   searched again on the current state, testing only what changed before
-//   the start search's partner.
-// Every way finds, for every searcher, what the one-by-one pass finds.
+// Both ways find, for every searcher, what the one-by-one pass finds.
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "particles/particle_collision_pass.h"
@@ -57,49 +47,18 @@ struct BucketWalk {
   int32_t lo[3], hi[3];
 };
 
-// What the search of a particle found on the state of the start of the
-// pass: the contact time and the partner (0: none); whether its walk stays
-// within one bucket of the searcher's own (near), and then where the walk
-// starts and ends along each axis, relative to that bucket (two bits an
-// end: bits 4c and 4c + 2 for axis c, 0 one bucket below, 2 one above).
-struct StartAnswer {
+// What an earlier search of a particle found: the contact time and the
+// partner (0: none).
+struct KnownAnswer {
   double contact;
   int32_t partner;
-  uint16_t near;
-  uint16_t ends;
 };
-
-// The coordinates (1-based) of a bucket of the grid.
-void bucket_coordinates(const ParticleBuckets& b, int64_t bucket, int32_t at[3]) {
-  const int64_t k = bucket - 1;
-  at[0] = static_cast<int32_t>(k % b.count[0]) + 1;
-  at[1] = static_cast<int32_t>(k / b.count[0] % b.count[1]) + 1;
-  at[2] = static_cast<int32_t>(k / (int64_t{b.count[0]} * b.count[1])) + 1;
-}
-
-// Whether the near walk of a searcher in bucket `own` takes in bucket `at`.
-bool takes_in(const StartAnswer& r, const int32_t own[3], const int32_t at[3]) {
-  for (int c = 0; c < 3; ++c) {
-    const int32_t lo = own[c] - 1 + ((r.ends >> (4 * c)) & 3);
-    const int32_t hi = own[c] - 1 + ((r.ends >> (4 * c + 2)) & 3);
-    if (at[c] < lo || at[c] > hi) return false;
-  }
-  return true;
-}
 
 // Scratch of the pass, kept between updates (it grows, never shrinks).
 struct CollisionScratch {
   std::vector<CollisionCandidate> candidates;  // in bucket-list order
   std::vector<int32_t> position;               // particle p at p - 1: its place in candidates
   std::vector<int32_t> bucket;                 // particle p at p - 1: its bucket, 0 unsorted
-  std::vector<int32_t> changed_above;          // per bucket: highest partner changed so far
-  std::vector<uint8_t> stale;                  // particle i at i - 1: its start answer may be out of date
-  std::vector<uint8_t> changed;                // per place in candidates: changed by a collision
-  std::vector<uint8_t> sparse;                 // per bucket: few particles in it and its neighbours
-  std::vector<int32_t> crowd;                  // per bucket: particles of its 3 x 3 neighbours in its z plane
-  // Searchers in the buckets at their place in candidates, the others
-  // (inactive particles) at the number of places plus i - 1.
-  std::vector<StartAnswer> answers;
 };
 CollisionScratch scratch;
 GasSpeculationChooser speculation_chooser;
@@ -196,8 +155,8 @@ inline bool meets(const CollisionSearch& s, const float* xi, const float* vi, do
 
 // The first candidate j > i of the walk that particle i meets (0: none),
 // on the state the candidates hold now; walked gets the buckets walked.
-// Given the search on the start state (start) and the candidates changed
-// since (changed, by place), the candidates that search rejected and that
+// Given an earlier search (known) and the candidates changed since
+// (changed, by place), the candidates that search rejected and that
 // nothing changed are passed over untested: they would be rejected again.
 // tested(place) is told of every candidate tested, by its place in the copy.
 struct NoHook {
@@ -206,7 +165,7 @@ struct NoHook {
 template <class Tested = NoHook>
 int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, const float* vi, double ri,
                       const BucketWalk& w, double& contact, int32_t& walked,
-                      const StartAnswer* start = nullptr, const uint8_t* changed = nullptr,
+                      const KnownAnswer* start = nullptr, const uint8_t* changed = nullptr,
                       Tested&& tested = NoHook{}) {
   const ParticleBuckets& b = *s.b;
   const bool i_he = i >= s.he_first && i <= s.he_last;
@@ -214,7 +173,7 @@ int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, cons
   // bucket's list descends, so its first candidate at or below the floor
   // ends that bucket.
   const int32_t floor = i >= s.soil_first ? std::max(i, s.soil_last) : i;
-  bool known = start != nullptr;  // still before the start search's partner
+  bool known = start != nullptr;  // still before the earlier search's partner
   int32_t partner = 0;
   walked = walk_buckets(b, i, w, INT32_MAX, [&](int64_t bucket) {
     const CollisionCandidate* c = s.candidates + (b.start[bucket - 1] - 1);
@@ -228,7 +187,7 @@ int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, cons
             contact = start->contact;
             return true;
           }
-          known = false;  // the start search tested nothing past it
+          known = false;  // the earlier search tested nothing past it
         } else if (!moved) {
           continue;
         }
@@ -358,10 +317,11 @@ inline bool may_ignite(const ParticleArrays& a, int32_t k) {
 }
 
 // Writes a collision's outcome into the arrays, then tests the ignition of
-// an unlit charge particle of the pair on the state with the pair moved,
-// and marks the pair collided.
+// an unlit charge particle of the pair on the state with the pair moved
+// (or takes the test's result worked out before on that same state:
+// `known` for i and j, -1 where not), and marks the pair collided.
 void apply_collision(const ParticleArrays& a, const ParticleBuckets& b, int32_t i, int32_t j,
-                     const PairOutcome& out, double time) {
+                     const PairOutcome& out, double time, const int8_t* known = nullptr) {
   float* x_i = a.x(i);
   float* x_j = a.x(j);
   float* v_i = a.v(i);
@@ -374,10 +334,11 @@ void apply_collision(const ParticleArrays& a, const ParticleBuckets& b, int32_t 
   }
   a.eint[i - 1] = out.e_i;
   a.eint[j - 1] = out.e_j;
-  for (const int32_t k : {i, j}) {
+  for (int p = 0; p < 2; ++p) {
+    const int32_t k = p == 0 ? i : j;
     if (!may_ignite(a, k)) continue;
-    if (ignition_temperature_reached(a, b, k) == 1)
-      a.tdet[k - 1] = static_cast<float>(a.cinit[5 * int64_t{k - 1} + 1] + time);
+    const int32_t lit = known != nullptr && known[p] >= 0 ? known[p] : ignition_temperature_reached(a, b, k);
+    if (lit == 1) a.tdet[k - 1] = static_cast<float>(a.cinit[5 * int64_t{k - 1} + 1] + time);
   }
   a.collide[i - 1] = a.collide[j - 1] = 2;
 }
@@ -402,70 +363,6 @@ void copy_candidate(const ParticleArrays& a, int32_t p, CollisionCandidate& c) {
   }
   c.r = a.rad[p - 1];
   c.id = p;
-}
-
-// A collision changed partner j (in `bucket`) while searcher i was in hand:
-// every later searcher below j whose walk keeps near its own bucket and
-// takes in j's bucket is marked stale. Such searchers lie in the buckets
-// next to j's; the searchers whose walks reach further, or take in a
-// crowded bucket (one whose neighbourhood is too full to be gone through
-// at every collision), check their walks themselves.
-void mark_stale_neighbours(const ParticleBuckets& b, CollisionScratch& m, int64_t bucket, int32_t i, int32_t j,
-                           int32_t last) {
-  if (m.sparse[static_cast<size_t>(bucket - 1)] == 0) return;
-  int32_t at[3], lo[3], hi[3];
-  bucket_coordinates(b, bucket, at);
-  for (int c = 0; c < 3; ++c) {
-    lo[c] = std::max(at[c] - 1, 1);
-    hi[c] = std::min(at[c] + 1, b.count[c]);
-  }
-  int32_t own[3];
-  for (own[2] = lo[2]; own[2] <= hi[2]; ++own[2])
-    for (own[1] = lo[1]; own[1] <= hi[1]; ++own[1])
-      for (own[0] = lo[0]; own[0] <= hi[0]; ++own[0]) {
-        const int64_t k = own[0] + int64_t{own[1] - 1} * b.count[0] + int64_t{own[2] - 1} * b.count[0] * b.count[1];
-        // A bucket's list descends: the searchers at or below i are done.
-        for (int32_t place = b.start[k - 1] - 1; place < b.start[k] - 1; ++place) {
-          const int32_t q = m.candidates[static_cast<size_t>(place)].id;
-          if (q <= i) break;
-          if (q >= j || q > last) continue;
-          const StartAnswer& r = m.answers[static_cast<size_t>(place)];
-          if (r.near != 0 && takes_in(r, own, at)) m.stale[static_cast<size_t>(q - 1)] = 1;
-        }
-      }
-}
-
-// A bucket is sparse when it and its neighbours (the 3 x 3 x 3 buckets
-// about it) hold at most this many particles.
-constexpr int32_t sparse_neighbourhood = 64;
-
-// The sparse flags of the buckets, by a member of a team inside its
-// parallel region: the counts of the lists summed over the neighbours in x
-// and y, then over those in z (the scratch sized by the caller).
-void find_sparse_buckets(const ParticleBuckets& b, CollisionScratch& m) {
-  const int64_t nx = b.count[0], ny = b.count[1], nz = b.count[2];
-  int32_t* across = m.crowd.data();
-  const auto size = [&](int64_t x, int64_t y, int64_t z) {
-    if (x < 0 || x >= nx || y < 0 || y >= ny) return 0;
-    const int64_t k = (z * ny + y) * nx + x;
-    return b.start[k + 1] - b.start[k];
-  };
-#pragma omp for schedule(static)
-  for (int64_t z = 0; z < nz; ++z)
-    for (int64_t y = 0; y < ny; ++y)
-      for (int64_t x = 0; x < nx; ++x) {
-        int32_t sum = 0;
-        for (int64_t dy = -1; dy <= 1; ++dy)
-          for (int64_t dx = -1; dx <= 1; ++dx) sum += size(x + dx, y + dy, z);
-        across[(z * ny + y) * nx + x] = sum;
-      }
-  const int64_t slab = nx * ny;
-#pragma omp for schedule(static)
-  for (int64_t z = 0; z < nz; ++z)
-    for (int64_t k = z * slab; k < (z + 1) * slab; ++k) {
-      const int32_t crowd = across[k] + (z > 0 ? across[k - slab] : 0) + (z + 1 < nz ? across[k + slab] : 0);
-      m.sparse[static_cast<size_t>(k)] = crowd <= sparse_neighbourhood ? 1 : 0;
-    }
 }
 
 // ---------------------------------------------------------------------
@@ -497,6 +394,7 @@ struct RoundEntry {
   int32_t partner;  // 0: none
   int32_t walked;   // buckets its search walked, the stopping one included
   uint8_t collides;
+  int8_t ignites[2];  // the ignition tests of i and its partner worked out with the search (-1: none)
 };
 
 // A bucket's candidates changed in a round: the round, and the first place
@@ -518,6 +416,54 @@ struct RoundScratch {
   int32_t size = 0;  // window size, kept from pass to pass
 };
 RoundScratch rounds;
+
+// The meeting points of a team in the rounds. A round's searches take some
+// tens of microseconds and its check as long again, twice a round: an
+// OpenMP barrier, whose waiting threads sleep (OMP_WAIT_POLICY=passive) and
+// take some 20 to 100 us to wake, would cost as much as the round. The
+// members therefore wait for each other by watching a counter, handing
+// their core to others (yield) once a wait grows long, as on a machine
+// whose cores are busy with other work.
+class TeamGate {
+ public:
+  std::atomic<int32_t> next{0};  // the next searcher of the window to take
+
+  // A helper: waits until the master opens the round after `seen`; returns
+  // that round's number.
+  int64_t wait_for_round(int64_t seen) {
+    int64_t now = 0;
+    wait([&] { return (now = round_.load(std::memory_order_acquire)) != seen; });
+    return now;
+  }
+  // A helper is done with the round's searches.
+  void arrive() { arrived_.fetch_add(1, std::memory_order_release); }
+  // The master: waits until every helper is done with the searches.
+  void wait_for_helpers(int32_t helpers) {
+    wait([&] { return arrived_.load(std::memory_order_acquire) == helpers; });
+  }
+  // The master opens the next round (its window written before).
+  void open_round() {
+    next.store(0, std::memory_order_relaxed);
+    arrived_.store(0, std::memory_order_relaxed);
+    round_.fetch_add(1, std::memory_order_release);
+  }
+
+ private:
+  template <class Done>
+  static void wait(Done&& done) {
+    for (int32_t spins = 0; !done(); ++spins) {
+      if (spins < 20000) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  }
+  std::atomic<int64_t> round_{1};
+  std::atomic<int32_t> arrived_{0};
+};
 
 // Window sizes: at least this many searchers a thread, at most the cap.
 constexpr int32_t smallest_window_per_thread = 32;
@@ -546,23 +492,51 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
   };
   fill();
   int64_t collisions = 0, passes = 0;
+  TeamGate gate;
 #pragma omp parallel num_threads(team) if (team > 1)
-  while (count > 0) {
-    // Searches on the state the rounds before left.
-#pragma omp for schedule(dynamic, 8)
-    for (int32_t k = 0; k < count; ++k) {
-      RoundEntry& e = r.entries[static_cast<size_t>(k)];
-      const int32_t i = r.window[static_cast<size_t>(k)];
-      const float* xi = a.x(i);
-      const float* vi = a.v(i);
-      const double ri = a.rad[i - 1];
-      e.walk = walk_of(s, xi, vi, ri);
-      e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked);
-      e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
-    }
-    // The window in ascending order, on one thread.
-#pragma omp single
-    {
+  {
+    const bool master = omp_get_thread_num() == 0;
+    const int32_t helpers = omp_get_num_threads() - 1;
+    int64_t seen = 0;
+    for (;;) {
+      if (!master) seen = gate.wait_for_round(seen);
+      if (count == 0) break;
+      // Searches on the state the rounds before left, in runs taken by
+      // whichever member is free. Neighbouring searchers walk the same
+      // buckets (the particles are numbered in space): runs of a fair
+      // share of the window keep those buckets in one core's cache, and
+      // cost a third of the searches' time less than runs of 8.
+      const int32_t piece = std::max(16, count / (2 * (helpers + 1)));
+      for (;;) {
+        const int32_t run = gate.next.fetch_add(piece, std::memory_order_relaxed);
+        if (run >= count) break;
+        for (int32_t k = run; k < std::min(run + piece, count); ++k) {
+          RoundEntry& e = r.entries[static_cast<size_t>(k)];
+          const int32_t i = r.window[static_cast<size_t>(k)];
+          const float* xi = a.x(i);
+          const float* vi = a.v(i);
+          const double ri = a.rad[i - 1];
+          e.walk = walk_of(s, xi, vi, ri);
+          e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked);
+          e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
+          e.ignites[0] = e.ignites[1] = -1;
+          if (e.collides == 0) continue;
+          // The ignition tests of an unlit charge particle of the pair, on
+          // the state with the pair moved (it stands when the collision is
+          // written as worked out and no collision before it in the window
+          // changed a bucket the test reads).
+          const PairInFlight pair{{i, e.partner}, {e.out.x_i, e.out.x_j}, {e.out.v_i, e.out.v_j}};
+          for (int p = 0; p < 2; ++p)
+            if (may_ignite(a, pair.id[p]))
+              e.ignites[p] = static_cast<int8_t>(ignition_temperature_reached(a, b, pair.id[p], &pair));
+        }
+      }
+      if (!master) {
+        gate.arrive();
+        continue;
+      }
+      gate.wait_for_helpers(helpers);
+      // The window in ascending order, on one thread.
       const int64_t mark = ++r.round;
       int32_t stale = 0;
       for (int32_t k = 0; k < count; ++k) {
@@ -593,12 +567,32 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
           // Searched again; the candidates the first search rejected and
           // that did not change before its partner are passed over.
           stale += 1;
-          StartAnswer known{e.contact, e.partner, 0, 0};
+          KnownAnswer known{e.contact, e.partner};
           e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked, &known, r.changed.data());
           e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
+          e.ignites[0] = e.ignites[1] = -1;
         }
         if (e.collides == 0) continue;
-        apply_collision(a, b, i, e.partner, e.out, time);
+        // An ignition test worked out with the search reads the buckets
+        // about the particle: one a collision of the window changed sends it
+        // to be made again.
+        for (int p = 0; p < 2; ++p) {
+          if (e.ignites[p] < 0) continue;
+          int32_t lo[3], hi[3];
+          const int32_t k = p == 0 ? i : e.partner;
+          ignition_buckets(b, p == 0 ? e.out.x_i : e.out.x_j, a.rad[k - 1], lo, hi);
+          for (int32_t kx = lo[0]; kx <= hi[0] && e.ignites[p] >= 0; ++kx)
+            for (int32_t ky = lo[1]; ky <= hi[1] && e.ignites[p] >= 0; ++ky)
+              for (int32_t kz = lo[2]; kz <= hi[2]; ++kz) {
+                const int64_t bucket = kx + int64_t{ky - 1} * b.count[0] + int64_t{kz - 1} * b.count[0] * b.count[1];
+                if (r.changes[static_cast<size_t>(bucket - 1)].round == mark) {
+                  e.ignites[p] = -1;
+                  break;
+                }
+              }
+          record.ignition_tests_ahead += e.ignites[p] >= 0 ? 1 : 0;
+        }
+        apply_collision(a, b, i, e.partner, e.out, time, e.ignites);
         collisions += 1;
         record.with_grains += e.out.with_grain ? 1 : 0;
         for (const int32_t p : {i, e.partner}) {
@@ -620,6 +614,7 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
       else if (32 * stale < count && count == r.size) r.size = std::min(largest_window, 2 * r.size);
       passes += 1;
       fill();
+      gate.open_round();
     }
   }
   record.rounds += passes;
@@ -636,6 +631,8 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
   // A soil grain collides only with SPH-type particles (soil pairs are the
   // grain springs'): without them the grains need no search.
   const int32_t last = a.count[1] + a.count[2] + (a.count[4] > 0 ? a.count[3] : 0);
+  // Nothing searches (soil alone): no copy of the candidates either.
+  if (last == 0) return 0;
   const int32_t n = a.total();
   const int64_t buckets = b.buckets();
   const int32_t sorted = b.start[buckets] - 1;
@@ -670,139 +667,42 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
   s.soil_first = a.first(3);
   s.soil_last = a.last(3);
 
-  // Searches on the start state, on all cores, taken in bucket order from
-  // the copy so that neighbouring searches share their buckets' memory;
-  // then the particles in use that the buckets do not hold (inactive ones).
-  // On one core the searches are left to the pass itself.
   // About 0.3 us a search on one core; a team of several threads takes
   // the way the timings of the passes before found faster.
   const int32_t team = team_size(last, 300);
   const bool chosen = gas_collision_speculation < 0 && team > 1;
-  const int32_t way = gas_collision_speculation >= 0 ? gas_collision_speculation
-                      : chosen && speculation_chooser.speculate() ? 2
-                                                                  : 0;
-  if (way == 2) {
+  const bool in_rounds = gas_collision_speculation >= 0 ? gas_collision_speculation == 2
+                                                        : chosen && speculation_chooser.speculate();
+  if (in_rounds) {
     GasCollisionRecord record;
     const int64_t collisions = collisions_in_rounds(a, b, box, s, m, last, team, dt, time, record);
     if (chosen) speculation_chooser.record(true, omp_get_wtime() - started, record.searches);
     gas_collision_record = record;
     return collisions;
   }
-  const bool speculate = way == 1;
-  if (speculate) {
-    grow(m.answers, int64_t{sorted} + last);
-    grow(m.changed_above, buckets);
-    std::fill(m.changed_above.begin(), m.changed_above.begin() + buckets, 0);
-    grow(m.stale, last);
-    std::fill(m.stale.begin(), m.stale.begin() + last, 0);
-    grow(m.changed, sorted);
-    std::fill(m.changed.begin(), m.changed.begin() + sorted, 0);
-    grow(m.sparse, buckets);
-    grow(m.crowd, buckets);
-    const auto search_at_start = [&](int32_t i, const float* xi, const float* vi, double ri, StartAnswer& r) {
-      const BucketWalk w = walk_of(s, xi, vi, ri);
-      int32_t walked = 0;
-      r.partner = first_partner(s, i, xi, vi, ri, w, r.contact, walked);
-      r.near = 0;
-      r.ends = 0;
-      const int32_t bucket = m.bucket[static_cast<size_t>(i - 1)];
-      if (bucket == 0) return;
-      int32_t own[3];
-      bucket_coordinates(b, bucket, own);
-      for (int c = 0; c < 3; ++c)
-        if (w.lo[c] < own[c] - 1 || w.hi[c] > own[c] + 1) return;
-      for (int32_t kz = w.lo[2]; kz <= w.hi[2]; ++kz)
-        for (int32_t ky = w.lo[1]; ky <= w.hi[1]; ++ky)
-          for (int32_t kx = w.lo[0]; kx <= w.hi[0]; ++kx)
-            if (m.sparse[static_cast<size_t>(kx - 1 + int64_t{ky - 1} * b.count[0] +
-                                             int64_t{kz - 1} * b.count[0] * b.count[1])] == 0)
-              return;
-      r.near = 1;
-      for (int c = 0; c < 3; ++c)
-        r.ends = static_cast<uint16_t>(r.ends | (w.lo[c] - own[c] + 1) << (4 * c) | (w.hi[c] - own[c] + 1) << (4 * c + 2));
-    };
-#pragma omp parallel num_threads(team) if (team > 1)
-    {
-      find_sparse_buckets(b, m);
-#pragma omp for schedule(dynamic, 256) nowait
-      for (int32_t k = 0; k < sorted; ++k) {
-        const CollisionCandidate& c = m.candidates[static_cast<size_t>(k)];
-        if (c.id <= last) search_at_start(c.id, c.x, c.v, c.r, m.answers[static_cast<size_t>(k)]);
-      }
-#pragma omp for schedule(dynamic, 4096)
-      for (int32_t i = 1; i <= last; ++i)
-        if (m.bucket[static_cast<size_t>(i - 1)] == 0 && a.in_use(i))
-          search_at_start(i, a.x(i), a.v(i), a.rad[i - 1], m.answers[static_cast<size_t>(sorted + i - 1)]);
-    }
-  }
 
-  // A searcher's answer: at its place in the copy, or past the copy for
-  // the particles the buckets do not hold.
-  const auto answer_of = [&](int32_t i) {
-    const size_t p = static_cast<size_t>(i - 1);
-    return m.bucket[p] != 0 ? static_cast<size_t>(m.position[p]) : static_cast<size_t>(sorted) + p;
-  };
-  // The answers are read in particle order from places in bucket order:
-  // asked for some searchers ahead.
-  constexpr int32_t ahead = 32;
+  // One by one.
   GasCollisionRecord record;
   int64_t collisions = 0;
   for (int32_t i = 1; i <= last; ++i) {
-    if (speculate && i + ahead <= last) __builtin_prefetch(&m.answers[answer_of(i + ahead)]);
     if (!a.in_use(i) || a.collide[i - 1] == 2) continue;
     record.searches += 1;
-    int32_t partner = 0;
     double contact = 0.0;
     const float* xi = a.x(i);
     const float* vi = a.v(i);
     const double ri = a.rad[i - 1];
-    if (speculate) {
-      // The start state's answer stands unless a collision changed a
-      // particle above i in the buckets that search walked: a near walk
-      // is marked stale by such a collision, any other walk is checked
-      // here, bucket by bucket (all of it: it may say stale where the
-      // search stopped before the changed bucket). A stale answer is
-      // searched again, testing only what changed until the start
-      // search's partner, and everything after it.
-      const StartAnswer& r = m.answers[answer_of(i)];
-      bool clean = m.stale[static_cast<size_t>(i - 1)] == 0;
-      if (clean && r.near == 0)
-        walk_buckets(b, i, walk_of(s, xi, vi, ri), INT32_MAX, [&](int64_t bucket) {
-          clean = m.changed_above[static_cast<size_t>(bucket - 1)] <= i;
-          return !clean;
-        });
-      if (clean) {
-        partner = r.partner;
-        contact = r.contact;
-        record.speculative += 1;
-      } else {
-        int32_t walked = 0;
-        partner = first_partner(s, i, xi, vi, ri, walk_of(s, xi, vi, ri), contact, walked, &r, m.changed.data());
-        record.searched_again += 1;
-      }
-    } else {
-      int32_t walked = 0;
-      partner = first_partner(s, i, xi, vi, ri, walk_of(s, xi, vi, ri), contact, walked);
-    }
+    int32_t walked = 0;
+    const int32_t partner = first_partner(s, i, xi, vi, ri, walk_of(s, xi, vi, ri), contact, walked);
     if (partner == 0 || !collide_pair(a, b, box, i, partner, contact, dt, time)) continue;
     collisions += 1;
-    // The copy follows the pair; a later searcher below the partner must
-    // search again when its walk meets the partner's bucket.
+    // The copy follows the pair.
     for (const int32_t k : {i, partner}) {
       const int32_t bucket = m.bucket[static_cast<size_t>(k - 1)];
       if (bucket == 0) continue;
-      const size_t place = static_cast<size_t>(m.position[static_cast<size_t>(k - 1)]);
-      copy_candidate(a, k, m.candidates[place]);
-      if (speculate) m.changed[place] = 1;
-    }
-    if (speculate) {
-      const int32_t bucket = m.bucket[static_cast<size_t>(partner - 1)];
-      int32_t& above = m.changed_above[static_cast<size_t>(bucket - 1)];
-      above = std::max(above, partner);
-      mark_stale_neighbours(b, m, bucket, i, partner, last);
+      copy_candidate(a, k, m.candidates[static_cast<size_t>(m.position[static_cast<size_t>(k - 1)])]);
     }
   }
-  if (chosen) speculation_chooser.record(speculate, omp_get_wtime() - started, record.searches);
+  if (chosen) speculation_chooser.record(false, omp_get_wtime() - started, record.searches);
   record.with_grains = gas_collision_record.with_grains;
   gas_collision_record = record;
   return collisions;

@@ -28,17 +28,16 @@ inline int32_t clamped_index(double u, int32_t m) {
 // benchmarks; the results never depend on it).
 struct GasCollisionRecord {
   int64_t searches = 0;      // particles that searched for a partner
-  int64_t speculative = 0;   // of those, answered by the search on the state of the start of the pass
-  int64_t searched_again = 0;  // answers gone stale, searched again on the current state
+  int64_t searched_again = 0;  // answers gone stale in the rounds, searched again on the current state
   int64_t with_grains = 0;     // collisions of a gas particle with a soil grain or SPH-type particle
   int64_t rounds = 0;          // rounds of the pass in rounds
+  int64_t ignition_tests_ahead = 0;  // ignition tests worked out with the searches and taken as they were
 };
 
 // The record of the last gas collision pass.
 inline GasCollisionRecord gas_collision_record;
 
-// The way of the gas collision pass: 0 one by one, 1 all searches on the
-// state of the start of the pass and then one by one, 2 in rounds of
+// The way of the gas collision pass: 0 one by one, 2 in rounds of
 // searches on all cores; -1 (the default) one by one on one thread and, on
 // a team, one by one or in rounds as the timings decide. Tests use it to
 // compare the ways on small sets of particles.
@@ -47,9 +46,10 @@ inline int32_t gas_collision_speculation = -1;
 // Which way the gas collision pass runs on a team of several threads: in
 // rounds (the searches of each window of searchers on all cores, their
 // check and the collisions on one thread) or one by one. The rounds pay
-// for every answer a collision made stale and for waking the team twice a
-// round: on a machine whose cores are busy with other work they can cost
-// more than they save. Both ways give the same result to the bit, so the
+// for every answer a collision made stale and for the team's two meetings
+// a round: on a machine whose cores are busy with other work (a member
+// that waits for one put off by the system) they can cost more than they
+// save. Both ways give the same result to the bit, so the
 // pass is timed (seconds per searcher, a running mean for each way) and
 // takes the faster: each way is tried twice at the start, and the slower
 // one again once every `probe_every` passes, as the cost shifts in a run.

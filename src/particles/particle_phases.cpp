@@ -531,15 +531,34 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
 }
 
 
-int32_t ignition_temperature_reached(const ParticleArrays& a, const ParticleBuckets& b, int32_t k) {
+void ignition_buckets(const ParticleBuckets& b, const float* x, double r, int32_t lo[3], int32_t hi[3]) {
+  const double reach = 5.0 * r;
+  for (int c = 0; c < 3; ++c) {
+    lo[c] = std::max(truncated_index((x[c] - reach - b.origin[c]) / b.size[c]), 1);
+    hi[c] = std::min(truncated_index((x[c] + reach - b.origin[c]) / b.size[c]), b.count[c]);
+  }
+}
+
+int32_t ignition_temperature_reached(const ParticleArrays& a, const ParticleBuckets& b, int32_t k,
+                                     const PairInFlight* pair) {
   if (b.buckets() == 0) return 0;
-  const float* xk = a.x(k);
+  // Particle q's position and velocity: the pair's from the pair.
+  const auto state = [&](int32_t q, const float*& x, const float*& v) {
+    x = a.x(q);
+    v = a.v(q);
+    if (pair == nullptr) return;
+    for (int p = 0; p < 2; ++p)
+      if (q == pair->id[p]) {
+        x = pair->x[p];
+        v = pair->v[p];
+      }
+  };
+  const float* xk = nullptr;
+  const float* vk = nullptr;
+  state(k, xk, vk);
   const double reach = 5.0 * a.rad[k - 1];
   int32_t lo[3], hi[3];
-  for (int c = 0; c < 3; ++c) {
-    lo[c] = std::max(truncated_index((xk[c] - reach - b.origin[c]) / b.size[c]), 1);
-    hi[c] = std::min(truncated_index((xk[c] + reach - b.origin[c]) / b.size[c]), b.count[c]);
-  }
+  ignition_buckets(b, xk, a.rad[k - 1], lo, hi);
   double mass = 0.0, momentum[3] = {0, 0, 0}, spread = 0.0;
   for (int pass = 1; pass <= 2; ++pass) {
     for (int32_t kx = lo[0]; kx <= hi[0]; ++kx)
@@ -548,11 +567,12 @@ int32_t ignition_temperature_reached(const ParticleArrays& a, const ParticleBuck
           const int64_t bucket = kx + int64_t{ky - 1} * b.count[0] + int64_t{kz - 1} * b.count[0] * b.count[1];
           for (int32_t at = b.start[bucket - 1]; at < b.start[bucket]; ++at) {
             const int32_t q = b.list[at - 1];
-            const float* xq = a.x(q);
+            const float* xq = nullptr;
+            const float* v = nullptr;
+            state(q, xq, v);
             const double d[3] = {double{xq[0]} - xk[0], double{xq[1]} - xk[1], double{xq[2]} - xk[2]};
             if (!(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) < reach)) continue;
             const double m = a.mass[q - 1];
-            const float* v = a.v(q);
             if (pass == 1) {
               mass += m;
               for (int c = 0; c < 3; ++c) momentum[c] += m * v[c];

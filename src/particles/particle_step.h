@@ -163,9 +163,22 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
 int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
                        const ParticleExtremes& e, double previous_step, double time);
 
+// Two particles whose positions and velocities a test reads from x and v
+// instead of the arrays: a collision worked out and not yet written.
+struct PairInFlight {
+  int32_t id[2] = {0, 0};
+  const float* x[2] = {nullptr, nullptr};
+  const float* v[2] = {nullptr, nullptr};
+};
+
 // 1 when the gas within 5 r of particle k is hotter than its ignition
-// temperature.
-int32_t ignition_temperature_reached(const ParticleArrays& a, const ParticleBuckets& b, int32_t k);
+// temperature (with `pair`, on the state with that pair moved).
+int32_t ignition_temperature_reached(const ParticleArrays& a, const ParticleBuckets& b, int32_t k,
+                                     const PairInFlight* pair = nullptr);
+
+// The buckets (lo..hi along each axis) the ignition test of a particle at
+// x of radius r reads.
+void ignition_buckets(const ParticleBuckets& b, const float* x, double r, int32_t lo[3], int32_t hi[3]);
 
 // Central-difference integration, faces of the box (codes 1 reflect, other
 // leave) and the sums of the update; accumulates the soil dissipation into

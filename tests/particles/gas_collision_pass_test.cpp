@@ -62,8 +62,8 @@ struct Outcome {
 
 // Four updates of the random gas: flow cells, buckets, collisions and the
 // integration with the box's reflecting faces, as the particle update runs
-// them; on `threads` threads, with the searches on all cores forced (1),
-// forbidden (0) or left to the size of the pass and its timings (-1).
+// them; on `threads` threads, in rounds with the searches on all cores
+// (2), one by one (0) or as the size of the pass and its timings decide (-1).
 Outcome run_updates(int32_t threads, int32_t speculation) {
   const int64_t grain = thread_work_grain_ns;
   const int32_t before = omp_get_max_threads();
@@ -89,9 +89,9 @@ Outcome run_updates(int32_t threads, int32_t speculation) {
     build_particle_buckets(s.a, 1, s.a.total(), b);
     o.collisions.push_back(gas_collisions(s.a, b, box, particle_extremes(s.a), step, 1e-3 * update));
     o.searches.searches += gas_collision_record.searches;
-    o.searches.speculative += gas_collision_record.speculative;
     o.searches.searched_again += gas_collision_record.searched_again;
     o.searches.rounds += gas_collision_record.rounds;
+    o.searches.ignition_tests_ahead += gas_collision_record.ignition_tests_ahead;
     integrate_particles(s.a, unit_box, reflecting, step, step, step, t);
     reset_clamped_particles(s.a);
   }
@@ -116,7 +116,7 @@ TEST(GasCollisionPass, SearchesOnAllCoresGiveWhatTheOneByOnePassGives) {
   for (int64_t c : one_by_one.collisions) total += c;
   // A gas where collisions change partners that later searches examine.
   ASSERT_GT(total, 300);
-  EXPECT_EQ(one_by_one.searches.speculative, 0);
+  EXPECT_EQ(one_by_one.searches.searched_again, 0);
   // Each update's tdet changes where an unlit charge particle ignited.
   int32_t ignited = 0;
   for (float t : one_by_one.tdet) ignited += t < 1.0f ? 1 : 0;
@@ -125,10 +125,6 @@ TEST(GasCollisionPass, SearchesOnAllCoresGiveWhatTheOneByOnePassGives) {
     int32_t threads, speculation;
     const char* why;
   } cases[] = {
-      {1, 1, "the start-state searches on one thread"},
-      {2, 1, "two threads"},
-      {3, 1, "a team of three"},
-      {8, 1, "eight threads, more than the machine may have"},
       {3, -1, "a team of three taking the way its timings find faster"},
       {8, -1, "eight threads taking the way their timings find faster"},
       {1, 2, "the rounds on one thread"},
@@ -146,24 +142,15 @@ TEST(GasCollisionPass, SearchesOnAllCoresGiveWhatTheOneByOnePassGives) {
     EXPECT_TRUE(same_bits(o.eint, one_by_one.eint));
     EXPECT_TRUE(same_bits(o.tdet, one_by_one.tdet));
     EXPECT_EQ(o.searches.searches, one_by_one.searches.searches);
-    if (c.speculation < 0) {
-      if (o.searches.rounds == 0) {
-        EXPECT_LE(o.searches.speculative + o.searches.searched_again, o.searches.searches);
-      }
-      continue;
-    }
-    if (c.speculation == 2) {
-      // Several rounds an update, and searchers that waited for a later
-      // round because one before them changed what they read.
-      EXPECT_GT(o.searches.rounds, 4);
-      EXPECT_GT(o.searches.searched_again, 10);
-      continue;
-    }
-    // Both ways of answering were taken: start-state answers, and searches
-    // again where a collision had changed a particle in the walk.
-    EXPECT_GT(o.searches.speculative, o.searches.searches / 2);
+    if (c.speculation < 0) continue;
+    // Several rounds an update, and answers searched again because a
+    // collision before them in their window changed what they read.
+    EXPECT_GT(o.searches.rounds, 4);
     EXPECT_GT(o.searches.searched_again, 10);
-    EXPECT_EQ(o.searches.speculative + o.searches.searched_again, o.searches.searches);
+    EXPECT_LT(o.searches.searched_again, o.searches.searches);
+    // Ignition tests worked out with the searches and taken as they were
+    // (the others made again as their collision is written).
+    EXPECT_GT(o.searches.ignition_tests_ahead, 0);
   }
 }
 

@@ -417,6 +417,43 @@ TEST(GasCollisions, AnUnreactedChargeIgnitesInHotGasOnly) {
   }
 }
 
+// The test of a collision worked out and not yet written reads the pair
+// from the outcome: it gives what the test gives once the pair is written.
+TEST(GasCollisions, AnIgnitionTestOfAPairInFlightReadsThePairMoved) {
+  const struct {
+    int32_t other;           // the charge's partner
+    float x5[3], v5[3];      // the charge particle's new state
+    float xo[3], vo[3];      // the partner's new state
+    int32_t unmoved, moved;  // the test before and after the pair is written
+    const char* why;
+  } cases[] = {
+      {1, {0, 0, 0}, {0, 0, 0}, {0.3f, 0, 0}, {3000, 0, 0}, 0, 1, "a partner thrown fast heats the gas"},
+      {1, {10, 0, 0}, {0, 0, 0}, {0.3f, 0, 0}, {3000, 0, 0}, 0, 0, "the charge moved out of every gas"},
+      {2, {0, 0, 0}, {0, 0, 0}, {-0.3f, 0, 0}, {-10, 0, 0}, 0, 0, "the partner as it was: cold"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Particles s(4, 1, 0, 0);
+    s.active[4] = 0;
+    s.cinit[20] = 300.0f;
+    s.place(1, 0.3, 0.0, 0.0, 10.0, 0.0, 0.0);
+    s.place(2, -0.3, 0.0, 0.0, -10.0, 0.0, 0.0);
+    s.place(3, 0.0, 0.3, 0.0, 0.0, 10.0, 0.0);
+    s.place(4, 0.0, -0.3, 0.0, 0.0, -10.0, 0.0);
+    s.place(5, 0.0, 0.0, 0.0);
+    ParticleBuckets b = s.buckets();
+    build_particle_buckets(s.a, 1, 5, b);
+    const PairInFlight pair{{5, c.other}, {c.x5, c.xo}, {c.v5, c.vo}};
+    EXPECT_EQ(ignition_temperature_reached(s.a, b, 5), c.unmoved);
+    const int32_t ahead = ignition_temperature_reached(s.a, b, 5, &pair);
+    EXPECT_EQ(ahead, c.moved);
+    // The pair written (the buckets kept, as in the collision pass).
+    s.place(5, c.x5[0], c.x5[1], c.x5[2], c.v5[0], c.v5[1], c.v5[2]);
+    s.place(c.other, c.xo[0], c.xo[1], c.xo[2], c.vo[0], c.vo[1], c.vo[2]);
+    EXPECT_EQ(ignition_temperature_reached(s.a, b, 5), ahead);
+  }
+}
+
 TEST(DomainFaces, ReflectOrLeaveByCodeAndRestitution) {
   struct Case {
     int32_t code;
