@@ -160,17 +160,17 @@ LocationGrid build_grid(const std::vector<Candidate>& list) {
 
 bool rebar_host_contains(int32_t family, const double local[4]) {
   switch (family) {
-    case 2:
-    case 4:
-    case 6:
+    case family_hexl:
+    case family_hexq:
+    case family_hexc:
       return std::max({std::abs(local[0]), std::abs(local[1]), std::abs(local[2])}) <= 1.00001;
-    case 1:
-    case 3:
-    case 5:
+    case family_tetl:
+    case family_tetq:
+    case family_tetc:
       return std::min({local[0], local[1], local[2], local[3]}) >= -1e-5;
-    case 7:
-    case 8:
-    case 9:
+    case family_pril:
+    case family_priq:
+    case family_pric:
       return std::min({local[0], local[1], local[2]}) >= -1e-5 && std::abs(local[3]) <= 1.00001;
     default:
       return false;

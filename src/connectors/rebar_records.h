@@ -28,9 +28,9 @@
 #include <cstdint>
 
 #include "database/work_arrays.h"
+#include "state/material_type_codes.h"
 
 inline constexpr int64_t rebar_record_words = 100;
-inline constexpr int32_t rebar_material_type = 38;
 
 inline int32_t& truss_int(int32_t t, int32_t word) {
   return ia[ip_rebar_itruss + rebar_record_words * (t - 1) + word - 1];

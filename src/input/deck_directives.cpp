@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "database/message_codes.h"
 #include "report/command_codes.h"
 #include "input/deck_cards.h"
 #include "input/deck_line.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t invalid_input_format = 119;
 constexpr int32_t cannot_read_input = 212;
 
 enum class Directive { none, if_, else_if, else_, end_if };
@@ -48,7 +48,7 @@ int32_t directive_integer(std::string_view text) {
 
 // A directive that does not fit the open levels stops the run at its line.
 [[noreturn]] void refuse_directive(int32_t file_index, int32_t line_number, int32_t value) {
-  input_error_value(code_parameter, 1, file_index, line_number, invalid_input_format, 1, value);
+  input_error_value(code_parameter, 1, file_index, line_number, message_invalid_format, 1, value);
   exit_program(1);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "database/message_codes.h"
 #include "database/segment_batch.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -35,7 +36,6 @@ namespace fs = std::filesystem;
 constexpr int32_t cannot_find_file = 138;
 constexpr int32_t open_recursively = 139;
 constexpr int32_t unexpected_end_of_file = 142;
-constexpr int32_t invalid_input_format = 119;
 constexpr int32_t cannot_read_input = 212;
 
 // Segments sized at the start of pass 1: name, kind, slot, entries added.
@@ -541,11 +541,11 @@ void Pass1::finish() {
   // name the line that opened the outermost one.
   if (!open_ifs_.empty()) {
     input_error(code_parameter, 1, open_ifs_.front().first, open_ifs_.front().second,
-                invalid_input_format, 1);
+                message_invalid_format, 1);
   }
   if (repeats_.depth > 0) {
     const RepeatRecord& outermost = repeats_.records.front();
-    input_error(code_parameter, 1, outermost.file_index, outermost.line, invalid_input_format, 1);
+    input_error(code_parameter, 1, outermost.file_index, outermost.line, message_invalid_format, 1);
   }
   const int32_t first_file_lines = file_line_counts.size() > 1 ? file_line_counts[1] : 0;
   store_card("*END", 1, first_file_lines, 0, 0);

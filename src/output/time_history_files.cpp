@@ -5,6 +5,7 @@
 
 #include "particles/particle_domain_record.h"
 #include "state/connector_counts.h"
+#include "state/material_type_codes.h"
 #include "state/physics_counts.h"
 #include "database/element_relations.h"
 #include "database/model_counts.h"
@@ -80,10 +81,10 @@ bool condition_holds(int32_t entry, char condition, const HistoryFileConditions&
   switch (entry) {
     case 1:  // energy.out
       switch (condition) {
-        case 'a': return c.material_type_46 != 0;
+        case 'a': return c.lee_tarver_material != 0;
         case 'b': return c.fracture_energy != 0;
         case 'c': return c.particle_domains != 0;
-        case 'd': return c.particle_domains != 0 && c.material_type_39 != 0;
+        case 'd': return c.particle_domains != 0 && c.powder_burn_material != 0;
         case 'e': return c.sph_particles != 0;
         case 'f': return c.rigid_body_joints != 0;
         case 'g': return c.spr_connectors != 0 || c.spot_welds != 0;
@@ -104,7 +105,7 @@ bool condition_holds(int32_t entry, char condition, const HistoryFileConditions&
       }
       break;
     case 31:  // sensor.out
-      return condition == 'a' ? c.impulse_output != 0 : c.material_type_46 != 0;
+      return condition == 'a' ? c.impulse_output != 0 : c.lee_tarver_material != 0;
     case 51:  // particle_domain.out, particle_contact.out, particle_sensor.out
     case 54:
     case 55:
@@ -139,7 +140,7 @@ bool file_present(int32_t entry, const HistoryFileConditions& c) {
     case 36: return c.particle_sensors != 0 && c.particles_active == 0;
     case 41: return c.rebar_sensors != 0;
     case 42: return c.rebars != 0;
-    case 45: return c.material_type_39 != 0;
+    case 45: return c.powder_burn_material != 0;
     case 46: return c.sph_flow_sensors != 0;
     case 50: return c.added_masses != 0;
     case 51: case 54: return c.particles_active != 0;
@@ -241,8 +242,8 @@ HistoryFileConditions history_file_conditions() {
   c.particles_active = particles_active;
   c.sph_particles = n_sph_particles;
   if (n_materials > 0 && ip_mat_type > 0) {
-    c.material_type_39 = any_material_of_type(39) ? 1 : 0;
-    c.material_type_46 = any_material_of_type(46) ? 1 : 0;
+    c.powder_burn_material = any_material_of_type(material_type_powder_burn) ? 1 : 0;
+    c.lee_tarver_material = any_material_of_type(material_type_lee_tarver) ? 1 : 0;
   }
   c.fracture_energy = fracture_energy_tracked;
   for (int32_t f = 1; f <= 9; ++f) c.solid_elements += element_count[f];
