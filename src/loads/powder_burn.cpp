@@ -280,7 +280,9 @@ void powder_burn_setup(int32_t pass, int32_t particles, PowderBurnCounts& counts
       ia[ip_sburn_element + 2 * int64_t{element_at}] = element;
       ia[ip_sburn_element + 2 * int64_t{element_at} + 1] = family;
       ++element_at;
-      powder_chemical_energy += element_mass(element, family) * material_parameter(element_material(element, family), powder_burn::e0);
+      powder_chemical_energy +=
+          element_mass(element, family) *
+          material_parameter(element_material(element, family), powder_burn::e0);
     }
     for (const int32_t node : grain.nodes) {
       ia[ip_sburn_node + node_at++] = node;
@@ -326,7 +328,8 @@ void powder_gas_temperature() {
     cell_sum.assign(cell_mass.size(), 0.0);
     for (int32_t g = 1; g <= grain_count(); ++g) {
       const int32_t material = igrain(g, 1);
-      const double cv = material_parameter(material, powder_burn::cv), gamma = material_parameter(material, powder_burn::gamma);
+      const double cv = material_parameter(material, powder_burn::cv),
+                   gamma = material_parameter(material, powder_burn::gamma);
       for (int32_t i = igrain(g, 2); i <= igrain(g, 3); ++i) {
         if (ia[ip_pdomain_active + i - 1] == 0) continue;
         const float* x = &sa[ip_pdomain_coord + 4 * int64_t{i - 1}];
@@ -369,10 +372,14 @@ void powder_grain_burn() {
   std::vector<std::pair<int32_t, double>> faces;  // outer face, running area
   for (int32_t g = 1; g <= grain_count(); ++g) {
     const int32_t material = igrain(g, 1);
-    const double rho = material_parameter(material, slot_density), gamma = material_parameter(material, powder_burn::gamma);
-    const double e0 = material_parameter(material, powder_burn::e0), cvol = material_parameter(material, powder_burn::cvol);
-    const int32_t rate_curve = round_half_away(material_parameter(material, powder_burn::burn_curve));
-    const double t0 = material_parameter(material, powder_burn::t0), p0 = material_parameter(material, powder_burn::p0);
+    const double rho = material_parameter(material, slot_density),
+                 gamma = material_parameter(material, powder_burn::gamma);
+    const double e0 = material_parameter(material, powder_burn::e0),
+                 cvol = material_parameter(material, powder_burn::cvol);
+    const int32_t rate_curve =
+        round_half_away(material_parameter(material, powder_burn::burn_curve));
+    const double t0 = material_parameter(material, powder_burn::t0),
+                 p0 = material_parameter(material, powder_burn::p0);
     const double xi = (5.0 / 3.0 - gamma) / (gamma - 1.0);
     const double v0 = std::sqrt(2.0 * e0 / (xi + 1.0));
     const int32_t first = igrain(g, 2), count = igrain(g, 3) - first + 1;
