@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t cannot_read_input = 212;
-
 enum class Directive { none, if_, else_if, else_, end_if };
 
 Directive directive_of(std::string_view line) {
@@ -209,7 +207,7 @@ void expand_repeat(const std::vector<RepeatRecord>& records, int32_t k) {
   // starts, at its "~repeat" line, rather than after filling the storage.
   if (cycles >= 1 && static_cast<int64_t>(cycles) * least_cycle_characters(records, k, children) >
                          static_cast<int64_t>(max_deck_characters) - stored_card_offset) {
-    input_error_value(code_parameter, 1, record.file_index, record.line, cannot_read_input, 1,
+    input_error_value(code_parameter, 1, record.file_index, record.line, message_unreadable_input, 1,
                       cycles);
     exit_program(1);  // reached only when the reporter returns
   }

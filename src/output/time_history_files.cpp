@@ -31,19 +31,9 @@
 
 namespace {
 
-// Command codes of the keywords whose presence gives a file.
-namespace codes {
-constexpr int32_t bc_motion = 20;
-constexpr int32_t load_pressure = 27;
-constexpr int32_t load_force = 32;
-constexpr int32_t merge = 35;
-constexpr int32_t rigid_body_joint = 49;
-constexpr int32_t bc_temperature = 79;
-constexpr int32_t sph_sensor_pressure = 87;
-constexpr int32_t sph_sensor_water_level = 88;
-constexpr int32_t psoil = 107;
-constexpr int32_t sph_sensor_flow = 122;
-}  // namespace codes
+// The command code of *PSOIL, whose presence gives a file (it has no keyword
+// of its own in the command table).
+constexpr int32_t psoil_command = 107;
 
 std::vector<HistoryFileLayout> build_layouts() {
   std::vector<HistoryFileLayout> files;
@@ -218,7 +208,7 @@ HistoryFileConditions history_file_conditions() {
   HistoryFileConditions c;
   c.contacts = legacy_contact_count + contact_count;
   c.rebar_contact = contact_rebar_option;
-  c.prescribed_motions = command_count[codes::bc_motion];
+  c.prescribed_motions = command_count[command_bc_motion];
   c.output_nodes = output_node_count;
   c.output_elements = output_element_count;
   c.fe_sensors = n_element_sensors;
@@ -227,17 +217,17 @@ HistoryFileConditions history_file_conditions() {
   c.springs = spring_count;
   // The automatic merge of a refined region counts with the deck's.
   c.merges = merge_command_count;
-  c.sph_pressure_sensors = command_count[codes::sph_sensor_pressure];
-  c.sph_water_level_sensors = command_count[codes::sph_sensor_water_level];
-  c.rigid_body_joints = command_count[codes::rigid_body_joint];
-  c.temperature_conditions = command_count[codes::bc_temperature];
+  c.sph_pressure_sensors = command_count[command_sph_sensor_pressure];
+  c.sph_water_level_sensors = command_count[command_sph_sensor_water_level];
+  c.rigid_body_joints = command_count[command_rigid_body_joint];
+  c.temperature_conditions = command_count[command_bc_temperature];
   c.coordinate_systems = command_count[command_coordinate_system];
   c.rebars = rebar_truss_count;
-  c.sph_flow_sensors = command_count[codes::sph_sensor_flow];
+  c.sph_flow_sensors = command_count[command_sph_sensor_flow];
   c.added_masses = add_mass_count;
-  c.force_loads = command_count[codes::load_force];
-  c.pressure_loads = command_count[codes::load_pressure];
-  c.psoil_commands = command_count[codes::psoil];
+  c.force_loads = command_count[command_load_force];
+  c.pressure_loads = command_count[command_load_pressure];
+  c.psoil_commands = command_count[psoil_command];
   c.particle_domains = n_particle_domains;
   c.particles_active = particles_active;
   c.sph_particles = n_sph_particles;
