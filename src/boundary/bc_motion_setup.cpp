@@ -16,6 +16,7 @@
 #include "database/segment_room.h"
 #include "model/split_groups.h"
 #include "database/work_arrays.h"
+#include "state/material_type_codes.h"
 #include "state/split_counts.h"
 #include "report/entity_label.h"
 #include "model/geometry/entity_selection.h"
@@ -41,7 +42,6 @@
 namespace {
 
 // Entity type codes a *BC_MOTION entry may name.
-constexpr int32_t rigid_material_type = 4;
 
 // Curve-beyond-its-data warning flag of the attention summary.
 constexpr int32_t warning_curve_beyond_data = 15;
@@ -297,7 +297,7 @@ bool select_parts(int32_t phase, const MotionEntry& e) {
       input_error_value(command_bc_motion, e.number, e.base + 1, 2, 1, 0, ids[static_cast<size_t>(k)]);
       continue;
     }
-    if (part_material_type(part) == rigid_material_type) {
+    if (part_material_type(part) == material_type_rigid) {
       const int32_t body = n_rigid_bodies > 0 ? rigid_part_u2i(part) : 0;
       if (body == 0) {
         error_at(e, e.base + 1, 2, part_is_empty(part) ? 204 : 57);

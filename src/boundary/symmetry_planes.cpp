@@ -18,6 +18,7 @@
 #include "numerics/curves/record_text.h"
 #include "state/coordinate_system_record.h"
 #include "state/family_codes.h"
+#include "state/material_type_codes.h"
 #include "state/mesh_counts.h"
 #include "maths/vector_routines.h"
 #include "report/exponent_field.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int32_t rigid_material_type = 4;
 constexpr int32_t warning_both_sides = 1;
 constexpr int32_t warning_large_tolerance = 11;
 constexpr int32_t warning_obsolete_definition = 14;
@@ -224,7 +224,7 @@ void init_bc_symmetry() {
   for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     const int32_t nodes = element_node_count(family);
     for (int32_t e = 1; e <= element_count[family]; ++e) {
-      if (element_material_type(e, family) == rigid_material_type) continue;
+      if (element_material_type(e, family) == material_type_rigid) continue;
       int32_t count[3] = {0, 0, 0};
       for (int32_t k = 1; k <= nodes; ++k) {
         const int32_t node = ia[element_node_slot(e, family, k)];

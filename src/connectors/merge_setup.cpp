@@ -25,6 +25,7 @@
 #include "model/parts/node_marking.h"
 #include "model/run_controls.h"
 #include "model/sets/set_records.h"
+#include "state/material_type_codes.h"
 #include "state/physics_counts.h"
 #include "state/refined_region.h"
 #include "model/setup_support.h"
@@ -43,7 +44,6 @@ namespace {
 
 constexpr int32_t merge_out_unit = 114;
 constexpr int32_t merge_out_entry = 23;
-constexpr int32_t rigid_material = 4;
 constexpr int32_t type_node_set = 1, type_part = 6, type_part_set = 7, type_geometry = 9, type_all = 100;
 constexpr int32_t label_width = 30;
 constexpr int32_t flag_large_tolerance = 6;
@@ -261,7 +261,7 @@ bool failure_defined(int32_t id) {
 void rigid_slave_switch(int32_t c, const Side& slave, const std::string& title) {
   if (slave.part_in.empty()) return;
   for (int32_t p = 1; p <= n_parts; ++p) {
-    if (slave.part_in[static_cast<size_t>(p)] == 0 || part_material_type(p) != rigid_material) continue;
+    if (slave.part_in[static_cast<size_t>(p)] == 0 || part_material_type(p) != material_type_rigid) continue;
     if (command_penalty[static_cast<size_t>(c - 1)] != 0) return;
     command_penalty[static_cast<size_t>(c - 1)] = 1;
     const std::string_view first = "Rigid slave part in *MERGE, shifting to penatly based method";
@@ -505,7 +505,7 @@ class TieSearch {
     merge_work.spring_slave_members = merge_work.spring_master_members = 0;
     rigid_.assign(static_cast<size_t>(n_), 0);
     for (int32_t p = 1; p <= n_parts; ++p)
-      if (part_material_type(p) == rigid_material) mark_part_nodes(part_i2u(p), std::span<int32_t>(rigid_));
+      if (part_material_type(p) == material_type_rigid) mark_part_nodes(part_i2u(p), std::span<int32_t>(rigid_));
     std::fill(merge_work.tied_flag.begin(), merge_work.tied_flag.end(), 0);
     std::fill(merge_work.tie_command.begin(), merge_work.tie_command.end(), 0);
     if (mode_ == 2) {
@@ -647,7 +647,7 @@ class TieSearch {
     int32_t element = 0, family = 0;
     face_owner(h, element, family);
     int32_t type = face_type(h);
-    if (element_material_type(element, family) == rigid_material) {
+    if (element_material_type(element, family) == material_type_rigid) {
       if (type == 3 || type == 5) type = 1;
       if (type == 4 || type == 6) type = 2;
     }

@@ -25,11 +25,6 @@
 
 namespace {
 
-// Words of the rebar node record used here.
-constexpr int32_t word_host_part = 8;
-constexpr int32_t word_radius = 30, word_penetration = 31, word_stiffness = 32,
-                  word_free_distance = 33;
-
 // Mass factor of a face node by its node type (ip_node_type2, 1 to 13).
 constexpr double node_type_mass_factor[14] = {1.0, 1.0, 1.0, 1.0,    1.0,    1.0,    1.0,
                                               0.1, 0.2, 2.5, 0.1406, 0.8438, 5.0625, 0.1};
@@ -200,7 +195,7 @@ void update_rebar_contact() {
     if (ia[ip_node_ext + i] == 1 && ia[ip_node_free + i] == 0)
       vmax = std::max(vmax, std::sqrt(dot3(v + 3 * i, v + 3 * i)));
   for (int32_t r = 1; r <= rebar_node_count; ++r) {
-    if (rebar_node_real(r, word_radius) == 0.0) continue;
+    if (rebar_node_real(r, rebar_node_rword::radius) == 0.0) continue;
     const double* vr = v + 3 * int64_t{rebar_model_node(r) - 1};
     vmax = std::max(vmax, std::sqrt(dot3(vr, vr)));
   }
@@ -212,18 +207,19 @@ void update_rebar_contact() {
   const double* mass = ra + ip_node_mass;
   for (int32_t r = 1; r <= rebar_node_count; ++r) {
     const int32_t node = rebar_model_node(r);
-    const double radius = rebar_node_real(r, word_radius);
-    const double t = rebar_node_real(r, word_penetration);
-    double k0 = rebar_node_real(r, word_stiffness);
+    const double radius = rebar_node_real(r, rebar_node_rword::radius);
+    const double t = rebar_node_real(r, rebar_node_rword::penetration);
+    double k0 = rebar_node_real(r, rebar_node_rword::contact_stiffness);
     if (t == 0.0 || k0 == 0.0) k0 = 1e20;
-    const double s = rebar_node_real(r, word_free_distance) - 1.1 * dt * 2.0 * vmax;
+    const double s = rebar_node_real(r, rebar_node_rword::free_distance) - 1.1 * dt * 2.0 * vmax;
     if (s > 0.0) {
-      rebar_node_real(r, word_free_distance) = s;
+      rebar_node_real(r, rebar_node_rword::free_distance) = s;
       continue;
     }
     if (radius == 0.0) continue;
-    NodeSearch search{node, rebar_node_int(r, word_host_part), radius, t, 0.1 * radius, {}};
-    rebar_node_real(r, word_penetration) = 0.0;
+    NodeSearch search{node, rebar_node_int(r, rebar_node_iword::host_part), radius, t, 0.1 * radius,
+                      {}};
+    rebar_node_real(r, rebar_node_rword::penetration) = 0.0;
     const double* p = x + 3 * int64_t{node - 1};
     const double* vn_node = v + 3 * int64_t{node - 1};
     int32_t first[3], last[3];
@@ -259,8 +255,8 @@ void update_rebar_contact() {
       }
       const double normal_speed = dot3(relative, c.e);
       const double k = std::min(k0, 0.1 * m / (dt * dt));
-      rebar_node_real(r, word_stiffness) = k;
-      rebar_node_real(r, word_penetration) = depth;
+      rebar_node_real(r, rebar_node_rword::contact_stiffness) = k;
+      rebar_node_real(r, rebar_node_rword::penetration) = depth;
       double force[3];
       for (int d = 0; d < 3; ++d)
         force[d] = c.gap * k * c.e[d] + 0.01 * k * dt * normal_speed * c.e[d];
@@ -273,7 +269,7 @@ void update_rebar_contact() {
       for (int32_t q = 0; q < c.count; ++q)
         for (int d = 0; d < 3; ++d) block[3 * int64_t{c.nodes[q] - 1} + d] += c.shape[q] * force[d];
     }
-    rebar_node_real(r, word_free_distance) = std::max(0.0, search.gap_min);
+    rebar_node_real(r, rebar_node_rword::free_distance) = std::max(0.0, search.gap_min);
   }
   timer_stop(timer_contact_setup);
 }

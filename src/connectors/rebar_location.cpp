@@ -160,17 +160,17 @@ LocationGrid build_grid(const std::vector<Candidate>& list) {
 
 bool rebar_host_contains(int32_t family, const double local[4]) {
   switch (family) {
-    case 2:
-    case 4:
-    case 6:
+    case family_hexl:
+    case family_hexq:
+    case family_hexc:
       return std::max({std::abs(local[0]), std::abs(local[1]), std::abs(local[2])}) <= 1.00001;
-    case 1:
-    case 3:
-    case 5:
+    case family_tetl:
+    case family_tetq:
+    case family_tetc:
       return std::min({local[0], local[1], local[2], local[3]}) >= -1e-5;
-    case 7:
-    case 8:
-    case 9:
+    case family_pril:
+    case family_priq:
+    case family_pric:
       return std::min({local[0], local[1], local[2]}) >= -1e-5 && std::abs(local[3]) <= 1.00001;
     default:
       return false;
@@ -193,10 +193,14 @@ void couple_rebar_to_solids() {
       double local[4] = {0.0, 0.0, 0.0, 0.0};
       locate_in_element(p, c.element, c.family, local);
       if (!rebar_host_contains(c.family, local)) continue;
-      rebar_node_int(r, 3) = rebar_node_int(r, 23) = c.element;
-      rebar_node_int(r, 4) = rebar_node_int(r, 24) = c.family;
-      rebar_node_int(r, 8) = element_part(c.element, c.family);
-      for (int32_t w = 0; w < 4; ++w) rebar_node_real(r, 1 + w) = rebar_node_real(r, 21 + w) = local[w];
+      rebar_node_int(r, rebar_node_iword::host_element) =
+          rebar_node_int(r, rebar_node_iword::found_element) = c.element;
+      rebar_node_int(r, rebar_node_iword::host_family) =
+          rebar_node_int(r, rebar_node_iword::found_family) = c.family;
+      rebar_node_int(r, rebar_node_iword::host_part) = element_part(c.element, c.family);
+      for (int32_t w = 0; w < 4; ++w)
+        rebar_node_real(r, rebar_node_rword::local + w) =
+            rebar_node_real(r, rebar_node_rword::found_local + w) = local[w];
       break;
     }
   }
@@ -224,23 +228,24 @@ double rebar_yield_at(int32_t curve, double strain) {
 
 void init_rebar_bending() {
   auto link = [](int32_t a, int32_t b) {
-    if (rebar_node_int(a, 25) == 0) {
-      rebar_node_int(a, 25) = b;
-    } else if (rebar_node_int(a, 26) == 0) {
-      rebar_node_int(a, 26) = b;
+    if (rebar_node_int(a, rebar_node_iword::bend_neighbour_1) == 0) {
+      rebar_node_int(a, rebar_node_iword::bend_neighbour_1) = b;
+    } else if (rebar_node_int(a, rebar_node_iword::bend_neighbour_2) == 0) {
+      rebar_node_int(a, rebar_node_iword::bend_neighbour_2) = b;
     } else {
-      rebar_node_int(a, 25) = -1;
+      rebar_node_int(a, rebar_node_iword::bend_neighbour_1) = -1;
     }
   };
   std::vector<char> touched(static_cast<size_t>(rebar_node_count) + 1, 0);
   for (int32_t t = 1; t <= rebar_truss_count; ++t) {
-    if (truss_int(t, 11) == 0) continue;
-    const int32_t a = truss_int(t, 1), b = truss_int(t, 2);
-    const double y = rebar_yield_at(truss_int(t, 3), 0.0);
+    if (truss_int(t, truss_iword::bending) == 0) continue;
+    const int32_t a = truss_int(t, truss_iword::end_node_1),
+                  b = truss_int(t, truss_iword::end_node_2);
+    const double y = rebar_yield_at(truss_int(t, truss_iword::curve), 0.0);
     for (int32_t r : {a, b}) {
-      rebar_node_real(r, 41) = truss_real(t, 2);
-      rebar_node_real(r, 42) = y;
-      rebar_node_real(r, 43) = truss_real(t, 4);
+      rebar_node_real(r, rebar_node_rword::bend_young) = truss_real(t, truss_rword::young);
+      rebar_node_real(r, rebar_node_rword::bend_yield) = y;
+      rebar_node_real(r, rebar_node_rword::bend_diameter) = truss_real(t, truss_rword::diameter);
       touched[static_cast<size_t>(r)] = 1;
     }
     link(a, b);
@@ -248,16 +253,20 @@ void init_rebar_bending() {
   }
   for (int32_t r = 1; r <= rebar_node_count; ++r) {
     if (touched[static_cast<size_t>(r)] == 0) continue;
-    if (rebar_node_int(r, 25) == -1 || rebar_node_int(r, 26) == 0) rebar_node_int(r, 25) = rebar_node_int(r, 26) = 0;
+    if (rebar_node_int(r, rebar_node_iword::bend_neighbour_1) == -1 ||
+        rebar_node_int(r, rebar_node_iword::bend_neighbour_2) == 0)
+      rebar_node_int(r, rebar_node_iword::bend_neighbour_1) =
+          rebar_node_int(r, rebar_node_iword::bend_neighbour_2) = 0;
   }
   for (int32_t r = 1; r <= rebar_node_count; ++r) {
-    const int32_t p = rebar_node_int(r, 25), q = rebar_node_int(r, 26);
+    const int32_t p = rebar_node_int(r, rebar_node_iword::bend_neighbour_1),
+                  q = rebar_node_int(r, rebar_node_iword::bend_neighbour_2);
     if (p == 0 || q == 0) continue;
     const double* x = node_x(rebar_model_node(r));
     const double* xp = node_x(rebar_model_node(p));
     const double* xq = node_x(rebar_model_node(q));
     const double u[3] = {xp[0] - x[0], xp[1] - x[1], xp[2] - x[2]};
     const double w[3] = {xq[0] - x[0], xq[1] - x[1], xq[2] - x[2]};
-    rebar_node_real(r, 40) = rebar_kink_angle(u, w);
+    rebar_node_real(r, rebar_node_rword::kink_angle) = rebar_kink_angle(u, w);
   }
 }

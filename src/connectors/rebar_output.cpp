@@ -27,14 +27,17 @@ std::string row_head(int32_t id) { return exponent_field(sim_time, 13, 6) + pad_
 
 double rebar_node_slip(int32_t r) {
   bool same = true;
-  for (int32_t w = 1; w <= 3; ++w) same = same && rebar_node_real(r, w) == rebar_node_real(r, 20 + w);
+  for (int32_t w = 0; w < 3; ++w)
+    same = same && rebar_node_real(r, rebar_node_rword::local + w) ==
+                       rebar_node_real(r, rebar_node_rword::found_local + w);
   if (same) return 0.0;
-  int32_t h = rebar_node_int(r, 23), f = rebar_node_int(r, 24);
+  int32_t h = rebar_node_int(r, rebar_node_iword::found_element),
+          f = rebar_node_int(r, rebar_node_iword::found_family);
   if (h == 0) return 0.0;
   int32_t nodes[64];
   double shape[64];
   ELEMENT_NODES(&h, &f, nodes);
-  element_shape(&rebar_node_real(r, 21), f, shape);
+  element_shape(&rebar_node_real(r, rebar_node_rword::found_local), f, shape);
   double d2 = 0.0;
   const double* x = ra + ip_node_coord + 3 * int64_t{rebar_model_node(r) - 1};
   for (int d = 0; d < 3; ++d) {
@@ -49,8 +52,9 @@ void write_rebar_output() {
   std::FILE* file = output_units[rebar_out_unit].file;
   if (output_enabled != 1 || file == nullptr) return;
   for (int32_t g = 1; g <= rebar_part_count; ++g) {
-    std::string row = row_head(rebar_part_int(g, 1));
-    for (int32_t w = 1; w <= 5; ++w) row += exponent_field(rebar_part_real(g, w), 13, 5);
+    std::string row = row_head(rebar_part_int(g, rebar_part_word::user_part));
+    for (int32_t w = rebar_part_word::mass; w <= rebar_part_word::energies; ++w)
+      row += exponent_field(rebar_part_real(g, w), 13, 5);
     write_output_line(file, row);
   }
 }
@@ -69,13 +73,14 @@ void write_rebar_sensors() {
     auto add = [&row](double v) { row += exponent_field(v, 13, 5); };
     for (int d = 0; d < 3; ++d) add(ra[ip_node_coord + 3 * int64_t{n - 1} + d]);
     for (int d = 0; d < 3; ++d) add(ra[ip_node_velo + 3 * int64_t{n - 1} + d]);
-    add(truss_real(t, 11));
-    add(rebar_node_real(r, 16));
-    add(truss_real(t, 12));
-    add(rebar_node_real(r, 8) * rebar_node_real(r, 16));
-    add(truss_real(t, 9));
-    add(truss_real(t, 16));
-    add(truss_real(t, 8));
+    add(truss_real(t, truss_rword::stress));
+    add(rebar_node_real(r, rebar_node_rword::bond_stress));
+    add(truss_real(t, truss_rword::axial_force));
+    add(rebar_node_real(r, rebar_node_rword::bond_area) *
+        rebar_node_real(r, rebar_node_rword::bond_stress));
+    add(truss_real(t, truss_rword::plastic_strain));
+    add(truss_real(t, truss_rword::plastic_rate));
+    add(truss_real(t, truss_rword::damage));
     add(rebar_node_slip(r));
     write_output_line(file, row);
   }

@@ -14,8 +14,12 @@
 #include "database/command_codes.h"
 #include "database/element_relations.h"
 #include "database/identifier_maps.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "materials/mat_rebar.h"
+#include "materials/material_common.h"
+#include "materials/material_fields.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "model/sets/set_records.h"
@@ -29,6 +33,7 @@
 #include "report/report_writers.h"
 #include "report/text_fields.h"
 #include "state/coordinate_system_record.h"
+#include "state/material_type_codes.h"
 #include "state/nodal_state.h"
 #include "state/run_control.h"
 
@@ -37,18 +42,6 @@ namespace {
 constexpr int32_t rebar_out_unit = 124;
 constexpr int32_t rebar_out_entry = 42;
 
-namespace message {
-constexpr int32_t invalid_part = 1;
-constexpr int32_t invalid_part_set = 2;
-constexpr int32_t invalid_material = 4;
-constexpr int32_t invalid_entity_type = 11;
-constexpr int32_t invalid_csys = 13;
-constexpr int32_t invalid_node = 16;
-constexpr int32_t invalid_discretization = 94;
-constexpr int32_t invalid_value = 171;
-constexpr int32_t rebar_uncoupled = 294;
-constexpr int32_t rebar_diameter = 206;
-}  // namespace message
 constexpr int32_t warning_rebar_uncoupled = 43;
 
 // One *COMPONENT_REBAR grid: interval counts, extents, target length,
@@ -102,13 +95,14 @@ Grid read_grid(int32_t k) {
   }
   for (int d = 0; d < 3; ++d)
     if (g.e[d] == 0.0 && g.c[d] != 0)
-      input_error(command_component_rebar, k, g.card, 3 + d, message::invalid_discretization, 1);
+      input_error(command_component_rebar, k, g.card, 3 + d, message_component_discretization, 1);
   for (int d = 0; d < 3; ++d)
     if (g.e[d] > 0.0 && g.c[d] == 0)
-      input_error(command_component_rebar, k, g.card, 3 + d, message::invalid_discretization, 1);
+      input_error(command_component_rebar, k, g.card, 3 + d, message_component_discretization, 1);
   g.h = entry_real(command_component_rebar, k, 7);
   // A negative target length would give negative node counts.
-  if (g.h < 0.0) input_error(command_component_rebar, k, g.card + 1, 7, message::invalid_discretization, 1);
+  if (g.h < 0.0)
+    input_error(command_component_rebar, k, g.card + 1, 7, message_component_discretization, 1);
   if (g.h == 0.0) g.h = std::max({g.e[0], g.e[1], g.e[2]});
   for (int d = 0; d < 3; ++d)
     g.m[d] = g.c[d] > 0 ? static_cast<int32_t>(std::trunc(g.e[d] / (g.c[d] * g.h) - 1e-6)) : 0;
@@ -125,20 +119,21 @@ struct RebarMaterial {
 // " Invalid material type" against the entry, " Please specify rebar
 // diameter" against the *PART entry.
 RebarMaterial rebar_material(int32_t p, int32_t command, int32_t entry, int32_t card) {
-  if (part_material_type(p) != rebar_material_type) input_error(command, entry, card, 2, message::invalid_material, 1);
+  if (part_material_type(p) != material_type_rebar)
+    input_error(command, entry, card, 2, message_invalid_material_type, 1);
   RebarMaterial m;
   const int32_t part_entry = part_command_search(part_i2u(p));
   m.d = part_entry > 0 ? entry_real(command_part, part_entry, 1) : 0.0;
-  if (m.d == 0.0) input_error(command_part, part_entry, 1, 4, message::rebar_diameter, 1);
-  const double* w = ra + ip_mat_parm + mat_parm_width * int64_t{part_material(p) - 1} - 1;
-  m.rho = w[1];
-  m.young = w[2];
-  m.lcid = round_half_away(w[7]);
-  m.c = w[8];
-  m.eps0 = w[9];
-  m.wc = w[10];
-  m.tauf = w[11];
-  m.bend = round_half_away(w[12]);
+  if (m.d == 0.0) input_error(command_part, part_entry, 1, 4, message_rebar_diameter_missing, 1);
+  const double* prm = ra + ip_mat_parm + mat_parm_width * int64_t{part_material(p) - 1};
+  m.rho = slot(prm, slot_density);
+  m.young = slot(prm, slot_youngs_modulus);
+  m.lcid = round_half_away(slot(prm, rebar::curve));
+  m.c = slot(prm, rebar::c);
+  m.eps0 = slot(prm, rebar::eps0);
+  m.wc = slot(prm, rebar::wc);
+  m.tauf = slot(prm, rebar::tauf);
+  m.bend = round_half_away(slot(prm, rebar::bend));
   return m;
 }
 
@@ -151,12 +146,12 @@ double node_distance(int32_t a, int32_t b) {
 
 // Truss t between rebar nodes r1 and r2 of rebar part g.
 void make_truss(int32_t t, int32_t r1, int32_t r2, int32_t g, int32_t user_part, const RebarMaterial& m) {
-  truss_int(t, 1) = r1;
-  truss_int(t, 2) = r2;
-  truss_int(t, 6) = g;
-  truss_int(t, 7) = rebar_model_node(r1);
-  truss_int(t, 8) = rebar_model_node(r2);
-  truss_int(t, 10) = user_part;
+  truss_int(t, truss_iword::end_node_1) = r1;
+  truss_int(t, truss_iword::end_node_2) = r2;
+  truss_int(t, truss_iword::part) = g;
+  truss_int(t, truss_iword::end_model_node_1) = rebar_model_node(r1);
+  truss_int(t, truss_iword::end_model_node_2) = rebar_model_node(r2);
+  truss_int(t, truss_iword::user_part) = user_part;
   double tauf = m.tauf;
   init_rebar_truss(rebar_model_node(r1), rebar_model_node(r2), m.rho, m.young, m.d, m.lcid, m.c, m.eps0, m.wc,
                    tauf, m.bend, t);
@@ -190,7 +185,7 @@ void build_grid(int32_t k, const Grid& g, int32_t p, int32_t ordinal, GridBuild&
   if (system != 0) {
     const int32_t user = system;
     system = csys_u2i(user, 0);
-    if (system == 0) input_error(command_component_rebar, k, g.card, 6, message::invalid_csys, 1);
+    if (system == 0) input_error(command_component_rebar, k, g.card, 6, message_invalid_csys, 1);
   }
   const int32_t transform = entry_int(command_component_rebar, k, 8);
   const int32_t first = b.element_rebar_nodes + b.generated;  // rebar node before the grid's first
@@ -200,8 +195,8 @@ void build_grid(int32_t k, const Grid& g, int32_t p, int32_t ordinal, GridBuild&
     global_point(system, transform, local, ra + ip_node_coord + 3 * int64_t{n - 1});
     ia[ip_node_i2u + n - 1] = u;
     if (node_map_direct()) ia[ip_node_u2i + u - 1] = n;
-    rebar_node_int(r, 2) = n;
-    rebar_node_int(r, 7) = ordinal;
+    rebar_node_int(r, rebar_node_iword::model_node) = n;
+    rebar_node_int(r, rebar_node_iword::part) = ordinal;
     rebar_node_count = r;
   };
   const int32_t* c = g.c;
@@ -310,18 +305,21 @@ std::vector<char> merge_selection(int32_t k, int32_t type_field, int32_t id_fiel
     std::vector<int32_t> list(static_cast<size_t>(std::max(n_parts, 1)));
     int32_t count = 0, set = id;
     part_set_parts(list, count, set, 0);
-    if (set == -1) input_error(command_merge_duplicated_nodes, k, 1, id_field, message::invalid_part_set, 1);
+    if (set == -1)
+      input_error(command_merge_duplicated_nodes, k, 1, id_field, message_invalid_part_set, 1);
     users.assign(list.begin(), list.begin() + count);
   } else if (type == 6) {
-    if (part_u2i(id + part_offset, 0) == 0) input_error(command_merge_duplicated_nodes, k, 1, id_field, message::invalid_part, 1);
+    if (part_u2i(id + part_offset, 0) == 0)
+      input_error(command_merge_duplicated_nodes, k, 1, id_field, message_invalid_part, 1);
     users.push_back(id + part_offset);
   } else {
-    input_error(command_merge_duplicated_nodes, k, 1, type_field, message::invalid_entity_type, 1);
+    input_error(command_merge_duplicated_nodes, k, 1, type_field, message_invalid_entity_type, 1);
   }
   std::vector<char> selected(static_cast<size_t>(rebar_part_count) + 1, 0);
-  for (int32_t g = 1; g <= rebar_part_count; ++g)
-    selected[static_cast<size_t>(g)] =
-        std::find(users.begin(), users.end(), rebar_part_int(g, 1)) != users.end() ? 1 : 0;
+  for (int32_t g = 1; g <= rebar_part_count; ++g) {
+    const int32_t user = rebar_part_int(g, rebar_part_word::user_part);
+    selected[static_cast<size_t>(g)] = std::find(users.begin(), users.end(), user) != users.end();
+  }
   return selected;
 }
 
@@ -336,12 +334,13 @@ int32_t init_rebar_elements() {
   for (int32_t e = 1; e <= rebar_truss_count; ++e) {
     const int32_t part = entry_int(command_element_rebar, e, 2);
     const int32_t p = part_u2i(part, 0);
-    if (p == 0) input_error_value(command_element_rebar, e, 1, 2, message::invalid_part, 1, part);
+    if (p == 0) input_error_value(command_element_rebar, e, 1, 2, message_invalid_part, 1, part);
     part_mark[static_cast<size_t>(p)] = 1;
     for (int32_t field = 3; field <= 4; ++field) {
       const int32_t user = entry_int(command_element_rebar, e, field);
       const int32_t n = node_u2i(user, 0);
-      if (n == 0) input_error_value(command_element_rebar, e, 1, field, message::invalid_node, 1, user);
+      if (n == 0)
+        input_error_value(command_element_rebar, e, 1, field, message_invalid_node, 1, user);
       node_mark[static_cast<size_t>(n)] = 1;
     }
   }
@@ -364,23 +363,22 @@ int32_t init_rebar_elements() {
 void init_rebar_truss(int32_t a, int32_t b, double rho, double young, double d, int32_t lcid, double c,
                       double eps0, double wc, double& tauf, int32_t bend, int32_t t) {
   const double length = node_distance(a, b);
-  if (tauf == 0.0) tauf = 1e20;
-  truss_int(t, 3) = lcid;
-  truss_int(t, 11) = bend;
+  if (tauf == 0.0) tauf = field_default(*field_of_slot(rebar::fields, rebar::tauf), 1.0);
+  truss_int(t, truss_iword::curve) = lcid;
+  truss_int(t, truss_iword::bending) = bend;
   const double area = 0.785398 * d * d;
   const double mass = rho * area * length;
-  double* w = &truss_real(t, 1) - 1;
-  w[1] = mass;
-  w[2] = young;
-  w[3] = area;
-  w[4] = d;
-  w[5] = length;
-  w[6] = length;
-  w[7] = wc;
-  w[10] = tauf;
-  w[13] = d;
-  w[14] = c;
-  w[15] = eps0;
+  truss_real(t, truss_rword::mass) = mass;
+  truss_real(t, truss_rword::young) = young;
+  truss_real(t, truss_rword::initial_area) = area;
+  truss_real(t, truss_rword::diameter) = d;
+  truss_real(t, truss_rword::initial_length) = length;
+  truss_real(t, truss_rword::length) = length;
+  truss_real(t, truss_rword::wc) = wc;
+  truss_real(t, truss_rword::bond_strength) = tauf;
+  truss_real(t, truss_rword::initial_diameter) = d;
+  truss_real(t, truss_rword::c) = c;
+  truss_real(t, truss_rword::eps0) = eps0;
   const double slowness = std::sqrt(rho / young);
   const double axial = length * slowness;
   double bending = 1e20;
@@ -401,11 +399,11 @@ void generate_component_rebar(int32_t index_base, int32_t uid_base) {
   std::vector<int32_t> node_mark(static_cast<size_t>(n_nodes) + 1, 0), node_part(static_cast<size_t>(n_nodes) + 1, 0);
   for (int32_t e = 1; e <= element_rebars; ++e) {
     const int32_t p = part_u2i(entry_int(command_element_rebar, e, 2), 0);
-    if (p == 0) input_error(command_element_rebar, e, 1, 2, message::invalid_part, 1);
+    if (p == 0) input_error(command_element_rebar, e, 1, 2, message_invalid_part, 1);
     part_mark[static_cast<size_t>(p)] = 1;
     for (int32_t field = 3; field <= 4; ++field) {
       const int32_t n = node_u2i(entry_int(command_element_rebar, e, field), 0);
-      if (n == 0) input_error(command_element_rebar, e, 1, field, message::invalid_node, 1);
+      if (n == 0) input_error(command_element_rebar, e, 1, field, message_invalid_node, 1);
       node_mark[static_cast<size_t>(n)] = 1;
       node_part[static_cast<size_t>(n)] = p;
     }
@@ -418,20 +416,21 @@ void generate_component_rebar(int32_t index_base, int32_t uid_base) {
   for (int32_t p = 1; p <= n_parts; ++p) {
     if (part_mark[static_cast<size_t>(p)] == 0) continue;
     part_mark[static_cast<size_t>(p)] = ++rebar_part_count;
-    rebar_part_int(rebar_part_count, 1) = part_i2u(p);
+    rebar_part_int(rebar_part_count, rebar_part_word::user_part) = part_i2u(p);
   }
   write_rebar_part_table(part_mark);
   for (int32_t n = 1; n <= n_nodes; ++n) {
     if (node_mark[static_cast<size_t>(n)] == 0) continue;
     const int32_t r = ++rebar_node_count;
     node_mark[static_cast<size_t>(n)] = r;
-    rebar_node_int(r, 2) = n;
-    rebar_node_int(r, 7) = part_mark[static_cast<size_t>(node_part[static_cast<size_t>(n)])];
+    rebar_node_int(r, rebar_node_iword::model_node) = n;
+    rebar_node_int(r, rebar_node_iword::part) =
+        part_mark[static_cast<size_t>(node_part[static_cast<size_t>(n)])];
   }
   for (int32_t e = 1; e <= element_rebars; ++e) {
     const int32_t user_part = entry_int(command_element_rebar, e, 2);
     const int32_t p = part_u2i(user_part, 0);
-    if (p == 0) input_error(command_element_rebar, e, 1, 2, message::invalid_part, 1);
+    if (p == 0) input_error(command_element_rebar, e, 1, 2, message_invalid_part, 1);
     const RebarMaterial m = rebar_material(p, command_element_rebar, e, 1);
     const int32_t a = node_u2i(entry_int(command_element_rebar, e, 3), 0);
     const int32_t b = node_u2i(entry_int(command_element_rebar, e, 4), 0);
@@ -439,7 +438,8 @@ void generate_component_rebar(int32_t index_base, int32_t uid_base) {
     make_truss(t, node_mark[static_cast<size_t>(a)], node_mark[static_cast<size_t>(b)],
                part_mark[static_cast<size_t>(p)], user_part, m);
     // A bar of no length has no strain, no mass and no stable step.
-    if (truss_real(t, 5) == 0.0) input_error(command_element_rebar, e, 1, 4, message::invalid_value, 1);
+    if (truss_real(t, truss_rword::initial_length) == 0.0)
+      input_error(command_element_rebar, e, 1, 4, message_invalid_value, 1);
   }
   report_int("[ COMPONENT REBAR ]", 0, 19, 0);
   report_blank_line();
@@ -450,32 +450,38 @@ void generate_component_rebar(int32_t index_base, int32_t uid_base) {
   for (int32_t k = 1; k <= grids; ++k) {
     const Grid g = read_grid(k);
     const int32_t p = part_u2i(entry_int(command_component_rebar, k, 2), 0);
-    if (p == 0) input_error(command_component_rebar, k, g.card, 2, message::invalid_part, 1);
+    if (p == 0) input_error(command_component_rebar, k, g.card, 2, message_invalid_part, 1);
     build_grid(k, g, p, part_mark[static_cast<size_t>(p)], build);
   }
   for (int32_t t = 1; t <= rebar_truss_count; ++t) {
-    rebar_part_real(truss_int(t, 6), 1) += truss_real(t, 1);
-    const int32_t p = part_u2i(truss_int(t, 10), 0);
-    if (p > 0) ra[ip_part_rdata + int64_t{part_rdata_width} * (p - 1) + part_slot_mass - 1] += truss_real(t, 1);
+    rebar_part_real(truss_int(t, truss_iword::part), rebar_part_word::mass) +=
+        truss_real(t, truss_rword::mass);
+    const int32_t p = part_u2i(truss_int(t, truss_iword::user_part), 0);
+    if (p > 0)
+      ra[ip_part_rdata + int64_t{part_rdata_width} * (p - 1) + part_slot_mass - 1] +=
+          truss_real(t, truss_rword::mass);
   }
 }
 
 void warn_uncoupled_rebar() {
   std::vector<char> coupled(static_cast<size_t>(rebar_part_count) + 1, 0);
   for (int32_t r = 1; r <= rebar_node_count; ++r)
-    if (rebar_node_int(r, 3) != 0) coupled[static_cast<size_t>(rebar_node_int(r, 7))] = 1;
+    if (rebar_node_int(r, rebar_node_iword::host_element) != 0)
+      coupled[static_cast<size_t>(rebar_node_int(r, rebar_node_iword::part))] = 1;
   for (int32_t g = 1; g <= rebar_part_count; ++g) {
     if (coupled[static_cast<size_t>(g)] != 0) continue;
-    const int32_t user_part = rebar_part_int(g, 1);
+    const int32_t user_part = rebar_part_int(g, rebar_part_word::user_part);
     bool named = false;
     for (int32_t e = 1; e <= entries_of(command_element_rebar) && !named; ++e) {
       if (entry_int(command_element_rebar, e, 2) != user_part) continue;
-      input_attention(command_element_rebar, e, 1, 2, message::rebar_uncoupled, warning_rebar_uncoupled);
+      input_attention(command_element_rebar, e, 1, 2, message_rebar_uncoupled,
+                      warning_rebar_uncoupled);
       named = true;
     }
     for (int32_t k = 1; k <= entries_of(command_component_rebar) && !named; ++k) {
       if (entry_int(command_component_rebar, k, 2) != user_part) continue;
-      input_attention(command_component_rebar, k, read_grid(k).card, 2, message::rebar_uncoupled, warning_rebar_uncoupled);
+      input_attention(command_component_rebar, k, read_grid(k).card, 2, message_rebar_uncoupled,
+                      warning_rebar_uncoupled);
       named = true;
     }
   }
@@ -490,7 +496,7 @@ void merge_duplicated_rebar_nodes() {
     const std::vector<char> second = merge_selection(k, 3, 4);
     std::vector<int32_t> target(R + 1, 0), in2(R + 1, 0);
     for (int32_t r = 1; r <= rebar_node_count; ++r) {
-      const auto g = static_cast<size_t>(rebar_node_int(r, 7));
+      const auto g = static_cast<size_t>(rebar_node_int(r, rebar_node_iword::part));
       if (first[g] != 0) target[static_cast<size_t>(r)] = r;
       if (second[g] != 0) in2[static_cast<size_t>(r)] = r;
     }
@@ -511,17 +517,19 @@ void merge_duplicated_rebar_nodes() {
       if (target[static_cast<size_t>(r)] == 0) target[static_cast<size_t>(r)] = r;
     for (int32_t t = 1; t <= rebar_truss_count; ++t) {
       for (int32_t end = 1; end <= 2; ++end) {
-        int32_t r = truss_int(t, end);
+        const int32_t node_word = truss_iword::end_node_1 + end - 1;
+        int32_t r = truss_int(t, node_word);
         // A chain ends at a node that is its own target: every link goes to
         // a lower number or out of the first selection, so it has no cycle;
         // the bound only guards the loop.
         for (int32_t steps = 0; target[static_cast<size_t>(r)] != r && steps <= rebar_node_count; ++steps)
           r = target[static_cast<size_t>(r)];
-        truss_int(t, end) = r;
-        truss_int(t, end + 6) = rebar_model_node(r);
+        truss_int(t, node_word) = r;
+        truss_int(t, truss_iword::end_model_node_1 + end - 1) = rebar_model_node(r);
       }
       // A truss whose two ends were merged into one node has no length.
-      if (truss_int(t, 1) == truss_int(t, 2)) input_error(command_merge_duplicated_nodes, k, 1, 5, message::invalid_value, 1);
+      if (truss_int(t, truss_iword::end_node_1) == truss_int(t, truss_iword::end_node_2))
+        input_error(command_merge_duplicated_nodes, k, 1, 5, message_invalid_value, 1);
     }
   }
 }

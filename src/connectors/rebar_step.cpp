@@ -118,62 +118,68 @@ namespace {
 // The axial update of live truss t, writing its own record only.
 TrussStep truss_axial_update(int32_t t) {
   TrussStep s{};
-  if (truss_real(t, 8) >= 1.0 || truss_int(t, 9) != 0) {
-    truss_int(t, 9) = 1;
-    truss_real(t, 11) = truss_real(t, 12) = 0.0;
+  if (truss_real(t, truss_rword::damage) >= 1.0 || truss_int(t, truss_iword::failed) != 0) {
+    truss_int(t, truss_iword::failed) = 1;
+    truss_real(t, truss_rword::stress) = truss_real(t, truss_rword::axial_force) = 0.0;
     return s;
   }
   s.live = true;
-  const double* xa = node_row(ip_node_coord, truss_int(t, 7));
-  const double* xb = node_row(ip_node_coord, truss_int(t, 8));
+  const double* xa = node_row(ip_node_coord, truss_int(t, truss_iword::end_model_node_1));
+  const double* xb = node_row(ip_node_coord, truss_int(t, truss_iword::end_model_node_2));
   double e[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
   const double length = std::sqrt(dot3(e, e));
   for (int d = 0; d < 3; ++d) s.e[d] = length > 0.0 ? e[d] / length : 0.0;
-  const double previous = truss_real(t, 6), young = truss_real(t, 2);
-  RebarStressUpdate state{truss_real(t, 11), truss_real(t, 9), truss_real(t, 8), 0.0};
+  const double previous = truss_real(t, truss_rword::length),
+               young = truss_real(t, truss_rword::young);
+  RebarStressUpdate state{truss_real(t, truss_rword::stress),
+                          truss_real(t, truss_rword::plastic_strain),
+                          truss_real(t, truss_rword::damage), 0.0};
   const double strain_increment = (length - previous) / previous;
   if (strain_increment != 0.0)
-    state = rebar_stress_update(state, strain_increment, young, truss_int(t, 3), truss_real(t, 14), truss_real(t, 15),
-                                truss_real(t, 7));
-  const double area = truss_real(t, 3) * truss_real(t, 5) / length;
+    state = rebar_stress_update(state, strain_increment, young, truss_int(t, truss_iword::curve),
+                                truss_real(t, truss_rword::c), truss_real(t, truss_rword::eps0),
+                                truss_real(t, truss_rword::wc));
+  const double area = truss_real(t, truss_rword::initial_area) *
+                      truss_real(t, truss_rword::initial_length) / length;
   const double diameter = 2.0 * std::sqrt(area / 3.141592653);
-  const double mass = truss_real(t, 1);
+  const double mass = truss_real(t, truss_rword::mass);
   const double slowness = std::sqrt(mass / (length * area) / young);
   const double axial = length * slowness;
   const double a = 1.3 * length;
   const double bending = slowness * (a * a / diameter) *
                          std::sqrt((16.0 * a * a + 12.0 * diameter * diameter) / (48.0 * a * a + 9.0 * diameter * diameter));
   s.step = std::min(axial, bending);
-  const int32_t p = part_u2i(truss_int(t, 10), 0);
+  const int32_t p = part_u2i(truss_int(t, truss_iword::user_part), 0);
   const double least = p > 0 ? ra[ip_part_rdata + int64_t{part_rdata_width} * (p - 1) + part_slot_erosion_step - 1] : 0.0;
   s.eroded = least > bending || least > axial;
   const double force = state.stress * area;
   s.elastic = state.stress * state.stress * length * area / (2.0 * young);
   s.plastic = area * std::abs(state.stress) * state.plastic_increment * length;
   s.bond = 1.57075 * diameter * length;
-  truss_real(t, 4) = diameter;
-  truss_real(t, 6) = length;
-  truss_real(t, 8) = state.damage;
-  truss_real(t, 9) = state.plastic_strain;
-  truss_real(t, 11) = state.stress;
-  truss_real(t, 12) = force;
-  truss_real(t, 16) = state.plastic_increment / time_step;
+  truss_real(t, truss_rword::diameter) = diameter;
+  truss_real(t, truss_rword::length) = length;
+  truss_real(t, truss_rword::damage) = state.damage;
+  truss_real(t, truss_rword::plastic_strain) = state.plastic_strain;
+  truss_real(t, truss_rword::stress) = state.stress;
+  truss_real(t, truss_rword::axial_force) = force;
+  truss_real(t, truss_rword::plastic_rate) = state.plastic_increment / time_step;
   return s;
 }
 
 // Adds w e to the bond sum of rebar node r, turned to agree with the sum
 // (bars entered with opposite end orders add up instead of cancelling).
 void add_bond(int32_t r, const double e[3], double w, double tauf) {
-  double* sum = &rebar_node_real(r, 5);
+  double* sum = &rebar_node_real(r, rebar_node_rword::bond_direction);
   const double sign = dot3(sum, e) < 0.0 ? -1.0 : 1.0;
   for (int d = 0; d < 3; ++d) sum[d] += sign * w * e[d];
-  rebar_node_real(r, 9) = tauf;
+  rebar_node_real(r, rebar_node_rword::bond_strength) = tauf;
 }
 
 void kink_moments() {
   double* force = ra + ip_node_force;
   for (int32_t r = 1; r <= rebar_node_count; ++r) {
-    const int32_t r1 = rebar_node_int(r, 25), r2 = rebar_node_int(r, 26);
+    const int32_t r1 = rebar_node_int(r, rebar_node_iword::bend_neighbour_1),
+                  r2 = rebar_node_int(r, rebar_node_iword::bend_neighbour_2);
     if (r1 == 0 || r2 == 0) continue;
     const int32_t c = rebar_model_node(r), c1 = rebar_model_node(r1), c2 = rebar_model_node(r2);
     const double* x = node_row(ip_node_coord, c);
@@ -191,8 +197,10 @@ void kink_moments() {
     double n[3] = {u1[1] * u2[2] - u1[2] * u2[1], u1[2] * u2[0] - u1[0] * u2[2], u1[0] * u2[1] - u1[1] * u2[0]};
     const double s = std::sqrt(dot3(n, n));
     for (int d = 0; d < 3; ++d) n[d] = s > 0.0 ? n[d] / s : 0.0;
-    double reference = rebar_node_real(r, 40);
-    const double young = rebar_node_real(r, 41), yield = rebar_node_real(r, 42), db = rebar_node_real(r, 43);
+    double reference = rebar_node_real(r, rebar_node_rword::kink_angle);
+    const double young = rebar_node_real(r, rebar_node_rword::bend_young),
+                 yield = rebar_node_real(r, rebar_node_rword::bend_yield),
+                 db = rebar_node_real(r, rebar_node_rword::bend_diameter);
     double kappa = 2.0 * (phi - reference) / (l1 + l2);
     const double kappa_y = 2.0 * yield / (young * db);
     double plastic_rotation = 0.0;
@@ -217,7 +225,7 @@ void kink_moments() {
       force[3 * int64_t{c2 - 1} + d] -= f2 * t2[d];
       force[3 * int64_t{c - 1} + d] += f1 * t1[d] + f2 * t2[d];
     }
-    rebar_node_real(r, 40) = reference;
+    rebar_node_real(r, rebar_node_rword::kink_angle) = reference;
     energy_terms.rebar_elastic_energy += 0.5 * std::abs(reference - phi) * std::abs(moment);
   }
 }
@@ -233,9 +241,10 @@ void touch_added_mass(int32_t node) {
 // Host nodes of rebar node r and their shape values and weights at its
 // local coordinates; the node count.
 int32_t host_values(int32_t r, int32_t nodes[64], double shape[64], double weights[64]) {
-  int32_t h = rebar_node_int(r, 3), f = rebar_node_int(r, 4);
+  int32_t h = rebar_node_int(r, rebar_node_iword::host_element),
+          f = rebar_node_int(r, rebar_node_iword::host_family);
   ELEMENT_NODES(&h, &f, nodes);
-  const double* local = &rebar_node_real(r, 1);
+  const double* local = &rebar_node_real(r, rebar_node_rword::local);
   element_shape(local, f, shape);
   element_weights(local, f, weights);
   return nodes_per_element[f];
@@ -247,9 +256,13 @@ void compute_rebar_forces() {
   if (rebar_truss_count == 0) return;
   timer_start(timer_stress_update);
   energy_terms.rebar_elastic_energy = 0.0;
-  for (int32_t g = 1; g <= rebar_part_count; ++g) rebar_part_real(g, 1) = rebar_part_real(g, 3) = 0.0;
+  for (int32_t g = 1; g <= rebar_part_count; ++g)
+    rebar_part_real(g, rebar_part_word::mass) =
+        rebar_part_real(g, rebar_part_word::elastic_energy) = 0.0;
   for (int32_t r = 1; r <= rebar_node_count; ++r)
-    for (int32_t w : {5, 6, 7, 30}) rebar_node_real(r, w) = 0.0;
+    for (int32_t w : {rebar_node_rword::bond_direction, rebar_node_rword::bond_direction + 1,
+                      rebar_node_rword::bond_direction + 2, rebar_node_rword::radius})
+      rebar_node_real(r, w) = 0.0;
   truss_steps.resize(static_cast<size_t>(rebar_truss_count));
   const int32_t trusses = rebar_truss_count;
   // Each truss updates its own record; the sums and the scatter to the
@@ -260,33 +273,37 @@ void compute_rebar_forces() {
   for (int32_t t = 1; t <= trusses; ++t) {
     const TrussStep& s = truss_steps[static_cast<size_t>(t - 1)];
     if (!s.live) continue;
-    const int32_t r1 = truss_int(t, 1), r2 = truss_int(t, 2), g = truss_int(t, 6);
-    const double radius = 0.5 * truss_real(t, 13);
-    for (int32_t r : {r1, r2}) rebar_node_real(r, 30) = std::max(rebar_node_real(r, 30), radius);
+    const int32_t r1 = truss_int(t, truss_iword::end_node_1),
+                  r2 = truss_int(t, truss_iword::end_node_2), g = truss_int(t, truss_iword::part);
+    const double radius = 0.5 * truss_real(t, truss_rword::initial_diameter);
+    for (int32_t r : {r1, r2})
+      rebar_node_real(r, rebar_node_rword::radius) =
+          std::max(rebar_node_real(r, rebar_node_rword::radius), radius);
     connector_time_step_limit = std::min(connector_time_step_limit, s.step);
     if (s.eroded) {
-      truss_int(t, 9) = 1;
+      truss_int(t, truss_iword::failed) = 1;
       report_eroded_element(t, family_rebar, erosion_small_time_step);
     }
-    rebar_part_real(g, 3) += s.elastic;
+    rebar_part_real(g, rebar_part_word::elastic_energy) += s.elastic;
     energy_terms.rebar_elastic_energy += s.elastic;
-    rebar_part_real(g, 4) += s.plastic;
+    rebar_part_real(g, rebar_part_word::plastic_work) += s.plastic;
     energy_terms.rebar_plastic_work += s.plastic;
-    rebar_part_real(g, 1) += truss_real(t, 1);
-    add_bond(r1, s.e, s.bond, truss_real(t, 10));
-    add_bond(r2, s.e, s.bond, truss_real(t, 10));
-    const double n = truss_real(t, 12);
-    const int32_t a = truss_int(t, 7), b = truss_int(t, 8);
+    rebar_part_real(g, rebar_part_word::mass) += truss_real(t, truss_rword::mass);
+    add_bond(r1, s.e, s.bond, truss_real(t, truss_rword::bond_strength));
+    add_bond(r2, s.e, s.bond, truss_real(t, truss_rword::bond_strength));
+    const double n = truss_real(t, truss_rword::axial_force);
+    const int32_t a = truss_int(t, truss_iword::end_model_node_1),
+                  b = truss_int(t, truss_iword::end_model_node_2);
     for (int d = 0; d < 3; ++d) {
       force[3 * int64_t{a - 1} + d] += n * s.e[d];
       force[3 * int64_t{b - 1} + d] -= n * s.e[d];
     }
   }
   for (int32_t r = 1; r <= rebar_node_count; ++r) {
-    double* v = &rebar_node_real(r, 5);
+    double* v = &rebar_node_real(r, rebar_node_rword::bond_direction);
     const double area = std::sqrt(dot3(v, v));
     for (int d = 0; d < 3; ++d) v[d] = area > 0.0 ? v[d] / area : 0.0;
-    rebar_node_real(r, 8) = area;
+    rebar_node_real(r, rebar_node_rword::bond_area) = area;
   }
   kink_moments();
   timer_stop(timer_stress_update);
@@ -304,10 +321,13 @@ void apply_rebar_forces() {
   const double* x = ra + ip_node_coord;
   double* contact_block = rebar_contact_force_block();
   for (int32_t r = 1; r <= rebar_node_count; ++r) {
-    if (rebar_node_real(r, 30) == 0.0 || rebar_node_int(r, 3) == 0) continue;
+    if (rebar_node_real(r, rebar_node_rword::radius) == 0.0 ||
+        rebar_node_int(r, rebar_node_iword::host_element) == 0)
+      continue;
     const int32_t n = rebar_model_node(r);
-    if (element_fail_get(rebar_node_int(r, 3), rebar_node_int(r, 4)) != 0) {
-      rebar_node_int(r, 3) = 0;  // detached for the rest of the run
+    if (element_fail_get(rebar_node_int(r, rebar_node_iword::host_element),
+                         rebar_node_int(r, rebar_node_iword::host_family)) != 0) {
+      rebar_node_int(r, rebar_node_iword::host_element) = 0;  // detached for the rest of the run
       continue;
     }
     const double m = ra[ip_node_mass + n - 1];
@@ -319,33 +339,33 @@ void apply_rebar_forces() {
       for (int d = 0; d < 3; ++d) host[d] += shape[k] * x[3 * int64_t{nodes[k] - 1} + d];
     double host_move[3], old[3];
     for (int d = 0; d < 3; ++d) {
-      host_move[d] = host[d] - rebar_node_real(r, 34 + d);
-      old[d] = rebar_node_real(r, 37 + d);
+      host_move[d] = host[d] - rebar_node_real(r, rebar_node_rword::last_host_point + d);
+      old[d] = rebar_node_real(r, rebar_node_rword::last_position + d);
     }
     const double* xn = x + 3 * int64_t{n - 1};
-    if (rebar_node_int(r, 6) == 1) {
+    if (rebar_node_int(r, rebar_node_iword::slip_state) == 1) {
       // A slipping node slides through the mesh: its host is looked for
       // again among the elements around the corners of the old one.
       int32_t found = 0, family = 0;
       double local[4] = {0.0, 0.0, 0.0, 0.0};
-      const int32_t corners = corner_node_count[rebar_node_int(r, 4)];
+      const int32_t corners = corner_node_count[rebar_node_int(r, rebar_node_iword::host_family)];
       for (int32_t k = 0; k < corners && found == 0; ++k)
         element_containing_point_near_node(xn, nodes[k], local, found, family);
       if (found == 0) {
-        rebar_node_int(r, 3) = 0;
+        rebar_node_int(r, rebar_node_iword::host_element) = 0;
         continue;
       }
-      rebar_node_int(r, 3) = found;
-      rebar_node_int(r, 4) = family;
-      for (int32_t w = 0; w < 4; ++w) rebar_node_real(r, 1 + w) = local[w];
+      rebar_node_int(r, rebar_node_iword::host_element) = found;
+      rebar_node_int(r, rebar_node_iword::host_family) = family;
+      for (int32_t w = 0; w < 4; ++w) rebar_node_real(r, rebar_node_rword::local + w) = local[w];
       count = host_values(r, nodes, shape, weights);
       for (int d = 0; d < 3; ++d) host[d] = 0.0;
       for (int32_t k = 0; k < count; ++k)
         for (int d = 0; d < 3; ++d) host[d] += shape[k] * x[3 * int64_t{nodes[k] - 1} + d];
     }
     for (int d = 0; d < 3; ++d) {
-      rebar_node_real(r, 34 + d) = host[d];
-      rebar_node_real(r, 37 + d) = xn[d];
+      rebar_node_real(r, rebar_node_rword::last_host_point + d) = host[d];
+      rebar_node_real(r, rebar_node_rword::last_position + d) = xn[d];
     }
     double f[3] = {force[3 * int64_t{n - 1}], force[3 * int64_t{n - 1} + 1], force[3 * int64_t{n - 1} + 2]};
     // The rebar contact force on the node goes to the host with the rest.
@@ -354,31 +374,33 @@ void apply_rebar_forces() {
         f[d] += contact_block[3 * int64_t{n - 1} + d];
         contact_block[3 * int64_t{n - 1} + d] = 0.0;
       }
-    const double* dir = &rebar_node_real(r, 5);
-    const double bond_area = rebar_node_real(r, 8), tauf = rebar_node_real(r, 9);
+    const double* dir = &rebar_node_real(r, rebar_node_rword::bond_direction);
+    const double bond_area = rebar_node_real(r, rebar_node_rword::bond_area),
+                 tauf = rebar_node_real(r, rebar_node_rword::bond_strength);
     double correction[3] = {0.0, 0.0, 0.0};
     // A node without bond area (no direction along the bars) has no bond law.
     if (bond_area > 0.0) {
       const double fd = dot3(f, dir);
       const double stress = std::abs(fd) / bond_area;
-      if (stress <= tauf && rebar_node_int(r, 6) == 0) {
-        rebar_node_real(r, 16) = stress;
+      if (stress <= tauf && rebar_node_int(r, rebar_node_iword::slip_state) == 0) {
+        rebar_node_real(r, rebar_node_rword::bond_stress) = stress;
       } else {
         const double scale = 0.001 * std::sqrt(bond_area);
-        double u = rebar_node_real(r, 44);
-        if (rebar_node_int(r, 6) == 1) {
+        double u = rebar_node_real(r, rebar_node_rword::slip);
+        if (rebar_node_int(r, rebar_node_iword::slip_state) == 1) {
           double delta = 0.0;
           for (int d = 0; d < 3; ++d) delta += (xn[d] - old[d] - host_move[d]) * dir[d];
           u -= delta;
         } else {
-          rebar_node_int(r, 6) = 1;
+          rebar_node_int(r, rebar_node_iword::slip_state) = 1;
           u = -scale * (fd >= 0.0 ? 1.0 : -1.0);
         }
         double tau = u / scale * tauf;
         if (std::abs(tau) > tauf) {
           const double q = tauf / std::abs(tau);
           const double dissipated = tauf * bond_area * std::abs(u) * (1.0 - q);
-          rebar_part_real(rebar_node_int(r, 7), 5) += dissipated;
+          rebar_part_real(rebar_node_int(r, rebar_node_iword::part),
+                          rebar_part_word::bond_slip_energy) += dissipated;
           energy_terms.rebar_bond_energy += dissipated;
           tau *= q;
           u *= q;
@@ -387,8 +409,8 @@ void apply_rebar_forces() {
           correction[d] = -(bond_area * tau + fd) * dir[d];
           f[d] += correction[d];
         }
-        rebar_node_real(r, 44) = u;
-        rebar_node_real(r, 16) = std::abs(tau);
+        rebar_node_real(r, rebar_node_rword::slip) = u;
+        rebar_node_real(r, rebar_node_rword::bond_stress) = std::abs(tau);
       }
     }
     for (int32_t k = 0; k < count; ++k) {
@@ -401,7 +423,7 @@ void apply_rebar_forces() {
     ra[ip_node_addmass + n - 1] = -m;
     for (int d = 0; d < 3; ++d) {
       force[3 * int64_t{n - 1} + d] = 0.0;
-      rebar_node_real(r, 10 + d) = -correction[d];
+      rebar_node_real(r, rebar_node_rword::sliding_force + d) = -correction[d];
     }
   }
   timer_stop(timer_internal_forces);
@@ -428,34 +450,38 @@ void move_rebar_nodes(bool centred) {
   timer_start(timer_time_integration);
   const double h = 0.5 * (previous_time_step + time_step);
   const double ratio = centred && h > 0.0 ? previous_time_step / h : 1.0;
-  for (int32_t g = 1; g <= rebar_part_count; ++g) rebar_part_real(g, 2) = 0.0;
+  for (int32_t g = 1; g <= rebar_part_count; ++g)
+    rebar_part_real(g, rebar_part_word::kinetic_energy) = 0.0;
   energy_terms.rebar_kinetic_energy = 0.0;
   double* v = ra + ip_node_velo;
   for (int32_t r = 1; r <= rebar_node_count; ++r) {
     const int32_t n = rebar_model_node(r);
     const double m = ra[ip_node_mass + n - 1];
     double* vn = v + 3 * int64_t{n - 1};
-    if (rebar_node_int(r, 3) != 0) {
+    if (rebar_node_int(r, rebar_node_iword::host_element) != 0) {
       int32_t nodes[64];
       double shape[64], weights[64];
       const int32_t count = host_values(r, nodes, shape, weights);
       double vh[3] = {0.0, 0.0, 0.0};
       for (int32_t k = 0; k < count; ++k)
         for (int d = 0; d < 3; ++d) vh[d] += weights[k] * v[3 * int64_t{nodes[k] - 1} + d];
-      if (rebar_node_int(r, 6) == 1) {
-        const double* dir = &rebar_node_real(r, 5);
+      if (rebar_node_int(r, rebar_node_iword::slip_state) == 1) {
+        const double* dir = &rebar_node_real(r, rebar_node_rword::bond_direction);
         const double u = dot3(vn, dir), along = dot3(vh, dir);
-        const double push = m > 0.0 ? time_step * dot3(&rebar_node_real(r, 10), dir) / m : 0.0;
+        const double push =
+            m > 0.0
+                ? time_step * dot3(&rebar_node_real(r, rebar_node_rword::sliding_force), dir) / m
+                : 0.0;
         for (int d = 0; d < 3; ++d) {
           vn[d] = vh[d] - along * dir[d] + u * dir[d] + push * dir[d];
-          rebar_node_real(r, 13 + d) = u * dir[d];
+          rebar_node_real(r, rebar_node_rword::axial_velocity + d) = u * dir[d];
         }
       } else {
         for (int d = 0; d < 3; ++d) vn[d] = vh[d];
       }
     }
-    for (int d = 0; d < 3; ++d) rebar_node_real(r, 10 + d) = 0.0;
-    double* last = &rebar_node_real(r, 45);
+    for (int d = 0; d < 3; ++d) rebar_node_real(r, rebar_node_rword::sliding_force + d) = 0.0;
+    double* last = &rebar_node_real(r, rebar_node_rword::last_velocity);
     double kinetic = 0.0;
     for (int d = 0; d < 3; ++d) {
       const double a = centred ? last[d] : vn[d];
@@ -463,7 +489,8 @@ void move_rebar_nodes(bool centred) {
       last[d] = vn[d];
     }
     kinetic *= 0.5 * m;
-    rebar_part_real(rebar_node_int(r, 7), 2) += kinetic;
+    rebar_part_real(rebar_node_int(r, rebar_node_iword::part), rebar_part_word::kinetic_energy) +=
+        kinetic;
     energy_terms.rebar_kinetic_energy += kinetic;
   }
   timer_stop(timer_time_integration);

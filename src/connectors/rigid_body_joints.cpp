@@ -28,6 +28,7 @@
 #include "maths/tensor_algebra.h"
 #include "maths/vector_routines.h"
 #include "report/exponent_field.h"
+#include "state/material_type_codes.h"
 #include "state/run_control.h"
 #include "report/output_file_names.h"
 #include "report/output_units.h"
@@ -43,7 +44,6 @@ constexpr int32_t joint_out_unit = 117;
 constexpr int32_t joint_out_entry = 27;
 constexpr int32_t kind_part = 6;
 constexpr int32_t kind_connector = 41;
-constexpr int32_t rigid_type = 4;
 constexpr double pi = 3.141592653589793;
 constexpr double degree = 0.017453292519943295;
 
@@ -88,11 +88,11 @@ int32_t end_body(int32_t j, int32_t kind, int32_t id, int32_t kind_field) {
   const int32_t master =
       round_half_away(ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_rigid_master - 1]);
   if (master == 0) {
-    fail(j, 2, kind_field + 1, part_material_type(part) == rigid_type ? message_invalid_part
+    fail(j, 2, kind_field + 1, part_material_type(part) == material_type_rigid ? message_invalid_part
                                                                      : message_part_must_be_rigid);
     return 0;
   }
-  if (part_material_type(master) != rigid_type) {
+  if (part_material_type(master) != material_type_rigid) {
     fail(j, 2, kind_field + 1, message_part_must_be_rigid);
     return 0;
   }

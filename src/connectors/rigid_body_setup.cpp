@@ -18,6 +18,7 @@
 #include "database/model_counts.h"
 #include "model/split_groups.h"
 #include "database/work_arrays.h"
+#include "state/material_type_codes.h"
 #include "state/split_counts.h"
 #include "input/usage.h"
 #include "loads/cone_contact.h"
@@ -41,7 +42,6 @@
 
 namespace {
 
-constexpr int32_t rigid_type = 4;
 constexpr int32_t rigid_out_unit = 102;
 constexpr int32_t connector_out_unit = 118;
 constexpr int32_t connector_out_entry = 32;
@@ -49,7 +49,7 @@ constexpr int32_t connector_out_entry = 32;
 using Flags = std::vector<int32_t>;
 
 int32_t part_uid(int32_t p) { return ia[ip_part_i2u + p - 1]; }
-bool rigid_part(int32_t p) { return part_material_type(p) == rigid_type; }
+bool rigid_part(int32_t p) { return part_material_type(p) == material_type_rigid; }
 
 void clear(Flags& f) { std::fill(f.begin(), f.end(), 0); }
 
@@ -327,7 +327,7 @@ void init_rigid_bodies() {
       for (int32_t k = ia[ip_node_ccon1 + n - 1]; k < ia[ip_node_ccon1 + n]; ++k) {
         const int32_t e = ia[ip_node_ccon2 + 2 * int64_t{k - 1}];
         const int32_t f = ia[ip_node_ccon2 + 2 * int64_t{k - 1} + 1];
-        if (element_material_type(e, f) == rigid_type) {
+        if (element_material_type(e, f) == material_type_rigid) {
           if (element_part(e, f) != x) touches = true;
         } else {
           attached[x] = 1;

@@ -31,6 +31,7 @@
 #include "numerics/unit_systems.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/record_text.h"
+#include "state/material_type_codes.h"
 #include "state/mesh_counts.h"
 #include "model/sets/set_records.h"
 #include "report/input_errors.h"
@@ -42,7 +43,6 @@
 namespace {
 
 constexpr int32_t code = command_contact;
-constexpr int32_t rigid_material_type = 4;
 constexpr int32_t title_length = 80;
 
 // Quantity codes of the unit factors the automatic stiffness uses.
@@ -146,7 +146,7 @@ std::vector<int32_t> side_parts(int32_t type, int32_t id, bool report) {
 // A rigid body has no element stiffness of its own, but a steel wall should
 // meet a steel bar as hard as a steel bar would.
 double automatic_stiffness_value(int32_t el, int32_t f) {
-  if (element_material_type(el, f) != 4) return element_stiffness_get(el, f, 2);
+  if (element_material_type(el, f) != material_type_rigid) return element_stiffness_get(el, f, 2);
   const double* prm = ra + ip_mat_parm + int64_t{mat_parm_width} * (element_material(el, f) - 1);
   return slot(prm, slot_youngs_modulus) > 0.0 ? slot(prm, slot_bulk_modulus) : 0.0;
 }
@@ -301,8 +301,8 @@ int32_t select_faces(const ContactEntry& e, const std::vector<int32_t>& node_fla
     if (!candidate) continue;
     if (ia[ip_face_ext + f - 1] == 0) {
       if (!erodible) continue;
-      if (owners.count > 0 && owner_material_type(owners.first_element, owners.first_family) == rigid_material_type &&
-          owner_material_type(owners.last_element, owners.last_family) == rigid_material_type)
+      if (owners.count > 0 && owner_material_type(owners.first_element, owners.first_family) == material_type_rigid &&
+          owner_material_type(owners.last_element, owners.last_family) == material_type_rigid)
         continue;
     }
     if (degenerate_face(corner)) continue;
@@ -358,7 +358,7 @@ void build_contact_faces(int32_t pass, const std::vector<int32_t>& used, const s
         sa[ip_csup_wtri + 2 * k] = static_cast<float>(pair[t][0]);
         sa[ip_csup_wtri + 2 * k + 1] = static_cast<float>(pair[t][1]);
         ia[ip_csup_idgeo + k] = geometry_mark[static_cast<size_t>(f - 1)];
-        if (part > 0 && (material_type == rigid_material_type || contact_part_pair(part, part) == 0))
+        if (part > 0 && (material_type == material_type_rigid || contact_part_pair(part, part) == 0))
           ia[ip_csup_gpu_part + k] = part;
       }
       ++kept;
@@ -473,7 +473,7 @@ void init_contacts(int32_t pass) {
 
     for (const int32_t a : parts[0]) {
       for (const int32_t b : parts[1]) {
-        if (a == b && part_material_type(a) == rigid_material_type) continue;
+        if (a == b && part_material_type(a) == material_type_rigid) continue;
         contact_part_pair(a, b) = i;
         if (e.one_way == 0) contact_part_pair(b, a) = -i;
       }

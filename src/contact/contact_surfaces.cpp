@@ -13,11 +13,11 @@
 #include "model/run_controls.h"
 #include "model/setup_support.h"
 #include "state/family_codes.h"
+#include "state/material_type_codes.h"
 #include "state/mesh_counts.h"
 
 namespace {
 
-constexpr int32_t rigid_material_type = 4;
 // Material types whose elements fail by themselves.
 constexpr int32_t self_failing_types[] = {20, 21, 26, 29, 31, 34, 36, 44};
 // Material parameter of the damage model (counted from 1).
@@ -284,7 +284,7 @@ int32_t split_face_into_contact_faces(int32_t face_type, int32_t family,
 
 int32_t part_can_erode(int32_t part) {
   const int32_t type = part_material_type(part);
-  if (type != rigid_material_type) {
+  if (type != material_type_rigid) {
     const int64_t material = part_material(part);
     const double damage = ra[ip_mat_parm + (material - 1) * mat_parm_width + damage_type_word - 1];
     const int64_t row = ip_part_rdata + int64_t{part - 1} * part_rdata_width - 1;

@@ -5,6 +5,7 @@
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "maths/ip_shape_tables.h"
+#include "state/family_codes.h"
 #include "state/setup_counts.h"
 #include "state/run_control.h"
 
@@ -22,12 +23,12 @@ bool element_exists(int32_t e, int32_t f) {
 // Whether (e, f, ip) names an existing point; the single-point tetrahedron
 // accepts any point index.
 bool point_exists(int32_t e, int32_t f, int32_t ip) {
-  return solid_exists(e, f) && (f == 1 || (ip >= 1 && ip <= points_per_element[f]));
+  return solid_exists(e, f) && (f == family_tetl || (ip >= 1 && ip <= points_per_element[f]));
 }
 
 // Position in ra of the volume of point ip of a solid element.
 int64_t point_volume_at(int64_t start, int32_t e, int32_t f, int32_t ip) {
-  return start + static_cast<int64_t>(e - 1) * points_per_element[f] + (f == 1 ? 0 : ip - 1);
+  return start + static_cast<int64_t>(e - 1) * points_per_element[f] + (f == family_tetl ? 0 : ip - 1);
 }
 
 double element_volume_sum(int64_t start, int32_t e, int32_t f) {
@@ -43,7 +44,7 @@ void point_coordinates(int32_t e, int32_t f, int32_t ip, int64_t coords, double 
   xyz[0] = xyz[1] = xyz[2] = 0.0;
   if (!point_exists(e, f, ip)) return;
   const int32_t p = points_per_element[f];
-  const int32_t i = f == 1 ? 1 : ip;
+  const int32_t i = f == family_tetl ? 1 : ip;
   const double* table = ip_shape_value_table(f);
   const int64_t nodes = element_node_slot(e, f);
   for (int32_t k = 1; k <= nodes_per_element[f]; ++k) {
@@ -157,31 +158,31 @@ int32_t element_cluster_id(int32_t e, int32_t f) {
 
 double element_ip_weight(int32_t ip, int32_t f) {
   switch (f) {
-    case 1: return 1.0;
-    case 2: return 0.125;
-    case 3: return 6.0 * 0.041667;
-    case 4: {
+    case family_tetl: return 1.0;
+    case family_hexl: return 0.125;
+    case family_tetq: return 6.0 * 0.041667;
+    case family_hexq: {
       static constexpr int32_t last[] = {8, 20, 26, 27};
       static constexpr double w[] = {0.1715, 0.2743, 0.439, 0.7023};
       return 0.125 * grouped_weight(ip, last, w);
     }
-    case 5: {
+    case family_tetc: {
       static constexpr int32_t last[] = {4, 10};
       static constexpr double w[] = {0.032917, 0.0058333};
       return 6.0 * grouped_weight(ip, last, w);
     }
-    case 6: {
+    case family_hexc: {
       static constexpr int32_t last[] = {8, 32, 56, 64};
       static constexpr double w[] = {0.0421f, 0.0789f, 0.1479f, 0.2774f};
       return 0.125 * grouped_weight(ip, last, w);
     }
-    case 7: return 1.0 / 6.0;
-    case 8: {
+    case family_pril: return 1.0 / 6.0;
+    case family_priq: {
       static constexpr int32_t last[] = {6, 9};
       static constexpr double w[] = {5.0 / 54.0, 8.0 / 54.0};
       return grouped_weight(ip, last, w);
     }
-    case 9: {
+    case family_pric: {
       // Points 7, 10 and 15-18 share one weight, 8, 9 and 11-14 another.
       static constexpr int32_t last[] = {6, 7, 9, 10, 14, 18, 24, 26, 28};
       static constexpr double w[] = {0.021904277f, 0.023026973f, 0.041065313f,

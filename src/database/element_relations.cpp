@@ -1,5 +1,6 @@
 #include "database/element_relations.h"
 
+#include "state/material_type_codes.h"
 #include "state/setup_counts.h"
 #include <algorithm>
 #include <vector>
@@ -17,7 +18,7 @@ RigidParts rigid_parts() {
   rigid_part_table[0] = 0;
   for (int32_t part = 1; part <= n_parts; ++part) {
     const int32_t material = part_material(part);
-    const bool rigid = material > 0 && material_type_of(material) == 4;
+    const bool rigid = material > 0 && material_type_of(material) == material_type_rigid;
     rigid_part_table[part] = rigid ? 1 : 0;
     any = any || rigid;
   }

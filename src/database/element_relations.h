@@ -14,6 +14,7 @@
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "state/material_type_codes.h"
 
 inline int32_t element_part(int32_t e, int32_t f) {
   if (is_solid_family(f)) return ia[*family_segments[f].pid + e - 1];

@@ -35,9 +35,9 @@ constexpr int32_t shell_cycle[4] = {1, 2, 3, 4};
 
 ElementShape family_shape(int32_t family) {
   switch (family) {
-    case 1: case 3: case 5: return ElementShape::tet;
-    case 2: case 4: case 6: return ElementShape::hex;
-    case 7: case 8: case 9: return ElementShape::prism;
+    case family_tetl: case family_tetq: case family_tetc: return ElementShape::tet;
+    case family_hexl: case family_hexq: case family_hexc: return ElementShape::hex;
+    case family_pril: case family_priq: case family_pric: return ElementShape::prism;
     case family_shell: return ElementShape::shell;
     default: return ElementShape::none;
   }
@@ -203,28 +203,28 @@ const int32_t* local_face_edge_cycle(int32_t family, int32_t face) {
 
 int32_t edge_inner_places(int32_t family, int32_t edge, int32_t places[2]) {
   switch (family) {
-    case 3: places[0] = 4 + edge; return 1;
-    case 4: places[0] = 8 + edge; return 1;
-    case 8: places[0] = 6 + edge; return 1;
-    case 5: places[0] = 2 * edge + 3; places[1] = 2 * edge + 4; return 2;
-    case 6: places[0] = 2 * edge + 7; places[1] = 2 * edge + 8; return 2;
-    case 9: places[0] = 2 * edge + 5; places[1] = 2 * edge + 6; return 2;
+    case family_tetq: places[0] = 4 + edge; return 1;
+    case family_hexq: places[0] = 8 + edge; return 1;
+    case family_priq: places[0] = 6 + edge; return 1;
+    case family_tetc: places[0] = 2 * edge + 3; places[1] = 2 * edge + 4; return 2;
+    case family_hexc: places[0] = 2 * edge + 7; places[1] = 2 * edge + 8; return 2;
+    case family_pric: places[0] = 2 * edge + 5; places[1] = 2 * edge + 6; return 2;
     default: return 0;
   }
 }
 
 int32_t face_interior_places(int32_t family, int32_t face, int32_t places[4]) {
   switch (family) {
-    case 4: places[0] = 20 + face; return 1;
-    case 8:
+    case family_hexq: places[0] = 20 + face; return 1;
+    case family_priq:
       if (face > 3) return 0;
       places[0] = 15 + face;
       return 1;
-    case 5: places[0] = 16 + face; return 1;
-    case 6:
+    case family_tetc: places[0] = 16 + face; return 1;
+    case family_hexc:
       for (int32_t t = 0; t < 4; ++t) places[t] = 4 * face + 29 + t;
       return 4;
-    case 9:
+    case family_pric:
       if (face >= 4) {
         places[0] = 33 + face;
         return 1;
@@ -237,11 +237,11 @@ int32_t face_interior_places(int32_t family, int32_t face, int32_t places[4]) {
 
 int32_t body_node_places(int32_t family, int32_t places[8]) {
   switch (family) {
-    case 4: places[0] = 27; return 1;
-    case 6:
+    case family_hexq: places[0] = 27; return 1;
+    case family_hexc:
       for (int32_t t = 0; t < 8; ++t) places[t] = 57 + t;
       return 8;
-    case 9: places[0] = 39; places[1] = 40; return 2;
+    case family_pric: places[0] = 39; places[1] = 40; return 2;
     default: return 0;
   }
 }

@@ -4,6 +4,7 @@
 #include "database/element_relations.h"
 #include "gpu/gpu_element_data.h"
 #include "database/history_tables.h"
+#include "state/material_type_codes.h"
 #include "state/run_control.h"
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "state/material_type_codes.h"
+
 inline constexpr int32_t history_table_size = 100;
 
 // Number of history values per integration point.
@@ -45,10 +47,6 @@ void fill_history_tables();
 
 // True when every position of every table lies within 0..his_length.
 bool history_positions_within_length();
-
-// Material type that keeps its density per integration point as history
-// value 1 instead of in its parameters.
-inline constexpr int32_t material_type_jc_field = 29;
 
 // Clears every position that lies outside 1..his_length of its type (such a
 // value would be read from the next point's history), and returns how many

@@ -23,7 +23,7 @@ int64_t point_at(int32_t f, Member member, int32_t e, int32_t ip, int32_t w) {
 
 // As point_at, with the single-point tetrahedron's point always its first.
 int64_t collapsed_point_at(int32_t f, Member member, int32_t e, int32_t ip, int32_t w) {
-  return point_at(f, member, e, f == 1 ? 1 : ip, w);
+  return point_at(f, member, e, f == family_tetl ? 1 : ip, w);
 }
 
 // Value 1 of element e in a per-element segment of width w.
@@ -250,13 +250,13 @@ void element_ip_energies_set(int32_t e, int32_t f, const float* in) {
 double element_ip_dmgb_get(int32_t e, int32_t f, int32_t k) {
   if (!is_solid_family(f)) return 0.0;
   const int32_t w = dmgb_values_per_element[f];
-  return ra[element_at(f, &FamilySegments::dmgb, e, w) + (f == 1 ? 0 : k - 1)];
+  return ra[element_at(f, &FamilySegments::dmgb, e, w) + (f == family_tetl ? 0 : k - 1)];
 }
 
 void element_ip_dmgb_set(int32_t e, int32_t f, int32_t k, double value) {
   if (!is_solid_family(f)) return;
   const int32_t w = dmgb_values_per_element[f];
-  ra[element_at(f, &FamilySegments::dmgb, e, w) + (f == 1 ? 0 : k - 1)] = value;
+  ra[element_at(f, &FamilySegments::dmgb, e, w) + (f == family_tetl ? 0 : k - 1)] = value;
 }
 
 void element_ip_field_set(int32_t e, int32_t f, int32_t ip, int32_t k, double value) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "state/family_codes.h"
+
 inline int32_t n_nodes = 0;
 inline int32_t n_parts = 0;
 inline int32_t n_materials = 0;

@@ -17,6 +17,7 @@
 #include "materials/pressure_update.h"
 #include "model/parts/part_tables.h"
 #include "platform/thread_teams.h"
+#include "state/material_type_codes.h"
 #include "state/run_control.h"
 #include "state/setup_counts.h"
 

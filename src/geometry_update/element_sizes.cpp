@@ -136,7 +136,7 @@ void element_family_sizes(const double* face_area, const double* volume, const i
 
 double element_size_of(int32_t element, int32_t family) {
   const int64_t k = element - 1;
-  if (family == family_hexc) return ra[*family_segments[6].esize + k];
+  if (family == family_hexc) return ra[*family_segments[family_hexc].esize + k];
   for (const ElementSizeFamily& f : element_size_families) {
     if (f.code != family) continue;
     const FamilySegments& s = family_segments[family];

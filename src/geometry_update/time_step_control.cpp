@@ -20,6 +20,7 @@
 #include "model/run_controls.h"
 #include "state/contact_state.h"
 #include "state/family_codes.h"
+#include "state/material_type_codes.h"
 #include "state/setup_counts.h"
 #include "state/nodal_state.h"
 #include "numerics/curves/curve_table.h"
@@ -36,7 +37,6 @@
 
 namespace {
 
-constexpr int32_t rigid_material_type = 4;
 
 double& part_slot(int32_t part, int32_t slot) {
   return ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + slot - 1];
@@ -149,7 +149,7 @@ double element_stable_step(int32_t element, int32_t family) {
   const int64_t k = element - 1;
   if (ia[*s.fail + k] == 1) return 1e20;
   const int32_t material = ia[ip_part_matid + ia[*s.pid + k] - 1];
-  if (ia[ip_mat_type + material - 1] == rigid_material_type) return 1e20;
+  if (ia[ip_mat_type + material - 1] == material_type_rigid) return 1e20;
   const double beta = sms_active != 0 ? static_cast<double>(sa[*s.sms + k]) : 0.0;
   // Before the first refresh of the sizes the rule gives the size.
   const double h = ra[*s.esize + k] > 0.0 ? ra[*s.esize + k] : element_size_of(element, family);
@@ -189,7 +189,7 @@ const PartStep* refresh_part_steps() {
   for (int32_t part = 1; part <= n_parts; ++part) {
     const int32_t material = ia[ip_part_matid + part - 1];
     const int32_t type = material > 0 ? ia[ip_mat_type + material - 1] : 0;
-    part_steps[part] = PartStep{part_density(part), type == rigid_material_type,
+    part_steps[part] = PartStep{part_density(part), type == material_type_rigid,
                                 type == material_type_jc_field};
   }
   return part_steps.data();

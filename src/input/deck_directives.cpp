@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "database/message_codes.h"
 #include "report/command_codes.h"
 #include "input/deck_cards.h"
 #include "input/deck_line.h"
@@ -12,9 +13,6 @@
 #include "state/run_control.h"
 
 namespace {
-
-constexpr int32_t invalid_input_format = 119;
-constexpr int32_t cannot_read_input = 212;
 
 enum class Directive { none, if_, else_if, else_, end_if };
 
@@ -48,7 +46,7 @@ int32_t directive_integer(std::string_view text) {
 
 // A directive that does not fit the open levels stops the run at its line.
 [[noreturn]] void refuse_directive(int32_t file_index, int32_t line_number, int32_t value) {
-  input_error_value(code_parameter, 1, file_index, line_number, invalid_input_format, 1, value);
+  input_error_value(code_parameter, 1, file_index, line_number, message_invalid_format, 1, value);
   exit_program(1);
 }
 
@@ -209,7 +207,7 @@ void expand_repeat(const std::vector<RepeatRecord>& records, int32_t k) {
   // starts, at its "~repeat" line, rather than after filling the storage.
   if (cycles >= 1 && static_cast<int64_t>(cycles) * least_cycle_characters(records, k, children) >
                          static_cast<int64_t>(max_deck_characters) - stored_card_offset) {
-    input_error_value(code_parameter, 1, record.file_index, record.line, cannot_read_input, 1,
+    input_error_value(code_parameter, 1, record.file_index, record.line, message_unreadable_input, 1,
                       cycles);
     exit_program(1);  // reached only when the reporter returns
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "database/message_codes.h"
 #include "database/segment_batch.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -31,12 +32,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int32_t cannot_find_file = 138;
-constexpr int32_t open_recursively = 139;
-constexpr int32_t unexpected_end_of_file = 142;
-constexpr int32_t invalid_input_format = 119;
-constexpr int32_t cannot_read_input = 212;
 
 // Segments sized at the start of pass 1: name, kind, slot, entries added.
 struct SegmentSize {
@@ -337,20 +332,20 @@ void Pass1::legacy_solid_card(const std::string& line, int32_t wide_flag) {
   }
   LegacySolidValues values{};
   if (!read_card_integers(line, kind, values.data(), 10)) {
-    input_error(code_element_solid, 1, file_index(), line_number(), cannot_read_input, 1);
+    input_error(code_element_solid, 1, file_index(), line_number(), message_unreadable_input, 1);
     return;
   }
   if (values[2] == 0 && values[3] == 0 && values[4] == 0 && values[5] == 0) {
     const DeckLine nodes = deck_next_line(level());
     if (nodes.end_of_file) {
       // The element's node line is missing: say so instead of losing it.
-      input_error(code_element_solid, 1, file_index(), line_number(), unexpected_end_of_file, 0);
+      input_error(code_element_solid, 1, file_index(), line_number(), message_unexpected_end_of_file, 0);
       end_level();
       return;
     }
     if (!read_card_integers(nodes.text, card_format_kind(nodes.text) == 1 ? 1 : 0,
                             values.data() + 2, 8)) {
-      input_error(code_element_solid, 1, file_index(), line_number(), cannot_read_input, 1);
+      input_error(code_element_solid, 1, file_index(), line_number(), message_unreadable_input, 1);
       return;
     }
   }
@@ -390,7 +385,7 @@ void Pass1::include(const std::string& keyword) {
   std::string line;
   while (true) {
     if (!include_line(line)) {
-      input_error(code_include, 1, file_index(), line_number(), unexpected_end_of_file, 1);
+      input_error(code_include, 1, file_index(), line_number(), message_unexpected_end_of_file, 1);
       return;
     }
     if (line[0] == '$' || line[0] == '#') continue;
@@ -428,7 +423,7 @@ void Pass1::include(const std::string& keyword) {
     const bool too_long = text.size() > static_cast<size_t>(short_card_width) || fields[0].size() > 10 ||
                           fields[1].size() > 10;
     if (too_long) {
-      input_error_value(code_include, 1, file_index(), name_line_number, cannot_read_input, 1,
+      input_error_value(code_include, 1, file_index(), name_line_number, message_unreadable_input, 1,
                         short_card_width);
       return;
     }
@@ -486,7 +481,7 @@ void Pass1::open_include(const std::string& name_line, int32_t name_line_number)
   // Names are relative to the including file's folder; absolute names stand.
   const fs::path path = fs::path(name).is_absolute() ? fs::path(name) : level().folder / name;
   if (static_cast<int32_t>(levels_.size()) > max_include_levels) {
-    input_error_value(code_include, 1, including, name_line_number, cannot_read_input, 1,
+    input_error_value(code_include, 1, including, name_line_number, message_unreadable_input, 1,
                       max_include_levels);
     return;
   }
@@ -494,7 +489,7 @@ void Pass1::open_include(const std::string& name_line, int32_t name_line_number)
   const fs::path canonical = canonical_path(path);
   for (const auto& open : levels_) {
     if (!open->canonical.empty() && open->canonical == canonical) {
-      input_error(code_include, 1, including, name_line_number, open_recursively, 1);
+      input_error(code_include, 1, including, name_line_number, message_recursive_include, 1);
       return;
     }
   }
@@ -503,19 +498,19 @@ void Pass1::open_include(const std::string& name_line, int32_t name_line_number)
   next->canonical = canonical;
   next->folder = path.parent_path();
   if (!fs::is_regular_file(path, error)) {
-    input_error(code_include, 1, including, name_line_number, cannot_find_file, 1);
+    input_error(code_include, 1, including, name_line_number, message_file_missing, 1);
     return;
   }
   if (deck_services.include_check != nullptr) deck_services.include_check(path.string());
   if (is_unformatted_file(path)) {
     if (!load_unformatted_include(*next)) {
-      input_error(code_include, 1, including, name_line_number, cannot_read_input, 1);
+      input_error(code_include, 1, including, name_line_number, message_unreadable_input, 1);
       return;
     }
   } else {
     next->stream.open(path, std::ios::binary);
     if (!next->stream) {
-      input_error(code_include, 1, including, name_line_number, cannot_find_file, 1);
+      input_error(code_include, 1, including, name_line_number, message_file_missing, 1);
       return;
     }
   }
@@ -535,17 +530,17 @@ void Pass1::finish() {
   // line that opened it.
   if (!open_braces_.empty()) {
     input_error(code_parameter, 1, open_braces_.front().first, open_braces_.front().second,
-                unexpected_end_of_file, 1);
+                message_unexpected_end_of_file, 1);
   }
   // Blocks still open at the end of the deck would lose their lines unseen:
   // name the line that opened the outermost one.
   if (!open_ifs_.empty()) {
     input_error(code_parameter, 1, open_ifs_.front().first, open_ifs_.front().second,
-                invalid_input_format, 1);
+                message_invalid_format, 1);
   }
   if (repeats_.depth > 0) {
     const RepeatRecord& outermost = repeats_.records.front();
-    input_error(code_parameter, 1, outermost.file_index, outermost.line, invalid_input_format, 1);
+    input_error(code_parameter, 1, outermost.file_index, outermost.line, message_invalid_format, 1);
   }
   const int32_t first_file_lines = file_line_counts.size() > 1 ? file_line_counts[1] : 0;
   store_card("*END", 1, first_file_lines, 0, 0);

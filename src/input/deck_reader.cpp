@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "database/message_codes.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
 #include "report/command_codes.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t invalid_input_format = 119;
 
 // Buffers of deck files closed so far, for the next files opened.
 std::vector<std::unique_ptr<char[]>>& spare_file_buffers() {
@@ -95,7 +95,7 @@ bool read_raw_line(InputLevel& level, std::string& line) {
   if (record.size() > static_cast<size_t>(line_width) &&
       record.find_first_not_of(" \t", line_width) != std::string_view::npos) {
     // Only 160 columns are read; say so rather than lose the rest unseen.
-    input_warning(code_invalid_command, 1, level.file_index, count, invalid_input_format);
+    input_warning(code_invalid_command, 1, level.file_index, count, message_invalid_format);
   }
   line.assign(record.substr(0, line_width));
   line.resize(line_width, ' ');

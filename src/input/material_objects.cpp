@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "database/message_codes.h"
 #include "database/segment_resize.h"
 #include "report/command_codes.h"
 #include "input/deck_cards.h"
@@ -16,10 +17,6 @@
 #include "state/run_control.h"
 
 namespace {
-
-constexpr int32_t missing_input = 245;
-constexpr int32_t cannot_read_input = 212;
-constexpr int32_t unit_system_not_found = 181;
 
 int32_t current_line(const InputLevel& level) {
   return file_line_counts[static_cast<size_t>(level.file_index)];
@@ -72,7 +69,7 @@ void read_name_lines(InputLevel& level, int32_t command_code, LibraryCard& card)
       card.name_length = static_cast<int32_t>(trim_right(quoted).size());
       const int count = std::min(separators, 5);
       if (!read_card_integers(std::string_view(line).substr(list_start), 0, card.integers, count)) {
-        input_error(command_code, 1, level.file_index, current_line(level), cannot_read_input, 1);
+        input_error(command_code, 1, level.file_index, current_line(level), message_unreadable_input, 1);
       }
     }
     if (separators > 0) return;
@@ -185,7 +182,7 @@ LibraryCard read_library_card(InputLevel& level, int32_t command_code) {
 void mat_library_command(InputLevel& level, int32_t& generated_id_offset, int32_t repeat_depth) {
   const LibraryCard card = read_library_card(level, code_mat_library);
   if (card.name_length == 0 || card.integers[0] == 0) {
-    input_error(code_mat_library, 1, level.file_index, current_line(level), missing_input, 1);
+    input_error(code_mat_library, 1, level.file_index, current_line(level), message_missing_input, 1);
     return;
   }
   const MaterialText answer = material_sources.library(
@@ -195,7 +192,7 @@ void mat_library_command(InputLevel& level, int32_t& generated_id_offset, int32_
   const int32_t system = library_unit_system(answer.unit_index);
   if (system == 0) {
     input_error_value(code_mat_library, 1, level.file_index, current_line(level),
-                      unit_system_not_found, 1, answer.unit_index);
+                      message_matlib_unit_system_missing, 1, answer.unit_index);
     return;
   }
   const std::string opening = "~CONVERT_FROM_" + std::string(unit_system_name(system));
@@ -207,7 +204,7 @@ void mat_library_command(InputLevel& level, int32_t& generated_id_offset, int32_
 void mat_object_command(InputLevel& level, int32_t& generated_id_offset, int32_t repeat_depth) {
   const LibraryCard card = read_library_card(level, code_mat_object);
   if (card.name_length == 0 || card.integers[0] == 0) {
-    input_error(code_mat_object, 1, level.file_index, current_line(level), missing_input, 1);
+    input_error(code_mat_object, 1, level.file_index, current_line(level), message_missing_input, 1);
     return;
   }
   add_object_record(card);

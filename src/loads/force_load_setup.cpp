@@ -16,6 +16,7 @@
 #include "loads/point_forces.h"
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_selection.h"
+#include "state/material_type_codes.h"
 #include "state/physics_counts.h"
 #include "model/set_phase_support.h"
 #include "model/setup_support.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr int32_t code = command_load_force;
 constexpr int32_t title_width = 80;
 
-constexpr int32_t rigid_material_type = 4;
 constexpr int32_t rigid_load_slots = 10;
 
 struct ForceEntry {
@@ -124,7 +124,7 @@ bool flag_entity_nodes(const ForceEntry& f, std::vector<int32_t>& nodes) {
 // A part force acts on the part's rigid body (the body the part was merged
 // into): the first free of its ten slots in the row of the direction.
 void add_rigid_body_slot(const ForceEntry& f, int32_t part) {
-  if (part_material_type(part) != rigid_material_type) {
+  if (part_material_type(part) != material_type_rigid) {
     error(f, 2, message_part_must_be_rigid);
     return;
   }

@@ -21,6 +21,8 @@
 #include "database/work_arrays.h"
 #include "loads/load_setup_support.h"
 #include "loads/vec3.h"
+#include "materials/mat_powder_burn.h"
+#include "materials/material_common.h"
 #include "model/run_controls.h"
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
@@ -28,6 +30,7 @@
 #include "state/energy_terms.h"
 #include "state/expression_state.h"
 #include "state/family_codes.h"
+#include "state/material_type_codes.h"
 #include "state/mesh_counts.h"
 #include "maths/tensor_algebra.h"
 #include "database/element_topology.h"
@@ -77,7 +80,7 @@ std::vector<Grain> find_grains() {
   std::vector<int32_t> node_material(n, 0), node_grain(n, 0);
   for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     for (int32_t e = 1; e <= element_count[family]; ++e) {
-      if (element_material_type(e, family) != powder_material_type) continue;
+      if (element_material_type(e, family) != material_type_powder_burn) continue;
       int32_t nodes[max_element_nodes];
       int32_t element = e, f = family;
       ELEMENT_NODES(&element, &f, nodes);
@@ -270,14 +273,16 @@ void powder_burn_setup(int32_t pass, int32_t particles, PowderBurnCounts& counts
     igrain(g, 1) = grain.material;
     igrain(g, 2) = first[static_cast<size_t>(g - 1)];
     igrain(g, 3) = last[static_cast<size_t>(g - 1)];
-    const double e0 = material_parameter(grain.material, 9);
+    const double e0 = material_parameter(grain.material, powder_burn::e0);
     rgrain(g, 7) = e0;
     rgrain(g, 8) = grain.mass;
     for (auto [element, family] : grain.elements) {
       ia[ip_sburn_element + 2 * int64_t{element_at}] = element;
       ia[ip_sburn_element + 2 * int64_t{element_at} + 1] = family;
       ++element_at;
-      powder_chemical_energy += element_mass(element, family) * material_parameter(element_material(element, family), 9);
+      powder_chemical_energy +=
+          element_mass(element, family) *
+          material_parameter(element_material(element, family), powder_burn::e0);
     }
     for (const int32_t node : grain.nodes) {
       ia[ip_sburn_node + node_at++] = node;
@@ -323,7 +328,8 @@ void powder_gas_temperature() {
     cell_sum.assign(cell_mass.size(), 0.0);
     for (int32_t g = 1; g <= grain_count(); ++g) {
       const int32_t material = igrain(g, 1);
-      const double cv = material_parameter(material, 7), gamma = material_parameter(material, 8);
+      const double cv = material_parameter(material, powder_burn::cv),
+                   gamma = material_parameter(material, powder_burn::gamma);
       for (int32_t i = igrain(g, 2); i <= igrain(g, 3); ++i) {
         if (ia[ip_pdomain_active + i - 1] == 0) continue;
         const float* x = &sa[ip_pdomain_coord + 4 * int64_t{i - 1}];
@@ -366,10 +372,14 @@ void powder_grain_burn() {
   std::vector<std::pair<int32_t, double>> faces;  // outer face, running area
   for (int32_t g = 1; g <= grain_count(); ++g) {
     const int32_t material = igrain(g, 1);
-    const double rho = material_parameter(material, 1), gamma = material_parameter(material, 8);
-    const double e0 = material_parameter(material, 9), cvol = material_parameter(material, 10);
-    const int32_t rate_curve = round_half_away(material_parameter(material, 11));
-    const double t0 = material_parameter(material, 12), p0 = material_parameter(material, 13);
+    const double rho = material_parameter(material, slot_density),
+                 gamma = material_parameter(material, powder_burn::gamma);
+    const double e0 = material_parameter(material, powder_burn::e0),
+                 cvol = material_parameter(material, powder_burn::cvol);
+    const int32_t rate_curve =
+        round_half_away(material_parameter(material, powder_burn::burn_curve));
+    const double t0 = material_parameter(material, powder_burn::t0),
+                 p0 = material_parameter(material, powder_burn::p0);
     const double xi = (5.0 / 3.0 - gamma) / (gamma - 1.0);
     const double v0 = std::sqrt(2.0 * e0 / (xi + 1.0));
     const int32_t first = igrain(g, 2), count = igrain(g, 3) - first + 1;

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "database/command_codes.h"
+#include "state/material_type_codes.h"
 
-inline constexpr int32_t powder_material_type = 39;
 inline constexpr int32_t slowburn_unit = 126;
 inline constexpr int32_t slowburn_table_entry = 45;
 inline constexpr int32_t grain_record_width = 100;

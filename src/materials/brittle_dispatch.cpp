@@ -10,24 +10,25 @@
 #include "materials/mat_hoek_brown.h"
 #include "materials/mat_jh_ceramic.h"
 #include "materials/mat_lee_tarver.h"
+#include "state/material_type_codes.h"
 
 void brittle_point_update(int32_t type, const BrittlePoints& e, int32_t k, const double* eps,
                           const double* deps, double* sig, double* his, double& k1, double& k2,
                           double& k4) {
   const double vol = e.volume[k - 1], vol0 = e.initial_volume[k - 1];
   switch (type) {
-    case 7: mat_granular(eps, deps, sig, his, e.prm); break;
-    case 8: mat_fluid(eps, deps, sig, his, e.prm); break;
-    case 20: mat_jh_ceramic(deps, sig, e.fail, his, e.prm, vol, vol0, k2, e.element, k); break;
-    case 21: mat_hjc_concrete(eps, deps, sig, e.fail, his, e.prm, k2); break;
-    case 27: mat_granular_cap(eps, deps, sig, his, e.prm); break;
-    case 31: mat_ceramic(eps, deps, sig, his, e.prm, vol, vol0, k2); break;
-    case 34: mat_concrete(eps, deps, sig, his, e.prm, k2, k4); break;
-    case 42: mat_hoek_brown(eps, deps, sig, his, e.prm); break;
-    case 46: mat_lee_tarver(deps, sig, his, e.prm, k2, e.element, k, e.family); break;
-    case 47: mat_glass(eps, deps, sig, his, e.prm, k4); break;
-    case 49: mat_mcc(eps, deps, sig, his, e.prm, k1, k2); break;
-    case 51: mat_concrete_2018(eps, deps, sig, his, e.prm, k2, k4); break;
+    case material_type_granular: mat_granular(eps, deps, sig, his, e.prm); break;
+    case material_type_fluid: mat_fluid(eps, deps, sig, his, e.prm); break;
+    case material_type_jh_ceramic: mat_jh_ceramic(deps, sig, e.fail, his, e.prm, vol, vol0, k2, e.element, k); break;
+    case material_type_hjc_concrete: mat_hjc_concrete(eps, deps, sig, e.fail, his, e.prm, k2); break;
+    case material_type_granular_cap: mat_granular_cap(eps, deps, sig, his, e.prm); break;
+    case material_type_ceramic: mat_ceramic(eps, deps, sig, his, e.prm, vol, vol0, k2); break;
+    case material_type_concrete: mat_concrete(eps, deps, sig, his, e.prm, k2, k4); break;
+    case material_type_hoek_brown: mat_hoek_brown(eps, deps, sig, his, e.prm); break;
+    case material_type_lee_tarver: mat_lee_tarver(deps, sig, his, e.prm, k2, e.element, k, e.family); break;
+    case material_type_glass: mat_glass(eps, deps, sig, his, e.prm, k4); break;
+    case material_type_cam_clay: mat_mcc(eps, deps, sig, his, e.prm, k1, k2); break;
+    case material_type_concrete_2018: mat_concrete_2018(eps, deps, sig, his, e.prm, k2, k4); break;
     default: break;
   }
 }
@@ -35,18 +36,18 @@ void brittle_point_update(int32_t type, const BrittlePoints& e, int32_t k, const
 void brittle_point_setup(int32_t type, double* prm, double* sig, double* his, double volume,
                          double element_volume, double& s1, double& s2, double& s3) {
   switch (type) {
-    case 7: init_mat_granular(his); break;
-    case 8: init_mat_fluid(prm, sig, his); break;
-    case 20: init_mat_jh_ceramic(prm, his); break;
-    case 21: init_mat_hjc_concrete(prm); break;
-    case 27: init_mat_granular_cap(his); break;
-    case 31: init_mat_ceramic(prm); break;
-    case 34: init_mat_concrete(prm, his, s3, volume); break;
-    case 42: init_mat_hoek_brown(prm); break;
-    case 46: init_mat_lee_tarver(prm, his, volume, element_volume, s1, s2); break;
-    case 47: init_mat_glass(prm, his, s1, s2, s3); break;
-    case 49: init_mat_mcc(prm, sig, his, s1, s2); break;
-    case 51: init_mat_concrete_2018(prm, his, s3, volume); break;
+    case material_type_granular: init_mat_granular(his); break;
+    case material_type_fluid: init_mat_fluid(prm, sig, his); break;
+    case material_type_jh_ceramic: init_mat_jh_ceramic(prm, his); break;
+    case material_type_hjc_concrete: init_mat_hjc_concrete(prm); break;
+    case material_type_granular_cap: init_mat_granular_cap(his); break;
+    case material_type_ceramic: init_mat_ceramic(prm); break;
+    case material_type_concrete: init_mat_concrete(prm, his, s3, volume); break;
+    case material_type_hoek_brown: init_mat_hoek_brown(prm); break;
+    case material_type_lee_tarver: init_mat_lee_tarver(prm, his, volume, element_volume, s1, s2); break;
+    case material_type_glass: init_mat_glass(prm, his, s1, s2, s3); break;
+    case material_type_cam_clay: init_mat_mcc(prm, sig, his, s1, s2); break;
+    case material_type_concrete_2018: init_mat_concrete_2018(prm, his, s3, volume); break;
     default: break;
   }
 }

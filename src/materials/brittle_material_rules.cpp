@@ -219,7 +219,7 @@ void field_lines(MaterialFieldTable table, const Rules& r, int32_t first, int32_
 // Both concrete types report their checks with the code of *MAT_CONCRETE.
 void concrete_rules(const Rules& r, double g) {
   using namespace concrete;
-  const MaterialFieldTable table = r.type == 51 ? fields_2018 : fields;
+  const MaterialFieldTable table = r.type == material_type_concrete_2018 ? fields_2018 : fields;
   const double p0_value = r.at(p0), ft = r.at(f_t), fc = r.at(f_c);
   r.at(n) = rounded(r.at(n));
   if (r.at(xi) == 0.0) r.at(xi) = fc / (2.0 * p0_value);
@@ -300,8 +300,11 @@ void material_slot_position(int32_t k, int32_t& line_number, int32_t& field) {
 
 bool is_brittle_material_type(int32_t type) {
   switch (type) {
-    case 7: case 8: case 20: case 21: case 27: case 31: case 34: case 42: case 46: case 47:
-    case 49: case 51:
+    case material_type_granular: case material_type_fluid: case material_type_jh_ceramic:
+    case material_type_hjc_concrete: case material_type_granular_cap: case material_type_ceramic:
+    case material_type_concrete: case material_type_hoek_brown: case material_type_lee_tarver:
+    case material_type_glass:
+    case material_type_cam_clay: case material_type_concrete_2018:
       return true;
     default:
       return false;
@@ -316,10 +319,10 @@ void brittle_material_rules(int32_t type, int32_t entry, int32_t id, double* prm
   r.id = id;
   r.prm = prm;
   switch (type) {
-    case 7:
+    case material_type_granular:
       granular_rules(r);
       break;
-    case 8:
+    case material_type_fluid:
       // The bulk modulus stands for Young's modulus in the checks, with a
       // Poisson's ratio of 0; the moduli are the deck's.
       e = r.at(fluid::bulk);
@@ -332,40 +335,40 @@ void brittle_material_rules(int32_t type, int32_t entry, int32_t id, double* prm
       r.lines({{"Bulk modulus", fluid::bulk}, {"Viscosity", fluid::viscosity},
                {"Pressure cut-off", fluid::cutoff}, {"Artificial shear stiffness", fluid::shear}});
       break;
-    case 20:
+    case material_type_jh_ceramic:
       from_shear_and_bulk(r, r.at(jh_ceramic::k1), e, nu, g, k);
       jh_ceramic_rules(r, r0, g);
       break;
-    case 21:
+    case material_type_hjc_concrete:
       from_shear_and_bulk(r, r.at(hjc::k1), e, nu, g, k);
       hjc_concrete_rules(r, r0, g);
       break;
-    case 27:
+    case material_type_granular_cap:
       granular_cap_rules(r, r0);
       break;
-    case 31:
+    case material_type_ceramic:
       from_shear_and_bulk(r, r.at(ceramic::k1), e, nu, g, k);
       ceramic_rules(r, g);
       break;
-    case 34:
-    case 51:
+    case material_type_concrete:
+    case material_type_concrete_2018:
       from_shear_and_bulk(r, r.at(concrete::k0), e, nu, g, k);
       concrete_rules(r, g);
       break;
-    case 42:
+    case material_type_hoek_brown:
       r.invalid_unless(r.at(hoek_brown::d) >= 0.0 && r.at(hoek_brown::d) <= 1.0, hoek_brown::d);
       r.lines({{"Young's modulus", slot_youngs_modulus}, {"Poisson's ratio", slot_poissons_ratio},
                {"sig_ci", hoek_brown::sig_ci}, {"m_i", hoek_brown::m_i}, {"GSI", hoek_brown::gsi},
                {"D", hoek_brown::d}, {"psi_max", hoek_brown::psi_max},
                {"sig_psi", hoek_brown::sig_psi}});
       break;
-    case 46:
+    case material_type_lee_tarver:
       lee_tarver_rules(r, e, nu, g, k);
       break;
-    case 47:
+    case material_type_glass:
       glass_rules(r);
       break;
-    case 49:
+    case material_type_cam_clay:
       cam_clay_rules(r, e, nu, g, k);
       break;
     default:

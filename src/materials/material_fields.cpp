@@ -4,7 +4,7 @@
 
 const MaterialField* field_of_slot(MaterialFieldTable table, int32_t k) {
   for (const MaterialField& row : table)
-    if (row.slot == k) return &row;
+    if (k >= row.slot && k < row.slot + row.count) return &row;
   return nullptr;
 }
 
@@ -24,15 +24,18 @@ double field_default(const MaterialField& row, double reference_rate) {
 
 void apply_field_defaults(MaterialFieldTable table, double* prm, double reference_rate) {
   for (const MaterialField& row : table)
-    if (row.fallback != FieldDefault::none && slot(prm, row.slot) == 0.0)
-      set_slot(prm, row.slot, field_default(row, reference_rate));
+    for (int32_t k = row.slot; k < row.slot + row.count; ++k)
+      if (row.fallback != FieldDefault::none && slot(prm, k) == 0.0)
+        set_slot(prm, k, field_default(row, reference_rate));
 }
 
 const MaterialField* failed_field_check(MaterialFieldTable table, const double* prm) {
   for (const MaterialField& row : table) {
-    const double value = slot(prm, row.slot);
-    if (row.check == FieldCheck::non_negative && value < 0.0) return &row;
-    if (row.check == FieldCheck::positive && !(value > 0.0)) return &row;
+    for (int32_t k = row.slot; k < row.slot + row.count; ++k) {
+      const double value = slot(prm, k);
+      if (row.check == FieldCheck::non_negative && value < 0.0) return &row;
+      if (row.check == FieldCheck::positive && !(value > 0.0)) return &row;
+    }
   }
   return nullptr;
 }

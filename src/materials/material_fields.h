@@ -80,6 +80,9 @@ struct MaterialField {
   const char* meaning;  // the reference's meaning
   const char* label;    // the material report's label ("" for none)
   const char* function = "";  // the reference: what a curve or function reference gives
+  // Consecutive slots (and fields) the row describes alike, from slot on:
+  // the free parameter blocks of the user materials.
+  int32_t count = 1;
 };
 
 using MaterialFieldTable = std::span<const MaterialField>;
@@ -96,7 +99,8 @@ inline constexpr MaterialField poissons_ratio_field = {
     3, 1, 4, "nu", unit_kind::none, FieldDefault::none, 0.0, "", FieldCheck::none, "-1 to 0.5",
     "Poisson's ratio", "Poisson's ratio"};
 
-// The row of slot k; nullptr when the table has none.
+// The row of slot k (a row of count slots holds slot to slot + count - 1);
+// nullptr when the table has none.
 const MaterialField* field_of_slot(MaterialFieldTable table, int32_t k);
 
 // The default a slot holding 0 takes (0 for FieldDefault::none).

@@ -34,10 +34,14 @@
 #include "materials/mat_mooney_rivlin.h"
 #include "materials/mat_orthotropic.h"
 #include "materials/mat_porous_foam.h"
+#include "materials/mat_powder_burn.h"
+#include "materials/mat_rebar.h"
+#include "materials/mat_rigid.h"
 #include "materials/mat_tervane.h"
 #include "materials/mat_multilayer.h"
 #include "materials/mat_tissue.h"
 #include "materials/mat_trip.h"
+#include "materials/mat_user.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
 #include "materials/material_common.h"
@@ -151,7 +155,7 @@ void attach_damage(const MaterialEntry& m, int32_t damage_id) {
     if (ints[1] == 3 || ints[1] == 4) split_mode_stress = 1;
     if (ints[1] == 4) split_mode_mixed = 1;
     if (reals[0] != 0.0) irregularization_active = 1;
-    if (m.type == 1 && ints[3] != 5 && ints[3] != 6 && ints[3] != 8) m.error(1, 5, 62);
+    if (m.type == material_type_elastic && ints[3] != 5 && ints[3] != 6 && ints[3] != 8) m.error(1, 5, 62);
     return;
   }
   m.error(1, 5, 61);
@@ -323,7 +327,7 @@ void eos_lines(int32_t eos_index) {
 }
 
 void plausibility_warnings(const MaterialEntry& m, const Reference& ref, double rho) {
-  if (model_unit_system == 0 || m.type == 4) return;
+  if (model_unit_system == 0 || m.type == material_type_rigid) return;
   const double* f = current_unit_factors;
   if (rho / f[4] < 500.0 || rho / f[4] > 20000.0) {
     attention_int("Unusual density of material with id ", m.id, 36, 15);
@@ -356,7 +360,9 @@ void plausibility_warnings(const MaterialEntry& m, const Reference& ref, double 
 // Johnson-Cook (density and E may be functions of the position) and powder
 // burn.
 bool elastic_data_checked(int32_t type) {
-  return !(type >= 10 && type <= 19) && type != 28 && type != 29 && type != 30 && type != 39;
+  return !is_user_material_type(type) && type != material_type_mooney_rivlin &&
+         type != material_type_jc_field && type != material_type_tissue &&
+         type != material_type_powder_burn;
 }
 
 // Zerilli-Armstrong: the reference rate in the run's units, the grain size
@@ -639,21 +645,15 @@ void tervane_rules(const MaterialEntry& m, Reference& ref) {
   ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
 }
 
-// Labelled value lines of consecutive slots from first on, for the types
-// without a field table (rigid, user, rebar and powder burn).
-void slot_lines(const double* prm, int32_t first, std::initializer_list<const char*> labels) {
-  int32_t k = first;
-  for (const char* label : labels) line_real(label, slot(prm, k++));
-}
-
 // User materials (types 10 to 19): E, nu and c1 to c16 as given; the
 // failure setting that the library or script declared becomes the erosion
 // flag, and the parameters it declared as curves hold curve record indices
 // from here on.
 void user_material_rules(const MaterialEntry& m) {
   double* prm = m.prm;
-  slot_lines(prm, slot_youngs_modulus, {"Young's modulus", "Poisson's ratio"});
-  for (int32_t c = 1; c <= 16; ++c) line_real("c" + std::to_string(c), slot(prm, 6 + c));
+  field_lines(user_material::fields, prm);
+  for (int32_t c = 1; c <= user_material::reported_parameters; ++c)
+    line_real("c" + std::to_string(c), slot(prm, user_material::card_parameters + c - 1));
   const int32_t s = m.type - 9;
   const int32_t setting = user_mat_failure_setting[s - 1];
   set_slot(prm, slot_erosion_flag, setting >= 0 ? setting : slot(prm, -setting));
@@ -682,7 +682,7 @@ void curve_slot(const MaterialEntry& m, int32_t k, const char* label, bool requi
   int32_t line = 0, field = 0;
   slot_position(k, line, field);
   if (record == 0) m.error(line, field, 10);
-  m.prm[k - 1] = record;
+  set_slot(m.prm, k, record);
 }
 
 // Orthotropic elastic: the erosion choice becomes the failure type, or with
@@ -914,7 +914,8 @@ void print_damage_property(int32_t id, int32_t type, int32_t failure, int32_t in
       line_real(row.label, by_size ? std::fabs(value) : value);
     }
   }
-  if ((type == 2 && failure >= 2 && p[1] > 0.0) || (type == 8 && failure >= 2))
+  if ((type == damage_type_cl && failure >= 2 && p[1] > 0.0) ||
+      (type == damage_type_brittle && failure >= 2))
     fracture_energy_tracked = 1;
   report_blank_line();
 }
@@ -973,7 +974,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
     m.prm = ra + ip_mat_parm + static_cast<int64_t>(material_parameter_count) * (k - 1);
     double* prm = m.prm;
     if (!material_type_available(m.type)) stop_material_type_not_available(m.type);
-    if (m.type != 4) all_rigid = false;
+    if (m.type != material_type_rigid) all_rigid = false;
     const double rho = slot(prm, slot_density);
     const bool eos_type = material_type_table[m.type].takes_eos;
     const int32_t eos_id = eos_type ? rounded(slot(prm, slot_eos_property)) : 0;
@@ -992,8 +993,8 @@ void print_material_properties(int32_t& brittle_damage_present) {
     Reference ref;
     // A rigid material's E and nu are optional: they set the automatic
     // contact stiffness of its parts when given.
-    const bool rigid_elastic = m.type == 4 && slot(prm, slot_youngs_modulus) > 0.0;
-    ref.e = m.type == 4 && !rigid_elastic ? 1.0 : slot(prm, slot_youngs_modulus);
+    const bool rigid_elastic = m.type == material_type_rigid && slot(prm, slot_youngs_modulus) > 0.0;
+    ref.e = m.type == material_type_rigid && !rigid_elastic ? 1.0 : slot(prm, slot_youngs_modulus);
     ref.nu = slot(prm, slot_poissons_ratio);
     ref.g = ref.e / (2.0 * (1.0 + ref.nu));
     ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
@@ -1022,92 +1023,95 @@ void print_material_properties(int32_t& brittle_damage_present) {
       thermal_needed = true;
     }
     // Type lines and rules.
-    if (m.type != 5) {
+    if (m.type != material_type_unnamed) {
       line_text("Type", material_type_table[m.type].report_name);
-      if (m.type != 29) line_real("Density", rho);  // type 29 prints its own pair
+      // The field Johnson-Cook prints its own pair.
+      if (m.type != material_type_jc_field) line_real("Density", rho);
     }
     switch (m.type) {
-      case 1:
+      case material_type_elastic:
         elastic_lines(prm);
         break;
-      case 4:
-        if (rigid_elastic)
-          slot_lines(prm, slot_youngs_modulus, {"Young's modulus", "Poisson's ratio"});
+      case material_type_rigid:
+        if (rigid_elastic) field_lines(rigid::fields, prm);
         break;
-      case 2:
+      case material_type_johnson_cook:
         johnson_cook_rules(m, ref, r0);
         break;
-      case 3:
+      case material_type_metal:
         metal_rules(m, ref);
         break;
-      case 6:
+      case material_type_forming:
         forming_rules(m, ref);
         break;
-      case 24:
+      case material_type_creep:
         creep_rules(m, ref);
         break;
-      case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
+      case material_type_user_1: case material_type_user_2: case material_type_user_3:
+      case material_type_user_4: case material_type_user_5: case material_type_user_6:
+      case material_type_user_7: case material_type_user_8: case material_type_user_9:
+      case material_type_user_script:
         user_material_rules(m);
         break;
-      case 29:
+      case material_type_jc_field:
         jc_field_rules(m, r0);
         break;
-      case 32:
+      case material_type_visco_plastic:
         visco_plastic_rules(m);
         break;
-      case 33:
+      case material_type_forming_r:
         forming_r_rules(m);
         break;
-      case 52:
+      case material_type_tervane:
         tervane_rules(m, ref);
         break;
-      case 48:
+      case material_type_trip:
         trip_rules(m);
         break;
-      case 50:
+      case material_type_hss:
         hss_rules(m, ref);
         break;
-      case 41:
+      case material_type_zerilli_armstrong:
         zerilli_armstrong_rules(m, thermal_id);
         break;
-      case 9:
+      case material_type_orthotropic:
         ref.nu = slot(prm, orthotropic::pr12);
         ref.g = ref.e / (2.0 * (1.0 + ref.nu));
         ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
         orthotropic_rules(m, brittle_damage_present);
         break;
-      case 22:
+      case material_type_foam:
         field_lines(foam::fields, prm, slot_youngs_modulus, slot_poissons_ratio);
         curve_slot(m, foam::crush_curve, "lcid", true);
         field_lines(foam::fields, prm, foam::tension_cutoff, foam::damping);
         break;
-      case 28:
+      case material_type_mooney_rivlin:
         mooney_rivlin_rules(m, ref);
         break;
-      case 38:
-        line_real("Young's modulus", slot(prm, slot_youngs_modulus));
-        curve_slot(m, 7, "lcid", true);
-        slot_lines(prm, 8, {"C", "eps0", "Wc", "tauf"});
-        line_int("bend", rounded(slot(prm, 12)));
+      case material_type_rebar:
+        field_lines(rebar::fields, prm, slot_youngs_modulus, slot_youngs_modulus);
+        curve_slot(m, rebar::curve, "lcid", true);
+        field_lines(rebar::fields, prm, rebar::c, rebar::tauf);
+        line_int("bend", rounded(slot(prm, rebar::bend)));
         break;
-      case 35:
+      case material_type_cable:
         field_lines(cable::fields, prm);
         break;
-      case 39:
+      case material_type_powder_burn:
         // The grains of *POWDER_BURN: no stress of their own; the gas they
         // give off is discrete particles.
         powder_burn_active = 1;
-        slot_lines(prm, 7, {"cv", "gamma", "e0", "cvol"});
-        curve_slot(m, 11, "lcid", true);
-        slot_lines(prm, 12, {"T0", "p0"});
+        field_lines(powder_burn::fields, prm, powder_burn::cv, powder_burn::cvol);
+        curve_slot(m, powder_burn::burn_curve, "lcid", true);
+        field_lines(powder_burn::fields, prm, powder_burn::t0, powder_burn::p0);
         break;
-      case 25:
+      case material_type_fibre:
         field_lines(fibre::fields, prm, slot_youngs_modulus, fibre::alpha);
         curve_slot(m, fibre::curve, "lcid", true);
         field_lines(fibre::fields, prm, fibre::eta, fibre::sig_fail);
         line_int("erode", rounded(slot(prm, fibre::erode)));
         break;
-      case 26:
+      case material_type_multilayer:
         ref.e = std::max({slot(prm, multilayer::e1), slot(prm, multilayer::e2),
                           slot(prm, multilayer::e3)});
         ref.nu = slot(prm, multilayer::pr12);
@@ -1115,34 +1119,34 @@ void print_material_properties(int32_t& brittle_damage_present) {
         ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
         multilayer_rules(m);
         break;
-      case 30:
+      case material_type_tissue:
         tissue_rules(m, ref);
         break;
-      case 23:
+      case material_type_composite_damage:
         ref.nu = slot(prm, comp_damage::nu21) * slot(prm, comp_damage::e11) /
                  slot(prm, comp_damage::e22);
         ref.g = ref.e / (2.0 * (1.0 + ref.nu));
         ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
         composite_damage_rules(m);
         break;
-      case 36:
-      case 37:
+      case material_type_composite:
+      case material_type_composite_woven:
         ref.nu = slot(prm, composite_rate::nuba) * slot(prm, composite_rate::ea) /
                  slot(prm, composite_rate::eb);
         ref.g = ref.e / (2.0 * (1.0 + ref.nu));
         ref.k = ref.e / (3.0 * (1.0 - 2.0 * ref.nu));
         composite_rules(m, r0);
         break;
-      case 44:
+      case material_type_fabric:
         fabric_rules(m, r0);
         break;
-      case 40:
+      case material_type_bergstrom_boyce:
         bergstrom_boyce_rules(m, ref);
         break;
-      case 43:
+      case material_type_hybrix:
         field_lines(hybrix::fields, prm);
         break;
-      case 45:
+      case material_type_viscous_foam:
         field_lines(viscous_foam::fields, prm, slot_youngs_modulus, viscous_foam::eta);
         curve_slot(m, viscous_foam::crush_curve, "lc_e", true);
         curve_slot(m, viscous_foam::viscous_curve, "lc_v", false);
@@ -1177,7 +1181,7 @@ void print_material_properties(int32_t& brittle_damage_present) {
     if (elastic_data_checked(m.type)) {
       if (rho <= 0.0) m.error(1, 2, 36);
       if (e <= 0.0) m.error(1, 3, 37);
-      if ((m.type != 4 || rigid_elastic) && (nu >= 0.5 || nu < 0.0)) m.error(1, 4, 38);
+      if ((m.type != material_type_rigid || rigid_elastic) && (nu >= 0.5 || nu < 0.0)) m.error(1, 4, 38);
       plausibility_warnings(m, ref, rho);
     }
   }

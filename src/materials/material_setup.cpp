@@ -45,6 +45,7 @@
 #include "materials/user_material_library.h"
 #include "model/parts/part_tables.h"
 #include "report/input_errors.h"
+#include "state/material_type_codes.h"
 #include "state/mesh_counts.h"
 #include "state/run_control.h"
 
@@ -151,13 +152,13 @@ void material_init_dispatch(int32_t family) {
     const int32_t* fcn = ia + ip_mat_fcn + static_cast<int64_t>(material_parameter_count) * (mat - 1);
     // Elastic points in the fresh zero state keep it through their set-up, which
     // then only gives s3: such points are left unread.
-    const bool skip_zero_points = type == 1 && init_mat_elastic_keeps_zero_point(prm);
+    const bool skip_zero_points = type == material_type_elastic && init_mat_elastic_keeps_zero_point(prm);
     std::optional<FreshPointState> fresh;
     // The stress and history of a point that carries an applied initial state
     // (a state deck's binary, *INITIAL_STATE, *REMAP), kept around its set-up.
     double kept_stress[6];
     std::vector<double> kept_history(static_cast<size_t>(std::max(hl, 0)));
-    if (type == 19) {
+    if (type == material_type_user_script) {
       // The script's set-up runs once for the group, failed elements and
       // all; strains, deformation gradients and stretches are not given.
       ScriptGroupArrays arrays;
@@ -174,13 +175,13 @@ void material_init_dispatch(int32_t family) {
       if (skip_zero_points && (e - first) % zero_state_chunk == 0)
         fresh.emplace(s, p, hl, e, std::min(last, e + zero_state_chunk - 1));
       if (ia[*s.fail + e - 1] == 1) continue;
-      if (type >= 10 && type <= 19) user_slot_used[type - 9] = 1;
+      if (is_user_material_type(type)) user_slot_used[type - material_type_user_first + 1] = 1;
       const bool zero_element = fresh && fresh->holds_zero(e);
       const bool carries_state = ia[*s.inifmat_flg + e - 1] == 1;
       double* stiff = ra + *s.stiffness + 6 * static_cast<int64_t>(e - 1);
-      if (type == 29) {
+      if (type == material_type_jc_field) {
         stiff[0] = stiff[1] = 0.0;  // raised by the set-up to the points' moduli
-      } else if (type != 4 && type != 39) {
+      } else if (type != material_type_rigid && type != material_type_powder_burn) {
         // Rigid elements and powder grains (which move as rigid bodies of
         // their own) have no stiffness.
         stiff[0] = slot(prm, slot_shear_modulus);
@@ -188,11 +189,11 @@ void material_init_dispatch(int32_t family) {
       }
       double s1 = 0.0, s2 = 0.0, s3 = 0.0;
       double element_volume = 0.0;
-      if (type == 46)
+      if (type == material_type_lee_tarver)
         for (int32_t k = 1; k <= p; ++k)
           element_volume += ra[*s.volume + static_cast<int64_t>(e - 1) * p + (k - 1)];
       // The cable's set-up runs once per element.
-      const int32_t calls = type == 35 ? 1 : p;
+      const int32_t calls = type == material_type_cable ? 1 : p;
       for (int32_t k = 1; k <= calls; ++k) {
         const int64_t at = static_cast<int64_t>(e - 1) * p + (k - 1);
         double* sig = ra + *s.stress + 6 * at;
@@ -202,88 +203,90 @@ void material_init_dispatch(int32_t family) {
           std::copy(his, his + hl, kept_history.begin());
         }
         switch (type) {
-          case 1:
+          case material_type_elastic:
             if (zero_element)
               s3 = elastic_setup_damping(prm);
             else
               init_mat_elastic(prm, sig, ra + *s.strain + 6 * at, his, s3, e, family);
             break;
-          case 2:
+          case material_type_johnson_cook:
             init_mat_jc(prm, sig, his);
             break;
-          case 3:
+          case material_type_metal:
             init_mat_metal(prm, sig, his, ra + *s.field + at * nfv, e, family);
             break;
-          case 6:
+          case material_type_forming:
             init_mat_forming(prm, sig, his);
             break;
-          case 24:
+          case material_type_creep:
             init_mat_creep(prm, sig, his);
             break;
-          case 29:
+          case material_type_jc_field:
             init_mat_jc_field(prm, fcn, his, stiff, e, k, family);
             break;
-          case 32: {
+          case material_type_visco_plastic: {
             double unused = 0.0;
             init_mat_visco_plastic(prm, sig, his, unused);
             break;
           }
-          case 33:
+          case material_type_forming_r:
             init_mat_forming_r(prm, his, e, k, family);
             break;
-          case 48:
+          case material_type_trip:
             init_mat_trip(prm, sig, his, s1, s2);
             break;
-          case 52:
+          case material_type_tervane:
             init_mat_tervane(prm, his);
             break;
-          case 50:
+          case material_type_hss:
             init_mat_hss(prm, his, ra[*s.volume + at]);
             break;
-          case 41:
+          case material_type_zerilli_armstrong:
             init_mat_za(prm, his, s1, s2);
             break;
-          case 9:
+          case material_type_orthotropic:
             init_mat_orthotropic(prm, his, s3);
             break;
-          case 22:
+          case material_type_foam:
             init_mat_foam(his);
             break;
-          case 28:
+          case material_type_mooney_rivlin:
             init_mat_mooney_rivlin(prm, s3);
             break;
-          case 35:
+          case material_type_cable:
             init_mat_cable(prm, s1, s2);
             break;
-          case 25:
+          case material_type_fibre:
             init_mat_orthotropic_2(prm, his, stiff, ra + ip_node_coord, e, family);
             break;
-          case 26:
+          case material_type_multilayer:
             init_mat_multilayer_orthotropic(prm, his, s3);
             break;
-          case 43:
+          case material_type_hybrix:
             init_mat_hybrix(prm, his, s1, s2);
             break;
-          case 30:
+          case material_type_tissue:
             init_mat_tissue_dispersed(his, prm);
             break;
-          case 44:
+          case material_type_fabric:
             init_mat_fabric(prm, his, s1, s2, s3);
             break;
-          case 23:
+          case material_type_composite_damage:
             init_mat_composite_damage(prm, his, ra + ip_node_coord, e, family);
             break;
-          case 36:
-          case 37:
+          case material_type_composite:
+          case material_type_composite_woven:
             init_mat_composite(prm, his, s1, s2);
             break;
-          case 40:
+          case material_type_bergstrom_boyce:
             init_mat_bergstrom_boyce(prm, his, s1, s2, s3);
             break;
-          case 45:
+          case material_type_viscous_foam:
             init_mat_viscous_foam(prm, his, s1, s2, s3);
             break;
-          case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: {
+          case material_type_user_1: case material_type_user_2: case material_type_user_3:
+          case material_type_user_4: case material_type_user_5: case material_type_user_6:
+          case material_type_user_7: case material_type_user_8: case material_type_user_9: {
             if (user_init == nullptr) user_init = mat_user_init_entry(mat_user_init_name(type - 9));
             int32_t element = e, point = k, code = family;
             user_init(his, prm, &stiff[0], &stiff[1], ra + ip_node_coord, &element, &point, &code);
@@ -311,7 +314,7 @@ void material_init_dispatch(int32_t family) {
       const double returned[3] = {s1, s2, s3};
       for (int32_t w = 1; w <= 3; ++w)
         if ((words & stiffness_word(w)) != 0) stiff[w - 1] = returned[w - 1];
-      if (type == 52) stiff[2] = 0.0;
+      if (type == material_type_tervane) stiff[2] = 0.0;
     }
   }
 }

@@ -44,7 +44,7 @@ inline int32_t corner_damage_used = 0;
 // perode_active in run/time_loop.h.
 
 // The user-material slot tables (user_slot_used, the names and failure
-// settings) are model/history_tables.h's.
+// settings) are database/history_tables.h's.
 
 // Run flags that the material report sets (never cleared there): crack
 // modes and irregularization of node splitting, fracture energy tracking.

@@ -8,23 +8,12 @@
 
 namespace {
 
-// The converted fields of the types without a field table: the rigid
-// type's density; the rebar's density, E, rate and two stresses.
-struct UntabledField {
-  int32_t type, first, last, quantity;
-};
-constexpr UntabledField untabled_fields[] = {
-    {4, 2, 2, unit_kind::density},   {38, 2, 2, unit_kind::density},
-    {38, 3, 3, unit_kind::stress},   {38, 11, 11, unit_kind::rate},
-    {38, 12, 13, unit_kind::stress},
-};
-
 // Writes the quantity of each field of a table into the 100 entries of its
 // type (a field the unit blocks leave as written holds 0).
 void write_table(int32_t* entries, MaterialFieldTable fields) {
   for (const MaterialField& row : fields)
-    if (row.field >= 1 && row.field <= 100)
-      entries[row.field - 1] = convertible_quantity_code(row.unit);
+    for (int32_t field = row.field; field < row.field + row.count; ++field)
+      if (field >= 1 && field <= 100) entries[field - 1] = convertible_quantity_code(row.unit);
 }
 
 }  // namespace
@@ -32,9 +21,6 @@ void write_table(int32_t* entries, MaterialFieldTable fields) {
 void write_material_quantities(int32_t* mat_unit, int32_t* dmg_unit) {
   for (int32_t type = 1; type <= max_material_type; ++type)
     write_table(mat_unit + (type - 1) * 100, material_type_table[type].fields);
-  for (const UntabledField& f : untabled_fields)
-    for (int32_t field = f.first; field <= f.last; ++field)
-      mat_unit[(f.type - 1) * 100 + field - 1] = f.quantity;
   for (int32_t kind = 1; kind <= max_damage_type; ++kind) {
     write_table(dmg_unit + (kind - 1) * 100, damage_property_fields);
     write_table(dmg_unit + (kind - 1) * 100, damage_type_table[kind].fields);

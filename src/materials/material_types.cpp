@@ -30,9 +30,13 @@
 #include "materials/mat_jc_field.h"
 #include "materials/mat_mooney_rivlin.h"
 #include "materials/mat_orthotropic.h"
+#include "materials/mat_powder_burn.h"
+#include "materials/mat_rebar.h"
+#include "materials/mat_rigid.h"
 #include "materials/mat_porous_foam.h"
 #include "materials/mat_tervane.h"
 #include "materials/mat_trip.h"
+#include "materials/mat_user.h"
 #include "materials/mat_creep.h"
 #include "materials/mat_visco_plastic.h"
 #include "materials/mat_zerilli_armstrong.h"
@@ -56,22 +60,22 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"elastic", false, false, true, true, w3, w1 | w2 | w4, false, 10, FailureRule::quarter_of_points, elastic::fields},  // 1
     {"Johnson-Cook", false, true, true, true, 0, 0, false, 7, FailureRule::quarter_of_points, jc::fields},  // 2
     {"metal", false, true, true, true, 0, 0, false, 26, FailureRule::quarter_of_points, metal::fields},  // 3
-    {"rigid", false, false, false, true, 0, 0, false, 1, FailureRule::none, {}},  // 4
+    {"rigid", false, false, false, true, 0, 0, false, 1, FailureRule::none, rigid::fields},  // 4
     {"", true, false, false, false, 0, 0, false, 8, FailureRule::none, {}},  // 5
     {"forming", true, false, true, true, 0, 0, false, 27, FailureRule::quarter_of_points, forming::fields},  // 6
     {"granular", false, false, false, false, 0, 0, false, 5, FailureRule::model, granular::fields},  // 7
     {"fluid", true, true, false, false, 0, 0, false, 1, FailureRule::model, fluid::fields},  // 8
     {"orthotropic elastic", false, false, false, false, w3, w4, false, 19, FailureRule::model, orthotropic::fields},  // 9
-    {"user defined 1", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 10
-    {"user defined 2", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 11
-    {"user defined 3", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 12
-    {"user defined 4", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 13
-    {"user defined 5", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 14
-    {"user defined 6", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 15
-    {"user defined 7", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 16
-    {"user defined 8", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 17
-    {"user defined 9", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, {}},  // 18
-    {"user defined (javascript)", true, false, false, false, 0, 0, false, 0, FailureRule::none, {}},  // 19
+    {"user defined 1", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, user_material::fields},  // 10
+    {"user defined 2", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, user_material::fields},  // 11
+    {"user defined 3", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, user_material::fields},  // 12
+    {"user defined 4", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, user_material::fields},  // 13
+    {"user defined 5", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, user_material::fields},  // 14
+    {"user defined 6", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, user_material::fields},  // 15
+    {"user defined 7", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, user_material::fields},  // 16
+    {"user defined 8", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, user_material::fields},  // 17
+    {"user defined 9", true, false, false, false, 0, w1 | w2 | w4, true, 0, FailureRule::model, user_material::fields},  // 18
+    {"user defined (javascript)", true, false, false, false, 0, 0, false, 0, FailureRule::none, user_material::fields},  // 19
     {"Johnson-Holmquist ceramic", false, false, false, false, 0, w2, false, 6, FailureRule::model, jh_ceramic::fields},  // 20
     {"Holmquist-Johnson-Cook concrete", false, false, false, false, 0, w2, false, 5, FailureRule::model, hjc::fields},  // 21
     {"foam", false, false, true, false, 0, 0, false, 10, FailureRule::quarter_of_points, foam::fields},  // 22
@@ -90,8 +94,8 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
     {"cable", false, false, false, false, w1 | w2, w1 | w2, false, 0, FailureRule::model, cable::fields},  // 35
     {"composite", true, false, false, false, w1 | w2, 0, false, 39, FailureRule::model, composite_rate::fields},  // 36
     {"woven composite", true, false, false, false, w1 | w2, 0, false, 39, FailureRule::model, composite_rate::woven_fields},  // 37
-    {"rebar", true, false, false, false, 0, 0, false, 0, FailureRule::none, {}},  // 38
-    {"powder burn", true, false, false, false, 0, 0, false, 2, FailureRule::none, {}},  // 39
+    {"rebar", true, false, false, false, 0, 0, false, 0, FailureRule::none, rebar::fields},  // 38
+    {"powder burn", true, false, false, false, 0, 0, false, 2, FailureRule::none, powder_burn::fields},  // 39
     {"Bergstrom-Boyce", false, false, false, false, w1 | w2 | w3, w4, false, 12, FailureRule::quarter_of_points, bergstrom_boyce::fields},  // 40
     {"Zerilli-Armstrong", false, true, true, true, w1 | w2, 0, false, 5, FailureRule::quarter_of_points, za::fields},  // 41
     {"Hoek-Brown", false, false, false, false, 0, 0, false, 2, FailureRule::model, hoek_brown::fields},  // 42
@@ -109,8 +113,9 @@ const MaterialTypeInfo material_type_table[max_material_type + 1] = {
 
 bool takes_default_bulk_viscosity(int32_t type) {
   switch (type) {
-    case 4: case 5: case 38: case 39:
-    case 34: case 46: case 51:
+    case material_type_rigid: case material_type_unnamed: case material_type_rebar:
+    case material_type_powder_burn:
+    case material_type_concrete: case material_type_lee_tarver: case material_type_concrete_2018:
       return false;
     default:
       return type >= 1 && type <= max_material_type;
@@ -119,23 +124,36 @@ bool takes_default_bulk_viscosity(int32_t type) {
 
 bool material_type_available(int32_t type) {
   switch (type) {
-    case 1: case 2: case 3: case 4: case 5:
-    case 6: case 24: case 29: case 32: case 33: case 41: case 48: case 50: case 52:
+    case material_type_elastic: case material_type_johnson_cook: case material_type_metal:
+    case material_type_rigid: case material_type_unnamed:
+    case material_type_forming: case material_type_creep: case material_type_jc_field:
+    case material_type_visco_plastic: case material_type_forming_r:
+    case material_type_zerilli_armstrong: case material_type_trip: case material_type_hss:
+    case material_type_tervane:
       return true;
     // Rebar: the trusses' own material (connectors/rebar_step.h); powder
     // burn: the grains (loads/powder_burn.h).
-    case 38: case 39:
+    case material_type_rebar: case material_type_powder_burn:
       return true;
     // Pressure-dependent, brittle and reactive models and the fluid.
-    case 7: case 8: case 20: case 21: case 27: case 31: case 34: case 42: case 46: case 47:
-    case 49: case 51:
-    case 9: case 22: case 23: case 25: case 26: case 28: case 30: case 35: case 36: case 37: case 40: case 43: case 44: case 45:
+    case material_type_granular: case material_type_fluid: case material_type_jh_ceramic:
+    case material_type_hjc_concrete: case material_type_granular_cap: case material_type_ceramic:
+    case material_type_concrete: case material_type_hoek_brown: case material_type_lee_tarver:
+    case material_type_glass:
+    case material_type_cam_clay: case material_type_concrete_2018:
+    case material_type_orthotropic: case material_type_foam: case material_type_composite_damage:
+    case material_type_fibre: case material_type_multilayer: case material_type_mooney_rivlin:
+    case material_type_tissue: case material_type_cable: case material_type_composite:
+    case material_type_composite_woven: case material_type_bergstrom_boyce:
+    case material_type_hybrix: case material_type_fabric: case material_type_viscous_foam:
       return true;
     // The user materials: the library's routines, the script material when
     // the build holds the script engine.
-    case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18:
+    case material_type_user_1: case material_type_user_2: case material_type_user_3:
+    case material_type_user_4: case material_type_user_5: case material_type_user_6:
+    case material_type_user_7: case material_type_user_8: case material_type_user_9:
       return true;
-    case 19:
+    case material_type_user_script:
       return script_engine_available();
     default:
       return false;

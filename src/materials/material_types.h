@@ -10,8 +10,7 @@
 #include <string>
 
 #include "materials/material_fields.h"
-
-inline constexpr int32_t max_material_type = 52;
+#include "state/material_type_codes.h"
 
 // When an element of the type fails.
 enum class FailureRule : uint8_t {
@@ -35,7 +34,7 @@ struct MaterialTypeInfo {
   bool update_nonzero_only; // the update stores only the words it made non-zero
   int32_t history_count;    // history values per point (user types: their library's)
   FailureRule failure;
-  MaterialFieldTable fields;  // empty where the type has no table yet
+  MaterialFieldTable fields;  // empty for 5, which no keyword gives
 };
 
 // Indexed by material type 1..52 (entry 0 unused).

@@ -50,6 +50,7 @@
 #include "numerics/curves/curve_table.h"
 #include "state/expression_state.h"
 #include "state/family_codes.h"
+#include "state/material_type_codes.h"
 #include "state/mesh_counts.h"
 #include "state/run_control.h"
 #include "state/timers.h"
@@ -195,133 +196,135 @@ void update_element(const GroupData& g, int32_t e) {
   double k1 = 0.0, k2 = 0.0, k3 = 0.0, k4 = 0.0;
   const MaterialTypeInfo& info = *g.info;
   switch (g.type) {
-    case 1:
+    case material_type_elastic:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_elastic(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
                     g.prm, k1, k2, k4);
       break;
-    case 2:
+    case material_type_johnson_cook:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_jc(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k), g.prm);
       break;
-    case 3:
+    case material_type_metal:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_metal(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
                   g.prm, ra + *g.s->field + g.point(e, k) * g.nfv, contrast, e, k);
       break;
-    case 6:
+    case material_type_forming:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_forming(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
                     g.prm);
       break;
-    case 24:
+    case material_type_creep:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_creep(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, k1,
                   k2);
       break;
-    case 29:
+    case material_type_jc_field:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_jc_field(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k),
                      g.prm);
       break;
-    case 32:
+    case material_type_visco_plastic:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_visco_plastic(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail,
                           g.history(e, k), g.prm, k4, k1, k3);
       break;
-    case 33:
+    case material_type_forming_r:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_forming_R(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
                       g.history(e, k), g.prm, e, k);
       break;
-    case 41:
+    case material_type_zerilli_armstrong:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_za(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, nfail);
       break;
-    case 48:
+    case material_type_trip:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_trip(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, k1, k2);
       break;
-    case 50:
+    case material_type_hss:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_hss(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm, k4, k3,
                 nfail, e, k);
       break;
-    case 52:
+    case material_type_tervane:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_tervane(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k), g.prm,
                     nfail, e, k);
       break;
-    case 9:
+    case material_type_orthotropic:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_orthotropic(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
                         g.history(e, k), g.prm, k4);
       break;
-    case 22:
+    case material_type_foam:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_foam(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.esize(e), g.history(e, k),
                  g.prm, nfail);
       break;
-    case 28:
+    case material_type_mooney_rivlin:
       k4 = 1.0;  // lowered to the smallest relaxation factor
       for (int32_t k = 1; k <= g.p; ++k)
         mat_mooney_rivlin(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fmat(e, k),
                           g.history(e, k), g.prm, k4);
       break;
-    case 23:
+    case material_type_composite_damage:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_composite_damage(g.strain(e, k), g.stress(e, k), g.fail(e), g.history(e, k), g.prm,
                              g.volume(e, k), g.initial_volume(e, k));
       break;
-    case 36:
+    case material_type_composite:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_composite(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
                       g.history(e, k), g.prm, g.volume(e, k), g.initial_volume(e, k));
       break;
-    case 37:
+    case material_type_composite_woven:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_composite_woven(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fail(e),
                             g.history(e, k), g.prm, g.volume(e, k), g.initial_volume(e, k));
       break;
-    case 25:
+    case material_type_fibre:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_orthotropic_2(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k),
                           g.fmat(e, k), nfail, g.prm);
       break;
-    case 26:
+    case material_type_multilayer:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_multilayer_orthotropic(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail,
                                    g.history(e, k), g.prm);
       break;
-    case 43:
+    case material_type_hybrix:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_hybrix(g.strain(e, k), g.stress(e, k), g.history(e, k), g.volume(e, k), g.prm);
       break;
-    case 44:
+    case material_type_fabric:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_fabric(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.history(e, k),
                    g.volume(e, k), g.prm, g.umat(e, k), nfail);
       break;
-    case 45:
+    case material_type_viscous_foam:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_viscous_foam(g.increment(e, k), g.umat(e, k), g.stress(e, k), g.history(e, k), g.prm,
                          g.volume(e, k), k4);
       break;
-    case 30:
+    case material_type_tissue:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_tissue_dispersed(g.stress(e, k), g.fmat(e, k), g.umat(e, k), g.history(e, k), g.prm,
                              k1, k2);
       break;
-    case 40:
+    case material_type_bergstrom_boyce:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_bergstrom_boyce(g.strain(e, k), g.increment(e, k), g.stress(e, k), g.fmat(e, k),
                             g.history(e, k), g.prm, g.volume(e, k), k4, nfail);
       break;
-    case 35:
+    case material_type_cable:
       for (int32_t k = 1; k <= g.p; ++k)
         mat_cable(g.strain(e, k), g.umat(e, k), g.stress(e, k), g.prm, k1, k2);
       break;
-    case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: {
+    case material_type_user_1: case material_type_user_2: case material_type_user_3:
+    case material_type_user_4: case material_type_user_5: case material_type_user_6:
+    case material_type_user_7: case material_type_user_8: case material_type_user_9: {
       // The library routine of the slot; it sets the fail flag itself.
       if (g.user_update == nullptr) g.user_update = mat_user_update_entry(mat_user_update_name(g.type - 9));
       double dt = time_step, t = sim_time;
@@ -360,7 +363,7 @@ void update_element(const GroupData& g, int32_t e) {
     k2 = 0.0;
     // The fluid's term builds on its stored value; the others' is held as
     // it falls (viscous_step_term_hold).
-    k3 = g.type == 8 ? stiff[2] : viscous_step_term_hold * stiff[2];
+    k3 = g.type == material_type_fluid ? stiff[2] : viscous_step_term_hold * stiff[2];
     for (int32_t k = 1; k <= g.p; ++k) {
       const int64_t at = g.point(e, k);
       const bool failed = g.failure_zeroes && g.damage_position > 0 &&
@@ -488,15 +491,15 @@ void material_update_dispatch(int32_t family) {
     // separate passes: the erosion checks check by check, then per element
     // a requested stop and the material failure.
     const double eg = g.part_real[6], ev = g.part_real[7];
-    const bool check_increment = g.type != 4;
+    const bool check_increment = g.type != material_type_rigid;
     const bool check = eg != 0.0 || ev != 0.0 || check_increment;
-    const bool has_model = g.type != 4;
+    const bool has_model = g.type != material_type_rigid;
     // User materials run on this thread in element order: a library or a
     // script is not known to be safe to call from several threads.
-    const bool user_type = g.type >= 10 && g.type <= 19;
+    const bool user_type = is_user_material_type(g.type);
     // The script runs once over the whole group, after the erosion checks
     // and the first half of the stress work of every element.
-    const bool script_group = g.type == 19;
+    const bool script_group = g.type == material_type_user_script;
     const int32_t team = user_type ? 1 : team_size(int64_t{count} * p, update_ns_per_point);
 #pragma omp parallel num_threads(team) if (team > 1)
     {

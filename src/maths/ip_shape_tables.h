@@ -1,3 +1,4 @@
+#include "state/family_codes.h"
 // Shape-function values of every solid family at its integration points:
 // the value of node k's shape function at point i of the reference element,
 // point index running fastest (entry (i, k) at (k - 1) * points + i - 1).
@@ -24,15 +25,15 @@ inline IpShapeValueTables ip_shape_value_tables;
 // The table of family code 1..9; null for any other code.
 inline double* ip_shape_value_table(int32_t family) {
   switch (family) {
-    case 1: return ip_shape_value_tables.tetl;
-    case 2: return ip_shape_value_tables.hexl;
-    case 3: return ip_shape_value_tables.tetq;
-    case 4: return ip_shape_value_tables.hexq;
-    case 5: return ip_shape_value_tables.tetc;
-    case 6: return ip_shape_value_tables.hexc;
-    case 7: return ip_shape_value_tables.pril;
-    case 8: return ip_shape_value_tables.priq;
-    case 9: return ip_shape_value_tables.pric;
+    case family_tetl: return ip_shape_value_tables.tetl;
+    case family_hexl: return ip_shape_value_tables.hexl;
+    case family_tetq: return ip_shape_value_tables.tetq;
+    case family_hexq: return ip_shape_value_tables.hexq;
+    case family_tetc: return ip_shape_value_tables.tetc;
+    case family_hexc: return ip_shape_value_tables.hexc;
+    case family_pril: return ip_shape_value_tables.pril;
+    case family_priq: return ip_shape_value_tables.priq;
+    case family_pric: return ip_shape_value_tables.pric;
     default: return nullptr;
   }
 }

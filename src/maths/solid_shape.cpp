@@ -1,6 +1,7 @@
 #include "maths/solid_shape.h"
 
 #include "maths/shape_basis.h"
+#include "state/family_codes.h"
 
 using namespace shape_basis;
 
@@ -202,15 +203,15 @@ void pric_shape_values(const double local[4], double values[40]) {
 
 void element_shape(const double local[4], int32_t family, double* values) {
   switch (family) {
-    case 1: tetl_shape_values(local, values); break;
-    case 2: hexl_shape_values(local, values); break;
-    case 3: tetq_shape_values(local, values); break;
-    case 4: hexq_shape_values(local, values); break;
-    case 5: tetc_shape_values(local, values); break;
-    case 6: hexc_shape_values(local, values); break;
-    case 7: pril_shape_values(local, values); break;
-    case 8: priq_shape_values(local, values); break;
-    case 9: pric_shape_values(local, values); break;
+    case family_tetl: tetl_shape_values(local, values); break;
+    case family_hexl: hexl_shape_values(local, values); break;
+    case family_tetq: tetq_shape_values(local, values); break;
+    case family_hexq: hexq_shape_values(local, values); break;
+    case family_tetc: tetc_shape_values(local, values); break;
+    case family_hexc: hexc_shape_values(local, values); break;
+    case family_pril: pril_shape_values(local, values); break;
+    case family_priq: priq_shape_values(local, values); break;
+    case family_pric: pric_shape_values(local, values); break;
     default: break;
   }
 }
@@ -221,15 +222,15 @@ void element_shape_eval(int32_t family, const double local[4], double* values) {
 
 void element_weights(const double local[4], int32_t family, double* weights) {
   switch (family) {
-    case 1: tetl_weights(local, weights); break;
-    case 2: hexl_weights(local, weights); break;
-    case 3: tetq_weights(local, weights); break;
-    case 4: hexq_weights(local, weights); break;
-    case 5: tetc_weights(local, weights); break;
-    case 6: hexc_weights(local, weights); break;
-    case 7: pril_weights(local, weights); break;
-    case 8: priq_weights(local, weights); break;
-    case 9: pric_weights(local, weights); break;
+    case family_tetl: tetl_weights(local, weights); break;
+    case family_hexl: hexl_weights(local, weights); break;
+    case family_tetq: tetq_weights(local, weights); break;
+    case family_hexq: hexq_weights(local, weights); break;
+    case family_tetc: tetc_weights(local, weights); break;
+    case family_hexc: hexc_weights(local, weights); break;
+    case family_pril: pril_weights(local, weights); break;
+    case family_priq: priq_weights(local, weights); break;
+    case family_pric: pric_weights(local, weights); break;
     default: break;
   }
 }

@@ -159,13 +159,13 @@ void locate_in_element_coords(int32_t family, const double* node_coords, const d
   if (tol == 0.0) tol = 1e-6;
   const Element el{family, node_coords};
   switch (family) {
-    case 1: case 3: case 5:
+    case family_tetl: case family_tetq: case family_tetc:
       locate_tetrahedron(el, point, local, tol);
       break;
-    case 2: case 4: case 6:
+    case family_hexl: case family_hexq: case family_hexc:
       locate_hexahedron(el, point, local, tol);
       break;
-    case 7: case 8: case 9:
+    case family_pril: case family_priq: case family_pric:
       locate_prism(el, point, local, tol);
       break;
     default:

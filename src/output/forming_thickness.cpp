@@ -26,12 +26,12 @@ constexpr int32_t sheet_families[6] = {2, 4, 6, 7, 8, 9};
 
 int64_t* direction_segment(int32_t family) {
   switch (family) {
-    case 2: return &ip_hexl_forming_dir;
-    case 4: return &ip_hexq_forming_dir;
-    case 6: return &ip_hexc_forming_dir;
-    case 7: return &ip_pril_forming_dir;
-    case 8: return &ip_priq_forming_dir;
-    case 9: return &ip_pric_forming_dir;
+    case family_hexl: return &ip_hexl_forming_dir;
+    case family_hexq: return &ip_hexq_forming_dir;
+    case family_hexc: return &ip_hexc_forming_dir;
+    case family_pril: return &ip_pril_forming_dir;
+    case family_priq: return &ip_priq_forming_dir;
+    case family_pric: return &ip_pric_forming_dir;
     default: return nullptr;
   }
 }

@@ -20,6 +20,7 @@
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/nearest_face.h"
 #include "model/setup_support.h"
+#include "state/family_codes.h"
 #include "state/setup_counts.h"
 #include "numerics/coordinate_systems.h"
 #include "state/mesh_counts.h"
@@ -80,8 +81,8 @@ struct SectionElement {
   int32_t family;
 };
 
-bool is_hexahedron(int32_t f) { return f == 2 || f == 4 || f == 6; }
-bool is_tetrahedron(int32_t f) { return f == 1 || f == 3 || f == 5; }
+bool is_hexahedron(int32_t f) { return f == family_hexl || f == family_hexq || f == family_hexc; }
+bool is_tetrahedron(int32_t f) { return f == family_tetl || f == family_tetq || f == family_tetc; }
 
 int32_t user_id_of(int32_t e, int32_t f) { return ELEMENT_I2U(&e, &f); }
 // Element marks are kept by element map slot (slots follow the user IDs).
@@ -520,9 +521,9 @@ SectionCounts init_output_sections(int32_t pass) {
 
 bool element_section_forces(int32_t element, int32_t family, double* forces) {
   switch (family) {
-    case 2: hexl_element_forces(element, forces); return true;
-    case 4: hexq_element_forces(element, forces); return true;
-    case 6: hexc_element_forces(element, forces); return true;
+    case family_hexl: hexl_element_forces(element, forces); return true;
+    case family_hexq: hexq_element_forces(element, forces); return true;
+    case family_hexc: hexc_element_forces(element, forces); return true;
     default: return false;
   }
 }

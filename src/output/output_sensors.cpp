@@ -15,12 +15,14 @@
 #include "database/history_access.h"
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/geometry/nearest_face.h"
 #include "database/history_tables.h"
 #include "model/parts/node_marking.h"
 #include "model/run_controls.h"
+#include "state/material_type_codes.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "numerics/coordinate_systems.h"
@@ -42,21 +44,10 @@
 
 namespace {
 
-constexpr int32_t material_rigid = 4;
-constexpr int32_t material_burning = 46;
 // Natural coordinates of a hexahedron within this of +-1 put the point on
 // the face.
 constexpr double face_snap = 0.999;
 constexpr double locate_tolerance = 1e-7;
-
-namespace message {
-constexpr int32_t invalid_part = 1;
-constexpr int32_t invalid_csys = 90;
-constexpr int32_t duplicate_id = 110;
-constexpr int32_t particle_radius = 147;
-constexpr int32_t no_rebar = 193;
-constexpr int32_t no_element = 194;
-}  // namespace message
 
 struct SensorFile {
   int32_t kind;
@@ -118,8 +109,8 @@ void locate_point(const double p[3], int32_t e, int32_t f, double local[4]) {
   locate_in_element_coords(f, coords, p, local, locate_tolerance);
 }
 
-bool is_hexahedron(int32_t f) { return f == 2 || f == 4 || f == 6; }
-bool is_tetrahedron(int32_t f) { return f == 1 || f == 3 || f == 5; }
+bool is_hexahedron(int32_t f) { return f == family_hexl || f == family_hexq || f == family_hexc; }
+bool is_tetrahedron(int32_t f) { return f == family_tetl || f == family_tetq || f == family_tetc; }
 
 // How far local coordinates lie outside their element: 0 or less inside.
 // For hexahedra the measure is max(0, max|xi| - 1), so a point inside a
@@ -277,11 +268,11 @@ void place_element_sensor(const Entry& s, int32_t csys, const double csys_origin
   const int32_t i = s.index;
   const double* p = &ra[rdata(i, sensor_rword::point)];
   const int32_t part = part_u2i(s.field2, 0);
-  if (part == 0) sensor_error(s, message::invalid_part, 2);
+  if (part == 0) sensor_error(s, message_invalid_part, 2);
   std::fill(marks.begin(), marks.end(), 0);
   mark_part_nodes(s.field2, marks);
   const Candidate c = place_in_part(p, part, marks);
-  if (c.element == 0) sensor_error(s, message::no_element, 0);
+  if (c.element == 0) sensor_error(s, message_no_element_near_sensor, 0);
   const int32_t e = c.element, f = c.family;
   const int32_t node = nearest_node(e, f, p);
   double ip_distance = 0.0;
@@ -343,7 +334,7 @@ void place_element_sensor(const Entry& s, int32_t csys, const double csys_origin
 
 void place_rebar_sensor(const Entry& s) {
   const int32_t i = s.index;
-  if (rebar_truss_count <= 0) sensor_error(s, message::no_rebar, 0);
+  if (rebar_truss_count <= 0) sensor_error(s, message_no_rebar_near_sensor, 0);
   const double* p = &ra[rdata(i, sensor_rword::point)];
   int32_t best = 0, best_end = 0;
   double best_d = 1e300;
@@ -449,8 +440,8 @@ void init_output_sensors() {
   for (int32_t k = 1; k <= n_sensors; ++k) {
     const Entry s = read_entry(k);
     for (int32_t j = 1; j < k; ++j)
-      if (entry_int(command_output_sensor, j, 1) == s.id) sensor_error(s, message::duplicate_id, 1);
-    if (s.field2 == -7 && !(s.radius > 0.0)) sensor_error(s, message::particle_radius, 6);
+      if (entry_int(command_output_sensor, j, 1) == s.id) sensor_error(s, message_duplicate_sensor, 1);
+    if (s.field2 == -7 && !(s.radius > 0.0)) sensor_error(s, message_sensor_radius, 6);
     // A discrete-particle sensor in a model without discrete particles
     // samples nothing: it gets its title block and header in
     // "pblast_sensor.out" and no rows, and the user is told.
@@ -464,7 +455,7 @@ void init_output_sensors() {
     }
     // A second field of 0 or an unknown negative value would give a sensor
     // that never reports.
-    if (sensor_kind_of_field(s.field2) == 0) sensor_error(s, message::invalid_part, 2);
+    if (sensor_kind_of_field(s.field2) == 0) sensor_error(s, message_invalid_part, 2);
   }
 
   const SensorFile files[] = {element_file, rebar_file, file_of_kind(sensor_kind_particle), sph_file};
@@ -493,7 +484,7 @@ void init_output_sensors() {
     double origin[3] = {}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, origin_velocity[3] = {};
     if (s.csys_id != 0) {
       csys = csys_u2i(s.csys_id, 0);
-      if (csys == 0) sensor_error(s, message::invalid_csys, 7);
+      if (csys == 0) sensor_error(s, message_invalid_csys_id, 7);
       coordinate_system_frame(csys, origin, axes, origin_velocity);
       double global[3];
       for (int c = 0; c < 3; ++c)
@@ -580,8 +571,8 @@ SensorValues point_values(int32_t i) {
     element_ip_history_get(e, f, ip, yield_at, v.yield);
     v.has_yield = true;
   }
-  if (t == material_burning) element_ip_history_get(e, f, ip, 2, v.burn);
-  if (t != material_rigid) {
+  if (t == material_type_lee_tarver) element_ip_history_get(e, f, ip, 2, v.burn);
+  if (t != material_type_rigid) {
     element_ip_stress_rotated(e, f, ip, v.stress);
     double strain[6];
     element_ip_strain_rotated(e, f, ip, strain);

@@ -35,6 +35,7 @@
 #include "nodes/constraint_work.h"
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
+#include "state/material_type_codes.h"
 #include "state/setup_counts.h"
 #include "state/sph_counts.h"
 #include "state/timing_gates.h"
@@ -107,7 +108,6 @@ double contact_mass_kinetic_energy(const double* a, const double* c) {
 // Output unit of "energy.out".
 constexpr int32_t energy_out_unit = 100;
 // The material type whose chemical energy the part records carry.
-constexpr int32_t type_lee_tarver = 46;
 
 double& slot(int32_t part, int32_t k) {
   return ra[ip_part_rdata + static_cast<int64_t>(part_rdata_width) * (part - 1) + k - 1];
@@ -747,13 +747,13 @@ double energy_balance(const PartTotals& t) {
 // reactive-explosive elements, rebuilt on every call when the model has any.
 void chemical_energies() {
   bool present = false;
-  for (int32_t p = 1; p <= n_parts; ++p) present = present || part_material_type(p) == type_lee_tarver;
+  for (int32_t p = 1; p <= n_parts; ++p) present = present || part_material_type(p) == material_type_lee_tarver;
   if (!present) return;
   for (int32_t p = 1; p <= n_parts; ++p)
     slot(p, part_slot_chemical_energy) = slot(p, part_slot_chemical_work) = 0.0;
   for (int32_t f = 1; f <= 9; ++f) {
     for (int32_t e = 1; e <= element_count[f]; ++e) {
-      if (element_material_type(e, f) != type_lee_tarver) continue;
+      if (element_material_type(e, f) != material_type_lee_tarver) continue;
       const int32_t mat = element_material(e, f), p = element_part(e, f);
       const double e0 = mat_parm(mat, lee_tarver_chemical_energy_parameter);
       const double unreacted = mat_parm(mat, lee_tarver_unreacted_energy_parameter);
@@ -1245,7 +1245,7 @@ double element_elastic_energy(int32_t element, int32_t family) {
     const double ei = static_cast<double>(eip[ip - 1]);
     // Without the nonlinear shear term an elastic point's energy is its stored
     // one; its stress and strain are not needed.
-    if (type == 1 && P(elastic::c) == 0.0) {
+    if (type == material_type_elastic && P(elastic::c) == 0.0) {
       sum += ei;
       continue;
     }
@@ -1255,7 +1255,7 @@ double element_elastic_energy(int32_t element, int32_t family) {
     pressure_and_q(sig, p, Q);
     const double mu = eps[0] + eps[1] + eps[2];
     switch (type) {
-      case 1: {
+      case material_type_elastic: {
         if (P(elastic::c) == 0.0) {
           sum += ei;
           break;
@@ -1269,10 +1269,10 @@ double element_elastic_energy(int32_t element, int32_t family) {
                         (0.5 + P(elastic::a) * eq / 3.0 + P(elastic::b) * eq * eq / 4.0));
         break;
       }
-      case 4:
-      case 39: break;
-      case 8: sum += V * p * p / (2.0 * K); break;
-      case 9: {
+      case material_type_rigid:
+      case material_type_powder_burn: break;
+      case material_type_fluid: sum += V * p * p / (2.0 * K); break;
+      case material_type_orthotropic: {
         double words[orthotropic_axes_position + 8] = {};
         element_ip_history_copy(e, f, ip, 1, orthotropic_axes_position + 8, words);
         const orthotropic::History o(words);
@@ -1296,27 +1296,27 @@ double element_elastic_energy(int32_t element, int32_t family) {
                     P(orthotropic::g12x2) * t[5] * t[5]);
         break;
       }
-      case 20:
+      case material_type_jh_ceramic:
         sum += V * (P(20) * mu * mu / 2.0 + P(21) * mu * mu * mu / 3.0 + P(22) * std::pow(mu, 4) / 4.0 +
                     Q / G);
         break;
-      case 21: sum += V * (p * p / (2.0 * P(22)) + Q / G); break;
-      case 23: {
+      case material_type_hjc_concrete: sum += V * (p * p / (2.0 * P(22)) + Q / G); break;
+      case material_type_composite_damage: {
         double w = 0.0;
         for (int32_t k = 0; k < 6; ++k) w += sig[k] * eps[k];
         sum += V * 0.5 * w;
         break;
       }
-      case 26: sum += V * h(ip, 11); break;
-      case 28: sum += ei - V * h(ip, 61); break;
-      case 30:
-      case 35: sum += ei; break;
-      case 31:
+      case material_type_multilayer: sum += V * h(ip, 11); break;
+      case material_type_mooney_rivlin: sum += ei - V * h(ip, 61); break;
+      case material_type_tissue:
+      case material_type_cable: sum += ei; break;
+      case material_type_ceramic:
         sum += std::max(0.0, V * ((0.5 * P(15) * (mu - h(ip, 2)) + P(16) * mu * mu / 3.0) * mu +
                                   P(17) * std::pow(mu, 4) / 4.0 + Q / G));
         break;
-      case 32: sum += V * h(ip, 20); break;
-      case 34: {
+      case material_type_visco_plastic: sum += V * h(ip, 20); break;
+      case material_type_concrete: {
         double shifted[6];
         for (int32_t k = 0; k < 6; ++k) shifted[k] = sig[k] - h(ip, 13 + k);
         pressure_and_q(shifted, p, Q);
@@ -1325,16 +1325,16 @@ double element_elastic_energy(int32_t element, int32_t family) {
         sum += V * (p * p / (2.0 * k2) + Q / G);
         break;
       }
-      case 40: sum += h(ip, 6); break;
-      case 43: sum += ei - h(ip, 10); break;
-      case 44: sum += ei - h(ip, 2); break;
-      case 45: {
+      case material_type_bergstrom_boyce: sum += h(ip, 6); break;
+      case material_type_hybrix: sum += ei - h(ip, 10); break;
+      case material_type_fabric: sum += ei - h(ip, 2); break;
+      case material_type_viscous_foam: {
         double words[7] = {};
         element_ip_history_copy(e, f, ip, 1, 7, words);
         sum += ei - viscous_foam::History(words).dissipation;
         break;
       }
-      case 46: {
+      case material_type_lee_tarver: {
         const double h2 = h(ip, 2);
         const double a = h2 < 1.0 ? h(ip, 5) / h(ip, 9) + h(ip, 6) / h(ip, 10) + Q / ((1.0 - h2) * G)
                                   : h(ip, 6) / h(ip, 10);

@@ -15,6 +15,7 @@
 #include "database/work_arrays.h"
 #include "database/history_tables.h"
 #include "materials/stress_invariants.h"
+#include "state/material_type_codes.h"
 #include "state/run_control.h"
 #include "platform/thread_teams.h"
 
@@ -174,7 +175,7 @@ void write_element_tensor(ResultWriter& writer, RangeSlots& slots, const ClassSt
     for (int32_t p = 0; p < c.output_points; ++p) {
       float* t = out + 6 * p;
       for (int k = 0; k < 6; ++k) t[k] = 0.0f;
-      if (type == 4) continue;
+      if (type == material_type_rigid) continue;
       const int64_t point = int64_t{e - 1} * c.points + p;
       float s[6] = {0, 0, 0, 0, 0, 0};
       if (code == code_stress) {
@@ -225,8 +226,8 @@ void write_element_tensor(ResultWriter& writer, RangeSlots& slots, const ClassSt
 // Slot of quantity code within the history values of type; user materials
 // (types 10 to 19) number their 25 values from 25 * (type - 10).
 int32_t history_scalar_slot(int32_t quantity, int32_t type) {
-  if (type >= 10 && type <= 19) {
-    const int32_t slot = quantity - 25 * (type - 10);
+  if (is_user_material_type(type)) {
+    const int32_t slot = quantity - 25 * (type - material_type_user_first);
     return slot >= 0 && slot < 25 ? slot : -1;
   }
   return history_slot_map(quantity, type);
@@ -276,7 +277,7 @@ void write_element_derived_scalar(ResultWriter& writer, RangeSlots& slots, const
     const bool active = !element_failed(c, e);
     for (int32_t p = 0; p < c.output_points; ++p) {
       float value = 0.0f;
-      if (type != 4) {
+      if (type != material_type_rigid) {
         const int64_t at = source + 6 * (int64_t{e - 1} * c.points + p);
         float v[6];
         for (int k = 0; k < 6; ++k) v[k] = static_cast<float>(ra[at + k]);

@@ -12,12 +12,11 @@
 #include "database/work_arrays.h"
 #include "database/history_tables.h"
 #include "model/parts/part_tables.h"
+#include "state/material_type_codes.h"
 #include "state/run_control.h"
 
 namespace {
 
-constexpr int32_t type_multilayer = 26;
-constexpr int32_t type_fabric = 44;
 // Parameters (1-based) of the layered type: ply count, then seven ply
 // angles in radians; of the fabric type: four fibre volume fractions.
 constexpr int32_t multilayer_ply_count_slot = 15;
@@ -46,16 +45,16 @@ int32_t material_direction_count(int32_t m) {
   const int32_t type = material_type_of(m);
   if (direction_position(type) == 0) return 0;
   switch (type) {
-    case 3:
-    case 6:
-    case 9:
-    case 33:
+    case material_type_metal:
+    case material_type_forming:
+    case material_type_orthotropic:
+    case material_type_forming_r:
       return 3;
-    case type_multilayer: {
+    case material_type_multilayer: {
       const double plies = std::nearbyint(material_parameter(m, multilayer_ply_count_slot));
       return static_cast<int32_t>(std::clamp(plies, 0.0, double{multilayer_max_plies}));
     }
-    case type_fabric: {
+    case material_type_fabric: {
       int32_t count = 0;
       for (int32_t k = 0; k < fabric_families; ++k)
         if (material_parameter(m, fabric_fraction_slot + k) > 0.0) ++count;
@@ -75,7 +74,7 @@ void element_material_direction(int32_t e, int32_t f, int32_t j, double out[3]) 
   const bool initial = sim_time == 0.0;
   for (int32_t p = 1; p <= points_per_element[f]; ++p) {
     double d[3];
-    if (type == type_multilayer) {
+    if (type == material_type_multilayer) {
       const double angle = material_parameter(m, multilayer_ply_count_slot + j);
       double a[3], b[3];
       for (int32_t k = 0; k < 3; ++k) {

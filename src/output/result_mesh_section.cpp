@@ -13,6 +13,7 @@
 #include "model/run_controls.h"
 #include "output/result_object_blocks.h"
 #include "output/result_particle_blocks.h"
+#include "state/material_type_codes.h"
 #include "state/physics_counts.h"
 #include "state/setup_counts.h"
 #include "state/sph_counts.h"
@@ -128,7 +129,7 @@ ElementOutputFlags compute_element_output_flags(int32_t family) {
     for (int32_t t : seen) known = known || t == type;
     if (known) continue;
     seen.push_back(type);
-    if (type != 4) flags[0] = 1;
+    if (type != material_type_rigid) flags[0] = 1;
     for (int32_t f = 1; f < element_output_flag_count; ++f) {
       if (history_slot_map(flag_quantities[f], type) >= 0) flags[f] = 1;
     }

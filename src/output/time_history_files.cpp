@@ -5,6 +5,7 @@
 
 #include "particles/particle_domain_record.h"
 #include "state/connector_counts.h"
+#include "state/material_type_codes.h"
 #include "state/physics_counts.h"
 #include "database/element_relations.h"
 #include "database/model_counts.h"
@@ -30,19 +31,9 @@
 
 namespace {
 
-// Command codes of the keywords whose presence gives a file.
-namespace codes {
-constexpr int32_t bc_motion = 20;
-constexpr int32_t load_pressure = 27;
-constexpr int32_t load_force = 32;
-constexpr int32_t merge = 35;
-constexpr int32_t rigid_body_joint = 49;
-constexpr int32_t bc_temperature = 79;
-constexpr int32_t sph_sensor_pressure = 87;
-constexpr int32_t sph_sensor_water_level = 88;
-constexpr int32_t psoil = 107;
-constexpr int32_t sph_sensor_flow = 122;
-}  // namespace codes
+// The command code of *PSOIL, whose presence gives a file (it has no keyword
+// of its own in the command table).
+constexpr int32_t psoil_command = 107;
 
 std::vector<HistoryFileLayout> build_layouts() {
   std::vector<HistoryFileLayout> files;
@@ -80,10 +71,10 @@ bool condition_holds(int32_t entry, char condition, const HistoryFileConditions&
   switch (entry) {
     case 1:  // energy.out
       switch (condition) {
-        case 'a': return c.material_type_46 != 0;
+        case 'a': return c.lee_tarver_material != 0;
         case 'b': return c.fracture_energy != 0;
         case 'c': return c.particle_domains != 0;
-        case 'd': return c.particle_domains != 0 && c.material_type_39 != 0;
+        case 'd': return c.particle_domains != 0 && c.powder_burn_material != 0;
         case 'e': return c.sph_particles != 0;
         case 'f': return c.rigid_body_joints != 0;
         case 'g': return c.spr_connectors != 0 || c.spot_welds != 0;
@@ -104,7 +95,7 @@ bool condition_holds(int32_t entry, char condition, const HistoryFileConditions&
       }
       break;
     case 31:  // sensor.out
-      return condition == 'a' ? c.impulse_output != 0 : c.material_type_46 != 0;
+      return condition == 'a' ? c.impulse_output != 0 : c.lee_tarver_material != 0;
     case 51:  // particle_domain.out, particle_contact.out, particle_sensor.out
     case 54:
     case 55:
@@ -139,7 +130,7 @@ bool file_present(int32_t entry, const HistoryFileConditions& c) {
     case 36: return c.particle_sensors != 0 && c.particles_active == 0;
     case 41: return c.rebar_sensors != 0;
     case 42: return c.rebars != 0;
-    case 45: return c.material_type_39 != 0;
+    case 45: return c.powder_burn_material != 0;
     case 46: return c.sph_flow_sensors != 0;
     case 50: return c.added_masses != 0;
     case 51: case 54: return c.particles_active != 0;
@@ -217,7 +208,7 @@ HistoryFileConditions history_file_conditions() {
   HistoryFileConditions c;
   c.contacts = legacy_contact_count + contact_count;
   c.rebar_contact = contact_rebar_option;
-  c.prescribed_motions = command_count[codes::bc_motion];
+  c.prescribed_motions = command_count[command_bc_motion];
   c.output_nodes = output_node_count;
   c.output_elements = output_element_count;
   c.fe_sensors = n_element_sensors;
@@ -226,23 +217,23 @@ HistoryFileConditions history_file_conditions() {
   c.springs = spring_count;
   // The automatic merge of a refined region counts with the deck's.
   c.merges = merge_command_count;
-  c.sph_pressure_sensors = command_count[codes::sph_sensor_pressure];
-  c.sph_water_level_sensors = command_count[codes::sph_sensor_water_level];
-  c.rigid_body_joints = command_count[codes::rigid_body_joint];
-  c.temperature_conditions = command_count[codes::bc_temperature];
+  c.sph_pressure_sensors = command_count[command_sph_sensor_pressure];
+  c.sph_water_level_sensors = command_count[command_sph_sensor_water_level];
+  c.rigid_body_joints = command_count[command_rigid_body_joint];
+  c.temperature_conditions = command_count[command_bc_temperature];
   c.coordinate_systems = command_count[command_coordinate_system];
   c.rebars = rebar_truss_count;
-  c.sph_flow_sensors = command_count[codes::sph_sensor_flow];
+  c.sph_flow_sensors = command_count[command_sph_sensor_flow];
   c.added_masses = add_mass_count;
-  c.force_loads = command_count[codes::load_force];
-  c.pressure_loads = command_count[codes::load_pressure];
-  c.psoil_commands = command_count[codes::psoil];
+  c.force_loads = command_count[command_load_force];
+  c.pressure_loads = command_count[command_load_pressure];
+  c.psoil_commands = command_count[psoil_command];
   c.particle_domains = n_particle_domains;
   c.particles_active = particles_active;
   c.sph_particles = n_sph_particles;
   if (n_materials > 0 && ip_mat_type > 0) {
-    c.material_type_39 = any_material_of_type(39) ? 1 : 0;
-    c.material_type_46 = any_material_of_type(46) ? 1 : 0;
+    c.powder_burn_material = any_material_of_type(material_type_powder_burn) ? 1 : 0;
+    c.lee_tarver_material = any_material_of_type(material_type_lee_tarver) ? 1 : 0;
   }
   c.fracture_energy = fracture_energy_tracked;
   for (int32_t f = 1; f <= 9; ++f) c.solid_elements += element_count[f];

@@ -73,8 +73,8 @@ struct HistoryFileConditions {
   int32_t particles_active = 0;
   int32_t sph_particles = 0;
   // further switches of the conditional prefixes
-  int32_t material_type_39 = 0;
-  int32_t material_type_46 = 0;
+  int32_t powder_burn_material = 0;  // a *MAT_POWDER_BURN material
+  int32_t lee_tarver_material = 0;   // a *MAT_LEE_TARVER material
   int32_t fracture_energy = 0;
   int32_t spot_welds = 0;
   int32_t solid_elements = 0;

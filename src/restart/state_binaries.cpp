@@ -17,6 +17,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/parts/part_tables.h"
+#include "state/material_type_codes.h"
 #include "state/split_counts.h"
 #include "database/history_tables.h"
 #include "model/setup_support.h"
@@ -359,7 +360,7 @@ void apply_point_state(int32_t e, int32_t f, int32_t ip, const PointState& state
   ra[point_entry(*family_segments[f].inivol, f, e, ip, 1, 1)] = state.volume;
   element_ip_initial_f_set(e, f, ip, state.f);  // flags the element too
   element_ip_deformation_gradient_set(e, f, ip, state.f);
-  if (m != 4) element_ip_stress_set(e, f, ip, state.stress);
+  if (m != material_type_rigid) element_ip_stress_set(e, f, ip, state.stress);
   element_ip_strain_set(e, f, ip, state.strain);
   double r[9], u[6], uinv[6];
   POLAR_DECOMPOSITION(state.f, r, u, uinv);

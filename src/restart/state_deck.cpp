@@ -104,17 +104,17 @@ void write_solid_element(DeckFile& deck, int32_t e, int32_t f) {
   for (int32_t k = 1; k <= nodes_per_element[f]; ++k) nodes[static_cast<size_t>(k - 1)] = written_node(element_node(e, f, k));
   const int32_t id = solid_element_i2u(e, f);
   const int32_t part = part_i2u(element_part(e, f));
-  if (f == 1 || f == 2 || f == 7) {
+  if (f == family_tetl || f == family_hexl || f == family_pril) {
     static constexpr int32_t tetl[8] = {0, 1, 2, 3, 3, 3, 3, 3};
     static constexpr int32_t hexl[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     static constexpr int32_t pril[8] = {0, 1, 2, 3, 4, 4, 5, 5};
-    const int32_t* order = f == 1 ? tetl : (f == 2 ? hexl : pril);
+    const int32_t* order = f == family_tetl ? tetl : (f == family_hexl ? hexl : pril);
     int32_t values[10] = {id, part};
     for (int k = 0; k < 8; ++k) values[2 + k] = nodes[static_cast<size_t>(order[k])];
     deck.write_long_deck_line(comma_fields(values, 10));
     return;
   }
-  if (f == 8) {
+  if (f == family_priq) {
     int32_t values[10] = {id, part};
     for (int k = 0; k < 8; ++k) values[2 + k] = nodes[static_cast<size_t>(k)];
     deck.write_long_deck_line(comma_fields(values, 10));

@@ -12,6 +12,7 @@
 #endif
 
 #include "database/array_growth.h"
+#include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/sizing_file.h"
@@ -224,12 +225,11 @@ void refuse_empty_model() {
                              ", without *END: it may have been cut off";
     write_screen_lines({&note, 1}, true);
   }
-  constexpr int32_t missing_input = 245;
   // No element keyword has an entry to point at: the report names the end
   // of the first deck, where pass 1 closes the decks.
   const int32_t deck_lines = file_line_counts.size() > 1 ? file_line_counts[1] : 0;
-  if (!model) input_error(code_element_solid, 1, 1, deck_lines, missing_input, 1);
-  input_error(command_time, 0, 0, 0, missing_input, 1);
+  if (!model) input_error(code_element_solid, 1, 1, deck_lines, message_missing_input, 1);
+  input_error(command_time, 0, 0, 0, message_missing_input, 1);
 }
 
 void remove_benchmark_deck() {

@@ -17,6 +17,7 @@
 #include "geometry_update/time_step_control.h"
 #include "model/parts/part_tables.h"
 #include "model/setup_support.h"
+#include "state/family_codes.h"
 #include "state/setup_counts.h"
 #include "model/sets/set_records.h"
 #include "numerics/topology/node_constraints.h"
@@ -39,16 +40,16 @@ double& part_slot(int32_t part, int32_t slot) {
 // Node weight of the higher-order element matrices, by local node (1-based).
 double node_weight(int32_t family, int32_t k) {
   switch (family) {
-    case 3: return k <= 4 ? 0.15625 : 0.0625;
-    case 4: return k <= 8 ? 0.052734375 : k <= 20 ? 0.03515625 : k <= 26 ? 0.0234375 : 0.015625;
-    case 5: return k <= 4 ? 0.080153 : k <= 16 ? 0.034335 : 0.066843;
-    case 6:
+    case family_tetq: return k <= 4 ? 0.15625 : 0.0625;
+    case family_hexq: return k <= 8 ? 0.052734375 : k <= 20 ? 0.03515625 : k <= 26 ? 0.0234375 : 0.015625;
+    case family_tetc: return k <= 4 ? 0.080153 : k <= 16 ? 0.034335 : 0.066843;
+    case family_hexc:
       return k <= 8    ? 0.037037037037037035
              : k <= 32 ? 0.018518518518518517
              : k <= 56 ? 0.009259259259259259
                        : 0.004629629629629629;
-    case 8: return k <= 6 ? 0.075 : k <= 15 ? 0.05 : 0.03333333333333333;
-    case 9:
+    case family_priq: return k <= 6 ? 0.075 : k <= 15 ? 0.05 : 0.03333333333333333;
+    case family_pric:
       if (k <= 6) return 0.055803571428571425;
       if (k == 7 || k == 8 || k == 11 || k == 12 || (k >= 17 && k <= 24)) return 0.022321428571428572;
       if (k <= 16) return 0.027901785714285712;
@@ -63,12 +64,12 @@ double node_weight(int32_t family, int32_t k) {
 // purpose.
 void higher_order_base(int32_t family, double mass, double& base, double& multiplier) {
   switch (family) {
-    case 3: base = mass / 20.0, multiplier = 20.0; return;
-    case 4: base = 1.1 * mass / 54.0, multiplier = 54.0; return;
-    case 5: base = mass / 40.0, multiplier = 40.0; return;
-    case 6: base = 0.0078125 * mass, multiplier = 128.0; return;
-    case 8: base = mass / 36.0, multiplier = 36.0; return;
-    case 9: base = mass / 80.0, multiplier = 80.0; return;
+    case family_tetq: base = mass / 20.0, multiplier = 20.0; return;
+    case family_hexq: base = 1.1 * mass / 54.0, multiplier = 54.0; return;
+    case family_tetc: base = mass / 40.0, multiplier = 40.0; return;
+    case family_hexc: base = 0.0078125 * mass, multiplier = 128.0; return;
+    case family_priq: base = mass / 36.0, multiplier = 36.0; return;
+    case family_pric: base = mass / 80.0, multiplier = 80.0; return;
     default: base = multiplier = 0.0;
   }
 }
@@ -76,9 +77,9 @@ void higher_order_base(int32_t family, double mass, double& base, double& multip
 // Linear families: g = m / k, D = (k/4... ) as (divisor, diagonal multiple).
 bool linear_family(int32_t family, double& divisor, double& diagonal) {
   switch (family) {
-    case 1: divisor = 12.0, diagonal = 3.0; return true;
-    case 2: divisor = 56.0, diagonal = 7.0; return true;
-    case 7: divisor = 30.0, diagonal = 5.0; return true;
+    case family_tetl: divisor = 12.0, diagonal = 3.0; return true;
+    case family_hexl: divisor = 56.0, diagonal = 7.0; return true;
+    case family_pril: divisor = 30.0, diagonal = 5.0; return true;
     default: return false;
   }
 }

@@ -22,16 +22,13 @@
 #include "sph/sph_structure.h"
 #include "state/boundary_state.h"
 #include "database/model_counts.h"
+#include "state/material_type_codes.h"
 #include "state/mesh_counts.h"
 #include "state/sph_counts.h"
 #include "state/timers.h"
 
 namespace {
 
-constexpr int32_t material_elastic = 1;
-constexpr int32_t material_johnson_cook = 2;
-constexpr int32_t material_fluid = 8;
-constexpr int32_t material_jh_ceramic = 20;
 constexpr int32_t eos_programmed_burn = 4;
 constexpr int32_t eos_linear = 1;
 constexpr int32_t formulation_godunov = 3;
@@ -103,7 +100,7 @@ SetPhysics set_physics(const SetCard& c, int32_t formulation) {
   }
   const auto p = [&](int32_t k) { return static_cast<float>(material_parameter(s.material, k)); };
   switch (s.material_type) {
-    case material_fluid:
+    case material_type_fluid:
       s.rho = p(slot_density);
       s.bulk = p(fluid::bulk);
       s.viscosity = p(fluid::viscosity);
@@ -113,21 +110,21 @@ SetPhysics set_physics(const SetCard& c, int32_t formulation) {
                      : p(fluid::cutoff);
       s.param5 = p(fluid::unread);
       break;
-    case material_elastic:
-    case material_johnson_cook:
-    case material_jh_ceramic:
+    case material_type_elastic:
+    case material_type_johnson_cook:
+    case material_type_jh_ceramic:
       s.solid = true;
       s.rho = p(slot_density);
       s.youngs = p(slot_youngs_modulus);
       s.poisson = p(slot_poissons_ratio);
       s.shear = s.youngs / (2.0f * (1.0f + s.poisson));
       s.bulk = s.youngs / (3.0f * (1.0f - 2.0f * s.poisson));
-      if (s.material_type == material_johnson_cook) {
+      if (s.material_type == material_type_johnson_cook) {
         if (p(slot_thermal_property) != 0.0f || p(slot_eos_property) != 0.0f || p(jc::b) != 0.0f)
           sph_stop("Under developpement: only elastic perfectly plastic JC allowed");
         if (s.eos_type == eos_linear) s.cutoff = static_cast<float>(eos_parameter(s.eos, 3));
       }
-      if (s.material_type == material_jh_ceramic) {
+      if (s.material_type == material_type_jh_ceramic) {
         s.bulk = p(20);
         s.eos_type = 123;
       }
@@ -185,10 +182,10 @@ void write_property_row(int32_t set, const SetCard& c, const SetPhysics& s, floa
   prop_slot(set, sph_prop_youngs_modulus) = s.youngs;
   prop_slot(set, sph_prop_poisson_ratio) = s.poisson;
   prop_slot(set, sph_prop_shear_modulus) = s.shear;
-  if (s.material_type == material_johnson_cook)
+  if (s.material_type == material_type_johnson_cook)
     prop_slot(set, sph_prop_solid_param) =
         static_cast<float>(material_parameter(s.material, jc::a));
-  if (s.material_type == material_jh_ceramic)
+  if (s.material_type == material_type_jh_ceramic)
     for (int32_t k = 0; k < 16; ++k)
       prop_slot(set, sph_prop_solid_param + k) =
           static_cast<float>(material_parameter(s.material, 7 + k));
@@ -431,7 +428,7 @@ SphFluidPassResult sph_fluid_setup(int32_t pass, bool two_d) {
     if (geometry_id < 0) input_error_value(command_sph_fluid, 1, 1 + k, 2, message_invalid_geometry, 1, c.geometry_id);
     const SetPhysics s = set_physics(c, result.formulation);
     if (!s.valid) continue;
-    if (s.material_type == material_fluid && result.formulation == formulation_surface_tension && s.viscosity != 0.0f &&
+    if (s.material_type == material_type_fluid && result.formulation == formulation_surface_tension && s.viscosity != 0.0f &&
         pass == 2)
       std::printf(" surface tension defined by viscosity\n");
     int32_t grading = 0;

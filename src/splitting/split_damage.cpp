@@ -12,6 +12,7 @@
 #include "output/regularization_stats.h"
 #include "splitting/split_records.h"
 #include "state/family_codes.h"
+#include "state/material_type_codes.h"
 #include "state/run_control.h"
 #include "state/split_counts.h"
 
@@ -144,7 +145,7 @@ void accumulate_split_damage() {
           else if (family == family_hexc) a *= 1.1;
           const double Kc = parameter(material, 83), as = parameter(material, 85);
           const double K = s_max * a;
-          if (material_type_of(material) == 47) element_ip_history_set(element, family, point, 13, std::max(0.0, K));
+          if (material_type_of(material) == material_type_glass) element_ip_history_set(element, family, point, 13, std::max(0.0, K));
           const double tau = 3.0 * front.extent / std::sqrt(parameter(material, 2) / parameter(material, 1));
           double z = element_ip_dmgb_get(element, family, point);
           if (s_max > Kc / a) {

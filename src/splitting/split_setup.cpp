@@ -15,6 +15,7 @@
 #include "model/setup_support.h"
 #include "state/family_codes.h"
 #include "state/family_codes.h"
+#include "state/material_type_codes.h"
 #include "state/run_control.h"
 #include "state/mesh_counts.h"
 #include "state/setup_counts.h"
@@ -368,11 +369,11 @@ void init_split_cohesive_data() {
     const int32_t element = ia[ip_face_3 + 2 * int64_t{q - 1}];
     const int32_t family = ia[ip_face_3 + 2 * int64_t{q - 1} + 1];
     const int32_t type = element_material_type(element, family);
-    if (type != 21 && type != 34) continue;
+    if (type != material_type_hjc_concrete && type != material_type_concrete) continue;
     const int32_t material = element_material(element, family);
     double* data = ra + ip_split_csoft + 5 * int64_t{face - 1};
     data[0] = material_parameter(material, 83);
-    data[1] = material_parameter(material, type == 21 ? 12 : 13);
+    data[1] = material_parameter(material, type == material_type_hjc_concrete ? 12 : 13);
     cohesive_active = 1;
     // The pairs' dissipation has its column in "energy.out".
     fracture_energy_tracked = 1;

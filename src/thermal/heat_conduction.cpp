@@ -13,6 +13,7 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "state/material_type_codes.h"
 #include "state/split_counts.h"
 #include "geometry_update/geometry_state.h"
 #include "state/physics_counts.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int32_t trip_material_type = 48;
 
 int32_t& ie(int32_t record, int32_t field) { return ia[ip_hflux_ielement + 22 * int64_t{record - 1} + field - 1]; }
 double& re(int32_t record, int32_t field) { return ra[ip_hflux_relement + 10 * int64_t{record - 1} + field - 1]; }
@@ -68,13 +68,13 @@ bool conducting(int32_t e, int32_t f, double& k, double& capacity) {
   k = material_parameter(material, parm_conductivity);
   const int32_t k_curve = material_curve(material, parm_conductivity_curve);
   const int32_t c_curve = material_curve(material, parm_heat_capacity_curve);
-  if (k == 0.0 && k_curve == 0 && type != trip_material_type) return false;
+  if (k == 0.0 && k_curve == 0 && type != material_type_trip) return false;
   const double rho = material_parameter(material, parm_density);
   const double c = material_heat_capacity(material);
   capacity = rho * (c_curve != 0 ? 1.0 : c) * element_volume(e, f);
   // An element that stores no heat cannot take part: its temperature change
   // would be Q / 0. Type 48 takes its capacity from its history.
-  return capacity != 0.0 || type == trip_material_type;
+  return capacity != 0.0 || type == material_type_trip;
 }
 
 // The two elements on the sides of face f, with their local faces; false
@@ -306,7 +306,7 @@ void conduct_heat() {
     const double volume = element_volume(e, f);
     element_tstiff_set(e, f, k > 0.0 && volume > 0.0 ? capacity / (k * volume) : 0.0);
     double decay = 1.0;
-    if (f == 2 || f == 4 || f == 6) {
+    if (f == family_hexl || f == family_hexq || f == family_hexc) {
       double h2 = 1e300;
       for (int32_t p = 1; p <= 5; p += 2) {
         const double* c1 = face_centre(element_face(p, e, f));
@@ -350,7 +350,7 @@ void exchange_face_heat_damped() {
 void refresh_trip_thermal_properties() {
   for (int32_t r = 1; r <= heat_flux_element_count; ++r) {
     const int32_t e = ie(r, 1), f = ie(r, 2);
-    if (element_material_type(e, f) != trip_material_type) continue;
+    if (element_material_type(e, f) != material_type_trip) continue;
     double kv = 0.0, cv = 0.0, v = 0.0;
     for (int32_t q = 1; q <= points_per_element[f]; ++q) {
       const double vq = ip_volume(e, f, q);
@@ -368,8 +368,8 @@ void refresh_trip_thermal_properties() {
   // mean of the set-up.
   for (int32_t n = 1; n <= heat_flux_face_count; ++n) {
     const int32_t a = iface(n, 2), b = iface(n, 3);
-    if (element_material_type(ie(a, 1), ie(a, 2)) != trip_material_type &&
-        element_material_type(ie(b, 1), ie(b, 2)) != trip_material_type)
+    if (element_material_type(ie(a, 1), ie(a, 2)) != material_type_trip &&
+        element_material_type(ie(b, 1), ie(b, 2)) != material_type_trip)
       continue;
     rface(n, 1) = harmonic_conductivity(re(a, 1), re(b, 1));
   }

@@ -15,6 +15,7 @@
 #include "database/work_arrays.h"
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_selection.h"
+#include "state/material_type_codes.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr int32_t trip_material_type = 48;
 
 int32_t& face_i(int32_t r, int32_t k) { return ia[ip_load_therm_iface + 10 * int64_t{r - 1} + k - 1]; }
 double& face_r(int32_t r, int32_t k) { return ra[ip_load_therm_rface + 10 * int64_t{r - 1} + k - 1]; }
@@ -173,7 +173,7 @@ void publish_face_state(int32_t face, int32_t e, int32_t f, int32_t lf, int32_t 
 // of its points' history value 9.
 double element_heat_capacity(int32_t e, int32_t f) {
   const int32_t material = element_material(e, f);
-  if (element_material_type(e, f) != trip_material_type) return material_heat_capacity(material);
+  if (element_material_type(e, f) != material_type_trip) return material_heat_capacity(material);
   double cv = 0.0, v = 0.0;
   for (int32_t q = 1; q <= points_per_element[f]; ++q) {
     double h9 = 0.0;
@@ -212,7 +212,7 @@ void init_load_thermal_surface(int32_t pass) {
       const int32_t position = element_temperature_position(e, f);
       if (position == 0 || !is_solid_family(f)) continue;
       const int32_t material = element_material(e, f);
-      if (element_material_type(e, f) != trip_material_type &&
+      if (element_material_type(e, f) != material_type_trip &&
           material_parameter(material, parm_density) * material_heat_capacity(material) == 0.0)
         continue;
       ++records;

@@ -63,14 +63,14 @@ constexpr FacePoints pric_faces[5] = {{12, {1, 4, 3, 2, 7, 8, 9, 10, 11, 12, 19,
 
 const FacePoints* face_table(int32_t family, int32_t& faces) {
   switch (family) {
-    case 2: faces = 6; return hexl_faces;
-    case 3: faces = 4; return tetq_faces;
-    case 4: faces = 6; return hexq_faces;
-    case 5: faces = 4; return tetc_faces;
-    case 6: faces = 6; return hexc_faces;
-    case 7: faces = 5; return pril_faces;
-    case 8: faces = 5; return priq_faces;
-    case 9: faces = 5; return pric_faces;
+    case family_hexl: faces = 6; return hexl_faces;
+    case family_tetq: faces = 4; return tetq_faces;
+    case family_hexq: faces = 6; return hexq_faces;
+    case family_tetc: faces = 4; return tetc_faces;
+    case family_hexc: faces = 6; return hexc_faces;
+    case family_pril: faces = 5; return pril_faces;
+    case family_priq: faces = 5; return priq_faces;
+    case family_pric: faces = 5; return pric_faces;
     default: faces = 0; return nullptr;
   }
 }
@@ -147,20 +147,20 @@ void face_integration_points(int32_t family, int32_t face, int32_t points[16], i
 double face_distance_weight(int32_t family, int32_t point, int32_t face) {
   const double* local = integration_point_local(family, point);
   switch (family) {
-    case 1:
+    case family_tetl:
       return 1.0 / 3.0;
-    case 2: case 4: case 6: {
+    case family_hexl: case family_hexq: case family_hexc: {
       if (local == nullptr || face < 1 || face > 6) return 1.0;
       const int32_t axis = (face - 1) / 2;
       const double side = face % 2 == 1 ? -1.0 : 1.0;
       return (1.0 - side * local[axis]) / 2.0;
     }
-    case 3: case 5: {
+    case family_tetq: case family_tetc: {
       static constexpr int32_t opposite_corner[4] = {4, 3, 1, 2};
       if (local == nullptr || face < 1 || face > 4) return 1.0;
       return local[opposite_corner[face - 1] - 1];
     }
-    case 7: case 8: case 9: {
+    case family_pril: case family_priq: case family_pric: {
       static constexpr int32_t coordinate[3] = {1, 3, 2};
       if (local == nullptr || face < 1 || face > 5) return 1.0;
       if (face <= 3) return local[coordinate[face - 1] - 1];

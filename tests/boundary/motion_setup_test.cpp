@@ -413,7 +413,7 @@ class PartSelection : public MotionSetup {
     ia[ip_part_matid] = ia[ip_part_matid + 1] = 1;
     create("ip_mat_type", 1, "i");
     ia[ip_mat_type] = 1;
-    element_count[1] = 2;
+    element_count[family_tetl] = 2;
     create("ip_tetl_node", 8, "i");
     for (int k = 0; k < 8; ++k) ia[ip_tetl_node + k] = k + 1;
     create("ip_tetl_pid", 2, "i");

@@ -29,7 +29,7 @@ class SymmetryPlanes : public BoundaryTest {
   }
   // One linear tetrahedron of part 1 on nodes 1-4, its material of the type.
   static void tetrahedron(int32_t material_type) {
-    element_count[1] = 1;
+    element_count[family_tetl] = 1;
     create("ip_tetl_node", 4, "i");
     for (int k = 0; k < 4; ++k) ia[ip_tetl_node + k] = k + 1;
     create("ip_tetl_pid", 1, "i");

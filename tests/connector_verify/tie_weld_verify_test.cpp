@@ -585,7 +585,7 @@ double exact_hexahedra_volume() {
   const double corner[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
   double volume = 0.0;
-  for (int32_t e = 1; e <= element_count[2]; ++e) {
+  for (int32_t e = 1; e <= element_count[family_hexl]; ++e) {
     int32_t family = 2, nodes[64] = {};
     ELEMENT_NODES(&e, &family, nodes);
     for (int p = 0; p < 8; ++p) {

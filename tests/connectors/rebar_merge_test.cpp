@@ -73,10 +73,10 @@ TEST_F(RebarMerge, NodesOfOneGridGoToTheCoincidentNodesOfTheOther) {
   // is replaced by B's node there, which takes its mass.
   model("*MERGE_DUPLICATED_NODES\n6, 1, 6, 2, 1.0e-6\n", {0.0, 1.0, 1.0, 2.0}, {1, 1, 2, 2}, {{1, 2}, {3, 4}});
   merge_duplicated_rebar_nodes();
-  EXPECT_EQ(truss_int(1, 1), 1);
-  EXPECT_EQ(truss_int(1, 2), 3);
-  EXPECT_EQ(truss_int(1, 8), 3);  // its model node
-  EXPECT_EQ(truss_int(2, 1), 3);
+  EXPECT_EQ(truss_int(1, truss_iword::end_node_1), 1);
+  EXPECT_EQ(truss_int(1, truss_iword::end_node_2), 3);
+  EXPECT_EQ(truss_int(1, truss_iword::end_model_node_2), 3);  // its model node
+  EXPECT_EQ(truss_int(2, truss_iword::end_node_1), 3);
   EXPECT_DOUBLE_EQ(mass(3), 2.0);
   EXPECT_DOUBLE_EQ(mass(2), 0.0);
   EXPECT_DOUBLE_EQ(mass(1), 1.0);
@@ -89,8 +89,8 @@ TEST_F(RebarMerge, ThreeCoincidentNodesEndAtTheLowest) {
         {{1, 4}, {2, 5}, {3, 6}});
   merge_duplicated_rebar_nodes();
   for (int32_t t = 1; t <= 3; ++t) {
-    EXPECT_EQ(truss_int(t, 1), 1) << t;
-    EXPECT_EQ(truss_int(t, 7), 1) << t;
+    EXPECT_EQ(truss_int(t, truss_iword::end_node_1), 1) << t;
+    EXPECT_EQ(truss_int(t, truss_iword::end_model_node_1), 1) << t;
   }
   EXPECT_DOUBLE_EQ(mass(1), 3.0);
   EXPECT_DOUBLE_EQ(mass(2), 0.0);
@@ -100,7 +100,7 @@ TEST_F(RebarMerge, ThreeCoincidentNodesEndAtTheLowest) {
 TEST_F(RebarMerge, ToleranceZeroMergesNothing) {
   model("*MERGE_DUPLICATED_NODES\n6, 1, 6, 2, 0.0\n", {0.0, 1.0, 1.0, 2.0}, {1, 1, 2, 2}, {{1, 2}, {3, 4}});
   merge_duplicated_rebar_nodes();
-  EXPECT_EQ(truss_int(1, 2), 2);
+  EXPECT_EQ(truss_int(1, truss_iword::end_node_2), 2);
   EXPECT_DOUBLE_EQ(mass(2), 1.0);
 }
 

@@ -46,7 +46,7 @@ class ElementGeometry : public ModelTest {
     for (int k = 36; k <= 45; ++k) nodes.push_back(k);
     put_i("ip_tetq_node", nodes);
     put_i("ip_shell_node", {1, 2, 6, 0});
-    element_count[2] = element_count[4] = element_count[3] = 1;
+    element_count[family_hexl] = element_count[family_hexq] = element_count[family_tetq] = 1;
     n_shells = 1;
   }
 };
@@ -122,7 +122,7 @@ class ModelExtremes : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    element_count[4] = element_count[1] = element_count[2] = 1;
+    element_count[family_hexq] = element_count[family_tetl] = element_count[family_hexl] = 1;
     put_i("ip_hexq_pid", {1});
     put_i("ip_tetl_pid", {1});
     put_i("ip_hexl_pid", {2});

@@ -51,8 +51,8 @@ class ElementQueries : public ModelTest {
     put_r("ip_node_ini_coord", initial);
     put_r("ip_node_coord", current);
 
-    element_count[2] = 2;
-    element_count[1] = 1;
+    element_count[family_hexl] = 2;
+    element_count[family_tetl] = 1;
     n_shells = 1;
     std::vector<int32_t> hex_nodes;
     for (int h = 0; h < 2; ++h)

@@ -14,8 +14,8 @@ class ElementRelations : public ModelTest {
     ModelTest::SetUp();
     n_parts = 3;
     n_materials = 2;
-    element_count[2] = 2;
-    element_count[1] = 1;
+    element_count[family_hexl] = 2;
+    element_count[family_tetl] = 1;
     n_shells = 1;
     put_i("ip_part_matid", {2, 1, 2});
     put_i("ip_part_eosid", {0, 5, 6});

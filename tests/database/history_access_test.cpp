@@ -16,7 +16,7 @@ class HistoryAccess : public ModelTest {
   void model(int32_t t1, int32_t t2) {
     n_parts = 2;
     n_materials = 2;
-    element_count[2] = 2;
+    element_count[family_hexl] = 2;
     put_i("ip_hexl_pid", {1, 2});
     put_i("ip_part_matid", {1, 2});
     put_i("ip_mat_type", {t1, t2});

@@ -179,7 +179,7 @@ TEST_F(IdentifierMaps, ReverseMapsAnswerZeroForIndexZero) {
 
 TEST_F(IdentifierMaps, ElementMapsAreBoundedByTheLargestElementId) {
   max_element_uid = 4;
-  element_count[2] = 1;
+  element_count[family_hexl] = 1;
   n_shells = 1;
   // ID 1: hexl 1; ID 3: shell 1; IDs 2 and 4 absent.
   put_i("ip_element_u2i", {1, 2, 2, 0, 0, 0, 1, 100, 100, 0, 0, 0});

@@ -12,8 +12,8 @@
 using IntegrationPointState = ModelTest;
 
 TEST_F(IntegrationPointState, PerPointLayoutOfTheStressSegments) {
-  element_count[2] = 3;
-  element_count[4] = 3;
+  element_count[family_hexl] = 3;
+  element_count[family_hexq] = 3;
   room("ip_hexl_stress", "r", 6 * 8 * 3);
   room("ip_hexq_stress", "r", 6 * 27 * 3);
   const double s[6] = {1, 2, 3, 4, 5, 6};
@@ -31,7 +31,7 @@ TEST_F(IntegrationPointState, PerPointLayoutOfTheStressSegments) {
 }
 
 TEST_F(IntegrationPointState, SinglePointTetrahedronCollapsesPointIndices) {
-  element_count[1] = 2;
+  element_count[family_tetl] = 2;
   room("ip_tetl_stress", "r", 12);
   room("ip_tetl_strain", "r", 12);
   room("ip_tetl_dmgb", "r", 2);
@@ -51,7 +51,7 @@ TEST_F(IntegrationPointState, SinglePointTetrahedronCollapsesPointIndices) {
 }
 
 TEST_F(IntegrationPointState, OtherFamilyCodesHaveFixedAnswersAndTouchNothing) {
-  element_count[2] = 1;
+  element_count[family_hexl] = 1;
   room("ip_hexl_stress", "r", 48);
   const double s[6] = {1, 1, 1, 1, 1, 1};
   for (int32_t f : {0, 100, 200}) {
@@ -78,7 +78,7 @@ TEST_F(IntegrationPointState, OtherFamilyCodesHaveFixedAnswersAndTouchNothing) {
 }
 
 TEST_F(IntegrationPointState, RotatedStressAndStrain) {
-  element_count[2] = 1;
+  element_count[family_hexl] = 1;
   room("ip_hexl_stress", "r", 48);
   room("ip_hexl_strain", "r", 48);
   room("ip_hexl_rmat", "r", 72);
@@ -105,7 +105,7 @@ TEST_F(IntegrationPointState, RotatedStressAndStrain) {
 }
 
 TEST_F(IntegrationPointState, InitialDeformationGradientFromCurrent) {
-  element_count[7] = 2;
+  element_count[family_pril] = 2;
   room("ip_pril_fmat", "r", 9 * 6 * 2);
   room("ip_pril_ini_fmat", "r", 9 * 6 * 2);
   room("ip_pril_inifmat_flg", "i", 2);
@@ -132,7 +132,7 @@ TEST_F(IntegrationPointState, InitialDeformationGradientFromCurrent) {
 // without its flag reads the identity whatever its entries hold, and the
 // first gradient set on it starts its other points from the identity.
 TEST_F(IntegrationPointState, InitialDeformationGradientsOfUnflaggedElementsReadTheIdentity) {
-  element_count[2] = 2;
+  element_count[family_hexl] = 2;
   room("ip_hexl_ini_fmat", "r", 9 * 8 * 2);
   room("ip_hexl_inifmat_flg", "i", 2);
   for (int64_t i = 0; i < 9 * 8 * 2; ++i) ra[ip_hexl_ini_fmat + i] = 7.0;  // stale entries
@@ -167,8 +167,8 @@ TEST_F(IntegrationPointState, InitialDeformationGradientsOfUnflaggedElementsRead
 // per point), cleared, and the segments above it move along with their
 // contents; a family that is given none keeps none.
 TEST_F(IntegrationPointState, InitialDeformationGradientsGetRoomWhenFirstGiven) {
-  element_count[2] = 3;
-  element_count[7] = 2;
+  element_count[family_hexl] = 3;
+  element_count[family_pril] = 2;
   room("ip_hexl_inifmat_flg", "i", 3);
   room("ip_pril_inifmat_flg", "i", 2);
   room("ip_hexl_umat", "r", 6 * 8 * 3);
@@ -192,7 +192,7 @@ TEST_F(IntegrationPointState, InitialDeformationGradientsGetRoomWhenFirstGiven) 
 }
 
 TEST_F(IntegrationPointState, SinglePrecisionEnergiesAndMassScalingFactor) {
-  element_count[3] = 1;
+  element_count[family_tetq] = 1;
   room("ip_tetq_eint", "s", 4);
   room("ip_tetq_sms", "s", 1);
   const float e0[4] = {1.0f, 2.0f, 3.0f, 4.0f};
@@ -209,7 +209,7 @@ TEST_F(IntegrationPointState, SinglePrecisionEnergiesAndMassScalingFactor) {
 }
 
 TEST_F(IntegrationPointState, PerElementValuesAndFields) {
-  element_count[9] = 2;
+  element_count[family_pric] = 2;
   n_fields = 2;
   room("ip_pric_field", "r", 2 * 28 * 2);
   room("ip_pric_mscale", "r", 4);

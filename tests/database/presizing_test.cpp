@@ -30,7 +30,7 @@ class Presizing : public DatabaseTest {
 };
 
 TEST_F(Presizing, ElementStateModeOneFromFamilyCoefficients) {
-  element_count[2] = 1000;  // hexl
+  element_count[family_hexl] = 1000;  // hexl
   n_fields = 4;
   db_presize_element_state(1);
   EXPECT_EQ(room(db_kind_r), 702000) << "1,000 (670 + 8 x 4)";
@@ -40,7 +40,7 @@ TEST_F(Presizing, ElementStateModeOneFromFamilyCoefficients) {
 }
 
 TEST_F(Presizing, ElementStateModeTwoWithSinglePrecisionAllowance) {
-  element_count[1] = 1000;  // tetl
+  element_count[family_tetl] = 1000;  // tetl
   db_presize_element_state(2);
   EXPECT_EQ(room(db_kind_r), 76800);
   EXPECT_EQ(room(db_kind_s), 28800);
@@ -52,7 +52,7 @@ TEST_F(Presizing, ElementStateModeTwoWithSinglePrecisionAllowance) {
 // without that much memory refuses it) and the run stops with the
 // database's out-of-memory message instead of sizing nothing.
 TEST_F(Presizing, ElementStateRoomsBeyondThirtyTwoBitsAreAskedInFull) {
-  element_count[2] = 30'000'000;  // hexl: 180 million faces, 360 million edges
+  element_count[family_hexl] = 30'000'000;  // hexl: 180 million faces, 360 million edges
   db_allocation_gate = [](DbAllocAttempt attempt, int kind, int64_t entries) {
     if (attempt == DbAllocAttempt::restore_old) return true;
     std::fprintf(stderr, "kind %d asks %lld\n", kind, static_cast<long long>(entries));
@@ -86,8 +86,8 @@ TEST_F(Presizing, MeshModeOneCountsCornersTwice) {
   n_nodes = 10;
   max_node_uid = 20;
   max_element_uid = 5;
-  element_count[1] = 2;  // tetl: 4 corners
-  element_count[2] = 1;  // hexl: 8 corners
+  element_count[family_tetl] = 2;  // tetl: 4 corners
+  element_count[family_hexl] = 1;  // hexl: 8 corners
   n_shells = 1;
   db_presize_mesh(1);
   EXPECT_EQ(room(db_kind_r), 30);

@@ -19,6 +19,7 @@
 #include "platform/full_teams.h"
 #include "report/report_files.h"
 #include "report/text_fields.h"
+#include "state/part_record.h"
 #include "state/step_state.h"
 
 namespace {
@@ -193,8 +194,9 @@ TEST_F(TimeStepControl, MassScalingToTheMinimumStep) {
     compute_time_step();
     EXPECT_NEAR(ra[ip_hexl_mscale], c.factor, 1e-12) << c.why;
     EXPECT_NEAR(critical_time_step, c.step, 1e-15) << c.why;
-    EXPECT_NEAR(slot(1, 40), r, 1e-12) << "part record of the largest factor so far";
-    EXPECT_EQ(slot(1, 41), 1.0);
+    EXPECT_NEAR(slot(1, part_slot_largest_mass_factor), r, 1e-12)
+        << "part record of the largest factor so far";
+    EXPECT_EQ(slot(1, part_slot_largest_factor_element), 1.0);
     for (int32_t i = 0; i < 8; ++i)
       EXPECT_NEAR(ra[ip_node_addmass + i], 0.25 + 0.125 * (c.factor - 1.0), 1e-12)
           << "static added mass plus an eighth of (m1 - 1) element mass";
@@ -232,7 +234,8 @@ TEST_F(TimeStepControl, PartRecordsKeepLargeUserIdsExactAndTiesTheFirstElement) 
   update_face_geometry();
   update_element_sizes();
   compute_time_step();
-  EXPECT_EQ(slot(1, 51), 16777217.0) << "the ID stays exact, and the tie keeps the first element";
+  EXPECT_EQ(slot(1, part_slot_smallest_step_element), 16777217.0)
+      << "the ID stays exact, and the tie keeps the first element";
   EXPECT_EQ(smallest_time_steps.count, 2);
   EXPECT_EQ(smallest_time_steps.id[0], 16777217);
   EXPECT_EQ(smallest_time_steps.id[1], 16777219);
@@ -424,7 +427,8 @@ TEST_F(TimeStepRow, SharedPassFindsWhatThePassInElementOrderFinds) {
   const std::vector<double> in_order = call(0.0, 4);  // time zero: the pass in element order
   reset_time_step_control();
   for (int32_t e = 0; e < 2 * count; ++e) ra[ip_hexl_mscale + e] = 0.0;
-  for (int32_t part = 1; part <= 3; ++part) slot(part, 40) = slot(part, 41) = 0.0;
+  for (int32_t part = 1; part <= 3; ++part)
+    slot(part, part_slot_largest_mass_factor) = slot(part, part_slot_largest_factor_element) = 0.0;
   const std::vector<double> shared_one = call(1e-6, 1), shared = call(1e-6, 4);
   omp_set_num_threads(previous);
   EXPECT_TRUE(shared == in_order);
@@ -462,8 +466,9 @@ TEST_F(TimeStepRow, TiesAcrossChunksKeepTheFirstElement) {
   const int previous = omp_get_max_threads();
   call(1e-6, 4);
   omp_set_num_threads(previous);
-  EXPECT_EQ(slot(2, 51), 40960.0);
-  EXPECT_EQ(slot(2, 41), 40960.0) << "the first of the equal largest factors";
+  EXPECT_EQ(slot(2, part_slot_smallest_step_element), 40960.0);
+  EXPECT_EQ(slot(2, part_slot_largest_factor_element), 40960.0)
+      << "the first of the equal largest factors";
 }
 
 TEST_F(TimeStepRow, ErosionsAreReportedAndLeaveTheRecords) {
@@ -473,12 +478,13 @@ TEST_F(TimeStepRow, ErosionsAreReportedAndLeaveTheRecords) {
   const std::vector<double> one = call(1e-6, 1);
   ia[ip_hexl_fail + 49] = 0;
   for (int32_t e = 0; e < 2 * count; ++e) ra[ip_hexl_mscale + e] = 0.0;
-  for (int32_t part = 1; part <= 3; ++part) slot(part, 40) = slot(part, 41) = 0.0;
+  for (int32_t part = 1; part <= 3; ++part)
+    slot(part, part_slot_largest_mass_factor) = slot(part, part_slot_largest_factor_element) = 0.0;
   const std::vector<double> four = call(1e-6, 4);
   omp_set_num_threads(previous);
   EXPECT_TRUE(one == four);
   EXPECT_EQ(ia[ip_hexl_fail + 49], 1) << "element 50 eroded";
-  EXPECT_EQ(slot(1, 51), 1000.0) << "the eroded element is no record";
+  EXPECT_EQ(slot(1, part_slot_smallest_step_element), 1000.0) << "the eroded element is no record";
   EXPECT_EQ(smallest_id, 1000) << "nor the smallest step";
   EXPECT_EQ(dropping_step_reference, 0.5 / wave_speed);
   surface_rebuild_state = element_eroded_in_step = erosion_pending = 0;

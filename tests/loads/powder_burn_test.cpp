@@ -7,6 +7,7 @@
 
 #include "load_model.h"
 #include "loads/powder_burn.h"
+#include "state/material_type_codes.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class PowderBurn : public LoadModelTest {
     LoadModelTest::SetUp();
     build_lone(2);
     finish_model();
-    ia[ip_mat_type] = powder_material_type;
+    ia[ip_mat_type] = material_type_powder_burn;
     // density 1000, cv 1, gamma 5/3, e0 2, cvol 1, no burn-rate curve,
     // ignition far above the gas state.
     const double parameters[13] = {1000.0, 0, 0, 0, 0, 0, 1.0, 5.0 / 3.0, 2.0, 1.0, 0.0, 1e30, 1e30};

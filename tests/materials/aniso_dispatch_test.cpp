@@ -74,7 +74,7 @@ class AnisoDispatchTest : public ElementModelTest {
     put_r(seg(1, "esize"), {0.01});
     finish();
     const int32_t hl = his_length[type];
-    double* his = ra + *family_segments[1].history;
+    double* his = ra + *family_segments[family_tetl].history;
     if (axes_at > 0) {
       // Axes turned 30 degrees about z.
       const double c = std::cos(0.5236), s = std::sin(0.5236);
@@ -94,9 +94,9 @@ class AnisoDispatchTest : public ElementModelTest {
       }
       eps_old = eps;
       const Nine f = rigid_rotation::product(turn, u);
-      double* fm = ra + *family_segments[1].fmat;
+      double* fm = ra + *family_segments[family_tetl].fmat;
       for (int i = 0; i < 9; ++i) fm[i] = f[static_cast<size_t>(i)];
-      double* um = ra + *family_segments[1].umat;
+      double* um = ra + *family_segments[family_tetl].umat;
       const double sym[6] = {u[0], u[4], u[8], u[3], u[7], u[6]};
       for (int i = 0; i < 6; ++i) um[i] = sym[i];
       material_update_dispatch(1);
@@ -104,7 +104,7 @@ class AnisoDispatchTest : public ElementModelTest {
     Result r;
     r.stress.assign(stress(1, 1, 1), stress(1, 1, 1) + 6);
     r.history.assign(his, his + hl);
-    const double* w = ra + *family_segments[1].stiffness;
+    const double* w = ra + *family_segments[family_tetl].stiffness;
     r.stiffness.assign(w, w + 6);
     return r;
   }

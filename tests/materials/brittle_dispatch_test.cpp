@@ -39,8 +39,8 @@ class BrittleDispatchTest : public ElementModelTest {
     sim_time = 0.0;
     ElementModelTest::TearDown();
   }
-  static double* stiffness() { return ra + *family_segments[1].stiffness; }
-  static double* history() { return ra + *family_segments[1].history; }
+  static double* stiffness() { return ra + *family_segments[family_tetl].stiffness; }
+  static double* history() { return ra + *family_segments[family_tetl].history; }
   // A hydrostatic strain step of the single point.
   static void compress(double e) {
     for (int i = 0; i < 3; ++i) {
@@ -211,7 +211,7 @@ TEST_F(BrittleDispatchTest, CeramicSpallStrengthIsEachPointsOwnInParallel) {
         deps(1, e + 1, 1)[i] = 1e-4 / 3.0;
         strain(1, e + 1, 1)[i] = 1e-4 / 3.0;
       }
-      ra[*family_segments[1].volume + e] = 1.0004;  // 80 MPa of tension
+      ra[*family_segments[family_tetl].volume + e] = 1.0004;  // 80 MPa of tension
     }
     const int previous = omp_get_max_threads();
     const FullTeams full;

@@ -42,7 +42,7 @@ class InitialDamageTest : public ElementModelTest {
     put_i(seg(1, "node"), nodes);
     put_r("ip_node_coord", coords);
     n_nodes = 4 * tets;
-    for (int32_t e = 1; e <= tets; ++e) ra[*family_segments[1].volume + e - 1] = 0.5 + 0.01 * e;
+    for (int32_t e = 1; e <= tets; ++e) ra[*family_segments[family_tetl].volume + e - 1] = 0.5 + 0.01 * e;
     random_seeded = 0;
     report_files.run_report = std::fopen(file("kestova.info").c_str(), "w");
   }
@@ -119,7 +119,7 @@ TEST_F(InitialDamageTest, RadiusFilterRaisesToTheNeighbourhoodMaximumAndNeverLow
 }
 
 TEST_F(InitialDamageTest, ASingleGridElementKeepsItsValue) {
-  element_count[1] = 1;
+  element_count[family_tetl] = 1;
   random_entry(2.0, 3.0, 0.4, 5.0);
   init_damage_random();
   const double d = element_ip_damage_get(1, 1, 1);

@@ -36,6 +36,39 @@ TEST(MaterialFieldTables, RowsSitAtTheDeckPositionOfTheirSlot) {
   }
 }
 
+// Every type a keyword gives declares its fields, the types without a stress
+// update of their own (rigid, rebar, powder burn) and the user materials
+// too: the reader, the report and the reference read no slot by number.
+TEST(MaterialFieldTables, EveryTypeOfAKeywordHasATable) {
+  for (int32_t type = 1; type <= max_material_type; ++type) {
+    if (type == material_type_unnamed) continue;
+    EXPECT_FALSE(material_type_table[type].fields.empty()) << "type " << type;
+  }
+}
+
+// A row of several slots (the user materials' free parameters) stands for
+// each of them: each slot finds the row and sits at the row's field plus its
+// place in the run, so the run never crosses the kind field of card 1.
+TEST(MaterialFieldTables, ARunOfSlotsSitsAtTheDeckPositionOfEachSlot) {
+  int32_t runs = 0;
+  for (int32_t type = 1; type <= max_material_type; ++type) {
+    const MaterialFieldTable fields = material_type_table[type].fields;
+    for (const MaterialField& row : fields) {
+      if (row.count == 1) continue;
+      ++runs;
+      for (int32_t k = row.slot; k < row.slot + row.count; ++k) {
+        SCOPED_TRACE("type " + std::to_string(type) + ", slot " + std::to_string(k));
+        EXPECT_EQ(field_of_slot(fields, k), &row);
+        int32_t card = 0, on_card = 0;
+        material_slot_position(k, card, on_card);
+        EXPECT_EQ(on_card + 8 * (card - 1), row.field + (k - row.slot));
+      }
+      EXPECT_NE(field_of_slot(fields, row.slot + row.count), &row) << "the slot after the run";
+    }
+  }
+  EXPECT_EQ(runs, 20) << "two runs in each of the ten user-material types";
+}
+
 TEST(MaterialFieldTables, ShownDefaultIsTheDefaultTheSetUpTakes) {
   for (int32_t type = 1; type <= max_material_type; ++type) {
     for (const MaterialField& row : material_type_table[type].fields) {

@@ -29,10 +29,10 @@ TEST_F(MaterialSetupTest, ElasticElementsGetTheirStiffnessAndThermalPressure) {
   family(2, 2);
   finish();
   fail(2, 2) = 1;
-  for (int k = 1; k <= 8; ++k) ra[*family_segments[2].history + (k - 1) * 10 + 6] = 310.0;
+  for (int k = 1; k <= 8; ++k) ra[*family_segments[family_hexl].history + (k - 1) * 10 + 6] = 310.0;
   mat_user_name_flags[user_slot_index(3, 1)] = 1;
   init_materials();
-  const double* s1 = ra + *family_segments[2].stiffness;
+  const double* s1 = ra + *family_segments[family_hexl].stiffness;
   EXPECT_EQ(s1[0], 120.0);
   EXPECT_EQ(s1[1], 200.0);
   EXPECT_NEAR(s1[2], 6.0 / std::sqrt(1200.0), 1e-15);
@@ -51,7 +51,7 @@ TEST_F(MaterialSetupTest, RigidElementsGetNothing) {
   family(1, 1);
   finish();
   init_materials();
-  EXPECT_EQ(ra[*family_segments[1].stiffness], 0.0);
+  EXPECT_EQ(ra[*family_segments[family_tetl].stiffness], 0.0);
 }
 
 // Powder grains carry no stress of their own: their elements get no
@@ -65,7 +65,7 @@ TEST_F(MaterialSetupTest, PowderGrainsGetNothing) {
   family(1, 1);
   finish();
   init_materials();
-  EXPECT_EQ(ra[*family_segments[1].stiffness], 0.0);
+  EXPECT_EQ(ra[*family_segments[family_tetl].stiffness], 0.0);
 }
 
 }  // namespace material_setup_test

@@ -42,8 +42,8 @@ class MetalDispatchTest : public ElementModelTest {
     p[43] = e / (3 * (1 - 2 * nu));
     return p;
   }
-  static double* stiffness() { return ra + *family_segments[1].stiffness; }
-  static double* history() { return ra + *family_segments[1].history; }
+  static double* stiffness() { return ra + *family_segments[family_tetl].stiffness; }
+  static double* history() { return ra + *family_segments[family_tetl].history; }
 };
 
 constexpr double g_steel = 2e11 / 2.6, k_steel = 2e11 / 1.2;

@@ -134,7 +134,7 @@ TEST_F(StressUpdateTest, EnergyIsTheTrapezoidOfOldAndNewStress) {
   material(1, elastic_parameters());
   family(1, 1);
   finish();
-  ra[*family_segments[1].volume] = 2.0;
+  ra[*family_segments[family_tetl].volume] = 2.0;
   const double d = 1e-3;
   strain(1, 1, 1)[0] = d;
   deps(1, 1, 1)[0] = d;
@@ -206,11 +206,11 @@ TEST_F(StressUpdateTest, MetalWithAnEquationOfStateTakesItsPressure) {
   material(3, p, {0.0, 0.0, 0.0});
   family(1, 1);
   finish();
-  ra[*family_segments[1].eosdata + 2] = 4.0;  // pressure offset
-  ra[*family_segments[1].history + 4] = 1e9;  // yield stress far away
+  ra[*family_segments[family_tetl].eosdata + 2] = 4.0;  // pressure offset
+  ra[*family_segments[family_tetl].history + 4] = 1e9;  // yield stress far away
   stress_update_cpu();
   EXPECT_NEAR(stress(1, 1, 1)[0], -4.0, 1e-12) << "V = V0, S = Gamma = 0: the offset alone";
-  EXPECT_EQ(ra[*family_segments[1].stiffness + 1], 200.0) << "bulk stiffness K";
+  EXPECT_EQ(ra[*family_segments[family_tetl].stiffness + 1], 200.0) << "bulk stiffness K";
 }
 
 TEST_F(StressUpdateTest, AStopOfTheDamageModelComesAfterTheReportsOfEarlierElements) {
@@ -228,7 +228,7 @@ TEST_F(StressUpdateTest, AStopOfTheDamageModelComesAfterTheReportsOfEarlierEleme
   material(3, p);
   family(1, 3);
   finish();
-  for (int e = 1; e <= 3; ++e) ra[*family_segments[1].history + (e - 1) * 26 + 4] = 1e9;
+  for (int e = 1; e <= 3; ++e) ra[*family_segments[family_tetl].history + (e - 1) * 26 + 4] = 1e9;
   fail(1, 1) = 6;              // deactivated elsewhere: reported by this update
   strain(1, 2, 1)[3] = 1e-3;   // element 2 stops the run
   // The child is a fork: its loops run on one thread, since the thread pool

@@ -38,7 +38,7 @@ TEST_F(UserMaterialDispatch, ThirdStiffnessOutputLandsInValueFourAndZerosKeepThe
   EXPECT_EQ(user_slot_used[3], 1);
   EXPECT_EQ(user_slot_used[1], 0);
 
-  double* stiff = ra + *family_segments[2].stiffness;
+  double* stiff = ra + *family_segments[family_hexl].stiffness;
   EXPECT_EQ(stiff[0], 120.0);
   EXPECT_EQ(stiff[1], 200.0);
   stiff[2] = 3.0;

@@ -50,8 +50,8 @@ class ComponentMesh : public ModelDeckTest {
     EXPECT_EQ(stored_entries("ip_ikey", 3, "i"), 10 * int64_t{command_count[3]});
     EXPECT_EQ(stored_entries("ip_ikey", 34, "i"), 10 * int64_t{command_count[34]});
     EXPECT_EQ(n_nodes, command_count[1]);
-    EXPECT_EQ(element_count[2], command_count[3]);
-    EXPECT_EQ(element_count[7], command_count[34]);
+    EXPECT_EQ(element_count[family_hexl], command_count[3]);
+    EXPECT_EQ(element_count[family_pril], command_count[34]);
     for (int32_t k = nodes_before + 1; k <= command_count[1]; ++k)
       mesh.nodes[entry_int(1, k, 1)] = {entry_real(1, k, 1), entry_real(1, k, 2), entry_real(1, k, 3)};
     EXPECT_EQ(mesh.nodes.size(), static_cast<size_t>(command_count[1] - nodes_before)) << "distinct node IDs";

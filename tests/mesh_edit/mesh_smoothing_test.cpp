@@ -109,7 +109,7 @@ TEST_F(MeshSmoothing, RingMidEdgeNodesMoveOntoTheCircles) {
   // Chord of 22.5 degrees: the middle of the straight edge lies at
   // r cos(11.25 deg) = 0.98079 r; bowed by theta L / 8 it lies within
   // 6e-5 r of the circle, inside and outside alike.
-  for (int32_t e = 1; e <= element_count[4]; ++e) {
+  for (int32_t e = 1; e <= element_count[family_hexq]; ++e) {
     for (int32_t local : {9, 11, 13, 15}) {  // mid (1,2) (3,4) (5,6) (7,8): radial edges
       EXPECT_NEAR(radius(node_of(e, 4, local)), 1.5, 1e-12) << "radial edge stays straight";
     }
@@ -128,7 +128,7 @@ TEST_F(MeshSmoothing, CubicRingEdgePairsAndFaceNodesMoveOntoTheCircles) {
   // Third points bowed by theta L / 9: within 1e-4 of the circle. Local
   // nodes 11, 12 lie on edge (2,3) (outer bottom), 15, 16 on (4,1) (inner
   // bottom); 37..40 are the four inner nodes of face 2 (outer side).
-  for (int32_t e = 1; e <= element_count[6]; ++e) {
+  for (int32_t e = 1; e <= element_count[family_hexc]; ++e) {
     for (int32_t local : {11, 12}) EXPECT_NEAR(radius(node_of(e, 6, local)), 2.0, 2e-4);
     for (int32_t local : {15, 16}) EXPECT_NEAR(radius(node_of(e, 6, local)), 1.0, 1e-4);
     for (int32_t local = 37; local <= 40; ++local) EXPECT_NEAR(radius(node_of(e, 6, local)), 2.0, 2e-4);
@@ -149,7 +149,7 @@ TEST_F(MeshSmoothing, InteriorMarksCarryTheBowingIntoTheLayerBelow) {
     if (marked >= 0) settings.interior_mark.assign(static_cast<size_t>(n_nodes), marked);
     curve_surface_nodes(settings, input_nodes);
     const double chord = 1.5 * std::cos(3.141592653589793 / 16);
-    for (int32_t e = 1; e <= element_count[4]; e += 2) {  // the inner layer: its outer side
+    for (int32_t e = 1; e <= element_count[family_hexq]; e += 2) {  // the inner layer: its outer side
       const int32_t middle = node_of(e, 4, 10);             // mid (2,3): radius 1.5, bottom
       EXPECT_NEAR(radius(middle), marked == 1 ? 1.5 : chord, marked == 1 ? 2e-4 : 1e-14) << "marks " << marked;
       EXPECT_NEAR(radius(node_of(e + 1, 4, 10)), 2.0, 2e-4);  // the outer surface, bowed either way

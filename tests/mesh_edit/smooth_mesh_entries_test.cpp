@@ -68,7 +68,7 @@ TEST_F(SmoothMeshEntries, AnEntryForAllPartsGivesTheSurfaceItsAngle) {
   EXPECT_NE(text.find("  alpha_max                   45.0"), std::string::npos) << text;
   // The part smoothing angle is 0: only the entry's 45 degrees curve the
   // outer circumferential edges onto the circle.
-  for (int32_t e = 1; e <= element_count[4]; ++e)
+  for (int32_t e = 1; e <= element_count[family_hexq]; ++e)
     EXPECT_NEAR(radius(ia[element_node_slot(e, 4, 10)]), 2.0, 2e-4) << "element " << e;
 }
 

@@ -59,7 +59,7 @@ class GpuHandOver : public ModelTest {
     for (size_t k = 0; k < parts.size(); ++k) parts[k] = static_cast<int32_t>(k + 1);
     put_i("ip_part_matid", parts);
     put_i("ip_hexl_pid", parts);
-    element_count[2] = n_parts;
+    element_count[family_hexl] = n_parts;
   }
   // One linear hexahedron and one quadratic tetrahedron of part 1.
   void two_families() {
@@ -70,7 +70,7 @@ class GpuHandOver : public ModelTest {
     put_i("ip_tetq_node", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     put_i("ip_tetq_pid", {1});
     put_i("ip_tetq_lochis", {1});
-    element_count[3] = 1;
+    element_count[family_tetq] = 1;
     for (const char* f : {"hexl", "tetq"}) {
       const int64_t points = std::string(f) == "hexl" ? 8 : 4;
       const std::string stem = std::string("ip_") + f + "_";

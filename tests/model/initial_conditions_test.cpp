@@ -146,7 +146,7 @@ TEST_F(InitialConditions, WrappedFramesOfAQuadraticHexahedronArePerPoint) {
                            "*CHANGE_P-ORDER\n6, 1, 2\n"
                            "*INITIAL_MATERIAL_DIRECTION_WRAP\n1, 6, 1, 0, 0, 0, 0, 1\n0, 0, -1, 1, 1, 0, 0, 0\n*END\n";
   const auto v = after_setup(deck, [] {
-    keep("hexq", element_count[4]);
+    keep("hexq", element_count[family_hexq]);
     double worst = 0.0, d[9];
     for (int32_t p = 1; p <= 27; ++p) {
       directions(1, 4, p, d);

@@ -152,7 +152,7 @@ TEST_F(MeshBuild, ElementsSortByPartThenUserIdAndListTheirNodes) {
          id(33) + ",2,1,2,3,4,5,6,7,8\n");
     build_mesh();
     EXPECT_EQ(element_map_direct(), scale == 1);
-    ASSERT_EQ(element_count[2], 6);
+    ASSERT_EQ(element_count[family_hexl], 6);
     std::vector<int32_t> expected{20, 40, 31, 32, 33, 60};
     for (int32_t& k : expected) k *= scale;
     EXPECT_EQ(user_ids(2), expected)
@@ -190,7 +190,7 @@ TEST_F(MeshBuild, CollapsedLinearPrismKeepsItsSixNodes) {
   read(std::string(cube_nodes) + material +
        "*PART\n1,1\n*ELEMENT_LPRISM\n1,1,1,2,3,4,5,5,6,6\n");
   build_mesh();
-  ASSERT_EQ(element_count[7], 1);
+  ASSERT_EQ(element_count[family_pril], 1);
   EXPECT_EQ(nodes_of(1, 7), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
 }
 
@@ -501,7 +501,7 @@ TEST_F(MeshBuild, HexahedraOfALayerOneElementThickGetTheThinLayerFactor) {
     read(deck);
     build_mesh();
     const int32_t width = size_factor_width[2];
-    for (int32_t k = 1; k <= element_count[2]; ++k)
+    for (int32_t k = 1; k <= element_count[family_hexl]; ++k)
       EXPECT_EQ(ra[*element_kernels::phase_segments[2].size_sf + int64_t{width} * k - 1], c.factor)
           << "element " << k;
   }
@@ -615,7 +615,7 @@ TEST_F(MeshBuild, FieldValuesFollowThePointCoordinates) {
   const double low = 0.5 - 0.5 / std::sqrt(3.0), high = 0.5 + 0.5 / std::sqrt(3.0);
   double smallest = 1e9, largest = -1e9;
   for (int32_t p = 0; p < 8; ++p) {
-    const double value = ra[*family_segments[2].field + p];
+    const double value = ra[*family_segments[family_hexl].field + p];
     smallest = std::min(smallest, value);
     largest = std::max(largest, value);
   }

@@ -17,14 +17,14 @@ class ImplicitStorage : public DatabaseTest {
     db_init();
     n_nodes = 10;
     for (int32_t& count : element_count) count = 0;
-    element_count[2] = 3;  // three linear hexahedra
+    element_count[family_hexl] = 3;  // three linear hexahedra
     eigenmode_count = 2;
   }
   void TearDown() override {
-    analysis_type = 900;
+    analysis_type = analysis_explicit;
     eigenmode_count = 0;
     n_nodes = 0;
-    element_count[2] = 0;
+    element_count[family_hexl] = 0;
     DatabaseTest::TearDown();
   }
   static int64_t length(const char* name, const char* kind) {
@@ -41,9 +41,9 @@ TEST_F(ImplicitStorage, SegmentsOfEachAnalysisType) {
     int64_t mdata, conn_hexl, sig_hexl, eigvec, volfrc;
     const char* why;
   } cases[] = {
-      {900, 0, 0, 0, 0, 0, "an explicit run grows no implicit segment"},
-      {4, 120, 24, 144, 60, 0, "buckling: 12 per node, 8 nodes and 6 x 8 stresses per hexahedron"},
-      {5, 120, 24, 144, 60, 10, "topology optimization adds a volume fraction per node"},
+      {analysis_explicit, 0, 0, 0, 0, 0, "an explicit run grows no implicit segment"},
+      {analysis_buckling, 120, 24, 144, 60, 0, "buckling: 12 per node, 8 nodes and 6 x 8 stresses per hexahedron"},
+      {analysis_topology, 120, 24, 144, 60, 10, "topology optimization adds a volume fraction per node"},
   };
   // Each case grows the segments by its own lengths.
   for (const auto& c : cases) {

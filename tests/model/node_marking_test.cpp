@@ -17,8 +17,8 @@ class NodeMarking : public ModelDeckTest {
     ModelDeckTest::SetUp();
     read("*MAT_ELASTIC\n1,7800,2e11,0.3\n*PART\n4,1\n");
     build_part_tables();
-    element_count[1] = 2;
-    element_count[3] = 1;
+    element_count[family_tetl] = 2;
+    element_count[family_tetq] = 1;
     n_shells = 1;
     create("ip_tetl_pid", 2, "i");
     create("ip_tetl_fail", 2, "i");

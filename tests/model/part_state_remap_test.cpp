@@ -44,7 +44,7 @@ class PartStateRemap : public ModelTest {
       }
     put_r("ip_node_coord", coords);
     put_r("ip_node_velo", velo);
-    element_count[2] = 2;
+    element_count[family_hexl] = 2;
     put_i("ip_hexl_node", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
     put_i("ip_hexl_pid", {1, 2});
     put_i("ip_part_matid", {1, 2});

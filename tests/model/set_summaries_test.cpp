@@ -22,7 +22,7 @@ class SetSummaries : public ModelDeckTest {
          sets);
     build_part_tables();
     number_nodes();
-    element_count[2] = 1;
+    element_count[family_hexl] = 1;
     n_shells = 1;
     create("ip_hexl_pid", 1, "i");
     create("ip_hexl_node", 8, "i");

@@ -36,7 +36,7 @@ class DampingSetup : public ModelDeckTest {
     build_part_tables();
     number_nodes();
     ra[ip_mat_parm] = density;
-    element_count[2] = 1;
+    element_count[family_hexl] = 1;
     create("ip_hexl_node", 8, "i");
     for (int k = 0; k < 8; ++k) ia[ip_hexl_node + k] = k + 1;
     for (const char* q : {"ip_hexl_pid", "ip_hexl_fail", "ip_hexl_i2u"}) create(q, 1, "i");

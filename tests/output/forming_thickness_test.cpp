@@ -44,7 +44,7 @@ class FormingThickness : public TopologyTest {
     }
     load_mesh(nodes, elements, coords);
     build_tables();
-    const int32_t hexes = element_count[2];
+    const int32_t hexes = element_count[family_hexl];
     put_i("ip_hexl_pid", std::vector<int32_t>(hexes, 1));
     room("ip_hexl_fail", "i", hexes);
     if (tet) {

@@ -83,7 +83,7 @@ class HistoryRows : public ModelTest {
           }
           lochis.push_back(1 + 16 * static_cast<int32_t>(lochis.size()));
         }
-    element_count[2] = 8;
+    element_count[family_hexl] = 8;
     hex_node_list = nodes;
     put_i("ip_hexl_node", nodes);
     put_i("ip_hexl_pid", std::vector<int32_t>(8, 1));
@@ -126,7 +126,7 @@ TEST_F(HistoryRows, NodeRowFieldsAndWidths) {
 }
 
 TEST_F(HistoryRows, ElementRowsOfACubicHexahedronAndThePlasticStrainColumn) {
-  element_count[6] = 1;
+  element_count[family_hexc] = 1;
   put_i("ip_hexc_i2u", {900});
   put_i("ip_hexc_pid", {1});
   put_i("ip_hexc_lochis", {1});
@@ -202,7 +202,7 @@ TEST_F(HistoryRows, DamageListWithoutDamageAndNamesBeyondNineHundredNinetyNine) 
 TEST_F(HistoryRows, DamageListOfTheOnePointTetrahedronGivesItsPointToEveryCorner) {
   n_nodes = 4;
   put_r("ip_node_ini_coord", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
-  element_count[1] = 1;
+  element_count[family_tetl] = 1;
   put_i("ip_tetl_node", {1, 2, 3, 4});
   put_i("ip_tetl_pid", {1});
   put_i("ip_tetl_lochis", {1});
@@ -222,8 +222,8 @@ TEST_F(HistoryRows, DamageListOfTheOnePointTetrahedronGivesItsPointToEveryCorner
 
 TEST_F(HistoryRows, LauncherSummaryLines) {
   n_nodes = 27;
-  element_count[2] = 8;
-  element_count[1] = 4;
+  element_count[family_hexl] = 8;
+  element_count[family_tetl] = 4;
   end_time = 2.5e-3;
   const std::string cpu = integer_to_text10(static_cast<int32_t>(cpu_memory_mb()));
   write_launcher_info(3);

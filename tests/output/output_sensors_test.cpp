@@ -41,7 +41,7 @@ class SensorUpdate : public ModelTest {
     n_parts = n_materials = 1;
     put_i("ip_part_matid", {1});
     put_i("ip_mat_type", {material_type});
-    element_count[2] = 1;
+    element_count[family_hexl] = 1;
     put_i("ip_hexl_node", {1, 2, 3, 4, 5, 6, 7, 8});
     put_i("ip_hexl_pid", {1});
     put_i("ip_hexl_lochis", {1});

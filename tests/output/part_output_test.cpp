@@ -88,7 +88,7 @@ class PartOutput : public ModelTest {
     put_r("ip_node_velo", velo);
     put_r("ip_node_mass", std::vector<double>(8, 1.0));
     put_r("ip_node_addmass", std::vector<double>(8, 0.0));
-    element_count[2] = 1;
+    element_count[family_hexl] = 1;
     put_i("ip_hexl_node", {1, 2, 3, 4, 5, 6, 7, 8});
     put_i("ip_hexl_pid", {1});
     put_i("ip_hexl_fail", {0});
@@ -367,7 +367,7 @@ TEST_P(ElementElasticEnergy, ByMaterialType) {
   parameters[42] = 4.0;   // G
   parameters[43] = 0.5;   // K
   one_part(c.type, parameters);
-  element_count[1] = 1;
+  element_count[family_tetl] = 1;
   put_i("ip_tetl_pid", {1});
   put_i("ip_tetl_lochis", {1});
   put_r("ip_tetl_volume", {2.0});

@@ -26,8 +26,8 @@ class RegularizationTest : public ModelTest {
     his_pos_plastic_strain[type] = 2;
     n_parts = 1;
     n_materials = 1;
-    element_count[1] = 1;
-    element_count[2] = 2;
+    element_count[family_tetl] = 1;
+    element_count[family_hexl] = 2;
     put_i("ip_part_matid", {1});
     put_i("ip_mat_type", {type});
     put_i("ip_hexl_pid", {1, 1});
@@ -118,7 +118,7 @@ class RegularizationCornerDamageTest : public ModelTest {
     his_length[type] = 3;
     his_pos_plastic_strain[type] = 2;
     n_parts = n_materials = 1;
-    element_count[4] = 4;
+    element_count[family_hexq] = 4;
     put_i("ip_part_matid", {1});
     put_i("ip_mat_type", {type});
     put_i("ip_hexq_pid", {1, 1, 1, 1});

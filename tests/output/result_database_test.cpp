@@ -107,7 +107,7 @@ TEST_F(ResultDatabaseTest, RestartWithoutMainFileWritesMeshAndStateZeroFirst) {
 TEST_F(ResultDatabaseTest, EmptyModelWritesAndDeletesNothing) {
   touch("kestova.kes");
   n_nodes = 0;
-  element_count[2] = 0;
+  element_count[family_hexl] = 0;
   write_result_state(folder(), {}, 1, 0, 0.0, 1e-6, ResultWriterSettings{});
   write_result_mesh_only(folder(), 0);
   EXPECT_TRUE(exists("kestova.kes"));

@@ -41,7 +41,7 @@ class ResultModelTest : public ModelTest {
           ids.push_back(5000 + static_cast<int32_t>(ids.size()) + 1);
           parts.push_back(1 + static_cast<int32_t>(ids.size() % 2));
         }
-    element_count[2] = n * n * n;
+    element_count[family_hexl] = n * n * n;
     put_i("ip_hexl_node", hex_nodes);
     put_i("ip_hexl_i2u", ids);
     put_i("ip_hexl_pid", parts);

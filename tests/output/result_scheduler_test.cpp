@@ -78,7 +78,7 @@ class ResultScheduler : public TempFolderTest {
     result_output_curve = history_output_curve = termination_curve = 0;
     orlu_temba_option = 0;
     input_error_state = 0;
-    analysis_type = 900;
+    analysis_type = analysis_explicit;
     output_enabled = 1;
     output_prefix = "out";
     set_output_file_names();

@@ -86,7 +86,7 @@ TEST_F(TimeHistoryFiles, ConditionalPrefixesFollowTheModel) {
   ASSERT_EQ(lines.size(), 26u);
   EXPECT_EQ(lines[4], "#. Internal - chemical energy {Energy [mJ]}");
   EXPECT_EQ(lines[19], "#. Discrete particle - unburned energy {Energy [mJ]}");
-  c.material_type_46 = c.particle_domains = c.material_type_39 = 1;
+  c.lee_tarver_material = c.particle_domains = c.powder_burn_material = 1;
   lines = history_header_lines(energy, c, 2);
   EXPECT_EQ(lines[4], "#! Internal - chemical energy {Energy [mJ]}");
   EXPECT_EQ(lines[19], "#! Discrete particle - unburned chemical energy {Energy [mJ]}");

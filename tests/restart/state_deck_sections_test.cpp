@@ -128,7 +128,7 @@ TEST_F(StateDeckSections, NodesOfTheListedParts) {
   nodes(20);
   n_parts = 2;
   put_i("ip_part_i2u", {5, 6});
-  element_count[2] = 2;
+  element_count[family_hexl] = 2;
   put_i("ip_hexl_node", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
   put_i("ip_hexl_pid", {1, 2});
   put_i("ip_hexl_fail", {0, 0});
@@ -326,7 +326,7 @@ TEST_F(StateDeckSections, JointsBetweenListedParts) {
 TEST_F(StateDeckSections, ElementSensors) {
   n_parts = 1;
   put_i("ip_part_i2u", {3});
-  element_count[2] = 1;
+  element_count[family_hexl] = 1;
   put_i("ip_hexl_pid", {1});
   n_sensors = 2;
   std::vector<int32_t> in(2 * sensor_idata_width, 0);

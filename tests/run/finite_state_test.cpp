@@ -28,7 +28,7 @@ class FiniteState : public ModelTest {
     put_r("ip_node_velo", std::vector<double>(9, 0.0));
     put_r("ip_node_mass", std::vector<double>(3, 1.0));
     put_i("ip_node_i2u", {11, 12, 13});
-    element_count[2] = 2;
+    element_count[family_hexl] = 2;
     put_i("ip_hexl_i2u", {41, 42});
     put_i("ip_hexl_fail", {0, 0});
     put_r("ip_hexl_stress", std::vector<double>(2 * 8 * 6, 0.0));

@@ -70,7 +70,7 @@ class LoopElements : public ModelTest {
     set_up_model();
   }
   void set_up_model() {
-    const int32_t count = element_count[2];
+    const int32_t count = element_count[family_hexl];
     // The nodal segments the loop's phases and its history output read, as
     // the set-up makes them: at rest, unit masses, every flag clear.
     const int64_t n = n_nodes;

@@ -164,7 +164,7 @@ class CrackDecisions : public ModelDeckTest {
     double F[9];
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) F[i + 3 * j] = (i == j ? 1.0 : 0.0) + amount * n[i] * n[j];
-    for (int32_t e = 1; e <= element_count[1]; ++e) element_ip_deformation_gradient_set(e, 1, 1, F);
+    for (int32_t e = 1; e <= element_count[family_tetl]; ++e) element_ip_deformation_gradient_set(e, 1, 1, F);
   }
   // A tetrahedral mesh of failure type 2 stretched by 10 % along x, the
   // group of the given size damaged to 1.5; the group (0 when none).
@@ -337,7 +337,7 @@ TEST_F(CrackDecisions, TypeFiveLeavesTheRecordsBehindTheFrontInPlace) {
   ASSERT_GT(g, 0);
   damage_group(g, 1.5);
   const double stress[6] = {1e8, 0, 0, 0, 0, 0};
-  for (int32_t e = 1; e <= element_count[1]; ++e) element_ip_stress_set(e, 1, 1, stress);
+  for (int32_t e = 1; e <= element_count[family_tetl]; ++e) element_ip_stress_set(e, 1, 1, stress);
   // On the crack front, running towards +x.
   for (int64_t r = first(g); r <= last(g); ++r) field(r, 10) = 1;
   float* q = crack_direction(representative(field(first(g), 1)));

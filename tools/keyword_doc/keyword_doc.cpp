@@ -298,7 +298,8 @@ std::string quantity_text(int32_t quantity) {
 // A field-table row as the reference describes it.
 FieldDescription description_of(const MaterialField& field, const std::string& where) {
   FieldDescription row;
-  row.first = row.last = field.field;
+  row.first = field.field;
+  row.last = field.field + field.count - 1;
   row.name = field.name;
   // The unit of a converted field is the reader's quantity; a strain
   // names itself, and so does a quantity the unit blocks leave alone.
@@ -380,7 +381,8 @@ void add_material_field_rows(FieldTable& table) {
       named[static_cast<size_t>(layout.subtype_field)] = true;
     for (const MaterialField& field : fields) {
       table.add(k.name, description_of(field, where));
-      if (field.field >= 1 && field.field <= count) named[static_cast<size_t>(field.field)] = true;
+      for (int32_t f = field.field; f < field.field + field.count; ++f)
+        if (f >= 1 && f <= count) named[static_cast<size_t>(f)] = true;
     }
     // Each run of fields without a row is one "not used" row.
     for (int32_t f = 1; f <= count; ++f) {

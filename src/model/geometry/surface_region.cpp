@@ -9,6 +9,7 @@
 #include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "state/family_codes.h"
 #include "state/split_counts.h"
 #include "model/geometry/face_access.h"
 #include "model/geometry/geometry_objects.h"
@@ -21,9 +22,9 @@ namespace {
 // Local faces listed for an element of the family code.
 int32_t listed_faces(int32_t family) {
   switch (family) {
-    case 1: case 3: case 5: return 4;
-    case 2: case 4: case 6: return 6;
-    case 7: case 8: case 9: return 5;
+    case family_tetl: case family_tetq: case family_tetc: return 4;
+    case family_hexl: case family_hexq: case family_hexc: return 6;
+    case family_pril: case family_priq: case family_pric: return 5;
     default: return 1;
   }
 }

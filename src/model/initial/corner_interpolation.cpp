@@ -3,6 +3,7 @@
 #include "database/element_families.h"
 #include "maths/integration_points.h"
 #include "maths/solid_shape.h"
+#include "state/family_codes.h"
 
 namespace {
 
@@ -19,23 +20,23 @@ bool corner_weights(int32_t family, int32_t point, double weights[8]) {
   const double* local = integration_point_local(family, point);
   if (local == nullptr) return false;
   switch (family) {
-    case 1:
+    case family_tetl:
       for (int32_t k = 0; k < 4; ++k) weights[k] = 0.25;
       return true;
-    case 3: case 5:
+    case family_tetq: case family_tetc:
       for (int32_t k = 0; k < 4; ++k) weights[k] = local[k];
       return true;
-    case 2: case 4: case 6: {
+    case family_hexl: case family_hexq: case family_hexc: {
       static constexpr double sign[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                             {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
       for (int32_t k = 0; k < 8; ++k)
         weights[k] = (1.0 + sign[k][0] * local[0]) * (1.0 + sign[k][1] * local[1]) * (1.0 + sign[k][2] * local[2]) / 8.0;
       return true;
     }
-    case 7:
+    case family_pril:
       pril_shape_values(local, weights);
       return true;
-    case 8: case 9: {
+    case family_priq: case family_pric: {
       // The linear prism's corners sit at other area coordinates (node 1 at
       // Lc = 1, node 5 at La = 1) than the higher prisms' (node 1 at La = 1,
       // node 5 at Lc = 1): swap La and Lc to use its functions.
@@ -65,9 +66,12 @@ void interpolate_prism_corners(int32_t family, int32_t point, const double corne
 
 void interpolate_corners(int32_t family, int32_t point, const double corner_values[][6], double out[6]) {
   switch (family) {
-    case 1: case 3: case 5: interpolate_tet_corners(family, point, corner_values, out); break;
-    case 2: case 4: case 6: interpolate_hex_corners(family, point, corner_values, out); break;
-    case 7: case 8: case 9: interpolate_prism_corners(family, point, corner_values, out); break;
+    case family_tetl: case family_tetq: case family_tetc:
+      interpolate_tet_corners(family, point, corner_values, out); break;
+    case family_hexl: case family_hexq: case family_hexc:
+      interpolate_hex_corners(family, point, corner_values, out); break;
+    case family_pril: case family_priq: case family_pric:
+      interpolate_prism_corners(family, point, corner_values, out); break;
     default: break;
   }
 }

@@ -13,6 +13,7 @@
 #include "database/model_counts.h"
 #include "model/sets/set_records.h"
 #include "model/setup_support.h"
+#include "state/material_type_codes.h"
 #include "state/setup_counts.h"
 #include "numerics/curves/curve_table.h"
 #include "report/input_errors.h"
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr int32_t parm_shear_modulus = 43;
-constexpr int32_t elastic_type = 1;
-constexpr int32_t metal_type = 3;
 constexpr int32_t metal_volumetric_strain = 6;
 
 double curve_at(int32_t curve, double x) {
@@ -130,9 +129,9 @@ void init_stress_function() {
           }
           element_ip_stress_set(e, f, p, s);
           const double pressure = -(s[0] + s[1] + s[2]) / 3.0;
-          if (type == metal_type && bulk != 0.0) {
+          if (type == material_type_metal && bulk != 0.0) {
             element_ip_history_set(e, f, p, metal_volumetric_strain, -pressure / bulk);
-          } else if (type == elastic_type && shear != 0.0 && bulk != 0.0) {
+          } else if (type == material_type_elastic && shear != 0.0 && bulk != 0.0) {
             elastic_point_state(e, f, p, s, shear, bulk);
           }
         }

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int32_t variant_wrap = 1;
 constexpr double degrees_per_radian = 57.2957795130823;
-constexpr int32_t texture_invalid_node = 16;
 
 void cross(const double a[3], const double b[3], double c[3]) {
   c[0] = a[1] * b[2] - a[2] * b[1];
@@ -273,7 +272,7 @@ void init_state_texture() {
   for (int32_t k = 1; k <= entries; ++k) {
     const int32_t node = node_u2i(entry_int(command_initial_state_texture, k, 1), 0);
     if (node == 0) {
-      input_warning(command_initial_state_texture, k, 1, 1, texture_invalid_node);
+      input_warning(command_initial_state_texture, k, 1, 1, message_invalid_node);
       continue;
     }
     marked[static_cast<size_t>(node - 1)] = 1;

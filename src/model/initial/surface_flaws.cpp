@@ -16,6 +16,7 @@
 #include "model/geometry/entity_selection.h"
 #include "model/setup_support.h"
 #include "numerics/curves/record_text.h"
+#include "state/material_type_codes.h"
 #include "state/mesh_counts.h"
 #include "maths/vector_routines.h"
 #include "report/input_errors.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int32_t glass_type = 47;
 // Points per element that take part, by family code.
 constexpr int32_t flaw_points[10] = {0, 1, 8, 4, 8, 4, 8, 6, 6, 6};
 
@@ -128,7 +128,7 @@ void init_flaw_surface_random() {
           double best = 0.0, normal[3] = {};
           for (const int32_t face : faces) {
             if (face == 0 || selected[static_cast<size_t>(face)] == 0) continue;
-            if (element_material_type(e, f) != glass_type)
+            if (element_material_type(e, f) != material_type_glass)
               input_error(code, k, 2, 2, message_invalid_material_type, 1);
             const double share = ra[ip_face_area + face - 1] / (face_type(face) % 2 == 1 ? 3.0 : 4.0);
             total += share;

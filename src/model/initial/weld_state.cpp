@@ -12,12 +12,12 @@
 #include "database/model_counts.h"
 #include "model/initial/corner_interpolation.h"
 #include "model/setup_support.h"
+#include "state/material_type_codes.h"
 #include "state/run_control.h"
 #include "thermal/thermal_data.h"
 
 namespace {
 
-constexpr int32_t metal_type = 3;
 constexpr int32_t metal_volumetric_strain = 6;
 
 // Nodal values and marks of one call.
@@ -90,7 +90,7 @@ void init_stress_weldsim() {
     }
   }
   map_to_points(v, [](int32_t e, int32_t f, int32_t p, const double s[6]) {
-    if (element_material_type(e, f) != metal_type) return;
+    if (element_material_type(e, f) != material_type_metal) return;
     element_ip_stress_set(e, f, p, s);
     const double bulk = material_parameter(element_material(e, f), parm_bulk_modulus);
     // The metal's volumetric strain, which its pressure update reads.

@@ -22,6 +22,7 @@
 #include "model/parts/part_tables.h"
 #include "numerics/curves/curve_table.h"
 #include "state/expression_state.h"
+#include "state/material_type_codes.h"
 #include "state/setup_counts.h"
 #include "report/attention.h"
 #include "report/input_errors.h"
@@ -35,7 +36,6 @@ constexpr int32_t warning_bad_aspect_ratio = 5;
 constexpr double sphere_radius_factor = 0.238732414637843;
 constexpr double radius_scale = 0.7;
 
-constexpr int32_t material_type_rigid = 4;
 // IDs shown on the screen at most; the attention file lists them all.
 constexpr size_t inverted_ids_shown = 80;
 

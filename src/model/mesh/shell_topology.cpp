@@ -8,12 +8,12 @@
 #include "database/work_arrays.h"
 #include "model/mesh/element_keywords.h"
 #include "model/setup_support.h"
+#include "state/material_type_codes.h"
 #include "state/setup_counts.h"
 #include "report/input_errors.h"
 
 namespace {
 
-constexpr int32_t rigid_material_type = 4;
 
 // The four internal corner nodes of a shell row; a blank fourth node is the
 // third. Unknown node IDs are reported at their field.
@@ -91,7 +91,7 @@ void shell_connectivity() {
       continue;
     }
     ia[ip_shell_pid + k - 1] = part;
-    if (part_material(part) < 1 || element_material_type(k, family_shell) != rigid_material_type) {
+    if (part_material(part) < 1 || element_material_type(k, family_shell) != material_type_rigid) {
       input_error(shell_keyword_code, row, 1, 2, message_shell_not_rigid, 1);
     }
   }

@@ -9,6 +9,7 @@
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "state/family_codes.h"
 #include "state/setup_counts.h"
 #include "model/sets/set_records.h"
 
@@ -89,9 +90,9 @@ std::vector<int32_t> part_input_node_ids(int32_t part_id) {
 void element_face_list(int32_t element, int32_t family, int32_t faces[6], int32_t& face_count) {
   std::fill(faces, faces + 6, 0);
   switch (family) {
-    case 1: case 3: case 5: face_count = 4; break;
-    case 2: case 4: case 6: face_count = 6; break;
-    case 7: case 8: case 9: face_count = 5; break;
+    case family_tetl: case family_tetq: case family_tetc: face_count = 4; break;
+    case family_hexl: case family_hexq: case family_hexc: face_count = 6; break;
+    case family_pril: case family_priq: case family_pric: face_count = 5; break;
     case family_shell: face_count = 1; break;
     default: face_count = 0; break;
   }

@@ -22,6 +22,7 @@
 #include "numerics/curves/curve_table.h"
 #include "sms/sms_matrix.h"
 #include "state/family_codes.h"
+#include "state/material_type_codes.h"
 #include "state/run_control.h"
 #include "state/split_counts.h"
 
@@ -93,26 +94,32 @@ bool has_device_unit(int32_t type) {
 
 void classify_type(int32_t type) {
   switch (type) {
-    case 28:
+    case material_type_mooney_rivlin:
       gpu_fetch_fmat = 1;
       break;
-    case 30: case 35: case 44:
+    case material_type_tissue: case material_type_cable: case material_type_fabric:
       gpu_fetch_umat = 1;
       break;
-    case 40:
+    case material_type_bergstrom_boyce:
       gpu_fetch_fmat = 1;
       material_type40_used = 1;
       break;
-    case 45:
+    case material_type_viscous_foam:
       gpu_fetch_fmat = 1;
       gpu_fetch_umat = 1;
       break;
-    case 1: case 2: case 3: case 4: case 7: case 9: case 20: case 21: case 22: case 24: case 26: case 27:
-    case 29: case 31: case 32: case 33: case 34: case 41: case 42: case 43: case 46: case 47: case 48:
-    case 50: case 51:
+    case material_type_elastic: case material_type_johnson_cook: case material_type_metal:
+    case material_type_rigid: case material_type_granular: case material_type_orthotropic:
+    case material_type_jh_ceramic: case material_type_hjc_concrete: case material_type_foam:
+    case material_type_creep: case material_type_multilayer: case material_type_granular_cap:
+    case material_type_jc_field: case material_type_ceramic: case material_type_visco_plastic:
+    case material_type_forming_r: case material_type_concrete: case material_type_zerilli_armstrong:
+    case material_type_hoek_brown: case material_type_hybrix: case material_type_lee_tarver:
+    case material_type_glass: case material_type_trip: case material_type_hss:
+    case material_type_concrete_2018:
       break;
     default:
-      if (type >= 10 && type <= 19) gpu_fetch_fmat = 1;
+      if (is_user_material_type(type)) gpu_fetch_fmat = 1;
       gpu_run = 0;
       return;
   }

@@ -30,6 +30,7 @@
 #include "particles/particle_domain.h"
 #include "particles/particle_storage.h"
 #include "restart/particle_state.h"
+#include "state/material_type_codes.h"
 #include "state/particle_counts.h"
 #include "state/physics_counts.h"
 #include "model/set_phase_support.h"
@@ -180,8 +181,8 @@ void setup_particles() {
     // gas has nowhere to go. The error names the first powder-burn material.
     for (int32_t m = 1; m <= n_materials; ++m) {
       const int32_t entry = material_entry_of(m);
-      if (material_type_of(m) == powder_material_type && entry > 0)
-        input_error_text(1000 + powder_material_type, entry, material_card_line(entry, 1), 1,
+      if (material_type_of(m) == material_type_powder_burn && entry > 0)
+        input_error_text(1000 + material_type_powder_burn, entry, material_card_line(entry, 1), 1,
                          "*MAT_POWDER_BURN burns into the air of a *PARTICLE_DOMAIN (with *POWDER_BURN giving its "
                          "gas particles): the deck has no *PARTICLE_DOMAIN");
     }

@@ -22,11 +22,11 @@
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "state/family_codes.h"
+#include "state/material_type_codes.h"
 #include "state/run_control.h"
 
 namespace {
 
-constexpr int32_t material_creep = 24;
 constexpr int32_t max_history = 200;
 
 struct SourceElement {
@@ -66,7 +66,9 @@ double clamp_local(int32_t f, double c[4]) {
   return m;
 }
 
-int32_t linear_family(int32_t f) { return is_tetrahedron(f) ? 1 : is_hexahedron(f) ? 2 : 7; }
+int32_t linear_family(int32_t f) {
+  return is_tetrahedron(f) ? family_tetl : is_hexahedron(f) ? family_hexl : family_pril;
+}
 
 struct BucketGrid {
   double lo[3] = {}, length[3] = {};
@@ -167,7 +169,7 @@ void remap_state(const RemapEntry& r) {
   const int32_t source_length = std::max(1, his_length[source_type]);
   std::vector<char> smoothed(max_history + 1, 0);
   if (his_pos_plastic_strain[source_type] != 0) smoothed[static_cast<size_t>(his_pos_plastic_strain[source_type])] = 1;
-  if (source_type == material_creep) smoothed[2] = 1;
+  if (source_type == material_type_creep) smoothed[2] = 1;
 
   std::vector<SourceElement> sources;
   for (int32_t f = 1; f <= 9; ++f)
@@ -186,7 +188,7 @@ void remap_state(const RemapEntry& r) {
     ELEMENT_NODES(&e, &f, nodes);
     for (int32_t k = 0; k < corner_node_count[f]; ++k) {
       int32_t point = 1;
-      if (f != 1) {
+      if (f != family_tetl) {
         double best = 1e300;
         for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
           double y[3];

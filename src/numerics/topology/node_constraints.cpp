@@ -104,12 +104,12 @@ struct LengthRange {
 // node count of the smallest edge, face or element holding the node inside.
 void family_list_lengths(int32_t family, std::vector<LengthRange>& ranges) {
   switch (family) {
-    case 3: ranges = {{5, 10, 3}}; break;
-    case 4: ranges = {{9, 20, 3}, {21, 26, 9}, {27, 27, 27}}; break;
-    case 8: ranges = {{7, 15, 3}, {16, 18, 9}}; break;
-    case 5: ranges = {{5, 16, 4}, {17, 20, 10}}; break;
-    case 6: ranges = {{9, 32, 4}, {33, 56, 16}, {57, 64, 64}}; break;
-    case 9: ranges = {{7, 24, 4}, {25, 36, 16}, {37, 38, 10}, {39, 40, 40}}; break;
+    case family_tetq: ranges = {{5, 10, 3}}; break;
+    case family_hexq: ranges = {{9, 20, 3}, {21, 26, 9}, {27, 27, 27}}; break;
+    case family_priq: ranges = {{7, 15, 3}, {16, 18, 9}}; break;
+    case family_tetc: ranges = {{5, 16, 4}, {17, 20, 10}}; break;
+    case family_hexc: ranges = {{9, 32, 4}, {33, 56, 16}, {57, 64, 64}}; break;
+    case family_pric: ranges = {{7, 24, 4}, {25, 36, 16}, {37, 38, 10}, {39, 40, 40}}; break;
     default: ranges.clear();
   }
 }

@@ -130,7 +130,7 @@ class GeometryTest : public TopologyTest {
       put_r("ip_face_norm", {n[0], n[1], n[2], n[0], n[1], n[2]});
       put_r("ip_face_area", {0.5, 0.5});
     }
-    element_count[1] = 12;
+    element_count[family_tetl] = 12;
     put_i("ip_tetl_pid", std::vector<int32_t>(12, 1));
     n_parts = 1;
     put_i("ip_part_i2u", {part_uid});

@@ -37,7 +37,7 @@ class HazInitialStateTest : public CurveTest {
     // Linear tetrahedra, their point at the mean of their nodes: 1 the
     // source, 2 the third part, 3-6 the receiving part (all four nodes on
     // one point).
-    element_count[1] = 6;
+    element_count[family_tetl] = 6;
     for (double& v : ip_shape_value_tables.tetl) v = 0.25;
     put_i("ip_tetl_node", {1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11,
                            12, 12, 12, 12});

@@ -286,7 +286,7 @@ TEST_F(CurveSetupTest, FieldFunctionsGiveEveryPointItsValue) {
   put_i("ip_tetl_pid", {1, 1});
   put_i("ip_part_matid", {1});
   put_i("ip_mat_type", {0});
-  element_count[1] = 2;
+  element_count[family_tetl] = 2;
   for (double& v : ip_shape_value_tables.tetl) v = 0.25;
   room("ip_tetl_field", "r", 2 * n_fields);
   setup_curves_functions(3);

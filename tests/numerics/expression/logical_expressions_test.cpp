@@ -35,9 +35,9 @@ class LogicalExpressionTest : public ModelTest {
     logical_expression_entries.clear();
     n_nodes = 10;
     n_parts = 4;
-    element_count[2] = 1;
-    element_count[1] = 2;
-    element_count[3] = 1;
+    element_count[family_hexl] = 1;
+    element_count[family_tetl] = 2;
+    element_count[family_tetq] = 1;
     n_shells = 1;
     put_i("ip_part_i2u", {11, 12, 13, 14});
     put_i("ip_hexl_pid", {1});
