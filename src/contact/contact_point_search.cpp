@@ -8,6 +8,7 @@
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_pair_evaluation.h"
 #include "contact/contact_search_thread.h"
+#include "state/material_type_codes.h"
 #include "state/contact_state.h"
 #include "contact/contact_update.h"
 #include "database/element_relations.h"
@@ -283,7 +284,7 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous, SearchSc
   master = 0;
 
   const int32_t listed = contact_longest_list();
-  const bool own_rigid = part_material_type(part_of(f)) == 4;
+  const bool own_rigid = part_material_type(part_of(f)) == material_type_rigid;
   const int32_t own_parent = parent(f);
   for (int pass = 1; pass <= 2; ++pass) {
     for (int32_t k = 1; k <= listed; ++k) {
@@ -313,7 +314,7 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous, SearchSc
       if (parent(c) == ia[ip_csup_exclude + own_parent - 1]) continue;
       if (!merged_faces && all_corners_merged(c)) continue;
       scratch.met.push_back(c);
-      if (own_rigid && part_material_type(part_of(c)) == 4 && turned_against_parent(f, c)) continue;
+      if (own_rigid && part_material_type(part_of(c)) == material_type_rigid && turned_against_parent(f, c)) continue;
       if (previous == 0.0) previous = corner_penetration(f, own.n);
       ++evaluations;
       if (evaluate_contact_pair(parameters, p, f, c, edge_nodes, previous, distance, effects) != 0) {
@@ -343,7 +344,7 @@ std::vector<ContactStepEffects> block_effects;
 // The search of the points of contact face f.
 void search_face_points(int32_t f, double bound, double largest_travel, SearchScratch& scratch) {
   if (ia[ip_csup_active + f - 1] != 1 || ia[ip_face_ext + parent(f) - 1] == 0) return;
-  if (analysis_type == analysis_forming && part_material_type(part_of(f)) == 4) return;
+  if (analysis_type == analysis_forming && part_material_type(part_of(f)) == material_type_rigid) return;
   // A degenerate face has no normal or frames until it regains its shape.
   if (contact_face_degenerate(f)) return;
   const int32_t slots = max_contact_candidates;

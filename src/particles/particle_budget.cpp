@@ -28,6 +28,7 @@
 #include "particles/particle_random.h"
 #include "particles/particle_support.h"
 #include "report/input_errors.h"
+#include "state/material_type_codes.h"
 #include "state/particle_counts.h"
 #include "state/step_state.h"
 
@@ -36,7 +37,6 @@ namespace {
 constexpr int64_t sample_points = 10'000'000;
 // Points of one block of the volume sampling: one random stream index each.
 constexpr int64_t sample_block = 65'536;
-constexpr int32_t mat_lee_tarver = 46;
 
 const char* const air_names[] = {"AIR", "VOID"};
 const char* const he_names[] = {"TNT",     "C4",        "M46",    "USER",  "PETN", "COMPA",
@@ -117,10 +117,10 @@ void order_and_codes(int32_t entries) {
         return;
       }
       const int32_t mtype = material_type_of(material);
-      particle_list_length = std::max(particle_list_length, mtype == 8 ? 50 : 100);
+      particle_list_length = std::max(particle_list_length, mtype == material_type_fluid ? 50 : 100);
       // Type 20 (JH ceramic) has no bulk modulus the SPH set-up reads: its
       // sound speed and smoothing length would be 0.
-      if (mtype == 3 || mtype == 8 || mtype == 21) {
+      if (mtype == material_type_metal || mtype == material_type_fluid || mtype == material_type_hjc_concrete) {
         t.code[p] = 4000 + material;
       } else {
         input_error(error_code, i, subdomain_line(i, 2), 1, message_invalid_material_type, 1);
@@ -286,7 +286,7 @@ void reserve_part_particles(ParticleBudget& budget) {
       }
     if (own == 0) continue;
     const int32_t np = round_half_away(d);
-    budget.kind_count[part_material_type(p) == mat_lee_tarver ? particle_he : particle_soil] += np;
+    budget.kind_count[part_material_type(p) == material_type_lee_tarver ? particle_he : particle_soil] += np;
     reserve += np;
     elements += own;
   }

@@ -29,6 +29,8 @@
 #include "particles/particle_support.h"
 #include "particles/sample_packing.h"
 #include "report/input_errors.h"
+#include "state/material_slots.h"
+#include "state/material_type_codes.h"
 #include "state/family_codes.h"
 #include "state/particle_counts.h"
 #include "state/setup_counts.h"
@@ -37,8 +39,6 @@
 
 namespace {
 
-constexpr int32_t material_bulk_modulus = 44;
-constexpr int32_t mat_lee_tarver = 46;
 constexpr int32_t neighbour_capacity = 10000;
 constexpr int32_t max_nodes = 64;
 constexpr double grown_volume_margin = 1e-6;
@@ -230,8 +230,8 @@ ConversionKind fill_element_with_particles(int32_t e, int32_t f, ParticleRange& 
   const int32_t part = element_part(e, f);
   if (part < 1 || part_real(part, part_slot_particles) == 0.0) return ConversionKind::none;
   const int32_t material = part_material(part);
-  const double rho = material_parameter(material, 1), bulk = material_parameter(material, material_bulk_modulus);
-  const bool explosive = material_type_of(material) == mat_lee_tarver;
+  const double rho = material_parameter(material, slot_density), bulk = material_parameter(material, slot_bulk_modulus);
+  const bool explosive = material_type_of(material) == material_type_lee_tarver;
   const int32_t part_id = part_i2u(part);
   int32_t first = 0, last = -1;
   for (int32_t r = 0; r < particle_subdomain_count; ++r) {
@@ -423,7 +423,7 @@ void perode_setup() {
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
   for (int32_t p = 1; p <= n_parts; ++p) {
     if (part_real(p, part_slot_particles) != 1.0) continue;
-    bulk_min = std::min(bulk_min, material_parameter(part_material(p), material_bulk_modulus));
+    bulk_min = std::min(bulk_min, material_parameter(part_material(p), slot_bulk_modulus));
     for_each_solid_of_part(p, [&](int32_t f, int32_t e) {
       ++count;
       volume += ELEMENT_VOLUME(&e, &f);

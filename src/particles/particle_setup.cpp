@@ -14,6 +14,7 @@
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
 #include "input/usage.h"
+#include "materials/mat_hjc_concrete.h"
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/geometry_selection.h"
 #include "model/geometry/point_in_geometry.h"
@@ -35,6 +36,8 @@
 #include "report/input_errors.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
+#include "state/material_slots.h"
+#include "state/material_type_codes.h"
 #include "state/boundary_state.h"
 #include "state/energy_terms.h"
 #include "state/particle_counts.h"
@@ -43,7 +46,6 @@
 namespace {
 
 constexpr int32_t label_width = 30;
-constexpr int32_t mat_lee_tarver = 46;
 constexpr double gas_constant_si = 8.3145;
 constexpr double air_molar_mass_si = 0.029;
 constexpr double atmosphere_si = 101300.0;
@@ -201,11 +203,11 @@ RowMaterial row_material(int32_t row, const Units& u) {
       break;
     case particle_sph: {
       const int32_t mtype = material_type_of(m.kind);
-      m.density = material_parameter(m.kind, 1);
-      const double shear = material_parameter(m.kind, 43);
-      const double bulk = material_parameter(m.kind, mtype == 21 ? 22 : 44);
+      m.density = material_parameter(m.kind, slot_density);
+      const double shear = material_parameter(m.kind, slot_shear_modulus);
+      const double bulk = material_parameter(m.kind, mtype == material_type_hjc_concrete ? hjc::k1 : slot_bulk_modulus);
       m.sound_speed = m.density > 0.0 ? std::sqrt((1.3333 * shear + bulk) / m.density) : 0.0;
-      sph_kernel_ratio = mtype == 8 ? 2.0 : 2.5;
+      sph_kernel_ratio = mtype == material_type_fluid ? 2.0 : 2.5;
       break;
     }
     default: break;
@@ -564,7 +566,7 @@ std::vector<Reservation> part_reservations() {
   for (int32_t p = 1; p <= n_parts; ++p) {
     const double d = part_real(p, part_slot_particles);
     if (!(d > 0.0) || part_element_count(p) == 0) continue;
-    list.push_back({p, round_half_away(d), part_material_type(p) == mat_lee_tarver ? particle_he : particle_soil});
+    list.push_back({p, round_half_away(d), part_material_type(p) == material_type_lee_tarver ? particle_he : particle_soil});
   }
   return list;
 }
