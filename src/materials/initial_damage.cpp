@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,8 +30,6 @@
 
 namespace {
 
-std::minstd_rand generator(1);
-
 constexpr int32_t report_label_width = 30;
 
 const int32_t* entry_ints(int32_t code, int32_t entry) {
@@ -45,16 +41,6 @@ const double* entry_reals(int32_t code, int32_t entry) {
 
 // Draw points of the random commands: the corner count of the shape.
 constexpr int32_t draw_points[10] = {0, 1, 8, 4, 8, 4, 8, 6, 6, 6};
-
-// First draw of the run: seeded from the parameter "seed" (1 unless the
-// deck sets it).
-void seed_from_parameter() {
-  if (random_seeded != 0) return;
-  random_seeded = 1;
-  const int32_t n = find_parameter("seed");
-  const double seed = n != 0 ? parameter_table.value[parameter_position(n, 1)] : 1.0;
-  random_reseed(static_cast<int32_t>(std::lround(seed)));
-}
 
 struct ElementRef {
   int32_t e, f;
@@ -265,21 +251,6 @@ void filter_damage_points(const std::vector<ElementRef>& grid,
 
 }  // namespace
 
-void random_seed_once() {
-  if (random_seeded == 0) seed_from_parameter();
-}
-
-void random_reseed(int32_t seed) {
-  generator.seed(static_cast<std::minstd_rand::result_type>(seed <= 0 ? 1 : seed));
-}
-
-float random_draw() {
-  const double x = static_cast<double>(generator() - std::minstd_rand::min()) /
-                   static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min() + 1);
-  const float f = static_cast<float>(x);
-  return f < 1.0f ? f : std::nextafter(1.0f, 0.0f);
-}
-
 double random_damage_draw(double v, double a, double b, double d_max) {
   const float x = random_draw();
   if (x == 0.0f) return 0.0;
@@ -306,7 +277,7 @@ void init_damage_random() {
     if (a == 0.0 || d_max == 0.0) continue;
     // B <= 0 divides by zero or takes the logarithm of a negative sum.
     if (!(b > 0.0)) input_error(code, i, 1, 4, 171, 1);
-    if (random_seeded == 0) seed_from_parameter();
+    random_seed_once();
     const std::vector<ElementRef> selected = select_elements(code, i, ints[0], ints[1]);
     std::vector<ElementRef> grid;
     for (const ElementRef& el : selected) {
@@ -353,7 +324,7 @@ void init_damage_surface_random() {
     const double s = reals[0], m = reals[1], d_max = reals[2], r = reals[3];
     if (s == 0.0 || d_max == 0.0) continue;
     if (random_seeded == 0) {
-      seed_from_parameter();
+      random_seed_once();
     }
     for (int n = 0; n < 4; ++n) random_draw();
     const std::vector<ElementRef> selected = select_elements(code, i, ints[0], ints[1]);
@@ -488,7 +459,7 @@ void init_yield_stress_random() {
         parts.push_back(part);
       }
       if (a != 0.0) {
-        if (random_seeded == 0) seed_from_parameter();
+        random_seed_once();
         for (int32_t k = 1; k <= points_per_element[f]; ++k)
           element_ip_yield_stress_put(e, f, k, yield_factor_draw(IP_VOLUME(&e, &f, &k), a, b, f_min, f_max));
       }
@@ -514,19 +485,4 @@ void init_yield_stress_random() {
     const ElementRef& el = grid[static_cast<size_t>(targets[t].first)];
     element_ip_yield_stress_put(el.e, el.f, targets[t].second, result[t]);
   }
-}
-
-std::string random_generator_state() {
-  std::ostringstream text;
-  text << generator;
-  return text.str();
-}
-
-bool random_generator_restore(const std::string& state) {
-  std::istringstream text(state);
-  std::minstd_rand restored;
-  text >> restored;
-  if (text.fail()) return false;
-  generator = restored;
-  return true;
 }

@@ -273,6 +273,10 @@ void write_specimen_test() {
     write_text(unit_slope, reals_line({sim_time, rdata(specimen_rword::slope_row)}));
     write_text(
         unit_voce,
+
+double specimen_value_or_strain(double x) {
+  return n_specimens == 1 && ip_specimen_idata > 0 ? specimen_value(x) : x;
+}
         reals_line({sim_time, rdata(specimen_rword::sigma0), rdata(specimen_rword::voce_row),
                     rdata(specimen_rword::voce_row + 1), rdata(specimen_rword::voce_row + 2),
                     rdata(specimen_rword::voce_row + 3), rdata(specimen_rword::voce_row + 4)}));

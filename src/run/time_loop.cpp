@@ -45,6 +45,8 @@
 #include "report/output_units.h"
 #include "output/part_output.h"
 #include "output/result_output.h"
+#include "restart/database_dump.h"
+#include "restart/state_files.h"
 #include "output/hardening_fit.h"
 #include "state/particle_counts.h"
 #include "particles/particle_step.h"
@@ -58,7 +60,7 @@
 #include "run/finite_state.h"
 #include "run/command_line.h"
 #include "state/run_control.h"
-#include "run/springback_relaxation.h"
+#include "nodes/springback_relaxation.h"
 #include "connectors/connector_springs.h"
 #include "connectors/glue_connectors.h"
 #include "connectors/spot_welds.h"
@@ -411,6 +413,8 @@ void end_of_step() {
   if (termination_curve != 0 && curve_value(termination_curve, sim_time) > 0.0)
     terminate_request = 1;
   if (!std::isfinite(internal_energy_total))
+  call("state_output_step");
+  state_output_step();
     report_run_time_error(RunTimeMessage::infinite_internal_energy, 0);
   if (result_state_due()) stop_on_non_finite_state();
   call("activation_mask_elements(1)");
@@ -511,6 +515,20 @@ void run_time_loop() {
     start_of_step();
     element_phases();
     after_contact_join();
+
+void state_output_step() {
+  if (!state_output_due()) return;
+  timer_start(timer_output);
+  state_cycle_index = state_cycle_index % 9 + 1;
+  // Tests that drive the loop through its observer have no output files.
+  if (step_phase_observer == nullptr) {
+    write_database_dump(state_cycle_index);
+    write_state_files(state_cycle_index);
+  }
+  dump_request = 0;
+  dump_elapsed -= dump_interval;
+  timer_stop(timer_output);
+}
     nodal_integration();
     output_clocks_and_screen_line();
     end_of_step();

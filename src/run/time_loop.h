@@ -21,6 +21,11 @@ void run_time_loop();
 // there unless springback relaxation goes on; then the output clocks.
 void advance_time();
 
+// The state files and the restart dump at the end of a step, after its
+// result state, when they are due (state_output_due): the next cycle digit
+// 1 to 9 names them, and the state clock is reduced by one interval.
+void state_output_step();
+
 // The line " Time, dt: <sim_time>  <time_step>" (shortest exact renderings).
 std::string time_dt_line();
 // Prints time_dt_line to the screen and, with output on, the run report.

@@ -55,6 +55,11 @@ inline int32_t contact_mass_added = 0;
 // Total internal energy of the model as the energy report sums it; a NaN
 // stops the run.
 inline double internal_energy_total = 0.0;
+// Kinetic energy of the deformable bodies: [0] physical plus non-physical,
+// [1] its physical share. Refreshed by every compute_part_energies call
+// (output/part_output.cpp); springback relaxation scales it with the
+// velocities it damps.
+inline double kinetic_energy_totals[2] = {0.0, 0.0};
 // Mass of the eroded elements so far.
 inline double eroded_mass_total = 0.0;
 

@@ -16,7 +16,7 @@
 #include "report/output_units.h"
 #include "output/result_output.h"
 #include "state/particle_counts.h"
-#include "run/main_program.h"
+#include "database/work_arrays.h"
 #include "state/run_control.h"
 #include "state/sph_counts.h"
 

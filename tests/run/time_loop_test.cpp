@@ -143,8 +143,8 @@ const std::vector<std::string> plain_step = {
     "split_follow_tied_leaders", "update_coordinate_systems(2)",
     "merge_step(1)", "finish_part_output", "periodic_geometry_update", "reset_function_marks", "advance_time",
     "fragment_output_step", "geometry_reset_step", "element_activation_step",
-    "activation_mask_elements(1)", "result_output_step(0)", "activation_mask_elements(2)",
-    "timer_stop(12)"};
+    "activation_mask_elements(1)", "result_output_step(0)", "state_output_step",
+    "activation_mask_elements(2)", "timer_stop(12)"};
 
 }  // namespace
 

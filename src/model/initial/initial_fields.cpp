@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "database/point_accessors.h"
+#include "model/sets/part_selection.h"
+#include "numerics/expression/point_variables.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "database/element_relations.h"
@@ -17,12 +20,9 @@
 #include "numerics/curves/curve_table.h"
 #include "report/input_errors.h"
 #include "state/run_control.h"
-#include "thermal/thermal_data.h"
-#include "thermal/thermal_setup_support.h"
 
 namespace {
 
-constexpr int32_t parm_shear_modulus = 43;
 constexpr int32_t elastic_type = 1;
 constexpr int32_t metal_type = 3;
 constexpr int32_t metal_volumetric_strain = 6;

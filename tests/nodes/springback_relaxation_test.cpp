@@ -1,6 +1,6 @@
 // Springback relaxation on a two-node model: start, sampling, the damping
 // estimate from the internal energy, kinetic damping and the settling test.
-#include "run/springback_relaxation.h"
+#include "nodes/springback_relaxation.h"
 
 #include <gtest/gtest.h>
 
