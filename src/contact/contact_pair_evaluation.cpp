@@ -99,12 +99,6 @@ void set_contact_variables(int32_t f, double pressure, const double v[3], double
   context.cell[cell_Z] = initial[2];
 }
 
-double curve_at(int32_t index, double x) {
-  double value = 0.0;
-  load_curve(index, x, value);
-  return value;
-}
-
 // A point found behind face c at time zero deeper than it can be caught is
 // an initial penetration when it lies within the depth of c's element
 // (its volume over the area of c's parent face); deeper, it lies beyond
@@ -276,7 +270,7 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   double mu = parameters.friction;
   if (parameters.friction_function != 0 || parameters.wear_own != 0 || parameters.wear_candidate != 0) {
     set_contact_variables(f, normal_force / (w_f * a_p), v, speed_t);
-    if (parameters.friction_function != 0) mu = curve_at(parameters.friction_function, normal_force / (w_f * a_p));
+    if (parameters.friction_function != 0) mu = load_curve_value(parameters.friction_function, normal_force / (w_f * a_p));
   }
 
   float* spring = &sa[ip_csup_fvec + 3 * int64_t{p - 1}];
@@ -315,8 +309,8 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
     if (part > 0) ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_in_contact - 1] = 1.0;
   }
 
-  const double wear_f = parameters.wear_own != 0 ? curve_at(parameters.wear_own, 0.0) : 0.0;
-  const double wear_c = parameters.wear_candidate != 0 ? curve_at(parameters.wear_candidate, 0.0) : 0.0;
+  const double wear_f = parameters.wear_own != 0 ? load_curve_value(parameters.wear_own, 0.0) : 0.0;
+  const double wear_c = parameters.wear_candidate != 0 ? load_curve_value(parameters.wear_candidate, 0.0) : 0.0;
   const double* shape_c = projection.shape;
   for (int32_t i = 0; i < count_f; ++i) {
     const int32_t node = nodes_f[i];

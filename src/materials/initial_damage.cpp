@@ -222,12 +222,6 @@ int32_t convert_curve(int32_t code, int32_t entry, int32_t id) {
   return index;
 }
 
-double curve_at(int32_t index, double x) {
-  double v = 0.0;
-  load_curve(index, x, v);
-  return v;
-}
-
 // Smooths the damage of the target points over radius r (window picks the
 // grid cells searched around a point) and writes the filtered values back,
 // with the yield stress of curve cid (0: none) at the new damage.
@@ -245,7 +239,7 @@ void filter_damage_points(const std::vector<ElementRef>& grid,
     const ElementRef& el = grid[static_cast<size_t>(targets[t].first)];
     const int32_t k = targets[t].second;
     element_ip_damage_add(el.e, el.f, k, result[t] - element_ip_damage_get(el.e, el.f, k));
-    if (cid != 0) element_ip_yield_stress_put(el.e, el.f, k, curve_at(cid, result[t]));
+    if (cid != 0) element_ip_yield_stress_put(el.e, el.f, k, load_curve_value(cid, result[t]));
   }
 }
 
@@ -286,7 +280,7 @@ void init_damage_random() {
       for (int32_t k = 1; k <= draw_points[el.f]; ++k) {
         const double d = random_damage_draw(v, a, b, d_max);
         element_ip_damage_add(el.e, el.f, k, d);
-        if (cid != 0) element_ip_yield_stress_put(el.e, el.f, k, curve_at(cid, d));
+        if (cid != 0) element_ip_yield_stress_put(el.e, el.f, k, load_curve_value(cid, d));
       }
     }
     if (r != 0.0 && !grid.empty()) {
@@ -368,7 +362,7 @@ void init_damage_surface_random() {
           borders = true;
           bordering.push_back(k);
           if (g != 0.0) element_ip_damage_add(e, f, k, g);
-          if (cid != 0) element_ip_yield_stress_put(e, f, k, curve_at(cid, g));
+          if (cid != 0) element_ip_yield_stress_put(e, f, k, load_curve_value(cid, g));
         }
         if (borders && r != 0.0) {
           grid.push_back({e, f});
@@ -399,7 +393,7 @@ void init_damage_function() {
         context.cell[cell_x] = context.cell[cell_X] = x[0];
         context.cell[cell_y] = context.cell[cell_Y] = x[1];
         context.cell[cell_z] = context.cell[cell_Z] = x[2];
-        element_ip_damage_add(el.e, el.f, k, curve_at(fid, 0.0));
+        element_ip_damage_add(el.e, el.f, k, load_curve_value(fid, 0.0));
       }
     if (i == 1) {
       report_int("[ INITIAL DAMAGE FUNCTION ]", 0, 27, 0);

@@ -99,16 +99,10 @@ void write_expression_clock() {
   context.cell[cell_term] = end_time;
 }
 
-double curve_value(int32_t curve, double x) {
-  double value = 0.0;
-  LOAD_CURVE(&curve, &x, &value);
-  return value;
-}
-
 // The intervals in force: from their curves at sim_time when given.
 void evaluate_output_intervals() {
-  if (result_output_curve != 0) result_interval = curve_value(result_output_curve, sim_time);
-  if (history_output_curve != 0) history_interval = curve_value(history_output_curve, sim_time);
+  if (result_output_curve != 0) result_interval = load_curve_value(result_output_curve, sim_time);
+  if (history_output_curve != 0) history_interval = load_curve_value(history_output_curve, sim_time);
 }
 
 void reset_fresh_run_state() {
@@ -410,17 +404,17 @@ void end_of_step() {
   call("element_activation_step");
   element_activation_step();
   write_expression_clock();
-  if (termination_curve != 0 && curve_value(termination_curve, sim_time) > 0.0)
+  if (termination_curve != 0 && load_curve_value(termination_curve, sim_time) > 0.0)
     terminate_request = 1;
   if (!std::isfinite(internal_energy_total))
-  call("state_output_step");
-  state_output_step();
     report_run_time_error(RunTimeMessage::infinite_internal_energy, 0);
   if (result_state_due()) stop_on_non_finite_state();
   call("activation_mask_elements(1)");
   activation_mask_elements(HeldOffMask::mark);
   call("result_output_step(0)");
   result_output_step(ResultOutput::step_end);
+  call("state_output_step");
+  state_output_step();
   call("activation_mask_elements(2)");
   activation_mask_elements(HeldOffMask::clear);
   if (timing_request == 1) {
@@ -515,6 +509,12 @@ void run_time_loop() {
     start_of_step();
     element_phases();
     after_contact_join();
+    nodal_integration();
+    output_clocks_and_screen_line();
+    end_of_step();
+  }
+  terminate_run();
+}
 
 void state_output_step() {
   if (!state_output_due()) return;
@@ -528,10 +528,4 @@ void state_output_step() {
   dump_request = 0;
   dump_elapsed -= dump_interval;
   timer_stop(timer_output);
-}
-    nodal_integration();
-    output_clocks_and_screen_line();
-    end_of_step();
-  }
-  terminate_run();
 }

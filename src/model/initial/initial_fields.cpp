@@ -27,12 +27,6 @@ constexpr int32_t elastic_type = 1;
 constexpr int32_t metal_type = 3;
 constexpr int32_t metal_volumetric_strain = 6;
 
-double curve_at(int32_t curve, double x) {
-  double v = 0.0;
-  load_curve(curve, x, v);
-  return v;
-}
-
 // Parts of an *INITIAL_STRESS_FUNCTION entry: a part or a part set, other
 // types nothing; unknown IDs are the look-up routines' errors.
 std::vector<int32_t> stress_function_parts(int32_t type, int32_t id) {
@@ -85,7 +79,7 @@ void init_temperature() {
         IP_COORD(&e, &f, &p, xyz);
         ip_coord_initial(e, f, p, xyz0);
         set_position_variables(xyz, xyz0);
-        set_ip_temperature(e, f, p, position, curve_at(curve, sim_time));
+        set_ip_temperature(e, f, p, position, load_curve_value(curve, sim_time));
       }
     }
   }
@@ -119,7 +113,7 @@ void init_stress_function() {
           element_ip_stress_get(e, f, p, s);
           for (int32_t c = 0; c < 6; ++c) {
             if (curves[c] == 0) continue;
-            const double v = curve_at(curves[c], 0.0);
+            const double v = load_curve_value(curves[c], 0.0);
             if (mode == 1) {
               s[c] += v;
             } else if (mode == 2) {
