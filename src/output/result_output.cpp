@@ -76,9 +76,10 @@ void result_output_step(ResultOutput when) {
   if (state_due) {
     result_output_count += 1;
     if (orlu_temba_option == 1) write_damage_list();
-    // The static analyses count their result states in the time column.
+    // The static analyses count their result states in the time column:
+    // they have no time advance, and the state number is their clock.
     if (analysis_type == analysis_linear_static || analysis_type == analysis_topology) {
-      sim_time = static_cast<double>(static_cast<float>(result_output_count - 1));
+      step_clock.time = static_cast<double>(static_cast<float>(result_output_count - 1));
       history_output_step();
     }
   }

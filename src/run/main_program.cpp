@@ -290,6 +290,7 @@ void write_gpu_acceleration_table() {
 
 void set_module_start_values(WorkArrayStart arrays) {
   output_enabled = 1;
+  start_step_clock();
   gpu_run = 1;
   setup_stage = -1;
   warning_flags.fill(0);

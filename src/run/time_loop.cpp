@@ -106,8 +106,7 @@ void evaluate_output_intervals() {
 }
 
 void reset_fresh_run_state() {
-  sim_time = 0.0;
-  time_step = previous_time_step = 1e-20;
+  start_step_clock();
   reset_time_step_control();
   strain_pass_count = 10;
   internal_energy_total = 0.0;
@@ -278,7 +277,7 @@ void after_contact_join() {
   // After a termination command the step size of the previous step stays.
   if (terminate_request != 1) {
     call("compute_time_step");
-    compute_time_step();
+    take_step_size(compute_time_step());
   }
   call("activation_mask_elements(1)");
   activation_mask_elements(HeldOffMask::mark);
@@ -469,15 +468,15 @@ void advance_time() {
       terminate_request = 1;
       return;
     }
-    sim_time = t + dt;
+    step_clock.time = t + dt;
   } else {
     const double remainder = end - t;
     if (t + dt > end || 0.01 * dt > remainder - dt) {
-      sim_time = end;
-      time_step = remainder == 0.0 ? 1e-20 : remainder;
+      step_clock.time = end;
+      step_clock.step = remainder == 0.0 ? 1e-20 : remainder;
       if (springback_active != 1) terminate_request = 1;
     } else {
-      sim_time = t + dt;
+      step_clock.time = t + dt;
     }
   }
   const double step = time_step;
@@ -528,4 +527,11 @@ void state_output_step() {
   dump_request = 0;
   dump_elapsed -= dump_interval;
   timer_stop(timer_output);
+}
+
+void start_step_clock() { step_clock = StepClock{}; }
+
+void take_step_size(double step) {
+  step_clock.previous_step = step_clock.step;
+  step_clock.step = step;
 }

@@ -15,6 +15,13 @@
 // "k" and on a NaN internal energy.
 void run_time_loop();
 
+// The writers of the run's clock (state/run_control.h), with advance_time:
+// the start of a fresh run (time 0, both step sizes 1e-20), and the step
+// size the step control chose for this step, the old one becoming the
+// previous step size.
+void start_step_clock();
+void take_step_size(double step);
+
 // The time advance of one step: moves sim_time by time_step, ending exactly
 // on end_time (a last step that would pass it is shortened, one that would
 // leave less than 1 % of a step is stretched) and raising terminate_request

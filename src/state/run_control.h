@@ -40,11 +40,25 @@ inline int32_t gpu_run = 0;
 // Nonzero when selective mass scaling is on.
 inline int32_t sms_active = 0;
 
-// Run clock and output state read by the set-up and output routines.
+// The run's clock: the simulation time, the size of the current step and
+// that of the previous step (both 1e-20 before the first step). Only the
+// time loop's clock routines write it (run/time_loop.h: the start of a run,
+// the step size the step control chose, the time advance), and the restart
+// dump's reader restores it; every other routine reads it through the
+// read-only names below, and one that needs another time (tabulating a
+// function, writing a state) takes that time as an argument.
+struct StepClock {
+  double time = 0.0;
+  double step = 1e-20;
+  double previous_step = 1e-20;
+};
+inline StepClock step_clock;
+inline const double& sim_time = step_clock.time;
+inline const double& time_step = step_clock.step;
+inline const double& previous_time_step = step_clock.previous_step;
+
+// Output state read by the set-up and output routines.
 inline int32_t output_enabled = 1;
-inline double sim_time = 0.0;
-// Size of the current time step; 1e-20 before the first step.
-inline double time_step = 1e-20;
 inline double end_time = 0.0;
 // Steps taken; -1 from the start of the model set-up until the time loop
 // zeroes it, so set-up evaluations can tell they run before the first step.

@@ -13,9 +13,8 @@
 // ---- run clock and requests (sim_time, end_time, step_count and the history
 // clock live in run_control.h) -------------------------------------------------
 
-// Step size of the current step (time_step) lives in run_control.h.
-// Step size of the previous step.
-inline double previous_time_step = 1e-20;
+// The run's clock (sim_time, time_step, previous_time_step) lives in
+// run_control.h.
 
 // 1 ends the loop after the current step.
 // Steps of the whole run, across restarts (step_count counts this
