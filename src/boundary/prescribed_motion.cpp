@@ -72,19 +72,13 @@ void to_global(const NodeFrame& f, const double l[3], double g[3]) {
   for (int c = 0; c < 3; ++c) g[c] = l[0] * f.axis[0][c] + l[1] * f.axis[1][c] + l[2] * f.axis[2][c];
 }
 
-double curve_at(int32_t curve, double t) {
-  double value = 0.0;
-  load_curve(curve, t, value);
-  return value;
-}
-
 // The curve's value at t + dt, with the expression language's time
 // variable holding t + dt during the evaluation.
 double curve_ahead(int32_t curve, double t, double dt) {
   EvaluationContext& context = evaluation_context();
   const double saved = context.cell[cell_t];
   context.cell[cell_t] = t + dt;
-  const double value = curve_at(curve, t + dt);
+  const double value = load_curve_value(curve, t + dt);
   context.cell[cell_t] = saved;
   return value;
 }
@@ -149,13 +143,13 @@ void prescribe_local(int32_t record, int32_t d, int32_t node, double v[3], doubl
       return;
     }
     if (kind == 0) {
-      a[k] = scale * curve_at(curve, t);
+      a[k] = scale * load_curve_value(curve, t);
     } else if (kind == 1) {
-      v[k] = scale * curve_at(curve, t);
+      v[k] = scale * load_curve_value(curve, t);
       a[k] = 0.0;
     } else if (kind == 2) {
       // A displacement curve starts from 0 whatever its value at t = 0.
-      const double now = t == 0.0 ? 0.0 : curve_at(curve, t);
+      const double now = t == 0.0 ? 0.0 : load_curve_value(curve, t);
       v[k] = scale * (curve_ahead(curve, t, dt) - now) / dt;
       a[k] = 0.0;
     }
@@ -176,14 +170,14 @@ void prescribe_local(int32_t record, int32_t d, int32_t node, double v[3], doubl
   // tangential velocity omega x r. Radial parts stay as they are.
   const double radial_a = (a[p] * r[p] + a[q] * r[q]) / rho2;
   if (curve != 0 && kind == 0) {
-    const double alpha = scale * curve_at(curve, t);
+    const double alpha = scale * load_curve_value(curve, t);
     a[p] = r[p] * radial_a - alpha * r[q];
     a[q] = r[q] * radial_a + alpha * r[p];
     return;
   }
   double omega = 0.0;
-  if (curve != 0 && kind == 1) omega = scale * curve_at(curve, t);
-  if (curve != 0 && kind == 2) omega = scale * (curve_ahead(curve, t, dt) - curve_at(curve, t)) / dt;
+  if (curve != 0 && kind == 1) omega = scale * load_curve_value(curve, t);
+  if (curve != 0 && kind == 2) omega = scale * (curve_ahead(curve, t, dt) - load_curve_value(curve, t)) / dt;
   if (curve != 0 && kind > 2) return;
   const double radial_v = (v[p] * r[p] + v[q] * r[q]) / rho2;
   v[p] = r[p] * radial_v - omega * r[q];

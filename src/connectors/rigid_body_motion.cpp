@@ -124,7 +124,6 @@ bool active(const Entry& e, double t, double dt) {
   const double end = e.r[1] == e.r[2] ? e.r[2] + dt : e.r[2];
   return e.r[1] <= t && t <= end;
 }
-double curve_at(int32_t curve, double t) { return load_curve_value(curve, t); }
 
 // The working added masses: each node's own, plus the shares of the
 // constrained nodes that lean on it.
@@ -257,13 +256,13 @@ bool prescribed_motion(int32_t b, const Frames& f, const double d[3], double dle
         continue;
       }
       if (e.kind == 0) {
-        value = current + e.r[0] * curve_at(e.curve, t) * dt;
+        value = current + e.r[0] * load_curve_value(e.curve, t) * dt;
       } else if (e.kind == 1) {
-        value = e.r[0] * curve_at(e.curve, t);
+        value = e.r[0] * load_curve_value(e.curve, t);
       } else {
         // A displacement curve: the change of its value over the step. A
         // translation at time 0 starts from the stored value.
-        const double y = k <= 3 && t == 0.0 ? e.r[3] : curve_at(e.curve, t + dt);
+        const double y = k <= 3 && t == 0.0 ? e.r[3] : load_curve_value(e.curve, t + dt);
         value = e.r[0] * (y - e.r[3]) / dt;
         e.r[3] = y;
       }
@@ -301,7 +300,7 @@ void add_loads(int32_t b, double t, double force[3], double moment[3]) {
       if (curve == 0) continue;
       const double* r = ra + ip_rigid_rload + o;
       if (!(r[1] <= t && t <= r[2])) continue;
-      const double w = r[0] * curve_at(curve, t);
+      const double w = r[0] * load_curve_value(curve, t);
       double* target = k <= 3 ? force : moment;
       const int32_t csys = ia[ip_rigid_iload + o + 1];
       if (csys != 0) {

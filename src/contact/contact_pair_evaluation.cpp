@@ -99,10 +99,6 @@ void set_contact_variables(int32_t f, double pressure, const double v[3], double
   context.cell[cell_Z] = initial[2];
 }
 
-// The value alone: the evaluations of a step run on several threads, and a
-// value stored in the curve's record would be the last one of any of them.
-double curve_at(int32_t index, double x) { return load_curve_value(index, x); }
-
 // A point found behind face c at time zero deeper than it can be caught is
 // an initial penetration when it lies within the depth of c's element
 // (its volume over the area of c's parent face); deeper, it lies beyond
@@ -325,7 +321,7 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   double mu = parameters.friction;
   if (parameters.friction_function != 0 || parameters.wear_own != 0 || parameters.wear_candidate != 0) {
     set_contact_variables(f, normal_force / (w_f * a_p), v, speed_t);
-    if (parameters.friction_function != 0) mu = curve_at(parameters.friction_function, normal_force / (w_f * a_p));
+    if (parameters.friction_function != 0) mu = load_curve_value(parameters.friction_function, normal_force / (w_f * a_p));
   }
 
   float* spring = &sa[ip_csup_fvec + 3 * int64_t{p - 1}];
@@ -368,8 +364,8 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   pair.weight = weight_f;
   pair.g = g;
   for (int i = 0; i < 3; ++i) pair.normal[i] = n[i];
-  pair.wear_face = parameters.wear_own != 0 ? curve_at(parameters.wear_own, 0.0) : 0.0;
-  pair.wear_candidate = parameters.wear_candidate != 0 ? curve_at(parameters.wear_candidate, 0.0) : 0.0;
+  pair.wear_face = parameters.wear_own != 0 ? load_curve_value(parameters.wear_own, 0.0) : 0.0;
+  pair.wear_candidate = parameters.wear_candidate != 0 ? load_curve_value(parameters.wear_candidate, 0.0) : 0.0;
   pair.w_f = w_f;
   pair.a_p = a_p;
   pair.first_shape = static_cast<int64_t>(effects.shapes.size());

@@ -102,7 +102,7 @@ int32_t joint_u2i(int32_t user_id);
 int32_t find_in_list(int32_t value, const int32_t* list, int32_t n);
 
 // The reporter of an absent ID, a fatal input error under a command code
-// with a message code: the input error reporter, which sits above the model
-// database, points it at itself when the program starts
-// (report/input_errors.cpp).
+// with a message code: the input error reporter's report_absent_id, which
+// sits above the model database; the main program installs it
+// (run/layer_services.h). Without it an absent ID ends the run, exit code 1.
 inline void (*absent_id_reporter)(int32_t command_code, int32_t message_code) = nullptr;

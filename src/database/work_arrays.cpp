@@ -169,3 +169,9 @@ std::string db_slot_label(int kind, int64_t slot) {
                (entry.after - entry.first > 1 ? "(" + std::to_string(slot - entry.first + 1) + ")" : "");
   return "slot " + std::to_string(slot);
 }
+
+float cpu_memory_mb() {
+  const float mib = 1024.0f * 1024.0f;
+  return static_cast<float>(ia_used + sa_used + ca_used) * 4.0f / mib +
+         static_cast<float>(ra_used) * 8.0f / mib;
+}

@@ -66,6 +66,9 @@ inline int64_t& ra_increment = db_counters[db_kind_r].increment;
 inline int64_t& sa_increment = db_counters[db_kind_s].increment;
 inline int64_t& ca_increment = db_counters[db_kind_c].increment;
 
+// Used memory in MB, from the used lengths of the four work arrays.
+float cpu_memory_mb();
+
 // Per kind, the slot of the end marker; set by every look-up of that kind.
 inline int64_t db_slots_used[4] = {0, 0, 0, 0};
 

@@ -5,6 +5,7 @@
 #include "database/element_families.h"
 #include "elements/element_kernels.h"
 #include "maths/integration_points.h"
+#include "maths/ip_volume_scales.h"
 #include "maths/ip_shape_tables.h"
 #include "maths/shape_basis.h"
 #include "maths/solid_shape.h"
@@ -254,10 +255,6 @@ double full_precision_factor(int32_t family, int32_t k) {
 
 constexpr int family_order[10] = {0, 1, 1, 2, 2, 3, 3, 1, 2, 3};
 
-// Per family and point: the factor that turns a point volume into the
-// point's share of the element's volume for mass (exact_volume_scale).
-double exact_volume_scales[10][max_element_points] = {};
-
 // det J at point k of the rule (or at the local point `exact` when k < 0)
 // of the element whose node coordinates are the nodes' own local
 // coordinates: (xi, eta, zeta) for hexahedra, (L2, L3, L4) for tetrahedra,
@@ -354,17 +351,11 @@ double ip_full_volume_factor(int32_t family, int32_t point) {
   return full_precision_factor(family, point - 1);
 }
 
-double ip_exact_volume_scale(int32_t family, int32_t point) {
-  if (!is_solid_family(family) || point < 1 || point > points_per_element[family]) return 0.0;
-  // The scales come with the family's tables; a caller before them fills
-  // them (they are constants: filling again writes the same values).
-  if (exact_volume_scales[family][0] == 0.0) {
-    static void (*const fill[10])() = {
-        nullptr,        tetl_ip_tables, hexl_ip_tables, tetq_ip_tables, hexq_ip_tables,
-        tetc_ip_tables, hexc_ip_tables, pril_ip_tables, priq_ip_tables, pric_ip_tables};
-    fill[family]();
-  }
-  return exact_volume_scales[family][point - 1];
+void fill_family_ip_tables(int32_t family) {
+  static void (*const fill[10])() = {
+      nullptr,        tetl_ip_tables, hexl_ip_tables, tetq_ip_tables, hexq_ip_tables,
+      tetc_ip_tables, hexc_ip_tables, pril_ip_tables, priq_ip_tables, pric_ip_tables};
+  if (is_solid_family(family)) fill[family]();
 }
 
 void tetl_ip_tables() { fill_family<family_tetl>(); }

@@ -24,6 +24,8 @@
 
 #include <cstdint>
 
+#include "maths/ip_volume_scales.h"
+
 struct IpShapeDerivativeTables {
   double tetl[4 * 1 * 4] = {};
   double hexl[8 * 8 * 3] = {};
@@ -49,14 +51,12 @@ double ip_volume_factor(int32_t family, int32_t point);
 // The full-precision value of the same factor: the rule's exact weight that
 // the stored four- or five-digit one rounds.
 double ip_full_volume_factor(int32_t family, int32_t point);
-// The factor that turns a point volume into its share of the element's
-// volume for the masses: the full-precision weight over the stored one, and
-// the exact det J over the one the stored point coordinates give (the cubic
-// tetrahedron's add up to 0.99999). Point volumes times these sum to the
-// volume of an undistorted element to round-off. The element phases keep
-// the stored factors. Filled with the family's tables (by the first call
-// when they are not yet).
-double ip_exact_volume_scale(int32_t family, int32_t point);
+// ip_exact_volume_scale: maths/ip_volume_scales.h, filled with the
+// family's tables.
+
+// Fills the tables of family code 1..9 (any other code: nothing); the
+// filler of maths/ip_volume_scales.h.
+void fill_family_ip_tables(int32_t family);
 
 void tetl_ip_tables();
 void tetq_ip_tables();

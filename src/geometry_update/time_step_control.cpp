@@ -74,10 +74,10 @@ void write_dropping_warning(double smallest, int32_t element, int32_t family) {
 }
 
 // Steps 13 to 15: the "dt.out" row on the change test.
-void write_dt_history(double smallest, double contact, int32_t element, int32_t family) {
+void write_dt_history(double step, double smallest, double contact, int32_t element, int32_t family) {
   auto shown = [](double limit) { return limit == 1e20 ? 0.0 : limit; };
   const double values[9] = {sim_time,
-                            time_step,
+                            step,
                             shown(smallest),
                             shown(sph_time_step),
                             shown(particle_time_step_limit),
@@ -86,7 +86,7 @@ void write_dt_history(double smallest, double contact, int32_t element, int32_t 
                             shown(thermal_time_step),
                             shown(joint_time_step)};
   const double* last = dt_history_last;
-  double change = std::fabs(time_step - last[0]) / last[0];
+  double change = std::fabs(step - last[0]) / last[0];
   change = std::max(change, (values[3] - last[1]) / last[1]);
   change = std::max(change, (values[4] - last[2]) / last[2]);
   change = std::max(change, (values[5] - last[3]) / last[3]);
@@ -103,7 +103,7 @@ void write_dt_history(double smallest, double contact, int32_t element, int32_t 
       write_output_line(dt_history_file, row);
     }
   }
-  dt_history_last[0] = std::max(1e-20, time_step);
+  dt_history_last[0] = std::max(1e-20, step);
   dt_history_last[1] = std::max(1e-20, values[3]);
   dt_history_last[2] = std::max(1e-20, values[4]);
   dt_history_last[3] = std::max(1e-20, values[5]);
@@ -506,7 +506,7 @@ std::string dt_history_row(const double values[9], int32_t element_id, int32_t c
   return row;
 }
 
-void compute_time_step() {
+double compute_time_step() {
   for (int32_t part = 1; part <= n_parts; ++part) {
     part_slot(part, part_slot_smallest_step_element) = 0.0;
     part_slot(part, part_slot_smallest_step) = 1e20;
@@ -525,7 +525,6 @@ void compute_time_step() {
   if (analysis_type != analysis_eigenmodes && sim_time == 0.0) smallest_time_steps_report();
 
   const double old = time_step;
-  previous_time_step = old;
   // The remaining time bounds the step, except while springback relaxation
   // carries the run past the end time (the bound would be 0 or negative).
   const double remaining =
@@ -534,9 +533,8 @@ void compute_time_step() {
   if (old != 1e-20) step = std::min(step, 1.1 * old);
   // The particle-structure contact's own limit (1e20 without one).
   step = std::min(step, particle_dt_limit);
-  time_step = step;
-  time_step_envelope = sim_time == 0.0 ? time_step : std::max(0.99 * time_step_envelope, time_step);
-  if (time_step_curve != 0) time_step = std::min(time_step, curve_lookup(time_step_curve, sim_time));
+  time_step_envelope = sim_time == 0.0 ? step : std::max(0.99 * time_step_envelope, step);
+  if (time_step_curve != 0) step = std::min(step, curve_lookup(time_step_curve, sim_time));
 
   if (smallest < 0.5 * dropping_step_reference && dropping_step_warnings < 10) {
     ++dropping_step_warnings;
@@ -545,6 +543,7 @@ void compute_time_step() {
   }
   dropping_step_reference = smallest;
   ++time_step_calls;
-  write_dt_history(smallest, contact, smallest_element, smallest_family);
+  write_dt_history(step, smallest, contact, smallest_element, smallest_family);
   timer_stop(timer_time_step);
+  return step;
 }

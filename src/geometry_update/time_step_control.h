@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <string>
 
-// The step rule; stops timer 8 (started by update_element_sizes).
-void compute_time_step();
+// The step rule: the size of the coming step, which the time loop makes
+// the clock's step (the clock itself is not written here). Stops timer 8
+// (started by update_element_sizes).
+double compute_time_step();
 
 // Critical step, erosion and mass-scaling factor of every element of one
 // family; smallest (step, element, family) is updated in place.

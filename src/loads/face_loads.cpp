@@ -59,12 +59,6 @@ constexpr int32_t face_node_counts[7] = {0, 3, 4, 6, 9, 10, 16};
 
 bool triangular(int32_t type) { return type % 2 == 1; }
 
-double curve_value(int32_t curve, double x) {
-  double value = 0.0;
-  load_curve(curve, x, value);
-  return value;
-}
-
 bool evaluated_per_point(int32_t curve) {
   return curve > 0 && ia[ip_lc_idat + lc_record_width * int64_t{curve - 1} + lc_kind - 1] == kind_on_demand;
 }
@@ -204,7 +198,7 @@ void apply_record(int32_t r, CurveMemo& memo, float* pressure_block, float* fric
   double v_ref[3] = {0.0, 0.0, 0.0};
   if (mode == -1) {
     for (int c = 0; c < 3; ++c) {
-      if (ia[ir + 4 + c] != 0) v_ref[c] = curve_value(ia[ir + 4 + c], argument);
+      if (ia[ir + 4 + c] != 0) v_ref[c] = load_curve_value(ia[ir + 4 + c], argument);
     }
   }
   int32_t nodes[max_face_nodes];
@@ -276,7 +270,7 @@ void apply_record(int32_t r, CurveMemo& memo, float* pressure_block, float* fric
       for (int c = 0; c < 3; ++c) context.cell[cell_vx + c] = u[c];
       context.cell[cell_vnorm] = u_n;
       context.cell[cell_vtang] = std::sqrt(std::max(0.0, dot(u, u) - u_n * u_n));
-      const double tau = curve_value(curve, argument);
+      const double tau = load_curve_value(curve, argument);
       double sliding[3];
       for (int c = 0; c < 3; ++c) sliding[c] = u[c] - u_n * stored_normal[c];
       unit(sliding, t_hat);
@@ -291,7 +285,7 @@ void apply_record(int32_t r, CurveMemo& memo, float* pressure_block, float* fric
         if (!per_point && memo.valid && memo.curve == curve && memo.argument == argument) {
           q = memo.value;
         } else {
-          q = curve_value(curve, argument);
+          q = load_curve_value(curve, argument);
           memo = {curve, argument, q, !per_point};
         }
         pressure = q * scale;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,8 +30,6 @@
 
 namespace {
 
-std::minstd_rand generator(1);
-
 constexpr int32_t report_label_width = 30;
 
 const int32_t* entry_ints(int32_t code, int32_t entry) {
@@ -45,16 +41,6 @@ const double* entry_reals(int32_t code, int32_t entry) {
 
 // Draw points of the random commands: the corner count of the shape.
 constexpr int32_t draw_points[10] = {0, 1, 8, 4, 8, 4, 8, 6, 6, 6};
-
-// First draw of the run: seeded from the parameter "seed" (1 unless the
-// deck sets it).
-void seed_from_parameter() {
-  if (random_seeded != 0) return;
-  random_seeded = 1;
-  const int32_t n = find_parameter("seed");
-  const double seed = n != 0 ? parameter_table.value[parameter_position(n, 1)] : 1.0;
-  random_reseed(static_cast<int32_t>(std::lround(seed)));
-}
 
 struct ElementRef {
   int32_t e, f;
@@ -236,12 +222,6 @@ int32_t convert_curve(int32_t code, int32_t entry, int32_t id) {
   return index;
 }
 
-double curve_at(int32_t index, double x) {
-  double v = 0.0;
-  load_curve(index, x, v);
-  return v;
-}
-
 // Smooths the damage of the target points over radius r (window picks the
 // grid cells searched around a point) and writes the filtered values back,
 // with the yield stress of curve cid (0: none) at the new damage.
@@ -259,26 +239,11 @@ void filter_damage_points(const std::vector<ElementRef>& grid,
     const ElementRef& el = grid[static_cast<size_t>(targets[t].first)];
     const int32_t k = targets[t].second;
     element_ip_damage_add(el.e, el.f, k, result[t] - element_ip_damage_get(el.e, el.f, k));
-    if (cid != 0) element_ip_yield_stress_put(el.e, el.f, k, curve_at(cid, result[t]));
+    if (cid != 0) element_ip_yield_stress_put(el.e, el.f, k, load_curve_value(cid, result[t]));
   }
 }
 
 }  // namespace
-
-void random_seed_once() {
-  if (random_seeded == 0) seed_from_parameter();
-}
-
-void random_reseed(int32_t seed) {
-  generator.seed(static_cast<std::minstd_rand::result_type>(seed <= 0 ? 1 : seed));
-}
-
-float random_draw() {
-  const double x = static_cast<double>(generator() - std::minstd_rand::min()) /
-                   static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min() + 1);
-  const float f = static_cast<float>(x);
-  return f < 1.0f ? f : std::nextafter(1.0f, 0.0f);
-}
 
 double random_damage_draw(double v, double a, double b, double d_max) {
   const float x = random_draw();
@@ -306,7 +271,7 @@ void init_damage_random() {
     if (a == 0.0 || d_max == 0.0) continue;
     // B <= 0 divides by zero or takes the logarithm of a negative sum.
     if (!(b > 0.0)) input_error(code, i, 1, 4, 171, 1);
-    if (random_seeded == 0) seed_from_parameter();
+    random_seed_once();
     const std::vector<ElementRef> selected = select_elements(code, i, ints[0], ints[1]);
     std::vector<ElementRef> grid;
     for (const ElementRef& el : selected) {
@@ -315,7 +280,7 @@ void init_damage_random() {
       for (int32_t k = 1; k <= draw_points[el.f]; ++k) {
         const double d = random_damage_draw(v, a, b, d_max);
         element_ip_damage_add(el.e, el.f, k, d);
-        if (cid != 0) element_ip_yield_stress_put(el.e, el.f, k, curve_at(cid, d));
+        if (cid != 0) element_ip_yield_stress_put(el.e, el.f, k, load_curve_value(cid, d));
       }
     }
     if (r != 0.0 && !grid.empty()) {
@@ -353,7 +318,7 @@ void init_damage_surface_random() {
     const double s = reals[0], m = reals[1], d_max = reals[2], r = reals[3];
     if (s == 0.0 || d_max == 0.0) continue;
     if (random_seeded == 0) {
-      seed_from_parameter();
+      random_seed_once();
     }
     for (int n = 0; n < 4; ++n) random_draw();
     const std::vector<ElementRef> selected = select_elements(code, i, ints[0], ints[1]);
@@ -397,7 +362,7 @@ void init_damage_surface_random() {
           borders = true;
           bordering.push_back(k);
           if (g != 0.0) element_ip_damage_add(e, f, k, g);
-          if (cid != 0) element_ip_yield_stress_put(e, f, k, curve_at(cid, g));
+          if (cid != 0) element_ip_yield_stress_put(e, f, k, load_curve_value(cid, g));
         }
         if (borders && r != 0.0) {
           grid.push_back({e, f});
@@ -428,7 +393,7 @@ void init_damage_function() {
         context.cell[cell_x] = context.cell[cell_X] = x[0];
         context.cell[cell_y] = context.cell[cell_Y] = x[1];
         context.cell[cell_z] = context.cell[cell_Z] = x[2];
-        element_ip_damage_add(el.e, el.f, k, curve_at(fid, 0.0));
+        element_ip_damage_add(el.e, el.f, k, load_curve_value(fid, 0.0));
       }
     if (i == 1) {
       report_int("[ INITIAL DAMAGE FUNCTION ]", 0, 27, 0);
@@ -488,7 +453,7 @@ void init_yield_stress_random() {
         parts.push_back(part);
       }
       if (a != 0.0) {
-        if (random_seeded == 0) seed_from_parameter();
+        random_seed_once();
         for (int32_t k = 1; k <= points_per_element[f]; ++k)
           element_ip_yield_stress_put(e, f, k, yield_factor_draw(IP_VOLUME(&e, &f, &k), a, b, f_min, f_max));
       }
@@ -514,19 +479,4 @@ void init_yield_stress_random() {
     const ElementRef& el = grid[static_cast<size_t>(targets[t].first)];
     element_ip_yield_stress_put(el.e, el.f, targets[t].second, result[t]);
   }
-}
-
-std::string random_generator_state() {
-  std::ostringstream text;
-  text << generator;
-  return text.str();
-}
-
-bool random_generator_restore(const std::string& state) {
-  std::istringstream text(state);
-  std::minstd_rand restored;
-  text >> restored;
-  if (text.fail()) return false;
-  generator = restored;
-  return true;
 }

@@ -14,16 +14,7 @@
 #include <string>
 
 #include "database/command_codes.h"
-
-// 1 once the generator has been seeded from the parameter "seed" (restart
-// dump state).
-inline int32_t random_seeded = 0;
-
-// The run's uniform generator: reseeding, and single-precision draws in [0, 1).
-void random_reseed(int32_t seed);
-float random_draw();
-// Seeds the generator from "seed" unless that was done already.
-void random_seed_once();
+#include "numerics/random_stream.h"  // the random stream the commands draw from
 
 void init_damage_random();
 void init_damage_surface_random();
@@ -35,7 +26,3 @@ void init_yield_stress_random();
 double random_damage_draw(double v, double a, double b, double d_max);
 // Yield-stress factor of a point of volume v, clamped to [f_min, f_max].
 double yield_factor_draw(double v, double a, double b, double f_min, double f_max);
-
-// The generator's state as text, and its restoration (kept in restart dumps).
-std::string random_generator_state();
-bool random_generator_restore(const std::string& state);

@@ -21,16 +21,10 @@ namespace {
 // inverse look-up of an analytic hardening function.
 constexpr int32_t plastic_strain_variable = 150 + cell_epsp;
 
-double curve_at(int32_t curve, double x) {
-  double value = 0.0;
-  load_curve(curve, x, value);
-  return value;
-}
-
 // Parameter k, or its curve over the plastic strain when it has one.
 double over_strain(const double* prm, int32_t k, double ep) {
   const int32_t curve = rounded(slot(prm, forming_r::xi_curve + (k - forming_r::xi)));
-  return curve != 0 ? curve_at(curve, ep) : slot(prm, k);
+  return curve != 0 ? load_curve_value(curve, ep) : slot(prm, k);
 }
 
 double normalise(double v[3]) {
@@ -172,8 +166,8 @@ void mat_forming_R(const double* eps, const double* deps, double* sig, int32_t& 
       double abscissa = 0.0;
       curve_inverse(curve, von_mises_of(on_surface), h, abscissa, 0.01, plastic_strain_variable);
     } else {
-      sy = curve_at(curve, ep);
-      h = (curve_at(curve, ep + 0.001) - sy) / 0.001;
+      sy = load_curve_value(curve, ep);
+      h = (load_curve_value(curve, ep + 0.001) - sy) / 0.001;
     }
     double local[6];
     rotate_sym_tensor(xi, axes, local, 1);
@@ -220,7 +214,7 @@ void init_mat_forming_r(double* prm, double* his, int32_t elem, int32_t ip, int3
   forming_r::History h(his);
   double* axes = h.axes;
   const bool fresh = h.yield == 0.0;
-  if (fresh) h.yield = curve_at(rounded(slot(prm, forming_r::curve)), 0.0);
+  if (fresh) h.yield = load_curve_value(rounded(slot(prm, forming_r::curve)), 0.0);
   if (axes[0] == 0.0 && axes[1] == 0.0 && axes[2] == 0.0) material_axes(prm, axes, elem, ip, fam);
   if (fresh) {
     const double local[6] = {slot(prm, forming_r::back),

@@ -8,11 +8,7 @@
 
 namespace {
 
-double curve_value(const double* prm, int32_t k, double x) {
-  double value = 0.0;
-  load_curve(rounded(slot(prm, k)), x, value);
-  return value;
-}
+double curve_value(const double* prm, int32_t k, double x) { return load_curve_value(rounded(slot(prm, k)), x); }
 
 }  // namespace
 

@@ -10,12 +10,6 @@
 
 namespace {
 
-double curve_at(int32_t curve, double x) {
-  double value = 0.0;
-  load_curve(curve, x, value);
-  return value;
-}
-
 }  // namespace
 
 void init_mat_hjc_concrete(double* prm) {
@@ -25,7 +19,7 @@ void init_mat_hjc_concrete(double* prm) {
   set_slot(prm, crush_modulus, (slot(prm, pl) - slot(prm, pc)) / (slot(prm, ul) - slot(prm, uc)));
   const int32_t record = rounded(slot(prm, curve));
   if (record != 0) {
-    const double value = curve_at(record, slot(prm, pl));
+    const double value = load_curve_value(record, slot(prm, pl));
     set_slot(prm, curve_at_pl, value);
     set_slot(prm, k1, slot(prm, pl) / (value - slot(prm, ul)));
     set_slot(prm, k2, 0.0);
@@ -67,7 +61,7 @@ void mat_hjc_concrete(const double* eps, const double* deps, double* sig, int32_
   bool tension = false;
   if (r < 1.0) {
     p = (mu - h.plastic_volume) * ku;
-    const double pcr = curve == 0 ? (1.0 - r) * pc + r * pl : std::max(pc, curve_at(curve, mu));
+    const double pcr = curve == 0 ? (1.0 - r) * pc + r * pl : std::max(pc, load_curve_value(curve, mu));
     if (p > pcr) {
       dmup = (p - pcr) / ku;
       p = pcr;
@@ -91,8 +85,8 @@ void mat_hjc_concrete(const double* eps, const double* deps, double* sig, int32_
   } else {
     double kt;
     if (curve != 0 && mu >= slot(prm, hjc::curve_at_pl)) {
-      p = curve_at(curve, mu);
-      kt = (curve_at(curve, mu + 0.001) - p) / 0.001;
+      p = load_curve_value(curve, mu);
+      kt = (load_curve_value(curve, mu + 0.001) - p) / 0.001;
     } else {
       const double mb = mu - ul;
       const double k2c = slot(prm, hjc::k2), k3c = slot(prm, hjc::k3);

@@ -8,12 +8,6 @@
 
 namespace {
 
-double curve_value(int32_t curve, double t) {
-  double value = 0.0;
-  load_curve(curve, t, value);
-  return value;
-}
-
 double equivalent_of_stress(const double* sig) {
   const double m = mean_normal(sig);
   const double s[6] = {sig[0] - m, sig[1] - m, sig[2] - m, sig[3], sig[4], sig[5]};
@@ -67,8 +61,8 @@ void mat_trip(const double* eps, const double* deps, double* sig, double* his, c
     if (kk != 0.0) {
       const int32_t curve = rounded(slot(prm, trip::kinetics));
       const double q = slot(prm, trip::q);
-      z = 1.0 / (1.0 + std::pow(kk * curve_value(curve, t), q)) -
-          1.0 / (1.0 + std::pow(kk * curve_value(curve, t + 1.0), q));
+      z = 1.0 / (1.0 + std::pow(kk * load_curve_value(curve, t), q)) -
+          1.0 / (1.0 + std::pow(kk * load_curve_value(curve, t + 1.0), q));
     } else {
       z = -fa * slot(prm, trip::b);
     }

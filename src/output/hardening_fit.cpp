@@ -36,12 +36,6 @@ int32_t& idata(int32_t n) { return ia[ip_specimen_idata + n - 1]; }
 double& rdata(int32_t n) { return ra[ip_specimen_rdata + n - 1]; }
 double& table(int32_t k) { return ra[ip_specimen_val + k - 1]; }
 
-double curve_at(int32_t index, double x) {
-  double value = 0.0;
-  load_curve(index, x, value);
-  return value;
-}
-
 std::string in_output_folder(const char* name) { return output_file_names.folder + name; }
 
 void open_unit(int32_t unit, const char* name) {
@@ -107,16 +101,16 @@ void open_specimen_fit_files() {
     for (int32_t i = 0; i < 100; ++i) {
       const double e = i * 0.01;
       e1 = e;
-      if ((1.0 + e) * curve_at(force_curve, length * e) / area > sigma0) {
+      if ((1.0 + e) * load_curve_value(force_curve, length * e) / area > sigma0) {
         e1 = e + interval / 2.0;
         const double e2 = e + interval;
-        h = ((1.0 + e2) * curve_at(force_curve, length * e2) / area -
-             (1.0 + e1) * curve_at(force_curve, length * e1) / area) /
+        h = ((1.0 + e2) * load_curve_value(force_curve, length * e2) / area -
+             (1.0 + e1) * load_curve_value(force_curve, length * e1) / area) /
             (e2 - e1);
         break;
       }
     }
-    force = curve_at(force_curve, length * e1);
+    force = load_curve_value(force_curve, length * e1);
   } else {
     force = curve_max_ordinate(force_curve);
   }
@@ -204,9 +198,9 @@ double fit_specimen_hardening(const double* rows, double* values, const double* 
 
 void write_specimen_test() {
   if (n_specimens != 1 || ip_specimen_idata <= 0) return;
-  const double u = curve_at(idata(specimen_iword::elongation_curve), sim_time);
-  const double force = curve_at(idata(specimen_iword::force_curve), u);
-  const double simulated = curve_at(idata(specimen_iword::simulated_curve), sim_time);
+  const double u = load_curve_value(idata(specimen_iword::elongation_curve), sim_time);
+  const double force = load_curve_value(idata(specimen_iword::force_curve), u);
+  const double simulated = load_curve_value(idata(specimen_iword::simulated_curve), sim_time);
   if (idata(specimen_iword::requested) == 2)
     rdata(specimen_rword::lowest_force) = std::min(rdata(specimen_rword::lowest_force), force);
   rdata(specimen_rword::time_since_fit) += time_step;
@@ -278,4 +272,8 @@ void write_specimen_test() {
                     rdata(specimen_rword::voce_row + 3), rdata(specimen_rword::voce_row + 4)}));
     flush_output_units(unit_slope, unit_voce);
   }
+}
+
+double specimen_value_or_strain(double x) {
+  return n_specimens == 1 && ip_specimen_idata > 0 ? specimen_value(x) : x;
 }

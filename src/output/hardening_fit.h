@@ -87,3 +87,6 @@ double fit_specimen_hardening(const double* rows, double* table, const double* f
 // The flow stress at plastic strain x from the table; raises the requested
 // index. Strains outside the table are taken at its ends.
 double specimen_value(double x);
+// specimen_value with a specimen set up; without one the strain itself (the
+// expression language's view of the fit).
+double specimen_value_or_strain(double x);

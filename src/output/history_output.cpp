@@ -17,7 +17,7 @@
 #include "output/user_curve_files.h"
 #include "state/particle_counts.h"
 #include "state/run_control.h"
-#include "run/springback_relaxation.h"
+#include "nodes/springback_relaxation.h"
 #include "state/timers.h"
 
 void history_output_step() {

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "database/model_counts.h"
+#include "database/work_arrays.h"
 #include "state/setup_counts.h"
 #include "report/exponent_field.h"
 #include "report/output_file_names.h"
 #include "state/particle_counts.h"
-#include "run/main_program.h"
 #include "state/run_control.h"
 #include "state/sph_counts.h"
 

@@ -9,12 +9,11 @@
 #pragma once
 
 #include "state/energy_terms.h"
+#include "state/step_state.h"  // internal_energy_total, kinetic_energy_totals
 
 #include <cstdint>
 
-// Kinetic energy of the deformable bodies: [0] physical plus non-physical,
-// [1] its physical share. Refreshed by every compute_part_energies call.
-inline double kinetic_energy_totals[2] = {0.0, 0.0};
+// kinetic_energy_totals: state/step_state.h.
 
 // History output's entry: write_flag 1 forms the rows of "part.out" and
 // "energy.out" (finish_part_output writes them), 0 only refreshes the part

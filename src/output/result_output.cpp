@@ -19,8 +19,6 @@
 #include "particles/particle_result_fields.h"
 #include "report/input_errors.h"
 #include "report/text_fields.h"
-#include "restart/database_dump.h"
-#include "restart/state_files.h"
 #include "state/command_line.h"
 #include "state/particle_counts.h"
 #include "state/run_control.h"
@@ -28,10 +26,6 @@
 #include "state/timers.h"
 
 namespace {
-
-bool state_output_due() {
-  return dump_elapsed >= dump_interval || terminate_request == 1 || dump_request == 1;
-}
 
 ResultWriterSettings writer_settings() {
   ResultWriterSettings settings;
@@ -85,9 +79,10 @@ void result_output_step(ResultOutput when) {
   if (state_due) {
     result_output_count += 1;
     if (orlu_temba_option == 1) write_damage_list();
-    // The static analyses count their result states in the time column.
+    // The static analyses count their result states in the time column:
+    // they have no time advance, and the state number is their clock.
     if (analysis_type == analysis_linear_static || analysis_type == analysis_topology) {
-      sim_time = static_cast<double>(static_cast<float>(result_output_count - 1));
+      step_clock.time = static_cast<double>(static_cast<float>(result_output_count - 1));
       history_output_step();
     }
   }
@@ -122,22 +117,14 @@ void result_output_step(ResultOutput when) {
                        restart_run, sim_time, time_step, writer_settings(),
                        material_direction_arrays());
   }
-  if (input_error_state != 0) {
-    timer_stop(timer_output);
-    return;
-  }
+  timer_stop(timer_output);
+}
 
+bool state_output_due() {
+  if (benchmark_mode == 1 && output_file_names.folder.empty()) return false;
+  if (input_error_state != 0) return false;
   // A dump interval beyond the end time writes no dump, except the one a
   // terminate signal asks for: a run stopped from outside is not lost.
-  if ((dump_beyond_end == 0 || terminate_signal_dump == 1) && when != ResultOutput::initial_state && state_output_due()) {
-    state_cycle_index = state_cycle_index % 9 + 1;
-    // Tests that drive the loop through its observer have no output files.
-    if (step_phase_observer == nullptr) {
-      write_database_dump(state_cycle_index);
-      write_state_files(state_cycle_index);
-    }
-    dump_request = 0;
-    dump_elapsed -= dump_interval;
-  }
-  timer_stop(timer_output);
+  if (dump_beyond_end != 0 && terminate_signal_dump != 1) return false;
+  return dump_elapsed >= dump_interval || terminate_request == 1 || dump_request == 1;
 }

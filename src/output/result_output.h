@@ -1,7 +1,7 @@
 // The result output scheduler: at the end of every step (and once before
-// the first) decides whether a result state (with its damage list), the
-// history-time gathers and the state files with the restart dump are due,
-// and writes them.
+// the first) decides whether a result state (with its damage list) and the
+// history-time gathers are due, and writes them; and whether the state
+// files with the restart dump are due, which the time loop then writes.
 //
 // Its three clocks are the time loop's: result_elapsed against
 // result_interval (result states), history_elapsed against history_interval
@@ -35,9 +35,14 @@ std::vector<RunInformationRow> result_run_information();
 // folder writes nothing. A due result state: counts it, writes its damage
 // list when asked for, and appends it to the result database (after input
 // errors the database gets the mesh only and the run ends with exit code
-// 2). Unless it is the initial state or dumps are switched off (a dump interval
-// beyond the end time): state files and restart dump when the state clock
-// has reached its interval or a dump or termination is requested, with the
-// next cycle digit; the state clock is then reduced by one interval.
+// 2). The state files and restart dump of the step are the time loop's
+// (state_output_step, run/time_loop.h), after this call.
 enum class ResultOutput : int32_t { step_end = 0, initial_state = 1 };
 void result_output_step(ResultOutput when);
+
+// True at the end of a step when the state files and the restart dump are
+// due: the state clock has reached its interval or a dump or termination is
+// requested. Never in a benchmark run without an output folder, after input
+// errors, or when dumps are switched off (a dump interval beyond the end
+// time) unless a terminate signal asks for the dump.
+bool state_output_due();

@@ -22,15 +22,6 @@ constexpr int32_t no_message_value = -12345;
 // Static initialisation runs on the thread that later runs main.
 const std::thread::id main_thread_id = std::this_thread::get_id();
 
-// The model database's ID maps report an absent ID through this reporter
-// (they sit below it): a fatal input error under the command code.
-const bool absent_id_reporter_set = [] {
-  absent_id_reporter = [](int32_t command_code, int32_t message_code) {
-    input_error(command_code, 0, 0, 0, message_code, 1);
-  };
-  return true;
-}();
-
 bool preprocessing_mode() { return check_mode_flags[9] != 0; }
 
 // Ends the run with the code, or, on a worker thread, records the code for
@@ -305,4 +296,8 @@ void stop_after_worker_errors() {
   if (exit_code == 0) return;
   gpu_solver_destroy();
   exit_program(exit_code);
+}
+
+void report_absent_id(int32_t command_code, int32_t message_code) {
+  input_error(command_code, 0, 0, 0, message_code, 1);
 }

@@ -42,6 +42,11 @@ inline int32_t input_error_state = 0;
 void set_error_context(int32_t command_code, int32_t entry_index, int32_t line_offset,
                        int32_t extra_value);
 
+// The model database's ID maps report an absent ID through this (they sit
+// below the reporter; the main program installs it as absent_id_reporter):
+// a fatal input error under the command code.
+void report_absent_id(int32_t command_code, int32_t message_code);
+
 // Reports message_code under the given context. fatal 1 ends the run also in
 // pre-processing mode.
 void input_error(int32_t command_code, int32_t entry_index, int32_t line_offset,

@@ -59,9 +59,9 @@ std::string unit_text(int32_t quantity, int32_t unit_system) {
   return "}";
 }
 
-// Names of the quantity codes 1 to 30 in the labels of the time-history
-// headers; empty where a code has no label (11, and 15, whose header lines
-// name torques and moments without a unit).
+constexpr int32_t moment_quantity = 15;
+
+// Names of the quantity codes 1 to 30; empty where a code has no name (11).
 constexpr std::string_view quantity_names[31] = {
     "",
     "Mass",
@@ -78,7 +78,7 @@ constexpr std::string_view quantity_names[31] = {
     "Strain rate",
     "Rotation",
     "Spin",
-    "",
+    "Moment",
     "Momentum",
     "Impulse intensity",
     "Volume",
@@ -98,12 +98,17 @@ constexpr std::string_view quantity_names[31] = {
 
 }  // namespace
 
+std::string_view quantity_header_name(int32_t quantity) {
+  return quantity >= 1 && quantity <= 30 ? quantity_names[quantity] : std::string_view();
+}
+
 std::string label_for_quantity(int32_t quantity, int32_t unit_system) {
   // Time in seconds: the clock time column, whatever the run's units.
   if (quantity == 100) return "{Time [s]}";
-  if (quantity < 1 || quantity > 30 || quantity_names[quantity].empty()) return {};
+  // The header lines of code 15 name torques and moments without a unit.
+  if (quantity == moment_quantity || quantity_header_name(quantity).empty()) return {};
   const std::string unit = unit_text(quantity, unit_system);
-  const std::string name = "{" + std::string(quantity_names[quantity]);
+  const std::string name = "{" + std::string(quantity_header_name(quantity));
   return unit == "}" ? name + unit : name + " " + unit;
 }
 

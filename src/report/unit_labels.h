@@ -15,6 +15,10 @@
 // on the system.
 std::string unit_label(int32_t quantity, int32_t unit_system, std::string_view name);
 
+// The name of a quantity code 1 to 30 in header labels ("Energy", "Moment");
+// empty for code 11 and codes outside 1 to 30.
+std::string_view quantity_header_name(int32_t quantity);
+
 // The label of a time-history header line: "{", the quantity's name, " [",
 // its unit in the unit system, "]}" ("{Energy [mJ]}"); without the unit part
 // ("{Energy}") for a unit system outside 1 to 7 unless the unit is the same

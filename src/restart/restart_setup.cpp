@@ -22,7 +22,7 @@
 #include "report/report_writers.h"
 #include "restart/state_part_list.h"
 #include "state/run_control.h"
-#include "run/springback_relaxation.h"
+#include "nodes/springback_relaxation.h"
 #include "sph/sph_restart.h"
 
 namespace {

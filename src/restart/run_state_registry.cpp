@@ -76,10 +76,10 @@ constexpr RunStateBlock block(const char* name, T& variable) {
 // add their lines here.
 const RunStateBlock reals[] = {
     // run clock and output clocks
-    RUN_STATE(sim_time),
+    block("sim_time", step_clock.time),
     RUN_STATE(end_time),
-    RUN_STATE(time_step),
-    RUN_STATE(previous_time_step),
+    block("time_step", step_clock.step),
+    block("previous_time_step", step_clock.previous_step),
     RUN_STATE(result_output_interval),
     RUN_STATE(history_output_interval),
     RUN_STATE(dump_interval),

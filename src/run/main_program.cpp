@@ -64,6 +64,7 @@
 #include "platform/device_emulation.h"
 #include "sph/sph_entries.h"
 #include "sph/sph_setup.h"
+#include "run/layer_services.h"
 
 namespace {
 
@@ -240,18 +241,6 @@ void remove_benchmark_deck() {
 
 }  // namespace
 
-void stop_not_available(const char* what) {
-  if (progress_display == 1) clear_progress_line();
-  std::printf(" Error: %s is not available in this build\n", what);
-  exit_program(1);
-}
-
-float cpu_memory_mb() {
-  const float mib = 1024.0f * 1024.0f;
-  return static_cast<float>(ia_used + sa_used + ca_used) * 4.0f / mib +
-         static_cast<float>(ra_used) * 8.0f / mib;
-}
-
 void write_memory_report() {
   const float cpu = cpu_memory_mb();
   if (cpu < 1.0f)
@@ -301,6 +290,7 @@ void write_gpu_acceleration_table() {
 
 void set_module_start_values(WorkArrayStart arrays) {
   output_enabled = 1;
+  start_step_clock();
   gpu_run = 1;
   setup_stage = -1;
   warning_flags.fill(0);
@@ -326,12 +316,16 @@ void install_device_services() {
     worker_fatal_exit_code.compare_exchange_strong(none, exit_code);
   };
   gpu_host_services.stop_after_worker_errors = [] { stop_after_worker_errors(); };
-  gpu_host_services.write_results_on_gpu_error = [] { write_results_on_gpu_error(); };
+  gpu_host_services.write_results_on_gpu_error = [] {
+    write_results_on_gpu_error();
+    state_output_step();
+  };
 }
 
 void main_program(const std::vector<std::string>& arguments) {
   // A malformed device setting stops before anything is read or written.
   device_emulation::check_device_setting();
+  install_layer_services();
   install_device_services();
   install_material_tables();
   nvml_load();

@@ -29,9 +29,6 @@ void main_program(const std::vector<std::string>& arguments);
 // result output. Called at the start of main_program.
 void install_device_services();
 
-// Used CPU memory in MB, from the used lengths of the four work arrays.
-float cpu_memory_mb();
-
 // The "Used CPU memory:" report on the screen and "[ MEMORY USAGE ]" in the
 // run report, with the GPU line when gpu_memory_mb is at least 1.
 void write_memory_report();

@@ -45,6 +45,8 @@
 #include "report/output_units.h"
 #include "output/part_output.h"
 #include "output/result_output.h"
+#include "restart/database_dump.h"
+#include "restart/state_files.h"
 #include "output/hardening_fit.h"
 #include "state/particle_counts.h"
 #include "particles/particle_step.h"
@@ -58,7 +60,7 @@
 #include "run/finite_state.h"
 #include "run/command_line.h"
 #include "state/run_control.h"
-#include "run/springback_relaxation.h"
+#include "nodes/springback_relaxation.h"
 #include "connectors/connector_springs.h"
 #include "connectors/glue_connectors.h"
 #include "connectors/spot_welds.h"
@@ -97,21 +99,14 @@ void write_expression_clock() {
   context.cell[cell_term] = end_time;
 }
 
-double curve_value(int32_t curve, double x) {
-  double value = 0.0;
-  LOAD_CURVE(&curve, &x, &value);
-  return value;
-}
-
 // The intervals in force: from their curves at sim_time when given.
 void evaluate_output_intervals() {
-  if (result_output_curve != 0) result_interval = curve_value(result_output_curve, sim_time);
-  if (history_output_curve != 0) history_interval = curve_value(history_output_curve, sim_time);
+  if (result_output_curve != 0) result_interval = load_curve_value(result_output_curve, sim_time);
+  if (history_output_curve != 0) history_interval = load_curve_value(history_output_curve, sim_time);
 }
 
 void reset_fresh_run_state() {
-  sim_time = 0.0;
-  time_step = previous_time_step = 1e-20;
+  start_step_clock();
   reset_time_step_control();
   strain_pass_count = 10;
   internal_energy_total = 0.0;
@@ -282,7 +277,7 @@ void after_contact_join() {
   // After a termination command the step size of the previous step stays.
   if (terminate_request != 1) {
     call("compute_time_step");
-    compute_time_step();
+    take_step_size(compute_time_step());
   }
   call("activation_mask_elements(1)");
   activation_mask_elements(HeldOffMask::mark);
@@ -408,7 +403,7 @@ void end_of_step() {
   call("element_activation_step");
   element_activation_step();
   write_expression_clock();
-  if (termination_curve != 0 && curve_value(termination_curve, sim_time) > 0.0)
+  if (termination_curve != 0 && load_curve_value(termination_curve, sim_time) > 0.0)
     terminate_request = 1;
   if (!std::isfinite(internal_energy_total))
     report_run_time_error(RunTimeMessage::infinite_internal_energy, 0);
@@ -417,6 +412,8 @@ void end_of_step() {
   activation_mask_elements(HeldOffMask::mark);
   call("result_output_step(0)");
   result_output_step(ResultOutput::step_end);
+  call("state_output_step");
+  state_output_step();
   call("activation_mask_elements(2)");
   activation_mask_elements(HeldOffMask::clear);
   if (timing_request == 1) {
@@ -471,15 +468,15 @@ void advance_time() {
       terminate_request = 1;
       return;
     }
-    sim_time = t + dt;
+    step_clock.time = t + dt;
   } else {
     const double remainder = end - t;
     if (t + dt > end || 0.01 * dt > remainder - dt) {
-      sim_time = end;
-      time_step = remainder == 0.0 ? 1e-20 : remainder;
+      step_clock.time = end;
+      step_clock.step = remainder == 0.0 ? 1e-20 : remainder;
       if (springback_active != 1) terminate_request = 1;
     } else {
-      sim_time = t + dt;
+      step_clock.time = t + dt;
     }
   }
   const double step = time_step;
@@ -516,4 +513,25 @@ void run_time_loop() {
     end_of_step();
   }
   terminate_run();
+}
+
+void state_output_step() {
+  if (!state_output_due()) return;
+  timer_start(timer_output);
+  state_cycle_index = state_cycle_index % 9 + 1;
+  // Tests that drive the loop through its observer have no output files.
+  if (step_phase_observer == nullptr) {
+    write_database_dump(state_cycle_index);
+    write_state_files(state_cycle_index);
+  }
+  dump_request = 0;
+  dump_elapsed -= dump_interval;
+  timer_stop(timer_output);
+}
+
+void start_step_clock() { step_clock = StepClock{}; }
+
+void take_step_size(double step) {
+  step_clock.previous_step = step_clock.step;
+  step_clock.step = step;
 }

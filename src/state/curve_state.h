@@ -5,6 +5,9 @@
 
 // Tabulated curves and analytic functions share one record list: the
 // n_curves curve records first, then the n_functions function records.
+// Writers: the curve table's set-up (numerics/curves/curve_setup.cpp) for
+// the curves and functions, the set-up's curve phase (curve_storage) for
+// the tables, once per model set-up; read by everything after.
 inline int32_t n_curves = 0;
 inline int32_t n_functions = 0;
 inline int32_t n_tables = 0;

@@ -1,4 +1,4 @@
-// The samples and windows of the springback relaxation (run/springback_
+// The samples and windows of the springback relaxation (nodes/springback_
 // relaxation.h), kept here so that the restart dump carries them with the
 // run state. Only what the settling test and the damping estimate need is
 // kept: the running largest movement, the last six movement samples, and

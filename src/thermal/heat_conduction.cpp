@@ -39,12 +39,6 @@ const double* node_xyz(int32_t node) { return &ra[ip_node_coord + 3 * int64_t{no
 
 bool record_failed(int32_t record) { return element_fail_get(ie(record, 1), ie(record, 2)) == 1; }
 
-double curve_value(int32_t curve, double x) {
-  double v = 0.0;
-  load_curve(curve, x, v);
-  return v;
-}
-
 int32_t record_part(int32_t record) { return element_part(ie(record, 1), ie(record, 2)); }
 
 // Volume-weighted mean temperature of the record's element.
@@ -188,11 +182,11 @@ void exchange_pass(ExchangePass pass) {
       const double ta = re(a, 3), tb = re(b, 3);
       const double mid = 0.5 * (ta + tb);
       const double k_face = rface(face_record_number, 1);
-      const double ka = iface(face_record_number, 4) != 0 ? curve_value(iface(face_record_number, 4), mid) : k_face;
-      const double kb = iface(face_record_number, 5) != 0 ? curve_value(iface(face_record_number, 5), mid) : k_face;
+      const double ka = iface(face_record_number, 4) != 0 ? load_curve_value(iface(face_record_number, 4), mid) : k_face;
+      const double kb = iface(face_record_number, 5) != 0 ? load_curve_value(iface(face_record_number, 5), mid) : k_face;
       double ca = re(a, 2), cb = re(b, 2);
-      if (ie(a, 5) != 0) ca *= curve_value(ie(a, 5), ta);
-      if (ie(b, 5) != 0) cb *= curve_value(ie(b, 5), tb);
+      if (ie(a, 5) != 0) ca *= load_curve_value(ie(a, 5), ta);
+      if (ie(b, 5) != 0) cb *= load_curve_value(ie(b, 5), tb);
       if (record_failed(a) || record_failed(b)) continue;
       // Only the hotter side works a face, so each face is done once.
       if (!((a == r && ta > tb) || (b == r && tb > ta))) continue;
@@ -297,8 +291,8 @@ void conduct_heat() {
     const double mean = mean_temperature(r);
     double k = re(r, 1);
     double capacity = re(r, 2);
-    if (ie(r, 4) != 0) k = curve_value(ie(r, 4), mean);
-    if (ie(r, 5) != 0) capacity *= curve_value(ie(r, 5), mean);
+    if (ie(r, 4) != 0) k = load_curve_value(ie(r, 4), mean);
+    if (ie(r, 5) != 0) capacity *= load_curve_value(ie(r, 5), mean);
     // A record without conductivity or capacity only refreshes its mean, so
     // that the shift below does not repeat an old change.
     re(r, 3) = re(r, 4) = mean;

@@ -84,10 +84,6 @@ void reset_thermal_run_state() {
   prescribed_heat_total = 0.0;
 }
 
-double material_parameter(int32_t material, int32_t slot) {
-  return ra[ip_mat_parm + int64_t{mat_parm_width} * (material - 1) + slot - 1];
-}
-
 int32_t material_curve(int32_t material, int32_t slot) {
   return static_cast<int32_t>(std::lround(material_parameter(material, slot)));
 }
@@ -100,27 +96,6 @@ double material_heat_capacity(int32_t material) {
 double& part_field(int32_t part, int32_t field) {
   return ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + field - 1];
 }
-
-int32_t element_temperature_position(int32_t element, int32_t family) {
-  const int32_t type = element_material_type(element, family);
-  return type >= 1 && type < history_table_size ? his_pos_temperature[type] : 0;
-}
-
-double ip_temperature(int32_t element, int32_t family, int32_t point, int32_t position) {
-  double t = 0.0;
-  element_ip_history_get(element, family, point, position, t);
-  return t;
-}
-
-void set_ip_temperature(int32_t element, int32_t family, int32_t point, int32_t position, double value) {
-  element_ip_history_set(element, family, point, position, value);
-}
-
-double ip_volume(int32_t element, int32_t family, int32_t point) { return IP_VOLUME(&element, &family, &point); }
-
-double element_volume(int32_t element, int32_t family) { return ELEMENT_VOLUME(&element, &family); }
-
-int32_t element_local_face_count(int32_t family) { return is_solid_family(family) ? family_face_count(family) : 0; }
 
 int32_t local_face_of(int32_t element, int32_t family, int32_t face) {
   const int32_t n = element_local_face_count(family);
@@ -202,27 +177,6 @@ void compute_part_thermal_energy() {
     }
   }
 }
-
-void set_position_variables(const double xyz[3], const double reference[3]) {
-  EvaluationContext& c = evaluation_context();
-  for (int32_t d = 0; d < 3; ++d) {
-    c.cell[cell_x + d] = xyz[d];
-    c.cell[cell_X + d] = reference[d];
-  }
-}
-
-void set_motion_variables(const double velocity[3], const double normal[3]) {
-  EvaluationContext& c = evaluation_context();
-  double vn = 0.0;
-  for (int32_t d = 0; d < 3; ++d) {
-    c.cell[cell_vx + d] = velocity[d];
-    c.cell[cell_xnorm + d] = normal[d];
-    vn += velocity[d] * normal[d];
-  }
-  c.cell[cell_vnorm] = vn;
-}
-
-void set_temperature_variable(double temperature) { evaluation_context().cell[cell_T] = temperature; }
 
 void copy_point_fields(int32_t element, int32_t family, int32_t point) {
   if (n_fields <= 0) return;

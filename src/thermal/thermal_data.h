@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
+#include "database/point_accessors.h"  // material parameters, point temperatures and volumes
 #include "model/parts/part_tables.h"  // part_slot_internal_energy, part_slot_thermal_energy
+#include "numerics/expression/point_variables.h"
 
 // Material parameter slots (1-based) that the thermal routines read.
-inline constexpr int32_t parm_density = 1;
-inline constexpr int32_t parm_bulk_modulus = 44;
 inline constexpr int32_t parm_expansion = 71;
 inline constexpr int32_t parm_heat_capacity = 72;
 inline constexpr int32_t parm_conductivity = 73;
@@ -20,8 +20,6 @@ inline constexpr int32_t parm_reference_temperature = 75;
 inline constexpr int32_t parm_heat_capacity_curve = 78;
 inline constexpr int32_t parm_conductivity_curve = 79;
 
-// Slot k of the material's parameter block.
-double material_parameter(int32_t material, int32_t slot);
 // A curve index stored as a real, rounded half away from zero (0: none).
 int32_t material_curve(int32_t material, int32_t slot);
 // The heat capacity per unit mass; 0 when the material has none, which the
@@ -30,17 +28,6 @@ double material_heat_capacity(int32_t material);
 // Slot k of the part's real record (part_slot_* names).
 double& part_field(int32_t part, int32_t field);
 
-// Position of the temperature in the history of the element's points; 0
-// when its material keeps none.
-int32_t element_temperature_position(int32_t element, int32_t family);
-double ip_temperature(int32_t element, int32_t family, int32_t point, int32_t position);
-void set_ip_temperature(int32_t element, int32_t family, int32_t point, int32_t position, double value);
-double ip_volume(int32_t element, int32_t family, int32_t point);
-double element_volume(int32_t element, int32_t family);
-
-// Local faces of an element of the family: 4 tetrahedra, 6 hexahedra, 5
-// prisms, 0 for other codes.
-int32_t element_local_face_count(int32_t family);
 // Position (1-based) of the global face among the element's local faces; 0
 // when absent.
 int32_t local_face_of(int32_t element, int32_t family, int32_t face);
@@ -58,11 +45,5 @@ double face_distance_weight(int32_t family, int32_t point, int32_t face);
 // stored above the reference temperature of each element's material.
 void compute_part_thermal_energy();
 
-// The variables of the expression language that a function of the state of
-// a point, face or element reads: current and reference positions, the
-// velocity, the unit normal with the normal velocity, the temperature.
-void set_position_variables(const double xyz[3], const double reference[3]);
-void set_motion_variables(const double velocity[3], const double normal[3]);
-void set_temperature_variable(double temperature);
 // Copies the point's field values into the expression language's field row.
 void copy_point_fields(int32_t element, int32_t family, int32_t point);

@@ -27,6 +27,7 @@
 #include "run/command_line.h"
 #include "run/main_program.h"
 #include "materials/material_tables_install.h"
+#include "run/layer_services.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void write_database(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_layer_services();
   install_material_tables();
   if (argc != 3 && argc != 4) {
     std::fprintf(stderr, "usage: deck_read_bench DECK OUTPUT_FOLDER [DUMP]\n");

@@ -33,6 +33,7 @@
 #include "materials/stress_update.h"
 #include "numerics/curves/curve_table.h"
 #include "state/curve_state.h"
+#include "run/layer_services.h"
 
 namespace {
 
@@ -208,6 +209,7 @@ BENCHMARK(element_cycle)
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_layer_services();
   install_material_tables();
   const auto folder = std::filesystem::temp_directory_path() /
                       ("kestova_element_bench_" + std::to_string(::getpid()));

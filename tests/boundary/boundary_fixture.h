@@ -42,8 +42,8 @@ class BoundaryTest : public ModelDeckTest {
     for (int32_t& flag : symmetry_plane_active) flag = 0;
     symmetry_tolerance = 0.0;
     sms_active = 0;
-    sim_time = 0.0;
-    time_step = previous_time_step = 1e-20;
+    step_clock.time = 0.0;
+    step_clock.step = step_clock.previous_step = 1e-20;
     end_time = 1.0;
     history_elapsed = 0.0;
     history_interval = 1.0;
@@ -87,8 +87,8 @@ class BoundaryTest : public ModelDeckTest {
 
   // One step of length dt starting at t: both per-step phases.
   static void step(double t, double dt) {
-    sim_time = t;
-    time_step = previous_time_step = dt;
+    step_clock.time = t;
+    step_clock.step = step_clock.previous_step = dt;
     prescribed_motion_step(MotionPhase::rigid_body_nodes);
     prescribed_motion_step(MotionPhase::prescribed_motion);
   }

@@ -66,8 +66,8 @@ class DefaultBulkViscosity : public ::testing::Test {
   void SetUp() override { clear(); }
   void TearDown() override {
     clear();
-    sim_time = 0.0;
-    time_step = 0.0;
+    step_clock.time = 0.0;
+    step_clock.step = 0.0;
   }
   static void clear() { bulk_viscosity_pressure.clear(); }
 };
@@ -90,7 +90,7 @@ TEST_F(DefaultBulkViscosity, ClosedFormInCompressionNoneInExpansionOrAtTimeZero)
     clear();
     PointDriver driver(steel());
     driver.step(material_driver::hydrostatic(c.stretch), material_driver::identity, dt);
-    if (c.at_time_zero) sim_time = 0.0;
+    if (c.at_time_zero) step_clock.time = 0.0;
     family_bulk_viscosity(1);
     const double* q = bulk_viscosity_pressures(1);
     ASSERT_NE(q, nullptr);

@@ -34,7 +34,7 @@ class RebarContactStep : public ModelTest {
     rebar_truss_count = 0;
     rebar_node_count = 0;
     output_enabled = 1;
-    time_step = previous_time_step = 1e-20;
+    step_clock.step = step_clock.previous_step = 1e-20;
     ModelTest::TearDown();
   }
 
@@ -47,9 +47,9 @@ class RebarContactStep : public ModelTest {
     rebar_truss_count = 1;
     rebar_node_count = 1;
     output_enabled = 0;
-    time_step = previous_time_step = 1e-3;
+    step_clock.step = step_clock.previous_step = 1e-3;
     step_count = 0;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     const std::vector<double> x = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0, 0, 0, 0.95};
     std::vector<double> old = x;
     for (int k = 0; k < 4; ++k) old[3 * k + 2] = -l.face_moved;

@@ -28,7 +28,7 @@ class ContactForces : public ContactStepTest {
     ia[ip_csup_p2p_cid + 1 * n_parts + 0] = 1;  // part 1 meets part 2
     contact_rdat(1, contact_rword::friction) = mu;
     contact_rdat(1, contact_rword::max_initial_penetration) = 2 * g;  // the initial allowance admits the overlap
-    time_step = 1e-4;
+    step_clock.step = 1e-4;
   }
   static void step() {
     contact_step_cpu();

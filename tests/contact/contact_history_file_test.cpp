@@ -28,7 +28,7 @@ class ContactHistory : public ModelTest {
     legacy_contact_count = contact_count = 1;
     contact_rebar_option = 1;
     rebar_truss_count = 1;  // the rebar contact runs in a model with trusses
-    sim_time = 0.25;
+    step_clock.time = 0.25;
     end_time = 1.0;
     history_interval = 0.1;
     history_elapsed = 0.1;
@@ -58,7 +58,7 @@ class ContactHistory : public ModelTest {
   void TearDown() override {
     close_output_unit(contact_history_unit, false);
     legacy_contact_count = contact_count = contact_rebar_option = rebar_truss_count = 0;
-    sim_time = end_time = history_interval = history_elapsed = 0.0;
+    step_clock.time = end_time = history_interval = history_elapsed = 0.0;
     contact_energy_sums[0] = contact_energy_sums[1] = contact_energy_sums[2] = 0.0;
     ModelTest::TearDown();
   }
@@ -95,7 +95,7 @@ TEST_F(ContactHistory, EnergyTotalsOfTwoOutputStepsInARowHoldTheLastRowsOnly) {
   // History every step: the elastic energy of a step and the work totals
   // are not added again at the next output.
   write_contact_history();
-  sim_time = 0.35;
+  step_clock.time = 0.35;
   write_contact_history();
   EXPECT_DOUBLE_EQ(contact_energy_sums[0], 4 + 7 + 11);
   EXPECT_DOUBLE_EQ(contact_energy_sums[1], 5 + 8);
@@ -117,7 +117,7 @@ TEST_F(ContactHistory, RowsOnlyAtOutputTimesTheEndOrEveryStepWhenAsked) {
   for (const auto& c : cases) {
     ASSERT_TRUE(open_output_unit(contact_history_unit, file("contact.out").string(), "w"));
     history_elapsed = c.elapsed;
-    sim_time = c.time;
+    step_clock.time = c.time;
     ia[ip_csup_idat + 16] = c.every_step;
     write_contact_history();
     const std::string text = rows();

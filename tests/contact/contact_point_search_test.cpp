@@ -15,7 +15,7 @@ class ContactPointSearch : public ContactStepTest {
     ContactStepTest::SetUp();
     build({square_at(0.0, true), square_at(0.5, false)});
     pair(1, 2, 1);
-    time_step = 1e-4;
+    step_clock.step = 1e-4;
     contact_step_cpu();
   }
   static float& slot_distance(int32_t p, int32_t k) { return sa[ip_csup_gpu_dist + (k - 1) * n_contact_points + p - 1]; }

@@ -64,7 +64,7 @@ TEST(ContactProjection, TableOfPointPositions) {
   };
   const ProjectionFace face = unit_triangle();
   for (const Row& row : rows) {
-    sim_time = row.time;
+    step_clock.time = row.time;
     ProjectionPoint point;
     for (int d = 0; d < 3; ++d) {
       point.x[d] = row.x[d];
@@ -90,7 +90,7 @@ TEST(ContactProjection, TableOfPointPositions) {
       EXPECT_DOUBLE_EQ(out.normal[2], 1.0) << row.why;
     }
   }
-  sim_time = 0.0;
+  step_clock.time = 0.0;
 }
 
 TEST(ContactProjection, AFaceUsedReversedKeepsTheContactFacesSideForTheSurfaceNormal) {
@@ -101,7 +101,7 @@ TEST(ContactProjection, AFaceUsedReversedKeepsTheContactFacesSideForTheSurfaceNo
   face.nodes = face.nodes_old = reversed;
   const double parloc[6] = {0, 1, 1, 0, 0, 0};
   for (int w = 0; w < 6; ++w) face.parloc[w] = parloc[w];
-  sim_time = 1e-3;
+  step_clock.time = 1e-3;
   ProjectionPoint point;
   const double x[3] = {0.25, 0.25, -0.05};
   for (int d = 0; d < 3; ++d) point.x[d] = point.x_old[d] = x[d];
@@ -114,5 +114,5 @@ TEST(ContactProjection, AFaceUsedReversedKeepsTheContactFacesSideForTheSurfaceNo
   EXPECT_EQ(out.contact, 1);
   EXPECT_NEAR(out.g, 0.05, 1e-12);
   EXPECT_DOUBLE_EQ(out.normal[2], 1.0);
-  sim_time = 0.0;
+  step_clock.time = 0.0;
 }

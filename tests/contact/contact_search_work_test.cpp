@@ -41,7 +41,7 @@ class ContactSearchWorkTest : public ContactStepTest {
         }
     build(squares, 1e6, 1, parts);
     pair(1, 2, 1);
-    time_step = 1e-4;
+    step_clock.step = 1e-4;
     contact_search_work.reset();
     contact_step_cpu();
     contact_point_search_cpu();

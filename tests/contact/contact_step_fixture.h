@@ -55,8 +55,8 @@ class ContactStepTest : public ModelTest {
     contact_geometry_check_counter = 100;
     max_contact_candidates = 0;
     n_faces = n_shells = 0;
-    sim_time = 0.0;
-    time_step = 1e-20;
+    step_clock.time = 0.0;
+    step_clock.step = 1e-20;
     time_step_calls = 0;
     min_time_step = 0.0;
     analysis_type = 900;
@@ -261,8 +261,8 @@ class ContactStepTest : public ModelTest {
   // Starts a new step: old coordinates := current; the time advances.
   static void next_step(double dt) {
     for (int64_t k = 0; k < 3 * int64_t{n_nodes}; ++k) ra[ip_node_old_coord + k] = ra[ip_node_coord + k];
-    sim_time += time_step;
-    time_step = dt;
+    step_clock.time += time_step;
+    step_clock.step = dt;
     ++time_step_calls;
   }
 

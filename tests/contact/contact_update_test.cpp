@@ -31,7 +31,7 @@ const double length = std::sqrt(0.5);
 TEST_F(ContactUpdate, ScriptedStepsHitEveryRebuildTrigger) {
   build({square_at(0.0, true), square_at(0.5, false)});
   pair(1, 2, 1);
-  time_step = 1e-4;
+  step_clock.step = 1e-4;
   // At time 0 the displacements come from the velocities: square 2 moves
   // down at 100, D = 0.01.
   for (int32_t node = 5; node <= 8; ++node) ra[ip_node_velo + 3 * (node - 1) + 2] = -100.0;
@@ -87,7 +87,7 @@ TEST_F(ContactUpdate, ScriptedStepsHitEveryRebuildTrigger) {
 TEST_F(ContactUpdate, TheMaxPenetrationOffsetBoundsTheFirstMargin) {
   build({square_at(0.0, true), square_at(0.5, false)});
   pair(1, 2, 1);
-  time_step = 1e-4;
+  step_clock.step = 1e-4;
   for (int32_t node = 5; node <= 8; ++node) ra[ip_node_velo + 3 * (node - 1) + 2] = -100.0;
   contact_last_margin() = 0.02;  // what set-up stores: the first definition's max penetration offset
   contact_step_cpu();

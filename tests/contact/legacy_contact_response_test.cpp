@@ -37,12 +37,12 @@ class LegacyContactResponse : public ModelTest {
     put_i("ip_icon2", {1, 2, 3, 4, 5});
     put_r("ip_rcon2", std::vector<double>(5, 1.0));
     room("ip_cont_fdisp", "r", 3);
-    time_step = 1e-6;
-    sim_time = 1e-3;
+    step_clock.step = 1e-6;
+    step_clock.time = 1e-3;
   }
   void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
+    step_clock.step = 1e-20;
+    step_clock.time = 0.0;
     min_time_step = 0.0;
     contact_mass_added = 0;
     ModelTest::TearDown();

@@ -63,8 +63,8 @@ TEST(EdgeOrder, FromTheInteriorNodes) {
 // B: nodes 3, 4 along y at height 0, facing up. They cross at the origin.
 class EdgePair : public testing::Test {
  protected:
-  void SetUp() override { time_step = 1e-3; }
-  void TearDown() override { time_step = 1e-20; }
+  void SetUp() override { step_clock.step = 1e-3; }
+  void TearDown() override { step_clock.step = 1e-20; }
   std::vector<double> coord(double z_a) const { return {-1, 0, z_a, 1, 0, z_a, 0, -1, 0, 0, 1, 0}; }
   std::vector<double> normals_ = {0, 0, -1, 0, 0, -1, 0, 0, 1, 0, 0, 1};
   const int32_t A[4] = {1, 2, 0, 0}, B[4] = {3, 4, 0, 0};
@@ -154,14 +154,14 @@ class LegacyEdgeStep : public ModelTest {
     room("ip_cont_idata", "i", legacy_record_width);
     room("ip_cont_rdata", "r", legacy_record_width);
     legacy_rdata(1, 4) = 1e10;
-    time_step = 1e-3;
-    sim_time = 0.01;
+    step_clock.step = 1e-3;
+    step_clock.time = 0.01;
   }
   void TearDown() override {
     legacy_contact_count = 0;
     n_edges = 0;
-    time_step = 1e-20;
-    sim_time = 0.0;
+    step_clock.step = 1e-20;
+    step_clock.time = 0.0;
     ModelTest::TearDown();
   }
   static double force(int32_t node, int d) { return ra[ip_node_cforce + 3 * (node - 1) + d]; }
@@ -205,7 +205,7 @@ TEST_F(LegacyEdgeStep, WithoutPartnerTheSearchMissesAndSetsTheBudget) {
 
 TEST_F(LegacyEdgeStep, NothingAtTimeZeroOrOutsideTheActiveWindow) {
   for (const double t : {0.0, 2e10}) {
-    sim_time = t;
+    step_clock.time = t;
     partner(0) = 1;
     stored(0) = 0.095;
     legacy_edge_contact(1);

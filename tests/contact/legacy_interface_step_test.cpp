@@ -64,8 +64,8 @@ double tracked_face_x(int32_t j) {
 void step(int32_t i, int32_t number) {
   update_face_geometry();
   update_node_normals();
-  sim_time = 1e-3;
-  time_step = 1e-6;
+  step_clock.time = 1e-3;
+  step_clock.step = 1e-6;
   step_count = number;
   legacy_interface_step(i);
 }
@@ -130,8 +130,8 @@ TEST_F(LegacyInterfaceStep, AFaceNeverChecksItsOwnNodes) {
     update_node_normals();
     const int32_t node = node_u2i(8, 0);
     ra[ip_node_coord + 3 * int64_t{node - 1} + 2] = 0.9999;
-    sim_time = 1e-3;
-    time_step = 1e-6;
+    step_clock.time = 1e-3;
+    step_clock.step = 1e-6;
     step_count = 3;
     for (const int32_t id : {8, 23}) {
       double* n = &ra[ip_node_norm + 3 * int64_t{node_u2i(id, 0) - 1}];

@@ -35,12 +35,12 @@ class LegacyMasterNeighbours : public TopologyTest {
     put_i("ip_cont_mface", {top_a_, top_b_});
     room("ip_cont_neigh", "i", 8);
     open_test_reports(folder_);
-    sim_time = 0.0;
+    step_clock.time = 0.0;
   }
   void TearDown() override {
     close_report_files();
     legacy_contact_count = 0;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     TopologyTest::TearDown();
   }
   static int32_t face_with(std::vector<int32_t> corners) {
@@ -94,7 +94,7 @@ TEST_F(LegacyMasterNeighbours, NoWarningAfterTheStartOfTheRun) {
   // The time loop calls the check again after erosion; only the start of
   // the run warns.
   turn(top_b_);
-  sim_time = 1e-3;
+  step_clock.time = 1e-3;
   check_contact_face_orientation();
   EXPECT_EQ(attention().find(warning_title), std::string::npos) << attention();
   EXPECT_NE(neighbour(1, 0) + neighbour(1, 1) + neighbour(1, 2) + neighbour(1, 3), 0);

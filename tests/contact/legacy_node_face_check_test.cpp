@@ -29,12 +29,12 @@ class LegacyNodeFaceCheck : public ModelTest {
     put_r("ip_face_norm", {0, 0, 1, 0, 0, 1});
     put_r("ip_face_area", {1.0, 0.5});
     put_i("ip_face_ext", {1, 1});
-    sim_time = 1e-3;
-    time_step = 1e-6;
+    step_clock.time = 1e-3;
+    step_clock.step = 1e-6;
   }
   void TearDown() override {
-    sim_time = 0.0;
-    time_step = 1e-20;
+    step_clock.time = 0.0;
+    step_clock.step = 1e-20;
     ModelTest::TearDown();
   }
   void place_slave(double x, double y, double z) {
@@ -122,7 +122,7 @@ TEST_F(LegacyNodeFaceCheck, FacingTestRefusesAlikeNormalsExceptForFreeNodes) {
 }
 
 TEST_F(LegacyNodeFaceCheck, InitialPenetrationRecordAtTimeZero) {
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   // Every penetration keeps its flag, deeper than 1 % of the face size too
   // (it was recorded with flag 0 there, and its node never reported): held
   // within the band, released beyond it (max initial penetration 0.05) up to
@@ -157,7 +157,7 @@ TEST_F(LegacyNodeFaceCheck, InitialPenetrationRecordAtTimeZero) {
 }
 
 TEST_F(LegacyNodeFaceCheck, InitialOffsetTakesTheStartingPenetration) {
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   place_slave(0.5, 0.5, -0.03);
   LegacyFaceCheck check = check_of(1, 0.0002);
   check.offset = 0.1;
@@ -222,8 +222,8 @@ void surface_normal(double (*f)(double, double), double x, double y, double n[3]
 class LegacyCurvedFaceCheck : public ModelTest {
  protected:
   void TearDown() override {
-    sim_time = 0.0;
-    time_step = 1e-20;
+    step_clock.time = 0.0;
+    step_clock.step = 1e-20;
     ModelTest::TearDown();
   }
   // Builds the face and places the slave node (the last node); normals are
@@ -248,8 +248,8 @@ class LegacyCurvedFaceCheck : public ModelTest {
     put_r("ip_face_norm", {0, 0, 1});
     put_r("ip_face_area", {c.type % 2 == 1 ? 0.5 : 1.0});
     put_i("ip_face_ext", {1});
-    sim_time = 1e-3;
-    time_step = 1e-6;
+    step_clock.time = 1e-3;
+    step_clock.step = 1e-6;
     LegacyFaceCheck check;
     check.node = count + 1;
     std::copy_n(slave, 3, check.x);

@@ -35,12 +35,12 @@ class LegacyPenetrationReport : public ModelTest {
     legacy_rdata(1, 6) = 0.001;
     legacy_rdata(1, 8) = 0.0005;
     open_test_reports(folder_);
-    sim_time = 0.0;
+    step_clock.time = 0.0;
   }
   void TearDown() override {
     close_report_files();
     legacy_contact_count = 0;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     ModelTest::TearDown();
   }
   std::string attention() { return attention_text(folder_); }
@@ -68,7 +68,7 @@ TEST_F(LegacyPenetrationReport, GoldenReportAtTheStart) {
 }
 
 TEST_F(LegacyPenetrationReport, NothingAfterTheStart) {
-  sim_time = 1e-6;
+  step_clock.time = 1e-6;
   report_initial_penetrations();
   EXPECT_EQ(attention(), "");
   EXPECT_EQ(ra[ip_cont_inipmag + 3], 0.001) << "the vectors are left as they are";

@@ -40,14 +40,14 @@ class NodalContactResults : public ModelTest {
   }
   void TearDown() override {
     legacy_contact_count = contact_count = 0;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     ModelTest::TearDown();
   }
   static std::vector<float> values(int64_t start) { return {sa[start], sa[start + 1], sa[start + 2], sa[start + 3]}; }
 };
 
 TEST_F(NodalContactResults, ForcesPerEffectiveAreaWithTheNodeTypeFactors) {
-  sim_time = 0.5;
+  step_clock.time = 0.5;
   contact_node_results(1);
   // Normal force 1 over area 1: type 9 reports 1.24, type 8 0.93, type 1 1;
   // node 3 has a small force; node 4 no area.
@@ -75,7 +75,7 @@ TEST_F(NodalContactResults, ForcesPerEffectiveAreaWithTheNodeTypeFactors) {
 }
 
 TEST_F(NodalContactResults, NoFrictionEnergyAtTimeZero) {
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   contact_node_results(1);
   for (const float e : values(ip_node_fricenrg)) EXPECT_EQ(e, 0.0f);
   EXPECT_FLOAT_EQ(values(ip_node_pressure)[0], 1.24f) << "pressure is reported at time 0";
@@ -90,7 +90,7 @@ TEST_F(NodalContactResults, ParticleImpulseWithTheAmbientPressureDeducted) {
   room("ip_node_impulse", "s", 4);
   const double stress_factor = current_unit_factors[5];
   current_unit_factors[5] = 1.0;
-  sim_time = 0.5;
+  step_clock.time = 0.5;
   node_particle_pressure(1, 0);
   current_unit_factors[5] = stress_factor;
   const std::vector<float> impulse = values(ip_node_impulse);

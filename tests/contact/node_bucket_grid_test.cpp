@@ -76,8 +76,8 @@ std::vector<int32_t> members_of(const Grid& g, int32_t bucket) {
 
 class BucketGrid : public testing::Test {
  protected:
-  void SetUp() override { time_step = 0.0; }
-  void TearDown() override { time_step = 0.0; }
+  void SetUp() override { step_clock.step = 0.0; }
+  void TearDown() override { step_clock.step = 0.0; }
 };
 
 TEST_F(BucketGrid, SizingRule) {

@@ -40,7 +40,7 @@ TEST_F(ElementFailure, AnInvertedElementIsReportedOnceInEveryFamily) {
     SetUp();
     build_single(f);
     mirror_after_setup();
-    sim_time = 1e-3;
+    step_clock.time = 1e-3;
     element_kinematics_cpu();
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].element, 1);
@@ -66,7 +66,7 @@ TEST_F(ElementFailure, AnElementInvertedInTheMeshKeepsItsValuesNumbers) {
     for (int32_t n = 0; n < n_nodes; ++n) ra[ip_node_ini_coord + 3 * n] *= -1.0;
     deform([](const double* x) { return std::array<double, 3>{x[0], x[1], x[2]}; });
     set_up_reference();
-    sim_time = 1e-3;
+    step_clock.time = 1e-3;
     step_kinematics();
     double total = 0.0;
     for (int k = 1; k <= points_per_element[f]; ++k) {
@@ -102,7 +102,7 @@ TEST_F(ElementFailure, MirroredLinearHexahedronTakesTheCollapseBranch) {
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(g[i], i % 4 == 0 ? 1.0 : 0.0, 1e-12);
   }
   deform([](const double* x) { return std::array<double, 3>{-x[0], x[1], x[2]}; });
-  sim_time = 1e-3;
+  step_clock.time = 1e-3;
   element_kinematics_cpu();
   ASSERT_EQ(reports().size(), 1u) << "one row, not one per point";
   for (int k = 1; k <= 8; ++k) {
@@ -135,7 +135,7 @@ TEST_F(ElementFailure, ReportsFollowElementOrderForAnyThreadCount) {
     const double c = 3.0 * e;
     return std::array<double, 3>{e % 3 == 0 ? 2 * c - x[0] : x[0], x[1], x[2]};
   });
-  sim_time = 1e-3;
+  step_clock.time = 1e-3;
   element_kinematics_cpu();
   ASSERT_EQ(reports().size(), 34u);
   for (size_t i = 0; i < reports().size(); ++i) EXPECT_EQ(reports()[i].element, 1 + 3 * static_cast<int>(i));
@@ -176,7 +176,7 @@ TEST_F(ElementFailure, QuadraticTetrahedronFloorKeepsTheRawTotalVolume) {
   for (int k = 1; k <= 4; ++k) raw += *at(3, &PhaseSegments::volume, 1, 1, k);
   // Point 2's initial volume so large that its volume is below 0.001 of it.
   *at(3, &PhaseSegments::inivol, 1, 1, 2) *= 1e4;
-  sim_time = 1e-3;
+  step_clock.time = 1e-3;
   element_kinematics_cpu();
   ASSERT_EQ(reports().size(), 1u);
   double sum = 0.0;

@@ -28,13 +28,13 @@ class ElementTest : public ModelTest {
     element_erosion_log.clear();
     eroded_element_reporter = nullptr;
     invalidate_force_gather_lists();
-    sim_time = 0.0;
+    step_clock.time = 0.0;
   }
   void TearDown() override {
     eroded_element_reporter = report_eroded_element;
     element_erosion_log.clear();
     invalidate_force_gather_lists();
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     ModelTest::TearDown();
   }
 

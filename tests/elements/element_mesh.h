@@ -17,7 +17,7 @@
 #include "database/work_arrays.h"
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
-#include "numerics/reference_nodes.h"
+#include "maths/reference_nodes.h"
 #include "state/run_control.h"
 
 namespace element_test {

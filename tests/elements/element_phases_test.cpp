@@ -213,12 +213,12 @@ TEST_F(ElementPhases, StiffnessDampingIsTimedApartFromTheInternalForces) {
   room("ip_hexl_damp_stress", "s", 6 * 8);
   sa[ip_hexl_damp_data] = 0.01f;
   stiffness_damping_on = 1;
-  time_step = 1e-5;
-  sim_time = 1e-5;
+  step_clock.step = 1e-5;
+  step_clock.time = 1e-5;
   step_kinematics();
   internal_forces();
   stiffness_damping_on = 0;
-  time_step = 1e-20;
+  step_clock.step = 1e-20;
   const TimerSlot& forces = timer_slots[timer_internal_forces];
   const TimerSlot& damping = timer_slots[timer_external_forces];
   EXPECT_GE(damping.start, forces.stop)
@@ -372,7 +372,7 @@ TEST_F(ElementPhases, RigidElementsAreComputedAtTimeZeroOnly) {
     build_single(f, 4);
     set_up_reference();
     EXPECT_GT(*at(f, &PhaseSegments::volume, 1, 1, 1), 0.0) << "set-up at time 0";
-    sim_time = 1e-3;
+    step_clock.time = 1e-3;
     deform([](const double* x) { return std::array<double, 3>{2.0 * x[0], x[1], x[2]}; });
     step_kinematics();
     EXPECT_NEAR(at(f, &PhaseSegments::fmat, 9, 1, 1)[0], 1.0, 1e-12) << "F kept";

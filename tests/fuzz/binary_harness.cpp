@@ -32,6 +32,7 @@
 #include "state/run_control.h"
 #include "state/timers.h"
 #include "materials/material_tables_install.h"
+#include "run/layer_services.h"
 
 namespace {
 
@@ -268,6 +269,7 @@ struct Harness {
     fuzz_support::write_input_file(model_folder() / "model.k", model_deck);
     write_empty_state_file(model_folder() / "state.bin");
     set_module_start_values();
+    install_layer_services();
     install_material_tables();
     fuzz_support::name_output_files(model_folder());
     reset_parameter_table();

@@ -33,6 +33,7 @@
 #include "run/check_mode.h"
 #include "state/timers.h"
 #include "materials/material_tables_install.h"
+#include "run/layer_services.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ void close_card_echo() {
 // but the model database, which the caller prepares.
 void reset_reader_state(const fs::path& folder) {
   set_module_start_values(WorkArrayStart::left);
+  install_layer_services();
   install_material_tables();
 
   // Static start values that a fresh process has.

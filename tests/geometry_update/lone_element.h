@@ -14,7 +14,7 @@
 #include "elements/element_kernels.h"
 #include "geometry_update/geometry_state.h"
 #include "model/parts/part_tables.h"
-#include "numerics/reference_nodes.h"
+#include "maths/reference_nodes.h"
 #include "numerics/topology/mesh_fixture.h"
 
 namespace lone_element {

@@ -12,6 +12,7 @@
 #include "geometry_update/exterior_surface.h"
 #include "geometry_update/face_geometry.h"
 #include "geometry_update/time_step_control.h"
+#include "run/time_loop.h"  // take_step_size: the loop makes the chosen size the clock's step
 #include "lone_element.h"
 #include "model/run_controls.h"
 #include "state/step_state.h"
@@ -23,10 +24,10 @@ class MaterialViscousStep : public SolidModelTest {
   void SetUp() override {
     SolidModelTest::SetUp();
     output_enabled = 0;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     step_count = 0;
     end_time = 1.0;
-    time_step = previous_time_step = 1e-20;
+    step_clock.step = step_clock.previous_step = 1e-20;
     min_time_step = 0.0;
     max_time_step = 1e10;
     max_mass_scaling = 1e20;
@@ -56,7 +57,7 @@ TEST_F(MaterialViscousStep, UnitHexahedronWithAndWithoutStiffnessDamping) {
     db_reset();
     reset_model_counters();
     reset_time_step_control();
-    time_step = 1e-20;
+    step_clock.step = 1e-20;
     build_lone(2);
     size_factor(2, 1) = 0.75;
     rebuild_exterior_surface();
@@ -67,7 +68,7 @@ TEST_F(MaterialViscousStep, UnitHexahedronWithAndWithoutStiffnessDamping) {
     w[3] = c.s4;
     w[4] = c.d3;
     w[5] = c.d4;
-    compute_time_step();
+    take_step_size(compute_time_step());
     const double h = ra[ip_hexl_esize];
     const double wave = std::sqrt((1.333333 * lone_element::shear + lone_element::bulk) /
                                   lone_element::density);

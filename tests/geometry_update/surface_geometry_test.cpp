@@ -21,7 +21,7 @@ class SurfaceGeometry : public SolidModelTest {
  protected:
   void SetUp() override {
     SolidModelTest::SetUp();
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     step_count = rhythm_step_count = 0;
     surface_rebuild_state = 0;
   }
@@ -142,7 +142,7 @@ TEST_F(SurfaceGeometry, RefreshRhythmTable) {
   for (const Case& c : cases) {
     step_count = rhythm_step_count = c.step;
     surface_rebuild_state = c.rebuild;
-    sim_time = c.t;
+    step_clock.time = c.t;
     legacy_contact_count = c.legacy;
     powder_burn_active = c.powder;
     particle_fixed_grid = c.fixed_grid;
@@ -169,7 +169,7 @@ TEST_F(SurfaceGeometry, ElementSizesEveryStepExceptInFormingAnalyses) {
   for (const Case& c : cases) {
     analysis_type = c.analysis;
     step_count = rhythm_step_count = c.step;
-    sim_time = c.t;
+    step_clock.time = c.t;
     esize(2, 1) = -1.0;
     update_element_sizes();
     EXPECT_EQ(esize(2, 1) != -1.0, c.refreshed) << c.why;

@@ -14,6 +14,7 @@
 #include "geometry_update/exterior_surface.h"
 #include "geometry_update/face_geometry.h"
 #include "geometry_update/time_step_control.h"
+#include "run/time_loop.h"  // take_step_size: the loop makes the chosen size the clock's step
 #include "lone_element.h"
 #include "model/run_controls.h"
 #include "platform/full_teams.h"
@@ -32,10 +33,10 @@ class TimeStepControl : public SolidModelTest {
   void SetUp() override {
     SolidModelTest::SetUp();
     output_enabled = 0;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     step_count = 0;
     end_time = 1.0;
-    time_step = previous_time_step = 1e-20;
+    step_clock.step = step_clock.previous_step = 1e-20;
     min_time_step = 0.0;
     max_time_step = 1e10;
     max_mass_scaling = 1e20;
@@ -89,10 +90,10 @@ TEST_F(TimeStepControl, LoneElementOfEveryFamily) {
     db_reset();
     reset_model_counters();
     reset_time_step_control();
-    time_step = 1e-20;
+    step_clock.step = 1e-20;
     prepare(c.family);
     EXPECT_NEAR(esize(c.family, 1), c.h, 1e-12) << c.why;
-    compute_time_step();
+    take_step_size(compute_time_step());
     EXPECT_NEAR(time_step, 0.9 * c.h / wave_speed, 1e-12 * time_step) << c.why;
   }
   EXPECT_NEAR(2.7 / 6.0 / slant, 0.3897, 1e-4);
@@ -102,7 +103,7 @@ TEST_F(TimeStepControl, LoneElementOfEveryFamily) {
 
 TEST_F(TimeStepControl, UnitCubeStepAndTheCubicHexahedronsKernelSize) {
   prepare(2);
-  compute_time_step();
+  take_step_size(compute_time_step());
   EXPECT_NEAR(time_step, 1.1248e-4, 1e-8) << "0.9 x 0.75 / 6000.98";
 
   // The cubic hexahedron's size comes from its kinematics kernel; the step
@@ -110,12 +111,12 @@ TEST_F(TimeStepControl, UnitCubeStepAndTheCubicHexahedronsKernelSize) {
   db_reset();
   reset_model_counters();
   reset_time_step_control();
-  time_step = 1e-20;
+  step_clock.step = 1e-20;
   prepare(6);
   const double h = 1.4 / std::sqrt(4.0 / 0.75);
   EXPECT_NEAR(h, 0.6062, 1e-4);
   esize(6, 1) = h;
-  compute_time_step();
+  take_step_size(compute_time_step());
   EXPECT_NEAR(time_step, 0.9 * h / wave_speed, 1e-16);
 }
 
@@ -134,8 +135,8 @@ TEST_F(TimeStepControl, StepRuleTable) {
       {1e-20, 0.0, 1.0, 1e-6, 1e20, 1e-9, 0.9e-9, "a connector limit is not raised"},
   };
   for (const Case& c : cases) {
-    time_step = c.old_step;
-    sim_time = c.t;
+    step_clock.step = c.old_step;
+    step_clock.time = c.t;
     end_time = c.end;
     min_time_step = c.minimum;
     connector_time_step_limit = c.connector;
@@ -144,7 +145,7 @@ TEST_F(TimeStepControl, StepRuleTable) {
       room("ip_cont_rdata", "r", 50 - db_segment_room("ip_cont_rdata", db_kind_r));
       ra[ip_cont_rdata + 6] = c.contact;
     }
-    compute_time_step();
+    take_step_size(compute_time_step());
     EXPECT_NEAR(time_step, c.expected, 1e-9 * c.expected) << c.why;
     EXPECT_EQ(previous_time_step, c.old_step) << c.why;
   }
@@ -164,11 +165,11 @@ TEST_F(TimeStepControl, SpringbackRelaxationPastTheEndTimeDropsTheEndTimeCap) {
       {0, 0.99999, 1.00001 * (1.0 - 0.99999), "no relaxation: the cap holds"},
   };
   for (const Case& c : cases) {
-    time_step = 1e-20;
-    sim_time = c.t;
+    step_clock.step = 1e-20;
+    step_clock.time = c.t;
     end_time = 1.0;
     springback_active = c.springback;
-    compute_time_step();
+    take_step_size(compute_time_step());
     EXPECT_NEAR(time_step, c.expected, 1e-9 * c.expected) << c.why;
   }
   springback_active = 0;
@@ -187,11 +188,11 @@ TEST_F(TimeStepControl, MassScalingToTheMinimumStep) {
       {2.0, 2.0, u * std::sqrt(2.0 / r), "m1 capped at the maximum, the step u sqrt(max / r)"},
   };
   for (const Case& c : cases) {
-    time_step = 1e-20;
+    step_clock.step = 1e-20;
     min_time_step = u;
     max_mass_scaling = c.maximum;
     for (int32_t i = 0; i < 8; ++i) ra[ip_node_addstat + i] = 0.25;
-    compute_time_step();
+    take_step_size(compute_time_step());
     EXPECT_NEAR(ra[ip_hexl_mscale], c.factor, 1e-12) << c.why;
     EXPECT_NEAR(critical_time_step, c.step, 1e-15) << c.why;
     EXPECT_NEAR(slot(1, part_slot_largest_mass_factor), r, 1e-12)
@@ -202,7 +203,7 @@ TEST_F(TimeStepControl, MassScalingToTheMinimumStep) {
           << "static added mass plus an eighth of (m1 - 1) element mass";
   }
   min_time_step = 0.0;
-  compute_time_step();
+  take_step_size(compute_time_step());
   EXPECT_EQ(ra[ip_hexl_mscale], 0.0) << "a step above the target clears m1";
   EXPECT_NEAR(ra[ip_hexl_mscale + 1], r, 1e-12) << "m2 keeps the largest earlier factor";
   EXPECT_EQ(ra[ip_node_addmass], 0.25) << "the added mass is rebuilt from the static mass";
@@ -211,11 +212,11 @@ TEST_F(TimeStepControl, MassScalingToTheMinimumStep) {
 TEST_F(TimeStepControl, ErosionBelowThePartsErosionStepAfterTimeZeroOnly) {
   prepare(2);
   ra[ip_part_rdata + 5] = 1.0;  // erosion step far above the element's
-  compute_time_step();
+  take_step_size(compute_time_step());
   EXPECT_EQ(ia[ip_hexl_fail], 0) << "no erosion at t = 0";
-  sim_time = 1e-3;
+  step_clock.time = 1e-3;
   surface_rebuild_state = 0;
-  compute_time_step();
+  take_step_size(compute_time_step());
   EXPECT_EQ(ia[ip_hexl_fail], 1) << "eroded with code 1 after";
   EXPECT_EQ(surface_rebuild_state, 1);
   EXPECT_EQ(critical_time_step, 1e20) << "an eroded element takes no part";
@@ -233,7 +234,7 @@ TEST_F(TimeStepControl, PartRecordsKeepLargeUserIdsExactAndTiesTheFirstElement) 
   rebuild_exterior_surface();
   update_face_geometry();
   update_element_sizes();
-  compute_time_step();
+  take_step_size(compute_time_step());
   EXPECT_EQ(slot(1, part_slot_smallest_step_element), 16777217.0)
       << "the ID stays exact, and the tie keeps the first element";
   EXPECT_EQ(smallest_time_steps.count, 2);
@@ -245,7 +246,7 @@ TEST_F(TimeStepControl, SmallestStepReportGolden) {
   prepare(2);
   output_enabled = 1;
   report_files.run_report = std::fopen(file("kestova.info").c_str(), "w");
-  compute_time_step();
+  take_step_size(compute_time_step());
   std::fclose(report_files.run_report);
   report_files.run_report = nullptr;
   std::ifstream in(file("kestova.info"));
@@ -292,22 +293,22 @@ TEST_F(TimeStepControl, DtHistoryRowsOnTheChangeTest) {
     for (std::string line; std::getline(in, line);) ++lines;
     return lines;
   };
-  compute_time_step();
+  take_step_size(compute_time_step());
   EXPECT_EQ(row_count(), 1) << "first call: the change test divides by 1e-20";
-  sim_time = 1e-6;
-  compute_time_step();
+  step_clock.time = 1e-6;
+  take_step_size(compute_time_step());
   EXPECT_EQ(row_count(), 1) << "nothing changed";
   sph_time_step = 1e-2;
-  compute_time_step();
+  take_step_size(compute_time_step());
   EXPECT_EQ(row_count(), 2) << "an SPH limit that rises counts";
   sph_time_step = 1e-3;
-  compute_time_step();
+  take_step_size(compute_time_step());
   EXPECT_EQ(row_count(), 2) << "a falling limit alone writes nothing (still above the element's step)";
   min_time_step = 2e-4;
-  compute_time_step();
+  take_step_size(compute_time_step());
   EXPECT_EQ(row_count(), 3) << "the time step counts both ways (here up, through mass scaling)";
   history_elapsed = history_interval;
-  compute_time_step();
+  take_step_size(compute_time_step());
   EXPECT_EQ(row_count(), 4) << "a due history interval writes a row";
   std::fclose(rows);
   dt_history_file = nullptr;
@@ -320,14 +321,14 @@ TEST_F(TimeStepControl, DtHistoryRowsOnTheChangeTest) {
 
 TEST_F(TimeStepControl, DroppingStepWarning) {
   prepare(2);
-  compute_time_step();
+  take_step_size(compute_time_step());
   EXPECT_EQ(dropping_step_warnings, 0);
   // The element shrinks to a third: its step falls below half the last one.
   esize(2, 1) = 0.25;
-  sim_time = 1e-6;
+  step_clock.time = 1e-6;
   output_request = 0;
   testing::internal::CaptureStdout();
-  compute_time_step();
+  take_step_size(compute_time_step());
   const std::string screen = testing::internal::GetCapturedStdout();
   EXPECT_EQ(dropping_step_warnings, 1);
   EXPECT_EQ(output_request, 1);
@@ -343,7 +344,7 @@ namespace {
 TEST_F(TimeStepControl, RigidElementsTakeNoPartWithoutThermalLimits) {
   prepare(2);
   ia[ip_mat_type] = 4;
-  compute_time_step();
+  take_step_size(compute_time_step());
   EXPECT_EQ(critical_time_step, 1e20);
   EXPECT_EQ(smallest_time_steps.count, 0) << "not listed either";
   EXPECT_DOUBLE_EQ(time_step, 1.00001) << "the step comes from the end time";
@@ -398,12 +399,12 @@ class TimeStepRow : public TimeStepControl {
   // dropping-step warning names (a large previous step makes it due).
   std::vector<double> call(double t, int threads) {
     omp_set_num_threads(threads);
-    time_step = 1e-20;
-    sim_time = t;
+    step_clock.step = 1e-20;
+    step_clock.time = t;
     dropping_step_reference = 1.0;
     dropping_step_warnings = 0;
     testing::internal::CaptureStdout();
-    compute_time_step();
+    take_step_size(compute_time_step());
     const std::string screen = testing::internal::GetCapturedStdout();
     const size_t at = screen.find("element id   = ");
     smallest_id = at == std::string::npos ? -1 : std::stoi(screen.substr(at + 15));

@@ -54,7 +54,7 @@ class ElementGeometry : public element_test::ElementTest {
     thread_work_grain_ns = grain_;
     device_emulation::configure_devices({});
     device_emulation::set_kernel_thread_budget(2);
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     ElementTest::TearDown();
   }
 
@@ -134,7 +134,7 @@ TEST_F(ElementGeometry, AffineElementsOfEveryFamilyMatchTheHostAndTheMap) {
     element_test::build_single(f);
     element_test::set_up_reference();
     element_test::deform(affine);
-    sim_time = 1e-3;
+    step_clock.time = 1e-3;
     family_kinematics(f, KinematicsSource::current);
     DeviceGeometry runs[2];
     for (int32_t threads : {1, 2}) {
@@ -172,7 +172,7 @@ TEST_F(ElementGeometry, InvertedElementsFailWithCodeFiveAndTakeTheHostsCollapseV
     element_test::build_single(f);
     element_test::set_up_reference();
     element_test::deform(mirror);
-    sim_time = 1e-3;
+    step_clock.time = 1e-3;
     const int32_t P = points_per_element[f];
     const auto& s = phase_segments[f];
     // The host leaves what it does not write: start both from the same fill.
@@ -197,7 +197,7 @@ TEST_F(ElementGeometry, RigidElementsKeepTheirGeometryAndGetTheIdentity) {
   element_test::build_single(2);
   element_test::set_up_reference();
   element_test::deform(affine);
-  sim_time = 1e-3;
+  step_clock.time = 1e-3;
   const DeviceGeometry d = run_device(2, 1, false, -7.0);
   EXPECT_EQ(d.inverse, std::vector<double>(72, -7.0));
   EXPECT_EQ(d.volume, std::vector<double>(8, -7.0));
@@ -219,7 +219,7 @@ TEST_F(ElementGeometry, AnInitialDeformationGradientMultipliesFromTheRight) {
     for (int k = 0; k < P; ++k)
       for (int c = 0; c < 9; ++c) ra[*s.ini_fmat + 9 * k + c] = f0[c];
     element_test::deform(affine);
-    sim_time = 1e-3;
+    step_clock.time = 1e-3;
     family_kinematics(f, KinematicsSource::current);
     expect_host_agreement(f, run_device(f, 0, true, -7.0));
     // Without it, F is the map alone.
@@ -237,7 +237,7 @@ TEST_F(ElementGeometry, TheCubicHexahedronSizeIsTheLargestOverAllItsPoints) {
     const double g = 1.0 + 0.2 * (x[0] + 1.0) * (x[1] + 1.0) * (x[2] + 1.0);
     return std::array<double, 3>{x[0] / g, x[1], x[2]};
   });
-  sim_time = 1e-3;
+  step_clock.time = 1e-3;
   family_kinematics(6, KinematicsSource::current);
   const DeviceGeometry d = run_device(6, 0, false, -7.0);
   EXPECT_NEAR(d.size[0], ra[ip_hexc_esize], 1e-12 * ra[ip_hexc_esize]);
@@ -246,7 +246,7 @@ TEST_F(ElementGeometry, TheCubicHexahedronSizeIsTheLargestOverAllItsPoints) {
 TEST_F(ElementGeometry, ACubicHexahedronWithTinyQuotientsKeepsAFiniteSize) {
   element_test::build_single(6);
   element_test::set_up_reference();
-  sim_time = 1e-3;
+  step_clock.time = 1e-3;
   const DeviceGeometry d = run_device(6, 0, false, -7.0, {1, 1, 1, 1e300});
   EXPECT_EQ(d.size[0], 1.4 / std::sqrt(1e-20));
 }

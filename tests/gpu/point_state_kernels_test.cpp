@@ -34,7 +34,7 @@ class PointStateKernels : public element_test::ElementTest {
     thread_work_grain_ns = grain_;
     device_emulation::configure_devices({});
     device_emulation::set_kernel_thread_budget(2);
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     stiffness_damping_on = 0;
     ElementTest::TearDown();
   }
@@ -215,8 +215,8 @@ TEST_F(PointStateKernels, DampingFollowsTheHostOverTenSteps) {
   put_s("ip_hexl_damp_data", {data[0], data[1]});
   room("ip_hexl_damp_stress", "s", 48);
   stiffness_damping_on = 1;
-  sim_time = 1e-3;
-  time_step = 1e-3;
+  step_clock.time = 1e-3;
+  step_clock.step = 1e-3;
   const auto& s = element_kernels::phase_segments[2];
   for (int64_t i = 0; i < 8; ++i) ra[*s.volume + i] = 1.0 + 0.1 * i;
   DeviceArray<int32_t> fail(1, 0), rigid(1, 0);

@@ -53,7 +53,7 @@ class StrainKernels : public element_test::ElementTest {
     thread_work_grain_ns = grain_;
     device_emulation::configure_devices({});
     device_emulation::set_kernel_thread_budget(2);
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     ElementTest::TearDown();
   }
   int64_t grain_ = 0;
@@ -184,7 +184,7 @@ TEST_F(StrainKernels, StretchAndIncrementsAgreeWithTheHostOnEveryFamily) {
       for (int r = 0; r < 3; ++r) y[r] = map_a[r] * x[0] + map_a[r + 3] * x[1] + map_a[r + 6] * x[2];
       return y;
     });
-    sim_time = 1e-3;
+    step_clock.time = 1e-3;
     family_kinematics(f, KinematicsSource::current);
     const int32_t P = points_per_element[f];
     const auto& s = phase_segments[f];

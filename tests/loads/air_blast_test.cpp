@@ -23,11 +23,11 @@ class BlastPressure : public testing::Test {
   void SetUp() override {
     saved_ = std::vector<double>(std::begin(current_unit_factors), std::end(current_unit_factors));
     si();
-    sim_time = 0.0;
+    step_clock.time = 0.0;
   }
   void TearDown() override {
     std::copy(saved_.begin(), saved_.end(), std::begin(current_unit_factors));
-    sim_time = 0.0;
+    step_clock.time = 0.0;
   }
   static void si() {
     for (double& f : current_unit_factors) f = 1.0;

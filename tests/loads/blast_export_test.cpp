@@ -35,7 +35,7 @@ class BlastExport : public LoadModelTest {
     rec(bottom_, 2) = -1.0;
     rec(bottom_, 3) = 2e-3;
     rec(bottom_, 4) = 5e4;
-    sim_time = 0.01;
+    step_clock.time = 0.01;
   }
   std::string corner_line(int32_t face) {
     std::string line;
@@ -62,7 +62,7 @@ TEST_F(BlastExport, SamplingKeepsThePeakRateAndItsTime) {
                         {4e-4, 5.5, 2e-4, 2e4}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.t);
-    sim_time = s.t;
+    step_clock.time = s.t;
     rec(top_, 2) = s.impulse;
     face_rate_track();
     EXPECT_DOUBLE_EQ(rec(top_, 3), s.peak_time);
@@ -139,7 +139,7 @@ TEST_F(BlastExport, EqualImpulsesAndTimesFallIntoTheFirstClass) {
 
 TEST_F(BlastExport, NothingIsWrittenWhileTheClockIsAtZero) {
   two_faces(1);
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   blast_export_write(file("blast_export.inc").string());
   EXPECT_FALSE(std::filesystem::exists(file("blast_export.inc")));
 }

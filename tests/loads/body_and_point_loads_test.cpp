@@ -55,13 +55,13 @@ TEST_F(BodyLoads, PointForcesAlongGlobalAndLocalAxesWithRowsAndWork) {
   EXPECT_EQ(eforce(5), (std::array<double, 3>{0.0, 0.0, 0.0})) << "before its start time";
   history_elapsed = 0.0;
   clear_forces();
-  sim_time = 0.5;
+  step_clock.time = 0.5;
   apply_point_forces();
   EXPECT_NEAR(eforce(3)[1], 8.0, 1e-12);
   const double h = std::sqrt(0.5);
   EXPECT_NEAR(eforce(5)[0], -2.0 * 2.0 * h, 1e-12) << "the force follows the frame's axis";
   EXPECT_NEAR(eforce(5)[1], 2.0 * 2.0 * h, 1e-12);
-  sim_time = 1.0;
+  step_clock.time = 1.0;
   apply_point_forces();
   close_output_unit(133, false);
   EXPECT_EQ(read_file("load_force.out"),
@@ -158,7 +158,7 @@ TEST_F(BodyLoads, CentrifugalLoadPushesEachNodeAwayFromTheAxisInsideItsWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t * 100 + c.reverse * 10 + c.failed);
     clear_forces();
-    sim_time = c.t;
+    step_clock.time = c.t;
     ia[ip_cent_idata + 2] = c.reverse;
     ia[ip_hexl_fail] = c.failed;
     apply_centrifugal_loads();

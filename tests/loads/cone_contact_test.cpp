@@ -21,12 +21,12 @@ class ConeContact : public ModelTest {
     ModelTest::SetUp();
     contact_count = 1;
     efc_record_count = 1;
-    sim_time = 1.0;
-    time_step = 0.1;
+    step_clock.time = 1.0;
+    step_clock.step = 0.1;
   }
   void TearDown() override {
     contact_count = efc_record_count = 0;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     ModelTest::TearDown();
   }
   // Nodes: position, mass, class code, outer flag.
@@ -138,10 +138,10 @@ TEST_F(ConeContact, NodesNearACapLeaveThroughItAndTheEnergyIsBooked) {
 
 TEST_F(ConeContact, NothingWithoutContactOrAtTimeZero) {
   model({{{0.5, 0.0, 1.0}, 1.0, 1, 1}}, {0, 0, 0}, {0, 0, 2}, 1.0, 1.0);
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   efc_node_grid();
   EXPECT_EQ(force(1), (Vec{0.0, 0.0, 0.0}));
-  sim_time = 1.0;
+  step_clock.time = 1.0;
   contact_count = 0;
   efc_node_grid();
   EXPECT_EQ(force(1), (Vec{0.0, 0.0, 0.0}));

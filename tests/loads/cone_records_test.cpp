@@ -28,7 +28,7 @@ class ConeRecords : public ModelTest {
   }
   void TearDown() override {
     efc_record_count = contact_count = 0;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     ModelTest::TearDown();
   }
   // One record along z from the origin, turned by no coordinate system.
@@ -76,8 +76,8 @@ TEST_F(ConeRecords, ConeContactTakesItsMomentAboutTheCentroid) {
   add_cone(2.0, 1.0, 1e-300);
   n_nodes = 1;
   contact_count = 1;
-  sim_time = 1.0;
-  time_step = 0.1;
+  step_clock.time = 1.0;
+  step_clock.step = 0.1;
   // A node inside the cone, at a quarter of its length from the base.
   const double x[3] = {0.5, 0.0, 0.5};
   put_r("ip_node_coord", {x[0], x[1], x[2]});

@@ -177,10 +177,10 @@ TEST_F(FaceLoads, GoldenPressureRows) {
   history_elapsed = history_interval;
   apply_face_loads();
   history_elapsed = 0.0;
-  sim_time = 0.5;
+  step_clock.time = 0.5;
   apply_face_loads();
   EXPECT_NEAR(row_real(1, 5), 6.0 * 0.99999 * 1e-3, 1e-10) << "the work adds up between rows";
-  sim_time = end_time;
+  step_clock.time = end_time;
   apply_face_loads();
   close_output_unit(134, false);
   EXPECT_EQ(read_file("load_pressure.out"),
@@ -203,7 +203,7 @@ TEST_F(FaceLoads, AirBlastFaceTakesTheBlastPressureTimesItsWeight) {
   const double p = 0.5 * air_blast_pressure(2.0, shift, 4.0, 0.0);
   ASSERT_GT(p, 0.0);
   EXPECT_NEAR(total_eforce()[2], -p * 0.99999, 1e-8 * p);
-  sim_time = 1.5;
+  step_clock.time = 1.5;
   clear_forces();
   apply_face_loads();
   EXPECT_EQ(total_eforce()[2], 0.0) << "after its end time";

@@ -42,8 +42,8 @@ class LoadModelTest : public SolidModelTest {
     n_curve_records = max_curve_id = 0;
     particle_coupling_mode = 0;
     reset_load_state();
-    sim_time = 0.0;
-    time_step = 1e-3;
+    step_clock.time = 0.0;
+    step_clock.step = 1e-3;
     end_time = 1.0;
     history_elapsed = 0.0;
     history_interval = 1.0;

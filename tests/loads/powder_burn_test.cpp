@@ -95,7 +95,7 @@ TEST_F(PowderBurn, LossBelowOneParticleIsCarriedOverUntilAParticleIsReleased) {
   EXPECT_EQ(rgrain(3), 100.0) << "particle mass: the solid mass over the grain's particles";
   EXPECT_EQ(rgrain(1), 1000.0);
   EXPECT_EQ(igrain(4), 0);
-  sim_time = 1e-3;
+  step_clock.time = 1e-3;
   ra[ip_hexl_volume] = 0.95;  // half a particle burnt
   powder_grain_burn();
   EXPECT_EQ(igrain(4), 0) << "nothing is released";
@@ -135,7 +135,7 @@ TEST_F(PowderBurn, GrainMovesAsOneRigidBodyUnderItsNodalForces) {
     ra[ip_node_force + 3 * (n - 1)] = 1.0;
     ra[ip_node_acc + 3 * (n - 1)] = 5.0;
   }
-  time_step = previous_time_step = 1e-3;
+  step_clock.step = step_clock.previous_step = 1e-3;
   powder_grain_motion();
   for (int32_t n = 1; n <= n_nodes; ++n) {
     EXPECT_NEAR(ra[ip_node_velo + 3 * (n - 1)], 1e-3 * 0.008, 1e-12) << n;

@@ -28,13 +28,13 @@ class AnisoDispatchTest : public ElementModelTest {
   void SetUp() override {
     ElementModelTest::SetUp();
     reset_curves();
-    time_step = 1e-6;
-    sim_time = 1e-3;
+    step_clock.step = 1e-6;
+    step_clock.time = 1e-3;
   }
   void TearDown() override {
     reset_curves();
-    time_step = 1e-20;
-    sim_time = 0.0;
+    step_clock.step = 1e-20;
+    step_clock.time = 0.0;
     ElementModelTest::TearDown();
   }
   static void reset_curves() {

@@ -28,15 +28,15 @@ class BrittleDispatchTest : public ElementModelTest {
  protected:
   void SetUp() override {
     ElementModelTest::SetUp();
-    time_step = 1e-6;
-    sim_time = 1e-3;
+    step_clock.step = 1e-6;
+    step_clock.time = 1e-3;
     output_file_names.folder = file("x").parent_path().string() + "/";
   }
   void TearDown() override {
     close_output_unit(lee_tarver_diag_unit, false);
     output_file_names.folder.clear();
-    time_step = 1e-20;
-    sim_time = 0.0;
+    step_clock.step = 1e-20;
+    step_clock.time = 0.0;
     ElementModelTest::TearDown();
   }
   static double* stiffness() { return ra + *family_segments[family_tetl].stiffness; }

@@ -64,8 +64,8 @@ const std::vector<Path>& paths() {
 
 class DamageTest : public testing::Test {
  protected:
-  void SetUp() override { time_step = 1e-6; }
-  void TearDown() override { time_step = 1e-20; }
+  void SetUp() override { step_clock.step = 1e-6; }
+  void TearDown() override { step_clock.step = 1e-20; }
 };
 
 TEST_F(DamageTest, EveryModelReachesFailureAndCodesZeroAndOneCapAtOne) {

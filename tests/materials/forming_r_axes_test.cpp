@@ -37,7 +37,7 @@ class FormingRAxes : public TopologyTest {
     for (const char* name : {"ip_face_area", "ip_face_size"}) room(name, "r", n_faces);
     room("ip_face_norm", "r", 3 * int64_t{n_faces});
     room("ip_face_center", "r", 3 * int64_t{n_faces});
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     // A lone element: every face lies on the exterior and gets its normal.
     for (int32_t f = 0; f < n_faces; ++f) ia[ip_face_ext + f] = 1;
     update_face_geometry();

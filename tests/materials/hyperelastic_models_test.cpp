@@ -53,7 +53,7 @@ TEST_F(HyperelasticTest, MooneyRivlinElasticResponse) {
     const char* why;
   };
   const Case cases[] = {{1.0, "undeformed: zero stress"}, {1.3, "stretched"}, {0.7, "compressed"}};
-  time_step = 1e-20;  // first step: elastic part only
+  step_clock.step = 1e-20;  // first step: elastic part only
   for (const Case& c : cases) {
     Rubber r(0.4e6, 0.1e6, 1e9);
     r.maxwell(0, 1e6, 1e-3);
@@ -88,7 +88,7 @@ TEST_F(HyperelasticTest, MooneyRivlinMaxwellElements) {
       {2e6, 1e-4, 1e6, 0.0, 2.0 * 2e6 * (1.0 - x1) * rate + 2.0 * 1e6 * rate, 0.0,
        "two elements, the smallest factor"},
   };
-  time_step = dt;
+  step_clock.step = dt;
   for (const Case& c : cases) {
     Rubber r(0.4e6, 0.1e6, 1e9);
     r.maxwell(0, c.g1, c.beta1);
@@ -115,7 +115,7 @@ TEST_F(HyperelasticTest, MooneyRivlinSetUpDampingTerm) {
 }
 
 TEST_F(HyperelasticTest, MooneyRivlinIsObjective) {
-  time_step = 1e-6;
+  step_clock.step = 1e-6;
   const Nine u{1.2, 0.05, 0.02, 0.05, 0.9, -0.03, 0.02, -0.03, 0.95};
   const Six eps{0.18, -0.1, -0.05, 0.1, -0.06, 0.04}, deps{1e-3, -4e-4, -2e-4, 3e-4, 1e-4, 0};
   Rubber plain(0.4e6, 0.1e6, 1e9), turned(0.4e6, 0.1e6, 1e9);

@@ -157,11 +157,11 @@ TEST_F(ConcreteCapTest, ViscousFilterAtTimeZeroAndWithoutATimeConstant) {
     SCOPED_TRACE(type);
     BrittlePoint c = concrete(type);
     c.at(19) = 1e3;  // viscosity
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     c.step({1e-6, 0, 0, 0, 0, 0});
     EXPECT_DOUBLE_EQ(c.k4, 0.0);
     EXPECT_DOUBLE_EQ(c.h(13), 0.0);
-    sim_time = 1e-3;  // G_I = 0: alpha = 0, the viscous stress is c times the rate
+    step_clock.time = 1e-3;  // G_I = 0: alpha = 0, the viscous stress is c times the rate
     c.step({1e-6, 0, 0, 0, 0, 0});
     EXPECT_DOUBLE_EQ(c.k4, 0.0);
     EXPECT_DOUBLE_EQ(c.h(13), 1.0);

@@ -185,7 +185,7 @@ TEST_F(JohnsonCookTest, FlowStressFollowsTheClosedFormOverStrainRateAndTemperatu
       jc::History h(m.his.data());
       h.temperature = c.t;
       h.rate = c.rate;
-      time_step = c.dt;
+      step_clock.step = c.dt;
       m.step(2, {strain, -strain / 2, -strain / 2, 0, 0, 0});
       const double rate = c.c != 0.0 ? h.rate : 0.0;
       const double u = (c.c != 0.0 && rate > 1.0) ? 1.0 + c.c * std::log(rate) : 1.0;

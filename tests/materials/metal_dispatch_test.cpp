@@ -23,12 +23,12 @@ class MetalDispatchTest : public ElementModelTest {
  protected:
   void SetUp() override {
     ElementModelTest::SetUp();
-    time_step = 1e-6;
-    sim_time = 1e-3;
+    step_clock.step = 1e-6;
+    step_clock.time = 1e-3;
   }
   void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
+    step_clock.step = 1e-20;
+    step_clock.time = 0.0;
     ElementModelTest::TearDown();
   }
   // Density 7850, E 2e11, nu 0.3 with the derived slots.

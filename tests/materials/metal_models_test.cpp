@@ -365,7 +365,7 @@ TEST_F(MetalModelTest, CreepRelaxesAtFixedStrainWithoutChangingSign) {
       {0.5, 1e7, 1e-3, "an exponent below 1: the creep step goes beyond the elastic strain"},
   };
   for (const Case& c : cases) {
-    time_step = c.dt;
+    step_clock.step = c.dt;
     MaterialPoint m = creep(c.c0, c.c1);
     m.step(24, shear(2e-3));
     double last = m.sig[3];

@@ -86,12 +86,12 @@ class MaterialPointTest : public CurveTest {
  protected:
   void SetUp() override {
     CurveTest::SetUp();
-    time_step = 1e-6;
-    sim_time = 1e-3;
+    step_clock.step = 1e-6;
+    step_clock.time = 1e-3;
   }
   void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
+    step_clock.step = 1e-20;
+    step_clock.time = 0.0;
     CurveTest::TearDown();
   }
 };

@@ -18,11 +18,11 @@ class PressureTest : public testing::Test {
     set_slot(prm, slot_density, 1000.0);  // density
     set_slot(prm, slot_elastic_shear_modulus, 1e9);
     set_slot(prm, slot_bulk_modulus, 2e9);  // K
-    time_step = 1e-6;
+    step_clock.step = 1e-6;
   }
   void TearDown() override {
-    sim_time = 0.0;
-    time_step = 1e-20;
+    step_clock.time = 0.0;
+    step_clock.step = 1e-20;
   }
   double prm[100] = {};
 };
@@ -44,7 +44,7 @@ TEST_F(PressureTest, CasesOfThePressureUpdate) {
       {1e-3, 0.0, 0.0, 1.0, 0.0, -0.01, NAN, true, "compression rate at t > 0: viscosity"},
   };
   for (const Case& c : cases) {
-    sim_time = c.t;
+    step_clock.time = c.t;
     double sig[6] = {10, 20, 30, 5, 0, 0}, deps[6] = {c.deps, 0, 0, 0, 0, 0};
     const double eos[3] = {c.s, c.gamma, 0.0};
     double data[3] = {0.0, 0.0, c.offset}, k2 = 0.0, k3 = 0.0;

@@ -40,12 +40,12 @@ class StressUpdateTest : public ElementModelTest {
  protected:
   void SetUp() override {
     ElementModelTest::SetUp();
-    time_step = 1e-6;
-    sim_time = 2.5e-3;
+    step_clock.step = 1e-6;
+    step_clock.time = 2.5e-3;
   }
   void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
+    step_clock.step = 1e-20;
+    step_clock.time = 0.0;
     ElementModelTest::TearDown();
   }
 };

@@ -286,8 +286,8 @@ template <class Base = testing::Test>
 class DriverTest : public Base {
  protected:
   void TearDown() override {
-    time_step = 1e-20;
-    sim_time = 0.0;
+    step_clock.step = 1e-20;
+    step_clock.time = 0.0;
   }
 };
 

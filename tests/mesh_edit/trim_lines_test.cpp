@@ -150,17 +150,17 @@ TEST_F(TrimLines, NoLineDueDoesNothing) {
                               counted_elastic, counted_share, counted_surface};
   trim_service_calls = 0;
   for (double t : {0.0, 0.25, 0.5}) {
-    sim_time = t;
+    step_clock.time = t;
     EXPECT_FALSE(trim_line_due()) << t;
     trim_mesh(services);
   }
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   EXPECT_EQ(trim_service_calls, 0);
   EXPECT_EQ(ra[ip_trim_rdata], 0.5);
   for (int32_t k = 0; k < n_nodes; ++k) EXPECT_EQ(ia[ip_trim_iproj + k], 7) << k;
-  sim_time = 0.5000001;
+  step_clock.time = 0.5000001;
   EXPECT_TRUE(trim_line_due());
-  sim_time = 0.0;
+  step_clock.time = 0.0;
 }
 
 }  // namespace

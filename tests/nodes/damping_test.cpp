@@ -120,7 +120,7 @@ class MassDamping : public CurveTest {
  protected:
   void TearDown() override {
     mass_damping_count = 0;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     CurveTest::TearDown();
   }
 };
@@ -143,10 +143,10 @@ TEST_F(MassDamping, ForceAgainstTheInterpolatedVelocity) {
   put_i("ip_damp_data", data);
   put_i("ip_damp_ptr", {1, 3, 4});  // definition 1: nodes 3, 1; definition 2: node 3
   put_i("ip_damp_list", {3, 1, 3});
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   mass_damping();
   EXPECT_EQ(ra[ip_node_dforce], 0.0) << "nothing at t = 0";
-  sim_time = 0.5;  // f = 5
+  step_clock.time = 0.5;  // f = 5
   mass_damping();
   EXPECT_DOUBLE_EQ(ra[ip_node_dforce], -1.0 * 5.0 * 1.0);
   EXPECT_DOUBLE_EQ(ra[ip_node_dforce + 6], -2.0 * 4.0 * 5.0 * 2.0)
@@ -172,13 +172,13 @@ class StiffnessDamping : public SolidModelTest {
       double* s = ra + ip_hexl_stress + 6 * p;
       for (int k = 0; k < 6; ++k) s[k] = 100.0 + k;
     }
-    time_step = 1e-5;
-    sim_time = 1e-5;
+    step_clock.step = 1e-5;
+    step_clock.time = 1e-5;
   }
   void TearDown() override {
     stiffness_damping_on = 0;
-    damping_energy = sim_time = 0.0;
-    time_step = 1e-20;
+    damping_energy = step_clock.time = 0.0;
+    step_clock.step = 1e-20;
     SolidModelTest::TearDown();
   }
   static float q(int p, int k) { return sa[ip_hexl_damp_stress + 6 * p + k]; }
@@ -220,11 +220,11 @@ TEST_F(StiffnessDamping, RecurrenceAndBracket) {
 
 TEST_F(StiffnessDamping, NothingAtTimeZeroNorOnFailedElements) {
   sa[ip_hexl_damp_data] = 0.01f;
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   stiffness_damping_stress(1);
   EXPECT_EQ(q(0, 0), 0.0f) << "t = 0";
   EXPECT_EQ(damping_energy, 0.0);
-  sim_time = 1e-5;
+  step_clock.time = 1e-5;
   ia[ip_hexl_fail] = 1;
   stiffness_damping_stress(1);
   EXPECT_EQ(q(0, 0), 0.0f) << "a failed element carries no damping stress";

@@ -37,8 +37,8 @@ class NodalIntegration : public NodeModelTest {
   }
   void step(double dt) {
     update_nodal_accelerations();
-    previous_time_step = time_step;
-    time_step = dt;
+    step_clock.previous_step = time_step;
+    step_clock.step = dt;
     update_nodal_velocities();
   }
 };
@@ -52,7 +52,7 @@ TEST_F(NodalIntegration, FreeBodyKeepsItsMomentum) {
       v(i, d) = v0[i - 1][d];
       p0[d] += ra[ip_node_mass + i - 1] * v0[i - 1][d];
     }
-  time_step = 1e-3;
+  step_clock.step = 1e-3;
   for (int s = 0; s < 5; ++s) {
     // Internal forces of a free body: they cancel.
     const double forces[4][3] = {{3, -1, 2}, {-1, 4, -2}, {-1, -2, 1}, {-1, -1, -1}};
@@ -70,7 +70,7 @@ TEST_F(NodalIntegration, FreeBodyKeepsItsMomentum) {
 TEST_F(NodalIntegration, ConstantForceGivesFOverM) {
   build_nodes({0, 0, 0, 1, 0, 0}, {2.0, 0.5});
   ra[ip_node_addmass + 1] = 0.5;  // added mass counts in the divisor
-  time_step = previous_time_step = 1e-20;
+  step_clock.step = step_clock.previous_step = 1e-20;
   for (int s = 1; s <= 3; ++s) {
     for (int32_t i = 1; i <= 2; ++i)
       for (int d = 0; d < 3; ++d) f(i, d) = 0.0;  // no internal forces
@@ -106,7 +106,7 @@ TEST_F(NodalIntegration, BoundaryCodesMaskTheirDirections) {
     bc(i) = cases[i - 1].code;
     for (int d = 0; d < 3; ++d) a(i, d) = d + 1.0;
   }
-  time_step = previous_time_step = 1.0;
+  step_clock.step = step_clock.previous_step = 1.0;
   update_nodal_velocities();
   for (int32_t i = 1; i <= 8; ++i)
     for (int d = 0; d < 3; ++d) {
@@ -123,7 +123,7 @@ TEST_F(NodalIntegration, SpeedCapAndRigidNodes) {
   v(3, 0) = 30.0, v(3, 1) = 40.0, bc(3) = 1;  // rigid: masked, not capped
   ia[ip_node_rigid + 2] = 1;
   a(3, 0) = a(3, 1) = 1e6;                    // and not accelerated
-  time_step = previous_time_step = 1e-3;
+  step_clock.step = step_clock.previous_step = 1e-3;
   update_nodal_velocities();
   EXPECT_DOUBLE_EQ(v(1, 0), 3.0);
   EXPECT_DOUBLE_EQ(v(1, 1), 4.0);
@@ -145,7 +145,7 @@ TEST_F(NodalIntegration, TiedNodeHandsItsForceAndMassToItsMasters) {
   EXPECT_DOUBLE_EQ(a(1, 1), 1.0 / 1.25) << "master: F w over its mass plus the tied mass share";
   EXPECT_DOUBLE_EQ(a(2, 1), 1.0 / 1.25);
   EXPECT_EQ(f(3, 1), 0.0);
-  time_step = previous_time_step = 0.1;
+  step_clock.step = step_clock.previous_step = 0.1;
   update_nodal_velocities();
   EXPECT_DOUBLE_EQ(v(3, 0), 2.0) << "the tied node moves with its masters' weighted velocity";
   EXPECT_DOUBLE_EQ(x(3, 0), 1.2);
@@ -165,7 +165,7 @@ TEST_F(NodalIntegration, NodeCrossingASymmetryPlaneIsPutBack) {
   symmetry_plane_active[0] = 1;
   ia[ip_symm_plane_node + 1] = 1;  // node 2 lies on plane 1: not checked
   for (int32_t i = 1; i <= 2; ++i) v(i, 0) = -1.0, v(i, 1) = 0.5;
-  time_step = previous_time_step = 0.01;
+  step_clock.step = step_clock.previous_step = 0.01;
   update_nodal_velocities();
   const double s1 = 0.001 - 0.01;
   EXPECT_NEAR(x(1, 0), s1 - 1.01 * s1, 1e-17) << "back on its side at 1 % of its depth";
@@ -332,7 +332,7 @@ class NodalThreads : public NodalIntegration {
     external_work = damping_energy = energy_terms.constraint_work = 0.0;
     start_constraint_ledger();
     mass_damping_count = 1;
-    time_step = previous_time_step = 1e-20;
+    step_clock.step = step_clock.previous_step = 1e-20;
     for (int s = 0; s < 3; ++s) {
       double* body = node_body_force_rows();
       for (int32_t i = 1; i <= n; ++i)

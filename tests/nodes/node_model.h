@@ -16,7 +16,7 @@ class NodeModelTest : public ModelTest {
  protected:
   void TearDown() override {
     constraint_level_count = 0;
-    time_step = previous_time_step = 1e-20;
+    step_clock.step = step_clock.previous_step = 1e-20;
     external_work = damping_energy = 0.0;
     node_body_force.clear();
     ModelTest::TearDown();

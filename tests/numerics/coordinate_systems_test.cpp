@@ -39,7 +39,7 @@ class CoordinateSystems : public ModelTest {
     report_files.run_report = nullptr;
     output_file_names.folder.clear();
     for (auto& row : {1, 38}) for (auto& w : entry_width[row]) w = 0;
-    sim_time = end_time = history_elapsed = history_interval = 0.0;
+    step_clock.time = end_time = history_elapsed = history_interval = 0.0;
     ModelTest::TearDown();
   }
 
@@ -225,7 +225,7 @@ TEST_F(CoordinateSystems, ReportSectionAndHistoryFile) {
   nodes({1, 1, 1, 2, 1, 1, 1, 3, 1});
   systems(one_of_each);
   set_up_all_phases();
-  sim_time = 0.0015;
+  step_clock.time = 0.0015;
   end_time = 1.0;
   history_interval = 1e-3;
   history_elapsed = 1e-3;

@@ -16,7 +16,7 @@
 #include "report/output_units.h"
 #include "output/result_output.h"
 #include "state/particle_counts.h"
-#include "run/main_program.h"
+#include "database/work_arrays.h"
 #include "state/run_control.h"
 #include "state/sph_counts.h"
 
@@ -37,12 +37,12 @@ class HistoryRows : public ModelTest {
     ModelTest::SetUp();
     output_prefix = folder().string();
     set_output_file_names();
-    sim_time = 0.0;
+    step_clock.time = 0.0;
   }
   void TearDown() override {
     output_node_count = output_element_count = 0;
     result_output_count = 0;
-    sim_time = end_time = 0.0;
+    step_clock.time = end_time = 0.0;
     n_domain_particles = n_sph_particles = 0;
     output_enabled = 1;
     output_prefix.clear();
@@ -111,7 +111,7 @@ TEST_F(HistoryRows, NodeRowFieldsAndWidths) {
   put_r("ip_node_acc", {0, 0, 0, 0.0, 2e99, 0.0});
   output_node_count = 1;
   put_i("ip_output_inode", {2});
-  sim_time = 1.5e-3;
+  step_clock.time = 1.5e-3;
   const std::string row = node_history_row(1, false);
   EXPECT_EQ(row.size(), 13u + 10u + 16u * 13u);
   EXPECT_EQ(row,
@@ -148,7 +148,7 @@ TEST_F(HistoryRows, ElementRowsOfACubicHexahedronAndThePlasticStrainColumn) {
   put_i("ip_part_matid", {1});
   put_i("ip_mat_type", {3});
   one_material(3, 3, 2);
-  sim_time = 2.0;
+  step_clock.time = 2.0;
 
   const std::string first = element_history_row(1, 6, 1);
   EXPECT_EQ(first.size(), 13u + 20u + 15u * 13u);
@@ -182,7 +182,7 @@ TEST_F(HistoryRows, DamageListAveragesTheCornersAtANode) {
   set_damage(1, 7, 0.6);
   set_damage(8, 1, 0.6);
   result_output_count = 3;
-  sim_time = 0.5;
+  step_clock.time = 0.5;
   write_damage_list();
   EXPECT_EQ(read(damage_list_path(3)),
             "# time =  0.500E+00  damage = 0.150E+00\n#\n#  X            Y            Z            D\n"

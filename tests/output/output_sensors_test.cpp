@@ -63,7 +63,7 @@ class SensorUpdate : public ModelTest {
     ia[ip_sensor_idata + 19] = sensor_kind_element;
   }
   void TearDown() override {
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     his_pos_temperature[2] = his_pos_temperature[4] = 0;
     ModelTest::TearDown();
   }
@@ -80,12 +80,12 @@ class SensorUpdate : public ModelTest {
 
 TEST_F(SensorUpdate, AccelerationIsZeroAtTimeZeroOnly) {
   build(2);
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   update_output_sensors(0);
   EXPECT_EQ(real(21), 0.0);
   EXPECT_EQ(real(23), 0.0);
   EXPECT_EQ(real(33), real(30)) << "the previous position starts as the current one";
-  sim_time = 1e-3;
+  step_clock.time = 1e-3;
   update_output_sensors(0);
   EXPECT_DOUBLE_EQ(real(21), 3.0);
   EXPECT_DOUBLE_EQ(real(23), -1.0);

@@ -32,7 +32,7 @@ class PartOutput : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     external_work = damping_energy = 0.0;
     ASSERT_TRUE(open_output_unit(part_out_unit, file("part.out").string(), "w"));
     ASSERT_TRUE(open_output_unit(energy_unit, file("energy.out").string(), "w"));
@@ -40,7 +40,7 @@ class PartOutput : public ModelTest {
   void TearDown() override {
     close_output_unit(part_out_unit, false);
     close_output_unit(energy_unit, false);
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     external_work = damping_energy = 0.0;
     internal_energy_total = eroded_mass_total = 0.0;
     kinetic_energy_totals[0] = kinetic_energy_totals[1] = 0.0;
@@ -168,7 +168,7 @@ TEST_F(PartOutput, RigidlyMovingHexahedronGoldenRows) {
 TEST_F(PartOutput, RowsTakeTheKineticEnergyAtTheirTimeAndTheBalanceTheStepCentredOne) {
   one_part(2);
   unit_hex([](const double*) { return std::array<double, 3>{2.0, -1.0, 0.5}; });
-  time_step = 1e-3;
+  step_clock.step = 1e-3;
   external_work = 1.5;
   write_part_output(1);
   EXPECT_EQ(rows("energy.out"), "") << "held until the velocity update";
@@ -178,7 +178,7 @@ TEST_F(PartOutput, RowsTakeTheKineticEnergyAtTheirTimeAndTheBalanceTheStepCentre
   external_work = 7.0;  // booked by the position update after the history output
   velocity_time_step = 2e-3;
   finish_part_output();
-  time_step = 1e-20;
+  step_clock.step = 1e-20;
   velocity_time_step = 0.0;
 
   const std::vector<std::string> part = lines_of(rows("part.out"));
@@ -228,7 +228,7 @@ TEST_F(PartOutput, PlasticWorkAtTimeZeroIsTheInternalEnergy) {
   }
   slot(12) = 4.0;
   write_part_output(1);
-  sim_time = 1e-3;
+  step_clock.time = 1e-3;
   slot(12) = 5.0;
   write_part_output(1);
   finish_part_output();
@@ -244,7 +244,7 @@ TEST_F(PartOutput, ComputeOnlyWritesNothingButRefreshesTheTotals) {
   one_part(2);
   unit_hex([](const double*) { return std::array<double, 3>{0.0, 3.0, 0.0}; });
   slot(12) = 2.5;
-  sim_time = 1e-3;
+  step_clock.time = 1e-3;
   write_part_output(0);
   EXPECT_EQ(rows("part.out"), "");
   EXPECT_EQ(rows("energy.out"), "");

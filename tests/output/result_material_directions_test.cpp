@@ -86,12 +86,12 @@ class MaterialDirectionsTest : public ResultModelTest {
     room("ip_node_pressure", "s", n_nodes);
     room("ip_node_velo", "r", 3 * n_nodes);
     put_r("ip_node_ini_coord", std::vector<double>(ra + ip_node_coord, ra + ip_node_coord + 3 * n_nodes));
-    sim_time = 0.5;
+    step_clock.time = 0.5;
   }
   void TearDown() override {
     his_pos_material_direction[3] = saved_3_;
     his_pos_material_direction[26] = saved_26_;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     ResultModelTest::TearDown();
   }
 
@@ -149,7 +149,7 @@ TEST_F(MaterialDirectionsTest, ElementDirectionIsTheNormalisedMeanOfThePushedPoi
   element_material_direction(1, 2, 2, d);
   expect_vector(d, {r, r, 0.0}, "ply at 90 degrees, sheared");
   // At time 0 the initial deformation gradient (here the identity) applies.
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   element_material_direction(2, 2, 2, d);
   expect_vector(d, {0.0, 1.0, 0.0}, "second direction at time 0");
   // A point without directions adds nothing, and no direction is not a NaN.

@@ -52,7 +52,7 @@ void observe(std::string_view call) {
     digit_before = state_cycle_index;
     if (step == schedule.dump_request_step) dump_request = 1;
   }
-  if (call == "compute_time_step") time_step = schedule.dt;
+  if (call == "compute_time_step") step_clock.step = schedule.dt;
   if (call == "install_console_handler") written->states_after_setup = result_output_count;
   if (call == "timer_stop(12)") {
     if (history_output_count > rows_before) written->row_steps.push_back(step);
@@ -221,7 +221,7 @@ TEST(OutputTests, HistoryAndResultTestsTable) {
   for (const auto& c : cases) {
     history_elapsed = result_elapsed = c.clock;
     history_interval = result_interval = c.interval;
-    sim_time = c.t;
+    step_clock.time = c.t;
     end_time = c.end;
     springback_active = c.springback;
     output_request = c.output;
@@ -229,6 +229,6 @@ TEST(OutputTests, HistoryAndResultTestsTable) {
     EXPECT_EQ(history_output_due(), c.history) << c.why;
     EXPECT_EQ(result_state_due(), c.result) << c.why;
   }
-  sim_time = end_time = 0.0;
+  step_clock.time = end_time = 0.0;
   springback_active = output_request = terminate_request = 0;
 }

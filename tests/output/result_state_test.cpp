@@ -357,7 +357,7 @@ TEST_F(ResultStateTest, GpuErrorOutputWritesOneResultStateAtOnce) {
   reset_result_database();
   const std::string folder = output_file_names.folder;
   output_file_names.folder = file("kestova.kes").parent_path().string() + "/";
-  sim_time = 0.1;
+  step_clock.time = 0.1;
   end_time = 1.0;
   result_elapsed = 0.0;
   result_interval = 1.0;
@@ -373,6 +373,6 @@ TEST_F(ResultStateTest, GpuErrorOutputWritesOneResultStateAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(state_path(1)));
   reset_result_database();
   output_file_names.folder = folder;
-  sim_time = end_time = 0.0;
+  step_clock.time = end_time = 0.0;
   result_output_count = 0;
 }

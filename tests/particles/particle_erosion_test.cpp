@@ -267,7 +267,7 @@ TEST_F(ParticleErosion, HeldParticlesLeakInsideTheStepAndMoveOnlyWhenAnOutputIsD
   sa[ip_pdomain_parloc + 16] = 0.5f;
   particles_active = 1;
   output_enabled = 1;
-  sim_time = 0.0, time_step = 1e-3, end_time = 1.0;
+  step_clock.time = 0.0, step_clock.step = 1e-3, end_time = 1.0;
   history_interval = result_interval = 0.1;
   history_elapsed = result_elapsed = 0.0;
   element_particle_states(2);
@@ -291,7 +291,7 @@ TEST_F(ParticleErosion, HeldParticlesLeakInsideTheStepAndMoveOnlyWhenAnOutputIsD
   EXPECT_EQ(ia[ip_pdomain_leak + 4], 0);
   particles_active = 0;
   history_interval = result_interval = history_elapsed = result_elapsed = 0.0;
-  end_time = 0.0, time_step = 1e-20;
+  end_time = 0.0, step_clock.step = 1e-20;
 }
 
 TEST(ParticleErosionFactor, TheRadicandIsClampedAndABadFactorChangesNothing) {

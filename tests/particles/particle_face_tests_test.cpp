@@ -233,7 +233,7 @@ struct PlateCorner : FaceFixture {
     icon1 = {1, 2, 3, 4, 5, 6, 7};
     icon2 = {1, 2, 3, 4, 5, 6};
     rcon2.assign(6, 1.0);
-    time_step = 1.0e-6;
+    step_clock.step = 1.0e-6;
     previous[0] = 1;
     previous[1] = -2;  // beside the plate, behind the back face's plane
   }

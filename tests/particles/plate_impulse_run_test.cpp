@@ -75,7 +75,7 @@ ModelImpulse model_impulse(double w, const PlateDeck& deck, double scale) {
   std::vector<double> saved(std::begin(current_unit_factors), std::end(current_unit_factors));
   for (double& f : current_unit_factors) f = 1.0;
   const double saved_time = sim_time;
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   const double r = scale * deck.distance, side = scale * 0.4 * deck.distance / cells;
   ModelImpulse m;
   for (int i = 0; i < cells; ++i)
@@ -87,7 +87,7 @@ ModelImpulse model_impulse(double w, const PlateDeck& deck, double scale) {
       m.last_phase_end = std::max(m.last_phase_end, end);
     }
   std::copy(saved.begin(), saved.end(), std::begin(current_unit_factors));
-  sim_time = saved_time;
+  step_clock.time = saved_time;
   return m;
 }
 

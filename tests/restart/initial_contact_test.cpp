@@ -22,7 +22,7 @@ class InitialContactSetup : public DeckTest {
   void TearDown() override {
     n_nodes = max_node_uid = 0;
     legacy_contact_count = 0;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     contact_count = n_contact_faces = n_contact_points = 0;
     DeckTest::TearDown();
   }
@@ -111,7 +111,7 @@ TEST_F(InitialContactSetup, LegacyContactsOfTheInterfacesActingNow) {
   db_reserve_ia("ip_face_1", 1, faces.data(), 12);
   db_reserve_ra("ip_cont_parloc", 1, parloc.data(), 12);
   db_reserve_ra("ip_cont_fdisp", 1, fdisp.data(), 9);
-  sim_time = 0.5;
+  step_clock.time = 0.5;
   EXPECT_EQ(written([](DeckFile& d) { write_initial_contact_legacy(d, std::vector<int32_t>(6, 1)); }),
             (std::vector<std::string>{
                 "*INITIAL_CONTACT_LEGACY",

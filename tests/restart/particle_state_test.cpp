@@ -20,7 +20,7 @@ class ParticleStateFiles : public ModelTest {
  protected:
   void TearDown() override {
     particle_subdomain_count = 0;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     ModelTest::TearDown();
   }
   // A, H, S particles with distinct values in every segment (value 100 j +
@@ -89,7 +89,7 @@ TEST_F(ParticleStateFiles, SoilAddsTheSeventeenthRecord) {
 
 TEST_F(ParticleStateFiles, DetonationTimesAreStoredRelativeAndTheModelKeepsItsOwn) {
   fill(2, 1, 1);
-  sim_time = 1.5e-3;
+  step_clock.time = 1.5e-3;
   const std::string path = file("p.bin").string();
   write_particle_state_file(path, state_kind_particles);
   EXPECT_EQ(sa[ip_pdomain_tdet], 2e-3f) << "the model keeps 2 ms";

@@ -38,7 +38,7 @@ class StateDeckRoundTrip : public DeckTest {
     n_nodes = n_parts = n_faces = n_sensors = 0;
     for (int32_t& c : element_count) c = 0;
     contact_count = n_contact_faces = n_contact_points = legacy_contact_count = 0;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     DeckTest::TearDown();
   }
   // Model records the writers read: nodes 1..70 with user ID 10 x index.

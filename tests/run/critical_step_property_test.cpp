@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "numerics/reference_nodes.h"
+#include "maths/reference_nodes.h"
 #include "run/element_dynamics.h"
 #include "run/kestova_run.h"
 

@@ -157,7 +157,7 @@ inline std::vector<double> accelerations(const Snapshot& start, const std::vecto
   const int64_t n = 3 * int64_t{n_nodes};
   for (int64_t k = 0; k < n; ++k) ra[ip_node_velo + k] = ra[ip_node_acc + k] = 0.0;
   for (const int64_t k : moved) ra[ip_node_velo + k] = 1.0;
-  time_step = d;
+  step_clock.step = d;
   update_nodal_positions();
   for (int64_t k = 0; k < n; ++k) ra[ip_node_force + k] = 0.0;
   element_kinematics_cpu();
@@ -283,8 +283,8 @@ inline double bulk_viscosity_power(const Snapshot& start, const std::vector<int6
   const int64_t n = 3 * int64_t{n_nodes};
   for (int64_t k = 0; k < n; ++k) ra[ip_node_velo + k] = ra[ip_node_acc + k] = 0.0;
   for (size_t i = 0; i < dofs.size(); ++i) ra[ip_node_velo + dofs[i]] = velocity[i];
-  time_step = dt;
-  sim_time = dt;
+  step_clock.step = dt;
+  step_clock.time = dt;
   update_nodal_positions();
   element_kinematics_cpu();
   strains_and_rotations();
@@ -299,7 +299,7 @@ inline double bulk_viscosity_power(const Snapshot& start, const std::vector<int6
     for (int64_t k = 0; k < points; ++k)
       power += q[k] * -(deps[6 * k] + deps[6 * k + 1] + deps[6 * k + 2]) / dt * volume[k];
   }
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   return power;
 }
 

@@ -92,7 +92,7 @@ TEST_F(FiniteState, NamesTheFirstOffenderAndPassesFailedElements) {
 }
 
 TEST_F(FiniteState, MessageNamesTheUserIdAndTheTime) {
-  sim_time = 0.25;
+  step_clock.time = 0.25;
   EXPECT_EQ(non_finite_state_message({NonFiniteState::Kind::node, 2, 0}),
             "Error: Automatic termination of simulation: the position, velocity or kinetic energy "
             "of node 12 "
@@ -101,7 +101,7 @@ TEST_F(FiniteState, MessageNamesTheUserIdAndTheTime) {
             "Error: Automatic termination of simulation: the stress or internal energy of element "
             "42 is not "
             "finite at time 0.25");
-  sim_time = 0.0;
+  step_clock.time = 0.0;
 }
 
 }  // namespace finite_state_test

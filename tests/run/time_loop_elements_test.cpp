@@ -128,7 +128,7 @@ class LoopElements : public ModelTest {
     // time step control makes of the bare test model, and the nodal forces
     // are taken before the nodal phases use them up.
     step_phase_observer = [](std::string_view call) {
-      if (call == "activation_mask_elements(1)") time_step = 0.25;
+      if (call == "activation_mask_elements(1)") step_clock.step = 0.25;
       if (call == "update_nodal_accelerations")
         gathered_forces.assign(ra + ip_node_force, ra + ip_node_force + 3 * int64_t{n_nodes});
     };

@@ -143,8 +143,8 @@ const std::vector<std::string> plain_step = {
     "split_follow_tied_leaders", "update_coordinate_systems(2)",
     "merge_step(1)", "finish_part_output", "periodic_geometry_update", "reset_function_marks", "advance_time",
     "fragment_output_step", "geometry_reset_step", "element_activation_step",
-    "activation_mask_elements(1)", "result_output_step(0)", "activation_mask_elements(2)",
-    "timer_stop(12)"};
+    "activation_mask_elements(1)", "result_output_step(0)", "state_output_step",
+    "activation_mask_elements(2)", "timer_stop(12)"};
 
 }  // namespace
 
@@ -261,8 +261,8 @@ TEST_F(TimeLoop, TimeAdvanceTable) {
       {1.0, 0.1, 1.0, 1, 1.1, 0.1, 0, true, "springback: passes the end time"},
   };
   for (const Case& c : cases) {
-    sim_time = c.t;
-    time_step = c.dt;
+    step_clock.time = c.t;
+    step_clock.step = c.dt;
     end_time = c.end;
     springback_active = c.springback;
     terminate_request = 0;
@@ -282,8 +282,8 @@ TEST_F(TimeLoop, TimeAdvanceTable) {
     EXPECT_NEAR(history_elapsed, c.history_forced ? 0.5 : 0.01 + c.dt_new, 1e-12) << c.why;
   }
   // Ends exactly on the end time: sim_time is end_time itself, not a sum.
-  sim_time = 0.3;
-  time_step = 0.1;
+  step_clock.time = 0.3;
+  step_clock.step = 0.1;
   end_time = 0.4;
   springback_active = terminate_request = 0;
   advance_time();
@@ -345,8 +345,8 @@ TEST_F(TimeLoop, CommandFileInTheOutputFolder) {
       {"", true, 0, 0, 0, 0, 0, false, "an empty file stays for its writer, silently"},
       {nullptr, false, 0, 0, 0, 0, 0, false, "no file: nothing"},
   };
-  sim_time = 0.5;
-  time_step = 0.25;
+  step_clock.time = 0.5;
+  step_clock.step = 0.25;
   for (const Case& c : cases) {
     terminate_request = dump_request = output_request = timing_request = flush_request = 0;
     if (c.content != nullptr) std::ofstream("out/.kestova.command") << c.content;
@@ -373,8 +373,8 @@ TEST_F(TimeLoop, CommandFileInTheOutputFolder) {
 // file is taken away before it is read, so nothing of this run's own is
 // left behind.
 TEST_F(TimeLoop, CommandFileFoundEmptyIsReadOnceItsLetterArrives) {
-  sim_time = 0.5;
-  time_step = 0.25;
+  step_clock.time = 0.5;
+  step_clock.step = 0.25;
   terminate_request = dump_request = 0;
   std::ofstream writer("out/.kestova.command", std::ios::binary);
   testing::internal::CaptureStdout();
@@ -457,7 +457,7 @@ TEST(ConsoleSignals, HangUpStopsTheRunAtTheNextStepWithANonZeroCode) {
         install_console_handler();
         ::kill(::getpid(), SIGHUP);
         for (int wait = 0; wait < 1000 && console_closed.load() == 0; ++wait) ::usleep(10000);
-        sim_time = 0.5;
+        step_clock.time = 0.5;
         poll_command_file();
         std::exit(3);
       },

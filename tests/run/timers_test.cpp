@@ -70,7 +70,7 @@ TEST(Timers, TimeToCompleteOnlyWithProgressTowardsAnEndTime) {
       {1.0, 1.0, 0.5f, false, "at the end time"},
   };
   for (const auto& c : cases) {
-    sim_time = c.t;
+    step_clock.time = c.t;
     end_time = c.t_end;
     timing_totals[51] = c.last_t;
     timing_totals[52] = 0.0f;
@@ -79,7 +79,7 @@ TEST(Timers, TimeToCompleteOnlyWithProgressTowardsAnEndTime) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind(" Estimated time to complete: ", 0) == 0, c.printed) << c.why;
   }
-  sim_time = end_time = 0.0;
+  step_clock.time = end_time = 0.0;
   timing_totals[51] = timing_totals[52] = 0.0f;
 }
 

@@ -42,12 +42,12 @@ class LinearVariant : public SmsModelTest {
     for (int32_t w = 11; w <= 19; ++w) idata(w) = 1;
     rdata(2) = 1.0;
     rdata(11) = 1.0, rdata(12) = 2.0, rdata(13) = 3.0;
-    time_step = 1e-3;
+    step_clock.step = 1e-3;
     end_time = 1.0;
   }
   void TearDown() override {
     sms_linear_count = 0;
-    time_step = 1e-20;
+    step_clock.step = 1e-20;
     end_time = 0.0;
     SmsModelTest::TearDown();
   }

@@ -321,11 +321,11 @@ class SphContactStripSearch : public ModelTest {
     put_s("ip_sph_cont_xi", {0.2f, -0.4f});
     put_r("ip_sph_cont_force", {1.0, 2.0, 3.0});
     n_sph_particles = 1;
-    time_step = 0.01;
+    step_clock.step = 0.01;
   }
   void TearDown() override {
     n_sph_particles = 0;
-    time_step = 1e-20;
+    step_clock.step = 1e-20;
     ModelTest::TearDown();
   }
   static void place(float x, float y, float z) {
@@ -468,12 +468,12 @@ TEST_F(SphContactStripSearch, StepOfTheContactWritesItsRowWhenDue) {
   sph_structure_contact(file);
   EXPECT_EQ(std::ftell(file), 0L);
   history_elapsed = 1.0;
-  sim_time = 0.5;
+  step_clock.time = 0.5;
   const SphContactStep step = sph_structure_contact(file);
   history_interval = saved_interval;
   history_elapsed = saved_elapsed;
   end_time = saved_end;
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   // m = 1/2, T = dt = 0.01: k = 0.05 / 1e-4 = 500; F_z = k g = -5 on the
   // structure, +5 on the particle in each of the two steps; the four nodes
   // of face 3 carry it.

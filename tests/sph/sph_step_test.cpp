@@ -63,9 +63,9 @@ class SphStep : public ModelTest {
     put_s("ip_sph_rdata", std::vector<float>(50, 0.0f));
     put_s("ip_sph_cont_data", std::vector<float>(50, 0.0f));
     step_count = 0;
-    time_step = 1e-3;
-    previous_time_step = 5e-4;
-    sim_time = 0.0;
+    step_clock.step = 1e-3;
+    step_clock.previous_step = 5e-4;
+    step_clock.time = 0.0;
     // No *SPH_FLUID record: the domain check reads geometry 0 (none).
   }
   void TearDown() override {

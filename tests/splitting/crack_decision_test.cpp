@@ -102,7 +102,7 @@ class CrackDecisions : public ModelDeckTest {
     n_split_groups = 0;
     splitting_active = cohesive_active = 0;
     split_mode_mixed = 0;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     corner_damage_used = 0;
     ModelDeckTest::TearDown();
   }
@@ -147,7 +147,7 @@ class CrackDecisions : public ModelDeckTest {
         ip_shape_value_tables.hexl[k * 8 + i] = w;
       }
     // A step of a running model: the set-up fixes the levels at time 0.
-    sim_time = 1e-6;
+    step_clock.time = 1e-6;
   }
   // The group of the given size (the first one).
   static int32_t group_of_size(int64_t size) {
@@ -584,7 +584,7 @@ TEST_F(SplitDamage, BrittleInterfaceRecordsGrowAboveTheToughnessAndDecayBelowIt)
                        Case{"above Kc: at most 3", K / Y, 2.9, 0.1 * tau, 3.0}}) {
     SCOPED_TRACE(c.name);
     set_parameter(83, c.Kc);
-    time_step = c.dt;
+    step_clock.step = c.dt;
     element_ip_dmgb_set(e, 2, p, c.z0);
     damage(r) = seen_damage(r) = 0.0;
     float* cdir = crack_direction(representative(field(r, 1)));
@@ -598,7 +598,7 @@ TEST_F(SplitDamage, BrittleInterfaceRecordsGrowAboveTheToughnessAndDecayBelowIt)
       for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(cdir[k], static_cast<float>(front.direction[k]));
     }
   }
-  time_step = 1e-20;
+  step_clock.step = 1e-20;
 }
 
 }  // namespace

@@ -211,8 +211,8 @@ TEST_F(ContactHeatPlate, TiedFacesExchangeHeat) {
       ra[ip_merge_rfail + 20 * j + 1] = local[1];
       ra[ip_merge_rfail + 20 * j + 8] = 0.25;
     }
-    sim_time = 1e-3;
-    time_step = 100.0;
+    step_clock.time = 1e-3;
+    step_clock.step = 100.0;
     update_contact_heat();
     keep("conserved", heat(1) + heat(2) - before);
     keep("lower", heat(1));

@@ -48,7 +48,7 @@ TEST_F(HeatConduction, APairConservesHeatAndMovesItBetweenThePartEnergies) {
     compute_part_thermal_energy();
     const double e1 = part_field(1, part_slot_thermal_energy),
                  e2 = part_field(2, part_slot_thermal_energy);
-    time_step = 1e-3;
+    step_clock.step = 1e-3;
     thermal_time_step = 1e20;
     thermal_step_time = 1.0;
     conduct_heat();
@@ -86,7 +86,7 @@ TEST_F(HeatConduction, DampedEqualsExplicitWhileTheRateStaysAtMostOne) {
   const auto v = after_setup(pair_deck(), [] {
     set_element(1, 100.0);
     set_element(2, 0.0);
-    time_step = 1e-3;
+    step_clock.step = 1e-3;
     thermal_time_step = 1e20;
     const auto exchange = [](double dt, bool damped, double k) {
       thermal_step_time = dt;

@@ -126,12 +126,12 @@ TEST_F(HeatLoads, ThePhaseUpdatesEveryStepAtTimeZeroThenOnTheEleventhWithTheSumm
     keep("active", thermal_active);
     set_all(1, 0.0);
     thermal_time_step = 1e20;
-    time_step = 1e-3;
-    sim_time = 0.0;
+    step_clock.step = 1e-3;
+    step_clock.time = 0.0;
     apply_thermal_loads();
     apply_thermal_loads();
     keep("at_zero", temperature(1, 1));
-    sim_time = 1e-3;
+    step_clock.time = 1e-3;
     for (int32_t k = 1; k <= 10; ++k) apply_thermal_loads();
     keep("after_ten", temperature(1, 1));
     keep("accumulated", thermal_step_time);
@@ -164,7 +164,7 @@ TEST_F(PrescribedTemperatures, RecordsPerFamilyHeatAndTheTimeHistoryFile) {
     history_interval = 1.0;
     history_elapsed = 1.0;
     for (const double t : {0.0, 0.5, 1.0}) {
-      sim_time = t;
+      step_clock.time = t;
       apply_bc_temperature();
     }
     keep("total", prescribed_heat_total);

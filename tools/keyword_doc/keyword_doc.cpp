@@ -47,6 +47,7 @@
 #include "model/setup/unavailable_features.h"
 #include "report/command_codes.h"
 #include "materials/material_tables_install.h"
+#include "run/layer_services.h"
 
 namespace {
 
@@ -835,6 +836,7 @@ class Reference {
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_layer_services();
   install_material_tables();
   if (argc == 4 && std::string(argv[1]) == "--check") {
     const Notes notes = read_notes(argv[2]);

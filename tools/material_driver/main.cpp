@@ -39,6 +39,7 @@
 #include "material_deck.h"
 #include "material_point_driver.h"
 #include "materials/material_tables_install.h"
+#include "run/layer_services.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ std::string read_material_file(const char* name, material_driver::Material& m) {
 
 int main(int argc, char** argv) {
   using namespace material_driver;
+  install_layer_services();
   install_material_tables();
   double volume = 0.0;
   if (argc > 2 && std::string(argv[1]) == "--volume") {

@@ -211,8 +211,9 @@ Row PointDriver::step(const Nine& u, const Nine& r, double dt) {
   double* um = segment(s.umat);
   for (int i = 0; i < 6; ++i) um[i] = un[i];
   segment(s.volume)[0] = det3(fm) * segment(s.inivol)[0];
-  time_step = dt;
-  sim_time = time_ + dt;
+  // The driver is the time loop of its single point: it owns the clock.
+  step_clock.step = dt;
+  step_clock.time = time_ + dt;
   material_update_dispatch(tet);
   time_ += dt;
   return state();

@@ -64,12 +64,8 @@ int32_t curve_index(int32_t entry, int32_t k) {
   return index;
 }
 
-double curve_at(int32_t index, double x) {
-  if (index == 0) return 0.0;
-  double value = 0.0;
-  load_curve(index, x, value);
-  return value;
-}
+// 0 stands for "no curve".
+double curve_or_zero(int32_t index, double x) { return index == 0 ? 0.0 : load_curve_value(index, x); }
 
 // The exterior faces with exactly one adjacent element in the source parts,
 // in face order.
@@ -103,7 +99,7 @@ void apply_entry(int32_t e) {
   const std::vector<char> source = selected_parts(e, 1);
   const std::vector<char> receiving = selected_parts(e, 3);
   const std::vector<int32_t> surface = source_surface(source);
-  const double v_far = curve_at(c1, reach);
+  const double v_far = curve_or_zero(c1, reach);
   if (surface.empty()) {
     // Without a surface every point lies beyond the reach.
     input_warning(command_initial_state_haz, e, 1, 2,
@@ -124,8 +120,8 @@ void apply_entry(int32_t e) {
           const double d = surface_distance(surface, x);
           haz_distance = d;
           evaluation_context().cell[cell_dist] = d;
-          v1 = curve_at(c1, d);
-          v2 = curve_at(c2, d);
+          v1 = curve_or_zero(c1, d);
+          v2 = curve_or_zero(c2, d);
           if (d > reach) {
             std::copy(x, x + 3, reference);
             far_distance = d;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "database/point_accessors.h"
+#include "model/sets/part_selection.h"
+#include "numerics/expression/point_variables.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "database/element_relations.h"
@@ -18,19 +21,11 @@
 #include "numerics/curves/curve_table.h"
 #include "report/input_errors.h"
 #include "state/run_control.h"
-#include "thermal/thermal_data.h"
-#include "thermal/thermal_setup_support.h"
 
 namespace {
 
 constexpr int32_t parm_shear_modulus = 43;
 constexpr int32_t metal_volumetric_strain = 6;
-
-double curve_at(int32_t curve, double x) {
-  double v = 0.0;
-  load_curve(curve, x, v);
-  return v;
-}
 
 // Parts of an *INITIAL_STRESS_FUNCTION entry: a part or a part set, other
 // types nothing; unknown IDs are the look-up routines' errors.
@@ -84,7 +79,7 @@ void init_temperature() {
         IP_COORD(&e, &f, &p, xyz);
         ip_coord_initial(e, f, p, xyz0);
         set_position_variables(xyz, xyz0);
-        set_ip_temperature(e, f, p, position, curve_at(curve, sim_time));
+        set_ip_temperature(e, f, p, position, load_curve_value(curve, sim_time));
       }
     }
   }
@@ -118,7 +113,7 @@ void init_stress_function() {
           element_ip_stress_get(e, f, p, s);
           for (int32_t c = 0; c < 6; ++c) {
             if (curves[c] == 0) continue;
-            const double v = curve_at(curves[c], 0.0);
+            const double v = load_curve_value(curves[c], 0.0);
             if (mode == 1) {
               s[c] += v;
             } else if (mode == 2) {

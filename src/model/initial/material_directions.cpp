@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "database/point_accessors.h"
+#include "numerics/expression/point_variables.h"
 #include "database/element_families.h"
 #include "database/element_geometry.h"
 #include "database/element_queries.h"
@@ -26,7 +28,6 @@
 #include "report/output_units.h"
 #include "report/input_errors.h"
 #include "state/run_control.h"
-#include "thermal/thermal_data.h"
 
 namespace {
 

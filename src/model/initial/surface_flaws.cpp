@@ -12,7 +12,7 @@
 #include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
-#include "materials/initial_damage.h"
+#include "numerics/random_stream.h"
 #include "model/geometry/entity_selection.h"
 #include "model/setup_support.h"
 #include "numerics/curves/record_text.h"

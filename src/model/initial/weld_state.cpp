@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "database/point_accessors.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
 #include "database/element_relations.h"
@@ -14,7 +15,6 @@
 #include "model/setup_support.h"
 #include "state/material_type_codes.h"
 #include "state/run_control.h"
-#include "thermal/thermal_data.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "database/message_codes.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
-#include "elements/ip_tables.h"
+#include "maths/ip_volume_scales.h"
 #include "model/mesh/element_keywords.h"
 #include "model/mesh/element_layout.h"
 #include "model/mesh/lumping_weights.h"

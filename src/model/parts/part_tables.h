@@ -14,6 +14,7 @@
 #include <span>
 
 #include "database/command_codes.h"
+#include "database/model_counts.h"  // mat_parm_width
 #include "report/command_codes.h"
 #include "state/part_record.h"  // part_rdata_width, part_slot_*
 #include "state/setup_counts.h"
@@ -23,7 +24,6 @@ inline int32_t max_part_user_id = 0;
 inline int32_t n_eos = 0;
 
 inline constexpr int32_t part_title_width = 160;
-inline constexpr int32_t mat_parm_width = 100;
 inline constexpr int32_t eos_parm_width = 50;
 
 // Output unit of "part.out".

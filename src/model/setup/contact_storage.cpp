@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "contact/contact_definitions.h"
+#include "contact/contact_kinds.h"
 #include "database/command_codes.h"
 #include "database/message_codes.h"
 #include "state/contact_state.h"
@@ -24,7 +25,6 @@
 #include "numerics/topology/face_neighbours.h"
 #include "report/input_errors.h"
 #include "restart/initial_contact.h"
-#include "run/contact_threads.h"
 
 namespace {
 

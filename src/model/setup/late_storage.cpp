@@ -42,7 +42,7 @@
 #include "state/run_control.h"
 #include "report/input_errors.h"
 #include "restart/state_deck_sections.h"
-#include "run/springback_relaxation.h"
+#include "nodes/springback_relaxation.h"
 #include "state/step_state.h"
 #include "sms/sms_setup.h"
 #include "splitting/element_activation.h"

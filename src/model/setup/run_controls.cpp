@@ -300,7 +300,6 @@ void setup_unit_system() {
 }
 
 void setup_time_controls() {
-  sim_time = 0.0;
   const int32_t n = entries_of(command_time);
   if (n == 1) {
     end_time = entry_real(command_time, 1, 1);

@@ -235,21 +235,20 @@ void compile_functions() {
 // Samples function record `record` over the plan and appends its kept points
 // in the model's units; the record's pair run becomes them.
 void tabulate_function(int32_t m, int32_t record, const SamplingPlan& plan, int32_t special) {
-  const double clock = sim_time;
   EvaluationContext& context = evaluation_context();
   const double t_cell = context.cell[cell_t];
   auto f = [&](double x) {
     if (plan.mode == sampling_time) {
+      // Sampled over time: evaluated at time x, the run's clock untouched.
       context.cell[cell_t] = x;
-      sim_time = x;
-    } else if (special == 1) {
+      return evaluate_function_value_at(record, x);
+    }
+    if (special == 1) {
       context.cell[cell_epsp] = x;
     } else if (special == 2) {
       context.cell[cell_rate] = x;
     }
-    const double value = evaluate_function_value(record);
-    sim_time = clock;
-    return value;
+    return evaluate_function_value(record);
   };
   const Samples kept = sample_function(plan, f, m);
   context.cell[cell_t] = t_cell;

@@ -17,7 +17,7 @@
 
 // How a function is sampled. mode 0: not sampled; 1: the swept variable
 // (plastic strain or strain rate; nothing for a constant) is set to each
-// sample abscissa; 2: time (the cell t and sim_time) is.
+// sample abscissa; 2: time (the cell t and the evaluation clock) is.
 struct SamplingPlan {
   int32_t mode = 0;
   int32_t samples = 2;

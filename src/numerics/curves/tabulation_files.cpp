@@ -9,45 +9,6 @@
 
 namespace {
 
-// Names of the quantity codes 1 to 30 in header labels; empty: no name.
-constexpr std::string_view quantity_names[31] = {
-    "",
-    "Mass",
-    "Displacement",
-    "Time",
-    "Density",
-    "Stress",
-    "Energy",
-    "Velocity",
-    "Temperature",
-    "Acceleration",
-    "Force",
-    "",
-    "Strain rate",
-    "Rotation",
-    "Spin",
-    "Moment",
-    "Momentum",
-    "Impulse intensity",
-    "Volume",
-    "Area",
-    "Time step size",
-    "Coordinate",
-    "Distance",
-    "Penetration",
-    "Damage",
-    "Effective plastic strain",
-    "Impulse",
-    "Pressure",
-    "Strain",
-    "Flow",
-    "Torque",
-};
-
-std::string_view quantity_name_of(int32_t quantity) {
-  return quantity >= 1 && quantity <= 30 ? quantity_names[quantity] : std::string_view();
-}
-
 void put_line(std::FILE* file, const std::string& line) {
   std::fputs(line.c_str(), file);
   std::fputc('\n', file);
@@ -65,7 +26,7 @@ std::string tabulation_file_name(std::string_view stem, int32_t id) {
 
 std::string curve_header_line(std::string_view text, int32_t quantity) {
   const std::string_view before = text.substr(0, text.find('*'));
-  const std::string_view name = quantity_name_of(quantity);
+  const std::string_view name = quantity_header_name(quantity);
   if (name.empty()) return std::string(trim_right(before));
   std::string label = std::string(trim_right(before)) + " {" + std::string(name) + "*";
   // The run's unit system 0 (none given) is SI.

@@ -121,8 +121,8 @@ double smooth_ramp(int32_t code, const double* a) {
     const double s = (time - t1) / (t2 - t1);
     return A / 2.0 * (1.0 - std::cos(full_pi * s));
   }
-  if (sim_time < t1 || sim_time > t2) return 0.0;
-  const double s = (sim_time - t1) / (t2 - t1);
+  if (evaluation_clock->time < t1 || evaluation_clock->time > t2) return 0.0;
+  const double s = (evaluation_clock->time - t1) / (t2 - t1);
   if (code == 229) return A * 1.5707963267948966 * std::sin(full_pi * s) / (t2 - t1);
   const double w = full_pi / (t2 - t1);
   return A / 2.0 * std::cos(full_pi * s) * w * w;
@@ -367,7 +367,7 @@ double list_function(int32_t code, const double* a, int32_t n, bool compile_time
       if (n < 5) return 0.0;
       const double p[3] = {ctx.cell[cell_x], ctx.cell[cell_y], ctx.cell[cell_z]};
       const double nn[3] = {ctx.cell[cell_xnorm], ctx.cell[cell_ynorm], ctx.cell[cell_znorm]};
-      return mine_dry_pressure(a, n, p, nn, sim_time, ctx.cell[cell_dist]);
+      return mine_dry_pressure(a, n, p, nn, evaluation_clock->time, ctx.cell[cell_dist]);
     }
     default: return 0.0;
   }
@@ -635,7 +635,7 @@ void evaluate_compiled_function(const double* token_real, const int32_t* token_c
     if (integration_order == 0) integrating_lock.unlock();
   }
   double cell = 0.0;  // output(1) as a return cell of some built-ins
-  if (integration_order >= 1 && record_real(function_index, lc_eval_time) == sim_time) {
+  if (integration_order >= 1 && record_real(function_index, lc_eval_time) == evaluation_clock->time) {
     if (!output.values.empty()) output.values[0] = record_real(function_index, lc_value);
     return;
   }
@@ -723,20 +723,20 @@ void evaluate_compiled_function(const double* token_real, const int32_t* token_c
     std::lock_guard<std::recursive_mutex> lock(record_mutex);
     const double previous = record_real(function_index, lc_value);
     record_real(function_index, lc_value) = f;
-    if (sim_time > record_real(function_index, lc_eval_time)) {
+    if (evaluation_clock->time > record_real(function_index, lc_eval_time)) {
       record_real(function_index, lc_slope) = (f - previous) / dt;
-      record_real(function_index, lc_eval_time) = sim_time;
+      record_real(function_index, lc_eval_time) = evaluation_clock->time;
     }
   } else if (integration_order == 1) {
     output.values[0] = record_real(function_index, lc_value) + dt * f;
     record_real(function_index, lc_value) = output.values[0];
     record_real(function_index, lc_slope) = f;
-    record_real(function_index, lc_eval_time) = sim_time;
+    record_real(function_index, lc_eval_time) = evaluation_clock->time;
   } else {
     record_real(function_index, lc_slope) += dt * f;
     record_real(function_index, lc_value) += dt * record_real(function_index, lc_slope);
     output.values[0] = record_real(function_index, lc_value);
-    record_real(function_index, lc_eval_time) = sim_time;
+    record_real(function_index, lc_eval_time) = evaluation_clock->time;
   }
 }
 

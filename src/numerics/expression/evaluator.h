@@ -13,6 +13,8 @@
 // generator are guarded.
 #pragma once
 
+#include "state/run_control.h"  // StepClock
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,6 +22,12 @@
 #include "state/expression_state.h"
 
 // Results of the calling thread's last evaluation.
+// The clock an evaluation reads (the time-window built-ins, the state of
+// functions integrated over time): the run's clock, unless the calling
+// thread evaluates at another time (evaluate_function_value_at), which
+// never writes the run's clock.
+inline thread_local const StepClock* evaluation_clock = &step_clock;
+
 inline thread_local int32_t expression_value_count = 0;
 inline thread_local int32_t expression_group_count = 0;
 // Curve or field ID named by the last crv/fcn (or minus the field of fld).

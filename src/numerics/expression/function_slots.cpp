@@ -116,6 +116,16 @@ double evaluate_function_value(int32_t slot) {
   return values[0];
 }
 
+double evaluate_function_value_at(int32_t slot, double time) {
+  StepClock clock = step_clock;
+  clock.time = time;
+  const StepClock* const saved = evaluation_clock;
+  evaluation_clock = &clock;
+  const double value = evaluate_function_value(slot);
+  evaluation_clock = saved;
+  return value;
+}
+
 void evaluate_field_expression(const std::string& text, int32_t first, int32_t last,
                                EvaluationOutput& output, int32_t mode, int32_t transform_index) {
   std::string copy = text;  // the card text is not changed

@@ -38,6 +38,10 @@ void evaluate_function(int32_t slot, EvaluationOutput& output, int32_t mode,
                        int32_t geometry_flag);
 // The value of a function (value mode, first result).
 double evaluate_function_value(int32_t slot);
+// The same at simulation time `time` (the cell t is the caller's to set):
+// the evaluation reads a clock of that time in place of the run's, which
+// stays as it is.
+double evaluate_function_value_at(int32_t slot, double time);
 
 // One card field written as an expression: compiled into the scratch slot
 // and evaluated at once (mode 0 a value, mode 1 a condition or an integer

@@ -14,10 +14,8 @@
 #include "database/work_arrays.h"
 #include "report/input_errors.h"
 #include "report/report_writers.h"
-#include "model/geometry/geometry_selection.h"
-#include "model/parts/node_marking.h"
-#include "model/sets/set_records.h"
 #include "state/setup_counts.h"
+#include "numerics/expression/expression_services.h"
 #include "numerics/expression/function_slots.h"
 #include "numerics/expression/tokenizer.h"
 #include "database/element_topology.h"
@@ -141,7 +139,8 @@ void resolve_operands(TokenList& tokens, std::span<int32_t> flags, NodeListStore
     if (code == tok::geometry) {
       std::fill(flags.begin(), flags.end(), 0);
       int32_t geometry_id = id;
-      geometry_select_nodes(geometry_id, flags, command_logical_expression);
+      if (expression_services.geometry_select_nodes != nullptr)
+        expression_services.geometry_select_nodes(geometry_id, flags, command_logical_expression);
       tokens.code[i] = tok::node_list;
       tokens.ival[i] = store.append(flagged_nodes(flags));
       continue;
@@ -152,14 +151,16 @@ void resolve_operands(TokenList& tokens, std::span<int32_t> flags, NodeListStore
       std::vector<int32_t> parts(static_cast<size_t>(std::max(n_parts, 1)), 0);
       int32_t count = 0;
       int32_t set_id = id;
-      part_set_parts(parts, count, set_id, command_logical_expression);
-      for (int32_t k = 0; k < count; ++k) mark_part_nodes(parts[k], flags);
+      if (expression_services.part_set_parts != nullptr)
+        expression_services.part_set_parts(parts, count, set_id, command_logical_expression);
+      if (expression_services.mark_part_nodes != nullptr)
+        for (int32_t k = 0; k < count; ++k) expression_services.mark_part_nodes(parts[k], flags);
     } else {
       if (part_u2i(id, 0) == 0) {
         input_error_value(command_logical_expression, -1, -1, -1, message_invalid_part, 1, id);
         exit_program(1);  // not reached: a fatal report ends the run
       }
-      mark_part_nodes(id, flags);
+      if (expression_services.mark_part_nodes != nullptr) expression_services.mark_part_nodes(id, flags);
     }
     tokens.code[i] = tok::node_list;
     tokens.ival[i] = store.append(flagged_nodes(flags));

@@ -9,8 +9,7 @@
 #include "numerics/curves/surface_builtins.h"
 #include "numerics/curves/tables_maps.h"
 #include "state/expression_state.h"
-#include "output/output_sensors.h"
-#include "output/hardening_fit.h"
+#include "numerics/expression/expression_services.h"
 #include "state/nodal_state.h"
 #include "state/run_control.h"
 
@@ -79,10 +78,12 @@ int32_t joint_index(int32_t user_id) { return joint_u2i(user_id); }
 int32_t bc_motion_entry_count() { return presc_entry_count; }
 double part_max_stress(int32_t part) { return max_stress_magnitude(part); }
 // element_set_max_value: the model database's (database/element_geometry).
-double output_sensor_value_of(int32_t sensor_id) { return output_sensor_value(sensor_id, 1); }
-// Without a specimen set up the argument comes back unchanged.
+double output_sensor_value_of(int32_t sensor_id) {
+  return expression_services.output_sensor_value != nullptr ? expression_services.output_sensor_value(sensor_id, 1)
+                                                             : 0.0;
+}
 double specimen_value_at(double x) {
-  return n_specimens == 1 && ip_specimen_idata > 0 ? specimen_value(x) : x;
+  return expression_services.specimen_value != nullptr ? expression_services.specimen_value(x) : x;
 }
 int32_t run_unit_system_code() { return model_unit_system; }
 double length_unit_factor() { return current_unit_factors[2]; }

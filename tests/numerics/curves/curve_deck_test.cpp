@@ -148,13 +148,13 @@ TEST_F(CurveDeckTest, LinearTimeFunctionEndsAtTheEndTimeAndCallersSetUp) {
   const int32_t caller = curve_u2i(6, 0);
   EXPECT_EQ(lc_int(caller, lc_kind), kind_run_time);
   double value = 0.0;
-  sim_time = 0.5;
+  step_clock.time = 0.5;
   evaluation_context().cell[cell_t] = 0.5;
   load_curve(caller, 0.5, value);
   EXPECT_DOUBLE_EQ(value, 3.0);
   load_curve(curve_u2i(8, 0), 0.5, value);
   EXPECT_DOUBLE_EQ(value, 6.0) << "a chain of calls is no cycle";
-  sim_time = 0.0;
+  step_clock.time = 0.0;
   evaluation_context().cell[cell_t] = 0.0;
 }
 

@@ -29,7 +29,7 @@ class CurveTest : public ModelTest {
     n_curves = n_functions = n_integral_curves = n_curve_records = max_curve_id = 0;
     curve_phase = 0;
     point_field_values.assign(1, 0.0);
-    sim_time = end_time = 0.0;
+    step_clock.time = end_time = 0.0;
   }
 
   // Appends a tabulated record with the pairs and maps its user ID (the map

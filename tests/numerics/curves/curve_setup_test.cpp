@@ -3,6 +3,7 @@
 // run-report sections and the tabulation files.
 #include "numerics/curves/curve_setup.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -180,7 +181,7 @@ TEST_F(CurveSetupTest, ReportSectionsAndTabulationFiles) {
   load_function(curve_u2i(6, 0), 2.0, value, 0.0, 5.0, 0.0, 0.0, 0.0);
   EXPECT_NEAR(value, 12.0, 0.015) << "a table look-up at x: the epsp passed (5) changes nothing";
 
-  sim_time = 0.5;
+  step_clock.time = 0.5;
   evaluation_context().cell[cell_t] = 0.5;
   append_function_tabulation();
   EXPECT_EQ(read("function_000008.out"),
@@ -248,7 +249,7 @@ TEST_F(CurveSetupTest, RestartWithALaterEndTimeTabulatesTheNewRange) {
   set_up_table();
   const int32_t f = curve_u2i(2, 0);
   EXPECT_NEAR(pair_x(lc_int(f, lc_last_pair)), 1.0, 1e-3);
-  sim_time = 0.75;
+  step_clock.time = 0.75;
   end_time = 3.0;
   retabulate_time_functions(1.0);
   EXPECT_EQ(sim_time, 0.75) << "the clock of the run is kept";
@@ -256,6 +257,23 @@ TEST_F(CurveSetupTest, RestartWithALaterEndTimeTabulatesTheNewRange) {
   double value = 0.0;
   load_curve(f, 2.5, value);
   EXPECT_NEAR(value, 6.25, 1e-3) << "within the new range, not extrapolated";
+}
+
+TEST_F(CurveSetupTest, FunctionsSampledOverTimeReadTheSampleTimeNotTheRunsClock) {
+  // smooth_v reads the clock of the evaluation, not the cell t: sampled
+  // over time it must see each sample's time, while the run's clock stays.
+  end_time = 1.0;
+  step_clock.time = 0.75;
+  add_function_entry(4, "smooth_v(1.0, 0.0, 1.0)", 3, 0);
+  set_up_table();
+  EXPECT_EQ(sim_time, 0.75) << "the clock of the run is kept";
+  const int32_t f = curve_u2i(4, 0);
+  const double pi = 3.141592653589793;
+  for (const double t : {0.25, 0.5, 0.9}) {
+    double value = 0.0;
+    load_curve(f, t, value);
+    EXPECT_NEAR(value, pi / 2.0 * std::sin(pi * t), 2e-3) << "the ramp's rate at t = " << t;
+  }
 }
 
 TEST_F(CurveSetupTest, SampledPointsAreConvertedFromTheFunctionsUnitSystem) {

@@ -116,7 +116,7 @@ TEST_F(CurveTableTest, StepPassEvaluatesCurvesAtTheTimeButNotIntegralCurves) {
   const int32_t integral = add_tabulated(2, {{0.0, 0.0}, {2.0, 4.0}});
   n_curves = 1;
   n_integral_curves = 1;
-  sim_time = 3.0;
+  step_clock.time = 3.0;
   curves_evaluate_all();
   EXPECT_EQ(lc_real(c, lc_value), 6.0);
   EXPECT_EQ(lc_real(c, lc_slope), 2.0);
@@ -161,7 +161,7 @@ TEST_F(CurveFunctionTest, FunctionRecordsAreEvaluatedNotLookedUp) {
   load_curve(f, 100.0, b);
   EXPECT_EQ(a, 7.0) << "the function reads t, not x";
   EXPECT_EQ(b, 7.0);
-  sim_time = 3.0;
+  step_clock.time = 3.0;
   curves_evaluate_all();
   EXPECT_EQ(lc_real(f, lc_value), 7.0) << "the step pass stores the value";
 }

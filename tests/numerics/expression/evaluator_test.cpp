@@ -170,10 +170,10 @@ TEST_F(ExpressionTest, IntegratingFunctionAdvancesOncePerTime) {
   compile("2*t", k);
   shared_evaluation_context.cell[cell_dt] = 0.1;
   shared_evaluation_context.cell[cell_t] = 1.0;
-  sim_time = 1.0;
+  step_clock.time = 1.0;
   EXPECT_DOUBLE_EQ(evaluate_function_value(k), 0.2);
   EXPECT_DOUBLE_EQ(evaluate_function_value(k), 0.2) << "same time: the stored integral";
-  sim_time = 1.1;
+  step_clock.time = 1.1;
   EXPECT_DOUBLE_EQ(evaluate_function_value(k), 0.4);
   n_curve_records = 0;
 }

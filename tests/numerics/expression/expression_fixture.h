@@ -31,7 +31,7 @@ class ExpressionTest : public DatabaseTest {
     // Reports name the FUNCTION command, as the deck readers name theirs.
     error_context = ErrorContext{};
     set_error_context(76, 0, 0, 0);
-    sim_time = 0.0;
+    step_clock.time = 0.0;
   }
 
   // Compiles text into slot 1 and returns the values of value mode.

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "maths/face_shape.h"
-#include "numerics/reference_nodes.h"
+#include "maths/reference_nodes.h"
 #include "maths/solid_shape.h"
-#include "numerics/element_families.h"
+#include "maths/element_families.h"
 
 namespace {
 

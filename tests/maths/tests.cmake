@@ -1,7 +1,7 @@
 # A plug-in library that calls the exported tensor routines.
-kestova_test_plugin(numerics numerics_inv_probe
+kestova_test_plugin(maths maths_inv_probe
   ${CMAKE_CURRENT_LIST_DIR}/plugin/inv_probe.c INV_PROBE_PLUGIN)
 
 # The solver executable itself offers the exported tensor routines.
-kestova_exported_symbols_test(numerics_exported_tensor_symbols
+kestova_exported_symbols_test(maths_exported_tensor_symbols
   INV_3X3 EIGVAL_3X3_SYMM EIGVEC_3X3_SYMM POLAR_DECOMPOSITION)

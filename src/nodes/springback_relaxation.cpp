@@ -1,4 +1,4 @@
-#include "run/springback_relaxation.h"
+#include "nodes/springback_relaxation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,9 @@
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "model/setup_support.h"
-#include "output/part_output.h"
 #include "report/input_errors.h"
 #include "state/run_control.h"
-#include "run/time_loop.h"
+#include "state/step_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Springback relaxation on a two-node model: start, sampling, the damping
 // estimate from the internal energy, kinetic damping and the settling test.
-#include "run/springback_relaxation.h"
+#include "nodes/springback_relaxation.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +31,16 @@ class SpringbackRelaxation : public ModelTest {
     put_r("ip_sback_data", data);
     springback_state = SpringbackState{};
     springback_active = 1;
-    sim_time = 0.0;
+    step_clock.time = 0.0;
     end_time = 1.0;
-    previous_time_step = 0.25;
+    step_clock.previous_step = 0.25;
     internal_energy_total = 0.0;
     kinetic_energy_totals[0] = kinetic_energy_totals[1] = 0.0;
   }
   void TearDown() override {
     springback_active = 0;
-    sim_time = end_time = 0.0;
-    previous_time_step = 1e-20;
+    step_clock.time = end_time = 0.0;
+    step_clock.previous_step = 1e-20;
     internal_energy_total = 0.0;
     kinetic_energy_totals[0] = kinetic_energy_totals[1] = 0.0;
     ModelTest::TearDown();
@@ -75,20 +75,20 @@ TEST_F(SpringbackRelaxation, StrongestFrequencyAndDampingFactor) {
 }
 
 TEST_F(SpringbackRelaxation, NothingHappensBeforeTheEndTime) {
-  sim_time = 0.999;
+  step_clock.time = 0.999;
   springback_relaxation_step();
   EXPECT_EQ(velo(0), 1.0);
   EXPECT_EQ(data()[5], 0.0);
   EXPECT_EQ(springback_state.sample_count, 0);
   EXPECT_FALSE(springback_relaxation_running());
   springback_active = 0;
-  sim_time = 2.0;
+  step_clock.time = 2.0;
   springback_relaxation_step();
   EXPECT_EQ(velo(0), 1.0);
 }
 
 TEST_F(SpringbackRelaxation, FirstCallPastTheEndZeroesVelocitiesWithoutASample) {
-  sim_time = 1.0;
+  step_clock.time = 1.0;
   springback_relaxation_step();
   for (int i = 0; i < 6; ++i) EXPECT_EQ(velo(i), 0.0);
   EXPECT_EQ(data()[5], 1.0);
@@ -104,7 +104,7 @@ TEST_F(SpringbackRelaxation, FirstCallPastTheEndZeroesVelocitiesWithoutASample) 
 
 TEST_F(SpringbackRelaxation, IntervalZeroSamplesEveryStepAndSettlesOnlyFromTheEleventh) {
   data()[1] = 0.0;
-  sim_time = 1.0;
+  step_clock.time = 1.0;
   springback_relaxation_step();
   EXPECT_EQ(springback_state.sample_count, 1);
   // The node moves away and stays: from then on the samples are equal.
@@ -121,7 +121,7 @@ TEST_F(SpringbackRelaxation, IntervalZeroSamplesEveryStepAndSettlesOnlyFromTheEl
 
 TEST_F(SpringbackRelaxation, MovementStillChangingDoesNotSettle) {
   data()[1] = 0.0;
-  sim_time = 1.0;
+  step_clock.time = 1.0;
   for (int k = 1; k <= 30; ++k) {
     ra[ip_node_disp] = 0.1 + 0.01 * k;
     springback_relaxation_step();
@@ -131,7 +131,7 @@ TEST_F(SpringbackRelaxation, MovementStillChangingDoesNotSettle) {
 
 TEST_F(SpringbackRelaxation, KineticDampingScalesThroughTheAccelerations) {
   data()[1] = 0.0;
-  sim_time = 1.0;
+  step_clock.time = 1.0;
   // The first sample compares against the command's value 5 (0 here).
   kinetic_energy_totals[0] = 4.0;
   springback_relaxation_step();

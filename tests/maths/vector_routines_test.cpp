@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "numerics/matrix_helpers.h"
+#include "maths/matrix_helpers.h"
 #include "maths/tensor_algebra.h"
 
 using namespace test3;

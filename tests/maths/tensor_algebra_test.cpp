@@ -8,7 +8,7 @@
 #include <cmath>
 #include <random>
 
-#include "numerics/matrix_helpers.h"
+#include "maths/matrix_helpers.h"
 
 using namespace test3;
 

@@ -1,4 +1,4 @@
-// Small 3x3 helpers for the numerics tests (column order, as the solver).
+// Small 3x3 helpers for the maths tests (column order, as the solver).
 #pragma once
 
 #include <cmath>
