@@ -346,8 +346,8 @@ class StressJobEos : public StressJob {
   }
   void TearDown() override {
     install_test_elastic_unit(3, false);
-    sim_time = sim_time_;
-    time_step = time_step_;
+    step_clock.time = sim_time_;
+    step_clock.step = time_step_;
     eos_volume_work_active = work_;
     StressJob::TearDown();
   }
@@ -386,8 +386,8 @@ TEST_F(StressJobEos, PressureAndStiffnessWordsAsTheHostForms) {
   std::vector<double> host_eos(3 * s.ips);  // point after point
   for (uint64_t i = 0; i < s.ips; ++i)
     for (int q = 0; q < 3; ++q) host_eos[3 * i + static_cast<uint64_t>(q)] = eos[static_cast<uint64_t>(q) * s.ips + i];
-  sim_time = s.record.sim_time;
-  time_step = s.record.time_step;
+  step_clock.time = s.record.sim_time;
+  step_clock.step = s.record.time_step;
   eos_volume_work_active = 1;
   const double g = 80e9, k = 160e9;
   for (int step = 0; step < 2; ++step) {

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int32_t parm_shear_modulus = 43;
 constexpr int32_t metal_volumetric_strain = 6;
 
 // Parts of an *INITIAL_STRESS_FUNCTION entry: a part or a part set, other
