@@ -17,6 +17,7 @@
 #include "database/integration_point_state.h"
 #include "database/message_codes.h"
 #include "database/model_counts.h"
+#include "database/point_accessors.h"
 #include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "loads/load_setup_support.h"
@@ -52,8 +53,6 @@ using namespace vec3;
 int32_t& igrain(int32_t g, int32_t field) { return ia[ip_sburn_igrain + grain_record_width * int64_t{g - 1} + field - 1]; }
 double& rgrain(int32_t g, int32_t field) { return ra[ip_sburn_rgrain + grain_record_width * int64_t{g - 1} + field - 1]; }
 int32_t grain_count() { return ia[ip_sburn_idata]; }
-double material_parameter(int32_t material, int32_t slot) { return ra[ip_mat_parm + 100 * int64_t{material - 1} + slot - 1]; }
-
 template <class Visit>
 void for_each_grain_node(int32_t g, Visit visit) {
   for (int32_t p = ia[ip_sburn_ptr_node + g - 1]; p < ia[ip_sburn_ptr_node + g]; ++p) visit(ia[ip_sburn_node + p - 1], p);

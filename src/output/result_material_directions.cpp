@@ -9,6 +9,7 @@
 #include "database/identifier_maps.h"
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
+#include "database/point_accessors.h"
 #include "database/work_arrays.h"
 #include "database/history_tables.h"
 #include "model/parts/part_tables.h"
@@ -23,10 +24,6 @@ constexpr int32_t multilayer_ply_count_slot = 15;
 constexpr int32_t multilayer_max_plies = 7;
 constexpr int32_t fabric_fraction_slot = 19;
 constexpr int32_t fabric_families = 4;
-
-double material_parameter(int32_t m, int32_t slot) {
-  return ra[ip_mat_parm + static_cast<int64_t>(m - 1) * mat_parm_width + slot - 1];
-}
 
 int32_t direction_position(int32_t type) {
   if (type < 1 || type >= history_table_size) return 0;

@@ -7,6 +7,7 @@
 
 #include "database/identifier_maps.h"
 #include "database/message_codes.h"
+#include "database/point_accessors.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/mat_fluid.h"
@@ -42,9 +43,6 @@ bool known_formulation(int32_t code) {
   return false;
 }
 
-double material_parameter(int32_t material, int32_t k) {
-  return ra[ip_mat_parm + 100 * int64_t{material - 1} + k - 1];
-}
 double eos_parameter(int32_t eos, int32_t k) { return ra[ip_eos_parm + 50 * int64_t{eos - 1} + k - 1]; }
 
 float& prop_slot(int32_t set, int32_t slot) { return sa[ip_sph_prop + sph_prop_width * int64_t{set - 1} + slot]; }

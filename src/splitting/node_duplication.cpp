@@ -8,6 +8,7 @@
 #include "database/command_codes.h"
 #include "database/identifier_maps.h"
 #include "database/message_codes.h"
+#include "database/point_accessors.h"
 #include "database/work_arrays.h"
 #include "database/segment_resize.h"
 #include "model/mesh/element_keywords.h"
@@ -15,17 +16,14 @@
 #include "report/input_errors.h"
 #include "database/model_counts.h"
 #include "state/family_codes.h"
+#include "state/material_slots.h"
 #include "state/setup_counts.h"
 #include "state/split_counts.h"
 
 namespace {
 
-constexpr int32_t parameter_failure_type = 81;
-constexpr int32_t parameter_interface_flag = 98;
-
-double material_parameter(int32_t material, int32_t k) {
-  return ra[ip_mat_parm + 100 * int64_t{material - 1} + k - 1];
-}
+constexpr int32_t parameter_failure_type = slot_erosion_flag;
+constexpr int32_t parameter_interface_flag = slot_damage_interface;
 
 // Signed failure type of a part's material: 0 for a part that does not
 // split.

@@ -9,12 +9,15 @@
 #include "database/face_queries.h"
 #include "database/identifier_maps.h"
 #include "database/model_counts.h"
+#include "database/point_accessors.h"
 #include "database/work_arrays.h"
 #include "model/set_phase_support.h"
+#include "materials/mat_concrete_cap.h"
+#include "materials/mat_hjc_concrete.h"
 #include "materials/material_state.h"
 #include "model/setup_support.h"
 #include "state/family_codes.h"
-#include "state/family_codes.h"
+#include "state/material_slots.h"
 #include "state/material_type_codes.h"
 #include "state/run_control.h"
 #include "state/mesh_counts.h"
@@ -60,8 +63,6 @@ bool faces_lie_together(int32_t a, int32_t b) {
   return true;
 }
 
-double material_parameter(int32_t material, int32_t p) { return ra[ip_mat_parm + 100 * int64_t{material - 1} + p - 1]; }
-
 // The face's further (mid-side, face) nodes, in face order.
 int32_t face_extra_count(int32_t face) { return ia[ip_face_4 + face] - ia[ip_face_4 + face - 1]; }
 int32_t face_extra(int32_t face, int32_t k) { return ia[ip_face_5 + ia[ip_face_4 + face - 1] + k - 2]; }
@@ -72,7 +73,7 @@ bool face_owners_split(int32_t face) {
     const int32_t element = ia[ip_face_3 + 2 * int64_t{q - 1}];
     const int32_t family = ia[ip_face_3 + 2 * int64_t{q - 1} + 1];
     if (element <= 0 || !is_solid_family(family)) return false;
-    if (round_half_away(material_parameter(element_material(element, family), 81)) < 2) return false;
+    if (round_half_away(material_parameter(element_material(element, family), slot_erosion_flag)) < 2) return false;
   }
   return true;
 }
@@ -372,8 +373,10 @@ void init_split_cohesive_data() {
     if (type != material_type_hjc_concrete && type != material_type_concrete) continue;
     const int32_t material = element_material(element, family);
     double* data = ra + ip_split_csoft + 5 * int64_t{face - 1};
-    data[0] = material_parameter(material, 83);
-    data[1] = material_parameter(material, type == material_type_hjc_concrete ? 12 : 13);
+    // The softening's fracture energy is the damage property's second
+    // parameter; the tensile strength is the material's own.
+    data[0] = material_parameter(material, slot_damage_parameters + 1);
+    data[1] = material_parameter(material, type == material_type_hjc_concrete ? hjc::t : concrete::f_t);
     cohesive_active = 1;
     // The pairs' dissipation has its column in "energy.out".
     fracture_energy_tracked = 1;
