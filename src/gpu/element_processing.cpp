@@ -234,7 +234,8 @@ cudaError_t ElementProcessing::build_material_groups(ElemProcessInitParam slice)
   }
   // The stress update on the device works on runs of one material and
   // erosion limits, from the same slice.
-  grouping_ = ::build_material_groups(slice);
+  grouping_ = slice.part_matid != nullptr && slice.mat_type != nullptr ? ::build_material_groups(slice)
+                                                                        : MaterialGrouping{};
   if (record_.stress_on_gpu != 0 && !stress_state_created_) {
     create_stress_job_state(stress_state_, static_cast<int32_t>(grouping_.groups.size()), true);
     stress_state_created_ = true;
