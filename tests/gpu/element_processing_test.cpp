@@ -626,6 +626,8 @@ TEST_F(ElementObject, AStressJobRunsTheUnitsOfItsGroups) {
       deps[static_cast<size_t>(6 * p + 3)] = 2e-3;
     }
     o.set_array(kind_strain_inc, deps.data());
+    // The flags the kinematics job uploads every step.
+    ASSERT_EQ(cudaMemset(o.arrays().elem_fail, 0, sizeof(int32_t)), cudaSuccess);
     parameters[slot_elastic_shear_modulus - 1] = 100.0;
     parameters[slot_bulk_modulus - 1] = 300.0;
     std::vector<int32_t> fail(1, 0);

@@ -2,12 +2,9 @@
 #include "gpu/kernels/material_test_elastic.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
 #include "gpu/kernels/kernel_launch.h"
 #include "gpu/kernels/material_global.h"
-#include "platform/device_emulation.h"
 #include "state/material_slots.h"
 
 namespace {
@@ -105,13 +102,4 @@ void install_test_elastic_unit(int32_t type, bool on) {
   test_rows[type] = MaterialUnitRow{run_material_test_elastic, material_unit_traits(type),
                                  type == 2 || type == 3 || type == 41, true};
   set_material_unit_row(type, on ? &test_rows[type] : nullptr);
-}
-
-void install_test_units_of_environment() {
-  const char* text = std::getenv("KESTOVA_GPU_TEST_UNIT");
-  if (text == nullptr) return;
-  const std::string setting(text);
-  if (setting != "elastic" && setting != "elastic,fail") return;
-  install_test_elastic_unit(1);
-  if (setting == "elastic,fail") device_emulation::inject_error("kernel_mat_test_elastic", 3, cudaErrorLaunchFailure);
 }
