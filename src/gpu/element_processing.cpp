@@ -575,7 +575,6 @@ StressJobArrays ElementProcessing::stress_job_arrays(double* slice_history) cons
   a.curve_points = d_.curve_points;
   a.host_history = slice_history;
   a.staging = h_staging_;
-  a.eos_types = gpu_eos_types;
   a.groups = grouping_.groups.data();
   a.group_count = static_cast<int32_t>(grouping_.groups.size());
   a.has_eos = grouping_.has_eos;
@@ -589,7 +588,8 @@ cudaError_t ElementProcessing::stress_job(StressParam record) {
   last_stress = record;
   if (all_rigid_ || d_.element_count == 0 || record_.stress_on_gpu == 0) return cudaSuccess;
   start(stress_timing_.compute);
-  const StressJobArrays arrays = stress_job_arrays(record_.history);
+  StressJobArrays arrays = stress_job_arrays(record_.history);
+  arrays.eos_types = record.eos_types;
   const cudaError_t status = run_stress_job(arrays, record, stress_state_);
   timer_record_stop(stress_timing_.compute);
   // The point state changed on the device: a later fetch copies it again.

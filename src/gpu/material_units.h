@@ -107,10 +107,6 @@ struct MaterialUnitRow {
   bool damage_instances = false;
 };
 
-// The equation-of-state types of the run (eos_id - 1 indexes them), set by
-// the model hand-over; null while the run has none.
-inline const int32_t* gpu_eos_types = nullptr;
-
 // Material types 1 to 99 (0 unused).
 inline constexpr int32_t material_unit_table_size = 100;
 

@@ -169,7 +169,6 @@ void gpu_model_upload() {
   // command set-up in this build: their components are not handed over.
   if (gpu_switches[2] > 0) {
     classify_gpu_materials();
-    gpu_eos_types = n_eos > 0 ? &ia[ip_eos_type] : nullptr;
     // The devices start from the point tables as every host reader sees
     // them: R = U = I and the reference gradients written.
     if (gpu_solver_exists()) {
