@@ -10,7 +10,13 @@
 
 // Before a reader of the whole element state: result states, history rows,
 // state files, the restart dump.
+// With the stress update on the devices it also fetches the point energies
+// and books the devices' stress work since the last fetch into each part's
+// internal energy.
 void fetch_device_element_state();
+// The point energies the devices start from (those handed over): the
+// stress work booked so far.
+void start_device_stress_work();
 
 // With the stress update on the devices: the stresses and the material
 // history (temperatures, damage) before the host's thermal and splitting

@@ -20,6 +20,7 @@
 #include "gpu/thread_worker.h"
 #include "gpu/tracked_memory.h"
 #include "maths/tensor_kernels.h"
+#include "state/setup_counts.h"
 #include "state/run_control.h"
 
 namespace {
@@ -91,6 +92,7 @@ ElementProcessing::ElementProcessing(int32_t family, int32_t device_count, const
 }
 
 ElementProcessing::~ElementProcessing() {
+  if (stress_state_created_) destroy_stress_job_state(stress_state_);
   allocator_.free_all();
   journal(family_label(family_) + " element object deleted");
 }
@@ -229,6 +231,14 @@ cudaError_t ElementProcessing::build_material_groups(ElemProcessInitParam slice)
     if (g.material_type != 4) all_rigid_ = false;
     if (g.eos_id > 0) has_eos_ = true;
     if (temperature_slot(g.material_type) >= 0) has_temperature_ = true;
+  }
+  // The stress update on the device works on runs of one material and
+  // erosion limits, from the same slice.
+  grouping_ = slice.part_matid != nullptr && slice.mat_type != nullptr ? ::build_material_groups(slice)
+                                                                        : MaterialGrouping{};
+  if (record_.stress_on_gpu != 0 && !stress_state_created_) {
+    create_stress_job_state(stress_state_, static_cast<int32_t>(grouping_.groups.size()), true);
+    stress_state_created_ = true;
   }
   return cudaSuccess;
 }
@@ -435,11 +445,16 @@ cudaError_t ElementProcessing::kinematics_job(DefgradRuntimeParam record) {
   compute_defgrad(record);
   compute_strains(record);
   first_kinematics_ = false;
+  // The host forms the default bulk viscosity from the strain increments
+  // whichever side updates the stresses; the failure flags come back with
+  // the stress job when the device updates the stresses.
+  start(strains_timing_.receive);
+  if (record.strain_inc != nullptr)
+    check_cuda(cudaMemcpy(record.strain_inc, d_.strain_inc, 6 * d_.ip_count * 8, cudaMemcpyDeviceToHost),
+               memory_file, __LINE__);
+  timer_record_stop(strains_timing_.receive);
   if (record_.stress_on_gpu == 0) {
     start(strains_timing_.receive);
-    if (record.strain_inc != nullptr)
-      check_cuda(cudaMemcpy(record.strain_inc, d_.strain_inc, 6 * d_.ip_count * 8, cudaMemcpyDeviceToHost),
-                 memory_file, __LINE__);
     if (record.fail != nullptr)
       check_cuda(cudaMemcpy(record.fail, d_.elem_fail, d_.element_count * 4, cudaMemcpyDeviceToHost), memory_file,
                  __LINE__);
@@ -524,19 +539,63 @@ void ElementProcessing::compute_strains(const DefgradRuntimeParam& record) {
   timer_record_stop(strains_timing_.compute);
 }
 
+StressJobArrays ElementProcessing::stress_job_arrays(double* slice_history) const {
+  StressJobArrays a;
+  a.family = family_;
+  a.ips_per_element = d_.ips_per_element;
+  a.element_count = d_.element_count;
+  a.ip_count = d_.ip_count;
+  a.elem_fail = d_.elem_fail;
+  a.elem_rigid = d_.elem_rigid;
+  a.elem_size = d_.elem_size;
+  a.elem_stiffness = d_.elem_stiffness;
+  a.elem_value = d_.elem_value;
+  a.ip_fail = d_.ip_fail;
+  a.strain = d_.strain;
+  a.strain_inc = d_.strain_inc;
+  a.stress = d_.stress;
+  a.stress_copy = d_.stress_copy();
+  a.volume0 = d_.ip_volume0;
+  a.volume = d_.ip_volume;
+  a.history = d_.history;
+  a.eos_data = d_.eos_data;
+  a.defgrad = d_.defgrad;
+  a.rotation = d_.rotation;
+  a.stretch = d_.stretch;
+  a.ip_work = d_.ip_work();
+  a.ip_shear = d_.ip_shear();
+  a.ip_bulk = d_.ip_bulk();
+  a.ip_work_c = d_.ip_work_c();
+  a.ip_work_d = d_.ip_work_d();
+  a.temperature = d_.ip_temperature;
+  a.ip_damage = d_.ip_damage;
+  a.ip_plastic_strain = d_.ip_plastic_strain;
+  a.ip_energy = d_.ip_energy;
+  a.curve_head = d_.curve_head;
+  a.curve_points = d_.curve_points;
+  a.host_history = slice_history;
+  a.staging = h_staging_;
+  a.groups = grouping_.groups.data();
+  a.group_count = static_cast<int32_t>(grouping_.groups.size());
+  a.has_eos = grouping_.has_eos;
+  a.all_rigid = grouping_.all_rigid;
+  a.option_flag = static_cast<uint8_t>(option_flag_);
+  a.eos_energy_work = eos_volume_work_active != 0;
+  return a;
+}
+
 cudaError_t ElementProcessing::stress_job(StressParam record) {
   last_stress = record;
   if (all_rigid_ || d_.element_count == 0 || record_.stress_on_gpu == 0) return cudaSuccess;
-  // The material units are not part of this build. On a device worker the
-  // stop goes through the worker's stop (the main thread ends the run).
-  std::fputs(" Error: the stress update of solid elements on the GPU is not available in this build\n", stderr);
-  std::fflush(stderr);
-  if (on_device_worker()) {
-    std::fputs(" Error: the stress update of solid elements on the GPU is not available in this build\n", stdout);
-    std::fflush(stdout);
-    stop_on_device_worker(1, false);
-  }
-  stop_not_available("the stress update of solid elements on the GPU");
+  start(stress_timing_.compute);
+  StressJobArrays arrays = stress_job_arrays(record_.history);
+  arrays.eos_types = record.eos_types;
+  const cudaError_t status = run_stress_job(arrays, record, stress_state_);
+  timer_record_stop(stress_timing_.compute);
+  // The point state changed on the device: a later fetch copies it again.
+  for (int32_t kind : {kind_stress, kind_history, kind_plastic_strain, kind_damage, kind_ip_energy})
+    copied_[static_cast<size_t>(kind)] = 0;
+  return status;
 }
 
 cudaError_t ElementProcessing::forces_job(InternalForcesParam record) {
@@ -554,8 +613,13 @@ cudaError_t ElementProcessing::forces_job(InternalForcesParam record) {
     start(forces_timing_.send);
     if (record.stress != nullptr)
       check_cuda(cudaMemcpy(d_.stress, record.stress, 6 * n * 8, cudaMemcpyHostToDevice), memory_file, __LINE__);
-    if (record.bulk_q != nullptr)
-      check_cuda(cudaMemcpy(d_.bulk_q, record.bulk_q, n * 8, cudaMemcpyHostToDevice), memory_file, __LINE__);
+    timer_record_stop(forces_timing_.send);
+  }
+  // The default bulk viscosity is formed on the host from the kinematics'
+  // volumes and strain increments, whichever side updates the stresses.
+  if (record.bulk_q != nullptr) {
+    start(forces_timing_.send);
+    check_cuda(cudaMemcpy(d_.bulk_q, record.bulk_q, n * 8, cudaMemcpyHostToDevice), memory_file, __LINE__);
     timer_record_stop(forces_timing_.send);
   }
   compute_internal_forces(record);
@@ -585,7 +649,7 @@ void ElementProcessing::compute_internal_forces(const InternalForcesParam& recor
   check_cuda(cudaDeviceSetCacheConfig(cudaFuncCachePreferShared), memory_file, __LINE__);
   issue_output_copies();
   launch_transform_stress(d_.elem_fail, d_.elem_rigid, d_.stress, d_.rotation, d_.stress_work(), d_.ip_volume, P, n,
-                          family_, s1, record_.stress_on_gpu == 0 && record.bulk_q != nullptr ? d_.bulk_q : nullptr);
+                          family_, s1, record.bulk_q != nullptr ? d_.bulk_q : nullptr);
   launch_compute_forces(d_.elem_fail, d_.elem_rigid, d_.elem_nodes, d_.ip_volume, d_.stress_work(), d_.jacobian_inv,
                         d_.shape_table, d_.slot_force, d_.slot_pos, P, d_.nodes_per_element, d_.node_count,
                         n, d_.slot_count, family_, s1);
@@ -784,22 +848,8 @@ cudaError_t ElementProcessing::set_array_float(int32_t kind, float* host_array) 
 
 cudaError_t ElementProcessing::set_temperatures(const double* family_history) {
   if (d_.element_count == 0 || d_.ip_temperature == nullptr || d_.history == nullptr) return cudaSuccess;
-  const uint32_t P = d_.ips_per_element;
-  // The slice's own history entries.
-  const double* host = family_history + history_base_;
-  for (const ElementGroup& g : groups_) {
-    const int32_t slot = temperature_slot(g.material_type);
-    if (slot < 0 || g.history_size <= 0) continue;
-    const uint64_t points = uint64_t(g.element_count) * P, first = uint64_t(g.first_element) * P;
-    for (uint64_t k = 0; k < points; ++k)
-      h_staging_[k] = host[g.history_offset + slot + int64_t(k) * g.history_size];
-    check_cuda(cudaMemcpy(d_.ip_temperature + first, h_staging_, points * 8, cudaMemcpyHostToDevice), memory_file,
-               __LINE__);
-    launch_scatter_strided(d_.ip_temperature + first, d_.history + g.history_offset + slot,
-                           uint64_t(g.history_size), points, nullptr);
-    check_cuda(cudaDeviceSynchronize(), memory_file, __LINE__);
-  }
-  return cudaSuccess;
+  // The upload only reads the host history.
+  return set_group_temperatures(stress_job_arrays(const_cast<double*>(family_history) + history_base_));
 }
 
 // ---- timing rows -------------------------------------------------------------

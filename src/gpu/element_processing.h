@@ -22,6 +22,8 @@
 #include "gpu/cached_allocator.h"
 #include "gpu/device_plan.h"
 #include "gpu/job_records.h"
+#include "gpu/material_units.h"
+#include "gpu/stress_job.h"
 #include "platform/device_api.h"
 #include "state/timers.h"
 
@@ -188,6 +190,9 @@ class ElementProcessing {
   int32_t device() const { return plan_.device_id; }
   const ElementDeviceArrays& arrays() const { return d_; }
   const std::vector<ElementGroup>& groups() const { return groups_; }
+  // The material groups of the stress update on the device (runs of one
+  // material and erosion limits) and the flags of that grouping.
+  const MaterialGrouping& material_grouping() const { return grouping_; }
   bool all_rigid() const { return all_rigid_; }
   bool defgrad0_active() const { return defgrad0_active_; }
   bool copied(int32_t kind) const { return kind >= 0 && kind < element_array_kind_count && copied_[kind] != 0; }
@@ -228,6 +233,7 @@ class ElementProcessing {
   void register_host(void* pointer, uint64_t count, int32_t size);
   double* slice_ip_host(double* host, int32_t width) const;
   void sync_check(cudaStream_t stream, int32_t line) const;
+  StressJobArrays stress_job_arrays(double* slice_history) const;
 
   int32_t family_;
   int32_t device_count_;
@@ -238,6 +244,9 @@ class ElementProcessing {
   ElementDeviceArrays d_;
   std::vector<ElementGroup> groups_;
   std::vector<int32_t> rigid_flags_;
+  MaterialGrouping grouping_;
+  StressJobState stress_state_;
+  bool stress_state_created_ = false;
   std::vector<void*> device_blocks_;
   uint64_t allocated_bytes_ = 0;
   // The slice's first history value in the family history array.

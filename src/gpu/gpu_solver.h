@@ -53,9 +53,10 @@ void gpu_element_kinematics(int32_t family, int32_t* fail, double* coords, doubl
                             double* volume, double* strain_inc, double* history);
 void gpu_element_stress(int32_t family, int32_t* fail, double* stress, double* rotation, double* stiffness,
                         double* mat_parm, double* eos_parm, float* damage, int32_t thermal, int32_t damage_output,
-                        double time_step, double sim_time);
-// bulk_q: the default bulk viscosity of every point of the family when the
-// host updates the stresses (null: none).
+                        double time_step, double sim_time,
+                        const int32_t* eos_types = nullptr);
+// bulk_q: the default bulk viscosity of every point of the family, formed
+// by the host whichever side updates the stresses (null: none).
 void gpu_element_forces(int32_t family, double* stress, double* strain, double* defgrad, double* rotation,
                         double* history, double sim_time, double time_step, double* bulk_q = nullptr);
 

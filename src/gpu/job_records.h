@@ -73,6 +73,9 @@ struct StressParam {
   int32_t damage_output;
   double time_step;
   double sim_time;
+  // The equation-of-state type of each equation of state (eos_id - 1), not
+  // moved; null while the run has none.
+  const int32_t* eos_types = nullptr;
 };
 
 // Internal force job of one family.
@@ -84,8 +87,9 @@ struct InternalForcesParam {
   double* history;   // not moved
   double sim_time;
   double time_step;
-  // The default bulk viscosity of every point when the host updates the
-  // stresses (null: none), taken off the mean stress by the force kernels.
+  // The default bulk viscosity of every point, formed by the host whichever
+  // side updates the stresses (null: none), taken off the mean stress by
+  // the force kernels.
   double* bulk_q = nullptr;
 };
 

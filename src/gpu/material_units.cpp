@@ -65,8 +65,11 @@ MaterialGrouping build_material_groups(const ElemProcessInitParam& slice) {
     const int32_t p = slice.pid[i];
     const int32_t m = slice.part_matid[p - 1];
     const int32_t t = slice.mat_type[m - 1];
-    const double* part = slice.part_rdata + static_cast<int64_t>(part_rdata_width) * (p - 1);
-    const double l7 = part[part_slot_erosion_strain - 1], l8 = part[part_slot_volumetric_erosion - 1];
+    // Without part records (a slice built by hand) no erosion limits.
+    const double* part =
+        slice.part_rdata != nullptr ? slice.part_rdata + static_cast<int64_t>(part_rdata_width) * (p - 1) : nullptr;
+    const double l7 = part != nullptr ? part[part_slot_erosion_strain - 1] : 0.0;
+    const double l8 = part != nullptr ? part[part_slot_volumetric_erosion - 1] : 0.0;
     const int32_t q = slice.part_eosid != nullptr ? slice.part_eosid[p - 1] : 0;
     if (q > 0) out.has_eos = true;
     out.rigid_flags[static_cast<size_t>(i)] = t == 4 ? 1 : 0;

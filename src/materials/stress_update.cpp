@@ -442,7 +442,8 @@ void stress_update_cpu() {
     }
     const FamilySegments& s = family_segments[f];
     gpu_element_stress(f, ia + *s.fail, ra + *s.stress, ra + *s.rmat, ra + *s.stiffness, &ra[ip_mat_parm],
-                       &ra[ip_eos_parm], sa + *s.gpu_dmg, thermal_active, gpu_damage_copy, time_step, sim_time);
+                       &ra[ip_eos_parm], sa + *s.gpu_dmg, thermal_active, gpu_damage_copy, time_step, sim_time,
+                       n_eos > 0 ? ia + ip_eos_type : nullptr);
   }
   activation_stress_scale(StressScale::after_update);
   timer_stop(3);

@@ -12,8 +12,10 @@
 
 #include "elements/ip_tables.h"
 #include "gpu/kernels/internal_forces.h"
+#include "gpu/kernels/material_test_elastic.h"
 #include "gpu_solver_support.h"
 #include "maths/solid_shape.h"
+#include "state/material_slots.h"
 
 namespace {
 
@@ -607,15 +609,49 @@ TEST_F(ElementObject, TheInitialDeformationGradientTestAndItsLaunches) {
   }
 }
 
-// The material units are not part of this build: a slice whose stresses
-// were to be updated on the device stops the run when its stress job comes.
-TEST_F(ElementObject, AStressJobOnTheDeviceStopsAsNotAvailable) {
-  Slice s(2, 1, 8);
-  s.record.stress_on_gpu = 1;
-  ElementProcessing& o = make(s.record, 2);
-  StressParam p{};
-  EXPECT_EXIT(o.stress_job(p), testing::ExitedWithCode(1),
-              "the stress update of solid elements on the GPU is not available in this build");
+// A slice whose stresses are updated on the device runs its groups' units
+// in its stress job: with the elastic test unit as type 1's row the stress
+// takes 2G dev(deps) + K tr(deps); with no row nothing is launched and the
+// stress is left as it was (the hand-over gives such a run to the host).
+TEST_F(ElementObject, AStressJobRunsTheUnitsOfItsGroups) {
+  for (const bool unit : {true, false}) {
+    SCOPED_TRACE(unit ? "test unit" : "no row");
+    install_test_elastic_unit(1, unit);
+    Slice s(2, 1, 8);
+    s.record.stress_on_gpu = 1;
+    ElementProcessing& o = make(s.record, 2);
+    std::vector<double> deps(48, 0.0), stress(48, 0.0), parameters(100, 0.0);
+    for (int p = 0; p < 8; ++p) {
+      deps[static_cast<size_t>(6 * p)] = 1e-3;
+      deps[static_cast<size_t>(6 * p + 3)] = 2e-3;
+    }
+    o.set_array(kind_strain_inc, deps.data());
+    // The flags the kinematics job uploads every step.
+    ASSERT_EQ(cudaMemset(o.arrays().elem_fail, 0, sizeof(int32_t)), cudaSuccess);
+    parameters[slot_elastic_shear_modulus - 1] = 100.0;
+    parameters[slot_bulk_modulus - 1] = 300.0;
+    std::vector<int32_t> fail(1, 0);
+    std::vector<double> stiffness(6, 0.0);
+    StressParam p{};
+    p.fail = fail.data();
+    p.stiffness = stiffness.data();
+    p.mat_parm = parameters.data();
+    p.time_step = 1e-6;
+    p.sim_time = 1e-6;
+    EXPECT_EQ(o.stress_job(p), cudaSuccess);
+    o.get_array(kind_stress, stress.data());
+    const double s11 = unit ? 2.0 * 100.0 * (1e-3 - 1e-3 / 3.0) + 300.0 * 1e-3 : 0.0;
+    const double s22 = unit ? 2.0 * 100.0 * (-1e-3 / 3.0) + 300.0 * 1e-3 : 0.0;
+    const double s12 = unit ? 100.0 * 2e-3 : 0.0;
+    for (int q = 0; q < 8; ++q) {
+      EXPECT_NEAR(stress[static_cast<size_t>(6 * q)], s11, 1e-12) << q;
+      EXPECT_NEAR(stress[static_cast<size_t>(6 * q + 1)], s22, 1e-12) << q;
+      EXPECT_NEAR(stress[static_cast<size_t>(6 * q + 3)], s12, 1e-12) << q;
+    }
+    // The unit's stiffness record (type 1 writes one) came back.
+    EXPECT_EQ(stiffness[0], unit ? 100.0 : 0.0);
+    install_test_elastic_unit(1, false);
+  }
 }
 
 TEST(OutputCopySelection, ACostlyCandidateIsSkippedAndALaterCheapOneTaken) {

@@ -4,7 +4,11 @@
 // processing on 1, 2 and 3 emulated devices (kinematics and forces there,
 // the stress update on the host): every "element.out" and "energy.out" row
 // follows the host run to the files' printed digits, and the device run's
-// files are the same bytes on one and two host threads.
+// files are the same bytes on one and two host threads. With the run's test
+// switch that gives the elastic type the device's hypoelastic test unit,
+// the stresses too are updated on the devices and the rows follow the host
+// run; a material type without a unit keeps the stresses on the host; a
+// failing unit launch stops the run naming its kernel.
 #include "run/kestova_run.h"
 
 #include <cmath>
@@ -19,6 +23,7 @@ class GpuElementRun : public KestovaRun {
   void TearDown() override {
     ::unsetenv("KESTOVA_EMULATED_GPUS");
     ::unsetenv("OMP_NUM_THREADS");
+    ::unsetenv("KESTOVA_GPU_TEST_UNIT");
     KestovaRun::TearDown();
   }
   static std::string deck(bool gpu) {
@@ -95,6 +100,68 @@ TEST_F(GpuElementRun, KinematicsAndForcesOnOneToThreeDevicesFollowTheHostRun) {
       }
     }
   }
+}
+
+// The host's elastic update, the total strain's, is the sum of the unit's
+// increments: the rows differ by the order of the sums and by the strain
+// the host accumulates at its own rounding.
+TEST_F(GpuElementRun, StressesOnOneAndTwoDevicesWithTheTestUnitFollowTheHostRun) {
+  write("host.k", deck(false));
+  write("gpu.k", deck(true));
+  ::setenv("OMP_NUM_THREADS", "1", 1);
+  const kestova_run::RunResult host = run({"i=host.k", "o=host/"});
+  ASSERT_EQ(host.exit_code, 0) << host.output;
+  const std::string host_element = read(folder_ / "host" / "element.out");
+  const std::string host_energy = read(folder_ / "host" / "energy.out");
+  ::setenv("KESTOVA_GPU_TEST_UNIT", "elastic", 1);
+  for (const char* devices : {"1", "2"}) {
+    SCOPED_TRACE(std::string(devices) + " devices");
+    ::setenv("KESTOVA_EMULATED_GPUS", (std::string(devices) + ":256").c_str(), 1);
+    const std::string out = std::string("unit") + devices;
+    const kestova_run::RunResult gpu = run({"i=gpu.k", "o=" + out + "/"});
+    ASSERT_EQ(gpu.exit_code, 0) << gpu.output;
+    const std::string info = read(folder_ / out / "gpu.info");
+    for (const char* row : {"ltet stress", "lhex stress", "qtet stress", "qhex stress", "ctet stress",
+                            "chex stress", "lpri stress", "qpri stress", "cpri stress"})
+      EXPECT_NE(info.find(row), std::string::npos) << row << "\n" << info;
+    expect_rows_follow(host_element, read(folder_ / out / "element.out"), 3, 1e-4, "element.out");
+    expect_rows_follow(host_energy, read(folder_ / out / "energy.out"), 1, 1e-6, "energy.out");
+  }
+}
+
+// One part of another material type, which has no device unit: the whole
+// run keeps the stresses on the host and follows the host run.
+TEST_F(GpuElementRun, ATypeWithoutAUnitKeepsTheStressesOnTheHost) {
+  auto with_fluid_part = [](std::string text) {
+    text.replace(text.find("\"pric\"\n9, 1\n"), 12, "\"pric\"\n9, 2\n");
+    text.replace(text.find("*MAT_ELASTIC"), 12, "*MAT_FLUID\n\"Water\"\n2, 1000.0, 2.1e9\n*MAT_ELASTIC");
+    return text;
+  };
+  write("host.k", with_fluid_part(deck(false)));
+  write("gpu.k", with_fluid_part(deck(true)));
+  ::setenv("OMP_NUM_THREADS", "1", 1);
+  const kestova_run::RunResult host = run({"i=host.k", "o=host/"});
+  ASSERT_EQ(host.exit_code, 0) << host.output;
+  ::setenv("KESTOVA_GPU_TEST_UNIT", "elastic", 1);
+  ::setenv("KESTOVA_EMULATED_GPUS", "2:256", 1);
+  const kestova_run::RunResult gpu = run({"i=gpu.k", "o=gpu/"});
+  ASSERT_EQ(gpu.exit_code, 0) << gpu.output;
+  const std::string info = read(folder_ / "gpu" / "gpu.info");
+  EXPECT_NE(info.find("lhex forces"), std::string::npos) << info;
+  EXPECT_EQ(info.find(" stress "), std::string::npos) << "the stresses stay with the host\n" << info;
+  expect_rows_follow(read(folder_ / "host" / "element.out"), read(folder_ / "gpu" / "element.out"), 3, 1e-4,
+                     "element.out");
+  expect_rows_follow(read(folder_ / "host" / "energy.out"), read(folder_ / "gpu" / "energy.out"), 1, 1e-6,
+                     "energy.out");
+}
+
+TEST_F(GpuElementRun, AFailingUnitLaunchStopsTheRunNamingTheKernel) {
+  write("gpu.k", deck(true));
+  ::setenv("KESTOVA_GPU_TEST_UNIT", "elastic,fail", 1);
+  ::setenv("KESTOVA_EMULATED_GPUS", "1:256", 1);
+  const kestova_run::RunResult gpu = run({"i=gpu.k", "o=gpu/"});
+  EXPECT_EQ(gpu.exit_code, 1) << gpu.output;
+  EXPECT_NE(gpu.output.find("kernel_mat_test_elastic"), std::string::npos) << gpu.output;
 }
 
 }  // namespace

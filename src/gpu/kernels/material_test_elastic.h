@@ -37,3 +37,9 @@ cudaError_t run_material_test_elastic(const MaterialGroupArrays& arrays, const M
 // Installs (or with `on` false removes) the unit as the row of `type`, with
 // the traits of that type.
 void install_test_elastic_unit(int32_t type, bool on = true);
+
+// The run's test switch KESTOVA_GPU_TEST_UNIT: "elastic" installs the unit
+// as the row of the elastic type (1), whose host update is the same
+// hypoelastic law; "elastic,fail" also makes the unit's third launch fail
+// (on emulated devices), to show the run's stop. Unset: nothing.
+void install_test_units_of_environment();

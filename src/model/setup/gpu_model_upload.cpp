@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/element_relations.h"
+#include "database/gpu_element_state.h"
 #include "database/history_tables.h"
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
@@ -16,8 +17,11 @@
 #include "elements/ip_tables.h"
 #include "gpu/gpu_element_data.h"
 #include "gpu/gpu_solver.h"
+#include "gpu/kernels/material_test_elastic.h"
+#include "gpu/material_units.h"
 #include "materials/material_state.h"
 #include "model/mesh/element_layout.h"
+#include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "numerics/curves/curve_table.h"
 #include "sms/sms_matrix.h"
@@ -89,7 +93,27 @@ void identity_initial_f_of_unflagged(int32_t f) {
 }
 
 bool has_device_unit(int32_t type) {
-  return gpu_material_unit_available != nullptr && gpu_material_unit_available(type);
+  if (gpu_material_unit_available != nullptr) return gpu_material_unit_available(type);
+  return material_unit_row(type) != nullptr;
+}
+
+// With the units' own table: every material of the solid elements as a
+// group of its own, checked as a device slice is (a unit with one kernel
+// instance a damage type takes a material only of a damage type it has).
+int32_t materials_on_device() {
+  MaterialGrouping grouping;
+  std::vector<uint8_t> seen(static_cast<size_t>(std::max(n_materials, 0)) + 1, 0);
+  for (int32_t f = 1; f <= 9; ++f)
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      const int32_t m = element_material(e, f);
+      if (m < 1 || m > n_materials || seen[static_cast<size_t>(m)] != 0) continue;
+      seen[static_cast<size_t>(m)] = 1;
+      MaterialGroup g;
+      g.material_type = material_type_of(m);
+      g.material_index = m - 1;
+      grouping.groups.push_back(g);
+    }
+  return slice_stresses_on_device(grouping, &ra[ip_mat_parm]);
 }
 
 void classify_type(int32_t type) {
@@ -133,10 +157,12 @@ void classify_gpu_materials() {
     gpu_run = 0;
     return;
   }
+  install_test_units_of_environment();
   gpu_fetch_fmat = 0;
   gpu_fetch_umat = 0;
   for (int32_t f = 1; f <= 9; ++f)
     for (int32_t e = 1; e <= element_count[f]; ++e) classify_type(element_material_type(e, f));
+  if (gpu_run == 1 && gpu_material_unit_available == nullptr && materials_on_device() == 0) gpu_run = 0;
   if (gpu_run == 1) {
     gpu_fetch_fmat = 0;
     gpu_fetch_umat = 0;
@@ -211,9 +237,11 @@ void gpu_model_upload() {
         gpu_set_element_array(f, kind, &ra[start]);
       }
   }
-  if (gpu_run == 1)
+  if (gpu_run == 1) {
     for (int32_t f = 1; f <= 9; ++f)
       if (element_count[f] != 0) gpu_set_element_values(f, gpu_array_internal_energy, &sa[*upload_segments[f].eint]);
+    start_device_stress_work();
+  }
 }
 
 void check_gpu_segments() {

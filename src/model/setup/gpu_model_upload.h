@@ -8,8 +8,9 @@
 inline int32_t material_type40_used = 0;
 
 // Whether the devices have a unit of the stress update for a material
-// type. The device material units are not part of this build: null, no
-// type has one (a test may install a table).
+// type. Null: the row of the type in the units' dispatch table decides
+// (and the material's damage type, for a unit with one kernel instance a
+// damage type); a test may install a table of its own here.
 inline bool (*gpu_material_unit_available)(int32_t material_type) = nullptr;
 
 // Whether the stress update of the solid elements can run on the devices
