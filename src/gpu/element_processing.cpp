@@ -21,6 +21,7 @@
 #include "gpu/tracked_memory.h"
 #include "maths/tensor_kernels.h"
 #include "state/setup_counts.h"
+#include "state/material_type_codes.h"
 #include "state/run_control.h"
 
 namespace {
@@ -33,24 +34,6 @@ std::string family_label(int32_t family) { return "family " + std::to_string(fam
 const char* family_name(int32_t family) {
   static const char* const names[10] = {"-", "ltet", "lhex", "qtet", "qhex", "ctet", "chex", "lpri", "qpri", "cpri"};
   return family >= 1 && family <= 9 ? names[family] : "-";
-}
-
-// The history slot of a point's temperature by material type, -1 for a
-// type whose history keeps none.
-int32_t temperature_slot(int32_t material_type) {
-  switch (material_type) {
-    case 1: return 6;
-    case 2: return 2;
-    case 3: return 1;
-    case 4: return 0;
-    case 24: return 3;
-    case 29: return 18;
-    case 32: return 3;
-    case 41: return 2;
-    case 48: return 4;
-    case 50: return 1;
-    default: return -1;
-  }
 }
 
 void start(TimerSlot& slot) { slot.start = std::chrono::steady_clock::now(); }
@@ -198,7 +181,6 @@ cudaError_t ElementProcessing::build_material_groups(ElemProcessInitParam slice)
   rigid_flags_.assign(d_.element_count, 0);
   all_rigid_ = true;
   has_eos_ = false;
-  has_temperature_ = false;
   const int32_t count = static_cast<int32_t>(d_.element_count);
   history_base_ = count > 0 && slice.lochis != nullptr ? slice.lochis[0] - 1 : 0;
   if (count == 0 || slice.pid == nullptr) {
@@ -225,12 +207,11 @@ cudaError_t ElementProcessing::build_material_groups(ElemProcessInitParam slice)
       groups_.push_back(g);
     }
     const ElementGroup& g = groups_.back();
-    rigid_flags_[static_cast<size_t>(e)] = g.material_type == 4 ? 1 : 0;
+    rigid_flags_[static_cast<size_t>(e)] = g.material_type == material_type_rigid ? 1 : 0;
   }
   for (const ElementGroup& g : groups_) {
-    if (g.material_type != 4) all_rigid_ = false;
+    if (g.material_type != material_type_rigid) all_rigid_ = false;
     if (g.eos_id > 0) has_eos_ = true;
-    if (temperature_slot(g.material_type) >= 0) has_temperature_ = true;
   }
   // The stress update on the device works on runs of one material and
   // erosion limits, from the same slice.
@@ -361,6 +342,9 @@ cudaError_t ElementProcessing::upload_model() {
   }
   zero(d_.ip_energy, n * 4, __LINE__);
   zero(d_.elem_energy, E * 4, __LINE__);
+  // No element has failed on the device before its first kinematics job
+  // brings the host's flags.
+  zero(d_.elem_fail, E * 4, __LINE__);
   up(d_.elem_rigid, rigid_flags_.data(), E * 4, __LINE__);
   rigid_flags_.clear();
   rigid_flags_.shrink_to_fit();

@@ -261,7 +261,6 @@ class ElementProcessing {
   bool all_rigid_ = true;
   bool defgrad0_active_ = true;
   bool has_eos_ = false;
-  bool has_temperature_ = false;
   bool tuning_pending_ = true;
   bool defgrad_out_current_ = false;
   bool host_arrays_registered_ = false;

@@ -4,6 +4,7 @@
 
 #include "gpu/kernels/material_global.h"
 #include "state/material_slots.h"
+#include "state/material_type_codes.h"
 #include "state/part_record.h"
 
 namespace {
@@ -37,16 +38,44 @@ MaterialUnitTraits material_unit_traits(int32_t type) {
   // history holds none has no temperature (29), and 33 keeps it beside its
   // twenty values.
   switch (type) {
-    case 1: return {true, true, 6};
-    case 2: case 41: return {true, false, 2};
-    case 3: return {true, false, 1};
-    case 24: case 32: return {true, true, 3};
-    case 33: return {true, false, 20};
-    case 48: return {true, true, 4};
-    case 50: return {true, true, 1};
-    case 20: case 21: case 28: case 30: case 31: case 34: case 35: case 40: case 45: case 46: case 47: case 51:
+    case material_type_elastic:
+      return {true, true, 6};
+    case material_type_johnson_cook:
+    case material_type_zerilli_armstrong:
+      return {true, false, 2};
+    case material_type_metal:
+      return {true, false, 1};
+    case material_type_creep:
+    case material_type_visco_plastic:
+      return {true, true, 3};
+    case material_type_forming_r:
+      return {true, false, 20};
+    case material_type_trip:
+      return {true, true, 4};
+    case material_type_hss:
+      return {true, true, 1};
+    case material_type_jh_ceramic:
+    case material_type_hjc_concrete:
+    case material_type_mooney_rivlin:
+    case material_type_tissue:
+    case material_type_ceramic:
+    case material_type_concrete:
+    case material_type_cable:
+    case material_type_bergstrom_boyce:
+    case material_type_viscous_foam:
+    case material_type_lee_tarver:
+    case material_type_glass:
+    case material_type_concrete_2018:
       return {false, true, 0};
-    case 7: case 9: case 22: case 26: case 27: case 29: case 42: case 43: case 44:
+    case material_type_granular:
+    case material_type_orthotropic:
+    case material_type_foam:
+    case material_type_multilayer:
+    case material_type_granular_cap:
+    case material_type_jc_field:
+    case material_type_hoek_brown:
+    case material_type_hybrix:
+    case material_type_fabric:
       return {false, false, 0};
     default:
       return {true, false, 0};

@@ -9,6 +9,7 @@
 #include "gpu/kernels/point_state_kernels.h"
 #include "gpu/kestova_solver.h"
 #include "state/material_slots.h"
+#include "state/material_type_codes.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ void compute_materials(const StressJobArrays& a, const StressParam& record, cons
   if (row == nullptr || row->driver == nullptr) return;
   const MaterialGroupArrays ga = material_group_arrays(a, record, g);
   const MaterialGroupValues gv = material_group_values(a, record, g);
-  if (g.material_type != 4)
+  if (g.material_type != material_type_rigid)
     launch_strain_erosion(ga.elem_fail, ga.strain, ga.strain_inc, g.erosion_strain_limit, g.erosion_volume_limit,
                           true, a.ips_per_element, static_cast<uint64_t>(g.element_count), s);
   row->driver(ga, gv, s);

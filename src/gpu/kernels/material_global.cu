@@ -3,6 +3,7 @@
 
 #include "gpu/kernels/element_point_sum.h"
 #include "gpu/kernels/kernel_launch.h"
+#include "state/material_type_codes.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ void launch_mat_extract_thermal(double* temperature, const double* history, uint
                                 cudaStream_t stream) {
   const MaterialHistorySlots s = material_history_slots(material_type);
   // Type 4's history is its temperature alone: nothing to read back.
-  if (s.temperature >= 0 && material_type != 4 && n > 0)
+  if (s.temperature >= 0 && material_type != material_type_rigid && n > 0)
     launch_checked<kernel_mat_extract_thermal>("kernel_mat_extract_thermal", __FILE__, __LINE__,
                                                blocks_for(n, extraction_block), extraction_block, stream,
                                                temperature, history, s.length, s.temperature, n);
