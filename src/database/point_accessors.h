@@ -12,11 +12,6 @@
 #include "database/model_counts.h"  // mat_parm_width
 #include "state/material_slots.h"
 
-// Slots (1-based) that every material's block keeps at the same place.
-inline constexpr int32_t parm_density = slot_density;
-inline constexpr int32_t parm_shear_modulus = slot_shear_modulus;
-inline constexpr int32_t parm_bulk_modulus = slot_bulk_modulus;
-
 // Slot k (1-based) of the material's parameter block.
 double material_parameter(int32_t material, int32_t slot);
 

@@ -126,7 +126,7 @@ void init_load_thermal_body(int32_t pass) {
       if (position == 0) continue;
       // An element that stores no heat would rise by q / 0.
       const int32_t material = element_material(e, f);
-      if (material_parameter(material, parm_density) * material_heat_capacity(material) == 0.0) continue;
+      if (material_parameter(material, slot_density) * material_heat_capacity(material) == 0.0) continue;
       const int32_t listed = times_listed(parts, element_part(e, f));
       for (int32_t n = 0; n < listed; ++n) {
         ++entries;
@@ -184,7 +184,7 @@ void apply_body_heat_loads() {
         sum += heat;
         if (pass < passes) continue;
         const double alpha = material_parameter(material, parm_expansion);
-        const double bulk = material_parameter(material, parm_bulk_modulus);
+        const double bulk = material_parameter(material, slot_bulk_modulus);
         float energies[max_element_points] = {};
         element_ip_energies_get(e, f, energies);
         double work_sum = 0.0;

@@ -43,7 +43,7 @@ bool contact_side(int32_t j, ContactSide& s) {
   if (local == 0) return false;
   face_integration_points(s.family, local, s.points, s.count);
   const int32_t material = element_material(s.element, s.family);
-  const double rho = material_parameter(material, parm_density);
+  const double rho = material_parameter(material, slot_density);
   for (int32_t k = 0; k < s.count; ++k) {
     const double t = ip_temperature(s.element, s.family, s.points[k], s.position);
     const double capacity = capacity_at(material, t) * rho * ip_volume(s.element, s.family, s.points[k]);
@@ -137,7 +137,7 @@ void apply_spread_increments(const double* increment) {
     if (count == 0) continue;
     spread_face_increment(face, dt);
     const int32_t material = element_material(e, f);
-    const double rho = material_parameter(material, parm_density);
+    const double rho = material_parameter(material, slot_density);
     double& energy = part_field(element_part(e, f), part_slot_thermal_energy);
     for (int32_t k = 0; k < count; ++k) {
       const double t = ip_temperature(e, f, points[k], position);

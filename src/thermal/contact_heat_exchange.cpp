@@ -128,7 +128,7 @@ double spread_face_increment(int32_t face, double dt) {
   face_heat_points(face, e, f, position, points, count);
   if (count == 0 || dt == 0.0) return 0.0;
   const int32_t material = element_material(e, f);
-  const double rho = material_parameter(material, parm_density);
+  const double rho = material_parameter(material, slot_density);
   double t[16], c[16];
   double lo = 1e300, hi = -1e300, sum_c = 0.0, sum_ct = 0.0;
   for (int32_t k = 0; k < count; ++k) {
@@ -197,7 +197,7 @@ bool face_sums(int32_t face, FaceSums& sums, double& k_min) {
     k_min = std::min(k_min, material_parameter(material, parm_conductivity));
     return false;
   }
-  const double rho = material_parameter(material, parm_density);
+  const double rho = material_parameter(material, slot_density);
   for (int32_t k = 0; k < count; ++k) {
     const double t = ip_temperature(e, f, points[k], position);
     const double v = ip_volume(e, f, points[k]);
@@ -236,7 +236,7 @@ void apply_face_increments(const double* increment) {
     int32_t e = 0, f = 0, position = 0, points[16] = {}, count = 0;
     face_heat_points(face, e, f, position, points, count);
     const int32_t material = element_material(e, f);
-    const double rho = material_parameter(material, parm_density);
+    const double rho = material_parameter(material, slot_density);
     for (int32_t k = 0; k < count; ++k) {
       const double t = ip_temperature(e, f, points[k], position) + dt;
       set_ip_temperature(e, f, points[k], position, t);

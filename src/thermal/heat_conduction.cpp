@@ -63,7 +63,7 @@ bool conducting(int32_t e, int32_t f, double& k, double& capacity) {
   const int32_t k_curve = material_curve(material, parm_conductivity_curve);
   const int32_t c_curve = material_curve(material, parm_heat_capacity_curve);
   if (k == 0.0 && k_curve == 0 && type != material_type_trip) return false;
-  const double rho = material_parameter(material, parm_density);
+  const double rho = material_parameter(material, slot_density);
   const double c = material_heat_capacity(material);
   capacity = rho * (c_curve != 0 ? 1.0 : c) * element_volume(e, f);
   // An element that stores no heat cannot take part: its temperature change
@@ -356,7 +356,7 @@ void refresh_trip_thermal_properties() {
       v += vq;
     }
     re(r, 1) = v != 0.0 ? kv / v : 0.0;
-    re(r, 2) = material_parameter(element_material(e, f), parm_density) * cv;
+    re(r, 2) = material_parameter(element_material(e, f), slot_density) * cv;
   }
   // Only the faces of type-48 records change; the others keep the harmonic
   // mean of the set-up.

@@ -32,7 +32,7 @@ bool face_capacity(int32_t face, double weight, double& ct, double& c) {
   face_heat_points(face, e, f, position, points, count);
   if (position == 0) return false;
   const int32_t material = element_material(e, f);
-  const double unit = material_heat_capacity(material) * material_parameter(material, parm_density);
+  const double unit = material_heat_capacity(material) * material_parameter(material, slot_density);
   for (int32_t k = 0; k < count; ++k) {
     const double capacity = unit * ip_volume(e, f, points[k]);
     ct += weight * capacity * ip_temperature(e, f, points[k], position);
@@ -142,7 +142,7 @@ void legacy_contact_heat() {
     face_heat_points(face, e, f, position, points, count);
     if (position == 0) continue;
     const int32_t material = element_material(e, f);
-    const double rho = material_parameter(material, parm_density);
+    const double rho = material_parameter(material, slot_density);
     double& energy = part_field(element_part(e, f), part_slot_thermal_energy);
     for (int32_t k = 0; k < count; ++k) {
       const double t = ip_temperature(e, f, points[k], position) + dt;

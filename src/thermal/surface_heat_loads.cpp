@@ -213,7 +213,7 @@ void init_load_thermal_surface(int32_t pass) {
       if (position == 0 || !is_solid_family(f)) continue;
       const int32_t material = element_material(e, f);
       if (element_material_type(e, f) != material_type_trip &&
-          material_parameter(material, parm_density) * material_heat_capacity(material) == 0.0)
+          material_parameter(material, slot_density) * material_heat_capacity(material) == 0.0)
         continue;
       ++records;
       if (pass != 2) continue;
@@ -263,7 +263,7 @@ void apply_surface_heat_loads() {
     const double q = heat[face - 1];
     heat[face - 1] = 0.0;
     const int32_t material = element_material(e, f);
-    const double bulk = material_parameter(material, parm_bulk_modulus);
+    const double bulk = material_parameter(material, slot_bulk_modulus);
     const double alpha = material_parameter(material, parm_expansion);
     const double c = element_heat_capacity(e, f);
     const double mass = element_mass(e, f);

@@ -102,8 +102,8 @@ void init_stress_function() {
         if (times_listed(parts, element_part(e, f)) == 0) continue;
         const int32_t material = element_material(e, f);
         const int32_t type = element_material_type(e, f);
-        const double shear = material_parameter(material, parm_shear_modulus);
-        const double bulk = material_parameter(material, parm_bulk_modulus);
+        const double shear = material_parameter(material, slot_shear_modulus);
+        const double bulk = material_parameter(material, slot_bulk_modulus);
         for (int32_t p = 1; p <= points_per_element[f]; ++p) {
           double xyz[3];
           IP_COORD(&e, &f, &p, xyz);

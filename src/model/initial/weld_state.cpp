@@ -92,7 +92,7 @@ void init_stress_weldsim() {
   map_to_points(v, [](int32_t e, int32_t f, int32_t p, const double s[6]) {
     if (element_material_type(e, f) != material_type_metal) return;
     element_ip_stress_set(e, f, p, s);
-    const double bulk = material_parameter(element_material(e, f), parm_bulk_modulus);
+    const double bulk = material_parameter(element_material(e, f), slot_bulk_modulus);
     // The metal's volumetric strain, which its pressure update reads.
     if (bulk != 0.0) element_ip_history_set(e, f, p, metal_volumetric_strain, (s[0] + s[1] + s[2]) / (3.0 * bulk));
   });
