@@ -41,6 +41,9 @@ class SphFluid {
   SphGridParams adapt_cell_size(const SphStepParam& step);
   void advance(const SphStepParam& step);
   void download(const SphStepParam& step);
+  // Cell numbers of the step's grid, the sort by cell, the sorted copies
+  // and the cell tables.
+  void sort_particles();
 
   uint32_t n_particles() const { return n_particles_; }
   uint32_t n_cells() const { return n_cells_; }
@@ -60,9 +63,8 @@ class SphFluid {
   void choose_device();
   void allocate();
   void upload_initial(const SphCreateParam& param);
-  void write_info() ;
+  void write_info();
   void zero(void* array, uint64_t floats);
-  void sort_particles();
   void chain_classic(const SphStepParam& step);
   void chain_symplectic(const SphStepParam& step);
 
