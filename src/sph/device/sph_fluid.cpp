@@ -428,9 +428,13 @@ void SphFluid::sort_particles() {
   launch_sph_reorder_and_cell_start(a_);
 }
 
-void SphFluid::advance(const SphStepParam& step) {
+void SphFluid::prepare_grid(const SphStepParam& step) {
   grid_params_ = adapt_cell_size(step);
   for (int32_t k = 0; k < 6; ++k) eos_params_[k] = step.prop[sph_prop_eos_param + k];
+}
+
+void SphFluid::advance(const SphStepParam& step) {
+  prepare_grid(step);
   if (formulation_ == 101)
     chain_symplectic(step);
   else

@@ -39,6 +39,8 @@ class SphFluid {
   // The parts of a step, public for the tests of the grid.
   void update_bounds();
   SphGridParams adapt_cell_size(const SphStepParam& step);
+  // The step's grid block and equation-of-state constants, kept.
+  void prepare_grid(const SphStepParam& step);
   void advance(const SphStepParam& step);
   void download(const SphStepParam& step);
   // Cell numbers of the step's grid, the sort by cell, the sorted copies
