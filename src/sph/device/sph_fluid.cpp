@@ -441,6 +441,21 @@ void SphFluid::advance(const SphStepParam& step) {
     chain_classic(step);
 }
 
+void SphFluid::momentum_phase(const SphStepParam& step, bool symplectic) {
+  Timed timed(timings_[sph_timing_momentum]->compute);
+  const uint64_t n = n_particles_;
+  zero(a_.xsph_sum, 4 * n);
+  zero(a_.force, 4 * n);
+  zero(a_.energy_rate, n);
+  if (symplectic) {
+    launch_sph_acceleration(a_, step.dt, dimension_);
+  } else {
+    zero(a_.density_rate, n);
+    launch_sph_momentum(a_, step.dt, dimension_);
+  }
+  *step.energy_increment = reduce_sum_float(a_.reduce_buffer, n, allocator_, nullptr);
+}
+
 void SphFluid::chain_classic(const SphStepParam& step) {
   const SphStepClock clock{step.dt, step.dt_prev, step.time};
   const uint64_t n = n_particles_;
@@ -449,15 +464,7 @@ void SphFluid::chain_classic(const SphStepParam& step) {
     launch_sph_integration_step1(a_, clock, dimension_, symmetry_plane_);
   }
   sort_particles();
-  {
-    Timed timed(timings_[sph_timing_momentum]->compute);
-    zero(a_.xsph_sum, 4 * n);
-    zero(a_.force, 4 * n);
-    zero(a_.density_rate, n);
-    zero(a_.energy_rate, n);
-    launch_sph_momentum(a_, step.dt, dimension_);
-    *step.energy_increment = reduce_sum_float(a_.reduce_buffer, n, allocator_, nullptr);
-  }
+  momentum_phase(step, false);
   Timed timed(timings_[sph_timing_integration]->compute);
   launch_sph_integration_step2(a_, clock, dimension_, symmetry_plane_);
   *step.dt_sph = reduce_extreme_float_second(a_.reduce_buffer, n, allocator_, nullptr);
@@ -475,14 +482,7 @@ void SphFluid::chain_symplectic(const SphStepParam& step) {
     launch_sph_integration_density(a_, clock, dimension_, symmetry_plane_);
     launch_sph_sort_density(a_);
   }
-  {
-    Timed timed(timings_[sph_timing_momentum]->compute);
-    zero(a_.xsph_sum, 4 * n);
-    zero(a_.force, 4 * n);
-    zero(a_.energy_rate, n);
-    launch_sph_acceleration(a_, step.dt, dimension_);
-    *step.energy_increment = reduce_sum_float(a_.reduce_buffer, n, allocator_, nullptr);
-  }
+  momentum_phase(step, true);
   Timed timed(timings_[sph_timing_integration]->compute);
   launch_sph_integration_acc(a_, clock, dimension_, symmetry_plane_);
   *step.dt_sph = 4.0f * reduce_extreme_float_second(a_.reduce_buffer, n, allocator_, nullptr);

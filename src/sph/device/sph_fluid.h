@@ -67,6 +67,8 @@ class SphFluid {
   void upload_initial(const SphCreateParam& param);
   void write_info();
   void zero(void* array, uint64_t floats);
+  // Zero fills, the interaction sums and the dissipated energy of the step.
+  void momentum_phase(const SphStepParam& step, bool symplectic);
   void chain_classic(const SphStepParam& step);
   void chain_symplectic(const SphStepParam& step);
 

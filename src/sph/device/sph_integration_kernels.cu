@@ -75,50 +75,71 @@ __global__ void kernel_sph_integration_step1(SphKernelArrays a, SphStepClock clo
   a.sound_speed[i] = pc.c;
 }
 
+// What the two correctors share: removed and held particles, the step's
+// total force F (the interaction kernel's and the host's) and the new
+// velocity base + (dt_prev + dt) / 2 F / m, removal at the speed limit. A
+// speed that is not a number ends the run. False when the particle is done.
+struct SphCorrected {
+  SphVec4 force;    // F, with the fourth values summed
+  SphVec4 velocity; // the new velocity and the mass
+  float delta;
+};
 template <uint32_t D>
-__global__ void kernel_sph_integration_step2(SphKernelArrays a, SphStepClock clock) {
-  const uint32_t i = sph_thread_index();
-  if (i >= a.n_particles) return;
+__device__ inline bool sph_corrector_velocity(const SphKernelArrays& a, uint32_t i, const SphVec4& base,
+                                              const SphStepClock& clock, SphCorrected& out) {
   const uint32_t state = a.state[i];
   if (sph_is_removed(state)) {
     sph_clear_removed(a, i);
-    return;
+    return false;
   }
   if (state == sph_state_emitter_held) {
     a.reduce_buffer[i] = sph_no_step_limit;
-    return;
+    return false;
   }
   const SphVec4 fi = a.force[i];
   const SphVec4 fe = a.external_force[i];
   const float fx = fi.x + fe.x, fy = fi.y + fe.y, fz = D == 2 ? 0.0f : fi.z + fe.z;
-  const float delta = 0.5f * (clock.dt_prev + clock.dt);
-  const SphVec4 vo = a.vel_old[i];
+  out.force = {fx, fy, fz, fi.w + fe.w};
+  out.delta = 0.5f * (clock.dt_prev + clock.dt);
   const float m = a.vel[i].w;
-  const float vx = vo.x + delta * fx / m, vy = vo.y + delta * fy / m, vz = D == 2 ? vo.z : vo.z + delta * fz / m;
+  const float vx = base.x + out.delta * fx / m, vy = base.y + out.delta * fy / m;
+  const float vz = D == 2 ? base.z : base.z + out.delta * fz / m;
+  out.velocity = {vx, vy, vz, m};
   const float speed = sqrtf(vx * vx + vy * vy + vz * vz);
   if (sph_is_nan(speed)) __trap();
   if (speed >= a.property_table[sph_prop_set_limit]) {
     sph_clear_removed(a, i);
     a.state[i] = sph_state_removed_by_module;
-    return;
+    return false;
   }
+  return true;
+}
+
+template <uint32_t D>
+__global__ void kernel_sph_integration_step2(SphKernelArrays a, SphStepClock clock) {
+  const uint32_t i = sph_thread_index();
+  if (i >= a.n_particles) return;
+  SphCorrected c;
+  if (!sph_corrector_velocity<D>(a, i, a.vel_old[i], clock, c)) return;
   const SphVec4 p = a.pos[i];
-  a.pos[i] = {p.x + clock.dt * vx, p.y + clock.dt * vy, p.z + clock.dt * vz, p.w};
-  a.vel[i] = {vx, vy, vz, m};
+  const SphVec4 v = c.velocity;
+  a.pos[i] = {p.x + clock.dt * v.x, p.y + clock.dt * v.y, p.z + clock.dt * v.z, p.w};
+  a.vel[i] = v;
   const float rho_old = a.rho_old[i];
   const float rho_rate = a.density_rate[i];
-  const float rho = rho_old + delta * rho_rate;
-  const float e = a.energy_old[i] + delta * a.energy_rate[i];
+  const float rho = rho_old + c.delta * rho_rate;
+  const float e = a.energy_old[i] + c.delta * a.energy_rate[i];
   if (sph_is_nan(rho) || sph_is_nan(e)) __trap();
   a.rho[i] = rho;
   a.energy[i] = e;
-  a.force[i] = {fx, fy, fz, fi.w + fe.w};
+  a.force[i] = c.force;
   const float* set = sph_set_row(a.property_table, a.material_index[i]);
   const SphPressure pc = sph_equation_of_state(set, rho, e, {a.lighting_time[i], p.w, clock.time, clock.dt});
   a.pressure[i] = pc.p;
   a.sound_speed[i] = pc.c;
-  const float force_norm = sqrtf(fx * fx + fy * fy + fz * fz);
-  a.reduce_buffer[i] = sph_step_estimate(set, p.w, pc.c, -rho_rate / rho_old, m, force_norm, true);
+  const SphVec4 f = c.force;
+  const float force_norm = sqrtf(f.x * f.x + f.y * f.y + f.z * f.z);
+  a.reduce_buffer[i] = sph_step_estimate(set, p.w, pc.c, -rho_rate / rho_old, v.w, force_norm, true);
 }
 
 template <uint32_t D>
@@ -139,41 +160,21 @@ template <uint32_t D>
 __global__ void kernel_sph_integration_acc(SphKernelArrays a, SphStepClock clock) {
   const uint32_t i = sph_thread_index();
   if (i >= a.n_particles) return;
-  const uint32_t state = a.state[i];
-  if (sph_is_removed(state)) {
-    sph_clear_removed(a, i);
-    return;
-  }
-  if (state == sph_state_emitter_held) {
-    a.reduce_buffer[i] = sph_no_step_limit;
-    return;
-  }
-  const SphVec4 fi = a.force[i];
-  const SphVec4 fe = a.external_force[i];
-  const float fx = fi.x + fe.x, fy = fi.y + fe.y, fz = D == 2 ? 0.0f : fi.z + fe.z;
-  const float delta = 0.5f * (clock.dt_prev + clock.dt);
-  const SphVec4 v = a.vel[i];
-  const float vx = v.x + delta * fx / v.w, vy = v.y + delta * fy / v.w, vz = D == 2 ? v.z : v.z + delta * fz / v.w;
-  const float speed = sqrtf(vx * vx + vy * vy + vz * vz);
-  if (sph_is_nan(speed)) __trap();
-  if (speed >= a.property_table[sph_prop_set_limit]) {
-    sph_clear_removed(a, i);
-    a.state[i] = sph_state_removed_by_module;
-    return;
-  }
+  SphCorrected c;
+  if (!sph_corrector_velocity<D>(a, i, a.vel[i], clock, c)) return;
   const SphVec4 p = a.pos[i];
   const SphVec4 s = a.xsph_sum[i];
-  a.pos[i] = {p.x + clock.dt * (vx + 0.3f * s.x), p.y + clock.dt * (vy + 0.3f * s.y),
-              p.z + clock.dt * (vz + 0.3f * s.z), p.w};
-  a.vel[i] = {vx, vy, vz, v.w};
-  const float e = a.energy[i] + delta * a.energy_rate[i];
+  const SphVec4 v = c.velocity;
+  a.pos[i] = {p.x + clock.dt * (v.x + 0.3f * s.x), p.y + clock.dt * (v.y + 0.3f * s.y),
+              p.z + clock.dt * (v.z + 0.3f * s.z), p.w};
+  a.vel[i] = v;
+  const float e = a.energy[i] + c.delta * a.energy_rate[i];
   const float rho = a.rho[i];
   if (sph_is_nan(rho) || sph_is_nan(e)) __trap();
   a.energy[i] = e;
-  a.force[i] = {fx, fy, fz, fi.w + fe.w};
+  a.force[i] = c.force;
   const float* set = sph_set_row(a.property_table, a.material_index[i]);
-  a.reduce_buffer[i] =
-      sph_step_estimate(set, p.w, a.sound_speed[i], -a.density_rate[i] / rho, v.w, 0.0f, false);
+  a.reduce_buffer[i] = sph_step_estimate(set, p.w, a.sound_speed[i], -a.density_rate[i] / rho, v.w, 0.0f, false);
 }
 
 // A four-value record of the parent, mirrored at the symmetry plane (the
