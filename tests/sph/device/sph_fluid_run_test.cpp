@@ -1,7 +1,8 @@
 // SPH decks through the solver on an emulated device: the free fall keeps
-// its energy balance with the module in place, and a dam break under
-// gravity gives the same histories on one thread and on several, for the
-// Classic and the Symplectic chain.
+// its energy balance with the module in place, water at rest on a floor
+// carries its weight at the bottom, and a dam break under gravity gives the
+// same histories on one thread and on several, for the Classic and the
+// Symplectic chain.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,6 +64,46 @@ TEST_F(SphDeviceRun, FreeFallKeepsTheEnergyBalance) {
   EXPECT_GT(t_end, 0.099);
   EXPECT_GT(0.5 * mass * g * g * t_end * t_end, 20.0 * mass * g * g * dt * t_end);
   EXPECT_NE(read(folder_ / "sph.info").find("  Classic SPH formulation\n"), std::string::npos);
+}
+
+TEST_F(SphDeviceRun, WaterAtRestCarriesItsWeightOnTheFloor) {
+  copy_deck("water_at_rest.k", "sph");
+  const RunResult r = run({"i=water_at_rest.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const double dt = largest_step(folder_ / "dt.out");
+  double mass = 0.0, vz_end = 0.0, t_end = 0.0;
+  for (const auto& row : kestova_run::number_rows(read(folder_ / "part.out")))
+    if (row[1] == 1) {
+      mass = row[3];
+      t_end = row[0];
+      vz_end = row[14];
+    }
+  // 576 particles of 1000 x (1.2 / 11)^2 x 0.4 / 3.5 kg.
+  ASSERT_NEAR(mass, 576 * 1000.0 * (1.2 / 11) * (1.2 / 11) * (0.4 / 3.5), 1e-2);
+  ASSERT_GT(t_end, 0.119);
+  // The floor holds the water: its mean vertical speed stays far from free
+  // fall's g t (what is left is the slow collapse of the open edges).
+  EXPECT_LT(std::fabs(vz_end), 0.15 * g * t_end);
+  // The bottom layer (z = 0.057) lies 0.4 below the free surface (half a
+  // spacing above the top layer): rho g d, averaged over the last 90 ms,
+  // within 25 % (the Classic chain has no density diffusion and leaves a
+  // layer-to-layer pressure noise).
+  double sum = 0.0;
+  int count = 0;
+  for (const auto& row : kestova_run::number_rows(read(folder_ / "sph_sensor_pressure.out")))
+    if (row[1] == 1 && row[0] >= 0.03) {
+      sum += row[2];
+      ++count;
+    }
+  ASSERT_GT(count, 40);
+  const double hydrostatic = 1000.0 * g * 0.4;
+  EXPECT_NEAR(sum / count, hydrostatic, 0.25 * hydrostatic);
+  // Gravity's work, the kinetic energy and the heat of the artificial
+  // viscosity balance to the rectangle rule of the work, as in free fall.
+  const auto rows = kestova_run::number_rows(read(folder_ / "energy.out"));
+  ASSERT_GT(rows.size(), 50u);
+  for (const auto& row : rows) EXPECT_LE(std::fabs(row[25]), mass * g * g * dt * row[0] + 1e-9) << row[0];
+  EXPECT_GT(rows.back()[21], 10.0) << "the start's waves are damped into heat";
 }
 
 TEST_F(SphDeviceRun, DamBreakUnderGravityIsTheSameOnEveryThreadCount) {
