@@ -227,7 +227,7 @@ bench-dam-break: build
 
 # The soil benchmark, part of make bench: 2 x 10^4 dry soil grains thrown
 # at a plate (grain springs and the soil's contact with the plate),
-# grain-steps per second on 1, 2, 4 and all threads.
+# particle-steps (grain-steps) per second on 1, 2, 4 and all threads.
 .PHONY: bench-soil
 bench: bench-soil
 bench-soil: build
