@@ -2,9 +2,11 @@
 // after the other: every value of the work arrays and every erosion report,
 // in order, over the nine families, with elements that collapse in the
 // kinematics, elements whose strains fail, an element failed before the
-// step, over two steps.
+// step, over two steps; the one pass also on three threads, every family
+// on the full team.
 #include <cmath>
 #include <cstring>
+#include <omp.h>
 #include <vector>
 
 #include "element_fixture.h"
@@ -15,7 +17,7 @@ namespace {
 using element_kernels::PhaseSegments;
 using namespace element_test;
 
-constexpr int pass_elements = 6;
+constexpr int pass_elements = 40;  // three chunks of the loop
 constexpr double pass_spacing = 4.0;
 
 struct PassState {
@@ -85,18 +87,8 @@ class KinematicsStrainsPass : public ElementTest {
   }
 };
 
-TEST_F(KinematicsStrainsPass, OnePassGivesTheValuesAndReportsOfTheTwoPhases) {
-  const PassState two = run_two_steps(false);
-  TearDown();
-  SetUp();
-  const PassState one = run_two_steps(true);
-
-  // Kinematics failures of every family first (the failed hexahedron and
-  // quadratic prism not again), then the strain failures.
+void expect_same(const PassState& two, const PassState& one) {
   ASSERT_EQ(two.reports.size(), one.reports.size());
-  ASSERT_GE(two.reports.size(), 20u);
-  EXPECT_EQ(two.reports.back().family, 7);
-  EXPECT_EQ(two.reports.back().element, 2);
   for (size_t r = 0; r < two.reports.size(); ++r) {
     EXPECT_EQ(two.reports[r].element, one.reports[r].element) << "report " << r;
     EXPECT_EQ(two.reports[r].family, one.reports[r].family) << "report " << r;
@@ -109,6 +101,33 @@ TEST_F(KinematicsStrainsPass, OnePassGivesTheValuesAndReportsOfTheTwoPhases) {
   for (size_t i = 0; i < two.reals.size(); ++i)
     if (std::memcmp(&two.reals[i], &one.reals[i], sizeof(double)) != 0 && differing++ == 0) first = i;
   EXPECT_EQ(differing, 0u) << "first at ra[" << first << "]";
+}
+
+TEST_F(KinematicsStrainsPass, OnePassGivesTheValuesAndReportsOfTheTwoPhases) {
+  const PassState two = run_two_steps(false);
+  TearDown();
+  SetUp();
+  const int64_t grain = thread_work_grain_ns;
+  const int threads = omp_get_max_threads();
+  thread_work_grain_ns = 0;
+  omp_set_num_threads(3);
+  const PassState threaded = run_two_steps(true);
+  omp_set_num_threads(threads);
+  thread_work_grain_ns = grain;
+  {
+    SCOPED_TRACE("one pass on three threads");
+    expect_same(two, threaded);
+  }
+  TearDown();
+  SetUp();
+  const PassState one = run_two_steps(true);
+
+  // Kinematics failures of every family first (the failed hexahedron and
+  // quadratic prism not again), then the strain failures.
+  ASSERT_GE(two.reports.size(), 9u * pass_elements / 3);
+  EXPECT_EQ(two.reports.back().family, 7);
+  EXPECT_EQ(two.reports.back().element, 2);
+  expect_same(two, one);
   // The bent elements did deform.
   for (int f = 1; f <= 9; ++f) EXPECT_NE(at(f, &PhaseSegments::strain, 6, 2, 1)[0], 0.0) << family_names[f];
 }
