@@ -8,6 +8,14 @@
 
 #include "state/material_slots.h"
 
+#ifndef KESTOVA_HOST_DEVICE
+#if defined(__CUDACC__)
+#define KESTOVA_HOST_DEVICE __host__ __device__
+#else
+#define KESTOVA_HOST_DEVICE
+#endif
+#endif
+
 // Slot k (counted from 1) of a material parameter block, and its writer:
 // the one place that turns a slot number into an index (the convention is
 // written at the top of materials/material_fields.h).
@@ -37,7 +45,7 @@ inline double rate_over_step(double increment, double dt) {
 
 // The pressure (positive in compression) that a failed point keeps: it has
 // lost its deviatoric stress and carries no tension, only compression.
-inline double failed_point_pressure(double p) { return p > 0.0 ? p : 0.0; }
+KESTOVA_HOST_DEVICE inline double failed_point_pressure(double p) { return p > 0.0 ? p : 0.0; }
 
 // Trial deviatoric stress: the deviator of the old stress plus 2 G times the
 // deviatoric strain increment (engineering shear increments halved).

@@ -1,0 +1,6 @@
+// The rows of the device material units (material_device_units.h).
+#include "materials/device/material_device_units.h"
+
+#include "materials/device/elastic_unit.h"
+
+void install_material_device_units() { install_elastic_unit(); }
