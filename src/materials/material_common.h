@@ -35,11 +35,11 @@ inline double von_mises_of(const double s[6]) {
 }
 
 // Mean of the three normal components.
-inline double mean_normal(const double s[6]) { return (s[0] + s[1] + s[2]) / 3.0; }
+KESTOVA_HOST_DEVICE inline double mean_normal(const double s[6]) { return (s[0] + s[1] + s[2]) / 3.0; }
 
 // The rate of an increment over the step dt. The set-up cycle runs with the
 // step still at 1e-20, where a round-off strain is no rate: 0 there.
-inline double rate_over_step(double increment, double dt) {
+KESTOVA_HOST_DEVICE inline double rate_over_step(double increment, double dt) {
   return dt > 1e-20 ? increment / dt : 0.0;
 }
 
@@ -53,7 +53,7 @@ void deviatoric_trial(const double* sig, const double* deps, double g, double s[
 
 // The point's stress: the deviator s with the pressure p (positive in
 // compression) taken off the normal components.
-inline void store_stress(const double s[6], double p, double* sig) {
+KESTOVA_HOST_DEVICE inline void store_stress(const double s[6], double p, double* sig) {
   for (int i = 0; i < 6; ++i) sig[i] = s[i];
   sig[0] -= p;
   sig[1] -= p;
