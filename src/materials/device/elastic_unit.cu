@@ -24,7 +24,7 @@ __global__ void kernel_mat_elastic(int32_t* ip_fail, const int32_t* elem_fail, c
       [&](double& d, double& state, const double* dev, double& equivalent, double p, const double* e, double ev) {
         double rate = 0.0;
         instance_damage<N>(c.point.damage_parameters, c.point.erosion_flag, c.time_step, d, state, dev, equivalent,
-                           p, e, 0.0, 0.0, rate, his[elastic::his_temperature], ev, identity_axes);
+                           p, e, 0.0, 0.0, rate, his[elastic::his_temperature], ev, nullptr);
       });
   for (int k = 0; k < 6; ++k) stress[6 * i + k] = s[k];
   bulk[i] = r.bulk_stiffness;

@@ -21,7 +21,7 @@ __global__ void kernel_mat_jc(int32_t* ip_fail, const int32_t* elem_fail, const 
       [&](double& d, double& state, const double* s, double& equivalent, double p, const double* e,
           double plastic_strain, double increment, double& rate, double temperature, double ev) {
         instance_damage<N>(c.point.damage_parameters, c.point.erosion_flag, c.time_step, d, state, s, equivalent, p,
-                           e, plastic_strain, increment, rate, temperature, ev, identity_axes);
+                           e, plastic_strain, increment, rate, temperature, ev, nullptr);
       });
   if (failed) ip_fail[i] = 1;
 }

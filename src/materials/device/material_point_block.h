@@ -11,25 +11,24 @@
 
 namespace material {
 
-// The axes of a point that keeps none: the damage models that read axes
-// measure along the global ones.
-inline constexpr double identity_axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-
 // The point of the calling thread in a one-dimensional grid.
 __device__ inline uint64_t unit_point_index() {
   return static_cast<uint64_t>(blockIdx.x) * blockDim.x + threadIdx.x;
 }
 
 // The damage step of kernel instance N (the damage type): the host's damage
-// model, capped for erosion flags 0 and 1; instance 0 has none.
+// model, capped for erosion flags 0 and 1; instance 0 has none. A point
+// that keeps no material axes passes null: the damage models that read
+// axes then measure along the global ones.
 template <int32_t N>
 __device__ inline void instance_damage(const double par[10], int32_t erosion_flag, double dt, double& d, double& r,
                                        const double s[6], double& equivalent, double p, const double strain[6],
                                        double plastic_strain, double dep, double& rate, double temperature,
                                        double volumetric_strain, const double axes[9]) {
   if constexpr (N != 0) {
+    const double global[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     damage_point::step(N, par, dt, d, r, s, equivalent, p, strain, plastic_strain, dep, rate, temperature,
-                       volumetric_strain, axes);
+                       volumetric_strain, axes != nullptr ? axes : global);
     damage_point::cap(erosion_flag, d);
   }
 }
