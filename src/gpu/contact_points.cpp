@@ -220,6 +220,10 @@ cudaError_t Contact::prepare_points(const ContactPreParam& record) {
   }
   check_cuda(cudaEventRecord(events[1], streams[1]), __FILE__, __LINE__);
   if (first) {
+    // The nodes too: without a previous position the first fine search
+    // would see every face moving by its whole position.
+    copy_async(node_position_prev, node_position, sizeof(contact::Vec4) * static_cast<size_t>(node_count),
+               cudaMemcpyDeviceToDevice, 1);
     copy_async(point_position_prev, point_position, sizeof(contact::Vec4) * static_cast<size_t>(Pt),
                cudaMemcpyDeviceToDevice, 1);
     copy_async(v.point_coords_first, point_coord, sizeof(double) * 3 * static_cast<size_t>(Pt),
@@ -235,7 +239,10 @@ cudaError_t Contact::prepare_points(const ContactPreParam& record) {
   float step = static_cast<float>(travel);
   step = step + step;
   search_tolerance -= step;
-  if (search_tolerance <= 0.0f || v.force_search != 0 || search_due) {
+  // A spent budget asks for a search only when something moves: without
+  // travel the last candidates stay valid (the budget of a model at rest
+  // is 0 from the start and would ask every step).
+  if ((step > 0.0f && search_tolerance <= 0.0f) || v.force_search != 0 || search_due) {
     search_tolerance = static_cast<float>(v.force_search != 0 ? 1 : vel_factor) * step;
     if (v.search_request_out != nullptr) *v.search_request_out = 1;
     search_due = true;

@@ -13,6 +13,7 @@
 #include "gpu/kernels/contact_search.h"
 #include "gpu/kernels/contact_setup.h"
 #include "gpu/kernels/kernel_launch.h"
+#include "contact_test_model.h"
 #include "gpu_test_support.h"
 #include "kernel_test_support.h"
 
@@ -32,28 +33,12 @@ class ContactKernels : public gpu_test::GpuTest {
   }
 };
 
-// Parameter positions of the nodes of each face type, in node order.
-std::vector<std::pair<float, float>> node_positions(int32_t type) {
-  const float t = 1.0f / 3.0f;
-  switch (type) {
-    case 0: return {{1, 0}, {0, 1}, {0, 0}};
-    case 1: return {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    case 2: return {{1, 0}, {0, 1}, {0, 0}, {0.5f, 0.5f}, {0, 0.5f}, {0.5f, 0}};
-    case 3: return {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, 0}};
-    case 4:
-      return {{1, 0}, {0, 1}, {0, 0}, {2 * t, t}, {t, 2 * t}, {0, 2 * t}, {0, t}, {t, 0}, {2 * t, 0}, {t, t}};
-    default:
-      return {{-1, -1}, {1, -1}, {1, 1},  {-1, 1},  {-t, -1}, {t, -1}, {1, -t}, {1, t},
-              {t, 1},   {-t, 1}, {-1, t}, {-1, -t}, {-t, -t}, {t, -t}, {t, t},  {-t, t}};
-  }
-}
-
 TEST_F(ContactKernels, EveryFaceTypeInterpolatesItsNodesAndItsWeightsSumToOne) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   for (int32_t type = 0; type < 6; ++type) {
     SCOPED_TRACE(type);
-    const auto nodes = node_positions(type);
+    const auto nodes = contact_test::node_positions(type);
     ASSERT_EQ(static_cast<int32_t>(nodes.size()), contact::face_type_nodes(type));
     float w[16];
     for (size_t k = 0; k < nodes.size(); ++k) {

@@ -6,12 +6,30 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "gpu/contact_component.h"
 #include "gpu/job_records.h"
 
 namespace contact_test {
+
+// Parameter positions of the nodes of each face type, in node order.
+inline std::vector<std::pair<float, float>> node_positions(int32_t type) {
+  const float t = 1.0f / 3.0f;
+  switch (type) {
+    case 0: return {{1, 0}, {0, 1}, {0, 0}};
+    case 1: return {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    case 2: return {{1, 0}, {0, 1}, {0, 0}, {0.5f, 0.5f}, {0, 0.5f}, {0.5f, 0}};
+    case 3: return {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, 0}};
+    case 4:
+      return {{1, 0}, {0, 1}, {0, 0}, {2 * t, t}, {t, 2 * t}, {0, 2 * t}, {0, t}, {t, 0}, {2 * t, 0}, {t, t}};
+    default:
+      return {{-1, -1}, {1, -1}, {1, 1},  {-1, 1},  {-t, -1}, {t, -1}, {1, -t}, {1, t},
+              {t, 1},   {-t, 1}, {-1, t}, {-1, -t}, {-t, -t}, {t, -t}, {t, t},  {-t, t}};
+  }
+}
 
 // The face node lists of the model in use (1-based nodes, 0 padded).
 inline std::vector<std::array<int32_t, 16>> face_lists;
@@ -106,6 +124,39 @@ struct Model {
         else
           add_face(2, {a, d, c, b}, surface_id, element_base + j * n + i);
       }
+  }
+
+  // A face of type code 1 to 6 over the square [x0, x0 + h] x [y0, y0 + h]
+  // (triangles: the two halves), its nodes at their parameter positions
+  // lifted to z(x, y), facing +z (up) or -z.
+  void add_patch(int32_t type_code, double x0, double y0, double h, const std::function<double(double, double)>& z,
+                 bool up, int32_t surface_id, int32_t element_id) {
+    const auto params = node_positions(type_code - 1);
+    auto place = [&](const std::vector<std::array<double, 2>>& xy) {
+      std::vector<int32_t> nodes;
+      for (const auto& p : xy) nodes.push_back(add_node(p[0], p[1], z(p[0], p[1])));
+      add_face(type_code, nodes, surface_id, element_id);
+    };
+    if (type_code % 2 == 0) {
+      std::vector<std::array<double, 2>> xy;
+      for (const auto& [a, b] : params) {
+        const double u = (a + 1) / 2 * h, v = (b + 1) / 2 * h;
+        xy.push_back(up ? std::array<double, 2>{x0 + u, y0 + v} : std::array<double, 2>{x0 + v, y0 + u});
+      }
+      place(xy);
+      return;
+    }
+    using P = std::array<double, 2>;
+    const P halves[2][3] = {{P{x0 + h, y0}, P{x0, y0 + h}, P{x0, y0}}, {P{x0, y0 + h}, P{x0 + h, y0}, P{x0 + h, y0 + h}}};
+    for (const auto& corners : halves) {
+      const P p0 = up ? corners[0] : corners[1], p1 = up ? corners[1] : corners[0], p2 = corners[2];
+      std::vector<std::array<double, 2>> xy;
+      for (const auto& [a, b] : params) {
+        const double c = 1.0 - a - b;
+        xy.push_back({a * p0[0] + b * p1[0] + c * p2[0], a * p0[1] + b * p1[1] + c * p2[1]});
+      }
+      place(xy);
+    }
   }
 
   void install() const { face_lists = lists; }
