@@ -28,6 +28,7 @@
 #include "report/report_files.h"
 #include "report/report_writers.h"
 #include "input/usage.h"
+#include "materials/device/material_device_units.h"
 #include "model/setup/model_setup.h"
 #include "state/family_codes.h"
 #include "state/particle_counts.h"
@@ -329,6 +330,7 @@ void main_program(const std::vector<std::string>& arguments) {
   device_emulation::check_device_setting();
   install_layer_services();
   install_device_services();
+  install_material_device_units();
   install_material_tables();
   nvml_load();
   set_floating_point_environment();
