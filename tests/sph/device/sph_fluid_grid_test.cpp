@@ -98,9 +98,9 @@ TEST(SphCellNumbers, ExactBeyondTwoToTheTwentyFourAndSaturated) {
       {static_cast<uint32_t>(-1), 0, 0, 295u, "-1 wraps as an unsigned number (2^32 - 1 mod 1000)"},
   };
   for (const Case& c : cases) EXPECT_EQ(sph_cell_index(c.x, c.y, c.z, g), c.index) << c.why;
-  EXPECT_EQ(sph_saturated_int(3.0e9f), 2147483647);
-  EXPECT_EQ(sph_saturated_int(-3.0e9f), -2147483647 - 1);
-  EXPECT_EQ(sph_saturated_int(std::nanf("")), 0);
+  EXPECT_EQ(sph_cell_coordinate(3.0e9f, 0.0f, 1.0f), 2147483647) << "far beyond the grid: saturated";
+  EXPECT_EQ(sph_cell_coordinate(-3.0e9f, 0.0f, 1.0f), -2147483647 - 1);
+  EXPECT_EQ(sph_cell_coordinate(std::nanf(""), 0.0f, 1.0f), 0);
   EXPECT_EQ(sph_cell_coordinate(1.0f, 0.0f, 0.5f), 2) << "a particle on a cell face belongs to the cell above";
   EXPECT_EQ(sph_cell_coordinate(-0.1f, 0.0f, 0.5f), -1);
 }
