@@ -15,9 +15,8 @@
 #include "platform/device_code.h"
 #include "sph/sph_prop_slots.h"
 
-struct alignas(16) SphVec4 {
-  float x, y, z, w;
-};
+// The four-float record of the device kernels (the contact kernels' own).
+using SphVec4 = contact::Vec4;
 
 // Particle states as the host's failure flags carry them. A particle the
 // module removes by the speed limit gets its own value (removed_by_module),
