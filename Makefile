@@ -190,13 +190,13 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(
 	/usr/bin/time -f "bench: read and set-up %e s elapsed, %U s user, %S s system, %M KB peak" \
 	  -o $(BENCH_FOLDER)/setup.time $(BUILD)/kestova i=$(BENCH_SETUP_DECK) m=4 o=$(BENCH_FOLDER)/setup/ > $(BENCH_FOLDER)/setup.log
 	@cat $(BENCH_FOLDER)/setup.time
-	@awk '{printf "bench: start-up peak %.2f KB per element\n", $$(NF-2) / 1000000}' $(BENCH_FOLDER)/setup.time
+	@awk '{printf "bench: start-up peak %.2f KB per element (target: at most 2.5)\n", $$(NF-2) / 1000000}' $(BENCH_FOLDER)/setup.time
 	@echo "bench: ten steps of $(BENCH_STEPS_DECK)"
 	rm -rf $(BENCH_FOLDER)/steps && mkdir -p $(BENCH_FOLDER)/steps
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} /usr/bin/time -f "bench: ten steps %e s elapsed, %U s user, %S s system, %M KB peak" \
 	  -o $(BENCH_FOLDER)/steps.time $(BUILD)/kestova i=$(BENCH_STEPS_DECK) o=$(BENCH_FOLDER)/steps/ > $(BENCH_FOLDER)/steps.log
 	@cat $(BENCH_FOLDER)/steps.time
-	@awk '{printf "bench: ten steps peak %.2f KB per element (target: at most 6)\n", $$(NF-2) / 1000000}' $(BENCH_FOLDER)/steps.time
+	@awk '{printf "bench: ten steps peak %.2f KB per element (target: at most 4.5)\n", $$(NF-2) / 1000000}' $(BENCH_FOLDER)/steps.time
 	tools/bench-impact $(BUILD)/kestova $(BENCH_IMPACT_DECK) $(BENCH_FOLDER)/impact $(BENCH_N) $(BENCH_STEPS) \
 	  --small $(BENCH_SMALL_DECK) $(BENCH_SMALL_N) $(BENCH_SMALL_STEPS) --memory $(BUILD)/memory_bench
 	tools/bench-ties $(BUILD)/kestova $(BENCH_FOLDER)/ties 60 300
