@@ -11,7 +11,8 @@
 #                   smoke of each
 #   make bench      the element kernel benchmarks and timed whole runs on the
 #                   benchmark decks, then the impact block, the contact
-#                   search and the rigid chain (never part of make test)
+#                   search and the rigid chain, the SPH fluid on an
+#                   emulated device (never part of make test)
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -214,6 +215,15 @@ bench: bench-particles
 bench-particles: build
 	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles 1000000 20
 	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles-sph 100000 20 sph
+
+# The SPH device benchmark, part of make bench: the dam-break water column
+# as some 27,000 SPH particles on one emulated device, 50 steps with the
+# Classic and the Symplectic chain, microseconds per particle-step on one
+# thread and on all of them.
+.PHONY: bench-sph-device
+bench: bench-sph-device
+bench-sph-device: build
+	tools/bench-sph-device $(BUILD)/kestova $(BENCH_FOLDER)/sph-device 0.01 50
 
 # The dam-break benchmark, part of make bench: the water column of the
 # make-test dam break as 20,000 SPH-type particles, its surge front against
