@@ -37,7 +37,9 @@ struct ModelEnergyTerms {
   // rise to the softening floor and the secant branch), recomputed by
   // every cohesive step.
   double cohesive_elastic_energy = 0.0;
-  // Elastic energy of the elements that *ACTIVATE_ELEMENT switched off.
+  // Energy that left the model with what was switched off or cut away:
+  // elements of *ACTIVATE_ELEMENT, trimmed material, SPH particles that
+  // the module removed at the speed limit.
   double deactivated_energy = 0.0;
   double rigid_body_kinetic_energy = 0.0;
   double added_mass_kinetic_energy = 0.0;
