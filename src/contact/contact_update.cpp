@@ -257,6 +257,7 @@ void contact_step_cpu() {
   }
   contact_topology_changed = 0;
   contact_steps_since_rebuild() = steps_since_rebuild;
+  hold_contact_element_steps();
   seed_contact_search_context();
   timer_stop(timer_contact_setup);
 }
