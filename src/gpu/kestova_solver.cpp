@@ -132,7 +132,7 @@ void GpuSolver::shutdown() {
   if (particles_worker != nullptr && particles != nullptr)
     particles_worker->execute([this] { return particles->release_job(); });
   if (contact_worker != nullptr && contact != nullptr)
-    contact_worker->execute([this] { return contact->release_job(); });
+    contact_worker->execute([this] { return contact->release(); });
   delete contact;
   delete conjugate_gradient;
   delete particles;

@@ -280,7 +280,10 @@ void GpuSolver::contact_prepare(const ContactPreParam& record) {
   select_device(contact_worker->device_id);
   contact->prepare_points(record);
   Contact* component = contact;
-  contact_worker->enqueue([component, record] { return component->prepare_job(record); });
+  // The slot count to clear is taken here, before the search of this step
+  // changes it.
+  const int32_t slots = contact->slots_to_clear();
+  contact_worker->enqueue([component, record, slots] { return component->clear_results(record, slots); });
 }
 
 void GpuSolver::contact_search(const ContactSearchParam& record) {
@@ -292,14 +295,14 @@ void GpuSolver::contact_search(const ContactSearchParam& record) {
 void GpuSolver::contact_forces(int32_t* a, int32_t* b, int32_t* c, float* d) {
   if (contact_worker == nullptr) return;
   Contact* component = contact;
-  contact_worker->execute([component, a, b, c, d] { return component->forces_job(a, b, c, d); });
+  contact_worker->execute([component, a, b, c, d] { return component->update_polygons(a, b, c, d); });
 }
 
 void GpuSolver::contact_sync() {
   if (contact_worker == nullptr) return;
   contact_worker->wait_idle();
   Contact* component = contact;
-  contact_worker->execute([component] { return component->sync_job(); });
+  contact_worker->execute([component] { return component->sync(); });
 }
 
 // ---- timing report -----------------------------------------------------------

@@ -255,9 +255,9 @@ void GpuSolver::setup() {
     const DevicePlan plan = device_plans[static_cast<size_t>(index)];
     contact_worker = new ThreadWorker(plan.device_id);
     double* coords = device_coords[static_cast<size_t>(index)];
-    contact_worker->execute([this] { return contact->setup_job(); });
-    contact_worker->execute([this, plan] { return contact->plan_job(plan); });
-    contact_worker->execute([this, coords] { return contact->coords_job(coords); });
+    contact_worker->execute([this] { return contact->setup_memory(); });
+    contact_worker->execute([this, plan] { return contact->set_plan(plan); });
+    contact_worker->execute([this, coords] { return contact->initialize(coords); });
   }
   if (conjugate_gradient != nullptr) {
     const int64_t index = place_component(0, sms_mb, element_gpu_count, true, "time integration");

@@ -32,6 +32,7 @@
 #include "model/setup/model_setup.h"
 #include "state/family_codes.h"
 #include "state/particle_counts.h"
+#include "state/sph_counts.h"
 #include "state/setup_counts.h"
 #include "numerics/unit_systems.h"
 #include "numerics/expression/parameters.h"
@@ -214,8 +215,9 @@ void refuse_empty_model() {
   if (check_mode_flags[9] != 0) return;
   int64_t elements = 0;
   for (int32_t f = 1; f <= 9; ++f) elements += element_count[f];
-  // The particles of a particle domain are a model of their own.
-  const bool model = elements > 0 || n_domain_particles > 0;
+  // The particles of a particle domain, and SPH particles, are a model of
+  // their own.
+  const bool model = elements > 0 || n_domain_particles > 0 || n_sph_particles > 0;
   if (model && command_count[command_time] > 0) return;
   if (progress_display == 1) clear_progress_line();
   if (!deck_cut_off.keyword.empty()) {

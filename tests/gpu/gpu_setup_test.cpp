@@ -3,8 +3,10 @@
 // shutdown and the timing report, with the component stand-ins.
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
+#include "contact_test_model.h"
 #include "gpu_solver_support.h"
 
 namespace {
@@ -149,6 +151,9 @@ void place_on_missing_device(const std::string& folder, int32_t group) {
   void* const a3[3] = {};
   void* const a9[9] = {};
   if (group == 2) gpu_create_particles(1, 1, 1, 1.0, a3, 0, a9);
+  contact_face_node_source = [](int32_t, int32_t nodes[16]) {
+    for (int32_t k = 0; k < 16; ++k) nodes[k] = k < 3 ? k + 1 : 0;
+  };
   if (group == 3) gpu_create_contact(1, 10, 1, 1, 1, 1, ints, ints, ints, ints, ints, ints, values, nullptr);
   gpu_solver_setup();
 }
@@ -294,10 +299,15 @@ TEST_F(GpuSetUp, ComponentJobsShutdownAndTheTimingReport) {
   std::vector<float> values(4);
   std::vector<int32_t> rows(61), columns(4);  // an empty matrix over 20 nodes
   gpu_create_conjugate_gradient(values.data(), rows.data(), columns.data(), 4, 60);
-  std::vector<int32_t> ptr{1, 1, 8, 1};
-  std::vector<int32_t> ints(4);
-  gpu_create_contact(1, 20, 4, 2, 5, 6, ints.data(), ints.data(), ints.data(), ints.data(), ints.data(), ptr.data(),
-                     values.data(), nullptr);
+  // Two facing squares of one face each: four polygons, twelve points.
+  contact_test::Model model;
+  model.add_square(1, 0.0, 1.0, 0.0, true, 1, 1);
+  model.add_square(1, 0.0, 1.0, 0.001, false, 2, 2);
+  model.install();
+  contact_face_node_source = contact_test::model_face_nodes;
+  gpu_create_contact(904, 20, 2, model.polygon_count(), 0, 0, model.conn.data(), model.edges.data(),
+                     model.surface.data(), model.faces.data(), model.face_records.data(), model.ranges.data(),
+                     model.parloc.data(), model.xi.data());
   solver.setup();
   ASSERT_NE(solver.contact_worker, nullptr);
   EXPECT_EQ(solver.contact_worker->device_id, 1) << "the last device in use";
@@ -309,21 +319,32 @@ TEST_F(GpuSetUp, ComponentJobsShutdownAndTheTimingReport) {
   EXPECT_EQ(journal_lines().size(), 1u) << "the solve was waited for";
   gpu_cg_copy(values.data());
   EXPECT_EQ(journal_lines().size(), 2u);
-  void* const a13[13] = {};
-  void* const a14[14] = {};
-  gpu_contact_prepare(a13, 1, nullptr, 1.0, 1.0);
+  contact_test::StepArrays step(model);
+  step.coords.resize(60, 0.0);  // the solver's 20 nodes
+  step.force.resize(60, 0.0f);
+  step.node_active.resize(20, 0);
+  const ContactPreParam prepare = step.prepare(1.0, 1.0, 1, false);
+  const ContactSearchParam search = step.search(1, 1.0, 1.0);
+  void* a13[13];
+  void* a14[14];
+  std::copy(std::begin(prepare.arrays), std::end(prepare.arrays), a13);
+  std::copy(std::begin(search.arrays), std::end(search.arrays), a14);
+  gpu_contact_prepare(a13, 1, prepare.array, 1.0, 1.0);
   gpu_contact_sync();
-  gpu_contact_search(a14, 1e300, nullptr, nullptr, 1, 1.0, 1.0);
+  gpu_contact_search(a14, 1e300, search.arrays_b[0], nullptr, 1, 1.0, 1.0);
   EXPECT_EQ(journal_lines(), (std::vector<std::string>{"conjugate gradient solve", "conjugate gradient values",
-                                                       "contact prepare points", "contact prepare job",
-                                                       "contact sync job", "contact search inf"}));
+                                                       "contact prepare points", "contact clear results",
+                                                       "contact sync", "contact search inf"}));
   // The timing report with fixed totals.
   for (TimingRecord* r : {solver.getset_timing, solver.forces_timing}) {
     r->totals[0] = 1.0f;
     r->totals[1] = 0.5f;
     r->totals[2] = 0.25f;
   }
-  solver.contact->broad_timing.totals[0] = 2.0f;
+  for (TimingRecord* r : {&solver.contact->setup_timer, &solver.contact->group_timer, &solver.contact->sort_timer,
+                          &solver.contact->broad_timer, &solver.contact->fine_timer, &solver.contact->ascii_timer})
+    r->totals[0] = r->totals[1] = r->totals[2] = 0.0f;
+  solver.contact->broad_timer.totals[0] = 2.0f;
   // The solve above ran for real: its measured send and compute times are
   // replaced too, so the report's figures do not depend on the machine.
   solver.conjugate_gradient->timing.totals[0] = 0.0f;

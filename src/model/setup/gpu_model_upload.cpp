@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/element_families.h"
 #include "database/element_relations.h"
 #include "database/gpu_element_state.h"
 #include "database/history_tables.h"
@@ -31,6 +32,7 @@
 #include "state/material_slots.h"
 #include "state/material_type_codes.h"
 #include "state/run_control.h"
+#include "state/setup_counts.h"
 #include "state/split_counts.h"
 
 namespace {
@@ -188,6 +190,8 @@ void classify_gpu_materials() {
 void gpu_model_upload() {
   if (check_mode_flags[9] != 0) return;
   handed_segments.clear();
+  // Element processing runs on the devices from the hand-over on.
+  elements_on_gpu = gpu_switches[2] > 0 && gpu_solver_exists() ? 1 : 0;
   // Discrete particles and contact on the devices are cleared by the
   // command set-up in this build: their components are not handed over.
   if (gpu_switches[2] > 0) {
@@ -256,6 +260,11 @@ void gpu_model_upload() {
   if (gpu_run == 1) {
     for (int32_t f = 1; f <= 9; ++f)
       if (element_count[f] != 0) gpu_set_element_values(f, gpu_array_internal_energy, &sa[*upload_segments[f].eint]);
+    // The equation-of-state values as the host holds them: zero in a fresh
+    // run, the dumped pressures and energies in a restart run.
+    if (eos_volume_work_active == 1)
+      for (int32_t f = 1; f <= 9; ++f)
+        if (element_count[f] != 0) gpu_set_element_array(f, gpu_array_eos_values, &ra[*family_segments[f].eosdata]);
     start_device_stress_work();
   }
 }
