@@ -23,6 +23,8 @@ namespace {
 
 inline const double* node_xyz(int64_t segment, int32_t node) { return &ra[segment + 3 * int64_t{node - 1}]; }
 
+}  // namespace
+
 // Smallest 2 sqrt(m / (A k)) over the active faces, each with the penalty
 // stiffness it can act with: the largest stiffness given by a definition,
 // or the automatic stiffness of the face's part (which holds the speed
@@ -61,6 +63,8 @@ bool activation_time_passed() {
   }
   return false;
 }
+
+namespace {
 
 void fill_face_slots(int64_t buffer, int64_t coordinates, int32_t f) {
   int32_t nodes[max_face_nodes];

@@ -52,6 +52,14 @@ inline double& contact_last_margin() { return contact_rdat(1, contact_rword::max
 
 void contact_step_cpu();
 
+// The contact time-step bound of a step at time 0: the smallest
+// 2 sqrt(m / (A k)) over the active faces (1e20 when no face has a
+// stiffness). Shared with the device path.
+double contact_time_step_bound();
+// True in the step in which a *CONTACT definition's activation time is
+// passed.
+bool activation_time_passed();
+
 // Displacements of the step of the contact nodes on the exterior that are
 // not free (ip_csup_ndisp), the motion bound (contact_motion_bound);
 // returns the largest displacement length.
