@@ -11,7 +11,8 @@
 #                   smoke of each
 #   make bench      the element kernel benchmarks and timed whole runs on the
 #                   benchmark decks, then the impact block, the contact
-#                   search and the rigid chain (never part of make test)
+#                   search and the rigid chain, the SPH fluid on an
+#                   emulated device (never part of make test)
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -190,13 +191,13 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(
 	/usr/bin/time -f "bench: read and set-up %e s elapsed, %U s user, %S s system, %M KB peak" \
 	  -o $(BENCH_FOLDER)/setup.time $(BUILD)/kestova i=$(BENCH_SETUP_DECK) m=4 o=$(BENCH_FOLDER)/setup/ > $(BENCH_FOLDER)/setup.log
 	@cat $(BENCH_FOLDER)/setup.time
-	@awk '{printf "bench: start-up peak %.2f KB per element\n", $$(NF-2) / 1000000}' $(BENCH_FOLDER)/setup.time
+	@awk '{printf "bench: start-up peak %.2f KB per element (target: at most 2.5)\n", $$(NF-2) / 1000000}' $(BENCH_FOLDER)/setup.time
 	@echo "bench: ten steps of $(BENCH_STEPS_DECK)"
 	rm -rf $(BENCH_FOLDER)/steps && mkdir -p $(BENCH_FOLDER)/steps
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} /usr/bin/time -f "bench: ten steps %e s elapsed, %U s user, %S s system, %M KB peak" \
 	  -o $(BENCH_FOLDER)/steps.time $(BUILD)/kestova i=$(BENCH_STEPS_DECK) o=$(BENCH_FOLDER)/steps/ > $(BENCH_FOLDER)/steps.log
 	@cat $(BENCH_FOLDER)/steps.time
-	@awk '{printf "bench: ten steps peak %.2f KB per element (target: at most 6)\n", $$(NF-2) / 1000000}' $(BENCH_FOLDER)/steps.time
+	@awk '{printf "bench: ten steps peak %.2f KB per element (target: at most 4.5)\n", $$(NF-2) / 1000000}' $(BENCH_FOLDER)/steps.time
 	tools/bench-impact $(BUILD)/kestova $(BENCH_IMPACT_DECK) $(BENCH_FOLDER)/impact $(BENCH_N) $(BENCH_STEPS) \
 	  --small $(BENCH_SMALL_DECK) $(BENCH_SMALL_N) $(BENCH_SMALL_STEPS) --memory $(BUILD)/memory_bench
 	tools/bench-ties $(BUILD)/kestova $(BENCH_FOLDER)/ties 60 300
@@ -215,6 +216,15 @@ bench-particles: build
 	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles 1000000 20
 	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles-sph 100000 20 sph
 
+# The SPH device benchmark, part of make bench: the dam-break water column
+# as some 27,000 SPH particles on one emulated device, 50 steps with the
+# Classic and the Symplectic chain, microseconds per particle-step on one
+# thread and on all of them.
+.PHONY: bench-sph-device
+bench: bench-sph-device
+bench-sph-device: build
+	tools/bench-sph-device $(BUILD)/kestova $(BENCH_FOLDER)/sph-device 0.01 50
+
 # The dam-break benchmark, part of make bench: the water column of the
 # make-test dam break as 20,000 SPH-type particles, its surge front against
 # Martin and Moyce's (the largest error and the margin to Ritter's front).
@@ -227,7 +237,7 @@ bench-dam-break: build
 
 # The soil benchmark, part of make bench: 2 x 10^4 dry soil grains thrown
 # at a plate (grain springs and the soil's contact with the plate),
-# grain-steps per second on 1, 2, 4 and all threads.
+# particle-steps (grain-steps) per second on 1, 2, 4 and all threads.
 .PHONY: bench-soil
 bench: bench-soil
 bench-soil: build

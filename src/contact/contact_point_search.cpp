@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
+
+#include <omp.h>
 
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_pair_evaluation.h"
@@ -93,24 +96,26 @@ bool collect_parameters(int32_t entry, int32_t f, int32_t c, double sharpness, C
            sim_time > contact_rdat(d, contact_rword::deactivation));
 }
 
-// Each item's own words only: spread over up to `threads` threads.
-void reset_step_results(int32_t threads) {
+// The per-step resets, each item's own words only: worksharing loops of the
+// calling team with no barrier at the end.
+void reset_step_results_shared() {
   const int32_t faces = n_faces, contact_faces = n_contact_faces, points = n_contact_points;
-  int32_t team = std::min(threads, team_size(faces, 2));
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  const int64_t nodes = n_nodes, added = int64_t{contact_count} * n_nodes;
+#pragma omp for schedule(static) nowait
   for (int32_t e = 1; e <= faces; ++e) {
     float& demand = sa[ip_csup_mscale + 2 * int64_t{e - 1}];
     demand = static_cast<float>(0.99 * demand);
   }
-  std::fill(&sa[ip_csup_addmass], &sa[ip_csup_addmass] + int64_t{contact_count} * n_nodes, 0.0f);
-  std::fill(&sa[ip_csup_pressure], &sa[ip_csup_pressure] + n_nodes, 0.0f);
-  std::fill(&sa[ip_csup_friction], &sa[ip_csup_friction] + n_nodes, 0.0f);
-  team = std::min(threads, team_size(contact_faces, 2));
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+#pragma omp for schedule(static) nowait
+  for (int64_t i = 0; i < added; ++i) sa[ip_csup_addmass + i] = 0.0f;
+#pragma omp for schedule(static) nowait
+  for (int64_t i = 0; i < nodes; ++i) sa[ip_csup_pressure + i] = sa[ip_csup_friction + i] = 0.0f;
+#pragma omp for schedule(static) nowait
   for (int32_t f = 1; f <= contact_faces; ++f) {
     sa[ip_csup_dt + 2 * int64_t{f - 1}] = sa[ip_csup_dt + 2 * int64_t{f - 1} + 1] = 0.0f;
     ia[ip_csup_mark + f - 1] = 0;
   }
+#pragma omp single nowait
   for (int32_t d = 1; d <= contact_count; ++d) {
     contact_rdat(d, contact_rword::time_step) = static_cast<double>(1e20f);
     for (int32_t w : {contact_rword::force, contact_rword::force + 1, contact_rword::force + 2,
@@ -119,26 +124,26 @@ void reset_step_results(int32_t threads) {
       contact_rdat(d, w) = 0.0;
     contact_idat(d, contact_iword::deepest_node) = 0;
   }
-  team = std::min(threads, team_size(points, 1));
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+#pragma omp for schedule(static) nowait
   for (int32_t p = 1; p <= points; ++p) closest(p) = 1e20f;
 }
 
-// Largest displacement of a corner in this step, per active contact face;
-// returns the largest over all of them.
-double face_displacements(int32_t threads) {
-  double largest = 0.0;
+// Largest displacement of a corner in this step, per active contact face,
+// the largest over all of them into `largest` (a maximum: the same on any
+// team); worksharing of the calling team, no barrier at the end.
+void face_displacements_shared(double& largest) {
+  double mine = 0.0;
   const int32_t faces = n_contact_faces;
-  const int32_t team = std::min(threads, team_size(faces, 5));
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(max : largest)
+#pragma omp for schedule(static) nowait
   for (int32_t f = 1; f <= faces; ++f) {
     if (ia[ip_csup_active + f - 1] != 1) continue;
     float t = 0.0f;
     for (int k = 0; k < 3; ++k) t = std::max(t, sa[ip_csup_ndisp + 4 * int64_t{corner(f, k) - 1} + 3]);
     sa[ip_csup_tdisp + f - 1] = t;
-    largest = std::max(largest, static_cast<double>(t));
+    mine = std::max(mine, static_cast<double>(t));
   }
-  return largest;
+#pragma omp critical(contact_face_travel)
+  largest = std::max(largest, mine);
 }
 
 // The critical contact step of each definition as the time step control
@@ -161,11 +166,19 @@ void hold_contact_steps() {
   }
 }
 
-void finish_step_results(int32_t threads) {
-  const int32_t points = n_contact_points;
-  const int32_t team = std::min(threads, team_size(points, 1));
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+// The smallest critical step of each definition's faces, per thread while
+// the team shares the faces: kept from step to step so that its room is
+// reused.
+thread_local std::vector<double> own_definition_steps;
+
+// The per-step results after the search and its effects: the team shares
+// the loops over points and faces (minima only, the same on any team), one
+// thread the rest. Ends with the team's barrier.
+void finish_step_results_shared() {
+  const int32_t points = n_contact_points, faces = n_contact_faces, definitions = contact_count;
+#pragma omp for schedule(static) nowait
   for (int32_t p = 1; p <= points; ++p) budget(p) = std::min(budget(p), closest(p));
+#pragma omp single nowait
   if (min_time_step > 0.0) {
     for (int32_t d = 1; d <= contact_count; ++d) contact_rdat(d, contact_rword::cleared_by_mass_scaling) = 0.0;
     for (int32_t e = 1; e <= n_faces; ++e) {
@@ -182,22 +195,34 @@ void finish_step_results(int32_t threads) {
       }
     }
   }
-  for (int32_t d = 1; d <= contact_count; ++d) contact_rdat(d, contact_rword::time_step) = 1e20;
-  for (int32_t f = 1; f <= n_contact_faces; ++f) {
+  std::vector<double>& steps = own_definition_steps;
+  if (static_cast<int32_t>(steps.size()) < definitions) steps.resize(definitions);
+  std::fill(steps.begin(), steps.begin() + definitions, 1e20);
+#pragma omp for schedule(static) nowait
+  for (int32_t f = 1; f <= faces; ++f) {
     const float* sums = &sa[ip_csup_dt + 2 * int64_t{f - 1}];
     if (sums[0] == 0.0f) continue;
     const int32_t d = static_cast<int32_t>(std::lround(sums[1]));
-    if (d < 1 || d > contact_count) continue;
+    if (d < 1 || d > definitions) continue;
     const double w = contact_face_mass_factor(f);
     double step = analysis_type == analysis_test ? std::sqrt(w / sums[0])
                                        : 2.0 * std::sqrt(w * sa[ip_csup_dens + f - 1] / sums[0]);
     step = with_element_step(f, step);
-    contact_rdat(d, contact_rword::time_step) = std::min(contact_rdat(d, contact_rword::time_step), step);
+    steps[d - 1] = std::min(steps[d - 1], step);
   }
-  hold_contact_steps();
-  for (int32_t d = 1; d <= contact_count; ++d) {
-    contact_rdat(d, contact_rword::friction_work) += contact_rdat(d, contact_rword::step_friction_work);
-    contact_rdat(d, contact_rword::damping_work) += contact_rdat(d, contact_rword::step_damping_work);
+#pragma omp single
+  for (int32_t d = 1; d <= definitions; ++d) contact_rdat(d, contact_rword::time_step) = 1e20;
+#pragma omp critical(contact_definition_steps)
+  for (int32_t d = 1; d <= definitions; ++d)
+    contact_rdat(d, contact_rword::time_step) = std::min(contact_rdat(d, contact_rword::time_step), steps[d - 1]);
+#pragma omp barrier
+#pragma omp single
+  {
+    hold_contact_steps();
+    for (int32_t d = 1; d <= definitions; ++d) {
+      contact_rdat(d, contact_rword::friction_work) += contact_rdat(d, contact_rword::step_friction_work);
+      contact_rdat(d, contact_rword::damping_work) += contact_rdat(d, contact_rword::step_damping_work);
+    }
   }
 }
 
@@ -257,6 +282,9 @@ struct SearchScratch {
 
   bool has_met(int32_t face) const { return std::find(met.begin(), met.end(), face) != met.end(); }
 };
+
+// Each thread's scratch, kept from step to step so that its room is reused.
+thread_local SearchScratch own_search_scratch;
 
 // The evaluation of one point p of face f; the budget tests are done.
 void examine_point(const FaceOfPoints& own, int32_t p, double previous, SearchScratch& scratch) {
@@ -388,38 +416,43 @@ void search_blocks(int32_t b, double bound, double largest_travel, SearchScratch
 
 }  // namespace
 
-void contact_point_search_cpu(int32_t team) {
+void contact_point_search_cpu(int32_t team, bool age_first) {
   timer_start(timer_contact_search);
-  reset_step_results(team);
   const double bound = contact_motion_bound;
-  const double largest_travel = face_displacements(team);
   const int32_t blocks = (n_contact_faces + faces_per_block - 1) / faces_per_block;
   if (static_cast<int32_t>(block_effects.size()) < blocks) block_effects.resize(blocks);
   const int32_t threads = team > 1 ? std::min(team, team_size(n_contact_points, search_ns_per_point)) : 1;
   int64_t evaluations = 0;
-  if (threads > 1) {
-    const EvaluationContext& seed = contact_search_context_seed();
-#pragma omp parallel num_threads(threads) reduction(+ : evaluations)
+  double largest_travel = 0.0;
+  const EvaluationContext& seed = contact_search_context_seed();
+  // One team region for the whole search: the ageing, the resets and the
+  // face travel, the points, the effects in face order and the step's
+  // results, with a barrier between the stages where a team of its own
+  // for each would wake the threads again.
+#pragma omp parallel num_threads(threads) if (threads > 1) reduction(+ : evaluations)
+  {
+    if (age_first) age_contact_history_shared();
+    reset_step_results_shared();
+    face_displacements_shared(largest_travel);
+#pragma omp barrier
     {
-      // Each thread evaluates friction and wear functions in a context of
-      // its own, started from the search's.
+      // Each thread of a team evaluates friction and wear functions in a
+      // context of its own, started from the search's; a search on one
+      // thread keeps the caller's.
       EvaluationContext own;
-      EvaluationContextScope scope(own, seed);
-      SearchScratch scratch;
-      scratch.met.reserve(max_contact_candidates + 1);
+      std::optional<EvaluationContextScope> scope;
+      if (omp_get_num_threads() > 1) scope.emplace(own, seed);
+      SearchScratch& scratch = own_search_scratch;
+      scratch.evaluations = 0;
 #pragma omp for schedule(dynamic, 1)
       for (int32_t b = 0; b < blocks; ++b) search_blocks(b, bound, largest_travel, scratch);
       evaluations += scratch.evaluations;
     }
-  } else {
-    SearchScratch scratch;
-    scratch.met.reserve(max_contact_candidates + 1);
-    for (int32_t b = 0; b < blocks; ++b) search_blocks(b, bound, largest_travel, scratch);
-    evaluations = scratch.evaluations;
+#pragma omp single
+    for (int32_t b = 0; b < blocks; ++b) apply_contact_step_effects(block_effects[b]);
+    finish_step_results_shared();
   }
-  for (int32_t b = 0; b < blocks; ++b) apply_contact_step_effects(block_effects[b]);
   contact_search_work.pair_evaluations.fetch_add(evaluations, std::memory_order_relaxed);
-  finish_step_results(team);
   timer_stop(timer_contact_search);
 }
 

@@ -22,7 +22,9 @@
 
 #include <cstdint>
 
-void contact_point_search_cpu(int32_t team = 1);
+// With age_first the ageing of the penetration records and offsets
+// (age_contact_history) runs first, in the same team region.
+void contact_point_search_cpu(int32_t team = 1, bool age_first = false);
 // The search with the candidates of the device search; this build has no
 // device solver, so it reports that it is not available.
 void contact_point_search_gpu();

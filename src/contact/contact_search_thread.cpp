@@ -21,10 +21,9 @@ void seed_contact_search_context() { search_context_seed = shared_evaluation_con
 
 const EvaluationContext& contact_search_context_seed() { return search_context_seed; }
 
-void age_contact_history(int32_t threads) {
+void age_contact_history_shared() {
   const int32_t nodes = n_nodes, faces = n_contact_faces;
-  int32_t team = std::min(threads, team_size(nodes, 2));
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+#pragma omp for schedule(static) nowait
   for (int32_t n = 1; n <= nodes; ++n) {
     float* record = &sa[ip_csup_npene + 5 * int64_t{n - 1}];
     record[1] = record[0];
@@ -32,8 +31,7 @@ void age_contact_history(int32_t threads) {
   }
   // Face f is selected by the first distance word of point number f; faces
   // numbered beyond the last point have no such word and always decay.
-  team = std::min(threads, team_size(faces, 5));
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+#pragma omp for schedule(static) nowait
   for (int32_t f = 1; f <= faces; ++f) {
     if (ia[ip_csup_active + f - 1] != 1) continue;
     if (f <= n_contact_points && sa[ip_csup_dmin + 2 * int64_t{f - 1}] > 0.0f) continue;
@@ -44,16 +42,23 @@ void age_contact_history(int32_t threads) {
   }
 }
 
+void age_contact_history(int32_t threads) {
+  const int32_t team = std::min(threads, team_size(2 * int64_t{n_nodes} + 5 * int64_t{n_contact_faces}, 1));
+#pragma omp parallel num_threads(team) if (team > 1)
+  age_contact_history_shared();
+}
+
 void contact_search_step(int32_t team) {
   EvaluationContext own;
   EvaluationContextScope scope(own, search_context_seed);
-  timer_start(timer_contact_search);
-  age_contact_history(team);
-  timer_stop(timer_contact_search);
   if (contact_on_gpu > 0) {
+    timer_start(timer_contact_search);
+    age_contact_history(team);
+    timer_stop(timer_contact_search);
     contact_point_search_gpu();
   } else {
-    contact_point_search_cpu(team);
+    // The ageing shares the search's team region.
+    contact_point_search_cpu(team, true);
   }
 }
 

@@ -9,10 +9,11 @@
 // the thread starts), so its contact variables never meet the variables that
 // the main thread sets for its own evaluations meanwhile.
 //
-// With more than one thread for the run's teams, the same search runs on
-// the main thread's team instead (contact_search_step), before the element
-// phases: all cores then share it, where the one thread held the step back
-// (see docs/performance.md).
+// On the host the same search runs on the main thread's team instead
+// (contact_search_step), before the element phases: all the run's threads
+// share it, where the one thread held the step back, and a run on one
+// thread does it on that thread (see docs/performance.md). The thread is
+// left to the device search and to the tests' stand-ins.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,9 @@ const EvaluationContext& contact_search_context_seed();
 // conventions for faces beyond the point count). On at most `threads`
 // threads of the caller's team.
 void age_contact_history(int32_t threads = 1);
+// The same as worksharing loops of the calling team with no barrier at the
+// end (inside a parallel region; the whole of it on a thread outside one).
+void age_contact_history_shared();
 
 // Called by the contact update on the main thread, before the thread starts:
 // the evaluation context the thread will start from.

@@ -5,9 +5,11 @@
 
 #include "database/element_families.h"
 #include "database/element_relations.h"
+#include "database/gpu_element_state.h"
 #include "database/history_access.h"
 #include "database/model_counts.h"
 #include "gpu/gpu_element_data.h"
+#include "state/physics_counts.h"
 #include "state/set_counts.h"
 #include "state/setup_counts.h"
 #include "maths/solid_shape.h"
@@ -135,6 +137,13 @@ double element_set_max_value(int32_t set_id) {
     if (ia[ip_element_set_id + s - 1] == set_id) set = s;
   }
   if (set == 0) return 0.0;
+  // With element processing on the devices the damage is the devices'
+  // copy of each step when they update the stresses and return it (the
+  // element output asks for it); without that copy the history is fetched
+  // first. With the stresses on the host the host history has it (and the
+  // copies' segments have no room).
+  const bool device_copy = elements_on_gpu == 1 && gpu_run == 1 && gpu_damage_copy == 1;
+  if (elements_on_gpu == 1 && gpu_run == 1 && !device_copy) fetch_device_material_state();
   double largest = 0.0;
   const int32_t first = ia[ip_element_set_ptr + set - 1];
   const int32_t after = ia[ip_element_set_ptr + set];
@@ -145,7 +154,7 @@ double element_set_max_value(int32_t set_id) {
     const int32_t p = points_per_element[f];
     for (int32_t i = 1; i <= p; ++i) {
       const double value =
-          elements_on_gpu == 1
+          device_copy
               ? static_cast<double>(
                     sa[*family_segments[f].gpu_dmg + static_cast<int64_t>(e - 1) * p + i - 1])
               : element_ip_damage_get(e, f, i);

@@ -31,5 +31,7 @@ double max_node_speed();
 // there); 0 for a part without solid elements.
 double max_stress_magnitude(int32_t part);
 // Largest integration-point damage of the members of the element set with
-// that user ID; 0 for an unknown set.
+// that user ID; 0 for an unknown set. With element processing on the
+// devices it reads the damage the devices returned in the step (or their
+// history, fetched first); with the stresses on the host, the host's.
 double element_set_max_value(int32_t set_id);

@@ -66,6 +66,8 @@ void fetch_device_element_state() {
       // The point energies the devices accumulate with the stresses: the
       // elastic energy of the part rows.
       gpu_get_element_array_energy(f, gpu_array_internal_energy, &sa[*s.eint]);
+      // The equation-of-state energies the dump and the part rows read.
+      if (eos_volume_work_active == 1) gpu_get_element_array(f, gpu_array_eos_values, &ra[*s.eosdata]);
     }
   }
   if (gpu_run == 1) book_device_stress_work();
@@ -98,9 +100,14 @@ void send_device_element_state() {
     gpu_set_element_array(f, gpu_array_strain, &ra[*s.strain]);
     gpu_set_element_array(f, gpu_array_stretch, &ra[*s.umat]);
     gpu_set_element_array(f, gpu_array_reference, nullptr);
+    // The re-read starts the current volumes from the initial ones: the
+    // host's current ones follow (a failed element keeps its last one, and
+    // the force job of a trim step takes the re-formed ones).
+    gpu_set_element_array(f, gpu_array_current_volumes, &ra[*s.volume]);
     if (gpu_run == 1) {
       gpu_set_element_array(f, gpu_array_stress, &ra[*s.stress]);
       gpu_set_element_array(f, gpu_array_history, &ra[*s.history]);
+      if (eos_volume_work_active == 1) gpu_set_element_array(f, gpu_array_eos_values, &ra[*s.eosdata]);
     }
   }
 }

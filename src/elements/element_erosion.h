@@ -39,6 +39,14 @@ uint8_t* erosion_mark_row(int32_t family);
 // element order, with the code, and clears the marks.
 void report_marked_erosions(int32_t family, int32_t code);
 
+// A second row per family for a loop that does the work of two phases at
+// once (kinematics_strains_pass.cpp): the second phase's marks wait here
+// until the first phase's marks of every family are reported, so the
+// reports come in the order of the two separate phases.
+inline std::vector<uint8_t> later_erosion_marks[10];
+uint8_t* later_erosion_mark_row(int32_t family);
+void report_later_erosions(int32_t family, int32_t code);
+
 // Reports one element: through eroded_element_reporter when set, otherwise
 // the recording form above.
 void report_element_erosion(int32_t element, int32_t family, int32_t code);

@@ -66,6 +66,10 @@ void device_internal_forces() {
   if (n_nodes > 0) gpu_gather_forces(&ra[ip_node_force], &damping);
 }
 
+// Set by the host kinematics, which has done the strains too; cleared by the
+// strains_and_rotations that follows it.
+bool strains_done_with_kinematics = false;
+
 }  // namespace
 
 bool device_element_phases() {
@@ -88,14 +92,17 @@ void element_kinematics_cpu() {
     device_kinematics();
     return;
   }
-  for (int32_t f : element_phase_order) family_kinematics(f, KinematicsSource::current);
+  element_kinematics_and_strains();
+  strains_done_with_kinematics = true;
 }
 
 void strains_and_rotations() {
   ++strain_pass_count;
-  // On the devices the kinematics job has done this phase's work.
-  if (!device_element_phases())
+  // On the devices the kinematics job has done this phase's work, on the
+  // host the one-pass kinematics.
+  if (!device_element_phases() && !strains_done_with_kinematics)
     for (int32_t f : element_phase_order) family_strains_and_rotations(f);
+  strains_done_with_kinematics = false;
   timer_stop(timer_strains_rotations);
 }
 

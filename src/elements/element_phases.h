@@ -62,9 +62,19 @@ void family_internal_forces(int32_t family);
 // devices when their material units take it).
 bool device_element_phases();
 
+// On the host, element_kinematics_cpu does the strains and rotations of the
+// step as well, in one pass over the elements (element_kinematics_and_strains),
+// and the strains_and_rotations that follows it only counts the pass and
+// stops the timer. A strains_and_rotations without that kinematics before it
+// runs its own kernels.
 void element_kinematics_cpu();
 void strains_and_rotations();
 void internal_forces();
+
+// Kinematics, then strains and rotations, of every host family in one loop
+// per family: the values and erosion reports of the two phases called one
+// after the other.
+void element_kinematics_and_strains();
 
 // Model set-up's part: the nine table routines, then the nine kinematics
 // kernels on the reference configuration.

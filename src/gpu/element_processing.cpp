@@ -249,14 +249,17 @@ void ElementProcessing::check_initial_defgrad() {
     defgrad0_active_ = false;
     return;
   }
-  double mean[9] = {};
-  for (uint64_t i = 0; i < d_.ip_count; ++i)
-    for (int c = 0; c < 9; ++c) mean[c] += f[9 * i + c];
-  for (double& m : mean) m /= static_cast<double>(d_.ip_count);
-  if (std::fabs(mean[0] + mean[4] + mean[8] - 3.0) < 1e-6)
-    defgrad0_active_ = std::fabs(mean[1] + mean[2] + mean[3] + mean[5] + mean[6] + mean[7]) >= 1e-6;
-  else
-    defgrad0_active_ = true;
+  // Point by point: means over the slice let opposite deviations cancel (a
+  // stretched and a squeezed element, or one re-referenced element among
+  // many after a trim) and the product would be skipped for gradients that
+  // are not the identity.
+  defgrad0_active_ = false;
+  for (uint64_t i = 0; i < d_.ip_count && !defgrad0_active_; ++i)
+    for (int c = 0; c < 9; ++c)
+      if (std::fabs(f[9 * i + c] - (c % 4 == 0 ? 1.0 : 0.0)) >= 1e-6) {
+        defgrad0_active_ = true;
+        break;
+      }
 }
 
 // U, and U^-1 formed from it as the host forms it, for this step and the
@@ -577,7 +580,7 @@ cudaError_t ElementProcessing::stress_job(StressParam record) {
   const cudaError_t status = run_stress_job(arrays, record, stress_state_);
   timer_record_stop(stress_timing_.compute);
   // The point state changed on the device: a later fetch copies it again.
-  for (int32_t kind : {kind_stress, kind_history, kind_plastic_strain, kind_damage, kind_ip_energy})
+  for (int32_t kind : {kind_stress, kind_history, kind_plastic_strain, kind_damage, kind_ip_energy, kind_eos_values})
     copied_[static_cast<size_t>(kind)] = 0;
   return status;
 }
@@ -597,6 +600,15 @@ cudaError_t ElementProcessing::forces_job(InternalForcesParam record) {
     start(forces_timing_.send);
     if (record.stress != nullptr)
       check_cuda(cudaMemcpy(d_.stress, record.stress, 6 * n * 8, cudaMemcpyHostToDevice), memory_file, __LINE__);
+    timer_record_stop(forces_timing_.send);
+  }
+  // The host's failure flags as they stand after its phases since the
+  // kinematics job (an element the stress update eroded or the trim cut
+  // off gives no force in this step, as in a host run).
+  if (last_kinematics.fail != nullptr) {
+    start(forces_timing_.send);
+    check_cuda(cudaMemcpy(d_.elem_fail, last_kinematics.fail, d_.element_count * 4, cudaMemcpyHostToDevice),
+               memory_file, __LINE__);
     timer_record_stop(forces_timing_.send);
   }
   // The default bulk viscosity is formed on the host from the kinematics'
@@ -727,6 +739,24 @@ cudaError_t ElementProcessing::get_array(int32_t kind, double* host_array) {
     case kind_strain: source = d_.strain; count = 6 * n; target = slice_ip_host(host_array, 6); break;
     case kind_strain_inc: source = d_.strain_inc; count = 6 * n; target = slice_ip_host(host_array, 6); break;
     case kind_history: source = d_.history; count = d_.history_length; target = host_array + history_base_; break;
+    case kind_current_gradients: {
+      const uint32_t w = d_.jacobian_width;
+      check_cuda(cudaMemcpy(h_staging_, d_.jacobian_inv, w * n * 8, cudaMemcpyDeviceToHost), memory_file,
+                 __LINE__);
+      double* host = slice_ip_host(host_array, static_cast<int32_t>(w));
+      for (uint64_t i = 0; i < n; ++i)
+        for (uint32_t c = 0; c < w; ++c) host[i * w + c] = h_staging_[c * n + i];
+      break;
+    }
+    case kind_current_volumes: source = d_.ip_volume; count = n; target = slice_ip_host(host_array, 1); break;
+    case kind_eos_values:
+      if (d_.eos_data != nullptr) {
+        double* host = slice_ip_host(host_array, 3);
+        check_cuda(cudaMemcpy(h_staging_, d_.eos_data, 3 * n * 8, cudaMemcpyDeviceToHost), memory_file, __LINE__);
+        for (uint64_t i = 0; i < n; ++i)
+          for (uint64_t c = 0; c < 3; ++c) host[3 * i + c] = h_staging_[c * n + i];
+      }
+      break;
     default: break;
   }
   if (source != nullptr && target != nullptr) {
@@ -807,14 +837,35 @@ cudaError_t ElementProcessing::set_array(int32_t kind, double* host_array) {
     // on the host.
     case kind_stretch: upload_stretch(slice_ip_host(host_array, 6)); break;
     case kind_stretch_inv: up(d_.stretch_inv, slice_ip_host(host_array, 6), 6 * n, __LINE__); break;
-    case kind_stress: up(d_.stress, slice_ip_host(host_array, 6), 6 * n, __LINE__); break;
+    case kind_stress:
+      up(d_.stress, slice_ip_host(host_array, 6), 6 * n, __LINE__);
+      // The force job's copy to the host takes the stress job's snapshot: it
+      // holds the stresses just set, not those before them.
+      if (record_.stress_on_gpu != 0 && d_.stress_copy() != nullptr)
+        check_cuda(cudaMemcpy(d_.stress_copy(), d_.stress, 6 * n * 8, cudaMemcpyDeviceToDevice), memory_file,
+                   __LINE__);
+      break;
     case kind_strain: up(d_.strain, slice_ip_host(host_array, 6), 6 * n, __LINE__); break;
     case kind_strain_inc: up(d_.strain_inc, slice_ip_host(host_array, 6), 6 * n, __LINE__); break;
     case kind_history: up(d_.history, host_array + history_base_, d_.history_length, __LINE__); break;
+    case kind_current_gradients:
+      transpose_to_components(slice_ip_host(host_array, static_cast<int32_t>(d_.jacobian_width)), h_staging_, n,
+                              d_.jacobian_width);
+      up(d_.jacobian_inv, h_staging_, uint64_t{d_.jacobian_width} * n, __LINE__);
+      break;
+    case kind_current_volumes: up(d_.ip_volume, slice_ip_host(host_array, 1), n, __LINE__); break;
+    case kind_eos_values:
+      if (d_.eos_data != nullptr) {
+        const double* host = slice_ip_host(host_array, 3);
+        for (uint64_t i = 0; i < n; ++i)
+          for (uint64_t c = 0; c < 3; ++c) h_staging_[c * n + i] = host[3 * i + c];
+        up(d_.eos_data, h_staging_, 3 * n, __LINE__);
+      }
+      break;
     case kind_temperature: return set_temperatures(host_array);
     default: break;
   }
-  if (kind >= 1 && kind <= 9) copied_[static_cast<size_t>(kind)] = 0;
+  if ((kind >= 1 && kind <= 9) || kind == kind_eos_values) copied_[static_cast<size_t>(kind)] = 0;
   if (kind == kind_stretch) copied_[kind_stretch_inv] = 0;
   return cudaSuccess;
 }

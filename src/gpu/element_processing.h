@@ -52,12 +52,21 @@ enum ElementArrayKind : int32_t {
   kind_damage = 12,
   kind_ip_energy = 13,
   kind_temperature = 14,
+  // The equation-of-state values (pressure, energy, third value), three a
+  // point on the host, three planes on the device.
+  kind_eos_values = 15,
   // Set only: the reference state read again from the set-up record's
   // arrays (reference gradients, initial deformation gradients, initial
   // volumes), after the host reset it.
   kind_reference = 16,
+  // The current gradients (the host's width a point) and the current point
+  // volumes of the step's kinematics: a host routine that re-forms an
+  // element's geometry within the step (the trim) reads and sets them
+  // before the force job.
+  kind_current_gradients = 17,
+  kind_current_volumes = 18,
 };
-inline constexpr int32_t element_array_kind_count = 15;
+inline constexpr int32_t element_array_kind_count = 16;
 
 // One run of consecutive elements of the slice that share a part: the unit
 // of the material update (the device stress update works group by group).

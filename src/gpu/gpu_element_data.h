@@ -17,7 +17,15 @@ inline constexpr int32_t gpu_array_history = 9;         // the family's history 
 inline constexpr int32_t gpu_array_plastic_strain = 11; // one value per point
 inline constexpr int32_t gpu_array_internal_energy = 13; // one float per point
 inline constexpr int32_t gpu_array_temperature = 14;     // set: the family's history array
+// The equation-of-state values of the parts that have one: three doubles
+// per point (pressure, energy, the third value).
+inline constexpr int32_t gpu_array_eos_values = 15;
 // Set only, without a host array: the devices read the reference gradients,
 // initial deformation gradients and initial volumes again from the arrays
 // handed over at set-up.
 inline constexpr int32_t gpu_array_reference = 16;
+// The current gradients (the family's gradient width per point) and the
+// current point volumes of the step's kinematics, which the force job of
+// the step reads.
+inline constexpr int32_t gpu_array_current_gradients = 17;
+inline constexpr int32_t gpu_array_current_volumes = 18;

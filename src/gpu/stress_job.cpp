@@ -98,15 +98,28 @@ void group_pressure(const StressJobArrays& a, const StressParam& record, const M
                       gv.ip_count, gv.family_code, s);
 }
 
+// The host's erosion checks of every group (types other than 4: strain,
+// volumetric strain, increments above 1, codes 2, 3, 5 and 8), before the
+// energies take the stress before the update: as on the host an element
+// eroded in this step (and one failed before) has its stresses zeroed
+// first and books no work in the step.
+void erode_groups(const StressJobArrays& a, const StressParam& record, cudaStream_t s) {
+  for (int32_t i = 0; i < a.group_count; ++i) {
+    const MaterialGroup& g = a.groups[i];
+    const MaterialUnitRow* row = material_unit_row(g.material_type);
+    if (row == nullptr || row->driver == nullptr || g.material_type == material_type_rigid) continue;
+    const MaterialGroupArrays ga = material_group_arrays(a, record, g);
+    launch_strain_erosion(ga.elem_fail, ga.strain, ga.strain_inc, g.erosion_strain_limit, g.erosion_volume_limit,
+                          true, a.ips_per_element, static_cast<uint64_t>(g.element_count), s, ga.stress);
+  }
+}
+
 void compute_materials(const StressJobArrays& a, const StressParam& record, const MaterialGroup& g,
                        cudaStream_t s) {
   const MaterialUnitRow* row = material_unit_row(g.material_type);
   if (row == nullptr || row->driver == nullptr) return;
   const MaterialGroupArrays ga = material_group_arrays(a, record, g);
   const MaterialGroupValues gv = material_group_values(a, record, g);
-  if (g.material_type != material_type_rigid)
-    launch_strain_erosion(ga.elem_fail, ga.strain, ga.strain_inc, g.erosion_strain_limit, g.erosion_volume_limit,
-                          true, a.ips_per_element, static_cast<uint64_t>(g.element_count), s);
   row->driver(ga, gv, s);
   if (g.eos_id > 0 && row->takes_eos && a.eos_data != nullptr && ga.eos_parm != nullptr &&
       a.elem_stiffness != nullptr && a.ip_bulk != nullptr && a.ip_work_c != nullptr)
@@ -226,6 +239,7 @@ MaterialGroupValues material_group_values(const StressJobArrays& a, const Stress
 cudaError_t run_stress_job(const StressJobArrays& a, const StressParam& record, StressJobState& state) {
   if (a.all_rigid || a.element_count == 0 || a.group_count <= 0) return cudaSuccess;
   cudaStream_t* streams = state.streams;
+  erode_groups(a, record, streams[1]);
   accumulate_energy(a, state, streams[1]);
   update_eos(a, true, streams[1]);
   const MaterialGroup* groups = a.groups;

@@ -27,6 +27,9 @@
 
 namespace {
 
+// Attention flag of a number that seems to run over into the next field.
+constexpr int32_t warning_number_runs_over = 27;
+
 // A number field that holds two words apart: the card separated its fields
 // by blanks or tabs, which separate nothing.
 bool blank_separated(std::string_view text) {
@@ -266,6 +269,7 @@ class EntryReader {
   void write_title();
   void read_fields_of_card();
   Field extract_field(std::string& card, bool comma_mode, int32_t width, size_t& column);
+  void point_out_run_over(const std::string& card, const Field& field, size_t next_column, int32_t position);
   bool evaluate_expression(const Field& field, int32_t integer_mode, int32_t position,
                            double& value, int32_t& reference);
   void integer_field(const Field& field, int32_t position);
@@ -565,6 +569,7 @@ void EntryReader::read_fields_of_card() {
   while (x_ <= field_count() && layout_.fields[x_ - 1].card == card_number) {
     const CardField& spec = layout_.fields[x_ - 1];
     const Field field = extract_field(card, comma_mode, spec.width, column);
+    if (!comma_mode && spec.kind == FieldKind::real) point_out_run_over(card, field, column, position);
     switch (spec.kind) {
       case FieldKind::integer:
         integer_field(field, position);
@@ -582,6 +587,27 @@ void EntryReader::read_fields_of_card() {
     ++x_;
     ++position;
   }
+}
+
+// A real that fills its whole field, followed by a field that holds only one
+// to three digits at its start, is most likely one longer number typed past
+// its columns: the reader would take the two parts as two values. Legal, so
+// a warning, never a stop.
+void EntryReader::point_out_run_over(const std::string& card, const Field& field, size_t next_column,
+                                     int32_t position) {
+  if (field.text.empty() || field.text.find(' ') != std::string_view::npos) return;
+  if (x_ >= field_count()) return;
+  const CardField& next = layout_.fields[static_cast<size_t>(x_)];
+  if (next.card != layout_.fields[static_cast<size_t>(x_ - 1)].card) return;
+  if (next_column + static_cast<size_t>(next.width) > static_cast<size_t>(line_width)) return;
+  const std::string_view next_text = std::string_view(card).substr(next_column, static_cast<size_t>(next.width));
+  size_t digits = 0;
+  while (digits < next_text.size() && next_text[digits] >= '0' && next_text[digits] <= '9') ++digits;
+  if (digits < 1 || digits > 3) return;
+  if (next_text.find_first_not_of(' ', digits) != std::string_view::npos) return;
+  flush();
+  input_attention(family_, entry_number(), line_offset(), position, message_number_runs_over,
+                  warning_number_runs_over);
 }
 
 // The fields of a card kept as values: the value of each position, 0 past

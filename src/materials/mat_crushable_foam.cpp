@@ -25,7 +25,7 @@ void mat_foam(const double* eps, const double* deps, double* sig, double esize, 
   const double compaction = 1.0 - j;
   const double largest_compaction = std::max(compaction, h.largest_compaction);
   double crush = 0.0;
-  load_curve(rounded(slot(prm, foam::crush_curve)), largest_compaction, crush);
+  crush = load_curve_value(rounded(slot(prm, foam::crush_curve)), largest_compaction);
   // 4-5. Principal caps.
   double s[3], v[9];
   principal_directions(trial, s, v);

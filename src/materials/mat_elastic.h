@@ -7,17 +7,12 @@
 #include <cstdint>
 
 #include "materials/material_common.h"
+#include "materials/mat_elastic_point.h"
 #include "materials/material_fields.h"
 
 namespace elastic {
 
-// Parameter slots (1 to 3 and 4, 5: density, E, nu, damage and thermal IDs).
-inline constexpr int32_t a = 7;      // shear stiffening, linear term
-inline constexpr int32_t b = 8;      // shear stiffening, quadratic term
-inline constexpr int32_t c = 9;      // viscosity of the viscous stress
-inline constexpr int32_t cdec = 10;  // time constant of the strain-rate filter
-inline constexpr int32_t damp = 11;  // share of the stress taken away in unloading
-inline constexpr int32_t pc = 12;    // pressure cut-off
+// Parameter slots a ... pc: materials/mat_elastic_point.h.
 
 // The history words of a point.
 struct History {

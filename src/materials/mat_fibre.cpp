@@ -26,14 +26,14 @@ void mat_orthotropic_2(const double* eps, const double* deps, double* sig, doubl
   // 3-4. Radial return with a secant estimate of the hardening.
   double& plastic = h.ep;
   double yield = 0.0;
-  load_curve(curve, plastic, yield);
+  yield = load_curve_value(curve, plastic);
   const double q = vonmises_norm(s);
   double dp = 0.0;
   if (q > 1.0001 * yield) {
     const double excess = q - yield;
     const double dp0 = excess / (3.0 * g);
     double yield2 = 0.0;
-    load_curve(curve, plastic + dp0, yield2);
+    yield2 = load_curve_value(curve, plastic + dp0);
     const double t = excess / ((yield2 - yield) + excess);
     dp = dp0 * t;
     plastic += dp;

@@ -64,8 +64,8 @@ void mat_hss(const double* eps, const double* deps, double* sig, double* his, co
       k3 = std::max(k3, slot(prm, hss::c) / wave);
     } else {
       double above = 0.0;
-      load_curve(viscous, req, sv);
-      load_curve(viscous, 1.01 * req, above);
+      sv = load_curve_value(viscous, req);
+      above = load_curve_value(viscous, 1.01 * req);
       k3 = std::max(k3, (above - sv) / (0.01 * req * wave));
     }
     const double triax = slot(prm, hss::triax);

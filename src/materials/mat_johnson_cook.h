@@ -7,31 +7,13 @@
 
 #include <cstdint>
 
+#include "materials/mat_johnson_cook_point.h"
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
 
 namespace jc {
 
-// Parameter slots (slots 1 to 6: density, E, nu, damage, thermal and
-// equation-of-state IDs).
-inline constexpr int32_t a = 7;             // initial yield stress
-inline constexpr int32_t b = 8;             // hardening modulus
-inline constexpr int32_t n = 9;             // hardening exponent
-inline constexpr int32_t c = 10;            // strain-rate coefficient
-inline constexpr int32_t m = 11;            // thermal softening exponent
-inline constexpr int32_t t0 = 12;           // temperature at which softening begins
-inline constexpr int32_t tm = 13;           // melting temperature
-inline constexpr int32_t eps0 = 14;         // reference strain rate
-inline constexpr int32_t cp = 15;           // specific heat of the adiabatic heating
-inline constexpr int32_t k = 16;            // share of the plastic work that heats
-inline constexpr int32_t d = 17;            // constant of the thermal factor
-inline constexpr int32_t e = 18;            // coefficient of the thermal factor
-inline constexpr int32_t transition = 19;   // weld-state blending strain
-inline constexpr int32_t limit = 20;        // smallest thermal factor
-inline constexpr int32_t split_limit = 21;  // thermal node split limit (reported only)
-// Slots that held damage input before version 2.0 (with d, slot 17): read
-// only to note that the input has moved.
-inline constexpr int32_t former_damage_1 = 22, former_damage_2 = 23;
+// Parameter slots a ... limit: materials/mat_johnson_cook_point.h.
 
 // The history words of a point.
 struct History {

@@ -22,7 +22,7 @@ double direction_stress(double projected, double j, const double* prm) {
   if (u == 0.0) return e * v;
   if (u > v) {
     double crush = 0.0;
-    load_curve(rounded(slot(prm, viscous_foam::crush_curve)), eta * v / u, crush);
+    crush = load_curve_value(rounded(slot(prm, viscous_foam::crush_curve)), eta * v / u);
     return std::min(crush, e * v);
   }
   return std::min((v - u) * e + slot(prm, viscous_foam::crush_at_eta), e * v);
@@ -89,7 +89,7 @@ void mat_viscous_foam(const double* deps, const double* umat, double* sig, doubl
     const double norm = std::sqrt(y[0] * y[0] + y[1] * y[1] + y[2] * y[2] +
                                   2.0 * (y[3] * y[3] + y[4] * y[4] + y[5] * y[5]));
     double sv = 0.0;
-    load_curve(viscous_curve, norm, sv);
+    sv = load_curve_value(viscous_curve, norm);
     const double cdec = slot(prm, viscous_foam::cdec);
     const double r = cdec == 0.0 ? 0.0 : std::exp(-dt / cdec);
     k4 = r;

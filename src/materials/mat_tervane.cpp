@@ -52,7 +52,7 @@ void mat_tervane(const double* eps, const double* deps, double* sig, double* his
   const double e = parameter_or_curve(prm, slot_youngs_modulus, tervane::e_curve, t),
                nu = parameter_or_curve(prm, slot_poissons_ratio, tervane::nu_curve, t);
   double b = 0.0;
-  load_curve(rounded(slot(prm, tervane::burgers)), t, b);
+  b = load_curve_value(rounded(slot(prm, tervane::burgers)), t);
   const double g = e / (2.0 * (1.0 + nu)), k = e / (3.0 * (1.0 - 2.0 * nu));
   const double qm0 = slot(prm, tervane::qm0), qv = slot(prm, tervane::qv),
                qmd = slot(prm, tervane::qmd);

@@ -105,7 +105,7 @@ void mat_visco_plastic(const double* eps, const double* deps, double* sig, int32
       c.cell[cell_egeo] = y_total;
       c.cell[cell_dmg] = std::min(1.0, d);
       double eta = 0.0;
-      load_curve(curve, q, eta);
+      eta = load_curve_value(curve, q);
       for (int i = 0; i < 6; ++i) sig[i] += eta * rate[i];
       k3 = std::max(k3, eta / std::sqrt(2.0 * slot(prm, slot_density) *
                                            slot(prm, slot_elastic_shear_modulus)));

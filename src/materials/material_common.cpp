@@ -16,19 +16,14 @@ void deviatoric_trial(const double* sig, const double* deps, double g, double s[
 double parameter_or_curve(const double* prm, int32_t k, int32_t curve_slot, double x) {
   const int32_t curve = curve_slot != 0 ? rounded(slot(prm, curve_slot)) : 0;
   if (curve == 0) return slot(prm, k);
-  double value = 0.0;
-  load_curve(curve, x, value);
-  return value;
+  return load_curve_value(curve, x);
 }
 
 double thermal_volumetric_strain(const double* prm, double t) {
   const double t_ref = slot(prm, slot_reference_temperature);
   const int32_t expansion_curve = rounded(slot(prm, slot_heat_expansion_curve));
   if (expansion_curve == 0) return -(t - t_ref) * slot(prm, slot_heat_expansion);
-  double c_ref = 0.0, c_t = 0.0;
-  load_curve(expansion_curve, t_ref, c_ref);
-  load_curve(expansion_curve, t, c_t);
-  return 3.0 * (c_ref - c_t);
+  return 3.0 * (load_curve_value(expansion_curve, t_ref) - load_curve_value(expansion_curve, t));
 }
 
 void material_damage(const double* prm, double& damage, double& state, const double s[6],

@@ -8,6 +8,14 @@
 
 #include "state/material_slots.h"
 
+#ifndef KESTOVA_HOST_DEVICE
+#if defined(__CUDACC__)
+#define KESTOVA_HOST_DEVICE __host__ __device__
+#else
+#define KESTOVA_HOST_DEVICE
+#endif
+#endif
+
 // Slot k (counted from 1) of a material parameter block, and its writer:
 // the one place that turns a slot number into an index (the convention is
 // written at the top of materials/material_fields.h).
@@ -27,17 +35,17 @@ inline double von_mises_of(const double s[6]) {
 }
 
 // Mean of the three normal components.
-inline double mean_normal(const double s[6]) { return (s[0] + s[1] + s[2]) / 3.0; }
+KESTOVA_HOST_DEVICE inline double mean_normal(const double s[6]) { return (s[0] + s[1] + s[2]) / 3.0; }
 
 // The rate of an increment over the step dt. The set-up cycle runs with the
 // step still at 1e-20, where a round-off strain is no rate: 0 there.
-inline double rate_over_step(double increment, double dt) {
+KESTOVA_HOST_DEVICE inline double rate_over_step(double increment, double dt) {
   return dt > 1e-20 ? increment / dt : 0.0;
 }
 
 // The pressure (positive in compression) that a failed point keeps: it has
 // lost its deviatoric stress and carries no tension, only compression.
-inline double failed_point_pressure(double p) { return p > 0.0 ? p : 0.0; }
+KESTOVA_HOST_DEVICE inline double failed_point_pressure(double p) { return p > 0.0 ? p : 0.0; }
 
 // Trial deviatoric stress: the deviator of the old stress plus 2 G times the
 // deviatoric strain increment (engineering shear increments halved).
@@ -45,7 +53,7 @@ void deviatoric_trial(const double* sig, const double* deps, double g, double s[
 
 // The point's stress: the deviator s with the pressure p (positive in
 // compression) taken off the normal components.
-inline void store_stress(const double s[6], double p, double* sig) {
+KESTOVA_HOST_DEVICE inline void store_stress(const double s[6], double p, double* sig) {
   for (int i = 0; i < 6; ++i) sig[i] = s[i];
   sig[0] -= p;
   sig[1] -= p;

@@ -444,6 +444,17 @@ void stress_update_cpu() {
     gpu_element_stress(f, ia + *s.fail, ra + *s.stress, ra + *s.rmat, ra + *s.stiffness, &ra[ip_mat_parm],
                        &ra[ip_eos_parm], sa + *s.gpu_dmg, thermal_active, gpu_damage_copy, time_step, sim_time,
                        n_eos > 0 ? ia + ip_eos_type : nullptr);
+    // The devices' erosion checks (geometric and volumetric strain, a
+    // collapsed point, a strain increment out of bounds) and their units'
+    // material failure leave their codes in the returned flags: each element
+    // is reported in this step, in element order, as the host update reports
+    // its own (the report sets the flag to 1). A code left there would go
+    // back with the next kinematics job and the element stay failed without
+    // a report.
+    for (int32_t e = 1; e <= element_count[f]; ++e) {
+      const int32_t code = ia[*s.fail + e - 1];
+      if (code > 1) report_eroded_element(e, f, code);
+    }
   }
   activation_stress_scale(StressScale::after_update);
   timer_stop(3);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "materials/material_state.h"
+#include "materials/yield_point.h"
 #include "database/history_tables.h"
 #include "maths/tensor_algebra.h"
 
@@ -22,23 +23,13 @@ inline void narrow_rate_bracket(double guess, double produced, double& lower, do
   }
 }
 
-constexpr double yield_tolerance = 1.00001;
-
 // Flag and estimate of a check from its equivalent stress.
 void yield_decision(double g, double yield, double equivalent, double& estimate,
                     int32_t& flag) {
-  if (equivalent > yield_tolerance * yield) {
-    flag = 1;
-    estimate = (equivalent - yield) / (3.0 * g);
-  } else {
-    flag = 0;
-  }
+  yield_point::decision(g, yield, equivalent, estimate, flag);
 }
 
-double von_mises(const double s[6]) {
-  return std::sqrt(1.5 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) +
-                   3.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
-}
+double von_mises(const double s[6]) { return yield_point::von_mises(s); }
 
 // Rate factor (1 + rate / reference)^exponent.
 double rate_factor(double rate, double reference, double exponent) {
@@ -106,14 +97,7 @@ KESTOVA_EXPORT void VONMISES_1(const double* g, const double* yield, double* equ
 KESTOVA_EXPORT void VONMISES_2(const double* yield, const double* probe_yield,
                                double* equivalent, double* s, const double* estimate,
                                double* plastic_strain, double* increment) {
-  const double r = *equivalent - *yield;
-  // The lower bound 0.5 r keeps the ratio at 2 or less when the material softens.
-  const double d = r / std::max((*probe_yield - *yield) + r, 0.5 * r);
-  *increment = *estimate * d;
-  *plastic_strain += *increment;
-  const double c = (*equivalent - r * d) / *equivalent;
-  for (int i = 0; i < 6; ++i) s[i] *= c;
-  *equivalent *= c;
+  yield_point::von_mises_return(*yield, *probe_yield, *equivalent, s, *estimate, *plastic_strain, *increment);
 }
 
 KESTOVA_EXPORT void VONMISES_2_RATE(const double* g, const double* yield,

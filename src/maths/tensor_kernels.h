@@ -12,10 +12,12 @@
 // The eigenvalues, the symmetric inverse and the polar decomposition are
 // also device code: the devices' strain kernels call the same routines, so
 // the two sides form F = R U alike.
+#ifndef KESTOVA_HOST_DEVICE
 #if defined(__CUDACC__)
 #define KESTOVA_HOST_DEVICE __host__ __device__
 #else
 #define KESTOVA_HOST_DEVICE
+#endif
 #endif
 
 namespace tensor_kernels {
@@ -47,6 +49,94 @@ KESTOVA_HOST_DEVICE inline void symmetric_eigenvalues(const double s[6], double 
   lambda[0] = m + b;
   lambda[1] = m - 0.5 * b - sqrt3_half * a;
   lambda[2] = m - 0.5 * b + sqrt3_half * a;
+}
+
+// Eigenvectors for lambda[0] and lambda[1] from the largest 2x2 minor of
+// S - l I (Cramer's rule with one component fixed to 1); a repeated root has
+// all minors near zero and is handled by choosing a coordinate axis or a
+// vector perpendicular to the first eigenvector found.
+//
+// The vector of the more isolated of the two roots is found first: near a
+// double root the minors are rounding noise and Cramer's rule gives an
+// arbitrary vector, which is harmless only for the second vector (it is
+// projected into the plane perpendicular to the first, which is then the
+// eigenspace of the double root). The triple's order puts a double root at
+// the top (largest = middle) second, so that case is swapped.
+KESTOVA_HOST_DEVICE inline void symmetric_eigenvectors(const double s[6], const double lambda[3], double v[9]) {
+  if (lambda[0] == lambda[1] && lambda[0] == lambda[2]) {
+    for (int i = 0; i < 9; ++i) v[i] = (i % 4 == 0) ? 1.0 : 0.0;
+    return;
+  }
+  const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s23 = s[4], s13 = s[5];
+  const bool top_pair_closer = (lambda[0] - lambda[2]) < (lambda[2] - lambda[1]);
+  const int order[2] = {top_pair_closer ? 1 : 0, top_pair_closer ? 0 : 1};
+  int first_code = 0;
+  double e[3] = {0.0, 0.0, 0.0};
+  for (int pass = 0; pass < 2; ++pass) {
+    const int k = order[pass];
+    const double l = lambda[k];
+    const double w = (s22 - l) * (s33 - l) - s23 * s23;
+    const double u = (s11 - l) * (s33 - l) - s13 * s13;
+    const double r = (s11 - l) * (s22 - l) - s12 * s12;
+    // The second vector must not come from the same pair of rows as the first.
+    const double aw = (pass == 1 && first_code == 1) ? 0.0 : std::fabs(w);
+    const double au = (pass == 1 && first_code == 2) ? 0.0 : std::fabs(u);
+    const double ar = (pass == 1 && first_code == 3) ? 0.0 : std::fabs(r);
+    double big = aw;
+    if (au > big) big = au;
+    if (ar > big) big = ar;
+    double x[3];
+    int code;
+    if (big > 1e-20) {
+      if (aw == big) {
+        x[0] = 1.0;
+        x[1] = (s23 * s13 - (s33 - l) * s12) / w;
+        x[2] = (s23 * s12 - (s22 - l) * s13) / w;
+        code = 1;
+      } else if (au == big) {
+        x[0] = (s23 * s13 - (s33 - l) * s12) / u;
+        x[1] = 1.0;
+        x[2] = (s13 * s12 - (s11 - l) * s23) / u;
+        code = 2;
+      } else {
+        x[0] = (s23 * s12 - (s22 - l) * s13) / r;
+        x[1] = (s13 * s12 - (s11 - l) * s23) / r;
+        x[2] = 1.0;
+        code = 3;
+      }
+    } else if (pass == 0) {
+      // Repeated root: the coordinate axis whose diagonal entry is closest.
+      const double d1 = std::fabs(s11 - l), d2 = std::fabs(s22 - l), d3 = std::fabs(s33 - l);
+      code = (d1 <= d2 && d1 <= d3) ? 1 : (d2 <= d3 ? 2 : 3);
+      x[0] = code == 1 ? 1.0 : 0.0;
+      x[1] = code == 2 ? 1.0 : 0.0;
+      x[2] = code == 3 ? 1.0 : 0.0;
+    } else {
+      // Repeated root: any vector perpendicular to the first eigenvector.
+      const double p = e[0], q = e[1], rr = e[2];
+      if (std::fabs(p) >= std::fabs(q) && std::fabs(p) >= std::fabs(rr)) {
+        x[0] = -q; x[1] = p; x[2] = 0.0;
+      } else {
+        x[0] = 0.0; x[1] = rr; x[2] = -q;
+      }
+      code = 0;
+    }
+    if (pass == 1) {
+      const double proj = x[0] * e[0] + x[1] * e[1] + x[2] * e[2];
+      x[0] -= proj * e[0];
+      x[1] -= proj * e[1];
+      x[2] -= proj * e[2];
+    }
+    const double len = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    for (int i = 0; i < 3; ++i) v[3 * k + i] = x[i] / len;
+    if (pass == 0) {
+      first_code = code;
+      for (int i = 0; i < 3; ++i) e[i] = v[3 * k + i];
+    }
+  }
+  v[6] = v[1] * v[5] - v[2] * v[4];
+  v[7] = v[2] * v[3] - v[0] * v[5];
+  v[8] = v[0] * v[4] - v[1] * v[3];
 }
 
 // B = inverse of A, det = determinant of A (first-row expansion). A and B may

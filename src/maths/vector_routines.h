@@ -12,6 +12,16 @@
 #include <cmath>
 #include <cstdint>
 
+// The rotation of a symmetric tensor is also device code (the device damage
+// models rotate stresses as the host does).
+#ifndef KESTOVA_HOST_DEVICE
+#if defined(__CUDACC__)
+#define KESTOVA_HOST_DEVICE __host__ __device__
+#else
+#define KESTOVA_HOST_DEVICE
+#endif
+#endif
+
 // c = a x b; c may be the same array as a or b.
 inline void cross3(const double a[3], const double b[3], double c[3]) {
   const double a1 = a[0], a2 = a[1], a3 = a[2];
@@ -66,13 +76,13 @@ namespace vector_detail {
 
 // The frame vectors c1, c2, c3 of a tensor rotation: the columns of R for
 // flag 1 (T = R^T S R), its rows otherwise (T = R S R^T).
-inline void frame_vectors(const double r[9], int32_t flag, double c[3][3]) {
+KESTOVA_HOST_DEVICE inline void frame_vectors(const double r[9], int32_t flag, double c[3][3]) {
   for (int k = 0; k < 3; ++k)
     for (int i = 0; i < 3; ++i) c[k][i] = (flag == 1) ? r[i + 3 * k] : r[k + 3 * i];
 }
 
 // t = a . S b with S the full symmetric form of the six components.
-inline double quadratic_form(const double s[6], const double a[3], const double b[3]) {
+KESTOVA_HOST_DEVICE inline double quadratic_form(const double s[6], const double a[3], const double b[3]) {
   const double sb0 = s[0] * b[0] + s[3] * b[1] + s[5] * b[2];
   const double sb1 = s[3] * b[0] + s[1] * b[1] + s[4] * b[2];
   const double sb2 = s[5] * b[0] + s[4] * b[1] + s[2] * b[2];
@@ -81,7 +91,7 @@ inline double quadratic_form(const double s[6], const double a[3], const double 
 
 // The rotated components in the order 11, 22, 33, 12, 23, 13. T33 is taken
 // from the trace, which a rotation preserves, unless direct33 asks for it.
-inline void rotated_components(const double s[6], const double r[9], int32_t flag, bool direct33,
+KESTOVA_HOST_DEVICE inline void rotated_components(const double s[6], const double r[9], int32_t flag, bool direct33,
                                double t[6]) {
   double c[3][3];
   frame_vectors(r, flag, c);
@@ -109,7 +119,7 @@ inline void rotate_sym_tensor(const double s[6], const double r[9], double t[6],
 }
 
 // As rotate_sym_tensor with T33 computed directly. T may be S.
-inline void rotate_sym_tensor6(const double s[6], const double r[9], double t[6], int32_t flag) {
+KESTOVA_HOST_DEVICE inline void rotate_sym_tensor6(const double s[6], const double r[9], double t[6], int32_t flag) {
   vector_detail::rotated_components(s, r, flag, true, t);
 }
 

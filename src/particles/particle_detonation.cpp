@@ -224,10 +224,10 @@ void detonate_particles(int32_t first, int32_t last, double& detonation_end, dou
 
 double detonation_velocity(float vdet, double path) {
   if (vdet >= 0.0f) return double{vdet};
-  const int32_t curve = static_cast<int32_t>(std::lround(-vdet));
-  double value = 0.0;
-  LOAD_CURVE(&curve, &path, &value);
-  return value;
+  // Read without storing into the curve's record: the record keeps the
+  // curve's value at the step's time for the loads that read it there, and
+  // the front's look-ups at path lengths must not replace it.
+  return load_curve_value(static_cast<int32_t>(std::lround(-vdet)), path);
 }
 
 void propagate_curve_detonation(const DetonationSlots& s, int32_t k, double sim_time, float* time,

@@ -757,68 +757,118 @@ void integrate_particles(const ParticleArrays& a, const double box[6], const int
   move_particles(a, box, codes, time_step, t);
 }
 
-int32_t activate_detonated_particles(const ParticleArrays& a, double time) {
-  int32_t activated = 0;
-  for (int32_t i = a.first(2); i <= a.last(2); ++i) {
-    float* burn = a.cinit + 5 * int64_t{i - 1};
-    if (a.active[i - 1] != 0 || a.fdet[i - 1] != 0 || !(time >= a.tdet[i - 1]) || std::lround(burn[1]) != 0)
-      continue;
-    a.rad[i - 1] = burn[4];
-    a.x(i)[3] = burn[4];
-    float* e = a.edet + 5 * int64_t{i - 1};
-    float* v = a.v(i);
-    const double m = a.mass[i - 1];
-    double before = 0.0, released = 0.0, after = 0.0;
-    for (int c = 0; c < 3; ++c) {
-      before += double{v[c]} * v[c];
-      released += double{e[c]} * e[c];
-      v[c] = static_cast<float>(v[c] + 0.5 * e[c]);
-      after += double{v[c]} * v[c];
-    }
-    a.eint[i - 1] = static_cast<float>(a.eint[i - 1] + e[3] + 0.5 * m * (before + released) - 0.5 * m * after);
-    for (int c = 0; c < 5; ++c) e[c] = 0.0f;
-    burn[2] = 0.0f;
-    a.active[i - 1] = 1;
-    activated = 1;
+namespace {
+
+// What activate_detonated_particles does to one high-explosive particle;
+// true when it activated it.
+bool activate_if_detonated(const ParticleArrays& a, int32_t i, double time) {
+  float* burn = a.cinit + 5 * int64_t{i - 1};
+  if (a.active[i - 1] != 0 || a.fdet[i - 1] != 0 || !(time >= a.tdet[i - 1]) || std::lround(burn[1]) != 0)
+    return false;
+  a.rad[i - 1] = burn[4];
+  a.x(i)[3] = burn[4];
+  float* e = a.edet + 5 * int64_t{i - 1};
+  float* v = a.v(i);
+  const double m = a.mass[i - 1];
+  double before = 0.0, released = 0.0, after = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    before += double{v[c]} * v[c];
+    released += double{e[c]} * e[c];
+    v[c] = static_cast<float>(v[c] + 0.5 * e[c]);
+    after += double{v[c]} * v[c];
   }
+  a.eint[i - 1] = static_cast<float>(a.eint[i - 1] + e[3] + 0.5 * m * (before + released) - 0.5 * m * after);
+  for (int c = 0; c < 5; ++c) e[c] = 0.0f;
+  burn[2] = 0.0f;
+  a.active[i - 1] = 1;
+  return true;
+}
+
+// The energy particle p carried out of the domain when it left in this
+// update (0 otherwise); marks it counted.
+double leaving_energy(const ParticleArrays& a, int32_t p) {
+  if (a.element[2 * int64_t{p - 1}] != 0 || a.leak[p - 1] != 1 || a.eint[p - 1] == -1.0f) return 0.0;
+  const float* v = a.v(p);
+  double e = double{a.eint[p - 1]} +
+             0.5 * a.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+  if (p >= a.first(2) && p <= a.last(2)) e += unreleased_energy(a, p);
+  a.eint[p - 1] = -1.0f;
+  return e;
+}
+
+void cap_soil_speed(const ParticleArrays& a, int32_t p, double cap) {
+  float* v = a.v(p);
+  const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (speed > cap)
+    for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(v[c] * (cap / speed));
+}
+
+void reset_clamped_particle(const ParticleArrays& a, int32_t p) {
+  a.collide[p - 1] = 0;
+  if (a.clamp[p - 1] != 1) return;
+  for (int c = 0; c < 3; ++c) {
+    a.x(p)[c] = a.ini_coord[3 * int64_t{p - 1} + c];
+    a.v(p)[c] = 0.0f;
+  }
+}
+
+}  // namespace
+
+int32_t activate_detonated_particles(const ParticleArrays& a, double time) {
+  // Each particle changes only its own values: a team for many charges.
+  const int32_t first = a.first(2), count = a.count[2];
+  int32_t activated = 0;
+  const int32_t team = team_size(count, 5);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static) reduction(max : activated)
+  for (int32_t i = first; i < first + count; ++i)
+    if (activate_if_detonated(a, i, time)) activated = 1;
   return activated;
 }
 
 double book_leaving_energy(const ParticleArrays& a) {
-  double flux = 0.0;
-  const int32_t n = a.total();
-  for (int32_t p = 1; p <= n; ++p) {
-    if (a.element[2 * int64_t{p - 1}] != 0 || a.leak[p - 1] != 1 || a.eint[p - 1] == -1.0f) continue;
-    const float* v = a.v(p);
-    double e = double{a.eint[p - 1]} +
-               0.5 * a.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
-    if (p >= a.first(2) && p <= a.last(2)) e += unreleased_energy(a, p);
-    flux += e;
-    a.eint[p - 1] = -1.0f;
-  }
-  return flux;
+  return particle_block_sums<1>(a.total(), 5, [&](int32_t p, std::array<double, 1>& sum) {
+    sum[0] += leaving_energy(a, p);
+  })[0];
 }
 
 void cap_soil_speeds(const ParticleArrays& a, double cap) {
   if (!(cap > 0.0)) return;
-  for (int32_t p = a.first(3); p <= a.last(3); ++p) {
-    float* v = a.v(p);
-    const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (speed > cap)
-      for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(v[c] * (cap / speed));
-  }
+  const int32_t first = a.first(3), count = a.count[3];
+  const int32_t team = team_size(count, 5);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+  for (int32_t p = first; p < first + count; ++p) cap_soil_speed(a, p, cap);
 }
 
 void reset_clamped_particles(const ParticleArrays& a) {
   const int32_t n = a.total();
-  for (int32_t p = 1; p <= n; ++p) {
-    a.collide[p - 1] = 0;
-    if (a.clamp[p - 1] != 1) continue;
-    for (int c = 0; c < 3; ++c) {
-      a.x(p)[c] = a.ini_coord[3 * int64_t{p - 1} + c];
-      a.v(p)[c] = 0.0f;
-    }
-  }
+  const int32_t team = team_size(n, 3);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+  for (int32_t p = 1; p <= n; ++p) reset_clamped_particle(a, p);
+}
+
+ParticleSettling settle_particles(const ParticleArrays& a, double cap, bool unreleased) {
+  // One pass for what follows the integration, each particle in the order
+  // of the separate phases: its leaving energy, the soil cap, the reset of
+  // a clamped particle, then what it holds. Sums per fixed block of
+  // particles, the blocks in order: the same on any number of threads.
+  enum { flux, chemical, momentum, sums = momentum + 12 };
+  const int32_t soil_first = a.first(3), soil_last = a.last(3);
+  const bool capped = cap > 0.0;
+  const auto s = particle_block_sums<sums>(a.total(), 10, [&](int32_t p, std::array<double, sums>& sum) {
+    sum[flux] += leaving_energy(a, p);
+    if (capped && p >= soil_first && p <= soil_last) cap_soil_speed(a, p, cap);
+    reset_clamped_particle(a, p);
+    if (unreleased && a.element[2 * int64_t{p - 1}] != 0) sum[chemical] += unreleased_energy(a, p);
+    const int32_t kind = p <= a.last(1) ? 1 : p <= a.last(2) ? 2 : p <= soil_last ? 3 : 4;
+    const float* v = a.v(p);
+    for (int c = 0; c < 3; ++c) sum[momentum + 3 * (kind - 1) + c] += static_cast<double>(a.mass[p - 1] * v[c]);
+  });
+  ParticleSettling settled;
+  settled.flux = s[flux];
+  settled.chemical = s[chemical];
+  for (int32_t kind = 1; kind <= 4; ++kind)
+    for (int c = 0; c < 3; ++c) settled.momentum[kind][c] = s[momentum + 3 * (kind - 1) + c];
+  return settled;
 }
 
 void check_trigger_curves(const ParticleArrays& a, const std::function<double(int32_t)>& value,

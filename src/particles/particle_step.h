@@ -229,6 +229,18 @@ void cap_soil_speeds(const ParticleArrays& a, double cap);
 // position at rest.
 void reset_clamped_particles(const ParticleArrays& a);
 
+// What follows the integration in one pass over the particles, each taken
+// as book_leaving_energy, cap_soil_speeds (cap > 0) and
+// reset_clamped_particles would take it: the energy of the particles that
+// left, and then, from the particles as they stand, the momenta per kind
+// and (with `unreleased`) the detonation-state energy of the particles
+// still held in elements.
+struct ParticleSettling {
+  double flux = 0.0, chemical = 0.0;
+  double momentum[5][3] = {};
+};
+ParticleSettling settle_particles(const ParticleArrays& a, double cap, bool unreleased);
+
 // The energy of a high-explosive particle still held in its detonation state.
 double unreleased_energy(const ParticleArrays& a, int32_t p);
 

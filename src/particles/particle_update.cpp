@@ -338,20 +338,14 @@ void particle_update(const ParticleArrays& a) {
   t.kinetic[3] -= t.soil_centring;
   particle_contact_work += t.contact_work;
   particle_gravity_work += t.gravity_work;
-  particle_energy_flux += book_leaving_energy(a);
-  cap_soil_speeds(a, velocity_cap_particles);
-  reset_clamped_particles(a);
-  if (perode_active == 1)
-    for (int32_t p = 1; p <= n; ++p)
-      if (a.element[2 * int64_t{p - 1}] != 0) t.chemical += unreleased_energy(a, p);
+  const ParticleSettling settled = settle_particles(a, velocity_cap_particles, perode_active == 1);
+  particle_energy_flux += settled.flux;
+  t.chemical += settled.chemical;
+  for (int32_t kind = 1; kind <= 4; ++kind)
+    for (int c = 0; c < 3; ++c) t.momentum[kind][c] = settled.momentum[kind][c];
   rd[domain_rword::soil_damping] = static_cast<float>(t.soil_damping);
   rd[domain_rword::soil_friction] = static_cast<float>(t.soil_friction);
   id[domain_iword::gas_collisions] = static_cast<int32_t>(std::min<int64_t>(collisions, INT32_MAX));
-  for (int32_t kind = 1; kind <= 4; ++kind)
-    for (int32_t p = a.first(kind); p <= a.last(kind); ++p) {
-      const float* v = a.v(p);
-      for (int c = 0; c < 3; ++c) t.momentum[kind][c] += static_cast<double>(a.mass[p - 1] * v[c]);
-    }
   particle_kinetic_energy = t.kinetic[4] + t.flow_air + t.flow_he + t.kinetic[3];
   particle_internal_energy = (t.kinetic[1] - t.flow_air + t.internal_air) + (t.kinetic[2] - t.flow_he + t.internal_he) +
                              t.chemical + t.soil_elastic + t.soil_friction + t.soil_damping + t.sph_elastic +

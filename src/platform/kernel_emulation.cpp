@@ -68,7 +68,7 @@ struct KeepStack {
 enum class ThreadState : uint8_t { ready, at_block_barrier, at_warp_barrier, done };
 
 // Why a block could not finish.
-enum Failure : int32_t { no_failure = 0, barrier_in_loop, barriers_never_open, thrown };
+enum Failure : int32_t { no_failure = 0, barrier_in_loop, barriers_never_open, thrown, trapped };
 
 struct BarrierInPlainLoop {};
 struct BlockAbandoned {};
@@ -83,6 +83,7 @@ struct BlockRun {
   ctx::fiber scheduler;
   uint32_t current = 0;
   bool threw = false;
+  bool trapped = false;  // a thread raised a device fault (__trap)
   bool abandon = false;  // the waiting fibers are to unwind
 #if KESTOVA_FIBER_ASAN
   void* scheduler_fake_stack = nullptr;
@@ -105,6 +106,8 @@ void run_thread_guarded(BlockRun& run) {
     run.call->run_thread(run.call->closure);
   } catch (const BlockAbandoned&) {
     // left at a barrier that never opens: unwound to its start
+  } catch (const device_emulation::KernelTrap&) {
+    run.trapped = true;
   } catch (...) {
     run.threw = true;
   }
@@ -118,6 +121,8 @@ Failure run_block_as_loop(BlockRun& run) {
     }
   } catch (const BarrierInPlainLoop&) {
     return barrier_in_loop;
+  } catch (const device_emulation::KernelTrap&) {
+    return trapped;
   } catch (...) {
     return thrown;
   }
@@ -210,6 +215,7 @@ Failure run_block_as_fibers(BlockRun& run) {
   run.state.assign(run.threads, ThreadState::ready);
   run.fibers.clear();
   run.threw = false;
+  run.trapped = false;
   for (uint32_t t = 0; t < run.threads; ++t) run.fibers.push_back(make_fiber(run, t));
   uint32_t live = run.threads;
   while (live > 0) {
@@ -230,7 +236,7 @@ Failure run_block_as_fibers(BlockRun& run) {
     }
   }
   run.fibers.clear();
-  return run.threw ? thrown : no_failure;
+  return run.trapped ? trapped : run.threw ? thrown : no_failure;
 }
 
 void report_failure(const char* name, Failure failure) {
@@ -248,6 +254,7 @@ void report_failure(const char* name, Failure failure) {
                    name);
       break;
     case thrown: std::fprintf(stderr, " Error: kernel %s ended by an exception\n", name); break;
+    case trapped: std::fprintf(stderr, " Error: kernel %s raised a device fault (__trap)\n", name); break;
     case no_failure: break;
   }
   std::fflush(stderr);

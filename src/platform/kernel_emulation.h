@@ -94,6 +94,14 @@ void* dynamic_shared_memory();
 
 }  // namespace device_emulation
 
+namespace device_emulation {
+struct KernelTrap {};
+}  // namespace device_emulation
+// A device fault raised by the kernel itself: its thread stops, the launch
+// fails with cudaErrorLaunchFailure (what a device's wait returns after a
+// trap) and a message names the kernel.
+[[noreturn]] inline void __trap() { throw device_emulation::KernelTrap{}; }
+
 inline void __syncthreads() { device_emulation::block_barrier(); }
 inline void __syncwarp(unsigned = 0xffffffffu) { device_emulation::warp_barrier(); }
 inline void __threadfence() { std::atomic_thread_fence(std::memory_order_seq_cst); }

@@ -43,6 +43,7 @@ constexpr FlagText flag_texts[] = {
     {25, "Output intervals follow an open termination time (termination curve): no output "
          "during the run"},
     {26, "Charge inside a solid or nearer to a face than the blast fits reach (*LOAD_AIR_BLAST)"},
+    {27, "A number seems to run over into the next field (fixed columns)"},
     {41, "Refinement level above 100, refined at level 100 (*REFINE)"},
     {42, "Trim line that cuts none of its parts (*TRIM)"},
     {43, "Rebar outside every solid element (*ELEMENT_REBAR, *COMPONENT_REBAR)"},

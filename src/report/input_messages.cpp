@@ -271,6 +271,7 @@ constexpr MessageText input_messages[] = {
     {message_refine_level, "Refinement level must be 1 or more"},
     {message_blank_separated, "Invalid number: blanks or tabs do not separate fields; separate them by commas, or place each field in its columns of the card layout (docs/keywords.md)"},
     {message_card_before_keyword, "A data card before the first keyword: every data card belongs to the keyword line above it"},
+    {message_number_runs_over, "A number seems to run over into the next field: the field is full and the next one holds only a few digits; check the columns of the card layout (docs/keywords.md)"},
 };
 
 }  // namespace

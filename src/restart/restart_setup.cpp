@@ -48,15 +48,18 @@ void restart_output_controls() {
   dump_interval = dump == 0.0 ? 1e20 : dump;
 }
 
-// The switches of the restart deck's first *GPU, settled as in a fresh run,
-// and the GPU solver when any is on.
+// The switches of the restart deck's first *GPU, or without one those of
+// the dumped run, settled as in a fresh run, and the GPU solver when any is
+// on: a run dumped with its elements on the devices goes on there (without
+// a solver its element phases would have nothing to run on).
 void restart_gpu_switches() {
   const int32_t n = entries_of(command_gpu);
-  if (n == 0) return;
-  for (int32_t k = 1; k <= 8; ++k) gpu_switches[k] = entry_int(command_gpu, 1, k);
-  if (n > 1) {
-    std::printf("Warning: more than one *GPU command\n");
-    std::fflush(stdout);
+  if (n > 0) {
+    for (int32_t k = 1; k <= 8; ++k) gpu_switches[k] = entry_int(command_gpu, 1, k);
+    if (n > 1) {
+      std::printf("Warning: more than one *GPU command\n");
+      std::fflush(stdout);
+    }
   }
   settle_gpu_switches();
   create_gpu_solver();

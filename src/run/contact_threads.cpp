@@ -1,7 +1,5 @@
 #include "run/contact_threads.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -50,13 +48,12 @@ void run_timed(int32_t slot, int32_t interface_number) {
 }
 
 // The search of the *CONTACT definitions runs on the main thread's team,
-// before the element phases, when the teams have more than one thread: its
-// points are spread over all the cores. One thread beside a team of one
-// keeps the search in a core of its own. A test's stand-in search always
-// runs in its thread.
+// before the element phases: its points are spread over all the cores the
+// run was given, and on one thread it runs on the calling thread, so that a
+// run never puts more threads to work than it was offered. A test's
+// stand-in search and the device search run in their thread.
 bool search_on_team(int32_t search_count) {
-  return search_count > 0 && contact_on_gpu == 0 && contact_search_thread_hook == nullptr &&
-         omp_get_max_threads() > 1;
+  return search_count > 0 && contact_on_gpu == 0 && contact_search_thread_hook == nullptr;
 }
 
 }  // namespace

@@ -8,9 +8,10 @@
 
 #include "contact/contact_kinds.h"  // max_contact_threads, check_contact_kinds
 
-// Starts the threads of the step and returns at once; with a team of more
-// than one thread the search of the *CONTACT definitions runs on it instead,
-// before this returns (contact/contact_search_thread.h).
+// Starts the threads of the step and returns at once; the search of the
+// *CONTACT definitions on the host runs on the main thread's team instead
+// (the calling thread alone on one thread), before this returns
+// (contact/contact_search_thread.h).
 void start_worker_threads(const int32_t& legacy_count, const int32_t& search_count);
 // Joins every thread started by the matching start, adds the longest thread
 // time to the contact timer, and stops the run when a thread reported a

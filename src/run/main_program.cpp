@@ -28,9 +28,11 @@
 #include "report/report_files.h"
 #include "report/report_writers.h"
 #include "input/usage.h"
+#include "materials/device/material_device_units.h"
 #include "model/setup/model_setup.h"
 #include "state/family_codes.h"
 #include "state/particle_counts.h"
+#include "state/sph_counts.h"
 #include "state/setup_counts.h"
 #include "numerics/unit_systems.h"
 #include "numerics/expression/parameters.h"
@@ -213,8 +215,9 @@ void refuse_empty_model() {
   if (check_mode_flags[9] != 0) return;
   int64_t elements = 0;
   for (int32_t f = 1; f <= 9; ++f) elements += element_count[f];
-  // The particles of a particle domain are a model of their own.
-  const bool model = elements > 0 || n_domain_particles > 0;
+  // The particles of a particle domain, and SPH particles, are a model of
+  // their own.
+  const bool model = elements > 0 || n_domain_particles > 0 || n_sph_particles > 0;
   if (model && command_count[command_time] > 0) return;
   if (progress_display == 1) clear_progress_line();
   if (!deck_cut_off.keyword.empty()) {
@@ -327,6 +330,7 @@ void main_program(const std::vector<std::string>& arguments) {
   device_emulation::check_device_setting();
   install_layer_services();
   install_device_services();
+  install_material_device_units();
   install_material_tables();
   nvml_load();
   set_floating_point_environment();

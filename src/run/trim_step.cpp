@@ -10,9 +10,12 @@
 #include "database/integration_point_state.h"
 #include "database/work_arrays.h"
 #include "elements/element_erosion.h"
+#include "elements/element_kernels.h"
 #include "elements/reference_reset.h"
 #include "geometry_update/exterior_surface.h"
 #include "geometry_update/face_geometry.h"
+#include "gpu/gpu_element_data.h"
+#include "gpu/gpu_solver.h"
 #include "model/mesh/nodal_masses.h"
 #include "mesh_edit/trim_mesh.h"
 #include "model/parts/part_tables.h"
@@ -108,6 +111,25 @@ void remove_share(int32_t element, int32_t family, double share, double elastic,
   take_mass(element, family, share);
 }
 
+// With element processing on the devices the step's force job reads the
+// current gradients and volumes of the step's kinematics, which the host
+// holds only in part (the volumes): the re-geometry of a cut element must
+// reach them, as it reaches the host's force kernels in a host run.
+void fetch_device_geometry() {
+  if (gpu_element_processing == 0 || !gpu_solver_exists()) return;
+  for (int32_t f = 1; f <= 9; ++f)
+    if (element_count[f] > 0)
+      gpu_get_element_array(f, gpu_array_current_gradients, ra + *element_kernels::phase_segments[f].dxi_dx);
+}
+
+// The volumes go back with the element state.
+void send_device_geometry() {
+  if (gpu_element_processing == 0 || !gpu_solver_exists()) return;
+  for (int32_t f = 1; f <= 9; ++f)
+    if (element_count[f] > 0)
+      gpu_set_element_array(f, gpu_array_current_gradients, ra + *element_kernels::phase_segments[f].dxi_dx);
+}
+
 void surface_changed() {
   surface_rebuild_state = 1;
   erosion_pending = 1;
@@ -132,8 +154,10 @@ void trim_mesh_step() {
   timer_start(timer_geometry_functions);
   // The trim reads and rewrites element state the devices hold.
   fetch_device_element_state();
+  fetch_device_geometry();
   trim_mesh(TrimServices{hexc_volume_ratio, reset_geometry, step_work, remove_element,
                          element_elastic_energy, remove_share, surface_changed});
   send_device_element_state();
+  send_device_geometry();
   timer_stop(timer_geometry_functions);
 }

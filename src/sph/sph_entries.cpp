@@ -1,24 +1,6 @@
 #include "sph/sph_entries.h"
 
-#include <cstdio>
-
-#include "state/run_control.h"
-#include "state/timers.h"
-
 namespace {
-
-[[noreturn]] void no_device() {
-  if (progress_display == 1) clear_progress_line();
-  std::printf(" Error: the SPH module (GPU) is not available in this build\n");
-  std::fflush(stdout);
-  exit_program(1);
-}
-
-[[noreturn]] void no_device_create(SphModuleKind, const SphCreateParam&, const std::string&) { no_device(); }
-[[noreturn]] void no_device_step(SphModuleKind, const SphStepParam&) { no_device(); }
-
-void no_device_memory(int32_t&) {}
-void no_device_destroy() {}
 
 SphCreateParam make_param(float* coord, float* velo, float* density, float* pres, float* prop,
                           int32_t* ghost, int32_t* fail, int32_t* geo, float* eint,
@@ -49,9 +31,7 @@ SphCreateParam make_param(float* coord, float* velo, float* density, float* pres
 
 }  // namespace
 
-const SphModuleEntries sph_no_device_entries = {no_device_create, no_device_step, no_device_memory,
-                                                no_device_destroy};
-SphModuleEntries sph_module_entries = sph_no_device_entries;
+SphModuleEntries sph_module_entries = sph_device_entries;
 
 #define SPH_CREATE_ARGUMENTS                                                                   \
   const char *folder, float *coord, float *velo, float *density, float *pres, float *prop,    \

@@ -4,10 +4,8 @@
 // the modules only through these.
 //
 // Every call goes through sph_module_entries, a table of the module kinds'
-// hooks. This build has no device: its table (sph_no_device_entries) stops
-// every create and step call with " Error: the SPH module (GPU) is not
-// available in this build" (exit 1), leaves the memory count as it is and
-// destroys nothing. Tests install a recording table in its place.
+// hooks; it starts as the device's table (sph_device_entries, the fluid
+// module of sph/device/), and tests install a recording table in its place.
 #pragma once
 
 #include <cstdint>
@@ -76,7 +74,7 @@ struct SphModuleEntries {
   void (*destroy)();
 };
 
-extern const SphModuleEntries sph_no_device_entries;
+extern const SphModuleEntries sph_device_entries;
 extern SphModuleEntries sph_module_entries;
 
 // The create functions: the output folder as text, then the particle

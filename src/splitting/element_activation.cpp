@@ -212,6 +212,7 @@ void element_activation_step() {
   if (activation_count == 0) return;
   const double t = sim_time;
   int32_t switched_on = 0, switched_off = 0;
+  bool fetched = false;
   RememberedCurve on_curve, off_curve;
   for (int32_t r = 1; r <= activation_count; ++r) {
     const int32_t e = activation_word(r, 1), f = activation_word(r, 2);
@@ -228,6 +229,13 @@ void element_activation_step() {
         t, ta, td, xi, on_index != 0, off_index != 0, s, [&] { return on_curve.value_for(on_index, e, f); },
         [&] { return off_curve.value_for(off_index, e, f); });
     if (change == ActivationSwitch::none) continue;
+    // The element state the devices hold comes to the host before the first
+    // switch reads or resets part of it: the send after the loop gives every
+    // element's host state back to the devices.
+    if (!fetched) {
+      fetch_device_element_state();
+      fetched = true;
+    }
     contact_update_request = 1;
     if (change == ActivationSwitch::off) {
       if (xi == 0.0) {

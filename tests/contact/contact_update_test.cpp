@@ -4,6 +4,7 @@
 // candidate lists.
 #include <gtest/gtest.h>
 
+#include <omp.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_face_activation.h"
 #include "contact_step_fixture.h"
+#include "platform/thread_teams.h"
 #include "run/contact_threads.h"
 
 namespace {
@@ -233,6 +235,35 @@ TEST_F(ContactUpdate, TheDatabaseMustNotGrowWhileAContactThreadRuns) {
   contact_search_thread_hook = nullptr;
   db_resize_by("ip_csup_force", 1, 3, "s");
   EXPECT_EQ(db_worker_threads_running.load(), 0) << "outside the threads the database grows";
+}
+
+// A run on one thread does the search on that thread before the element
+// phases: no thread beside it, and the teams keep their one core. A search
+// thread beside a team of one would put two threads to work on a run given
+// one.
+TEST_F(ContactUpdate, OnOneThreadTheSearchRunsOnTheCallingThread) {
+  build({square_at(0.0, true), square_at(0.5, false)});
+  pair(1, 2, 1);
+  step_clock.step = 1e-4;
+  contact_step_cpu();
+  const int32_t offered = omp_get_max_threads();
+  omp_set_num_threads(1);
+  threads_beside_teams = 0;
+  float* record = &sa[ip_csup_npene];
+  record[0] = 7.0f;
+  record[1] = 0.0f;
+  start_worker_threads(0, 1);
+  // Read before the join: a thread would still be running (or just done).
+  const int32_t running = db_worker_threads_running.load();
+  const int32_t beside = threads_beside_teams.load();
+  const float aged[2] = {record[0], record[1]};
+  wait_worker_threads(0, 1);
+  omp_set_num_threads(offered);
+  EXPECT_EQ(running, 0) << "no contact thread was started";
+  EXPECT_EQ(beside, 0) << "the teams keep every thread they are offered";
+  EXPECT_EQ(aged[1], 7.0f) << "the search (its ageing first) was done when the start returned";
+  EXPECT_EQ(aged[0], 0.0f);
+  EXPECT_TRUE(contact_search_on_team) << "the run report counts all of the search's time";
 }
 
 // The contact step bound of the first step takes the stiffness a face acts

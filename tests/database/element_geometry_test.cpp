@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model_fixture.h"
+#include "state/physics_counts.h"
 
 namespace {
 
@@ -175,7 +176,17 @@ TEST_F(ModelExtremes, LargestDamageOfAnElementSet) {
                         {13, 0.0, "shells only"}, {99, 0.0, "unknown set"}};
   for (const Case& c : cases) EXPECT_EQ(element_set_max_value(c.id), c.expected) << c.why;
   elements_on_gpu = 1;
+  gpu_run = 1;
+  gpu_damage_copy = 1;
   room("ip_hexq_gpu_dmg", "s", 27);
   sa[ip_hexq_gpu_dmg + 26] = 0.5f;
   EXPECT_EQ(element_set_max_value(12), 0.5) << "the GPU element processing's damage";
+  // The devices return no damage copy: with the stresses on the host (a
+  // material without a device unit) or without element output the copies
+  // are not filled (nor given room), and the host history holds the damage.
+  gpu_run = 0;
+  EXPECT_EQ(element_set_max_value(12), 0.25) << "stresses on the host";
+  gpu_run = 1;
+  gpu_damage_copy = 0;
+  EXPECT_EQ(element_set_max_value(12), 0.25) << "no damage copy: the history";
 }

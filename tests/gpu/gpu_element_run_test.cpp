@@ -1,8 +1,8 @@
 // One element of each of the nine solid families squeezed and spun (an
 // initial velocity field with a stretch rate, so the default bulk
 // viscosity acts in compression), run on the host and with element
-// processing on 1, 2 and 3 emulated devices (kinematics and forces there,
-// the stress update on the host): every "element.out" and "energy.out" row
+// processing on 1, 2 and 3 emulated devices (kinematics, the elastic
+// type's device unit and forces there): every "element.out" and "energy.out" row
 // follows the host run to the files' printed digits, and the device run's
 // files are the same bytes on one and two host threads. With the run's test
 // switch that gives the elastic type the device's hypoelastic test unit,
@@ -81,7 +81,9 @@ TEST_F(GpuElementRun, KinematicsAndForcesOnOneToThreeDevicesFollowTheHostRun) {
       for (const char* row : {"ltet strains", "lhex forces", "qtet forces", "qhex forces", "ctet forces",
                               "chex forces", "lpri forces", "qpri forces", "cpri forces"})
         EXPECT_NE(info.find(row), std::string::npos) << row << "\n" << info;
-      EXPECT_EQ(info.find(" stress "), std::string::npos) << "the stresses stay with the host";
+      // The elastic type has its device unit: the stresses too are updated there.
+      for (const char* row : {"ltet stress", "chex stress", "cpri stress"})
+        EXPECT_NE(info.find(row), std::string::npos) << row << "\n" << info;
       // Five printed digits: the device's sums in another order (and the
       // single-precision node loop of the tetrahedra and the quadratic and
       // cubic prisms) move a last digit at most.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "numerics/curves/curve_fixture.h"
 #include "particles/particle_detonation.h"
 #include "particles/particle_random.h"
 #include "particles/sample_packing.h"
@@ -281,6 +282,38 @@ TEST(DetonationFront, SlotsBeyondTheShrunkenBucketGridAreStillFound) {
   EXPECT_FLOAT_EQ(time[9], 1.0f);
   EXPECT_FLOAT_EQ(time[8], 2.5f);
   for (int32_t q = 0; q < 8; ++q) EXPECT_EQ(time[q], 1e20f) << q;
+}
+
+}  // namespace
+
+namespace {
+
+// A slot's detonation velocity from a curve over the path length is read
+// without storing into the curve's record: the record keeps the curve's
+// value at the step's time, which functions that name the curve read.
+class DetonationVelocityCurve : public CurveTest {};
+
+TEST_F(DetonationVelocityCurve, TheCurveIsReadAtThePathAndItsRecordKeepsTheStepValue) {
+  const int32_t curve = add_tabulated(12, {{0.0, 6000.0}, {0.1, 7000.0}});
+  lc_real(curve, lc_value) = 6250.0;  // as the step at its time left it
+  lc_real(curve, lc_slope) = 1.0e4;
+  const float by_curve = -static_cast<float>(curve);
+  struct Case {
+    float vdet;
+    double path, velocity;
+    const char* why;
+  };
+  const Case cases[] = {
+      {6930.0f, 0.05, 6930.0, "a number is the velocity at every path length"},
+      {by_curve, 0.0, 6000.0, "the curve at the point of detonation"},
+      {by_curve, 0.05, 6500.0, "between the curve's points"},
+      {by_curve, 0.2, 8000.0, "beyond the last point the last segment is extended"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(detonation_velocity(c.vdet, c.path), c.velocity) << c.why;
+    EXPECT_EQ(lc_real(curve, lc_value), 6250.0) << c.why;
+    EXPECT_EQ(lc_real(curve, lc_slope), 1.0e4) << c.why;
+  }
 }
 
 }  // namespace

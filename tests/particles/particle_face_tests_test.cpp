@@ -6,6 +6,7 @@
 #include "particles/particle_face_tests.h"
 
 #include "face_model_view.h"
+#include "state/run_control.h"
 
 #include <gtest/gtest.h>
 

@@ -594,6 +594,95 @@ TEST(ParticleUpdatePhases, TheCapSlowsSoilOnlyAndClampsGoBackToTheirStart) {
   EXPECT_EQ(s.collide, std::vector<int32_t>(4, 0));
 }
 
+// Particles of the four kinds for the pass after the integration: every
+// tenth one left through a face, soil grains faster than a cap of 50,
+// clamped SPH-type particles away from their start, high-explosive
+// particles held in an element with detonation-state energy.
+Particles settling_particles(int32_t per_kind) {
+  Particles s(per_kind, per_kind, per_kind, per_kind);
+  const int32_t n = s.a.total();
+  for (int32_t p = 1; p <= n; ++p) {
+    const double f = 1.0 + 0.37 * (p % 13) + 1e-3 * p;
+    s.mass[p - 1] = static_cast<float>(0.5 + 0.01 * (p % 7));
+    s.place(p, 0.1 * f, 0.2, 0.3, 40.0 * f, -30.0 + f, 7.0 / f);
+    s.eint[p - 1] = static_cast<float>(100.0 * f);
+    if (p % 10 == 3) s.leak[p - 1] = 1;
+    if (p > 3 * per_kind && p % 4 == 0) {
+      s.clamp[p - 1] = 1;
+      s.ini[3 * (p - 1)] = 0.9f;
+    }
+    if (p > per_kind && p <= 2 * per_kind && p % 5 == 1) {
+      s.element[2 * (p - 1)] = 7;
+      s.edet[5 * (p - 1) + 3] = static_cast<float>(500.0 * f);
+      s.edet[5 * (p - 1)] = 20.0f;
+    }
+  }
+  return s;
+}
+
+TEST(ParticleUpdatePhases, TheSettlingPassDoesWhatThePhasesDoOneAfterTheOther) {
+  // The phases one after the other on one set, the one pass on another.
+  Particles phases = settling_particles(3000), one_pass = settling_particles(3000);
+  const double flux = book_leaving_energy(phases.a);
+  cap_soil_speeds(phases.a, 50.0);
+  reset_clamped_particles(phases.a);
+  double chemical = 0.0, momentum[5][3] = {};
+  for (int32_t p = 1; p <= phases.a.total(); ++p) {
+    if (phases.element[2 * (p - 1)] != 0) chemical += unreleased_energy(phases.a, p);
+    const int32_t kind = (p - 1) / 3000 + 1;
+    for (int c = 0; c < 3; ++c) momentum[kind][c] += static_cast<double>(phases.mass[p - 1] * phases.a.v(p)[c]);
+  }
+  const ParticleSettling settled = settle_particles(one_pass.a, 50.0, true);
+  EXPECT_EQ(one_pass.coord, phases.coord);
+  EXPECT_EQ(one_pass.velo, phases.velo);
+  EXPECT_EQ(one_pass.eint, phases.eint) << "the leavers are marked counted";
+  EXPECT_EQ(one_pass.collide, phases.collide);
+  // The sums are formed per block of particles: the same up to rounding.
+  ASSERT_GT(flux, 0.0);
+  ASSERT_GT(chemical, 0.0);
+  EXPECT_NEAR(settled.flux, flux, 1e-12 * flux);
+  EXPECT_NEAR(settled.chemical, chemical, 1e-12 * chemical);
+  for (int32_t kind = 1; kind <= 4; ++kind)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(settled.momentum[kind][c], momentum[kind][c], 1e-12 * std::fabs(momentum[kind][c]))
+          << "kind " << kind << " axis " << c;
+  EXPECT_EQ(settle_particles(one_pass.a, 50.0, false).chemical, 0.0) << "without erosion";
+  EXPECT_EQ(settle_particles(one_pass.a, 50.0, false).flux, 0.0) << "a leaver is booked once";
+}
+
+TEST(ParticleUpdatePhases, TheSettlingPassIsTheSameOnAnyTeam) {
+  const int64_t grain = thread_work_grain_ns;
+  const int before = omp_get_max_threads();
+  thread_work_grain_ns = 0;
+  std::vector<ParticleSettling> results;
+  std::vector<std::vector<float>> velocities;
+  for (int threads : {1, 2, 3, 4}) {
+    omp_set_num_threads(threads);
+    Particles s = settling_particles(5000);
+    results.push_back(settle_particles(s.a, 50.0, true));
+    // Half the charge's particles reach their detonation time.
+    for (int32_t p = s.a.first(2); p <= s.a.last(2); ++p) {
+      s.active[p - 1] = 0;
+      s.tdet[p - 1] = p % 2 == 0 ? 0.5f : 2.0f;
+    }
+    EXPECT_EQ(activate_detonated_particles(s.a, 1.0), 1) << threads;
+    EXPECT_EQ(s.active[s.a.first(2)], 1);
+    EXPECT_EQ(s.active[s.a.first(2) - 1], 0);
+    velocities.push_back(s.velo);
+    velocities.back().insert(velocities.back().end(), s.eint.begin(), s.eint.end());
+  }
+  omp_set_num_threads(before);
+  thread_work_grain_ns = grain;
+  for (size_t k = 1; k < results.size(); ++k) {
+    SCOPED_TRACE(k + 1);
+    EXPECT_EQ(results[k].flux, results[0].flux);
+    EXPECT_EQ(results[k].chemical, results[0].chemical);
+    for (int32_t kind = 1; kind <= 4; ++kind)
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(results[k].momentum[kind][c], results[0].momentum[kind][c]);
+    EXPECT_EQ(velocities[k], velocities[0]);
+  }
+}
+
 TEST(ParticleUpdatePhases, ASharedTriggerCurveIsReadOncePerUpdate) {
   // Particles 1, 3, 4 wait for curve 7, particle 2 for curve 9, particle 5
   // has none: curves 7 and 9 are read once each, 0 never; the triggers

@@ -63,6 +63,19 @@ __global__ void kernel_mismatched_barriers(double* y) {
 }
 KESTOVA_BARRIER_KERNEL(kernel_mismatched_barriers);
 
+// Thread 5 raises a device fault; the others write their value.
+__global__ void kernel_trap(double* y) {
+  if (threadIdx.x == 5) __trap();
+  y[threadIdx.x] = 1.0;
+}
+
+__global__ void kernel_trap_after_barrier(double* y) {
+  __syncthreads();
+  if (threadIdx.x == 5) __trap();
+  y[threadIdx.x] = 1.0;
+}
+KESTOVA_BARRIER_KERNEL(kernel_trap_after_barrier);
+
 KESTOVA_DEVICE_CONSTANT(ScaleBlock, scale_block);
 
 __global__ void kernel_scaled_index(double* out, int64_t n) {
@@ -105,6 +118,13 @@ void launch_undeclared_barrier(double* y) {
 
 void launch_mismatched_barriers(double* y) {
   launch_kernel<kernel_mismatched_barriers>("kernel_mismatched_barriers", dim3(1), dim3(32), 0, nullptr, y);
+}
+
+void launch_trap(double* y, bool after_barrier) {
+  if (after_barrier)
+    launch_kernel<kernel_trap_after_barrier>("kernel_trap_after_barrier", dim3(1), dim3(32), 0, nullptr, y);
+  else
+    launch_kernel<kernel_trap>("kernel_trap", dim3(1), dim3(32), 0, nullptr, y);
 }
 
 cudaError_t upload_scale_block(const ScaleBlock& block) {

@@ -25,6 +25,10 @@ void launch_undeclared_barrier(double* y);
 // the rest of its warp waits at the block barrier.
 void launch_mismatched_barriers(double* y);
 
+// A kernel whose thread 5 raises a device fault (__trap), in a plain loop
+// or, after a block barrier, among fibers.
+void launch_trap(double* y, bool after_barrier);
+
 // The constant block of the scaled-index kernel: out[i] = factor i + offset.
 struct ScaleBlock {
   double factor;

@@ -152,6 +152,22 @@ TEST_F(DeviceKernels, ABarrierOutsideFibersOrOneThatNeverOpensStopsTheLaunchNami
   cudaFree(y);
 }
 
+TEST_F(DeviceKernels, ADeviceFaultFailsTheLaunchNamingTheKernel) {
+  double* y = device_copy(std::vector<double>(32, 0.0));
+  for (bool after_barrier : {false, true}) {
+    SCOPED_TRACE(after_barrier);
+    testing::internal::CaptureStderr();
+    launch_trap(y, after_barrier);
+    EXPECT_EQ(cudaGetLastError(), cudaErrorLaunchFailure);
+    const std::string name = after_barrier ? "kernel_trap_after_barrier" : "kernel_trap";
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("kernel " + name + " raised a device fault (__trap)"),
+              std::string::npos);
+  }
+  launch_axpy(32, 1.0, y, y, 32);
+  EXPECT_EQ(cudaGetLastError(), cudaSuccess) << "the launcher goes on serving launches";
+  cudaFree(y);
+}
+
 TEST_F(DeviceKernels, TwoDevicesUploadingTheirConstantBlocksAtOnceEachReadTheirOwn) {
   use_devices(2);
   const int64_t n = 5000;

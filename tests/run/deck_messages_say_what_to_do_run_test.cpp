@@ -136,4 +136,42 @@ TEST_F(DeckMessages, UnavailableFeatureNamesTheKeywordWritten) {
       << r.output;
 }
 
+// In fixed columns a number typed past its field leaves its last digits in
+// the next field, and the reader takes them as that field's value: the run
+// goes on (the card is legal) but the warning names the card, and a number
+// that merely fills its field beside an ordinary one is not pointed out.
+TEST_F(DeckMessages, NumberRunningOverIntoTheNextFieldIsPointedOut) {
+  const std::string message =
+      "A number seems to run over into the next field: the field is full and the next one holds only a "
+      "few digits; check the columns of the card layout (docs/keywords.md)";
+  const struct {
+    const char* card;
+    bool warned;
+  } cases[] = {
+      {"       90.1234567890123456                           2.0", true},
+      {"       90.12345678901234             1.5             2.0", false},
+      {"       9             0.5             1.5             2.0", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    write("d.k", cube + "*NODE\n" + c.card + "\n*TIME\n1.0e-6\n*END\n");
+    fs::remove(folder_ / "kestova.err");
+    fs::remove(folder_ / "kestova.att");
+    const RunResult r = run({"i=d.k", "m=4"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::string errors = fs::exists(folder_ / "kestova.err") ? read(folder_ / "kestova.err") : "";
+    const std::string attention = fs::exists(folder_ / "kestova.att") ? read(folder_ / "kestova.att") : "";
+    if (c.warned) {
+      EXPECT_EQ(errors, "#W#NODE#d.k#17,2#" + message + "#\n");
+      EXPECT_NE(attention.find("Warning in command *NODE at line 17,2 in file d.k\n" + message), std::string::npos)
+          << attention;
+      EXPECT_NE(r.output.find("A number seems to run over into the next field (fixed columns)"), std::string::npos)
+          << r.output;
+    } else {
+      EXPECT_EQ(errors.find("#W#"), std::string::npos) << errors;
+      EXPECT_EQ(attention.find("run over"), std::string::npos) << attention;
+    }
+  }
+}
+
 }  // namespace deck_messages_say_what_to_do_run_test

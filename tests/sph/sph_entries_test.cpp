@@ -1,9 +1,11 @@
 // The SPH entry functions: the record each create call builds, the table
-// that routes it, and this build's no-device answers.
+// that routes it, and the answers of the device table on a machine without
+// a device.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/device_emulation.h"
 #include "sph/sph_entries.h"
 
 namespace {
@@ -72,7 +74,7 @@ TEST_F(SphEntries, CreateCallsBuildTheRecordInItsOwnOrder) {
 }
 
 TEST(SphNoDevice, MemoryAndDestroyWithoutAModule) {
-  ASSERT_EQ(sph_module_entries.create, sph_no_device_entries.create);
+  ASSERT_EQ(sph_module_entries.create, sph_device_entries.create) << "the device table is the default";
   int32_t count = 7;
   sph_memory_mb(&count);
   EXPECT_EQ(count, 7);
@@ -83,8 +85,14 @@ TEST(SphNoDevice, CreateStopsTheRun) {
   float f[4] = {};
   int32_t i[1] = {}, n = 1;
   float support = 1.0f;
-  EXPECT_EXIT(sph_fluid_create("", f, f, f, f, f, i, i, i, f, &n, &n, &n, &n, &support, &n, &n, &n),
-              testing::ExitedWithCode(1), "");
+  // No device: the module's "busy or unavailable" stop (its text goes to
+  // the screen; the device tests read it).
+  const auto create_without_device = [&] {
+    device_emulation::configure_devices({});
+    int32_t dimension = 3, plane = 0;
+    sph_fluid_create("", f, f, f, f, f, i, i, i, f, &n, &n, &n, &n, &support, &dimension, &n, &plane);
+  };
+  EXPECT_EXIT(create_without_device(), testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

@@ -48,10 +48,19 @@ TEST_F(KestovaRun, DamBreakDeckIsCheckedAndThisBuildStopsAtTheDevice) {
   EXPECT_NEAR(v.at("initial critical time step"), 0.3 * 0.26 / (1.12 * 1500.0), 5e-9);  // 4 digits
   EXPECT_EQ(v.at("velocity in x-direction"), 0.0);
 
+  // Without a device the module stops the run; on an emulated device the
+  // deck runs to its end time.
+  ::unsetenv("KESTOVA_EMULATED_GPUS");
   const RunResult run_result = run({"i=dam_break.k"});
   EXPECT_EQ(run_result.exit_code, 1);
-  EXPECT_NE(run_result.output.find(" Error: the SPH module (GPU) is not available in this build"), std::string::npos)
+  EXPECT_NE(run_result.output.find(" Error: All CUDA 1.3 (or higher) capable devices are either busy or unavailable."),
+            std::string::npos)
       << run_result.output;
+  ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
+  const RunResult on_device = run({"i=dam_break.k", "o=device/"});
+  ::unsetenv("KESTOVA_EMULATED_GPUS");
+  EXPECT_EQ(on_device.exit_code, 0) << on_device.output;
+  EXPECT_NE(on_device.output.find(" Termination at time 0.001"), std::string::npos) << on_device.output;
 }
 
 class SphSetup : public SphSetupRun {};

@@ -76,10 +76,19 @@ __global__ void kernel_sum_energy_sh(const float* energy, float* elem_energy, ui
   if (live && l == 0) elem_energy[i / P] = sum_sh[t];
 }
 
+__device__ void zero_element_stresses(double* stress, uint64_t e, uint32_t points) {
+  if (stress == nullptr) return;
+  for (uint64_t k = 6 * e * points; k < 6 * (e + 1) * points; ++k) stress[k] = 0.0;
+}
+
 __global__ void kernel_strain_erosion(int32_t* fail, const double* strain, const double* deps, double eg, double ev,
-                                      bool check_increment, uint32_t points, uint64_t elements) {
+                                      bool check_increment, uint32_t points, uint64_t elements, double* stress) {
   const uint64_t e = thread_index();
-  if (e >= elements || fail[e] > 0) return;
+  if (e >= elements) return;
+  if (fail[e] > 0) {
+    if (fail[e] == 1) zero_element_stresses(stress, e, points);
+    return;
+  }
   int32_t code = 0;
   if (eg != 0.0) {
     for (uint32_t k = 0; k < points && code == 0; ++k) {
@@ -105,7 +114,10 @@ __global__ void kernel_strain_erosion(int32_t* fail, const double* strain, const
         if (is_nan(d) || fabs(d) > 1.0) code = 8;
       }
   }
-  if (code != 0) fail[e] = code;
+  if (code != 0) {
+    fail[e] = code;
+    zero_element_stresses(stress, e, points);
+  }
 }
 
 template <uint32_t B>
@@ -244,11 +256,11 @@ void launch_sum_energy(const float* ip_energy, float* elem_energy, uint32_t ips_
 
 void launch_strain_erosion(int32_t* elem_fail, const double* strain, const double* strain_inc,
                            double geometric_limit, double volume_limit, bool check_increment,
-                           uint32_t ips_per_element, uint64_t element_count, cudaStream_t stream) {
+                           uint32_t ips_per_element, uint64_t element_count, cudaStream_t stream, double* stress) {
   if (element_count == 0 || (geometric_limit == 0.0 && volume_limit == 0.0 && !check_increment)) return;
   launch_checked<kernel_strain_erosion>("kernel_strain_erosion", __FILE__, __LINE__, blocks_for(element_count, 320),
                                         320, stream, elem_fail, strain, strain_inc, geometric_limit, volume_limit,
-                                        check_increment, ips_per_element, element_count);
+                                        check_increment, ips_per_element, element_count, stress);
 }
 
 void launch_regularization(const int32_t* elem_fail, const double* strain, float* elem_value, double scale,

@@ -29,10 +29,13 @@ void launch_sum_energy(const float* ip_energy, float* elem_energy, uint32_t ips_
 // 2, a NaN there with 5 (geometric_limit not 0); then |tr eps| above
 // volume_limit with 3 (volume_limit not 0); then, with check_increment, an
 // increment component above 1 in magnitude or NaN with 8. Failed elements
-// are skipped.
+// are skipped. With `stress`, as the host's update does, an element the
+// checks fail and one failed before (flag 1) have their stresses zeroed;
+// a code still to be reported (above 1) keeps them for this step.
 void launch_strain_erosion(int32_t* elem_fail, const double* strain, const double* strain_inc,
                            double geometric_limit, double volume_limit, bool check_increment,
-                           uint32_t ips_per_element, uint64_t element_count, cudaStream_t stream);
+                           uint32_t ips_per_element, uint64_t element_count, cudaStream_t stream,
+                           double* stress = nullptr);
 
 // Cubic hexahedra (family 6) only: the factor min(cap, c D / (8 max(1e-6,
 // T))) of each element, D and T the norms of the difference and the sum of

@@ -1,0 +1,307 @@
+// The per-element bodies of the kinematics and the strains-and-rotations
+// kernels, one template per family (element_kernels.h), shared by the
+// separate phase loops (element_kinematics.cpp, strains_rotations.cpp) and
+// by the one-pass loop of a step (kinematics_strains_pass.cpp), so the two
+// forms compute the same values with the same operations in the same order.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "database/element_relations.h"
+#include "elements/element_kernels.h"
+#include "maths/tensor_kernels.h"
+#include "maths/vector_routines.h"
+
+namespace element_kernels {
+
+struct KinematicsArrays {
+  const int32_t* node;
+  const int32_t* pid;
+  const int32_t* fail;
+  const int32_t* inifmat_flg;
+  const double* coord;
+  // The reference call passes one array for dxi_dx and dxi_dy, and one for
+  // volume and inivol: none of these may be declared restrict.
+  double* dxi_dx;
+  const double* dxi_dy;
+  double* volume;
+  const double* inivol;
+  double* fmat;
+  const double* ini_fmat;
+  double* esize;
+  const double* size_sf;
+  // Reference call only: one mark per element, set where the element's F is
+  // left for its first reader (null: F written for every element).
+  uint8_t* f_deferred;
+  // The rigid parts, taken once per call.
+  RigidParts rigid;
+};
+
+// The current configuration's arrays of a family (the step's call).
+template <class T>
+KinematicsArrays current_kinematics_arrays() {
+  const PhaseSegments& s = phase_segments[T::code];
+  KinematicsArrays a;
+  a.node = ia + *s.node;
+  a.pid = ia + *s.pid;
+  a.fail = ia + *s.fail;
+  a.inifmat_flg = ia + *s.inifmat_flg;
+  a.coord = ra + ip_node_coord;
+  a.dxi_dy = ra + *s.dxi_dy;
+  a.dxi_dx = ra + *s.dxi_dx;
+  a.volume = ra + *s.volume;
+  a.inivol = ra + *s.inivol;
+  a.fmat = ra + *s.fmat;
+  a.ini_fmat = ra + *s.ini_fmat;
+  a.esize = ra + *s.esize;
+  a.size_sf = ra + *s.size_sf;
+  a.f_deferred = nullptr;
+  a.rigid = rigid_parts();
+  return a;
+}
+
+// Kinematics of element e (0-based): point volumes, coordinate gradients, F
+// (times F0 where given). Returns true when the element failed (a collapsed
+// point) and is to be reported. Defer: the reference call that may leave F
+// to its first reader (a.f_deferred set); the step's call is compiled
+// without that path.
+template <class T, bool Defer>
+inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_zero) {
+  constexpr int N = T::nodes, P = T::points, C = T::derivs, G = T::grad;
+  constexpr Layout L = T::layout;
+  const auto& rule = T::rule();
+  if (T::code == 7 ? a.fail[e] != 0 : a.fail[e] == 1) return false;
+  if constexpr (T::kin_skip_rigid) {
+    if (!time_zero && a.rigid(a.pid[e])) return false;
+  }
+  double x[3][N];
+  gather_coords<N>(a.node + static_cast<int64_t>(e) * N, a.coord, x);
+  const bool has_f0 = a.inifmat_flg[e] == 1;
+  // An element whose points all take the ordinary branch, without an
+  // initial F, leaves its F to the first reader: F is then (reference
+  // gradients) times their inverse, which that reader recomputes bit for
+  // bit (realize_reference_deformation_gradients).
+  const bool may_defer = Defer && !has_f0;
+  double f_ordinary[Defer ? P : 1][9];
+  bool ordinary[Defer ? P : 1] = {};  // F held in f_ordinary
+  bool failed = false;
+  double raw_sum = 0.0, added = 0.0;  // tetq volume correction
+  double size_e = 1e-20;               // hexc element size
+
+  for (int k = 0; k < P; ++k) {
+    const int64_t p = static_cast<int64_t>(e) * P + k;
+    double s[C][3], j[9], b[9], det;
+    position_derivatives<N, C>(x, rule.d[k], s);
+    jacobian<L, C>(s, j);
+    tensor_kernels::inverse_3x3(j, b, det);
+    const double v = det * rule.factor[k];
+    double* g = a.dxi_dx + p * G;
+    double f[9];
+
+    if constexpr (T::esize) {
+      const double* sf = a.size_sf + static_cast<int64_t>(e) * 4;
+      for (int i = 0; i < 3; ++i) {
+        const double q = (b[i] * b[i] + b[i + 3] * b[i + 3] + b[i + 6] * b[i + 6]) /
+                         ((sf[i] + 1.0) * sf[3]);
+        size_e = std::fmax(size_e, q);
+      }
+    }
+
+    if constexpr (T::collapse == Collapse::tetl) {
+      if (det <= 0.0) {
+        failed = true;
+        continue;
+      }
+    } else if constexpr (T::collapse == Collapse::tetq) {
+      const double floor = 0.001 * a.inivol[p];
+      raw_sum += v;
+      if (v <= floor) {
+        failed = true;
+        added += floor - v;
+        a.volume[p] = floor;
+        for (int i = 0; i < G; ++i) g[i] = 0.0;
+        deformation_gradient<L, C>(s, j, a.dxi_dy + p * G, f);
+        if (has_f0) right_multiply(f, a.ini_fmat + p * 9);
+        for (int i = 0; i < 9; ++i) a.fmat[p * 9 + i] = f[i];
+        continue;
+      }
+    } else if constexpr (T::collapse == Collapse::tetc) {
+      if (det <= 0.0) {
+        failed = true;
+        for (int i = 0; i < G; ++i) g[i] = 0.0;
+        set_identity(a.fmat + p * 9);
+        continue;
+      }
+    } else {
+      if (v <= 0.0) {
+        failed = true;
+        a.volume[p] = 1e-12 * a.inivol[p];
+        for (int i = 0; i < G; ++i) g[i] = 0.0;
+        if constexpr (T::collapse == Collapse::hexc) break;
+        set_identity(f);
+        if (has_f0) right_multiply(f, a.ini_fmat + p * 9);
+        for (int i = 0; i < 9; ++i) a.fmat[p * 9 + i] = f[i];
+        continue;
+      }
+    }
+
+    a.volume[p] = v;
+    store_gradients<L>(b, g);
+    deformation_gradient<L, C>(s, j, a.dxi_dy + p * G, f);
+    if constexpr (Defer) {
+      if (may_defer) {
+        ordinary[k] = true;
+        for (int i = 0; i < 9; ++i) f_ordinary[k][i] = f[i];
+        continue;
+      }
+    }
+    if (has_f0) right_multiply(f, a.ini_fmat + p * 9);
+    for (int i = 0; i < 9; ++i) a.fmat[p * 9 + i] = f[i];
+  }
+  if constexpr (Defer) {
+    bool all_ordinary = may_defer;
+    for (int k = 0; k < P; ++k) all_ordinary = all_ordinary && ordinary[k];
+    if (all_ordinary) {
+      a.f_deferred[e] = 1;
+    } else {
+      // A point took a collapse branch, which wrote its own F: the
+      // ordinary points' F go in now.
+      for (int k = 0; k < P; ++k) {
+        if (!ordinary[k]) continue;
+        const int64_t p = static_cast<int64_t>(e) * P + k;
+        for (int i = 0; i < 9; ++i) a.fmat[p * 9 + i] = f_ordinary[k][i];
+      }
+    }
+  }
+
+  if constexpr (T::collapse == Collapse::tetq) {
+    // The floored points keep the element's raw total volume. In the
+    // set-up call the floor is 0 (no initial volume yet): an element whose
+    // points are all inverted then keeps volumes of 0 rather than 0 / 0,
+    // and the mass set-up stops on its volume.
+    const double kept = raw_sum + added;
+    if (added != 0.0 && kept > 0.0) {
+      const double scale = raw_sum / kept;
+      for (int k = 0; k < P; ++k) a.volume[static_cast<int64_t>(e) * P + k] *= scale;
+    }
+    if (raw_sum < 0.0) failed = true;
+  }
+  if constexpr (T::esize) a.esize[e] = 1.4 / std::sqrt(size_e);
+  if constexpr (T::collapse == Collapse::hexc) {
+    if (time_zero) failed = false;
+  }
+  return failed;
+}
+
+struct StrainArrays {
+  const int32_t* pid;
+  const int32_t* fail;
+  const double* fmat;
+  double* rmat;
+  double* umat;
+  double* strain;
+  double* deps;
+  const double* volume;
+  const double* inivol;
+  RigidParts rigid;
+};
+
+template <class T>
+StrainArrays strain_arrays() {
+  const PhaseSegments& s = phase_segments[T::code];
+  StrainArrays a;
+  a.pid = ia + *s.pid;
+  a.fail = ia + *s.fail;
+  a.fmat = ra + *s.fmat;
+  a.rmat = ra + *s.rmat;
+  a.umat = ra + *s.umat;
+  a.strain = ra + *s.strain;
+  a.deps = ra + *s.deps;
+  a.volume = ra + *s.volume;
+  a.inivol = ra + *s.inivol;
+  a.rigid = rigid_parts();
+  return a;
+}
+
+// Strains and rotations of element e (0-based) whose failure flag reads
+// `fail`: at every point F = R U, the strain increment and the total strain,
+// with the family's volumetric treatment. Returns true when the element is
+// to be reported (a mean dilatation whose volume ratio is not positive).
+template <class T>
+inline bool strains_element(const StrainArrays& a, int32_t e, int32_t fail) {
+  constexpr int P = T::points;
+  const int64_t p0 = static_cast<int64_t>(e) * P;
+  bool skip = false;
+  if constexpr (T::str_skip_fail) skip = fail == 1;
+  if constexpr (T::str_skip_rigid) skip = skip || a.rigid(a.pid[e]);
+  if (skip) {
+    if constexpr (T::str_zero_deps)
+      for (int64_t i = 0; i < 6 * P; ++i) a.deps[p0 * 6 + i] = 0.0;
+    return false;
+  }
+
+  double eps_old[T::volumetric == Volumetric::mean_dilatation ? P : 1][6];
+  for (int k = 0; k < P; ++k) {
+    const int64_t p = p0 + k;
+    // The old inverse stretch follows from the old stretch: cheaper than
+    // storing U^-1 with U and reading it back at the next step.
+    double u_old[6], ui_old[6], ui[6];
+    for (int i = 0; i < 6; ++i) u_old[i] = a.umat[p * 6 + i];
+    tensor_kernels::symmetric_inverse(u_old, ui_old);
+    if constexpr (T::volumetric == Volumetric::mean_dilatation)
+      for (int i = 0; i < 6; ++i) eps_old[k][i] = a.strain[p * 6 + i];
+    double* u = a.umat + p * 6;
+    tensor_kernels::polar_decomposition(a.fmat + p * 9, a.rmat + p * 9, u, ui);
+    strain_increment_midpoint(u, u_old, ui, ui_old, a.deps + p * 6);
+  }
+
+  if constexpr (T::volumetric == Volumetric::averaged) {
+    double sum_v = 0.0, sum_theta = 0.0;
+    bool active[P];
+    for (int k = 0; k < P; ++k) {
+      const int64_t p = p0 + k;
+      const double* d = a.deps + p * 6;
+      active[k] = !(a.volume[p] < 0.5 * a.inivol[p]);
+      sum_v += a.volume[p];
+      if (active[k]) sum_theta += (d[0] + d[1] + d[2]) * a.volume[p];
+    }
+    const double mean = sum_theta / sum_v;
+    for (int k = 0; k < P; ++k) {
+      if (!active[k]) continue;
+      double* d = a.deps + (p0 + k) * 6;
+      const double c = (mean - (d[0] + d[1] + d[2])) / 3.0;
+      d[0] += c;
+      d[1] += c;
+      d[2] += c;
+    }
+  }
+
+  for (int64_t i = 0; i < 6 * P; ++i) a.strain[p0 * 6 + i] += a.deps[p0 * 6 + i];
+
+  if constexpr (T::volumetric == Volumetric::mean_dilatation) {
+    double sum_v = 0.0, sum_v0 = 0.0;
+    for (int k = 0; k < P; ++k) {
+      sum_v += a.volume[p0 + k];
+      sum_v0 += a.inivol[p0 + k];
+    }
+    const double ratio = sum_v / sum_v0;
+    // No logarithm of a collapsed element: it erodes with the strains it
+    // has.
+    if (!(ratio > 0.0)) return true;
+    const double theta = std::log(ratio);
+    for (int k = 0; k < P; ++k) {
+      double* eps = a.strain + (p0 + k) * 6;
+      double* d = a.deps + (p0 + k) * 6;
+      const double c = (theta - (eps[0] + eps[1] + eps[2])) / 3.0;
+      eps[0] += c;
+      eps[1] += c;
+      eps[2] += c;
+      const int components = T::code == 7 ? 6 : 3;
+      for (int i = 0; i < components; ++i) d[i] = eps[i] - eps_old[k][i];
+    }
+  }
+  return false;
+}
+
+}  // namespace element_kernels

@@ -1,0 +1,10 @@
+// The rows of the device material units (material_device_units.h).
+#include "materials/device/material_device_units.h"
+
+#include "materials/device/elastic_unit.h"
+#include "materials/device/johnson_cook_unit.h"
+
+void install_material_device_units() {
+  install_elastic_unit();
+  install_johnson_cook_unit();
+}

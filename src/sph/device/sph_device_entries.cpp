@@ -1,0 +1,51 @@
+// The device's table of SPH module hooks (sph_entries.h): the fluid module
+// of this build behind the create, step, memory and destroy entries.
+#include <algorithm>
+#include <cstdio>
+
+#include "sph/device/sph_fluid.h"
+#include "sph/sph_entries.h"
+#include "state/run_control.h"
+#include "state/timers.h"
+
+namespace {
+
+[[noreturn]] void refuse(const char* format, int32_t value = 0) {
+  if (progress_display == 1) clear_progress_line();
+  std::printf(format, value);
+  std::fflush(stdout);
+  exit_program(1);
+}
+
+void device_create(SphModuleKind kind, const SphCreateParam& param, const std::string& folder) {
+  if (kind == SphModuleKind::water_entry_lab)
+    refuse(" Error: the SPH water entry lab module (GPU) is not available in this build\n");
+  if (kind == SphModuleKind::two_d) refuse(" Error: the two-dimensional SPH module (GPU) is not available in this build\n");
+  if (param.formulation != 1 && param.formulation != 101)
+    refuse(" Error: SPH formulation %d is not available in this build\n", param.formulation);
+  // The integration has no one-dimensional instances: such a module would
+  // never move its particles.
+  if (param.dimension != 2 && param.dimension != 3)
+    refuse(" Error: an SPH module of dimension %d cannot be integrated (two or three dimensions only)\n",
+           param.dimension);
+  delete sph_fluid_instance;
+  sph_fluid_instance = new SphFluid(param, folder);
+}
+
+void device_step(SphModuleKind kind, const SphStepParam& param) {
+  if (kind == SphModuleKind::fluid && sph_fluid_instance != nullptr) sph_fluid_instance->run_step(param);
+}
+
+void device_memory(int32_t& count) {
+  if (sph_fluid_instance == nullptr) return;
+  count += static_cast<int32_t>(std::max<uint64_t>(1, sph_fluid_instance->memory_estimate_bytes() >> 20));
+}
+
+void device_destroy() {
+  delete sph_fluid_instance;
+  sph_fluid_instance = nullptr;
+}
+
+}  // namespace
+
+const SphModuleEntries sph_device_entries = {device_create, device_step, device_memory, device_destroy};

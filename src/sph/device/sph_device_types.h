@@ -1,0 +1,89 @@
+// What the SPH fluid kernels and their host module share: the four-float
+// particle record, the grid block of a step, the particle states and the
+// small helpers every kernel uses. Compiles as device code and as host
+// code alike.
+//
+// Particle records are four floats: a position holds x, y, z and the
+// particle's smoothing length; a velocity vx, vy, vz and the mass; a force
+// fx, fy, fz and the fourth value (mass times density rate).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "platform/device_code.h"
+#include "sph/sph_prop_slots.h"
+
+struct alignas(16) SphVec4 {
+  float x, y, z, w;
+};
+
+// Particle states as the host's failure flags carry them. A particle the
+// module removes by the speed limit gets its own value (removed_by_module),
+// which the host's domain check leaves alone; kernels treat it as removed.
+enum SphParticleState : uint32_t {
+  sph_state_active = 0,
+  sph_state_removed = 1,
+  sph_state_emitter_held = 2,
+  sph_state_removed_by_module = 3,
+};
+
+// The grid of a step and the reference values of property set 1 (76 bytes,
+// the constant block of the neighbour kernels).
+struct SphGridParams {
+  float grid_origin[3];
+  float cell_size[3];
+  float grid_extent[3];
+  uint32_t grid_cells[3];
+  float ref_sound_speed;
+  float rho0;
+  float fluid_param_5;
+  float viscosity;
+  float pressure_cutoff;
+  float visc_alpha;
+  float visc_beta;
+};
+static_assert(sizeof(SphGridParams) == 76, "the grid block is nineteen 4-byte fields");
+
+inline constexpr uint32_t sph_block_size = 256;
+// The step estimate that stands for no limit, and the smallest one taken.
+inline constexpr float sph_no_step_limit = 1e15f;
+inline constexpr float sph_smallest_step = 2e-15f;
+
+__host__ __device__ inline bool sph_is_removed(uint32_t state) {
+  return state == sph_state_removed || state == sph_state_removed_by_module;
+}
+
+__device__ inline uint32_t sph_thread_index() { return blockIdx.x * blockDim.x + threadIdx.x; }
+
+// A float cell coordinate as a signed integer the way the device converts
+// it: out-of-range values saturate, NaN gives 0 (on the host a plain cast
+// of such values is undefined).
+__host__ __device__ inline int32_t sph_saturated_int(float value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483520.0f) return 2147483647;
+  if (value <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<int32_t>(value);
+}
+
+// Cell coordinate of a position along one axis of the grid.
+__host__ __device__ inline int32_t sph_cell_coordinate(float position, float origin, float cell) {
+  return sph_saturated_int(floorf((position - origin) / cell));
+}
+
+// Cell index of cell coordinates (as unsigned numbers, so that a negative
+// coordinate wraps), each reduced modulo its axis count. Plain 32-bit
+// products: the automatic cell table may exceed 2^24 cells.
+__host__ __device__ inline uint32_t sph_cell_index(uint32_t cx, uint32_t cy, uint32_t cz, const SphGridParams& g) {
+  const uint32_t x = cx % g.grid_cells[0];
+  const uint32_t y = cy % g.grid_cells[1];
+  const uint32_t z = cz % g.grid_cells[2];
+  return (z * g.grid_cells[1] + y) * g.grid_cells[0] + x;
+}
+
+// The row of a particle's property set (1-based set index).
+__host__ __device__ inline const float* sph_set_row(const float* property_table, uint32_t set) {
+  return property_table + static_cast<uint64_t>(set - 1) * sph_prop_width;
+}
+
+__host__ __device__ inline bool sph_is_nan(float value) { return !(value == value); }

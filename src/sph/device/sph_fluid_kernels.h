@@ -1,0 +1,107 @@
+// Launch functions of the SPH fluid kernels: the neighbour grid (bounding
+// box split, cell numbers, reorder and cell tables), the classic density
+// and momentum sums, the integration halves of the leapfrog and symplectic
+// schemes with their ghost mirrors, and the emitter. Each launches one
+// thread per particle in blocks of 256 on the default stream, checks the
+// launch under its label, waits for the device and checks the wait; any
+// failure ends the run (gpu/cuda_checks.h).
+//
+// Kernels read the module's arrays through one record of device pointers
+// (SphKernelArrays); the cell-sorted copies stand where a device would read
+// through the texture cache.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sph/device/sph_device_types.h"
+
+struct SphKernelArrays {
+  SphVec4* pos = nullptr;
+  SphVec4* vel = nullptr;
+  SphVec4* vel_old = nullptr;
+  float* rho = nullptr;
+  float* rho_old = nullptr;
+  float* pressure = nullptr;
+  float* energy = nullptr;
+  float* energy_old = nullptr;
+  float* sound_speed = nullptr;
+  float* density_rate = nullptr;
+  float* energy_rate = nullptr;
+  SphVec4* force = nullptr;
+  SphVec4* external_force = nullptr;
+  SphVec4* xsph_sum = nullptr;
+  int32_t* ghost = nullptr;
+  uint32_t* state = nullptr;
+  uint32_t* material_index = nullptr;
+  float* property_table = nullptr;
+  float* lighting_time = nullptr;
+  float* reduce_buffer = nullptr;
+  float* split_x = nullptr;
+  float* split_y = nullptr;
+  float* split_z = nullptr;
+  uint32_t* hash = nullptr;
+  uint32_t* particle_index = nullptr;
+  uint32_t* cell_start = nullptr;
+  uint32_t* cell_end = nullptr;
+  SphVec4* sorted_pos = nullptr;
+  SphVec4* sorted_vel = nullptr;
+  float* sorted_rho = nullptr;
+  float* sorted_pressure = nullptr;
+  float* sorted_energy = nullptr;
+  float* sorted_sound_speed = nullptr;
+  uint32_t* sorted_state = nullptr;
+  uint32_t* sorted_material = nullptr;
+  float* viscosity_switch = nullptr;  // symplectic scheme only
+  uint32_t n_particles = 0;
+  uint32_t n_cells = 0;
+};
+
+// The clock of a step: its size, the previous size, the time at its start.
+struct SphStepClock {
+  float dt = 0.0f;
+  float dt_prev = 0.0f;
+  float time = 0.0f;
+};
+
+// One launch as started: its label, the dimension of the instance run (0
+// for a kernel without instances, or when the dimension has none and
+// nothing was started), grid and block. Tests point sph_launch_journal at a
+// list to see the launches of a step in order.
+struct SphLaunchRecord {
+  const char* label = "";
+  uint32_t instance = 0;
+  bool started = false;
+  uint32_t grid = 0;
+  uint32_t block = 0;
+};
+inline thread_local std::vector<SphLaunchRecord>* sph_launch_journal = nullptr;
+
+// Neighbour grid.
+void launch_sph_split_pos(const SphKernelArrays& a, float centre_x, float centre_y, float centre_z);
+// Uploads the step's grid block, then numbers the cells of the particles.
+void launch_sph_calculate_hash(const SphKernelArrays& a, const SphGridParams& grid_params);
+// Clears both cell tables, then fills them and the sorted copies.
+void launch_sph_reorder_and_cell_start(const SphKernelArrays& a);
+// Refreshes the sorted density, pressure and sound speed.
+void launch_sph_sort_density(const SphKernelArrays& a);
+
+// Interaction sums (instances by dimension: 1, 2, any other 3).
+void launch_sph_density(const SphKernelArrays& a, int32_t dimension);
+// Clear reduce_buffer, then the classic sums of every rate.
+void launch_sph_momentum(const SphKernelArrays& a, float dt, int32_t dimension);
+// Clear reduce_buffer, then the symplectic acceleration.
+void launch_sph_acceleration(const SphKernelArrays& a, float dt, int32_t dimension);
+
+// Integration (instances for dimensions 2 and 3 only; nothing runs for any
+// other), each followed by its ghost mirror when symmetry_plane > 0.
+void launch_sph_integration_step1(const SphKernelArrays& a, const SphStepClock& clock, int32_t dimension,
+                                  int32_t symmetry_plane);
+void launch_sph_integration_step2(const SphKernelArrays& a, const SphStepClock& clock, int32_t dimension,
+                                  int32_t symmetry_plane);
+void launch_sph_integration_density(const SphKernelArrays& a, const SphStepClock& clock, int32_t dimension,
+                                    int32_t symmetry_plane);
+void launch_sph_integration_acc(const SphKernelArrays& a, const SphStepClock& clock, int32_t dimension,
+                                int32_t symmetry_plane);
+
+void launch_sph_emitter(const SphKernelArrays& a, const SphStepClock& clock);
