@@ -174,20 +174,23 @@ void contact_point_positions() {
   }
 }
 
-void contact_step_cpu() {
-  std::fill(&sa[ip_face_pressure], &sa[ip_face_pressure] + n_faces, 0.0f);
-  if (contact_count == 0) return;
-  timer_start(timer_contact_setup);
-  std::fill(&sa[ip_csup_force], &sa[ip_csup_force] + 3 * int64_t{n_nodes}, 0.0f);
+void contact_faces_of_step() {
   for (int32_t part = 1; part <= n_parts; ++part)
     ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_in_contact - 1] = 0.0;
-
   update_contact_face_activity();
   if (sim_time == 0.0) {
     contact_start_step_bound = contact_time_step_bound();
     contact_rdat(1, contact_rword::start_step_bound_copy) = contact_start_step_bound;
     initial_contact_penetrations.clear();
   }
+}
+
+void contact_step_cpu() {
+  std::fill(&sa[ip_face_pressure], &sa[ip_face_pressure] + n_faces, 0.0f);
+  if (contact_count == 0) return;
+  timer_start(timer_contact_setup);
+  std::fill(&sa[ip_csup_force], &sa[ip_csup_force] + 3 * int64_t{n_nodes}, 0.0f);
+  contact_faces_of_step();
 
   const double moved = contact_node_displacements();
   contact_search_margin -= moved;

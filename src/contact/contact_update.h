@@ -52,6 +52,10 @@ inline double& contact_last_margin() { return contact_rdat(1, contact_rword::max
 
 void contact_step_cpu();
 
+// The contact faces of the step, on either path: the parts' in-contact
+// flags cleared, face activation, and at time 0 the contact time-step
+// bound.
+void contact_faces_of_step();
 // The contact time-step bound of a step at time 0: the smallest
 // 2 sqrt(m / (A k)) over the active faces (1e20 when no face has a
 // stiffness). Shared with the device path.

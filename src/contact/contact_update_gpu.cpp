@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "contact/contact_face_activation.h"
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_search_thread.h"
 #include "contact/contact_update.h"
 #include "database/model_counts.h"
 #include "gpu/gpu_solver.h"
-#include "model/parts/part_tables.h"
 #include "state/contact_state.h"
 #include "state/mesh_counts.h"
 #include "state/run_control.h"
@@ -60,14 +58,7 @@ void contact_step_gpu() {
   contact_motion_bound = contact_rdat(1, contact_rword::motion_bound_copy);
 
   gather_face_node_positions();
-  for (int32_t part = 1; part <= n_parts; ++part)
-    ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_in_contact - 1] = 0.0;
-  update_contact_face_activity();
-  if (sim_time == 0.0) {
-    contact_start_step_bound = contact_time_step_bound();
-    contact_rdat(1, contact_rword::start_step_bound_copy) = contact_start_step_bound;
-    initial_contact_penetrations.clear();
-  }
+  contact_faces_of_step();
 
   if (rebuild == 1) {
     contact_search_margin -= moved;
