@@ -7,69 +7,31 @@
 // the element's forces in another order). A compaction strain or a
 // fracture strain of 0, which the update divides by, stops both runs at
 // its field.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <string>
-#include <vector>
-
-#include "run/kestova_run.h"
+#include "device_unit_comparison.h"
 
 namespace device_concrete_runs {
 
-namespace fs = std::filesystem;
 using kestova_run::RunResult;
 
-class DeviceConcreteRun : public kestova_run::SingleThreadRun {
+class DeviceConcreteRun : public device_unit_comparison::DeviceUnitRun {
  protected:
-  void TearDown() override {
-    ::unsetenv("KESTOVA_EMULATED_GPUS");
-    kestova_run::SingleThreadRun::TearDown();
-  }
   // strengths: the second data card from K_0; rates: the third.
-  static std::string squeezed_concrete(bool gpu,
-                                       const std::string& strengths = "14.0e9, 30.0e9, 30.0e6, 500.0e6, 0.05, 0, 4.0e6, 40.0e6",
-                                       const std::string& rates = "1.0e3, 1.0e4, 0.001, 0.01, 1.0e4, 1.0e-5, 0, 0.5") {
-    std::string deck = read(fs::path(KESTOVA_DECKS) / "run" / "spinning_cube.k");
-    deck = kestova_run::replaced_once(deck, "*MAT_ELASTIC\n\"Steel\"\n    1, 7850.0, 2.1e11, 0.3\n",
-                                      "*MAT_CONCRETE\n\"concrete\"\n    1, 2300.0, 12.0e9, 0, 0, 0, 0, 0\n    " +
-                                          strengths + "\n    " + rates + "\n");
-    deck = kestova_run::replaced_once(deck,
-                                      "  100,    0,   0.0, 0.0, 0.0,  0.0, 0.0, 1000.0\n"
-                                      "    0.005, 0.005, 0.005,  0.0, 0.0, 0.0",
-                                      "  100,    0,   0.0, 0.0, 0.0,  0.0, 0.0, 300.0\n"
-                                      "    0.005, 0.005, 0.005,  -300.0, -100.0, -100.0");
-    deck = kestova_run::replaced_once(deck, " 1.125e-3,", " 4.0e-4,");
-    deck = kestova_run::replaced_once(deck, "   1.0e-4, 1.0e-5, 1.0", "   1.0e-4, 4.0e-6, 1.0");
-    return gpu ? "*GPU\n0, 1, 0, 0\n" + deck : deck;
+  static std::string squeezed_concrete(
+      const std::string& strengths = "14.0e9, 30.0e9, 30.0e6, 500.0e6, 0.05, 0, 4.0e6, 40.0e6",
+      const std::string& rates = "1.0e3, 1.0e4, 0.001, 0.01, 1.0e4, 1.0e-5, 0, 0.5") {
+    return cube("*MAT_CONCRETE\n\"concrete\"\n    1, 2300.0, 12.0e9, 0, 0, 0, 0, 0\n    " + strengths + "\n    " +
+                    rates + "\n",
+                "  100,    0,   0.0, 0.0, 0.0,  0.0, 0.0, 300.0\n"
+                "    0.005, 0.005, 0.005,  -300.0, -100.0, -100.0\n",
+                " 4.0e-4,", "   1.0e-4, 4.0e-6, 1.0");
   }
 };
 
 TEST_F(DeviceConcreteRun, SqueezedConcreteCubeFollowsTheHostRun) {
-  write("host.k", squeezed_concrete(false));
-  write("gpu.k", squeezed_concrete(true));
-  const RunResult host = run({"i=host.k", "o=host/"});
-  ASSERT_EQ(host.exit_code, 0) << host.output;
-  ::setenv("KESTOVA_EMULATED_GPUS", "1:256", 1);
-  const RunResult gpu = run({"i=gpu.k", "o=gpu/"});
-  ASSERT_EQ(gpu.exit_code, 0) << gpu.output;
-  const std::string info = read(folder_ / "gpu" / "gpu.info");
-  EXPECT_NE(info.find("lhex stress"), std::string::npos) << "the stresses are updated on the device\n" << info;
-
-  const auto h = kestova_run::number_rows(read(folder_ / "host" / "energy.out"));
-  const auto g = kestova_run::number_rows(read(folder_ / "gpu" / "energy.out"));
-  ASSERT_GT(h.size(), 50u);
-  ASSERT_EQ(g.size(), h.size());
-  std::vector<double> scale(h[0].size(), 0.0);
-  for (const auto& r : h)
-    for (size_t c = 0; c < r.size(); ++c) scale[c] = std::max(scale[c], std::fabs(r[c]));
-  for (size_t r = 0; r < g.size(); ++r) {
-    ASSERT_EQ(g[r].size(), h[r].size()) << "row " << r;
-    for (size_t c = 0; c < h[r].size(); ++c)
-      EXPECT_NEAR(g[r][c], h[r][c], 1e-6 * scale[c]) << "row " << r << " column " << c;
-  }
+  run_both(squeezed_concrete());
+  const auto g = expect_rows_follow("energy.out", 1e-6);
   // Column 2: the plastic and viscous work, which the concrete does.
+  ASSERT_FALSE(g.empty());
   EXPECT_GT(g.back()[2], 1e-3);
 }
 
@@ -90,7 +52,8 @@ TEST_F(DeviceConcreteRun, AZeroCompactionOrFractureStrainStopsBothRunsAtItsField
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const bool gpu : {false, true}) {
-      write("deck.k", squeezed_concrete(gpu, c.strengths, c.rates));
+      const std::string deck = squeezed_concrete(c.strengths, c.rates);
+      write("deck.k", gpu ? on_device(deck) : deck);
       const RunResult r = run({"i=deck.k", gpu ? "o=gpu/" : "o=host/"});
       EXPECT_EQ(r.exit_code, 1) << r.output;
       EXPECT_NE(r.output.find("\n Invalid value\n"), std::string::npos) << r.output;

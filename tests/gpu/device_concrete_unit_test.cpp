@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gpu/material_units.h"
+#include "device_unit_comparison.h"
 #include "kernel_test_support.h"
 #include "materials/device/concrete_unit.h"
 #include "materials/mat_concrete_cap.h"
@@ -207,19 +208,7 @@ TEST(DeviceConcreteUnit, FollowsTheHostModelOnEveryPathAndOption) {
     const std::vector<double> prm = concrete_parameters(c);
     const std::vector<ConcreteRows> host = run_concrete_host(prm);
     const std::vector<ConcreteRows> device = run_concrete_device(prm, 2);
-    for (int32_t p = 0; p < concrete_path_count; ++p) {
-      SCOPED_TRACE(concrete_paths[p].name);
-      const size_t width = host[0][0].size();
-      std::vector<double> scale(width, 0.0);
-      for (const ConcreteRows& s : host)
-        for (size_t q = 0; q < width; ++q) scale[q] = std::max(scale[q], std::fabs(s[static_cast<size_t>(p)][q]));
-      for (int32_t k = 0; k < concrete_steps; ++k) {
-        const std::vector<double>& h = host[static_cast<size_t>(k)][static_cast<size_t>(p)];
-        const std::vector<double>& d = device[static_cast<size_t>(k)][static_cast<size_t>(p)];
-        for (size_t q = 0; q < width; ++q)
-          ASSERT_NEAR(d[q], h[q], 1e-3 * scale[q]) << "step " << k << " value " << q;
-      }
-    }
+    device_unit_comparison::expect_paths_agree(host, device, 1e-3, device_unit_comparison::path_names(concrete_paths));
   }
 }
 
@@ -241,8 +230,7 @@ TEST(DeviceConcreteUnit, ResultsAreTheSameBitsOnOneAndTwoThreads) {
   const std::vector<double> prm = concrete_parameters(concrete_cases[5]);
   const std::vector<ConcreteRows> one = run_concrete_device(prm, 1);
   const std::vector<ConcreteRows> two = run_concrete_device(prm, 2);
-  for (int32_t k = 0; k < concrete_steps; ++k)
-    EXPECT_TRUE(one[static_cast<size_t>(k)] == two[static_cast<size_t>(k)]) << "step " << k;
+  device_unit_comparison::expect_same_bits(one, two);
 }
 
 // Uniaxial stress of the intact material (no rate terms) stays elastic a

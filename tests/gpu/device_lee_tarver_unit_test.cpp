@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gpu/material_units.h"
+#include "device_unit_comparison.h"
 #include "kernel_test_support.h"
 #include "materials/device/lee_tarver_unit.h"
 #include "materials/mat_lee_tarver.h"
@@ -174,19 +175,7 @@ TEST(DeviceLeeTarverUnit, FollowsTheHostModelOnEveryPathAndOption) {
     const std::vector<double> prm = explosive_parameters(c);
     const std::vector<ExplosiveRows> host = run_explosive_host(prm);
     const std::vector<ExplosiveRows> device = run_explosive_device(prm, 2);
-    for (int32_t p = 0; p < explosive_path_count; ++p) {
-      SCOPED_TRACE(explosive_paths[p].name);
-      const size_t width = host[0][0].size();
-      std::vector<double> scale(width, 0.0);
-      for (const ExplosiveRows& s : host)
-        for (size_t q = 0; q < width; ++q) scale[q] = std::max(scale[q], std::fabs(s[static_cast<size_t>(p)][q]));
-      for (int32_t k = 0; k < explosive_steps; ++k) {
-        const std::vector<double>& h = host[static_cast<size_t>(k)][static_cast<size_t>(p)];
-        const std::vector<double>& d = device[static_cast<size_t>(k)][static_cast<size_t>(p)];
-        for (size_t q = 0; q < width; ++q)
-          ASSERT_NEAR(d[q], h[q], 1e-3 * scale[q]) << "step " << k << " value " << q;
-      }
-    }
+    device_unit_comparison::expect_paths_agree(host, device, 1e-3, device_unit_comparison::path_names(explosive_paths));
   }
 }
 
@@ -215,8 +204,7 @@ TEST(DeviceLeeTarverUnit, ResultsAreTheSameBitsOnOneAndTwoThreads) {
   const std::vector<double> prm = explosive_parameters(explosive_cases[2]);
   const std::vector<ExplosiveRows> one = run_explosive_device(prm, 1);
   const std::vector<ExplosiveRows> two = run_explosive_device(prm, 2);
-  for (int32_t k = 0; k < explosive_steps; ++k)
-    EXPECT_TRUE(one[static_cast<size_t>(k)] == two[static_cast<size_t>(k)]) << "step " << k;
+  device_unit_comparison::expect_same_bits(one, two);
 }
 
 // Pressures that only follow the energies, with no chemical energy: the

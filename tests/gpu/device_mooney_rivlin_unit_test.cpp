@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gpu/material_units.h"
+#include "device_unit_comparison.h"
 #include "kernel_test_support.h"
 #include "materials/device/mooney_rivlin_unit.h"
 #include "materials/mat_mooney_rivlin.h"
@@ -180,19 +181,7 @@ TEST(DeviceMooneyRivlinUnit, FollowsTheHostModelOnEveryPathAndOption) {
     const std::vector<double> prm = rubber_parameters(c);
     const std::vector<RubberRows> host = run_rubber_host(prm);
     const std::vector<RubberRows> device = run_rubber_device(prm, 2);
-    for (int32_t p = 0; p < rubber_path_count; ++p) {
-      SCOPED_TRACE(rubber_paths[p].name);
-      const size_t width = host[0][0].size();
-      std::vector<double> scale(width, 0.0);
-      for (const RubberRows& s : host)
-        for (size_t q = 0; q < width; ++q) scale[q] = std::max(scale[q], std::fabs(s[static_cast<size_t>(p)][q]));
-      for (int32_t k = 0; k < rubber_steps; ++k) {
-        const std::vector<double>& h = host[static_cast<size_t>(k)][static_cast<size_t>(p)];
-        const std::vector<double>& d = device[static_cast<size_t>(k)][static_cast<size_t>(p)];
-        for (size_t q = 0; q < width; ++q)
-          ASSERT_NEAR(d[q], h[q], 1e-9 * scale[q]) << "step " << k << " value " << q;
-      }
-    }
+    device_unit_comparison::expect_paths_agree(host, device, 1e-9, device_unit_comparison::path_names(rubber_paths));
   }
 }
 
@@ -222,8 +211,7 @@ TEST(DeviceMooneyRivlinUnit, ResultsAreTheSameBitsOnOneAndTwoThreads) {
   const std::vector<double> prm = rubber_parameters(rubber_cases[4]);
   const std::vector<RubberRows> one = run_rubber_device(prm, 1);
   const std::vector<RubberRows> two = run_rubber_device(prm, 2);
-  for (int32_t k = 0; k < rubber_steps; ++k)
-    EXPECT_TRUE(one[static_cast<size_t>(k)] == two[static_cast<size_t>(k)]) << "step " << k;
+  device_unit_comparison::expect_same_bits(one, two);
 }
 
 }  // namespace
