@@ -11,6 +11,7 @@
 #include "state/contact_state.h"
 #include "state/mesh_counts.h"
 #include "state/run_control.h"
+#include "state/setup_counts.h"
 #include "state/timers.h"
 
 void contact_face_areas() {
@@ -25,6 +26,12 @@ void contact_face_areas() {
     const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     sa[ip_csup_area + j - 1] = static_cast<float>(0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]));
   }
+}
+
+int32_t contact_master_face(int32_t p) {
+  const int32_t master = ia[ip_csup_master + p - 1];
+  if (contact_on_gpu != 1 || master == 0) return master;
+  return ia[ip_csup_gpu_coll + int64_t{master - 1} * n_contact_points + p - 1];
 }
 
 double contact_largest_speed() {
@@ -46,6 +53,10 @@ void contact_step_gpu() {
 
   // The device recomputes the points, normals and heights and spends its
   // search budget; it asks for a rebuild through `rebuild`.
+  // The node displacements and the motion bound of the step, as on the
+  // host: the search thread's budgets, face travel and reach read them on
+  // both paths (the device keeps its own travel for its search).
+  contact_node_displacements();
   double moved = 0.0;
   int32_t rebuild = 0;
   void* const prepare[13] = {&ia[ip_csup_gpu_ncoll], &sa[ip_csup_force],        &sa[ip_csup_gpu_dist],
@@ -54,8 +65,6 @@ void contact_step_gpu() {
                              &ra[current_point_buffer()], &ra[previous_point_buffer()], &ra[ip_csup_rdat],
                              &moved};
   gpu_contact_prepare(prepare, contact_topology_changed, &rebuild, speed, time_step);
-  // The motion bound of the step as the device set it (twice the travel).
-  contact_motion_bound = contact_rdat(1, contact_rword::motion_bound_copy);
 
   gather_face_node_positions();
   contact_faces_of_step();
