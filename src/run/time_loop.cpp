@@ -7,6 +7,7 @@
 
 #include "boundary/prescribed_motion.h"
 #include "connectors/rebar_step.h"
+#include "contact/contact_energy_booking.h"
 #include "contact/contact_update.h"
 #include "contact/legacy_interface_step.h"
 #include "contact/legacy_master_neighbours.h"
@@ -254,6 +255,9 @@ void element_phases() {
   spr_connectors_step();
   call("wait_worker_threads");
   wait_worker_threads(legacy_contact_count, contact_count);
+  // The contact records are complete once the threads have joined.
+  call("book_contact_energies");
+  book_contact_energies();
 }
 
 // Steps 24 to 42: after the join up to the surface bookkeeping.
