@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "contact/contact_face_geometry.h"
+#include "contact/contact_pair_evaluation.h"
 #include "contact/contact_search_thread.h"
 #include "contact/contact_update.h"
 #include "database/model_counts.h"
@@ -51,12 +52,13 @@ void contact_step_gpu() {
   timer_start(timer_contact_setup);
   const double speed = contact_largest_speed();
 
-  // The device recomputes the points, normals and heights and spends its
-  // search budget; it asks for a rebuild through `rebuild`.
   // The node displacements and the motion bound of the step, as on the
   // host: the search thread's budgets, face travel and reach read them on
-  // both paths (the device keeps its own travel for its search).
-  contact_node_displacements();
+  // both paths (the device keeps its own travel for its search); and the
+  // face node buffers.
+  contact_node_motion_and_face_nodes();
+  // The device recomputes the points, normals and heights and spends its
+  // search budget; it asks for a rebuild through `rebuild`.
   double moved = 0.0;
   int32_t rebuild = 0;
   void* const prepare[13] = {&ia[ip_csup_gpu_ncoll], &sa[ip_csup_force],        &sa[ip_csup_gpu_dist],
@@ -65,8 +67,6 @@ void contact_step_gpu() {
                              &ra[current_point_buffer()], &ra[previous_point_buffer()], &ra[ip_csup_rdat],
                              &moved};
   gpu_contact_prepare(prepare, contact_topology_changed, &rebuild, speed, time_step);
-
-  gather_face_node_positions();
   contact_faces_of_step();
 
   if (rebuild == 1) {
@@ -96,6 +96,7 @@ void contact_step_gpu() {
   contact_longest_list() = slots;
   contact_steps_since_rebuild() = 0;
   contact_topology_changed = 0;
+  hold_contact_element_steps();
   seed_contact_search_context();
   timer_stop(timer_contact_setup);
 }
