@@ -29,6 +29,20 @@ void surface_point(const double* nodes, const double* shape, int32_t count, doub
     for (int d = 0; d < 3; ++d) s[d] += shape[k] * nodes[3 * k + d];
 }
 
+// Shape values of the parent face at r, and the surface point there now
+// and a step before.
+void surface_at(const ProjectionFace& face, const double r[3], double shape[16], double s[3], double s_old[3]) {
+  const int32_t type = face.face_type;
+  if (type % 2 == 1) {
+    face_shape_values_tri(shape, r, type);
+  } else {
+    face_shape_values_quad(shape, r, type);
+  }
+  const int32_t count = face_type_node_count(type);
+  surface_point(face.nodes, shape, count, s);
+  surface_point(face.nodes_old, shape, count, s_old);
+}
+
 // Outside distance of the foot point beyond the triangle's edges.
 double edge_excess(const double h[3], const double xi[3], double floor) {
   return std::max({floor, -h[0] * xi[0], -h[1] * xi[1], -h[2] * xi[2]});
@@ -116,14 +130,8 @@ void project_point_on_face(const ProjectionFace& face, const ProjectionPoint& po
   xi[1] -= area_coordinate(face.frame[1], shift);
   xi[2] = 1.0 - xi[0] - xi[1];
   parent_coordinates(face, xi, r);
-  if (triangle) {
-    face_shape_values_tri(out.shape, r, type);
-  } else {
-    face_shape_values_quad(out.shape, r, type);
-  }
   double s[3], s_old[3];
-  surface_point(face.nodes, out.shape, count, s);
-  surface_point(face.nodes_old, out.shape, count, s_old);
+  surface_at(face, r, out.shape, s, s_old);
   capture_point(face, point, n, s, s_old, CaptureRule{}, pene, offset, out);
 }
 
@@ -192,17 +200,9 @@ void project_point_on_face_gpu(const ProjectionFace& face, const ProjectionPoint
   out = ProjectionResult{};
   // The device's foot point on the parent face, the surface there and the
   // contact face's own normal.
-  const int32_t type = face.face_type;
-  const int32_t count = face_type_node_count(type);
   const double r[3] = {record[0], record[1], 1.0 - static_cast<double>(record[0]) - record[1]};
-  if (type % 2 == 1) {
-    face_shape_values_tri(out.shape, r, type);
-  } else {
-    face_shape_values_quad(out.shape, r, type);
-  }
   double s[3], s_old[3];
-  surface_point(face.nodes, out.shape, count, s);
-  surface_point(face.nodes_old, out.shape, count, s_old);
+  surface_at(face, r, out.shape, s, s_old);
   CaptureRule rule;
   rule.device_edge = true;
   rule.edge_distance = std::abs(static_cast<double>(record[3]));
