@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contact/contact_candidates.h"
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_pair_evaluation.h"
 #include "contact/contact_search_thread.h"
@@ -94,6 +95,14 @@ void contact_step_gpu() {
                             &sa[ip_csup_h3], &ia[ip_csup_element]};
   gpu_contact_search(search, contact_search_margin, &slots, &exterior, contact_topology_changed, time_step, sim_time);
   contact_longest_list() = slots;
+  if (sim_time == 0.0) {
+    // The first step's report of points too deep to catch, from the host's
+    // geometry of this step: the device's copies are waited for first, so
+    // that the host writes nothing they still write.
+    gpu_contact_sync();
+    contact_face_geometry();
+    find_initial_penetrations(2.0 * contact_search_margin);
+  }
   contact_steps_since_rebuild() = 0;
   contact_topology_changed = 0;
   hold_contact_element_steps();

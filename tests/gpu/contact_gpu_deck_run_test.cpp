@@ -140,4 +140,64 @@ TEST_F(ContactGpuDeckRun, HeatAcrossTheContactIsTheHostsWithTheDeviceSearch) {
     EXPECT_NEAR(found[r].second, expected[r].second, 0.005 * rise) << "the lower cube's thermal energy, row " << r;
 }
 
+// Two cubes of 10 mm (4 x 4 x 4 hexahedra of 2.5 mm), the upper one
+// `overlap` into the lower one at rest, one *CONTACT, run for 0.2 us.
+std::string overlapping_cubes(double overlap) {
+  std::string nodes, elements;
+  char line[160];
+  for (int body = 0; body < 2; ++body) {
+    const int first = body == 0 ? 1 : 1001;
+    const double z0 = body == 0 ? 0.0 : 0.01 - overlap;
+    const auto id = [&](int i, int j, int k) { return first + i + 5 * (j + 5 * k); };
+    for (int k = 0; k <= 4; ++k)
+      for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i) {
+          std::snprintf(line, sizeof line, "%d, %.10g, %.10g, %.10g\n", id(i, j, k), 0.0025 * i, 0.0025 * j,
+                        z0 + 0.0025 * k);
+          nodes += line;
+        }
+    int element = first;
+    for (int k = 0; k < 4; ++k)
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+          std::snprintf(line, sizeof line, "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d\n", element++, body + 1, id(i, j, k),
+                        id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k), id(i, j, k + 1), id(i + 1, j, k + 1),
+                        id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1));
+          elements += line;
+        }
+  }
+  return "*UNIT_SYSTEM\nSI\n*NODE\n" + nodes + "*ELEMENT_SOLID\n" + elements +
+         "*PART\n\"One\"\n1, 1\n*PART\n\"Two\"\n2, 1\n*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n"
+         "*CONTACT\n\"Bodies\"\n1\n6, 2, 6, 1, 0.0, 0.0, 0.0, 0.0\n0, 0.0, 0, 0, 0.0, 0.0, 0.0\n0, 0, 0, 0.0, 0, 0\n"
+         "*TIME\n2e-07\n*OUTPUT\n2e-07, 1.0e-12, 1.0\n*END\n";
+}
+
+// The lines of the report that count the points too deep to catch and
+// give the deepest (empty without the warning).
+std::string deep_point_lines(const std::string& attention) {
+  const size_t at = attention.find("Warning: initial penetrations without force in contact 1");
+  if (at == std::string::npos) return "";
+  std::string lines;
+  for (const char* label : {"contact points deeper than a contact can catch:", "largest initial penetration:"}) {
+    const size_t from = attention.find(label, at);
+    if (from == std::string::npos) return "missing " + std::string(label);
+    lines += attention.substr(from, attention.find('\n', from) - from) + "\n";
+  }
+  return lines;
+}
+
+TEST_F(ContactGpuDeckRun, InitialPenetrationsTooDeepToCatchAreReportedAsOnTheHost) {
+  for (const double overlap : {1.25e-5, 2.5e-4, 1.5e-3}) {
+    SCOPED_TRACE(overlap);
+    const std::string deck = overlapping_cubes(overlap);
+    const kestova_run::RunResult host = run_deck("host.k", deck, false, "host");
+    ASSERT_EQ(host.exit_code, 0) << host.output;
+    const kestova_run::RunResult device = run_deck("device.k", deck, true, "device");
+    ASSERT_EQ(device.exit_code, 0) << device.output;
+    const std::string expected = deep_point_lines(read(folder_ / "host" / "kestova.att"));
+    EXPECT_EQ(expected.empty(), overlap < 1e-4) << "only the deeper overlaps are reported";
+    EXPECT_EQ(deep_point_lines(read(folder_ / "device" / "kestova.att")), expected);
+  }
+}
+
 }  // namespace
