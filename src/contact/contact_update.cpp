@@ -23,6 +23,8 @@ namespace {
 
 inline const double* node_xyz(int64_t segment, int32_t node) { return &ra[segment + 3 * int64_t{node - 1}]; }
 
+}  // namespace
+
 // Smallest 2 sqrt(m / (A k)) over the active faces, each with the penalty
 // stiffness it can act with: the largest stiffness given by a definition,
 // or the automatic stiffness of the face's part (which holds the speed
@@ -61,6 +63,8 @@ bool activation_time_passed() {
   }
   return false;
 }
+
+namespace {
 
 void fill_face_slots(int64_t buffer, int64_t coordinates, int32_t f) {
   int32_t nodes[max_face_nodes];
@@ -175,6 +179,21 @@ double contact_node_motion_and_face_nodes() {
   return motion.largest;
 }
 
+void gather_face_node_positions() {
+  const int64_t current = current_face_buffer(), previous = previous_face_buffer();
+  const bool refill_previous = contact_topology_changed != 0 || sim_time <= 0.0;
+  if (refill_previous) previous_points.held = false;
+  const int32_t faces = n_faces;
+  const int32_t team = team_size(int64_t{faces} * 40, 1);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t f = 1; f <= faces; ++f) {
+    if (ia[ip_face_ext + f - 1] == 0) continue;
+    fill_face_slots(current, ip_node_coord, f);
+    if (refill_previous) fill_face_slots(previous, ip_node_old_coord, f);
+  }
+  if (sim_time == 0.0) std::copy(&ra[current], &ra[current] + 48 * int64_t{n_faces}, &ra[previous]);
+}
+
 void contact_point_positions() {
   const int64_t xf = current_face_buffer(), xf0 = previous_face_buffer();
   const int64_t xc = current_point_buffer(), xc0 = previous_point_buffer();
@@ -213,19 +232,22 @@ void contact_point_positions() {
   previous_points = {true, ip_csup_xf, ip_csup_xf0, ip_csup_xc, ip_csup_xc0, n_contact_faces, n_contact_points};
 }
 
-void contact_step_cpu() {
-  std::fill(&sa[ip_face_pressure], &sa[ip_face_pressure] + n_faces, 0.0f);
-  if (contact_count == 0) return;
-  timer_start(timer_contact_setup);
+void contact_faces_of_step() {
   for (int32_t part = 1; part <= n_parts; ++part)
     ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_in_contact - 1] = 0.0;
-
   update_contact_face_activity();
   if (sim_time == 0.0) {
     contact_start_step_bound = contact_time_step_bound();
     contact_rdat(1, contact_rword::start_step_bound_copy) = contact_start_step_bound;
     initial_contact_penetrations.clear();
   }
+}
+
+void contact_step_cpu() {
+  std::fill(&sa[ip_face_pressure], &sa[ip_face_pressure] + n_faces, 0.0f);
+  if (contact_count == 0) return;
+  timer_start(timer_contact_setup);
+  contact_faces_of_step();
 
   const double moved = contact_node_motion_and_face_nodes();
   contact_search_margin -= moved;
@@ -257,6 +279,7 @@ void contact_step_cpu() {
   }
   contact_topology_changed = 0;
   contact_steps_since_rebuild() = steps_since_rebuild;
+  hold_contact_element_steps();
   seed_contact_search_context();
   timer_stop(timer_contact_setup);
 }
