@@ -43,7 +43,12 @@ KESTOVA_HOST_DEVICE inline double failed_point_pressure(double p) { return p > 0
 
 // Trial deviatoric stress: the deviator of the old stress plus 2 G times the
 // deviatoric strain increment (engineering shear increments halved).
-void deviatoric_trial(const double* sig, const double* deps, double g, double s[6]);
+KESTOVA_HOST_DEVICE inline void deviatoric_trial(const double* sig, const double* deps, double g, double s[6]) {
+  const double mean = (sig[0] + sig[1] + sig[2]) / 3.0;
+  const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
+  for (int i = 0; i < 3; ++i) s[i] = sig[i] - mean + 2.0 * g * (deps[i] - dv);
+  for (int i = 3; i < 6; ++i) s[i] = sig[i] + g * deps[i];
+}
 
 // The point's stress: the deviator s with the pressure p (positive in
 // compression) taken off the normal components.
@@ -62,6 +67,10 @@ double parameter_or_curve(const double* prm, int32_t k, int32_t curve_slot, doub
 // - c(t)) with a heat expansion curve c, else -(t - Tref) times the heat
 // expansion coefficient.
 double thermal_volumetric_strain(const double* prm, double t);
+// Its form without a curve: -(t - t_ref) times the coefficient.
+KESTOVA_HOST_DEVICE inline double thermal_volumetric_strain_constant(double t, double t_ref, double coefficient) {
+  return -(t - t_ref) * coefficient;
+}
 
 // The axis argument of DAMAGE for a point that keeps no material axes: the
 // damage models that read axes measure along the global ones.
