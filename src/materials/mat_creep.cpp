@@ -35,13 +35,14 @@ void mat_creep(const double* eps, const double* deps, double* sig, double* his, 
   q.c1 = parameter(prm, creep::c1, t);
   q.c2 = parameter(prm, creep::c2, t);
   q.c3 = parameter(prm, creep::c3, t);
-  const creep::PointResult r = creep::point_update(
-      q, eps, deps, sig, his, time_step, thermal_volumetric_strain(prm, t),
-      [&](double& d, double& state, const double* s, double& equivalent, double p, const double* strain,
-          double plastic_strain, double increment, double& rate, double temperature, double ev) {
-        material_damage(prm, d, state, s, equivalent, p, strain, plastic_strain, increment, rate, temperature, ev,
-                        global_axes);
-      });
+  const creep::PointResult r =
+      creep::point_update(q, eps, deps, sig, his, time_step, thermal_volumetric_strain(prm, t),
+                          [&](double& d, double& state, const double* s, double& equivalent,
+                              double p, const double* strain, double plastic_strain,
+                              double increment, double& rate, double temperature, double ev) {
+                            material_damage(prm, d, state, s, equivalent, p, strain, plastic_strain,
+                                            increment, rate, temperature, ev, global_axes);
+                          });
   k1 = std::max(k1, r.shear_stiffness);
   k2 = std::max(k2, r.bulk_stiffness);
 }

@@ -91,8 +91,8 @@ inline PointConstants point_constants(const double* prm) {
 // Whether a block has a temperature curve (of E, nu, A to c3 or of the
 // heat expansion).
 inline bool has_curves(const double* prm) {
-  for (const int32_t k : {e_curve, nu_curve, a_curve, b_curve, n_curve, c0_curve, c1_curve, c2_curve, c3_curve,
-                          slot_heat_expansion_curve})
+  for (const int32_t k : {e_curve, nu_curve, a_curve, b_curve, n_curve, c0_curve, c1_curve,
+                          c2_curve, c3_curve, slot_heat_expansion_curve})
     if (std::lround(prm[k - 1]) != 0) return true;
   return false;
 }
@@ -100,8 +100,8 @@ inline bool has_curves(const double* prm) {
 // The plastic fraction a of the estimate (u - s0) / 3G at which
 // A + B (ep + a e0)^n = u - a (u - s0), by Newton passes (counted in
 // passes, at most creep_plastic_max_passes).
-KESTOVA_HOST_DEVICE inline double plastic_fraction(double a_coef, double b_coef, double n, double ep, double u,
-                                                   double g, int32_t& passes) {
+KESTOVA_HOST_DEVICE inline double plastic_fraction(double a_coef, double b_coef, double n,
+                                                   double ep, double u, double g, int32_t& passes) {
   const double s0 = a_coef + b_coef * std::pow(ep, n);
   const double d = u - s0, e0 = d / (3.0 * g);
   double a = 1.0;
@@ -132,9 +132,9 @@ struct PointResult {
 // plastic_strain, increment, rate, temperature, ev) advances D and r; it is
 // called for a material with a damage type only.
 template <typename Damage>
-KESTOVA_HOST_DEVICE inline PointResult point_update(const PointConstants& q, const double* eps, const double* deps,
-                                                    double* sig, double* his, double dt, double thermal,
-                                                    Damage damage) {
+KESTOVA_HOST_DEVICE inline PointResult point_update(const PointConstants& q, const double* eps,
+                                                    const double* deps, double* sig, double* his,
+                                                    double dt, double thermal, Damage damage) {
   PointResult out;
   double ep = his[his_ep];
   const double ec = his[his_creep_strain], sc = his[his_last_stress];
@@ -189,7 +189,8 @@ KESTOVA_HOST_DEVICE inline PointResult point_update(const PointConstants& q, con
     damage(d, his[his_damage2], s, u, p, eps, ep, dep, rate, t, ev);
   }
   store_stress(s, p, sig);
-  if (q.heat_capacity != 0.0) t += q.work_conversion * (dep + dec) * u / (q.density * q.heat_capacity);
+  if (q.heat_capacity != 0.0)
+    t += q.work_conversion * (dep + dec) * u / (q.density * q.heat_capacity);
   his[his_ep] = ep;
   his[his_creep_strain] = ec + dec;
   his[his_last_stress] = u;

@@ -24,10 +24,11 @@ void mat_za(const double* eps, const double* deps, double* sig, double* his, con
             int32_t& nfail) {
   const bool failed = za::point_update<double>(
       za::point_constants(prm), eps, deps, sig, his, time_step,
-      [&](double& d, double& state, const double* s, double& equivalent, double p, const double* strain,
-          double plastic_strain, double increment, double& rate, double temperature, double ev) {
-        material_damage(prm, d, state, s, equivalent, p, strain, plastic_strain, increment, rate, temperature, ev,
-                        global_axes);
+      [&](double& d, double& state, const double* s, double& equivalent, double p,
+          const double* strain, double plastic_strain, double increment, double& rate,
+          double temperature, double ev) {
+        material_damage(prm, d, state, s, equivalent, p, strain, plastic_strain, increment, rate,
+                        temperature, ev, global_axes);
       });
   if (failed) ++nfail;
 }

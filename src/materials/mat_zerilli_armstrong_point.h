@@ -84,8 +84,8 @@ inline PointConstants point_constants(const double* prm) {
 template <typename R>
 KESTOVA_HOST_DEVICE inline R flow(const PointConstants& q, R ep, R t, R alpha, R beta) {
   const R e = ep < R(0) ? R(0) : ep;
-  return R(q.athermal) + R(q.b) * std::exp(-beta * t) + R(q.b0) * std::sqrt(e) * std::exp(-alpha * t) +
-         R(q.kh) * std::pow(e, R(q.nh));
+  return R(q.athermal) + R(q.b) * std::exp(-beta * t) +
+         R(q.b0) * std::sqrt(e) * std::exp(-alpha * t) + R(q.kh) * std::pow(e, R(q.nh));
 }
 
 // The flow stress at plastic strain rate r.
@@ -105,8 +105,9 @@ KESTOVA_HOST_DEVICE inline R flow_stress(const PointConstants& q, R ep, R t, R r
 // plastic strain increment to ep and returns it in increment; estimate is
 // overwritten by the last overstress estimate. Returns the passes taken.
 template <typename R>
-KESTOVA_HOST_DEVICE inline int32_t rate_return(const PointConstants& q, double dt, double* s, double& equivalent,
-                                               double t, double& ep, double& estimate, double& increment) {
+KESTOVA_HOST_DEVICE inline int32_t rate_return(const PointConstants& q, double dt, double* s,
+                                               double& equivalent, double t, double& ep,
+                                               double& estimate, double& increment) {
   const R g = R(q.g), rt = R(t), rep = R(ep), rdt = R(dt);
   R upper = R(estimate / dt), lower = R(1e-20), r = upper, blend = R(0), c = R(0), v = R(0);
   double d = estimate;
@@ -157,8 +158,9 @@ KESTOVA_HOST_DEVICE inline int32_t rate_return(const PointConstants& q, double d
 // D is below 1 or the erosion flag is 2 or more. Returns whether the point
 // failed (D reached 1 with erosion flag 1).
 template <typename R, typename Damage>
-KESTOVA_HOST_DEVICE inline bool point_update(const PointConstants& q, const double* eps, const double* deps,
-                                             double* sig, double* his, double dt, Damage damage) {
+KESTOVA_HOST_DEVICE inline bool point_update(const PointConstants& q, const double* eps,
+                                             const double* deps, double* sig, double* his,
+                                             double dt, Damage damage) {
   double ep = his[his_ep], sig_y = his[his_yield], t = his[his_temperature], d = his[his_damage];
   const double ev = eps[0] + eps[1] + eps[2] - q.heat_expansion * (t - q.reference_temperature);
   double p = -q.k * ev;
@@ -171,7 +173,8 @@ KESTOVA_HOST_DEVICE inline bool point_update(const PointConstants& q, const doub
   if (flag == 1) {
     const double ep_before = ep, t_before = t;
     rate_return<R>(q, dt, s, equivalent, t, ep, estimate, dep);
-    if (q.heat_capacity != 0.0) t += equivalent * q.work_conversion * dep / (q.density * q.heat_capacity);
+    if (q.heat_capacity != 0.0)
+      t += equivalent * q.work_conversion * dep / (q.density * q.heat_capacity);
     if (estimate > 0.0) {
       const double static_flow = flow<double>(q, ep_before + estimate, t_before, q.alpha0, q.beta0);
       sig_y += dep * (static_flow - sig_y) / estimate;

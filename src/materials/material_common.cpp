@@ -15,7 +15,8 @@ double parameter_or_curve(const double* prm, int32_t k, int32_t curve_slot, doub
 double thermal_volumetric_strain(const double* prm, double t) {
   const double t_ref = slot(prm, slot_reference_temperature);
   const int32_t expansion_curve = rounded(slot(prm, slot_heat_expansion_curve));
-  if (expansion_curve == 0) return thermal_volumetric_strain_constant(t, t_ref, slot(prm, slot_heat_expansion));
+  if (expansion_curve == 0)
+    return thermal_volumetric_strain_constant(t, t_ref, slot(prm, slot_heat_expansion));
   return 3.0 * (load_curve_value(expansion_curve, t_ref) - load_curve_value(expansion_curve, t));
 }
 

@@ -129,7 +129,8 @@ std::vector<StepValues> run_elastic_host(const std::vector<double>& prm, double 
 
 // The device side: the unit's driver over one group of seven one-point
 // elements (linear tetrahedra), a path each.
-std::vector<StepValues> run_elastic_device(const std::vector<double>& prm, double temperature, int32_t threads) {
+std::vector<StepValues> run_elastic_device(const std::vector<double>& prm, double temperature,
+                                           int32_t threads) {
   kernel_test::use_kernel_device(2147483647, 64, threads);
   const uint64_t n = path_count;
   std::vector<double> history(n * 10, 0.0);
@@ -160,13 +161,16 @@ std::vector<StepValues> run_elastic_device(const std::vector<double>& prm, doubl
   std::vector<StepValues> out(path_steps);
   for (int32_t k = 0; k < path_steps; ++k) {
     std::vector<double> e(6 * n), de(6 * n);
-    for (int32_t p = 0; p < path_count; ++p) path_strain(device_paths[p], k + 1, path_amplitude, &e[6 * p]);
+    for (int32_t p = 0; p < path_count; ++p)
+      path_strain(device_paths[p], k + 1, path_amplitude, &e[6 * p]);
     for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
     old = e;
-    check_cuda(cudaMemcpy(strain.get(), e.data(), e.size() * sizeof(double), cudaMemcpyHostToDevice), __FILE__,
-               __LINE__);
-    check_cuda(cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double), cudaMemcpyHostToDevice), __FILE__,
-               __LINE__);
+    check_cuda(
+        cudaMemcpy(strain.get(), e.data(), e.size() * sizeof(double), cudaMemcpyHostToDevice),
+        __FILE__, __LINE__);
+    check_cuda(
+        cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double), cudaMemcpyHostToDevice),
+        __FILE__, __LINE__);
     run_material_elastic(a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
     const std::vector<double> s = stress.read(), h = his.read(), sh = shear.read(), b = bulk.read(),
@@ -255,7 +259,8 @@ TEST(DeviceElasticUnit, DamageReachesFailureAndTheFailedPointKeepsOnlyCompressio
   const std::vector<double>& compression = device.back().point[3];
   EXPECT_EQ(tension[19], 1.0) << "the uniaxial tension point failed";
   EXPECT_EQ(tension[6 + elastic::his_damage], 1.0);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(tension[static_cast<size_t>(i)], 0.0) << "no stress in tension";
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(tension[static_cast<size_t>(i)], 0.0) << "no stress in tension";
   // Hydrostatic compression fails too (its equivalent strain passes the
   // limit) and keeps its pressure, K times the volumetric strain.
   EXPECT_EQ(compression[19], 1.0);
@@ -265,7 +270,8 @@ TEST(DeviceElasticUnit, DamageReachesFailureAndTheFailedPointKeepsOnlyCompressio
   while (device[static_cast<size_t>(fail)].point[3][19] == 0.0) ++fail;
   double e[6];
   path_strain(device_paths[3], fail + 1, path_amplitude, e);
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(compression[static_cast<size_t>(i)], k * (e[0] + e[1] + e[2]), 1e-6 * k * 0.06);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(compression[static_cast<size_t>(i)], k * (e[0] + e[1] + e[2]), 1e-6 * k * 0.06);
   for (int i = 3; i < 6; ++i) EXPECT_EQ(compression[static_cast<size_t>(i)], 0.0);
 }
 
@@ -276,7 +282,8 @@ TEST(DeviceElasticUnit, ResultsAreTheSameBitsOnOneAndTwoThreads) {
     const std::vector<StepValues> one = run_elastic_device(prm, 0.0, 1);
     const std::vector<StepValues> two = run_elastic_device(prm, 0.0, 2);
     for (int32_t k = 0; k < path_steps; ++k)
-      EXPECT_TRUE(one[static_cast<size_t>(k)].point == two[static_cast<size_t>(k)].point) << "step " << k;
+      EXPECT_TRUE(one[static_cast<size_t>(k)].point == two[static_cast<size_t>(k)].point)
+          << "step " << k;
   }
 }
 
@@ -294,8 +301,9 @@ TEST(DeviceElasticUnit, FailedElementsAndTypesWithoutAnInstanceAreLeftAlone) {
     ElasticUnitBlock block;
     block.point = elastic::point_constants(prm.data());
     block.time_step = path_dt;
-    launch_mat_elastic(ip_fail.get(), elem_fail.get(), strain.get(), strain_inc.get(), stress.get(), history.get(),
-                       out.get(), out.get() + 2, out.get() + 4, block, 1, 2, nullptr);
+    launch_mat_elastic(ip_fail.get(), elem_fail.get(), strain.get(), strain_inc.get(), stress.get(),
+                       history.get(), out.get(), out.get() + 2, out.get() + 4, block, 1, 2,
+                       nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
     const std::vector<double> s = stress.read(), h = history.read();
     for (int i = 6; i < 12; ++i) EXPECT_EQ(s[static_cast<size_t>(i)], 7.0) << "failed element";
@@ -367,11 +375,13 @@ UnitStart jc_start(const JcCase& c) {
 }
 
 // A host model's update of one point: failed when it counts a failed point.
-using HostUpdate = bool (*)(const double* eps, const double* deps, double* sig, double* his, const double* prm);
+using HostUpdate = bool (*)(const double* eps, const double* deps, double* sig, double* his,
+                            const double* prm);
 
 // The host side of a plastic type: every path from the set-up's state to
 // strain `amplitude`; a failed point leaves the model.
-std::vector<StepValues> run_plastic_host(const UnitStart& start, HostUpdate update, double amplitude) {
+std::vector<StepValues> run_plastic_host(const UnitStart& start, HostUpdate update,
+                                         double amplitude) {
   step_clock.step = path_dt;
   std::vector<StepValues> out(path_steps);
   for (int32_t p = 0; p < path_count; ++p) {
@@ -397,8 +407,8 @@ std::vector<StepValues> run_plastic_host(const UnitStart& start, HostUpdate upda
 // The device side: the unit's driver over one group of seven one-point
 // elements, a path each; the plastic-strain output copy is checked against
 // history ep_slot at every step.
-std::vector<StepValues> run_plastic_device(const UnitStart& start, MaterialDriver driver, double amplitude,
-                                           int32_t ep_slot, int32_t threads) {
+std::vector<StepValues> run_plastic_device(const UnitStart& start, MaterialDriver driver,
+                                           double amplitude, int32_t ep_slot, int32_t threads) {
   kernel_test::use_kernel_device(2147483647, 64, threads);
   const uint64_t n = path_count, w = start.his.size();
   std::vector<double> history, stresses;
@@ -434,13 +444,16 @@ std::vector<StepValues> run_plastic_device(const UnitStart& start, MaterialDrive
   std::vector<StepValues> out(path_steps);
   for (int32_t k = 0; k < path_steps; ++k) {
     std::vector<double> e(6 * n), de(6 * n);
-    for (int32_t p = 0; p < path_count; ++p) path_strain(device_paths[p], k + 1, amplitude, &e[6 * p]);
+    for (int32_t p = 0; p < path_count; ++p)
+      path_strain(device_paths[p], k + 1, amplitude, &e[6 * p]);
     for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
     old = e;
-    check_cuda(cudaMemcpy(strain.get(), e.data(), e.size() * sizeof(double), cudaMemcpyHostToDevice), __FILE__,
-               __LINE__);
-    check_cuda(cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double), cudaMemcpyHostToDevice), __FILE__,
-               __LINE__);
+    check_cuda(
+        cudaMemcpy(strain.get(), e.data(), e.size() * sizeof(double), cudaMemcpyHostToDevice),
+        __FILE__, __LINE__);
+    check_cuda(
+        cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double), cudaMemcpyHostToDevice),
+        __FILE__, __LINE__);
     driver(a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
     const std::vector<double> s = stress.read(), h = his.read();
@@ -513,7 +526,8 @@ TEST(DeviceJohnsonCookUnit, FollowsTheHostModelOnEveryPathAndDamageType) {
   for (const JcCase& c : jc_cases) {
     SCOPED_TRACE(c.name);
     const UnitStart start = jc_start(c);
-    expect_paths_agree(run_plastic_host(start, host_jc, jc_amplitude), run_jc_device(start, 2), 1e-9);
+    expect_paths_agree(run_plastic_host(start, host_jc, jc_amplitude), run_jc_device(start, 2),
+                       1e-9);
   }
 }
 
@@ -536,7 +550,9 @@ TEST(DeviceJohnsonCookUnit, NegativeFailureStrainFailsAtOnceInTension) {
   const std::vector<StepValues> device = run_jc_device(jc_start(jc_cases[7]), 2);
   const size_t uniaxial_tension = 0;
   int32_t step = 0;
-  while (step < path_steps && device[static_cast<size_t>(step)].point[uniaxial_tension].back() == 0.0) ++step;
+  while (step < path_steps &&
+         device[static_cast<size_t>(step)].point[uniaxial_tension].back() == 0.0)
+    ++step;
   ASSERT_LT(step, path_steps);
   const std::vector<double>& row = device[static_cast<size_t>(step)].point[uniaxial_tension];
   EXPECT_EQ(row[6 + jc::his_damage], 1.0);
@@ -548,7 +564,8 @@ TEST(DeviceJohnsonCookUnit, ResultsAreTheSameBitsOnOneAndTwoThreads) {
   const std::vector<StepValues> one = run_jc_device(start, 1);
   const std::vector<StepValues> two = run_jc_device(start, 2);
   for (int32_t k = 0; k < path_steps; ++k)
-    EXPECT_TRUE(one[static_cast<size_t>(k)].point == two[static_cast<size_t>(k)].point) << "step " << k;
+    EXPECT_TRUE(one[static_cast<size_t>(k)].point == two[static_cast<size_t>(k)].point)
+        << "step " << k;
 }
 
 // The Zerilli-Armstrong unit: its rate search runs in single precision on
@@ -620,17 +637,21 @@ TEST(DeviceZerilliArmstrongUnit, FollowsTheHostModelOnEveryPathAndOption) {
     expect_paths_agree(host, device, 1e-3);
     // The paths yield: the comparison covers the rate search.
     double largest = 0.0;
-    for (const std::vector<double>& row : host.back().point) largest = std::max(largest, row[6 + za::his_ep]);
+    for (const std::vector<double>& row : host.back().point)
+      largest = std::max(largest, row[6 + za::his_ep]);
     EXPECT_GT(largest, 0.01);
   }
 }
 
 TEST(DeviceZerilliArmstrongUnit, ResultsAreTheSameBitsOnOneAndTwoThreads) {
   const UnitStart start = za_start(za_cases[3]);
-  const std::vector<StepValues> one = run_plastic_device(start, run_material_za, jc_amplitude, za::his_ep, 1);
-  const std::vector<StepValues> two = run_plastic_device(start, run_material_za, jc_amplitude, za::his_ep, 2);
+  const std::vector<StepValues> one =
+      run_plastic_device(start, run_material_za, jc_amplitude, za::his_ep, 1);
+  const std::vector<StepValues> two =
+      run_plastic_device(start, run_material_za, jc_amplitude, za::his_ep, 2);
   for (int32_t k = 0; k < path_steps; ++k)
-    EXPECT_TRUE(one[static_cast<size_t>(k)].point == two[static_cast<size_t>(k)].point) << "step " << k;
+    EXPECT_TRUE(one[static_cast<size_t>(k)].point == two[static_cast<size_t>(k)].point)
+        << "step " << k;
 }
 
 // The creep unit: creep, plasticity, heating and damage over the paths.
@@ -666,7 +687,8 @@ UnitStart creep_start(const CreepCase& c) {
   return s;
 }
 
-bool host_creep(const double* eps, const double* deps, double* sig, double* his, const double* prm) {
+bool host_creep(const double* eps, const double* deps, double* sig, double* his,
+                const double* prm) {
   double k1 = 0.0, k2 = 0.0;
   mat_creep(eps, deps, sig, his, prm, k1, k2);
   return false;
@@ -686,8 +708,9 @@ TEST(DeviceCreepUnit, FollowsTheHostModelOnEveryPathAndOption) {
   for (const CreepCase& c : creep_cases) {
     SCOPED_TRACE(c.name);
     const UnitStart start = creep_start(c);
-    expect_paths_agree(run_plastic_host(start, host_creep, jc_amplitude),
-                       run_plastic_device(start, run_material_creep, jc_amplitude, creep::his_ep, 2), 1e-9);
+    expect_paths_agree(
+        run_plastic_host(start, host_creep, jc_amplitude),
+        run_plastic_device(start, run_material_creep, jc_amplitude, creep::his_ep, 2), 1e-9);
   }
 }
 

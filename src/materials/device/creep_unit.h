@@ -19,9 +19,10 @@ struct CreepUnitBlock {
 // n points of a group (nip a element); a damage type without an instance
 // launches nothing. The launch is checked. Outputs a point: bulk and shear
 // modulus.
-void launch_mat_creep(int32_t* ip_fail, const int32_t* elem_fail, const double* strain, const double* strain_inc,
-                      double* stress, double* history, double* bulk, double* shear, const CreepUnitBlock& block,
-                      uint64_t nip, uint64_t n, cudaStream_t stream);
+void launch_mat_creep(int32_t* ip_fail, const int32_t* elem_fail, const double* strain,
+                      const double* strain_inc, double* stress, double* history, double* bulk,
+                      double* shear, const CreepUnitBlock& block, uint64_t nip, uint64_t n,
+                      cudaStream_t stream);
 
 // The unit's driver: thermal bracket, unit kernel, damage output, failure
 // check, plastic-strain output, element stiffness bounds.

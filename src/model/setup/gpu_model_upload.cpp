@@ -111,7 +111,8 @@ int32_t materials_on_device() {
       const int32_t m = element_material(e, f);
       if (m < 1 || m > n_materials || seen[static_cast<size_t>(m)] != 0) continue;
       seen[static_cast<size_t>(m)] = 1;
-      if (!device_unit_takes_material(material_type_of(m), &ra[ip_mat_parm + 100 * static_cast<int64_t>(m - 1)]))
+      if (!device_unit_takes_material(material_type_of(m),
+                                      &ra[ip_mat_parm + 100 * static_cast<int64_t>(m - 1)]))
         return 0;
       MaterialGroup g;
       g.material_type = material_type_of(m);
