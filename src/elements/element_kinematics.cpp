@@ -7,6 +7,10 @@
 // A point whose volume is not positive (tetq: below 0.001 of its initial
 // volume) takes its family's collapse branch; the element is marked and
 // reported once after the loop (erosion code 5).
+//
+// The per-element code is element_step_kernels.h's, shared with the one pass
+// of a step (kinematics_strains_pass.cpp); this loop serves the reference
+// call of the set-up and a call of the phase on its own.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -17,8 +21,6 @@
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 #include "elements/element_step_kernels.h"
-#include "maths/tensor_algebra.h"
-#include "maths/tensor_kernels.h"
 #include "state/run_control.h"
 
 using namespace element_kernels;

@@ -8,17 +8,15 @@
 // (mean dilatation); the quadratic tetrahedron replaces the volumetric
 // increments of its points that keep at least half their initial volume by
 // their volume-weighted mean.
-#include <cmath>
-
-#include "database/element_relations.h"
+//
+// The per-element code is element_step_kernels.h's, shared with the one pass
+// of a step (kinematics_strains_pass.cpp); this loop serves a call of the
+// phase on its own.
 #include "database/integration_point_state.h"
 #include "elements/element_erosion.h"
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 #include "elements/element_step_kernels.h"
-#include "maths/tensor_algebra.h"
-#include "maths/tensor_kernels.h"
-#include "maths/vector_routines.h"
 
 using namespace element_kernels;
 

@@ -107,6 +107,44 @@ void book_gravity_work(double dt) {
   for (const double s : sums) sph_gravity_work -= s;
 }
 
+// Each real active particle's kinetic and internal energy before the step
+// (sph_energy_before_step).
+void note_energy_before_step() {
+  const int32_t n = n_sph_particles;
+  if (sph_energy_before_step.size() < static_cast<size_t>(n)) sph_energy_before_step.resize(static_cast<size_t>(n));
+  const float* velo = sa + ip_sph_velo;
+  const float* eint = sa + ip_sph_eint;
+  const int32_t* fail = ia + ip_sph_fail;
+  const int32_t* ghost = ia + ip_sph_ghost;
+  double* before = sph_energy_before_step.data();
+  const int32_t team = team_size(n, 2);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t k = 0; k < n; ++k) {
+    const float* v = velo + 4 * int64_t{k};
+    const double m = v[3];
+    before[k] = fail[k] != 0 || ghost[k] >= 1
+                    ? -1.0
+                    : 0.5 * m * (double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]) + m * eint[k];
+  }
+}
+
+// The energy that the particles removed by the module in this step had
+// before it leaves the model with them (summed in blocks, in block order).
+void book_removed_energy() {
+  const int32_t n = n_sph_particles;
+  const int32_t* fail = ia + ip_sph_fail;
+  const double* before = sph_energy_before_step.data();
+  const int32_t blocks = (n + work_block - 1) / work_block;
+  double removed = 0.0;
+  for (int32_t b = 0; b < blocks; ++b) {
+    double s = 0.0;
+    for (int32_t k = b * work_block; k < std::min(n, (b + 1) * work_block); ++k)
+      if (fail[k] == 3 && before[k] >= 0.0) s += before[k];
+    removed += s;
+  }
+  energy_terms.deactivated_energy += removed;
+}
+
 // One step of the module of the kind with step size dt and previous step
 // dt_prev; returns after the bookkeeping.
 void device_step(SphModuleKind kind, double dt, double dt_prev) {
@@ -119,10 +157,12 @@ void device_step(SphModuleKind kind, double dt, double dt_prev) {
   auto* entry = kind == SphModuleKind::fluid ? sph_fluid_step
                 : kind == SphModuleKind::two_d ? sph_2d_step
                                                 : sph_water_entry_lab_step;
+  note_energy_before_step();
   entry(sa + ip_sph_coord, sa + ip_sph_velo, sa + ip_sph_force, sa + ip_sph_pres, sa + ip_sph_eint,
         sa + ip_sph_density, sa + ip_sph_free_surface, ia + ip_sph_fail, ia + ip_sph_geo, sa + ip_sph_prop, &energy,
         sa + ip_sph_stress, sa + ip_sph_history, &step, &previous, &dt_out, &time, &accum[0], &accum[1], &accum[2],
         &interval[0], &interval[1], &interval[2]);
+  book_removed_energy();
   after_step(dt_out, energy);
 }
 

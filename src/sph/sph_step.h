@@ -6,9 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The time loop calls it in every step; nothing happens without particles.
 void sph_step();
+
+// Scratch of the step (sized once to the particles): each real active
+// particle's kinetic and internal energy before the module's step, -1 for
+// the others. A particle the module removes in the step (state 3) takes
+// this energy out of the model: it is booked as removed energy, as the
+// energy of elements switched off is, so that "energy.out" still balances.
+inline std::vector<double> sph_energy_before_step;
 
 // SPH gravity from the deck, at set-up: the global axis of the first
 // *LOAD_GRAVITY and its curve value at time 0 (no *LOAD_GRAVITY: none). A

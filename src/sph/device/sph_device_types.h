@@ -11,12 +11,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "gpu/kernels/contact_geometry.h"
 #include "platform/device_code.h"
 #include "sph/sph_prop_slots.h"
 
-struct alignas(16) SphVec4 {
-  float x, y, z, w;
-};
+// The four-float record of the device kernels (the contact kernels' own).
+using SphVec4 = contact::Vec4;
 
 // Particle states as the host's failure flags carry them. A particle the
 // module removes by the speed limit gets its own value (removed_by_module),
@@ -56,19 +56,10 @@ __host__ __device__ inline bool sph_is_removed(uint32_t state) {
 
 __device__ inline uint32_t sph_thread_index() { return blockIdx.x * blockDim.x + threadIdx.x; }
 
-// A float cell coordinate as a signed integer the way the device converts
-// it: out-of-range values saturate, NaN gives 0 (on the host a plain cast
-// of such values is undefined).
-__host__ __device__ inline int32_t sph_saturated_int(float value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483520.0f) return 2147483647;
-  if (value <= -2147483648.0f) return -2147483647 - 1;
-  return static_cast<int32_t>(value);
-}
-
-// Cell coordinate of a position along one axis of the grid.
+// Cell coordinate of a position along one axis of the grid; far outside
+// the grid (or not a number) it saturates as the device converts it.
 __host__ __device__ inline int32_t sph_cell_coordinate(float position, float origin, float cell) {
-  return sph_saturated_int(floorf((position - origin) / cell));
+  return contact::saturating_int(floorf((position - origin) / cell));
 }
 
 // Cell index of cell coordinates (as unsigned numbers, so that a negative

@@ -82,6 +82,29 @@ TEST_F(SphFluidGrid, RandomCloudSortsAsAStableSortByCell) {
   EXPECT_EQ(from_device(a.cell_end, m.n_cells()), end);
 }
 
+TEST(SphCellNumbers, ExactBeyondTwoToTheTwentyFourAndSaturated) {
+  SphGridParams g{};
+  g.grid_cells[0] = 1000;
+  g.grid_cells[1] = 1000;
+  g.grid_cells[2] = 130;
+  struct Case {
+    uint32_t x, y, z, index;
+    const char* why;
+  };
+  const Case cases[] = {
+      {999, 999, 129, 129999999u, "the last cell of 1.3e8: past 2^24, exact"},
+      {5, 7, 17, 17007005u, "z ny just past 2^24"},
+      {1000, 1001, 130, 1000u, "coordinates wrap modulo their axis counts"},
+      {static_cast<uint32_t>(-1), 0, 0, 295u, "-1 wraps as an unsigned number (2^32 - 1 mod 1000)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sph_cell_index(c.x, c.y, c.z, g), c.index) << c.why;
+  EXPECT_EQ(sph_cell_coordinate(3.0e9f, 0.0f, 1.0f), 2147483647) << "far beyond the grid: saturated";
+  EXPECT_EQ(sph_cell_coordinate(-3.0e9f, 0.0f, 1.0f), -2147483647 - 1);
+  EXPECT_EQ(sph_cell_coordinate(std::nanf(""), 0.0f, 1.0f), 0);
+  EXPECT_EQ(sph_cell_coordinate(1.0f, 0.0f, 0.5f), 2) << "a particle on a cell face belongs to the cell above";
+  EXPECT_EQ(sph_cell_coordinate(-0.1f, 0.0f, 0.5f), -1);
+}
+
 TEST_F(SphFluidGrid, TablesAndCellsAdaptToTheBox) {
   struct Case {
     float x, y, z;  // the far corner of the cloud; the near one is the origin

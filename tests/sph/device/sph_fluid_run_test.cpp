@@ -66,6 +66,33 @@ TEST_F(SphDeviceRun, FreeFallKeepsTheEnergyBalance) {
   EXPECT_NE(read(folder_ / "sph.info").find("  Classic SPH formulation\n"), std::string::npos);
 }
 
+TEST_F(SphDeviceRun, ParticlesRemovedAtTheSpeedLimitTakeTheirEnergyAlong) {
+  // The falling cube with a speed limit of 0.3 m/s (reached at 31 ms) and
+  // the box around everything as its domain: the module removes every
+  // particle, the domain check leaves them removed, and the energy they had
+  // leaves the balance with them.
+  copy_deck("free_fall_sensors.k", "sph");
+  std::string deck = read(folder_ / "free_fall_sensors.k");
+  const std::string card = "*SPH_FLUID\n    0, 0, 1, 0.0, 0, 0.0, 0";
+  ASSERT_NE(deck.find(card), std::string::npos);
+  deck.replace(deck.find(card), card.size(), "*SPH_FLUID\n    0, 0, 1, 0.3, 3, 0.0, 0");
+  write("speed_limit.k", deck);
+  const RunResult r = run({"i=speed_limit.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const double dt = largest_step(folder_ / "dt.out");
+  std::vector<double> water_mass;
+  for (const auto& row : kestova_run::number_rows(read(folder_ / "part.out")))
+    if (row[1] == 1) water_mass.push_back(row[3]);
+  ASSERT_GT(water_mass.size(), 40u);
+  EXPECT_NEAR(water_mass.front(), 8.0, 1e-6);
+  EXPECT_EQ(water_mass.back(), 0.0) << "removed, and kept removed by the domain check";
+  const auto rows = kestova_run::number_rows(read(folder_ / "energy.out"));
+  ASSERT_GT(rows.size(), 40u);
+  for (const auto& row : rows)
+    EXPECT_LE(std::fabs(row[25]), 8.0 * g * g * dt * row[0] + 1e-9) << "balance at " << row[0];
+  EXPECT_LT(rows.back()[7], 1e-3) << "no kinetic energy left but the light block's";
+}
+
 TEST_F(SphDeviceRun, WaterAtRestCarriesItsWeightOnTheFloor) {
   copy_deck("water_at_rest.k", "sph");
   const RunResult r = run({"i=water_at_rest.k"});
