@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gpu/kernels/material_test_elastic.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/damage_point.h"
@@ -324,6 +325,12 @@ TEST(DeviceElasticUnit, InstalledAsTheElasticRowWithDamageInstances) {
   EXPECT_TRUE(row->damage_instances);
   EXPECT_TRUE(row->traits.writes_stiffness);
   EXPECT_EQ(row->traits.temperature_slot, elastic::his_temperature);
+  // The run's test switch puts its hypoelastic unit in the row for a while;
+  // removing it gives the row back to the elastic unit.
+  install_test_elastic_unit(1);
+  EXPECT_NE(material_unit_row(1), row);
+  install_test_elastic_unit(1, false);
+  EXPECT_EQ(material_unit_row(1), row);
   set_material_unit_row(1, before);
 }
 
