@@ -769,4 +769,15 @@ TEST(DeviceCreepUnit, ANonPositiveCreepResistanceCreepsNothing) {
   }
 }
 
+TEST(DeviceCreepUnit, ResultsAreTheSameBitsOnOneAndTwoThreads) {
+  const UnitStart start = creep_start(creep_cases[1]);
+  const std::vector<StepValues> one =
+      run_plastic_device(start, run_material_creep, jc_amplitude, creep::his_ep, 1);
+  const std::vector<StepValues> two =
+      run_plastic_device(start, run_material_creep, jc_amplitude, creep::his_ep, 2);
+  for (int32_t k = 0; k < path_steps; ++k)
+    EXPECT_TRUE(one[static_cast<size_t>(k)].point == two[static_cast<size_t>(k)].point)
+        << "step " << k;
+}
+
 }  // namespace
