@@ -73,6 +73,12 @@ __host__ __device__ inline uint32_t particle_cell_hash(const ParticleGridParams&
   return (cz * g.grid_dims[1] + cy) * g.grid_dims[0] + cx;
 }
 
+// The class of storage index k: 0 air, 1 high explosive, 2 soil, 3
+// SPH-type; classes 0 and 1 are the gas.
+__host__ __device__ inline uint32_t particle_class_of(const ParticleGridParams& g, uint64_t k) {
+  return k < g.class_start[1] ? 0u : k < g.class_start[2] ? 1u : k < g.class_start[3] ? 2u : 3u;
+}
+
 // The cell of the inactive particles: two past the last cell of the grid.
 __host__ __device__ inline uint32_t particle_overflow_cell(const ParticleGridParams& g) {
   return g.grid_dims[0] * g.grid_dims[1] * g.grid_dims[2] + 1;

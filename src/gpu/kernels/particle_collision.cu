@@ -11,10 +11,6 @@ inline constexpr uint32_t collision_block = 128;
 
 enum ParticleClass : uint32_t { air_class = 0, he_class = 1, soil_class = 2, sph_class = 3 };
 
-__device__ inline uint32_t class_of(const ParticleGridParams& g, uint64_t k) {
-  return k < g.class_start[1] ? air_class : k < g.class_start[2] ? he_class : k < g.class_start[3] ? soil_class : sph_class;
-}
-
 struct Signs {
   int32_t x, y, z;
 };
@@ -30,7 +26,7 @@ __global__ void kernel_collision(const uint32_t* inactive, int32_t* pair_list, i
   if (i >= n) return;
   const uint32_t k = index[i];
   if (inactive[k] != 0) return;
-  const uint32_t class_i = class_of(g, k);
+  const uint32_t class_i = particle_class_of(g, k);
   const bool gas_i = class_i <= he_class;
   const Vec4 p = sorted_positions[i];
   const Vec4 v = sorted_velocities[i];
@@ -66,7 +62,7 @@ __global__ void kernel_collision(const uint32_t* inactive, int32_t* pair_list, i
         for (uint32_t j = s; j < e; ++j) {
           if (j == i) continue;
           const uint32_t q = index[j];
-          const uint32_t class_j = class_of(g, q);
+          const uint32_t class_j = particle_class_of(g, q);
           const bool gas_j = class_j <= he_class;
           const Vec4 pj = sorted_positions[j];
           const float d[3] = {pj.x - p.x, pj.y - p.y, pj.z - p.z};

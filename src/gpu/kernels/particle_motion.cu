@@ -9,7 +9,7 @@ inline constexpr uint32_t flow_block = 256;
 inline constexpr uint32_t update_block = 320;
 inline constexpr uint32_t momentum_block = 256;
 
-__device__ inline bool is_gas(const ParticleGridParams& g, uint64_t k) { return k < g.class_start[2]; }
+__device__ inline bool is_gas(const ParticleGridParams& g, uint64_t k) { return particle_class_of(g, k) <= 1u; }
 
 __global__ void kernel_flow(const uint32_t* inactive, float* flow_kinetic, float* flow_spread, Vec4* flow_vel,
                             const Vec4* sorted_positions, const Vec4* sorted_velocities, const uint32_t* index,
@@ -84,7 +84,7 @@ __global__ void kernel_update_coord(ParticleMoveArrays a, ParticleGridParams g, 
   Vec4 v = a.velocities[i];
   const double m = v.w;
   const bool moving = a.moving[i] != 0;
-  if (moving && m > 0.0) {
+  if (moving && m > 0.0 && a.force != nullptr) {
     const float* f = a.force + 4 * i;
     v.x = static_cast<float>(v.x + mid_step * f[0] / m);
     v.y = static_cast<float>(v.y + mid_step * f[1] / m);

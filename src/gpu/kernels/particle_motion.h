@@ -22,7 +22,8 @@ void launch_flow(const uint32_t* inactive, const uint32_t* cell_start, const uin
 
 // The arrays of the integration, in storage order. `moving` is 1 for a
 // particle that the forces accelerate (active, with mass); `force` holds
-// four floats a particle (fx, fy, fz, unused); `face_work` receives the
+// four floats a particle (fx, fy, fz, unused; null when the velocities are
+// already updated: positions and faces only); `face_work` receives the
 // energy each particle gave to the faces of the box in this step.
 struct ParticleMoveArrays {
   uint32_t* inactive;

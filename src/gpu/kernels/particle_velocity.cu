@@ -9,13 +9,8 @@ namespace particles {
 
 inline constexpr uint32_t velocity_block = 288;
 
-__device__ inline bool gas_particle(const ParticleGridParams& g, uint64_t k) { return k < g.class_start[2]; }
-__device__ inline bool soil_particle(const ParticleGridParams& g, uint64_t k) {
-  return k >= g.class_start[2] && k < g.class_start[3];
-}
-__device__ inline uint32_t particle_class(const ParticleGridParams& g, uint64_t k) {
-  return k < g.class_start[1] ? 0u : k < g.class_start[2] ? 1u : k < g.class_start[3] ? 2u : 3u;
-}
+__device__ inline bool gas_particle(const ParticleGridParams& g, uint64_t k) { return particle_class_of(g, k) <= 1u; }
+__device__ inline bool soil_particle(const ParticleGridParams& g, uint64_t k) { return particle_class_of(g, k) == 2u; }
 
 // The four grain constants of grain s (soil index): k, mu, c, kappa.
 __device__ inline void grain_constants(const ParticleGridParams& g, const SoilArrays& soil, bool uniform, uint64_t s,
@@ -45,7 +40,7 @@ __global__ void kernel_vel_mix(VelArrays a, SoilArrays soil, EnergyArrays e, con
   const Vec4 p = positions[i];
   const Vec4 v = velocities[i];
   const float m = v.w;
-  const uint32_t own_class = particle_class(g, i);
+  const uint32_t own_class = particle_class_of(g, i);
   const bool moving = a.moving[i] != 0 && m > 0.0f;
   double sum[3] = {a.force[4 * i], a.force[4 * i + 1], a.force[4 * i + 2]};
   double damping[3] = {0.0, 0.0, 0.0}, friction[3] = {0.0, 0.0, 0.0};
@@ -114,7 +109,7 @@ __global__ void kernel_vel_mix(VelArrays a, SoilArrays soil, EnergyArrays e, con
   float stored = e.eint_in[i];
   if ((K & 1) != 0 && K != 1) {
     const int32_t j = a.partner[i];
-    if (j != -1 && particle_class(g, static_cast<uint64_t>(j)) != own_class &&
+    if (j != -1 && particle_class_of(g, static_cast<uint64_t>(j)) != own_class &&
         a.partner[j] == static_cast<int32_t>(i)) {
       const bool gas_i = gas_particle(g, i), gas_j = gas_particle(g, static_cast<uint64_t>(j));
       const Vec4 pj = positions[j];
