@@ -11,6 +11,8 @@
 #include "gpu/kernels/particle_velocity.h"
 #include "gpu_test_support.h"
 #include "kernel_test_support.h"
+#include "particles/particle_arrays_fixture.h"
+#include "particles/particle_step.h"
 
 namespace {
 
@@ -238,6 +240,39 @@ TEST(ParticleVelocity, GrainSpringsOfPairsAndFacesWithTheirEnergiesWorksAndStepB
   EXPECT_NEAR(r.energy_a[2], 0.5 * k * depth * depth, 1e-7);
   EXPECT_NEAR(r.step_limit[2], 0.5 * std::sqrt(3.0 / k), 1e-7);
   EXPECT_EQ(r.energy_c[0], 0.0f);  // no friction
+}
+
+}  // namespace
+
+namespace {
+
+// The face spring of a grain on the device against the host's grain
+// springs on the same grain: force, spring energy and step bound.
+TEST(ParticleVelocity, FaceSpringOfAGrainMatchesTheHostGrainSprings) {
+  kernel_test::use_kernel_device();
+  const double box[6] = {-10, -10, 0, 10, 10, 10};
+  const int32_t codes[6] = {0, 0, 1, 0, 0, 0};
+  for (const float depth : {0.005f, 0.02f, 0.09f}) {
+    SCOPED_TRACE(depth);
+    PhaseParticles host(0, 0, 1, 0);
+    host.grains(1000.0, 0.0, 0.0, 1.0);
+    host.mass[0] = 3.0f;
+    host.place(1, 0.0, 0.0, -depth);
+    ParticleExtremes extremes;
+    extremes.soil_radius = 0.1;
+    ParticleBuckets buckets = host.buckets();
+    const SoilGrainSprings springs = soil_grain_springs(host.a, extremes, buckets, 1e-3, box, codes);
+
+    VelocityRun r(0, 0, 1);
+    r.pos = {{0, 0, -depth, 0.1f}};
+    r.vel = {{0, 0, 0, 3}};
+    r.codes[2] = 1;
+    r.run();
+    const double mid = 1e-3;
+    EXPECT_NEAR(r.vel_out[0].z * 3.0 / mid, host.force[2], 1e-6 * std::fabs(host.force[2]));
+    EXPECT_NEAR(r.energy_a[0], springs.elastic, 1e-6 * springs.elastic);
+    EXPECT_NEAR(r.step_limit[0], springs.step_limit, 1e-6 * springs.step_limit);
+  }
 }
 
 }  // namespace
