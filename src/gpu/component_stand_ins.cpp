@@ -1,12 +1,14 @@
 // The stand-in of the GPU particle component, still without device code
 // (see its header).
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gpu/component_journal.h"
 #include "gpu/particles_component.h"
+#include "gpu/thread_worker.h"
 #include "gpu/tracked_memory.h"
 
 namespace {
@@ -57,9 +59,13 @@ cudaError_t Particles::second_setup_job() {
   return cudaSuccess;
 }
 
+// The step itself is not built into the component yet: it stops the run
+// rather than leave the particles unmoved.
 cudaError_t Particles::step_job(ParticlesPPCollisionParam) {
   journal("particles step");
-  return cudaSuccess;
+  std::fprintf(stderr, " Error: the particle step on the GPU (*GPU) is not available in this build\n");
+  std::fflush(stderr);
+  stop_on_device_worker(1, false);
 }
 
 cudaError_t Particles::release_job() {

@@ -1,6 +1,6 @@
 // Particles: the discrete particle step on one device. This is the stand-in
-// of the component: it plans and allocates a device block, journals its jobs
-// and moves no particle.
+// of the component: it plans and allocates a device block and journals its
+// jobs; its step stops the run as not available in this build.
 #pragma once
 
 #include <cstdint>

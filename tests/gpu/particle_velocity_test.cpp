@@ -109,8 +109,15 @@ struct VelocityRun {
   }
 };
 
-TEST(ParticleVelocity, GasPairsKeepMomentumAndTheirEnergyRelativeToTheFlow) {
-  kernel_test::use_kernel_device();
+class ParticleVelocity : public gpu_test::GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    kernel_test::use_kernel_device();
+  }
+};
+
+TEST_F(ParticleVelocity, GasPairsKeepMomentumAndTheirEnergyRelativeToTheFlow) {
   struct Case {
     const char* what;
     Vec4 p1, v1;
@@ -174,8 +181,7 @@ TEST(ParticleVelocity, GasPairsKeepMomentumAndTheirEnergyRelativeToTheFlow) {
   }
 }
 
-TEST(ParticleVelocity, NonMutualAndSeparatingPartnersTakeThePlainUpdate) {
-  kernel_test::use_kernel_device();
+TEST_F(ParticleVelocity, NonMutualAndSeparatingPartnersTakeThePlainUpdate) {
   VelocityRun r(4, 0, 0);
   r.pos = {{0, 0, 0, 0.1f}, {0.15f, 0, 0, 0.1f}, {0.3f, 0, 0, 0.1f}, {0.45f, 0, 0, 0.1f}};
   r.vel = {{1, 0, 0, 2}, {-1, 0, 0, 2}, {-1, 0, 0, 2}, {5, 0, 0, 2}};
@@ -192,8 +198,7 @@ TEST(ParticleVelocity, NonMutualAndSeparatingPartnersTakeThePlainUpdate) {
   }
 }
 
-TEST(ParticleVelocity, GasAgainstAGrainTakesTheWholeNegativeSurplus) {
-  kernel_test::use_kernel_device();
+TEST_F(ParticleVelocity, GasAgainstAGrainTakesTheWholeNegativeSurplus) {
   VelocityRun r(1, 0, 1);
   r.pos = {{0, 0, 0, 0.02f}, {0.1f, 0, 0, 0.1f}};  // contact radius 0.1 + min(0.05, 0.06)
   r.vel = {{3, 6, 0, 1}, {0, 0, 0, 4}};
@@ -211,8 +216,7 @@ TEST(ParticleVelocity, GasAgainstAGrainTakesTheWholeNegativeSurplus) {
   EXPECT_NEAR(r.vel[0].w * r.vel[0].x, r.vel_out[0].w * r.vel_out[0].x + r.vel_out[1].w * r.vel_out[1].x, 1e-5);
 }
 
-TEST(ParticleVelocity, GrainSpringsOfPairsAndFacesWithTheirEnergiesWorksAndStepBound) {
-  kernel_test::use_kernel_device();
+TEST_F(ParticleVelocity, GrainSpringsOfPairsAndFacesWithTheirEnergiesWorksAndStepBound) {
   VelocityRun r(0, 0, 3);
   const float delta = 0.01f, depth = 0.02f;
   r.pos = {{0, 0, 1, 0.1f}, {0.2f - delta, 0, 1, 0.1f}, {5, 0, -depth, 0.1f}};
@@ -248,8 +252,7 @@ namespace {
 
 // The face spring of a grain on the device against the host's grain
 // springs on the same grain: force, spring energy and step bound.
-TEST(ParticleVelocity, FaceSpringOfAGrainMatchesTheHostGrainSprings) {
-  kernel_test::use_kernel_device();
+TEST_F(ParticleVelocity, FaceSpringOfAGrainMatchesTheHostGrainSprings) {
   const double box[6] = {-10, -10, 0, 10, 10, 10};
   const int32_t codes[6] = {0, 0, 1, 0, 0, 0};
   for (const float depth : {0.005f, 0.02f, 0.09f}) {
