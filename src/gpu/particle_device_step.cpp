@@ -32,12 +32,15 @@ void clear(void* device, int value, uint64_t bytes, int32_t line) {
 
 template <typename T>
 T* ParticleDeviceStep::device_array(uint64_t count, int32_t line) {
-  void* block = tracked_cuda_malloc(std::max<uint64_t>(count, 1), static_cast<int32_t>(sizeof(T)), __FILE__, line);
-  blocks_.push_back(block);
+  const uint64_t items = std::max<uint64_t>(count, 1);
+  device_bytes_ += items * sizeof(T);
+  void* block = tracked_cuda_malloc(items, static_cast<int32_t>(sizeof(T)), __FILE__, line);
+  if (block != nullptr) blocks_.push_back(block);
   return static_cast<T*>(block);
 }
 
-ParticleDeviceStep::ParticleDeviceStep(const ParticleStepSetup& setup) : setup_(setup) {
+ParticleDeviceStep::ParticleDeviceStep(const ParticleStepSetup& setup, bool counting)
+    : setup_(setup), counting_(counting || gpu_memory_counting_mode) {
   if (setup.count[3] > 0) {
     std::fprintf(stderr,
                  " Error: SPH-type particles in the particle step on the GPU (*GPU) are not available in this "
@@ -65,6 +68,8 @@ ParticleDeviceStep::ParticleDeviceStep(const ParticleStepSetup& setup) : setup_(
   }
   std::copy(setup.codes, setup.codes + 6, grid_.wall_code);
   if (n_ == 0) return;
+  const bool mode = gpu_memory_counting_mode;
+  gpu_memory_counting_mode = counting_;
   pos_ = device_array<particles::Vec4>(n_, __LINE__);
   vel_ = device_array<particles::Vec4>(n_, __LINE__);
   work_pos_ = device_array<particles::Vec4>(n_, __LINE__);
@@ -95,23 +100,26 @@ ParticleDeviceStep::ParticleDeviceStep(const ParticleStepSetup& setup) : setup_(
   step_limit_ = device_array<float>(soil_, __LINE__);
   momentum_ = device_array<float>(3 * n_, __LINE__);
   face_work_ = device_array<double>(n_, __LINE__);
-  clear(flow_, 0, gas_ * sizeof(particles::Vec4), __LINE__);
-  to_device(ratio_, setup.energy_ratio, n_ * sizeof(float), __LINE__);
   // Grains that share one set of constants read them from the grid record.
   bool uniform = soil_ > 0;
   for (int32_t c = 0; c < 4 && uniform; ++c)
     for (uint64_t s = 1; s < soil_ && uniform; ++s) uniform = setup.soil[c * soil_ + s] == setup.soil[c * soil_];
+  float** soil_arrays[4] = {&soil_k_, &soil_mu_, &soil_c_, &soil_cap_};
   if (uniform) {
     for (int32_t c = 0; c < 4; ++c) grid_.soil_extra[c] = setup.soil[c * soil_];
     grid_.vel_mix_flag = 1;
   } else if (soil_ > 0) {
-    float** arrays[4] = {&soil_k_, &soil_mu_, &soil_c_, &soil_cap_};
-    for (int32_t c = 0; c < 4; ++c) {
-      *arrays[c] = device_array<float>(soil_, __LINE__);
-      to_device(*arrays[c], setup.soil + c * soil_, soil_ * sizeof(float), __LINE__);
-    }
+    for (float** array : soil_arrays) *array = device_array<float>(soil_, __LINE__);
   }
+  gpu_memory_counting_mode = mode;
+  if (counting_) return;
+  clear(flow_, 0, gas_ * sizeof(particles::Vec4), __LINE__);
+  to_device(ratio_, setup.energy_ratio, n_ * sizeof(float), __LINE__);
+  if (!uniform && soil_ > 0)
+    for (int32_t c = 0; c < 4; ++c) to_device(*soil_arrays[c], setup.soil + c * soil_, soil_ * sizeof(float), __LINE__);
 }
+
+int64_t ParticleDeviceStep::planned_megabytes() { return tracked_memory_mb(__FILE__); }
 
 ParticleDeviceStep::~ParticleDeviceStep() {
   for (void* block : blocks_) tracked_cuda_free(block, __FILE__, __LINE__);
@@ -130,7 +138,7 @@ void ParticleDeviceStep::fill_grid(const ParticleGridShape& shape) {
 
 void ParticleDeviceStep::step(const ParticleStepHost& host, double previous_step, double time_step,
                               bool energy_output, ParticleStepSums& sums) {
-  if (n_ == 0) return;
+  if (n_ == 0 || counting_) return;
   if (first_step_)
     for (uint64_t i = 0; i < n_; ++i) sizes_.max_radius = std::max(sizes_.max_radius, host.positions[4 * i + 3]);
   // Grid and binning.

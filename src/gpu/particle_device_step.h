@@ -53,7 +53,9 @@ struct ParticleStepSums {
 
 class ParticleDeviceStep {
  public:
-  explicit ParticleDeviceStep(const ParticleStepSetup& setup);
+  // counting: plans the device memory only (the set-up's counting pass);
+  // such an object is not stepped.
+  explicit ParticleDeviceStep(const ParticleStepSetup& setup, bool counting = false);
   ~ParticleDeviceStep();
   ParticleDeviceStep(const ParticleDeviceStep&) = delete;
   ParticleDeviceStep& operator=(const ParticleDeviceStep&) = delete;
@@ -61,6 +63,11 @@ class ParticleDeviceStep {
   void step(const ParticleStepHost& host, double previous_step, double time_step, bool energy_output,
             ParticleStepSums& sums);
 
+  // The megabytes planned by counting objects since the last call.
+  static int64_t planned_megabytes();
+  // Device bytes the object asked for (planned or allocated).
+  uint64_t device_bytes() const { return device_bytes_; }
+  uint64_t cell_capacity() const { return capacity_; }
   bool dynamic_grid() const { return dynamic_grid_; }
   uint64_t active_gas() const { return active_gas_; }
   const particles::ParticleGridParams& grid() const { return grid_; }
@@ -78,6 +85,8 @@ class ParticleDeviceStep {
   uint64_t active_gas_ = 0;
   int64_t step_index_ = 0;
   std::vector<void*> blocks_;
+  uint64_t device_bytes_ = 0;
+  bool counting_ = false;
   CachedAllocator allocator_;
   // Device arrays.
   particles::Vec4 *pos_ = nullptr, *vel_ = nullptr, *work_pos_ = nullptr, *work_vel_ = nullptr, *flow_ = nullptr;

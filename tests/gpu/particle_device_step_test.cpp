@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "gpu/particle_device_step.h"
+#include "gpu/particle_setup.h"
+#include "gpu/tracked_memory.h"
 #include "gpu_test_support.h"
 #include "kernel_test_support.h"
 
@@ -126,6 +128,68 @@ TEST_F(ParticleDeviceSteps, SphTypeParticlesStopTheRunAsNotAvailable) {
   setup.count[3] = 4;
   EXPECT_EXIT(ParticleDeviceStep device(setup), testing::ExitedWithCode(1),
               "SPH-type particles in the particle step on the GPU \\(\\*GPU\\) are not available in this build");
+}
+
+}  // namespace
+
+namespace {
+
+// Device bytes of the step for the class counts of some sub-domain
+// records, planned and allocated.
+struct StepMemory {
+  uint64_t planned, allocated, capacity;
+};
+
+StepMemory step_memory(const std::vector<int32_t>& records, bool uniform_soil) {
+  const ParticleClassCounts counts = particle_class_counts(records.data(), static_cast<int32_t>(records.size() / 10));
+  ParticleStepSetup setup;
+  for (int k = 0; k < 4; ++k) setup.count[k] = counts.count[k];
+  const uint64_t n = counts.start[3] + counts.count[3];
+  std::vector<float> ratio(n, 0.0f), soil(4 * std::max<uint64_t>(1, counts.count[2]), 1.0f);
+  if (!uniform_soil) soil[0] = 2.0f;
+  setup.energy_ratio = ratio.data();
+  setup.soil = soil.data();
+  StepMemory m{};
+  {
+    ParticleDeviceStep plan(setup, true);
+    m.planned = plan.device_bytes();
+  }
+  EXPECT_GE(ParticleDeviceStep::planned_megabytes(), 0);
+  const uint64_t before = gpu_allocated_bytes.load();
+  ParticleDeviceStep real(setup);
+  m.allocated = gpu_allocated_bytes.load() - before;
+  EXPECT_EQ(real.device_bytes(), m.allocated);
+  m.capacity = real.cell_capacity();
+  return m;
+}
+
+std::vector<int32_t> records_of(const std::vector<std::pair<int32_t, int32_t>>& code_and_count) {
+  std::vector<int32_t> records;
+  for (const auto& [code, count] : code_and_count) {
+    std::vector<int32_t> r(10, 0);
+    r[1] = code;
+    r[2] = count;
+    records.insert(records.end(), r.begin(), r.end());
+  }
+  return records;
+}
+
+TEST_F(ParticleDeviceSteps, MemoryPlanEqualsTheAllocationForEachMix) {
+  kernel_test::use_kernel_device();
+  const StepMemory air = step_memory(records_of({{1000, 1000}}), true);
+  const StepMemory air_he = step_memory(records_of({{1000, 500}, {2000, 500}}), true);
+  const StepMemory reserved = step_memory(records_of({{1000, 1000}, {5000, 300}}), true);
+  const StepMemory soil_uniform = step_memory(records_of({{1000, 500}, {3000, 500}}), true);
+  const StepMemory soil_varied = step_memory(records_of({{1000, 500}, {3000, 500}}), false);
+  for (const StepMemory& m : {air, air_he, reserved, soil_uniform, soil_varied}) EXPECT_EQ(m.planned, m.allocated);
+  // High explosive: ten cells a particle in the two cell arrays.
+  EXPECT_EQ(air.capacity, 1000u);
+  EXPECT_EQ(air_he.capacity, 10000u);
+  EXPECT_EQ(air_he.allocated - air.allocated, 2u * 4u * 9000u);
+  // A record of code 5000 or more brings no particles.
+  EXPECT_EQ(reserved.allocated, air.allocated);
+  // Grains that differ keep their four constants on the device.
+  EXPECT_EQ(soil_varied.allocated - soil_uniform.allocated, 4u * 4u * 500u);
 }
 
 }  // namespace
