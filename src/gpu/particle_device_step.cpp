@@ -34,7 +34,9 @@ template <typename T>
 T* ParticleDeviceStep::device_array(uint64_t count, int32_t line) {
   const uint64_t items = std::max<uint64_t>(count, 1);
   device_bytes_ += items * sizeof(T);
-  void* block = tracked_cuda_malloc(items, static_cast<int32_t>(sizeof(T)), __FILE__, line);
+  // Planned and allocated under the component's name (the set-up's memory
+  // table).
+  void* block = tracked_cuda_malloc(items, static_cast<int32_t>(sizeof(T)), "particles", line);
   if (block != nullptr) blocks_.push_back(block);
   return static_cast<T*>(block);
 }
@@ -119,10 +121,10 @@ ParticleDeviceStep::ParticleDeviceStep(const ParticleStepSetup& setup, bool coun
     for (int32_t c = 0; c < 4; ++c) to_device(*soil_arrays[c], setup.soil + c * soil_, soil_ * sizeof(float), __LINE__);
 }
 
-int64_t ParticleDeviceStep::planned_megabytes() { return tracked_memory_mb(__FILE__); }
+int64_t ParticleDeviceStep::planned_megabytes() { return tracked_memory_mb("particles"); }
 
 ParticleDeviceStep::~ParticleDeviceStep() {
-  for (void* block : blocks_) tracked_cuda_free(block, __FILE__, __LINE__);
+  for (void* block : blocks_) tracked_cuda_free(block, "particles", __LINE__);
 }
 
 void ParticleDeviceStep::fill_grid(const ParticleGridShape& shape) {

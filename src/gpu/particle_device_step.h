@@ -63,6 +63,7 @@ class ParticleDeviceStep {
   void step(const ParticleStepHost& host, double previous_step, double time_step, bool energy_output,
             ParticleStepSums& sums);
 
+  const ParticleStepSetup& setup() const { return setup_; }
   // The megabytes planned by counting objects since the last call.
   static int64_t planned_megabytes();
   // Device bytes the object asked for (planned or allocated).
