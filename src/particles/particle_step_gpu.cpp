@@ -2,6 +2,31 @@
 
 #include <cmath>
 
+#include "database/work_arrays.h"
+#include "numerics/curves/curve_table.h"
+#include "particles/particle_domain.h"
+#include "particles/particle_domain_record.h"
+#include "state/particle_counts.h"
+
+void particle_domain_to_gpu(ParticleHandOverEntry entry) {
+  const float* rdata = sa + ip_pdomain_rdata - 1;
+  const int32_t* idata = ia + ip_pdomain_idata - 1;
+  float box[6], corner[3];
+  int32_t codes[6];
+  for (int32_t k = 0; k < 3; ++k) {
+    box[k] = rdata[domain_rword::box_lo + k];
+    box[3 + k] = rdata[domain_rword::box_hi + k];
+    corner[k] = rdata[domain_rword::flow_hi + k];
+  }
+  for (int32_t k = 0; k < 6; ++k) codes[k] = idata[domain_iword::face_codes + k];
+  void* const blocks[3] = {box, corner, codes};
+  void* const segments[9] = {ia + ip_pdomain_ipart,     ia + ip_pdomain_isph,     ra + ip_mat_parm,
+                             ia + ip_pdomain_leak,      sa + ip_pdomain_xi,       sa + ip_pdomain_cmat_soil,
+                             sa + ip_pdomain_cmat_sph,  ia + ip_lc_idat,          ra + ip_lc_val};
+  entry(n_domain_particles, particle_list_length, n_curve_records, sph_kernel_ratio, blocks,
+        particle_subdomain_count, segments);
+}
+
 double gas_temperature(double thermal, double velocity_factor) {
   return velocity_factor * velocity_factor * thermal * 0.029 / 24.9435;
 }

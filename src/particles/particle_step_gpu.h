@@ -1,12 +1,28 @@
-// The host side of the device particle step: the burn of the
-// high-explosive particles that have a burn curve, which the update runs
-// after the device has stepped the particles.
+// The host side of the device particle step: the hand-over of the particle
+// domain to the GPU solver at set-up, and the burn of the high-explosive
+// particles that have a burn curve, which the update runs after the device
+// has stepped the particles.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
 #include "particles/particle_step.h"
+
+// The GPU solver's entry that takes the particle domain over (its
+// arguments: particles, contact slots a particle, curve records, SPH
+// kernel ratio; box, upper corner of the current box, face codes; record
+// count; sub-domain records, SPH-type groups, material parameters, slot
+// states, energy ratios, soil constants, SPH-type constants, curve
+// integers, curve values).
+using ParticleHandOverEntry = void (*)(int32_t, int32_t, int32_t, double, void* const (&)[3], int32_t,
+                                       void* const (&)[9]);
+
+// Hands the particle domain over: the counts, the box (real words 1 to 6),
+// the upper corner of the current box (words 10 to 12) and the face codes
+// (integer words 20 to 25) copied out, the segments by address, the record
+// count `particle_subdomain_count` (which holds the erosion reservations).
+void particle_domain_to_gpu(ParticleHandOverEntry entry);
 
 // Temperature of the gas around a particle from its thermal measure
 // (squared speed in the run's units; c converts speeds to m/s): 0.029 kg/mol
