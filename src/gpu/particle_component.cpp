@@ -52,13 +52,16 @@ T* step_array(const ParticlesPPCollisionParam& r, StepArray k) {
 
 }  // namespace
 
-Particles::Particles(const ParticlesInitParam& record, int32_t, int32_t, const std::string&) : record_(record) {}
+Particles::Particles(const ParticlesInitParam& record, int32_t, int32_t, const std::string&)
+    : record_(record) {}
 
-Particles::~Particles() { journal("particles deleted"); }
+Particles::~Particles() {
+  journal("particles deleted");
+}
 
 ParticleStepSetup Particles::step_setup() {
-  const ParticleClassCounts counts =
-      particle_class_counts(static_cast<const int32_t*>(record_.arrays_b[init_subdomains]), record_.count);
+  const ParticleClassCounts counts = particle_class_counts(
+      static_cast<const int32_t*>(record_.arrays_b[init_subdomains]), record_.count);
   check_device_sph_groups(counts);
   ParticleStepSetup s;
   for (int32_t k = 0; k < 4; ++k) s.count[k] = counts.count[k];
@@ -141,13 +144,16 @@ cudaError_t Particles::step_job(ParticlesPPCollisionParam r) {
     for (int32_t k = 0; k < 3; ++k)
       if (s.count[k] > 0)
         for (int32_t a = 0; a < 3; ++a)
-          step_array<double>(r, static_cast<StepArray>(step_momentum_air + k))[a] = sums.momentum[k][a];
+          step_array<double>(r, static_cast<StepArray>(step_momentum_air + k))[a] =
+              sums.momentum[k][a];
   }
   if (sums.list_overflows > 0) {
     std::fprintf(stderr,
-                 " Error: the contact lists of %llu particles of the particle step on the GPU (*GPU) are full "
+                 " Error: the contact lists of %llu particles of the particle step on the GPU "
+                 "(*GPU) are full "
                  "(%llu slots a particle); neighbours would be lost\n",
-                 static_cast<unsigned long long>(sums.list_overflows), static_cast<unsigned long long>(s.slots));
+                 static_cast<unsigned long long>(sums.list_overflows),
+                 static_cast<unsigned long long>(s.slots));
     std::fflush(stderr);
     stop_on_device_worker(1, true);
   }

@@ -19,10 +19,12 @@ const int32_t octant_dirs[8][3] = {{1, 1, 1},  {1, -1, 1},  {-1, -1, 1},  {-1, 1
                                    {1, 1, -1}, {1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}};
 
 void to_device(void* device, const void* host, uint64_t bytes, int32_t line) {
-  if (bytes > 0) check_cuda(cudaMemcpy(device, host, bytes, cudaMemcpyHostToDevice), __FILE__, line);
+  if (bytes > 0)
+    check_cuda(cudaMemcpy(device, host, bytes, cudaMemcpyHostToDevice), __FILE__, line);
 }
 void to_host(void* host, const void* device, uint64_t bytes, int32_t line) {
-  if (bytes > 0) check_cuda(cudaMemcpy(host, device, bytes, cudaMemcpyDeviceToHost), __FILE__, line);
+  if (bytes > 0)
+    check_cuda(cudaMemcpy(host, device, bytes, cudaMemcpyDeviceToHost), __FILE__, line);
 }
 void clear(void* device, int value, uint64_t bytes, int32_t line) {
   if (bytes > 0) check_cuda(cudaMemset(device, value, bytes), __FILE__, line);
@@ -45,7 +47,8 @@ ParticleDeviceStep::ParticleDeviceStep(const ParticleStepSetup& setup, bool coun
     : setup_(setup), counting_(counting || gpu_memory_counting_mode) {
   if (setup.count[3] > 0) {
     std::fprintf(stderr,
-                 " Error: SPH-type particles in the particle step on the GPU (*GPU) are not available in this "
+                 " Error: SPH-type particles in the particle step on the GPU (*GPU) are not "
+                 "available in this "
                  "build\n");
     std::fflush(stderr);
     exit_program(1);
@@ -105,7 +108,8 @@ ParticleDeviceStep::ParticleDeviceStep(const ParticleStepSetup& setup, bool coun
   // Grains that share one set of constants read them from the grid record.
   bool uniform = soil_ > 0;
   for (int32_t c = 0; c < 4 && uniform; ++c)
-    for (uint64_t s = 1; s < soil_ && uniform; ++s) uniform = setup.soil[c * soil_ + s] == setup.soil[c * soil_];
+    for (uint64_t s = 1; s < soil_ && uniform; ++s)
+      uniform = setup.soil[c * soil_ + s] == setup.soil[c * soil_];
   float** soil_arrays[4] = {&soil_k_, &soil_mu_, &soil_c_, &soil_cap_};
   if (uniform) {
     for (int32_t c = 0; c < 4; ++c) grid_.soil_extra[c] = setup.soil[c * soil_];
@@ -118,10 +122,13 @@ ParticleDeviceStep::ParticleDeviceStep(const ParticleStepSetup& setup, bool coun
   clear(flow_, 0, gas_ * sizeof(particles::Vec4), __LINE__);
   to_device(ratio_, setup.energy_ratio, n_ * sizeof(float), __LINE__);
   if (!uniform && soil_ > 0)
-    for (int32_t c = 0; c < 4; ++c) to_device(*soil_arrays[c], setup.soil + c * soil_, soil_ * sizeof(float), __LINE__);
+    for (int32_t c = 0; c < 4; ++c)
+      to_device(*soil_arrays[c], setup.soil + c * soil_, soil_ * sizeof(float), __LINE__);
 }
 
-int64_t ParticleDeviceStep::planned_megabytes() { return tracked_memory_mb("particles"); }
+int64_t ParticleDeviceStep::planned_megabytes() {
+  return tracked_memory_mb("particles");
+}
 
 ParticleDeviceStep::~ParticleDeviceStep() {
   for (void* block : blocks_) tracked_cuda_free(block, "particles", __LINE__);
@@ -142,7 +149,8 @@ void ParticleDeviceStep::step(const ParticleStepHost& host, double previous_step
                               bool energy_output, ParticleStepSums& sums) {
   if (n_ == 0 || counting_) return;
   if (first_step_)
-    for (uint64_t i = 0; i < n_; ++i) sizes_.max_radius = std::max(sizes_.max_radius, host.positions[4 * i + 3]);
+    for (uint64_t i = 0; i < n_; ++i)
+      sizes_.max_radius = std::max(sizes_.max_radius, host.positions[4 * i + 3]);
   // Grid and binning.
   fill_grid(make_particle_grid(setup_.box, sizes_));
   if (active_gas_ > 0) {
@@ -175,22 +183,25 @@ void ParticleDeviceStep::step(const ParticleStepHost& host, double previous_step
   clear(list_full_, 0, n_ * sizeof(uint32_t), __LINE__);
   launch_calculate_hash(hash_, index_, pos_, inactive_, grid_, n_, nullptr);
   sort_by_key_on_stream(hash_, index_, n_, allocator_, nullptr);
-  launch_reorder_cell_start(start_, end_, work_pos_, work_vel_, hash_, index_, pos_, vel_, n_, capacity_, nullptr);
+  launch_reorder_cell_start(start_, end_, work_pos_, work_vel_, hash_, index_, pos_, vel_, n_,
+                            capacity_, nullptr);
   // Gas flow, while enough gas takes part.
   clear(flow_spread_, 0, gas_ * sizeof(float), __LINE__);
   clear(flow_kinetic_, 0, gas_ * sizeof(float), __LINE__);
   if (active_gas_ > 0)
-    launch_flow(inactive_, start_, end_, work_pos_, work_vel_, index_, flow_, flow_spread_, flow_kinetic_, grid_, n_,
-                nullptr);
+    launch_flow(inactive_, start_, end_, work_pos_, work_vel_, index_, flow_, flow_spread_,
+                flow_kinetic_, grid_, n_, nullptr);
   // Collision search; the forces go over and the host's are cleared.
   const float window = static_cast<float>(0.5 * (previous_step + time_step));
-  launch_collision(inactive_, list_, partner_, list_full_, start_, end_, work_pos_, work_vel_, index_, n_,
-                   setup_.slots, octant_dirs[step_index_ % 8], grid_, window, nullptr);
+  launch_collision(inactive_, list_, partner_, list_full_, start_, end_, work_pos_, work_vel_,
+                   index_, n_, setup_.slots, octant_dirs[step_index_ % 8], grid_, window, nullptr);
   to_device(force_, host.forces, 4 * n_ * sizeof(float), __LINE__);
   std::fill(host.forces, host.forces + 4 * n_, 0.0f);
   // Velocities, then positions, in storage order.
-  check_cuda(cudaMemcpy(work_pos_, pos_, n_ * sizeof(particles::Vec4), cudaMemcpyDeviceToDevice), __FILE__, __LINE__);
-  check_cuda(cudaMemcpy(work_vel_, vel_, n_ * sizeof(particles::Vec4), cudaMemcpyDeviceToDevice), __FILE__, __LINE__);
+  check_cuda(cudaMemcpy(work_pos_, pos_, n_ * sizeof(particles::Vec4), cudaMemcpyDeviceToDevice),
+             __FILE__, __LINE__);
+  check_cuda(cudaMemcpy(work_vel_, vel_, n_ * sizeof(particles::Vec4), cudaMemcpyDeviceToDevice),
+             __FILE__, __LINE__);
   clear(gas_kinetic_, 0, gas_ * sizeof(float), __LINE__);
   clear(kinetic_soil_, 0, soil_ * sizeof(float), __LINE__);
   clear(energy_a_, 0, soil_ * sizeof(float), __LINE__);
@@ -199,11 +210,13 @@ void ParticleDeviceStep::step(const ParticleStepHost& host, double previous_step
   clear(eint_out_, 0, n_ * sizeof(float), __LINE__);
   clear(marks_, 0, n_ * sizeof(uint32_t), __LINE__);
   clear(collided_, 0, n_ * sizeof(uint32_t), __LINE__);
-  const VelArrays va{collided_, inactive_, marks_, list_, partner_, work_pos_, work_vel_, force_, flow_, moving_};
+  const VelArrays va{collided_, inactive_, marks_, list_, partner_,
+                     work_pos_, work_vel_, force_, flow_, moving_};
   const SoilArrays sa{soil_k_, soil_cap_, soil_mu_, soil_c_};
-  const EnergyArrays ea{energy_a_, energy_b_, energy_c_,    nullptr, nullptr,    eint_in_,
-                        eint_out_, gas_kinetic_, kinetic_soil_, ratio_, step_limit_};
-  launch_vel_mix(va, sa, ea, pos_, vel_, grid_, previous_step, time_step, setup_.slots, n_, nullptr);
+  const EnergyArrays ea{energy_a_, energy_b_,    energy_c_,     nullptr, nullptr,    eint_in_,
+                        eint_out_, gas_kinetic_, kinetic_soil_, ratio_,  step_limit_};
+  launch_vel_mix(va, sa, ea, pos_, vel_, grid_, previous_step, time_step, setup_.slots, n_,
+                 nullptr);
   const ParticleMoveArrays ma{inactive_, moving_, work_pos_, work_vel_, nullptr, face_work_};
   launch_update_coord(ma, grid_, time_step, 0.5 * (previous_step + time_step), n_, nullptr);
   if (energy_output) launch_energy_momentum(inactive_, work_vel_, momentum_, n_, nullptr);
@@ -231,8 +244,8 @@ void ParticleDeviceStep::step(const ParticleStepHost& host, double previous_step
     for (int32_t k = 0; k < 3; ++k)
       if (setup_.count[k] > 0)
         for (int32_t a = 0; a < 3; ++a)
-          sums.momentum[k][a] =
-              reduce_sum_float(momentum_ + a * n_ + grid_.class_start[k], setup_.count[k], allocator_, nullptr);
+          sums.momentum[k][a] = reduce_sum_float(momentum_ + a * n_ + grid_.class_start[k],
+                                                 setup_.count[k], allocator_, nullptr);
   }
   if (gas_ > 0) sums.collisions += reduce_sum_int(marks_, n_, allocator_, nullptr) / 2;
   if (soil_ > 0) {
@@ -242,7 +255,8 @@ void ParticleDeviceStep::step(const ParticleStepHost& host, double previous_step
     to_host(limits.data(), step_limit_, soil_ * sizeof(float), __LINE__);
     sums.step_limit = 1e20;
     for (uint64_t s = 0; s < soil_; ++s)
-      if (host.inactive[grid_.class_start[2] + s] == 0 && host.moving[grid_.class_start[2] + s] != 0)
+      if (host.inactive[grid_.class_start[2] + s] == 0 &&
+          host.moving[grid_.class_start[2] + s] != 0)
         sums.step_limit = std::min<double>(sums.step_limit, limits[s]);
   }
   sums.face_work = reduce_sum_double(face_work_, n_, allocator_, nullptr);

@@ -27,13 +27,13 @@ struct ParticleStepSetup {
 };
 
 struct ParticleStepHost {
-  uint32_t* inactive;       // in/out: 1 for a particle out of the step
-  const uint32_t* moving;   // 1 for a particle the forces accelerate
-  float* positions;         // in/out
-  float* velocities;        // in/out
-  float* forces;            // in; zero after the step
-  float* internal_energy;   // in/out
-  float* flow_spread;       // out: one a gas particle (0 where the flow phase finds no gas around)
+  uint32_t* inactive;      // in/out: 1 for a particle out of the step
+  const uint32_t* moving;  // 1 for a particle the forces accelerate
+  float* positions;        // in/out
+  float* velocities;       // in/out
+  float* forces;           // in; zero after the step
+  float* internal_energy;  // in/out
+  float* flow_spread;      // out: one a gas particle (0 where the flow phase finds no gas around)
 };
 
 struct ParticleStepSums {
@@ -60,8 +60,8 @@ class ParticleDeviceStep {
   ParticleDeviceStep(const ParticleDeviceStep&) = delete;
   ParticleDeviceStep& operator=(const ParticleDeviceStep&) = delete;
 
-  void step(const ParticleStepHost& host, double previous_step, double time_step, bool energy_output,
-            ParticleStepSums& sums);
+  void step(const ParticleStepHost& host, double previous_step, double time_step,
+            bool energy_output, ParticleStepSums& sums);
 
   const ParticleStepSetup& setup() const { return setup_; }
   // The megabytes planned by counting objects since the last call.
@@ -90,13 +90,16 @@ class ParticleDeviceStep {
   bool counting_ = false;
   CachedAllocator allocator_;
   // Device arrays.
-  particles::Vec4 *pos_ = nullptr, *vel_ = nullptr, *work_pos_ = nullptr, *work_vel_ = nullptr, *flow_ = nullptr;
-  uint32_t *inactive_ = nullptr, *moving_ = nullptr, *hash_ = nullptr, *index_ = nullptr, *start_ = nullptr,
-           *end_ = nullptr, *collided_ = nullptr, *marks_ = nullptr, *list_full_ = nullptr;
+  particles::Vec4 *pos_ = nullptr, *vel_ = nullptr, *work_pos_ = nullptr, *work_vel_ = nullptr,
+                  *flow_ = nullptr;
+  uint32_t *inactive_ = nullptr, *moving_ = nullptr, *hash_ = nullptr, *index_ = nullptr,
+           *start_ = nullptr, *end_ = nullptr, *collided_ = nullptr, *marks_ = nullptr,
+           *list_full_ = nullptr;
   int32_t *list_ = nullptr, *partner_ = nullptr;
-  float *force_ = nullptr, *ratio_ = nullptr, *eint_in_ = nullptr, *eint_out_ = nullptr, *flow_spread_ = nullptr,
-        *flow_kinetic_ = nullptr, *gas_kinetic_ = nullptr, *kinetic_soil_ = nullptr, *energy_a_ = nullptr,
-        *energy_b_ = nullptr, *energy_c_ = nullptr, *step_limit_ = nullptr, *momentum_ = nullptr;
+  float *force_ = nullptr, *ratio_ = nullptr, *eint_in_ = nullptr, *eint_out_ = nullptr,
+        *flow_spread_ = nullptr, *flow_kinetic_ = nullptr, *gas_kinetic_ = nullptr,
+        *kinetic_soil_ = nullptr, *energy_a_ = nullptr, *energy_b_ = nullptr, *energy_c_ = nullptr,
+        *step_limit_ = nullptr, *momentum_ = nullptr;
   float *soil_k_ = nullptr, *soil_mu_ = nullptr, *soil_c_ = nullptr, *soil_cap_ = nullptr;
   double* face_work_ = nullptr;
 };

@@ -22,7 +22,8 @@ ParticleClassCounts particle_class_counts(const int32_t* subdomains, int32_t rec
 void check_device_sph_groups(const ParticleClassCounts& counts) {
   if (counts.sph_groups <= max_device_sph_groups) return;
   std::fprintf(stderr,
-               " Error: the particle domain has %d SPH-type sub-domains; the particle step on the GPU (*GPU) takes "
+               " Error: the particle domain has %d SPH-type sub-domains; the particle step on the "
+               "GPU (*GPU) takes "
                "at most %d.\n",
                counts.sph_groups, max_device_sph_groups);
   std::fflush(stderr);

@@ -27,7 +27,8 @@
 
 class Particles {
  public:
-  Particles(const ParticlesInitParam& record, int32_t options, int32_t setting, const std::string& log_path);
+  Particles(const ParticlesInitParam& record, int32_t options, int32_t setting,
+            const std::string& log_path);
   ~Particles();
   Particles(const Particles&) = delete;
   Particles& operator=(const Particles&) = delete;

@@ -20,9 +20,10 @@ void particle_domain_to_gpu(ParticleHandOverEntry entry) {
   }
   for (int32_t k = 0; k < 6; ++k) codes[k] = idata[domain_iword::face_codes + k];
   void* const blocks[3] = {box, corner, codes};
-  void* const segments[9] = {ia + ip_pdomain_ipart,     ia + ip_pdomain_isph,     ra + ip_mat_parm,
-                             ia + ip_pdomain_leak,      sa + ip_pdomain_xi,       sa + ip_pdomain_cmat_soil,
-                             sa + ip_pdomain_cmat_sph,  ia + ip_lc_idat,          ra + ip_lc_val};
+  void* const segments[9] = {
+      ia + ip_pdomain_ipart,    ia + ip_pdomain_isph, ra + ip_mat_parm,
+      ia + ip_pdomain_leak,     sa + ip_pdomain_xi,   sa + ip_pdomain_cmat_soil,
+      sa + ip_pdomain_cmat_sph, ia + ip_lc_idat,      ra + ip_lc_val};
   entry(n_domain_particles, particle_list_length, n_curve_records, sph_kernel_ratio, blocks,
         particle_subdomain_count, segments);
 }
@@ -31,8 +32,9 @@ double gas_temperature(double thermal, double velocity_factor) {
   return velocity_factor * velocity_factor * thermal * 0.029 / 24.9435;
 }
 
-int32_t burn_high_explosive(const ParticleArrays& a, const float* thermal, double velocity_factor, double time,
-                            double time_step, const std::function<double(int32_t, double, double)>& burn_time) {
+int32_t burn_high_explosive(const ParticleArrays& a, const float* thermal, double velocity_factor,
+                            double time, double time_step,
+                            const std::function<double(int32_t, double, double)>& burn_time) {
   int32_t burned = 0;
   for (int32_t i = a.first(2); i <= a.last(2); ++i) {
     float* burn = a.cinit + 5 * int64_t{i - 1};
@@ -61,8 +63,8 @@ int32_t burn_high_explosive(const ParticleArrays& a, const float* thermal, doubl
       v[c] = static_cast<float>(v[c] + delta * e[c]);
       after += double{v[c]} * v[c];
     }
-    a.eint[i - 1] =
-        static_cast<float>(a.eint[i - 1] + delta * (e[3] + 0.5 * m * released) - 0.5 * m * (after - before));
+    a.eint[i - 1] = static_cast<float>(a.eint[i - 1] + delta * (e[3] + 0.5 * m * released) -
+                                       0.5 * m * (after - before));
     const float radius = static_cast<float>(burn[3] * double{left} + burn[4] * (1.0 - left));
     a.rad[i - 1] = radius;
     a.x(i)[3] = radius;

@@ -15,8 +15,8 @@
 // count; sub-domain records, SPH-type groups, material parameters, slot
 // states, energy ratios, soil constants, SPH-type constants, curve
 // integers, curve values).
-using ParticleHandOverEntry = void (*)(int32_t, int32_t, int32_t, double, void* const (&)[3], int32_t,
-                                       void* const (&)[9]);
+using ParticleHandOverEntry = void (*)(int32_t, int32_t, int32_t, double, void* const (&)[3],
+                                       int32_t, void* const (&)[9]);
 
 // Hands the particle domain over: the counts, the box (real words 1 to 6),
 // the upper corner of the current box (words 10 to 12) and the face codes
@@ -40,5 +40,6 @@ double gas_temperature(double thermal, double velocity_factor);
 // the unreacted (cinit 4) to the product radius (cinit 5) with the burned
 // fraction; a particle burned out is activated at `time`. Returns 1 when
 // any particle burned.
-int32_t burn_high_explosive(const ParticleArrays& a, const float* thermal, double velocity_factor, double time,
-                            double time_step, const std::function<double(int32_t, double, double)>& burn_time);
+int32_t burn_high_explosive(const ParticleArrays& a, const float* thermal, double velocity_factor,
+                            double time, double time_step,
+                            const std::function<double(int32_t, double, double)>& burn_time);

@@ -1,6 +1,8 @@
 // The device particle grid and binning: grid shapes over a table of boxes
 // and particle mixes, the dynamic grid test, and the binning of a random
 // cloud against a stable sort on the host.
+#include "gpu/kernels/particle_binning.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "gpu/cached_allocator.h"
-#include "gpu/kernels/particle_binning.h"
 #include "gpu/kernels/vector_operations.h"
 #include "gpu/particle_grid.h"
 #include "gpu_test_support.h"
@@ -41,24 +42,42 @@ ParticleGridSizes grid_sizes(float h, float r, bool gas, bool soil, bool sph, ui
 TEST(ParticleGrid, ShapesFollowTheParticleSizesAndStayWithinTheCapacity) {
   const GridCase cases[] = {
       // SPH-type particles alone: edge h over the box widened by the radius.
-      {"sph alone", {0, 0, 0, 1.5f, 1.5f, 1.5f}, grid_sizes(0.25f, 0.25f, false, false, true, 1000), {8, 8, 8}},
+      {"sph alone",
+       {0, 0, 0, 1.5f, 1.5f, 1.5f},
+       grid_sizes(0.25f, 0.25f, false, false, true, 1000),
+       {8, 8, 8}},
       // With gas as well the edge is the diameter.
-      {"sph and gas", {0, 0, 0, 1.5f, 1.5f, 1.5f}, grid_sizes(0.25f, 0.25f, true, false, true, 1000), {4, 4, 4}},
+      {"sph and gas",
+       {0, 0, 0, 1.5f, 1.5f, 1.5f},
+       grid_sizes(0.25f, 0.25f, true, false, true, 1000),
+       {4, 4, 4}},
       // Gas alone: no widening.
       {"gas", {0, 0, 0, 2, 1, 0.5f}, grid_sizes(0, 0.125f, true, false, false, 1000), {8, 4, 2}},
       // An extent below the edge keeps one cell.
-      {"thin axis", {0, 0, 0, 2, 2, 0.1f}, grid_sizes(0, 0.125f, true, false, false, 1000), {8, 8, 1}},
+      {"thin axis",
+       {0, 0, 0, 2, 2, 0.1f},
+       grid_sizes(0, 0.125f, true, false, false, 1000),
+       {8, 8, 1}},
       // 1000 cells over a limit of 999: the edge from the volume gives 10 a
       // side, then all three tied axes go down together.
-      {"three tied", {0, 0, 0, 10, 10, 10}, grid_sizes(0, 0.05f, true, false, false, 1001), {9, 9, 9}},
+      {"three tied",
+       {0, 0, 0, 10, 10, 10},
+       grid_sizes(0, 0.05f, true, false, false, 1001),
+       {9, 9, 9}},
       // Two tied largest axes go down together, the third stays.
       {"two tied", {0, 0, 0, 10, 10, 5}, grid_sizes(0, 0.05f, true, false, false, 501), {9, 9, 5}},
       // One, two and three particles without high explosive: one cell.
-      {"N = 1", {0, 0, 0, 10, 10, 10}, grid_sizes(0, 0.05f, true, false, false, particle_cell_capacity(1, false)),
+      {"N = 1",
+       {0, 0, 0, 10, 10, 10},
+       grid_sizes(0, 0.05f, true, false, false, particle_cell_capacity(1, false)),
        {1, 1, 1}},
-      {"N = 2", {0, 0, 0, 10, 10, 10}, grid_sizes(0, 0.05f, true, false, false, particle_cell_capacity(2, false)),
+      {"N = 2",
+       {0, 0, 0, 10, 10, 10},
+       grid_sizes(0, 0.05f, true, false, false, particle_cell_capacity(2, false)),
        {1, 1, 1}},
-      {"N = 3", {0, 0, 0, 10, 10, 10}, grid_sizes(0, 0.05f, true, false, false, particle_cell_capacity(3, false)),
+      {"N = 3",
+       {0, 0, 0, 10, 10, 10},
+       grid_sizes(0, 0.05f, true, false, false, particle_cell_capacity(3, false)),
        {1, 1, 1}},
       // Particles of no size: the capacity still bounds the grid.
       {"zero radius", {0, 0, 0, 1, 1, 1}, grid_sizes(0, 0, true, false, false, 10), {2, 2, 2}},
@@ -69,8 +88,10 @@ TEST(ParticleGrid, ShapesFollowTheParticleSizesAndStayWithinTheCapacity) {
     EXPECT_EQ(g.dims[0], c.dims[0]);
     EXPECT_EQ(g.dims[1], c.dims[1]);
     EXPECT_EQ(g.dims[2], c.dims[2]);
-    EXPECT_LE(uint64_t{g.dims[0]} * g.dims[1] * g.dims[2] + 2, std::max<uint64_t>(3, c.sizes.cell_capacity));
-    for (int a = 0; a < 3; ++a) EXPECT_FLOAT_EQ(g.cell[a] * static_cast<float>(g.dims[a]), g.extent[a]);
+    EXPECT_LE(uint64_t{g.dims[0]} * g.dims[1] * g.dims[2] + 2,
+              std::max<uint64_t>(3, c.sizes.cell_capacity));
+    for (int a = 0; a < 3; ++a)
+      EXPECT_FLOAT_EQ(g.cell[a] * static_cast<float>(g.dims[a]), g.extent[a]);
   }
 }
 
@@ -113,20 +134,24 @@ class ParticleBinning : public gpu_test::GpuTest {
     std::vector<Vec4> vel(n);
     for (uint64_t i = 0; i < n; ++i) vel[i] = {float(i), -float(i), 0.5f, 1.0f + float(i)};
     DeviceArray<Vec4> d_pos(pos), d_vel(vel), work_pos(n), work_vel(n);
-    DeviceArray<uint32_t> d_inactive(inactive), hash(n), index(n), start(capacity, 0u), end(capacity, 0u);
+    DeviceArray<uint32_t> d_inactive(inactive), hash(n), index(n), start(capacity, 0u),
+        end(capacity, 0u);
     CachedAllocator allocator;
     launch_calculate_hash(hash.get(), index.get(), d_pos.get(), d_inactive.get(), grid, n, nullptr);
     sort_by_key_on_stream(hash.get(), index.get(), n, allocator, nullptr);
-    launch_reorder_cell_start(start.get(), end.get(), work_pos.get(), work_vel.get(), hash.get(), index.get(),
-                              d_pos.get(), d_vel.get(), n, capacity, nullptr);
+    launch_reorder_cell_start(start.get(), end.get(), work_pos.get(), work_vel.get(), hash.get(),
+                              index.get(), d_pos.get(), d_vel.get(), n, capacity, nullptr);
     ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
 
     std::vector<uint32_t> keys(n), order(n);
     const uint32_t overflow = particles::particle_overflow_cell(grid);
     for (uint64_t i = 0; i < n; ++i)
-      keys[i] = inactive[i] != 0 ? overflow : particles::particle_cell_hash(grid, pos[i].x, pos[i].y, pos[i].z);
+      keys[i] = inactive[i] != 0
+                    ? overflow
+                    : particles::particle_cell_hash(grid, pos[i].x, pos[i].y, pos[i].z);
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
     std::vector<uint32_t> ref_start(capacity, 0), ref_end(capacity, 0);
     for (uint64_t i = 0; i < n; ++i) {
       const uint32_t k = keys[order[i]];
@@ -147,7 +172,8 @@ class ParticleBinning : public gpu_test::GpuTest {
     }
   }
 
-  static particles::ParticleGridParams grid_record(const float box[6], const ParticleGridSizes& sizes) {
+  static particles::ParticleGridParams grid_record(const float box[6],
+                                                   const ParticleGridSizes& sizes) {
     const ParticleGridShape s = make_particle_grid(box, sizes);
     particles::ParticleGridParams g{};
     for (int a = 0; a < 3; ++a) {
@@ -160,7 +186,8 @@ class ParticleBinning : public gpu_test::GpuTest {
   }
 };
 
-TEST_F(ParticleBinning, CellsAndSortedCopiesMatchAStableSortAndInactiveParticlesGoToTheOverflowCell) {
+TEST_F(ParticleBinning,
+       CellsAndSortedCopiesMatchAStableSortAndInactiveParticlesGoToTheOverflowCell) {
   const uint64_t n = 1500;  // three reorder blocks
   std::mt19937 random(11);
   std::uniform_real_distribution<float> u(-0.1f, 1.1f);  // some outside the grid: folded back

@@ -39,16 +39,20 @@ struct BurnFixture : PhaseParticles {
 
   double energy(int32_t p) const {
     const float* v = &velo[4 * (p - 1)];
-    return eint[p - 1] + 0.5 * mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+    return eint[p - 1] +
+           0.5 * mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
   }
   double release(int32_t p) const {
     const float* e = &edet[5 * (p - 1)];
-    return e[3] + 0.5 * mass[p - 1] * (double{e[0]} * e[0] + double{e[1]} * e[1] + double{e[2]} * e[2]);
+    return e[3] +
+           0.5 * mass[p - 1] * (double{e[0]} * e[0] + double{e[1]} * e[1] + double{e[2]} * e[2]);
   }
 };
 
 // Thermal measure of a gas at temperature t (velocity factor 1).
-float thermal_of(double t) { return static_cast<float>(t * 24.9435 / 0.029); }
+float thermal_of(double t) {
+  return static_cast<float>(t * 24.9435 / 0.029);
+}
 
 TEST(ParticleBurn, BurnTimesBurnInTheirNumberOfUpdatesAndReleaseExactlyTheWhole) {
   struct Case {
@@ -56,8 +60,11 @@ TEST(ParticleBurn, BurnTimesBurnInTheirNumberOfUpdatesAndReleaseExactlyTheWhole)
     double tau_in_steps;
     int32_t updates;
   };
-  const Case cases[] = {{"ten steps", 10.0, 10}, {"three steps", 3.0, 3}, {"less than a step", 0.4, 1},
-                        {"zero", 0.0, 1},        {"negative", -2.0, 1}};
+  const Case cases[] = {{"ten steps", 10.0, 10},
+                        {"three steps", 3.0, 3},
+                        {"less than a step", 0.4, 1},
+                        {"zero", 0.0, 1},
+                        {"negative", -2.0, 1}};
   const double dt = 1e-6;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -88,7 +95,8 @@ TEST(ParticleBurn, BurnTimesBurnInTheirNumberOfUpdatesAndReleaseExactlyTheWhole)
     EXPECT_NEAR(b.energy(2) - start, whole, 1e-6 * whole);
     EXPECT_FLOAT_EQ(radii.back(), 0.5f);
     if (c.tau_in_steps == 10.0) {
-      for (size_t k = 0; k < radii.size(); ++k) EXPECT_NEAR(radii[k], 0.1 + 0.04 * (k + 1), 1e-6) << k;
+      for (size_t k = 0; k < radii.size(); ++k)
+        EXPECT_NEAR(radii[k], 0.1 + 0.04 * (k + 1), 1e-6) << k;
     }
     // The cold particle and the air particle are untouched.
     EXPECT_EQ(b.cinit[12], 1.0f);
@@ -99,8 +107,8 @@ TEST(ParticleBurn, BurnTimesBurnInTheirNumberOfUpdatesAndReleaseExactlyTheWhole)
 
 TEST(ParticleBurn, DetonationTimeIgnitesAndDetonatedOrCurvelessParticlesDoNotBurn) {
   BurnFixture b;
-  b.tdet[2] = 0.5f;   // particle 3: its time has come at 0.5
-  b.fdet[1] = 1;      // particle 2: detonated already
+  b.tdet[2] = 0.5f;  // particle 3: its time has come at 0.5
+  b.fdet[1] = 1;     // particle 2: detonated already
   const auto tau = [](int32_t, double, double) { return 1.0; };
   EXPECT_EQ(burn_high_explosive(b.a, b.thermal.data(), 1.0, 0.4, 0.1, tau), 0);
   EXPECT_EQ(burn_high_explosive(b.a, b.thermal.data(), 1.0, 0.5, 0.1, tau), 1);

@@ -1,6 +1,8 @@
 // The device collision search against a brute-force search over the same
 // neighbour cells: contact lists and partners for every class pair and
 // all eight sweep directions; no slots, a full list counted.
+#include "gpu/kernels/particle_collision.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 
 #include "gpu/cached_allocator.h"
 #include "gpu/kernels/particle_binning.h"
-#include "gpu/kernels/particle_collision.h"
 #include "gpu/kernels/vector_operations.h"
 #include "gpu/particle_grid.h"
 #include "gpu_test_support.h"
@@ -22,8 +23,8 @@ namespace {
 using kernel_test::DeviceArray;
 using particles::Vec4;
 
-const int32_t sweep_signs[8][3] = {{1, 1, 1},   {1, -1, 1},   {-1, -1, 1},  {-1, 1, 1},
-                                   {1, 1, -1},  {1, -1, -1},  {-1, -1, -1}, {-1, 1, -1}};
+const int32_t sweep_signs[8][3] = {{1, 1, 1},  {1, -1, 1},  {-1, -1, 1},  {-1, 1, 1},
+                                   {1, 1, -1}, {1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}};
 
 struct SearchResult {
   std::vector<int32_t> list, partner;
@@ -38,7 +39,8 @@ class ParticleCollision : public gpu_test::GpuTest {
   }
 
   // The grid record over the unit box for the class counts.
-  static particles::ParticleGridParams search_grid(const uint64_t counts[4], float radius, float h) {
+  static particles::ParticleGridParams search_grid(const uint64_t counts[4], float radius,
+                                                   float h) {
     ParticleGridSizes sizes;
     sizes.max_radius = radius;
     sizes.max_smoothing_length = h;
@@ -70,21 +72,23 @@ class ParticleCollision : public gpu_test::GpuTest {
   }
 
   static SearchResult search(const std::vector<Vec4>& pos, const std::vector<Vec4>& vel,
-                             const std::vector<uint32_t>& inactive, const particles::ParticleGridParams& g,
-                             uint64_t slots, const int32_t signs[3], float window) {
+                             const std::vector<uint32_t>& inactive,
+                             const particles::ParticleGridParams& g, uint64_t slots,
+                             const int32_t signs[3], float window) {
     const uint64_t n = pos.size();
     const uint64_t capacity = uint64_t{g.grid_dims[0]} * g.grid_dims[1] * g.grid_dims[2] + 2;
     DeviceArray<Vec4> d_pos(pos), d_vel(vel), work_pos(n), work_vel(n);
-    DeviceArray<uint32_t> d_inactive(inactive), hash(n), index(n), start(capacity, 0u), end(capacity, 0u),
-        full(n, 0u);
+    DeviceArray<uint32_t> d_inactive(inactive), hash(n), index(n), start(capacity, 0u),
+        end(capacity, 0u), full(n, 0u);
     DeviceArray<int32_t> list(std::max<uint64_t>(1, slots * n), -1), partner(n, -1);
     CachedAllocator allocator;
     launch_calculate_hash(hash.get(), index.get(), d_pos.get(), d_inactive.get(), g, n, nullptr);
     sort_by_key_on_stream(hash.get(), index.get(), n, allocator, nullptr);
-    launch_reorder_cell_start(start.get(), end.get(), work_pos.get(), work_vel.get(), hash.get(), index.get(),
-                              d_pos.get(), d_vel.get(), n, capacity, nullptr);
-    launch_collision(d_inactive.get(), list.get(), partner.get(), full.get(), start.get(), end.get(), work_pos.get(),
-                     work_vel.get(), index.get(), n, slots, signs, g, window, nullptr);
+    launch_reorder_cell_start(start.get(), end.get(), work_pos.get(), work_vel.get(), hash.get(),
+                              index.get(), d_pos.get(), d_vel.get(), n, capacity, nullptr);
+    launch_collision(d_inactive.get(), list.get(), partner.get(), full.get(), start.get(),
+                     end.get(), work_pos.get(), work_vel.get(), index.get(), n, slots, signs, g,
+                     window, nullptr);
     EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
     return {list.read(), partner.read(), full.read()};
   }
@@ -95,11 +99,13 @@ uint32_t class_index(const particles::ParticleGridParams& g, uint64_t k) {
 }
 
 TEST_F(ParticleCollision, ListsAndPartnersMatchABruteForceSearchForEveryMixAndSweep) {
-  const uint64_t mixes[][4] = {{60, 40, 50, 50}, {80, 40, 0, 0}, {0, 0, 120, 0}, {0, 0, 0, 120}, {60, 0, 60, 0}};
+  const uint64_t mixes[][4] = {
+      {60, 40, 50, 50}, {80, 40, 0, 0}, {0, 0, 120, 0}, {0, 0, 0, 120}, {60, 0, 60, 0}};
   const float radius = 0.02f, h = 0.08f, window = 2e-3f;
   for (const auto& counts : mixes) {
     const uint64_t n = counts[0] + counts[1] + counts[2] + counts[3];
-    SCOPED_TRACE(::testing::Message() << counts[0] << " " << counts[1] << " " << counts[2] << " " << counts[3]);
+    SCOPED_TRACE(::testing::Message()
+                 << counts[0] << " " << counts[1] << " " << counts[2] << " " << counts[3]);
     const auto g = search_grid(counts, radius, h);
     std::mt19937 random(static_cast<uint32_t>(n + counts[2]));
     std::uniform_real_distribution<float> u(0.0f, 0.35f), s(-1.0f, 1.0f), r(0.5f, 1.0f);
@@ -121,7 +127,9 @@ TEST_F(ParticleCollision, ListsAndPartnersMatchABruteForceSearchForEveryMixAndSw
       if (inactive[k] != 0) continue;
       const uint32_t ci = class_index(g, k);
       const bool gas_i = ci <= 1;
-      const float h_i = ci == 3 ? particles::sph_smoothing_length(g, static_cast<uint32_t>(k - g.class_start[3])) : 0;
+      const float h_i =
+          ci == 3 ? particles::sph_smoothing_length(g, static_cast<uint32_t>(k - g.class_start[3]))
+                  : 0;
       float best_t = 1e20f, best_d = 1e20f;
       for (uint64_t q = 0; q < n; ++q) {
         if (q == k || inactive[q] != 0) continue;
@@ -140,7 +148,8 @@ TEST_F(ParticleCollision, ListsAndPartnersMatchABruteForceSearchForEveryMixAndSw
         if (ci == 2 && cj == 2) {
           if (dist < pos[k].w + pos[q].w) lists[k].insert(static_cast<int32_t>(q));
         } else if (ci == 3 && cj == 3) {
-          const float h_j = particles::sph_smoothing_length(g, static_cast<uint32_t>(q - g.class_start[3]));
+          const float h_j =
+              particles::sph_smoothing_length(g, static_cast<uint32_t>(q - g.class_start[3]));
           if (dist < 0.5f * (h_i + h_j)) lists[k].insert(static_cast<int32_t>(q));
         } else {
           const Vec4 vj = gas_i || gas_j ? vel[q] : Vec4{0, 0, 0, 0};

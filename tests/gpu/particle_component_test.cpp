@@ -48,8 +48,8 @@ struct HandedDomain {
   }
   void hand_over(int32_t slots) {
     void* const a3[3] = {box, corner, codes};
-    void* const a9[9] = {records.data(), nullptr, nullptr, leak.data(), ratio.data(), soil.data(), nullptr,
-                         nullptr, nullptr};
+    void* const a9[9] = {records.data(), nullptr, nullptr, leak.data(), ratio.data(),
+                         soil.data(),    nullptr, nullptr, nullptr};
     gpu_create_particles(n, slots, 0, 1.0, a3, static_cast<int32_t>(records.size() / 10), a9);
   }
 };
@@ -116,7 +116,8 @@ TEST_F(ParticleComponent, SphTypeParticlesStopTheRunAtSetUp) {
         d.hand_over(30);
         gpu_solver_setup();
       },
-      testing::ExitedWithCode(1), "SPH-type particles in the particle step on the GPU \\(\\*GPU\\) are not available");
+      testing::ExitedWithCode(1),
+      "SPH-type particles in the particle step on the GPU \\(\\*GPU\\) are not available");
 }
 
 TEST_F(ParticleComponent, AFullContactListStopsTheRun) {
@@ -134,7 +135,8 @@ TEST_F(ParticleComponent, AFullContactListStopsTheRun) {
         StepSums s;
         step(d, s, 1);
       },
-      testing::ExitedWithCode(1), "the contact lists of 4 particles of the particle step on the GPU .* are full");
+      testing::ExitedWithCode(1),
+      "the contact lists of 4 particles of the particle step on the GPU .* are full");
 }
 
 }  // namespace

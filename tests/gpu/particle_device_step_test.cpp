@@ -3,17 +3,19 @@
 // the forces are cleared; the flow phase ends when 95 % of the gas is out;
 // the dynamic grid ends when the particles spread; without energy output
 // the collision count still advances; SPH-type particles stop the run.
+#include "gpu/particle_device_step.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
-#include "gpu/particle_device_step.h"
 #include "gpu/particle_setup.h"
 #include "gpu/tracked_memory.h"
 #include "gpu_test_support.h"
 #include "kernel_test_support.h"
+#include "particle_records.h"
 
 namespace {
 
@@ -30,8 +32,9 @@ struct GasCloud {
       pos.insert(pos.end(), {u(random), u(random), u(random), 0.004f});
       vel.insert(vel.end(), {300 * s(random), 300 * s(random), 300 * s(random), 1e-6f});
       force.insert(force.end(), {1e-3f * s(random), 0.0f, 0.0f, 0.0f});
-      const double k = 0.5 * 1e-6 * (vel[4 * i] * vel[4 * i] + vel[4 * i + 1] * vel[4 * i + 1] +
-                                     vel[4 * i + 2] * vel[4 * i + 2]);
+      const double k = 0.5 * 1e-6 *
+                       (vel[4 * i] * vel[4 * i] + vel[4 * i + 1] * vel[4 * i + 1] +
+                        vel[4 * i + 2] * vel[4 * i + 2]);
       eint.push_back(static_cast<float>(0.4 * k));
     }
     spread.assign(n, 0.0f);
@@ -42,14 +45,16 @@ struct GasCloud {
     setup.energy_ratio = ratio.data();
   }
   ParticleStepHost host() {
-    return {inactive.data(), moving.data(), pos.data(), vel.data(), force.data(), eint.data(), spread.data()};
+    return {inactive.data(), moving.data(), pos.data(),   vel.data(),
+            force.data(),    eint.data(),   spread.data()};
   }
   double energy() const {
     double e = 0.0;
     for (size_t i = 0; i < eint.size(); ++i)
-      e += eint[i] + 0.5 * vel[4 * i + 3] *
-                         (double{vel[4 * i]} * vel[4 * i] + double{vel[4 * i + 1]} * vel[4 * i + 1] +
-                          double{vel[4 * i + 2]} * vel[4 * i + 2]);
+      e +=
+          eint[i] + 0.5 * vel[4 * i + 3] *
+                        (double{vel[4 * i]} * vel[4 * i] + double{vel[4 * i + 1]} * vel[4 * i + 1] +
+                         double{vel[4 * i + 2]} * vel[4 * i + 2]);
     return e;
   }
 };
@@ -73,7 +78,8 @@ TEST_F(ParticleDeviceSteps, AClosedBoxOfGasKeepsItsEnergyAndAnyThreadCountGivesT
     EXPECT_NEAR(gas.energy(), start, 1e-4 * start);
     EXPECT_EQ(sums.face_work, 0.0);  // gas is mirrored without loss
     EXPECT_EQ(sums.list_overflows, 0u);
-    for (size_t i = 0; i < gas.inactive.size(); ++i) ASSERT_EQ(gas.inactive[i], 0u) << i;  // all faces reflect
+    for (size_t i = 0; i < gas.inactive.size(); ++i)
+      ASSERT_EQ(gas.inactive[i], 0u) << i;  // all faces reflect
     for (size_t i = 0; i < gas.inactive.size(); ++i) {
       ASSERT_GE(gas.pos[4 * i], 0.0f);
       ASSERT_LE(gas.pos[4 * i], 1.0f);
@@ -99,7 +105,8 @@ TEST_F(ParticleDeviceSteps, ForcesAreClearedAndTheCountAdvancesWithoutEnergyOutp
   EXPECT_GT(sums.kinetic[0], 0.0);
 }
 
-TEST_F(ParticleDeviceSteps, FlowEndsBelowFivePercentOfActiveGasAndTheDynamicGridWhenParticlesSpread) {
+TEST_F(ParticleDeviceSteps,
+       FlowEndsBelowFivePercentOfActiveGasAndTheDynamicGridWhenParticlesSpread) {
   kernel_test::use_kernel_device();
   GasCloud gas(400, 0.3f, 2);
   gas.setup.codes[3] = 0;  // x-high open
@@ -113,7 +120,8 @@ TEST_F(ParticleDeviceSteps, FlowEndsBelowFivePercentOfActiveGasAndTheDynamicGrid
   device.step(gas.host(), 1e-5, 1e-5, true, sums);
   EXPECT_EQ(device.active_gas(), 0u);
   for (size_t i = 0; i < 381; ++i) gas.inactive[i] = 0;  // back again: the flow phase stays off
-  for (size_t i = 0; i < 400; ++i) gas.pos[4 * i] = 0.95f * static_cast<float>(i) / 400.0f;  // spread in x
+  for (size_t i = 0; i < 400; ++i)
+    gas.pos[4 * i] = 0.95f * static_cast<float>(i) / 400.0f;  // spread in x
   for (size_t i = 0; i < 400; ++i) gas.pos[4 * i + 1] = 0.95f * static_cast<float>(i % 20) / 20.0f;
   for (size_t i = 0; i < 400; ++i) gas.pos[4 * i + 2] = 0.95f * static_cast<float>(i % 7) / 7.0f;
   device.step(gas.host(), 1e-5, 1e-5, true, sums);
@@ -127,7 +135,8 @@ TEST_F(ParticleDeviceSteps, SphTypeParticlesStopTheRunAsNotAvailable) {
   ParticleStepSetup setup;
   setup.count[3] = 4;
   EXPECT_EXIT(ParticleDeviceStep device(setup), testing::ExitedWithCode(1),
-              "SPH-type particles in the particle step on the GPU \\(\\*GPU\\) are not available in this build");
+              "SPH-type particles in the particle step on the GPU \\(\\*GPU\\) are not available "
+              "in this build");
 }
 
 }  // namespace
@@ -141,7 +150,8 @@ struct StepMemory {
 };
 
 StepMemory step_memory(const std::vector<int32_t>& records, bool uniform_soil) {
-  const ParticleClassCounts counts = particle_class_counts(records.data(), static_cast<int32_t>(records.size() / 10));
+  const ParticleClassCounts counts =
+      particle_class_counts(records.data(), static_cast<int32_t>(records.size() / 10));
   ParticleStepSetup setup;
   for (int k = 0; k < 4; ++k) setup.count[k] = counts.count[k];
   const uint64_t n = counts.start[3] + counts.count[3];
@@ -163,25 +173,19 @@ StepMemory step_memory(const std::vector<int32_t>& records, bool uniform_soil) {
   return m;
 }
 
-std::vector<int32_t> records_of(const std::vector<std::pair<int32_t, int32_t>>& code_and_count) {
-  std::vector<int32_t> records;
-  for (const auto& [code, count] : code_and_count) {
-    std::vector<int32_t> r(10, 0);
-    r[1] = code;
-    r[2] = count;
-    records.insert(records.end(), r.begin(), r.end());
-  }
-  return records;
-}
-
 TEST_F(ParticleDeviceSteps, MemoryPlanEqualsTheAllocationForEachMix) {
   kernel_test::use_kernel_device();
-  const StepMemory air = step_memory(records_of({{1000, 1000}}), true);
-  const StepMemory air_he = step_memory(records_of({{1000, 500}, {2000, 500}}), true);
-  const StepMemory reserved = step_memory(records_of({{1000, 1000}, {5000, 300}}), true);
-  const StepMemory soil_uniform = step_memory(records_of({{1000, 500}, {3000, 500}}), true);
-  const StepMemory soil_varied = step_memory(records_of({{1000, 500}, {3000, 500}}), false);
-  for (const StepMemory& m : {air, air_he, reserved, soil_uniform, soil_varied}) EXPECT_EQ(m.planned, m.allocated);
+  const StepMemory air = step_memory(particle_subdomain_records({{1000, 1000}}), true);
+  const StepMemory air_he =
+      step_memory(particle_subdomain_records({{1000, 500}, {2000, 500}}), true);
+  const StepMemory reserved =
+      step_memory(particle_subdomain_records({{1000, 1000}, {5000, 300}}), true);
+  const StepMemory soil_uniform =
+      step_memory(particle_subdomain_records({{1000, 500}, {3000, 500}}), true);
+  const StepMemory soil_varied =
+      step_memory(particle_subdomain_records({{1000, 500}, {3000, 500}}), false);
+  for (const StepMemory& m : {air, air_he, reserved, soil_uniform, soil_varied})
+    EXPECT_EQ(m.planned, m.allocated);
   // High explosive: ten cells a particle in the two cell arrays.
   EXPECT_EQ(air.capacity, 1000u);
   EXPECT_EQ(air_he.capacity, 10000u);

@@ -23,8 +23,8 @@ struct RecordedHandOver {
 };
 RecordedHandOver recorded;
 
-void record_hand_over(int32_t particles, int32_t slots, int32_t curves, double ratio, void* const (&blocks)[3],
-                      int32_t records, void* const (&segments)[9]) {
+void record_hand_over(int32_t particles, int32_t slots, int32_t curves, double ratio,
+                      void* const (&blocks)[3], int32_t records, void* const (&segments)[9]) {
   ++recorded.calls;
   recorded.particles = particles;
   recorded.slots = slots;
@@ -45,10 +45,12 @@ TEST(ParticleHandOver, PassesTheSeventeenArgumentsInOrderFromTheDomainRecords) {
   int32_t* const saved_ia = ia;
   float* const saved_sa = sa;
   double* const saved_ra = ra;
-  const int64_t saved[11] = {ip_pdomain_idata,  ip_pdomain_rdata, ip_pdomain_ipart,    ip_pdomain_isph,
-                             ip_mat_parm,       ip_pdomain_leak,  ip_pdomain_xi,       ip_pdomain_cmat_soil,
-                             ip_pdomain_cmat_sph, ip_lc_idat,     ip_lc_val};
-  const int32_t counts[4] = {n_domain_particles, particle_list_length, n_curve_records, particle_subdomain_count};
+  const int64_t saved[11] = {
+      ip_pdomain_idata,    ip_pdomain_rdata, ip_pdomain_ipart, ip_pdomain_isph,
+      ip_mat_parm,         ip_pdomain_leak,  ip_pdomain_xi,    ip_pdomain_cmat_soil,
+      ip_pdomain_cmat_sph, ip_lc_idat,       ip_lc_val};
+  const int32_t counts[4] = {n_domain_particles, particle_list_length, n_curve_records,
+                             particle_subdomain_count};
   const double ratio = sph_kernel_ratio;
   ia = ints.data();
   sa = singles.data();
@@ -65,7 +67,7 @@ TEST(ParticleHandOver, PassesTheSeventeenArgumentsInOrderFromTheDomainRecords) {
   ip_lc_idat = 400;
   ip_lc_val = 500;
   for (int32_t w = 1; w <= 100; ++w) singles[20 + w - 1] = 0.5f * w;  // real word w holds w / 2
-  for (int32_t w = 1; w <= 50; ++w) ints[10 + w - 1] = 1000 + w;    // integer word w holds 1000 + w
+  for (int32_t w = 1; w <= 50; ++w) ints[10 + w - 1] = 1000 + w;  // integer word w holds 1000 + w
   n_domain_particles = 123;
   particle_list_length = 30;
   n_curve_records = 4;
@@ -83,9 +85,10 @@ TEST(ParticleHandOver, PassesTheSeventeenArgumentsInOrderFromTheDomainRecords) {
   EXPECT_EQ(recorded.curves, 4);
   EXPECT_EQ(recorded.ratio, 1.3);
   EXPECT_EQ(recorded.records, 5);  // the reservations counted once
-  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(recorded.box[k], 0.5f * (k + 1)) << k;      // words 1..6
-  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(recorded.corner[k], 0.5f * (k + 10)) << k;  // words 10..12
-  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(recorded.codes[k], 1000 + 20 + k) << k;     // words 20..25
+  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(recorded.box[k], 0.5f * (k + 1)) << k;  // words 1..6
+  for (int32_t k = 0; k < 3; ++k)
+    EXPECT_EQ(recorded.corner[k], 0.5f * (k + 10)) << k;                             // words 10..12
+  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(recorded.codes[k], 1000 + 20 + k) << k;  // words 20..25
   void* const expected[9] = {ints.data() + 100,    ints.data() + 200,    doubles.data() + 300,
                              ints.data() + 300,    singles.data() + 200, singles.data() + 300,
                              singles.data() + 400, ints.data() + 400,    doubles.data() + 500};
@@ -94,9 +97,10 @@ TEST(ParticleHandOver, PassesTheSeventeenArgumentsInOrderFromTheDomainRecords) {
   ia = saved_ia;
   sa = saved_sa;
   ra = saved_ra;
-  int64_t* const offsets[11] = {&ip_pdomain_idata, &ip_pdomain_rdata, &ip_pdomain_ipart,    &ip_pdomain_isph,
-                                &ip_mat_parm,      &ip_pdomain_leak,  &ip_pdomain_xi,       &ip_pdomain_cmat_soil,
-                                &ip_pdomain_cmat_sph, &ip_lc_idat,    &ip_lc_val};
+  int64_t* const offsets[11] = {
+      &ip_pdomain_idata,    &ip_pdomain_rdata, &ip_pdomain_ipart, &ip_pdomain_isph,
+      &ip_mat_parm,         &ip_pdomain_leak,  &ip_pdomain_xi,    &ip_pdomain_cmat_soil,
+      &ip_pdomain_cmat_sph, &ip_lc_idat,       &ip_lc_val};
   for (int32_t k = 0; k < 11; ++k) *offsets[k] = saved[k];
   n_domain_particles = counts[0];
   particle_list_length = counts[1];

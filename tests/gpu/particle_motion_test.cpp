@@ -2,6 +2,8 @@
 // with the faces of the box against integrate_particles on the same
 // arrays, the gas flow velocity against a brute-force neighbourhood sum,
 // and the momentum planes.
+#include "gpu/kernels/particle_motion.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 
 #include "gpu/cached_allocator.h"
 #include "gpu/kernels/particle_binning.h"
-#include "gpu/kernels/particle_motion.h"
 #include "gpu/kernels/vector_operations.h"
 #include "gpu/particle_grid.h"
 #include "gpu_test_support.h"
@@ -32,14 +33,15 @@ class ParticleMotion : public gpu_test::GpuTest {
 };
 
 // Sets particle p (0-based) of the cloud in place.
-void set_particle(PhaseParticles& c, int32_t p, float x, float y, float z, float vx, float vy, float vz, float m,
-                  float r) {
+void set_particle(PhaseParticles& c, int32_t p, float x, float y, float z, float vx, float vy,
+                  float vz, float m, float r) {
   c.mass[p] = m;
   c.rad[p] = r;
   c.place(p + 1, x, y, z, vx, vy, vz);
 }
 
-particles::ParticleGridParams move_grid(const PhaseParticles& c, const float box[6], const int32_t codes[6]) {
+particles::ParticleGridParams move_grid(const PhaseParticles& c, const float box[6],
+                                        const int32_t codes[6]) {
   particles::ParticleGridParams g{};
   uint64_t start = 0;
   for (int k = 0; k < 4; ++k) {
@@ -61,11 +63,11 @@ TEST_F(ParticleMotion, IntegrationAndFacesMatchTheHostIntegration) {
   std::mt19937 random(5);
   std::uniform_real_distribution<float> u(0.0f, 1.0f), s(-1.0f, 1.0f);
   for (size_t p = 0; p < n; ++p) {
-    set_particle(c, static_cast<int32_t>(p), u(random), u(random), u(random), 40 * s(random), 40 * s(random), 40 * s(random), 0.5f + u(random),
-          0.005f + 0.02f * u(random));
+    set_particle(c, static_cast<int32_t>(p), u(random), u(random), u(random), 40 * s(random),
+                 40 * s(random), 40 * s(random), 0.5f + u(random), 0.005f + 0.02f * u(random));
     for (int k = 0; k < 3; ++k) c.force[4 * p + k] = 500 * s(random);
-    if (p % 11 == 3) c.leak[p] = 1;      // out of the step
-    if (p % 7 == 2) c.active[p] = 0;     // not accelerated (and a grain not held)
+    if (p % 11 == 3) c.leak[p] = 1;   // out of the step
+    if (p % 7 == 2) c.active[p] = 0;  // not accelerated (and a grain not held)
   }
   // Placed cases (0-based): gas mirrored at x-low, gas through the open
   // y-high face, a grain held less than its radius beyond z-low, a grain
@@ -97,8 +99,8 @@ TEST_F(ParticleMotion, IntegrationAndFacesMatchTheHostIntegration) {
   DeviceArray<uint32_t> d_inactive(inactive), d_moving(moving);
   DeviceArray<float> d_force(c.force);
   DeviceArray<double> d_work(n, -1.0);
-  const ParticleMoveArrays arrays{d_inactive.get(), d_moving.get(), d_pos.get(), d_vel.get(), d_force.get(),
-                                  d_work.get()};
+  const ParticleMoveArrays arrays{d_inactive.get(), d_moving.get(), d_pos.get(),
+                                  d_vel.get(),      d_force.get(),  d_work.get()};
   launch_update_coord(arrays, move_grid(c, box, codes), dt, mid, n, nullptr);
   ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
 
@@ -127,12 +129,12 @@ TEST_F(ParticleMotion, IntegrationAndFacesMatchTheHostIntegration) {
   // The placed cases.
   EXPECT_NEAR(dp[0].x, 0.001f, 1e-6);  // 0.001 - 0.002 mirrored
   EXPECT_EQ(dv[0].x, 2.0f);
-  EXPECT_EQ(di[1], 1u);            // through the open face
-  EXPECT_LT(dp[60].z, 0.0f);       // held: left beyond the face for the spring
+  EXPECT_EQ(di[1], 1u);       // through the open face
+  EXPECT_LT(dp[60].z, 0.0f);  // held: left beyond the face for the spring
   EXPECT_EQ(dv[60].z, -5.0f);
-  EXPECT_GT(dp[61].z, 0.0f);       // beyond its radius: mirrored
+  EXPECT_GT(dp[61].z, 0.0f);  // beyond its radius: mirrored
   EXPECT_EQ(dv[61].z, 30.0f);
-  EXPECT_EQ(dp[90].x, 1.0f);       // stopped at the face
+  EXPECT_EQ(dp[90].x, 1.0f);  // stopped at the face
   EXPECT_EQ(dv[90].x, 0.0f);
   EXPECT_DOUBLE_EQ(dw[90], 0.5 * 3.0 * 2.0 * 2.0);
 }
@@ -166,16 +168,18 @@ TEST_F(ParticleMotion, FlowVelocityIsTheMassAverageOfTheActiveGasAroundEachGasPa
   ASSERT_GE(g.grid_dims[0], 6u);
 
   const uint64_t capacity = sizes.cell_capacity;
-  DeviceArray<Vec4> d_pos(pos), d_vel(vel), work_pos(n), work_vel(n), flow(n_gas, Vec4{-7, -7, -7, -7});
-  DeviceArray<uint32_t> d_inactive(inactive), hash(n), index(n), start(capacity, 0u), end(capacity, 0u);
+  DeviceArray<Vec4> d_pos(pos), d_vel(vel), work_pos(n), work_vel(n),
+      flow(n_gas, Vec4{-7, -7, -7, -7});
+  DeviceArray<uint32_t> d_inactive(inactive), hash(n), index(n), start(capacity, 0u),
+      end(capacity, 0u);
   DeviceArray<float> spread(n_gas, 0.0f), kinetic(n_gas, 0.0f);
   CachedAllocator allocator;
   launch_calculate_hash(hash.get(), index.get(), d_pos.get(), d_inactive.get(), g, n, nullptr);
   sort_by_key_on_stream(hash.get(), index.get(), n, allocator, nullptr);
-  launch_reorder_cell_start(start.get(), end.get(), work_pos.get(), work_vel.get(), hash.get(), index.get(),
-                            d_pos.get(), d_vel.get(), n, capacity, nullptr);
-  launch_flow(d_inactive.get(), start.get(), end.get(), work_pos.get(), work_vel.get(), index.get(), flow.get(),
-              spread.get(), kinetic.get(), g, n, nullptr);
+  launch_reorder_cell_start(start.get(), end.get(), work_pos.get(), work_vel.get(), hash.get(),
+                            index.get(), d_pos.get(), d_vel.get(), n, capacity, nullptr);
+  launch_flow(d_inactive.get(), start.get(), end.get(), work_pos.get(), work_vel.get(), index.get(),
+              flow.get(), spread.get(), kinetic.get(), g, n, nullptr);
   ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
   const auto f = flow.read();
   const auto sp = spread.read(), ke = kinetic.read();
@@ -195,7 +199,8 @@ TEST_F(ParticleMotion, FlowVelocityIsTheMassAverageOfTheActiveGasAroundEachGasPa
     for (uint64_t j = 0; j < n_gas; ++j) {
       if (j == k || inactive[j] != 0) continue;
       bool near = true;
-      for (int a = 0; a < 3; ++a) near = near && std::abs(cell_of(pos[j], a) - cell_of(pos[k], a)) <= 2;
+      for (int a = 0; a < 3; ++a)
+        near = near && std::abs(cell_of(pos[j], a) - cell_of(pos[k], a)) <= 2;
       if (!near) continue;
       m += vel[j].w;
       mv[0] += vel[j].w * vel[j].x;
@@ -209,10 +214,12 @@ TEST_F(ParticleMotion, FlowVelocityIsTheMassAverageOfTheActiveGasAroundEachGasPa
     for (uint64_t j = 0; j < n_gas; ++j) {
       if (j == k || inactive[j] != 0) continue;
       bool near = true;
-      for (int a = 0; a < 3; ++a) near = near && std::abs(cell_of(pos[j], a) - cell_of(pos[k], a)) <= 2;
+      for (int a = 0; a < 3; ++a)
+        near = near && std::abs(cell_of(pos[j], a) - cell_of(pos[k], a)) <= 2;
       if (near)
         spread_ref += ((vel[j].x - ux) * (vel[j].x - ux) + (vel[j].y - uy) * (vel[j].y - uy) +
-                       (vel[j].z - uz) * (vel[j].z - uz)) / count;
+                       (vel[j].z - uz) * (vel[j].z - uz)) /
+                      count;
     }
     EXPECT_NEAR(f[k].x, ux, 1e-4 * (1 + std::fabs(ux)));
     EXPECT_NEAR(f[k].y, uy, 1e-4 * (1 + std::fabs(uy)));

@@ -1,27 +1,18 @@
 // What the device particle step takes from the hand-over: class counts
 // from the sub-domain records, the SPH-type group limit, the curve values.
+#include "gpu/particle_setup.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "gpu/particle_setup.h"
+#include "particle_records.h"
 
 namespace {
 
-std::vector<int32_t> subdomain_records(const std::vector<std::pair<int32_t, int32_t>>& code_and_count) {
-  std::vector<int32_t> records;
-  for (const auto& [code, count] : code_and_count) {
-    std::vector<int32_t> r(10, 0);
-    r[1] = code;
-    r[2] = count;
-    records.insert(records.end(), r.begin(), r.end());
-  }
-  return records;
-}
-
 TEST(ParticleSetup, ClassesFollowTheCodesAndReservationsAboveTheLastCodeHoldNone) {
-  const auto records = subdomain_records({{1000, 50}, {2500, 7}, {1999, 3}, {3000, 20}, {4000, 11}, {4999, 4},
-                                          {5000, 99}, {0, 2}});
+  const auto records = particle_subdomain_records(
+      {{1000, 50}, {2500, 7}, {1999, 3}, {3000, 20}, {4000, 11}, {4999, 4}, {5000, 99}, {0, 2}});
   const ParticleClassCounts c = particle_class_counts(records.data(), 8);
   EXPECT_EQ(c.count[0], 55u);  // 50 + 3 + 2
   EXPECT_EQ(c.count[1], 7u);
@@ -35,13 +26,14 @@ TEST(ParticleSetup, ClassesFollowTheCodesAndReservationsAboveTheLastCodeHoldNone
 
 TEST(ParticleSetup, TenSphTypeSubDomainsAreTakenAndElevenStopTheRun) {
   std::vector<std::pair<int32_t, int32_t>> list(10, {4100, 5});
-  auto records = subdomain_records(list);
+  auto records = particle_subdomain_records(list);
   check_device_sph_groups(particle_class_counts(records.data(), 10));
   list.push_back({4100, 5});
-  records = subdomain_records(list);
+  records = particle_subdomain_records(list);
   const ParticleClassCounts c = particle_class_counts(records.data(), 11);
-  EXPECT_EXIT(check_device_sph_groups(c), testing::ExitedWithCode(1),
-              "has 11 SPH-type sub-domains; the particle step on the GPU \\(\\*GPU\\) takes at most 10");
+  EXPECT_EXIT(
+      check_device_sph_groups(c), testing::ExitedWithCode(1),
+      "has 11 SPH-type sub-domains; the particle step on the GPU \\(\\*GPU\\) takes at most 10");
 }
 
 TEST(ParticleSetup, CurveValuesReachTheLargestLastPairOfAllCurves) {

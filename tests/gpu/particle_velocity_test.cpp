@@ -3,12 +3,13 @@
 // partners take the plain update, a gas particle against a grain takes
 // the whole negative surplus, grain springs of pairs and faces with their
 // energies, works and step bound.
+#include "gpu/kernels/particle_velocity.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "gpu/kernels/particle_velocity.h"
 #include "gpu_test_support.h"
 #include "kernel_test_support.h"
 #include "particles/particle_arrays_fixture.h"
@@ -72,17 +73,21 @@ struct VelocityRun {
     g.box_lo[2] = 0;
     for (int f = 0; f < 6; ++f) g.wall_code[f] = codes[f];
     DeviceArray<Vec4> d_pos(pos), d_vel(vel), d_flow(flow), d_pos_out(pos), d_vel_out(vel);
-    DeviceArray<float> d_force(force), d_ratio(ratio), d_eint(eint), d_eint_out(n, -1.0f), k(soil_k), mu(soil_mu),
-        c(soil_c), cap(soil_cap), ea(std::max<uint64_t>(1, soil), 0.0f), eb(std::max<uint64_t>(1, soil), 0.0f),
-        ec(std::max<uint64_t>(1, soil), 0.0f), limit(std::max<uint64_t>(1, soil), 0.0f),
-        kinetic(std::max<uint64_t>(1, gas), 0.0f), kinetic_soil(std::max<uint64_t>(1, soil), 0.0f);
+    DeviceArray<float> d_force(force), d_ratio(ratio), d_eint(eint), d_eint_out(n, -1.0f),
+        k(soil_k), mu(soil_mu), c(soil_c), cap(soil_cap), ea(std::max<uint64_t>(1, soil), 0.0f),
+        eb(std::max<uint64_t>(1, soil), 0.0f), ec(std::max<uint64_t>(1, soil), 0.0f),
+        limit(std::max<uint64_t>(1, soil), 0.0f), kinetic(std::max<uint64_t>(1, gas), 0.0f),
+        kinetic_soil(std::max<uint64_t>(1, soil), 0.0f);
     DeviceArray<int32_t> d_partner(partner), d_list(list);
     DeviceArray<uint32_t> d_inactive(inactive), d_moving(moving), d_marks(n, 0u), d_collided(n, 0u);
-    const VelArrays va{d_collided.get(), d_inactive.get(), d_marks.get(),    d_list.get(),   d_partner.get(),
-                       d_pos_out.get(),  d_vel_out.get(),  d_force.get(),    d_flow.get(),   d_moving.get()};
+    const VelArrays va{d_collided.get(), d_inactive.get(), d_marks.get(),   d_list.get(),
+                       d_partner.get(),  d_pos_out.get(),  d_vel_out.get(), d_force.get(),
+                       d_flow.get(),     d_moving.get()};
     const SoilArrays sa{k.get(), cap.get(), mu.get(), c.get()};
-    const EnergyArrays eas{ea.get(),       eb.get(),      ec.get(),           nullptr,       nullptr,    d_eint.get(),
-                           d_eint_out.get(), kinetic.get(), kinetic_soil.get(), d_ratio.get(), limit.get()};
+    const EnergyArrays eas{ea.get(),         eb.get(),      ec.get(),
+                           nullptr,          nullptr,       d_eint.get(),
+                           d_eint_out.get(), kinetic.get(), kinetic_soil.get(),
+                           d_ratio.get(),    limit.get()};
     launch_vel_mix(va, sa, eas, d_pos.get(), d_vel.get(), g, dt_prev, dt, slots, n, nullptr);
     ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
     pos_out = d_pos_out.read();
@@ -103,7 +108,8 @@ struct VelocityRun {
     for (int32_t p : {a, b}) {
       const Vec4 v = after ? vel_out[p] : vel[p];
       const double w[3] = {v.x - u[0], v.y - u[1], v.z - u[2]};
-      sum += 0.5 * v.w * (w[0] * w[0] + w[1] * w[1] + w[2] * w[2]) + (after ? eint_out[p] : eint[p]);
+      sum +=
+          0.5 * v.w * (w[0] * w[0] + w[1] * w[1] + w[2] * w[2]) + (after ? eint_out[p] : eint[p]);
     }
     return sum;
   }
@@ -127,7 +133,12 @@ TEST_F(ParticleVelocity, GasPairsKeepMomentumAndTheirEnergyRelativeToTheFlow) {
   const Case cases[] = {
       {"overlapping head-on", {0.15f, 0, 0, 0.1f}, {-2, 0, 0, 3}, 0.0f, 0.0f, false},
       {"meeting in the step", {0.2005f, 0, 0, 0.1f}, {-2, 0, 0, 3}, 0.5f, 0.2f, false},
-      {"oblique, stored energies too small", {0.15f, 0.05f, 0, 0.1f}, {-1, 2, 0, 3}, 1.0f, 0.0f, true},
+      {"oblique, stored energies too small",
+       {0.15f, 0.05f, 0, 0.1f},
+       {-1, 2, 0, 3},
+       1.0f,
+       0.0f,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,7 +155,8 @@ TEST_F(ParticleVelocity, GasPairsKeepMomentumAndTheirEnergyRelativeToTheFlow) {
     for (int a = 0; a < 3; ++a) {
       const auto comp = [a](const Vec4& v) { return a == 0 ? v.x : a == 1 ? v.y : v.z; };
       const double before = r.vel[0].w * comp(r.vel[0]) + r.vel[1].w * comp(r.vel[1]);
-      const double after = r.vel_out[0].w * comp(r.vel_out[0]) + r.vel_out[1].w * comp(r.vel_out[1]);
+      const double after =
+          r.vel_out[0].w * comp(r.vel_out[0]) + r.vel_out[1].w * comp(r.vel_out[1]);
       EXPECT_NEAR(after, before, 1e-5 * (1 + std::fabs(before)));
     }
     const double e_before = r.pair_energy(false, 0, 1, u), e_after = r.pair_energy(true, 0, 1, u);
@@ -152,7 +164,8 @@ TEST_F(ParticleVelocity, GasPairsKeepMomentumAndTheirEnergyRelativeToTheFlow) {
     // They approached; now they separate, or with the least-excess impulse
     // (equal ratios) no longer approach.
     const Vec4 d{r.pos_out[1].x - r.pos_out[0].x, r.pos_out[1].y - r.pos_out[0].y, 0, 0};
-    const float separating = d.x * (r.vel_out[1].x - r.vel_out[0].x) + d.y * (r.vel_out[1].y - r.vel_out[0].y);
+    const float separating =
+        d.x * (r.vel_out[1].x - r.vel_out[0].x) + d.y * (r.vel_out[1].y - r.vel_out[0].y);
     if (c.surplus) {
       EXPECT_NEAR(separating, 0.0f, 1e-5f);
     } else {
@@ -208,12 +221,15 @@ TEST_F(ParticleVelocity, GasAgainstAGrainTakesTheWholeNegativeSurplus) {
   r.run();
   const float u[3] = {0, 0, 0};
   EXPECT_EQ(r.marks, (std::vector<uint32_t>{1, 1}));
-  EXPECT_NEAR(r.pair_energy(true, 0, 1, u), r.pair_energy(false, 0, 1, u), 1e-5 * r.pair_energy(false, 0, 1, u));
+  EXPECT_NEAR(r.pair_energy(true, 0, 1, u), r.pair_energy(false, 0, 1, u),
+              1e-5 * r.pair_energy(false, 0, 1, u));
   // The grain keeps g times its new kinetic energy, no share of the surplus.
   const Vec4 w = r.vel_out[1];
   EXPECT_NEAR(r.eint_out[1], 0.5 * w.w * (w.x * w.x + w.y * w.y + w.z * w.z), 1e-6);
-  EXPECT_LT(r.eint_out[0], 0.5 * (r.vel_out[0].x * r.vel_out[0].x + r.vel_out[0].y * r.vel_out[0].y));
-  EXPECT_NEAR(r.vel[0].w * r.vel[0].x, r.vel_out[0].w * r.vel_out[0].x + r.vel_out[1].w * r.vel_out[1].x, 1e-5);
+  EXPECT_LT(r.eint_out[0],
+            0.5 * (r.vel_out[0].x * r.vel_out[0].x + r.vel_out[0].y * r.vel_out[0].y));
+  EXPECT_NEAR(r.vel[0].w * r.vel[0].x,
+              r.vel_out[0].w * r.vel_out[0].x + r.vel_out[1].w * r.vel_out[1].x, 1e-5);
 }
 
 TEST_F(ParticleVelocity, GrainSpringsOfPairsAndFacesWithTheirEnergiesWorksAndStepBound) {
@@ -264,7 +280,8 @@ TEST_F(ParticleVelocity, FaceSpringOfAGrainMatchesTheHostGrainSprings) {
     ParticleExtremes extremes;
     extremes.soil_radius = 0.1;
     ParticleBuckets buckets = host.buckets();
-    const SoilGrainSprings springs = soil_grain_springs(host.a, extremes, buckets, 1e-3, box, codes);
+    const SoilGrainSprings springs =
+        soil_grain_springs(host.a, extremes, buckets, 1e-3, box, codes);
 
     VelocityRun r(0, 0, 1);
     r.pos = {{0, 0, -depth, 0.1f}};

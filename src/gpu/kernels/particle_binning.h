@@ -60,13 +60,15 @@ struct ParticleGridParams {
 
 // Cell coordinate of a position along one axis: floor of the distance from
 // the grid's lower corner over the cell edge, converted with saturation.
-__host__ __device__ inline int32_t particle_cell_coordinate(const ParticleGridParams& g, float p, int32_t axis) {
+__host__ __device__ inline int32_t particle_cell_coordinate(const ParticleGridParams& g, float p,
+                                                            int32_t axis) {
   return contact::saturating_int(floorf((p - g.grid_lo[axis]) / g.cell_size[axis]));
 }
 
 // The cell of an active particle: each coordinate folded into its axis as an
 // unsigned remainder (a particle outside the grid lands in some cell).
-__host__ __device__ inline uint32_t particle_cell_hash(const ParticleGridParams& g, float x, float y, float z) {
+__host__ __device__ inline uint32_t particle_cell_hash(const ParticleGridParams& g, float x,
+                                                       float y, float z) {
   const uint32_t cx = static_cast<uint32_t>(particle_cell_coordinate(g, x, 0)) % g.grid_dims[0];
   const uint32_t cy = static_cast<uint32_t>(particle_cell_coordinate(g, y, 1)) % g.grid_dims[1];
   const uint32_t cz = static_cast<uint32_t>(particle_cell_coordinate(g, z, 2)) % g.grid_dims[2];
@@ -90,13 +92,15 @@ __host__ __device__ inline uint32_t particle_overflow_cell(const ParticleGridPar
 // hash[i] (the cell of particle i, the overflow cell when inactive) and
 // index[i] = i.
 void launch_calculate_hash(uint32_t* hash, uint32_t* index, const particles::Vec4* positions,
-                           const uint32_t* inactive, const particles::ParticleGridParams& grid, uint64_t n,
-                           cudaStream_t stream);
+                           const uint32_t* inactive, const particles::ParticleGridParams& grid,
+                           uint64_t n, cudaStream_t stream);
 
 // After the sort of (hash, index) by hash: start and end (one past the last)
 // sorted place of every occupied cell, the cell arrays cleared beforehand
 // by the caller; positions and velocities gathered into sorted order.
-void launch_reorder_cell_start(uint32_t* cell_start, uint32_t* cell_end, particles::Vec4* sorted_positions,
-                               particles::Vec4* sorted_velocities, const uint32_t* hash, const uint32_t* index,
-                               const particles::Vec4* positions, const particles::Vec4* velocities, uint64_t n,
+void launch_reorder_cell_start(uint32_t* cell_start, uint32_t* cell_end,
+                               particles::Vec4* sorted_positions,
+                               particles::Vec4* sorted_velocities, const uint32_t* hash,
+                               const uint32_t* index, const particles::Vec4* positions,
+                               const particles::Vec4* velocities, uint64_t n,
                                uint64_t cell_capacity, cudaStream_t stream);

@@ -1,9 +1,8 @@
 // The particle collision search (particle_collision.h).
-#include "gpu/kernels/particle_collision.h"
-
 #include <type_traits>
 
 #include "gpu/kernels/kernel_launch.h"
+#include "gpu/kernels/particle_collision.h"
 
 namespace particles {
 
@@ -18,8 +17,9 @@ struct Signs {
 // K: the classes present (0 several, 1 gas only, 2 soil only, 3 SPH-type
 // only); a single-class instance compiles only its own pair rule.
 template <uint32_t Block, int32_t K>
-__global__ void kernel_collision(const uint32_t* inactive, int32_t* pair_list, int32_t* partner, uint32_t* list_full,
-                                 const Vec4* sorted_positions, const Vec4* sorted_velocities, const uint32_t* index,
+__global__ void kernel_collision(const uint32_t* inactive, int32_t* pair_list, int32_t* partner,
+                                 uint32_t* list_full, const Vec4* sorted_positions,
+                                 const Vec4* sorted_velocities, const uint32_t* index,
                                  const uint32_t* cell_start, const uint32_t* cell_end, Signs signs,
                                  ParticleGridParams g, uint64_t n, uint64_t slots, float window) {
   const uint64_t i = static_cast<uint64_t>(blockIdx.x) * blockDim.x + threadIdx.x;
@@ -30,11 +30,13 @@ __global__ void kernel_collision(const uint32_t* inactive, int32_t* pair_list, i
   const bool gas_i = class_i <= he_class;
   const Vec4 p = sorted_positions[i];
   const Vec4 v = sorted_velocities[i];
-  const float h_i =
-      class_i == sph_class ? sph_smoothing_length(g, static_cast<uint32_t>(k - g.class_start[3])) : 0.0f;
+  const float h_i = class_i == sph_class
+                        ? sph_smoothing_length(g, static_cast<uint32_t>(k - g.class_start[3]))
+                        : 0.0f;
   const int32_t c[3] = {particle_cell_coordinate(g, p.x, 0), particle_cell_coordinate(g, p.y, 1),
                         particle_cell_coordinate(g, p.z, 2)};
-  const int32_t dims[3] = {static_cast<int32_t>(g.grid_dims[0]), static_cast<int32_t>(g.grid_dims[1]),
+  const int32_t dims[3] = {static_cast<int32_t>(g.grid_dims[0]),
+                           static_cast<int32_t>(g.grid_dims[1]),
                            static_cast<int32_t>(g.grid_dims[2])};
   float best_time = 1e20f, best_distance = 1e20f;
   int32_t chosen = -1;
@@ -53,10 +55,10 @@ __global__ void kernel_collision(const uint32_t* inactive, int32_t* pair_list, i
         bool edge = false;
         for (int32_t a = 0; a < 3; ++a) edge = edge || cell[a] == -1 || cell[a] == dims[a];
         if (edge) continue;
-        const uint32_t hash =
-            ((static_cast<uint32_t>(cell[2]) % g.grid_dims[2]) * g.grid_dims[1] +
-             static_cast<uint32_t>(cell[1]) % g.grid_dims[1]) * g.grid_dims[0] +
-            static_cast<uint32_t>(cell[0]) % g.grid_dims[0];
+        const uint32_t hash = ((static_cast<uint32_t>(cell[2]) % g.grid_dims[2]) * g.grid_dims[1] +
+                               static_cast<uint32_t>(cell[1]) % g.grid_dims[1]) *
+                                  g.grid_dims[0] +
+                              static_cast<uint32_t>(cell[0]) % g.grid_dims[0];
         const uint32_t s = cell_start[hash], e = cell_end[hash];
         if (s == 4294967295u || s >= e) continue;
         for (uint32_t j = s; j < e; ++j) {
@@ -81,7 +83,8 @@ __global__ void kernel_collision(const uint32_t* inactive, int32_t* pair_list, i
             const float approach = d[0] * dv[0] + d[1] * dv[1] + d[2] * dv[2];
             if (class_i == class_j) {
               if (overlap) continue;
-              const float t = time_of_impact(d[0], d[1], d[2], dv[0], dv[1], dv[2], dist, p.w + pj.w);
+              const float t =
+                  time_of_impact(d[0], d[1], d[2], dv[0], dv[1], dv[2], dist, p.w + pj.w);
               if (t >= 0.0f && t <= window && t <= best_time && approach < 0.0f) {
                 chosen = static_cast<int32_t>(q);
                 best_time = t;
@@ -112,10 +115,12 @@ __global__ void kernel_collision(const uint32_t* inactive, int32_t* pair_list, i
 
 }  // namespace particles
 
-void launch_collision(const uint32_t* inactive, int32_t* pair_list, int32_t* partner, uint32_t* list_full,
-                      const uint32_t* cell_start, const uint32_t* cell_end, const particles::Vec4* sorted_positions,
-                      const particles::Vec4* sorted_velocities, const uint32_t* index, uint64_t n, uint64_t slots,
-                      const int32_t signs[3], const particles::ParticleGridParams& grid, float time_window,
+void launch_collision(const uint32_t* inactive, int32_t* pair_list, int32_t* partner,
+                      uint32_t* list_full, const uint32_t* cell_start, const uint32_t* cell_end,
+                      const particles::Vec4* sorted_positions,
+                      const particles::Vec4* sorted_velocities, const uint32_t* index, uint64_t n,
+                      uint64_t slots, const int32_t signs[3],
+                      const particles::ParticleGridParams& grid, float time_window,
                       cudaStream_t stream) {
   if (n == 0) return;
   using particles::collision_block;
@@ -125,8 +130,9 @@ void launch_collision(const uint32_t* inactive, int32_t* pair_list, int32_t* par
   const uint64_t blocks = blocks_for(n, collision_block);
   const auto launch = [&](auto kernel_constant) {
     launch_checked<particles::kernel_collision<collision_block, decltype(kernel_constant)::value>>(
-        "kernel_collision", __FILE__, __LINE__, blocks, collision_block, stream, inactive, pair_list, partner,
-        list_full, sorted_positions, sorted_velocities, index, cell_start, cell_end, s, grid, n, slots, time_window);
+        "kernel_collision", __FILE__, __LINE__, blocks, collision_block, stream, inactive,
+        pair_list, partner, list_full, sorted_positions, sorted_velocities, index, cell_start,
+        cell_end, s, grid, n, slots, time_window);
   };
   if (gas > 0 && soil == 0 && sph == 0)
     launch(std::integral_constant<int32_t, 1>{});

@@ -18,7 +18,8 @@ namespace particles {
 // class_start[3]): its sub-domain is the last record whose first index is
 // not above it.
 __host__ __device__ inline float sph_smoothing_length(const ParticleGridParams& g, uint32_t local) {
-  const uint64_t count = g.sph_domain_count < max_sph_domains ? g.sph_domain_count : max_sph_domains;
+  const uint64_t count =
+      g.sph_domain_count < max_sph_domains ? g.sph_domain_count : max_sph_domains;
   if (count < 2) return g.sph_domains[0].h;
   for (uint64_t r = 1; r < count; ++r)
     if (g.sph_domains[r].first_index > local) return g.sph_domains[r - 1].h;
@@ -35,8 +36,8 @@ __host__ __device__ inline float pair_contact_radius(bool gas_i, float r_i, bool
 
 // Time of impact of two particles at distance vector d, relative velocity
 // dv, contact radius r: 0 when they overlap, -1 when they do not meet.
-__host__ __device__ inline float time_of_impact(float dx, float dy, float dz, float vx, float vy, float vz,
-                                                float dist, float r) {
+__host__ __device__ inline float time_of_impact(float dx, float dy, float dz, float vx, float vy,
+                                                float vz, float dist, float r) {
   if (dist < r) return 0.0f;
   const float a = vx * vx + vy * vy + vz * vz;
   if (a == 0.0f) return -1.0f;
@@ -51,8 +52,10 @@ __host__ __device__ inline float time_of_impact(float dx, float dy, float dz, fl
 // of particle k at s n + k) and partner (n) are -1 on entry; list_full[k]
 // (n, cleared by the caller) becomes 1 when particle k met a neighbour for
 // which its list had no slot left. signs: the sweep direction of the step.
-void launch_collision(const uint32_t* inactive, int32_t* pair_list, int32_t* partner, uint32_t* list_full,
-                      const uint32_t* cell_start, const uint32_t* cell_end, const particles::Vec4* sorted_positions,
-                      const particles::Vec4* sorted_velocities, const uint32_t* index, uint64_t n, uint64_t slots,
-                      const int32_t signs[3], const particles::ParticleGridParams& grid, float time_window,
+void launch_collision(const uint32_t* inactive, int32_t* pair_list, int32_t* partner,
+                      uint32_t* list_full, const uint32_t* cell_start, const uint32_t* cell_end,
+                      const particles::Vec4* sorted_positions,
+                      const particles::Vec4* sorted_velocities, const uint32_t* index, uint64_t n,
+                      uint64_t slots, const int32_t signs[3],
+                      const particles::ParticleGridParams& grid, float time_window,
                       cudaStream_t stream);

@@ -1,7 +1,6 @@
 // The particle motion kernels (particle_motion.h).
-#include "gpu/kernels/particle_motion.h"
-
 #include "gpu/kernels/kernel_launch.h"
+#include "gpu/kernels/particle_motion.h"
 
 namespace particles {
 
@@ -9,12 +8,15 @@ inline constexpr uint32_t flow_block = 256;
 inline constexpr uint32_t update_block = 320;
 inline constexpr uint32_t momentum_block = 256;
 
-__device__ inline bool is_gas(const ParticleGridParams& g, uint64_t k) { return particle_class_of(g, k) <= 1u; }
+__device__ inline bool is_gas(const ParticleGridParams& g, uint64_t k) {
+  return particle_class_of(g, k) <= 1u;
+}
 
-__global__ void kernel_flow(const uint32_t* inactive, float* flow_kinetic, float* flow_spread, Vec4* flow_vel,
-                            const Vec4* sorted_positions, const Vec4* sorted_velocities, const uint32_t* index,
-                            const uint32_t* cell_start, const uint32_t* cell_end, ParticleGridParams g,
-                            uint64_t n) {
+__global__ void kernel_flow(const uint32_t* inactive, float* flow_kinetic, float* flow_spread,
+                            Vec4* flow_vel, const Vec4* sorted_positions,
+                            const Vec4* sorted_velocities, const uint32_t* index,
+                            const uint32_t* cell_start, const uint32_t* cell_end,
+                            ParticleGridParams g, uint64_t n) {
   const uint64_t i = static_cast<uint64_t>(blockIdx.x) * blockDim.x + threadIdx.x;
   if (i >= n) return;
   const uint32_t k = index[i];
@@ -22,7 +24,8 @@ __global__ void kernel_flow(const uint32_t* inactive, float* flow_kinetic, float
   const Vec4 p = sorted_positions[i];
   const int32_t c[3] = {particle_cell_coordinate(g, p.x, 0), particle_cell_coordinate(g, p.y, 1),
                         particle_cell_coordinate(g, p.z, 2)};
-  const int32_t dims[3] = {static_cast<int32_t>(g.grid_dims[0]), static_cast<int32_t>(g.grid_dims[1]),
+  const int32_t dims[3] = {static_cast<int32_t>(g.grid_dims[0]),
+                           static_cast<int32_t>(g.grid_dims[1]),
                            static_cast<int32_t>(g.grid_dims[2])};
   float mass = 0.0f, count = 0.0f, squares = 0.0f;
   float mv[3] = {0.0f, 0.0f, 0.0f}, sv[3] = {0.0f, 0.0f, 0.0f};
@@ -35,8 +38,10 @@ __global__ void kernel_flow(const uint32_t* inactive, float* flow_kinetic, float
       for (int32_t dx = -2; dx <= 2; ++dx) {
         const int32_t x = c[0] + dx;
         if (x < 0 || x >= dims[0]) continue;
-        const uint32_t cell = (static_cast<uint32_t>(z) * g.grid_dims[1] + static_cast<uint32_t>(y)) * g.grid_dims[0] +
-                              static_cast<uint32_t>(x);
+        const uint32_t cell =
+            (static_cast<uint32_t>(z) * g.grid_dims[1] + static_cast<uint32_t>(y)) *
+                g.grid_dims[0] +
+            static_cast<uint32_t>(x);
         const uint32_t s = cell_start[cell], e = cell_end[cell];
         if (s == 4294967295u || s >= e) continue;
         for (uint32_t j = s; j < e; ++j) {
@@ -62,7 +67,8 @@ __global__ void kernel_flow(const uint32_t* inactive, float* flow_kinetic, float
   const float u2 = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
   flow_vel[k] = Vec4{u[0], u[1], u[2], 0.0f};
   flow_kinetic[k] = 0.5f * sorted_velocities[i].w * u2;
-  flow_spread[k] = squares / count + u2 - (2.0f / count) * (sv[0] * u[0] + sv[1] * u[1] + sv[2] * u[2]);
+  flow_spread[k] =
+      squares / count + u2 - (2.0f / count) * (sv[0] * u[0] + sv[1] * u[1] + sv[2] * u[2]);
 }
 
 // One axis crossing at a reflecting face: mirrored with restitution eps,
@@ -74,8 +80,8 @@ __device__ inline double reflect(double face, double eps, double m, double& x, d
   return work;
 }
 
-__global__ void kernel_update_coord(ParticleMoveArrays a, ParticleGridParams g, double time_step, double mid_step,
-                                    uint64_t n) {
+__global__ void kernel_update_coord(ParticleMoveArrays a, ParticleGridParams g, double time_step,
+                                    double mid_step, uint64_t n) {
   const uint64_t i = static_cast<uint64_t>(blockIdx.x) * blockDim.x + threadIdx.x;
   if (i >= n) return;
   a.face_work[i] = 0.0;
@@ -124,14 +130,16 @@ __global__ void kernel_update_coord(ParticleMoveArrays a, ParticleGridParams g, 
   }
   for (int32_t c = 0; c < 3; ++c)
     if (!held[c]) x[c] = fmin(fmax(x[c], double{g.box_lo[c]}), double{g.box_hi[c]});
-  a.positions[i] = Vec4{static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2]), p.w};
-  a.velocities[i] = Vec4{static_cast<float>(u[0]), static_cast<float>(u[1]), static_cast<float>(u[2]), v.w};
+  a.positions[i] =
+      Vec4{static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2]), p.w};
+  a.velocities[i] =
+      Vec4{static_cast<float>(u[0]), static_cast<float>(u[1]), static_cast<float>(u[2]), v.w};
   a.inactive[i] = left;
   a.face_work[i] = work;
 }
 
-__global__ void kernel_energy_momentum(const uint32_t* inactive, const Vec4* velocities, float* momentum,
-                                       uint64_t n) {
+__global__ void kernel_energy_momentum(const uint32_t* inactive, const Vec4* velocities,
+                                       float* momentum, uint64_t n) {
   const uint64_t i = static_cast<uint64_t>(blockIdx.x) * blockDim.x + threadIdx.x;
   if (i >= n || inactive[i] != 0) return;
   const Vec4 v = velocities[i];
@@ -144,29 +152,29 @@ __global__ void kernel_energy_momentum(const uint32_t* inactive, const Vec4* vel
 
 void launch_flow(const uint32_t* inactive, const uint32_t* cell_start, const uint32_t* cell_end,
                  const particles::Vec4* sorted_positions, const particles::Vec4* sorted_velocities,
-                 const uint32_t* index, particles::Vec4* flow_vel, float* flow_spread, float* flow_kinetic,
-                 const particles::ParticleGridParams& grid, uint64_t n, cudaStream_t stream) {
+                 const uint32_t* index, particles::Vec4* flow_vel, float* flow_spread,
+                 float* flow_kinetic, const particles::ParticleGridParams& grid, uint64_t n,
+                 cudaStream_t stream) {
   if (n == 0) return;
-  launch_checked<particles::kernel_flow>("kernel_flow", __FILE__, __LINE__, blocks_for(n, particles::flow_block),
-                                         particles::flow_block, stream, inactive, flow_kinetic, flow_spread,
-                                         flow_vel, sorted_positions, sorted_velocities, index, cell_start, cell_end,
-                                         grid, n);
+  launch_checked<particles::kernel_flow>(
+      "kernel_flow", __FILE__, __LINE__, blocks_for(n, particles::flow_block),
+      particles::flow_block, stream, inactive, flow_kinetic, flow_spread, flow_vel,
+      sorted_positions, sorted_velocities, index, cell_start, cell_end, grid, n);
 }
 
-void launch_update_coord(const ParticleMoveArrays& a, const particles::ParticleGridParams& grid, double time_step,
-                         double mid_step, uint64_t n, cudaStream_t stream) {
+void launch_update_coord(const ParticleMoveArrays& a, const particles::ParticleGridParams& grid,
+                         double time_step, double mid_step, uint64_t n, cudaStream_t stream) {
   if (n == 0) return;
-  launch_checked<particles::kernel_update_coord>("kernel_update_coord", __FILE__, __LINE__,
-                                                 blocks_for(n, particles::update_block), particles::update_block,
-                                                 stream, a, grid, time_step, mid_step, n);
+  launch_checked<particles::kernel_update_coord>(
+      "kernel_update_coord", __FILE__, __LINE__, blocks_for(n, particles::update_block),
+      particles::update_block, stream, a, grid, time_step, mid_step, n);
 }
 
-void launch_energy_momentum(const uint32_t* inactive, const particles::Vec4* velocities, float* momentum,
-                            uint64_t n, cudaStream_t stream) {
+void launch_energy_momentum(const uint32_t* inactive, const particles::Vec4* velocities,
+                            float* momentum, uint64_t n, cudaStream_t stream) {
   if (n == 0) return;
   check_cuda(cudaMemsetAsync(momentum, 0, 3 * n * sizeof(float), stream), __FILE__, __LINE__);
-  launch_checked<particles::kernel_energy_momentum>("kernel_energy_momentum", __FILE__, __LINE__,
-                                                    blocks_for(n, particles::momentum_block),
-                                                    particles::momentum_block, stream, inactive, velocities,
-                                                    momentum, n);
+  launch_checked<particles::kernel_energy_momentum>(
+      "kernel_energy_momentum", __FILE__, __LINE__, blocks_for(n, particles::momentum_block),
+      particles::momentum_block, stream, inactive, velocities, momentum, n);
 }

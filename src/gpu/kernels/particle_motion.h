@@ -17,8 +17,9 @@
 // Reads the binning's sorted copies, index and cell ranges.
 void launch_flow(const uint32_t* inactive, const uint32_t* cell_start, const uint32_t* cell_end,
                  const particles::Vec4* sorted_positions, const particles::Vec4* sorted_velocities,
-                 const uint32_t* index, particles::Vec4* flow_vel, float* flow_spread, float* flow_kinetic,
-                 const particles::ParticleGridParams& grid, uint64_t n, cudaStream_t stream);
+                 const uint32_t* index, particles::Vec4* flow_vel, float* flow_spread,
+                 float* flow_kinetic, const particles::ParticleGridParams& grid, uint64_t n,
+                 cudaStream_t stream);
 
 // The arrays of the integration, in storage order. `moving` is 1 for a
 // particle that the forces accelerate (active, with mass); `force` holds
@@ -41,10 +42,10 @@ struct ParticleMoveArrays {
 // energy to the face work), and holds an active soil grain less than its
 // radius beyond it (the grain springs push it back); then every position
 // not so held is clamped into the box.
-void launch_update_coord(const ParticleMoveArrays& a, const particles::ParticleGridParams& grid, double time_step,
-                         double mid_step, uint64_t n, cudaStream_t stream);
+void launch_update_coord(const ParticleMoveArrays& a, const particles::ParticleGridParams& grid,
+                         double time_step, double mid_step, uint64_t n, cudaStream_t stream);
 
 // momentum planes (m vx of all particles, then m vy, then m vz), zero for
 // inactive particles.
-void launch_energy_momentum(const uint32_t* inactive, const particles::Vec4* velocities, float* momentum,
-                            uint64_t n, cudaStream_t stream);
+void launch_energy_momentum(const uint32_t* inactive, const particles::Vec4* velocities,
+                            float* momentum, uint64_t n, cudaStream_t stream);

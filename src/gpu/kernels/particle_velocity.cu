@@ -1,20 +1,23 @@
 // The particle velocity kernels (particle_velocity.h).
-#include "gpu/kernels/particle_velocity.h"
-
 #include <type_traits>
 
 #include "gpu/kernels/kernel_launch.h"
+#include "gpu/kernels/particle_velocity.h"
 
 namespace particles {
 
 inline constexpr uint32_t velocity_block = 288;
 
-__device__ inline bool gas_particle(const ParticleGridParams& g, uint64_t k) { return particle_class_of(g, k) <= 1u; }
-__device__ inline bool soil_particle(const ParticleGridParams& g, uint64_t k) { return particle_class_of(g, k) == 2u; }
+__device__ inline bool gas_particle(const ParticleGridParams& g, uint64_t k) {
+  return particle_class_of(g, k) <= 1u;
+}
+__device__ inline bool soil_particle(const ParticleGridParams& g, uint64_t k) {
+  return particle_class_of(g, k) == 2u;
+}
 
 // The four grain constants of grain s (soil index): k, mu, c, kappa.
-__device__ inline void grain_constants(const ParticleGridParams& g, const SoilArrays& soil, bool uniform, uint64_t s,
-                                       float out[4]) {
+__device__ inline void grain_constants(const ParticleGridParams& g, const SoilArrays& soil,
+                                       bool uniform, uint64_t s, float out[4]) {
   if (uniform) {
     for (int32_t c = 0; c < 4; ++c) out[c] = g.soil_extra[c];
     return;
@@ -29,8 +32,8 @@ __device__ inline void grain_constants(const ParticleGridParams& g, const SoilAr
 // constants.
 template <int32_t K, bool F>
 __global__ void kernel_vel_mix(VelArrays a, SoilArrays soil, EnergyArrays e, const Vec4* positions,
-                               const Vec4* velocities, ParticleGridParams g, double mid_step, double previous_step,
-                               double time_step, uint64_t slots, uint64_t n) {
+                               const Vec4* velocities, ParticleGridParams g, double mid_step,
+                               double previous_step, double time_step, uint64_t slots, uint64_t n) {
   const uint64_t i = static_cast<uint64_t>(blockIdx.x) * blockDim.x + threadIdx.x;
   if (i >= n) return;
   if (a.inactive[i] != 0) {
@@ -79,7 +82,9 @@ __global__ void kernel_vel_mix(VelArrays a, SoilArrays soil, EnergyArrays e, con
       if (mu > 0.0f && vt_length > 0.0f) {
         for (int32_t c = 0; c < 3; ++c) vt[c] /= vt_length;
         ft = mu * fminf(ke * overlap, kappa * ke * (p.w + pj.w));
-        if (ft > 0.0f) ft *= fminf(1.0f, 0.2f * vt_length / (2.0f * ft * static_cast<float>(time_step) / fminf(m, vj.w)));
+        if (ft > 0.0f)
+          ft *= fminf(1.0f, 0.2f * vt_length /
+                                (2.0f * ft * static_cast<float>(time_step) / fminf(m, vj.w)));
       }
       for (int32_t c = 0; c < 3; ++c) {
         sum[c] += -ke * overlap * nrm[c];
@@ -126,8 +131,9 @@ __global__ void kernel_vel_mix(VelArrays a, SoilArrays soil, EnergyArrays e, con
       // A gas particle meeting a grain or an SPH-type particle takes the
       // whole of a negative surplus.
       const float share = gas_i == gas_j ? 1.0f : gas_i ? 2.0f : 0.0f;
-      collided = particle_collision_response(p, v, e.energy_ratio[i], stored, pj, velocities[j],
-                                             e.energy_ratio[j], e.eint_in[j], r, u, share, response);
+      collided =
+          particle_collision_response(p, v, e.energy_ratio[i], stored, pj, velocities[j],
+                                      e.energy_ratio[j], e.eint_in[j], r, u, share, response);
       if (collided) stored = response.stored;
     }
   }
@@ -139,7 +145,8 @@ __global__ void kernel_vel_mix(VelArrays a, SoilArrays soil, EnergyArrays e, con
   a.vel_out[i] = Vec4{vn[0], vn[1], vn[2], m};
   if (collided) {
     const float t = response.t;
-    a.pos_out[i] = Vec4{p.x + t * v.x - t * vn[0], p.y + t * v.y - t * vn[1], p.z + t * v.z - t * vn[2], p.w};
+    a.pos_out[i] =
+        Vec4{p.x + t * v.x - t * vn[0], p.y + t * v.y - t * vn[1], p.z + t * v.z - t * vn[2], p.w};
     a.collision_mark[i] = 1;
     a.collided[i] = 1;
   }
@@ -164,12 +171,14 @@ __global__ void kernel_vel_mix(VelArrays a, SoilArrays soil, EnergyArrays e, con
   }
   e.energy_a[s] = static_cast<float>(elastic);
   e.energy_b[s] = static_cast<float>(-0.5 * previous_step * before_d - 0.5 * time_step * after_d);
-  e.energy_soil_c[s] = static_cast<float>(-0.5 * previous_step * before_f - 0.5 * time_step * after_f);
+  e.energy_soil_c[s] =
+      static_cast<float>(-0.5 * previous_step * before_f - 0.5 * time_step * after_f);
   e.step_limit[s] = stiffness > 0.0 ? static_cast<float>(0.5 * sqrt(m / stiffness)) : 1e20f;
 }
 
-__global__ void kernel_vel_gas(VelArrays a, EnergyArrays e, const Vec4* positions, const Vec4* velocities,
-                               ParticleGridParams g, double mid_step, uint64_t n) {
+__global__ void kernel_vel_gas(VelArrays a, EnergyArrays e, const Vec4* positions,
+                               const Vec4* velocities, ParticleGridParams g, double mid_step,
+                               uint64_t n) {
   const uint64_t i = static_cast<uint64_t>(blockIdx.x) * blockDim.x + threadIdx.x;
   if (i >= n) return;
   if (a.inactive[i] != 0) {
@@ -185,8 +194,8 @@ __global__ void kernel_vel_gas(VelArrays a, EnergyArrays e, const Vec4* position
   const Vec4 flow = a.flow_vel[i < static_cast<uint64_t>(j) ? i : static_cast<uint64_t>(j)];
   const float u[3] = {flow.x, flow.y, flow.z};
   CollisionResponse r;
-  if (!particle_collision_response(p, v, e.energy_ratio[i], e.eint_in[i], pj, velocities[j], e.energy_ratio[j],
-                                   e.eint_in[j], p.w + pj.w, u, 1.0f, r))
+  if (!particle_collision_response(p, v, e.energy_ratio[i], e.eint_in[i], pj, velocities[j],
+                                   e.energy_ratio[j], e.eint_in[j], p.w + pj.w, u, 1.0f, r))
     return;
   const float m = v.w;
   const bool moving = a.moving[i] != 0 && m > 0.0f;
@@ -197,8 +206,8 @@ __global__ void kernel_vel_gas(VelArrays a, EnergyArrays e, const Vec4* position
     vn[c] -= r.impulse[c] / m;
   }
   a.vel_out[i] = Vec4{vn[0], vn[1], vn[2], m};
-  a.pos_out[i] = Vec4{p.x + r.t * v.x - r.t * vn[0], p.y + r.t * v.y - r.t * vn[1], p.z + r.t * v.z - r.t * vn[2],
-                      p.w};
+  a.pos_out[i] = Vec4{p.x + r.t * v.x - r.t * vn[0], p.y + r.t * v.y - r.t * vn[1],
+                      p.z + r.t * v.z - r.t * vn[2], p.w};
   a.collision_mark[i] = 1;
   e.gas_kinetic[i] = 0.5f * m * (vn[0] * vn[0] + vn[1] * vn[1] + vn[2] * vn[2]);
   e.eint_out[i] = r.stored;
@@ -208,8 +217,8 @@ __global__ void kernel_vel_gas(VelArrays a, EnergyArrays e, const Vec4* position
 
 void launch_vel_mix(const VelArrays& v, const SoilArrays& soil, const EnergyArrays& e,
                     const particles::Vec4* positions, const particles::Vec4* velocities,
-                    const particles::ParticleGridParams& grid, double previous_step, double time_step,
-                    uint64_t pair_slots, uint64_t n, cudaStream_t stream) {
+                    const particles::ParticleGridParams& grid, double previous_step,
+                    double time_step, uint64_t pair_slots, uint64_t n, cudaStream_t stream) {
   if (n == 0) return;
   using particles::velocity_block;
   const bool gas = grid.class_count[0] + grid.class_count[1] > 0, grains = grid.class_count[2] > 0;
@@ -218,8 +227,8 @@ void launch_vel_mix(const VelArrays& v, const SoilArrays& soil, const EnergyArra
   const uint64_t blocks = blocks_for(n, velocity_block);
   const auto launch = [&](auto classes, auto shared) {
     launch_checked<particles::kernel_vel_mix<decltype(classes)::value, decltype(shared)::value>>(
-        "kernel_vel_mix", __FILE__, __LINE__, blocks, velocity_block, stream, v, soil, e, positions, velocities,
-        grid, mid, prev, dt, pair_slots, n);
+        "kernel_vel_mix", __FILE__, __LINE__, blocks, velocity_block, stream, v, soil, e, positions,
+        velocities, grid, mid, prev, dt, pair_slots, n);
   };
   using gas_only = std::integral_constant<int32_t, 1>;
   using soil_only = std::integral_constant<int32_t, 2>;
@@ -232,6 +241,7 @@ void launch_vel_mix(const VelArrays& v, const SoilArrays& soil, const EnergyArra
   else
     gas ? launch(gas_only{}, std::false_type{}) : launch(neither{}, std::false_type{});
   if (gas)
-    launch_checked<particles::kernel_vel_gas>("kernel_vel_gas", __FILE__, __LINE__, blocks, velocity_block, stream,
-                                              v, e, positions, velocities, grid, mid, n);
+    launch_checked<particles::kernel_vel_gas>("kernel_vel_gas", __FILE__, __LINE__, blocks,
+                                              velocity_block, stream, v, e, positions, velocities,
+                                              grid, mid, n);
 }

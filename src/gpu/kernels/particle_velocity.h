@@ -44,9 +44,9 @@ struct SoilArrays {
 };
 
 struct EnergyArrays {
-  float* energy_a;          // soil: spring energy (index less class_start[2])
-  float* energy_b;          // soil: damping work
-  float* energy_soil_c;     // friction work (soil index)
+  float* energy_a;       // soil: spring energy (index less class_start[2])
+  float* energy_b;       // soil: damping work
+  float* energy_soil_c;  // friction work (soil index)
   float* energy_sph_a;
   float* energy_sph_b;
   const float* eint_in;     // stored energy at the start of the step
@@ -54,7 +54,7 @@ struct EnergyArrays {
   float* gas_kinetic;       // m |v'|^2 / 2 per gas particle
   float* kinetic_soil_sph;  // the same per grain and SPH-type particle
   const float* energy_ratio;
-  float* step_limit;        // per grain: 0.5 sqrt(m / K), K its contact stiffnesses
+  float* step_limit;  // per grain: 0.5 sqrt(m / K), K its contact stiffnesses
 };
 
 // The collision response of particle i with j (contact radius r, flow
@@ -66,11 +66,10 @@ struct CollisionResponse {
   float stored;
 };
 
-__host__ __device__ inline bool particle_collision_response(const particles::Vec4& p_i, const particles::Vec4& v_i,
-                                                            float g_i, float e_i, const particles::Vec4& p_j,
-                                                            const particles::Vec4& v_j, float g_j, float e_j,
-                                                            float r, const float u[3], float surplus_share,
-                                                            CollisionResponse& out) {
+__host__ __device__ inline bool particle_collision_response(
+    const particles::Vec4& p_i, const particles::Vec4& v_i, float g_i, float e_i,
+    const particles::Vec4& p_j, const particles::Vec4& v_j, float g_j, float e_j, float r,
+    const float u[3], float surplus_share, CollisionResponse& out) {
   const float d[3] = {p_j.x - p_i.x, p_j.y - p_i.y, p_j.z - p_i.z};
   const float dv[3] = {v_j.x - v_i.x, v_j.y - v_i.y, v_j.z - v_i.z};
   const float dist = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -132,5 +131,5 @@ __host__ __device__ inline bool particle_collision_response(const particles::Vec
 // update only.
 void launch_vel_mix(const VelArrays& v, const SoilArrays& soil, const EnergyArrays& e,
                     const particles::Vec4* positions, const particles::Vec4* velocities,
-                    const particles::ParticleGridParams& grid, double previous_step, double time_step,
-                    uint64_t pair_slots, uint64_t n, cudaStream_t stream);
+                    const particles::ParticleGridParams& grid, double previous_step,
+                    double time_step, uint64_t pair_slots, uint64_t n, cudaStream_t stream);
