@@ -68,7 +68,7 @@
 #include "connectors/spr_connectors.h"
 #include "state/physics_counts.h"
 #include "connectors/merge_step.h"
-#include "run/step_stand_ins.h"
+#include "contact/contact_update_gpu.h"
 #include "run/trim_step.h"
 #include "state/timers.h"
 #include "connectors/rebar_contact.h"
@@ -208,7 +208,7 @@ void start_of_step() {
   update_rebar_contact();
   if (contact_on_gpu > 0) {
     call("contact_step_gpu");
-    stand_in::contact_step_gpu();
+    contact_step_gpu();
   } else {
     call("contact_step_cpu");
     contact_step_cpu();
