@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "contact/contact_face_geometry.h"
+#include "contact/contact_pair_evaluation.h"
 #include "contact/contact_search_thread.h"
 #include "contact/contact_update.h"
 #include "database/model_counts.h"
@@ -87,6 +88,7 @@ void contact_step_gpu() {
   contact_longest_list() = slots;
   contact_steps_since_rebuild() = 0;
   contact_topology_changed = 0;
+  hold_contact_element_steps();
   seed_contact_search_context();
   timer_stop(timer_contact_setup);
 }
