@@ -371,6 +371,8 @@ void initial_penetrations_of_face(const ContactFaceGrid& grid, double margin2, i
   }
 }
 
+}  // namespace
+
 // The first step of a fresh run: every contact point that lies behind an
 // opposed contact face of a part it makes contact with, within the face's
 // footprint and within the depth of the face's element, but farther than
@@ -412,7 +414,6 @@ void find_initial_penetrations(double margin2) {
     initial_contact_penetrations.insert(initial_contact_penetrations.end(), block.begin(), block.end());
 }
 
-}  // namespace
 
 void search_contact_candidates(int32_t& max_found) {
   contact_search_work.rebuilds.fetch_add(1, std::memory_order_relaxed);

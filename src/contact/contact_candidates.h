@@ -38,3 +38,10 @@ void build_contact_face_grid(ContactFaceGrid& grid, double extents[3]);
 int32_t find_contact_candidates(const ContactFaceGrid& grid, double margin2);
 // The four steps with twice contact_search_margin; returns the longest list.
 void search_contact_candidates(int32_t& max_found);
+
+// At time 0: the contact points that start inside an opposed body deeper
+// than a contact can catch (margin2: twice the search margin), into
+// initial_contact_penetrations for the report. Called by the candidate
+// search, and by the device contact update, whose device search has no
+// such report.
+void find_initial_penetrations(double margin2);

@@ -257,7 +257,7 @@ void apply_contact_step_effects(const ContactStepEffects& effects) {
 
 int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, int32_t f, int32_t c,
                               const int32_t edge_nodes[4], double previous_penetration, double& distance,
-                              ContactStepEffects& effects) {
+                              ContactStepEffects& effects, const DeviceSlot* device) {
   distance = 0.0;
   const int32_t d = parameters.definition;
   const int32_t face_f = parent(f), face_c = parent(c);
@@ -272,7 +272,7 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   normal_of(c, n_c);
   const double a = dot3(n_f, n_c);
   if (a > 0.0) return 0;
-  if (a > -parameters.edge_cosine) {
+  if (a > -parameters.edge_cosine && !(device != nullptr && device->previous_master)) {
     if (parameters.edge_flag == 0) return 0;
     for (int i = 0; i < 4; ++i) {
       const int32_t node = edge_nodes[i];
@@ -301,8 +301,9 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
                                 : std::abs(a) * 0.4 * thickness_f;
   const int32_t m = ia[ip_csup_ptr_pene + f] - ia[ip_csup_ptr_pene + f - 1];
   point.size = contact_point_size_factor(m) *
-               std::max({contact_face_word(ip_csup_h1, f, 4), contact_face_word(ip_csup_h2, f, 4),
-                         contact_face_word(ip_csup_h3, f, 4)});
+               (device != nullptr ? static_cast<double>(sa[ip_csup_slide + f - 1])
+                                  : std::max({contact_face_word(ip_csup_h1, f, 4), contact_face_word(ip_csup_h2, f, 4),
+                                              contact_face_word(ip_csup_h3, f, 4)}));
   point.half_thickness = 0.5 * thickness_f;
   const double* x = &ra[current_point_buffer() + 3 * int64_t{p - 1}];
   const double* x_old = &ra[previous_point_buffer() + 3 * int64_t{p - 1}];
@@ -322,7 +323,11 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   float& pene = sa[ip_csup_pene + p - 1];
   float& offset = sa[ip_csup_offset + p - 1];
   ProjectionResult projection;
-  project_point_on_face(candidate, point, pene, offset, projection);
+  if (device != nullptr) {
+    project_point_on_face_gpu(candidate, point, device->record, device->capture_extra, pene, offset, projection);
+  } else {
+    project_point_on_face(candidate, point, pene, offset, projection);
+  }
   distance = projection.distance;
   if (projection.uncaught_depth > 0.0 && !shared) record_initial_penetration(d, p, f, c, projection.uncaught_depth, effects);
   float& closest = sa[ip_csup_dmin + 2 * int64_t{p - 1} + 1];

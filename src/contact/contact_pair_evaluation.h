@@ -110,13 +110,27 @@ struct ContactStepEffects {
 // definition tables, in the order it was recorded.
 void apply_contact_step_effects(const ContactStepEffects& effects);
 
+// What the device search gives a pair when the search runs on a device:
+// the slot's projection record (parent-face coordinates, unused, exit-edge
+// distance), whether the candidate is the point's previous master (its
+// near-parallel gate is then off), and the definition's extra capture depth
+// (real word 33) for points that penetrated before.
+struct DeviceSlot {
+  const float* record = nullptr;
+  bool previous_master = false;
+  double capture_extra = 0.0;
+};
+
 // Returns c when p is in contact with c, else 0; distance receives the
 // pair's distance. edge_nodes: the up to four nodes of the point's edge
 // (0 where none); previous_penetration: P_prev of the point search. What the
 // pair changes beyond point p goes to effects.
+// With `device` (the evaluation of a device slot) the pair is evaluated
+// with the device's projection of the slot, and the point size comes from
+// the contact face's height as the device returned it (ip_csup_slide).
 int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, int32_t f, int32_t c,
                               const int32_t edge_nodes[4], double previous_penetration, double& distance,
-                              ContactStepEffects& effects);
+                              ContactStepEffects& effects, const DeviceSlot* device = nullptr);
 
 // Share of the largest corner height that sizes a contact point, by the
 // number m of points of its contact face.

@@ -14,6 +14,7 @@
 #include "state/material_type_codes.h"
 #include "state/contact_state.h"
 #include "contact/contact_update.h"
+#include "gpu/gpu_solver.h"
 #include "database/element_relations.h"
 #include "database/face_queries.h"
 #include "database/model_counts.h"
@@ -45,6 +46,37 @@ inline float& slot_distance(int32_t p, int32_t k) {
   return sa[ip_csup_gpu_dist + int64_t{k - 1} * n_contact_points + p - 1];
 }
 inline float& budget(int32_t p) { return sa[ip_csup_dmin + 2 * int64_t{p - 1}]; }
+
+// True while the search evaluates the slots of the device search: each
+// point's master is then a slot number, the slots are the device's (at
+// most four, as many as it returned), and the face sizes and areas are the
+// device's.
+bool device_slots = false;
+
+// Slots of a point's list that the search reads and shifts.
+inline int32_t listed_slots() {
+  return device_slots ? std::clamp(contact_longest_list(), 0, 4) : max_contact_candidates;
+}
+// The first candidate of point p (0 for none).
+inline int32_t first_candidate(int32_t p) { return listed_slots() >= 1 ? slot_face(p, 1) : 0; }
+// The device's projection record of slot k of point p.
+inline const float* slot_record(int32_t p, int32_t k) {
+  return &sa[ip_csup_gpu_gauss + 4 * (int64_t{k - 1} * n_contact_points + p - 1)];
+}
+// A face without area: the host's frames, or the device's area (the host
+// does not keep the frames when the device searches).
+inline bool face_degenerate(int32_t face) {
+  return device_slots ? !(sa[ip_csup_norm + 4 * int64_t{face - 1} + 3] > 0.0f) : contact_face_degenerate(face);
+}
+// The size of face f's points: its largest corner height, the device's
+// height of the face when the device searches.
+inline double face_point_size(int32_t f) {
+  const int32_t m = ia[ip_csup_ptr_pene + f] - ia[ip_csup_ptr_pene + f - 1];
+  const double height = device_slots ? static_cast<double>(sa[ip_csup_slide + f - 1])
+                                     : std::max({contact_face_word(ip_csup_h1, f, 4), contact_face_word(ip_csup_h2, f, 4),
+                                                 contact_face_word(ip_csup_h3, f, 4)});
+  return contact_point_size_factor(m) * height;
+}
 inline float& closest(int32_t p) { return sa[ip_csup_dmin + 2 * int64_t{p - 1} + 1]; }
 
 // Entry of the part pair table: the definition, negative with the sides
@@ -234,6 +266,8 @@ double point_edge(int32_t p, int32_t edge_nodes[4]) {
   if (first == -1) return 100.0;
   if (first <= 0) return 0.0;
   for (int k = 0; k < 4; ++k) edge_nodes[k] = ia[ip_edge_1 + 6 * int64_t{first - 1} + k];
+  if (device_slots && second > 0)
+    return std::max(ra[ip_edge_sharp + first - 1], ra[ip_edge_sharp + second - 1]);
   return ra[ip_edge_sharp + (second != 0 ? second : first) - 1];
 }
 
@@ -253,7 +287,7 @@ double corner_penetration(int32_t f, const double n_f[3]) {
 // first candidate of its list, added to the face's sum for the critical
 // contact step.
 void add_reachable_stiffness(int32_t f, int32_t p, ContactStepEffects& effects) {
-  const int32_t c = slot_face(p, 1);
+  const int32_t c = first_candidate(p);
   if (c == 0) return;
   const int32_t entry = pair_definition(part_of(f), part_of(c));
   if (entry == 0) return;
@@ -292,26 +326,33 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous, SearchSc
   int64_t& evaluations = scratch.evaluations;
   scratch.met.clear();
   const int32_t f = own.f;
-  const int32_t slots = max_contact_candidates;
+  const int32_t slots = listed_slots();
   int32_t edge_nodes[4];
   const double sharpness = point_edge(p, edge_nodes);
   int32_t& master = ia[ip_csup_master + p - 1];
   ContactParameters parameters;
   double distance = 0.0;
 
-  const int32_t q = master;
-  if (q != 0 && ia[ip_csup_active + q - 1] == 1 && !contact_face_degenerate(q)) {
+  // With the device's slots the master is a slot number.
+  const int32_t master_slot = device_slots && master >= 1 && master <= slots ? master : 0;
+  const int32_t q = device_slots ? (master_slot != 0 ? slot_face(p, master_slot) : 0) : master;
+  if (q != 0 && ia[ip_csup_active + q - 1] == 1 && !face_degenerate(q)) {
     scratch.met.push_back(q);
     const int32_t entry = pair_definition(part_of(f), part_of(q));
     if (entry == 0) return;
     if (!collect_parameters(entry, f, q, sharpness, parameters)) return;
     ++evaluations;
-    if (evaluate_contact_pair(parameters, p, f, q, edge_nodes, previous, distance, effects) != 0) return;
+    // The previous master keeps its contact also when nearly parallel.
+    const DeviceSlot slot{device_slots ? slot_record(p, master_slot) : nullptr, true,
+                          contact_rdat(parameters.definition, contact_rword::max_offset)};
+    if (evaluate_contact_pair(parameters, p, f, q, edge_nodes, previous, distance, effects,
+                              device_slots ? &slot : nullptr) != 0)
+      return;
     for (int32_t k = 1; k <= slots; ++k) slot_distance(p, k) = 0.0f;
   }
   master = 0;
 
-  const int32_t listed = contact_longest_list();
+  const int32_t listed = device_slots ? slots : contact_longest_list();
   const bool own_rigid = part_material_type(part_of(f)) == material_type_rigid;
   const int32_t own_parent = parent(f);
   for (int pass = 1; pass <= 2; ++pass) {
@@ -331,7 +372,7 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous, SearchSc
         closest(p) = std::min(closest(p), gap);
         continue;
       }
-      if (ia[ip_csup_active + c - 1] != 1 || contact_face_degenerate(c)) continue;
+      if (ia[ip_csup_active + c - 1] != 1 || face_degenerate(c)) continue;
       if (family_of(f) == 100 && family_of(c) == 100 && turned_against_parent(f, c)) continue;
       if (ia[ip_face_ext + parent(c) - 1] == 0) continue;
       const int32_t entry = pair_definition(part_of(f), part_of(c));
@@ -345,8 +386,11 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous, SearchSc
       if (own_rigid && part_material_type(part_of(c)) == material_type_rigid && turned_against_parent(f, c)) continue;
       if (previous == 0.0) previous = corner_penetration(f, own.n);
       ++evaluations;
-      if (evaluate_contact_pair(parameters, p, f, c, edge_nodes, previous, distance, effects) != 0) {
-        master = c;
+      const DeviceSlot slot{device_slots ? slot_record(p, k) : nullptr, false,
+                            contact_rdat(parameters.definition, contact_rword::max_offset)};
+      if (evaluate_contact_pair(parameters, p, f, c, edge_nodes, previous, distance, effects,
+                                device_slots ? &slot : nullptr) != 0) {
+        master = device_slots ? k : c;
         return;
       }
       gap = static_cast<float>(distance);
@@ -374,15 +418,12 @@ void search_face_points(int32_t f, double bound, double largest_travel, SearchSc
   if (ia[ip_csup_active + f - 1] != 1 || ia[ip_face_ext + parent(f) - 1] == 0) return;
   if (analysis_type == analysis_forming && part_material_type(part_of(f)) == material_type_rigid) return;
   // A degenerate face has no normal or frames until it regains its shape.
-  if (contact_face_degenerate(f)) return;
-  const int32_t slots = max_contact_candidates;
+  if (face_degenerate(f)) return;
+  const int32_t slots = listed_slots();
   FaceOfPoints own;
   own.f = f;
   normal_of(f, own.n);
-  const int32_t m = ia[ip_csup_ptr_pene + f] - ia[ip_csup_ptr_pene + f - 1];
-  own.size = contact_point_size_factor(m) *
-             std::max({contact_face_word(ip_csup_h1, f, 4), contact_face_word(ip_csup_h2, f, 4),
-                       contact_face_word(ip_csup_h3, f, 4)});
+  own.size = face_point_size(f);
   own.travel = sa[ip_csup_tdisp + f - 1];
   for (int32_t p = ia[ip_csup_ptr_pene + f - 1]; p < ia[ip_csup_ptr_pene + f]; ++p) {
     const double previous = sa[ip_csup_pene + p - 1];
@@ -396,8 +437,9 @@ void search_face_points(int32_t f, double bound, double largest_travel, SearchSc
       for (int32_t k = 1; k <= slots; ++k) slot_distance(p, k) = static_cast<float>(slot_distance(p, k) - shrink);
       continue;
     }
-    if (slot_face(p, 1) == 0) {
+    if (first_candidate(p) == 0) {
       budget(p) = remaining;
+      if (device_slots) ia[ip_csup_master + p - 1] = 0;
       continue;
     }
     budget(p) = 1e20f;
@@ -416,7 +458,25 @@ void search_blocks(int32_t b, double bound, double largest_travel, SearchScratch
 
 }  // namespace
 
-void contact_point_search_cpu(int32_t team, bool age_first) {
+namespace {
+
+// At the start of the run a point's master is a contact face (initial
+// contact): with the device's slots it becomes the first slot that holds
+// that face, or none.
+void masters_to_slots() {
+  const int32_t slots = listed_slots();
+  for (int32_t p = 1; p <= n_contact_points; ++p) {
+    int32_t& master = ia[ip_csup_master + p - 1];
+    if (master == 0) continue;
+    int32_t found = 0;
+    for (int32_t k = 1; k <= slots && found == 0; ++k)
+      if (slot_face(p, k) == master) found = k;
+    master = found;
+  }
+}
+
+void point_search(int32_t team, bool age_first, bool device) {
+  device_slots = device;
   timer_start(timer_contact_search);
   const double bound = contact_motion_bound;
   const int32_t blocks = (n_contact_faces + faces_per_block - 1) / faces_per_block;
@@ -435,6 +495,14 @@ void contact_point_search_cpu(int32_t team, bool age_first) {
     reset_step_results_shared();
     face_displacements_shared(largest_travel);
 #pragma omp barrier
+    if (device) {
+      // The device's slots, points, normals and heights of this step.
+#pragma omp single
+      {
+        gpu_contact_sync();
+        if (sim_time == 0.0) masters_to_slots();
+      }
+    }
     {
       // Each thread of a team evaluates friction and wear functions in a
       // context of its own, started from the search's; a search on one
@@ -456,11 +524,8 @@ void contact_point_search_cpu(int32_t team, bool age_first) {
   timer_stop(timer_contact_search);
 }
 
-void contact_point_search_gpu() {
-  // Reported from the search thread: the main thread ends the run after the
-  // join.
-  std::printf(" Error: contact search on the GPU is not available in this build\n");
-  std::fflush(stdout);
-  int32_t expected = 0;
-  worker_fatal_exit_code.compare_exchange_strong(expected, 1);
-}
+}  // namespace
+
+void contact_point_search_cpu(int32_t team, bool age_first) { point_search(team, age_first, false); }
+
+void contact_point_search_gpu(int32_t team, bool age_first) { point_search(team, age_first, true); }

@@ -25,6 +25,9 @@
 // With age_first the ageing of the penetration records and offsets
 // (age_contact_history) runs first, in the same team region.
 void contact_point_search_cpu(int32_t team = 1, bool age_first = false);
-// The search with the candidates of the device search; this build has no
-// device solver, so it reports that it is not available.
-void contact_point_search_gpu();
+// The same search over the slots of the device search (at most four a
+// point, as many as the device returned): it first waits for the device's
+// results (gpu_contact_sync); a point's master is then the slot that holds
+// its contact face, and each pair is evaluated with the device's projection
+// of its slot.
+void contact_point_search_gpu(int32_t team = 1, bool age_first = false);

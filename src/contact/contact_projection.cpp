@@ -29,6 +29,20 @@ void surface_point(const double* nodes, const double* shape, int32_t count, doub
     for (int d = 0; d < 3; ++d) s[d] += shape[k] * nodes[3 * k + d];
 }
 
+// Shape values of the parent face at r, and the surface point there now
+// and a step before.
+void surface_at(const ProjectionFace& face, const double r[3], double shape[16], double s[3], double s_old[3]) {
+  const int32_t type = face.face_type;
+  if (type % 2 == 1) {
+    face_shape_values_tri(shape, r, type);
+  } else {
+    face_shape_values_quad(shape, r, type);
+  }
+  const int32_t count = face_type_node_count(type);
+  surface_point(face.nodes, shape, count, s);
+  surface_point(face.nodes_old, shape, count, s_old);
+}
+
 // Outside distance of the foot point beyond the triangle's edges.
 double edge_excess(const double h[3], const double xi[3], double floor) {
   return std::max({floor, -h[0] * xi[0], -h[1] * xi[1], -h[2] * xi[2]});
@@ -116,14 +130,16 @@ void project_point_on_face(const ProjectionFace& face, const ProjectionPoint& po
   xi[1] -= area_coordinate(face.frame[1], shift);
   xi[2] = 1.0 - xi[0] - xi[1];
   parent_coordinates(face, xi, r);
-  if (triangle) {
-    face_shape_values_tri(out.shape, r, type);
-  } else {
-    face_shape_values_quad(out.shape, r, type);
-  }
   double s[3], s_old[3];
-  surface_point(face.nodes, out.shape, count, s);
-  surface_point(face.nodes_old, out.shape, count, s_old);
+  surface_at(face, r, out.shape, s, s_old);
+  capture_point(face, point, n, s, s_old, CaptureRule{}, pene, offset, out);
+}
+
+void capture_point(const ProjectionFace& face, const ProjectionPoint& point, const double n[3], const double s[3],
+                   const double s_old[3], const CaptureRule& rule, float& pene, float& offset,
+                   ProjectionResult& out) {
+  const double h[3] = {face.frame[0][3], face.frame[1][3], face.frame[2][3]};
+  const double* xi = out.xi;
   for (int d = 0; d < 3; ++d) out.normal[d] = n[d];
 
   // Penetration and the motion of the point against the surface.
@@ -149,13 +165,15 @@ void project_point_on_face(const ProjectionFace& face, const ProjectionPoint& po
         best = k;
       }
     }
-    const double edge_distance = xi[best] * h[best];
+    const double edge_distance = rule.device_edge ? rule.edge_distance : xi[best] * h[best];
     if (edge_distance < 1.5 * sliding) {
       limit += analysis_type == analysis_ballistic && a < -0.99
                    ? std::min(point.size, point.half_thickness)
                    : std::min(std::sqrt(1.0 - std::min(1.0, a * a)) * point.size, point.half_thickness);
     }
   }
+
+  if (rule.device_edge && pene_old > 0.0) limit += rule.capture_extra;
 
   const double stored = offset;
   const double carried = out.motion + pene_old;
@@ -167,7 +185,7 @@ void project_point_on_face(const ProjectionFace& face, const ProjectionPoint& po
     out.g_eff = std::max(0.0, 1.0 - static_cast<double>(offset) / g) * g;
     out.contact = 1;
     out.capture = 1;
-  } else if (std::abs(g) < 0.001 * std::min({h[0], h[1], h[2]})) {
+  } else if (std::abs(g) < (rule.device_edge ? 0.001 * point.size : 0.001 * std::min({h[0], h[1], h[2]}))) {
     pene = 0.0f;
     out.contact = -1;
     out.capture = 1;
@@ -175,4 +193,19 @@ void project_point_on_face(const ProjectionFace& face, const ProjectionPoint& po
     out.uncaught_depth = g;
   }
   out.distance = std::abs(g);
+}
+
+void project_point_on_face_gpu(const ProjectionFace& face, const ProjectionPoint& point, const float record[4],
+                               double capture_extra, float& pene, float& offset, ProjectionResult& out) {
+  out = ProjectionResult{};
+  // The device's foot point on the parent face, the surface there and the
+  // contact face's own normal.
+  const double r[3] = {record[0], record[1], 1.0 - static_cast<double>(record[0]) - record[1]};
+  double s[3], s_old[3];
+  surface_at(face, r, out.shape, s, s_old);
+  CaptureRule rule;
+  rule.device_edge = true;
+  rule.edge_distance = std::abs(static_cast<double>(record[3]));
+  rule.capture_extra = capture_extra;
+  capture_point(face, point, face.normal, s, s_old, rule, pene, offset, out);
 }

@@ -56,6 +56,29 @@ struct ProjectionResult {
   double uncaught_depth = 0.0;
 };
 
+// How the capture differs with the device's projection: the edge distance
+// of the edge-crossing rule is the device's exit-edge distance, a point
+// that penetrated before is caught capture_extra deeper, and touching is
+// within a thousandth of the point size.
+struct CaptureRule {
+  bool device_edge = false;
+  double edge_distance = 0.0;
+  double capture_extra = 0.0;
+};
+
+// Penetration, motion, capture, offset and touching of the point against
+// the surface point s (s_old a step before) with normal n; out.xi holds the
+// area coordinates of the foot point on entry.
+void capture_point(const ProjectionFace& face, const ProjectionPoint& point, const double n[3], const double s[3],
+                   const double s_old[3], const CaptureRule& rule, float& pene, float& offset,
+                   ProjectionResult& out);
+
+// The projection with the device's record of the slot (parent-face
+// coordinates r1, r2, unused, exit-edge distance): no flat projection or
+// refinement; the normal is the candidate contact face's.
+void project_point_on_face_gpu(const ProjectionFace& face, const ProjectionPoint& point, const float record[4],
+                               double capture_extra, float& pene, float& offset, ProjectionResult& out);
+
 // pene and offset are the point's stored values (single precision),
 // updated in place.
 void project_point_on_face(const ProjectionFace& face, const ProjectionPoint& point, float& pene,

@@ -26,6 +26,8 @@ constexpr ContactSearchSegment reads[] = {
     {"ip_csup_wtri", 's'},       {"ip_csup_xi", 'r'},        {"ip_csup_qw", 'r'},
     {"ip_csup_xf", 'r'},         {"ip_csup_xf0", 'r'},       {"ip_csup_xc", 'r'},
     {"ip_csup_xc0", 'r'},        {"ip_lc_idat", 'i'},        {"ip_lc_rdat", 'r'},
+    // The device search's projections and face heights (contact on a device).
+    {"ip_csup_gpu_gauss", 's'},  {"ip_csup_slide", 's'},
     {"ip_lc_u2i", 'i'},
     // The mass-scaling factors of the elements behind the faces, which the
     // critical-step control writes after the join.

@@ -51,13 +51,10 @@ void age_contact_history(int32_t threads) {
 void contact_search_step(int32_t team) {
   EvaluationContext own;
   EvaluationContextScope scope(own, search_context_seed);
+  // The ageing shares the search's team region.
   if (contact_on_gpu > 0) {
-    timer_start(timer_contact_search);
-    age_contact_history(team);
-    timer_stop(timer_contact_search);
-    contact_point_search_gpu();
+    contact_point_search_gpu(team, true);
   } else {
-    // The ageing shares the search's team region.
     contact_point_search_cpu(team, true);
   }
 }

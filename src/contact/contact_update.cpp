@@ -179,21 +179,6 @@ double contact_node_motion_and_face_nodes() {
   return motion.largest;
 }
 
-void gather_face_node_positions() {
-  const int64_t current = current_face_buffer(), previous = previous_face_buffer();
-  const bool refill_previous = contact_topology_changed != 0 || sim_time <= 0.0;
-  if (refill_previous) previous_points.held = false;
-  const int32_t faces = n_faces;
-  const int32_t team = team_size(int64_t{faces} * 40, 1);
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-  for (int32_t f = 1; f <= faces; ++f) {
-    if (ia[ip_face_ext + f - 1] == 0) continue;
-    fill_face_slots(current, ip_node_coord, f);
-    if (refill_previous) fill_face_slots(previous, ip_node_old_coord, f);
-  }
-  if (sim_time == 0.0) std::copy(&ra[current], &ra[current] + 48 * int64_t{n_faces}, &ra[previous]);
-}
-
 void contact_point_positions() {
   const int64_t xf = current_face_buffer(), xf0 = previous_face_buffer();
   const int64_t xc = current_point_buffer(), xc0 = previous_point_buffer();

@@ -59,10 +59,6 @@ void contact_step_cpu();
 // previous buffer too when the topology changed or at time 0. Returns the
 // largest displacement length.
 double contact_node_motion_and_face_nodes();
-// The node positions of every exterior face into the current face buffer,
-// the previous buffer too when the topology changed or at time 0 (the
-// device path, whose displacements and force clearing are the device's).
-void gather_face_node_positions();
 // The contact faces of the step, on either path: the parts' in-contact
 // flags cleared, face activation, and at time 0 the contact time-step
 // bound.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contact/contact_candidates.h"
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_pair_evaluation.h"
 #include "contact/contact_search_thread.h"
@@ -12,6 +13,7 @@
 #include "state/contact_state.h"
 #include "state/mesh_counts.h"
 #include "state/run_control.h"
+#include "state/setup_counts.h"
 #include "state/timers.h"
 
 void contact_face_areas() {
@@ -26,6 +28,12 @@ void contact_face_areas() {
     const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     sa[ip_csup_area + j - 1] = static_cast<float>(0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]));
   }
+}
+
+int32_t contact_master_face(int32_t p) {
+  const int32_t master = ia[ip_csup_master + p - 1];
+  if (contact_on_gpu != 1 || master == 0) return master;
+  return ia[ip_csup_gpu_coll + int64_t{master - 1} * n_contact_points + p - 1];
 }
 
 double contact_largest_speed() {
@@ -45,6 +53,11 @@ void contact_step_gpu() {
   timer_start(timer_contact_setup);
   const double speed = contact_largest_speed();
 
+  // The node displacements and the motion bound of the step, as on the
+  // host: the search thread's budgets, face travel and reach read them on
+  // both paths (the device keeps its own travel for its search); and the
+  // face node buffers.
+  contact_node_motion_and_face_nodes();
   // The device recomputes the points, normals and heights and spends its
   // search budget; it asks for a rebuild through `rebuild`.
   double moved = 0.0;
@@ -55,10 +68,6 @@ void contact_step_gpu() {
                              &ra[current_point_buffer()], &ra[previous_point_buffer()], &ra[ip_csup_rdat],
                              &moved};
   gpu_contact_prepare(prepare, contact_topology_changed, &rebuild, speed, time_step);
-  // The motion bound of the step as the device set it (twice the travel).
-  contact_motion_bound = contact_rdat(1, contact_rword::motion_bound_copy);
-
-  gather_face_node_positions();
   contact_faces_of_step();
 
   if (rebuild == 1) {
@@ -86,6 +95,14 @@ void contact_step_gpu() {
                             &sa[ip_csup_h3], &ia[ip_csup_element]};
   gpu_contact_search(search, contact_search_margin, &slots, &exterior, contact_topology_changed, time_step, sim_time);
   contact_longest_list() = slots;
+  if (sim_time == 0.0) {
+    // The first step's report of points too deep to catch, from the host's
+    // geometry of this step: the device's copies are waited for first, so
+    // that the host writes nothing they still write.
+    gpu_contact_sync();
+    contact_face_geometry();
+    find_initial_penetrations(2.0 * contact_search_margin);
+  }
   contact_steps_since_rebuild() = 0;
   contact_topology_changed = 0;
   hold_contact_element_steps();

@@ -8,6 +8,8 @@
 // (gpu_contact_sync) before it reads them.
 #pragma once
 
+#include <cstdint>
+
 // The velocity clamp of the nodal velocity update, 0 for none: a node
 // faster than it widens the device's travel bound no further.
 inline double max_nodal_velocity = 0.0;
@@ -21,3 +23,8 @@ void contact_face_areas();
 // Largest nodal speed over the nodes that are not free and lie on the
 // exterior surface, clamped by max_nodal_velocity when that is set.
 double contact_largest_speed();
+
+// The contact face that contact point p (1-based) is in contact with, 0 for
+// none: its master, which holds a slot number of the device's list when
+// the search runs on a device.
+int32_t contact_master_face(int32_t p);

@@ -119,7 +119,7 @@ void db_presize_contact(int32_t mode, int32_t q, int32_t f) {
     room.i = N + parts * parts;
   } else if (mode == 2) {
     room.s = (int64_t{contact_count} + 12) * N + 39 * F + 4 * E + 2 * int64_t{f};
-    room.i = E + 17 * F + q + 1 + (contact_on_gpu == 0 ? 40 * F : 0);
+    room.i = E + 17 * F + q + 1 + 40 * F;
   } else if (mode == 3) {
     const int64_t P = n_contact_points, K = max_contact_candidates;
     room.r = 10 * int64_t{q};

@@ -42,19 +42,23 @@ void* tracked_cuda_malloc(uint64_t count, int32_t size, const char* file, int32_
 
 void tracked_cuda_free(void* address, const char* file, int32_t line) {
   if (gpu_memory_counting_mode) return;
-  for (size_t i = 0;; ++i) {
-    uint64_t size = 0;
-    {
-      std::lock_guard<std::mutex> guard(tracked_memory_lock);
-      for (; i < device_allocations.size(); ++i)
-        if (device_allocations[i].pointer == address && device_allocations[i].size != 0) break;
-      if (i == device_allocations.size()) return;
-      size = device_allocations[i].size;
-      device_allocations[i].size = 0;
+  // A record of a block the device let go by other means (a reset) can
+  // share its address with a later block: every live record of the
+  // address is released, the block itself once.
+  uint64_t size = 0;
+  bool live = false;
+  {
+    std::lock_guard<std::mutex> guard(tracked_memory_lock);
+    for (TrackedAllocation& record : device_allocations) {
+      if (record.pointer != address || record.size == 0) continue;
+      size += record.size;
+      record.size = 0;
+      live = true;
     }
-    check_cuda(cudaFree(address), file, line);
-    gpu_allocated_bytes -= size;
   }
+  if (!live) return;
+  check_cuda(cudaFree(address), file, line);
+  gpu_allocated_bytes -= size;
 }
 
 void* tracked_cuda_malloc_host(uint64_t count, int32_t size, const char* file, int32_t line) {

@@ -43,8 +43,8 @@ KESTOVA_EXPORT void DAMAGE(const int32_t* damage_type, const int32_t* failure_co
 
   // Types 1 to 3 and 5 to 12: the one form of host and device.
   if (damage_point::has_point_form(*damage_type)) {
-    damage_point::step(*damage_type, par, dt, d, r, s, *equivalent, p, strain, *plastic_strain, dep, *strain_rate,
-                       *temperature, *volumetric_strain, directions);
+    damage_point::step(*damage_type, par, dt, d, r, s, *equivalent, p, strain, *plastic_strain, dep,
+                       *strain_rate, *temperature, *volumetric_strain, directions);
     damage_point::cap(*failure_code, d);
     return;
   }

@@ -7,36 +7,13 @@
 
 #include <cstdint>
 
+#include "materials/mat_creep_point.h"
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
 
 namespace creep {
 
-// Parameter slots (1 to 5: density, E, nu, damage and thermal IDs): the
-// constants, then the records of their curves over temperature (0: none).
-inline constexpr int32_t a = 7;  // A of the plastic power law A + B ep^n
-inline constexpr int32_t b = 8;
-inline constexpr int32_t n = 9;
-inline constexpr int32_t c0 = 10;  // creep exponent
-inline constexpr int32_t c1 = 11;  // creep resistance c1 + c2 ec + c3 ec^2
-inline constexpr int32_t c2 = 12;
-inline constexpr int32_t c3 = 13;
-inline constexpr int32_t e_curve = 22;
-inline constexpr int32_t nu_curve = 23;
-inline constexpr int32_t a_curve = 27;  // the curves of A to c3: slots 27 to 33
-inline constexpr int32_t b_curve = 28;
-inline constexpr int32_t n_curve = 29;
-inline constexpr int32_t c0_curve = 30;
-inline constexpr int32_t c1_curve = 31;
-inline constexpr int32_t c2_curve = 32;
-inline constexpr int32_t c3_curve = 33;
-
-// The slot of the curve of parameter slot k (E, nu, A .. c3).
-inline constexpr int32_t curve_of(int32_t k) {
-  return k == slot_youngs_modulus   ? e_curve
-         : k == slot_poissons_ratio ? nu_curve
-                                    : a_curve + (k - a);
-}
+// Parameter slots a ... c3_curve and curve_of: materials/mat_creep_point.h.
 
 // The history words of a point.
 struct History {
@@ -109,11 +86,9 @@ inline constexpr MaterialFieldTable fields = field_rows;
 
 }  // namespace creep
 
-// Passes after which the plastic return keeps its last fraction.
-inline constexpr int32_t creep_plastic_max_passes = 100;
-
 // The plastic fraction a of the estimate (U - s0) / 3G at which
-// A + B (ep + a e0)^n = U - a (U - s0); passes returns the Newton passes.
+// A + B (ep + a e0)^n = U - a (U - s0); passes returns the Newton passes
+// (at most creep_plastic_max_passes).
 double creep_plastic_fraction(double a_coef, double b_coef, double n, double ep, double u, double g,
                               int32_t& passes);
 

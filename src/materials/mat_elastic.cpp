@@ -11,13 +11,14 @@
 void mat_elastic(const double* eps, const double* deps, double* sig, int32_t& nfail, double* his,
                  const double* prm, double& k1, double& k2, double& k4) {
   const elastic::PointConstants m = elastic::point_constants(prm);
-  const elastic::PointResult r = elastic::point_update(
-      m, eps, deps, sig, his, time_step,
-      [&](double& d, double& state, const double* s, double& equivalent, double p, const double* strain, double ev) {
-        double rate = 0.0;
-        material_damage(prm, d, state, s, equivalent, p, strain, 0.0, 0.0, rate, his[elastic::his_temperature], ev,
-                        global_axes);
-      });
+  const elastic::PointResult r =
+      elastic::point_update(m, eps, deps, sig, his, time_step,
+                            [&](double& d, double& state, const double* s, double& equivalent,
+                                double p, const double* strain, double ev) {
+                              double rate = 0.0;
+                              material_damage(prm, d, state, s, equivalent, p, strain, 0.0, 0.0,
+                                              rate, his[elastic::his_temperature], ev, global_axes);
+                            });
   k2 = std::max(k2, r.bulk_stiffness);
   k1 = std::max(k1, r.shear_stiffness);
   if (r.viscous) k4 = r.decay;

@@ -11,13 +11,14 @@
 void mat_jc(const double* eps, const double* deps, double* sig, int32_t& nfail, double* his,
             const double* prm) {
   const jc::PointConstants q = jc::point_constants(prm);
-  const bool failed = jc::point_update(
-      q, eps, deps, sig, his, time_step,
-      [&](double& d, double& state, const double* s, double& equivalent, double p, const double* strain,
-          double plastic_strain, double increment, double& rate, double temperature, double ev) {
-        material_damage(prm, d, state, s, equivalent, p, strain, plastic_strain, increment, rate, temperature, ev,
-                        global_axes);
-      });
+  const bool failed =
+      jc::point_update(q, eps, deps, sig, his, time_step,
+                       [&](double& d, double& state, const double* s, double& equivalent, double p,
+                           const double* strain, double plastic_strain, double increment,
+                           double& rate, double temperature, double ev) {
+                         material_damage(prm, d, state, s, equivalent, p, strain, plastic_strain,
+                                         increment, rate, temperature, ev, global_axes);
+                       });
   if (failed) ++nfail;
 }
 

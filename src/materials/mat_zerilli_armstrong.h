@@ -6,26 +6,13 @@
 
 #include <cstdint>
 
+#include "materials/mat_zerilli_armstrong_point.h"
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
 
 namespace za {
 
-// Parameter slots (1 to 6: density, E, nu, damage, thermal and
-// equation-of-state IDs).
-inline constexpr int32_t sig_g = 7;         // athermal stress
-inline constexpr int32_t k_h = 8;           // Hall-Petch coefficient
-inline constexpr int32_t grain_size = 9;    // l
-inline constexpr int32_t k_hardening = 10;  // K
-inline constexpr int32_t n_hardening = 11;  // n
-inline constexpr int32_t b_thermal = 12;    // B
-inline constexpr int32_t b0_thermal = 13;   // B0
-inline constexpr int32_t alpha0 = 15;       // activation coefficients
-inline constexpr int32_t alpha1 = 16;
-inline constexpr int32_t beta0 = 17;
-inline constexpr int32_t beta1 = 18;
-inline constexpr int32_t reference_rate = 19;  // e0
-inline constexpr int32_t athermal = 30;        // set up: sig_g + k_h / sqrt(l)
+// Parameter slots sig_g ... athermal: materials/mat_zerilli_armstrong_point.h.
 
 // The history words of a point.
 struct History {

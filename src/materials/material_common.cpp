@@ -6,13 +6,6 @@
 #include "materials/material_state.h"
 #include "numerics/curves/curve_table.h"
 
-void deviatoric_trial(const double* sig, const double* deps, double g, double s[6]) {
-  const double mean = (sig[0] + sig[1] + sig[2]) / 3.0;
-  const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
-  for (int i = 0; i < 3; ++i) s[i] = sig[i] - mean + 2.0 * g * (deps[i] - dv);
-  for (int i = 3; i < 6; ++i) s[i] = sig[i] + g * deps[i];
-}
-
 double parameter_or_curve(const double* prm, int32_t k, int32_t curve_slot, double x) {
   const int32_t curve = curve_slot != 0 ? rounded(slot(prm, curve_slot)) : 0;
   if (curve == 0) return slot(prm, k);
@@ -22,7 +15,8 @@ double parameter_or_curve(const double* prm, int32_t k, int32_t curve_slot, doub
 double thermal_volumetric_strain(const double* prm, double t) {
   const double t_ref = slot(prm, slot_reference_temperature);
   const int32_t expansion_curve = rounded(slot(prm, slot_heat_expansion_curve));
-  if (expansion_curve == 0) return -(t - t_ref) * slot(prm, slot_heat_expansion);
+  if (expansion_curve == 0)
+    return thermal_volumetric_strain_constant(t, t_ref, slot(prm, slot_heat_expansion));
   return 3.0 * (load_curve_value(expansion_curve, t_ref) - load_curve_value(expansion_curve, t));
 }
 

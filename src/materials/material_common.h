@@ -23,13 +23,15 @@ inline int32_t rounded(double x) { return static_cast<int32_t>(std::lround(x)); 
 // are in state/material_slots.h, where the device material units read them too.
 
 // Von Mises equivalent of a deviatoric tensor with tensor shears.
-inline double von_mises_of(const double s[6]) {
+KESTOVA_HOST_DEVICE inline double von_mises_of(const double s[6]) {
   return std::sqrt(1.5 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) +
                    3.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
 }
 
 // Mean of the three normal components.
-KESTOVA_HOST_DEVICE inline double mean_normal(const double s[6]) { return (s[0] + s[1] + s[2]) / 3.0; }
+KESTOVA_HOST_DEVICE inline double mean_normal(const double s[6]) {
+  return (s[0] + s[1] + s[2]) / 3.0;
+}
 
 // The rate of an increment over the step dt. The set-up cycle runs with the
 // step still at 1e-20, where a round-off strain is no rate: 0 there.
@@ -43,7 +45,13 @@ KESTOVA_HOST_DEVICE inline double failed_point_pressure(double p) { return p > 0
 
 // Trial deviatoric stress: the deviator of the old stress plus 2 G times the
 // deviatoric strain increment (engineering shear increments halved).
-void deviatoric_trial(const double* sig, const double* deps, double g, double s[6]);
+KESTOVA_HOST_DEVICE inline void deviatoric_trial(const double* sig, const double* deps, double g,
+                                                 double s[6]) {
+  const double mean = (sig[0] + sig[1] + sig[2]) / 3.0;
+  const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
+  for (int i = 0; i < 3; ++i) s[i] = sig[i] - mean + 2.0 * g * (deps[i] - dv);
+  for (int i = 3; i < 6; ++i) s[i] = sig[i] + g * deps[i];
+}
 
 // The point's stress: the deviator s with the pressure p (positive in
 // compression) taken off the normal components.
@@ -62,6 +70,11 @@ double parameter_or_curve(const double* prm, int32_t k, int32_t curve_slot, doub
 // - c(t)) with a heat expansion curve c, else -(t - Tref) times the heat
 // expansion coefficient.
 double thermal_volumetric_strain(const double* prm, double t);
+// Its form without a curve: -(t - t_ref) times the coefficient.
+KESTOVA_HOST_DEVICE inline double thermal_volumetric_strain_constant(double t, double t_ref,
+                                                                     double coefficient) {
+  return -(t - t_ref) * coefficient;
+}
 
 // The axis argument of DAMAGE for a point that keeps no material axes: the
 // damage models that read axes measure along the global ones.

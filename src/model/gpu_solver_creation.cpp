@@ -57,7 +57,7 @@ void settle_gpu_switches() {
     int32_t k;
     const char* what;
   };
-  const Unbuilt switches[] = {{3, "discrete particles"}, {4, "contact"}};
+  const Unbuilt switches[] = {{3, "discrete particles"}};
   for (const Unbuilt& s : switches) {
     if (gpu_switches[s.k] <= 0) continue;
     gpu_switches[s.k] = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "contact/contact_update_gpu.h"
 #include "database/command_codes.h"
 #include "database/message_codes.h"
 #include "state/contact_state.h"
@@ -50,8 +51,7 @@ void write_initial_contact(DeckFile& deck, const std::vector<int32_t>& marks) {
   for (int32_t i = 1; i <= n_contact_faces; ++i) {
     const int32_t first_point = ia[ip_csup_ptr_pene + i - 1];
     for (int32_t j = first_point; j < ia[ip_csup_ptr_pene + i]; ++j) {
-      int32_t f = ia[ip_csup_master + j - 1];
-      if (contact_on_gpu == 1 && f != 0) f = ia[ip_csup_gpu_coll + int64_t{f - 1} * n_contact_points + j - 1];
+      const int32_t f = contact_master_face(j);
       if (f == 0) continue;
       int32_t own[3], touched[3];
       contact_face_nodes(i, own);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "state/contact_state.h"
+#include "contact/contact_update_gpu.h"
 #include "contact/contact_update.h"
 #include "database/element_relations.h"
 #include "database/model_counts.h"
@@ -92,7 +93,7 @@ void exchange_contact_faces(double* increment) {
     bool opposed = false;
     double sum = 0.0;
     for (int32_t j = first; j < last; ++j) {
-      opposed = opposed || ia[ip_csup_master + j - 1] != 0;
+      opposed = opposed || contact_master_face(j) != 0;
       sum += sa[ip_csup_pene + j - 1];
     }
     if (!opposed) continue;
@@ -101,7 +102,8 @@ void exchange_contact_faces(double* increment) {
     ContactSide own;
     if (!contact_side(i, own)) continue;
     for (int32_t j = first; j < last; ++j) {
-      const int32_t u = ia[ip_csup_master + j - 1];
+      // The opposing face (with the device's slots the master is a slot).
+      const int32_t u = contact_master_face(j);
       if (u == 0) continue;
       int32_t definition = 0;
       double share = 1.0;

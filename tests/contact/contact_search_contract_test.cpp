@@ -179,11 +179,13 @@ void expect_contract_holds() {
     contact_search_thread();
     done = true;
   });
+  // At least one pass after the thread is started, however quickly the
+  // search ends.
   int32_t passes = 0;
-  while (!done) {
+  do {
     write_outside(both);
     ++passes;
-  }
+  } while (!done);
   search.join();
   EXPECT_GE(passes, 1);
   const DatabaseImage beside = take_image();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../contact/contact_step_fixture.h"
+#include "contact/contact_point_search.h"
 #include "gpu/component_journal.h"
 #include "gpu/contact_component.h"
 #include "gpu/device_enumeration.h"
@@ -84,11 +85,12 @@ class ContactStepGpu : public ContactStepTest {
   }
 
   // One step: the coordinates to the device, the update, the wait of the
-  // search thread.
-  void step() {
+  // search thread (and its search, when asked).
+  void step(bool search = false) {
     gpu_send_nodal_vector(&ra[ip_node_coord]);
     contact_step_gpu();
     gpu_contact_sync();
+    if (search) contact_point_search_gpu();
     ++time_step_calls;
     step_clock.time += step_clock.step;
   }
@@ -161,6 +163,57 @@ TEST_F(ContactStepGpu, AFaceLeavingTheSurfaceIsHandedToTheDevice) {
   EXPECT_EQ(ia[ip_csup_active + 2], 0);
   for (int32_t p = 1; p <= 9; ++p) EXPECT_EQ(slot(p, 1), 0) << "no contact with a face that left";
   EXPECT_EQ(ia[ip_csup_gpu_nactive + 4], 0) << "its corners are no longer active";
+}
+
+// The search thread's evaluation of the device's slots: the squares
+// overlap by 1e-4 at the start (within the initial allowance), then the
+// upper one moves 1 mm down in one step.
+TEST_F(ContactStepGpu, APointInContactNamesTheSlotOfItsMasterAndIsPushedBack) {
+  start(1e-4);
+  for (int32_t n = 0; n < 3 * n_nodes; ++n) ra[ip_node_velo + n] = n % 3 == 2 ? 1.0 : 0.0;
+  step(true);
+  for (int32_t p = 1; p <= 9; ++p) {
+    SCOPED_TRACE(p);
+    const int32_t master = ia[ip_csup_master + p - 1];
+    ASSERT_GE(master, 1) << "a slot number";
+    ASSERT_LE(master, contact_longest_list());
+    EXPECT_GE(slot(p, master), 3) << "whose face is a triangle of the upper square";
+  }
+  const float first_push = sa[ip_csup_force + 2];
+  EXPECT_LT(first_push, 0.0f) << "the start's overlap pushes the lower square down";
+  std::copy(&ra[ip_node_coord], &ra[ip_node_coord] + 3 * n_nodes, &ra[ip_node_old_coord]);
+  for (int32_t node = 5; node <= 8; ++node) move_node(node, {0.0, 0.0, -0.001});
+  step(true);
+  EXPECT_NEAR(sa[ip_csup_pene], 0.0011f, 1e-6f) << "the penetration grew by the approach";
+  EXPECT_LT(sa[ip_csup_force + 2], 5.0f * first_push) << "eleven times deeper: about eleven times the push";
+  EXPECT_GT(sa[ip_csup_force + 3 * 4 + 2], 0.0f) << "the upper one up";
+}
+
+TEST_F(ContactStepGpu, AtTheStartAMasterFaceBecomesTheSlotThatHoldsIt) {
+  start(1e-4);
+  for (int32_t n = 0; n < 3 * n_nodes; ++n) ra[ip_node_velo + n] = n % 3 == 2 ? 1.0 : 0.0;
+  step_clock.time = 0.0;
+  gpu_send_nodal_vector(&ra[ip_node_coord]);
+  contact_step_gpu();
+  gpu_contact_sync();
+  // A point near the upper square's diagonal sees both its triangles; it
+  // starts in contact with the one in its second slot.
+  int32_t p = 1;
+  while (p <= 9 && slot(p, 2) == 0) ++p;
+  ASSERT_LE(p, 9);
+  ia[ip_csup_master + p - 1] = slot(p, 2);
+  contact_point_search_gpu();
+  EXPECT_EQ(ia[ip_csup_master + p - 1], 2) << "the slot of its face, kept in contact";
+}
+
+TEST_F(ContactStepGpu, APointWithoutCandidatesLosesItsMaster) {
+  start(-0.5);  // apart, far beyond the search tolerance
+  step_clock.time = 1e-3;
+  step();
+  EXPECT_EQ(contact_longest_list(), 0);
+  for (int32_t p = 1; p <= n_contact_points; ++p) ia[ip_csup_master + p - 1] = 1;
+  contact_point_search_gpu();
+  for (int32_t p = 1; p <= n_contact_points; ++p) EXPECT_EQ(ia[ip_csup_master + p - 1], 0) << p;
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 // the elastic one: the unit updates the stresses on the device, the
 // equation of state replaces its mean stress after it, and the cube keeps
 // its 0.19625 J as on the host; every "energy.out" row follows the host
-// run's. A damage type without a device form keeps the stresses on the
-// host, whose model then acts as in the host run.
+// run's. The squeezed copper cube of tests/decks/thermal/
+// zerilli_armstrong_heating.k, as written and with a creep material, heats
+// through the device units as on the host. A damage type without a device
+// form keeps the stresses on the host, whose model then acts as in the host
+// run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +94,48 @@ TEST_F(DeviceMaterialRun, ADamageTypeWithoutADeviceFormKeepsTheStressesOnTheHost
         << r->output;
   }
   EXPECT_EQ(read(folder_ / "gpu" / "gpu.info").find(" stress "), std::string::npos);
+}
+
+// Each value against the host's, relative to the largest of its row.
+void expect_rows_follow_host(const std::string& host_text, const std::string& gpu_text,
+                             double tolerance, const char* file) {
+  const auto h = kestova_run::number_rows(host_text);
+  const auto g = kestova_run::number_rows(gpu_text);
+  ASSERT_GE(h.size(), 2u) << file;
+  ASSERT_EQ(g.size(), h.size()) << file;
+  for (size_t r = 0; r < h.size(); ++r) {
+    ASSERT_EQ(g[r].size(), h[r].size()) << file << " row " << r;
+    double largest = 0.0;
+    for (double v : h[r]) largest = std::max(largest, std::fabs(v));
+    for (size_t c = 0; c < h[r].size(); ++c)
+      EXPECT_NEAR(g[r][c], h[r][c], tolerance * largest) << file << " row " << r << " column " << c;
+  }
+}
+
+TEST_F(DeviceMaterialRun, SqueezedHeatingCubesOfZerilliArmstrongAndCreepFollowTheHostRun) {
+  const std::string za = read(fs::path(KESTOVA_DECKS) / "thermal" / "zerilli_armstrong_heating.k");
+  const std::string za_card =
+      "*MAT_ZA\n\"za\"\n2, 8960, 1.2e11, 0.34, 0, 4, 0, 0\n4.6e7, 5e3, 0, 8.9e8, 0.5, 0, 0, 0\n"
+      "0.001, 1e-5, 0.002, 1e-4, 0\n";
+  const std::string creep = kestova_run::replaced_once(
+      za, za_card,
+      "*MAT_CREEP\n\"creep\"\n2, 8960, 1.2e11, 0.34, 0, 4, 0, 0\n4.6e7, 2e8, 0.4, 3, 5e7\n");
+  for (const auto& [name, deck] :
+       {std::pair<std::string, std::string>{"za", za}, {"creep", creep}}) {
+    SCOPED_TRACE(name);
+    write(name + "_host.k", deck);
+    write(name + "_gpu.k", "*GPU\n0, 1, 0, 0\n" + deck);
+    ::unsetenv("KESTOVA_EMULATED_GPUS");
+    const RunResult host = run({"i=" + name + "_host.k", "o=" + name + "_host/"});
+    ASSERT_EQ(host.exit_code, 0) << host.output;
+    ::setenv("KESTOVA_EMULATED_GPUS", "1:256", 1);
+    const RunResult gpu = run({"i=" + name + "_gpu.k", "o=" + name + "_gpu/"});
+    ASSERT_EQ(gpu.exit_code, 0) << gpu.output;
+    EXPECT_NE(read(folder_ / (name + "_gpu") / "gpu.info").find("lhex stress"), std::string::npos);
+    for (const char* file : {"energy.out", "part.out"})
+      expect_rows_follow_host(read(folder_ / (name + "_host") / file),
+                              read(folder_ / (name + "_gpu") / file), 1e-6, file);
+  }
 }
 
 }  // namespace device_material_runs

@@ -64,6 +64,25 @@ TEST_F(TrackedMemory, ADeviceBlockReleasedTwiceIsReleasedOnce) {
   EXPECT_EQ(device_allocations.back().size, 0u) << "the record stays, released";
 }
 
+// A stale record (its block let go by a device reset) that shares its
+// address with a live block: the release frees the block once, and the
+// count drops by both records.
+TEST_F(TrackedMemory, TwoLiveRecordsOfOneAddressFreeTheBlockOnce) {
+  const uint64_t before = gpu_allocated_bytes;
+  void* block = tracked_cuda_malloc(100, 8, "a.cpp", 1);
+  ASSERT_NE(block, nullptr);
+  {
+    std::lock_guard<std::mutex> guard(tracked_memory_lock);
+    device_allocations.push_back({block, 16, "stale.cpp", 7});
+  }
+  gpu_allocated_bytes += 16;
+  tracked_cuda_free(block, "a.cpp", 2);
+  EXPECT_EQ(gpu_allocated_bytes, before);
+  EXPECT_EQ(device_emulation::allocated_bytes(0), 0u);
+  EXPECT_EQ(device_allocations.back().size, 0u);
+  EXPECT_EQ(device_allocations[device_allocations.size() - 2].size, 0u);
+}
+
 TEST_F(TrackedMemory, HostBlocksCarryTheirRecordIndexAndSize) {
   for (bool pinned : {false, true}) {
     SCOPED_TRACE(pinned);

@@ -53,6 +53,8 @@ bool launch_instance(int32_t selector, int32_t* ip_fail, const int32_t* elem_fai
 }
 
 MaterialUnitRow test_rows[material_unit_table_size];
+// The row each test row replaced, put back when the test unit goes.
+const MaterialUnitRow* replaced_rows[material_unit_table_size] = {};
 
 }  // namespace
 
@@ -99,7 +101,13 @@ cudaError_t run_material_test_elastic(const MaterialGroupArrays& a, const Materi
 
 void install_test_elastic_unit(int32_t type, bool on) {
   if (type <= 0 || type >= material_unit_table_size) return;
+  const MaterialUnitRow* current = material_unit_row(type);
+  if (!on) {
+    if (current == &test_rows[type]) set_material_unit_row(type, replaced_rows[type]);
+    return;
+  }
+  if (current != &test_rows[type]) replaced_rows[type] = current;
   test_rows[type] = MaterialUnitRow{run_material_test_elastic, material_unit_traits(type),
                                  type == 2 || type == 3 || type == 41, true};
-  set_material_unit_row(type, on ? &test_rows[type] : nullptr);
+  set_material_unit_row(type, &test_rows[type]);
 }

@@ -35,7 +35,7 @@ cudaError_t run_material_test_elastic(const MaterialGroupArrays& arrays, const M
                                       cudaStream_t stream);
 
 // Installs (or with `on` false removes) the unit as the row of `type`, with
-// the traits of that type.
+// the traits of that type; removing it puts back the row it replaced.
 void install_test_elastic_unit(int32_t type, bool on = true);
 
 // The run's test switch KESTOVA_GPU_TEST_UNIT: "elastic" installs the unit

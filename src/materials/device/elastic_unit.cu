@@ -64,19 +64,15 @@ cudaError_t run_material_elastic(const MaterialGroupArrays& a, const MaterialGro
   ElasticUnitBlock block;
   block.point = elastic::point_constants(a.mat_parm);
   block.time_step = v.time_step;
-  const uint64_t n = v.ip_count, nip = v.ips_per_element, type = material_type_elastic;
-  const bool bracket = v.thermal != 0 && a.temperature != nullptr;
-  if (bracket) launch_mat_modify_thermal(a.temperature, a.history, n, type, stream);
-  launch_mat_elastic(a.ip_fail, a.elem_fail, a.strain, a.strain_inc, a.stress, a.history, a.ip_bulk,
-                     a.ip_shear, a.ip_work_d, block, nip, n, stream);
-  if (v.damage_output != 0 && a.ip_damage != nullptr)
-    launch_mat_extract_damage(a.ip_damage, a.history, n, type, stream);
-  if (block.point.damage.erosion_flag > 0)
-    launch_mat_check_failure(a.ip_fail, a.elem_fail, nip, n, v.family_code);
+  const uint64_t n = v.ip_count, nip = v.ips_per_element;
+  material::run_unit_steps(
+      a, v, stream, material_type_elastic, block.point.damage.erosion_flag, false, [&] {
+        launch_mat_elastic(a.ip_fail, a.elem_fail, a.strain, a.strain_inc, a.stress, a.history,
+                           a.ip_bulk, a.ip_shear, a.ip_work_d, block, nip, n, stream);
+      });
   if (a.elem_stiffness != nullptr)
     launch_mat_stiff_max_elastic(a.ip_shear, a.ip_bulk, a.ip_work_d, a.elem_stiffness, nip, n,
                                  v.family_code);
-  if (bracket) launch_mat_extract_thermal(a.temperature, a.history, n, type, stream);
   return cudaGetLastError();
 }
 

@@ -57,19 +57,11 @@ cudaError_t run_material_jc(const MaterialGroupArrays& a, const MaterialGroupVal
   JohnsonCookUnitBlock block;
   block.point = jc::point_constants(a.mat_parm);
   block.time_step = v.time_step;
-  const uint64_t n = v.ip_count, nip = v.ips_per_element, type = material_type_johnson_cook;
-  const bool bracket = v.thermal != 0 && a.temperature != nullptr;
-  if (bracket) launch_mat_modify_thermal(a.temperature, a.history, n, type, stream);
-  launch_mat_jc(a.ip_fail, a.elem_fail, a.strain, a.strain_inc, a.stress, a.history, block, nip, n,
-                stream);
-  if (bracket) launch_mat_extract_thermal(a.temperature, a.history, n, type, stream);
-  if (v.damage_output != 0 && a.ip_damage != nullptr)
-    launch_mat_extract_damage(a.ip_damage, a.history, n, type, stream);
-  if (block.point.damage.erosion_flag > 0)
-    launch_mat_check_failure(a.ip_fail, a.elem_fail, nip, n, v.family_code);
-  if (a.ip_plastic_strain != nullptr)
-    launch_mat_extract_eps(a.ip_plastic_strain, a.history, n, type, stream);
-  return cudaGetLastError();
+  return material::run_unit_steps(
+      a, v, stream, material_type_johnson_cook, block.point.damage.erosion_flag, true, [&] {
+        launch_mat_jc(a.ip_fail, a.elem_fail, a.strain, a.strain_inc, a.stress, a.history, block,
+                      v.ips_per_element, v.ip_count, stream);
+      });
 }
 
 const MaterialUnitRow& johnson_cook_unit_row() {

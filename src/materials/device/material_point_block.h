@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "gpu/kernels/kernel_launch.h"
+#include "gpu/kernels/material_global.h"
+#include "gpu/material_units.h"
 #include "materials/damage_point.h"
 #include "platform/device_code.h"
 
@@ -57,6 +59,29 @@ bool launch_damage_instance(int32_t damage_type, Launch&& launch) {
     }
     return launch_damage_instance<N + 1>(damage_type, launch);
   }
+}
+
+// The driver steps around a unit's kernel, on the group's stream: the
+// thermal bracket (the point temperatures into the history of material
+// type `type` and back), launch() (the block upload and the kernel), the
+// damage output, the failure check when the erosion flag is above 0 and,
+// for a unit with a plastic strain, its output copy. Returns the status of
+// the last call.
+template <typename Launch>
+cudaError_t run_unit_steps(const MaterialGroupArrays& a, const MaterialGroupValues& v,
+                           cudaStream_t stream, uint64_t type, int32_t erosion_flag,
+                           bool plastic_strain, Launch&& launch) {
+  const uint64_t n = v.ip_count, nip = v.ips_per_element;
+  const bool bracket = v.thermal != 0 && a.temperature != nullptr;
+  if (bracket) launch_mat_modify_thermal(a.temperature, a.history, n, type, stream);
+  launch();
+  if (bracket) launch_mat_extract_thermal(a.temperature, a.history, n, type, stream);
+  if (v.damage_output != 0 && a.ip_damage != nullptr)
+    launch_mat_extract_damage(a.ip_damage, a.history, n, type, stream);
+  if (erosion_flag > 0) launch_mat_check_failure(a.ip_fail, a.elem_fail, nip, n, v.family_code);
+  if (plastic_strain && a.ip_plastic_strain != nullptr)
+    launch_mat_extract_eps(a.ip_plastic_strain, a.history, n, type, stream);
+  return cudaGetLastError();
 }
 
 }  // namespace material

@@ -80,7 +80,7 @@ void setup_contact_surfaces() {
   create_segment("ip_csup_tdisp", "s", Nf);
   create_segment("ip_csup_fcrv", "s", 2 * F);
   create_segment("ip_csup_ndisp", "s", 4 * n);
-  if (contact_on_gpu == 0) create_segment("ip_csup_list", "i", 40 * Nf);
+  create_segment("ip_csup_list", "i", 40 * Nf);
   grow_wear_segments();
   init_contacts(2);
   grow_wear_segments();

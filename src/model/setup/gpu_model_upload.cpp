@@ -1,7 +1,6 @@
 #include "model/setup/gpu_model_upload.h"
 
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,7 +22,7 @@
 #include "gpu/gpu_solver.h"
 #include "gpu/kernels/material_test_elastic.h"
 #include "gpu/material_units.h"
-#include "materials/damage_point.h"
+#include "materials/device/material_device_units.h"
 #include "materials/material_state.h"
 #include "model/mesh/element_layout.h"
 #include "model/parts/part_tables.h"
@@ -31,7 +30,6 @@
 #include "numerics/curves/curve_table.h"
 #include "sms/sms_matrix.h"
 #include "state/family_codes.h"
-#include "state/material_slots.h"
 #include "state/material_type_codes.h"
 #include "state/mesh_counts.h"
 #include "state/contact_state.h"
@@ -106,18 +104,6 @@ bool has_device_unit(int32_t type) {
   return material_unit_row(type) != nullptr;
 }
 
-// A unit with one kernel instance a damage type has none for the damage
-// type that may stop the run (4) nor for damage parameters that a field
-// drives: a material with either keeps its stresses on the host.
-bool damage_on_device(int32_t type, const double* prm) {
-  const MaterialUnitRow* row = material_unit_row(type);
-  if (row == nullptr || !row->damage_instances) return true;
-  if (std::lround(prm[slot_damage_type - 1]) == damage_type_kes_general) return false;
-  for (int32_t k = 0; k < 9; ++k)
-    if (prm[slot_damage_fields - 1 + k] != 0.0) return false;
-  return true;
-}
-
 // With the units' own table: every material of the solid elements as a
 // group of its own, checked as a device slice is (a unit with one kernel
 // instance a damage type takes a material only of a damage type it has).
@@ -129,7 +115,9 @@ int32_t materials_on_device() {
       const int32_t m = element_material(e, f);
       if (m < 1 || m > n_materials || seen[static_cast<size_t>(m)] != 0) continue;
       seen[static_cast<size_t>(m)] = 1;
-      if (!damage_on_device(material_type_of(m), &ra[ip_mat_parm + 100 * static_cast<int64_t>(m - 1)])) return 0;
+      if (!device_unit_takes_material(material_type_of(m),
+                                      &ra[ip_mat_parm + 100 * static_cast<int64_t>(m - 1)]))
+        return 0;
       MaterialGroup g;
       g.material_type = material_type_of(m);
       g.material_index = m - 1;

@@ -1,0 +1,77 @@
+// The device unit of material type 41 (zerilli_armstrong_unit.h).
+#include "gpu/kernels/material_global.h"
+#include "materials/device/material_point_block.h"
+#include "materials/device/zerilli_armstrong_unit.h"
+#include "state/material_type_codes.h"
+
+namespace material {
+
+KESTOVA_DEVICE_CONSTANT(ZerilliArmstrongUnitBlock, constMatZA);
+
+// The rate search runs in single precision.
+template <int32_t N>
+__global__ void kernel_mat_za(int32_t* ip_fail, const int32_t* elem_fail, const double* strain,
+                              const double* strain_inc, double* stress, double* history,
+                              uint64_t nip, uint64_t n) {
+  const uint64_t i = unit_point_index();
+  // The element by integer division: exact for every point count.
+  if (i >= n || elem_fail[i / nip] > 0) return;
+  const ZerilliArmstrongUnitBlock& c = constMatZA;
+  const bool failed = za::point_update<float>(
+      c.point, strain + 6 * i, strain_inc + 6 * i, stress + 6 * i, history + i * za::history_length,
+      c.time_step,
+      [&](double& d, double& state, const double* s, double& equivalent, double p, const double* e,
+          double plastic_strain, double increment, double& rate, double temperature, double ev) {
+        instance_damage<N>(c.point.damage.parameters, c.point.damage.erosion_flag, c.time_step, d,
+                           state, s, equivalent, p, e, plastic_strain, increment, rate, temperature,
+                           ev, nullptr);
+      });
+  if (failed) ip_fail[i] = 1;
+}
+
+}  // namespace material
+
+namespace {
+
+constexpr uint32_t za_block_threads = 256;
+
+}  // namespace
+
+void launch_mat_za(int32_t* ip_fail, const int32_t* elem_fail, const double* strain,
+                   const double* strain_inc, double* stress, double* history,
+                   const ZerilliArmstrongUnitBlock& block, uint64_t nip, uint64_t n,
+                   cudaStream_t stream) {
+  check_cuda(
+      cudaMemcpyToSymbolAsync(material::constMatZA, &block, sizeof(ZerilliArmstrongUnitBlock), 0,
+                              cudaMemcpyHostToDevice, stream),
+      __FILE__, __LINE__);
+  if (n == 0) return;
+  const uint64_t grid = blocks_for(n, za_block_threads);
+  material::launch_damage_instance(block.point.damage.type, [&]<int32_t N>() {
+    launch_checked<material::kernel_mat_za<N>>("kernel_mat_za", __FILE__, __LINE__, grid,
+                                               za_block_threads, stream, ip_fail, elem_fail, strain,
+                                               strain_inc, stress, history, nip, n);
+  });
+}
+
+cudaError_t run_material_za(const MaterialGroupArrays& a, const MaterialGroupValues& v,
+                            cudaStream_t stream) {
+  ZerilliArmstrongUnitBlock block;
+  block.point = za::point_constants(a.mat_parm);
+  block.time_step = v.time_step;
+  return material::run_unit_steps(
+      a, v, stream, material_type_zerilli_armstrong, block.point.damage.erosion_flag, true, [&] {
+        launch_mat_za(a.ip_fail, a.elem_fail, a.strain, a.strain_inc, a.stress, a.history, block,
+                      v.ips_per_element, v.ip_count, stream);
+      });
+}
+
+const MaterialUnitRow& zerilli_armstrong_unit_row() {
+  static const MaterialUnitRow row{
+      run_material_za, material_unit_traits(material_type_zerilli_armstrong), true, true};
+  return row;
+}
+
+void install_zerilli_armstrong_unit() {
+  set_material_unit_row(material_type_zerilli_armstrong, &zerilli_armstrong_unit_row());
+}

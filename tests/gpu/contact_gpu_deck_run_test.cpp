@@ -1,0 +1,203 @@
+// *CONTACT with its search on one emulated device (*GPU switch 4) against
+// the host search: the same decks through the kestova binary, "contact.out"
+// compared column by column. The runs are held to one step size (the
+// deck's largest step below both paths' critical contact steps), so that
+// the rows fall on the same times; the critical contact step itself is an
+// estimate whose stiffness sums differ between the paths (the device path
+// examines every point every step and finds a pair within reach only once
+// its search tolerance covers it), and is held to 10 %.
+#include <cmath>
+
+#include "../contact/part_rows.h"
+#include "run/kestova_run.h"
+
+namespace {
+
+using kestova_run::KestovaRun;
+namespace fs = std::filesystem;
+
+class ContactGpuDeckRun : public KestovaRun {
+ protected:
+  void TearDown() override {
+    ::unsetenv("KESTOVA_EMULATED_GPUS");
+    ::unsetenv("OMP_NUM_THREADS");
+    KestovaRun::TearDown();
+  }
+
+  // A contact deck with its step held at 43 us: the first touch at 5 ms
+  // falls inside a step on both paths.
+  static std::string held_step(const std::string& name) {
+    std::string text = read(fs::path(KESTOVA_DECKS) / "contact" / name);
+    const std::string time = "*TIME\n1.0e-2\n";
+    const size_t at = text.find(time);
+    EXPECT_NE(at, std::string::npos);
+    text.replace(at, time.size(), "*TIME\n1.0e-2, 0.9, 0.0, 4.3e-5\n");
+    return text;
+  }
+  static std::string meeting_cubes() { return held_step("two_blocks_meet.k"); }
+
+  kestova_run::RunResult run_deck(const std::string& name, const std::string& text, bool device,
+                                  const std::string& out) {
+    write(name, device ? "*GPU\n0, 0, 0, 1\n" + text : text);
+    if (device) {
+      ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
+    } else {
+      ::unsetenv("KESTOVA_EMULATED_GPUS");
+    }
+    return run({"i=" + name, "o=" + out + "/"});
+  }
+};
+
+// Columns of a "contact.out" row (after time and id): forces x, y, z; the
+// elastic, friction and damping energies; added mass, three momenta and
+// the kinetic energy of the added mass; the critical contact step; the
+// largest penetration and offset; two node ids.
+constexpr size_t first_force = 2, last_force = 4, critical_step = 13, first_id = 16;
+
+void compare_contact_rows(const std::string& host_text, const std::string& device_text) {
+  const auto host = kestova_run::number_rows(host_text);
+  const auto device = kestova_run::number_rows(device_text);
+  ASSERT_GE(host.size(), 10u);
+  ASSERT_EQ(device.size(), host.size());
+  const size_t columns = host[0].size();
+  std::vector<double> peak(columns, 0.0);
+  for (const auto& row : host)
+    for (size_t c = 0; c < columns; ++c) peak[c] = std::max(peak[c], std::abs(row[c]));
+  // The three force components share the scale of the largest.
+  double force_peak = 0.0;
+  for (size_t c = first_force; c <= last_force; ++c) force_peak = std::max(force_peak, peak[c]);
+  for (size_t r = 0; r < host.size(); ++r) {
+    ASSERT_EQ(device[r].size(), columns);
+    EXPECT_EQ(device[r][0], host[r][0]) << "row " << r << ": the same times";
+    for (size_t c = 2; c < first_id; ++c) {
+      if (c == critical_step) {
+        // Where both paths bound the step: the device finds a pair within
+        // reach only once its tolerance covers it, a row later at most.
+        if (device[r][c] != 0.0 && host[r][c] != 0.0) {
+          EXPECT_NEAR(device[r][c], host[r][c], 0.1 * peak[c]) << "row " << r << " critical step";
+        }
+        continue;
+      }
+      const double scale = c >= first_force && c <= last_force ? force_peak : peak[c];
+      EXPECT_NEAR(device[r][c], host[r][c], 0.005 * scale) << "row " << r << " column " << c;
+    }
+  }
+}
+
+TEST_F(ContactGpuDeckRun, MeetingCubesGiveTheHostsContactRowsWithTheDeviceSearch) {
+  const kestova_run::RunResult host = run_deck("host.k", meeting_cubes(), false, "host");
+  ASSERT_EQ(host.exit_code, 0) << host.output;
+  const kestova_run::RunResult device = run_deck("device.k", meeting_cubes(), true, "device");
+  ASSERT_EQ(device.exit_code, 0) << device.output;
+  EXPECT_EQ(device.output.find("its device side is not part of this build"), std::string::npos) << device.output;
+  const std::string info = read(folder_ / "device" / "gpu.info");
+  EXPECT_NE(info.find("Contact"), std::string::npos) << "the contact component ran: " << info;
+  const std::string host_rows = read(folder_ / "host" / "contact.out");
+  double largest_force = 0.0;
+  for (const auto& row : kestova_run::number_rows(host_rows)) largest_force = std::max(largest_force, std::abs(row[4]));
+  EXPECT_GT(largest_force, 1e8) << "the cubes meet";
+  compare_contact_rows(host_rows, read(folder_ / "device" / "contact.out"));
+}
+
+TEST_F(ContactGpuDeckRun, CubesApartStayApartWithTheDeviceSearch) {
+  copy_deck("two_cubes_base.inc", "contact");
+  const std::string deck = read(fs::path(KESTOVA_DECKS) / "contact" / "two_cubes_all.k");
+  const kestova_run::RunResult host = run_deck("host.k", deck, false, "host");
+  ASSERT_EQ(host.exit_code, 0) << host.output;
+  const kestova_run::RunResult device = run_deck("device.k", deck, true, "device");
+  ASSERT_EQ(device.exit_code, 0) << device.output;
+  compare_contact_rows(read(folder_ / "host" / "contact.out"), read(folder_ / "device" / "contact.out"));
+}
+
+TEST_F(ContactGpuDeckRun, TheDeviceRunIsTheSameOnOneAndTwoHostThreads) {
+  std::string files[2];
+  for (int k = 0; k < 2; ++k) {
+    ::setenv("OMP_NUM_THREADS", k == 0 ? "1" : "2", 1);
+    const std::string out = k == 0 ? "one" : "two";
+    const kestova_run::RunResult r = run_deck(out + ".k", meeting_cubes(), true, out);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    files[k] = read(folder_ / out / "contact.out") + read(folder_ / out / "energy.out");
+  }
+  EXPECT_TRUE(files[0] == files[1]) << "contact.out and energy.out differ between 1 and 2 threads";
+}
+
+// The hot cube falling on the cold one: the heat across the contact
+// follows the contact points' masters, which hold slot numbers with the
+// device's search.
+TEST_F(ContactGpuDeckRun, HeatAcrossTheContactIsTheHostsWithTheDeviceSearch) {
+  const std::string deck = held_step("two_blocks_contact_heat.k");
+  const kestova_run::RunResult host = run_deck("host.k", deck, false, "host");
+  ASSERT_EQ(host.exit_code, 0) << host.output;
+  const kestova_run::RunResult device = run_deck("device.k", deck, true, "device");
+  ASSERT_EQ(device.exit_code, 0) << device.output;
+  const auto expected = contact_test::thermal_energy_rows(read(folder_ / "host" / "part.out"), 1);
+  const auto found = contact_test::thermal_energy_rows(read(folder_ / "device" / "part.out"), 1);
+  ASSERT_GE(expected.size(), 20u);
+  ASSERT_EQ(found.size(), expected.size());
+  const double rise = expected.back().second - expected.front().second;
+  EXPECT_GT(rise, 1e4) << "the cold cube warms";
+  for (size_t r = 0; r < expected.size(); ++r)
+    EXPECT_NEAR(found[r].second, expected[r].second, 0.005 * rise) << "the lower cube's thermal energy, row " << r;
+}
+
+// Two cubes of 10 mm (4 x 4 x 4 hexahedra of 2.5 mm), the upper one
+// `overlap` into the lower one at rest, one *CONTACT, run for 0.2 us.
+std::string overlapping_cubes(double overlap) {
+  std::string nodes, elements;
+  char line[160];
+  for (int body = 0; body < 2; ++body) {
+    const int first = body == 0 ? 1 : 1001;
+    const double z0 = body == 0 ? 0.0 : 0.01 - overlap;
+    const auto id = [&](int i, int j, int k) { return first + i + 5 * (j + 5 * k); };
+    for (int k = 0; k <= 4; ++k)
+      for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i) {
+          std::snprintf(line, sizeof line, "%d, %.10g, %.10g, %.10g\n", id(i, j, k), 0.0025 * i, 0.0025 * j,
+                        z0 + 0.0025 * k);
+          nodes += line;
+        }
+    int element = first;
+    for (int k = 0; k < 4; ++k)
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+          std::snprintf(line, sizeof line, "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d\n", element++, body + 1, id(i, j, k),
+                        id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k), id(i, j, k + 1), id(i + 1, j, k + 1),
+                        id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1));
+          elements += line;
+        }
+  }
+  return "*UNIT_SYSTEM\nSI\n*NODE\n" + nodes + "*ELEMENT_SOLID\n" + elements +
+         "*PART\n\"One\"\n1, 1\n*PART\n\"Two\"\n2, 1\n*MAT_ELASTIC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3\n"
+         "*CONTACT\n\"Bodies\"\n1\n6, 2, 6, 1, 0.0, 0.0, 0.0, 0.0\n0, 0.0, 0, 0, 0.0, 0.0, 0.0\n0, 0, 0, 0.0, 0, 0\n"
+         "*TIME\n2e-07\n*OUTPUT\n2e-07, 1.0e-12, 1.0\n*END\n";
+}
+
+// The lines of the report that count the points too deep to catch and
+// give the deepest (empty without the warning).
+std::string deep_point_lines(const std::string& attention) {
+  const size_t at = attention.find("Warning: initial penetrations without force in contact 1");
+  if (at == std::string::npos) return "";
+  std::string lines;
+  for (const char* label : {"contact points deeper than a contact can catch:", "largest initial penetration:"}) {
+    const size_t from = attention.find(label, at);
+    if (from == std::string::npos) return "missing " + std::string(label);
+    lines += attention.substr(from, attention.find('\n', from) - from) + "\n";
+  }
+  return lines;
+}
+
+TEST_F(ContactGpuDeckRun, InitialPenetrationsTooDeepToCatchAreReportedAsOnTheHost) {
+  for (const double overlap : {1.25e-5, 2.5e-4, 1.5e-3}) {
+    SCOPED_TRACE(overlap);
+    const std::string deck = overlapping_cubes(overlap);
+    const kestova_run::RunResult host = run_deck("host.k", deck, false, "host");
+    ASSERT_EQ(host.exit_code, 0) << host.output;
+    const kestova_run::RunResult device = run_deck("device.k", deck, true, "device");
+    ASSERT_EQ(device.exit_code, 0) << device.output;
+    const std::string expected = deep_point_lines(read(folder_ / "host" / "kestova.att"));
+    EXPECT_EQ(expected.empty(), overlap < 1e-4) << "only the deeper overlaps are reported";
+    EXPECT_EQ(deep_point_lines(read(folder_ / "device" / "kestova.att")), expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// A failed launch of a device material unit stops the run naming the
+// unit's kernel and file, with the kernel error block in the GPU log and
+// the host's last output: a unit whose launch failed unnoticed would leave
+// its points' stresses as they were.
+#include <vector>
+
+#include "gpu/gpu_test_support.h"
+#include "gpu/material_units.h"
+#include "kernel_test_support.h"
+#include "materials/device/creep_unit.h"
+#include "materials/device/elastic_unit.h"
+#include "materials/device/johnson_cook_unit.h"
+#include "materials/device/zerilli_armstrong_unit.h"
+#include "state/material_slots.h"
+
+namespace {
+
+using namespace gpu_test;
+
+class DeviceUnitLaunchDeathTest : public GpuTest {};
+
+struct UnitLaunch {
+  const char* kernel;
+  const char* file;
+  MaterialDriver driver;
+};
+
+// One group of one point through the unit's driver, its kernel's launch
+// made to fail.
+void run_with_failing_launch(const UnitLaunch& u) {
+  use_fake_services();
+  std::vector<double> prm(100, 0.0);
+  prm[slot_youngs_modulus - 1] = 2.0e11;
+  prm[slot_poissons_ratio - 1] = 0.3;
+  prm[slot_shear_modulus - 1] = 7.7e10;
+  prm[slot_bulk_modulus - 1] = 1.67e11;
+  kernel_test::DeviceArray<int32_t> ip_fail(1, 0), elem_fail(1, 0);
+  kernel_test::DeviceArray<double> strain(6, 0.0), strain_inc(6, 0.0), stress(6, 0.0),
+      history(20, 0.0), bulk(1, 0.0), shear(1, 0.0), work(1, 0.0), stiffness(6, 0.0);
+  MaterialGroupArrays a;
+  a.mat_parm = prm.data();
+  a.ip_fail = ip_fail.get();
+  a.elem_fail = elem_fail.get();
+  a.strain = strain.get();
+  a.strain_inc = strain_inc.get();
+  a.stress = stress.get();
+  a.history = history.get();
+  a.ip_bulk = bulk.get();
+  a.ip_shear = shear.get();
+  a.ip_work_d = work.get();
+  a.elem_stiffness = stiffness.get();
+  MaterialGroupValues v;
+  v.ips_per_element = 1;
+  v.element_count = 1;
+  v.family_code = 1;
+  v.ip_count = 1;
+  v.slice_ip_count = 1;
+  v.time_step = 1e-6;
+  device_emulation::inject_error(u.kernel, 1, cudaErrorLaunchFailure);
+  u.driver(a, v, nullptr);
+}
+
+TEST_F(DeviceUnitLaunchDeathTest, AFailedLaunchStopsTheRunNamingTheUnitsKernel) {
+  const UnitLaunch units[] = {
+      {"kernel_mat_elastic", "elastic_unit.cu", run_material_elastic},
+      {"kernel_mat_jc", "johnson_cook_unit.cu", run_material_jc},
+      {"kernel_mat_za", "zerilli_armstrong_unit.cu", run_material_za},
+      {"kernel_mat_creep", "creep_unit.cu", run_material_creep},
+  };
+  for (const UnitLaunch& u : units) {
+    SCOPED_TRACE(u.kernel);
+    fs::remove(folder_ / "gpu.info");
+    fs::remove(folder_ / "services.txt");
+    EXPECT_EXIT(run_with_failing_launch(u), testing::ExitedWithCode(1),
+                std::string("^ CUDA error: ") + u.kernel + " in file <" + u.file + ">, line ");
+    EXPECT_NE(log().find(std::string("[ CUDA KERNEL ERROR ]\n\n  CUDA error: ") + u.kernel +
+                         " in file <" + u.file + ">"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(services(), "last output on the main thread\n");
+  }
+}
+
+}  // namespace
