@@ -451,7 +451,12 @@ void SphFluid::momentum_phase(const SphStepParam& step, bool symplectic) {
     launch_sph_acceleration(a_, step.dt, dimension_);
   } else {
     zero(a_.density_rate, n);
-    launch_sph_momentum(a_, step.dt, dimension_);
+    if (formulation_ == 5)
+      launch_sph_momentumST(a_, grid_params_, step.dt, dimension_);
+    else if (formulation_ == 2)
+      launch_sph_momentum_multifluid(a_, grid_params_, step.dt, dimension_);
+    else
+      launch_sph_momentum(a_, step.dt, dimension_);
   }
   *step.energy_increment = reduce_sum_float(a_.reduce_buffer, n, allocator_, nullptr);
 }

@@ -90,6 +90,12 @@ void launch_sph_sort_density(const SphKernelArrays& a);
 void launch_sph_density(const SphKernelArrays& a, int32_t dimension);
 // Clear reduce_buffer, then the classic sums of every rate.
 void launch_sph_momentum(const SphKernelArrays& a, float dt, int32_t dimension);
+// Clear reduce_buffer, then the sums of the surface-tension or the
+// multifluid formulation (their unit uploads the step's grid block first).
+void launch_sph_momentumST(const SphKernelArrays& a, const SphGridParams& grid_params, float dt,
+                           int32_t dimension);
+void launch_sph_momentum_multifluid(const SphKernelArrays& a, const SphGridParams& grid_params, float dt,
+                                    int32_t dimension);
 // Clear reduce_buffer, then the symplectic acceleration.
 void launch_sph_acceleration(const SphKernelArrays& a, float dt, int32_t dimension);
 
