@@ -105,7 +105,7 @@ SphFluid::~SphFluid() {
                     a_.material_index, a_.property_table, a_.lighting_time,   a_.hash,           a_.particle_index,
                     a_.cell_start,   a_.cell_end,         a_.sorted_pos,      a_.sorted_vel,     a_.sorted_rho,
                     a_.sorted_pressure, a_.sorted_energy, a_.sorted_sound_speed, a_.sorted_state, a_.sorted_material,
-                    a_.viscosity_switch};
+                    a_.viscosity_switch, a_.grad_vx,     a_.grad_vy,          a_.grad_vz,         a_.grad_rho};
   for (void* array : arrays) tracked_cuda_free(array, __FILE__, __LINE__);
   // The cache's blocks go back before a reset, which would take them away
   // from under it.
@@ -187,6 +187,8 @@ void SphFluid::allocate() {
   a_.sorted_state = words(n);
   a_.sorted_material = words(n);
   if (formulation_ == 101) a_.viscosity_switch = floats(n);
+  if (formulation_ == 3)
+    for (float** grad : {&a_.grad_vx, &a_.grad_vy, &a_.grad_vz, &a_.grad_rho}) *grad = floats(3 * n);
   a_.n_particles = n_particles_;
   a_.n_cells = n_cells_;
 }
@@ -241,6 +243,7 @@ void SphFluid::upload_initial(const SphCreateParam& param) {
     copy_to_device(a_.energy, param.restart_flag != 0 ? param.eint : start_energy.data(), 4 * n, __LINE__);
     copy_to_device(a_.energy_old, start_energy.data(), 4 * n, __LINE__);
     if (a_.viscosity_switch != nullptr) launch_set_mem_float(a_.viscosity_switch, 0.0f, n);
+    for (float* grad : {a_.grad_vx, a_.grad_vy, a_.grad_vz, a_.grad_rho}) zero(grad, 3 * n);
   }
   if (gpu_memory_counting_mode) return;
   box_min_ = static_cast<float*>(tracked_host_malloc(3 * sizeof(float), __FILE__, __LINE__));
@@ -451,12 +454,17 @@ void SphFluid::momentum_phase(const SphStepParam& step, bool symplectic) {
     launch_sph_acceleration(a_, step.dt, dimension_);
   } else {
     zero(a_.density_rate, n);
-    if (formulation_ == 5)
+    if (formulation_ == 5) {
       launch_sph_momentumST(a_, grid_params_, step.dt, dimension_);
-    else if (formulation_ == 2)
+    } else if (formulation_ == 3) {
+      for (float* grad : {a_.grad_vx, a_.grad_vy, a_.grad_vz, a_.grad_rho}) zero(grad, 3 * n);
+      launch_sph_gradient(a_, grid_params_, dimension_);
+      launch_sph_momentum_godunov(a_, grid_params_, step.dt, dimension_);
+    } else if (formulation_ == 2) {
       launch_sph_momentum_multifluid(a_, grid_params_, step.dt, dimension_);
-    else
+    } else {
       launch_sph_momentum(a_, step.dt, dimension_);
+    }
   }
   *step.energy_increment = reduce_sum_float(a_.reduce_buffer, n, allocator_, nullptr);
 }

@@ -53,6 +53,12 @@ struct SphKernelArrays {
   uint32_t* sorted_state = nullptr;
   uint32_t* sorted_material = nullptr;
   float* viscosity_switch = nullptr;  // symplectic scheme only
+  // Godunov scheme only: the gradients of vx, vy, vz and the density, three
+  // floats per particle in cell order.
+  float* grad_vx = nullptr;
+  float* grad_vy = nullptr;
+  float* grad_vz = nullptr;
+  float* grad_rho = nullptr;
   uint32_t n_particles = 0;
   uint32_t n_cells = 0;
 };
@@ -96,6 +102,12 @@ void launch_sph_momentumST(const SphKernelArrays& a, const SphGridParams& grid_p
                            int32_t dimension);
 void launch_sph_momentum_multifluid(const SphKernelArrays& a, const SphGridParams& grid_params, float dt,
                                     int32_t dimension);
+// The Godunov scheme (blocks of 128; its unit uploads the step's grid block
+// first): the gradients of velocity and density in cell order, then the
+// pair Riemann problems (clears reduce_buffer first).
+void launch_sph_gradient(const SphKernelArrays& a, const SphGridParams& grid_params, int32_t dimension);
+void launch_sph_momentum_godunov(const SphKernelArrays& a, const SphGridParams& grid_params, float dt,
+                                 int32_t dimension);
 // Clear reduce_buffer, then the symplectic acceleration.
 void launch_sph_acceleration(const SphKernelArrays& a, float dt, int32_t dimension);
 

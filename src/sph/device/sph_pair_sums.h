@@ -79,6 +79,7 @@ __device__ inline void sph_axis_cells(int32_t home, uint32_t count, uint32_t cel
 struct SphNeighbourRule {
   float reach = 2.0f;
   bool active_only = false;
+  bool spline = true;  // false: the sum forms its own kernel
 };
 
 // Visits every neighbour j of sorted position i in the 27 cells around its
@@ -116,7 +117,9 @@ __device__ inline void sph_for_each_neighbour(const SphKernelArrays& a, const Sp
           pair.r = sqrtf(pair.dx * pair.dx + pair.dy * pair.dy + pair.dz * pair.dz);
           pair.h = 0.5f * (pi.w + pj.w);
           if (!(pair.r < rule.reach * pair.h) || !(pair.r > 1e-15f)) continue;
-          if (pair.r < 2.0f * pair.h) {
+          if (!rule.spline) {
+            pair.w = pair.gx = pair.gy = pair.gz = 0.0f;
+          } else if (pair.r < 2.0f * pair.h) {
             sph_spline<D>(pair);
           } else {
             pair.w = pair.gx = pair.gy = pair.gz = 0.0f;
