@@ -105,7 +105,8 @@ SphFluid::~SphFluid() {
                     a_.material_index, a_.property_table, a_.lighting_time,   a_.hash,           a_.particle_index,
                     a_.cell_start,   a_.cell_end,         a_.sorted_pos,      a_.sorted_vel,     a_.sorted_rho,
                     a_.sorted_pressure, a_.sorted_energy, a_.sorted_sound_speed, a_.sorted_state, a_.sorted_material,
-                    a_.viscosity_switch, a_.grad_vx,     a_.grad_vy,          a_.grad_vz,         a_.grad_rho};
+                    a_.viscosity_switch, a_.grad_vx,     a_.grad_vy,          a_.grad_vz,         a_.grad_rho,
+                    a_.pos_old,      a_.ale_volume,       a_.ale_volume_old};
   for (void* array : arrays) tracked_cuda_free(array, __FILE__, __LINE__);
   // The cache's blocks go back before a reset, which would take them away
   // from under it.
@@ -189,6 +190,11 @@ void SphFluid::allocate() {
   if (formulation_ == 101) a_.viscosity_switch = floats(n);
   if (formulation_ == 3)
     for (float** grad : {&a_.grad_vx, &a_.grad_vy, &a_.grad_vz, &a_.grad_rho}) *grad = floats(3 * n);
+  if (formulation_ == 10) {
+    a_.pos_old = vec4();
+    a_.ale_volume = floats(n);
+    a_.ale_volume_old = floats(n);
+  }
   a_.n_particles = n_particles_;
   a_.n_cells = n_cells_;
 }
@@ -244,6 +250,14 @@ void SphFluid::upload_initial(const SphCreateParam& param) {
     copy_to_device(a_.energy_old, start_energy.data(), 4 * n, __LINE__);
     if (a_.viscosity_switch != nullptr) launch_set_mem_float(a_.viscosity_switch, 0.0f, n);
     for (float* grad : {a_.grad_vx, a_.grad_vy, a_.grad_vz, a_.grad_rho}) zero(grad, 3 * n);
+    if (a_.ale_volume != nullptr) {
+      // The particle volume m / rho, from the host arrays (a restart's too).
+      std::vector<float> volume(n);
+      for (uint64_t i = 0; i < n; ++i) volume[i] = param.velo[4 * i + 3] / param.density[i];
+      copy_to_device(a_.ale_volume, volume.data(), 4 * n, __LINE__);
+      copy_to_device(a_.ale_volume_old, volume.data(), 4 * n, __LINE__);
+      copy_to_device(a_.pos_old, param.coord, 16 * n, __LINE__);
+    }
   }
   if (gpu_memory_counting_mode) return;
   box_min_ = static_cast<float*>(tracked_host_malloc(3 * sizeof(float), __FILE__, __LINE__));
@@ -440,6 +454,8 @@ void SphFluid::advance(const SphStepParam& step) {
   prepare_grid(step);
   if (formulation_ == 101)
     chain_symplectic(step);
+  else if (formulation_ == 10)
+    chain_ale(step);
   else
     chain_classic(step);
 }
@@ -500,6 +516,35 @@ void SphFluid::chain_symplectic(const SphStepParam& step) {
   launch_sph_integration_acc(a_, clock, dimension_, symmetry_plane_);
   *step.dt_sph = 4.0f * reduce_extreme_float_second(a_.reduce_buffer, n, allocator_, nullptr);
   launch_sph_emitter(a_, clock);
+}
+
+void SphFluid::ale_rates(const SphStepParam& step) {
+  Timed timed(timings_[sph_timing_momentum]->compute);
+  const uint64_t n = n_particles_;
+  launch_set_mem_float(reinterpret_cast<float*>(a_.force), 0.0f, 4 * n);
+  launch_set_mem_float(reinterpret_cast<float*>(a_.xsph_sum), 0.0f, 4 * n);
+  launch_set_mem_float(a_.density_rate, 0.0f, n);
+  launch_set_mem_float(a_.energy_rate, 0.0f, n);
+  launch_sph_riemann(a_, grid_params_, step.dt, dimension_);
+  *step.energy_increment = reduce_sum_float(a_.reduce_buffer, n, allocator_, nullptr);
+}
+
+void SphFluid::chain_ale(const SphStepParam& step) {
+  const SphStepClock clock{step.dt, step.dt_prev, step.time};
+  sort_particles();
+  { Timed timed(timings_[sph_timing_density]->compute); }
+  ale_rates(step);
+  {
+    Timed timed(timings_[sph_timing_integration]->compute);
+    launch_sph_integration_riemann1(a_, grid_params_, clock, dimension_, symmetry_plane_);
+  }
+  // The second rates are those of the half-step state: the sorted copies
+  // and the cell tables are made again from it.
+  sort_particles();
+  ale_rates(step);
+  Timed timed(timings_[sph_timing_integration]->compute);
+  launch_sph_integration_riemann2(a_, grid_params_, clock, dimension_, symmetry_plane_);
+  *step.dt_sph = reduce_extreme_float_second(a_.reduce_buffer, n_particles_, allocator_, nullptr);
 }
 
 void SphFluid::download(const SphStepParam& step) {

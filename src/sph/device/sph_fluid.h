@@ -71,6 +71,9 @@ class SphFluid {
   void momentum_phase(const SphStepParam& step, bool symplectic);
   void chain_classic(const SphStepParam& step);
   void chain_symplectic(const SphStepParam& step);
+  // ALE-SPH: the rates of the current state, then its two halves.
+  void ale_rates(const SphStepParam& step);
+  void chain_ale(const SphStepParam& step);
 
   uint32_t n_particles_ = 0;
   int32_t n_prop_sets_ = 0;

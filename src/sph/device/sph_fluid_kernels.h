@@ -59,6 +59,11 @@ struct SphKernelArrays {
   float* grad_vy = nullptr;
   float* grad_vz = nullptr;
   float* grad_rho = nullptr;
+  // ALE-SPH only: the positions at the start of the step, the particle
+  // volume m / rho and its start value.
+  SphVec4* pos_old = nullptr;
+  float* ale_volume = nullptr;
+  float* ale_volume_old = nullptr;
   uint32_t n_particles = 0;
   uint32_t n_cells = 0;
 };
@@ -108,6 +113,15 @@ void launch_sph_momentum_multifluid(const SphKernelArrays& a, const SphGridParam
 void launch_sph_gradient(const SphKernelArrays& a, const SphGridParams& grid_params, int32_t dimension);
 void launch_sph_momentum_godunov(const SphKernelArrays& a, const SphGridParams& grid_params, float dt,
                                  int32_t dimension);
+// ALE-SPH (its unit uploads the step's grid block first): the rates
+// (clears reduce_buffer first), and the two halves of its integration, each
+// followed by its ghost mirror when symmetry_plane > 0 (instances for
+// dimensions 2 and 3 only).
+void launch_sph_riemann(const SphKernelArrays& a, const SphGridParams& grid_params, float dt, int32_t dimension);
+void launch_sph_integration_riemann1(const SphKernelArrays& a, const SphGridParams& grid_params,
+                                     const SphStepClock& clock, int32_t dimension, int32_t symmetry_plane);
+void launch_sph_integration_riemann2(const SphKernelArrays& a, const SphGridParams& grid_params,
+                                     const SphStepClock& clock, int32_t dimension, int32_t symmetry_plane);
 // Clear reduce_buffer, then the symplectic acceleration.
 void launch_sph_acceleration(const SphKernelArrays& a, float dt, int32_t dimension);
 

@@ -80,6 +80,7 @@ struct SphNeighbourRule {
   float reach = 2.0f;
   bool active_only = false;
   bool spline = true;  // false: the sum forms its own kernel
+  bool coincident = false;  // true: pairs closer than 1e-15 count too
 };
 
 // Visits every neighbour j of sorted position i in the 27 cells around its
@@ -116,7 +117,7 @@ __device__ inline void sph_for_each_neighbour(const SphKernelArrays& a, const Sp
           pair.dz = pi.z - pj.z;
           pair.r = sqrtf(pair.dx * pair.dx + pair.dy * pair.dy + pair.dz * pair.dz);
           pair.h = 0.5f * (pi.w + pj.w);
-          if (!(pair.r < rule.reach * pair.h) || !(pair.r > 1e-15f)) continue;
+          if (!(pair.r < rule.reach * pair.h) || (!rule.coincident && !(pair.r > 1e-15f))) continue;
           if (!rule.spline) {
             pair.w = pair.gx = pair.gy = pair.gz = 0.0f;
           } else if (pair.r < 2.0f * pair.h) {
@@ -138,8 +139,11 @@ __device__ inline void sph_for_each_neighbour(const SphKernelArrays& a, const Sp
 // viscosity nor density rate); surface tension (no laminar viscosity, a
 // cohesion pull out to 4 h among active particles only); multifluid (no
 // laminar viscosity, a repulsion across fluids of different reference
-// density, XSPH within one fluid only).
-enum class SphMomentumKind { classic, switched, surface_tension, multifluid };
+// density, XSPH within one fluid only); ALE (no laminar viscosity, a
+// density diffusion 0.02 h c (rho_i - rho_j)(x_ij . g) / eps in the density
+// rate, coincident pairs counted, the acceleration written in place of the
+// force).
+enum class SphMomentumKind { classic, switched, surface_tension, multifluid, ale };
 
 // The cubic spline at smoothing length 2 h (the cohesion kernel of the
 // surface-tension sums), for 0 <= r < 4 h.
@@ -162,6 +166,7 @@ __device__ inline void sph_momentum_sums(const SphKernelArrays& a, const SphGrid
   constexpr bool laminar = Kind == SphMomentumKind::classic;
   constexpr bool tension = Kind == SphMomentumKind::surface_tension;
   constexpr bool multifluid = Kind == SphMomentumKind::multifluid;
+  constexpr bool ale = Kind == SphMomentumKind::ale;
   const uint32_t i = sph_thread_index();
   if (i >= a.n_particles || a.sorted_state[i] != sph_state_active) return;
   const SphVec4 pi = a.sorted_pos[i];
@@ -176,7 +181,11 @@ __device__ inline void sph_momentum_sums(const SphKernelArrays& a, const SphGrid
   float ax = 0.0f, ay = 0.0f, az = 0.0f, rho_rate = 0.0f, e_rate = 0.0f, dissipation = 0.0f;
   float sx = 0.0f, sy = 0.0f, sz = 0.0f;
   SphNeighbourRule rule;
-  if (tension) rule = {4.0f, true};
+  if (tension) {
+    rule.reach = 4.0f;
+    rule.active_only = true;
+  }
+  if (ale) rule.coincident = true;
   sph_for_each_neighbour<D>(
       a, g, i, pi,
       [&](uint32_t j, const SphPair& pair) {
@@ -227,6 +236,7 @@ __device__ inline void sph_momentum_sums(const SphKernelArrays& a, const SphGrid
           e_rate -= 0.5f * kappa * (vx * vx + vy * vy + vz * vz);
         }
         if (!switched) rho_rate += rho_i * vg;
+        if (ale) rho_rate += 0.02f * pair.h * c_bar * (rho_i - rho_j) * (pair.dx * gx + pair.dy * gy + pair.dz * gz) / eps;
         if (same_fluid) {
           const float xsph = -2.0f * vj.w * pair.w / (rho_i + rho_j);
           sx += xsph * vx;
@@ -238,7 +248,10 @@ __device__ inline void sph_momentum_sums(const SphKernelArrays& a, const SphGrid
   const uint32_t k = a.particle_index[i];
   const float m = vi.w;
   if (!switched) a.density_rate[k] = rho_rate;
-  a.force[k] = {m * ax, m * ay, m * az, switched ? 0.0f : m * rho_rate};
+  if (ale)
+    a.force[k] = {ax, ay, az, rho_rate};
+  else
+    a.force[k] = {m * ax, m * ay, m * az, switched ? 0.0f : m * rho_rate};
   a.energy_rate[k] = e_rate;
   if (a.ghost[k] == 0) a.reduce_buffer[k] = m * dissipation * dt;
   a.xsph_sum[k] = {sx, sy, sz, 0.0f};

@@ -1,6 +1,7 @@
 // The further fluid formulations through the solver on an emulated device:
-// water at rest on a floor under the Godunov formulation carries its
-// weight with the hydrostatic pressure and keeps the energy balance.
+// water at rest on a floor keeps its mass and the energy balance under the
+// Godunov and the ALE-SPH formulation, and under Godunov carries its
+// weight with the hydrostatic pressure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,49 +30,70 @@ class SphFormulationRun : public KestovaRun {
   }
 };
 
-TEST_F(SphFormulationRun, GodunovWaterAtRestHoldsTheHydrostaticPressure) {
+TEST_F(SphFormulationRun, WaterAtRestKeepsTheBalance) {
+  struct Case {
+    const char* formulation;
+    const char* info_line;
+    double hydrostatic_tolerance;  // 0: not checked
+    bool heats;                    // books artificial-viscosity heat
+  };
+  // ALE-SPH's density diffusion has no hydrostatic correction: it wears the
+  // layering of the density down (the bottom pressure sinks about a third
+  // below rho g d in 0.12 s), so only its balance is checked.
+  const Case cases[] = {
+      {"3", "  Godunov SPH formulation\n", 0.10, false},
+      {"10", "  ALE-SPH formulation\n", 0.0, true},
+  };
   copy_deck("water_at_rest.k", "sph");
-  std::string deck = read(folder_ / "water_at_rest.k");
+  const std::string deck = read(folder_ / "water_at_rest.k");
   const std::string card = "*SPH_FLUID\n    0, 0, 1, 0.0, 0, 0.0, 0";
   ASSERT_NE(deck.find(card), std::string::npos);
-  deck.replace(deck.find(card), card.size(), "*SPH_FLUID\n    0, 0, 3, 0.0, 0, 0.0, 0");
-  write("godunov_at_rest.k", deck);
-  const RunResult r = run({"i=godunov_at_rest.k"});
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(read(folder_ / "sph.info").find("  Godunov SPH formulation\n"), std::string::npos);
-  constexpr double g = 9.81;
-  double dt = 0.0;
-  for (const auto& row : kestova_run::number_rows(read(folder_ / "dt.out"))) dt = std::max(dt, row[1]);
-  double mass = 0.0, t_end = 0.0;
-  for (const auto& row : kestova_run::number_rows(read(folder_ / "part.out")))
-    if (row[1] == 1) {
-      mass = row[3];
-      t_end = row[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formulation);
+    std::string text = deck;
+    text.replace(text.find(card), card.size(), std::string("*SPH_FLUID\n    0, 0, ") + c.formulation + ", 0.0, 0, 0.0, 0");
+    const std::string name = std::string("at_rest_") + c.formulation + ".k";
+    write(name, text);
+    const RunResult r = run({"i=" + name});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(read(folder_ / "sph.info").find(c.info_line), std::string::npos);
+    constexpr double g = 9.81;
+    double dt = 0.0;
+    for (const auto& row : kestova_run::number_rows(read(folder_ / "dt.out"))) dt = std::max(dt, row[1]);
+    double mass = 0.0, t_end = 0.0;
+    for (const auto& row : kestova_run::number_rows(read(folder_ / "part.out")))
+      if (row[1] == 1) {
+        mass = row[3];
+        t_end = row[0];
+      }
+    ASSERT_NEAR(mass, 576 * 1000.0 * (1.2 / 11) * (1.2 / 11) * (0.4 / 3.5), 1e-2) << "masses kept";
+    ASSERT_GT(t_end, 0.119);
+    if (c.hydrostatic_tolerance > 0) {
+      // The bottom layer lies 0.4 below the free surface: rho g d over the
+      // last 90 ms (the Riemann solver leaves no layer-to-layer noise;
+      // without the floor's or gravity's term it is off by all of it).
+      double sum = 0.0;
+      int count = 0;
+      for (const auto& row : kestova_run::number_rows(read(folder_ / "sph_sensor_pressure.out")))
+        if (row[1] == 1 && row[0] >= 0.03) {
+          sum += row[2];
+          ++count;
+        }
+      ASSERT_GT(count, 40);
+      const double hydrostatic = 1000.0 * g * 0.4;
+      EXPECT_NEAR(sum / count, hydrostatic, c.hydrostatic_tolerance * hydrostatic);
     }
-  ASSERT_NEAR(mass, 576 * 1000.0 * (1.2 / 11) * (1.2 / 11) * (0.4 / 3.5), 1e-2) << "masses kept";
-  ASSERT_GT(t_end, 0.119);
-  // The bottom layer lies 0.4 below the free surface: rho g d over the last
-  // 90 ms within 10 % (the Riemann solver leaves no layer-to-layer noise;
-  // without the floor's or gravity's term it is off by all of it).
-  double sum = 0.0;
-  int count = 0;
-  for (const auto& row : kestova_run::number_rows(read(folder_ / "sph_sensor_pressure.out")))
-    if (row[1] == 1 && row[0] >= 0.03) {
-      sum += row[2];
-      ++count;
-    }
-  ASSERT_GT(count, 40);
-  const double hydrostatic = 1000.0 * g * 0.4;
-  EXPECT_NEAR(sum / count, hydrostatic, 0.10 * hydrostatic);
-  // The scheme books no dissipation: gravity's work, the kinetic and the
-  // internal energy balance to the rectangle rule of the work.
-  const auto rows = kestova_run::number_rows(read(folder_ / "energy.out"));
-  ASSERT_GT(rows.size(), 50u);
-  for (const auto& row : rows) {
-    EXPECT_LE(std::fabs(row[25]), mass * g * g * dt * row[0] + 1e-9) << row[0];
-    EXPECT_EQ(row[21], 0.0) << "no artificial-viscosity heat";
+    // Gravity's work, the kinetic and internal energies and the heat of
+    // the artificial viscosity balance to the rectangle rule of the work.
+    const auto rows = kestova_run::number_rows(read(folder_ / "energy.out"));
+    ASSERT_GT(rows.size(), 50u);
+    for (const auto& row : rows) EXPECT_LE(std::fabs(row[25]), mass * g * g * dt * row[0] + 1e-9) << row[0];
+    if (c.heats)
+      EXPECT_GT(rows.back()[21], 1.0);
+    else
+      EXPECT_EQ(rows.back()[21], 0.0) << "the Riemann solver books no heat";
+    EXPECT_EQ(read(folder_ / "energy.out").find("nan"), std::string::npos);
   }
-  EXPECT_EQ(read(folder_ / "energy.out").find("nan"), std::string::npos);
 }
 
 }  // namespace
