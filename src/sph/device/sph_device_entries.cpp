@@ -21,7 +21,7 @@ void device_create(SphModuleKind kind, const SphCreateParam& param, const std::s
   if (kind == SphModuleKind::water_entry_lab)
     refuse(" Error: the SPH water entry lab module (GPU) is not available in this build\n");
   if (kind == SphModuleKind::two_d) refuse(" Error: the two-dimensional SPH module (GPU) is not available in this build\n");
-  if (param.formulation != 1 && param.formulation != 2 && param.formulation != 3 && param.formulation != 5 && param.formulation != 10 &&
+  if (param.formulation != 1 && param.formulation != 2 && param.formulation != 3 && param.formulation != 4 && param.formulation != 5 && param.formulation != 10 &&
       param.formulation != 101)
     refuse(" Error: SPH formulation %d is not available in this build\n", param.formulation);
   // The integration has no one-dimensional instances: such a module would

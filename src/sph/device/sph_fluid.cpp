@@ -106,7 +106,8 @@ SphFluid::~SphFluid() {
                     a_.cell_start,   a_.cell_end,         a_.sorted_pos,      a_.sorted_vel,     a_.sorted_rho,
                     a_.sorted_pressure, a_.sorted_energy, a_.sorted_sound_speed, a_.sorted_state, a_.sorted_material,
                     a_.viscosity_switch, a_.grad_vx,     a_.grad_vy,          a_.grad_vz,         a_.grad_rho,
-                    a_.pos_old,      a_.ale_volume,       a_.ale_volume_old};
+                    a_.pos_old,      a_.ale_volume,       a_.ale_volume_old,  a_.renorm_diag,    a_.renorm_upper,
+                    a_.density_gradient, a_.free_surface};
   for (void* array : arrays) tracked_cuda_free(array, __FILE__, __LINE__);
   // The cache's blocks go back before a reset, which would take them away
   // from under it.
@@ -190,6 +191,10 @@ void SphFluid::allocate() {
   if (formulation_ == 101) a_.viscosity_switch = floats(n);
   if (formulation_ == 3)
     for (float** grad : {&a_.grad_vx, &a_.grad_vy, &a_.grad_vz, &a_.grad_rho}) *grad = floats(3 * n);
+  if (formulation_ == 4) {
+    for (float** matrix : {&a_.renorm_diag, &a_.renorm_upper, &a_.density_gradient}) *matrix = floats(3 * n);
+    a_.free_surface = floats(n);
+  }
   if (formulation_ == 10) {
     a_.pos_old = vec4();
     a_.ale_volume = floats(n);
@@ -250,6 +255,8 @@ void SphFluid::upload_initial(const SphCreateParam& param) {
     copy_to_device(a_.energy_old, start_energy.data(), 4 * n, __LINE__);
     if (a_.viscosity_switch != nullptr) launch_set_mem_float(a_.viscosity_switch, 0.0f, n);
     for (float* grad : {a_.grad_vx, a_.grad_vy, a_.grad_vz, a_.grad_rho}) zero(grad, 3 * n);
+    for (float* matrix : {a_.renorm_diag, a_.renorm_upper, a_.density_gradient}) zero(matrix, 3 * n);
+    zero(a_.free_surface, n);
     if (a_.ale_volume != nullptr) {
       // The particle volume m / rho, from the host arrays (a restart's too).
       std::vector<float> volume(n);
@@ -476,6 +483,18 @@ void SphFluid::momentum_phase(const SphStepParam& step, bool symplectic) {
       for (float* grad : {a_.grad_vx, a_.grad_vy, a_.grad_vz, a_.grad_rho}) zero(grad, 3 * n);
       launch_sph_gradient(a_, grid_params_, dimension_);
       launch_sph_momentum_godunov(a_, grid_params_, step.dt, dimension_);
+    } else if (formulation_ == 4) {
+      for (float* matrix : {a_.renorm_diag, a_.renorm_upper, a_.density_gradient}) zero(matrix, 3 * n);
+      zero(a_.free_surface, n);
+      launch_sph_renormalized(a_, grid_params_, dimension_);
+      launch_eigen_symmetric_matrix(a_);
+      launch_inverse_symmetric_matrix(a_, dimension_);
+      launch_sph_density_grad_renormalized(a_, dimension_);
+      zero(a_.xsph_sum, 4 * n);
+      zero(a_.force, 4 * n);
+      zero(a_.density_rate, n);
+      zero(a_.energy_rate, n);
+      launch_sph_momentum_renormalized(a_, step.dt, dimension_);
     } else if (formulation_ == 2) {
       launch_sph_momentum_multifluid(a_, grid_params_, step.dt, dimension_);
     } else {
@@ -553,6 +572,7 @@ void SphFluid::download(const SphStepParam& step) {
   copy_to_host(step.coord, a_.pos, 4 * static_cast<uint64_t>(len_pos_), __LINE__);
   copy_to_host(step.velo, a_.vel, 4 * static_cast<uint64_t>(len_vel_), __LINE__);
   copy_to_host(step.pres, a_.pressure, 4 * n, __LINE__);
+  if (formulation_ == 4) copy_to_host(step.free_surface, a_.free_surface, 4 * n, __LINE__);
   copy_to_host(step.density, a_.rho, 4 * n, __LINE__);
   copy_to_host(step.eint, a_.energy, 4 * n, __LINE__);
   copy_to_host(step.fail, a_.state, 4 * n, __LINE__);

@@ -59,6 +59,14 @@ struct SphKernelArrays {
   float* grad_vy = nullptr;
   float* grad_vz = nullptr;
   float* grad_rho = nullptr;
+  // Renormalized Classic only: the renormalization matrix (diagonal and
+  // upper entries, xy yz xz; then its inverse) and the corrected density
+  // gradient, three floats per particle in cell order, and the free-surface
+  // indicator (smallest eigenvalue) per particle.
+  float* renorm_diag = nullptr;
+  float* renorm_upper = nullptr;
+  float* density_gradient = nullptr;
+  float* free_surface = nullptr;
   // ALE-SPH only: the positions at the start of the step, the particle
   // volume m / rho and its start value.
   SphVec4* pos_old = nullptr;
@@ -113,6 +121,15 @@ void launch_sph_momentum_multifluid(const SphKernelArrays& a, const SphGridParam
 void launch_sph_gradient(const SphKernelArrays& a, const SphGridParams& grid_params, int32_t dimension);
 void launch_sph_momentum_godunov(const SphKernelArrays& a, const SphGridParams& grid_params, float dt,
                                  int32_t dimension);
+// Renormalized Classic (its unit uploads the step's grid block with the
+// first launch): the matrix, its smallest eigenvalue, its inverse (2 and 3
+// dimensions only), the corrected density gradient, then the rates (clears
+// reduce_buffer first).
+void launch_sph_renormalized(const SphKernelArrays& a, const SphGridParams& grid_params, int32_t dimension);
+void launch_eigen_symmetric_matrix(const SphKernelArrays& a);
+void launch_inverse_symmetric_matrix(const SphKernelArrays& a, int32_t dimension);
+void launch_sph_density_grad_renormalized(const SphKernelArrays& a, int32_t dimension);
+void launch_sph_momentum_renormalized(const SphKernelArrays& a, float dt, int32_t dimension);
 // ALE-SPH (its unit uploads the step's grid block first): the rates
 // (clears reduce_buffer first), and the two halves of its integration, each
 // followed by its ghost mirror when symmetry_plane > 0 (instances for

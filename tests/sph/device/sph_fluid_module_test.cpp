@@ -68,7 +68,7 @@ TEST_F(SphFluidModule, CreationRefusesWhatThisBuildCannotRun) {
     const char* message;
   };
   const Case cases[] = {
-      {SphModuleKind::fluid, 4, 3, true, " Error: SPH formulation 4 is not available in this build"},
+      {SphModuleKind::fluid, 7, 3, true, " Error: SPH formulation 7 is not available in this build"},
       {SphModuleKind::fluid, 1000, 3, true, " Error: SPH formulation 1000 is not available in this build"},
       {SphModuleKind::fluid, 1, 1, true, "an SPH module of dimension 1 cannot be integrated"},
       {SphModuleKind::water_entry_lab, 1, 3, true, "water entry lab module (GPU) is not available in this build"},

@@ -140,7 +140,7 @@ TEST_F(SphDeviceRun, DamBreakUnderGravityIsTheSameOnEveryThreadCount) {
       "*CURVE\n\"Earth\"\n    5\n    0.0, 9.81\n    1.0, 9.81\n*LOAD_GRAVITY\n\"Gravity\"\n    3, 5, 0, 0\n"
       "*OUTPUT\n    1.0, 5.0e-4, 1.0\n";
   deck.replace(deck.find("*TIME\n    1.0e-3"), std::string("*TIME\n    1.0e-3").size(), gravity + "*TIME\n    0.01");
-  for (const char* formulation : {"1", "101", "2", "3", "5", "10"}) {
+  for (const char* formulation : {"1", "101", "2", "3", "4", "5", "10"}) {
     SCOPED_TRACE(formulation);
     std::string text = deck;
     text.replace(text.find("    0, 0, 1, 0.0, 2"), std::string("    0, 0, 1, 0.0, 2").size(),

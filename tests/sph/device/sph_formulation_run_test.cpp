@@ -1,7 +1,7 @@
 // The further fluid formulations through the solver on an emulated device:
 // water at rest on a floor keeps its mass and the energy balance under the
-// Godunov and the ALE-SPH formulation, and under Godunov carries its
-// weight with the hydrostatic pressure.
+// Godunov, the ALE-SPH and the Renormalized Classic formulation, and under
+// Godunov carries its weight with the hydrostatic pressure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,10 +39,13 @@ TEST_F(SphFormulationRun, WaterAtRestKeepsTheBalance) {
   };
   // ALE-SPH's density diffusion has no hydrostatic correction: it wears the
   // layering of the density down (the bottom pressure sinks about a third
-  // below rho g d in 0.12 s), so only its balance is checked.
+  // below rho g d in 0.12 s), and Renormalized Classic settles 30 % low on
+  // this coarse lattice (the Classic formulation 18 %), so only their
+  // balance is checked. Renormalized Classic books no heat either.
   const Case cases[] = {
       {"3", "  Godunov SPH formulation\n", 0.10, false},
       {"10", "  ALE-SPH formulation\n", 0.0, true},
+      {"4", "  Renormalized Classic formulation\n", 0.0, false},
   };
   copy_deck("water_at_rest.k", "sph");
   const std::string deck = read(folder_ / "water_at_rest.k");
@@ -91,7 +94,7 @@ TEST_F(SphFormulationRun, WaterAtRestKeepsTheBalance) {
     if (c.heats)
       EXPECT_GT(rows.back()[21], 1.0);
     else
-      EXPECT_EQ(rows.back()[21], 0.0) << "the Riemann solver books no heat";
+      EXPECT_EQ(rows.back()[21], 0.0) << "no dissipated energy";
     EXPECT_EQ(read(folder_ / "energy.out").find("nan"), std::string::npos);
   }
 }
