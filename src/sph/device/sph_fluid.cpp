@@ -66,7 +66,8 @@ const char* formulation_line(int32_t formulation) {
 
 }  // namespace
 
-SphFluid::SphFluid(const SphCreateParam& param, const std::string& folder) {
+SphFluid::SphFluid(const SphCreateParam& param, const std::string& folder, bool two_d) {
+  two_d_ = two_d;
   folder_ = folder;
   info_path_ = folder + "sph.info";
   for (auto& t : timings_) t = std::make_unique<TimingRecord>(info_path_);
@@ -84,6 +85,9 @@ SphFluid::SphFluid(const SphCreateParam& param, const std::string& folder) {
   allocate();
   upload_initial(param);
   write_info();
+  // The two-dimensional module's kernels are two-dimensional whatever its
+  // record says.
+  if (two_d_) dimension_ = 2;
 }
 
 SphFluid::~SphFluid() {
@@ -343,7 +347,13 @@ void SphFluid::run_step(const SphStepParam& step) {
     copy_to_device(a_.state, step.fail, 4 * static_cast<uint64_t>(n_particles_), __LINE__);
   }
   update_bounds();
-  advance(step);
+  if (two_d_ && formulation_ != 1) {
+    // Nothing moves: no energy, no step bound.
+    *step.energy_increment = 0.0f;
+    *step.dt_sph = sph_no_step_limit;
+  } else {
+    advance(step);
+  }
   download(step);
 }
 
@@ -459,7 +469,9 @@ void SphFluid::prepare_grid(const SphStepParam& step) {
 
 void SphFluid::advance(const SphStepParam& step) {
   prepare_grid(step);
-  if (formulation_ == 101)
+  if (two_d_)
+    chain_classic(step);
+  else if (formulation_ == 101)
     chain_symplectic(step);
   else if (formulation_ == 10)
     chain_ale(step);
@@ -477,7 +489,9 @@ void SphFluid::momentum_phase(const SphStepParam& step, bool symplectic) {
     launch_sph_acceleration(a_, step.dt, dimension_);
   } else {
     zero(a_.density_rate, n);
-    if (formulation_ == 5) {
+    if (two_d_) {
+      launch_sph2D_momentum(a_, grid_params_, step.dt);
+    } else if (formulation_ == 5) {
       launch_sph_momentumST(a_, grid_params_, step.dt, dimension_);
     } else if (formulation_ == 3) {
       for (float* grad : {a_.grad_vx, a_.grad_vy, a_.grad_vz, a_.grad_rho}) zero(grad, 3 * n);

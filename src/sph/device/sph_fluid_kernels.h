@@ -139,6 +139,9 @@ void launch_sph_integration_riemann1(const SphKernelArrays& a, const SphGridPara
                                      const SphStepClock& clock, int32_t dimension, int32_t symmetry_plane);
 void launch_sph_integration_riemann2(const SphKernelArrays& a, const SphGridParams& grid_params,
                                      const SphStepClock& clock, int32_t dimension, int32_t symmetry_plane);
+// The two-dimensional module's sums (clears reduce_buffer first; its unit
+// uploads the step's grid block).
+void launch_sph2D_momentum(const SphKernelArrays& a, const SphGridParams& grid_params, float dt);
 // Clear reduce_buffer, then the symplectic acceleration.
 void launch_sph_acceleration(const SphKernelArrays& a, float dt, int32_t dimension);
 

@@ -81,6 +81,9 @@ struct SphNeighbourRule {
   bool active_only = false;
   bool spline = true;  // false: the sum forms its own kernel
   bool coincident = false;  // true: pairs closer than 1e-15 count too
+  // true: the x-y plane only: the home cell's layer of 9 cells, distances
+  // without their z part.
+  bool planar = false;
 };
 
 // Visits every neighbour j of sorted position i in the 27 cells around its
@@ -97,7 +100,7 @@ __device__ inline void sph_for_each_neighbour(const SphKernelArrays& a, const Sp
   sph_axis_cells(sph_cell_coordinate(pi.y, g.grid_origin[1], g.cell_size[1]), g.grid_cells[1], cy, ry);
   sph_axis_cells(sph_cell_coordinate(pi.z, g.grid_origin[2], g.cell_size[2]), g.grid_cells[2], cz, rz);
   for (int32_t oz = 0; oz < 3; ++oz) {
-    if (rz[oz]) continue;
+    if (rule.planar ? oz != 1 : rz[oz]) continue;
     for (int32_t oy = 0; oy < 3; ++oy) {
       if (ry[oy]) continue;
       for (int32_t ox = 0; ox < 3; ++ox) {
@@ -114,7 +117,7 @@ __device__ inline void sph_for_each_neighbour(const SphKernelArrays& a, const Sp
           SphPair pair;
           pair.dx = pi.x - pj.x;
           pair.dy = pi.y - pj.y;
-          pair.dz = pi.z - pj.z;
+          pair.dz = rule.planar ? 0.0f : pi.z - pj.z;
           pair.r = sqrtf(pair.dx * pair.dx + pair.dy * pair.dy + pair.dz * pair.dz);
           pair.h = 0.5f * (pi.w + pj.w);
           if (!(pair.r < rule.reach * pair.h) || (!rule.coincident && !(pair.r > 1e-15f))) continue;
@@ -142,8 +145,10 @@ __device__ inline void sph_for_each_neighbour(const SphKernelArrays& a, const Sp
 // density, XSPH within one fluid only); ALE (no laminar viscosity, a
 // density diffusion 0.02 h c (rho_i - rho_j)(x_ij . g) / eps in the density
 // rate, coincident pairs counted, the acceleration written in place of the
-// force).
-enum class SphMomentumKind { classic, switched, surface_tension, multifluid, ale };
+// force); planar (the classic sums in the x-y plane with a density
+// diffusion 0.2 h c (rho_i - rho_j)(x_ij . g) / eps, of the two-dimensional
+// module).
+enum class SphMomentumKind { classic, switched, surface_tension, multifluid, ale, planar };
 
 // The cubic spline at smoothing length 2 h (the cohesion kernel of the
 // surface-tension sums), for 0 <= r < 4 h.
@@ -163,7 +168,8 @@ __device__ inline float sph_cohesion_kernel(float r, float h) {
 template <uint32_t D, SphMomentumKind Kind>
 __device__ inline void sph_momentum_sums(const SphKernelArrays& a, const SphGridParams& g, float dt) {
   constexpr bool switched = Kind == SphMomentumKind::switched;
-  constexpr bool laminar = Kind == SphMomentumKind::classic;
+  constexpr bool planar = Kind == SphMomentumKind::planar;
+  constexpr bool laminar = Kind == SphMomentumKind::classic || planar;
   constexpr bool tension = Kind == SphMomentumKind::surface_tension;
   constexpr bool multifluid = Kind == SphMomentumKind::multifluid;
   constexpr bool ale = Kind == SphMomentumKind::ale;
@@ -186,6 +192,7 @@ __device__ inline void sph_momentum_sums(const SphKernelArrays& a, const SphGrid
     rule.active_only = true;
   }
   if (ale) rule.coincident = true;
+  rule.planar = planar;
   sph_for_each_neighbour<D>(
       a, g, i, pi,
       [&](uint32_t j, const SphPair& pair) {
@@ -200,7 +207,7 @@ __device__ inline void sph_momentum_sums(const SphKernelArrays& a, const SphGrid
         const SphVec4 vj = a.sorted_vel[j];
         const float rho_j = a.sorted_rho[j];
         const float p_j = a.sorted_pressure[j];
-        const float vx = vi.x - vj.x, vy = vi.y - vj.y, vz = vi.z - vj.z;
+        const float vx = vi.x - vj.x, vy = vi.y - vj.y, vz = planar ? 0.0f : vi.z - vj.z;
         const float vol = vj.w / rho_j;
         const float gx = vol * pair.gx, gy = vol * pair.gy, gz = vol * pair.gz;
         const float eps = pair.r * pair.r + 0.01f * pair.h * pair.h;
@@ -236,6 +243,7 @@ __device__ inline void sph_momentum_sums(const SphKernelArrays& a, const SphGrid
           e_rate -= 0.5f * kappa * (vx * vx + vy * vy + vz * vz);
         }
         if (!switched) rho_rate += rho_i * vg;
+        if (planar) rho_rate += 0.2f * pair.h * c_bar * (rho_i - rho_j) * (pair.dx * gx + pair.dy * gy) / eps;
         if (ale) rho_rate += 0.02f * pair.h * c_bar * (rho_i - rho_j) * (pair.dx * gx + pair.dy * gy + pair.dz * gz) / eps;
         if (same_fluid) {
           const float xsph = -2.0f * vj.w * pair.w / (rho_i + rho_j);
@@ -250,9 +258,11 @@ __device__ inline void sph_momentum_sums(const SphKernelArrays& a, const SphGrid
   if (!switched) a.density_rate[k] = rho_rate;
   if (ale)
     a.force[k] = {ax, ay, az, rho_rate};
+  else if (planar)
+    a.force[k] = {m * ax, m * ay, 0.0f, m * rho_rate};
   else
     a.force[k] = {m * ax, m * ay, m * az, switched ? 0.0f : m * rho_rate};
   a.energy_rate[k] = e_rate;
   if (a.ghost[k] == 0) a.reduce_buffer[k] = m * dissipation * dt;
-  a.xsph_sum[k] = {sx, sy, sz, 0.0f};
+  a.xsph_sum[k] = {sx, sy, planar ? 0.0f : sz, 0.0f};
 }

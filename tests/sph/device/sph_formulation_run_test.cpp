@@ -100,3 +100,40 @@ TEST_F(SphFormulationRun, WaterAtRestKeepsTheBalance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SphFormulationRun, TwoDimensionalColumnFallsFreelyOnEveryThreadCount) {
+  // The dam-break column as a two-dimensional layer (formulation field 24)
+  // under gravity along -y, in no contact: its internal forces cancel, so
+  // its mean speed is g t; the histories are the same on every thread
+  // count, and the module, destroyed at the end, writes its timing table.
+  copy_deck("dam_break.k", "sph");
+  std::string deck = read(folder_ / "dam_break.k");
+  const std::string gravity =
+      "*CURVE\n\"Earth\"\n    5\n    0.0, 9.81\n    1.0, 9.81\n*LOAD_GRAVITY\n\"Gravity\"\n    2, 5, 0, 0\n"
+      "*OUTPUT\n    1.0, 5.0e-4, 1.0\n";
+  deck.replace(deck.find("*TIME\n    1.0e-3"), std::string("*TIME\n    1.0e-3").size(), gravity + "*TIME\n    0.01");
+  deck.replace(deck.find("    0, 0, 1, 0.0, 2"), std::string("    0, 0, 1, 0.0, 2").size(), "    0, 0, 24, 0.0, 2");
+  write("column_2d.k", deck);
+  const auto files = expect_same_histories_on_thread_counts("column_2d.k", {"energy.out", "part.out"}, 15);
+  double t_end = 0.0, vy = 0.0, mass = 0.0;
+  for (const auto& row : kestova_run::number_rows(files.at("part.out")))
+    if (row[1] == 1) {
+      t_end = row[0];
+      mass = row[3];
+      vy = row[13];
+    }
+  ASSERT_GT(t_end, 0.0099);
+  EXPECT_NEAR(mass, 80.0, 1e-3) << "4 x 2 cells of 0.4/4 x 0.2/2, per unit thickness";
+  // The leapfrog's velocities lag the time by about a step (1.3e-5 s).
+  EXPECT_NEAR(vy, -9.81 * t_end, 3e-3 * 9.81 * t_end);
+  const auto rows = kestova_run::number_rows(files.at("energy.out"));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NEAR(rows.back()[7], 0.5 * mass * vy * vy, 1e-3 * 0.5 * mass * vy * vy);
+  const std::string info = read(folder_ / "threads1" / "sph.info");
+  EXPECT_NE(info.find("  KESTOVA SPH 2D module activated\n"), std::string::npos);
+  EXPECT_NE(info.find("[ SPH TIMING INFO ]"), std::string::npos);
+}
+
+}  // namespace
