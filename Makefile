@@ -238,11 +238,13 @@ bench-dam-break: build
 
 # The soil benchmark, part of make bench: 2 x 10^4 dry soil grains thrown
 # at a plate (grain springs and the soil's contact with the plate),
-# particle-steps (grain-steps) per second on 1, 2, 4 and all threads.
+# particle-steps (grain-steps) per second on 1, 2, 4 and all threads; then
+# a charge buried in sand, 2 x 10^4 particles of sand, products and air.
 .PHONY: bench-soil
 bench: bench-soil
 bench-soil: build
 	tools/bench-soil $(BUILD)/kestova $(BENCH_FOLDER)/soil 20000 200
+	tools/bench-soil $(BUILD)/kestova $(BENCH_FOLDER)/charge-in-sand 20000 200 charge
 
 # The detonation benchmark, part of make bench: a TNT sphere lit in a closed
 # box of air, 2 x 10^5 and 10^6 particles; particle-steps per second of the

@@ -154,7 +154,7 @@ void spring_forces(int32_t total) {
       continue;
     }
     energy_terms.spring_elastic_energy += 0.5 * k * elongation * elongation;
-    spring_damping_energy += c * dt * rate * rate;
+    energy_terms.spring_damping_energy += c * dt * rate * rate;
     energy_terms.spring_kinetic_energy += 0.5 * u * (dot3(vs, vs) + dot3(vm, vm));
     spread_force(ip_spring_ptr_sn, ip_spring_sn, ip_spring_ssf, e, f, 1.0);
     spread_force(ip_spring_ptr_mn, ip_spring_mn, ip_spring_msf, e, f, -1.0);

@@ -10,7 +10,7 @@
 // first step.
 //
 // Energies: energy_terms.spring_elastic_energy and spring_kinetic_energy
-// (rebuilt every step) and spring_damping_energy (accumulated; in the
+// (rebuilt every step) and energy_terms.spring_damping_energy (accumulated; in the
 // restart dump). connector_time_step_limit is the smallest stable step of
 // the springs, rebuilt every step.
 #pragma once

@@ -9,6 +9,8 @@
 #include "model/geometry/geometry_objects.h"
 #include "model/geometry/point_in_geometry.h"
 #include "state/run_control.h"
+#include "database/model_counts.h"
+#include "gpu/gpu_solver.h"
 #include "platform/thread_teams.h"
 
 namespace {
@@ -66,10 +68,36 @@ void activate(int32_t j, int32_t f, int32_t ext) {
   ia[ip_csup_element + 2 * int64_t{j - 1} + 1] = family;
 }
 
+// One face's step of the activation; true when it was activated.
+bool face_step(int32_t j, int32_t merged_allowed, bool geometry_test) {
+  const int32_t f = ia[ip_csup_face + j - 1];
+  if (merged_allowed == 0 && node_merged(conn(j, 0)) && node_merged(conn(j, 1)) && node_merged(conn(j, 2))) {
+    switch_off(j);
+    return false;
+  }
+  const int32_t ext = ia[ip_face_ext + f - 1];
+  if (ext == 0) {
+    switch_off(j);
+    return false;
+  }
+  const int32_t geometry_id = ia[ip_csup_idgeo + j - 1];
+  if (geometry_id != 0 && geometry_test) {
+    if (!centre_inside_geometry(j, geometry_id)) {
+      ia[ip_csup_active + j - 1] = -1;
+      return false;
+    }
+    ia[ip_csup_active + j - 1] = 1;
+  } else if (ia[ip_csup_active + j - 1] == -1) {
+    return false;
+  }
+  if (sa[ip_csup_dens + j - 1] != 0.0f) return false;
+  activate(j, f, ext);
+  return true;
+}
+
 }  // namespace
 
 void update_contact_face_activity() {
-  if (contact_on_gpu == 1) stop_not_available("contact search on the GPU");
   if (contact_face_reversed.size() != static_cast<size_t>(n_contact_faces))
     contact_face_reversed.assign(n_contact_faces, 0);
   contact_geometry_check_counter = contact_geometry_check_counter >= 100 ? 0 : contact_geometry_check_counter + 1;
@@ -84,31 +112,24 @@ void update_contact_face_activity() {
   const int32_t faces = n_contact_faces;
   const int32_t team = geometry_test ? 1 : team_size(faces, 10);
   bool activated = false;
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(|| : activated)
+  // Any face whose flag changed (on, off, outside its geometry and back):
+  // the device hears of each, also of a face that re-enters its geometry
+  // without a change of topology.
+  bool flags_changed = false;
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(|| : activated, flags_changed)
   for (int32_t j = 1; j <= faces; ++j) {
-    const int32_t f = ia[ip_csup_face + j - 1];
-    if (merged_allowed == 0 && node_merged(conn(j, 0)) && node_merged(conn(j, 1)) && node_merged(conn(j, 2))) {
-      switch_off(j);
-      continue;
-    }
-    const int32_t ext = ia[ip_face_ext + f - 1];
-    if (ext == 0) {
-      switch_off(j);
-      continue;
-    }
-    const int32_t geometry_id = ia[ip_csup_idgeo + j - 1];
-    if (geometry_id != 0 && geometry_test) {
-      if (!centre_inside_geometry(j, geometry_id)) {
-        ia[ip_csup_active + j - 1] = -1;
-        continue;
-      }
-      ia[ip_csup_active + j - 1] = 1;
-    } else if (ia[ip_csup_active + j - 1] == -1) {
-      continue;
-    }
-    if (sa[ip_csup_dens + j - 1] != 0.0f) continue;
-    activate(j, f, ext);
-    activated = true;
+    const int32_t before = ia[ip_csup_active + j - 1];
+    if (face_step(j, merged_allowed, geometry_test)) activated = true;
+    if (ia[ip_csup_active + j - 1] != before) flags_changed = true;
   }
   if (activated) contact_topology_changed = 1;
+  if (contact_on_gpu != 1) return;
+  if (contact_topology_changed == 1 || flags_changed)
+    gpu_contact_forces(&ia[ip_csup_active], &ia[ip_csup_conn], &ia[ip_csup_edge], &sa[ip_csup_parloc]);
+  if (activated || flags_changed) {
+    std::fill(&ia[ip_csup_gpu_nactive], &ia[ip_csup_gpu_nactive] + n_nodes, 0);
+    for (int32_t j = 1; j <= faces; ++j)
+      if (ia[ip_csup_active + j - 1] == 1)
+        for (int k = 0; k < 3; ++k) ia[ip_csup_gpu_nactive + conn(j, k) - 1] = 1;
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "contact/contact_energy_booking.h"
 #include "contact/contact_update.h"
 #include "state/contact_state.h"
 #include "database/model_counts.h"
@@ -38,12 +39,6 @@ void add_mass_sums(ContactHistoryRow& row, Mass mass) {
   }
 }
 
-void add_energies(const ContactHistoryRow& row) {
-  contact_energy_sums[0] += row.elastic;
-  contact_energy_sums[1] += row.friction;
-  contact_energy_sums[2] += row.damping;
-}
-
 void write_row(const ContactHistoryRow& row) {
   std::FILE* file = output_units[contact_history_unit].file;
   if (file != nullptr) write_line(file, contact_history_row_text(row));
@@ -67,7 +62,6 @@ void legacy_rows() {
     row.penetrating_node = ia[i0 + legacy_iword::penetration_node];
     row.time_step_node = ia[i0 + legacy_iword::time_step_node];
     write_row(row);
-    add_energies(row);
   }
 }
 
@@ -88,13 +82,8 @@ void definition_rows() {
     row.max_offset = contact_rdat(k, contact_rword::largest_offset);
     row.penetrating_node = contact_idat(k, contact_iword::deepest_node);
     write_row(row);
-    add_energies(row);
   }
 }
-
-// The rebar contact runs (and its segments exist) only for a model with
-// rebar trusses.
-bool rebar_contact_on() { return contact_rebar_option == 1 && rebar_truss_count > 0; }
 
 void rebar_row() {
   ContactHistoryRow row;
@@ -104,7 +93,6 @@ void rebar_row() {
   row.max_penetration = ra[ip_rebar_cont_rdata + 3];
   row.penetrating_node = ia[ip_rebar_cont_idata];
   write_row(row);
-  add_energies(row);
 }
 
 }  // namespace
@@ -131,11 +119,11 @@ void write_contact_definition_list(int32_t label_width,
     write_line(file, "#%" + pad_right(std::string_view(label).substr(0, static_cast<size_t>(label_width)), label_width) +
                          pad_left(integer_text(id, 10), 10));
   // The rebar contact adds its own entry and the closing line.
-  if (!rebar_contact_on()) write_line(file, "#");
+  if (!rebar_contact_running()) write_line(file, "#");
 }
 
 void write_rebar_contact_title() {
-  if (output_enabled == 0 || !rebar_contact_on()) return;
+  if (output_enabled == 0 || !rebar_contact_running()) return;
   // Without a contact definition the rebar entry opens the file and the
   // table head itself.
   if (output_units[contact_history_unit].file == nullptr) write_contact_definition_list(40, {});
@@ -157,17 +145,13 @@ std::string contact_history_row_text(const ContactHistoryRow& row) {
 }
 
 void write_contact_history() {
-  if (legacy_contact_count + contact_count == 0 && !rebar_contact_on()) return;
+  if (legacy_contact_count + contact_count == 0 && !rebar_contact_running()) return;
   timer_start(timer_contact_update);
   const bool every_step = contact_count > 0 && contact_idat(1, contact_iword::every_step_rows) == 1;
   if (history_elapsed >= history_interval || (sim_time >= end_time && springback_active == 0) || every_step) {
-    // The totals hold the rows of this output only: two output steps in a
-    // row (history every step) would otherwise add up the elastic energy of
-    // each step and count the friction and damping work totals again.
-    contact_energy_sums[0] = contact_energy_sums[1] = contact_energy_sums[2] = 0.0;
     legacy_rows();
     definition_rows();
-    if (rebar_contact_on()) rebar_row();
+    if (rebar_contact_running()) rebar_row();
   }
   timer_stop(timer_contact_update);
 }

@@ -51,6 +51,7 @@ std::string contact_history_row_text(const ContactHistoryRow& row);
 
 // The row writer of the history output, every step: at history output times
 // (and at the end of the run) one row per legacy interface, per *CONTACT
-// definition and for the rebar contact, in that order, each adding its
-// energies to contact_energy_sums, which hold the rows of that output only.
+// definition and for the rebar contact, in that order. The rows only show
+// the records: the energy ledger takes the contact energies from the
+// records itself (contact/contact_energy_booking.h).
 void write_contact_history();

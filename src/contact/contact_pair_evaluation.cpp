@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "contact/contact_face_geometry.h"
 #include "contact/contact_projection.h"
@@ -129,15 +130,46 @@ void mass_scaling_demand(int32_t face, double step, double weight, int32_t defin
 
 }  // namespace
 
-double with_element_step(int32_t face, double contact_step) {
+namespace {
+
+// The stable step of the element behind a contact face, 0 where the face
+// has no solid element.
+double face_element_step(int32_t face) {
   const int32_t e = ia[ip_csup_element + 2 * int64_t{face - 1}];
   const int32_t t = ia[ip_csup_element + 2 * int64_t{face - 1} + 1];
-  if (!is_solid_family(t) || e < 1 || e > element_count[t]) return contact_step;
+  if (!is_solid_family(t) || e < 1 || e > element_count[t]) return 0.0;
+  return element_stable_step(e, t);
+}
+
+double combined_step(double contact_step, double element) {
   // No element step yet (the sizes of the first step follow the contact
   // search) or none at all (rigid, failed).
-  const double element = element_stable_step(e, t);
   if (!(element > 0.0 && element < 1e20)) return contact_step;
   return 1.0 / std::sqrt(1.0 / (contact_step * contact_step) + 1.0 / (element * element));
+}
+
+// Per contact face (index 1 on), held by the main thread before the search.
+std::vector<double> held_element_steps;
+
+}  // namespace
+
+double with_element_step(int32_t face, double contact_step) {
+  return combined_step(contact_step, face_element_step(face));
+}
+
+double with_held_element_step(int32_t face, double contact_step) {
+  if (face < 1 || static_cast<size_t>(face) >= held_element_steps.size()) return contact_step;
+  return combined_step(contact_step, held_element_steps[static_cast<size_t>(face)]);
+}
+
+void hold_contact_element_steps() {
+  const int32_t faces = n_contact_faces;
+  // Grows with the faces and is never shrunk: no allocation in the steps.
+  const size_t size = static_cast<size_t>(faces) + 1;
+  if (held_element_steps.size() < size) held_element_steps.resize(size);
+  held_element_steps[0] = 0.0;
+  for (int32_t f = 1; f <= faces; ++f) held_element_steps[static_cast<size_t>(f)] = face_element_step(f);
+  std::fill(held_element_steps.begin() + faces + 1, held_element_steps.end(), 0.0);
 }
 
 double contact_face_mass_factor(int32_t face) {

@@ -53,6 +53,16 @@ double contact_face_mass_factor(int32_t face);
 // 1 / dt_e^2). The contact step alone where the element has none.
 double with_element_step(int32_t face, double contact_step);
 
+// The same with the element steps held by hold_contact_element_steps: what
+// the contact search uses, since it runs beside the stress update, which
+// rewrites the elements' stiffness words and failure flags. A face past
+// the held ones keeps the contact step alone.
+double with_held_element_step(int32_t face, double contact_step);
+
+// Takes the stable step of the element behind every contact face, on the
+// main thread before the search starts (the contact update calls it).
+void hold_contact_element_steps();
+
 // What the evaluations of a step change beyond their own contact point:
 // sums over faces, nodes and definitions that the other points add to as
 // well. The point search keeps them for each block of contact faces in the

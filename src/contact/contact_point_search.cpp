@@ -207,7 +207,7 @@ void finish_step_results_shared() {
     const double w = contact_face_mass_factor(f);
     double step = analysis_type == analysis_test ? std::sqrt(w / sums[0])
                                        : 2.0 * std::sqrt(w * sa[ip_csup_dens + f - 1] / sums[0]);
-    step = with_element_step(f, step);
+    step = with_held_element_step(f, step);
     steps[d - 1] = std::min(steps[d - 1], step);
   }
 #pragma omp single

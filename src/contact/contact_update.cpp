@@ -23,6 +23,8 @@ namespace {
 
 inline const double* node_xyz(int64_t segment, int32_t node) { return &ra[segment + 3 * int64_t{node - 1}]; }
 
+}  // namespace
+
 // Smallest 2 sqrt(m / (A k)) over the active faces, each with the penalty
 // stiffness it can act with: the largest stiffness given by a definition,
 // or the automatic stiffness of the face's part (which holds the speed
@@ -62,6 +64,8 @@ bool activation_time_passed() {
   return false;
 }
 
+namespace {
+
 void fill_face_slots(int64_t buffer, int64_t coordinates, int32_t f) {
   int32_t nodes[max_face_nodes];
   face_nodes(f, nodes);
@@ -84,17 +88,33 @@ void point_shape_values(int32_t type, const double* xi, double values[16]) {
   }
 }
 
-}  // namespace
+// Whether the previous point buffer holds the contact points of the previous
+// face buffer, as the last call left them (then only the current points
+// are formed), and the segments and counts it holds them for.
+struct PreviousPoints {
+  bool held = false;
+  int64_t xf = 0, xf0 = 0, xc = 0, xc0 = 0;
+  int32_t faces = 0, points = 0;
+  bool same_layout() const {
+    return xf == ip_csup_xf && xf0 == ip_csup_xf0 && xc == ip_csup_xc && xc0 == ip_csup_xc0 &&
+           faces == n_contact_faces && points == n_contact_points;
+  }
+};
+PreviousPoints previous_points;
 
-double contact_node_displacements() {
+// The box of the step's node displacements and its largest length.
+struct NodeMotion {
   float lo[3] = {1e20f, 1e20f, 1e20f}, hi[3] = {-1e20f, -1e20f, -1e20f};
   double largest = 0.0;
   bool any = false;
-  // Minima and maxima only: the same on any team.
+};
+
+// One thread's share of the displacements of the contact nodes, merged into
+// `total` (minima and maxima only: the same on any team); no barrier.
+void node_displacements_shared(NodeMotion& total) {
+  NodeMotion mine;
   const int32_t nodes = n_contact_nodes;
-  const int32_t team = team_size(nodes, 10);
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(min : lo[:3]) \
-    reduction(max : hi[:3], largest) reduction(|| : any)
+#pragma omp for schedule(static) nowait
   for (int32_t k = 1; k <= nodes; ++k) {
     const int32_t n = ia[ip_csup_node + k - 1];
     if (ia[ip_node_free + n - 1] != 0 || ia[ip_node_ext + n - 1] == 0) continue;
@@ -103,32 +123,68 @@ double contact_node_displacements() {
       const int64_t at = 3 * int64_t{n - 1} + c;
       d[c] = static_cast<float>(sim_time == 0.0 ? ra[ip_node_velo + at] * time_step
                                                 : ra[ip_node_coord + at] - ra[ip_node_old_coord + at]);
-      lo[c] = std::min(lo[c], d[c]);
-      hi[c] = std::max(hi[c], d[c]);
+      mine.lo[c] = std::min(mine.lo[c], d[c]);
+      mine.hi[c] = std::max(mine.hi[c], d[c]);
     }
     const double length = std::sqrt(double{d[0]} * d[0] + double{d[1]} * d[1] + double{d[2]} * d[2]);
     float* out = &sa[ip_csup_ndisp + 4 * int64_t{n - 1}];
     for (int c = 0; c < 3; ++c) out[c] = d[c];
     out[3] = static_cast<float>(length);
-    largest = std::max(largest, length);
-    any = true;
+    mine.largest = std::max(mine.largest, length);
+    mine.any = true;
   }
+#pragma omp critical(contact_node_motion)
+  {
+    for (int c = 0; c < 3; ++c) {
+      total.lo[c] = std::min(total.lo[c], mine.lo[c]);
+      total.hi[c] = std::max(total.hi[c], mine.hi[c]);
+    }
+    total.largest = std::max(total.largest, mine.largest);
+    total.any = total.any || mine.any;
+  }
+}
+
+}  // namespace
+
+double contact_node_motion_and_face_nodes() {
+  const int64_t current = current_face_buffer(), previous = previous_face_buffer();
+  const bool refill_previous = contact_topology_changed != 0 || sim_time <= 0.0;
+  if (refill_previous) previous_points.held = false;
+  const int64_t forces = 3 * int64_t{n_nodes};
+  const int32_t faces = n_faces;
+  NodeMotion motion;
+  const int32_t team = team_size(int64_t{n_contact_nodes} * 10 + int64_t{faces} * 40, 1);
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+#pragma omp for schedule(static) nowait
+    for (int64_t i = 0; i < forces; ++i) sa[ip_csup_force + i] = 0.0f;
+    node_displacements_shared(motion);
+#pragma omp for schedule(static) nowait
+    for (int32_t f = 1; f <= faces; ++f) {
+      if (ia[ip_face_ext + f - 1] == 0) continue;
+      fill_face_slots(current, ip_node_coord, f);
+      if (refill_previous) fill_face_slots(previous, ip_node_old_coord, f);
+    }
+  }
+  if (sim_time == 0.0) std::copy(&ra[current], &ra[current] + 48 * int64_t{n_faces}, &ra[previous]);
   // Without a qualifying node the box is empty and bounds no motion.
   float diagonal = 0.0f;
-  if (any) {
-    const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+  if (motion.any) {
+    const float dx = motion.hi[0] - motion.lo[0], dy = motion.hi[1] - motion.lo[1],
+                dz = motion.hi[2] - motion.lo[2];
     diagonal = std::sqrt(dx * dx + dy * dy + dz * dz);
   }
   contact_motion_bound = 1.1 * diagonal;
   contact_rdat(1, contact_rword::motion_bound_copy) = contact_motion_bound;
-  return largest;
+  return motion.largest;
 }
 
 void gather_face_node_positions() {
   const int64_t current = current_face_buffer(), previous = previous_face_buffer();
   const bool refill_previous = contact_topology_changed != 0 || sim_time <= 0.0;
+  if (refill_previous) previous_points.held = false;
   const int32_t faces = n_faces;
-  const int32_t team = team_size(faces, 40);
+  const int32_t team = team_size(int64_t{faces} * 40, 1);
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t f = 1; f <= faces; ++f) {
     if (ia[ip_face_ext + f - 1] == 0) continue;
@@ -141,8 +197,14 @@ void gather_face_node_positions() {
 void contact_point_positions() {
   const int64_t xf = current_face_buffer(), xf0 = previous_face_buffer();
   const int64_t xc = current_point_buffer(), xc0 = previous_point_buffer();
+  // The buffers swap roles with the face buffers, and a face's slots in
+  // both are written only here (and its node slots only by the gather):
+  // the previous points are the current points of the last call, formed
+  // from the same node slots, unless the previous face buffer was refilled
+  // or the segments changed.
+  const bool both = !(previous_points.held && previous_points.same_layout());
   const int32_t faces = n_contact_faces;
-  const int32_t team = team_size(faces, 60);
+  const int32_t team = team_size(faces, both ? 60 : 30);
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t j = 1; j <= faces; ++j) {
     const int32_t f = ia[ip_csup_face + j - 1];
@@ -156,17 +218,28 @@ void contact_point_positions() {
       point_shape_values(type, &ra[ip_csup_xi + 3 * int64_t{p - 1}], values);
       // Summed in locals: the sums in the buffers themselves would be
       // stored and read back at every term (the buffers may alias).
-      double x[3] = {0.0, 0.0, 0.0}, x0[3] = {0.0, 0.0, 0.0};
+      double x[3] = {0.0, 0.0, 0.0};
       for (int32_t k = 0; k < count; ++k)
-        for (int d = 0; d < 3; ++d) {
-          x[d] += values[k] * now[3 * k + d];
-          x0[d] += values[k] * before[3 * k + d];
-        }
-      for (int d = 0; d < 3; ++d) {
-        ra[xc + 3 * int64_t{p - 1} + d] = x[d];
-        ra[xc0 + 3 * int64_t{p - 1} + d] = x0[d];
-      }
+        for (int d = 0; d < 3; ++d) x[d] += values[k] * now[3 * k + d];
+      for (int d = 0; d < 3; ++d) ra[xc + 3 * int64_t{p - 1} + d] = x[d];
+      if (!both) continue;
+      double x0[3] = {0.0, 0.0, 0.0};
+      for (int32_t k = 0; k < count; ++k)
+        for (int d = 0; d < 3; ++d) x0[d] += values[k] * before[3 * k + d];
+      for (int d = 0; d < 3; ++d) ra[xc0 + 3 * int64_t{p - 1} + d] = x0[d];
     }
+  }
+  previous_points = {true, ip_csup_xf, ip_csup_xf0, ip_csup_xc, ip_csup_xc0, n_contact_faces, n_contact_points};
+}
+
+void contact_faces_of_step() {
+  for (int32_t part = 1; part <= n_parts; ++part)
+    ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_in_contact - 1] = 0.0;
+  update_contact_face_activity();
+  if (sim_time == 0.0) {
+    contact_start_step_bound = contact_time_step_bound();
+    contact_rdat(1, contact_rword::start_step_bound_copy) = contact_start_step_bound;
+    initial_contact_penetrations.clear();
   }
 }
 
@@ -174,21 +247,11 @@ void contact_step_cpu() {
   std::fill(&sa[ip_face_pressure], &sa[ip_face_pressure] + n_faces, 0.0f);
   if (contact_count == 0) return;
   timer_start(timer_contact_setup);
-  std::fill(&sa[ip_csup_force], &sa[ip_csup_force] + 3 * int64_t{n_nodes}, 0.0f);
-  for (int32_t part = 1; part <= n_parts; ++part)
-    ra[ip_part_rdata + int64_t{part_rdata_width} * (part - 1) + part_slot_in_contact - 1] = 0.0;
+  contact_faces_of_step();
 
-  update_contact_face_activity();
-  if (sim_time == 0.0) {
-    contact_start_step_bound = contact_time_step_bound();
-    contact_rdat(1, contact_rword::start_step_bound_copy) = contact_start_step_bound;
-    initial_contact_penetrations.clear();
-  }
-
-  const double moved = contact_node_displacements();
+  const double moved = contact_node_motion_and_face_nodes();
   contact_search_margin -= moved;
   if (activation_time_passed()) contact_search_margin = 0.0;
-  gather_face_node_positions();
 
   int32_t steps_since_rebuild = 0;
   if (contact_search_margin <= 0.0 || contact_topology_changed == 1) {
@@ -216,6 +279,7 @@ void contact_step_cpu() {
   }
   contact_topology_changed = 0;
   contact_steps_since_rebuild() = steps_since_rebuild;
+  hold_contact_element_steps();
   seed_contact_search_context();
   timer_stop(timer_contact_setup);
 }

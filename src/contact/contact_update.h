@@ -52,13 +52,30 @@ inline double& contact_last_margin() { return contact_rdat(1, contact_rword::max
 
 void contact_step_cpu();
 
-// Displacements of the step of the contact nodes on the exterior that are
-// not free (ip_csup_ndisp), the motion bound (contact_motion_bound);
-// returns the largest displacement length.
-double contact_node_displacements();
-// Node positions of every exterior face into the current face buffer; the
-// previous buffer too when the topology changed or at time 0.
+// In one team region: the nodal contact forces cleared; the displacements
+// of the step of the contact nodes on the exterior that are not free
+// (ip_csup_ndisp) and the motion bound (contact_motion_bound); the node
+// positions of every exterior face into the current face buffer, the
+// previous buffer too when the topology changed or at time 0. Returns the
+// largest displacement length.
+double contact_node_motion_and_face_nodes();
+// The node positions of every exterior face into the current face buffer,
+// the previous buffer too when the topology changed or at time 0 (the
+// device path, whose displacements and force clearing are the device's).
 void gather_face_node_positions();
+// The contact faces of the step, on either path: the parts' in-contact
+// flags cleared, face activation, and at time 0 the contact time-step
+// bound.
+void contact_faces_of_step();
+// The contact time-step bound of a step at time 0: the smallest
+// 2 sqrt(m / (A k)) over the active faces (1e20 when no face has a
+// stiffness). Shared with the device path.
+double contact_time_step_bound();
+// True in the step in which a *CONTACT definition's activation time is
+// passed.
+bool activation_time_passed();
 // Current and previous position of every contact point of a face on the
-// exterior, from its parent face's node slots in both buffers.
+// exterior, from its parent face's node slots in both buffers (the previous
+// ones are those of the last call while the previous face buffer was not
+// refilled).
 void contact_point_positions();

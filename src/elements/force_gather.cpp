@@ -53,8 +53,10 @@ void build_lists(std::vector<Index>& first, std::vector<Index>& rows) {
   for_each_incidence([&](int32_t n, int64_t row) { rows[next[n]++] = static_cast<Index>(row); });
 }
 
-// Single-core nanoseconds per incidence of the gather, for its team.
-constexpr int64_t gather_ns_per_incidence = 2;
+// Single-core nanoseconds per incidence of the gather, for its team: the
+// rows of an element lie far apart in memory, so most incidences miss the
+// cache (about 5.7 ns measured on 200,704 incidences, 1.15 ms a step).
+constexpr int64_t gather_ns_per_incidence = 6;
 
 template <class Index>
 void gather(const Index* first, const Index* rows, bool from_zero) {

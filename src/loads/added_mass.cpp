@@ -253,6 +253,23 @@ void update_added_mass(AddedMassChange change) {
   }
 }
 
+void added_mass_motion(double& mass, double momentum[3], double moment[3]) {
+  mass = 0.0;
+  for (int c = 0; c < 3; ++c) momentum[c] = moment[c] = 0.0;
+  for (int32_t k = 1; k <= add_mass_count; ++k) {
+    const double total = spread_total(k);
+    for (int32_t p = ia[idata(k) + 3]; p <= ia[idata(k) + 4]; ++p) {
+      const int64_t at = 3 * int64_t{ia[ip_addmass_list + p - 1] - 1};
+      const double dm = added_share(k, p, total);
+      mass += dm;
+      for (int c = 0; c < 3; ++c) {
+        momentum[c] += dm * ra[ip_node_velo + at + c];
+        moment[c] += dm * ra[ip_node_coord + at + c];
+      }
+    }
+  }
+}
+
 double added_mass_kinetic_energy(const double* a, const double* c) {
   double kinetic = 0.0;
   for (int32_t k = 1; k <= add_mass_count; ++k) {

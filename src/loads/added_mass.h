@@ -36,6 +36,10 @@ void update_added_mass(AddedMassChange change);
 // pairs them instead: 1/2 m a.c.
 double added_mass_kinetic_energy(const double* a, const double* c);
 
+// Mass, momentum and first moment (sum of m x) of the *ADD_MASS mass at the
+// nodes' present velocities and positions.
+void added_mass_motion(double& mass, double momentum[3], double moment[3]);
+
 // One "add_mass.out" row per command from the sums of the last add.
 void write_added_mass_row(int32_t id, double mass, const double moment[3], const double momentum[3],
                           double kinetic_energy);

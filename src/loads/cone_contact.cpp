@@ -183,12 +183,12 @@ double cone_node_factor(int32_t node_class) {
 }
 
 void efc_node_grid() {
-  cone_contact_energy = 0.0;
+  energy_terms.cone_contact_energy = 0.0;
   if (efc_record_count == 0 || contact_count == 0 || sim_time == 0.0) return;
   NodeGrid grid;
   if (!build_grid(grid)) return;
   for (int32_t record = 1; record <= efc_record_count; ++record) {
     if (ia[ip_efc_idata + record_width * int64_t{record - 1}] == kind_cone)
-      cone_contact_energy += push_out_of_cone(record, grid);
+      energy_terms.cone_contact_energy += push_out_of_cone(record, grid);
   }
 }

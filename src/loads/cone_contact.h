@@ -4,7 +4,7 @@
 // along the axis through an end cap) by a penalty force added to the nodal
 // contact forces (ip_csup_force), the reaction force and moment are
 // collected on the record for the rigid-body motion of its part, and the
-// penalty energy is left in cone_contact_energy (state/energy_terms.h).
+// penalty energy is left in energy_terms.cone_contact_energy (state/energy_terms.h).
 //
 // Cone record (ip_efc_idata / ip_efc_rdata, 100 values each): integer 1
 // kind (5 a truncated cone), 2 owning part; reals 1-3 end A, 4-6 end B,

@@ -16,6 +16,7 @@
 
 #include "maths/tensor_kernels.h"
 #include "maths/vector_routines.h"
+#include "state/material_slots.h"
 
 // Damage type codes of the damage properties (*PROP_DAMAGE_...).
 inline constexpr int32_t damage_type_jc = 1;                // _JC
@@ -94,7 +95,9 @@ KESTOVA_HOST_DEVICE inline double third_invariant(const double d[3], double q) {
   return x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x);
 }
 
-KESTOVA_HOST_DEVICE inline double lode_parameter(double xi) { return 1.0 - 0.63622 * std::acos(xi); }
+KESTOVA_HOST_DEVICE inline double lode_parameter(double xi) {
+  return 1.0 - 0.63622 * std::acos(xi);
+}
 
 // Deviatoric principal values of s, their equivalent q, and xi (0 at q 0).
 KESTOVA_HOST_DEVICE inline void deviatoric_invariants(const double s[6], double& q, double& xi) {
@@ -107,7 +110,8 @@ KESTOVA_HOST_DEVICE inline void deviatoric_invariants(const double s[6], double&
 }
 
 // Largest principal value and its unit eigenvector of the total stress.
-KESTOVA_HOST_DEVICE inline void largest_total_principal(const double s[6], double p, double& lambda1, double v[3]) {
+KESTOVA_HOST_DEVICE inline void largest_total_principal(const double s[6], double p,
+                                                        double& lambda1, double v[3]) {
   const double sigma[6] = {s[0] - p, s[1] - p, s[2] - p, s[3], s[4], s[5]};
   double l[3], vectors[9];
   tensor_kernels::symmetric_eigenvalues(sigma, l);
@@ -118,9 +122,26 @@ KESTOVA_HOST_DEVICE inline void largest_total_principal(const double s[6], doubl
   v[2] = vectors[2];
 }
 
+// The damage settings of a material's parameter block: type, erosion flag
+// (whole numbers held in reals, rounded half away from zero) and the nine
+// parameters, counted from 1.
+struct Constants {
+  int32_t type = 0;
+  int32_t erosion_flag = 0;
+  double parameters[10] = {};
+};
+inline Constants constants(const double* prm) {
+  Constants r;
+  r.type = static_cast<int32_t>(std::lround(prm[slot_damage_type - 1]));
+  r.erosion_flag = static_cast<int32_t>(std::lround(prm[slot_erosion_flag - 1]));
+  for (int i = 0; i < 9; ++i) r.parameters[i + 1] = prm[slot_damage_parameters - 1 + i];
+  return r;
+}
+
 // Whether a damage type has a form here.
 KESTOVA_HOST_DEVICE inline bool has_point_form(int32_t type) {
-  return type >= damage_type_jc && type <= damage_type_hosford_coulomb && type != damage_type_kes_general;
+  return type >= damage_type_jc && type <= damage_type_hosford_coulomb &&
+         type != damage_type_kes_general;
 }
 
 // D capped at 1 for failure codes 0 and 1.
@@ -133,9 +154,10 @@ KESTOVA_HOST_DEVICE inline void cap(int32_t failure_code, double& d) {
 // strain rate are set where the model needs them and finds 0. directions:
 // the point's material axes, three unit vectors (types 9 and 10). Does
 // nothing for a type without a form here (has_point_form). No cap.
-KESTOVA_HOST_DEVICE inline void step(int32_t type, const double par[10], double dt, double& d, double& r,
-                                     const double s[6], double& equivalent, double p, const double strain[6],
-                                     double plastic_strain, double dep, double& strain_rate, double temperature,
+KESTOVA_HOST_DEVICE inline void step(int32_t type, const double par[10], double dt, double& d,
+                                     double& r, const double s[6], double& equivalent, double p,
+                                     const double strain[6], double plastic_strain, double dep,
+                                     double& strain_rate, double temperature,
                                      double volumetric_strain, const double directions[9]) {
   double principal[3];
   switch (type) {
@@ -148,8 +170,10 @@ KESTOVA_HOST_DEVICE inline void step(int32_t type, const double par[10], double 
       const double d1v = par[jc_damage::d1], d2v = par[jc_damage::d2], d3v = par[jc_damage::d3],
                    d4v = par[jc_damage::d4], d5v = par[jc_damage::d5];
       const double eps0v = par[jc_damage::eps0], t0v = par[jc_damage::t0], tmv = par[jc_damage::tm];
-      const double rate_f = (d4v != 0.0 && strain_rate > eps0v) ? 1.0 + d4v * std::log(strain_rate / eps0v) : 1.0;
-      const double temp_f = (d5v != 0.0 && tmv > t0v) ? 1.0 + d5v * (temperature - t0v) / (tmv - t0v) : 1.0;
+      const double rate_f =
+          (d4v != 0.0 && strain_rate > eps0v) ? 1.0 + d4v * std::log(strain_rate / eps0v) : 1.0;
+      const double temp_f =
+          (d5v != 0.0 && tmv > t0v) ? 1.0 + d5v * (temperature - t0v) / (tmv - t0v) : 1.0;
       double ef = (d1v + d2v * std::exp(std::fabs(d3v) * p / equivalent)) * rate_f * temp_f;
       // With D1 < 0 (or a rate or temperature factor below 0) the failure
       // strain turns negative at high triaxiality, where the metal has no
@@ -160,7 +184,8 @@ KESTOVA_HOST_DEVICE inline void step(int32_t type, const double par[10], double 
     }
     case damage_type_cl: {  // Cockcroft-Latham with a tensile cut-off
       const double wc = par[cl_damage::wc], sigs = par[cl_damage::sigs], ts = par[cl_damage::ts],
-                   as = par[cl_damage::as], bs = par[cl_damage::bs], w = par[cl_damage::lode_weight];
+                   as = par[cl_damage::as], bs = par[cl_damage::bs],
+                   w = par[cl_damage::lode_weight];
       if (dep == 0.0 && sigs == 0.0) break;
       tensor_kernels::symmetric_eigenvalues(s, principal);
       const double s1 = principal[0] - p;
@@ -189,17 +214,20 @@ KESTOVA_HOST_DEVICE inline void step(int32_t type, const double par[10], double 
       tensor_kernels::symmetric_eigenvalues(s, principal);
       const double s1p = std::max(principal[0] - p, 0.0);
       r += par[kes_iso_damage::aimp] * dep * s1p;
-      d = std::max(d, (par[kes_iso_damage::bimp] * plastic_strain * s1p + r) / par[kes_iso_damage::wimp]);
+      d = std::max(
+          d, (par[kes_iso_damage::bimp] * plastic_strain * s1p + r) / par[kes_iso_damage::wimp]);
       break;
     }
     case damage_type_strain: {  // strain limits
       const double* e = strain;
-      const double egeo = par[strain_damage::egeo], emax = par[strain_damage::emax], emin = par[strain_damage::emin],
-                   evol = par[strain_damage::evol], edev = par[strain_damage::edev];
+      const double egeo = par[strain_damage::egeo], emax = par[strain_damage::emax],
+                   emin = par[strain_damage::emin], evol = par[strain_damage::evol],
+                   edev = par[strain_damage::edev];
       double m = 0.0;
       if (egeo != 0.0) {
-        const double geo = std::sqrt(2.0 / 3.0 * (e[0] * e[0] + e[1] * e[1] + e[2] * e[2] +
-                                                   0.5 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5])));
+        const double geo = std::sqrt(2.0 / 3.0 *
+                                     (e[0] * e[0] + e[1] * e[1] + e[2] * e[2] +
+                                      0.5 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5])));
         m = std::max(m, geo / egeo);
       }
       if (emax != 0.0 || emin != 0.0) {
@@ -213,9 +241,10 @@ KESTOVA_HOST_DEVICE inline void step(int32_t type, const double par[10], double 
       if (edev != 0.0) {
         const double em = (e[0] + e[1] + e[2]) / 3.0;
         const double a = e[0] - em, b = e[1] - em, c = e[2] - em;
-        const double dev = std::sqrt(2.0 / 3.0 *
-                                     (a * a + b * b + c * c +
-                                      2.0 * (0.25 * e[3] * e[3] + 0.25 * e[4] * e[4] + 0.25 * e[5] * e[5])));
+        const double dev =
+            std::sqrt(2.0 / 3.0 *
+                      (a * a + b * b + c * c +
+                       2.0 * (0.25 * e[3] * e[3] + 0.25 * e[4] * e[4] + 0.25 * e[5] * e[5])));
         m = std::max(m, dev / edev);
       }
       d = m + r;
@@ -228,7 +257,8 @@ KESTOVA_HOST_DEVICE inline void step(int32_t type, const double par[10], double 
       tensor_kernels::symmetric_eigenvectors(strain, l, u);
       double a[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
       for (int k = 0; k < 3; ++k) {
-        const double f = 1.0 + par[kes_damage::n] * std::max(0.0, -l[k] - par[kes_damage::threshold]);
+        const double f =
+            1.0 + par[kes_damage::n] * std::max(0.0, -l[k] - par[kes_damage::threshold]);
         for (int j = 0; j < 3; ++j)
           for (int i = 0; i < 3; ++i) a[i + 3 * j] += f * u[i + 3 * k] * u[j + 3 * k];
       }
@@ -242,14 +272,15 @@ KESTOVA_HOST_DEVICE inline void step(int32_t type, const double par[10], double 
     case damage_type_mtsb: {  // pressure- and rate-dependent failure strain
       if (dep > 0.0) {
         using namespace mtsb_damage;
-        const double ef = std::max(1e-20, par[an] + par[bn] * p + (dep / dt) * (par[a1] + par[b1] * p));
+        const double ef =
+            std::max(1e-20, par[an] + par[bn] * p + (dep / dt) * (par[a1] + par[b1] * p));
         d += std::min(1.0, dep / ef);
       }
       break;
     }
     case damage_type_brittle: {  // brittle, on the largest principal stress
-      const double sigs = par[brittle_damage::sigs], ts = par[brittle_damage::ts], as = par[brittle_damage::as],
-                   bs = par[brittle_damage::bs];
+      const double sigs = par[brittle_damage::sigs], ts = par[brittle_damage::ts],
+                   as = par[brittle_damage::as], bs = par[brittle_damage::bs];
       tensor_kernels::symmetric_eigenvalues(s, principal);
       const double sb = principal[0] - (1.0 - bs) * p;
       const double strength = r != 0.0 ? sigs * (1.0 - r) : sigs;
@@ -260,14 +291,16 @@ KESTOVA_HOST_DEVICE inline void step(int32_t type, const double par[10], double 
       }
       break;
     }
-    case damage_type_cl_anisotropic: {  // anisotropic Cockcroft-Latham, the critical work along the axes
+    case damage_type_cl_anisotropic: {  // anisotropic Cockcroft-Latham, the critical work along the
+                                        // axes
       if (dep == 0.0) break;
       double l1, v[3];
       largest_total_principal(s, p, l1, v);
       if (l1 <= 0.0) break;
       double a[3];
       for (int k = 0; k < 3; ++k)
-        a[k] = v[0] * directions[3 * k] + v[1] * directions[3 * k + 1] + v[2] * directions[3 * k + 2];
+        a[k] =
+            v[0] * directions[3 * k] + v[1] * directions[3 * k + 1] + v[2] * directions[3 * k + 2];
       double lode = 1.0;
       const double w = par[cl_anisotropic_damage::lode_weight];
       if (w != 0.0) {
@@ -282,12 +315,14 @@ KESTOVA_HOST_DEVICE inline void step(int32_t type, const double par[10], double 
         }
       }
       using namespace cl_anisotropic_damage;
-      const double wc = std::sqrt((par[wc1] * a[0]) * (par[wc1] * a[0]) + (par[wc2] * a[1]) * (par[wc2] * a[1]) +
-                                  (par[wc3] * a[2]) * (par[wc3] * a[2]));
+      const double wc =
+          std::sqrt((par[wc1] * a[0]) * (par[wc1] * a[0]) + (par[wc2] * a[1]) * (par[wc2] * a[1]) +
+                    (par[wc3] * a[2]) * (par[wc3] * a[2]));
       d += dep * l1 / (lode * wc);
       break;
     }
-    case damage_type_cl_0_45_90: {  // Cockcroft-Latham with the critical work at 0, 45 and 90 degrees
+    case damage_type_cl_0_45_90: {  // Cockcroft-Latham with the critical work at 0, 45 and 90
+                                    // degrees
       if (dep == 0.0) break;
       double l1, v[3];
       largest_total_principal(s, p, l1, v);
@@ -317,15 +352,16 @@ KESTOVA_HOST_DEVICE inline void step(int32_t type, const double par[10], double 
         deviatoric_invariants(s, q, xi);
         const double tb = lode_parameter(xi);
         using namespace shear_band_damage;
-        g = dep * par[h0] * std::exp(-par[h1] * tb * tb) * (1.0 + std::erf(par[h2] * (eta - par[h3])));
+        g = dep * par[h0] * std::exp(-par[h1] * tb * tb) *
+            (1.0 + std::erf(par[h2] * (eta - par[h3])));
       }
       r = g + std::exp(-dt / par[shear_band_damage::h4]) * r;
       d = std::max(d, std::min(par[shear_band_damage::dmg_max], r));
       break;
     }
     case damage_type_hosford_coulomb: {  // Hosford-Coulomb with a tensile cut-off
-      const double a = par[hc_damage::a], b = par[hc_damage::b], c = par[hc_damage::c], n = par[hc_damage::n],
-                   ta = par[hc_damage::ta], tb = par[hc_damage::tb];
+      const double a = par[hc_damage::a], b = par[hc_damage::b], c = par[hc_damage::c],
+                   n = par[hc_damage::n], ta = par[hc_damage::ta], tb = par[hc_damage::tb];
       const double sigs = par[hc_damage::sigs], ts = par[hc_damage::ts], as = par[hc_damage::as];
       if (dep != 0.0) {
         tensor_kernels::symmetric_eigenvalues(s, principal);
@@ -334,9 +370,10 @@ KESTOVA_HOST_DEVICE inline void step(int32_t type, const double par[10], double 
         const double f1 = 2.0 / 3.0 * std::cos(0.5236 * (1.0 - th));
         const double f2 = 2.0 / 3.0 * std::cos(0.5236 * (3.0 + th));
         const double f3 = -2.0 / 3.0 * std::cos(0.5236 * (1.0 + th));
-        const double h = std::pow(0.5 * (std::pow(std::fabs(f1 - f2), a) + std::pow(std::fabs(f2 - f3), a) +
-                                         std::pow(std::fabs(f3 - f1), a)),
-                                  1.0 / a);
+        const double h =
+            std::pow(0.5 * (std::pow(std::fabs(f1 - f2), a) + std::pow(std::fabs(f2 - f3), a) +
+                            std::pow(std::fabs(f3 - f1), a)),
+                     1.0 / a);
         const double sh = h + c * (2.0 * eta + f1 + f3);
         if (sh > 0.0) {
           double ef = b * std::pow((1.0 + c) / sh, 1.0 / n);

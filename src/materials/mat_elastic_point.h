@@ -34,12 +34,9 @@ struct PointConstants {
   double g = 0.0, k = 0.0;
   double a = 0.0, b = 0.0, c = 0.0, cdec = 0.0, damp = 0.0, pc = 0.0;
   double reference_temperature = 0.0, heat_expansion = 0.0;
-  int32_t damage_type = 0;
-  int32_t erosion_flag = 0;
-  double damage_parameters[10] = {};  // counted from 1
+  damage_point::Constants damage;
 };
 
-// Whole-number settings held in reals are rounded half away from zero.
 inline PointConstants point_constants(const double* prm) {
   PointConstants r;
   r.g = prm[slot_shear_modulus - 1];
@@ -52,9 +49,7 @@ inline PointConstants point_constants(const double* prm) {
   r.pc = prm[pc - 1];
   r.reference_temperature = prm[slot_reference_temperature - 1];
   r.heat_expansion = prm[slot_heat_expansion - 1];
-  r.damage_type = static_cast<int32_t>(std::lround(prm[slot_damage_type - 1]));
-  r.erosion_flag = static_cast<int32_t>(std::lround(prm[slot_erosion_flag - 1]));
-  for (int i = 0; i < 9; ++i) r.damage_parameters[i + 1] = prm[slot_damage_parameters - 1 + i];
+  r.damage = damage_point::constants(prm);
   return r;
 }
 
@@ -62,9 +57,9 @@ inline PointConstants point_constants(const double* prm) {
 struct PointResult {
   double shear_stiffness = 0.0;  // the tangent shear modulus
   double bulk_stiffness = 0.0;
-  double decay = 0.0;            // the strain-rate filter factor (0 without the viscous stress)
-  bool viscous = false;          // the viscous stress was formed (and decay set)
-  bool failed = false;           // D reached 1 with erosion flag 1: the point is lost
+  double decay = 0.0;    // the strain-rate filter factor (0 without the viscous stress)
+  bool viscous = false;  // the viscous stress was formed (and decay set)
+  bool failed = false;   // D reached 1 with erosion flag 1: the point is lost
 };
 
 // One point: sig overwritten from the total strain eps (engineering
@@ -74,14 +69,19 @@ struct PointResult {
 // ev (no plastic strain: rate-driven increments vanish); it is called
 // for a material with a damage type only.
 template <typename Damage>
-KESTOVA_HOST_DEVICE inline PointResult point_update(const PointConstants& m, const double* eps, const double* deps,
-                                                    double* sig, double* his, double dt, Damage damage) {
+KESTOVA_HOST_DEVICE inline PointResult point_update(const PointConstants& m, const double* eps,
+                                                    const double* deps, double* sig, double* his,
+                                                    double dt, Damage damage) {
   PointResult out;
   const double ev_total = eps[0] + eps[1] + eps[2];
-  const double e[6] = {eps[0] - ev_total / 3.0, eps[1] - ev_total / 3.0, eps[2] - ev_total / 3.0,
-                       0.5 * eps[3], 0.5 * eps[4], 0.5 * eps[5]};
-  const double q =
-      0.816497 * std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2] + 2.0 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5]));
+  const double e[6] = {eps[0] - ev_total / 3.0,
+                       eps[1] - ev_total / 3.0,
+                       eps[2] - ev_total / 3.0,
+                       0.5 * eps[3],
+                       0.5 * eps[4],
+                       0.5 * eps[5]};
+  const double q = 0.816497 * std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2] +
+                                        2.0 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5]));
   const double temperature = his[his_temperature];
   const double ev = ev_total - (temperature - m.reference_temperature) * m.heat_expansion;
   double p = -m.k * ev;
@@ -106,13 +106,13 @@ KESTOVA_HOST_DEVICE inline PointResult point_update(const PointConstants& m, con
     }
   }
   double d = his[his_damage];
-  if (m.damage_type != 0) {
+  if (m.damage.type != 0) {
     double equivalent = 0.0;
     damage(d, his[his_damage2], sig, equivalent, p, eps, ev);
-    if (d >= 1.0 && m.erosion_flag <= 1) {
+    if (d >= 1.0 && m.damage.erosion_flag <= 1) {
       for (int i = 0; i < 6; ++i) sig[i] = 0.0;
       p = failed_point_pressure(p);
-      out.failed = m.erosion_flag == 1;
+      out.failed = m.damage.erosion_flag == 1;
     }
   }
   sig[0] -= p;

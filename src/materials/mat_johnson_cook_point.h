@@ -52,12 +52,9 @@ struct PointConstants {
   double a = 0.0, b = 0.0, n = 0.0, c = 0.0, m = 0.0, t0 = 0.0, tm = 0.0, eps0 = 0.0, cp = 0.0;
   double heating = 0.0, d = 0.0, e = 0.0, transition = 0.0, limit = 0.0;
   double reference_temperature = 0.0, heat_expansion = 0.0;
-  int32_t damage_type = 0;
-  int32_t erosion_flag = 0;
-  double damage_parameters[10] = {};  // counted from 1
+  damage_point::Constants damage;
 };
 
-// Whole-number settings held in reals are rounded half away from zero.
 inline PointConstants point_constants(const double* prm) {
   PointConstants r;
   r.g = prm[slot_shear_modulus - 1];
@@ -79,9 +76,7 @@ inline PointConstants point_constants(const double* prm) {
   r.limit = prm[limit - 1];
   r.reference_temperature = prm[slot_reference_temperature - 1];
   r.heat_expansion = prm[slot_heat_expansion - 1];
-  r.damage_type = static_cast<int32_t>(std::lround(prm[slot_damage_type - 1]));
-  r.erosion_flag = static_cast<int32_t>(std::lround(prm[slot_erosion_flag - 1]));
-  for (int i = 0; i < 9; ++i) r.damage_parameters[i + 1] = prm[slot_damage_parameters - 1 + i];
+  r.damage = damage_point::constants(prm);
   return r;
 }
 
@@ -92,8 +87,9 @@ inline PointConstants point_constants(const double* prm) {
 // called for a material with a damage type only. Returns whether the point
 // failed (D reached 1 with erosion flag 1).
 template <typename Damage>
-KESTOVA_HOST_DEVICE inline bool point_update(const PointConstants& q, const double* eps, const double* deps,
-                                             double* sig, double* his, double dt, Damage damage) {
+KESTOVA_HOST_DEVICE inline bool point_update(const PointConstants& q, const double* eps,
+                                             const double* deps, double* sig, double* his,
+                                             double dt, Damage damage) {
   double epsp = his[his_ep], rate = his[his_rate], t = his[his_temperature], dmg = his[his_damage];
   const double weld_yield = his[his_weld_yield];
   double a1 = q.a, b1 = q.b;
@@ -105,7 +101,8 @@ KESTOVA_HOST_DEVICE inline bool point_update(const PointConstants& q, const doub
   const double ev = eps[0] + eps[1] + eps[2] - q.heat_expansion * (t - q.reference_temperature);
   double p = -q.k * ev;
   const double dv = (deps[0] + deps[1] + deps[2]) / 3.0;
-  const double de[6] = {deps[0] - dv, deps[1] - dv, deps[2] - dv, 0.5 * deps[3], 0.5 * deps[4], 0.5 * deps[5]};
+  const double de[6] = {deps[0] - dv,  deps[1] - dv,  deps[2] - dv,
+                        0.5 * deps[3], 0.5 * deps[4], 0.5 * deps[5]};
   double s[6];
   for (int i = 0; i < 6; ++i) s[i] = (i < 3 ? sig[i] - mean : sig[i]) + 2.0 * q.g * de[i];
   double theta = 1.0;
@@ -115,8 +112,8 @@ KESTOVA_HOST_DEVICE inline bool point_update(const PointConstants& q, const doub
   }
   double u = 1.0;
   if (q.c != 0.0) {
-    const double dede =
-        de[0] * de[0] + de[1] * de[1] + de[2] * de[2] + 2.0 * (de[3] * de[3] + de[4] * de[4] + de[5] * de[5]);
+    const double dede = de[0] * de[0] + de[1] * de[1] + de[2] * de[2] +
+                        2.0 * (de[3] * de[3] + de[4] * de[4] + de[5] * de[5]);
     rate = 0.9 * rate + 0.1 * rate_over_step(std::sqrt(2.0 / 3.0 * dede), dt);
     if (rate > q.eps0) u = 1.0 + q.c * std::log(rate / q.eps0);
   }
@@ -137,12 +134,13 @@ KESTOVA_HOST_DEVICE inline bool point_update(const PointConstants& q, const doub
       t = q.tm < heated ? q.tm : heated;
     }
   }
-  if (q.damage_type != 0) damage(dmg, his[his_damage2], s, equivalent, p, eps, epsp, dep, rate, t, ev);
+  if (q.damage.type != 0)
+    damage(dmg, his[his_damage2], s, equivalent, p, eps, epsp, dep, rate, t, ev);
   bool failed = false;
-  if (dmg >= 1.0 && q.erosion_flag <= 1) {
+  if (dmg >= 1.0 && q.damage.erosion_flag <= 1) {
     for (int i = 0; i < 6; ++i) s[i] = 0.0;
     p = failed_point_pressure(p);
-    failed = q.erosion_flag == 1;
+    failed = q.damage.erosion_flag == 1;
   }
   store_stress(s, p, sig);
   his[his_yield] = sig_y / u;

@@ -8,13 +8,7 @@
 
 #include "state/material_slots.h"
 
-#ifndef KESTOVA_HOST_DEVICE
-#if defined(__CUDACC__)
-#define KESTOVA_HOST_DEVICE __host__ __device__
-#else
-#define KESTOVA_HOST_DEVICE
-#endif
-#endif
+#include "platform/host_device.h"
 
 // Slot k (counted from 1) of a material parameter block, and its writer:
 // the one place that turns a slot number into an index (the convention is

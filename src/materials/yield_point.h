@@ -8,13 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#ifndef KESTOVA_HOST_DEVICE
-#if defined(__CUDACC__)
-#define KESTOVA_HOST_DEVICE __host__ __device__
-#else
-#define KESTOVA_HOST_DEVICE
-#endif
-#endif
+#include "platform/host_device.h"
 
 namespace yield_point {
 
@@ -23,14 +17,15 @@ namespace yield_point {
 inline constexpr double tolerance = 1.00001;
 
 KESTOVA_HOST_DEVICE inline double von_mises(const double s[6]) {
-  return std::sqrt(1.5 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) + 3.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
+  return std::sqrt(1.5 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) +
+                   3.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
 }
 
 // Flag 1 and the estimate (equivalent - yield) / (3 G) of the plastic
 // strain increment when the point yields; flag 0 otherwise (the estimate
 // is left).
-KESTOVA_HOST_DEVICE inline void decision(double g, double yield, double equivalent, double& estimate,
-                                         int32_t& flag) {
+KESTOVA_HOST_DEVICE inline void decision(double g, double yield, double equivalent,
+                                         double& estimate, int32_t& flag) {
   if (equivalent > tolerance * yield) {
     flag = 1;
     estimate = (equivalent - yield) / (3.0 * g);
@@ -42,8 +37,9 @@ KESTOVA_HOST_DEVICE inline void decision(double g, double yield, double equivale
 // The radial return from the check's equivalent stress with the yield
 // stress at the estimate (probe_yield): the increment, the plastic strain
 // raised by it, s and the equivalent scaled back.
-KESTOVA_HOST_DEVICE inline void von_mises_return(double yield, double probe_yield, double& equivalent, double s[6],
-                                                 double estimate, double& plastic_strain, double& increment) {
+KESTOVA_HOST_DEVICE inline void von_mises_return(double yield, double probe_yield,
+                                                 double& equivalent, double s[6], double estimate,
+                                                 double& plastic_strain, double& increment) {
   const double r = equivalent - yield;
   // The lower bound 0.5 r keeps the ratio at 2 or less when the material softens.
   const double q = (probe_yield - yield) + r;

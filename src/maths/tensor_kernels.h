@@ -12,13 +12,7 @@
 // The eigenvalues, the symmetric inverse and the polar decomposition are
 // also device code: the devices' strain kernels call the same routines, so
 // the two sides form F = R U alike.
-#ifndef KESTOVA_HOST_DEVICE
-#if defined(__CUDACC__)
-#define KESTOVA_HOST_DEVICE __host__ __device__
-#else
-#define KESTOVA_HOST_DEVICE
-#endif
-#endif
+#include "platform/host_device.h"
 
 namespace tensor_kernels {
 

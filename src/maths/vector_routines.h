@@ -14,13 +14,7 @@
 
 // The rotation of a symmetric tensor is also device code (the device damage
 // models rotate stresses as the host does).
-#ifndef KESTOVA_HOST_DEVICE
-#if defined(__CUDACC__)
-#define KESTOVA_HOST_DEVICE __host__ __device__
-#else
-#define KESTOVA_HOST_DEVICE
-#endif
-#endif
+#include "platform/host_device.h"
 
 // c = a x b; c may be the same array as a or b.
 inline void cross3(const double a[3], const double b[3], double c[3]) {

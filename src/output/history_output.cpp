@@ -53,7 +53,5 @@ void history_output_step() {
     // every step of the relaxation, so they are refreshed without rows.
     if (work_output_request == 1 || springback_relaxation_running()) write_part_output(0);
   }
-  // The contact energy totals hold only over a step with history output.
-  if (!history_output_due()) contact_energy_sums[0] = contact_energy_sums[1] = contact_energy_sums[2] = 0.0;
   timer_stop(timer_output);
 }

@@ -700,11 +700,10 @@ EnergyRowValues energy_values(const PartTotals& t, double balance) {
       0.0,
       external_work + g.constraint_work,
       g.thermal_work + total_heat_input + prescribed_heat_total,  // heat loads and prescribed temperatures
-      relaxation + damping_energy + spring_damping_energy - g.mass_scaling_kinetic_energy,
-      contact_energy_sums[0] + cone_contact_energy,
-
-      contact_energy_sums[1] + g.particle_contact_friction_energy,
-      contact_energy_sums[2] + g.particle_contact_damping_energy,
+      relaxation + damping_energy + g.spring_damping_energy - g.mass_scaling_kinetic_energy,
+      g.contact_elastic_column() + g.cone_contact_energy,
+      g.contact_friction_column() + g.particle_contact_friction_energy,
+      g.contact.damping + g.particle_contact_damping_energy,
       g.particle_internal_energy,
       g.particle_kinetic_energy,
       g.powder_burn_unburned_energy,
@@ -730,8 +729,8 @@ double energy_balance(const PartTotals& t) {
              g.added_mass_kinetic_energy + g.rebar_plastic_work + g.rebar_elastic_energy +
              g.rebar_kinetic_energy + g.rebar_bond_energy + g.particle_internal_energy +
              g.particle_kinetic_energy + g.fracture_energy + g.cohesive_elastic_energy + g.deactivated_energy + g.particle_flux_energy + damping_energy +
-             g.spring_elastic_energy + g.spring_kinetic_energy + spring_damping_energy + contact_energy_sums[0] + cone_contact_energy +
-             contact_energy_sums[1] + contact_energy_sums[2] + g.joint_elastic_energy +
+             g.spring_elastic_energy + g.spring_kinetic_energy + g.spring_damping_energy + g.contact_elastic_column() +
+             g.cone_contact_energy + g.contact_friction_column() + g.contact.damping + g.joint_elastic_energy +
              g.joint_dissipated_energy + g.spr_connector_energy + g.particle_contact_damping_energy +
              g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +
              g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work - particle_gravity_work -
@@ -861,6 +860,8 @@ void compute_part_energies(int32_t write_flag) {
   // The *ADD_MASS mass moves with its nodes: its kinetic energy balances
   // the work the loads do on it.
   energy_terms.added_mass_kinetic_energy = added_mass_kinetic_energy(nullptr, nullptr);
+  // The TOTAL row counts the added mass, its momentum and first moment too.
+  added_mass_motion(energy_terms.added_mass_total, energy_terms.added_mass_momentum, energy_terms.added_mass_moment);
   clear_part_sums();
   if (n_sph_particles != 0) {
     sph_sensors_output();

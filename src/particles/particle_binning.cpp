@@ -535,8 +535,7 @@ void particle_binning_step() {
   // gave against the work the nodes took; the difference (the error of the
   // discrete exchange) is contact work, so the balance holds.
   if (!gas_released_force.empty()) {
-    particle_contact_work += gas_exchange_energy - half_released_work(previous_time_step);
-    energy_terms.particle_contact_damping_energy = particle_contact_work;
+    energy_terms.particle_contact_damping_energy += gas_exchange_energy - half_released_work(previous_time_step);
     gas_exchange_energy = 0.0;
     gas_released_force.clear();
   }
@@ -553,8 +552,7 @@ void particle_binning_step() {
   const GasBinningResult r = gas_binning_pass(b);
   gas_impact_count += r.impacts;
   // The gas's side of the exchange leaves its totals in this step.
-  particle_internal_energy += r.energy;
-  energy_terms.particle_internal_energy = particle_internal_energy;
+  energy_terms.particle_internal_energy += r.energy;
   if (b.face_count == 0 || b.on_gpu) return;
   if (gas == 0) {
     particle_nodal_loads();

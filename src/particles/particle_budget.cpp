@@ -357,7 +357,7 @@ ParticleBudget place_domain_particles(int32_t pass) {
   particles_active = 1;
   n_domain_particles = 0;
   particle_list_length = 1;
-  particle_contact_work = particle_friction_work = 0.0;
+  energy_terms.particle_contact_damping_energy = energy_terms.particle_contact_friction_energy = 0.0;
   particle_contact_time_step = 1e20;
   budget.distance_grid = entry_int(command_particle_domain, 1, 9);
   if (pass == 2) {

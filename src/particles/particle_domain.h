@@ -19,6 +19,7 @@
 
 #include "database/command_codes.h"
 #include "particles/particle_contact_surface.h"
+#include "state/energy_terms.h"
 
 struct ParticleArrays;
 
@@ -62,15 +63,9 @@ inline int32_t n_particle_subdomains = 0;
 inline int32_t n_erosion_reservations = 0;
 // Ratio of smoothing length to lattice spacing of the SPH particles.
 inline double sph_kernel_ratio = 0.0;
-// Total kinetic plus internal energy of the particles after set-up.
-inline double particle_internal_energy = 0.0;
-inline double particle_energy_flux = 0.0;
-// Kinetic energy of the particles after the last update (the flow
-// energies of the gases, the soil and SPH-type particles).
-inline double particle_kinetic_energy = 0.0;
-// Work accumulators of the particle-structure contact.
-inline double particle_contact_work = 0.0;
-inline double particle_friction_work = 0.0;
+// The particles' energies (internal and kinetic energy, the flux across the
+// boundary and the work of the particle-structure contact) are the ledger's
+// (state/energy_terms.h): the particle update books them there.
 
 // A particle state named by *INCLUDE_BINARY (a file of kind 11) in place of
 // the sub-domains. The reader belongs to the restart files; the model

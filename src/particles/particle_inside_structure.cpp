@@ -223,7 +223,7 @@ void flag_particles_inside_structure() {
     const float* v = he ? sa + ip_pdomain_edet + 5 * static_cast<int64_t>(p - 1) : sa + ip_pdomain_velo + 4 * static_cast<int64_t>(p - 1);
     const double e = he ? double{sa[ip_pdomain_edet + 5 * static_cast<int64_t>(p - 1) + 3]} : double{sa[ip_pdomain_eint + p - 1]};
     const float v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    particle_internal_energy -= e + m * double{v2} / 2.0;
+    energy_terms.particle_internal_energy -= e + m * double{v2} / 2.0;
     for (int a = 0; a < 3; ++a) {
       sa[ip_pdomain_velo + 4 * static_cast<int64_t>(p - 1) + a] = 0.0f;
       sa[ip_pdomain_coord + 4 * static_cast<int64_t>(p - 1) + a] = rdata[domain_rword::box_lo + a];
@@ -233,7 +233,6 @@ void flag_particles_inside_structure() {
     sa[ip_pdomain_eint + p - 1] = -1.0f;
     ia[ip_pdomain_leak + p - 1] = 1;
   }
-  energy_terms.particle_internal_energy = particle_internal_energy;
   // A kind whose every slot is empty leaves the model meaningless.
   struct Check {
     int32_t kind, message;

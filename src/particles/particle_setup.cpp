@@ -611,7 +611,7 @@ namespace {
 // internal energy, high explosive still to detonate by its detonation
 // state; soil carries none.
 double restored_particle_energy(const Ranges& k) {
-  // The energy the first update will publish (air and explosive particles in
+  // The energy the first update will book (air and explosive particles in
   // the step, soil and SPH-type particles in use) plus what it will book to
   // the flux (free particles that had left without being booked), so that
   // the balance does not move at the first step.
@@ -666,7 +666,7 @@ void particle_domain_setup() {
   for (int32_t type = 2; type <= 4; ++type) k.first[type] = k.first[type - 1] + k.count[type - 1];
   soil_slots = k.count[particle_soil];
   sph_slots = k.count[particle_sph];
-  particle_internal_energy = particle_energy_flux = 0.0;
+  energy_terms.particle_internal_energy = energy_terms.particle_flux_energy = 0.0;
   // Step 3: box and boundary codes; a face on a symmetry plane reflects.
   float* rdata = sa + ip_pdomain_rdata - 1;
   int32_t* idata = ia + ip_pdomain_idata - 1;
@@ -720,7 +720,7 @@ void particle_domain_setup() {
     particle_state_source.apply();
     detonation_end = rdata[domain_rword::detonation_end];
     release_end = rdata[domain_rword::release_end];
-    particle_internal_energy += restored_particle_energy(k);
+    energy_terms.particle_internal_energy += restored_particle_energy(k);
   }
   // Step 8: geometries and the reservation records.
   const size_t rows = t.id.size();
@@ -835,7 +835,7 @@ void particle_domain_setup() {
                   e[3];
       }
     }
-    particle_internal_energy += energy;
+    energy_terms.particle_internal_energy += energy;
     // Step 18: the rest of the block and the time step estimate.
     line_int("  Sub-domain ID", t.id[p]);
     line_int("  Geometry ID", t.geometry[p]);
@@ -995,5 +995,4 @@ void particle_domain_setup() {
   const double ext[3] = {ex, ey, ez};
   for (int a = 0; a < 3; ++a)
     idata[domain_iword::cells + a] = hb > 0.0 ? std::max(1, static_cast<int32_t>(ext[a] / hb)) : 1;
-  energy_terms.particle_internal_energy = particle_internal_energy;
 }

@@ -528,8 +528,8 @@ void finish_pass(const ParticleContactContext& c, bool grid) {
     for (int a = 0; a < 6; ++a) rdata[domain_rword::bucket_box + a] = static_cast<float>(c.grid.box[a]);
   }
   particle_dt_limit = c.dt_limit;
-  particle_contact_work += c.contact_work;
-  particle_friction_work += c.friction_work;
+  energy_terms.particle_contact_damping_energy += c.contact_work;
+  energy_terms.particle_contact_friction_energy += c.friction_work;
 }
 
 }  // namespace

@@ -111,14 +111,6 @@ void fire_trigger_curve(const ParticleArrays& a, int32_t k) {
   propagate_curve_detonation(slots, k, sim_time, a.tdet + first - 1, a.fdet + first - 1);
 }
 
-void publish_energies() {
-  energy_terms.particle_internal_energy = particle_internal_energy;
-  energy_terms.particle_kinetic_energy = particle_kinetic_energy;
-  energy_terms.particle_flux_energy = particle_energy_flux;
-  energy_terms.particle_contact_damping_energy = particle_contact_work;
-  energy_terms.particle_contact_friction_energy = particle_friction_work;
-}
-
 }  // namespace
 
 // Hide (mode 2), release (mode 3) or release and, when an output is due,
@@ -203,9 +195,10 @@ int32_t first_non_finite_particle() {
     if (!finite) first = std::min(first, p);
   }
   if (first != INT64_MAX) return static_cast<int32_t>(first + 1);
-  const bool totals = std::isfinite(particle_internal_energy) && std::isfinite(particle_kinetic_energy) &&
-                      std::isfinite(particle_energy_flux) && std::isfinite(particle_contact_work) &&
-                      std::isfinite(particle_friction_work) && std::isfinite(particle_gravity_work);
+  const ModelEnergyTerms& g = energy_terms;
+  const bool totals = std::isfinite(g.particle_internal_energy) && std::isfinite(g.particle_kinetic_energy) &&
+                      std::isfinite(g.particle_flux_energy) && std::isfinite(g.particle_contact_damping_energy) &&
+                      std::isfinite(g.particle_contact_friction_energy) && std::isfinite(particle_gravity_work);
   return totals ? 0 : -1;
 }
 
@@ -251,7 +244,7 @@ void particle_update(const ParticleArrays& a) {
   const int32_t n = a.total();
   const bool history = history_row_due();
   const double mid_step = (time_step + previous_time_step) / 2.0;
-  particle_internal_energy = particle_kinetic_energy = 0.0;
+  energy_terms.particle_internal_energy = energy_terms.particle_kinetic_energy = 0.0;
   ParticleTotals t;
   // Step limit for the next step: the short one after an activation.
   particle_time_step_limit = id[domain_iword::he_activated] != 0
@@ -291,8 +284,7 @@ void particle_update(const ParticleArrays& a) {
   // to the flux once, and no row is written from then on.
   if (sim_time > rd[domain_rword::end_time]) {
     for (int32_t p = 1; p <= n; ++p) a.leak[p - 1] = 1;
-    particle_energy_flux += book_leaving_energy(a);
-    publish_energies();
+    energy_terms.particle_flux_energy += book_leaving_energy(a);
     return;
   }
   t.soil_damping = rd[domain_rword::soil_damping];
@@ -336,32 +328,32 @@ void particle_update(const ParticleArrays& a) {
   collisions += gas_collisions(a, buckets, box, moving, previous_time_step, sim_time);
   move_particles(a, box_faces, codes, time_step, t);
   t.kinetic[3] -= t.soil_centring;
-  particle_contact_work += t.contact_work;
+  energy_terms.particle_contact_damping_energy += t.contact_work;
   particle_gravity_work += t.gravity_work;
   const ParticleSettling settled = settle_particles(a, velocity_cap_particles, perode_active == 1);
-  particle_energy_flux += settled.flux;
+  energy_terms.particle_flux_energy += settled.flux;
   t.chemical += settled.chemical;
   for (int32_t kind = 1; kind <= 4; ++kind)
     for (int c = 0; c < 3; ++c) t.momentum[kind][c] = settled.momentum[kind][c];
   rd[domain_rword::soil_damping] = static_cast<float>(t.soil_damping);
   rd[domain_rword::soil_friction] = static_cast<float>(t.soil_friction);
   id[domain_iword::gas_collisions] = static_cast<int32_t>(std::min<int64_t>(collisions, INT32_MAX));
-  particle_kinetic_energy = t.kinetic[4] + t.flow_air + t.flow_he + t.kinetic[3];
-  particle_internal_energy = (t.kinetic[1] - t.flow_air + t.internal_air) + (t.kinetic[2] - t.flow_he + t.internal_he) +
-                             t.chemical + t.soil_elastic + t.soil_friction + t.soil_damping + t.sph_elastic +
-                             t.sph_damping + t.sph_plastic;
-  publish_energies();
+  energy_terms.particle_kinetic_energy = t.kinetic[4] + t.flow_air + t.flow_he + t.kinetic[3];
+  energy_terms.particle_internal_energy =
+      (t.kinetic[1] - t.flow_air + t.internal_air) + (t.kinetic[2] - t.flow_he + t.internal_he) + t.chemical +
+      t.soil_elastic + t.soil_friction + t.soil_damping + t.sph_elastic + t.sph_damping + t.sph_plastic;
   if (history) {
     // A state gone non-finite stops the run before its row is written.
-    for (double v : particle_domain_values(t, particle_energy_flux, particle_contact_work))
+    const double flux = energy_terms.particle_flux_energy;
+    const double contact_work = energy_terms.particle_contact_damping_energy;
+    for (double v : particle_domain_values(t, flux, contact_work))
       if (!std::isfinite(v))
         report_run_time_failure("Error: Automatic termination of simulation: the energies or momenta of the "
                                 "particles are not finite at time " +
                                 free_format(sim_time));
     std::FILE* file = output_units[particle_domain_unit].file;
     if (file != nullptr)
-      write_output_line(file, particle_domain_row(sim_time, t, particle_energy_flux, particle_contact_work,
-                                                  id[domain_iword::gas_collisions]));
+      write_output_line(file, particle_domain_row(sim_time, t, flux, contact_work, id[domain_iword::gas_collisions]));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "numerics/topology/node_constraints.h"
 #include "contact/contact_face_activation.h"
 #include "state/contact_state.h"
+#include "state/energy_terms.h"
 #include "numerics/curves/surface_builtins.h"
 #include "state/split_counts.h"
 #include "model/geometry/haz_initial_state.h"
@@ -115,7 +116,7 @@ const RunStateBlock reals[] = {
     RUN_STATE(eroded_mass_total),
     RUN_STATE(external_work),
     RUN_STATE(damping_energy),
-    RUN_STATE(spring_damping_energy),
+    block("spring_damping_energy", energy_terms.spring_damping_energy),
     RUN_STATE(energy_terms.fracture_energy),
     RUN_STATE(energy_terms.spring_elastic_energy),
     RUN_STATE(energy_terms.spring_kinetic_energy),
@@ -135,11 +136,11 @@ const RunStateBlock reals[] = {
     RUN_STATE(gravity_value),
     RUN_STATE(particle_gravity_work),
     // particle energy totals of the last update and the work accumulators
-    RUN_STATE(particle_internal_energy),
-    RUN_STATE(particle_energy_flux),
-    RUN_STATE(particle_kinetic_energy),
-    RUN_STATE(particle_contact_work),
-    RUN_STATE(particle_friction_work),
+    block("particle_internal_energy", energy_terms.particle_internal_energy),
+    block("particle_energy_flux", energy_terms.particle_flux_energy),
+    block("particle_kinetic_energy", energy_terms.particle_kinetic_energy),
+    block("particle_contact_work", energy_terms.particle_contact_damping_energy),
+    block("particle_friction_work", energy_terms.particle_contact_friction_energy),
     // the SPH-type particles' smoothing length over lattice spacing
     RUN_STATE(sph_kernel_ratio),
     RUN_STATE(gas_exchange_energy),
@@ -152,9 +153,10 @@ const RunStateBlock reals[] = {
     // *CONTACT: search margin of the candidate lists, contact energy totals,
     // and the main thread's evaluation context the search thread starts from
     RUN_STATE(contact_search_margin),
-    RUN_STATE(contact_energy_sums),
+    block("contact_energy_sums", energy_terms.contact),
     // energies of the connectors and rigid bodies that the energy rows read
-    RUN_STATE(energy_terms),
+    // (the ledger's run totals: its per-step terms are booked anew)
+    {"energy_terms", &energy_terms, energy_terms_dump_bytes},
     RUN_STATE(shared_evaluation_context),
     // selective mass scaling: time from which the matrix solve is used
     RUN_STATE(sms_start_time),

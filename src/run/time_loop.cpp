@@ -7,6 +7,7 @@
 
 #include "boundary/prescribed_motion.h"
 #include "connectors/rebar_step.h"
+#include "contact/contact_energy_booking.h"
 #include "contact/contact_update.h"
 #include "contact/legacy_interface_step.h"
 #include "contact/legacy_master_neighbours.h"
@@ -67,7 +68,7 @@
 #include "connectors/spr_connectors.h"
 #include "state/physics_counts.h"
 #include "connectors/merge_step.h"
-#include "run/step_stand_ins.h"
+#include "contact/contact_update_gpu.h"
 #include "run/trim_step.h"
 #include "state/timers.h"
 #include "connectors/rebar_contact.h"
@@ -207,7 +208,7 @@ void start_of_step() {
   update_rebar_contact();
   if (contact_on_gpu > 0) {
     call("contact_step_gpu");
-    stand_in::contact_step_gpu();
+    contact_step_gpu();
   } else {
     call("contact_step_cpu");
     contact_step_cpu();
@@ -254,6 +255,9 @@ void element_phases() {
   spr_connectors_step();
   call("wait_worker_threads");
   wait_worker_threads(legacy_contact_count, contact_count);
+  // The contact records are complete once the threads have joined.
+  call("book_contact_energies");
+  book_contact_energies();
 }
 
 // Steps 24 to 42: after the join up to the surface bookkeeping.

@@ -11,7 +11,7 @@
 #include "maths/vector_routines.h"
 #include "report/exponent_field.h"
 #include "sph/sph_fluid_setup.h"
-#include "state/contact_state.h"
+#include "state/energy_terms.h"
 #include "state/run_control.h"
 #include "state/sph_counts.h"
 
@@ -114,6 +114,7 @@ namespace {
 SphContactStep contact_step(std::FILE* row_file, bool subcycled, int32_t subcycles) {
   SphContactStep sums;
   for (int c = 0; c < 5; ++c) sa[ip_sph_cont_data + c] = 0.0f;
+  energy_terms.sph_contact_elastic_energy = energy_terms.sph_contact_damping_work = 0.0;
   if (subcycled) {
     for (int32_t i = 0; i < n_sph_particles; ++i)
       for (int c = 0; c < 3; ++c) sa[ip_sph_force + 4 * int64_t{i} + c] = 0.0f;
@@ -153,8 +154,10 @@ SphContactStep contact_step(std::FILE* row_file, bool subcycled, int32_t subcycl
   for (int c = 0; c < 3; ++c) sa[ip_sph_cont_data + c] = sums.force[c];
   sa[ip_sph_cont_data + 3] = sums.elastic;
   sa[ip_sph_cont_data + 4] = sums.damping;
-  contact_energy_sums[0] += sums.elastic;
-  contact_energy_sums[1] += sums.damping;
+  // The ledger holds this step's energies (the elastic energy is a state,
+  // not a flow: it is never summed over steps).
+  energy_terms.sph_contact_elastic_energy = sums.elastic;
+  energy_terms.sph_contact_damping_work = sums.damping;
   if (row_file != nullptr && history_output_due()) std::fprintf(row_file, "%s\n", sph_contact_row(sim_time, sums).c_str());
   return sums;
 }

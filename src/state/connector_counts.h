@@ -5,9 +5,12 @@
 
 #include <cstdint>
 
+// Writer: the rigid-body set-up; the restart reader.
 inline int32_t n_rigid_bodies = 0;
 // *CONNECTOR_RIGID entries (each joins a part body or is a body of its own).
+// Writer: the rigid-body set-up; the restart reader.
 inline int32_t rigid_connector_count = 0;
+// Writer: the late set-up phase (joint records); the restart reader.
 inline int32_t n_joints = 0;
 
 // Words of the body records (1-based).

@@ -111,41 +111,46 @@ inline constexpr int32_t cell_size = 44;        // 44..46
 // Contact time-step bound of the first step (sim_time 0), which the time-step
 // control takes into its limit in that step; 1e20 none. The update of the
 // first step sets it; until then it is 0, as the record word it replaces.
+// Writer: the contact update of the first step (sim_time 0).
 inline double contact_start_step_bound = 0.0;
 // Motion bound of the step: 1.1 times the diagonal of the box of this step's
 // contact-node displacements. The per-step update sets it before the search
 // starts; the search takes it off each point's remaining search distance.
+// Writers: the contact update, every step before the search starts.
 inline double contact_motion_bound = 0.0;
 
 // Contact faces (triangles cut from the exterior faces), numbered 1 to
 // n_contact_faces; n_exterior_contact_faces of them come from faces on the
 // exterior surface. n_contact_points is kept in setup_counts.h.
+// Writer: the *CONTACT set-up (contact definitions); the restart reader.
 inline int32_t n_contact_faces = 0;
+// Writer: the *CONTACT set-up (contact definitions); the restart reader.
 inline int32_t n_exterior_contact_faces = 0;
 // Nodes of the contact faces (listed in ascending order in ip_csup_node).
+// Writer: the *CONTACT set-up (contact definitions); the restart reader.
 inline int32_t n_contact_nodes = 0;
 // Capacity of each contact point's candidate list: 20 for forming (901),
 // 50 for ballistic (902), 30 otherwise.
+// Writers: the *CONTACT set-up and the candidate search when a list overflows; the restart reader.
 inline int32_t max_contact_candidates = 0;
 // Remaining search margin of the candidate lists; 0 after set-up, so the
 // first step rebuilds them.
+// Writers: the *CONTACT set-up (0) and the contact update, every step; the restart reader.
 inline double contact_search_margin = 0.0;
 // Set when the contact surfaces changed (face activation, erosion, element
 // activation); cleared by the per-step contact update.
+// Writers: face activation, erosion and element activation raise it; the contact update clears it; the restart reader.
 inline int32_t contact_topology_changed = 0;
 // Step counter of the periodic face-geometry test of face activation; the
 // set-up puts it at 100 so that the first test falls in the first step.
+// Writers: the *CONTACT set-up (100) and face activation, every step; the restart reader.
 inline int32_t contact_geometry_check_counter = 100;
 // 1 when any contact definition names a wear function.
+// Writer: the contact set-up (both contact kinds); the restart reader.
 inline int32_t wear_active = 0;
 // 1 when free nodes take part in contact (*CONTACT_PARTICLE).
+// Writer: the contact set-up (both contact kinds); the restart reader.
 inline int32_t free_node_contact = 0;
-
-// Run totals of contact energy, [0] elastic, [1] friction, [2] damping:
-// the sums of the contact history rows of one history output (zeroed before
-// the rows are summed), read by the part output of the same step, zeroed in
-// a step without history output.
-inline double contact_energy_sums[3] = {0.0, 0.0, 0.0};
 
 // Pairs found in the first step of a fresh run whose contact point lies
 // behind the candidate face, within its footprint and within the depth of
@@ -157,6 +162,7 @@ struct InitialContactPenetration {
   int32_t definition, point, face, candidate;
   double depth;
 };
+// Writers: the contact update clears it, the search adds (first step), the candidate search.
 inline std::vector<InitialContactPenetration> initial_contact_penetrations;
 
 // Work counts of the contact search since the start of the run (or the last
@@ -177,4 +183,5 @@ struct ContactSearchWork {
       count->store(0, std::memory_order_relaxed);
   }
 };
+// Writers: the candidate search (per rebuild) and the point search (per step).
 inline ContactSearchWork contact_search_work;

@@ -1,11 +1,29 @@
-// The energy terms the subsystems book and the "energy.out" row sums
-// (output/part_output.h).
+// The one ledger of the model's energies: every subsystem that does work
+// books its terms here in the phase where they arise, and the "energy.out"
+// row and the TOTAL row of "part.out" (output/part_output.h) sum it. No
+// history writer produces a value another file reads.
 #pragma once
 
-// Energy accumulators that other subsystems keep and the "energy.out" row
-// sums, declared at the ground so that the subsystems that book them reach
-// them; a subsystem not in the model leaves its terms 0. The kinetic energy
-// of the *ADD_MASS mass is refreshed by every compute_part_energies call.
+#include <cstddef>
+
+// Energy of the structure contact (legacy interfaces, *CONTACT definitions
+// and the rebar contact): the elastic energy of the step and the friction
+// and damping work of the run, as the contact records hold them.
+struct ContactEnergies {
+  double elastic = 0.0;
+  double friction = 0.0;
+  double damping = 0.0;
+};
+
+// Energy accumulators of the subsystems, declared at the ground so that
+// every subsystem that books a term reaches them; a subsystem not in the
+// model leaves its terms 0. The kinetic energy of the *ADD_MASS mass is
+// refreshed by every compute_part_energies call. docs/design.md maps each
+// term to the phase that books it and the columns that read it.
+//
+// The terms up to `contact` are run state, kept in the restart dump as one
+// block (energy_terms_dump_bytes); the terms from `contact` on are either
+// kept in blocks of their own or booked anew in every step.
 struct ModelEnergyTerms {
   double spring_elastic_energy = 0.0;
   double spring_kinetic_energy = 0.0;
@@ -36,6 +54,11 @@ struct ModelEnergyTerms {
   double rebar_plastic_work = 0.0;
   double rebar_bond_energy = 0.0;
   double thermal_work = 0.0;
+  // Discrete particles, booked by the particle update (and their set-up):
+  // internal energy (kinetic plus internal energy of the gases, chemical,
+  // soil and SPH-type terms), kinetic energy of the last update, the energy
+  // that left across the boundary, and the work of the particle-structure
+  // contact (friction, damping), accumulated over the run.
   double particle_internal_energy = 0.0;
   double particle_kinetic_energy = 0.0;
   double particle_flux_energy = 0.0;
@@ -63,14 +86,32 @@ struct ModelEnergyTerms {
   // added, accumulated over the run; the artificial energy column carries
   // it with a minus sign (energy put in).
   double mass_scaling_kinetic_energy = 0.0;
+
+  // Booked by book_contact_energies (contact/contact_energy_booking.h)
+  // once the contact threads have joined, from the contact records; the
+  // restart dump keeps it in a block of its own.
+  ContactEnergies contact;
+  // SPH-to-structure contact of the last SPH step (booked by the SPH
+  // contact): the elastic energy 1/2 k g^2 and the damping work of that
+  // step, read with the contact elastic and friction columns.
+  double sph_contact_elastic_energy = 0.0;
+  double sph_contact_damping_work = 0.0;
+  // Penalty energy stored in the cone contact at the last step (the elastic
+  // energy of its springs, rebuilt every step from the positions, so not
+  // restart state); it counts as contact elastic energy.
+  double cone_contact_energy = 0.0;
+  // Energy dissipated by the damping of the springs (connector springs and
+  // tied entries), accumulated over the run; kept in a dump block of its
+  // own.
+  double spring_damping_energy = 0.0;
+
+  // The contact elastic and friction columns of "energy.out": structure and
+  // SPH contact (the cone contact joins the elastic column).
+  double contact_elastic_column() const { return contact.elastic + sph_contact_elastic_energy; }
+  double contact_friction_column() const { return contact.friction + sph_contact_damping_work; }
 };
+// Writers: every subsystem that does work, in its phase (docs/design.md, the energy map); the restart reader.
 inline ModelEnergyTerms energy_terms;
-// Energy dissipated by the damping of the springs (connector springs and
-// tied entries), accumulated over the run.
-inline double spring_damping_energy = 0.0;
 
-// Penalty energy stored in the cone contact at the last step (the elastic
-// energy of its springs, rebuilt every step from the positions, so not part
-// of the restart state); it counts as contact elastic energy.
-inline double cone_contact_energy = 0.0;
-
+// Bytes of the ledger's run-total block in the restart dump.
+inline constexpr size_t energy_terms_dump_bytes = offsetof(ModelEnergyTerms, contact);

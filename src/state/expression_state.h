@@ -62,13 +62,18 @@ inline bool is_context_code(int32_t code) { return code > 3000 && code < 4000; }
 // block (entry 0 unused); the names r1..r6 read it as a constant.
 
 inline constexpr int32_t max_repeat_records = 100;
+// Writers: deck pass 1, while it expands a ~repeat block.
 inline std::vector<int32_t> repeat_cycle(max_repeat_records + 1, 0);
 
 // ---- request flags raised by compiling (never cleared here) ------------------
 
+// Writers: the expression compiler, when a function names a model energy; the restart reader.
 inline int32_t work_output_request = 0;  // we, wi, wk, wip, wkp: sum the work
+// Writers: the expression compiler, when a function names amax; the restart reader.
 inline int32_t amax_request = 0;         // amax: track the largest acceleration
+// Writers: the expression compiler (1) and the face loads when they evaluate mine_dry (2); the restart reader.
 inline int32_t mine_load_state = 0;      // 1 mine_dry compiled, 2 evaluated
+// Writers: the expression compiler, when a function names dmg_es; the restart reader.
 inline int32_t dmg_es_request = 0;       // dmg_es: keep element-set damage
 
 // ---- evaluation context -------------------------------------------------------
@@ -92,10 +97,12 @@ struct EvaluationContext {
 
 // The context of the main thread; the time loop stores dt, t and term here
 // every step.
+// Writers: the main thread's evaluators; the time loop stores dt, t and term every step; the restart reader.
 inline EvaluationContext shared_evaluation_context;
 
 // The context the calling thread evaluates with: the shared one unless the
 // thread installed its own (EvaluationContextScope).
+// Writers: EvaluationContextScope, on the thread that installs its own context.
 inline thread_local EvaluationContext* active_evaluation_context = &shared_evaluation_context;
 
 inline EvaluationContext& evaluation_context() { return *active_evaluation_context; }

@@ -14,4 +14,5 @@ struct RefineInterface {
   std::vector<int32_t> slave_nodes, master_nodes, master_faces;
 };
 
+// Writer: the mesh-count set-up phase (refinement).
 inline RefineInterface refined_region_interface;

@@ -20,6 +20,7 @@
 // exit_program calls it with the code instead of ending the process; the
 // hook must not return (it unwinds back to the harness, e.g. by throwing).
 // Should it return, the process ends as usual.
+// Writers: test harnesses only.
 inline void (*exit_program_hook)(int32_t code) = nullptr;
 
 // Value of the "o=" command-line option (everything after "o="), blank when
@@ -57,9 +58,13 @@ struct StepClock {
   double step = 1e-20;
   double previous_step = 1e-20;
 };
+// Writers: the time loop's clock routines only (start, step size, time advance); the restart reader.
 inline StepClock step_clock;
+// Writers: none (a read-only name of step_clock.time); the restart reader.
 inline const double& sim_time = step_clock.time;
+// Writers: none (a read-only name of step_clock.step); the restart reader.
 inline const double& time_step = step_clock.step;
+// Writers: none (a read-only name of step_clock.previous_step); the restart reader.
 inline const double& previous_time_step = step_clock.previous_step;
 
 // 1 while output files are written. Writers: the main program (start
@@ -120,4 +125,5 @@ std::string build_date_text();
 // (last rows, dump) is done. A script material call that is running when
 // it comes is stopped by its watchdog (a run inside a script never reaches
 // the next step start).
+// Writers: the signal handler (1); the time loop, when it acts on it (2).
 inline std::atomic<int32_t> terminate_signal_received{0};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+// Writer: the output set-up phase; the restart reader.
 inline int32_t n_sensors = 0;
 
 // Sensor kinds (integer word kind of the record).

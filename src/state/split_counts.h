@@ -8,9 +8,11 @@
 inline int32_t n_split_groups = 0;
 // Set by the split records' set-up when split groups exist; for the whole
 // run.
+// Writer: the split records' set-up.
 inline int32_t splitting_active = 0;
 // Set by the split records' set-up when a paired face of a concrete
 // material carries cohesive data.
+// Writer: the split records' set-up; the restart reader.
 inline int32_t cohesive_active = 0;
 
 // Fragments of the fragment list (ip_frag_*). Writer: the fragment search

@@ -22,4 +22,5 @@ struct SpringbackState {
   // Amplitude of trial frequency j at position j - 1, from the last estimate.
   double spectrum[window] = {};
 };
+// Writers: springback relaxation, every step while it runs; the restart reader.
 inline SpringbackState springback_state;

@@ -97,12 +97,16 @@ inline double eroded_mass_total = 0.0;
 // clears it, the export's set-up raises it), and the material library
 // plug-in (0 once one is loaded, -1 without; writer: the main program's
 // start-up).
+// Writers: the particle set-up and the particle erosion and budget steps; the restart reader.
 inline int32_t perode_active = 0;
+// Writers: the end of set-up clears it, the blast export's set-up raises it; the restart reader.
 inline int32_t blast_export_active = 0;
+// Writers: the main program's start-up (0 once a plug-in is loaded, -1 without).
 inline int32_t material_library_status = -1;
 
 // Test hook, null in the program. When set, the loop names each call of the
 // step to it just before making it ("timer_start(12)", "stress_update_cpu"
 // ...), and the stand-ins of phases not built yet return instead of stopping
 // the run, so that tests can follow and drive the loop.
+// Writers: tests only.
 inline void (*step_phase_observer)(std::string_view call) = nullptr;

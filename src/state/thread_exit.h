@@ -6,4 +6,5 @@
 
 #include <cstdint>
 
+// Writer: each device worker thread, for itself, when it starts.
 inline thread_local void (*exit_program_on_this_thread)(int32_t code) = nullptr;

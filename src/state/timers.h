@@ -51,12 +51,15 @@ struct TimerSlot {
 // Accumulated seconds of timer ids 1..50 (entry 0 unused); entry 51 holds the
 // simulation time and entry 52 the process seconds of the last
 // time-to-complete estimate.
+// Writers: the timers, the contact thread join and the restart dump's reader.
 inline float timing_totals[53] = {};
 
 // The 50 slots, indexed by timer id 1..50 (entry 0 unused).
+// Writers: the timers (timers_init, start and stop).
 inline TimerSlot timer_slots[timer_slot_count + 1];
 
 // 1 while the console progress bar is shown.
+// Writers: set_progress_display (the check mode turns it off).
 inline int32_t progress_display = 1;
 
 // Binds slot i to timing_totals[i] and zeroes the accumulators.
@@ -100,6 +103,7 @@ void clear_progress_line();
 // Whether standard output is a terminal (set at start-up). Elsewhere (a log
 // file, a pipe) the screen gets whole lines only: no progress bars, and the
 // estimate of the time to complete as a line of its own.
+// Writer: the main program's start-up.
 inline bool screen_is_terminal = true;
 
 // The estimate of the time to complete: the wall time per simulated time

@@ -8,5 +8,7 @@
 // contact row follows contact_rebar_option, the rigid-body row
 // n_rigid_bodies), and the debug flags (bit value 4 splits the contact time
 // into set-up, forces and the difference).
+// Writers: none but the restart dump's reader; the timing report reads it.
 inline int32_t heat_flux_count = 0;
+// Writers: none but the restart dump's reader; the timing report reads it.
 inline int32_t debug_flags = 0;

@@ -1,7 +1,7 @@
 // Rows of "contact.out": legacy interfaces, *CONTACT definitions and the
 // rebar contact in one file, from records filled here; the added-mass sums,
-// the unset time step, the output clock and the run totals of contact
-// energy.
+// the unset time step and the output clock. The contact energies the
+// ledger books from the same records.
 #include "contact/contact_history_file.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <sstream>
 #include <vector>
 
+#include "contact/contact_energy_booking.h"
 #include "state/contact_state.h"
+#include "state/energy_terms.h"
 #include "database/model_fixture.h"
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
@@ -32,7 +34,7 @@ class ContactHistory : public ModelTest {
     end_time = 1.0;
     history_interval = 0.1;
     history_elapsed = 0.1;
-    contact_energy_sums[0] = contact_energy_sums[1] = contact_energy_sums[2] = 0.0;
+    energy_terms.contact = ContactEnergies{};
     std::vector<int32_t> legacy_i(50, 0), csup_i(100, 0);
     std::vector<double> legacy_r(50, 0.0), csup_r(100, 0.0);
     legacy_i[0] = 7, legacy_i[9] = 3, legacy_i[15] = 4;
@@ -59,7 +61,7 @@ class ContactHistory : public ModelTest {
     close_output_unit(contact_history_unit, false);
     legacy_contact_count = contact_count = contact_rebar_option = rebar_truss_count = 0;
     step_clock.time = end_time = history_interval = history_elapsed = 0.0;
-    contact_energy_sums[0] = contact_energy_sums[1] = contact_energy_sums[2] = 0.0;
+    energy_terms.contact = ContactEnergies{};
     ModelTest::TearDown();
   }
   std::string rows() {
@@ -86,20 +88,41 @@ TEST_F(ContactHistory, LegacyDefinitionAndRebarRowsInThatOrder) {
             " 0.250000E+00         0  0.10000E+02  0.20000E+02  0.30000E+02  0.11000E+02  0.00000E+00"
             "  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00"
             "  0.25000E+00  0.00000E+00         8         0\n");
-  EXPECT_DOUBLE_EQ(contact_energy_sums[0], 4 + 7 + 11);
-  EXPECT_DOUBLE_EQ(contact_energy_sums[1], 5 + 8);
-  EXPECT_DOUBLE_EQ(contact_energy_sums[2], 6 + 9);
+  const ContactEnergies& e = energy_terms.contact;
+  EXPECT_EQ(e.elastic, 0.0) << "the rows book nothing";
+  book_contact_energies();
+  EXPECT_DOUBLE_EQ(e.elastic, 4 + 7 + 11) << "legacy, definition and rebar elastic energy of the step";
+  EXPECT_DOUBLE_EQ(e.friction, 5 + 8) << "friction work totals";
+  EXPECT_DOUBLE_EQ(e.damping, 6 + 9) << "damping work totals";
 }
 
-TEST_F(ContactHistory, EnergyTotalsOfTwoOutputStepsInARowHoldTheLastRowsOnly) {
-  // History every step: the elastic energy of a step and the work totals
-  // are not added again at the next output.
-  write_contact_history();
-  step_clock.time = 0.35;
-  write_contact_history();
-  EXPECT_DOUBLE_EQ(contact_energy_sums[0], 4 + 7 + 11);
-  EXPECT_DOUBLE_EQ(contact_energy_sums[1], 5 + 8);
-  EXPECT_DOUBLE_EQ(contact_energy_sums[2], 6 + 9);
+// The ledger takes the records of the step it books in, whether or not rows
+// are due, and never adds one step's energies to another's.
+TEST_F(ContactHistory, BookingEveryStepHoldsTheRecordsOfTheLastStepOnly) {
+  const struct {
+    double elapsed, time, legacy_elastic;
+    const char* why;
+  } steps[] = {
+      {0.1, 0.25, 4, "an output step"},
+      {0.1, 0.35, 4, "the next step is an output step too (history every step)"},
+      {0.05, 0.4, 2, "between output times, with the legacy elastic energy down to 2"},
+  };
+  for (const auto& s : steps) {
+    history_elapsed = s.elapsed;
+    step_clock.time = s.time;
+    ra[ip_cont_rdata + 30] = s.legacy_elastic;
+    write_contact_history();
+    book_contact_energies();
+    EXPECT_DOUBLE_EQ(energy_terms.contact.elastic, s.legacy_elastic + 7 + 11) << s.why;
+    EXPECT_DOUBLE_EQ(energy_terms.contact.friction, 5 + 8) << s.why;
+    EXPECT_DOUBLE_EQ(energy_terms.contact.damping, 6 + 9) << s.why;
+  }
+}
+
+TEST_F(ContactHistory, RebarContactCountsOnlyWhenItRuns) {
+  rebar_truss_count = 0;  // no trusses: the rebar contact's segments are not read
+  book_contact_energies();
+  EXPECT_DOUBLE_EQ(energy_terms.contact.elastic, 4 + 7);
 }
 
 TEST_F(ContactHistory, RowsOnlyAtOutputTimesTheEndOrEveryStepWhenAsked) {

@@ -237,6 +237,61 @@ TEST_F(ContactUpdate, TheDatabaseMustNotGrowWhileAContactThreadRuns) {
   EXPECT_EQ(db_worker_threads_running.load(), 0) << "outside the threads the database grows";
 }
 
+// Only the current contact points are formed in a step: the previous ones
+// are the current ones of the step before, kept in the buffer whose role
+// swaps. They must stay what forming them from the previous node slots
+// gives: when the roles do not swap (no new step size), and formed afresh
+// from the old coordinates when the surface changed.
+TEST_F(ContactUpdate, ThePreviousContactPointsAreThoseOfTheStepBefore) {
+  build({square_at(0.0, true), square_at(0.5, false)});
+  pair(1, 2, 1);
+  step_clock.step = 1e-4;
+  contact_step_cpu();
+  // Heights of the contact points of square 2 in the current or previous
+  // buffer.
+  const auto heights = [](bool current) {
+    std::vector<double> z;
+    const int64_t buffer = current ? current_point_buffer() : previous_point_buffer();
+    for (int32_t j = 1; j <= n_contact_faces; ++j) {
+      if (ia[ip_csup_face + j - 1] != 2) continue;
+      for (int32_t p = ia[ip_csup_ptr_pene + j - 1]; p < ia[ip_csup_ptr_pene + j]; ++p)
+        z.push_back(ra[buffer + 3 * int64_t{p - 1} + 2]);
+    }
+    return z;
+  };
+  struct Row {
+    const char* why;
+    bool swap, surface_changed;
+    double old_height, previous, current;
+  };
+  const Row rows[] = {
+      {"a step: the previous points are the last current ones", true, false, 0.5, 0.5, 0.48},
+      {"no new step size: the buffers keep their roles, the previous points stay", false, false, 0.48, 0.5, 0.46},
+      {"the surface changed: formed afresh from the old coordinates", true, true, 0.45, 0.45, 0.44},
+      {"and kept again in the step after", true, false, 0.44, 0.44, 0.42},
+  };
+  for (const Row& row : rows) {
+    const std::vector<double> last = heights(true);
+    next_step(1e-4);
+    if (!row.swap) --time_step_calls;
+    for (int32_t node = 5; node <= 8; ++node) {
+      ra[ip_node_old_coord + 3 * (node - 1) + 2] = row.old_height;
+      ra[ip_node_coord + 3 * (node - 1) + 2] = row.current;
+    }
+    contact_topology_changed = row.surface_changed ? 1 : 0;
+    contact_step_cpu();
+    const std::vector<double> previous = heights(false), current = heights(true);
+    ASSERT_EQ(previous.size(), 9u) << row.why;
+    for (size_t k = 0; k < previous.size(); ++k) {
+      EXPECT_NEAR(previous[k], row.previous, 1e-12) << row.why;
+      EXPECT_NEAR(current[k], row.current, 1e-12) << row.why;
+    }
+    if (row.swap && !row.surface_changed) {
+      EXPECT_EQ(previous, last) << row.why << ": the same bytes";
+    }
+  }
+}
+
 // A run on one thread does the search on that thread before the element
 // phases: no thread beside it, and the teams keep their one core. A search
 // thread beside a team of one would put two threads to work on a run given

@@ -27,13 +27,14 @@ class DeviceMaterialRun : public kestova_run::SingleThreadRun {
     ::unsetenv("KESTOVA_EMULATED_GPUS");
     kestova_run::SingleThreadRun::TearDown();
   }
-  static std::string jc_cube(bool gpu, const std::string& material = "\n    1,    1,    1\n*MAT_JC\n\"Steel\"\n"
-                                                                     "1, 7850.0, 2.1e11, 0.3, 0, 0, 0, 0\n"
-                                                                     "2.1e12, 0, 1, 0, 0, 300, 1800, 1\n"
-                                                                     "*EOS_GRUNEISEN\n1, 0, 0, 0\n") {
+  static std::string jc_cube(bool gpu, const std::string& material =
+                                           "\n    1,    1,    1\n*MAT_JC\n\"Steel\"\n"
+                                           "1, 7850.0, 2.1e11, 0.3, 0, 0, 0, 0\n"
+                                           "2.1e12, 0, 1, 0, 0, 300, 1800, 1\n"
+                                           "*EOS_GRUNEISEN\n1, 0, 0, 0\n") {
     std::string deck = read(fs::path(KESTOVA_DECKS) / "run" / "spinning_cube.k");
-    deck = kestova_run::replaced_once(deck, "\n    1,    1\n*MAT_ELASTIC\n\"Steel\"\n    1, 7850.0, 2.1e11, 0.3\n",
-                                      material);
+    deck = kestova_run::replaced_once(
+        deck, "\n    1,    1\n*MAT_ELASTIC\n\"Steel\"\n    1, 7850.0, 2.1e11, 0.3\n", material);
     return gpu ? "*GPU\n0, 1, 0, 0\n" + deck : deck;
   }
 };
@@ -47,7 +48,9 @@ TEST_F(DeviceMaterialRun, SpinningJohnsonCookCubeWithAnEquationOfStateKeepsItsEn
   const RunResult gpu = run({"i=gpu.k", "o=gpu/"});
   ASSERT_EQ(gpu.exit_code, 0) << gpu.output;
   const std::string info = read(folder_ / "gpu" / "gpu.info");
-  EXPECT_NE(info.find("lhex stress"), std::string::npos) << "the stresses are updated on the device\n" << info;
+  EXPECT_NE(info.find("lhex stress"), std::string::npos)
+      << "the stresses are updated on the device\n"
+      << info;
 
   const auto h = kestova_run::number_rows(read(folder_ / "host" / "energy.out"));
   const auto g = kestova_run::number_rows(read(folder_ / "gpu" / "energy.out"));
@@ -74,7 +77,8 @@ TEST_F(DeviceMaterialRun, SpinningJohnsonCookCubeWithAnEquationOfStateKeepsItsEn
 // were; the run keeps the stresses on the host and stops as the host run.
 TEST_F(DeviceMaterialRun, ADamageTypeWithoutADeviceFormKeepsTheStressesOnTheHost) {
   const std::string material =
-      "\n    1,    1\n*MAT_JC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3, 3, 0, 0, 0\n2.1e12, 0, 1, 0, 0, 300, 1800, 1\n"
+      "\n    1,    1\n*MAT_JC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3, 3, 0, 0, 0\n2.1e12, 0, 1, 0, 0, "
+      "300, 1800, 1\n"
       "*PROP_DAMAGE_KES_GENERAL\n\"work\"\n3, 0, 0, 0, 0\n0, 0, 1.0, 1.0e9\n";
   write("host.k", jc_cube(false, material));
   write("gpu.k", jc_cube(true, material));
@@ -83,7 +87,8 @@ TEST_F(DeviceMaterialRun, ADamageTypeWithoutADeviceFormKeepsTheStressesOnTheHost
   const RunResult gpu = run({"i=gpu.k", "o=gpu/"});
   for (const RunResult* r : {&host, &gpu}) {
     EXPECT_EQ(r->exit_code, 1) << r->output;
-    EXPECT_NE(r->output.find(" Error: kestova damage not finished"), std::string::npos) << r->output;
+    EXPECT_NE(r->output.find(" Error: kestova damage not finished"), std::string::npos)
+        << r->output;
   }
   EXPECT_EQ(read(folder_ / "gpu" / "gpu.info").find(" stress "), std::string::npos);
 }

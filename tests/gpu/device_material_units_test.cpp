@@ -124,7 +124,8 @@ std::vector<StepValues> run_elastic_host(const std::vector<double>& prm, double 
 
 // The device side: the unit's driver over one group of seven one-point
 // elements (linear tetrahedra), a path each.
-std::vector<StepValues> run_elastic_device(const std::vector<double>& prm, double temperature, int32_t threads) {
+std::vector<StepValues> run_elastic_device(const std::vector<double>& prm, double temperature,
+                                           int32_t threads) {
   kernel_test::use_kernel_device(2147483647, 64, threads);
   const uint64_t n = path_count;
   std::vector<double> history(n * 10, 0.0);
@@ -155,13 +156,16 @@ std::vector<StepValues> run_elastic_device(const std::vector<double>& prm, doubl
   std::vector<StepValues> out(path_steps);
   for (int32_t k = 0; k < path_steps; ++k) {
     std::vector<double> e(6 * n), de(6 * n);
-    for (int32_t p = 0; p < path_count; ++p) path_strain(device_paths[p], k + 1, path_amplitude, &e[6 * p]);
+    for (int32_t p = 0; p < path_count; ++p)
+      path_strain(device_paths[p], k + 1, path_amplitude, &e[6 * p]);
     for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
     old = e;
-    check_cuda(cudaMemcpy(strain.get(), e.data(), e.size() * sizeof(double), cudaMemcpyHostToDevice), __FILE__,
-               __LINE__);
-    check_cuda(cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double), cudaMemcpyHostToDevice), __FILE__,
-               __LINE__);
+    check_cuda(
+        cudaMemcpy(strain.get(), e.data(), e.size() * sizeof(double), cudaMemcpyHostToDevice),
+        __FILE__, __LINE__);
+    check_cuda(
+        cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double), cudaMemcpyHostToDevice),
+        __FILE__, __LINE__);
     run_material_elastic(a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
     const std::vector<double> s = stress.read(), h = his.read(), sh = shear.read(), b = bulk.read(),
@@ -201,18 +205,137 @@ const ElasticCase elastic_cases[] = {
     {"unloading damping", 0, 0, 0, 0, 0.3, 0, 0, 0, 0, 0, 0, {}},
     {"pressure cut-off", 0, 0, 0, 0, 0, -1.0e9, 0, 0, 0, 0, 0, {}},
     {"heated", 0, 0, 0, 0, 0, 0, 3.6e-5, 293.0, 493.0, 0, 0, {}},
-    {"strain damage, flag 0", 0, 0, 0, 0, 0, 0, 0, 0, 0, damage_type_strain, 0, {0.012, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"strain damage, flag 1", 0, 0, 0, 0, 0, 0, 0, 0, 0, damage_type_strain, 1, {0.012, 0.015, 0, 0.02, 0.01, 0, 0, 0, 0}},
-    {"strain damage, flag 2", 0, 0, 0, 0, 0, 0, 0, 0, 0, damage_type_strain, 2, {0.012, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"brittle, at once", 0, 0, 0, 0, 0, 0, 0, 0, 0, damage_type_brittle, 1, {2.0e9, 0, 0, 0, 0.2, 0, 0, 0, 0}},
-    {"brittle, in time", 0, 0, 0, 0, 0, 0, 0, 0, 0, damage_type_brittle, 0, {1.0e9, 0, 4.0e-6, 2.0, 0, 0, 0, 0, 0}},
-    {"tensile cut-off", 0, 0, 0, 0, 0, 0, 0, 0, 0, damage_type_cl, 1, {0, 0, 1.5e9, 5.0e-6, 1.5, 0.1, 0.5, 0, 0}},
-    {"Hosford-Coulomb cut-off", 0, 0, 0, 0, 0, 0, 0, 0, 0, damage_type_hosford_coulomb, 1,
+    {"strain damage, flag 0",
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_strain,
+     0,
+     {0.012, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"strain damage, flag 1",
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_strain,
+     1,
+     {0.012, 0.015, 0, 0.02, 0.01, 0, 0, 0, 0}},
+    {"strain damage, flag 2",
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_strain,
+     2,
+     {0.012, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"brittle, at once",
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_brittle,
+     1,
+     {2.0e9, 0, 0, 0, 0.2, 0, 0, 0, 0}},
+    {"brittle, in time",
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_brittle,
+     0,
+     {1.0e9, 0, 4.0e-6, 2.0, 0, 0, 0, 0, 0}},
+    {"tensile cut-off",
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_cl,
+     1,
+     {0, 0, 1.5e9, 5.0e-6, 1.5, 0.1, 0.5, 0, 0}},
+    {"Hosford-Coulomb cut-off",
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_hosford_coulomb,
+     1,
      {1.5, 0.4, 0.05, 0.1, 0, 0, 1.5e9, 4.0e-6, 0.5}},
-    {"shear band, decaying", 0, 0, 0, 0, 0, 0, 0, 0, 0, damage_type_shear_band, 0, {1, 1, 1, 0, 2.0e-6, 0.9, 0, 0, 0}},
+    {"shear band, decaying",
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_shear_band,
+     0,
+     {1, 1, 1, 0, 2.0e-6, 0.9, 0, 0, 0}},
     // The models driven by plastic strain leave an elastic point undamaged.
-    {"Johnson-Cook, no plastic strain", 0, 0, 0, 0, 0, 0, 0, 0, 0, damage_type_jc, 1, {0.05, 3.4, -2.1, 0.002, 0.6, 1, 293, 1800, 0}},
-    {"anisotropic work", 0, 0, 0, 0, 0, 0, 0, 0, 0, damage_type_cl_anisotropic, 1, {1e6, 2e6, 3e6, 0.5, 0, 0, 0, 0, 0}},
+    {"Johnson-Cook, no plastic strain",
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_jc,
+     1,
+     {0.05, 3.4, -2.1, 0.002, 0.6, 1, 293, 1800, 0}},
+    {"anisotropic work",
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_cl_anisotropic,
+     1,
+     {1e6, 2e6, 3e6, 0.5, 0, 0, 0, 0, 0}},
 };
 
 TEST(DeviceElasticUnit, FollowsTheHostModelOnEveryPathAndOption) {
@@ -248,7 +371,8 @@ TEST(DeviceElasticUnit, DamageReachesFailureAndTheFailedPointKeepsOnlyCompressio
   const std::vector<double>& compression = device.back().point[3];
   EXPECT_EQ(tension[19], 1.0) << "the uniaxial tension point failed";
   EXPECT_EQ(tension[6 + elastic::his_damage], 1.0);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(tension[static_cast<size_t>(i)], 0.0) << "no stress in tension";
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(tension[static_cast<size_t>(i)], 0.0) << "no stress in tension";
   // Hydrostatic compression fails too (its equivalent strain passes the
   // limit) and keeps its pressure, K times the volumetric strain.
   EXPECT_EQ(compression[19], 1.0);
@@ -258,7 +382,8 @@ TEST(DeviceElasticUnit, DamageReachesFailureAndTheFailedPointKeepsOnlyCompressio
   while (device[static_cast<size_t>(fail)].point[3][19] == 0.0) ++fail;
   double e[6];
   path_strain(device_paths[3], fail + 1, path_amplitude, e);
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(compression[static_cast<size_t>(i)], k * (e[0] + e[1] + e[2]), 1e-6 * k * 0.06);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(compression[static_cast<size_t>(i)], k * (e[0] + e[1] + e[2]), 1e-6 * k * 0.06);
   for (int i = 3; i < 6; ++i) EXPECT_EQ(compression[static_cast<size_t>(i)], 0.0);
 }
 
@@ -269,7 +394,8 @@ TEST(DeviceElasticUnit, ResultsAreTheSameBitsOnOneAndTwoThreads) {
     const std::vector<StepValues> one = run_elastic_device(prm, 0.0, 1);
     const std::vector<StepValues> two = run_elastic_device(prm, 0.0, 2);
     for (int32_t k = 0; k < path_steps; ++k)
-      EXPECT_TRUE(one[static_cast<size_t>(k)].point == two[static_cast<size_t>(k)].point) << "step " << k;
+      EXPECT_TRUE(one[static_cast<size_t>(k)].point == two[static_cast<size_t>(k)].point)
+          << "step " << k;
   }
 }
 
@@ -287,8 +413,9 @@ TEST(DeviceElasticUnit, FailedElementsAndTypesWithoutAnInstanceAreLeftAlone) {
     ElasticUnitBlock block;
     block.point = elastic::point_constants(prm.data());
     block.time_step = path_dt;
-    launch_mat_elastic(ip_fail.get(), elem_fail.get(), strain.get(), strain_inc.get(), stress.get(), history.get(),
-                       out.get(), out.get() + 2, out.get() + 4, block, 1, 2, nullptr);
+    launch_mat_elastic(ip_fail.get(), elem_fail.get(), strain.get(), strain_inc.get(), stress.get(),
+                       history.get(), out.get(), out.get() + 2, out.get() + 4, block, 1, 2,
+                       nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
     const std::vector<double> s = stress.read(), h = history.read();
     for (int i = 6; i < 12; ++i) EXPECT_EQ(s[static_cast<size_t>(i)], 7.0) << "failed element";
@@ -416,13 +543,16 @@ std::vector<StepValues> run_jc_device(const JcStart& start, int32_t threads) {
   std::vector<StepValues> out(path_steps);
   for (int32_t k = 0; k < path_steps; ++k) {
     std::vector<double> e(6 * n), de(6 * n);
-    for (int32_t p = 0; p < path_count; ++p) path_strain(device_paths[p], k + 1, jc_amplitude, &e[6 * p]);
+    for (int32_t p = 0; p < path_count; ++p)
+      path_strain(device_paths[p], k + 1, jc_amplitude, &e[6 * p]);
     for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
     old = e;
-    check_cuda(cudaMemcpy(strain.get(), e.data(), e.size() * sizeof(double), cudaMemcpyHostToDevice), __FILE__,
-               __LINE__);
-    check_cuda(cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double), cudaMemcpyHostToDevice), __FILE__,
-               __LINE__);
+    check_cuda(
+        cudaMemcpy(strain.get(), e.data(), e.size() * sizeof(double), cudaMemcpyHostToDevice),
+        __FILE__, __LINE__);
+    check_cuda(
+        cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double), cudaMemcpyHostToDevice),
+        __FILE__, __LINE__);
     run_material_jc(a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
     const std::vector<double> s = stress.read(), h = his.read();
@@ -445,20 +575,150 @@ const JcCase jc_cases[] = {
     {"rate and heating", 5.0e8, 0.3, 0.014, 1.0, 450.0, 0, 0, 0, 0, {}},
     {"weld-state start", 5.0e8, 0.3, 0, 0, 0, 0.01, 1.5e8, 0, 0, {}},
     {"softening to zero", -4.0e9, 1.0, 0, 0, 0, 0, 0, 0, 0, {}},
-    {"JC damage, flag 0", 5.0e8, 0.3, 0, 0, 0, 0, 0, damage_type_jc, 0, {0.02, 0.05, 1.5, 0, 0, 0, 0, 0, 0}},
-    {"JC damage, flag 1", 5.0e8, 0.3, 0.014, 1.0, 450.0, 0, 0, damage_type_jc, 1, {0.02, 0.05, 1.5, 0.01, 0.5, 0, 0, 0, 0}},
-    {"JC damage, flag 2", 5.0e8, 0.3, 0, 0, 0, 0, 0, damage_type_jc, 2, {0.02, 0.05, 1.5, 0, 0, 0, 0, 0, 0}},
-    {"JC damage, D1 < 0", 5.0e8, 0.3, 0, 0, 0, 0, 0, damage_type_jc, 1, {-0.09, 0.25, 0.5, 0, 0, 0, 0, 0, 0}},
-    {"Cockcroft-Latham", 5.0e8, 0.3, 0, 0, 0, 0, 0, damage_type_cl, 1, {1.0e7, 0, 0, 0, 0, 0, 0.5, 0, 0}},
-    {"isotropic work", 5.0e8, 0.3, 0, 0, 0, 0, 0, damage_type_kes_iso, 1, {1.0, 1.0, 2.0e7, 0, 0, 0, 0, 0, 0}},
-    {"strain limits", 5.0e8, 0.3, 0, 0, 0, 0, 0, damage_type_strain, 1, {0.05, 0.06, 0, 0, 0, 0, 0, 0, 0}},
-    {"compressive-strain work", 5.0e8, 0.3, 0, 0, 0, 0, 0, damage_type_kes, 1, {1.0e7, 2.0, 0.0, 0, 0, 0, 0, 0, 0}},
-    {"pressure-dependent strain", 5.0e8, 0.3, 0, 0, 0, 0, 0, damage_type_mtsb, 1, {0.04, 1e-11, 0, 0, 0, 0, 0, 0, 0}},
+    {"JC damage, flag 0",
+     5.0e8,
+     0.3,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_jc,
+     0,
+     {0.02, 0.05, 1.5, 0, 0, 0, 0, 0, 0}},
+    {"JC damage, flag 1",
+     5.0e8,
+     0.3,
+     0.014,
+     1.0,
+     450.0,
+     0,
+     0,
+     damage_type_jc,
+     1,
+     {0.02, 0.05, 1.5, 0.01, 0.5, 0, 0, 0, 0}},
+    {"JC damage, flag 2",
+     5.0e8,
+     0.3,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_jc,
+     2,
+     {0.02, 0.05, 1.5, 0, 0, 0, 0, 0, 0}},
+    {"JC damage, D1 < 0",
+     5.0e8,
+     0.3,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_jc,
+     1,
+     {-0.09, 0.25, 0.5, 0, 0, 0, 0, 0, 0}},
+    {"Cockcroft-Latham",
+     5.0e8,
+     0.3,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_cl,
+     1,
+     {1.0e7, 0, 0, 0, 0, 0, 0.5, 0, 0}},
+    {"isotropic work",
+     5.0e8,
+     0.3,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_kes_iso,
+     1,
+     {1.0, 1.0, 2.0e7, 0, 0, 0, 0, 0, 0}},
+    {"strain limits",
+     5.0e8,
+     0.3,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_strain,
+     1,
+     {0.05, 0.06, 0, 0, 0, 0, 0, 0, 0}},
+    {"compressive-strain work",
+     5.0e8,
+     0.3,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_kes,
+     1,
+     {1.0e7, 2.0, 0.0, 0, 0, 0, 0, 0, 0}},
+    {"pressure-dependent strain",
+     5.0e8,
+     0.3,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_mtsb,
+     1,
+     {0.04, 1e-11, 0, 0, 0, 0, 0, 0, 0}},
     {"brittle", 5.0e8, 0.3, 0, 0, 0, 0, 0, damage_type_brittle, 1, {6.0e8, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"anisotropic work", 5.0e8, 0.3, 0, 0, 0, 0, 0, damage_type_cl_anisotropic, 1, {1.0e7, 2.0e7, 3.0e7, 0.5, 0, 0, 0, 0, 0}},
-    {"work at 0, 45, 90", 5.0e8, 0.3, 0, 0, 0, 0, 0, damage_type_cl_0_45_90, 1, {1.0e7, 1.5e7, 2.0e7, 0, 0, 0, 0, 0, 0}},
-    {"shear band", 5.0e8, 0.3, 0, 0, 0, 0, 0, damage_type_shear_band, 1, {20.0, 1.0, 1.0, 0, 1.0e-4, 1.0, 0, 0, 0}},
-    {"Hosford-Coulomb", 5.0e8, 0.3, 0, 0, 0, 0, 0, damage_type_hosford_coulomb, 1, {1.5, 0.1, 0.05, 0.1, 0, 0, 0, 0, 0}},
+    {"anisotropic work",
+     5.0e8,
+     0.3,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_cl_anisotropic,
+     1,
+     {1.0e7, 2.0e7, 3.0e7, 0.5, 0, 0, 0, 0, 0}},
+    {"work at 0, 45, 90",
+     5.0e8,
+     0.3,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_cl_0_45_90,
+     1,
+     {1.0e7, 1.5e7, 2.0e7, 0, 0, 0, 0, 0, 0}},
+    {"shear band",
+     5.0e8,
+     0.3,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_shear_band,
+     1,
+     {20.0, 1.0, 1.0, 0, 1.0e-4, 1.0, 0, 0, 0}},
+    {"Hosford-Coulomb",
+     5.0e8,
+     0.3,
+     0,
+     0,
+     0,
+     0,
+     0,
+     damage_type_hosford_coulomb,
+     1,
+     {1.5, 0.1, 0.05, 0.1, 0, 0, 0, 0, 0}},
 };
 
 TEST(DeviceJohnsonCookUnit, FollowsTheHostModelOnEveryPathAndDamageType) {
@@ -501,7 +761,9 @@ TEST(DeviceJohnsonCookUnit, NegativeFailureStrainFailsAtOnceInTension) {
   const std::vector<StepValues> device = run_jc_device(jc_start(jc_cases[7]), 2);
   const size_t uniaxial_tension = 0;
   int32_t step = 0;
-  while (step < path_steps && device[static_cast<size_t>(step)].point[uniaxial_tension].back() == 0.0) ++step;
+  while (step < path_steps &&
+         device[static_cast<size_t>(step)].point[uniaxial_tension].back() == 0.0)
+    ++step;
   ASSERT_LT(step, path_steps);
   const std::vector<double>& row = device[static_cast<size_t>(step)].point[uniaxial_tension];
   EXPECT_EQ(row[6 + jc::his_damage], 1.0);
@@ -513,7 +775,8 @@ TEST(DeviceJohnsonCookUnit, ResultsAreTheSameBitsOnOneAndTwoThreads) {
   const std::vector<StepValues> one = run_jc_device(start, 1);
   const std::vector<StepValues> two = run_jc_device(start, 2);
   for (int32_t k = 0; k < path_steps; ++k)
-    EXPECT_TRUE(one[static_cast<size_t>(k)].point == two[static_cast<size_t>(k)].point) << "step " << k;
+    EXPECT_TRUE(one[static_cast<size_t>(k)].point == two[static_cast<size_t>(k)].point)
+        << "step " << k;
 }
 
 }  // namespace

@@ -175,4 +175,38 @@ TEST_F(GpuElementFeaturesRun, ARunDumpedOnTheDevicesGoesOnThereWithoutARestartDe
   expect_columns_follow(output("whole", "energy.out"), output("again", "energy.out"), 1, 1e-6, "energy.out");
 }
 
+// The Johnson-Cook cube of the device material run test (a Gruneisen
+// equation of state on its part), spinning on one device, dumped at 0.5 ms
+// and restarted from the dump alone: the device starts again from the
+// dumped equation-of-state values (pressure, energy), and every row is the
+// uninterrupted run's. A restart that started them from zero moved the
+// energy's last digits.
+TEST_F(GpuElementFeaturesRun, ARestartedDeviceRunKeepsItsEquationOfStateEnergies) {
+  std::string deck = read(fs::path(KESTOVA_DECKS) / "run" / "spinning_cube.k");
+  deck = kestova_run::replaced_once(deck, "\n    1,    1\n*MAT_ELASTIC\n\"Steel\"\n    1, 7850.0, 2.1e11, 0.3\n",
+                                    "\n    1,    1,    1\n*MAT_JC\n\"Steel\"\n1, 7850.0, 2.1e11, 0.3, 0, 0, 0, 0\n"
+                                    "2.1e12, 0, 1, 0, 0, 300, 1800, 1\n*EOS_GRUNEISEN\n1, 0, 0, 0\n");
+  deck = kestova_run::replaced_once(deck, "   1.0e-4, 1.0e-5, 1.0\n", "   1.0e-4, 1.0e-5, 5.0e-4\n");
+  ::setenv("OMP_NUM_THREADS", "1", 1);
+  const auto whole = run_on(deck, "whole", "1:256", false);
+  ASSERT_EQ(whole.exit_code, 0) << whole.output;
+  EXPECT_NE(output("whole", "gpu.info").find("lhex stress"), std::string::npos) << "the unit runs on the device";
+  fs::create_directories(folder_ / "again");
+  bring_result_states("whole", "again");
+  ::setenv("KESTOVA_EMULATED_GPUS", "1:256", 1);
+  const auto again = run_in("again", {"d=../whole/kestova_database1.bin"});
+  ASSERT_EQ(again.exit_code, 0) << again.output;
+  for (const char* file : {"energy.out", "node.out"}) {
+    const auto rows = kestova_run::number_rows(output("again", file));
+    const auto expected = kestova_run::number_rows(output("whole", file));
+    ASSERT_GT(rows.size(), 100u) << file;
+    ASSERT_EQ(rows.size(), expected.size()) << file;
+    for (size_t r = 0; r < rows.size(); ++r)
+      if (rows[r] != expected[r]) {
+        ADD_FAILURE() << file << " row " << r << " (time " << expected[r][0] << ") differs from the whole run's";
+        break;
+      }
+  }
+}
+
 }  // namespace

@@ -216,6 +216,15 @@ TEST_F(BodyLoads, AddedMassIsSpreadAndTakenAwayExactly) {
     EXPECT_NEAR(added(2), 0.3 + c.second, 1e-15);
     EXPECT_NEAR(added_mass_totals.mass, c.first + c.second, 1e-15);
     EXPECT_NEAR(added_mass_totals.kinetic_energy, 0.5 * c.first * 4.0, 1e-15);
+    // What the TOTAL row of "part.out" adds to the parts: the added mass,
+    // its momentum (node 1 moves at 2 along x) and its first moment.
+    double total = 0.0, momentum[3], moment[3];
+    added_mass_motion(total, momentum, moment);
+    EXPECT_NEAR(total, c.first + c.second, 1e-15);
+    EXPECT_NEAR(momentum[0], 2.0 * c.first, 1e-15);
+    EXPECT_EQ(momentum[1], 0.0);
+    for (int d = 0; d < 3; ++d)
+      EXPECT_NEAR(moment[d], c.first * coord(1)[d] + c.second * coord(2)[d], 1e-15);
     update_added_mass(AddedMassChange::remove);
     EXPECT_EQ(added(1), 0.1) << "bit for bit";
     EXPECT_EQ(added(2), 0.3);

@@ -132,7 +132,7 @@ TEST_F(ConeContact, NodesNearACapLeaveThroughItAndTheEnergyIsBooked) {
     efc_node_grid();
     for (int d = 0; d < 3; ++d) EXPECT_NEAR(force(1)[d], c.force[d], 1e-4 * std::fabs(c.force[2] + c.force[0]));
     const double f = std::sqrt(c.force[0] * c.force[0] + c.force[2] * c.force[2]);
-    EXPECT_NEAR(cone_contact_energy, 0.5 * f * c.depth, 1e-6 * f * c.depth);
+    EXPECT_NEAR(energy_terms.cone_contact_energy, 0.5 * f * c.depth, 1e-6 * f * c.depth);
   }
 }
 

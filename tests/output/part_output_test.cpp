@@ -14,8 +14,13 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "connectors/rigid_bodies.h"
+#include "contact/contact_energy_booking.h"
+#include "contact/contact_history_file.h"
+#include "state/contact_state.h"
+#include "state/energy_terms.h"
 #include "loads/cone_contact.h"
 #include "model/parts/part_tables.h"
+#include "model/run_controls.h"
 #include "state/nodal_state.h"
 #include "report/output_units.h"
 #include "output/part_output.h"
@@ -321,6 +326,78 @@ TEST_F(PartOutput, ModelWithoutMassivePartsWritesOnlyTheTotalRow) {
   EXPECT_EQ(part[0].substr(13, 10), "         0");
   EXPECT_EQ(part[0].substr(13 + 10 + 26 * 13), "  0.00000E+00         0") << "no minimum step, eid 0";
   EXPECT_EQ(internal_energy_total, 0.0) << "a part that never had mass is not counted";
+}
+
+// The TOTAL row counts the *ADD_MASS mass: 4 added at the four nodes of the
+// face z = 0 of the moving unit cube (8) gives a total mass of 12, the
+// velocity of the cube and a centre of gravity at z = 8 x 0.5 / 12 = 1/3;
+// the part row keeps the part's own mass.
+TEST_F(PartOutput, TotalRowCountsTheAddedMass) {
+  one_part(2);
+  unit_hex([](const double*) { return std::array<double, 3>{2.0, -1.0, 0.5}; });
+  add_mass_count = 1;
+  put_i("ip_addmass_idata", {9, 0, 0, 1, 4, 0, 0, 0, 0, 0});  // by nodal mass, list entries 1 to 4
+  put_r("ip_addmass_rdata", {4.0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  put_i("ip_addmass_list", {1, 2, 3, 4});
+  write_part_output(1);
+  finish_part_output();
+  add_mass_count = 0;
+  energy_terms = ModelEnergyTerms{};
+  const std::vector<std::string> part = lines_of(rows("part.out"));
+  ASSERT_EQ(part.size(), 2u);
+  const auto column = [](const std::string& row, int k) { return row.substr(23 + (k - 3) * 13, 13); };
+  EXPECT_EQ(column(part[0], 4), "  0.80000E+01") << "the part's own mass";
+  EXPECT_EQ(column(part[1], 4), "  0.12000E+02") << "the total with the added mass";
+  EXPECT_EQ(column(part[1], 13), "  0.20000E+01") << "velocity x";
+  EXPECT_EQ(column(part[1], 24), "  0.33333E+00") << "centre of gravity z";
+  EXPECT_EQ(column(part[0], 24), "  0.50000E+00");
+}
+
+// The contact columns of "energy.out" sum the ledger: the structure
+// contact booked after the contact threads joined (elastic 2, friction 3,
+// damping 4) and the SPH contact of the last SPH step (elastic 0.5, damping
+// work 0.25 in the friction column), whether or not "contact.out" writes
+// its rows in the step. The rows' writer once refilled the contact totals
+// from its rows and so dropped the SPH contact's energy in every output
+// step of a model with contact definitions.
+TEST_F(PartOutput, ContactColumnsSumTheLedgerWhetherOrNotContactRowsAreWritten) {
+  for (const bool rows_due : {true, false}) {
+    SCOPED_TRACE(rows_due ? "contact rows written" : "no contact rows");
+    // The fixture opened the files for the first pass; rows() closed them.
+    if (!rows_due) {
+      ASSERT_TRUE(open_output_unit(part_out_unit, file("part.out").string(), "w"));
+      ASSERT_TRUE(open_output_unit(energy_unit, file("energy.out").string(), "w"));
+    }
+    one_part(2);
+    unit_hex([](const double*) { return std::array<double, 3>{0.0, 0.0, 0.0}; });
+    contact_count = 1;
+    std::vector<double> record(contact_record_words, 0.0);
+    record[contact_rword::elastic_energy - 1] = 2.0;
+    record[contact_rword::friction_work - 1] = 3.0;
+    record[contact_rword::damping_work - 1] = 4.0;
+    put_r("ip_csup_rdat", record);
+    put_i("ip_csup_idat", std::vector<int32_t>(contact_record_words, 0));
+    put_s("ip_csup_addmass", std::vector<float>(8, 0.0f));
+    end_time = 1.0;
+    history_interval = 0.1;
+    history_elapsed = rows_due ? 0.1 : 0.0;
+    energy_terms.sph_contact_elastic_energy = 0.5;
+    energy_terms.sph_contact_damping_work = 0.25;
+    book_contact_energies();
+    write_contact_history();
+    write_part_output(1);
+    finish_part_output();
+    contact_count = 0;
+    end_time = history_interval = history_elapsed = 0.0;
+    energy_terms = ModelEnergyTerms{};
+    const std::vector<std::string> energy = lines_of(rows("energy.out"));
+    ASSERT_EQ(energy.size(), 1u);
+    const auto column = [&](int k) { return energy[0].substr(13 + (k - 1) * 13, 13); };
+    EXPECT_EQ(column(14), "  0.25000E+01") << "elastic: structure 2 + SPH 0.5";
+    EXPECT_EQ(column(15), "  0.32500E+01") << "friction: structure 3 + SPH damping work 0.25";
+    EXPECT_EQ(column(16), "  0.40000E+01") << "damping: structure 4";
+    EXPECT_EQ(column(25), "  0.97500E+01") << "the balance takes all three";
+  }
 }
 
 // The SPH particles join their parts' sums: mass, internal energy (eint m,

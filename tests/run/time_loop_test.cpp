@@ -131,7 +131,7 @@ const std::vector<std::string> plain_step = {
     "activation_mask_elements(1)", "apply_thermal_loads", "activation_mask_elements(2)",
     "write_specimen_test", "stress_update_cpu", "trim_mesh_step", "internal_forces",
     "activation_mask_elements(1)", "apply_external_loads", "merge_step(2)", "rigid_body_joints_step",
-    "spr_connectors_step", "wait_worker_threads", "efc_node_grid", "update_contact_heat",
+    "spr_connectors_step", "wait_worker_threads", "book_contact_energies", "efc_node_grid", "update_contact_heat",
     "report_initial_penetrations", "activation_mask_elements(2)", "history_output_step",
     "update_face_geometry", "update_element_sizes", "compute_time_step",
     "activation_mask_elements(1)", "gpu_wait_and_add_forces", "powder_burn_step(1)", "sph_step",

@@ -13,6 +13,7 @@
 #include "sph/sph_contact_forces.h"
 #include "sph/sph_contact_search.h"
 #include "state/contact_state.h"
+#include "state/energy_terms.h"
 #include "state/run_control.h"
 #include "state/sph_counts.h"
 
@@ -458,7 +459,7 @@ TEST_F(SphContactStripSearch, StepOfTheContactWritesItsRowWhenDue) {
   put_r("ip_sph_cont_force", {0.0, 0.0, 0.0});
   n_sph_particles = 2;
   place(2.5f, 0.5f, -0.01f);
-  contact_energy_sums[0] = contact_energy_sums[1] = 0.0;
+  energy_terms.sph_contact_elastic_energy = energy_terms.sph_contact_damping_work = 0.0;
   const double saved_interval = history_interval, saved_elapsed = history_elapsed, saved_end = end_time;
   end_time = 10.0;
   history_interval = 1.0;
@@ -485,7 +486,10 @@ TEST_F(SphContactStripSearch, StepOfTheContactWritesItsRowWhenDue) {
   for (int j = 0; j < 18; ++j) nodes_z += ra[ip_node_force + 3 * j + 2];
   EXPECT_NEAR(nodes_z, 2 * -0.01 * k, 1e-5);  // two steps
   EXPECT_EQ(step.deepest_particle, 1);
-  EXPECT_NEAR(contact_energy_sums[0], 2 * 0.5 * k * 1e-4, 1e-7);
+  // The ledger holds the elastic energy of the last step, never a sum over
+  // steps (it is a state, not a flow).
+  EXPECT_NEAR(energy_terms.sph_contact_elastic_energy, 0.5 * k * 1e-4, 1e-7);
+  EXPECT_EQ(energy_terms.sph_contact_elastic_energy, static_cast<double>(step.elastic));
   EXPECT_FLOAT_EQ(sa[ip_sph_cont_data + 2], step.force[2]);
   std::rewind(file);
   char line[256] = {};

@@ -74,7 +74,6 @@ class SphStepRun : public sph_runs::SphSetupRun {
         [remove_particle_at] {
           // The child starts like a fresh process: no energy left from the
           // tests that ran before in this one.
-          std::fill(std::begin(contact_energy_sums), std::end(contact_energy_sums), 0.0);
           energy_terms = ModelEnergyTerms{};
           remove_at = remove_particle_at;
           sph_module_entries.create = fake_create;

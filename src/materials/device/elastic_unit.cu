@@ -1,7 +1,6 @@
 // The device unit of material type 1 (elastic_unit.h).
-#include "materials/device/elastic_unit.h"
-
 #include "gpu/kernels/material_global.h"
+#include "materials/device/elastic_unit.h"
 #include "materials/device/material_point_block.h"
 #include "state/material_type_codes.h"
 
@@ -11,8 +10,9 @@ KESTOVA_DEVICE_CONSTANT(ElasticUnitBlock, constMatElastic);
 
 template <int32_t N>
 __global__ void kernel_mat_elastic(int32_t* ip_fail, const int32_t* elem_fail, const double* strain,
-                                   const double* strain_inc, double* stress, double* history, double* bulk,
-                                   double* shear, double* decay, uint64_t nip, uint64_t n) {
+                                   const double* strain_inc, double* stress, double* history,
+                                   double* bulk, double* shear, double* decay, uint64_t nip,
+                                   uint64_t n) {
   const uint64_t i = unit_point_index();
   if (i >= n || elem_fail[i / nip] > 0) return;
   const ElasticUnitBlock& c = constMatElastic;
@@ -21,10 +21,12 @@ __global__ void kernel_mat_elastic(int32_t* ip_fail, const int32_t* elem_fail, c
   double s[6];
   const elastic::PointResult r = elastic::point_update(
       c.point, eps, strain_inc + 6 * i, s, his, c.time_step,
-      [&](double& d, double& state, const double* dev, double& equivalent, double p, const double* e, double ev) {
+      [&](double& d, double& state, const double* dev, double& equivalent, double p,
+          const double* e, double ev) {
         double rate = 0.0;
-        instance_damage<N>(c.point.damage_parameters, c.point.erosion_flag, c.time_step, d, state, dev, equivalent,
-                           p, e, 0.0, 0.0, rate, his[elastic::his_temperature], ev, nullptr);
+        instance_damage<N>(c.point.damage.parameters, c.point.damage.erosion_flag, c.time_step, d,
+                           state, dev, equivalent, p, e, 0.0, 0.0, rate,
+                           his[elastic::his_temperature], ev, nullptr);
       });
   for (int k = 0; k < 6; ++k) stress[6 * i + k] = s[k];
   bulk[i] = r.bulk_stiffness;
@@ -41,41 +43,49 @@ constexpr uint32_t elastic_block_threads = 192;
 
 }  // namespace
 
-void launch_mat_elastic(int32_t* ip_fail, const int32_t* elem_fail, const double* strain, const double* strain_inc,
-                        double* stress, double* history, double* bulk, double* shear, double* decay,
-                        const ElasticUnitBlock& block, uint64_t nip, uint64_t n, cudaStream_t stream) {
+void launch_mat_elastic(int32_t* ip_fail, const int32_t* elem_fail, const double* strain,
+                        const double* strain_inc, double* stress, double* history, double* bulk,
+                        double* shear, double* decay, const ElasticUnitBlock& block, uint64_t nip,
+                        uint64_t n, cudaStream_t stream) {
   check_cuda(cudaMemcpyToSymbolAsync(material::constMatElastic, &block, sizeof(ElasticUnitBlock), 0,
                                      cudaMemcpyHostToDevice, stream),
              __FILE__, __LINE__);
   if (n == 0) return;
   const uint64_t grid = blocks_for(n, elastic_block_threads);
-  material::launch_damage_instance(block.point.damage_type, [&]<int32_t N>() {
-    launch_checked<material::kernel_mat_elastic<N>>("kernel_mat_elastic", __FILE__, __LINE__, grid,
-                                                    elastic_block_threads, stream, ip_fail, elem_fail, strain,
-                                                    strain_inc, stress, history, bulk, shear, decay, nip, n);
+  material::launch_damage_instance(block.point.damage.type, [&]<int32_t N>() {
+    launch_checked<material::kernel_mat_elastic<N>>(
+        "kernel_mat_elastic", __FILE__, __LINE__, grid, elastic_block_threads, stream, ip_fail,
+        elem_fail, strain, strain_inc, stress, history, bulk, shear, decay, nip, n);
   });
 }
 
-cudaError_t run_material_elastic(const MaterialGroupArrays& a, const MaterialGroupValues& v, cudaStream_t stream) {
+cudaError_t run_material_elastic(const MaterialGroupArrays& a, const MaterialGroupValues& v,
+                                 cudaStream_t stream) {
   ElasticUnitBlock block;
   block.point = elastic::point_constants(a.mat_parm);
   block.time_step = v.time_step;
   const uint64_t n = v.ip_count, nip = v.ips_per_element, type = material_type_elastic;
   const bool bracket = v.thermal != 0 && a.temperature != nullptr;
   if (bracket) launch_mat_modify_thermal(a.temperature, a.history, n, type, stream);
-  launch_mat_elastic(a.ip_fail, a.elem_fail, a.strain, a.strain_inc, a.stress, a.history, a.ip_bulk, a.ip_shear,
-                     a.ip_work_d, block, nip, n, stream);
-  if (v.damage_output != 0 && a.ip_damage != nullptr) launch_mat_extract_damage(a.ip_damage, a.history, n, type, stream);
-  if (block.point.erosion_flag > 0) launch_mat_check_failure(a.ip_fail, a.elem_fail, nip, n, v.family_code);
+  launch_mat_elastic(a.ip_fail, a.elem_fail, a.strain, a.strain_inc, a.stress, a.history, a.ip_bulk,
+                     a.ip_shear, a.ip_work_d, block, nip, n, stream);
+  if (v.damage_output != 0 && a.ip_damage != nullptr)
+    launch_mat_extract_damage(a.ip_damage, a.history, n, type, stream);
+  if (block.point.damage.erosion_flag > 0)
+    launch_mat_check_failure(a.ip_fail, a.elem_fail, nip, n, v.family_code);
   if (a.elem_stiffness != nullptr)
-    launch_mat_stiff_max_elastic(a.ip_shear, a.ip_bulk, a.ip_work_d, a.elem_stiffness, nip, n, v.family_code);
+    launch_mat_stiff_max_elastic(a.ip_shear, a.ip_bulk, a.ip_work_d, a.elem_stiffness, nip, n,
+                                 v.family_code);
   if (bracket) launch_mat_extract_thermal(a.temperature, a.history, n, type, stream);
   return cudaGetLastError();
 }
 
 const MaterialUnitRow& elastic_unit_row() {
-  static const MaterialUnitRow row{run_material_elastic, material_unit_traits(material_type_elastic), false, true};
+  static const MaterialUnitRow row{run_material_elastic,
+                                   material_unit_traits(material_type_elastic), false, true};
   return row;
 }
 
-void install_elastic_unit() { set_material_unit_row(material_type_elastic, &elastic_unit_row()); }
+void install_elastic_unit() {
+  set_material_unit_row(material_type_elastic, &elastic_unit_row());
+}

@@ -18,14 +18,15 @@ struct ElasticUnitBlock {
 // n points of a group (nip a element); a damage type without an instance
 // launches nothing. The launch is checked. Outputs a point: bulk and shear
 // stiffness, the strain-rate filter factor.
-void launch_mat_elastic(int32_t* ip_fail, const int32_t* elem_fail, const double* strain, const double* strain_inc,
-                        double* stress, double* history, double* bulk, double* shear, double* decay,
-                        const ElasticUnitBlock& block, uint64_t nip, uint64_t n, cudaStream_t stream);
+void launch_mat_elastic(int32_t* ip_fail, const int32_t* elem_fail, const double* strain,
+                        const double* strain_inc, double* stress, double* history, double* bulk,
+                        double* shear, double* decay, const ElasticUnitBlock& block, uint64_t nip,
+                        uint64_t n, cudaStream_t stream);
 
 // The unit's driver: thermal bracket, unit kernel, damage output, failure
 // check, element stiffness bounds.
-cudaError_t run_material_elastic(const MaterialGroupArrays& arrays, const MaterialGroupValues& values,
-                                 cudaStream_t stream);
+cudaError_t run_material_elastic(const MaterialGroupArrays& arrays,
+                                 const MaterialGroupValues& values, cudaStream_t stream);
 
 // The unit's row of the dispatch table, and its installation as type 1.
 const MaterialUnitRow& elastic_unit_row();

@@ -1,7 +1,6 @@
 // The device unit of material type 2 (johnson_cook_unit.h).
-#include "materials/device/johnson_cook_unit.h"
-
 #include "gpu/kernels/material_global.h"
+#include "materials/device/johnson_cook_unit.h"
 #include "materials/device/material_point_block.h"
 #include "state/material_type_codes.h"
 
@@ -11,17 +10,20 @@ KESTOVA_DEVICE_CONSTANT(JohnsonCookUnitBlock, constMatJC);
 
 template <int32_t N>
 __global__ void kernel_mat_jc(int32_t* ip_fail, const int32_t* elem_fail, const double* strain,
-                              const double* strain_inc, double* stress, double* history, uint64_t nip, uint64_t n) {
+                              const double* strain_inc, double* stress, double* history,
+                              uint64_t nip, uint64_t n) {
   const uint64_t i = unit_point_index();
   // The element by integer division: exact for every point count.
   if (i >= n || elem_fail[i / nip] > 0) return;
   const JohnsonCookUnitBlock& c = constMatJC;
   const bool failed = jc::point_update(
-      c.point, strain + 6 * i, strain_inc + 6 * i, stress + 6 * i, history + i * jc::history_length, c.time_step,
+      c.point, strain + 6 * i, strain_inc + 6 * i, stress + 6 * i, history + i * jc::history_length,
+      c.time_step,
       [&](double& d, double& state, const double* s, double& equivalent, double p, const double* e,
           double plastic_strain, double increment, double& rate, double temperature, double ev) {
-        instance_damage<N>(c.point.damage_parameters, c.point.erosion_flag, c.time_step, d, state, s, equivalent, p,
-                           e, plastic_strain, increment, rate, temperature, ev, nullptr);
+        instance_damage<N>(c.point.damage.parameters, c.point.damage.erosion_flag, c.time_step, d,
+                           state, s, equivalent, p, e, plastic_strain, increment, rate, temperature,
+                           ev, nullptr);
       });
   if (failed) ip_fail[i] = 1;
 }
@@ -34,38 +36,48 @@ constexpr uint32_t jc_block_threads = 256;
 
 }  // namespace
 
-void launch_mat_jc(int32_t* ip_fail, const int32_t* elem_fail, const double* strain, const double* strain_inc,
-                   double* stress, double* history, const JohnsonCookUnitBlock& block, uint64_t nip, uint64_t n,
+void launch_mat_jc(int32_t* ip_fail, const int32_t* elem_fail, const double* strain,
+                   const double* strain_inc, double* stress, double* history,
+                   const JohnsonCookUnitBlock& block, uint64_t nip, uint64_t n,
                    cudaStream_t stream) {
   check_cuda(cudaMemcpyToSymbolAsync(material::constMatJC, &block, sizeof(JohnsonCookUnitBlock), 0,
                                      cudaMemcpyHostToDevice, stream),
              __FILE__, __LINE__);
   if (n == 0) return;
   const uint64_t grid = blocks_for(n, jc_block_threads);
-  material::launch_damage_instance(block.point.damage_type, [&]<int32_t N>() {
-    launch_checked<material::kernel_mat_jc<N>>("kernel_mat_jc", __FILE__, __LINE__, grid, jc_block_threads, stream,
-                                               ip_fail, elem_fail, strain, strain_inc, stress, history, nip, n);
+  material::launch_damage_instance(block.point.damage.type, [&]<int32_t N>() {
+    launch_checked<material::kernel_mat_jc<N>>("kernel_mat_jc", __FILE__, __LINE__, grid,
+                                               jc_block_threads, stream, ip_fail, elem_fail, strain,
+                                               strain_inc, stress, history, nip, n);
   });
 }
 
-cudaError_t run_material_jc(const MaterialGroupArrays& a, const MaterialGroupValues& v, cudaStream_t stream) {
+cudaError_t run_material_jc(const MaterialGroupArrays& a, const MaterialGroupValues& v,
+                            cudaStream_t stream) {
   JohnsonCookUnitBlock block;
   block.point = jc::point_constants(a.mat_parm);
   block.time_step = v.time_step;
   const uint64_t n = v.ip_count, nip = v.ips_per_element, type = material_type_johnson_cook;
   const bool bracket = v.thermal != 0 && a.temperature != nullptr;
   if (bracket) launch_mat_modify_thermal(a.temperature, a.history, n, type, stream);
-  launch_mat_jc(a.ip_fail, a.elem_fail, a.strain, a.strain_inc, a.stress, a.history, block, nip, n, stream);
+  launch_mat_jc(a.ip_fail, a.elem_fail, a.strain, a.strain_inc, a.stress, a.history, block, nip, n,
+                stream);
   if (bracket) launch_mat_extract_thermal(a.temperature, a.history, n, type, stream);
-  if (v.damage_output != 0 && a.ip_damage != nullptr) launch_mat_extract_damage(a.ip_damage, a.history, n, type, stream);
-  if (block.point.erosion_flag > 0) launch_mat_check_failure(a.ip_fail, a.elem_fail, nip, n, v.family_code);
-  if (a.ip_plastic_strain != nullptr) launch_mat_extract_eps(a.ip_plastic_strain, a.history, n, type, stream);
+  if (v.damage_output != 0 && a.ip_damage != nullptr)
+    launch_mat_extract_damage(a.ip_damage, a.history, n, type, stream);
+  if (block.point.damage.erosion_flag > 0)
+    launch_mat_check_failure(a.ip_fail, a.elem_fail, nip, n, v.family_code);
+  if (a.ip_plastic_strain != nullptr)
+    launch_mat_extract_eps(a.ip_plastic_strain, a.history, n, type, stream);
   return cudaGetLastError();
 }
 
 const MaterialUnitRow& johnson_cook_unit_row() {
-  static const MaterialUnitRow row{run_material_jc, material_unit_traits(material_type_johnson_cook), true, true};
+  static const MaterialUnitRow row{run_material_jc,
+                                   material_unit_traits(material_type_johnson_cook), true, true};
   return row;
 }
 
-void install_johnson_cook_unit() { set_material_unit_row(material_type_johnson_cook, &johnson_cook_unit_row()); }
+void install_johnson_cook_unit() {
+  set_material_unit_row(material_type_johnson_cook, &johnson_cook_unit_row());
+}

@@ -19,8 +19,9 @@ struct JohnsonCookUnitBlock {
 // Uploads the block and launches the instance of its damage type over the
 // n points of a group (nip a element); a damage type without an instance
 // launches nothing. The launch is checked.
-void launch_mat_jc(int32_t* ip_fail, const int32_t* elem_fail, const double* strain, const double* strain_inc,
-                   double* stress, double* history, const JohnsonCookUnitBlock& block, uint64_t nip, uint64_t n,
+void launch_mat_jc(int32_t* ip_fail, const int32_t* elem_fail, const double* strain,
+                   const double* strain_inc, double* stress, double* history,
+                   const JohnsonCookUnitBlock& block, uint64_t nip, uint64_t n,
                    cudaStream_t stream);
 
 // The unit's driver: thermal bracket, unit kernel, damage output, failure

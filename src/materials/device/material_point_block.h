@@ -21,21 +21,24 @@ __device__ inline uint64_t unit_point_index() {
 // that keeps no material axes passes null: the damage models that read
 // axes then measure along the global ones.
 template <int32_t N>
-__device__ inline void instance_damage(const double par[10], int32_t erosion_flag, double dt, double& d, double& r,
-                                       const double s[6], double& equivalent, double p, const double strain[6],
-                                       double plastic_strain, double dep, double& rate, double temperature,
+__device__ inline void instance_damage(const double par[10], int32_t erosion_flag, double dt,
+                                       double& d, double& r, const double s[6], double& equivalent,
+                                       double p, const double strain[6], double plastic_strain,
+                                       double dep, double& rate, double temperature,
                                        double volumetric_strain, const double axes[9]) {
   if constexpr (N != 0) {
     const double global[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    damage_point::step(N, par, dt, d, r, s, equivalent, p, strain, plastic_strain, dep, rate, temperature,
-                       volumetric_strain, axes != nullptr ? axes : global);
+    damage_point::step(N, par, dt, d, r, s, equivalent, p, strain, plastic_strain, dep, rate,
+                       temperature, volumetric_strain, axes != nullptr ? axes : global);
     damage_point::cap(erosion_flag, d);
   }
 }
 
 // Whether damage type N has a kernel instance: 0 (none) and the types with a
 // device form.
-constexpr bool has_instance(int32_t n) { return n == 0 || (n >= 1 && n <= 12 && n != 4); }
+constexpr bool has_instance(int32_t n) {
+  return n == 0 || (n >= 1 && n <= 12 && n != 4);
+}
 
 // Calls launch.template operator()<N>() for the instance N = damage_type;
 // false (nothing launched) for a type without one.

@@ -8,6 +8,7 @@
 
 #include "database/element_families.h"
 #include "database/element_relations.h"
+#include "database/face_queries.h"
 #include "database/gpu_element_state.h"
 #include "database/history_tables.h"
 #include "database/integration_point_state.h"
@@ -17,6 +18,7 @@
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 #include "elements/ip_tables.h"
+#include "gpu/contact_component.h"
 #include "gpu/gpu_element_data.h"
 #include "gpu/gpu_solver.h"
 #include "gpu/kernels/material_test_elastic.h"
@@ -31,6 +33,8 @@
 #include "state/family_codes.h"
 #include "state/material_slots.h"
 #include "state/material_type_codes.h"
+#include "state/mesh_counts.h"
+#include "state/contact_state.h"
 #include "state/run_control.h"
 #include "state/setup_counts.h"
 #include "state/split_counts.h"
@@ -187,13 +191,21 @@ void classify_gpu_materials() {
   }
 }
 
+void hand_over_contact() {
+  // The component reads the faces' node lists through the database.
+  contact_face_node_source = face_nodes;
+  gpu_create_contact(analysis_type, n_nodes, n_faces, n_contact_faces, n_contact_points, max_contact_candidates,
+                     &ia[ip_csup_conn], &ia[ip_csup_edge], &ia[ip_csup_gpu_part], &ia[ip_csup_face], &ia[ip_face_1],
+                     &ia[ip_csup_ptr_pene], &sa[ip_csup_parloc], &ra[ip_csup_xi]);
+}
+
 void gpu_model_upload() {
   if (check_mode_flags[9] != 0) return;
   handed_segments.clear();
   // Element processing runs on the devices from the hand-over on.
   elements_on_gpu = gpu_switches[2] > 0 && gpu_solver_exists() ? 1 : 0;
-  // Discrete particles and contact on the devices are cleared by the
-  // command set-up in this build: their components are not handed over.
+  // Discrete particles on the devices are cleared by the command set-up in
+  // this build: their component is not handed over.
   if (gpu_switches[2] > 0) {
     classify_gpu_materials();
     // The devices start from the point tables as every host reader sees
@@ -243,6 +255,7 @@ void gpu_model_upload() {
   } else {
     gpu_run = 0;
   }
+  if (contact_on_gpu > 0 && contact_count > 0) hand_over_contact();
   if (sms_active == 1 && gpu_switches[1] > 0)
     gpu_create_conjugate_gradient(&sa[ip_sms_val], &ia[ip_sms_row], &ia[ip_sms_col], sms_entry_end, 3 * n_nodes);
   gpu_solver_setup();

@@ -31,3 +31,7 @@ void gpu_model_upload();
 // (a growth earlier in its work array moves it) stops the run, naming it:
 // the devices would read and write released storage.
 void check_gpu_segments();
+
+// The *CONTACT surfaces to the GPU solver's contact component (contact on
+// the devices): polygons, points and the face table.
+void hand_over_contact();

@@ -1,0 +1,92 @@
+#include "contact/contact_update_gpu.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "contact/contact_face_geometry.h"
+#include "contact/contact_search_thread.h"
+#include "contact/contact_update.h"
+#include "database/model_counts.h"
+#include "gpu/gpu_solver.h"
+#include "state/contact_state.h"
+#include "state/mesh_counts.h"
+#include "state/run_control.h"
+#include "state/timers.h"
+
+void contact_face_areas() {
+  for (int32_t j = 1; j <= n_contact_faces; ++j) {
+    if (ia[ip_face_ext + ia[ip_csup_face + j - 1] - 1] == 0) continue;
+    const int32_t* conn = &ia[ip_csup_conn + 3 * int64_t{j - 1}];
+    const double* x1 = &ra[ip_node_coord + 3 * int64_t{conn[0] - 1}];
+    const double* x2 = &ra[ip_node_coord + 3 * int64_t{conn[1] - 1}];
+    const double* x3 = &ra[ip_node_coord + 3 * int64_t{conn[2] - 1}];
+    const double a[3] = {x1[0] - x3[0], x1[1] - x3[1], x1[2] - x3[2]};
+    const double b[3] = {x2[0] - x3[0], x2[1] - x3[1], x2[2] - x3[2]};
+    const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    sa[ip_csup_area + j - 1] = static_cast<float>(0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]));
+  }
+}
+
+double contact_largest_speed() {
+  double largest = 0.0;
+  for (int32_t n = 1; n <= n_nodes; ++n) {
+    if (ia[ip_node_free + n - 1] != 0 || ia[ip_node_ext + n - 1] == 0) continue;
+    const double* v = &ra[ip_node_velo + 3 * int64_t{n - 1}];
+    largest = std::max(largest, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+  }
+  if (max_nodal_velocity != 0.0) largest = std::min(largest, max_nodal_velocity);
+  return largest;
+}
+
+void contact_step_gpu() {
+  std::fill(&sa[ip_face_pressure], &sa[ip_face_pressure] + n_faces, 0.0f);
+  if (contact_count == 0) return;
+  timer_start(timer_contact_setup);
+  const double speed = contact_largest_speed();
+
+  // The device recomputes the points, normals and heights and spends its
+  // search budget; it asks for a rebuild through `rebuild`.
+  double moved = 0.0;
+  int32_t rebuild = 0;
+  void* const prepare[13] = {&ia[ip_csup_gpu_ncoll], &sa[ip_csup_force],        &sa[ip_csup_gpu_dist],
+                             &sa[ip_csup_norm],      &sa[ip_csup_slide],        &sa[ip_csup_h1],
+                             &sa[ip_csup_h2],        &sa[ip_csup_h3],           &ra[ip_node_velo],
+                             &ra[current_point_buffer()], &ra[previous_point_buffer()], &ra[ip_csup_rdat],
+                             &moved};
+  gpu_contact_prepare(prepare, contact_topology_changed, &rebuild, speed, time_step);
+  // The motion bound of the step as the device set it (twice the travel).
+  contact_motion_bound = contact_rdat(1, contact_rword::motion_bound_copy);
+
+  gather_face_node_positions();
+  contact_faces_of_step();
+
+  if (rebuild == 1) {
+    contact_search_margin -= moved;
+    if (activation_time_passed()) contact_search_margin = 0.0;
+    // The device keeps the normals; the areas that size the search come
+    // from here (nothing else fills them on this path, and without them the
+    // search thickness of time 0 stayed 0, so initial penetrations deeper
+    // than the tolerance were never found).
+    contact_face_areas();
+    face_bulge_heights();
+    const double length = contact_face_search_sizes();
+    const double bound = contact_last_margin() != 0.0 ? std::min(contact_search_margin, 1.1 * contact_last_margin())
+                                                      : contact_search_margin;
+    contact_search_margin = std::max(bound, 1.1 * moved + 0.01 * length);
+    contact_last_margin() = contact_search_margin;
+  }
+  for (int32_t p = 1; p <= n_contact_points; ++p) sa[ip_csup_dmin + 2 * int64_t{p - 1}] = 0.0f;
+
+  int32_t slots = contact_longest_list();
+  int32_t exterior = n_exterior_contact_faces;
+  void* const search[14] = {&ia[ip_csup_gpu_coll], &sa[ip_csup_gpu_gauss], &ia[ip_csup_active], &ia[ip_csup_conn],
+                            &ia[ip_csup_gpu_nactive], &ra[ip_node_velo], &ra[ip_node_coord], &sa[ip_csup_gpu_crv],
+                            &sa[ip_csup_gpu_pene], &sa[ip_csup_norm], &sa[ip_csup_h1], &sa[ip_csup_h2],
+                            &sa[ip_csup_h3], &ia[ip_csup_element]};
+  gpu_contact_search(search, contact_search_margin, &slots, &exterior, contact_topology_changed, time_step, sim_time);
+  contact_longest_list() = slots;
+  contact_steps_since_rebuild() = 0;
+  contact_topology_changed = 0;
+  seed_contact_search_context();
+  timer_stop(timer_contact_setup);
+}
