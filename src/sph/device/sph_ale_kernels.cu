@@ -86,16 +86,7 @@ __global__ void kernel_sph_integration_riemann2(SphKernelArrays a, SphStepClock 
 // After either half: the parent's mirrored velocities and its densities,
 // energies, pressure and sound speed (positions and volumes are the
 // ghost's own).
-__global__ void kernel_sph_ghost_symmetry_riemann(SphKernelArrays a, int32_t plane) {
-  const uint32_t i = sph_thread_index();
-  const int64_t j = sph_ghost_parent(a, i);
-  if (j < 0) return;
-  a.vel[i] = sph_mirror(a.vel[j], plane);
-  a.vel_old[i] = sph_mirror(a.vel_old[j], plane);
-  sph_mirror_scalars(a, i, j);
-  a.rho_old[i] = a.rho_old[j];
-  a.energy_old[i] = a.energy_old[j];
-}
+__global__ void kernel_sph_ghost_symmetry_riemann(SphKernelArrays a, int32_t plane) { sph_mirror_half_step(a, plane); }
 
 void upload_grid(const SphGridParams& grid_params, int32_t line) {
   check_cuda(cudaMemcpyToSymbol(dp_params, &grid_params, sizeof(SphGridParams)), __FILE__, line);
@@ -121,12 +112,8 @@ void launch_ale_half(const char* label, const char* ghost_label, const SphKernel
 void launch_sph_riemann(const SphKernelArrays& a, const SphGridParams& grid_params, float dt, int32_t dimension) {
   upload_grid(grid_params, __LINE__);
   launch_set_mem_float(a.reduce_buffer, 0.0f, a.n_particles);
-  if (dimension == 1)
-    sph_launch<kernel_sph_riemann<1>>("kernel_sph_riemann", 1, a.n_particles, __FILE__, __LINE__, a, dt);
-  else if (dimension == 2)
-    sph_launch<kernel_sph_riemann<2>>("kernel_sph_riemann", 2, a.n_particles, __FILE__, __LINE__, a, dt);
-  else
-    sph_launch<kernel_sph_riemann<3>>("kernel_sph_riemann", 3, a.n_particles, __FILE__, __LINE__, a, dt);
+  sph_launch_by_dimension<kernel_sph_riemann<1>, kernel_sph_riemann<2>, kernel_sph_riemann<3>>(
+      "kernel_sph_riemann", dimension, a.n_particles, __FILE__, __LINE__, a, dt);
 }
 
 void launch_sph_integration_riemann1(const SphKernelArrays& a, const SphGridParams& grid_params,

@@ -29,3 +29,16 @@ __device__ inline void sph_mirror_scalars(const SphKernelArrays& a, uint32_t i, 
   a.sound_speed[i] = a.sound_speed[j];
 }
 
+// The thread's ghost after a first half step: its parent's mirrored
+// velocity and previous velocity, densities, energies, pressure and sound
+// speed.
+__device__ inline void sph_mirror_half_step(const SphKernelArrays& a, int32_t plane) {
+  const uint32_t i = sph_thread_index();
+  const int64_t j = sph_ghost_parent(a, i);
+  if (j < 0) return;
+  a.vel[i] = sph_mirror(a.vel[j], plane);
+  a.vel_old[i] = sph_mirror(a.vel_old[j], plane);
+  sph_mirror_scalars(a, i, j);
+  a.rho_old[i] = a.rho_old[j];
+  a.energy_old[i] = a.energy_old[j];
+}

@@ -142,12 +142,7 @@ template <auto K1, auto K2, auto K3, typename... Args>
 void launch_godunov(const char* label, const SphKernelArrays& a, const SphGridParams& grid_params, int32_t dimension,
                     int32_t line, Args... args) {
   check_cuda(cudaMemcpyToSymbol(dp_params, &grid_params, sizeof(SphGridParams)), __FILE__, line);
-  if (dimension == 1)
-    sph_launch<K1, godunov_block>(label, 1, a.n_particles, __FILE__, line, a, args...);
-  else if (dimension == 2)
-    sph_launch<K2, godunov_block>(label, 2, a.n_particles, __FILE__, line, a, args...);
-  else
-    sph_launch<K3, godunov_block>(label, 3, a.n_particles, __FILE__, line, a, args...);
+  sph_launch_by_dimension<K1, K2, K3, godunov_block>(label, dimension, a.n_particles, __FILE__, line, a, args...);
 }
 
 }  // namespace

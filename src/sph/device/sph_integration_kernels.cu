@@ -178,16 +178,7 @@ __global__ void kernel_sph_integration_acc(SphKernelArrays a, SphStepClock clock
   a.reduce_buffer[i] = sph_step_estimate(set, p.w, a.sound_speed[i], -a.density_rate[i] / rho, v.w, 0.0f, false);
 }
 
-__global__ void kernel_sph_ghost_symmetry_step1(SphKernelArrays a, int32_t plane) {
-  const uint32_t i = sph_thread_index();
-  const int64_t j = sph_ghost_parent(a, i);
-  if (j < 0) return;
-  a.vel[i] = sph_mirror(a.vel[j], plane);
-  a.vel_old[i] = sph_mirror(a.vel_old[j], plane);
-  sph_mirror_scalars(a, i, j);
-  a.rho_old[i] = a.rho_old[j];
-  a.energy_old[i] = a.energy_old[j];
-}
+__global__ void kernel_sph_ghost_symmetry_step1(SphKernelArrays a, int32_t plane) { sph_mirror_half_step(a, plane); }
 
 // After the second half (and the symplectic acceleration): position and
 // velocity.

@@ -32,12 +32,7 @@ void launch_variant(const char* label, const SphKernelArrays& a, const SphGridPa
   check_cuda(cudaMemcpyToSymbol(dp_params, &grid_params, sizeof(SphGridParams)), __FILE__, line);
   // The dissipated energy of particles the kernel skips reads 0.
   launch_set_mem_float(a.reduce_buffer, 0.0f, a.n_particles);
-  if (dimension == 1)
-    sph_launch<K1>(label, 1, a.n_particles, __FILE__, line, a, dt);
-  else if (dimension == 2)
-    sph_launch<K2>(label, 2, a.n_particles, __FILE__, line, a, dt);
-  else
-    sph_launch<K3>(label, 3, a.n_particles, __FILE__, line, a, dt);
+  sph_launch_by_dimension<K1, K2, K3>(label, dimension, a.n_particles, __FILE__, line, a, dt);
 }
 
 }  // namespace

@@ -115,15 +115,6 @@ __global__ void kernel_sph_acceleration(SphKernelArrays a, float dt) {
   sph_momentum_sums<D, SphMomentumKind::switched>(a, dp_params, dt);
 }
 
-template <auto K1, auto K2, auto K3, typename... Args>
-void sph_launch_by_dimension(const char* label, int32_t dimension, uint32_t n, int32_t line, Args... args) {
-  if (dimension == 1)
-    sph_launch<K1>(label, 1, n, __FILE__, line, args...);
-  else if (dimension == 2)
-    sph_launch<K2>(label, 2, n, __FILE__, line, args...);
-  else
-    sph_launch<K3>(label, 3, n, __FILE__, line, args...);
-}
 
 // The dissipated energy of particles the kernel skips reads 0.
 void clear_reduce_buffer(const SphKernelArrays& a) { launch_set_mem_float(a.reduce_buffer, 0.0f, a.n_particles); }
@@ -153,17 +144,17 @@ void launch_sph_sort_density(const SphKernelArrays& a) {
 
 void launch_sph_density(const SphKernelArrays& a, int32_t dimension) {
   sph_launch_by_dimension<kernel_sph_density<1>, kernel_sph_density<2>, kernel_sph_density<3>>(
-      "kernel_sph_density", dimension, a.n_particles, __LINE__, a);
+      "kernel_sph_density", dimension, a.n_particles, __FILE__, __LINE__, a);
 }
 
 void launch_sph_momentum(const SphKernelArrays& a, float dt, int32_t dimension) {
   clear_reduce_buffer(a);
   sph_launch_by_dimension<kernel_sph_momentum<1>, kernel_sph_momentum<2>, kernel_sph_momentum<3>>(
-      "kernel_sph_momentum", dimension, a.n_particles, __LINE__, a, dt);
+      "kernel_sph_momentum", dimension, a.n_particles, __FILE__, __LINE__, a, dt);
 }
 
 void launch_sph_acceleration(const SphKernelArrays& a, float dt, int32_t dimension) {
   clear_reduce_buffer(a);
   sph_launch_by_dimension<kernel_sph_acceleration<1>, kernel_sph_acceleration<2>, kernel_sph_acceleration<3>>(
-      "kernel_sph_acceleration", dimension, a.n_particles, __LINE__, a, dt);
+      "kernel_sph_acceleration", dimension, a.n_particles, __FILE__, __LINE__, a, dt);
 }

@@ -193,22 +193,13 @@ __global__ void kernel_sph_momentum_renormalized(SphKernelArrays a, float /*dt*/
   a.xsph_sum[k] = {0.0f, 0.0f, 0.0f, 0.0f};
 }
 
-template <auto K1, auto K2, auto K3, typename... Args>
-void launch_by_dimension(const char* label, int32_t dimension, uint32_t n, int32_t line, Args... args) {
-  if (dimension == 1)
-    sph_launch<K1>(label, 1, n, __FILE__, line, args...);
-  else if (dimension == 2)
-    sph_launch<K2>(label, 2, n, __FILE__, line, args...);
-  else
-    sph_launch<K3>(label, 3, n, __FILE__, line, args...);
-}
 
 }  // namespace
 
 void launch_sph_renormalized(const SphKernelArrays& a, const SphGridParams& grid_params, int32_t dimension) {
   check_cuda(cudaMemcpyToSymbol(dp_params, &grid_params, sizeof(SphGridParams)), __FILE__, __LINE__);
-  launch_by_dimension<kernel_sph_renormalized<1>, kernel_sph_renormalized<2>, kernel_sph_renormalized<3>>(
-      "kernel_sph_renormalizated", dimension, a.n_particles, __LINE__, a);
+  sph_launch_by_dimension<kernel_sph_renormalized<1>, kernel_sph_renormalized<2>, kernel_sph_renormalized<3>>(
+      "kernel_sph_renormalizated", dimension, a.n_particles, __FILE__, __LINE__, a);
 }
 
 void launch_eigen_symmetric_matrix(const SphKernelArrays& a) {
@@ -227,14 +218,14 @@ void launch_inverse_symmetric_matrix(const SphKernelArrays& a, int32_t dimension
 }
 
 void launch_sph_density_grad_renormalized(const SphKernelArrays& a, int32_t dimension) {
-  launch_by_dimension<kernel_sph_density_grad_renormalized<1>, kernel_sph_density_grad_renormalized<2>,
-                      kernel_sph_density_grad_renormalized<3>>("kernelSPHDensityGradRenormalized", dimension,
-                                                               a.n_particles, __LINE__, a);
+  sph_launch_by_dimension<kernel_sph_density_grad_renormalized<1>, kernel_sph_density_grad_renormalized<2>,
+                          kernel_sph_density_grad_renormalized<3>>("kernelSPHDensityGradRenormalized", dimension,
+                                                                   a.n_particles, __FILE__, __LINE__, a);
 }
 
 void launch_sph_momentum_renormalized(const SphKernelArrays& a, float dt, int32_t dimension) {
   launch_set_mem_float(a.reduce_buffer, 0.0f, a.n_particles);
-  launch_by_dimension<kernel_sph_momentum_renormalized<1>, kernel_sph_momentum_renormalized<2>,
-                      kernel_sph_momentum_renormalized<3>>("kernel_sph_momentum_renormalized", dimension,
-                                                           a.n_particles, __LINE__, a, dt);
+  sph_launch_by_dimension<kernel_sph_momentum_renormalized<1>, kernel_sph_momentum_renormalized<2>,
+                          kernel_sph_momentum_renormalized<3>>("kernel_sph_momentum_renormalized", dimension,
+                                                               a.n_particles, __FILE__, __LINE__, a, dt);
 }

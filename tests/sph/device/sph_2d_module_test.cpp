@@ -66,10 +66,7 @@ TEST_F(Sph2DModule, MomentumAddsTheDensityDiffusion) {
   Sph2D m(p.create(0.32f, -1, 1, 2, 2), folder());
   std::vector<float> c(n, 1500.0f);
   to_device(m.arrays().sound_speed, c);
-  Step step(p, 1e-5f, 1e-20f);
-  m.update_bounds();
-  m.prepare_grid(step.param);
-  m.sort_particles();
+  first_grid(m, p);
   launch_sph2D_momentum(m.arrays(), m.grid_params(), 1e-5f);
   const auto rate = from_device(m.arrays().density_rate, n);
   const auto force = from_device(m.arrays().force, n);

@@ -125,10 +125,7 @@ TEST_F(SphAleChain, RatesAreAccelerationsWithDensityDiffusion) {
   SphFluid& mod = make(p.create(2 * h, -1, 10));
   const std::vector<float> c = {10.0f, 10.0f};
   to_device(mod.arrays().sound_speed, c);
-  Step step(p, 1e-5f, 1e-5f);
-  mod.update_bounds();
-  mod.prepare_grid(step.param);
-  mod.sort_particles();
+  first_grid(mod, p);
   launch_sph_riemann(mod.arrays(), mod.grid_params(), 1e-5f, 3);
   const auto force = from_device(mod.arrays().force, 2);
   const double q = double(r) / h, sigma = 1.5 / M_PI / (h * h * h);

@@ -10,25 +10,13 @@
 #include <string>
 
 #include "run/kestova_run.h"
+#include "sph_device_run.h"
 
 namespace {
 
-using kestova_run::KestovaRun;
 using kestova_run::RunResult;
 
-class SphFormulationRun : public KestovaRun {
- protected:
-  void SetUp() override {
-    KestovaRun::SetUp();
-    ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
-    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
-  }
-  void TearDown() override {
-    ::unsetenv("KESTOVA_EMULATED_GPUS");
-    ::unsetenv("OMP_WAIT_POLICY");
-    KestovaRun::TearDown();
-  }
-};
+class SphFormulationRun : public sph_device_tests::SphDeviceRun {};
 
 TEST_F(SphFormulationRun, WaterAtRestKeepsTheBalance) {
   struct Case {
@@ -61,8 +49,7 @@ TEST_F(SphFormulationRun, WaterAtRestKeepsTheBalance) {
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(read(folder_ / "sph.info").find(c.info_line), std::string::npos);
     constexpr double g = 9.81;
-    double dt = 0.0;
-    for (const auto& row : kestova_run::number_rows(read(folder_ / "dt.out"))) dt = std::max(dt, row[1]);
+    const double dt = largest_step(folder_ / "dt.out");
     double mass = 0.0, t_end = 0.0;
     for (const auto& row : kestova_run::number_rows(read(folder_ / "part.out")))
       if (row[1] == 1) {

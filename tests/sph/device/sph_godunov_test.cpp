@@ -65,15 +65,7 @@ TEST(SphGodunovRiemann, AcousticSolutionOfAPair) {
   EXPECT_NEAR(c * c * (s.rho - rho0), 1000.0 * c * 1.0, 1e-2 * 1000.0 * c);
 }
 
-class SphGodunovSums : public SphDevice {
- protected:
-  void sort(SphFluid& m, Particles& p) {
-    Step step(p, 1e-5f, 1e-20f);
-    m.update_bounds();
-    m.prepare_grid(step.param);
-    m.sort_particles();
-  }
-};
+class SphGodunovSums : public SphDevice {};
 
 TEST_F(SphGodunovSums, UniformFlowHasNoRatesAndNoInteriorForce) {
   // A 7 x 7 x 7 lattice moving as one at density 1005: the interior
@@ -86,7 +78,7 @@ TEST_F(SphGodunovSums, UniformFlowHasNoRatesAndNoInteriorForce) {
   SphFluid& m = make(p.create(2 * h, -1, 3));
   std::vector<float> c(p.density.size(), 1500.0f);
   to_device(m.arrays().sound_speed, c);
-  sort(m, p);
+  first_grid(m, p);
   launch_sph_gradient(m.arrays(), m.grid_params(), 3);
   launch_sph_momentum_godunov(m.arrays(), m.grid_params(), 1e-5f, 3);
   const auto force = from_device(m.arrays().force, p.density.size());
@@ -127,7 +119,7 @@ TEST_F(SphGodunovSums, PairForcesCancelInARandomCloudOfOneState) {
   SphFluid& m = make(p.create(0.2f, -1, 3));
   std::vector<float> c(n, 1500.0f);
   to_device(m.arrays().sound_speed, c);
-  sort(m, p);
+  first_grid(m, p);
   launch_sph_gradient(m.arrays(), m.grid_params(), 3);
   launch_sph_momentum_godunov(m.arrays(), m.grid_params(), 1e-5f, 3);
   const auto force = from_device(m.arrays().force, n);

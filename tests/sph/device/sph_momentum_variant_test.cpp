@@ -12,16 +12,7 @@
 namespace sph_device_tests {
 namespace {
 
-class SphMomentumVariants : public SphDevice {
- protected:
-  // The grid of a first step over the module's particles.
-  void sort(SphFluid& m, Particles& p) {
-    Step step(p, 1e-5f, 1e-20f);
-    m.update_bounds();
-    m.prepare_grid(step.param);
-    m.sort_particles();
-  }
-};
+class SphMomentumVariants : public SphDevice {};
 
 // The cubic spline at smoothing length 2 h, in double.
 double cohesion_kernel(double r, double h) {
@@ -51,7 +42,7 @@ TEST_F(SphMomentumVariants, SurfaceTensionPullsAPairBeyondTheSupport) {
     SphFluid& m = make(p.create(4 * h, -1, 5));
     std::vector<float> pres = {1e5f, 2e5f};
     to_device(m.arrays().pressure, pres);
-    sort(m, p);
+    first_grid(m, p);
     launch_sph_momentumST(m.arrays(), m.grid_params(), 1e-5f, 3);
     const auto force = from_device(m.arrays().force, 2);
     const auto rate = from_device(m.arrays().density_rate, 2);
@@ -116,7 +107,7 @@ TEST_F(SphMomentumVariants, WithoutTheirExtraTermBothGiveTheClassicSums) {
     const SphKernelArrays& a = m.arrays();
     to_device(a.pressure, pres);
     to_device(a.sound_speed, c);
-    sort(m, p);
+    first_grid(m, p);
     CloudSums sums;
     for (int pass = 0; pass < 2; ++pass) {
       for (void* array : {static_cast<void*>(a.force), static_cast<void*>(a.xsph_sum)})
@@ -164,7 +155,7 @@ TEST_F(SphMomentumVariants, SurfaceTensionIgnoresNeighboursNotActive) {
     p.add(1.0f, 1.0f, 1.0f, 0.1f, 1.0f, 0, 0);
     p.add(1.15f, 1.0f, 1.0f, 0.1f, -1.0f, 0, 0, 1.0f, 1000.0f, 2);
     SphFluid& m = make(p.create(0.4f, -1, formulation));
-    sort(m, p);
+    first_grid(m, p);
     if (formulation == 5)
       launch_sph_momentumST(m.arrays(), m.grid_params(), 1e-5f, 3);
     else
@@ -206,7 +197,7 @@ TEST_F(SphMomentumVariants, MultifluidRepelsAcrossTheInterface) {
     p.add(1.0f + r, 1.0f, 1.0f, h, 0, 0, 0, m_j, rho_j, 0, 2);
     SphFluid& m = make(p.create(2 * h, -1, 2));
     to_device(m.arrays().pressure, std::vector<float>{c.p, c.p});
-    sort(m, p);
+    first_grid(m, p);
     launch_sph_momentum_multifluid(m.arrays(), m.grid_params(), 1e-5f, 3);
     const auto force = from_device(m.arrays().force, 2);
     const double rho0_i = 1000.0, d_rho0 = std::fabs(rho0_i - c.rho0_j);
@@ -236,7 +227,7 @@ TEST_F(SphMomentumVariants, MultifluidSmoothsVelocitiesWithinOneFluidOnly) {
     p.add(1.0f, 1.0f, 1.0f, 0.1f, 1.0f, 0, 0, 1.0f, 1000.0f, 0, 1);
     p.add(1.1f, 1.0f, 1.0f, 0.1f, -1.0f, 0, 0, 1.0f, 1000.0f, 0, 2);
     SphFluid& m = make(p.create(0.2f, -1, 2));
-    sort(m, p);
+    first_grid(m, p);
     launch_sph_momentum_multifluid(m.arrays(), m.grid_params(), 1e-5f, 3);
     const auto xsph = from_device(m.arrays().xsph_sum, 2);
     EXPECT_EQ(xsph[0].x != 0.0f, rho0_j == 1000.0f);

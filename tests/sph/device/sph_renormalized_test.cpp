@@ -15,12 +15,6 @@ namespace {
 
 class SphRenormalized : public SphDevice {
  protected:
-  void sort(SphFluid& m, Particles& p) {
-    Step step(p, 1e-5f, 1e-20f);
-    m.update_bounds();
-    m.prepare_grid(step.param);
-    m.sort_particles();
-  }
   // The matrix of a particle (by its unsorted index) as stored in cell
   // order: xx yy zz xy yz xz.
   std::vector<float> matrix(const SphFluid& m, size_t n, uint32_t index) {
@@ -48,7 +42,7 @@ TEST_F(SphRenormalized, MatrixOfTheInteriorAndOfTheSurface) {
   Particles p = renormalized_lattice(7);
   const size_t n = p.density.size();
   SphFluid& m = make(p.create(0.26f, -1, 4));
-  sort(m, p);
+  first_grid(m, p);
   launch_sph_renormalized(m.arrays(), m.grid_params(), 3);
   const uint32_t centre = (3 * 7 + 3) * 7 + 3;
   const std::vector<float> l = matrix(m, n, centre);
@@ -80,7 +74,7 @@ TEST_F(SphRenormalized, TheCorrectionIsRefusedWhereItCannotHold) {
   Particles p;
   p.add(0.5f, 0.5f, 0.5f, 0.1f);
   SphFluid& m = make(p.create(0.2f, -1, 4));
-  sort(m, p);
+  first_grid(m, p);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     to_device(m.arrays().renorm_diag, std::vector<float>(c.l.begin(), c.l.begin() + 3));
@@ -108,7 +102,7 @@ TEST_F(SphRenormalized, TheCorrectionIsRefusedWhereItCannotHold) {
   Particles few;
   for (int k = 0; k < 6; ++k) few.add(0.05f * k, 0, 0, 0.1f);
   SphFluid& f = make(few.create(0.2f, -1, 4));
-  sort(f, few);
+  first_grid(f, few);
   launch_sph_renormalized(f.arrays(), f.grid_params(), 3);
   EXPECT_EQ(matrix(f, 6, 0), (std::vector<float>{1, 1, 1, 0, 0, 0}));
 }
@@ -122,7 +116,7 @@ TEST_F(SphRenormalized, UniformDensityHasNoDiffusionAndRecedingPairsAreDamped) {
   SphFluid& m = make(p.create(0.26f, -1, 4));
   std::vector<float> c(n, 1500.0f);
   to_device(m.arrays().sound_speed, c);
-  sort(m, p);
+  first_grid(m, p);
   const SphKernelArrays& a = m.arrays();
   launch_sph_renormalized(a, m.grid_params(), 3);
   launch_eigen_symmetric_matrix(a);
