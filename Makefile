@@ -218,8 +218,9 @@ bench-particles: build
 
 # The SPH device benchmark, part of make bench: the dam-break water column
 # as some 27,000 SPH particles on one emulated device, 50 steps with the
-# Classic and the Symplectic chain, microseconds per particle-step on one
-# thread and on all of them.
+# Classic, Symplectic, Renormalized Classic and ALE-SPH formulations and the
+# two-dimensional module, microseconds per particle-step on one thread and on
+# all of them.
 .PHONY: bench-sph-device
 bench: bench-sph-device
 bench-sph-device: build
