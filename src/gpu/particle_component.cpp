@@ -109,11 +109,12 @@ cudaError_t Particles::step_job(ParticlesPPCollisionParam r) {
   inactive_.resize(n);
   moving_.resize(n);
   const float* velo = step_array<float>(r, step_velo);
-  // The activity flags of the host do not cross: every particle in the
-  // step with mass is accelerated.
+  // The slot states carry the host's activity: the device accelerates (and
+  // holds at a face's spring) only what the host would, an active particle
+  // in the step with mass.
   for (uint64_t i = 0; i < n; ++i) {
-    inactive_[i] = leak[i] == 1 ? 1u : 0u;
-    moving_[i] = velo[4 * i + 3] > 0.0f ? 1u : 0u;
+    inactive_[i] = leak[i] == slot_left ? 1u : 0u;
+    moving_[i] = leak[i] == slot_active && velo[4 * i + 3] > 0.0f ? 1u : 0u;
   }
   const ParticleStepHost host{inactive_.data(),
                               moving_.data(),
@@ -130,7 +131,7 @@ cudaError_t Particles::step_job(ParticlesPPCollisionParam r) {
   const bool energy_output = r.value != 0;
   device_->step(host, r.previous_time_step, r.time_step, energy_output, sums);
   for (uint64_t i = 0; i < n; ++i)
-    if (inactive_[i] == 1) leak[i] = 1;
+    if (inactive_[i] == 1) leak[i] = slot_left;
   *soil_friction = sums.soil_friction;
   *soil_damping = sums.soil_damping;
   *step_array<int32_t>(r, step_collisions) += static_cast<int32_t>(sums.collisions);

@@ -5,7 +5,10 @@
 // set-up job, and steps the host's particle arrays once a host particle
 // step, handing back the sums of the step.
 //
-// The step record's arrays, in order: slot states (1 = left), positions
+// The step record's arrays, in order: slot states (`slot_active`,
+// `slot_left`, `slot_held`: in the step and accelerated, left, in the step
+// but not active for the host, so not accelerated; a particle that leaves
+// in the step comes back as `slot_left`), positions
 // and radii, velocities and masses, forces (four floats a particle each),
 // the thermal measure of the gas, five SPH-type arrays, stored energies;
 // then the sums (doubles): air flow and kinetic energy, high-explosive flow
@@ -24,6 +27,9 @@
 #include "gpu/job_records.h"
 #include "gpu/particle_device_step.h"
 #include "platform/device_api.h"
+
+// The slot states of the step record.
+inline constexpr int32_t slot_active = 0, slot_left = 1, slot_held = 2;
 
 class Particles {
  public:
