@@ -26,6 +26,9 @@ void set_derived_flags() {
   gpu_time_integration = gpu_switches[1];
   gpu_element_processing = gpu_switches[2];
   contact_on_gpu = gpu_switches[4];
+  // One particle component on one device, whatever the switch's count.
+  gpu_particle_blast = gpu_switches[3];
+  particles_on_gpu = gpu_switches[3] > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -51,17 +54,6 @@ void settle_gpu_switches() {
     contact_on_gpu = elements_on_gpu = particles_on_gpu = 0;
     warn("GPU use requested (*GPU): no GPU device was found, the run uses the host only");
     return;
-  }
-  // The switches whose device side this build does not have yet.
-  struct Unbuilt {
-    int32_t k;
-    const char* what;
-  };
-  const Unbuilt switches[] = {{3, "discrete particles"}};
-  for (const Unbuilt& s : switches) {
-    if (gpu_switches[s.k] <= 0) continue;
-    gpu_switches[s.k] = 0;
-    warn(std::string("GPU ") + s.what + " requested (*GPU): its device side is not part of this build, it runs on the host");
   }
   set_derived_flags();
 }

@@ -544,7 +544,7 @@ void particle_binning_step() {
   // work on the faces, so the gas impacts' face impulses are kept apart too.
   const int32_t gas = b.idata[domain_iword::air_count] + b.idata[domain_iword::he_count];
   const bool mixed = gas > 0 && b.idata[domain_iword::soil_count] + b.idata[domain_iword::sph_count] != 0 &&
-                     b.face_count > 0 && !b.on_gpu;
+                     b.face_count > 0;
   if (mixed) {
     gas_face_share.assign(6 * static_cast<size_t>(n_faces), 0.0);
     b.gas_face_imp = gas_face_share.data();
@@ -553,7 +553,9 @@ void particle_binning_step() {
   gas_impact_count += r.impacts;
   // The gas's side of the exchange leaves its totals in this step.
   energy_terms.particle_internal_energy += r.energy;
-  if (b.face_count == 0 || b.on_gpu) return;
+  // The gas impulse reaches the structure whichever side stepped the
+  // particles.
+  if (b.face_count == 0) return;
   if (gas == 0) {
     particle_nodal_loads();
     return;

@@ -7,6 +7,7 @@
 #include "particles/particle_domain.h"
 #include "particles/particle_domain_record.h"
 #include "state/particle_counts.h"
+#include "state/run_control.h"
 
 void particle_domain_to_gpu(ParticleHandOverEntry entry) {
   const float* rdata = sa + ip_pdomain_rdata - 1;
@@ -26,6 +27,16 @@ void particle_domain_to_gpu(ParticleHandOverEntry entry) {
       sa + ip_pdomain_cmat_sph, ia + ip_lc_idat,      ra + ip_lc_val};
   entry(n_domain_particles, particle_list_length, n_curve_records, sph_kernel_ratio, blocks,
         particle_subdomain_count, segments);
+}
+
+void check_particles_for_gpu() {
+  const int32_t* idata = ia + ip_pdomain_idata - 1;
+  if (idata[domain_iword::soil_count] > 0) stop_not_available("Soil in the particle step on the GPU (*GPU)");
+  const int32_t he_first = idata[domain_iword::air_count] + 1;
+  const int32_t he_last = idata[domain_iword::air_count] + idata[domain_iword::he_count];
+  for (int32_t i = he_first; i <= he_last; ++i)
+    if (sa[ip_pdomain_cinit + 5 * int64_t{i - 1}] != 0.0f)
+      stop_not_available("Hot-gas ignition of high-explosive particles in the particle step on the GPU (*GPU)");
 }
 
 double gas_temperature(double thermal, double velocity_factor) {

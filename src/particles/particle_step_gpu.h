@@ -24,6 +24,12 @@ using ParticleHandOverEntry = void (*)(int32_t, int32_t, int32_t, double, void* 
 // count `particle_subdomain_count` (which holds the erosion reservations).
 void particle_domain_to_gpu(ParticleHandOverEntry entry);
 
+// Stops the run, as not available in this build, for what the device
+// particle step cannot take over yet: soil grains (their step bound does
+// not come back to the host) and high-explosive particles lit by hot gas
+// (no device counterpart of the ignition test).
+void check_particles_for_gpu();
+
 // Temperature of the gas around a particle from its thermal measure
 // (squared speed in the run's units; c converts speeds to m/s): 0.029 kg/mol
 // is the molar mass of air, 24.9435 three times the gas constant.

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "database/element_geometry.h"
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "gpu/gpu_solver.h"
+#include "gpu/particles_component.h"
 #include "geometry_update/geometry_state.h"
 #include "loads/load_state.h"
 #include "model/run_controls.h"
@@ -238,12 +241,121 @@ std::string particle_domain_row(double time, const ParticleTotals& t, double flu
   return row + count;
 }
 
+// The host's phases of the update: flow cells, grain springs, the
+// SPH-type step, forces, gas collisions and the motion with the faces.
+void host_particle_phases(const ParticleArrays& a, const FlowBox& box, ParticleTotals& t, int64_t& collisions) {
+  int32_t* id = idata();
+  float* rd = rdata();
+  const int32_t n = a.total();
+  const double mid_step = (time_step + previous_time_step) / 2.0;
+  bin_flow_cells(a, box, t);
+  const ParticleExtremes extremes = particle_extremes(a);
+  ParticleBuckets buckets;
+  buckets.start = a.bucket_start;
+  buckets.list = a.bucket_list;
+  double box_faces[6];
+  int32_t codes[6];
+  for (int f = 0; f < 6; ++f) {
+    box_faces[f] = rd[domain_rword::box_lo + f];
+    codes[f] = id[domain_iword::face_codes + f];
+  }
+  // While gas particles collide with grains (the last update's collisions),
+  // the grains' step is the smaller share of their contacts' periods: the
+  // gas kicks the grains into their neighbours, and the central-difference
+  // springs lose or gain a share of some (omega dt)^2 of the energy that
+  // passes through them (sand around a charge: 0.1 % with the smaller
+  // share, 0.12 % with the larger).
+  const double fraction = gas_collision_record.with_grains > 0 ? grain_step_fraction_in_gas : grain_step_fraction;
+  const SoilGrainSprings springs =
+      soil_grain_springs(a, extremes, buckets, previous_time_step, box_faces, codes, fraction);
+  t.soil_elastic = springs.elastic;
+  particle_time_step_limit = std::min(particle_time_step_limit, springs.step_limit);
+  if (a.count[4] != 0) sph_step(n, t);
+  // The SPH sensors' rows of this step's history output, now that the
+  // pressures and stresses belong to the positions of this step.
+  write_pending_sph_sensor_rows();
+  id[domain_iword::before_first_update] = 0;
+  build_particle_buckets(a, 1, n, buckets);
+  // The forces act at the start of the step, before the collisions in it:
+  // a grain meets a gas particle with the velocity of the step. (Kicked by
+  // the gas with the velocity of the step before, the grains of sand around
+  // a charge lost 2 to 3 % of the energy.) The collision search then takes
+  // the speed extremes of these velocities.
+  accelerate_particles(a, time_step, mid_step, previous_time_step, t);
+  const ParticleExtremes moving = a.count[3] + a.count[4] > 0 ? particle_extremes(a) : extremes;
+  collisions += gas_collisions(a, buckets, box, moving, previous_time_step, sim_time);
+  move_particles(a, box_faces, codes, time_step, t);
+  t.kinetic[3] -= t.soil_centring;
+}
+
+// The device's phases of the update in place of the host's (flow cells,
+// grain springs, forces, gas collisions, motion with the faces): the slot
+// states carry the host's activity (an inactive particle is not
+// accelerated), the forces go over and are cleared, the positions,
+// velocities, internal energies and slot states come back. The kinetic
+// and internal sums are taken here from the returned arrays, as the host
+// phases take them (a particle that left in the update is in the flux,
+// not in the sums); the flow energies and the collision count come from
+// the device.
+void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t& collisions) {
+  const int32_t n = a.total();
+  // The arrays handed to the device keep their addresses for the whole
+  // run (the device step may pin them).
+  static std::vector<int32_t> states;
+  static std::vector<float> flow_spread;
+  if (states.size() != static_cast<size_t>(n)) {
+    states.assign(static_cast<size_t>(n), slot_left);
+    flow_spread.assign(static_cast<size_t>(std::max(n, 1)), 0.0f);
+  }
+  for (int32_t p = 1; p <= n; ++p)
+    states[p - 1] = a.leak[p - 1] == 1 ? slot_left : a.active[p - 1] != 0 ? slot_active : slot_held;
+  write_pending_sph_sensor_rows();
+  idata()[domain_iword::before_first_update] = 0;
+  double flow_air = 0.0, kinetic_air = 0.0, flow_he = 0.0, kinetic_he = 0.0;
+  double soil_friction = t.soil_friction, soil_damping = t.soil_damping, soil_elastic = 0.0, kinetic_soil = 0.0;
+  double sph[5] = {};
+  double momenta[4][3] = {};
+  int32_t step_collisions = 0;
+  void* arrays[29] = {};
+  arrays[0] = states.data();
+  arrays[1] = a.coord;
+  arrays[2] = a.velo;
+  arrays[3] = a.force;
+  arrays[4] = flow_spread.data();
+  arrays[10] = a.eint;
+  double* sums[13] = {&flow_air, &kinetic_air, &flow_he,  &kinetic_he, &soil_friction, &soil_damping, &soil_elastic,
+                      &kinetic_soil, &sph[0], &sph[1], &sph[2], &sph[3], &sph[4]};
+  for (int32_t k = 0; k < 13; ++k) arrays[11 + k] = sums[k];
+  for (int32_t k = 0; k < 4; ++k) arrays[24 + k] = momenta[k];
+  arrays[28] = &step_collisions;
+  gpu_particles_step(arrays, previous_time_step, time_step, sim_time, 1, n);
+  collisions += step_collisions;
+  for (int32_t p = 1; p <= n; ++p)
+    if (states[p - 1] == slot_left) a.leak[p - 1] = 1;
+  t.flow_air = flow_air;
+  t.flow_he = flow_he;
+  const int32_t air_last = a.last(1), he_first = a.first(2), he_last = a.last(2);
+  for (int32_t p = 1; p <= he_last; ++p) {
+    if (!a.in_use(p)) continue;
+    const float* v = a.v(p);
+    const double kinetic =
+        0.5 * a.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+    if (p <= air_last) {
+      t.kinetic[1] += kinetic;
+      t.internal_air += a.eint[p - 1];
+    } else if (p >= he_first) {
+      t.kinetic[2] += kinetic;
+      t.internal_he += a.eint[p - 1];
+      t.chemical += unreleased_energy(a, p);
+    }
+  }
+}
+
 void particle_update(const ParticleArrays& a) {
   int32_t* id = idata();
   float* rd = rdata();
   const int32_t n = a.total();
   const bool history = history_row_due();
-  const double mid_step = (time_step + previous_time_step) / 2.0;
   energy_terms.particle_internal_energy = energy_terms.particle_kinetic_energy = 0.0;
   ParticleTotals t;
   // Step limit for the next step: the short one after an activation.
@@ -290,44 +402,11 @@ void particle_update(const ParticleArrays& a) {
   t.soil_damping = rd[domain_rword::soil_damping];
   t.soil_friction = rd[domain_rword::soil_friction];
   int64_t collisions = id[domain_iword::gas_collisions];
-  bin_flow_cells(a, box, t);
-  const ParticleExtremes extremes = particle_extremes(a);
-  ParticleBuckets buckets;
-  buckets.start = a.bucket_start;
-  buckets.list = a.bucket_list;
-  double box_faces[6];
-  int32_t codes[6];
-  for (int f = 0; f < 6; ++f) {
-    box_faces[f] = rd[domain_rword::box_lo + f];
-    codes[f] = id[domain_iword::face_codes + f];
+  if (particles_on_gpu == 1) {
+    device_particle_phases(a, t, collisions);
+  } else {
+    host_particle_phases(a, box, t, collisions);
   }
-  // While gas particles collide with grains (the last update's collisions),
-  // the grains' step is the smaller share of their contacts' periods: the
-  // gas kicks the grains into their neighbours, and the central-difference
-  // springs lose or gain a share of some (omega dt)^2 of the energy that
-  // passes through them (sand around a charge: 0.1 % with the smaller
-  // share, 0.12 % with the larger).
-  const double fraction = gas_collision_record.with_grains > 0 ? grain_step_fraction_in_gas : grain_step_fraction;
-  const SoilGrainSprings springs =
-      soil_grain_springs(a, extremes, buckets, previous_time_step, box_faces, codes, fraction);
-  t.soil_elastic = springs.elastic;
-  particle_time_step_limit = std::min(particle_time_step_limit, springs.step_limit);
-  if (a.count[4] != 0) sph_step(n, t);
-  // The SPH sensors' rows of this step's history output, now that the
-  // pressures and stresses belong to the positions of this step.
-  write_pending_sph_sensor_rows();
-  id[domain_iword::before_first_update] = 0;
-  build_particle_buckets(a, 1, n, buckets);
-  // The forces act at the start of the step, before the collisions in it:
-  // a grain meets a gas particle with the velocity of the step. (Kicked by
-  // the gas with the velocity of the step before, the grains of sand around
-  // a charge lost 2 to 3 % of the energy.) The collision search then takes
-  // the speed extremes of these velocities.
-  accelerate_particles(a, time_step, mid_step, previous_time_step, t);
-  const ParticleExtremes moving = a.count[3] + a.count[4] > 0 ? particle_extremes(a) : extremes;
-  collisions += gas_collisions(a, buckets, box, moving, previous_time_step, sim_time);
-  move_particles(a, box_faces, codes, time_step, t);
-  t.kinetic[3] -= t.soil_centring;
   energy_terms.particle_contact_damping_energy += t.contact_work;
   particle_gravity_work += t.gravity_work;
   const ParticleSettling settled = settle_particles(a, velocity_cap_particles, perode_active == 1);

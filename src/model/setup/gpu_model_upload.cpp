@@ -194,10 +194,17 @@ void gpu_model_upload() {
   handed_segments.clear();
   // Element processing runs on the devices from the hand-over on.
   elements_on_gpu = gpu_switches[2] > 0 && gpu_solver_exists() ? 1 : 0;
-  // The particle domain goes over first (set-up still turns the particles'
-  // switch off in this build, so it does not yet).
-  if (particles_on_gpu > 0 && particles_active == 1 && gpu_solver_exists())
+  // The particle domain goes over first. A domain the devices cannot step
+  // stops the run here, never steps silently on neither side.
+  if (particles_on_gpu > 0 && particles_active != 1) particles_on_gpu = 0;
+  if (particles_on_gpu > 0) {
+    if (!gpu_solver_exists()) {
+      std::printf(" Error: the particle step on the GPU (*GPU) was asked for, but no GPU solver was set up\n");
+      exit_program(1);
+    }
+    check_particles_for_gpu();
     particle_domain_to_gpu(gpu_create_particles);
+  }
   if (gpu_switches[2] > 0) {
     classify_gpu_materials();
     // The devices start from the point tables as every host reader sees
