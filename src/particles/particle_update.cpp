@@ -299,6 +299,12 @@ void host_particle_phases(const ParticleArrays& a, const FlowBox& box, ParticleT
 // the device.
 void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t& collisions) {
   const int32_t n = a.total();
+  // Without a solver the entry does nothing: the particles would stand
+  // still, so the run stops instead.
+  if (!gpu_solver_exists()) {
+    std::printf(" Error: the particle step on the GPU (*GPU) has no GPU solver to run on\n");
+    exit_program(1);
+  }
   // The arrays handed to the device keep their addresses for the whole
   // run (the device step may pin them).
   static std::vector<int32_t> states;
