@@ -124,6 +124,13 @@ TEST_F(ParticleDeckOnDevice, AirPushesAPlateAndKeepsTheEnergyBalance) {
   EXPECT_LT(domain.back()[16], 0.5 * domain.front()[16]);  // the air's x momentum went to the plate
 }
 
+TEST_F(ParticleDeckOnDevice, TheDeviceRunIsTheSameOnOneAndSeveralHostThreads) {
+  copy_deck("air_on_plate.k", "particles");
+  write("air_on_plate.k", "*GPU\n0, 0, 1\n" + read(folder_ / "air_on_plate.k"));
+  ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
+  expect_same_histories_on_thread_counts("air_on_plate.k", {"energy.out", "particle_domain.out", "part.out"}, 10, 4);
+}
+
 TEST_F(ParticleDeckOnDevice, WhatTheDeviceCannotStepStopsTheRun) {
   struct Case {
     const char* deck;
